@@ -1,0 +1,273 @@
+#include <Common/Base/Memory/System/Default/zvDefaultMemorySystem.h>
+
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/System/Io/OStream/zvOStream.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+    class SystemAllocator;
+
+    /// Address and size of every live block, kept in checking mode only.
+    struct LiveBlockRegistry
+    {
+        struct Record
+        {
+            int m_size;
+            SystemAllocator* m_allocator;
+        };
+
+        explicit LiveBlockRegistry(bool checking) : m_checking(checking) {}
+
+        const bool m_checking;
+        std::mutex m_lock;
+        std::unordered_map<const void*, Record> m_blocks;
+    };
+
+    /// malloc-backed allocator shared by every thread's router.
+    class SystemAllocator final : public zvMemoryAllocator
+    {
+    public:
+        SystemAllocator(LiveBlockRegistry& registry, const char* name) : m_registry(registry), m_name(name) {}
+
+        void* allocateBlock(int size) override
+        {
+            if (size < 0)
+                return ZV_NULL;
+            void* p = std::malloc(size_t(size > 0 ? size : 1));
+            if (!p)
+                return ZV_NULL;
+            if (m_registry.m_checking)
+            {
+                std::lock_guard<std::mutex> guard(m_registry.m_lock);
+                m_registry.m_blocks[p] = {size, this};
+            }
+            added(size);
+            return p;
+        }
+
+        void freeBlock(void* p, int size) override
+        {
+            if (!p)
+                return;
+            SystemAllocator* owner = this;
+            if (m_registry.m_checking)
+            {
+                bool found = false;
+                int recordedSize = 0;
+                {
+                    std::lock_guard<std::mutex> guard(m_registry.m_lock);
+                    auto it = m_registry.m_blocks.find(p);
+                    if (it != m_registry.m_blocks.end())
+                    {
+                        found = true;
+                        recordedSize = it->second.m_size;
+                        owner = it->second.m_allocator;
+                        m_registry.m_blocks.erase(it);
+                    }
+                }
+                // Reported outside the lock: the error handler may allocate.
+                if (!found)
+                {
+                    // Freeing it would corrupt the heap: keep it.
+                    ZV_ASSERT(zvDefaultMemorySystem::ID_UNKNOWN_BLOCK, found,
+                              "Freeing a block that is not allocated: " << p << ", size " << size << " ("
+                                                                         << m_name << ")");
+                    return;
+                }
+                ZV_ASSERT(zvDefaultMemorySystem::ID_WRONG_FREE_SIZE, recordedSize == size,
+                          "Block " << p << " of " << recordedSize << " bytes freed with size " << size << " ("
+                                   << m_name << ")");
+                size = recordedSize;
+            }
+            owner->removed(size);
+            std::free(p);
+        }
+
+        void getStatistics(MemoryStatistics& stats) const override
+        {
+            stats.m_allocated = m_inUse.load();
+            stats.m_inUse = m_inUse.load();
+            stats.m_peakInUse = m_peakInUse.load();
+        }
+
+        int getAllocatedSize(const void*, int size) const override { return size; }
+
+        void resetPeak() override { m_peakInUse.store(m_inUse.load()); }
+
+        int getNumBlocks() const { return m_numBlocks.load(); }
+        int getInUse() const { return m_inUse.load(); }
+        int getPeakInUse() const { return m_peakInUse.load(); }
+        const char* getName() const { return m_name; }
+
+    private:
+        void added(int size)
+        {
+            m_numBlocks.fetch_add(1);
+            const int inUse = m_inUse.fetch_add(size) + size;
+            int peak = m_peakInUse.load();
+            while (inUse > peak && !m_peakInUse.compare_exchange_weak(peak, inUse))
+            {
+            }
+        }
+
+        void removed(int size)
+        {
+            m_numBlocks.fetch_sub(1);
+            m_inUse.fetch_sub(size);
+        }
+
+        LiveBlockRegistry& m_registry;
+        const char* m_name;
+        std::atomic<int> m_inUse{0};
+        std::atomic<int> m_peakInUse{0};
+        std::atomic<int> m_numBlocks{0};
+    };
+}
+
+struct zvDefaultMemorySystem::Implementation
+{
+    explicit Implementation(bool checking)
+        : m_registry(checking), m_heap(m_registry, "heap"), m_temp(m_registry, "temp"), m_debug(m_registry, "debug"),
+          m_solver(m_registry, "solver")
+    {
+    }
+
+    SystemAllocator* m_allocators[4] = {&m_heap, &m_temp, &m_debug, &m_solver};
+
+    LiveBlockRegistry m_registry;
+    SystemAllocator m_heap;
+    SystemAllocator m_temp;
+    SystemAllocator m_debug;
+    SystemAllocator m_solver;
+    zvMemoryRouter* m_mainRouter = ZV_NULL;
+};
+
+zvDefaultMemorySystem::zvDefaultMemorySystem(bool checking) : m_impl(new Implementation(checking)) {}
+
+zvDefaultMemorySystem::~zvDefaultMemorySystem()
+{
+    if (m_impl->m_mainRouter)
+        mainQuit(0);
+    delete m_impl;
+}
+
+zvMemoryRouter* zvDefaultMemorySystem::mainInit(int flags)
+{
+    if (!m_impl->m_mainRouter)
+    {
+        void* mem = std::malloc(sizeof(zvMemoryRouter));
+        if (!mem)
+            return ZV_NULL;
+        m_impl->m_mainRouter = new (mem) zvMemoryRouter();
+        initThreadRouter(*m_impl->m_mainRouter, "main", flags);
+    }
+    return m_impl->m_mainRouter;
+}
+
+zvResult zvDefaultMemorySystem::mainQuit(int flags)
+{
+    zvMemoryRouter* router = m_impl->m_mainRouter;
+    if (!router)
+        return ZV_FAILURE;
+    if (zvMemoryRouter::getInstancePtr() == router)
+        zvMemoryRouter::setThreadRouter(ZV_NULL);
+    quitThreadRouter(*router, flags);
+    router->~zvMemoryRouter();
+    std::free(router);
+    m_impl->m_mainRouter = ZV_NULL;
+    return ZV_SUCCESS;
+}
+
+void zvDefaultMemorySystem::initThreadRouter(zvMemoryRouter& router, const char*, int)
+{
+    router.setHeap(&m_impl->m_heap);
+    router.setTemp(&m_impl->m_temp);
+    router.setDebug(&m_impl->m_debug);
+    router.setSolver(&m_impl->m_solver);
+    router.stack().init(&m_impl->m_heap, &m_impl->m_heap, &m_impl->m_heap);
+}
+
+void zvDefaultMemorySystem::quitThreadRouter(zvMemoryRouter& router, int)
+{
+    router.stack().quit();
+    router.setHeap(ZV_NULL);
+    router.setTemp(ZV_NULL);
+    router.setDebug(ZV_NULL);
+    router.setSolver(ZV_NULL);
+}
+
+void zvDefaultMemorySystem::printStatistics(zvOstream& os)
+{
+    for (SystemAllocator* a : m_impl->m_allocators)
+    {
+        os << a->getName() << ": " << a->getInUse() << " bytes in use, peak " << a->getPeakInUse() << ", "
+           << a->getNumBlocks() << " blocks\n";
+    }
+}
+
+void zvDefaultMemorySystem::getMemoryStatistics(zvMemoryAllocator::MemoryStatistics& stats)
+{
+    int inUse = 0;
+    int peak = 0;
+    for (SystemAllocator* a : m_impl->m_allocators)
+    {
+        inUse += a->getInUse();
+        peak += a->getPeakInUse();
+    }
+    stats.m_allocated = inUse;
+    stats.m_inUse = inUse;
+    stats.m_peakInUse = peak;
+}
+
+int zvDefaultMemorySystem::reportLeaks()
+{
+    LiveBlockRegistry& registry = m_impl->m_registry;
+    if (!registry.m_checking)
+    {
+        const int n = getNumLiveBlocks();
+        ZV_WARN_IF(n > 0, ID_LEAK, n << " blocks still allocated");
+        return n;
+    }
+
+    struct Leak
+    {
+        const void* m_block;
+        LiveBlockRegistry::Record m_record;
+    };
+    std::vector<Leak> leaks;
+    {
+        std::lock_guard<std::mutex> guard(registry.m_lock);
+        leaks.reserve(registry.m_blocks.size());
+        for (const auto& entry : registry.m_blocks)
+            leaks.push_back({entry.first, entry.second});
+    }
+    for (const Leak& leak : leaks)
+    {
+        ZV_WARN(ID_LEAK, "Leaked block " << leak.m_block << " of " << leak.m_record.m_size << " bytes ("
+                                         << leak.m_record.m_allocator->getName() << ")");
+    }
+    return int(leaks.size());
+}
+
+bool zvDefaultMemorySystem::isChecking() const { return m_impl->m_registry.m_checking; }
+
+int zvDefaultMemorySystem::getNumLiveBlocks() const
+{
+    int n = 0;
+    for (SystemAllocator* a : m_impl->m_allocators)
+        n += a->getNumBlocks();
+    return n;
+}
+
+zvMemoryAllocator& zvDefaultMemorySystem::getHeapAllocator() { return m_impl->m_heap; }
+zvMemoryAllocator& zvDefaultMemorySystem::getTempAllocator() { return m_impl->m_temp; }
+zvMemoryAllocator& zvDefaultMemorySystem::getDebugAllocator() { return m_impl->m_debug; }
+zvMemoryAllocator& zvDefaultMemorySystem::getSolverAllocator() { return m_impl->m_solver; }

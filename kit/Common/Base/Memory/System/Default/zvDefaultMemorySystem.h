@@ -1,0 +1,46 @@
+#pragma once
+
+// The kit's own memory system: malloc-backed allocators shared by all
+// threads (locked internally) and one router per thread. In checking mode
+// it records the address and size of every live block, so that frees with
+// a wrong size or of unknown blocks are reported and leaks can be listed.
+
+#include <Common/Base/Memory/System/zvMemorySystem.h>
+
+class zvDefaultMemorySystem : public zvMemorySystem
+{
+public:
+    /// Reported when a block is freed with a size other than its allocated size.
+    static constexpr zvUint32 ID_WRONG_FREE_SIZE = 0x2A5F17C3;
+    /// Reported when a block that is not live (never allocated, or freed twice) is freed.
+    static constexpr zvUint32 ID_UNKNOWN_BLOCK = 0x2A5F17C4;
+    /// Reported once per live block by reportLeaks.
+    static constexpr zvUint32 ID_LEAK = 0x2A5F17C5;
+
+    explicit zvDefaultMemorySystem(bool checking = false);
+    ~zvDefaultMemorySystem() override;
+    zvDefaultMemorySystem(const zvDefaultMemorySystem&) = delete;
+    zvDefaultMemorySystem& operator=(const zvDefaultMemorySystem&) = delete;
+
+    zvMemoryRouter* mainInit(int flags) override;
+    zvResult mainQuit(int flags) override;
+    void initThreadRouter(zvMemoryRouter& router, const char* threadName, int flags) override;
+    void quitThreadRouter(zvMemoryRouter& router, int flags) override;
+    void printStatistics(zvOstream& os) override;
+    void getMemoryStatistics(zvMemoryAllocator::MemoryStatistics& stats) override;
+    int reportLeaks() override;
+
+    bool isChecking() const;
+    /// Blocks currently allocated from the heap, temp, debug and solver
+    /// allocators (those of the stack allocators' slabs included).
+    int getNumLiveBlocks() const;
+
+    zvMemoryAllocator& getHeapAllocator();
+    zvMemoryAllocator& getTempAllocator();
+    zvMemoryAllocator& getDebugAllocator();
+    zvMemoryAllocator& getSolverAllocator();
+
+private:
+    struct Implementation;
+    Implementation* m_impl;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+// Recursive lock: spins a while on contention, then blocks.
+
+#include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
+
+#include <atomic>
+#include <mutex>
+
+class zvCriticalSection
+{
+public:
+    ZV_DECLARE_CLASS_ALLOCATOR(zvCriticalSection)
+
+    /// Spins per hardware thread for spin count 0.
+    static constexpr int DEFAULT_SPIN_PER_THREAD = 1000;
+
+    /// spinCount 0 means 1000 times the number of hardware threads.
+    explicit zvCriticalSection(int spinCount = 0);
+    ~zvCriticalSection();
+
+    zvCriticalSection(const zvCriticalSection&) = delete;
+    zvCriticalSection& operator=(const zvCriticalSection&) = delete;
+
+    /// Recursive for the holding thread.
+    void enter();
+    /// Leaves one level; the holder must call it.
+    void leave();
+
+    ZV_FORCE_INLINE int getSpinCount() const { return m_spinCount; }
+
+private:
+    std::mutex m_mutex;
+    std::atomic<zvUint32> m_owner;
+    int m_recursion;
+    int m_spinCount;
+};
+
+/// Enters a section for the lifetime of the guard.
+class zvCriticalSectionLock
+{
+public:
+    explicit zvCriticalSectionLock(zvCriticalSection* section) : m_section(section) { m_section->enter(); }
+    ~zvCriticalSectionLock() { m_section->leave(); }
+
+    zvCriticalSectionLock(const zvCriticalSectionLock&) = delete;
+    zvCriticalSectionLock& operator=(const zvCriticalSectionLock&) = delete;
+
+private:
+    zvCriticalSection* m_section;
+};

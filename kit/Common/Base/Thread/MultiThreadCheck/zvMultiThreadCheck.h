@@ -1,0 +1,97 @@
+#pragma once
+
+// Read/write access marker embedded in shared objects. Code marks an object
+// for reading or writing around a use; accessors check that the calling
+// thread holds a suitable mark. A debugging aid: it changes nothing but
+// reports. All state changes happen inside one process-wide critical section,
+// and the checks are inactive until globalInit creates it.
+
+#include <Common/Base/Types/zvBaseTypes.h>
+
+#include <Common/Base/System/StackTracer/zvStackTracer.h>
+
+class zvMemoryAllocator;
+class zvCriticalSection;
+
+class zvMultiThreadCheck
+{
+public:
+    enum ReadMode
+    {
+        /// The mark covers this object only.
+        THIS_OBJECT_ONLY = 0,
+        /// The mark also covers the objects the marked object owns.
+        RECURSIVE = 1
+    };
+
+    enum AccessType
+    {
+        ACCESS_IGNORE = 0,
+        ACCESS_RO = 1,
+        ACCESS_RW = 2
+    };
+
+    /// Thread-id values that are not thread ids.
+    static constexpr zvUint32 UNMARKED = 0xFFFFFFF1u;
+    static constexpr zvUint32 MARKED_RO = 0xFFFFFFE1u;
+    static constexpr zvUint32 MARKED_RO_SELF_ONLY = 0xFFFFFFC1u;
+
+    /// Bit 15 of the mark count: checks are off for this object.
+    static constexpr zvUint16 CHECKS_DISABLED = 0x8000;
+    static constexpr int MAX_RECURSION_DEPTH = 16;
+    /// Frames kept of the first write mark.
+    static constexpr int MAX_STACK_FRAMES = 5;
+
+    zvMultiThreadCheck();
+
+    void markForRead(ReadMode mode = RECURSIVE);
+    void markForWrite();
+    void unmarkForRead();
+    void unmarkForWrite();
+
+    void accessCheck(AccessType type) const;
+    /// The access of an object that belongs to a parent: a mark on the parent
+    /// may stand for the object's own.
+    static void accessCheckWithParent(const zvMultiThreadCheck* parent, AccessType parentAccess,
+                                      const zvMultiThreadCheck& object, AccessType objectAccess);
+
+    /// True when checks are off or inactive, or the calling thread holds the write mark.
+    bool isMarkedForWrite() const;
+    bool isCheckingEnabled() const;
+    void disableChecks();
+    /// Resets the check to unmarked when it was disabled or the checks are inactive.
+    void enableChecks();
+    void clearDisabledBit();
+
+    /// Creates the check section (spin count 1000) and the call tree of first write marks.
+    static void globalInit(zvMemoryAllocator* allocator);
+    static void globalQuit();
+    static void globalCriticalSectionLock();
+    static void globalCriticalSectionUnlock();
+    static ZV_FORCE_INLINE bool isGlobalActive() { return s_criticalSection != ZV_NULL; }
+    /// The stacks of first write marks; null while the checks are inactive.
+    static const zvStackTracer::CallTree* getStackTree();
+
+    ZV_FORCE_INLINE zvUint32 getThreadId() const { return m_threadId; }
+    ZV_FORCE_INLINE int getStackTraceId() const { return m_stackTraceId; }
+    ZV_FORCE_INLINE int getMarkCount() const { return m_markCount & ~CHECKS_DISABLED; }
+    ZV_FORCE_INLINE zvUint16 getMarkBits() const { return m_markBitStack; }
+
+private:
+    ZV_FORCE_INLINE bool isInactive() const { return (m_markCount & CHECKS_DISABLED) || !s_criticalSection; }
+    /// Back to unmarked, releasing the stored stack of the first write mark.
+    void setUnmarked();
+    void reportConflict(int id) const;
+    void pushMark(bool isWrite, int nestingId);
+
+    zvUint32 m_threadId;
+    /// Call-tree identifier of the stack of the first write mark, -1 when none.
+    int m_stackTraceId;
+    zvUint16 m_markCount;
+    /// One bit per nested mark, innermost in bit 0: 1 = write, 0 = read.
+    zvUint16 m_markBitStack;
+
+    static zvCriticalSection* s_criticalSection;
+};
+
+static_assert(sizeof(zvMultiThreadCheck) == 12, "zvMultiThreadCheck layout");

@@ -1,0 +1,288 @@
+#include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
+
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/System/Platform/zvPlatform.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace
+{
+    class zvMultiThreadCheckTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            m_ownsGlobal = !zvMultiThreadCheck::isGlobalActive();
+            if (m_ownsGlobal)
+            {
+                zvMultiThreadCheck::globalInit(&zvMemoryRouter::getInstance().heap());
+            }
+        }
+
+        void TearDown() override
+        {
+            if (m_ownsGlobal)
+            {
+                EXPECT_TRUE(zvMultiThreadCheck::getStackTree()->isEmpty()) << "a write-mark stack was not released";
+                zvMultiThreadCheck::globalQuit();
+            }
+        }
+
+        static void onOtherThread(const std::function<void()>& f)
+        {
+            std::thread t([&] {
+                zvTest::ScopedThreadRouter router("other");
+                f();
+            });
+            t.join();
+        }
+
+        bool m_ownsGlobal = false;
+    };
+}
+
+TEST_F(zvMultiThreadCheckTest, NestedRecursiveReadMarks)
+{
+    zvTest::MessageCapture cap;
+    zvMultiThreadCheck check;
+    EXPECT_EQ(zvMultiThreadCheck::UNMARKED, check.getThreadId());
+    check.markForRead(zvMultiThreadCheck::RECURSIVE);
+    check.markForRead(zvMultiThreadCheck::RECURSIVE);
+    EXPECT_EQ(zvMultiThreadCheck::MARKED_RO, check.getThreadId());
+    EXPECT_EQ(2, check.getMarkCount());
+    check.accessCheck(zvMultiThreadCheck::ACCESS_RO);
+    check.unmarkForRead();
+    check.unmarkForRead();
+    EXPECT_EQ(zvMultiThreadCheck::UNMARKED, check.getThreadId());
+    EXPECT_EQ(0, check.getMarkCount());
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+}
+
+TEST_F(zvMultiThreadCheckTest, NestedWriteMarksStoreTheStackOnceAndReleaseItOnce)
+{
+    zvTest::MessageCapture cap;
+    const zvStackTracer::CallTree* tree = zvMultiThreadCheck::getStackTree();
+    zvMultiThreadCheck check;
+    check.markForWrite();
+    const int stackId = check.getStackTraceId();
+    ASSERT_GE(stackId, 0);
+    EXPECT_EQ(zvPlatform::getCurrentThreadId(), check.getThreadId());
+    EXPECT_TRUE(check.isMarkedForWrite());
+
+    check.markForWrite();
+    check.markForRead(zvMultiThreadCheck::RECURSIVE);
+    EXPECT_EQ(3, check.getMarkCount());
+    EXPECT_EQ(0x6, check.getMarkBits());
+    EXPECT_EQ(stackId, check.getStackTraceId());
+    check.unmarkForRead();
+    check.unmarkForWrite();
+    // Still held: the stored stack must survive the inner unmark.
+    EXPECT_EQ(stackId, check.getStackTraceId());
+    EXPECT_GT(tree->getCallStackSize(stackId), 0);
+    EXPECT_EQ(1, tree->getNode(stackId).m_usageCount);
+
+    check.unmarkForWrite();
+    EXPECT_EQ(zvMultiThreadCheck::UNMARKED, check.getThreadId());
+    EXPECT_EQ(-1, check.getStackTraceId());
+    EXPECT_EQ(0, check.getMarkCount());
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+}
+
+TEST_F(zvMultiThreadCheckTest, MarkMisuseReportsItsIdentifier)
+{
+    struct Case
+    {
+        const char* m_name;
+        void (*m_run)(zvMultiThreadCheck&);
+        zvUint32 m_id;
+        const char* m_text;
+    };
+    const Case cases[] = {
+        {"read only to recursive",
+         [](zvMultiThreadCheck& c) {
+             c.markForRead(zvMultiThreadCheck::THIS_OBJECT_ONLY);
+             c.markForRead(zvMultiThreadCheck::RECURSIVE);
+             EXPECT_EQ(zvMultiThreadCheck::MARKED_RO, c.getThreadId());
+             c.unmarkForRead();
+             c.unmarkForRead();
+         },
+         0xF032DF30, "You cannot turn a multithread mark from a read only non recursive mark to a recursive mark"},
+        {"read then write",
+         [](zvMultiThreadCheck& c) {
+             c.markForRead(zvMultiThreadCheck::RECURSIVE);
+             c.markForWrite();
+             EXPECT_EQ(2, c.getMarkCount());
+             c.unmarkForWrite();
+             c.unmarkForRead();
+         },
+         0xF02DE43E, "You cannot turn a markForRead into a markForWrite"},
+        {"unmark read on write",
+         [](zvMultiThreadCheck& c) {
+             c.markForWrite();
+             c.unmarkForRead();
+         },
+         0x54006467, "Calling unmark for read on a write mark."},
+        {"unmark write on read",
+         [](zvMultiThreadCheck& c) {
+             c.markForRead(zvMultiThreadCheck::RECURSIVE);
+             c.unmarkForWrite();
+         },
+         0x717C3B1D, "Calling unmark for write on a read mark."},
+        {"missing mark for read", [](zvMultiThreadCheck& c) { c.unmarkForRead(); }, 0xF043D534,
+         "Unbalanced mark/unmark: Missing markForRead."},
+        {"missing mark for write", [](zvMultiThreadCheck& c) { c.unmarkForWrite(); }, 0xF043D534,
+         "Unbalanced mark/unmark: Missing markForWrite."},
+        {"write access to read mark",
+         [](zvMultiThreadCheck& c) {
+             c.markForRead(zvMultiThreadCheck::RECURSIVE);
+             c.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+             c.unmarkForRead();
+         },
+         0xF043D534, "Requesting a write access to a read only mark."},
+        {"access without mark", [](zvMultiThreadCheck& c) { c.accessCheck(zvMultiThreadCheck::ACCESS_RO); },
+         0xF02E32E1, "Your object was write marked by a different thread"},
+    };
+    for (const Case& c : cases)
+    {
+        zvTest::MessageCapture cap;
+        zvMultiThreadCheck check;
+        c.m_run(check);
+        EXPECT_TRUE(cap.hasId(c.m_id)) << c.m_name << ": " << cap.text();
+        EXPECT_TRUE(cap.contains(c.m_text)) << c.m_name << ": " << cap.text();
+        // Whatever happened, the record ends balanced or empty.
+        EXPECT_EQ(0, check.getMarkCount()) << c.m_name;
+        EXPECT_EQ(zvMultiThreadCheck::UNMARKED, check.getThreadId()) << c.m_name;
+    }
+}
+
+TEST_F(zvMultiThreadCheckTest, MarkByAnotherThreadReportsTheOriginalStack)
+{
+    zvMultiThreadCheck check;
+    check.markForWrite();
+    {
+        zvTest::MessageCapture cap;
+        onOtherThread([&] { check.markForRead(zvMultiThreadCheck::RECURSIVE); });
+        EXPECT_TRUE(cap.hasId(0xF02132D3)) << cap.text();
+        EXPECT_TRUE(cap.contains("Your object is already marked for write by another thread, you have to create a "
+                                 "critical section around the zentov object to avoid conflicts\n"
+                                 "Stack trace for original mark is:\n"));
+        EXPECT_EQ(2, check.getMarkCount());
+        EXPECT_NE(zvMultiThreadCheck::MARKED_RO, check.getThreadId());
+    }
+    {
+        zvTest::MessageCapture cap;
+        onOtherThread([&] {
+            check.markForWrite();
+            EXPECT_FALSE(check.isMarkedForWrite());
+            check.accessCheck(zvMultiThreadCheck::ACCESS_RO);
+            check.unmarkForWrite();
+        });
+        EXPECT_TRUE(cap.hasId(0xF02132D3));
+        EXPECT_TRUE(cap.hasId(0xF02E32E1));
+        EXPECT_TRUE(cap.hasId(0xF02E32E0));
+    }
+    zvTest::MessageCapture cap;
+    check.unmarkForRead();
+    check.unmarkForWrite();
+    EXPECT_EQ(zvMultiThreadCheck::UNMARKED, check.getThreadId());
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+}
+
+TEST_F(zvMultiThreadCheckTest, SeventeenthMarkReportsNesting)
+{
+    zvTest::MessageCapture cap;
+    zvMultiThreadCheck check;
+    for (int i = 0; i < 16; ++i)
+    {
+        check.markForRead(zvMultiThreadCheck::RECURSIVE);
+    }
+    EXPECT_TRUE(cap.lines().empty());
+    check.markForRead(zvMultiThreadCheck::RECURSIVE);
+    EXPECT_TRUE(cap.hasId(0x63280484));
+    EXPECT_TRUE(cap.contains(
+        "m_markCount <= maxDepth\nMark nesting too deep. Marks can only be nested up to a maximum depth of 16"));
+    EXPECT_EQ(17, check.getMarkCount());
+    for (int i = 0; i < 17; ++i)
+    {
+        check.unmarkForRead();
+    }
+
+    zvMultiThreadCheck writer;
+    for (int i = 0; i < 17; ++i)
+    {
+        writer.markForWrite();
+    }
+    EXPECT_TRUE(cap.hasId(0x54479D9C));
+    for (int i = 0; i < 17; ++i)
+    {
+        writer.unmarkForWrite();
+    }
+    EXPECT_EQ(zvMultiThreadCheck::UNMARKED, writer.getThreadId());
+}
+
+TEST_F(zvMultiThreadCheckTest, ParentMarkStandsForTheObject)
+{
+    zvTest::MessageCapture cap;
+    zvMultiThreadCheck parent;
+    zvMultiThreadCheck object;
+    parent.markForWrite();
+    zvMultiThreadCheck::accessCheckWithParent(&parent, zvMultiThreadCheck::ACCESS_RO, object,
+                                              zvMultiThreadCheck::ACCESS_RW);
+    zvMultiThreadCheck::accessCheckWithParent(ZV_NULL, zvMultiThreadCheck::ACCESS_RW, object,
+                                              zvMultiThreadCheck::ACCESS_RW);
+    parent.unmarkForWrite();
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+
+    // A recursive read mark on the parent covers reading the object, not writing it.
+    parent.markForRead(zvMultiThreadCheck::RECURSIVE);
+    zvMultiThreadCheck::accessCheckWithParent(&parent, zvMultiThreadCheck::ACCESS_RO, object,
+                                              zvMultiThreadCheck::ACCESS_RO);
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+    zvMultiThreadCheck::accessCheckWithParent(&parent, zvMultiThreadCheck::ACCESS_RO, object,
+                                              zvMultiThreadCheck::ACCESS_RW);
+    EXPECT_TRUE(cap.hasId(0xF043D534));
+    parent.unmarkForRead();
+}
+
+TEST_F(zvMultiThreadCheckTest, DisabledChecksDoNothingUntilEnabled)
+{
+    zvTest::MessageCapture cap;
+    zvMultiThreadCheck check;
+    check.markForRead(zvMultiThreadCheck::RECURSIVE);
+    check.disableChecks();
+    EXPECT_FALSE(check.isCheckingEnabled());
+    EXPECT_TRUE(check.isMarkedForWrite());
+    check.markForWrite();
+    check.unmarkForWrite();
+    check.unmarkForWrite();
+    check.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+    EXPECT_EQ(zvMultiThreadCheck::MARKED_RO, check.getThreadId());
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+
+    check.enableChecks();
+    EXPECT_TRUE(check.isCheckingEnabled());
+    EXPECT_EQ(zvMultiThreadCheck::UNMARKED, check.getThreadId());
+    EXPECT_EQ(0, check.getMarkCount());
+    EXPECT_EQ(0, check.getMarkBits());
+}
+
+TEST(zvMultiThreadCheckInactiveTest, InactiveChecksAreSilent)
+{
+    if (zvMultiThreadCheck::isGlobalActive())
+    {
+        GTEST_SKIP() << "checks were activated by the environment";
+    }
+    zvTest::MessageCapture cap;
+    zvMultiThreadCheck check;
+    EXPECT_FALSE(check.isCheckingEnabled());
+    check.unmarkForWrite();
+    check.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+    check.markForWrite();
+    EXPECT_EQ(zvMultiThreadCheck::UNMARKED, check.getThreadId());
+    EXPECT_TRUE(check.isMarkedForWrite());
+    EXPECT_TRUE(cap.lines().empty());
+}

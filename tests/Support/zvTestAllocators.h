@@ -1,0 +1,58 @@
+#pragma once
+
+// Allocators that let tests reach the out-of-memory paths and see exactly
+// which blocks were taken and returned.
+
+#include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
+
+#include <vector>
+
+namespace zvTest
+{
+    /// Serves blocks from malloc until the given number of allocations has
+    /// been made; every later request fails. Counts what is in use.
+    class FailingAllocator : public zvMemoryAllocator
+    {
+    public:
+        explicit FailingAllocator(int allocationsBeforeFailure = 0x7FFFFFFF);
+        ~FailingAllocator() override;
+
+        void* allocateBlock(int size) override;
+        void freeBlock(void* p, int size) override;
+        void getStatistics(MemoryStatistics& stats) const override;
+        int getAllocatedSize(const void* p, int size) const override;
+
+        void setAllocationsBeforeFailure(int n) { m_remaining = n; }
+        int getNumAllocations() const { return m_numAllocations; }
+        int getNumFrees() const { return m_numFrees; }
+        int getBytesInUse() const { return m_bytesInUse; }
+        int getNumBlocksInUse() const { return m_blocksInUse; }
+
+    private:
+        int m_remaining;
+        int m_numAllocations = 0;
+        int m_numFrees = 0;
+        int m_bytesInUse = 0;
+        int m_blocksInUse = 0;
+    };
+
+    /// Records every allocate and free (address and size), serving from malloc.
+    class RecordingAllocator : public zvMemoryAllocator
+    {
+    public:
+        struct Event
+        {
+            bool m_isAlloc;
+            void* m_ptr;
+            int m_size;
+        };
+
+        ~RecordingAllocator() override;
+        void* allocateBlock(int size) override;
+        void freeBlock(void* p, int size) override;
+        void getStatistics(MemoryStatistics& stats) const override;
+        int getAllocatedSize(const void* p, int size) const override;
+
+        std::vector<Event> m_events;
+    };
+}
