@@ -136,6 +136,8 @@ public:
     ZV_FORCE_INLINE void popBack(int n = 1)
     {
         ZV_ASSERT(0x5B57310E, m_size >= n, "m_size >= numToRemove");
+        // Removing more than is there would leave a negative size behind.
+        n = zvClamp(n, 0, m_size);
         destroyElements(m_data + m_size - n, n);
         m_size -= n;
     }

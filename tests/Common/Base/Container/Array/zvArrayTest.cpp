@@ -338,6 +338,16 @@ TEST_F(ArrayTest, RemovalsAndInsertions)
     EXPECT_EQ(a.indexOf(5), -1);
 }
 
+TEST_F(ArrayTest, PopBackPastTheSizeAssertsAndEmptiesTheArray)
+{
+    zvTest::MessageCapture cap;
+    zvArray<int> a;
+    fill(a, 2);
+    a.popBack(3);
+    EXPECT_TRUE(cap.hasId(0x5B57310E));
+    EXPECT_EQ(a.getSize(), 0);
+}
+
 TEST_F(ArrayTest, OptimizeCapacityShrinksToTheTarget)
 {
     struct Case

@@ -1,0 +1,35 @@
+#pragma once
+
+// Free vector helpers: perpendiculars, quaternion to rotation conversion,
+// batch rotations and transforms, and the four-lane arctangent.
+
+#include <Common/Base/Math/Vector/zvVector4f.h>
+
+class zvMatrix3f;
+class zvTransformf;
+class zvQuaternionf;
+
+namespace zvVector4Util
+{
+    /// (-z, 0, x) when x^2 + y^2 < x^2 + z^2, else (-y, x, 0); normalised (zero rule), w = 0.
+    ZV_FORCE_INLINE void computeUnitPerpendicular(const zvVector4f& v, zvVector4f& out);
+    /// The same without normalisation.
+    ZV_FORCE_INLINE void computePerpendicular(const zvVector4f& v, zvVector4f& out);
+
+    /// Rotation matrix of a unit quaternion; asserts when it is not normalised within 0.001.
+    ZV_FORCE_INLINE void convertQuaternionToRotation(const zvQuaternionf& q, zvMatrix3f& out);
+
+    /// out[i] = R * in[i]; n >= 1.
+    void rotatePoints(const zvMatrix3f& r, const zvVector4f* in, int n, zvVector4f* out);
+    /// out[i] = R^T * in[i]; n >= 1.
+    void rotateInversePoints(const zvMatrix3f& r, const zvVector4f* in, int n, zvVector4f* out);
+    /// out[i] = R * in[i] + t with the w of in[i] kept, walking from the last point to the first
+    /// (so out may be in); n >= 1.
+    void transformPoints(const zvTransformf& t, const zvVector4f* in, int n, zvVector4f* out);
+
+    /// Four-lane atan2(s, c); 0 when both are 0.
+    zvVector4f atan2(const zvVector4f& s, const zvVector4f& c);
+    zvSimdReal atan2(zvSimdReal s, zvSimdReal c);
+}
+
+#include <Common/Base/Math/Vector/Sse/zvSseVector4Util.inl>
