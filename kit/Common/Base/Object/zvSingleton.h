@@ -21,10 +21,7 @@ public:
     /// Exact text compare; null when no node has the name.
     static zvSingletonInitNode* findByName(zvSingletonInitNode* list, const char* name);
 
-    ZV_FORCE_INLINE zvReferencedObject* getInstance() const
-    {
-        return static_cast<zvReferencedObject*>(*m_value);
-    }
+    ZV_FORCE_INLINE zvReferencedObject* getInstance() const { return static_cast<zvReferencedObject*>(*m_value); }
 
     /// Head of this module's singleton list.
     static zvSingletonInitNode* s_head;
@@ -35,8 +32,7 @@ public:
     void** m_value;
 };
 
-template <typename T>
-class zvSingleton
+template <typename T> class zvSingleton
 {
 public:
     static ZV_FORCE_INLINE T& getInstance() { return *s_instance; }

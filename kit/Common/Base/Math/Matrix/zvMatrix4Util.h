@@ -23,4 +23,12 @@ namespace zvMatrix4Util
     void decompose(const zvMatrix4f& m, Decomposition& out);
     /// m as sixteen floats, column major, 16-byte aligned.
     void decompose(const zvFloat32* m, Decomposition& out);
+
+    // General inversion (definitions in zvMatrix4UtilInvert.cpp): cofactors
+    // and the determinant by expansion along the first column.
+
+    /// out = m^-1; ZV_FAILURE with out untouched when |det| < epsilon. out must not be m.
+    zvResult invert(const zvMatrix4f& m, zvMatrix4f& out, zvReal epsilon);
+    /// Inverts into a temporary and copies back only on success.
+    zvResult invertInPlace(zvMatrix4f& m, zvReal epsilon);
 }

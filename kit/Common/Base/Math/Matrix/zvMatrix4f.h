@@ -5,6 +5,8 @@
 #include <Common/Base/Math/Vector/zvVector4f.h>
 
 class zvTransformf;
+class zvQsTransformf;
+class zvQTransformf;
 
 class zvMatrix4f
 {
@@ -45,6 +47,39 @@ public:
 
     /// this = a * b; this must be neither a nor b.
     void setMul(const zvMatrix4f& a, const zvMatrix4f& b);
+
+    // General 4x4 operations (definitions in zvMatrix4fOps.cpp).
+    void transpose();
+    /// No NaN in any of the 16 elements.
+    bool isOk() const;
+    /// Elements (3, 0), (3, 1), (3, 2) exactly 0; (3, 3) is not examined.
+    bool isAffineTransformation() const;
+    void add(const zvMatrix4f& m);
+    void sub(const zvMatrix4f& m);
+    /// zvMatrix4Util::invert(m, *this, epsilon): ZV_FAILURE leaves this unchanged; m must not be this.
+    zvResult setInverse(const zvMatrix4f& m, zvReal epsilon);
+    /// Rotation columns scaled by the scale, translation in column 3.
+    void setFromQsTransform(const zvQsTransformf& qs);
+    void setFromQTransform(const zvQTransformf& qt);
+    /// Index 4r + c holds element (r, c); floats 16-byte, doubles 32-byte aligned.
+    void storeRowMajor(zvFloat32* p) const;
+    void storeRowMajor(zvDouble64* p) const;
+    void assignRowMajor(const zvFloat32* p);
+    void assignRowMajor(const zvDouble64* p);
+    /// Index 4c + r holds element (r, c).
+    void storeColumnMajor(zvFloat32* p) const;
+    void storeColumnMajor(zvDouble64* p) const;
+    void assignAligned(const zvFloat32* p);
+    void assignAligned(const zvDouble64* p);
+    /// Element (R, C) in all four lanes.
+    template <int R, int C> ZV_FORCE_INLINE zvSimdReal getElement() const { return getColumn<C>().template broadcast<R>(); }
+    /// Row R as a vector.
+    template <int R> ZV_FORCE_INLINE zvVector4f getRow() const
+    {
+        return zvVector4f(m_col0.getComponent<R>(), m_col1.getComponent<R>(), m_col2.getComponent<R>(),
+                          m_col3.getComponent<R>());
+    }
+    void getDiagonal(zvVector4f& out) const;
 
     zvVector4f m_col0;
     zvVector4f m_col1;

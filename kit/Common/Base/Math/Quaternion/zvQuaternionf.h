@@ -37,6 +37,11 @@ public:
     /// The same conversion without normalisation or assert.
     void setFromRotationNoCheck(const zvMatrix3f& r);
 
+    /// qY(a1) * qZ(a2) * qX(a3), angles in radians (lane 0), accurate sine and
+    /// cosine of the half angles; not renormalised (definition in zvQuaternionfEuler.cpp).
+    void setFromEulerAngles(zvSimdReal a1, zvSimdReal a2, zvSimdReal a3);
+    void setFromEulerAngles(zvReal a1, zvReal a2, zvReal a3);
+
     /// a * b (apply b, then a)
     ZV_FORCE_INLINE void setMul(const zvQuaternionf& a, const zvQuaternionf& b);
     ZV_FORCE_INLINE void mul(const zvQuaternionf& b)

@@ -1,0 +1,283 @@
+#include <Common/Base/Algorithm/Collide/1AxisSweep/zv1AxisSweep.h>
+#include <Common/Base/Container/String/zvString.h>
+#include <Common/Base/Math/Aabb/zvAabb.h>
+
+namespace
+{
+    typedef zv1AxisSweep::AabbInt AabbInt;
+
+    /// True when a and b overlap on y and z: all four differences non-negative.
+    ZV_FORCE_INLINE bool overlapYZ(const AabbInt& a, const AabbInt& b)
+    {
+        const zvUint32 d = (a.m_max[1] - b.m_min[1]) | (b.m_max[1] - a.m_min[1]) | (a.m_max[2] - b.m_min[2]) |
+                           (b.m_max[2] - a.m_min[2]);
+        return (d & 0x80000000u) == 0;
+    }
+
+    /// Checks a list before a sweep; false when it must not be swept.
+    bool checkList(const AabbInt* p, int n, zvUint32 idCount, const char* countText, zvUint32 idOrder,
+                   const char* orderText)
+    {
+        if (n < 0 || (n > 0 && !p))
+        {
+            ZV_ASSERT(idCount, false, countText);
+            return false;
+        }
+        if (n > 0 && p[n - 1].isEndMarker())
+        {
+            ZV_ASSERT(idCount, false, countText);
+            return false;
+        }
+        for (int i = 0; i + 1 < n; ++i)
+        {
+            if (p[i].m_min[0] > p[i + 1].m_min[0])
+            {
+                // Still safe to sweep (padding stops every scan), but pairs may be missed.
+                ZV_ASSERT(idOrder, false, orderText);
+                break;
+            }
+        }
+        if (p)
+        {
+            for (int i = 0; i < zv1AxisSweep::NUM_PADDING; ++i)
+            {
+                if (!p[n + i].isEndMarker())
+                {
+                    ZV_ASSERT(0xAD8757AB, false, "Four max-value padding elements are required at the end.");
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    /// Collects into a fixed buffer or an array.
+    struct FixedSink
+    {
+        zvKeyPair* m_out;
+        int m_max;
+        int m_num;
+        int& m_skipped;
+        ZV_FORCE_INLINE void add(zvUint32 a, zvUint32 b)
+        {
+            if (m_num < m_max)
+            {
+                m_out[m_num].m_keyA = a;
+                m_out[m_num].m_keyB = b;
+                m_num++;
+            }
+            else
+            {
+                m_skipped++;
+            }
+        }
+    };
+
+    struct ArraySink
+    {
+        zvArray<zvKeyPair>& m_out;
+        ZV_FORCE_INLINE void add(zvUint32 a, zvUint32 b)
+        {
+            zvKeyPair p;
+            p.m_keyA = a;
+            p.m_keyB = b;
+            m_out.pushBack(p);
+        }
+    };
+
+    /// Tests a against the boxes of list from index j on while their min x
+    /// lies within a's x range, four at a time. aIsFirst: a belongs to list A.
+    template <typename SINK, bool A_IS_FIRST>
+    ZV_FORCE_INLINE void scan(const AabbInt& a, const AabbInt* list, int j, SINK& sink)
+    {
+        const zvUint32 maxX = a.m_max[0];
+        while (list[j].m_min[0] <= maxX)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                const AabbInt& b = list[j + k];
+                if (b.m_min[0] <= maxX && overlapYZ(a, b))
+                {
+                    if (A_IS_FIRST)
+                        sink.add(a.m_key, b.m_key);
+                    else
+                        sink.add(b.m_key, a.m_key);
+                }
+            }
+            if (list[j + 3].m_min[0] > maxX)
+            {
+                break;
+            }
+            j += 4;
+        }
+    }
+
+    template <typename SINK>
+    void sweepAA(const AabbInt* pa, int numA, SINK& sink)
+    {
+        for (int i = 0; i + 1 < numA; ++i)
+        {
+            scan<SINK, true>(pa[i], pa, i + 1, sink);
+        }
+    }
+
+    template <typename SINK>
+    void sweepAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB, SINK& sink)
+    {
+        int ia = 0;
+        int ib = 0;
+        while (ia < numA && ib < numB)
+        {
+            if (pb[ib].m_min[0] < pa[ia].m_min[0])
+            {
+                scan<SINK, false>(pb[ib], pa, ia, sink);
+                ib++;
+            }
+            else
+            {
+                scan<SINK, true>(pa[ia], pb, ib, sink);
+                ia++;
+            }
+        }
+    }
+
+    bool checkAA(const AabbInt* pa, int numA)
+    {
+        return checkList(pa, numA, 0xAD8751AA, "numA should not include the padding elements at the end.", 0xF0341234,
+                         "pa[i].m_min[0] <= pa[i+1].m_min[0]");
+    }
+
+    bool checkAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB)
+    {
+        const bool okA = checkList(pa, numA, 0xAD8750AA, "numA should not include the padding elements at the end.",
+                                   0xF0341232, "pa[i].m_min[0] <= pa[i+1].m_min[0]");
+        const bool okB = checkList(pb, numB, 0xAD8756AA, "numB should not include the padding elements at the end.",
+                                   0xF0341233, "pb[i].m_min[0] <= pb[i+1].m_min[0]");
+        return okA && okB;
+    }
+}
+
+void zv1AxisSweep::AabbInt::set(const zvAabb& aabb, zvUint32 key)
+{
+    ZV_ALIGN16 zvUint32 mn[4];
+    ZV_ALIGN16 zvUint32 mx[4];
+    _mm_store_ps(reinterpret_cast<float*>(mn), aabb.m_min.m_quad);
+    _mm_store_ps(reinterpret_cast<float*>(mx), aabb.m_max.m_quad);
+    for (int i = 0; i < 3; ++i)
+    {
+        m_min[i] = convert(mn[i]);
+    }
+    m_key = key;
+    for (int i = 0; i < 4; ++i)
+    {
+        m_max[i] = convert(mx[i]) + 1;
+    }
+}
+
+void zv1AxisSweep::AabbInt::setEndMarker()
+{
+    m_min[0] = m_min[1] = m_min[2] = 0xFFFFFFFFu;
+    m_key = 0xFFFFFFFFu;
+    m_max[0] = m_max[1] = m_max[2] = m_max[3] = 0;
+}
+
+void zv1AxisSweep::sortAabbsUsingBuffers(AabbInt* aabbs, int count, zvArrayBase<zvRadixSort::SortData32>& sortArray,
+                                         zvArrayBase<AabbInt>& sortedAabbs)
+{
+    if (count <= 0 || !aabbs)
+    {
+        return;
+    }
+    const int fixedSize = (count + 3) & ~3;
+    ZV_ASSERT(0x3BB9CAE0, sortArray.getSize() >= fixedSize, "sortArray.getSize() >= fixedSize");
+    ZV_ASSERT(0x3BB9CAE0, sortedAabbs.getSize() >= fixedSize, "sortedAabbs.getSize() >= fixedSize");
+    if (sortArray.getSize() < fixedSize || sortedAabbs.getSize() < fixedSize)
+    {
+        return;
+    }
+    zvRadixSort::SortData32* keys = sortArray.begin();
+    for (int i = 0; i < count; ++i)
+    {
+        keys[i].m_key = aabbs[i].m_min[0];
+        keys[i].m_value = zvUint32(i);
+    }
+    // The rounding entries sort last like padding, without reading past count.
+    for (int i = count; i < fixedSize; ++i)
+    {
+        keys[i].m_key = 0xFFFFFFFFu;
+        keys[i].m_value = zvUint32(i);
+    }
+    static_assert(sizeof(AabbInt) >= sizeof(zvRadixSort::SortData32), "box buffer doubles as sort scratch");
+    zvRadixSort::sort32(keys, fixedSize, reinterpret_cast<zvRadixSort::SortData32*>(sortedAabbs.begin()));
+
+    AabbInt* sorted = sortedAabbs.begin();
+    for (int i = 0; i < count; ++i)
+    {
+        sorted[i] = aabbs[keys[i].m_value];
+    }
+    zvString::memCpy16(aabbs, sorted, count * int(sizeof(AabbInt) / 16));
+}
+
+void zv1AxisSweep::sortAabbs(AabbInt* aabbs, int count)
+{
+    if (count <= 0 || !aabbs)
+    {
+        return;
+    }
+    const int fixedSize = (count + 3) & ~3;
+    zvArray<zvRadixSort::SortData32, zvContainerTempAllocator> sortArray;
+    zvArray<AabbInt, zvContainerTempAllocator> sortedAabbs;
+    sortArray.setSize(fixedSize);
+    sortedAabbs.setSize(fixedSize);
+    if (sortArray.getSize() != fixedSize || sortedAabbs.getSize() != fixedSize)
+    {
+        ZV_ERROR(0x3BB9CAE1, "Out of memory: " << count << " boxes were not sorted");
+        return;
+    }
+    sortAabbsUsingBuffers(aabbs, count, sortArray, sortedAabbs);
+}
+
+int zv1AxisSweep::collideAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB, zvKeyPair* pairsOut,
+                            int maxPairs, int& numSkippedOut)
+{
+    numSkippedOut = 0;
+    if (!checkAB(pa, numA, pb, numB))
+    {
+        return 0;
+    }
+    FixedSink sink{pairsOut, pairsOut ? zvMax2(maxPairs, 0) : 0, 0, numSkippedOut};
+    sweepAB(pa, numA, pb, numB, sink);
+    return sink.m_num;
+}
+
+void zv1AxisSweep::collideAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB, zvArray<zvKeyPair>& pairsArray)
+{
+    if (!checkAB(pa, numA, pb, numB))
+    {
+        return;
+    }
+    ArraySink sink{pairsArray};
+    sweepAB(pa, numA, pb, numB, sink);
+}
+
+int zv1AxisSweep::collideAA(const AabbInt* pa, int numA, zvKeyPair* pairsOut, int maxPairs, int& numSkippedOut)
+{
+    numSkippedOut = 0;
+    if (!checkAA(pa, numA))
+    {
+        return 0;
+    }
+    FixedSink sink{pairsOut, pairsOut ? zvMax2(maxPairs, 0) : 0, 0, numSkippedOut};
+    sweepAA(pa, numA, sink);
+    return sink.m_num;
+}
+
+void zv1AxisSweep::collideAA(const AabbInt* pa, int numA, zvArray<zvKeyPair>& pairsArray)
+{
+    if (!checkAA(pa, numA))
+    {
+        return;
+    }
+    ArraySink sink{pairsArray};
+    sweepAA(pa, numA, sink);
+}

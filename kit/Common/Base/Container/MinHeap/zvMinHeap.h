@@ -1,0 +1,141 @@
+#pragma once
+
+// Array-backed binary min-heap: the parent of entry i is (i - 1) >> 1, its
+// children 2i + 1 and 2i + 2; entry 0 is the smallest.
+
+#include <Common/Base/Container/Array/zvArray.h>
+
+namespace zvMinHeapUtil
+{
+    void reportBadParent();
+    void reportBadIndex(const char* text);
+} // namespace zvMinHeapUtil
+
+template <typename T> struct zvMinHeapDefaultOperations
+{
+    static ZV_FORCE_INLINE bool lessThan(const T& a, const T& b) { return a < b; }
+    static ZV_FORCE_INLINE void swap(T& a, T& b)
+    {
+        T t = a;
+        a = b;
+        b = t;
+    }
+};
+
+template <typename T, typename OPS = zvMinHeapDefaultOperations<T>> class zvMinHeap
+{
+public:
+    ZV_FORCE_INLINE int getSize() const { return m_contents.getSize(); }
+    ZV_FORCE_INLINE bool isEmpty() const { return m_contents.isEmpty(); }
+    ZV_FORCE_INLINE const T& getTop() const { return m_contents[0]; }
+    ZV_FORCE_INLINE T& operator[](int i) { return m_contents[i]; }
+    ZV_FORCE_INLINE const T& operator[](int i) const { return m_contents[i]; }
+    ZV_FORCE_INLINE const zvArray<T>& getContents() const { return m_contents; }
+
+    void insert(const T& value)
+    {
+        m_contents.pushBack(value);
+        upHeap(m_contents.getSize() - 1);
+    }
+
+    void popTop() { removeAt(0); }
+
+    void removeAt(int removeIndex)
+    {
+        if (removeIndex < 0 || removeIndex >= m_contents.getSize())
+        {
+            zvMinHeapUtil::reportBadIndex("removeIndex >= 0 && removeIndex < m_contents.getSize()");
+            return;
+        }
+        int last = m_contents.getSize() - 1;
+        if (removeIndex == last)
+        {
+            m_contents.popBack();
+            return;
+        }
+        T removed = m_contents[removeIndex];
+        m_contents[removeIndex] = m_contents[last];
+        m_contents.popBack();
+        if (OPS::lessThan(m_contents[removeIndex], removed))
+        {
+            upHeap(removeIndex);
+        }
+        else
+        {
+            downHeap(removeIndex);
+        }
+    }
+
+    void clear() { m_contents.clear(); }
+    void clearAndDeallocate() { m_contents.clearAndDeallocate(); }
+
+    /// Every parent is not greater than its children.
+    bool isOk() const
+    {
+        for (int i = 1; i < m_contents.getSize(); i++)
+        {
+            if (OPS::lessThan(m_contents[i], m_contents[getParent(i)]))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    static ZV_FORCE_INLINE int getParent(int i)
+    {
+        if (i < 0)
+        {
+            zvMinHeapUtil::reportBadParent();
+        }
+        return (i - 1) >> 1;
+    }
+
+    void upHeap(int i)
+    {
+        if (i < 0 || i >= m_contents.getSize())
+        {
+            zvMinHeapUtil::reportBadIndex("i >= 0 && i < m_contents.getSize()");
+            return;
+        }
+        while (i > 0)
+        {
+            int p = getParent(i);
+            if (OPS::lessThan(m_contents[p], m_contents[i]))
+            {
+                break;
+            }
+            OPS::swap(m_contents[p], m_contents[i]);
+            i = p;
+        }
+    }
+
+    void downHeap(int i)
+    {
+        if (i < 0 || i >= m_contents.getSize())
+        {
+            zvMinHeapUtil::reportBadIndex("i >= 0 && i < m_contents.getSize()");
+            return;
+        }
+        const int n = m_contents.getSize();
+        for (;;)
+        {
+            int l = 2 * i + 1;
+            if (l >= n)
+            {
+                return;
+            }
+            int r = l + 1;
+            int c = (r >= n || OPS::lessThan(m_contents[l], m_contents[r])) ? l : r;
+            if (!OPS::lessThan(m_contents[c], m_contents[i]))
+            {
+                return;
+            }
+            OPS::swap(m_contents[c], m_contents[i]);
+            i = c;
+        }
+    }
+
+    zvArray<T> m_contents;
+};

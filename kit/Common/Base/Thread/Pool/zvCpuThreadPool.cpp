@@ -1,0 +1,119 @@
+#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
+#include <Common/Base/Memory/System/zvMemorySystem.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Thread/JobQueue/zvJobQueue.h>
+#include <Common/Base/Thread/Task/zvTaskQueue.h>
+
+#include <pthread.h>
+#include <xmmintrin.h>
+
+zvCpuThreadPool::zvCpuThreadPool(const zvCpuThreadPoolCinfo& cinfo)
+    : m_numThreads(zvClamp(cinfo.m_numThreads, 0, MAX_NUM_THREADS)), m_threadName(cinfo.m_threadName), m_generation(0),
+      m_work(WORK_NONE), m_queue(ZV_NULL), m_numBusy(0)
+{
+    ZV_ASSERT(0x5A7E0001, cinfo.m_numThreads >= 0 && cinfo.m_numThreads <= MAX_NUM_THREADS,
+              "Thread pool size must be between 0 and " << MAX_NUM_THREADS);
+    for (int i = 0; i < m_numThreads; i++)
+    {
+        m_threads[i] = std::thread(&zvCpuThreadPool::workerMain, this, i + 1);
+    }
+}
+
+zvCpuThreadPool::~zvCpuThreadPool()
+{
+    waitForCompletion();
+    start(WORK_QUIT, ZV_NULL);
+    for (int i = 0; i < m_numThreads; i++)
+    {
+        m_threads[i].join();
+    }
+}
+
+void zvCpuThreadPool::start(Work work, void* queue)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [this] { return m_numBusy == 0; });
+    m_work = work;
+    m_queue = queue;
+    m_numBusy = work == WORK_QUIT ? 0 : m_numThreads;
+    m_generation++;
+    m_wake.notify_all();
+}
+
+void zvCpuThreadPool::processJobQueue(zvJobQueue* queue)
+{
+    start(WORK_JOBS, queue);
+}
+
+void zvCpuThreadPool::processTaskQueue(zvTaskQueue* queue)
+{
+    start(WORK_TASKS, queue);
+}
+
+void zvCpuThreadPool::waitForCompletion()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [this] { return m_numBusy == 0; });
+}
+
+bool zvCpuThreadPool::isProcessing() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_numBusy != 0;
+}
+
+void zvCpuThreadPool::workerMain(int workerIndex)
+{
+    char name[16];
+    std::snprintf(name, sizeof(name), "%.11s%d", m_threadName ? m_threadName : "zvWorker", workerIndex);
+    pthread_setname_np(pthread_self(), name);
+
+    // Physics and AI code expects denormals flushed (flush-to-zero and denormals-are-zero).
+    _mm_setcsr(_mm_getcsr() | 0x8040);
+    zvWorkerIndex = workerIndex;
+
+    zvMemoryRouter router;
+    zvMemorySystem* memorySystem = zvMemorySystem::getInstancePtr();
+    if (memorySystem != ZV_NULL)
+    {
+        memorySystem->initThreadRouter(router, name, 0);
+        zvMemoryRouter::setThreadRouter(&router);
+    }
+
+    zvUint32 seen = 0;
+    for (;;)
+    {
+        Work work;
+        void* queue;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_generation != seen; });
+            seen = m_generation;
+            work = m_work;
+            queue = m_queue;
+        }
+        if (work == WORK_QUIT)
+        {
+            break;
+        }
+        if (work == WORK_JOBS)
+        {
+            static_cast<zvJobQueue*>(queue)->processAllJobs(false);
+        }
+        else if (work == WORK_TASKS)
+        {
+            static_cast<zvTaskQueue*>(queue)->processAllTasks(zvTaskQueue::WAIT_UNTIL_ANY_TASK_READY);
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_numBusy == 0)
+        {
+            m_done.notify_all();
+        }
+    }
+
+    if (memorySystem != ZV_NULL)
+    {
+        zvMemoryRouter::setThreadRouter(ZV_NULL);
+        memorySystem->quitThreadRouter(router, 0);
+    }
+}

@@ -1,0 +1,361 @@
+#include <Common/Base/Thread/Task/zvTaskScheduler.h>
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
+#include <Common/Base/System/Error/zvError.h>
+
+void zvTaskScheduler::clearAndDeallocate()
+{
+    m_taskInfos.clearAndDeallocate();
+    m_children.clearAndDeallocate();
+    m_availableTasks.clearAndDeallocate();
+    m_availableHead = 0;
+    m_numAvailable = 0;
+    m_numUnfinishedTasks = 0;
+}
+
+void zvTaskScheduler::appendAvailable(TaskId id, zvUint32 errorId)
+{
+    int capacity = m_availableTasks.getSize();
+    if (m_numAvailable >= capacity)
+    {
+        ZV_ERROR(errorId, "Too many available tasks for the buffer size");
+        return;
+    }
+    m_availableTasks[(m_availableHead + m_numAvailable) % capacity] = id;
+    m_numAvailable++;
+}
+
+zvResult zvTaskScheduler::init(const zvTaskGraph& graph, ExecutionPolicy policy)
+{
+    const int n = zvMin2(graph.m_tasks.getSize(), int(MAX_DEPENDENCIES));
+    ZV_ASSERT(0x369E32C7, graph.m_tasks.getSize() <= MAX_DEPENDENCIES, "Too many tasks in the graph");
+    m_numUnfinishedTasks = n;
+    m_availableTasks.setSize(n);
+    m_availableHead = 0;
+    m_numAvailable = 0;
+    m_taskInfos.setSize(n);
+    m_children.clear();
+    for (int i = 0; i < n; i++)
+    {
+        const zvTaskGraph::TaskInfo& src = graph.m_tasks[i];
+        ZV_ASSERT(0x4223FB44, src.m_multiplicity <= 255, "Multiplicity is too large");
+        TaskInfo& t = m_taskInfos[i];
+        t.m_task = src.m_task;
+        t.m_firstChild = 0;
+        t.m_numUnfinishedParents = 0;
+        t.m_numChildren = 0;
+        // Every task is handed out at least once.
+        t.m_multiplicity = zvUint8(src.m_multiplicity < 1 ? 1 : src.m_multiplicity);
+    }
+
+    const int numDeps = graph.m_dependencies.getSize();
+    if (numDeps > 0)
+    {
+        for (const zvTaskGraph::Dependency& d : graph.m_dependencies)
+        {
+            if (!d.m_parentId.isValid() || !d.m_childId.isValid() || d.m_parentId.valueUnchecked() >= n ||
+                d.m_childId.valueUnchecked() >= n)
+            {
+                ZV_ERROR(0x369E32C8, "Task dependency names a task the graph does not hold");
+                clearAndDeallocate();
+                return ZV_FAILURE;
+            }
+        }
+        zvLocalArray<int> childCounts((n + 1 + 3) & ~3);
+        childCounts.setSize((n + 1 + 3) & ~3);
+        for (int& c : childCounts)
+        {
+            c = 0;
+        }
+        for (const zvTaskGraph::Dependency& d : graph.m_dependencies)
+        {
+            childCounts[d.m_parentId.valueUnchecked() + 1]++;
+            m_taskInfos[d.m_childId.valueUnchecked()].m_numUnfinishedParents++;
+        }
+        for (int i = 0; i < n; i++)
+        {
+            ZV_ASSERT(0x369E32C6, childCounts[i + 1] <= MAX_DEPENDENCIES, "childrenCounts[i + 1] <= MAX_DEPENDENCIES");
+            m_taskInfos[i].m_numChildren = zvUint16(childCounts[i + 1]);
+            childCounts[i + 1] += childCounts[i];
+            m_taskInfos[i].m_firstChild = childCounts[i];
+        }
+        m_children.setSize(numDeps);
+        for (const zvTaskGraph::Dependency& d : graph.m_dependencies)
+        {
+            int parent = d.m_parentId.valueUnchecked();
+            m_children[childCounts[parent]++] = d.m_childId;
+        }
+
+        // A cycle would never release its tasks and the graph would never finish.
+        zvLocalArray<int> parents(n);
+        zvLocalArray<int> ready(n);
+        parents.setSize(n);
+        for (int i = 0; i < n; i++)
+        {
+            parents[i] = m_taskInfos[i].m_numUnfinishedParents;
+            if (parents[i] == 0)
+            {
+                ready.pushBack(i);
+            }
+        }
+        for (int k = 0; k < ready.getSize(); k++)
+        {
+            const TaskInfo& t = m_taskInfos[ready[k]];
+            for (int c = 0; c < t.m_numChildren; c++)
+            {
+                int child = m_children[t.m_firstChild + c].valueUnchecked();
+                if (--parents[child] == 0)
+                {
+                    ready.pushBack(child);
+                }
+            }
+        }
+        if (ready.getSize() != n)
+        {
+            ZV_ERROR(0x369E32C9, "Cycle detected in task graph dependencies");
+            clearAndDeallocate();
+            return ZV_FAILURE;
+        }
+    }
+
+    applyExecutionPolicy(policy);
+
+    for (int i = 0; i < n; i++)
+    {
+        if (m_taskInfos[i].m_numUnfinishedParents == 0)
+        {
+            appendAvailable(TaskId(zvUint16(i)), 0x0D2303D5);
+        }
+    }
+    return ZV_SUCCESS;
+}
+
+void zvTaskScheduler::computeDepths(TaskDepth* depths)
+{
+    const int n = m_taskInfos.getSize();
+    for (int i = 0; i < n; i++)
+    {
+        depths[i].m_taskId = TaskId(zvUint16(i));
+        depths[i].m_depth = -1;
+    }
+    // Explicit stack of (task, next child to visit); -2 marks a task on the stack.
+    struct Frame
+    {
+        int m_task;
+        int m_nextChild;
+    };
+    zvLocalArray<Frame> stack(zvMin2(n, 256));
+    bool cycle = false;
+    for (int root = 0; root < n; root++)
+    {
+        if (m_taskInfos[root].m_numUnfinishedParents != 0 || depths[root].m_depth != -1)
+        {
+            continue;
+        }
+        stack.pushBack({root, 0});
+        depths[root].m_depth = -2;
+        while (!stack.isEmpty())
+        {
+            Frame& f = stack.back();
+            const TaskInfo& t = m_taskInfos[f.m_task];
+            if (f.m_nextChild < t.m_numChildren)
+            {
+                int child = m_children[t.m_firstChild + f.m_nextChild].valueUnchecked();
+                f.m_nextChild++;
+                if (depths[child].m_depth == -1)
+                {
+                    depths[child].m_depth = -2;
+                    stack.pushBack({child, 0});
+                }
+                else if (depths[child].m_depth == -2)
+                {
+                    cycle = true;
+                }
+                continue;
+            }
+            int depth = 0;
+            for (int c = 0; c < t.m_numChildren; c++)
+            {
+                int child = m_children[t.m_firstChild + c].valueUnchecked();
+                depth = zvMax2(depth, depths[child].m_depth + 1);
+            }
+            depths[f.m_task].m_depth = depth;
+            stack.popBack();
+        }
+    }
+    if (cycle)
+    {
+        ZV_ERROR(0x369E32C9, "Cycle detected in task graph dependencies");
+    }
+}
+
+void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy)
+{
+    if (policy == POLICY_KEEP_ORDER)
+    {
+        return;
+    }
+    if (policy != POLICY_DEPTH_ORDER && policy != POLICY_CRITICAL_PATH)
+    {
+        ZV_WARN(0x458AEFC0, "Execution policy not defined!");
+        return;
+    }
+    const int n = m_taskInfos.getSize();
+    if (n == 0)
+    {
+        return;
+    }
+    zvLocalArray<TaskDepth> depths(n);
+    depths.setSize(n);
+    computeDepths(depths.begin());
+    zvLocalArray<int> newIds(n);
+    newIds.setSize(n);
+
+    if (policy == POLICY_DEPTH_ORDER)
+    {
+        if (n >= 2)
+        {
+            quickSort(depths.begin(), 0, n - 1,
+                      [](const TaskDepth& a, const TaskDepth& b) { return a.m_depth < b.m_depth; });
+        }
+        for (int k = 0; k < n; k++)
+        {
+            newIds[depths[k].m_taskId.valueUnchecked()] = k;
+        }
+    }
+    else
+    {
+        zvLocalArray<int> depthOf(n);
+        depthOf.setSize(n);
+        for (int k = 0; k < n; k++)
+        {
+            depthOf[depths[k].m_taskId.valueUnchecked()] = depths[k].m_depth;
+            newIds[k] = -1;
+        }
+        if (n >= 2)
+        {
+            quickSort(depths.begin(), 0, n - 1,
+                      [](const TaskDepth& a, const TaskDepth& b) { return b.m_depth < a.m_depth; });
+        }
+        // Pre-order walk that numbers a task, then each child one level
+        // shallower, as a recursion would, without its depth limit.
+        int next = 0;
+        zvLocalArray<int> stack(zvMin2(n, 256));
+        for (int k = 0; k < n; k++)
+        {
+            stack.pushBack(depths[k].m_taskId.valueUnchecked());
+            while (!stack.isEmpty())
+            {
+                int task = stack.back();
+                stack.popBack();
+                if (newIds[task] != -1)
+                {
+                    continue;
+                }
+                newIds[task] = next++;
+                const TaskInfo& t = m_taskInfos[task];
+                for (int c = t.m_numChildren - 1; c >= 0; c--)
+                {
+                    int child = m_children[t.m_firstChild + c].valueUnchecked();
+                    if (depthOf[child] == depthOf[task] - 1 && newIds[child] == -1)
+                    {
+                        stack.pushBack(child);
+                    }
+                }
+            }
+        }
+    }
+    reorderTasks(newIds.begin());
+}
+
+void zvTaskScheduler::reorderTasks(const int* newIdOfOldId)
+{
+    const int n = m_taskInfos.getSize();
+    zvLocalArray<int> oldIdOfNewId(n);
+    oldIdOfNewId.setSize(n);
+    for (int i = 0; i < n; i++)
+    {
+        oldIdOfNewId[newIdOfOldId[i]] = i;
+    }
+    zvArray<TaskInfo> infos;
+    zvArray<TaskId> children;
+    infos.setSize(n);
+    children.reserve(m_children.getSize());
+    for (int k = 0; k < n; k++)
+    {
+        const TaskInfo& src = m_taskInfos[oldIdOfNewId[k]];
+        infos[k] = src;
+        infos[k].m_firstChild = children.getSize();
+        for (int c = 0; c < src.m_numChildren; c++)
+        {
+            children.pushBack(TaskId(zvUint16(newIdOfOldId[m_children[src.m_firstChild + c].valueUnchecked()])));
+        }
+    }
+    m_taskInfos.swap(infos);
+    m_children.swap(children);
+    infos.clearAndDeallocate();
+    children.clearAndDeallocate();
+}
+
+zvUint32 zvTaskScheduler::getNextTask()
+{
+    if (m_numAvailable == 0)
+    {
+        return NO_TASK;
+    }
+    TaskId id = m_availableTasks[m_availableHead];
+    m_availableHead = (m_availableHead + 1) % m_availableTasks.getSize();
+    m_numAvailable--;
+    return zvUint32(id.valueUnchecked()) | (zvUint32(m_taskInfos[id.valueUnchecked()].m_multiplicity) << 16);
+}
+
+int zvTaskScheduler::finishTask(TaskId taskId)
+{
+    if (!taskId.isValid() || taskId.valueUnchecked() >= m_taskInfos.getSize())
+    {
+        ZV_ASSERT(0xF03465FC, false, "m_value != (TYPE)INVALID_VALUE");
+        return 0;
+    }
+    TaskInfo& t = m_taskInfos[taskId.valueUnchecked()];
+    if (t.m_multiplicity >= 2)
+    {
+        t.m_multiplicity--;
+        return 0;
+    }
+    if (--m_numUnfinishedTasks == 0)
+    {
+        return 1;
+    }
+    for (int c = 0; c < t.m_numChildren; c++)
+    {
+        TaskId child = m_children[t.m_firstChild + c];
+        TaskInfo& ci = m_taskInfos[child.valueUnchecked()];
+        if (--ci.m_numUnfinishedParents == 0)
+        {
+            appendAvailable(child, 0x304EA150);
+        }
+    }
+    return 0;
+}
+
+zvTask* zvTaskScheduler::getTask(TaskId taskId) const
+{
+    if (!taskId.isValid() || taskId.valueUnchecked() >= m_taskInfos.getSize())
+    {
+        ZV_ASSERT(0xF03465FC, false, "m_value != (TYPE)INVALID_VALUE");
+        return ZV_NULL;
+    }
+    return m_taskInfos[taskId.valueUnchecked()].m_task;
+}
+
+void zvTaskScheduler::activateTask(TaskId taskId, zvTask* task)
+{
+    if (!taskId.isValid() || taskId.valueUnchecked() >= m_taskInfos.getSize())
+    {
+        ZV_ASSERT(0xF03465FC, false, "m_value != (TYPE)INVALID_VALUE");
+        return;
+    }
+    TaskInfo& t = m_taskInfos[taskId.valueUnchecked()];
+    ZV_ASSERT(0x35C2460A, t.m_task == ZV_NULL, "Task is already active");
+    ZV_ASSERT(0x4746BB19, t.m_numUnfinishedParents != 0, "Cannot activate a task that has already been made available");
+    t.m_task = task;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+// Turns one task graph into a dependency-driven supply of runnable tasks: per
+// task the number of unfinished parents and the list of children, and a ring
+// of tasks whose parents have all finished. No locking: the task queue calls
+// it under its own lock.
+
+#include <Common/Base/Thread/Task/zvTaskGraph.h>
+
+class zvTaskScheduler
+{
+public:
+    typedef zvTaskGraph::TaskId TaskId;
+
+    enum
+    {
+        MAX_DEPENDENCIES = 0xFFFF,
+        /// getNextTask with nothing available.
+        NO_TASK = 0xFFFF
+    };
+
+    enum ExecutionPolicy
+    {
+        POLICY_KEEP_ORDER = 0,
+        /// Ascending depth.
+        POLICY_DEPTH_ORDER = 1,
+        /// The head of the longest chain first.
+        POLICY_CRITICAL_PATH = 2
+    };
+
+    struct TaskInfo
+    {
+        zvTask* m_task;
+        zvInt32 m_firstChild;
+        zvUint16 m_numUnfinishedParents;
+        zvUint16 m_numChildren;
+        /// Instances still to finish.
+        zvUint8 m_multiplicity;
+    };
+
+    struct TaskDepth
+    {
+        TaskId m_taskId;
+        /// Length of the longest chain of dependents below the task.
+        int m_depth;
+    };
+
+    zvTaskScheduler() : m_availableHead(0), m_numAvailable(0), m_numUnfinishedTasks(0) {}
+
+    /// Fails (with an error report) for a graph whose dependencies form a
+    /// cycle or name a task it does not hold; nothing is then available.
+    zvResult init(const zvTaskGraph& graph, ExecutionPolicy policy);
+
+    /// NO_TASK when none is available; else the id in bits 0-15 and the
+    /// task's multiplicity in bits 16-23.
+    zvUint32 getNextTask();
+    /// One instance finished; 1 when the whole graph is finished.
+    int finishTask(TaskId taskId);
+    zvTask* getTask(TaskId taskId) const;
+    void activateTask(TaskId taskId, zvTask* task);
+
+    ZV_FORCE_INLINE bool hasAvailableTasks() const { return m_numAvailable > 0; }
+    ZV_FORCE_INLINE int getNumUnfinishedTasks() const { return m_numUnfinishedTasks; }
+    ZV_FORCE_INLINE int getNumTasks() const { return m_taskInfos.getSize(); }
+    ZV_FORCE_INLINE const TaskInfo& getTaskInfo(int i) const { return m_taskInfos[i]; }
+    ZV_FORCE_INLINE const zvArray<TaskId>& getChildren() const { return m_children; }
+
+    void clearAndDeallocate();
+
+    /// The kit's in-place quicksort; its order of equal depths is part of the policies.
+    template <typename LESS> static void quickSort(TaskDepth* records, int lo, int hi, LESS less);
+
+protected:
+    void applyExecutionPolicy(ExecutionPolicy policy);
+    /// Iterative: no recursion depth limit. Reports a cycle, which would not end.
+    void computeDepths(TaskDepth* depths);
+    void reorderTasks(const int* newIdOfOldId);
+    void appendAvailable(TaskId id, zvUint32 errorId);
+
+public:
+    zvArray<TaskInfo> m_taskInfos;
+    zvArray<TaskId> m_children;
+    zvArray<TaskId> m_availableTasks;
+    int m_availableHead;
+    int m_numAvailable;
+    int m_numUnfinishedTasks;
+};
+
+template <typename LESS> void zvTaskScheduler::quickSort(TaskDepth* records, int lo, int hi, LESS less)
+{
+    for (;;)
+    {
+        TaskDepth pivot = records[(lo + hi) >> 1];
+        int j = lo;
+        int i = hi;
+        do
+        {
+            while (less(records[j], pivot))
+                j++;
+            while (less(pivot, records[i]))
+                i--;
+            if (i >= j)
+            {
+                if (i != j)
+                {
+                    TaskDepth t = records[i];
+                    records[i] = records[j];
+                    records[j] = t;
+                }
+                i--;
+                j++;
+            }
+        } while (j <= i);
+        if (lo < i)
+        {
+            quickSort(records, lo, i, less);
+        }
+        if (j < hi)
+        {
+            lo = j;
+        }
+        else
+        {
+            break;
+        }
+    }
+}

@@ -1,0 +1,71 @@
+#include <Geometry/Internal/Algorithms/SupportingVertex/zvcdSupportingVertex.h>
+
+#include <Common/Base/System/Error/zvError.h>
+
+void zvcdSupportingVertexPoints(const zvcdVertex* vertices, int numVertices, const zvVector4f& direction, zvcdVertex& out)
+{
+    ZV_ASSERT(0x3A1C0D20, numVertices > 0, "numVertices>0");
+    if (numVertices <= 0)
+    {
+        out.setZero();
+        return;
+    }
+    zvSimdReal best = vertices[0].dot<3>(direction);
+    int bestIndex = 0;
+    for (int i = 1; i < numVertices; ++i)
+    {
+        const zvSimdReal d = vertices[i].dot<3>(direction);
+        if (d.isGreater(best))
+        {
+            best = d;
+            bestIndex = i;
+        }
+    }
+    out = vertices[bestIndex];
+}
+
+void zvcdSupportingVertexPoints4(const zvcdVertex* vertices, int numVertices, const zvVector4f& direction, zvcdVertex& out)
+{
+    ZV_ASSERT(0x3A1C0D21, numVertices > 0, "numVertices>0");
+    if (numVertices <= 0)
+    {
+        out.setZero();
+        return;
+    }
+    const __m128 dx = _mm_shuffle_ps(direction.m_quad, direction.m_quad, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 dy = _mm_shuffle_ps(direction.m_quad, direction.m_quad, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 dz = _mm_shuffle_ps(direction.m_quad, direction.m_quad, _MM_SHUFFLE(2, 2, 2, 2));
+    const int last = numVertices - 1;
+
+    auto groupDots = [&](int base, __m128i& indices) -> __m128 {
+        const int i0 = base < last ? base : last;
+        const int i1 = base + 1 < last ? base + 1 : last;
+        const int i2 = base + 2 < last ? base + 2 : last;
+        const int i3 = base + 3 < last ? base + 3 : last;
+        __m128 r0 = vertices[i0].m_quad, r1 = vertices[i1].m_quad, r2 = vertices[i2].m_quad, r3 = vertices[i3].m_quad;
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        indices = _mm_setr_epi32(i0, i1, i2, i3);
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(r0, dx), _mm_mul_ps(r1, dy)), _mm_mul_ps(r2, dz));
+    };
+
+    __m128i bestIdx;
+    __m128 best = groupDots(0, bestIdx);
+    for (int base = 4; base < numVertices; base += 4)
+    {
+        __m128i idx;
+        const __m128 d = groupDots(base, idx);
+        const __m128 gt = _mm_cmpgt_ps(d, best);
+        best = _mm_or_ps(_mm_and_ps(gt, d), _mm_andnot_ps(gt, best));
+        const __m128i gti = _mm_castps_si128(gt);
+        bestIdx = _mm_or_si128(_mm_and_si128(gti, idx), _mm_andnot_si128(gti, bestIdx));
+    }
+
+    alignas(16) float v[4];
+    alignas(16) int ix[4];
+    _mm_store_ps(v, best);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ix), bestIdx);
+    const int w01 = v[1] > v[0] ? 1 : 0;
+    const int w23 = v[3] > v[2] ? 3 : 2;
+    const int w = v[w01] > v[w23] ? w01 : w23;
+    out = vertices[ix[w]];
+}

@@ -1,0 +1,277 @@
+#include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeStorages.h>
+
+using namespace zvcdDynamicTree;
+
+namespace
+{
+    /// No NaN or infinity in x, y, z: such a box would spread into every ancestor.
+    ZV_FORCE_INLINE bool isFinite(const zvAabb& b)
+    {
+        // x - x is 0 for finite x and NaN for infinities and NaN.
+        const __m128 a = _mm_sub_ps(b.m_min.m_quad, b.m_min.m_quad);
+        const __m128 c = _mm_sub_ps(b.m_max.m_quad, b.m_max.m_quad);
+        const __m128 ok = _mm_cmpord_ps(a, c);
+        return (_mm_movemask_ps(ok) & 7) == 7;
+    }
+}
+
+zvResult DefaultTree48Storage::reserveForInsert()
+{
+    const bool haveTwo = m_firstFree != 0 && getNode(m_firstFree).getNextFree() != 0;
+    const bool haveOne = m_firstFree != 0;
+    if ((m_root == 0 && haveOne) || haveTwo)
+    {
+        return ZV_SUCCESS;
+    }
+    return reserveNodes(m_root == 0 ? 1 : 2);
+}
+
+zvUint32 DefaultTree48Storage::descend(zvUint32 d, const zvAabb& box)
+{
+    AnisotropicMetric::MetricData md;
+    AnisotropicMetric::getMetricData(box, md);
+    Node* nodes = m_nodes.begin();
+    while (nodes[d].isInternal())
+    {
+        Node& n = nodes[d];
+        n.m_aabb.includeAabb(box);
+        d = n.m_children[AnisotropicMetric::selectChild(nodes[n.m_children[0]].m_aabb, nodes[n.m_children[1]].m_aabb, md)];
+    }
+    return d;
+}
+
+void DefaultTree48Storage::linkAbove(zvUint32 d, zvUint32 m, zvUint32 leaf, const zvAabb& box)
+{
+    Node& dn = getNode(d);
+    Node& mn = getNode(m);
+    const zvUint32 p = dn.m_parent;
+    mn.m_parent = p;
+    if (p != 0)
+    {
+        replaceChild(p, d, m);
+    }
+    else
+    {
+        m_root = m;
+    }
+    mn.m_children[0] = d;
+    mn.m_children[1] = leaf;
+    dn.m_parent = m;
+    getNode(leaf).m_parent = m;
+    mn.m_aabb.setUnion(dn.m_aabb, box);
+}
+
+zvUint32 DefaultTree48Storage::tryInsert(const zvAabb& aabb, zvUint32 leafData, zvResult& resultOut)
+{
+    ZV_ASSERT(0xefb14a14, aabb.isValid() && isFinite(aabb), "Invalid AABB upon insertion");
+    if (!isFinite(aabb) || reserveForInsert().isFailure())
+    {
+        resultOut = ZV_FAILURE;
+        return 0xFFFFFFFFu;
+    }
+    zvResult res;
+    const zvUint32 n = allocateNode(res);
+    Node& nn = getNode(n);
+    nn.m_children[0] = 0;
+    nn.m_children[1] = leafData;
+    nn.m_aabb = aabb;
+    if (m_root == 0)
+    {
+        m_root = n;
+        nn.m_parent = 0;
+    }
+    else
+    {
+        const zvUint32 m = allocateNode(res);
+        const zvUint32 d = descend(m_root, aabb);
+        linkAbove(d, m, n, aabb);
+    }
+    m_numLeaves++;
+    resultOut = ZV_SUCCESS;
+    return n;
+}
+
+zvUint32 DefaultTree48Storage::insert(const zvAabb& aabb, zvUint32 leafData)
+{
+    zvResult res;
+    const zvUint32 n = tryInsert(aabb, leafData, res);
+    return res.isSuccess() ? n : 0;
+}
+
+zvUint32 DefaultTree48Storage::unlink(zvUint32 n)
+{
+    if (n == m_root)
+    {
+        m_root = 0;
+        return 0;
+    }
+    const zvUint32 p = getNode(n).m_parent;
+    Node& pn = getNode(p);
+    const zvUint32 s = pn.m_children[1 - getChildSlot(p, n)];
+    const zvUint32 g = pn.m_parent;
+    if (g != 0)
+    {
+        getNode(s).m_parent = g;
+        replaceChild(g, p, s);
+        releaseNode(p);
+    }
+    else
+    {
+        releaseNode(p);
+        m_root = s;
+        getNode(s).m_parent = 0;
+    }
+    return g;
+}
+
+void DefaultTree48Storage::remove(zvUint32 n)
+{
+    ZV_ASSERT(0xc53db6f6, n != 0, "Null node index");
+    if (!isValidIndex(n))
+    {
+        return;
+    }
+    const zvAabb box = getNode(n).m_aabb;
+    for (zvUint32 a = unlink(n); a != 0; a = getNode(a).m_parent)
+    {
+        // A refitted box that still holds the removed one has not shrunk, so nothing above changes.
+        if (refitNodeContains(a, box))
+        {
+            break;
+        }
+    }
+    releaseNode(n);
+    m_numLeaves--;
+}
+
+void DefaultTree48Storage::update(zvUint32 n, const zvAabb& aabb)
+{
+    ZV_ASSERT(0xefb14a15, aabb.isValid() && isFinite(aabb), "Invalid AABB on update");
+    ZV_ASSERT(0xc53db6f6, n != 0, "Null node index");
+    if (!isValidIndex(n) || !isFinite(aabb))
+    {
+        return;
+    }
+    const zvAabb old = getNode(n).m_aabb;
+    for (zvUint32 a = unlink(n); a != 0; a = getNode(a).m_parent)
+    {
+        if (refitNodeContains(a, old))
+        {
+            break;
+        }
+    }
+    Node& nn = getNode(n);
+    nn.m_aabb = aabb;
+    if (m_root == 0)
+    {
+        m_root = n;
+        nn.m_parent = 0;
+        return;
+    }
+    // The parent released by the unlink heads the free list: this cannot fail.
+    zvResult res;
+    const zvUint32 m = allocateNode(res);
+    const zvUint32 d = descend(m_root, aabb);
+    linkAbove(d, m, n, aabb);
+}
+
+// Incremental optimisation
+
+zvUint32 DefaultTree48Storage::getPathLeaf()
+{
+    ZV_ASSERT(0xc53db6f6, m_root != 0, "Null node index");
+    if (m_root == 0)
+    {
+        return 0;
+    }
+    zvUint32 a = m_path++;
+    zvUint32 n = m_root;
+    while (getNode(n).isInternal())
+    {
+        n = getNode(n).m_children[a & 1];
+        a = (a >> 1) | (a << 31);
+    }
+    return n;
+}
+
+zvUint32 DefaultTree48Storage::removeLeaf(zvUint32 n, const zvAabb& b)
+{
+    if (n == m_root)
+    {
+        m_root = 0;
+        return 0;
+    }
+    zvUint32 a = unlink(n);
+    if (a == 0)
+    {
+        return m_root;
+    }
+    for (;;)
+    {
+        if (refitNodeContains(a, b))
+        {
+            return a;
+        }
+        const zvUint32 p = getNode(a).m_parent;
+        if (p == 0)
+        {
+            return m_root;
+        }
+        a = p;
+    }
+}
+
+zvUint32 DefaultTree48Storage::removeLeaf(zvUint32 n)
+{
+    const zvAabb b = getNode(n).m_aabb;
+    return removeLeaf(n, b);
+}
+
+zvResult DefaultTree48Storage::insertLeafAt(zvUint32 n, zvUint32 start, const zvAabb& box)
+{
+    if (start == 0)
+    {
+        m_root = n;
+        getNode(n).m_parent = 0;
+        return ZV_SUCCESS;
+    }
+    zvResult res;
+    const zvUint32 m = allocateNode(res);
+    if (res.isFailure())
+    {
+        return res;
+    }
+    const zvUint32 d = descend(start, box);
+    linkAbove(d, m, n, box);
+    return ZV_SUCCESS;
+}
+
+zvResult DefaultTree48Storage::insertLeaf(zvUint32 n, zvUint32 start)
+{
+    const zvAabb box = getNode(n).m_aabb;
+    return insertLeafAt(n, start, box);
+}
+
+void DefaultTree48Storage::optimizeIncrementalSteps(int count, int levels)
+{
+    if (count <= 0 || m_root == 0 || getNode(m_root).isLeaf())
+    {
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const zvUint32 n = getPathLeaf();
+        const zvAabb box = getNode(n).m_aabb;
+        zvUint32 s = removeLeaf(n, box);
+        if (s != 0)
+        {
+            s = levels < 0 ? m_root : getAncestor(s, levels);
+            insertLeafAt(n, s, box);
+        }
+    }
+}
+
+void DefaultTree48Storage::optimizeIncremental(int factor)
+{
+    optimizeIncrementalSteps(factor * int(m_numLeaves), 2);
+}

@@ -1,0 +1,431 @@
+#include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeStorages.h>
+
+#include <algorithm>
+
+// Binned SAH rebuild of a subtree. The subtree's leaves sit in one index
+// array; a task owns a contiguous range of it, and a binned split reorders
+// that range bin by bin (a stable counting sort), so the working memory is a
+// fixed set of arrays reserved before any node is released.
+
+namespace zvcdDynamicTree
+{
+    /// A group of leaves still to be built into a subtree below parent's slot
+    /// (-1 for the group that yields the new subtree root).
+    struct RebuildTask
+    {
+        int m_begin;
+        int m_count;
+        zvUint32 m_parent;
+        int m_slot;
+    };
+
+    struct RebuildBin
+    {
+        zvAabb m_aabb;
+        int m_count;
+        float m_cost;
+        /// Running write position of the bin's leaves while distributing.
+        int m_offset;
+    };
+}
+
+using namespace zvcdDynamicTree;
+
+namespace
+{
+    /// Half the surface area: dx dy + dy dz + dz dx.
+    ZV_FORCE_INLINE float area(const zvAabb& b)
+    {
+        alignas(16) float d[4];
+        _mm_store_ps(d, _mm_sub_ps(b.m_max.m_quad, b.m_min.m_quad));
+        return d[0] * d[1] + d[1] * d[2] + d[2] * d[0];
+    }
+
+    ZV_FORCE_INLINE float unionArea(const zvAabb& a, const zvAabb& b)
+    {
+        zvAabb u;
+        u.setUnion(a, b);
+        return area(u);
+    }
+
+    /// Bin positions of a leaf centre on x, y, z: clamp((c - min) x scale + 0.5, 0, B - 1).
+    ZV_FORCE_INLINE __m128 binPosition(const zvAabb& leaf, __m128 domainMin, __m128 scale, __m128 maxPos)
+    {
+        const __m128 c = _mm_mul_ps(_mm_add_ps(leaf.m_min.m_quad, leaf.m_max.m_quad), _mm_set1_ps(0.5f));
+        const __m128 p = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(c, domainMin), scale), _mm_set1_ps(0.5f));
+        return _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(p, maxPos));
+    }
+
+    struct RebuildContext
+    {
+        DefaultTree48Storage& m_tree;
+        zvArray<zvUint32>& m_leaves;
+        zvArray<zvUint32>& m_scratch;
+        zvArray<RebuildTask>& m_tasks;
+        zvArray<RebuildBin>& m_bins;
+        int m_numBins;
+        zvUint32 m_newRoot;
+
+        ZV_FORCE_INLINE void linkToParent(zvUint32 node, const RebuildTask& t)
+        {
+            m_tree.getNode(node).m_parent = t.m_parent;
+            if (t.m_slot < 0)
+            {
+                m_newRoot = node;
+            }
+            else
+            {
+                m_tree.getNode(t.m_parent).m_children[t.m_slot] = node;
+            }
+        }
+
+        ZV_FORCE_INLINE zvUint32 takeNode()
+        {
+            // As many internal nodes were released as the build takes again.
+            zvResult res;
+            return m_tree.allocateNode(res);
+        }
+
+        void splitBinned(const RebuildTask& t)
+        {
+            const int B = m_numBins;
+            zvUint32* leaves = m_leaves.begin() + t.m_begin;
+            const int count = t.m_count;
+
+            zvAabb domain;
+            domain.setEmpty();
+            for (int i = 0; i < count; ++i)
+            {
+                domain.includeAabb(m_tree.getNode(leaves[i]).m_aabb);
+            }
+            zvVector4f ext;
+            ext.setSub(domain.m_max, domain.m_min);
+            zvVector4f scale;
+            scale.setDiv<ZV_ACCURACY_FULL, ZV_DIV_RESULT_ZERO>(zvVector4f(float(B), float(B), float(B), float(B)), ext);
+            const __m128 maxPos = _mm_set1_ps(float(B - 1));
+
+            const zvUint32 e = takeNode();
+            m_tree.getNode(e).m_aabb = domain;
+            linkToParent(e, t);
+
+            RebuildBin* bins = m_bins.begin();
+            for (int i = 0; i < 3 * B; ++i)
+            {
+                bins[i].m_aabb.setEmpty();
+                bins[i].m_count = 0;
+                bins[i].m_cost = 0.0f;
+            }
+
+            __m128 lowPos = _mm_set1_ps(float(B));
+            __m128 highPos = _mm_setzero_ps();
+            for (int i = 0; i < count; ++i)
+            {
+                const zvAabb& box = m_tree.getNode(leaves[i]).m_aabb;
+                const __m128 pos = binPosition(box, domain.m_min.m_quad, scale.m_quad, maxPos);
+                lowPos = _mm_min_ps(lowPos, pos);
+                highPos = _mm_max_ps(highPos, pos);
+                alignas(16) int idx[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_cvttps_epi32(pos));
+                for (int a = 0; a < 3; ++a)
+                {
+                    RebuildBin& bin = bins[a * B + idx[a]];
+                    bin.m_aabb.includeAabb(box);
+                    bin.m_count++;
+                }
+            }
+
+            alignas(16) int lo[4];
+            alignas(16) int hi[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lo), _mm_cvttps_epi32(lowPos));
+            _mm_store_si128(reinterpret_cast<__m128i*>(hi), _mm_cvttps_epi32(highPos));
+            for (int a = 0; a < 3; ++a)
+            {
+                RebuildBin* axisBins = bins + a * B;
+                zvAabb acc;
+                acc.setEmpty();
+                int n = 0;
+                for (int k = lo[a]; k <= hi[a]; ++k)
+                {
+                    acc.includeAabb(axisBins[k].m_aabb);
+                    n += axisBins[k].m_count;
+                    axisBins[k].m_cost += area(acc) * float(n);
+                }
+                acc.setEmpty();
+                n = 0;
+                for (int k = hi[a]; k >= lo[a]; --k)
+                {
+                    acc.includeAabb(axisBins[k].m_aabb);
+                    n += axisBins[k].m_count;
+                    axisBins[k].m_cost += area(acc) * float(n);
+                }
+            }
+
+            float best = ZV_REAL_MAX;
+            int bestAxis = 0;
+            int bestBin = 0;
+            for (int a = 0; a < 3; ++a)
+            {
+                for (int k = 0; k < B; ++k)
+                {
+                    const RebuildBin& bin = bins[a * B + k];
+                    if (bin.m_count >= 1 && bin.m_cost < best)
+                    {
+                        best = bin.m_cost;
+                        bestAxis = a;
+                        bestBin = k;
+                    }
+                }
+            }
+
+            // Bin by bin upward, each bin's leaves in their order.
+            RebuildBin* axisBins = bins + bestAxis * B;
+            int offset = 0;
+            for (int k = 0; k < B; ++k)
+            {
+                axisBins[k].m_offset = offset;
+                offset += axisBins[k].m_count;
+            }
+            const int numBelow = axisBins[bestBin].m_offset;
+            const int numSplit = axisBins[bestBin].m_count;
+            const int numAbove = count - numBelow - numSplit;
+            zvUint32* scratch = m_scratch.begin();
+            for (int i = 0; i < count; ++i)
+            {
+                const __m128 pos = binPosition(m_tree.getNode(leaves[i]).m_aabb, domain.m_min.m_quad, scale.m_quad, maxPos);
+                alignas(16) int idx[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_cvttps_epi32(pos));
+                scratch[axisBins[idx[bestAxis]].m_offset++] = leaves[i];
+            }
+
+            int numFirst;
+            if ((numBelow == 0) != (numAbove == 0))
+            {
+                numFirst = numBelow == 0 ? numSplit : numBelow;
+            }
+            else
+            {
+                const DefaultTree48Storage& tree = m_tree;
+                auto centre = [&tree, bestAxis](zvUint32 n) {
+                    const zvAabb& b = tree.getNode(n).m_aabb;
+                    return b.m_min.getComponent(bestAxis) + b.m_max.getComponent(bestAxis);
+                };
+                std::sort(scratch + numBelow, scratch + numBelow + numSplit,
+                          [&centre](zvUint32 a, zvUint32 b) { return centre(a) < centre(b); });
+                numFirst = numBelow + numSplit / 2;
+            }
+            std::copy(scratch, scratch + count, leaves);
+
+            const RebuildTask first = {t.m_begin, numFirst, e, 0};
+            const RebuildTask second = {t.m_begin + numFirst, count - numFirst, e, 1};
+            m_tasks.pushBackUnchecked(first);
+            m_tasks.pushBackUnchecked(second);
+        }
+
+        void buildBottomUp(const RebuildTask& t)
+        {
+            zvUint32* items = m_leaves.begin() + t.m_begin;
+            int k = t.m_count;
+            while (k > 1)
+            {
+                float best = ZV_REAL_MAX;
+                int bi = 0;
+                int bj = 1;
+                for (int i = 0; i < k; ++i)
+                {
+                    const zvAabb& a = m_tree.getNode(items[i]).m_aabb;
+                    for (int j = i + 1; j < k; ++j)
+                    {
+                        const float s = unionArea(a, m_tree.getNode(items[j]).m_aabb);
+                        if (s < best)
+                        {
+                            best = s;
+                            bi = i;
+                            bj = j;
+                        }
+                    }
+                }
+                const zvUint32 d = takeNode();
+                DefaultTree48Storage::Node& dn = m_tree.getNode(d);
+                dn.m_aabb.setUnion(m_tree.getNode(items[bi]).m_aabb, m_tree.getNode(items[bj]).m_aabb);
+                dn.m_children[0] = items[bi];
+                dn.m_children[1] = items[bj];
+                m_tree.getNode(items[bi]).m_parent = d;
+                m_tree.getNode(items[bj]).m_parent = d;
+                items[bj] = items[k - 1];
+                items[bi] = d;
+                k--;
+            }
+            ZV_ASSERT(0xdb697043, k == 1, "Invalid task");
+            if (k == 1)
+            {
+                linkToParent(items[0], t);
+            }
+        }
+    };
+
+    /// One pass of child rotations below root; true when something changed.
+    bool rotationPass(DefaultTree48Storage& tree, zvUint32 root)
+    {
+        bool changed = false;
+        for (zvUint32 n = tree.getNode(root).m_children[0]; n != 0; n = tree.nextNode(n, root))
+        {
+            DefaultTree48Storage::Node& node = tree.getNode(n);
+            if (node.isLeaf())
+            {
+                continue;
+            }
+            const zvUint32 l = node.m_children[0];
+            const zvUint32 m = node.m_children[1];
+            DefaultTree48Storage::Node& ln = tree.getNode(l);
+            DefaultTree48Storage::Node& mn = tree.getNode(m);
+            if (ln.isLeaf() || mn.isLeaf())
+            {
+                continue;
+            }
+            const zvUint32 w = ln.m_children[0];
+            const zvUint32 x = ln.m_children[1];
+            const zvUint32 y = mn.m_children[0];
+            const zvUint32 z = mn.m_children[1];
+            const zvAabb& wb = tree.getNode(w).m_aabb;
+            const zvAabb& xb = tree.getNode(x).m_aabb;
+            const zvAabb& yb = tree.getNode(y).m_aabb;
+            const zvAabb& zb = tree.getNode(z).m_aabb;
+            const float current = area(ln.m_aabb) + area(mn.m_aabb);
+            const float alt0 = unionArea(wb, yb) + unionArea(xb, zb);
+            const float alt1 = unionArea(wb, zb) + unionArea(xb, yb);
+            const bool takeAlt1 = alt1 <= alt0;
+            if ((takeAlt1 ? alt1 : alt0) < current)
+            {
+                // L = (W, a), M = (b, c) with {a, b, c} from the other three.
+                const zvUint32 a = takeAlt1 ? z : y;
+                const zvUint32 c = takeAlt1 ? y : z;
+                ln.m_children[1] = a;
+                mn.m_children[0] = x;
+                mn.m_children[1] = c;
+                tree.getNode(a).m_parent = l;
+                tree.getNode(x).m_parent = m;
+                tree.getNode(c).m_parent = m;
+                tree.refitNode(l);
+                tree.refitNode(m);
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
+    void orderChildren(DefaultTree48Storage& tree, zvUint32 root)
+    {
+        for (zvUint32 n = tree.getNode(root).m_children[0]; n != 0; n = tree.nextNode(n, root))
+        {
+            DefaultTree48Storage::Node& node = tree.getNode(n);
+            if (node.isInternal() &&
+                area(tree.getNode(node.m_children[0]).m_aabb) < area(tree.getNode(node.m_children[1]).m_aabb))
+            {
+                const zvUint32 c = node.m_children[0];
+                node.m_children[0] = node.m_children[1];
+                node.m_children[1] = c;
+            }
+        }
+    }
+}
+
+zvResult DefaultTree48Storage::rebuildSAH(zvUint32 r, bool minimize, int numBins, int leafThreshold)
+{
+    if (r == 0 || m_numLeaves < 3 || !isValidIndex(r) || getNode(r).isLeaf())
+    {
+        return ZV_SUCCESS;
+    }
+    // Zero bins or a zero threshold would never divide a group.
+    const int B = zvClamp(numBins, 1, 1 << 16);
+    leafThreshold = zvMax2(leafThreshold, 1);
+
+    int numLeaves = 0;
+    for (zvUint32 n = r; n != 0; n = nextNode(n, r))
+    {
+        numLeaves += getNode(n).isLeaf() ? 1 : 0;
+    }
+
+    zvArray<zvUint32> leaves;
+    zvArray<zvUint32> scratch;
+    zvArray<RebuildTask> tasks;
+    zvArray<RebuildBin> bins;
+    if (leaves.reserveExactly(numLeaves).isFailure() || scratch.reserveExactly(numLeaves).isFailure() ||
+        tasks.reserveExactly(numLeaves + 1).isFailure() || bins.reserveExactly(3 * B).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    bins.setSizeUnchecked(3 * B);
+
+    const zvUint32 parent = getNode(r).m_parent;
+    const int slot = (parent != 0 && getNode(parent).m_children[1] == r) ? 1 : 0;
+
+    // Pre-order: internal nodes go to the free list as they are passed (only
+    // their first word changes, the links the walk follows stay intact).
+    for (zvUint32 n = r; n != 0;)
+    {
+        const zvUint32 next = nextNode(n, r);
+        if (getNode(n).isLeaf())
+        {
+            leaves.pushBackUnchecked(n);
+        }
+        else
+        {
+            releaseNode(n);
+        }
+        n = next;
+    }
+
+    RebuildContext ctx = {*this, leaves, scratch, tasks, bins, B, 0};
+    const RebuildTask rootTask = {0, numLeaves, 0, -1};
+    tasks.pushBackUnchecked(rootTask);
+    while (!tasks.isEmpty())
+    {
+        const RebuildTask t = tasks.back();
+        tasks.popBack();
+        if (t.m_count > leafThreshold || t.m_slot < 0)
+        {
+            ctx.splitBinned(t);
+        }
+        else
+        {
+            ctx.buildBottomUp(t);
+        }
+    }
+
+    const zvUint32 newRoot = ctx.m_newRoot;
+    if (minimize)
+    {
+        while (rotationPass(*this, newRoot))
+        {
+        }
+        orderChildren(*this, newRoot);
+    }
+
+    getNode(newRoot).m_parent = parent;
+    if (parent != 0)
+    {
+        getNode(parent).m_children[slot] = newRoot;
+        for (zvUint32 a = parent; a != 0; a = getNode(a).m_parent)
+        {
+            refitNode(a);
+        }
+    }
+    else
+    {
+        m_root = newRoot;
+    }
+    return ZV_SUCCESS;
+}
+
+zvResult DefaultTree48Storage::rebuildWithFlags(int flags, int numBins, int leafThreshold)
+{
+    if (rebuildSAH(m_root, (flags & RSAH_FLAG_MINIMIZE) != 0, numBins, leafThreshold).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    if (flags & RSAH_FLAG_COMPACT)
+    {
+        return compact();
+    }
+    return ZV_SUCCESS;
+}

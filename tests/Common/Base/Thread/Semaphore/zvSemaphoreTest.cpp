@@ -1,0 +1,67 @@
+#include <Common/Base/Thread/Semaphore/zvSemaphore.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+TEST(zvSemaphore, FirstAcquireBlocksUntilReleased)
+{
+    zvSemaphore sem(0, 1000);
+    std::atomic<bool> through{false};
+    std::thread t(
+        [&]
+        {
+            sem.acquire();
+            through = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(through.load());
+    sem.release(1);
+    t.join();
+    EXPECT_TRUE(through.load());
+}
+
+TEST(zvSemaphore, ReleaseOfNLetsExactlyNThrough)
+{
+    zvSemaphore sem(0, 1000);
+    std::atomic<int> through{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; i++)
+    {
+        threads.emplace_back(
+            [&]
+            {
+                sem.acquire();
+                through++;
+            });
+    }
+    zvSemaphore::release(&sem, 3);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (through.load() < 3 && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::yield();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(through.load(), 3);
+    sem.release(1);
+    for (auto& t : threads)
+    {
+        t.join();
+    }
+    EXPECT_EQ(through.load(), 4);
+}
+
+TEST(zvSemaphore, ReleaseBeyondMaximumAddsNothing)
+{
+    zvSemaphore sem(0, 2);
+    sem.release(3);
+    sem.release(2);
+    sem.acquire();
+    sem.acquire();
+    // A third acquire would block: one more release makes it pass.
+    sem.release(1);
+    sem.acquire();
+}

@@ -1,0 +1,248 @@
+#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
+#include <Common/Base/Thread/Task/zvTaskQueue.h>
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    typedef zvTaskQueue::GraphId GraphId;
+    typedef zvTaskGraph::TaskId TaskId;
+
+    struct CountingTask : public zvTask
+    {
+        void process() override
+        {
+            m_order = s_clock++;
+            m_runs++;
+        }
+        std::atomic<int> m_runs{0};
+        std::atomic<int> m_order{-1};
+        static std::atomic<int> s_clock;
+    };
+    std::atomic<int> CountingTask::s_clock{0};
+
+    void waitUntil(const std::function<bool()>& pred)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!pred() && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    int waiting(zvTaskQueue& q)
+    {
+        zvCriticalSectionLock lock(&q.m_criticalSection);
+        return q.m_numThreadsWaitingForTasks;
+    }
+} // namespace
+
+TEST(zvTaskQueue, MultiplicityIsHandedOutPerInstance)
+{
+    zvTaskQueue* q = new zvTaskQueue();
+    zvTaskGraph g;
+    g.addTask(ZV_NULL, 3);
+    GraphId id = q->addGraph(g, 0);
+    ASSERT_TRUE(id.isValid());
+    zvTaskQueue::PrioritizedTask t[3];
+    for (int i = 0; i < 3; i++)
+    {
+        ASSERT_EQ(q->finishTaskAndGetNextTask(t[i], zvTaskQueue::DONT_WAIT), zvTaskQueue::TASK_OBTAINED);
+        EXPECT_EQ(t[i].getTaskId().value(), 0);
+        EXPECT_EQ(q->m_numPendingTasks, i < 2 ? 1 : 0);
+    }
+    zvTaskQueue::PrioritizedTask none;
+    EXPECT_EQ(q->finishTaskAndGetNextTask(none, zvTaskQueue::DONT_WAIT), zvTaskQueue::NO_TASK_AVAILABLE);
+    q->finishTask(t[0]);
+    q->finishTask(t[1]);
+    EXPECT_FALSE(q->isGraphFinished(id));
+    q->finishTask(t[2]);
+    EXPECT_TRUE(q->isGraphFinished(id));
+    q->removeGraph(id);
+    q->removeReference();
+}
+
+TEST(zvTaskQueue, LowerPriorityValueGoesFirst)
+{
+    zvTaskQueue q;
+    zvTaskGraph g0, g1;
+    for (int i = 0; i < 3; i++)
+    {
+        g0.addTask(ZV_NULL);
+        g1.addTask(ZV_NULL);
+    }
+    GraphId late = q.addGraph(g1, 1);
+    GraphId early = q.addGraph(g0, 0);
+    std::vector<int> graphs;
+    zvTaskQueue::PrioritizedTask t;
+    const zvTaskQueue::PrioritizedTask* prev = ZV_NULL;
+    while (q.finishTaskAndGetNextTask(t, zvTaskQueue::DONT_WAIT, prev) == zvTaskQueue::TASK_OBTAINED)
+    {
+        graphs.push_back(t.m_graphId);
+        prev = &t;
+    }
+    EXPECT_EQ(graphs, (std::vector<int>{early.value(), early.value(), early.value(), late.value(), late.value(),
+                                        late.value()}));
+    // The last fetch finished the last task.
+    EXPECT_TRUE(q.isGraphFinished(early));
+    EXPECT_TRUE(q.isGraphFinished(late));
+    q.removeGraph(early);
+    q.removeGraph(late);
+    q.m_emptyTask.process();
+}
+
+TEST(zvTaskQueue, NinthGraphIsRefusedAndTheRecordFreed)
+{
+    zvTaskQueue q;
+    zvTaskGraph empty;
+    GraphId ids[8];
+    for (auto& id : ids)
+    {
+        id = q.addGraph(empty, 0);
+        ASSERT_TRUE(id.isValid());
+    }
+    zvTest::MessageCapture cap;
+    GraphId ninth = q.addGraph(empty, 0);
+    EXPECT_FALSE(ninth.isValid());
+    EXPECT_EQ(ninth.valueUnchecked(), 255);
+    EXPECT_TRUE(cap.hasId(0x4F36A4B8));
+    EXPECT_TRUE(cap.contains("You cannot have more than 8 task graphs in a task queue at any given time"));
+    EXPECT_EQ(q.m_graphInfos.getCapacity(), 8);
+
+    q.removeGraph(ids[3]);
+    GraphId again = q.addGraph(empty, 0);
+    EXPECT_EQ(again.value(), 3);
+    for (auto& id : ids)
+    {
+        q.removeGraph(id);
+    }
+}
+
+TEST(zvTaskQueue, OwnerGetsGraphFinishedWithItsLastTask)
+{
+    zvTaskQueue q;
+    zvTaskGraph g;
+    TaskId a = g.addTask(ZV_NULL);
+    TaskId b = g.addTask(ZV_NULL);
+    g.addDependency(a, b);
+    GraphId id = q.addGraph(g, 0);
+    zvTaskQueue::PrioritizedTask t;
+    ASSERT_EQ(q.finishTaskAndGetNextTaskInGraph(t, zvTaskQueue::DONT_WAIT, id), zvTaskQueue::TASK_OBTAINED);
+    EXPECT_EQ(t.getTaskId().value(), 0);
+    ASSERT_EQ(q.finishTaskAndGetNextTaskInGraph(t, zvTaskQueue::DONT_WAIT, id, &t), zvTaskQueue::TASK_OBTAINED);
+    EXPECT_EQ(t.getTaskId().value(), 1);
+    EXPECT_EQ(q.finishTaskAndGetNextTaskInGraph(t, zvTaskQueue::DONT_WAIT, id, &t), zvTaskQueue::GRAPH_FINISHED);
+
+    zvTest::MessageCapture cap;
+    q.removeGraph(id);
+    q.removeGraph(id);
+    EXPECT_TRUE(cap.hasId(0x6F5E6A6E));
+}
+
+TEST(zvTaskQueue, CloseWakesAWaitingWorker)
+{
+    zvTaskQueue q;
+    std::atomic<int> result{-1};
+    std::thread worker(
+        [&]
+        {
+            zvTest::ScopedThreadRouter router("taskWorker");
+            zvWorkerIndex = 1;
+            zvTaskQueue::PrioritizedTask t;
+            result = q.finishTaskAndGetNextTask(t, zvTaskQueue::WAIT_UNTIL_ANY_TASK_READY);
+        });
+    waitUntil([&] { return waiting(q) == 1; });
+    EXPECT_EQ(result.load(), -1);
+    q.close();
+    worker.join();
+    EXPECT_EQ(result.load(), zvTaskQueue::QUEUE_CLOSED);
+    zvTaskQueue::PrioritizedTask t;
+    EXPECT_EQ(q.finishTaskAndGetNextTask(t, zvTaskQueue::WAIT_UNTIL_ANY_TASK_READY), zvTaskQueue::QUEUE_CLOSED);
+    q.open();
+    EXPECT_TRUE(q.isOpen());
+}
+
+TEST(zvTaskQueue, ModeOneReturnsOnceEverythingIsHandedOut)
+{
+    zvTaskQueue q;
+    zvTaskGraph g;
+    g.addTask(ZV_NULL);
+    g.addTask(ZV_NULL);
+    GraphId id = q.addGraph(g, 0);
+    zvTaskQueue::PrioritizedTask a, b;
+    ASSERT_EQ(q.finishTaskAndGetNextTask(a, zvTaskQueue::WAIT_UNTIL_ALL_TASKS_HANDED_OUT), zvTaskQueue::TASK_OBTAINED);
+    std::atomic<int> result{-1};
+    std::thread worker(
+        [&]
+        {
+            zvTest::ScopedThreadRouter router("taskWorker");
+            zvWorkerIndex = 1;
+            zvTaskQueue::PrioritizedTask t;
+            EXPECT_EQ(q.finishTaskAndGetNextTask(t, zvTaskQueue::WAIT_UNTIL_ALL_TASKS_HANDED_OUT),
+                      zvTaskQueue::TASK_OBTAINED);
+            // Both tasks are out, neither finished: mode 1 returns 1.
+            result = q.finishTaskAndGetNextTask(t, zvTaskQueue::WAIT_UNTIL_ALL_TASKS_HANDED_OUT);
+            q.finishTask(t);
+        });
+    worker.join();
+    EXPECT_EQ(result.load(), zvTaskQueue::NO_TASK_AVAILABLE);
+    q.finishTask(a);
+    EXPECT_TRUE(q.isGraphFinished(id));
+    q.removeGraph(id);
+}
+
+TEST(zvTaskQueue, PoolAndOwnerRunAGraphInDependencyOrder)
+{
+    zvTaskQueue* q = new zvTaskQueue();
+    zvCpuThreadPoolCinfo pc;
+    pc.m_numThreads = 3;
+    zvCpuThreadPool* pool = new zvCpuThreadPool(pc);
+
+    for (int round = 0; round < 3; round++)
+    {
+        const int layers = 6, width = 40;
+        std::vector<CountingTask> tasks(layers * width);
+        zvTaskGraph g;
+        for (auto& t : tasks)
+        {
+            g.addTask(&t, 1 + (&t - tasks.data()) % 2);
+        }
+        for (int l = 1; l < layers; l++)
+        {
+            for (int i = 0; i < width; i++)
+            {
+                g.addDependency(TaskId(zvUint16((l - 1) * width + i)), TaskId(zvUint16(l * width + i)));
+                g.addDependency(TaskId(zvUint16((l - 1) * width + (i + 7) % width)), TaskId(zvUint16(l * width + i)));
+            }
+        }
+        pool->processTaskQueue(q);
+        GraphId id = q->addGraph(g, 0, zvTaskScheduler::POLICY_CRITICAL_PATH);
+        ASSERT_TRUE(id.isValid());
+        q->processTasks(id, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
+        EXPECT_TRUE(q->isGraphFinished(id));
+        q->removeGraph(id);
+        q->close();
+        pool->waitForCompletion();
+        q->open();
+
+        for (size_t i = 0; i < tasks.size(); i++)
+        {
+            ASSERT_EQ(tasks[i].m_runs.load(), 1 + int(i % 2)) << i;
+        }
+        for (const auto& d : g.m_dependencies)
+        {
+            // A child's (last) run comes after its parent's last run.
+            EXPECT_GT(tasks[d.m_childId.value()].m_order.load(), tasks[d.m_parentId.value()].m_order.load());
+        }
+    }
+    pool->removeReference();
+    q->removeReference();
+}

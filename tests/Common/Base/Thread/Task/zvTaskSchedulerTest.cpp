@@ -1,0 +1,174 @@
+#include <Common/Base/Thread/Task/zvTask.h>
+#include <Common/Base/Thread/Task/zvTaskScheduler.h>
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    typedef zvTaskGraph::TaskId TaskId;
+
+    struct NamedTask : public zvTask
+    {
+        void process() override {}
+    };
+
+    std::vector<int> drain(zvTaskScheduler& s)
+    {
+        std::vector<int> ids;
+        for (zvUint32 v = s.getNextTask(); v != zvTaskScheduler::NO_TASK; v = s.getNextTask())
+        {
+            ids.push_back(int(v & 0xFFFF));
+        }
+        return ids;
+    }
+
+    TaskId id(int i)
+    {
+        return TaskId(zvUint16(i));
+    }
+} // namespace
+
+TEST(zvTask, BaseOperations)
+{
+    NamedTask t;
+    EXPECT_EQ(t.getType(), ZV_TASK_TYPE_UNKNOWN);
+    char name[16];
+    char detail[8] = "x";
+    t.getName(name, sizeof(name), detail, sizeof(detail));
+    EXPECT_STREQ(name, "Unnamed");
+    EXPECT_STREQ(detail, "");
+}
+
+TEST(zvTaskScheduler, NoDependenciesMakesAllAvailableInOrder)
+{
+    zvTaskGraph g;
+    for (int i = 0; i < 5; i++)
+    {
+        g.addTask(ZV_NULL);
+    }
+    zvTaskScheduler s;
+    ASSERT_EQ(s.init(g, zvTaskScheduler::POLICY_KEEP_ORDER), ZV_SUCCESS);
+    EXPECT_EQ(drain(s), (std::vector<int>{0, 1, 2, 3, 4}));
+    for (int i = 0; i < 4; i++)
+    {
+        EXPECT_EQ(s.finishTask(id(i)), 0);
+    }
+    EXPECT_EQ(s.finishTask(id(4)), 1);
+    s.clearAndDeallocate();
+}
+
+TEST(zvTaskScheduler, MultiplicityMustFinishEachInstance)
+{
+    zvTaskGraph g;
+    TaskId a = g.addTask(ZV_NULL, 3);
+    TaskId b = g.addTask(ZV_NULL);
+    TaskId c = g.addTask(ZV_NULL);
+    g.addDependency(a, b);
+    g.addDependency(a, c);
+    zvTaskScheduler s;
+    ASSERT_EQ(s.init(g, zvTaskScheduler::POLICY_KEEP_ORDER), ZV_SUCCESS);
+    zvUint32 v = s.getNextTask();
+    EXPECT_EQ(v, 0u | (3u << 16));
+    EXPECT_EQ(s.getNextTask(), zvUint32(zvTaskScheduler::NO_TASK));
+    EXPECT_EQ(s.finishTask(a), 0);
+    EXPECT_EQ(s.finishTask(a), 0);
+    EXPECT_FALSE(s.hasAvailableTasks());
+    EXPECT_EQ(s.getNumUnfinishedTasks(), 3);
+    EXPECT_EQ(s.finishTask(a), 0);
+    EXPECT_EQ(drain(s), (std::vector<int>{1, 2}));
+    EXPECT_EQ(s.finishTask(c), 0);
+    // The last unfinished task finishes the graph and releases nothing.
+    EXPECT_EQ(s.finishTask(b), 1);
+    EXPECT_FALSE(s.hasAvailableTasks());
+    s.clearAndDeallocate();
+}
+
+TEST(zvTaskScheduler, CriticalPathHandsOutTheLongestChainFirst)
+{
+    NamedTask tasks[4];
+    zvTaskGraph g;
+    TaskId single = g.addTask(&tasks[0]);
+    TaskId c0 = g.addTask(&tasks[1]);
+    TaskId c1 = g.addTask(&tasks[2]);
+    TaskId c2 = g.addTask(&tasks[3]);
+    g.addDependency(c0, c1);
+    g.addDependency(c1, c2);
+    (void)single;
+
+    zvTaskScheduler s;
+    ASSERT_EQ(s.init(g, zvTaskScheduler::POLICY_CRITICAL_PATH), ZV_SUCCESS);
+    // The chain gets ids 0, 1, 2 and the single task 3.
+    EXPECT_EQ(s.getTask(id(0)), &tasks[1]);
+    EXPECT_EQ(s.getTask(id(1)), &tasks[2]);
+    EXPECT_EQ(s.getTask(id(2)), &tasks[3]);
+    EXPECT_EQ(s.getTask(id(3)), &tasks[0]);
+    EXPECT_EQ(drain(s), (std::vector<int>{0, 3}));
+    EXPECT_EQ(s.finishTask(id(0)), 0);
+    EXPECT_EQ(drain(s), (std::vector<int>{1}));
+    s.clearAndDeallocate();
+
+    zvTaskScheduler d;
+    ASSERT_EQ(d.init(g, zvTaskScheduler::POLICY_DEPTH_ORDER), ZV_SUCCESS);
+    // Depth 0 tasks (the single task and the chain's end) take the lowest ids.
+    EXPECT_TRUE(d.getTask(id(0)) == &tasks[0] || d.getTask(id(0)) == &tasks[3]);
+    EXPECT_TRUE(d.getTask(id(1)) == &tasks[0] || d.getTask(id(1)) == &tasks[3]);
+    EXPECT_EQ(d.getTask(id(2)), &tasks[2]);
+    EXPECT_EQ(d.getTask(id(3)), &tasks[1]);
+    d.clearAndDeallocate();
+}
+
+TEST(zvTaskScheduler, LongChainNeedsNoDeepRecursion)
+{
+    zvTaskGraph g;
+    const int n = 60000;
+    for (int i = 0; i < n; i++)
+    {
+        g.addTask(ZV_NULL);
+        if (i > 0)
+        {
+            g.addDependency(id(i), id(i - 1));
+        }
+    }
+    zvTaskScheduler s;
+    ASSERT_EQ(s.init(g, zvTaskScheduler::POLICY_CRITICAL_PATH), ZV_SUCCESS);
+    // The root (old id n - 1) is numbered first.
+    EXPECT_EQ(drain(s), (std::vector<int>{0}));
+    s.clearAndDeallocate();
+}
+
+TEST(zvTaskScheduler, BadGraphsAreReported)
+{
+    zvTest::MessageCapture cap;
+    zvTaskGraph cyclic;
+    TaskId r = cyclic.addTask(ZV_NULL);
+    TaskId a = cyclic.addTask(ZV_NULL);
+    TaskId b = cyclic.addTask(ZV_NULL);
+    cyclic.addDependency(r, a);
+    cyclic.addDependency(a, b);
+    cyclic.addDependency(b, a);
+    zvTaskScheduler s;
+    EXPECT_EQ(s.init(cyclic, zvTaskScheduler::POLICY_CRITICAL_PATH), ZV_FAILURE);
+    EXPECT_TRUE(cap.contains("Cycle detected in task graph dependencies"));
+    EXPECT_FALSE(s.hasAvailableTasks());
+
+    zvTaskGraph dangling;
+    dangling.addTask(ZV_NULL);
+    dangling.addDependency(id(0), id(7));
+    EXPECT_EQ(s.init(dangling, zvTaskScheduler::POLICY_KEEP_ORDER), ZV_FAILURE);
+
+    zvTaskGraph plain;
+    plain.addTask(ZV_NULL, 300);
+    EXPECT_EQ(s.init(plain, zvTaskScheduler::ExecutionPolicy(7)), ZV_SUCCESS);
+    EXPECT_TRUE(cap.hasId(0x458AEFC0));
+    EXPECT_TRUE(cap.hasId(0x4223FB44));
+    NamedTask t;
+    s.activateTask(id(0), &t);
+    EXPECT_TRUE(cap.hasId(0x4746BB19));
+    s.activateTask(id(0), &t);
+    EXPECT_TRUE(cap.hasId(0x35C2460A));
+    s.clearAndDeallocate();
+}

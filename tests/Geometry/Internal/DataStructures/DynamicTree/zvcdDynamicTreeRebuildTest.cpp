@@ -1,0 +1,189 @@
+#include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
+
+#include <Geometry/Internal/Support/zvcdTreeTestUtil.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+using namespace zvcdTreeTest;
+using zvcdDynamicTree::DefaultTree48Storage;
+
+namespace
+{
+    float area(const zvAabb& b)
+    {
+        const float dx = b.m_max.getComponent<0>() - b.m_min.getComponent<0>();
+        const float dy = b.m_max.getComponent<1>() - b.m_min.getComponent<1>();
+        const float dz = b.m_max.getComponent<2>() - b.m_min.getComponent<2>();
+        return dx * dy + dy * dz + dz * dx;
+    }
+
+    float totalInternalArea(const DefaultTree48Storage& s)
+    {
+        float sum = 0.0f;
+        for (zvUint32 n = s.m_root; n != 0; n = s.nextNode(n, 0))
+            if (s.getNode(n).isInternal())
+                sum += area(s.getNode(n).m_aabb);
+        return sum;
+    }
+
+    void fill(DefaultTree48Storage& s, int n, unsigned seed)
+    {
+        std::mt19937 rng(seed);
+        for (int i = 0; i < n; ++i)
+            s.insert(randomBox(rng, 100.0f, 3.0f), zvUint32(i));
+    }
+
+    /// Every internal node below root has a first child at least as large as its second.
+    bool childrenOrdered(const DefaultTree48Storage& s, zvUint32 root)
+    {
+        for (zvUint32 n = s.getNode(root).m_children[0]; n != 0; n = s.nextNode(n, root))
+        {
+            const auto& node = s.getNode(n);
+            if (node.isInternal() && area(s.getNode(node.m_children[0]).m_aabb) < area(s.getNode(node.m_children[1]).m_aabb))
+                return false;
+        }
+        return true;
+    }
+}
+
+struct RebuildCase
+{
+    int m_leaves;
+    bool m_minimize;
+    int m_bins;
+    int m_threshold;
+};
+
+class zvcdDynamicTreeRebuildTest : public ::testing::TestWithParam<RebuildCase>
+{
+};
+
+TEST_P(zvcdDynamicTreeRebuildTest, KeepsLeavesAndExactUnions)
+{
+    const RebuildCase c = GetParam();
+    DefaultTree48Storage s;
+    fill(s, c.m_leaves, 100 + unsigned(c.m_leaves));
+    const auto before = collectLeaves(s);
+    const int size = s.m_nodes.getSize();
+    const float areaBefore = totalInternalArea(s);
+    ASSERT_TRUE(s.rebuildSAH(s.m_root, c.m_minimize, c.m_bins, c.m_threshold).isSuccess());
+    ASSERT_TRUE(isValidTree(s));
+    EXPECT_TRUE(sameLeaves(before, collectLeaves(s)));
+    EXPECT_EQ(size, s.m_nodes.getSize());
+    if (c.m_minimize)
+    {
+        EXPECT_TRUE(childrenOrdered(s, s.m_root));
+    }
+    if (c.m_leaves >= 100 && c.m_bins > 1)
+    {
+        EXPECT_LT(totalInternalArea(s), areaBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, zvcdDynamicTreeRebuildTest,
+                         ::testing::Values(RebuildCase{3, true, 32, 16}, RebuildCase{17, true, 32, 16},
+                                           RebuildCase{500, true, 32, 16}, RebuildCase{500, false, 8, 4},
+                                           RebuildCase{300, true, 0, 0}, RebuildCase{300, false, 1, 1},
+                                           RebuildCase{2000, true, 32, 16}));
+
+TEST(zvcdDynamicTreeRebuild, TrivialCallsChangeNothing)
+{
+    DefaultTree48Storage s;
+    EXPECT_TRUE(s.rebuildSAH(0, true, 32, 16).isSuccess());
+    s.insert(box(0, 0, 0, 1, 1, 1), 1);
+    s.insert(box(2, 0, 0, 3, 1, 1), 2);
+    const zvUint32 root = s.m_root;
+    EXPECT_TRUE(s.rebuildSAH(root, true, 32, 16).isSuccess());
+    EXPECT_EQ(root, s.m_root);
+    s.insert(box(4, 0, 0, 5, 1, 1), 3);
+    const zvUint32 leaf = collectLeaves(s)[0].m_index;
+    const zvUint32 root3 = s.m_root;
+    EXPECT_TRUE(s.rebuildSAH(leaf, true, 32, 16).isSuccess());
+    EXPECT_TRUE(s.rebuildSAH(0, true, 32, 16).isSuccess());
+    EXPECT_EQ(root3, s.m_root);
+    EXPECT_TRUE(isValidTree(s));
+}
+
+TEST(zvcdDynamicTreeRebuild, EqualCentresSplitIntoHalves)
+{
+    DefaultTree48Storage s;
+    for (int i = 0; i < 40; ++i)
+    {
+        const float h = 1.0f + float(i);
+        s.insert(box(-h, -h, -h, h, h, h), zvUint32(i));
+    }
+    ASSERT_TRUE(s.rebuildSAH(s.m_root, false, 16, 4).isSuccess());
+    ASSERT_TRUE(isValidTree(s));
+    // Median splits of 40 give subtrees of 20 and 20 leaves.
+    int count[2] = {0, 0};
+    for (int k = 0; k < 2; ++k)
+    {
+        const zvUint32 c = s.getNode(s.m_root).m_children[k];
+        for (zvUint32 n = c; n != 0; n = s.nextNode(n, c))
+            count[k] += s.getNode(n).isLeaf() ? 1 : 0;
+        if (s.getNode(c).isLeaf())
+            count[k] = 1;
+    }
+    EXPECT_EQ(20, count[0]);
+    EXPECT_EQ(20, count[1]);
+}
+
+TEST(zvcdDynamicTreeRebuild, SubtreeRebuildRelinksAndRefitsAncestors)
+{
+    DefaultTree48Storage s;
+    fill(s, 400, 3);
+    const auto before = collectLeaves(s);
+    zvUint32 sub = s.getNode(s.getNode(s.m_root).m_children[1]).m_children[0];
+    ASSERT_TRUE(s.getNode(sub).isInternal());
+    const zvUint32 parent = s.getNode(sub).m_parent;
+    ASSERT_TRUE(s.rebuildSAH(sub, true, 32, 16).isSuccess());
+    EXPECT_TRUE(isValidTree(s));
+    EXPECT_TRUE(sameLeaves(before, collectLeaves(s)));
+    const zvUint32 newSub = s.getNode(parent).m_children[0];
+    EXPECT_EQ(parent, s.getNode(newSub).m_parent);
+}
+
+TEST(zvcdDynamicTreeRebuild, FailureLeavesTheTreeAsItWas)
+{
+    DefaultTree48Storage s;
+    fill(s, 300, 8);
+    const auto before = collectLeaves(s);
+    const zvUint32 root = s.m_root;
+    std::vector<zvUint32> links;
+    for (zvUint32 n = s.m_root; n != 0; n = s.nextNode(n, 0))
+        links.push_back(n);
+    for (int allowed = 0; allowed < 4; ++allowed)
+    {
+        LimitedHeap heap(allowed);
+        EXPECT_TRUE(s.rebuildSAH(s.m_root, true, 32, 16).isFailure());
+        EXPECT_TRUE(s.rebuildWithFlags(zvcdDynamicTree::RSAH_FLAG_DEFAULT, 32, 16).isFailure());
+    }
+    EXPECT_EQ(root, s.m_root);
+    std::vector<zvUint32> after;
+    for (zvUint32 n = s.m_root; n != 0; n = s.nextNode(n, 0))
+        after.push_back(n);
+    EXPECT_EQ(links, after);
+    EXPECT_TRUE(sameLeaves(before, collectLeaves(s)));
+    EXPECT_TRUE(isValidTree(s));
+}
+
+TEST(zvcdDynamicTreeRebuild, WithFlagsCompactsAndTreeRebuildUsesDefaults)
+{
+    DefaultTree48Storage s;
+    fill(s, 200, 4);
+    ASSERT_TRUE(s.rebuildWithFlags(zvcdDynamicTree::RSAH_FLAG_DEFAULT, 32, 16).isSuccess());
+    EXPECT_EQ(1u, s.m_root);
+    EXPECT_TRUE(isValidTree(s));
+    EXPECT_TRUE(childrenOrdered(s, s.m_root));
+
+    zvcdDynamicAabbTree t;
+    std::mt19937 rng(2);
+    for (zvUint32 i = 0; i < 100; ++i)
+        t.insert(randomBox(rng), i);
+    const auto before = collectLeaves(*t.m_treePtr);
+    ASSERT_TRUE(t.rebuild().isSuccess());
+    EXPECT_TRUE(isValidTree(*t.m_treePtr));
+    EXPECT_TRUE(sameLeaves(before, collectLeaves(*t.m_treePtr)));
+    EXPECT_TRUE(childrenOrdered(*t.m_treePtr, t.m_treePtr->m_root));
+}
