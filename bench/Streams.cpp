@@ -190,7 +190,7 @@ namespace
         }
         state.SetBytesProcessed(state.iterations() * zvInt64(FILE_BYTES));
     }
-}
+} // namespace
 
 BENCHMARK(BM_ZvIstreamParseDoubles);
 BENCHMARK(BM_StrtodParseDoubles);

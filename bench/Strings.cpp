@@ -171,7 +171,7 @@ namespace
             benchmark::DoNotOptimize(path.cString());
         }
     }
-}
+} // namespace
 
 BENCHMARK(BM_ZvStringMapLookup)->Arg(64)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_StdUnorderedMapLookup)->Arg(64)->Arg(4096)->Arg(65536);

@@ -55,4 +55,4 @@ namespace zvMonitorStreamEntrySizes
         std::memcpy(&w, p, sizeof(w));
         return w;
     }
-}
+} // namespace zvMonitorStreamEntrySizes

@@ -31,8 +31,11 @@ namespace
         return Tree(zvMonitorStreamAnalyzer::buildFrameTree(s.begin(), s.end(), info, "root", reuse));
     }
 
-    Node* child(const Node* n, int i) { return n->m_children[i]; }
-}
+    Node* child(const Node* n, int i)
+    {
+        return n->m_children[i];
+    }
+} // namespace
 
 TEST(zvMonitorStreamAnalyzerTree, EntrySizesFollowTheWriterRecords)
 {
@@ -172,31 +175,43 @@ TEST(zvMonitorStreamAnalyzerTree, BrokenStreamsWarnAndKeepTheTreeSoFar)
     const Row rows[] = {
         {"end without begin", [](StreamBuilder& s) { s.timer("Et", 1); }, 0xFAFE7975,
          "Unmatched ZV_TIMER_END() macro (with no ZV_TIMER_BEGIN()) in timed code"},
-        {"end of another name", [](StreamBuilder& s) { s.timer("TtY", 1).timer("TtZ", 2).timer("Et", 3).timer("EtX", 4); },
-         0xF03EDEFE, "Unmatched timercommand: 'tY' =! 'tX"},
+        {"end of another name",
+         [](StreamBuilder& s) { s.timer("TtY", 1).timer("TtZ", 2).timer("Et", 3).timer("EtX", 4); }, 0xF03EDEFE,
+         "Unmatched timercommand: 'tY' =! 'tX"},
         {"split without list", [](StreamBuilder& s) { s.timer("StA", 1); }, 0xFAFE79FA,
          "Unmatched ZV_TIMER_SPLIT_LIST() macro (with no ZV_TIMER_BEGIN_LIST()) in timed code"},
         {"list end without list", [](StreamBuilder& s) { s.timer("lt", 1); }, 0xFAFE79FB,
          "last beginList created was ROOT"},
-        {"list end closing a timer",
-         [](StreamBuilder& s) { s.list("LtL", "StA", 0).timer("TtIn", 1).timer("lt", 2); }, 0xF0323454,
-         "timer 'In' has no END macro"},
-        {"pop without push", [](StreamBuilder& s) { s.command("pt"); }, 0xF023DF45, "Mismatched ZV_TIMER_POP() function"},
+        {"list end closing a timer", [](StreamBuilder& s) { s.list("LtL", "StA", 0).timer("TtIn", 1).timer("lt", 2); },
+         0xF0323454, "timer 'In' has no END macro"},
+        {"pop without push", [](StreamBuilder& s) { s.command("pt"); }, 0xF023DF45,
+         "Mismatched ZV_TIMER_POP() function"},
         {"unknown kind", [](StreamBuilder& s) { s.timer("TtA", 0).command(kinkyLabel); }, 0x3D7745E3,
          "Inconsistent Monitor capture data"},
         {"open at the end", [](StreamBuilder& s) { s.timer("TtOuter", 0).timer("TtInner", 1); }, 0x3D7745E3,
          "for timer 'Inner'"},
-        {"W without Y", [](StreamBuilder& s) { s.multi("YtA", 1, 1, 1); s.m_bytes.erase(s.m_bytes.begin(), s.m_bytes.begin() + 8); },
+        {"W without Y",
+         [](StreamBuilder& s)
+         {
+             s.multi("YtA", 1, 1, 1);
+             s.m_bytes.erase(s.m_bytes.begin(), s.m_bytes.begin() + 8);
+         },
          0x3D7745E3, "Inconsistent Monitor capture data"},
-        {"pop emptied the node stack before E", [](StreamBuilder& s) { s.timer("TtA", 0).command("pt").timer("Et", 1); },
-         0x3D7745E3, "Inconsistent Monitor capture data"},
+        {"pop emptied the node stack before E",
+         [](StreamBuilder& s) { s.timer("TtA", 0).command("pt").timer("Et", 1); }, 0x3D7745E3,
+         "Inconsistent Monitor capture data"},
         {"split on a parentless node", [](StreamBuilder& s) { s.timer("TtA", 0).command("pt").timer("StB", 1); },
          0x3D7745E3, "Inconsistent Monitor capture data"},
         {"list end after pops",
          [](StreamBuilder& s) { s.list("LtL", "StA", 0).command("pt").command("pt").timer("lt", 1); }, 0x3D7745E3,
          "Inconsistent Monitor capture data"},
-        {"entry past the end", [](StreamBuilder& s) { s.timer("TtA", 0); s.m_bytes.resize(12); }, 0x3D7745E3,
-         "Inconsistent Monitor capture data"},
+        {"entry past the end",
+         [](StreamBuilder& s)
+         {
+             s.timer("TtA", 0);
+             s.m_bytes.resize(12);
+         },
+         0x3D7745E3, "Inconsistent Monitor capture data"},
         {"half a label word", [](StreamBuilder& s) { s.m_bytes.resize(4, 0); }, 0x3D7745E3,
          "Inconsistent Monitor capture data"},
     };
@@ -305,7 +320,11 @@ TEST(zvMonitorStreamAnalyzerCapture, ThreadTreeHoldsEveryFrame)
 TEST(zvMonitorStreamAnalyzerStrings, CollectAndResolveRoundTripWithSwap)
 {
     StreamBuilder s;
-    s.list("LtList", "StA", 1, 2).timer("StB", 3, 4).timer("lt", 5, 6).object("OtObj", "Crate", 7, 8).timer("Et", 9, 10);
+    s.list("LtList", "StA", 1, 2)
+        .timer("StB", 3, 4)
+        .timer("lt", 5, 6)
+        .object("OtObj", "Crate", 7, 8)
+        .timer("Et", 9, 10);
     s.multi("YtMany", 11, 12, 13).value("MfV", 1.5f).filler(3).command("Nt");
 
     zvMonitorStreamAnalyzer::StringSet strings;
@@ -332,7 +351,8 @@ TEST(zvMonitorStreamAnalyzerStrings, CollectAndResolveRoundTripWithSwap)
             ids.insert(next, strings.getKey(it));
             ++next;
         }
-        auto swapLabelAt = [&](size_t off) {
+        auto swapLabelAt = [&](size_t off)
+        {
             const char* label;
             std::memcpy(&label, &remote.m_bytes[off], 8);
             zvUint64 id = (zvUlong(label) <= 255) ? zvUint64(zvUlong(label)) : idOf.getWithDefault(label, 0);
@@ -376,7 +396,8 @@ TEST(zvMonitorStreamAnalyzerStrings, ResolveStopsBeforeTouchingWhatItCannotResol
     ids.insert(1001, "LtL");
     ids.insert(1002, kinky);
     ids.insert(1003, "OtO");
-    auto idEntry = [](StreamBuilder& s, zvUint64 id, int size) {
+    auto idEntry = [](StreamBuilder& s, zvUint64 id, int size)
+    {
         std::vector<char> e(size_t(size), 0);
         std::memcpy(e.data(), &id, 8);
         s.raw(e.data(), e.size());
@@ -388,11 +409,41 @@ TEST(zvMonitorStreamAnalyzerStrings, ResolveStopsBeforeTouchingWhatItCannotResol
         zvUint32 m_id;
     };
     const Row rows[] = {
-        {"unknown id", [&](StreamBuilder& s) { idEntry(s, 1000, 16); idEntry(s, 5555, 16); }, 0x00032154},
-        {"unknown kind", [&](StreamBuilder& s) { idEntry(s, 1000, 16); idEntry(s, 1002, 16); }, 0x3F2FECD9},
-        {"partial entry", [&](StreamBuilder& s) { idEntry(s, 1000, 16); idEntry(s, 1000, 12); }, 0x3F2FECD9},
-        {"partial label", [&](StreamBuilder& s) { idEntry(s, 1000, 16); s.m_bytes.resize(20); }, 0x3F2FECD9},
-        {"missing split id", [&](StreamBuilder& s) { idEntry(s, 1000, 16); idEntry(s, 1001, 24); }, 0x4BF11FF3},
+        {"unknown id",
+         [&](StreamBuilder& s)
+         {
+             idEntry(s, 1000, 16);
+             idEntry(s, 5555, 16);
+         },
+         0x00032154},
+        {"unknown kind",
+         [&](StreamBuilder& s)
+         {
+             idEntry(s, 1000, 16);
+             idEntry(s, 1002, 16);
+         },
+         0x3F2FECD9},
+        {"partial entry",
+         [&](StreamBuilder& s)
+         {
+             idEntry(s, 1000, 16);
+             idEntry(s, 1000, 12);
+         },
+         0x3F2FECD9},
+        {"partial label",
+         [&](StreamBuilder& s)
+         {
+             idEntry(s, 1000, 16);
+             s.m_bytes.resize(20);
+         },
+         0x3F2FECD9},
+        {"missing split id",
+         [&](StreamBuilder& s)
+         {
+             idEntry(s, 1000, 16);
+             idEntry(s, 1001, 24);
+         },
+         0x4BF11FF3},
     };
     for (const Row& row : rows)
     {
@@ -415,4 +466,64 @@ TEST(zvMonitorStreamAnalyzerStrings, ResolveStopsBeforeTouchingWhatItCannotResol
     const char* objectName;
     std::memcpy(&objectName, s.begin() + 16, 8);
     EXPECT_STREQ("Unknown object name", objectName);
+}
+
+TEST(zvMonitorStreamAnalyzerTree, StreamsFromTheWriterMacros)
+{
+    const bool created = zvMonitorStream::getInstance() == ZV_NULL;
+    if (created)
+        zvMonitorStream::init();
+    zvMonitorStream* stream = zvMonitorStream::getInstance();
+    ASSERT_NE(nullptr, stream);
+    const zvMonitorStream saved = *stream;
+    alignas(8) char buffer[1024];
+    stream->setStaticBuffer(buffer, sizeof(buffer), false);
+
+    ZV_TIMER_BEGIN("TtOuter");
+    ZV_TIMER_BEGIN_LIST("LtList", "StFirst");
+    ZV_TIMER_SPLIT_LIST("StSecond");
+    ZV_MONITOR_ADD_VALUE("MiCount", 3);
+    ZV_TIMER_END_LIST();
+    zvMonitorStream::MultiTimerCommand acc = {};
+    acc.m_callCount = 2;
+    acc.m_timerCommand.m_time0 = 9;
+    ZV_MONITOR_ADD_MULTI_TIMER("YtMany", acc);
+    ZV_TIMER_PUSH("PtGroup");
+    ZV_TIMER_POP();
+    ZV_TIMER_END("EtOuter");
+    const char* end = stream->m_end;
+    *stream = saved;
+    if (created)
+        zvMonitorStream::quit();
+
+    // A fake clock: the n-th timer entry ticks at 10 n.
+    zvUint32 tick = 0;
+    for (char* p = buffer; p < end;)
+    {
+        const char* label;
+        std::memcpy(&label, p, sizeof(label));
+        if (std::strchr("TESlL", label[0]))
+        {
+            tick += 10;
+            std::memcpy(p + 8, &tick, 4);
+        }
+        p += zvMonitorStreamEntrySizes::getEntrySize(label[0]);
+    }
+
+    zvTest::MessageCapture cap;
+    Tree root(zvMonitorStreamAnalyzer::buildFrameTree(buffer, end, zvMonitorStreamFrameInfo(), "root", false));
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+    ASSERT_EQ(1, root->m_children.getSize());
+    Node* outer = child(root.get(), 0);
+    EXPECT_FLOAT_EQ(40.0f, outer->m_value[0]);
+    ASSERT_EQ(3, outer->m_children.getSize());
+    Node* list = child(outer, 0);
+    EXPECT_FLOAT_EQ(20.0f, list->m_value[0]);
+    ASSERT_EQ(2, list->m_children.getSize());
+    EXPECT_STREQ("Second", child(list, 1)->m_name);
+    EXPECT_FLOAT_EQ(10.0f, child(list, 1)->m_value[0]);
+    EXPECT_EQ(Node::NODE_VALUE, child(child(list, 1), 0)->m_type);
+    EXPECT_FLOAT_EQ(9.0f, child(outer, 1)->m_value[0]);
+    EXPECT_EQ(2u, child(outer, 1)->m_count[0]);
+    EXPECT_EQ(Node::NODE_GROUP, child(outer, 2)->m_type);
 }

@@ -11,8 +11,7 @@
 
 namespace zvMonitorTest
 {
-    template <typename T>
-    T zeroed()
+    template <typename T> T zeroed()
     {
         T v;
         std::memset(static_cast<void*>(&v), 0, sizeof(T));
@@ -82,10 +81,7 @@ namespace zvMonitorTest
             c.m_sizeAndFlags = sizeAndFlags;
             return add(c);
         }
-        StreamBuilder& filler(zvUlong v)
-        {
-            return raw(&v, sizeof(v));
-        }
+        StreamBuilder& filler(zvUlong v) { return raw(&v, sizeof(v)); }
         StreamBuilder& raw(const void* p, size_t n)
         {
             const char* c = static_cast<const char*>(p);
@@ -102,11 +98,7 @@ namespace zvMonitorTest
         std::vector<char> m_bytes;
 
     private:
-        template <typename T>
-        StreamBuilder& add(const T& record)
-        {
-            return raw(&record, sizeof(T));
-        }
+        template <typename T> StreamBuilder& add(const T& record) { return raw(&record, sizeof(T)); }
     };
 
     /// Appends a random well-nested frame (timers, R timers, object timers,
@@ -171,4 +163,4 @@ namespace zvMonitorTest
             }
         }
     }
-}
+} // namespace zvMonitorTest

@@ -99,7 +99,8 @@ namespace zvcdTreeTest
             freeCount++;
         }
         if (size > 0 && used + freeCount != size - 1)
-            return ::testing::AssertionFailure() << used << " used + " << freeCount << " free of " << size << " records";
+            return ::testing::AssertionFailure()
+                   << used << " used + " << freeCount << " free of " << size << " records";
         return ::testing::AssertionSuccess();
     }
 
@@ -119,7 +120,8 @@ namespace zvcdTreeTest
             if (t.getNode(n).isLeaf())
                 out.push_back({n, t.getNode(n).getLeafData(), t.getNode(n).m_aabb});
         }
-        std::sort(out.begin(), out.end(), [](const LeafRecord& a, const LeafRecord& b) { return a.m_index < b.m_index; });
+        std::sort(out.begin(), out.end(),
+                  [](const LeafRecord& a, const LeafRecord& b) { return a.m_index < b.m_index; });
         return out;
     }
 
@@ -238,4 +240,4 @@ namespace zvcdTreeTest
         }
         std::vector<std::pair<zvUint32, zvUint32>> m_pairs;
     };
-}
+} // namespace zvcdTreeTest

@@ -29,7 +29,8 @@ void zvMT19937RandomGenerator::init(zvUint32 seed)
 void zvMT19937RandomGenerator::twist()
 {
     zvUint32* s = m_state;
-    auto mix = [](zvUint32 hi, zvUint32 lo, zvUint32 m) {
+    auto mix = [](zvUint32 hi, zvUint32 lo, zvUint32 m)
+    {
         const zvUint32 y = (hi & 0x80000000u) | (lo & 0x7FFFFFFFu);
         return m ^ (y >> 1) ^ ((y & 1u) ? 0x9908B0DFu : 0u);
     };

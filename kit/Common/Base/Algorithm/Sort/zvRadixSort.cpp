@@ -5,8 +5,7 @@
 
 namespace
 {
-    template <typename REC, int NUM_BYTES>
-    void radixSort(REC* data, int count, REC* buffer)
+    template <typename REC, int NUM_BYTES> void radixSort(REC* data, int count, REC* buffer)
     {
         ZV_ALIGN16 zvInt32 tables[NUM_BYTES][256];
         std::memset(tables, 0, sizeof(tables));
@@ -52,8 +51,7 @@ namespace
         static_assert((NUM_BYTES & 1) == 0, "an even number of passes ends in data");
     }
 
-    template <typename REC>
-    void checkOrdered(const REC* data, int count)
+    template <typename REC> void checkOrdered(const REC* data, int count)
     {
         for (int i = 0; i + 1 < count; ++i)
         {
@@ -64,7 +62,7 @@ namespace
             }
         }
     }
-}
+} // namespace
 
 void zvRadixSort::sort16(SortData16* data, int count, SortData16* buffer)
 {

@@ -35,4 +35,5 @@ public:
 };
 
 static_assert(sizeof(zvRadixSort::SortData16) == 4 && sizeof(zvRadixSort::SortData32) == 8 &&
-              sizeof(zvRadixSort::SortData64) == 16, "radix sort records");
+                  sizeof(zvRadixSort::SortData64) == 16,
+              "radix sort records");

@@ -18,4 +18,4 @@ namespace zvAlgorithm
             quickSortUint32(values, 0, n - 1);
         }
     }
-}
+} // namespace zvAlgorithm

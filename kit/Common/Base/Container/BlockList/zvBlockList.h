@@ -9,7 +9,9 @@
 class zvBlockList
 {
 public:
-    ZV_FORCE_INLINE zvBlockList() : m_firstBlock(ZV_NULL), m_lastBlock(ZV_NULL), m_numTotalElements(0), m_numBlocks(0) {}
+    ZV_FORCE_INLINE zvBlockList() : m_firstBlock(ZV_NULL), m_lastBlock(ZV_NULL), m_numTotalElements(0), m_numBlocks(0)
+    {
+    }
 
     ZV_FORCE_INLINE bool isEmpty() const { return m_numTotalElements == 0 && m_numBlocks == 0; }
     /// Asserts that no element and no block is left; changes nothing.

@@ -15,20 +15,20 @@
 #include <type_traits>
 
 /// Key rules of pointer-like keys: the low 4 bits (alignment) skip the hash.
-template <typename KEY>
-struct zvMultiMapOperations;
+template <typename KEY> struct zvMultiMapOperations;
 
-template <>
-struct zvMultiMapOperations<zvUint32>
+template <> struct zvMultiMapOperations<zvUint32>
 {
     static ZV_FORCE_INLINE constexpr zvUint32 getEmptyKey() { return 0xFFFFFFFFu; }
     static ZV_FORCE_INLINE constexpr bool isValid(zvUint32 key) { return key != 0xFFFFFFFFu; }
-    static ZV_FORCE_INLINE constexpr zvUint32 hash(zvUint32 key, zvUint32 mod) { return ((key >> 4) * 0x9E3779B1u) & mod; }
+    static ZV_FORCE_INLINE constexpr zvUint32 hash(zvUint32 key, zvUint32 mod)
+    {
+        return ((key >> 4) * 0x9E3779B1u) & mod;
+    }
     static ZV_FORCE_INLINE constexpr bool equal(zvUint32 a, zvUint32 b) { return a == b; }
 };
 
-template <>
-struct zvMultiMapOperations<zvUint64>
+template <> struct zvMultiMapOperations<zvUint64>
 {
     static ZV_FORCE_INLINE constexpr zvUint64 getEmptyKey() { return ~zvUint64(0); }
     static ZV_FORCE_INLINE constexpr bool isValid(zvUint64 key) { return key != ~zvUint64(0); }
@@ -70,19 +70,19 @@ public:
     static const char* getTypeIdentifier()
     {
         if constexpr (std::is_same_v<ThisType, zvMultiMap<zvUint32, zvUint32, zvMultiMapOperations<zvUint32>,
-                                                           zvContainerHeapAllocator>>)
+                                                          zvContainerHeapAllocator>>)
         {
             return "zvMultiMap<unsigned long,unsigned long,struct zvMultiMapOperations<unsigned long>,struct "
                    "zvContainerHeapAllocator>::getTypeIdentifier";
         }
         else if constexpr (std::is_same_v<ThisType, zvMultiMap<zvUint32, zvUint32, zvMultiMapIntegralOperations,
-                                                                zvContainerHeapAllocator>>)
+                                                               zvContainerHeapAllocator>>)
         {
             return "zvMultiMap<unsigned long,unsigned long,struct zvMultiMapIntegralOperations,struct "
                    "zvContainerHeapAllocator>::getTypeIdentifier";
         }
         else if constexpr (std::is_same_v<ThisType, zvMultiMap<zvUint64, zvUint64, zvMultiMapOperations<zvUint64>,
-                                                                zvContainerHeapAllocator>>)
+                                                               zvContainerHeapAllocator>>)
         {
             return "zvMultiMap<unsigned __int64,unsigned __int64,struct zvMultiMapOperations<unsigned "
                    "__int64>,struct zvContainerHeapAllocator>::getTypeIdentifier";
@@ -232,3 +232,5 @@ static_assert(sizeof(zvMultiMapUint32) == 16 && sizeof(zvMultiMapUint64) == 16,
 extern template class zvMultiMap<zvUint32, zvUint32, zvMultiMapOperations<zvUint32>>;
 extern template class zvMultiMap<zvUint32, zvUint32, zvMultiMapIntegralOperations>;
 extern template class zvMultiMap<zvUint64, zvUint64, zvMultiMapOperations<zvUint64>>;
+
+#include <Common/Base/Container/PointerMultiMap/zvMultiMap.inl>

@@ -24,7 +24,7 @@ namespace
     private:
         locale_t m_previous;
     };
-}
+} // namespace
 
 locale_t zvString::getCLocale()
 {

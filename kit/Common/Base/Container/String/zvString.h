@@ -51,8 +51,8 @@ public:
     static char* strUpr(char* s);
 
     /// Pushes the offset of every non-overlapping hit (only the first unless all).
-    static bool findAllOccurrences(const char* s, const char* pattern,
-                                   zvArray<int, zvContainerHeapAllocator>& indices, bool all);
+    static bool findAllOccurrences(const char* s, const char* pattern, zvArray<int, zvContainerHeapAllocator>& indices,
+                                   bool all);
 
     static zvUint32 parseUint32(const char* s, int base);
     static zvInt64 parseInt64(const char* s, int base);

@@ -9,11 +9,14 @@
 
 namespace
 {
-    ZV_FORCE_INLINE char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+    ZV_FORCE_INLINE char foldAscii(char c)
+    {
+        return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    }
 
     /// Formatting that keeps failing stops here instead of growing for ever.
     constexpr int MAX_FAILED_FORMAT_CAPACITY = 1 << 24;
-}
+} // namespace
 
 zvStringBuf::zvStringBuf()
 {
@@ -41,8 +44,7 @@ zvStringBuf::zvStringBuf(const zvStringBuf& other) : zvStringBuf()
     *this = other;
 }
 
-zvStringBuf::zvStringBuf(const char* s0, const char* s1, const char* s2, const char* s3, const char* s4,
-                         const char* s5)
+zvStringBuf::zvStringBuf(const char* s0, const char* s1, const char* s2, const char* s3, const char* s4, const char* s5)
     : zvStringBuf()
 {
     appendJoin(s0, s1, s2, s3, s4, s5);

@@ -6,8 +6,14 @@ namespace
 {
     constexpr zvUint32 MAX_CODE_POINT = 0x10FFFF;
 
-    ZV_FORCE_INLINE bool isHighSurrogate(zvUint32 u) { return u >= 0xD800 && u <= 0xDBFF; }
-    ZV_FORCE_INLINE bool isLowSurrogate(zvUint32 u) { return u >= 0xDC00 && u <= 0xDFFF; }
+    ZV_FORCE_INLINE bool isHighSurrogate(zvUint32 u)
+    {
+        return u >= 0xD800 && u <= 0xDBFF;
+    }
+    ZV_FORCE_INLINE bool isLowSurrogate(zvUint32 u)
+    {
+        return u >= 0xDC00 && u <= 0xDFFF;
+    }
 
     /// UTF-16 units of a decoded code point; out-of-range values become the replacement.
     ZV_FORCE_INLINE int toUtf16(zvInt32 cp, zvUtf8::WideChar* units)
@@ -41,7 +47,7 @@ namespace
         unitsTaken = 1;
         return zvUtf8::encodeChar(out, zvUtf8::WideChar(u));
     }
-}
+} // namespace
 
 int zvUtf8::strLen(const char* s)
 {

@@ -10,14 +10,12 @@ bool zvStringMapOperations::equal(const char* a, const char* b)
     return zvString::strCmp(a, b) == 0;
 }
 
-template <typename OPS, typename A>
-void* zvCachedHashMap<OPS, A>::operator new(std::size_t nbytes) noexcept
+template <typename OPS, typename A> void* zvCachedHashMap<OPS, A>::operator new(std::size_t nbytes) noexcept
 {
     return zvMemoryAllocator::allocateClassObject(int(nbytes), int(sizeof(zvCachedHashMap)), getTypeIdentifier());
 }
 
-template <typename OPS, typename A>
-void zvCachedHashMap<OPS, A>::operator delete(void* p, std::size_t nbytes)
+template <typename OPS, typename A> void zvCachedHashMap<OPS, A>::operator delete(void* p, std::size_t nbytes)
 {
     zvMemoryAllocator::freeClassObject(p, int(nbytes), int(sizeof(zvCachedHashMap)));
 }
@@ -33,8 +31,7 @@ typename zvCachedHashMap<OPS, A>::Elem* zvCachedHashMap<OPS, A>::allocateTable(i
     return table;
 }
 
-template <typename OPS, typename A>
-void zvCachedHashMap<OPS, A>::freeTable(Elem* table, int numSlots)
+template <typename OPS, typename A> void zvCachedHashMap<OPS, A>::freeTable(Elem* table, int numSlots)
 {
     if (table)
     {
@@ -52,8 +49,7 @@ zvCachedHashMap<OPS, A>::zvCachedHashMap() : m_elem(allocateTable(16)), m_numEle
     }
 }
 
-template <typename OPS, typename A>
-zvCachedHashMap<OPS, A>::~zvCachedHashMap()
+template <typename OPS, typename A> zvCachedHashMap<OPS, A>::~zvCachedHashMap()
 {
     freeTable(m_elem, m_hashMod + 1);
 }
@@ -102,8 +98,7 @@ typename zvCachedHashMap<OPS, A>::Iterator zvCachedHashMap<OPS, A>::findSlot(con
     }
 }
 
-template <typename OPS, typename A>
-void zvCachedHashMap<OPS, A>::resizeTable(int newSlots)
+template <typename OPS, typename A> void zvCachedHashMap<OPS, A>::resizeTable(int newSlots)
 {
     ZV_ASSERT(0x1FDCCDDD, m_numElems < newSlots, "table size is not big enough");
     ZV_ASSERT(0x18D91741, (newSlots & (newSlots - 1)) == 0, "table size should be a power of 2");
@@ -132,8 +127,7 @@ void zvCachedHashMap<OPS, A>::resizeTable(int newSlots)
     freeTable(old, oldSlots);
 }
 
-template <typename OPS, typename A>
-void zvCachedHashMap<OPS, A>::insert(const char* key, zvUlong value)
+template <typename OPS, typename A> void zvCachedHashMap<OPS, A>::insert(const char* key, zvUlong value)
 {
     const int before = m_numElems;
     const Iterator it = findOrInsertKey(key, value);
@@ -188,8 +182,7 @@ typename zvCachedHashMap<OPS, A>::Iterator zvCachedHashMap<OPS, A>::findKey(cons
     return findSlot(key, OPS::hash(key));
 }
 
-template <typename OPS, typename A>
-zvResult zvCachedHashMap<OPS, A>::get(const char* key, zvUlong* valueOut) const
+template <typename OPS, typename A> zvResult zvCachedHashMap<OPS, A>::get(const char* key, zvUlong* valueOut) const
 {
     const Iterator it = findKey(key);
     if (it <= m_hashMod)
@@ -200,22 +193,19 @@ zvResult zvCachedHashMap<OPS, A>::get(const char* key, zvUlong* valueOut) const
     return ZV_FAILURE;
 }
 
-template <typename OPS, typename A>
-zvUlong zvCachedHashMap<OPS, A>::getWithDefault(const char* key, zvUlong def) const
+template <typename OPS, typename A> zvUlong zvCachedHashMap<OPS, A>::getWithDefault(const char* key, zvUlong def) const
 {
     const Iterator it = findKey(key);
     return it <= m_hashMod ? m_elem[it].value : def;
 }
 
-template <typename OPS, typename A>
-zvUlong zvCachedHashMap<OPS, A>::getOrInsert(const char* key, zvUlong def)
+template <typename OPS, typename A> zvUlong zvCachedHashMap<OPS, A>::getOrInsert(const char* key, zvUlong def)
 {
     const Iterator it = findOrInsertKey(key, def);
     return it <= m_hashMod ? m_elem[it].value : def;
 }
 
-template <typename OPS, typename A>
-zvResult zvCachedHashMap<OPS, A>::removeKey(const char* key)
+template <typename OPS, typename A> zvResult zvCachedHashMap<OPS, A>::removeKey(const char* key)
 {
     const Iterator it = findKey(key);
     if (it <= m_hashMod)
@@ -226,8 +216,7 @@ zvResult zvCachedHashMap<OPS, A>::removeKey(const char* key)
     return ZV_FAILURE;
 }
 
-template <typename OPS, typename A>
-void zvCachedHashMap<OPS, A>::remove(Iterator it)
+template <typename OPS, typename A> void zvCachedHashMap<OPS, A>::remove(Iterator it)
 {
     if (it < 0 || it > m_hashMod || m_elem[it].hash == HASH_EMPTY)
     {
@@ -264,8 +253,7 @@ void zvCachedHashMap<OPS, A>::remove(Iterator it)
     }
 }
 
-template <typename OPS, typename A>
-void zvCachedHashMap<OPS, A>::merge(const zvCachedHashMap& other)
+template <typename OPS, typename A> void zvCachedHashMap<OPS, A>::merge(const zvCachedHashMap& other)
 {
     for (Iterator it = other.getIterator(); other.isValid(it); it = other.getNext(it))
     {
@@ -273,8 +261,7 @@ void zvCachedHashMap<OPS, A>::merge(const zvCachedHashMap& other)
     }
 }
 
-template <typename OPS, typename A>
-void zvCachedHashMap<OPS, A>::reserve(int n)
+template <typename OPS, typename A> void zvCachedHashMap<OPS, A>::reserve(int n)
 {
     int slots = 8;
     while (slots < 2 * n && slots < (1 << 29))
@@ -294,8 +281,7 @@ void zvCachedHashMap<OPS, A>::reserve(int n)
     }
 }
 
-template <typename OPS, typename A>
-void zvCachedHashMap<OPS, A>::clear()
+template <typename OPS, typename A> void zvCachedHashMap<OPS, A>::clear()
 {
     if (m_elem)
     {
@@ -331,29 +317,25 @@ typename zvCachedHashMap<OPS, A>::Iterator zvCachedHashMap<OPS, A>::getNext(Iter
     return m_hashMod + 1;
 }
 
-template <typename OPS, typename A>
-bool zvCachedHashMap<OPS, A>::isValid(Iterator it) const
+template <typename OPS, typename A> bool zvCachedHashMap<OPS, A>::isValid(Iterator it) const
 {
     ZV_ASSERT(0x7F305156, it >= 0 && it <= m_hashMod + 1, "i>=0 && i<=m_hashMod+1");
     return it >= 0 && it <= m_hashMod;
 }
 
-template <typename OPS, typename A>
-const char* zvCachedHashMap<OPS, A>::getKey(Iterator it) const
+template <typename OPS, typename A> const char* zvCachedHashMap<OPS, A>::getKey(Iterator it) const
 {
     ZV_ASSERT(0x7F305156, it >= 0 && it <= m_hashMod, "i>=0 && i<=m_hashMod");
     return (it >= 0 && it <= m_hashMod) ? m_elem[it].key : ZV_NULL;
 }
 
-template <typename OPS, typename A>
-zvUlong zvCachedHashMap<OPS, A>::getValue(Iterator it) const
+template <typename OPS, typename A> zvUlong zvCachedHashMap<OPS, A>::getValue(Iterator it) const
 {
     ZV_ASSERT(0x7F305156, it >= 0 && it <= m_hashMod, "i>=0 && i<=m_hashMod");
     return (it >= 0 && it <= m_hashMod) ? m_elem[it].value : 0;
 }
 
-template <typename OPS, typename A>
-void zvCachedHashMap<OPS, A>::setValue(Iterator it, zvUlong value)
+template <typename OPS, typename A> void zvCachedHashMap<OPS, A>::setValue(Iterator it, zvUlong value)
 {
     ZV_ASSERT(0x7F305156, it >= 0 && it <= m_hashMod, "i>=0 && i<=m_hashMod");
     if (it >= 0 && it <= m_hashMod)
@@ -362,8 +344,7 @@ void zvCachedHashMap<OPS, A>::setValue(Iterator it, zvUlong value)
     }
 }
 
-template <typename OPS, typename A>
-bool zvCachedHashMap<OPS, A>::isOk() const
+template <typename OPS, typename A> bool zvCachedHashMap<OPS, A>::isOk() const
 {
     int count = 0;
     for (int i = 0; i <= m_hashMod; ++i)
@@ -382,8 +363,7 @@ bool zvCachedHashMap<OPS, A>::isOk() const
         for (zvUint32 j = zvUint32(e.hash) & mod;; j = (j + 1) & mod)
         {
             ZV_ASSERT(0x5EC0DF1B, m_elem[j].hash != HASH_EMPTY, "ELEM_HASH(j) != HASH_EMPTY");
-            if (m_elem[j].hash == HASH_EMPTY ||
-                (m_elem[j].hash == e.hash && OPS::equal(m_elem[j].key, e.key)))
+            if (m_elem[j].hash == HASH_EMPTY || (m_elem[j].hash == e.hash && OPS::equal(m_elem[j].key, e.key)))
             {
                 break;
             }
@@ -392,20 +372,17 @@ bool zvCachedHashMap<OPS, A>::isOk() const
     return true;
 }
 
-template <>
-const char* zvCachedHashMap<zvStringMapOperations, zvContainerHeapAllocator>::getTypeIdentifier()
+template <> const char* zvCachedHashMap<zvStringMapOperations, zvContainerHeapAllocator>::getTypeIdentifier()
 {
     return "zvCachedHashMap<struct zvStringMapOperations,struct zvContainerHeapAllocator>::getTypeIdentifier";
 }
 
-template <>
-const char* zvCachedHashMap<zvStringMapOperations, zvContainerTempAllocator>::getTypeIdentifier()
+template <> const char* zvCachedHashMap<zvStringMapOperations, zvContainerTempAllocator>::getTypeIdentifier()
 {
     return "zvCachedHashMap<struct zvStringMapOperations,struct zvContainerTempAllocator>::getTypeIdentifier";
 }
 
-template <>
-const char* zvCachedHashMap<zvStringMapOperations, zvContainerDebugAllocator>::getTypeIdentifier()
+template <> const char* zvCachedHashMap<zvStringMapOperations, zvContainerDebugAllocator>::getTypeIdentifier()
 {
     return "zvCachedHashMap<struct zvStringMapOperations,struct zvContainerDebugAllocator>::getTypeIdentifier";
 }

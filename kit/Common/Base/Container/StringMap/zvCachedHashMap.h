@@ -22,8 +22,7 @@ struct zvStringMapOperations
     static bool equal(const char* a, const char* b);
 };
 
-template <typename OPS, typename Allocator = zvContainerHeapAllocator>
-class zvCachedHashMap
+template <typename OPS, typename Allocator = zvContainerHeapAllocator> class zvCachedHashMap
 {
 public:
     typedef int Iterator;

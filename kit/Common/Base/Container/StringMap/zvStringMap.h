@@ -8,8 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
-template <typename V, typename Allocator = zvContainerHeapAllocator>
-class zvStringMap
+template <typename V, typename Allocator = zvContainerHeapAllocator> class zvStringMap
 {
 public:
     typedef zvCachedHashMap<zvStringMapOperations, Allocator> Map;

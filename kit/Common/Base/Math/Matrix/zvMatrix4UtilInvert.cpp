@@ -1,10 +1,10 @@
 #include <Common/Base/Math/Matrix/zvMatrix4Util.h>
+#include <Common/Base/Math/Matrix/zvMatrix4d.h>
 
 namespace
 {
     /// Inverse of a[r][c] through its cofactors; false when |det| < eps.
-    template <typename T>
-    bool invert4(const T a[4][4], T out[4][4], T eps)
+    template <typename T> bool invert4(const T a[4][4], T out[4][4], T eps)
     {
         // 2x2 determinants of rows 2-3 and rows 0-1, columns (i, j).
         const T s01 = a[2][0] * a[3][1] - a[2][1] * a[3][0];
@@ -62,7 +62,7 @@ namespace
             for (int k = 0; k < 4; ++k)
                 a[r][k] = cols[4 * k + r];
     }
-}
+} // namespace
 
 zvResult zvMatrix4Util::invert(const zvMatrix4f& m, zvMatrix4f& out, zvReal epsilon)
 {
@@ -85,6 +85,38 @@ zvResult zvMatrix4Util::invert(const zvMatrix4f& m, zvMatrix4f& out, zvReal epsi
 zvResult zvMatrix4Util::invertInPlace(zvMatrix4f& m, zvReal epsilon)
 {
     zvMatrix4f t;
+    if (invert(m, t, epsilon).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    m = t;
+    return ZV_SUCCESS;
+}
+
+zvResult zvMatrix4Util::invert(const zvMatrix4d& m, zvMatrix4d& out, zvDouble64 epsilon)
+{
+    ZV_ASSERT(0x2454A322, &out != &m, "&out != &m");
+    alignas(32) zvDouble64 cols[16];
+    m.storeColumnMajor(cols);
+    zvDouble64 a[4][4];
+    zvDouble64 r[4][4];
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k)
+            a[i][k] = cols[4 * k + i];
+    if (!invert4(a, r, epsilon))
+    {
+        return ZV_FAILURE;
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k)
+            cols[4 * k + i] = r[i][k];
+    out.assignAligned(cols);
+    return ZV_SUCCESS;
+}
+
+zvResult zvMatrix4Util::invertInPlace(zvMatrix4d& m, zvDouble64 epsilon)
+{
+    zvMatrix4d t;
     if (invert(m, t, epsilon).isFailure())
     {
         return ZV_FAILURE;

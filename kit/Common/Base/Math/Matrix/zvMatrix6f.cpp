@@ -37,7 +37,7 @@ namespace
             for (int c = 0; c < 6; ++c)
                 a[r][c] = m.getElement(r, c);
     }
-}
+} // namespace
 
 void zvMatrix6f::setIdentity()
 {

@@ -23,7 +23,7 @@ namespace
         }
         return zvVector4f(s).horizontalAdd<4>();
     }
-}
+} // namespace
 
 zvVectorNf::zvVectorNf(int n) : m_elements(ZV_NULL), m_size(0), m_flags(0)
 {

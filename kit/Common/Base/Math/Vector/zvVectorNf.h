@@ -103,8 +103,7 @@ private:
 static_assert(sizeof(zvVectorNf) == 16, "{pointer, int32, flags} (64-bit)");
 
 /// A vector whose blocks for N floats live inside the object.
-template <int N>
-class zvInplaceVectorNf : public zvVectorNf
+template <int N> class zvInplaceVectorNf : public zvVectorNf
 {
 public:
     static_assert(N > 0, "size");

@@ -228,7 +228,8 @@ void zvMonitorStreamAnalyzer::checkFrameCounts()
     {
         if (frames.getSize() != frames0)
         {
-            warnOnce(0xBEBF8746, "Inconsistent number of captured frames between threads, timer analysis data may be corrupt");
+            warnOnce(0xBEBF8746,
+                     "Inconsistent number of captured frames between threads, timer analysis data may be corrupt");
             return;
         }
     }
@@ -306,8 +307,8 @@ void zvMonitorStreamAnalyzer::deleteNode(Node* node)
 
 namespace
 {
-    const char* const s_mismatchHead =
-        "Mismatched ZV_TIMER_END_LIST()/ZV_TIMER_BEGIN_LIST() found. Probably missing a ZV_TIMER_BEGIN_LIST() *or* timer '";
+    const char* const s_mismatchHead = "Mismatched ZV_TIMER_END_LIST()/ZV_TIMER_BEGIN_LIST() found. Probably missing a "
+                                       "ZV_TIMER_BEGIN_LIST() *or* timer '";
     const char* const s_mismatchTail =
         "' has no END macro. Otherwise check debugMismatchCheckerTimerStack in this function for likely culprits.";
 
@@ -341,7 +342,7 @@ namespace
         self->m_count[i] += 1;
         self->m_value[i] = node->m_value[i] - others;
     }
-}
+} // namespace
 
 Node* zvMonitorStreamAnalyzer::buildFrameTree(const char* frameStart, const char* frameEnd,
                                               const zvMonitorStreamFrameInfo& info, const char* rootNodeName,
@@ -358,19 +359,19 @@ Node* zvMonitorStreamAnalyzer::buildFrameTree(const char* frameStart, const char
     zvInplaceArray<TimerCommand, 16> debugMismatchCheckerTimerStack;
     const char* lastListName = "ROOT";
 
-#define ZV_TREE_FAIL_(ID, MSG)                                                                   \
-    do                                                                                           \
-    {                                                                                            \
-        ZV_WARN(ID, MSG);                                                                        \
-        return root;                                                                             \
+#define ZV_TREE_FAIL_(ID, MSG)                                                                                         \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        ZV_WARN(ID, MSG);                                                                                              \
+        return root;                                                                                                   \
     } while (0)
-#define ZV_TREE_CHILD_(NODE, NAME, TYPE)                                                         \
-    do                                                                                           \
-    {                                                                                            \
-        Node* child_ = getChildNode(NODE, root, NAME, TYPE, reuse);                              \
-        if (!child_)                                                                             \
-            ZV_TREE_FAIL_(0x3D7745E3, "Inconsistent Monitor capture data");                      \
-        current = child_;                                                                        \
+#define ZV_TREE_CHILD_(NODE, NAME, TYPE)                                                                               \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        Node* child_ = getChildNode(NODE, root, NAME, TYPE, reuse);                                                    \
+        if (!child_)                                                                                                   \
+            ZV_TREE_FAIL_(0x3D7745E3, "Inconsistent Monitor capture data");                                            \
+        current = child_;                                                                                              \
     } while (0)
 
     const char* p = frameStart;
@@ -435,8 +436,8 @@ Node* zvMonitorStreamAnalyzer::buildFrameTree(const char* frameStart, const char
             const TimerCommand& top = timerStack.back();
             if (name[0] != 0 && std::strcmp(name, nameOf(top.m_commandAndMonitor)) != 0)
             {
-                ZV_TREE_FAIL_(0xF03EDEFE, "Unmatched timercommand: '" << afterKind(top.m_commandAndMonitor)
-                                                                      << "' =! '" << afterKind(label));
+                ZV_TREE_FAIL_(0xF03EDEFE, "Unmatched timercommand: '" << afterKind(top.m_commandAndMonitor) << "' =! '"
+                                                                      << afterKind(label));
             }
             if (nodeStack.isEmpty())
             {

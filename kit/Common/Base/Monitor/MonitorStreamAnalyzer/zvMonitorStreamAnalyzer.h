@@ -14,8 +14,6 @@
 class zvOstream;
 class zvStreamWriter;
 class zvMonitorStreamColorTable;
-template <typename V>
-class zvStringMap;
 
 class zvMonitorStreamAnalyzer
 {
@@ -190,9 +188,8 @@ public:
     static Node* navigateTree(const CursorKeys& keys, Node* activeNode);
     /// For each of the numTimers names, the total of value slot 0 of that
     /// timer's outermost runs in the range.
-    static void extractTimerTotals(const char* frameStart, const char* frameEnd,
-                                   const zvMonitorStreamFrameInfo& info, const char* const* timerNames,
-                                   int numTimers, float* valuesOut);
+    static void extractTimerTotals(const char* frameStart, const char* frameEnd, const zvMonitorStreamFrameInfo& info,
+                                   const char* const* timerNames, int numTimers, float* valuesOut);
 
     // Text reports.
     void writeStatistics(zvOstream& os, int reportFlags = REPORT_ALL);

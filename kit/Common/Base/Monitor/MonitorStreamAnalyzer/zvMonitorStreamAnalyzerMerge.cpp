@@ -84,7 +84,7 @@ namespace
             blendIntoColumn(destChild, sourceChild, d, s, smoothing);
         }
     }
-}
+} // namespace
 
 void zvMonitorStreamAnalyzer::mergeIntoColumn(Node* destination, const Node* source, int destinationSlot,
                                               int sourceSlot, float smoothing)
@@ -177,13 +177,12 @@ namespace
             }
         }
     }
-}
+} // namespace
 
 void zvMonitorStreamAnalyzer::printCombinedThreadSummary(const Node* root, int numThreads, int numSpus, zvOstream& os,
                                                          CombinedThreadSummaryOptions& options)
 {
-    options.m_firstValueColumn =
-        root->getMaxNameWidth(0, options.m_nameIndentPerLevel, options.m_showExpandedOnly);
+    options.m_firstValueColumn = root->getMaxNameWidth(0, options.m_nameIndentPerLevel, options.m_showExpandedOnly);
 
     zvStringBuf header("Timer Name");
     if (numThreads > 1 || numSpus > 0)
@@ -269,7 +268,7 @@ namespace
         }
         return node;
     }
-}
+} // namespace
 
 Node* zvMonitorStreamAnalyzer::navigateTree(const CursorKeys& keys, Node* activeNode)
 {
@@ -324,7 +323,7 @@ namespace
             m_depth = depth;
         }
     };
-}
+} // namespace
 
 void zvMonitorStreamAnalyzer::extractTimerTotals(const char* frameStart, const char* frameEnd,
                                                  const zvMonitorStreamFrameInfo& info, const char* const* timerNames,

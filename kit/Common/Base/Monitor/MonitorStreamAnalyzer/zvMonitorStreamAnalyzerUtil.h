@@ -8,7 +8,10 @@
 
 namespace zvMonitorStreamAnalyzerUtil
 {
-    ZV_FORCE_INLINE bool isSlot(int i) { return i >= 0 && i < zvMonitorStreamAnalyzer::NUM_VALUES; }
+    ZV_FORCE_INLINE bool isSlot(int i)
+    {
+        return i >= 0 && i < zvMonitorStreamAnalyzer::NUM_VALUES;
+    }
 
     /// The name part of a label (from its third character); tolerates labels
     /// shorter than their two kind letters.
@@ -18,31 +21,31 @@ namespace zvMonitorStreamAnalyzerUtil
     }
 
     /// The label from its second character.
-    ZV_FORCE_INLINE const char* afterKind(const char* label) { return label[0] == 0 ? label : label + 1; }
+    ZV_FORCE_INLINE const char* afterKind(const char* label)
+    {
+        return label[0] == 0 ? label : label + 1;
+    }
 
     /// Reads a record from a possibly unaligned entry.
-    template <typename T>
-    ZV_FORCE_INLINE T readEntry(const char* p)
+    template <typename T> ZV_FORCE_INLINE T readEntry(const char* p)
     {
         T v;
         std::memcpy(&v, p, sizeof(T));
         return v;
     }
 
-    template <typename T>
-    ZV_FORCE_INLINE T readWord(const char* p)
+    template <typename T> ZV_FORCE_INLINE T readWord(const char* p)
     {
         T v;
         std::memcpy(&v, p, sizeof(T));
         return v;
     }
 
-    template <typename T>
-    ZV_FORCE_INLINE void writeWord(char* p, T v)
+    template <typename T> ZV_FORCE_INLINE void writeWord(char* p, T v)
     {
         std::memcpy(p, &v, sizeof(T));
     }
 
     /// Warns while id is enabled, then disables it.
     void warnOnce(int id, const char* text);
-}
+} // namespace zvMonitorStreamAnalyzerUtil

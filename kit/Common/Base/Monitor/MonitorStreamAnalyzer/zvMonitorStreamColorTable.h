@@ -25,6 +25,8 @@ public:
     void addColor(const char* name, zvUint32 color);
     /// Colour of the first pair named name, else m_defaultColor.
     zvUint32 findColor(const char* name) const;
+    /// Index of the first pair named name, -1 when there is none.
+    int findColorIndex(const char* name) const;
     /// Fills the table with this kit's own timer names.
     void setupDefaultColors();
 

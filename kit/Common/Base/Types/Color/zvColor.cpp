@@ -7,15 +7,17 @@
 namespace
 {
     const zvUint32 s_palette[32] = {
-        0xE0E0E0, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFFFF,
-        0xA0A0A0, 0xC00000, 0x00C000, 0x0000C0, 0xC0C000, 0x00C0C0, 0xC000C0, 0xC0C0C0,
-        0x606060, 0x800000, 0x008000, 0x000080, 0x808000, 0x008080, 0x800080, 0x808080,
-        0x202020, 0x400000, 0x004000, 0x000040, 0x404000, 0x004040, 0x400040, 0x404040,
+        0xE0E0E0, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFFFF, 0xA0A0A0, 0xC00000, 0x00C000,
+        0x0000C0, 0xC0C000, 0x00C0C0, 0xC000C0, 0xC0C0C0, 0x606060, 0x800000, 0x008000, 0x000080, 0x808000, 0x008080,
+        0x800080, 0x808080, 0x202020, 0x400000, 0x004000, 0x000040, 0x404000, 0x004040, 0x400040, 0x404040,
     };
 
     const zvReal s_spectrum[6][3] = {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
 
-    ZV_FORCE_INLINE bool inUnitRange(zvReal c) { return c >= 0.0f && c <= 1.0f; }
+    ZV_FORCE_INLINE bool inUnitRange(zvReal c)
+    {
+        return c >= 0.0f && c <= 1.0f;
+    }
 
     /// Truncates toward zero like the hardware conversion, whose result for
     /// NaN and out-of-range values is 0x80000000.
@@ -28,8 +30,11 @@ namespace
         return zvInt32(f);
     }
 
-    ZV_FORCE_INLINE zvUint8 toByte(zvReal c) { return zvUint8(truncate(c * 255.0f) & 0xFF); }
-}
+    ZV_FORCE_INLINE zvUint8 toByte(zvReal c)
+    {
+        return zvUint8(truncate(c * 255.0f) & 0xFF);
+    }
+} // namespace
 
 zvColor::Argb zvColor::getPaletteColor(int index, zvUint8 alpha)
 {
@@ -70,12 +75,36 @@ void zvColor::hsvToRgb(zvReal h, zvReal s, zvReal v, zvReal& red, zvReal& green,
     const zvReal t = (1.0f - (1.0f - f) * s) * v;
     switch (zvUint32(i))
     {
-        case 0: red = v; green = t; blue = p; break;
-        case 1: red = q; green = v; blue = p; break;
-        case 2: red = p; green = v; blue = t; break;
-        case 3: red = p; green = q; blue = v; break;
-        case 4: red = t; green = p; blue = v; break;
-        default: red = v; green = p; blue = q; break;
+    case 0:
+        red = v;
+        green = t;
+        blue = p;
+        break;
+    case 1:
+        red = q;
+        green = v;
+        blue = p;
+        break;
+    case 2:
+        red = p;
+        green = v;
+        blue = t;
+        break;
+    case 3:
+        red = p;
+        green = q;
+        blue = v;
+        break;
+    case 4:
+        red = t;
+        green = p;
+        blue = v;
+        break;
+    default:
+        red = v;
+        green = p;
+        blue = q;
+        break;
     }
 }
 

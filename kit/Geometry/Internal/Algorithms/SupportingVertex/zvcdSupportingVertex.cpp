@@ -36,28 +36,50 @@ void zvcdSupportingVertexPoints4(const zvcdVertex* vertices, int numVertices, co
     const __m128 dy = _mm_shuffle_ps(direction.m_quad, direction.m_quad, _MM_SHUFFLE(1, 1, 1, 1));
     const __m128 dz = _mm_shuffle_ps(direction.m_quad, direction.m_quad, _MM_SHUFFLE(2, 2, 2, 2));
     const int last = numVertices - 1;
-
-    auto groupDots = [&](int base, __m128i& indices) -> __m128 {
+    auto dots = [&](__m128 r0, __m128 r1, __m128 r2, __m128 r3) -> __m128 {
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(r0, dx), _mm_mul_ps(r1, dy)), _mm_mul_ps(r2, dz));
+    };
+    // A group reaching past the end repeats the last vertex in its missing lanes.
+    auto clampedGroup = [&](int base, __m128i& indices) -> __m128 {
         const int i0 = base < last ? base : last;
         const int i1 = base + 1 < last ? base + 1 : last;
         const int i2 = base + 2 < last ? base + 2 : last;
         const int i3 = base + 3 < last ? base + 3 : last;
-        __m128 r0 = vertices[i0].m_quad, r1 = vertices[i1].m_quad, r2 = vertices[i2].m_quad, r3 = vertices[i3].m_quad;
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
         indices = _mm_setr_epi32(i0, i1, i2, i3);
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(r0, dx), _mm_mul_ps(r1, dy)), _mm_mul_ps(r2, dz));
+        return dots(vertices[i0].m_quad, vertices[i1].m_quad, vertices[i2].m_quad, vertices[i3].m_quad);
     };
 
     __m128i bestIdx;
-    __m128 best = groupDots(0, bestIdx);
-    for (int base = 4; base < numVertices; base += 4)
+    __m128 best;
+    if (numVertices >= 4)
     {
-        __m128i idx;
-        const __m128 d = groupDots(base, idx);
+        best = dots(vertices[0].m_quad, vertices[1].m_quad, vertices[2].m_quad, vertices[3].m_quad);
+        bestIdx = _mm_setr_epi32(0, 1, 2, 3);
+    }
+    else
+        best = clampedGroup(0, bestIdx);
+    __m128i idx = _mm_setr_epi32(4, 5, 6, 7);
+    const __m128i four = _mm_set1_epi32(4);
+    int base = 4;
+    for (; base + 4 <= numVertices; base += 4)
+    {
+        const zvcdVertex* v = vertices + base;
+        const __m128 d = dots(v[0].m_quad, v[1].m_quad, v[2].m_quad, v[3].m_quad);
         const __m128 gt = _mm_cmpgt_ps(d, best);
         best = _mm_or_ps(_mm_and_ps(gt, d), _mm_andnot_ps(gt, best));
         const __m128i gti = _mm_castps_si128(gt);
         bestIdx = _mm_or_si128(_mm_and_si128(gti, idx), _mm_andnot_si128(gti, bestIdx));
+        idx = _mm_add_epi32(idx, four);
+    }
+    if (base < numVertices)
+    {
+        __m128i tailIdx;
+        const __m128 d = clampedGroup(base, tailIdx);
+        const __m128 gt = _mm_cmpgt_ps(d, best);
+        best = _mm_or_ps(_mm_and_ps(gt, d), _mm_andnot_ps(gt, best));
+        const __m128i gti = _mm_castps_si128(gt);
+        bestIdx = _mm_or_si128(_mm_and_si128(gti, tailIdx), _mm_andnot_si128(gti, bestIdx));
     }
 
     alignas(16) float v[4];

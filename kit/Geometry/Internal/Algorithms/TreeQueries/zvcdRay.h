@@ -14,7 +14,8 @@ struct zvcdRay
     /// components; w holds 0x3F000000 | bits 0-2 set for components >= 0.
     zvVector4f m_invDirection;
 
-    ZV_FORCE_INLINE void setEndPoints(const zvVector4f& from, const zvVector4f& to, zvSimdReal maxFraction = zvSimdReal_1)
+    ZV_FORCE_INLINE void setEndPoints(const zvVector4f& from, const zvVector4f& to,
+                                      zvSimdReal maxFraction = zvSimdReal_1)
     {
         m_origin = from;
         zvVector4f d;

@@ -98,8 +98,10 @@ namespace
             {
                 const zvUint32 c0 = node.m_children[0];
                 const zvUint32 c1 = node.m_children[1];
-                const bool h0 = zvcdTreeQueries::rayHits(ray, f, boxMin(nodes[c0].m_aabb), boxMax(nodes[c0].m_aabb), enter0);
-                const bool h1 = zvcdTreeQueries::rayHits(ray, f, boxMin(nodes[c1].m_aabb), boxMax(nodes[c1].m_aabb), enter1);
+                const bool h0 =
+                    zvcdTreeQueries::rayHits(ray, f, boxMin(nodes[c0].m_aabb), boxMax(nodes[c0].m_aabb), enter0);
+                const bool h1 =
+                    zvcdTreeQueries::rayHits(ray, f, boxMin(nodes[c1].m_aabb), boxMax(nodes[c1].m_aabb), enter1);
                 if (h0 && h1)
                 {
                     if (_mm_comile_ss(enter0, enter1))
@@ -156,7 +158,8 @@ namespace
         }
         const int entrySize = stack.getSize();
         zvcdTreeQueriesIndexPair p = {ra, rb};
-        auto pushIf = [&stack, na, nb](zvUint32 a, zvUint32 b) {
+        auto pushIf = [&stack, na, nb](zvUint32 a, zvUint32 b)
+        {
             if (zvcdTreeQueries::overlaps(na[a].m_aabb, nb[b].m_aabb))
             {
                 const zvcdTreeQueriesIndexPair e = {a, b};
@@ -216,13 +219,15 @@ namespace
             p = stack.popIndex();
         }
     }
-}
+} // namespace
 
-void zvcdTreeQueries::aabbQuery(const Tree& tree, Stack& stack, const zvAabb& aabb, zvcdAabbTreeQueries::AabbCollector* collector)
+void zvcdTreeQueries::aabbQuery(const Tree& tree, Stack& stack, const zvAabb& aabb,
+                                zvcdAabbTreeQueries::AabbCollector* collector)
 {
     ZV_ASSERT(0x66104157, aabb.isEmpty() || aabb.isValid(), "aabb.isEmpty() || aabb.isValid()");
     const Node* nodes = tree.m_nodes.begin();
-    auto visit = [nodes, collector](zvUint32 n) {
+    auto visit = [nodes, collector](zvUint32 n)
+    {
         zvcdDynamicTree::NodeView view;
         makeView(nodes, n, view);
         return collector->processLeaf(nodes[n].m_children[1], view);
@@ -236,7 +241,8 @@ zvResult zvcdTreeQueries::aabbQueryIntoArray(const Tree& tree, Stack& stack, con
     ZV_ASSERT(0x66104157, aabb.isEmpty() || aabb.isValid(), "aabb.isEmpty() || aabb.isValid()");
     const Node* nodes = tree.m_nodes.begin();
     zvResult result = ZV_SUCCESS;
-    auto visit = [nodes, &leavesOut, &result](zvUint32 n) {
+    auto visit = [nodes, &leavesOut, &result](zvUint32 n)
+    {
         if (result.isSuccess())
         {
             if (leavesOut.getSize() == leavesOut.getCapacity() &&
@@ -253,7 +259,8 @@ zvResult zvcdTreeQueries::aabbQueryIntoArray(const Tree& tree, Stack& stack, con
     return result;
 }
 
-bool zvcdTreeQueries::rayCast(const Tree& tree, Stack& stack, const zvcdRay& ray, zvcdAabbTreeQueries::RaycastCollector* collector)
+bool zvcdTreeQueries::rayCast(const Tree& tree, Stack& stack, const zvcdRay& ray,
+                              zvcdAabbTreeQueries::RaycastCollector* collector)
 {
     return rayWalk<false>(tree, stack, ray, _mm_setzero_ps(), collector);
 }
@@ -265,7 +272,8 @@ bool zvcdTreeQueries::sphereCast(const Tree& tree, Stack& stack, const zvcdRay& 
 }
 
 zvUint32 zvcdTreeQueries::closestPoint(const Tree& tree, Stack& stack, const zvVector4f& point, zvSimdReal maxDistance,
-                                       zvcdAabbTreeQueries::ClosestPointCollector* collector, zvVector4f& closestPointOut)
+                                       zvcdAabbTreeQueries::ClosestPointCollector* collector,
+                                       zvVector4f& closestPointOut)
 {
     __m128 best = _mm_mul_ps(maxDistance.m_real, maxDistance.m_real);
     zvVector4f bestPoint;

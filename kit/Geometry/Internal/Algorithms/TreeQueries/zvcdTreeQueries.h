@@ -17,13 +17,15 @@ struct zvcdTreeQueries
     typedef zvcdTreeQueriesStack<zvcdTreeQueriesIndexPair> PairStack;
 
     /// Leaves overlapping aabb, depth-first, first child first, until the collector returns false.
-    static void aabbQuery(const Tree& tree, Stack& stack, const zvAabb& aabb, zvcdAabbTreeQueries::AabbCollector* collector);
+    static void aabbQuery(const Tree& tree, Stack& stack, const zvAabb& aabb,
+                          zvcdAabbTreeQueries::AabbCollector* collector);
     /// Appends the data of every overlapping leaf; ZV_FAILURE (later leaves
     /// skipped) when the array cannot grow.
     static zvResult aabbQueryIntoArray(const Tree& tree, Stack& stack, const zvAabb& aabb,
                                        zvArray<zvUint32, zvContainerTempAllocator>& leavesOut);
     /// True when some collector call returned true. The collector may shorten the ray.
-    static bool rayCast(const Tree& tree, Stack& stack, const zvcdRay& ray, zvcdAabbTreeQueries::RaycastCollector* collector);
+    static bool rayCast(const Tree& tree, Stack& stack, const zvcdRay& ray,
+                        zvcdAabbTreeQueries::RaycastCollector* collector);
     /// rayCast against every box grown by radius on each side.
     static bool sphereCast(const Tree& tree, Stack& stack, const zvcdRay& ray, const zvVector4f& radius,
                            zvcdAabbTreeQueries::RaycastCollector* collector);
@@ -42,7 +44,8 @@ struct zvcdTreeQueries
     /// Inclusive overlap on x, y, z.
     static ZV_FORCE_INLINE bool overlaps(const zvAabb& a, const zvAabb& b)
     {
-        const __m128 c = _mm_and_ps(_mm_cmple_ps(a.m_min.m_quad, b.m_max.m_quad), _mm_cmple_ps(b.m_min.m_quad, a.m_max.m_quad));
+        const __m128 c =
+            _mm_and_ps(_mm_cmple_ps(a.m_min.m_quad, b.m_max.m_quad), _mm_cmple_ps(b.m_min.m_quad, a.m_max.m_quad));
         return (_mm_movemask_ps(c) & 7) == 7;
     }
 
@@ -54,10 +57,12 @@ struct zvcdTreeQueries
         const __m128 b = _mm_mul_ps(_mm_sub_ps(bmax, ray.m_origin.m_quad), ray.m_invDirection.m_quad);
         const __m128 lo = _mm_min_ps(a, b);
         const __m128 hi = _mm_max_ps(a, b);
-        __m128 enter = _mm_max_ps(_mm_shuffle_ps(lo, lo, _MM_SHUFFLE(0, 0, 0, 0)), _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 1, 1, 1)));
+        __m128 enter = _mm_max_ps(_mm_shuffle_ps(lo, lo, _MM_SHUFFLE(0, 0, 0, 0)),
+                                  _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 1, 1, 1)));
         enter = _mm_max_ps(enter, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 2, 2, 2)));
         enter = _mm_max_ps(enter, _mm_setzero_ps());
-        __m128 exit = _mm_min_ps(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(0, 0, 0, 0)), _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 1, 1, 1)));
+        __m128 exit = _mm_min_ps(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(0, 0, 0, 0)),
+                                 _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 1, 1, 1)));
         exit = _mm_min_ps(exit, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 2, 2, 2)));
         exit = _mm_min_ps(exit, fraction);
         enterOut = enter;

@@ -8,8 +8,7 @@
 
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 
-template <typename T>
-class zvcdTreeQueriesStack : public zvLocalArray<T>
+template <typename T> class zvcdTreeQueriesStack : public zvLocalArray<T>
 {
 public:
     /// Entries of every query stack before it moves to the heap.

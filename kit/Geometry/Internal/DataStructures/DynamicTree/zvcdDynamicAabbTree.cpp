@@ -113,7 +113,8 @@ void zvcdDynamicAabbTree::queryAabb(const zvAabb& aabb, zvcdAabbTreeQueries::Aab
     zvcdTreeQueries::aabbQuery(*m_treePtr, stack, aabb, collector);
 }
 
-zvResult zvcdDynamicAabbTree::queryAabbIntoArray(const zvAabb& aabb, zvArray<zvUint32, zvContainerTempAllocator>& leavesOut) const
+zvResult zvcdDynamicAabbTree::queryAabbIntoArray(const zvAabb& aabb,
+                                                 zvArray<zvUint32, zvContainerTempAllocator>& leavesOut) const
 {
     if (!m_treePtr)
     {
@@ -123,7 +124,8 @@ zvResult zvcdDynamicAabbTree::queryAabbIntoArray(const zvAabb& aabb, zvArray<zvU
     return zvcdTreeQueries::aabbQueryIntoArray(*m_treePtr, stack, aabb, leavesOut);
 }
 
-bool zvcdDynamicAabbTree::castRay(const zvVector4f& from, const zvVector4f& to, zvcdAabbTreeQueries::RaycastCollector* collector) const
+bool zvcdDynamicAabbTree::castRay(const zvVector4f& from, const zvVector4f& to,
+                                  zvcdAabbTreeQueries::RaycastCollector* collector) const
 {
     if (!m_treePtr)
     {

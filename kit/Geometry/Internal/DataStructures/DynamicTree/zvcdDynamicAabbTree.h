@@ -63,7 +63,8 @@ public:
     zvUint32 getClosestPoint(const zvVector4f& point, zvSimdReal maxDistance,
                              zvcdAabbTreeQueries::ClosestPointCollector* collector, zvVector4f& closestPointOut) const;
     void queryOverlapPairs(zvcdAabbTreeQueries::AllPairsCollector* collector) const;
-    void queryOverlapPairsWith(const zvcdDynamicAabbTree& other, zvcdAabbTreeQueries::AllPairsCollector* collector) const;
+    void queryOverlapPairsWith(const zvcdDynamicAabbTree& other,
+                               zvcdAabbTreeQueries::AllPairsCollector* collector) const;
 
     // Shape
 

@@ -13,7 +13,7 @@ namespace
         const __m128 ok = _mm_cmpord_ps(a, c);
         return (_mm_movemask_ps(ok) & 7) == 7;
     }
-}
+} // namespace
 
 zvResult DefaultTree48Storage::reserveForInsert()
 {
@@ -35,7 +35,8 @@ zvUint32 DefaultTree48Storage::descend(zvUint32 d, const zvAabb& box)
     {
         Node& n = nodes[d];
         n.m_aabb.includeAabb(box);
-        d = n.m_children[AnisotropicMetric::selectChild(nodes[n.m_children[0]].m_aabb, nodes[n.m_children[1]].m_aabb, md)];
+        d = n.m_children[AnisotropicMetric::selectChild(nodes[n.m_children[0]].m_aabb, nodes[n.m_children[1]].m_aabb,
+                                                        md)];
     }
     return d;
 }

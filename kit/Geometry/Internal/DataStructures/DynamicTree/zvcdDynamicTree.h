@@ -93,4 +93,4 @@ namespace zvcdDynamicTree
         RSAH_FLAG_COMPACT = 2,
         RSAH_FLAG_DEFAULT = 3
     };
-}
+} // namespace zvcdDynamicTree

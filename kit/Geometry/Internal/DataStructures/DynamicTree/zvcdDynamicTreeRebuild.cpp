@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-// Binned SAH rebuild of a subtree. The subtree's leaves sit in one index
-// array; a task owns a contiguous range of it, and a binned split reorders
-// that range bin by bin (a stable counting sort), so the working memory is a
-// fixed set of arrays reserved before any node is released.
+// Binned SAH rebuild of a subtree. The subtree's leaves sit in one array of
+// (box, index) records, so the splits scan memory in order instead of
+// chasing node indices; a task owns a contiguous range of it, and a binned
+// split reorders that range bin by bin (a stable counting sort). The working
+// memory is a fixed set of arrays reserved before any node is released.
 
 namespace zvcdDynamicTree
 {
@@ -19,6 +20,13 @@ namespace zvcdDynamicTree
         int m_slot;
     };
 
+    /// A leaf, or a node built from leaves, with its box at hand.
+    struct RebuildItem
+    {
+        zvAabb m_aabb;
+        zvUint32 m_index;
+    };
+
     struct RebuildBin
     {
         zvAabb m_aabb;
@@ -27,7 +35,7 @@ namespace zvcdDynamicTree
         /// Running write position of the bin's leaves while distributing.
         int m_offset;
     };
-}
+} // namespace zvcdDynamicTree
 
 using namespace zvcdDynamicTree;
 
@@ -59,8 +67,8 @@ namespace
     struct RebuildContext
     {
         DefaultTree48Storage& m_tree;
-        zvArray<zvUint32>& m_leaves;
-        zvArray<zvUint32>& m_scratch;
+        zvArray<RebuildItem>& m_leaves;
+        zvArray<RebuildItem>& m_scratch;
         zvArray<RebuildTask>& m_tasks;
         zvArray<RebuildBin>& m_bins;
         int m_numBins;
@@ -89,14 +97,14 @@ namespace
         void splitBinned(const RebuildTask& t)
         {
             const int B = m_numBins;
-            zvUint32* leaves = m_leaves.begin() + t.m_begin;
+            RebuildItem* leaves = m_leaves.begin() + t.m_begin;
             const int count = t.m_count;
 
             zvAabb domain;
             domain.setEmpty();
             for (int i = 0; i < count; ++i)
             {
-                domain.includeAabb(m_tree.getNode(leaves[i]).m_aabb);
+                domain.includeAabb(leaves[i].m_aabb);
             }
             zvVector4f ext;
             ext.setSub(domain.m_max, domain.m_min);
@@ -120,7 +128,7 @@ namespace
             __m128 highPos = _mm_setzero_ps();
             for (int i = 0; i < count; ++i)
             {
-                const zvAabb& box = m_tree.getNode(leaves[i]).m_aabb;
+                const zvAabb& box = leaves[i].m_aabb;
                 const __m128 pos = binPosition(box, domain.m_min.m_quad, scale.m_quad, maxPos);
                 lowPos = _mm_min_ps(lowPos, pos);
                 highPos = _mm_max_ps(highPos, pos);
@@ -188,10 +196,10 @@ namespace
             const int numBelow = axisBins[bestBin].m_offset;
             const int numSplit = axisBins[bestBin].m_count;
             const int numAbove = count - numBelow - numSplit;
-            zvUint32* scratch = m_scratch.begin();
+            RebuildItem* scratch = m_scratch.begin();
             for (int i = 0; i < count; ++i)
             {
-                const __m128 pos = binPosition(m_tree.getNode(leaves[i]).m_aabb, domain.m_min.m_quad, scale.m_quad, maxPos);
+                const __m128 pos = binPosition(leaves[i].m_aabb, domain.m_min.m_quad, scale.m_quad, maxPos);
                 alignas(16) int idx[4];
                 _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_cvttps_epi32(pos));
                 scratch[axisBins[idx[bestAxis]].m_offset++] = leaves[i];
@@ -204,13 +212,10 @@ namespace
             }
             else
             {
-                const DefaultTree48Storage& tree = m_tree;
-                auto centre = [&tree, bestAxis](zvUint32 n) {
-                    const zvAabb& b = tree.getNode(n).m_aabb;
-                    return b.m_min.getComponent(bestAxis) + b.m_max.getComponent(bestAxis);
-                };
+                auto centre = [bestAxis](const RebuildItem& n)
+                { return n.m_aabb.m_min.getComponent(bestAxis) + n.m_aabb.m_max.getComponent(bestAxis); };
                 std::sort(scratch + numBelow, scratch + numBelow + numSplit,
-                          [&centre](zvUint32 a, zvUint32 b) { return centre(a) < centre(b); });
+                          [&centre](const RebuildItem& a, const RebuildItem& b) { return centre(a) < centre(b); });
                 numFirst = numBelow + numSplit / 2;
             }
             std::copy(scratch, scratch + count, leaves);
@@ -223,7 +228,7 @@ namespace
 
         void buildBottomUp(const RebuildTask& t)
         {
-            zvUint32* items = m_leaves.begin() + t.m_begin;
+            RebuildItem* items = m_leaves.begin() + t.m_begin;
             int k = t.m_count;
             while (k > 1)
             {
@@ -232,10 +237,10 @@ namespace
                 int bj = 1;
                 for (int i = 0; i < k; ++i)
                 {
-                    const zvAabb& a = m_tree.getNode(items[i]).m_aabb;
+                    const zvAabb& a = items[i].m_aabb;
                     for (int j = i + 1; j < k; ++j)
                     {
-                        const float s = unionArea(a, m_tree.getNode(items[j]).m_aabb);
+                        const float s = unionArea(a, items[j].m_aabb);
                         if (s < best)
                         {
                             best = s;
@@ -246,19 +251,20 @@ namespace
                 }
                 const zvUint32 d = takeNode();
                 DefaultTree48Storage::Node& dn = m_tree.getNode(d);
-                dn.m_aabb.setUnion(m_tree.getNode(items[bi]).m_aabb, m_tree.getNode(items[bj]).m_aabb);
-                dn.m_children[0] = items[bi];
-                dn.m_children[1] = items[bj];
-                m_tree.getNode(items[bi]).m_parent = d;
-                m_tree.getNode(items[bj]).m_parent = d;
+                dn.m_aabb.setUnion(items[bi].m_aabb, items[bj].m_aabb);
+                dn.m_children[0] = items[bi].m_index;
+                dn.m_children[1] = items[bj].m_index;
+                m_tree.getNode(items[bi].m_index).m_parent = d;
+                m_tree.getNode(items[bj].m_index).m_parent = d;
                 items[bj] = items[k - 1];
-                items[bi] = d;
+                items[bi].m_aabb = dn.m_aabb;
+                items[bi].m_index = d;
                 k--;
             }
             ZV_ASSERT(0xdb697043, k == 1, "Invalid task");
             if (k == 1)
             {
-                linkToParent(items[0], t);
+                linkToParent(items[0].m_index, t);
             }
         }
     };
@@ -327,7 +333,7 @@ namespace
             }
         }
     }
-}
+} // namespace
 
 zvResult DefaultTree48Storage::rebuildSAH(zvUint32 r, bool minimize, int numBins, int leafThreshold)
 {
@@ -339,14 +345,18 @@ zvResult DefaultTree48Storage::rebuildSAH(zvUint32 r, bool minimize, int numBins
     const int B = zvClamp(numBins, 1, 1 << 16);
     leafThreshold = zvMax2(leafThreshold, 1);
 
-    int numLeaves = 0;
-    for (zvUint32 n = r; n != 0; n = nextNode(n, r))
+    int numLeaves = int(m_numLeaves);
+    if (r != m_root)
     {
-        numLeaves += getNode(n).isLeaf() ? 1 : 0;
+        numLeaves = 0;
+        for (zvUint32 n = r; n != 0; n = nextNode(n, r))
+        {
+            numLeaves += getNode(n).isLeaf() ? 1 : 0;
+        }
     }
 
-    zvArray<zvUint32> leaves;
-    zvArray<zvUint32> scratch;
+    zvArray<RebuildItem> leaves;
+    zvArray<RebuildItem> scratch;
     zvArray<RebuildTask> tasks;
     zvArray<RebuildBin> bins;
     if (leaves.reserveExactly(numLeaves).isFailure() || scratch.reserveExactly(numLeaves).isFailure() ||
@@ -366,7 +376,8 @@ zvResult DefaultTree48Storage::rebuildSAH(zvUint32 r, bool minimize, int numBins
         const zvUint32 next = nextNode(n, r);
         if (getNode(n).isLeaf())
         {
-            leaves.pushBackUnchecked(n);
+            const RebuildItem item = {getNode(n).m_aabb, n};
+            leaves.pushBackUnchecked(item);
         }
         else
         {

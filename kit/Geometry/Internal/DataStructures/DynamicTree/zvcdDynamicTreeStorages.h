@@ -159,4 +159,4 @@ namespace zvcdDynamicTree
     };
 
     static_assert(sizeof(DefaultTree48Storage) == 32, "nodes, firstFree, numLeaves, path, root (64-bit)");
-}
+} // namespace zvcdDynamicTree

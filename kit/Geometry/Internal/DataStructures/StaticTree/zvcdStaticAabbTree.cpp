@@ -97,8 +97,10 @@ namespace
         const Node* nodes = tree.m_nodes.begin();
         __m128 f = ray.m_direction.getW().m_real;
         __m128 enter0, enter1;
-        auto hits = [&ray, radius, &f](const zvAabb& b, __m128& enter) {
-            return zvcdTreeQueries::rayHits(ray, f, _mm_sub_ps(b.m_min.m_quad, radius), _mm_add_ps(b.m_max.m_quad, radius), enter);
+        auto hits = [&ray, radius, &f](const zvAabb& b, __m128& enter)
+        {
+            return zvcdTreeQueries::rayHits(ray, f, _mm_sub_ps(b.m_min.m_quad, radius),
+                                            _mm_add_ps(b.m_max.m_quad, radius), enter);
         };
         if (!hits(tree.m_domain, enter0))
         {
@@ -151,7 +153,7 @@ namespace
             cur = stack.popIndex();
         }
     }
-}
+} // namespace
 
 zvcdStaticAabbTree::zvcdStaticAabbTree() : m_shouldDeleteTree(true), m_treePtr(ZV_NULL) {}
 
@@ -200,7 +202,8 @@ int zvcdStaticAabbTree::getNumLeaves() const
 
 int zvcdStaticAabbTree::getMemoryFootprint() const
 {
-    return m_treePtr ? m_treePtr->getNumNodes() * int(sizeof(Node)) + int(sizeof(zvcdStaticTree::DefaultTreeStorage6)) : 0;
+    return m_treePtr ? m_treePtr->getNumNodes() * int(sizeof(Node)) + int(sizeof(zvcdStaticTree::DefaultTreeStorage6))
+                     : 0;
 }
 
 void zvcdStaticAabbTree::queryAabb(const zvAabb& aabb, zvcdAabbTreeQueries::AabbCollector* collector) const
@@ -212,7 +215,8 @@ void zvcdStaticAabbTree::queryAabb(const zvAabb& aabb, zvcdAabbTreeQueries::Aabb
         return;
     }
     const Node* nodes = m_treePtr->m_nodes.begin();
-    auto visit = [nodes, collector](const Entry& e) {
+    auto visit = [nodes, collector](const Entry& e)
+    {
         zvcdStaticTree::NodeView view;
         makeView(nodes, e.m_index, e.m_aabb, view);
         return collector->processLeaf(nodes[e.m_index].getLeafDataUnchecked(), view);
@@ -220,7 +224,8 @@ void zvcdStaticAabbTree::queryAabb(const zvAabb& aabb, zvcdAabbTreeQueries::Aabb
     aabbWalk(*m_treePtr, aabb, visit);
 }
 
-zvResult zvcdStaticAabbTree::queryAabbIntoArray(const zvAabb& aabb, zvArray<zvUint32, zvContainerTempAllocator>& leavesOut) const
+zvResult zvcdStaticAabbTree::queryAabbIntoArray(const zvAabb& aabb,
+                                                zvArray<zvUint32, zvContainerTempAllocator>& leavesOut) const
 {
     ZV_ASSERT(0x54fe485b, m_treePtr, "Call zvcdStaticAabbTree::buildFromDynamicTree() first!");
     ZV_ASSERT(0x66104157, aabb.isEmpty() || aabb.isValid(), "aabb.isEmpty() || aabb.isValid()");
@@ -230,7 +235,8 @@ zvResult zvcdStaticAabbTree::queryAabbIntoArray(const zvAabb& aabb, zvArray<zvUi
     }
     const Node* nodes = m_treePtr->m_nodes.begin();
     zvResult result = ZV_SUCCESS;
-    auto visit = [nodes, &leavesOut, &result](const Entry& e) {
+    auto visit = [nodes, &leavesOut, &result](const Entry& e)
+    {
         if (result.isSuccess())
         {
             if (leavesOut.getSize() == leavesOut.getCapacity() &&
@@ -247,7 +253,8 @@ zvResult zvcdStaticAabbTree::queryAabbIntoArray(const zvAabb& aabb, zvArray<zvUi
     return result;
 }
 
-int zvcdStaticAabbTree::castRay(const zvVector4f& from, const zvVector4f& to, zvcdAabbTreeQueries::RaycastCollector* collector) const
+int zvcdStaticAabbTree::castRay(const zvVector4f& from, const zvVector4f& to,
+                                zvcdAabbTreeQueries::RaycastCollector* collector) const
 {
     ZV_ASSERT(0x54fe485a, m_treePtr, "Call zvcdStaticAabbTree::buildFromDynamicTree() first!");
     if (!m_treePtr)
@@ -273,7 +280,8 @@ int zvcdStaticAabbTree::castSphere(const zvVector4f& from, const zvVector4f& to,
 }
 
 int zvcdStaticAabbTree::getClosestPoint(const zvVector4f& point, zvSimdReal maxDistance,
-                                        zvcdAabbTreeQueries::ClosestPointCollector* collector, zvVector4f& closestPointOut) const
+                                        zvcdAabbTreeQueries::ClosestPointCollector* collector,
+                                        zvVector4f& closestPointOut) const
 {
     ZV_ASSERT(0x54fe485c, m_treePtr, "Call zvcdStaticAabbTree::buildFromDynamicTree() first!");
     __m128 best = _mm_mul_ps(maxDistance.m_real, maxDistance.m_real);
@@ -325,7 +333,8 @@ int zvcdStaticAabbTree::getClosestPoint(const zvVector4f& point, zvSimdReal maxD
                     zvcdStaticTree::NodeView view;
                     makeView(nodes, cur.m_index, cur.m_aabb, view);
                     candidate = point;
-                    d = collector->processLeaf(node.getLeafDataUnchecked(), view, point, candidate, zvSimdReal(best)).m_real;
+                    d = collector->processLeaf(node.getLeafDataUnchecked(), view, point, candidate, zvSimdReal(best))
+                            .m_real;
                 }
                 else
                 {
@@ -355,7 +364,8 @@ void zvcdStaticAabbTree::queryOverlapPairs(zvcdAabbTreeQueries::AllPairsCollecto
     pairWalk(*this, *this, true, collector);
 }
 
-void zvcdStaticAabbTree::queryOverlapPairsWith(const zvcdStaticAabbTree& other, zvcdAabbTreeQueries::AllPairsCollector* collector) const
+void zvcdStaticAabbTree::queryOverlapPairsWith(const zvcdStaticAabbTree& other,
+                                               zvcdAabbTreeQueries::AllPairsCollector* collector) const
 {
     pairWalk(*this, other, false, collector);
 }
@@ -377,7 +387,8 @@ void zvcdStaticAabbTree::pairWalk(const zvcdStaticAabbTree& ta, const zvcdStatic
     const Node* na = a.m_nodes.begin();
     const Node* nb = b.m_nodes.begin();
     PairStack stack;
-    auto pushIf = [&stack](const Entry& x, const Entry& y) {
+    auto pushIf = [&stack](const Entry& x, const Entry& y)
+    {
         if (zvcdTreeQueries::overlaps(x.m_aabb, y.m_aabb))
         {
             const PairEntry e = {x, y};
@@ -432,7 +443,8 @@ void zvcdStaticAabbTree::pairWalk(const zvcdStaticAabbTree& ta, const zvcdStatic
             zvcdStaticTree::NodeView va, vb;
             makeView(na, cur.m_a.m_index, cur.m_a.m_aabb, va);
             makeView(nb, cur.m_b.m_index, cur.m_b.m_aabb, vb);
-            collector->processPair(na[cur.m_a.m_index].getLeafDataUnchecked(), va, nb[cur.m_b.m_index].getLeafDataUnchecked(), vb);
+            collector->processPair(na[cur.m_a.m_index].getLeafDataUnchecked(), va,
+                                   nb[cur.m_b.m_index].getLeafDataUnchecked(), vb);
         }
         if (stack.isEmpty())
         {

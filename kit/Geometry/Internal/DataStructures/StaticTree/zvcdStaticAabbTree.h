@@ -49,7 +49,8 @@ public:
     int getClosestPoint(const zvVector4f& point, zvSimdReal maxDistance,
                         zvcdAabbTreeQueries::ClosestPointCollector* collector, zvVector4f& closestPointOut) const;
     void queryOverlapPairs(zvcdAabbTreeQueries::AllPairsCollector* collector) const;
-    void queryOverlapPairsWith(const zvcdStaticAabbTree& other, zvcdAabbTreeQueries::AllPairsCollector* collector) const;
+    void queryOverlapPairsWith(const zvcdStaticAabbTree& other,
+                               zvcdAabbTreeQueries::AllPairsCollector* collector) const;
 
     /// Public for in-place loading and reflection; use the operations otherwise.
     bool m_shouldDeleteTree;

@@ -8,8 +8,6 @@
 
 #include <Common/Base/Math/Aabb/zvAabb.h>
 
-#include <bit>
-
 namespace zvcdStaticTree
 {
     struct Codec3Axis
@@ -106,4 +104,4 @@ namespace zvcdStaticTree
     static_assert(sizeof(Codec3Axis) == 3 && sizeof(Codec3Axis4) == 4 && sizeof(Codec3Axis5) == 5 &&
                       sizeof(Codec3Axis6) == 6 && sizeof(CodecRaw) == 32,
                   "static tree node records have no padding");
-}
+} // namespace zvcdStaticTree

@@ -38,8 +38,8 @@ zvResult DefaultTreeStorage6::convertFromDynamicTree(const zvcdDynamicTree::Defa
         node.unpackAabb(decoded[p], decoded[k + 1]);
         // The setters report a value that does not fit; the build then stops
         // rather than keep a tree with truncated links or data.
-        const bool stored = s.isInternal() ? node.setChildOffset(int(s.m_children[1]) - (k + 1))
-                                           : node.setLeafData(s.m_children[1]);
+        const bool stored =
+            s.isInternal() ? node.setChildOffset(int(s.m_children[1]) - (k + 1)) : node.setLeafData(s.m_children[1]);
         if (!stored)
         {
             clear();

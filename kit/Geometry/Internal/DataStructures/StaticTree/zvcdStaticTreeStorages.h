@@ -21,15 +21,13 @@ namespace zvcdStaticTree
     /// A node of a static tree as collectors see it: decoded box, index, record.
     struct NodeView : public zvcdTreeNodeView
     {
-        template <typename NODE>
-        ZV_FORCE_INLINE const NODE* getNode() const
+        template <typename NODE> ZV_FORCE_INLINE const NODE* getNode() const
         {
             return static_cast<const NODE*>(m_node);
         }
     };
 
-    template <typename NODE>
-    struct DynamicStorage
+    template <typename NODE> struct DynamicStorage
     {
         typedef NODE Node;
 
@@ -53,8 +51,7 @@ namespace zvcdStaticTree
     {
     };
 
-    template <typename STORAGE>
-    struct Tree : public STORAGE
+    template <typename STORAGE> struct Tree : public STORAGE
     {
         Tree() { m_domain.setEmpty(); }
 
@@ -79,8 +76,7 @@ namespace zvcdStaticTree
     /// Both children of an internal node, decoded from the parent view's box
     /// with one shared extent computation. Output boxes aliasing the parent's
     /// are reported and still decoded correctly.
-    template <typename NODE>
-    void getChildren(const NodeView& parent, NodeView& firstOut, NodeView& secondOut);
+    template <typename NODE> void getChildren(const NodeView& parent, NodeView& firstOut, NodeView& secondOut);
 
     struct DefaultTreeStorage4 : public Tree<DynamicStorage4>
     {
@@ -107,6 +103,6 @@ namespace zvcdStaticTree
     static_assert(sizeof(DefaultTreeStorage4) == 48 && sizeof(DefaultTreeStorage5) == 48 &&
                       sizeof(DefaultTreeStorage6) == 48 && sizeof(DefaultTreeStorage32) == 48,
                   "node array, padding, domain (64-bit)");
-}
+} // namespace zvcdStaticTree
 
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeStorages.inl>

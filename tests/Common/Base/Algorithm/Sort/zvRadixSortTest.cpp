@@ -10,8 +10,7 @@
 
 namespace
 {
-    template <typename REC>
-    void expectStableSorted(const std::vector<REC>& in, const std::vector<REC>& out)
+    template <typename REC> void expectStableSorted(const std::vector<REC>& in, const std::vector<REC>& out)
     {
         std::vector<REC> ref = in;
         std::stable_sort(ref.begin(), ref.end(), [](const REC& a, const REC& b) { return a.m_key < b.m_key; });
@@ -22,7 +21,7 @@ namespace
             ASSERT_EQ(ref[i].m_value, out[i].m_value) << i;
         }
     }
-}
+} // namespace
 
 TEST(RadixSort, AllWidthsSortStably)
 {

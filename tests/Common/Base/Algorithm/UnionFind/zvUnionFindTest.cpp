@@ -8,9 +8,15 @@
 
 namespace
 {
-    std::vector<int> toVector(const zvArrayBase<int>& a) { return std::vector<int>(a.begin(), a.end()); }
-    std::vector<int> toVector(const zvLocalBuffer<int>& b, int n) { return std::vector<int>(b.begin(), b.begin() + n); }
-}
+    std::vector<int> toVector(const zvArrayBase<int>& a)
+    {
+        return std::vector<int>(a.begin(), a.end());
+    }
+    std::vector<int> toVector(const zvLocalBuffer<int>& b, int n)
+    {
+        return std::vector<int>(b.begin(), b.begin() + n);
+    }
+} // namespace
 
 TEST(UnionFind, NoEdgesGivesOneGroupPerNode)
 {

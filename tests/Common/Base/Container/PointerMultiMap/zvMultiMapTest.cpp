@@ -1,11 +1,20 @@
 #include <Common/Base/Container/PointerMultiMap/zvMultiMap.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
 namespace
 {
+    zvTest::FailingAllocator s_failing;
+
+    /// Container allocator over the failing test allocator.
+    struct FailingContainerAllocator
+    {
+        static zvMemoryAllocator& get() { return s_failing; }
+    };
+
     /// The nth pointer-like key (from 0) whose home slot is home.
     zvUint32 keyWithHome(zvUint32 home, int nth, zvUint32 mod)
     {
@@ -15,7 +24,7 @@ namespace
                 return k;
         }
     }
-}
+} // namespace
 
 TEST(MultiMap, DuplicatesAreKeptAndCounted)
 {
@@ -152,4 +161,28 @@ TEST(MultiMap, HeapObjectsUseTheClassAllocator)
     EXPECT_STREQ(zvMultiMapInt::getTypeIdentifier(),
                  "zvMultiMap<unsigned long,unsigned long,struct zvMultiMapIntegralOperations,struct "
                  "zvContainerHeapAllocator>::getTypeIdentifier");
+}
+
+TEST(MultiMap, FailedGrowthInsertsNothing)
+{
+    s_failing.setAllocationsBeforeFailure(1);
+    {
+        zvMultiMap<zvUint32, zvUint32, zvMultiMapIntegralOperations, FailingContainerAllocator> m(1);
+        ASSERT_EQ(m.getCapacity(), 4);
+        EXPECT_EQ(m.tryInsert(1, 1), ZV_SUCCESS);
+        EXPECT_EQ(m.tryInsert(2, 2), ZV_SUCCESS);
+        EXPECT_EQ(m.tryInsert(3, 3), ZV_FAILURE); // growth to 8 slots refused
+        EXPECT_EQ(m.getSize(), 2);
+        EXPECT_EQ(m.getCapacity(), 4);
+
+        zvTest::MessageCapture cap;
+        m.insert(4, 4);
+        EXPECT_EQ(m.getSize(), 2);
+        EXPECT_TRUE(cap.hasId(0x3D1A62F9));
+        EXPECT_EQ(m.reserve(10), ZV_FAILURE);
+        EXPECT_EQ(m.countKey(1) + m.countKey(2), 2);
+        EXPECT_TRUE(m.isOk());
+    }
+    EXPECT_EQ(s_failing.getNumBlocksInUse(), 0);
+    s_failing.setAllocationsBeforeFailure(0x7FFFFFFF);
 }

@@ -84,12 +84,8 @@ TEST(zvStringBufTest, PathOperations)
         const char* m_in;
         const char* m_normalized;
     } normalize[] = {
-        {"c:\\a\\.\\b\\..\\d", "c:/a/d"},
-        {"/../x", "/../x"},
-        {"a//b/", "a/b"},
-        {"//server/share/../x", "//server/x"},
-        {"../../a/..", "../.."},
-        {"", ""},
+        {"c:\\a\\.\\b\\..\\d", "c:/a/d"},      {"/../x", "/../x"},      {"a//b/", "a/b"},
+        {"//server/share/../x", "//server/x"}, {"../../a/..", "../.."}, {"", ""},
     };
     for (const auto& c : normalize)
     {

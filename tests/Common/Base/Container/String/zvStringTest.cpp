@@ -12,7 +12,7 @@ TEST(zvStringTest, ComparisonsFollowTheirByteRules)
 {
     EXPECT_EQ(0, zvString::strCmp("abc", "abc"));
     EXPECT_EQ(-1, zvString::strCmp("ab", "abc"));
-    EXPECT_EQ(1, zvString::strCmp("\x80", "a")); // unsigned bytes
+    EXPECT_EQ(1, zvString::strCmp("\x80", "a"));      // unsigned bytes
     EXPECT_EQ(-1, zvString::strCasecmp("\x80", "a")); // signed bytes
     EXPECT_EQ(0, zvString::strCasecmp("HeLLo", "hello"));
     EXPECT_EQ(-1, zvString::strCasecmp("hell", "HELLO"));

@@ -23,7 +23,7 @@ namespace
         EXPECT_EQ(-1, it.current());
         return out;
     }
-}
+} // namespace
 
 TEST(zvUtf8Test, IteratorReplacesBadSequencesAndResynchronises)
 {
@@ -36,7 +36,10 @@ TEST(zvUtf8Test, IteratorReplacesBadSequencesAndResynchronises)
         {"\xC3\x28", {0xFFFD, '('}, {1, 1}},
         {"\xE2\x82\xAC", {0x20AC}, {3}},
         {"\xF0\x9F\x98\x80z", {0x1F600, 'z'}, {4, 1}},
-        {"\x80" "a", {0xFFFD, 'a'}, {1, 1}},
+        {"\x80"
+         "a",
+         {0xFFFD, 'a'},
+         {1, 1}},
         {"\xFF\xFE", {0xFFFD, 0xFFFD}, {1, 1}},
         {"a\xE2\x82", {'a', 0xFFFD}, {1, 2}}, // cut at the terminator
         {"", {}, {}},
@@ -49,7 +52,8 @@ TEST(zvUtf8Test, IteratorReplacesBadSequencesAndResynchronises)
     }
     zvUtf8::Iterator none(ZV_NULL);
     EXPECT_FALSE(none.advance());
-    EXPECT_EQ(3, zvUtf8::strLen("a\xE2\x82\xAC" "b"));
+    EXPECT_EQ(3, zvUtf8::strLen("a\xE2\x82\xAC"
+                                "b"));
 }
 
 TEST(zvUtf8Test, Utf8FromWideCutsAfterWholeCharacters)

@@ -33,7 +33,7 @@ namespace
     }
 
     const float kRows[16] = {1, 2, 3, 4, 0, 5, 6, 7, 0, 0, 8, 9, 1, 0, 0, 10};
-}
+} // namespace
 
 TEST(Matrix4Ops, TransposeLoadsAndStores)
 {

@@ -24,7 +24,7 @@ namespace
             for (int c = 0; c < 6; ++c)
                 EXPECT_NEAR(m.getElement(r, c), r == c ? 1.0f : 0.0f, tol) << r << "," << c;
     }
-}
+} // namespace
 
 TEST(Matrix6, TransposeAndProduct)
 {

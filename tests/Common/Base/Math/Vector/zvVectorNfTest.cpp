@@ -19,7 +19,7 @@ namespace
     }
 
     const float kFive[5] = {1, 2, 3, 4, 5};
-}
+} // namespace
 
 TEST(VectorN, PaddingStaysZero)
 {

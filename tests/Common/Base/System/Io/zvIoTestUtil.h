@@ -95,9 +95,10 @@ namespace zvIoTest
                 }
             }
             const std::string src = m_dir.file("comma.src");
-            std::ofstream(src) << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n";
-            const std::string cmd = "localedef -c -i '" + src + "' -f UTF-8 '" + m_dir.file("xx_XX.UTF-8") +
-                                    "' > /dev/null 2>&1";
+            std::ofstream(src)
+                << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n";
+            const std::string cmd =
+                "localedef -c -i '" + src + "' -f UTF-8 '" + m_dir.file("xx_XX.UTF-8") + "' > /dev/null 2>&1";
             if (std::system(cmd.c_str()) == -1)
             {
                 return;
@@ -117,4 +118,4 @@ namespace zvIoTest
         std::string m_saved;
         bool m_ok = false;
     };
-}
+} // namespace zvIoTest

@@ -88,7 +88,7 @@ namespace
         c.setClamped(p, b.m_min, b.m_max);
         return c.distanceToSquared(p).getReal();
     }
-}
+} // namespace
 
 using zvcdTreeQueriesTest = QueryFixture;
 

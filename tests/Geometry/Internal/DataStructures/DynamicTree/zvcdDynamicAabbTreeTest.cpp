@@ -19,7 +19,7 @@ namespace
         zvcdDynamicAabbTree m_tree;
         zvcdDynamicTree::DefaultTree48Storage& storage() { return *m_tree.m_treePtr; }
     };
-}
+} // namespace
 
 TEST(zvcdDynamicAabbTreeLayout, ObjectAndStorageSizes)
 {

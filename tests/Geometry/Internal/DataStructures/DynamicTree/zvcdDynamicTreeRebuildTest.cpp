@@ -40,12 +40,13 @@ namespace
         for (zvUint32 n = s.getNode(root).m_children[0]; n != 0; n = s.nextNode(n, root))
         {
             const auto& node = s.getNode(n);
-            if (node.isInternal() && area(s.getNode(node.m_children[0]).m_aabb) < area(s.getNode(node.m_children[1]).m_aabb))
+            if (node.isInternal() &&
+                area(s.getNode(node.m_children[0]).m_aabb) < area(s.getNode(node.m_children[1]).m_aabb))
                 return false;
         }
         return true;
     }
-}
+} // namespace
 
 struct RebuildCase
 {

@@ -28,7 +28,8 @@ namespace
         zvResult r;
         for (int i = 1; i <= 7; ++i)
             ASSERT_EQ(zvUint32(i), s.allocateNode(r));
-        auto link = [&s](zvUint32 p, zvUint32 a, zvUint32 b) {
+        auto link = [&s](zvUint32 p, zvUint32 a, zvUint32 b)
+        {
             s.getNode(p).m_children[0] = a;
             s.getNode(p).m_children[1] = b;
             s.getNode(a).m_parent = p;
@@ -52,7 +53,7 @@ namespace
         s.m_root = 1;
         s.m_numLeaves = 4;
     }
-}
+} // namespace
 
 TEST(zvcdDynamicTreeStorage, ReserveLeavesRecordZeroOffTheListAndAlwaysGrows)
 {

@@ -26,7 +26,7 @@ namespace
         return outer.m_min.lessEqual(inner.m_min).allAreSet<zvVector4ComparisonMask::MASK_XYZ>() &&
                inner.m_max.lessEqual(outer.m_max).allAreSet<zvVector4ComparisonMask::MASK_XYZ>();
     }
-}
+} // namespace
 
 TEST(zvcdStaticTreeCodec, DecodeSteps)
 {
@@ -131,8 +131,7 @@ namespace
         bool m_dataFits;
     };
 
-    template <typename NODE>
-    void checkLimits(const LimitCase& c)
+    template <typename NODE> void checkLimits(const LimitCase& c)
     {
         NODE n = {};
         {
@@ -167,15 +166,22 @@ namespace
             EXPECT_TRUE(m.isInternal()) << "node left unchanged";
         }
     }
-}
+} // namespace
 
 TEST(zvcdStaticTreeCodec, OffsetAndDataLimitsOfEachKind)
 {
     const LimitCase cases[] = {
-        {4, 2, true, 0, true},           {4, 254, true, 127, true},   {4, 256, false, 128, false},
-        {4, 3, false, 64, true},         {5, 0xFFFE, true, 0x7FFF, true}, {5, 0x10000, false, 0x8000, false},
-        {5, 7, false, 0, true},          {6, 0xFFFFFE, true, 0x7FFFFF, true}, {6, 0x1000000, false, 0x800000, false},
-        {6, 0x12345, false, 0x123456, true}, {6, 2, true, 0xFFFFFFFF, false},
+        {4, 2, true, 0, true},
+        {4, 254, true, 127, true},
+        {4, 256, false, 128, false},
+        {4, 3, false, 64, true},
+        {5, 0xFFFE, true, 0x7FFF, true},
+        {5, 0x10000, false, 0x8000, false},
+        {5, 7, false, 0, true},
+        {6, 0xFFFFFE, true, 0x7FFFFF, true},
+        {6, 0x1000000, false, 0x800000, false},
+        {6, 0x12345, false, 0x123456, true},
+        {6, 2, true, 0xFFFFFFFF, false},
     };
     for (const LimitCase& c : cases)
     {

@@ -2,17 +2,11 @@
 #include <Common/Base/Container/String/zvString.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
 
+#include <emmintrin.h>
+
 namespace
 {
     typedef zv1AxisSweep::AabbInt AabbInt;
-
-    /// True when a and b overlap on y and z: all four differences non-negative.
-    ZV_FORCE_INLINE bool overlapYZ(const AabbInt& a, const AabbInt& b)
-    {
-        const zvUint32 d = (a.m_max[1] - b.m_min[1]) | (b.m_max[1] - a.m_min[1]) | (a.m_max[2] - b.m_min[2]) |
-                           (b.m_max[2] - a.m_min[2]);
-        return (d & 0x80000000u) == 0;
-    }
 
     /// Checks a list before a sweep; false when it must not be swept.
     bool checkList(const AabbInt* p, int n, zvUint32 idCount, const char* countText, zvUint32 idOrder,
@@ -86,17 +80,25 @@ namespace
     };
 
     /// Tests a against the boxes of list from index j on while their min x
-    /// lies within a's x range, four at a time. aIsFirst: a belongs to list A.
+    /// lies within a's x range, four at a time. Per candidate the six
+    /// differences a.max - b.min and b.max - a.min (x, y, z) are taken in one
+    /// SIMD step: the boxes overlap when none of them is negative.
     template <typename SINK, bool A_IS_FIRST>
     ZV_FORCE_INLINE void scan(const AabbInt& a, const AabbInt* list, int j, SINK& sink)
     {
         const zvUint32 maxX = a.m_max[0];
+        const __m128i aMin = _mm_load_si128(reinterpret_cast<const __m128i*>(a.m_min));
+        const __m128i aMax = _mm_load_si128(reinterpret_cast<const __m128i*>(a.m_max));
         while (list[j].m_min[0] <= maxX)
         {
             for (int k = 0; k < 4; ++k)
             {
                 const AabbInt& b = list[j + k];
-                if (b.m_min[0] <= maxX && overlapYZ(a, b))
+                const __m128i bMin = _mm_load_si128(reinterpret_cast<const __m128i*>(b.m_min));
+                const __m128i bMax = _mm_load_si128(reinterpret_cast<const __m128i*>(b.m_max));
+                const __m128i d = _mm_or_si128(_mm_sub_epi32(aMax, bMin), _mm_sub_epi32(bMax, aMin));
+                // The explicit x test keeps padding boxes out whatever a holds.
+                if ((_mm_movemask_ps(_mm_castsi128_ps(d)) & 7) == 0 && b.m_min[0] <= maxX)
                 {
                     if (A_IS_FIRST)
                         sink.add(a.m_key, b.m_key);
@@ -112,8 +114,7 @@ namespace
         }
     }
 
-    template <typename SINK>
-    void sweepAA(const AabbInt* pa, int numA, SINK& sink)
+    template <typename SINK> void sweepAA(const AabbInt* pa, int numA, SINK& sink)
     {
         for (int i = 0; i + 1 < numA; ++i)
         {
@@ -121,8 +122,7 @@ namespace
         }
     }
 
-    template <typename SINK>
-    void sweepAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB, SINK& sink)
+    template <typename SINK> void sweepAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB, SINK& sink)
     {
         int ia = 0;
         int ib = 0;
@@ -155,7 +155,7 @@ namespace
                                    0xF0341233, "pb[i].m_min[0] <= pb[i+1].m_min[0]");
         return okA && okB;
     }
-}
+} // namespace
 
 void zv1AxisSweep::AabbInt::set(const zvAabb& aabb, zvUint32 key)
 {
@@ -237,8 +237,8 @@ void zv1AxisSweep::sortAabbs(AabbInt* aabbs, int count)
     sortAabbsUsingBuffers(aabbs, count, sortArray, sortedAabbs);
 }
 
-int zv1AxisSweep::collideAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB, zvKeyPair* pairsOut,
-                            int maxPairs, int& numSkippedOut)
+int zv1AxisSweep::collideAB(const AabbInt* pa, int numA, const AabbInt* pb, int numB, zvKeyPair* pairsOut, int maxPairs,
+                            int& numSkippedOut)
 {
     numSkippedOut = 0;
     if (!checkAB(pa, numA, pb, numB))

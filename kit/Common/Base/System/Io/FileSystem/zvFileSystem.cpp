@@ -9,8 +9,7 @@
 
 void zvFileSystem::PathInfo::setPath(zvFileSystem* fs, const char* path)
 {
-    ZV_ASSERT(0x08692BCC, !path || zvString::endsWith(path, "/") == false,
-              "zvString::endsWith(path, \"/\")==false");
+    ZV_ASSERT(0x08692BCC, !path || zvString::endsWith(path, "/") == false, "zvString::endsWith(path, \"/\")==false");
     m_fs = fs;
     m_path = path;
 }
@@ -165,12 +164,10 @@ bool zvFileSystem::matchName(const char* name, const char* wildcard)
     {
         return true;
     }
-    ZV_ASSERT(0x61CEE828, zvString::strChr(wildcard, '?') == ZV_NULL,
-              "zvString::strChr(wildcard, '?') == ZV_NULL");
+    ZV_ASSERT(0x61CEE828, zvString::strChr(wildcard, '?') == ZV_NULL, "zvString::strChr(wildcard, '?') == ZV_NULL");
     ZV_ASSERT(0x374596BD, zvString::strChr(name, '*') == ZV_NULL, "name cannot contain wildcards");
     ZV_ASSERT(0x268FADA4, wildcard[0] == '*', "only simple patterns currently supported (*.xxx)");
     const char* suffix = wildcard[0] == '*' ? wildcard + 1 : wildcard;
-    ZV_ASSERT(0x7F34A731, zvString::strChr(suffix, '*') == ZV_NULL,
-              "only simple patterns currently supported (*.xxx)");
+    ZV_ASSERT(0x7F34A731, zvString::strChr(suffix, '*') == ZV_NULL, "only simple patterns currently supported (*.xxx)");
     return zvString::endsWith(name, suffix);
 }

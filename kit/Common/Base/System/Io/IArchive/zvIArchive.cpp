@@ -87,20 +87,23 @@ int zvIArchive::readArrayGeneric(void* buf, int elemSize, int count)
         char* p = static_cast<char*>(buf);
         switch (elemSize)
         {
-            case 1: break;
-            case 2:
-            case 4:
-            case 8:
-                for (int e = 0; e < n; e += elemSize)
-                {
-                    std::reverse(p + e, p + e + elemSize);
-                }
-                break;
-            default:
-                ZV_ASSERT(0x3D71710D, false,
-                          "0" << "\n" << "elemsize " << elemSize
-                              << " not handled.\nelemsize must be a power of two and no greater than 8 (64 bits)");
-                break;
+        case 1:
+            break;
+        case 2:
+        case 4:
+        case 8:
+            for (int e = 0; e < n; e += elemSize)
+            {
+                std::reverse(p + e, p + e + elemSize);
+            }
+            break;
+        default:
+            ZV_ASSERT(0x3D71710D, false,
+                      "0"
+                          << "\n"
+                          << "elemsize " << elemSize
+                          << " not handled.\nelemsize must be a power of two and no greater than 8 (64 bits)");
+            break;
         }
     }
     return got;

@@ -58,8 +58,7 @@ public:
     int readArrayGeneric(void* buf, int elemSize, int count);
 
 private:
-    template <typename T>
-    ZV_FORCE_INLINE T readValue()
+    template <typename T> ZV_FORCE_INLINE T readValue()
     {
         T v;
         readArrayGeneric(&v, int(sizeof(T)), 1);

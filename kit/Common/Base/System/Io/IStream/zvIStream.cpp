@@ -12,8 +12,14 @@
 
 namespace
 {
-    ZV_FORCE_INLINE bool isSpace(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
-    ZV_FORCE_INLINE bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    ZV_FORCE_INLINE bool isSpace(char c)
+    {
+        return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+    }
+    ZV_FORCE_INLINE bool isDigit(char c)
+    {
+        return c >= '0' && c <= '9';
+    }
 
     ZV_FORCE_INLINE int digitValue(char c)
     {
@@ -39,7 +45,7 @@ namespace
 
     constexpr int NUMBER_PEEK = 255;
     constexpr int WORD_PEEK = 64;
-}
+} // namespace
 
 zvIstream::zvIstream(zvStreamReader* reader) : m_reader(reader)
 {
@@ -248,13 +254,13 @@ zvIstream& zvIstream::operator>>(bool& b)
     return *this;
 }
 
-#define ZV_ISTREAM_INTEGER_(TYPE)                                                                \
-    zvIstream& zvIstream::operator>>(TYPE& v)                                                    \
-    {                                                                                            \
-        bool negative;                                                                           \
-        const zvUint64 u = readInteger(negative);                                                \
-        v = TYPE(negative ? zvUint64(0) - u : u);                                                \
-        return *this;                                                                            \
+#define ZV_ISTREAM_INTEGER_(TYPE)                                                                                      \
+    zvIstream& zvIstream::operator>>(TYPE& v)                                                                          \
+    {                                                                                                                  \
+        bool negative;                                                                                                 \
+        const zvUint64 u = readInteger(negative);                                                                      \
+        v = TYPE(negative ? zvUint64(0) - u : u);                                                                      \
+        return *this;                                                                                                  \
     }
 
 ZV_ISTREAM_INTEGER_(zvInt16)

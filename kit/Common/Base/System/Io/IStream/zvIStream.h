@@ -56,9 +56,9 @@ public:
 
     /// The 64-bit integer types that are not zvInt64 / zvUint64 (long long here).
     template <typename T>
-        requires(std::is_integral_v<T> && sizeof(T) == 8 && !std::is_same_v<T, zvInt64> &&
-                 !std::is_same_v<T, zvUint64>)
-    zvIstream& operator>>(T& v)
+    requires(std::is_integral_v<T> && sizeof(T) == 8 && !std::is_same_v<T, zvInt64> &&
+             !std::is_same_v<T, zvUint64>) zvIstream&
+    operator>>(T& v)
     {
         zvUint64 u;
         *this >> u;

@@ -108,20 +108,23 @@ int zvOArchive::writeArrayGeneric(const void* data, int elemSize, int count)
         std::memcpy(buf, src + done, size_t(block));
         switch (elemSize)
         {
-            case 1: break;
-            case 2:
-            case 4:
-            case 8:
-                for (int e = 0; e + elemSize <= block; e += elemSize)
-                {
-                    std::reverse(buf + e, buf + e + elemSize);
-                }
-                break;
-            default:
-                ZV_ASSERT(0x2CBAF98F, false,
-                          "0" << "\n" << "elemsize " << elemSize
-                              << " not handled.\nelemsize must be a power of two and no greater than 8 (64 bits)");
-                break;
+        case 1:
+            break;
+        case 2:
+        case 4:
+        case 8:
+            for (int e = 0; e + elemSize <= block; e += elemSize)
+            {
+                std::reverse(buf + e, buf + e + elemSize);
+            }
+            break;
+        default:
+            ZV_ASSERT(0x2CBAF98F, false,
+                      "0"
+                          << "\n"
+                          << "elemsize " << elemSize
+                          << " not handled.\nelemsize must be a power of two and no greater than 8 (64 bits)");
+            break;
         }
         result = m_writer->write(buf, block);
         done += block;

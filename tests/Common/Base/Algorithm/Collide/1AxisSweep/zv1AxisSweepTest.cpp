@@ -63,7 +63,7 @@ namespace
             s.insert({std::min(p.m_keyA, p.m_keyB), std::max(p.m_keyA, p.m_keyB)});
         return s;
     }
-}
+} // namespace
 
 TEST(OneAxisSweep, ConversionKeepsOrderAndSeparatesSignedZero)
 {

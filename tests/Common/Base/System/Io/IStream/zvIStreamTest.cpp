@@ -25,7 +25,7 @@ namespace
         }
         return out;
     }
-}
+} // namespace
 
 TEST(zvIStreamTest, IntegersInEveryBase)
 {
@@ -84,11 +84,8 @@ TEST(zvIStreamTest, RealsBoolsWordsAndLines)
         bool m_value;
         const char* m_rest;
     } bools[] = {
-        {"true\n", true, "\n"},
-        {"trueish", false, "trueish"},
-        {"falsX ", false, "falsX "},
-        {"false", false, ""},
-        {"  true", true, ""},
+        {"true\n", true, "\n"}, {"trueish", false, "trueish"}, {"falsX ", false, "falsX "},
+        {"false", false, ""},   {"  true", true, ""},
     };
     for (const auto& bc : bools)
     {
@@ -195,7 +192,8 @@ TEST(zvIStreamTest, ParsesThroughABufferedReaderAndATrack)
     {
         text += std::to_string(i) + (i % 10 == 9 ? "\n" : " ");
     }
-    zvMemoryStreamReader* mem = new zvMemoryStreamReader(text.data(), int(text.size()), zvMemoryStreamReader::MEMORY_INPLACE);
+    zvMemoryStreamReader* mem =
+        new zvMemoryStreamReader(text.data(), int(text.size()), zvMemoryStreamReader::MEMORY_INPLACE);
     zvBufferedStreamReader* buffered = new zvBufferedStreamReader(mem, 1024);
     mem->removeReference();
     zvIstream is(buffered);

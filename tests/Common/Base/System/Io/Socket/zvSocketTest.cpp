@@ -100,7 +100,7 @@ namespace
             m_peer = -1;
         }
     };
-}
+} // namespace
 
 TEST(zvSocket, ListenBindsLoopbackUnlessAskedPerCallOrPerProcess)
 {
@@ -176,8 +176,7 @@ TEST(zvSocket, PollForNewClient)
     zvTest::MessageCapture cap;
     zvBsdSocket* client = static_cast<zvBsdSocket*>(acceptWithin(listener));
     ASSERT_NE(ZV_NULL, client);
-    const std::string expected =
-        "Socket got connection from [127.0.0.1:" + std::to_string(boundPort(peer)) + "]";
+    const std::string expected = "Socket got connection from [127.0.0.1:" + std::to_string(boundPort(peer)) + "]";
     EXPECT_TRUE(cap.contains(expected)) << cap.text();
     EXPECT_TRUE(cap.contains("Report: Socket got connection from"));
 

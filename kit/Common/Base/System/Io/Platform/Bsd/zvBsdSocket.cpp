@@ -39,7 +39,7 @@ namespace
         }
         return n;
     }
-}
+} // namespace
 
 zvBsdSocket::zvBsdSocket(int handle) : m_socket(handle)
 {

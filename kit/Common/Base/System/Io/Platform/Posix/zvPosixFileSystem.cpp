@@ -38,8 +38,7 @@ namespace
         PosixImpl(zvFileSystem* fs, const char* folder, const char* wildcard)
             : m_fs(fs), m_folder(folder), m_wildcard(wildcard), m_dir(ZV_NULL), m_finished(false)
         {
-            ZV_ASSERT(0x1E0BB0CD, !folder || zvString::strChr(folder, '*') == ZV_NULL,
-                      "Path part cannot contain a *");
+            ZV_ASSERT(0x1E0BB0CD, !folder || zvString::strChr(folder, '*') == ZV_NULL, "Path part cannot contain a *");
             ZV_ASSERT(0x47F9DE01, !wildcard || zvString::strChr(wildcard, '*') != ZV_NULL,
                       "Wildcard must be null or contain a *");
         }
@@ -100,7 +99,7 @@ namespace
         DIR* m_dir;
         bool m_finished;
     };
-}
+} // namespace
 
 zvStreamReader* zvPosixFileSystem::openReader(const char* path, int flags)
 {

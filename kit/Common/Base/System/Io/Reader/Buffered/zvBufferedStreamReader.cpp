@@ -9,8 +9,9 @@ zvBufferedStreamReader::zvBufferedStreamReader(zvStreamReader* inner, int capaci
     : m_stream(inner), m_seekable(inner ? inner->getSeekableReader() : ZV_NULL)
 {
     ZV_ASSERT(0x3A82BD7F, capacity % READ_BUFFER_BLOCK_SIZE == 0,
-              "cap % READ_BUFFER_BLOCK_SIZE == 0" << "\n" << "block size needs to be a multiple of "
-                                                  << READ_BUFFER_BLOCK_SIZE);
+              "cap % READ_BUFFER_BLOCK_SIZE == 0"
+                  << "\n"
+                  << "block size needs to be a multiple of " << READ_BUFFER_BLOCK_SIZE);
     ZV_ASSERT(0x3A82BD80, m_stream != ZV_NULL, "m_stream != ZV_NULL");
     capacity = zvMax2(capacity, 0);
     m_buf.m_data = capacity > 0 ? static_cast<char*>(zvMemoryRouter::alignedAllocate(

@@ -71,10 +71,18 @@ zvResult zvMemoryStreamReader::seek(int offset, int whence)
     zvInt64 target;
     switch (whence)
     {
-        case STREAM_SET: target = offset; break;
-        case STREAM_CUR: target = zvInt64(m_pos) + offset; break;
-        case STREAM_END: target = zvInt64(m_size) - offset; break;
-        default: target = -1; break;
+    case STREAM_SET:
+        target = offset;
+        break;
+    case STREAM_CUR:
+        target = zvInt64(m_pos) + offset;
+        break;
+    case STREAM_END:
+        target = zvInt64(m_size) - offset;
+        break;
+    default:
+        target = -1;
+        break;
     }
     zvResult result = ZV_SUCCESS;
     if (target < 0)

@@ -72,13 +72,19 @@ zvResult zvArrayStreamWriter::seek(int offset, int whence)
     zvInt64 target;
     switch (whence)
     {
-        case STREAM_SET: target = offset; break;
-        case STREAM_CUR: target = zvInt64(m_offset) + offset; break;
-        case STREAM_END: target = zvInt64(size) - offset; break;
-        default:
-            ZV_ASSERT(0x55F1B803, false, "Bad 'whence' passed to seek()");
-            target = m_offset;
-            break;
+    case STREAM_SET:
+        target = offset;
+        break;
+    case STREAM_CUR:
+        target = zvInt64(m_offset) + offset;
+        break;
+    case STREAM_END:
+        target = zvInt64(size) - offset;
+        break;
+    default:
+        ZV_ASSERT(0x55F1B803, false, "Bad 'whence' passed to seek()");
+        target = m_offset;
+        break;
     }
     if (target < 0)
     {

@@ -6,10 +6,8 @@
 #include <cstring>
 
 zvMemoryTrack::zvMemoryTrack(int numBytesPerSector)
-    : m_numBytesPerSector(zvMax2(numBytesPerSector, 1)),
-      m_numBytesLastSector(zvMax2(numBytesPerSector, 1)),
-      m_numBytesRead(0),
-      m_numSectorsUnloaded(0)
+    : m_numBytesPerSector(zvMax2(numBytesPerSector, 1)), m_numBytesLastSector(zvMax2(numBytesPerSector, 1)),
+      m_numBytesRead(0), m_numSectorsUnloaded(0)
 {
 }
 

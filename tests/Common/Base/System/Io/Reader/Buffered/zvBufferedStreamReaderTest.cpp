@@ -37,7 +37,7 @@ namespace
         std::vector<char> m_data;
         size_t m_pos = 0;
     };
-}
+} // namespace
 
 TEST(zvBufferedStreamReaderTest, PeekLimitAndPeekAcrossARefill)
 {

@@ -57,7 +57,8 @@ TEST(zvMemoryTrackTest, AppendTrackMovesEveryByte)
     a.read(buf, 12);
     EXPECT_EQ(0, std::memcmp(buf, "12345abcdefg", 12));
 
-    zvMemoryTrackStreamWriter* w = new zvMemoryTrackStreamWriter(new zvMemoryTrack(16), zvMemoryTrackStreamWriter::TRACK_TAKE);
+    zvMemoryTrackStreamWriter* w =
+        new zvMemoryTrackStreamWriter(new zvMemoryTrack(16), zvMemoryTrackStreamWriter::TRACK_TAKE);
     EXPECT_EQ(3, w->write("xyz", 3));
     EXPECT_EQ(3, w->tell());
     EXPECT_EQ(ZV_FAILURE, w->seek(0, 0));

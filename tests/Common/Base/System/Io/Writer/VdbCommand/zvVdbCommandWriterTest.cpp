@@ -35,7 +35,7 @@ namespace
         EXPECT_EQ(i, wire.getSize());
         return out;
     }
-}
+} // namespace
 
 TEST(zvVdbCommandWriterTest, SplitsAPayloadIntoFramedChunks)
 {

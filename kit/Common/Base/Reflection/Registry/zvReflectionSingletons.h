@@ -1,0 +1,11 @@
+#pragma once
+
+// Singleton-list nodes of the class-name, type-info and virtual-table class
+// registries. They are linked by an explicit call, never by static
+// construction, so static linking cannot drop them.
+
+namespace zvReflectionSingletons
+{
+    /// Links the three registry nodes at the head of the singleton list (once).
+    void registerSingletons();
+} // namespace zvReflectionSingletons

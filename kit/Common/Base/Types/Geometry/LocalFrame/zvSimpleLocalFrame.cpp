@@ -1,0 +1,109 @@
+#include <Common/Base/Types/Geometry/LocalFrame/zvSimpleLocalFrame.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Common/Base/Types/Geometry/LocalFrame/zvLocalFrameCollector.h>
+#include <Common/Base/Types/Geometry/LocalFrame/zvLocalFrameGroup.h>
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+    constexpr zvClassMember s_members[] = {
+        ZV_REFLECT_MEMBER("transform", ZV_NULL, ZV_NULL, TYPE_TRANSFORM, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvSimpleLocalFrame, m_transform)),
+        ZV_REFLECT_MEMBER("children", &zvLocalFrameClass, ZV_NULL, TYPE_ARRAY, TYPE_POINTER, 0, 0,
+                          ZV_REFLECT_OFFSET(zvSimpleLocalFrame, m_children)),
+        ZV_REFLECT_MEMBER("parentFrame", &zvLocalFrameClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0,
+                          zvClassMember::NOT_OWNED, ZV_REFLECT_OFFSET(zvSimpleLocalFrame, m_parentFrame)),
+        ZV_REFLECT_MEMBER("group", &zvLocalFrameGroupClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
+                          ZV_REFLECT_OFFSET(zvSimpleLocalFrame, m_group)),
+        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_STRINGPTR, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvSimpleLocalFrame, m_name)),
+    };
+} // namespace
+
+constinit zvClass zvSimpleLocalFrameClass("zvSimpleLocalFrame", &zvLocalFrameClass, sizeof(zvSimpleLocalFrame), ZV_NULL,
+                                          0, ZV_NULL, 0, s_members, 5, ZV_NULL, ZV_NULL, 0, 0);
+constinit zvTypeInfo zvSimpleLocalFrameTypeInfo("zvSimpleLocalFrame", "!zvSimpleLocalFrame",
+                                                zvSimpleLocalFrame_finishCtor, zvSimpleLocalFrame_cleanup, ZV_NULL,
+                                                sizeof(zvSimpleLocalFrame));
+
+const zvClass* zvSimpleLocalFrame_staticClass()
+{
+    return &zvSimpleLocalFrameClass;
+}
+void zvSimpleLocalFrame_finishCtor(void* object, int flag)
+{
+    zvFinishInPlace<zvSimpleLocalFrame>(object, flag);
+}
+void zvSimpleLocalFrame_cleanup(void* object)
+{
+    zvCleanupInPlace<zvSimpleLocalFrame>(object);
+}
+const void* zvSimpleLocalFrame_getVtable()
+{
+    return zvVtableOf<zvSimpleLocalFrame>();
+}
+
+zvSimpleLocalFrame::~zvSimpleLocalFrame()
+{
+    for (int i = 0; i < m_children.getSize(); ++i)
+    {
+        if (m_children[i] != ZV_NULL)
+        {
+            m_children[i]->removeReference();
+        }
+    }
+    if (m_group != ZV_NULL)
+    {
+        m_group->removeReference();
+    }
+    m_children.clearAndDeallocate();
+}
+
+const zvClass* zvSimpleLocalFrame::getReflectedClass() const
+{
+    return &zvSimpleLocalFrameClass;
+}
+
+void zvSimpleLocalFrame::getNearbyFrames(const zvVector4f& point, zvReal maxDistance,
+                                         zvLocalFrameCollector& collector) const
+{
+    zvVector4f diff;
+    diff.setSub(point, m_transform.getTranslation());
+    const zvReal lenSq = diff.lengthSquared<3>().getReal();
+    const zvReal d = lenSq > 0.0f ? lenSq * diff.lengthSquared<3>().sqrtInverse().getReal() : 0.0f;
+    if (d <= maxDistance)
+    {
+        collector.addFrame(this, d);
+    }
+    if (m_children.getSize() > 0)
+    {
+        zvVector4f local;
+        local.setTransformedInversePos(m_transform, point);
+        for (int i = 0; i < m_children.getSize(); ++i)
+        {
+            m_children[i]->getNearbyFrames(local, maxDistance, collector);
+        }
+    }
+}
+
+void zvSimpleLocalFrame::setGroup(const zvLocalFrameGroup* group)
+{
+    if (group != ZV_NULL)
+    {
+        group->addReference();
+    }
+    if (m_group != ZV_NULL)
+    {
+        m_group->removeReference();
+    }
+    m_group = group;
+}
+
+void zvSimpleLocalFrame::addChildFrame(zvLocalFrame* child)
+{
+    child->addReference();
+    m_children.pushBack(child);
+    child->setParentFrame(this);
+}

@@ -1,0 +1,192 @@
+#include <Common/Base/Types/Properties/zvRefCountedProperties.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Common/Base/System/Error/zvError.h>
+
+#include <new>
+
+extern zvClass zvReferencedObjectClass;
+
+namespace
+{
+    constexpr zvClassEnum::Item s_handlingItems[] = {
+        {zvRefCountedProperties::REFERENCE_COUNT_INCREMENT, "REFERENCE_COUNT_INCREMENT"},
+        {zvRefCountedProperties::REFERENCE_COUNT_IGNORE, "REFERENCE_COUNT_IGNORE"}};
+    constexpr zvClassEnum s_enums[] = {{"ReferenceCountHandling", s_handlingItems, 2, ZV_NULL, 0}};
+
+    constexpr zvClassMember s_entryMembers[] = {
+        ZV_REFLECT_MEMBER("object", &zvReferencedObjectClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
+                          ZV_REFLECT_OFFSET(zvRefCountedProperties::Entry, m_object)),
+        ZV_REFLECT_MEMBER("key", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvRefCountedProperties::Entry, m_key)),
+        ZV_REFLECT_MEMBER("flags", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvRefCountedProperties::Entry, m_flags)),
+    };
+    constexpr zvClassMember s_members[] = {
+        ZV_REFLECT_MEMBER("entries", &zvRefCountedPropertiesEntryClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,
+                          ZV_REFLECT_OFFSET(zvRefCountedProperties, m_entries)),
+    };
+} // namespace
+
+constinit zvClass zvRefCountedPropertiesEntryClass("zvRefCountedPropertiesEntry", ZV_NULL,
+                                                   sizeof(zvRefCountedProperties::Entry), ZV_NULL, 0, ZV_NULL, 0,
+                                                   s_entryMembers, 3, ZV_NULL, ZV_NULL, 0, 0);
+constinit zvClass zvRefCountedPropertiesClass("zvRefCountedProperties", ZV_NULL, sizeof(zvRefCountedProperties),
+                                              ZV_NULL, 0, s_enums, 1, s_members, 1, ZV_NULL, ZV_NULL, 0, 1);
+constinit const zvTypeInfo zvRefCountedPropertiesTypeInfo("zvRefCountedProperties", "!zvRefCountedProperties",
+                                                          zvRefCountedProperties_finishCtor,
+                                                          zvRefCountedProperties_cleanup, ZV_NULL,
+                                                          sizeof(zvRefCountedProperties));
+
+const zvClass* zvRefCountedProperties_staticClass()
+{
+    return &zvRefCountedPropertiesClass;
+}
+const zvClass* zvRefCountedPropertiesEntry_staticClass()
+{
+    return &zvRefCountedPropertiesEntryClass;
+}
+// Plain words: the loader has already resolved the object pointers.
+void zvRefCountedProperties_finishCtor(void*, int) {}
+void zvRefCountedProperties_cleanup(void* object)
+{
+    if (object != ZV_NULL)
+    {
+        static_cast<zvRefCountedProperties*>(object)->~zvRefCountedProperties();
+    }
+}
+
+zvRefCountedProperties::Entry::Entry(const Entry& other)
+    : m_object(other.m_object), m_key(other.m_key), m_flags(other.m_flags)
+{
+    if (m_object != ZV_NULL)
+    {
+        m_object->addReference();
+    }
+}
+
+zvRefCountedProperties::Entry& zvRefCountedProperties::Entry::operator=(const Entry& other)
+{
+    if (other.m_object != ZV_NULL)
+    {
+        other.m_object->addReference();
+    }
+    if (m_object != ZV_NULL)
+    {
+        m_object->removeReference();
+    }
+    m_object = other.m_object;
+    m_key = other.m_key;
+    m_flags = other.m_flags;
+    return *this;
+}
+
+zvRefCountedProperties::Entry::~Entry()
+{
+    if (m_object != ZV_NULL)
+    {
+        m_object->removeReference();
+        m_object = ZV_NULL;
+    }
+}
+
+zvRefCountedProperties::zvRefCountedProperties(const zvRefCountedProperties& other)
+{
+    const int n = other.m_entries.getSize();
+    if (n > 0)
+    {
+        m_entries.reserve(zvMax2(n, 2 * m_entries.getCapacity()));
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        m_entries.pushBack(other.m_entries[i]);
+    }
+}
+
+zvRefCountedProperties::~zvRefCountedProperties()
+{
+    // Last entry first, as the array destructor would.
+    for (int i = m_entries.getSize() - 1; i >= 0; --i)
+    {
+        Entry& e = m_entries[i];
+        if (e.m_object != ZV_NULL)
+        {
+            e.m_object->removeReference();
+            e.m_object = ZV_NULL;
+        }
+    }
+    m_entries.clearAndDeallocate();
+}
+
+int zvRefCountedProperties::findEntry(zvUint16 key) const
+{
+    for (int i = m_entries.getSize() - 1; i >= 0; --i)
+    {
+        if (m_entries[i].m_key == key)
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void zvRefCountedProperties::addProperty(zvUint16 key, zvReferencedObject* object, ReferenceCountHandling handling)
+{
+    const int i = findEntry(key);
+    if (handling == REFERENCE_COUNT_INCREMENT && object != ZV_NULL)
+    {
+        object->addReference();
+    }
+    if (i >= 0)
+    {
+        Entry& e = m_entries[i];
+        if (e.m_object != ZV_NULL)
+        {
+            e.m_object->removeReference();
+        }
+        e.m_object = object;
+        return;
+    }
+    Entry fresh;
+    fresh.m_key = key;
+    m_entries.pushBack(fresh);
+    // The copy above holds no object; the reference taken for object moves into the entry.
+    m_entries.back().m_object = object;
+}
+
+void zvRefCountedProperties::replaceProperty(zvUint16 key, zvReferencedObject* newObject)
+{
+    const int i = findEntry(key);
+    if (i < 0)
+    {
+        ZV_WARN(0x1D11DAED, "Failed to locate key " << unsigned(key) << " among the existing properties!");
+        return;
+    }
+    Entry& e = m_entries[i];
+    if (newObject != ZV_NULL)
+    {
+        newObject->addReference();
+    }
+    if (e.m_object != ZV_NULL)
+    {
+        e.m_object->removeReference();
+    }
+    e.m_object = newObject;
+}
+
+void zvRefCountedProperties::removeProperty(zvUint16 key)
+{
+    const int i = findEntry(key);
+    if (i < 0)
+    {
+        return;
+    }
+    // removeAt moves the last entry into the slot; the entry's destructor drops its reference.
+    m_entries.removeAt(i);
+}
+
+zvReferencedObject* zvRefCountedProperties::accessProperty(zvUint16 key) const
+{
+    const int i = findEntry(key);
+    return i >= 0 ? m_entries[i].m_object : ZV_NULL;
+}

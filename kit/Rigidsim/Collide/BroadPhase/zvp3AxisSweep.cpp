@@ -1,0 +1,980 @@
+#include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
+#include <Rigidsim/Collide/BroadPhase/zvp3AxisSweepUtil.h>
+
+#include <Common/Base/Config/zvOptionalComponent.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/System/Error/zvError.h>
+
+#include <cmath>
+#include <new>
+
+// ---------------------------------------------------------------------------
+// Registration
+
+static zvOptionalComponent* s_sweepComponent = ZV_NULL;
+
+zvpBroadPhase* zvp3AxisSweep_create(const zvVector4f& worldMin, const zvVector4f& worldMax, int numMarkers)
+{
+    if (s_sweepComponent != ZV_NULL)
+    {
+        s_sweepComponent->setUsed();
+    }
+    zvMemoryAllocator::checkObjectSize(int(sizeof(zvp3AxisSweep)));
+    return new zvp3AxisSweep(worldMin, worldMax, numMarkers);
+}
+
+zvOptionalComponent& zvp3AxisSweep_registerComponent()
+{
+    static zvOptionalComponent component("zvp3AxisSweep",
+                                         reinterpret_cast<void**>(&zvpBroadPhase::s_createSweepBroadPhaseFunction),
+                                         reinterpret_cast<void*>(&zvp3AxisSweep_create));
+    s_sweepComponent = &component;
+    return component;
+}
+
+// ---------------------------------------------------------------------------
+// Grid helpers
+
+using namespace zvp3AxisSweepUtil;
+
+bool zvp3AxisSweep::isGridSet(int id) const
+{
+    const bool set = m_scale.lengthSquared<3>().getReal() != 0.0f;
+    ZV_ASSERT(id, set, "Make sure to call set32BitOffsetAndScale() after creating the broadphase.");
+    return set;
+}
+
+void zvp3AxisSweep::quantize16(const zvAabb& aabb, zvUint16 minOut[3], zvUint16 maxOut[3]) const
+{
+    Floats mn(aabb.m_min), mx(aabb.m_max), lo(m_offsetLow), hi(m_offsetHigh), sc(m_scale);
+    for (int a = 0; a < 3; a++)
+    {
+        minOut[a] = zvUint16(int(clampNoNan((mn.v[a] + lo.v[a]) * sc.v[a], 0.0f, 65532.0f)) & ~1);
+        maxOut[a] = zvUint16(int(clampNoNan((mx.v[a] + hi.v[a]) * sc.v[a], 0.0f, 65532.0f)) | 1);
+    }
+}
+
+void zvp3AxisSweep::quantize32(const zvAabb& aabb, zvAabbUint32& out) const
+{
+    Floats mn(aabb.m_min), mx(aabb.m_max), lo(m_offsetLow32bit), hi(m_offsetHigh32bit), sc(m_scale32bit);
+    for (int a = 0; a < 3; a++)
+    {
+        out.m_min[a] = zvUint32(clampNoNan((mn.v[a] + lo.v[a]) * sc.v[a], 0.0f, 2147352576.0f));
+        out.m_max[a] = zvUint32(clampNoNan((mx.v[a] + hi.v[a]) * sc.v[a], 0.0f, 2147352576.0f));
+    }
+}
+
+void zvp3AxisSweep::convert32To16(const zvAabbUint32& aabb, zvUint16 minOut[3], zvUint16 maxOut[3])
+{
+    for (int a = 0; a < 3; a++)
+    {
+        minOut[a] = zvUint16((aabb.m_min[a] >> 15) & ~1u);
+        const zvUint32 hiv = zvMin2<zvUint32>((aabb.m_max[a] >> 15) + 1, 0xFFFFu);
+        maxOut[a] = zvUint16(hiv | 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+zvp3AxisSweep::zvp3AxisSweep(const zvVector4f& worldMin, const zvVector4f& worldMax, int numMarkers)
+    : zvpBroadPhase(BROADPHASE_SWEEP_16BIT, zvUint16(sizeof(zvp3AxisSweep)), 0x101B), m_markers(ZV_NULL)
+{
+    m_aabb.m_min = worldMin;
+    m_aabb.m_max = worldMax;
+    m_offsetLow32bit.setZero();
+    m_offsetHigh32bit.setZero();
+    m_scale32bit.setZero();
+
+    ZV_ASSERT(0xf0452134, numMarkers <= MAX_MARKERS, "numMarkers <= 256");
+    numMarkers = zvClamp(numMarkers, 1, MAX_MARKERS);
+    int k = 0;
+    while ((2 << k) <= numMarkers)
+    {
+        k++;
+    }
+    if ((1 << k) != numMarkers)
+    {
+        ZV_WARN(0x5036c744, "The number of markers has to be 0,1,2,4,16...256");
+    }
+    const int numCuts = 1 << k;
+    m_numMarkers = numCuts - 1;
+    m_log2NumMarkers = k;
+
+    m_nodes.reserve(255);
+    m_axis[0].m_endPoints.reserve(2 * numCuts + 510);
+
+    // Offset a grid start position must lose so that it lands in the right
+    // cell; found by bisection on the grid's own rounding (0 with IEEE
+    // single precision and truncation).
+    {
+        zvReal lo = 10.0f, hi = 11.0f;
+        for (int i = 0; i < 23; i++)
+        {
+            const zvReal m = (lo + hi) * 0.5f;
+            const int grid = int(clampNoNan(m + 1.0f, 0.0f, 65532.0f)) | 1;
+            if (grid > 11)
+            {
+                hi = m;
+            }
+            else
+            {
+                lo = m;
+            }
+        }
+        m_roundingCorrection.setAll((lo + hi) * 0.5f - 11.0f);
+    }
+    m_scale.setZero();
+    m_offsetLow.setZero();
+    m_offsetHigh.setZero();
+
+    zvpBpNode padding = {0, 0, 0, 0, 0, 0, ZV_NULL};
+    m_nodes.pushBack(padding);
+    for (int a = 0; a < 3; a++)
+    {
+        m_axis[a].m_endPoints.pushBack(zvpBpEndPoint{0, 0});
+    }
+
+    if (m_numMarkers > 0)
+    {
+        m_markers = static_cast<zvpBpMarker*>(zvMemoryRouter::easyAlloc(zvMemoryRouter::getInstance().heap(),
+                                                                        int(sizeof(zvpBpMarker)) * m_numMarkers));
+        for (int i = 0; i < m_numMarkers; i++)
+        {
+            zvpBpMarker* marker = new (&m_markers[i]) zvpBpMarker();
+            marker->m_nodeIndex = zvUint16(i + 1);
+            marker->m_value = zvUint16((i + 1) << (16 - k));
+            zvpBpNode node;
+            node.min_y = node.min_z = 0;
+            node.max_y = node.max_z = 1;
+            node.min_x = zvUint16(m_axis[0].m_endPoints.getSize());
+            m_axis[0].m_endPoints.pushBack(zvpBpEndPoint{marker->m_value, marker->m_nodeIndex});
+            node.max_x = zvUint16(m_axis[0].m_endPoints.getSize());
+            m_axis[0].m_endPoints.pushBack(zvpBpEndPoint{zvUint16(marker->m_value | 1), marker->m_nodeIndex});
+            node.m_handle = reinterpret_cast<zvpBroadPhaseHandle*>(zvUlong(i) * sizeof(zvpBpMarker) | 1);
+            m_nodes.pushBack(node);
+        }
+    }
+
+    m_nodes[0].max_x = zvUint16(m_axis[0].m_endPoints.getSize());
+    m_nodes[0].max_y = zvUint16(m_axis[1].m_endPoints.getSize());
+    m_nodes[0].max_z = zvUint16(m_axis[2].m_endPoints.getSize());
+    for (int a = 0; a < 3; a++)
+    {
+        m_axis[a].m_endPoints.pushBack(zvpBpEndPoint{END_PADDING_VALUE, 0});
+    }
+}
+
+zvp3AxisSweep::~zvp3AxisSweep()
+{
+    markForWrite();
+    if (m_markers != ZV_NULL)
+    {
+        for (int i = 0; i < m_numMarkers; i++)
+        {
+            m_markers[i].~zvpBpMarker();
+        }
+        zvMemoryRouter::easyFree(zvMemoryRouter::getInstance().heap(), m_markers);
+        m_markers = ZV_NULL;
+    }
+    for (int a = 0; a < 3; a++)
+    {
+        m_axis[a].m_endPoints.clearAndDeallocate();
+    }
+    m_nodes.clearAndDeallocate();
+}
+
+void zvp3AxisSweep::set32BitOffsetAndScale(const zvVector4f& offsetLow, const zvVector4f& offsetHigh,
+                                           const zvVector4f& scale)
+{
+    m_offsetLow32bit = offsetLow;
+    m_offsetHigh32bit = offsetHigh;
+    m_scale32bit = scale;
+
+    Floats wmin(m_aabb.m_min), wmax(m_aabb.m_max), lo(offsetLow);
+    zvReal ext[3];
+    zvReal largest = 0.0f;
+    for (int a = 0; a < 3; a++)
+    {
+        ext[a] = wmax.v[a] - wmin.v[a];
+        largest = zvMax2(largest, ext[a]);
+    }
+    if (largest > 12000.0f)
+    {
+        ZV_WARN(0xf034de45, "Your broadphase extents is bigger than 12k meters, this can lead to a performance penalty, "
+                            "try to reduce the broadphase size or use the 32 bit broadphase");
+    }
+    m_offsetLow.set(lo.v[0], lo.v[1], lo.v[2], 0.0f);
+    m_offsetHigh.set(ext[0] / 65532.0f + lo.v[0], ext[1] / 65532.0f + lo.v[1], ext[2] / 65532.0f + lo.v[2], 0.0f);
+    m_scale.set(65532.0f / ext[0], 65532.0f / ext[1], 65532.0f / ext[2], 0.0f);
+}
+
+void zvp3AxisSweep::get32BitOffsets(zvVector4f& offsetLowOut, zvVector4f& offsetHighOut) const
+{
+    offsetLowOut = m_offsetLow32bit;
+    offsetHighOut = m_offsetHigh32bit;
+}
+
+void zvp3AxisSweep::getExtents(zvVector4f& worldMinOut, zvVector4f& worldMaxOut) const
+{
+    isGridSet(0xaf542fe1);
+    Floats lo(m_offsetLow), sc(m_scale);
+    zvReal mn[3], mx[3];
+    for (int a = 0; a < 3; a++)
+    {
+        mn[a] = -lo.v[a];
+        mx[a] = mn[a] + 65532.0f * refinedReciprocal(sc.v[a]);
+    }
+    worldMinOut.set(mn[0], mn[1], mn[2], 0.0f);
+    worldMaxOut.set(mx[0], mx[1], mx[2], 0.0f);
+}
+
+void zvp3AxisSweep::getAabb(const zvpBroadPhaseHandle* object, zvAabb& aabb) const
+{
+    markForRead();
+    isGridSet(0xaf542fe2);
+    if (!isValidHandle(object))
+    {
+        aabb.setEmpty();
+        return;
+    }
+    const zvpBpNode& node = m_nodes[int(object->m_id)];
+    Floats lo(m_offsetLow), sc(m_scale);
+    zvReal mn[3], mx[3];
+    for (int a = 0; a < 3; a++)
+    {
+        const zvReal inv = refinedReciprocal(sc.v[a]);
+        mn[a] = zvReal(m_axis[a].m_endPoints[node.minPos(a)].m_value) * inv - lo.v[a];
+        mx[a] = zvReal(m_axis[a].m_endPoints[node.maxPos(a)].m_value) * inv - lo.v[a];
+    }
+    aabb.m_min.set(mn[0], mn[1], mn[2], 0.0f);
+    aabb.m_max.set(mx[0], mx[1], mx[2], 0.0f);
+}
+
+void zvp3AxisSweep::getAllAabbs(zvArray<zvAabb>& allAabbs) const
+{
+    markForRead();
+    isGridSet(0xaf542fe3);
+    allAabbs.setSize(m_nodes.getSize() - m_numMarkers);
+    Floats lo(m_offsetLow), sc(m_scale);
+    zvReal inv[3];
+    for (int a = 0; a < 3; a++)
+    {
+        inv[a] = refinedReciprocal(sc.v[a]);
+    }
+    int out = 0;
+    for (int j = 0; j < m_nodes.getSize(); j++)
+    {
+        const zvpBpNode& node = m_nodes[j];
+        if (!node.isNotMarker())
+        {
+            continue;
+        }
+        zvReal mn[3], mx[3];
+        for (int a = 0; a < 3; a++)
+        {
+            mn[a] = zvReal(m_axis[a].m_endPoints[node.minPos(a)].m_value) * inv[a] - lo.v[a];
+            mx[a] = zvReal(m_axis[a].m_endPoints[node.maxPos(a)].m_value) * inv[a] - lo.v[a];
+        }
+        allAabbs[out].m_min.set(mn[0], mn[1], mn[2], 0.0f);
+        allAabbs[out].m_max.set(mx[0], mx[1], mx[2], 0.0f);
+        out++;
+    }
+}
+
+int zvp3AxisSweep::getAabbCacheSize() const
+{
+    return 3 * int(sizeof(zvArray<zvpBpEndPoint>)) +
+           6 * (m_nodes.getSize() - m_numMarkers) * int(sizeof(zvpBpEndPoint));
+}
+
+bool zvp3AxisSweep::isValidHandle(const zvpBroadPhaseHandle* handle) const
+{
+    const bool ok = handle != ZV_NULL && handle->m_id != 0 && int(handle->m_id) < m_nodes.getSize() &&
+                    m_nodes[int(handle->m_id)].m_handle == handle;
+    ZV_ASSERT(0xad674dbb, ok, "Invalid bp handle as parameter.");
+    return ok;
+}
+
+bool zvp3AxisSweep::overlapsYZ(const zvpBpNode& a, const zvpBpNode& b) const
+{
+    return overlapOnAxis(a, b, 1) && overlapOnAxis(a, b, 2);
+}
+
+bool zvp3AxisSweep::areAabbsOverlapping(const zvpBroadPhaseHandle* a, const zvpBroadPhaseHandle* b) const
+{
+    markForRead();
+    if (!isValidHandle(a) || !isValidHandle(b))
+    {
+        return false;
+    }
+    const zvpBpNode& na = m_nodes[int(a->m_id)];
+    const zvpBpNode& nb = m_nodes[int(b->m_id)];
+    return overlapOnAxis(na, nb, 0) && overlapOnAxis(na, nb, 1) && overlapOnAxis(na, nb, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Markers
+
+void zvp3AxisSweep::addMarkerEntry(int markerNode, int nodeIndex)
+{
+    m_nodes[markerNode].getMarker(m_markers).m_overlappingObjects.pushBack(zvUint16(nodeIndex));
+}
+
+void zvp3AxisSweep::removeMarkerEntry(int markerNode, int nodeIndex)
+{
+    zvArray<zvUint16>& list = m_nodes[markerNode].getMarker(m_markers).m_overlappingObjects;
+    const int i = list.indexOf(zvUint16(nodeIndex));
+    ZV_ASSERT(0x2b4a0c11, i >= 0, "index >= 0 && index < m_size");
+    if (i >= 0)
+    {
+        list.removeAt(i);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Candidate sets
+
+void zvp3AxisSweep::collectCandidates(int self, zvUint16 minValue, int iMin, int iMax, BitSet& bits) const
+{
+    bits.reset(m_nodes.getSize());
+    const zvpBpEndPoint* ep = m_axis[0].m_endPoints.begin();
+    int start = 1;
+    if (m_numMarkers > 0)
+    {
+        int s = minValue >> (16 - m_log2NumMarkers);
+        ZV_ASSERT(0x6a1bc0e2, s <= m_numMarkers, "pos <= m_numMarkers");
+        s = zvMin2(s, m_numMarkers);
+        if (s > 0)
+        {
+            const zvpBpMarker& marker = m_markers[s - 1];
+            const zvpBpNode& mnode = m_nodes[marker.m_nodeIndex];
+            // A node sorted before the marker's own minimum (equal values,
+            // lower index) cannot start from it.
+            if (mnode.min_x < iMin)
+            {
+                bits.toggle(marker.m_nodeIndex);
+                for (int i = 0; i < marker.m_overlappingObjects.getSize(); i++)
+                {
+                    const int o = marker.m_overlappingObjects[i];
+                    if (o != self)
+                    {
+                        bits.toggle(o);
+                    }
+                }
+                for (int p = mnode.min_x + 1; p < mnode.max_x; p++)
+                {
+                    if (!ep[p].isMaxPoint())
+                    {
+                        bits.clear(ep[p].m_nodeIndex);
+                    }
+                }
+                start = mnode.min_x + 1;
+            }
+        }
+    }
+    for (int p = start; p < iMin; p++)
+    {
+        bits.toggle(ep[p].m_nodeIndex);
+    }
+    for (int p = iMin + 1; p < iMax; p++)
+    {
+        if (!ep[p].isMaxPoint())
+        {
+            bits.toggle(ep[p].m_nodeIndex);
+        }
+    }
+}
+
+void zvp3AxisSweep::emitPairs(int nodeIndex, const BitSet& bits, zvpBpMarkerUse markerUse,
+                              zvArray<zvpBroadPhaseHandlePair>& pairsOut)
+{
+    const zvpBpNode a = m_nodes[nodeIndex];
+    for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+    {
+        const zvpBpNode& e = m_nodes[j];
+        if (!overlapsYZ(a, e))
+        {
+            continue;
+        }
+        if (e.isNotMarker())
+        {
+            pairsOut.pushBack(zvpBroadPhaseHandlePair(a.m_handle, e.m_handle));
+        }
+        else if (markerUse == MARKERS_ADD)
+        {
+            addMarkerEntry(j, nodeIndex);
+        }
+        else if (markerUse == MARKERS_REMOVE)
+        {
+            removeMarkerEntry(j, nodeIndex);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// End-point insertion and removal
+
+int zvp3AxisSweep::insertNode(zvpBroadPhaseHandle* handle, const zvUint16 mn[3], const zvUint16 mx[3])
+{
+    if (m_axis[0].m_endPoints.getSize() >= 0x7FFE)
+    {
+        ZV_ASSERT(0x451af3d0, false,
+                  "Broadphase overflow. Cannot add more than 2^14 objects (including markers). Use 32bit broadphase. "
+                  "See zvBroadphase class documentation.");
+        return -1;
+    }
+    const int n = m_nodes.getSize();
+    int newMin[3], newMax[3];
+    for (int a = 0; a < 3; a++)
+    {
+        zvArray<zvpBpEndPoint>& arr = m_axis[a].m_endPoints;
+        const int oldLast = arr.getSize() - 1;
+        arr.expandBy(2);
+        zvpBpEndPoint* ep = arr.begin();
+        const zvUint16 lo = mn[a];
+        const zvUint16 hi = mx[a];
+        int i = oldLast;
+        while (i == oldLast || ep[i].m_value > hi || (ep[i].m_value == hi && ep[i].m_nodeIndex > n))
+        {
+            ep[i + 2] = ep[i];
+            i--;
+        }
+        ep[i + 2] = zvpBpEndPoint{hi, zvUint16(n)};
+        newMax[a] = i + 2;
+        while (ep[i].m_value > lo || (ep[i].m_value == lo && ep[i].m_nodeIndex > n))
+        {
+            ep[i + 1] = ep[i];
+            i--;
+        }
+        ep[i + 1] = zvpBpEndPoint{lo, zvUint16(n)};
+        newMin[a] = i + 1;
+    }
+    for (int j = 0; j < n; j++)
+    {
+        zvpBpNode& node = m_nodes[j];
+        for (int a = 0; a < 3; a++)
+        {
+            zvUint16& f0 = node.minPos(a);
+            f0 = zvUint16(f0 + (f0 >= newMin[a]) + (f0 >= newMax[a] - 1));
+            zvUint16& f1 = node.maxPos(a);
+            f1 = zvUint16(f1 + (f1 >= newMin[a]) + (f1 >= newMax[a] - 1));
+        }
+    }
+    zvpBpNode node;
+    for (int a = 0; a < 3; a++)
+    {
+        node.minPos(a) = zvUint16(newMin[a]);
+        node.maxPos(a) = zvUint16(newMax[a]);
+    }
+    node.m_handle = handle;
+    m_nodes.pushBack(node);
+    handle->m_id = zvUint32(n);
+    return n;
+}
+
+void zvp3AxisSweep::removeEndPoints(int nodeIndex)
+{
+    int oldMin[3], oldMax[3];
+    const zvpBpNode removed = m_nodes[nodeIndex];
+    for (int a = 0; a < 3; a++)
+    {
+        oldMin[a] = removed.minPos(a);
+        oldMax[a] = removed.maxPos(a);
+        zvArray<zvpBpEndPoint>& arr = m_axis[a].m_endPoints;
+        arr.removeAtAndCopy(oldMax[a]);
+        arr.removeAtAndCopy(oldMin[a]);
+    }
+    for (int j = 0; j < m_nodes.getSize(); j++)
+    {
+        if (j == nodeIndex)
+        {
+            continue;
+        }
+        zvpBpNode& node = m_nodes[j];
+        for (int a = 0; a < 3; a++)
+        {
+            zvUint16& f0 = node.minPos(a);
+            f0 = zvUint16(f0 - (f0 > oldMin[a]) - (f0 > oldMax[a]));
+            zvUint16& f1 = node.maxPos(a);
+            f1 = zvUint16(f1 - (f1 > oldMin[a]) - (f1 > oldMax[a]));
+        }
+    }
+}
+
+void zvp3AxisSweep::moveLastNodeInto(int id)
+{
+    const int last = m_nodes.getSize() - 1;
+    const zvpBpNode node = m_nodes[last];
+    m_nodes[id] = node;
+    const int numAxes = node.isNotMarker() ? 3 : 1;
+    for (int a = 0; a < numAxes; a++)
+    {
+        zvpBpEndPoint* ep = m_axis[a].m_endPoints.begin();
+        ep[node.minPos(a)].m_nodeIndex = zvUint16(id);
+        ep[node.maxPos(a)].m_nodeIndex = zvUint16(id);
+    }
+    if (node.isNotMarker())
+    {
+        node.m_handle->m_id = zvUint32(id);
+        for (int i = 0; i < m_numMarkers; i++)
+        {
+            const zvpBpNode& mnode = m_nodes[m_markers[i].m_nodeIndex];
+            if (mnode.min_x < node.max_x && node.min_x < mnode.max_x)
+            {
+                zvArray<zvUint16>& list = m_markers[i].m_overlappingObjects;
+                const int k = list.indexOf(zvUint16(last));
+                if (k >= 0)
+                {
+                    list[k] = zvUint16(id);
+                }
+            }
+        }
+    }
+    else
+    {
+        node.getMarker(m_markers).m_nodeIndex = zvUint16(id);
+    }
+    m_nodes.popBack();
+    // Its index dropped: restore the tie order among equal values.
+    for (int a = 0; a < numAxes; a++)
+    {
+        resortAxis(a, ZV_NULL, ZV_NULL);
+    }
+}
+
+void zvp3AxisSweep::resortAxis(int axis, zvArray<zvpBroadPhaseHandlePair>* addedPairs,
+                               zvArray<zvpBroadPhaseHandlePair>* removedPairs)
+{
+    zvArray<zvpBpEndPoint>& arr = m_axis[axis].m_endPoints;
+    zvpBpEndPoint* ep = arr.begin();
+    const int last = arr.getSize() - 1;
+    for (int i = 2; i < last; i++)
+    {
+        for (int j = i; j > 1 && endPointLess(ep[j], ep[j - 1]); j--)
+        {
+            const zvpBpEndPoint up = ep[j];
+            const zvpBpEndPoint down = ep[j - 1];
+            ep[j - 1] = up;
+            ep[j] = down;
+            zvpBpNode& a = m_nodes[up.m_nodeIndex];
+            zvpBpNode& e = m_nodes[down.m_nodeIndex];
+            (up.isMaxPoint() ? a.maxPos(axis) : a.minPos(axis)) = zvUint16(j - 1);
+            (down.isMaxPoint() ? e.maxPos(axis) : e.minPos(axis)) = zvUint16(j);
+            if (up.isMaxPoint() == down.isMaxPoint())
+            {
+                continue;
+            }
+            if (!overlapOnOtherAxes(a, e, axis))
+            {
+                continue;
+            }
+            // A minimum passing below a maximum begins an overlap; a maximum
+            // passing below a minimum ends one.
+            const bool begins = !up.isMaxPoint();
+            if (!a.isNotMarker() || !e.isNotMarker())
+            {
+                if (!a.isNotMarker() && !e.isNotMarker())
+                {
+                    continue;
+                }
+                const int markerNode = a.isNotMarker() ? down.m_nodeIndex : up.m_nodeIndex;
+                const int objectNode = a.isNotMarker() ? up.m_nodeIndex : down.m_nodeIndex;
+                if (begins)
+                {
+                    addMarkerEntry(markerNode, objectNode);
+                }
+                else
+                {
+                    removeMarkerEntry(markerNode, objectNode);
+                }
+                continue;
+            }
+            zvArray<zvpBroadPhaseHandlePair>* out = begins ? addedPairs : removedPairs;
+            if (out != ZV_NULL)
+            {
+                out->pushBack(zvpBroadPhaseHandlePair(a.m_handle, e.m_handle));
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Adding and removing
+
+void zvp3AxisSweep::addObject(zvpBroadPhaseHandle* object, const zvAabb& aabb,
+                              zvArray<zvpBroadPhaseHandlePair>& newPairsOut, bool snapToEdges)
+{
+    ZV_ASSERT(0x4868f301, aabb.isValid(), "AABB was invalid. (Contains a NaN or min > max)");
+    zvAabbUint32 box;
+    quantize32(aabb, box);
+    addObjectUint32(object, box, newPairsOut, snapToEdges);
+}
+
+void zvp3AxisSweep::addObjectUint32(zvpBroadPhaseHandle* object, const zvAabbUint32& aabb,
+                                    zvArray<zvpBroadPhaseHandlePair>& newPairsOut, bool snapToEdges)
+{
+    markForWrite();
+    zvUint16 mn[3], mx[3];
+    convert32To16(aabb, mn, mx);
+    if (snapToEdges)
+    {
+        for (int a = 0; a < 3; a++)
+        {
+            mn[a] = mn[a] < 0x7FFE ? 0 : 0xFFFC;
+            mx[a] = mx[a] < 0x7FFE ? 1 : 0xFFFD;
+        }
+    }
+    const int n = insertNode(object, mn, mx);
+    if (n < 0)
+    {
+        return;
+    }
+    BitSet bits;
+    const zvpBpNode& node = m_nodes[n];
+    collectCandidates(n, mn[0], node.min_x, node.max_x, bits);
+    emitPairs(n, bits, MARKERS_ADD, newPairsOut);
+}
+
+void zvp3AxisSweep::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjectList,
+                                   const zvArray<zvAabb>& addAabbList, zvArray<zvpBroadPhaseHandlePair>& newPairsOut)
+{
+    markForWrite();
+    ZV_ASSERT(0x2f1e3b77, addObjectList.getSize() == addAabbList.getSize(),
+              "addObjectList.getSize() == addAabbList.getSize()");
+    const int num = zvMin2(addObjectList.getSize(), addAabbList.getSize());
+    if (num == 0 || !isGridSet(0xaf542fe4))
+    {
+        return;
+    }
+    BitSet bits;
+    for (int i = 0; i < num; i++)
+    {
+        const zvAabb& box = addAabbList[i];
+        if (!box.isValid())
+        {
+            ZV_ASSERT(0x4868f302, false,
+                      "aabb.isValid()\nAABB at " << BoxText{box}
+                                                  << " was invalid. (Contains a NaN or min > max)");
+        }
+        zvUint16 mn[3], mx[3];
+        quantize16(box, mn, mx);
+        const int n = insertNode(addObjectList[i], mn, mx);
+        if (n < 0)
+        {
+            return;
+        }
+        const zvpBpNode& node = m_nodes[n];
+        collectCandidates(n, mn[0], node.min_x, node.max_x, bits);
+        emitPairs(n, bits, MARKERS_ADD, newPairsOut);
+    }
+}
+
+void zvp3AxisSweep::removeObject(zvpBroadPhaseHandle* object, zvArray<zvpBroadPhaseHandlePair>& delPairsOut)
+{
+    markForWrite();
+    if (!isValidHandle(object))
+    {
+        return;
+    }
+    const int id = int(object->m_id);
+    {
+        BitSet bits;
+        const zvpBpNode& node = m_nodes[id];
+        collectCandidates(id, m_axis[0].m_endPoints[node.min_x].m_value, node.min_x, node.max_x, bits);
+        emitPairs(id, bits, MARKERS_REMOVE, delPairsOut);
+    }
+    removeEndPoints(id);
+    if (id != m_nodes.getSize() - 1)
+    {
+        moveLastNodeInto(id);
+    }
+    else
+    {
+        m_nodes.popBack();
+    }
+    object->m_id = 0;
+}
+
+void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& removeObjectList,
+                                      zvArray<zvpBroadPhaseHandlePair>& delPairsOut)
+{
+    ZV_ASSERT(0xf0dfed23, removeObjectList.getSize() > 0,
+              "You cannot call zvp3AxisSweep::removeObjectBatch() with 0 objects");
+    markForWrite();
+    // One at a time: a pair between two removed objects is reported by the
+    // first of them only.
+    for (int i = 0; i < removeObjectList.getSize(); i++)
+    {
+        removeObject(removeObjectList[i], delPairsOut);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Updating
+
+void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3],
+                               zvArray<zvpBroadPhaseHandlePair>& addedPairs,
+                               zvArray<zvpBroadPhaseHandlePair>& removedPairs)
+{
+    for (int axis = 0; axis < 3; axis++)
+    {
+        zvpBpEndPoint* ep = m_axis[axis].m_endPoints.begin();
+        zvpBpNode* nodes = m_nodes.begin();
+        zvpBpNode& a = nodes[i];
+        int pmin = a.minPos(axis);
+        int pmax = a.maxPos(axis);
+        const zvUint16 lo = mn[axis];
+        const zvUint16 hi = mx[axis];
+        ep[pmin].m_value = lo;
+        ep[pmax].m_value = hi;
+
+        // Reports a begin (true) or end of overlap with node e on this axis.
+        auto report = [&](int e, bool begins) {
+            zvpBpNode& other = nodes[e];
+            if (!overlapOnOtherAxes(a, other, axis))
+            {
+                return;
+            }
+            if (!other.isNotMarker())
+            {
+                if (begins)
+                {
+                    addMarkerEntry(e, i);
+                }
+                else
+                {
+                    removeMarkerEntry(e, i);
+                }
+                return;
+            }
+            (begins ? addedPairs : removedPairs).pushBack(zvpBroadPhaseHandlePair(a.m_handle, other.m_handle));
+        };
+        auto swapDown = [&](int& p) {
+            const zvpBpEndPoint e = ep[p - 1];
+            ep[p - 1] = ep[p];
+            ep[p] = e;
+            zvpBpNode& other = nodes[e.m_nodeIndex];
+            (e.isMaxPoint() ? other.maxPos(axis) : other.minPos(axis))++;
+            p--;
+            return e;
+        };
+        auto swapUp = [&](int& p) {
+            const zvpBpEndPoint e = ep[p + 1];
+            ep[p + 1] = ep[p];
+            ep[p] = e;
+            zvpBpNode& other = nodes[e.m_nodeIndex];
+            (e.isMaxPoint() ? other.maxPos(axis) : other.minPos(axis))--;
+            p++;
+            return e;
+        };
+
+        // 1. minimum down: passing a maximum begins an overlap.
+        while (ep[pmin - 1].m_value > lo)
+        {
+            const zvpBpEndPoint e = swapDown(pmin);
+            a.minPos(axis) = zvUint16(pmin);
+            if (e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, true);
+            }
+        }
+        while (ep[pmin - 1].m_value == lo && ep[pmin - 1].m_nodeIndex > i)
+        {
+            swapDown(pmin);
+        }
+        a.minPos(axis) = zvUint16(pmin);
+        // 2. maximum up: passing a minimum begins an overlap.
+        while (ep[pmax + 1].m_value < hi)
+        {
+            const zvpBpEndPoint e = swapUp(pmax);
+            a.maxPos(axis) = zvUint16(pmax);
+            if (!e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, true);
+            }
+        }
+        while (ep[pmax + 1].m_value == hi && ep[pmax + 1].m_nodeIndex < i && ep[pmax + 1].m_nodeIndex != 0)
+        {
+            swapUp(pmax);
+        }
+        a.maxPos(axis) = zvUint16(pmax);
+        // 3. maximum down: passing a minimum ends an overlap.
+        while (ep[pmax - 1].m_value > hi)
+        {
+            const zvpBpEndPoint e = swapDown(pmax);
+            a.maxPos(axis) = zvUint16(pmax);
+            if (!e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, false);
+            }
+        }
+        while (ep[pmax - 1].m_value == hi && ep[pmax - 1].m_nodeIndex > i)
+        {
+            swapDown(pmax);
+        }
+        a.maxPos(axis) = zvUint16(pmax);
+        // 4. minimum up: passing a maximum ends an overlap.
+        while (ep[pmin + 1].m_value < lo)
+        {
+            const zvpBpEndPoint e = swapUp(pmin);
+            a.minPos(axis) = zvUint16(pmin);
+            if (e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, false);
+            }
+        }
+        while (ep[pmin + 1].m_value == lo && ep[pmin + 1].m_nodeIndex < i && ep[pmin + 1].m_nodeIndex != 0)
+        {
+            swapUp(pmin);
+        }
+        a.minPos(axis) = zvUint16(pmin);
+    }
+}
+
+void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aabbs, int numObjects,
+                                zvArray<zvpBroadPhaseHandlePair>& addedPairs,
+                                zvArray<zvpBroadPhaseHandlePair>& removedPairs)
+{
+    markForWrite();
+    if (numObjects <= 0 || !isGridSet(0xaf542fe5))
+    {
+        return;
+    }
+    for (int k = 0; k < numObjects; k++)
+    {
+        if (!isValidHandle(objects[k]))
+        {
+            continue;
+        }
+        if (!aabbs[k].isValid())
+        {
+            ZV_ASSERT(0x4868f302, false,
+                      "aabb.isValid()\nAABB at " << BoxText{aabbs[k]}
+                                                  << " was invalid. (Contains a NaN or min > max)");
+        }
+        zvUint16 mn[3], mx[3];
+        quantize16(aabbs[k], mn, mx);
+        updateNode(int(objects[k]->m_id), mn, mx, addedPairs, removedPairs);
+    }
+}
+
+void zvp3AxisSweep::updateAabbsUint32(zvpBroadPhaseHandle* objects[], const zvAabbUint32* aabbs, int numObjects,
+                                      zvArray<zvpBroadPhaseHandlePair>& addedPairs,
+                                      zvArray<zvpBroadPhaseHandlePair>& removedPairs)
+{
+    markForWrite();
+    for (int k = 0; k < numObjects; k++)
+    {
+        if (!isValidHandle(objects[k]))
+        {
+            continue;
+        }
+        zvUint16 mn[3], mx[3];
+        convert32To16(aabbs[k], mn, mx);
+        updateNode(int(objects[k]->m_id), mn, mx, addedPairs, removedPairs);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Consistency
+
+void zvp3AxisSweep::checkConsistency() const
+{
+    const zvpBpNode* nodes = m_nodes.begin();
+    const int numNodes = m_nodes.getSize();
+    for (int a = 0; a < 3; a++)
+    {
+        const zvArray<zvpBpEndPoint>& arr = m_axis[a].m_endPoints;
+        if (a == 0)
+        {
+            ZV_ASSERT(0x3a100001, arr.getSize() == numNodes * 2, "axis.m_endPoints.getSize() == m_nodes.getSize() * 2");
+        }
+        else
+        {
+            ZV_ASSERT(0x3a100002, arr.getSize() == (numNodes - m_numMarkers) * 2,
+                      "axis.m_endPoints.getSize() == ( m_nodes.getSize()- getNumMarkers()) * 2");
+        }
+        if (arr.getSize() < 2)
+        {
+            continue;
+        }
+        ZV_ASSERT(0x3a100003, arr[0].m_value == 0 && arr[0].m_nodeIndex == 0, "start padding {0, node 0}");
+        ZV_ASSERT(0x3a100004, arr[arr.getSize() - 1].m_value == END_PADDING_VALUE && arr[arr.getSize() - 1].m_nodeIndex == 0,
+                  "end padding {0xFFFD, node 0}");
+        for (int i = 1; i < arr.getSize() - 1; i++)
+        {
+            const zvpBpEndPoint* ep = &arr[i];
+            ZV_ASSERT(0x3a100005,
+                      ep[-1].m_value < ep[0].m_value ||
+                          (ep[-1].m_value == ep[0].m_value && ep[-1].m_nodeIndex < ep[0].m_nodeIndex),
+                      "ep[-1].m_value < ep[0].m_value || ( ep[-1].m_value == ep[0].m_value && ep[-1].m_nodeIndex < "
+                      "ep[0].m_nodeIndex)");
+            ZV_ASSERT(0x3a100006, ep[0].m_nodeIndex < numNodes && ep[0].m_nodeIndex != 0, "ep[0].m_nodeIndex in range");
+        }
+    }
+    ZV_ASSERT(0x3a100007, nodes->min_x == 0, "nodes->min_x == 0");
+    ZV_ASSERT(0x3a100008, nodes->min_y == 0 && nodes->min_z == 0, "nodes->min_y == 0 && nodes->min_z == 0");
+    ZV_ASSERT(0x3a100009, int(nodes->max_x) == m_nodes.getSize() * 2 - 1, "int(nodes->max_x) == m_nodes.getSize()*2-1");
+    ZV_ASSERT(0x3a10000a, int(nodes->max_y) == (m_nodes.getSize() - m_numMarkers) * 2 - 1,
+              "int(nodes->max_y) == (m_nodes.getSize()-m_numMarkers)*2-1");
+    ZV_ASSERT(0x3a10000b, int(nodes->max_z) == (m_nodes.getSize() - m_numMarkers) * 2 - 1,
+              "int(nodes->max_z) == (m_nodes.getSize()-m_numMarkers)*2-1");
+
+    for (int j = 1; j < numNodes; j++)
+    {
+        const zvpBpNode& node = nodes[j];
+        const int numAxes = node.isNotMarker() ? 3 : 1;
+        for (int a = 0; a < numAxes; a++)
+        {
+            const zvArray<zvpBpEndPoint>& arr = m_axis[a].m_endPoints;
+            const int mn = node.minPos(a), mx = node.maxPos(a);
+            if (mn >= arr.getSize() || mx >= arr.getSize())
+            {
+                ZV_ASSERT(0x3a10000c, false, "node position inside the axis");
+                continue;
+            }
+            const zvpBpEndPoint* ep = &arr[mn];
+            ZV_ASSERT(0x3a10000d, (nodes + ep[0].m_nodeIndex) == &node, "(nodes + ep[0].m_nodeIndex) == &node");
+            ZV_ASSERT(0x3a10000e, ep[0].isMaxPoint() == 0, "ep[0].isMaxPoint() == 0");
+            ep = &arr[mx];
+            ZV_ASSERT(0x3a10000f, (nodes + ep[0].m_nodeIndex) == &node, "(nodes + ep[0].m_nodeIndex) == &node");
+            ZV_ASSERT(0x3a100010, ep[0].isMaxPoint() == 1, "ep[0].isMaxPoint() == 1");
+        }
+        if (node.isNotMarker())
+        {
+            ZV_ASSERT(0x3a100011, node.m_handle != ZV_NULL && node.m_handle->m_id == unsigned(j),
+                      "node.m_handle->m_id == unsigned(j)");
+        }
+        else
+        {
+            ZV_ASSERT(0x3a100012, int(node.getMarker(m_markers).m_nodeIndex) == j,
+                      "int(node.getMarker(m_markers).m_nodeIndex) == j");
+            const int last = (m_nodes.getSize() - m_numMarkers) * 2 - 1;
+            ZV_ASSERT(0x3a100013, node.min_y == 0 && node.min_z == 0 && node.max_y == last && node.max_z == last,
+                      "marker spans the paddings of y and z");
+        }
+    }
+
+    for (int i = 0; i < m_numMarkers; i++)
+    {
+        const zvpBpMarker& marker = m_markers[i];
+        const zvpBpNode& mnode = nodes[marker.m_nodeIndex];
+        for (int j = 1; j < numNodes; j++)
+        {
+            const zvpBpNode& node = nodes[j];
+            if (!node.isNotMarker())
+            {
+                continue;
+            }
+            const bool disjoint = !(mnode.min_x < node.max_x && node.min_x < mnode.max_x);
+            const bool isInMarker = marker.m_overlappingObjects.indexOf(zvUint16(j)) >= 0;
+            ZV_ASSERT(0x3a100014, disjoint != isInMarker, "disjoint != isInMarker");
+        }
+        for (int k = 0; k < marker.m_overlappingObjects.getSize(); k++)
+        {
+            ZV_ASSERT(0x3a100015, marker.m_overlappingObjects.indexOf(marker.m_overlappingObjects[k], k + 1) < 0,
+                      "marker list entry unique");
+        }
+    }
+}

@@ -1,0 +1,639 @@
+// Queries, casts, caches, shifting and defragmentation of the 3-axis sweep.
+
+#include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
+#include <Rigidsim/Collide/BroadPhase/zvp3AxisSweepUtil.h>
+
+#include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+using namespace zvp3AxisSweepUtil;
+
+namespace
+{
+    /// First index of the axis whose value is at least v.
+    int lowerBound(const zvArray<zvp3AxisSweep::zvpBpEndPoint>& arr, int v)
+    {
+        int lo = 0, hi = arr.getSize();
+        while (hi - lo > 16)
+        {
+            const int mid = (lo + hi) >> 1;
+            if (arr[mid].m_value < v)
+            {
+                lo = mid + 1;
+            }
+            else
+            {
+                hi = mid;
+            }
+        }
+        while (lo < hi && arr[lo].m_value < v)
+        {
+            lo++;
+        }
+        return lo;
+    }
+
+    struct CastHit
+    {
+        zvReal m_t;
+        int m_node;
+        bool operator<(const CastHit& o) const { return m_t < o.m_t || (m_t == o.m_t && m_node < o.m_node); }
+    };
+
+    ZV_FORCE_INLINE bool isParallel(zvReal d, zvReal start, zvReal end)
+    {
+        const zvReal eps = 1.1920929e-7f;
+        return std::fabs(d) < eps * std::fabs(end) || std::fabs(d) < eps * std::fabs(start) || d == 0.0f;
+    }
+
+    /// Warn-once: only while the identifier is enabled; the caller sends
+    /// the warning and then calls disableWarning.
+    bool isWarningEnabled(int id)
+    {
+        zvError* handler = zvError::getInstancePtr();
+        return handler == ZV_NULL || handler->isEnabled(id);
+    }
+
+    void disableWarning(int id)
+    {
+        if (zvError* handler = zvError::getInstancePtr())
+        {
+            handler->setEnabled(id, false);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Box queries
+
+void zvp3AxisSweep::collectCandidatesForValues(zvUint16 qMin, zvUint16 qMax, BitSet& bits) const
+{
+    bits.reset(m_nodes.getSize());
+    const zvpBpEndPoint* ep = m_axis[0].m_endPoints.begin();
+    const int last = m_axis[0].m_endPoints.getSize() - 1;
+    int p = 1;
+    if (m_numMarkers > 0)
+    {
+        const int s = zvMin2(int(qMin >> (16 - m_log2NumMarkers)), m_numMarkers);
+        if (s > 0)
+        {
+            const zvpBpMarker& marker = m_markers[s - 1];
+            const zvpBpNode& mnode = m_nodes[marker.m_nodeIndex];
+            bits.toggle(marker.m_nodeIndex);
+            for (int i = 0; i < marker.m_overlappingObjects.getSize(); i++)
+            {
+                bits.toggle(marker.m_overlappingObjects[i]);
+            }
+            for (int q = mnode.min_x + 1; q < mnode.max_x; q++)
+            {
+                if (!ep[q].isMaxPoint())
+                {
+                    bits.clear(ep[q].m_nodeIndex);
+                }
+            }
+            p = mnode.min_x + 1;
+        }
+    }
+    for (; p < last && ep[p].m_value < qMin; p++)
+    {
+        bits.toggle(ep[p].m_nodeIndex);
+    }
+    for (; p < last && ep[p].m_value < qMax; p++)
+    {
+        if (!ep[p].isMaxPoint())
+        {
+            bits.toggle(ep[p].m_nodeIndex);
+        }
+    }
+}
+
+void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, void* out) const
+{
+    if (!isGridSet(0xaf542fe6))
+    {
+        return;
+    }
+    if (!aabb.isValid())
+    {
+        ZV_ASSERT(0x4868f302, false,
+                  "aabb.isValid()\nAABB at " << BoxText{aabb} << " was invalid. (Contains a NaN or min > max)");
+    }
+    zvUint16 mn[3], mx[3];
+    quantize16(aabb, mn, mx);
+    BitSet bits;
+    collectCandidatesForValues(mn[0], mx[0], bits);
+    int lower[3], upper[3];
+    for (int a = 1; a < 3; a++)
+    {
+        lower[a] = lowerBound(m_axis[a].m_endPoints, mn[a]);
+        upper[a] = lowerBound(m_axis[a].m_endPoints, mx[a]) - 1;
+    }
+    for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+    {
+        const zvpBpNode& node = m_nodes[j];
+        if (!(node.min_y <= upper[1] && node.max_y >= lower[1] && node.min_z <= upper[2] && node.max_z >= lower[2]))
+        {
+            continue;
+        }
+        switch (type)
+        {
+            case QUERY_HANDLE_PAIRS:
+                if (node.isNotMarker())
+                {
+                    static_cast<zvArray<zvpBroadPhaseHandlePair>*>(out)->pushBack(
+                        zvpBroadPhaseHandlePair(ZV_NULL, node.m_handle));
+                }
+                break;
+            case QUERY_NODES:
+                static_cast<zvArray<int>*>(out)->pushBack(j);
+                break;
+            case QUERY_COLLECTOR:
+                if (node.isNotMarker())
+                {
+                    static_cast<zvpBroadPhaseCastCollector*>(out)->addBroadPhaseHandle(node.m_handle, 0);
+                }
+                break;
+        }
+    }
+}
+
+void zvp3AxisSweep::querySingleAabb(const zvAabb& aabb, zvArray<zvpBroadPhaseHandlePair>& pairsOut) const
+{
+    markForRead();
+    querySingle(aabb, QUERY_HANDLE_PAIRS, &pairsOut);
+}
+
+void zvp3AxisSweep::querySingleAabbWithCollector(const zvAabb& aabb, zvpBroadPhaseCastCollector* collector) const
+{
+    markForRead();
+    querySingle(aabb, QUERY_COLLECTOR, collector);
+}
+
+void zvp3AxisSweep::queryObjectOverlaps(const zvpBroadPhaseHandle* object,
+                                        zvArray<zvpBroadPhaseHandlePair>& pairsOut) const
+{
+    markForRead();
+    if (!isValidHandle(object))
+    {
+        return;
+    }
+    const int id = int(object->m_id);
+    const zvpBpNode& node = m_nodes[id];
+    BitSet bits;
+    collectCandidates(id, m_axis[0].m_endPoints[node.min_x].m_value, node.min_x, node.max_x, bits);
+    for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+    {
+        const zvpBpNode& other = m_nodes[j];
+        if (other.isNotMarker() && overlapsYZ(node, other))
+        {
+            pairsOut.pushBack(zvpBroadPhaseHandlePair(const_cast<zvpBroadPhaseHandle*>(object), other.m_handle));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// AABB caches
+
+void zvp3AxisSweep::buildCache(const int* nodeIndices, int numNodes, char* cacheOut) const
+{
+    const int headerBytes = 3 * int(sizeof(zvArray<zvpBpEndPoint>));
+    const int capacity = 2 * numNodes + 2;
+    zvpBpEndPoint* blocks = reinterpret_cast<zvpBpEndPoint*>(cacheOut + headerBytes);
+    for (int a = 0; a < 3; a++)
+    {
+        zvpBpEndPoint* block = blocks + a * capacity;
+        int n = 0;
+        block[n++] = zvpBpEndPoint{0, 0};
+        for (int i = 0; i < numNodes; i++)
+        {
+            const zvpBpNode& node = m_nodes[nodeIndices[i]];
+            block[n++] = m_axis[a].m_endPoints[node.minPos(a)];
+            block[n++] = m_axis[a].m_endPoints[node.maxPos(a)];
+        }
+        std::sort(block + 1, block + n, endPointLess);
+        block[n++] = zvpBpEndPoint{0xFFFC, 0};
+        new (cacheOut + a * int(sizeof(zvArray<zvpBpEndPoint>))) zvArray<zvpBpEndPoint>(block, n, capacity);
+    }
+}
+
+void zvp3AxisSweep::calcAabbCacheForAabb(const zvAabb& aabb, char* aabbCacheOut) const
+{
+    markForRead();
+    zvArray<int> found;
+    found.reserve(m_nodes.getSize());
+    querySingle(aabb, QUERY_NODES, &found);
+    int numObjects = 0;
+    for (int i = 0; i < found.getSize(); i++)
+    {
+        if (m_nodes[found[i]].isNotMarker())
+        {
+            found[numObjects++] = found[i];
+        }
+    }
+    ZV_ASSERT(0x72dbfa0e, numObjects < m_nodes.getSize() - getNumMarkers(),
+              "overlaps.getSize() < m_nodes.getSize() - getNumMarkers()");
+    buildCache(found.begin(), numObjects, aabbCacheOut);
+}
+
+void zvp3AxisSweep::calcAabbCacheForCollidables(const zvArray<const zvpCollidable*>& collidables,
+                                                char* aabbCacheOut) const
+{
+    markForRead();
+    zvArray<int> nodes;
+    nodes.reserve(collidables.getSize());
+    for (int i = 0; i < collidables.getSize(); i++)
+    {
+        const zvpBroadPhaseHandle* handle = collidables[i]->getBroadPhaseHandle();
+        if (isValidHandle(handle))
+        {
+            nodes.pushBack(int(handle->m_id));
+        }
+    }
+    ZV_ASSERT(0x72dbfa0e, nodes.getSize() < m_nodes.getSize() - getNumMarkers(),
+              "overlaps.getSize() < m_nodes.getSize() - getNumMarkers()");
+    buildCache(nodes.begin(), nodes.getSize(), aabbCacheOut);
+}
+
+// The nodes a cast visits: those of the cache, or every object.
+static void zvpCollectCastNodes(const zvArray<zvp3AxisSweep::zvpBpNode>& nodes, const char* cacheInfo,
+                                zvArray<int>& out)
+{
+    if (cacheInfo != ZV_NULL)
+    {
+        const zvArray<zvp3AxisSweep::zvpBpEndPoint>& xAxis =
+            *reinterpret_cast<const zvArray<zvp3AxisSweep::zvpBpEndPoint>*>(cacheInfo);
+        for (int i = 1; i < xAxis.getSize() - 1; i++)
+        {
+            const zvp3AxisSweep::zvpBpEndPoint& ep = xAxis[i];
+            if (!ep.isMaxPoint() && ep.m_nodeIndex != 0 && ep.m_nodeIndex < nodes.getSize())
+            {
+                out.pushBack(ep.m_nodeIndex);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return;
+    }
+    out.reserve(nodes.getSize());
+    for (int j = 1; j < nodes.getSize(); j++)
+    {
+        if (nodes[j].isNotMarker())
+        {
+            out.pushBack(j);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Casts
+//
+// Both casts work on the grid: a node's interval on an axis is [min, max] of
+// its end-point values. Every node the cast reaches is entered at some ray
+// parameter; nodes are reported in order of that parameter (nodes holding
+// the start first, by index) until the collector's early-out fraction.
+
+void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastCollector* collectorBase,
+                            int collectorStriding) const
+{
+    markForRead();
+    if (!input.m_from.isOk<3>())
+    {
+        ZV_ASSERT(0x46e24201, false, "zvp3AxisSweep::castRay has invalid 'from' vector.");
+        return;
+    }
+    if (!isGridSet(0xaf542fe7) || input.m_numCasts <= 0 || input.m_toBase == ZV_NULL)
+    {
+        return;
+    }
+
+    zvArray<int> candidates;
+    zvpCollectCastNodes(m_nodes, input.m_aabbCacheInfo, candidates);
+
+    zvVector4f worldMin, worldMax;
+    getExtents(worldMin, worldMax);
+    Floats wmin(worldMin), wmax(worldMax), from(input.m_from), lo(m_offsetLow), sc(m_scale);
+    zvReal start[3];
+    for (int a = 0; a < 3; a++)
+    {
+        start[a] = (from.v[a] + lo.v[a]) * sc.v[a];
+    }
+
+    zvArray<CastHit> hits;
+    hits.reserve(candidates.getSize());
+    for (int r = 0; r < input.m_numCasts; r++)
+    {
+        const zvVector4f& toVec =
+            *reinterpret_cast<const zvVector4f*>(reinterpret_cast<const char*>(input.m_toBase) + zvLong(r) * input.m_toStriding);
+        zvpBroadPhaseCastCollector* collector = reinterpret_cast<zvpBroadPhaseCastCollector*>(
+            reinterpret_cast<char*>(collectorBase) + zvLong(r) * collectorStriding);
+        if (!toVec.isOk<3>())
+        {
+            ZV_ASSERT(0x72865bd8, false, "zvp3AxisSweep::castRay has invalid 'to' vector.");
+            continue;
+        }
+        Floats to(toVec);
+        bool outside = false;
+        for (int a = 0; a < 3; a++)
+        {
+            outside |= to.v[a] < wmin.v[a] - 1.0e-5f || to.v[a] > wmax.v[a] + 1.0e-5f;
+        }
+        if (outside && isWarningEnabled(0x38f1276d))
+        {
+            ZV_WARN(0x38f1276d, "Raycast target is outside the broadphase. False misses may be reported for objects "
+                                "that are outside the broadphase.");
+            disableWarning(0x38f1276d);
+        }
+
+        zvReal dir[3], inv[3];
+        bool parallel[3];
+        for (int a = 0; a < 3; a++)
+        {
+            const zvReal end = (to.v[a] + lo.v[a]) * sc.v[a];
+            dir[a] = end - start[a];
+            parallel[a] = isParallel(dir[a], start[a], end);
+            inv[a] = parallel[a] ? 0.0f : 1.0f / dir[a];
+        }
+
+        hits.clear();
+        for (int c = 0; c < candidates.getSize(); c++)
+        {
+            const zvpBpNode& node = m_nodes[candidates[c]];
+            zvReal tEnter = 0.0f, tExit = 1.0f;
+            bool miss = false;
+            for (int a = 0; a < 3 && !miss; a++)
+            {
+                const zvReal nmin = zvReal(m_axis[a].m_endPoints[node.minPos(a)].m_value);
+                const zvReal nmax = zvReal(m_axis[a].m_endPoints[node.maxPos(a)].m_value);
+                if (parallel[a])
+                {
+                    miss = start[a] < nmin || start[a] > nmax;
+                    continue;
+                }
+                zvReal t0 = (nmin - start[a]) * inv[a];
+                zvReal t1 = (nmax - start[a]) * inv[a];
+                if (t0 > t1)
+                {
+                    std::swap(t0, t1);
+                }
+                tEnter = zvMax2(tEnter, t0);
+                tExit = zvMin2(tExit, t1);
+                miss = tEnter > tExit;
+            }
+            if (!miss)
+            {
+                hits.pushBack(CastHit{tEnter, candidates[c]});
+            }
+        }
+        std::sort(hits.begin(), hits.end());
+        zvReal fraction = 1.0f;
+        for (int h = 0; h < hits.getSize() && hits[h].m_t <= fraction; h++)
+        {
+            fraction = zvMin2(fraction, collector->addBroadPhaseHandle(m_nodes[hits[h].m_node].m_handle, r));
+        }
+    }
+}
+
+void zvp3AxisSweep::castAabb(const zvpCastAabbInput& input, zvpBroadPhaseCastCollector& collector) const
+{
+    markForRead();
+    if (!isGridSet(0xaf542fe8))
+    {
+        return;
+    }
+    zvAabb startBox, endBox;
+    startBox.m_min.setSub(input.m_from, input.m_halfExtents);
+    startBox.m_max.setAdd(input.m_from, input.m_halfExtents);
+    endBox.m_min.setSub(input.m_to, input.m_halfExtents);
+    endBox.m_max.setAdd(input.m_to, input.m_halfExtents);
+    if (!startBox.isValid() || !endBox.m_min.isOk<3>() || !endBox.m_max.isOk<3>())
+    {
+        ZV_ASSERT(0x4868f302, false,
+                  "aabb.isValid()\nAABB at " << BoxText{startBox} << " was invalid. (Contains a NaN or min > max)");
+        return;
+    }
+    {
+        const bool inside = m_aabb.m_min.less(startBox.m_min).allAreSet<zvVector4ComparisonMask::MASK_XYZ>() &&
+                            startBox.m_max.less(m_aabb.m_max).allAreSet<zvVector4ComparisonMask::MASK_XYZ>() &&
+                            m_aabb.m_min.less(endBox.m_min).allAreSet<zvVector4ComparisonMask::MASK_XYZ>() &&
+                            endBox.m_max.less(m_aabb.m_max).allAreSet<zvVector4ComparisonMask::MASK_XYZ>();
+        if (!inside && isWarningEnabled(0xad367291))
+        {
+            ZV_WARN(0xad367291, "Linear cast is partially outside of broadphase. False misses may be reported for "
+                                "objects that are outside the broadphase.");
+            disableWarning(0xad367291);
+        }
+    }
+
+    // The start box on the grid exactly as a box query puts it, so that a
+    // cast of length 0 reports what the box query reports.
+    zvUint16 qmn[3], qmx[3];
+    quantize16(startBox, qmn, qmx);
+    Floats from(input.m_from), to(input.m_to), lo(m_offsetLow), sc(m_scale);
+    zvReal dir[3], inv[3];
+    bool parallel[3];
+    for (int a = 0; a < 3; a++)
+    {
+        const zvReal s = (from.v[a] + lo.v[a]) * sc.v[a];
+        const zvReal e = (to.v[a] + lo.v[a]) * sc.v[a];
+        dir[a] = e - s;
+        parallel[a] = isParallel(dir[a], s, e);
+        inv[a] = parallel[a] ? 0.0f : 1.0f / dir[a];
+    }
+
+    zvArray<int> candidates;
+    zvpCollectCastNodes(m_nodes, input.m_aabbCacheInfo, candidates);
+    zvArray<CastHit> hits;
+    for (int c = 0; c < candidates.getSize(); c++)
+    {
+        const zvpBpNode& node = m_nodes[candidates[c]];
+        zvReal tEnter = 0.0f, tExit = 1.0f;
+        bool miss = false;
+        for (int a = 0; a < 3 && !miss; a++)
+        {
+            const zvReal nmin = zvReal(m_axis[a].m_endPoints[node.minPos(a)].m_value);
+            const zvReal nmax = zvReal(m_axis[a].m_endPoints[node.maxPos(a)].m_value);
+            const zvReal bmin = zvReal(qmn[a]);
+            const zvReal bmax = zvReal(qmx[a]);
+            if (parallel[a])
+            {
+                miss = bmin > nmax || nmin > bmax;
+                continue;
+            }
+            zvReal t0 = (nmin - bmax) * inv[a];
+            zvReal t1 = (nmax - bmin) * inv[a];
+            if (t0 > t1)
+            {
+                std::swap(t0, t1);
+            }
+            tEnter = zvMax2(tEnter, t0);
+            tExit = zvMin2(tExit, t1);
+            miss = tEnter > tExit;
+        }
+        if (!miss)
+        {
+            hits.pushBack(CastHit{tEnter, candidates[c]});
+        }
+    }
+    std::sort(hits.begin(), hits.end());
+    zvReal fraction = 1.0f;
+    for (int h = 0; h < hits.getSize() && hits[h].m_t <= fraction; h++)
+    {
+        fraction = zvMin2(fraction, collector.addBroadPhaseHandle(m_nodes[hits[h].m_node].m_handle, 0));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Shifting
+
+void zvp3AxisSweep::shiftAllObjects(const zvVector4f& shiftDistance, zvVector4f& effectiveShiftDistanceOut,
+                                    zvArray<zvpBroadPhaseHandlePair>& newCollisionPairs)
+{
+    markForWrite();
+    effectiveShiftDistanceOut.setZero();
+    if (m_numMarkers > 0)
+    {
+        ZV_ASSERT(0xf0160403, false, "You cannot use this function when markers are enabled");
+        return;
+    }
+    if (!isGridSet(0xaf542fe9))
+    {
+        return;
+    }
+    Floats shift(shiftDistance), sc(m_scale);
+    zvReal effective[3];
+    for (int a = 0; a < 3; a++)
+    {
+        // An even number of cells keeps the parities; rounded towards zero.
+        const zvInt64 cells = zvInt64(shift.v[a] * sc.v[a]);
+        const zvInt64 c = cells >= 0 ? (cells & ~zvInt64(1)) : -((-cells) & ~zvInt64(1));
+        effective[a] = zvReal(c) / sc.v[a];
+        if (c == 0)
+        {
+            continue;
+        }
+        zvArray<zvpBpEndPoint>& arr = m_axis[a].m_endPoints;
+        for (int i = 1; i < arr.getSize() - 1; i++)
+        {
+            zvpBpEndPoint& ep = arr[i];
+            if (ep.m_value < 2 || ep.m_value > 0xFFFB)
+            {
+                continue;
+            }
+            const int parity = ep.m_value & 1;
+            zvInt64 v = zvInt64(ep.m_value) + c;
+            if (v < 0)
+            {
+                v = parity;
+            }
+            else if (v > 0xFFFD)
+            {
+                v = 0xFFFC | parity;
+            }
+            ep.m_value = zvUint16(v);
+        }
+    }
+    effectiveShiftDistanceOut.set(effective[0], effective[1], effective[2], 0.0f);
+
+    // Boxes clamped at the grid's edges may now be out of order and overlap.
+    zvArray<zvpBroadPhaseHandlePair> removed;
+    for (int a = 0; a < 3; a++)
+    {
+        resortAxis(a, &newCollisionPairs, &removed);
+    }
+    ZV_ASSERT(0xf0234354, removed.getSize() == 0, "Found deleted pairs in shift broadphase.");
+}
+
+void zvp3AxisSweep::shiftBroadPhase(const zvVector4f& shiftDistance, zvVector4f& effectiveShiftDistanceOut,
+                                    zvArray<zvpBroadPhaseHandlePair>& newCollisionPairs)
+{
+    if (!isGridSet(0xaf542fea))
+    {
+        effectiveShiftDistanceOut.setZero();
+        return;
+    }
+    zvVector4f negShift;
+    negShift.setNeg<4>(shiftDistance);
+    zvVector4f s;
+    shiftAllObjects(negShift, s, newCollisionPairs);
+
+    Floats sv(s), lo(m_offsetLow), sc(m_scale), lo32(m_offsetLow32bit), sc32(m_scale32bit);
+    zvReal nlo[3], nhi[3], nlo32[3], nhi32[3];
+    for (int a = 0; a < 3; a++)
+    {
+        nlo[a] = lo.v[a] + sv.v[a];
+        nhi[a] = nlo[a] + refinedReciprocal(sc.v[a]);
+        nlo32[a] = lo32.v[a] + sv.v[a];
+        nhi32[a] = nlo32[a] + refinedReciprocal(sc32.v[a]);
+    }
+    m_offsetLow.set(nlo[0], nlo[1], nlo[2], 0.0f);
+    m_offsetHigh.set(nhi[0], nhi[1], nhi[2], 0.0f);
+    m_offsetLow32bit.set(nlo32[0], nlo32[1], nlo32[2], 0.0f);
+    m_offsetHigh32bit.set(nhi32[0], nhi32[1], nhi32[2], 0.0f);
+    effectiveShiftDistanceOut.setNeg<4>(s);
+}
+
+// ---------------------------------------------------------------------------
+// Defragmentation
+
+void zvp3AxisSweep::defragment()
+{
+    markForWrite();
+    const int numNodes = m_nodes.getSize();
+    if (numNodes <= 2)
+    {
+        return;
+    }
+    zvArray<zvUint32> order;
+    order.setSize(numNodes - 1);
+    for (int j = 1; j < numNodes; j++)
+    {
+        order[j - 1] = (zvUint32(m_nodes[j].min_x) << 16) | zvUint32(j);
+    }
+    std::sort(order.begin(), order.end());
+
+    zvArray<zvUint16> newIndex;
+    newIndex.setSize(numNodes);
+    newIndex[0] = 0;
+    zvArray<zvpBpNode> copy;
+    copy.setSize(numNodes);
+    copy[0] = m_nodes[0];
+    for (int i = 1; i < numNodes; i++)
+    {
+        const int old = int(order[i - 1] & 0xFFFF);
+        newIndex[old] = zvUint16(i);
+        copy[i] = m_nodes[old];
+    }
+    for (int i = 1; i < numNodes; i++)
+    {
+        zvpBpNode& node = copy[i];
+        if (node.isNotMarker())
+        {
+            node.m_handle->m_id = zvUint32(i);
+        }
+        else
+        {
+            node.getMarker(m_markers).m_nodeIndex = zvUint16(i);
+        }
+    }
+    m_nodes.swap(copy);
+    for (int m = 0; m < m_numMarkers; m++)
+    {
+        zvArray<zvUint16>& list = m_markers[m].m_overlappingObjects;
+        for (int k = 0; k < list.getSize(); k++)
+        {
+            list[k] = newIndex[list[k]];
+        }
+    }
+    for (int a = 0; a < 3; a++)
+    {
+        zvArray<zvpBpEndPoint>& arr = m_axis[a].m_endPoints;
+        for (int i = 0; i < arr.getSize(); i++)
+        {
+            arr[i].m_nodeIndex = newIndex[arr[i].m_nodeIndex];
+        }
+        resortAxis(a, ZV_NULL, ZV_NULL);
+    }
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+// Small helpers shared by the sweep's source files.
+
+#include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
+
+#include <cstring>
+
+/// One bit per node; the words come from the heap and live for one operation.
+struct zvp3AxisSweep::BitSet
+{
+    void reset(int numNodes)
+    {
+        const int numWords = numNodes / 32 + 8;
+        m_words.setSize(numWords);
+        std::memset(m_words.begin(), 0, sizeof(zvUint32) * size_t(numWords));
+    }
+    ZV_FORCE_INLINE void toggle(int i) { m_words[i >> 5] ^= 1u << (i & 31); }
+    ZV_FORCE_INLINE void clear(int i) { m_words[i >> 5] &= ~(1u << (i & 31)); }
+    ZV_FORCE_INLINE bool get(int i) const { return (m_words[i >> 5] >> (i & 31)) & 1; }
+    /// The lowest set bit at or above i, or -1.
+    int nextSet(int i) const
+    {
+        const int numWords = m_words.getSize();
+        int w = i >> 5;
+        if (w >= numWords)
+        {
+            return -1;
+        }
+        zvUint32 bits = m_words[w] & (~0u << (i & 31));
+        while (bits == 0)
+        {
+            if (++w >= numWords)
+            {
+                return -1;
+            }
+            bits = m_words[w];
+        }
+        return (w << 5) + __builtin_ctz(bits);
+    }
+
+    zvArray<zvUint32> m_words;
+};
+
+namespace zvp3AxisSweepUtil
+{
+    struct Floats
+    {
+        explicit Floats(const zvVector4f& v) { v.store<4>(this->v); }
+        alignas(16) zvReal v[4];
+    };
+
+    /// NaN maps to lo so that integer conversion stays defined.
+    ZV_FORCE_INLINE zvReal clampNoNan(zvReal x, zvReal lo, zvReal hi)
+    {
+        return x > lo ? (x < hi ? x : hi) : lo;
+    }
+
+    /// 1/x from the hardware estimate refined by one Newton step.
+    ZV_FORCE_INLINE zvReal refinedReciprocal(zvReal x)
+    {
+        if (x == 0.0f)
+        {
+            return 3.40282e38f;
+        }
+        const zvReal r = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(x)));
+        return (2.0f - x * r) * r;
+    }
+
+    ZV_FORCE_INLINE bool overlapOnAxis(const zvp3AxisSweep::zvpBpNode& a, const zvp3AxisSweep::zvpBpNode& b, int axis)
+    {
+        return a.minPos(axis) < b.maxPos(axis) && b.minPos(axis) < a.maxPos(axis);
+    }
+
+    ZV_FORCE_INLINE bool overlapOnOtherAxes(const zvp3AxisSweep::zvpBpNode& a, const zvp3AxisSweep::zvpBpNode& b, int axis)
+    {
+        const int a1 = axis == 0 ? 1 : 0;
+        const int a2 = axis == 2 ? 1 : 2;
+        return overlapOnAxis(a, b, a1) && overlapOnAxis(a, b, a2);
+    }
+
+    ZV_FORCE_INLINE bool endPointLess(const zvp3AxisSweep::zvpBpEndPoint& p, const zvp3AxisSweep::zvpBpEndPoint& q)
+    {
+        return p.m_value < q.m_value || (p.m_value == q.m_value && p.m_nodeIndex < q.m_nodeIndex);
+    }
+}
+
+#include <Common/Base/System/Io/OStream/zvOStream.h>
+
+namespace zvp3AxisSweepUtil
+{
+    /// Writes a box as its minimum and maximum.
+    struct BoxText
+    {
+        const zvAabb& m_box;
+    };
+
+    inline zvOstream& operator<<(zvOstream& os, const BoxText& t)
+    {
+        Floats mn(t.m_box.m_min), mx(t.m_box.m_max);
+        os << "(" << mn.v[0] << "," << mn.v[1] << "," << mn.v[2] << ") (" << mx.v[0] << "," << mx.v[1] << "," << mx.v[2]
+           << ")";
+        return os;
+    }
+}

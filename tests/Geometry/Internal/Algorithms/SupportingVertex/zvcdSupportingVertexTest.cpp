@@ -1,0 +1,75 @@
+#include <Geometry/Internal/Algorithms/SupportingVertex/zvcdSupportingVertex.h>
+#include <Geometry/Internal/Algorithms/Gsk/zvcdGsk.h>
+
+#include <Geometry/Internal/Algorithms/Gsk/zvcdGskTestUtil.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace zvcdGskTest;
+
+TEST(zvcdSupportingVertex, TiesSingleScanTakesVertexZeroFourLaneScanVertexTwo)
+{
+    Hull h;
+    for (int i = 0; i < 8; ++i)
+        h.add(float(i), 1.0f, float(-i));
+    const zvVector4f up(0.0f, 1.0f, 0.0f, 0.0f);
+    zvcdVertex single, four;
+    zvcdSupportingVertexPoints(h.data(), h.m_num, up, single);
+    zvcdSupportingVertexPoints4(h.data(), h.m_num, up, four);
+    EXPECT_EQ(single.getId(), 0);
+    EXPECT_EQ(four.getId(), 2);
+}
+
+TEST(zvcdSupportingVertex, PaddedAndUnpaddedArraysAgreeWithSingleScan)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int trial = 0; trial < 200; ++trial)
+    {
+        const int n = 1 + trial % 11;
+        Hull padded;
+        for (int i = 0; i < n; ++i)
+            padded.add(u(rng), u(rng), u(rng));
+        // Exactly n entries: the four-lane scan must not read past them (ASan checks).
+        std::vector<zvcdVertex> exact(padded.m_storage.begin(), padded.m_storage.end());
+        padded.pad();
+        const zvVector4f dir(u(rng), u(rng), u(rng), 0.0f);
+        zvcdVertex a, b, c;
+        zvcdSupportingVertexPoints(padded.data(), n, dir, a);
+        zvcdSupportingVertexPoints4(padded.data(), n, dir, b);
+        zvcdSupportingVertexPoints4(exact.data(), n, dir, c);
+        EXPECT_EQ(a.getId(), b.getId()) << "n=" << n;
+        EXPECT_EQ(a.getId(), c.getId()) << "n=" << n;
+    }
+}
+
+TEST(zvcdSupportingVertex, EmptyArrayIsReported)
+{
+    zvTest::MessageCapture cap;
+    zvcdVertex out;
+    zvcdSupportingVertexPoints4(ZV_NULL, 0, zvVector4f(1, 0, 0, 0), out);
+    EXPECT_TRUE(cap.contains("numVertices>0"));
+    EXPECT_EQ(x(out), 0.0f);
+}
+
+TEST(zvcdSupportingVertex, TwoArrayScanSearchesBAgainstTheDirectionInItsOwnSpace)
+{
+    const Hull a = box(0, 0, 0, 1, 1, 1);
+    const Hull b = box(0, 0, 0, 1, 2, 3);
+    zvTransformf aTb;
+    zvRotationf r;
+    r.setAxisAngle(zvVector4f(0, 0, 1, 0), 1.5707963f);
+    aTb.set(r, zvVector4f(5, 0, 0, 0));
+    zvcdVertex va, vb, vbInA;
+    // Direction +x in A: B's extreme along -x in A is along +y... in B's space (rotated by 90 degrees about z).
+    zvcdGsk::getSupportingVerticesOfArrays(a.data(), a.m_num, b.data(), b.m_num, zvVector4f(1, 0.1f, 0.1f, 0), aTb, va, vb, vbInA);
+    EXPECT_EQ(va.getId(), 7);
+    EXPECT_GT(y(vb), 0.0f);
+    zvVector4f expected;
+    expected.setTransformedPos(aTb, vb);
+    EXPECT_TRUE(expected.allEqual<3>(vbInA, zvSimdReal(1e-5f)));
+    EXPECT_NEAR(x(vbInA), 5.0f - 2.0f, 1e-5f);
+}
