@@ -251,6 +251,16 @@ namespace
         out->v[2] = p.getComponent<2>();
     }
 
+    /// Interior point for the portal method: the shape's origin (the hulls surround it).
+    void ccdCenter(const void* obj, ccd_vec3_t* out)
+    {
+        const CcdHull* h = static_cast<const CcdHull*>(obj);
+        const zvVector4f c = h->m_transform ? h->m_transform->getTranslation() : zvVector4f(0, 0, 0, 0);
+        out->v[0] = c.getComponent<0>();
+        out->v[1] = c.getComponent<1>();
+        out->v[2] = c.getComponent<2>();
+    }
+
     void BM_CcdIntersect(benchmark::State& state)
     {
         const std::vector<Pair> pairs = makePairs(64, int(state.range(0)), 3.0f);
@@ -295,6 +305,8 @@ namespace
         CCD_INIT(&ccd);
         ccd.support1 = ccdSupport;
         ccd.support2 = ccdSupport;
+        ccd.center1 = ccdCenter;
+        ccd.center2 = ccdCenter;
         size_t i = 0;
         for (auto _ : state)
         {

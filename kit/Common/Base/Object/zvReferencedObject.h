@@ -103,7 +103,10 @@ static_assert(sizeof(zvReferencedObject) == 16, "zvReferencedObject layout (64-b
     {                                                                                            \
         zvReferencedObject::freeReferencedBlock(p, nbytes);                                      \
     }                                                                                            \
-    ZV_FORCE_INLINE static void* operator new(std::size_t, void* place) { return place; }        \
+    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes, void* place)                   \
+    {                                                                                            \
+        return zvMemoryAllocator::placeClassObject(int(nbytes), int(sizeof(CLASS)), place);      \
+    }                                                                                            \
     ZV_FORCE_INLINE static void operator delete(void*, void*) {}                                 \
     ZV_FORCE_INLINE static void* operator new[](std::size_t, void* place) { return place; }      \
     ZV_FORCE_INLINE static void operator delete[](void*, void*) {}

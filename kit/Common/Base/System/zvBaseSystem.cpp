@@ -6,6 +6,7 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Object/zvReferencedObjectLock.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Hardware/zvHardwareInfo.h>
 #include <Common/Base/System/Io/Platform/Posix/zvPosixFileSystem.h>
@@ -57,6 +58,7 @@ void zvBaseSystem::registerBaseSingletons()
             n->pushFront(zvSingletonInitNode::s_head);
         }
     }
+    zvBaseClassRegistration::registerSingletons();
 }
 
 zvResultEnum zvBaseSystem::init(zvMemoryRouter* memoryRouter, zvErrorReportFunction errorReportFunction,
@@ -73,6 +75,7 @@ zvResultEnum zvBaseSystem::init(zvMemoryRouter* memoryRouter, zvErrorReportFunct
 
     registerBaseSingletons();
     initSingletons();
+    zvBaseClassRegistration::registerWithSingletons();
     if (zvDummySingleton* dummy = zvSingleton<zvDummySingleton>::getInstancePtr())
     {
         dummy->doNothing();

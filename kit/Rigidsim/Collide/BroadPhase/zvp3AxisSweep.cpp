@@ -5,7 +5,11 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Error/zvError.h>
 
+#include <Common/Base/Algorithm/Sort/zvRadixSort.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 // ---------------------------------------------------------------------------
@@ -137,8 +141,8 @@ zvp3AxisSweep::zvp3AxisSweep(const zvVector4f& worldMin, const zvVector4f& world
 
     if (m_numMarkers > 0)
     {
-        m_markers = static_cast<zvpBpMarker*>(zvMemoryRouter::easyAlloc(zvMemoryRouter::getInstance().heap(),
-                                                                        int(sizeof(zvpBpMarker)) * m_numMarkers));
+        m_markers = static_cast<zvpBpMarker*>(
+            zvMemoryRouter::easyAlloc(zvMemoryRouter::getInstance().heap(), int(sizeof(zvpBpMarker)) * m_numMarkers));
         for (int i = 0; i < m_numMarkers; i++)
         {
             zvpBpMarker* marker = new (&m_markers[i]) zvpBpMarker();
@@ -201,8 +205,9 @@ void zvp3AxisSweep::set32BitOffsetAndScale(const zvVector4f& offsetLow, const zv
     }
     if (largest > 12000.0f)
     {
-        ZV_WARN(0xf034de45, "Your broadphase extents is bigger than 12k meters, this can lead to a performance penalty, "
-                            "try to reduce the broadphase size or use the 32 bit broadphase");
+        ZV_WARN(0xf034de45,
+                "Your broadphase extents is bigger than 12k meters, this can lead to a performance penalty, "
+                "try to reduce the broadphase size or use the 32 bit broadphase");
     }
     m_offsetLow.set(lo.v[0], lo.v[1], lo.v[2], 0.0f);
     m_offsetHigh.set(ext[0] / 65532.0f + lo.v[0], ext[1] / 65532.0f + lo.v[1], ext[2] / 65532.0f + lo.v[2], 0.0f);
@@ -536,10 +541,32 @@ void zvp3AxisSweep::moveLastNodeInto(int id)
         node.getMarker(m_markers).m_nodeIndex = zvUint16(id);
     }
     m_nodes.popBack();
-    // Its index dropped: restore the tie order among equal values.
+    resortNodeDown(id);
+}
+
+// The node's index dropped: among equal values its end points move down
+// past those of higher-indexed nodes.
+void zvp3AxisSweep::resortNodeDown(int id)
+{
+    zvpBpNode& node = m_nodes[id];
+    const int numAxes = node.isNotMarker() ? 3 : 1;
     for (int a = 0; a < numAxes; a++)
     {
-        resortAxis(a, ZV_NULL, ZV_NULL);
+        zvpBpEndPoint* ep = m_axis[a].m_endPoints.begin();
+        for (int which = 0; which < 2; which++)
+        {
+            int p = which == 0 ? node.minPos(a) : node.maxPos(a);
+            while (ep[p - 1].m_value == ep[p].m_value && ep[p - 1].m_nodeIndex > id)
+            {
+                const zvpBpEndPoint other = ep[p - 1];
+                ep[p - 1] = ep[p];
+                ep[p] = other;
+                zvpBpNode& o = m_nodes[other.m_nodeIndex];
+                (other.isMaxPoint() ? o.maxPos(a) : o.minPos(a))++;
+                p--;
+            }
+            (which == 0 ? node.minPos(a) : node.maxPos(a)) = zvUint16(p);
+        }
     }
 }
 
@@ -642,31 +669,205 @@ void zvp3AxisSweep::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjec
     markForWrite();
     ZV_ASSERT(0x2f1e3b77, addObjectList.getSize() == addAabbList.getSize(),
               "addObjectList.getSize() == addAabbList.getSize()");
-    const int num = zvMin2(addObjectList.getSize(), addAabbList.getSize());
+    int num = zvMin2(addObjectList.getSize(), addAabbList.getSize());
     if (num == 0 || !isGridSet(0xaf542fe4))
     {
         return;
     }
-    BitSet bits;
+    const int base = m_nodes.getSize();
+    if (base + num > MAX_NODES)
+    {
+        ZV_ASSERT(0x451af3d0, false,
+                  "Broadphase overflow. Cannot add more than 2^14 objects (including markers). Use 32bit broadphase. "
+                  "See zvBroadphase class documentation.");
+        num = MAX_NODES - base;
+        if (num <= 0)
+        {
+            return;
+        }
+    }
+
+    // 1. Grid boxes, ids and the new end points of every axis.
+    zvArray<zvpBpEndPoint> newPoints[3];
+    zvUint16 unionMin[3] = {0xFFFF, 0xFFFF, 0xFFFF}, unionMax[3] = {0, 0, 0};
+    for (int a = 0; a < 3; a++)
+    {
+        newPoints[a].setSize(2 * num);
+    }
     for (int i = 0; i < num; i++)
     {
         const zvAabb& box = addAabbList[i];
         if (!box.isValid())
         {
             ZV_ASSERT(0x4868f302, false,
-                      "aabb.isValid()\nAABB at " << BoxText{box}
-                                                  << " was invalid. (Contains a NaN or min > max)");
+                      "aabb.isValid()\nAABB at " << BoxText{box} << " was invalid. (Contains a NaN or min > max)");
         }
         zvUint16 mn[3], mx[3];
         quantize16(box, mn, mx);
-        const int n = insertNode(addObjectList[i], mn, mx);
-        if (n < 0)
+        const zvUint16 n = zvUint16(base + i);
+        for (int a = 0; a < 3; a++)
+        {
+            newPoints[a][2 * i] = zvpBpEndPoint{mn[a], n};
+            newPoints[a][2 * i + 1] = zvpBpEndPoint{mx[a], n};
+            unionMin[a] = zvMin2(unionMin[a], mn[a]);
+            unionMax[a] = zvMax2(unionMax[a], mx[a]);
+        }
+    }
+
+    // 2. Existing nodes overlapping the union of the new boxes, markers included.
+    zvArray<zvUint16> existing;
+    {
+        BitSet bits;
+        collectCandidatesForValues(unionMin[0], unionMax[0], bits);
+        int lower[3], upper[3];
+        for (int a = 1; a < 3; a++)
+        {
+            lower[a] = lowerBoundValue(m_axis[a].m_endPoints, unionMin[a]);
+            upper[a] = lowerBoundValue(m_axis[a].m_endPoints, unionMax[a]) - 1;
+        }
+        for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+        {
+            const zvpBpNode& node = m_nodes[j];
+            if (node.min_y <= upper[1] && node.max_y >= lower[1] && node.min_z <= upper[2] && node.max_z >= lower[2])
+            {
+                existing.pushBack(zvUint16(j));
+            }
+        }
+    }
+
+    // 3. Append the nodes and merge each sorted list of new end points into
+    // its axis from the back; equal values put the new point after the old.
+    for (int i = 0; i < num; i++)
+    {
+        zvpBpNode node = {0, 0, 0, 0, 0, 0, addObjectList[i]};
+        m_nodes.pushBack(node);
+        addObjectList[i]->m_id = zvUint32(base + i);
+    }
+    for (int a = 0; a < 3; a++)
+    {
+        zvpBpEndPoint* np = newPoints[a].begin();
+        std::sort(np, np + 2 * num, endPointLess);
+        zvArray<zvpBpEndPoint>& arr = m_axis[a].m_endPoints;
+        const int oldSize = arr.getSize();
+        arr.setSize(oldSize + 2 * num);
+        zvpBpEndPoint* ep = arr.begin();
+        zvpBpNode* nodes = m_nodes.begin();
+        const int last = oldSize + 2 * num - 1;
+        ZV_ASSERT(0x5887d49e, last < 0x10000, "value < 0x10000");
+        ep[last] = zvpBpEndPoint{END_PADDING_VALUE, 0};
+        nodes[0].maxPos(a) = zvUint16(last);
+        int i = oldSize - 2;
+        int k = 2 * num - 1;
+        for (int dst = last - 1; k >= 0; dst--)
+        {
+            const zvpBpEndPoint e = (ep[i].m_value > np[k].m_value) ? ep[i--] : np[k--];
+            ep[dst] = e;
+            (e.isMaxPoint() ? nodes[e.m_nodeIndex].maxPos(a) : nodes[e.m_nodeIndex].minPos(a)) = zvUint16(dst);
+        }
+        if (a > 0)
+        {
+            // 4. Markers keep spanning the paddings of y and z.
+            for (int m = 0; m < m_numMarkers; m++)
+            {
+                nodes[m_markers[m].m_nodeIndex].maxPos(a) = zvUint16(last);
+            }
+        }
+    }
+
+    // 5. Both lists ordered by x minimum.
+    zvArray<zvUint16> sortedNew, sortedOld;
+    sortByMinX(base, num, ZV_NULL, sortedNew);
+    sortByMinX(0, existing.getSize(), existing.begin(), sortedOld);
+    const zvpBpNode* nodes = m_nodes.begin();
+
+    // 6. Pairs inside the batch.
+    for (int i = 0; i < num; i++)
+    {
+        const zvpBpNode& a = nodes[sortedNew[i]];
+        for (int j = i + 1; j < num && nodes[sortedNew[j]].min_x < a.max_x; j++)
+        {
+            const zvpBpNode& b = nodes[sortedNew[j]];
+            if (overlapsYZ(a, b))
+            {
+                newPairsOut.pushBack(zvpBroadPhaseHandlePair(a.m_handle, b.m_handle));
+            }
+        }
+    }
+
+    // 7. Pairs between the batch and the nodes already there.
+    auto test = [&](int n, int e)
+    {
+        const zvpBpNode& nn = m_nodes[n];
+        const zvpBpNode& en = m_nodes[e];
+        if (!overlapsYZ(nn, en))
         {
             return;
         }
-        const zvpBpNode& node = m_nodes[n];
-        collectCandidates(n, mn[0], node.min_x, node.max_x, bits);
-        emitPairs(n, bits, MARKERS_ADD, newPairsOut);
+        if (en.isNotMarker())
+        {
+            newPairsOut.pushBack(zvpBroadPhaseHandlePair(nn.m_handle, en.m_handle));
+        }
+        else
+        {
+            addMarkerEntry(e, n);
+        }
+    };
+    const int numOld = existing.getSize();
+    int i = 0, j = 0;
+    while (i < num && j < numOld)
+    {
+        const int n = sortedNew[i];
+        const int e = sortedOld[j];
+        if (m_nodes[n].min_x < m_nodes[e].min_x)
+        {
+            const int maxX = m_nodes[n].max_x;
+            for (int k = j; k < numOld && m_nodes[sortedOld[k]].min_x < maxX; k++)
+            {
+                test(n, sortedOld[k]);
+            }
+            i++;
+        }
+        else
+        {
+            const int maxX = m_nodes[e].max_x;
+            for (int k = i; k < num && m_nodes[sortedNew[k]].min_x < maxX; k++)
+            {
+                test(sortedNew[k], e);
+            }
+            j++;
+        }
+    }
+}
+
+void zvp3AxisSweep::sortByMinX(int first, int count, const zvUint16* indices, zvArray<zvUint16>& sortedOut) const
+{
+    // Radix sort of (min_x, place) records, padded with 0xFFFF keys to a multiple of 4.
+    const int padded = (count + 3) & ~3;
+    zvArray<zvRadixSort::SortData16> data, buffer;
+    data.setSize(padded);
+    buffer.setSize(padded);
+    for (int i = 0; i < padded; i++)
+    {
+        if (i < count)
+        {
+            const int node = indices ? indices[i] : first + i;
+            data[i].m_key = m_nodes[node].min_x;
+            data[i].m_value = zvUint16(node);
+        }
+        else
+        {
+            data[i].m_key = 0xFFFF;
+            data[i].m_value = 0;
+        }
+    }
+    if (padded > 0)
+    {
+        zvRadixSort::sort16(data.begin(), padded, buffer.begin());
+    }
+    sortedOut.setSize(count);
+    for (int i = 0; i < count; i++)
+    {
+        sortedOut[i] = data[i].m_value;
     }
 }
 
@@ -702,11 +903,198 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
     ZV_ASSERT(0xf0dfed23, removeObjectList.getSize() > 0,
               "You cannot call zvp3AxisSweep::removeObjectBatch() with 0 objects");
     markForWrite();
-    // One at a time: a pair between two removed objects is reported by the
-    // first of them only.
+    const int numNodes = m_nodes.getSize();
+
+    // 1. Flag the removed nodes and bound their positions.
+    zvArray<zvUint8> isRemoved;
+    isRemoved.setSize(numNodes);
+    std::memset(isRemoved.begin(), 0, size_t(numNodes));
+    zvArray<zvUint16> removed;
+    int boxMin[3] = {0xFFFF, 0xFFFF, 0xFFFF}, boxMax[3] = {0, 0, 0};
     for (int i = 0; i < removeObjectList.getSize(); i++)
     {
-        removeObject(removeObjectList[i], delPairsOut);
+        zvpBroadPhaseHandle* handle = removeObjectList[i];
+        if (!isValidHandle(handle))
+        {
+            continue;
+        }
+        const int id = int(handle->m_id);
+        isRemoved[id] = 1;
+        removed.pushBack(zvUint16(id));
+        handle->m_id = 0;
+        for (int a = 0; a < 3; a++)
+        {
+            boxMin[a] = zvMin2(boxMin[a], int(m_nodes[id].minPos(a)));
+            boxMax[a] = zvMax2(boxMax[a], int(m_nodes[id].maxPos(a)));
+        }
+    }
+    if (removed.getSize() == 0)
+    {
+        return;
+    }
+
+    // 2. Pairs, while every node still holds its old positions: inside the
+    // removed set, and with the live objects that meet its bounds.
+    {
+        zvArray<zvUint16> others;
+        for (int j = 1; j < numNodes; j++)
+        {
+            const zvpBpNode& n = m_nodes[j];
+            if (isRemoved[j] || !n.isNotMarker())
+            {
+                continue;
+            }
+            bool meets = true;
+            for (int a = 0; a < 3 && meets; a++)
+            {
+                meets = n.minPos(a) < boxMax[a] && boxMin[a] < n.maxPos(a);
+            }
+            if (meets)
+            {
+                others.pushBack(zvUint16(j));
+            }
+        }
+        zvArray<zvUint16> sortedR, sortedE;
+        sortByMinX(0, removed.getSize(), removed.begin(), sortedR);
+        sortByMinX(0, others.getSize(), others.begin(), sortedE);
+        const zvpBpNode* nodes = m_nodes.begin();
+        const int numR = sortedR.getSize(), numE = sortedE.getSize();
+        for (int i = 0; i < numR; i++)
+        {
+            const zvpBpNode& a = nodes[sortedR[i]];
+            for (int j = i + 1; j < numR && nodes[sortedR[j]].min_x < a.max_x; j++)
+            {
+                const zvpBpNode& b = nodes[sortedR[j]];
+                if (overlapsYZ(a, b))
+                {
+                    delPairsOut.pushBack(zvpBroadPhaseHandlePair(a.m_handle, b.m_handle));
+                }
+            }
+        }
+        int i = 0, j = 0;
+        while (i < numR && j < numE)
+        {
+            const zvpBpNode& r = nodes[sortedR[i]];
+            const zvpBpNode& e = nodes[sortedE[j]];
+            if (r.min_x < e.min_x)
+            {
+                for (int k = j; k < numE && nodes[sortedE[k]].min_x < r.max_x; k++)
+                {
+                    if (overlapsYZ(r, nodes[sortedE[k]]))
+                    {
+                        delPairsOut.pushBack(zvpBroadPhaseHandlePair(r.m_handle, nodes[sortedE[k]].m_handle));
+                    }
+                }
+                i++;
+            }
+            else
+            {
+                for (int k = i; k < numR && nodes[sortedR[k]].min_x < e.max_x; k++)
+                {
+                    if (overlapsYZ(nodes[sortedR[k]], e))
+                    {
+                        delPairsOut.pushBack(zvpBroadPhaseHandlePair(nodes[sortedR[k]].m_handle, e.m_handle));
+                    }
+                }
+                j++;
+            }
+        }
+    }
+
+    // 3. Compact the nodes: each removed place takes the last live node.
+    zvArray<int> remap;
+    remap.setSize(numNodes);
+    for (int j = 0; j < numNodes; j++)
+    {
+        remap[j] = isRemoved[j] ? -1 : j;
+    }
+    zvArray<zvUint16> sortedIds;
+    sortedIds = removed;
+    std::sort(sortedIds.begin(), sortedIds.end());
+    zvArray<zvUint16> moved;
+    int last = numNodes - 1;
+    for (int k = 0; k < sortedIds.getSize(); k++)
+    {
+        const int id = sortedIds[k];
+        while (last > 0 && isRemoved[last])
+        {
+            last--;
+        }
+        if (id > last)
+        {
+            break;
+        }
+        zvpBpNode& node = m_nodes[id];
+        node = m_nodes[last];
+        remap[last] = id;
+        if (node.isNotMarker())
+        {
+            node.m_handle->m_id = zvUint32(id);
+        }
+        else
+        {
+            node.getMarker(m_markers).m_nodeIndex = zvUint16(id);
+        }
+        moved.pushBack(zvUint16(id));
+        isRemoved[id] = 0;
+        last--;
+    }
+    while (last > 0 && isRemoved[last])
+    {
+        last--;
+    }
+    ZV_ASSERT(0x592e88cf, removed.getSize() == numNodes - (last + 1), "numRemoveNodes == m_nodes.getSize() - numNodes");
+    m_nodes.setSize(last + 1);
+
+    // 4. Compact the axes, renumbering through the table.
+    for (int a = 0; a < 3; a++)
+    {
+        zvArray<zvpBpEndPoint>& arr = m_axis[a].m_endPoints;
+        zvpBpEndPoint* ep = arr.begin();
+        int out = 0;
+        for (int i = 0; i < arr.getSize(); i++)
+        {
+            const int n = remap[ep[i].m_nodeIndex];
+            if (n < 0)
+            {
+                continue;
+            }
+            zvpBpEndPoint e = ep[i];
+            e.m_nodeIndex = zvUint16(n);
+            ep[out] = e;
+            (e.isMaxPoint() ? m_nodes[n].maxPos(a) : m_nodes[n].minPos(a)) = zvUint16(out);
+            out++;
+        }
+        arr.setSize(out);
+        if (a > 0)
+        {
+            for (int m = 0; m < m_numMarkers; m++)
+            {
+                m_nodes[m_markers[m].m_nodeIndex].maxPos(a) = zvUint16(out - 1);
+            }
+        }
+    }
+
+    // 5. Marker lists through the table, keeping their order.
+    for (int m = 0; m < m_numMarkers; m++)
+    {
+        zvArray<zvUint16>& list = m_markers[m].m_overlappingObjects;
+        int out = 0;
+        for (int i = 0; i < list.getSize(); i++)
+        {
+            const int n = remap[list[i]];
+            if (n >= 0)
+            {
+                list[out++] = zvUint16(n);
+            }
+        }
+        list.setSize(out);
+    }
+
+    // 6. Moved nodes restore the tie order of their end points.
+    for (int k = 0; k < moved.getSize(); k++)
+    {
+        resortNodeDown(moved[k]);
     }
 }
 
@@ -730,7 +1118,8 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
         ep[pmax].m_value = hi;
 
         // Reports a begin (true) or end of overlap with node e on this axis.
-        auto report = [&](int e, bool begins) {
+        auto report = [&](int e, bool begins)
+        {
             zvpBpNode& other = nodes[e];
             if (!overlapOnOtherAxes(a, other, axis))
             {
@@ -750,7 +1139,8 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
             }
             (begins ? addedPairs : removedPairs).pushBack(zvpBroadPhaseHandlePair(a.m_handle, other.m_handle));
         };
-        auto swapDown = [&](int& p) {
+        auto swapDown = [&](int& p)
+        {
             const zvpBpEndPoint e = ep[p - 1];
             ep[p - 1] = ep[p];
             ep[p] = e;
@@ -759,7 +1149,8 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
             p--;
             return e;
         };
-        auto swapUp = [&](int& p) {
+        auto swapUp = [&](int& p)
+        {
             const zvpBpEndPoint e = ep[p + 1];
             ep[p + 1] = ep[p];
             ep[p] = e;
@@ -850,8 +1241,7 @@ void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aa
         if (!aabbs[k].isValid())
         {
             ZV_ASSERT(0x4868f302, false,
-                      "aabb.isValid()\nAABB at " << BoxText{aabbs[k]}
-                                                  << " was invalid. (Contains a NaN or min > max)");
+                      "aabb.isValid()\nAABB at " << BoxText{aabbs[k]} << " was invalid. (Contains a NaN or min > max)");
         }
         zvUint16 mn[3], mx[3];
         quantize16(aabbs[k], mn, mx);
@@ -900,7 +1290,8 @@ void zvp3AxisSweep::checkConsistency() const
             continue;
         }
         ZV_ASSERT(0x3a100003, arr[0].m_value == 0 && arr[0].m_nodeIndex == 0, "start padding {0, node 0}");
-        ZV_ASSERT(0x3a100004, arr[arr.getSize() - 1].m_value == END_PADDING_VALUE && arr[arr.getSize() - 1].m_nodeIndex == 0,
+        ZV_ASSERT(0x3a100004,
+                  arr[arr.getSize() - 1].m_value == END_PADDING_VALUE && arr[arr.getSize() - 1].m_nodeIndex == 0,
                   "end padding {0xFFFD, node 0}");
         for (int i = 1; i < arr.getSize() - 1; i++)
         {

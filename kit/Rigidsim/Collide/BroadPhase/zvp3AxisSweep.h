@@ -42,7 +42,8 @@ public:
         ZV_FORCE_INLINE bool isNotMarker() const { return (zvUlong(m_handle) & 1) == 0; }
         ZV_FORCE_INLINE zvpBpMarker& getMarker(zvpBpMarker* markers) const
         {
-            return *reinterpret_cast<zvpBpMarker*>(reinterpret_cast<char*>(markers) + (zvUlong(m_handle) & ~zvUlong(1)));
+            return *reinterpret_cast<zvpBpMarker*>(reinterpret_cast<char*>(markers) +
+                                                   (zvUlong(m_handle) & ~zvUlong(1)));
         }
         ZV_FORCE_INLINE zvUint16* positions() { return &min_y; }
         ZV_FORCE_INLINE const zvUint16* positions() const { return &min_y; }
@@ -119,7 +120,8 @@ public:
     void getAabb(const zvpBroadPhaseHandle* object, zvAabb& aabb) const override;
     void getExtents(zvVector4f& worldMinOut, zvVector4f& worldMaxOut) const override;
     void querySingleAabb(const zvAabb& aabb, zvArray<zvpBroadPhaseHandlePair>& pairsOut) const override;
-    void queryObjectOverlaps(const zvpBroadPhaseHandle* object, zvArray<zvpBroadPhaseHandlePair>& pairsOut) const override;
+    void queryObjectOverlaps(const zvpBroadPhaseHandle* object,
+                             zvArray<zvpBroadPhaseHandlePair>& pairsOut) const override;
     void querySingleAabbWithCollector(const zvAabb& aabb, zvpBroadPhaseCastCollector* collector) const override;
     bool areAabbsOverlapping(const zvpBroadPhaseHandle* a, const zvpBroadPhaseHandle* b) const override;
     /// Refused (shift 0) while markers are on: their lists would go stale.
@@ -131,7 +133,8 @@ public:
     void castRay(const zvpCastRayInput& input, zvpBroadPhaseCastCollector* collectorBase,
                  int collectorStriding) const override;
     int getAabbCacheSize() const override;
-    void calcAabbCacheForCollidables(const zvArray<const zvpCollidable*>& collidables, char* aabbCacheOut) const override;
+    void calcAabbCacheForCollidables(const zvArray<const zvpCollidable*>& collidables,
+                                     char* aabbCacheOut) const override;
     void calcAabbCacheForAabb(const zvAabb& aabb, char* aabbCacheOut) const override;
     void castAabb(const zvpCastAabbInput& input, zvpBroadPhaseCastCollector& collector) const override;
     void set32BitOffsetAndScale(const zvVector4f& offsetLow, const zvVector4f& offsetHigh,
@@ -168,6 +171,7 @@ public:
                    zvArray<zvpBroadPhaseHandlePair>& pairsOut);
     void updateNode(int nodeIndex, const zvUint16 mn[3], const zvUint16 mx[3],
                     zvArray<zvpBroadPhaseHandlePair>& addedPairs, zvArray<zvpBroadPhaseHandlePair>& removedPairs);
+    void resortNodeDown(int id);
     /// Restores the order of one axis by neighbour swaps, reporting the
     /// overlaps that begin and end on the way.
     void resortAxis(int axis, zvArray<zvpBroadPhaseHandlePair>* addedPairs,
@@ -177,6 +181,8 @@ public:
     bool overlapsYZ(const zvpBpNode& a, const zvpBpNode& b) const;
     bool isValidHandle(const zvpBroadPhaseHandle* handle) const;
     void querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, void* out) const;
+    /// Node indices ordered by their x minimum: first..first+count-1, or the listed ones.
+    void sortByMinX(int first, int count, const zvUint16* indices, zvArray<zvUint16>& sortedOut) const;
     void buildCache(const int* nodeIndices, int numNodes, char* cacheOut) const;
     const zvArray<zvpBpEndPoint>* getCastAxes(const char* cacheInfo) const;
 

@@ -14,29 +14,6 @@ using namespace zvp3AxisSweepUtil;
 
 namespace
 {
-    /// First index of the axis whose value is at least v.
-    int lowerBound(const zvArray<zvp3AxisSweep::zvpBpEndPoint>& arr, int v)
-    {
-        int lo = 0, hi = arr.getSize();
-        while (hi - lo > 16)
-        {
-            const int mid = (lo + hi) >> 1;
-            if (arr[mid].m_value < v)
-            {
-                lo = mid + 1;
-            }
-            else
-            {
-                hi = mid;
-            }
-        }
-        while (lo < hi && arr[lo].m_value < v)
-        {
-            lo++;
-        }
-        return lo;
-    }
-
     struct CastHit
     {
         zvReal m_t;
@@ -65,7 +42,7 @@ namespace
             handler->setEnabled(id, false);
         }
     }
-}
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Box queries
@@ -98,9 +75,23 @@ void zvp3AxisSweep::collectCandidatesForValues(zvUint16 qMin, zvUint16 qMax, Bit
             p = mnode.min_x + 1;
         }
     }
-    for (; p < last && ep[p].m_value < qMin; p++)
+    if (p == 1 && qMin > ep[last >> 1].m_value)
     {
-        bits.toggle(ep[p].m_nodeIndex);
+        // From the top: toggling every end point at or above qMin leaves set
+        // exactly the nodes that contain qMin, as the walk from below does.
+        int q = last - 1;
+        for (; q > 0 && ep[q].m_value >= qMin; q--)
+        {
+            bits.toggle(ep[q].m_nodeIndex);
+        }
+        p = q + 1;
+    }
+    else
+    {
+        for (; p < last && ep[p].m_value < qMin; p++)
+        {
+            bits.toggle(ep[p].m_nodeIndex);
+        }
     }
     for (; p < last && ep[p].m_value < qMax; p++)
     {
@@ -129,34 +120,35 @@ void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, v
     int lower[3], upper[3];
     for (int a = 1; a < 3; a++)
     {
-        lower[a] = lowerBound(m_axis[a].m_endPoints, mn[a]);
-        upper[a] = lowerBound(m_axis[a].m_endPoints, mx[a]) - 1;
+        lower[a] = lowerBoundValue(m_axis[a].m_endPoints, mn[a]);
+        upper[a] = lowerBoundValue(m_axis[a].m_endPoints, mx[a]) - 1;
     }
+    const zvpBpNode* nodes = m_nodes.begin();
     for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
     {
-        const zvpBpNode& node = m_nodes[j];
+        const zvpBpNode& node = nodes[j];
         if (!(node.min_y <= upper[1] && node.max_y >= lower[1] && node.min_z <= upper[2] && node.max_z >= lower[2]))
         {
             continue;
         }
         switch (type)
         {
-            case QUERY_HANDLE_PAIRS:
-                if (node.isNotMarker())
-                {
-                    static_cast<zvArray<zvpBroadPhaseHandlePair>*>(out)->pushBack(
-                        zvpBroadPhaseHandlePair(ZV_NULL, node.m_handle));
-                }
-                break;
-            case QUERY_NODES:
-                static_cast<zvArray<int>*>(out)->pushBack(j);
-                break;
-            case QUERY_COLLECTOR:
-                if (node.isNotMarker())
-                {
-                    static_cast<zvpBroadPhaseCastCollector*>(out)->addBroadPhaseHandle(node.m_handle, 0);
-                }
-                break;
+        case QUERY_HANDLE_PAIRS:
+            if (node.isNotMarker())
+            {
+                static_cast<zvArray<zvpBroadPhaseHandlePair>*>(out)->pushBack(
+                    zvpBroadPhaseHandlePair(ZV_NULL, node.m_handle));
+            }
+            break;
+        case QUERY_NODES:
+            static_cast<zvArray<int>*>(out)->pushBack(j);
+            break;
+        case QUERY_COLLECTOR:
+            if (node.isNotMarker())
+            {
+                static_cast<zvpBroadPhaseCastCollector*>(out)->addBroadPhaseHandle(node.m_handle, 0);
+            }
+            break;
         }
     }
 }
@@ -310,7 +302,10 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
     }
 
     zvArray<int> candidates;
-    zvpCollectCastNodes(m_nodes, input.m_aabbCacheInfo, candidates);
+    if (input.m_aabbCacheInfo != ZV_NULL)
+    {
+        zvpCollectCastNodes(m_nodes, input.m_aabbCacheInfo, candidates);
+    }
 
     zvVector4f worldMin, worldMax;
     getExtents(worldMin, worldMax);
@@ -325,8 +320,8 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
     hits.reserve(candidates.getSize());
     for (int r = 0; r < input.m_numCasts; r++)
     {
-        const zvVector4f& toVec =
-            *reinterpret_cast<const zvVector4f*>(reinterpret_cast<const char*>(input.m_toBase) + zvLong(r) * input.m_toStriding);
+        const zvVector4f& toVec = *reinterpret_cast<const zvVector4f*>(reinterpret_cast<const char*>(input.m_toBase) +
+                                                                       zvLong(r) * input.m_toStriding);
         zvpBroadPhaseCastCollector* collector = reinterpret_cast<zvpBroadPhaseCastCollector*>(
             reinterpret_cast<char*>(collectorBase) + zvLong(r) * collectorStriding);
         if (!toVec.isOk<3>())
@@ -357,10 +352,26 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
             inv[a] = parallel[a] ? 0.0f : 1.0f / dir[a];
         }
 
-        hits.clear();
-        for (int c = 0; c < candidates.getSize(); c++)
+        // Without a cache, only the nodes meeting the ray's bounding box.
+        const zvArray<int>* visit = &candidates;
+        zvArray<int> near;
+        if (input.m_aabbCacheInfo == ZV_NULL)
         {
-            const zvpBpNode& node = m_nodes[candidates[c]];
+            zvAabb bounds;
+            bounds.m_min.setMin(input.m_from, toVec);
+            bounds.m_max.setMax(input.m_from, toVec);
+            querySingle(bounds, QUERY_NODES, &near);
+            visit = &near;
+        }
+        hits.clear();
+        for (int c = 0; c < visit->getSize(); c++)
+        {
+            const int nodeIndex = (*visit)[c];
+            const zvpBpNode& node = m_nodes[nodeIndex];
+            if (!node.isNotMarker())
+            {
+                continue;
+            }
             zvReal tEnter = 0.0f, tExit = 1.0f;
             bool miss = false;
             for (int a = 0; a < 3 && !miss; a++)
@@ -384,7 +395,7 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
             }
             if (!miss)
             {
-                hits.pushBack(CastHit{tEnter, candidates[c]});
+                hits.pushBack(CastHit{tEnter, nodeIndex});
             }
         }
         std::sort(hits.begin(), hits.end());

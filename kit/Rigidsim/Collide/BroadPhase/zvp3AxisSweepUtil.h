@@ -13,11 +13,13 @@ struct zvp3AxisSweep::BitSet
     {
         const int numWords = numNodes / 32 + 8;
         m_words.setSize(numWords);
-        std::memset(m_words.begin(), 0, sizeof(zvUint32) * size_t(numWords));
+        m_bits = m_words.begin();
+        std::memset(m_bits, 0, sizeof(zvUint32) * size_t(numWords));
     }
-    ZV_FORCE_INLINE void toggle(int i) { m_words[i >> 5] ^= 1u << (i & 31); }
-    ZV_FORCE_INLINE void clear(int i) { m_words[i >> 5] &= ~(1u << (i & 31)); }
-    ZV_FORCE_INLINE bool get(int i) const { return (m_words[i >> 5] >> (i & 31)) & 1; }
+    // Indices are node indices below the count given to reset.
+    ZV_FORCE_INLINE void toggle(int i) { m_bits[i >> 5] ^= 1u << (i & 31); }
+    ZV_FORCE_INLINE void clear(int i) { m_bits[i >> 5] &= ~(1u << (i & 31)); }
+    ZV_FORCE_INLINE bool get(int i) const { return (m_bits[i >> 5] >> (i & 31)) & 1; }
     /// The lowest set bit at or above i, or -1.
     int nextSet(int i) const
     {
@@ -27,19 +29,20 @@ struct zvp3AxisSweep::BitSet
         {
             return -1;
         }
-        zvUint32 bits = m_words[w] & (~0u << (i & 31));
+        zvUint32 bits = m_bits[w] & (~0u << (i & 31));
         while (bits == 0)
         {
             if (++w >= numWords)
             {
                 return -1;
             }
-            bits = m_words[w];
+            bits = m_bits[w];
         }
         return (w << 5) + __builtin_ctz(bits);
     }
 
     zvArray<zvUint32> m_words;
+    zvUint32* m_bits = ZV_NULL;
 };
 
 namespace zvp3AxisSweepUtil
@@ -72,18 +75,42 @@ namespace zvp3AxisSweepUtil
         return a.minPos(axis) < b.maxPos(axis) && b.minPos(axis) < a.maxPos(axis);
     }
 
-    ZV_FORCE_INLINE bool overlapOnOtherAxes(const zvp3AxisSweep::zvpBpNode& a, const zvp3AxisSweep::zvpBpNode& b, int axis)
+    ZV_FORCE_INLINE bool overlapOnOtherAxes(const zvp3AxisSweep::zvpBpNode& a, const zvp3AxisSweep::zvpBpNode& b,
+                                            int axis)
     {
         const int a1 = axis == 0 ? 1 : 0;
         const int a2 = axis == 2 ? 1 : 2;
         return overlapOnAxis(a, b, a1) && overlapOnAxis(a, b, a2);
     }
 
+    /// First index of the axis whose value is at least v (bisection, then a short scan).
+    inline int lowerBoundValue(const zvArray<zvp3AxisSweep::zvpBpEndPoint>& arr, int v)
+    {
+        int lo = 0, hi = arr.getSize();
+        while (hi - lo > 16)
+        {
+            const int mid = (lo + hi) >> 1;
+            if (arr[mid].m_value < v)
+            {
+                lo = mid + 1;
+            }
+            else
+            {
+                hi = mid;
+            }
+        }
+        while (lo < hi && arr[lo].m_value < v)
+        {
+            lo++;
+        }
+        return lo;
+    }
+
     ZV_FORCE_INLINE bool endPointLess(const zvp3AxisSweep::zvpBpEndPoint& p, const zvp3AxisSweep::zvpBpEndPoint& q)
     {
         return p.m_value < q.m_value || (p.m_value == q.m_value && p.m_nodeIndex < q.m_nodeIndex);
     }
-}
+} // namespace zvp3AxisSweepUtil
 
 #include <Common/Base/System/Io/OStream/zvOStream.h>
 
@@ -102,4 +129,4 @@ namespace zvp3AxisSweepUtil
            << ")";
         return os;
     }
-}
+} // namespace zvp3AxisSweepUtil

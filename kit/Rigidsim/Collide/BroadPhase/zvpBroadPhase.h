@@ -41,7 +41,10 @@ public:
 
     struct alignas(16) zvpCastRayInput
     {
-        zvpCastRayInput() : m_numCasts(1), m_toBase(ZV_NULL), m_toStriding(16), m_aabbCacheInfo(ZV_NULL) { m_from.setZero(); }
+        zvpCastRayInput() : m_numCasts(1), m_toBase(ZV_NULL), m_toStriding(16), m_aabbCacheInfo(ZV_NULL)
+        {
+            m_from.setZero();
+        }
 
         zvVector4f m_from;
         int m_numCasts;
@@ -74,8 +77,8 @@ public:
     /// This broadphase when it has one of the capability bits, else null.
     virtual const zvpBroadPhase* getBroadPhaseWithCapability(zvUint32 capability) const;
 
-    virtual void addObject(zvpBroadPhaseHandle* object, const zvAabb& aabb, zvArray<zvpBroadPhaseHandlePair>& newPairsOut,
-                           bool snapToEdges = false) = 0;
+    virtual void addObject(zvpBroadPhaseHandle* object, const zvAabb& aabb,
+                           zvArray<zvpBroadPhaseHandlePair>& newPairsOut, bool snapToEdges = false) = 0;
     virtual void addObjectUint32(zvpBroadPhaseHandle* object, const zvAabbUint32& aabb,
                                  zvArray<zvpBroadPhaseHandlePair>& newPairsOut, bool snapToEdges = false) = 0;
     virtual void addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjectList, const zvArray<zvAabb>& addAabbList,

@@ -24,8 +24,15 @@ public:
     {
     }
 
-    ZV_FORCE_INLINE zvpTypedBroadPhaseHandle* getElementA() const { return static_cast<zvpTypedBroadPhaseHandle*>(m_a); }
-    ZV_FORCE_INLINE zvpTypedBroadPhaseHandle* getElementB() const { return static_cast<zvpTypedBroadPhaseHandle*>(m_b); }
+    ZV_FORCE_INLINE zvpTypedBroadPhaseHandle* getElementA() const
+    {
+        return static_cast<zvpTypedBroadPhaseHandle*>(m_a);
+    }
+    ZV_FORCE_INLINE zvpTypedBroadPhaseHandle* getElementB() const
+    {
+        return static_cast<zvpTypedBroadPhaseHandle*>(m_b);
+    }
 };
 
-static_assert(sizeof(zvpTypedBroadPhaseHandlePair) == sizeof(zvpBroadPhaseHandlePair), "pair arrays are read both ways");
+static_assert(sizeof(zvpTypedBroadPhaseHandlePair) == sizeof(zvpBroadPhaseHandlePair),
+              "pair arrays are read both ways");

@@ -33,7 +33,10 @@ public:
     ZV_FORCE_INLINE void setType(int type) { m_type = zvInt8(type); }
     ZV_FORCE_INLINE bool isOwnerSet() const { return m_ownerOffset != OFFSET_INVALID; }
     /// The owner's address: this handle's address plus the stored offset.
-    ZV_FORCE_INLINE void* getOwner() const { return const_cast<char*>(reinterpret_cast<const char*>(this)) + m_ownerOffset; }
+    ZV_FORCE_INLINE void* getOwner() const
+    {
+        return const_cast<char*>(reinterpret_cast<const char*>(this)) + m_ownerOffset;
+    }
     ZV_FORCE_INLINE zvUint32 getCollisionFilterInfo() const { return m_collisionFilterInfo; }
     ZV_FORCE_INLINE void setCollisionFilterInfo(zvUint32 info) { m_collisionFilterInfo = info; }
 

@@ -1,4 +1,6 @@
 #include <Common/Base/System/zvBaseSystem.h>
+#include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
+#include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/DebugUtil/TraceStream/zvTraceStream.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Hardware/zvHardwareInfo.h>
@@ -192,6 +194,12 @@ TEST(zvBaseSystemDeathTest, InitAndQuitAreIdempotent)
             check(zvDummySingleton::getInstancePtr() != ZV_NULL, "dummy created");
             check(zvFileSystem::getInstancePtr() != ZV_NULL, "file system installed");
             check(s_featureCalls == 1, "features ran");
+            zvDefaultClassNameRegistry* classNames = zvDefaultClassNameRegistry::getInstancePtr();
+            check(classNames != ZV_NULL && classNames->findClass("zvReferencedObject") != ZV_NULL,
+                  "base classes registered by name");
+            zvTypeInfoRegistry* typeInfos = zvTypeInfoRegistry::getInstancePtr();
+            check(typeInfos != ZV_NULL && typeInfos->findTypeInfo("zvGeometry") != ZV_NULL,
+                  "base type infos registered");
             check(zvMemoryRouter::getInstancePtr() == router, "router installed");
             check(zvBaseSystem::init(router, silentReport) == ZV_SUCCESS, "second init");
             check(zvHardwareInfo::getInstancePtr() == hw, "nothing recreated");

@@ -60,7 +60,7 @@ namespace
         zvp3AxisSweep* sweep = ZV_NULL;
         zvpBroadPhaseHandle h[6];
     };
-}
+} // namespace
 
 TEST_F(QueryFixture, WorldQueryGivesEachObjectOnce)
 {
@@ -233,7 +233,8 @@ TEST_F(QueryFixture, CachesLimitCasts)
     sweep->calcAabbCacheForCollidables(list, buffer);
     Recorder rec2;
     castOne(zvVector4f(-15, 0, 0), zvVector4f(15, 0, 0), rec2, buffer);
-    EXPECT_EQ(rec2.hits, (std::vector<const zvpBroadPhaseHandle*>{c[0].getBroadPhaseHandle(), c[1].getBroadPhaseHandle()}));
+    EXPECT_EQ(rec2.hits,
+              (std::vector<const zvpBroadPhaseHandle*>{c[0].getBroadPhaseHandle(), c[1].getBroadPhaseHandle()}));
 }
 
 TEST(zvp3AxisSweepShift, SmallShiftIsZeroAndGridShiftKeepsPositions)

@@ -39,7 +39,7 @@ namespace
         }
         return s;
     }
-}
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Construction and the grid
@@ -315,7 +315,8 @@ TEST_P(SweepProperty, PairChangesMatchOracle)
     std::mt19937 rng(1234u + unsigned(markers));
     std::uniform_real_distribution<float> pos(-32.0f, 32.0f);
     std::uniform_real_distribution<float> size(0.0f, 24.0f);
-    auto randomBox = [&]() {
+    auto randomBox = [&]()
+    {
         const float x = pos(rng), y = pos(rng), z = pos(rng);
         return box(x, y, z, x + size(rng), y + size(rng), z + size(rng) * 0.5f);
     };
@@ -328,7 +329,8 @@ TEST_P(SweepProperty, PairChangesMatchOracle)
     }
     PairSet current;
     size_t mostPairs = 0;
-    auto apply = [&](Pairs& added, Pairs& removed, const char* what, int step) {
+    auto apply = [&](Pairs& added, Pairs& removed, const char* what, int step)
+    {
         zvpTypedBroadPhaseDispatcher::removeDuplicates(added, removed);
         for (const zvpBroadPhaseHandlePair& p : removed)
         {
@@ -448,6 +450,61 @@ TEST_P(SweepProperty, PairChangesMatchOracle)
         if (step % 50 == 49)
         {
             sweep->defragment();
+        }
+        if (step % 10 == 0)
+        {
+            // Box queries and object re-queries against the stored boxes.
+            const zvAabb q = randomBox();
+            Pairs found;
+            sweep->querySingleAabb(q, found);
+            zvUint16 qmn[3], qmx[3];
+            sweep->quantize16(q, qmn, qmx);
+            zvAabb grid;
+            grid.m_min.set(float(qmn[0]), float(qmn[1]), float(qmn[2]));
+            grid.m_max.set(float(qmx[0]), float(qmx[1]), float(qmx[2]));
+            PairSet expect, got;
+            for (zvpBroadPhaseHandle* h : live)
+            {
+                zvAabb b;
+                sweep->getAabb(h, b);
+                zvUint16 bmn[3], bmx[3];
+                sweep->quantize16(b, bmn, bmx);
+                zvAabb hb;
+                hb.m_min.set(float(bmn[0]), float(bmn[1]), float(bmn[2]));
+                // getAabb returns the grid maximum itself, which quantises one cell up.
+                hb.m_max.set(float(bmx[0] - 2), float(bmx[1] - 2), float(bmx[2] - 2));
+                if (overlaps(grid, hb))
+                {
+                    expect.insert(Key(nullptr, h));
+                }
+            }
+            for (const zvpBroadPhaseHandlePair& p : found)
+            {
+                ASSERT_EQ(p.m_a, nullptr);
+                got.insert(Key(nullptr, p.m_b));
+            }
+            ASSERT_EQ(got.size(), size_t(found.getSize()));
+            ASSERT_EQ(got, expect) << "query step " << step;
+            if (!live.empty())
+            {
+                zvpBroadPhaseHandle* h = live[rng() % live.size()];
+                Pairs mine;
+                sweep->queryObjectOverlaps(h, mine);
+                PairSet expectMine, gotMine;
+                for (const Key& k : current)
+                {
+                    if (k.first == h || k.second == h)
+                    {
+                        expectMine.insert(k);
+                    }
+                }
+                for (const zvpBroadPhaseHandlePair& p : mine)
+                {
+                    ASSERT_EQ(p.m_a, h);
+                    gotMine.insert(key(p.m_a, p.m_b));
+                }
+                ASSERT_EQ(gotMine, expectMine) << "object query step " << step;
+            }
         }
         sweep->checkConsistency();
         ASSERT_TRUE(cap.lines().empty()) << what << " step " << step << ": " << cap.text();

@@ -15,7 +15,10 @@ namespace zvBpTest
     typedef std::pair<const zvpBroadPhaseHandle*, const zvpBroadPhaseHandle*> Key;
     typedef std::set<Key> PairSet;
 
-    inline Key key(const zvpBroadPhaseHandle* a, const zvpBroadPhaseHandle* b) { return a < b ? Key(a, b) : Key(b, a); }
+    inline Key key(const zvpBroadPhaseHandle* a, const zvpBroadPhaseHandle* b)
+    {
+        return a < b ? Key(a, b) : Key(b, a);
+    }
 
     /// The grid the world gives its broadphase.
     inline void setWorldGrid(zvpBroadPhase& bp, const zvVector4f& worldMin, const zvVector4f& worldMax)
@@ -73,4 +76,4 @@ namespace zvBpTest
         }
         return out;
     }
-}
+} // namespace zvBpTest

@@ -29,7 +29,7 @@ namespace
         bp->set32BitOffsetAndScale(lo, hi, scale);
         return bp;
     }
-}
+} // namespace
 
 TEST(zvpBroadPhase, SweepComponentFillsFactorySlotWhenRequested)
 {

@@ -67,39 +67,113 @@ void zvQuaternionf::setFromRotation(const zvMatrix3f& r)
     ZV_ASSERT(0x70DC41CC, isNormalized(1e-3f), "zvRotationf used for zvQuaternionf construction is invalid.");
 }
 
+namespace
+{
+    ZV_FORCE_INLINE __m128 slerpBits(zvUint32 b) { return _mm_set1_ps(std::bit_cast<zvReal>(b)); }
+
+    // The slerp weights stay in one register from the arc cosine to the sines:
+    // the same polynomials and wrapping steps as zvMath::acos, zvMath::wrapAngle
+    // and zvMath::sin, inlined so that no lane leaves the SIMD unit and both
+    // angles are wrapped and sined together.
+
+    /// pi/2 - arc sine of x, lane-wise.
+    ZV_FORCE_INLINE __m128 slerpAcos(__m128 x)
+    {
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 a = _mm_min_ps(one, zvSseMath::quadAbs(x));
+        const __m128 big = _mm_cmpgt_ps(a, half);
+        const __m128 zBig = _mm_mul_ps(_mm_sub_ps(one, a), half);
+        const __m128 z = zvSseMath::select(big, zBig, _mm_mul_ps(a, a));
+        const __m128 t = zvSseMath::select(big, _mm_sqrt_ps(zBig), a);
+
+        __m128 p = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(4.2163199048e-2f), z), _mm_set1_ps(2.4181311049e-2f));
+        p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(4.5470025998e-2f));
+        p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(7.4953002686e-2f));
+        p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(1.6666752422e-1f));
+        p = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z), t), t);
+
+        const __m128 piHalf = zvSseMath::constant(ZV_QUADREAL_PI_HALF);
+        __m128 r = zvSseMath::select(big, _mm_sub_ps(piHalf, _mm_add_ps(p, p)), p);
+        r = zvSseMath::select(_mm_cmplt_ps(a, _mm_set1_ps(1e-4f)), a, r);
+        r = _mm_or_ps(r, _mm_and_ps(x, zvSseMath::signMask()));
+        return _mm_sub_ps(piHalf, r);
+    }
+
+    /// Each lane wrapped into [-pi, pi] on its own: a lane stops stepping once it
+    /// is in range (or NaN), so every lane ends exactly where a one-lane wrap would.
+    ZV_FORCE_INLINE __m128 slerpWrap(__m128 x)
+    {
+        const __m128 pi = zvSseMath::constant(ZV_QUADREAL_PI);
+        const __m128 minusPi = _mm_xor_ps(pi, zvSseMath::signMask());
+        const __m128 twoPi = zvSseMath::constant(ZV_QUADREAL_TWO_PI);
+        const __m128 invTwoPi = slerpBits(0x3E22F983u);
+        __m128 active = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        for (int i = 0; i < 8; i++)
+        {
+            const __m128 k = zvSseMath::quadFloor(_mm_mul_ps(_mm_add_ps(x, pi), invTwoPi));
+            x = zvSseMath::select(active, _mm_sub_ps(x, _mm_mul_ps(k, twoPi)), x);
+            const __m128 clamped = _mm_max_ps(minusPi, zvSseMath::select(_mm_cmplt_ps(x, pi), x, pi));
+            const __m128 done = _mm_or_ps(_mm_cmpeq_ps(clamped, x), _mm_cmpunord_ps(x, x));
+            active = _mm_andnot_ps(done, active);
+            if (_mm_movemask_ps(active) == 0)
+                break;
+        }
+        return x;
+    }
+
+    /// Accurate sine, lane-wise.
+    ZV_FORCE_INLINE __m128 slerpSin(__m128 x)
+    {
+        const __m128 xa = zvSseMath::quadAbs(x);
+        __m128i j = _mm_cvttps_epi32(_mm_mul_ps(xa, slerpBits(0x3FA2F983u)));
+        j = _mm_and_si128(_mm_add_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(~1));
+        const __m128 y = _mm_cvtepi32_ps(j);
+
+        __m128 z = _mm_sub_ps(xa, _mm_mul_ps(y, slerpBits(0x3F490000u)));
+        z = _mm_sub_ps(z, _mm_mul_ps(y, slerpBits(0x397DA000u)));
+        z = _mm_sub_ps(z, _mm_mul_ps(y, slerpBits(0x33222169u)));
+        const __m128 zz = _mm_mul_ps(z, z);
+
+        __m128 s = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-1.9515295891e-4f), zz), _mm_set1_ps(8.3321608736e-3f));
+        s = _mm_sub_ps(_mm_mul_ps(s, zz), _mm_set1_ps(1.6666654611e-1f));
+        s = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(s, zz), z), z);
+
+        __m128 c = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.443315711809948e-5f), zz), _mm_set1_ps(1.388731625493765e-3f));
+        c = _mm_add_ps(_mm_mul_ps(c, zz), _mm_set1_ps(4.166664568298827e-2f));
+        c = _mm_mul_ps(_mm_mul_ps(c, zz), zz);
+        c = _mm_sub_ps(c, _mm_mul_ps(_mm_set1_ps(0.5f), zz));
+        c = _mm_add_ps(c, _mm_set1_ps(1.0f));
+
+        const __m128 bit1Clear = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(j, _mm_set1_epi32(2)), _mm_setzero_si128()));
+        const __m128 sign = _mm_xor_ps(_mm_and_ps(x, zvSseMath::signMask()),
+                                       _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(j, _mm_set1_epi32(4)), 29)));
+        return _mm_xor_ps(_mm_min_ps(zvSseMath::select(bit1Clear, s, c), _mm_set1_ps(1.0f)), sign);
+    }
+}
+
 void zvQuaternionf::setSlerp(const zvQuaternionf& a, const zvQuaternionf& b, zvSimdReal t)
 {
-    zvSimdReal cosA = a.m_vec.dot<4>(b.m_vec);
-    const zvVector4fComparison negative = cosA.lessZero();
-    zvSimdReal::assertCompareMask(negative, 0x05831C04);
-    zvVector4f bb;
-    bb.setFlipSign(b.m_vec, negative);
-    cosA = zvSimdReal(zvSseMath::select(negative.m_mask, (-cosA).m_real, cosA.m_real));
+    const __m128 qa = a.m_vec.m_quad;
+    __m128 cosA = zvSseMath::dot<4>(qa, b.m_vec.m_quad);
+    const __m128 negative = _mm_cmplt_ps(cosA, _mm_setzero_ps());
+    zvSimdReal::assertCompareMask(zvVector4fComparison(negative), 0x05831C04);
+    const __m128 flip = _mm_and_ps(negative, zvSseMath::signMask());
+    const __m128 bb = _mm_xor_ps(b.m_vec.m_quad, flip);
+    cosA = _mm_xor_ps(cosA, flip);
 
-    zvSimdReal wa, wb;
-    const zvSimdReal one = zvSimdReal_1;
-    if (cosA.isGreaterEqual(zvSimdReal(std::bit_cast<zvReal>(0x3F7FBE77u))))
+    // Weights in lanes (wa, wb, wa, wb), starting from (1 - t, t, 1 - t, t).
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 w = _mm_unpacklo_ps(_mm_sub_ps(one, t.m_real), t.m_real);
+    if (!_mm_comige_ss(cosA, slerpBits(0x3F7FBE77u)))
     {
-        wa = one - t;
-        wb = t;
+        const __m128 angle = slerpAcos(cosA);
+        const __m128 invSin = zvSseMath::sqrtInverseFast(_mm_sub_ps(one, _mm_mul_ps(cosA, cosA)));
+        w = _mm_mul_ps(slerpSin(slerpWrap(_mm_mul_ps(w, angle))), invSin);
     }
-    else
-    {
-        const zvSimdReal angle = zvMath::acos(cosA);
-        zvSimdReal invSin;
-        invSin.setSqrtInverse<ZV_ACCURACY_FAST, ZV_SQRT_UNCHECKED>(one - cosA * cosA);
-        const zvSimdReal u = zvMath::wrapAngle((one - t) * angle);
-        const zvSimdReal v = zvMath::wrapAngle(t * angle);
-        // Both sines in one pass: u in lane 0, v in lane 1.
-        zvVector4f uv;
-        uv.set(u, v, u, v);
-        const zvVector4f s = zvMath::sin(uv);
-        wa = s.broadcast<0>() * invSin;
-        wb = s.broadcast<1>() * invSin;
-    }
-    zvVector4f r;
-    r.setMul(a.m_vec, wa);
-    r.addMul(bb, wb);
+    const __m128 wa = _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 wb = _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 1, 1));
+    zvVector4f r(_mm_add_ps(_mm_mul_ps(qa, wa), _mm_mul_ps(bb, wb)));
     r.normalize<4, ZV_ACCURACY_FAST, ZV_SQRT_RESULT_ZERO>();
     m_vec = r;
 }

@@ -12,6 +12,12 @@ zvCriticalSection::zvCriticalSection(int spinCount) : m_owner(0), m_recursion(0)
 
 zvCriticalSection::~zvCriticalSection() {}
 
+namespace
+{
+    /// Longest run of pauses between two looks at the lock.
+    constexpr int MAX_SPIN_BACKOFF = 64;
+}
+
 void zvCriticalSection::enter()
 {
     const zvUint32 self = zvPlatform::getCurrentThreadId();
@@ -21,13 +27,28 @@ void zvCriticalSection::enter()
         ++m_recursion;
         return;
     }
-    bool acquired = false;
-    for (int i = 0; i < m_spinCount && !acquired; ++i)
+    // The spin count is a budget of pause instructions. The lock word is only
+    // tried when the section looks free (the owner field is set while it is
+    // held), and the wait between tries doubles up to a cap: under contention
+    // the waiters mostly read a shared cache line instead of bouncing it with
+    // failed exchanges.
+    bool acquired = m_mutex.try_lock();
+    int budget = m_spinCount;
+    int backoff = 1;
+    while (!acquired && budget > 0)
     {
-        acquired = m_mutex.try_lock();
-        if (!acquired)
+        for (int i = 0; i < backoff; ++i)
         {
             zvPlatform::spinPause();
+        }
+        budget -= backoff;
+        if (backoff < MAX_SPIN_BACKOFF)
+        {
+            backoff <<= 1;
+        }
+        if (m_owner.load(std::memory_order_relaxed) == 0)
+        {
+            acquired = m_mutex.try_lock();
         }
     }
     if (!acquired)

@@ -3,6 +3,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Math/Vector/zvVector4Util.h>
+#include <Common/Base/Math/Vector/zvVector4.h>
 
 namespace zvcdGskDetail
 {
@@ -92,8 +93,10 @@ int zvcdGskImpl::getClosestPoint(const SHAPE_INTERFACE& shapeInterface, const vo
                 ZV_TIMER_BEGIN("TtPenetration");
                 zvVector4f scratch;
                 status = solvePenetration(shapeInterface, shapeA, shapeB, input, &dimA, &dimB, output, &scratch);
-                ZV_ASSERT(0x2F0E3A05, output.getDistance().getReal() > -1000 && output.getDistance().getReal() < 1000,
-                          "output.getDistance().getReal()>-1000 && output.getDistance().getReal()<1000");
+                zvVector4f distance;
+                zvVector4::storeTo(output.m_distance, distance);
+                const float dist = distance.getComponent<0>();
+                ZV_ASSERT(0x2F0E3A05, dist > -1000 && dist < 1000, "output.getDistance().getReal()>-1000 && output.getDistance().getReal()<1000");
                 ZV_TIMER_END();
             }
             break;

@@ -2,8 +2,7 @@
 
 #include <Common/Base/System/Error/zvError.h>
 
-zvpCollidable::zvpCollidable(int broadPhaseType, const void* owner)
-    : m_owner(owner), m_broadPhaseHandle(broadPhaseType)
+zvpCollidable::zvpCollidable(int broadPhaseType, const void* owner) : m_owner(owner), m_broadPhaseHandle(broadPhaseType)
 {
     setOwnerOffset(m_broadPhaseHandle, this);
 }

@@ -42,8 +42,10 @@ void zvpTypedBroadPhaseDispatcher::addPairs(zvpTypedBroadPhaseHandlePair* newPai
         zvpTypedBroadPhaseHandlePair& pair = newPairs[i];
         const zvpTypedBroadPhaseHandle* a = pair.getElementA();
         const zvpTypedBroadPhaseHandle* b = pair.getElementB();
-        ZV_ASSERT(0xfe456f35, a->isOwnerSet(), "Owner offset for typed broadphase handle incorrect. Did you call setOwner()?");
-        ZV_ASSERT(0xfe456f35, b->isOwnerSet(), "Owner offset for typed broadphase handle incorrect. Did you call setOwner()?");
+        ZV_ASSERT(0xfe456f35, a->isOwnerSet(),
+                  "Owner offset for typed broadphase handle incorrect. Did you call setOwner()?");
+        ZV_ASSERT(0xfe456f35, b->isOwnerSet(),
+                  "Owner offset for typed broadphase handle incorrect. Did you call setOwner()?");
         if (!a->isOwnerSet() || !b->isOwnerSet())
         {
             continue;
@@ -155,7 +157,7 @@ namespace
         }
         pairs.setSize(out);
     }
-}
+} // namespace
 
 void zvpTypedBroadPhaseDispatcher::removeDuplicates(zvArray<zvpBroadPhaseHandlePair>& newPairs,
                                                     zvArray<zvpBroadPhaseHandlePair>& delPairs)

@@ -23,14 +23,16 @@ public:
 
     /// Pairs the filter refuses are skipped, as are pairs whose handles carry
     /// no owner or a type outside the table (both reported).
-    void addPairs(zvpTypedBroadPhaseHandlePair* newPairs, int numNewPairs, const zvpCollidableCollidableFilter* filter) const;
+    void addPairs(zvpTypedBroadPhaseHandlePair* newPairs, int numNewPairs,
+                  const zvpCollidableCollidableFilter* filter) const;
     /// No filter: listeners must tolerate pairs they never saw added.
     void removePairs(zvpTypedBroadPhaseHandlePair* deletedPairs, int numDeletedPairs) const;
 
     /// Removes from both lists the pairs found in both (order of a and b
     /// ignored); what remains keeps its order. From 32 pairs in the smaller
     /// list on, repeats inside newPairs are also merged into one.
-    static void removeDuplicates(zvArray<zvpBroadPhaseHandlePair>& newPairs, zvArray<zvpBroadPhaseHandlePair>& delPairs);
+    static void removeDuplicates(zvArray<zvpBroadPhaseHandlePair>& newPairs,
+                                 zvArray<zvpBroadPhaseHandlePair>& delPairs);
     static void removeDuplicates(zvArray<zvpTypedBroadPhaseHandlePair>& newPairs,
                                  zvArray<zvpTypedBroadPhaseHandlePair>& delPairs);
 

@@ -145,7 +145,9 @@ TEST(zvcdConvexPenetrationUtil, RoundShapesHitAPolytopeLimitAfterARollBack)
             EXPECT_EQ(tri->m_distance, distanceBefore);
         }
     }
-    EXPECT_EQ(result == zvcdConvexPenetrationUtil::RESULT_LIMIT || !hull->canAddVertex(), true);
+    // Every vertex lies on the hull, so the 100 triangles run out before the 55 vertices.
+    EXPECT_EQ(result, zvcdConvexPenetrationUtil::RESULT_LIMIT);
+    EXPECT_EQ(hull->m_numTriangles, ZVCD_WINGED_EDGE_TRIANGLE_LIMIT);
 
     // The solver reports the limit with the best face found so far.
     zvcdConvexPenetrationUtil solver(&si, &sa, &sb, t, 1e-6f, va, vb, simplex, 0);

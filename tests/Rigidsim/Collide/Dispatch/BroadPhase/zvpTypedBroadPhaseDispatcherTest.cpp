@@ -36,11 +36,15 @@ namespace
         zvpTypedBroadPhaseHandle h[80] = {
 #define ZV_H1 zvpTypedBroadPhaseHandle(1)
 #define ZV_H10 ZV_H1, ZV_H1, ZV_H1, ZV_H1, ZV_H1, ZV_H1, ZV_H1, ZV_H1, ZV_H1, ZV_H1
-            ZV_H10, ZV_H10, ZV_H10, ZV_H10, ZV_H10, ZV_H10, ZV_H10, ZV_H10
+            ZV_H10, ZV_H10, ZV_H10, ZV_H10, ZV_H10,
+            ZV_H10, ZV_H10, ZV_H10
 #undef ZV_H10
 #undef ZV_H1
         };
-        zvpBroadPhaseHandlePair p(int a, int b) { return zvpBroadPhaseHandlePair(&h[a], &h[b]); }
+        zvpBroadPhaseHandlePair p(int a, int b)
+        {
+            return zvpBroadPhaseHandlePair(&h[a], &h[b]);
+        }
     };
 
     std::vector<std::pair<const void*, const void*>> asVector(const Pairs& pairs)
@@ -52,7 +56,7 @@ namespace
         }
         return v;
     }
-}
+} // namespace
 
 TEST(zvpTypedBroadPhaseDispatcher, ReversedPairCancels)
 {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -37,7 +38,71 @@ namespace
     public:
         SystemAllocator(LiveBlockRegistry& registry, const char* name) : m_registry(registry), m_name(name) {}
 
-        void* allocateBlock(int size) override
+        void* allocateBlock(int size) override { return allocate(size); }
+
+        void freeBlock(void* p, int size) override { release(p, size); }
+
+        // Buffers are blocks here; overriding them saves the base class's extra
+        // virtual hop on every container growth.
+        void* allocateBuffer(int& size) override { return allocate(size); }
+
+        void freeBuffer(void* p, int size) override { release(p, size); }
+
+        void* reallocateBuffer(void* p, int oldSize, int& newSize) override
+        {
+            // Checking mode keeps the registry exact through allocate and release;
+            // odd sizes take the same path so that their rules stay those of
+            // allocate (size 0 gets a block, a negative size fails).
+            if (m_registry.m_checking || !p || oldSize < 0 || newSize <= 0)
+                return zvMemoryAllocator::reallocateBuffer(p, oldSize, newSize);
+            void* q;
+            if (newSize < REALLOC_THRESHOLD)
+            {
+                // Small blocks: malloc and free take the allocator's per-thread
+                // caches, which its realloc bypasses.
+                q = std::malloc(size_t(newSize));
+                if (!q)
+                    return ZV_NULL;
+                const int n = zvMin2(oldSize, newSize);
+                if (n > 0)
+                    std::memcpy(q, p, size_t(n));
+                std::free(p);
+            }
+            else
+            {
+                // Large blocks may grow in place or by remapping.
+                q = std::realloc(p, size_t(newSize));
+                // On failure the old block stays allocated and intact.
+                if (!q)
+                    return ZV_NULL;
+            }
+            // Counted like the allocate-copy-free it replaces: the peak sees both
+            // blocks, the block count does not change.
+            const int inUseBefore = unpackBytes(m_blocksAndBytes.fetch_add(packDelta(0, newSize - oldSize), std::memory_order_relaxed));
+            raisePeak(inUseBefore + newSize);
+            return q;
+        }
+
+        void getStatistics(MemoryStatistics& stats) const override
+        {
+            stats.m_allocated = getInUse();
+            stats.m_inUse = getInUse();
+            stats.m_peakInUse = getPeakInUse();
+        }
+
+        int getAllocatedSize(const void*, int size) const override { return size; }
+
+        void resetPeak() override { m_peakInUse.store(getInUse(), std::memory_order_relaxed); }
+
+        int getNumBlocks() const { return unpackBlocks(m_blocksAndBytes.load(std::memory_order_relaxed)); }
+        int getInUse() const { return unpackBytes(m_blocksAndBytes.load(std::memory_order_relaxed)); }
+        int getPeakInUse() const { return m_peakInUse.load(std::memory_order_relaxed); }
+        const char* getName() const { return m_name; }
+
+    private:
+        static constexpr int REALLOC_THRESHOLD = 4096;
+
+        void* allocate(int size)
         {
             if (size < 0)
                 return ZV_NULL;
@@ -53,7 +118,7 @@ namespace
             return p;
         }
 
-        void freeBlock(void* p, int size) override
+        void release(void* p, int size)
         {
             if (!p)
                 return;
@@ -91,44 +156,39 @@ namespace
             std::free(p);
         }
 
-        void getStatistics(MemoryStatistics& stats) const override
+        // Block count (high half) and bytes in use (low half, a signed 32-bit
+        // value) share one word, so that a block costs a single atomic update.
+        // The statistics order nothing else: relaxed operations suffice.
+        static zvUint64 packDelta(int blocks, int bytes)
         {
-            stats.m_allocated = m_inUse.load();
-            stats.m_inUse = m_inUse.load();
-            stats.m_peakInUse = m_peakInUse.load();
+            return (zvUint64(zvInt64(blocks)) << 32) + zvUint64(zvInt64(bytes));
+        }
+        static int unpackBytes(zvUint64 packed) { return int(zvInt32(zvUint32(packed))); }
+        static int unpackBlocks(zvUint64 packed)
+        {
+            return int(zvInt32(zvUint32((packed - zvUint64(zvInt64(unpackBytes(packed)))) >> 32)));
         }
 
-        int getAllocatedSize(const void*, int size) const override { return size; }
-
-        void resetPeak() override { m_peakInUse.store(m_inUse.load()); }
-
-        int getNumBlocks() const { return m_numBlocks.load(); }
-        int getInUse() const { return m_inUse.load(); }
-        int getPeakInUse() const { return m_peakInUse.load(); }
-        const char* getName() const { return m_name; }
-
-    private:
-        void added(int size)
+        void raisePeak(int inUse)
         {
-            m_numBlocks.fetch_add(1);
-            const int inUse = m_inUse.fetch_add(size) + size;
-            int peak = m_peakInUse.load();
-            while (inUse > peak && !m_peakInUse.compare_exchange_weak(peak, inUse))
+            int peak = m_peakInUse.load(std::memory_order_relaxed);
+            while (inUse > peak && !m_peakInUse.compare_exchange_weak(peak, inUse, std::memory_order_relaxed))
             {
             }
         }
 
-        void removed(int size)
+        void added(int size)
         {
-            m_numBlocks.fetch_sub(1);
-            m_inUse.fetch_sub(size);
+            const int inUse = unpackBytes(m_blocksAndBytes.fetch_add(packDelta(1, size), std::memory_order_relaxed)) + size;
+            raisePeak(inUse);
         }
+
+        void removed(int size) { m_blocksAndBytes.fetch_add(packDelta(-1, -size), std::memory_order_relaxed); }
 
         LiveBlockRegistry& m_registry;
         const char* m_name;
-        std::atomic<int> m_inUse{0};
+        std::atomic<zvUint64> m_blocksAndBytes{0};
         std::atomic<int> m_peakInUse{0};
-        std::atomic<int> m_numBlocks{0};
     };
 }
 
