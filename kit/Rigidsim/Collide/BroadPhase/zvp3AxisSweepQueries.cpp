@@ -14,6 +14,13 @@ using namespace zvp3AxisSweepUtil;
 
 namespace
 {
+    struct NodeBox
+    {
+        zvReal m_min[3];
+        zvReal m_max[3];
+        int m_node;
+    };
+
     struct CastHit
     {
         zvReal m_t;
@@ -316,8 +323,40 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
         start[a] = (from.v[a] + lo.v[a]) * sc.v[a];
     }
 
+    // Grid intervals of the nodes a ray may reach.
+    zvArray<NodeBox> boxes;
+    auto gatherBoxes = [&](const zvArray<int>& nodes)
+    {
+        boxes.clear();
+        boxes.reserve(nodes.getSize());
+        for (int c = 0; c < nodes.getSize(); c++)
+        {
+            const zvpBpNode& node = m_nodes[nodes[c]];
+            if (!node.isNotMarker())
+            {
+                continue;
+            }
+            NodeBox b;
+            for (int a = 0; a < 3; a++)
+            {
+                b.m_min[a] = zvReal(m_axis[a].m_endPoints[node.minPos(a)].m_value);
+                b.m_max[a] = zvReal(m_axis[a].m_endPoints[node.maxPos(a)].m_value);
+            }
+            b.m_node = nodes[c];
+            boxes.pushBack(b);
+        }
+    };
+    const bool shared = input.m_aabbCacheInfo != ZV_NULL || input.m_numCasts >= 8;
+    if (shared)
+    {
+        if (input.m_aabbCacheInfo == ZV_NULL)
+        {
+            zvpCollectCastNodes(m_nodes, ZV_NULL, candidates);
+        }
+        gatherBoxes(candidates);
+    }
+
     zvArray<CastHit> hits;
-    hits.reserve(candidates.getSize());
     for (int r = 0; r < input.m_numCasts; r++)
     {
         const zvVector4f& toVec = *reinterpret_cast<const zvVector4f*>(reinterpret_cast<const char*>(input.m_toBase) +
@@ -352,32 +391,47 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
             inv[a] = parallel[a] ? 0.0f : 1.0f / dir[a];
         }
 
-        // Without a cache, only the nodes meeting the ray's bounding box.
-        const zvArray<int>* visit = &candidates;
-        zvArray<int> near;
-        if (input.m_aabbCacheInfo == ZV_NULL)
+        // A few rays visit only the nodes meeting their bounding box; a
+        // batch tests the boxes gathered once for all its rays.
+        if (!shared)
         {
             zvAabb bounds;
             bounds.m_min.setMin(input.m_from, toVec);
             bounds.m_max.setMax(input.m_from, toVec);
+            zvArray<int> near;
             querySingle(bounds, QUERY_NODES, &near);
-            visit = &near;
+            gatherBoxes(near);
         }
         hits.clear();
-        for (int c = 0; c < visit->getSize(); c++)
+        const NodeBox* nb = boxes.begin();
+        const int numBoxes = boxes.getSize();
+        if (!parallel[0] && !parallel[1] && !parallel[2])
         {
-            const int nodeIndex = (*visit)[c];
-            const zvpBpNode& node = m_nodes[nodeIndex];
-            if (!node.isNotMarker())
+            // Branch-free slabs for the common case.
+            for (int c = 0; c < numBoxes; c++)
             {
-                continue;
+                zvReal tEnter = 0.0f, tExit = 1.0f;
+                for (int a = 0; a < 3; a++)
+                {
+                    const zvReal t0 = (nb[c].m_min[a] - start[a]) * inv[a];
+                    const zvReal t1 = (nb[c].m_max[a] - start[a]) * inv[a];
+                    tEnter = zvMax2(tEnter, zvMin2(t0, t1));
+                    tExit = zvMin2(tExit, zvMax2(t0, t1));
+                }
+                if (tEnter <= tExit)
+                {
+                    hits.pushBack(CastHit{tEnter, nb[c].m_node});
+                }
             }
+        }
+        for (int c = 0; c < numBoxes && (parallel[0] || parallel[1] || parallel[2]); c++)
+        {
             zvReal tEnter = 0.0f, tExit = 1.0f;
             bool miss = false;
             for (int a = 0; a < 3 && !miss; a++)
             {
-                const zvReal nmin = zvReal(m_axis[a].m_endPoints[node.minPos(a)].m_value);
-                const zvReal nmax = zvReal(m_axis[a].m_endPoints[node.maxPos(a)].m_value);
+                const zvReal nmin = nb[c].m_min[a];
+                const zvReal nmax = nb[c].m_max[a];
                 if (parallel[a])
                 {
                     miss = start[a] < nmin || start[a] > nmax;
@@ -395,7 +449,7 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
             }
             if (!miss)
             {
-                hits.pushBack(CastHit{tEnter, nodeIndex});
+                hits.pushBack(CastHit{tEnter, nb[c].m_node});
             }
         }
         std::sort(hits.begin(), hits.end());

@@ -114,6 +114,37 @@ TEST_F(QueryFixture, RaysReportStartBoxFirstInOrderOfEntry)
     }
 }
 
+// Batches gather the boxes once for all rays; each ray must see what it
+// sees alone.
+TEST_F(QueryFixture, BatchOfRaysMatchesSingleRays)
+{
+    std::vector<zvVector4f> to;
+    for (int i = 0; i < 12; i++)
+    {
+        to.push_back(zvVector4f(-15.0f + 2.7f * float(i), 0.3f * float(i % 5) - 0.6f, i % 3 == 0 ? 0.0f : 9.5f));
+    }
+    std::vector<Recorder> batch(to.size());
+    zvpBroadPhase::zvpCastRayInput in;
+    in.m_from = zvVector4f(0.5f, 0.2f, 0.1f);
+    in.m_toBase = to.data();
+    in.m_toStriding = sizeof(zvVector4f);
+    in.m_numCasts = int(to.size());
+    sweep->castRay(in, batch.data(), sizeof(Recorder));
+    int total = 0;
+    for (size_t i = 0; i < to.size(); i++)
+    {
+        Recorder single;
+        castOne(in.m_from, to[i], single);
+        EXPECT_EQ(batch[i].hits, single.hits) << i;
+        for (int index : batch[i].indices)
+        {
+            EXPECT_EQ(index, int(i));
+        }
+        total += int(single.hits.size());
+    }
+    EXPECT_GT(total, 5);
+}
+
 TEST_F(QueryFixture, CollectorFractionEndsTheRay)
 {
     Recorder stop;

@@ -46,6 +46,75 @@ void zvQuaterniond::setMul(const zvQuaterniond& a, const zvQuaterniond& b)
               aw * bz + bw * az + (ax * by - ay * bx), aw * bw - (ax * bx + ay * by + az * bz));
 }
 
+namespace
+{
+    /// x wrapped into [-pi, pi]; a non-finite x is returned as it is (the loop would not end).
+    zvDouble64 wrapAngle(zvDouble64 x)
+    {
+        const zvDouble64 pi = zvSimdDouble64::getConstant<ZV_QUADREAL_PI>().getReal();
+        const zvDouble64 twoPi = zvSimdDouble64::getConstant<ZV_QUADREAL_TWO_PI>().getReal();
+        if (!std::isfinite(x))
+            return x;
+        for (;;)
+        {
+            const zvDouble64 clamped = std::fmax(-pi, x < pi ? x : pi);
+            if (clamped == x)
+                return x;
+            x -= std::floor((x + pi) * (1.0 / twoPi)) * twoPi;
+        }
+    }
+
+    /// The parabola approximation of sine and cosine, argument in [-pi, pi).
+    void sinCosApproximate(zvDouble64 x, zvDouble64& s, zvDouble64& c)
+    {
+        const zvDouble64 pi = zvSimdDouble64::getConstant<ZV_QUADREAL_PI>().getReal();
+        zvDouble64 lanes[2] = {x, x + pi * 0.5};
+        for (zvDouble64& l : lanes)
+        {
+            if (l >= pi)
+                l -= 2.0 * pi;
+            const zvDouble64 y = 1.2732395447351628 * l - 0.4052847345693511 * l * std::fabs(l);
+            l = y + 0.225 * (y * std::fabs(y) - y);
+        }
+        s = lanes[0];
+        c = lanes[1];
+    }
+
+    /// (unit perpendicular of v, 0): (-z, 0, x) when x^2 + y^2 < x^2 + z^2, else (-y, x, 0).
+    zvVector4d unitPerpendicular(const zvVector4d& v)
+    {
+        const zvDouble64 x = v.getComponent<0>(), y = v.getComponent<1>(), z = v.getComponent<2>();
+        zvVector4d p = (x * x + y * y < x * x + z * z) ? zvVector4d(-z, 0.0, x, 0.0) : zvVector4d(-y, x, 0.0, 0.0);
+        p.normalize<3>();
+        return p;
+    }
+} // namespace
+
+void zvQuaterniond::setAxisAngleApproximate(const zvVector4d& axis, zvSimdDouble64 angle)
+{
+    ZV_ASSERT(0x34BD3B6E, axis.isNormalized<3>(zvSimdDouble64(0.0099999997764825821)),
+              "Axis is not normalized in zvQuaterniond::setAxisAngle()");
+    zvDouble64 s, c;
+    sinCosApproximate(angle.getReal() * 0.5, s, c);
+    zvVector4d v;
+    v.setMul(axis, zvSimdDouble64(s));
+    m_vec.setXYZ_W(v, zvVector4d(0.0, 0.0, 0.0, c));
+}
+
+void zvQuaterniond::setInverseMul(const zvQuaterniond& a, const zvQuaterniond& b)
+{
+    zvQuaterniond ca;
+    ca.setInverse(a);
+    setMul(ca, b);
+}
+
+void zvQuaterniond::setMulInverse(const zvQuaterniond& a, const zvQuaterniond& b)
+{
+    zvQuaterniond cb;
+    cb.setInverse(b);
+    setMul(a, cb);
+}
+
 void zvQuaterniond::setSlerp(const zvQuaterniond& a, const zvQuaterniond& b, zvSimdDouble64 t)
 {
     zvSimdDouble64 cosA = a.m_vec.dot<4>(b.m_vec);
@@ -65,15 +134,92 @@ void zvQuaterniond::setSlerp(const zvQuaterniond& a, const zvQuaterniond& b, zvS
     else
     {
         const zvSimdDouble64 angle = zvMath::acos(cosA);
-        zvSimdDouble64 invSin;
-        invSin.setSqrtInverse(one - cosA * cosA);
-        wa = zvMath::sin((one - t) * angle) * invSin;
-        wb = zvMath::sin(t * angle) * invSin;
+        const zvSimdDouble64 invSin(zvSseMathD::sqrtInverseFast((one - cosA * cosA).m_real));
+        wa = zvMath::sin(zvSimdDouble64(wrapAngle(((one - t) * angle).getReal()))) * invSin;
+        wb = zvMath::sin(zvSimdDouble64(wrapAngle((t * angle).getReal()))) * invSin;
     }
     zvVector4d r;
     r.setMul(a.m_vec, wa);
     r.addMul(bb, wb);
+    r.normalize<4>();
     m_vec = r;
+}
+
+void zvQuaterniond::setBarycentric(const zvQuaterniond& q0, const zvQuaterniond& q1, const zvQuaterniond& q2,
+                                   const zvVector4d& weights)
+{
+    const zvQuaterniond* q[3] = {&q0, &q1, &q2};
+    const zvDouble64 w[3] = {weights.getComponent<0>(), weights.getComponent<1>(), weights.getComponent<2>()};
+    const zvDouble64 pairs[3] = {w[1] + w[2], w[2] + w[0], w[0] + w[1]};
+    // Largest absolute pair sum, ties to the highest index.
+    int d = 0;
+    for (int i = 1; i < 3; i++)
+    {
+        if (std::fabs(pairs[i]) >= std::fabs(pairs[d]))
+            d = i;
+    }
+    const int idxA = d, idxB = (d + 1) % 3, idxC = (d + 2) % 3;
+    ZV_ASSERT(0x4890E973, (idxA >= 0) && (idxA <= 2) && (idxB >= 0) && (idxB <= 2) && (idxC >= 0) && (idxC <= 2),
+              "(idxA >= 0) && (idxA <= 2) && (idxB >= 0) && (idxB <= 2) && (idxC >= 0) && (idxC <= 2)");
+    const zvSimdDouble64 t(pairs[d]);
+    zvSimdDouble64 tjk(0.0);
+    if (std::fabs(pairs[d]) > zvSimdDouble64::getConstant<ZV_QUADREAL_EPS>().getReal())
+    {
+        tjk = zvSimdDouble64(w[idxC]) * zvSimdDouble64(zvSseMathD::reciprocalFast(t.m_real));
+    }
+    const zvQuaterniond& qi = *q[idxA];
+    const zvQuaterniond& qj = *q[idxB];
+    const zvQuaterniond& qk = *q[idxC];
+    zvQuaterniond qiJ, qiK, qa, qb, qa2;
+    qiJ.setClosest(qi, qj);
+    qiK.setClosest(qi, qk);
+    qa.setSlerp(qiJ, qj, t);
+    qb.setSlerp(qiK, qk, t);
+    qa2.setClosest(qa, qb);
+    setSlerp(qa2, qb, tjk);
+}
+
+void zvQuaterniond::extractSwing(const zvVector4d& axis)
+{
+    zvVector4d moved;
+    rotateDirection(axis, moved);
+    const zvDouble64 d = moved.dot<3>(axis).getReal();
+    if (d - 1.0 > -0.0010000000474974513)
+    {
+        setIdentity();
+    }
+    else if (d + 1.0 >= 0.0010000000474974513)
+    {
+        const zvSimdDouble64 angle = zvMath::acos(zvSimdDouble64(d));
+        zvVector4d n;
+        n.setCross(axis, moved);
+        n.normalize<3>();
+        setAxisAngle(n, angle);
+    }
+    else
+    {
+        m_vec = unitPerpendicular(axis);
+    }
+}
+
+void zvQuaterniond::decomposeSwingTwist(const zvVector4d& axis, zvQuaterniond& swingOut,
+                                        zvSimdDouble64& twistAngleOut) const
+{
+    zvQuaterniond swing = *this;
+    swing.extractSwing(axis);
+    zvQuaterniond twist;
+    twist.setInverseMul(swing, *this);
+    twist.m_vec.mul(zvSimdDouble64(zvSseMathD::sqrtInverseFast(twist.m_vec.lengthSquared<4>().m_real)));
+    const zvSimdDouble64 angle = twist.getAngle();
+    const zvDouble64 sign = axis.dot<3>(twist.m_vec).getReal() * twist.m_vec.getComponent<3>();
+    swingOut = swing;
+    twistAngleOut = sign < 0.0 ? -angle : angle;
+}
+
+zvSimdDouble64 zvQuaterniond::getAngle() const
+{
+    const zvDouble64 a = std::fmin(1.0, std::fabs(m_vec.getComponent<3>()));
+    return zvSimdDouble64(2.0) * zvMath::acos(zvSimdDouble64(a));
 }
 
 void zvQuaterniond::setFromRotationNoCheck(const zvMatrix3d& r)
@@ -116,18 +262,25 @@ void zvQuaterniond::setFromRotation(const zvMatrix3d& r)
     ZV_ASSERT(0x70DC41CC, isNormalized(), "zvRotationd used for zvQuaterniond construction is invalid.");
 }
 
+void zvQuaterniond::rotateInverseDirection(const zvVector4d& v, zvVector4d& out) const
+{
+    zvQuaterniond c;
+    c.setInverse(*this);
+    c.rotateDirection(v, out);
+}
+
 void zvQuaterniond::rotateDirection(const zvVector4d& v, zvVector4d& out) const
 {
-    // v + 2w (u x v) + 2 u x (u x v), u the imaginary part.
+    // 2 ((u . v) u + (w^2 - 1/2) v + w (u x v)), u the imaginary part.
     const zvSimdDouble64 w = m_vec.getW();
     zvVector4d u;
     u.setXYZ_0(m_vec);
-    zvVector4d uv, uuv;
+    zvVector4d uv;
     uv.setCross(u, v);
-    uuv.setCross(u, uv);
     zvVector4d r;
-    r.setXYZ_0(v);
-    r.addMul(uv, w * zvSimdDouble64(2.0));
-    r.addMul(uuv, zvSimdDouble64(2.0));
-    out = r;
+    r.setMul(u, u.dot<3>(v));
+    r.addMul(v, w * w - zvSimdDouble64(0.5));
+    r.addMul(uv, w);
+    r.mul(zvSimdDouble64(2.0));
+    out.setXYZ_0(r);
 }

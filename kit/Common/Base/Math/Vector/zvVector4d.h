@@ -12,6 +12,11 @@
 #include <cstring>
 
 class zvVector4f;
+class zvMatrix3d;
+class zvTransformd;
+class zvQuaterniond;
+class zvQTransformd;
+class zvQsTransformd;
 
 /// Lane masks of the two halves; the 4-bit mask is mask(x, y) + 4 mask(z, w).
 class zvVector4dComparison
@@ -344,6 +349,26 @@ public:
         _mm_store_ps(t, _mm_movelh_ps(_mm_cvtpd_ps(m_xy), _mm_cvtpd_ps(m_zw)));
         std::memcpy(p, t, N * sizeof(zvFloat32));
     }
+
+    // Rotations and transforms (w lanes of the results unspecified)
+    /// R * v
+    void setRotatedDir(const zvMatrix3d& r, const zvVector4d& v);
+    /// R^T * v
+    void setRotatedInverseDir(const zvMatrix3d& r, const zvVector4d& v);
+    /// R p + t
+    void setTransformedPos(const zvTransformd& t, const zvVector4d& p);
+    /// R^T (p - t)
+    void setTransformedInversePos(const zvTransformd& t, const zvVector4d& p);
+    void setRotatedDirQuaternion(const zvQuaterniond& q, const zvVector4d& v);
+    void setRotatedInverseDirQuaternion(const zvQuaterniond& q, const zvVector4d& v);
+    /// rotate(q, p) + t
+    void setTransformedPos(const zvQTransformd& t, const zvVector4d& p);
+    /// rotate(conj(q), p - t)
+    void setTransformedInversePos(const zvQTransformd& t, const zvVector4d& p);
+    /// t + rotate(q, s * p)
+    void setTransformedPosQs(const zvQsTransformd& t, const zvVector4d& p);
+    /// (1/s) * rotate(conj(q), p - t), 1/s by the fast reciprocal without zero check
+    void setTransformedInversePosQs(const zvQsTransformd& t, const zvVector4d& p);
 
     __m128d m_xy;
     __m128d m_zw;

@@ -1,10 +1,15 @@
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/DebugUtil/TraceStream/zvTraceStream.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Common/Base/Math/Aabb/zvAabb16.h>
 #include <Common/Base/Math/QTransform/zvQTransformf.h>
 #include <Common/Base/Math/SweptTransform/zvMotionState.h>
 #include <Common/Base/Math/SweptTransform/zvSweptTransformf.h>
 #include <Common/Base/Math/Types/zvUFloat8.h>
+#include <Common/Base/Math/Vector/zvFourTransposedPoints.h>
+#include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamColorTable.h>
+#include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamFrameInfo.h>
+#include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamStringMap.h>
 #include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvReflectionSingletons.h>
@@ -14,6 +19,8 @@
 #include <Common/Base/System/Io/OStream/zvOStream.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
 #include <Common/Base/System/Io/Writer/Buffered/zvBufferedStreamWriter.h>
+#include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
+#include <Common/Base/Types/Color/zvColor.h>
 #include <Common/Base/Types/Geometry/LocalFrame/zvLocalFrame.h>
 #include <Common/Base/Types/Geometry/LocalFrame/zvLocalFrameGroup.h>
 #include <Common/Base/Types/Geometry/LocalFrame/zvSimpleLocalFrame.h>
@@ -26,6 +33,15 @@
 #include <new>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+// The check's fields are private; this friend reads their offsets.
+struct zvMultiThreadCheckLayout
+{
+    static constexpr zvUint16 threadId = ZV_REFLECT_OFFSET(zvMultiThreadCheck, m_threadId);
+    static constexpr zvUint16 stackTraceId = ZV_REFLECT_OFFSET(zvMultiThreadCheck, m_stackTraceId);
+    static constexpr zvUint16 markCount = ZV_REFLECT_OFFSET(zvMultiThreadCheck, m_markCount);
+    static constexpr zvUint16 markBitStack = ZV_REFLECT_OFFSET(zvMultiThreadCheck, m_markBitStack);
+};
 
 namespace
 {
@@ -92,6 +108,89 @@ namespace
                           ZV_REFLECT_OFFSET(zvMotionState, m_deactivationClass)),
     };
 
+    constexpr zvClassMember s_aabbUint32Members[] = {
+        ZV_REFLECT_MEMBER("min", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 3, 0, ZV_REFLECT_OFFSET(zvAabbUint32, m_min)),
+        ZV_REFLECT_MEMBER("expansionMin", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 3, 0,
+                          ZV_REFLECT_OFFSET(zvAabbUint32, m_expansionMin)),
+        ZV_REFLECT_MEMBER("expansionShift", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvAabbUint32, m_expansionShift)),
+        ZV_REFLECT_MEMBER("max", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 3, 0, ZV_REFLECT_OFFSET(zvAabbUint32, m_max)),
+        ZV_REFLECT_MEMBER("expansionMax", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 3, 0,
+                          ZV_REFLECT_OFFSET(zvAabbUint32, m_expansionMax)),
+        ZV_REFLECT_MEMBER("shapeKeyByte", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvAabbUint32, m_shapeKeyByte)),
+    };
+    constexpr zvClassMember s_aabb16Members[] = {
+        ZV_REFLECT_MEMBER("min", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 3, 0, ZV_REFLECT_OFFSET(zvAabb16, m_min)),
+        ZV_REFLECT_MEMBER("key", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvAabb16, m_key)),
+        ZV_REFLECT_MEMBER("max", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 3, 0, ZV_REFLECT_OFFSET(zvAabb16, m_max)),
+        ZV_REFLECT_MEMBER("key1", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvAabb16, m_key1)),
+    };
+    constexpr zvClassMember s_fourTransposedPointsMembers[] = {
+        ZV_REFLECT_MEMBER("vertices", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 3, 0,
+                          ZV_REFLECT_OFFSET(zvFourTransposedPoints, m_vertices)),
+    };
+    constexpr zvClassMember s_multiThreadCheckMembers[] = {
+        ZV_REFLECT_MEMBER("threadId", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
+                          zvMultiThreadCheckLayout::threadId),
+        ZV_REFLECT_MEMBER("stackTraceId", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
+                          zvMultiThreadCheckLayout::stackTraceId),
+        ZV_REFLECT_MEMBER("markCount", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
+                          zvMultiThreadCheckLayout::markCount),
+        ZV_REFLECT_MEMBER("markBitStack", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
+                          zvMultiThreadCheckLayout::markBitStack),
+    };
+
+    typedef zvMonitorStreamFrameInfo FrameInfo;
+    constexpr zvClassEnum::Item s_absoluteTimeCounterItems[] = {
+        {FrameInfo::ABSOLUTE_TIME_TIMER_0, "ABSOLUTE_TIME_TIMER_0"},
+        {FrameInfo::ABSOLUTE_TIME_TIMER_1, "ABSOLUTE_TIME_TIMER_1"},
+        {FrameInfo::ABSOLUTE_TIME_NOT_TIMED, "ABSOLUTE_TIME_NOT_TIMED"},
+    };
+    constexpr zvClassEnum s_frameInfoEnums[] = {{"AbsoluteTimeCounter", s_absoluteTimeCounterItems, 3, ZV_NULL, 0}};
+    constexpr zvClassMember s_frameInfoMembers[] = {
+        ZV_REFLECT_MEMBER("heading", ZV_NULL, ZV_NULL, TYPE_STRINGPTR, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(FrameInfo, m_heading)),
+        ZV_REFLECT_MEMBER("indexOfTimer0", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(FrameInfo, m_indexOfTimer0)),
+        ZV_REFLECT_MEMBER("indexOfTimer1", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(FrameInfo, m_indexOfTimer1)),
+        ZV_REFLECT_MEMBER("absoluteTimeCounter", ZV_NULL, &s_frameInfoEnums[0], TYPE_ENUM, TYPE_INT32, 0, 0,
+                          ZV_REFLECT_OFFSET(FrameInfo, m_absoluteTimeCounter)),
+        ZV_REFLECT_MEMBER("timerFactor0", ZV_NULL, ZV_NULL, TYPE_REAL, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(FrameInfo, m_timerFactor0)),
+        ZV_REFLECT_MEMBER("timerFactor1", ZV_NULL, ZV_NULL, TYPE_REAL, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(FrameInfo, m_timerFactor1)),
+        ZV_REFLECT_MEMBER("threadId", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(FrameInfo, m_threadId)),
+        ZV_REFLECT_MEMBER("frameStreamStart", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(FrameInfo, m_frameStreamStart)),
+        ZV_REFLECT_MEMBER("frameStreamEnd", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(FrameInfo, m_frameStreamEnd)),
+    };
+    constexpr zvClassMember s_stringMapEntryMembers[] = {
+        ZV_REFLECT_MEMBER("id", ZV_NULL, ZV_NULL, TYPE_UINT64, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvMonitorStreamStringMap::StringMap, m_id)),
+        ZV_REFLECT_MEMBER("string", ZV_NULL, ZV_NULL, TYPE_STRINGPTR, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvMonitorStreamStringMap::StringMap, m_string)),
+    };
+    constexpr zvClassMember s_stringMapMembers[] = {
+        ZV_REFLECT_MEMBER("map", &zvMonitorStreamStringMapStringMapClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,
+                          ZV_REFLECT_OFFSET(zvMonitorStreamStringMap, m_map)),
+    };
+    constexpr zvClassMember s_colorPairMembers[] = {
+        ZV_REFLECT_MEMBER("colorName", ZV_NULL, ZV_NULL, TYPE_STRINGPTR, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvMonitorStreamColorTable::ColorPair, m_colorName)),
+        ZV_REFLECT_MEMBER("color", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvMonitorStreamColorTable::ColorPair, m_color)),
+    };
+    constexpr zvClassMember s_colorTableMembers[] = {
+        ZV_REFLECT_MEMBER("colorPairs", &zvMonitorStreamColorTableColorPairClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0,
+                          0, ZV_REFLECT_OFFSET(zvMonitorStreamColorTable, m_colorPairs)),
+        ZV_REFLECT_MEMBER("defaultColor", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvMonitorStreamColorTable, m_defaultColor)),
+    };
+
     void finishNothing(void*, int) {}
     void cleanupNothing(void*) {}
     /// Stores the table and keeps the loaded reference word.
@@ -109,6 +208,22 @@ namespace
     void cleanupReferencedObject(void* object)
     {
         zvCleanupInPlace<zvReferencedObject>(object);
+    }
+
+    /// For polymorphic classes without a finishing constructor whose default
+    /// constructor allocates nothing: it sets the table, then every loaded
+    /// byte after the table pointer is put back.
+    template <typename T> void finishWithDefaultCtor(void* object)
+    {
+        if (object == ZV_NULL)
+        {
+            return;
+        }
+        alignas(T) unsigned char saved[sizeof(T)];
+        std::memcpy(saved, object, sizeof(T));
+        ::new (object) T();
+        std::memcpy(static_cast<unsigned char*>(object) + sizeof(void*), saved + sizeof(void*),
+                    sizeof(T) - sizeof(void*));
     }
 
     template <typename T> const void* tableOf()
@@ -144,6 +259,34 @@ constinit zvClass zvMotionStateClass("zvMotionState", ZV_NULL, sizeof(zvMotionSt
                                      s_motionStateMembers, int(ZV_COUNT_OF(s_motionStateMembers)), ZV_NULL, ZV_NULL, 0,
                                      0);
 
+constinit zvClass zvAabbUint32Class("zvAabbUint32", ZV_NULL, sizeof(zvAabbUint32), ZV_NULL, 0, ZV_NULL, 0,
+                                    s_aabbUint32Members, int(ZV_COUNT_OF(s_aabbUint32Members)), ZV_NULL, ZV_NULL, 0, 0);
+constinit zvClass zvAabb16Class("zvAabb16", ZV_NULL, sizeof(zvAabb16), ZV_NULL, 0, ZV_NULL, 0, s_aabb16Members,
+                                int(ZV_COUNT_OF(s_aabb16Members)), ZV_NULL, ZV_NULL, 0, 0);
+constinit zvClass zvFourTransposedPointsfClass("zvFourTransposedPointsf", ZV_NULL, sizeof(zvFourTransposedPoints),
+                                               ZV_NULL, 0, ZV_NULL, 0, s_fourTransposedPointsMembers, 1, ZV_NULL,
+                                               ZV_NULL, 0, 0);
+constinit zvClass zvColorClass("zvColor", ZV_NULL, sizeof(zvColor), ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL,
+                               ZV_NULL, 0, 0);
+constinit zvClass zvMultiThreadCheckClass("zvMultiThreadCheck", ZV_NULL, sizeof(zvMultiThreadCheck), ZV_NULL, 0,
+                                          ZV_NULL, 0, s_multiThreadCheckMembers,
+                                          int(ZV_COUNT_OF(s_multiThreadCheckMembers)), ZV_NULL, ZV_NULL, 0, 0);
+constinit zvClass zvMonitorStreamFrameInfoClass("zvMonitorStreamFrameInfo", ZV_NULL, sizeof(zvMonitorStreamFrameInfo),
+                                                ZV_NULL, 0, s_frameInfoEnums, 1, s_frameInfoMembers,
+                                                int(ZV_COUNT_OF(s_frameInfoMembers)), ZV_NULL, ZV_NULL, 0, 0);
+constinit zvClass zvMonitorStreamStringMapStringMapClass("zvMonitorStreamStringMapStringMap", ZV_NULL,
+                                                         sizeof(zvMonitorStreamStringMap::StringMap), ZV_NULL, 0,
+                                                         ZV_NULL, 0, s_stringMapEntryMembers, 2, ZV_NULL, ZV_NULL, 0,
+                                                         0);
+constinit zvClass zvMonitorStreamStringMapClass("zvMonitorStreamStringMap", ZV_NULL, sizeof(zvMonitorStreamStringMap),
+                                                ZV_NULL, 0, ZV_NULL, 0, s_stringMapMembers, 1, ZV_NULL, ZV_NULL, 0, 0);
+constinit zvClass zvMonitorStreamColorTableColorPairClass("zvMonitorStreamColorTableColorPair", ZV_NULL,
+                                                          sizeof(zvMonitorStreamColorTable::ColorPair), ZV_NULL, 0,
+                                                          ZV_NULL, 0, s_colorPairMembers, 2, ZV_NULL, ZV_NULL, 0, 0);
+constinit zvClass zvMonitorStreamColorTableClass("zvMonitorStreamColorTable", &zvReferencedObjectClass,
+                                                 sizeof(zvMonitorStreamColorTable), ZV_NULL, 0, ZV_NULL, 0,
+                                                 s_colorTableMembers, 2, ZV_NULL, ZV_NULL, 0, 0);
+
 constinit zvTypeInfo zvBaseObjectTypeInfo("zvBaseObject", "!zvBaseObject", finishNothing, cleanupNothing, ZV_NULL,
                                           int(sizeof(zvBaseObject)));
 constinit zvTypeInfo zvReferencedObjectTypeInfo("zvReferencedObject", "!zvReferencedObject", finishReferencedObject,
@@ -157,6 +300,30 @@ constinit const zvTypeInfo zvMotionStateTypeInfo("zvMotionState", "!zvMotionStat
                                                  int(sizeof(zvMotionState)));
 constinit const zvTypeInfo zvUFloat8TypeInfo("zvUFloat8", "!zvUFloat8", ZV_NULL, cleanupNothing, ZV_NULL,
                                              int(sizeof(zvUFloat8)));
+
+constinit const zvTypeInfo zvAabbUint32TypeInfo("zvAabbUint32", "!zvAabbUint32", ZV_NULL, cleanupNothing, ZV_NULL,
+                                                int(sizeof(zvAabbUint32)));
+constinit const zvTypeInfo zvAabb16TypeInfo("zvAabb16", "!zvAabb16", ZV_NULL, cleanupNothing, ZV_NULL,
+                                            int(sizeof(zvAabb16)));
+constinit const zvTypeInfo zvFourTransposedPointsfTypeInfo("zvFourTransposedPointsf", "!zvFourTransposedPointsf",
+                                                           ZV_NULL, cleanupNothing, ZV_NULL,
+                                                           int(sizeof(zvFourTransposedPoints)));
+constinit const zvTypeInfo zvColorTypeInfo("zvColor", "!zvColor", ZV_NULL, cleanupNothing, ZV_NULL,
+                                           int(sizeof(zvColor)));
+constinit const zvTypeInfo zvMultiThreadCheckTypeInfo("zvMultiThreadCheck", "!zvMultiThreadCheck", ZV_NULL,
+                                                      cleanupNothing, ZV_NULL, int(sizeof(zvMultiThreadCheck)));
+constinit const zvTypeInfo zvMonitorStreamFrameInfoTypeInfo("zvMonitorStreamFrameInfo", "!zvMonitorStreamFrameInfo",
+                                                            zvMonitorStreamFrameInfo_finishCtor,
+                                                            zvMonitorStreamFrameInfo_cleanup, ZV_NULL,
+                                                            int(sizeof(zvMonitorStreamFrameInfo)));
+constinit const zvTypeInfo zvMonitorStreamStringMapTypeInfo("zvMonitorStreamStringMap", "!zvMonitorStreamStringMap",
+                                                            zvMonitorStreamStringMap_finishCtor,
+                                                            zvMonitorStreamStringMap_cleanup, ZV_NULL,
+                                                            int(sizeof(zvMonitorStreamStringMap)));
+constinit zvTypeInfo zvMonitorStreamColorTableTypeInfo("zvMonitorStreamColorTable", "!zvMonitorStreamColorTable",
+                                                       zvMonitorStreamColorTable_finishCtor,
+                                                       zvMonitorStreamColorTable_cleanup, ZV_NULL,
+                                                       int(sizeof(zvMonitorStreamColorTable)));
 
 const zvClass* zvReferencedObject_staticClass()
 {
@@ -198,6 +365,75 @@ const zvClass* zvMotionState_staticClass()
 {
     return &zvMotionStateClass;
 }
+const zvClass* zvAabbUint32_staticClass()
+{
+    return &zvAabbUint32Class;
+}
+const zvClass* zvAabb16_staticClass()
+{
+    return &zvAabb16Class;
+}
+const zvClass* zvFourTransposedPointsf_staticClass()
+{
+    return &zvFourTransposedPointsfClass;
+}
+const zvClass* zvColor_staticClass()
+{
+    return &zvColorClass;
+}
+const zvClass* zvMultiThreadCheck_staticClass()
+{
+    return &zvMultiThreadCheckClass;
+}
+const zvClass* zvMonitorStreamFrameInfo_staticClass()
+{
+    return &zvMonitorStreamFrameInfoClass;
+}
+const zvClass* zvMonitorStreamStringMap_staticClass()
+{
+    return &zvMonitorStreamStringMapClass;
+}
+const zvClass* zvMonitorStreamStringMapStringMap_staticClass()
+{
+    return &zvMonitorStreamStringMapStringMapClass;
+}
+const zvClass* zvMonitorStreamColorTable_staticClass()
+{
+    return &zvMonitorStreamColorTableClass;
+}
+const zvClass* zvMonitorStreamColorTableColorPair_staticClass()
+{
+    return &zvMonitorStreamColorTableColorPairClass;
+}
+
+void zvMonitorStreamFrameInfo_finishCtor(void*, int) {}
+void zvMonitorStreamFrameInfo_cleanup(void* object)
+{
+    zvCleanupInPlace<zvMonitorStreamFrameInfo>(object);
+}
+void zvMonitorStreamStringMap_finishCtor(void*, int) {}
+void zvMonitorStreamStringMap_cleanup(void* object)
+{
+    zvCleanupInPlace<zvMonitorStreamStringMap>(object);
+}
+void zvMonitorStreamColorTable_finishCtor(void* object, int)
+{
+    finishWithDefaultCtor<zvMonitorStreamColorTable>(object);
+}
+void zvMonitorStreamColorTable_cleanup(void* object)
+{
+    zvCleanupInPlace<zvMonitorStreamColorTable>(object);
+}
+const void* zvMonitorStreamColorTable_getVtable()
+{
+    // A zero-filled temporary: its array owns nothing, so it needs no destructor.
+    alignas(zvMonitorStreamColorTable) unsigned char buf[sizeof(zvMonitorStreamColorTable)];
+    std::memset(buf, 0, sizeof(buf));
+    finishWithDefaultCtor<zvMonitorStreamColorTable>(buf);
+    const void* vtable;
+    std::memcpy(&vtable, buf, sizeof(vtable));
+    return vtable;
+}
 
 namespace
 {
@@ -216,6 +452,14 @@ namespace
                                              &zvUFloat8TypeInfo,
                                              &zvSweptTransformfTypeInfo,
                                              &zvMotionStateTypeInfo,
+                                             &zvAabbUint32TypeInfo,
+                                             &zvAabb16TypeInfo,
+                                             &zvFourTransposedPointsfTypeInfo,
+                                             &zvColorTypeInfo,
+                                             &zvMultiThreadCheckTypeInfo,
+                                             &zvMonitorStreamFrameInfoTypeInfo,
+                                             &zvMonitorStreamStringMapTypeInfo,
+                                             &zvMonitorStreamColorTableTypeInfo,
                                              ZV_NULL};
     // zvBaseObject has no class record: its type info is registered by name only.
     const zvClass* const s_typeInfoClasses[] = {&zvReferencedObjectClass,
@@ -233,6 +477,14 @@ namespace
                                                 &zvUFloat8Class,
                                                 &zvSweptTransformfClass,
                                                 &zvMotionStateClass,
+                                                &zvAabbUint32Class,
+                                                &zvAabb16Class,
+                                                &zvFourTransposedPointsfClass,
+                                                &zvColorClass,
+                                                &zvMultiThreadCheckClass,
+                                                &zvMonitorStreamFrameInfoClass,
+                                                &zvMonitorStreamStringMapClass,
+                                                &zvMonitorStreamColorTableClass,
                                                 ZV_NULL};
     static_assert(ZV_COUNT_OF(s_typeInfos) == ZV_COUNT_OF(s_typeInfoClasses));
 
@@ -260,6 +512,16 @@ namespace
                                         &zvUFloat8Class,
                                         &zvSweptTransformfClass,
                                         &zvMotionStateClass,
+                                        &zvAabbUint32Class,
+                                        &zvAabb16Class,
+                                        &zvFourTransposedPointsfClass,
+                                        &zvColorClass,
+                                        &zvMultiThreadCheckClass,
+                                        &zvMonitorStreamFrameInfoClass,
+                                        &zvMonitorStreamStringMapClass,
+                                        &zvMonitorStreamStringMapStringMapClass,
+                                        &zvMonitorStreamColorTableClass,
+                                        &zvMonitorStreamColorTableColorPairClass,
                                         ZV_NULL};
 
     bool s_typeInfosReady = false;
@@ -284,6 +546,10 @@ void zvBaseClassRegistration::initTypeInfos()
                                    int(sizeof(zvSimpleLocalFrame)));
     zvGeometryTypeInfo.set("zvGeometry", "!zvGeometry", zvGeometry_finishCtor, zvGeometry_cleanup,
                            zvGeometry_getVtable(), int(sizeof(zvGeometry)));
+    zvMonitorStreamColorTableTypeInfo.set("zvMonitorStreamColorTable", "!zvMonitorStreamColorTable",
+                                          zvMonitorStreamColorTable_finishCtor, zvMonitorStreamColorTable_cleanup,
+                                          zvMonitorStreamColorTable_getVtable(),
+                                          int(sizeof(zvMonitorStreamColorTable)));
     s_typeInfosReady = true;
 }
 

@@ -21,9 +21,28 @@ extern zvClass zvQTransformfClass;
 extern zvClass zvUFloat8Class;
 extern zvClass zvSweptTransformfClass;
 extern zvClass zvMotionStateClass;
+extern zvClass zvAabbUint32Class;
+extern zvClass zvAabb16Class;
+extern zvClass zvFourTransposedPointsfClass;
+extern zvClass zvColorClass;
+extern zvClass zvMultiThreadCheckClass;
+extern zvClass zvMonitorStreamFrameInfoClass;
+extern zvClass zvMonitorStreamStringMapClass;
+extern zvClass zvMonitorStreamStringMapStringMapClass;
+extern zvClass zvMonitorStreamColorTableClass;
+extern zvClass zvMonitorStreamColorTableColorPairClass;
 
 extern zvTypeInfo zvBaseObjectTypeInfo;
 extern zvTypeInfo zvReferencedObjectTypeInfo;
+extern const zvTypeInfo zvAabbUint32TypeInfo;
+extern const zvTypeInfo zvAabb16TypeInfo;
+extern const zvTypeInfo zvFourTransposedPointsfTypeInfo;
+extern const zvTypeInfo zvColorTypeInfo;
+extern const zvTypeInfo zvMultiThreadCheckTypeInfo;
+extern const zvTypeInfo zvMonitorStreamFrameInfoTypeInfo;
+extern const zvTypeInfo zvMonitorStreamStringMapTypeInfo;
+/// The virtual table is filled by initTypeInfos.
+extern zvTypeInfo zvMonitorStreamColorTableTypeInfo;
 
 const zvClass* zvReferencedObject_staticClass();
 const zvClass* zvOstream_staticClass();
@@ -35,6 +54,26 @@ const zvClass* zvQTransformf_staticClass();
 const zvClass* zvUFloat8_staticClass();
 const zvClass* zvSweptTransformf_staticClass();
 const zvClass* zvMotionState_staticClass();
+const zvClass* zvAabbUint32_staticClass();
+const zvClass* zvAabb16_staticClass();
+const zvClass* zvFourTransposedPointsf_staticClass();
+const zvClass* zvColor_staticClass();
+const zvClass* zvMultiThreadCheck_staticClass();
+const zvClass* zvMonitorStreamFrameInfo_staticClass();
+const zvClass* zvMonitorStreamStringMap_staticClass();
+const zvClass* zvMonitorStreamStringMapStringMap_staticClass();
+const zvClass* zvMonitorStreamColorTable_staticClass();
+const zvClass* zvMonitorStreamColorTableColorPair_staticClass();
+
+/// Loaded words stay as they are; clean-up releases the heading string.
+void zvMonitorStreamFrameInfo_finishCtor(void* object, int finishFlag);
+void zvMonitorStreamFrameInfo_cleanup(void* object);
+/// Loaded words stay as they are; clean-up releases the entries and the storage the map owns.
+void zvMonitorStreamStringMap_finishCtor(void* object, int finishFlag);
+void zvMonitorStreamStringMap_cleanup(void* object);
+void zvMonitorStreamColorTable_finishCtor(void* object, int finishFlag);
+void zvMonitorStreamColorTable_cleanup(void* object);
+const void* zvMonitorStreamColorTable_getVtable();
 
 namespace zvBaseClassRegistration
 {

@@ -78,6 +78,9 @@ public:
     ZV_FORCE_INLINE zvUint16 getMarkBits() const { return m_markBitStack; }
 
 private:
+    /// The class record's member offsets (base class registration).
+    friend struct zvMultiThreadCheckLayout;
+
     ZV_FORCE_INLINE bool isInactive() const { return (m_markCount & CHECKS_DISABLED) || !s_criticalSection; }
     /// Back to unmarked, releasing the stored stack of the first write mark.
     void setUnmarked();

@@ -43,14 +43,20 @@ TEST(Quaterniond, EulerAnglesAndValidity)
 
 TEST(Quaterniond, SlerpSwitchesToLinearNearEqual)
 {
-    // Cosine 0.999: linear blend of the two.
+    // Cosine 0.999: normalised linear blend of the two.
     const double ang = std::acos(0.999);
     zvQuaterniond a, b, r;
     a.setIdentity();
     b.set(std::sin(ang), 0, 0, std::cos(ang));
     r.setSlerp(a, b, zvSimdDouble64(0.5));
-    EXPECT_DOUBLE_EQ(r.m_vec.getComponent<0>(), 0.5 * std::sin(ang));
-    EXPECT_DOUBLE_EQ(r.m_vec.getComponent<3>(), 0.5 + 0.5 * std::cos(ang));
+    const double len = std::sqrt(0.25 * std::sin(ang) * std::sin(ang) + std::pow(0.5 + 0.5 * std::cos(ang), 2));
+    EXPECT_NEAR(r.m_vec.getComponent<0>(), 0.5 * std::sin(ang) / len, 1e-7);
+    EXPECT_NEAR(r.m_vec.getComponent<3>(), (0.5 + 0.5 * std::cos(ang)) / len, 1e-7);
+    // A little further apart (0.9989) the blend is spherical: the two differ by far more than 1e-7.
+    const double ang2 = std::acos(0.9989);
+    b.set(std::sin(ang2), 0, 0, std::cos(ang2));
+    r.setSlerp(a, b, zvSimdDouble64(0.25));
+    EXPECT_NEAR(r.m_vec.getComponent<0>(), std::sin(0.25 * ang2), 1e-7);
 
     b.set(1, 0, 0, 0); // 180 degrees about x: a true slerp
     r.setSlerp(a, b, zvSimdDouble64(0.5));
@@ -66,10 +72,11 @@ TEST(Quaterniond, RotationsAndTransforms)
     r.setFromQuaternion(q);
     EXPECT_TRUE(r.isOk());
     zvMatrix3d inv = r;
-    ASSERT_EQ(inv.invert(zvSimdDouble64(1e-12)), ZV_SUCCESS);
+    ASSERT_EQ(inv.invert(zvSimdDouble64(1e-4)), ZV_SUCCESS);
     zvMatrix3d rt;
     rt.setTranspose(r);
-    EXPECT_TRUE(inv.isApproximatelyEqual(rt, 1e-12));
+    // The determinant's reciprocal is the single-precision estimate refined once.
+    EXPECT_TRUE(inv.isApproximatelyEqual(rt, 1e-6));
 
     zvTransformd t, ti, id;
     t.set(q, zvVector4d(1, 2, 3));

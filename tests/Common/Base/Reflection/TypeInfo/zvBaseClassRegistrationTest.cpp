@@ -1,8 +1,13 @@
 #include <Common/Base/DebugUtil/TraceStream/zvTraceStream.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Common/Base/Math/Aabb/zvAabb16.h>
 #include <Common/Base/Math/QTransform/zvQTransformf.h>
 #include <Common/Base/Math/SweptTransform/zvMotionState.h>
 #include <Common/Base/Math/Types/zvUFloat8.h>
+#include <Common/Base/Math/Vector/zvFourTransposedPoints.h>
+#include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamColorTable.h>
+#include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamFrameInfo.h>
+#include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamStringMap.h>
 #include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
@@ -11,6 +16,8 @@
 #include <Common/Base/System/Io/OStream/zvOStream.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
 #include <Common/Base/System/Io/Writer/Buffered/zvBufferedStreamWriter.h>
+#include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
+#include <Common/Base/Types/Color/zvColor.h>
 #include <Common/Base/Types/Geometry/LocalFrame/zvLocalFrameGroup.h>
 #include <Common/Base/Types/Geometry/LocalFrame/zvSimpleLocalFrame.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
@@ -22,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -137,6 +145,54 @@ TEST(zvBaseClassRegistration, OffsetsAndSizesComeFromTheCompiler)
         {&zvOstreamClass, sizeof(zvOstream), {}},
         {&zvBufferedStreamWriterClass, sizeof(zvBufferedStreamWriter), {}},
         {&zvArrayStreamWriterClass, sizeof(zvArrayStreamWriter), {}},
+        {&zvAabbUint32Class,
+         sizeof(zvAabbUint32),
+         {{"min", offsetof(zvAabbUint32, m_min)},
+          {"expansionMin", offsetof(zvAabbUint32, m_expansionMin)},
+          {"expansionShift", offsetof(zvAabbUint32, m_expansionShift)},
+          {"max", offsetof(zvAabbUint32, m_max)},
+          {"expansionMax", offsetof(zvAabbUint32, m_expansionMax)},
+          {"shapeKeyByte", offsetof(zvAabbUint32, m_shapeKeyByte)}}},
+        {&zvAabb16Class,
+         sizeof(zvAabb16),
+         {{"min", offsetof(zvAabb16, m_min)},
+          {"key", offsetof(zvAabb16, m_key)},
+          {"max", offsetof(zvAabb16, m_max)},
+          {"key1", offsetof(zvAabb16, m_key1)}}},
+        {&zvFourTransposedPointsfClass,
+         sizeof(zvFourTransposedPoints),
+         {{"vertices", offsetof(zvFourTransposedPoints, m_vertices)}}},
+        {&zvColorClass, sizeof(zvColor), {}},
+        // Private fields: the documented order of four packed words.
+        {&zvMultiThreadCheckClass,
+         sizeof(zvMultiThreadCheck),
+         {{"threadId", 0}, {"stackTraceId", 4}, {"markCount", 8}, {"markBitStack", 10}}},
+        {&zvMonitorStreamFrameInfoClass,
+         sizeof(zvMonitorStreamFrameInfo),
+         {{"heading", offsetof(zvMonitorStreamFrameInfo, m_heading)},
+          {"indexOfTimer0", offsetof(zvMonitorStreamFrameInfo, m_indexOfTimer0)},
+          {"indexOfTimer1", offsetof(zvMonitorStreamFrameInfo, m_indexOfTimer1)},
+          {"absoluteTimeCounter", offsetof(zvMonitorStreamFrameInfo, m_absoluteTimeCounter)},
+          {"timerFactor0", offsetof(zvMonitorStreamFrameInfo, m_timerFactor0)},
+          {"timerFactor1", offsetof(zvMonitorStreamFrameInfo, m_timerFactor1)},
+          {"threadId", offsetof(zvMonitorStreamFrameInfo, m_threadId)},
+          {"frameStreamStart", offsetof(zvMonitorStreamFrameInfo, m_frameStreamStart)},
+          {"frameStreamEnd", offsetof(zvMonitorStreamFrameInfo, m_frameStreamEnd)}}},
+        {&zvMonitorStreamStringMapClass,
+         sizeof(zvMonitorStreamStringMap),
+         {{"map", offsetof(zvMonitorStreamStringMap, m_map)}}},
+        {&zvMonitorStreamStringMapStringMapClass,
+         sizeof(zvMonitorStreamStringMap::StringMap),
+         {{"id", offsetof(zvMonitorStreamStringMap::StringMap, m_id)},
+          {"string", offsetof(zvMonitorStreamStringMap::StringMap, m_string)}}},
+        {&zvMonitorStreamColorTableClass,
+         sizeof(zvMonitorStreamColorTable),
+         {{"colorPairs", offsetof(zvMonitorStreamColorTable, m_colorPairs)},
+          {"defaultColor", offsetof(zvMonitorStreamColorTable, m_defaultColor)}}},
+        {&zvMonitorStreamColorTableColorPairClass,
+         sizeof(zvMonitorStreamColorTable::ColorPair),
+         {{"colorName", offsetof(zvMonitorStreamColorTable::ColorPair, m_colorName)},
+          {"color", offsetof(zvMonitorStreamColorTable::ColorPair, m_color)}}},
     };
     for (const Expected& e : rows)
     {
@@ -153,6 +209,22 @@ TEST(zvBaseClassRegistration, OffsetsAndSizesComeFromTheCompiler)
     }
     EXPECT_EQ(zvTraceStreamTitleClass.getDescribedVersion(), 1);
     EXPECT_EQ(zvTraceStreamTitleClass.getDeclaredMember(0).getCstyleArraySize(), 32);
+    EXPECT_EQ(zvAabbUint32Class.getDeclaredMember(0).getCstyleArraySize(), 3);
+    EXPECT_EQ(zvAabb16Class.getDeclaredMember(2).getCstyleArraySize(), 3);
+    EXPECT_EQ(zvFourTransposedPointsfClass.getDeclaredMember(0).getCstyleArraySize(), 3);
+    EXPECT_EQ(zvMonitorStreamColorTableClass.getParent(), &zvReferencedObjectClass);
+    EXPECT_TRUE(zvMonitorStreamColorTableClass.hasVtable());
+    EXPECT_FALSE(zvMonitorStreamFrameInfoClass.hasVtable());
+
+    // The reflected fields of a live check hold what its accessors report.
+    zvMultiThreadCheck check;
+    const char* bytes = reinterpret_cast<const char*>(&check);
+    zvUint32 threadId;
+    std::memcpy(&threadId, bytes + zvMultiThreadCheckClass.getDeclaredMember(0).getOffset(), 4);
+    EXPECT_EQ(threadId, check.getThreadId());
+    int stackId;
+    std::memcpy(&stackId, bytes + zvMultiThreadCheckClass.getDeclaredMember(1).getOffset(), 4);
+    EXPECT_EQ(stackId, check.getStackTraceId());
 
     // Every listed record reaches its declared members' classes: a table error shows up here.
     for (const zvClass* const* k = zvBaseClassRegistration::getClassList(); *k != ZV_NULL; ++k)
@@ -240,4 +312,80 @@ TEST(zvBaseClassRegistration, FinishedFrameGroupKeepsBorrowedName)
     EXPECT_FALSE(g->m_name.isOwned());
     zvLocalFrameGroup_cleanup(image);
     EXPECT_STREQ(text, "borrowed");
+}
+
+TEST(zvBaseClassRegistration, BufferedWriterReturnsItsRecord)
+{
+    char block[16];
+    zvBufferedStreamWriter* w = new zvBufferedStreamWriter(block, int(sizeof(block)), true);
+    EXPECT_EQ(w->getReflectedClass(), &zvBufferedStreamWriterClass);
+    w->removeReference();
+}
+
+TEST(zvBaseClassRegistration, ColorTableFinishesInPlaceAndIsRegistered)
+{
+    zvVtableClassRegistry vtables;
+    zvTypeInfoRegistry typeInfos;
+    zvDefaultClassNameRegistry names;
+    zvBaseClassRegistration::registerAll(&vtables, &typeInfos, &names);
+    EXPECT_EQ(names.findClass("zvMonitorStreamColorTable"), &zvMonitorStreamColorTableClass);
+    EXPECT_EQ(names.findClass("zvMonitorStreamColorTableColorPair"), &zvMonitorStreamColorTableColorPairClass);
+    EXPECT_EQ(names.findClass("zvMultiThreadCheck"), &zvMultiThreadCheckClass);
+    EXPECT_EQ(typeInfos.findTypeInfo("zvMonitorStreamColorTable")->getVtable(),
+              zvMonitorStreamColorTable_getVtable());
+    EXPECT_EQ(typeInfos.findTypeInfo("zvAabb16"), &zvAabb16TypeInfo);
+    EXPECT_EQ(typeInfos.findTypeInfo("zvMonitorStreamColorTableColorPair"), nullptr) << "record only";
+
+    zvMonitorStreamColorTable* live = new zvMonitorStreamColorTable();
+    EXPECT_EQ(vtables.findClassOfObject(live), &zvMonitorStreamColorTableClass);
+    EXPECT_EQ(*reinterpret_cast<const void* const*>(live), zvMonitorStreamColorTable_getVtable());
+    live->removeReference();
+
+    // A table "loaded" over borrowed pair storage and a borrowed name.
+    static const char name[] = "Physics";
+    zvMonitorStreamColorTable::ColorPair pairs[1];
+    const char* raw = name;
+    std::memcpy(static_cast<void*>(&pairs[0].m_colorName), &raw, sizeof(raw));
+    pairs[0].m_color = 0xFF00FF00u;
+    alignas(zvMonitorStreamColorTable) unsigned char image[sizeof(zvMonitorStreamColorTable)] = {};
+    const zvUint32 word = 0x00000001u; // size half 0: not owned
+    std::memcpy(image + sizeof(void*), &word, 4);
+    zvArrayBase<zvMonitorStreamColorTable::ColorPair> ph(pairs, 1, 1);
+    std::memcpy(image + offsetof(zvMonitorStreamColorTable, m_colorPairs), &ph, sizeof(ph));
+    const zvUint32 fallback = 0xFF123456u;
+    std::memcpy(image + offsetof(zvMonitorStreamColorTable, m_defaultColor), &fallback, 4);
+
+    zvMonitorStreamColorTable_finishCtor(ZV_NULL, 1);
+    zvMonitorStreamColorTableTypeInfo.finishLoadedObject(image, 1);
+    zvMonitorStreamColorTable* loaded = reinterpret_cast<zvMonitorStreamColorTable*>(image);
+    EXPECT_EQ(*reinterpret_cast<const void* const*>(image), zvMonitorStreamColorTable_getVtable());
+    EXPECT_EQ(loaded->m_memSizeAndRefCount, word);
+    EXPECT_EQ(loaded->findColor("Physics"), 0xFF00FF00u);
+    EXPECT_EQ(loaded->findColor("Other"), fallback);
+    zvMonitorStreamColorTableTypeInfo.cleanupLoadedObject(image);
+    EXPECT_STREQ(name, "Physics");
+    ph.m_size = 0;
+    std::memset(static_cast<void*>(&pairs[0].m_colorName), 0, sizeof(raw));
+}
+
+TEST(zvBaseClassRegistration, FrameInfoAndStringMapCleanupReleaseOwnedMembers)
+{
+    // Owned heading and map storage: the checking memory system reports anything not released.
+    alignas(zvMonitorStreamFrameInfo) unsigned char info[sizeof(zvMonitorStreamFrameInfo)];
+    ::new (info) zvMonitorStreamFrameInfo();
+    reinterpret_cast<zvMonitorStreamFrameInfo*>(info)->m_heading = "Frame 7";
+    zvMonitorStreamFrameInfo_finishCtor(info, 1);
+    EXPECT_STREQ(reinterpret_cast<zvMonitorStreamFrameInfo*>(info)->m_heading.cString(), "Frame 7");
+    zvMonitorStreamFrameInfoTypeInfo.cleanupLoadedObject(info);
+
+    alignas(zvMonitorStreamStringMap) unsigned char map[sizeof(zvMonitorStreamStringMap)];
+    zvMonitorStreamStringMap* m = ::new (map) zvMonitorStreamStringMap();
+    zvMonitorStreamStringMap::StringMap e;
+    e.m_id = 0x1234;
+    e.m_string = "label";
+    m->m_map.pushBack(e);
+    e.m_string = ZV_NULL;
+    zvMonitorStreamStringMapTypeInfo.cleanupLoadedObject(map);
+    EXPECT_EQ(zvMonitorStreamFrameInfoClass.getDeclaredMember(3).getEnumClass(),
+              &zvMonitorStreamFrameInfoClass.getDeclaredEnum(0));
 }

@@ -2,6 +2,19 @@
 
 #include <Common/Base/System/Io/Writer/Buffered/zvBufferedStreamWriter.h>
 #include <Common/Base/System/Io/Writer/zvStreamWriter.h>
+#include <Common/Base/Container/String/zvStringBuf.h>
+#include <Common/Base/Container/String/zvStringPtr.h>
+#include <Common/Base/Math/Matrix/zvMatrix3d.h>
+#include <Common/Base/Math/Matrix/zvTransformd.h>
+#include <Common/Base/Math/Matrix/zvTransformf.h>
+#include <Common/Base/Math/Quaternion/zvQuaterniond.h>
+#include <Common/Base/Math/Quaternion/zvQuaternionf.h>
+#include <Common/Base/Math/Vector/zvSimdDouble64.h>
+#include <Common/Base/Math/Vector/zvVector4d.h>
+#include <Common/Base/Math/Vector/zvVector4f.h>
+#include <Common/Base/System/Io/FileSystem/zvFileSystem.h>
+#include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Base/System/Io/Writer/MemoryTrack/zvMemoryTrackStreamWriter.h>
 
 #include <cinttypes>
 #include <clocale>
@@ -186,3 +199,139 @@ zvOstream& zvOstream::writeDouble(double d)
 }
 
 #undef ZV_OSTREAM_FORMAT_
+
+zvOstream::zvOstream(const char* filename) : m_writer(ZV_NULL)
+{
+    zvFileSystem* fs = zvFileSystem::getInstancePtr();
+    if (fs && filename)
+    {
+        m_writer = fs->openWriter(filename, zvFileSystem::OPEN_BUFFERED | zvFileSystem::OPEN_REPLACE_EXISTING);
+    }
+}
+
+zvOstream::zvOstream(zvArray<char, zvContainerHeapAllocator>& array)
+    : m_writer(new zvArrayStreamWriter(&array, zvArrayStreamWriter::ARRAY_BORROW))
+{
+}
+
+zvOstream::zvOstream(zvMemoryTrack* track)
+    : m_writer(new zvMemoryTrackStreamWriter(track, zvMemoryTrackStreamWriter::TRACK_BORROW))
+{
+}
+
+namespace
+{
+    /// Four %f of the largest double need about 1300 characters.
+    constexpr int COMPOSITE_BUFFER_SIZE = zvOstream::PRINTF_BUFFER_SIZE;
+
+    void writeFormatted(zvOstream& os, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    void writeFormatted(zvOstream& os, const char* fmt, ...)
+    {
+        char buf[COMPOSITE_BUFFER_SIZE];
+        va_list args;
+        va_start(args, fmt);
+        {
+            CLocaleScope cLocale;
+            vsnprintf(buf, sizeof(buf), fmt, args);
+        }
+        va_end(args);
+        os.writeText(buf);
+    }
+
+    template <typename V> void writeVectorText(zvOstream& os, const V& v)
+    {
+        writeFormatted(os, "[%g,%g,%g,%g]", double(v.template getComponent<0>()), double(v.template getComponent<1>()),
+                       double(v.template getComponent<2>()), double(v.template getComponent<3>()));
+    }
+
+    template <typename V> void writeQuaternionText(zvOstream& os, const V& v)
+    {
+        writeFormatted(os, "[%f,%f,%f,(%f)]", double(v.template getComponent<0>()),
+                       double(v.template getComponent<1>()), double(v.template getComponent<2>()),
+                       double(v.template getComponent<3>()));
+    }
+
+    template <typename M> void writeMatrixText(zvOstream& os, const M& m)
+    {
+        for (int r = 0; r < 3; ++r)
+        {
+            writeFormatted(os, "|%f,%f,%f|\n", double(m.getElement(r, 0)), double(m.getElement(r, 1)),
+                           double(m.getElement(r, 2)));
+        }
+    }
+} // namespace
+
+zvOstream& zvOstream::writeStringPtr(const zvStringPtr& s)
+{
+    return writeText(s.cString());
+}
+
+zvOstream& zvOstream::writeStringBuf(const zvStringBuf& s)
+{
+    if (!s.cString())
+    {
+        return writeText(ZV_NULL);
+    }
+    write(s.cString(), s.getLength());
+    return *this;
+}
+
+zvOstream& zvOstream::writeSimdFloat(const zvSimdReal& r)
+{
+    return writeFloat(r.getReal());
+}
+
+zvOstream& zvOstream::writeVector4(const zvVector4f& v)
+{
+    writeVectorText(*this, v);
+    return *this;
+}
+
+zvOstream& zvOstream::writeQuaternion(const zvQuaternionf& q)
+{
+    writeQuaternionText(*this, q.getImag());
+    return *this;
+}
+
+zvOstream& zvOstream::writeMatrix3(const zvMatrix3f& m)
+{
+    writeMatrixText(*this, m);
+    return *this;
+}
+
+zvOstream& zvOstream::writeTransform(const zvTransformf& t)
+{
+    writeMatrixText(*this, t.getRotation());
+    writeVectorText(*this, t.getTranslation());
+    return *this;
+}
+
+zvOstream& zvOstream::writeSimdDouble(const zvSimdDouble64& r)
+{
+    return writeDouble(r.getReal());
+}
+
+zvOstream& zvOstream::writeVector4d(const zvVector4d& v)
+{
+    writeVectorText(*this, v);
+    return *this;
+}
+
+zvOstream& zvOstream::writeQuaterniond(const zvQuaterniond& q)
+{
+    writeQuaternionText(*this, q.m_vec);
+    return *this;
+}
+
+zvOstream& zvOstream::writeMatrix3d(const zvMatrix3d& m)
+{
+    writeMatrixText(*this, m);
+    return *this;
+}
+
+zvOstream& zvOstream::writeTransformd(const zvTransformd& t)
+{
+    writeMatrixText(*this, t.m_rotation);
+    writeVectorText(*this, t.m_translation);
+    return *this;
+}

@@ -11,6 +11,21 @@
 #include <type_traits>
 
 class zvStreamWriter;
+class zvStringPtr;
+class zvStringBuf;
+class zvMemoryTrack;
+class zvSimdReal;
+class zvVector4f;
+class zvQuaternionf;
+class zvMatrix3f;
+class zvTransformf;
+class zvSimdDouble64;
+class zvVector4d;
+class zvQuaterniond;
+class zvMatrix3d;
+class zvTransformd;
+template <typename T, typename Allocator> class zvArray;
+struct zvContainerHeapAllocator;
 
 class zvOstream : public zvReferencedObject
 {
@@ -25,6 +40,13 @@ public:
     /// Writes into a fixed memory block; with isString the block is zero-filled
     /// and its last byte stays 0 as the terminator.
     zvOstream(void* memory, int size, bool isString);
+    /// Opens the file through the file system, buffered and replacing an
+    /// existing file; the stream is not ok when the file cannot be opened.
+    explicit zvOstream(const char* filename);
+    /// Appends to the array (borrowed), which stays zero-terminated after the text.
+    explicit zvOstream(zvArray<char, zvContainerHeapAllocator>& array);
+    /// Appends to the track (borrowed).
+    explicit zvOstream(zvMemoryTrack* track);
     ~zvOstream() override;
 
     zvOstream(const zvOstream&) = delete;
@@ -56,6 +78,24 @@ public:
     zvOstream& writeUint64(zvUint64 u);
     zvOstream& writeFloat(float f);
     zvOstream& writeDouble(double d);
+    /// The handle's text; the words 0 and 1 write "(null)".
+    zvOstream& writeStringPtr(const zvStringPtr& s);
+    zvOstream& writeStringBuf(const zvStringBuf& s);
+    /// "%f" of lane 0.
+    zvOstream& writeSimdFloat(const zvSimdReal& r);
+    /// "[x,y,z,w]" with "%g".
+    zvOstream& writeVector4(const zvVector4f& v);
+    /// "[x,y,z,(w)]" with "%f".
+    zvOstream& writeQuaternion(const zvQuaternionf& q);
+    /// Three lines "|r0,r1,r2|\n", one per row.
+    zvOstream& writeMatrix3(const zvMatrix3f& m);
+    /// The rotation's three lines, then the translation as a vector (no line end).
+    zvOstream& writeTransform(const zvTransformf& t);
+    zvOstream& writeSimdDouble(const zvSimdDouble64& r);
+    zvOstream& writeVector4d(const zvVector4d& v);
+    zvOstream& writeQuaterniond(const zvQuaterniond& q);
+    zvOstream& writeMatrix3d(const zvMatrix3d& m);
+    zvOstream& writeTransformd(const zvTransformd& t);
 
     ZV_FORCE_INLINE zvOstream& operator<<(char c) { return writeChar(c); }
     ZV_FORCE_INLINE zvOstream& operator<<(const char* s) { return writeText(s); }
@@ -69,6 +109,18 @@ public:
     ZV_FORCE_INLINE zvOstream& operator<<(zvUint64 u) { return writeUint64(u); }
     ZV_FORCE_INLINE zvOstream& operator<<(float f) { return writeFloat(f); }
     ZV_FORCE_INLINE zvOstream& operator<<(double d) { return writeDouble(d); }
+    ZV_FORCE_INLINE zvOstream& operator<<(const zvStringPtr& s) { return writeStringPtr(s); }
+    ZV_FORCE_INLINE zvOstream& operator<<(const zvStringBuf& s) { return writeStringBuf(s); }
+    ZV_FORCE_INLINE zvOstream& operator<<(const zvSimdReal& r) { return writeSimdFloat(r); }
+    ZV_FORCE_INLINE zvOstream& operator<<(const zvVector4f& v) { return writeVector4(v); }
+    ZV_FORCE_INLINE zvOstream& operator<<(const zvQuaternionf& q) { return writeQuaternion(q); }
+    ZV_FORCE_INLINE zvOstream& operator<<(const zvMatrix3f& m) { return writeMatrix3(m); }
+    ZV_FORCE_INLINE zvOstream& operator<<(const zvTransformf& t) { return writeTransform(t); }
+    ZV_FORCE_INLINE zvOstream& operator<<(const zvSimdDouble64& r) { return writeSimdDouble(r); }
+    ZV_FORCE_INLINE zvOstream& operator<<(const zvVector4d& v) { return writeVector4d(v); }
+    ZV_FORCE_INLINE zvOstream& operator<<(const zvQuaterniond& q) { return writeQuaterniond(q); }
+    ZV_FORCE_INLINE zvOstream& operator<<(const zvMatrix3d& m) { return writeMatrix3d(m); }
+    ZV_FORCE_INLINE zvOstream& operator<<(const zvTransformd& t) { return writeTransformd(t); }
 
     /// The 64-bit integer types that are not zvInt64 / zvUint64 (long long here).
     template <typename T>

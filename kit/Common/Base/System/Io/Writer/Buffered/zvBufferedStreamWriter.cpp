@@ -1,6 +1,7 @@
 #include <Common/Base/System/Io/Writer/Buffered/zvBufferedStreamWriter.h>
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/System/Error/zvError.h>
 
 #include <cstring>
@@ -185,4 +186,9 @@ int zvBufferedStreamWriter::tell() const
         return inner < 0 ? -1 : inner + m_bufSize;
     }
     return m_bufSize;
+}
+
+const zvClass* zvBufferedStreamWriter::getReflectedClass() const
+{
+    return &zvBufferedStreamWriterClass;
 }

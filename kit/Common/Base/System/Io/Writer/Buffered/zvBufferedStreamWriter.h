@@ -35,6 +35,7 @@ public:
     zvResult seek(int offset, int whence) override;
     int tell() const override;
     bool isBuffered() const override { return true; }
+    const zvClass* getReflectedClass() const override;
 
 private:
     /// Writes the buffer to the inner writer; returns the bytes written.
