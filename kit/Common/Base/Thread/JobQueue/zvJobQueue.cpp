@@ -148,6 +148,13 @@ void zvJobQueue::destroySemaphores()
     }
 }
 
+namespace
+{
+    // Raised both for an id outside the threads and for a thread no group covers.
+    const char* const INCOMPLETE_CACHE_GROUPS = "Incomplete thread cache specification. You must specify caches "
+                                                "all threads in a contiguous block up to m_hwSetup.m_numCpuThreads";
+}
+
 bool zvJobQueue::layoutFits(int numCacheGroups, int numCustomJobs, zvBool noSpu) const
 {
     int g = zvMax2(numCacheGroups, 1);
@@ -172,8 +179,7 @@ bool zvJobQueue::layoutFits(int numCacheGroups, int numCustomJobs, zvBool noSpu)
             if (id < 0 || id >= m_hwSetup.m_numCpuThreads)
             {
                 ZV_ASSERT(0x278FF346, false,
-                          "Incomplete thread cache specification. You must specify caches all threads in a "
-                          "contiguous block up to m_hwSetup.m_numCpuThreads");
+                          INCOMPLETE_CACHE_GROUPS);
                 return false;
             }
         }
@@ -217,8 +223,7 @@ void zvJobQueue::updateQueueLayout()
             if (m_threadTypeByWorker[w] == -1)
             {
                 ZV_ASSERT(0x278FF346, false,
-                          "Incomplete thread cache specification. You must specify caches all threads in a "
-                          "contiguous block up to m_hwSetup.m_numCpuThreads");
+                          INCOMPLETE_CACHE_GROUPS);
                 m_threadTypeByWorker[w] = zvInt8(m_cpuCacheQueuesBegin);
             }
         }
