@@ -1,5 +1,6 @@
 #include <Common/Base/Math/Matrix/zvMatrix3d.h>
 #include <Common/Base/Math/Quaternion/zvQuaterniond.h>
+#include <Common/Base/Math/Quaternion/zvQuaternionUtild.h>
 
 #include <cmath>
 #include <initializer_list>
@@ -419,16 +420,7 @@ void zvMatrix3d::diagonalizeSymmetricUnchecked(zvMatrix3d& eigenVectors, zvVecto
 
 void zvRotationd::setFromQuaternion(const zvQuaterniond& q)
 {
-    ZV_ASSERT(0x1FF88F0E, q.isOk() && q.isNormalized(), "zvQuaterniond not normalized/invalid!");
-    const zvDouble64 x = q.m_vec.getComponent<0>(), y = q.m_vec.getComponent<1>(), z = q.m_vec.getComponent<2>(),
-                     w = q.m_vec.getComponent<3>();
-    const zvDouble64 x2 = x + x, y2 = y + y, z2 = z + z;
-    const zvDouble64 xx = x * x2, yy = y * y2, zz = z * z2;
-    const zvDouble64 xy = x * y2, xz = x * z2, yz = y * z2;
-    const zvDouble64 wx = w * x2, wy = w * y2, wz = w * z2;
-    m_col0.set(1.0 - (yy + zz), xy + wz, xz - wy, 0.0);
-    m_col1.set(xy - wz, 1.0 - (xx + zz), yz + wx, 0.0);
-    m_col2.set(xz + wy, yz - wx, 1.0 - (xx + yy), 0.0);
+    zvVector4Util::convertQuaternionToRotation(q, *this);
 }
 
 void zvRotationd::setAxisAngle(const zvVector4d& axis, zvSimdDouble64 angle)

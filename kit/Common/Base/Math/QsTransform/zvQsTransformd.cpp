@@ -1,5 +1,6 @@
 #include <Common/Base/Math/QsTransform/zvQsTransformd.h>
 #include <Common/Base/Math/Matrix/zvTransformd.h>
+#include <Common/Base/Math/Matrix/zvMatrix4d.h>
 #include <Common/Base/Math/QTransform/zvQTransformd.h>
 
 void zvQsTransformd::setFromTransformNoScale(const zvTransformd& t)
@@ -70,6 +71,30 @@ bool zvQsTransformd::isApproximatelyEqual(const zvQsTransformd& b, zvDouble64 ep
 bool zvQsTransformd::isOk(zvDouble64 eps) const
 {
     return m_translation.isOk<3>() && m_scale.isOk<3>() && m_rotation.isNormalized(eps);
+}
+
+bool zvQsTransformd::setFromMatrix4(const zvMatrix4d& m)
+{
+    zvMatrix4Util::Decompositiond d;
+    zvMatrix4Util::decompose(m, d);
+    m_translation = d.m_translation;
+    m_rotation = d.m_rotation;
+    m_scale = d.m_scale;
+    return !d.m_hasSkew;
+}
+
+bool zvQsTransformd::setFromMatrix4(const zvDouble64* p)
+{
+    zvMatrix4d m;
+    m.set4x4ColumnMajor(p);
+    return setFromMatrix4(m);
+}
+
+bool zvQsTransformd::setFromMatrix4(const zvFloat32* p)
+{
+    zvMatrix4d m;
+    m.assignAligned(p);
+    return setFromMatrix4(m);
 }
 
 void zvQsTransformd::renormalizeBatch(zvQsTransformd* poses, const zvDouble64* weights, int n)

@@ -7,6 +7,7 @@
 
 class zvTransformd;
 class zvQTransformd;
+class zvMatrix4d;
 
 class zvQsTransformd
 {
@@ -47,6 +48,12 @@ public:
     bool isApproximatelyEqual(const zvQsTransformd& b, zvDouble64 eps = 0.0010000000474974513) const;
     /// Translation and scale x, y, z not NaN and the rotation normalised within eps.
     bool isOk(zvDouble64 eps = 0.0010000000474974513) const;
+    /// Decomposition of a 4x4 matrix (zvMatrix4Util::decompose); true when it has no skew.
+    /// A matrix with skew still gives a pose; only the result reports it.
+    bool setFromMatrix4(const zvMatrix4d& m);
+    /// The same from sixteen column-major doubles (32-byte aligned) or floats (16-byte aligned).
+    bool setFromMatrix4(const zvDouble64* m);
+    bool setFromMatrix4(const zvFloat32* m);
     /// Blend normalisation: translation and scale times 1/weight, rotations normalised.
     static void renormalizeBatch(zvQsTransformd* poses, const zvDouble64* weights, int n);
     static void renormalizeBatchUniform(zvQsTransformd* poses, zvDouble64 totalWeight, int n);

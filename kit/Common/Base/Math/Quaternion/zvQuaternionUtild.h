@@ -2,15 +2,17 @@
 
 // Double-precision members of the quaternion and vector utilities.
 
+#include <Common/Base/Math/Matrix/zvMatrix3d.h>
 #include <Common/Base/Math/Quaternion/zvQuaterniond.h>
-
-class zvMatrix3d;
 
 namespace zvQuaternion
 {
     /// The shortest-arc rotation taking the unit direction from to the unit direction to.
     void setShortestRotation(const zvVector4d& from, const zvVector4d& to, zvQuaterniond& out);
-    ZV_FORCE_INLINE zvSimdDouble64 getAngle(const zvQuaterniond& q) { return q.getAngle(); }
+    ZV_FORCE_INLINE zvSimdDouble64 getAngle(const zvQuaterniond& q)
+    {
+        return q.getAngle();
+    }
 } // namespace zvQuaternion
 
 namespace zvVector4Util
@@ -23,4 +25,8 @@ namespace zvVector4Util
     void rotatePoints(const zvMatrix3d& r, const zvVector4d* in, int n, zvVector4d* out);
     /// R^T * v for n vectors; n <= 0 asserts.
     void rotateInversePoints(const zvMatrix3d& r, const zvVector4d* in, int n, zvVector4d* out);
+    /// The rotation matrix of a unit quaternion (w lanes 0); asserts a NaN or non-unit quaternion.
+    ZV_FORCE_INLINE void convertQuaternionToRotation(const zvQuaterniond& q, zvMatrix3d& out);
 } // namespace zvVector4Util
+
+#include <Common/Base/Math/Vector/Sse/zvSseVector4Util_D.inl>

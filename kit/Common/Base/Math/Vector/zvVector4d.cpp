@@ -7,6 +7,19 @@
 
 void initVectorConstantsDouble() {}
 
+const zvQuadDoubleConstant& zvGetVectorConstantDoubleChecked(int k)
+{
+    ZV_ASSERT(0x2771FAA0, k > ZV_QUADREAL_BEGIN && k < ZV_QUADREAL_END, "unknown vector constant");
+    if (k <= ZV_QUADREAL_BEGIN || k >= ZV_QUADREAL_END)
+        return g_vectorConstantsDouble[0];
+    return g_vectorConstantsDouble[k];
+}
+
+const zvVector4d& zvVector4d::getConstant(int k)
+{
+    return *reinterpret_cast<const zvVector4d*>(&zvGetVectorConstantDoubleChecked(k));
+}
+
 void zvVector4d::set(const zvVector4f& v)
 {
     m_xy = _mm_cvtps_pd(v.m_quad);
@@ -70,7 +83,6 @@ void zvVector4d::setTransformedInversePosQs(const zvQsTransformd& t, const zvVec
     zvVector4d r;
     t.m_rotation.rotateInverseDirection(d, r);
     zvVector4d inv;
-    inv.m_xy = zvSseMathD::reciprocalFast(t.m_scale.m_xy);
-    inv.m_zw = zvSseMathD::reciprocalFast(t.m_scale.m_zw);
+    inv.setReciprocal<ZV_ACCURACY_FAST, ZV_DIV_UNCHECKED>(t.m_scale);
     setMul(inv, r);
 }
