@@ -4,15 +4,14 @@
 // build finds Bullet.
 
 #include <Support/BenchSupport.h>
+#include <Support/BroadPhaseWalk.h>
 
 #include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 #if defined(ZV_BENCH_HAVE_BULLET)
@@ -24,57 +23,8 @@
 
 namespace
 {
-    constexpr int NUM_BOXES = 10000;
-    constexpr int NUM_FRAMES = 32;
-    constexpr float WORLD = 25.0f;
+    using namespace zvBench::BroadPhaseWalk;
 
-    /// Box positions of NUM_FRAMES steps of a seeded random walk, played
-    /// forwards and backwards so the motion stays continuous.
-    struct Walk
-    {
-        Walk()
-        {
-            std::mt19937 rng(77);
-            std::uniform_real_distribution<float> pos(-WORLD + 2, WORLD - 3);
-            std::uniform_real_distribution<float> ext(0.3f, 1.2f);
-            std::uniform_real_distribution<float> step(-0.08f, 0.08f);
-            frames.assign(NUM_FRAMES, std::vector<zvAabb>(NUM_BOXES));
-            for (int i = 0; i < NUM_BOXES; i++)
-            {
-                float p[3] = {pos(rng), pos(rng), pos(rng)};
-                const float e[3] = {ext(rng), ext(rng), ext(rng)};
-                for (int f = 0; f < NUM_FRAMES; f++)
-                {
-                    frames[f][i] =
-                        zvAabb(zvVector4f(p[0], p[1], p[2]), zvVector4f(p[0] + e[0], p[1] + e[1], p[2] + e[2]));
-                    for (float& c : p)
-                    {
-                        c = std::fmin(std::fmax(c + step(rng), -WORLD + 1), WORLD - 2);
-                    }
-                }
-            }
-        }
-        const std::vector<zvAabb>& frame(int64_t step) const
-        {
-            const int k = int(step % (2 * NUM_FRAMES - 2));
-            return frames[k < NUM_FRAMES ? k : 2 * NUM_FRAMES - 2 - k];
-        }
-        std::vector<std::vector<zvAabb>> frames;
-    };
-
-    const Walk& walk()
-    {
-        static Walk w;
-        return w;
-    }
-
-    void setGrid(zvpBroadPhase& bp)
-    {
-        const float ext = 2 * WORLD;
-        zvVector4f lo(WORLD, WORLD, WORLD, 0), scale(0x7FFE0000 / ext, 0x7FFE0000 / ext, 0x7FFE0000 / ext, 0);
-        zvVector4f hi(WORLD + ext / 0x7FFE0000, WORLD + ext / 0x7FFE0000, WORLD + ext / 0x7FFE0000, 0);
-        bp.set32BitOffsetAndScale(lo, hi, scale);
-    }
 
     struct Sweep
     {
@@ -141,28 +91,6 @@ namespace
     }
     BENCHMARK(BM_SweepChurn)->Unit(benchmark::kMicrosecond);
 
-    struct CountCollector : public zvpBroadPhaseCastCollector
-    {
-        zvReal addBroadPhaseHandle(const zvpBroadPhaseHandle*, int) override
-        {
-            m_count++;
-            return 1.0f;
-        }
-        int m_count = 0;
-    };
-
-    std::vector<zvVector4f> rayTargets()
-    {
-        std::mt19937 rng(5);
-        std::uniform_real_distribution<float> pos(-WORLD + 1, WORLD - 1);
-        std::vector<zvVector4f> to(1000);
-        for (zvVector4f& t : to)
-        {
-            t.set(pos(rng), pos(rng), pos(rng), 0);
-        }
-        return to;
-    }
-
     void BM_SweepRays(benchmark::State& state)
     {
         Sweep s;
@@ -182,11 +110,6 @@ namespace
     BENCHMARK(BM_SweepRays)->Unit(benchmark::kMicrosecond);
 
 #if defined(ZV_BENCH_HAVE_BULLET)
-    btVector3 toBt(const zvVector4f& v)
-    {
-        return btVector3(v.getComponent<0>(), v.getComponent<1>(), v.getComponent<2>());
-    }
-
     struct BtWorld
     {
         explicit BtWorld(bool sweep)

@@ -39,6 +39,8 @@ public:
     static void replaceInstance(zvReferencedObjectLock* lock);
     static ZV_FORCE_INLINE zvReferencedObjectLock& getInstance() { return *s_instance; }
     static ZV_FORCE_INLINE zvReferencedObjectLock* getInstancePtr() { return s_instance; }
+    /// The instance pointer itself, for the singleton list.
+    static ZV_FORCE_INLINE zvReferencedObjectLock** getInstanceSlot() { return &s_instance; }
 
     /// Stored and reported only; locking does not depend on it.
     LockMode m_lockMode;

@@ -4,21 +4,32 @@
 
 constinit zvSingletonInitNode* zvSingletonInitNode::s_head = ZV_NULL;
 
-zvSingletonInitNode::zvSingletonInitNode(const char* name, CreateFunction createFunc, void** instanceSlot)
-    : m_name(name), m_createFunc(createFunc), m_next(ZV_NULL), m_value(instanceSlot)
-{
-    pushFront(s_head);
-}
-
-zvSingletonInitNode::zvSingletonInitNode(const char* name, CreateFunction createFunc, void** instanceSlot, bool)
-    : m_name(name), m_createFunc(createFunc), m_next(ZV_NULL), m_value(instanceSlot)
-{
-}
-
 void zvSingletonInitNode::pushFront(zvSingletonInitNode*& head)
 {
     m_next = head;
     head = this;
+}
+
+bool zvSingletonInitNode::link(zvSingletonInitNode*& head)
+{
+    if (isOnList(head, this))
+    {
+        return false;
+    }
+    pushFront(head);
+    return true;
+}
+
+bool zvSingletonInitNode::isOnList(const zvSingletonInitNode* list, const zvSingletonInitNode* node)
+{
+    for (; list != ZV_NULL; list = list->m_next)
+    {
+        if (list == node)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 zvSingletonInitNode* zvSingletonInitNode::findByName(zvSingletonInitNode* list, const char* name)

@@ -11,12 +11,26 @@ public:
     /// Returns the new instance, or null while a singleton it needs is missing.
     typedef zvReferencedObject* (*CreateFunction)();
 
-    /// Pushes the node at the head of the singleton list.
-    zvSingletonInitNode(const char* name, CreateFunction createFunc, void** instanceSlot);
-    /// A node that is not linked into any list; pushFront links it.
-    zvSingletonInitNode(const char* name, CreateFunction createFunc, void** instanceSlot, bool unlinked);
+    /// Nodes are constant data: constructing one links nothing, so a node at
+    /// namespace scope costs no start-up code. link() puts it on a list.
+    constexpr zvSingletonInitNode(const char* name, CreateFunction createFunc, void** instanceSlot)
+        : m_name(name), m_createFunc(createFunc), m_next(ZV_NULL), m_value(instanceSlot)
+    {
+    }
+    constexpr zvSingletonInitNode(const char* name, CreateFunction createFunc, void** instanceSlot, bool)
+        : m_name(name), m_createFunc(createFunc), m_next(ZV_NULL), m_value(instanceSlot)
+    {
+    }
 
+    /// Pushes the node at the head of the list, on it or not.
     void pushFront(zvSingletonInitNode*& head);
+    /// Pushes the node at the head unless it is on the list already (pushing
+    /// a listed node again would close a cycle); true when it was pushed.
+    bool link(zvSingletonInitNode*& head);
+    ZV_FORCE_INLINE bool link() { return link(s_head); }
+
+    /// True when node is reached from list.
+    static bool isOnList(const zvSingletonInitNode* list, const zvSingletonInitNode* node);
 
     /// Exact text compare; null when no node has the name.
     static zvSingletonInitNode* findByName(zvSingletonInitNode* list, const char* name);

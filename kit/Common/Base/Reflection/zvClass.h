@@ -145,7 +145,14 @@ static_assert(sizeof(zvClass) == 80, "zvClass layout (64-bit)");
 
 /// Byte offset of a member as the compiler lays it out. Files that describe
 /// classes with a virtual table silence -Winvalid-offsetof around their tables.
-#define ZV_REFLECT_OFFSET(CLASS, MEMBER) zvUint16(offsetof(CLASS, MEMBER))
+#define ZV_REFLECT_OFFSET(CLASS, MEMBER) zvReflectOffset16<offsetof(CLASS, MEMBER)>()
+
+/// A member offset that does not fit the record's 16-bit field fails the build.
+template <size_t OFFSET> constexpr zvUint16 zvReflectOffset16()
+{
+    static_assert(OFFSET <= 0xFFFF, "member offset does not fit the 16-bit offset field");
+    return zvUint16(OFFSET);
+}
 
 /// One row of a static member table.
 #define ZV_REFLECT_MEMBER(NAME, CLASS_PTR, ENUM_PTR, TYPE, SUBTYPE, ARRAY_SIZE, FLAGS, OFFSET)                         \

@@ -6,8 +6,8 @@ void zvTypeInfo::set(const char* typeName, const char* scopedName, FinishLoadedO
 {
     m_typeName = typeName;
     m_scopedName = scopedName;
-    m_finishObjectFunction = finish;
-    m_cleanupObjectFunction = cleanup;
+    m_finishLoadedObjectFunction = finish;
+    m_cleanupLoadedObjectFunction = cleanup;
     m_vtable = vtable;
     m_size = size;
 }
@@ -30,17 +30,17 @@ void zvTypeInfo::finishLoadedObject(void* object, int finishFlag) const
 
 void zvTypeInfo::finishLoadedObjectNoTrack(void* object, int finishFlag) const
 {
-    if (m_finishObjectFunction != ZV_NULL)
+    if (m_finishLoadedObjectFunction != ZV_NULL)
     {
-        m_finishObjectFunction(object, finishFlag);
+        m_finishLoadedObjectFunction(object, finishFlag);
     }
 }
 
 void zvTypeInfo::cleanupLoadedObject(void* object) const
 {
-    if (m_cleanupObjectFunction != ZV_NULL)
+    if (m_cleanupLoadedObjectFunction != ZV_NULL)
     {
-        m_cleanupObjectFunction(object);
+        m_cleanupLoadedObjectFunction(object);
     }
     if (zvMemoryTracker* tracker = zvMemoryTracker::getInstancePtr())
     {

@@ -13,8 +13,8 @@ public:
 
     constexpr zvTypeInfo(const char* typeName, const char* scopedName, FinishLoadedObjectFunction finish,
                          CleanupLoadedObjectFunction cleanup, const void* vtable, int size)
-        : m_typeName(typeName), m_scopedName(scopedName), m_finishObjectFunction(finish),
-          m_cleanupObjectFunction(cleanup), m_vtable(vtable), m_size(size)
+        : m_typeName(typeName), m_scopedName(scopedName), m_finishLoadedObjectFunction(finish),
+          m_cleanupLoadedObjectFunction(cleanup), m_vtable(vtable), m_size(size)
     {
     }
 
@@ -28,8 +28,8 @@ public:
     ZV_FORCE_INLINE const char* getScopedNameRaw() const { return m_scopedName; }
     ZV_FORCE_INLINE const void* getVtable() const { return m_vtable; }
     ZV_FORCE_INLINE int getSize() const { return m_size; }
-    ZV_FORCE_INLINE bool hasFinishFunction() const { return m_finishObjectFunction != ZV_NULL; }
-    ZV_FORCE_INLINE bool hasCleanupFunction() const { return m_cleanupObjectFunction != ZV_NULL; }
+    ZV_FORCE_INLINE bool hasFinishFunction() const { return m_finishLoadedObjectFunction != ZV_NULL; }
+    ZV_FORCE_INLINE bool hasCleanupFunction() const { return m_cleanupLoadedObjectFunction != ZV_NULL; }
     ZV_FORCE_INLINE bool isVirtual() const { return m_vtable != ZV_NULL; }
 
     /// Finishes the object, then reports it to the installed memory tracker.
@@ -40,8 +40,8 @@ public:
 
     const char* m_typeName;
     const char* m_scopedName;
-    FinishLoadedObjectFunction m_finishObjectFunction;
-    CleanupLoadedObjectFunction m_cleanupObjectFunction;
+    FinishLoadedObjectFunction m_finishLoadedObjectFunction;
+    CleanupLoadedObjectFunction m_cleanupLoadedObjectFunction;
     const void* m_vtable;
     zvInt32 m_size;
 };

@@ -6,7 +6,7 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Object/zvReferencedObjectLock.h>
-#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Hardware/zvHardwareInfo.h>
 #include <Common/Base/System/Io/Platform/Posix/zvPosixFileSystem.h>
@@ -20,46 +20,7 @@ namespace
     bool s_initialized = false;
     zvBaseSystem::ProductFeaturesFunction s_productFeatures = ZV_NULL;
 
-    zvReferencedObject* createDummySingleton()
-    {
-        return new zvDummySingleton();
-    }
-
-    zvSingletonInitNode s_dummyNode("zvDummySingleton", createDummySingleton,
-                                    reinterpret_cast<void**>(&zvSingleton<zvDummySingleton>::s_instance), true);
-    zvSingletonInitNode s_hardwareInfoNode("zvHardwareInfo", zvHardwareInfo::create,
-                                           reinterpret_cast<void**>(&zvSingleton<zvHardwareInfo>::s_instance), true);
-    // Installed by init itself; listed so that other modules can share it.
-    zvSingletonInitNode s_fileSystemNode("zvFileSystem", ZV_NULL,
-                                         reinterpret_cast<void**>(&zvSingleton<zvFileSystem>::s_instance), true);
-    zvSingletonInitNode s_traceStreamNode("zvTraceStream", zvTraceStream::create,
-                                          reinterpret_cast<void**>(&zvSingleton<zvTraceStream>::s_instance), true);
-
-    bool isOnList(const zvSingletonInitNode* list, const zvSingletonInitNode* node)
-    {
-        for (; list != ZV_NULL; list = list->m_next)
-        {
-            if (list == node)
-            {
-                return true;
-            }
-        }
-        return false;
-    }
 } // namespace
-
-void zvBaseSystem::registerBaseSingletons()
-{
-    zvSingletonInitNode* nodes[] = {&s_traceStreamNode, &s_hardwareInfoNode, &s_fileSystemNode, &s_dummyNode};
-    for (zvSingletonInitNode* n : nodes)
-    {
-        if (!isOnList(zvSingletonInitNode::s_head, n))
-        {
-            n->pushFront(zvSingletonInitNode::s_head);
-        }
-    }
-    zvBaseClassRegistration::registerSingletons();
-}
 
 zvResultEnum zvBaseSystem::init(zvMemoryRouter* memoryRouter, zvErrorReportFunction errorReportFunction,
                                 void* errorReportObject)
@@ -73,9 +34,10 @@ zvResultEnum zvBaseSystem::init(zvMemoryRouter* memoryRouter, zvErrorReportFunct
     zvFileSystem::replaceInstance(new zvPosixFileSystem());
     zvError::replaceInstance(new zvDefaultError(errorReportFunction, errorReportObject));
 
-    registerBaseSingletons();
+    // The module's registration (zvModuleRegistration::registerModule) has
+    // filled the singleton list and the static lists before this call.
     initSingletons();
-    zvBaseClassRegistration::registerWithSingletons();
+    zvStaticRegistration::fillRegistrySingletons();
     if (zvDummySingleton* dummy = zvSingleton<zvDummySingleton>::getInstancePtr())
     {
         dummy->doNothing();

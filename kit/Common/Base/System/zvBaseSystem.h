@@ -19,7 +19,9 @@ public:
 
 namespace zvBaseSystem
 {
-    /// Process start; only the first call acts.
+    /// Process start; only the first call acts. The module's registration
+    /// (zvModuleRegistration::registerModule) must have run: with an empty
+    /// singleton list init reports it and stops.
     zvResultEnum init(zvMemoryRouter* memoryRouter, zvErrorReportFunction errorReportFunction,
                       void* errorReportObject = ZV_NULL);
     /// Process end; only acts after init.
@@ -29,9 +31,6 @@ namespace zvBaseSystem
     /// Per-thread start and end for threads other than the main thread.
     zvResultEnum initThread(zvMemoryRouter* memoryRouter);
     zvResultEnum quitThread();
-
-    /// Puts the base library's own singletons on the list (once).
-    void registerBaseSingletons();
 
     /// Creates every singleton of the list that is not yet set, retrying those
     /// whose creation needs another; a cycle is reported and ends the creation.

@@ -1,4 +1,5 @@
 #include <Common/Base/System/zvBaseSystem.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/DebugUtil/TraceStream/zvTraceStream.h>
@@ -184,6 +185,7 @@ TEST(zvBaseSystemDeathTest, InitAndQuitAreIdempotent)
             zvMemoryRouter* router = zvMemoryRouter::getInstancePtr();
             zvMemoryRouter::setThreadRouter(ZV_NULL);
             zvBaseSystem::setProductFeaturesFunction(productFeatures);
+            zvModuleRegistration::registerModule();
             check(zvBaseSystem::quit() == ZV_SUCCESS, "quit before init");
             check(!zvBaseSystem::isInitialized(), "not initialised");
             check(zvBaseSystem::init(router, silentReport) == ZV_SUCCESS, "init");

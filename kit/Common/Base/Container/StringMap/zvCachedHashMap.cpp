@@ -1,6 +1,7 @@
 #include <Common/Base/Container/StringMap/zvCachedHashMap.h>
 
 #include <Common/Base/Container/String/zvString.h>
+#include <Common/Base/Memory/Tracker/Default/zvDefaultMemoryTrackerAllocator.h>
 #include <Common/Base/System/Error/zvError.h>
 
 #include <cstring>
@@ -387,6 +388,12 @@ template <> const char* zvCachedHashMap<zvStringMapOperations, zvContainerDebugA
     return "zvCachedHashMap<struct zvStringMapOperations,struct zvContainerDebugAllocator>::getTypeIdentifier";
 }
 
+template <> const char* zvCachedHashMap<zvStringMapOperations, zvDefaultMemoryTrackerAllocator>::getTypeIdentifier()
+{
+    return "zvCachedHashMap<struct zvStringMapOperations,struct zvDefaultMemoryTrackerAllocator>::getTypeIdentifier";
+}
+
 template class zvCachedHashMap<zvStringMapOperations, zvContainerHeapAllocator>;
 template class zvCachedHashMap<zvStringMapOperations, zvContainerTempAllocator>;
 template class zvCachedHashMap<zvStringMapOperations, zvContainerDebugAllocator>;
+template class zvCachedHashMap<zvStringMapOperations, zvDefaultMemoryTrackerAllocator>;

@@ -12,4 +12,7 @@ public:
     /// (bufferSize bytes, always NUL-terminated, truncated to fit). A name
     /// without "::" asserts and writes the empty string.
     static void getClassName(const char* functionName, char* buffer, int bufferSize);
+    /// As getClassName, but false (and the empty string) when the name has no
+    /// "::" or the class name does not fit bufferSize bytes with its NUL.
+    static bool tryGetClassName(const char* functionName, char* buffer, int bufferSize);
 };

@@ -1,4 +1,5 @@
 #include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamColorTable.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 
 #include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamAnalyzer.h>
 
@@ -65,4 +66,9 @@ void zvMonitorStreamColorTable::setupDefaultColors()
     {
         addColor(row.m_name, row.m_color);
     }
+}
+
+const zvClass* zvMonitorStreamColorTable::getReflectedClass() const
+{
+    return &zvMonitorStreamColorTableClass;
 }

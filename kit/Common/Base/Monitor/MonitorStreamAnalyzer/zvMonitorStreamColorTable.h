@@ -20,6 +20,7 @@ public:
     };
 
     zvMonitorStreamColorTable() {}
+    const zvClass* getReflectedClass() const override;
 
     /// Appends a pair with a copy of name.
     void addColor(const char* name, zvUint32 color);

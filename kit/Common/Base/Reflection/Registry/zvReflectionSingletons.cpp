@@ -6,34 +6,17 @@
 namespace
 {
     zvSingletonInitNode s_classNameNode("zvDefaultClassNameRegistry", zvDefaultClassNameRegistry::create,
-                                        reinterpret_cast<void**>(&zvSingleton<zvDefaultClassNameRegistry>::s_instance),
-                                        true);
+                                        reinterpret_cast<void**>(&zvSingleton<zvDefaultClassNameRegistry>::s_instance));
     zvSingletonInitNode s_typeInfoNode("zvTypeInfoRegistry", zvTypeInfoRegistry::create,
-                                       reinterpret_cast<void**>(&zvSingleton<zvTypeInfoRegistry>::s_instance), true);
+                                       reinterpret_cast<void**>(&zvSingleton<zvTypeInfoRegistry>::s_instance));
     zvSingletonInitNode s_vtableNode("zvVtableClassRegistry", zvVtableClassRegistry::create,
-                                     reinterpret_cast<void**>(&zvSingleton<zvVtableClassRegistry>::s_instance), true);
+                                     reinterpret_cast<void**>(&zvSingleton<zvVtableClassRegistry>::s_instance));
 
-    bool isOnList(const zvSingletonInitNode* list, const zvSingletonInitNode* node)
-    {
-        for (; list != ZV_NULL; list = list->m_next)
-        {
-            if (list == node)
-            {
-                return true;
-            }
-        }
-        return false;
-    }
 } // namespace
 
 void zvReflectionSingletons::registerSingletons()
 {
-    zvSingletonInitNode* nodes[] = {&s_vtableNode, &s_typeInfoNode, &s_classNameNode};
-    for (zvSingletonInitNode* n : nodes)
-    {
-        if (!isOnList(zvSingletonInitNode::s_head, n))
-        {
-            n->pushFront(zvSingletonInitNode::s_head);
-        }
-    }
+    s_classNameNode.link();
+    s_typeInfoNode.link();
+    s_vtableNode.link();
 }

@@ -6,6 +6,7 @@
 
 namespace zvReflectionSingletons
 {
-    /// Links the three registry nodes at the head of the singleton list (once).
+    /// Links the class-name, type-info and virtual-table registry nodes, in that
+    /// order, at the head of the singleton list (each once).
     void registerSingletons();
 } // namespace zvReflectionSingletons

@@ -1,4 +1,6 @@
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Container/String/zvStringObject.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
 #include <Common/Base/DebugUtil/TraceStream/zvTraceStream.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/Aabb/zvAabb16.h>
@@ -12,7 +14,6 @@
 #include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamStringMap.h>
 #include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
-#include <Common/Base/Reflection/Registry/zvReflectionSingletons.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
@@ -130,14 +131,22 @@ namespace
         ZV_REFLECT_MEMBER("vertices", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 3, 0,
                           ZV_REFLECT_OFFSET(zvFourTransposedPoints, m_vertices)),
     };
+    typedef zvMultiThreadCheck Mtc;
+    constexpr zvClassEnum::Item s_accessTypeItems[] = {{Mtc::ACCESS_IGNORE, "ZV_ACCESS_IGNORE"},
+                                                       {Mtc::ACCESS_RO, "ZV_ACCESS_RO"},
+                                                       {Mtc::ACCESS_RW, "ZV_ACCESS_RW"}};
+    constexpr zvClassEnum::Item s_readModeItems[] = {{Mtc::THIS_OBJECT_ONLY, "THIS_OBJECT_ONLY"},
+                                                     {Mtc::RECURSIVE, "RECURSIVE"}};
+    constexpr zvClassEnum s_multiThreadCheckEnums[] = {{"AccessType", s_accessTypeItems, 3, ZV_NULL, 0},
+                                                       {"ReadMode", s_readModeItems, 2, ZV_NULL, 0}};
     constexpr zvClassMember s_multiThreadCheckMembers[] = {
-        ZV_REFLECT_MEMBER("threadId", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
+        ZV_REFLECT_MEMBER("threadId", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
                           zvMultiThreadCheckLayout::threadId),
-        ZV_REFLECT_MEMBER("stackTraceId", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
+        ZV_REFLECT_MEMBER("stackTraceId", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
                           zvMultiThreadCheckLayout::stackTraceId),
-        ZV_REFLECT_MEMBER("markCount", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
+        ZV_REFLECT_MEMBER("markCount", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
                           zvMultiThreadCheckLayout::markCount),
-        ZV_REFLECT_MEMBER("markBitStack", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
+        ZV_REFLECT_MEMBER("markBitStack", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
                           zvMultiThreadCheckLayout::markBitStack),
     };
 
@@ -155,7 +164,7 @@ namespace
                           ZV_REFLECT_OFFSET(FrameInfo, m_indexOfTimer0)),
         ZV_REFLECT_MEMBER("indexOfTimer1", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
                           ZV_REFLECT_OFFSET(FrameInfo, m_indexOfTimer1)),
-        ZV_REFLECT_MEMBER("absoluteTimeCounter", ZV_NULL, &s_frameInfoEnums[0], TYPE_ENUM, TYPE_INT32, 0, 0,
+        ZV_REFLECT_MEMBER("absoluteTimeCounter", ZV_NULL, &s_frameInfoEnums[0], TYPE_ENUM, TYPE_UINT32, 0, 0,
                           ZV_REFLECT_OFFSET(FrameInfo, m_absoluteTimeCounter)),
         ZV_REFLECT_MEMBER("timerFactor0", ZV_NULL, ZV_NULL, TYPE_REAL, TYPE_VOID, 0, 0,
                           ZV_REFLECT_OFFSET(FrameInfo, m_timerFactor0)),
@@ -235,8 +244,7 @@ namespace
     }
 } // namespace
 
-// zvReferencedObject is the polymorphic root of the reflected hierarchy.
-constinit zvClass zvReferencedObjectClass("zvReferencedObject", ZV_NULL, sizeof(zvReferencedObject), ZV_NULL, 1,
+constinit zvClass zvReferencedObjectClass("zvReferencedObject", &zvBaseObjectClass, sizeof(zvReferencedObject), ZV_NULL, 0,
                                           ZV_NULL, 0, s_referencedMembers, 2, ZV_NULL, ZV_NULL, 0, 0);
 constinit zvClass zvOstreamClass("zvOstream", ZV_NULL, sizeof(zvOstream), ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL,
                                  ZV_NULL, 0, 0);
@@ -245,7 +253,8 @@ constinit zvClass zvBufferedStreamWriterClass("zvBufferedStreamWriter", ZV_NULL,
 constinit zvClass zvArrayStreamWriterClass("zvArrayStreamWriter", ZV_NULL, sizeof(zvArrayStreamWriter), ZV_NULL, 0,
                                            ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
 constinit zvClass zvTraceStreamTitleClass("zvTraceStreamTitle", ZV_NULL, sizeof(zvTraceStream::Title), ZV_NULL, 0,
-                                          ZV_NULL, 0, s_titleMembers, 1, ZV_NULL, ZV_NULL, 0, 1);
+                                          ZV_NULL, 0, s_titleMembers, 1, ZV_NULL, ZV_NULL,
+                                          zvClass::FLAGS_NOT_SERIALIZABLE, 1);
 constinit zvClass zvAabbClass("zvAabb", ZV_NULL, sizeof(zvAabb), ZV_NULL, 0, ZV_NULL, 0, s_aabbMembers, 2, ZV_NULL,
                               ZV_NULL, 0, 0);
 constinit zvClass zvQTransformfClass("zvQTransformf", ZV_NULL, sizeof(zvQTransformf), ZV_NULL, 0, ZV_NULL, 0,
@@ -257,7 +266,7 @@ constinit zvClass zvSweptTransformfClass("zvSweptTransformf", ZV_NULL, sizeof(zv
                                          0, s_sweptMembers, 5, ZV_NULL, ZV_NULL, 0, 0);
 constinit zvClass zvMotionStateClass("zvMotionState", ZV_NULL, sizeof(zvMotionState), ZV_NULL, 0, ZV_NULL, 0,
                                      s_motionStateMembers, int(ZV_COUNT_OF(s_motionStateMembers)), ZV_NULL, ZV_NULL, 0,
-                                     0);
+                                     3);
 
 constinit zvClass zvAabbUint32Class("zvAabbUint32", ZV_NULL, sizeof(zvAabbUint32), ZV_NULL, 0, ZV_NULL, 0,
                                     s_aabbUint32Members, int(ZV_COUNT_OF(s_aabbUint32Members)), ZV_NULL, ZV_NULL, 0, 0);
@@ -269,7 +278,7 @@ constinit zvClass zvFourTransposedPointsfClass("zvFourTransposedPointsf", ZV_NUL
 constinit zvClass zvColorClass("zvColor", ZV_NULL, sizeof(zvColor), ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL,
                                ZV_NULL, 0, 0);
 constinit zvClass zvMultiThreadCheckClass("zvMultiThreadCheck", ZV_NULL, sizeof(zvMultiThreadCheck), ZV_NULL, 0,
-                                          ZV_NULL, 0, s_multiThreadCheckMembers,
+                                          s_multiThreadCheckEnums, 2, s_multiThreadCheckMembers,
                                           int(ZV_COUNT_OF(s_multiThreadCheckMembers)), ZV_NULL, ZV_NULL, 0, 0);
 constinit zvClass zvMonitorStreamFrameInfoClass("zvMonitorStreamFrameInfo", ZV_NULL, sizeof(zvMonitorStreamFrameInfo),
                                                 ZV_NULL, 0, s_frameInfoEnums, 1, s_frameInfoMembers,
@@ -437,92 +446,50 @@ const void* zvMonitorStreamColorTable_getVtable()
 
 namespace
 {
-    const zvTypeInfo* const s_typeInfos[] = {&zvReferencedObjectTypeInfo,
-                                             &zvLocalFrameGroupTypeInfo,
-                                             &zvSimpleLocalFrameTypeInfo,
-                                             &zvGeometryTypeInfo,
-                                             &zvRefCountedPropertiesTypeInfo,
-                                             &zvUuidTypeInfo,
-                                             &zvClassTypeInfo,
-                                             &zvClassMemberTypeInfo,
-                                             &zvClassEnumTypeInfo,
-                                             &zvCustomAttributesTypeInfo,
-                                             &zvAabbTypeInfo,
-                                             &zvQTransformfTypeInfo,
-                                             &zvUFloat8TypeInfo,
-                                             &zvSweptTransformfTypeInfo,
-                                             &zvMotionStateTypeInfo,
-                                             &zvAabbUint32TypeInfo,
-                                             &zvAabb16TypeInfo,
-                                             &zvFourTransposedPointsfTypeInfo,
-                                             &zvColorTypeInfo,
-                                             &zvMultiThreadCheckTypeInfo,
-                                             &zvMonitorStreamFrameInfoTypeInfo,
-                                             &zvMonitorStreamStringMapTypeInfo,
-                                             &zvMonitorStreamColorTableTypeInfo,
-                                             ZV_NULL};
-    // zvBaseObject has no class record: its type info is registered by name only.
-    const zvClass* const s_typeInfoClasses[] = {&zvReferencedObjectClass,
-                                                &zvLocalFrameGroupClass,
-                                                &zvSimpleLocalFrameClass,
-                                                &zvGeometryClass,
-                                                &zvRefCountedPropertiesClass,
-                                                &zvUuidClass,
-                                                &zvClassClass,
-                                                &zvClassMemberClass,
-                                                &zvClassEnumClass,
-                                                &zvCustomAttributesClass,
-                                                &zvAabbClass,
-                                                &zvQTransformfClass,
-                                                &zvUFloat8Class,
-                                                &zvSweptTransformfClass,
-                                                &zvMotionStateClass,
-                                                &zvAabbUint32Class,
-                                                &zvAabb16Class,
-                                                &zvFourTransposedPointsfClass,
-                                                &zvColorClass,
-                                                &zvMultiThreadCheckClass,
-                                                &zvMonitorStreamFrameInfoClass,
-                                                &zvMonitorStreamStringMapClass,
-                                                &zvMonitorStreamColorTableClass,
-                                                ZV_NULL};
-    static_assert(ZV_COUNT_OF(s_typeInfos) == ZV_COUNT_OF(s_typeInfoClasses));
+    // Both lists come from the one table of zvBaseStaticLists.h: the type
+    // infos with a virtual table first, then the constant ones; the classes
+    // in the same order, followed by those without a type info.
+#define ZV_STATIC_LIST_ENTRY(GROUP, CLASS, TYPE_INFO) ZV_PICK_##GROUP(CLASS, TYPE_INFO)
+#define ZV_PICK_NONE(CLASS, TYPE_INFO)
+#define ZV_PICK_CONSTANT(CLASS, TYPE_INFO)
+#define ZV_PICK_VTABLE(CLASS, TYPE_INFO) &TYPE_INFO,
+    const zvTypeInfo* const s_typeInfos[] = {
+#include <Common/Base/Reflection/Registration/zvBaseStaticLists.h>
+#undef ZV_PICK_VTABLE
+#define ZV_PICK_VTABLE(CLASS, TYPE_INFO)
+#undef ZV_PICK_CONSTANT
+#define ZV_PICK_CONSTANT(CLASS, TYPE_INFO) &TYPE_INFO,
+#include <Common/Base/Reflection/Registration/zvBaseStaticLists.h>
+        ZV_NULL};
+#undef ZV_PICK_CONSTANT
+#define ZV_PICK_CONSTANT(CLASS, TYPE_INFO)
+#undef ZV_PICK_VTABLE
+#define ZV_PICK_VTABLE(CLASS, TYPE_INFO) &CLASS,
+    const zvClass* const s_listedClasses[] = {
+#include <Common/Base/Reflection/Registration/zvBaseStaticLists.h>
+#undef ZV_PICK_VTABLE
+#define ZV_PICK_VTABLE(CLASS, TYPE_INFO)
+#undef ZV_PICK_CONSTANT
+#define ZV_PICK_CONSTANT(CLASS, TYPE_INFO) &CLASS,
+#include <Common/Base/Reflection/Registration/zvBaseStaticLists.h>
+#undef ZV_PICK_CONSTANT
+#define ZV_PICK_CONSTANT(CLASS, TYPE_INFO)
+#undef ZV_PICK_NONE
+#define ZV_PICK_NONE(CLASS, TYPE_INFO) &CLASS,
+#include <Common/Base/Reflection/Registration/zvBaseStaticLists.h>
+        ZV_NULL};
+#undef ZV_STATIC_LIST_ENTRY
+#undef ZV_PICK_NONE
+#undef ZV_PICK_CONSTANT
+#undef ZV_PICK_VTABLE
+    constexpr int NUM_TYPE_INFOS = int(ZV_COUNT_OF(s_typeInfos)) - 1;
 
-    const zvClass* const s_classes[] = {&zvReferencedObjectClass,
-                                        &zvLocalFrameClass,
-                                        &zvLocalFrameGroupClass,
-                                        &zvSimpleLocalFrameClass,
-                                        &zvGeometryClass,
-                                        &zvGeometryTriangleClass,
-                                        &zvRefCountedPropertiesClass,
-                                        &zvRefCountedPropertiesEntryClass,
-                                        &zvUuidClass,
-                                        &zvClassClass,
-                                        &zvClassMemberClass,
-                                        &zvClassEnumClass,
-                                        &zvClassEnumItemClass,
-                                        &zvCustomAttributesClass,
-                                        &zvCustomAttributesAttributeClass,
-                                        &zvOstreamClass,
-                                        &zvBufferedStreamWriterClass,
-                                        &zvArrayStreamWriterClass,
-                                        &zvTraceStreamTitleClass,
-                                        &zvAabbClass,
-                                        &zvQTransformfClass,
-                                        &zvUFloat8Class,
-                                        &zvSweptTransformfClass,
-                                        &zvMotionStateClass,
-                                        &zvAabbUint32Class,
-                                        &zvAabb16Class,
-                                        &zvFourTransposedPointsfClass,
-                                        &zvColorClass,
-                                        &zvMultiThreadCheckClass,
-                                        &zvMonitorStreamFrameInfoClass,
-                                        &zvMonitorStreamStringMapClass,
-                                        &zvMonitorStreamStringMapStringMapClass,
-                                        &zvMonitorStreamColorTableClass,
-                                        &zvMonitorStreamColorTableColorPairClass,
-                                        ZV_NULL};
+    // Link order, the records in neither static list last.
+#define ZV_STATIC_LIST_ENTRY(GROUP, CLASS, TYPE_INFO) &CLASS,
+    const zvClass* const s_classes[] = {
+#include <Common/Base/Reflection/Registration/zvBaseStaticLists.h>
+        &zvOstreamClass, &zvBufferedStreamWriterClass, &zvArrayStreamWriterClass, ZV_NULL};
+#undef ZV_STATIC_LIST_ENTRY
 
     bool s_typeInfosReady = false;
 } // namespace
@@ -546,6 +513,8 @@ void zvBaseClassRegistration::initTypeInfos()
                                    int(sizeof(zvSimpleLocalFrame)));
     zvGeometryTypeInfo.set("zvGeometry", "!zvGeometry", zvGeometry_finishCtor, zvGeometry_cleanup,
                            zvGeometry_getVtable(), int(sizeof(zvGeometry)));
+    zvStringObjectTypeInfo.set("zvStringObject", "!zvStringObject", zvStringObject_finishCtor, zvStringObject_cleanup,
+                               zvStringObject_getVtable(), int(sizeof(zvStringObject)));
     zvMonitorStreamColorTableTypeInfo.set("zvMonitorStreamColorTable", "!zvMonitorStreamColorTable",
                                           zvMonitorStreamColorTable_finishCtor, zvMonitorStreamColorTable_cleanup,
                                           zvMonitorStreamColorTable_getVtable(),
@@ -559,7 +528,15 @@ const zvTypeInfo* const* zvBaseClassRegistration::getTypeInfoList()
 }
 const zvClass* const* zvBaseClassRegistration::getTypeInfoClassList()
 {
-    return s_typeInfoClasses;
+    return s_listedClasses;
+}
+const zvClass* const* zvBaseClassRegistration::getListedClassList()
+{
+    return s_listedClasses;
+}
+int zvBaseClassRegistration::getNumTypeInfos()
+{
+    return NUM_TYPE_INFOS;
 }
 const zvClass* const* zvBaseClassRegistration::getClassList()
 {
@@ -572,27 +549,14 @@ void zvBaseClassRegistration::registerAll(zvVtableClassRegistry* vtables, zvType
     initTypeInfos();
     if (vtables != ZV_NULL)
     {
-        vtables->registerList(s_typeInfos, s_typeInfoClasses);
+        vtables->registerList(s_typeInfos, s_listedClasses);
     }
     if (typeInfos != ZV_NULL)
     {
-        typeInfos->registerTypeInfo(&zvBaseObjectTypeInfo);
         typeInfos->registerList(s_typeInfos);
     }
     if (classNames != ZV_NULL)
     {
-        classNames->registerList(s_classes);
+        classNames->registerList(s_listedClasses);
     }
-}
-
-void zvBaseClassRegistration::registerSingletons()
-{
-    zvReflectionSingletons::registerSingletons();
-    zvUuidPseudoRandomGenerator::registerSingleton();
-}
-
-void zvBaseClassRegistration::registerWithSingletons()
-{
-    registerAll(zvVtableClassRegistry::getInstancePtr(), zvTypeInfoRegistry::getInstancePtr(),
-                zvDefaultClassNameRegistry::getInstancePtr());
 }

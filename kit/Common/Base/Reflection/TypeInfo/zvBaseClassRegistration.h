@@ -33,6 +33,11 @@ extern zvClass zvMonitorStreamColorTableClass;
 extern zvClass zvMonitorStreamColorTableColorPairClass;
 
 extern zvTypeInfo zvBaseObjectTypeInfo;
+extern const zvTypeInfo zvAabbTypeInfo;
+extern const zvTypeInfo zvQTransformfTypeInfo;
+extern const zvTypeInfo zvUFloat8TypeInfo;
+extern const zvTypeInfo zvSweptTransformfTypeInfo;
+extern const zvTypeInfo zvMotionStateTypeInfo;
 extern zvTypeInfo zvReferencedObjectTypeInfo;
 extern const zvTypeInfo zvAabbUint32TypeInfo;
 extern const zvTypeInfo zvAabb16TypeInfo;
@@ -83,16 +88,14 @@ namespace zvBaseClassRegistration
     /// Null-terminated, parallel: entry i of the type-info list belongs to entry i of the class list.
     const zvTypeInfo* const* getTypeInfoList();
     const zvClass* const* getTypeInfoClassList();
-    /// Every class record of the base library, null-terminated.
+    /// The static class list of the base library: the type-info list's classes, then those without one.
+    const zvClass* const* getListedClassList();
+    int getNumTypeInfos();
+    /// Every class record of the base library in link order, null-terminated.
     const zvClass* const* getClassList();
 
     /// initTypeInfos, then registers everything into the given registries (any may be null).
     void registerAll(zvVtableClassRegistry* vtables, zvTypeInfoRegistry* typeInfos,
                      zvDynamicClassNameRegistry* classNames);
 
-    /// Start-up, before the singletons are created: links the nodes of the three
-    /// registries and of the UUID generator at the head of the singleton list.
-    void registerSingletons();
-    /// Start-up, after the singletons are created: registerAll into the registry singletons.
-    void registerWithSingletons();
 } // namespace zvBaseClassRegistration

@@ -1,4 +1,5 @@
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
+#include <Common/Base/Reflection/TypeInfo/zvReflectionOlderRecords.h>
 
 namespace
 {
@@ -7,8 +8,8 @@ namespace
     constexpr zvClassEnum::Item s_classFlagItems[] = {{zvClass::FLAGS_NONE, "FLAGS_NONE"},
                                                       {zvClass::FLAGS_NOT_SERIALIZABLE, "FLAGS_NOT_SERIALIZABLE"}};
     constexpr zvClassEnum::Item s_signatureItems[] = {{zvClass::SIGNATURE_LOCAL, "SIGNATURE_LOCAL"}};
-    constexpr zvClassEnum s_classEnums[] = {{"FlagValues", s_classFlagItems, 2, ZV_NULL, 0},
-                                            {"SignatureFlags", s_signatureItems, 1, ZV_NULL, 0}};
+    constexpr zvClassEnum s_classEnums[] = {{"SignatureFlags", s_signatureItems, 1, ZV_NULL, 0},
+                                            {"FlagValues", s_classFlagItems, 2, ZV_NULL, 0}};
 
 #define ZV_ITEM(X)                                                                                                     \
     {                                                                                                                  \
@@ -63,26 +64,10 @@ namespace
                           ZV_REFLECT_OFFSET(zvClass, m_defaults)),
         ZV_REFLECT_MEMBER("attributes", &zvCustomAttributesClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0,
                           M::SERIALIZE_IGNORED, ZV_REFLECT_OFFSET(zvClass, m_attributes)),
-        ZV_REFLECT_MEMBER("flags", ZV_NULL, &s_classEnums[0], TYPE_FLAGS, TYPE_UINT32, 0, 0,
+        ZV_REFLECT_MEMBER("flags", ZV_NULL, &s_classEnums[1], TYPE_FLAGS, TYPE_UINT32, 0, 0,
                           ZV_REFLECT_OFFSET(zvClass, m_flags)),
         ZV_REFLECT_MEMBER("describedVersion", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
                           ZV_REFLECT_OFFSET(zvClass, m_describedVersion)),
-    };
-
-    constexpr zvClassMember s_classV0Members[] = {
-        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvClass, m_name)),
-        ZV_REFLECT_MEMBER("parent", &zvClassVersion0Class, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClass, m_parent)),
-        ZV_REFLECT_MEMBER("objectSize", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClass, m_objectSize)),
-        ZV_REFLECT_MEMBER("numImplementedInterfaces", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClass, m_numImplementedInterfaces)),
-        ZV_REFLECT_MEMBER("declaredEnums", &zvClassEnumClass, ZV_NULL, TYPE_SIMPLEARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClass, m_declaredEnums)),
-        ZV_REFLECT_MEMBER("declaredMembers", &zvClassMemberClass, ZV_NULL, TYPE_SIMPLEARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClass, m_declaredMembers)),
-        ZV_REFLECT_MEMBER("hasVtable", ZV_NULL, ZV_NULL, TYPE_BOOL, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClass, m_defaults)),
     };
 
     constexpr zvClassMember s_memberMembers[] = {
@@ -139,9 +124,6 @@ namespace
 
 constinit zvClass zvClassClass("zvClass", ZV_NULL, sizeof(zvClass), ZV_NULL, 0, s_classEnums, 2, s_classMembers,
                                int(ZV_COUNT_OF(s_classMembers)), ZV_NULL, ZV_NULL, 0, 1);
-constinit zvClass zvClassVersion0Class("zvClass", ZV_NULL, int(ZV_REFLECT_OFFSET(zvClass, m_defaults) + sizeof(void*)),
-                                       ZV_NULL, 0, ZV_NULL, 0, s_classV0Members, int(ZV_COUNT_OF(s_classV0Members)),
-                                       ZV_NULL, ZV_NULL, 0, 0);
 constinit zvClass zvClassMemberClass("zvClassMember", ZV_NULL, sizeof(zvClassMember), ZV_NULL, 0, s_memberEnums, 3,
                                      s_memberMembers, int(ZV_COUNT_OF(s_memberMembers)), ZV_NULL, ZV_NULL, 0, 0);
 constinit zvClass zvClassEnumClass("zvClassEnum", ZV_NULL, sizeof(zvClassEnum), ZV_NULL, 0, s_enumEnums, 1,
@@ -192,5 +174,5 @@ const zvClass* zvCustomAttributesAttribute_staticClass()
 }
 const zvClass* zvClassVersion0_staticClass()
 {
-    return &zvClassVersion0Class;
+    return &zvClassWithVtableClass;
 }

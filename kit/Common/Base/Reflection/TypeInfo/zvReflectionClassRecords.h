@@ -1,7 +1,6 @@
 #pragma once
 
-// Class records and type infos of the reflection records themselves, and the
-// older zvClass layout that the class update reads.
+// Class records and type infos of the reflection records themselves.
 
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
@@ -12,8 +11,6 @@ extern zvClass zvClassEnumClass;
 extern zvClass zvClassEnumItemClass;
 extern zvClass zvCustomAttributesClass;
 extern zvClass zvCustomAttributesAttributeClass;
-/// The version-0 layout: hasVtable sits in the word of the current m_defaults.
-extern zvClass zvClassVersion0Class;
 
 extern const zvTypeInfo zvClassTypeInfo;
 extern const zvTypeInfo zvClassMemberTypeInfo;
@@ -26,6 +23,7 @@ const zvClass* zvClassEnum_staticClass();
 const zvClass* zvClassEnumItem_staticClass();
 const zvClass* zvCustomAttributes_staticClass();
 const zvClass* zvCustomAttributesAttribute_staticClass();
+/// The older class layout with hasVtable, through which the class update finds that flag.
 const zvClass* zvClassVersion0_staticClass();
 
 /// Clean-up of plain records: nothing to release.

@@ -50,6 +50,11 @@ zvError* zvError::getInstancePtr()
     return s_errorInstance;
 }
 
+zvError** zvError::getInstanceSlot()
+{
+    return &s_errorInstance;
+}
+
 void zvError::replaceInstance(zvError* handler)
 {
     zvError* previous = s_errorInstance;

@@ -38,6 +38,8 @@ public:
     static zvError& getInstance() { return *getInstancePtr(); }
     /// Installs a handler and removes a reference from the previous one.
     static void replaceInstance(zvError* handler);
+    /// The instance pointer itself, for the singleton list (which installs nothing there).
+    static zvError** getInstanceSlot();
 
     /// Forward to the installed handler. Without one the line goes to stderr and
     /// asserts and errors answer 1, reports and warnings 0.

@@ -50,7 +50,7 @@ namespace
 } // namespace
 
 constinit zvClass zvUuidClass("zvUuid", ZV_NULL, sizeof(zvUuid), ZV_NULL, 0, ZV_NULL, 0, s_members, 1, ZV_NULL, ZV_NULL,
-                              0, 0);
+                              0, 1);
 constinit const zvTypeInfo zvUuidTypeInfo("zvUuid", "!zvUuid", zvUuid_finishCtor, zvUuid_cleanup, ZV_NULL,
                                           sizeof(zvUuid));
 

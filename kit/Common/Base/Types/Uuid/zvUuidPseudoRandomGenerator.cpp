@@ -5,7 +5,7 @@
 namespace
 {
     zvSingletonInitNode s_node("zvUuidPseudoRandomGenerator", zvUuidPseudoRandomGenerator::create,
-                               reinterpret_cast<void**>(&zvSingleton<zvUuidPseudoRandomGenerator>::s_instance), true);
+                               reinterpret_cast<void**>(&zvSingleton<zvUuidPseudoRandomGenerator>::s_instance));
 }
 
 zvUuidPseudoRandomGenerator::zvUuidPseudoRandomGenerator(zvUint32 seed)
@@ -32,12 +32,5 @@ zvReferencedObject* zvUuidPseudoRandomGenerator::create()
 
 void zvUuidPseudoRandomGenerator::registerSingleton()
 {
-    for (zvSingletonInitNode* n = zvSingletonInitNode::s_head; n != ZV_NULL; n = n->m_next)
-    {
-        if (n == &s_node)
-        {
-            return;
-        }
-    }
-    s_node.pushFront(zvSingletonInitNode::s_head);
+    s_node.link();
 }

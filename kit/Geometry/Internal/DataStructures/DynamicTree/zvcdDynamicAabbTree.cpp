@@ -75,6 +75,14 @@ void zvcdDynamicAabbTree::update(zvUint32 leaf, const zvAabb& aabb)
     }
 }
 
+void zvcdDynamicAabbTree::updateLocal(zvUint32 leaf, const zvAabb& aabb)
+{
+    if (m_treePtr)
+    {
+        m_treePtr->updateLocal(leaf, aabb);
+    }
+}
+
 void zvcdDynamicAabbTree::clear()
 {
     if (m_treePtr)

@@ -40,6 +40,8 @@ public:
     void remove(zvUint32 leaf);
     /// Unlinks the leaf and inserts it again with the new box; index and data stay.
     void update(zvUint32 leaf, const zvAabb& aabb);
+    /// update that starts the re-insertion at the lowest ancestor still holding the new box.
+    void updateLocal(zvUint32 leaf, const zvAabb& aabb);
     /// Frees the nodes and resets the counters; the storage object stays.
     void clear();
 

@@ -176,6 +176,38 @@ void DefaultTree48Storage::update(zvUint32 n, const zvAabb& aabb)
     linkAbove(d, m, n, aabb);
 }
 
+void DefaultTree48Storage::updateLocal(zvUint32 n, const zvAabb& aabb)
+{
+    ZV_ASSERT(0xefb14a15, aabb.isValid() && isFinite(aabb), "Invalid AABB on update");
+    ZV_ASSERT(0xc53db6f6, n != 0, "Null node index");
+    if (!isValidIndex(n) || !isFinite(aabb))
+    {
+        return;
+    }
+    zvUint32 start = 0;
+    for (zvUint32 a = unlink(n); a != 0; a = getNode(a).m_parent)
+    {
+        if (refitNodeContains(a, aabb))
+        {
+            start = a;
+            break;
+        }
+    }
+    Node& nn = getNode(n);
+    nn.m_aabb = aabb;
+    if (m_root == 0)
+    {
+        m_root = n;
+        nn.m_parent = 0;
+        return;
+    }
+    // The parent released by the unlink heads the free list: this cannot fail.
+    zvResult res;
+    const zvUint32 m = allocateNode(res);
+    const zvUint32 d = descend(start != 0 ? start : m_root, aabb);
+    linkAbove(d, m, n, aabb);
+}
+
 // Incremental optimisation
 
 zvUint32 DefaultTree48Storage::getPathLeaf()

@@ -111,6 +111,10 @@ namespace zvcdDynamicTree
         /// Unlinks the leaf and inserts it again with the new box. A box that
         /// is not finite is reported and the leaf keeps its old one.
         void update(zvUint32 leaf, const zvAabb& aabb);
+        /// update that re-inserts below the lowest ancestor whose refitted box
+        /// holds the new box (the root when none does); nodes above it are left
+        /// as they were, still covering it. Same failure handling as update.
+        void updateLocal(zvUint32 leaf, const zvAabb& aabb);
 
         // Incremental optimisation
 

@@ -7,6 +7,12 @@ zvpCollidable::zvpCollidable(int broadPhaseType, const void* owner) : m_owner(ow
     setOwnerOffset(m_broadPhaseHandle, this);
 }
 
+zvpCollidable::zvpCollidable(const zvpShape* shape, const zvTransformf* transform, int broadPhaseType)
+    : zvpCdBody(shape, transform), m_owner(ZV_NULL), m_broadPhaseHandle(broadPhaseType)
+{
+    setOwnerOffset(m_broadPhaseHandle, this);
+}
+
 void zvpCollidable::setOwner(const void* owner)
 {
     m_owner = owner;

@@ -1,14 +1,17 @@
 #pragma once
 
-// What the broadphase side sees of a collidable: its embedded typed handle,
-// whose owner offset leads back here.
+// The root body of every query chain, and what the broadphase side sees of
+// it: its embedded typed handle, whose owner offset leads back here.
 
 #include <Rigidsim/Collide/BroadPhase/zvpTypedBroadPhaseHandle.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 
-class zvpCollidable
+class zvpCollidable : public zvpCdBody
 {
 public:
     explicit zvpCollidable(int broadPhaseType = BROAD_PHASE_ENTITY, const void* owner = ZV_NULL);
+    /// A root body of shape over a plain transform.
+    zvpCollidable(const zvpShape* shape, const zvTransformf* transform, int broadPhaseType = BROAD_PHASE_ENTITY);
 
     /// Stores the owner of the collidable and points the handle back here.
     void setOwner(const void* owner);

@@ -334,7 +334,11 @@ TEST(zvBaseClassRegistration, ColorTableFinishesInPlaceAndIsRegistered)
     EXPECT_EQ(typeInfos.findTypeInfo("zvMonitorStreamColorTable")->getVtable(),
               zvMonitorStreamColorTable_getVtable());
     EXPECT_EQ(typeInfos.findTypeInfo("zvAabb16"), &zvAabb16TypeInfo);
-    EXPECT_EQ(typeInfos.findTypeInfo("zvMonitorStreamColorTableColorPair"), nullptr) << "record only";
+    // Nested records have wholly constant type infos under their scoped names.
+    ASSERT_NE(typeInfos.findTypeInfo("zvMonitorStreamColorTableColorPair"), nullptr);
+    EXPECT_EQ(typeInfos.findTypeInfo("zvMonitorStreamColorTableColorPair")->getVtable(), nullptr);
+    EXPECT_STREQ(typeInfos.findTypeInfo("zvMonitorStreamColorTableColorPair")->getScopedName(),
+                 "zvMonitorStreamColorTable::ColorPair");
 
     zvMonitorStreamColorTable* live = new zvMonitorStreamColorTable();
     EXPECT_EQ(vtables.findClassOfObject(live), &zvMonitorStreamColorTableClass);

@@ -1,10 +1,12 @@
 #include <Common/Base/Memory/System/Default/zvDefaultMemorySystem.h>
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Memory/System/Util/zvMemorySnapshot.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/OStream/zvOStream.h>
 
 #include <atomic>
+#include <execinfo.h>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -19,15 +21,22 @@ namespace
     /// Address and size of every live block, kept in checking mode only.
     struct LiveBlockRegistry
     {
+        /// Frames kept per block; the allocator's own frames are skipped.
+        static constexpr int MAX_FRAMES = 16;
+        static constexpr int SKIPPED_FRAMES = 2;
+
         struct Record
         {
             int m_size;
             SystemAllocator* m_allocator;
+            int m_numFrames;
+            zvUlong m_frames[MAX_FRAMES];
         };
 
-        explicit LiveBlockRegistry(bool checking) : m_checking(checking) {}
+        explicit LiveBlockRegistry(bool checking) : m_checking(checking), m_captureStacks(checking) {}
 
         const bool m_checking;
+        std::atomic<bool> m_captureStacks;
         std::mutex m_lock;
         std::unordered_map<const void*, Record> m_blocks;
     };
@@ -111,8 +120,21 @@ namespace
                 return ZV_NULL;
             if (m_registry.m_checking)
             {
+                LiveBlockRegistry::Record record;
+                record.m_size = size;
+                record.m_allocator = this;
+                record.m_numFrames = 0;
+                if (m_registry.m_captureStacks.load(std::memory_order_relaxed))
+                {
+                    void* frames[LiveBlockRegistry::MAX_FRAMES + LiveBlockRegistry::SKIPPED_FRAMES];
+                    const int n = backtrace(frames, int(ZV_COUNT_OF(frames)));
+                    for (int i = LiveBlockRegistry::SKIPPED_FRAMES; i < n; ++i)
+                    {
+                        record.m_frames[record.m_numFrames++] = reinterpret_cast<zvUlong>(frames[i]);
+                    }
+                }
                 std::lock_guard<std::mutex> guard(m_registry.m_lock);
-                m_registry.m_blocks[p] = {size, this};
+                m_registry.m_blocks[p] = record;
             }
             added(size);
             return p;
@@ -331,3 +353,50 @@ zvMemoryAllocator& zvDefaultMemorySystem::getHeapAllocator() { return m_impl->m_
 zvMemoryAllocator& zvDefaultMemorySystem::getTempAllocator() { return m_impl->m_temp; }
 zvMemoryAllocator& zvDefaultMemorySystem::getDebugAllocator() { return m_impl->m_debug; }
 zvMemoryAllocator& zvDefaultMemorySystem::getSolverAllocator() { return m_impl->m_solver; }
+
+zvResult zvDefaultMemorySystem::getMemorySnapshot(zvMemorySnapshot& snapshot) const
+{
+    const int system = snapshot.addProvider("system", -1);
+    const int heap = snapshot.addProvider("heap", system);
+    const int temp = snapshot.addProvider("temp", system);
+    const int debug = snapshot.addProvider("debug", system);
+    const int solver = snapshot.addProvider("solver", system);
+    const int stack = snapshot.addProvider("stack", heap);
+    snapshot.setRouterWiring(temp, stack, heap, debug, solver);
+
+    LiveBlockRegistry& registry = m_impl->m_registry;
+    if (!registry.m_checking)
+    {
+        return ZV_SUCCESS;
+    }
+    struct Live
+    {
+        const void* m_block;
+        LiveBlockRegistry::Record m_record;
+    };
+    // Copied first: the snapshot's allocator may be one of this system's.
+    std::vector<Live> live;
+    {
+        std::lock_guard<std::mutex> guard(registry.m_lock);
+        live.reserve(registry.m_blocks.size());
+        for (const auto& entry : registry.m_blocks)
+            live.push_back({entry.first, entry.second});
+    }
+    for (const Live& l : live)
+    {
+        const SystemAllocator* a = l.m_record.m_allocator;
+        const int provider = a == &m_impl->m_heap    ? heap
+                             : a == &m_impl->m_temp  ? temp
+                             : a == &m_impl->m_debug ? debug
+                                                     : solver;
+        const int index = snapshot.addItem(provider, zvMemorySnapshot::STATUS_USED, l.m_block, l.m_record.m_size);
+        if (index >= 0 && l.m_record.m_numFrames > 0)
+            snapshot.setCallStack(index, l.m_record.m_frames, l.m_record.m_numFrames);
+    }
+    return ZV_SUCCESS;
+}
+
+void zvDefaultMemorySystem::setCallStackCapture(bool enabled)
+{
+    m_impl->m_registry.m_captureStacks.store(enabled, std::memory_order_relaxed);
+}

@@ -29,6 +29,14 @@ public:
     void printStatistics(zvOstream& os) override;
     void getMemoryStatistics(zvMemoryAllocator::MemoryStatistics& stats) override;
     int reportLeaks() override;
+    /// Providers "system", "heap", "temp", "debug", "solver" and "stack" (the
+    /// stack allocators' slabs come from the heap) and the router wiring; in
+    /// checking mode also every live block with its allocating call stack.
+    zvResult getMemorySnapshot(zvMemorySnapshot& snapshot) const override;
+
+    /// Checking mode records the call stack of every allocation (on by
+    /// default); turning it off makes allocation cheaper.
+    void setCallStackCapture(bool enabled);
 
     bool isChecking() const;
     /// Blocks currently allocated from the heap, temp, debug and solver

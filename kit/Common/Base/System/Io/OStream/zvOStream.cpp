@@ -1,4 +1,5 @@
 #include <Common/Base/System/Io/OStream/zvOStream.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 
 #include <Common/Base/System/Io/Writer/Buffered/zvBufferedStreamWriter.h>
 #include <Common/Base/System/Io/Writer/zvStreamWriter.h>
@@ -334,4 +335,9 @@ zvOstream& zvOstream::writeTransformd(const zvTransformd& t)
     writeMatrixText(*this, t.m_rotation);
     writeVectorText(*this, t.m_translation);
     return *this;
+}
+
+const zvClass* zvOstream::getReflectedClass() const
+{
+    return &zvOstreamClass;
 }

@@ -48,6 +48,7 @@ public:
     /// Appends to the track (borrowed).
     explicit zvOstream(zvMemoryTrack* track);
     ~zvOstream() override;
+    const zvClass* getReflectedClass() const override;
 
     zvOstream(const zvOstream&) = delete;
     zvOstream& operator=(const zvOstream&) = delete;

@@ -23,7 +23,7 @@ namespace
 } // namespace
 
 constinit zvClass zvSimpleLocalFrameClass("zvSimpleLocalFrame", &zvLocalFrameClass, sizeof(zvSimpleLocalFrame), ZV_NULL,
-                                          0, ZV_NULL, 0, s_members, 5, ZV_NULL, ZV_NULL, 0, 0);
+                                          0, ZV_NULL, 0, s_members, 5, ZV_NULL, ZV_NULL, 0, 1);
 constinit zvTypeInfo zvSimpleLocalFrameTypeInfo("zvSimpleLocalFrame", "!zvSimpleLocalFrame",
                                                 zvSimpleLocalFrame_finishCtor, zvSimpleLocalFrame_cleanup, ZV_NULL,
                                                 sizeof(zvSimpleLocalFrame));

@@ -1,4 +1,5 @@
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 
 #include <cstring>
 
@@ -115,4 +116,9 @@ void zvArrayStreamWriter::clear()
     {
         m_arr->begin()[0] = 0;
     }
+}
+
+const zvClass* zvArrayStreamWriter::getReflectedClass() const
+{
+    return &zvArrayStreamWriterClass;
 }

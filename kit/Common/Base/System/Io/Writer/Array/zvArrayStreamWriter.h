@@ -23,6 +23,7 @@ public:
     /// Writing appends after the array's current contents.
     zvArrayStreamWriter(ByteArray* array, ArrayOwnership ownership);
     ~zvArrayStreamWriter() override;
+    const zvClass* getReflectedClass() const override;
     zvArrayStreamWriter(const zvArrayStreamWriter&) = delete;
     zvArrayStreamWriter& operator=(const zvArrayStreamWriter&) = delete;
 

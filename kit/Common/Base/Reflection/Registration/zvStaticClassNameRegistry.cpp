@@ -1,0 +1,54 @@
+#include <Common/Base/Reflection/Registration/zvStaticClassNameRegistry.h>
+#include <Common/Base/Reflection/zvClass.h>
+
+#include <cstring>
+
+zvStaticClassNameRegistry::zvStaticClassNameRegistry(const zvClass* const* classes, int classVersion, const char* name,
+                                                     bool ready)
+    : m_name(name), m_classes(classes), m_classVersion(classVersion), m_ready(ready)
+{
+}
+
+void zvStaticClassNameRegistry::ensureReady() const
+{
+    // The kit's own records are always current; older lists are brought up to
+    // date by the version utilities before they are handed here.
+    m_ready = true;
+}
+
+const zvClass* zvStaticClassNameRegistry::getClassByName(const char* className) const
+{
+    ensureReady();
+    if (m_classes == ZV_NULL || className == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
+    for (const zvClass* const* k = m_classes; *k != ZV_NULL; ++k)
+    {
+        if (std::strcmp((*k)->getName(), className) == 0)
+        {
+            return *k;
+        }
+    }
+    return ZV_NULL;
+}
+
+void zvStaticClassNameRegistry::getClasses(zvArray<const zvClass*>& classesOut) const
+{
+    ensureReady();
+    if (m_classes == ZV_NULL)
+    {
+        return;
+    }
+    int n = 0;
+    while (m_classes[n] != ZV_NULL)
+    {
+        n++;
+    }
+    const int needed = classesOut.getSize() + n;
+    if (classesOut.getCapacity() < needed)
+    {
+        classesOut.reserve(zvMax2(2 * classesOut.getCapacity(), needed));
+    }
+    classesOut.append(m_classes, n);
+}

@@ -1,0 +1,35 @@
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
+
+#include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
+#include <Common/Base/System/Error/zvError.h>
+
+zvpRigidBodyAccess::GetMotionTypeFunc zvpRigidBodyAccess::s_getMotionType = ZV_NULL;
+zvpRigidBodyAccess::GetLinearVelocityFunc zvpRigidBodyAccess::s_getLinearVelocity = ZV_NULL;
+
+int zvpRigidBodyAccess::getMotionType(const zvpRigidBody* body)
+{
+    return (body != ZV_NULL && s_getMotionType != ZV_NULL) ? s_getMotionType(body) : int(MOTION_DYNAMIC);
+}
+
+bool zvpRigidBodyAccess::isFixedOrKeyframed(const zvpRigidBody* body)
+{
+    const int t = getMotionType(body);
+    return t == MOTION_KEYFRAMED || t == MOTION_FIXED;
+}
+
+void zvpRigidBodyAccess::getLinearVelocity(const zvpRigidBody* body, zvVector4f& velocityOut)
+{
+    if (body != ZV_NULL && s_getLinearVelocity != ZV_NULL)
+    {
+        s_getLinearVelocity(body, velocityOut);
+        return;
+    }
+    velocityOut.setZero();
+}
+
+zvpRigidBody* zvpGetRigidBodyFromCollidable(const zvpCollidable* collidable)
+{
+    ZV_ASSERT(0xad904061, collidable->getBroadPhaseHandle()->getType() == BROAD_PHASE_ENTITY,
+              "Collidable is not of the rigid body type.");
+    return static_cast<zvpRigidBody*>(const_cast<void*>(collidable->getOwner()));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the collide side reads of the rigid body that owns a collidable: its
+// motion type and linear velocity. The body class lives with the dynamics
+// code, which installs the two readers; until it does, every body reads as
+// dynamic and at rest.
+
+#include <Common/Base/Math/Vector/zvVector4f.h>
+
+class zvpCollidable;
+class zvpRigidBody;
+
+struct zvpRigidBodyAccess
+{
+    /// Values of the motion type the collide side tests.
+    enum MotionType
+    {
+        MOTION_INVALID = 0,
+        MOTION_DYNAMIC = 1,
+        MOTION_KEYFRAMED = 4,
+        MOTION_FIXED = 5
+    };
+
+    typedef int (*GetMotionTypeFunc)(const zvpRigidBody* body);
+    typedef void (*GetLinearVelocityFunc)(const zvpRigidBody* body, zvVector4f& velocityOut);
+
+    /// Readers installed by the dynamics code (or a test); null uses the defaults.
+    static GetMotionTypeFunc s_getMotionType;
+    static GetLinearVelocityFunc s_getLinearVelocity;
+
+    /// MOTION_DYNAMIC for a null body or without a reader.
+    static int getMotionType(const zvpRigidBody* body);
+    /// Motion type 4 (keyframed) or 5 (fixed).
+    static bool isFixedOrKeyframed(const zvpRigidBody* body);
+    /// Zero for a null body or without a reader.
+    static void getLinearVelocity(const zvpRigidBody* body, zvVector4f& velocityOut);
+};
+
+/// The rigid body owning the collidable (the collidable's owner). Asserts
+/// when the collidable's handle is not of the entity type and returns the
+/// owner anyway.
+zvpRigidBody* zvpGetRigidBodyFromCollidable(const zvpCollidable* collidable);

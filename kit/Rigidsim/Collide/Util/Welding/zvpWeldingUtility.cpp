@@ -1,0 +1,124 @@
+#include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
+
+#include <Common/Base/Math/zvMath.h>
+
+zvpWeldingUtility::SinCosTableEntry zvpWeldingUtility::s_sinCosTable[zvpWeldingUtility::NUM_ANGLES];
+
+namespace
+{
+    constexpr double s_pi = 3.14159265358979323846;
+
+    // Computed in double and rounded once, so that sector 15 is exactly 0 and
+    // sectors 0 and 30 are exactly -pi and pi in single precision.
+    constexpr zvReal sectorAngle(int i)
+    {
+        return zvReal(double(i) * (2.0 * s_pi / 30.0) - s_pi);
+    }
+
+    ZV_FORCE_INLINE zvReal cosOf(zvReal x)
+    {
+        return zvMath::cos(zvSimdReal(x)).getReal();
+    }
+    ZV_FORCE_INLINE zvReal sinOf(zvReal x)
+    {
+        return zvMath::sin(zvSimdReal(x)).getReal();
+    }
+} // namespace
+
+zvReal zvpWeldingUtility::getSectorAngle(int i)
+{
+    return sectorAngle(i);
+}
+
+void zvpWeldingUtility::initWeldingTable(zvReal a, zvReal b)
+{
+    const zvReal pi = zvReal(s_pi);
+    for (int i = 0; i < NUM_ANGLES; ++i)
+    {
+        const zvReal theta = sectorAngle(i);
+        SinCosTableEntry& e = s_sinCosTable[i];
+        if (theta < 0.0f)
+        {
+            const zvReal t = pi - zvMath::fabs(theta);
+            const zvReal snap = zvMath::max2(t - a, 0.0f);
+            e.m_cosAccept0 = 1.0f;
+            e.m_sinAccept0 = 0.0f;
+            e.m_cosSnap0 = (b < t - a) ? cosOf(b) : cosOf(snap);
+            e.m_cosSnap1 = cosOf(snap);
+            e.m_cosAccept1 = cosOf(t);
+            e.m_sinAccept1 = sinOf(t);
+        }
+        else
+        {
+            e.m_cosAccept0 = cosOf(theta);
+            e.m_sinAccept0 = sinOf(theta);
+            e.m_cosSnap0 = cosOf(zvMath::min2(a + theta, pi));
+            e.m_cosSnap1 = (a + theta < pi - b) ? cosOf(pi - b) : e.m_cosSnap0;
+            e.m_cosAccept1 = -1.0f;
+            e.m_sinAccept1 = 0.0f;
+        }
+    }
+}
+
+zvUint16 zvpWeldingUtility::calcWeldingInfo(zvReal angle)
+{
+    int i = 0;
+    while (i < NUM_ANGLES && !(sectorAngle(i) >= angle))
+    {
+        ++i;
+    }
+    if (i < NUM_ANGLES && angle > 0.0f && angle != sectorAngle(i))
+    {
+        --i;
+    }
+    const bool inRange = (i >= 0) && (i < NUM_ANGLES);
+    ZV_ASSERT(0xAF730364, inRange, "(i >= 0) && (i < zvpWeldingUtility::NUM_ANGLES)");
+    if (!inRange)
+    {
+        // Nothing past the last sector can be encoded: the steepest one stands for it.
+        i = NUM_ANGLES - 1;
+    }
+    return zvUint16(i);
+}
+
+const zvpWeldingUtility::SinCosTableEntry* zvpWeldingUtility::getEntry(int code)
+{
+    return (code >= 0 && code < NUM_ANGLES) ? &s_sinCosTable[code] : ZV_NULL;
+}
+
+zvpWeldingUtility::SectorType zvpWeldingUtility::getSector(zvReal c, const SinCosTableEntry& r)
+{
+    static const zvUint8 s_sectors[16] = {ACCEPT_1, SNAP_1,   REJECT,   REJECT,   SNAP_0,   SNAP_0,
+                                          SNAP_0,   SNAP_0,   ACCEPT_0, ACCEPT_0, ACCEPT_0, ACCEPT_0,
+                                          ACCEPT_0, ACCEPT_0, ACCEPT_0, ACCEPT_0};
+    const int mask = (r[4] <= c ? 1 : 0) | (r[3] <= c ? 2 : 0) | (r[2] <= c ? 4 : 0) | (r[0] <= c ? 8 : 0);
+    return SectorType(s_sectors[mask]);
+}
+
+bool zvpWeldingUtility::shouldSnapOneSided(int weldingType, zvReal c, const SinCosTableEntry& r)
+{
+    const zvReal limit = r[weldingType];
+    return (weldingType == WELDING_TYPE_ANTICLOCKWISE) ? (c < limit) : (c > limit);
+}
+
+void zvpWeldingUtility::calcSnapVector(const zvVector4f& n, const zvVector4f& e, const SinCosTableEntry& r, int k,
+                                       zvVector4f& snapOut)
+{
+    zvVector4f side;
+    side.setCross(e, n);
+    zvVector4f s;
+    s.setMul(side, zvSimdReal(r[k + 1]));
+    s.addMul(n, zvSimdReal(r[k]));
+    s.normalize<3>();
+    snapOut = s;
+}
+
+void zvpWeldingUtility::snapCollisionNormal(const zvVector4f& m, const zvVector4f& e, const zvVector4f& snap,
+                                            zvVector4f& out)
+{
+    zvVector4f w;
+    w.setMul(e, m.dot<3>(e));
+    w.addMul(snap, m.dot<3>(snap));
+    w.normalize<3>();
+    out = w;
+}

@@ -1,0 +1,379 @@
+// Adding and removing objects, standalone and hybrid, and user objects.
+
+#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
+#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32ChunkTree.h>
+
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
+#include <Common/Base/System/Error/zvError.h>
+
+namespace
+{
+    /// No NaN or infinity in x, y, z: the trees refuse such boxes.
+    ZV_FORCE_INLINE bool isFiniteBox(const zvAabb& b)
+    {
+        const __m128 a = _mm_sub_ps(b.m_min.m_quad, b.m_min.m_quad);
+        const __m128 c = _mm_sub_ps(b.m_max.m_quad, b.m_max.m_quad);
+        return (_mm_movemask_ps(_mm_cmpord_ps(a, c)) & 7) == 7;
+    }
+} // namespace
+
+bool zvpTreeBroadPhase32::checkExtents(const zvAabb& aabb) const
+{
+    zvVector4f mn, mx;
+    getExtents(mn, mx);
+    mn.setMin(mn, aabb.m_min);
+    mx.setMax(mx, aabb.m_max);
+    zvVector4f d;
+    d.setSub(mx, mn);
+    const bool near = d.lengthSquared<3>().getReal() < 3.40282e38f;
+    ZV_ASSERT(0x18ed95e9, near, "The added object is too far from the broad phase limits");
+    return near;
+}
+
+// ---------------------------------------------------------------------------
+// Interface
+
+void zvpTreeBroadPhase32::addObject(zvpBroadPhaseHandle* object, const zvAabb& aabb,
+                                    zvArray<zvpBroadPhaseHandlePair>& newPairsOut, bool)
+{
+    checkExtents(aabb);
+    if (m_childBroadPhase != ZV_NULL)
+    {
+        m_childBroadPhase->addObject(object, aabb, newPairsOut, false);
+        insertObjects(&object, &aabb, 1);
+        return;
+    }
+    addObjectsWithPairs(&object, &aabb, 1, newPairsOut);
+}
+
+void zvpTreeBroadPhase32::addObjectUint32(zvpBroadPhaseHandle* object, const zvAabbUint32& aabb,
+                                          zvArray<zvpBroadPhaseHandlePair>& newPairsOut, bool)
+{
+    if (m_childBroadPhase != ZV_NULL)
+    {
+        m_childBroadPhase->addObjectUint32(object, aabb, newPairsOut, false);
+    }
+    zvAabb box;
+    convertAabb(aabb, box);
+    if (m_childBroadPhase != ZV_NULL)
+    {
+        insertObjects(&object, &box, 1);
+        return;
+    }
+    addObjectsWithPairs(&object, &box, 1, newPairsOut);
+}
+
+void zvpTreeBroadPhase32::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjectList,
+                                         const zvArray<zvAabb>& addAabbList,
+                                         zvArray<zvpBroadPhaseHandlePair>& newPairsOut)
+{
+    ZV_ASSERT(0x2b7a0a10, addObjectList.getSize() == addAabbList.getSize(),
+              "addObjectList.getSize() == addAabbList.getSize()");
+    const int n = zvMin2(addObjectList.getSize(), addAabbList.getSize());
+    if (m_childBroadPhase != ZV_NULL)
+    {
+        m_childBroadPhase->addObjectBatch(addObjectList, addAabbList, newPairsOut);
+        insertObjects(addObjectList.begin(), addAabbList.begin(), n);
+        return;
+    }
+    addObjectsWithPairs(addObjectList.begin(), addAabbList.begin(), n, newPairsOut);
+}
+
+void zvpTreeBroadPhase32::removeObject(zvpBroadPhaseHandle* object, zvArray<zvpBroadPhaseHandlePair>& delPairsOut)
+{
+    if (m_childBroadPhase != ZV_NULL)
+    {
+        const int unlinked = unlinkObjects(&object, 1);
+        m_childBroadPhase->removeObject(object, delPairsOut);
+        adoptChildNumbering(unlinked);
+        return;
+    }
+    removeObjectsWithPairs(&object, 1, delPairsOut);
+}
+
+void zvpTreeBroadPhase32::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& removeObjectList,
+                                            zvArray<zvpBroadPhaseHandlePair>& delPairsOut)
+{
+    if (m_childBroadPhase != ZV_NULL)
+    {
+        const int unlinked = unlinkObjects(removeObjectList.begin(), removeObjectList.getSize());
+        m_childBroadPhase->removeObjectBatch(removeObjectList, delPairsOut);
+        adoptChildNumbering(unlinked);
+        return;
+    }
+    removeObjectsWithPairs(removeObjectList.begin(), removeObjectList.getSize(), delPairsOut);
+}
+
+// ---------------------------------------------------------------------------
+// Internal steps
+
+void zvpTreeBroadPhase32::insertObjects(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count)
+{
+    HandleArray& table = m_handles[0];
+    for (int i = 0; i < count; i++)
+    {
+        zvpBroadPhaseHandle* h = handles[i];
+        const zvUint32 id = zvUint32(table.getSize());
+        // The child refused the object and said so; there is nothing to mirror.
+        if (h->m_id == 0 && m_childBroadPhase != ZV_NULL)
+        {
+            continue;
+        }
+        ZV_ASSERT(0x07de8f72, h->m_id == id, "Invalid handle id");
+        // Appending it anyway would give its record an index its id does not name.
+        if (h->m_id != id)
+        {
+            continue;
+        }
+        const int t = chooseTree(h);
+        Handle rec;
+        rec.m_bpHandle = h;
+        rec.m_bits = 0;
+        rec.setTreeIndex(t);
+        rec.setUpdateCount(id);
+        // A leafless record keeps the child's numbering; every operation skips its leaf.
+        Tree& tree = m_trees[t];
+        const bool room = tree.getNumLeaves() < MAX_LEAVES_PER_TREE;
+        ZV_ASSERT(0x2b7a0a11, room, "Tree " << t << " is full");
+        if (room)
+        {
+            const zvUint32 node = tree.insert(boxes[i], id);
+            rec.setNodeIndex(node <= MAX_NODE_INDEX ? node : 0);
+        }
+        table.pushBack(rec);
+    }
+}
+
+void zvpTreeBroadPhase32::addObjectsWithPairs(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count,
+                                              zvArray<zvpBroadPhaseHandlePair>& newPairsOut)
+{
+    if (count <= 0)
+    {
+        return;
+    }
+    HandleArray& table = m_handles[0];
+    const int need = table.getSize() + count + 1;
+    if (need > table.getCapacity())
+    {
+        table.reserve(zvMax2(need, 2 * table.getCapacity()));
+    }
+
+    // Objects the trees cannot take are refused before any id is handed out,
+    // so the ids of the accepted ones stay consecutive.
+    zvLocalArray<zvpBroadPhaseHandle*> acceptedHandles(count);
+    zvLocalArray<zvAabb> acceptedBoxes(count);
+    int pendingLeaves[NUM_TREES] = {0, 0, 0, 0, 0};
+    for (int i = 0; i < count; i++)
+    {
+        const int t = chooseTree(handles[i]);
+        const bool finite = isFiniteBox(boxes[i]);
+        ZV_ASSERT(0xefb14a14, finite, "Invalid AABB upon insertion");
+        const bool room = m_trees[t].getNumLeaves() + pendingLeaves[t] < MAX_LEAVES_PER_TREE;
+        ZV_ASSERT(0x2b7a0a11, room, "Tree " << t << " is full");
+        if (!finite || !room)
+        {
+            handles[i]->m_id = 0;
+            continue;
+        }
+        pendingLeaves[t]++;
+        acceptedHandles.pushBack(handles[i]);
+        acceptedBoxes.pushBack(boxes[i]);
+    }
+
+    const int n = acceptedHandles.getSize();
+    for (int start = 0; start < n; start += CHUNK_SIZE)
+    {
+        const int k = zvMin2(CHUNK_SIZE, n - start);
+        ChunkTree chunk;
+        const zvUint32 base = zvUint32(table.getSize());
+        for (int j = 0; j < k; j++)
+        {
+            zvpBroadPhaseHandle* h = acceptedHandles[start + j];
+            h->m_id = base + zvUint32(j);
+            chunk.m_objects[j] = h;
+            chunk.insert(acceptedBoxes[start + j], zvUint32(j));
+        }
+        chunk.m_numObjects = k;
+        collectBatchPairs(chunk, newPairsOut);
+        insertObjects(acceptedHandles.begin() + start, acceptedBoxes.begin() + start, k);
+    }
+}
+
+int zvpTreeBroadPhase32::unlinkObjects(zvpBroadPhaseHandle* const handles[], int count)
+{
+    HandleArray& table = m_handles[0];
+    int unlinked = 0;
+    for (int i = 0; i < count; i++)
+    {
+        const zvUint32 id = handles[i]->m_id;
+        if (isUserId(id))
+        {
+            ZV_ASSERT(0x7762907f, false, "User objects cannot be removed using this method, use ::removeUserObjects");
+            continue;
+        }
+        const bool named = id != 0 && id < zvUint32(table.getSize()) && table[int(id)].m_bpHandle == handles[i];
+        ZV_ASSERT(0xcbc1b398, named && table[int(id)].getNodeIndex() != 0, "Invalid handle");
+        if (!named)
+        {
+            continue;
+        }
+        Handle& rec = table[int(id)];
+        if (rec.getNodeIndex() != 0)
+        {
+            m_trees[rec.getTreeIndex()].remove(rec.getNodeIndex());
+        }
+        rec.clear();
+        unlinked++;
+    }
+    return unlinked;
+}
+
+void zvpTreeBroadPhase32::adoptChildNumbering(int count)
+{
+    HandleArray& table = m_handles[0];
+    const int size = table.getSize();
+    const int newSize = zvMax2(1, size - zvMax2(count, 0));
+    for (int i = newSize; i < size; i++)
+    {
+        const Handle rec = table[i];
+        if (rec.m_bpHandle == ZV_NULL)
+        {
+            continue;
+        }
+        const zvUint32 t = rec.m_bpHandle->m_id;
+        const bool valid = t != 0 && t < zvUint32(newSize) && table[int(t)].m_bpHandle == ZV_NULL;
+        ZV_ASSERT(0x9f822ba3, valid, "Invalid mapping");
+        Tree& tree = m_trees[rec.getTreeIndex()];
+        // Copying onto a held record would lose that object's record while its
+        // leaf stays; the unmappable object leaves the mirror instead.
+        if (!valid)
+        {
+            if (rec.getNodeIndex() != 0)
+            {
+                tree.remove(rec.getNodeIndex());
+            }
+            continue;
+        }
+        table[int(t)] = rec;
+        if (rec.getNodeIndex() != 0)
+        {
+            tree.getNode(rec.getNodeIndex()).m_children[1] = t;
+        }
+    }
+    table.setSize(newSize);
+}
+
+void zvpTreeBroadPhase32::removeObjectsWithPairs(zvpBroadPhaseHandle* const handles[], int count,
+                                                 zvArray<zvpBroadPhaseHandlePair>& removedPairsOut)
+{
+    HandleArray& table = m_handles[0];
+    for (int i = 0; i < count; i++)
+    {
+        zvpBroadPhaseHandle* h = handles[i];
+        const zvUint32 id = h->m_id;
+        if (isUserId(id))
+        {
+            ZV_ASSERT(0x7762907f, false, "User objects cannot be removed using this method, use ::removeUserObjects");
+            continue;
+        }
+        const bool named = id != 0 && id < zvUint32(table.getSize()) && table[int(id)].m_bpHandle == h;
+        ZV_ASSERT(0xcbc1b398, named && table[int(id)].getNodeIndex() != 0, "Invalid handle");
+        if (!named)
+        {
+            continue;
+        }
+        const Handle rec = table[int(id)];
+        const zvUint32 node = rec.getNodeIndex();
+        zvAabb box;
+        box.setEmpty();
+        if (node != 0)
+        {
+            Tree& tree = m_trees[rec.getTreeIndex()];
+            box = tree.getNode(node).m_aabb;
+            tree.remove(node);
+        }
+        h->m_id = 0;
+        const int last = table.getSize() - 1;
+        if (int(id) != last)
+        {
+            const Handle moved = table[last];
+            table[int(id)] = moved;
+            moved.m_bpHandle->m_id = id;
+            if (moved.getNodeIndex() != 0)
+            {
+                m_trees[moved.getTreeIndex()].getNode(moved.getNodeIndex()).m_children[1] = id;
+            }
+        }
+        table.popBack();
+        if (node != 0)
+        {
+            collectRemovedPairs(h, box, removedPairsOut);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// User objects
+
+void zvpTreeBroadPhase32::addUserObjects(int count, zvpBroadPhaseHandle* const handles[], const zvAabb boxes[])
+{
+    HandleArray& table = m_handles[1];
+    Tree& tree = m_trees[USER_TREE];
+    for (int i = 0; i < count; i++)
+    {
+        const zvUint32 index = zvUint32(table.getSize());
+        const bool room = tree.getNumLeaves() < MAX_LEAVES_PER_TREE;
+        ZV_ASSERT(0x2b7a0a11, room, "Tree " << USER_TREE << " is full");
+        const zvUint32 node = room ? tree.insert(boxes[i], index) : 0;
+        if (node == 0 || node > MAX_NODE_INDEX)
+        {
+            if (node != 0)
+            {
+                tree.remove(node);
+            }
+            handles[i]->m_id = 0;
+            continue;
+        }
+        Handle rec;
+        rec.m_bpHandle = handles[i];
+        rec.m_bits = 0;
+        rec.setTreeIndex(USER_TREE);
+        rec.setUpdateCount(index);
+        rec.setNodeIndex(node);
+        table.pushBack(rec);
+        handles[i]->m_id = USER_ID_BIT | index;
+    }
+}
+
+void zvpTreeBroadPhase32::removeUserObjects(int count, zvpBroadPhaseHandle* const handles[])
+{
+    HandleArray& table = m_handles[1];
+    Tree& tree = m_trees[USER_TREE];
+    for (int i = 0; i < count; i++)
+    {
+        zvpBroadPhaseHandle* h = handles[i];
+        if (!isUserId(h->m_id))
+        {
+            ZV_ASSERT(0xd2d7834a, false, "Handle is not a user object");
+            continue;
+        }
+        const zvUint32 index = h->m_id & ~USER_ID_BIT;
+        const bool held = index < zvUint32(table.getSize()) && table[int(index)].m_bpHandle == h;
+        ZV_ASSERT(0xd2d7834b, held, "User object already removed");
+        if (!held)
+        {
+            continue;
+        }
+        h->m_id = 0;
+        tree.remove(table[int(index)].getNodeIndex());
+        const int last = table.getSize() - 1;
+        if (int(index) != last)
+        {
+            const Handle moved = table[last];
+            table[int(index)] = moved;
+            tree.getNode(moved.getNodeIndex()).m_children[1] = index;
+            moved.m_bpHandle->m_id = USER_ID_BIT | index;
+        }
+        table.popBack();
+    }
+}

@@ -1,0 +1,393 @@
+// Pair searches, box queries, casts and region queries over the trees.
+
+#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
+#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32ChunkTree.h>
+#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvcdTreeWalks.h>
+
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
+#include <Common/Base/System/Error/zvError.h>
+
+#include <algorithm>
+
+typedef zvcdDynamicTree::DefaultTree48Storage::Node Node;
+
+namespace
+{
+    ZV_FORCE_INLINE zvpBroadPhaseHandle* handleOf(const zvpTreeBroadPhase32::HandleArray& table, const Node& leaf)
+    {
+        return table[int(leaf.getLeafData())].m_bpHandle;
+    }
+
+    /// Pairs inside one chunk: both handles are new.
+    struct BatchPairCollector
+    {
+        const zvpTreeBroadPhase32::ChunkTree* m_chunk;
+        zvArray<zvpBroadPhaseHandlePair>* m_pairsOut;
+
+        ZV_FORCE_INLINE void processPair(const Node& a, const Node& b)
+        {
+            m_pairsOut->pushBack(
+                zvpBroadPhaseHandlePair(m_chunk->m_objects[a.getLeafData()], m_chunk->m_objects[b.getLeafData()]));
+        }
+    };
+
+    /// Pairs of a chunk object (m_a) with an object already in a tree (m_b).
+    struct BatchTreePairCollector
+    {
+        const zvpTreeBroadPhase32::ChunkTree* m_chunk;
+        zvArray<zvpBroadPhaseHandlePair>* m_pairsOut;
+        const zvpTreeBroadPhase32::HandleArray* m_handles;
+
+        ZV_FORCE_INLINE void processPair(const Node& a, const Node& b)
+        {
+            m_pairsOut->pushBack(zvpBroadPhaseHandlePair(m_chunk->m_objects[a.getLeafData()], handleOf(*m_handles, b)));
+        }
+    };
+
+    /// Pairs (self, leaf) of the leaves overlapping one box. The removal
+    /// flavour reports meeting self; the query flavour skips it.
+    template <bool REMOVAL> struct ObjectPairCollector
+    {
+        const zvpTreeBroadPhase32::HandleArray* m_handles;
+        zvArray<zvpBroadPhaseHandlePair>* m_pairsOut;
+        const zvpBroadPhaseHandle* m_self;
+        zvAabb m_box;
+
+        ZV_FORCE_INLINE bool testBox(const zvAabb& b) const { return zvcdTreeWalks::overlaps(b, m_box); }
+        ZV_FORCE_INLINE void processLeaf(const Node& leaf)
+        {
+            zvpBroadPhaseHandle* h = handleOf(*m_handles, leaf);
+            if (h == m_self)
+            {
+                if (!REMOVAL)
+                {
+                    return;
+                }
+                ZV_ASSERT(0x4d539d1e, false, "Internal error");
+            }
+            m_pairsOut->pushBack(zvpBroadPhaseHandlePair(const_cast<zvpBroadPhaseHandle*>(m_self), h));
+        }
+    };
+
+    /// The leaves whose overlap with the moved object's box changed.
+    struct UpdatePairCollector
+    {
+        const zvpTreeBroadPhase32::HandleArray* m_handles;
+        zvArray<zvpBroadPhaseHandlePair>* m_addedPairsOut;
+        zvArray<zvpBroadPhaseHandlePair>* m_removedPairsOut;
+        zvpBroadPhaseHandle* m_movedHandle;
+        zvAabb m_oldBox;
+        zvAabb m_newBox;
+        zvAabb m_union;
+        bool m_useUnion;
+
+        ZV_FORCE_INLINE bool testBox(const zvAabb& b) const
+        {
+            if (m_useUnion)
+            {
+                return zvcdTreeWalks::overlaps(b, m_union);
+            }
+            return zvcdTreeWalks::overlaps(b, m_oldBox) || zvcdTreeWalks::overlaps(b, m_newBox);
+        }
+        ZV_FORCE_INLINE void processLeaf(const Node& leaf)
+        {
+            zvpBroadPhaseHandle* h = handleOf(*m_handles, leaf);
+            if (h == m_movedHandle)
+            {
+                return;
+            }
+            const bool o = zvcdTreeWalks::overlaps(leaf.m_aabb, m_oldBox);
+            const bool n = zvcdTreeWalks::overlaps(leaf.m_aabb, m_newBox);
+            if (o && !n)
+            {
+                m_removedPairsOut->pushBack(zvpBroadPhaseHandlePair(m_movedHandle, h));
+            }
+            else if (n && !o)
+            {
+                m_addedPairsOut->pushBack(zvpBroadPhaseHandlePair(m_movedHandle, h));
+            }
+        }
+    };
+
+    /// Hands leaves of a single ray or swept box to the cast collector.
+    struct CastCollectorAdapter
+    {
+        const zvpTreeBroadPhase32::HandleArray* m_handles;
+        zvpBroadPhaseCastCollector* m_collector;
+        int m_castIndex;
+
+        ZV_FORCE_INLINE zvReal processLeaf(const Node& leaf)
+        {
+            return m_collector->addBroadPhaseHandle(handleOf(*m_handles, leaf), m_castIndex);
+        }
+    };
+
+    /// Hands leaves of a ray group to the collector of each ray.
+    struct BundleCastCollectorAdapter
+    {
+        const zvpTreeBroadPhase32::HandleArray* m_handles;
+        zvpBroadPhaseCastCollector* const* m_collectors;
+        bool m_sharedCollector;
+        int m_firstRay;
+
+        ZV_FORCE_INLINE zvReal processLeaf(const Node& leaf, int i)
+        {
+            const int r = m_firstRay + i;
+            return m_collectors[r]->addBroadPhaseHandle(handleOf(*m_handles, leaf), m_sharedCollector ? r : 0);
+        }
+    };
+
+    struct HandleCollector
+    {
+        const zvpTreeBroadPhase32::HandleArray* m_handles;
+        zvArray<zvpBroadPhaseHandle*>* m_out;
+
+        ZV_FORCE_INLINE void processLeaf(const Node& leaf) { m_out->pushBack(handleOf(*m_handles, leaf)); }
+    };
+
+    /// Appends the handle and a record (smallest direction.p over the box, 0, 0, position in w).
+    struct SortedHandleCollector
+    {
+        const zvpTreeBroadPhase32::HandleArray* m_handles;
+        zvArray<zvpBroadPhaseHandle*>* m_out;
+        zvArray<zvVector4f>* m_records;
+        zvVector4f m_direction;
+
+        ZV_FORCE_INLINE void processLeaf(const Node& leaf)
+        {
+            zvVector4f a, b;
+            a.setMul(m_direction, leaf.m_aabb.m_min);
+            b.setMul(m_direction, leaf.m_aabb.m_max);
+            a.setMin(a, b);
+            zvVector4f rec(a.horizontalAdd<3>().getReal(), 0.0f, 0.0f, 0.0f);
+            rec.setInt24W(m_out->getSize());
+            m_out->pushBack(handleOf(*m_handles, leaf));
+            m_records->pushBack(rec);
+        }
+    };
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Pair searches
+
+void zvpTreeBroadPhase32::collectBatchPairs(const ChunkTree& chunk, zvArray<zvpBroadPhaseHandlePair>& newPairsOut) const
+{
+    {
+        zvcdTreeWalks::PairStack stack;
+        BatchPairCollector c = {&chunk, &newPairsOut};
+        zvcdTreeWalks::walkTreePairs(true, chunk, chunk, stack, c);
+    }
+    for (int t = 1; t <= 3; t++)
+    {
+        zvcdTreeWalks::PairStack stack;
+        BatchTreePairCollector c = {&chunk, &newPairsOut, &m_handles[0]};
+        zvcdTreeWalks::walkTreePairs(false, chunk, m_trees[t], stack, c);
+    }
+}
+
+void zvpTreeBroadPhase32::collectRemovedPairs(zvpBroadPhaseHandle* removedHandle, const zvAabb& removedBox,
+                                              zvArray<zvpBroadPhaseHandlePair>& removedPairsOut) const
+{
+    for (int t = 1; t <= 3; t++)
+    {
+        zvcdTreeWalks::Stack stack;
+        ObjectPairCollector<true> c = {&m_handles[0], &removedPairsOut, removedHandle, removedBox};
+        zvcdTreeWalks::walkBoxQuery(m_trees[t], stack, c);
+    }
+}
+
+void zvpTreeBroadPhase32::collectUpdatedPairs(int tree, const zvAabb& oldBox, const zvAabb& newBox,
+                                              zvpBroadPhaseHandle* movedHandle,
+                                              zvArray<zvpBroadPhaseHandlePair>& addedPairsOut,
+                                              zvArray<zvpBroadPhaseHandlePair>& removedPairsOut) const
+{
+    UpdatePairCollector c;
+    c.m_handles = &m_handles[0];
+    c.m_addedPairsOut = &addedPairsOut;
+    c.m_removedPairsOut = &removedPairsOut;
+    c.m_movedHandle = movedHandle;
+    c.m_oldBox = oldBox;
+    c.m_newBox = newBox;
+    c.m_useUnion = zvcdTreeWalks::overlaps(oldBox, newBox);
+    c.m_union.setUnion(oldBox, newBox);
+    zvcdTreeWalks::Stack stack;
+    zvcdTreeWalks::walkBoxQuery(m_trees[tree], stack, c);
+}
+
+// ---------------------------------------------------------------------------
+// Box queries
+
+void zvpTreeBroadPhase32::queryAabbPairs(const zvAabb& aabb, const zvpBroadPhaseHandle* queryingHandle,
+                                         zvArray<zvpBroadPhaseHandlePair>& pairsOut) const
+{
+    ZV_ASSERT(0x76dd800a, aabb.isEmpty() || aabb.isValid(), "Invalid AABB in zvAabb::overlaps.");
+    for (int t = 1; t <= 4; t++)
+    {
+        zvcdTreeWalks::Stack stack;
+        ObjectPairCollector<false> c = {&tableOfTree(t), &pairsOut, queryingHandle, aabb};
+        zvcdTreeWalks::walkBoxQuery(m_trees[t], stack, c);
+    }
+}
+
+void zvpTreeBroadPhase32::querySingleAabb(const zvAabb& aabb, zvArray<zvpBroadPhaseHandlePair>& pairsOut) const
+{
+    queryAabbPairs(aabb, ZV_NULL, pairsOut);
+}
+
+void zvpTreeBroadPhase32::queryObjectOverlaps(const zvpBroadPhaseHandle* object,
+                                              zvArray<zvpBroadPhaseHandlePair>& pairsOut) const
+{
+    if (m_childBroadPhase != ZV_NULL)
+    {
+        m_childBroadPhase->queryObjectOverlaps(object, pairsOut);
+        return;
+    }
+    if (findRecord(object) == ZV_NULL)
+    {
+        return;
+    }
+    zvAabb box;
+    getAabb(object, box);
+    queryAabbPairs(box, object, pairsOut);
+}
+
+void zvpTreeBroadPhase32::querySingleAabbWithCollector(const zvAabb& aabb, zvpBroadPhaseCastCollector* collector) const
+{
+    if (m_childBroadPhase != ZV_NULL)
+    {
+        m_childBroadPhase->querySingleAabbWithCollector(aabb, collector);
+        return;
+    }
+    zvLocalArray<zvpBroadPhaseHandlePair> pairs(32);
+    queryAabbPairs(aabb, ZV_NULL, pairs);
+    for (const zvpBroadPhaseHandlePair& p : pairs)
+    {
+        collector->addBroadPhaseHandle(p.m_b, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Casts
+
+void zvpTreeBroadPhase32::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastCollector* collectorBase,
+                                  int collectorStriding) const
+{
+    const int n = input.m_numCasts;
+    // No ray to cast: m_toBase need not name anything then.
+    if (n <= 0 || input.m_toBase == ZV_NULL)
+    {
+        return;
+    }
+    if (n == 1)
+    {
+        CastCollectorAdapter c = {ZV_NULL, collectorBase, 0};
+        zvSimdReal fraction = zvSimdReal_1;
+        for (int t = 1; t <= 4; t++)
+        {
+            c.m_handles = &tableOfTree(t);
+            zvcdRay ray;
+            ray.setEndPoints(input.m_from, *input.m_toBase, fraction);
+            zvcdTreeWalks::Stack stack;
+            zvcdTreeWalks::walkRay(m_trees[t], stack, ray, c);
+            fraction = ray.getFraction();
+        }
+        return;
+    }
+
+    zvLocalBuffer<zvpBroadPhaseCastCollector*> collectors(n);
+    zvLocalBuffer<zvVector4f> ends(n);
+    for (int i = 0; i < n; i++)
+    {
+        collectors[i] = reinterpret_cast<zvpBroadPhaseCastCollector*>(reinterpret_cast<char*>(collectorBase) +
+                                                                      zvLong(i) * collectorStriding);
+        ends[i] = *reinterpret_cast<const zvVector4f*>(reinterpret_cast<const char*>(input.m_toBase) +
+                                                       zvLong(i) * input.m_toStriding);
+    }
+    zvLocalBuffer<zvcdRay> rays(n + 3);
+    BundleCastCollectorAdapter c = {ZV_NULL, collectors.begin(), collectorStriding == 0, 0};
+    for (int t = 1; t <= 4; t++)
+    {
+        if (m_trees[t].getRoot() == 0)
+        {
+            continue;
+        }
+        // Every tree starts every ray at the whole length again.
+        for (int i = 0; i < n; i++)
+        {
+            rays[i].setEndPoints(input.m_from, ends[i]);
+        }
+        c.m_handles = &tableOfTree(t);
+        zvcdTreeWalks::Stack stack;
+        for (int g = 0; g < n; g += 4)
+        {
+            c.m_firstRay = g;
+            zvcdTreeWalks::walkRayBundle(m_trees[t], stack, rays.begin() + g, zvMin2(4, n - g), c);
+        }
+    }
+}
+
+void zvpTreeBroadPhase32::castAabb(const zvpCastAabbInput& input, zvpBroadPhaseCastCollector& collector) const
+{
+    zvAabb start;
+    start.m_min.setSub(input.m_from, input.m_halfExtents);
+    start.m_max.setAdd(input.m_from, input.m_halfExtents);
+    zvVector4f centre, half;
+    start.getCenter(centre);
+    start.getHalfExtents(half);
+    CastCollectorAdapter c = {ZV_NULL, &collector, 0};
+    zvSimdReal fraction = zvSimdReal_1;
+    for (int t = 1; t <= 4; t++)
+    {
+        c.m_handles = &tableOfTree(t);
+        zvcdRay ray;
+        ray.setEndPoints(centre, input.m_to, fraction);
+        zvcdTreeWalks::Stack stack;
+        zvcdTreeWalks::walkSweptBox(m_trees[t], stack, ray, half, c);
+        fraction = ray.getFraction();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Region queries
+
+void zvpTreeBroadPhase32::queryTreesMasked(const zvVector4f* planes, int numPlanes,
+                                           zvArray<zvpBroadPhaseHandle*>& handlesOut, int treeMask) const
+{
+    for (int t = 1; t <= 4; t++)
+    {
+        if ((treeMask & (1 << t)) == 0)
+        {
+            continue;
+        }
+        HandleCollector c = {&tableOfTree(t), &handlesOut};
+        zvcdTreeWalks::Stack stack;
+        zvcdTreeWalks::walkPlanes(m_trees[t], stack, planes, numPlanes, c);
+    }
+}
+
+void zvpTreeBroadPhase32::queryTreesMaskedSorted(const zvVector4f& direction, const zvVector4f* planes, int numPlanes,
+                                                 zvArray<zvpBroadPhaseHandle*>& handlesOut, int treeMask) const
+{
+    handlesOut.clear();
+    zvArray<zvVector4f> records;
+    records.reserve(handlesOut.getCapacity() + 1);
+    for (int t = 1; t <= 4; t++)
+    {
+        if ((treeMask & (1 << t)) == 0)
+        {
+            continue;
+        }
+        SortedHandleCollector c = {&tableOfTree(t), &handlesOut, &records, direction};
+        zvcdTreeWalks::Stack stack;
+        zvcdTreeWalks::walkPlanes(m_trees[t], stack, planes, numPlanes, c);
+    }
+    std::sort(records.begin(), records.end(),
+              [](const zvVector4f& a, const zvVector4f& b) { return a.getComponent<0>() < b.getComponent<0>(); });
+    zvArray<zvpBroadPhaseHandle*> found;
+    found.swap(handlesOut);
+    handlesOut.reserve(found.getSize());
+    for (const zvVector4f& r : records)
+    {
+        handlesOut.pushBack(found[r.getInt24W()]);
+    }
+}

@@ -1,0 +1,224 @@
+// Box updates with predicted boxes for moving bodies, shifts, user-object updates.
+//
+// A moving body's leaf holds its box swept ahead by velocity x prediction
+// time; while later boxes stay inside, an update costs a counter step and an
+// inside test. Every 128th update of an object sets the leaf back to the
+// given box (plus the margin when the broadphase reports pairs itself).
+
+#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
+
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
+#include <Common/Base/System/Error/zvError.h>
+
+namespace
+{
+    ZV_FORCE_INLINE bool isInside(const zvAabb& b, const zvAabb& s)
+    {
+        const __m128 c =
+            _mm_and_ps(_mm_cmple_ps(s.m_min.m_quad, b.m_min.m_quad), _mm_cmple_ps(b.m_max.m_quad, s.m_max.m_quad));
+        return (_mm_movemask_ps(c) & 7) == 7;
+    }
+
+    /// b swept by d: min = min(b.min, b.min + d), max = max(b.max, b.max + d).
+    ZV_FORCE_INLINE void sweep(const zvAabb& b, const zvVector4f& d, zvAabb& out)
+    {
+        zvVector4f mn, mx;
+        mn.setAdd(b.m_min, d);
+        mx.setAdd(b.m_max, d);
+        out.m_min.setMin(b.m_min, mn);
+        out.m_max.setMax(b.m_max, mx);
+    }
+} // namespace
+
+void zvpTreeBroadPhase32::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aabbs, int numObjects,
+                                      zvArray<zvpBroadPhaseHandlePair>& addedPairs,
+                                      zvArray<zvpBroadPhaseHandlePair>& removedPairs)
+{
+    if (m_childBroadPhase != ZV_NULL)
+    {
+        m_childBroadPhase->updateAabbs(objects, aabbs, numObjects, addedPairs, removedPairs);
+        moveObjects(objects, aabbs, numObjects);
+        return;
+    }
+    updateObjectsWithPairs(objects, aabbs, numObjects, addedPairs, removedPairs);
+}
+
+void zvpTreeBroadPhase32::updateAabbsUint32(zvpBroadPhaseHandle* objects[], const zvAabbUint32* aabbs, int numObjects,
+                                            zvArray<zvpBroadPhaseHandlePair>& addedPairs,
+                                            zvArray<zvpBroadPhaseHandlePair>& removedPairs)
+{
+    if (numObjects <= 0)
+    {
+        return;
+    }
+    zvLocalArray<zvAabb> boxes(numObjects);
+    boxes.setSize(numObjects);
+    for (int i = 0; i < numObjects; i++)
+    {
+        convertAabb(aabbs[i], boxes[i]);
+    }
+    if (m_childBroadPhase != ZV_NULL)
+    {
+        m_childBroadPhase->updateAabbsUint32(objects, aabbs, numObjects, addedPairs, removedPairs);
+        moveObjects(objects, boxes.begin(), numObjects);
+        return;
+    }
+    updateObjectsWithPairs(objects, boxes.begin(), numObjects, addedPairs, removedPairs);
+}
+
+bool zvpTreeBroadPhase32::moveObject(zvpBroadPhaseHandle* handle, const zvAabb& box, bool withMargin, zvAabb& oldOut,
+                                     zvAabb& newOut)
+{
+    const zvUint32 id = handle->m_id;
+    if (isUserId(id))
+    {
+        ZV_ASSERT(0x7762906f, false, "User objects cannot be updated using this method, use ::updateUserObjects");
+        return false;
+    }
+    HandleArray& table = m_handles[0];
+    // A stale or foreign id would move another object's leaf.
+    const bool named = id != 0 && id < zvUint32(table.getSize()) && table[int(id)].m_bpHandle == handle;
+    ZV_ASSERT(0xcbc1b398, named, "Invalid handle");
+    if (!named)
+    {
+        return false;
+    }
+    Handle& rec = table[int(id)];
+    const zvUint32 node = rec.getNodeIndex();
+    if (node == 0)
+    {
+        return false;
+    }
+    const zvUint32 count = (rec.getUpdateCount() + 1) & Handle::COUNT_MASK;
+    rec.setUpdateCount(count);
+    const int t = rec.getTreeIndex();
+    Tree& tree = m_trees[t];
+    oldOut = tree.getNode(node).m_aabb;
+    if (count != 0 && t == 3)
+    {
+        if (isInside(box, oldOut))
+        {
+            return false;
+        }
+        const zvpTypedBroadPhaseHandle* typed = static_cast<const zvpTypedBroadPhaseHandle*>(handle);
+        const bool entity = typed->getType() == BROAD_PHASE_ENTITY;
+        ZV_ASSERT(0x15c5ef3e, entity, "Invalid handle type");
+        zvVector4f v;
+        zvpRigidBodyAccess::getLinearVelocity(entity ? getBody(handle) : ZV_NULL, v);
+        v.mul(m_intToFloatOffset.getW());
+        zvAabb fat;
+        sweep(box, v, fat);
+        tree.updateLocal(node, fat);
+    }
+    else if (withMargin)
+    {
+        const zvSimdReal margin = m_tuning.getX();
+        zvAabb grown;
+        grown.m_min.setSub(box.m_min, margin);
+        grown.m_max.setAdd(box.m_max, margin);
+        tree.update(node, grown);
+    }
+    else
+    {
+        tree.update(node, box);
+    }
+    newOut = tree.getNode(node).m_aabb;
+    return true;
+}
+
+void zvpTreeBroadPhase32::moveObjects(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count)
+{
+    zvAabb oldBox, newBox;
+    for (int i = 0; i < count; i++)
+    {
+        moveObject(handles[i], boxes[i], false, oldBox, newBox);
+    }
+}
+
+void zvpTreeBroadPhase32::updateObjectsWithPairs(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count,
+                                                 zvArray<zvpBroadPhaseHandlePair>& addedPairsOut,
+                                                 zvArray<zvpBroadPhaseHandlePair>& removedPairsOut)
+{
+    zvAabb oldBox, newBox;
+    for (int i = 0; i < count; i++)
+    {
+        if (moveObject(handles[i], boxes[i], true, oldBox, newBox))
+        {
+            for (int t = 1; t <= 3; t++)
+            {
+                collectUpdatedPairs(t, oldBox, newBox, handles[i], addedPairsOut, removedPairsOut);
+            }
+        }
+    }
+}
+
+void zvpTreeBroadPhase32::shiftAllObjects(const zvVector4f& shiftDistance, zvVector4f& effectiveShiftDistanceOut,
+                                          zvArray<zvpBroadPhaseHandlePair>& newCollisionPairs)
+{
+    if (m_childBroadPhase == ZV_NULL)
+    {
+        effectiveShiftDistanceOut.setZero();
+        return;
+    }
+    m_childBroadPhase->shiftAllObjects(shiftDistance, effectiveShiftDistanceOut, newCollisionPairs);
+    const HandleArray& table = m_handles[0];
+    for (int i = 1; i < table.getSize(); i++)
+    {
+        const Handle& rec = table[i];
+        const zvUint32 node = rec.getNodeIndex();
+        if (rec.m_bpHandle == ZV_NULL || node == 0)
+        {
+            continue;
+        }
+        Tree& tree = m_trees[rec.getTreeIndex()];
+        zvAabb b = tree.getNode(node).m_aabb;
+        b.m_min.add(effectiveShiftDistanceOut);
+        b.m_max.add(effectiveShiftDistanceOut);
+        tree.update(node, b);
+    }
+}
+
+void zvpTreeBroadPhase32::updateUserObjects(int count, zvpBroadPhaseHandle* const handles[], const zvAabb boxes[],
+                                            const zvVector4f velocities[])
+{
+    HandleArray& table = m_handles[1];
+    Tree& tree = m_trees[USER_TREE];
+    for (int i = 0; i < count; i++)
+    {
+        const zvUint32 id = handles[i]->m_id;
+        const zvUint32 index = id & ~USER_ID_BIT;
+        const bool held =
+            isUserId(id) && index < zvUint32(table.getSize()) && table[int(index)].m_bpHandle == handles[i];
+        ZV_ASSERT(0xd2d7834a, held, "Handle is not a user object");
+        if (!held)
+        {
+            continue;
+        }
+        Handle& rec = table[int(index)];
+        const zvUint32 node = rec.getNodeIndex();
+        const zvUint32 c = (rec.getUpdateCount() + 1) & Handle::COUNT_MASK;
+        rec.setUpdateCount(c);
+        if (c == 0)
+        {
+            tree.update(node, boxes[i]);
+            continue;
+        }
+        if (isInside(boxes[i], tree.getNode(node).m_aabb))
+        {
+            continue;
+        }
+        // The prediction factor enters twice (the prediction time already holds
+        // it once); the 16-bit tree sweeps user objects the same way.
+        zvVector4f d;
+        d.setZero();
+        if (velocities != ZV_NULL)
+        {
+            d.setMul(velocities[i], m_tuning.getZ());
+            d.mul(m_intToFloatOffset.getW());
+        }
+        zvAabb fat;
+        sweep(boxes[i], d, fat);
+        tree.updateLocal(node, fat);
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// One discrete narrow-phase step of a convex pair: closest points from the
+// pair's cache, triangle welding, manifold upkeep and contact registration.
+
+#include <Common/Base/Math/Vector/zvVector4f.h>
+
+struct zvpAgent3ProcessInput;
+struct zvpGskCache;
+struct zvpGskManifold;
+struct zvpProcessCollisionOutput;
+
+namespace zvpGskAgentUtil
+{
+    /// agentData is the pair's stored cache (its flag byte is written); cache is the one to search
+    /// with, usually the same record. separatingNormal is world space with the distance in w.
+    void processCollision(const zvpAgent3ProcessInput& input, void* agentEntry, zvpGskCache* agentData, zvpGskCache& cache,
+                          zvpGskManifold& manifold, zvVector4f& separatingNormal, int replaceLostPoint,
+                          zvpProcessCollisionOutput& output);
+}

@@ -1,0 +1,169 @@
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Compiler/zvpTazuCompiler.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuDefaultSplitter.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Assembler/zvpTazuDefaultAssembler.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Assembler/zvpTazuCodeGenerator.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Mediator/zvpTazuMediator.h>
+#include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuCommands.h>
+#include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
+
+#include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+
+#include <cstring>
+
+zvpTazuCompilerChunkInfo::~zvpTazuCompilerChunkInfo()
+{
+    for (int i = 0; i < m_chunks.getSize(); ++i)
+        if (m_chunks[i].m_code)
+            m_chunks[i].m_code->removeReference();
+}
+
+zvpTazuCompiler::zvpTazuCompiler(zvpTazuMeshType meshType) : m_debugRootNode(ZV_NULL), m_chunkInfo(ZV_NULL)
+{
+    m_splitParams.setDefaults(meshType);
+}
+
+namespace
+{
+    int primitiveBytes(int P)
+    {
+        return ((P * int(sizeof(zvpTazuCompilerPrimitive)) + 15) / 16) * 16;
+    }
+
+    void counts(const zvpTazuSplitter::zvpTazuSplitParams& sp, zvpTazuMediator* mediator, int& P, int& M)
+    {
+        P = zvMax2(mediator->getNumPrimitives(), 0) + zvMax2(sp.m_maxTotalPrimitiveSplits, 0);
+        M = sp.m_interleavedBuilding ? 4096 : P;
+    }
+} // namespace
+
+int zvpTazuCompiler::calcScratchSize(zvpTazuMediator* mediator) const
+{
+    int P, M;
+    counts(m_splitParams, mediator, P, M);
+    return primitiveBytes(P) + M * int(sizeof(zvpTazuTreeInternalNode)) + M * int(sizeof(zvpTazuTreeTerminal));
+}
+
+zvpTazuSplitter::zvpTazuScratchArea zvpTazuCompiler::layoutScratch(zvpTazuMediator* mediator, void* block) const
+{
+    int P, M;
+    counts(m_splitParams, mediator, P, M);
+    zvUint8* b = static_cast<zvUint8*>(block);
+    zvpTazuSplitter::zvpTazuScratchArea area;
+    area.m_primitives = reinterpret_cast<zvpTazuCompilerPrimitive*>(b);
+    area.m_nodes = reinterpret_cast<zvpTazuTreeInternalNode*>(b + primitiveBytes(P));
+    area.m_terminals =
+        reinterpret_cast<zvpTazuTreeTerminal*>(b + primitiveBytes(P) + M * int(sizeof(zvpTazuTreeInternalNode)));
+    return area;
+}
+
+zvUint32 zvpTazuCompiler::readJumpChunk32(const zvUint8* pc)
+{
+    ZV_ASSERT(0x4B3D01B7, pc[0] == ZV_TAZU_JUMP_CHUNK32, "PC[0] == ZV_TAZU_JUMP_CHUNK32");
+    return (zvUint32(pc[1]) << 24) | (zvUint32(pc[2]) << 16) | (zvUint32(pc[3]) << 8) | zvUint32(pc[4]);
+}
+
+void zvpTazuCompiler::writeJumpChunk32(zvUint8* pc, zvUint32 value)
+{
+    ZV_ASSERT(0x37FC1FB1, pc[0] == ZV_TAZU_JUMP_CHUNK32, "PC[0] == ZV_TAZU_JUMP_CHUNK32");
+    pc[1] = zvUint8(value >> 24);
+    pc[2] = zvUint8(value >> 16);
+    pc[3] = zvUint8(value >> 8);
+    pc[4] = zvUint8(value);
+}
+
+zvpTazuCode* zvpTazuCompiler::compile(zvpTazuMediator* mediator, void* scratch, int scratchSize)
+{
+    m_debugRootNode = ZV_NULL;
+    const int P = zvMax2(mediator->getNumPrimitives(), 0) + zvMax2(m_splitParams.m_maxTotalPrimitiveSplits, 0);
+    zvpTazuCodeGenerator generator(12 * zvMax2(P, 1));
+    zvpTazuCostFunction costFunction(m_costParams);
+    zvpTazuDefaultAssembler assembler(m_assemblerParams, &generator, mediator);
+    assembler.m_chunkInfo = m_chunkInfo;
+    mediator->setSplittingPlaneDirections(assembler.getSplittingPlaneDirections(),
+                                          assembler.getNumSplittingPlaneDirections());
+
+    const int size = calcScratchSize(mediator);
+    bool allocated = false;
+    if (!scratch || scratchSize < size)
+    {
+        scratch = zvMemoryRouter::easyAlloc(zvMemoryRouter::getInstance().heap(), size);
+        allocated = true;
+        if (!scratch)
+            return ZV_NULL;
+    }
+    const zvpTazuSplitter::zvpTazuScratchArea area = layoutScratch(mediator, scratch);
+    if (mediator->getNumPrimitives() > 0)
+        mediator->getPrimitives(area.m_primitives);
+
+    zvpTazuTreeNode* root;
+    {
+        zvpTazuDefaultSplitter splitter;
+        root = splitter.buildTree(mediator, &costFunction, &assembler, m_splitParams, area);
+    }
+    if (allocated)
+        zvMemoryRouter::easyFree(zvMemoryRouter::getInstance().heap(), scratch);
+    if (!root || assembler.hasFailed())
+        return ZV_NULL;
+    m_debugRootNode = allocated ? ZV_NULL : root;
+
+    zvpTazuCode* code;
+    if (!m_chunkInfo)
+        code = generator.getCode();
+    else
+    {
+        code = mergeChunks();
+        if (!code)
+            return ZV_NULL;
+    }
+    code->m_info = assembler.m_codeInfo;
+    return code;
+}
+
+zvpTazuCode* zvpTazuCompiler::mergeChunks()
+{
+    zvpTazuCompilerChunkInfo& info = *m_chunkInfo;
+    const int count = info.m_chunks.getSize();
+    if (count == 0)
+        return ZV_NULL;
+    zvArray<zvInt32> offsets;
+    offsets.setSize(count + 1);
+    offsets[0] = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int bytes =
+            info.m_compressor ? info.m_maxChunkSize : ((info.m_chunks[i].m_code->getSize() + 15) / 16) * 16;
+        offsets[i + 1] = offsets[i] + bytes;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        zvpTazuCodeGenerator* g = info.m_chunks[i].m_code;
+        for (int j = 0; j < g->m_jumpCommands.getSize(); ++j)
+        {
+            const zvpTazuCodeGenerator::JumpCommandInfo& jc = g->m_jumpCommands[j];
+            if (jc.m_position <= 0 || jc.m_position > g->getSize() ||
+                *g->atPosition(jc.m_position) != ZV_TAZU_JUMP_CHUNK32)
+                continue;
+            zvUint8* pc = g->atPosition(jc.m_position);
+            const zvUint32 index = readJumpChunk32(pc);
+            ZV_ASSERT(0x795FDB22, index == zvUint32(jc.m_chunkIndex), "Mismatched chunk indices!");
+            if (index < zvUint32(count))
+                writeJumpChunk32(pc, zvUint32(offsets[int(index)]));
+        }
+    }
+    zvpTazuCode* code = new zvpTazuCode();
+    code->m_data.reserveExactly(offsets[count] + 3);
+    code->m_data.setSize(offsets[count] + 3);
+    std::memset(code->m_data.begin(), 0xCD, code->m_data.getSize());
+    for (int i = 0; i < count; ++i)
+    {
+        zvpTazuCode* part = info.m_chunks[i].m_code->getCode();
+        ZV_ASSERT(0x54E345E4, part->m_data.getSize() <= info.m_maxChunkSize, "Chunk exceeds max chunk size");
+        const int room = code->m_data.getSize() - offsets[i];
+        std::memcpy(code->m_data.begin() + offsets[i], part->m_data.begin(), zvMin2(room, part->m_data.getSize()));
+        part->removeReference();
+        info.m_chunks[i].m_code->removeReference();
+        info.m_chunks[i].m_code = ZV_NULL;
+    }
+    return code;
+}

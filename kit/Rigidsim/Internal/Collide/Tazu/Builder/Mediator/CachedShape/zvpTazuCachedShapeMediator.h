@@ -1,0 +1,46 @@
+#pragma once
+
+// Mediator that projects every convex child once on all 13 directions, from
+// its collision spheres, and answers later projections from memory.
+
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Mediator/zvpTazuMediator.h>
+#include <Common/Base/Container/Array/zvArray.h>
+
+class zvpShapeContainer;
+
+class zvpTazuCachedShapeMediator : public zvpTazuMediator
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpTazuCachedShapeMediator)
+
+    struct zvpConvexShapeData
+    {
+        zvUint32 m_key;
+        /// Minimum and maximum per direction, in table order.
+        zvReal m_extents[13][2];
+    };
+
+    explicit zvpTazuCachedShapeMediator(const zvpShapeContainer* shapeCollection);
+
+    void setSplittingPlaneDirections(const zvpTazuSplittingPlaneDirection* directions, int numDirections) override;
+    int getNumPrimitives() override { return m_numChildShapes; }
+    void getPrimitives(zvpTazuCompilerPrimitive* primitivesOut) override;
+    void projectAndStorePrimitives(const zvVector4f& direction, int directionIndex,
+                                   zvpTazuCompilerPrimitive* primitives, int numPrimitives, zvReal& minOut,
+                                   zvReal& maxOut) override;
+    void projectPrimitives(const zvVector4f& direction, int directionIndex, const zvpTazuCompilerPrimitive* primitives,
+                           int numPrimitives, zvReal& minOut, zvReal& maxOut) override;
+    void splitPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f& direction, zvReal position,
+                        int depth, zvpTazuCompilerPrimitive& primitiveOut) override;
+    int getPrimitiveProperties(const zvpTazuCompilerPrimitive& primitive, zvUint32* valuesOut) override;
+
+    void projectPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f& direction, int directionIndex,
+                          zvReal& minOut, zvReal& maxOut) const;
+
+    zvArray<zvpConvexShapeData> m_arrayConvexShapeData;
+    const zvpShapeContainer* m_shapeCollection;
+    int m_numChildShapes;
+    /// Per child in container order: its entry, or -1 for a child that is
+    /// projected live (a non-convex child has no entry).
+    zvArray<zvInt32> m_entryOfChild;
+};

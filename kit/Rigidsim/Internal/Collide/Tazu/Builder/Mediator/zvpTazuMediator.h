@@ -1,0 +1,29 @@
+#pragma once
+
+// What the Tazu builder knows of its primitives: a mediator lists them,
+// projects them onto split directions and reports their properties.
+
+#include <Common/Base/Object/zvReferencedObject.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/zvpTazuCompilerPrimitive.h>
+
+class zvpTazuMediator : public zvReferencedObject
+{
+public:
+    /// Called once per build before anything else.
+    virtual void setSplittingPlaneDirections(const zvpTazuSplittingPlaneDirection* directions, int numDirections) = 0;
+    virtual int getNumPrimitives() = 0;
+    /// One record per child, in the container's key order.
+    virtual void getPrimitives(zvpTazuCompilerPrimitive* primitivesOut) = 0;
+    /// Writes each record's extent on direction and returns the overall range.
+    virtual void projectAndStorePrimitives(const zvVector4f& direction, int directionIndex,
+                                           zvpTazuCompilerPrimitive* primitives, int numPrimitives, zvReal& minOut,
+                                           zvReal& maxOut) = 0;
+    virtual void projectPrimitives(const zvVector4f& direction, int directionIndex,
+                                   const zvpTazuCompilerPrimitive* primitives, int numPrimitives, zvReal& minOut,
+                                   zvReal& maxOut) = 0;
+    /// The part of primitive on the positive side of {x : direction . x = position}.
+    virtual void splitPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f& direction, zvReal position,
+                                int depth, zvpTazuCompilerPrimitive& primitiveOut) = 0;
+    /// Writes the property values and returns their count.
+    virtual int getPrimitiveProperties(const zvpTazuCompilerPrimitive& primitive, zvUint32* valuesOut) = 0;
+};

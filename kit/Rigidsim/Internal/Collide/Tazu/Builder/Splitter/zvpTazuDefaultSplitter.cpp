@@ -1,0 +1,549 @@
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuDefaultSplitter.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuCostFunction.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Mediator/zvpTazuMediator.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Assembler/zvpTazuAssembler.h>
+
+#include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+
+#include <algorithm>
+#include <cstring>
+
+void zvpTazuDefaultSplitter::zvpFreeList::push(zvpTazuTreeNode* n)
+{
+    n->m_parent = reinterpret_cast<zvpTazuTreeInternalNode*>(m_elems);
+    m_elems = n;
+    ++m_count;
+}
+
+zvpTazuTreeNode* zvpTazuDefaultSplitter::zvpFreeList::pop()
+{
+    if (!m_elems)
+    {
+        ZV_ASSERT(0x7A5C7D70, false, "m_elems");
+        return ZV_NULL;
+    }
+    zvpTazuTreeNode* n = m_elems;
+    m_elems = reinterpret_cast<zvpTazuTreeNode*>(n->m_parent);
+    --m_count;
+    n->m_parent = ZV_NULL;
+    return n;
+}
+
+void zvpTazuDefaultSplitter::zvpTazuMaxList::insert(zvpTazuCompilerPrimitive* p)
+{
+    if (m_currentNumElements >= m_sizeOfArray)
+    {
+        ZV_ASSERT(0x5F2FC6BF, false, "m_currentNumElements < m_sizeOfArray");
+        return;
+    }
+    int i = m_currentNumElements;
+    while (i > 0 && buffer[i - 1]->m_extent.m_max < p->m_extent.m_max)
+    {
+        buffer[i] = buffer[i - 1];
+        --i;
+    }
+    buffer[i] = p;
+    ++m_currentNumElements;
+}
+
+zvpTazuDefaultSplitter::zvpTazuDefaultSplitter()
+    : m_costFunction(ZV_NULL), m_assembler(ZV_NULL), m_mediator(ZV_NULL), m_rootNode(ZV_NULL), m_numPlaneDirections(0),
+      m_planeDirections(ZV_NULL), m_balanceDepthLimit(0), m_outOfNodes(false)
+{
+}
+
+void zvpTazuDefaultSplitter::releaseNode(zvpTazuTreeNode* node)
+{
+    if (!node)
+        return;
+    if (node->m_isTerminal)
+        m_freeTerminals.push(node);
+    else
+        m_freeNodes.push(node);
+}
+
+zvpTazuDefaultSplitter::PrimitiveClass zvpTazuDefaultSplitter::classifyPrimitive(const zvpTazuCompilerPrimitive& p,
+                                                                                 zvReal G, zvReal L)
+{
+    if (p.m_extent.m_min < G)
+        return p.m_extent.m_max <= L ? CLASS_LEFT : CLASS_STRADDLING;
+    return p.m_extent.m_max > L ? CLASS_RIGHT : CLASS_MIDDLE;
+}
+
+zvReal zvpTazuDefaultSplitter::calcAxisPenalty(zvReal E, zvReal e)
+{
+    if (!(E > 0.0f))
+        return 0.0f;
+    const zvReal r = (E - e) / E;
+    return r * r * r * 16.0f;
+}
+
+void zvpTazuDefaultSplitter::sortByMinimum(zvpTazuCompilerPrimitive* p, int n)
+{
+    std::sort(p, p + n,
+              [](const zvpTazuCompilerPrimitive& a, const zvpTazuCompilerPrimitive& b)
+              { return a.m_extent.m_min < b.m_extent.m_min; });
+}
+
+zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zvpTazuCostFunction* costFunction,
+                                                   zvpTazuAssembler* assembler, const zvpTazuSplitParams& params,
+                                                   const zvpTazuScratchArea& scratch)
+{
+    m_mediator = mediator;
+    m_costFunction = costFunction;
+    m_assembler = assembler;
+    m_compileParams = params;
+    m_rootNode = ZV_NULL;
+    m_outOfNodes = false;
+
+    const int n = mediator->getNumPrimitives();
+    zvpTazuPrimitiveArray root = {scratch.m_primitives, n, params.m_maxTotalPrimitiveSplits};
+    m_balanceDepthLimit = 0;
+    for (unsigned v = unsigned(zvMax2(n, 0)); v; v >>= 1)
+        ++m_balanceDepthLimit;
+
+    const int M = params.m_interleavedBuilding ? 4096 : n + params.m_maxTotalPrimitiveSplits;
+    m_freeNodes = zvpFreeList();
+    m_freeTerminals = zvpFreeList();
+    for (int i = 0; i < M; ++i)
+    {
+        scratch.m_nodes[i].m_isTerminal = false;
+        m_freeNodes.push(&scratch.m_nodes[i]);
+        scratch.m_terminals[i].m_isTerminal = true;
+        m_freeTerminals.push(&scratch.m_terminals[i]);
+    }
+
+    m_numPlaneDirections = assembler->getNumSplittingPlaneDirections();
+    m_planeDirections = assembler->getSplittingPlaneDirections();
+
+    zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
+    const int listSize = zvMax2(params.m_maxPrimitiveSplitsPerNode, 0) + 2;
+    const int listBytes = listSize * int(sizeof(zvpTazuCompilerPrimitive*));
+    m_maxList.buffer = static_cast<zvpTazuCompilerPrimitive**>(temp.allocateBlock(listBytes));
+    m_maxList.m_sizeOfArray = listSize;
+    m_maxList.clear();
+
+    zvpTazuTreeNode* rootNode = build(ZV_NULL, root, false, 0);
+    if (m_outOfNodes)
+        rootNode = ZV_NULL;
+    m_rootNode = rootNode;
+
+    assembler->assemble(rootNode, this, 2 * M);
+    if (rootNode && !rootNode->m_assemblerData.m_emitted)
+    {
+        ZV_WARN(0x7A5C7D71, "The TAZU tree could not be written completely");
+        rootNode = ZV_NULL;
+    }
+
+    m_planeDirections = ZV_NULL;
+    m_numPlaneDirections = 0;
+    temp.freeBlock(m_maxList.buffer, listBytes);
+    m_maxList = zvpTazuMaxList();
+    m_mediator = ZV_NULL;
+    m_costFunction = ZV_NULL;
+    m_assembler = ZV_NULL;
+    m_rootNode = ZV_NULL;
+    return rootNode;
+}
+
+zvpTazuTreeNode* zvpTazuDefaultSplitter::takeNode(bool terminal)
+{
+    zvpFreeList& list = terminal ? m_freeTerminals : m_freeNodes;
+    if (m_compileParams.m_interleavedBuilding && !list.m_elems && m_rootNode)
+        m_assembler->assemble(m_rootNode, this, 2048);
+    zvpTazuTreeNode* n = list.pop();
+    if (!n)
+        m_outOfNodes = true;
+    return n;
+}
+
+void zvpTazuDefaultSplitter::calcStatistics(zvpTazuTreeNode* node, const zvpTazuPrimitiveArray& slice)
+{
+    node->m_numPrimitives = slice.m_numPrimitives;
+    node->m_minPrimitiveId = 0xFFFFFFFFu;
+    node->m_maxPrimitiveId = 0;
+    node->m_numProperties = 0;
+    node->m_minPropertyValue = 0xFFFFFFFFu;
+    node->m_maxPropertyValue = 0;
+    for (int i = 0; i < slice.m_numPrimitives; ++i)
+    {
+        const zvpTazuCompilerPrimitive& p = slice.m_primitives[i];
+        node->m_minPrimitiveId = zvMin2(node->m_minPrimitiveId, p.m_primitiveId);
+        node->m_maxPrimitiveId = zvMax2(node->m_maxPrimitiveId, p.m_primitiveId);
+        zvUint32 values[4] = {0, 0, 0, 0};
+        const int count = m_mediator->getPrimitiveProperties(p, values);
+        node->m_numProperties = zvMax2(node->m_numProperties, count);
+        if (count > 0)
+        {
+            node->m_minPropertyValue = zvMin2(node->m_minPropertyValue, values[0]);
+            node->m_maxPropertyValue = zvMax2(node->m_maxPropertyValue, values[0]);
+        }
+    }
+}
+
+zvpTazuTreeNode* zvpTazuDefaultSplitter::build(zvpTazuTreeInternalNode* parent, const zvpTazuPrimitiveArray& slice,
+                                               bool isRightChild, int depth)
+{
+    if (slice.m_numPrimitives <= 0)
+    {
+        ZV_ASSERT(0x1A2ED314, false,
+                  "No primitives to build TAZU around. This normally happens when the zvpShapeCollection used to "
+                  "build the TAZU returns no leaf nodes, either because the zvpShapeCollection is empty or it "
+                  "contains only degenerate triangles e.g. triangles that all fail the degeneracy tests in "
+                  "zvpTriangleUtil::isDegenerate().");
+        return ZV_NULL;
+    }
+    if (m_outOfNodes)
+        return ZV_NULL;
+
+    if (slice.m_numPrimitives == 1)
+    {
+        zvpTazuTreeTerminal* t = static_cast<zvpTazuTreeTerminal*>(takeNode(true));
+        if (!t)
+            return ZV_NULL;
+        t->m_assemblerData.reset();
+        t->m_isTerminal = true;
+        t->m_parent = parent;
+        t->m_primitive = slice.m_primitives;
+        calcStatistics(t, slice);
+        for (int a = 0; a < 3; ++a)
+            m_mediator->projectPrimitives(m_planeDirections[a].m_direction, a, slice.m_primitives, 1,
+                                          t->m_extents[a][0], t->m_extents[a][1]);
+        return t;
+    }
+
+    zvpTazuTreeInternalNode* node = static_cast<zvpTazuTreeInternalNode*>(takeNode(false));
+    if (!node)
+        return ZV_NULL;
+    node->m_assemblerData.reset();
+    node->m_isTerminal = false;
+    node->m_plane = ZV_NULL;
+    node->m_planeRightPosition = 1e10f;
+    node->m_planeLeftPosition = 1e10f;
+    node->m_bestCost = 1e6f;
+    node->m_leftBranch = ZV_NULL;
+    node->m_rightBranch = ZV_NULL;
+    node->m_numPrimitives = slice.m_numPrimitives;
+    node->m_numPrimitivesAtCreation = slice.m_numPrimitives;
+    node->m_parent = parent;
+    if (!parent)
+    {
+        m_rootNode = node;
+        for (int a = 0; a < 3; ++a)
+            node->m_extents[a][0] = node->m_extents[a][1] = 0.0f;
+    }
+    else
+    {
+        (isRightChild ? parent->m_rightBranch : parent->m_leftBranch) = node;
+        std::memcpy(node->m_extents, parent->m_extents, sizeof(node->m_extents));
+    }
+
+    // Axis order: the longest first, the parent's own split axis shortened.
+    zvReal e[3] = {0, 0, 0};
+    if (parent)
+        for (int a = 0; a < 3; ++a)
+        {
+            e[a] = parent->m_extents[a][1] - parent->m_extents[a][0];
+            if (parent->m_plane && parent->m_plane->m_directionIndex == a)
+                e[a] *= 0.66f;
+        }
+    int first = 0;
+    zvReal best = 0.0f;
+    for (int a = 0; a < 3; ++a)
+        if (e[a] > best)
+        {
+            best = e[a];
+            first = a;
+        }
+    int order[3] = {first, (first + 1) % 3, (first + 2) % 3};
+    if (e[order[2]] > e[order[1]])
+        std::swap(order[1], order[2]);
+    zvReal penalty[3] = {0, 0, 0};
+    if (parent)
+        for (int i = 1; i < 3; ++i)
+            penalty[i] = calcAxisPenalty(e[first], e[order[i]]) * 0.05f;
+
+    int lastSwept = -1;
+    bool stopped = false;
+    for (int i = 0; i < 3; ++i)
+    {
+        const int a = order[i];
+        const zvpTazuSplittingPlaneDirection& dir = m_planeDirections[a];
+        if (!stopped && penalty[i] + dir.m_cost > node->m_bestCost)
+            stopped = true;
+        if (stopped)
+        {
+            m_mediator->projectPrimitives(dir.m_direction, a, slice.m_primitives, slice.m_numPrimitives,
+                                          node->m_extents[a][0], node->m_extents[a][1]);
+            continue;
+        }
+        m_mediator->projectAndStorePrimitives(dir.m_direction, a, slice.m_primitives, slice.m_numPrimitives,
+                                              node->m_extents[a][0], node->m_extents[a][1]);
+        sortByMinimum(slice.m_primitives, slice.m_numPrimitives);
+        sweep(node, dir, slice, node->m_extents[a][0], node->m_extents[a][1], depth);
+        lastSwept = a;
+    }
+    if (!node->m_plane)
+    {
+        ZV_WARN(0xABBA2344, "Could not find splitting plane for child");
+        if (parent)
+            (isRightChild ? parent->m_rightBranch : parent->m_leftBranch) = ZV_NULL;
+        else
+            m_rootNode = ZV_NULL;
+        releaseNode(node);
+        return ZV_NULL;
+    }
+
+    for (int d = 3; d < m_numPlaneDirections; ++d)
+    {
+        const zvpTazuSplittingPlaneDirection& dir = m_planeDirections[d];
+        if (dir.m_cost > node->m_bestCost)
+            break;
+        zvReal lo, hi;
+        m_mediator->projectAndStorePrimitives(dir.m_direction, dir.m_directionIndex, slice.m_primitives,
+                                              slice.m_numPrimitives, lo, hi);
+        sortByMinimum(slice.m_primitives, slice.m_numPrimitives);
+        sweep(node, dir, slice, lo, hi, depth);
+        lastSwept = d;
+    }
+
+    calcStatistics(node, slice);
+
+    if (node->m_plane->m_directionIndex != lastSwept)
+    {
+        zvReal lo, hi;
+        m_mediator->projectAndStorePrimitives(node->m_plane->m_direction, node->m_plane->m_directionIndex,
+                                              slice.m_primitives, slice.m_numPrimitives, lo, hi);
+    }
+
+    zvpTazuPrimitiveArray left, right;
+    distribute(node, slice, left, right);
+
+    zvpTazuTreeNode* r = build(node, right, true, depth + 1);
+    if (r)
+    {
+        r->m_parent = node;
+        node->m_rightBranch = r;
+    }
+    zvpTazuTreeNode* l = r ? build(node, left, false, depth + 1) : ZV_NULL;
+    if (l)
+    {
+        l->m_parent = node;
+        node->m_leftBranch = l;
+    }
+    if (!r || !l)
+    {
+        if (parent)
+            (isRightChild ? parent->m_rightBranch : parent->m_leftBranch) = ZV_NULL;
+        else
+            m_rootNode = ZV_NULL;
+        releaseNode(node);
+        return ZV_NULL;
+    }
+    return node;
+}
+
+void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuSplittingPlaneDirection& dir,
+                                   const zvpTazuPrimitiveArray& slice, zvReal lo, zvReal hi, int depth)
+{
+    const int n = slice.m_numPrimitives;
+    const zvReal ext = hi - lo;
+    const int limit = zvMax2(zvMin2(slice.m_maxPrimitiveSplits, m_compileParams.m_maxPrimitiveSplitsPerNode), 0);
+    const int half = m_compileParams.m_splitCountSearchWidth / 2;
+    const bool useWindow = m_compileParams.m_useSplitCountWindow > 0;
+
+    zvpTazuCostFunction::zvpPlanesParams p;
+    p.m_depth = depth;
+    p.m_balanceDepthLimit = m_balanceDepthLimit;
+    p.m_lo = lo;
+    p.m_hi = hi;
+    p.m_invExt = ext < 0.001f ? 1.0f : 1.0f / ext;
+    p.m_invN = 1.0f / zvReal(n);
+    p.m_plane = &dir;
+    p.m_minId = 0xFFFFFFFFu;
+    p.m_maxId = 0;
+
+    m_maxList.clear();
+    int prevK = 0;
+    for (int j = 0; j < n; ++j)
+    {
+        zvpTazuCompilerPrimitive* rec = &slice.m_primitives[j];
+        const zvReal G = rec->m_extent.m_min;
+        p.m_minId = zvMin2(p.m_minId, rec->m_primitiveId);
+        p.m_maxId = zvMax2(p.m_maxId, rec->m_primitiveId);
+
+        zvpTazuMaxList& list = m_maxList;
+        while (list.m_currentNumElements > 0 && list.buffer[list.m_currentNumElements - 1]->m_extent.m_max < G)
+            list.lastRemovedElement = list.buffer[--list.m_currentNumElements];
+        while (list.m_currentNumElements > limit + 1)
+            list.lastRemovedElement = list.buffer[--list.m_currentNumElements];
+
+        p.m_G = G;
+        p.m_numLeft = j;
+        const zvReal planeCost = m_costFunction->calcPlaneRightCost(p);
+
+        zvReal bestForJ = 1e7f;
+        auto evaluate = [&](int k, zvReal L, int& kLow)
+        {
+            p.m_k = k;
+            p.m_numRight = n - j + k;
+            p.m_L = L;
+            const zvReal total = planeCost + m_costFunction->calcPlanesCost(p);
+            if (total < bestForJ)
+            {
+                bestForJ = total;
+                prevK = k;
+                if (total < node->m_bestCost)
+                {
+                    node->m_bestCost = total;
+                    node->m_plane = &dir;
+                    node->m_planeRightPosition = G;
+                    node->m_planeLeftPosition = L;
+                    kLow = zvMin2(kLow, zvMax2(k - half, 0));
+                }
+            }
+        };
+
+        if (list.m_currentNumElements == 0)
+        {
+            if (list.lastRemovedElement)
+            {
+                int kLow = 0;
+                evaluate(0, list.lastRemovedElement->m_extent.m_max, kLow);
+                --prevK;
+            }
+        }
+        else if (!(planeCost > node->m_bestCost))
+        {
+            const int size = list.m_currentNumElements;
+            int kHigh = size, kLow = 0;
+            if (useWindow)
+            {
+                kHigh = zvMin2(prevK + half, size);
+                kLow = zvMax2(prevK - half, 0);
+            }
+            for (int k = kHigh - 1; k >= kLow; --k)
+                evaluate(k, list.buffer[k]->m_extent.m_max, kLow);
+            --prevK;
+        }
+        list.insert(rec);
+    }
+    m_maxList.clear();
+}
+
+void zvpTazuDefaultSplitter::distribute(zvpTazuTreeInternalNode* node, const zvpTazuPrimitiveArray& in,
+                                        zvpTazuPrimitiveArray& leftOut, zvpTazuPrimitiveArray& rightOut)
+{
+    zvpTazuCompilerPrimitive* prims = in.m_primitives;
+    const int n = in.m_numPrimitives;
+    const zvReal G = node->m_planeRightPosition;
+    zvReal& L = node->m_planeLeftPosition;
+
+    // Three-way partition: left and straddling | right | middle.
+    int lo = 0, mid = 0, hi = n;
+    while (mid < hi)
+    {
+        const PrimitiveClass c = classifyPrimitive(prims[mid], G, L);
+        if (c == CLASS_LEFT || c == CLASS_STRADDLING)
+            std::swap(prims[lo++], prims[mid++]);
+        else if (c == CLASS_RIGHT)
+            ++mid;
+        else
+            std::swap(prims[mid], prims[--hi]);
+    }
+    const int leftEnd0 = lo, middleStart0 = hi;
+
+    // Straddling records stay left; their duplicates go into the free slots.
+    int budget = in.m_maxPrimitiveSplits;
+    int numSplits = 0;
+    const zvVector4f& d = node->m_plane->m_direction;
+    zvVector4f negD;
+    negD.setNeg<4>(d);
+    const zvReal splitPos = (G + L) * 0.5f;
+    for (int i = 0; i < leftEnd0; ++i)
+    {
+        if (classifyPrimitive(prims[i], G, L) != CLASS_STRADDLING)
+            continue;
+        if (budget <= 0)
+        {
+            // No duplicate left: keep the record whole on the left and widen that child's bound.
+            L = zvMax2(L, prims[i].m_extent.m_max);
+            continue;
+        }
+        --budget;
+        m_mediator->splitPrimitive(prims[i], d, splitPos, 0, prims[n + numSplits]);
+        m_mediator->splitPrimitive(prims[i], negD, -splitPos, 0, prims[i]);
+        ++numSplits;
+    }
+    std::rotate(prims + middleStart0, prims + n, prims + n + numSplits);
+    int leftEnd = leftEnd0;
+    int middle = middleStart0 + numSplits;
+    const int total = n + numSplits;
+
+    if (middle < total)
+    {
+        int axis = -1;
+        zvReal bestExt = 0.0f;
+        for (int a = 0; a < 3; ++a)
+        {
+            if (node->m_plane->m_directionIndex == a)
+                continue;
+            const zvReal ext = node->m_extents[a][1] - node->m_extents[a][0];
+            if (axis < 0 || ext > bestExt)
+            {
+                axis = a;
+                bestExt = ext;
+            }
+        }
+        zvReal mlo, mhi;
+        m_mediator->projectAndStorePrimitives(m_planeDirections[axis].m_direction, axis, prims + middle, total - middle,
+                                              mlo, mhi);
+        sortByMinimum(prims + middle, total - middle);
+        bool flag = leftEnd < (middle - leftEnd);
+        while (middle < total)
+        {
+            const int l = leftEnd, r = middle - leftEnd;
+            const bool goLeft = flag ? (l < 4 * r) : (4 * l < r);
+            if (goLeft)
+            {
+                std::swap(prims[leftEnd], prims[middle]);
+                ++leftEnd;
+                flag = true;
+            }
+            else
+                flag = false;
+            ++middle;
+        }
+    }
+
+    int numLeft = leftEnd;
+    int numRight = total - leftEnd;
+    if (numLeft == 0 || numRight == 0)
+    {
+        // Cannot happen with the sweep's own bounds; fall back to halves with bounds that cover them.
+        zvReal a, b;
+        m_mediator->projectAndStorePrimitives(d, node->m_plane->m_directionIndex, prims, total, a, b);
+        sortByMinimum(prims, total);
+        numLeft = total / 2;
+        numRight = total - numLeft;
+        zvReal newL = prims[0].m_extent.m_max, newG = prims[numLeft].m_extent.m_min;
+        for (int i = 0; i < numLeft; ++i)
+            newL = zvMax2(newL, prims[i].m_extent.m_max);
+        for (int i = numLeft; i < total; ++i)
+            newG = zvMin2(newG, prims[i].m_extent.m_min);
+        node->m_planeLeftPosition = newL;
+        node->m_planeRightPosition = newG;
+    }
+
+    const int leftBudget = int(zvInt64(numLeft) * budget / zvMax2(n, 1));
+    leftOut.m_primitives = prims;
+    leftOut.m_numPrimitives = numLeft;
+    leftOut.m_maxPrimitiveSplits = leftBudget;
+    rightOut.m_primitives = prims + numLeft + leftBudget;
+    rightOut.m_numPrimitives = numRight;
+    rightOut.m_maxPrimitiveSplits = budget - leftBudget;
+    if (leftBudget)
+        std::memmove(static_cast<void*>(rightOut.m_primitives), prims + numLeft,
+                     sizeof(zvpTazuCompilerPrimitive) * numRight);
+}

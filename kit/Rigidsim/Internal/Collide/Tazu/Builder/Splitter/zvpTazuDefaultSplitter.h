@@ -1,0 +1,93 @@
+#pragma once
+
+// Top-down splitter: cuts each set of primitives along the cheapest of 13
+// directions, duplicating straddling primitives within a budget. With
+// interleaved building it asks the assembler to write finished subtrees
+// whenever a free list runs dry.
+
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuSplitter.h>
+
+class zvpTazuDefaultSplitter : public zvpTazuSplitter
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpTazuDefaultSplitter)
+
+    /// A slice of primitive records followed by m_maxPrimitiveSplits free slots.
+    struct zvpTazuPrimitiveArray
+    {
+        zvpTazuCompilerPrimitive* m_primitives;
+        zvInt32 m_numPrimitives;
+        zvInt32 m_maxPrimitiveSplits;
+    };
+
+    struct zvpFreeList
+    {
+        zvpTazuTreeNode* m_elems = ZV_NULL;
+        zvUint32 m_count = 0;
+
+        void push(zvpTazuTreeNode* n);
+        /// Null (after the "m_elems" report) when empty.
+        zvpTazuTreeNode* pop();
+    };
+
+    /// Records of the current sweep that may still need duplicating, largest maximum first.
+    struct zvpTazuMaxList
+    {
+        zvInt32 m_currentNumElements = 0;
+        zvInt32 m_sizeOfArray = 0;
+        zvpTazuCompilerPrimitive** buffer = ZV_NULL;
+        zvpTazuCompilerPrimitive* lastRemovedElement = ZV_NULL;
+
+        void insert(zvpTazuCompilerPrimitive* p);
+        void clear()
+        {
+            m_currentNumElements = 0;
+            lastRemovedElement = ZV_NULL;
+        }
+    };
+
+    enum PrimitiveClass
+    {
+        CLASS_LEFT,
+        CLASS_STRADDLING,
+        CLASS_RIGHT,
+        CLASS_MIDDLE
+    };
+
+    zvpTazuDefaultSplitter();
+
+    void releaseNode(zvpTazuTreeNode* node) override;
+    int getNumFreeNodes() override { return int(m_freeNodes.m_count + m_freeTerminals.m_count); }
+    zvpTazuTreeNode* buildTree(zvpTazuMediator* mediator, zvpTazuCostFunction* costFunction,
+                               zvpTazuAssembler* assembler, const zvpTazuSplitParams& params,
+                               const zvpTazuScratchArea& scratch) override;
+
+    static PrimitiveClass classifyPrimitive(const zvpTazuCompilerPrimitive& p, zvReal G, zvReal L);
+    /// ((E - e) / E)^3 x 16; 0 when E is 0.
+    static zvReal calcAxisPenalty(zvReal E, zvReal e);
+    static void sortByMinimum(zvpTazuCompilerPrimitive* p, int n);
+
+    zvpTazuSplitParams m_compileParams;
+    zvpTazuMaxList m_maxList;
+    zvpFreeList m_freeNodes;
+    zvpFreeList m_freeTerminals;
+    zvpTazuCostFunction* m_costFunction;
+    zvpTazuAssembler* m_assembler;
+    zvpTazuMediator* m_mediator;
+    zvpTazuTreeNode* m_rootNode;
+    zvInt32 m_numPlaneDirections;
+    const zvpTazuSplittingPlaneDirection* m_planeDirections;
+    zvInt32 m_balanceDepthLimit;
+    /// A free list ran dry for good: the build ends with a null root.
+    bool m_outOfNodes;
+
+private:
+    zvpTazuTreeNode* build(zvpTazuTreeInternalNode* parent, const zvpTazuPrimitiveArray& slice, bool isRightChild,
+                           int depth);
+    void sweep(zvpTazuTreeInternalNode* node, const zvpTazuSplittingPlaneDirection& dir,
+               const zvpTazuPrimitiveArray& slice, zvReal lo, zvReal hi, int depth);
+    void calcStatistics(zvpTazuTreeNode* node, const zvpTazuPrimitiveArray& slice);
+    void distribute(zvpTazuTreeInternalNode* node, const zvpTazuPrimitiveArray& in, zvpTazuPrimitiveArray& leftOut,
+                    zvpTazuPrimitiveArray& rightOut);
+    zvpTazuTreeNode* takeNode(bool terminal);
+};

@@ -1,0 +1,132 @@
+#pragma once
+
+// The Tazu byte code: opcodes, split directions, and the decoder every
+// reader shares. Operands are unsigned and big-endian; every jump and child
+// distance counts forward from the byte after the whole instruction.
+
+#include <Common/Base/Types/zvBaseTypes.h>
+#include <Rigidsim/Collide/Shape/zvpShapeKey.h>
+
+/// One key in a machine's output array.
+typedef zvpShapeKey zvpTazuPrimitiveInfo;
+
+enum zvpTazuCommands : zvUint8
+{
+    ZV_TAZU_RETURN = 0x00,
+    ZV_TAZU_RESCALE1 = 0x01,
+    ZV_TAZU_RESCALE2 = 0x02,
+    ZV_TAZU_RESCALE3 = 0x03,
+    ZV_TAZU_RESCALE4 = 0x04,
+    ZV_TAZU_JUMP8 = 0x05,
+    ZV_TAZU_JUMP16 = 0x06,
+    ZV_TAZU_JUMP24 = 0x07,
+    ZV_TAZU_JUMP32 = 0x08,
+    ZV_TAZU_TERM_REOFFSET8 = 0x09,
+    ZV_TAZU_TERM_REOFFSET16 = 0x0A,
+    ZV_TAZU_TERM_REOFFSET32 = 0x0B,
+    ZV_TAZU_JUMP_CHUNK = 0x0C,
+    ZV_TAZU_CHUNK_HEADER = 0x0D,
+    ZV_TAZU_SPLIT = 0x10,       ///< 0x10 .. 0x1C, one per split direction
+    ZV_TAZU_SPLIT_PLANE = 0x20, ///< 0x20 .. 0x22 on x, y, z
+    ZV_TAZU_SPLIT16 = 0x23,     ///< 0x23 .. 0x25 on x, y, z
+    ZV_TAZU_BOUNDS8 = 0x26,     ///< 0x26 .. 0x28 on x, y, z
+    ZV_TAZU_BOUNDS24 = 0x29,    ///< 0x29 .. 0x2B on x, y, z
+    ZV_TAZU_TERM_SHORT = 0x30,  ///< 0x30 .. 0x4F: value opcode - 0x30
+    ZV_TAZU_TERM8 = 0x50,
+    ZV_TAZU_TERM16 = 0x51,
+    ZV_TAZU_TERM24 = 0x52,
+    ZV_TAZU_TERM32 = 0x53,
+    ZV_TAZU_PROPERTY8 = 0x60,   ///< 0x60 .. 0x63: property opcode & 3
+    ZV_TAZU_PROPERTY16 = 0x64,
+    ZV_TAZU_PROPERTY32 = 0x68,
+    ZV_TAZU_JUMP_CHUNK32 = 0x70
+};
+
+enum
+{
+    ZV_TAZU_CHUNK_SIZE = 512,
+    ZV_TAZU_NUM_SPLIT_DIRECTIONS = 13,
+    /// Split nesting along one path that walks and the validator accept; it bounds the walks' stack use.
+    ZV_TAZU_MAX_DEPTH = 1024,
+    ZV_TAZU_MAX_SHIFT = 16
+};
+
+/// A split direction with components in {-1, 0, +1}; k non-zero, m negative.
+struct zvpTazuSplitDirection
+{
+    zvInt8 m_d[3];
+    zvInt8 m_k;
+    zvInt8 m_m;
+};
+extern const zvpTazuSplitDirection ZV_TAZU_SPLIT_DIRECTIONS[ZV_TAZU_NUM_SPLIT_DIRECTIONS];
+
+/// The projected value an 8-bit split operand stands for: k b - 255 m.
+ZV_FORCE_INLINE int zvpTazuSplitValue(int direction, int b)
+{
+    const zvpTazuSplitDirection& d = ZV_TAZU_SPLIT_DIRECTIONS[direction];
+    return d.m_k * b - 255 * d.m_m;
+}
+
+/// Which optional parts of the set a reader accepts; the rest is invalid for it.
+enum zvpTazuReadFlags
+{
+    ZV_TAZU_READ_CORE = 0,
+    ZV_TAZU_READ_CHUNKS = 1,  ///< ZV_TAZU_JUMP_CHUNK and ZV_TAZU_CHUNK_HEADER
+    ZV_TAZU_READ_CHUNK32 = 2, ///< ZV_TAZU_JUMP_CHUNK32
+    ZV_TAZU_READ_WIDE = 4,    ///< ZV_TAZU_JUMP32 and ZV_TAZU_TERM32
+    ZV_TAZU_READ_ALL = 7
+};
+
+/// One decoded instruction. Positions are byte offsets into the code,
+/// clamped to 0xFFFFFFFF when a distance overflows.
+struct zvpTazuInstruction
+{
+    enum Kind : zvUint8
+    {
+        RETURN,
+        RESCALE,      ///< m_index = n (1 .. 4), m_rescale = the three frame bytes
+        JUMP,         ///< m_target
+        REOFFSET_ADD, ///< terminal offset += m_value
+        REOFFSET_SET, ///< terminal offset := m_value
+        JUMP_CHUNK,   ///< m_target = new chunk offset and position, m_value = chunk index
+        CHUNK_HEADER,
+        SPLIT,        ///< m_index = direction, m_b1, m_b2, m_lowChild, m_highChild
+        BOUNDS8,      ///< m_index = axis, m_low, m_high
+        BOUNDS24,     ///< m_index = axis, m_low, m_high
+        TERMINAL,     ///< m_value
+        PROPERTY      ///< m_index = property index, m_value
+    };
+
+    zvUint8 m_opcode;
+    Kind m_kind;
+    zvUint8 m_index;
+    zvUint8 m_length;
+    /// Byte after the whole instruction.
+    zvUint32 m_next;
+    zvUint32 m_value;
+    zvUint32 m_target;
+    /// Split bounds as 8-bit operands (a plane p gives b1 = p + 1, b2 = p).
+    zvInt32 m_b1;
+    zvInt32 m_b2;
+    zvUint32 m_lowChild;
+    zvUint32 m_highChild;
+    zvInt32 m_low;
+    zvInt32 m_high;
+    zvInt32 m_rescale[3];
+};
+
+namespace zvpTazuDecoder
+{
+    enum Status
+    {
+        OK,
+        PAST_END,      ///< the instruction starts or ends beyond the data
+        INVALID_OPCODE ///< not an opcode, or one the reader does not accept
+    };
+
+    /// Length in bytes of the instruction an opcode starts, 0 for an invalid opcode.
+    int getLength(zvUint8 opcode, int readFlags);
+
+    /// Decodes the instruction at pos of data (size bytes), reading only inside the data.
+    Status decode(const zvUint8* data, zvUint32 size, zvUint32 pos, int readFlags, zvpTazuInstruction& out);
+}

@@ -1,0 +1,260 @@
+#include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuIntAabbVirtualMachine.h>
+
+#include <Common/Base/Math/Matrix/zvTransformf.h>
+
+zvpTazuIntAabbVirtualMachine::zvpTazuIntAabbVirtualMachine() : m_code(ZV_NULL), m_chunkKeyMask(0)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        m_queryHigh[i] = 0;
+        m_queryLow[i] = 0;
+    }
+}
+
+void zvpTazuIntAabbVirtualMachine::setCorners(const zvInt32* lo, const zvInt32* hi)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        m_queryLow[i] = saturate(zvInt64(lo[i]) - 1);
+        m_queryHigh[i] = saturate(zvInt64(hi[i]) + 1);
+    }
+}
+
+bool zvpTazuIntAabbVirtualMachine::setCornersFromWorldBox(const zvVector4f& mn, const zvVector4f& mx)
+{
+    alignas(16) zvReal off[4], a[4], b[4];
+    m_code->m_info.m_offset.store<4>(off);
+    mn.store<4>(a);
+    mx.store<4>(b);
+    zvInt32 lo[3], hi[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const zvReal l = (a[i] - off[i]) * off[3];
+        const zvReal h = (b[i] - off[i]) * off[3];
+        if (l != l || h != h)
+        {
+            return false;
+        }
+        lo[i] = saturatingTrunc(l);
+        hi[i] = saturatingTrunc(h);
+    }
+    setCorners(lo, hi);
+    return true;
+}
+
+void zvpTazuIntAabbVirtualMachine::initQuery(Query& q) const
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        q.m_frameOffset[i] = 0;
+        q.m_high[i] = (m_queryHigh[i] >> 16) + 1;
+        q.m_low[i] = m_queryLow[i] >> 16;
+    }
+    q.m_terminalOffset = 0;
+    q.m_shift = 0;
+    q.m_property = 0;
+}
+
+bool zvpTazuIntAabbVirtualMachine::rescale(Query& q, const zvpTazuInstruction& in)
+{
+    const int n = in.m_index;
+    const int s = q.m_shift + n;
+    if (!m_guard.checkShift(s))
+    {
+        return false;
+    }
+    q.m_shift = s;
+    for (int i = 0; i < 3; ++i)
+    {
+        const zvInt32 o = (q.m_frameOffset[i] + in.m_rescale[i]) << n;
+        q.m_frameOffset[i] = o;
+        q.m_high[i] = (m_queryHigh[i] >> (16 - s)) - o + 1;
+        q.m_low[i] = (m_queryLow[i] >> (16 - s)) - o;
+    }
+    return true;
+}
+
+void zvpTazuIntAabbVirtualMachine::testSplit(const Query& q, const zvpTazuInstruction& in, bool& enterLow,
+                                             bool& enterHigh)
+{
+    const zvpTazuSplitDirection& d = ZV_TAZU_SPLIT_DIRECTIONS[in.m_index];
+    int lowSum = 0;
+    int highSum = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (d.m_d[i] > 0)
+        {
+            lowSum += q.m_low[i];
+            highSum += q.m_high[i];
+        }
+        else if (d.m_d[i] < 0)
+        {
+            lowSum -= q.m_high[i];
+            highSum -= q.m_low[i];
+        }
+    }
+    enterLow = lowSum < zvpTazuSplitValue(in.m_index, in.m_b1);
+    enterHigh = highSum > zvpTazuSplitValue(in.m_index, in.m_b2);
+}
+
+bool zvpTazuIntAabbVirtualMachine::applyStateChange(Query& q, const zvpTazuInstruction& in)
+{
+    return zvpTazuWalkStep::applyStateChange(q, in);
+}
+
+void zvpTazuIntAabbVirtualMachine::queryRecursive(const Query& query, zvUint32 pos, zvUint32 chunkOffset)
+{
+    Query q = query;
+    zvpTazuInstruction in;
+    while (m_guard.fetch(pos, in))
+    {
+        switch (in.m_kind)
+        {
+        case zvpTazuInstruction::RETURN:
+            return;
+        case zvpTazuInstruction::RESCALE:
+            if (!rescale(q, in))
+            {
+                return;
+            }
+            pos = in.m_next;
+            break;
+        case zvpTazuInstruction::JUMP:
+            pos = in.m_target;
+            break;
+        case zvpTazuInstruction::JUMP_CHUNK:
+            chunkOffset = in.m_target;
+            pos = in.m_target;
+            break;
+        case zvpTazuInstruction::SPLIT:
+        {
+            bool lo, hi;
+            testSplit(q, in, lo, hi);
+            if (lo && hi)
+            {
+                if (!m_guard.enter())
+                {
+                    return;
+                }
+                queryRecursive(q, in.m_lowChild, chunkOffset);
+                m_guard.leave();
+                pos = in.m_highChild;
+            }
+            else if (lo)
+            {
+                pos = in.m_lowChild;
+            }
+            else if (hi)
+            {
+                pos = in.m_highChild;
+            }
+            else
+            {
+                return;
+            }
+            break;
+        }
+        case zvpTazuInstruction::BOUNDS8:
+        case zvpTazuInstruction::BOUNDS24:
+            if (!testBounds(q, in))
+            {
+                return;
+            }
+            pos = in.m_next;
+            break;
+        case zvpTazuInstruction::TERMINAL:
+            m_primitives_out->pushBack(makeKey(q, in.m_value, chunkOffset));
+            if (q.m_property != 0)
+            {
+                reportDeprecatedFormat();
+            }
+            return;
+        default:
+            applyStateChange(q, in);
+            pos = in.m_next;
+            break;
+        }
+    }
+}
+
+void zvpTazuIntAabbVirtualMachine::queryAabb(const zvpTazuCode* code, const zvAabb& aabb,
+                                             zvArray<zvpTazuPrimitiveInfo>& primitivesOut)
+{
+    m_primitives_out = &primitivesOut;
+    m_code = code;
+    if (!m_guard.begin(code, ZV_TAZU_READ_ALL) || !setCornersFromWorldBox(aabb.m_min, aabb.m_max))
+    {
+        return;
+    }
+    m_chunkKeyMask = m_guard.getChunkKeyMask();
+    Query q;
+    initQuery(q);
+    queryRecursive(q, 0, 0);
+}
+
+bool zvpTazuObbVirtualMachine::convertObb(const zvpTazuCode* code, const zvTransformf& transform,
+                                          const zvVector4f& halfExtents, zvReal tolerance, zvInt32* lo, zvInt32* hi)
+{
+    zvVector4f c0, c1, c2, e;
+    c0.setAbs(transform.getColumn<0>());
+    c1.setAbs(transform.getColumn<1>());
+    c2.setAbs(transform.getColumn<2>());
+    e.setMul(c0, halfExtents.getX());
+    e.addMul(c1, halfExtents.getY());
+    e.addMul(c2, halfExtents.getZ());
+    e.add(zvSimdReal::fromFloat(tolerance));
+    zvVector4f m;
+    m.setSub(transform.getTranslation(), code->m_info.m_offset);
+    const zvSimdReal scale = code->m_info.m_offset.getW();
+    zvVector4f l, h;
+    l.setSub(m, e);
+    l.mul(scale);
+    h.setAdd(m, e);
+    h.mul(scale);
+    alignas(16) zvReal lf[4], hf[4];
+    l.store<4>(lf);
+    h.store<4>(hf);
+    for (int i = 0; i < 3; ++i)
+    {
+        if (lf[i] != lf[i] || hf[i] != hf[i])
+        {
+            return false;
+        }
+        lo[i] = saturatingTrunc(lf[i]);
+        hi[i] = saturatingTrunc(hf[i]);
+    }
+    return true;
+}
+
+void zvpTazuObbVirtualMachine::queryObb(const zvpTazuCode* code, const zvTransformf& transform,
+                                        const zvVector4f& halfExtents, zvReal tolerance,
+                                        zvArray<zvpTazuPrimitiveInfo>& primitivesOut)
+{
+    m_primitives_out = &primitivesOut;
+    m_code = code;
+    zvInt32 lo[3], hi[3];
+    if (!m_guard.begin(code, ZV_TAZU_READ_ALL) || !convertObb(code, transform, halfExtents, tolerance, lo, hi))
+    {
+        return;
+    }
+    setCorners(lo, hi);
+    m_chunkKeyMask = m_guard.getChunkKeyMask();
+    Query q;
+    initQuery(q);
+    queryRecursive(q, 0, 0);
+}
+
+void zvpTazuIntAabbVirtualMachine_queryAabb(const zvpTazuCode* code, const zvAabb& aabb,
+                                            zvArray<zvpTazuPrimitiveInfo>& primitivesOut)
+{
+    zvpTazuIntAabbVirtualMachine machine;
+    machine.queryAabb(code, aabb, primitivesOut);
+}
+
+void zvpTazuObbVirtualMachine_queryObb(const zvpTazuCode* code, const zvTransformf& transform,
+                                       const zvVector4f& halfExtents, zvReal tolerance,
+                                       zvArray<zvpTazuPrimitiveInfo>& primitivesOut)
+{
+    zvpTazuObbVirtualMachine machine;
+    machine.queryObb(code, transform, halfExtents, tolerance, primitivesOut);
+}

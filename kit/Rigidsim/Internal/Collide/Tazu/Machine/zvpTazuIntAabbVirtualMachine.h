@@ -1,0 +1,91 @@
+#pragma once
+
+// Box query over a Tazu code: the box is converted once to the 24-bit
+// integer domain, then the walk runs on integers only and appends the key of
+// every terminal the box reaches.
+
+#include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuVirtualMachine.h>
+#include <Common/Base/Math/Aabb/zvAabb.h>
+
+#include <type_traits>
+
+/// Walk state of one level. high is exclusive, low inclusive, both in the
+/// current frame and always derived from the machine's full-precision corners.
+struct zvpTazuIntAabbVirtualMachineQuery
+{
+    zvInt32 m_high[3];
+    zvInt32 m_low[3];
+    zvInt32 m_frameOffset[3];
+    zvUint32 m_terminalOffset;
+    zvInt32 m_shift;
+    zvUint32 m_property;
+};
+static_assert(sizeof(zvpTazuIntAabbVirtualMachineQuery) == 48 &&
+              std::is_trivially_copyable_v<zvpTazuIntAabbVirtualMachineQuery>);
+typedef zvpTazuIntAabbVirtualMachineQuery zvpTazuObbVirtualMachineQuery;
+
+class zvpTazuIntAabbVirtualMachine : public zvpTazuVirtualMachine
+{
+public:
+    typedef zvpTazuIntAabbVirtualMachineQuery Query;
+
+    zvpTazuIntAabbVirtualMachine();
+
+    /// Appends the key of every terminal that aabb (world space, inside the code's domain) reaches.
+    void queryAabb(const zvpTazuCode* code, const zvAabb& aabb, zvArray<zvpTazuPrimitiveInfo>& primitivesOut);
+
+    /// Walk of one path from pos with state query.
+    void queryRecursive(const Query& query, zvUint32 pos, zvUint32 chunkOffset);
+
+protected:
+    /// Corners from integer-domain lo and hi (before widening by one unit).
+    void setCorners(const zvInt32* lo, const zvInt32* hi);
+    /// Corners of a world box; false when it holds NaN.
+    bool setCornersFromWorldBox(const zvVector4f& mn, const zvVector4f& mx);
+    void initQuery(Query& q) const;
+    /// The frame change of a rescale; false (reported) when the shift passes 16.
+    bool rescale(Query& q, const zvpTazuInstruction& in);
+    static void testSplit(const Query& q, const zvpTazuInstruction& in, bool& enterLow, bool& enterHigh);
+    ZV_FORCE_INLINE bool testBounds(const Query& q, const zvpTazuInstruction& in) const
+    {
+        const int a = in.m_index;
+        if (in.m_kind == zvpTazuInstruction::BOUNDS8)
+        {
+            return q.m_high[a] >= in.m_low && q.m_low[a] < in.m_high;
+        }
+        return m_queryHigh[a] >= in.m_low && m_queryLow[a] <= in.m_high;
+    }
+    ZV_FORCE_INLINE zvUint32 makeKey(const Query& q, zvUint32 value, zvUint32 chunkOffset) const
+    {
+        return (q.m_terminalOffset + value) | (((chunkOffset >> 9) << 8) & m_chunkKeyMask);
+    }
+    /// Re-offsets and properties; true when the instruction was one of them.
+    static bool applyStateChange(Query& q, const zvpTazuInstruction& in);
+
+public:
+    /// The query's maximum in integer-domain units, plus one.
+    zvInt32 m_queryHigh[3];
+    /// The query's minimum in integer-domain units, minus one.
+    zvInt32 m_queryLow[3];
+    const zvpTazuCode* m_code;
+    zvUint32 m_chunkKeyMask;
+};
+
+class zvpTazuObbVirtualMachine : public zvpTazuIntAabbVirtualMachine
+{
+public:
+    /// Queries the world bounding box of the oriented box (transform, halfExtents) grown by tolerance.
+    void queryObb(const zvpTazuCode* code, const zvTransformf& transform, const zvVector4f& halfExtents,
+                  zvReal tolerance, zvArray<zvpTazuPrimitiveInfo>& primitivesOut);
+
+protected:
+    /// Integer-domain lo and hi of the oriented box's world bounding box; false for NaN.
+    static bool convertObb(const zvpTazuCode* code, const zvTransformf& transform, const zvVector4f& halfExtents,
+                           zvReal tolerance, zvInt32* lo, zvInt32* hi);
+};
+
+void zvpTazuIntAabbVirtualMachine_queryAabb(const zvpTazuCode* code, const zvAabb& aabb,
+                                            zvArray<zvpTazuPrimitiveInfo>& primitivesOut);
+void zvpTazuObbVirtualMachine_queryObb(const zvpTazuCode* code, const zvTransformf& transform,
+                                       const zvVector4f& halfExtents, zvReal tolerance,
+                                       zvArray<zvpTazuPrimitiveInfo>& primitivesOut);

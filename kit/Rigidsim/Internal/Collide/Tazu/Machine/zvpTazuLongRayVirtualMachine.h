@@ -1,0 +1,76 @@
+#pragma once
+
+// One ray through a Tazu code, cast again against every child whose terminal
+// it reaches, nearest parts of the tree first. The segment is carried in the
+// current frame of the code and clipped at every split and bound it crosses;
+// each hit shortens the rest of the walk.
+
+#include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuVirtualMachine.h>
+#include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
+#include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
+
+#include <type_traits>
+
+class zvpShapeContainer;
+class zvpRayHitCollector;
+class zvpCdBody;
+
+struct zvpTazuRayQueryState
+{
+    /// Frame offset in frame units, w 0.
+    zvReal m_frameOffset[4];
+    zvInt32 m_shift;
+    /// scale x 2^(shift - 16): world minus code offset to frame units, before the frame offset.
+    zvReal m_levelScale;
+    zvUint32 m_terminalOffset;
+    zvUint32 m_property;
+};
+static_assert(sizeof(zvpTazuRayQueryState) == 32 && std::is_trivially_copyable_v<zvpTazuRayQueryState>);
+
+/// Start F and end E in current-frame coordinates.
+struct zvpTazuRaySegment
+{
+    zvReal m_from[3];
+    zvReal m_to[3];
+};
+static_assert(sizeof(zvpTazuRaySegment) == 24 && std::is_trivially_copyable_v<zvpTazuRaySegment>);
+
+class zvpTazuLongRayVirtualMachine : public zvpTazuVirtualMachine
+{
+public:
+    typedef zvpTazuRayQueryState State;
+    typedef zvpTazuRaySegment Segment;
+
+    zvpTazuLongRayVirtualMachine();
+
+    /// Closest hit into output (its fraction and key path); true when a child hit.
+    bool castRay(const zvpShapeContainer* collection, const zvpTazuCode* code, const zvpShapeRayCastInput& input,
+                 zvpShapeRayCastOutput& output);
+    /// Every hit into collector, each reached child cast with a child body of body.
+    void castRayWithCollector(const zvpShapeContainer* collection, const zvpTazuCode* code,
+                              const zvpShapeRayCastInput& input, const zvpCdBody& body, zvpRayHitCollector& collector);
+    /// Casts with the collection, output or collector and early-out fraction already held.
+    void castRayPreset(const zvpTazuCode* code, const zvpShapeRayCastInput& input);
+
+    void queryRayRecursive(const State& query, zvUint32 pos, Segment& segment, zvUint32 chunkOffset);
+    void processTerminal(zvpShapeKey key);
+
+    const zvpTazuCode* m_code;
+    zvReal m_invScale;
+    zvpShapeRayCastInput m_ray;
+    zvUint8 m_hit;
+    zvReal m_earlyOutFraction;
+    zvpShapeRayCastOutput* m_rayResultPtr;
+    zvpRayHitCollector* m_collector;
+    const zvpCdBody* m_body;
+    const zvpShapeContainer* m_collection;
+    zvUint32 m_chunkKeyMask;
+
+private:
+    void prepareAndWalk();
+    /// This level's end at the early-out fraction, in the state's frame.
+    void endAtEarlyOut(const State& state, Segment& segment) const;
+};
+
+/// The name the shape side uses for the same machine.
+typedef zvpTazuLongRayVirtualMachine zvpTazuRayVirtualMachine;

@@ -1,0 +1,322 @@
+#include <Rigidsim/Collide/Shape/Convex/Cylinder/zvpCylinderShape.h>
+
+#include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
+#include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
+#include <Common/Base/Types/Geometry/Sphere/zvSphere.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+    zvVector4f v(zvReal x, zvReal y, zvReal z)
+    {
+        return zvVector4f(x, y, z, 0);
+    }
+
+    ::testing::AssertionResult near3(const zvVector4f& a, const zvVector4f& b, zvReal eps)
+    {
+        if (a.allEqual<3>(b, zvSimdReal(eps)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "(" << a.getComponent<0>() << ", " << a.getComponent<1>() << ", " << a.getComponent<2>() << ") vs ("
+               << b.getComponent<0>() << ", " << b.getComponent<1>() << ", " << b.getComponent<2>() << ")";
+    }
+
+    /// Restores 16 side segments after each test that changes them.
+    class zvpCylinderShapeTest : public ::testing::Test
+    {
+    protected:
+        void TearDown() override
+        {
+            zvTest::MessageCapture quiet;
+            zvpCylinderShape::setNumberOfVirtualSideSegments(16);
+        }
+    };
+
+    zvVector4f randomUnit(std::mt19937& rng)
+    {
+        std::normal_distribution<float> n(0.0f, 1.0f);
+        zvVector4f d(n(rng), n(rng), n(rng), 0);
+        d.normalize<3, ZV_ACCURACY_FULL>();
+        return d;
+    }
+} // namespace
+
+TEST_F(zvpCylinderShapeTest, SideSegmentsSetTheTessellationParameter)
+{
+    EXPECT_FLOAT_EQ(zvpCylinderShape::s_virtualTesselationParameter, 2.6874115f);
+    EXPECT_FLOAT_EQ(zvpCylinderShape::s_virtualTesselationParameterInv, 0.37210527f);
+    {
+        zvTest::MessageCapture cap;
+        zvpCylinderShape::setNumberOfVirtualSideSegments(20);
+        EXPECT_TRUE(
+            cap.contains("[0xAD1BB4E3] Warning: Number of cylinder side segments rounded down to a multiple of 8."));
+        EXPECT_NEAR(zvpCylinderShape::s_virtualTesselationParameter, 2.6874115f, 1e-6f);
+        EXPECT_NEAR(zvpCylinderShape::s_virtualTesselationParameterInv, 1.0f / 2.6874115f, 1e-6f);
+    }
+    const zvReal p128 = (16 - 0.1f) * 1.4144272f;
+    const zvReal p8 = (1 - 0.1f) * 1.4144272f;
+    struct Row
+    {
+        int n;
+        zvReal p;
+        bool asserts;
+    } rows[] = {{8, p8, false}, {128, p128, false}, {200, p128, true}, {4, p8, true}, {-8, p8, true}};
+    for (const Row& r : rows)
+    {
+        zvTest::MessageCapture cap;
+        zvpCylinderShape::setNumberOfVirtualSideSegments(r.n);
+        EXPECT_EQ(cap.contains("only accepts values between 8 and 128."), r.asserts) << r.n;
+        EXPECT_FLOAT_EQ(zvpCylinderShape::s_virtualTesselationParameter, r.p) << r.n;
+    }
+
+    // Clamped to 128: every quantised value fits the 4 value bits, flags stay intact.
+    {
+        zvTest::MessageCapture quiet;
+        zvpCylinderShape::setNumberOfVirtualSideSegments(1000);
+    }
+    const zvpCylinderShape cyl(v(0, 0, 0), v(0, 2, 0), 1.0f);
+    std::mt19937 rng(1301);
+    zvTest::MessageCapture cap;
+    for (int i = 0; i < 500; ++i)
+    {
+        const zvVector4f d = randomUnit(rng);
+        zvcdVertex s;
+        cyl.getSupportingVertex(d, s);
+        const int id = s.getInt24W();
+        ASSERT_LT(id, 256);
+        EXPECT_EQ((id >> 7) & 1, d.getComponent<1>() > 0 ? 0 : 1);
+        EXPECT_EQ((id >> 5) & 1, d.dot<3>(cyl.m_perpendicular1).getReal() >= 0 ? 1 : 0);
+    }
+    EXPECT_TRUE(cap.lines().empty());
+}
+
+TEST_F(zvpCylinderShapeTest, SupportIdEncodingExamples)
+{
+    const zvpCylinderShape cyl(v(0, 0, 0), v(0, 2, 0), 1.0f);
+    const zvVector4f& p1 = cyl.m_perpendicular1;
+    const zvVector4f& p2 = cyl.m_perpendicular2;
+    const zvReal P = zvpCylinderShape::s_virtualTesselationParameter;
+    const zvReal sinT = 0.5f / P, cosT = std::sqrt(1 - sinT * sinT);
+
+    zvVector4f d;
+    d.setAddMul(p1, v(0, 1, 0), zvSimdReal(0.01f));
+    zvcdVertex s;
+    cyl.getSupportingVertex(d, s);
+    EXPECT_EQ(s.getInt24W(), 0x70);
+    zvVector4f expect;
+    expect.setAddMul(v(0, 2, 0), p1, zvSimdReal(cosT));
+    expect.addMul(p2, zvSimdReal(sinT));
+    EXPECT_TRUE(near3(s, expect, 1e-5f));
+
+    // Straight along the axis from B towards A: cos 1, sin 0 on cap A.
+    cyl.getSupportingVertex(v(0, -1, 0), s);
+    EXPECT_EQ(s.getInt24W(), 0xF0);
+    expect.setAddMul(v(0, 0, 0), p1, zvSimdReal(cosT));
+    expect.addMul(p2, zvSimdReal(sinT));
+    EXPECT_TRUE(near3(s, expect, 1e-5f));
+
+    // 140 degrees from p1: sin lesser and positive, cos negative, the second value of the octant.
+    zvVector4f d140;
+    d140.setMul(p1, zvSimdReal(-0.76604444f));
+    d140.addMul(p2, zvSimdReal(0.64278761f));
+    cyl.getSupportingVertex(d140, s);
+    EXPECT_EQ(s.getInt24W(), 0xD1) << "no axial component: cap A";
+}
+
+TEST_F(zvpCylinderShapeTest, EverySupportIdRoundTrips)
+{
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+    zvTest::MessageCapture cap;
+    for (int segments : {8, 16, 64, 128})
+    {
+        zvpCylinderShape::setNumberOfVirtualSideSegments(segments);
+        for (int shape = 0; shape < 8; ++shape)
+        {
+            const zvVector4f a(u(rng), u(rng), u(rng), 0);
+            zvVector4f b;
+            b.setAddMul(a, randomUnit(rng), zvSimdReal(0.5f + std::abs(u(rng))));
+            const zvpCylinderShape cyl(a, b, 0.3f + std::abs(u(rng)), 0.05f);
+            for (int i = 0; i < 200; ++i)
+            {
+                const zvVector4f d = randomUnit(rng);
+                zvcdVertex s;
+                cyl.getSupportingVertex(d, s);
+                const zvpVertexId id = zvpVertexId(s.getInt24W());
+                zvcdVertex back;
+                cyl.convertVertexIdsToVertices(&id, 1, &back);
+                ASSERT_TRUE(back.allExactlyEqual<4>(s)) << segments << " " << id;
+                // A rim point of the right cap, at most one tessellation step from the exact support.
+                zvVector4f axis;
+                axis.setSub(b, a);
+                const zvVector4f& base = d.dot<3>(axis).isGreaterZero() ? b : a;
+                zvVector4f rim;
+                rim.setSub(s, base);
+                EXPECT_NEAR(rim.length<3>().getReal(), cyl.m_cylRadius, 1e-4f);
+                EXPECT_NEAR(rim.dot<3>(axis).getReal(), 0.0f, 1e-4f);
+                zvVector4f dPerp;
+                axis.normalize<3, ZV_ACCURACY_FULL>();
+                dPerp.setSubMul(d, axis, d.dot<3>(axis));
+                const zvReal exact = dPerp.length<3>().getReal() * cyl.m_cylRadius;
+                EXPECT_GE(rim.dot<3>(d).getReal(), exact * std::cos(3.1415927f / 4.0f / (segments / 8)) - 1e-4f);
+            }
+        }
+    }
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+}
+
+TEST_F(zvpCylinderShapeTest, FrameBoxAndSpheres)
+{
+    const zvpCylinderShape cyl(v(0, 0, 0), v(0, 2, 0), 1.0f);
+    EXPECT_EQ(cyl.m_type, zvcdShapeType::CYLINDER);
+    EXPECT_EQ(cyl.m_vertexA.getComponent<3>(), 1.0f);
+    zvAabb box;
+    cyl.getAabb(zvTransformf::getIdentity(), 0.0f, box);
+    EXPECT_TRUE(near3(box.m_min, v(-1, 0, -1), 1e-6f));
+    EXPECT_TRUE(near3(box.m_max, v(1, 2, 1), 1e-6f));
+
+    // A tilted cylinder: the box is that of the two cap discs.
+    std::mt19937 rng(5);
+    for (int i = 0; i < 20; ++i)
+    {
+        const zvVector4f a = randomUnit(rng), axis = randomUnit(rng);
+        zvVector4f b;
+        b.setAddMul(a, axis, zvSimdReal(1.5f));
+        const zvpCylinderShape c(a, b, 0.7f, 0.1f);
+        EXPECT_TRUE(near3(
+            c.m_perpendicular2,
+            [&]
+            {
+                zvVector4f x;
+                x.setCross(axis, c.m_perpendicular1);
+                return x;
+            }(),
+            1e-5f));
+        zvVector4f cross;
+        cross.setCross(c.m_perpendicular1, c.m_perpendicular2);
+        EXPECT_TRUE(near3(cross, axis, 1e-5f));
+        c.getAabb(zvTransformf::getIdentity(), 0.2f, box);
+        zvAabb brute;
+        brute.setEmpty();
+        for (int k = 0; k < 720; ++k)
+        {
+            const zvReal ang = k * 3.1415927f / 360.0f;
+            zvVector4f rim;
+            rim.setMul(c.m_perpendicular1, zvSimdReal(0.7f * std::cos(ang)));
+            rim.addMul(c.m_perpendicular2, zvSimdReal(0.7f * std::sin(ang)));
+            zvVector4f pa, pb;
+            pa.setAdd(a, rim);
+            pb.setAdd(b, rim);
+            brute.includePoint(pa);
+            brute.includePoint(pb);
+        }
+        brute.m_min.sub(zvSimdReal(0.3f));
+        brute.m_max.add(zvSimdReal(0.3f));
+        EXPECT_TRUE(near3(box.m_min, brute.m_min, 1e-3f));
+        EXPECT_TRUE(near3(box.m_max, brute.m_max, 1e-3f));
+    }
+
+    zvSphere spheres[18];
+    EXPECT_EQ(cyl.getNumCollisionSpheres(), 18);
+    const zvpCylinderShape longCyl(v(0, 0, 0), v(0, 2, 0), 1.0f, 0.1f);
+    ASSERT_EQ(longCyl.getCollisionSpheres(spheres), spheres);
+    zvVector4f e;
+    e.setMul(longCyl.m_perpendicular1, zvSimdReal(0.8f));
+    EXPECT_TRUE(near3(spheres[0].m_pos, e, 1e-6f));
+    EXPECT_FLOAT_EQ(spheres[0].m_pos.getComponent<3>(), 0.1f);
+    e.setMul(longCyl.m_perpendicular2, zvSimdReal(-0.8f));
+    e.add(v(0, 2, 0));
+    EXPECT_TRUE(near3(spheres[14].m_pos, e, 1e-6f));
+    EXPECT_TRUE(near3(spheres[16].m_pos, v(0, 1, 0), 1e-6f));
+    EXPECT_TRUE(near3(spheres[17].m_pos, v(0, 1, 0), 1e-6f));
+    EXPECT_FLOAT_EQ(spheres[16].m_pos.getComponent<3>(), 1.1f);
+
+    const zvpCylinderShape shortCyl(v(0, 0, 0), v(0, 1, 0), 1.0f, 0.1f);
+    shortCyl.getCollisionSpheres(spheres);
+    EXPECT_TRUE(near3(
+        spheres[8].m_pos,
+        [&]
+        {
+            zvVector4f x;
+            x.setAdd(v(0, 1, 0), shortCyl.m_perpendicular1);
+            return x;
+        }(),
+        1e-6f));
+    EXPECT_TRUE(near3(spheres[16].m_pos, v(0, 0, 0), 0));
+    EXPECT_TRUE(near3(spheres[17].m_pos, v(0, 1, 0), 0));
+    EXPECT_FLOAT_EQ(spheres[17].m_pos.getComponent<3>(), 0.1f);
+}
+
+TEST_F(zvpCylinderShapeTest, RayCasts)
+{
+    const zvpCylinderShape cyl(v(0, 0, 0), v(0, 2, 0), 1.0f, 0.1f);
+    struct Row
+    {
+        const char* name;
+        zvVector4f from, to;
+        bool hit;
+        zvReal fraction;
+        zvVector4f normal;
+    } rows[] = {
+        {"down the axis onto cap B", v(0, 5, 0), v(0, -5, 0), true, 0.29f, v(0, 1, 0)},
+        {"up onto cap A", v(0.3f, -5, 0.2f), v(0.3f, 5, 0.2f), true, 0.49f, v(0, -1, 0)},
+        {"side", v(-5, 1, 0), v(5, 1, 0), true, 0.39f, v(-1, 0, 0)},
+        {"from inside", v(0, 1, 0), v(5, 1, 0), false, 0, v(0, 0, 0)},
+        {"parallel outside", v(1.5f, 5, 0), v(1.5f, -5, 0), false, 0, v(0, 0, 0)},
+        {"over the top", v(-5, 2.2f, 0), v(5, 2.2f, 0), false, 0, v(0, 0, 0)},
+        {"zero length", v(3, 1, 0), v(3, 1, 0), false, 0, v(0, 0, 0)},
+        {"NaN", v(NAN, 1, 0), v(3, 1, 0), false, 0, v(0, 0, 0)},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        zvpShapeRayCastInput in;
+        in.m_from = r.from;
+        in.m_to = r.to;
+        zvpShapeRayCastOutput out;
+        ASSERT_EQ(cyl.castRay(in, out), r.hit);
+        if (!r.hit)
+        {
+            EXPECT_EQ(out.m_hitFraction, 1.0f);
+            continue;
+        }
+        EXPECT_NEAR(out.m_hitFraction, r.fraction, 2e-6f);
+        EXPECT_TRUE(near3(out.m_normal, r.normal, 1e-5f));
+        EXPECT_EQ(out.m_shapeKeys[0], ZV_INVALID_SHAPE_KEY);
+        zvpShapeRayCastOutput early;
+        early.m_hitFraction = r.fraction - 1e-3f;
+        EXPECT_FALSE(cyl.castRay(in, early));
+    }
+}
+
+TEST_F(zvpCylinderShapeTest, ChecksAndVertexAccess)
+{
+    zvTest::MessageCapture cap;
+    const zvpCylinderShape same(v(1, 1, 1), v(1, 1, 1), 1.0f);
+    EXPECT_TRUE(cap.contains("You are not allowed to create a cylinder with identical vertices"));
+    const zvpCylinderShape cyl(v(0, 0, 0), v(0, 2, 0), 1.0f, 0.25f);
+    EXPECT_TRUE(cyl.getVertex(0).allExactlyEqual<4>(zvVector4f(0, 0, 0, 1.25f)));
+    EXPECT_TRUE(cyl.getVertex(1).allExactlyEqual<4>(zvVector4f(0, 2, 0, 1.25f)));
+    cyl.getVertex(2);
+    EXPECT_TRUE(cap.contains("getVertex() must be passed either 0 or 1. \n") ||
+                cap.contains("getVertex() must be passed either 0 or 1. "));
+    EXPECT_TRUE(cap.hasId(0x5E57E9FC));
+    zvpCylinderShape c2(v(0, 0, 0), v(0, 2, 0), 1.0f, 0.25f);
+    c2.setCylinderRadius(2.0f);
+    EXPECT_EQ(c2.getCylinderRadius(), 2.0f);
+    EXPECT_EQ(c2.m_vertexB.getComponent<3>(), 2.25f);
+    zvVector4f first;
+    c2.getFirstVertex(first);
+    EXPECT_TRUE(first.allExactlyEqual<4>(c2.m_vertexB));
+
+    // Truncating conversion: T is a small negative value and passes both checks.
+    const zvReal t = zvpCylinderShape::s_intRoundUpThreshold.load();
+    EXPECT_LT(std::abs(t), 0.02f);
+    EXPECT_EQ(int(1.0f - t), 1);
+    EXPECT_EQ(int(1.0f - t - 0.01f), 0);
+}

@@ -1,0 +1,469 @@
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Assembler/zvpTazuCodeGenerator.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Assembler/zvpTazuDefaultAssembler.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Compiler/zvpTazuCompiler.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Mediator/Shape/zvpTazuShapeMediator.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Mediator/CachedShape/zvpTazuCachedShapeMediator.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuCostFunction.h>
+#include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuCommands.h>
+#include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuFindAllVirtualMachine.h>
+#include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuIntAabbVirtualMachine.h>
+#include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
+
+#include "zvpTazuBuildScenes.h"
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace zvTazuBuildTest;
+
+namespace
+{
+    std::vector<int> codeBytes(zvpTazuCodeGenerator& g)
+    {
+        return std::vector<int>(g.getCodeStart(), g.getCodeStart() + g.getSize());
+    }
+
+    std::vector<int> dataBytes(const zvpTazuCode* c)
+    {
+        return std::vector<int>(c->m_data.begin(), c->m_data.begin() + c->m_data.getSize());
+    }
+
+    /// A code's bytes without the three padding bytes.
+    std::vector<int> instructions(const zvpTazuCode* c)
+    {
+        std::vector<int> b = dataBytes(c);
+        b.resize(b.size() - 3);
+        return b;
+    }
+
+    struct Built
+    {
+        explicit Built(zvpTazuCode* c) : code(c) {}
+        ~Built()
+        {
+            if (code)
+                code->removeReference();
+        }
+        zvpTazuCode* code;
+    };
+} // namespace
+
+TEST(TazuCodeGenerator, WritesInFrontBigEndianAndGrows)
+{
+    {
+        zvpTazuCodeGenerator g(64);
+        g.pushOpcodeParam16(0x06, 0x0123);
+        EXPECT_EQ(codeBytes(g), (std::vector<int>{0x06, 0x01, 0x23}));
+    }
+    {
+        zvpTazuCodeGenerator g(64);
+        g.pushByte(0x35);
+        g.pushOpcodeParam8(0x05, 1);
+        EXPECT_EQ(codeBytes(g), (std::vector<int>{0x05, 0x01, 0x35}));
+        g.pushOpcodeParam24(0x29, 0x010203);
+        g.pushOpcodeParam32(0x0B, 0xA1B2C3D4u);
+        EXPECT_EQ(codeBytes(g), (std::vector<int>{0x0B, 0xA1, 0xB2, 0xC3, 0xD4, 0x29, 1, 2, 3, 0x05, 0x01, 0x35}));
+    }
+    {
+        zvpTazuCodeGenerator g(4);
+        for (int i = 1; i <= 4; ++i)
+            g.pushByte(i);
+        ASSERT_EQ(g.getCapacity(), 8);
+        const std::vector<int> all(g.m_code, g.m_code + 8);
+        EXPECT_EQ(all, (std::vector<int>{0xCD, 0xCD, 0xCD, 0xCD, 4, 3, 2, 1}));
+    }
+    {
+        zvpTazuCodeGenerator g(4);
+        for (int i = 0; i < 10; ++i)
+            g.pushByte(i);
+        Built c(g.getCode());
+        ASSERT_EQ(c.code->m_data.getSize(), 13);
+        EXPECT_EQ(c.code->m_data[0], 9);
+        EXPECT_EQ(c.code->m_data[9], 0);
+        const std::vector<int> b = dataBytes(c.code);
+        EXPECT_EQ(std::vector<int>(b.end() - 3, b.end()), (std::vector<int>{0xCD, 0xCD, 0xCD}));
+        EXPECT_EQ(c.code->m_buildType, zvpTazuCode::BUILD_NOT_SET);
+        EXPECT_EQ(g.getSize(), 0);
+    }
+}
+
+TEST(TazuCodeGenerator, JumpCommandNotAtAChunkJumpIsReported)
+{
+    zvTest::MessageCapture cap;
+    zvpTazuCodeGenerator g(16);
+    g.pushByte(0x35);
+    g.m_jumpCommands.pushBack({1, 1});
+    Built c(g.getCode());
+    EXPECT_TRUE(cap.hasId(0x7584CD60));
+    EXPECT_EQ(c.code->m_data.getSize(), 4);
+}
+
+TEST(TazuCostFunction, ImbalanceKeyRangeAndCentredPlanes)
+{
+    zvpTazuCostFunction::zvpTazuSplitCostParams w;
+    w.m_weightImbalance = 2.0f;
+    zvpTazuCostFunction f(w);
+    zvpTazuCostFunction::zvpPlanesParams p = {};
+    p.m_balanceDepthLimit = 4;
+    p.m_lo = 0.0f;
+    p.m_hi = 10.0f;
+    p.m_invExt = 0.1f;
+    p.m_invN = 1.0f / 8.0f;
+    p.m_numLeft = 5;
+    p.m_numRight = 3;
+    p.m_depth = 0;
+    EXPECT_EQ(f.calcImbalanceCost(p), 0.0f);
+    p.m_depth = 4;
+    EXPECT_FLOAT_EQ(f.calcImbalanceCost(p), std::pow(0.0625f, 4.0f) * 2.0f);
+    p.m_depth = 7;
+    EXPECT_FLOAT_EQ(f.calcImbalanceCost(p), std::pow(0.0625f, 4.0f) * 2.0f);
+
+    p.m_G = p.m_L = 5.0f;
+    EXPECT_EQ(f.calcRightPlaneCost(p), 0.0f);
+    EXPECT_EQ(f.calcLeftPlaneCost(p), 0.0f);
+    p.m_G = 8.0f;
+    EXPECT_GT(f.calcRightPlaneCost(p), 0.0f);
+
+    p.m_minId = 0;
+    p.m_maxId = 15;
+    EXPECT_FLOAT_EQ(f.calcKeyRangeCost(p), -0.03f);
+    p.m_maxId = 16;
+    EXPECT_EQ(f.calcKeyRangeCost(p), 0.0f);
+}
+
+TEST(TazuMediators, UnitSphereProjectsToPlusMinusOneOnEveryDirection)
+{
+    Scene s;
+    s.m_children.push_back(sphereAt(0, 0, 0, 1));
+    zvpTazuCodeGenerator g(16);
+    zvpTazuDefaultAssembler a(zvpTazuAssembler::zvpTazuAssemblerParams(), &g, ZV_NULL);
+    const zvpTazuSplittingPlaneDirection* dirs = a.getSplittingPlaneDirections();
+    zvpTazuShapeMediator shape(&s);
+    zvpTazuCachedShapeMediator cached(&s);
+    zvpTazuMediator* mediators[2] = {&shape, &cached};
+    for (zvpTazuMediator* m : mediators)
+    {
+        m->setSplittingPlaneDirections(dirs, 13);
+        ASSERT_EQ(m->getNumPrimitives(), 1);
+        zvpTazuCompilerPrimitive p;
+        m->getPrimitives(&p);
+        for (int d = 0; d < 13; ++d)
+        {
+            zvReal lo, hi;
+            m->projectAndStorePrimitives(dirs[d].m_direction, d, &p, 1, lo, hi);
+            EXPECT_NEAR(lo, -1.0f, 1e-5f) << d;
+            EXPECT_NEAR(hi, 1.0f, 1e-5f) << d;
+            EXPECT_EQ(p.m_extent.m_min, lo);
+        }
+    }
+}
+
+TEST(TazuMediators, CachedMediatorProjectsNonConvexChildLive)
+{
+    Scene s;
+    s.m_children.push_back(sphereAt(0, 0, 0, 1));
+    Child lump = sphereAt(10, 0, 0, 2);
+    lump.convex = false;
+    s.m_children.push_back(lump);
+    s.m_children.push_back(sphereAt(20, 0, 0, 1));
+    zvpTazuCodeGenerator g(16);
+    zvpTazuDefaultAssembler a(zvpTazuAssembler::zvpTazuAssemblerParams(), &g, ZV_NULL);
+    zvTest::MessageCapture cap;
+    zvpTazuCachedShapeMediator m(&s);
+    m.setSplittingPlaneDirections(a.getSplittingPlaneDirections(), 13);
+    EXPECT_TRUE(cap.hasId(0xAF2132EF));
+    EXPECT_EQ(m.m_arrayConvexShapeData.getSize(), 2);
+    zvpTazuCompilerPrimitive p[3];
+    m.getPrimitives(p);
+    const zvReal expect[3][2] = {{-1, 1}, {8, 12}, {19, 21}};
+    for (int i = 0; i < 3; ++i)
+    {
+        zvReal lo, hi;
+        m.projectPrimitives(a.getSplittingPlaneDirections()[0].m_direction, 0, &p[i], 1, lo, hi);
+        EXPECT_FLOAT_EQ(lo, expect[i][0]) << i;
+        EXPECT_FLOAT_EQ(hi, expect[i][1]) << i;
+    }
+}
+
+TEST(TazuAssembler, JumpAndSplitForms)
+{
+    zvpTazuCodeGenerator g(1024);
+    zvpTazuDefaultAssembler a(zvpTazuAssembler::zvpTazuAssemblerParams(), &g, ZV_NULL);
+    g.pushPadding(255);
+    a.writeJump(0);
+    EXPECT_EQ(std::vector<int>(g.getCodeStart(), g.getCodeStart() + 3), (std::vector<int>{0x06, 0x00, 0xFF}));
+    g.popBytes(3);
+    g.popBytes(1);
+    a.writeJump(0);
+    EXPECT_EQ(std::vector<int>(g.getCodeStart(), g.getCodeStart() + 2), (std::vector<int>{0x05, 0xFE}));
+    g.popBytes(2);
+
+    // Right child 249 bytes away, left child adjacent.
+    const int S = g.getSize();
+    a.writeSplit(0, 10, 5, S, S - 249);
+    EXPECT_EQ(std::vector<int>(g.getCodeStart(), g.getCodeStart() + 7),
+              (std::vector<int>{0x23, 10, 5, 0x00, 0x00, 0x00, 249}));
+    g.popBytes(7);
+    a.writeSplit(9, 10, 5, S, S - 249);
+    EXPECT_EQ(std::vector<int>(g.getCodeStart(), g.getCodeStart() + 4), (std::vector<int>{0x19, 10, 5, 249}));
+    g.popBytes(4);
+    a.writeSplit(1, 6, 5, S, S - 20);
+    EXPECT_EQ(std::vector<int>(g.getCodeStart(), g.getCodeStart() + 3), (std::vector<int>{0x21, 5, 20}));
+    g.popBytes(3);
+    // A diagonal split too far for 8 bits jumps to both children.
+    a.writeSplit(9, 10, 5, S, S - 253);
+    EXPECT_EQ(std::vector<int>(g.getCodeStart(), g.getCodeStart() + 8),
+              (std::vector<int>{0x19, 10, 5, 2, 0x05, 0x02, 0x05, 0xFD}));
+    EXPECT_FALSE(a.hasFailed());
+}
+
+TEST(TazuAssembler, ReoffsetWritesAbsoluteOffsetBeyondSixteenBits)
+{
+    zvpTazuCodeGenerator g(64);
+    zvpTazuDefaultAssembler a(zvpTazuAssembler::zvpTazuAssemblerParams(), &g, ZV_NULL);
+    a.writeReoffset(0x100, 0x20000);
+    EXPECT_EQ(codeBytes(g), (std::vector<int>{0x0B, 0x00, 0x02, 0x00, 0x00}));
+    g.popBytes(5);
+    a.writeReoffset(0x100, 0x1FF);
+    EXPECT_EQ(codeBytes(g), (std::vector<int>{0x09, 0xFF}));
+    g.popBytes(2);
+    a.writeReoffset(0, 0x1234);
+    EXPECT_EQ(codeBytes(g), (std::vector<int>{0x0A, 0x12, 0x34}));
+}
+
+TEST(TazuAssembler, NegativeJumpAndRescaleOutOfRangeFailTheBuild)
+{
+    zvTest::MessageCapture cap;
+    zvpTazuCodeGenerator g(64);
+    zvpTazuDefaultAssembler a(zvpTazuAssembler::zvpTazuAssemblerParams(), &g, ZV_NULL);
+    g.pushPadding(4);
+    a.writeJump(10);
+    EXPECT_TRUE(cap.hasId(0x63E65D78));
+    EXPECT_TRUE(cap.contains("Negative jump calculated, should always be positive10"));
+    EXPECT_TRUE(a.hasFailed());
+    EXPECT_EQ(g.getSize(), 4);
+
+    zvpTazuCodeGenerator g2(64);
+    zvpTazuDefaultAssembler b(zvpTazuAssembler::zvpTazuAssemblerParams(), &g2, ZV_NULL);
+    zvpTazuAssemblerNodeInfo parent = {}, info = {};
+    parent.m_currentBitsResolution = 16;
+    for (int i = 0; i < 3; ++i)
+    {
+        info.m_extents[i][0] = 300 << 16;
+        info.m_extents[i][1] = (300 << 16) + 1000;
+    }
+    info.m_bitsNeeded = zvpTazuDefaultAssembler::calcBitsNeeded(info);
+    EXPECT_EQ(info.m_bitsNeeded, 11);
+    zvpTazuAssemblerRescaleCommand cmd;
+    b.computeRescale(parent, info, cmd);
+    EXPECT_TRUE(cap.hasId(0x523D8EC0));
+    EXPECT_TRUE(b.hasFailed());
+    EXPECT_FALSE(cmd.m_write);
+}
+
+TEST(TazuAssembler, BitsNeededAndDirectionNumbers)
+{
+    zvpTazuAssemblerNodeInfo info = {};
+    EXPECT_EQ(zvpTazuDefaultAssembler::calcBitsNeeded(info), 24);
+    info.m_extents[0][1] = 7;
+    EXPECT_EQ(zvpTazuDefaultAssembler::calcBitsNeeded(info), 24);
+    info.m_extents[0][1] = 254 * 65536 + 1;
+    EXPECT_EQ(zvpTazuDefaultAssembler::calcBitsNeeded(info), 24);
+    info.m_extents[0][1] = 1000;
+    EXPECT_EQ(zvpTazuDefaultAssembler::calcBitsNeeded(info), 11);
+
+    zvpTazuCodeGenerator g(16);
+    zvpTazuDefaultAssembler a(zvpTazuAssembler::zvpTazuAssemblerParams(), &g, ZV_NULL);
+    // Table order to byte-code direction numbers.
+    const int expected[13] = {0, 1, 2, 3, 5, 7, 4, 6, 8, 9, 10, 11, 12};
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(zvpTazuDefaultAssembler::getDirectionNumber(a.getSplittingPlaneDirections()[i].m_direction),
+                  expected[i])
+            << i;
+}
+
+TEST(TazuCompiler, ChunksMergeAtSixteenByteMultiplesWithPatchedJumps)
+{
+    zvpTazuCompiler compiler(0);
+    zvpTazuCompilerChunkInfo info;
+    compiler.m_chunkInfo = &info;
+    zvpTazuCodeGenerator* first = new zvpTazuCodeGenerator(256);
+    first->pushPadding(95);
+    first->pushOpcodeParam32(ZV_TAZU_JUMP_CHUNK32, 1);
+    first->m_jumpCommands.pushBack({100, 1});
+    zvpTazuCodeGenerator* second = new zvpTazuCodeGenerator(64);
+    second->pushPadding(35);
+    second->pushByte(0x35);
+    info.m_chunks.pushBack({first, 100});
+    info.m_chunks.pushBack({second, 36});
+    zvTest::MessageCapture cap;
+    Built code(compiler.mergeChunks());
+    ASSERT_TRUE(code.code);
+    EXPECT_TRUE(cap.lines().empty());
+    ASSERT_EQ(code.code->m_data.getSize(), 163);
+    const std::vector<int> b = dataBytes(code.code);
+    EXPECT_EQ(std::vector<int>(b.begin(), b.begin() + 5), (std::vector<int>{0x70, 0, 0, 0, 112}));
+    EXPECT_EQ(b[112], 0x35);
+    EXPECT_EQ(b[100], 0xCD);
+    EXPECT_EQ(b[162], 0xCD);
+    EXPECT_EQ(info.m_chunks[0].m_code, nullptr);
+}
+
+TEST(TazuCompiler, ScratchPlan)
+{
+    Scene s;
+    fill(s, 50, 1);
+    zvpTazuShapeMediator m(&s);
+    zvpTazuCompiler c(0);
+    const int nodeBytes = int(sizeof(zvpTazuTreeInternalNode) + sizeof(zvpTazuTreeTerminal));
+    const auto prim = [](int n) { return ((n * 20 + 15) / 16) * 16; };
+    EXPECT_EQ(c.calcScratchSize(&m), prim(1050) + 4096 * nodeBytes);
+    c.setInterleavedBuilding(false);
+    EXPECT_FALSE(c.m_assemblerParams.m_releaseEmittedNodes);
+    EXPECT_EQ(c.calcScratchSize(&m), prim(1050) + 1050 * nodeBytes);
+    EXPECT_EQ(c.m_splitParams.m_splitTolerance, 0.2f);
+    zvpTazuCompiler c1(1);
+    EXPECT_EQ(c1.m_splitParams.m_maxPrimitiveSplitsPerNode, 30);
+}
+
+TEST(TazuBuildEntry, ReportsWarningAndFillsTheCode)
+{
+    Scene s;
+    // Largest extent exactly 254: scale 65536, offset the minimum corner.
+    s.m_children.push_back(sphereAt(1, 2, 3, 1));
+    s.m_children.push_back(sphereAt(253, 2, 3, 1));
+    s.m_children.push_back(sphereAt(100, 20, 30, 1));
+    zvTest::MessageCapture cap;
+    Built c(zvpTazuUtility::buildTazuCode(&s, zvpTazuCompilerInput()));
+    ASSERT_TRUE(c.code);
+    EXPECT_EQ(cap.count("Building TAZU code at runtime can be slow. TAZU code \nis a platform independent byte "
+                        "code. It can be preprocessed \nand saved on PC and loaded on the required platform at "
+                        "runtime. \n"),
+              1);
+    EXPECT_TRUE(cap.hasId(0x6E8D163B));
+    EXPECT_EQ(cap.lines().size(), 1u);
+    EXPECT_EQ(c.code->m_buildType, zvpTazuCode::BUILT_WITHOUT_CHUNK_SUBDIVISION);
+    const std::vector<int> b = dataBytes(c.code);
+    EXPECT_EQ(std::vector<int>(b.end() - 3, b.end()), (std::vector<int>{0xCD, 0xCD, 0xCD}));
+    EXPECT_EQ(c.code->m_info.m_offset.getComponent<0>(), 0.0f);
+    EXPECT_EQ(c.code->m_info.m_offset.getComponent<1>(), 1.0f);
+    EXPECT_EQ(c.code->m_info.m_offset.getComponent<2>(), 2.0f);
+    EXPECT_EQ(c.code->m_info.m_offset.getComponent<3>(), 65536.0f);
+
+    Built again(zvpTazuUtility::buildTazuCode(&s, zvpTazuCompilerInput()));
+    ASSERT_TRUE(again.code);
+    EXPECT_EQ(dataBytes(again.code), b);
+}
+
+TEST(TazuBuildEntry, EmptyContainerGivesNull)
+{
+    Scene s;
+    zvTest::MessageCapture cap;
+    zvpTazuCompilerInput in;
+    EXPECT_EQ(zvpTazuUtility::buildTazuCode(&s, in), nullptr);
+    EXPECT_TRUE(cap.hasId(0x1A2ED314));
+    EXPECT_TRUE(cap.hasId(0x6E8D163B));
+    in.m_cachePrimitiveExtents = true;
+    EXPECT_EQ(zvpTazuUtility::buildTazuCode(&s, in), nullptr);
+    EXPECT_TRUE(cap.hasId(0xF0345FDE));
+}
+
+TEST(TazuBuildEntry, LoneTerminalsAndZeroExtent)
+{
+    zvTest::MessageCapture cap;
+    {
+        Scene s;
+        s.m_keyBase = 5;
+        s.m_children.push_back(sphereAt(3, 4, 5, 2));
+        Built c(zvpTazuUtility::buildTazuCode(&s, zvpTazuCompilerInput()));
+        ASSERT_TRUE(c.code);
+        const std::vector<int> in = instructions(c.code);
+        ASSERT_EQ(in.size(), 10u);
+        EXPECT_EQ(in[0], 0x28);
+        EXPECT_EQ(in[3], 0x27);
+        EXPECT_EQ(in[6], 0x26);
+        EXPECT_EQ(in[9], 0x35);
+    }
+    {
+        Scene s;
+        s.m_keyBase = 300;
+        s.m_children.push_back(sphereAt(3, 4, 5, 2));
+        Built c(zvpTazuUtility::buildTazuCode(&s, zvpTazuCompilerInput()));
+        ASSERT_TRUE(c.code);
+        const std::vector<int> in = instructions(c.code);
+        EXPECT_EQ(std::vector<int>(in.end() - 3, in.end()), (std::vector<int>{0x51, 0x01, 0x2C}));
+    }
+    {
+        Scene s;
+        s.m_children.push_back(sphereAt(5, 5, 5, 0));
+        Built c(zvpTazuUtility::buildTazuCode(&s, zvpTazuCompilerInput()));
+        ASSERT_TRUE(c.code);
+        EXPECT_TRUE(std::isfinite(c.code->m_info.m_offset.getComponent<3>()));
+        EXPECT_GT(c.code->m_info.m_offset.getComponent<3>(), 0.0f);
+        zvArray<zvpTazuPrimitiveInfo> keys;
+        zvpTazuFindAllVirtualMachine_getAllKeys(c.code, keys);
+        ASSERT_EQ(keys.getSize(), 1);
+        EXPECT_EQ(keys[0], 0u);
+    }
+    EXPECT_EQ(cap.lines().size(), 3u);
+}
+
+TEST(TazuAssembler, ChunkCutTakesTheLargerChild)
+{
+    bool cutLeft, cutRight;
+    EXPECT_EQ(zvpTazuDefaultAssembler::cutChildren(20, 280, 300, 492, cutLeft, cutRight), 305);
+    EXPECT_TRUE(cutRight);
+    EXPECT_FALSE(cutLeft);
+    EXPECT_EQ(zvpTazuDefaultAssembler::cutChildren(20, 300, 300, 492, cutLeft, cutRight), 325);
+    EXPECT_TRUE(cutRight);
+    EXPECT_EQ(zvpTazuDefaultAssembler::cutChildren(20, 480, 490, 492, cutLeft, cutRight), 30);
+    EXPECT_TRUE(cutLeft && cutRight);
+    EXPECT_EQ(zvpTazuDefaultAssembler::cutChildren(20, 200, 200, 492, cutLeft, cutRight), 420);
+    EXPECT_FALSE(cutLeft || cutRight);
+    zvpTazuCodeGenerator g(16);
+    zvpTazuDefaultAssembler a(zvpTazuAssembler::zvpTazuAssemblerParams(), &g, ZV_NULL);
+    EXPECT_EQ(a.estimateChunkSize(300), 325);
+}
+
+TEST(TazuCompiler, DebugRootOnlyWhileItsScratchLives)
+{
+    Scene s;
+    fill(s, 40, 9);
+    zvpTazuShapeMediator m(&s);
+    zvpTazuCompiler c(0);
+    std::vector<zvUint8> scratch(size_t(c.calcScratchSize(&m)) + 16);
+    void* aligned = reinterpret_cast<void*>((reinterpret_cast<zvUlong>(scratch.data()) + 15) & ~zvUlong(15));
+    Built own(c.compile(&m, aligned, c.calcScratchSize(&m)));
+    ASSERT_TRUE(own.code);
+    ASSERT_NE(c.m_debugRootNode, nullptr);
+    EXPECT_EQ(c.m_debugRootNode->m_numPrimitives, 40);
+    Built allocated(c.compile(&m, ZV_NULL, 0));
+    ASSERT_TRUE(allocated.code);
+    EXPECT_EQ(c.m_debugRootNode, nullptr);
+    EXPECT_EQ(dataBytes(own.code), dataBytes(allocated.code));
+}
+
+TEST(TazuBuildEntry, CachedExtentsWithANonConvexChildStillCoverIt)
+{
+    Scene s;
+    fill(s, 30, 11, 1.0);
+    s.m_children[7].convex = false;
+    zvpTazuCompilerInput in;
+    in.m_cachePrimitiveExtents = true;
+    zvTest::MessageCapture cap;
+    Built c(zvpTazuUtility::buildTazuCode(&s, in));
+    ASSERT_TRUE(c.code);
+    EXPECT_TRUE(cap.hasId(0xAF2132EF));
+    zvArray<zvpTazuPrimitiveInfo> keys;
+    zvReal lo[3], hi[3];
+    s.childBox(7, lo, hi);
+    zvpTazuIntAabbVirtualMachine_queryAabb(
+        c.code, zvAabb(zvVector4f(lo[0], lo[1], lo[2]), zvVector4f(hi[0], hi[1], hi[2])), keys);
+    EXPECT_NE(std::find(keys.begin(), keys.begin() + keys.getSize(), 7u), keys.begin() + keys.getSize());
+}
