@@ -11,6 +11,8 @@ class zvpShapeContainer;
 class zvpShape : public zvpShapeBase
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpShape(zvFinishFlag f) : zvpShapeBase(f) {}
     /// Passed through unchanged to the co-processor size query; no shape reads it.
     struct CalcSizeForSpuInput
     {

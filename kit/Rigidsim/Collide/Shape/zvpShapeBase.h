@@ -12,6 +12,7 @@
 #include <Rigidsim/Collide/Shape/zvpShapeKey.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 #include <atomic>
 
@@ -27,6 +28,8 @@ struct zvpShapeRayBundleCastOutput;
 class zvpShapeBase : public zvcdShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpShapeBase(zvFinishFlag) : zvcdShape() {}
     /// Bits of the not-implemented word, one per default operation.
     enum NotImplementedBits
     {

@@ -3,10 +3,13 @@
 // A container of exactly one child, key 0; embedded in the wrapper shapes.
 
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvpSingleShapeContainer : public zvpShapeContainer
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpSingleShapeContainer(zvFinishFlag) {}
     ZV_FORCE_INLINE zvpSingleShapeContainer() : m_childShape(ZV_NULL) {}
     zvpSingleShapeContainer(const zvpShape* s, ReferencePolicy ref = REFERENCE_POLICY_INCREMENT);
     /// Removes one reference from a non-null child.

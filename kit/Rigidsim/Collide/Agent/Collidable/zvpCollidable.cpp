@@ -31,3 +31,21 @@ bool zvpCollidable::setOwnerOffset(zvpTypedBroadPhaseHandle& handle, const void*
     handle.m_ownerOffset = zvInt8(offset);
     return true;
 }
+
+void zvpCollidable::finishLoaded(int finishFlag)
+{
+    if (finishFlag)
+        m_broadPhaseHandle.m_ownerOffset = zvInt8(getHandleOwnerOffset());
+}
+
+void zvpCollidable_finishCtor(void* object, int finishFlag)
+{
+    if (object != ZV_NULL)
+        static_cast<zvpCollidable*>(object)->finishLoaded(finishFlag);
+}
+
+void zvpCollidable_cleanup(void* object)
+{
+    if (object != ZV_NULL)
+        static_cast<zvpCollidable*>(object)->~zvpCollidable();
+}

@@ -9,6 +9,8 @@
 class zvpConvexShape : public zvpSphereRepShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpConvexShape(zvFinishFlag f) : zvpSphereRepShape(f) {}
     enum WeldResult
     {
         WELD_RESULT_REJECT_CONTACT_POINT = 0,

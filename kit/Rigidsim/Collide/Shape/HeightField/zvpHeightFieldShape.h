@@ -13,6 +13,8 @@ class zvpRayHitCollector;
 class zvpHeightFieldShape : public zvpShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpHeightFieldShape(zvFinishFlag f) : zvpShape(f) {}
     struct CollideSpheresInput
     {
         /// Centres in the shape's local space, radius in w.

@@ -7,6 +7,8 @@
 class zvpSphereRepShape : public zvpShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpSphereRepShape(zvFinishFlag f) : zvpShape(f) {}
     ZV_FORCE_INLINE explicit zvpSphereRepShape(zvcdShapeType::ShapeTypeEnum type) : zvpShape(type) {}
 };
 static_assert(sizeof(zvpSphereRepShape) == 24);

@@ -11,6 +11,8 @@
 class zvpShapeCollection : public zvpShape, public zvpShapeContainer
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpShapeCollection(zvFinishFlag f) : zvpShape(f), zvpShapeContainer() {}
     enum CollectionType
     {
         COLLECTION_LIST = 0,

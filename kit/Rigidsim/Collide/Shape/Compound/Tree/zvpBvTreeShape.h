@@ -12,6 +12,8 @@ class zvpAabbCastCollector;
 class zvpBvTreeShape : public zvpShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpBvTreeShape(zvFinishFlag f) : zvpShape(f) {}
     enum BvTreeType
     {
         BVTREE_TAZU = 0,

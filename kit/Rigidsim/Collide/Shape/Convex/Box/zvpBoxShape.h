@@ -9,6 +9,8 @@
 class zvpBoxShape : public zvpConvexShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpBoxShape(zvFinishFlag f) : zvpConvexShape(f) {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpBoxShape);
 
     /// Half extents must be > 0; others assert and are kept.

@@ -8,6 +8,8 @@
 class zvpCapsuleShape : public zvpConvexShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpCapsuleShape(zvFinishFlag f) : zvpConvexShape(f) {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpCapsuleShape);
 
     /// What a ray cast leaves in m_extraInfo.

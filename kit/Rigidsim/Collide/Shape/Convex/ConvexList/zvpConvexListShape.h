@@ -12,6 +12,8 @@
 class alignas(16) zvpConvexListShape : public zvpConvexShape, public zvpShapeContainer
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpConvexListShape(zvFinishFlag f) : zvpConvexShape(f), zvpShapeContainer() {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpConvexListShape);
 
     /// Holds one reference per non-null child; the radius is the first child's.

@@ -15,6 +15,8 @@
 class alignas(16) zvpConvexTransformShape : public zvpConvexTransformShapeBase
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpConvexTransformShape(zvFinishFlag f) : zvpConvexTransformShapeBase(f) {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpConvexTransformShape);
 
     zvpConvexTransformShape(

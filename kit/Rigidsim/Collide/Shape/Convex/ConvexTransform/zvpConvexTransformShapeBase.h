@@ -9,6 +9,8 @@
 class zvpConvexTransformShapeBase : public zvpConvexShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpConvexTransformShapeBase(zvFinishFlag f) : zvpConvexShape(f), m_childShape(f) {}
     /// REFERENCE_POLICY_INCREMENT adds a reference to a non-null child; the destructor removes one.
     zvpConvexTransformShapeBase(zvcdShapeType::ShapeTypeEnum type, zvReal radius, const zvpConvexShape* childShape,
                                 zvpShapeContainer::ReferencePolicy referencePolicy);

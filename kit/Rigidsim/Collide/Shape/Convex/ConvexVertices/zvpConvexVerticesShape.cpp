@@ -654,3 +654,19 @@ void zvpConvexVerticesShape::sortPlaneEquations()
         stack.freeBlock(verts, bytes);
     }
 }
+
+bool zvpConvexVerticesShape::validateLoadedData()
+{
+    const int numBlocks = m_rotatedVertices.getSize();
+    const bool blocksOk = numBlocks >= 0 && (numBlocks == 0 || m_rotatedVertices.begin() != ZV_NULL);
+    if (!blocksOk || m_numVertices < 0 || (m_numVertices + 3) / 4 != numBlocks)
+    {
+        ZV_ASSERT(0x3A7C1E02, false,
+                  "Loaded convex vertices shape has " << m_numVertices << " vertices in " << numBlocks << " blocks.");
+        if (!blocksOk)
+            m_rotatedVertices.setDataUserFree(ZV_NULL, 0, 0);
+        m_numVertices = zvClamp(m_numVertices, 0, 4 * m_rotatedVertices.getSize());
+        return false;
+    }
+    return true;
+}

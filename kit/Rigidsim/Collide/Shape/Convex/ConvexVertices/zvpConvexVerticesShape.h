@@ -17,6 +17,11 @@ class zvpConvexVerticesConnectivity;
 class zvpConvexVerticesShape : public zvpConvexShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpConvexVerticesShape(zvFinishFlag f) : zvpConvexShape(f) {}
+    /// Checks a loaded vertex count against the stored blocks; a failing
+    /// count is reported and cut to the vertices the blocks hold.
+    bool validateLoadedData();
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpConvexVerticesShape);
 
     /// An empty shape for a caller that fills the fields itself.

@@ -469,3 +469,9 @@ bool zvpCylinderShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCas
     ZV_TIMER_END();
     return hit;
 }
+
+void zvpCylinderShape::initRoundUpThresholdOnce()
+{
+    if (s_intRoundUpThreshold.load(std::memory_order_relaxed) < 0.0f)
+        initRoundUpThreshold();
+}

@@ -13,6 +13,8 @@
 class zvpCylinderShape : public zvpConvexShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpCylinderShape(zvFinishFlag f) : zvpConvexShape(f) {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpCylinderShape);
 
     enum VertexIdEncoding
@@ -53,6 +55,8 @@ public:
     static void setNumberOfVirtualSideSegments(int numSegments);
     /// Recomputes the float-to-integer compensation T (after the rounding mode changed).
     static void initRoundUpThreshold();
+    /// initRoundUpThreshold unless the threshold is already set.
+    static void initRoundUpThresholdOnce();
 
     /// Ray from + t*dir, 0 <= t < fractionInOut, against the flat-capped
     /// cylinder [a, b] of radius r: lowers the fraction and writes the unit

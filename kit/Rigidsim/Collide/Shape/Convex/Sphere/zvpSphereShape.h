@@ -7,6 +7,8 @@
 class zvpSphereShape : public zvpConvexShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpSphereShape(zvFinishFlag f) : zvpConvexShape(f) {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpSphereShape);
 
     /// Result of raySphere.

@@ -13,6 +13,8 @@
 class zvpTriangleShape : public zvpConvexShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpTriangleShape(zvFinishFlag f) : zvpConvexShape(f) {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpTriangleShape);
 
     /// Relative tolerance by which the ray casts enlarge the triangle's edges.

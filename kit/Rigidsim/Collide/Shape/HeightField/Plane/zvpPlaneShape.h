@@ -9,6 +9,8 @@
 class zvpPlaneShape : public zvpHeightFieldShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpPlaneShape(zvFinishFlag f) : zvpHeightFieldShape(f) {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpPlaneShape);
 
     zvpPlaneShape(const zvVector4f& plane, const zvAabb& aabb);

@@ -10,6 +10,8 @@
 class zvpBvShape : public zvpShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpBvShape(zvFinishFlag f) : zvpShape(f), m_childShape(f) {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpBvShape);
 
     /// Both get a reference. A null one asserts; a null bounding volume then

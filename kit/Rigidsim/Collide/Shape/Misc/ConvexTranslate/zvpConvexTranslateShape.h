@@ -8,6 +8,8 @@
 class alignas(16) zvpConvexTranslateShape : public zvpConvexTransformShapeBase
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpConvexTranslateShape(zvFinishFlag f) : zvpConvexTransformShapeBase(f) {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpConvexTranslateShape);
 
     /// The radius is the child's; translation.w is stored as 0. A null child

@@ -9,6 +9,8 @@
 class zvpMultiRayShape : public zvpShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpMultiRayShape(zvFinishFlag f) : zvpShape(f) {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpMultiRayShape);
 
     struct Ray

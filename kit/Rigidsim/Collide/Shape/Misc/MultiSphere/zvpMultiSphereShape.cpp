@@ -172,3 +172,14 @@ const zvSphere* zvpMultiSphereShape::getCollisionSpheres(zvSphere* sphereBuffer)
         sphereBuffer[i].setPositionAndRadius(m_spheres[i]);
     return sphereBuffer;
 }
+
+bool zvpMultiSphereShape::validateLoadedData()
+{
+    if (m_numSpheres < 0 || m_numSpheres > MAX_SPHERES)
+    {
+        ZV_ASSERT(0x3A7C1E01, false, "Loaded multi sphere shape has " << m_numSpheres << " spheres (at most 8).");
+        m_numSpheres = 0;
+        return false;
+    }
+    return true;
+}

@@ -9,6 +9,10 @@
 class zvpMultiSphereShape : public zvpSphereRepShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpMultiSphereShape(zvFinishFlag f) : zvpSphereRepShape(f) {}
+    /// A loaded sphere count outside 0..MAX_SPHERES is reported and gives an empty shape.
+    bool validateLoadedData();
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpMultiSphereShape);
 
     enum

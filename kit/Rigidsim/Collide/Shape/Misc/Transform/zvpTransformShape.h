@@ -8,6 +8,8 @@
 class alignas(16) zvpTransformShape : public zvpShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpTransformShape(zvFinishFlag f) : zvpShape(f), m_childShape(f) {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpTransformShape);
 
     /// The child always gets a reference. A null child asserts; the shape then answers empty results.

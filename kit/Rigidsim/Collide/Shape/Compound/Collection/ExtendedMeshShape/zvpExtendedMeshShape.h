@@ -20,6 +20,8 @@ class zvpConvexShape;
 class zvpExtendedMeshShape : public zvpShapeCollection
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpExtendedMeshShape(zvFinishFlag f) : zvpShapeCollection(f) {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpExtendedMeshShape);
 
     enum SubpartType
@@ -190,6 +192,9 @@ public:
     /// Fix-ups of a shape loaded in place: collection type, material index
     /// types, transform kinds, the embedded first subpart, a stored count of -1.
     void finishLoadedData();
+    /// Checks the loaded subparts against their buffers; on a failure (after
+    /// the report) the shape keeps no subparts and answers as empty.
+    bool validateLoadedData();
 
     // zvpShape
     void getAabb(const zvTransformf& localToWorld, zvReal tolerance, zvAabb& out) const override;
@@ -229,6 +234,8 @@ protected:
     void mergeIntoCachedAabb(const zvAabb& box);
     bool validateTrianglesSubpart(const TrianglesSubpart& part) const;
     bool validateShapesSubpart(const ShapesSubpart& part) const;
+    /// Forgets every subpart of a loaded shape that failed validation.
+    void clearLoadedSubparts();
     /// Keys from key (inclusive) onwards that are not degenerate triangles; the first such.
     zvpShapeKey skipDegenerate(zvpShapeKey key) const;
     zvpShapeKey nextCandidate(zvpShapeKey key) const;

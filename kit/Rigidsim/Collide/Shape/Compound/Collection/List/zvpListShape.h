@@ -12,6 +12,8 @@
 class zvpListShape : public zvpShapeCollection
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpListShape(zvFinishFlag f) : zvpShapeCollection(f) {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpListShape);
 
     enum ListShapeFlags

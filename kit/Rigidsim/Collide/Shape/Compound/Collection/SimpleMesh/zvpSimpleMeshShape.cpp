@@ -98,3 +98,21 @@ void zvpSimpleMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
     }
     m_triangles[int(key)].m_weldingInfo = zvUint16(weldingInfo);
 }
+
+bool zvpSimpleMeshShape::validateLoadedData()
+{
+    const zvUint32 numVertices = zvUint32(zvMax2(m_vertices.getSize(), 0));
+    bool ok = m_vertices.getSize() >= 0 && m_triangles.getSize() >= 0;
+    for (int i = 0; ok && i < m_triangles.getSize(); ++i)
+    {
+        const Triangle& t = m_triangles[i];
+        ok = zvUint32(t.m_a) < numVertices && zvUint32(t.m_b) < numVertices && zvUint32(t.m_c) < numVertices;
+    }
+    if (!ok)
+    {
+        ZV_ASSERT(0x3A7C1E03, false, "Loaded simple mesh shape has a triangle naming a vertex past the vertex array.");
+        m_triangles.setDataUserFree(ZV_NULL, 0, 0);
+        m_materialIndices.setDataUserFree(ZV_NULL, 0, 0);
+    }
+    return ok;
+}

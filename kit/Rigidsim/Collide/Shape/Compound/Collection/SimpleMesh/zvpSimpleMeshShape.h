@@ -10,6 +10,11 @@
 class zvpSimpleMeshShape : public zvpShapeCollection
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpSimpleMeshShape(zvFinishFlag f) : zvpShapeCollection(f) {}
+    /// A loaded triangle naming a vertex past the array is reported and leaves
+    /// the shape without triangles.
+    bool validateLoadedData();
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpSimpleMeshShape);
 
     struct Triangle

@@ -325,3 +325,43 @@ void zvpStorageExtendedMeshShape::finishLoadedData()
         part.m_materialStriding = zvInt16(sizeof(Material));
     }
 }
+
+bool zvpStorageExtendedMeshShape::validateLoadedData()
+{
+    bool ok = m_meshstorage.getSize() == getNumTrianglesSubparts() && m_shapestorage.getSize() == getNumShapesSubparts();
+    for (int i = 0; ok && i < m_meshstorage.getSize(); ++i)
+    {
+        const MeshSubpartStorage* s = m_meshstorage[i];
+        const TrianglesSubpart& part = getTrianglesSubpartAt(i);
+        if (s == ZV_NULL)
+        {
+            ok = false;
+            break;
+        }
+        int elementSize = 4;
+        int numIndices = s->m_indices32.getSize();
+        if (part.m_stridingType == INDICES_INT8)
+        {
+            elementSize = 1;
+            numIndices = s->m_indices8.getSize();
+        }
+        else if (part.m_stridingType == INDICES_INT16)
+        {
+            elementSize = 2;
+            numIndices = s->m_indices16.getSize();
+        }
+        // Triangle t starts at byte t * m_indexStriding and reads three indices.
+        const zvInt64 needed = part.m_numTriangleShapes <= 0
+                                   ? 0
+                                   : (zvInt64(part.m_numTriangleShapes - 1) * part.m_indexStriding) / elementSize + 3;
+        ok = part.m_numVertices >= 0 && part.m_numVertices <= s->m_vertices.getSize() &&
+             part.m_vertexStriding == sizeof(zvVector4f) && part.m_numTriangleShapes >= 0 &&
+             needed <= numIndices && part.m_indexStriding % elementSize == 0;
+    }
+    if (!ok)
+    {
+        ZV_ASSERT(0x3A7C1E12, false, "Loaded storage extended mesh shape has counts past its storage arrays.");
+        clearLoadedSubparts();
+    }
+    return ok;
+}

@@ -12,6 +12,8 @@
 class zvpStorageExtendedMeshShape : public zvpExtendedMeshShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpStorageExtendedMeshShape(zvFinishFlag f) : zvpExtendedMeshShape(f) {}
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpStorageExtendedMeshShape);
 
     struct Material : public zvpMeshMaterial
@@ -30,6 +32,10 @@ public:
     public:
         ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(MeshSubpartStorage);
 
+        MeshSubpartStorage() = default;
+        /// Loading in place: sets the table only.
+        explicit MeshSubpartStorage(zvFinishFlag) {}
+
         zvArray<zvVector4f> m_vertices;
         zvArray<zvUint8> m_indices8;
         zvArray<zvUint16> m_indices16;
@@ -44,6 +50,10 @@ public:
     {
     public:
         ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(ShapeSubpartStorage);
+
+        ShapeSubpartStorage() = default;
+        /// Loading in place: sets the table only.
+        explicit ShapeSubpartStorage(zvFinishFlag) {}
 
         zvArray<zvUint8> m_materialIndices;
         zvArray<Material> m_materials;
@@ -61,6 +71,9 @@ public:
     /// The extended mesh fix-ups of a shape loaded in place, then every
     /// subpart pointed at its loaded storage again.
     void finishLoadedData();
+    /// The stored counts against the storage arrays, before the subparts are
+    /// re-pointed; a failing shape answers as empty after the report.
+    bool validateLoadedData();
 
     zvArray<MeshSubpartStorage*> m_meshstorage;
     zvArray<ShapeSubpartStorage*> m_shapestorage;

@@ -11,6 +11,8 @@ class zvpTazuCode;
 class zvTazuBvTreeShapeBase : public zvpBvTreeShape
 {
 public:
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvTazuBvTreeShapeBase(zvFinishFlag f) : zvpBvTreeShape(f) {}
     /// Holds one reference to a non-null code and copies its frame and data.
     zvTazuBvTreeShapeBase(zvcdShapeType::ShapeTypeEnum type, const zvpTazuCode* code);
     /// Removes the reference to the code.

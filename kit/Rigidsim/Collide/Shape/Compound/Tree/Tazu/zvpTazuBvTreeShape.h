@@ -13,6 +13,8 @@ class zvpTazuBvTreeShape : public zvTazuBvTreeShapeBase
 {
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpTazuBvTreeShape);
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpTazuBvTreeShape(zvFinishFlag f) : zvTazuBvTreeShapeBase(f), m_child(f) {}
 
     /// Holds one reference to the child and one to the code (a null code asserts and gives an empty shape).
     zvpTazuBvTreeShape(const zvpShapeCollection* child, const zvpTazuCode* code);

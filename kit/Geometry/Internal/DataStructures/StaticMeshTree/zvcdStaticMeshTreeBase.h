@@ -1,0 +1,218 @@
+#pragma once
+
+// Stored form of a compressed triangle mesh: a 5-byte-node static tree whose
+// leaves are sections, each section a 4-byte-node static tree of its own
+// whose leaves are primitives (triangles or quads). The records are laid out
+// as they are in files.
+//
+// Layout (64-bit): base tree 0 (nodes 0, domain 16), numPrimitiveKeys 48,
+// bitsPerKey 52, maxKeyValue 56, sections 64, primitives 80,
+// sharedVerticesIndex 96; 112 bytes.
+
+#include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeStorages.h>
+#include <Common/Base/Container/Array/zvArray.h>
+
+class zvcdStaticMeshTreeBase : public zvcdStaticTree::Tree<zvcdStaticTree::DynamicStorage5>
+{
+public:
+    enum CompressionMode
+    {
+        CM_GLOBAL = 0,
+        CM_LOCAL_4 = 1,
+        CM_LOCAL_2 = 2,
+        CM_AUTO = 3
+    };
+
+    /// Keys and the mask address at most this many primitives per section.
+    static constexpr int MAX_PRIMITIVES_PER_SECTION = 128;
+
+    struct Primitive
+    {
+        enum Type
+        {
+            INVALID = 0,
+            TRIANGLE = 1,
+            QUAD = 2,
+            CUSTOM = 3,
+            NUM_TYPES = 4
+        };
+
+        static Type getType(zvUint8 a, zvUint8 b, zvUint8 c, zvUint8 d);
+        ZV_FORCE_INLINE Type getType() const { return getType(m_indices[0], m_indices[1], m_indices[2], m_indices[3]); }
+
+        zvUint8 m_indices[4];
+    };
+
+    /// (first index << 8) | count, count in the low byte.
+    struct SectionRange
+    {
+        ZV_FORCE_INLINE int getFirst() const { return int(m_data >> 8); }
+        ZV_FORCE_INLINE int getCount() const { return int(m_data & 0xFF); }
+        ZV_FORCE_INLINE void set(zvUint32 first, zvUint32 count) { m_data = (first << 8) | (count & 0xFF); }
+
+        zvUint32 m_data;
+    };
+
+    struct Section : public zvcdStaticTree::Tree<zvcdStaticTree::DynamicStorage4>
+    {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdStaticMeshTreeBase::Section)
+
+        struct SharedVertices : public SectionRange
+        {
+        };
+        struct Primitives : public SectionRange
+        {
+        };
+        struct DataRuns : public SectionRange
+        {
+        };
+
+        enum Flags
+        {
+            SF_REQUIRE_TREE = 1
+        };
+
+        zvReal m_codecParms[6];
+        zvUint32 m_firstPackedVertex;
+        SharedVertices m_sharedVertices;
+        Primitives m_primitives;
+        DataRuns m_dataRuns;
+        zvUint8 m_numPackedVertices;
+        zvUint8 m_numSharedIndices;
+        /// Node of this section's leaf in the base tree.
+        zvUint16 m_leafIndex;
+        zvUint8 m_page;
+        zvUint8 m_flags;
+        zvUint8 m_layerData;
+        zvUint8 m_unusedData;
+    };
+
+    struct ExpandedPrimitiveKey
+    {
+        explicit ExpandedPrimitiveKey(zvUint32 key)
+            : m_section(key >> 8), m_primitive((key >> 1) & 0x7F), m_triangle(key & 1)
+        {
+        }
+
+        zvUint32 m_section;
+        zvUint32 m_primitive;
+        zvUint32 m_triangle;
+    };
+
+    static ZV_FORCE_INLINE zvUint32 makeKey(zvUint32 section, zvUint32 primitive, zvUint32 triangle)
+    {
+        return (section << 8) | (primitive << 1) | triangle;
+    }
+
+    /// Primitive key in bits 0-29, edge index (0-2) in bits 30-31.
+    struct Edge
+    {
+        Edge() : m_value(0xFFFFFFFFu) {}
+        explicit Edge(zvUint32 value) : m_value(value) {}
+        Edge(zvUint32 key, int index) { set(key, index); }
+
+        ZV_FORCE_INLINE void set(zvUint32 key, int index) { m_value = (key & 0x3FFFFFFF) | (zvUint32(index) << 30); }
+        ZV_FORCE_INLINE bool isValid() const { return (m_value & 0xC0000000u) != 0xC0000000u; }
+        ZV_FORCE_INLINE zvUint32 getKey() const { return m_value & 0x3FFFFFFF; }
+        ZV_FORCE_INLINE int getIndex() const { return int(m_value >> 30); }
+        ZV_FORCE_INLINE zvUint32 getSection() const { return m_value >> 8; }
+
+        zvUint32 m_value;
+    };
+
+    /// Neighbour links across the edges of every primitive.
+    struct Connectivity
+    {
+        struct SectionHeader
+        {
+            /// Byte offset of the section's link records in m_localLinks.
+            zvUint32 m_baseLocal;
+            /// (first global link of the section, in words) << 1, | 1 when all links are global.
+            zvUint32 m_baseGlobal;
+        };
+
+        /// The edge across e, or an invalid edge (-1).
+        Edge getNeighbour(Edge e) const;
+        /// 1 or 2 from the primitive's local record; 0 for a key that names no record.
+        int getNumTriangles(zvUint32 key) const;
+        int getFootprint() const;
+        void clear();
+
+        zvArray<SectionHeader> m_headers;
+        zvArray<zvUint8> m_localLinks;
+        zvArray<zvUint32> m_globalLinks;
+
+    private:
+        const zvUint8* getLocalRecord(zvUint32 section, zvUint32 primitive) const;
+        bool readGlobal(zvUint32 index, zvUint32& out) const;
+    };
+
+    ZV_DECLARE_CLASS_ALLOCATOR(zvcdStaticMeshTreeBase)
+
+    zvcdStaticMeshTreeBase();
+    ~zvcdStaticMeshTreeBase();
+
+    zvcdStaticMeshTreeBase(const zvcdStaticMeshTreeBase&) = delete;
+    zvcdStaticMeshTreeBase& operator=(const zvcdStaticMeshTreeBase&) = delete;
+
+    /// A section's primitive count, reported and limited to 128 when the
+    /// stored count exceeds what keys address.
+    static int getNumPrimitivesInSection(const Section& s);
+
+    /// The primitive a key names, or null when its section or index lies
+    /// outside the arrays.
+    const Primitive* getPrimitive(zvUint32 key) const;
+
+    // Primitive mask: words 8s..8s+7 hold two bits per primitive of section s,
+    // then one bit per base-tree node. Out-of-range keys and sections read
+    // as "not set" and are never written.
+    void setPrimitiveMaskBit(zvArray<zvUint32>& mask, zvUint32 key, bool on) const;
+    bool isPrimitiveMaskBitSet(const zvArray<zvUint32>& mask, zvUint32 key) const;
+    void setSectionMask(zvArray<zvUint32>& mask, int section, bool on) const;
+    static bool sectionHasAnyMaskBit(const zvArray<zvUint32>& mask, int section);
+    /// Resizes and fills the mask with every primitive on and the node bits
+    /// that follow; returns the root's bit (0 for a tree without nodes).
+    zvUint32 buildPrimitiveMask(zvArray<zvUint32>& mask) const;
+
+    int m_numPrimitiveKeys;
+    int m_bitsPerKey;
+    zvUint32 m_maxKeyValue;
+    zvArray<Section> m_sections;
+    zvArray<Primitive> m_primitives;
+    zvArray<zvUint16> m_sharedVerticesIndex;
+
+private:
+    /// The mask bits of key within its pair, or 0.
+    zvUint32 getKeyBits(zvUint32 key) const;
+    zvUint32 propagateNodeBits(zvArray<zvUint32>& mask, const zvcdStaticTree::NodeView& node) const;
+};
+
+static_assert(sizeof(zvcdStaticMeshTreeBase::Primitive) == 4, "stored record");
+static_assert(sizeof(zvcdStaticMeshTreeBase::SectionRange) == 4, "stored record");
+static_assert(sizeof(zvcdStaticMeshTreeBase::Section) == 96, "4-byte tree 48, then 48 bytes of section data");
+static_assert(sizeof(zvcdStaticMeshTreeBase) == 112, "arrays at 64, 80, 96 (64-bit)");
+static_assert(sizeof(zvcdStaticMeshTreeBase::Connectivity::SectionHeader) == 8, "stored record");
+
+// Class records, type infos and loaded-object functions of the 4-byte mesh
+// records. Their names are the flattened names stored in files.
+class zvClass;
+class zvTypeInfo;
+
+extern const zvClass zvcdStaticMeshTreeBasePrimitiveClass;
+extern const zvClass zvcdStaticMeshTreeBaseSectionSharedVerticesClass;
+extern const zvClass zvcdStaticMeshTreeBaseSectionPrimitivesClass;
+extern const zvClass zvcdStaticMeshTreeBaseSectionDataRunsClass;
+extern const zvTypeInfo zvcdStaticMeshTreeBasePrimitiveTypeInfo;
+extern const zvTypeInfo zvcdStaticMeshTreeBaseSectionSharedVerticesTypeInfo;
+extern const zvTypeInfo zvcdStaticMeshTreeBaseSectionPrimitivesTypeInfo;
+extern const zvTypeInfo zvcdStaticMeshTreeBaseSectionDataRunsTypeInfo;
+
+const zvClass* zvcdStaticMeshTreeBasePrimitive_staticClass();
+const zvClass* zvcdStaticMeshTreeBaseSectionSharedVertices_staticClass();
+const zvClass* zvcdStaticMeshTreeBaseSectionPrimitives_staticClass();
+const zvClass* zvcdStaticMeshTreeBaseSectionDataRuns_staticClass();
+
+/// Cleans up a section in place: frees its node array when owned, never the object.
+void zvcdStaticMeshTreeBaseSection_cleanup(void* object);
+/// Runs the destructor in place (owned arrays only), never frees the object.
+void zvcdStaticMeshTreeBase_cleanup(void* object);
