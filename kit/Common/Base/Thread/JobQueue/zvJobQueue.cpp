@@ -151,7 +151,7 @@ void zvJobQueue::destroySemaphores()
 namespace
 {
     // Raised both for an id outside the threads and for a thread no group covers.
-    const char* const INCOMPLETE_CACHE_GROUPS = "Incomplete thread cache specification. You must specify caches "
+    const char* const INCOMPLETE_CACHE_GROUPS = "Incomplete thread cache layout. You must give caches to "
                                                 "all threads in a contiguous block up to m_hwSetup.m_numCpuThreads";
 }
 

@@ -556,20 +556,35 @@ const zvpShape* zvpCompressedMeshShape::getChildShape(zvpShapeKey key, zvpShapeB
     return tri;
 }
 
+namespace
+{
+    // Chunks and convex pieces may reuse another entry's geometry under their
+    // own transform; a reference to a missing or itself referencing entry has no
+    // box and answers false.
+    template <typename Item>
+    bool referencedGeometryAabb(const Item& item, const zvArray<Item>& items, zvReal error,
+                                const zvQsTransformf& transform, zvAabb& out)
+    {
+        const Item* geometry = &item;
+        if (item.m_reference != ZV_CMS_NULL_REF)
+            geometry = int(item.m_reference) < items.getSize() ? &items[item.m_reference] : ZV_NULL;
+        emptyBox(out);
+        if (!geometry || geometry->m_reference != ZV_CMS_NULL_REF)
+            return false;
+        zvArray<zvVector4f> vertices;
+        geometry->getVertices(error, transform, vertices);
+        for (int v = 0; v < vertices.getSize(); ++v)
+            includePoint(out, vertices[v]);
+        return true;
+    }
+}
+
 void zvpCompressedMeshShape::getChunkAabb(const Chunk& chunk, zvAabb& out) const
 {
     zvQsTransformf transform;
     getTransform(chunk.m_transformIndex, transform);
-    const Chunk* geometry = &chunk;
-    if (chunk.m_reference != ZV_CMS_NULL_REF)
-        geometry = int(chunk.m_reference) < m_chunks.getSize() ? &m_chunks[chunk.m_reference] : ZV_NULL;
-    emptyBox(out);
-    if (!geometry || geometry->m_reference != ZV_CMS_NULL_REF)
+    if (!referencedGeometryAabb(chunk, m_chunks, m_error, transform, out))
         return;
-    zvArray<zvVector4f> vertices;
-    geometry->getVertices(m_error, transform, vertices);
-    for (int v = 0; v < vertices.getSize(); ++v)
-        includePoint(out, vertices[v]);
     const zvVector4f r(m_radius, m_radius, m_radius, m_radius);
     out.m_min.sub(r);
     out.m_max.add(r);
@@ -579,16 +594,7 @@ void zvpCompressedMeshShape::getConvexPieceAabb(const ConvexPiece& piece, zvAabb
 {
     zvQsTransformf transform;
     getTransform(piece.m_transformIndex, transform);
-    const ConvexPiece* geometry = &piece;
-    if (piece.m_reference != ZV_CMS_NULL_REF)
-        geometry = int(piece.m_reference) < m_convexPieces.getSize() ? &m_convexPieces[piece.m_reference] : ZV_NULL;
-    emptyBox(out);
-    if (!geometry || geometry->m_reference != ZV_CMS_NULL_REF)
-        return;
-    zvArray<zvVector4f> vertices;
-    geometry->getVertices(m_error, transform, vertices);
-    for (int v = 0; v < vertices.getSize(); ++v)
-        includePoint(out, vertices[v]);
+    referencedGeometryAabb(piece, m_convexPieces, m_error, transform, out);
 }
 
 int zvpCompressedMeshShape::validateShapeKey(zvpShapeKey key) const
