@@ -1,4 +1,5 @@
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideShapeReflection.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpShapeHookUtil.h>
 
 #include <Rigidsim/Collide/Shape/zvpSingleShapeContainer.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
@@ -30,102 +31,7 @@ typedef zvpStorageExtendedMeshShape::ShapeSubpartStorage zvpStorageExtendedMeshS
 
 namespace
 {
-// Where a class keeps virtual-table pointers: offset 0, and the container
-// face of collections and wrappers (a base or an embedded container).
-struct TableSlots
-{
-    const void* m_vtable;
-    std::size_t m_offsets[3];
-    int m_num;
-};
-
-template <typename T> const TableSlots& tableSlotsOf()
-{
-    static const TableSlots s_slots = []
-    {
-        // Zero-filled scratch that holds no resources and is never destroyed.
-        alignas(16) static unsigned char scratch[sizeof(T)];
-        std::memset(scratch, 0, sizeof(scratch));
-        T* t = ::new (static_cast<void*>(scratch)) T(zvFinishFlag{0});
-        TableSlots s{};
-        std::memcpy(&s.m_vtable, scratch, sizeof(void*));
-        s.m_offsets[s.m_num++] = 0;
-        const char* base = reinterpret_cast<const char*>(t);
-        if constexpr (std::is_base_of_v<zvpShape, T>)
-        {
-            const char* c = reinterpret_cast<const char*>(t->getContainer());
-            if (c > base && c < base + sizeof(T))
-                s.m_offsets[s.m_num++] = std::size_t(c - base);
-        }
-        if constexpr (requires(T& x) { x.m_child.getChild(); })
-        {
-            const char* c = reinterpret_cast<const char*>(&t->m_child);
-            if (s.m_offsets[s.m_num - 1] != std::size_t(c - base))
-                s.m_offsets[s.m_num++] = std::size_t(c - base);
-        }
-        return s;
-    }();
-    return s_slots;
-}
-
-// Runs the finishing constructor over the loaded bytes, puts back every byte
-// but the table slots, then applies the class's fix-ups.
-template <typename T> void finishObject(void* object, int flag, void (*fixUp)(T&, int))
-{
-    if (object == ZV_NULL)
-        return;
-    const TableSlots& slots = tableSlotsOf<T>();
-    alignas(16) unsigned char saved[sizeof(T)];
-    std::memcpy(saved, object, sizeof(T));
-    T* t = ::new (object) T(zvFinishFlag{flag});
-    unsigned char* bytes = static_cast<unsigned char*>(object);
-    std::size_t from = 0;
-    for (int i = 0; i <= slots.m_num; ++i)
-    {
-        const std::size_t to = (i < slots.m_num) ? slots.m_offsets[i] : sizeof(T);
-        // Slots are in increasing order: 0, then the container.
-        if (to > from)
-            std::memcpy(bytes + from, saved + from, to - from);
-        if (i < slots.m_num)
-            from = to + sizeof(void*);
-    }
-    if (fixUp != ZV_NULL)
-        fixUp(*t, flag);
-}
-
-void shapeBaseFix(zvcdShape& s, int flag)
-{
-    if (flag)
-        s.setType(zvcdShapeType::INVALID);
-}
-
-void convexFix(zvcdShape& s, int flag)
-{
-    shapeBaseFix(s, flag);
-    s.setType(zvcdShapeType::CONVEX);
-}
-
-void collectionFix(zvpShapeCollection& s, int flag)
-{
-    shapeBaseFix(s, flag);
-    if (flag)
-    {
-        s.setType(zvcdShapeType::COLLECTION);
-        s.m_collectionType = zvpShapeCollection::COLLECTION_USER;
-    }
-}
-
-template <zvcdShapeType::ShapeTypeEnum TYPE> void convexBothModes(zvcdShape& s, int flag)
-{
-    convexFix(s, flag);
-    s.setType(TYPE);
-}
-
-template <zvcdShapeType::ShapeTypeEnum TYPE> void shapeBothModes(zvcdShape& s, int flag)
-{
-    shapeBaseFix(s, flag);
-    s.setType(TYPE);
-}
+using namespace zvpShapeHooks;
 
 void fixShapeBase(zvpShapeBase& s, int flag) { shapeBaseFix(s, flag); }
 void fixShape(zvpShape& s, int flag) { shapeBaseFix(s, flag); }
@@ -248,13 +154,7 @@ void fixTazu(zvpTazuBvTreeShape& s, int flag)
     }
 }
 
-template <typename T> const void* vtableOf() { return tableSlotsOf<T>().m_vtable; }
 } // namespace
-
-#define ZVP_DEFINE_SHAPE_HOOKS(CLASS, FIX)                                                                           \
-    void CLASS##_finishCtor(void* object, int finishFlag) { finishObject<CLASS>(object, finishFlag, FIX); }         \
-    void CLASS##_cleanup(void* object) { zvCleanupInPlace<CLASS>(object); }                                         \
-    const void* CLASS##_getVtable() { return vtableOf<CLASS>(); }
 
 ZVP_DEFINE_SHAPE_HOOKS(zvpSingleShapeContainer, ZV_NULL)
 ZVP_DEFINE_SHAPE_HOOKS(zvpShapeBase, fixShapeBase)
@@ -284,8 +184,6 @@ ZVP_DEFINE_SHAPE_HOOKS(zvpTazuBvTreeShape, fixTazu)
 
 const zvTypeInfo* const* zvpGetCollideShapeTypeInfos()
 {
-#define ZVP_TYPE_INFO(CLASS, SCOPED)                                                                                  \
-    zvTypeInfo(#CLASS, "!" SCOPED, CLASS##_finishCtor, CLASS##_cleanup, CLASS##_getVtable(), int(sizeof(CLASS)))
     static const zvTypeInfo s_infos[] = {
         ZVP_TYPE_INFO(zvpSingleShapeContainer, "zvpSingleShapeContainer"),
         ZVP_TYPE_INFO(zvpTazuBvTreeShape, "zvpTazuBvTreeShape"),
@@ -314,7 +212,6 @@ const zvTypeInfo* const* zvpGetCollideShapeTypeInfos()
         ZVP_TYPE_INFO(zvpBvShape, "zvpBvShape"),
         ZVP_TYPE_INFO(zvpBoxShape, "zvpBoxShape"),
     };
-#undef ZVP_TYPE_INFO
     static const zvTypeInfo* s_list[ZV_COUNT_OF(s_infos) + 1] = {};
     static const bool s_filled = []
     {
