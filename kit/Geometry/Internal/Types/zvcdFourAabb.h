@@ -4,10 +4,13 @@
 // belongs to box i, so one vector operation tests or merges all four.
 
 #include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 
 class zvcdFourAabb
 {
 public:
+    ZV_DECLARE_CLASS_ALLOCATOR(zvcdFourAabb)
+
     enum BoundIndex
     {
         X_MIN = 0,

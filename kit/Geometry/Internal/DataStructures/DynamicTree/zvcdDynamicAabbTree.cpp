@@ -22,6 +22,11 @@ void zvcdDynamicAabbTree::finishLoadedObject(int flag)
     if (flag)
     {
         m_shouldDeleteTree = getMemorySizeAndFlags() != 0;
+        // Nothing may follow the stored links before they are known to stay inside the array.
+        if (m_treePtr)
+        {
+            m_treePtr->checkLoadedNodes();
+        }
     }
 }
 

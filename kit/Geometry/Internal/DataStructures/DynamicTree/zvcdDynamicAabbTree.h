@@ -7,6 +7,7 @@
 // Layout (64-bit): vptr 0, reference word 8, shouldDeleteTree 12, treePtr 16.
 
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Geometry/Internal/Algorithms/TreeQueries/zvcdAabbTreeQueries.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeStorages.h>
 
@@ -22,9 +23,13 @@ public:
     zvcdDynamicAabbTree(const zvcdDynamicAabbTree&) = delete;
     zvcdDynamicAabbTree& operator=(const zvcdDynamicAabbTree&) = delete;
 
+    /// Finishing constructor: sets the virtual table only; the loader's bytes stay.
+    explicit zvcdDynamicAabbTree(zvFinishFlag) {}
+
     /// For an object finished in place inside a loaded buffer: with a
     /// non-zero flag the tree owns its storage only when the object owns its
-    /// own memory (the size half of the reference word is not 0).
+    /// own memory (the size half of the reference word is not 0), and the
+    /// stored tree is checked (an unsound one is reported and emptied).
     void finishLoadedObject(int flag);
 
     /// Room for n more leaves (2n nodes); ZV_FAILURE without storage.

@@ -1,40 +1,108 @@
 #pragma once
 
-// Records of the dynamic AABB tree: the 48-byte node, the node view handed to
-// collectors, the insertion metric and the flags of the SAH rebuild.
+// Records of the dynamic AABB tree: the node records (codecs), the node view
+// handed to collectors, the insertion metrics and the flags of the SAH
+// rebuild. Only the 48-byte node with 32-bit links (CodecRawUint) has
+// operations; the other codecs and metrics are stored records only.
 
 #include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Common/Base/Math/Aabb/zvAabb16.h>
+#include <Common/Base/Math/Aabb/zvAabbHalf.h>
+#include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 #include <Geometry/Internal/DataStructures/zvcdTreeNodeView.h>
 
 #include <cstring>
 
 namespace zvcdDynamicTree
 {
-    /// One node, stored unchanged in files. Links are node indices; 0 is no node.
+    /// A node with a full box and links of type T. Links are node indices; 0 is no node.
     /// Internal: both children set. Leaf: children[0] = 0, children[1] = leaf data.
     /// Free: the first word (the bits of min x) links to the next free node.
-    struct CodecRawUint
+    template <typename T> struct CodecRaw
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::CodecRaw<T>)
+
+        /// Type of the links, the free-list head and the root of storages over this node.
+        typedef T Index;
+
         zvAabb m_aabb;
-        zvUint32 m_parent;
-        zvUint32 m_children[2];
-        zvUint32 m_padding;
+        T m_parent;
+        T m_children[2];
 
         ZV_FORCE_INLINE bool isLeaf() const { return m_children[0] == 0; }
         ZV_FORCE_INLINE bool isInternal() const { return m_children[0] != 0; }
-        ZV_FORCE_INLINE zvUint32 getLeafData() const { return m_children[1]; }
+        ZV_FORCE_INLINE T getLeafData() const { return m_children[1]; }
 
         // The free link is moved as an integer: as a float it is a denormal
         // that flush-to-zero arithmetic would wipe.
-        ZV_FORCE_INLINE zvUint32 getNextFree() const
+        ZV_FORCE_INLINE T getNextFree() const
         {
-            zvUint32 v;
+            T v;
             std::memcpy(&v, &m_aabb, sizeof(v));
             return v;
         }
-        ZV_FORCE_INLINE void setNextFree(zvUint32 v) { std::memcpy(&m_aabb, &v, sizeof(v)); }
+        ZV_FORCE_INLINE void setNextFree(T v) { std::memcpy(&m_aabb, &v, sizeof(v)); }
+    };
+
+    /// The node of every dynamic AABB tree, stored unchanged in files
+    /// (32-bit links, 4 bytes of padding to the 16-byte alignment).
+    struct CodecRawUint : public CodecRaw<zvUint32>
+    {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::CodecRawUint)
     };
     static_assert(sizeof(CodecRawUint) == 48 && alignof(CodecRawUint) == 16, "48-byte node record");
+
+    /// The node with pointer-sized links: 64 bytes here, links of 8 bytes.
+    struct CodecRawUlong : public CodecRaw<unsigned long>
+    {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::CodecRawUlong)
+    };
+    static_assert(sizeof(unsigned long) == sizeof(void*), "ulong is pointer-sized");
+    static_assert(sizeof(CodecRawUlong) == 64 && alignof(CodecRawUlong) == 16, "box and three 8-byte links");
+
+    /// A full box; its storages keep 16-bit links.
+    struct Codec32
+    {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::Codec32)
+        typedef zvUint16 Index;
+
+        zvAabb m_aabb;
+    };
+    static_assert(sizeof(Codec32) == 32, "32-byte node record");
+
+    /// A box in 16-bit integer coordinates with 32-bit links.
+    struct CodecInt16
+    {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::CodecInt16)
+        typedef zvUint32 Index;
+
+        struct IntAabb : public zvAabb16
+        {
+        };
+
+        IntAabb m_aabb;
+        zvUint32 m_parent;
+        zvUint32 m_children[2];
+        zvUint32 m_pad;
+    };
+    static_assert(sizeof(CodecInt16::IntAabb) == 16 && sizeof(CodecInt16) == 32, "32-byte node record");
+
+// The stored record is 18 bytes: the half-precision box loses its 16-byte
+// alignment inside it, which is what the file layout asks for.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpacked-not-aligned"
+#pragma pack(push, 1)
+    /// A half-precision box and a 16-bit parent link.
+    struct Codec18
+    {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::Codec18)
+
+        zvAabbHalf m_aabb;
+        zvUint16 m_parent;
+    };
+#pragma pack(pop)
+#pragma GCC diagnostic pop
+    static_assert(sizeof(Codec18) == 18, "18-byte node record");
 
     /// A node of a dynamic tree as collectors see it.
     struct NodeView : public zvcdTreeNodeView
@@ -54,6 +122,8 @@ namespace zvcdDynamicTree
     class AnisotropicMetric
     {
     public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::AnisotropicMetric)
+
         /// The leaf box reduced to what the cost needs: c = min + max, e = max - min.
         struct MetricData
         {
@@ -83,6 +153,18 @@ namespace zvcdDynamicTree
         {
             return cost(child0, leaf).isGreater(cost(child1, leaf)) ? 1 : 0;
         }
+    };
+
+    /// Stored metric records without data or operations.
+    class BalanceMetric
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::BalanceMetric)
+    };
+    class CentroidMetric
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::CentroidMetric)
     };
 
     enum RebuildSAH_Flags

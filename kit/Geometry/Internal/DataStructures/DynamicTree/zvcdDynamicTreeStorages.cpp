@@ -1,6 +1,7 @@
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeStorages.h>
 
 #include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Base/System/Error/zvError.h>
 
 #include <cstring>
 
@@ -276,4 +277,117 @@ void DefaultTree48Storage::clear()
     m_numLeaves = 0;
     m_path = 0;
     m_root = 0;
+}
+
+namespace
+{
+    enum : zvUint8
+    {
+        MARK_NONE = 0,
+        MARK_TREE = 1,
+        MARK_FREE = 2
+    };
+
+    /// Whether the tree reached from root is sound: every link inside the
+    /// array, each node reached once from a parent it points back to, two
+    /// distinct children per internal node, numLeaves leaves.
+    bool checkTreeLinks(const DefaultTree48Storage& s, zvArray<zvUint8>& marks, zvArray<zvUint32>& stack)
+    {
+        const zvUint32 root = s.getRoot();
+        if (root == 0)
+        {
+            return s.getNumLeaves() == 0;
+        }
+        if (!s.isValidIndex(root) || s.getNode(root).m_parent != 0)
+        {
+            return false;
+        }
+        zvUint32 leaves = 0;
+        stack.pushBackUnchecked(root);
+        while (!stack.isEmpty())
+        {
+            const zvUint32 i = stack.back();
+            stack.popBack();
+            if (marks[int(i)] != MARK_NONE)
+            {
+                return false;
+            }
+            marks[int(i)] = MARK_TREE;
+            const DefaultTree48Storage::Node& n = s.getNode(i);
+            if (n.isLeaf())
+            {
+                ++leaves;
+                continue;
+            }
+            const zvUint32 a = n.m_children[0];
+            const zvUint32 b = n.m_children[1];
+            if (a == b || !s.isValidIndex(a) || !s.isValidIndex(b) || s.getNode(a).m_parent != i ||
+                s.getNode(b).m_parent != i)
+            {
+                return false;
+            }
+            // Each node is pushed only by the one parent it names, so the
+            // stack never holds more entries than the array has records.
+            stack.pushBackUnchecked(b);
+            stack.pushBackUnchecked(a);
+        }
+        return leaves == zvUint32(s.getNumLeaves());
+    }
+
+    bool checkFreeList(const DefaultTree48Storage& s, zvArray<zvUint8>& marks)
+    {
+        for (zvUint32 i = s.m_firstFree; i != 0; i = s.getNode(i).getNextFree())
+        {
+            if (!s.isValidIndex(i) || marks[int(i)] != MARK_NONE)
+            {
+                return false;
+            }
+            marks[int(i)] = MARK_FREE;
+        }
+        return true;
+    }
+} // namespace
+
+bool DefaultTree48Storage::checkLoadedNodes()
+{
+    const int size = m_nodes.getSize();
+    const int capacity = m_nodes.getCapacity();
+    const bool owned = (m_nodes.getCapacityAndFlags() & zvArrayBase<Node>::DONT_DEALLOCATE_FLAG) == 0;
+    // A capacity above the size would let the next reservation write past
+    // the loaded records; a negative or unbacked size cannot be read at all;
+    // an owned block must state the capacity it is freed with.
+    const bool headerSound =
+        size >= 0 && capacity <= size && (size == 0 || m_nodes.begin() != ZV_NULL) && (!owned || capacity == size);
+    bool sound = headerSound;
+    if (sound && size == 0)
+    {
+        sound = m_root == 0 && m_numLeaves == 0 && m_firstFree == 0;
+    }
+    else if (sound)
+    {
+        zvArray<zvUint8> marks;
+        zvArray<zvUint32> stack;
+        if (marks.reserveExactly(size).isFailure() || stack.reserveExactly(size).isFailure())
+        {
+            // Without room to check, the links cannot be trusted either.
+            sound = false;
+        }
+        else
+        {
+            marks.setSizeUnchecked(size);
+            std::memset(marks.begin(), MARK_NONE, size_t(size));
+            sound = checkTreeLinks(*this, marks, stack) && checkFreeList(*this, marks);
+        }
+    }
+    if (!sound)
+    {
+        ZV_ERROR(0x3A7C1E50, "Loaded dynamic tree has broken links; the tree is emptied");
+        if (!headerSound)
+        {
+            // Never free a block that a broken header names.
+            m_nodes.setDataUserFree(ZV_NULL, 0, 0);
+        }
+        clear();
+    }
+    return sound;
 }

@@ -5,15 +5,94 @@
 // records, and the tree's counters. Index 0 is never a node. Links are
 // indices, so the array may move when it grows and is saved without fix-ups.
 //
-// Layout (64-bit): nodes {pointer, size, capacity} 16, firstFree 16,
-// numLeaves 20, path 24, root 28.
+// The stored class chain is node layer (DynamicStorage0 over a metric and a
+// codec), default storage, named storage, tree layer (Tree), named tree; the
+// tree layer's counters sit in the node layer's tail padding, so the
+// 48-byte storage keeps its layout (64-bit): nodes {pointer, size, capacity}
+// 16, firstFree 16, numLeaves 20, path 24, root 28. The other codecs' chains
+// are stored records only.
 
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTree.h>
 #include <Common/Base/Container/Array/zvArray.h>
 
 namespace zvcdDynamicTree
 {
-    class DefaultTree48Storage
+    /// Node array and free-list head over a codec; the metric is an empty base.
+    template <typename METRIC, typename NODE> class DynamicStorage0 : public METRIC
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DynamicStorage0<METRIC, NODE>)
+
+        typedef NODE Node;
+        typedef METRIC Metric;
+        typedef typename NODE::Index Index;
+
+        DynamicStorage0() : m_firstFree(0) {}
+
+        /// Public for in-place loading and reflection.
+        zvArray<NODE> m_nodes;
+        Index m_firstFree;
+    };
+
+    template <typename NODE> class DefaultDynamicStorage : public DynamicStorage0<AnisotropicMetric, NODE>
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DefaultDynamicStorage<NODE>)
+    };
+
+    class DynamicStorage16 : public DefaultDynamicStorage<Codec32>
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DynamicStorage16)
+    };
+    class DynamicStorage32 : public DefaultDynamicStorage<CodecRawUint>
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DynamicStorage32)
+    };
+    class DynamicStorageInt16 : public DefaultDynamicStorage<CodecInt16>
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DynamicStorageInt16)
+    };
+    class DynamicStoragePtr : public DefaultDynamicStorage<CodecRawUlong>
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DynamicStoragePtr)
+    };
+
+    /// The tree layer's counters over a storage.
+    template <typename STORAGE> class Tree : public STORAGE
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::Tree<STORAGE>)
+
+        Tree() : m_numLeaves(0), m_path(0), m_root(0) {}
+
+        /// Public for in-place loading and reflection.
+        zvUint32 m_numLeaves;
+        zvUint32 m_path;
+        typename STORAGE::Index m_root;
+    };
+
+    /// Stored trees over the record-only codecs.
+    class DefaultTree32Storage : public Tree<DynamicStorage16>
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DefaultTree32Storage)
+    };
+    class DefaultTreeInt16Storage : public Tree<DynamicStorageInt16>
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DefaultTreeInt16Storage)
+    };
+    class DefaultTreePtrStorage : public Tree<DynamicStoragePtr>
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DefaultTreePtrStorage)
+    };
+
+    class DefaultTree48Storage : public Tree<DynamicStorage32>
     {
     public:
         ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DefaultTree48Storage)
@@ -21,7 +100,7 @@ namespace zvcdDynamicTree
         typedef CodecRawUint Node;
         typedef AnisotropicMetric Metric;
 
-        DefaultTree48Storage() : m_firstFree(0), m_numLeaves(0), m_path(0), m_root(0) {}
+        DefaultTree48Storage() {}
         /// The owner calls releaseNodes first; the array itself frees nothing it does not own.
         ~DefaultTree48Storage() { releaseNodes(); }
 
@@ -144,12 +223,14 @@ namespace zvcdDynamicTree
         zvResult rebuildSAH(zvUint32 subtreeRoot, bool minimize, int numBins, int leafThreshold);
         zvResult rebuildWithFlags(int flags, int numBins, int leafThreshold);
 
-        /// Public for in-place loading and reflection; use the operations otherwise.
-        zvArray<Node> m_nodes;
-        zvUint32 m_firstFree;
-        zvUint32 m_numLeaves;
-        zvUint32 m_path;
-        zvUint32 m_root;
+        /// Checks a storage whose bytes were loaded in place before any
+        /// operation follows its links: the array's size and capacity, every
+        /// link inside the array, every tree node reached once from the root
+        /// with its parent pointing back, the leaf count, and a free list that
+        /// ends without meeting a tree node or itself. On failure reports
+        /// 0x3A7C1E50 and empties the storage; a buffer it does not own is
+        /// left alone. Returns whether the storage was sound.
+        bool checkLoadedNodes();
 
     private:
         /// At least two nodes on the free list (one when the tree is empty).
@@ -163,4 +244,10 @@ namespace zvcdDynamicTree
     };
 
     static_assert(sizeof(DefaultTree48Storage) == 32, "nodes, firstFree, numLeaves, path, root (64-bit)");
+    static_assert(sizeof(DynamicStorage32) == 24 && sizeof(DynamicStorage16) == 24 &&
+                      sizeof(DynamicStorageInt16) == 24 && sizeof(DynamicStoragePtr) == 24,
+                  "node array and free-list head (64-bit)");
+    static_assert(sizeof(DefaultTree32Storage) == 32 && sizeof(DefaultTreeInt16Storage) == 32 &&
+                      sizeof(DefaultTreePtrStorage) == 40,
+                  "storage, numLeaves, path, root (64-bit)");
 } // namespace zvcdDynamicTree

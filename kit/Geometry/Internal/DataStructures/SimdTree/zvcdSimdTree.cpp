@@ -1,6 +1,7 @@
 #include <Geometry/Internal/DataStructures/SimdTree/zvcdSimdTree.h>
 #include <Geometry/Internal/DataStructures/SimdTree/zvcdSimdTreeUtils.h>
 #include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Base/Container/LocalArray/zvLocalBuffer.h>
 
 #include <atomic>
 #include <cstring>
@@ -39,6 +40,64 @@ namespace
         }
         const zvUint32 c = w >> 1;
         return c < zvUint32(numNodes) ? int(c) : 0;
+    }
+
+    /// The header as the queries read it: size nodes backed by an aligned block.
+    bool hasSoundHeader(const zvArray<Node>& nodes)
+    {
+        const int size = nodes.getSize();
+        const Node* data = nodes.begin();
+        return size >= 0 && size <= nodes.getCapacity() &&
+               (size == 0 || (data != ZV_NULL && (zvUlong(data) & 15) == 0));
+    }
+
+    /// True when the walk of the queries from the root (node 1, size >= 2)
+    /// stays inside the array and reaches each node at most once, so no loop
+    /// and no shared child. Node 0 needs no check: word 0 is the empty lane,
+    /// so no child word can name it.
+    bool hasSoundTopology(const zvArray<Node>& nodes)
+    {
+        const int size = nodes.getSize();
+        const int numWords = (size + 31) >> 5;
+        zvLocalBuffer<zvUint32> marks(numWords);
+        // Every node is pushed at most once, so size entries always suffice.
+        zvLocalBuffer<int> stack(size);
+        if (marks.getSize() != numWords || stack.getSize() != size)
+        {
+            // Without room to check, the links cannot be trusted either.
+            return false;
+        }
+        zvUint32* reached = marks.begin();
+        int* pending = stack.begin();
+        std::memset(reached, 0, size_t(numWords) * sizeof(zvUint32));
+        reached[0] = 1u << 1; // the root
+        int top = 0;
+        pending[top++] = 1;
+        while (top > 0)
+        {
+            const Node& n = nodes[pending[--top]];
+            for (int s = 0; s < 4; ++s)
+            {
+                const zvUint32 w = n.data[s];
+                if (w == 0 || (w & 1))
+                {
+                    continue;
+                }
+                const zvUint32 c = w >> 1;
+                if (c >= zvUint32(size))
+                {
+                    return false;
+                }
+                const zvUint32 bit = 1u << (c & 31);
+                if (reached[c >> 5] & bit)
+                {
+                    return false;
+                }
+                reached[c >> 5] |= bit;
+                pending[top++] = int(c);
+            }
+        }
+        return true;
     }
 
     /// Post-order walk from start over the nodes not reached before: visit(i)
@@ -97,8 +156,31 @@ zvcdSimdTree::~zvcdSimdTree()
 
 void zvcdSimdTree::finishLoadedObject(int flag)
 {
-    if (flag != 0 && m_nodes.getSize() < 2)
+    if (flag == 0)
     {
+        return;
+    }
+    const bool headerSound = hasSoundHeader(m_nodes);
+    if (headerSound && m_nodes.getSize() < 2)
+    {
+        clear();
+        return;
+    }
+    // The queries follow child words unchecked, so a loaded tree is walked
+    // once here rather than on every query.
+    if (!headerSound || !hasSoundTopology(m_nodes))
+    {
+        ZV_ERROR(ID_CORRUPT_LOADED_TREE, "Loaded SIMD tree is corrupt; it is left empty");
+        // A block the array does not own (the loader's) is only dropped, and
+        // one named by a broken header is never freed; clear then allocates.
+        if (headerSound)
+        {
+            m_nodes.clearAndDeallocate();
+        }
+        else
+        {
+            m_nodes.setDataUserFree(ZV_NULL, 0, 0);
+        }
         clear();
     }
 }

@@ -14,6 +14,7 @@
 #include <Common/Base/Object/zvBaseObject.h>
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Common/Base/Math/Aabb/zvIntSpaceUtil.h>
 #include <Geometry/Internal/Types/zvcdFourAabb.h>
 
@@ -24,6 +25,8 @@ public:
 
     struct Node : public zvcdFourAabb
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdSimdTree::Node)
+
         enum Flags
         {
             HAS_INTERNALS = 1,
@@ -182,11 +185,20 @@ public:
     zvcdSimdTree();
     ~zvcdSimdTree() override;
 
+    /// Finishing constructor: sets the virtual table only; the loader's bytes stay.
+    explicit zvcdSimdTree(zvFinishFlag) {}
+
     zvcdSimdTree(const zvcdSimdTree&) = delete;
     zvcdSimdTree& operator=(const zvcdSimdTree&) = delete;
 
+    /// Reported once when a loaded tree is corrupt and emptied.
+    static constexpr zvUint32 ID_CORRUPT_LOADED_TREE = 0x3A7C1E52;
+
     /// For an object finished in place after loading: with a non-zero flag a
-    /// node array of fewer than 2 nodes is reset by clear.
+    /// node array of fewer than 2 nodes is reset by clear; a broken array
+    /// header, or child words that leave the array, loop or share a node, are
+    /// reported with ID_CORRUPT_LOADED_TREE and the tree is emptied in storage
+    /// of its own (the loader's block is neither freed nor written).
     void finishLoadedObject(int flag);
 
     /// Exactly 2 all-empty nodes; the capacity is kept.

@@ -43,6 +43,14 @@ public:
         zvUint8 m_indices[4];
     };
 
+    /// A run of count primitives from index that share one value.
+    template <typename T> struct PrimitiveDataRunBase
+    {
+        T m_value;
+        zvUint8 m_index;
+        zvUint8 m_count;
+    };
+
     /// (first index << 8) | count, count in the low byte.
     struct SectionRange
     {
@@ -187,7 +195,13 @@ private:
     zvUint32 propagateNodeBits(zvArray<zvUint32>& mask, const zvcdStaticTree::NodeView& node) const;
 };
 
+/// The data run the mesh shapes store per section.
+struct zvcdStaticMeshTreeDefaultDataRun : public zvcdStaticMeshTreeBase::PrimitiveDataRunBase<zvUint16>
+{
+};
+
 static_assert(sizeof(zvcdStaticMeshTreeBase::Primitive) == 4, "stored record");
+static_assert(sizeof(zvcdStaticMeshTreeDefaultDataRun) == 4, "stored record");
 static_assert(sizeof(zvcdStaticMeshTreeBase::SectionRange) == 4, "stored record");
 static_assert(sizeof(zvcdStaticMeshTreeBase::Section) == 96, "4-byte tree 48, then 48 bytes of section data");
 static_assert(sizeof(zvcdStaticMeshTreeBase) == 112, "arrays at 64, 80, 96 (64-bit)");

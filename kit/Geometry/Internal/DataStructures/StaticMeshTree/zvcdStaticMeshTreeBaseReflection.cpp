@@ -1,4 +1,5 @@
 #include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTreeBase.h>
+#include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeRecords.h>
 
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvClassEnum.h>
@@ -7,7 +8,10 @@
 
 #include <cstddef>
 
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
 typedef zvcdStaticMeshTreeBase Mesh;
+typedef zvcdStaticMeshTreeBase::PrimitiveDataRunBase<zvUint16> DataRunBase;
 
 namespace
 {
@@ -36,6 +40,64 @@ namespace
     constexpr zvClassMember s_dataRunsMembers[] = {
         ZV_REFLECT_MEMBER("data", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
                           ZV_REFLECT_OFFSET(Mesh::Section::DataRuns, m_data)),
+    };
+
+    constexpr zvClassEnum::Item s_sectionFlagItems[] = {{Mesh::Section::SF_REQUIRE_TREE, "SF_REQUIRE_TREE"}};
+    constexpr zvClassEnum s_sectionEnums[] = {{"Flags", s_sectionFlagItems, 1, ZV_NULL, 0}};
+    constexpr zvClassMember s_sectionMembers[] = {
+        ZV_REFLECT_MEMBER("codecParms", ZV_NULL, ZV_NULL, TYPE_REAL, TYPE_VOID, 6, 0,
+                          ZV_REFLECT_OFFSET(Mesh::Section, m_codecParms)),
+        ZV_REFLECT_MEMBER("firstPackedVertex", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Mesh::Section, m_firstPackedVertex)),
+        ZV_REFLECT_MEMBER("sharedVertices", &zvcdStaticMeshTreeBaseSectionSharedVerticesClass, ZV_NULL, TYPE_STRUCT,
+                          TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(Mesh::Section, m_sharedVertices)),
+        ZV_REFLECT_MEMBER("primitives", &zvcdStaticMeshTreeBaseSectionPrimitivesClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID,
+                          0, 0, ZV_REFLECT_OFFSET(Mesh::Section, m_primitives)),
+        ZV_REFLECT_MEMBER("dataRuns", &zvcdStaticMeshTreeBaseSectionDataRunsClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0,
+                          0, ZV_REFLECT_OFFSET(Mesh::Section, m_dataRuns)),
+        ZV_REFLECT_MEMBER("numPackedVertices", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Mesh::Section, m_numPackedVertices)),
+        ZV_REFLECT_MEMBER("numSharedIndices", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Mesh::Section, m_numSharedIndices)),
+        ZV_REFLECT_MEMBER("leafIndex", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Mesh::Section, m_leafIndex)),
+        ZV_REFLECT_MEMBER("page", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Mesh::Section, m_page)),
+        ZV_REFLECT_MEMBER("flags", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Mesh::Section, m_flags)),
+        ZV_REFLECT_MEMBER("layerData", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Mesh::Section, m_layerData)),
+        ZV_REFLECT_MEMBER("unusedData", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Mesh::Section, m_unusedData)),
+    };
+
+    constexpr zvClassEnum::Item s_compressionItems[] = {{Mesh::CM_GLOBAL, "CM_GLOBAL"},
+                                                        {Mesh::CM_LOCAL_4, "CM_LOCAL_4"},
+                                                        {Mesh::CM_LOCAL_2, "CM_LOCAL_2"},
+                                                        {Mesh::CM_AUTO, "CM_AUTO"}};
+    constexpr zvClassEnum s_meshEnums[] = {{"CompressionMode", s_compressionItems, 4, ZV_NULL, 0}};
+    constexpr zvClassMember s_meshMembers[] = {
+        ZV_REFLECT_MEMBER("numPrimitiveKeys", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Mesh, m_numPrimitiveKeys)),
+        ZV_REFLECT_MEMBER("bitsPerKey", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Mesh, m_bitsPerKey)),
+        ZV_REFLECT_MEMBER("maxKeyValue", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Mesh, m_maxKeyValue)),
+        ZV_REFLECT_MEMBER("sections", &zvcdStaticMeshTreeBaseSectionClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,
+                          ZV_REFLECT_OFFSET(Mesh, m_sections)),
+        ZV_REFLECT_MEMBER("primitives", &zvcdStaticMeshTreeBasePrimitiveClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,
+                          ZV_REFLECT_OFFSET(Mesh, m_primitives)),
+        ZV_REFLECT_MEMBER("sharedVerticesIndex", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_UINT16, 0, 0,
+                          ZV_REFLECT_OFFSET(Mesh, m_sharedVerticesIndex)),
+    };
+
+    constexpr zvClassMember s_dataRunMembers[] = {
+        ZV_REFLECT_MEMBER("value", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(DataRunBase, m_value)),
+        ZV_REFLECT_MEMBER("index", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(DataRunBase, m_index)),
+        ZV_REFLECT_MEMBER("count", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(DataRunBase, m_count)),
     };
 } // namespace
 
@@ -70,6 +132,59 @@ constinit const zvTypeInfo zvcdStaticMeshTreeBaseSectionDataRunsTypeInfo("zvcdSt
                                                                          "!zvcdStaticMeshTreeBase::Section::DataRuns",
                                                                          ZV_NULL, cleanupNothing, ZV_NULL,
                                                                          sizeof(Mesh::Section::DataRuns));
+
+constinit const zvClass zvcdStaticMeshTreeBaseSectionClass("zvcdStaticMeshTreeBaseSection",
+                                                           &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage4Class,
+                                                           sizeof(Mesh::Section), ZV_NULL, 0, s_sectionEnums, 1,
+                                                           s_sectionMembers, 12, ZV_NULL, ZV_NULL, 0, 3);
+constinit const zvClass zvcdStaticMeshTreeBaseClass("zvcdStaticMeshTreeBase",
+                                                    &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage5Class, sizeof(Mesh),
+                                                    ZV_NULL, 0, s_meshEnums, 1, s_meshMembers, 6, ZV_NULL, ZV_NULL, 0,
+                                                    0);
+constinit const zvClass zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshortClass(
+    "zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort", ZV_NULL, sizeof(DataRunBase), ZV_NULL, 0, ZV_NULL, 0,
+    s_dataRunMembers, 3, ZV_NULL, ZV_NULL, 0, 0);
+constinit const zvClass zvcdStaticMeshTreeDefaultDataRunClass(
+    "zvcdStaticMeshTreeDefaultDataRun", &zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshortClass,
+    sizeof(zvcdStaticMeshTreeDefaultDataRun), ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
+
+constinit const zvTypeInfo zvcdStaticMeshTreeBaseSectionTypeInfo("zvcdStaticMeshTreeBaseSection",
+                                                                 "!zvcdStaticMeshTreeBase::Section",
+                                                                 zvcdStaticMeshTreeBaseSection_finishCtor,
+                                                                 zvcdStaticMeshTreeBaseSection_cleanup, ZV_NULL,
+                                                                 sizeof(Mesh::Section));
+constinit const zvTypeInfo zvcdStaticMeshTreeBaseTypeInfo("zvcdStaticMeshTreeBase", "!zvcdStaticMeshTreeBase",
+                                                          zvcdStaticMeshTreeBase_finishCtor,
+                                                          zvcdStaticMeshTreeBase_cleanup, ZV_NULL, sizeof(Mesh));
+constinit const zvTypeInfo zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshortTypeInfo(
+    "zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort",
+    "!zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort_typename", ZV_NULL, cleanupNothing, ZV_NULL,
+    sizeof(DataRunBase));
+constinit const zvTypeInfo zvcdStaticMeshTreeDefaultDataRunTypeInfo("zvcdStaticMeshTreeDefaultDataRun",
+                                                                    "!zvcdStaticMeshTreeDefaultDataRun", ZV_NULL,
+                                                                    cleanupNothing, ZV_NULL,
+                                                                    sizeof(zvcdStaticMeshTreeDefaultDataRun));
+
+const zvClass* zvcdStaticMeshTreeBaseSection_staticClass()
+{
+    return &zvcdStaticMeshTreeBaseSectionClass;
+}
+const zvClass* zvcdStaticMeshTreeBase_staticClass()
+{
+    return &zvcdStaticMeshTreeBaseClass;
+}
+const zvClass* zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort_staticClass()
+{
+    return &zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshortClass;
+}
+const zvClass* zvcdStaticMeshTreeDefaultDataRun_staticClass()
+{
+    return &zvcdStaticMeshTreeDefaultDataRunClass;
+}
+
+// Loaded sections and meshes hold plain data and arrays: nothing to fix.
+void zvcdStaticMeshTreeBaseSection_finishCtor(void*, int) {}
+void zvcdStaticMeshTreeBase_finishCtor(void*, int) {}
 
 const zvClass* zvcdStaticMeshTreeBasePrimitive_staticClass()
 {

@@ -174,9 +174,73 @@ void zvcdStaticAabbTree::releaseStorage()
 
 void zvcdStaticAabbTree::finishLoadedObject(int flag)
 {
-    if (flag)
+    if (!flag)
     {
-        m_shouldDeleteTree = getMemorySizeAndFlags() != 0;
+        return;
+    }
+    m_shouldDeleteTree = getMemorySizeAndFlags() != 0;
+    // The queries follow stored offsets unchecked, so a loaded tree is
+    // walked once here rather than on every query.
+    if (m_treePtr && !isValidStorage(*m_treePtr))
+    {
+        ZV_ASSERT(ID_CORRUPT_LOADED_TREE, false, "Loaded static AABB tree is corrupt; it is left empty");
+        m_treePtr->releaseNodes();
+        m_treePtr->m_domain.setEmpty();
+    }
+}
+
+bool zvcdStaticAabbTree::isValidStorage(const zvcdStaticTree::DefaultTreeStorage6& storage)
+{
+    const int numNodes = storage.m_nodes.getSize();
+    if (numNodes < 0 || numNodes > storage.m_nodes.getCapacity() || (numNodes > 0 && !storage.m_nodes.begin()))
+    {
+        return false;
+    }
+    if (numNodes == 0)
+    {
+        return true;
+    }
+    // Pending subtrees as [first, end) node ranges; ranges are disjoint, so
+    // every node is visited at most once and the walk cannot loop.
+    struct Range
+    {
+        int m_first;
+        int m_end;
+    };
+    zvArray<Range> stack;
+    Range cur = {0, numNodes};
+    for (;;)
+    {
+        const Node& node = storage.m_nodes[cur.m_first];
+        if (node.isInternal())
+        {
+            const int offset = node.getChildOffsetUnchecked();
+            const int second = cur.m_first + offset;
+            // Both subtrees must be non-empty and lie inside the parent's range.
+            if (offset < 2 || offset >= cur.m_end - cur.m_first)
+            {
+                return false;
+            }
+            if (stack.getSize() == stack.getCapacity() && stack.reserve(stack.getSize() + 1).isFailure())
+            {
+                return false;
+            }
+            const Range right = {second, cur.m_end};
+            stack.pushBackUnchecked(right);
+            cur.m_end = second;
+            cur.m_first++;
+            continue;
+        }
+        if (cur.m_end != cur.m_first + 1)
+        {
+            return false;
+        }
+        if (stack.isEmpty())
+        {
+            return true;
+        }
+        cur = stack.back();
+        stack.popBack();
     }
 }
 

@@ -8,6 +8,7 @@
 // Layout (64-bit): vptr 0, reference word 8, shouldDeleteTree 12, treePtr 16.
 
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Geometry/Internal/Algorithms/TreeQueries/zvcdAabbTreeQueries.h>
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeStorages.h>
 
@@ -19,14 +20,25 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvcdStaticAabbTree)
 
     zvcdStaticAabbTree();
+    /// Finishing constructor: sets the virtual table only, every data byte is the loader's.
+    explicit zvcdStaticAabbTree(zvFinishFlag) {}
     ~zvcdStaticAabbTree() override;
 
     zvcdStaticAabbTree(const zvcdStaticAabbTree&) = delete;
     zvcdStaticAabbTree& operator=(const zvcdStaticAabbTree&) = delete;
 
     /// For an object finished in place inside a loaded buffer: with a
-    /// non-zero flag the tree owns its storage only when it owns its own memory.
+    /// non-zero flag the tree owns its storage only when it owns its own
+    /// memory, and the stored nodes are checked once (every link inside the
+    /// array, subtrees splitting their ranges exactly). A corrupt tree is
+    /// reported and left empty; loaded storage is never freed.
     void finishLoadedObject(int flag);
+
+    /// Whether the storage's nodes form a full pre-order tree whose links stay inside the array.
+    static bool isValidStorage(const zvcdStaticTree::DefaultTreeStorage6& storage);
+
+    /// Id of the report on a loaded tree whose nodes do not form a valid tree.
+    static constexpr zvUint32 ID_CORRUPT_LOADED_TREE = 0x3A7C1E51;
 
     /// Replaces the storage by a conversion of the dynamic tree. ZV_FAILURE
     /// when the storage cannot be allocated (the tree is then unbuilt) or the

@@ -5,7 +5,8 @@
 // root's float box. Only the domain is kept as floats; every other box is
 // decoded top-down from it.
 //
-// Layout (64-bit): nodes {pointer, size, capacity} 0, domain 16 (min 16, max 32); 48 bytes.
+// Layout (64-bit): nodes {pointer, size, capacity} 0 (a storage alone is 16
+// bytes), domain 16 (min 16, max 32); 48 bytes.
 
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeCodecs.h>
 #include <Geometry/Internal/DataStructures/zvcdTreeNodeView.h>
@@ -35,21 +36,35 @@ namespace zvcdStaticTree
         ZV_FORCE_INLINE const NODE& getNode(int i) const { return m_nodes[i]; }
         ZV_FORCE_INLINE NODE& getNode(int i) { return m_nodes[i]; }
 
+        /// Empties the node array and frees its storage when the array owns it
+        /// (a loaded array, capacity bit 31 set, is only dropped).
+        void releaseNodes() { m_nodes.clearAndDeallocate(); }
+        /// As releaseNodes, returning owned storage to the given allocator.
+        void releaseNodes(zvMemoryAllocator& allocator) { m_nodes._clearAndDeallocate(allocator); }
+
         zvArray<NODE> m_nodes;
     };
 
     struct DynamicStorage4 : public DynamicStorage<Codec3Axis4>
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdStaticTree::DynamicStorage4)
     };
     struct DynamicStorage5 : public DynamicStorage<Codec3Axis5>
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdStaticTree::DynamicStorage5)
     };
     struct DynamicStorage6 : public DynamicStorage<Codec3Axis6>
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdStaticTree::DynamicStorage6)
     };
     struct DynamicStorage32 : public DynamicStorage<CodecRaw>
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdStaticTree::DynamicStorage32)
     };
+
+    static_assert(sizeof(DynamicStorage4) == 16 && sizeof(DynamicStorage5) == 16 && sizeof(DynamicStorage6) == 16 &&
+                      sizeof(DynamicStorage32) == 16,
+                  "one node array (64-bit)");
 
     template <typename STORAGE> struct Tree : public STORAGE
     {
@@ -80,12 +95,15 @@ namespace zvcdStaticTree
 
     struct DefaultTreeStorage4 : public Tree<DynamicStorage4>
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdStaticTree::DefaultTreeStorage4)
     };
     struct DefaultTreeStorage5 : public Tree<DynamicStorage5>
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdStaticTree::DefaultTreeStorage5)
     };
     struct DefaultTreeStorage32 : public Tree<DynamicStorage32>
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdStaticTree::DefaultTreeStorage32)
     };
 
     struct DefaultTreeStorage6 : public Tree<DynamicStorage6>

@@ -1,0 +1,109 @@
+#pragma once
+
+// Class records, type infos and loaded-object functions of the dynamic tree
+// classes (storages, node codecs, metrics, the dynamic AABB tree) and of the
+// SIMD tree with its node and zvcdFourAabb. Each class FLAT (its stored,
+// flattened name) has FLAT##Class, FLAT##TypeInfo and the functions
+// FLAT##_staticClass, FLAT##_finishCtor (unless it has nothing to finish) and
+// FLAT##_cleanup; the virtual classes add FLAT##_getVtable, and their type
+// infos get the table at start-up.
+//
+// Finishing restores what a loader cannot store (virtual tables, the
+// storage-ownership flag of the wrappers) and checks stored dynamic trees;
+// clean-up frees only node arrays that own heap storage (bit 31 of the
+// capacity word clear), leaving arrays in a loaded buffer alone.
+
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+
+#define ZV_DECLARE_TREE_VALUE_RECORD(FLAT)                                                                             \
+    extern const zvClass FLAT##Class;                                                                                  \
+    extern const zvTypeInfo FLAT##TypeInfo;                                                                            \
+    const zvClass* FLAT##_staticClass();                                                                               \
+    void FLAT##_cleanup(void* object)
+#define ZV_DECLARE_TREE_RECORD(FLAT)                                                                                   \
+    ZV_DECLARE_TREE_VALUE_RECORD(FLAT);                                                                                \
+    void FLAT##_finishCtor(void* object, int finishFlag)
+#define ZV_DECLARE_TREE_VIRTUAL_RECORD(FLAT)                                                                           \
+    extern const zvClass FLAT##Class;                                                                                  \
+    /* The virtual table is filled at start-up. */                                                                     \
+    extern zvTypeInfo FLAT##TypeInfo;                                                                                  \
+    const zvClass* FLAT##_staticClass();                                                                               \
+    void FLAT##_finishCtor(void* object, int finishFlag);                                                              \
+    void FLAT##_cleanup(void* object);                                                                                 \
+    const void* FLAT##_getVtable()
+
+// SIMD tree
+ZV_DECLARE_TREE_RECORD(zvcdSimdTreeNode);
+/// Restores the table; with a non-zero flag a node array of fewer than 2 nodes becomes the empty tree.
+ZV_DECLARE_TREE_VIRTUAL_RECORD(zvcdSimdTree);
+ZV_DECLARE_TREE_RECORD(zvcdFourAabb);
+
+// Dynamic tree storages
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDefaultTree32Storage);
+/// With a non-zero flag the stored tree is checked and, when unsound, reported and emptied.
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDefaultTree48Storage);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDefaultTreeInt16Storage);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDefaultTreePtrStorage);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorage16);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorage32);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorageInt16);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeTreezvcdDynamicTreeDynamicStoragePtr);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodec32);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecInt16);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecRawUint);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecRawUlong);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodec32);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecInt16);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecRawUint);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecRawUlong);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDynamicStorage16);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDynamicStorage32);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDynamicStorageInt16);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDynamicStoragePtr);
+
+// Node codecs and metrics
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCodec18);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCodec32);
+ZV_DECLARE_TREE_VALUE_RECORD(zvcdDynamicTreeCodecInt16IntAabb);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCodecInt16);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCodecRawUint);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCodecRawUlong);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCodecRawunsignedint);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCodecRawunsignedlong);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeAnisotropicMetric);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeBalanceMetric);
+ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCentroidMetric);
+
+// The wrapper
+/// Restores the table; with a non-zero flag clears shouldDeleteTree when the
+/// object has no memory size of its own, then checks the stored tree.
+ZV_DECLARE_TREE_VIRTUAL_RECORD(zvcdDynamicAabbTree);
+
+#undef ZV_DECLARE_TREE_VALUE_RECORD
+#undef ZV_DECLARE_TREE_RECORD
+#undef ZV_DECLARE_TREE_VIRTUAL_RECORD
+
+namespace zvcdTreeRecords
+{
+    /// A version-0 class record without enums, members, defaults or attributes.
+    constexpr zvClass plainRecord(const char* name, const zvClass* parent, int size)
+    {
+        return zvClass(name, parent, size, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
+    }
+    template <int N>
+    constexpr zvClass memberRecord(const char* name, const zvClass* parent, int size, const zvClassMember (&members)[N],
+                                   int version = 0)
+    {
+        return zvClass(name, parent, size, ZV_NULL, 0, ZV_NULL, 0, members, N, ZV_NULL, ZV_NULL, 0, version);
+    }
+    template <int N, int E>
+    constexpr zvClass enumRecord(const char* name, const zvClass* parent, int size, const zvClassEnum (&enums)[E],
+                                 const zvClassMember (&members)[N])
+    {
+        return zvClass(name, parent, size, ZV_NULL, 0, enums, E, members, N, ZV_NULL, ZV_NULL, 0, 0);
+    }
+
+    /// Loaded value records keep their bytes as they are.
+    inline void cleanupNothing(void*) {}
+} // namespace zvcdTreeRecords

@@ -1,0 +1,253 @@
+// Class records, type infos and loaded-object functions of the static tree
+// classes, the static AABB tree and the visibility and distance-field
+// records. Everything is constant-initialised except the static AABB tree's
+// virtual table, which the class-record unit below fills.
+
+#include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeRecords.h>
+
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvClassMember.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+
+#include <cstddef>
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+using namespace zvcdStaticTree;
+
+namespace
+{
+    typedef zvClassMember M;
+    typedef DynamicStorage<Codec3Axis4> BaseStorage4;
+    typedef DynamicStorage<Codec3Axis5> BaseStorage5;
+    typedef DynamicStorage<Codec3Axis6> BaseStorage6;
+    typedef DynamicStorage<CodecRaw> BaseStorage32;
+    typedef Tree<DynamicStorage4> Tree4;
+    typedef Tree<DynamicStorage5> Tree5;
+    typedef Tree<DynamicStorage6> Tree6;
+    typedef Tree<DynamicStorage32> Tree32;
+
+    // Node records hold plain bytes: nothing to clean up after loading.
+    void cleanupNothing(void*) {}
+
+    constexpr zvClassMember s_codec3AxisMembers[] = {
+        ZV_REFLECT_MEMBER("xyz", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 3, 0, ZV_REFLECT_OFFSET(Codec3Axis, m_xyz)),
+    };
+    constexpr zvClassMember s_codec3Axis4Members[] = {
+        ZV_REFLECT_MEMBER("data", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Codec3Axis4, m_data)),
+    };
+    constexpr zvClassMember s_codec3Axis5Members[] = {
+        ZV_REFLECT_MEMBER("hiData", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Codec3Axis5, m_hiData)),
+        ZV_REFLECT_MEMBER("loData", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Codec3Axis5, m_loData)),
+    };
+    constexpr zvClassMember s_codec3Axis6Members[] = {
+        ZV_REFLECT_MEMBER("hiData", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Codec3Axis6, m_hiData)),
+        ZV_REFLECT_MEMBER("loData", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(Codec3Axis6, m_loData)),
+    };
+    constexpr zvClassMember s_codecRawMembers[] = {
+        ZV_REFLECT_MEMBER("aabb", &zvAabbClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(CodecRaw, m_aabb)),
+    };
+
+#define ZV_NODES_MEMBERS(TABLE, STORAGE, CODEC_CLASS)                                                                  \
+    constexpr zvClassMember TABLE[] = {                                                                                \
+        ZV_REFLECT_MEMBER("nodes", &CODEC_CLASS, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,                               \
+                          ZV_REFLECT_OFFSET(STORAGE, m_nodes)),                                                        \
+    };
+    ZV_NODES_MEMBERS(s_storage4Members, BaseStorage4, zvcdStaticTreeCodec3Axis4Class)
+    ZV_NODES_MEMBERS(s_storage5Members, BaseStorage5, zvcdStaticTreeCodec3Axis5Class)
+    ZV_NODES_MEMBERS(s_storage6Members, BaseStorage6, zvcdStaticTreeCodec3Axis6Class)
+    ZV_NODES_MEMBERS(s_storage32Members, BaseStorage32, zvcdStaticTreeCodecRawClass)
+#undef ZV_NODES_MEMBERS
+
+#define ZV_DOMAIN_MEMBERS(TABLE, TREE)                                                                                 \
+    constexpr zvClassMember TABLE[] = {                                                                                \
+        ZV_REFLECT_MEMBER("domain", &zvAabbClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,                               \
+                          ZV_REFLECT_OFFSET(TREE, m_domain)),                                                          \
+    };
+    ZV_DOMAIN_MEMBERS(s_tree4Members, Tree4)
+    ZV_DOMAIN_MEMBERS(s_tree5Members, Tree5)
+    ZV_DOMAIN_MEMBERS(s_tree6Members, Tree6)
+    ZV_DOMAIN_MEMBERS(s_tree32Members, Tree32)
+#undef ZV_DOMAIN_MEMBERS
+
+    constexpr zvClassMember s_blockHeaderMembers[] = {
+        ZV_REFLECT_MEMBER("offset", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdStaticPvs::BlockHeader, m_offset)),
+        ZV_REFLECT_MEMBER("length", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdStaticPvs::BlockHeader, m_length)),
+    };
+    constexpr zvClassMember s_pvsMembers[] = {
+        ZV_REFLECT_MEMBER("cells", &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage6Class, ZV_NULL, TYPE_STRUCT,
+                          TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvcdStaticPvs, m_cells)),
+        ZV_REFLECT_MEMBER("bytesPerCells", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdStaticPvs, m_bytesPerCells)),
+        ZV_REFLECT_MEMBER("cellsPerBlock", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdStaticPvs, m_cellsPerBlock)),
+        ZV_REFLECT_MEMBER("pvs", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_UINT8, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdStaticPvs, m_pvs)),
+        ZV_REFLECT_MEMBER("map", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_UINT16, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdStaticPvs, m_map)),
+        ZV_REFLECT_MEMBER("blocks", &zvcdStaticPvsBlockHeaderClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdStaticPvs, m_blocks)),
+    };
+
+    constexpr zvClassMember s_adfMembers[] = {
+        ZV_REFLECT_MEMBER("accuracy", ZV_NULL, ZV_NULL, TYPE_REAL, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdAdf, m_accuracy)),
+        ZV_REFLECT_MEMBER("domain", &zvAabbClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdAdf, m_domain)),
+        ZV_REFLECT_MEMBER("origin", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdAdf, m_origin)),
+        ZV_REFLECT_MEMBER("scale", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdAdf, m_scale)),
+        ZV_REFLECT_MEMBER("range", ZV_NULL, ZV_NULL, TYPE_REAL, TYPE_VOID, 2, 0, ZV_REFLECT_OFFSET(zvcdAdf, m_range)),
+        ZV_REFLECT_MEMBER("nodes", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_UINT32, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdAdf, m_nodes)),
+        ZV_REFLECT_MEMBER("voxels", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_UINT16, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdAdf, m_voxels)),
+    };
+
+    constexpr zvClassMember s_staticAabbTreeMembers[] = {
+        ZV_REFLECT_MEMBER("shouldDeleteTree", ZV_NULL, ZV_NULL, TYPE_BOOL, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
+                          ZV_REFLECT_OFFSET(zvcdStaticAabbTree, m_shouldDeleteTree)),
+        ZV_REFLECT_MEMBER("treePtr", &zvcdStaticTreeDefaultTreeStorage6Class, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdStaticAabbTree, m_treePtr)),
+    };
+} // namespace
+
+// A record with its members and a type info without loaded-object functions.
+#define ZV_PLAIN_RECORD(NAME, TYPE, SCOPED, PARENT, MEMBERS, NUM_MEMBERS)                                              \
+    constinit const zvClass NAME##Class(#NAME, PARENT, int(sizeof(TYPE)), ZV_NULL, 0, ZV_NULL, 0, MEMBERS,             \
+                                        NUM_MEMBERS, ZV_NULL, ZV_NULL, 0, 0);                                          \
+    constinit const zvTypeInfo NAME##TypeInfo(#NAME, SCOPED, ZV_NULL, cleanupNothing, ZV_NULL, int(sizeof(TYPE)));     \
+    const zvClass* NAME##_staticClass()                                                                                \
+    {                                                                                                                  \
+        return &NAME##Class;                                                                                           \
+    }
+
+// A record whose objects are finished (nothing to fix) and cleaned up in
+// place; the cleanup frees only the arrays the object owns.
+#define ZV_OWNING_RECORD(NAME, TYPE, SCOPED, PARENT, MEMBERS, NUM_MEMBERS)                                             \
+    void NAME##_finishCtor(void*, int) {}                                                                              \
+    void NAME##_cleanup(void* object)                                                                                  \
+    {                                                                                                                  \
+        zvCleanupInPlace<TYPE>(object);                                                                                \
+    }                                                                                                                  \
+    constinit const zvClass NAME##Class(#NAME, PARENT, int(sizeof(TYPE)), ZV_NULL, 0, ZV_NULL, 0, MEMBERS,             \
+                                        NUM_MEMBERS, ZV_NULL, ZV_NULL, 0, 0);                                          \
+    constinit const zvTypeInfo NAME##TypeInfo(#NAME, SCOPED, NAME##_finishCtor, NAME##_cleanup, ZV_NULL,               \
+                                              int(sizeof(TYPE)));                                                      \
+    const zvClass* NAME##_staticClass()                                                                                \
+    {                                                                                                                  \
+        return &NAME##Class;                                                                                           \
+    }
+
+ZV_PLAIN_RECORD(zvcdStaticTreeCodec3Axis, Codec3Axis, "!zvcdStaticTree::Codec3Axis", ZV_NULL, s_codec3AxisMembers, 1)
+ZV_PLAIN_RECORD(zvcdStaticTreeCodec3Axis4, Codec3Axis4, "!zvcdStaticTree::Codec3Axis4", &zvcdStaticTreeCodec3AxisClass,
+                s_codec3Axis4Members, 1)
+ZV_PLAIN_RECORD(zvcdStaticTreeCodec3Axis5, Codec3Axis5, "!zvcdStaticTree::Codec3Axis5", &zvcdStaticTreeCodec3AxisClass,
+                s_codec3Axis5Members, 2)
+ZV_PLAIN_RECORD(zvcdStaticTreeCodec3Axis6, Codec3Axis6, "!zvcdStaticTree::Codec3Axis6", &zvcdStaticTreeCodec3AxisClass,
+                s_codec3Axis6Members, 2)
+ZV_PLAIN_RECORD(zvcdStaticTreeCodecRaw, CodecRaw, "!zvcdStaticTree::CodecRaw", ZV_NULL, s_codecRawMembers, 1)
+
+ZV_OWNING_RECORD(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis4, BaseStorage4,
+                 "!zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis4_typename", ZV_NULL, s_storage4Members, 1)
+ZV_OWNING_RECORD(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis5, BaseStorage5,
+                 "!zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis5_typename", ZV_NULL, s_storage5Members, 1)
+ZV_OWNING_RECORD(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis6, BaseStorage6,
+                 "!zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis6_typename", ZV_NULL, s_storage6Members, 1)
+ZV_OWNING_RECORD(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodecRaw, BaseStorage32,
+                 "!zvcdStaticTreeDynamicStoragezvcdStaticTreeCodecRaw_typename", ZV_NULL, s_storage32Members, 1)
+
+ZV_OWNING_RECORD(zvcdStaticTreeDynamicStorage4, DynamicStorage4, "!zvcdStaticTree::DynamicStorage4",
+                 &zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis4Class, ZV_NULL, 0)
+ZV_OWNING_RECORD(zvcdStaticTreeDynamicStorage5, DynamicStorage5, "!zvcdStaticTree::DynamicStorage5",
+                 &zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis5Class, ZV_NULL, 0)
+ZV_OWNING_RECORD(zvcdStaticTreeDynamicStorage6, DynamicStorage6, "!zvcdStaticTree::DynamicStorage6",
+                 &zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis6Class, ZV_NULL, 0)
+ZV_OWNING_RECORD(zvcdStaticTreeDynamicStorage32, DynamicStorage32, "!zvcdStaticTree::DynamicStorage32",
+                 &zvcdStaticTreeDynamicStoragezvcdStaticTreeCodecRawClass, ZV_NULL, 0)
+
+ZV_OWNING_RECORD(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage4, Tree4,
+                 "!zvcdStaticTreeTreezvcdStaticTreeDynamicStorage4_typename", &zvcdStaticTreeDynamicStorage4Class,
+                 s_tree4Members, 1)
+ZV_OWNING_RECORD(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage5, Tree5,
+                 "!zvcdStaticTreeTreezvcdStaticTreeDynamicStorage5_typename", &zvcdStaticTreeDynamicStorage5Class,
+                 s_tree5Members, 1)
+ZV_OWNING_RECORD(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage6, Tree6,
+                 "!zvcdStaticTreeTreezvcdStaticTreeDynamicStorage6_typename", &zvcdStaticTreeDynamicStorage6Class,
+                 s_tree6Members, 1)
+ZV_OWNING_RECORD(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage32, Tree32,
+                 "!zvcdStaticTreeTreezvcdStaticTreeDynamicStorage32_typename", &zvcdStaticTreeDynamicStorage32Class,
+                 s_tree32Members, 1)
+
+ZV_OWNING_RECORD(zvcdStaticTreeDefaultTreeStorage4, DefaultTreeStorage4, "!zvcdStaticTree::DefaultTreeStorage4",
+                 &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage4Class, ZV_NULL, 0)
+ZV_OWNING_RECORD(zvcdStaticTreeDefaultTreeStorage5, DefaultTreeStorage5, "!zvcdStaticTree::DefaultTreeStorage5",
+                 &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage5Class, ZV_NULL, 0)
+ZV_OWNING_RECORD(zvcdStaticTreeDefaultTreeStorage6, DefaultTreeStorage6, "!zvcdStaticTree::DefaultTreeStorage6",
+                 &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage6Class, ZV_NULL, 0)
+ZV_OWNING_RECORD(zvcdStaticTreeDefaultTreeStorage32, DefaultTreeStorage32, "!zvcdStaticTree::DefaultTreeStorage32",
+                 &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage32Class, ZV_NULL, 0)
+
+ZV_PLAIN_RECORD(zvcdStaticPvsBlockHeader, zvcdStaticPvs::BlockHeader, "!zvcdStaticPvs::BlockHeader", ZV_NULL,
+                s_blockHeaderMembers, 2)
+ZV_OWNING_RECORD(zvcdStaticPvs, zvcdStaticPvs, "!zvcdStaticPvs", ZV_NULL, s_pvsMembers, 6)
+
+ZV_OWNING_RECORD(zvcdAdf, zvcdAdf, "!zvcdAdf", ZV_NULL, s_adfMembers, 7)
+
+#undef ZV_OWNING_RECORD
+#undef ZV_PLAIN_RECORD
+
+constinit const zvClass zvcdStaticAabbTreeClass("zvcdStaticAabbTree", &zvReferencedObjectClass,
+                                                int(sizeof(zvcdStaticAabbTree)), ZV_NULL, 0, ZV_NULL, 0,
+                                                s_staticAabbTreeMembers, 2, ZV_NULL, ZV_NULL, 0, 1);
+constinit zvTypeInfo zvcdStaticAabbTreeTypeInfo("zvcdStaticAabbTree", "!zvcdStaticAabbTree",
+                                                zvcdStaticAabbTree_finishCtor, zvcdStaticAabbTree_cleanup, ZV_NULL,
+                                                int(sizeof(zvcdStaticAabbTree)));
+
+const zvClass* zvcdStaticAabbTree_staticClass()
+{
+    return &zvcdStaticAabbTreeClass;
+}
+
+void zvcdStaticAabbTree_finishCtor(void* object, int finishFlag)
+{
+    if (object == ZV_NULL)
+    {
+        return;
+    }
+    zvFinishInPlace<zvcdStaticAabbTree>(object, finishFlag);
+    static_cast<zvcdStaticAabbTree*>(object)->finishLoadedObject(finishFlag);
+}
+
+void zvcdStaticAabbTree_cleanup(void* object)
+{
+    zvCleanupInPlace<zvcdStaticAabbTree>(object);
+}
+
+const void* zvcdStaticAabbTree_getVtable()
+{
+    return zvVtableOf<zvcdStaticAabbTree>();
+}
+
+void zvcdEmptyFunction() {}
+
+void zvcdEmptyFunction2() {}
+
+ZV_REGISTRATION_UNIT(zvcdStaticTreeClassRecords, 100)
+{
+    zvcdStaticAabbTreeTypeInfo.set("zvcdStaticAabbTree", "!zvcdStaticAabbTree", zvcdStaticAabbTree_finishCtor,
+                                   zvcdStaticAabbTree_cleanup, zvcdStaticAabbTree_getVtable(),
+                                   int(sizeof(zvcdStaticAabbTree)));
+}

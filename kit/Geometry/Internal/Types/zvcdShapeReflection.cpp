@@ -1,0 +1,121 @@
+#include <Geometry/Internal/Types/zvcdShapeReflection.h>
+#include <Geometry/Internal/Types/zvcdShape.h>
+
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+
+#include <cstddef>
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+    constexpr zvClassEnum::Item s_dispatchItems[] = {
+        {zvcdShapeDispatchType::CONVEX_IMPLICIT, "CONVEX_IMPLICIT"},
+        {zvcdShapeDispatchType::CONVEX, "CONVEX"},
+        {zvcdShapeDispatchType::HEIGHT_FIELD, "HEIGHT_FIELD"},
+        {zvcdShapeDispatchType::COMPOSITE, "COMPOSITE"},
+        {zvcdShapeDispatchType::USER, "USER"},
+        {zvcdShapeDispatchType::NUM_DISPATCH_TYPES, "NUM_DISPATCH_TYPES"},
+    };
+    constexpr zvClassEnum::Item s_codecItems[] = {
+        {zvcdShapeInfoCodecType::NULL_CODEC, "NULL_CODEC"},
+        {zvcdShapeInfoCodecType::UFM358, "UFM358"},
+        {zvcdShapeInfoCodecType::MAX_NUM_CODECS, "MAX_NUM_CODECS"},
+    };
+
+#define ZVCD_TYPE_ITEM(X)                                                                                              \
+    {                                                                                                                  \
+        zvcdShapeType::X, #X                                                                                           \
+    }
+    // The bounds follow the numbered types, so a value reads back as its type's name.
+    constexpr zvClassEnum::Item s_typeItems[] = {
+        ZVCD_TYPE_ITEM(SPHERE),
+        ZVCD_TYPE_ITEM(CYLINDER),
+        ZVCD_TYPE_ITEM(TRIANGLE),
+        ZVCD_TYPE_ITEM(BOX),
+        ZVCD_TYPE_ITEM(CAPSULE),
+        ZVCD_TYPE_ITEM(CONVEX_VERTICES),
+        ZVCD_TYPE_ITEM(TRI_SAMPLED_HEIGHT_FIELD_COLLECTION),
+        ZVCD_TYPE_ITEM(TRI_SAMPLED_HEIGHT_FIELD_BV_TREE),
+        ZVCD_TYPE_ITEM(LIST),
+        ZVCD_TYPE_ITEM(TAZU),
+        ZVCD_TYPE_ITEM(CONVEX_TRANSLATE),
+        ZVCD_TYPE_ITEM(CONVEX_TRANSFORM),
+        ZVCD_TYPE_ITEM(SAMPLED_HEIGHT_FIELD),
+        ZVCD_TYPE_ITEM(EXTENDED_MESH),
+        ZVCD_TYPE_ITEM(TRANSFORM),
+        ZVCD_TYPE_ITEM(COMPRESSED_MESH),
+        ZVCD_TYPE_ITEM(STATIC_COMPOUND),
+        ZVCD_TYPE_ITEM(BV_COMPRESSED_MESH),
+        ZVCD_TYPE_ITEM(COLLECTION),
+        ZVCD_TYPE_ITEM(USER0),
+        ZVCD_TYPE_ITEM(USER1),
+        ZVCD_TYPE_ITEM(USER2),
+        ZVCD_TYPE_ITEM(BV_TREE),
+        ZVCD_TYPE_ITEM(CONVEX),
+        ZVCD_TYPE_ITEM(CONVEX_PIECE),
+        ZVCD_TYPE_ITEM(MULTI_SPHERE),
+        ZVCD_TYPE_ITEM(CONVEX_LIST),
+        ZVCD_TYPE_ITEM(TRIANGLE_COLLECTION),
+        ZVCD_TYPE_ITEM(HEIGHT_FIELD),
+        ZVCD_TYPE_ITEM(SPHERE_REP),
+        ZVCD_TYPE_ITEM(BV),
+        ZVCD_TYPE_ITEM(PLANE),
+        ZVCD_TYPE_ITEM(PHANTOM_CALLBACK),
+        ZVCD_TYPE_ITEM(MULTI_RAY),
+        ZVCD_TYPE_ITEM(INVALID),
+        ZVCD_TYPE_ITEM(FIRST_SHAPE_TYPE),
+        ZVCD_TYPE_ITEM(MAX_SPU_SHAPE_TYPE),
+        {zvcdShapeType::MAX_SHAPE_TYPE, "MAX_PPU_SHAPE_TYPE"},
+        ZVCD_TYPE_ITEM(ALL_SHAPE_TYPES),
+    };
+#undef ZVCD_TYPE_ITEM
+
+    // The type byte is rewritten by every constructor, so it is neither stored nor described.
+    constexpr zvClassMember s_shapeMembers[] = {
+        ZV_REFLECT_MEMBER("type", ZV_NULL, ZV_NULL, TYPE_ENUM, TYPE_UINT8, 0, zvClassMember::SERIALIZE_IGNORED,
+                          ZV_REFLECT_OFFSET(zvcdShape, m_type)),
+        ZV_REFLECT_MEMBER("dispatchType", ZV_NULL, &zvcdShapeDispatchTypeEnum, TYPE_ENUM, TYPE_UINT8, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdShape, m_dispatchType)),
+        ZV_REFLECT_MEMBER("bitsPerKey", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdShape, m_bitsPerKey)),
+        ZV_REFLECT_MEMBER("shapeInfoCodecType", ZV_NULL, &zvcdShapeInfoCodecTypeEnum, TYPE_ENUM, TYPE_UINT8, 0, 0,
+                          ZV_REFLECT_OFFSET(zvcdShape, m_shapeInfoCodecType)),
+    };
+
+    // The holders are namespaces here; as classes they would be empty, one byte.
+    constexpr int HOLDER_SIZE = 1;
+} // namespace
+
+constinit const zvClassEnum zvcdShapeDispatchTypeEnum = {"ShapeDispatchTypeEnum", s_dispatchItems,
+                                                         ZV_COUNT_OF(s_dispatchItems), ZV_NULL, 0};
+constinit const zvClassEnum zvcdShapeInfoCodecTypeEnum = {"ShapeInfoCodecTypeEnum", s_codecItems,
+                                                          ZV_COUNT_OF(s_codecItems), ZV_NULL, 0};
+constinit const zvClassEnum zvcdShapeTypeEnum = {"ShapeTypeEnum", s_typeItems, ZV_COUNT_OF(s_typeItems), ZV_NULL, 0};
+
+constinit const zvClass zvcdShapeClass("zvcdShape", &zvReferencedObjectClass, sizeof(zvcdShape), ZV_NULL, 0, ZV_NULL, 0,
+                                       s_shapeMembers, ZV_COUNT_OF(s_shapeMembers), ZV_NULL, ZV_NULL, 0, 0);
+constinit const zvClass zvcdShapeDispatchTypeClass("zvcdShapeDispatchType", ZV_NULL, HOLDER_SIZE, ZV_NULL, 0,
+                                                   &zvcdShapeDispatchTypeEnum, 1, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
+constinit const zvClass zvcdShapeInfoCodecTypeClass("zvcdShapeInfoCodecType", ZV_NULL, HOLDER_SIZE, ZV_NULL, 0,
+                                                    &zvcdShapeInfoCodecTypeEnum, 1, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
+constinit const zvClass zvcdShapeTypeClass("zvcdShapeType", ZV_NULL, HOLDER_SIZE, ZV_NULL, 0, &zvcdShapeTypeEnum, 1,
+                                           ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
+
+const zvClass* zvcdShape_staticClass()
+{
+    return &zvcdShapeClass;
+}
+const zvClass* zvcdShapeDispatchType_staticClass()
+{
+    return &zvcdShapeDispatchTypeClass;
+}
+const zvClass* zvcdShapeInfoCodecType_staticClass()
+{
+    return &zvcdShapeInfoCodecTypeClass;
+}
+const zvClass* zvcdShapeType_staticClass()
+{
+    return &zvcdShapeTypeClass;
+}
