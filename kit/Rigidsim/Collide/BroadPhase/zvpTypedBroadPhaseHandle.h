@@ -21,6 +21,8 @@ enum zvpBroadPhaseType
 class zvpTypedBroadPhaseHandle : public zvpBroadPhaseHandle
 {
 public:
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpTypedBroadPhaseHandle)
+
     /// Owner offset value that means "not set".
     static constexpr zvInt8 OFFSET_INVALID = 127;
 

@@ -4,10 +4,13 @@
 
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 
 class zvpSingleShapeContainer : public zvpShapeContainer
 {
 public:
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpSingleShapeContainer)
+
     /// Loading in place: sets the tables only, the loaded bytes are restored around it.
     explicit zvpSingleShapeContainer(zvFinishFlag) {}
     ZV_FORCE_INLINE zvpSingleShapeContainer() : m_childShape(ZV_NULL) {}

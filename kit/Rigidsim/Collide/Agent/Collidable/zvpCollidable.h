@@ -4,12 +4,15 @@
 // it: its embedded typed handle, whose owner offset leads back here.
 
 #include <Rigidsim/Collide/BroadPhase/zvpTypedBroadPhaseHandle.h>
+#include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 #include <cstddef>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 
 class zvpCollidable : public zvpCdBody
 {
 public:
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpCollidable)
+
     explicit zvpCollidable(int broadPhaseType = BROAD_PHASE_ENTITY, const void* owner = ZV_NULL);
     /// A root body of shape over a plain transform.
     zvpCollidable(const zvpShape* shape, const zvTransformf* transform, int broadPhaseType = BROAD_PHASE_ENTITY);
@@ -30,6 +33,7 @@ public:
     /// Fix-up of a collidable loaded in place: the handle's owner offset.
     void finishLoaded(int finishFlag);
 
+    friend struct zvpCollideClassRecordsAccess;
 protected:
     const void* m_owner;
     zvpTypedBroadPhaseHandle m_broadPhaseHandle;

@@ -6,9 +6,12 @@
 
 #include <Common/Base/Math/Aabb/zvAabb16.h>
 #include <Rigidsim/Collide/Shape/zvpShapeKey.h>
+#include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 
 struct zvpCollidableBoundingVolumeData
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpCollidableBoundingVolumeData)
+
     ZV_FORCE_INLINE zvpCollidableBoundingVolumeData()
         : m_min{1, 0, 0}, m_expansionMin{0, 0, 0}, m_expansionShift(0), m_max{0, 0, 0}, m_expansionMax{0, 0, 0},
           m_numChildShapeAabbs(0), m_capacityChildShapeAabbs(0), m_childShapeAabbs(ZV_NULL), m_childShapeKeys(ZV_NULL)
@@ -29,3 +32,8 @@ struct zvpCollidableBoundingVolumeData
     zvpShapeKey* m_childShapeKeys;
 };
 static_assert(sizeof(zvpCollidableBoundingVolumeData) == 56, "zvpCollidableBoundingVolumeData layout (64-bit)");
+
+/// Loader entry points of the plain record. Finishing (flag non-zero) empties
+/// the child box cache: it is not stored, so loaded bytes there point nowhere.
+void zvpCollidableBoundingVolumeData_finishCtor(void* object, int finishFlag);
+void zvpCollidableBoundingVolumeData_cleanup(void* object);

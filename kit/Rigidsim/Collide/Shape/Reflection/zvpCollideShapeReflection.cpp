@@ -1,5 +1,8 @@
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideShapeReflection.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpShapeHookUtil.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideMiscReflection.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpDeprecatedShapeReflection.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpHeightFieldShapeReflection.h>
 
 #include <Rigidsim/Collide/Shape/zvpSingleShapeContainer.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
@@ -212,14 +215,30 @@ const zvTypeInfo* const* zvpGetCollideShapeTypeInfos()
         ZVP_TYPE_INFO(zvpBvShape, "zvpBvShape"),
         ZVP_TYPE_INFO(zvpBoxShape, "zvpBoxShape"),
     };
-    static const zvTypeInfo* s_list[ZV_COUNT_OF(s_infos) + 1] = {};
+    static const TypeInfoList<ZV_COUNT_OF(s_infos)> s_list(s_infos);
+    return s_list.m_list;
+}
+
+const zvTypeInfo* const* zvpGetCollideTypeInfos()
+{
+    // Room for every row of the four lists and the closing null.
+    static const zvTypeInfo* s_all[64];
     static const bool s_filled = []
     {
-        for (int i = 0; i < int(ZV_COUNT_OF(s_infos)); ++i)
-            s_list[i] = &s_infos[i];
-        s_list[ZV_COUNT_OF(s_infos)] = ZV_NULL;
+        int n = 0;
+        for (const zvTypeInfo* const* list : {zvpGetCollideShapeTypeInfos(), zvpGetDeprecatedShapeTypeInfos(),
+                                              zvpGetHeightFieldShapeTypeInfos(), zvpGetCollideMiscTypeInfos()})
+        {
+            for (; *list != ZV_NULL; ++list)
+            {
+                ZV_ASSERT(0x3A7C1E23, n < ZV_COUNT_OF(s_all) - 1, "collide type-info list too long");
+                if (n < ZV_COUNT_OF(s_all) - 1)
+                    s_all[n++] = *list;
+            }
+        }
+        s_all[n] = ZV_NULL;
         return true;
     }();
     (void)s_filled;
-    return s_list;
+    return s_all;
 }

@@ -41,3 +41,8 @@ ZVP_DECLARE_SHAPE_HOOKS(zvpTazuBvTreeShape)
 /// The type-info records of the classes above, filled on the first call
 /// (start-up), null-terminated, ready for zvTypeInfoRegistry::registerList.
 const zvTypeInfo* const* zvpGetCollideShapeTypeInfos();
+
+/// The whole collide library's type infos: the list above, then those of the
+/// deprecated meshes, the height fields and convex pieces, and the remaining
+/// records (shape info, Tazu modifier, connectivity).
+const zvTypeInfo* const* zvpGetCollideTypeInfos();

@@ -113,13 +113,24 @@ template <zvcdShapeType::ShapeTypeEnum TYPE> void shapeBothModes(zvcdShape& s, i
 }
 
 template <typename T> const void* vtableOf() { return tableSlotsOf<T>().m_vtable; }
+
+/// A null-terminated list over a table of type infos, as the registries take it.
+template <int N> struct TypeInfoList
+{
+    explicit TypeInfoList(const zvTypeInfo (&infos)[N])
+    {
+        for (int i = 0; i < N; ++i)
+            m_list[i] = &infos[i];
+        m_list[N] = ZV_NULL;
+    }
+    const zvTypeInfo* m_list[N + 1];
+};
 } // namespace zvpShapeHooks
 
 #define ZVP_DEFINE_SHAPE_HOOKS(CLASS, FIX)                                                                           \
     void CLASS##_finishCtor(void* object, int finishFlag) { zvpShapeHooks::finishObject<CLASS>(object, finishFlag, FIX); }         \
     void CLASS##_cleanup(void* object) { zvCleanupInPlace<CLASS>(object); }                                         \
     const void* CLASS##_getVtable() { return zvpShapeHooks::vtableOf<CLASS>(); }
-
 
 /// One type-info row of a hooked class: type name, "!" + scoped name, hooks, size.
 #define ZVP_TYPE_INFO(CLASS, SCOPED)                                                                                  \

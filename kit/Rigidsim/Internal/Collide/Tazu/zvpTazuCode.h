@@ -5,6 +5,7 @@
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvpTazuCode : public zvReferencedObject
 {
@@ -28,6 +29,8 @@ public:
 
     /// Empty data, zero info, BUILD_NOT_SET, one reference held by the creator.
     zvpTazuCode();
+    /// Loading in place: sets the table only, the loaded bytes are restored around it.
+    explicit zvpTazuCode(zvFinishFlag) {}
     ~zvpTazuCode() override;
 
     CodeInfo m_info;

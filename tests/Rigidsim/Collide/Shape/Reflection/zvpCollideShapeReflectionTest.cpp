@@ -1,4 +1,7 @@
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideShapeReflection.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideMiscReflection.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpDeprecatedShapeReflection.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpHeightFieldShapeReflection.h>
 
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
@@ -31,6 +34,8 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
+#include <string>
 #include <string>
 #include <vector>
 
@@ -441,6 +446,31 @@ TEST(zvpCollideShapeReflection, TypeInfosRegisterAndFinishByName)
     ASSERT_NE(storage, nullptr);
     EXPECT_STREQ(storage->getScopedName(), "zvpStorageExtendedMeshShape::MeshSubpartStorage");
     EXPECT_EQ(zvpGetCollideShapeTypeInfos(), infos);
+}
+
+TEST(zvpCollideShapeReflection, LibraryListHoldsEveryRowOnce)
+{
+    std::set<std::string> names;
+    int rows = 0;
+    for (const zvTypeInfo* const* t = zvpGetCollideTypeInfos(); *t != ZV_NULL; ++t, ++rows)
+    {
+        EXPECT_TRUE(names.insert((*t)->getTypeName()).second) << (*t)->getTypeName();
+    }
+    int parts = 0;
+    for (const zvTypeInfo* const* list : {zvpGetCollideShapeTypeInfos(), zvpGetDeprecatedShapeTypeInfos(),
+                                          zvpGetHeightFieldShapeTypeInfos(), zvpGetCollideMiscTypeInfos()})
+    {
+        for (; *list != ZV_NULL; ++list, ++parts)
+        {
+            EXPECT_EQ(names.count((*list)->getTypeName()), 1u) << (*list)->getTypeName();
+        }
+    }
+    EXPECT_EQ(rows, parts);
+    for (const char* name : {"zvpCompressedMeshShape", "zvpStorageMeshShapeSubpartStorage",
+                             "zvpTriSampledHeightFieldBvTreeShape", "zvpShapeInfo", "zvpBoxShape"})
+    {
+        EXPECT_EQ(names.count(name), 1u) << name;
+    }
 }
 
 TEST(zvpCollideShapeReflection, SizeChecksOfTheClassAllocators)

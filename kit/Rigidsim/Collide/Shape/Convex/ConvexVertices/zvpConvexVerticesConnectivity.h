@@ -6,6 +6,7 @@
 
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvpConvexVerticesConnectivity : public zvReferencedObject
 {
@@ -16,6 +17,8 @@ public:
     static constexpr int MAX_VERTICES_PER_FACE = 255;
 
     zvpConvexVerticesConnectivity() {}
+    /// Loading in place: sets the table only, the loaded bytes are restored around it.
+    explicit zvpConvexVerticesConnectivity(zvFinishFlag) {}
     ~zvpConvexVerticesConnectivity() override;
 
     /// Empties both arrays; the storage stays.

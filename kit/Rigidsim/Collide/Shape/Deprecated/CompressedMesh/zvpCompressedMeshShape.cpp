@@ -177,6 +177,11 @@ void zvpCompressedMeshShape::setShapeKeyBitsPerIndex(int bitsPerIndex)
                   "The compressed mesh shape already contains data. You cannot change the shape key structure now.");
         return;
     }
+    setKeyFields(bitsPerIndex);
+}
+
+void zvpCompressedMeshShape::setKeyFields(int bitsPerIndex)
+{
     m_bitsPerIndex = bitsPerIndex;
     m_bitsPerWIndex = bitsPerIndex + 1;
     m_wIndexMask = int((1u << m_bitsPerWIndex) - 1u);
@@ -221,6 +226,14 @@ const zvpCompressedMeshShape::ConvexPiece* zvpCompressedMeshShape::getGeometryPi
 
 void zvpCompressedMeshShape::getAabb(const zvTransformf& localToWorld, zvReal tolerance, zvAabb& out) const
 {
+    // Negative half extents would turn into a box of infinities under rotation.
+    if (!(m_bounds.m_min.getComponent<0>() <= m_bounds.m_max.getComponent<0>()) ||
+        !(m_bounds.m_min.getComponent<1>() <= m_bounds.m_max.getComponent<1>()) ||
+        !(m_bounds.m_min.getComponent<2>() <= m_bounds.m_max.getComponent<2>()))
+    {
+        emptyBox(out);
+        return;
+    }
     zvVector4f c, h;
     c.setAdd(m_bounds.m_min, m_bounds.m_max);
     c.mul(zvSimdReal(0.5f));
@@ -380,36 +393,40 @@ const zvpMeshMaterial* zvpCompressedMeshShape::getMeshMaterial(zvpShapeKey key) 
         const Chunk* geometry = getGeometryChunk(int(section) - 1);
         if (!geometry)
             return ZV_NULL;
-        const zvUint64 at = zvUint64(geometry->m_materialInfo) + zvUint64(i);
-        switch (m_materialType)
-        {
-        case MATERIAL_SINGLE_VALUE_PER_CHUNK:
+        if (m_materialType == MATERIAL_SINGLE_VALUE_PER_CHUNK)
             material = geometry->m_materialInfo;
-            break;
-        case MATERIAL_ONE_BYTE_PER_TRIANGLE:
-            if (at >= zvUint64(m_materials8.getSize()))
-                return ZV_NULL;
-            material = m_materials8[int(at)];
-            break;
-        case MATERIAL_TWO_BYTES_PER_TRIANGLE:
-            if (at >= zvUint64(m_materials16.getSize()))
-                return ZV_NULL;
-            material = m_materials16[int(at)];
-            break;
-        case MATERIAL_FOUR_BYTES_PER_TRIANGLE:
-            if (at >= zvUint64(m_materials.getSize()))
-                return ZV_NULL;
-            material = m_materials[int(at)];
-            break;
-        default:
+        else if (!getPerTriangleMaterial(zvUint64(geometry->m_materialInfo) + zvUint64(i), material))
             return ZV_NULL;
-        }
     }
     // Records past the table would read foreign memory.
     if (material >= m_numMaterials)
         return ZV_NULL;
     return reinterpret_cast<const zvpMeshMaterial*>(reinterpret_cast<const zvUint8*>(m_meshMaterials) +
                                                     size_t(material) * m_materialStriding);
+}
+
+bool zvpCompressedMeshShape::getPerTriangleMaterial(zvUint64 at, zvUint32& materialOut) const
+{
+    switch (m_materialType)
+    {
+    case MATERIAL_ONE_BYTE_PER_TRIANGLE:
+        if (at >= zvUint64(m_materials8.getSize()))
+            return false;
+        materialOut = m_materials8[int(at)];
+        return true;
+    case MATERIAL_TWO_BYTES_PER_TRIANGLE:
+        if (at >= zvUint64(m_materials16.getSize()))
+            return false;
+        materialOut = m_materials16[int(at)];
+        return true;
+    case MATERIAL_FOUR_BYTES_PER_TRIANGLE:
+        if (at >= zvUint64(m_materials.getSize()))
+            return false;
+        materialOut = m_materials[int(at)];
+        return true;
+    default:
+        return false;
+    }
 }
 
 zvUint32 zvpCompressedMeshShape::getCollisionFilterInfo(zvpShapeKey key) const
@@ -616,4 +633,124 @@ int zvpCompressedMeshShape::validateShapeKey(zvpShapeKey key) const
     if (w != winding)
         return 4;
     return 0;
+}
+
+// Loading in place
+
+void zvpCompressedMeshShape::finishLoadedData()
+{
+    m_type = zvUint8(zvcdShapeType::COMPRESSED_MESH);
+    m_collectionType = COLLECTION_COMPRESSED_MESH;
+    if (!m_namedMaterials.isEmpty())
+    {
+        m_meshMaterials = m_namedMaterials.begin();
+        m_materialStriding = zvUint16(sizeof(zvpNamedMeshMaterial));
+    }
+}
+
+bool zvpCompressedMeshShape::isTransformIndexValid(zvUint16 transformIndex) const
+{
+    return transformIndex == ZV_CMS_NULL_REF || int(transformIndex) < m_transforms.getSize();
+}
+
+bool zvpCompressedMeshShape::isMaterialIndexValid(zvUint64 index) const
+{
+    // Without records no query reads an index.
+    return m_numMaterials == 0 || index < zvUint64(m_numMaterials);
+}
+
+namespace
+{
+    /// A reference names another entry that itself holds geometry.
+    template <typename Item> bool isReferenceValid(const Item& item, const zvArray<Item>& items)
+    {
+        return item.m_reference == ZV_CMS_NULL_REF ||
+               (int(item.m_reference) < items.getSize() && items[item.m_reference].m_reference == ZV_CMS_NULL_REF);
+    }
+
+    /// Loaded arrays are not owned: they are forgotten without running their elements' destructors.
+    template <typename T> void dropLoaded(zvArray<T>& a)
+    {
+        if ((a.getCapacityAndFlags() & zvArray<T>::DONT_DEALLOCATE_FLAG) != 0)
+            a.setDataUserFree(ZV_NULL, 0, 0);
+        else
+            a.clearAndDeallocate();
+    }
+} // namespace
+
+bool zvpCompressedMeshShape::isLoadedChunkValid(int c) const
+{
+    const Chunk& chunk = m_chunks[c];
+    if (!isTransformIndexValid(chunk.m_transformIndex) || !isReferenceValid(chunk, m_chunks))
+        return false;
+    if (chunk.m_reference != ZV_CMS_NULL_REF)
+        return true; // the geometry is checked with the referenced chunk
+    zvInt64 stripped = 0;
+    for (int s = 0; s < chunk.m_stripLengths.getSize(); ++s)
+        stripped += chunk.m_stripLengths[s];
+    if (stripped > chunk.m_indices.getSize())
+        return false;
+    const int numVertices = chunk.getNumVertices();
+    for (int i = 0; i < chunk.m_indices.getSize(); ++i)
+    {
+        if (chunk.m_indices[i] >= numVertices)
+            return false;
+    }
+    if (m_numMaterials == 0 || m_materialType == MATERIAL_NONE)
+        return true;
+    if (m_materialType == MATERIAL_SINGLE_VALUE_PER_CHUNK)
+        return isMaterialIndexValid(chunk.m_materialInfo);
+    if (chunk.m_indices.isEmpty())
+        return true;
+    int winding;
+    for (int p = chunk.getNextIndex(-1, winding); p >= 0; p = chunk.getNextIndex(p, winding))
+    {
+        zvUint32 material;
+        if (!getPerTriangleMaterial(zvUint64(chunk.m_materialInfo) + zvUint64(p), material) ||
+            !isMaterialIndexValid(material))
+            return false;
+    }
+    return true;
+}
+
+bool zvpCompressedMeshShape::isLoadedPieceValid(int p) const
+{
+    const ConvexPiece& piece = m_convexPieces[p];
+    if (!isTransformIndexValid(piece.m_transformIndex) || !isReferenceValid(piece, m_convexPieces))
+        return false;
+    if (piece.m_reference != ZV_CMS_NULL_REF)
+        return true;
+    const int n = piece.getNumVertices();
+    return piece.m_vertices.getSize() % 3 == 0 && n >= 1 && n <= MAX_CONVEX_PIECE_VERTICES;
+}
+
+bool zvpCompressedMeshShape::validateLoadedData()
+{
+    const int b = m_bitsPerIndex;
+    bool ok = b >= 1 && b <= 29 && m_bitsPerWIndex == b + 1 && m_indexMask == int((1u << b) - 1u) &&
+              m_wIndexMask == int((1u << (b + 1)) - 1u);
+    if (!ok)
+        setKeyFields(zvClamp(b, 1, 29)); // key shifts must stay defined even for a shape that fails
+    ok = ok && m_materialType <= MATERIAL_FOUR_BYTES_PER_TRIANGLE;
+    ok = ok && (m_namedMaterials.isEmpty() || int(m_numMaterials) <= m_namedMaterials.getSize());
+    const int numBigVertices = m_bigVertices.getSize();
+    for (int i = 0; ok && i < m_bigTriangles.getSize(); ++i)
+    {
+        const BigTriangle& t = m_bigTriangles[i];
+        ok = t.m_a < numBigVertices && t.m_b < numBigVertices && t.m_c < numBigVertices &&
+             isTransformIndexValid(t.m_transformIndex) && isMaterialIndexValid(t.m_material);
+    }
+    for (int c = 0; ok && c < m_chunks.getSize(); ++c)
+        ok = isLoadedChunkValid(c);
+    for (int p = 0; ok && p < m_convexPieces.getSize(); ++p)
+        ok = isLoadedPieceValid(p);
+    if (!ok)
+    {
+        ZV_REPORT(0x3A7C1E21, "Loaded compressed mesh shape failed validation; it is left without children.");
+        dropLoaded(m_bigTriangles);
+        dropLoaded(m_chunks);
+        dropLoaded(m_convexPieces);
+        emptyBox(m_bounds);
+    }
+    return ok;
 }

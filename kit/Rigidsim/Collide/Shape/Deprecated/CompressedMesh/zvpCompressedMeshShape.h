@@ -38,10 +38,14 @@ public:
 
     struct Chunk
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvpCompressedMeshShape::Chunk);
+
         Chunk() : m_materialInfo(0), m_reference(ZV_CMS_NULL_REF), m_transformIndex(ZV_CMS_NULL_REF)
         {
             m_offset.setZero();
         }
+        /// Loading in place: the loaded bytes are restored around it.
+        explicit Chunk(zvFinishFlag) {}
 
         /// Index-list position of the next triangle after previous (-1: the first)
         /// with its winding bit, or -1 when there is none. An empty chunk is
@@ -77,7 +81,11 @@ public:
 
     struct ConvexPiece
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvpCompressedMeshShape::ConvexPiece);
+
         ConvexPiece() : m_reference(ZV_CMS_NULL_REF), m_transformIndex(ZV_CMS_NULL_REF) { m_offset.setZero(); }
+        /// Loading in place: the loaded bytes are restored around it.
+        explicit ConvexPiece(zvFinishFlag) {}
 
         void getVertices(zvReal error, const zvQsTransformf& transform, zvArray<zvVector4f>& verticesOut) const;
         ZV_FORCE_INLINE int getNumVertices() const { return m_vertices.getSize() / 3; }
@@ -89,11 +97,24 @@ public:
     };
 
     zvpCompressedMeshShape(int bitsPerIndex, zvReal radius);
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpCompressedMeshShape(zvFinishFlag f) : zvpShapeCollection(f) {}
+
+    /// Fix-ups of a shape loaded in place: shape and collection type, and the
+    /// material base on the named materials when there are any.
+    void finishLoadedData();
+    /// Checks stored indices and counts of a loaded shape against their arrays:
+    /// key bits, transform indices, chunk and convex-piece references, strip
+    /// lengths, corner indices, convex-piece vertex counts and material indices.
+    /// A shape failing the check reports once and is left without children and
+    /// with an empty box. Returns whether the check passed.
+    bool validateLoadedData();
 
     /// 1..29, and only while the shape holds no geometry.
     void setShapeKeyBitsPerIndex(int bitsPerIndex);
 
     // Shape
+    /// The empty box while m_bounds is empty.
     void getAabb(const zvTransformf& localToWorld, zvReal tolerance, zvAabb& out) const override;
     int calcSizeForSpu(const CalcSizeForSpuInput& input, int spuBufferSizeLeft) const override;
     void initWeldingInfo(zvpWeldingUtility::WeldingType weldingType) override;
@@ -158,4 +179,12 @@ protected:
     /// The chunk triangle's corners in key order; false when the key names none.
     bool getChunkTriangle(int chunkIndex, int position, int winding, zvVector4f* verticesOut,
                           zvUint16* weldingInfoOut) const;
+    /// The material index of chunk-triangle material entry at; false when the entry is missing.
+    bool getPerTriangleMaterial(zvUint64 at, zvUint32& materialOut) const;
+    void setKeyFields(int bitsPerIndex);
+    bool isTransformIndexValid(zvUint16 transformIndex) const;
+    bool isLoadedChunkValid(int c) const;
+    bool isLoadedPieceValid(int p) const;
+    /// Whether a material index read by a query names a record.
+    bool isMaterialIndexValid(zvUint64 index) const;
 };

@@ -36,6 +36,29 @@ zvpConvexPieceMeshShape::~zvpConvexPieceMeshShape()
         m_convexPieceStream->removeReference();
 }
 
+bool zvpConvexPieceMeshShape::validateLoadedData()
+{
+    bool ok = m_displayMesh != ZV_NULL && m_convexPieceStream != ZV_NULL;
+    for (int k = 0; ok && k < m_convexPieceStream->m_convexPieceOffsets.getSize(); ++k)
+    {
+        const int p = getPiecePosition(k);
+        ok = p >= 0 && m_convexPieceStream->m_convexPieceStream[p] > 0;
+    }
+    if (ok)
+        return true;
+    ZV_ASSERT(0x3A7C1E22, false,
+              "Loaded convex piece mesh shape has a piece past the end of its stream, an empty piece, or no display "
+              "mesh or stream data; it is left without pieces.");
+    // Without both there are no pieces: every query answers as empty.
+    if (m_displayMesh)
+        m_displayMesh->removeReference();
+    if (m_convexPieceStream)
+        m_convexPieceStream->removeReference();
+    m_displayMesh = ZV_NULL;
+    m_convexPieceStream = ZV_NULL;
+    return false;
+}
+
 int zvpConvexPieceMeshShape::getPiecePosition(int k) const
 {
     const zvArray<zvUint32>& stream = m_convexPieceStream->m_convexPieceStream;

@@ -21,6 +21,9 @@ public:
     static constexpr int MAX_PIECE_VERTICES =
         (int(sizeof(zvpShapeBufferStorage)) - PIECE_OBJECT_SIZE) / int(sizeof(zvVector4f));
     static_assert(PIECE_OBJECT_SIZE == 80 && MAX_PIECE_VERTICES == 27, "piece vertex limit (64-bit)");
+    static_assert(PIECE_OBJECT_SIZE + MAX_PIECE_VERTICES * int(sizeof(zvVector4f)) <=
+                      int(sizeof(zvpShapeBufferStorage)),
+                  "a piece with the most vertices fits the caller's buffer");
 
     struct Stats
     {
@@ -33,6 +36,13 @@ public:
     zvpConvexPieceMeshShape(const zvpShapeCollection* displayMesh, const zvpConvexPieceStreamData* stream,
                             zvReal radius);
     ~zvpConvexPieceMeshShape() override;
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpConvexPieceMeshShape(zvFinishFlag f) : zvpShapeCollection(f) {}
+
+    /// A loaded shape needs its display mesh and stream data, and every piece
+    /// record must lie inside the stream; otherwise it is reported and left
+    /// without pieces.
+    bool validateLoadedData();
 
     void getAabb(const zvTransformf& localToWorld, zvReal tolerance, zvAabb& out) const override;
     int calcSizeForSpu(const CalcSizeForSpuInput&, int) const override { return -1; }

@@ -7,6 +7,7 @@
 
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvpConvexPieceStreamData : public zvReferencedObject
 {
@@ -16,6 +17,8 @@ public:
     static constexpr int BITS_PER_WORD = 31;
 
     zvpConvexPieceStreamData() {}
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpConvexPieceStreamData(zvFinishFlag) {}
 
     /// Words of selection bits a piece of numTriangles triangles uses.
     static ZV_FORCE_INLINE int getNumSelectionWords(int numTriangles)

@@ -12,6 +12,8 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpFastMeshShape);
 
     zvpFastMeshShape(zvReal radius = 0.05f, int numBitsForSubpartIndex = 12);
+    /// Loading in place: sets the tables only.
+    explicit zvpFastMeshShape(zvFinishFlag f) : zvpMeshShape(f) {}
     ~zvpFastMeshShape() override;
 
     /// The mesh shape's fix-ups, then the shape type.

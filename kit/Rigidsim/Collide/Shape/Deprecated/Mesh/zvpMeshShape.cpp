@@ -113,17 +113,21 @@ bool zvpMeshShape::validateSubpart(const Subpart& part) const
           "m_flipAlternateTriangles must equal 0 or 1");
     if (!ok)
         return false;
+    const int bad = firstTriangleOutside(part);
+    if (bad >= 0)
+        ZV_ASSERT(0x1791C2DB, false, "Subpart triangle " << bad << " references a vertex past m_numVertices.");
+    return bad < 0;
+}
 
+int zvpMeshShape::firstTriangleOutside(const Subpart& part) const
+{
     for (int t = 0; t < part.m_numTriangles; ++t)
     {
         zvUint32 idx[3];
         if (!readTriangleIndices(part, t, idx))
-        {
-            ZV_ASSERT(0x1791C2DB, false, "Subpart triangle " << t << " references a vertex past m_numVertices.");
-            return false;
-        }
+            return t;
     }
-    return true;
+    return -1;
 }
 
 void zvpMeshShape::addSubpart(const Subpart& partIn)
@@ -188,8 +192,15 @@ int zvpMeshShape::getMeshMaterialIndex(zvpShapeKey key) const
         ZV_ASSERT(0x1791C2E2, false, "Invalid zvpMeshShape::SubPart::m_materialIndexStridingType.");
         return -1;
     }
-    const char* p = static_cast<const char*>(part->m_materialIndexBase) +
-                    zvInt64(getTriangleIndex(key)) * part->m_materialIndexStriding;
+    const int triangle = getTriangleIndex(key);
+    if (triangle >= part->m_numTriangles)
+    {
+        // The index would be read from past the subpart's material indices.
+        ZV_ASSERT(0x1791C2E8, false, "The shape key names no triangle of its subpart.");
+        return -1;
+    }
+    const char* p =
+        static_cast<const char*>(part->m_materialIndexBase) + zvInt64(triangle) * part->m_materialIndexStriding;
     if (type == MATERIAL_INDICES_INT8)
         return *reinterpret_cast<const zvUint8*>(p);
     zvUint16 v;
@@ -402,6 +413,43 @@ void zvpMeshShape::finishLoadedData()
     }
     m_type = zvUint8(zvcdShapeType::TRIANGLE_COLLECTION);
     m_collectionType = COLLECTION_MESH_SHAPE;
+}
+
+bool zvpMeshShape::checkLoadedSubpart(const Subpart& part) const
+{
+    const int n = m_numBitsForSubpartIndex;
+    bool ok = (part.m_stridingType == INDICES_INT16 || part.m_stridingType == INDICES_INT32) &&
+              (part.m_materialIndexStridingType == MATERIAL_INDICES_INT8 ||
+               part.m_materialIndexStridingType == MATERIAL_INDICES_INT16) &&
+              (part.m_flipAlternateTriangles == 0 || part.m_flipAlternateTriangles == 1) &&
+              part.m_numVertices > 0 && part.m_vertexStriding >= 4 && part.m_indexStriding >= 2 &&
+              part.m_materialIndexStriding >= 0 && part.m_materialStriding >= 0 && part.m_numTriangles > 0 &&
+              zvInt64(part.m_numTriangles) <= (zvInt64(1) << (32 - n));
+    if (ok && !m_weldingInfo.isEmpty())
+        ok = part.m_triangleOffset >= 0 &&
+             zvInt64(part.m_triangleOffset) + part.m_numTriangles <= m_weldingInfo.getSize();
+    // The buffers are the application's; only once they are set can the indices be read.
+    if (ok && part.m_vertexBase && part.m_indexBase)
+        ok = firstTriangleOutside(part) < 0;
+    return ok;
+}
+
+bool zvpMeshShape::validateLoadedData()
+{
+    bool ok = m_numBitsForSubpartIndex >= 1 && m_numBitsForSubpartIndex <= 31;
+    // Key shifts must stay defined even for a shape that fails.
+    m_numBitsForSubpartIndex = zvClamp(int(m_numBitsForSubpartIndex), 1, 31);
+    ok = ok && zvInt64(m_subparts.getSize()) <= (zvInt64(1) << m_numBitsForSubpartIndex) - 1;
+    for (int i = 0; ok && i < m_subparts.getSize(); ++i)
+        ok = checkLoadedSubpart(m_subparts[i]);
+    if (!ok)
+    {
+        ZV_REPORT(0x3A7C1E20, "Loaded mesh shape failed validation; it is left without subparts.");
+        // Loaded arrays are not owned: this forgets them and frees only what the shape owns.
+        m_subparts.clearAndDeallocate();
+        m_weldingInfo.clearAndDeallocate();
+    }
+    return ok;
 }
 
 zvpExtendedMeshShape* zvpMeshShape::createExtendedMeshShape() const

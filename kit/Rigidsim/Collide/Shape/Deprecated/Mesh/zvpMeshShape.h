@@ -73,6 +73,8 @@ public:
     /// A numBitsForSubpartIndex outside 1..31 asserts and is clamped into that
     /// range, so that key shifts stay defined.
     zvpMeshShape(zvReal radius = 0.05f, int numBitsForSubpartIndex = 12);
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpMeshShape(zvFinishFlag f) : zvpShapeCollection(f) {}
     ~zvpMeshShape() override;
 
     /// Validates and appends a copy. A subpart that fails validation asserts
@@ -93,7 +95,7 @@ public:
         return (zvUint32(subpart) << (32 - m_numBitsForSubpartIndex)) | zvUint32(triangle);
     }
 
-    /// The key's material index, or -1 without material indices.
+    /// The key's material index, or -1 without material indices or for a key naming no triangle.
     int getMeshMaterialIndex(zvpShapeKey key) const;
     /// The key's material record, or null (also for an index past m_numMaterials).
     const zvpMeshMaterial* getMeshMaterial(zvpShapeKey key) const;
@@ -105,6 +107,10 @@ public:
     /// Fix-ups of a shape loaded in place: material index types, shape and
     /// collection type.
     void finishLoadedData();
+    /// Checks the stored counts, key bits and (where the buffers are set) the
+    /// triangle indices of a loaded shape. A shape failing the check reports
+    /// once and is left without subparts. Returns whether the check passed.
+    bool validateLoadedData();
 
     // zvpShape
     void getAabb(const zvTransformf& localToWorld, zvReal tolerance, zvAabb& out) const override;
@@ -138,6 +144,10 @@ protected:
     const Subpart* subpartOfKey(zvpShapeKey key) const;
     /// The corner indices of a triangle; false when one names no vertex.
     bool readTriangleIndices(const Subpart& part, int triangle, zvUint32 indices[3]) const;
+    /// The first triangle whose corners do not all name vertices of the subpart, or -1.
+    int firstTriangleOutside(const Subpart& part) const;
+    /// The checks of one loaded subpart; its triangle indices only where its buffers are set.
+    bool checkLoadedSubpart(const Subpart& part) const;
     /// The mesh shape's child construction, shared with the fast mesh shape.
     const zvpShape* buildTriangle(zvpShapeKey key, zvpShapeBufferStorage& buffer) const;
     /// The first key from (subpart, triangle) on whose child exists and is not degenerate.

@@ -17,6 +17,10 @@ public:
     public:
         ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(SubpartStorage);
 
+        SubpartStorage() = default;
+        /// Loading in place: sets the table only.
+        explicit SubpartStorage(zvFinishFlag) {}
+
         /// Packed x, y, z per vertex.
         zvArray<zvReal> m_vertices;
         zvArray<zvUint16> m_indices16;
@@ -30,6 +34,8 @@ public:
     zvpStorageMeshShape(zvReal radius = 0.05f, int numBitsForSubpartIndex = 12);
     /// A storage copy of any mesh shape: same keys, equal children.
     explicit zvpStorageMeshShape(const zvpMeshShape& source);
+    /// Loading in place: sets the tables only.
+    explicit zvpStorageMeshShape(zvFinishFlag f) : zvpMeshShape(f) {}
     ~zvpStorageMeshShape() override;
 
     /// Copies the caller's data into a new storage object.

@@ -16,6 +16,10 @@ public:
     /// Quantises another field: offset its lowest height, 65535 steps up to its highest.
     explicit zvpCompressedSampledHeightFieldShape(const zvpSampledHeightFieldShape& hf);
     ~zvpCompressedSampledHeightFieldShape() override;
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpCompressedSampledHeightFieldShape(zvFinishFlag f) : zvpSampledHeightFieldShape(f) {}
+    /// The grid against the stored heights; see the base.
+    bool validateLoadedData() { return zvpSampledHeightFieldShape::validateLoadedData(m_storage.getSize()); }
 
     zvReal getHeightAtImpl(int x, int z) const override
     {

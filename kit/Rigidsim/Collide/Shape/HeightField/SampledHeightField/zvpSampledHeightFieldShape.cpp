@@ -23,6 +23,26 @@ ZV_FORCE_INLINE zvUint32 quantiseCell(zvReal v)
     return zvUint32(zvInt32(v)) & 0xFFFFu;
 }
 
+// Levels of the coarse tree over an xRes x zRes grid and the node counts of its finest level.
+struct CoarseTreeShape
+{
+    int m_numLevels;
+    int m_xRes;
+    int m_zRes;
+};
+
+CoarseTreeShape coarseTreeShapeOf(int xRes, int zRes, int coarseness)
+{
+    int depth = 1;
+    for (int t = zvMax2(xRes, zRes) - 1; t > 1; t >>= 1)
+        depth++;
+    // 64-bit: a loaded grid is not limited to the sizes the constructor asserts on.
+    const zvInt64 a = zvInt64(1) << coarseness;
+    const zvInt64 bx = (zvInt64(xRes) + a - 1) / a;
+    const zvInt64 bz = (zvInt64(zRes) + a - 1) / a;
+    return {zvMax2(depth - coarseness, 1), int((bx + 1) / 2), int((bz + 1) / 2)};
+}
+
 ZV_FORCE_INLINE zvReal reciprocalOrMax(zvReal v)
 {
     if (v == 0.0f)
@@ -158,6 +178,56 @@ void zvpSampledHeightFieldShape::copyGridFrom(const zvpSampledHeightFieldShape& 
             m_coarseTreeData[i].m_zRes = hf.m_coarseTreeData[i].m_zRes;
         }
     }
+}
+
+bool zvpSampledHeightFieldShape::isCoarseTreeConsistent() const
+{
+    // The walkers read the tree only with a positive coarseness; the shift limit keeps the block edge in range.
+    if (m_coarseness == 0)
+        return m_coarseTreeData.isEmpty();
+    if (m_coarseness < 0 || m_coarseness > 30)
+        return false;
+    const CoarseTreeShape shape = coarseTreeShapeOf(m_xRes, m_zRes, m_coarseness);
+    if (m_coarseTreeData.getSize() != shape.m_numLevels)
+        return false;
+    int xRes = shape.m_xRes, zRes = shape.m_zRes;
+    for (int i = 0; i < m_coarseTreeData.getSize(); i++)
+    {
+        const CoarseMinMaxLevel& l = m_coarseTreeData[i];
+        if (l.m_xRes != xRes || l.m_zRes != zRes || l.m_minMaxData.getSize() != 2 * xRes * zRes)
+            return false;
+        xRes = (xRes + 1) / 2;
+        zRes = (zRes + 1) / 2;
+    }
+    return true;
+}
+
+bool zvpSampledHeightFieldShape::validateLoadedData(zvInt64 numStoredHeights)
+{
+    bool ok = true;
+    if (m_xRes < 0 || m_zRes < 0 || zvInt64(m_xRes) * zvInt64(m_zRes) > numStoredHeights)
+    {
+        ZV_ASSERT(0x3A7C1E40, false,
+                  "Loaded sampled height field has a " << m_xRes << " x " << m_zRes << " grid but only "
+                                                       << numStoredHeights << " stored heights.");
+        ok = false;
+    }
+    else if (!isCoarseTreeConsistent())
+    {
+        ZV_ASSERT(0x3A7C1E41, false,
+                  "Loaded sampled height field has a coarse tree (coarseness " << m_coarseness
+                                                                               << ") that does not match its grid.");
+        ok = false;
+    }
+    if (!ok)
+    {
+        // The tree belongs to the loaded data: forget it, free nothing.
+        m_coarseTreeData.setDataUserFree(ZV_NULL, 0, 0);
+        m_coarseness = 0;
+        m_xRes = 0;
+        m_zRes = 0;
+    }
+    return ok;
 }
 
 zvReal zvpSampledHeightFieldShape::getHeightAtImpl(int, int) const
@@ -303,15 +373,11 @@ void zvpSampledHeightFieldShape::buildCoarseMinMaxTree(int coarseness)
         return;
     }
 
-    int depth = 1;
-    for (int t = zvMax2(m_xRes, m_zRes) - 1; t > 1; t >>= 1)
-        depth++;
-    const int numLevels = zvMax2(depth - coarseness, 1);
+    const CoarseTreeShape shape = coarseTreeShapeOf(m_xRes, m_zRes, coarseness);
+    const int numLevels = shape.m_numLevels;
     m_coarseTreeData.reserve(numLevels);
 
     const int a = 1 << coarseness;
-    const int bx = (m_xRes + a - 1) / a;
-    const int bz = (m_zRes + a - 1) / a;
 
     auto blockRange = [&](int i, int j, zvReal& mn, zvReal& mx) {
         mn = ZV_REAL_MAX;
@@ -332,8 +398,8 @@ void zvpSampledHeightFieldShape::buildCoarseMinMaxTree(int coarseness)
     m_coarseTreeData.setSize(1);
     {
         CoarseMinMaxLevel& l = m_coarseTreeData[0];
-        l.m_xRes = (bx + 1) / 2;
-        l.m_zRes = (bz + 1) / 2;
+        l.m_xRes = shape.m_xRes;
+        l.m_zRes = shape.m_zRes;
         l.m_minMaxData.reserve(2 * l.m_xRes * l.m_zRes);
         for (int x = 0; x < l.m_xRes; x++)
         {

@@ -9,6 +9,7 @@
 #include <Rigidsim/Collide/Shape/HeightField/zvpHeightFieldShape.h>
 #include <Rigidsim/Collide/Shape/HeightField/SampledHeightField/zvpSampledHeightFieldBaseCinfo.h>
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 
 class zvOptionalComponent;
 
@@ -28,6 +29,8 @@ public:
     /// (low x, low z), (high x, low z), (high x, high z), (low x, high z).
     struct CoarseMinMaxLevel
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvpSampledHeightFieldShape::CoarseMinMaxLevel)
+
         zvArray<zvVector4f> m_minMaxData;
         zvInt32 m_xRes = 0;
         zvInt32 m_zRes = 0;
@@ -48,6 +51,8 @@ public:
     typedef void (*SphereCastFunction)(const zvpSampledHeightFieldShape& shape, const zvpSphereCastInput& input,
                                        const zvpCdBody& cdBody, zvpRayHitCollector& collector);
 
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpSampledHeightFieldShape(zvFinishFlag f) : zvpHeightFieldShape(f) {}
     zvpSampledHeightFieldShape(const zvpSampledHeightFieldBaseCinfo& cinfo, HeightFieldType type);
     ~zvpSampledHeightFieldShape() override;
 
@@ -76,6 +81,11 @@ public:
     /// Builds (or with coarseness < 1 removes) the coarse min/max tree whose
     /// finest level summarises blocks of 2^coarseness cells.
     void buildCoarseMinMaxTree(int coarseness);
+
+    /// Checks a loaded field: the grid against the numStoredHeights heights the
+    /// subclass holds, the coarse tree against the grid. A failure is reported
+    /// once and leaves the field empty (no grid points, no tree).
+    bool validateLoadedData(zvInt64 numStoredHeights);
 
     /// Not available for this class: asserts and leaves the record untouched.
     void getCinfo(zvpSampledHeightFieldBaseCinfo& cinfo) const;
@@ -118,9 +128,12 @@ protected:
     void copyGridFrom(const zvpSampledHeightFieldShape& other);
     /// Sphere queries of the array-backed subclasses.
     void collideSpheresImpl(const CollideSpheresInput& input, zvVector4f* outputArray) const;
+    /// The stored tree has the levels and node counts a build over this grid gives.
+    bool isCoarseTreeConsistent() const;
     /// Cell (cx, cz) lies inside the grid.
     bool isOverGrid(int cx, int cz) const { return cx >= 0 && cz >= 0 && cx < m_xRes - 1 && cz < m_zRes - 1; }
 };
+static_assert(sizeof(zvpSampledHeightFieldShape::CoarseMinMaxLevel) == 24, "CoarseMinMaxLevel layout (64-bit)");
 static_assert(sizeof(zvpSampledHeightFieldShape) == 144, "zvpSampledHeightFieldShape layout (64-bit)");
 
 /// The optional components that install the cast functions. Each returns its

@@ -17,6 +17,10 @@ public:
     /// Samples every height of another field; keeps its grid, range and coarse tree.
     explicit zvpStorageSampledHeightFieldShape(const zvpSampledHeightFieldShape& hf);
     ~zvpStorageSampledHeightFieldShape() override;
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpStorageSampledHeightFieldShape(zvFinishFlag f) : zvpSampledHeightFieldShape(f) {}
+    /// The grid against the stored heights; see the base.
+    bool validateLoadedData() { return zvpSampledHeightFieldShape::validateLoadedData(m_storage.getSize()); }
 
     zvReal getHeightAtImpl(int x, int z) const override { return m_storage[x + m_xRes * z]; }
     bool getTriangleFlipImpl() const override { return m_triangleFlip; }

@@ -3,6 +3,7 @@
 #include <Rigidsim/Collide/Shape/HeightField/TriSampledHeightField/zvpTriSampledHeightFieldCollection.h>
 #include <Rigidsim/Collide/Shape/HeightField/SampledHeightField/zvpSampledHeightFieldShape.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
+#include <Common/Base/System/Error/zvError.h>
 
 namespace
 {
@@ -46,6 +47,19 @@ zvpTriSampledHeightFieldBvTreeShape::zvpTriSampledHeightFieldBvTreeShape(
       m_childContainer(collection), m_childSize(0), m_wantAabbRejectionTest(wantAabbRejectionTest)
 {
     m_dispatchType = zvcdShapeDispatchType::USER;
+}
+
+bool zvpTriSampledHeightFieldBvTreeShape::validateLoadedData()
+{
+    const zvpShape* child = m_childContainer.getChild();
+    if (child && child->getType() == zvcdShapeType::TRI_SAMPLED_HEIGHT_FIELD_COLLECTION)
+        return true;
+    ZV_ASSERT(0x3A7C1E43, false, "Loaded tri-sampled height field bv tree shape has no tri-sampled collection.");
+    // Another kind of shape would be read as the collection: let go of it.
+    if (child)
+        child->removeReference();
+    m_childContainer.m_childShape = ZV_NULL;
+    return false;
 }
 
 const zvpTriSampledHeightFieldCollection* zvpTriSampledHeightFieldBvTreeShape::getShapeCollection() const

@@ -18,6 +18,12 @@ public:
     /// queries that lie wholly above or below the covered heights give no keys.
     explicit zvpTriSampledHeightFieldBvTreeShape(const zvpTriSampledHeightFieldCollection* collection,
                                                  bool wantAabbRejectionTest = true);
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpTriSampledHeightFieldBvTreeShape(zvFinishFlag f) : zvpBvTreeShape(f), m_childContainer(f) {}
+
+    /// A loaded tree needs a tri-sampled collection as its child; without one
+    /// it is reported and answers as empty.
+    bool validateLoadedData();
 
     void getAabb(const zvTransformf& localToWorld, zvReal tolerance, zvAabb& out) const override;
     bool castRay(const zvpShapeRayCastInput& input, zvpShapeRayCastOutput& output) const override;

@@ -29,6 +29,18 @@ zvpTriSampledHeightFieldCollection::~zvpTriSampledHeightFieldCollection()
         m_heightfield->removeReference();
 }
 
+bool zvpTriSampledHeightFieldCollection::validateLoadedData()
+{
+    if (m_heightfield && m_heightfield->getType() == zvcdShapeType::SAMPLED_HEIGHT_FIELD)
+        return true;
+    ZV_ASSERT(0x3A7C1E42, false, "Loaded tri-sampled height field collection has no sampled height field.");
+    // Another kind of shape would be read as a height field: let go of it.
+    if (m_heightfield)
+        m_heightfield->removeReference();
+    m_heightfield = ZV_NULL;
+    return false;
+}
+
 bool zvpTriSampledHeightFieldCollection::hasCells() const
 {
     return m_heightfield && m_heightfield->m_xRes >= 2 && m_heightfield->m_zRes >= 2;

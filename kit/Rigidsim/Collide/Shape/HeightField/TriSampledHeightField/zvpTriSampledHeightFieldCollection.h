@@ -19,6 +19,12 @@ public:
     /// Holds one reference to the field. A null field asserts and gives a collection without children.
     explicit zvpTriSampledHeightFieldCollection(const zvpSampledHeightFieldShape* heightfield, zvReal radius = 0.05f);
     ~zvpTriSampledHeightFieldCollection() override;
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpTriSampledHeightFieldCollection(zvFinishFlag f) : zvpShapeCollection(f) {}
+
+    /// A loaded collection needs a sampled height field; without one it is
+    /// reported and left without children.
+    bool validateLoadedData();
 
     ZV_FORCE_INLINE const zvpSampledHeightFieldShape* getHeightField() const { return m_heightfield; }
     ZV_FORCE_INLINE zvReal getRadius() const { return m_radius; }

@@ -333,6 +333,23 @@ TEST(zvpCompressedMeshShape, AabbFromBoundsUnderTransform)
     expectNear(box.m_max, 12.5f, 1.5f, 3.5f);
 }
 
+TEST(zvpCompressedMeshShape, EmptyBoundsGiveTheEmptyBoxUnderAnyTransform)
+{
+    // Negative half extents must not turn into infinities under a rotation.
+    zvpCompressedMeshShape mesh(BITS, 0.05f);
+    zvTransformf t;
+    t.setIdentity();
+    t.getRotation().setAxisAngle(zvVector4f(0, 0, 1), 0.5f);
+    t.setTranslation(zvVector4f(1, 2, 3));
+    zvAabb box;
+    mesh.getAabb(t, 0.1f, box);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(box.m_min.getComponent(i), 3.40282e38f);
+        EXPECT_EQ(box.m_max.getComponent(i), -3.40282e38f);
+    }
+}
+
 TEST(zvpCompressedMeshShape, CorruptedCountsAndIndicesNeverCrashQueries)
 {
     std::mt19937 rng(11);

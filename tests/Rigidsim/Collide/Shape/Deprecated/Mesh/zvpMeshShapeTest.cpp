@@ -101,6 +101,18 @@ namespace
                 out[3 * k + c2] = t->getVertex(k).getComponent(c2);
         return out;
     }
+    // Materials 0x11 and 0x22 over the first three triangles (indices 1, 0, 1).
+    const zvUint8 s_materialIndices[3] = {1, 0, 1};
+    const zvpMeshMaterial s_materials[2] = {{0x11}, {0x22}};
+    Mesh::Subpart withTwoMaterials(Mesh::Subpart s)
+    {
+        s.m_materialIndexBase = s_materialIndices;
+        s.m_materialIndexStriding = 1;
+        s.m_materialBase = s_materials;
+        s.m_materialStriding = sizeof(zvpMeshMaterial);
+        s.m_numMaterials = 2;
+        return s;
+    }
 } // namespace
 
 TEST(zvpMeshShape, KeysHoldSubpartInTopBits)
@@ -241,6 +253,23 @@ TEST(zvpMeshShape, MaterialsByIndexWidth)
     EXPECT_TRUE(cap.contains("Your mesh references a material which does not exist"));
 }
 
+TEST(zvpMeshShape, KeyPastTheTrianglesNamesNoMaterial)
+{
+    Grid g;
+    Mesh mesh(0.0f, 8);
+    mesh.addSubpart(withTwoMaterials(g.list16()));
+    zvTest::MessageCapture cap;
+    // Triangle 3 and beyond would read past the three material indices.
+    for (zvpShapeKey key : {3u, 0x00FFFFFFu})
+    {
+        EXPECT_EQ(mesh.getMeshMaterialIndex(key), -1);
+        EXPECT_EQ(mesh.getMeshMaterial(key), nullptr);
+        EXPECT_EQ(mesh.getCollisionFilterInfo(key), 0u);
+    }
+    EXPECT_TRUE(cap.hasId(0x1791C2E8));
+    EXPECT_EQ(mesh.getMeshMaterialIndex(2), 1);
+}
+
 TEST(zvpMeshShape, InvalidSubpartsAreRefused)
 {
     Grid g;
@@ -360,16 +389,8 @@ TEST(zvpFastMeshShape, ChildrenAndRestrictions)
 TEST(zvpMeshShape, ConvertsToExtendedMesh)
 {
     Grid g;
-    const zvUint8 idx8[3] = {1, 0, 1};
-    const zvpMeshMaterial records[2] = {{0x11}, {0x22}};
     Mesh mesh(0.1f, 8);
-    Mesh::Subpart a = g.list16();
-    a.m_materialIndexBase = idx8;
-    a.m_materialIndexStriding = 1;
-    a.m_materialBase = records;
-    a.m_materialStriding = sizeof(zvpMeshMaterial);
-    a.m_numMaterials = 2;
-    mesh.addSubpart(a);
+    mesh.addSubpart(withTwoMaterials(g.list16()));
     mesh.addSubpart(g.strip32());
     mesh.m_scaling.set(1.0f, 2.0f, 3.0f, 0.0f);
     mesh.initWeldingInfo(zvpWeldingUtility::WELDING_TYPE_CLOCKWISE);

@@ -5,6 +5,7 @@
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
 #include <Rigidsim/Collide/Shape/Misc/ConvexTranslate/zvpConvexTranslateShape.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 #include <cmath>
 #include <cstring>
@@ -173,6 +174,15 @@ void zvpExtendedMeshShape::ShapesSubpart::releaseChildren()
             s->removeReference();
     }
     m_childShapes.clear();
+}
+
+// The loaded child pointers, rotation and translation are the record's whole
+// state; nothing of it is derived, so finishing leaves every byte alone.
+void zvpExtendedMeshShapeShapesSubpart_finishCtor(void*, int) {}
+
+void zvpExtendedMeshShapeShapesSubpart_cleanup(void* object)
+{
+    zvCleanupInPlace<zvpExtendedMeshShape::ShapesSubpart>(object);
 }
 
 // ---------------------------------------------------------------------------

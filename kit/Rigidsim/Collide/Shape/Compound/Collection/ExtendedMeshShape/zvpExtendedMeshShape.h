@@ -67,6 +67,8 @@ public:
     /// The common head of both subpart kinds.
     struct Subpart
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvpExtendedMeshShape::Subpart)
+
         explicit Subpart(SubpartType type = SUBPART_TRIANGLES);
 
         ZV_FORCE_INLINE SubpartType getType() const { return SubpartType(m_typeAndFlags & SUBPART_TYPE_MASK); }
@@ -106,6 +108,8 @@ public:
 
     struct alignas(16) TrianglesSubpart : public Subpart
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvpExtendedMeshShape::TrianglesSubpart)
+
         TrianglesSubpart();
 
         ZV_FORCE_INLINE void setTransform(const zvQsTransformf& t) { m_transform = t; }
@@ -134,6 +138,8 @@ public:
     /// Convex children sharing one rotation and translation; holds a reference on each child.
     struct alignas(16) ShapesSubpart : public Subpart
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvpExtendedMeshShape::ShapesSubpart)
+
         ShapesSubpart();
         ShapesSubpart(const zvpConvexShape* const* childShapes, int numChildShapes, const zvVector4f& translation);
         ShapesSubpart(const zvpConvexShape* const* childShapes, int numChildShapes, const zvTransformf& transform);
@@ -245,3 +251,9 @@ protected:
     void readTriangleIndices(const TrianglesSubpart& part, int terminal, zvUint32 indices[3]) const;
     void triangleCorners(const TrianglesSubpart& part, const zvUint32 indices[3], zvVector4f corners[3]) const;
 };
+
+/// Loader entry points of the plain shapes subpart record: finishing keeps the
+/// loaded children and transform (the shape's own fix-ups recompute the
+/// transform kind); cleanup releases the children and frees an owned array.
+void zvpExtendedMeshShapeShapesSubpart_finishCtor(void* object, int finishFlag);
+void zvpExtendedMeshShapeShapesSubpart_cleanup(void* object);

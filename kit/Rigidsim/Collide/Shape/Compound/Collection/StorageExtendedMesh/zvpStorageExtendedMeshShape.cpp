@@ -1,6 +1,7 @@
 #include <Rigidsim/Collide/Shape/Compound/Collection/StorageExtendedMesh/zvpStorageExtendedMeshShape.h>
 
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/System/Error/zvError.h>
 
@@ -8,10 +9,6 @@
 
 namespace
 {
-    constinit const zvClass s_storageMaterialClass("zvpStorageExtendedMeshShapeMaterial", ZV_NULL,
-                                                   int(sizeof(zvpStorageExtendedMeshShape::Material)), ZV_NULL, 0,
-                                                   ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 1);
-
     bool isWarningEnabled(int id)
     {
         zvError* handler = zvError::getInstancePtr();
@@ -46,7 +43,7 @@ namespace
 
 const zvClass& zvpStorageExtendedMeshShape::Material::staticClass()
 {
-    return s_storageMaterialClass;
+    return zvpStorageExtendedMeshShapeMaterialClass;
 }
 
 zvpStorageExtendedMeshShape::zvpStorageExtendedMeshShape(zvReal triangleRadius, int numBitsForSubpartIndex)

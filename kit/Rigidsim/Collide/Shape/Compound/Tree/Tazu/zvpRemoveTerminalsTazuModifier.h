@@ -9,6 +9,7 @@
 #include <Rigidsim/Collide/Shape/zvpShapeKey.h>
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvpShapeContainer;
 class zvAabb;
@@ -20,6 +21,8 @@ public:
 
     /// Records nothing.
     zvpRemoveTerminalsTazuModifier();
+    /// Loading in place: sets both tables only (its own and the modifier interface's).
+    explicit zvpRemoveTerminalsTazuModifier(zvFinishFlag) {}
     /// Records the removal of keys, walking the union of the keys' child boxes.
     zvpRemoveTerminalsTazuModifier(const zvpTazuCode* code, const zvpShapeContainer& container,
                                    const zvArray<zvpShapeKey>& keys);

@@ -1,0 +1,15 @@
+#pragma once
+
+// Loader entry points of the collide library's classes that are not shapes:
+// the terminal-removal Tazu modifier, the convex vertices connectivity and
+// the shape info record. Same forms as the shape hooks.
+
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideShapeReflection.h>
+
+ZVP_DECLARE_SHAPE_HOOKS(zvpRemoveTerminalsTazuModifier)
+ZVP_DECLARE_SHAPE_HOOKS(zvpConvexVerticesConnectivity)
+ZVP_DECLARE_SHAPE_HOOKS(zvpShapeInfo)
+
+/// The type-info records of the classes above, filled on the first call
+/// (start-up), null-terminated, ready for zvTypeInfoRegistry::registerList.
+const zvTypeInfo* const* zvpGetCollideMiscTypeInfos();

@@ -1,0 +1,23 @@
+#pragma once
+
+// Class records of the internal collide library: the Tazu code with its info
+// and re-indexing records, and the convex piece stream. The records are
+// constant data; zvpGetInternalCollideClassRecords lists them in
+// registration order.
+
+class zvClass;
+
+#define ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(X)                                                                          \
+    X(zvpTazuCodeCodeInfo)                                                                                             \
+    X(zvpTazuCode)                                                                                                     \
+    X(zvpTazuCodeReindexedTerminal)                                                                                    \
+    X(zvpConvexPieceStreamData)
+
+#define ZVP_DECLARE_INTERNAL_CLASS_RECORD(NAME)                                                                        \
+    extern const zvClass NAME##Class;                                                                                  \
+    const zvClass* NAME##_staticClass();
+ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(ZVP_DECLARE_INTERNAL_CLASS_RECORD)
+#undef ZVP_DECLARE_INTERNAL_CLASS_RECORD
+
+/// The records above in registration order, null-terminated.
+const zvClass* const* zvpGetInternalCollideClassRecords();
