@@ -7,6 +7,8 @@
 #include <Common/Base/Types/zvBaseTypes.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,5 +51,20 @@ namespace zvTest
 
     private:
         alignas(16) unsigned char m_storage[sizeof(zvMemoryRouter)];
+    };
+
+    /// Zero-filled, 16-byte aligned scratch of a run-time size, as a loader
+    /// hands an object's memory to a finish hook.
+    class ZeroedBlock
+    {
+    public:
+        explicit ZeroedBlock(std::size_t size) : m_raw(size + 16, 0) {}
+        void* get()
+        {
+            return m_raw.data() + (16 - reinterpret_cast<std::uintptr_t>(m_raw.data()) % 16) % 16;
+        }
+
+    private:
+        std::vector<unsigned char> m_raw;
     };
 }

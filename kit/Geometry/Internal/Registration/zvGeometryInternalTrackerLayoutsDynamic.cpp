@@ -8,6 +8,7 @@
 #include <Geometry/Internal/Algorithms/Gsk/zvcdConvexPenetrationUtil.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeStorages.h>
 #include <Geometry/Internal/DataStructures/SimdTree/zvcdDynamicSimdTree.h>
+#include <Geometry/Internal/Registration/zvGeometryInternalLayoutFields.h>
 #include <Geometry/Internal/Types/zvcdFourAabb.h>
 
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
@@ -25,11 +26,7 @@ namespace
 
     const char s_scope[] = "zvcdInternalInternal";
 
-    template <size_t V, size_t MAX> constexpr size_t fitsIn()
-    {
-        static_assert(V <= MAX, "value does not fit its layout field");
-        return V;
-    }
+    using zvGeometryInternalLayouts::fitsIn;
 
     template <typename T> constexpr TypeDef plain(const char* name)
     {
@@ -50,23 +47,16 @@ namespace
                         0};
     }
 
-#define ZV_LAYOUT_MEMBER(TYPE, FIELD, DECLARED)                                                                        \
-    Member                                                                                                             \
-    {                                                                                                                  \
-        zvUint16(fitsIn<offsetof(TYPE, FIELD), 0xFFFF>()), zvUint16(fitsIn<sizeof(TYPE::FIELD), 0xFFFF>()), DECLARED,  \
-            #FIELD, 0                                                                                                  \
-    }
-
     const Member s_noMembers[] = {{0, 0, ZV_NULL, ZV_NULL, 0}};
 
     typedef zvcdConvexPenetrationUtil Penetration;
     const Member s_penetrationMembers[] = {
-        ZV_LAYOUT_MEMBER(Penetration, m_shapeInterface, "zvcdGskBase::ShapeInterface*"),
-        ZV_LAYOUT_MEMBER(Penetration, m_shapeA, "void*"),
-        ZV_LAYOUT_MEMBER(Penetration, m_shapeB, "void*"),
-        ZV_LAYOUT_MEMBER(Penetration, m_supportA, "zvVector4f*"),
-        ZV_LAYOUT_MEMBER(Penetration, m_supportB, "zvVector4f*"),
-        ZV_LAYOUT_MEMBER(Penetration, m_simplex, "zvVector4f*"),
+        ZV_GEOMETRY_LAYOUT_MEMBER(Penetration, m_shapeInterface, "zvcdGskBase::ShapeInterface*"),
+        ZV_GEOMETRY_LAYOUT_MEMBER(Penetration, m_shapeA, "void*"),
+        ZV_GEOMETRY_LAYOUT_MEMBER(Penetration, m_shapeB, "void*"),
+        ZV_GEOMETRY_LAYOUT_MEMBER(Penetration, m_supportA, "zvVector4f*"),
+        ZV_GEOMETRY_LAYOUT_MEMBER(Penetration, m_supportB, "zvVector4f*"),
+        ZV_GEOMETRY_LAYOUT_MEMBER(Penetration, m_simplex, "zvVector4f*"),
         {0, 0, ZV_NULL, ZV_NULL, 0}};
     const ClassDef s_penetration =
         layoutClass<Penetration>("zvcdConvexPenetrationUtil", s_penetrationMembers, ZV_NULL, false);
@@ -97,11 +87,11 @@ namespace
 
     typedef zvcdSimdTree Simd;
     const Member s_simdTreeMembers[] = {
-        ZV_LAYOUT_MEMBER(Simd, m_nodes, "zvArray<zvcdSimdTree::Node, zvContainerHeapAllocator>"),
+        ZV_GEOMETRY_LAYOUT_MEMBER(Simd, m_nodes, "zvArray<zvcdSimdTree::Node, zvContainerHeapAllocator>"),
         {0, 0, ZV_NULL, ZV_NULL, 0}};
     const Member s_buildContextMembers[] = {
-        ZV_LAYOUT_MEMBER(Simd::BuildContext, m_parallel, "zvcdSimdTree::IParallelBuild*"),
-        ZV_LAYOUT_MEMBER(Simd::BuildContext, m_points, "zvArray<zvVector4f, zvContainerHeapAllocator>"),
+        ZV_GEOMETRY_LAYOUT_MEMBER(Simd::BuildContext, m_parallel, "zvcdSimdTree::IParallelBuild*"),
+        ZV_GEOMETRY_LAYOUT_MEMBER(Simd::BuildContext, m_points, "zvArray<zvVector4f, zvContainerHeapAllocator>"),
         {0, 0, ZV_NULL, ZV_NULL, 0}};
     const ClassDef s_simdTree = layoutClass<Simd>("zvcdSimdTree", s_simdTreeMembers, "zvBaseObject", true);
     const TypeDef s_simdPlains[] = {
@@ -121,11 +111,12 @@ namespace
 
     typedef zvcdDynamicSimdTree DynSimd;
     const Member s_dynamicSimdMembers[] = {
-        ZV_LAYOUT_MEMBER(DynSimd, m_freeLeaves, "zvInplaceArray<int, 64, zvContainerHeapAllocator>"),
-        ZV_LAYOUT_MEMBER(DynSimd, m_freeNodes, "zvInplaceArray<int, 64, zvContainerHeapAllocator>"),
-        ZV_LAYOUT_MEMBER(DynSimd, m_nodesParents, "zvArray<zvcdDynamicSimdTree::Location, zvContainerHeapAllocator>"),
-        ZV_LAYOUT_MEMBER(DynSimd, m_leavesLocations,
-                         "zvArray<zvcdDynamicSimdTree::Location, zvContainerHeapAllocator>"),
+        ZV_GEOMETRY_LAYOUT_MEMBER(DynSimd, m_freeLeaves, "zvInplaceArray<int, 64, zvContainerHeapAllocator>"),
+        ZV_GEOMETRY_LAYOUT_MEMBER(DynSimd, m_freeNodes, "zvInplaceArray<int, 64, zvContainerHeapAllocator>"),
+        ZV_GEOMETRY_LAYOUT_MEMBER(DynSimd, m_nodesParents,
+                                  "zvArray<zvcdDynamicSimdTree::Location, zvContainerHeapAllocator>"),
+        ZV_GEOMETRY_LAYOUT_MEMBER(DynSimd, m_leavesLocations,
+                                  "zvArray<zvcdDynamicSimdTree::Location, zvContainerHeapAllocator>"),
         {0, 0, ZV_NULL, ZV_NULL, 0}};
     const ClassDef s_dynamicSimd =
         layoutClass<DynSimd>("zvcdDynamicSimdTree", s_dynamicSimdMembers, "zvcdSimdTree", true);
@@ -135,7 +126,6 @@ namespace
     const TypeDef s_threadContext = plain<DynSimd::ThreadContext>("zvcdDynamicSimdTree::ThreadContext");
 
     const TypeDef s_fourAabb = plain<zvcdFourAabb>("zvcdFourAabb");
-#undef ZV_LAYOUT_MEMBER
 
     template <typename T, size_t N> void append(const TypeDef** out, int& next, const T (&defs)[N])
     {

@@ -11,6 +11,7 @@
 #include <Geometry/Internal/Algorithms/TreeQueries/zvcdAabbTreeQueries.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeRecords.h>
+#include <Geometry/Internal/Registration/zvGeometryInternalLayoutFields.h>
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 
@@ -27,12 +28,7 @@ namespace
     typedef zvMemoryTracker::Member Member;
     typedef zvcdStaticMeshTreeBase Mesh;
 
-    /// A layout value that does not fit its field fails the build.
-    template <size_t V, size_t MAX> constexpr size_t fitting()
-    {
-        static_assert(V <= MAX, "value does not fit its layout field");
-        return V;
-    }
+    using zvGeometryInternalLayouts::fitsIn;
 
     const char s_internalScope[] = "zvcdInternalInternal";
     const char s_queriesScope[] = "zvcdInternal";
@@ -42,41 +38,38 @@ namespace
 #define ZV_ROW(KIND, NAME, TYPE, SCOPE, MEMBERS, NUM, PARENT, VIRTUAL)                                                 \
     Layout                                                                                                             \
     {                                                                                                                  \
-        {NAME, SCOPE, zvUint16(fitting<sizeof(TYPE), 0xFFFF>()), zvUint8(fitting<alignof(TYPE), 0xFF>()),              \
+        {NAME, SCOPE, zvUint16(fitsIn<sizeof(TYPE), 0xFFFF>()), zvUint8(fitsIn<alignof(TYPE), 0xFF>()),                \
          TypeDef::KIND},                                                                                               \
             MEMBERS, PARENT, NUM, VIRTUAL, 0                                                                           \
     }
 #define ZV_PLAIN(NAME, TYPE, SCOPE) ZV_ROW(TYPE_BASIC, NAME, TYPE, SCOPE, s_none, 0, ZV_NULL, 0)
-#define ZV_FIELD(TYPE, FIELD, DECLARED)                                                                                \
-    Member                                                                                                             \
-    {                                                                                                                  \
-        zvUint16(fitting<offsetof(TYPE, FIELD), 0xFFFF>()), zvUint16(fitting<sizeof(TYPE::FIELD), 0xFFFF>()),          \
-            DECLARED, #FIELD, 0                                                                                        \
-    }
 #define ZV_HEAP_ARRAY(ELEMENT) "zvArray<" ELEMENT ", zvContainerHeapAllocator>"
 
     // A tree's storage part is its node array; the float domain behind it holds no pointers.
-    const Member s_adfMembers[] = {ZV_FIELD(zvcdAdf, m_nodes, ZV_HEAP_ARRAY("zvUint32")),
-                                   ZV_FIELD(zvcdAdf, m_voxels, ZV_HEAP_ARRAY("zvUint16"))};
-    const Member s_pvsMembers[] = {Member{zvUint16(offsetof(zvcdStaticPvs, m_cells)),
-                                          zvUint16(sizeof(zvcdStaticPvs::m_cells.m_nodes)),
-                                          ZV_HEAP_ARRAY("zvcdStaticTree::Codec3Axis6"), "m_cells", 0},
-                                   ZV_FIELD(zvcdStaticPvs, m_pvs, ZV_HEAP_ARRAY("zvUint8")),
-                                   ZV_FIELD(zvcdStaticPvs, m_map, ZV_HEAP_ARRAY("zvUint16")),
-                                   ZV_FIELD(zvcdStaticPvs, m_blocks, ZV_HEAP_ARRAY("zvcdStaticPvs::BlockHeader"))};
-    const Member s_meshMembers[] = {ZV_FIELD(Mesh, m_nodes, ZV_HEAP_ARRAY("zvcdStaticTree::Codec3Axis5")),
-                                    ZV_FIELD(Mesh, m_sections, ZV_HEAP_ARRAY("zvcdStaticMeshTreeBase::Section")),
-                                    ZV_FIELD(Mesh, m_primitives, ZV_HEAP_ARRAY("zvcdStaticMeshTreeBase::Primitive")),
-                                    ZV_FIELD(Mesh, m_sharedVerticesIndex, ZV_HEAP_ARRAY("zvUint16"))};
-    const Member s_sectionMembers[] = {ZV_FIELD(Mesh::Section, m_nodes, ZV_HEAP_ARRAY("zvcdStaticTree::Codec3Axis4"))};
+    const Member s_adfMembers[] = {ZV_GEOMETRY_LAYOUT_MEMBER(zvcdAdf, m_nodes, ZV_HEAP_ARRAY("zvUint32")),
+                                   ZV_GEOMETRY_LAYOUT_MEMBER(zvcdAdf, m_voxels, ZV_HEAP_ARRAY("zvUint16"))};
+    const Member s_pvsMembers[] = {
+        Member{zvUint16(offsetof(zvcdStaticPvs, m_cells)), zvUint16(sizeof(zvcdStaticPvs::m_cells.m_nodes)),
+               ZV_HEAP_ARRAY("zvcdStaticTree::Codec3Axis6"), "m_cells", 0},
+        ZV_GEOMETRY_LAYOUT_MEMBER(zvcdStaticPvs, m_pvs, ZV_HEAP_ARRAY("zvUint8")),
+        ZV_GEOMETRY_LAYOUT_MEMBER(zvcdStaticPvs, m_map, ZV_HEAP_ARRAY("zvUint16")),
+        ZV_GEOMETRY_LAYOUT_MEMBER(zvcdStaticPvs, m_blocks, ZV_HEAP_ARRAY("zvcdStaticPvs::BlockHeader"))};
+    const Member s_meshMembers[] = {
+        ZV_GEOMETRY_LAYOUT_MEMBER(Mesh, m_nodes, ZV_HEAP_ARRAY("zvcdStaticTree::Codec3Axis5")),
+        ZV_GEOMETRY_LAYOUT_MEMBER(Mesh, m_sections, ZV_HEAP_ARRAY("zvcdStaticMeshTreeBase::Section")),
+        ZV_GEOMETRY_LAYOUT_MEMBER(Mesh, m_primitives, ZV_HEAP_ARRAY("zvcdStaticMeshTreeBase::Primitive")),
+        ZV_GEOMETRY_LAYOUT_MEMBER(Mesh, m_sharedVerticesIndex, ZV_HEAP_ARRAY("zvUint16"))};
+    const Member s_sectionMembers[] = {
+        ZV_GEOMETRY_LAYOUT_MEMBER(Mesh::Section, m_nodes, ZV_HEAP_ARRAY("zvcdStaticTree::Codec3Axis4"))};
     const Member s_connectivityMembers[] = {
-        ZV_FIELD(Mesh::Connectivity, m_headers, ZV_HEAP_ARRAY("zvcdStaticMeshTreeBase::Connectivity::SectionHeader")),
-        ZV_FIELD(Mesh::Connectivity, m_localLinks, ZV_HEAP_ARRAY("zvUint8")),
-        ZV_FIELD(Mesh::Connectivity, m_globalLinks, ZV_HEAP_ARRAY("zvUint32"))};
+        ZV_GEOMETRY_LAYOUT_MEMBER(Mesh::Connectivity, m_headers,
+                                  ZV_HEAP_ARRAY("zvcdStaticMeshTreeBase::Connectivity::SectionHeader")),
+        ZV_GEOMETRY_LAYOUT_MEMBER(Mesh::Connectivity, m_localLinks, ZV_HEAP_ARRAY("zvUint8")),
+        ZV_GEOMETRY_LAYOUT_MEMBER(Mesh::Connectivity, m_globalLinks, ZV_HEAP_ARRAY("zvUint32"))};
 
     // The wrappers reach their trees through an untyped pointer.
-    const Member s_staticWrapperMembers[] = {ZV_FIELD(zvcdStaticAabbTree, m_treePtr, "void*")};
-    const Member s_dynamicWrapperMembers[] = {ZV_FIELD(zvcdDynamicAabbTree, m_treePtr, "void*")};
+    const Member s_staticWrapperMembers[] = {ZV_GEOMETRY_LAYOUT_MEMBER(zvcdStaticAabbTree, m_treePtr, "void*")};
+    const Member s_dynamicWrapperMembers[] = {ZV_GEOMETRY_LAYOUT_MEMBER(zvcdDynamicAabbTree, m_treePtr, "void*")};
 
     const Layout s_internalRows[] = {
         ZV_ROW(TYPE_CLASS, "zvcdAdf", zvcdAdf, s_internalScope, s_adfMembers, 2, ZV_NULL, 0),
@@ -132,7 +125,6 @@ namespace
         ZV_PLAIN("zvcdVertex", zvcdVertex, s_queriesScope),
     };
 #undef ZV_HEAP_ARRAY
-#undef ZV_FIELD
 #undef ZV_PLAIN
 #undef ZV_ROW
 

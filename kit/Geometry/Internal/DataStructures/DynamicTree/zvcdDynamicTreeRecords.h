@@ -15,23 +15,7 @@
 
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
-
-#define ZV_DECLARE_TREE_VALUE_RECORD(FLAT)                                                                             \
-    extern const zvClass FLAT##Class;                                                                                  \
-    extern const zvTypeInfo FLAT##TypeInfo;                                                                            \
-    const zvClass* FLAT##_staticClass();                                                                               \
-    void FLAT##_cleanup(void* object)
-#define ZV_DECLARE_TREE_RECORD(FLAT)                                                                                   \
-    ZV_DECLARE_TREE_VALUE_RECORD(FLAT);                                                                                \
-    void FLAT##_finishCtor(void* object, int finishFlag)
-#define ZV_DECLARE_TREE_VIRTUAL_RECORD(FLAT)                                                                           \
-    extern const zvClass FLAT##Class;                                                                                  \
-    /* The virtual table is filled at start-up. */                                                                     \
-    extern zvTypeInfo FLAT##TypeInfo;                                                                                  \
-    const zvClass* FLAT##_staticClass();                                                                               \
-    void FLAT##_finishCtor(void* object, int finishFlag);                                                              \
-    void FLAT##_cleanup(void* object);                                                                                 \
-    const void* FLAT##_getVtable()
+#include <Geometry/Internal/DataStructures/zvcdTreeRecordDeclarations.h>
 
 // SIMD tree
 ZV_DECLARE_TREE_RECORD(zvcdSimdTreeNode);
@@ -65,7 +49,8 @@ ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDynamicStoragePtr);
 // Node codecs and metrics
 ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCodec18);
 ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCodec32);
-ZV_DECLARE_TREE_VALUE_RECORD(zvcdDynamicTreeCodecInt16IntAabb);
+ZV_DECLARE_TREE_CLASS_RECORD(zvcdDynamicTreeCodecInt16IntAabb);
+void zvcdDynamicTreeCodecInt16IntAabb_cleanup(void* object);
 ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCodecInt16);
 ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCodecRawUint);
 ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCodecRawUlong);
@@ -79,10 +64,6 @@ ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCentroidMetric);
 /// Restores the table; with a non-zero flag clears shouldDeleteTree when the
 /// object has no memory size of its own, then checks the stored tree.
 ZV_DECLARE_TREE_VIRTUAL_RECORD(zvcdDynamicAabbTree);
-
-#undef ZV_DECLARE_TREE_VALUE_RECORD
-#undef ZV_DECLARE_TREE_RECORD
-#undef ZV_DECLARE_TREE_VIRTUAL_RECORD
 
 namespace zvcdTreeRecords
 {

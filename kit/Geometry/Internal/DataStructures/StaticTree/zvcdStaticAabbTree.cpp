@@ -22,6 +22,13 @@ namespace
     };
     static_assert(sizeof(PairEntry) == 96);
 
+    /// Size nodes backed by a block at least that large.
+    bool hasSoundNodeHeader(const zvArray<Node>& nodes)
+    {
+        const int size = nodes.getSize();
+        return size >= 0 && size <= nodes.getCapacity() && (size == 0 || nodes.begin() != ZV_NULL);
+    }
+
     typedef zvcdTreeQueriesStack<Entry> Stack;
     typedef zvcdTreeQueriesStack<PairEntry> PairStack;
 
@@ -184,18 +191,26 @@ void zvcdStaticAabbTree::finishLoadedObject(int flag)
     if (m_treePtr && !isValidStorage(*m_treePtr))
     {
         ZV_ASSERT(ID_CORRUPT_LOADED_TREE, false, "Loaded static AABB tree is corrupt; it is left empty");
-        m_treePtr->releaseNodes();
+        // A block named by a broken header is only dropped: its size is not known.
+        if (hasSoundNodeHeader(m_treePtr->m_nodes))
+        {
+            m_treePtr->releaseNodes();
+        }
+        else
+        {
+            m_treePtr->m_nodes.setDataUserFree(ZV_NULL, 0, 0);
+        }
         m_treePtr->m_domain.setEmpty();
     }
 }
 
 bool zvcdStaticAabbTree::isValidStorage(const zvcdStaticTree::DefaultTreeStorage6& storage)
 {
-    const int numNodes = storage.m_nodes.getSize();
-    if (numNodes < 0 || numNodes > storage.m_nodes.getCapacity() || (numNodes > 0 && !storage.m_nodes.begin()))
+    if (!hasSoundNodeHeader(storage.m_nodes))
     {
         return false;
     }
+    const int numNodes = storage.m_nodes.getSize();
     if (numNodes == 0)
     {
         return true;

@@ -10,75 +10,51 @@
 #include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTreeBase.h>
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticAabbTree.h>
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeStorages.h>
+#include <Geometry/Internal/DataStructures/zvcdTreeRecordDeclarations.h>
 
-class zvClass;
-class zvTypeInfo;
+// Classes with loaded-object work add <Name>_finishCtor and <Name>_cleanup.
+ZV_DECLARE_TREE_CLASS_RECORD(zvcdStaticTreeCodec3Axis);
+ZV_DECLARE_TREE_CLASS_RECORD(zvcdStaticTreeCodec3Axis4);
+ZV_DECLARE_TREE_CLASS_RECORD(zvcdStaticTreeCodec3Axis5);
+ZV_DECLARE_TREE_CLASS_RECORD(zvcdStaticTreeCodec3Axis6);
+ZV_DECLARE_TREE_CLASS_RECORD(zvcdStaticTreeCodecRaw);
 
-// Every class gets <Name>Class, <Name>TypeInfo and <Name>_staticClass; the
-// classes with loaded-object work add <Name>_finishCtor and <Name>_cleanup.
-#define ZV_STATIC_TREE_RECORD(NAME)                                                                                    \
-    extern const zvClass NAME##Class;                                                                                  \
-    extern const zvTypeInfo NAME##TypeInfo;                                                                            \
-    const zvClass* NAME##_staticClass();
-#define ZV_STATIC_TREE_RECORD_GLUE(NAME)                                                                               \
-    ZV_STATIC_TREE_RECORD(NAME)                                                                                        \
-    void NAME##_finishCtor(void* object, int finishFlag);                                                              \
-    void NAME##_cleanup(void* object);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis4);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis5);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis6);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodecRaw);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeDynamicStorage4);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeDynamicStorage5);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeDynamicStorage6);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeDynamicStorage32);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage4);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage5);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage6);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage32);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeDefaultTreeStorage4);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeDefaultTreeStorage5);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeDefaultTreeStorage6);
+ZV_DECLARE_TREE_RECORD(zvcdStaticTreeDefaultTreeStorage32);
 
-ZV_STATIC_TREE_RECORD(zvcdStaticTreeCodec3Axis)
-ZV_STATIC_TREE_RECORD(zvcdStaticTreeCodec3Axis4)
-ZV_STATIC_TREE_RECORD(zvcdStaticTreeCodec3Axis5)
-ZV_STATIC_TREE_RECORD(zvcdStaticTreeCodec3Axis6)
-ZV_STATIC_TREE_RECORD(zvcdStaticTreeCodecRaw)
+ZV_DECLARE_TREE_CLASS_RECORD(zvcdStaticPvsBlockHeader);
+ZV_DECLARE_TREE_RECORD(zvcdStaticPvs);
 
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis4)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis5)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis6)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodecRaw)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeDynamicStorage4)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeDynamicStorage5)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeDynamicStorage6)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeDynamicStorage32)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage4)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage5)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage6)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage32)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeDefaultTreeStorage4)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeDefaultTreeStorage5)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeDefaultTreeStorage6)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticTreeDefaultTreeStorage32)
-
-ZV_STATIC_TREE_RECORD(zvcdStaticPvsBlockHeader)
-ZV_STATIC_TREE_RECORD_GLUE(zvcdStaticPvs)
-
-ZV_STATIC_TREE_RECORD(zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort)
-ZV_STATIC_TREE_RECORD(zvcdStaticMeshTreeDefaultDataRun)
-// Declared here beside the others; the cleanups are in zvcdStaticMeshTreeBase.h.
-extern const zvClass zvcdStaticMeshTreeBaseSectionClass;
-extern const zvTypeInfo zvcdStaticMeshTreeBaseSectionTypeInfo;
-const zvClass* zvcdStaticMeshTreeBaseSection_staticClass();
+ZV_DECLARE_TREE_CLASS_RECORD(zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort);
+ZV_DECLARE_TREE_CLASS_RECORD(zvcdStaticMeshTreeDefaultDataRun);
+// The mesh records' cleanups are declared in zvcdStaticMeshTreeBase.h.
+ZV_DECLARE_TREE_CLASS_RECORD(zvcdStaticMeshTreeBaseSection);
 void zvcdStaticMeshTreeBaseSection_finishCtor(void* object, int finishFlag);
-extern const zvClass zvcdStaticMeshTreeBaseClass;
-extern const zvTypeInfo zvcdStaticMeshTreeBaseTypeInfo;
-const zvClass* zvcdStaticMeshTreeBase_staticClass();
+ZV_DECLARE_TREE_CLASS_RECORD(zvcdStaticMeshTreeBase);
 /// The member finish step: loaded members need no work.
 void zvcdStaticMeshTreeBase_finishCtor(void* object, int finishFlag);
 
-ZV_STATIC_TREE_RECORD_GLUE(zvcdAdf)
+ZV_DECLARE_TREE_RECORD(zvcdAdf);
 
-extern const zvClass zvcdStaticAabbTreeClass;
-/// Its virtual table is filled by the class-record registration unit.
-extern zvTypeInfo zvcdStaticAabbTreeTypeInfo;
-const zvClass* zvcdStaticAabbTree_staticClass();
-/// Restores the virtual table; with a non-zero flag also the ownership and
-/// the check of the stored nodes (zvcdStaticAabbTree::finishLoadedObject).
-void zvcdStaticAabbTree_finishCtor(void* object, int finishFlag);
-/// Virtual destructor in place; frees only storage the tree owns.
-void zvcdStaticAabbTree_cleanup(void* object);
-const void* zvcdStaticAabbTree_getVtable();
-
-#undef ZV_STATIC_TREE_RECORD_GLUE
-#undef ZV_STATIC_TREE_RECORD
+/// Finishing restores the virtual table; with a non-zero flag also the
+/// ownership and the check of the stored nodes
+/// (zvcdStaticAabbTree::finishLoadedObject). Cleanup runs the virtual
+/// destructor in place and frees only storage the tree owns.
+ZV_DECLARE_TREE_VIRTUAL_RECORD(zvcdStaticAabbTree);
 
 /// Empty: the application's feature initialisation calls them so that the
 /// optional parts of this library are linked.

@@ -6,6 +6,7 @@
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 
+#include "../DynamicTree/zvcdRecordingHeap.h"
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
@@ -23,15 +24,9 @@ namespace
     constexpr zvUint32 ID_PLACEMENT_SIZE = 0x77bb90a1;
     constexpr zvUint32 ID_DEALLOCATION_SIZE = 0x6c787b7f;
 
-    /// Installs a recording heap on this thread for its lifetime.
-    struct RecordingHeap
+    /// The shared recording heap with the checks these tests read.
+    struct RecordingHeap : public zvcdTreeTest::RecordingHeap
     {
-        RecordingHeap() : m_saved(&zvMemoryRouter::getInstance().heap())
-        {
-            zvMemoryRouter::getInstance().setHeap(&m_rec);
-        }
-        ~RecordingHeap() { zvMemoryRouter::getInstance().setHeap(m_saved); }
-
         /// Sizes of the frees, in order.
         std::vector<int> freedSizes() const
         {
@@ -59,9 +54,6 @@ namespace
             }
             return live.empty();
         }
-
-        zvTest::RecordingAllocator m_rec;
-        zvMemoryAllocator* m_saved;
     };
 
     struct TagTracker : public zvMemoryTracker
@@ -416,5 +408,45 @@ TEST(zvcdStaticTreeGlue, CorruptLoadedTreesAreReportedAndLeftEmpty)
         }
         zvcdStaticAabbTree_cleanup(loaded.m_buffer);
         EXPECT_TRUE(heap.balancedAndOwnBlocksOnly()) << "no buffer memory freed, nothing leaked";
+    }
+}
+
+TEST(zvcdStaticTreeGlue, BlockNamedByABrokenHeaderIsDroppedNotFreed)
+{
+    const zvAabb domain = zvcdTreeTest::box(0, 0, 0, 10, 10, 10);
+    const StoredTree stored;
+    struct Case
+    {
+        const char* what;
+        int size;
+        int capacityAndFlags;
+    };
+    // Ownership bit clear, but the header cannot say how large the block is.
+    const Case cases[] = {{"more nodes than the capacity", 5, 3}, {"negative size", -2, 5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RecordingHeap heap;
+        LoadedTree loaded(stored.m_nodes, 5, domain);
+        void* block = heap.m_rec.allocateBlock(int(sizeof(stored.m_nodes)));
+        std::memcpy(block, static_cast<const void*>(stored.m_nodes), sizeof(stored.m_nodes));
+        zvArray<Codec3Axis6>& nodes = loaded.m_storage->m_nodes;
+        nodes.m_data = static_cast<Codec3Axis6*>(block);
+        nodes.m_size = c.size;
+        nodes.m_capacityAndFlags = c.capacityAndFlags;
+        {
+            zvTest::MessageCapture cap;
+            zvcdStaticAabbTree_finishCtor(loaded.m_buffer, 1);
+            EXPECT_TRUE(cap.hasId(zvcdStaticAabbTree::ID_CORRUPT_LOADED_TREE));
+        }
+        EXPECT_EQ(0, nodes.getSize());
+        EXPECT_EQ(nullptr, nodes.begin());
+        zvcdStaticAabbTree_cleanup(loaded.m_buffer);
+        const bool freed = heap.freedSizes().size() != 0;
+        EXPECT_FALSE(freed);
+        if (!freed)
+        {
+            heap.m_rec.freeBlock(block, int(sizeof(stored.m_nodes)));
+        }
     }
 }

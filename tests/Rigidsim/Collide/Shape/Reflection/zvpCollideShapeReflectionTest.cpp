@@ -36,7 +36,6 @@
 #include <random>
 #include <set>
 #include <string>
-#include <string>
 #include <vector>
 
 namespace
@@ -387,9 +386,8 @@ TEST(zvpCollideShapeReflection, FlagZeroSetsTablesAndBothModeTypesOnly)
     for (const Case& c : cases())
     {
         SCOPED_TRACE(c.name);
-        std::vector<unsigned char> raw(c.size + 16);
-        void* p = raw.data() + (16 - reinterpret_cast<std::uintptr_t>(raw.data()) % 16) % 16;
-        std::memset(p, 0, c.size);
+        zvTest::ZeroedBlock block(c.size);
+        void* p = block.get();
         c.hooks.finish(p, 0);
         EXPECT_EQ(tableOf(p), c.hooks.vtable());
         const zvpShape* s = static_cast<const zvpShape*>(p);

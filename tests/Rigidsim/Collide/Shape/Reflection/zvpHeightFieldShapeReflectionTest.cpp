@@ -437,9 +437,8 @@ TEST(zvpHeightFieldShapeReflection, FlagZeroSetsTablesOnlyAndNullDoesNothing)
     for (const Case& c : cases())
     {
         SCOPED_TRACE(c.name);
-        std::vector<unsigned char> raw(c.size + 16);
-        void* p = raw.data() + (16 - reinterpret_cast<std::uintptr_t>(raw.data()) % 16) % 16;
-        std::memset(p, 0, c.size);
+        zvTest::ZeroedBlock block(c.size);
+        void* p = block.get();
         c.hooks.finish(p, 0);
         EXPECT_EQ(tableAt(p, 0), c.hooks.vtable());
         std::vector<std::size_t> tables{0};
@@ -633,6 +632,31 @@ TEST(zvpHeightFieldShapeReflection, FailingLoadsReportOnceAndAnswerEmpty)
         EXPECT_TRUE(isEmptyAnswer(ask(*bad.victim(g))));
         g.cleanup();
     }
+}
+
+// A 2^18 x 2^17 grid at coarseness 1 wants 2^32 entries in its finest level:
+// the check must count them without wrapping, so the empty level fails it.
+TEST(zvpHeightFieldShapeReflection, FinestLevelCountOfALargeGridDoesNotWrap)
+{
+    zvTest::MessageCapture cap;
+    alignas(16) unsigned char bytes[sizeof(zvpSampledHeightFieldShape)];
+    auto* field = new (bytes) zvpSampledHeightFieldShape(zvpSampledHeightFieldBaseCinfo(),
+                                                         zvpSampledHeightFieldShape::HEIGHTFIELD_USER);
+    field->m_xRes = 1 << 18;
+    field->m_zRes = 1 << 17;
+    field->m_coarseness = 1;
+    Level levels[17];
+    for (int k = 0; k < 17; ++k)
+    {
+        levels[k].m_xRes = zvMax2(1 << 16 >> k, 1);
+        levels[k].m_zRes = zvMax2(1 << 15 >> k, 1);
+    }
+    field->m_coarseTreeData.setDataUserFree(levels, 17, 17);
+    zvpSampledHeightFieldShape_finishCtor(field, 1);
+    EXPECT_EQ(cap.countId(0x3A7C1E41), 1) << cap.text();
+    EXPECT_TRUE(field->m_coarseTreeData.isEmpty());
+    EXPECT_EQ(field->m_coarseness, 0);
+    zvpSampledHeightFieldShape_cleanup(field);
 }
 
 TEST(zvpHeightFieldShapeReflection, CollectionOverAnotherShapeLetsGoOfIt)

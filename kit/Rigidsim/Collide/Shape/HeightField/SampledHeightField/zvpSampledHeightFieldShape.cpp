@@ -194,7 +194,8 @@ bool zvpSampledHeightFieldShape::isCoarseTreeConsistent() const
     for (int i = 0; i < m_coarseTreeData.getSize(); i++)
     {
         const CoarseMinMaxLevel& l = m_coarseTreeData[i];
-        if (l.m_xRes != xRes || l.m_zRes != zRes || l.m_minMaxData.getSize() != 2 * xRes * zRes)
+        // 64-bit: the node count of a large loaded grid does not fit an int.
+        if (l.m_xRes != xRes || l.m_zRes != zRes || l.m_minMaxData.getSize() != 2 * zvInt64(xRes) * zRes)
             return false;
         xRes = (xRes + 1) / 2;
         zRes = (zRes + 1) / 2;
