@@ -20,34 +20,9 @@
 
 namespace
 {
-    typedef zvMemoryTracker::TypeDefinition TypeDef;
-    typedef zvMemoryTracker::ClassDefinition ClassDef;
-    typedef zvMemoryTracker::Member Member;
+    using namespace zvGeometryInternalLayouts;
 
     const char s_scope[] = "zvcdInternalInternal";
-
-    using zvGeometryInternalLayouts::fitsIn;
-
-    template <typename T> constexpr TypeDef plain(const char* name)
-    {
-        return TypeDef{name, s_scope, zvUint16(fitsIn<sizeof(T), 0xFFFF>()), zvUint8(fitsIn<alignof(T), 0xFF>()),
-                       TypeDef::TYPE_BASIC};
-    }
-
-    /// members ends with an all-zero entry, which is not counted.
-    template <typename T, size_t N>
-    constexpr ClassDef layoutClass(const char* name, const Member (&members)[N], const char* parent, bool baseObject)
-    {
-        return ClassDef{{name, s_scope, zvUint16(fitsIn<sizeof(T), 0xFFFF>()), zvUint8(fitsIn<alignof(T), 0xFF>()),
-                         TypeDef::TYPE_CLASS},
-                        members,
-                        parent,
-                        zvUint16(N - 1),
-                        baseObject,
-                        0};
-    }
-
-    const Member s_noMembers[] = {{0, 0, ZV_NULL, ZV_NULL, 0}};
 
     typedef zvcdConvexPenetrationUtil Penetration;
     const Member s_penetrationMembers[] = {
@@ -57,56 +32,56 @@ namespace
         ZV_GEOMETRY_LAYOUT_MEMBER(Penetration, m_supportA, "zvVector4f*"),
         ZV_GEOMETRY_LAYOUT_MEMBER(Penetration, m_supportB, "zvVector4f*"),
         ZV_GEOMETRY_LAYOUT_MEMBER(Penetration, m_simplex, "zvVector4f*"),
-        {0, 0, ZV_NULL, ZV_NULL, 0}};
+    };
     const ClassDef s_penetration =
-        layoutClass<Penetration>("zvcdConvexPenetrationUtil", s_penetrationMembers, ZV_NULL, false);
+        classLayout<Penetration>("zvcdConvexPenetrationUtil", s_scope, s_penetrationMembers, ZV_NULL, false);
 
     namespace dt = zvcdDynamicTree;
     // The storages' node arrays are reached through the trees that own them.
-    const TypeDef s_dynamicTreeTypes[] = {
-        plain<dt::DefaultTreePtrStorage>("zvcdDynamicTree::DefaultTreePtrStorage"),
-        plain<dt::DefaultTree48Storage>("zvcdDynamicTree::DefaultTree48Storage"),
-        plain<dt::DefaultTree32Storage>("zvcdDynamicTree::DefaultTree32Storage"),
-        plain<dt::DefaultTreeInt16Storage>("zvcdDynamicTree::DefaultTreeInt16Storage"),
-        plain<dt::RebuildSAH_Flags>("zvcdDynamicTree::RebuildSAH_Flags"),
-        plain<dt::CodecRawUlong>("zvcdDynamicTree::CodecRawUlong"),
-        plain<dt::CodecRawUint>("zvcdDynamicTree::CodecRawUint"),
-        plain<dt::Codec32>("zvcdDynamicTree::Codec32"),
-        plain<dt::Codec18>("zvcdDynamicTree::Codec18"),
-        plain<dt::CodecInt16>("zvcdDynamicTree::CodecInt16"),
-        plain<dt::CodecInt16::IntAabb>("zvcdDynamicTree::CodecInt16::IntAabb"),
-        plain<dt::CentroidMetric>("zvcdDynamicTree::CentroidMetric"),
-        plain<dt::BalanceMetric>("zvcdDynamicTree::BalanceMetric"),
-        plain<dt::AnisotropicMetric>("zvcdDynamicTree::AnisotropicMetric"),
-        plain<dt::AnisotropicMetric::MetricData>("zvcdDynamicTree::AnisotropicMetric::MetricData"),
-        plain<dt::DynamicStoragePtr>("zvcdDynamicTree::DynamicStoragePtr"),
-        plain<dt::DynamicStorage32>("zvcdDynamicTree::DynamicStorage32"),
-        plain<dt::DynamicStorage16>("zvcdDynamicTree::DynamicStorage16"),
-        plain<dt::DynamicStorageInt16>("zvcdDynamicTree::DynamicStorageInt16"),
+    const ClassDef s_dynamicTreeTypes[] = {
+        basicLayout<dt::DefaultTreePtrStorage>("zvcdDynamicTree::DefaultTreePtrStorage", s_scope),
+        basicLayout<dt::DefaultTree48Storage>("zvcdDynamicTree::DefaultTree48Storage", s_scope),
+        basicLayout<dt::DefaultTree32Storage>("zvcdDynamicTree::DefaultTree32Storage", s_scope),
+        basicLayout<dt::DefaultTreeInt16Storage>("zvcdDynamicTree::DefaultTreeInt16Storage", s_scope),
+        basicLayout<dt::RebuildSAH_Flags>("zvcdDynamicTree::RebuildSAH_Flags", s_scope),
+        basicLayout<dt::CodecRawUlong>("zvcdDynamicTree::CodecRawUlong", s_scope),
+        basicLayout<dt::CodecRawUint>("zvcdDynamicTree::CodecRawUint", s_scope),
+        basicLayout<dt::Codec32>("zvcdDynamicTree::Codec32", s_scope),
+        basicLayout<dt::Codec18>("zvcdDynamicTree::Codec18", s_scope),
+        basicLayout<dt::CodecInt16>("zvcdDynamicTree::CodecInt16", s_scope),
+        basicLayout<dt::CodecInt16::IntAabb>("zvcdDynamicTree::CodecInt16::IntAabb", s_scope),
+        basicLayout<dt::CentroidMetric>("zvcdDynamicTree::CentroidMetric", s_scope),
+        basicLayout<dt::BalanceMetric>("zvcdDynamicTree::BalanceMetric", s_scope),
+        basicLayout<dt::AnisotropicMetric>("zvcdDynamicTree::AnisotropicMetric", s_scope),
+        basicLayout<dt::AnisotropicMetric::MetricData>("zvcdDynamicTree::AnisotropicMetric::MetricData", s_scope),
+        basicLayout<dt::DynamicStoragePtr>("zvcdDynamicTree::DynamicStoragePtr", s_scope),
+        basicLayout<dt::DynamicStorage32>("zvcdDynamicTree::DynamicStorage32", s_scope),
+        basicLayout<dt::DynamicStorage16>("zvcdDynamicTree::DynamicStorage16", s_scope),
+        basicLayout<dt::DynamicStorageInt16>("zvcdDynamicTree::DynamicStorageInt16", s_scope),
     };
 
     typedef zvcdSimdTree Simd;
     const Member s_simdTreeMembers[] = {
         ZV_GEOMETRY_LAYOUT_MEMBER(Simd, m_nodes, "zvArray<zvcdSimdTree::Node, zvContainerHeapAllocator>"),
-        {0, 0, ZV_NULL, ZV_NULL, 0}};
+    };
     const Member s_buildContextMembers[] = {
         ZV_GEOMETRY_LAYOUT_MEMBER(Simd::BuildContext, m_parallel, "zvcdSimdTree::IParallelBuild*"),
         ZV_GEOMETRY_LAYOUT_MEMBER(Simd::BuildContext, m_points, "zvArray<zvVector4f, zvContainerHeapAllocator>"),
-        {0, 0, ZV_NULL, ZV_NULL, 0}};
-    const ClassDef s_simdTree = layoutClass<Simd>("zvcdSimdTree", s_simdTreeMembers, "zvBaseObject", true);
-    const TypeDef s_simdPlains[] = {
-        plain<Simd::Node>("zvcdSimdTree::Node"),
-        plain<Simd::TransposedAabb>("zvcdSimdTree::TransposedAabb"),
-        plain<Simd::TransposedPoint>("zvcdSimdTree::TransposedPoint"),
+    };
+    const ClassDef s_simdTree = classLayout<Simd>("zvcdSimdTree", s_scope, s_simdTreeMembers, "zvBaseObject", true);
+    const ClassDef s_simdPlains[] = {
+        basicLayout<Simd::Node>("zvcdSimdTree::Node", s_scope),
+        basicLayout<Simd::TransposedAabb>("zvcdSimdTree::TransposedAabb", s_scope),
+        basicLayout<Simd::TransposedPoint>("zvcdSimdTree::TransposedPoint", s_scope),
     };
     const ClassDef s_simdInterfaces[] = {
-        layoutClass<Simd::LeafCollector>("zvcdSimdTree::LeafCollector", s_noMembers, ZV_NULL, false),
-        layoutClass<Simd::PairCollector>("zvcdSimdTree::PairCollector", s_noMembers, ZV_NULL, false),
-        layoutClass<Simd::IParallelBuild>("zvcdSimdTree::IParallelBuild", s_noMembers, ZV_NULL, false),
-        layoutClass<Simd::IParallelBuild::IRunnable>("zvcdSimdTree::IParallelBuild::IRunnable", s_noMembers, ZV_NULL,
+        classLayout<Simd::LeafCollector>("zvcdSimdTree::LeafCollector", s_scope, ZV_NULL, false),
+        classLayout<Simd::PairCollector>("zvcdSimdTree::PairCollector", s_scope, ZV_NULL, false),
+        classLayout<Simd::IParallelBuild>("zvcdSimdTree::IParallelBuild", s_scope, ZV_NULL, false),
+        classLayout<Simd::IParallelBuild::IRunnable>("zvcdSimdTree::IParallelBuild::IRunnable", s_scope, ZV_NULL,
                                                      false),
-        layoutClass<Simd::BuildContext>("zvcdSimdTree::BuildContext", s_buildContextMembers, ZV_NULL, false),
-        layoutClass<Simd::ICustomRefit>("zvcdSimdTree::ICustomRefit", s_noMembers, ZV_NULL, false),
+        classLayout<Simd::BuildContext>("zvcdSimdTree::BuildContext", s_scope, s_buildContextMembers, ZV_NULL, false),
+        classLayout<Simd::ICustomRefit>("zvcdSimdTree::ICustomRefit", s_scope, ZV_NULL, false),
     };
 
     typedef zvcdDynamicSimdTree DynSimd;
@@ -117,15 +92,15 @@ namespace
                                   "zvArray<zvcdDynamicSimdTree::Location, zvContainerHeapAllocator>"),
         ZV_GEOMETRY_LAYOUT_MEMBER(DynSimd, m_leavesLocations,
                                   "zvArray<zvcdDynamicSimdTree::Location, zvContainerHeapAllocator>"),
-        {0, 0, ZV_NULL, ZV_NULL, 0}};
+    };
     const ClassDef s_dynamicSimd =
-        layoutClass<DynSimd>("zvcdDynamicSimdTree", s_dynamicSimdMembers, "zvcdSimdTree", true);
-    const TypeDef s_location = plain<DynSimd::Location>("zvcdDynamicSimdTree::Location");
+        classLayout<DynSimd>("zvcdDynamicSimdTree", s_scope, s_dynamicSimdMembers, "zvcdSimdTree", true);
+    const ClassDef s_location = basicLayout<DynSimd::Location>("zvcdDynamicSimdTree::Location", s_scope);
     const ClassDef s_aabbProvider =
-        layoutClass<DynSimd::AabbProvider>("zvcdDynamicSimdTree::AabbProvider", s_noMembers, ZV_NULL, false);
-    const TypeDef s_threadContext = plain<DynSimd::ThreadContext>("zvcdDynamicSimdTree::ThreadContext");
+        classLayout<DynSimd::AabbProvider>("zvcdDynamicSimdTree::AabbProvider", s_scope, ZV_NULL, false);
+    const ClassDef s_threadContext = basicLayout<DynSimd::ThreadContext>("zvcdDynamicSimdTree::ThreadContext", s_scope);
 
-    const TypeDef s_fourAabb = plain<zvcdFourAabb>("zvcdFourAabb");
+    const ClassDef s_fourAabb = basicLayout<zvcdFourAabb>("zvcdFourAabb", s_scope);
 
     template <typename T, size_t N> void append(const TypeDef** out, int& next, const T (&defs)[N])
     {

@@ -23,26 +23,12 @@ zvVector4f zvGeometryInternalTolerance4;
 
 namespace
 {
-    typedef zvMemoryTracker::TypeDefinition TypeDef;
-    typedef zvMemoryTracker::ClassDefinition Layout;
-    typedef zvMemoryTracker::Member Member;
+    using namespace zvGeometryInternalLayouts;
     typedef zvcdStaticMeshTreeBase Mesh;
-
-    using zvGeometryInternalLayouts::fitsIn;
 
     const char s_internalScope[] = "zvcdInternalInternal";
     const char s_queriesScope[] = "zvcdInternal";
-    const Member s_none[] = {{0, 0, ZV_NULL, ZV_NULL, 0}};
 
-// Basic rows are layouts whose class half is unused, so each scope is one array in link order.
-#define ZV_ROW(KIND, NAME, TYPE, SCOPE, MEMBERS, NUM, PARENT, VIRTUAL)                                                 \
-    Layout                                                                                                             \
-    {                                                                                                                  \
-        {NAME, SCOPE, zvUint16(fitsIn<sizeof(TYPE), 0xFFFF>()), zvUint8(fitsIn<alignof(TYPE), 0xFF>()),                \
-         TypeDef::KIND},                                                                                               \
-            MEMBERS, PARENT, NUM, VIRTUAL, 0                                                                           \
-    }
-#define ZV_PLAIN(NAME, TYPE, SCOPE) ZV_ROW(TYPE_BASIC, NAME, TYPE, SCOPE, s_none, 0, ZV_NULL, 0)
 #define ZV_HEAP_ARRAY(ELEMENT) "zvArray<" ELEMENT ", zvContainerHeapAllocator>"
 
     // A tree's storage part is its node array; the float domain behind it holds no pointers.
@@ -71,67 +57,63 @@ namespace
     const Member s_staticWrapperMembers[] = {ZV_GEOMETRY_LAYOUT_MEMBER(zvcdStaticAabbTree, m_treePtr, "void*")};
     const Member s_dynamicWrapperMembers[] = {ZV_GEOMETRY_LAYOUT_MEMBER(zvcdDynamicAabbTree, m_treePtr, "void*")};
 
-    const Layout s_internalRows[] = {
-        ZV_ROW(TYPE_CLASS, "zvcdAdf", zvcdAdf, s_internalScope, s_adfMembers, 2, ZV_NULL, 0),
-        ZV_ROW(TYPE_CLASS, "zvcdStaticPvs", zvcdStaticPvs, s_internalScope, s_pvsMembers, 4, ZV_NULL, 0),
-        ZV_PLAIN("zvcdStaticPvs::BlockHeader", zvcdStaticPvs::BlockHeader, s_internalScope),
-        ZV_ROW(TYPE_CLASS, "zvcdStaticMeshTreeBase", Mesh, s_internalScope, s_meshMembers, 4, ZV_NULL, 0),
-        ZV_PLAIN("zvcdStaticMeshTreeBase::CompressionMode", Mesh::CompressionMode, s_internalScope),
-        ZV_ROW(TYPE_CLASS, "zvcdStaticMeshTreeBase::Section", Mesh::Section, s_internalScope, s_sectionMembers, 1,
-               ZV_NULL, 0),
-        ZV_PLAIN("zvcdStaticMeshTreeBase::Section::Flags", Mesh::Section::Flags, s_internalScope),
-        ZV_PLAIN("zvcdStaticMeshTreeBase::Section::SharedVertices", Mesh::Section::SharedVertices, s_internalScope),
-        ZV_PLAIN("zvcdStaticMeshTreeBase::Section::Primitives", Mesh::Section::Primitives, s_internalScope),
-        ZV_PLAIN("zvcdStaticMeshTreeBase::Section::DataRuns", Mesh::Section::DataRuns, s_internalScope),
-        ZV_PLAIN("zvcdStaticMeshTreeBase::Primitive", Mesh::Primitive, s_internalScope),
-        ZV_PLAIN("zvcdStaticMeshTreeBase::Edge", Mesh::Edge, s_internalScope),
-        ZV_ROW(TYPE_CLASS, "zvcdStaticMeshTreeBase::Connectivity", Mesh::Connectivity, s_internalScope,
-               s_connectivityMembers, 3, ZV_NULL, 0),
-        ZV_PLAIN("zvcdStaticMeshTreeBase::Connectivity::SectionHeader", Mesh::Connectivity::SectionHeader,
-                 s_internalScope),
-        ZV_PLAIN("zvcdStaticMeshTreeBase::ExpandedPrimitiveKey", Mesh::ExpandedPrimitiveKey, s_internalScope),
-        ZV_PLAIN("zvcdStaticMeshTreeDefaultDataRun", zvcdStaticMeshTreeDefaultDataRun, s_internalScope),
-        ZV_PLAIN("zvcdStaticTree::DefaultTreeStorage4", zvcdStaticTree::DefaultTreeStorage4, s_internalScope),
-        ZV_PLAIN("zvcdStaticTree::DefaultTreeStorage5", zvcdStaticTree::DefaultTreeStorage5, s_internalScope),
-        ZV_PLAIN("zvcdStaticTree::DefaultTreeStorage6", zvcdStaticTree::DefaultTreeStorage6, s_internalScope),
-        ZV_PLAIN("zvcdStaticTree::DefaultTreeStorage32", zvcdStaticTree::DefaultTreeStorage32, s_internalScope),
-        ZV_PLAIN("zvcdStaticTree::Codec3Axis", zvcdStaticTree::Codec3Axis, s_internalScope),
-        ZV_PLAIN("zvcdStaticTree::Codec3Axis4", zvcdStaticTree::Codec3Axis4, s_internalScope),
-        ZV_PLAIN("zvcdStaticTree::Codec3Axis5", zvcdStaticTree::Codec3Axis5, s_internalScope),
-        ZV_PLAIN("zvcdStaticTree::Codec3Axis6", zvcdStaticTree::Codec3Axis6, s_internalScope),
-        ZV_PLAIN("zvcdStaticTree::CodecRaw", zvcdStaticTree::CodecRaw, s_internalScope),
-        ZV_PLAIN("zvcdStaticTree::DynamicStorage4", zvcdStaticTree::DynamicStorage4, s_internalScope),
-        ZV_PLAIN("zvcdStaticTree::DynamicStorage5", zvcdStaticTree::DynamicStorage5, s_internalScope),
-        ZV_PLAIN("zvcdStaticTree::DynamicStorage6", zvcdStaticTree::DynamicStorage6, s_internalScope),
-        ZV_PLAIN("zvcdStaticTree::DynamicStorage32", zvcdStaticTree::DynamicStorage32, s_internalScope),
+    const ClassDef s_internalRows[] = {
+        classLayout<zvcdAdf>("zvcdAdf", s_internalScope, s_adfMembers, ZV_NULL, false),
+        classLayout<zvcdStaticPvs>("zvcdStaticPvs", s_internalScope, s_pvsMembers, ZV_NULL, false),
+        basicLayout<zvcdStaticPvs::BlockHeader>("zvcdStaticPvs::BlockHeader", s_internalScope),
+        classLayout<Mesh>("zvcdStaticMeshTreeBase", s_internalScope, s_meshMembers, ZV_NULL, false),
+        basicLayout<Mesh::CompressionMode>("zvcdStaticMeshTreeBase::CompressionMode", s_internalScope),
+        classLayout<Mesh::Section>("zvcdStaticMeshTreeBase::Section", s_internalScope, s_sectionMembers, ZV_NULL,
+                                   false),
+        basicLayout<Mesh::Section::Flags>("zvcdStaticMeshTreeBase::Section::Flags", s_internalScope),
+        basicLayout<Mesh::Section::SharedVertices>("zvcdStaticMeshTreeBase::Section::SharedVertices", s_internalScope),
+        basicLayout<Mesh::Section::Primitives>("zvcdStaticMeshTreeBase::Section::Primitives", s_internalScope),
+        basicLayout<Mesh::Section::DataRuns>("zvcdStaticMeshTreeBase::Section::DataRuns", s_internalScope),
+        basicLayout<Mesh::Primitive>("zvcdStaticMeshTreeBase::Primitive", s_internalScope),
+        basicLayout<Mesh::Edge>("zvcdStaticMeshTreeBase::Edge", s_internalScope),
+        classLayout<Mesh::Connectivity>("zvcdStaticMeshTreeBase::Connectivity", s_internalScope, s_connectivityMembers,
+                                        ZV_NULL, false),
+        basicLayout<Mesh::Connectivity::SectionHeader>("zvcdStaticMeshTreeBase::Connectivity::SectionHeader",
+                                                       s_internalScope),
+        basicLayout<Mesh::ExpandedPrimitiveKey>("zvcdStaticMeshTreeBase::ExpandedPrimitiveKey", s_internalScope),
+        basicLayout<zvcdStaticMeshTreeDefaultDataRun>("zvcdStaticMeshTreeDefaultDataRun", s_internalScope),
+        basicLayout<zvcdStaticTree::DefaultTreeStorage4>("zvcdStaticTree::DefaultTreeStorage4", s_internalScope),
+        basicLayout<zvcdStaticTree::DefaultTreeStorage5>("zvcdStaticTree::DefaultTreeStorage5", s_internalScope),
+        basicLayout<zvcdStaticTree::DefaultTreeStorage6>("zvcdStaticTree::DefaultTreeStorage6", s_internalScope),
+        basicLayout<zvcdStaticTree::DefaultTreeStorage32>("zvcdStaticTree::DefaultTreeStorage32", s_internalScope),
+        basicLayout<zvcdStaticTree::Codec3Axis>("zvcdStaticTree::Codec3Axis", s_internalScope),
+        basicLayout<zvcdStaticTree::Codec3Axis4>("zvcdStaticTree::Codec3Axis4", s_internalScope),
+        basicLayout<zvcdStaticTree::Codec3Axis5>("zvcdStaticTree::Codec3Axis5", s_internalScope),
+        basicLayout<zvcdStaticTree::Codec3Axis6>("zvcdStaticTree::Codec3Axis6", s_internalScope),
+        basicLayout<zvcdStaticTree::CodecRaw>("zvcdStaticTree::CodecRaw", s_internalScope),
+        basicLayout<zvcdStaticTree::DynamicStorage4>("zvcdStaticTree::DynamicStorage4", s_internalScope),
+        basicLayout<zvcdStaticTree::DynamicStorage5>("zvcdStaticTree::DynamicStorage5", s_internalScope),
+        basicLayout<zvcdStaticTree::DynamicStorage6>("zvcdStaticTree::DynamicStorage6", s_internalScope),
+        basicLayout<zvcdStaticTree::DynamicStorage32>("zvcdStaticTree::DynamicStorage32", s_internalScope),
     };
 
     typedef zvcdAabbTreeQueries Q;
     // The collector interfaces hold only their virtual-table pointer.
-    const Layout s_queriesRows[] = {
-        ZV_PLAIN("zvcdAabbTreeQueries", Q, s_queriesScope),
-        ZV_ROW(TYPE_CLASS, "zvcdAabbTreeQueries::RaycastCollector", Q::RaycastCollector, s_queriesScope, s_none, 0,
-               ZV_NULL, 1),
-        ZV_ROW(TYPE_CLASS, "zvcdAabbTreeQueries::AabbCollector", Q::AabbCollector, s_queriesScope, s_none, 0, ZV_NULL,
-               1),
-        ZV_ROW(TYPE_CLASS, "zvcdAabbTreeQueries::ClosestPointCollector", Q::ClosestPointCollector, s_queriesScope,
-               s_none, 0, ZV_NULL, 1),
-        ZV_ROW(TYPE_CLASS, "zvcdAabbTreeQueries::AllPairsCollector", Q::AllPairsCollector, s_queriesScope, s_none, 0,
-               ZV_NULL, 1),
-        ZV_ROW(TYPE_CLASS, "zvcdDynamicAabbTree", zvcdDynamicAabbTree, s_queriesScope, s_dynamicWrapperMembers, 1,
-               "zvReferencedObject", 1),
-        ZV_ROW(TYPE_CLASS, "zvcdStaticAabbTree", zvcdStaticAabbTree, s_queriesScope, s_staticWrapperMembers, 1,
-               "zvReferencedObject", 1),
-        ZV_PLAIN("zvcdVertex", zvcdVertex, s_queriesScope),
+    const ClassDef s_queriesRows[] = {
+        basicLayout<Q>("zvcdAabbTreeQueries", s_queriesScope),
+        classLayout<Q::RaycastCollector>("zvcdAabbTreeQueries::RaycastCollector", s_queriesScope, ZV_NULL, true),
+        classLayout<Q::AabbCollector>("zvcdAabbTreeQueries::AabbCollector", s_queriesScope, ZV_NULL, true),
+        classLayout<Q::ClosestPointCollector>("zvcdAabbTreeQueries::ClosestPointCollector", s_queriesScope, ZV_NULL,
+                                              true),
+        classLayout<Q::AllPairsCollector>("zvcdAabbTreeQueries::AllPairsCollector", s_queriesScope, ZV_NULL, true),
+        classLayout<zvcdDynamicAabbTree>("zvcdDynamicAabbTree", s_queriesScope, s_dynamicWrapperMembers,
+                                         "zvReferencedObject", true),
+        classLayout<zvcdStaticAabbTree>("zvcdStaticAabbTree", s_queriesScope, s_staticWrapperMembers,
+                                        "zvReferencedObject", true),
+        basicLayout<zvcdVertex>("zvcdVertex", s_queriesScope),
     };
 #undef ZV_HEAP_ARRAY
-#undef ZV_PLAIN
-#undef ZV_ROW
 
     zvMemoryTracker::zvTypeRegistrationNode s_internalNodes[ZV_COUNT_OF(s_internalRows)];
     zvMemoryTracker::zvTypeRegistrationNode s_queriesNodes[ZV_COUNT_OF(s_queriesRows)];
 
-    template <size_t N> void registerRows(zvMemoryTracker::zvTypeRegistrationNode (&nodes)[N], const Layout (&rows)[N])
+    template <size_t N>
+    void registerRows(zvMemoryTracker::zvTypeRegistrationNode (&nodes)[N], const ClassDef (&rows)[N])
     {
         for (size_t i = 0; i < N; ++i)
         {

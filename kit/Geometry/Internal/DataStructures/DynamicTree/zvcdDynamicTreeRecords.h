@@ -15,7 +15,7 @@
 
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
-#include <Geometry/Internal/DataStructures/zvcdTreeRecordDeclarations.h>
+#include <Geometry/Internal/DataStructures/zvcdTreeRecordSupport.h>
 
 // SIMD tree
 ZV_DECLARE_TREE_RECORD(zvcdSimdTreeNode);
@@ -64,27 +64,3 @@ ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCentroidMetric);
 /// Restores the table; with a non-zero flag clears shouldDeleteTree when the
 /// object has no memory size of its own, then checks the stored tree.
 ZV_DECLARE_TREE_VIRTUAL_RECORD(zvcdDynamicAabbTree);
-
-namespace zvcdTreeRecords
-{
-    /// A version-0 class record without enums, members, defaults or attributes.
-    constexpr zvClass plainRecord(const char* name, const zvClass* parent, int size)
-    {
-        return zvClass(name, parent, size, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
-    }
-    template <int N>
-    constexpr zvClass memberRecord(const char* name, const zvClass* parent, int size, const zvClassMember (&members)[N],
-                                   int version = 0)
-    {
-        return zvClass(name, parent, size, ZV_NULL, 0, ZV_NULL, 0, members, N, ZV_NULL, ZV_NULL, 0, version);
-    }
-    template <int N, int E>
-    constexpr zvClass enumRecord(const char* name, const zvClass* parent, int size, const zvClassEnum (&enums)[E],
-                                 const zvClassMember (&members)[N])
-    {
-        return zvClass(name, parent, size, ZV_NULL, 0, enums, E, members, N, ZV_NULL, ZV_NULL, 0, 0);
-    }
-
-    /// Loaded value records keep their bytes as they are.
-    inline void cleanupNothing(void*) {}
-} // namespace zvcdTreeRecords

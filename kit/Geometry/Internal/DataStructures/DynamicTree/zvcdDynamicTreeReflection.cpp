@@ -224,7 +224,7 @@ constinit const zvClass zvcdDynamicAabbTreeClass =
     constinit const zvTypeInfo FLAT##TypeInfo(#FLAT, SCOPED, FLAT##_finishCtor, FLAT##_cleanup, ZV_NULL,               \
                                               int(sizeof(TYPE)));
 #define ZV_TREE_STORAGE_GLUE(FLAT, TYPE, SCOPED) ZV_TREE_GLUE(FLAT, TYPE, SCOPED, releaseNodeArray<TYPE>)
-#define ZV_TREE_VALUE_GLUE(FLAT, TYPE, SCOPED) ZV_TREE_GLUE(FLAT, TYPE, SCOPED, zvcdTreeRecords::cleanupNothing)
+#define ZV_TREE_VALUE_GLUE(FLAT, TYPE, SCOPED) ZV_TREE_GLUE(FLAT, TYPE, SCOPED, zvBaseValue_cleanupNothing)
 
 ZV_TREE_STORAGE_GLUE(zvcdDynamicTreeDefaultTree32Storage, DefaultTree32Storage,
                      "!zvcdDynamicTree::DefaultTree32Storage")
@@ -320,22 +320,7 @@ const zvClass* zvcdDynamicAabbTree_staticClass()
 {
     return &zvcdDynamicAabbTreeClass;
 }
-void zvcdDynamicAabbTree_finishCtor(void* object, int finishFlag)
-{
-    if (object)
-    {
-        zvFinishInPlace<zvcdDynamicAabbTree>(object, finishFlag);
-        static_cast<zvcdDynamicAabbTree*>(object)->finishLoadedObject(finishFlag);
-    }
-}
-void zvcdDynamicAabbTree_cleanup(void* object)
-{
-    zvCleanupInPlace<zvcdDynamicAabbTree>(object);
-}
-const void* zvcdDynamicAabbTree_getVtable()
-{
-    return zvVtableOf<zvcdDynamicAabbTree>();
-}
+ZV_DEFINE_TREE_VIRTUAL_HOOKS(zvcdDynamicAabbTree, zvcdDynamicAabbTree)
 
 static_assert(sizeof(Codec18) == 18 && sizeof(Codec32) == 32 && sizeof(CodecInt16) == 32 && sizeof(RawUint) == 48 &&
                   sizeof(RawUlong) == 64,

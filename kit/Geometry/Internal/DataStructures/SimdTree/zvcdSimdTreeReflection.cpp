@@ -76,23 +76,6 @@ void zvcdSimdTreeNode_cleanup(void*) {}
 void zvcdFourAabb_finishCtor(void*, int) {}
 void zvcdFourAabb_cleanup(void*) {}
 
-void zvcdSimdTree_finishCtor(void* object, int finishFlag)
-{
-    if (object)
-    {
-        zvFinishInPlace<zvcdSimdTree>(object, finishFlag);
-        static_cast<zvcdSimdTree*>(object)->finishLoadedObject(finishFlag);
-    }
-}
-
-void zvcdSimdTree_cleanup(void* object)
-{
-    zvCleanupInPlace<zvcdSimdTree>(object);
-}
-
-const void* zvcdSimdTree_getVtable()
-{
-    return zvVtableOf<zvcdSimdTree>();
-}
+ZV_DEFINE_TREE_VIRTUAL_HOOKS(zvcdSimdTree, zvcdSimdTree)
 
 static_assert(sizeof(zvcdFourAabb) == 96 && sizeof(SimdNode) == 112, "stored box and node sizes");

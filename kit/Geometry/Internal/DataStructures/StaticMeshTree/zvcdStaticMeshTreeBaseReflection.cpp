@@ -5,6 +5,7 @@
 #include <Common/Base/Reflection/zvClassEnum.h>
 #include <Common/Base/Reflection/zvClassMember.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
 
 #include <cstddef>
 
@@ -15,9 +16,6 @@ typedef zvcdStaticMeshTreeBase::PrimitiveDataRunBase<zvUint16> DataRunBase;
 
 namespace
 {
-    // Plain words: nothing to clean up after loading.
-    void cleanupNothing(void*) {}
-
     constexpr zvClassEnum::Item s_typeItems[] = {{Mesh::Primitive::INVALID, "INVALID"},
                                                  {Mesh::Primitive::TRIANGLE, "TRIANGLE"},
                                                  {Mesh::Primitive::QUAD, "QUAD"},
@@ -119,18 +117,17 @@ constinit const zvClass zvcdStaticMeshTreeBaseSectionDataRunsClass("zvcdStaticMe
 
 constinit const zvTypeInfo zvcdStaticMeshTreeBasePrimitiveTypeInfo("zvcdStaticMeshTreeBasePrimitive",
                                                                    "!zvcdStaticMeshTreeBase::Primitive", ZV_NULL,
-                                                                   cleanupNothing, ZV_NULL, sizeof(Mesh::Primitive));
-constinit const zvTypeInfo
-    zvcdStaticMeshTreeBaseSectionSharedVerticesTypeInfo("zvcdStaticMeshTreeBaseSectionSharedVertices",
-                                                        "!zvcdStaticMeshTreeBase::Section::SharedVertices", ZV_NULL,
-                                                        cleanupNothing, ZV_NULL, sizeof(Mesh::Section::SharedVertices));
-constinit const zvTypeInfo
-    zvcdStaticMeshTreeBaseSectionPrimitivesTypeInfo("zvcdStaticMeshTreeBaseSectionPrimitives",
-                                                    "!zvcdStaticMeshTreeBase::Section::Primitives", ZV_NULL,
-                                                    cleanupNothing, ZV_NULL, sizeof(Mesh::Section::Primitives));
+                                                                   zvBaseValue_cleanupNothing, ZV_NULL,
+                                                                   sizeof(Mesh::Primitive));
+constinit const zvTypeInfo zvcdStaticMeshTreeBaseSectionSharedVerticesTypeInfo(
+    "zvcdStaticMeshTreeBaseSectionSharedVertices", "!zvcdStaticMeshTreeBase::Section::SharedVertices", ZV_NULL,
+    zvBaseValue_cleanupNothing, ZV_NULL, sizeof(Mesh::Section::SharedVertices));
+constinit const zvTypeInfo zvcdStaticMeshTreeBaseSectionPrimitivesTypeInfo(
+    "zvcdStaticMeshTreeBaseSectionPrimitives", "!zvcdStaticMeshTreeBase::Section::Primitives", ZV_NULL,
+    zvBaseValue_cleanupNothing, ZV_NULL, sizeof(Mesh::Section::Primitives));
 constinit const zvTypeInfo zvcdStaticMeshTreeBaseSectionDataRunsTypeInfo("zvcdStaticMeshTreeBaseSectionDataRuns",
                                                                          "!zvcdStaticMeshTreeBase::Section::DataRuns",
-                                                                         ZV_NULL, cleanupNothing, ZV_NULL,
+                                                                         ZV_NULL, zvBaseValue_cleanupNothing, ZV_NULL,
                                                                          sizeof(Mesh::Section::DataRuns));
 
 constinit const zvClass zvcdStaticMeshTreeBaseSectionClass("zvcdStaticMeshTreeBaseSection",
@@ -158,11 +155,11 @@ constinit const zvTypeInfo zvcdStaticMeshTreeBaseTypeInfo("zvcdStaticMeshTreeBas
                                                           zvcdStaticMeshTreeBase_cleanup, ZV_NULL, sizeof(Mesh));
 constinit const zvTypeInfo zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshortTypeInfo(
     "zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort",
-    "!zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort_typename", ZV_NULL, cleanupNothing, ZV_NULL,
+    "!zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort_typename", ZV_NULL, zvBaseValue_cleanupNothing, ZV_NULL,
     sizeof(DataRunBase));
 constinit const zvTypeInfo zvcdStaticMeshTreeDefaultDataRunTypeInfo("zvcdStaticMeshTreeDefaultDataRun",
                                                                     "!zvcdStaticMeshTreeDefaultDataRun", ZV_NULL,
-                                                                    cleanupNothing, ZV_NULL,
+                                                                    zvBaseValue_cleanupNothing, ZV_NULL,
                                                                     sizeof(zvcdStaticMeshTreeDefaultDataRun));
 
 const zvClass* zvcdStaticMeshTreeBaseSection_staticClass()

@@ -10,7 +10,7 @@
 #include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTreeBase.h>
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticAabbTree.h>
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeStorages.h>
-#include <Geometry/Internal/DataStructures/zvcdTreeRecordDeclarations.h>
+#include <Geometry/Internal/DataStructures/zvcdTreeRecordSupport.h>
 
 // Classes with loaded-object work add <Name>_finishCtor and <Name>_cleanup.
 ZV_DECLARE_TREE_CLASS_RECORD(zvcdStaticTreeCodec3Axis);

@@ -7,6 +7,7 @@
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvClassMember.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
@@ -29,9 +30,6 @@ namespace
     typedef Tree<DynamicStorage5> Tree5;
     typedef Tree<DynamicStorage6> Tree6;
     typedef Tree<DynamicStorage32> Tree32;
-
-    // Node records hold plain bytes: nothing to clean up after loading.
-    void cleanupNothing(void*) {}
 
     constexpr zvClassMember s_codec3AxisMembers[] = {
         ZV_REFLECT_MEMBER("xyz", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 3, 0, ZV_REFLECT_OFFSET(Codec3Axis, m_xyz)),
@@ -128,7 +126,8 @@ namespace
 #define ZV_PLAIN_RECORD(NAME, TYPE, SCOPED, PARENT, MEMBERS, NUM_MEMBERS)                                              \
     constinit const zvClass NAME##Class(#NAME, PARENT, int(sizeof(TYPE)), ZV_NULL, 0, ZV_NULL, 0, MEMBERS,             \
                                         NUM_MEMBERS, ZV_NULL, ZV_NULL, 0, 0);                                          \
-    constinit const zvTypeInfo NAME##TypeInfo(#NAME, SCOPED, ZV_NULL, cleanupNothing, ZV_NULL, int(sizeof(TYPE)));     \
+    constinit const zvTypeInfo NAME##TypeInfo(#NAME, SCOPED, ZV_NULL, zvBaseValue_cleanupNothing, ZV_NULL,             \
+                                              int(sizeof(TYPE)));                                                      \
     const zvClass* NAME##_staticClass()                                                                                \
     {                                                                                                                  \
         return &NAME##Class;                                                                                           \
@@ -221,25 +220,7 @@ const zvClass* zvcdStaticAabbTree_staticClass()
     return &zvcdStaticAabbTreeClass;
 }
 
-void zvcdStaticAabbTree_finishCtor(void* object, int finishFlag)
-{
-    if (object == ZV_NULL)
-    {
-        return;
-    }
-    zvFinishInPlace<zvcdStaticAabbTree>(object, finishFlag);
-    static_cast<zvcdStaticAabbTree*>(object)->finishLoadedObject(finishFlag);
-}
-
-void zvcdStaticAabbTree_cleanup(void* object)
-{
-    zvCleanupInPlace<zvcdStaticAabbTree>(object);
-}
-
-const void* zvcdStaticAabbTree_getVtable()
-{
-    return zvVtableOf<zvcdStaticAabbTree>();
-}
+ZV_DEFINE_TREE_VIRTUAL_HOOKS(zvcdStaticAabbTree, zvcdStaticAabbTree)
 
 void zvcdEmptyFunction() {}
 
@@ -247,7 +228,5 @@ void zvcdEmptyFunction2() {}
 
 ZV_REGISTRATION_UNIT(zvcdStaticTreeClassRecords, 100)
 {
-    zvcdStaticAabbTreeTypeInfo.set("zvcdStaticAabbTree", "!zvcdStaticAabbTree", zvcdStaticAabbTree_finishCtor,
-                                   zvcdStaticAabbTree_cleanup, zvcdStaticAabbTree_getVtable(),
-                                   int(sizeof(zvcdStaticAabbTree)));
+    zvcdStaticAabbTreeTypeInfo.m_vtable = zvcdStaticAabbTree_getVtable();
 }

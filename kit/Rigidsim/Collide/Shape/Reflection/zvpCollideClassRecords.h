@@ -79,6 +79,7 @@ class zvClassEnum;
     X(zvpBvShape)                                                                                                      \
     X(zvpBoxShape)
 
+/// A record's symbol and accessor; the internal library's header declares its records with it too.
 #define ZVP_DECLARE_CLASS_RECORD(NAME)                                                                                 \
     extern const zvClass NAME##Class;                                                                                  \
     const zvClass* NAME##_staticClass();

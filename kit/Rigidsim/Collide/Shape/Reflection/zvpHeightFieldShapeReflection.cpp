@@ -67,9 +67,6 @@ void fixTriSampledCollection(zvpTriSampledHeightFieldCollection& s, int flag)
 void fixTriSampledBvTree(zvpTriSampledHeightFieldBvTreeShape& s, int flag)
 {
     shapeBaseFix(s, flag);
-    // The embedded container is not among the shape's table slots (its container
-    // is the collection's), so its table is restored here.
-    zvFinishInPlace<zvpSingleShapeContainer>(&s.m_childContainer, flag);
     if (flag)
     {
         // The tree base's user type is overwritten by the class's own.

@@ -7,6 +7,7 @@
 
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideShapeReflection.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/zvpShapeCollection.h>
+#include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuModifyVirtualMachine.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 
 #include <cstring>
@@ -15,13 +16,33 @@
 
 namespace zvpShapeHooks
 {
-// Where a class keeps virtual-table pointers: offset 0, and the container
-// face of collections and wrappers (a base or an embedded container).
+// Where a class keeps virtual-table pointers: offset 0, the container face
+// of collections and wrappers (a base or an embedded container), and the
+// Tazu modifier interface of the modifiers. Offsets are kept in increasing order.
 struct TableSlots
 {
     const void* m_vtable;
-    std::size_t m_offsets[3];
+    std::size_t m_offsets[4];
     int m_num;
+
+    /// Adds the slot at p unless it lies outside the object or is known.
+    void add(const void* object, std::size_t size, const void* p)
+    {
+        const char* base = static_cast<const char*>(object);
+        const char* c = static_cast<const char*>(p);
+        if (c < base || c >= base + size)
+            return;
+        const std::size_t offset = std::size_t(c - base);
+        int i = 0;
+        while (i < m_num && m_offsets[i] < offset)
+            ++i;
+        if (i < m_num && m_offsets[i] == offset)
+            return;
+        for (int k = m_num; k > i; --k)
+            m_offsets[k] = m_offsets[k - 1];
+        m_offsets[i] = offset;
+        ++m_num;
+    }
 };
 
 template <typename T> const TableSlots& tableSlotsOf()
@@ -34,20 +55,15 @@ template <typename T> const TableSlots& tableSlotsOf()
         T* t = ::new (static_cast<void*>(scratch)) T(zvFinishFlag{0});
         TableSlots s{};
         std::memcpy(&s.m_vtable, scratch, sizeof(void*));
-        s.m_offsets[s.m_num++] = 0;
-        const char* base = reinterpret_cast<const char*>(t);
+        s.add(t, sizeof(T), t);
         if constexpr (std::is_base_of_v<zvpShape, T>)
-        {
-            const char* c = reinterpret_cast<const char*>(t->getContainer());
-            if (c > base && c < base + sizeof(T))
-                s.m_offsets[s.m_num++] = std::size_t(c - base);
-        }
+            s.add(t, sizeof(T), t->getContainer());
         if constexpr (requires(T& x) { x.m_child.getChild(); })
-        {
-            const char* c = reinterpret_cast<const char*>(&t->m_child);
-            if (s.m_offsets[s.m_num - 1] != std::size_t(c - base))
-                s.m_offsets[s.m_num++] = std::size_t(c - base);
-        }
+            s.add(t, sizeof(T), &t->m_child);
+        if constexpr (requires(T& x) { x.m_childContainer.getChild(); })
+            s.add(t, sizeof(T), &t->m_childContainer);
+        if constexpr (std::is_base_of_v<zvpTazuModifier, T>)
+            s.add(t, sizeof(T), static_cast<zvpTazuModifier*>(t));
         return s;
     }();
     return s_slots;
@@ -68,7 +84,6 @@ template <typename T> void finishObject(void* object, int flag, void (*fixUp)(T&
     for (int i = 0; i <= slots.m_num; ++i)
     {
         const std::size_t to = (i < slots.m_num) ? slots.m_offsets[i] : sizeof(T);
-        // Slots are in increasing order: 0, then the container.
         if (to > from)
             std::memcpy(bytes + from, saved + from, to - from);
         if (i < slots.m_num)

@@ -5,7 +5,7 @@
 // constant data; zvpGetInternalCollideClassRecords lists them in
 // registration order.
 
-class zvClass;
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 
 #define ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(X)                                                                          \
     X(zvpTazuCodeCodeInfo)                                                                                             \
@@ -13,11 +13,7 @@ class zvClass;
     X(zvpTazuCodeReindexedTerminal)                                                                                    \
     X(zvpConvexPieceStreamData)
 
-#define ZVP_DECLARE_INTERNAL_CLASS_RECORD(NAME)                                                                        \
-    extern const zvClass NAME##Class;                                                                                  \
-    const zvClass* NAME##_staticClass();
-ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(ZVP_DECLARE_INTERNAL_CLASS_RECORD)
-#undef ZVP_DECLARE_INTERNAL_CLASS_RECORD
+ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(ZVP_DECLARE_CLASS_RECORD)
 
 /// The records above in registration order, null-terminated.
 const zvClass* const* zvpGetInternalCollideClassRecords();

@@ -227,9 +227,7 @@ const zvpCompressedMeshShape::ConvexPiece* zvpCompressedMeshShape::getGeometryPi
 void zvpCompressedMeshShape::getAabb(const zvTransformf& localToWorld, zvReal tolerance, zvAabb& out) const
 {
     // Negative half extents would turn into a box of infinities under rotation.
-    if (!(m_bounds.m_min.getComponent<0>() <= m_bounds.m_max.getComponent<0>()) ||
-        !(m_bounds.m_min.getComponent<1>() <= m_bounds.m_max.getComponent<1>()) ||
-        !(m_bounds.m_min.getComponent<2>() <= m_bounds.m_max.getComponent<2>()))
+    if (!m_bounds.m_min.lessEqual(m_bounds.m_max).allAreSet<zvVector4ComparisonMask::MASK_XYZ>())
     {
         emptyBox(out);
         return;
