@@ -1,47 +1,24 @@
-# Kit libraries and start-up registration.
+# Kit libraries, their start-up registration and the installed package.
 #
 # zv_kit_library(<target> <library dir relative to kit/>)
 #   One static library per kit group. Sources are collected from the group's
 #   folder. Source paths in reports are relative to the group's folder, so the
 #   group's prefix is stripped from __FILE__ for every target that includes it.
+#   The library gets the alias ZvKit::<target without its "zv" prefix>, the
+#   usage requirements a program needs to include and link it, and its install
+#   rules: the archive and the group's headers (.h, .inl) under include/ with
+#   their paths below kit/, in the export set of the package config.
 #
-# Registration survives static linking without self-registering objects:
-#   - every library gets a generated source defining
-#     zvRegisterLibrary_<target>(int phase), which calls the library's
-#     ZV_REGISTRATION_UNIT(<name>, <order>) units in ascending order (phase 0:
-#     order below 900, phase 1: the tail units);
-#   - every executable gets a generated unit (added at the end of configuration)
-#     that runs the executable's own ZV_REGISTRATION_UNIT units first, then lists
-#     its kit libraries in link order, defines the module's static
-#     class and type-info lists from the libraries' <target>StaticLists.h tables
-#     and defines zvModuleRegistration::registerModule(), which the program
-#     calls before zvBaseSystem::init.
-#
-# The library source is generated at build time by running this file as a
-# script (cmake -DZV_KIT_GENERATE_LIBRARY=... -P ZvKit.cmake).
+# The library's registration function (see ZvKitRegistration.cmake) is
+# generated at build time by running this file as a script
+# (cmake -DZV_KIT_GENERATE_LIBRARY=... -P ZvKit.cmake).
 
-set(ZV_KIT_TAIL_ORDER 900)
+include(${CMAKE_CURRENT_LIST_DIR}/ZvKitRegistration.cmake)
 
 if(ZV_KIT_GENERATE_LIBRARY)
   # Script mode: scan the listed sources for registration units.
   file(STRINGS "${ZV_SOURCES_FILE}" zv_srcs)
-  set(zv_units)
-  foreach(zv_src IN LISTS zv_srcs)
-    if(NOT EXISTS "${zv_src}")
-      continue()
-    endif()
-    file(STRINGS "${zv_src}" zv_lines REGEX "^ZV_REGISTRATION_UNIT\\(")
-    foreach(zv_line IN LISTS zv_lines)
-      if(zv_line MATCHES "^ZV_REGISTRATION_UNIT\\(([A-Za-z0-9_]+), *([0-9]+)\\)")
-        # Zero-padded order first so that a plain sort orders the units.
-        string(LENGTH "${CMAKE_MATCH_2}" zv_len)
-        math(EXPR zv_pad "8 - ${zv_len}")
-        string(REPEAT "0" ${zv_pad} zv_zeros)
-        list(APPEND zv_units "${zv_zeros}${CMAKE_MATCH_2}:${CMAKE_MATCH_1}")
-      endif()
-    endforeach()
-  endforeach()
-  list(SORT zv_units)
+  zv_kit_registration_units(zv_units ${zv_srcs})
   set(zv_decls "")
   set(zv_main "")
   set(zv_tail "")
@@ -67,7 +44,12 @@ if(ZV_KIT_GENERATE_LIBRARY)
   return()
 endif()
 
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
 set(ZV_KIT_CMAKE_FILE ${CMAKE_CURRENT_LIST_FILE})
+set(ZV_KIT_REGISTRATION_FILE ${CMAKE_CURRENT_LIST_DIR}/ZvKitRegistration.cmake)
+set(ZV_KIT_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ZvKit)
 
 function(zv_kit_library target reldir)
   set(dir ${ZV_KIT_DIR}/${reldir})
@@ -90,13 +72,20 @@ function(zv_kit_library target reldir)
     OUTPUT ${reg_src}
     COMMAND ${CMAKE_COMMAND} -DZV_KIT_GENERATE_LIBRARY=${target} -DZV_SOURCES_FILE=${reg_list}
             -DZV_OUTPUT=${reg_src} -P ${ZV_KIT_CMAKE_FILE}
-    DEPENDS ${srcs} ${reg_list} ${ZV_KIT_CMAKE_FILE}
+    DEPENDS ${srcs} ${reg_list} ${ZV_KIT_CMAKE_FILE} ${ZV_KIT_REGISTRATION_FILE}
     COMMENT "Generating the registration function of ${target}"
     VERBATIM)
 
-  add_library(${target} STATIC ${srcs} ${hdrs} ${reg_src})
-  target_include_directories(${target} PUBLIC ${ZV_KIT_DIR})
-  target_compile_options(${target} PUBLIC -fmacro-prefix-map=${dir}/=)
+  add_library(${target} STATIC ${srcs} ${reg_src})
+  # The header set carries the include root: kit/ here, include/ once installed.
+  target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${ZV_KIT_DIR} FILES ${hdrs})
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  # PUBLIC because the headers depend on them: inline code type-puns and
+  # finishes objects loaded in place, and inline math must round exactly as
+  # the library's own, so a program including the headers must compile alike.
+  target_compile_options(${target} PUBLIC -msse2 -fno-strict-aliasing -fno-lifetime-dse -ffp-contract=off)
+  target_compile_options(${target} PUBLIC $<BUILD_INTERFACE:-fmacro-prefix-map=${dir}/=>
+                                          $<INSTALL_INTERFACE:-fmacro-prefix-map=$<INSTALL_PREFIX>/${CMAKE_INSTALL_INCLUDEDIR}/${reldir}/=>)
 
   # The module units include each library's static-list table, when it has one.
   file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${dir}/${target}StaticLists.h)
@@ -105,165 +94,24 @@ function(zv_kit_library target reldir)
     list(GET lists 0 list_file)
     file(RELATIVE_PATH list_include ${ZV_KIT_DIR} ${list_file})
   endif()
-  set_target_properties(${target} PROPERTIES ZV_KIT_LIBRARY ON ZV_KIT_STATIC_LISTS "${list_include}")
+  string(REGEX REPLACE "^zv" "" name ${target})
+  set_target_properties(${target} PROPERTIES
+    ZV_KIT_LIBRARY ${target}
+    ZV_KIT_STATIC_LISTS "${list_include}"
+    EXPORT_NAME ${name}
+    EXPORT_PROPERTIES "ZV_KIT_LIBRARY;ZV_KIT_STATIC_LISTS")
+  add_library(ZvKit::${name} ALIAS ${target})
+
+  install(TARGETS ${target} EXPORT ZvKitTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endfunction()
 
-# Kit libraries reached from target, each after the libraries it links
-# (dependencies first: zvBase leads), each once.
-function(zv_kit_visit target)
-  get_property(visited GLOBAL PROPERTY ZV_KIT_VISITED)
-  if(target IN_LIST visited)
-    return()
-  endif()
-  set_property(GLOBAL APPEND PROPERTY ZV_KIT_VISITED ${target})
-  get_target_property(imported ${target} IMPORTED)
-  if(imported)
-    return()
-  endif()
-  get_target_property(deps ${target} LINK_LIBRARIES)
-  get_target_property(ideps ${target} INTERFACE_LINK_LIBRARIES)
-  foreach(dep IN LISTS deps ideps)
-    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
-    if(TARGET ${dep})
-      zv_kit_visit(${dep})
-    endif()
-  endforeach()
-  get_target_property(is_kit ${target} ZV_KIT_LIBRARY)
-  if(is_kit)
-    set_property(GLOBAL APPEND PROPERTY ZV_KIT_ORDER ${target})
-  endif()
-endfunction()
-
-function(zv_kit_collect_executables dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  set(found)
-  foreach(t IN LISTS targets)
-    get_target_property(type ${t} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      list(APPEND found ${t})
-    endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    zv_kit_collect_executables(${sub} sub_found)
-    list(APPEND found ${sub_found})
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-# zv_kit_module(<executable>): writes and adds the module's registration unit.
-function(zv_kit_module target)
-  set_property(GLOBAL PROPERTY ZV_KIT_VISITED "")
-  set_property(GLOBAL PROPERTY ZV_KIT_ORDER "")
-  zv_kit_visit(${target})
-  get_property(libs GLOBAL PROPERTY ZV_KIT_ORDER)
-  if(NOT libs)
-    return()
-  endif()
-
-  set(decls "")
-  set(includes "")
-  set(names "")
-  set(calls "")
-  set(tail_calls "")
-
-  # The module's own registration units run first, in their order.
-  get_target_property(own_srcs ${target} SOURCES)
-  get_target_property(src_dir ${target} SOURCE_DIR)
-  set(own_units)
-  foreach(src IN LISTS own_srcs)
-    if(NOT IS_ABSOLUTE "${src}")
-      set(src "${src_dir}/${src}")
-    endif()
-    if(NOT src MATCHES "\\.cpp$" OR NOT EXISTS "${src}")
-      continue()
-    endif()
-    file(STRINGS "${src}" lines REGEX "^ZV_REGISTRATION_UNIT\\(")
-    if(lines)
-      set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${src}")
-    endif()
-    foreach(line IN LISTS lines)
-      if(line MATCHES "^ZV_REGISTRATION_UNIT\\(([A-Za-z0-9_]+), *([0-9]+)\\)")
-        string(LENGTH "${CMAKE_MATCH_2}" len)
-        math(EXPR pad "8 - ${len}")
-        string(REPEAT "0" ${pad} zeros)
-        list(APPEND own_units "${zeros}${CMAKE_MATCH_2}:${CMAKE_MATCH_1}")
-      endif()
-    endforeach()
-  endforeach()
-  list(SORT own_units)
-  foreach(unit IN LISTS own_units)
-    string(REGEX REPLACE "^[0-9]+:" "" unit_name "${unit}")
-    string(APPEND decls "void zvRegistrationUnit_${unit_name}();\n")
-    string(APPEND calls "    zvRegistrationUnit_${unit_name}();\n")
-  endforeach()
-  foreach(lib IN LISTS libs)
-    string(APPEND decls "void zvRegisterLibrary_${lib}(int phase);\n")
-    string(APPEND names "    \"${lib}\",\n")
-    string(APPEND calls "    zvRegisterLibrary_${lib}(zvStaticRegistration::PHASE_LIBRARY);\n")
-    string(APPEND tail_calls "    zvRegisterLibrary_${lib}(zvStaticRegistration::PHASE_TAIL);\n")
-    get_target_property(list_include ${lib} ZV_KIT_STATIC_LISTS)
-    if(list_include)
-      string(APPEND includes "#include <${list_include}>\n")
-    endif()
-  endforeach()
-
-  set(text "// Generated by cmake/ZvKit.cmake for ${target}: its kit libraries in link order.\n\n")
-  string(APPEND text "#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>\n")
-  string(APPEND text "#include <Common/Base/Reflection/zvClass.h>\n#include <Common/Base/Reflection/zvTypeInfo.h>\n\n")
-  # First inclusion: the tables' declarations only (no entry macro defined yet).
-  string(APPEND text "${includes}\n${decls}\nnamespace\n{\n")
-  string(APPEND text "    const char* const s_libraries[] = {\n${names}    ZV_NULL};\n\n")
-  # Both lists from the same tables: type infos with a virtual table, then
-  # constant ones; the classes in the same order, then those without a type info.
-  string(APPEND text "#define ZV_STATIC_LIST_ENTRY(GROUP, CLASS, TYPE_INFO) ZV_PICK_##GROUP(CLASS, TYPE_INFO)\n")
-  set(passes "TYPE_INFO VTABLE;TYPE_INFO CONSTANT;CLASS VTABLE;CLASS CONSTANT;CLASS NONE")
-  set(current_list "")
-  foreach(pass IN LISTS passes)
-    string(REPLACE " " ";" pass "${pass}")
-    list(GET pass 0 what)
-    list(GET pass 1 group)
-    if(NOT what STREQUAL current_list)
-      if(current_list)
-        string(APPEND text "        ZV_NULL};\n")
-      endif()
-      if(what STREQUAL "TYPE_INFO")
-        string(APPEND text "    const zvTypeInfo* const s_typeInfoList[] = {\n")
-      else()
-        string(APPEND text "    const zvClass* const s_classList[] = {\n")
-      endif()
-      set(current_list ${what})
-    endif()
-    foreach(g VTABLE CONSTANT NONE)
-      if(g STREQUAL group)
-        string(APPEND text "#define ZV_PICK_${g}(CLASS, TYPE_INFO) &${what},\n")
-      else()
-        string(APPEND text "#define ZV_PICK_${g}(CLASS, TYPE_INFO)\n")
-      endif()
-    endforeach()
-    string(APPEND text "${includes}")
-    string(APPEND text "#undef ZV_PICK_VTABLE\n#undef ZV_PICK_CONSTANT\n#undef ZV_PICK_NONE\n")
-  endforeach()
-  string(APPEND text "        ZV_NULL};\n#undef ZV_STATIC_LIST_ENTRY\n} // namespace\n\n")
-  string(APPEND text "void zvModuleRegistration::registerModule()\n{\n")
-  string(APPEND text "    zvStaticRegistration::setStaticLists(s_classList, s_typeInfoList);\n")
-  string(APPEND text "${calls}${tail_calls}}\n\n")
-  string(APPEND text "const char* const* zvModuleRegistration::getLibraryNames()\n{\n    return s_libraries;\n}\n")
-
-  get_target_property(bin ${target} BINARY_DIR)
-  set(out ${bin}/${target}ModuleRegistration.cpp)
-  file(WRITE ${out}.tmp "${text}")
-  file(COPY_FILE ${out}.tmp ${out} ONLY_IF_DIFFERENT)
-  file(REMOVE ${out}.tmp)
-  target_sources(${target} PRIVATE ${out})
-endfunction()
-
-function(zv_kit_generate_modules)
-  zv_kit_collect_executables(${CMAKE_SOURCE_DIR} exes)
-  foreach(exe IN LISTS exes)
-    zv_kit_module(${exe})
-  endforeach()
-endfunction()
-
-# Every executable of the tree gets its unit once all targets are known.
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zv_kit_generate_modules)
+# The package config of every zv_kit_library: find_package(ZvKit) gives the
+# ZvKit:: targets and zv_kit_module.
+install(EXPORT ZvKitTargets NAMESPACE ZvKit:: DESTINATION ${ZV_KIT_PACKAGE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/ZvKitConfigVersion.cmake VERSION ${ZvKit_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/ZvKitConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/ZvKitConfigVersion.cmake
+              ${ZV_KIT_REGISTRATION_FILE}
+        DESTINATION ${ZV_KIT_PACKAGE_DIR})
