@@ -235,12 +235,4 @@ namespace zvpBallSocketAtomOps
         stabilization.m_maxLinImpulse = maxImpulse;
         ballSocket.m_enableLinearImpulseLimit = maxImpulse < ZV_REAL_MAX;
     }
-
-    void getRuntimeInfo(const zvpBallSocketConstraintAtom& ballSocket, zvBool wantRuntime, int sizeOfRuntime,
-                        int numSolverResults, zvpConstraintData::RuntimeInfo& infoOut)
-    {
-        const bool needed = wantRuntime || ballSocket.m_breachImpulse != ZV_REAL_MAX;
-        infoOut.m_sizeOfRuntime = needed ? sizeOfRuntime : 0;
-        infoOut.m_numSolverResults = needed ? numSolverResults : 0;
-    }
 } // namespace zvpBallSocketAtomOps
