@@ -98,7 +98,7 @@ public:
 
     /// Walks an atom block and fills the solver sizes; m_extraSchemaBytes is only added to.
     /// An illegal atom, or one running past sizeOfAllAtoms, asserts and ends the walk.
-    static void getConstraintInfoUtil(const zvpConstraintAtom* atoms, int sizeOfAllAtoms, ConstraintInfo& infoOut);
+    static void getConstraintInfoUtil(const zvpConstraintAtom* atoms, zvUint32 sizeOfAllAtoms, ConstraintInfo& infoOut);
 
     /// {sizeOfRuntime, numSolverResults} when needed, else {0, 0}.
     ZV_FORCE_INLINE static void setRuntimeInfo(bool needed, int sizeOfRuntime, int numSolverResults,
