@@ -15,6 +15,7 @@
 #include <Common/Base/Math/zvMathTypes.h>
 #include <Physics/Constraint/Data/zvpConstraintInfo.h>
 
+#include <bit>
 #include <cstddef>
 
 struct zvpConstraintAtom

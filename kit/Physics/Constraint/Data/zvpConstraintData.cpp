@@ -94,8 +94,10 @@ namespace
             ZV_ASSERT(0xad67de77, false, "Illegal atom.");
             return -1;
         }
-        const ATOM* atom = reinterpret_cast<const ATOM*>(block + offset);
-        atom->addToConstraintInfo(info);
+        // Copied out: an atom of a loaded block need not sit on its alignment.
+        alignas(ATOM) unsigned char copy[sizeof(ATOM)];
+        std::memcpy(copy, block + offset, sizeof(ATOM));
+        reinterpret_cast<const ATOM*>(copy)->addToConstraintInfo(info);
         info.m_extraSchemaBytes += ATOM::EXTRA_SCHEMA_BYTES;
         return end;
     }

@@ -173,3 +173,16 @@ TEST(zvpConstraintInfoUtilTest, ALeadingContactAtomAsserts)
     walk(block, 16);
     EXPECT_EQ(1, capture.countId(0x7896e9f7));
 }
+
+TEST(zvpConstraintInfoUtilTest, AtomsOffTheirAlignmentAreStillCounted)
+{
+    // A loaded block may place an atom right after the 12-byte spring.
+    Block block;
+    block.place<zvpStiffSpringConstraintAtom>(0);
+    zvpAngConstraintAtom ang;
+    ang.m_numConstrainedAxes = 2;
+    std::memcpy(block.m_bytes + 12, &ang, sizeof(ang));
+    const Sums got = walk(block, 28);
+    EXPECT_EQ(16 + 48 + 64, got.m_schemas);
+    EXPECT_EQ(3, got.m_results);
+}
