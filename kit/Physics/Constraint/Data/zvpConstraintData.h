@@ -109,6 +109,17 @@ public:
     }
 
     zvUint32 m_userData;
+
+protected:
+    /// A motor atom and the friction atom of its axes exclude each other; a
+    /// given runtime has their solver results (the first resultBytes) cleared.
+    template <class MOTOR_ATOM, class FRICTION_ATOM>
+    void enableMotor(MOTOR_ATOM& motor, FRICTION_ATOM& friction, void* runtime, int resultBytes, zvBool enable) const
+    {
+        motor.m_isEnabled = enable;
+        friction.m_isEnabled = !enable;
+        initRuntime(runtime, resultBytes);
+    }
 };
 
 #pragma GCC diagnostic push

@@ -55,10 +55,8 @@ void zvpLimitedHingeConstraintData::setInBodySpace(const zvVector4f& pivotA, con
 
 void zvpLimitedHingeConstraintData::setMotorEnabled(void* runtime, zvBool enable)
 {
-    m_atoms.m_angMotor.m_isEnabled = enable;
-    m_atoms.m_angFriction.m_isEnabled = !enable;
     // The solver results of the motor and the friction.
-    initRuntime(runtime, 32);
+    enableMotor(m_atoms.m_angMotor, m_atoms.m_angFriction, runtime, 32, enable);
 }
 
 zvBool zvpLimitedHingeConstraintData::isValid() const

@@ -61,10 +61,8 @@ void zvpLinearClearanceConstraintData::setInBodySpace(Type type, const zvVector4
 
 void zvpLinearClearanceConstraintData::setMotorEnabled(void* runtime, zvBool enable)
 {
-    m_atoms.m_motor.m_isEnabled = enable;
-    m_atoms.m_friction0.m_isEnabled = !enable;
     // The solver results of the motor and the shaft's friction.
-    initRuntime(runtime, 32);
+    enableMotor(m_atoms.m_motor, m_atoms.m_friction0, runtime, 32, enable);
 }
 
 zvBool zvpLinearClearanceConstraintData::isValid() const

@@ -48,10 +48,8 @@ void zvpPrismaticConstraintData::setInBodySpace(const zvVector4f& pivotA, const 
 
 void zvpPrismaticConstraintData::setMotorEnabled(void* runtime, zvBool enable)
 {
-    m_atoms.m_motor.m_isEnabled = enable;
-    m_atoms.m_friction.m_isEnabled = !enable;
     // The solver results of the motor and the friction.
-    initRuntime(runtime, 32);
+    enableMotor(m_atoms.m_motor, m_atoms.m_friction, runtime, 32, enable);
 }
 
 zvBool zvpPrismaticConstraintData::isValid() const

@@ -62,10 +62,8 @@ void zvpRagdollConstraintData::setInBodySpace(const zvVector4f& pivotA, const zv
 
 void zvpRagdollConstraintData::setMotorsEnabled(void* runtime, zvBool enable)
 {
-    m_atoms.m_ragdollMotors.m_isEnabled = enable;
-    m_atoms.m_angFriction.m_isEnabled = !enable;
     // The solver results of the three motors and the three friction axes.
-    initRuntime(runtime, 96);
+    enableMotor(m_atoms.m_ragdollMotors, m_atoms.m_angFriction, runtime, 96, enable);
 }
 
 void zvpRagdollConstraintData::setTarget(const zvMatrix3f& cbRca)
