@@ -1,0 +1,189 @@
+#include <Physics/ConstraintSolver/Jacobian/zvpJacobianBuilder.h>
+
+#include <Common/Base/System/Error/zvError.h>
+
+#include <cstdint>
+
+void zvpCheckBuildContext(const zvpConstraintQueryIn& in)
+{
+    const zvpVelocityAccumulator& a = *in.m_bodyA;
+    const zvpVelocityAccumulator& b = *in.m_bodyB;
+    ZV_ASSERT(0x4E0B9C01,
+              a.m_type >= zvpVelocityAccumulator::ZV_RIGID_BODY &&
+                  zvpVelocityAccumulator::ZV_NO_GRAVITY_RIGID_BODY >= a.m_type,
+              "in.m_bodyA->m_type >= zvpVelocityAccumulator::ZV_RIGID_BODY && "
+              "zvpVelocityAccumulator::ZV_NO_GRAVITY_RIGID_BODY >= in.m_bodyA->m_type");
+    ZV_ASSERT(0x4E0B9C02,
+              b.m_type >= zvpVelocityAccumulator::ZV_RIGID_BODY &&
+                  zvpVelocityAccumulator::ZV_NO_GRAVITY_RIGID_BODY >= b.m_type,
+              "in.m_bodyB->m_type >= zvpVelocityAccumulator::ZV_RIGID_BODY && "
+              "zvpVelocityAccumulator::ZV_NO_GRAVITY_RIGID_BODY >= in.m_bodyB->m_type");
+    ZV_ASSERT(0x4E0B9C03,
+              a.m_context == zvpVelocityAccumulator::ACCUMULATOR_CONTEXT_BUILD_JACOBIANS &&
+                  b.m_context == zvpVelocityAccumulator::ACCUMULATOR_CONTEXT_BUILD_JACOBIANS,
+              "m_context == ACCUMULATOR_CONTEXT_BUILD_JACOBIANS");
+}
+
+void zvpCheckUnitDirection(const zvVector4f& dir)
+{
+    zvSimdReal d;
+    d.setAbs(dir.lengthSquared<3>() - zvSimdReal_1);
+    ZV_ASSERT(0x4E0B9C04, d.isLess(zvSimdReal(0.01f)), "To call getDiag, the length of the linear part must be 1.0f");
+}
+
+void zvpCheckSchemaAlignment(const zvpJacobianSchema* cursor)
+{
+    ZV_ASSERT(0x4E0B9C05, (reinterpret_cast<std::uintptr_t>(cursor) & 15) == 0,
+              "Schema buffer entry is not 16-byte aligned.");
+}
+
+void zvpSetLinearRow(const zvVector4f& dir, const zvVector4f& pivotA, const zvVector4f& pivotB, zvSimdReal factor,
+                     zvSimdReal rhs, const zvpConstraintQueryIn& in, zvp1Lin2AngJacobian& row)
+{
+    zvpCheckUnitDirection(dir);
+    zvVector4f rA, rB, cA, cB;
+    rA.setSub(pivotA, in.m_bodyA->m_centerOfMassInWorld);
+    rB.setSub(pivotB, in.m_bodyB->m_centerOfMassInWorld);
+    cA.setCross(rA, dir);
+    cB.setCross(dir, rB);
+    zvVector4f angA, angB;
+    zvpToPrincipal(*in.m_bodyA, cA, angA);
+    zvpToPrincipal(*in.m_bodyB, cB, angB);
+
+    zvSimdReal masses = in.m_bodyA->m_invMasses.getW() + in.m_bodyB->m_invMasses.getW();
+    masses.setMax(masses, zvSimdReal(ZVP_MIN_INV_MASS_SUM));
+    const zvSimdReal diag = zvpAngularDiag(in, angA, angB) + masses;
+    const zvSimdReal inv = diag.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_UNCHECKED>();
+
+    row.m_linear0.setXYZ_W(dir, rhs);
+    row.m_angular[0].setXYZ_W(angA, factor * inv);
+    row.m_angular[1].setXYZ_W(angB, diag);
+}
+
+zvSimdReal zvpBuild1dAngularJacobian(const zvVector4f& axis, const zvpConstraintQueryIn& in, zvp2AngJacobian& row)
+{
+    zvVector4f negAxis;
+    negAxis.setNeg<3>(axis);
+    zvVector4f angA, angB;
+    zvpToPrincipal(*in.m_bodyA, axis, angA);
+    zvpToPrincipal(*in.m_bodyB, negAxis, angB);
+    const zvSimdReal diag = zvpAngularDiag(in, angA, angB) + zvSimdReal_Eps;
+    const zvSimdReal mass = diag.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_UNCHECKED>();
+    row.m_angular[0].setXYZ_W(angA, mass);
+    row.m_angular[1].setXYZ(angB);
+    return mass;
+}
+
+zvVector4f zvpPredictPivotError(const zvVector4f& pivotA, const zvVector4f& pivotB, const zvpConstraintQueryIn& in,
+                                zvSimdReal velocityStabilizationFactor)
+{
+    const zvpVelocityAccumulator& a = *in.m_bodyA;
+    const zvpVelocityAccumulator& b = *in.m_bodyB;
+    zvVector4f wA, wB, rA, rB;
+    wA.setRotatedInverseDir(a.getWorldToPrincipal(), a.m_angularVel);
+    wB.setRotatedInverseDir(b.getWorldToPrincipal(), b.m_angularVel);
+    rA.setSub(pivotA, a.m_centerOfMassInWorld);
+    rB.setSub(pivotB, b.m_centerOfMassInWorld);
+    zvVector4f vA, vB;
+    vA.setCross(wA, rA);
+    vB.setCross(wB, rB);
+    vB.sub(vA);
+    const zvSimdReal h =
+        (zvSimdReal(in.m_rhsFactor) * velocityStabilizationFactor).reciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_ZERO>();
+    zvVector4f e;
+    e.setSub(pivotB, pivotA);
+    e.addMul(vB, h);
+    return e;
+}
+
+void zvpRecordViolation(const zvpConstraintQueryIn& in, zvSimdReal gapSqrd)
+{
+    if (in.m_violatedConstraints && gapSqrd.isGreater(in.m_maxConstraintViolationSqrd.getX()))
+        in.m_violatedConstraints->record(in.m_constraintInstance);
+}
+
+namespace
+{
+    void writeHeader(const zvpConstraintQueryIn& in, zvpJacobianSchema*& cursor, zvpSolverResults* results,
+                     int striding)
+    {
+        zvpJacobianHeaderSchema* h = reinterpret_cast<zvpJacobianHeaderSchema*>(cursor);
+        zvpJacobianSchema::setTypeInFirstFloat(h, zvpJacobianSchema::SCHEMA_TYPE_HEADER);
+        h->m_bodyAIndex = zvUint16(in.m_accumulatorIndexA);
+        h->m_bodyBIndex = zvUint16(in.m_accumulatorIndexB);
+        if ((striding & 0xFFFF) >= 256)
+        {
+            ZV_ASSERT(0x4E0B9C06, false, "Solver results striding to large.");
+            results = nullptr;
+        }
+        ZV_ASSERT(0x4E0B9C07, (striding & 3) == 0, "Solver results striding not a multiple of native size of zvReal!");
+        h->m_solverResultInMainMemory = results;
+        h->m_constraintInstance = in.m_constraintInstance;
+        h->m_solverResultStriding = zvUint8(striding);
+        cursor = cursor->next(sizeof(zvpJacobianHeaderSchema));
+    }
+} // namespace
+
+void zvpWriteJacobianHeaderSchema(const zvpConstraintQueryIn& in, zvpJacobianSchema*& cursor, zvpSolverResults* results,
+                                  int solverResultStriding)
+{
+    ZV_ASSERT(0x4E0B9C08, (reinterpret_cast<std::uintptr_t>(results) & 3) == 0,
+              "Solver results not sufficiently aligned");
+    ZV_ASSERT(0x4E0B9C09, solverResultStriding <= 65535, "Solver results striding too large");
+    ZV_ASSERT(0x4E0B9C0A, (solverResultStriding & 3) == 0, "Solver results striding produces not native alignment");
+    writeHeader(in, cursor, results, solverResultStriding);
+}
+
+void zvpWriteJacobianHeaderSchemaNoEntryChecks(const zvpConstraintQueryIn& in, zvpJacobianSchema*& cursor,
+                                               zvpSolverResults* results, int solverResultStriding)
+{
+    writeHeader(in, cursor, results, solverResultStriding);
+}
+
+void zvpWriteShiftSolverResultsSchema(zvpJacobianSchema*& cursor, int numSolverResultsToSkip)
+{
+    ZV_ASSERT(0x4E0B9C0B, numSolverResultsToSkip == int(zvUint8(numSolverResultsToSkip)),
+              "numSolverResultsToSkip == (int) (zvUint8) numSolverResultsToSkip");
+    zvpWriteShiftSolverResultsSchemaNoRangeCheck(cursor, numSolverResultsToSkip);
+}
+
+void zvpWriteShiftSolverResultsSchemaNoRangeCheck(zvpJacobianSchema*& cursor, int numSolverResultsToSkip)
+{
+    auto* s = reinterpret_cast<zvpJacobianShiftSolverResultsPointerSchema*>(cursor);
+    zvpJacobianSchema::setTypeInFirstFloat(s, zvpJacobianSchema::SCHEMA_TYPE_SHIFT_SOLVER_RESULTS_POINTER);
+    s->m_numSolverResultsToSkip = zvUint8(numSolverResultsToSkip);
+    cursor = cursor->next(sizeof(zvpJacobianShiftSolverResultsPointerSchema));
+}
+
+void zvpBuildBallSocketRows(const zvVector4f& pivotA, const zvVector4f& pivotB, const zvpConstraintQueryIn& in,
+                            zvpConstraintQueryOut& out, zvSimdReal maxImpulse, zvSimdReal velocityStabilizationFactor)
+{
+    zvpCheckSchemaAlignment(out.m_jacobianSchemas);
+    zvpCheckBuildContext(in);
+    const zvVector4f e = zvpPredictPivotError(pivotA, pivotB, in, velocityStabilizationFactor);
+    zvpRecordViolation(in, e.lengthSquared<3>());
+
+    const bool limited = !maxImpulse.isEqual(zvSimdReal_Max);
+    const zvSimdReal rhsFactor(in.m_rhsFactor);
+    const zvSimdReal virtMass(in.m_virtMassFactor);
+    zvVector4f rhs;
+    rhs.setMul(e, rhsFactor);
+    const zvMatrix3f& axes = zvMatrix3f::getIdentity();
+    alignas(16) zvReal rhsLanes[4];
+    rhs.store<4, ZV_IO_VECTOR_ALIGNED>(rhsLanes);
+    for (int i = 0; i < 3; i++)
+    {
+        auto* s = reinterpret_cast<zvpJacobian1dBilateralSchema*>(out.m_jacobianSchemas);
+        zvpSetLinearRow(axes.getColumn(i), pivotA, pivotB, virtMass, zvSimdReal(rhsLanes[i]), in, s->m_jac);
+        if (limited)
+        {
+            s->m_jac.m_angular[1].setW(maxImpulse);
+            zvpJacobianSchema::setTypeInFirstFloat(s, zvpJacobianSchema::SCHEMA_TYPE_1D_BILATERAL_WITH_IMPULSE_LIMIT);
+        }
+        else
+        {
+            zvpJacobianSchema::setTypeInFirstFloat(s, zvpJacobianSchema::SCHEMA_TYPE_1D_BILATERAL);
+        }
+        out.m_jacobianSchemas = out.m_jacobianSchemas->next(sizeof(zvpJacobian1dBilateralSchema));
+    }
+}
