@@ -12,19 +12,21 @@ class zvTransformf;
 class zvpVelocityAccumulator;
 class zvpConstraintInstance;
 class zvpJacobianSchema;
-struct zvpConstraintQueryIn;
+class zvpConstraintQueryIn;
 
 /// Impulse and residual of one solver row.
-struct zvpSolverResults
+class zvpSolverResults
 {
+public:
     zvReal m_impulseApplied;
     zvReal m_internalSolverData;
 };
 static_assert(sizeof(zvpSolverResults) == 8);
 
 /// One accumulated impulse or clip ratio of a schema during a solve.
-struct zvpSolverElemTemp
+class zvpSolverElemTemp
 {
+public:
     zvReal m_impulseApplied;
 };
 static_assert(sizeof(zvpSolverElemTemp) == 4);
@@ -69,8 +71,9 @@ struct zvpViolatedConstraintArray
 };
 static_assert(sizeof(std::atomic<zvInt32>) == 4 && std::atomic<zvInt32>::is_always_lock_free);
 
-struct alignas(16) zvpConstraintQueryIn : zvpConstraintQueryStepInfo
+class alignas(16) zvpConstraintQueryIn : public zvpConstraintQueryStepInfo
 {
+public:
     const zvpVelocityAccumulator* m_bodyA;
     const zvpVelocityAccumulator* m_bodyB;
     const zvTransformf* m_transformA;
@@ -87,8 +90,9 @@ struct alignas(16) zvpConstraintQueryIn : zvpConstraintQueryStepInfo
     zvpBeginConstraintsFunc m_beginConstraints;
 };
 
-struct zvpConstraintQueryOut
+class zvpConstraintQueryOut
 {
+public:
     /// Write cursor of the schema stream, advanced by every builder.
     zvpJacobianSchema* m_jacobianSchemas;
     /// The constraint's runtime: motor targets, limit angles, counters, last step's solver results.

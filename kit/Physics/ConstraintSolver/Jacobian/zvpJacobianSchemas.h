@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-class zvpWheelFrictionConstraintAtom;
+struct zvpWheelFrictionConstraintAtom;
 struct zvpSimpleContactConstraintDataInfo;
 
 struct alignas(16) zvpJacobianHeaderSchema

@@ -7,7 +7,7 @@
 #include <Physics/ConstraintSolver/Solve/zvpSolverInfo.h>
 
 struct zvpConstraintQueryStepInfo;
-struct zvpConstraintQueryIn;
+class zvpConstraintQueryIn;
 struct zvpViolatedConstraintArray;
 
 /// The world configuration values the solver information is made of.
