@@ -37,18 +37,14 @@ void zvpCheckSchemaAlignment(const zvpJacobianSchema* cursor)
               "Schema buffer entry is not 16-byte aligned.");
 }
 
-void zvpSetLinearRow(const zvVector4f& dir, const zvVector4f& pivotA, const zvVector4f& pivotB, zvSimdReal factor,
-                     zvSimdReal rhs, const zvpConstraintQueryIn& in, zvp1Lin2AngJacobian& row)
+void zvpSetLinearRowFromAngular(const zvVector4f& dir, const zvVector4f& angularA, const zvVector4f& angularB,
+                                zvSimdReal factor, zvSimdReal rhs, const zvpConstraintQueryIn& in,
+                                zvp1Lin2AngJacobian& row)
 {
     zvpCheckUnitDirection(dir);
-    zvVector4f rA, rB, cA, cB;
-    rA.setSub(pivotA, in.m_bodyA->m_centerOfMassInWorld);
-    rB.setSub(pivotB, in.m_bodyB->m_centerOfMassInWorld);
-    cA.setCross(rA, dir);
-    cB.setCross(dir, rB);
     zvVector4f angA, angB;
-    zvpToPrincipal(*in.m_bodyA, cA, angA);
-    zvpToPrincipal(*in.m_bodyB, cB, angB);
+    zvpToPrincipal(*in.m_bodyA, angularA, angA);
+    zvpToPrincipal(*in.m_bodyB, angularB, angB);
 
     zvSimdReal masses = in.m_bodyA->m_invMasses.getW() + in.m_bodyB->m_invMasses.getW();
     masses.setMax(masses, zvSimdReal(ZVP_MIN_INV_MASS_SUM));
@@ -58,6 +54,17 @@ void zvpSetLinearRow(const zvVector4f& dir, const zvVector4f& pivotA, const zvVe
     row.m_linear0.setXYZ_W(dir, rhs);
     row.m_angular[0].setXYZ_W(angA, factor * inv);
     row.m_angular[1].setXYZ_W(angB, diag);
+}
+
+void zvpSetLinearRow(const zvVector4f& dir, const zvVector4f& pivotA, const zvVector4f& pivotB, zvSimdReal factor,
+                     zvSimdReal rhs, const zvpConstraintQueryIn& in, zvp1Lin2AngJacobian& row)
+{
+    zvVector4f rA, rB, cA, cB;
+    rA.setSub(pivotA, in.m_bodyA->m_centerOfMassInWorld);
+    rB.setSub(pivotB, in.m_bodyB->m_centerOfMassInWorld);
+    cA.setCross(rA, dir);
+    cB.setCross(dir, rB);
+    zvpSetLinearRowFromAngular(dir, cA, cB, factor, rhs, in, row);
 }
 
 zvSimdReal zvpBuild1dAngularJacobian(const zvVector4f& axis, const zvpConstraintQueryIn& in, zvp2AngJacobian& row)

@@ -44,6 +44,11 @@ ZV_FORCE_INLINE zvSimdReal zvpAngularDiag(const zvpConstraintQueryIn& in, const 
 void zvpSetLinearRow(const zvVector4f& dir, const zvVector4f& pivotA, const zvVector4f& pivotB, zvSimdReal factor,
                      zvSimdReal rhs, const zvpConstraintQueryIn& in, zvp1Lin2AngJacobian& row);
 
+/// The same from the world angular parts (r_A x dir and dir x r_B, or a builder's own terms).
+void zvpSetLinearRowFromAngular(const zvVector4f& dir, const zvVector4f& angularA, const zvVector4f& angularB,
+                                zvSimdReal factor, zvSimdReal rhs, const zvpConstraintQueryIn& in,
+                                zvp1Lin2AngJacobian& row);
+
 /// Angular row about the unit axis: angular A w = 1 / (diagonal + zvSimdReal_Eps), returned;
 /// angular B w is left to the caller.
 zvSimdReal zvpBuild1dAngularJacobian(const zvVector4f& axis, const zvpConstraintQueryIn& in, zvp2AngJacobian& row);
