@@ -24,47 +24,15 @@ void zvpCheckBuildContext(const zvpConstraintQueryIn& in)
               "m_context == ACCUMULATOR_CONTEXT_BUILD_JACOBIANS");
 }
 
-void zvpCheckUnitDirection(const zvVector4f& dir)
+void zvpReportNonUnitDirection()
 {
-    zvSimdReal d;
-    d.setAbs(dir.lengthSquared<3>() - zvSimdReal_1);
-    ZV_ASSERT(0x4E0B9C04, d.isLess(zvSimdReal(0.01f)), "To call getDiag, the length of the linear part must be 1.0f");
+    ZV_ASSERT(0x4E0B9C04, false, "To call getDiag, the length of the linear part must be 1.0f");
 }
 
 void zvpCheckSchemaAlignment(const zvpJacobianSchema* cursor)
 {
     ZV_ASSERT(0x4E0B9C05, (reinterpret_cast<std::uintptr_t>(cursor) & 15) == 0,
               "Schema buffer entry is not 16-byte aligned.");
-}
-
-void zvpSetLinearRowFromAngular(const zvVector4f& dir, const zvVector4f& angularA, const zvVector4f& angularB,
-                                zvSimdReal factor, zvSimdReal rhs, const zvpConstraintQueryIn& in,
-                                zvp1Lin2AngJacobian& row)
-{
-    zvpCheckUnitDirection(dir);
-    zvVector4f angA, angB;
-    zvpToPrincipal(*in.m_bodyA, angularA, angA);
-    zvpToPrincipal(*in.m_bodyB, angularB, angB);
-
-    zvSimdReal masses = in.m_bodyA->m_invMasses.getW() + in.m_bodyB->m_invMasses.getW();
-    masses.setMax(masses, zvSimdReal(ZVP_MIN_INV_MASS_SUM));
-    const zvSimdReal diag = zvpAngularDiag(in, angA, angB) + masses;
-    const zvSimdReal inv = diag.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_UNCHECKED>();
-
-    row.m_linear0.setXYZ_W(dir, rhs);
-    row.m_angular[0].setXYZ_W(angA, factor * inv);
-    row.m_angular[1].setXYZ_W(angB, diag);
-}
-
-void zvpSetLinearRow(const zvVector4f& dir, const zvVector4f& pivotA, const zvVector4f& pivotB, zvSimdReal factor,
-                     zvSimdReal rhs, const zvpConstraintQueryIn& in, zvp1Lin2AngJacobian& row)
-{
-    zvVector4f rA, rB, cA, cB;
-    rA.setSub(pivotA, in.m_bodyA->m_centerOfMassInWorld);
-    rB.setSub(pivotB, in.m_bodyB->m_centerOfMassInWorld);
-    cA.setCross(rA, dir);
-    cB.setCross(dir, rB);
-    zvpSetLinearRowFromAngular(dir, cA, cB, factor, rhs, in, row);
 }
 
 zvSimdReal zvpBuild1dAngularJacobian(const zvVector4f& axis, const zvpConstraintQueryIn& in, zvp2AngJacobian& row)
@@ -162,26 +130,17 @@ void zvpWriteShiftSolverResultsSchemaNoRangeCheck(zvpJacobianSchema*& cursor, in
     cursor = cursor->next(sizeof(zvpJacobianShiftSolverResultsPointerSchema));
 }
 
-void zvpBuildBallSocketRows(const zvVector4f& pivotA, const zvVector4f& pivotB, const zvpConstraintQueryIn& in,
-                            zvpConstraintQueryOut& out, zvSimdReal maxImpulse, zvSimdReal velocityStabilizationFactor)
+namespace
 {
-    zvpCheckSchemaAlignment(out.m_jacobianSchemas);
-    zvpCheckBuildContext(in);
-    const zvVector4f e = zvpPredictPivotError(pivotA, pivotB, in, velocityStabilizationFactor);
-    zvpRecordViolation(in, e.lengthSquared<3>());
-
-    const bool limited = !maxImpulse.isEqual(zvSimdReal_Max);
-    const zvSimdReal rhsFactor(in.m_rhsFactor);
-    const zvSimdReal virtMass(in.m_virtMassFactor);
-    zvVector4f rhs;
-    rhs.setMul(e, rhsFactor);
-    const zvMatrix3f& axes = zvMatrix3f::getIdentity();
-    alignas(16) zvReal rhsLanes[4];
-    rhs.store<4, ZV_IO_VECTOR_ALIGNED>(rhsLanes);
-    for (int i = 0; i < 3; i++)
+    /// Row I of the three-axis form: world axis I, right-hand side lane I of rhs.
+    template <int I>
+    ZV_FORCE_INLINE void ballSocketRow(const zvVector4f& pivotA, const zvVector4f& pivotB, const zvVector4f& rhs,
+                                       zvSimdReal maxImpulse, bool limited, const zvpConstraintQueryIn& in,
+                                       zvpConstraintQueryOut& out)
     {
         auto* s = reinterpret_cast<zvpJacobian1dBilateralSchema*>(out.m_jacobianSchemas);
-        zvpSetLinearRow(axes.getColumn(i), pivotA, pivotB, virtMass, zvSimdReal(rhsLanes[i]), in, s->m_jac);
+        const zvVector4f& axis = zvMatrix3f::getIdentity().getColumn<I>();
+        zvpSetLinearRow(axis, pivotA, pivotB, zvSimdReal(in.m_virtMassFactor), rhs.broadcast<I>(), in, s->m_jac);
         if (limited)
         {
             s->m_jac.m_angular[1].setW(maxImpulse);
@@ -193,4 +152,20 @@ void zvpBuildBallSocketRows(const zvVector4f& pivotA, const zvVector4f& pivotB, 
         }
         out.m_jacobianSchemas = out.m_jacobianSchemas->next(sizeof(zvpJacobian1dBilateralSchema));
     }
+} // namespace
+
+void zvpBuildBallSocketRows(const zvVector4f& pivotA, const zvVector4f& pivotB, const zvpConstraintQueryIn& in,
+                            zvpConstraintQueryOut& out, zvSimdReal maxImpulse, zvSimdReal velocityStabilizationFactor)
+{
+    zvpCheckSchemaAlignment(out.m_jacobianSchemas);
+    zvpCheckBuildContext(in);
+    const zvVector4f e = zvpPredictPivotError(pivotA, pivotB, in, velocityStabilizationFactor);
+    zvpRecordViolation(in, e.lengthSquared<3>());
+
+    const bool limited = !maxImpulse.isEqual(zvSimdReal_Max);
+    zvVector4f rhs;
+    rhs.setMul(e, zvSimdReal(in.m_rhsFactor));
+    ballSocketRow<0>(pivotA, pivotB, rhs, maxImpulse, limited, in, out);
+    ballSocketRow<1>(pivotA, pivotB, rhs, maxImpulse, limited, in, out);
+    ballSocketRow<2>(pivotA, pivotB, rhs, maxImpulse, limited, in, out);
 }

@@ -16,7 +16,9 @@ inline constexpr zvReal ZVP_MIN_INV_MASS_SUM = 1.4210855e-14f;
 void zvpCheckBuildContext(const zvpConstraintQueryIn& in);
 
 /// Reports a direction whose squared length differs from 1 by 0.01 or more.
-void zvpCheckUnitDirection(const zvVector4f& dir);
+ZV_FORCE_INLINE void zvpCheckUnitDirection(const zvVector4f& dir);
+/// The report of zvpCheckUnitDirection, out of the rows' way.
+void zvpReportNonUnitDirection();
 
 /// The body's world vector v in its principal frame.
 ZV_FORCE_INLINE void zvpToPrincipal(const zvpVelocityAccumulator& body, const zvVector4f& v, zvVector4f& out)
@@ -41,13 +43,14 @@ ZV_FORCE_INLINE zvSimdReal zvpAngularDiag(const zvpConstraintQueryIn& in, const 
 /// Linear row along the unit direction dir with lever arms from pivotA (body A) and pivotB (body B):
 /// angular B w = diagonal (inverse masses floored at ZVP_MIN_INV_MASS_SUM), angular A w = factor / diagonal,
 /// linear w = rhs. Checks the unit length; the caller checks the context.
-void zvpSetLinearRow(const zvVector4f& dir, const zvVector4f& pivotA, const zvVector4f& pivotB, zvSimdReal factor,
-                     zvSimdReal rhs, const zvpConstraintQueryIn& in, zvp1Lin2AngJacobian& row);
+ZV_FORCE_INLINE void zvpSetLinearRow(const zvVector4f& dir, const zvVector4f& pivotA, const zvVector4f& pivotB,
+                                     zvSimdReal factor, zvSimdReal rhs, const zvpConstraintQueryIn& in,
+                                     zvp1Lin2AngJacobian& row);
 
 /// The same from the world angular parts (r_A x dir and dir x r_B, or a builder's own terms).
-void zvpSetLinearRowFromAngular(const zvVector4f& dir, const zvVector4f& angularA, const zvVector4f& angularB,
-                                zvSimdReal factor, zvSimdReal rhs, const zvpConstraintQueryIn& in,
-                                zvp1Lin2AngJacobian& row);
+ZV_FORCE_INLINE void zvpSetLinearRowFromAngular(const zvVector4f& dir, const zvVector4f& angularA,
+                                                const zvVector4f& angularB, zvSimdReal factor, zvSimdReal rhs,
+                                                const zvpConstraintQueryIn& in, zvp1Lin2AngJacobian& row);
 
 /// Angular row about the unit axis: angular A w = 1 / (diagonal + zvSimdReal_Eps), returned;
 /// angular B w is left to the caller.
@@ -85,3 +88,5 @@ void zvpCheckSchemaAlignment(const zvpJacobianSchema* cursor);
 /// in angular B w unless it is zvSimdReal_Max.
 void zvpBuildBallSocketRows(const zvVector4f& pivotA, const zvVector4f& pivotB, const zvpConstraintQueryIn& in,
                             zvpConstraintQueryOut& out, zvSimdReal maxImpulse, zvSimdReal velocityStabilizationFactor);
+
+#include <Physics/ConstraintSolver/Jacobian/zvpJacobianBuilder.inl>

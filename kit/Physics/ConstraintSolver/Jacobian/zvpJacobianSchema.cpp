@@ -3,9 +3,6 @@
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
 #include <Common/Base/System/Error/zvError.h>
 
-#include <bit>
-#include <cstring>
-
 namespace
 {
     constexpr zvUint8 U = zvpJacobianSchema::UNDEFINED;
@@ -111,13 +108,4 @@ zvResult zvpJacobianSchema::verifySchemaSizes()
         }
     }
     return result;
-}
-
-void zvpJacobianSchema::setTypeInFirstFloat(void* p, SchemaType type)
-{
-    zvReal f;
-    std::memcpy(&f, p, sizeof(f));
-    f += 1.1920929e-7f;
-    const zvUint32 bits = (std::bit_cast<zvUint32>(f) & ~0xFFu) | type;
-    std::memcpy(p, &bits, sizeof(bits));
 }

@@ -6,6 +6,9 @@
 
 #include <Common/Base/Types/zvBaseTypes.h>
 
+#include <bit>
+#include <cstring>
+
 class alignas(16) zvpJacobianSchema
 {
 public:
@@ -69,7 +72,14 @@ public:
     static zvResult verifySchemaSizes();
 
     /// The writers' type rule: adds zvSimdReal_Eps to the float at p, then puts the type in its lowest byte.
-    static void setTypeInFirstFloat(void* p, SchemaType type);
+    ZV_FORCE_INLINE static void setTypeInFirstFloat(void* p, SchemaType type)
+    {
+        zvReal f;
+        std::memcpy(&f, p, sizeof(f));
+        f += 1.1920929e-7f;
+        const zvUint32 bits = (std::bit_cast<zvUint32>(f) & ~0xFFu) | type;
+        std::memcpy(p, &bits, sizeof(bits));
+    }
 
     zvpJacobianSchema* next(int bytes)
     {
