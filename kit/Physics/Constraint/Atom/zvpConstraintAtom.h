@@ -104,6 +104,13 @@ struct zvpConstraintAtom
         info.add(SCHEMA_BYTES, RESULTS, TEMPS);                                                                        \
     }
 
+/// Bytes from the start of an atoms record to the end of its last atom: the
+/// block length the atom walk is given (trailing alignment bytes excluded).
+template <class RECORD, class ATOM> ZV_FORCE_INLINE int zvpGetSizeOfAtomBlock(const RECORD* record, const ATOM& last)
+{
+    return int(reinterpret_cast<const char*>(last.next()) - reinterpret_cast<const char*>(record));
+}
+
 /// The constraint frame in body A and in body B space.
 struct alignas(16) zvpSetLocalTransformsConstraintAtom : public zvpConstraintAtom
 {

@@ -85,9 +85,10 @@ namespace
 {
     /// Adds one atom of type ATOM at offset to the sums and answers its end, or
     /// -1 when the atom does not fit in the block (a loaded block may be cut short).
-    template <class ATOM> int addAtom(const char* block, int offset, int size, zvpConstraintData::ConstraintInfo& info)
+    template <class ATOM>
+    zvInt64 addAtom(const char* block, zvInt64 offset, zvInt64 size, zvpConstraintData::ConstraintInfo& info)
     {
-        const int end = offset + int(sizeof(ATOM));
+        const zvInt64 end = offset + zvInt64(sizeof(ATOM));
         if (end > size)
         {
             ZV_ASSERT(0xad67de77, false, "Illegal atom.");
@@ -100,7 +101,7 @@ namespace
     }
 
     /// The end of the atom at offset after adding it, or -1 to end the walk.
-    int addAtomAt(const char* block, int offset, int size, zvpConstraintData::ConstraintInfo& info)
+    zvInt64 addAtomAt(const char* block, zvInt64 offset, zvInt64 size, zvpConstraintData::ConstraintInfo& info)
     {
         zvUint16 type;
         std::memcpy(&type, block + offset, sizeof(type));
@@ -176,23 +177,24 @@ namespace
     }
 } // namespace
 
-void zvpConstraintData::getConstraintInfoUtil(const zvpConstraintAtom* atoms, int sizeOfAllAtoms,
+void zvpConstraintData::getConstraintInfoUtil(const zvpConstraintAtom* atoms, zvUint32 sizeOfAllAtoms,
                                               ConstraintInfo& infoOut)
 {
     infoOut.m_atoms = atoms;
-    infoOut.m_sizeOfAllAtoms = zvUint32(sizeOfAllAtoms);
+    infoOut.m_sizeOfAllAtoms = sizeOfAllAtoms;
     infoOut.clear();
 
-    ZV_ASSERT(0x7896e9f7, sizeOfAllAtoms < int(sizeof(zvUint16)) || atoms->m_type != zvpConstraintAtom::TYPE_CONTACT,
+    ZV_ASSERT(0x7896e9f7, sizeOfAllAtoms < sizeof(zvUint16) || atoms->m_type != zvpConstraintAtom::TYPE_CONTACT,
               "atoms->m_type != zvpConstraintAtom::TYPE_CONTACT");
 
     infoOut.m_sizeOfSchemas += 16;
 
     const char* block = reinterpret_cast<const char*>(atoms);
     // An atom's type word must lie inside the block before it is read.
-    for (int offset = 0; offset >= 0 && offset + int(sizeof(zvUint16)) <= sizeOfAllAtoms;)
+    const zvInt64 size = sizeOfAllAtoms;
+    for (zvInt64 offset = 0; offset >= 0 && offset + zvInt64(sizeof(zvUint16)) <= size;)
     {
-        offset = addAtomAt(block, offset, sizeOfAllAtoms, infoOut);
+        offset = addAtomAt(block, offset, size, infoOut);
     }
 }
 
@@ -234,13 +236,5 @@ namespace zvpBallSocketAtomOps
     {
         stabilization.m_maxLinImpulse = maxImpulse;
         ballSocket.m_enableLinearImpulseLimit = maxImpulse < ZV_REAL_MAX;
-    }
-
-    void getRuntimeInfo(const zvpBallSocketConstraintAtom& ballSocket, zvBool wantRuntime, int sizeOfRuntime,
-                        int numSolverResults, zvpConstraintData::RuntimeInfo& infoOut)
-    {
-        const bool needed = wantRuntime || ballSocket.m_breachImpulse != ZV_REAL_MAX;
-        infoOut.m_sizeOfRuntime = needed ? sizeOfRuntime : 0;
-        infoOut.m_numSolverResults = needed ? numSolverResults : 0;
     }
 } // namespace zvpBallSocketAtomOps

@@ -98,7 +98,15 @@ public:
 
     /// Walks an atom block and fills the solver sizes; m_extraSchemaBytes is only added to.
     /// An illegal atom, or one running past sizeOfAllAtoms, asserts and ends the walk.
-    static void getConstraintInfoUtil(const zvpConstraintAtom* atoms, int sizeOfAllAtoms, ConstraintInfo& infoOut);
+    static void getConstraintInfoUtil(const zvpConstraintAtom* atoms, zvUint32 sizeOfAllAtoms, ConstraintInfo& infoOut);
+
+    /// {sizeOfRuntime, numSolverResults} when needed, else {0, 0}.
+    ZV_FORCE_INLINE static void setRuntimeInfo(bool needed, int sizeOfRuntime, int numSolverResults,
+                                               RuntimeInfo& infoOut)
+    {
+        infoOut.m_sizeOfRuntime = needed ? sizeOfRuntime : 0;
+        infoOut.m_numSolverResults = needed ? numSolverResults : 0;
+    }
 
     zvUint32 m_userData;
 };
@@ -126,7 +134,53 @@ namespace zvpBallSocketAtomOps
     {
         return ballSocket.m_solvingMethod != zvpConstraintAtom::METHOD_STABILIZED || stabilization.m_enabled;
     }
-    /// {size, results} when wanted or when a breach impulse is set, else {0, 0}.
-    void getRuntimeInfo(const zvpBallSocketConstraintAtom& ballSocket, zvBool wantRuntime, int sizeOfRuntime,
-                        int numSolverResults, zvpConstraintData::RuntimeInfo& infoOut);
+    /// A runtime is needed when wanted or when a breach impulse is set.
+    ZV_FORCE_INLINE bool needsRuntime(const zvpBallSocketConstraintAtom& ballSocket, zvBool wantRuntime)
+    {
+        return wantRuntime || ballSocket.m_breachImpulse != ZV_REAL_MAX;
+    }
 } // namespace zvpBallSocketAtomOps
+
+/// getConstraintInfo of a class whose atoms record ATOMS is its atom block.
+#define ZVP_ATOMS_CONSTRAINT_INFO(ATOMS)                                                                               \
+    void getConstraintInfo(ConstraintInfo& infoOut) const override                                                     \
+    {                                                                                                                  \
+        getConstraintInfoUtil(ATOMS.getAtoms(), ATOMS.getSizeOfAllAtoms(), infoOut);                                   \
+    }
+
+/// The notified-body, solving-method and inertia-stabilization slots of a
+/// joint whose atoms record ATOMS holds m_ballSocket and m_setupStabilization.
+#define ZVP_BALL_SOCKET_ATOM_OPERATIONS(ATOMS)                                                                         \
+    void setBodyToNotify(int bodyIdx) override                                                                         \
+    {                                                                                                                  \
+        zvpBallSocketAtomOps::setBodyToNotify(ATOMS.m_ballSocket, bodyIdx);                                            \
+    }                                                                                                                  \
+    zvUint8 getNotifiedBodyIndex() const override                                                                      \
+    {                                                                                                                  \
+        return zvpBallSocketAtomOps::getNotifiedBodyIndex(ATOMS.m_ballSocket);                                         \
+    }                                                                                                                  \
+    void setSolvingMethod(int method) override                                                                         \
+    {                                                                                                                  \
+        zvpBallSocketAtomOps::setSolvingMethod(ATOMS.m_ballSocket, ATOMS.m_setupStabilization, method);                \
+    }                                                                                                                  \
+    zvResult setInertiaStabilizationFactor(zvReal factor) override                                                     \
+    {                                                                                                                  \
+        ATOMS.m_ballSocket.setInertiaStabilizationFactor(factor);                                                      \
+        return ZV_SUCCESS;                                                                                             \
+    }                                                                                                                  \
+    zvResult getInertiaStabilizationFactor(zvReal& factorOut) const override                                           \
+    {                                                                                                                  \
+        factorOut = ATOMS.m_ballSocket.m_inertiaStabilizationFactor;                                                   \
+        return ZV_SUCCESS;                                                                                             \
+    }
+
+/// The breach-impulse slots of a joint whose atoms record ATOMS holds m_ballSocket.
+#define ZVP_BREACH_IMPULSE_OPERATIONS(ATOMS)                                                                           \
+    void setBreachImpulse(zvReal impulse) override                                                                     \
+    {                                                                                                                  \
+        ATOMS.m_ballSocket.setBreachImpulse(impulse);                                                                  \
+    }                                                                                                                  \
+    zvReal getBreachImpulse() const override                                                                           \
+    {                                                                                                                  \
+        return ATOMS.m_ballSocket.m_breachImpulse;                                                                     \
+    }

@@ -8,3 +8,22 @@ void zvpLimitedForceConstraintMotor::setMaxForce(zvReal force)
     m_maxForce = force;
     m_minForce = -force;
 }
+
+void zvpConstraintMotor::replaceMotor(zvpConstraintMotor*& slot, zvpConstraintMotor* motor)
+{
+    if (motor)
+    {
+        motor->addReference();
+    }
+    releaseMotor(slot);
+    slot = motor;
+}
+
+void zvpConstraintMotor::releaseMotor(zvpConstraintMotor*& slot)
+{
+    if (slot)
+    {
+        slot->removeReference();
+    }
+    slot = ZV_NULL;
+}

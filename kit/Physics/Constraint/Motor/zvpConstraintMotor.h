@@ -26,6 +26,11 @@ public:
 
     ZV_FORCE_INLINE MotorType getType() const { return MotorType(m_type); }
 
+    /// Stores motor (or null) in slot: a reference is added to it and the replaced motor's released.
+    static void replaceMotor(zvpConstraintMotor*& slot, zvpConstraintMotor* motor);
+    /// Releases the motor in slot, if any, and clears it.
+    static void releaseMotor(zvpConstraintMotor*& slot);
+
     /// MotorType.
     zvInt8 m_type;
 };
