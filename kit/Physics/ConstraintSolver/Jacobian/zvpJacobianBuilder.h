@@ -40,6 +40,21 @@ ZV_FORCE_INLINE zvSimdReal zvpAngularDiag(const zvpConstraintQueryIn& in, const 
     return a.horizontalAdd<3>();
 }
 
+/// lever / |lever| with |lever| in w (0 for a non-positive square); the x axis for levers whose square is
+/// not above ZVP_MIN_INV_MASS_SUM.
+ZV_FORCE_INLINE zvVector4f zvpUnitLeverWithLength(const zvVector4f& lever)
+{
+    const zvSimdReal lenSqrd = lever.lengthSquared<3>();
+    const zvSimdReal inv = lenSqrd.sqrtInverse();
+    zvVector4f u;
+    if (lenSqrd.isGreater(zvSimdReal(ZVP_MIN_INV_MASS_SUM)))
+        u.setMul(lever, inv);
+    else
+        u = zvVector4f::getConstant<ZV_QUADREAL_1000>();
+    u.setW(lenSqrd * inv);
+    return u;
+}
+
 /// Linear row along the unit direction dir with lever arms from pivotA (body A) and pivotB (body B):
 /// angular B w = diagonal (inverse masses floored at ZVP_MIN_INV_MASS_SUM), angular A w = factor / diagonal,
 /// linear w = rhs. Checks the unit length; the caller checks the context.

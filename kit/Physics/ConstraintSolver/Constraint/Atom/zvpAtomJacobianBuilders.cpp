@@ -132,21 +132,6 @@ void zvpBuildLinLimitJacobian(const zvpLinLimitConstraintAtom& atom, const zvTra
 
 namespace
 {
-    /// Unit lever and its length in w; (1, 0, 0) for levers not longer than zvSimdReal_Eps.
-    zvVector4f unitLever(const zvVector4f& lever, zvSimdReal& length)
-    {
-        const zvSimdReal lenSqrd = lever.lengthSquared<3>();
-        const zvSimdReal inv = lenSqrd.sqrtInverse();
-        length = lenSqrd * inv;
-        zvVector4f u;
-        if (lenSqrd.isGreater(zvSimdReal(ZVP_MIN_INV_MASS_SUM)))
-            u.setMul(lever, inv);
-        else
-            u = zvVector4f::getConstant<ZV_QUADREAL_1000>();
-        u.setW(length);
-        return u;
-    }
-
     /// min(m / D, 1) x n with D = factor x largest inverse inertia x n.
     zvReal effectiveLeverLength(const zvpVelocityAccumulator& body, zvSimdReal n, zvReal inertiaFactor)
     {
@@ -163,9 +148,9 @@ namespace
                                const zvVector4f& leverArmB, zvSimdReal maxLinearImpulse, zvpConstraintQueryOut& out)
     {
         auto* s = reinterpret_cast<zvpStableBallSocketSchema*>(out.m_jacobianSchemas);
-        zvSimdReal nA, nB;
-        s->m_leverA = unitLever(leverArmA, nA);
-        s->m_leverB = unitLever(leverArmB, nB);
+        s->m_leverA = zvpUnitLeverWithLength(leverArmA);
+        s->m_leverB = zvpUnitLeverWithLength(leverArmB);
+        const zvSimdReal nA = s->m_leverA.getW(), nB = s->m_leverB.getW();
         s->m_effectiveLeverLengthA = effectiveLeverLength(*in.m_bodyA, nA, atom.m_inertiaStabilizationFactor);
         s->m_effectiveLeverLengthB = effectiveLeverLength(*in.m_bodyB, nB, atom.m_inertiaStabilizationFactor);
         s->m_tauTimesInvDeltaTime = in.m_tau * in.m_substepInvDeltaTime;

@@ -14,21 +14,6 @@ namespace
     /// Stored for an initial angle offset that came out as 0, which means "not initialised".
     constexpr zvReal s_nonZeroOffset = 1.1920929e-8f;
 
-    /// (v / |v|, |v|), |v| = 0 for a non-positive square; (1, 0, 0) when |v| is not above zvSimdReal_Eps.
-    zvVector4f unitWithLength(const zvVector4f& v)
-    {
-        const zvSimdReal lenSqrd = v.lengthSquared<3>();
-        const zvSimdReal inv = lenSqrd.sqrtInverse();
-        const zvSimdReal len = lenSqrd * inv;
-        zvVector4f u;
-        if (len.isGreater(zvSimdReal_Eps))
-            u.setMul(v, inv);
-        else
-            u = zvVector4f::getConstant<ZV_QUADREAL_1000>();
-        u.setW(len);
-        return u;
-    }
-
     /// v in the body's principal frame with its length in w.
     zvVector4f principalLever(const zvpVelocityAccumulator& body, const zvVector4f& pivot)
     {
@@ -99,15 +84,18 @@ namespace
         return offset == 0.0f ? s_nonZeroOffset : offset;
     }
 
-    /// The gear's row: direction n, world angular parts, the query's tau and damping.
-    void writeGearRow(const zvVector4f& n, const zvVector4f& angularA, const zvVector4f& angularB, zvSimdReal rhs,
-                      const zvpConstraintQueryIn& in, zvpJacobian1dBilateralUserTauSchema& s)
+    /// The gear's row at the cursor: direction n, world angular parts, the query's tau and damping.
+    void writeGearRow(const zvVector4f& n, const zvVector4f& angularA, const zvVector4f& angularB, zvReal rhs,
+                      const zvpConstraintQueryIn& in, zvpConstraintQueryOut& out)
     {
         zvpCheckBuildContext(in);
-        zvpSetLinearRowFromAngular(n, angularA, angularB, zvSimdReal(in.m_virtMassFactor), rhs, in, s.m_jac);
-        s.m_tau = in.m_tau;
-        s.m_damping = in.m_damping;
-        zvpJacobianSchema::setTypeInFirstFloat(&s, zvpJacobianSchema::SCHEMA_TYPE_1D_BILATERAL_USER_TAU);
+        auto* s = reinterpret_cast<zvpJacobian1dBilateralUserTauSchema*>(out.m_jacobianSchemas);
+        zvpSetLinearRowFromAngular(n, angularA, angularB, zvSimdReal(in.m_virtMassFactor), zvSimdReal(rhs), in,
+                                   s->m_jac);
+        s->m_tau = in.m_tau;
+        s->m_damping = in.m_damping;
+        zvpJacobianSchema::setTypeInFirstFloat(s, zvpJacobianSchema::SCHEMA_TYPE_1D_BILATERAL_USER_TAU);
+        out.m_jacobianSchemas = out.m_jacobianSchemas->next(sizeof(*s));
     }
 } // namespace
 
@@ -119,8 +107,8 @@ void zvpBuildStiffSpringSchema(const zvpStiffSpringConstraintAtom& atom, const z
     s->m_length = atom.m_length;
     s->m_maxLength = atom.m_maxLength;
     s->m_tauTimesInvDeltaTime = in.m_tau * in.m_substepInvDeltaTime;
-    s->m_leverA = unitWithLength(leverArmA);
-    s->m_leverB = unitWithLength(leverArmB);
+    s->m_leverA = zvpUnitLeverWithLength(leverArmA);
+    s->m_leverB = zvpUnitLeverWithLength(leverArmB);
     zvpJacobianSchema::setTypeInFirstFloat(s, zvpJacobianSchema::SCHEMA_TYPE_STABLE_STIFF_SPRING);
     out.m_jacobianSchemas = out.m_jacobianSchemas->next(sizeof(*s));
 }
@@ -278,9 +266,7 @@ void zvpBuildRackAndPinionSchema(const zvTransformf& frameA, const zvTransformf&
         ZV_ASSERT(0x2D85E705, t > 0.0f, "Just make sure the direction is not reversed");
         implied = phi * t;
     }
-    auto* schema = reinterpret_cast<zvpJacobian1dBilateralUserTauSchema*>(out.m_jacobianSchemas);
-    writeGearRow(s, angA, angB, zvSimdReal((d - implied) * in.m_rhsFactor), in, *schema);
-    out.m_jacobianSchemas = out.m_jacobianSchemas->next(sizeof(*schema));
+    writeGearRow(s, angA, angB, (d - implied) * in.m_rhsFactor, in, out);
 }
 
 void zvpBuildCogWheelSchema(const zvTransformf& frameA, const zvTransformf& frameB,
@@ -355,7 +341,5 @@ void zvpBuildCogWheelSchema(const zvTransformf& frameA, const zvTransformf& fram
     rB.setSub(cB, in.m_bodyB->m_centerOfMassInWorld);
     angA.setCross(rA, n);
     angB.setCross(n, rB);
-    auto* schema = reinterpret_cast<zvpJacobian1dBilateralUserTauSchema*>(out.m_jacobianSchemas);
-    writeGearRow(n, angA, angB, zvSimdReal(-(phiA + phiB) * in.m_rhsFactor), in, *schema);
-    out.m_jacobianSchemas = out.m_jacobianSchemas->next(sizeof(*schema));
+    writeGearRow(n, angA, angB, -(phiA + phiB) * in.m_rhsFactor, in, out);
 }

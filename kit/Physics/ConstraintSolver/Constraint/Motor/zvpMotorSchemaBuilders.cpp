@@ -31,6 +31,51 @@ namespace
         return r;
     }
 
+    /// The report texts of one motor atom's two offsets.
+    struct OffsetMessages
+    {
+        int initializedId;
+        const char* initialized;
+        int previousId;
+        const char* previous;
+    };
+
+    /// Reports each offset left at -1 and then, rather than address the runtime before the atom's results,
+    /// shifts over the motor's results as if it were disabled; false in that case.
+    bool locateChecked(zvpConstraintQueryOut& out, int initializedOffset, int previousOffset,
+                       const OffsetMessages& messages, int numResults, MotorRuntime& rt)
+    {
+        ZV_ASSERT(messages.initializedId, initializedOffset != -1, messages.initialized);
+        ZV_ASSERT(messages.previousId, previousOffset != -1, messages.previous);
+        rt = locate(out, initializedOffset, previousOffset);
+        if (rt.m_initialized)
+            return true;
+        zvpWriteShiftSolverResultsSchema(out.m_jacobianSchemas, numResults);
+        return false;
+    }
+
+    const OffsetMessages s_linMotorMessages = {
+        0x0A7C5D02,
+        "Invalid zvpLinMotorConstraintAtom::m_initializedOffset. (Have you set it in the constraint data's finishing "
+        "constructor?)",
+        0x0A7C5D03,
+        "Invalid zvpLinMotorConstraintAtom::m_previousTargetPositionOffset. (Have you set it in the constraint data's "
+        "finishing constructor?)"};
+    const OffsetMessages s_angMotorMessages = {
+        0x0A7C5D04,
+        "Invalid zvpAngMotorConstraintAtom::m_initializedOffset. (Have you set it in the constraint data's finishing "
+        "constructor?)",
+        0x0A7C5D05,
+        "Invalid zvpAngMotorConstraintAtom::m_previousTargetAngleOffset. (Have you set it in the constraint data's "
+        "finishing constructor?)"};
+    const OffsetMessages s_ragdollMotorMessages = {
+        0x0A7C5D07,
+        "Invalid zvpRagdollMotorConstraintAtom::m_initializedOffset. (Have you set it in the constraint data's "
+        "finishing constructor?)",
+        0x0A7C5D08,
+        "Invalid zvpRagdollMotorConstraintAtom::m_previousTargetAnglesOffset. (Have you set it in the constraint "
+        "data's finishing constructor?)"};
+
     zvpConstraintMotorOutput runMotor(const zvpConstraintMotor* motor, zvReal virtualMass, const zvpSolverResults& last,
                                       zvReal deltaTarget, zvReal positionError, const zvpConstraintQueryIn& in)
     {
@@ -74,18 +119,9 @@ void zvpBuildLinMotorSchema(const zvpLinMotorConstraintAtom& atom, const zvTrans
         zvpWriteShiftSolverResultsSchema(out.m_jacobianSchemas, 2);
         return;
     }
-    ZV_ASSERT(0x0A7C5D02, atom.m_initializedOffset != -1,
-              "Invalid zvpLinMotorConstraintAtom::m_initializedOffset. (Have you set it in the constraint data's "
-              "finishing constructor?)");
-    ZV_ASSERT(0x0A7C5D03, atom.m_previousTargetPositionOffset != -1,
-              "Invalid zvpLinMotorConstraintAtom::m_previousTargetPositionOffset. (Have you set it in the constraint "
-              "data's finishing constructor?)");
-    const MotorRuntime rt = locate(out, atom.m_initializedOffset, atom.m_previousTargetPositionOffset);
-    if (!rt.m_initialized)
-    {
-        zvpWriteShiftSolverResultsSchema(out.m_jacobianSchemas, 2);
+    MotorRuntime rt;
+    if (!locateChecked(out, atom.m_initializedOffset, atom.m_previousTargetPositionOffset, s_linMotorMessages, 2, rt))
         return;
-    }
     if (*rt.m_initialized == 0)
         *rt.m_previousTarget = atom.m_targetPosition;
 
@@ -113,18 +149,9 @@ void zvpBuildAngMotorSchema(const zvpAngMotorConstraintAtom& atom, const zvMatri
         zvpWriteShiftSolverResultsSchema(out.m_jacobianSchemas, 2);
         return;
     }
-    ZV_ASSERT(0x0A7C5D04, atom.m_initializedOffset != -1,
-              "Invalid zvpAngMotorConstraintAtom::m_initializedOffset. (Have you set it in the constraint data's "
-              "finishing constructor?)");
-    ZV_ASSERT(0x0A7C5D05, atom.m_previousTargetAngleOffset != -1,
-              "Invalid zvpAngMotorConstraintAtom::m_previousTargetAngleOffset. (Have you set it in the constraint "
-              "data's finishing constructor?)");
-    const MotorRuntime rt = locate(out, atom.m_initializedOffset, atom.m_previousTargetAngleOffset);
-    if (!rt.m_initialized)
-    {
-        zvpWriteShiftSolverResultsSchema(out.m_jacobianSchemas, 2);
+    MotorRuntime rt;
+    if (!locateChecked(out, atom.m_initializedOffset, atom.m_previousTargetAngleOffset, s_angMotorMessages, 2, rt))
         return;
-    }
 
     const int m = atom.m_motorAxis;
     const zvVector4f& a1 = rotationA.getColumn((m + 1) % 3);
@@ -165,18 +192,9 @@ void zvpBuildRagdollMotorSchemas(const zvpRagdollMotorConstraintAtom& atom, cons
         zvpWriteShiftSolverResultsSchema(out.m_jacobianSchemas, 6);
         return;
     }
-    ZV_ASSERT(0x0A7C5D07, atom.m_initializedOffset != -1,
-              "Invalid zvpRagdollMotorConstraintAtom::m_initializedOffset. (Have you set it in the constraint data's "
-              "finishing constructor?)");
-    ZV_ASSERT(0x0A7C5D08, atom.m_previousTargetAnglesOffset != -1,
-              "Invalid zvpRagdollMotorConstraintAtom::m_previousTargetAnglesOffset. (Have you set it in the "
-              "constraint data's finishing constructor?)");
-    const MotorRuntime rt = locate(out, atom.m_initializedOffset, atom.m_previousTargetAnglesOffset);
-    if (!rt.m_initialized)
-    {
-        zvpWriteShiftSolverResultsSchema(out.m_jacobianSchemas, 6);
+    MotorRuntime rt;
+    if (!locateChecked(out, atom.m_initializedOffset, atom.m_previousTargetAnglesOffset, s_ragdollMotorMessages, 6, rt))
         return;
-    }
 
     zvMatrix3f target;
     target.setMul(in.m_transformB->getRotation(), atom.m_target_bRca);
