@@ -4,6 +4,7 @@
 #include <Common/Base/System/Error/zvError.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -188,5 +189,7 @@ void zvpComputeAngleAboutBisector(const zvVector4f& a, const zvVector4f& b, cons
     zvVector4f u, v;
     u.setCross(axisOut, d);
     v.setCross(u, axisOut);
-    *angleOut = zvVector4Util::atan2(c.dot<3>(u), c.dot<3>(v)).getReal();
+    // Stored bytewise: a misaligned output is reported above and still written.
+    const zvReal angle = zvVector4Util::atan2(c.dot<3>(u), c.dot<3>(v)).getReal();
+    std::memcpy(angleOut, &angle, sizeof(angle));
 }

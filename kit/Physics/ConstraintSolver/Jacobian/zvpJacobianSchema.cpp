@@ -3,6 +3,14 @@
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
 #include <Common/Base/System/Error/zvError.h>
 
+// The tables as written, one list each, so that the run-time tables and the checks below share them.
+#define ZVP_SCHEMA_SIZES                                                                                               \
+    16, 32, 16, 16, U, 48, 48, 64, 64, 64, 80, 64, 32, 48, 48, 64, 64, 128, 48, 112, 48, 48, 48, 48, 112, 112, 112,    \
+        160, 80, 32, 32, 96, 48, 112, 128, 128, 192, 192, U, U, U, U, U, 112
+#define ZVP_SCHEMA_NUM_ELEM_TEMPS                                                                                      \
+    U, U, U, U, U, 1, 1, 1, 1, 2, 2, 1, 1, 1, 2, 2, 3, 3, 1, 1, 1, 1, 1, 1, 2, 2, 3, 4, 3, 0, 0, 0, 3, 3, 3, 3, 3, 3,  \
+        U, U, U, U, U, 2
+
 namespace
 {
     constexpr zvUint8 U = zvpJacobianSchema::UNDEFINED;
@@ -59,20 +67,23 @@ namespace
         U,
         sizeOf<zvpJacobianWheelFrictionSchema>()};
 
-    constexpr zvUint8 s_expectedTemps[zvpJacobianSchema::SCHEMA_TYPE_NUM] = {
-        U, U, U, U, U, 1, 1, 1, 1, 2, 2, 1, 1, 1, 2, 2, 3, 3, 1, 1, 1, 1,
-        1, 1, 2, 2, 3, 4, 3, 0, 0, 0, 3, 3, 3, 3, 3, 3, U, U, U, U, U, 2};
+    constexpr zvUint8 s_writtenSizes[] = {ZVP_SCHEMA_SIZES};
+    constexpr zvUint8 s_expectedTemps[] = {ZVP_SCHEMA_NUM_ELEM_TEMPS};
+    static_assert(sizeof(s_writtenSizes) == zvpJacobianSchema::SCHEMA_TYPE_NUM &&
+                  sizeof(s_expectedTemps) == zvpJacobianSchema::SCHEMA_TYPE_NUM);
+
+    constexpr bool sizesMatchRecords()
+    {
+        for (int t = 0; t < zvpJacobianSchema::SCHEMA_TYPE_NUM; t++)
+            if (s_writtenSizes[t] != s_expectedSizes[t])
+                return false;
+        return true;
+    }
+    static_assert(sizesMatchRecords(), "a schema record and the size table disagree");
 } // namespace
 
-static_assert(sizeof(s_expectedSizes) == zvpJacobianSchema::SCHEMA_TYPE_NUM);
-
-zvUint8 zvpJacobianSchema::s_sizes[SCHEMA_TYPE_NUM] = {
-    16, 32, 16,  16,  U,   48,  48, 64, 64, 64, 80, 64,  32,  48,  48,  64,  64, 128, 48, 112, 48, 48,
-    48, 48, 112, 112, 112, 160, 80, 32, 32, 96, 48, 112, 128, 128, 192, 192, U,  U,   U,  U,   U,  112};
-
-zvUint8 zvpJacobianSchema::s_numElemTemps[SCHEMA_TYPE_NUM] = {U, U, U, U, U, 1, 1, 1, 1, 2, 2, 1, 1, 1, 2,
-                                                              2, 3, 3, 1, 1, 1, 1, 1, 1, 2, 2, 3, 4, 3, 0,
-                                                              0, 0, 3, 3, 3, 3, 3, 3, U, U, U, U, U, 2};
+zvUint8 zvpJacobianSchema::s_sizes[SCHEMA_TYPE_NUM] = {ZVP_SCHEMA_SIZES};
+zvUint8 zvpJacobianSchema::s_numElemTemps[SCHEMA_TYPE_NUM] = {ZVP_SCHEMA_NUM_ELEM_TEMPS};
 
 int zvpJacobianSchema::getSize(const zvpJacobianSchema* schema)
 {
