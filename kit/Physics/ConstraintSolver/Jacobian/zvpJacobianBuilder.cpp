@@ -132,15 +132,28 @@ void zvpWriteShiftSolverResultsSchemaNoRangeCheck(zvpJacobianSchema*& cursor, in
 
 namespace
 {
+    /// M (r x e_I) for the columns c of M, without forming the cross product: e.g. r x e_0 = r_z e_1 - r_y e_2.
+    template <int I> ZV_FORCE_INLINE zvVector4f principalCrossAxis(const zvMatrix3f& m, const zvVector4f& r)
+    {
+        constexpr int J = (I + 1) % 3, K = (I + 2) % 3;
+        zvVector4f v;
+        v.setMul(m.getColumn<J>(), r.broadcast<K>());
+        v.subMul(m.getColumn<K>(), r.broadcast<J>());
+        return v;
+    }
+
     /// Row I of the three-axis form: world axis I, right-hand side lane I of rhs.
     template <int I>
-    ZV_FORCE_INLINE void ballSocketRow(const zvVector4f& pivotA, const zvVector4f& pivotB, const zvVector4f& rhs,
+    ZV_FORCE_INLINE void ballSocketRow(const zvVector4f& rA, const zvVector4f& rB, const zvVector4f& rhs,
                                        zvSimdReal maxImpulse, bool limited, const zvpConstraintQueryIn& in,
                                        zvpConstraintQueryOut& out)
     {
         auto* s = reinterpret_cast<zvpJacobian1dBilateralSchema*>(out.m_jacobianSchemas);
-        const zvVector4f& axis = zvMatrix3f::getIdentity().getColumn<I>();
-        zvpSetLinearRow(axis, pivotA, pivotB, zvSimdReal(in.m_virtMassFactor), rhs.broadcast<I>(), in, s->m_jac);
+        const zvVector4f angA = principalCrossAxis<I>(in.m_bodyA->getWorldToPrincipal(), rA);
+        zvVector4f angB;
+        angB.setNeg<4>(principalCrossAxis<I>(in.m_bodyB->getWorldToPrincipal(), rB));
+        zvpSetLinearRowFromPrincipal(zvMatrix3f::getIdentity().getColumn<I>(), angA, angB,
+                                     zvSimdReal(in.m_virtMassFactor), rhs.broadcast<I>(), in, s->m_jac);
         if (limited)
         {
             s->m_jac.m_angular[1].setW(maxImpulse);
@@ -163,9 +176,11 @@ void zvpBuildBallSocketRows(const zvVector4f& pivotA, const zvVector4f& pivotB, 
     zvpRecordViolation(in, e.lengthSquared<3>());
 
     const bool limited = !maxImpulse.isEqual(zvSimdReal_Max);
-    zvVector4f rhs;
+    zvVector4f rhs, rA, rB;
     rhs.setMul(e, zvSimdReal(in.m_rhsFactor));
-    ballSocketRow<0>(pivotA, pivotB, rhs, maxImpulse, limited, in, out);
-    ballSocketRow<1>(pivotA, pivotB, rhs, maxImpulse, limited, in, out);
-    ballSocketRow<2>(pivotA, pivotB, rhs, maxImpulse, limited, in, out);
+    rA.setSub(pivotA, in.m_bodyA->m_centerOfMassInWorld);
+    rB.setSub(pivotB, in.m_bodyB->m_centerOfMassInWorld);
+    ballSocketRow<0>(rA, rB, rhs, maxImpulse, limited, in, out);
+    ballSocketRow<1>(rA, rB, rhs, maxImpulse, limited, in, out);
+    ballSocketRow<2>(rA, rB, rhs, maxImpulse, limited, in, out);
 }

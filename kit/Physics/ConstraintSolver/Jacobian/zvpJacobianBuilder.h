@@ -62,6 +62,11 @@ ZV_FORCE_INLINE void zvpSetLinearRow(const zvVector4f& dir, const zvVector4f& pi
                                      zvSimdReal factor, zvSimdReal rhs, const zvpConstraintQueryIn& in,
                                      zvp1Lin2AngJacobian& row);
 
+/// The same from the angular parts already in the principal frames.
+ZV_FORCE_INLINE void zvpSetLinearRowFromPrincipal(const zvVector4f& dir, const zvVector4f& angA, const zvVector4f& angB,
+                                                  zvSimdReal factor, zvSimdReal rhs, const zvpConstraintQueryIn& in,
+                                                  zvp1Lin2AngJacobian& row);
+
 /// The same from the world angular parts (r_A x dir and dir x r_B, or a builder's own terms).
 ZV_FORCE_INLINE void zvpSetLinearRowFromAngular(const zvVector4f& dir, const zvVector4f& angularA,
                                                 const zvVector4f& angularB, zvSimdReal factor, zvSimdReal rhs,

@@ -11,15 +11,11 @@ ZV_FORCE_INLINE void zvpCheckUnitDirection(const zvVector4f& dir)
         zvpReportNonUnitDirection();
 }
 
-ZV_FORCE_INLINE void zvpSetLinearRowFromAngular(const zvVector4f& dir, const zvVector4f& angularA,
-                                                const zvVector4f& angularB, zvSimdReal factor, zvSimdReal rhs,
-                                                const zvpConstraintQueryIn& in, zvp1Lin2AngJacobian& row)
+ZV_FORCE_INLINE void zvpSetLinearRowFromPrincipal(const zvVector4f& dir, const zvVector4f& angA, const zvVector4f& angB,
+                                                  zvSimdReal factor, zvSimdReal rhs, const zvpConstraintQueryIn& in,
+                                                  zvp1Lin2AngJacobian& row)
 {
     zvpCheckUnitDirection(dir);
-    zvVector4f angA, angB;
-    zvpToPrincipal(*in.m_bodyA, angularA, angA);
-    zvpToPrincipal(*in.m_bodyB, angularB, angB);
-
     zvSimdReal masses = in.m_bodyA->m_invMasses.getW() + in.m_bodyB->m_invMasses.getW();
     masses.setMax(masses, zvSimdReal(ZVP_MIN_INV_MASS_SUM));
     const zvSimdReal diag = zvpAngularDiag(in, angA, angB) + masses;
@@ -28,6 +24,16 @@ ZV_FORCE_INLINE void zvpSetLinearRowFromAngular(const zvVector4f& dir, const zvV
     row.m_linear0.setXYZ_W(dir, rhs);
     row.m_angular[0].setXYZ_W(angA, factor * inv);
     row.m_angular[1].setXYZ_W(angB, diag);
+}
+
+ZV_FORCE_INLINE void zvpSetLinearRowFromAngular(const zvVector4f& dir, const zvVector4f& angularA,
+                                                const zvVector4f& angularB, zvSimdReal factor, zvSimdReal rhs,
+                                                const zvpConstraintQueryIn& in, zvp1Lin2AngJacobian& row)
+{
+    zvVector4f angA, angB;
+    zvpToPrincipal(*in.m_bodyA, angularA, angA);
+    zvpToPrincipal(*in.m_bodyB, angularB, angB);
+    zvpSetLinearRowFromPrincipal(dir, angA, angB, factor, rhs, in, row);
 }
 
 ZV_FORCE_INLINE void zvpSetLinearRow(const zvVector4f& dir, const zvVector4f& pivotA, const zvVector4f& pivotB,

@@ -256,6 +256,31 @@ TEST(zvpViolatedConstraintArray, ThreadsAreCountedExactly)
     }
 }
 
+TEST(zvpBallSocketRows, AxisRowsEqualTheGeneralLinearRow)
+{
+    std::mt19937 rng(7);
+    Body a, b;
+    a.m_rotation = zvpTest::randomRotation(rng);
+    b.m_rotation = zvpTest::randomRotation(rng);
+    a.m_invInertia.set(0.5f, 2.0f, 3.0f);
+    b.m_invInertia.set(1.5f, 0.25f, 1.0f);
+    a.m_centerOfMass.set(0.3f, -1.0f, 0.2f);
+    b.m_centerOfMass.set(2.0f, 0.5f, -0.7f);
+    Fixture f(a, b);
+    const zvVector4f pA(1.0f, 0.2f, 0.1f), pB(1.1f, 0.1f, 0.0f);
+    zvpBuildBallSocketRows(pA, pB, f.m_in, f.m_out, zvSimdReal_Max, zvSimdReal_1);
+    for (int i = 0; i < 3; i++)
+    {
+        zvp1Lin2AngJacobian general;
+        const zvp1Lin2AngJacobian& row = f.at<zvp1Lin2AngJacobian>(48 * i);
+        zvpSetLinearRow(zvMatrix3f::getIdentity().getColumn(i), pA, pB, zvSimdReal(0.9f), row.getRhs(), f.m_in,
+                        general);
+        for (int body = 0; body < 2; body++)
+            EXPECT_TRUE(general.m_angular[body].allEqual<4>(row.m_angular[body], zvSimdReal(1e-6f))) << i << body;
+        EXPECT_TRUE(general.m_linear0.allEqual<4>(row.m_linear0, zvSimdReal(1e-6f))) << i; // type bits aside
+    }
+}
+
 TEST(zvpBallSocketRows, ThreeAxisRowsFromThePredictedError)
 {
     Body a, b;
