@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-void zvpCheckBuildContext(const zvpConstraintQueryIn& in)
+void zvpReportBuildContext(const zvpConstraintQueryIn& in)
 {
     const zvpVelocityAccumulator& a = *in.m_bodyA;
     const zvpVelocityAccumulator& b = *in.m_bodyB;

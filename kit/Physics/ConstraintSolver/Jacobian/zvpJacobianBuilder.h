@@ -13,7 +13,9 @@
 inline constexpr zvReal ZVP_MIN_INV_MASS_SUM = 1.4210855e-14f;
 
 /// Reports a body of a kind other than 0-2 or an accumulator not in the build context.
-void zvpCheckBuildContext(const zvpConstraintQueryIn& in);
+ZV_FORCE_INLINE void zvpCheckBuildContext(const zvpConstraintQueryIn& in);
+/// The reports of zvpCheckBuildContext, out of the builders' way.
+void zvpReportBuildContext(const zvpConstraintQueryIn& in);
 
 /// Reports a direction whose squared length differs from 1 by 0.01 or more.
 ZV_FORCE_INLINE void zvpCheckUnitDirection(const zvVector4f& dir);

@@ -3,6 +3,17 @@
 // The linear row set-up every builder runs, inline so that a builder's rows
 // stay in registers.
 
+ZV_FORCE_INLINE void zvpCheckBuildContext(const zvpConstraintQueryIn& in)
+{
+    const zvpVelocityAccumulator& a = *in.m_bodyA;
+    const zvpVelocityAccumulator& b = *in.m_bodyB;
+    if (ZV_UNLIKELY(a.m_type > zvpVelocityAccumulator::ZV_NO_GRAVITY_RIGID_BODY ||
+                    b.m_type > zvpVelocityAccumulator::ZV_NO_GRAVITY_RIGID_BODY ||
+                    a.m_context != zvpVelocityAccumulator::ACCUMULATOR_CONTEXT_BUILD_JACOBIANS ||
+                    b.m_context != zvpVelocityAccumulator::ACCUMULATOR_CONTEXT_BUILD_JACOBIANS))
+        zvpReportBuildContext(in);
+}
+
 ZV_FORCE_INLINE void zvpCheckUnitDirection(const zvVector4f& dir)
 {
     zvSimdReal d;
