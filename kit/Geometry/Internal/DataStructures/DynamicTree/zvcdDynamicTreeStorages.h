@@ -348,6 +348,16 @@ namespace zvcdDynamicTree
         }
     };
 
+    /// What the generic walks take for a storage: the 48-byte storage itself, a decoding view of the 32-byte one.
+    ZV_FORCE_INLINE const DefaultTree48Storage& getWalkView(const DefaultTree48Storage& t)
+    {
+        return t;
+    }
+    ZV_FORCE_INLINE Tree32WalkView getWalkView(const DefaultTree32Storage& t)
+    {
+        return Tree32WalkView{t};
+    }
+
     extern template class TreeOperations<Tree<DynamicStorage32>>;
     extern template class TreeOperations<Tree<DynamicStorage16>>;
 
