@@ -87,6 +87,8 @@ public:
 
 extern template class zvpTreeBroadPhaseBase<zvcdDynamicTree::DefaultTree32Storage>;
 
+static_assert(sizeof(zvpTreeBroadPhase) == sizeof(zvpTreeBroadPhase::Base),
+              "the base records the object size it is freed with");
 static_assert(sizeof(zvpTreeBroadPhase::Tree) == 40, "32-byte-node storage, then the pass counter (64-bit)");
 
 /// Creation function: a tree broadphase over the child (null: standalone).

@@ -19,6 +19,8 @@ public:
 
 extern template class zvpTreeBroadPhaseBase<zvcdDynamicTree::DefaultTree48Storage>;
 
+static_assert(sizeof(zvpTreeBroadPhase32) == sizeof(zvpTreeBroadPhaseBase<zvcdDynamicTree::DefaultTree48Storage>),
+              "the base records the object size it is freed with");
 static_assert(sizeof(zvpTreeBroadPhase32::Tree) == 40, "48-byte-node storage, then the reorder cursor (64-bit)");
 
 /// Creation function: a tree broadphase over the child (null: standalone).
