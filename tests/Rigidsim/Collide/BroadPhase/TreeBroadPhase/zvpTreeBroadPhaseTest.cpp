@@ -360,3 +360,37 @@ TEST_F(Tree16, HybridDefragmentSeatsRecordsAtTheirIdsAndCastsStillSearchTheTrees
     bp->castAabb(in, r);
     EXPECT_EQ(4u, r.hits.size());
 }
+
+TEST_F(Tree16, SortedConvexVolumeOrdersHitsAcrossGroupsNearestFirst)
+{
+    Pairs pairs;
+    FakeBody& phantom = body(0, BROAD_PHASE_PHANTOM);
+    FakeBody& fixed = body(zvpRigidBodyAccess::MOTION_FIXED);
+    FakeBody& dynamic = body();
+    bp->addObject(phantom.handle(), box(4, 0, 0, 5, 1, 1), pairs);
+    bp->addObject(fixed.handle(), box(1, 0, 0, 2, 1, 1), pairs);
+    bp->addObject(dynamic.handle(), box(3, 0, 0, 4, 1, 1), pairs);
+    zvpBroadPhaseHandle user;
+    zvpBroadPhaseHandle* users[1] = {&user};
+    const zvAabb userBox = box(2, 0, 0, 3, 1, 1);
+    bp->addUserObjects(1, users, &userBox);
+    // Everything with x >= 0.5 and x <= 4.5.
+    const zvVector4f planes[2] = {zvVector4f(-1, 0, 0, 0.5f), zvVector4f(1, 0, 0, -4.5f)};
+
+    zvArray<zvpBroadPhaseHandle*> found;
+    found.pushBack(&user);
+    bp->queryConvexVolumeSorted(zvVector4f(1, 0, 0), planes, 2, found, 0);
+    EXPECT_EQ(0, found.getSize());
+    bp->queryConvexVolumeSorted(zvVector4f(1, 0, 0), planes, 2, found, Tbp::GROUPS_ALL);
+    ASSERT_EQ(4, found.getSize());
+    EXPECT_EQ(fixed.handle(), found[0]);
+    EXPECT_EQ(&user, found[1]);
+    EXPECT_EQ(dynamic.handle(), found[2]);
+    EXPECT_EQ(phantom.handle(), found[3]);
+    // Unsorted, the groups come in order and the array is appended to.
+    bp->queryConvexVolume(planes, 2, found, Tbp::GROUPS_PHANTOMS | Tbp::GROUPS_USER_OBJECTS);
+    ASSERT_EQ(6, found.getSize());
+    EXPECT_EQ(phantom.handle(), found[4]);
+    EXPECT_EQ(&user, found[5]);
+    bp->removeUserObjects(1, users);
+}
