@@ -1,8 +1,9 @@
 #pragma once
 
-// The scene the broadphase benchmarks share: 10^4 boxes on one seeded random
-// walk inside a cube of half-size WORLD, the 31-bit grid over that cube, and
-// 10^3 ray targets, so every broadphase sees the same motion and the same rays.
+// The scene the broadphase benchmarks share: 10^4 boxes (or another count) on
+// one seeded random walk inside a cube of half-size WORLD, the 31-bit grid
+// over that cube, and 10^3 ray targets, so every broadphase sees the same
+// motion and the same rays.
 
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -27,14 +29,14 @@ namespace zvBench::BroadPhaseWalk
     /// forwards and backwards so the motion stays continuous.
     struct Walk
     {
-        Walk()
+        explicit Walk(int numBoxes = NUM_BOXES) : count(numBoxes)
         {
             std::mt19937 rng(77);
             std::uniform_real_distribution<float> pos(-WORLD + 2, WORLD - 3);
             std::uniform_real_distribution<float> ext(0.3f, 1.2f);
             std::uniform_real_distribution<float> step(-0.08f, 0.08f);
-            frames.assign(NUM_FRAMES, std::vector<zvAabb>(NUM_BOXES));
-            for (int i = 0; i < NUM_BOXES; i++)
+            frames.assign(NUM_FRAMES, std::vector<zvAabb>(size_t(numBoxes)));
+            for (int i = 0; i < numBoxes; i++)
             {
                 float p[3] = {pos(rng), pos(rng), pos(rng)};
                 const float e[3] = {ext(rng), ext(rng), ext(rng)};
@@ -55,14 +57,20 @@ namespace zvBench::BroadPhaseWalk
             return k < NUM_FRAMES ? k : 2 * NUM_FRAMES - 2 - k;
         }
         const std::vector<zvAabb>& frame(int64_t step) const { return frames[size_t(index(step))]; }
+        int count;
         std::vector<std::vector<zvAabb>> frames;
     };
 
-    /// Built on first use, once per program.
-    inline const Walk& walk()
+    /// Built on first use, once per program and box count.
+    inline const Walk& walk(int numBoxes = NUM_BOXES)
     {
-        static Walk w;
-        return w;
+        static std::map<int, Walk> walks;
+        auto it = walks.find(numBoxes);
+        if (it == walks.end())
+        {
+            it = walks.emplace(numBoxes, Walk(numBoxes)).first;
+        }
+        return it->second;
     }
 
     /// The 31-bit grid over the world cube.
@@ -104,4 +112,4 @@ namespace zvBench::BroadPhaseWalk
         return btVector3(v.getComponent<0>(), v.getComponent<1>(), v.getComponent<2>());
     }
 #endif
-}
+} // namespace zvBench::BroadPhaseWalk

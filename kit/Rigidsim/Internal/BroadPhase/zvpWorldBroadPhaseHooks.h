@@ -14,8 +14,14 @@ struct zvpWorldBroadPhaseHooks
 
     /// Per-step hook of 32-bit tree broadphases; null until "zvpTreeBroadPhase32" is requested.
     static StepHookFunc s_treeBroadPhase32StepHook;
+    /// Per-step hook of 16-bit tree broadphases; null until "zvpTreeBroadPhase" is requested.
+    static StepHookFunc s_treeBroadPhaseStepHook;
 
-    /// After a simulation step: a broadphase of the 32-bit tree type gets the
+    /// After a simulation step: a broadphase of a tree type gets its type's
     /// hook (asserting when the slot is empty); others get nothing.
     static void afterStep(zvpBroadPhase* broadPhase, zvReal deltaTime);
+
+    /// A tree broadphase over the child through zvpBroadPhase's creation
+    /// slot; null, reported, when "zvpTreeBroadPhase" was not requested.
+    static zvpBroadPhase* createTreeBroadPhase(zvpBroadPhase* childBroadPhase);
 };

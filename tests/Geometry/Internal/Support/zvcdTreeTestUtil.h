@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <utility>
@@ -45,8 +46,11 @@ namespace zvcdTreeTest
 
     /// Every link consistent, every internal box exactly the union of its
     /// children, leaf count right, 2n - 1 nodes in use and every other record
-    /// (but 0) on the free list exactly once.
-    inline ::testing::AssertionResult isValidTree(const zvcdDynamicTree::DefaultTree48Storage& t)
+    /// (but 0) on the free list exactly once. On the 32-byte nodes every tree
+    /// node's parent word also keeps its 0x3F000000 tag. Without exactBoxes
+    /// an internal box need only contain its children's (local re-insertion
+    /// leaves the boxes above the re-insertion point as they were).
+    template <typename STORAGE>::testing::AssertionResult isValidTree(const STORAGE& t, bool exactBoxes = true)
     {
         const int size = t.m_nodes.getSize();
         std::vector<char> seen(size_t(size), 0);
@@ -56,7 +60,7 @@ namespace zvcdTreeTest
         {
             if (t.m_root >= zvUint32(size))
                 return ::testing::AssertionFailure() << "root out of range";
-            if (t.getNode(t.m_root).m_parent != 0)
+            if (t.getNode(t.m_root).getParent() != 0)
                 return ::testing::AssertionFailure() << "root has a parent";
             std::vector<zvUint32> stack(1, t.m_root);
             while (!stack.empty())
@@ -68,6 +72,13 @@ namespace zvcdTreeTest
                 seen[n] = 1;
                 used++;
                 const auto& node = t.getNode(n);
+                if constexpr (sizeof(node) == 32)
+                {
+                    zvUint32 w;
+                    std::memcpy(&w, reinterpret_cast<const char*>(&node) + 12, sizeof(w));
+                    if ((w & 0xFFFF0000u) != 0x3F000000u)
+                        return ::testing::AssertionFailure() << "parent word of node " << n << " lost its tag";
+                }
                 if (node.isLeaf())
                 {
                     leaves++;
@@ -75,14 +86,17 @@ namespace zvcdTreeTest
                 }
                 for (int s = 0; s < 2; ++s)
                 {
-                    const zvUint32 c = node.m_children[s];
-                    if (c == 0 || c >= zvUint32(size) || t.getNode(c).m_parent != n)
+                    const zvUint32 c = node.getChild(s);
+                    if (c == 0 || c >= zvUint32(size) || t.getNode(c).getParent() != n)
                         return ::testing::AssertionFailure() << "bad child link " << n << " -> " << c;
                     stack.push_back(c);
                 }
                 zvAabb u;
-                u.setUnion(t.getNode(node.m_children[0]).m_aabb, t.getNode(node.m_children[1]).m_aabb);
-                if (!sameBox(u, node.m_aabb))
+                u.setUnion(t.getNode(node.getChild(0)).getAabb(), t.getNode(node.getChild(1)).getAabb());
+                zvAabb own = node.getAabb();
+                const bool holds = own.m_min.lessEqual(u.m_min).allAreSet<zvVector4ComparisonMask::MASK_XYZ>() &&
+                                   u.m_max.lessEqual(own.m_max).allAreSet<zvVector4ComparisonMask::MASK_XYZ>();
+                if (exactBoxes ? !sameBox(u, own) : !holds)
                     return ::testing::AssertionFailure() << "box of node " << n << " is not the union of its children";
             }
         }
@@ -112,13 +126,13 @@ namespace zvcdTreeTest
         zvAabb m_aabb;
     };
 
-    inline std::vector<LeafRecord> collectLeaves(const zvcdDynamicTree::DefaultTree48Storage& t)
+    template <typename STORAGE> std::vector<LeafRecord> collectLeaves(const STORAGE& t)
     {
         std::vector<LeafRecord> out;
         for (zvUint32 n = t.m_root; n != 0; n = t.nextNode(n, 0))
         {
             if (t.getNode(n).isLeaf())
-                out.push_back({n, t.getNode(n).getLeafData(), t.getNode(n).m_aabb});
+                out.push_back({n, t.getNode(n).getLeafData(), t.getNode(n).getAabb()});
         }
         std::sort(out.begin(), out.end(),
                   [](const LeafRecord& a, const LeafRecord& b) { return a.m_index < b.m_index; });

@@ -18,18 +18,7 @@ namespace
 {
     typedef zvArray<zvpBroadPhaseHandlePair> Pairs;
 
-    struct Recorder : public zvpBroadPhaseCastCollector
-    {
-        zvReal addBroadPhaseHandle(const zvpBroadPhaseHandle* h, int castIndex) override
-        {
-            hits.push_back(h);
-            indices.push_back(castIndex);
-            return answer;
-        }
-        std::vector<const zvpBroadPhaseHandle*> hits;
-        std::vector<int> indices;
-        zvReal answer = 1.0f;
-    };
+    typedef CastRecorder Recorder;
 
     /// Five boxes along x at y = z = 0, and one off to the side.
     struct QueryFixture : public ::testing::Test

@@ -4,6 +4,7 @@
 // brute-force overlap oracle over the boxes a broadphase stores.
 
 #include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseCastCollector.h>
 
 #include <algorithm>
 #include <set>
@@ -14,6 +15,20 @@ namespace zvBpTest
 {
     typedef std::pair<const zvpBroadPhaseHandle*, const zvpBroadPhaseHandle*> Key;
     typedef std::set<Key> PairSet;
+
+    /// Records every hit of a cast with its cast index and answers a fixed fraction.
+    struct CastRecorder : public zvpBroadPhaseCastCollector
+    {
+        zvReal addBroadPhaseHandle(const zvpBroadPhaseHandle* h, int castIndex) override
+        {
+            hits.push_back(h);
+            indices.push_back(castIndex);
+            return answer;
+        }
+        std::vector<const zvpBroadPhaseHandle*> hits;
+        std::vector<int> indices;
+        zvReal answer = 1.0f;
+    };
 
     inline Key key(const zvpBroadPhaseHandle* a, const zvpBroadPhaseHandle* b)
     {

@@ -23,18 +23,7 @@ namespace
     typedef zvArray<zvpBroadPhaseHandlePair> Pairs;
     typedef zvpTreeBroadPhase32 Tbp;
 
-    struct Recorder : public zvpBroadPhaseCastCollector
-    {
-        zvReal addBroadPhaseHandle(const zvpBroadPhaseHandle* h, int castIndex) override
-        {
-            hits.push_back(h);
-            indices.push_back(castIndex);
-            return answer;
-        }
-        std::vector<const zvpBroadPhaseHandle*> hits;
-        std::vector<int> indices;
-        zvReal answer = 1.0f;
-    };
+    typedef zvBpTest::CastRecorder Recorder;
 
     struct TreeFixture : public ::testing::Test
     {
@@ -55,12 +44,7 @@ namespace
             const Tbp::HandleArray& t = bp->getHandles(Tbp::isUserId(h->m_id) ? 1 : 0);
             return t[int(h->m_id & ~Tbp::USER_ID_BIT)].getTreeIndex();
         }
-        void expectConsistent()
-        {
-            zvTest::MessageCapture cap;
-            bp->checkConsistency();
-            EXPECT_TRUE(cap.lines().empty()) << cap.text();
-        }
+        void expectConsistent() { zvTreeTest::expectConsistent(*bp); }
 
         ScopedFakeBodies fakes;
         std::deque<FakeBody> bodies;

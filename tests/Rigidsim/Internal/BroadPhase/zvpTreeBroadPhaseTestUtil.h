@@ -8,6 +8,9 @@
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/BroadPhase/zvp3AxisSweepTestUtil.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +34,14 @@ namespace zvTreeTest
         zvVector4f m_velocity;
     };
 
+    /// Reports every broken record invariant of the broadphase as a test failure.
+    template <typename BP> void expectConsistent(const BP& bp)
+    {
+        zvTest::MessageCapture cap;
+        bp.checkConsistency();
+        EXPECT_TRUE(cap.lines().empty()) << cap.text();
+    }
+
     /// Installs the fake body readers for its lifetime.
     struct ScopedFakeBodies
     {
@@ -48,9 +59,10 @@ namespace zvTreeTest
         }
     };
 
-    inline zvpTreeBroadPhase32* makeTree(zvpBroadPhase* child = ZV_NULL, float halfSize = 100.0f)
+    /// A tree broadphase (either width) on the world grid.
+    template <typename BP = zvpTreeBroadPhase32> BP* makeTree(zvpBroadPhase* child = ZV_NULL, float halfSize = 100.0f)
     {
-        zvpTreeBroadPhase32* bp = new zvpTreeBroadPhase32(child);
+        BP* bp = new BP(child);
         const zvVector4f mn(-halfSize, -halfSize, -halfSize), mx(halfSize, halfSize, halfSize);
         zvBpTest::setWorldGrid(*bp, mn, mx);
         return bp;

@@ -15,7 +15,7 @@ namespace
     }
 } // namespace
 
-zvResult DefaultTree48Storage::reserveForInsert()
+template <typename BASE> zvResult TreeOperations<BASE>::reserveForInsert()
 {
     const bool haveTwo = m_firstFree != 0 && getNode(m_firstFree).getNextFree() != 0;
     const bool haveOne = m_firstFree != 0;
@@ -26,7 +26,7 @@ zvResult DefaultTree48Storage::reserveForInsert()
     return reserveNodes(m_root == 0 ? 1 : 2);
 }
 
-zvUint32 DefaultTree48Storage::descend(zvUint32 d, const zvAabb& box)
+template <typename BASE> zvUint32 TreeOperations<BASE>::descend(zvUint32 d, const zvAabb& box)
 {
     AnisotropicMetric::MetricData md;
     AnisotropicMetric::getMetricData(box, md);
@@ -34,19 +34,19 @@ zvUint32 DefaultTree48Storage::descend(zvUint32 d, const zvAabb& box)
     while (nodes[d].isInternal())
     {
         Node& n = nodes[d];
-        n.m_aabb.includeAabb(box);
-        d = n.m_children[AnisotropicMetric::selectChild(nodes[n.m_children[0]].m_aabb, nodes[n.m_children[1]].m_aabb,
-                                                        md)];
+        n.includeAabb(box);
+        d = n.getChild(
+            AnisotropicMetric::selectChild(nodes[n.getChild(0)].getAabb(), nodes[n.getChild(1)].getAabb(), md));
     }
     return d;
 }
 
-void DefaultTree48Storage::linkAbove(zvUint32 d, zvUint32 m, zvUint32 leaf, const zvAabb& box)
+template <typename BASE> void TreeOperations<BASE>::linkAbove(zvUint32 d, zvUint32 m, zvUint32 leaf, const zvAabb& box)
 {
     Node& dn = getNode(d);
     Node& mn = getNode(m);
-    const zvUint32 p = dn.m_parent;
-    mn.m_parent = p;
+    const zvUint32 p = dn.getParent();
+    mn.setParent(p);
     if (p != 0)
     {
         replaceChild(p, d, m);
@@ -55,14 +55,15 @@ void DefaultTree48Storage::linkAbove(zvUint32 d, zvUint32 m, zvUint32 leaf, cons
     {
         m_root = m;
     }
-    mn.m_children[0] = d;
-    mn.m_children[1] = leaf;
-    dn.m_parent = m;
-    getNode(leaf).m_parent = m;
-    mn.m_aabb.setUnion(dn.m_aabb, box);
+    mn.setChild(0, d);
+    mn.setChild(1, leaf);
+    dn.setParent(m);
+    getNode(leaf).setParent(m);
+    mn.setUnion(dn.getAabb(), box);
 }
 
-zvUint32 DefaultTree48Storage::tryInsert(const zvAabb& aabb, zvUint32 leafData, zvResult& resultOut)
+template <typename BASE>
+zvUint32 TreeOperations<BASE>::tryInsert(const zvAabb& aabb, zvUint32 leafData, zvResult& resultOut)
 {
     ZV_ASSERT(0xefb14a14, aabb.isValid() && isFinite(aabb), "Invalid AABB upon insertion");
     if (!isFinite(aabb) || reserveForInsert().isFailure())
@@ -73,13 +74,13 @@ zvUint32 DefaultTree48Storage::tryInsert(const zvAabb& aabb, zvUint32 leafData, 
     zvResult res;
     const zvUint32 n = allocateNode(res);
     Node& nn = getNode(n);
-    nn.m_children[0] = 0;
-    nn.m_children[1] = leafData;
-    nn.m_aabb = aabb;
+    nn.setChild(0, 0);
+    nn.setChild(1, leafData);
+    nn.setAabb(aabb);
     if (m_root == 0)
     {
         m_root = n;
-        nn.m_parent = 0;
+        nn.setParent(0);
     }
     else
     {
@@ -92,27 +93,27 @@ zvUint32 DefaultTree48Storage::tryInsert(const zvAabb& aabb, zvUint32 leafData, 
     return n;
 }
 
-zvUint32 DefaultTree48Storage::insert(const zvAabb& aabb, zvUint32 leafData)
+template <typename BASE> zvUint32 TreeOperations<BASE>::insert(const zvAabb& aabb, zvUint32 leafData)
 {
     zvResult res;
     const zvUint32 n = tryInsert(aabb, leafData, res);
     return res.isSuccess() ? n : 0;
 }
 
-zvUint32 DefaultTree48Storage::unlink(zvUint32 n)
+template <typename BASE> zvUint32 TreeOperations<BASE>::unlink(zvUint32 n)
 {
     if (n == m_root)
     {
         m_root = 0;
         return 0;
     }
-    const zvUint32 p = getNode(n).m_parent;
+    const zvUint32 p = getNode(n).getParent();
     Node& pn = getNode(p);
-    const zvUint32 s = pn.m_children[1 - getChildSlot(p, n)];
-    const zvUint32 g = pn.m_parent;
+    const zvUint32 s = pn.getChild(1 - getChildSlot(p, n));
+    const zvUint32 g = pn.getParent();
     if (g != 0)
     {
-        getNode(s).m_parent = g;
+        getNode(s).setParent(g);
         replaceChild(g, p, s);
         releaseNode(p);
     }
@@ -120,20 +121,20 @@ zvUint32 DefaultTree48Storage::unlink(zvUint32 n)
     {
         releaseNode(p);
         m_root = s;
-        getNode(s).m_parent = 0;
+        getNode(s).setParent(0);
     }
     return g;
 }
 
-void DefaultTree48Storage::remove(zvUint32 n)
+template <typename BASE> void TreeOperations<BASE>::remove(zvUint32 n)
 {
     ZV_ASSERT(0xc53db6f6, n != 0, "Null node index");
     if (!isValidIndex(n))
     {
         return;
     }
-    const zvAabb box = getNode(n).m_aabb;
-    for (zvUint32 a = unlink(n); a != 0; a = getNode(a).m_parent)
+    const zvAabb box = getNode(n).getAabb();
+    for (zvUint32 a = unlink(n); a != 0; a = getNode(a).getParent())
     {
         // A refitted box that still holds the removed one has not shrunk, so nothing above changes.
         if (refitNodeContains(a, box))
@@ -145,7 +146,7 @@ void DefaultTree48Storage::remove(zvUint32 n)
     m_numLeaves--;
 }
 
-void DefaultTree48Storage::update(zvUint32 n, const zvAabb& aabb)
+template <typename BASE> void TreeOperations<BASE>::update(zvUint32 n, const zvAabb& aabb)
 {
     ZV_ASSERT(0xefb14a15, aabb.isValid() && isFinite(aabb), "Invalid AABB on update");
     ZV_ASSERT(0xc53db6f6, n != 0, "Null node index");
@@ -153,8 +154,8 @@ void DefaultTree48Storage::update(zvUint32 n, const zvAabb& aabb)
     {
         return;
     }
-    const zvAabb old = getNode(n).m_aabb;
-    for (zvUint32 a = unlink(n); a != 0; a = getNode(a).m_parent)
+    const zvAabb old = getNode(n).getAabb();
+    for (zvUint32 a = unlink(n); a != 0; a = getNode(a).getParent())
     {
         if (refitNodeContains(a, old))
         {
@@ -162,11 +163,11 @@ void DefaultTree48Storage::update(zvUint32 n, const zvAabb& aabb)
         }
     }
     Node& nn = getNode(n);
-    nn.m_aabb = aabb;
+    nn.setAabb(aabb);
     if (m_root == 0)
     {
         m_root = n;
-        nn.m_parent = 0;
+        nn.setParent(0);
         return;
     }
     // The parent released by the unlink heads the free list: this cannot fail.
@@ -176,7 +177,7 @@ void DefaultTree48Storage::update(zvUint32 n, const zvAabb& aabb)
     linkAbove(d, m, n, aabb);
 }
 
-void DefaultTree48Storage::updateLocal(zvUint32 n, const zvAabb& aabb)
+template <typename BASE> void TreeOperations<BASE>::updateLocal(zvUint32 n, const zvAabb& aabb)
 {
     ZV_ASSERT(0xefb14a15, aabb.isValid() && isFinite(aabb), "Invalid AABB on update");
     ZV_ASSERT(0xc53db6f6, n != 0, "Null node index");
@@ -185,7 +186,7 @@ void DefaultTree48Storage::updateLocal(zvUint32 n, const zvAabb& aabb)
         return;
     }
     zvUint32 start = 0;
-    for (zvUint32 a = unlink(n); a != 0; a = getNode(a).m_parent)
+    for (zvUint32 a = unlink(n); a != 0; a = getNode(a).getParent())
     {
         if (refitNodeContains(a, aabb))
         {
@@ -194,11 +195,11 @@ void DefaultTree48Storage::updateLocal(zvUint32 n, const zvAabb& aabb)
         }
     }
     Node& nn = getNode(n);
-    nn.m_aabb = aabb;
+    nn.setAabb(aabb);
     if (m_root == 0)
     {
         m_root = n;
-        nn.m_parent = 0;
+        nn.setParent(0);
         return;
     }
     // The parent released by the unlink heads the free list: this cannot fail.
@@ -210,7 +211,7 @@ void DefaultTree48Storage::updateLocal(zvUint32 n, const zvAabb& aabb)
 
 // Incremental optimisation
 
-zvUint32 DefaultTree48Storage::getPathLeaf()
+template <typename BASE> zvUint32 TreeOperations<BASE>::getPathLeaf()
 {
     ZV_ASSERT(0xc53db6f6, m_root != 0, "Null node index");
     if (m_root == 0)
@@ -221,13 +222,13 @@ zvUint32 DefaultTree48Storage::getPathLeaf()
     zvUint32 n = m_root;
     while (getNode(n).isInternal())
     {
-        n = getNode(n).m_children[a & 1];
+        n = getNode(n).getChild(a & 1);
         a = (a >> 1) | (a << 31);
     }
     return n;
 }
 
-zvUint32 DefaultTree48Storage::removeLeaf(zvUint32 n, const zvAabb& b)
+template <typename BASE> zvUint32 TreeOperations<BASE>::removeLeaf(zvUint32 n, const zvAabb& b)
 {
     if (n == m_root)
     {
@@ -245,7 +246,7 @@ zvUint32 DefaultTree48Storage::removeLeaf(zvUint32 n, const zvAabb& b)
         {
             return a;
         }
-        const zvUint32 p = getNode(a).m_parent;
+        const zvUint32 p = getNode(a).getParent();
         if (p == 0)
         {
             return m_root;
@@ -254,18 +255,18 @@ zvUint32 DefaultTree48Storage::removeLeaf(zvUint32 n, const zvAabb& b)
     }
 }
 
-zvUint32 DefaultTree48Storage::removeLeaf(zvUint32 n)
+template <typename BASE> zvUint32 TreeOperations<BASE>::removeLeaf(zvUint32 n)
 {
-    const zvAabb b = getNode(n).m_aabb;
+    const zvAabb b = getNode(n).getAabb();
     return removeLeaf(n, b);
 }
 
-zvResult DefaultTree48Storage::insertLeafAt(zvUint32 n, zvUint32 start, const zvAabb& box)
+template <typename BASE> zvResult TreeOperations<BASE>::insertLeafAt(zvUint32 n, zvUint32 start, const zvAabb& box)
 {
     if (start == 0)
     {
         m_root = n;
-        getNode(n).m_parent = 0;
+        getNode(n).setParent(0);
         return ZV_SUCCESS;
     }
     zvResult res;
@@ -279,13 +280,13 @@ zvResult DefaultTree48Storage::insertLeafAt(zvUint32 n, zvUint32 start, const zv
     return ZV_SUCCESS;
 }
 
-zvResult DefaultTree48Storage::insertLeaf(zvUint32 n, zvUint32 start)
+template <typename BASE> zvResult TreeOperations<BASE>::insertLeaf(zvUint32 n, zvUint32 start)
 {
-    const zvAabb box = getNode(n).m_aabb;
+    const zvAabb box = getNode(n).getAabb();
     return insertLeafAt(n, start, box);
 }
 
-void DefaultTree48Storage::optimizeIncrementalSteps(int count, int levels)
+template <typename BASE> void TreeOperations<BASE>::optimizeIncrementalSteps(int count, int levels)
 {
     if (count <= 0 || m_root == 0 || getNode(m_root).isLeaf())
     {
@@ -294,7 +295,7 @@ void DefaultTree48Storage::optimizeIncrementalSteps(int count, int levels)
     for (int i = 0; i < count; ++i)
     {
         const zvUint32 n = getPathLeaf();
-        const zvAabb box = getNode(n).m_aabb;
+        const zvAabb box = getNode(n).getAabb();
         zvUint32 s = removeLeaf(n, box);
         if (s != 0)
         {
@@ -304,7 +305,13 @@ void DefaultTree48Storage::optimizeIncrementalSteps(int count, int levels)
     }
 }
 
-void DefaultTree48Storage::optimizeIncremental(int factor)
+template <typename BASE> void TreeOperations<BASE>::optimizeIncremental(int factor)
 {
     optimizeIncrementalSteps(factor * int(m_numLeaves), 2);
 }
+
+namespace zvcdDynamicTree
+{
+    template class TreeOperations<Tree<DynamicStorage32>>;
+    template class TreeOperations<Tree<DynamicStorage16>>;
+} // namespace zvcdDynamicTree

@@ -2,8 +2,9 @@
 
 // Records of the dynamic AABB tree: the node records (codecs), the node view
 // handed to collectors, the insertion metrics and the flags of the SAH
-// rebuild. Only the 48-byte node with 32-bit links (CodecRawUint) has
-// operations; the other codecs and metrics are stored records only.
+// rebuild. The 48-byte node with 32-bit links (CodecRawUint) and the 32-byte
+// node with 16-bit links (Codec32) have operations; the other codecs and the
+// other metrics are stored records only.
 
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/Aabb/zvAabb16.h>
@@ -29,9 +30,28 @@ namespace zvcdDynamicTree
         T m_parent;
         T m_children[2];
 
+        /// Node slots an array of these nodes may hold (the array's own limit).
+        static constexpr int MAX_SLOTS = 0x3FFFFFFF;
+
         ZV_FORCE_INLINE bool isLeaf() const { return m_children[0] == 0; }
         ZV_FORCE_INLINE bool isInternal() const { return m_children[0] != 0; }
         ZV_FORCE_INLINE T getLeafData() const { return m_children[1]; }
+
+        // The accessors the shared storage operations use; the 32-byte node
+        // has the same set over its packed lanes.
+        ZV_FORCE_INLINE T getParent() const { return m_parent; }
+        ZV_FORCE_INLINE void setParent(zvUint32 p) { m_parent = T(p); }
+        ZV_FORCE_INLINE T getChild(int i) const { return m_children[i]; }
+        ZV_FORCE_INLINE void setChild(int i, zvUint32 c) { m_children[i] = T(c); }
+        ZV_FORCE_INLINE void setChildren(zvUint32 c0, zvUint32 c1)
+        {
+            m_children[0] = T(c0);
+            m_children[1] = T(c1);
+        }
+        ZV_FORCE_INLINE const zvAabb& getAabb() const { return m_aabb; }
+        ZV_FORCE_INLINE void setAabb(const zvAabb& b) { m_aabb = b; }
+        ZV_FORCE_INLINE void includeAabb(const zvAabb& b) { m_aabb.includeAabb(b); }
+        ZV_FORCE_INLINE void setUnion(const zvAabb& a, const zvAabb& b) { m_aabb.setUnion(a, b); }
 
         // The free link is moved as an integer: as a float it is a denormal
         // that flush-to-zero arithmetic would wipe.
@@ -60,13 +80,81 @@ namespace zvcdDynamicTree
     static_assert(sizeof(unsigned long) == sizeof(void*), "ulong is pointer-sized");
     static_assert(sizeof(CodecRawUlong) == 64 && alignof(CodecRawUlong) == 16, "box and three 8-byte links");
 
-    /// A full box; its storages keep 16-bit links.
+    /// A full box whose w lanes carry the links: min.w the parent as the float
+    /// of bits 0x3F000000 | index (a finite float, so the box stays valid),
+    /// bytes 28-29 and 30-31 the two 16-bit children. A free node links to the
+    /// next in bytes 0-1. Boxes are written on x, y and z only, so no refit or
+    /// edit ever touches a link; they are read with max.w cleared.
     struct Codec32
     {
         ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::Codec32)
         typedef zvUint16 Index;
 
+        /// 16-bit links: index 0xFFFF is the last slot.
+        static constexpr int MAX_SLOTS = 0xFFFF;
+        static constexpr zvUint32 PARENT_TAG = 0x3F000000u;
+
         zvAabb m_aabb;
+
+        ZV_FORCE_INLINE zvUint16 getParent() const { return getHalf(12); }
+        ZV_FORCE_INLINE void setParent(zvUint32 p)
+        {
+            const zvUint32 w = PARENT_TAG | (p & 0xFFFFu);
+            std::memcpy(reinterpret_cast<char*>(this) + 12, &w, sizeof(w));
+        }
+        ZV_FORCE_INLINE zvUint16 getChild(int i) const { return getHalf(28 + 2 * i); }
+        ZV_FORCE_INLINE void setChild(int i, zvUint32 c) { setHalf(28 + 2 * i, c); }
+        ZV_FORCE_INLINE void setChildren(zvUint32 c0, zvUint32 c1)
+        {
+            const zvUint32 w = (c0 & 0xFFFFu) | (c1 << 16);
+            std::memcpy(reinterpret_cast<char*>(this) + 28, &w, sizeof(w));
+        }
+        ZV_FORCE_INLINE bool isLeaf() const { return getChild(0) == 0; }
+        ZV_FORCE_INLINE bool isInternal() const { return getChild(0) != 0; }
+        ZV_FORCE_INLINE zvUint16 getLeafData() const { return getChild(1); }
+        // Moved as an integer: as a float the link is a denormal that
+        // flush-to-zero arithmetic would wipe.
+        ZV_FORCE_INLINE zvUint16 getNextFree() const { return getHalf(0); }
+        ZV_FORCE_INLINE void setNextFree(zvUint32 v) { setHalf(0, v); }
+
+        /// min as stored, max with w cleared.
+        ZV_FORCE_INLINE zvAabb getAabb() const
+        {
+            zvAabb b;
+            b.m_min = m_aabb.m_min;
+            b.m_max.m_quad = _mm_and_ps(m_aabb.m_max.m_quad, xyzMask());
+            return b;
+        }
+        /// Writes x, y and z; the link lanes stay.
+        ZV_FORCE_INLINE void setAabb(const zvAabb& b) { setXyz(b.m_min.m_quad, b.m_max.m_quad); }
+        ZV_FORCE_INLINE void includeAabb(const zvAabb& b)
+        {
+            setXyz(_mm_min_ps(m_aabb.m_min.m_quad, b.m_min.m_quad), _mm_max_ps(m_aabb.m_max.m_quad, b.m_max.m_quad));
+        }
+        ZV_FORCE_INLINE void setUnion(const zvAabb& a, const zvAabb& b)
+        {
+            setXyz(_mm_min_ps(a.m_min.m_quad, b.m_min.m_quad), _mm_max_ps(a.m_max.m_quad, b.m_max.m_quad));
+        }
+
+    private:
+        static ZV_FORCE_INLINE __m128 xyzMask() { return _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)); }
+        ZV_FORCE_INLINE zvUint16 getHalf(int byteOffset) const
+        {
+            zvUint16 v;
+            std::memcpy(&v, reinterpret_cast<const char*>(this) + byteOffset, sizeof(v));
+            return v;
+        }
+        ZV_FORCE_INLINE void setHalf(int byteOffset, zvUint32 v)
+        {
+            const zvUint16 h = zvUint16(v);
+            std::memcpy(reinterpret_cast<char*>(this) + byteOffset, &h, sizeof(h));
+        }
+        ZV_FORCE_INLINE void setXyz(__m128 mn, __m128 mx)
+        {
+            const __m128 m = xyzMask();
+            m_aabb.m_min.m_quad = _mm_or_ps(_mm_and_ps(m, mn), _mm_andnot_ps(m, m_aabb.m_min.m_quad));
+            m_aabb.m_max.m_quad = _mm_or_ps(_mm_and_ps(m, mx), _mm_andnot_ps(m, m_aabb.m_max.m_quad));
+        }
     };
     static_assert(sizeof(Codec32) == 32, "32-byte node record");
 

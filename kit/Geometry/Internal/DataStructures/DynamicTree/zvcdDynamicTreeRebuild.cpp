@@ -64,9 +64,9 @@ namespace
         return _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(p, maxPos));
     }
 
-    struct RebuildContext
+    template <typename TREE> struct RebuildContext
     {
-        DefaultTree48Storage& m_tree;
+        TREE& m_tree;
         zvArray<RebuildItem>& m_leaves;
         zvArray<RebuildItem>& m_scratch;
         zvArray<RebuildTask>& m_tasks;
@@ -76,14 +76,14 @@ namespace
 
         ZV_FORCE_INLINE void linkToParent(zvUint32 node, const RebuildTask& t)
         {
-            m_tree.getNode(node).m_parent = t.m_parent;
+            m_tree.getNode(node).setParent(t.m_parent);
             if (t.m_slot < 0)
             {
                 m_newRoot = node;
             }
             else
             {
-                m_tree.getNode(t.m_parent).m_children[t.m_slot] = node;
+                m_tree.getNode(t.m_parent).setChild(t.m_slot, node);
             }
         }
 
@@ -113,7 +113,7 @@ namespace
             const __m128 maxPos = _mm_set1_ps(float(B - 1));
 
             const zvUint32 e = takeNode();
-            m_tree.getNode(e).m_aabb = domain;
+            m_tree.getNode(e).setAabb(domain);
             linkToParent(e, t);
 
             RebuildBin* bins = m_bins.begin();
@@ -250,14 +250,14 @@ namespace
                     }
                 }
                 const zvUint32 d = takeNode();
-                DefaultTree48Storage::Node& dn = m_tree.getNode(d);
-                dn.m_aabb.setUnion(items[bi].m_aabb, items[bj].m_aabb);
-                dn.m_children[0] = items[bi].m_index;
-                dn.m_children[1] = items[bj].m_index;
-                m_tree.getNode(items[bi].m_index).m_parent = d;
-                m_tree.getNode(items[bj].m_index).m_parent = d;
+                typename TREE::Node& dn = m_tree.getNode(d);
+                dn.setUnion(items[bi].m_aabb, items[bj].m_aabb);
+                dn.setChild(0, items[bi].m_index);
+                dn.setChild(1, items[bj].m_index);
+                m_tree.getNode(items[bi].m_index).setParent(d);
+                m_tree.getNode(items[bj].m_index).setParent(d);
                 items[bj] = items[k - 1];
-                items[bi].m_aabb = dn.m_aabb;
+                items[bi].m_aabb = dn.getAabb();
                 items[bi].m_index = d;
                 k--;
             }
@@ -270,33 +270,33 @@ namespace
     };
 
     /// One pass of child rotations below root; true when something changed.
-    bool rotationPass(DefaultTree48Storage& tree, zvUint32 root)
+    template <typename TREE> bool rotationPass(TREE& tree, zvUint32 root)
     {
         bool changed = false;
-        for (zvUint32 n = tree.getNode(root).m_children[0]; n != 0; n = tree.nextNode(n, root))
+        for (zvUint32 n = tree.getNode(root).getChild(0); n != 0; n = tree.nextNode(n, root))
         {
-            DefaultTree48Storage::Node& node = tree.getNode(n);
+            typename TREE::Node& node = tree.getNode(n);
             if (node.isLeaf())
             {
                 continue;
             }
-            const zvUint32 l = node.m_children[0];
-            const zvUint32 m = node.m_children[1];
-            DefaultTree48Storage::Node& ln = tree.getNode(l);
-            DefaultTree48Storage::Node& mn = tree.getNode(m);
+            const zvUint32 l = node.getChild(0);
+            const zvUint32 m = node.getChild(1);
+            typename TREE::Node& ln = tree.getNode(l);
+            typename TREE::Node& mn = tree.getNode(m);
             if (ln.isLeaf() || mn.isLeaf())
             {
                 continue;
             }
-            const zvUint32 w = ln.m_children[0];
-            const zvUint32 x = ln.m_children[1];
-            const zvUint32 y = mn.m_children[0];
-            const zvUint32 z = mn.m_children[1];
-            const zvAabb& wb = tree.getNode(w).m_aabb;
-            const zvAabb& xb = tree.getNode(x).m_aabb;
-            const zvAabb& yb = tree.getNode(y).m_aabb;
-            const zvAabb& zb = tree.getNode(z).m_aabb;
-            const float current = area(ln.m_aabb) + area(mn.m_aabb);
+            const zvUint32 w = ln.getChild(0);
+            const zvUint32 x = ln.getChild(1);
+            const zvUint32 y = mn.getChild(0);
+            const zvUint32 z = mn.getChild(1);
+            const zvAabb& wb = tree.getNode(w).getAabb();
+            const zvAabb& xb = tree.getNode(x).getAabb();
+            const zvAabb& yb = tree.getNode(y).getAabb();
+            const zvAabb& zb = tree.getNode(z).getAabb();
+            const float current = area(ln.getAabb()) + area(mn.getAabb());
             const float alt0 = unionArea(wb, yb) + unionArea(xb, zb);
             const float alt1 = unionArea(wb, zb) + unionArea(xb, yb);
             const bool takeAlt1 = alt1 <= alt0;
@@ -305,12 +305,12 @@ namespace
                 // L = (W, a), M = (b, c) with {a, b, c} from the other three.
                 const zvUint32 a = takeAlt1 ? z : y;
                 const zvUint32 c = takeAlt1 ? y : z;
-                ln.m_children[1] = a;
-                mn.m_children[0] = x;
-                mn.m_children[1] = c;
-                tree.getNode(a).m_parent = l;
-                tree.getNode(x).m_parent = m;
-                tree.getNode(c).m_parent = m;
+                ln.setChild(1, a);
+                mn.setChild(0, x);
+                mn.setChild(1, c);
+                tree.getNode(a).setParent(l);
+                tree.getNode(x).setParent(m);
+                tree.getNode(c).setParent(m);
                 tree.refitNode(l);
                 tree.refitNode(m);
                 changed = true;
@@ -319,23 +319,24 @@ namespace
         return changed;
     }
 
-    void orderChildren(DefaultTree48Storage& tree, zvUint32 root)
+    template <typename TREE> void orderChildren(TREE& tree, zvUint32 root)
     {
-        for (zvUint32 n = tree.getNode(root).m_children[0]; n != 0; n = tree.nextNode(n, root))
+        for (zvUint32 n = tree.getNode(root).getChild(0); n != 0; n = tree.nextNode(n, root))
         {
-            DefaultTree48Storage::Node& node = tree.getNode(n);
+            typename TREE::Node& node = tree.getNode(n);
             if (node.isInternal() &&
-                area(tree.getNode(node.m_children[0]).m_aabb) < area(tree.getNode(node.m_children[1]).m_aabb))
+                area(tree.getNode(node.getChild(0)).getAabb()) < area(tree.getNode(node.getChild(1)).getAabb()))
             {
-                const zvUint32 c = node.m_children[0];
-                node.m_children[0] = node.m_children[1];
-                node.m_children[1] = c;
+                const zvUint32 c = node.getChild(0);
+                node.setChild(0, node.getChild(1));
+                node.setChild(1, c);
             }
         }
     }
 } // namespace
 
-zvResult DefaultTree48Storage::rebuildSAH(zvUint32 r, bool minimize, int numBins, int leafThreshold)
+template <typename BASE>
+zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins, int leafThreshold)
 {
     if (r == 0 || m_numLeaves < 3 || !isValidIndex(r) || getNode(r).isLeaf())
     {
@@ -366,8 +367,8 @@ zvResult DefaultTree48Storage::rebuildSAH(zvUint32 r, bool minimize, int numBins
     }
     bins.setSizeUnchecked(3 * B);
 
-    const zvUint32 parent = getNode(r).m_parent;
-    const int slot = (parent != 0 && getNode(parent).m_children[1] == r) ? 1 : 0;
+    const zvUint32 parent = getNode(r).getParent();
+    const int slot = (parent != 0 && getNode(parent).getChild(1) == r) ? 1 : 0;
 
     // Pre-order: internal nodes go to the free list as they are passed (only
     // their first word changes, the links the walk follows stay intact).
@@ -376,7 +377,7 @@ zvResult DefaultTree48Storage::rebuildSAH(zvUint32 r, bool minimize, int numBins
         const zvUint32 next = nextNode(n, r);
         if (getNode(n).isLeaf())
         {
-            const RebuildItem item = {getNode(n).m_aabb, n};
+            const RebuildItem item = {getNode(n).getAabb(), n};
             leaves.pushBackUnchecked(item);
         }
         else
@@ -386,7 +387,7 @@ zvResult DefaultTree48Storage::rebuildSAH(zvUint32 r, bool minimize, int numBins
         n = next;
     }
 
-    RebuildContext ctx = {*this, leaves, scratch, tasks, bins, B, 0};
+    RebuildContext<TreeOperations> ctx = {*this, leaves, scratch, tasks, bins, B, 0};
     const RebuildTask rootTask = {0, numLeaves, 0, -1};
     tasks.pushBackUnchecked(rootTask);
     while (!tasks.isEmpty())
@@ -412,11 +413,11 @@ zvResult DefaultTree48Storage::rebuildSAH(zvUint32 r, bool minimize, int numBins
         orderChildren(*this, newRoot);
     }
 
-    getNode(newRoot).m_parent = parent;
+    getNode(newRoot).setParent(parent);
     if (parent != 0)
     {
-        getNode(parent).m_children[slot] = newRoot;
-        for (zvUint32 a = parent; a != 0; a = getNode(a).m_parent)
+        getNode(parent).setChild(slot, newRoot);
+        for (zvUint32 a = parent; a != 0; a = getNode(a).getParent())
         {
             refitNode(a);
         }
@@ -428,7 +429,7 @@ zvResult DefaultTree48Storage::rebuildSAH(zvUint32 r, bool minimize, int numBins
     return ZV_SUCCESS;
 }
 
-zvResult DefaultTree48Storage::rebuildWithFlags(int flags, int numBins, int leafThreshold)
+template <typename BASE> zvResult TreeOperations<BASE>::rebuildWithFlags(int flags, int numBins, int leafThreshold)
 {
     if (rebuildSAH(m_root, (flags & RSAH_FLAG_MINIMIZE) != 0, numBins, leafThreshold).isFailure())
     {
@@ -440,3 +441,9 @@ zvResult DefaultTree48Storage::rebuildWithFlags(int flags, int numBins, int leaf
     }
     return ZV_SUCCESS;
 }
+
+namespace zvcdDynamicTree
+{
+    template class TreeOperations<Tree<DynamicStorage32>>;
+    template class TreeOperations<Tree<DynamicStorage16>>;
+} // namespace zvcdDynamicTree

@@ -24,8 +24,8 @@ ZV_DECLARE_TREE_VIRTUAL_RECORD(zvcdSimdTree);
 ZV_DECLARE_TREE_RECORD(zvcdFourAabb);
 
 // Dynamic tree storages
+/// With a non-zero flag the stored tree is checked and, when unsound, reported and emptied (both storages).
 ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDefaultTree32Storage);
-/// With a non-zero flag the stored tree is checked and, when unsound, reported and emptied.
 ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDefaultTree48Storage);
 ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDefaultTreeInt16Storage);
 ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeDefaultTreePtrStorage);

@@ -226,8 +226,6 @@ constinit const zvClass zvcdDynamicAabbTreeClass =
 #define ZV_TREE_STORAGE_GLUE(FLAT, TYPE, SCOPED) ZV_TREE_GLUE(FLAT, TYPE, SCOPED, releaseNodeArray<TYPE>)
 #define ZV_TREE_VALUE_GLUE(FLAT, TYPE, SCOPED) ZV_TREE_GLUE(FLAT, TYPE, SCOPED, zvBaseValue_cleanupNothing)
 
-ZV_TREE_STORAGE_GLUE(zvcdDynamicTreeDefaultTree32Storage, DefaultTree32Storage,
-                     "!zvcdDynamicTree::DefaultTree32Storage")
 ZV_TREE_STORAGE_GLUE(zvcdDynamicTreeDefaultTreeInt16Storage, DefaultTreeInt16Storage,
                      "!zvcdDynamicTree::DefaultTreeInt16Storage")
 ZV_TREE_STORAGE_GLUE(zvcdDynamicTreeDefaultTreePtrStorage, DefaultTreePtrStorage,
@@ -291,27 +289,32 @@ const zvClass* zvcdDynamicTreeCodecInt16IntAabb_staticClass()
 }
 void zvcdDynamicTreeCodecInt16IntAabb_cleanup(void*) {}
 
-// The storage every dynamic AABB tree points at: checked once loaded.
-constinit const zvTypeInfo zvcdDynamicTreeDefaultTree48StorageTypeInfo("zvcdDynamicTreeDefaultTree48Storage",
-                                                                       "!zvcdDynamicTree::DefaultTree48Storage",
-                                                                       zvcdDynamicTreeDefaultTree48Storage_finishCtor,
-                                                                       zvcdDynamicTreeDefaultTree48Storage_cleanup,
-                                                                       ZV_NULL, int(sizeof(DefaultTree48Storage)));
-const zvClass* zvcdDynamicTreeDefaultTree48Storage_staticClass()
-{
-    return &zvcdDynamicTreeDefaultTree48StorageClass;
-}
-void zvcdDynamicTreeDefaultTree48Storage_finishCtor(void* object, int finishFlag)
-{
-    if (object && finishFlag)
-    {
-        static_cast<DefaultTree48Storage*>(object)->checkLoadedNodes();
+// The storages with operations (the one every dynamic AABB tree points at,
+// and the broadphase's): checked once loaded, before any link is followed.
+#define ZV_CHECKED_STORAGE_GLUE(FLAT, TYPE, SCOPED)                                                                    \
+    constinit const zvTypeInfo FLAT##TypeInfo(#FLAT, SCOPED, FLAT##_finishCtor, FLAT##_cleanup, ZV_NULL,               \
+                                              int(sizeof(TYPE)));                                                      \
+    const zvClass* FLAT##_staticClass()                                                                                \
+    {                                                                                                                  \
+        return &FLAT##Class;                                                                                           \
+    }                                                                                                                  \
+    void FLAT##_finishCtor(void* object, int finishFlag)                                                               \
+    {                                                                                                                  \
+        if (object && finishFlag)                                                                                      \
+        {                                                                                                              \
+            static_cast<TYPE*>(object)->checkLoadedNodes();                                                            \
+        }                                                                                                              \
+    }                                                                                                                  \
+    void FLAT##_cleanup(void* object)                                                                                  \
+    {                                                                                                                  \
+        releaseNodeArray<TYPE>(object);                                                                                \
     }
-}
-void zvcdDynamicTreeDefaultTree48Storage_cleanup(void* object)
-{
-    releaseNodeArray<DefaultTree48Storage>(object);
-}
+
+ZV_CHECKED_STORAGE_GLUE(zvcdDynamicTreeDefaultTree48Storage, DefaultTree48Storage,
+                        "!zvcdDynamicTree::DefaultTree48Storage")
+ZV_CHECKED_STORAGE_GLUE(zvcdDynamicTreeDefaultTree32Storage, DefaultTree32Storage,
+                        "!zvcdDynamicTree::DefaultTree32Storage")
+#undef ZV_CHECKED_STORAGE_GLUE
 
 constinit zvTypeInfo zvcdDynamicAabbTreeTypeInfo("zvcdDynamicAabbTree", "!zvcdDynamicAabbTree",
                                                  zvcdDynamicAabbTree_finishCtor, zvcdDynamicAabbTree_cleanup, ZV_NULL,

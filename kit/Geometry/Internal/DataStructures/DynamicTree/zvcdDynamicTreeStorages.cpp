@@ -7,7 +7,7 @@
 
 using namespace zvcdDynamicTree;
 
-zvResult DefaultTree48Storage::reserveNodes(int n)
+template <typename BASE> zvResult TreeOperations<BASE>::reserveNodes(int n)
 {
     if (n <= 0)
     {
@@ -16,11 +16,15 @@ zvResult DefaultTree48Storage::reserveNodes(int n)
     const int size = m_nodes.getSize();
     const int first = zvMax2(size, 1);
     const zvInt64 need = zvInt64(size) + n + 1;
-    if (need > zvArrayBase<Node>::CAPACITY_MASK)
+    // Indices past the link width would be cut short in every link: refuse
+    // the growth instead, leaving the tree as it is.
+    if (need > MAX_SLOTS)
     {
+        ZV_WARN(0x8dabc363, "Node index overflow");
         return ZV_FAILURE;
     }
-    if (m_nodes.reserve(int(need)).isFailure())
+    const zvInt64 grown = zvMin2(zvMax2(need, 2 * zvInt64(m_nodes.getCapacity())), zvInt64(MAX_SLOTS));
+    if (m_nodes.reserveExactly(int(grown)).isFailure())
     {
         return ZV_FAILURE;
     }
@@ -37,12 +41,12 @@ zvResult DefaultTree48Storage::reserveNodes(int n)
     return ZV_SUCCESS;
 }
 
-void DefaultTree48Storage::releaseNodes()
+template <typename BASE> void TreeOperations<BASE>::releaseNodes()
 {
     m_nodes.clearAndDeallocate();
 }
 
-zvUint32 DefaultTree48Storage::allocateNode(zvResult& resultOut)
+template <typename BASE> zvUint32 TreeOperations<BASE>::allocateNode(zvResult& resultOut)
 {
     if (m_firstFree == 0 && reserveNodes(1).isFailure())
     {
@@ -55,7 +59,7 @@ zvUint32 DefaultTree48Storage::allocateNode(zvResult& resultOut)
     return i;
 }
 
-void DefaultTree48Storage::releaseNode(zvUint32 index)
+template <typename BASE> void TreeOperations<BASE>::releaseNode(zvUint32 index)
 {
     ZV_ASSERT(0xc53db6f6, index != 0, "Null node");
     // Pushing record 0 would end the free list there and lose every node behind it.
@@ -67,12 +71,12 @@ void DefaultTree48Storage::releaseNode(zvUint32 index)
     m_firstFree = index;
 }
 
-void DefaultTree48Storage::swapNodes(DefaultTree48Storage& other)
+template <typename BASE> void TreeOperations<BASE>::swapNodes(TreeOperations& other)
 {
     m_nodes.swap(other.m_nodes);
 }
 
-void DefaultTree48Storage::swap(DefaultTree48Storage& other)
+template <typename BASE> void TreeOperations<BASE>::swap(TreeOperations& other)
 {
     swapNodes(other);
     const zvUint32 f = m_firstFree;
@@ -80,7 +84,7 @@ void DefaultTree48Storage::swap(DefaultTree48Storage& other)
     other.m_firstFree = f;
 }
 
-zvUint32 DefaultTree48Storage::getNodeIndex(const Node* node) const
+template <typename BASE> zvUint32 TreeOperations<BASE>::getNodeIndex(const Node* node) const
 {
     ZV_ASSERT(0xc53db6f6, node != ZV_NULL, "Null node pointer");
     if (node == ZV_NULL)
@@ -90,36 +94,36 @@ zvUint32 DefaultTree48Storage::getNodeIndex(const Node* node) const
     return zvUint32(node - m_nodes.begin());
 }
 
-int DefaultTree48Storage::getChildSlot(zvUint32 parent, zvUint32 child) const
+template <typename BASE> int TreeOperations<BASE>::getChildSlot(zvUint32 parent, zvUint32 child) const
 {
     const Node& p = getNode(parent);
-    if (p.m_children[1] == child)
+    if (p.getChild(1) == child)
     {
         return 1;
     }
-    ZV_ASSERT(0xf2f5b098, p.m_children[0] == child, "Node do not reference child");
+    ZV_ASSERT(0xf2f5b098, p.getChild(0) == child, "Node do not reference child");
     return 0;
 }
 
-void DefaultTree48Storage::replaceChild(zvUint32 parent, zvUint32 oldChild, zvUint32 newChild)
+template <typename BASE> void TreeOperations<BASE>::replaceChild(zvUint32 parent, zvUint32 oldChild, zvUint32 newChild)
 {
-    getNode(parent).m_children[getChildSlot(parent, oldChild)] = newChild;
+    getNode(parent).setChild(getChildSlot(parent, oldChild), newChild);
 }
 
-bool DefaultTree48Storage::refitNodeContains(zvUint32 i, const zvAabb& b)
+template <typename BASE> bool TreeOperations<BASE>::refitNodeContains(zvUint32 i, const zvAabb& b)
 {
     refitNode(i);
-    const zvAabb& a = getNode(i).m_aabb;
+    const zvAabb& a = getNode(i).getAabb();
     zvVector4fComparison c;
     c.setAnd(a.m_min.lessEqual(b.m_min), b.m_max.lessEqual(a.m_max));
     return c.allAreSet<zvVector4ComparisonMask::MASK_XYZ>();
 }
 
-zvUint32 DefaultTree48Storage::getAncestor(zvUint32 i, int n) const
+template <typename BASE> zvUint32 TreeOperations<BASE>::getAncestor(zvUint32 i, int n) const
 {
     while (n-- > 0)
     {
-        const zvUint32 p = getNode(i).m_parent;
+        const zvUint32 p = getNode(i).getParent();
         if (p == 0)
         {
             break;
@@ -129,7 +133,7 @@ zvUint32 DefaultTree48Storage::getAncestor(zvUint32 i, int n) const
     return i;
 }
 
-zvUint32 DefaultTree48Storage::nextDepthFirst(zvUint32 node, zvUint32 stop) const
+template <typename BASE> zvUint32 TreeOperations<BASE>::nextSkippingChildren(zvUint32 node, zvUint32 stop) const
 {
     if (node == 0)
     {
@@ -137,7 +141,7 @@ zvUint32 DefaultTree48Storage::nextDepthFirst(zvUint32 node, zvUint32 stop) cons
     }
     for (;;)
     {
-        const zvUint32 p = getNode(node).m_parent;
+        const zvUint32 p = getNode(node).getParent();
         if (p == stop)
         {
             break;
@@ -148,25 +152,88 @@ zvUint32 DefaultTree48Storage::nextDepthFirst(zvUint32 node, zvUint32 stop) cons
             return 0;
         }
         const Node& pn = getNode(p);
-        ZV_ASSERT(0xf2f5b098, pn.m_children[0] == node || pn.m_children[1] == node, "Node do not reference child");
-        if (pn.m_children[0] == node)
+        ZV_ASSERT(0xf2f5b098, pn.getChild(0) == node || pn.getChild(1) == node, "Node do not reference child");
+        if (pn.getChild(0) == node)
         {
-            return pn.m_children[1];
+            return pn.getChild(1);
         }
         node = p;
     }
-    if (stop != 0 && getNode(stop).m_children[0] == node)
+    if (stop != 0 && getNode(stop).getChild(0) == node)
     {
-        return getNode(stop).m_children[1];
+        return getNode(stop).getChild(1);
     }
     return 0;
+}
+
+template <typename BASE> void TreeOperations<BASE>::getRootAabb(zvAabb& aabbOut) const
+{
+    if (m_root == 0)
+    {
+        aabbOut.setEmpty();
+        return;
+    }
+    aabbOut = getNode(m_root).getAabb();
+}
+
+template <typename BASE> void TreeOperations<BASE>::appendNodeAabb(zvArray<zvAabb>& aabbsOut, zvUint32 i) const
+{
+    ZV_ASSERT(0xc53db6f6, i != 0, "Null node index");
+    zvAabb b = getNode(i).getAabb();
+    b.m_max.zeroComponent3();
+    aabbsOut.pushBack(b);
+}
+
+template <typename BASE> void TreeOperations<BASE>::collectLeafAabbs(zvUint32 root, zvArray<zvAabb>& aabbsOut) const
+{
+    if (root == 0)
+    {
+        return;
+    }
+    if (getNode(root).isLeaf())
+    {
+        appendNodeAabb(aabbsOut, root);
+        return;
+    }
+    for (zvUint32 n = root; n != 0; n = nextNode(n, root))
+    {
+        if (getNode(n).isLeaf())
+        {
+            appendNodeAabb(aabbsOut, n);
+        }
+    }
+}
+
+void DefaultTree32Storage::getRoot(NodeContext& contextOut) const
+{
+    const zvUint32 r = m_root;
+    ZV_ASSERT(0xc53db6f6, r != 0, "Null node index");
+    const Node& n = getNode(r);
+    contextOut.m_aabb = n.getAabb();
+    contextOut.m_node = &n;
+    contextOut.m_index = zvUint16(r);
+}
+
+void DefaultTree32Storage::getChildren(const NodeContext& context, NodeContext& firstOut, NodeContext& secondOut) const
+{
+    ZV_ASSERT(0xc53db6f6, context.m_node != ZV_NULL, "Null node pointer");
+    NodeContext* out[2] = {&firstOut, &secondOut};
+    for (int k = 0; k < 2; ++k)
+    {
+        const zvUint32 c = context.m_node->getChild(k);
+        ZV_ASSERT(0xc53db6f6, c != 0, "Null node index");
+        const Node& n = getNode(c);
+        out[k]->m_aabb = n.getAabb();
+        out[k]->m_node = &n;
+        out[k]->m_index = zvUint16(c);
+    }
 }
 
 void DefaultTree48Storage::getNodeView(zvUint32 i, NodeView& viewOut) const
 {
     ZV_ASSERT(0xc53db6f6, i != 0, "Null node index");
     const Node& n = getNode(i);
-    viewOut.m_aabb = n.m_aabb;
+    viewOut.m_aabb = n.getAabb();
     viewOut.m_node = &n;
     viewOut.m_index = i;
 }
@@ -174,13 +241,13 @@ void DefaultTree48Storage::getNodeView(zvUint32 i, NodeView& viewOut) const
 void DefaultTree48Storage::getChildren(const NodeView& view, NodeViewPair& childrenOut) const
 {
     const Node& n = *view.getNode();
-    getNodeView(n.m_children[0], childrenOut.m_first);
-    getNodeView(n.m_children[1], childrenOut.m_second);
+    getNodeView(n.getChild(0), childrenOut.m_first);
+    getNodeView(n.getChild(1), childrenOut.m_second);
 }
 
-zvResult DefaultTree48Storage::copyCompactInto(DefaultTree48Storage& target) const
+template <typename BASE> zvResult TreeOperations<BASE>::copyCompactInto(TreeOperations& target) const
 {
-    DefaultTree48Storage copy;
+    TreeOperations copy;
     // Everything the copy needs is reserved before target is touched.
     if (copy.reserveNodes(int(m_numLeaves) * 2).isFailure())
     {
@@ -207,29 +274,29 @@ zvResult DefaultTree48Storage::copyCompactInto(DefaultTree48Storage& target) con
             const Node& src = getNode(node);
             const zvUint32 t = copy.allocateNode(res);
             Node& dst = copy.getNode(t);
-            dst.m_aabb = src.m_aabb;
+            dst.setAabb(src.getAabb());
             const zvUint32 parent = parentMap.m_data[node];
-            dst.m_parent = parent;
+            dst.setParent(parent);
             if (parent == 0)
             {
                 copy.m_root = t;
             }
             else
             {
-                copy.getNode(parent).m_children[slot] = t;
+                copy.getNode(parent).setChild(slot, t);
             }
             if (src.isInternal())
             {
-                parentMap.m_data[src.m_children[0]] = t;
-                parentMap.m_data[src.m_children[1]] = t;
-                stack.pushBackUnchecked(src.m_children[1]);
-                node = src.m_children[0];
+                parentMap.m_data[src.getChild(0)] = t;
+                parentMap.m_data[src.getChild(1)] = t;
+                stack.pushBackUnchecked(src.getChild(1));
+                node = src.getChild(0);
                 slot = 0;
             }
             else
             {
-                dst.m_children[0] = 0;
-                dst.m_children[1] = src.m_children[1];
+                dst.setChild(0, 0);
+                dst.setChild(1, src.getChild(1));
                 node = stack.back();
                 stack.popBack();
                 slot = 1;
@@ -247,13 +314,13 @@ zvResult DefaultTree48Storage::copyCompactInto(DefaultTree48Storage& target) con
     return ZV_SUCCESS;
 }
 
-zvResult DefaultTree48Storage::compact()
+template <typename BASE> zvResult TreeOperations<BASE>::compact()
 {
     if (m_root == 0)
     {
         return ZV_SUCCESS;
     }
-    DefaultTree48Storage tmp;
+    TreeOperations tmp;
     if (copyCompactInto(tmp).isFailure())
     {
         return ZV_FAILURE;
@@ -264,13 +331,13 @@ zvResult DefaultTree48Storage::compact()
     return ZV_SUCCESS;
 }
 
-int DefaultTree48Storage::getMemoryFootprint() const
+template <typename BASE> int TreeOperations<BASE>::getMemoryFootprint() const
 {
     const int nodesInUse = m_numLeaves ? int(2 * m_numLeaves - 1) : 0;
-    return nodesInUse * int(sizeof(Node)) + int(sizeof(DefaultTree48Storage));
+    return nodesInUse * int(sizeof(Node)) + int(sizeof(TreeOperations));
 }
 
-void DefaultTree48Storage::clear()
+template <typename BASE> void TreeOperations<BASE>::clear()
 {
     releaseNodes();
     m_firstFree = 0;
@@ -291,14 +358,14 @@ namespace
     /// Whether the tree reached from root is sound: every link inside the
     /// array, each node reached once from a parent it points back to, two
     /// distinct children per internal node, numLeaves leaves.
-    bool checkTreeLinks(const DefaultTree48Storage& s, zvArray<zvUint8>& marks, zvArray<zvUint32>& stack)
+    template <typename S> bool checkTreeLinks(const S& s, zvArray<zvUint8>& marks, zvArray<zvUint32>& stack)
     {
         const zvUint32 root = s.getRoot();
         if (root == 0)
         {
             return s.getNumLeaves() == 0;
         }
-        if (!s.isValidIndex(root) || s.getNode(root).m_parent != 0)
+        if (!s.isValidIndex(root) || s.getNode(root).getParent() != 0)
         {
             return false;
         }
@@ -313,16 +380,16 @@ namespace
                 return false;
             }
             marks[int(i)] = MARK_TREE;
-            const DefaultTree48Storage::Node& n = s.getNode(i);
+            const typename S::Node& n = s.getNode(i);
             if (n.isLeaf())
             {
                 ++leaves;
                 continue;
             }
-            const zvUint32 a = n.m_children[0];
-            const zvUint32 b = n.m_children[1];
-            if (a == b || !s.isValidIndex(a) || !s.isValidIndex(b) || s.getNode(a).m_parent != i ||
-                s.getNode(b).m_parent != i)
+            const zvUint32 a = n.getChild(0);
+            const zvUint32 b = n.getChild(1);
+            if (a == b || !s.isValidIndex(a) || !s.isValidIndex(b) || s.getNode(a).getParent() != i ||
+                s.getNode(b).getParent() != i)
             {
                 return false;
             }
@@ -334,7 +401,7 @@ namespace
         return leaves == zvUint32(s.getNumLeaves());
     }
 
-    bool checkFreeList(const DefaultTree48Storage& s, zvArray<zvUint8>& marks)
+    template <typename S> bool checkFreeList(const S& s, zvArray<zvUint8>& marks)
     {
         for (zvUint32 i = s.m_firstFree; i != 0; i = s.getNode(i).getNextFree())
         {
@@ -348,7 +415,7 @@ namespace
     }
 } // namespace
 
-bool DefaultTree48Storage::checkLoadedNodes()
+template <typename BASE> bool TreeOperations<BASE>::checkLoadedNodes()
 {
     const int size = m_nodes.getSize();
     const int capacity = m_nodes.getCapacity();
@@ -391,3 +458,9 @@ bool DefaultTree48Storage::checkLoadedNodes()
     }
     return sound;
 }
+
+namespace zvcdDynamicTree
+{
+    template class TreeOperations<Tree<DynamicStorage32>>;
+    template class TreeOperations<Tree<DynamicStorage16>>;
+} // namespace zvcdDynamicTree

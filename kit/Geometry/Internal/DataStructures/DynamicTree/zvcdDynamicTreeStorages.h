@@ -9,8 +9,12 @@
 // codec), default storage, named storage, tree layer (Tree), named tree; the
 // tree layer's counters sit in the node layer's tail padding, so the
 // 48-byte storage keeps its layout (64-bit): nodes {pointer, size, capacity}
-// 16, firstFree 16, numLeaves 20, path 24, root 28. The other codecs' chains
-// are stored records only.
+// 16, firstFree 16, numLeaves 20, path 24, root 28.
+//
+// One set of operations (TreeOperations) serves the 48-byte nodes with
+// 32-bit links and the 32-byte nodes with 16-bit links packed into the box's
+// w lanes; it reaches a node only through its codec's accessors. The other
+// codecs' chains are stored records only.
 
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTree.h>
 #include <Common/Base/Container/Array/zvArray.h>
@@ -76,11 +80,6 @@ namespace zvcdDynamicTree
     };
 
     /// Stored trees over the record-only codecs.
-    class DefaultTree32Storage : public Tree<DynamicStorage16>
-    {
-    public:
-        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DefaultTree32Storage)
-    };
     class DefaultTreeInt16Storage : public Tree<DynamicStorageInt16>
     {
     public:
@@ -92,26 +91,38 @@ namespace zvcdDynamicTree
         ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DefaultTreePtrStorage)
     };
 
-    class DefaultTree48Storage : public Tree<DynamicStorage32>
+    /// The operations of a tree layer over a node codec. Indices are handled
+    /// as 32-bit values and stored in the codec's link width.
+    template <typename BASE> class TreeOperations : public BASE
     {
     public:
-        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DefaultTree48Storage)
-
-        typedef CodecRawUint Node;
+        typedef typename BASE::Node Node;
         typedef AnisotropicMetric Metric;
+        typedef typename Node::Index Index;
+        /// Most node slots (record 0 included) the array may hold.
+        static constexpr int MAX_SLOTS = Node::MAX_SLOTS;
 
-        DefaultTree48Storage() {}
+        using BASE::m_firstFree;
+        using BASE::m_nodes;
+        using BASE::m_numLeaves;
+        using BASE::m_path;
+        using BASE::m_root;
+
+        TreeOperations() {}
         /// The owner calls releaseNodes first; the array itself frees nothing it does not own.
-        ~DefaultTree48Storage() { releaseNodes(); }
+        ~TreeOperations() { releaseNodes(); }
 
-        DefaultTree48Storage(const DefaultTree48Storage&) = delete;
-        DefaultTree48Storage& operator=(const DefaultTree48Storage&) = delete;
+        TreeOperations(const TreeOperations&) = delete;
+        TreeOperations& operator=(const TreeOperations&) = delete;
 
         // Node storage
 
         /// At least n more nodes on the free list, handed out in ascending
-        /// order before the nodes that were free already. n <= 0 does nothing.
+        /// order before the nodes that were free already; the array grows to
+        /// max(size + n + 1, 2 x capacity) slots, at most MAX_SLOTS. n <= 0
+        /// does nothing. ZV_FAILURE (tree unchanged) when it cannot grow.
         zvResult reserveNodes(int n);
+        ZV_FORCE_INLINE zvResult reserveLeaves(int n) { return reserveNodes(2 * n); }
         /// Frees the node buffer (when owned) and leaves the array empty; the counters stay.
         void releaseNodes();
         /// Pops the free list, reserving one node when it is empty; 0 and
@@ -119,14 +130,14 @@ namespace zvcdDynamicTree
         zvUint32 allocateNode(zvResult& resultOut);
         void releaseNode(zvUint32 index);
         /// Exchanges the node arrays; both must own their buffers or be empty.
-        void swapNodes(DefaultTree48Storage& other);
+        void swapNodes(TreeOperations& other);
         /// swapNodes and the free lists.
-        void swap(DefaultTree48Storage& other);
+        void swap(TreeOperations& other);
 
         ZV_FORCE_INLINE Node& getNode(zvUint32 i) { return m_nodes.m_data[i]; }
         ZV_FORCE_INLINE const Node& getNode(zvUint32 i) const { return m_nodes.m_data[i]; }
         zvUint32 getNodeIndex(const Node* node) const;
-        ZV_FORCE_INLINE zvUint32 getLeafData(zvUint32 i) const { return getNode(i).m_children[1]; }
+        ZV_FORCE_INLINE zvUint32 getLeafData(zvUint32 i) const { return getNode(i).getLeafData(); }
         ZV_FORCE_INLINE bool isLeaf(zvUint32 i) const { return getNode(i).isLeaf(); }
         /// True when i names a record of the node array other than record 0.
         ZV_FORCE_INLINE bool isValidIndex(zvUint32 i) const { return i != 0 && i < zvUint32(m_nodes.getSize()); }
@@ -138,7 +149,7 @@ namespace zvcdDynamicTree
         ZV_FORCE_INLINE void refitNode(zvUint32 i)
         {
             Node& n = getNode(i);
-            n.m_aabb.setUnion(getNode(n.m_children[0]).m_aabb, getNode(n.m_children[1]).m_aabb);
+            n.setUnion(getNode(n.getChild(0)).getAabb(), getNode(n.getChild(1)).getAabb());
         }
         /// refitNode, then whether the new box contains b on x, y and z.
         bool refitNodeContains(zvUint32 i, const zvAabb& b);
@@ -147,8 +158,8 @@ namespace zvcdDynamicTree
 
         /// The node after the whole subtree of node in pre-order, within the
         /// subtree of stop (0: the whole tree); 0 at the end.
-        zvUint32 nextDepthFirst(zvUint32 node, zvUint32 stop) const;
-        /// Pre-order successor: the first child of an internal node, else nextDepthFirst.
+        zvUint32 nextSkippingChildren(zvUint32 node, zvUint32 stop) const;
+        /// Pre-order successor: the first child of an internal node, else nextSkippingChildren.
         ZV_FORCE_INLINE zvUint32 nextNode(zvUint32 node, zvUint32 stop) const
         {
             if (node == 0)
@@ -156,16 +167,19 @@ namespace zvcdDynamicTree
                 return 0;
             }
             const Node& n = getNode(node);
-            return n.isInternal() ? n.m_children[0] : nextDepthFirst(node, stop);
+            return n.isInternal() ? zvUint32(n.getChild(0)) : nextSkippingChildren(node, stop);
         }
 
-        void getNodeView(zvUint32 i, NodeView& viewOut) const;
-        void getChildren(const NodeView& view, NodeViewPair& childrenOut) const;
+        /// The root's box; the empty box (min ZV_REAL_MAX, max -ZV_REAL_MAX) for an empty tree.
+        void getRootAabb(zvAabb& aabbOut) const;
+        /// Appends the box of every leaf below root (root itself when a leaf), in pre-order.
+        void collectLeafAabbs(zvUint32 root, zvArray<zvAabb>& aabbsOut) const;
+        void appendNodeAabb(zvArray<zvAabb>& aabbsOut, zvUint32 i) const;
 
         /// Replaces target's contents by this tree numbered densely from 1 in
         /// pre-order (first child before second). All memory is reserved
         /// first: on failure ZV_FAILURE and neither tree changes. Target may be this.
-        zvResult copyCompactInto(DefaultTree48Storage& target) const;
+        zvResult copyCompactInto(TreeOperations& target) const;
         /// Renumbers the nodes in pre-order; root becomes 1. Unchanged on failure.
         zvResult compact();
 
@@ -215,6 +229,15 @@ namespace zvcdDynamicTree
         zvResult insertLeafAt(zvUint32 leaf, zvUint32 start, const zvAabb& box);
         zvResult insertLeaf(zvUint32 leaf, zvUint32 start);
 
+        /// One walk from the root down the path of the bits (bit 0 first; 0
+        /// takes the smaller child index), at most maxLevels levels: each
+        /// node's children are ordered by index, and a node whose smaller
+        /// child lies in a lower slot trades slots with it, so indices grow
+        /// from parents to children along walked paths. onLeafMoved(leafData,
+        /// newIndex) follows every leaf that changes slot.
+        template <typename ON_LEAF_MOVED>
+        void sortNodesAlongPath(zvUint32 pathBits, int maxLevels, ON_LEAF_MOVED&& onLeafMoved);
+
         // SAH rebuild
 
         /// Rebuilds the subtree in place; leaves keep index, box and data. All
@@ -241,7 +264,102 @@ namespace zvcdDynamicTree
         zvUint32 descend(zvUint32 start, const zvAabb& box);
         /// Unlinks leaf and releases its parent; returns the grandparent (0 when none).
         zvUint32 unlink(zvUint32 leaf);
+        /// Exchanges the records of slots j and i (j the child of i), mending every link to them.
+        template <typename ON_LEAF_MOVED> void swapWithChild(zvUint32 i, zvUint32 j, ON_LEAF_MOVED& onLeafMoved);
     };
+
+    /// The tree of 48-byte nodes with 32-bit links.
+    class DefaultTree48Storage : public TreeOperations<Tree<DynamicStorage32>>
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DefaultTree48Storage)
+
+        DefaultTree48Storage() {}
+
+        /// nextSkippingChildren.
+        ZV_FORCE_INLINE zvUint32 nextDepthFirst(zvUint32 node, zvUint32 stop) const
+        {
+            return nextSkippingChildren(node, stop);
+        }
+
+        void getNodeView(zvUint32 i, NodeView& viewOut) const;
+        void getChildren(const NodeView& view, NodeViewPair& childrenOut) const;
+    };
+
+    /// The broadphase's tree: 32-byte nodes with 16-bit links (Codec32), at
+    /// most 0xFFFF node slots. Leaf data is 16 bits.
+    class DefaultTree32Storage : public TreeOperations<Tree<DynamicStorage16>>
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdDynamicTree::DefaultTree32Storage)
+
+        /// A visited node: its box with max.w cleared, its record and index.
+        struct NodeContext
+        {
+            zvAabb m_aabb;
+            const Node* m_node;
+            zvUint16 m_index;
+        };
+
+        DefaultTree32Storage() {}
+
+        /// Pre-order successor within stop's subtree (0: the whole tree); 0 at the end.
+        ZV_FORCE_INLINE zvUint32 nextDepthFirst(zvUint32 node, zvUint32 stop) const { return nextNode(node, stop); }
+
+        void getRoot(NodeContext& contextOut) const;
+        void getChildren(const NodeContext& context, NodeContext& firstOut, NodeContext& secondOut) const;
+        using TreeOperations::getRoot;
+
+        /// rebuildWithFlags with option bit 0 (rotations) and bit 1 (compact afterwards).
+        ZV_FORCE_INLINE zvResult rebuild(int options, int numBins, int leafThreshold)
+        {
+            return rebuildWithFlags(options, numBins, leafThreshold);
+        }
+    };
+
+    /// A 32-byte node as the generic tree walks read it: box with max.w
+    /// cleared, links widened to 32 bits.
+    struct DecodedNode32
+    {
+        zvAabb m_aabb;
+        zvUint32 m_parent;
+        zvUint32 m_children[2];
+
+        ZV_FORCE_INLINE bool isLeaf() const { return m_children[0] == 0; }
+        ZV_FORCE_INLINE zvUint32 getLeafData() const { return m_children[1]; }
+    };
+
+    /// The view of a DefaultTree32Storage the generic walks take: getRoot and
+    /// getNode like the 48-byte storage, nodes decoded on the fly.
+    struct Tree32WalkView
+    {
+        const DefaultTree32Storage& m_tree;
+
+        ZV_FORCE_INLINE zvUint32 getRoot() const { return m_tree.m_root; }
+        ZV_FORCE_INLINE DecodedNode32 getNode(zvUint32 i) const
+        {
+            const Codec32& n = m_tree.getNode(i);
+            DecodedNode32 d;
+            d.m_aabb = n.getAabb();
+            d.m_parent = n.getParent();
+            d.m_children[0] = n.getChild(0);
+            d.m_children[1] = n.getChild(1);
+            return d;
+        }
+    };
+
+    /// What the generic walks take for a storage: the 48-byte storage itself, a decoding view of the 32-byte one.
+    ZV_FORCE_INLINE const DefaultTree48Storage& getWalkView(const DefaultTree48Storage& t)
+    {
+        return t;
+    }
+    ZV_FORCE_INLINE Tree32WalkView getWalkView(const DefaultTree32Storage& t)
+    {
+        return Tree32WalkView{t};
+    }
+
+    extern template class TreeOperations<Tree<DynamicStorage32>>;
+    extern template class TreeOperations<Tree<DynamicStorage16>>;
 
     static_assert(sizeof(DefaultTree48Storage) == 32, "nodes, firstFree, numLeaves, path, root (64-bit)");
     static_assert(sizeof(DynamicStorage32) == 24 && sizeof(DynamicStorage16) == 24 &&
@@ -250,4 +368,67 @@ namespace zvcdDynamicTree
     static_assert(sizeof(DefaultTree32Storage) == 32 && sizeof(DefaultTreeInt16Storage) == 32 &&
                       sizeof(DefaultTreePtrStorage) == 40,
                   "storage, numLeaves, path, root (64-bit)");
+
+    template <typename BASE>
+    template <typename ON_LEAF_MOVED>
+    void TreeOperations<BASE>::swapWithChild(zvUint32 i, zvUint32 j, ON_LEAF_MOVED& onLeafMoved)
+    {
+        Node up = getNode(i);
+        Node down = getNode(j);
+        // The child's record goes to slot i.
+        if (down.isInternal())
+        {
+            getNode(down.getChild(0)).setParent(i);
+            getNode(down.getChild(1)).setParent(i);
+        }
+        else
+        {
+            onLeafMoved(zvUint32(down.getLeafData()), i);
+        }
+        down.setParent(j);
+        // The parent's record goes to slot j.
+        const zvUint32 p = up.getParent();
+        if (p != 0)
+        {
+            replaceChild(p, i, j);
+        }
+        else
+        {
+            m_root = Index(j);
+        }
+        up.setChild(0, i);
+        getNode(up.getChild(1)).setParent(j);
+        getNode(j) = up;
+        getNode(i) = down;
+    }
+
+    template <typename BASE>
+    template <typename ON_LEAF_MOVED>
+    void TreeOperations<BASE>::sortNodesAlongPath(zvUint32 pathBits, int maxLevels, ON_LEAF_MOVED&& onLeafMoved)
+    {
+        auto orderChildren = [this](zvUint32 i)
+        {
+            Node& n = getNode(i);
+            const zvUint32 c0 = n.getChild(0);
+            const zvUint32 c1 = n.getChild(1);
+            if (c1 < c0)
+            {
+                n.setChildren(c1, c0);
+            }
+        };
+        zvUint32 i = m_root;
+        for (int level = 0; i != 0 && getNode(i).isInternal() && level < maxLevels; ++level)
+        {
+            orderChildren(i);
+            const zvUint32 j = getNode(i).getChild(0);
+            if (j < i)
+            {
+                swapWithChild(i, j, onLeafMoved);
+                i = j;
+                orderChildren(i);
+            }
+            i = getNode(i).getChild(int(pathBits & 1));
+            pathBits >>= 1;
+        }
+    }
 } // namespace zvcdDynamicTree

@@ -5,15 +5,21 @@
 // leaves and 7 inner nodes use the other 15). A leaf's data is the object's
 // position in the chunk: a 64-bit handle pointer does not fit the 32-bit word.
 
-#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
+#include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeStorages.h>
+
+class zvpBroadPhaseHandle;
 
 #include <cstring>
 
-struct zvpTreeBroadPhase32::ChunkTree : public zvcdDynamicTree::DefaultTree48Storage
+struct zvpTreeBroadPhaseChunkTree : public zvcdDynamicTree::DefaultTree48Storage
 {
+    /// Objects per chunk of a batch add; 8 leaves and 7 inner nodes fill the 16-node pool.
+    static constexpr int CHUNK_SIZE = 8;
     static constexpr int POOL_SIZE = 16;
 
-    ChunkTree() : m_numObjects(0)
+    zvpTreeBroadPhaseChunkTree(const zvpTreeBroadPhaseChunkTree&) = delete;
+
+    zvpTreeBroadPhaseChunkTree() : m_numObjects(0)
     {
         std::memset(static_cast<void*>(m_pool), 0, sizeof(m_pool));
         m_nodes.setDataUserFree(m_pool, POOL_SIZE, POOL_SIZE);

@@ -5,7 +5,7 @@
 // inside test. Every 128th update of an object sets the leaf back to the
 // given box (plus the margin when the broadphase reports pairs itself).
 
-#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
+#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhaseBase.h>
 
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
@@ -31,9 +31,10 @@ namespace
     }
 } // namespace
 
-void zvpTreeBroadPhase32::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aabbs, int numObjects,
-                                      zvArray<zvpBroadPhaseHandlePair>& addedPairs,
-                                      zvArray<zvpBroadPhaseHandlePair>& removedPairs)
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aabbs, int numObjects,
+                                                 zvArray<zvpBroadPhaseHandlePair>& addedPairs,
+                                                 zvArray<zvpBroadPhaseHandlePair>& removedPairs)
 {
     if (m_childBroadPhase != ZV_NULL)
     {
@@ -44,9 +45,10 @@ void zvpTreeBroadPhase32::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAa
     updateObjectsWithPairs(objects, aabbs, numObjects, addedPairs, removedPairs);
 }
 
-void zvpTreeBroadPhase32::updateAabbsUint32(zvpBroadPhaseHandle* objects[], const zvAabbUint32* aabbs, int numObjects,
-                                            zvArray<zvpBroadPhaseHandlePair>& addedPairs,
-                                            zvArray<zvpBroadPhaseHandlePair>& removedPairs)
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::updateAabbsUint32(zvpBroadPhaseHandle* objects[], const zvAabbUint32* aabbs,
+                                                       int numObjects, zvArray<zvpBroadPhaseHandlePair>& addedPairs,
+                                                       zvArray<zvpBroadPhaseHandlePair>& removedPairs)
 {
     if (numObjects <= 0)
     {
@@ -67,8 +69,9 @@ void zvpTreeBroadPhase32::updateAabbsUint32(zvpBroadPhaseHandle* objects[], cons
     updateObjectsWithPairs(objects, boxes.begin(), numObjects, addedPairs, removedPairs);
 }
 
-bool zvpTreeBroadPhase32::moveObject(zvpBroadPhaseHandle* handle, const zvAabb& box, bool withMargin, zvAabb& oldOut,
-                                     zvAabb& newOut)
+template <typename STORAGE>
+bool zvpTreeBroadPhaseBase<STORAGE>::moveObject(zvpBroadPhaseHandle* handle, const zvAabb& box, bool withMargin,
+                                                zvAabb& oldOut, zvAabb& newOut)
 {
     const zvUint32 id = handle->m_id;
     if (isUserId(id))
@@ -94,7 +97,7 @@ bool zvpTreeBroadPhase32::moveObject(zvpBroadPhaseHandle* handle, const zvAabb& 
     rec.setUpdateCount(count);
     const int t = rec.getTreeIndex();
     Tree& tree = m_trees[t];
-    oldOut = tree.getNode(node).m_aabb;
+    oldOut = tree.getNode(node).getAabb();
     if (count != 0 && t == 3)
     {
         if (isInside(box, oldOut))
@@ -123,11 +126,12 @@ bool zvpTreeBroadPhase32::moveObject(zvpBroadPhaseHandle* handle, const zvAabb& 
     {
         tree.update(node, box);
     }
-    newOut = tree.getNode(node).m_aabb;
+    newOut = tree.getNode(node).getAabb();
     return true;
 }
 
-void zvpTreeBroadPhase32::moveObjects(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count)
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::moveObjects(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count)
 {
     zvAabb oldBox, newBox;
     for (int i = 0; i < count; i++)
@@ -136,9 +140,10 @@ void zvpTreeBroadPhase32::moveObjects(zvpBroadPhaseHandle* const handles[], cons
     }
 }
 
-void zvpTreeBroadPhase32::updateObjectsWithPairs(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count,
-                                                 zvArray<zvpBroadPhaseHandlePair>& addedPairsOut,
-                                                 zvArray<zvpBroadPhaseHandlePair>& removedPairsOut)
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::updateObjectsWithPairs(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes,
+                                                            int count, zvArray<zvpBroadPhaseHandlePair>& addedPairsOut,
+                                                            zvArray<zvpBroadPhaseHandlePair>& removedPairsOut)
 {
     zvAabb oldBox, newBox;
     for (int i = 0; i < count; i++)
@@ -153,8 +158,10 @@ void zvpTreeBroadPhase32::updateObjectsWithPairs(zvpBroadPhaseHandle* const hand
     }
 }
 
-void zvpTreeBroadPhase32::shiftAllObjects(const zvVector4f& shiftDistance, zvVector4f& effectiveShiftDistanceOut,
-                                          zvArray<zvpBroadPhaseHandlePair>& newCollisionPairs)
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::shiftAllObjects(const zvVector4f& shiftDistance,
+                                                     zvVector4f& effectiveShiftDistanceOut,
+                                                     zvArray<zvpBroadPhaseHandlePair>& newCollisionPairs)
 {
     if (m_childBroadPhase == ZV_NULL)
     {
@@ -172,15 +179,16 @@ void zvpTreeBroadPhase32::shiftAllObjects(const zvVector4f& shiftDistance, zvVec
             continue;
         }
         Tree& tree = m_trees[rec.getTreeIndex()];
-        zvAabb b = tree.getNode(node).m_aabb;
+        zvAabb b = tree.getNode(node).getAabb();
         b.m_min.add(effectiveShiftDistanceOut);
         b.m_max.add(effectiveShiftDistanceOut);
         tree.update(node, b);
     }
 }
 
-void zvpTreeBroadPhase32::updateUserObjects(int count, zvpBroadPhaseHandle* const handles[], const zvAabb boxes[],
-                                            const zvVector4f velocities[])
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::updateUserObjects(int count, zvpBroadPhaseHandle* const handles[],
+                                                       const zvAabb boxes[], const zvVector4f velocities[])
 {
     HandleArray& table = m_handles[1];
     Tree& tree = m_trees[USER_TREE];
@@ -204,7 +212,7 @@ void zvpTreeBroadPhase32::updateUserObjects(int count, zvpBroadPhaseHandle* cons
             tree.update(node, boxes[i]);
             continue;
         }
-        if (isInside(boxes[i], tree.getNode(node).m_aabb))
+        if (isInside(boxes[i], tree.getNode(node).getAabb()))
         {
             continue;
         }

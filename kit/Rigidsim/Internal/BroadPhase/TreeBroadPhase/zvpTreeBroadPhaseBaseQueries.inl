@@ -1,7 +1,6 @@
 // Pair searches, box queries, casts and region queries over the trees.
 
-#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
-#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32ChunkTree.h>
+#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhaseBase.h>
 #include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvcdTreeWalks.h>
 
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
@@ -9,11 +8,10 @@
 
 #include <algorithm>
 
-typedef zvcdDynamicTree::DefaultTree48Storage::Node Node;
-
 namespace
 {
-    ZV_FORCE_INLINE zvpBroadPhaseHandle* handleOf(const zvpTreeBroadPhase32::HandleArray& table, const Node& leaf)
+    template <typename NODE>
+    ZV_FORCE_INLINE zvpBroadPhaseHandle* handleOf(const zvpTreeBroadPhaseHandleArray& table, const NODE& leaf)
     {
         return table[int(leaf.getLeafData())].m_bpHandle;
     }
@@ -21,10 +19,10 @@ namespace
     /// Pairs inside one chunk: both handles are new.
     struct BatchPairCollector
     {
-        const zvpTreeBroadPhase32::ChunkTree* m_chunk;
+        const zvpTreeBroadPhaseChunkTree* m_chunk;
         zvArray<zvpBroadPhaseHandlePair>* m_pairsOut;
 
-        ZV_FORCE_INLINE void processPair(const Node& a, const Node& b)
+        template <typename NODE, typename NODE_B> ZV_FORCE_INLINE void processPair(const NODE& a, const NODE_B& b)
         {
             m_pairsOut->pushBack(
                 zvpBroadPhaseHandlePair(m_chunk->m_objects[a.getLeafData()], m_chunk->m_objects[b.getLeafData()]));
@@ -34,11 +32,11 @@ namespace
     /// Pairs of a chunk object (m_a) with an object already in a tree (m_b).
     struct BatchTreePairCollector
     {
-        const zvpTreeBroadPhase32::ChunkTree* m_chunk;
+        const zvpTreeBroadPhaseChunkTree* m_chunk;
         zvArray<zvpBroadPhaseHandlePair>* m_pairsOut;
-        const zvpTreeBroadPhase32::HandleArray* m_handles;
+        const zvpTreeBroadPhaseHandleArray* m_handles;
 
-        ZV_FORCE_INLINE void processPair(const Node& a, const Node& b)
+        template <typename NODE, typename NODE_B> ZV_FORCE_INLINE void processPair(const NODE& a, const NODE_B& b)
         {
             m_pairsOut->pushBack(zvpBroadPhaseHandlePair(m_chunk->m_objects[a.getLeafData()], handleOf(*m_handles, b)));
         }
@@ -48,13 +46,13 @@ namespace
     /// flavour reports meeting self; the query flavour skips it.
     template <bool REMOVAL> struct ObjectPairCollector
     {
-        const zvpTreeBroadPhase32::HandleArray* m_handles;
+        const zvpTreeBroadPhaseHandleArray* m_handles;
         zvArray<zvpBroadPhaseHandlePair>* m_pairsOut;
         const zvpBroadPhaseHandle* m_self;
         zvAabb m_box;
 
         ZV_FORCE_INLINE bool testBox(const zvAabb& b) const { return zvcdTreeWalks::overlaps(b, m_box); }
-        ZV_FORCE_INLINE void processLeaf(const Node& leaf)
+        template <typename NODE> ZV_FORCE_INLINE void processLeaf(const NODE& leaf)
         {
             zvpBroadPhaseHandle* h = handleOf(*m_handles, leaf);
             if (h == m_self)
@@ -72,7 +70,7 @@ namespace
     /// The leaves whose overlap with the moved object's box changed.
     struct UpdatePairCollector
     {
-        const zvpTreeBroadPhase32::HandleArray* m_handles;
+        const zvpTreeBroadPhaseHandleArray* m_handles;
         zvArray<zvpBroadPhaseHandlePair>* m_addedPairsOut;
         zvArray<zvpBroadPhaseHandlePair>* m_removedPairsOut;
         zvpBroadPhaseHandle* m_movedHandle;
@@ -89,7 +87,7 @@ namespace
             }
             return zvcdTreeWalks::overlaps(b, m_oldBox) || zvcdTreeWalks::overlaps(b, m_newBox);
         }
-        ZV_FORCE_INLINE void processLeaf(const Node& leaf)
+        template <typename NODE> ZV_FORCE_INLINE void processLeaf(const NODE& leaf)
         {
             zvpBroadPhaseHandle* h = handleOf(*m_handles, leaf);
             if (h == m_movedHandle)
@@ -112,11 +110,11 @@ namespace
     /// Hands leaves of a single ray or swept box to the cast collector.
     struct CastCollectorAdapter
     {
-        const zvpTreeBroadPhase32::HandleArray* m_handles;
+        const zvpTreeBroadPhaseHandleArray* m_handles;
         zvpBroadPhaseCastCollector* m_collector;
         int m_castIndex;
 
-        ZV_FORCE_INLINE zvReal processLeaf(const Node& leaf)
+        template <typename NODE> ZV_FORCE_INLINE zvReal processLeaf(const NODE& leaf)
         {
             return m_collector->addBroadPhaseHandle(handleOf(*m_handles, leaf), m_castIndex);
         }
@@ -125,12 +123,12 @@ namespace
     /// Hands leaves of a ray group to the collector of each ray.
     struct BundleCastCollectorAdapter
     {
-        const zvpTreeBroadPhase32::HandleArray* m_handles;
+        const zvpTreeBroadPhaseHandleArray* m_handles;
         zvpBroadPhaseCastCollector* const* m_collectors;
         bool m_sharedCollector;
         int m_firstRay;
 
-        ZV_FORCE_INLINE zvReal processLeaf(const Node& leaf, int i)
+        template <typename NODE> ZV_FORCE_INLINE zvReal processLeaf(const NODE& leaf, int i)
         {
             const int r = m_firstRay + i;
             return m_collectors[r]->addBroadPhaseHandle(handleOf(*m_handles, leaf), m_sharedCollector ? r : 0);
@@ -139,28 +137,42 @@ namespace
 
     struct HandleCollector
     {
-        const zvpTreeBroadPhase32::HandleArray* m_handles;
+        const zvpTreeBroadPhaseHandleArray* m_handles;
         zvArray<zvpBroadPhaseHandle*>* m_out;
 
-        ZV_FORCE_INLINE void processLeaf(const Node& leaf) { m_out->pushBack(handleOf(*m_handles, leaf)); }
+        template <typename NODE> ZV_FORCE_INLINE void processLeaf(const NODE& leaf)
+        {
+            m_out->pushBack(handleOf(*m_handles, leaf));
+        }
     };
 
-    /// Appends the handle and a record (smallest direction.p over the box, 0, 0, position in w).
+    /// A sort key (smallest direction.p over the box, 0, 0, position as a
+    /// 24-bit integer in w) and the exact position, which the w lane cannot
+    /// hold from 2^24 on.
+    struct SortedHit
+    {
+        zvVector4f m_key;
+        int m_position;
+    };
+
+    /// Appends the handle and its sort record.
     struct SortedHandleCollector
     {
-        const zvpTreeBroadPhase32::HandleArray* m_handles;
+        const zvpTreeBroadPhaseHandleArray* m_handles;
         zvArray<zvpBroadPhaseHandle*>* m_out;
-        zvArray<zvVector4f>* m_records;
+        zvArray<SortedHit>* m_records;
         zvVector4f m_direction;
 
-        ZV_FORCE_INLINE void processLeaf(const Node& leaf)
+        template <typename NODE> ZV_FORCE_INLINE void processLeaf(const NODE& leaf)
         {
             zvVector4f a, b;
             a.setMul(m_direction, leaf.m_aabb.m_min);
             b.setMul(m_direction, leaf.m_aabb.m_max);
             a.setMin(a, b);
-            zvVector4f rec(a.horizontalAdd<3>().getReal(), 0.0f, 0.0f, 0.0f);
-            rec.setInt24W(m_out->getSize());
+            SortedHit rec;
+            rec.m_key.set(a.horizontalAdd<3>().getReal(), 0.0f, 0.0f, 0.0f);
+            rec.m_position = m_out->getSize();
+            rec.m_key.setInt24W(rec.m_position & 0xFFFFFF);
             m_out->pushBack(handleOf(*m_handles, leaf));
             m_records->pushBack(rec);
         }
@@ -170,7 +182,9 @@ namespace
 // ---------------------------------------------------------------------------
 // Pair searches
 
-void zvpTreeBroadPhase32::collectBatchPairs(const ChunkTree& chunk, zvArray<zvpBroadPhaseHandlePair>& newPairsOut) const
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::collectBatchPairs(const ChunkTree& chunk,
+                                                       zvArray<zvpBroadPhaseHandlePair>& newPairsOut) const
 {
     {
         zvcdTreeWalks::PairStack stack;
@@ -181,25 +195,27 @@ void zvpTreeBroadPhase32::collectBatchPairs(const ChunkTree& chunk, zvArray<zvpB
     {
         zvcdTreeWalks::PairStack stack;
         BatchTreePairCollector c = {&chunk, &newPairsOut, &m_handles[0]};
-        zvcdTreeWalks::walkTreePairs(false, chunk, m_trees[t], stack, c);
+        zvcdTreeWalks::walkTreePairs(false, chunk, zvcdDynamicTree::getWalkView(m_trees[t]), stack, c);
     }
 }
 
-void zvpTreeBroadPhase32::collectRemovedPairs(zvpBroadPhaseHandle* removedHandle, const zvAabb& removedBox,
-                                              zvArray<zvpBroadPhaseHandlePair>& removedPairsOut) const
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::collectRemovedPairs(zvpBroadPhaseHandle* removedHandle, const zvAabb& removedBox,
+                                                         zvArray<zvpBroadPhaseHandlePair>& removedPairsOut) const
 {
     for (int t = 1; t <= 3; t++)
     {
         zvcdTreeWalks::Stack stack;
         ObjectPairCollector<true> c = {&m_handles[0], &removedPairsOut, removedHandle, removedBox};
-        zvcdTreeWalks::walkBoxQuery(m_trees[t], stack, c);
+        zvcdTreeWalks::walkBoxQuery(zvcdDynamicTree::getWalkView(m_trees[t]), stack, c);
     }
 }
 
-void zvpTreeBroadPhase32::collectUpdatedPairs(int tree, const zvAabb& oldBox, const zvAabb& newBox,
-                                              zvpBroadPhaseHandle* movedHandle,
-                                              zvArray<zvpBroadPhaseHandlePair>& addedPairsOut,
-                                              zvArray<zvpBroadPhaseHandlePair>& removedPairsOut) const
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::collectUpdatedPairs(int tree, const zvAabb& oldBox, const zvAabb& newBox,
+                                                         zvpBroadPhaseHandle* movedHandle,
+                                                         zvArray<zvpBroadPhaseHandlePair>& addedPairsOut,
+                                                         zvArray<zvpBroadPhaseHandlePair>& removedPairsOut) const
 {
     UpdatePairCollector c;
     c.m_handles = &m_handles[0];
@@ -211,31 +227,35 @@ void zvpTreeBroadPhase32::collectUpdatedPairs(int tree, const zvAabb& oldBox, co
     c.m_useUnion = zvcdTreeWalks::overlaps(oldBox, newBox);
     c.m_union.setUnion(oldBox, newBox);
     zvcdTreeWalks::Stack stack;
-    zvcdTreeWalks::walkBoxQuery(m_trees[tree], stack, c);
+    zvcdTreeWalks::walkBoxQuery(zvcdDynamicTree::getWalkView(m_trees[tree]), stack, c);
 }
 
 // ---------------------------------------------------------------------------
 // Box queries
 
-void zvpTreeBroadPhase32::queryAabbPairs(const zvAabb& aabb, const zvpBroadPhaseHandle* queryingHandle,
-                                         zvArray<zvpBroadPhaseHandlePair>& pairsOut) const
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::queryAabbPairs(const zvAabb& aabb, const zvpBroadPhaseHandle* queryingHandle,
+                                                    zvArray<zvpBroadPhaseHandlePair>& pairsOut) const
 {
     ZV_ASSERT(0x76dd800a, aabb.isEmpty() || aabb.isValid(), "Invalid AABB in zvAabb::overlaps.");
     for (int t = 1; t <= 4; t++)
     {
         zvcdTreeWalks::Stack stack;
         ObjectPairCollector<false> c = {&tableOfTree(t), &pairsOut, queryingHandle, aabb};
-        zvcdTreeWalks::walkBoxQuery(m_trees[t], stack, c);
+        zvcdTreeWalks::walkBoxQuery(zvcdDynamicTree::getWalkView(m_trees[t]), stack, c);
     }
 }
 
-void zvpTreeBroadPhase32::querySingleAabb(const zvAabb& aabb, zvArray<zvpBroadPhaseHandlePair>& pairsOut) const
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::querySingleAabb(const zvAabb& aabb,
+                                                     zvArray<zvpBroadPhaseHandlePair>& pairsOut) const
 {
     queryAabbPairs(aabb, ZV_NULL, pairsOut);
 }
 
-void zvpTreeBroadPhase32::queryObjectOverlaps(const zvpBroadPhaseHandle* object,
-                                              zvArray<zvpBroadPhaseHandlePair>& pairsOut) const
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::queryObjectOverlaps(const zvpBroadPhaseHandle* object,
+                                                         zvArray<zvpBroadPhaseHandlePair>& pairsOut) const
 {
     if (m_childBroadPhase != ZV_NULL)
     {
@@ -251,7 +271,9 @@ void zvpTreeBroadPhase32::queryObjectOverlaps(const zvpBroadPhaseHandle* object,
     queryAabbPairs(box, object, pairsOut);
 }
 
-void zvpTreeBroadPhase32::querySingleAabbWithCollector(const zvAabb& aabb, zvpBroadPhaseCastCollector* collector) const
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::querySingleAabbWithCollector(const zvAabb& aabb,
+                                                                  zvpBroadPhaseCastCollector* collector) const
 {
     if (m_childBroadPhase != ZV_NULL)
     {
@@ -269,8 +291,9 @@ void zvpTreeBroadPhase32::querySingleAabbWithCollector(const zvAabb& aabb, zvpBr
 // ---------------------------------------------------------------------------
 // Casts
 
-void zvpTreeBroadPhase32::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastCollector* collectorBase,
-                                  int collectorStriding) const
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastCollector* collectorBase,
+                                             int collectorStriding) const
 {
     const int n = input.m_numCasts;
     // No ray to cast: m_toBase need not name anything then.
@@ -288,7 +311,7 @@ void zvpTreeBroadPhase32::castRay(const zvpCastRayInput& input, zvpBroadPhaseCas
             zvcdRay ray;
             ray.setEndPoints(input.m_from, *input.m_toBase, fraction);
             zvcdTreeWalks::Stack stack;
-            zvcdTreeWalks::walkRay(m_trees[t], stack, ray, c);
+            zvcdTreeWalks::walkRay(zvcdDynamicTree::getWalkView(m_trees[t]), stack, ray, c);
             fraction = ray.getFraction();
         }
         return;
@@ -321,12 +344,15 @@ void zvpTreeBroadPhase32::castRay(const zvpCastRayInput& input, zvpBroadPhaseCas
         for (int g = 0; g < n; g += 4)
         {
             c.m_firstRay = g;
-            zvcdTreeWalks::walkRayBundle(m_trees[t], stack, rays.begin() + g, zvMin2(4, n - g), c);
+            zvcdTreeWalks::walkRayBundle(zvcdDynamicTree::getWalkView(m_trees[t]), stack, rays.begin() + g,
+                                         zvMin2(4, n - g), c);
         }
     }
 }
 
-void zvpTreeBroadPhase32::castAabb(const zvpCastAabbInput& input, zvpBroadPhaseCastCollector& collector) const
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::castAabb(const zvpCastAabbInput& input,
+                                              zvpBroadPhaseCastCollector& collector) const
 {
     zvAabb start;
     start.m_min.setSub(input.m_from, input.m_halfExtents);
@@ -342,7 +368,7 @@ void zvpTreeBroadPhase32::castAabb(const zvpCastAabbInput& input, zvpBroadPhaseC
         zvcdRay ray;
         ray.setEndPoints(centre, input.m_to, fraction);
         zvcdTreeWalks::Stack stack;
-        zvcdTreeWalks::walkSweptBox(m_trees[t], stack, ray, half, c);
+        zvcdTreeWalks::walkSweptBox(zvcdDynamicTree::getWalkView(m_trees[t]), stack, ray, half, c);
         fraction = ray.getFraction();
     }
 }
@@ -350,8 +376,9 @@ void zvpTreeBroadPhase32::castAabb(const zvpCastAabbInput& input, zvpBroadPhaseC
 // ---------------------------------------------------------------------------
 // Region queries
 
-void zvpTreeBroadPhase32::queryTreesMasked(const zvVector4f* planes, int numPlanes,
-                                           zvArray<zvpBroadPhaseHandle*>& handlesOut, int treeMask) const
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::queryTreesMasked(const zvVector4f* planes, int numPlanes,
+                                                      zvArray<zvpBroadPhaseHandle*>& handlesOut, int treeMask) const
 {
     for (int t = 1; t <= 4; t++)
     {
@@ -361,15 +388,17 @@ void zvpTreeBroadPhase32::queryTreesMasked(const zvVector4f* planes, int numPlan
         }
         HandleCollector c = {&tableOfTree(t), &handlesOut};
         zvcdTreeWalks::Stack stack;
-        zvcdTreeWalks::walkPlanes(m_trees[t], stack, planes, numPlanes, c);
+        zvcdTreeWalks::walkPlanes(zvcdDynamicTree::getWalkView(m_trees[t]), stack, planes, numPlanes, c);
     }
 }
 
-void zvpTreeBroadPhase32::queryTreesMaskedSorted(const zvVector4f& direction, const zvVector4f* planes, int numPlanes,
-                                                 zvArray<zvpBroadPhaseHandle*>& handlesOut, int treeMask) const
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::queryTreesMaskedSorted(const zvVector4f& direction, const zvVector4f* planes,
+                                                            int numPlanes, zvArray<zvpBroadPhaseHandle*>& handlesOut,
+                                                            int treeMask) const
 {
     handlesOut.clear();
-    zvArray<zvVector4f> records;
+    zvArray<SortedHit> records;
     records.reserve(handlesOut.getCapacity() + 1);
     for (int t = 1; t <= 4; t++)
     {
@@ -379,15 +408,16 @@ void zvpTreeBroadPhase32::queryTreesMaskedSorted(const zvVector4f& direction, co
         }
         SortedHandleCollector c = {&tableOfTree(t), &handlesOut, &records, direction};
         zvcdTreeWalks::Stack stack;
-        zvcdTreeWalks::walkPlanes(m_trees[t], stack, planes, numPlanes, c);
+        zvcdTreeWalks::walkPlanes(zvcdDynamicTree::getWalkView(m_trees[t]), stack, planes, numPlanes, c);
     }
     std::sort(records.begin(), records.end(),
-              [](const zvVector4f& a, const zvVector4f& b) { return a.getComponent<0>() < b.getComponent<0>(); });
+              [](const SortedHit& a, const SortedHit& b)
+              { return a.m_key.getComponent<0>() < b.m_key.getComponent<0>(); });
     zvArray<zvpBroadPhaseHandle*> found;
     found.swap(handlesOut);
     handlesOut.reserve(found.getSize());
-    for (const zvVector4f& r : records)
+    for (const SortedHit& r : records)
     {
-        handlesOut.pushBack(found[r.getInt24W()]);
+        handlesOut.pushBack(found[r.m_position]);
     }
 }

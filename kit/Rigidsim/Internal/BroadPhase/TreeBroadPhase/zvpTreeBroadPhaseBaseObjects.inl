@@ -1,7 +1,6 @@
 // Adding and removing objects, standalone and hybrid, and user objects.
 
-#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
-#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32ChunkTree.h>
+#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhaseBase.h>
 
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/System/Error/zvError.h>
@@ -17,7 +16,7 @@ namespace
     }
 } // namespace
 
-bool zvpTreeBroadPhase32::checkExtents(const zvAabb& aabb) const
+template <typename STORAGE> bool zvpTreeBroadPhaseBase<STORAGE>::checkExtents(const zvAabb& aabb) const
 {
     zvVector4f mn, mx;
     getExtents(mn, mx);
@@ -33,8 +32,9 @@ bool zvpTreeBroadPhase32::checkExtents(const zvAabb& aabb) const
 // ---------------------------------------------------------------------------
 // Interface
 
-void zvpTreeBroadPhase32::addObject(zvpBroadPhaseHandle* object, const zvAabb& aabb,
-                                    zvArray<zvpBroadPhaseHandlePair>& newPairsOut, bool)
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::addObject(zvpBroadPhaseHandle* object, const zvAabb& aabb,
+                                               zvArray<zvpBroadPhaseHandlePair>& newPairsOut, bool)
 {
     checkExtents(aabb);
     if (m_childBroadPhase != ZV_NULL)
@@ -46,8 +46,9 @@ void zvpTreeBroadPhase32::addObject(zvpBroadPhaseHandle* object, const zvAabb& a
     addObjectsWithPairs(&object, &aabb, 1, newPairsOut);
 }
 
-void zvpTreeBroadPhase32::addObjectUint32(zvpBroadPhaseHandle* object, const zvAabbUint32& aabb,
-                                          zvArray<zvpBroadPhaseHandlePair>& newPairsOut, bool)
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::addObjectUint32(zvpBroadPhaseHandle* object, const zvAabbUint32& aabb,
+                                                     zvArray<zvpBroadPhaseHandlePair>& newPairsOut, bool)
 {
     if (m_childBroadPhase != ZV_NULL)
     {
@@ -63,9 +64,10 @@ void zvpTreeBroadPhase32::addObjectUint32(zvpBroadPhaseHandle* object, const zvA
     addObjectsWithPairs(&object, &box, 1, newPairsOut);
 }
 
-void zvpTreeBroadPhase32::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjectList,
-                                         const zvArray<zvAabb>& addAabbList,
-                                         zvArray<zvpBroadPhaseHandlePair>& newPairsOut)
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjectList,
+                                                    const zvArray<zvAabb>& addAabbList,
+                                                    zvArray<zvpBroadPhaseHandlePair>& newPairsOut)
 {
     ZV_ASSERT(0x2b7a0a10, addObjectList.getSize() == addAabbList.getSize(),
               "addObjectList.getSize() == addAabbList.getSize()");
@@ -79,7 +81,9 @@ void zvpTreeBroadPhase32::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& ad
     addObjectsWithPairs(addObjectList.begin(), addAabbList.begin(), n, newPairsOut);
 }
 
-void zvpTreeBroadPhase32::removeObject(zvpBroadPhaseHandle* object, zvArray<zvpBroadPhaseHandlePair>& delPairsOut)
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::removeObject(zvpBroadPhaseHandle* object,
+                                                  zvArray<zvpBroadPhaseHandlePair>& delPairsOut)
 {
     if (m_childBroadPhase != ZV_NULL)
     {
@@ -91,8 +95,9 @@ void zvpTreeBroadPhase32::removeObject(zvpBroadPhaseHandle* object, zvArray<zvpB
     removeObjectsWithPairs(&object, 1, delPairsOut);
 }
 
-void zvpTreeBroadPhase32::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& removeObjectList,
-                                            zvArray<zvpBroadPhaseHandlePair>& delPairsOut)
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& removeObjectList,
+                                                       zvArray<zvpBroadPhaseHandlePair>& delPairsOut)
 {
     if (m_childBroadPhase != ZV_NULL)
     {
@@ -107,7 +112,8 @@ void zvpTreeBroadPhase32::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>&
 // ---------------------------------------------------------------------------
 // Internal steps
 
-void zvpTreeBroadPhase32::insertObjects(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count)
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::insertObjects(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count)
 {
     HandleArray& table = m_handles[0];
     for (int i = 0; i < count; i++)
@@ -133,7 +139,8 @@ void zvpTreeBroadPhase32::insertObjects(zvpBroadPhaseHandle* const handles[], co
         rec.setUpdateCount(id);
         // A leafless record keeps the child's numbering; every operation skips its leaf.
         Tree& tree = m_trees[t];
-        const bool room = tree.getNumLeaves() < MAX_LEAVES_PER_TREE;
+        // A leaf's data word must hold the record index too.
+        const bool room = tree.getNumLeaves() < MAX_LEAVES_PER_TREE && id <= MAX_TABLE_INDEX;
         ZV_ASSERT(0x2b7a0a11, room, "Tree " << t << " is full");
         if (room)
         {
@@ -144,8 +151,9 @@ void zvpTreeBroadPhase32::insertObjects(zvpBroadPhaseHandle* const handles[], co
     }
 }
 
-void zvpTreeBroadPhase32::addObjectsWithPairs(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes, int count,
-                                              zvArray<zvpBroadPhaseHandlePair>& newPairsOut)
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::addObjectsWithPairs(zvpBroadPhaseHandle* const handles[], const zvAabb* boxes,
+                                                         int count, zvArray<zvpBroadPhaseHandlePair>& newPairsOut)
 {
     if (count <= 0)
     {
@@ -168,7 +176,8 @@ void zvpTreeBroadPhase32::addObjectsWithPairs(zvpBroadPhaseHandle* const handles
         const int t = chooseTree(handles[i]);
         const bool finite = isFiniteBox(boxes[i]);
         ZV_ASSERT(0xefb14a14, finite, "Invalid AABB upon insertion");
-        const bool room = m_trees[t].getNumLeaves() + pendingLeaves[t] < MAX_LEAVES_PER_TREE;
+        const zvUint32 id = zvUint32(table.getSize() + acceptedHandles.getSize());
+        const bool room = m_trees[t].getNumLeaves() + pendingLeaves[t] < MAX_LEAVES_PER_TREE && id <= MAX_TABLE_INDEX;
         ZV_ASSERT(0x2b7a0a11, room, "Tree " << t << " is full");
         if (!finite || !room)
         {
@@ -199,7 +208,8 @@ void zvpTreeBroadPhase32::addObjectsWithPairs(zvpBroadPhaseHandle* const handles
     }
 }
 
-int zvpTreeBroadPhase32::unlinkObjects(zvpBroadPhaseHandle* const handles[], int count)
+template <typename STORAGE>
+int zvpTreeBroadPhaseBase<STORAGE>::unlinkObjects(zvpBroadPhaseHandle* const handles[], int count)
 {
     HandleArray& table = m_handles[0];
     int unlinked = 0;
@@ -228,7 +238,7 @@ int zvpTreeBroadPhase32::unlinkObjects(zvpBroadPhaseHandle* const handles[], int
     return unlinked;
 }
 
-void zvpTreeBroadPhase32::adoptChildNumbering(int count)
+template <typename STORAGE> void zvpTreeBroadPhaseBase<STORAGE>::adoptChildNumbering(int count)
 {
     HandleArray& table = m_handles[0];
     const int size = table.getSize();
@@ -257,14 +267,15 @@ void zvpTreeBroadPhase32::adoptChildNumbering(int count)
         table[int(t)] = rec;
         if (rec.getNodeIndex() != 0)
         {
-            tree.getNode(rec.getNodeIndex()).m_children[1] = t;
+            tree.getNode(rec.getNodeIndex()).setChild(1, t);
         }
     }
     table.setSize(newSize);
 }
 
-void zvpTreeBroadPhase32::removeObjectsWithPairs(zvpBroadPhaseHandle* const handles[], int count,
-                                                 zvArray<zvpBroadPhaseHandlePair>& removedPairsOut)
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::removeObjectsWithPairs(zvpBroadPhaseHandle* const handles[], int count,
+                                                            zvArray<zvpBroadPhaseHandlePair>& removedPairsOut)
 {
     HandleArray& table = m_handles[0];
     for (int i = 0; i < count; i++)
@@ -289,7 +300,7 @@ void zvpTreeBroadPhase32::removeObjectsWithPairs(zvpBroadPhaseHandle* const hand
         if (node != 0)
         {
             Tree& tree = m_trees[rec.getTreeIndex()];
-            box = tree.getNode(node).m_aabb;
+            box = tree.getNode(node).getAabb();
             tree.remove(node);
         }
         h->m_id = 0;
@@ -301,7 +312,7 @@ void zvpTreeBroadPhase32::removeObjectsWithPairs(zvpBroadPhaseHandle* const hand
             moved.m_bpHandle->m_id = id;
             if (moved.getNodeIndex() != 0)
             {
-                m_trees[moved.getTreeIndex()].getNode(moved.getNodeIndex()).m_children[1] = id;
+                m_trees[moved.getTreeIndex()].getNode(moved.getNodeIndex()).setChild(1, id);
             }
         }
         table.popBack();
@@ -315,14 +326,16 @@ void zvpTreeBroadPhase32::removeObjectsWithPairs(zvpBroadPhaseHandle* const hand
 // ---------------------------------------------------------------------------
 // User objects
 
-void zvpTreeBroadPhase32::addUserObjects(int count, zvpBroadPhaseHandle* const handles[], const zvAabb boxes[])
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::addUserObjects(int count, zvpBroadPhaseHandle* const handles[],
+                                                    const zvAabb boxes[])
 {
     HandleArray& table = m_handles[1];
     Tree& tree = m_trees[USER_TREE];
     for (int i = 0; i < count; i++)
     {
         const zvUint32 index = zvUint32(table.getSize());
-        const bool room = tree.getNumLeaves() < MAX_LEAVES_PER_TREE;
+        const bool room = tree.getNumLeaves() < MAX_LEAVES_PER_TREE && index <= MAX_TABLE_INDEX;
         ZV_ASSERT(0x2b7a0a11, room, "Tree " << USER_TREE << " is full");
         const zvUint32 node = room ? tree.insert(boxes[i], index) : 0;
         if (node == 0 || node > MAX_NODE_INDEX)
@@ -345,7 +358,8 @@ void zvpTreeBroadPhase32::addUserObjects(int count, zvpBroadPhaseHandle* const h
     }
 }
 
-void zvpTreeBroadPhase32::removeUserObjects(int count, zvpBroadPhaseHandle* const handles[])
+template <typename STORAGE>
+void zvpTreeBroadPhaseBase<STORAGE>::removeUserObjects(int count, zvpBroadPhaseHandle* const handles[])
 {
     HandleArray& table = m_handles[1];
     Tree& tree = m_trees[USER_TREE];
@@ -371,7 +385,7 @@ void zvpTreeBroadPhase32::removeUserObjects(int count, zvpBroadPhaseHandle* cons
         {
             const Handle moved = table[last];
             table[int(index)] = moved;
-            tree.getNode(moved.getNodeIndex()).m_children[1] = index;
+            tree.getNode(moved.getNodeIndex()).setChild(1, index);
             moved.m_bpHandle->m_id = USER_ID_BIT | index;
         }
         table.popBack();
