@@ -420,54 +420,20 @@ zvpContactMgrFactory* zvpCollisionDispatcher::getContactMgrFactory(int responseA
     return m_contactMgrFactory[responseA][responseB];
 }
 
-namespace
+void zvpCollisionDispatcher::reportTableTypes(zvpShapeType typeA, zvpShapeType typeB)
 {
-    bool checkReadTypes(zvpShapeType typeA, zvpShapeType typeB)
-    {
-        ZV_ASSERT(0x76474747, unsigned(typeA) < ZV_MAX_SHAPE_TYPE,
-                  "unsigned(typeA) < ZV_MAX_SHAPE_TYPE"
-                      << "You can only access types between [0.." << (ZV_MAX_SHAPE_TYPE - 1) << "]");
-        ZV_ASSERT(0x1921F43F, unsigned(typeB) < ZV_MAX_SHAPE_TYPE,
-                  "unsigned(typeB) < ZV_MAX_SHAPE_TYPE"
-                      << "You can only access types between [0.." << (ZV_MAX_SHAPE_TYPE - 1) << "]");
-        return unsigned(typeA) < ZV_MAX_SHAPE_TYPE && unsigned(typeB) < ZV_MAX_SHAPE_TYPE;
-    }
-} // namespace
-
-const zvpCollisionDispatcher::AgentFuncs& zvpCollisionDispatcher::getAgent2Funcs(zvpShapeType typeA, zvpShapeType typeB,
-                                                                                 bool predictive) const
-{
-    if (!checkReadTypes(typeA, typeB))
-        return m_agent2Func[0];
-    return m_agent2Func[predictive ? m_agent2TypesPred[typeA][typeB] : m_agent2Types[typeA][typeB]];
+    ZV_ASSERT(0x76474747, unsigned(typeA) < ZV_MAX_SHAPE_TYPE,
+              "unsigned(typeA) < ZV_MAX_SHAPE_TYPE"
+                  << "You can only access types between [0.." << (ZV_MAX_SHAPE_TYPE - 1) << "]");
+    ZV_ASSERT(0x1921F43F, unsigned(typeB) < ZV_MAX_SHAPE_TYPE,
+              "unsigned(typeB) < ZV_MAX_SHAPE_TYPE"
+                  << "You can only access types between [0.." << (ZV_MAX_SHAPE_TYPE - 1) << "]");
 }
 
-zvpCollisionDispatcher::CreateFunc zvpCollisionDispatcher::getCreateFunc(zvpShapeType typeA, zvpShapeType typeB,
-                                                                         bool predictive) const
+const zvpCollisionDispatcher::Agent3FuncsIntern& zvpCollisionDispatcher::invalidAgent3Type() const
 {
-    return getAgent2Funcs(typeA, typeB, predictive).m_createFunc;
-}
-
-bool zvpCollisionDispatcher::getIsFlipped(zvpShapeType typeA, zvpShapeType typeB) const
-{
-    return getAgent2Funcs(typeA, typeB, false).m_isFlipped != 0;
-}
-
-int zvpCollisionDispatcher::getAgent3Type(zvpShapeType typeA, zvpShapeType typeB, bool predictive) const
-{
-    if (!checkReadTypes(typeA, typeB))
-        return 0;
-    return predictive ? m_agent3TypesPred[typeA][typeB] : m_agent3Types[typeA][typeB];
-}
-
-const zvpCollisionDispatcher::Agent3FuncsIntern& zvpCollisionDispatcher::getAgent3Funcs(int agentType) const
-{
-    if (unsigned(agentType) >= unsigned(m_numAgent3Types))
-    {
-        ZV_ASSERT(0xAD873433, false, "Invalid agent type");
-        return m_agent3Func[0];
-    }
-    return m_agent3Func[agentType];
+    ZV_ASSERT(0xAD873433, false, "Invalid agent type");
+    return m_agent3Func[0];
 }
 
 int zvpCollisionDispatcher::getCollisionQualityIndex(int qualityA, int qualityB) const

@@ -184,11 +184,33 @@ public:
     void debugPrintTable();
 
     // Table readers. Types at or above 35 report and answer record 0.
-    CreateFunc getCreateFunc(zvpShapeType typeA, zvpShapeType typeB, bool predictive) const;
-    const AgentFuncs& getAgent2Funcs(zvpShapeType typeA, zvpShapeType typeB, bool predictive) const;
-    bool getIsFlipped(zvpShapeType typeA, zvpShapeType typeB) const;
-    int getAgent3Type(zvpShapeType typeA, zvpShapeType typeB, bool predictive) const;
-    const Agent3FuncsIntern& getAgent3Funcs(int agentType) const;
+    ZV_FORCE_INLINE const AgentFuncs& getAgent2Funcs(zvpShapeType typeA, zvpShapeType typeB, bool predictive) const
+    {
+        if (ZV_UNLIKELY(!isTableType(typeA, typeB)))
+            return m_agent2Func[0];
+        return m_agent2Func[predictive ? m_agent2TypesPred[typeA][typeB] : m_agent2Types[typeA][typeB]];
+    }
+    ZV_FORCE_INLINE CreateFunc getCreateFunc(zvpShapeType typeA, zvpShapeType typeB, bool predictive) const
+    {
+        return getAgent2Funcs(typeA, typeB, predictive).m_createFunc;
+    }
+    ZV_FORCE_INLINE bool getIsFlipped(zvpShapeType typeA, zvpShapeType typeB) const
+    {
+        return getAgent2Funcs(typeA, typeB, false).m_isFlipped != 0;
+    }
+    ZV_FORCE_INLINE int getAgent3Type(zvpShapeType typeA, zvpShapeType typeB, bool predictive) const
+    {
+        if (ZV_UNLIKELY(!isTableType(typeA, typeB)))
+            return 0;
+        return predictive ? m_agent3TypesPred[typeA][typeB] : m_agent3Types[typeA][typeB];
+    }
+    /// Indices beyond the records report and answer record 0.
+    ZV_FORCE_INLINE const Agent3FuncsIntern& getAgent3Funcs(int agentType) const
+    {
+        if (ZV_UNLIKELY(unsigned(agentType) >= unsigned(m_numAgent3Types)))
+            return invalidAgent3Type();
+        return m_agent3Func[agentType];
+    }
     ZV_FORCE_INLINE int getNumAgent2Types() const { return m_numAgent2Types; }
     ZV_FORCE_INLINE int getNumAgent3Types() const { return m_numAgent3Types; }
     zvpContactMgrFactory* getContactMgrFactory(int responseA, int responseB) const;
@@ -250,6 +272,16 @@ public:
     zvReal m_expectedMinPsiDeltaTime;
 
 private:
+    /// Both types index the tables; reports the one that does not.
+    ZV_FORCE_INLINE static bool isTableType(zvpShapeType typeA, zvpShapeType typeB)
+    {
+        if (ZV_LIKELY(unsigned(typeA) < ZV_MAX_SHAPE_TYPE && unsigned(typeB) < ZV_MAX_SHAPE_TYPE))
+            return true;
+        reportTableTypes(typeA, typeB);
+        return false;
+    }
+    static void reportTableTypes(zvpShapeType typeA, zvpShapeType typeB);
+    const Agent3FuncsIntern& invalidAgent3Type() const;
     void resetCreationFunctions();
     void updateHasAlternateType(zvpShapeType primary, int depth);
     void fillTable(zvUint8 (*table)[ZV_MAX_SHAPE_TYPE], int index, zvpShapeType typeA, zvpShapeType typeB,

@@ -138,7 +138,9 @@ namespace
         ZVP_ROW(zvpCollidableBoundingVolumeData, zvpCollidableBoundingVolumeData, nullptr, 1,
                 "min expansionMin expansionShift max expansionMax numChildShapeAabbs capacityChildShapeAabbs "
                 "childShapeAabbs childShapeKeys"),
-        ZVP_ROW(zvpCollidable, zvpCollidable, "zvpCdBody", 0, "owner broadPhaseHandle"),
+        ZVP_ROW(zvpCollidable, zvpCollidable, "zvpCdBody", 0,
+                "ownerOffset forceCollideOntoPpu shapeSizeOnSpu broadPhaseHandle boundingVolumeData "
+                "allowedPenetrationDepth"),
         ZVP_ROW(zvpCdBody, zvpCdBody, nullptr, 1, "shape shapeKey motion parent"),
         ZVP_ROW(zvpBroadPhaseHandle, zvpBroadPhaseHandle, nullptr, 0, "id"),
         ZVP_ROW(zvpStorageMeshShapeSubpartStorage, zvpStorageMeshShape::SubpartStorage, "zvReferencedObject", 0,
@@ -322,7 +324,7 @@ TEST(zvpCollideClassRecords, OnlyRuntimeMembersAreLeftOutOfStoredData)
         " zvpTypedBroadPhaseHandle.ownerOffset zvpListShapeChildInfo.shapeSize zvpListShapeChildInfo.numChildShapes"
         " zvpCollidableBoundingVolumeData.numChildShapeAabbs zvpCollidableBoundingVolumeData.capacityChildShapeAabbs"
         " zvpCollidableBoundingVolumeData.childShapeAabbs zvpCollidableBoundingVolumeData.childShapeKeys"
-        " zvpCollidable.owner zvpCdBody.motion zvpCdBody.parent zvpTriSampledHeightFieldCollection.childSize"
+        " zvpCollidable.ownerOffset zvpCdBody.motion zvpCdBody.parent zvpTriSampledHeightFieldCollection.childSize"
         " zvpTriSampledHeightFieldBvTreeShape.childSize zvpTransformShape.childShapeSize"
         " zvpRemoveTerminalsTazuModifier.tempShapesToRemove zvpConvexVerticesShape.useSpuBuffer ";
     for (const zvClass* const* r = zvpGetCollideClassRecords(); *r; ++r)
