@@ -428,3 +428,34 @@ TEST(zvAgentNnMachine, BridgeEntriesRunTheirAgent2)
     zvAgentNnMachine_DestroyAgentEntry(track, e, island.m_dispatcher, ZV_NULL);
     EXPECT_EQ(0, track.m_sectors.getSize());
 }
+
+TEST(zvAgentNnMachine, TimeOperationsAdjustTheCachedNormal)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK);
+    zvpAgentNnMachineTimEntry* tim =
+        static_cast<zvpAgentNnMachineTimEntry*>(island.create(track, island.body(0), island.body(1), island.m_timType));
+    struct Case
+    {
+        zvReal stamp, oldTime, expected;
+    };
+    for (Case c : {Case{2.0f, 2.0f, 3.0f}, Case{2.5f, 2.0f, -1.0f}})
+    {
+        tim->m_timeOfSeparatingNormal = c.stamp;
+        zvAgentNnMachine_WarpTimeInEntry(tim, c.oldTime, 3.0f, island.m_input);
+        EXPECT_EQ(c.expected, tim->m_timeOfSeparatingNormal) << c.stamp;
+    }
+    tim->m_separatingNormal.set(1, 0, 0, 2);
+    zvAgentNnMachine_InvalidateTimInEntry(tim, island.m_input);
+    EXPECT_EQ(0.0f, tim->m_separatingNormal.getComponent<3>());
+    island.m_input.m_stepInfo = zvStepInfo(3.0f, 4.0f);
+    zvAgentNnMachine_ProcessTrackDiscrete(ZV_NULL, track, island.m_input);
+    EXPECT_EQ(1, g_log.processes) << "an invalidated cache never skips";
+
+    tim->m_streamCommand = 7;
+    zvTest::MessageCapture capture;
+    zvAgentNnMachine_WarpTimeInEntry(tim, 0, 1, island.m_input);
+    EXPECT_TRUE(capture.hasId(0xF0000001));
+    tim->m_streamCommand = zvAgent3::STREAM_CALL_WITH_TIM;
+    zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+}
