@@ -17,11 +17,15 @@ public:
     zvpGroupFilter();
 
     /// Filter info from its fields.
-    static ZV_FORCE_INLINE zvUint32 calcFilterInfo(int layer, int systemGroup = 0, int subsystemId = 0, int subsystemDontCollideWith = 0)
+    static ZV_FORCE_INLINE zvUint32 calcFilterInfo(int layer, int systemGroup = 0, int subsystemId = 0,
+                                                   int subsystemDontCollideWith = 0)
     {
-        return zvUint32(systemGroup << 16) | zvUint32((subsystemDontCollideWith & 31) << 10) | zvUint32((subsystemId & 31) << 5) |
-               zvUint32(layer & 31);
+        return zvUint32(systemGroup << 16) | zvUint32((subsystemDontCollideWith & 31) << 10) |
+               zvUint32((subsystemId & 31) << 5) | zvUint32(layer & 31);
     }
+
+    /// Reserved slot after the filter base's operations; answers 0 and does nothing else.
+    virtual zvUint32 reservedQuery() const { return 0; }
 
     /// The core of every query.
     bool isCollisionEnabled(zvUint32 infoA, zvUint32 infoB) const;
@@ -32,7 +36,8 @@ public:
                             zvpShapeKey keyB) const override;
     bool isCollisionEnabled(const zvpCollisionInput& input, const zvpCdBody& bodyA, const zvpCdBody& bodyB,
                             const zvpShapeContainer& containerB, zvpShapeKey keyB) const override;
-    bool isCollisionEnabled(const zvpShapeRayCastInput& input, const zvpShapeContainer& container, zvpShapeKey key) const override;
+    bool isCollisionEnabled(const zvpShapeRayCastInput& input, const zvpShapeContainer& container,
+                            zvpShapeKey key) const override;
     bool isCollisionEnabled(const zvpWorldRayCastInput& input, const zvpCollidable& collidable) const override;
 
     void enableLayerCollision(int layerA, int layerB);
