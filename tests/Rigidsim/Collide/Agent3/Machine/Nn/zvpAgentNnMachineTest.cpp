@@ -3,6 +3,7 @@
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionAgent.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
@@ -457,5 +458,40 @@ TEST(zvAgentNnMachine, TimeOperationsAdjustTheCachedNormal)
     zvAgentNnMachine_WarpTimeInEntry(tim, 0, 1, island.m_input);
     EXPECT_TRUE(capture.hasId(0xF0000001));
     tim->m_streamCommand = zvAgent3::STREAM_CALL_WITH_TIM;
+    zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+}
+
+TEST(zvpLinkedCollidable, EntriesSortByPartnerIdForFixedBodies)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK);
+    zvpLinkedCollidable& hub = island.body(0);
+    const zvUint32 ids[] = {40, 10, 30, 20};
+    for (zvUint32 id : ids)
+        island.create(track, hub, island.body(zvReal(id)))->m_collidable[1]->getBroadPhaseHandle()->m_id = id;
+
+    static int s_motionType;
+    zvpRigidBodyAccess::s_getMotionType = [](const zvpRigidBody*) { return s_motionType; };
+    auto partnerIds = [](const zvArray<zvpLinkedCollidable::CollisionEntry>& entries)
+    {
+        std::vector<zvUint32> v;
+        for (const zvpLinkedCollidable::CollisionEntry& e : entries)
+            v.push_back(e.m_partner->getBroadPhaseHandle()->m_id);
+        return v;
+    };
+    zvArray<zvpLinkedCollidable::CollisionEntry> copy;
+    s_motionType = zvpRigidBodyAccess::MOTION_DYNAMIC;
+    hub.getCollisionEntriesSorted(copy);
+    EXPECT_EQ((std::vector<zvUint32>{40, 10, 30, 20}), partnerIds(copy)) << "a moving body keeps the array order";
+    s_motionType = zvpRigidBodyAccess::MOTION_FIXED;
+    hub.getCollisionEntriesSorted(copy);
+    EXPECT_EQ((std::vector<zvUint32>{10, 20, 30, 40}), partnerIds(copy));
+    EXPECT_EQ((std::vector<zvUint32>{40, 10, 30, 20}), partnerIds(hub.getCollisionEntries()))
+        << "the own list is untouched";
+    zvpRigidBodyAccess::s_getMotionType = ZV_NULL;
+
+    // The deterministic order renumbers the entries, so the links stay sound.
+    EXPECT_EQ((std::vector<zvUint32>{10, 20, 30, 40}), partnerIds(hub.getCollisionEntriesDeterministic()));
+    expectSound(track);
     zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
 }
