@@ -467,3 +467,14 @@ TEST(zvpCollisionDispatcher, AlternateTypeHierarchyOfTheKit)
     EXPECT_TRUE(d->hasAlternateType(zvcdShapeType::PLANE, zvcdShapeType::HEIGHT_FIELD));
     EXPECT_FALSE(d->hasAlternateType(zvcdShapeType::LIST, zvcdShapeType::CONVEX));
 }
+
+TEST(zvpCollisionDispatcher, DebugPrintListsRegisteredCells)
+{
+    auto d = makeDispatcher();
+    d->registerCollisionAgent(agent2(false), BOX, SPHERE);
+    zvTest::MessageCapture capture;
+    d->debugPrintTable();
+    EXPECT_EQ(1, capture.count("<0:zvcdShapeType::BOX-zvcdShapeType::SPHERE>"))
+        << "a plain record shows in the discrete table only";
+    EXPECT_TRUE(capture.contains("Entries for (discrete)zvcdShapeType::BOX"));
+}
