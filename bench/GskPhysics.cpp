@@ -1,11 +1,11 @@
 // Physics-side convex distance: cached closest points, penetration, the
 // discrete agent step and the time of impact, against Bullet and libccd.
 
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpAgent3ProcessInput.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpContactMgr.h>
+#include <Rigidsim/Collide/Agent3/zvpAgent3.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Rigidsim/Internal/Collide/Gjk/Agent/zvpGskAgentUtil.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpProcessCollisionInput.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Internal/Collide/Gjk/Continuous/zvpContinuousGsk.h>
 #include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifold.h>
 #include <Rigidsim/Internal/Collide/Gjk/zvpGsk.h>
@@ -39,7 +39,7 @@
 
 namespace
 {
-    const float s_half[3] = { 0.5f, 0.7f, 0.4f };
+    const float s_half[3] = {0.5f, 0.7f, 0.4f};
 
     struct Pose
     {
@@ -78,7 +78,8 @@ namespace
 
     void BM_ClosestPointsWarm(benchmark::State& state)
     {
-        zvpBoxShape a(zvVector4f(s_half[0], s_half[1], s_half[2], 0)), b(zvVector4f(s_half[0], s_half[1], s_half[2], 0));
+        zvpBoxShape a(zvVector4f(s_half[0], s_half[1], s_half[2], 0)),
+            b(zvVector4f(s_half[0], s_half[1], s_half[2], 0));
         const std::vector<Pose> poses = makePoses(64, 2.5f);
         std::vector<zvpGskCache> caches(64);
         for (int i = 0; i < 64; ++i)
@@ -89,7 +90,7 @@ namespace
         for (auto _ : state)
         {
             const size_t k = i++ & 63;
-            zvpGsk::GetClosesetPointInput in = { &poses[k].m_aTb, &identity, &a, &b, 10.0f };
+            zvpGsk::GetClosesetPointInput in = {&poses[k].m_aTb, &identity, &a, &b, 10.0f};
             zvVector4f n, p;
             benchmark::DoNotOptimize(zvpGsk::getClosestPointUsingCache(in, caches[k], n, p));
             benchmark::DoNotOptimize(n);
@@ -99,7 +100,8 @@ namespace
 
     void BM_ClosestPointsCold(benchmark::State& state)
     {
-        zvpBoxShape a(zvVector4f(s_half[0], s_half[1], s_half[2], 0)), b(zvVector4f(s_half[0], s_half[1], s_half[2], 0));
+        zvpBoxShape a(zvVector4f(s_half[0], s_half[1], s_half[2], 0)),
+            b(zvVector4f(s_half[0], s_half[1], s_half[2], 0));
         const std::vector<Pose> poses = makePoses(64, 2.5f);
         zvTransformf identity;
         identity.setIdentity();
@@ -109,7 +111,7 @@ namespace
             const Pose& pose = poses[i++ & 63];
             zvpGskCache cache;
             cache.init(&a, &b, pose.m_aTb);
-            zvpGsk::GetClosesetPointInput in = { &pose.m_aTb, &identity, &a, &b, 10.0f };
+            zvpGsk::GetClosesetPointInput in = {&pose.m_aTb, &identity, &a, &b, 10.0f};
             zvVector4f n, p;
             benchmark::DoNotOptimize(zvpGsk::getClosestPointUsingCache(in, cache, n, p));
             benchmark::DoNotOptimize(n);
@@ -119,7 +121,8 @@ namespace
 
     void BM_Penetration(benchmark::State& state)
     {
-        zvpBoxShape a(zvVector4f(s_half[0], s_half[1], s_half[2], 0)), b(zvVector4f(s_half[0], s_half[1], s_half[2], 0));
+        zvpBoxShape a(zvVector4f(s_half[0], s_half[1], s_half[2], 0)),
+            b(zvVector4f(s_half[0], s_half[1], s_half[2], 0));
         const std::vector<Pose> poses = makePoses(64, 0.6f);
         size_t i = 0;
         for (auto _ : state)
@@ -139,19 +142,24 @@ namespace
     class CountingContactMgr : public zvpContactMgr
     {
     public:
-        zvUint16 addContactPoint(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&,
-                                 const zvpGskCache*, zvpProcessCdPoint&) override
+        CountingContactMgr() : zvpContactMgr(TYPE_NULL_CONTACT_MGR) {}
+        void processContact(const zvpCollidable&, const zvpCollidable&, const zvpProcessCollisionInput&,
+                            zvpProcessCollisionData&) override
+        {
+        }
+        zvUint16 addContactPoint(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&,
+                                 zvpProcessCollisionOutput&, const zvpGskCache*, zvContactPoint&) override
         {
             return zvUint16(m_next++ & 0x7FFF);
         }
         void reserveContactPoints(zvResult& r, int) override { r = ZV_SUCCESS; }
-        void removeContactPoint(zvUint16, void*) override {}
-        int addToi(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&, zvReal,
-                   const zvContactPoint&, const zvpGskCache&, zvReal, const zvpContactPointProperties&) override
+        void removeContactPoint(zvUint16, zvpConstraintOwner*) override {}
+        int addToi(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&,
+                   zvReal, zvContactPoint&, const zvpGskCache&, zvReal&, zvpContactPointProperties&) override
         {
             return 1; // keep the output empty so every iteration reports again
         }
-        void removeToi(void*, const zvpContactPointProperties&) override {}
+        void removeToi(zvpConstraintOwner*, zvpContactPointProperties&) override {}
         int m_next = 0;
     };
 
@@ -167,11 +175,14 @@ namespace
         std::memset(&quality, 0, sizeof(quality));
         quality.m_createDistance = quality.m_dubiousDistance = 0.05f;
         zvpProcessCollisionInput input;
-        std::memset(&input, 0, sizeof(input));
         input.m_tolerance = 0.1f;
         input.m_collisionQualityInfo = &quality;
         CountingContactMgr mgr;
-        zvpAgent3ProcessInput pair = { &bodyA, &bodyB, &input, &mgr, zvTransformf() };
+        zvpAgent3ProcessInput pair{};
+        pair.m_bodyA = &bodyA;
+        pair.m_bodyB = &bodyB;
+        pair.m_input = &input;
+        pair.m_contactMgr = &mgr;
         pair.m_aTb.setMulInverseMul(tA, tB);
         zvpGskCache cache;
         cache.init(&a, &b, pair.m_aTb);
@@ -179,8 +190,8 @@ namespace
         manifold.init();
         zvVector4f normal;
         normal.setZero();
-        zvpProcessCdPoint points[8];
-        zvpProcessCollisionOutput out = { points, points + 8, ZV_NULL, ZV_NULL, {} };
+        zvpProcessCollisionOutput out;
+        zvpProcessCdPoint* points = out.m_contactPoints;
         for (auto _ : state)
         {
             out.m_firstFreeContactPoint = points;
@@ -220,17 +231,20 @@ namespace
         quality.m_toiAccuracyFactor = 0.2f;
         quality.m_toiTimeLimit = 1e-3f;
         zvpProcessCollisionInput input;
-        std::memset(&input, 0, sizeof(input));
         input.m_tolerance = 0.1f;
         input.m_stepInfo = zvStepInfo(0.0f, 1.0f);
         input.m_collisionQualityInfo = &quality;
         CountingContactMgr mgr;
-        zvpAgent3ProcessInput pair = { &bodyA, &bodyB, &input, &mgr, zvTransformf() };
+        zvpAgent3ProcessInput pair{};
+        pair.m_bodyA = &bodyA;
+        pair.m_bodyB = &bodyB;
+        pair.m_input = &input;
+        pair.m_contactMgr = &mgr;
         pair.m_aTb.setMulInverseMul(msA.getTransform(), msB.getTransform());
         zvpGskCache start;
         start.init(&sphere, &box, pair.m_aTb);
         const zvVector4f travel(-4, 0, 0, 0), allowed(0.05f, 0.05f, 0.05f, 0.05f);
-        zvpProcessCollisionOutput out = { ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, {} };
+        zvpProcessCollisionOutput out;
         for (auto _ : state)
         {
             zvpGskCache cache = start;
@@ -275,9 +289,15 @@ namespace
             benchmark::DoNotOptimize(out.m_distance);
         }
     }
-    void BM_BulletClosestPoints(benchmark::State& state) { bulletClosest(state, 2.5f); }
+    void BM_BulletClosestPoints(benchmark::State& state)
+    {
+        bulletClosest(state, 2.5f);
+    }
     BENCHMARK(BM_BulletClosestPoints)->MinTime(0.05);
-    void BM_BulletPenetrationEpa(benchmark::State& state) { bulletClosest(state, 0.6f); }
+    void BM_BulletPenetrationEpa(benchmark::State& state)
+    {
+        bulletClosest(state, 0.6f);
+    }
     BENCHMARK(BM_BulletPenetrationEpa)->MinTime(0.05);
 
     void BM_BulletTimeOfImpact(benchmark::State& state)
@@ -316,7 +336,8 @@ namespace
         zvVector4f d(float(dir->v[0]), float(dir->v[1]), float(dir->v[2]), 0.0f);
         if (box->m_pose)
             d.setRotatedInverseDir(box->m_pose->m_aTb.getRotation(), d);
-        zvVector4f p(d.getComponent<0>() >= 0 ? s_half[0] : -s_half[0], d.getComponent<1>() >= 0 ? s_half[1] : -s_half[1],
+        zvVector4f p(d.getComponent<0>() >= 0 ? s_half[0] : -s_half[0],
+                     d.getComponent<1>() >= 0 ? s_half[1] : -s_half[1],
                      d.getComponent<2>() >= 0 ? s_half[2] : -s_half[2], 0.0f);
         if (box->m_pose)
             p.setTransformedPos(box->m_pose->m_aTb, p);
@@ -336,7 +357,7 @@ namespace
         for (auto _ : state)
         {
             const Pose& pose = poses[i++ & 63];
-            const CcdBox a = { ZV_NULL }, b = { &pose };
+            const CcdBox a = {ZV_NULL}, b = {&pose};
             ccd_real_t depth;
             ccd_vec3_t dir, pos;
             benchmark::DoNotOptimize(ccdGJKPenetration(&a, &b, &ccd, &depth, &dir, &pos));
@@ -345,6 +366,6 @@ namespace
     }
     BENCHMARK(BM_CcdPenetrationEpa)->MinTime(0.05);
 #endif
-}
+} // namespace
 
 ZV_BENCHMARK_MAIN();

@@ -12,7 +12,9 @@
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuLongRayVirtualMachine.h>
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuRayBundleVirtualMachine.h>
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuAabbCastVirtualMachine.h>
-#include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuLinearCastDispatch.h>
+#include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 
@@ -222,21 +224,13 @@ namespace
     }
     BENCHMARK(BM_TazuRayBundle)->MinTime(0.1);
 
-    class NoCast : public zvpTazuLinearCastDispatch
+    /// Counts the children the machine casts against.
+    zvInt64 g_casts = 0;
+    void countCast(const zvpCdBody&, const zvpCdBody&, const zvpLinearCastCollisionInput&, zvpCdPointCollector&,
+                   zvpCdPointCollector*)
     {
-    public:
-        bool isCollisionEnabled(const zvpCdBody&, const zvpCdBody&, const zvpShapeContainer&,
-                                zvpShapeKey) const override
-        {
-            return true;
-        }
-        void linearCast(int, int, const zvpCdBody&, const zvpCdBody&, zvpCdPointCollector&,
-                        zvpCdPointCollector*) const override
-        {
-            ++m_casts;
-        }
-        mutable zvInt64 m_casts = 0;
-    };
+        ++g_casts;
+    }
 
     class NullCollector : public zvpCdPointCollector
     {
@@ -257,7 +251,14 @@ namespace
         zvpTriangleShape castShape(0.0f);
         zvpCdBody castBody(&castShape, &identity);
         zvpCdBody tazuBody(static_cast<const zvpShape*>(ZV_NULL), &identity);
-        NoCast dispatch;
+        zvpCollisionDispatcher* dispatcher = new zvpCollisionDispatcher(zvpNullAgent::createNullAgent, ZV_NULL);
+        zvpCollisionDispatcher::AgentFuncs f;
+        f.m_createFunc = zvpNullAgent::createNullAgent;
+        f.m_linearCastFunc = countCast;
+        dispatcher->registerCollisionAgent2(f, zvcdShapeType::ALL_SHAPE_TYPES, zvcdShapeType::ALL_SHAPE_TYPES);
+        zvpLinearCastCollisionInput castInput;
+        castInput.m_dispatcher = dispatcher;
+        g_casts = 0;
         size_t i = 0;
         for (auto _ : state)
         {
@@ -269,7 +270,7 @@ namespace
             in.m_end.setComponent<1>(0.0f);
             in.m_end.setComponent<2>(in.m_start.getComponent<2>());
             in.m_halfExtents.set(0.5f, 0.5f, 0.5f);
-            in.m_collisionInput = &dispatch;
+            in.m_collisionInput = &castInput;
             in.m_castBody = &castBody;
             in.m_tazuBody = &tazuBody;
             in.m_code = s.code;
@@ -279,7 +280,8 @@ namespace
             m.aabbCast(in, collector, ZV_NULL);
         }
         state.counters["casts/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-        state.counters["children/cast"] = double(dispatch.m_casts) / double(state.iterations());
+        state.counters["children/cast"] = double(g_casts) / double(state.iterations());
+        dispatcher->removeReference();
     }
     BENCHMARK(BM_TazuAabbCast)->MinTime(0.1);
 

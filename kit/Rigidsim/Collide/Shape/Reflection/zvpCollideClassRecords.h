@@ -13,10 +13,14 @@ class zvClassEnum;
     X(zvpHeightFieldShape)                                                                                             \
     X(zvpShapeContainer)                                                                                               \
     X(zvpSingleShapeContainer)                                                                                         \
+    X(zvpShapeCollectionFilter)                                                                                        \
     X(zvpShapeCollection)                                                                                              \
     X(zvpRayShapeCollectionFilter)                                                                                     \
+    X(zvpRayCollidableFilter)                                                                                          \
     X(zvpConvexShape)                                                                                                  \
     X(zvpConvexTransformShapeBase)                                                                                     \
+    X(zvpConvexListFilter)                                                                                             \
+    X(zvpCollisionFilter)                                                                                              \
     X(zvpCollidableCollidableFilter)                                                                                   \
     X(zvpBvTreeShape)                                                                                                  \
     X(zvTazuBvTreeShapeBase)                                                                                           \
@@ -47,6 +51,7 @@ class zvClassEnum;
     X(zvpMeshMaterial)                                                                                                 \
     X(zvpListShapeChildInfo)                                                                                           \
     X(zvpListShape)                                                                                                    \
+    X(zvpLinkedCollidable)                                                                                             \
     X(zvpCollidableBoundingVolumeData)                                                                                 \
     X(zvpCollidable)                                                                                                   \
     X(zvpCdBody)                                                                                                       \
@@ -68,13 +73,17 @@ class zvClassEnum;
     X(zvpShapeBase)                                                                                                    \
     X(zvpShape)                                                                                                        \
     X(zvpRemoveTerminalsTazuModifier)                                                                                  \
+    X(zvpNullCollisionFilter)                                                                                          \
     X(zvpMultiSphereShape)                                                                                             \
+    X(zvpGroupFilter)                                                                                                  \
+    X(zvpDefaultConvexListFilter)                                                                                      \
     X(zvpCylinderShape)                                                                                                \
     X(zvpConvexVerticesShape)                                                                                          \
     X(zvpConvexVerticesConnectivity)                                                                                   \
     X(zvpConvexTranslateShape)                                                                                         \
     X(zvpConvexTransformShape)                                                                                         \
     X(zvpConvexListShape)                                                                                              \
+    X(zvpCollisionFilterList)                                                                                          \
     X(zvpCapsuleShape)                                                                                                 \
     X(zvpBvShape)                                                                                                      \
     X(zvpBoxShape)

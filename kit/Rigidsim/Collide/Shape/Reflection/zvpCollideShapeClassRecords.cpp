@@ -46,13 +46,6 @@
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
-// The collidable keeps its owner and handle protected; this struct is its friend.
-struct zvpCollideClassRecordsAccess
-{
-    static constexpr zvUint16 COLLIDABLE_OWNER = ZV_REFLECT_OFFSET(zvpCollidable, m_owner);
-    static constexpr zvUint16 COLLIDABLE_HANDLE = ZV_REFLECT_OFFSET(zvpCollidable, m_broadPhaseHandle);
-};
-
 namespace
 {
     typedef zvClassMember M;
@@ -346,11 +339,15 @@ namespace
     constexpr zvClassEnum s_collidableEnums[] = {
         {"ForceCollideOntoPpuReasons", ZVP_TABLE(s_forcePpuItems), ZV_NULL, 0}};
     constexpr zvClassMember s_collidableMembers[] = {
-        // The owner is set when the collidable joins its owner, never loaded.
-        ZV_REFLECT_MEMBER("owner", ZV_NULL, ZV_NULL, TYPE_POINTER, TYPE_VOID, 0, IGNORED,
-                          zvpCollideClassRecordsAccess::COLLIDABLE_OWNER),
-        ZV_REFLECT_MEMBER("broadPhaseHandle", &zvpTypedBroadPhaseHandleClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
-                          zvpCollideClassRecordsAccess::COLLIDABLE_HANDLE),
+        // The owner offset is set when the collidable joins its owner, never loaded.
+        ZVP_MEMBER_F("ownerOffset", TYPE_INT8, IGNORED, zvpCollidable, m_ownerOffset),
+        ZVP_MEMBER("forceCollideOntoPpu", TYPE_UINT8, zvpCollidable, m_forceCollideOntoPpu),
+        ZVP_MEMBER("shapeSizeOnSpu", TYPE_UINT16, zvpCollidable, m_shapeSizeOnSpu),
+        ZVP_MEMBER_CLASS("broadPhaseHandle", zvpTypedBroadPhaseHandleClass, TYPE_STRUCT, TYPE_VOID, 0, zvpCollidable,
+                         m_broadPhaseHandle),
+        ZVP_MEMBER_CLASS("boundingVolumeData", zvpCollidableBoundingVolumeDataClass, TYPE_STRUCT, TYPE_VOID, 0,
+                         zvpCollidable, m_boundingVolumeData),
+        ZVP_MEMBER("allowedPenetrationDepth", TYPE_REAL, zvpCollidable, m_allowedPenetrationDepth),
     };
 
     constexpr zvClassMember s_cdBodyMembers[] = {

@@ -44,6 +44,10 @@
 #include <Rigidsim/Collide/BroadPhase/zvpTypedBroadPhaseHandle.h>
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
 #include <Common/Base/Reflection/zvClass.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
+#include <Rigidsim/Collide/Filter/Group/zvpGroupFilter.h>
+#include <Rigidsim/Collide/Filter/List/zvpCollisionFilterList.h>
+#include <Rigidsim/Collide/Filter/zvpConvexListFilter.h>
 #include <Support/zvClassRecordChecks.h>
 #include <Support/zvTestSupport.h>
 
@@ -71,11 +75,15 @@ namespace
         ZVP_ROW(zvpHeightFieldShape, zvpHeightFieldShape, "zvpShape", 0, ""),
         ZVP_ROW(zvpShapeContainer, zvpShapeContainer, nullptr, 0, ""),
         ZVP_ROW(zvpSingleShapeContainer, zvpSingleShapeContainer, "zvpShapeContainer", 0, "childShape"),
+        ZVP_ROW(zvpShapeCollectionFilter, zvpShapeCollectionFilter, nullptr, 0, ""),
         ZVP_ROW(zvpShapeCollection, zvpShapeCollection, "zvpShape", 0, "disableWelding collectionType"),
         ZVP_ROW(zvpRayShapeCollectionFilter, zvpRayShapeCollectionFilter, nullptr, 0, ""),
+        ZVP_ROW(zvpRayCollidableFilter, zvpRayCollidableFilter, nullptr, 0, ""),
         ZVP_ROW(zvpConvexShape, zvpConvexShape, "zvpSphereRepShape", 0, "radius"),
         ZVP_ROW(zvpConvexTransformShapeBase, zvpConvexTransformShapeBase, "zvpConvexShape", 0,
                 "childShape childShapeSizeForSpu"),
+        ZVP_ROW(zvpConvexListFilter, zvpConvexListFilter, "zvReferencedObject", 0, ""),
+        ZVP_ROW(zvpCollisionFilter, zvpCollisionFilter, "zvReferencedObject", 0, "prepad type postpad"),
         ZVP_ROW(zvpCollidableCollidableFilter, zvpCollidableCollidableFilter, nullptr, 0, ""),
         ZVP_ROW(zvpBvTreeShape, zvpBvTreeShape, "zvpShape", 1, "bvTreeType"),
         ZVP_ROW(zvTazuBvTreeShapeBase, zvTazuBvTreeShapeBase, "zvpBvTreeShape", 0,
@@ -135,10 +143,13 @@ namespace
                 "shape collisionFilterInfo shapeInfo shapeSize numChildShapes"),
         ZVP_ROW(zvpListShape, zvpListShape, "zvpShapeCollection", 0,
                 "childInfo flags numDisabledChildren aabbHalfExtents aabbCenter enabledChildren"),
+        ZVP_ROW(zvpLinkedCollidable, zvpLinkedCollidable, "zvpCollidable", 0, "collisionEntries"),
         ZVP_ROW(zvpCollidableBoundingVolumeData, zvpCollidableBoundingVolumeData, nullptr, 1,
                 "min expansionMin expansionShift max expansionMax numChildShapeAabbs capacityChildShapeAabbs "
                 "childShapeAabbs childShapeKeys"),
-        ZVP_ROW(zvpCollidable, zvpCollidable, "zvpCdBody", 0, "owner broadPhaseHandle"),
+        ZVP_ROW(zvpCollidable, zvpCollidable, "zvpCdBody", 0,
+                "ownerOffset forceCollideOntoPpu shapeSizeOnSpu broadPhaseHandle boundingVolumeData "
+                "allowedPenetrationDepth"),
         ZVP_ROW(zvpCdBody, zvpCdBody, nullptr, 1, "shape shapeKey motion parent"),
         ZVP_ROW(zvpBroadPhaseHandle, zvpBroadPhaseHandle, nullptr, 0, "id"),
         ZVP_ROW(zvpStorageMeshShapeSubpartStorage, zvpStorageMeshShape::SubpartStorage, "zvReferencedObject", 0,
@@ -167,7 +178,11 @@ namespace
         ZVP_ROW(zvpShape, zvpShape, "zvpShapeBase", 1, "userData"),
         ZVP_ROW(zvpRemoveTerminalsTazuModifier, zvpRemoveTerminalsTazuModifier, "zvReferencedObject", 0,
                 "removeInfo tempShapesToRemove"),
+        ZVP_ROW(zvpNullCollisionFilter, zvpNullCollisionFilter, "zvpCollisionFilter", 0, ""),
         ZVP_ROW(zvpMultiSphereShape, zvpMultiSphereShape, "zvpSphereRepShape", 0, "numSpheres spheres"),
+        ZVP_ROW(zvpGroupFilter, zvpGroupFilter, "zvpCollisionFilter", 0,
+                "nextFreeSystemGroup collisionLookupTable pad256"),
+        ZVP_ROW(zvpDefaultConvexListFilter, zvpDefaultConvexListFilter, "zvpConvexListFilter", 0, ""),
         ZVP_ROW(zvpCylinderShape, zvpCylinderShape, "zvpConvexShape", 0,
                 "cylRadius cylBaseRadiusFactorForHeightFieldCollisions vertexA vertexB perpendicular1 perpendicular2"),
         ZVP_ROW(zvpConvexVerticesShape, zvpConvexVerticesShape, "zvpConvexShape", 6,
@@ -179,6 +194,7 @@ namespace
                 "transform extraScale"),
         ZVP_ROW(zvpConvexListShape, zvpConvexListShape, "zvpConvexShape", 0,
                 "minDistanceToUseConvexHullForGetClosestPoints aabbHalfExtents aabbCenter useCachedAabb childShapes"),
+        ZVP_ROW(zvpCollisionFilterList, zvpCollisionFilterList, "zvpCollisionFilter", 0, "collisionFilters"),
         ZVP_ROW(zvpCapsuleShape, zvpCapsuleShape, "zvpConvexShape", 0, "vertexA vertexB"),
         ZVP_ROW(zvpBvShape, zvpBvShape, "zvpShape", 0, "boundingVolumeShape childShape"),
         ZVP_ROW(zvpBoxShape, zvpBoxShape, "zvpConvexShape", 0, "halfExtents"),
@@ -322,7 +338,8 @@ TEST(zvpCollideClassRecords, OnlyRuntimeMembersAreLeftOutOfStoredData)
         " zvpTypedBroadPhaseHandle.ownerOffset zvpListShapeChildInfo.shapeSize zvpListShapeChildInfo.numChildShapes"
         " zvpCollidableBoundingVolumeData.numChildShapeAabbs zvpCollidableBoundingVolumeData.capacityChildShapeAabbs"
         " zvpCollidableBoundingVolumeData.childShapeAabbs zvpCollidableBoundingVolumeData.childShapeKeys"
-        " zvpCollidable.owner zvpCdBody.motion zvpCdBody.parent zvpTriSampledHeightFieldCollection.childSize"
+        " zvpCollidable.ownerOffset zvpLinkedCollidable.collisionEntries zvpCdBody.motion zvpCdBody.parent "
+        "zvpTriSampledHeightFieldCollection.childSize"
         " zvpTriSampledHeightFieldBvTreeShape.childSize zvpTransformShape.childShapeSize"
         " zvpRemoveTerminalsTazuModifier.tempShapesToRemove zvpConvexVerticesShape.useSpuBuffer ";
     for (const zvClass* const* r = zvpGetCollideClassRecords(); *r; ++r)

@@ -1,7 +1,7 @@
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpAgent3ProcessInput.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpContactMgr.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpProcessCollisionInput.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent3/zvpAgent3.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Internal/Collide/Gjk/Continuous/zvpContinuousGsk.h>
 #include <Rigidsim/Internal/Collide/Gjk/zvpGsk.h>
 
@@ -21,22 +21,27 @@ namespace
     class ToiRecorder : public zvpContactMgr
     {
     public:
-        zvUint16 addContactPoint(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&,
-                                 const zvpGskCache*, zvpProcessCdPoint&) override
+        ToiRecorder() : zvpContactMgr(TYPE_NULL_CONTACT_MGR) {}
+        void processContact(const zvpCollidable&, const zvpCollidable&, const zvpProcessCollisionInput&,
+                            zvpProcessCollisionData&) override
+        {
+        }
+        zvUint16 addContactPoint(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&,
+                                 zvpProcessCollisionOutput&, const zvpGskCache*, zvContactPoint&) override
         {
             return ZV_INVALID_CONTACT_POINT;
         }
         void reserveContactPoints(zvResult& r, int) override { r = ZV_FAILURE; }
-        void removeContactPoint(zvUint16, void*) override {}
-        int addToi(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&, zvReal toi,
-                   const zvContactPoint&, const zvpGskCache&, zvReal, const zvpContactPointProperties& props) override
+        void removeContactPoint(zvUint16, zvpConstraintOwner*) override {}
+        int addToi(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&,
+                   zvReal toi, zvContactPoint&, const zvpGskCache&, zvReal&, zvpContactPointProperties& props) override
         {
             ++m_adds;
             m_lastToi = toi;
             m_lastSolverDistance = props.m_solverDistance;
             return m_refuse ? 1 : 0;
         }
-        void removeToi(void*, const zvpContactPointProperties&) override { ++m_removes; }
+        void removeToi(zvpConstraintOwner*, zvpContactPointProperties&) override { ++m_removes; }
         int m_adds = 0, m_removes = 0;
         zvReal m_lastToi = 0.0f, m_lastSolverDistance = 0.0f;
         bool m_refuse = false;
@@ -67,7 +72,6 @@ namespace
             m_quality.m_minTimeFactor = 0.001f;
             m_quality.m_toiAccuracyFactor = 0.2f;
             m_quality.m_toiTimeLimit = 1e-3f;
-            std::memset(&m_input, 0, sizeof(m_input));
             m_input.m_tolerance = 0.1f;
             m_input.m_stepInfo = zvStepInfo(0.0f, 1.0f);
             m_input.m_collisionQualityInfo = &m_quality;
@@ -75,7 +79,6 @@ namespace
             m_pair.m_bodyB = &m_bodyB;
             m_pair.m_input = &m_input;
             m_pair.m_contactMgr = &m_mgr;
-            m_output = zvpProcessCollisionOutput{ ZV_NULL, ZV_NULL, this, ZV_NULL, {} };
         }
         /// Cache and separating normal at the step start, then the continuous step.
         void run(zvReal advance = 0.005f, zvReal toiSeparation = 0.0f)
@@ -84,7 +87,7 @@ namespace
             const zvpConvexShape* a = static_cast<const zvpConvexShape*>(m_bodyA.getShape());
             const zvpConvexShape* b = static_cast<const zvpConvexShape*>(m_bodyB.getShape());
             m_cache.init(a, b, m_pair.m_aTb);
-            zvpGsk::GetClosesetPointInput in = { &m_pair.m_aTb, &m_msA.getTransform(), a, b, 1e30f };
+            zvpGsk::GetClosesetPointInput in = {&m_pair.m_aTb, &m_msA.getTransform(), a, b, 1e30f};
             zvVector4f p;
             zvpGsk::getClosestPointUsingCache(in, m_cache, m_normal, p);
             zvVector4f travel;
@@ -93,8 +96,8 @@ namespace
             travelA.setSub(m_msA.getSweptTransform().m_centerOfMass1, m_msA.getSweptTransform().m_centerOfMass0);
             travel.sub(travelA);
             travel.setComponent<3>(0.0f);
-            zvpContinuousGsk::processCollisionContinuous(m_pair, travel, zvVector4f(0.05f, 0.05f, 0.05f, 0.05f), advance, toiSeparation,
-                                                         m_cache, m_normal, m_output);
+            zvpContinuousGsk::processCollisionContinuous(m_pair, travel, zvVector4f(0.05f, 0.05f, 0.05f, 0.05f),
+                                                         advance, toiSeparation, m_cache, m_normal, m_output);
         }
 
         zvMotionState m_msA, m_msB;
@@ -107,7 +110,7 @@ namespace
         zvpGskCache m_cache;
         zvVector4f m_normal;
     };
-}
+} // namespace
 
 TEST(zvpContinuousGsk, SphereAtConstantSpeedHitsAtTheAnalyticTime)
 {
@@ -199,19 +202,55 @@ TEST(zvpContinuousGsk, FeaturePlaneOfEachDimensionPair)
         zvVector4f a[3], b[3];
         zvVector4f plane, point;
     } cases[] = {
-        { "vertex-vertex along the line", 1, 1, { zvVector4f(0, 0, 2) }, { zvVector4f(0, 0, 0) }, zvVector4f(0, 0, 1, 2), zvVector4f(0, 0, 2) },
-        { "vertex-vertex across the hint", 1, 1, { zvVector4f(2, 0, 0.001f) }, { zvVector4f(0, 0, 0) }, zvVector4f(0, 0, 1, 0.001f),
-          zvVector4f(2, 0, 0.001f) },
-        { "vertex-edge", 1, 2, { zvVector4f(0.5f, 0, 1) }, { zvVector4f(0, 0, 0), zvVector4f(1, 0, 0) }, zvVector4f(0, 0, 1, 1),
-          zvVector4f(0.5f, 0, 1) },
-        { "edge-vertex", 2, 1, { zvVector4f(0, 0, 1), zvVector4f(1, 0, 1) }, { zvVector4f(0.5f, 0, 0) }, zvVector4f(0, 0, 1, 1),
-          zvVector4f(0.5f, 0, 1) },
-        { "edge-edge", 2, 2, { zvVector4f(-1, 0, 1), zvVector4f(1, 0, 1) }, { zvVector4f(0, -1, 0), zvVector4f(0, 1, 0) },
-          zvVector4f(0, 0, 1, 1), zvVector4f(0, 0, 1) },
-        { "vertex-face", 1, 3, { zvVector4f(0.2f, 0.2f, 0.5f) }, { zvVector4f(0, 0, 0), zvVector4f(0, 1, 0), zvVector4f(1, 0, 0) },
-          zvVector4f(0, 0, 1, 0.5f), zvVector4f(0.2f, 0.2f, 0.5f) },
-        { "face-vertex", 3, 1, { zvVector4f(0, 0, 1), zvVector4f(1, 0, 1), zvVector4f(0, 1, 1) }, { zvVector4f(0.2f, 0.2f, 0) },
-          zvVector4f(0, 0, 1, 1), zvVector4f(0.2f, 0.2f, 1) },
+        {"vertex-vertex along the line",
+         1,
+         1,
+         {zvVector4f(0, 0, 2)},
+         {zvVector4f(0, 0, 0)},
+         zvVector4f(0, 0, 1, 2),
+         zvVector4f(0, 0, 2)},
+        {"vertex-vertex across the hint",
+         1,
+         1,
+         {zvVector4f(2, 0, 0.001f)},
+         {zvVector4f(0, 0, 0)},
+         zvVector4f(0, 0, 1, 0.001f),
+         zvVector4f(2, 0, 0.001f)},
+        {"vertex-edge",
+         1,
+         2,
+         {zvVector4f(0.5f, 0, 1)},
+         {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0)},
+         zvVector4f(0, 0, 1, 1),
+         zvVector4f(0.5f, 0, 1)},
+        {"edge-vertex",
+         2,
+         1,
+         {zvVector4f(0, 0, 1), zvVector4f(1, 0, 1)},
+         {zvVector4f(0.5f, 0, 0)},
+         zvVector4f(0, 0, 1, 1),
+         zvVector4f(0.5f, 0, 1)},
+        {"edge-edge",
+         2,
+         2,
+         {zvVector4f(-1, 0, 1), zvVector4f(1, 0, 1)},
+         {zvVector4f(0, -1, 0), zvVector4f(0, 1, 0)},
+         zvVector4f(0, 0, 1, 1),
+         zvVector4f(0, 0, 1)},
+        {"vertex-face",
+         1,
+         3,
+         {zvVector4f(0.2f, 0.2f, 0.5f)},
+         {zvVector4f(0, 0, 0), zvVector4f(0, 1, 0), zvVector4f(1, 0, 0)},
+         zvVector4f(0, 0, 1, 0.5f),
+         zvVector4f(0.2f, 0.2f, 0.5f)},
+        {"face-vertex",
+         3,
+         1,
+         {zvVector4f(0, 0, 1), zvVector4f(1, 0, 1), zvVector4f(0, 1, 1)},
+         {zvVector4f(0.2f, 0.2f, 0)},
+         zvVector4f(0, 0, 1, 1),
+         zvVector4f(0.2f, 0.2f, 1)},
     };
     for (const Case& c : cases)
     {
@@ -253,7 +292,7 @@ namespace
         }
         return 0.5f * (lo + hi);
     }
-}
+} // namespace
 
 TEST(zvpContinuousGsk, SpinningBarHitsTheWall)
 {
@@ -278,8 +317,8 @@ TEST(zvpContinuousGsk, VertexSearchEdgeCases)
     zvMotionState a, b;
     sweep(a, zvVector4f(0, 0, 0, 0), zvVector4f(0, 0, 0, 0), 1.0f);
     sweep(b, zvVector4f(0, 0, 0, 0), zvVector4f(0, 0, 0, 0), 1.0f);
-    zvVector4f verts[3] = { zvVector4f(0, 0, 0.5f), zvVector4f(0, 0, 2), zvVector4f(0, 0, 0.001f) };
-    const zvVector4f plane[2] = { zvVector4f(0, 0, 1, 0), zvVector4f(0, 0, 0, 0) };
+    zvVector4f verts[3] = {zvVector4f(0, 0, 0.5f), zvVector4f(0, 0, 2), zvVector4f(0, 0, 0.001f)};
+    const zvVector4f plane[2] = {zvVector4f(0, 0, 1, 0), zvVector4f(0, 0, 0, 0)};
     zvp4dGskVertexCollidePointsInput in;
     std::memset(static_cast<void*>(&in), 0, sizeof(in));
     in.m_motionA = &a;
@@ -291,7 +330,7 @@ TEST(zvpContinuousGsk, VertexSearchEdgeCases)
     in.m_planeB = plane;
     in.m_stepInfo = zvStepInfo(0.0f, 1.0f);
     in.m_maxApproachSpeed = 1.0f;
-    const zvp4dGskTolerances tol = { 0.01f, 0.02f, 0.001f, 0.001f, 0.005f };
+    const zvp4dGskTolerances tol = {0.01f, 0.02f, 0.001f, 0.001f, 0.005f};
     zvp4dGskVertexCollidePointsOutput out;
 
     // No rotation and no travel: nothing reaches the plane, every vertex is discarded.

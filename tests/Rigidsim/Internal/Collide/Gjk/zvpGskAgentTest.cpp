@@ -1,8 +1,8 @@
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpAgent3ProcessInput.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpContactMgr.h>
+#include <Rigidsim/Collide/Agent3/zvpAgent3.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Rigidsim/Internal/Collide/Gjk/Agent/zvpGskAgentUtil.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpProcessCollisionInput.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifoldUtil.h>
 #include <Rigidsim/Internal/Collide/Gjk/zvpGskCache.h>
 
@@ -29,8 +29,13 @@ namespace
     class RecordingContactMgr : public zvpContactMgr
     {
     public:
-        zvUint16 addContactPoint(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&,
-                                 const zvpGskCache*, zvpProcessCdPoint&) override
+        RecordingContactMgr() : zvpContactMgr(TYPE_NULL_CONTACT_MGR) {}
+        void processContact(const zvpCollidable&, const zvpCollidable&, const zvpProcessCollisionInput&,
+                            zvpProcessCollisionData&) override
+        {
+        }
+        zvUint16 addContactPoint(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&,
+                                 zvpProcessCollisionOutput&, const zvpGskCache*, zvContactPoint&) override
         {
             ++m_adds;
             if (m_refuse)
@@ -43,18 +48,18 @@ namespace
             ++m_reserves;
             r = m_refuseReserve ? ZV_FAILURE : ZV_SUCCESS;
         }
-        void removeContactPoint(zvUint16 id, void*) override
+        void removeContactPoint(zvUint16 id, zvpConstraintOwner*) override
         {
             ++m_removes;
             EXPECT_EQ(1u, m_live.erase(id)) << "id " << id << " removed twice or never added";
         }
-        int addToi(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&, zvReal,
-                   const zvContactPoint&, const zvpGskCache&, zvReal, const zvpContactPointProperties&) override
+        int addToi(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&,
+                   zvReal, zvContactPoint&, const zvpGskCache&, zvReal&, zvpContactPointProperties&) override
         {
             ADD_FAILURE() << "the discrete step makes no time of impact";
             return 1;
         }
-        void removeToi(void*, const zvpContactPointProperties&) override { ADD_FAILURE(); }
+        void removeToi(zvpConstraintOwner*, zvpContactPointProperties&) override { ADD_FAILURE(); }
         int calls() const { return m_adds + m_removes + m_reserves; }
 
         std::set<zvUint16> m_live;
@@ -97,8 +102,8 @@ namespace
             setVertex(1, zvVector4f(5, -5, 0, 0));
             setVertex(2, zvVector4f(0, 5, 0, 0));
         }
-        int weldContactPoint(zvpVertexId*, zvUint8&, zvVector4f&, const zvTransformf*, const zvpConvexShape*, const zvTransformf*,
-                             zvVector4f&) const override
+        int weldContactPoint(zvpVertexId*, zvUint8&, zvVector4f&, const zvTransformf*, const zvpConvexShape*,
+                             const zvTransformf*, zvVector4f&) const override
         {
             ++m_calls;
             return m_answer;
@@ -107,7 +112,7 @@ namespace
         mutable int m_calls = 0;
     };
 
-    /// A pair A (shape over transformA) against B, with an output of 16 points.
+    /// A pair A (shape over transformA) against B.
     struct Pair
     {
         Pair(const zvpConvexShape* a, const zvpConvexShape* b) : m_bodyA(a, &m_transformA), m_bodyB(b, &m_transformB)
@@ -117,7 +122,6 @@ namespace
             std::memset(&m_quality, 0, sizeof(m_quality));
             m_quality.m_createDistance = 0.05f;
             m_quality.m_dubiousDistance = 0.05f;
-            std::memset(&m_collisionInput, 0, sizeof(m_collisionInput));
             m_collisionInput.m_tolerance = 0.1f;
             m_collisionInput.m_collisionQualityInfo = &m_quality;
             m_input.m_bodyA = &m_bodyA;
@@ -135,19 +139,18 @@ namespace
         }
         void initCache()
         {
-            m_cache.init(static_cast<const zvpConvexShape*>(m_bodyA.getShape()), static_cast<const zvpConvexShape*>(m_bodyB.getShape()),
-                         m_input.m_aTb);
+            m_cache.init(static_cast<const zvpConvexShape*>(m_bodyA.getShape()),
+                         static_cast<const zvpConvexShape*>(m_bodyB.getShape()), m_input.m_aTb);
         }
         /// One step into a fresh output; returns the number of points written.
         int step(void* agentEntry = ZV_NULL, int replace = 0)
         {
             m_output.m_firstFreeContactPoint = m_points;
-            m_output.m_contactPointsEnd = m_points + 16;
-            m_output.m_constraintOwner = this;
             m_output.m_potentialContacts = m_potential ? &m_potentialInfo : ZV_NULL;
             m_potentialInfo.m_firstFreePotentialContact = m_refs;
             m_potentialInfo.m_firstFreeRepresentativeContact = m_representatives;
-            zvpGskAgentUtil::processCollision(m_input, agentEntry, &m_cache, m_cache, m_manifold, m_normal, replace, m_output);
+            zvpGskAgentUtil::processCollision(m_input, agentEntry, &m_cache, m_cache, m_manifold, m_normal, replace,
+                                              m_output);
             return int(m_output.m_firstFreeContactPoint - m_points);
         }
 
@@ -160,8 +163,8 @@ namespace
         zvpGskCache m_cache;
         zvpGskManifold m_manifold;
         zvVector4f m_normal;
-        zvpProcessCdPoint m_points[16];
         zvpProcessCollisionOutput m_output;
+        zvpProcessCdPoint* const m_points = m_output.m_contactPoints;
         bool m_potential = false;
         zvpProcessCollisionOutput::PotentialInfo m_potentialInfo;
         zvpProcessCollisionOutput::ContactRef m_refs[4];
@@ -185,7 +188,7 @@ namespace
         p.m_contactPointId = id;
         return p;
     }
-}
+} // namespace
 
 TEST(zvpGskManifold, EditsKeepIdsAndReferencesConsistent)
 {
@@ -194,16 +197,15 @@ TEST(zvpGskManifold, EditsKeepIdsAndReferencesConsistent)
     identity.setIdentity();
     zvpCdBody a(&box, &identity), b(&box, &identity);
     zvpProcessCollisionInput in;
-    std::memset(&in, 0, sizeof(in));
-    zvpProcessCdPoint points[8];
-    zvpProcessCollisionOutput out = { points, points + 8, ZV_NULL, ZV_NULL, {} };
+    zvpProcessCollisionOutput out;
+    zvpProcessCdPoint* points = out.m_contactPoints;
     RecordingContactMgr mgr;
     zvpGskManifold m;
     m.init();
 
     // A first point on an empty manifold: fresh ids.
     zvpProcessCdPoint p = cdPoint(0, 0, 0, 0, 0);
-    const zvpGskCache c1 = cacheOf({ 3 }, { 5, 6 });
+    const zvpGskCache c1 = cacheOf({3}, {5, 6});
     EXPECT_EQ(ZVP_GSK_MANIFOLD_POINT_ADDED, zvpGskManifoldUtil::addPoint(m, a, b, in, out, c1, &p, points, mgr, false));
     ASSERT_EQ(1, m.m_numContactPoints);
     EXPECT_EQ(1, m.m_numVertsA);
@@ -212,7 +214,7 @@ TEST(zvpGskManifold, EditsKeepIdsAndReferencesConsistent)
     EXPECT_EQ(16, m.m_contactPoints[0].m_vert[1]);
 
     // A new A id pushes B's ids up one slot: the old point's B references follow.
-    const zvpGskCache c2 = cacheOf({ 4 }, { 6 });
+    const zvpGskCache c2 = cacheOf({4}, {6});
     EXPECT_EQ(ZVP_GSK_MANIFOLD_POINT_ADDED, zvpGskManifoldUtil::addPoint(m, a, b, in, out, c2, &p, points, mgr, false));
     ASSERT_EQ(2, m.m_numContactPoints);
     EXPECT_EQ(2, m.m_numVertsA);
@@ -234,7 +236,7 @@ TEST(zvpGskManifold, EditsKeepIdsAndReferencesConsistent)
     mgr.m_refuse = true;
     zvpGskManifold before = m;
     EXPECT_EQ(ZVP_GSK_MANIFOLD_POINT_REJECTED,
-              zvpGskManifoldUtil::addPoint(m, a, b, in, out, cacheOf({ 7 }, { 8 }), &p, points, mgr, false));
+              zvpGskManifoldUtil::addPoint(m, a, b, in, out, cacheOf({7}, {8}), &p, points, mgr, false));
     EXPECT_EQ(0, std::memcmp(&before, &m, size_t(m.getTotalSizeInBytes())));
     mgr.m_refuse = false;
 
@@ -259,11 +261,18 @@ TEST(zvpGskManifold, UpdateDropsLostPoints)
         bool replace;
         int kept;
     } cases[] = {
-        { "vertex-vertex in range", cacheOf({ 0 }, { 0 }), { zvVector4f(0, 0, 0.05f), zvVector4f(0, 0, 0) }, false, 1 },
-        { "vertex-vertex drifted apart", cacheOf({ 0 }, { 0 }), { zvVector4f(0, 0, 0.5f), zvVector4f(0, 0, 0) }, false, 0 },
-        { "vertex over edge", cacheOf({ 0 }, { 0, 1 }), { zvVector4f(0.5f, 0, 0.05f), zvVector4f(0, 0, 0), zvVector4f(1, 0, 0) }, false, 1 },
-        { "vertex slid past the edge", cacheOf({ 0 }, { 0, 1 }), { zvVector4f(1.5f, 0, 0.01f), zvVector4f(0, 0, 0), zvVector4f(1, 0, 0) },
-          true, 0 },
+        {"vertex-vertex in range", cacheOf({0}, {0}), {zvVector4f(0, 0, 0.05f), zvVector4f(0, 0, 0)}, false, 1},
+        {"vertex-vertex drifted apart", cacheOf({0}, {0}), {zvVector4f(0, 0, 0.5f), zvVector4f(0, 0, 0)}, false, 0},
+        {"vertex over edge",
+         cacheOf({0}, {0, 1}),
+         {zvVector4f(0.5f, 0, 0.05f), zvVector4f(0, 0, 0), zvVector4f(1, 0, 0)},
+         false,
+         1},
+        {"vertex slid past the edge",
+         cacheOf({0}, {0, 1}),
+         {zvVector4f(1.5f, 0, 0.01f), zvVector4f(0, 0, 0), zvVector4f(1, 0, 0)},
+         true,
+         0},
     };
     for (const Case& c : cases)
     {
@@ -272,14 +281,14 @@ TEST(zvpGskManifold, UpdateDropsLostPoints)
         identity.setIdentity();
         zvpCdBody a(&box, &identity), b(&box, &identity);
         zvpProcessCollisionInput in;
-        std::memset(&in, 0, sizeof(in));
-        zvpProcessCdPoint points[4];
-        zvpProcessCollisionOutput out = { points, points + 4, ZV_NULL, ZV_NULL, {} };
+        zvpProcessCollisionOutput out;
+        zvpProcessCdPoint* points = out.m_contactPoints;
         RecordingContactMgr mgr;
         zvpGskManifold m;
         m.init();
         zvpProcessCdPoint p = cdPoint(0, 0, 0, 0, 0);
-        ASSERT_EQ(ZVP_GSK_MANIFOLD_POINT_ADDED, zvpGskManifoldUtil::addPoint(m, a, b, in, out, c.feature, &p, points, mgr, false));
+        ASSERT_EQ(ZVP_GSK_MANIFOLD_POINT_ADDED,
+                  zvpGskManifoldUtil::addPoint(m, a, b, in, out, c.feature, &p, points, mgr, false));
 
         zvpGskManifoldWork work;
         for (int i = 0; i < c.feature.m_dimA + c.feature.m_dimB; ++i)
@@ -305,7 +314,8 @@ TEST(zvpGskManifold, UpdateDropsLostPoints)
 TEST(zvpGskManifold, ChoosePointToDropThresholds)
 {
     // Four old points on a unit square at depth 0.
-    auto square = [](zvpProcessCdPoint* p) {
+    auto square = [](zvpProcessCdPoint* p)
+    {
         p[0] = cdPoint(0, 0, 0, 0, 0);
         p[1] = cdPoint(1, 0, 0, 0, 1);
         p[2] = cdPoint(1, 1, 0, 0, 2);
@@ -343,10 +353,10 @@ TEST(zvpGskManifold, ChoosePointToDropThresholds)
         zvReal depth, w3;
         int expect;
     } cases[] = {
-        { -0.0174f, 0.0f, 4 }, // (0.0174^2) / 0.01 = 0.0303: below 0.0304617
-        { -0.0175f, 0.0f, 0 }, // 0.0306: point 0 replaced
-        { -0.0043f, 0.5f, 4 }, // 0.01 >= 526 x 0.0043^2: the new point goes
-        { -0.0044f, 0.5f, 3 }, // 0.01 < 526 x 0.0044^2: the steep point 3 is replaced
+        {-0.0174f, 0.0f, 4}, // (0.0174^2) / 0.01 = 0.0303: below 0.0304617
+        {-0.0175f, 0.0f, 0}, // 0.0306: point 0 replaced
+        {-0.0043f, 0.5f, 4}, // 0.01 >= 526 x 0.0043^2: the new point goes
+        {-0.0044f, 0.5f, 3}, // 0.01 < 526 x 0.0044^2: the steep point 3 is replaced
     };
     for (const DepthCase& c : cases)
     {
@@ -364,20 +374,19 @@ TEST(zvpGskManifold, FullManifoldReplacesInPlaceOrRefuses)
     identity.setIdentity();
     zvpCdBody a(&box, &identity), b(&box, &identity);
     zvpProcessCollisionInput in;
-    std::memset(&in, 0, sizeof(in));
     for (int refuse = 0; refuse < 2; ++refuse)
     {
         RecordingContactMgr mgr;
         zvpGskManifold m;
         m.init();
-        zvpProcessCdPoint points[8];
-        zvpProcessCollisionOutput out = { points, points + 8, ZV_NULL, ZV_NULL, {} };
-        const zvReal xy[4][2] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
+        zvpProcessCollisionOutput out;
+        zvpProcessCdPoint* points = out.m_contactPoints;
+        const zvReal xy[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         for (int i = 0; i < 4; ++i)
         {
             zvpProcessCdPoint p = cdPoint(xy[i][0], xy[i][1], 0, 0, 0);
             ASSERT_EQ(ZVP_GSK_MANIFOLD_POINT_ADDED,
-                      zvpGskManifoldUtil::addPoint(m, a, b, in, out, cacheOf({ i }, { i }), &p, points, mgr, false));
+                      zvpGskManifoldUtil::addPoint(m, a, b, in, out, cacheOf({i}, {i}), &p, points, mgr, false));
         }
         // The output holds the old points in manifold order, then the new one.
         for (int i = 0; i < 4; ++i)
@@ -387,7 +396,7 @@ TEST(zvpGskManifold, FullManifoldReplacesInPlaceOrRefuses)
         }
         points[4] = cdPoint(5, 5, 0, 0, ZV_INVALID_CONTACT_POINT);
         mgr.m_refuse = refuse != 0;
-        const int k = zvpGskManifoldUtil::addPoint(m, a, b, in, out, cacheOf({ 7 }, { 7 }), &points[4], points, mgr, false);
+        const int k = zvpGskManifoldUtil::addPoint(m, a, b, in, out, cacheOf({7}, {7}), &points[4], points, mgr, false);
         EXPECT_EQ(1, mgr.m_removes);
         if (!refuse)
         {
@@ -454,7 +463,7 @@ TEST(zvpGskAgentStep, DeferredPointBecomesAPotentialContact)
             EXPECT_EQ(ZV_INVALID_CONTACT_POINT, pair.m_manifold.m_contactPoints[0].m_id);
             ASSERT_EQ(pair.m_refs + 1, pair.m_potentialInfo.m_firstFreePotentialContact);
             EXPECT_EQ(&pair.m_points[0], pair.m_refs[0].m_contactPoint);
-            EXPECT_EQ(&entry, pair.m_refs[0].m_agentEntry);
+            EXPECT_EQ(static_cast<void*>(&entry), static_cast<void*>(pair.m_refs[0].m_agentEntry));
             EXPECT_EQ(&pair.m_points[0], pair.m_representatives[0]);
         }
         else

@@ -3,17 +3,24 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpAgent3ProcessInput.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpContactMgr.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpProcessCollisionInput.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent3/zvpAgent3.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifoldUtil.h>
 #include <Rigidsim/Internal/Collide/Gjk/zvpGsk.h>
 
-void zvpGskAgentUtil::processCollision(const zvpAgent3ProcessInput& input, void* agentEntry, zvpGskCache* agentData, zvpGskCache& cache,
-                                       zvpGskManifold& manifold, zvVector4f& separatingNormal, int replaceLostPoint,
-                                       zvpProcessCollisionOutput& output)
+void zvpGskAgentUtil::processCollision(const zvpAgent3ProcessInput& input, void* agentEntry, zvpGskCache* agentData,
+                                       zvpGskCache& cache, zvpGskManifold& manifold, zvVector4f& separatingNormal,
+                                       int replaceLostPoint, zvpProcessCollisionOutput& output)
 {
+    // The step writes at most the manifold's points and one new point; a fuller output drops them.
+    if (ZV_UNLIKELY(output.getNumFreeContactPoints() <
+                    int(sizeof(manifold.m_contactPoints) / sizeof(manifold.m_contactPoints[0])) + 1))
+    {
+        zvpProcessCollisionOutput::reportOverflow();
+        return;
+    }
     const zvpCdBody& bodyA = *input.m_bodyA;
     const zvpCdBody& bodyB = *input.m_bodyB;
     const zvpConvexShape* shapeA = static_cast<const zvpConvexShape*>(bodyA.getShape());
@@ -43,14 +50,15 @@ void zvpGskAgentUtil::processCollision(const zvpAgent3ProcessInput& input, void*
     int weld = zvpConvexShape::WELD_RESULT_ACCEPT_CONTACT_POINT_UNMODIFIED;
     if (shapeB->getType() == zvcdShapeType::TRIANGLE)
     {
-        weld = shapeB->weldContactPoint(&cache.m_vertexIds[cache.m_dimA], cache.m_dimB, point, &transformB, shapeA, &transformA,
-                                        separatingNormal);
+        weld = shapeB->weldContactPoint(&cache.m_vertexIds[cache.m_dimA], cache.m_dimB, point, &transformB, shapeA,
+                                        &transformA, separatingNormal);
     }
     else if (shapeA->getType() == zvcdShapeType::TRIANGLE &&
              static_cast<const zvpTriangleShape*>(shapeA)->m_weldingType != zvpWeldingUtility::WELDING_TYPE_NONE)
     {
         separatingNormal.setNeg<3>(separatingNormal);
-        weld = shapeA->weldContactPoint(&cache.m_vertexIds[0], cache.m_dimA, point, &transformA, shapeB, &transformB, separatingNormal);
+        weld = shapeA->weldContactPoint(&cache.m_vertexIds[0], cache.m_dimA, point, &transformA, shapeB, &transformB,
+                                        separatingNormal);
         separatingNormal.setNeg<3>(separatingNormal);
     }
     if (weld == zvpConvexShape::WELD_RESULT_REJECT_CONTACT_POINT)
@@ -102,11 +110,12 @@ void zvpGskAgentUtil::processCollision(const zvpAgent3ProcessInput& input, void*
     else
     {
         const zvpCollisionQualityInfo* quality = collisionInput.m_collisionQualityInfo;
-        const zvReal createDistance = (cache.m_dimA + cache.m_dimB == 4) ? quality->m_createDistance : quality->m_dubiousDistance;
+        const zvReal createDistance =
+            (cache.m_dimA + cache.m_dimB == 4) ? quality->m_createDistance : quality->m_dubiousDistance;
         if (separatingNormal.getComponent<3>() < createDistance || replace)
         {
-            const int k = zvpGskManifoldUtil::addPoint(manifold, bodyA, bodyB, collisionInput, output, cache, p, first, contactMgr,
-                                                       collisionInput.m_deferContactCreation != 0);
+            const int k = zvpGskManifoldUtil::addPoint(manifold, bodyA, bodyB, collisionInput, output, cache, p, first,
+                                                       contactMgr, collisionInput.m_deferContactCreation != 0);
             if (k == ZVP_GSK_MANIFOLD_POINT_ADDED)
             {
                 bool keep = true;
@@ -120,9 +129,10 @@ void zvpGskAgentUtil::processCollision(const zvpAgent3ProcessInput& input, void*
                     contactMgr.reserveContactPoints(r, 1);
                     if (r == ZV_SUCCESS)
                     {
-                        zvpProcessCollisionOutput::ContactRef* ref = output.m_potentialContacts->m_firstFreePotentialContact++;
+                        zvpProcessCollisionOutput::ContactRef* ref =
+                            output.m_potentialContacts->m_firstFreePotentialContact++;
                         ref->m_contactPoint = p;
-                        ref->m_agentEntry = agentEntry;
+                        ref->m_agentEntry = static_cast<zvpAgentEntry*>(agentEntry);
                         ref->m_agentData = agentData;
                         output.reserveContactPoint(1);
                     }
@@ -131,7 +141,8 @@ void zvpGskAgentUtil::processCollision(const zvpAgent3ProcessInput& input, void*
                 }
                 else
                 {
-                    const zvUint16 id = contactMgr.addContactPoint(bodyA, bodyB, collisionInput, output, &cache, *p);
+                    const zvUint16 id =
+                        contactMgr.addContactPoint(bodyA, bodyB, collisionInput, output, &cache, p->m_contact);
                     p->m_contactPointId = id;
                     if (id == ZV_INVALID_CONTACT_POINT)
                         keep = false;
@@ -152,7 +163,7 @@ void zvpGskAgentUtil::processCollision(const zvpAgent3ProcessInput& input, void*
             }
             else if (k == ZVP_GSK_MANIFOLD_TWO_POINT2_REJECTED)
             {
-                output.reserveContactPoint(-1);
+                output.abortContactPoints(1);
             }
             else if (k < 4)
             {

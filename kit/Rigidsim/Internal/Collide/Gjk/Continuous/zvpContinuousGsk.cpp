@@ -8,10 +8,10 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpAgent3ProcessInput.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpContactMgr.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpProcessCollisionInput.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent3/zvpAgent3.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Internal/Collide/Gjk/zvpGsk.h>
 
 #include <cmath>
@@ -22,7 +22,10 @@ namespace
     const zvReal s_eps = 1.1920929e-07f;
     const zvReal s_noToi = 3.40282e38f;
 
-    ZV_FORCE_INLINE zvReal dot3(const zvVector4f& a, const zvVector4f& b) { return a.dot<3>(b).getReal(); }
+    ZV_FORCE_INLINE zvReal dot3(const zvVector4f& a, const zvVector4f& b)
+    {
+        return a.dot<3>(b).getReal();
+    }
     ZV_FORCE_INLINE zvReal crossLength(const zvVector4f& a, const zvVector4f& b)
     {
         zvVector4f c;
@@ -56,28 +59,31 @@ namespace
         const zvReal u = (time - st.m_centerOfMass0.getComponent<3>()) * st.m_centerOfMass1.getComponent<3>();
         out.setInterpolate(st.m_centerOfMass0, st.m_centerOfMass1, zvSimdReal(u));
     }
-}
+} // namespace
 
-void zvpContinuousGsk::calcTolerances(const zvpAgent3ProcessInput& input, zvReal allowedPenetrationDepth, zvReal advanceSeparation,
-                                      zvReal toiSeparation, zvp4dGskTolerances& out)
+void zvpContinuousGsk::calcTolerances(const zvpAgent3ProcessInput& input, zvReal allowedPenetrationDepth,
+                                      zvReal advanceSeparation, zvReal toiSeparation, zvp4dGskTolerances& out)
 {
     const zvpCollisionQualityInfo& q = *input.m_input->m_collisionQualityInfo;
     out.m_toiSeparation = toiSeparation;
     out.m_advanceSeparation = advanceSeparation;
-    out.m_minTimeStep = zvMax2(q.m_safeTimeFactor * allowedPenetrationDepth, q.m_minTimeFactor) * input.m_input->m_stepInfo.m_invDeltaTime;
+    out.m_minTimeStep = zvMax2(q.m_safeTimeFactor * allowedPenetrationDepth, q.m_minTimeFactor) *
+                        input.m_input->m_stepInfo.m_invDeltaTime;
     out.m_minToiTimeOffset = q.m_toiTimeLimit;
     out.m_toiAccuracy = q.m_toiAccuracyFactor * allowedPenetrationDepth;
     if (!(out.m_minToiTimeOffset > s_eps) || !(out.m_toiAccuracy > s_eps) || !(out.m_minTimeStep > s_eps))
     {
-        ZV_WARN(0x2a5e1d50, "Collision detection safety values are < ZV_REAL_EPSILON. This is directly caused by "
-                            "zvpCollidable::m_allowedPenetrationDepth being too small. This may cause unpredicted behaviour.");
+        ZV_WARN(0x2a5e1d50,
+                "Collision detection safety values are < ZV_REAL_EPSILON. This is directly caused by "
+                "zvpCollidable::m_allowedPenetrationDepth being too small. This may cause unpredicted behaviour.");
     }
 }
 
-void zvpContinuousGsk::processCollisionContinuous(const zvpAgent3ProcessInput& input, const zvVector4f& relativeLinearTravel,
+void zvpContinuousGsk::processCollisionContinuous(const zvpAgent3ProcessInput& input,
+                                                  const zvVector4f& relativeLinearTravel,
                                                   const zvVector4f& allowedPenetrationDepth, zvReal advanceSeparation,
-                                                  zvReal toiSeparation, zvpGskCache& cache, zvVector4f& separatingNormal,
-                                                  zvpProcessCollisionOutput& output)
+                                                  zvReal toiSeparation, zvpGskCache& cache,
+                                                  zvVector4f& separatingNormal, zvpProcessCollisionOutput& output)
 {
     const zvReal allowed = allowedPenetrationDepth.getComponent<0>();
     ZV_ASSERT(0x2a5e1d51, allowed > 0.0f,
@@ -116,14 +122,16 @@ void zvpContinuousGsk::processCollisionContinuous(const zvpAgent3ProcessInput& i
     }
 
     zvTransformf tA, tB, aTb;
-    auto interpolate = [&](zvReal t) {
+    auto interpolate = [&](zvReal t)
+    {
         const zvReal time = step.m_startTime + step.m_deltaTime * t;
         zvSweptTransformfUtil::calcTransformAtTime(msA->getSweptTransform(), time, tA);
         zvSweptTransformfUtil::calcTransformAtTime(msB->getSweptTransform(), time, tB);
         aTb.setMulInverseMul(tA, tB);
     };
     zvVector4f plane;
-    auto runGsk = [&]() -> zvReal {
+    auto runGsk = [&]() -> zvReal
+    {
         gsk.getClosestFeature(shapeA, shapeB, aTb, plane);
         const zvReal dist = plane.getComponent<3>() - radiusA - radiusB;
         zvVector4f n;
@@ -139,7 +147,8 @@ void zvpContinuousGsk::processCollisionContinuous(const zvpAgent3ProcessInput& i
     void* vertexBlock = ZV_NULL;
     bool vertexSearchReady = false, vertexSearchDisabled = false;
     zvVector4f planeB[2];
-    auto setupVertexSearch = [&]() {
+    auto setupVertexSearch = [&]()
+    {
         vertexSearchReady = true;
         const int n = shapeA->getNumCollisionSpheres();
         if (n <= 0)
@@ -164,13 +173,15 @@ void zvpContinuousGsk::processCollisionContinuous(const zvpAgent3ProcessInput& i
         vs.m_invRotationWeight = 1.0f / (vs.m_rotationWeight + 1.4210855e-14f);
         vs.m_planeB = planeB;
         vs.m_stepInfo = step;
-        vs.m_maxApproachSpeed = relativeLinearTravel.length<3>().getReal() + wA.length<3>().getReal() * msA->m_objectRadius +
+        vs.m_maxApproachSpeed = relativeLinearTravel.length<3>().getReal() +
+                                wA.length<3>().getReal() * msA->m_objectRadius +
                                 wB.length<3>().getReal() * msB->m_objectRadius;
         vs.m_linearTravel = relativeLinearTravel;
         vs.m_angularTravelA = wA;
         vs.m_angularTravelB = wB;
     };
-    auto finish = [&]() {
+    auto finish = [&]()
+    {
         if (vertexBlock)
         {
             zvMemoryRouter::getInstance().stack().freeBlock(vertexBlock, vertexBlockSize);
@@ -190,8 +201,8 @@ void zvpContinuousGsk::processCollisionContinuous(const zvpAgent3ProcessInput& i
         {
             const zvReal U = tEnd - t;
             const zvReal linear = dot3(separatingNormal, relativeLinearTravel);
-            const zvReal rotational =
-                crossLength(separatingNormal, wA) * msA->m_objectRadius + crossLength(separatingNormal, wB) * msB->m_objectRadius;
+            const zvReal rotational = crossLength(separatingNormal, wA) * msA->m_objectRadius +
+                                      crossLength(separatingNormal, wB) * msB->m_objectRadius;
             const zvReal b = linear + rotational;
             if (b <= 0.0f || tol.m_advanceSeparation < d - U * b)
             {
@@ -223,7 +234,8 @@ void zvpContinuousGsk::processCollisionContinuous(const zvpAgent3ProcessInput& i
             }
             const zvReal sStep = zvMax2(tol.m_minTimeStep, s);
             ZV_ASSERT(0x2a5e1d53, sStep > 0.0f,
-                      "STOP: IGNORING THIS ASSERT MAY FREEZE THE ENGINE IMMEDIATELY. This check may fail for very small object, e.g. "
+                      "STOP: IGNORING THIS ASSERT MAY FREEZE THE ENGINE IMMEDIATELY. This check may fail for very "
+                      "small object, e.g. "
                       "convex shapes of less than 1cm in size.");
             tPrev = t;
             dPrev = d;
@@ -320,16 +332,17 @@ void zvpContinuousGsk::processCollisionContinuous(const zvpAgent3ProcessInput& i
     gsk.writeToCache(eventCache);
     int weld = zvpConvexShape::WELD_RESULT_ACCEPT_CONTACT_POINT_UNMODIFIED;
     if (shapeB->getType() == zvcdShapeType::TRIANGLE)
-        weld = shapeB->weldContactPoint(&eventCache.m_vertexIds[eventCache.m_dimA], eventCache.m_dimB, contact.m_position, &tB, shapeA,
-                                        &tA, contact.m_separatingNormal);
+        weld = shapeB->weldContactPoint(&eventCache.m_vertexIds[eventCache.m_dimA], eventCache.m_dimB,
+                                        contact.m_position, &tB, shapeA, &tA, contact.m_separatingNormal);
     else if (shapeA->getType() == zvcdShapeType::TRIANGLE)
     {
         contact.m_separatingNormal.setNeg<3>(contact.m_separatingNormal);
-        weld = shapeA->weldContactPoint(&eventCache.m_vertexIds[0], eventCache.m_dimA, contact.m_position, &tA, shapeB, &tB,
-                                        contact.m_separatingNormal);
+        weld = shapeA->weldContactPoint(&eventCache.m_vertexIds[0], eventCache.m_dimA, contact.m_position, &tA, shapeB,
+                                        &tB, contact.m_separatingNormal);
         contact.m_separatingNormal.setNeg<3>(contact.m_separatingNormal);
     }
-    if (weld == zvpConvexShape::WELD_RESULT_REJECT_CONTACT_POINT && collisionInput.m_collisionQualityInfo->m_enableToiWeldRejection)
+    if (weld == zvpConvexShape::WELD_RESULT_REJECT_CONTACT_POINT &&
+        collisionInput.m_collisionQualityInfo->m_enableToiWeldRejection)
     {
         finish();
         return;
@@ -356,12 +369,13 @@ void zvpContinuousGsk::processCollisionContinuous(const zvpAgent3ProcessInput& i
         if (k < v)
             v = (k > 1.2f * v) ? k : zvMin2(v, 0.0f);
     }
-    const zvReal separatingVelocity = v * step.m_invDeltaTime;
+    zvReal separatingVelocity = v * step.m_invDeltaTime;
 
     zvpContactPointProperties props;
     std::memset(&props, 0, sizeof(props));
     props.m_solverDistance = 321.0f;
-    if (input.m_contactMgr->addToi(bodyA, bodyB, collisionInput, output, T, contact, eventCache, separatingVelocity, props) == 0)
+    if (input.m_contactMgr->addToi(bodyA, bodyB, collisionInput, output, T, contact, eventCache, separatingVelocity,
+                                   props) == 0)
     {
         if (output.m_toi.m_time != s_noToi)
             input.m_contactMgr->removeToi(output.m_constraintOwner, output.m_toi.m_properties);

@@ -1,8 +1,8 @@
 #include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifoldUtil.h>
 
 #include <Common/Base/System/Error/zvError.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpContactMgr.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Internal/Collide/Gjk/zvpGskCache.h>
 
 #include <cstring>
@@ -30,7 +30,10 @@ namespace
         r.setCross(a, b);
         return r;
     }
-    ZV_FORCE_INLINE zvReal dot3(const zvVector4f& a, const zvVector4f& b) { return a.dot<3>(b).getReal(); }
+    ZV_FORCE_INLINE zvReal dot3(const zvVector4f& a, const zvVector4f& b)
+    {
+        return a.dot<3>(b).getReal();
+    }
     ZV_FORCE_INLINE zvVector4f addMul(const zvVector4f& a, const zvVector4f& b, zvReal s)
     {
         zvVector4f r;
@@ -45,7 +48,10 @@ namespace
         return r * (2.0f - x * r);
     }
 
-    ZV_FORCE_INLINE zvUint8* idBlockBytes(zvpGskManifold& m) { return reinterpret_cast<zvUint8*>(m.getVertexIds()); }
+    ZV_FORCE_INLINE zvUint8* idBlockBytes(zvpGskManifold& m)
+    {
+        return reinterpret_cast<zvUint8*>(m.getVertexIds());
+    }
 
     /// Moves the id block by the given number of points (8 bytes each); the point count is unchanged.
     void shiftIdBlock(zvpGskManifold& m, int fromCount, int toCount)
@@ -54,7 +60,8 @@ namespace
         std::memmove(base + 8 * toCount, base + 8 * fromCount, size_t(2 * m.getNumVertices()));
     }
 
-    int evaluate(const zvpGskManifold::ContactPoint& p, const zvpGskManifoldWork& w, zvVector4f& W, zvVector4f& X, zvVector4f& n)
+    int evaluate(const zvpGskManifold::ContactPoint& p, const zvpGskManifoldWork& w, zvVector4f& W, zvVector4f& X,
+                 zvVector4f& n)
     {
         n = w.m_normal;
         const zvVector4f* V = w.m_vertices;
@@ -62,92 +69,93 @@ namespace
         const zvReal tol2 = w.m_radiusSumSqrd;
         switch (p.m_dimA * 8 + p.m_dimB)
         {
-            case 9:
-            {
-                W = v(0);
-                X = sub(v(0), v(1));
-                return dot3(X, X) > tol2 ? FEATURE_INVALID : VALID_VERTEX;
-            }
-            case 10:
-            case 17:
-            {
-                const bool vertexA = p.m_dimA == 1;
-                const zvVector4f& a = vertexA ? v(0) : v(2);
-                const zvVector4f& g = vertexA ? v(1) : v(0);
-                const zvVector4f& h = vertexA ? v(2) : v(1);
-                const zvVector4f f = sub(h, g);
-                const zvReal f2 = dot3(f, f);
-                const zvReal s0 = dot3(sub(h, a), f), s1 = dot3(sub(a, g), f);
-                const zvVector4f c = cross(sub(h, a), f);
-                if (dot3(c, c) > tol2 * f2)
-                    return FEATURE_INVALID;
-                if (s0 < 0.0f || s1 < 0.0f)
-                    return VERTEX_OUTSIDE;
-                if (vertexA)
-                {
-                    W = a;
-                    X = sub(a, addMul(g, f, s1 * reciprocal(f2)));
-                }
-                else
-                {
-                    // Edge on A (g, h), vertex b = a: the vertex's projection onto the edge.
-                    W = addMul(h, f, -s0 * reciprocal(f2));
-                    X = sub(W, a);
-                }
-                return VALID_VERTEX;
-            }
-            case 11:
-            case 25:
-            {
-                const bool triB = p.m_dimA == 1;
-                const zvVector4f& q = triB ? v(0) : v(3);
-                const zvVector4f& t0 = triB ? v(1) : v(0);
-                const zvVector4f& t1 = triB ? v(2) : v(1);
-                const zvVector4f& t2 = triB ? v(3) : v(2);
-                zvVector4f tn = cross(sub(t1, t0), sub(t2, t0));
-                tn.setNormalized<3, ZV_ACCURACY_FAST, ZV_SQRT_RESULT_ZERO>(tn);
-                if (dot3(tn, w.m_normal) < 0.0f)
-                    tn.setNeg<4>(tn);
-                n = tn;
-                const zvReal a0 = dot3(cross(sub(q, t1), sub(t2, t1)), tn);
-                const zvReal a1 = dot3(cross(sub(q, t2), sub(t0, t2)), tn);
-                const zvReal a2 = dot3(cross(sub(q, t0), sub(t1, t0)), tn);
-                const bool inside = (a0 < 0.0f && a1 < 0.0f && a2 < 0.0f) || (a0 > 0.0f && a1 > 0.0f && a2 > 0.0f);
-                if (triB)
-                {
-                    W = q;
-                    X = sub(q, t0);
-                }
-                else
-                {
-                    W = addMul(q, tn, dot3(sub(t0, q), tn));
-                    X = sub(t0, q);
-                }
-                return inside ? VALID_FACE : FACE_OUTSIDE;
-            }
-            case 18:
-            {
-                const zvVector4f &a0 = v(0), &a1 = v(1), &b0 = v(2), &b1 = v(3);
-                const zvVector4f dA = sub(a1, a0), dB = sub(b1, b0);
-                const zvVector4f c = cross(dA, dB);
-                const zvVector4f L = cross(dB, c), N = cross(dA, c);
-                const zvReal s0 = dot3(L, sub(a0, b0)), s1 = dot3(N, sub(a0, b0));
-                const zvReal s2 = dot3(L, sub(a1, b1)), s3 = dot3(N, sub(a1, b1));
-                if ((s0 < 0.0f && s1 < 0.0f && s2 >= 0.0f && s3 >= 0.0f) || (s0 >= 0.0f && s1 >= 0.0f && s2 < 0.0f && s3 < 0.0f))
-                {
-                    const zvVector4f pA = addMul(a0, dA, s0 * reciprocal(s0 - s2));
-                    const zvVector4f pB = addMul(b0, dB, s1 * reciprocal(s1 - s3));
-                    W = pA;
-                    X = sub(pA, pB);
-                    return VALID_FACE;
-                }
-                return FACE_OUTSIDE;
-            }
-            default:
+        case 9:
+        {
+            W = v(0);
+            X = sub(v(0), v(1));
+            return dot3(X, X) > tol2 ? FEATURE_INVALID : VALID_VERTEX;
+        }
+        case 10:
+        case 17:
+        {
+            const bool vertexA = p.m_dimA == 1;
+            const zvVector4f& a = vertexA ? v(0) : v(2);
+            const zvVector4f& g = vertexA ? v(1) : v(0);
+            const zvVector4f& h = vertexA ? v(2) : v(1);
+            const zvVector4f f = sub(h, g);
+            const zvReal f2 = dot3(f, f);
+            const zvReal s0 = dot3(sub(h, a), f), s1 = dot3(sub(a, g), f);
+            const zvVector4f c = cross(sub(h, a), f);
+            if (dot3(c, c) > tol2 * f2)
                 return FEATURE_INVALID;
+            if (s0 < 0.0f || s1 < 0.0f)
+                return VERTEX_OUTSIDE;
+            if (vertexA)
+            {
+                W = a;
+                X = sub(a, addMul(g, f, s1 * reciprocal(f2)));
+            }
+            else
+            {
+                // Edge on A (g, h), vertex b = a: the vertex's projection onto the edge.
+                W = addMul(h, f, -s0 * reciprocal(f2));
+                X = sub(W, a);
+            }
+            return VALID_VERTEX;
+        }
+        case 11:
+        case 25:
+        {
+            const bool triB = p.m_dimA == 1;
+            const zvVector4f& q = triB ? v(0) : v(3);
+            const zvVector4f& t0 = triB ? v(1) : v(0);
+            const zvVector4f& t1 = triB ? v(2) : v(1);
+            const zvVector4f& t2 = triB ? v(3) : v(2);
+            zvVector4f tn = cross(sub(t1, t0), sub(t2, t0));
+            tn.setNormalized<3, ZV_ACCURACY_FAST, ZV_SQRT_RESULT_ZERO>(tn);
+            if (dot3(tn, w.m_normal) < 0.0f)
+                tn.setNeg<4>(tn);
+            n = tn;
+            const zvReal a0 = dot3(cross(sub(q, t1), sub(t2, t1)), tn);
+            const zvReal a1 = dot3(cross(sub(q, t2), sub(t0, t2)), tn);
+            const zvReal a2 = dot3(cross(sub(q, t0), sub(t1, t0)), tn);
+            const bool inside = (a0 < 0.0f && a1 < 0.0f && a2 < 0.0f) || (a0 > 0.0f && a1 > 0.0f && a2 > 0.0f);
+            if (triB)
+            {
+                W = q;
+                X = sub(q, t0);
+            }
+            else
+            {
+                W = addMul(q, tn, dot3(sub(t0, q), tn));
+                X = sub(t0, q);
+            }
+            return inside ? VALID_FACE : FACE_OUTSIDE;
+        }
+        case 18:
+        {
+            const zvVector4f &a0 = v(0), &a1 = v(1), &b0 = v(2), &b1 = v(3);
+            const zvVector4f dA = sub(a1, a0), dB = sub(b1, b0);
+            const zvVector4f c = cross(dA, dB);
+            const zvVector4f L = cross(dB, c), N = cross(dA, c);
+            const zvReal s0 = dot3(L, sub(a0, b0)), s1 = dot3(N, sub(a0, b0));
+            const zvReal s2 = dot3(L, sub(a1, b1)), s3 = dot3(N, sub(a1, b1));
+            if ((s0 < 0.0f && s1 < 0.0f && s2 >= 0.0f && s3 >= 0.0f) ||
+                (s0 >= 0.0f && s1 >= 0.0f && s2 < 0.0f && s3 < 0.0f))
+            {
+                const zvVector4f pA = addMul(a0, dA, s0 * reciprocal(s0 - s2));
+                const zvVector4f pB = addMul(b0, dB, s1 * reciprocal(s1 - s3));
+                W = pA;
+                X = sub(pA, pB);
+                return VALID_FACE;
+            }
+            return FACE_OUTSIDE;
+        }
+        default:
+            return FEATURE_INVALID;
         }
     }
-}
+} // namespace
 
 void zvpGskManifoldUtil::checkConsistency(const zvpGskManifold& manifold)
 {
@@ -202,7 +210,8 @@ zvpGskManifoldPointExistsFlags zvpGskManifoldUtil::findPoint(zvpGskManifold& man
         {
             zvpGskManifold::ContactPoint& p = manifold.m_contactPoints[i];
             const bool shareA = cache.m_dimA == 1 && p.m_dimA == 1 && ids[p.m_vert[0] >> 4] == cache.m_vertexIds[0];
-            const bool shareB = cache.m_dimB == 1 && p.m_dimB == 1 && ids[p.m_vert[p.m_dimA] >> 4] == cache.m_vertexIds[cache.m_dimA];
+            const bool shareB =
+                cache.m_dimB == 1 && p.m_dimB == 1 && ids[p.m_vert[p.m_dimA] >> 4] == cache.m_vertexIds[cache.m_dimA];
             if (shareA || shareB)
             {
                 p.m_dimA = 0;
@@ -307,7 +316,8 @@ void zvpGskManifoldUtil::removePoint(zvpGskManifold& manifold, int index)
     compactVertexIds(manifold);
 }
 
-int zvpGskManifoldUtil::removeAllPoints(zvpGskManifold& manifold, zvpContactMgr& contactMgr, void* constraintOwner)
+int zvpGskManifoldUtil::removeAllPoints(zvpGskManifold& manifold, zvpContactMgr& contactMgr,
+                                        zvpConstraintOwner* constraintOwner)
 {
     const int n = manifold.m_numContactPoints;
     for (int i = 0; i < n; ++i)
@@ -328,7 +338,8 @@ int zvpGskManifoldUtil::choosePointToDrop(const zvpProcessCdPoint* points)
         p[i] = &points[i].m_contact.m_position;
         w[i] = points[i].m_contact.getDistance();
     }
-    auto dist2 = [&](int a, int b) {
+    auto dist2 = [&](int a, int b)
+    {
         const zvVector4f d = sub(*p[a], *p[b]);
         return dot3(d, d);
     };
@@ -346,7 +357,8 @@ int zvpGskManifoldUtil::choosePointToDrop(const zvpProcessCdPoint* points)
     marked[u] = true;
     const zvReal D = d[u];
 
-    auto pick = [&](auto score, zvReal threshold) {
+    auto pick = [&](auto score, zvReal threshold)
+    {
         int best = -1;
         zvReal bestScore = threshold;
         for (int j = 0; j < 5; ++j)
@@ -367,7 +379,8 @@ int zvpGskManifoldUtil::choosePointToDrop(const zvpProcessCdPoint* points)
     const int v = pick([&](int j) { return dist2(u, j); }, 1.05f * D);
     const zvVector4f uv = sub(*p[u], *p[v]);
     const int t = pick(
-        [&](int j) {
+        [&](int j)
+        {
             const zvVector4f c = cross(uv, sub(*p[j], *p[u]));
             return dot3(c, c);
         },
@@ -397,9 +410,10 @@ int zvpGskManifoldUtil::choosePointToDrop(const zvpProcessCdPoint* points)
     return best;
 }
 
-zvpGskManifoldAddStatus zvpGskManifoldUtil::addPoint(zvpGskManifold& manifold, const zvpCdBody& bodyA, const zvpCdBody& bodyB,
-                                                     const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output,
-                                                     const zvpGskCache& cache, zvpProcessCdPoint* newPoint, zvpProcessCdPoint* firstPoint,
+zvpGskManifoldAddStatus zvpGskManifoldUtil::addPoint(zvpGskManifold& manifold, const zvpCdBody& bodyA,
+                                                     const zvpCdBody& bodyB, const zvpProcessCollisionInput& input,
+                                                     zvpProcessCollisionOutput& output, const zvpGskCache& cache,
+                                                     zvpProcessCdPoint* newPoint, zvpProcessCdPoint* firstPoint,
                                                      zvpContactMgr& contactMgr, bool deferContactCreation)
 {
     checkConsistency(manifold);
@@ -409,7 +423,8 @@ zvpGskManifoldAddStatus zvpGskManifoldUtil::addPoint(zvpGskManifold& manifold, c
     {
         ZV_ASSERT(0x2a5e1d24, firstPoint->m_contactPointId == manifold.m_contactPoints[0].m_id,
                   "resultPointArray->m_contactPointId == manifold.m_contactPoints[0].m_id");
-        ZV_ASSERT(0x2a5e1d25, newPoint == firstPoint + 4, "Your newCdPointInResultArray must be the last point in resultPointArray");
+        ZV_ASSERT(0x2a5e1d25, newPoint == firstPoint + 4,
+                  "Your newCdPointInResultArray must be the last point in resultPointArray");
         const int k = choosePointToDrop(firstPoint);
         if (k == 4)
             return ZVP_GSK_MANIFOLD_POINT_REJECTED;
@@ -417,7 +432,7 @@ zvpGskManifoldAddStatus zvpGskManifoldUtil::addPoint(zvpGskManifold& manifold, c
             contactMgr.removeContactPoint(manifold.m_contactPoints[k].m_id, output.m_constraintOwner);
         manifold.m_contactPoints[k] = manifold.m_contactPoints[k == 0 ? 1 : 0];
         compactVertexIds(manifold);
-        id = contactMgr.addContactPoint(bodyA, bodyB, input, output, &cache, *newPoint);
+        id = contactMgr.addContactPoint(bodyA, bodyB, input, output, &cache, newPoint->m_contact);
         if (id == ZV_INVALID_CONTACT_POINT)
         {
             manifold.m_contactPoints[0] = manifold.m_contactPoints[3];
@@ -436,7 +451,7 @@ zvpGskManifoldAddStatus zvpGskManifoldUtil::addPoint(zvpGskManifold& manifold, c
             id = ZV_INVALID_CONTACT_POINT;
         else
         {
-            id = contactMgr.addContactPoint(bodyA, bodyB, input, output, &cache, *newPoint);
+            id = contactMgr.addContactPoint(bodyA, bodyB, input, output, &cache, newPoint->m_contact);
             if (id == ZV_INVALID_CONTACT_POINT)
                 return ZVP_GSK_MANIFOLD_POINT_REJECTED;
         }

@@ -8,6 +8,7 @@
 
 class zvpCdBody;
 class zvpContactMgr;
+class zvpConstraintOwner;
 struct zvpGskCache;
 struct zvpProcessCdPoint;
 struct zvpProcessCollisionInput;
@@ -43,16 +44,17 @@ namespace zvpGskManifoldUtil
 {
     zvpGskManifoldPointExistsFlags findPoint(zvpGskManifold& manifold, const zvpGskCache& cache);
     /// Returns true when a lost point should be replaced.
-    bool updateManifold(zvpGskManifold& manifold, const zvpGskManifoldWork& work, int first, zvpProcessCollisionOutput& output,
-                        zvpContactMgr& contactMgr);
+    bool updateManifold(zvpGskManifold& manifold, const zvpGskManifoldWork& work, int first,
+                        zvpProcessCollisionOutput& output, zvpContactMgr& contactMgr);
     zvpGskManifoldAddStatus addPoint(zvpGskManifold& manifold, const zvpCdBody& bodyA, const zvpCdBody& bodyB,
-                                     const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output, const zvpGskCache& cache,
-                                     zvpProcessCdPoint* newPoint, zvpProcessCdPoint* firstPoint, zvpContactMgr& contactMgr,
+                                     const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output,
+                                     const zvpGskCache& cache, zvpProcessCdPoint* newPoint,
+                                     zvpProcessCdPoint* firstPoint, zvpContactMgr& contactMgr,
                                      bool deferContactCreation);
     /// Index 0..3 of the old point to drop, or 4 to drop the new one (points[4]).
     int choosePointToDrop(const zvpProcessCdPoint* points);
-    int removeAllPoints(zvpGskManifold& manifold, zvpContactMgr& contactMgr, void* constraintOwner);
+    int removeAllPoints(zvpGskManifold& manifold, zvpContactMgr& contactMgr, zvpConstraintOwner* constraintOwner);
     void removePoint(zvpGskManifold& manifold, int index);
     void compactVertexIds(zvpGskManifold& manifold);
     void checkConsistency(const zvpGskManifold& manifold);
-}
+} // namespace zvpGskManifoldUtil

@@ -4,6 +4,9 @@
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
 #include <Rigidsim/Collide/Shape/Query/zvpCdPointCollector.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Memory/Allocator/Lifo/zvLifoAllocator.h>
 #include <Common/Base/System/Error/zvError.h>
@@ -49,7 +52,7 @@ namespace
         }
         return 2.0f * sum;
     }
-}
+} // namespace
 
 zvpTazuAabbCastVirtualMachine::zvpTazuAabbCastVirtualMachine()
     : m_code(ZV_NULL), m_invScale(0.0f), m_castType(0), m_earlyOutFraction(1.0f), m_appliedFraction(1.0f),
@@ -63,8 +66,9 @@ void zvpTazuAabbCastVirtualMachine::processTerminal(zvpShapeKey key)
     zvLifoAllocator& stack = zvMemoryRouter::getInstance().stack();
     void* mem = stack.allocateBlock(int(sizeof(zvpShapeBufferStorage)));
     const zvpShape* child = container.getChildShape(key, *static_cast<zvpShapeBufferStorage*>(mem));
-    if (child &&
-        m_input->m_collisionInput->isCollisionEnabled(*m_input->m_castBody, *m_input->m_tazuBody, container, key))
+    const zvpLinearCastCollisionInput& castInput = *m_input->m_collisionInput;
+    if (child && (!castInput.m_filter || castInput.m_filter->isCollisionEnabled(castInput, *m_input->m_castBody,
+                                                                                *m_input->m_tazuBody, container, key)))
     {
         zvpCdBody childBody(m_input->m_tazuBody);
         childBody.setShape(child, key);
@@ -73,16 +77,17 @@ void zvpTazuAabbCastVirtualMachine::processTerminal(zvpShapeKey key)
         const bool okA = unsigned(typeA) < unsigned(MAX_SHAPE_TYPE);
         const bool okB = unsigned(typeB) < unsigned(MAX_SHAPE_TYPE);
         ZV_ASSERT(0x76474747, okA,
-                  "unsigned(typeA) < ZV_MAX_SHAPE_TYPE\nYou can only access types between [0.." << int(MAX_SHAPE_TYPE - 1)
-                                                                                             << "]");
+                  "unsigned(typeA) < ZV_MAX_SHAPE_TYPE\nYou can only access types between [0.."
+                      << int(MAX_SHAPE_TYPE - 1) << "]");
         ZV_ASSERT(0x1921F43F, okB,
-                  "unsigned(typeB) < ZV_MAX_SHAPE_TYPE\nYou can only access types between [0.." << int(MAX_SHAPE_TYPE - 1)
-                                                                                             << "]");
+                  "unsigned(typeB) < ZV_MAX_SHAPE_TYPE\nYou can only access types between [0.."
+                      << int(MAX_SHAPE_TYPE - 1) << "]");
         // A type outside the table has no cast function to call.
         if (okA && okB)
         {
-            m_input->m_collisionInput->linearCast(typeA, typeB, *m_input->m_castBody, childBody, *m_castCollector,
-                                                  m_startPointCollector);
+            const zvpCollisionDispatcher::LinearCastFunc cast =
+                castInput.m_dispatcher->getAgent2Funcs(typeA, typeB, false).m_linearCastFunc;
+            cast(*m_input->m_castBody, childBody, castInput, *m_castCollector, m_startPointCollector);
             const zvReal d = m_castCollector->m_earlyOutDistance;
             if (d < m_earlyOutFraction)
             {

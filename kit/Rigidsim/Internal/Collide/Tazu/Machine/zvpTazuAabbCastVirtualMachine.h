@@ -6,11 +6,11 @@
 // and bound first widened by the box's extents along the split direction.
 
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuVirtualMachine.h>
-#include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuLinearCastDispatch.h>
 
 #include <type_traits>
 
 class zvpCdBody;
+struct zvpLinearCastCollisionInput;
 class zvpCdPointCollector;
 class zvpShapeContainer;
 
@@ -48,7 +48,8 @@ public:
         zvVector4f m_start;
         zvVector4f m_end;
         zvVector4f m_halfExtents;
-        const zvpTazuLinearCastDispatch* m_collisionInput;
+        /// Its filter decides which children are cast against, its dispatcher's agent2 cells cast.
+        const zvpLinearCastCollisionInput* m_collisionInput;
         const zvpCdBody* m_castBody;
         const zvpCdBody* m_tazuBody;
         /// The tree shape's code and child collection (read from the tree shape once it exists).

@@ -14,7 +14,6 @@
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuRayBundleVirtualMachine.h>
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuAabbCastVirtualMachine.h>
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuKDopGeometriesVirtualMachine.h>
-#include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuLinearCastDispatch.h>
 #include <Rigidsim/Collide/Shape/Query/zvpCdPointCollector.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayBundleCastInput.h>
@@ -22,6 +21,7 @@
 #include <Common/Base/Math/Aabb/zvAabb.h>
 
 #include "zvpTazuBuildScenes.h"
+#include "../zvpTazuCastHarness.h"
 #include "../zvpTazuTestShapes.h"
 #include <Support/zvTestSupport.h>
 
@@ -67,20 +67,15 @@ namespace
         std::vector<int> m_offsets;
     };
 
-    class RecordingDispatch : public zvpTazuLinearCastDispatch
+    /// Records the keys of every child cast against.
+    struct RecordingDispatch : public zvTazuTest::CastHarness
     {
-    public:
-        bool isCollisionEnabled(const zvpCdBody&, const zvpCdBody&, const zvpShapeContainer&,
-                                zvpShapeKey) const override
+        RecordingDispatch()
         {
-            return true;
+            m_onCast = [this](const zvpCdBody&, const zvpCdBody& child, zvpCdPointCollector&)
+            { m_keys.insert(child.getShapeKey()); };
         }
-        void linearCast(int, int, const zvpCdBody&, const zvpCdBody& child, zvpCdPointCollector&,
-                        zvpCdPointCollector*) const override
-        {
-            m_keys.insert(child.getShapeKey());
-        }
-        mutable std::set<zvUint32> m_keys;
+        std::set<zvUint32> m_keys;
     };
 
     class NullCollector : public zvpCdPointCollector
@@ -417,7 +412,7 @@ TEST_P(TazuBuildDifferential, MachinesAgreeWithBruteForce)
             in.m_start.set(zvReal(a[0]), zvReal(a[1]), zvReal(a[2]));
             in.m_end.set(zvReal(b[0]), zvReal(b[1]), zvReal(b[2]));
             in.m_halfExtents.set(zvReal(h[0]), zvReal(h[1]), zvReal(h[2]));
-            in.m_collisionInput = &dispatch;
+            in.m_collisionInput = &dispatch.m_input;
             in.m_castBody = &castBody;
             in.m_tazuBody = &tazuBody;
             in.m_code = code;

@@ -1,8 +1,10 @@
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuAabbCastVirtualMachine.h>
+
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuLongRayVirtualMachine.h>
 #include <Rigidsim/Collide/Shape/Query/zvpCdPointCollector.h>
 
 #include "../zvpTazuTestCodes.h"
+#include "../zvpTazuCastHarness.h"
 #include "../zvpTazuTestShapes.h"
 #include <Support/zvTestSupport.h>
 
@@ -23,24 +25,21 @@ namespace
     };
 
     /// Records every linear cast; optionally reports a hit at a fraction for one key.
-    class RecordingDispatch : public zvpTazuLinearCastDispatch
+    struct RecordingDispatch : public zvTazuTest::CastHarness
     {
-    public:
-        bool isCollisionEnabled(const zvpCdBody&, const zvpCdBody&, const zvpShapeContainer&, zvpShapeKey key) const override
+        RecordingDispatch()
         {
-            return key != m_rejected;
+            m_onCast = [this](const zvpCdBody& castBody, const zvpCdBody& child, zvpCdPointCollector& collector)
+            {
+                m_casts.push_back({int(castBody.getShape()->getType()), int(child.getShape()->getType()),
+                                   child.getShapeKey(), child.getParent()});
+                if (child.getShapeKey() == m_hitKey)
+                    collector.m_earlyOutDistance = m_hitFraction;
+            };
         }
-        void linearCast(int typeA, int typeB, const zvpCdBody&, const zvpCdBody& child, zvpCdPointCollector& collector,
-                        zvpCdPointCollector*) const override
-        {
-            m_casts.push_back({typeA, typeB, child.getShapeKey(), child.getParent()});
-            if (child.getShapeKey() == m_hitKey)
-                collector.m_earlyOutDistance = m_hitFraction;
-        }
-        zvpShapeKey m_rejected = ZV_INVALID_SHAPE_KEY;
         zvpShapeKey m_hitKey = ZV_INVALID_SHAPE_KEY;
         zvReal m_hitFraction = 1.0f;
-        mutable std::vector<CastRecord> m_casts;
+        std::vector<CastRecord> m_casts;
 
         Keys keys() const
         {
@@ -59,12 +58,15 @@ namespace
 
     struct Sweep
     {
-        Sweep() : castShape(Triangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), castBody(&castShape, identity()), tazuBody(static_cast<const zvpShape*>(ZV_NULL), identity())
+        Sweep()
+            : castShape(Triangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), castBody(&castShape, identity()),
+              tazuBody(static_cast<const zvpShape*>(ZV_NULL), identity())
         {
         }
         static const zvTransformf* identity()
         {
-            static zvTransformf t = [] {
+            static zvTransformf t = []
+            {
                 zvTransformf x;
                 x.setIdentity();
                 return x;
@@ -78,7 +80,7 @@ namespace
             in.m_start = from;
             in.m_end = to;
             in.m_halfExtents = half;
-            in.m_collisionInput = &dispatch;
+            in.m_collisionInput = &dispatch.m_input;
             in.m_castBody = &castBody;
             in.m_tazuBody = &tazuBody;
             in.m_code = code;
@@ -97,14 +99,14 @@ namespace
         RecordingDispatch dispatch;
         TestContainer container{std::vector<Triangle>(8, wallX(300))};
     };
-}
+} // namespace
 
 TEST(TazuAabbCastVirtualMachine, ZeroExtentsWalkAsTheRay)
 {
     // Axis, plane, 16-bit and diagonal splits, bounds, 24-bit bounds and a rescale.
-    Code code({0x23, 80, 90, 0x00, 0x00, 0x00, 15, 0x20, 40, 0x04, 0x26, 19, 21, 0x30, 0x01, 30, 0, 0, 0x26, 59, 61,
-               0x31, 0x17, 90, 110, 0x01, 0x32, 0x12, 45, 45, 0x01, 0x33, 0x2A, 0x32, 0x00, 0x00, 0x46, 0x00, 0x00,
-               0x34});
+    Code code({0x23, 80, 90,   0x00, 0x00, 0x00, 15,   0x20, 40,   0x04, 0x26, 19,   21,   0x30,
+               0x01, 30, 0,    0,    0x26, 59,   61,   0x31, 0x17, 90,   110,  0x01, 0x32, 0x12,
+               45,   45, 0x01, 0x33, 0x2A, 0x32, 0x00, 0x00, 0x46, 0x00, 0x00, 0x34});
     Sweep sweep;
     TestContainer rayChildren(std::vector<Triangle>(8, wallX(300)));
     std::mt19937 rng(7);

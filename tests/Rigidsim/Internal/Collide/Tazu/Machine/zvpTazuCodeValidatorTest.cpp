@@ -14,6 +14,7 @@
 
 #include "../zvpTazuCorruptCodes.h"
 #include "../zvpTazuTestShapes.h"
+#include "../zvpTazuCastHarness.h"
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -43,18 +44,18 @@ namespace
         bool isTerminalRemoved(zvUint32, const zvUint32*) override { return true; }
         void reportEmptySubtree(int) override {}
     };
-}
+} // namespace
 
 TEST(TazuCodeValidator, AcceptsWellFormedCodes)
 {
     zvTest::MessageCapture cap;
     EXPECT_TRUE(zvpTazuCodeValidator::validate(*Code({0x35}).get()).isSuccess());
-    EXPECT_TRUE(zvpTazuCodeValidator::validate(
-                    *Code({0x01, 0, 0, 0, 0x26, 0, 9, 0x10, 0x80, 0x80, 0x03, 0x09, 0x10, 0x31, 0x23, 0, 0, 0, 1, 0, 0,
-                           0x00, 0x32})
-                         .get())
+    EXPECT_TRUE(zvpTazuCodeValidator::validate(*Code({0x01, 0,    0,    0, 0x26, 0, 9, 0x10, 0x80, 0x80, 0x03, 0x09,
+                                                      0x10, 0x31, 0x23, 0, 0,    0, 1, 0,    0,    0x00, 0x32})
+                                                    .get())
                     .isSuccess());
-    std::vector<zvUint8> chunked = {0x0D, 0, 0, 0, 0, 0x10, 0xFF, 0x00, 0x03, 0x0C, 0x00, 0x02, 0x70, 0x00, 0x00, 0x02, 0x00};
+    std::vector<zvUint8> chunked = {0x0D, 0,    0,    0,    0,    0x10, 0xFF, 0x00, 0x03,
+                                    0x0C, 0x00, 0x02, 0x70, 0x00, 0x00, 0x02, 0x00};
     padTo(chunked, 512);
     append(chunked, {0x31});
     padTo(chunked, 1024);
@@ -172,25 +173,12 @@ TEST(TazuCodeValidator, IntegerWalksEndDamagedCodesWithAReport)
 
 namespace
 {
-    class CastNothing : public zvpTazuLinearCastDispatch
-    {
-    public:
-        bool isCollisionEnabled(const zvpCdBody&, const zvpCdBody&, const zvpShapeContainer&, zvpShapeKey) const override
-        {
-            return true;
-        }
-        void linearCast(int, int, const zvpCdBody&, const zvpCdBody&, zvpCdPointCollector&,
-                        zvpCdPointCollector*) const override
-        {
-        }
-    };
-
     class NoPoints : public zvpCdPointCollector
     {
     public:
         void addCdPoint(const zvpCdPoint&) override {}
     };
-}
+} // namespace
 
 TEST(TazuCodeValidator, FloatWalksEndDamagedCodesWithAReport)
 {
@@ -207,7 +195,7 @@ TEST(TazuCodeValidator, FloatWalksEndDamagedCodesWithAReport)
     TestTriangle castShape(Triangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     zvpCdBody castBody(&castShape, &identity);
     zvpCdBody tazuBody(static_cast<const zvpShape*>(ZV_NULL), &identity);
-    CastNothing dispatch;
+    zvTazuTest::CastHarness dispatch;
     for (const CorruptCode& c : corruptCodes())
     {
         Code code(c.m_bytes, 65536.0f, c.m_pad);
@@ -233,7 +221,7 @@ TEST(TazuCodeValidator, FloatWalksEndDamagedCodesWithAReport)
             in.m_start = from;
             in.m_end = to;
             in.m_halfExtents = zvVector4f(1, 1, 1);
-            in.m_collisionInput = &dispatch;
+            in.m_collisionInput = &dispatch.m_input;
             in.m_castBody = &castBody;
             in.m_tazuBody = &tazuBody;
             in.m_code = code;

@@ -1,0 +1,62 @@
+#pragma once
+
+// The contact manager of one pair of collidables: agents hand it the points
+// they find and get back the ids they keep; the continuous simulation hands
+// it time-of-impact events. The managers themselves live with the dynamics.
+
+#include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Types/zvBaseTypes.h>
+
+class zvpCdBody;
+class zvpCollidable;
+class zvContactPoint;
+class zvpConstraintOwner;
+struct zvpCollisionInput;
+struct zvpProcessCollisionInput;
+struct zvpProcessCollisionData;
+struct zvpProcessCollisionOutput;
+struct zvpGskCache;
+struct zvpContactPointProperties;
+
+#define ZV_INVALID_CONTACT_POINT 0xFFFF
+
+class zvpContactMgr : public zvReferencedObject
+{
+public:
+    enum Type
+    {
+        TYPE_SIMPLE_CONSTRAINT_CONTACT_MGR = 0,
+        TYPE_REPORT_CONTACT_MGR = 1,
+        TYPE_MAP_POINTS_TO_SUB_SHAPE_CONTACT_MGR = 2,
+        TYPE_NULL_CONTACT_MGR = 3
+    };
+
+    explicit zvpContactMgr(int type) : m_type(type) {}
+
+    /// The new point's id, ZV_INVALID_CONTACT_POINT when the manager refuses it.
+    virtual zvUint16 addContactPoint(const zvpCdBody& a, const zvpCdBody& b, const zvpProcessCollisionInput& input,
+                                     zvpProcessCollisionOutput& output, const zvpGskCache* cache, zvContactPoint& point) = 0;
+    /// ZV_SUCCESS when numPoints more points can be taken.
+    virtual void reserveContactPoints(zvResult& resultOut, int numPoints) = 0;
+    virtual void removeContactPoint(zvUint16 id, zvpConstraintOwner* constraintOwner) = 0;
+    /// Once per processed agent entry with every current point of the pair.
+    virtual void processContact(const zvpCollidable& a, const zvpCollidable& b, const zvpProcessCollisionInput& input,
+                                zvpProcessCollisionData& collisionData) = 0;
+    /// 0 when the time-of-impact event is accepted, 1 when rejected. projectedVelocity may be changed.
+    virtual int addToi(const zvpCdBody& a, const zvpCdBody& b, const zvpProcessCollisionInput& input,
+                       zvpProcessCollisionOutput& output, zvReal toi, zvContactPoint& contactPoint, const zvpGskCache& cache,
+                       zvReal& projectedVelocity, zvpContactPointProperties& properties) = 0;
+    virtual void removeToi(zvpConstraintOwner* constraintOwner, zvpContactPointProperties& properties) = 0;
+    /// The agent is done with the manager.
+    virtual void cleanup() {}
+
+    zvInt32 m_type;
+};
+
+/// Creates the contact manager of a new pair; the dispatcher holds one per pair of response types.
+class zvpContactMgrFactory : public zvReferencedObject
+{
+public:
+    /// A new manager with one reference, owned by the caller.
+    virtual zvpContactMgr* createContactMgr(const zvpCollidable& a, const zvpCollidable& b, const zvpCollisionInput& input) = 0;
+};

@@ -1,0 +1,722 @@
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionAgent.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
+
+#include <cstring>
+
+namespace
+{
+    typedef zvpCollisionDispatcher::Agent3FuncsIntern Funcs;
+    constexpr int SECTOR_SIZE = zvpAgentNnSector::SECTOR_SIZE;
+    constexpr zvReal REAL_MAX = 3.40282e38f;
+
+    ZV_FORCE_INLINE bool isTimCommand(int command)
+    {
+        return (command & ~zvAgent3::STREAM_TRANSFORM_FLAG) == zvAgent3::STREAM_CALL_WITH_TIM;
+    }
+
+    ZV_FORCE_INLINE zvpAgentData* agentDataOf(zvpAgentNnEntry* entry)
+    {
+        const int offset = isTimCommand(entry->m_streamCommand) ? int(sizeof(zvpAgentNnMachineTimEntry))
+                                                                : int(sizeof(zvpAgentNnMachinePaddedEntry));
+        return reinterpret_cast<zvpAgentData*>(reinterpret_cast<char*>(entry) + offset);
+    }
+
+    ZV_FORCE_INLINE zvpAgentNnMachineTimEntry* timOf(zvpAgentNnEntry* entry)
+    {
+        return static_cast<zvpAgentNnMachineTimEntry*>(entry);
+    }
+
+    ZV_FORCE_INLINE bool beyondEntry(const zvpAgentNnEntry* entry, const zvpAgentData* end)
+    {
+        return reinterpret_cast<const char*>(end) > reinterpret_cast<const char*>(entry) + entry->m_size;
+    }
+
+    ZV_FORCE_INLINE zvReal invalidTimeStamp()
+    {
+        const zvUint32 bits = 0xFFFFFFFFu;
+        zvReal t;
+        std::memcpy(&t, &bits, sizeof(t));
+        return t;
+    }
+
+    ZV_FORCE_INLINE bool sameBits(zvReal a, zvReal b)
+    {
+        return std::memcmp(&a, &b, sizeof(a)) == 0;
+    }
+
+    const zvpCollisionDispatcher* dispatcherOf(const zvpCollisionInput& input)
+    {
+        return input.m_dispatcher;
+    }
+
+    /// The record of an entry's agent type; types beyond the records report and give null.
+    const Funcs* funcsOf(const zvpCollisionInput& input, const zvpAgentNnEntry* entry)
+    {
+        if (ZV_UNLIKELY(entry->m_agentType >= ZV_MAX_AGENT3_TYPES ||
+                        entry->m_agentType >= dispatcherOf(input)->getNumAgent3Types()))
+        {
+            ZV_ASSERT(0xAD873433, false, "Invalid agent type");
+            return ZV_NULL;
+        }
+        return &dispatcherOf(input)->getAgent3Funcs(entry->m_agentType);
+    }
+
+    void reportUnknownCommand()
+    {
+        ZV_ASSERT(0xF0000001, false, "Unknown command in zvCdAgentStream");
+    }
+
+    ZV_FORCE_INLINE zvpAgentNnSector* lastSector(zvpAgentNnTrack& track)
+    {
+        return track.m_sectors[track.m_sectors.getSize() - 1];
+    }
+
+    ZV_FORCE_INLINE zvpAgentNnEntry* entryAt(zvpAgentNnSector* sector, int offset)
+    {
+        return reinterpret_cast<zvpAgentNnEntry*>(sector->m_data + offset);
+    }
+
+    zvpAgentNnEntry* lastEntry(zvpAgentNnTrack& track)
+    {
+        const int size = track.getEntrySize();
+        return entryAt(lastSector(track), track.getSectorSize(track.m_sectors.getSize() - 1) - size);
+    }
+
+    /// A new slot at the end of the track.
+    zvpAgentNnEntry* allocateSlot(zvpAgentNnTrack& track)
+    {
+        const int size = track.getEntrySize();
+        if (track.m_bytesUsedInLastSector + size > SECTOR_SIZE)
+        {
+            zvpAgentNnSector* sector = static_cast<zvpAgentNnSector*>(
+                zvMemoryRouter::getInstance().heap().allocateBlock(int(sizeof(zvpAgentNnSector))));
+            track.m_sectors.pushBack(sector);
+            track.m_bytesUsedInLastSector = zvUint16(size);
+            return sector->getBegin();
+        }
+        zvpAgentNnEntry* slot = entryAt(lastSector(track), track.m_bytesUsedInLastSector);
+        track.m_bytesUsedInLastSector = zvUint16(track.m_bytesUsedInLastSector + size);
+        return slot;
+    }
+
+    /// Shrinks owned storage to the smallest power of two above count + 3 when that is smaller.
+    template <typename Array> void shrinkStorage(Array& array)
+    {
+        int p = 1;
+        while (p <= array.getSize() + 3)
+            p <<= 1;
+        if (p < array.getCapacity())
+            array.optimizeCapacity(p - array.getSize(), true);
+    }
+
+    /// Releases the last slot of the track.
+    void releaseLastSlot(zvpAgentNnTrack& track)
+    {
+        const int size = track.getEntrySize();
+        const int used = track.getSectorSize(track.m_sectors.getSize() - 1) - size;
+        if (used > 0)
+        {
+            track.m_bytesUsedInLastSector = zvUint16(used);
+            return;
+        }
+        zvMemoryRouter::getInstance().heap().freeBlock(lastSector(track), int(sizeof(zvpAgentNnSector)));
+        track.m_sectors.setSize(track.m_sectors.getSize() - 1);
+        track.m_bytesUsedInLastSector = zvUint16(SECTOR_SIZE);
+        shrinkStorage(track.m_sectors);
+    }
+
+    /// Points both collidables' records of the entry at its (new) address.
+    void repoint(zvpAgentNnEntry* entry)
+    {
+        for (int i = 0; i < 2; ++i)
+            entry->m_collidable[i]->getCollisionEntries()[entry->m_agentIndexOnCollidable[i]].m_agentEntry = entry;
+    }
+
+    void copyEntry(zvpAgentNnEntry* to, const zvpAgentNnEntry* from, int size)
+    {
+        ZV_ASSERT(0xF0FF0090, (reinterpret_cast<zvUlong>(to) | reinterpret_cast<zvUlong>(from)) % 16 == 0 && size > 0,
+                  "Agent entries are 16-byte aligned blocks");
+        std::memcpy(static_cast<void*>(to), from, size_t(size));
+    }
+
+    ZV_FORCE_INLINE bool hasMotionState(const zvpCdBody& body)
+    {
+        return body.getMotionState() != ZV_NULL && (reinterpret_cast<zvUlong>(body.getMotionState()) & 1) == 0;
+    }
+    ZV_FORCE_INLINE const zvMotionState& motionOf(const zvpCdBody& body)
+    {
+        return *static_cast<const zvMotionState*>(body.getMotionState());
+    }
+
+    void setATb(zvpAgent3Input& in)
+    {
+        in.m_aTb.setMulInverseMul(in.m_bodyA->getTransform(), in.m_bodyB->getTransform());
+    }
+
+    void fillInput(zvpAgent3Input& in, const zvpCdBody* a, const zvpCdBody* b, const zvpProcessCollisionInput& input,
+                   zvpContactMgr* mgr)
+    {
+        in.m_bodyA = a;
+        in.m_bodyB = b;
+        in.m_overrideBodyA = ZV_NULL;
+        in.m_input = &input;
+        in.m_contactMgr = mgr;
+        setATb(in);
+    }
+
+    /// A body's transform at the step's start, from its swept transform.
+    void transformAtStart(const zvpCdBody& body, zvTransformf& out)
+    {
+        if (!hasMotionState(body))
+        {
+            out = body.getTransform();
+            return;
+        }
+        const zvSweptTransformf& st = motionOf(body).getSweptTransform();
+        out.getRotation().setFromQuaternion(st.m_rotation0);
+        zvVector4f com;
+        com.setRotatedDir(out.getRotation(), st.m_centerOfMassLocal);
+        out.getTranslation().setSub(st.m_centerOfMass0, com);
+    }
+} // namespace
+
+int zvpAgentNnTrack::getNumEntries() const
+{
+    int n = 0;
+    for (int i = 0; i < m_sectors.getSize(); ++i)
+        n += getSectorSize(i) / getEntrySize();
+    return n;
+}
+
+void zvAgentNnMachine_GetAgentType(const zvpCdBody* cdBodyA, const zvpCdBody* cdBodyB, const zvpCollisionInput& input,
+                                   int& agentTypeOut, int& isFlippedOut)
+{
+    const int typeA = cdBodyA->getShape()->getType();
+    const int typeB = cdBodyB->getShape()->getType();
+    ZV_ASSERT(0x614ACA85, typeA >= 0 && typeA < ZV_MAX_SHAPE_TYPE,
+              "(int) typeA >= 0 && (int) typeA < ZV_MAX_SHAPE_TYPE");
+    ZV_ASSERT(0x614ACA86, typeB >= 0 && typeB < ZV_MAX_SHAPE_TYPE,
+              "(int) typeB >= 0 && (int) typeB < ZV_MAX_SHAPE_TYPE");
+    const zvpCollisionDispatcher* d = input.m_dispatcher;
+    const bool predictive = input.m_createPredictiveAgents != 0;
+    agentTypeOut = d->getAgent3Type(typeA, typeB, predictive);
+    isFlippedOut =
+        agentTypeOut == ZV_AGENT_TYPE_BRIDGE
+            ? int(d->getIsFlipped(typeA, typeB))
+            : int(d->getAgent3Funcs(agentTypeOut).m_symmetric == zvpCollisionDispatcher::IS_SYMMETRIC_AND_FLIPPED);
+    if (isFlippedOut)
+        agentTypeOut = d->getAgent3Type(typeB, typeA, predictive);
+}
+
+zvpAgentNnEntry* zvAgentNnMachine_CreateAgent(zvpAgentNnTrack& track, zvpLinkedCollidable* collA,
+                                              const zvpCdBody* cdBodyA, zvpLinkedCollidable* collB,
+                                              const zvpCdBody* cdBodyB, zvUint8 transformFlag, int agentType,
+                                              zvpProcessCollisionInput& input, zvpContactMgr* mgr)
+{
+    zvpAgentNnEntry* entry = allocateSlot(track);
+    entry->m_contactMgr = mgr;
+    entry->m_nnTrackType = track.m_nnTrackType;
+    entry->m_collidable[0] = collA;
+    entry->m_collidable[1] = collB;
+    entry->m_agentIndexOnCollidable[0] = zvUint16(collA->getCollisionEntries().getSize());
+    entry->m_agentIndexOnCollidable[1] = zvUint16(collB->getCollisionEntries().getSize());
+    collA->getCollisionEntries().pushBack({entry, collB});
+    collB->getCollisionEntries().pushBack({entry, collA});
+
+    zvpAgent3Input in;
+    fillInput(in, cdBodyA, cdBodyB, input, mgr);
+
+    zvpCollisionDispatcher* dispatcher = input.m_dispatcher;
+    const int quality = dispatcher->getCollisionQualityIndex(collA->getBroadPhaseHandle()->m_objectQualityType,
+                                                             collB->getBroadPhaseHandle()->m_objectQualityType);
+    entry->m_collisionQualityIndex = zvUint8(quality);
+    input.m_collisionQualityInfo = dispatcher->getCollisionQualityInfo(quality);
+
+    const Funcs& f = dispatcher->getAgent3Funcs(agentType);
+    entry->m_agentType = zvUint8(&f - dispatcher->m_agent3Func);
+    entry->m_numContactPoints = 0;
+    entry->m_size = zvUint8(track.getEntrySize());
+    if (f.m_sepNormalFunc)
+    {
+        entry->m_streamCommand = zvUint8(transformFlag | zvAgent3::STREAM_CALL_WITH_TIM);
+        zvpAgentNnMachineTimEntry* tim = timOf(entry);
+        tim->m_timeOfSeparatingNormal = invalidTimeStamp();
+        tim->m_separatingNormal.setZero();
+    }
+    else
+        entry->m_streamCommand = zvUint8(transformFlag | zvAgent3::STREAM_CALL);
+
+    const zvpAgentData* end = f.m_createFunc(in, entry, agentDataOf(entry));
+    ZV_ASSERT(0xF0100404, !beyondEntry(entry, end), "Your agent's initial size is too big");
+    return entry;
+}
+
+const zvpCdBody* zvAgentNnMachine_InitCdBodies(const zvpCdBody* body, zvpAgentNnTransformLevels& levels,
+                                               zvUint8& transformFlagOut)
+{
+    int level = 0;
+    while (body->getShape() && body->getShape()->getType() == zvcdShapeType::TRANSFORM)
+    {
+        if (level == ZV_MAX_NUM_TRANSFORM_LEVELS)
+        {
+            ZV_ASSERT(0xAD348329, false,
+                      "A body's shape chain starts with more than "
+                          << ZV_MAX_NUM_TRANSFORM_LEVELS << " transform shapes in a row; its agent is not run.");
+            return ZV_NULL;
+        }
+        const zvpTransformShape* ts = static_cast<const zvpTransformShape*>(body->getShape());
+        zvMotionState& ms = levels.m_motions[level];
+        ZV_ASSERT(0x4763DA71, body->getMotionState() != &ms, "&thisT != &aTb");
+        ms.getTransform().setMul(body->getTransform(), ts->getTransform());
+        if (hasMotionState(*body))
+        {
+            const zvMotionState& source = motionOf(*body);
+            zvQuaternionf shapeRotation;
+            shapeRotation.setFromRotation(ts->getTransform().getRotation());
+            zvSweptTransformf& st = ms.getSweptTransform();
+            st = source.getSweptTransform();
+            st.m_rotation0.setMul(source.getSweptTransform().m_rotation0, shapeRotation);
+            st.m_rotation1.setMul(source.getSweptTransform().m_rotation1, shapeRotation);
+            // The centre of mass stays where it is in the world; only its local coordinates change.
+            st.m_centerOfMassLocal.setTransformedInversePos(ts->getTransform(),
+                                                            source.getSweptTransform().m_centerOfMassLocal);
+            ms.m_deltaAngle = source.m_deltaAngle;
+            ms.m_objectRadius = source.m_objectRadius;
+        }
+        else
+        {
+            ZV_ASSERT(0x733AAE9E, false, "This cdbody has only a transform, not a motionstate");
+            std::memset(static_cast<void*>(&ms.getSweptTransform()), 0, sizeof(zvSweptTransformf));
+            ms.m_deltaAngle.setZero();
+            ms.m_objectRadius = 0.0f;
+        }
+        zvpCdBody& child = levels.m_bodies[level];
+        child = zvpCdBody(body);
+        child.setShape(ts->getChildShape(), 0);
+        child.setMotionState(&ms);
+        body = &child;
+        transformFlagOut = zvAgent3::STREAM_TRANSFORM_FLAG;
+        ++level;
+    }
+    return body;
+}
+
+zvpAgentNnEntry* zvAgentNnMachine_FindAgent(const zvpLinkedCollidable* collA, const zvpLinkedCollidable* collB)
+{
+    const bool scanA = collA->getCollisionEntries().getSize() <= collB->getCollisionEntries().getSize();
+    const zvpLinkedCollidable* scanned = scanA ? collA : collB;
+    const zvpLinkedCollidable* other = scanA ? collB : collA;
+    for (const zvpLinkedCollidable::CollisionEntry& e : scanned->getCollisionEntries())
+        if (e.m_partner == other)
+            return e.m_agentEntry;
+    return ZV_NULL;
+}
+
+bool zvAgentNnMachine_CheckTrackType(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
+{
+    ZV_ASSERT(0xF45BA902, entry->m_nnTrackType == track.m_nnTrackType,
+              "The entry's track type does not match the track's track type");
+    const char* p = reinterpret_cast<const char*>(entry);
+    // From the back: most entries freed or checked are the last ones.
+    for (int i = track.m_sectors.getSize() - 1; i >= 0; --i)
+    {
+        const char* begin = reinterpret_cast<const char*>(track.m_sectors[i]->m_data);
+        if (p >= begin && p < begin + track.getSectorSize(i))
+            return true;
+    }
+    return false;
+}
+
+void zvAgentNnMachine_FreeEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entry)
+{
+    if (!zvAgentNnMachine_CheckTrackType(track, entry))
+    {
+        ZV_ASSERT(0xF0FF0083, false, "Internal Error: delallocating an entry from an incorrect track.");
+        return;
+    }
+    if (track.m_sectors.getSize() == 0 || track.getSectorSize(track.m_sectors.getSize() - 1) == 0)
+    {
+        ZV_ASSERT(0xAD000191, false, "Internal error: never have empty sectors");
+        return;
+    }
+    zvpAgentNnEntry* last = lastEntry(track);
+    if (last != entry)
+    {
+        copyEntry(entry, last, track.getEntrySize());
+        repoint(entry);
+    }
+    releaseLastSlot(track);
+}
+
+void zvAgentNnMachine_DestroyAgentEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entry,
+                                        zvpCollisionDispatcher* dispatcher, zvpConstraintOwner* owner)
+{
+    ZV_ASSERT(0xF45BA902, entry->m_nnTrackType == track.m_nnTrackType,
+              "The entry's track type does not match the track's track type");
+    switch (entry->m_streamCommand)
+    {
+    case zvAgent3::STREAM_NULL:
+        break;
+    case zvAgent3::STREAM_CALL:
+    case zvAgent3::STREAM_CALL_WITH_TIM:
+    case zvAgent3::STREAM_CALL_BRIDGE:
+    case zvAgent3::STREAM_CALL_FLIPPED:
+    case zvAgent3::STREAM_CALL_WITH_TIM_TRANSFORM:
+    case zvAgent3::STREAM_CALL_BRIDGE_TRANSFORM:
+        if (entry->m_agentType < dispatcher->getNumAgent3Types())
+            dispatcher->getAgent3Funcs(entry->m_agentType)
+                .m_destroyFunc(entry, agentDataOf(entry), entry->m_contactMgr, owner, dispatcher);
+        else
+            ZV_ASSERT(0xAD873433, false, "Invalid agent type");
+        break;
+    default:
+        reportUnknownCommand();
+    }
+
+    for (int i = 0; i < 2; ++i)
+    {
+        zvpLinkedCollidable* coll = entry->m_collidable[i];
+        zvArray<zvpLinkedCollidable::CollisionEntry>& entries = coll->getCollisionEntries();
+        const int index = entry->m_agentIndexOnCollidable[i];
+        const int lastIndex = entries.getSize() - 1;
+        if (index != lastIndex)
+        {
+            entries[index] = entries[lastIndex];
+            zvpAgentNnEntry* moved = entries[index].m_agentEntry;
+            moved->m_agentIndexOnCollidable[moved->m_collidable[0] == coll ? 0 : 1] = zvUint16(index);
+        }
+        entries.setSize(lastIndex);
+        shrinkStorage(entries);
+    }
+    zvAgentNnMachine_FreeEntry(track, entry);
+}
+
+void zvAgentNnMachine_DestroyTrack(zvpAgentNnTrack& track, zvpCollisionDispatcher* dispatcher,
+                                   zvpConstraintOwner* owner)
+{
+    ZV_ASSERT(0xF0FF0002, !track.m_sectors.getSize(), "!track.m_sectors.getSize()");
+    while (track.m_sectors.getSize())
+        zvAgentNnMachine_DestroyAgentEntry(track, lastEntry(track), dispatcher, owner);
+}
+
+zvpAgentNnEntry* zvAgentNnMachine_AllocateEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entryFromOtherTrack)
+{
+    ZV_ASSERT(0xF45BA902, entryFromOtherTrack->m_nnTrackType == track.m_nnTrackType,
+              "The entry's track type does not match the track's track type");
+    zvpAgentNnEntry* slot = allocateSlot(track);
+    copyEntry(slot, entryFromOtherTrack, track.getEntrySize());
+    repoint(slot);
+    return slot;
+}
+
+void zvAgentNnMachine_AppendTrack(zvpAgentNnTrack& track, zvpAgentNnTrack& other)
+{
+    if (track.m_nnTrackType != other.m_nnTrackType)
+    {
+        ZV_ASSERT(0xF45BA903, false, "Cannot append tracks of different types.");
+        return;
+    }
+    const int size = track.getEntrySize();
+    while (track.m_sectors.getSize() && track.m_bytesUsedInLastSector + size <= SECTOR_SIZE &&
+           other.m_sectors.getSize())
+    {
+        zvAgentNnMachine_AllocateEntry(track, lastEntry(other));
+        releaseLastSlot(other);
+    }
+    if (other.m_sectors.getSize())
+    {
+        track.m_sectors.append(other.m_sectors.begin(), other.m_sectors.getSize());
+        track.m_bytesUsedInLastSector = other.m_bytesUsedInLastSector;
+        other.m_sectors.clearAndDeallocate();
+        other.m_bytesUsedInLastSector = zvUint16(SECTOR_SIZE);
+    }
+}
+
+void zvAgentNnMachine_CheckTrack(const zvpAgentNnTrack& track)
+{
+    const int size = track.getEntrySize();
+    for (int s = 0; s < track.m_sectors.getSize(); ++s)
+        for (int offset = 0; offset < track.getSectorSize(s); offset += size)
+        {
+            const zvpAgentNnEntry* entry = entryAt(track.m_sectors[s], offset);
+            ZV_ASSERT(0xF45BA902, entry->m_nnTrackType == track.m_nnTrackType,
+                      "The entry's track type does not match the track's track type");
+            for (int i = 0; i < 2; ++i)
+            {
+                const zvArray<zvpLinkedCollidable::CollisionEntry>& entries =
+                    entry->m_collidable[i]->getCollisionEntries();
+                const int idx = entry->m_agentIndexOnCollidable[i];
+                const bool inRange = idx < entries.getSize();
+                ZV_ASSERT(i ? 0xF0FF0087 : 0xF0FF0084, inRange && entries[idx].m_agentEntry == entry,
+                          "entry->m_collidable[" << i << "]->getCollisionEntriesNonDeterministic()[idx" << i
+                                                 << "].m_agentEntry == entry");
+                ZV_ASSERT(i ? 0xF0FF0086 : 0xF0FF0085, inRange && entries[idx].m_partner == entry->m_collidable[1 - i],
+                          "entry->m_collidable[" << i << "]->getCollisionEntriesNonDeterministic()[idx" << i
+                                                 << "].m_partner == entry->m_collidable[" << (1 - i) << "]");
+                int found = 0;
+                for (const zvpLinkedCollidable::CollisionEntry& e : entries)
+                    found += e.m_agentEntry == entry;
+                ZV_ASSERT(0xF0FF0002, found <= 1, "Duplicated Pntr to an agent entry found");
+                ZV_ASSERT(0xF0FF0004, found >= 1, "Cannot find an agent");
+            }
+        }
+}
+
+void zvAgentNnMachine_CalcLinearMotionEstimate(const zvpCdBody& bodyA, const zvpCdBody& bodyB, zvReal deltaTime,
+                                               zvVector4f& estimateOut)
+{
+    zvVector4f linear[2];
+    zvReal angular[2];
+    const zvpCdBody* bodies[2] = {&bodyA, &bodyB};
+    for (int i = 0; i < 2; ++i)
+    {
+        linear[i].setZero();
+        angular[i] = 0.0f;
+        if (!hasMotionState(*bodies[i]))
+            continue;
+        const zvMotionState& ms = motionOf(*bodies[i]);
+        const zvSweptTransformf& st = ms.getSweptTransform();
+        const zvReal f = deltaTime * st.getInvDeltaTime().getReal();
+        ZV_ASSERT(0xAD56DAAA, f <= 1.01f, "Internal error: input for TIM calculation may be corrupted.");
+        linear[i].setSub(st.m_centerOfMass1, st.m_centerOfMass0);
+        linear[i].setMul(linear[i], zvSimdReal(f));
+        angular[i] = f * ms.m_deltaAngle.getComponent<3>() * ms.m_objectRadius;
+    }
+    estimateOut.setSub(linear[1], linear[0]);
+    estimateOut.setComponent<3>(angular[0] + angular[1]);
+}
+
+namespace
+{
+    /// Runs one entry; returns true when the separating-normal cache skipped it.
+    bool processEntry(zvpAgentNnEntry* entry, const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output,
+                      const zvpCdBody* bodyA, const zvpCdBody* bodyB)
+    {
+        const int command = entry->m_streamCommand;
+        if (command & zvAgent3::STREAM_TRANSFORM_FLAG)
+        {
+            zvpAgentNnTransformLevels levelsA, levelsB;
+            zvUint8 flag = 0;
+            const zvpCdBody* leafA = zvAgentNnMachine_InitCdBodies(bodyA, levelsA, flag);
+            const zvpCdBody* leafB = zvAgentNnMachine_InitCdBodies(bodyB, levelsB, flag);
+            if (!leafA || !leafB)
+                return false;
+            entry->m_streamCommand = zvUint8(command & ~zvAgent3::STREAM_TRANSFORM_FLAG);
+            const bool skipped = processEntry(entry, input, output, leafA, leafB);
+            entry->m_streamCommand = zvUint8(entry->m_streamCommand | zvAgent3::STREAM_TRANSFORM_FLAG);
+            return skipped;
+        }
+        switch (command)
+        {
+        case zvAgent3::STREAM_NULL:
+            return false;
+        case zvAgent3::STREAM_CALL_BRIDGE:
+        {
+            zvpCollisionAgent* agent = *reinterpret_cast<zvpCollisionAgent**>(agentDataOf(entry));
+            agent->processCollision(*bodyA, *bodyB, input, output);
+            return false;
+        }
+        case zvAgent3::STREAM_CALL:
+        case zvAgent3::STREAM_CALL_WITH_TIM:
+            break;
+        default:
+            ZV_ASSERT(0xF0DE82EA, false, "Unknown Stream Command in zvAgentNnMachine_ProcessAgent");
+            return false;
+        }
+
+        const Funcs* f = funcsOf(input, entry);
+        if (!f)
+            return false;
+        zvpAgent3ProcessInput in;
+        fillInput(in, bodyA, bodyB, input, entry->m_contactMgr);
+        zvAgentNnMachine_CalcLinearMotionEstimate(*bodyA, *bodyB, input.m_stepInfo.m_deltaTime, in.m_linearTimInfo);
+        zvpAgentData* data = agentDataOf(entry);
+
+        zvVector4f* separatingNormal = ZV_NULL;
+        if (command == zvAgent3::STREAM_CALL_WITH_TIM)
+        {
+            zvpAgentNnMachineTimEntry* tim = timOf(entry);
+            separatingNormal = &tim->m_separatingNormal;
+            bool cached = true;
+            if (!sameBits(tim->m_timeOfSeparatingNormal, input.m_stepInfo.m_startTime))
+            {
+                if (input.m_collisionQualityInfo && input.m_collisionQualityInfo->m_continuous && f->m_sepNormalFunc)
+                {
+                    // Refresh the cached normal from the bodies at the step's start.
+                    zvTransformf startA, startB;
+                    transformAtStart(*bodyA, startA);
+                    transformAtStart(*bodyB, startB);
+                    zvpCdBody atStartA(*bodyA), atStartB(*bodyB);
+                    atStartA.setTransform(&startA);
+                    atStartB.setTransform(&startB);
+                    zvpAgent3Input startIn;
+                    fillInput(startIn, &atStartA, &atStartB, input, entry->m_contactMgr);
+                    f->m_sepNormalFunc(startIn, entry, data, tim->m_separatingNormal);
+                }
+                else
+                {
+                    tim->m_separatingNormal.set(0, 0, 0, -REAL_MAX);
+                    cached = false;
+                }
+            }
+            tim->m_timeOfSeparatingNormal = input.m_stepInfo.m_endTime;
+            in.m_distAtT1 = -REAL_MAX;
+            if (cached)
+            {
+                const zvVector4f& n = tim->m_separatingNormal;
+                const zvReal d = n.getComponent<3>() -
+                                 (n.dot<3>(in.m_linearTimInfo).getReal() + in.m_linearTimInfo.getComponent<3>());
+                if (d >= input.m_tolerance)
+                {
+                    tim->m_separatingNormal.setComponent<3>(d);
+                    if (entry->m_numContactPoints && f->m_cleanupFunc)
+                    {
+                        const zvpAgentData* end =
+                            f->m_cleanupFunc(entry, data, entry->m_contactMgr, output.m_constraintOwner);
+                        ZV_ASSERT(0xF0436DF0, !beyondEntry(entry, end), "Agent exceeding its size");
+                    }
+                    return true;
+                }
+                in.m_distAtT1 = d;
+            }
+        }
+        const zvpAgentData* end = f->m_processFunc(in, entry, data, separatingNormal, output);
+        ZV_ASSERT(separatingNormal ? 0xF0436DF0 : 0xF0436DEF, !beyondEntry(entry, end), "Agent exceeding its size");
+        return false;
+    }
+
+    bool processAgent(zvpAgentNnEntry* entry, const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output)
+    {
+        ZV_TIMER_BEGIN("TtProcessNnEntry");
+        const bool skipped = processEntry(entry, input, output, entry->m_collidable[0], entry->m_collidable[1]);
+        ZV_TIMER_END();
+        return skipped;
+    }
+} // namespace
+
+void zvAgentNnMachine_ProcessAgent(zvpAgentNnEntry* entry, const zvpProcessCollisionInput& input,
+                                   zvpProcessCollisionOutput& output)
+{
+    processAgent(entry, input, output);
+}
+
+void zvAgentNnMachine_ProcessEntry(zvpAgentNnEntry* entry, const zvpProcessCollisionInput& input,
+                                   zvpProcessCollisionOutput& output)
+{
+    processAgent(entry, input, output);
+}
+
+int zvAgentNnMachine_ProcessTrackDiscrete(zvpConstraintOwner* owner, zvpAgentNnTrack& track,
+                                          const zvpProcessCollisionInput& input)
+{
+    zvLifoAllocator& stack = zvMemoryRouter::getInstance().stack();
+    void* mem = stack.allocateBlock(int(sizeof(zvpProcessCollisionOutput)));
+    zvpProcessCollisionOutput& output = *new (mem) zvpProcessCollisionOutput(owner);
+    const int size = track.getEntrySize();
+    int skipped = 0;
+    bool outOfMemory = false;
+    for (int s = 0; s < track.m_sectors.getSize() && !outOfMemory; ++s)
+        for (int offset = 0; offset < track.getSectorSize(s); offset += size)
+        {
+            zvpAgentNnEntry* entry = entryAt(track.m_sectors[s], offset);
+            output.reset();
+            skipped += processAgent(entry, input, output);
+            if (zvGetOutOfMemoryState())
+            {
+                outOfMemory = true;
+                break;
+            }
+            if (!output.isEmpty())
+                entry->m_contactMgr->processContact(*entry->m_collidable[0], *entry->m_collidable[1], input, output);
+        }
+    output.~zvpProcessCollisionOutput();
+    stack.freeBlock(mem, int(sizeof(zvpProcessCollisionOutput)));
+    if (!outOfMemory)
+        ZV_MONITOR_ADD_VALUE("MinumTim", skipped);
+    return skipped;
+}
+
+namespace
+{
+    /// The record a time operation forwards to, after update has adjusted a TIM entry's cache;
+    /// null for an empty entry or an unknown command (reported).
+    template <typename TimUpdate>
+    const Funcs* forwardTimeOperation(zvpAgentNnEntry* entry, const zvpCollisionInput& input, TimUpdate update)
+    {
+        const int command = entry->m_streamCommand;
+        if (command == zvAgent3::STREAM_NULL)
+            return ZV_NULL;
+        const int base = command & ~zvAgent3::STREAM_TRANSFORM_FLAG;
+        if (base == zvAgent3::STREAM_CALL_WITH_TIM)
+            update(*timOf(entry));
+        else if (base != zvAgent3::STREAM_CALL && base != zvAgent3::STREAM_CALL_BRIDGE)
+        {
+            reportUnknownCommand();
+            return ZV_NULL;
+        }
+        return funcsOf(input, entry);
+    }
+} // namespace
+
+void zvAgentNnMachine_InvalidateTimInEntry(zvpAgentNnEntry* entry, const zvpCollisionInput& input)
+{
+    const Funcs* f = forwardTimeOperation(entry, input,
+                                          [](zvpAgentNnMachineTimEntry& tim)
+                                          {
+                                              tim.m_timeOfSeparatingNormal = invalidTimeStamp();
+                                              tim.m_separatingNormal.setZero();
+                                          });
+    if (f && f->m_invalidateTimFunc)
+        f->m_invalidateTimFunc(entry, agentDataOf(entry), input);
+}
+
+void zvAgentNnMachine_WarpTimeInEntry(zvpAgentNnEntry* entry, zvReal oldTime, zvReal newTime,
+                                      const zvpCollisionInput& input)
+{
+    const Funcs* f = forwardTimeOperation(entry, input,
+                                          [&](zvpAgentNnMachineTimEntry& tim) {
+                                              tim.m_timeOfSeparatingNormal =
+                                                  tim.m_timeOfSeparatingNormal == oldTime ? newTime : -1.0f;
+                                          });
+    if (f && f->m_warpTimeFunc)
+        f->m_warpTimeFunc(entry, agentDataOf(entry), oldTime, newTime, input);
+}
+
+void zvAgentNnMachine_UpdateShapeCollectionFilter(zvpAgentNnEntry* entry, const zvpCollisionInput& input,
+                                                  zvpConstraintOwner* owner)
+{
+    const int command = entry->m_streamCommand;
+    if (command == zvAgent3::STREAM_NULL)
+        return;
+    const int base = command & ~zvAgent3::STREAM_TRANSFORM_FLAG;
+    if (base != zvAgent3::STREAM_CALL && base != zvAgent3::STREAM_CALL_WITH_TIM && base != zvAgent3::STREAM_CALL_BRIDGE)
+    {
+        ZV_ASSERT(0xF0000001, false, "Unknown command in zvAgentNnMachine_UpdateShapeCollectionFilter");
+        return;
+    }
+    const zvpCdBody* bodyA = entry->m_collidable[0];
+    const zvpCdBody* bodyB = entry->m_collidable[1];
+    zvpAgentNnTransformLevels levelsA, levelsB;
+    if (command & zvAgent3::STREAM_TRANSFORM_FLAG)
+    {
+        zvUint8 flag = 0;
+        bodyA = zvAgentNnMachine_InitCdBodies(bodyA, levelsA, flag);
+        bodyB = zvAgentNnMachine_InitCdBodies(bodyB, levelsB, flag);
+        if (!bodyA || !bodyB)
+            return;
+    }
+    if (const Funcs* f = funcsOf(input, entry))
+        if (f->m_updateFilterFunc)
+            f->m_updateFilterFunc(entry, agentDataOf(entry), *bodyA, *bodyB, input, entry->m_contactMgr, owner);
+}

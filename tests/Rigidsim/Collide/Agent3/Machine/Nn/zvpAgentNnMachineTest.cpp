@@ -1,0 +1,497 @@
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+
+#include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionAgent.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
+#include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
+#include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+    /// What the test agent3 saw.
+    struct AgentLog
+    {
+        int creates = 0, destroys = 0, processes = 0, cleanups = 0;
+        zvReal lastDistAtT1 = 0;
+        const zvpCdBody* lastBodyA = ZV_NULL;
+        bool setOutOfMemory = false;
+    };
+    AgentLog g_log;
+
+    /// The agent data: one marker word.
+    zvpAgentData* agentCreate(const zvpAgent3Input&, zvpAgentEntry* entry, zvpAgentData* data)
+    {
+        ++g_log.creates;
+        *reinterpret_cast<zvUint32*>(data) = 0xC0FFEE00u + entry->m_agentType;
+        return reinterpret_cast<zvpAgentData*>(reinterpret_cast<char*>(data) + 16);
+    }
+    void destroy(zvpAgentEntry*, zvpAgentData*, zvpContactMgr*, zvpConstraintOwner*, zvpCollisionDispatcher*)
+    {
+        ++g_log.destroys;
+    }
+    zvpAgentData* cleanup(zvpAgentEntry* entry, zvpAgentData* data, zvpContactMgr*, zvpConstraintOwner*)
+    {
+        ++g_log.cleanups;
+        entry->m_numContactPoints = 0;
+        return data;
+    }
+    zvpAgentData* process(const zvpAgent3ProcessInput& in, zvpAgentEntry* entry, zvpAgentData* data, zvVector4f*,
+                          zvpProcessCollisionOutput& out)
+    {
+        ++g_log.processes;
+        g_log.lastDistAtT1 = in.m_distAtT1;
+        g_log.lastBodyA = in.m_bodyA;
+        out.m_firstFreeContactPoint->m_contact = zvContactPoint(zvVector4f(0, 0, 0), zvVector4f(0, 1, 0, 0));
+        out.reserveContactPoint(1);
+        entry->m_numContactPoints = 1;
+        if (g_log.setOutOfMemory)
+            zvSetOutOfMemoryState(1);
+        return data;
+    }
+    void sepNormal(const zvpAgent3Input&, zvpAgentEntry*, zvpAgentData*, zvVector4f& n)
+    {
+        n.set(0, 1, 0, 1.0f);
+    }
+
+    class RecordingContactMgr : public zvpContactMgr
+    {
+    public:
+        RecordingContactMgr() : zvpContactMgr(TYPE_NULL_CONTACT_MGR) {}
+        zvUint16 addContactPoint(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&,
+                                 zvpProcessCollisionOutput&, const zvpGskCache*, zvContactPoint&) override
+        {
+            return 0;
+        }
+        void reserveContactPoints(zvResult& r, int) override { r = ZV_SUCCESS; }
+        void removeContactPoint(zvUint16, zvpConstraintOwner*) override {}
+        void processContact(const zvpCollidable&, const zvpCollidable&, const zvpProcessCollisionInput&,
+                            zvpProcessCollisionData& data) override
+        {
+            ++m_processContacts;
+            m_points += data.getNumContactPoints();
+        }
+        int addToi(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&,
+                   zvReal, zvContactPoint&, const zvpGskCache&, zvReal&, zvpContactPointProperties&) override
+        {
+            return 1;
+        }
+        void removeToi(zvpConstraintOwner*, zvpContactPointProperties&) override {}
+        int m_processContacts = 0, m_points = 0;
+    };
+
+    /// What an island and its world would own: a dispatcher with the test agent3s, bodies and the step input.
+    struct Island
+    {
+        Island() : m_dispatcher(new zvpCollisionDispatcher(zvpNullAgent::createNullAgent, ZV_NULL))
+        {
+            g_log = AgentLog();
+            zvpCollisionDispatcher::Agent3Funcs f;
+            f.m_createFunc = agentCreate;
+            f.m_destroyFunc = destroy;
+            f.m_processFunc = process;
+            f.m_cleanupFunc = cleanup;
+            m_plainType = m_dispatcher->registerAgent3(f, zvcdShapeType::SPHERE, zvcdShapeType::SPHERE);
+            f.m_sepNormalFunc = sepNormal;
+            m_timType = m_dispatcher->registerAgent3(f, zvcdShapeType::BOX, zvcdShapeType::BOX);
+            m_dispatcher->initCollisionQualityInfo(zvpCollisionDispatcher::InitCollisionQualityInfo());
+            m_input.m_dispatcher = m_dispatcher;
+            m_input.m_tolerance = 0.1f;
+            m_input.m_stepInfo = zvStepInfo(0.0f, 1.0f);
+            m_input.m_collisionQualityInfo = m_dispatcher->getCollisionQualityInfo(1);
+        }
+        ~Island() { m_dispatcher->removeReference(); }
+
+        /// A resting body at x.
+        zvpLinkedCollidable& body(zvReal x, const zvpShape* shape = ZV_NULL)
+        {
+            m_motions.emplace_back();
+            zvMotionState& ms = m_motions.back();
+            ms.initMotionState(zvVector4f(x, 0, 0), zvQuaternionf::getIdentity());
+            m_bodies.emplace_back(BROAD_PHASE_ENTITY);
+            zvpLinkedCollidable& c = m_bodies.back();
+            c.setShape(shape ? shape : &m_sphere);
+            c.setMotionState(&ms);
+            c.getBroadPhaseHandle()->m_objectQualityType = 2;
+            c.getBroadPhaseHandle()->m_id = zvUint32(m_bodies.size());
+            return c;
+        }
+
+        zvpAgentNnEntry* create(zvpAgentNnTrack& track, zvpLinkedCollidable& a, zvpLinkedCollidable& b, int type = -1)
+        {
+            return zvAgentNnMachine_CreateAgent(track, &a, &a, &b, &b, 0, type < 0 ? m_plainType : type, m_input,
+                                                &m_mgr);
+        }
+
+        zvpCollisionDispatcher* m_dispatcher;
+        int m_plainType, m_timType;
+        zvpProcessCollisionInput m_input;
+        RecordingContactMgr m_mgr;
+        zvpSphereShape m_sphere{1.0f};
+        std::deque<zvMotionState> m_motions;
+        std::deque<zvpLinkedCollidable> m_bodies;
+    };
+
+    zvUint32 markerOf(const zvpAgentNnEntry* e)
+    {
+        return *reinterpret_cast<const zvUint32*>(reinterpret_cast<const char*>(e) + 48);
+    }
+
+    std::vector<const zvpAgentNnEntry*> entriesOf(const zvpAgentNnTrack& track)
+    {
+        std::vector<const zvpAgentNnEntry*> v;
+        for (int s = 0; s < track.m_sectors.getSize(); ++s)
+            for (int o = 0; o < track.getSectorSize(s); o += track.getEntrySize())
+                v.push_back(reinterpret_cast<const zvpAgentNnEntry*>(track.m_sectors[s]->m_data + o));
+        return v;
+    }
+
+    void expectSound(const zvpAgentNnTrack& track)
+    {
+        zvTest::MessageCapture capture;
+        zvAgentNnMachine_CheckTrack(track);
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    }
+} // namespace
+
+TEST(zvAgentNnMachine, EntriesLinkBothCollidablesAndFreeingKeepsTheTrackPacked)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK);
+    zvpLinkedCollidable &a = island.body(0), &b = island.body(1), &c = island.body(2);
+
+    zvpAgentNnEntry* ab = island.create(track, a, b);
+    ASSERT_EQ(1, track.m_sectors.getSize());
+    EXPECT_EQ(zvAgent3::STREAM_CALL, ab->m_streamCommand);
+    EXPECT_EQ(zvpAgentNnTrack::NARROWPHASE_ENTRY_SIZE, ab->m_size);
+    EXPECT_EQ(zvpCollisionDispatcher::COLLISION_QUALITY_PSI, ab->m_collisionQualityIndex);
+    EXPECT_EQ(ab, zvAgentNnMachine_FindAgent(&b, &a));
+    EXPECT_EQ(ZV_NULL, zvAgentNnMachine_FindAgent(&a, &c));
+
+    // The only entry: its sector goes.
+    zvAgentNnMachine_DestroyAgentEntry(track, ab, island.m_dispatcher, ZV_NULL);
+    EXPECT_EQ(0, track.m_sectors.getSize());
+    EXPECT_EQ(512, track.m_bytesUsedInLastSector);
+    EXPECT_EQ(1, g_log.destroys);
+    EXPECT_EQ(0, a.getCollisionEntries().getSize());
+
+    // A middle entry takes the last one's bytes; both of its collidables follow.
+    zvpAgentNnEntry* first = island.create(track, a, b);
+    island.create(track, b, c);
+    island.create(track, c, a);
+    zvpLinkedCollidable& d = island.body(3);
+    island.create(track, a, d);
+    EXPECT_EQ(2, track.m_sectors.getSize()) << "three entries fill a sector";
+    const zvpAgentNnEntry* last = entriesOf(track).back();
+    const zvUint32 marker = markerOf(last);
+    zvAgentNnMachine_DestroyAgentEntry(track, first, island.m_dispatcher, ZV_NULL);
+    EXPECT_EQ(1, track.m_sectors.getSize());
+    EXPECT_EQ(marker, markerOf(first));
+    EXPECT_EQ(first, zvAgentNnMachine_FindAgent(&a, &d));
+    EXPECT_EQ(ZV_NULL, zvAgentNnMachine_FindAgent(&a, &b));
+    expectSound(track);
+
+    zvTest::MessageCapture capture;
+    zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+    EXPECT_TRUE(capture.hasId(0xF0FF0002));
+    EXPECT_EQ(0, track.m_sectors.getSize());
+    EXPECT_EQ(g_log.creates, g_log.destroys);
+}
+
+TEST(zvAgentNnMachine, AppendingIntoAFullSectorMovesSectorPointers)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK), other(ZV_AGENT3_NARROWPHASE_TRACK);
+    zvpLinkedCollidable& hub = island.body(0);
+    for (int i = 0; i < 3; ++i)
+        island.create(track, hub, island.body(zvReal(i + 1)));
+    for (int i = 0; i < 2; ++i)
+        island.create(other, island.body(zvReal(i + 10)), hub);
+    zvpAgentNnSector* moved = other.m_sectors[0];
+    const zvpAgentNnEntry* otherFirst = entriesOf(other)[0];
+
+    zvAgentNnMachine_AppendTrack(track, other);
+    ASSERT_EQ(2, track.m_sectors.getSize());
+    EXPECT_EQ(moved, track.m_sectors[1]);
+    EXPECT_EQ(otherFirst, entriesOf(track)[3]) << "entries stay where they were";
+    EXPECT_EQ(0, other.m_sectors.getSize());
+    EXPECT_EQ(512, other.m_bytesUsedInLastSector);
+    expectSound(track);
+
+    zvpAgentNnTrack mid(ZV_AGENT3_MIDPHASE_TRACK);
+    zvTest::MessageCapture capture;
+    zvAgentNnMachine_AppendTrack(track, mid);
+    EXPECT_TRUE(capture.hasId(0xF45BA903));
+    zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+}
+
+TEST(zvAgentNnMachine, RandomEditsKeepEveryLinkSound)
+{
+    std::mt19937 rng(105);
+    Island island;
+    std::vector<zvpLinkedCollidable*> bodies;
+    for (int i = 0; i < 12; ++i)
+        bodies.push_back(&island.body(zvReal(i)));
+    zvpAgentNnTrack tracks[2] = {zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK),
+                                 zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK)};
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    for (int step = 0; step < 2000; ++step)
+    {
+        zvpAgentNnTrack& t = tracks[pick(2)];
+        zvpAgentNnTrack& u = &t == &tracks[0] ? tracks[1] : tracks[0];
+        const std::vector<const zvpAgentNnEntry*> entries = entriesOf(t);
+        const int op = pick(10);
+        if (op < 4)
+        {
+            zvpLinkedCollidable* a = bodies[size_t(pick(12))];
+            zvpLinkedCollidable* b = bodies[size_t(pick(12))];
+            if (a != b && !zvAgentNnMachine_FindAgent(a, b))
+                island.create(t, *a, *b);
+        }
+        else if (op < 7 && !entries.empty())
+            zvAgentNnMachine_DestroyAgentEntry(t,
+                                               const_cast<zvpAgentNnEntry*>(entries[size_t(pick(int(entries.size())))]),
+                                               island.m_dispatcher, ZV_NULL);
+        else if (op < 9 && !entries.empty())
+        {
+            zvpAgentNnEntry* e = const_cast<zvpAgentNnEntry*>(entries[size_t(pick(int(entries.size())))]);
+            zvAgentNnMachine_AllocateEntry(u, e);
+            zvAgentNnMachine_FreeEntry(t, e);
+        }
+        else
+            zvAgentNnMachine_AppendTrack(t, u);
+        for (const zvpAgentNnTrack& k : tracks)
+        {
+            zvTest::MessageCapture capture;
+            zvAgentNnMachine_CheckTrack(k);
+            ASSERT_TRUE(capture.lines().empty()) << "step " << step << ": " << capture.text();
+            for (int s = 0; s + 1 < k.m_sectors.getSize(); ++s)
+                ASSERT_EQ(480, k.getSectorSize(s)) << "all sectors but the last are full";
+        }
+    }
+    for (zvpAgentNnTrack& k : tracks)
+        while (k.m_sectors.getSize())
+            zvAgentNnMachine_DestroyAgentEntry(k, const_cast<zvpAgentNnEntry*>(entriesOf(k).back()),
+                                               island.m_dispatcher, ZV_NULL);
+    for (zvpLinkedCollidable* b : bodies)
+        EXPECT_EQ(0, b->getCollisionEntries().getSize());
+    EXPECT_EQ(g_log.creates, g_log.destroys);
+}
+
+TEST(zvAgentNnMachine, SeparatingNormalCacheSkipsPairsThatCannotMeet)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK);
+    zvpLinkedCollidable &a = island.body(0), &b = island.body(3);
+    zvpAgentNnEntry* e = island.create(track, a, b, island.m_timType);
+    ASSERT_EQ(zvAgent3::STREAM_CALL_WITH_TIM, e->m_streamCommand);
+    zvpAgentNnMachineTimEntry* tim = static_cast<zvpAgentNnMachineTimEntry*>(e);
+
+    // No valid cached normal: the agent runs without a prediction.
+    EXPECT_EQ(0, zvAgentNnMachine_ProcessTrackDiscrete(ZV_NULL, track, island.m_input));
+    EXPECT_EQ(1, g_log.processes);
+    EXPECT_EQ(-3.40282e38f, g_log.lastDistAtT1);
+    EXPECT_EQ(1, island.m_mgr.m_processContacts);
+    EXPECT_EQ(1.0f, tim->m_timeOfSeparatingNormal);
+
+    // B moves 0.5 towards A over the step; the cached gap 1.0 stays above the tolerance.
+    island.m_input.m_stepInfo = zvStepInfo(1.0f, 2.0f);
+    zvMotionState& msB = *const_cast<zvMotionState*>(static_cast<const zvMotionState*>(b.getMotionState()));
+    msB.getSweptTransform().m_centerOfMass0.set(3.5f, 0, 0, 1.0f);
+    msB.getSweptTransform().m_centerOfMass1.set(3.0f, 0, 0, 1.0f);
+    struct Case
+    {
+        zvReal gap;
+        bool skipped;
+    };
+    for (Case c : {Case{0.65f, true}, Case{0.55f, false}})
+    {
+        tim->m_timeOfSeparatingNormal = island.m_input.m_stepInfo.m_startTime;
+        tim->m_separatingNormal.set(-1, 0, 0, c.gap);
+        e->m_numContactPoints = 1;
+        const AgentLog before = g_log;
+        EXPECT_EQ(c.skipped ? 1 : 0, zvAgentNnMachine_ProcessTrackDiscrete(ZV_NULL, track, island.m_input)) << c.gap;
+        EXPECT_EQ(c.skipped ? 1 : 0, g_log.cleanups - before.cleanups) << c.gap;
+        EXPECT_EQ(c.skipped ? 0 : 1, g_log.processes - before.processes) << c.gap;
+        if (c.skipped)
+            EXPECT_NEAR(0.15f, tim->m_separatingNormal.getComponent<3>(), 1e-6f);
+        else
+            EXPECT_NEAR(0.05f, g_log.lastDistAtT1, 1e-6f);
+        EXPECT_EQ(2.0f, tim->m_timeOfSeparatingNormal);
+        island.m_input.m_stepInfo = zvStepInfo(1.0f, 2.0f);
+    }
+    zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+}
+
+TEST(zvAgentNnMachine, BadEntriesAndOutOfMemoryStopSafely)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK);
+    zvpLinkedCollidable &a = island.body(0), &b = island.body(1), &c = island.body(2);
+    a.getBroadPhaseHandle()->m_objectQualityType = -1;
+    zvpAgentNnEntry* ab;
+    {
+        zvTest::MessageCapture capture;
+        ab = island.create(track, a, b);
+        EXPECT_TRUE(capture.hasId(0xF056AEF3));
+        EXPECT_EQ(zvpCollisionDispatcher::COLLISION_QUALITY_PSI, ab->m_collisionQualityIndex)
+            << "an unset quality type collides as PSI";
+    }
+    island.create(track, b, c);
+
+    g_log.setOutOfMemory = true;
+    zvAgentNnMachine_ProcessTrackDiscrete(ZV_NULL, track, island.m_input);
+    EXPECT_EQ(1, g_log.processes) << "the track stops after the entry that ran out of memory";
+    EXPECT_EQ(0, island.m_mgr.m_processContacts);
+    zvSetOutOfMemoryState(0);
+    g_log.setOutOfMemory = false;
+
+    ab->m_agentType = 20;
+    zvTest::MessageCapture capture;
+    zvAgentNnMachine_ProcessTrackDiscrete(ZV_NULL, track, island.m_input);
+    EXPECT_TRUE(capture.hasId(0xAD873433));
+    EXPECT_EQ(2, g_log.processes) << "only the sound entry ran";
+    ab->m_agentType = zvUint8(island.m_plainType);
+    zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+}
+
+TEST(zvAgentNnMachine, TransformChainsCollapseUpToFourLevels)
+{
+    Island island;
+    zvTransformf steps[5];
+    zvpTransformShape* levels[5];
+    const zvpShape* child = &island.m_sphere;
+    for (int i = 4; i >= 0; --i)
+    {
+        zvQuaternionf q;
+        q.setAxisAngle(zvVector4f(0, 0, 1), 0.1f * zvReal(i + 1));
+        steps[i].set(q, zvVector4f(zvReal(i + 1), 0.5f, 0));
+        levels[i] = new zvpTransformShape(child, steps[i]);
+        child = levels[i];
+    }
+    zvpLinkedCollidable& body = island.body(2, levels[1]);
+    zvpAgentNnTransformLevels buffers;
+    zvUint8 flag = 0;
+    const zvpCdBody* leaf = zvAgentNnMachine_InitCdBodies(&body, buffers, flag);
+    ASSERT_NE(ZV_NULL, leaf);
+    EXPECT_EQ(zvAgent3::STREAM_TRANSFORM_FLAG, flag);
+    EXPECT_EQ(&island.m_sphere, leaf->getShape());
+    zvTransformf expected = body.getTransform();
+    for (int i = 1; i < 5; ++i)
+    {
+        zvTransformf t;
+        t.setMul(expected, steps[i]);
+        expected = t;
+    }
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(expected.getTranslation().getComponent(c), leaf->getTransform().getTranslation().getComponent(c),
+                    1e-5f);
+    zvVector4f x(1, 0, 0), e, g;
+    e.setRotatedDir(expected.getRotation(), x);
+    g.setRotatedDir(leaf->getTransform().getRotation(), x);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(e.getComponent(c), g.getComponent(c), 1e-5f);
+
+    zvpLinkedCollidable& deep = island.body(2, levels[0]);
+    zvTest::MessageCapture capture;
+    EXPECT_EQ(ZV_NULL, zvAgentNnMachine_InitCdBodies(&deep, buffers, flag));
+    EXPECT_TRUE(capture.hasId(0xAD348329));
+    for (zvpTransformShape* s : levels)
+        s->removeReference();
+}
+
+TEST(zvAgentNnMachine, BridgeEntriesRunTheirAgent2)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK);
+    zvpLinkedCollidable &a = island.body(0), &b = island.body(1);
+    zvError::getInstance().setEnabled(0x3AD17E8A, true);
+    zvpAgentNnEntry* e = island.create(track, a, b, ZV_AGENT_TYPE_BRIDGE);
+    EXPECT_EQ(zvAgent3::STREAM_CALL_BRIDGE, e->m_streamCommand);
+    EXPECT_EQ(255, e->m_numContactPoints);
+    EXPECT_EQ(zvpNullAgent::getNullAgent(), *reinterpret_cast<zvpCollisionAgent**>(reinterpret_cast<char*>(e) + 48));
+    EXPECT_EQ(0, zvAgentNnMachine_ProcessTrackDiscrete(ZV_NULL, track, island.m_input));
+    EXPECT_EQ(0, island.m_mgr.m_processContacts) << "the null agent adds no point";
+    zvAgentNnMachine_DestroyAgentEntry(track, e, island.m_dispatcher, ZV_NULL);
+    EXPECT_EQ(0, track.m_sectors.getSize());
+}
+
+TEST(zvAgentNnMachine, TimeOperationsAdjustTheCachedNormal)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK);
+    zvpAgentNnMachineTimEntry* tim =
+        static_cast<zvpAgentNnMachineTimEntry*>(island.create(track, island.body(0), island.body(1), island.m_timType));
+    struct Case
+    {
+        zvReal stamp, oldTime, expected;
+    };
+    for (Case c : {Case{2.0f, 2.0f, 3.0f}, Case{2.5f, 2.0f, -1.0f}})
+    {
+        tim->m_timeOfSeparatingNormal = c.stamp;
+        zvAgentNnMachine_WarpTimeInEntry(tim, c.oldTime, 3.0f, island.m_input);
+        EXPECT_EQ(c.expected, tim->m_timeOfSeparatingNormal) << c.stamp;
+    }
+    tim->m_separatingNormal.set(1, 0, 0, 2);
+    zvAgentNnMachine_InvalidateTimInEntry(tim, island.m_input);
+    EXPECT_EQ(0.0f, tim->m_separatingNormal.getComponent<3>());
+    island.m_input.m_stepInfo = zvStepInfo(3.0f, 4.0f);
+    zvAgentNnMachine_ProcessTrackDiscrete(ZV_NULL, track, island.m_input);
+    EXPECT_EQ(1, g_log.processes) << "an invalidated cache never skips";
+
+    tim->m_streamCommand = 7;
+    zvTest::MessageCapture capture;
+    zvAgentNnMachine_WarpTimeInEntry(tim, 0, 1, island.m_input);
+    EXPECT_TRUE(capture.hasId(0xF0000001));
+    tim->m_streamCommand = zvAgent3::STREAM_CALL_WITH_TIM;
+    zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+}
+
+TEST(zvpLinkedCollidable, EntriesSortByPartnerIdForFixedBodies)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK);
+    zvpLinkedCollidable& hub = island.body(0);
+    const zvUint32 ids[] = {40, 10, 30, 20};
+    for (zvUint32 id : ids)
+        island.create(track, hub, island.body(zvReal(id)))->m_collidable[1]->getBroadPhaseHandle()->m_id = id;
+
+    static int s_motionType;
+    zvpRigidBodyAccess::s_getMotionType = [](const zvpRigidBody*) { return s_motionType; };
+    auto partnerIds = [](const zvArray<zvpLinkedCollidable::CollisionEntry>& entries)
+    {
+        std::vector<zvUint32> v;
+        for (const zvpLinkedCollidable::CollisionEntry& e : entries)
+            v.push_back(e.m_partner->getBroadPhaseHandle()->m_id);
+        return v;
+    };
+    zvArray<zvpLinkedCollidable::CollisionEntry> copy;
+    s_motionType = zvpRigidBodyAccess::MOTION_DYNAMIC;
+    hub.getCollisionEntriesSorted(copy);
+    EXPECT_EQ((std::vector<zvUint32>{40, 10, 30, 20}), partnerIds(copy)) << "a moving body keeps the array order";
+    s_motionType = zvpRigidBodyAccess::MOTION_FIXED;
+    hub.getCollisionEntriesSorted(copy);
+    EXPECT_EQ((std::vector<zvUint32>{10, 20, 30, 40}), partnerIds(copy));
+    EXPECT_EQ((std::vector<zvUint32>{40, 10, 30, 20}), partnerIds(hub.getCollisionEntries()))
+        << "the own list is untouched";
+    zvpRigidBodyAccess::s_getMotionType = ZV_NULL;
+
+    // The deterministic order renumbers the entries, so the links stay sound.
+    EXPECT_EQ((std::vector<zvUint32>{10, 20, 30, 40}), partnerIds(hub.getCollisionEntriesDeterministic()));
+    expectSound(track);
+    zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+}
