@@ -36,7 +36,7 @@ namespace
     struct Visits
     {
         std::vector<std::pair<zvUint32, zvUint32>> m_seen;
-        zvAabb m_query;
+        zvAabb m_query = box(0, 0, 0, 0, 0, 0);
         zvReal m_answer = 1.0f;
 
         bool testBox(const zvAabb& b) const { return zvcdTreeWalks::overlaps(b, m_query); }
