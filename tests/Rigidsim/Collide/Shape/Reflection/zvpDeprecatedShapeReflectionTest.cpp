@@ -417,13 +417,21 @@ TEST(zvpDeprecatedShapeReflection, NamedMaterialsBecomeTheBaseOnlyWhenFinishing)
     EXPECT_EQ(m->getCollisionFilterInfo(0), 0x22u);
     zvpCompressedMeshShape_cleanup(m);
 
-    // Without named materials the (application's) base is left alone.
+    // Without named materials the unstored base is the loader's junk: no material
+    // is answered, while the stored count still says two.
     Cms* plain = static_cast<Cms*>(l.place(original, sizeof(Cms)));
     loadCompressed(*plain, l);
     plain->m_namedMaterials.setDataUserFree(ZV_NULL, 0, 0);
-    plain->m_numMaterials = 0;
+    zvTest::MessageCapture cap;
     zvpCompressedMeshShape_finishCtor(plain, 1);
-    EXPECT_EQ(plain->m_meshMaterials, junkMaterials());
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+    EXPECT_EQ(plain->m_numMaterials, 2);
+    EXPECT_EQ(plain->m_meshMaterials, nullptr);
+    for (zvpShapeKey k = plain->getFirstKey(); k != ZV_INVALID_SHAPE_KEY; k = plain->getNextKey(k))
+    {
+        EXPECT_EQ(plain->getMeshMaterial(k), nullptr);
+        EXPECT_EQ(plain->getCollisionFilterInfo(k), 0x99u);
+    }
     zvpCompressedMeshShape_cleanup(plain);
     original->removeReference();
 }
