@@ -590,7 +590,19 @@ TEST(zvpDeprecatedShapeReflection, FailingLoadedShapesReportOnceAndAnswerEmpty)
         {"fast mesh flip", 1, 0x3A7C1E20, [&](zvpShape& s) { mesh(s).m_subparts[0].m_flipAlternateTriangles = 2; }},
         {"storage more triangles than stored", 2, 0x5B1C7A06,
          [&](zvpShape& s) { mesh(s).m_subparts[1].m_numTriangles = 5; }},
-        {"storage without key bits", 2, 0x3A7C1E20, [&](zvpShape& s) { mesh(s).m_numBitsForSubpartIndex = 40; }},
+        {"storage without key bits", 2, 0x5B1C7A06, [&](zvpShape& s) { mesh(s).m_numBitsForSubpartIndex = 40; }},
+        {"storage key bits 0 and a short storage", 2, 0x5B1C7A06,
+         [&](zvpShape& s)
+         {
+             mesh(s).m_numBitsForSubpartIndex = 0;
+             mesh(s).m_subparts[1].m_numTriangles = 5;
+         }},
+        {"storage key bits 32 and a short storage", 2, 0x5B1C7A06,
+         [&](zvpShape& s)
+         {
+             mesh(s).m_numBitsForSubpartIndex = 32;
+             mesh(s).m_subparts[1].m_numTriangles = 5;
+         }},
         {"chunk referencing an instance", 3, 0x3A7C1E21, [&](zvpShape& s) { cms(s).m_chunks[0].m_reference = 1; }},
         {"chunk referencing nothing", 3, 0x3A7C1E21, [&](zvpShape& s) { cms(s).m_chunks[1].m_reference = 7; }},
         {"transform index", 3, 0x3A7C1E21, [&](zvpShape& s) { cms(s).m_chunks[1].m_transformIndex = 1; }},
@@ -628,6 +640,12 @@ TEST(zvpDeprecatedShapeReflection, FailingLoadedShapesReportOnceAndAnswerEmpty)
         c.hooks.finish(bytes, 1);
         EXPECT_EQ(cap.countId(sp.id), 1) << cap.text();
         EXPECT_FALSE(cap.hasId(0x1791C2DB)) << "one report, not one per triangle";
+        if (sp.which < 3)
+        {
+            // Key decoding shifts by 32 - bits and by bits: both must stay below 32.
+            const int bits = static_cast<const zvpMeshShape*>(bytes)->m_numBitsForSubpartIndex;
+            EXPECT_TRUE(bits >= 1 && bits <= 31) << bits;
+        }
         EXPECT_TRUE(answersEmpty(*static_cast<const zvpShape*>(bytes)));
         c.hooks.cleanup(bytes);
         original->removeReference();
