@@ -51,7 +51,12 @@ void fixConvexTransform(zvpConvexTransformShape& s, int flag)
 {
     convexBothModes<zvcdShapeType::CONVEX_TRANSFORM>(s, flag);
 }
-void fixConvexList(zvpConvexListShape& s, int flag) { convexBothModes<zvcdShapeType::CONVEX_LIST>(s, flag); }
+void fixConvexList(zvpConvexListShape& s, int flag)
+{
+    convexBothModes<zvcdShapeType::CONVEX_LIST>(s, flag);
+    if (flag)
+        normaliseStoredBool(s.m_useCachedAabb);
+}
 void fixTransform(zvpTransformShape& s, int flag) { shapeBothModes<zvcdShapeType::TRANSFORM>(s, flag); }
 void fixBv(zvpBvShape& s, int flag) { shapeBothModes<zvcdShapeType::BV>(s, flag); }
 void fixMultiRay(zvpMultiRayShape& s, int flag) { shapeBothModes<zvcdShapeType::MULTI_RAY>(s, flag); }

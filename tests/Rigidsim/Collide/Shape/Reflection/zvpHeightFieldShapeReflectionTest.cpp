@@ -431,6 +431,43 @@ TEST(zvpHeightFieldShapeReflection, LoadedGraphAnswersLikeTheOriginals)
     g.cleanup();
 }
 
+TEST(zvpHeightFieldShapeReflection, StoredFlagBytesOtherThanZeroOrOneMeanTrue)
+{
+    Originals o;
+    // The flags set the ordinary way: what any non-zero stored byte has to mean.
+    o.storage->m_useProjectionBasedHeight = o.compressed->m_useProjectionBasedHeight = true;
+    o.tree->m_wantAabbRejectionTest = true;
+    ASSERT_TRUE(o.storage->m_triangleFlip && o.compressed->m_triangleFlip);
+    const std::vector<Answers> expected = {ask(*o.storage), ask(*o.compressed), ask(*o.tree)};
+
+    for (unsigned char byte : {0x02, 0x80, 0xFF})
+    {
+        SCOPED_TRACE(int(byte));
+        Loader l;
+        const LoadedGraph g(l, o);
+        const std::vector<bool*> flags = {&g.storage->m_triangleFlip, &g.compressed->m_triangleFlip,
+                                          &g.storage->m_useProjectionBasedHeight,
+                                          &g.compressed->m_useProjectionBasedHeight, &g.tree->m_wantAabbRejectionTest};
+        for (bool* f : flags)
+            std::memcpy(f, &byte, 1);
+        {
+            zvTest::MessageCapture cap;
+            g.finish(1);
+            EXPECT_TRUE(cap.lines().empty()) << cap.text();
+        }
+        for (bool* f : flags)
+        {
+            unsigned char stored;
+            std::memcpy(&stored, f, 1);
+            EXPECT_EQ(stored, 1);
+        }
+        EXPECT_EQ(ask(*g.storage), expected[0]);
+        EXPECT_EQ(ask(*g.compressed), expected[1]);
+        EXPECT_EQ(ask(*g.tree), expected[2]);
+        g.cleanup();
+    }
+}
+
 TEST(zvpHeightFieldShapeReflection, FlagZeroSetsTablesOnlyAndNullDoesNothing)
 {
     const Originals o;
