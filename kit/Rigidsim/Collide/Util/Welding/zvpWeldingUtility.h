@@ -18,6 +18,13 @@ public:
         WELDING_TYPE_NONE = 6
     };
 
+    /// Whether a stored byte names one of the declared welding types.
+    static constexpr bool isWeldingType(int type)
+    {
+        return type == WELDING_TYPE_ANTICLOCKWISE || type == WELDING_TYPE_CLOCKWISE || type == WELDING_TYPE_TWO_SIDED ||
+               type == WELDING_TYPE_NONE;
+    }
+
     enum SectorType
     {
         SNAP_0 = 0,

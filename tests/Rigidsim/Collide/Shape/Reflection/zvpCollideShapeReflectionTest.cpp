@@ -522,6 +522,33 @@ TEST(zvpCollideShapeReflection, FailingLoadedShapesReportAndAnswerEmpty)
         zvpSimpleMeshShape_cleanup(m);
         original->removeReference();
     }
+    const struct
+    {
+        int stored;
+        bool declared;
+    } weldings[] = {{1, false},    {2, false}, {3, false}, {7, false}, {8, false},
+                    {0xFF, false}, {0, true},  {4, true},  {5, true},  {6, true}};
+    for (const auto [stored, declared] : weldings)
+    {
+        SCOPED_TRACE(stored);
+        zvpShape* original = cases()[14].make();
+        LoadArena arena;
+        auto* m = static_cast<zvpSimpleMeshShape*>(arena.copy(original, sizeof(zvpSimpleMeshShape)));
+        cases()[14].load(*m, arena);
+        m->m_weldingType = zvUint8(stored);
+        zvTest::MessageCapture cap;
+        zvpSimpleMeshShape_finishCtor(m, 1);
+        EXPECT_EQ(cap.countId(0x3A7C1E04), declared ? 0 : 1) << cap.text();
+        EXPECT_EQ(m->m_weldingType, declared ? stored : int(zvpWeldingUtility::WELDING_TYPE_NONE));
+        // The triangles stay; their children carry the answered type.
+        zvpShapeBufferStorage buffer;
+        const zvpShapeKey first = m->getFirstKey();
+        ASSERT_NE(first, ZV_INVALID_SHAPE_KEY);
+        auto* tri = static_cast<const zvpTriangleShape*>(m->getChildShape(first, buffer));
+        EXPECT_EQ(int(tri->getWeldingType()), int(m->m_weldingType));
+        zvpSimpleMeshShape_cleanup(m);
+        original->removeReference();
+    }
     {
         const Case c = cases()[16];
         zvpShape* original = c.make();
