@@ -42,7 +42,12 @@ void fixSphereRep(zvpSphereRepShape& s, int flag) { shapeBothModes<zvcdShapeType
 void fixSphere(zvpSphereShape& s, int flag) { convexBothModes<zvcdShapeType::SPHERE>(s, flag); }
 void fixBox(zvpBoxShape& s, int flag) { convexBothModes<zvcdShapeType::BOX>(s, flag); }
 void fixCapsule(zvpCapsuleShape& s, int flag) { convexBothModes<zvcdShapeType::CAPSULE>(s, flag); }
-void fixTriangle(zvpTriangleShape& s, int flag) { convexBothModes<zvcdShapeType::TRIANGLE>(s, flag); }
+void fixTriangle(zvpTriangleShape& s, int flag)
+{
+    convexBothModes<zvcdShapeType::TRIANGLE>(s, flag);
+    if (flag)
+        zvpWeldingUtility::checkLoadedWeldingType(s.m_weldingType, "zvpTriangleShape");
+}
 void fixConvexTranslate(zvpConvexTranslateShape& s, int flag)
 {
     convexBothModes<zvcdShapeType::CONVEX_TRANSLATE>(s, flag);
@@ -112,7 +117,10 @@ void extendedMeshWork(zvpExtendedMeshShape& s, int flag)
     collectionFix(s, flag);
     s.setType(zvcdShapeType::EXTENDED_MESH);
     if (flag)
+    {
         s.finishLoadedData();
+        zvpWeldingUtility::checkLoadedWeldingType(s.m_weldingType, "zvpExtendedMeshShape");
+    }
 }
 
 void fixExtendedMesh(zvpExtendedMeshShape& s, int flag)
@@ -135,6 +143,7 @@ void fixStorageExtendedMesh(zvpStorageExtendedMeshShape& s, int flag)
             zvpStorageExtendedMeshShapeShapeSubpartStorage_finishCtor(m, flag);
         const bool storageOk = s.validateLoadedData();
         s.finishLoadedData();
+        zvpWeldingUtility::checkLoadedWeldingType(s.m_weldingType, "zvpStorageExtendedMeshShape");
         if (storageOk)
             s.zvpExtendedMeshShape::validateLoadedData();
     }

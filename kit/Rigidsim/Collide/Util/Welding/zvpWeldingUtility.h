@@ -25,6 +25,10 @@ public:
                type == WELDING_TYPE_NONE;
     }
 
+    /// A welding type loaded from a file: a declared type stays; any other is
+    /// reported once (naming the shape class) and becomes WELDING_TYPE_NONE.
+    static void checkLoadedWeldingType(zvUint8& type, const char* shapeClass);
+
     enum SectorType
     {
         SNAP_0 = 0,

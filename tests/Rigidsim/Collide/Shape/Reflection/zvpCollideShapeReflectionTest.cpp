@@ -579,6 +579,29 @@ TEST(zvpCollideShapeReflection, FailingLoadedShapesReportAndAnswerEmpty)
     }
 }
 
+TEST(zvpCollideShapeReflection, UndeclaredStoredWeldingTypeBecomesNone)
+{
+    const std::vector<Case> all = cases();
+    for (int which : {4, 15, 16})
+    {
+        const Case& c = all[which];
+        SCOPED_TRACE(c.name);
+        zvpShape* original = c.make();
+        LoadArena arena;
+        void* bytes = arena.copy(original, c.size);
+        c.load(*static_cast<zvpShape*>(bytes), arena);
+        zvUint8& type = which == 4 ? static_cast<zvpTriangleShape*>(bytes)->m_weldingType
+                                   : static_cast<zvpExtendedMeshShape*>(bytes)->m_weldingType;
+        type = 14;
+        zvTest::MessageCapture cap;
+        c.hooks.finish(bytes, 1);
+        EXPECT_EQ(cap.countId(0x3A7C1E04), 1) << cap.text();
+        EXPECT_EQ(int(type), int(zvpWeldingUtility::WELDING_TYPE_NONE));
+        c.hooks.cleanup(bytes);
+        original->removeReference();
+    }
+}
+
 // Random stored counts and indices: finishing may report, queries must not crash.
 TEST(zvpCollideShapeReflection, RandomStoredCountsNeverCrashAQuery)
 {
@@ -626,7 +649,24 @@ TEST(zvpCollideShapeReflection, RandomStoredCountsNeverCrashAQuery)
             {
                 zvTest::MessageCapture cap;
                 c.hooks.finish(bytes, 1);
-                ask(*static_cast<const zvpShape*>(bytes));
+                // A refused load says so once, then answers from what it kept.
+                const int refusals = cap.count("[0x3A7C1E");
+                EXPECT_LE(refusals, 1) << c.name << " round " << round << ": " << cap.text();
+                const Answers a = ask(*static_cast<const zvpShape*>(bytes));
+                if (refusals == 1)
+                {
+                    if (which == 5)
+                    {
+                        // The count is clamped to the stored vertex blocks.
+                        const int n = static_cast<zvpConvexVerticesShape*>(bytes)->getNumVertices();
+                        EXPECT_TRUE(n >= 0 && n <= static_cast<zvpConvexVerticesShape*>(original)->getNumVertices())
+                            << n;
+                    }
+                    else if (which == 10)
+                        EXPECT_EQ(static_cast<zvpMultiSphereShape*>(bytes)->getNumSpheres(), 0);
+                    else
+                        EXPECT_TRUE(a.keys.empty()) << c.name << " round " << round;
+                }
             }
             c.hooks.cleanup(bytes);
             original->removeReference();

@@ -101,13 +101,7 @@ void zvpSimpleMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
 
 bool zvpSimpleMeshShape::validateLoadedData()
 {
-    if (!zvpWeldingUtility::isWeldingType(m_weldingType))
-    {
-        // Every triangle child takes this type; the triangles themselves stay usable.
-        ZV_WARN(0x3A7C1E04,
-                "Loaded simple mesh shape has welding type " << int(m_weldingType) << "; the default (none) is used.");
-        m_weldingType = zvUint8(zvpWeldingUtility::WELDING_TYPE_NONE);
-    }
+    zvpWeldingUtility::checkLoadedWeldingType(m_weldingType, "zvpSimpleMeshShape");
     const zvUint32 numVertices = zvUint32(zvMax2(m_vertices.getSize(), 0));
     bool ok = m_vertices.getSize() >= 0 && m_triangles.getSize() >= 0;
     for (int i = 0; ok && i < m_triangles.getSize(); ++i)
