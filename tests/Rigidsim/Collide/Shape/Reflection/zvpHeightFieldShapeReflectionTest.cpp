@@ -764,6 +764,21 @@ TEST(zvpHeightFieldShapeReflection, RandomStoredCountsNeverCrashAQuery)
         g.collection->m_heightfield = field;
         zvTest::MessageCapture cap;
         g.finish(1);
+        // Each refused load says so once: a grid without its heights leaves an
+        // empty field (and collection), a tree that does not match the grid is
+        // dropped, a broken piece stream leaves no pieces.
+        const int grid = cap.countId(0x3A7C1E40), tree = cap.countId(0x3A7C1E41), pieces = cap.countId(0x3A7C1E22);
+        EXPECT_LE(grid + tree, 1) << "round " << round << ": " << cap.text();
+        EXPECT_LE(pieces, 1) << "round " << round << ": " << cap.text();
+        if (grid == 1)
+        {
+            EXPECT_TRUE(isEmptyAnswer(ask(*field))) << "round " << round;
+            EXPECT_TRUE(ask(*g.collection).keys.empty()) << "round " << round;
+        }
+        if (tree == 1)
+            EXPECT_TRUE(field->m_coarseTreeData.isEmpty()) << "round " << round;
+        if (pieces == 1)
+            EXPECT_TRUE(isEmptyAnswer(ask(*g.pieces))) << "round " << round;
         for (const zvpShape* s : g.shapes())
             ask(*s);
         g.cleanup();
