@@ -10,6 +10,8 @@
 #include <Rigidsim/Collide/Shape/Query/zvpRayHitCollector.h>
 #include <Rigidsim/Collide/Filter/zvpRayShapeCollectionFilter.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
+#include <Rigidsim/Collide/Shape/Query/zvpCdPointCollector.h>
+#include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuLinearCastDispatch.h>
 
 #include <array>
 #include <cmath>
@@ -141,5 +143,26 @@ namespace zvTazuTest
         std::vector<zvpShapeKey> m_keys;
         std::vector<const zvpCdBody*> m_parents;
         std::vector<zvReal> m_fractions;
+    };
+
+    /// A cast dispatch that lets every child through and casts nothing.
+    class CastNothing : public zvpTazuLinearCastDispatch
+    {
+    public:
+        bool isCollisionEnabled(const zvpCdBody&, const zvpCdBody&, const zvpShapeContainer&,
+                                zvpShapeKey) const override
+        {
+            return true;
+        }
+        void linearCast(int, int, const zvpCdBody&, const zvpCdBody&, zvpCdPointCollector&,
+                        zvpCdPointCollector*) const override
+        {
+        }
+    };
+
+    class NoPoints : public zvpCdPointCollector
+    {
+    public:
+        void addCdPoint(const zvpCdPoint&) override {}
     };
 }

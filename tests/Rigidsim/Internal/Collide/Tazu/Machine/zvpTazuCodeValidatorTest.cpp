@@ -170,28 +170,6 @@ TEST(TazuCodeValidator, IntegerWalksEndDamagedCodesWithAReport)
     }
 }
 
-namespace
-{
-    class CastNothing : public zvpTazuLinearCastDispatch
-    {
-    public:
-        bool isCollisionEnabled(const zvpCdBody&, const zvpCdBody&, const zvpShapeContainer&, zvpShapeKey) const override
-        {
-            return true;
-        }
-        void linearCast(int, int, const zvpCdBody&, const zvpCdBody&, zvpCdPointCollector&,
-                        zvpCdPointCollector*) const override
-        {
-        }
-    };
-
-    class NoPoints : public zvpCdPointCollector
-    {
-    public:
-        void addCdPoint(const zvpCdPoint&) override {}
-    };
-}
-
 TEST(TazuCodeValidator, FloatWalksEndDamagedCodesWithAReport)
 {
     TestContainer container(std::vector<Triangle>(8, wallX(300)));
