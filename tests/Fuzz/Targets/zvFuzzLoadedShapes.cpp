@@ -15,7 +15,13 @@
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
 #include <Rigidsim/Collide/Shape/Compound/Tree/zvpBvTreeShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Collection/List/zvpListShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexTransform/zvpConvexTransformShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Cylinder/zvpCylinderShape.h>
+#include <Rigidsim/Collide/Shape/HeightField/Plane/zvpPlaneShape.h>
+#include <Rigidsim/Collide/Shape/Misc/ConvexTranslate/zvpConvexTranslateShape.h>
+#include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
 #include <Rigidsim/Collide/Shape/Deprecated/CompressedMesh/zvpCompressedMeshShape.h>
@@ -478,9 +484,21 @@ namespace
         Originals()
         {
             zvpSampledHeightField_AllCasts_registerComponent().request();
-            add(new zvpBoxShape(v(1, 2, 3), 0.05f));
-            add(new zvpSphereShape(0.75f));
+            zvpBoxShape* box = new zvpBoxShape(v(1, 2, 3), 0.05f);
+            add(box);
+            zvpSphereShape* sphere = new zvpSphereShape(0.75f);
+            add(sphere);
             add(new zvpCapsuleShape(v(0, 0, 0), v(0, 2, 0), 0.5f));
+            add(new zvpCylinderShape(v(0, -1, 0), v(0, 1, 0), 0.75f, 0.05f));
+            add(new zvpPlaneShape(v(0, 1, 0), v(0, 0, 0), v(5, 1, 5)));
+            add(new zvpConvexTranslateShape(box, v(1, 0, 0)));
+            zvQsTransformf scaled;
+            scaled.setIdentity();
+            scaled.m_translation = v(0, 1, 0);
+            scaled.m_scale = v(2, 1, 1);
+            add(new zvpConvexTransformShape(box, scaled));
+            const zvpShape* children[2] = {box, sphere};
+            add(new zvpListShape(children, 2));
             const zvVector4f spheres[3] = {zvVector4f(0, 0, 0, 1), zvVector4f(2, 0, 0, 0.5f), zvVector4f(0, 3, 1, 2)};
             add(new zvpMultiSphereShape(spheres, 3));
             zvpTriangleShape* tri = new zvpTriangleShape(0.05f, 0x0123);
@@ -514,6 +532,10 @@ namespace
             zvpTazuCode* code = zvpTazuUtility::buildTazuCode(simple->getContainer(), input);
             add(new zvpTazuBvTreeShape(simple, code));
             code->removeReference();
+            zvTransformf moved;
+            moved.setIdentity();
+            moved.setTranslation(v(0, 0, 1));
+            add(new zvpTransformShape(simple, moved));
 
             add(zvDeprecatedTest::makeStorage());
             add(zvDeprecatedTest::makeCompressed());
