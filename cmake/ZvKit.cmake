@@ -83,7 +83,11 @@ function(zv_kit_library target reldir)
   # PUBLIC because the headers depend on them: inline code type-puns and
   # finishes objects loaded in place, and inline math must round exactly as
   # the library's own, so a program including the headers must compile alike.
-  target_compile_options(${target} PUBLIC -msse2 -fno-strict-aliasing -fno-lifetime-dse -ffp-contract=off)
+  # GCC may treat an object's bytes as dead when its constructor starts, which
+  # would undo the finishing constructors over loaded bytes; clang rejects the
+  # option and keeps those bytes anyway (the fuzz build, tests/Fuzz).
+  target_compile_options(${target} PUBLIC -msse2 -fno-strict-aliasing -ffp-contract=off
+                                          $<$<CXX_COMPILER_ID:GNU>:-fno-lifetime-dse>)
   target_compile_options(${target} PUBLIC $<BUILD_INTERFACE:-fmacro-prefix-map=${dir}/=>
                                           $<INSTALL_INTERFACE:-fmacro-prefix-map=$<INSTALL_PREFIX>/${CMAKE_INSTALL_INCLUDEDIR}/${reldir}/=>)
 

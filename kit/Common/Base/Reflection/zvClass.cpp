@@ -99,6 +99,12 @@ const zvClass* zvClass::findMemberOwner(int i, int& declaredIndexOut) const
 {
     const int n = getNumMembers();
     ZV_ASSERT(0x275D8B19, i >= 0 && i < n, "memberIndex >= 0 && memberIndex < numMembers");
+    declaredIndexOut = -1;
+    if (i < 0 || i >= n)
+    {
+        // Past the end the walk below would answer this class with an index beyond its table.
+        return ZV_NULL;
+    }
     int j = i - n;
     for (const zvClass* c = this; c != ZV_NULL; c = c->m_parent)
     {
@@ -110,7 +116,6 @@ const zvClass* zvClass::findMemberOwner(int i, int& declaredIndexOut) const
         }
     }
     ZV_ASSERT(0x1036239F, false, "notreached");
-    declaredIndexOut = -1;
     return ZV_NULL;
 }
 

@@ -285,6 +285,50 @@ TEST(zvClass, Defaults)
     EXPECT_TRUE(none.getDefault(0, u).isFailure());
 }
 
+TEST(zvClass, MemberIndexOutsideTheChainHasNoOwner)
+{
+    // Each default block is followed by words that would read as a default
+    // offset if an index ran past the class's own table.
+    struct Block
+    {
+        zvInt32 offsets[2];
+        zvInt32 past[8];
+        zvReal value;
+    };
+    const Block rootBlock = {{40, 40}, {40, 40, 40, 40, 40, 40, 40, 40}, 1.0f};
+    const Block midBlock = {{40, 40}, {40, 40, 40, 40, 40, 40, 40, 40}, 2.0f};
+    const Block leafBlock = {{40, 40}, {40, 40, 40, 40, 40, 40, 40, 40}, 3.0f};
+    const zvClassMember rm[] = {member("r0", M::TYPE_REAL, 0, 8), member("r1", M::TYPE_REAL, 0, 12)};
+    const zvClassMember mm[] = {member("m0", M::TYPE_REAL, 0, 16)};
+    const zvClassMember lm[] = {member("l0", M::TYPE_REAL, 0, 20), member("l1", M::TYPE_REAL, 0, 24)};
+    const zvClass root = makeClass("Root", ZV_NULL, rm, 2, 0, &rootBlock);
+    const zvClass mid = makeClass("Mid", &root, mm, 1, 0, &midBlock);
+    const zvClass leaf = makeClass("Leaf", &mid, lm, 2, 0, &leafBlock);
+
+    for (const zvClass* k : {&root, &mid, &leaf})
+    {
+        const int n = k->getNumMembers();
+        for (int i : {-1, n, n + 5})
+        {
+            SCOPED_TRACE(testing::Message() << k->getName() << " index " << i);
+            zvTest::MessageCapture cap;
+            EXPECT_FALSE(k->hasDefault(i));
+            EXPECT_EQ(k->getDefaultAddress(i), nullptr);
+            zvCrc32StreamWriter w;
+            EXPECT_TRUE(k->getDefault(i, &w).isFailure());
+            zvTypedUnion u;
+            EXPECT_TRUE(k->getDefault(i, u).isFailure());
+            const zvClassMember& m = k->getMember(i);
+            EXPECT_EQ(m.getName(), nullptr);
+            EXPECT_EQ(m.m_type, M::TYPE_VOID);
+            EXPECT_EQ(cap.countId(0x275D8B19), 5) << cap.text();
+            EXPECT_EQ(cap.countId(0x1036239F), 0) << cap.text();
+        }
+        // The last valid index still reaches this class's own last member.
+        EXPECT_TRUE(k->hasDefault(n - 1));
+    }
+}
+
 TEST(zvTypedUnion, SetSimpleRejectsTypesWithoutSize)
 {
     zvTypedUnion u;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
+#include <map>
 #include <random>
 
 using namespace zvBpTest;
@@ -308,6 +310,41 @@ class SweepProperty : public ::testing::TestWithParam<int>
 {
 };
 
+namespace
+{
+    /// A box on the 16-bit grid, as the caller's float or 32-bit box maps there.
+    struct GridBox
+    {
+        zvUint16 m_min[3], m_max[3];
+
+        bool overlaps(const GridBox& o) const
+        {
+            for (int a = 0; a < 3; a++)
+                if (m_min[a] > o.m_max[a] || o.m_min[a] > m_max[a])
+                    return false;
+            return true;
+        }
+        static GridBox of(const zvAabbUint32& b)
+        {
+            GridBox g;
+            zvp3AxisSweep::convert32To16(b, g.m_min, g.m_max);
+            return g;
+        }
+    };
+    typedef std::map<const zvpBroadPhaseHandle*, GridBox> GivenBoxes;
+
+    /// Every overlapping pair by the boxes the caller gave, not the ones the sweep reports.
+    PairSet givenOracle(const GivenBoxes& given)
+    {
+        PairSet out;
+        for (auto i = given.begin(); i != given.end(); ++i)
+            for (auto j = std::next(i); j != given.end(); ++j)
+                if (i->second.overlaps(j->second))
+                    out.insert(key(i->first, j->first));
+        return out;
+    }
+} // namespace
+
 TEST_P(SweepProperty, PairChangesMatchOracle)
 {
     const int markers = GetParam();
@@ -328,6 +365,20 @@ TEST_P(SweepProperty, PairChangesMatchOracle)
         free.push_back(&h);
     }
     PairSet current;
+    GivenBoxes given;
+    // Adds go through the 32-bit grid; float updates straight to the 16-bit one.
+    auto givenByAdd = [&](const zvAabb& b)
+    {
+        zvAabbUint32 q;
+        sweep->quantize32(b, q);
+        return GridBox::of(q);
+    };
+    auto givenByUpdate = [&](const zvAabb& b)
+    {
+        GridBox g;
+        sweep->quantize16(b, g.m_min, g.m_max);
+        return g;
+    };
     size_t mostPairs = 0;
     auto apply = [&](Pairs& added, Pairs& removed, const char* what, int step)
     {
@@ -341,7 +392,8 @@ TEST_P(SweepProperty, PairChangesMatchOracle)
             ASSERT_NE(p.m_a, p.m_b);
             ASSERT_TRUE(current.insert(key(p.m_a, p.m_b)).second) << what << " step " << step << ": added twice";
         }
-        ASSERT_EQ(current, oracle(*sweep, live)) << what << " step " << step;
+        ASSERT_EQ(given.size(), live.size());
+        ASSERT_EQ(current, givenOracle(given)) << what << " step " << step;
         mostPairs = std::max(mostPairs, current.size());
     };
 
@@ -359,7 +411,9 @@ TEST_P(SweepProperty, PairChangesMatchOracle)
             {
                 zvpBroadPhaseHandle* h = free.back();
                 free.pop_back();
-                sweep->addObject(h, randomBox(), added);
+                const zvAabb b = randomBox();
+                sweep->addObject(h, b, added);
+                given[h] = givenByAdd(b);
                 live.push_back(h);
             }
             else
@@ -373,6 +427,7 @@ TEST_P(SweepProperty, PairChangesMatchOracle)
                     live.push_back(free.back());
                     free.pop_back();
                     boxes.pushBack(randomBox());
+                    given[handles.back()] = givenByAdd(boxes.back());
                 }
                 sweep->addObjectBatch(handles, boxes, added);
             }
@@ -386,6 +441,7 @@ TEST_P(SweepProperty, PairChangesMatchOracle)
             {
                 const size_t k = rng() % live.size();
                 handles.pushBack(live[k]);
+                given.erase(live[k]);
                 free.push_back(live[k]);
                 live.erase(live.begin() + long(k));
             }
@@ -431,6 +487,10 @@ TEST_P(SweepProperty, PairChangesMatchOracle)
             if (step % 2 == 0)
             {
                 sweep->updateAabbs(moved.data(), boxes.data(), int(moved.size()), added, removed);
+                for (size_t i = 0; i < moved.size(); i++)
+                {
+                    given[moved[i]] = givenByUpdate(boxes[i]);
+                }
             }
             else
             {
@@ -440,6 +500,10 @@ TEST_P(SweepProperty, PairChangesMatchOracle)
                     sweep->quantize32(boxes[i], ints[i]);
                 }
                 sweep->updateAabbsUint32(moved.data(), ints.data(), int(moved.size()), added, removed);
+                for (size_t i = 0; i < moved.size(); i++)
+                {
+                    given[moved[i]] = GridBox::of(ints[i]);
+                }
             }
         }
         apply(added, removed, what, step);
@@ -453,27 +517,15 @@ TEST_P(SweepProperty, PairChangesMatchOracle)
         }
         if (step % 10 == 0)
         {
-            // Box queries and object re-queries against the stored boxes.
+            // Box queries and object re-queries against the boxes given.
             const zvAabb q = randomBox();
             Pairs found;
             sweep->querySingleAabb(q, found);
-            zvUint16 qmn[3], qmx[3];
-            sweep->quantize16(q, qmn, qmx);
-            zvAabb grid;
-            grid.m_min.set(float(qmn[0]), float(qmn[1]), float(qmn[2]));
-            grid.m_max.set(float(qmx[0]), float(qmx[1]), float(qmx[2]));
+            const GridBox grid = givenByUpdate(q);
             PairSet expect, got;
-            for (zvpBroadPhaseHandle* h : live)
+            for (const auto& [h, b] : given)
             {
-                zvAabb b;
-                sweep->getAabb(h, b);
-                zvUint16 bmn[3], bmx[3];
-                sweep->quantize16(b, bmn, bmx);
-                zvAabb hb;
-                hb.m_min.set(float(bmn[0]), float(bmn[1]), float(bmn[2]));
-                // getAabb returns the grid maximum itself, which quantises one cell up.
-                hb.m_max.set(float(bmx[0] - 2), float(bmx[1] - 2), float(bmx[2] - 2));
-                if (overlaps(grid, hb))
+                if (grid.overlaps(b))
                 {
                     expect.insert(Key(nullptr, h));
                 }

@@ -1,5 +1,6 @@
 #include <Common/Base/System/Platform/zvPlatform.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,38 +13,55 @@
 
 static_assert(sizeof(pthread_key_t) <= sizeof(zvUint32), "thread slots are 32-bit indices");
 
+namespace
+{
+    bool probeTracer()
+    {
+        // Read with plain system calls: this runs in failure paths and must not allocate.
+        const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+        {
+            return false;
+        }
+        char buf[4096];
+        int len = 0;
+        while (len < int(sizeof(buf)) - 1)
+        {
+            const ssize_t n = read(fd, buf + len, sizeof(buf) - 1 - len);
+            if (n <= 0)
+            {
+                break;
+            }
+            len += int(n);
+        }
+        close(fd);
+        buf[len] = 0;
+        const char* tracer = std::strstr(buf, "TracerPid:");
+        if (!tracer)
+        {
+            return false;
+        }
+        tracer += 10;
+        while (*tracer == ' ' || *tracer == '\t')
+        {
+            ++tracer;
+        }
+        return *tracer >= '1' && *tracer <= '9';
+    }
+} // namespace
+
 bool zvPlatform::isDebuggerAttached()
 {
-    // Read with plain system calls: this runs in failure paths and must not allocate.
-    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Probed once: a stream of failing asserts would otherwise spend its time
+    // re-reading the status file. Two threads racing here both probe and agree.
+    static std::atomic<int> s_attached{-1};
+    int attached = s_attached.load(std::memory_order_relaxed);
+    if (attached < 0)
     {
-        return false;
+        attached = probeTracer() ? 1 : 0;
+        s_attached.store(attached, std::memory_order_relaxed);
     }
-    char buf[4096];
-    int len = 0;
-    while (len < int(sizeof(buf)) - 1)
-    {
-        const ssize_t n = read(fd, buf + len, sizeof(buf) - 1 - len);
-        if (n <= 0)
-        {
-            break;
-        }
-        len += int(n);
-    }
-    close(fd);
-    buf[len] = 0;
-    const char* tracer = std::strstr(buf, "TracerPid:");
-    if (!tracer)
-    {
-        return false;
-    }
-    tracer += 10;
-    while (*tracer == ' ' || *tracer == '\t')
-    {
-        ++tracer;
-    }
-    return *tracer >= '1' && *tracer <= '9';
+    return attached != 0;
 }
 
 void zvPlatform::debugBreak()

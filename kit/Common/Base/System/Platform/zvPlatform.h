@@ -6,7 +6,8 @@
 
 namespace zvPlatform
 {
-    /// True when a tracer (debugger) is attached to this process.
+    /// True when a tracer (debugger) was attached at the first call; the
+    /// answer is kept for the rest of the process.
     bool isDebuggerAttached();
 
     /// Stops in the debugger when one is attached; otherwise does nothing.

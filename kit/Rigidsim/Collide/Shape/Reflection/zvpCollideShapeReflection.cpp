@@ -42,7 +42,12 @@ void fixSphereRep(zvpSphereRepShape& s, int flag) { shapeBothModes<zvcdShapeType
 void fixSphere(zvpSphereShape& s, int flag) { convexBothModes<zvcdShapeType::SPHERE>(s, flag); }
 void fixBox(zvpBoxShape& s, int flag) { convexBothModes<zvcdShapeType::BOX>(s, flag); }
 void fixCapsule(zvpCapsuleShape& s, int flag) { convexBothModes<zvcdShapeType::CAPSULE>(s, flag); }
-void fixTriangle(zvpTriangleShape& s, int flag) { convexBothModes<zvcdShapeType::TRIANGLE>(s, flag); }
+void fixTriangle(zvpTriangleShape& s, int flag)
+{
+    convexBothModes<zvcdShapeType::TRIANGLE>(s, flag);
+    if (flag)
+        zvpWeldingUtility::checkLoadedWeldingType(s.m_weldingType, "zvpTriangleShape");
+}
 void fixConvexTranslate(zvpConvexTranslateShape& s, int flag)
 {
     convexBothModes<zvcdShapeType::CONVEX_TRANSLATE>(s, flag);
@@ -51,7 +56,12 @@ void fixConvexTransform(zvpConvexTransformShape& s, int flag)
 {
     convexBothModes<zvcdShapeType::CONVEX_TRANSFORM>(s, flag);
 }
-void fixConvexList(zvpConvexListShape& s, int flag) { convexBothModes<zvcdShapeType::CONVEX_LIST>(s, flag); }
+void fixConvexList(zvpConvexListShape& s, int flag)
+{
+    convexBothModes<zvcdShapeType::CONVEX_LIST>(s, flag);
+    if (flag)
+        normaliseStoredBool(s.m_useCachedAabb);
+}
 void fixTransform(zvpTransformShape& s, int flag) { shapeBothModes<zvcdShapeType::TRANSFORM>(s, flag); }
 void fixBv(zvpBvShape& s, int flag) { shapeBothModes<zvcdShapeType::BV>(s, flag); }
 void fixMultiRay(zvpMultiRayShape& s, int flag) { shapeBothModes<zvcdShapeType::MULTI_RAY>(s, flag); }
@@ -107,7 +117,10 @@ void extendedMeshWork(zvpExtendedMeshShape& s, int flag)
     collectionFix(s, flag);
     s.setType(zvcdShapeType::EXTENDED_MESH);
     if (flag)
+    {
         s.finishLoadedData();
+        zvpWeldingUtility::checkLoadedWeldingType(s.m_weldingType, "zvpExtendedMeshShape");
+    }
 }
 
 void fixExtendedMesh(zvpExtendedMeshShape& s, int flag)
@@ -130,6 +143,7 @@ void fixStorageExtendedMesh(zvpStorageExtendedMeshShape& s, int flag)
             zvpStorageExtendedMeshShapeShapeSubpartStorage_finishCtor(m, flag);
         const bool storageOk = s.validateLoadedData();
         s.finishLoadedData();
+        zvpWeldingUtility::checkLoadedWeldingType(s.m_weldingType, "zvpStorageExtendedMeshShape");
         if (storageOk)
             s.zvpExtendedMeshShape::validateLoadedData();
     }

@@ -20,7 +20,10 @@ void meshWork(zvpMeshShape& s, int flag)
 {
     collectionFix(s, flag);
     if (flag)
+    {
         s.finishLoadedData();
+        zvpWeldingUtility::checkLoadedWeldingType(s.m_weldingType, "zvpMeshShape");
+    }
 }
 
 void fixMesh(zvpMeshShape& s, int flag)
@@ -48,6 +51,7 @@ void fixStorageMesh(zvpStorageMeshShape& s, int flag)
         // The storages are finished first so that the subparts point at finished arrays.
         for (zvpStorageMeshShapeSubpartStorage* st : s.m_storage)
             zvpStorageMeshShapeSubpartStorage_finishCtor(st, flag);
+        zvpWeldingUtility::checkLoadedWeldingType(s.m_weldingType, "zvpStorageMeshShape");
         // Runs the mesh fix-ups, re-points the subparts and checks them against the storage.
         if (s.finishLoadedData())
             s.zvpMeshShape::validateLoadedData();
@@ -60,6 +64,7 @@ void fixCompressedMesh(zvpCompressedMeshShape& s, int flag)
     if (flag)
     {
         s.finishLoadedData();
+        zvpWeldingUtility::checkLoadedWeldingType(s.m_weldingType, "zvpCompressedMeshShape");
         s.validateLoadedData();
     }
 }

@@ -22,7 +22,10 @@ void sampledWork(zvpSampledHeightFieldShape& s, int flag)
     // The height-field base types itself in both modes, the sampled class only when finishing.
     s.setType(zvcdShapeType::HEIGHT_FIELD);
     if (flag)
+    {
         s.setType(zvcdShapeType::SAMPLED_HEIGHT_FIELD);
+        normaliseStoredBool(s.m_useProjectionBasedHeight);
+    }
 }
 
 void fixSampled(zvpSampledHeightFieldShape& s, int flag)
@@ -39,6 +42,7 @@ template <typename T> void storedFieldWork(T& s, int flag, zvpSampledHeightField
     if (flag)
     {
         s.m_heightfieldType = zvUint8(type);
+        normaliseStoredBool(s.m_triangleFlip);
         s.validateLoadedData();
     }
 }
@@ -74,6 +78,7 @@ void fixTriSampledBvTree(zvpTriSampledHeightFieldBvTreeShape& s, int flag)
         s.m_bvTreeType = zvpBvTreeShape::BVTREE_USER;
         s.setType(zvcdShapeType::TRI_SAMPLED_HEIGHT_FIELD_BV_TREE);
         s.m_bvTreeType = zvpBvTreeShape::BVTREE_TRISAMPLED_HEIGHTFIELD;
+        normaliseStoredBool(s.m_wantAabbRejectionTest);
         s.validateLoadedData();
     }
 }

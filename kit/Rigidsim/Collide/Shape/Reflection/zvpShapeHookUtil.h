@@ -93,6 +93,14 @@ template <typename T> void finishObject(void* object, int flag, void (*fixUp)(T&
         fixUp(*t, flag);
 }
 
+/// A stored bool is a byte from a file: any non-zero byte becomes true, so
+/// that no query reads a bool holding another value.
+inline void normaliseStoredBool(bool& b)
+{
+    unsigned char* byte = reinterpret_cast<unsigned char*>(&b);
+    *byte = *byte != 0 ? 1 : 0;
+}
+
 inline void shapeBaseFix(zvcdShape& s, int flag)
 {
     if (flag)
@@ -112,6 +120,7 @@ inline void collectionFix(zvpShapeCollection& s, int flag)
     {
         s.setType(zvcdShapeType::COLLECTION);
         s.m_collectionType = zvpShapeCollection::COLLECTION_USER;
+        normaliseStoredBool(s.m_disableWelding);
     }
 }
 

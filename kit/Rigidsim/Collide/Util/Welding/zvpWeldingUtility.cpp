@@ -1,6 +1,7 @@
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
 
 #include <Common/Base/Math/zvMath.h>
+#include <Common/Base/System/Error/zvError.h>
 
 zvpWeldingUtility::SinCosTableEntry zvpWeldingUtility::s_sinCosTable[zvpWeldingUtility::NUM_ANGLES];
 
@@ -121,4 +122,14 @@ void zvpWeldingUtility::snapCollisionNormal(const zvVector4f& m, const zvVector4
     w.addMul(snap, m.dot<3>(snap));
     w.normalize<3>();
     out = w;
+}
+
+void zvpWeldingUtility::checkLoadedWeldingType(zvUint8& type, const char* shapeClass)
+{
+    if (isWeldingType(type))
+        return;
+    // Every triangle child takes this type; the shape's triangles themselves stay usable.
+    ZV_WARN(0x3A7C1E04,
+            "Loaded " << shapeClass << " has welding type " << int(type) << "; the default (none) is used.");
+    type = zvUint8(WELDING_TYPE_NONE);
 }

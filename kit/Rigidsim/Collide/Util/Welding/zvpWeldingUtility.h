@@ -18,6 +18,17 @@ public:
         WELDING_TYPE_NONE = 6
     };
 
+    /// Whether a stored byte names one of the declared welding types.
+    static constexpr bool isWeldingType(int type)
+    {
+        return type == WELDING_TYPE_ANTICLOCKWISE || type == WELDING_TYPE_CLOCKWISE || type == WELDING_TYPE_TWO_SIDED ||
+               type == WELDING_TYPE_NONE;
+    }
+
+    /// A welding type loaded from a file: a declared type stays; any other is
+    /// reported once (naming the shape class) and becomes WELDING_TYPE_NONE.
+    static void checkLoadedWeldingType(zvUint8& type, const char* shapeClass);
+
     enum SectorType
     {
         SNAP_0 = 0,

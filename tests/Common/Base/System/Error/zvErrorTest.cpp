@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 TEST(zvErrorTest, ForwardersReachTheInstalledHandler)
@@ -38,6 +39,33 @@ TEST(zvErrorTest, MacrosComposeTheirText)
     zvError::reportError("total failure");
     EXPECT_TRUE(cap.contains("System/Error/zvError.cpp("));
     EXPECT_TRUE(cap.contains("[0x2636FE25] Error: total failure"));
+}
+
+TEST(zvErrorTest, FailingAssertsProbeForADebuggerOnce)
+{
+    // Bytes this process has read so far, by the kernel's own count; -1 when not kept.
+    auto bytesRead = []
+    {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        long long value;
+        while (io >> key >> value)
+            if (key == "rchar:")
+                return value;
+        return -1ll;
+    };
+    if (bytesRead() < 0)
+        GTEST_SKIP() << "no per-process read counts";
+    zvTest::MessageCapture cap;
+    // The recording handler answers 1 to an assert, so each one asks whether to break.
+    ZV_ASSERT(0x13AA0885, false, "first");
+    const long long before = bytesRead();
+    for (int i = 0; i < 200; ++i)
+        ZV_ASSERT(0x13AA0885, i < 0, "i < 0");
+    const long long read = bytesRead() - before;
+    EXPECT_EQ(cap.countId(0x13AA0885), 201);
+    // One status file is over a kilobyte; the two counter reads are far less.
+    EXPECT_LT(read, 4096) << "bytes read by 200 asserts";
 }
 
 TEST(zvErrorTest, MessageWithoutHandlerGoesToStderr)

@@ -57,11 +57,23 @@ TEST(zvSemaphore, ReleaseOfNLetsExactlyNThrough)
 TEST(zvSemaphore, ReleaseBeyondMaximumAddsNothing)
 {
     zvSemaphore sem(0, 2);
-    sem.release(3);
+    sem.release(3); // past the maximum from empty
     sem.release(2);
+    sem.release(1); // past the maximum when full
+    sem.release(2);
+    // Exactly the maximum passes at once; were any release above counted, a third would too.
     sem.acquire();
     sem.acquire();
-    // A third acquire would block: one more release makes it pass.
+    std::atomic<bool> third{false};
+    std::thread t(
+        [&]
+        {
+            sem.acquire();
+            third = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(third.load()) << "a release past the maximum was counted";
     sem.release(1);
-    sem.acquire();
+    t.join();
+    EXPECT_TRUE(third.load());
 }

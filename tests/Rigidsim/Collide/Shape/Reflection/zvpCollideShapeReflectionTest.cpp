@@ -522,6 +522,33 @@ TEST(zvpCollideShapeReflection, FailingLoadedShapesReportAndAnswerEmpty)
         zvpSimpleMeshShape_cleanup(m);
         original->removeReference();
     }
+    const struct
+    {
+        int stored;
+        bool declared;
+    } weldings[] = {{1, false},    {2, false}, {3, false}, {7, false}, {8, false},
+                    {0xFF, false}, {0, true},  {4, true},  {5, true},  {6, true}};
+    for (const auto [stored, declared] : weldings)
+    {
+        SCOPED_TRACE(stored);
+        zvpShape* original = cases()[14].make();
+        LoadArena arena;
+        auto* m = static_cast<zvpSimpleMeshShape*>(arena.copy(original, sizeof(zvpSimpleMeshShape)));
+        cases()[14].load(*m, arena);
+        m->m_weldingType = zvUint8(stored);
+        zvTest::MessageCapture cap;
+        zvpSimpleMeshShape_finishCtor(m, 1);
+        EXPECT_EQ(cap.countId(0x3A7C1E04), declared ? 0 : 1) << cap.text();
+        EXPECT_EQ(m->m_weldingType, declared ? stored : int(zvpWeldingUtility::WELDING_TYPE_NONE));
+        // The triangles stay; their children carry the answered type.
+        zvpShapeBufferStorage buffer;
+        const zvpShapeKey first = m->getFirstKey();
+        ASSERT_NE(first, ZV_INVALID_SHAPE_KEY);
+        auto* tri = static_cast<const zvpTriangleShape*>(m->getChildShape(first, buffer));
+        EXPECT_EQ(int(tri->getWeldingType()), int(m->m_weldingType));
+        zvpSimpleMeshShape_cleanup(m);
+        original->removeReference();
+    }
     {
         const Case c = cases()[16];
         zvpShape* original = c.make();
@@ -548,6 +575,29 @@ TEST(zvpCollideShapeReflection, FailingLoadedShapesReportAndAnswerEmpty)
         EXPECT_TRUE(cap.hasId(0x3A7C1E02));
         EXPECT_EQ(m->getNumVertices(), 8);
         zvpConvexVerticesShape_cleanup(m);
+        original->removeReference();
+    }
+}
+
+TEST(zvpCollideShapeReflection, UndeclaredStoredWeldingTypeBecomesNone)
+{
+    const std::vector<Case> all = cases();
+    for (int which : {4, 15, 16})
+    {
+        const Case& c = all[which];
+        SCOPED_TRACE(c.name);
+        zvpShape* original = c.make();
+        LoadArena arena;
+        void* bytes = arena.copy(original, c.size);
+        c.load(*static_cast<zvpShape*>(bytes), arena);
+        zvUint8& type = which == 4 ? static_cast<zvpTriangleShape*>(bytes)->m_weldingType
+                                   : static_cast<zvpExtendedMeshShape*>(bytes)->m_weldingType;
+        type = 14;
+        zvTest::MessageCapture cap;
+        c.hooks.finish(bytes, 1);
+        EXPECT_EQ(cap.countId(0x3A7C1E04), 1) << cap.text();
+        EXPECT_EQ(int(type), int(zvpWeldingUtility::WELDING_TYPE_NONE));
+        c.hooks.cleanup(bytes);
         original->removeReference();
     }
 }
@@ -599,7 +649,24 @@ TEST(zvpCollideShapeReflection, RandomStoredCountsNeverCrashAQuery)
             {
                 zvTest::MessageCapture cap;
                 c.hooks.finish(bytes, 1);
-                ask(*static_cast<const zvpShape*>(bytes));
+                // A refused load says so once, then answers from what it kept.
+                const int refusals = cap.count("[0x3A7C1E");
+                EXPECT_LE(refusals, 1) << c.name << " round " << round << ": " << cap.text();
+                const Answers a = ask(*static_cast<const zvpShape*>(bytes));
+                if (refusals == 1)
+                {
+                    if (which == 5)
+                    {
+                        // The count is clamped to the stored vertex blocks.
+                        const int n = static_cast<zvpConvexVerticesShape*>(bytes)->getNumVertices();
+                        EXPECT_TRUE(n >= 0 && n <= static_cast<zvpConvexVerticesShape*>(original)->getNumVertices())
+                            << n;
+                    }
+                    else if (which == 10)
+                        EXPECT_EQ(static_cast<zvpMultiSphereShape*>(bytes)->getNumSpheres(), 0);
+                    else
+                        EXPECT_TRUE(a.keys.empty()) << c.name << " round " << round;
+                }
             }
             c.hooks.cleanup(bytes);
             original->removeReference();

@@ -3,9 +3,11 @@
 #include <Rigidsim/Collide/Shape/Deprecated/Mesh/zvpFastMeshShape.h>
 #include <Rigidsim/Collide/Shape/Deprecated/StorageMesh/zvpStorageMeshShape.h>
 #include <Rigidsim/Collide/Shape/Deprecated/CompressedMesh/zvpCompressedMeshShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Rigidsim/Collide/Shape/zvpShapeTestUtil.h>
+#include <Rigidsim/Collide/Shape/Deprecated/zvpDeprecatedTestShapes.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -16,13 +18,10 @@
 #include <random>
 #include <vector>
 
+using namespace zvDeprecatedTest;
+
 namespace
 {
-    typedef zvpMeshShape::Subpart Subpart;
-    typedef zvpCompressedMeshShape Cms;
-
-    zvVector4f v(float x, float y, float z) { return zvVector4f(x, y, z, 0); }
-
     /// The first word of an object: its main table pointer.
     const void* tableOf(const void* object) { return *static_cast<const void* const*>(object); }
 
@@ -48,133 +47,6 @@ namespace
     private:
         std::deque<std::vector<zvVector4f>> m_blocks;
     };
-
-    /// The application's buffers of the plain meshes: a 3 x 2 grid at z = 0.5,
-    /// a 16-bit list with 8-bit materials and a 32-bit strip.
-    struct Buffers
-    {
-        zvVector4f vertices[6];
-        zvUint16 list[12] = {0, 1, 3, 1, 4, 3, 1, 2, 4, 2, 5, 4};
-        zvUint32 strip[6] = {0, 3, 1, 4, 2, 5};
-        zvUint8 materialIndices[4] = {0, 1, 1, 0};
-        zvpMeshMaterial materials[2] = {{0x5}, {0x6}};
-
-        Buffers()
-        {
-            for (int i = 0; i < 6; ++i)
-                vertices[i] = v(float(i % 3), float(i / 3), 0.5f);
-        }
-        Subpart listPart() const
-        {
-            Subpart p;
-            p.m_vertexBase = reinterpret_cast<const zvFloat32*>(vertices);
-            p.m_vertexStriding = sizeof(zvVector4f);
-            p.m_numVertices = 6;
-            p.m_indexBase = list;
-            p.m_stridingType = zvpMeshShape::INDICES_INT16;
-            p.m_indexStriding = 6;
-            p.m_numTriangles = 4;
-            p.m_materialIndexBase = materialIndices;
-            p.m_materialIndexStriding = 1;
-            p.m_materialBase = materials;
-            p.m_materialStriding = sizeof(zvpMeshMaterial);
-            p.m_numMaterials = 2;
-            return p;
-        }
-        Subpart stripPart() const
-        {
-            Subpart p = listPart();
-            p.m_indexBase = strip;
-            p.m_stridingType = zvpMeshShape::INDICES_INT32;
-            p.m_indexStriding = 4;
-            p.m_flipAlternateTriangles = 1;
-            p.m_materialIndexBase = ZV_NULL;
-            return p;
-        }
-    };
-    const Buffers& buffers()
-    {
-        static const Buffers b;
-        return b;
-    }
-
-    template <typename M> M* fillMesh(M* m, bool twoParts)
-    {
-        m->addSubpart(buffers().listPart());
-        if (twoParts)
-            m->addSubpart(buffers().stripPart());
-        m->initWeldingInfo(zvpWeldingUtility::WELDING_TYPE_TWO_SIDED);
-        m->setWeldingInfo(2, 0x0123);
-        return m;
-    }
-
-    zvpStorageMeshShape* makeStorage()
-    {
-        zvpMeshShape* source = fillMesh(new zvpMeshShape(0.0f, 8), true);
-        zvpStorageMeshShape* s = new zvpStorageMeshShape(*source);
-        source->removeReference();
-        return s;
-    }
-
-    /// Quantisation step 0.5: a chunk of a 4 x 2 grid at z = 0 (a strip of six,
-    /// then a list of two), an instance of it moved to z = 5, a big triangle at
-    /// z = -3, a convex piece near x = 11, and two named materials.
-    zvpCompressedMeshShape* makeCompressed()
-    {
-        Cms* m = new Cms(16, 0.0f);
-        m->m_error = 0.5f;
-        Cms::Chunk c;
-        for (int i = 0; i < 8; ++i)
-        {
-            c.m_vertices.pushBack(zvUint16(2 * (i / 2)));
-            c.m_vertices.pushBack(zvUint16(2 * (i & 1)));
-            c.m_vertices.pushBack(0);
-        }
-        for (zvUint16 i : {0, 1, 2, 3, 4, 5, 4, 5, 6, 5, 7, 6})
-            c.m_indices.pushBack(i);
-        c.m_stripLengths.pushBack(6);
-        c.m_materialInfo = 1;
-        m->m_chunks.pushBack(c);
-        Cms::Chunk instance;
-        instance.m_reference = 0;
-        instance.m_transformIndex = 0;
-        m->m_chunks.pushBack(instance);
-        zvQsTransformf t;
-        t.setIdentity();
-        t.m_translation = v(0, 0, 5);
-        m->m_transforms.pushBack(t);
-
-        m->m_bigVertices.pushBack(v(0, 0, -3));
-        m->m_bigVertices.pushBack(v(1, 0, -3));
-        m->m_bigVertices.pushBack(v(0, 1, -3));
-        Cms::BigTriangle big;
-        big.m_a = 0, big.m_b = 1, big.m_c = 2, big.m_material = 1;
-        m->m_bigTriangles.pushBack(big);
-
-        Cms::ConvexPiece piece;
-        piece.m_offset = v(10, 0, 0);
-        for (int i = 0; i < 6; ++i)
-        {
-            piece.m_vertices.pushBack(zvUint16(i));
-            piece.m_vertices.pushBack(zvUint16((7 * i) % 5));
-            piece.m_vertices.pushBack(zvUint16(2 * (i & 1)));
-        }
-        m->m_convexPieces.pushBack(piece);
-
-        m->m_materialType = Cms::MATERIAL_ONE_BYTE_PER_TRIANGLE;
-        for (int i = 0; i < 12; ++i)
-            m->m_materials8.pushBack(zvUint8(i & 1));
-        m->m_namedMaterials.pushBack(zvpNamedMeshMaterial(0x11, "stone"));
-        m->m_namedMaterials.pushBack(zvpNamedMeshMaterial(0x22, "grass"));
-        m->m_meshMaterials = m->m_namedMaterials.begin();
-        m->m_materialStriding = sizeof(zvpNamedMeshMaterial);
-        m->m_numMaterials = 2;
-        m->m_defaultCollisionFilterInfo = 0x99;
-        zvTransformf id;
-        id.setIdentity();
-        m->zvpShapeCollection::getAabb(id, 0.0f, m->m_bounds);
-        return m;
-    }
 
     /// A class's loader entry points.
     struct Hooks
@@ -417,15 +289,53 @@ TEST(zvpDeprecatedShapeReflection, NamedMaterialsBecomeTheBaseOnlyWhenFinishing)
     EXPECT_EQ(m->getCollisionFilterInfo(0), 0x22u);
     zvpCompressedMeshShape_cleanup(m);
 
-    // Without named materials the (application's) base is left alone.
+    // Without named materials the unstored base is the loader's junk: no material
+    // is answered, while the stored count still says two.
     Cms* plain = static_cast<Cms*>(l.place(original, sizeof(Cms)));
     loadCompressed(*plain, l);
     plain->m_namedMaterials.setDataUserFree(ZV_NULL, 0, 0);
-    plain->m_numMaterials = 0;
+    zvTest::MessageCapture cap;
     zvpCompressedMeshShape_finishCtor(plain, 1);
-    EXPECT_EQ(plain->m_meshMaterials, junkMaterials());
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+    EXPECT_EQ(plain->m_numMaterials, 2);
+    EXPECT_EQ(plain->m_meshMaterials, nullptr);
+    for (zvpShapeKey k = plain->getFirstKey(); k != ZV_INVALID_SHAPE_KEY; k = plain->getNextKey(k))
+    {
+        EXPECT_EQ(plain->getMeshMaterial(k), nullptr);
+        EXPECT_EQ(plain->getCollisionFilterInfo(k), 0x99u);
+    }
     zvpCompressedMeshShape_cleanup(plain);
     original->removeReference();
+}
+
+TEST(zvpDeprecatedShapeReflection, UndeclaredStoredWeldingTypeBecomesNone)
+{
+    for (const Case& c : cases())
+    {
+        SCOPED_TRACE(c.name);
+        zvpShape* original = c.make();
+        Loaded l;
+        const bool compressed = c.hooks.finish == zvpCompressedMeshShape_finishCtor;
+        void* bytes = loadedCopy(c, *original, l,
+                                 [&](zvpShape& s)
+                                 {
+                                     zvUint8& type = compressed ? static_cast<Cms&>(s).m_weldingType
+                                                                : static_cast<zvpMeshShape&>(s).m_weldingType;
+                                     type = 14;
+                                 });
+        zvTest::MessageCapture cap;
+        c.hooks.finish(bytes, 1);
+        EXPECT_EQ(cap.countId(0x3A7C1E04), 1) << cap.text();
+        const zvpShapeContainer* box = static_cast<const zvpShape*>(bytes)->getContainer();
+        zvpShapeBufferStorage buffer;
+        const zvpShapeKey first = box->getFirstKey();
+        ASSERT_NE(first, ZV_INVALID_SHAPE_KEY);
+        auto* tri = static_cast<const zvpTriangleShape*>(box->getChildShape(first, buffer));
+        ASSERT_NE(tri, nullptr);
+        EXPECT_EQ(int(tri->getWeldingType()), int(zvpWeldingUtility::WELDING_TYPE_NONE));
+        c.hooks.cleanup(bytes);
+        original->removeReference();
+    }
 }
 
 TEST(zvpDeprecatedShapeReflection, FlagZeroSetsTablesOnlyAndNullDoesNothing)
@@ -582,7 +492,19 @@ TEST(zvpDeprecatedShapeReflection, FailingLoadedShapesReportOnceAndAnswerEmpty)
         {"fast mesh flip", 1, 0x3A7C1E20, [&](zvpShape& s) { mesh(s).m_subparts[0].m_flipAlternateTriangles = 2; }},
         {"storage more triangles than stored", 2, 0x5B1C7A06,
          [&](zvpShape& s) { mesh(s).m_subparts[1].m_numTriangles = 5; }},
-        {"storage without key bits", 2, 0x3A7C1E20, [&](zvpShape& s) { mesh(s).m_numBitsForSubpartIndex = 40; }},
+        {"storage without key bits", 2, 0x5B1C7A06, [&](zvpShape& s) { mesh(s).m_numBitsForSubpartIndex = 40; }},
+        {"storage key bits 0 and a short storage", 2, 0x5B1C7A06,
+         [&](zvpShape& s)
+         {
+             mesh(s).m_numBitsForSubpartIndex = 0;
+             mesh(s).m_subparts[1].m_numTriangles = 5;
+         }},
+        {"storage key bits 32 and a short storage", 2, 0x5B1C7A06,
+         [&](zvpShape& s)
+         {
+             mesh(s).m_numBitsForSubpartIndex = 32;
+             mesh(s).m_subparts[1].m_numTriangles = 5;
+         }},
         {"chunk referencing an instance", 3, 0x3A7C1E21, [&](zvpShape& s) { cms(s).m_chunks[0].m_reference = 1; }},
         {"chunk referencing nothing", 3, 0x3A7C1E21, [&](zvpShape& s) { cms(s).m_chunks[1].m_reference = 7; }},
         {"transform index", 3, 0x3A7C1E21, [&](zvpShape& s) { cms(s).m_chunks[1].m_transformIndex = 1; }},
@@ -620,6 +542,12 @@ TEST(zvpDeprecatedShapeReflection, FailingLoadedShapesReportOnceAndAnswerEmpty)
         c.hooks.finish(bytes, 1);
         EXPECT_EQ(cap.countId(sp.id), 1) << cap.text();
         EXPECT_FALSE(cap.hasId(0x1791C2DB)) << "one report, not one per triangle";
+        if (sp.which < 3)
+        {
+            // Key decoding shifts by 32 - bits and by bits: both must stay below 32.
+            const int bits = static_cast<const zvpMeshShape*>(bytes)->m_numBitsForSubpartIndex;
+            EXPECT_TRUE(bits >= 1 && bits <= 31) << bits;
+        }
         EXPECT_TRUE(answersEmpty(*static_cast<const zvpShape*>(bytes)));
         c.hooks.cleanup(bytes);
         original->removeReference();
@@ -693,7 +621,13 @@ TEST(zvpDeprecatedShapeReflection, RandomStoredChangesNeverCrashAQuery)
             zvTest::MessageCapture cap;
             c.hooks.finish(bytes, 1);
             const zvpShape& s = *static_cast<const zvpShape*>(bytes);
-            ask(s);
+            // A refused load says so once and then answers as an empty shape.
+            const int refusals = cap.countId(0x3A7C1E20) + cap.countId(0x3A7C1E21) + cap.countId(0x5B1C7A06);
+            EXPECT_LE(refusals, 1) << c.name << " round " << round << ": " << cap.text();
+            if (refusals == 1)
+            {
+                EXPECT_TRUE(answersEmpty(s)) << c.name << " round " << round;
+            }
             const zvpShapeContainer* box = s.getContainer();
             zvpShapeBufferStorage buffer;
             for (zvpShapeKey k : {zvpShapeKey(0), zvpShapeKey(5), zvpShapeKey(0x01000002), zvpShapeKey(0x7FFFFFFF)})

@@ -431,6 +431,43 @@ TEST(zvpHeightFieldShapeReflection, LoadedGraphAnswersLikeTheOriginals)
     g.cleanup();
 }
 
+TEST(zvpHeightFieldShapeReflection, StoredFlagBytesOtherThanZeroOrOneMeanTrue)
+{
+    Originals o;
+    // The flags set the ordinary way: what any non-zero stored byte has to mean.
+    o.storage->m_useProjectionBasedHeight = o.compressed->m_useProjectionBasedHeight = true;
+    o.tree->m_wantAabbRejectionTest = true;
+    ASSERT_TRUE(o.storage->m_triangleFlip && o.compressed->m_triangleFlip);
+    const std::vector<Answers> expected = {ask(*o.storage), ask(*o.compressed), ask(*o.tree)};
+
+    for (unsigned char byte : {0x02, 0x80, 0xFF})
+    {
+        SCOPED_TRACE(int(byte));
+        Loader l;
+        const LoadedGraph g(l, o);
+        const std::vector<bool*> flags = {&g.storage->m_triangleFlip, &g.compressed->m_triangleFlip,
+                                          &g.storage->m_useProjectionBasedHeight,
+                                          &g.compressed->m_useProjectionBasedHeight, &g.tree->m_wantAabbRejectionTest};
+        for (bool* f : flags)
+            std::memcpy(f, &byte, 1);
+        {
+            zvTest::MessageCapture cap;
+            g.finish(1);
+            EXPECT_TRUE(cap.lines().empty()) << cap.text();
+        }
+        for (bool* f : flags)
+        {
+            unsigned char stored;
+            std::memcpy(&stored, f, 1);
+            EXPECT_EQ(stored, 1);
+        }
+        EXPECT_EQ(ask(*g.storage), expected[0]);
+        EXPECT_EQ(ask(*g.compressed), expected[1]);
+        EXPECT_EQ(ask(*g.tree), expected[2]);
+        g.cleanup();
+    }
+}
+
 TEST(zvpHeightFieldShapeReflection, FlagZeroSetsTablesOnlyAndNullDoesNothing)
 {
     const Originals o;
@@ -727,6 +764,25 @@ TEST(zvpHeightFieldShapeReflection, RandomStoredCountsNeverCrashAQuery)
         g.collection->m_heightfield = field;
         zvTest::MessageCapture cap;
         g.finish(1);
+        // Each refused load says so once: a grid without its heights leaves an
+        // empty field (and collection), a tree that does not match the grid is
+        // dropped, a broken piece stream leaves no pieces.
+        const int grid = cap.countId(0x3A7C1E40), tree = cap.countId(0x3A7C1E41), pieces = cap.countId(0x3A7C1E22);
+        EXPECT_LE(grid + tree, 1) << "round " << round << ": " << cap.text();
+        EXPECT_LE(pieces, 1) << "round " << round << ": " << cap.text();
+        if (grid == 1)
+        {
+            EXPECT_TRUE(isEmptyAnswer(ask(*field))) << "round " << round;
+            EXPECT_TRUE(ask(*g.collection).keys.empty()) << "round " << round;
+        }
+        if (tree == 1)
+        {
+            EXPECT_TRUE(field->m_coarseTreeData.isEmpty()) << "round " << round;
+        }
+        if (pieces == 1)
+        {
+            EXPECT_TRUE(isEmptyAnswer(ask(*g.pieces))) << "round " << round;
+        }
         for (const zvpShape* s : g.shapes())
             ask(*s);
         g.cleanup();

@@ -10,6 +10,7 @@
 #include <Rigidsim/Collide/Shape/Query/zvpRayHitCollector.h>
 #include <Rigidsim/Collide/Filter/zvpRayShapeCollectionFilter.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
+#include <Rigidsim/Collide/Shape/Query/zvpCdPointCollector.h>
 
 #include <array>
 #include <cmath>
@@ -141,5 +142,11 @@ namespace zvTazuTest
         std::vector<zvpShapeKey> m_keys;
         std::vector<const zvpCdBody*> m_parents;
         std::vector<zvReal> m_fractions;
+    };
+
+    class NoPoints : public zvpCdPointCollector
+    {
+    public:
+        void addCdPoint(const zvpCdPoint&) override {}
     };
 }

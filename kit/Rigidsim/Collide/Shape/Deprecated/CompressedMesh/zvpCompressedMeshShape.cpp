@@ -644,6 +644,12 @@ void zvpCompressedMeshShape::finishLoadedData()
         m_meshMaterials = m_namedMaterials.begin();
         m_materialStriding = zvUint16(sizeof(zvpNamedMeshMaterial));
     }
+    else
+    {
+        // The base is not stored: what lies there is the loader's, so answer no material
+        // until the application hands its records over.
+        m_meshMaterials = ZV_NULL;
+    }
 }
 
 bool zvpCompressedMeshShape::isTransformIndexValid(zvUint16 transformIndex) const

@@ -434,12 +434,16 @@ bool zvpMeshShape::checkLoadedSubpart(const Subpart& part) const
     return ok;
 }
 
+bool zvpMeshShape::checkLoadedKeyBits()
+{
+    const bool ok = m_numBitsForSubpartIndex >= 1 && m_numBitsForSubpartIndex <= 31;
+    m_numBitsForSubpartIndex = zvClamp(int(m_numBitsForSubpartIndex), 1, 31);
+    return ok && zvInt64(m_subparts.getSize()) <= (zvInt64(1) << m_numBitsForSubpartIndex) - 1;
+}
+
 bool zvpMeshShape::validateLoadedData()
 {
-    bool ok = m_numBitsForSubpartIndex >= 1 && m_numBitsForSubpartIndex <= 31;
-    // Key shifts must stay defined even for a shape that fails.
-    m_numBitsForSubpartIndex = zvClamp(int(m_numBitsForSubpartIndex), 1, 31);
-    ok = ok && zvInt64(m_subparts.getSize()) <= (zvInt64(1) << m_numBitsForSubpartIndex) - 1;
+    bool ok = checkLoadedKeyBits();
     for (int i = 0; ok && i < m_subparts.getSize(); ++i)
         ok = checkLoadedSubpart(m_subparts[i]);
     if (!ok)

@@ -148,6 +148,9 @@ protected:
     int firstTriangleOutside(const Subpart& part) const;
     /// The checks of one loaded subpart; its triangle indices only where its buffers are set.
     bool checkLoadedSubpart(const Subpart& part) const;
+    /// Whether the loaded key bit count and subpart count fit the keys. The
+    /// count is clamped either way, so key shifts stay defined for a shape that fails.
+    bool checkLoadedKeyBits();
     /// The mesh shape's child construction, shared with the fast mesh shape.
     const zvpShape* buildTriangle(zvpShapeKey key, zvpShapeBufferStorage& buffer) const;
     /// The first key from (subpart, triangle) on whose child exists and is not degenerate.

@@ -268,7 +268,7 @@ bool zvpStorageMeshShape::finishLoadedData()
         part.m_materialBase = reinterpret_cast<const zvpMeshMaterial*>(startOf(s->m_materials));
     }
 
-    bool ok = m_subparts.getSize() == m_storage.getSize();
+    bool ok = checkLoadedKeyBits() && m_subparts.getSize() == m_storage.getSize();
     for (int i = 0; ok && i < m_subparts.getSize(); ++i)
         ok = validateLoadedSubpart(i);
     if (ok && !m_weldingInfo.isEmpty())

@@ -14,7 +14,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -73,6 +75,35 @@ namespace
         }
         return false;
     }
+
+    /// Runs rescue on a thread unless the scope ends within two seconds, so a
+    /// call that wrongly waits on its peer is freed and fails its checks
+    /// instead of hanging the test.
+    class Rescue
+    {
+    public:
+        explicit Rescue(std::function<void(const std::atomic<bool>& done)> rescue)
+            : m_thread(
+                  [this, rescue]
+                  {
+                      for (int i = 0; i < 2000 && !m_done; ++i)
+                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      if (!m_done)
+                          rescue(m_done);
+                  })
+        {
+        }
+        ~Rescue()
+        {
+            m_done = true;
+            m_thread.join();
+        }
+        void done() { m_done = true; }
+
+    private:
+        std::atomic<bool> m_done{false};
+        std::thread m_thread;
+    };
 
     /// A listener on a free loopback port with one accepted client and its raw peer.
     struct Connection
@@ -186,7 +217,7 @@ TEST(zvSocket, PollForNewClient)
     EXPECT_NE(0, noDelay);
     EXPECT_EQ(1, client->getReferenceCount());
     EXPECT_NE(0, fcntl(client->getHandle(), F_GETFD) & FD_CLOEXEC);
-    EXPECT_EQ(0, fcntl(client->getHandle(), F_GETFL) & O_NONBLOCK);
+    EXPECT_NE(0, fcntl(client->getHandle(), F_GETFL) & O_NONBLOCK);
     client->removeReference();
     ::close(peer);
 
@@ -196,11 +227,12 @@ TEST(zvSocket, PollForNewClient)
     EXPECT_TRUE(cap.hasId(0x73993156));
 }
 
-TEST(zvSocket, AcceptedClientTakesListenerBlockingMode)
+TEST(zvSocket, SocketsOpenAndAcceptNonBlockingWhateverTheListenerMode)
 {
     zvBsdSocket listener;
+    EXPECT_NE(0, fcntl(listener.getHandle(), F_GETFL) & O_NONBLOCK);
     ASSERT_EQ(ZV_SUCCESS, listener.listen(0));
-    ASSERT_EQ(ZV_SUCCESS, listener.setBlocking(false));
+    ASSERT_EQ(ZV_SUCCESS, listener.setBlocking(true));
     const int peer = rawConnect(boundPort(listener.getHandle()));
     zvBsdSocket* client = static_cast<zvBsdSocket*>(acceptWithin(listener));
     ASSERT_NE(ZV_NULL, client);
@@ -213,13 +245,20 @@ TEST(zvSocket, ReadsAfterPeerCloseAndWouldBlock)
 {
     Connection c;
     ASSERT_NE(ZV_NULL, c.m_server);
-    ASSERT_EQ(ZV_SUCCESS, c.m_server->setBlocking(false));
 
     char buf[16];
-    EXPECT_EQ(0, c.m_server->read(buf, sizeof(buf)));
-    EXPECT_TRUE(c.m_server->isOk());
-    EXPECT_EQ(0, c.m_server->read(buf, 0));
-    EXPECT_TRUE(c.m_server->isOk());
+    for (bool callerSetBlocking : {false, true})
+    {
+        SCOPED_TRACE(callerSetBlocking ? "set blocking" : "as accepted");
+        ASSERT_EQ(ZV_SUCCESS, c.m_server->setBlocking(callerSetBlocking));
+        // A wrongly waiting read gets one byte after the rescue and answers 1.
+        Rescue rescue([&](const std::atomic<bool>&) { send(c.m_peer, "x", 1, 0); });
+        EXPECT_EQ(0, c.m_server->read(buf, sizeof(buf)));
+        rescue.done();
+        EXPECT_TRUE(c.m_server->isOk());
+        EXPECT_EQ(0, c.m_server->read(buf, 0));
+        EXPECT_TRUE(c.m_server->isOk());
+    }
 
     c.closePeer();
     ASSERT_TRUE(waitReadable(*c.m_server));
@@ -233,7 +272,6 @@ TEST(zvSocket, ReaderAdapterReturnsWhatIsWaiting)
 {
     Connection c;
     ASSERT_NE(ZV_NULL, c.m_server);
-    ASSERT_EQ(ZV_SUCCESS, c.m_server->setBlocking(false));
 
     char sent[40];
     for (int i = 0; i < 40; ++i)
@@ -245,7 +283,15 @@ TEST(zvSocket, ReaderAdapterReturnsWhatIsWaiting)
     char got[100] = {};
     zvStreamReader& reader = c.m_server->getReader();
     EXPECT_TRUE(reader.isOk());
+    // A second read that waited for more would get the rescuer's byte and a close.
+    Rescue rescue(
+        [&](const std::atomic<bool>&)
+        {
+            send(c.m_peer, "x", 1, 0);
+            shutdown(c.m_peer, SHUT_WR);
+        });
     EXPECT_EQ(40, reader.read(got, 100));
+    rescue.done();
     EXPECT_EQ(0, std::memcmp(sent, got, 40));
     EXPECT_TRUE(c.m_server->isOk());
 }
@@ -273,6 +319,28 @@ TEST(zvSocket, WriterAdapterRoundTripAndAdaptersAreNeverFreed)
         got.append(buf, size_t(n));
     }
     EXPECT_EQ(data, got);
+}
+
+TEST(zvSocket, WriterAdapterToAPeerThatReadsNothingReturnsShort)
+{
+    Connection c;
+    ASSERT_NE(ZV_NULL, c.m_server);
+    const int small = 4096;
+    setsockopt(c.m_server->getHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+    const std::string data(16 << 20, 'z');
+    // A write that waited would be drained by the rescuer and send everything.
+    Rescue rescue(
+        [&](const std::atomic<bool>& done)
+        {
+            char sink[65536];
+            while (!done)
+                recv(c.m_peer, sink, sizeof(sink), MSG_DONTWAIT);
+        });
+    const int sent = c.m_server->getWriter().write(data.data(), int(data.size()));
+    rescue.done();
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, int(data.size()));
+    EXPECT_TRUE(c.m_server->isOk());
 }
 
 TEST(zvSocket, WriteToClosedPeerReturnsZeroWithoutSignal)

@@ -353,6 +353,7 @@ TEST(zvpCompressedMeshShape, EmptyBoundsGiveTheEmptyBoxUnderAnyTransform)
 TEST(zvpCompressedMeshShape, CorruptedCountsAndIndicesNeverCrashQueries)
 {
     std::mt19937 rng(11);
+    int refused = 0;
     for (int round = 0; round < 200; ++round)
     {
         Mesh mesh;
@@ -397,5 +398,21 @@ TEST(zvpCompressedMeshShape, CorruptedCountsAndIndicesNeverCrashQueries)
             mesh.getChildShape(k, buffer);
             mesh.getCollisionFilterInfo(k);
         }
+
+        // As a loaded copy: a refused load reports once and leaves a mesh that answers empty.
+        cap.clear();
+        const bool ok = mesh.validateLoadedData();
+        EXPECT_EQ(cap.countId(0x3A7C1E21), ok ? 0 : 1) << "round " << round << ": " << cap.text();
+        if (!ok)
+        {
+            EXPECT_EQ(mesh.getFirstKey(), ZV_INVALID_SHAPE_KEY);
+            EXPECT_EQ(mesh.getNumChildShapes(), 0);
+            zvAabb box;
+            mesh.getAabb(zvTransformf::getIdentity(), 0.0f, box);
+            EXPECT_TRUE(box.m_min.getComponent<0>() > box.m_max.getComponent<0>()) << "an empty box";
+        }
+        refused += !ok;
     }
+    // The spoils above break a check in most rounds; the test is about those.
+    EXPECT_GT(refused, 100);
 }

@@ -207,11 +207,14 @@ TEST(zvpConvexPieceShape, RayKeyIsOrdinalAndSupportRoundTrips)
 
 TEST(zvpConvexPieceMeshShape, CorruptedStreamNeverCrashesQueries)
 {
+    // at: a stream word, or -1 for the first offset; refused: what a loaded copy's check says.
     const struct
     {
         int at;
         zvUint32 value;
-    } cases[] = {{0, 1000}, {0, 0xFFFFFFFFu}, {0, 0}, {1, 99}, {-1, 500}, {-1, 0xFFFFFFF0u}};
+        bool refused;
+    } cases[] = {{0, 1000, true}, {0, 0xFFFFFFFFu, true}, {0, 0, true},
+                 {1, 99, false},  {-1, 500, true},        {-1, 0xFFFFFFF0u, true}};
     for (const auto& c : cases)
     {
         Fixture f;
@@ -242,5 +245,18 @@ TEST(zvpConvexPieceMeshShape, CorruptedStreamNeverCrashesQueries)
         }
         zvpConvexPieceMeshShape::Stats stats;
         f.shape->calcStatistics(stats);
+
+        // The load check refuses what the queries survived, with one report, and leaves no pieces.
+        cap.clear();
+        EXPECT_EQ(f.shape->validateLoadedData(), !c.refused) << c.at << " " << c.value;
+        EXPECT_EQ(cap.countId(0x3A7C1E22), c.refused ? 1 : 0) << cap.text();
+        if (c.refused)
+        {
+            EXPECT_EQ(f.shape->getFirstKey(), ZV_INVALID_SHAPE_KEY);
+            EXPECT_EQ(f.shape->getNumChildShapes(), 0);
+            zvAabb box;
+            f.shape->getAabb(zvTransformf::getIdentity(), 0.0f, box);
+            EXPECT_TRUE(box.m_min.getComponent<0>() > box.m_max.getComponent<0>()) << "an empty box";
+        }
     }
 }

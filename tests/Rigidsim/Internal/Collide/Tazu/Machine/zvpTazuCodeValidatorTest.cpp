@@ -171,15 +171,6 @@ TEST(TazuCodeValidator, IntegerWalksEndDamagedCodesWithAReport)
     }
 }
 
-namespace
-{
-    class NoPoints : public zvpCdPointCollector
-    {
-    public:
-        void addCdPoint(const zvpCdPoint&) override {}
-    };
-} // namespace
-
 TEST(TazuCodeValidator, FloatWalksEndDamagedCodesWithAReport)
 {
     TestContainer container(std::vector<Triangle>(8, wallX(300)));

@@ -6,7 +6,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -38,6 +37,14 @@ namespace
             return 0;
         }
         return n;
+    }
+
+    /// A connect still in progress has none; a refusal on this host is already known.
+    bool hasPendingError(int fd)
+    {
+        int err = 0;
+        socklen_t len = sizeof(err);
+        return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0;
     }
 } // namespace
 
@@ -91,7 +98,8 @@ void zvBsdSocket::close()
 zvResult zvBsdSocket::createSocket()
 {
     close();
-    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking from the start: a server stepping an idle client must never stall in a read.
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_socket < 0)
     {
         m_socket = -1;
@@ -117,7 +125,8 @@ int zvBsdSocket::read(void* buf, int nbytes)
     {
         return 0;
     }
-    const ssize_t n = ::recv(m_socket, buf, size_t(nbytes), 0);
+    // MSG_DONTWAIT: a caller's blocking mode is for connect and accept only.
+    const ssize_t n = ::recv(m_socket, buf, size_t(nbytes), MSG_DONTWAIT);
     if (n > 0)
     {
         return int(n);
@@ -136,7 +145,7 @@ int zvBsdSocket::write(const void* buf, int nbytes)
     {
         return 0;
     }
-    const ssize_t n = ::send(m_socket, buf, size_t(nbytes), MSG_NOSIGNAL);
+    const ssize_t n = ::send(m_socket, buf, size_t(nbytes), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0)
     {
         return int(n);
@@ -191,8 +200,8 @@ zvResult zvBsdSocket::connect(const char* host, int port)
         return ZV_FAILURE;
     }
 
-    if (::connect(m_socket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 || errno == EINPROGRESS ||
-        errno == EINTR)
+    if (::connect(m_socket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 || errno == EINTR ||
+        (errno == EINPROGRESS && !hasPendingError(m_socket)))
     {
         return ZV_SUCCESS;
     }
@@ -268,11 +277,9 @@ zvSocket* zvBsdSocket::pollForNewClient()
         return ZV_NULL;
     }
 
-    const int flags = ::fcntl(m_socket, F_GETFL);
-    const int acceptFlags = SOCK_CLOEXEC | ((flags != -1 && (flags & O_NONBLOCK)) ? SOCK_NONBLOCK : 0);
     sockaddr_in peer;
     socklen_t peerLen = sizeof(peer);
-    const int client = ::accept4(m_socket, reinterpret_cast<sockaddr*>(&peer), &peerLen, acceptFlags);
+    const int client = ::accept4(m_socket, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (client < 0)
     {
         // The client may have gone again between poll and accept.

@@ -24,8 +24,8 @@ public:
     zvSocket* pollForNewClient() override;
     int getPort(zvStringBuf& hostName, int& port) override;
 
-    /// Blocking mode affects connect, accept, reads and writes; accepted
-    /// clients inherit the listener's mode.
+    /// Blocking mode affects connect and accept only: sockets open and are
+    /// accepted non-blocking, and reads and writes never wait.
     zvResult setBlocking(bool blocking);
 
     /// The system descriptor, -1 when there is none.

@@ -838,23 +838,29 @@ int zvpExtendedMeshShape::calcSizeForSpu(const CalcSizeForSpuInput& input, int) 
 
 bool zvpExtendedMeshShape::validateLoadedData()
 {
-    bool ok = m_numBitsForSubpartIndex >= 1 && m_numBitsForSubpartIndex <= 31;
-    if (!ok)
+    const bool bitsOk = m_numBitsForSubpartIndex >= 1 && m_numBitsForSubpartIndex <= 31;
+    if (!bitsOk)
         ZV_ASSERT(0x3A7C1E10, false, "Loaded extended mesh shape has " << m_numBitsForSubpartIndex
                                                                          << " bits for the subpart index.");
-    ok = ok && m_trianglesSubparts.getSize() >= 0 && m_shapesSubparts.getSize() >= 0;
+    // Key shifts must stay defined even for a shape that fails.
+    m_numBitsForSubpartIndex = zvClamp(int(m_numBitsForSubpartIndex), 1, 31);
+    bool ok = bitsOk && m_trianglesSubparts.getSize() >= 0 && m_shapesSubparts.getSize() >= 0;
     for (int i = 0; ok && i < m_trianglesSubparts.getSize(); ++i)
         ok = validateTrianglesSubpart(m_trianglesSubparts[i]);
     for (int i = 0; ok && i < m_shapesSubparts.getSize(); ++i)
         ok = validateShapesSubpart(m_shapesSubparts[i]);
     if (!ok)
+    {
+        if (bitsOk)
+            ZV_REPORT(0x3A7C1E11, "Loaded extended mesh shape failed validation; it is left without subparts.");
         clearLoadedSubparts();
+    }
     return ok;
 }
 
 void zvpExtendedMeshShape::clearLoadedSubparts()
 {
-    ZV_REPORT(0x3A7C1E11, "Loaded extended mesh shape failed validation; it is left without subparts.");
+    // Silent: each caller has made its own one report.
     // The subpart arrays belong to the loaded data: forget them, free nothing.
     m_trianglesSubparts.setDataUserFree(ZV_NULL, 0, 0);
     m_shapesSubparts.setDataUserFree(ZV_NULL, 0, 0);

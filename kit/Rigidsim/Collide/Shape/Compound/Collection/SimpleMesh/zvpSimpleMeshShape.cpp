@@ -101,6 +101,7 @@ void zvpSimpleMeshShape::setWeldingInfo(zvpShapeKey key, zvInt16 weldingInfo)
 
 bool zvpSimpleMeshShape::validateLoadedData()
 {
+    zvpWeldingUtility::checkLoadedWeldingType(m_weldingType, "zvpSimpleMeshShape");
     const zvUint32 numVertices = zvUint32(zvMax2(m_vertices.getSize(), 0));
     bool ok = m_vertices.getSize() >= 0 && m_triangles.getSize() >= 0;
     for (int i = 0; ok && i < m_triangles.getSize(); ++i)

@@ -13,7 +13,8 @@ public:
     /// Loading in place: sets the tables only, the loaded bytes are restored around it.
     explicit zvpSimpleMeshShape(zvFinishFlag f) : zvpShapeCollection(f) {}
     /// A loaded triangle naming a vertex past the array is reported and leaves
-    /// the shape without triangles.
+    /// the shape without triangles; a welding type outside the declared ones is
+    /// reported and replaced by the default.
     bool validateLoadedData();
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpSimpleMeshShape);
 

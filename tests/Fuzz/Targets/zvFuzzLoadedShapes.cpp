@@ -1,0 +1,615 @@
+// Shapes loaded in place from a file whose stored members were changed. A
+// shape built the ordinary way is copied as a loader leaves it (its arrays and
+// the objects it points at in fresh blocks of their exact size, tables
+// garbage), the input rewrites stored scalars found through the class
+// records (never pointers, array headers or table slots), the finish hooks
+// run leaves first, and then every query runs.
+
+#include "../zvFuzzTarget.h"
+
+#include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Rigidsim/Collide/Shape/Compound/Collection/SimpleMesh/zvpSimpleMeshShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/zvpBvTreeShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Collection/List/zvpListShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexTransform/zvpConvexTransformShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Cylinder/zvpCylinderShape.h>
+#include <Rigidsim/Collide/Shape/HeightField/Plane/zvpPlaneShape.h>
+#include <Rigidsim/Collide/Shape/Misc/ConvexTranslate/zvpConvexTranslateShape.h>
+#include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
+#include <Rigidsim/Collide/Shape/Deprecated/CompressedMesh/zvpCompressedMeshShape.h>
+#include <Rigidsim/Collide/Shape/Deprecated/ConvexPieceMesh/zvpConvexPieceMeshShape.h>
+#include <Rigidsim/Collide/Shape/Deprecated/ConvexPieceMesh/zvpConvexPieceStreamData.h>
+#include <Rigidsim/Collide/Shape/Deprecated/zvpDeprecatedTestShapes.h>
+#include <Rigidsim/Collide/Shape/Deprecated/StorageMesh/zvpStorageMeshShape.h>
+#include <Rigidsim/Collide/Shape/HeightField/CompressedSampledHeightField/zvpCompressedSampledHeightFieldShape.h>
+#include <Rigidsim/Collide/Shape/HeightField/StorageSampledHeightField/zvpStorageSampledHeightFieldShape.h>
+#include <Rigidsim/Collide/Shape/HeightField/TriSampledHeightField/zvpTriSampledHeightFieldBvTreeShape.h>
+#include <Rigidsim/Collide/Shape/HeightField/TriSampledHeightField/zvpTriSampledHeightFieldCollection.h>
+#include <Rigidsim/Collide/Shape/Misc/MultiSphere/zvpMultiSphereShape.h>
+#include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
+#include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideShapeReflection.h>
+#include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideClassRecords.h>
+#include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideReflection.h>
+#include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
+#include <Common/Base/Config/zvOptionalComponent.h>
+#include <Common/Base/Math/Matrix/zvTransformf.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <map>
+
+namespace
+{
+    typedef zvClassMember M;
+
+    // ---------------------------------------------------------------- records
+
+    struct Loadable
+    {
+        const zvTypeInfo* m_info;
+        const zvClass* m_class;
+    };
+
+    /// Every type info of the collide libraries with its class record.
+    const std::vector<Loadable>& loadables()
+    {
+        static const std::vector<Loadable> s_all = []
+        {
+            std::vector<const zvClass*> records;
+            for (const zvClass* const* list : {zvpGetCollideClassRecords(), zvpGetInternalCollideClassRecords()})
+                for (int i = 0; list[i] != ZV_NULL; ++i)
+                    records.push_back(list[i]);
+            std::vector<Loadable> all;
+            for (const zvTypeInfo* const* list : {zvpGetCollideTypeInfos(), zvpGetInternalCollideTypeInfos()})
+                for (int i = 0; list[i] != ZV_NULL; ++i)
+                    for (const zvClass* k : records)
+                        if (std::strcmp(k->getName(), list[i]->getTypeName()) == 0)
+                            all.push_back({list[i], k});
+            return all;
+        }();
+        return s_all;
+    }
+
+    /// The loadable class of the object at p: by its table when it has one, else by the member's class.
+    const Loadable* loadableOf(const void* p, const zvClass* declared)
+    {
+        const void* table;
+        std::memcpy(&table, p, sizeof(table));
+        for (const Loadable& l : loadables())
+            if (l.m_info->isVirtual() && l.m_info->getVtable() == table)
+                return &l;
+        for (const Loadable& l : loadables())
+            if (!l.m_info->isVirtual() && declared != ZV_NULL &&
+                std::strcmp(declared->getName(), l.m_class->getName()) == 0)
+                return &l;
+        return ZV_NULL;
+    }
+
+    bool isReferenced(const zvClass& k)
+    {
+        for (const zvClass* c = &k; c != ZV_NULL; c = c->getParent())
+            if (std::strcmp(c->getName(), "zvReferencedObject") == 0)
+                return true;
+        return false;
+    }
+
+    struct ArrayHeader
+    {
+        void* m_data;
+        zvInt32 m_size;
+        zvInt32 m_capacityAndFlags;
+    };
+    static_assert(sizeof(ArrayHeader) == sizeof(zvArray<int>));
+
+    // ---------------------------------------------------------------- loader
+
+    /// What a loader leaves: every object and array in a block of its own.
+    class Graph
+    {
+    public:
+        ~Graph()
+        {
+            // Parents first: a parent may still look at its children while it lets go of them.
+            for (const Object& o : m_objects)
+                o.m_loadable->m_info->cleanupLoadedObject(o.m_bytes);
+        }
+
+        void* load(const void* original, const Loadable& l)
+        {
+            const auto known = m_copies.find(original);
+            if (known != m_copies.end())
+                return known->second;
+            void* p = place(original, std::size_t(l.m_info->getSize()));
+            m_copies[original] = p;
+            if (isReferenced(*l.m_class))
+                static_cast<zvReferencedObject*>(p)->setNotOwned();
+            m_objects.push_back({p, &l});
+            walk(p, *l.m_class);
+            return p;
+        }
+
+        void finish()
+        {
+            for (const Object& o : m_objects)
+                if (o.m_loadable->m_info->isVirtual())
+                    std::memset(o.m_bytes, 0xCD, sizeof(void*));
+            // Leaves first, as the loader's dependency order has it.
+            for (auto o = m_objects.rbegin(); o != m_objects.rend(); ++o)
+                o->m_loadable->m_info->finishLoadedObject(o->m_bytes, 1);
+        }
+
+        /// A stored scalar: where it is and how wide.
+        struct Slot
+        {
+            void* m_at;
+            int m_size;
+            bool m_real;
+        };
+
+        std::vector<Slot> storedScalars() const
+        {
+            std::vector<Slot> slots;
+            for (const Object& o : m_objects)
+            {
+                const zvClass& k = *o.m_loadable->m_class;
+                scalars(o.m_bytes, k, isReferenced(k) ? int(sizeof(zvReferencedObject)) : 0, slots);
+            }
+            return slots;
+        }
+
+    private:
+        struct Object
+        {
+            void* m_bytes;
+            const Loadable* m_loadable;
+        };
+
+        void* place(const void* src, std::size_t n)
+        {
+            m_blocks.emplace_back((n + 15) / 16 + 1);
+            void* p = m_blocks.back().data();
+            if (n != 0)
+                std::memcpy(p, src, n);
+            return p;
+        }
+
+        static int structSize(const M& m) { return m.getStructClass().getObjectSize(); }
+
+        void walk(void* p, const zvClass& k)
+        {
+            for (int i = 0; i < k.getNumMembers(); ++i)
+            {
+                const M& m = k.getMember(i);
+                if (m.getFlags() & M::SERIALIZE_IGNORED)
+                    continue;
+                char* at = static_cast<char*>(p) + m.getOffset();
+                const int n = zvMax2(1, m.getCstyleArraySize());
+                switch (m.getType())
+                {
+                case M::TYPE_ARRAY:
+                    array(at, m);
+                    break;
+                case M::TYPE_STRUCT:
+                    for (int c = 0; c < n; ++c)
+                        walk(at + c * structSize(m), m.getStructClass());
+                    break;
+                case M::TYPE_POINTER:
+                    for (int c = 0; c < n; ++c)
+                        pointer(at + c * int(sizeof(void*)), m.getClass());
+                    break;
+                case M::TYPE_STRINGPTR:
+                    for (int c = 0; c < n; ++c)
+                        borrowString(at + c * int(sizeof(void*)));
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+
+        void array(char* at, const M& m)
+        {
+            ArrayHeader h;
+            std::memcpy(&h, at, sizeof(h));
+            const int elem = m.getArrayMemberSize();
+            if (h.m_size <= 0 || elem <= 0)
+                return;
+            char* data = static_cast<char*>(place(h.m_data, std::size_t(h.m_size) * std::size_t(elem)));
+            h.m_data = data;
+            h.m_capacityAndFlags = h.m_size | zvArray<int>::DONT_DEALLOCATE_FLAG;
+            std::memcpy(at, &h, sizeof(h));
+            for (int e = 0; e < h.m_size; ++e)
+            {
+                char* element = data + std::size_t(e) * std::size_t(elem);
+                if (m.getSubType() == M::TYPE_STRUCT)
+                    walk(element, m.getStructClass());
+                else if (m.getSubType() == M::TYPE_POINTER)
+                    pointer(element, m.getClass());
+                else if (m.getSubType() == M::TYPE_STRINGPTR)
+                    borrowString(element);
+            }
+        }
+
+        /// Pointed-at objects of a loadable class are loaded too; others stay shared and untouched.
+        void pointer(char* at, const zvClass* declared)
+        {
+            void* target;
+            std::memcpy(&target, at, sizeof(target));
+            if (target == ZV_NULL || declared == ZV_NULL)
+                return;
+            const Loadable* l = loadableOf(target, declared);
+            if (l == ZV_NULL)
+                return;
+            void* copy = load(target, *l);
+            std::memcpy(at, &copy, sizeof(copy));
+        }
+
+        /// Loaded strings borrow the file's text: the pointer without the owned bit.
+        static void borrowString(char* at)
+        {
+            const char* text = reinterpret_cast<const zvStringPtr*>(at)->cString();
+            std::memcpy(at, &text, sizeof(text));
+        }
+
+        static void scalars(void* p, const zvClass& k, int skipBelow, std::vector<Slot>& out)
+        {
+            for (int i = 0; i < k.getNumMembers(); ++i)
+            {
+                const M& m = k.getMember(i);
+                if ((m.getFlags() & M::SERIALIZE_IGNORED) || m.getOffset() < skipBelow)
+                    continue;
+                char* at = static_cast<char*>(p) + m.getOffset();
+                const int n = zvMax2(1, m.getCstyleArraySize());
+                if (m.getType() == M::TYPE_STRUCT)
+                {
+                    for (int c = 0; c < n; ++c)
+                        scalars(at + c * structSize(m), m.getStructClass(), 0, out);
+                    continue;
+                }
+                if (m.getType() == M::TYPE_ARRAY)
+                {
+                    ArrayHeader h;
+                    std::memcpy(&h, at, sizeof(h));
+                    const int elem = m.getArrayMemberSize();
+                    for (int e = 0; e < zvMin2(h.m_size, 64); ++e)
+                    {
+                        char* element = static_cast<char*>(h.m_data) + std::size_t(e) * std::size_t(elem);
+                        if (m.getSubType() == M::TYPE_STRUCT)
+                            scalars(element, m.getStructClass(), 0, out);
+                        else
+                            slotsOf(m.getSubType(), M::TYPE_VOID, element, 1, out);
+                    }
+                    continue;
+                }
+                slotsOf(m.getType(), m.getSubType(), at, n, out);
+            }
+        }
+
+        static void slotsOf(int type, int subtype, char* at, int n, std::vector<Slot>& out)
+        {
+            int width = 0, reals = 0;
+            switch (type)
+            {
+            case M::TYPE_BOOL:
+            case M::TYPE_CHAR:
+            case M::TYPE_INT8:
+            case M::TYPE_UINT8:
+                width = 1;
+                break;
+            case M::TYPE_INT16:
+            case M::TYPE_UINT16:
+            case M::TYPE_HALF:
+                width = 2;
+                break;
+            case M::TYPE_INT32:
+            case M::TYPE_UINT32:
+                width = 4;
+                break;
+            case M::TYPE_INT64:
+            case M::TYPE_UINT64:
+            case M::TYPE_ULONG:
+                width = 8;
+                break;
+            case M::TYPE_ENUM:
+            case M::TYPE_FLAGS:
+                width = M::getTypeProperties(subtype).m_size;
+                break;
+            case M::TYPE_REAL:
+                reals = 1;
+                break;
+            case M::TYPE_VECTOR4:
+            case M::TYPE_QUATERNION:
+                reals = 4;
+                break;
+            case M::TYPE_MATRIX3:
+            case M::TYPE_ROTATION:
+            case M::TYPE_QSTRANSFORM:
+                reals = 12;
+                break;
+            case M::TYPE_MATRIX4:
+            case M::TYPE_TRANSFORM:
+                reals = 16;
+                break;
+            default:
+                return; // pointers, arrays, strings, variants: not scalars
+            }
+            for (int c = 0; c < n; ++c)
+            {
+                if (reals)
+                    for (int r = 0; r < reals; ++r)
+                        out.push_back({at + (c * reals + r) * 4, 4, true});
+                else if (width > 0)
+                    out.push_back({at + c * width, width, false});
+            }
+        }
+
+        std::deque<std::vector<zvVector4f>> m_blocks;
+        std::vector<Object> m_objects;
+        std::map<const void*, void*> m_copies;
+    };
+
+    void mutate(const Graph::Slot& s, zvUint8 kind, zvUint32 value)
+    {
+        if (s.m_real)
+        {
+            const float specials[] = {0.0f,
+                                      -0.0f,
+                                      1.0f,
+                                      -1.0f,
+                                      1e30f,
+                                      -1e30f,
+                                      1e-40f,
+                                      std::numeric_limits<float>::infinity(),
+                                      -std::numeric_limits<float>::infinity(),
+                                      std::numeric_limits<float>::quiet_NaN(),
+                                      256.0f,
+                                      0.5f};
+            float f;
+            if (kind % 2)
+                f = specials[value % (sizeof(specials) / sizeof(specials[0]))];
+            else
+                std::memcpy(&f, &value, 4);
+            std::memcpy(s.m_at, &f, 4);
+            return;
+        }
+        zvUint64 v;
+        switch (kind % 4)
+        {
+        case 0:
+            v = value;
+            break;
+        case 1:
+            v = zvUint64(zvInt64(value % 12) - 2);
+            break; // -2 .. 9
+        case 2:
+            v = (value & 1) ? ~zvUint64(0) >> 1 : zvUint64(1) << 63;
+            break;
+        default:
+        {
+            std::memcpy(&v, s.m_at, zvMin2(s.m_size, 8));
+            v ^= zvUint64(1) << (value % zvUint32(8 * s.m_size));
+            break;
+        }
+        }
+        std::memcpy(s.m_at, &v, std::size_t(s.m_size)); // little-endian: the low bytes
+    }
+
+    // ---------------------------------------------------------------- queries
+
+    zvVector4f v(float x, float y, float z)
+    {
+        return zvVector4f(x, y, z, 0);
+    }
+
+    void ask(const zvpShape& s)
+    {
+        zvTransformf turned;
+        turned.setIdentity();
+        turned.getRotation().setAxisAngle(v(0, 0, 1), 0.5f);
+        for (const zvTransformf* t : {&zvTransformf::getIdentity(), static_cast<const zvTransformf*>(&turned)})
+        {
+            zvAabb box;
+            s.getAabb(*t, 0.01f, box);
+        }
+        if (const zvpShapeContainer* c = s.getContainer())
+        {
+            zvpShapeBufferStorage buffer;
+            int n = 0;
+            for (zvpShapeKey k = c->getFirstKey(); k != ZV_INVALID_SHAPE_KEY && n < 200; k = c->getNextKey(k), ++n)
+            {
+                c->getCollisionFilterInfo(k);
+                if (const zvpShape* child = c->getChildShape(k, buffer))
+                {
+                    zvAabb childBox;
+                    child->getAabb(zvTransformf::getIdentity(), 0.0f, childBox);
+                    zvpShapeRayCastOutput out;
+                    child->castRay(zvpShapeRayCastInput(), out);
+                }
+            }
+            zvpShapeBufferStorage again;
+            for (zvpShapeKey k : {zvpShapeKey(0), zvpShapeKey(5), zvpShapeKey(0x10003), zvpShapeKey(0x7FFFFFFF)})
+            {
+                c->getChildShape(k, again);
+                c->getCollisionFilterInfo(k);
+            }
+        }
+        const zvVector4f froms[4] = {v(1.3f, 10, 1.2f), v(3.7f, 10, 3.9f), v(0.3f, 0.4f, 10), v(-1, 3, 2)};
+        const zvVector4f tos[4] = {v(1.3f, -10, 1.2f), v(3.7f, -10, 3.9f), v(0.3f, 0.4f, -10), v(12, -1, 2.5f)};
+        for (int i = 0; i < 4; ++i)
+        {
+            zvpShapeRayCastInput in;
+            in.m_from = froms[i];
+            in.m_to = tos[i];
+            zvpShapeRayCastOutput out;
+            s.castRay(in, out);
+        }
+        if (auto* hf = dynamic_cast<const zvpHeightFieldShape*>(&s))
+        {
+            const zvSphere spheres[2] = {zvSphere(v(1.5f, 1, 2), zvSimdReal(0.5f)),
+                                         zvSphere(v(3.2f, 0.5f, 1.1f), zvSimdReal(1.0f))};
+            zvVector4f out[2];
+            hf->collideSpheres({spheres, 2}, out);
+        }
+        if (auto* t = dynamic_cast<const zvpBvTreeShape*>(&s))
+        {
+            zvAabb q;
+            q.m_min = v(0.5f, -1, 0.5f);
+            q.m_max = v(2.5f, 3, 2.0f);
+            zvArray<zvpShapeKey> hits;
+            t->queryAabb(q, hits);
+            zvpShapeKey few[3];
+            t->queryAabbImpl(q, few, 3);
+        }
+    }
+
+    // ---------------------------------------------------------------- originals
+
+    /// One shape of each loadable family, built the ordinary way.
+    class Originals
+    {
+    public:
+        Originals()
+        {
+            zvpSampledHeightField_AllCasts_registerComponent().request();
+            zvpBoxShape* box = new zvpBoxShape(v(1, 2, 3), 0.05f);
+            add(box);
+            zvpSphereShape* sphere = new zvpSphereShape(0.75f);
+            add(sphere);
+            add(new zvpCapsuleShape(v(0, 0, 0), v(0, 2, 0), 0.5f));
+            add(new zvpCylinderShape(v(0, -1, 0), v(0, 1, 0), 0.75f, 0.05f));
+            add(new zvpPlaneShape(v(0, 1, 0), v(0, 0, 0), v(5, 1, 5)));
+            add(new zvpConvexTranslateShape(box, v(1, 0, 0)));
+            zvQsTransformf scaled;
+            scaled.setIdentity();
+            scaled.m_translation = v(0, 1, 0);
+            scaled.m_scale = v(2, 1, 1);
+            add(new zvpConvexTransformShape(box, scaled));
+            const zvpShape* children[2] = {box, sphere};
+            add(new zvpListShape(children, 2));
+            const zvVector4f spheres[3] = {zvVector4f(0, 0, 0, 1), zvVector4f(2, 0, 0, 0.5f), zvVector4f(0, 3, 1, 2)};
+            add(new zvpMultiSphereShape(spheres, 3));
+            zvpTriangleShape* tri = new zvpTriangleShape(0.05f, 0x0123);
+            tri->setVertex(0, v(0, 0, 0));
+            tri->setVertex(1, v(1, 0, 0));
+            tri->setVertex(2, v(0, 1, 0));
+            add(tri);
+
+            zvpSimpleMeshShape* simple = new zvpSimpleMeshShape(0.01f);
+            for (int i = 0; i < 6; ++i)
+            {
+                simple->m_vertices.pushBack(v(2.0f * i, 0, 0));
+                simple->m_vertices.pushBack(v(2.0f * i + 1, 0, 0));
+                simple->m_vertices.pushBack(v(2.0f * i, 1, 0));
+                simple->m_triangles.pushBack({3 * i, 3 * i + 1, 3 * i + 2, zvUint16(i)});
+                simple->m_materialIndices.pushBack(zvUint8(i & 1));
+            }
+            simple->initWeldingInfo(zvpWeldingUtility::WELDING_TYPE_CLOCKWISE);
+            add(simple);
+
+            zvpConvexPieceStreamData* stream = new zvpConvexPieceStreamData();
+            const zvUint32 keys[] = {1, 2};
+            const bool all[6] = {true, true, true, true, false, true};
+            stream->addConvexPiece(keys, 2, all);
+            stream->m_convexPieceSingleTriangles.pushBack(0);
+            stream->m_convexPieceSingleTriangles.pushBack(4);
+            add(new zvpConvexPieceMeshShape(simple, stream, 0.01f));
+            stream->removeReference();
+
+            zvpTazuCompilerInput input;
+            zvpTazuCode* code = zvpTazuUtility::buildTazuCode(simple->getContainer(), input);
+            add(new zvpTazuBvTreeShape(simple, code));
+            code->removeReference();
+            zvTransformf moved;
+            moved.setIdentity();
+            moved.setTranslation(v(0, 0, 1));
+            add(new zvpTransformShape(simple, moved));
+
+            add(zvDeprecatedTest::makeStorage());
+            add(zvDeprecatedTest::makeCompressed());
+
+            std::vector<zvReal> h;
+            for (int z = 0; z < 4; ++z)
+                for (int x = 0; x < 5; ++x)
+                    h.push_back(zvReal((x * 7 + z * 3) % 5) * 0.5f);
+            zvpSampledHeightFieldBaseCinfo ci;
+            ci.m_xRes = 5;
+            ci.m_zRes = 4;
+            ci.m_scale = v(1, 2, 1.5f);
+            zvpStorageSampledHeightFieldShape* storage =
+                new zvpStorageSampledHeightFieldShape(ci, h.data(), int(h.size()));
+            storage->m_triangleFlip = true;
+            storage->buildCoarseMinMaxTree(1);
+            add(storage);
+            add(new zvpCompressedSampledHeightFieldShape(*storage));
+            zvpTriSampledHeightFieldCollection* collection = new zvpTriSampledHeightFieldCollection(storage, 0.1f);
+            collection->initWeldingInfo(zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE);
+            collection->setWeldingInfo(0x00010003, 9);
+            add(collection);
+            add(new zvpTriSampledHeightFieldBvTreeShape(collection));
+        }
+        ~Originals()
+        {
+            for (auto s = m_shapes.rbegin(); s != m_shapes.rend(); ++s)
+                (*s)->removeReference();
+        }
+        const std::vector<zvpShape*>& shapes() const { return m_shapes; }
+
+    private:
+        void add(zvpShape* s) { m_shapes.push_back(s); }
+
+        std::vector<zvpShape*> m_shapes;
+    };
+
+    const Originals& originals()
+    {
+        static const Originals* s_originals = new Originals();
+        return *s_originals;
+    }
+
+    /// Input: the shape, then up to 32 changes of (stored scalar, kind, value).
+    void run(const std::uint8_t* data, std::size_t size)
+    {
+        zvFuzz::Input in(data, size);
+        const std::vector<zvpShape*>& all = originals().shapes();
+        const zvpShape* original = all[std::size_t(in.u8()) % all.size()];
+        const Loadable* l = loadableOf(original, ZV_NULL);
+        zvFuzz::require(l != ZV_NULL, "every original has a loader entry");
+        Graph g;
+        const zvpShape* loaded = static_cast<const zvpShape*>(g.load(original, *l));
+        const std::vector<Graph::Slot> slots = g.storedScalars();
+        for (int changes = in.u8() % 33; changes > 0 && !in.empty() && !slots.empty(); --changes)
+        {
+            const Graph::Slot& s = slots[std::size_t(in.u16()) % slots.size()];
+            const zvUint8 kind = in.u8();
+            mutate(s, kind, in.u32());
+        }
+        g.finish();
+        ask(*loaded);
+    }
+
+    void seeds(std::vector<zvFuzz::Bytes>& out)
+    {
+        const std::size_t n = originals().shapes().size();
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            // Each shape as stored, and with one small count changed.
+            out.push_back(zvFuzz::SeedWriter().u8(zvUint8(i)).u8(0).m_bytes);
+            out.push_back(zvFuzz::SeedWriter().u8(zvUint8(i)).u8(1).u16(zvUint16(7 * i + 3)).u8(1).u32(11).m_bytes);
+        }
+    }
+} // namespace
+
+ZV_FUZZ_TARGET(loadedShapes, run, seeds);

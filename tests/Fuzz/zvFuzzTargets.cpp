@@ -1,0 +1,39 @@
+#include "zvFuzzTarget.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#define ZV_FUZZ_TARGETS(X) X(tazu) X(loadedShapes) X(monitorStream) X(typeTree) X(streams) X(stringMap)
+
+#define ZV_FUZZ_DECLARE(NAME) extern const zvFuzz::Target zvFuzzTarget_##NAME;
+ZV_FUZZ_TARGETS(ZV_FUZZ_DECLARE)
+#undef ZV_FUZZ_DECLARE
+
+namespace zvFuzz
+{
+    const std::vector<const Target*>& targets()
+    {
+#define ZV_FUZZ_ADDRESS(NAME) &zvFuzzTarget_##NAME,
+        static const std::vector<const Target*> s_all = {ZV_FUZZ_TARGETS(ZV_FUZZ_ADDRESS)};
+#undef ZV_FUZZ_ADDRESS
+        return s_all;
+    }
+
+    const Target* findTarget(const char* name)
+    {
+        for (const Target* t : targets())
+            if (std::strcmp(t->m_name, name) == 0)
+                return t;
+        return nullptr;
+    }
+
+    void require(bool ok, const char* what)
+    {
+        if (!ok)
+        {
+            std::fprintf(stderr, "fuzz check failed: %s\n", what);
+            std::abort();
+        }
+    }
+} // namespace zvFuzz
