@@ -1,10 +1,17 @@
 // Jacobian building for 10^4 ball-and-socket joints between random bodies:
 // both ball-socket methods and plain one-dimensional rows, against a peer's
-// point-to-point row set-up on the same pivots.
+// point-to-point row set-up on the same pivots. Then the tyre friction of a
+// four-wheel vehicle on a static box: the two-axle friction solve per step
+// and the wheel-friction schema solve per call, against the peer's vehicle
+// friction update with the same loads and friction.
 
 #include <Physics/Constraint/Atom/zvpConstraintAtom.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpAtomJacobianBuilders.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpElementaryRowBuilders.h>
+#include <Physics/ConstraintSolver/Constraint/Atom/zvpWheelFrictionJacobianBuilder.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolverFunction.h>
+#include <Physics/ConstraintSolver/VehicleFriction/zvpVehicleFrictionSolver.h>
+#include <Physics/Constraint/Atom/zvpWheelFrictionConstraintAtom.h>
 #include <Common/Base/Math/Matrix/zvRotationf.h>
 
 #include "Support/BenchSupport.h"
@@ -19,6 +26,7 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletDynamics/ConstraintSolver/btPoint2PointConstraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <memory>
 #endif
 
@@ -170,6 +178,150 @@ namespace
     BENCHMARK(BM_BallSocketStabilized)->Unit(benchmark::kMicrosecond);
     BENCHMARK(BM_LinearRows)->Unit(benchmark::kMicrosecond);
 
+    // A 1000 kg chassis (box 2 x 0.5 x 1 half extents) moving at (5, 0, 0.3) over a fixed ground, axles at
+    // x = +-1.5, wheels at z = +-0.8, contacts 0.9 below the centre of mass. Each wheel carries m g / 4.
+    constexpr zvReal CHASSIS_MASS = 1000.0f;
+    constexpr zvReal WHEEL_LOAD = CHASSIS_MASS * 9.81f / 4.0f;
+    constexpr zvReal VEHICLE_DT = 1.0f / 60.0f;
+    const zvVector4f CHASSIS_INV_INERTIA(3.0f / (CHASSIS_MASS * (0.25f + 1.0f)), 3.0f / (CHASSIS_MASS * (4.0f + 1.0f)),
+                                         3.0f / (CHASSIS_MASS * (4.0f + 0.25f)));
+
+    void fillVehicleAccumulators(zvpVelocityAccumulator& chassis, zvpVelocityAccumulator& ground)
+    {
+        std::memset(static_cast<void*>(&chassis), 0, sizeof(chassis));
+        std::memset(static_cast<void*>(&ground), 0, sizeof(ground));
+        chassis.setTypeAndContext(zvpVelocityAccumulator::ZV_RIGID_BODY,
+                                  zvpVelocityAccumulator::ACCUMULATOR_CONTEXT_BUILD_JACOBIANS);
+        chassis.getWorldToPrincipal().setIdentity();
+        chassis.m_invMasses.setXYZ_W(CHASSIS_INV_INERTIA, zvSimdReal(1.0f / CHASSIS_MASS));
+        ground.setTypeAndContext(zvpVelocityAccumulator::ZV_KEYFRAMED_RIGID_BODY,
+                                 zvpVelocityAccumulator::ACCUMULATOR_CONTEXT_BUILD_JACOBIANS);
+        ground.getWorldToPrincipal().setIdentity();
+    }
+
+    struct VehicleScene
+    {
+        VehicleScene()
+        {
+            fillVehicleAccumulators(chassis, ground);
+            zvpVehicleFrictionDescription::Cinfo cinfo;
+            std::memset(static_cast<void*>(&cinfo), 0, sizeof(cinfo));
+            cinfo.m_wheelPosition[0].set(1.5f, -0.5f, 0.8f);
+            cinfo.m_wheelPosition[1].set(-1.5f, -0.5f, 0.8f);
+            cinfo.m_chassisCenterOfMass.setZero();
+            cinfo.m_effectiveMassDirection.set(1, 0, 0);
+            cinfo.m_axleDistanceDirection.set(1, 0, 0);
+            cinfo.m_wheelUpDirection.set(0, 1, 0);
+            for (int k = 0; k < 3; k++)
+                cinfo.m_chassisInvInertia[k].set(k == 0 ? CHASSIS_INV_INERTIA.getComponent<0>() : 0.0f,
+                                                 k == 1 ? CHASSIS_INV_INERTIA.getComponent<1>() : 0.0f,
+                                                 k == 2 ? CHASSIS_INV_INERTIA.getComponent<2>() : 0.0f);
+            cinfo.m_chassisMassInv = 1.0f / CHASSIS_MASS;
+            cinfo.m_wheelAxleInertia[0] = cinfo.m_wheelAxleInertia[1] = 2.0f * 20.0f * 0.4f;
+            cinfo.m_wheelRadius[0] = cinfo.m_wheelRadius[1] = 0.4f;
+            zvpVehicleFrictionSolver::initDescription(cinfo, description);
+            std::memset(static_cast<void*>(&params), 0, sizeof(params));
+            std::memset(static_cast<void*>(&status), 0, sizeof(status));
+            for (int i = 0; i < 2; i++)
+            {
+                zvpVehicleFrictionSolverAxleParams& a = params.m_axle[i];
+                a.m_contactPoint.set(i == 0 ? 1.5f : -1.5f, -0.9f, 0.0f);
+                a.m_sideDirection.set(0, 0, 1);
+                a.m_forwardDirection.set(1, 0, 0);
+                a.m_groundBody = &ground;
+                a.m_groundBodyAtStart = &ground;
+                a.m_frictionCoefficient = 1.0f;
+                a.m_maxFrictionCoefficient = 1.0f;
+                a.m_wheelDownForce = 2.0f * WHEEL_LOAD;
+            }
+            params.m_chassis = &chassis;
+            params.m_chassisLinearVelocity.set(5.0f, 0.0f, 0.3f);
+            params.m_chassisAngularVelocity.setZero();
+            params.m_maxVelocityForPositionalFriction = 2.0f;
+        }
+
+        zvpVelocityAccumulator chassis, ground;
+        zvpVehicleFrictionDescription description;
+        zvpVehicleFrictionSolverParams params;
+        zvpVehicleFrictionStatus status;
+    };
+
+    void BM_VehicleFrictionSolve(benchmark::State& state)
+    {
+        VehicleScene s;
+        const zvpVehicleStepInfo step = {VEHICLE_DT, 1.0f / VEHICLE_DT};
+        for (auto _ : state)
+        {
+            s.chassis.m_linearVel = s.params.m_chassisLinearVelocity;
+            s.chassis.m_angularVel.setZero();
+            zvpVehicleFrictionSolver::solve(step, s.description, s.params, s.status);
+            benchmark::DoNotOptimize(s.chassis.m_linearVel);
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations());
+    }
+    BENCHMARK(BM_VehicleFrictionSolve);
+
+    /// Four wheel-friction schemas (one per wheel, two per axle) solved in turn; items are schema calls.
+    void BM_WheelFrictionSchemaSolve(benchmark::State& state)
+    {
+        zvpVelocityAccumulator chassis, ground;
+        fillVehicleAccumulators(chassis, ground);
+        zvpConstraintQueryIn in;
+        std::memset(static_cast<void*>(&in), 0, sizeof(in));
+        in.m_bodyA = &chassis;
+        in.m_bodyB = &ground;
+        in.m_microStepDeltaTime = VEHICLE_DT;
+        in.m_virtMassFactor = 1.0f;
+        zvpWheelFrictionConstraintAtomAxle axles[2];
+        std::memset(static_cast<void*>(axles), 0, sizeof(axles));
+        zvpWheelFrictionConstraintAtom atoms[4];
+        alignas(16) zvpJacobianWheelFrictionSchema schemas[4];
+        for (int w = 0; w < 4; w++)
+        {
+            zvpWheelFrictionConstraintAtomAxle& axle = axles[w / 2];
+            axle.m_numWheels = axle.m_numWheelsOnGround = 2;
+            axle.m_invInertia = 1.0f / (2.0f * 20.0f * 0.4f * 0.4f);
+            axle.m_inertia = 2.0f * 20.0f * 0.4f * 0.4f;
+            axle.m_impulseScaling = 1.0f;
+            axle.m_impulseMax = 1e30f;
+            zvpWheelFrictionConstraintAtom& atom = atoms[w];
+            atom.m_isEnabled = 1;
+            atom.m_forwardAxis = 0;
+            atom.m_sideAxis = 2;
+            atom.m_maxFrictionForce = WHEEL_LOAD;
+            atom.m_radius = 0.4f;
+            atom.m_torque = 0.0f;
+            atom.m_frictionImpulse[0] = atom.m_frictionImpulse[1] = 0.0f;
+            atom.m_slipImpulse[0] = atom.m_slipImpulse[1] = 0.0f;
+            atom.m_axle = &axle;
+            zvTransformf contact;
+            contact.setIdentity();
+            contact.setTranslation(zvVector4f(w < 2 ? 1.5f : -1.5f, -0.9f, (w & 1) ? 0.8f : -0.8f));
+            zvpConstraintQueryOut out;
+            out.m_jacobianSchemas = reinterpret_cast<zvpJacobianSchema*>(&schemas[w]);
+            zvpBuildWheelFrictionSchema(zvMatrix3f::getIdentity(), atom, in, contact, out);
+        }
+        zvpSolverInfo info;
+        std::memset(static_cast<void*>(&info), 0, sizeof(info));
+        info.m_deltaTime = VEHICLE_DT;
+        info.m_numSteps = info.m_numMicroSteps = 1;
+        info.m_invNumMicroSteps = 1.0f;
+        info.m_integrateVelocityFactor.setAll(1.0f);
+        zvpSolverElemTemp temps[8] = {};
+        for (auto _ : state)
+        {
+            chassis.m_linearVel.set(5.0f, 0.0f, 0.3f);
+            chassis.m_angularVel.setZero();
+            for (int w = 0; w < 4; w++)
+                zvpSolveWheelFrictionSchema(info, schemas[w], chassis, ground, temps + 2 * w);
+            benchmark::DoNotOptimize(chassis.m_linearVel);
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * 4);
+    }
+    BENCHMARK(BM_WheelFrictionSchemaSolve);
+
 #if defined(ZV_BENCH_HAVE_BULLET)
     /// The peer's rows laid out like its solver's: three linear/angular pairs per body, error, mixing, limits.
     struct PeerRow
@@ -245,6 +397,61 @@ namespace
         state.SetItemsProcessed(state.iterations() * NUM_CONSTRAINTS);
     }
     BENCHMARK(BM_BulletPoint2PointGetInfo2)->Unit(benchmark::kMicrosecond);
+
+    /// Every ray hits the box top at y = -0.9 with an upward normal.
+    struct BoxTopRaycaster : public btVehicleRaycaster
+    {
+        explicit BoxTopRaycaster(btRigidBody* box) : m_box(box) {}
+        void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override
+        {
+            const btScalar f = (from.y() + 0.9f) / (from.y() - to.y());
+            result.m_distFraction = f;
+            result.m_hitPointInWorld = from + (to - from) * f;
+            result.m_hitNormalInWorld = btVector3(0, 1, 0);
+            return m_box;
+        }
+        btRigidBody* m_box;
+    };
+
+    void BM_BulletRaycastVehicleUpdateFriction(benchmark::State& state)
+    {
+        btBoxShape chassisShape(btVector3(2.0f, 0.5f, 1.0f));
+        btVector3 inertia;
+        chassisShape.calculateLocalInertia(CHASSIS_MASS, inertia);
+        btRigidBody chassis(CHASSIS_MASS, nullptr, &chassisShape, inertia);
+        btBoxShape boxShape(btVector3(50.0f, 0.5f, 50.0f));
+        btRigidBody box(0.0f, nullptr, &boxShape);
+        btTransform boxTransform;
+        boxTransform.setIdentity();
+        boxTransform.setOrigin(btVector3(0, -1.4f, 0));
+        box.setWorldTransform(boxTransform);
+        BoxTopRaycaster raycaster(&box);
+        btRaycastVehicle::btVehicleTuning tuning;
+        tuning.m_frictionSlip = 1.0f;
+        btRaycastVehicle vehicle(tuning, &chassis, &raycaster);
+        vehicle.setCoordinateSystem(2, 1, 0);
+        for (int w = 0; w < 4; w++)
+            vehicle.addWheel(btVector3(w < 2 ? 1.5f : -1.5f, -0.3f, (w & 1) ? 0.8f : -0.8f), btVector3(0, -1, 0),
+                             btVector3(0, 0, -1), 0.6f, 0.4f, tuning, w < 2);
+        chassis.setLinearVelocity(btVector3(5.0f, 0.0f, 0.3f));
+        vehicle.updateVehicle(VEHICLE_DT);
+        for (int w = 0; w < 4; w++)
+        {
+            if (!vehicle.getWheelInfo(w).m_raycastInfo.m_isInContact)
+                state.SkipWithError("a wheel does not touch the box");
+            vehicle.getWheelInfo(w).m_wheelsSuspensionForce = WHEEL_LOAD;
+        }
+        for (auto _ : state)
+        {
+            chassis.setLinearVelocity(btVector3(5.0f, 0.0f, 0.3f));
+            chassis.setAngularVelocity(btVector3(0, 0, 0));
+            vehicle.updateFriction(VEHICLE_DT);
+            benchmark::DoNotOptimize(chassis.getLinearVelocity());
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations());
+    }
+    BENCHMARK(BM_BulletRaycastVehicleUpdateFriction);
 #endif
 } // namespace
 
