@@ -267,3 +267,36 @@ TEST(zvpWorldObject, LoadedObjectDropsTheBoxCacheWithOneWarning)
     }
     EXPECT_EQ(1, capture.countId(0xAD836432)) << "once per run";
 }
+
+TEST(zvpWorldObject, EditChecksReadAccessOnlyInAWorldWithAPropertyLock)
+{
+    struct Row
+    {
+        bool m_withLock;
+        zvpWorldObject::MtChecks m_mtCheck;
+        bool m_checks;
+    };
+    const Row rows[] = {
+        {true, zvpWorldObject::MULTI_THREADING_CHECKS_ENABLE, true},
+        {true, zvpWorldObject::MULTI_THREADING_CHECKS_IGNORE, false},
+        {false, zvpWorldObject::MULTI_THREADING_CHECKS_ENABLE, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.m_withLock << row.m_mtCheck);
+        zvTest::TestWorld::Options options;
+        options.m_withSections = row.m_withLock;
+        zvTest::TestWorld world(options);
+        TestObject o;
+        o.setNotOwned();
+        o.addProperty(4, value(1));
+        o.m_world = &*world;
+        o.lockProperty();
+        zvTest::MessageCapture capture;
+        o.editProperty(4, value(2), row.m_mtCheck); // neither the world nor the object is marked
+        EXPECT_EQ(row.m_checks, capture.count("[0x") > 0) << capture.text();
+        EXPECT_EQ(2u, o.m_properties[0].m_value.m_data);
+        o.unlockProperty();
+        o.m_world = ZV_NULL;
+    }
+}
