@@ -199,9 +199,8 @@ TEST(zvpWorldObject, DestroyingAnObjectInAWorldAsserts)
     TestObject* o = new TestObject;
     o->m_world = &*world;
     zvTest::MessageCapture capture;
-    o->m_world->markForWrite();
-    o->removeReference();
-    o->m_world = ZV_NULL; // nothing dereferences it after the report
+    world->markForWrite();
+    o->removeReference(); // the report, then the object is freed as usual
     world->unmarkForWrite();
     EXPECT_EQ(1, capture.countId(0x3933B5A9));
 }
