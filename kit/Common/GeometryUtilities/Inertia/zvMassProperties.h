@@ -1,0 +1,22 @@
+#pragma once
+
+// Mass, centre of mass and inertia of a body, as the inertia tools compute
+// them and rigid-body construction records take them.
+
+#include <Common/Base/Math/Matrix/zvMatrix3f.h>
+#include <Common/Base/Math/Vector/zvVector4f.h>
+
+struct zvMassProperties
+{
+    ZV_FORCE_INLINE zvMassProperties() : m_volume(0.0f), m_mass(0.0f)
+    {
+        m_centerOfMass.setZero();
+        m_inertiaTensor.setZero();
+    }
+
+    zvReal m_volume;
+    zvReal m_mass;
+    zvVector4f m_centerOfMass;
+    /// Body-space inertia tensor about the centre of mass.
+    zvMatrix3f m_inertiaTensor;
+};

@@ -1,0 +1,268 @@
+#pragma once
+
+// The physics world: the simulation, the broadphase and its pair dispatcher,
+// the collision dispatcher, filters and input, the simulation islands, the
+// deferred operations, the listener arrays and extensions, and the solver
+// tuning of every step. This header declares its data; the operations here
+// are the access marks, the listener arrays and the extensions.
+
+#include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Math/Types/zvStepInfo.h>
+#include <Common/Base/Math/Vector/zvVector4f.h>
+#include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolverInfo.h>
+
+class zvCriticalSection;
+class zvpActionListener;
+class zvpBroadPhase;
+class zvpBroadPhaseBorder;
+class zvpBroadPhaseBorderListener;
+class zvpCollisionDispatcher;
+class zvpCollisionFilter;
+class zvpConstraintListener;
+class zvpContactImpulseLimitBreachedListener;
+class zvpContactListener;
+class zvpConvexListFilter;
+class zvpEntityEntityBroadPhaseListener;
+class zvpEntityListener;
+class zvpIslandActivationListener;
+class zvpIslandPostCollideListener;
+class zvpIslandPostIntegrateListener;
+class zvpPhantom;
+class zvpPhantomBroadPhaseListener;
+class zvpPhantomListener;
+class zvpRigidBody;
+class zvpSimulation;
+class zvpSimulationIsland;
+class zvpTypedBroadPhaseDispatcher;
+class zvpWorldDeletionListener;
+class zvpWorldExtension;
+class zvpWorldMaintenanceMgr;
+class zvpWorldOperationQueue;
+class zvpWorldPostCollideListener;
+class zvpWorldPostIntegrateListener;
+class zvpWorldPostSimulationListener;
+class zvWorldMemoryAvailableWatchDog;
+struct zvpDebugInfoOnPendingOperationQueues;
+struct zvpMtThreadStructure;
+struct zvpProcessCollisionInput;
+struct zvpViolatedConstraintArray;
+
+/// Step times and the solver tuning the world hands every step.
+struct zvpWorldDynamicsStepInfo
+{
+    zvStepInfo m_stepInfo;
+    zvpSolverInfo m_solverInfo;
+};
+
+class zvpWorld : public zvReferencedObject
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpWorld)
+
+    enum ReintegrationRecollideMode
+    {
+        RR_MODE_REINTEGRATE = 1,
+        RR_MODE_RECOLLIDE_BROADPHASE = 2,
+        RR_MODE_RECOLLIDE_NARROWPHASE = 4,
+        RR_MODE_ALL = 7
+    };
+
+    enum MtAccessChecking
+    {
+        MT_ACCESS_CHECKING_ENABLED = 0,
+        MT_ACCESS_CHECKING_DISABLED = 1
+    };
+
+    enum CachedAabbUpdate
+    {
+        SHIFT_BROADPHASE_UPDATE_ENTITY_AABBS = 0,
+        SHIFT_BROADPHASE_IGNORE_ENTITY_AABBS = 1
+    };
+
+    /// A world of empty arrays and no components, unlocked and unmarked, with
+    /// its violated-constraint record; building the components is the job of
+    /// the world's construction from a construction record.
+    zvpWorld();
+    /// Frees what this constructor made; the components belong to their owners.
+    ~zvpWorld() override;
+
+    zvpWorld(const zvpWorld&) = delete;
+    zvpWorld& operator=(const zvpWorld&) = delete;
+
+    // Access marks. Reads and writes of the world are bracketed by these; the
+    // broadphase is marked with the world.
+
+    /// Marks the world, then its broadphase, for reading (recursive mode, whatever the argument).
+    void markForRead(zvMultiThreadCheck::ReadMode mode = zvMultiThreadCheck::RECURSIVE);
+    void unmarkForRead();
+    /// The world first, then its broadphase.
+    void markForWrite();
+    /// The broadphase first, then the world.
+    void unmarkForWrite();
+    /// The process-wide referenced-object lock, the write mark and the lock count.
+    void lock();
+    void unlock();
+
+    void setMultithreadedAccessChecking(MtAccessChecking mode);
+    MtAccessChecking getMultithreadedAccessChecking() const;
+
+    /// Reports when the calling thread holds the write mark or the world is read-marked recursively.
+    bool checkUnmarked() const;
+    /// Reports unless the world is marked by the caller or the simulation is multithreaded.
+    void checkMarkedOrMultithreaded() const;
+    ZV_FORCE_INLINE void checkReadOnly() const { m_multiThreadCheck.accessCheck(zvMultiThreadCheck::ACCESS_RO); }
+    ZV_FORCE_INLINE void checkReadWrite() const { m_multiThreadCheck.accessCheck(zvMultiThreadCheck::ACCESS_RW); }
+
+    /// Only for a world with the constraint-modification section (the
+    /// multithreaded simulation): the caller must hold the write mark or the
+    /// island must be in a multithreaded collide job.
+    void beginConstraintModification(zvpSimulationIsland* island) const;
+    void endConstraintModification(zvpSimulationIsland* island) const;
+    /// The same without the caller test, for the island code.
+    void beginConstraintModificationUnchecked(zvpSimulationIsland* island) const;
+    void endConstraintModificationUnchecked(zvpSimulationIsland* island) const;
+
+    // Listener arrays: the world keeps no reference on its listeners. A
+    // duplicate add reports and appends again; a remove nulls the slot, which
+    // the callback passes compact.
+
+    void addActionListener(zvpActionListener* listener);
+    void removeActionListener(zvpActionListener* listener);
+    void addEntityListener(zvpEntityListener* listener);
+    void removeEntityListener(zvpEntityListener* listener);
+    void addPhantomListener(zvpPhantomListener* listener);
+    void removePhantomListener(zvpPhantomListener* listener);
+    void addWorldConstraintListener(zvpConstraintListener* listener);
+    void removeWorldConstraintListener(zvpConstraintListener* listener);
+    void addWorldDeletionListener(zvpWorldDeletionListener* listener);
+    void removeWorldDeletionListener(zvpWorldDeletionListener* listener);
+    void addIslandActivationListener(zvpIslandActivationListener* listener);
+    void removeIslandActivationListener(zvpIslandActivationListener* listener);
+    void addWorldPostSimulationListener(zvpWorldPostSimulationListener* listener);
+    void removeWorldPostSimulationListener(zvpWorldPostSimulationListener* listener);
+    void addWorldPostIntegrateListener(zvpWorldPostIntegrateListener* listener);
+    void removeWorldPostIntegrateListener(zvpWorldPostIntegrateListener* listener);
+    void addWorldPostCollideListener(zvpWorldPostCollideListener* listener);
+    void removeWorldPostCollideListener(zvpWorldPostCollideListener* listener);
+    void addIslandPostIntegrateListener(zvpIslandPostIntegrateListener* listener);
+    void removeIslandPostIntegrateListener(zvpIslandPostIntegrateListener* listener);
+    void addIslandPostCollideListener(zvpIslandPostCollideListener* listener);
+    void removeIslandPostCollideListener(zvpIslandPostCollideListener* listener);
+    void addContactListener(zvpContactListener* listener);
+    void removeContactListener(zvpContactListener* listener);
+    void addContactImpulseLimitBreachedListener(zvpContactImpulseLimitBreachedListener* listener);
+    void removeContactImpulseLimitBreachedListener(zvpContactImpulseLimitBreachedListener* listener);
+
+    // Extensions: referenced by the world while added.
+
+    /// The first extension of the id, or null; -1 is not an id.
+    zvpWorldExtension* findWorldExtension(int id) const;
+    void addWorldExtension(zvpWorldExtension* extension);
+    /// Moves the last extension into the freed slot.
+    void removeWorldExtension(zvpWorldExtension* extension);
+
+    /// Tells the constraint listeners about the constraints the solver recorded
+    /// as violated in the last step (the first 128), then empties the record.
+    void fireViolatedConstraintCallbacks();
+    ZV_FORCE_INLINE void processViolatedConstraints() { fireViolatedConstraintCallbacks(); }
+
+public:
+    zvpSimulation* m_simulation;
+    zvVector4f m_gravity;
+    zvpSimulationIsland* m_fixedIsland;
+    zvpRigidBody* m_fixedRigidBody;
+    zvArray<zvpSimulationIsland*> m_activeSimulationIslands;
+    zvArray<zvpSimulationIsland*> m_inactiveSimulationIslands;
+    zvArray<zvpSimulationIsland*> m_dirtySimulationIslands;
+    zvpWorldMaintenanceMgr* m_maintenanceMgr;
+    zvWorldMemoryAvailableWatchDog* m_memoryWatchDog;
+    zvBool m_assertOnRunningOutOfSolverMemory;
+    zvInt8 m_broadPhaseType;
+    zvpBroadPhase* m_broadPhase;
+    zvpTypedBroadPhaseDispatcher* m_broadPhaseDispatcher;
+    zvpPhantomBroadPhaseListener* m_phantomBroadPhaseListener;
+    zvpEntityEntityBroadPhaseListener* m_entityEntityBroadPhaseListener;
+    zvpBroadPhaseBorderListener* m_broadPhaseBorderListener;
+    zvpMtThreadStructure* m_multithreadedSimulationJobData;
+    zvpProcessCollisionInput* m_collisionInput;
+    zvpCollisionFilter* m_collisionFilter;
+    zvpCollisionDispatcher* m_collisionDispatcher;
+    zvpConvexListFilter* m_convexListFilter;
+    zvpWorldOperationQueue* m_pendingOperations;
+    zvInt32 m_pendingOperationsCount;
+    zvInt32 m_pendingBodyOperationsCount;
+    zvInt32 m_criticalOperationsLockCount;
+    zvInt32 m_criticalOperationsLockCountForPhantoms;
+    zvBool m_blockExecutingPendingOperations;
+    zvBool m_criticalOperationsAllowed;
+    zvpDebugInfoOnPendingOperationQueues* m_pendingOperationQueues;
+    zvInt32 m_pendingOperationQueueCount;
+    mutable zvMultiThreadCheck m_multiThreadCheck;
+    zvBool m_processActionsInSingleThread;
+    zvBool m_allowIntegrationOfIslandsWithoutConstraintsInASeparateJob;
+    zvUint32 m_minDesiredIslandSize;
+    /// Only with the multithreaded simulation.
+    zvCriticalSection* m_modifyConstraintCriticalSection;
+    /// Depth of lock().
+    zvInt32 m_isLocked;
+    zvCriticalSection* m_islandDirtyListCriticalSection;
+    /// Guards world-object property changes; only with the multithreaded simulation.
+    zvCriticalSection* m_propertyMasterLock;
+    zvBool m_wantSimulationIslands;
+    zvReal m_snapCollisionToConvexEdgeThreshold;
+    zvReal m_snapCollisionToConcaveEdgeThreshold;
+    zvBool m_enableToiWeldRejection;
+    zvBool m_wantDeactivation;
+    zvBool m_shouldActivateOnRigidBodyTransformChange;
+    zvReal m_deactivationReferenceDistance;
+    zvReal m_toiCollisionResponseRotateNormal;
+    zvInt32 m_maxSectorsPerMidphaseCollideTask;
+    zvInt32 m_maxSectorsPerNarrowphaseCollideTask;
+    zvBool m_processToisMultithreaded;
+    zvInt32 m_maxEntriesPerToiMidphaseCollideTask;
+    zvInt32 m_maxEntriesPerToiNarrowphaseCollideTask;
+    zvInt32 m_maxNumToiCollisionPairsSinglethreaded;
+    /// A zvpWorldCinfo::SimulationType.
+    zvInt32 m_simulationType;
+    zvReal m_numToisTillAllowedPenetrationSimplifiedToi;
+    zvReal m_numToisTillAllowedPenetrationToi;
+    zvReal m_numToisTillAllowedPenetrationToiHigher;
+    zvReal m_numToisTillAllowedPenetrationToiForced;
+    zvUint32 m_lastEntityUid;
+    /// No world operation sets or reads it.
+    zvUint32 m_lastIslandUid;
+    zvUint32 m_lastConstraintUid;
+    zvArray<zvpPhantom*> m_phantoms;
+    zvArray<zvpActionListener*> m_actionListeners;
+    zvArray<zvpEntityListener*> m_entityListeners;
+    zvArray<zvpPhantomListener*> m_phantomListeners;
+    zvArray<zvpConstraintListener*> m_constraintListeners;
+    zvArray<zvpWorldDeletionListener*> m_worldDeletionListeners;
+    zvArray<zvpIslandActivationListener*> m_islandActivationListeners;
+    zvArray<zvpWorldPostSimulationListener*> m_worldPostSimulationListeners;
+    zvArray<zvpWorldPostIntegrateListener*> m_worldPostIntegrateListeners;
+    zvArray<zvpWorldPostCollideListener*> m_worldPostCollideListeners;
+    zvArray<zvpIslandPostIntegrateListener*> m_islandPostIntegrateListeners;
+    zvArray<zvpIslandPostCollideListener*> m_islandPostCollideListeners;
+    zvArray<zvpContactListener*> m_contactListeners;
+    zvArray<zvpContactImpulseLimitBreachedListener*> m_contactImpulseLimitBreachedListeners;
+    zvArray<zvpWorldExtension*> m_worldExtensions;
+    zvpViolatedConstraintArray* m_violatedConstraintArray;
+    zvpBroadPhaseBorder* m_broadPhaseBorder;
+    /// An optional world of breakable objects; none is used here.
+    void* m_destructionWorld;
+    /// No world operation sets or reads it.
+    void* m_npWorld;
+    // Not reflected from here on.
+    zvpWorldDynamicsStepInfo m_dynamicsStepInfo;
+    zvVector4f m_broadPhaseExtents[2];
+    zvInt32 m_broadPhaseNumMarkers;
+    zvInt32 m_sizeOfToiEventQueue;
+    zvInt32 m_broadPhaseQuerySize;
+    /// Half the query size, truncated.
+    zvInt32 m_broadPhaseUpdateSize;
+    zvInt8 m_contactPointGeneration;
+    zvBool m_useCompoundSpuElf;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+// A world filled with what its marks, listeners, extensions and objects
+// read, until the world builds itself from a construction record: a
+// broadphase, a fixed island, the simulation type, and on request the
+// constraint-modification section and the property lock. Turns the
+// process-wide multithread checks on for its lifetime when they were off.
+
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
+#include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
+#include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+
+namespace zvTest
+{
+    struct TestWorldOptions
+    {
+        int m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS;
+        /// The constraint-modification section and the property lock, as the multithreaded simulation has.
+        bool m_withSections = false;
+    };
+
+    class TestWorld
+    {
+    public:
+        typedef TestWorldOptions Options;
+
+        explicit TestWorld(const Options& options = Options()) : m_ownsChecks(!zvMultiThreadCheck::isGlobalActive())
+        {
+            if (m_ownsChecks)
+                zvMultiThreadCheck::globalInit(&zvMemoryRouter::getInstance().heap());
+            m_world = new zvpWorld;
+            m_world->m_broadPhase = new zvp3AxisSweep(zvVector4f(-10, -10, -10), zvVector4f(10, 10, 10), 0);
+            // A broadphase starts with its checks off; in a world they follow the world's.
+            m_world->m_broadPhase->m_multiThreadCheck.enableChecks();
+            m_world->m_fixedIsland = &m_fixedIsland;
+            m_world->m_simulationType = options.m_simulationType;
+            if (options.m_withSections)
+            {
+                m_world->m_modifyConstraintCriticalSection = &m_modifyConstraint;
+                m_world->m_propertyMasterLock = &m_propertyLock;
+            }
+        }
+
+        ~TestWorld()
+        {
+            m_world->m_broadPhase->removeReference();
+            m_world->removeReference();
+            if (m_ownsChecks)
+                zvMultiThreadCheck::globalQuit();
+        }
+
+        TestWorld(const TestWorld&) = delete;
+        TestWorld& operator=(const TestWorld&) = delete;
+
+        zvpWorld* operator->() const { return m_world; }
+        zvpWorld& operator*() const { return *m_world; }
+        zvMultiThreadCheck& broadPhaseCheck() const { return m_world->m_broadPhase->m_multiThreadCheck; }
+
+        zvpWorld* m_world;
+        zvpSimulationIsland m_fixedIsland{ZV_NULL};
+        zvCriticalSection m_modifyConstraint{4000};
+        zvCriticalSection m_propertyLock{4000};
+
+    private:
+        bool m_ownsChecks;
+    };
+} // namespace zvTest
