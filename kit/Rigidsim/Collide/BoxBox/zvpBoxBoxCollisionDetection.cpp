@@ -1,6 +1,13 @@
 #include <Rigidsim/Collide/BoxBox/zvpBoxBoxCollisionDetection.h>
 
+#include <Common/Base/Math/Vector/zvVector4Util.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -49,8 +56,12 @@ namespace
         zvVector4f m_r[3]; ///< rows of R: component j of row i is R_ij
         explicit Rows(const zvRotationf& rot)
         {
-            for (int i = 0; i < 3; ++i)
-                m_r[i].set(rot.getElement(i, 0), rot.getElement(i, 1), rot.getElement(i, 2), 0.0f);
+            __m128 c0 = rot.getColumn<0>().m_quad, c1 = rot.getColumn<1>().m_quad, c2 = rot.getColumn<2>().m_quad;
+            __m128 c3 = _mm_setzero_ps();
+            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+            m_r[0] = zvVector4f(c0);
+            m_r[1] = zvVector4f(c1);
+            m_r[2] = zvVector4f(c2);
         }
     };
 
@@ -386,4 +397,375 @@ void zvpBoxBoxCollisionDetection::calcClosestPoint(int& foundOut, zvContactPoint
     pointOut.setPosition(position);
     pointOut.setSeparatingNormal(normal);
     foundOut = 1;
+}
+
+// ---- Persistent manifold ----
+
+namespace
+{
+    constexpr zvReal NORMAL_KEPT_DOT = 0.95f;
+    constexpr zvReal FACE_ALIGNED = 0.98f;
+
+    ZV_FORCE_INLINE bool isFaceVertex(zvUint32 byteA)
+    {
+        return byteA <= 6;
+    }
+
+    /// Edge number (0..11) of the edge along `axis` through the corner of a vertex or edge byte.
+    ZV_FORCE_INLINE int edgeNumber(int axis, zvUint32 cornerByte)
+    {
+        const int lo = axis == 0 ? 1 : 0, hi = axis == 2 ? 1 : 2;
+        const int posLo = (cornerByte & (0x10u << lo)) ? 0 : 1;
+        const int posHi = (cornerByte & (0x10u << hi)) ? 0 : 1;
+        return 4 * axis + posLo + 2 * posHi;
+    }
+
+    /// Index of the largest |component|, ties to the larger index.
+    ZV_FORCE_INLINE int largestAxis(const zvVector4f& v)
+    {
+        int best = 0;
+        for (int k = 1; k < 3; ++k)
+            if (std::fabs(v.getComponent(k)) >= std::fabs(v.getComponent(best)))
+                best = k;
+        return best;
+    }
+} // namespace
+
+bool zvpBoxBoxCollisionDetection::refreshPair(zvUint32 byteA, zvUint32 byteB, zvpBoxBoxFeaturePointPair& fpp) const
+{
+    fpp.m_featureIndexA = byteA;
+    fpp.m_featureIndexB = byteB;
+    fpp.m_normal.setZero();
+    if (byteA < 4)
+    {
+        setVertexB(byteB, fpp);
+        fpp.m_flipMask = flipMaskOf(byteB);
+        if (!isInsideA(fpp.m_pointOnA))
+            return false;
+    }
+    else if (byteA <= 6)
+    {
+        setVertexA(byteB, fpp);
+        fpp.m_flipMask = flipMaskOf(byteB);
+        if (!isInsideB(fpp.m_pointOnB))
+            return false;
+    }
+    else
+    {
+        fpp.m_flipMask.setZero();
+        return isValidEdgeEdge(fpp);
+    }
+    fpp.m_distance.setAll(faceDistance(fpp));
+    return true;
+}
+
+void zvpBoxBoxCollisionDetection::writeContact(const zvpBoxBoxFeaturePointPair& fpp, zvContactPoint& out) const
+{
+    const bool flipped = _mm_movemask_ps(fpp.m_flipMask.m_quad) != 0;
+    zvVector4f position, normal;
+    if (fpp.m_featureIndexA < 4)
+    {
+        position.setTransformedPos(*m_transformB, fpp.m_pointOnB);
+        normal = m_transformA->getRotation().getColumn(int(fpp.m_featureIndexA));
+    }
+    else if (fpp.m_featureIndexA <= 6)
+    {
+        position.setTransformedPos(*m_transformA, fpp.m_pointOnA);
+        normal = m_transformB->getRotation().getColumn(int(fpp.m_featureIndexA) - 4);
+    }
+    else
+    {
+        position.setTransformedPos(*m_transformA, fpp.m_pointOnA);
+        normal.setRotatedDir(m_transformA->getRotation(), fpp.m_normal);
+    }
+    if (fpp.m_featureIndexA <= 6 && !flipped)
+        normal.setNeg<4>(normal);
+    normal.setW(fpp.m_distance.getX());
+    out.setPosition(position);
+    out.setSeparatingNormal(normal);
+}
+
+void zvpBoxBoxCollisionDetection::removePointWithContact(zvpBoxBoxManifold& manifold, int i)
+{
+    const zvpFeatureContactPoint& e = manifold.m_contactPoints[i];
+    if (isFaceVertex(e.m_featureIndexA))
+        --manifold.m_numFaceVertexPoints;
+    m_contactMgr->removeContactPoint(e.m_contactPointId, m_result->m_constraintOwner);
+    manifold.removePoint(i);
+}
+
+bool zvpBoxBoxCollisionDetection::addNewPair(zvpBoxBoxManifold& manifold, const zvpFeatureContactPoint& fcp,
+                                             const zvpBoxBoxFeaturePointPair& fpp)
+{
+    zvpProcessCdPoint* const first = m_result->m_firstFreeContactPoint - manifold.m_numPoints;
+    zvContactPoint point;
+    writeContact(fpp, point);
+    if (isFaceVertex(fcp.m_featureIndexA))
+    {
+        // A face-vertex point next to one already held adds nothing.
+        const zvReal tol = m_env ? m_env->m_tolerance : m_tolerance4.getComponent(0);
+        const zvSimdReal limit(tol * tol + EPS);
+        for (int k = 0; k < manifold.m_numPoints; ++k)
+            if (isFaceVertex(manifold.m_contactPoints[k].m_featureIndexA) &&
+                !first[k].m_contact.getPosition().distanceToSquared(point.getPosition()).isGreater(limit))
+                return false;
+    }
+    if (manifold.isFull())
+        return false;
+    if (m_result->getNumFreeContactPoints() < 1)
+    {
+        // No slot to write into: drop the pair rather than write past the output.
+        m_result->reserveContactPoint(1);
+        return false;
+    }
+    const zvpCdBody& a = *m_bodyA;
+    const zvpCdBody& b = *m_bodyB;
+    const int index = manifold.addPoint(a, b, fcp);
+    if (index < 0)
+        return true;
+    zvpProcessCdPoint& slot = *m_result->m_firstFreeContactPoint;
+    slot.m_contact = point;
+    slot.m_contactPointId = 0;
+    if (manifold.m_numPoints >= 2)
+    {
+        if (m_result->isEmpty())
+        {
+            ZV_ASSERT(0x5B0B0A12, false, "box-box: can't cull point with empty results manifold");
+            manifold.removePoint(index);
+            return false;
+        }
+        const zvVector4f& prev = (&slot - 1)->m_contact.getSeparatingNormal();
+        if (!prev.dot<3>(point.getSeparatingNormal()).isGreaterZero())
+        {
+            manifold.removePoint(index);
+            return false;
+        }
+    }
+    const zvUint16 id = m_contactMgr->addContactPoint(a, b, *m_env, *m_result, nullptr, slot.m_contact);
+    manifold.m_contactPoints[index].m_contactPointId = id;
+    if (id == ZV_INVALID_CONTACT_POINT)
+    {
+        manifold.removePoint(index);
+        return true;
+    }
+    m_result->reserveContactPoint(1);
+    slot.m_contactPointId = id;
+    if (isFaceVertex(fcp.m_featureIndexA))
+        ++manifold.m_numFaceVertexPoints;
+    return true;
+}
+
+int zvpBoxBoxCollisionDetection::calcManifold(zvpBoxBoxManifold& manifold)
+{
+    calcRelativeTranslations();
+    const zvRotationf& rot = m_aTb.getRotation();
+    zvpProcessCdPoint* const first = m_result->m_firstFreeContactPoint;
+    zvSimdReal minDistance = zvSimdReal_Max;
+
+    // Refresh the remembered pairs; entry k owns output point k.
+    for (int i = 0; i < manifold.m_numPoints;)
+    {
+        const zvpFeatureContactPoint& e = manifold.m_contactPoints[i];
+        zvpBoxBoxFeaturePointPair fpp;
+        if (!refreshPair(e.m_featureIndexA, e.m_featureIndexB, fpp))
+        {
+            removePointWithContact(manifold, i);
+            continue;
+        }
+        zvpProcessCdPoint& slot = *m_result->m_firstFreeContactPoint;
+        if (!m_result->reserveContactPoint(1))
+        {
+            removePointWithContact(manifold, i);
+            continue;
+        }
+        writeContact(fpp, slot.m_contact);
+        slot.m_contactPointId = e.m_contactPointId;
+        minDistance.setMin(minDistance, fpp.m_distance.getX());
+        ++i;
+    }
+    for (zvpProcessCdPoint* p = first; p < m_result->m_firstFreeContactPoint; ++p)
+    {
+        const zvReal len = p->m_contact.getSeparatingNormal().length<3>().getReal();
+        ZV_ASSERT(0x5B0B0A13, len > 0.99f && len < 1.01f, "len > 0.99f && len < 1.01f");
+    }
+
+    // Has the relative rotation turned the cached normal since it was packed?
+    zvVector4f& cached = manifold.m_cachedNormal;
+    bool renew = true;
+    if (manifold.m_numPoints < 2)
+    {
+        cached.setW(zvSimdReal_0);
+    }
+    else if (cached.getComponent(3) >= 0.0f)
+    {
+        zvVector4f inB;
+        inB.setRotatedInverseDir(rot, cached);
+        manifold.m_packedNormal = zvVector4Util::packQuaternionIntoUint32(inB);
+        cached.setW(zvSimdReal_Minus1);
+    }
+    else
+    {
+        zvVector4f inB, inA;
+        zvVector4Util::unpackUint32IntoQuaternion(manifold.m_packedNormal, inB);
+        inA.setRotatedDir(rot, inB);
+        if (inA.dot<3>(cached).isGreaterEqual(zvSimdReal(NORMAL_KEPT_DOT)))
+        {
+            if (manifold.isComplete())
+                return m_result->getNumContactPoints();
+            renew = false;
+        }
+    }
+
+    zvVector4f tolerance = m_tolerance4;
+    if (manifold.m_numPoints > 0)
+    {
+        const zvSimdReal t = minDistance - zvSimdReal(0.05f) * m_tolerance4.getX();
+        tolerance.set(t, t, t, zvSimdReal_Max);
+    }
+    if (checkIntersection(tolerance) != ZV_SUCCESS)
+        return m_result->getNumContactPoints();
+
+    zvpFeatureContactPoint fcp;
+    zvpBoxBoxFeaturePointPair fpp;
+    const FindResult found = findFeaturePointPair(manifold, fcp, fpp);
+
+    if (renew && found != NOT_FOUND)
+    {
+        const bool wasValid = cached.getComponent(3) < 0.0f;
+        const bool flipped = _mm_movemask_ps(fpp.m_flipMask.m_quad) != 0;
+        zvVector4f n = cached;
+        if (fpp.m_featureIndexA < 4)
+        {
+            n.setZero();
+            n.setComponent(int(fpp.m_featureIndexA), flipped ? 1.0f : -1.0f);
+        }
+        else if (fpp.m_featureIndexA <= 6)
+        {
+            n.setMul(rot.getColumn(int(fpp.m_featureIndexA) - 4), zvSimdReal(flipped ? 1.0f : -1.0f));
+        }
+        else if (found == NEW_POINT)
+        {
+            zvpBoxBoxFeaturePointPair again = fpp;
+            ZV_ASSERT(0x5B0B0A14, isValidEdgeEdge(again), "isValidEdgeEdge( fpp )");
+            n = fpp.m_normal;
+        }
+        cached.setXYZ_W(n, cached);
+        if (wasValid)
+        {
+            ZV_ASSERT(0x5B0B0A15, cached.lengthSquared<3>().isGreater(zvSimdReal(EPS)), "Manifold uninitialized");
+            zvVector4f world;
+            world.setRotatedDir(m_transformA->getRotation(), cached);
+            for (int i = 0; i < manifold.m_numPoints;)
+            {
+                if (first[i].m_contact.getSeparatingNormal().dot<3>(world).isLess(zvSimdReal(NORMAL_KEPT_DOT)))
+                {
+                    first[i] = *(m_result->m_firstFreeContactPoint - 1);
+                    m_result->abortContactPoints(1);
+                    removePointWithContact(manifold, i);
+                    continue;
+                }
+                ++i;
+            }
+            if (manifold.m_numPoints >= 2)
+            {
+                zvVector4f inB;
+                inB.setRotatedInverseDir(rot, cached);
+                manifold.m_packedNormal = zvVector4Util::packQuaternionIntoUint32(inB);
+                cached.setW(zvSimdReal_Minus1);
+            }
+            else
+            {
+                cached.setW(zvSimdReal_0);
+            }
+        }
+    }
+    if (found != NEW_POINT)
+        return m_result->getNumContactPoints();
+    if (!addNewPair(manifold, fcp, fpp) || manifold.m_numPoints == 0)
+        return m_result->getNumContactPoints();
+
+    // Face-to-face: fill in the other corners when both boxes have a face along the normal.
+    const zvVector4f& worldNormal = first[0].m_contact.getSeparatingNormal();
+    zvVector4f nA, nB;
+    nB.setRotatedInverseDir(m_transformB->getRotation(), worldNormal);
+    nA.setRotatedInverseDir(m_transformA->getRotation(), worldNormal);
+    nA.setNeg<4>(nA);
+    const int axisA = largestAxis(nA), axisB = largestAxis(nB);
+    if (std::fabs(nA.getComponent(axisA)) < FACE_ALIGNED || std::fabs(nB.getComponent(axisB)) < FACE_ALIGNED)
+        return m_result->getNumContactPoints();
+    completeFaces(manifold, axisA, axisB, m_translationA.getComponent(axisA) < 0.0f,
+                  m_translationB.getComponent(axisB) < 0.0f, nA, nB);
+    updateCompleteness(manifold, axisA, axisB);
+    return m_result->getNumContactPoints();
+}
+
+void zvpBoxBoxCollisionDetection::completeFaces(zvpBoxBoxManifold& manifold, int axisA, int axisB, bool flipA,
+                                                bool flipB, const zvVector4f& nA, const zvVector4f& nB)
+{
+    static const zvUint16 corners[] = {0x50, 0x30, 0x60, 0x10, 0x20, 0x40, 0x00};
+    zvpProcessCdPoint* const first = m_result->m_firstFreeContactPoint - manifold.m_numPoints;
+    zvReal refDistance = 1.0f;
+    for (int k = 0; k < manifold.m_numPoints; ++k)
+        refDistance = std::min(refDistance, first[k].m_contact.getSeparatingNormal().getComponent(3));
+    const zvUint32 baseB = signBits(nB) | (flipA ? 8u : 0u);
+    const zvUint32 baseA = signBits(nA) | (flipB ? 8u : 0u);
+    // First B's corners on A's face, then A's corners on B's face.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const int skipAxis = pass == 0 ? axisB : axisA;
+        const zvUint32 byteA = pass == 0 ? zvUint32(axisA) : zvUint32(axisB + 4);
+        const zvUint32 base = pass == 0 ? baseB : baseA;
+        for (zvUint16 c : corners)
+        {
+            if (c & (0x10u << skipAxis))
+                continue;
+            const zvpFeatureContactPoint fcp = {zvUint8(byteA), zvUint8(base ^ c), 0};
+            if (manifold.findPoint(fcp) >= 0)
+                continue;
+            zvpBoxBoxFeaturePointPair fpp;
+            if (!refreshPair(fcp.m_featureIndexA, fcp.m_featureIndexB, fpp) ||
+                fpp.m_distance.getComponent(0) < refDistance - EPS)
+                continue;
+            addNewPair(manifold, fcp, fpp);
+        }
+    }
+}
+
+void zvpBoxBoxCollisionDetection::updateCompleteness(zvpBoxBoxManifold& manifold, int axisA, int axisB) const
+{
+    if (manifold.m_numFaceVertexPoints >= 4)
+    {
+        manifold.m_isComplete = 1;
+        return;
+    }
+    if (manifold.m_numPoints < 3)
+        return;
+    zvUint8 touchesA[12] = {}, touchesB[12] = {};
+    auto touch = [](zvUint8* counters, int edge)
+    {
+        if (counters[edge] < 2)
+            ++counters[edge];
+    };
+    for (int i = 0; i < manifold.m_numPoints; ++i)
+    {
+        const zvpFeatureContactPoint& e = manifold.m_contactPoints[i];
+        if (e.m_featureIndexA <= 6)
+        {
+            // A vertex against a face touches its two edges that lie in the face.
+            const bool vertexOfB = e.m_featureIndexA < 4;
+            const int faceAxis = vertexOfB ? axisB : axisA;
+            for (int k = 0; k < 3; ++k)
+                if (k != faceAxis)
+                    touch(vertexOfB ? touchesB : touchesA, edgeNumber(k, e.m_featureIndexB));
+        }
+        else
+        {
+            touch(touchesA, edgeNumber(e.m_featureIndexA & 0xF, e.m_featureIndexA));
+            touch(touchesB, edgeNumber(e.m_featureIndexB & 0xF, e.m_featureIndexB));
+        }
+    }
+    bool complete = true;
+    for (int k = 0; k < 12; ++k)
+        complete &= touchesA[k] != 1 && touchesB[k] != 1;
+    manifold.m_isComplete = complete ? 1 : 0;
 }

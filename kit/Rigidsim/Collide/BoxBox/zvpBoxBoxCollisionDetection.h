@@ -52,6 +52,10 @@ public:
     /// Completes an edge pair from its feature bytes; false when it is no contact.
     bool isValidEdgeEdge(zvpBoxBoxFeaturePointPair& fpp) const;
 
+    /// The persistent update: refreshes the remembered pairs, writes every valid point to m_result,
+    /// searches for the deepest new pair and completes touching faces. Returns the points written.
+    int calcManifold(zvpBoxBoxManifold& manifold);
+
     /// World position on B's surface and world normal (B to A) with the distance in w.
     void calcClosestPoint(int& foundOut, zvContactPoint& pointOut);
 
@@ -63,6 +67,18 @@ public:
     bool isInsideB(const zvVector4f& pointOnB) const;
     /// Distance of a face pair along its reference face (first byte 0-2 of A, 4-6 of B).
     zvSimdReal faceDistance(const zvpBoxBoxFeaturePointPair& fpp) const;
+
+private:
+    /// A remembered pair rebuilt from its bytes; false when it no longer touches.
+    bool refreshPair(zvUint32 byteA, zvUint32 byteB, zvpBoxBoxFeaturePointPair& fpp) const;
+    void writeContact(const zvpBoxBoxFeaturePointPair& fpp, zvContactPoint& out) const;
+    void removePointWithContact(zvpBoxBoxManifold& manifold, int i);
+    /// false: the update ends (a completion candidate only skips).
+    bool addNewPair(zvpBoxBoxManifold& manifold, const zvpFeatureContactPoint& fcp,
+                    const zvpBoxBoxFeaturePointPair& fpp);
+    void completeFaces(zvpBoxBoxManifold& manifold, int axisA, int axisB, bool flipA, bool flipB, const zvVector4f& nA,
+                       const zvVector4f& nB);
+    void updateCompleteness(zvpBoxBoxManifold& manifold, int axisA, int axisB) const;
 
 public:
     const zvpCdBody* m_bodyA = nullptr;

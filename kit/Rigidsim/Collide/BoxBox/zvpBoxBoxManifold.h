@@ -4,6 +4,8 @@
 
 #include <Common/Base/Math/Vector/zvVector4f.h>
 
+class zvpCdBody;
+
 /// A feature pair (bytes of the box-box detection) and the contact-point id it was given.
 struct zvpFeatureContactPoint
 {
@@ -31,6 +33,17 @@ struct alignas(16) zvpBoxBoxManifold
                 return i;
         return -1;
     }
+
+    /// Appends the pair; -1 (reported) for a pair already held or a full manifold. The face-vertex
+    /// count and the complete flag are the caller's.
+    int addPoint(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpFeatureContactPoint& fcp);
+
+    /// Moves the last entry into slot i and clears the complete flag; returns i.
+    int removePoint(int i);
+
+    bool isFull() const { return m_numPoints >= MAX_POINTS; }
+    bool isComplete() const { return m_isComplete != 0; }
+    void setComplete(bool complete) { m_isComplete = complete ? 1 : 0; }
 
     zvpFeatureContactPoint m_contactPoints[MAX_POINTS] = {};
     zvUint8 m_numFaceVertexPoints = 0;

@@ -1,7 +1,6 @@
 #include <Rigidsim/Collide/Util/zvpCollideTriangleUtil.h>
 
 #include <Common/Base/Math/Collide/zvLineSegmentUtil.h>
-#include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/System/Error/zvError.h>
 
 namespace
@@ -198,12 +197,4 @@ void zvpCollideTriangleUtil::calcTrianglePlaneEquations(const zvVector4f* t, con
     }
     const zvReal h0 = cache.m_normalLen * cache.m_invEdgeLen.getComponent(0);
     planes[3].set(-h0, 0.0f, 0.0f, 0.0f);
-}
-
-void zvpCollideTriangleUtil::transformPoints(const zvTransformf& transform, const zvVector4f* in, int n,
-                                             zvVector4f* out)
-{
-    ZV_ASSERT(0x2E4B1A73, n > 0, "At least one element required");
-    for (int i = 0; i < n; ++i)
-        out[i].setTransformedPos(transform, in[i]);
 }

@@ -71,7 +71,4 @@ namespace zvpCollideTriangleUtil
     /// distances outside edges 0..2 and in lane 3 the height above the triangle plane.
     void calcTrianglePlaneEquations(const zvVector4f* triangle, const PointTriangleDistanceCache& cache,
                                     zvVector4f* planes, zvVector4f& normalOut);
-
-    /// out[i] = transform * in[i]; n must be at least 1.
-    void transformPoints(const zvTransformf& transform, const zvVector4f* in, int n, zvVector4f* out);
 } // namespace zvpCollideTriangleUtil

@@ -1,12 +1,19 @@
 #include <Rigidsim/Collide/BoxBox/zvpBoxBoxCollisionDetection.h>
 
+#include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+
 #include <Common/Base/Math/zvMath.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -178,4 +185,152 @@ TEST(zvpBoxBoxCollisionDetection, SeparationsMatchAxisProjections)
                 EXPECT_NEAR(separation(l), stored, 1e-3 * (1.0 + 1.0 / len)) << trial << " edge " << i << j;
             }
     }
+}
+
+TEST(zvpBoxBoxManifold, AddRefusesDuplicatesAndANinthPoint)
+{
+    zvpBoxBoxManifold m;
+    const zvpCdBody body;
+    zvTest::MessageCapture cap;
+    for (int i = 0; i < zvpBoxBoxManifold::MAX_POINTS; ++i)
+        EXPECT_EQ(i, m.addPoint(body, body, {zvUint8(i), 0x70, zvUint16(i)}));
+    EXPECT_TRUE(m.isFull());
+    EXPECT_EQ(-1, m.addPoint(body, body, {3, 0x70, 0})) << "a pair already held";
+    EXPECT_EQ(-1, m.addPoint(body, body, {0x81, 0x12, 0})) << "a ninth pair";
+    EXPECT_EQ(2, cap.countId(0x5B0B0A10) + cap.countId(0x5B0B0A11));
+    EXPECT_EQ(8, m.m_numPoints);
+
+    m.setComplete(true);
+    EXPECT_EQ(2, m.removePoint(2));
+    EXPECT_FALSE(m.isComplete());
+    EXPECT_EQ(7, m.m_numPoints);
+    EXPECT_EQ(7, m.m_contactPoints[2].m_featureIndexA) << "the last entry fills the slot";
+    EXPECT_EQ(0, m.m_numFaceVertexPoints);
+}
+
+namespace
+{
+    class CountingContactMgr : public zvpContactMgr
+    {
+    public:
+        CountingContactMgr() : zvpContactMgr(TYPE_NULL_CONTACT_MGR) {}
+        zvUint16 addContactPoint(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&,
+                                 zvpProcessCollisionOutput&, const zvpGskCache*, zvContactPoint&) override
+        {
+            ++m_added;
+            return m_refuse ? zvUint16(ZV_INVALID_CONTACT_POINT) : m_nextId++;
+        }
+        void reserveContactPoints(zvResult& r, int) override { r = ZV_SUCCESS; }
+        void removeContactPoint(zvUint16 id, zvpConstraintOwner*) override { m_removed.push_back(id); }
+        void processContact(const zvpCollidable&, const zvpCollidable&, const zvpProcessCollisionInput&,
+                            zvpProcessCollisionData&) override
+        {
+        }
+        int addToi(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&,
+                   zvReal, zvContactPoint&, const zvpGskCache&, zvReal&, zvpContactPointProperties&) override
+        {
+            return 0;
+        }
+        void removeToi(zvpConstraintOwner*, zvpContactPointProperties&) override {}
+
+        bool m_refuse = false;
+        int m_added = 0;
+        zvUint16 m_nextId = 10;
+        std::vector<zvUint16> m_removed;
+    };
+
+    /// Box B (half 0.5) over box A (half 2, 2, 0.5), stepped like the agent does.
+    struct Stack
+    {
+        zvpBoxBoxManifold m_manifold;
+        CountingContactMgr m_mgr;
+        zvpProcessCollisionInput m_input;
+        zvpProcessCollisionOutput m_output;
+        zvpCdBody m_body;
+
+        Stack() { m_input.m_tolerance = 0.1f; }
+
+        int step(const zvTransformf& b)
+        {
+            BoxPair p(zvVector4f(2, 2, 0.5f), zvVector4f(0.5f, 0.5f, 0.5f), b);
+            p.m_det.m_bodyA = p.m_det.m_bodyB = &m_body;
+            p.m_det.m_env = &m_input;
+            p.m_det.m_contactMgr = &m_mgr;
+            p.m_det.m_result = &m_output;
+            m_output.reset();
+            return p.m_det.calcManifold(m_manifold);
+        }
+        std::vector<zvUint16> ids() const
+        {
+            std::vector<zvUint16> r;
+            for (int i = 0; i < m_output.getNumContactPoints(); ++i)
+                r.push_back(m_output.m_contactPoints[i].m_contactPointId);
+            std::sort(r.begin(), r.end());
+            return r;
+        }
+    };
+
+    zvTransformf resting(float tiltAboutX = 0.0f)
+    {
+        const float lowest = 0.5f * (std::cos(tiltAboutX) + std::sin(std::fabs(tiltAboutX)));
+        return pose(zvVector4f(1, 0, 0), tiltAboutX, zvVector4f(0.3f, 0.2f, 0.5f + lowest - 0.01f));
+    }
+} // namespace
+
+TEST(zvpBoxBoxManifold, RestingBoxKeepsFourPointsAndTheirIds)
+{
+    Stack s;
+    EXPECT_EQ(4, s.step(resting()));
+    EXPECT_EQ(4, s.m_manifold.m_numFaceVertexPoints);
+    EXPECT_TRUE(s.m_manifold.isComplete());
+    const std::vector<zvUint16> first = s.ids();
+    EXPECT_EQ((std::vector<zvUint16>{10, 11, 12, 13}), first);
+    for (int i = 0; i < 4; ++i)
+    {
+        const zvContactPoint& c = s.m_output.m_contactPoints[i].m_contact;
+        EXPECT_NEAR(-1.0f, c.getSeparatingNormal().getComponent(2), 1e-6f);
+        EXPECT_NEAR(-0.01f, c.getSeparatingNormal().getComponent(3), 1e-5f);
+        EXPECT_NEAR(0.49f, c.getPosition().getComponent(2), 1e-5f) << "B's corner";
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(4, s.step(resting()));
+        EXPECT_EQ(first, s.ids());
+    }
+    EXPECT_EQ(4, s.m_mgr.m_added);
+    EXPECT_TRUE(s.m_mgr.m_removed.empty());
+
+    // Lifted clear: each point is removed once and nothing is searched for.
+    zvTransformf lifted = resting();
+    lifted.getTranslation().setComponent(2, 1.3f);
+    EXPECT_EQ(0, s.step(lifted));
+    std::vector<zvUint16> removed = s.m_mgr.m_removed;
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(first, removed);
+    EXPECT_EQ(0, s.m_manifold.m_numPoints);
+    EXPECT_EQ(0.0f, s.m_manifold.m_cachedNormal.getComponent(3));
+}
+
+TEST(zvpBoxBoxManifold, TiltedBoxOnAnEdgeNeverCompletes)
+{
+    Stack s;
+    for (int k = 0; k < 4; ++k)
+    {
+        s.step(resting(0.25f));
+        EXPECT_FALSE(s.m_manifold.isComplete()) << k;
+        EXPECT_LE(s.m_manifold.m_numPoints, 2) << k;
+    }
+    // Both corners of the resting edge are equally deep: the first found stays the only one, as the
+    // face axis cannot beat its own depth and the tilted faces are not completed.
+    EXPECT_EQ(1, s.m_manifold.m_numFaceVertexPoints);
+}
+
+TEST(zvpBoxBoxManifold, RefusingContactManagerLeavesItEmpty)
+{
+    Stack s;
+    s.m_mgr.m_refuse = true;
+    EXPECT_EQ(0, s.step(resting()));
+    EXPECT_EQ(0, s.m_manifold.m_numPoints);
+    EXPECT_EQ(0, s.m_manifold.m_numFaceVertexPoints);
+    EXPECT_GT(s.m_mgr.m_added, 0);
 }
