@@ -3,6 +3,10 @@
 // rotating poses) against the peer's box-box detector, and the capsule pair's
 // closest point against the peer's GJK pair detector.
 
+#include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Collide/BoxBox/zvpBoxBoxCollisionDetection.h>
 #include <Rigidsim/Collide/Util/zvpCapsuleContactUtil.h>
 #include <Common/Base/Math/zvMath.h>
@@ -108,8 +112,85 @@ namespace
         benchmark::DoNotOptimize(found);
         state.SetItemsProcessed(state.iterations());
     }
-    void BM_KitBoxBoxResting(benchmark::State& state) { runKitBoxBox(state, false); }
-    void BM_KitBoxBoxRotating(benchmark::State& state) { runKitBoxBox(state, true); }
+    /// The persistent update an agent runs each step: a resting box keeps its four points, a
+    /// turning one renews them. Counts manifold updates.
+    void runKitManifold(benchmark::State& state, bool rotating)
+    {
+        struct NullMgr : zvpContactMgr
+        {
+            NullMgr() : zvpContactMgr(TYPE_NULL_CONTACT_MGR) {}
+            zvUint16 addContactPoint(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&,
+                                     zvpProcessCollisionOutput&, const zvpGskCache*, zvContactPoint&) override
+            {
+                return m_next++;
+            }
+            void reserveContactPoints(zvResult& r, int) override { r = ZV_SUCCESS; }
+            void removeContactPoint(zvUint16, zvpConstraintOwner*) override {}
+            void processContact(const zvpCollidable&, const zvpCollidable&, const zvpProcessCollisionInput&,
+                                zvpProcessCollisionData&) override
+            {
+            }
+            int addToi(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&,
+                       zvReal, zvContactPoint&, const zvpGskCache&, zvReal&, zvpContactPointProperties&) override
+            {
+                return 0;
+            }
+            void removeToi(zvpConstraintOwner*, zvpContactPointProperties&) override {}
+            zvUint16 m_next = 0;
+        } mgr;
+        std::vector<zvTransformf> poses;
+        for (const Pose& p : boxPoses(rotating))
+            poses.push_back(toKit(p));
+        const zvTransformf& a = zvTransformf::getIdentity();
+        zvpProcessCollisionInput input;
+        input.m_tolerance = 0.1f;
+        zvpProcessCollisionOutput output;
+        zvpCdBody body;
+        std::vector<zvpBoxBoxManifold> manifolds(NUM_POSES);
+        size_t i = 0;
+        for (auto _ : state)
+        {
+            const size_t k = i++ & (NUM_POSES - 1);
+            const zvTransformf& b = poses[k];
+            zvpBoxBoxCollisionDetection det;
+            det.m_bodyA = det.m_bodyB = &body;
+            det.m_env = &input;
+            det.m_contactMgr = &mgr;
+            det.m_result = &output;
+            det.m_transformA = &a;
+            det.m_transformB = &b;
+            det.m_aTb.setMulInverseMul(a, b);
+            det.m_halfExtentsA.set(HALF_A[0], HALF_A[1], HALF_A[2]);
+            det.m_halfExtentsB.set(HALF_B[0], HALF_B[1], HALF_B[2]);
+            det.m_tolerance4.set(0.1f, 0.1f, 0.1f, zvSimdReal_Max.getReal());
+            det.m_boundaryA.setAdd(det.m_halfExtentsA, det.m_tolerance4);
+            det.m_boundaryB.setAdd(det.m_halfExtentsB, det.m_tolerance4);
+            det.m_minEdgeNormalLength.setAll(0.01f);
+            output.reset();
+            // Rotating: each pose's manifold sees the next pose's turn (a new pose every step).
+            benchmark::DoNotOptimize(det.calcManifold(manifolds[rotating ? (k + i / NUM_POSES) & (NUM_POSES - 1) : k]));
+        }
+        state.SetItemsProcessed(state.iterations());
+    }
+    void BM_KitManifoldResting(benchmark::State& state)
+    {
+        runKitManifold(state, false);
+    }
+    void BM_KitManifoldRotating(benchmark::State& state)
+    {
+        runKitManifold(state, true);
+    }
+    BENCHMARK(BM_KitManifoldResting)->MinTime(0.1);
+    BENCHMARK(BM_KitManifoldRotating)->MinTime(0.1);
+
+    void BM_KitBoxBoxResting(benchmark::State& state)
+    {
+        runKitBoxBox(state, false);
+    }
+    void BM_KitBoxBoxRotating(benchmark::State& state)
+    {
+        runKitBoxBox(state, true);
+    }
     BENCHMARK(BM_KitBoxBoxResting)->MinTime(0.1);
     BENCHMARK(BM_KitBoxBoxRotating)->MinTime(0.1);
 
@@ -169,8 +250,14 @@ namespace
         }
         state.SetItemsProcessed(state.iterations());
     }
-    void BM_BulletBoxBoxResting(benchmark::State& state) { runBulletBoxBox(state, false); }
-    void BM_BulletBoxBoxRotating(benchmark::State& state) { runBulletBoxBox(state, true); }
+    void BM_BulletBoxBoxResting(benchmark::State& state)
+    {
+        runBulletBoxBox(state, false);
+    }
+    void BM_BulletBoxBoxRotating(benchmark::State& state)
+    {
+        runBulletBoxBox(state, true);
+    }
     BENCHMARK(BM_BulletBoxBoxResting)->MinTime(0.1);
     BENCHMARK(BM_BulletBoxBoxRotating)->MinTime(0.1);
 
@@ -197,6 +284,6 @@ namespace
     }
     BENCHMARK(BM_BulletCapsuleCapsule)->MinTime(0.1);
 #endif
-}
+} // namespace
 
 ZV_BENCHMARK_MAIN();
