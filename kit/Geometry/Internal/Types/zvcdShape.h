@@ -47,6 +47,7 @@ namespace zvcdShapeType
         MULTI_RAY = 33,
         INVALID = 34,
         MAX_SHAPE_TYPE = 35,
+        MAX_PPU_SHAPE_TYPE = MAX_SHAPE_TYPE,
         ALL_SHAPE_TYPES = -1,
         FIRST_SHAPE_TYPE = SPHERE,
         MAX_SPU_SHAPE_TYPE = BV_TREE

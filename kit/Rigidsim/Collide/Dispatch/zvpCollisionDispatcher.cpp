@@ -26,7 +26,8 @@ namespace
 
     const char* nameOf(zvpShapeType type)
     {
-        return zvpGetShapeTypeName(zvcdShapeType::ShapeTypeEnum(type));
+        const char* name = zvpGetShapeTypeName(type);
+        return name ? name : "(unnamed type)";
     }
 
     DebugTable* allocateDebugTable()

@@ -1,6 +1,6 @@
 #include <Rigidsim/Collide/Dispatch/zvpShapeTypeName.h>
 
-const char* zvpGetShapeTypeName(zvcdShapeType::ShapeTypeEnum type)
+const char* zvpGetShapeTypeName(int type)
 {
     static const char* const s_names[] = {
         "zvcdShapeType::SPHERE",
@@ -38,8 +38,11 @@ const char* zvpGetShapeTypeName(zvcdShapeType::ShapeTypeEnum type)
         "zvcdShapeType::PHANTOM_CALLBACK",
         "zvcdShapeType::MULTI_RAY",
         "zvcdShapeType::INVALID",
+        "zvcdShapeType::MAX_PPU_SHAPE_TYPE",
     };
-    static_assert(ZV_COUNT_OF(s_names) == zvcdShapeType::MAX_SHAPE_TYPE);
+    static_assert(ZV_COUNT_OF(s_names) == zvcdShapeType::MAX_PPU_SHAPE_TYPE + 1);
+    if (type == zvcdShapeType::ALL_SHAPE_TYPES)
+        return "zvcdShapeType::ALL_SHAPE_TYPES";
     const unsigned t = unsigned(type);
-    return t < unsigned(ZV_COUNT_OF(s_names)) ? s_names[t] : "zvcdShapeType::UNKNOWN";
+    return t < unsigned(ZV_COUNT_OF(s_names)) ? s_names[t] : nullptr;
 }

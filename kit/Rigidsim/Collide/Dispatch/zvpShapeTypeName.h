@@ -4,5 +4,6 @@
 
 #include <Geometry/Internal/Types/zvcdShape.h>
 
-/// "zvcdShapeType::" followed by the type's upper-case name; an unknown number gives "zvcdShapeType::UNKNOWN".
-const char* zvpGetShapeTypeName(zvcdShapeType::ShapeTypeEnum type);
+/// "zvcdShapeType::" followed by the type's upper-case name, for 0..35 and the wildcard -1; null for
+/// any other number (callers print null as it stands). Markers sharing a number print as that type.
+const char* zvpGetShapeTypeName(int type);

@@ -8,12 +8,14 @@
 #include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Dispatch/zvpRegisterAlternateShapeTypes.h>
+#include <Rigidsim/Collide/Dispatch/zvpShapeTypeName.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -466,6 +468,42 @@ TEST(zvpCollisionDispatcher, AlternateTypeHierarchyOfTheKit)
     EXPECT_TRUE(d->hasAlternateType(zvcdShapeType::TAZU, zvcdShapeType::BV_TREE));
     EXPECT_TRUE(d->hasAlternateType(zvcdShapeType::PLANE, zvcdShapeType::HEIGHT_FIELD));
     EXPECT_FALSE(d->hasAlternateType(zvcdShapeType::LIST, zvcdShapeType::CONVEX));
+
+    // The full table: each type's alternates besides itself.
+    namespace S = zvcdShapeType;
+    std::vector<std::vector<int>> expected(ZV_MAX_SHAPE_TYPE);
+    for (int t : {S::SPHERE, S::CYLINDER, S::TRIANGLE, S::BOX, S::CAPSULE, S::CONVEX_VERTICES, S::CONVEX_TRANSLATE,
+                  S::CONVEX_TRANSFORM, S::CONVEX_PIECE})
+        expected[t] = {S::CONVEX, S::SPHERE_REP};
+    expected[S::CONVEX] = {S::SPHERE_REP};
+    for (int t : {S::TRIANGLE_COLLECTION, S::LIST, S::EXTENDED_MESH, S::COMPRESSED_MESH,
+                  S::TRI_SAMPLED_HEIGHT_FIELD_COLLECTION})
+        expected[t] = {S::COLLECTION};
+    for (int t : {S::TAZU, S::STATIC_COMPOUND, S::BV_COMPRESSED_MESH, S::TRI_SAMPLED_HEIGHT_FIELD_BV_TREE})
+        expected[t] = {S::BV_TREE};
+    expected[S::PLANE] = expected[S::SAMPLED_HEIGHT_FIELD] = {S::HEIGHT_FIELD};
+    for (int t = 0; t < ZV_MAX_SHAPE_TYPE; ++t)
+    {
+        zvUint64 mask = zvUint64(1) << t;
+        for (int a : expected[t])
+            mask |= zvUint64(1) << a;
+        EXPECT_EQ(mask, d->m_hasAlternateType[t]) << zvpGetShapeTypeName(t);
+    }
+
+    // The hierarchy is transitive whatever the order of registration.
+    std::vector<zvpCollisionDispatcher::ShapeInheritance> pairs;
+    for (int i = 0; i < d->m_shapeInheritance.getSize(); ++i)
+        pairs.push_back(d->m_shapeInheritance[i]);
+    for (unsigned seed : {1u, 7u, 12345u})
+    {
+        std::mt19937 rng(seed);
+        std::shuffle(pairs.begin(), pairs.end(), rng);
+        auto shuffled = makeDispatcher();
+        for (const auto& p : pairs)
+            shuffled->registerAlternateShapeType(p.m_primaryType, p.m_alternateType);
+        for (int t = 0; t < ZV_MAX_SHAPE_TYPE; ++t)
+            EXPECT_EQ(d->m_hasAlternateType[t], shuffled->m_hasAlternateType[t]) << "seed " << seed << " type " << t;
+    }
 }
 
 TEST(zvpCollisionDispatcher, DebugPrintListsRegisteredCells)

@@ -230,7 +230,10 @@ TEST(zvpShapeBase, ShapeTypeNames)
     EXPECT_STREQ(zvpGetShapeTypeName(zvcdShapeType::MULTI_RAY), "zvcdShapeType::MULTI_RAY");
     EXPECT_STREQ(zvpGetShapeTypeName(zvcdShapeType::INVALID), "zvcdShapeType::INVALID");
     EXPECT_STREQ(zvpGetShapeTypeName(zvcdShapeType::MAX_SPU_SHAPE_TYPE), "zvcdShapeType::BV_TREE");
-    EXPECT_STREQ(zvpGetShapeTypeName(zvcdShapeType::ShapeTypeEnum(200)), "zvcdShapeType::UNKNOWN");
+    EXPECT_STREQ(zvpGetShapeTypeName(zvcdShapeType::MAX_PPU_SHAPE_TYPE), "zvcdShapeType::MAX_PPU_SHAPE_TYPE");
+    EXPECT_STREQ(zvpGetShapeTypeName(zvcdShapeType::ALL_SHAPE_TYPES), "zvcdShapeType::ALL_SHAPE_TYPES");
+    for (int outside : {36, -2, 200, int(0x80000000)})
+        EXPECT_EQ(nullptr, zvpGetShapeTypeName(outside)) << outside;
 }
 
 TEST(zvpShapeBase, DefaultMaximumProjectionTakesTheFurthestBoxCorner)

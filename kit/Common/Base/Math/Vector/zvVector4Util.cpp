@@ -61,8 +61,33 @@ namespace
         const __m128 onAxis = _mm_and_ps(_mm_cmpneq_ps(s, zero), _mm_or_ps(piHalf, sSign));
         return zvSseMath::select(_mm_cmpeq_ps(c, zero), onAxis, a);
     }
+} // namespace
+
+zvVector4f zvVector4Util::atan2(const zvVector4f& s, const zvVector4f& c)
+{
+    return zvVector4f(atan2Kernel(s.m_quad, c.m_quad));
 }
 
-zvVector4f zvVector4Util::atan2(const zvVector4f& s, const zvVector4f& c) { return zvVector4f(atan2Kernel(s.m_quad, c.m_quad)); }
+zvSimdReal zvVector4Util::atan2(zvSimdReal s, zvSimdReal c)
+{
+    return zvSimdReal(atan2Kernel(s.m_real, c.m_real));
+}
 
-zvSimdReal zvVector4Util::atan2(zvSimdReal s, zvSimdReal c) { return zvSimdReal(atan2Kernel(s.m_real, c.m_real)); }
+zvUint32 zvVector4Util::packQuaternionIntoUint32(const zvVector4f& q)
+{
+    zvUint32 packed = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const int b = int(q.getComponent(i) * 116.36363f + 0.5f) + 128;
+        packed |= zvUint32(b & 0xFF) << (8 * i);
+    }
+    return packed;
+}
+
+void zvVector4Util::unpackUint32IntoQuaternion(zvUint32 packed, zvVector4f& out)
+{
+    alignas(16) zvReal c[4];
+    for (int i = 0; i < 4; ++i)
+        c[i] = zvReal(int((packed >> (8 * i)) & 0xFF) - 128) * 0.00859375f;
+    out.load<4>(c);
+}

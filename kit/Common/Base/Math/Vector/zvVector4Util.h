@@ -27,9 +27,15 @@ namespace zvVector4Util
     /// (so out may be in); n >= 1.
     void transformPoints(const zvTransformf& t, const zvVector4f* in, int n, zvVector4f* out);
 
+    /// One byte per component of a vector with components in [-1.1, 1.1]: x * 116.36363 + 0.5
+    /// truncated, plus 128, low byte; x in bits 0-7 up to w in bits 24-31.
+    zvUint32 packQuaternionIntoUint32(const zvVector4f& q);
+    /// The inverse: each byte minus 128, times 1.1 / 128.
+    void unpackUint32IntoQuaternion(zvUint32 packed, zvVector4f& out);
+
     /// Four-lane atan2(s, c); 0 when both are 0.
     zvVector4f atan2(const zvVector4f& s, const zvVector4f& c);
     zvSimdReal atan2(zvSimdReal s, zvSimdReal c);
-}
+} // namespace zvVector4Util
 
 #include <Common/Base/Math/Vector/Sse/zvSseVector4Util.inl>

@@ -78,7 +78,7 @@ namespace
         {ZV_QUADREAL_DEG2RAD, {0x3C8EFA35u, 0x3C8EFA35u, 0x3C8EFA35u, 0x3C8EFA35u}},
         {ZV_QUADREAL_RAD2DEG, {0x42652EE0u, 0x42652EE0u, 0x42652EE0u, 0x42652EE0u}},
     };
-}
+} // namespace
 
 TEST(zvVectorConstants, TableHoldsTheListedBitPatterns)
 {
@@ -134,7 +134,8 @@ TEST(zvVector4f, ReciprocalAndRootZeroRules)
 
     // Division by zero under the max rule takes the numerator's sign.
     zvVector4f d;
-    d.setDiv<ZV_ACCURACY_FAST, ZV_DIV_RESULT_MAX>(zvVector4f(-3.0f, 3.0f, 6.0f, 0.0f), zvVector4f(0.0f, 0.0f, 2.0f, 1.0f));
+    d.setDiv<ZV_ACCURACY_FAST, ZV_DIV_RESULT_MAX>(zvVector4f(-3.0f, 3.0f, 6.0f, 0.0f),
+                                                  zvVector4f(0.0f, 0.0f, 2.0f, 1.0f));
     EXPECT_EQ(bitsOf(d.getComponent<0>()), 0xFF7FFFEEu);
     EXPECT_EQ(bitsOf(d.getComponent<1>()), 0x7F7FFFEEu);
     EXPECT_NEAR(d.getComponent<2>(), 3.0f, 1e-6f);
@@ -184,8 +185,9 @@ TEST(zvVector4f, FloorFollowsTheTwoPow23Steps)
     struct Row
     {
         zvReal in, out;
-    } rows[] = {{2.5f, 2.0f},   {-0.5f, -1.0f},      {-2.5f, -3.0f},    {3.0f, 3.0f}, {-3.0f, -3.0f}, {0.0f, 0.0f},
-                {0.99999994f, 0.0f}, {-1e-3f, -1.0f}, {1e10f, 1e10f}, {-1e10f, -1e10f}, {8388607.5f, 8388607.0f}};
+    } rows[] = {{2.5f, 2.0f},   {-0.5f, -1.0f},   {-2.5f, -3.0f},          {3.0f, 3.0f},
+                {-3.0f, -3.0f}, {0.0f, 0.0f},     {0.99999994f, 0.0f},     {-1e-3f, -1.0f},
+                {1e10f, 1e10f}, {-1e10f, -1e10f}, {8388607.5f, 8388607.0f}};
     for (const Row& row : rows)
     {
         zvVector4f v;
@@ -352,4 +354,19 @@ TEST(zvVector4Util, Atan2Quadrants)
         EXPECT_NEAR(zvVector4Util::atan2(zvSimdReal(r.s), zvSimdReal(r.c)).getReal(), std::atan2(r.s, r.c), 2e-5f)
             << r.s << "," << r.c;
     EXPECT_EQ(zvVector4Util::atan2(zvSimdReal(0.0f), zvSimdReal(0.0f)).getReal(), 0.0f);
+}
+
+TEST(zvVector4Util, PackIntoUint32TruncatesAndWraps)
+{
+    // x * 116.36363 + 0.5, truncated, + 128, low byte; x in the lowest byte.
+    const zvUint32 packed = zvVector4Util::packQuaternionIntoUint32(zvVector4f(0.5f, -0.5f, 0.0f, 1.1f));
+    EXPECT_EQ(186u, packed & 0xFF);
+    EXPECT_EQ(71u, (packed >> 8) & 0xFF) << "-57.68 truncates towards zero";
+    EXPECT_EQ(128u, (packed >> 16) & 0xFF);
+    EXPECT_EQ(0u, packed >> 24) << "128 + 128 wraps";
+    zvVector4f back;
+    zvVector4Util::unpackUint32IntoQuaternion(packed, back);
+    EXPECT_NEAR(0.5f, back.getComponent(0), 0.01f);
+    EXPECT_NEAR(-0.5f, back.getComponent(1), 0.02f);
+    EXPECT_EQ(0.0f, back.getComponent(2));
 }

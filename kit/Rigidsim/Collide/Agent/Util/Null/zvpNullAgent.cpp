@@ -7,16 +7,21 @@
 
 namespace
 {
-    const char* typeNameOf(const zvpCdBody& body) { return zvpGetShapeTypeName(body.getShape()->getType()); }
+    const char* typeNameOf(const zvpCdBody& body)
+    {
+        const char* name = zvpGetShapeTypeName(body.getShape()->getType());
+        return name ? name : "(unnamed type)";
+    }
 
 #define ZVP_NULL_AGENT_HINT "Have you called zvpAgentRegisterUtil::registerAllAgents?\n"
-}
+} // namespace
 
 zvpNullAgent* zvpNullAgent::getNullAgent()
 {
     // Constructed in place and never destroyed: callers may hold it until the process ends.
     alignas(zvpNullAgent) static unsigned char storage[sizeof(zvpNullAgent)];
-    static zvpNullAgent* instance = [] {
+    static zvpNullAgent* instance = []
+    {
         zvpNullAgent* agent = new (storage) zvpNullAgent();
         agent->setNotOwned();
         return agent;
@@ -24,8 +29,8 @@ zvpNullAgent* zvpNullAgent::getNullAgent()
     return instance;
 }
 
-zvpCollisionAgent* zvpNullAgent::createNullAgent(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput&,
-                                                 zvpContactMgr*)
+zvpCollisionAgent* zvpNullAgent::createNullAgent(const zvpCdBody& bodyA, const zvpCdBody& bodyB,
+                                                 const zvpCollisionInput&, zvpContactMgr*)
 {
     ZVP_WARN_ONCE(0x3AD17E8A, ZVP_NULL_AGENT_HINT "Do not know how to dispatch types " << typeNameOf(bodyA) << " vs "
                                                                                        << typeNameOf(bodyB));

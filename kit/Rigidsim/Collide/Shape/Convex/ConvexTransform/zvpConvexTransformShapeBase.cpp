@@ -19,6 +19,8 @@ int zvpConvexTransformShapeBase::calcSizeWithChild(const CalcSizeForSpuInput& in
     const int rest = spuBufferSizeLeft - selfSize;
     const int childSize = child->calcSizeForSpu(input, rest);
     const char* typeName = zvpGetShapeTypeName(child->getType());
+    if (!typeName)
+        typeName = "(unnamed type)";
     if (childSize < 0)
     {
         ZV_WARN(warningId, prefix << typeName << ") cannot be processed on SPU.");

@@ -94,7 +94,9 @@ int zvpTransformShape::calcSizeForSpu(const CalcSizeForSpuInput& input, int spuB
     const int selfSize = int(sizeof(*this));
     const int rest = spuBufferSizeLeft - selfSize;
     const int childSize = child->calcSizeForSpu(input, rest);
-    const char* typeName = zvpGetShapeTypeName(zvcdShapeType::ShapeTypeEnum(child->getType()));
+    const char* typeName = zvpGetShapeTypeName(child->getType());
+    if (!typeName)
+        typeName = "(unnamed type)";
     if (childSize < 0)
     {
         ZV_WARN(0xAD23432A, "zvpTransformShape child (" << typeName << ") cannot be processed on SPU.");

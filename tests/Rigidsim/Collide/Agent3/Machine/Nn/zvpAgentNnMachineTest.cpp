@@ -426,6 +426,28 @@ TEST(zvAgentNnMachine, BridgeEntriesRunTheirAgent2)
     EXPECT_EQ(zvpNullAgent::getNullAgent(), *reinterpret_cast<zvpCollisionAgent**>(reinterpret_cast<char*>(e) + 48));
     EXPECT_EQ(0, zvAgentNnMachine_ProcessTrackDiscrete(ZV_NULL, track, island.m_input));
     EXPECT_EQ(0, island.m_mgr.m_processContacts) << "the null agent adds no point";
+
+    // The record's own process is a fallback that warns once; create keeps the transform flag.
+    const zvpCollisionDispatcher::Agent3FuncsIntern& bridge = island.m_dispatcher->getAgent3Funcs(ZV_AGENT_TYPE_BRIDGE);
+    zvpAgent3ProcessInput in{};
+    in.m_bodyA = &a;
+    in.m_bodyB = &b;
+    in.m_input = &island.m_input;
+    in.m_contactMgr = &island.m_mgr;
+    zvpAgentData* data = reinterpret_cast<zvpAgentData*>(reinterpret_cast<char*>(e) + 48);
+    zvpProcessCollisionOutput output;
+    zvTest::MessageCapture capture;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(reinterpret_cast<char*>(data) + 16,
+                  reinterpret_cast<char*>(bridge.m_processFunc(in, e, data, ZV_NULL, output)));
+    EXPECT_EQ(1, capture.count("zvAgent3Bridge::process should never be called"));
+    alignas(16) zvUint8 entry[64] = {};
+    zvpAgentEntry* fresh = reinterpret_cast<zvpAgentEntry*>(entry);
+    fresh->m_streamCommand = zvUint8(zvAgent3::STREAM_CALL | zvAgent3::STREAM_TRANSFORM_FLAG);
+    zvpAgentData* freshData = reinterpret_cast<zvpAgentData*>(entry + 16);
+    bridge.m_createFunc(in, fresh, freshData);
+    EXPECT_EQ(zvAgent3::STREAM_CALL_BRIDGE | zvAgent3::STREAM_TRANSFORM_FLAG, fresh->m_streamCommand);
+    bridge.m_destroyFunc(fresh, freshData, &island.m_mgr, ZV_NULL, island.m_dispatcher);
     zvAgentNnMachine_DestroyAgentEntry(track, e, island.m_dispatcher, ZV_NULL);
     EXPECT_EQ(0, track.m_sectors.getSize());
 }
