@@ -1,7 +1,8 @@
-// Job queue and task queue throughput on 1, 2, 4 and all cores: the master
+// Job queue and task queue throughput on 1, 2, 4, 8 and all cores: the master
 // thread plus a zvCpuThreadPool drain empty jobs, a fan-out job graph (one
 // job split by its pop hook, each piece followed up by its finish hook) and
-// a layered task graph.
+// a layered task graph; beside the same three shapes of work on a TBB task
+// arena of as many threads when it is installed.
 
 #include <Support/BenchSupport.h>
 
@@ -15,6 +16,12 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#if defined(ZV_BENCH_HAVE_TBB)
+#include <tbb/flow_graph.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+#endif
 
 namespace
 {
@@ -32,6 +39,11 @@ namespace
     /// Steps of dependent arithmetic per job or task: a few microseconds,
     /// the grain of a physics or AI job.
     constexpr int WORK_STEPS = 2000;
+
+    /// The same three shapes of work for the kit and the peer.
+    constexpr int EMPTY_JOBS = 20000;
+    constexpr int FAN_WIDTH = 2048, FAN_DEPTH = 3;
+    constexpr int GRAPH_LAYERS = 8, GRAPH_WIDTH = 256;
 
     ZV_NEVER_INLINE float work(int n)
     {
@@ -125,7 +137,7 @@ namespace
     void BM_EmptyJobs(benchmark::State& state)
     {
         const int threads = int(state.range(0));
-        const int numJobs = 20000;
+        const int numJobs = EMPTY_JOBS;
         Setup s(threads);
         static zvJobQueue::ProcessJobFunc funcs[] = {emptyJob};
         s.m_queue->registerJobHandler(0, {funcs, 1, wholePop, noFollowUp});
@@ -147,7 +159,7 @@ namespace
     void BM_FanOutJobs(benchmark::State& state)
     {
         const int threads = int(state.range(0));
-        const int width = 2048, depth = 3;
+        const int width = FAN_WIDTH, depth = FAN_DEPTH;
         Setup s(threads);
         static zvJobQueue::ProcessJobFunc funcs[] = {workJob};
         s.m_queue->registerJobHandler(0, {funcs, 1, splitPop, followUp});
@@ -167,7 +179,7 @@ namespace
     void BM_TaskGraph(benchmark::State& state)
     {
         const int threads = int(state.range(0));
-        const int layers = 8, width = 256;
+        const int layers = GRAPH_LAYERS, width = GRAPH_WIDTH;
         zvTaskQueue* q = new zvTaskQueue();
         zvCpuThreadPoolCinfo pc;
         pc.m_numThreads = threads - 1;
@@ -203,10 +215,96 @@ namespace
         q->removeReference();
     }
 
+#if defined(ZV_BENCH_HAVE_TBB)
+    void BM_Tbb_EmptyJobs(benchmark::State& state)
+    {
+        tbb::task_arena arena(int(state.range(0)));
+        for (auto _ : state)
+        {
+            arena.execute(
+                [&]
+                {
+                    tbb::task_group g;
+                    for (int i = 0; i < EMPTY_JOBS; i++)
+                    {
+                        g.run([] {});
+                    }
+                    g.wait();
+                });
+        }
+        state.SetItemsProcessed(state.iterations() * EMPTY_JOBS);
+    }
+
+    /// One piece of the fan-out: its work, then its follow-up.
+    void fanPiece(tbb::task_group& g, int depth)
+    {
+        benchmark::DoNotOptimize(work(WORK_STEPS));
+        if (depth > 0)
+        {
+            g.run([&g, depth] { fanPiece(g, depth - 1); });
+        }
+    }
+
+    void BM_Tbb_FanOutJobs(benchmark::State& state)
+    {
+        tbb::task_arena arena(int(state.range(0)));
+        for (auto _ : state)
+        {
+            arena.execute(
+                [&]
+                {
+                    tbb::task_group g;
+                    for (int i = 0; i < FAN_WIDTH; i++)
+                    {
+                        g.run([&g] { fanPiece(g, FAN_DEPTH); });
+                    }
+                    g.wait();
+                });
+        }
+        state.SetItemsProcessed(state.iterations() * FAN_WIDTH * (FAN_DEPTH + 1));
+    }
+
+    void BM_Tbb_TaskGraph(benchmark::State& state)
+    {
+        tbb::task_arena arena(int(state.range(0)));
+        typedef tbb::flow::continue_node<tbb::flow::continue_msg> Node;
+        for (auto _ : state)
+        {
+            arena.execute(
+                [&]
+                {
+                    tbb::flow::graph g;
+                    std::vector<Node> nodes;
+                    nodes.reserve(GRAPH_LAYERS * GRAPH_WIDTH);
+                    for (int i = 0; i < GRAPH_LAYERS * GRAPH_WIDTH; i++)
+                    {
+                        nodes.emplace_back(g, [](const tbb::flow::continue_msg&)
+                                           { benchmark::DoNotOptimize(work(WORK_STEPS)); });
+                    }
+                    for (int l = 1; l < GRAPH_LAYERS; l++)
+                    {
+                        for (int i = 0; i < GRAPH_WIDTH; i++)
+                        {
+                            Node& to = nodes[size_t(l * GRAPH_WIDTH + i)];
+                            tbb::flow::make_edge(nodes[size_t((l - 1) * GRAPH_WIDTH + i)], to);
+                            tbb::flow::make_edge(nodes[size_t((l - 1) * GRAPH_WIDTH + (i + 1) % GRAPH_WIDTH)], to);
+                        }
+                    }
+                    for (int i = 0; i < GRAPH_WIDTH; i++)
+                    {
+                        nodes[size_t(i)].try_put(tbb::flow::continue_msg());
+                    }
+                    g.wait_for_all();
+                });
+        }
+        state.SetItemsProcessed(state.iterations() * GRAPH_LAYERS * GRAPH_WIDTH);
+    }
+#endif
+
     void threadCounts(benchmark::internal::Benchmark* b)
     {
         int all = zvClamp(int(std::thread::hardware_concurrency()), 1, int(zvJobQueue::MAX_NUM_CPU_THREADS));
-        for (int n : {1, 2, 4})
+        for (int n : {1, 2, 4, 8})
         {
             if (n < all)
             {
@@ -222,5 +320,10 @@ namespace
 BENCHMARK(BM_EmptyJobs)->Apply(threadCounts);
 BENCHMARK(BM_FanOutJobs)->Apply(threadCounts);
 BENCHMARK(BM_TaskGraph)->Apply(threadCounts);
+#if defined(ZV_BENCH_HAVE_TBB)
+BENCHMARK(BM_Tbb_EmptyJobs)->Apply(threadCounts);
+BENCHMARK(BM_Tbb_FanOutJobs)->Apply(threadCounts);
+BENCHMARK(BM_Tbb_TaskGraph)->Apply(threadCounts);
+#endif
 
 ZV_BENCHMARK_MAIN();

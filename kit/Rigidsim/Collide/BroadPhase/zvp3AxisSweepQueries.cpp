@@ -10,15 +10,19 @@
 #include <cmath>
 #include <new>
 
+#include <xmmintrin.h>
+
 using namespace zvp3AxisSweepUtil;
 
 namespace
 {
-    struct NodeBox
+    /// Grid intervals of four nodes, lane-major, so that a ray tests four
+    /// boxes with one slab computation.
+    struct NodeBox4
     {
-        zvReal m_min[3];
-        zvReal m_max[3];
-        int m_node;
+        zvReal m_min[3][4];
+        zvReal m_max[3][4];
+        int m_node[4];
     };
 
     struct CastHit
@@ -324,11 +328,13 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
     }
 
     // Grid intervals of the nodes a ray may reach.
-    zvArray<NodeBox> boxes;
+    zvArray<NodeBox4> boxes;
+    int numBoxes = 0;
     auto gatherBoxes = [&](const zvArray<int>& nodes)
     {
         boxes.clear();
-        boxes.reserve(nodes.getSize());
+        boxes.reserve((nodes.getSize() + 3) / 4);
+        numBoxes = 0;
         for (int c = 0; c < nodes.getSize(); c++)
         {
             const zvpBpNode& node = m_nodes[nodes[c]];
@@ -336,14 +342,22 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
             {
                 continue;
             }
-            NodeBox b;
+            if ((numBoxes & 3) == 0)
+            {
+                boxes.pushBack(NodeBox4());
+                if (boxes.getSize() * 4 == numBoxes)
+                {
+                    return; // out of memory: test what was gathered
+                }
+            }
+            NodeBox4& b = boxes.back();
+            const int lane = numBoxes++ & 3;
             for (int a = 0; a < 3; a++)
             {
-                b.m_min[a] = zvReal(m_axis[a].m_endPoints[node.minPos(a)].m_value);
-                b.m_max[a] = zvReal(m_axis[a].m_endPoints[node.maxPos(a)].m_value);
+                b.m_min[a][lane] = zvReal(m_axis[a].m_endPoints[node.minPos(a)].m_value);
+                b.m_max[a][lane] = zvReal(m_axis[a].m_endPoints[node.maxPos(a)].m_value);
             }
-            b.m_node = nodes[c];
-            boxes.pushBack(b);
+            b.m_node[lane] = nodes[c];
         }
     };
     const bool shared = input.m_aabbCacheInfo != ZV_NULL || input.m_numCasts >= 8;
@@ -403,35 +417,54 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
             gatherBoxes(near);
         }
         hits.clear();
-        const NodeBox* nb = boxes.begin();
-        const int numBoxes = boxes.getSize();
+        const NodeBox4* nb = boxes.begin();
         if (!parallel[0] && !parallel[1] && !parallel[2])
         {
-            // Branch-free slabs for the common case.
-            for (int c = 0; c < numBoxes; c++)
+            // Branch-free slabs, four boxes at a time. _mm_min_ps(y, x) is
+            // zvMin2(x, y) bit for bit (and so for max), zeros and all.
+            __m128 s4[3], inv4[3];
+            for (int a = 0; a < 3; a++)
             {
-                zvReal tEnter = 0.0f, tExit = 1.0f;
+                s4[a] = _mm_set1_ps(start[a]);
+                inv4[a] = _mm_set1_ps(inv[a]);
+            }
+            for (int c = 0; c < numBoxes; c += 4)
+            {
+                const NodeBox4& b = nb[c >> 2];
+                __m128 tEnter = _mm_setzero_ps(), tExit = _mm_set1_ps(1.0f);
                 for (int a = 0; a < 3; a++)
                 {
-                    const zvReal t0 = (nb[c].m_min[a] - start[a]) * inv[a];
-                    const zvReal t1 = (nb[c].m_max[a] - start[a]) * inv[a];
-                    tEnter = zvMax2(tEnter, zvMin2(t0, t1));
-                    tExit = zvMin2(tExit, zvMax2(t0, t1));
+                    const __m128 t0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(b.m_min[a]), s4[a]), inv4[a]);
+                    const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(b.m_max[a]), s4[a]), inv4[a]);
+                    tEnter = _mm_max_ps(_mm_min_ps(t1, t0), tEnter);
+                    tExit = _mm_min_ps(_mm_max_ps(t1, t0), tExit);
                 }
-                if (tEnter <= tExit)
+                int mask = _mm_movemask_ps(_mm_cmple_ps(tEnter, tExit));
+                mask &= numBoxes - c >= 4 ? 0xF : (1 << (numBoxes - c)) - 1;
+                if (mask)
                 {
-                    hits.pushBack(CastHit{tEnter, nb[c].m_node});
+                    alignas(16) zvReal enter[4];
+                    _mm_store_ps(enter, tEnter);
+                    for (int lane = 0; lane < 4; lane++)
+                    {
+                        if (mask & (1 << lane))
+                        {
+                            hits.pushBack(CastHit{enter[lane], b.m_node[lane]});
+                        }
+                    }
                 }
             }
         }
         for (int c = 0; c < numBoxes && (parallel[0] || parallel[1] || parallel[2]); c++)
         {
+            const NodeBox4& b = nb[c >> 2];
+            const int lane = c & 3;
             zvReal tEnter = 0.0f, tExit = 1.0f;
             bool miss = false;
             for (int a = 0; a < 3 && !miss; a++)
             {
-                const zvReal nmin = nb[c].m_min[a];
-                const zvReal nmax = nb[c].m_max[a];
+                const zvReal nmin = b.m_min[a][lane];
+                const zvReal nmax = b.m_max[a][lane];
                 if (parallel[a])
                 {
                     miss = start[a] < nmin || start[a] > nmax;
@@ -449,7 +482,7 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
             }
             if (!miss)
             {
-                hits.pushBack(CastHit{tEnter, nb[c].m_node});
+                hits.pushBack(CastHit{tEnter, b.m_node[lane]});
             }
         }
         std::sort(hits.begin(), hits.end());

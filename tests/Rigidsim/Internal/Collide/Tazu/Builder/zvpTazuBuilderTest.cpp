@@ -467,3 +467,40 @@ TEST(TazuBuildEntry, CachedExtentsWithANonConvexChildStillCoverIt)
         c.code, zvAabb(zvVector4f(lo[0], lo[1], lo[2]), zvVector4f(hi[0], hi[1], hi[2])), keys);
     EXPECT_NE(std::find(keys.begin(), keys.begin() + keys.getSize(), 7u), keys.begin() + keys.getSize());
 }
+
+// The builder's output is stored in files: any change to it, even a valid
+// code, must be deliberate. Pins the code bytes, domain and build type.
+TEST(TazuBuildEntry, CodeBytesArePinnedForSeededScenes)
+{
+    struct Row
+    {
+        int count;
+        unsigned seed;
+        bool cached;
+        bool chunked;
+        zvUint64 hash;
+    };
+    const Row rows[] = {{4000, 21, true, false, 0xf1d372b1664e4147ull},
+                        {20000, 22, false, true, 0x0ee5098b408088abull}};
+    for (const Row& r : rows)
+    {
+        Scene s;
+        fill(s, r.count, r.seed, 0.3);
+        zvpTazuCompilerInput in;
+        in.m_cachePrimitiveExtents = r.cached;
+        in.m_enableChunkSubdivision = r.chunked;
+        zvTest::MessageCapture cap;
+        Built c(zvpTazuUtility::buildTazuCode(&s, in));
+        ASSERT_TRUE(c.code);
+        zvUint64 h = 0xcbf29ce484222325ull;
+        const auto mix = [&h](const void* p, std::size_t n)
+        {
+            for (std::size_t i = 0; i < n; ++i)
+                h = (h ^ static_cast<const zvUint8*>(p)[i]) * 0x100000001b3ull;
+        };
+        mix(c.code->m_data.begin(), std::size_t(c.code->m_data.getSize()));
+        mix(&c.code->m_info, sizeof(c.code->m_info));
+        mix(&c.code->m_buildType, sizeof(c.code->m_buildType));
+        EXPECT_EQ(h, r.hash) << "seed " << r.seed << std::hex << " hash 0x" << h;
+    }
+}

@@ -17,6 +17,7 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
 {
     m_arrayConvexShapeData.clear();
     m_entryOfChild.clear();
+    m_extentsByDirection.clear();
     if (m_numChildShapes < 1)
     {
         ZV_ASSERT(0xF0345FDE, false, "Your number of child shapes must be > 0");
@@ -69,6 +70,21 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
         m_entryOfChild.pushBack(m_arrayConvexShapeData.getSize());
         m_arrayConvexShapeData.pushBack(data);
     }
+
+    const int entries = m_arrayConvexShapeData.getSize();
+    m_extentsByDirection.setSize(13 * 2 * entries);
+    if (m_extentsByDirection.getSize() != 13 * 2 * entries)
+    {
+        // Out of memory: answer from the records.
+        m_extentsByDirection.clearAndDeallocate();
+        return;
+    }
+    for (int d = 0; d < 13; ++d)
+        for (int e = 0; e < entries; ++e)
+        {
+            m_extentsByDirection[(d * entries + e) * 2] = m_arrayConvexShapeData[e].m_extents[d][0];
+            m_extentsByDirection[(d * entries + e) * 2 + 1] = m_arrayConvexShapeData[e].m_extents[d][1];
+        }
 }
 
 void zvpTazuCachedShapeMediator::getPrimitives(zvpTazuCompilerPrimitive* primitivesOut)
@@ -89,16 +105,15 @@ void zvpTazuCachedShapeMediator::projectPrimitive(const zvpTazuCompilerPrimitive
                                                   const zvVector4f& direction, int directionIndex, zvReal& minOut,
                                                   zvReal& maxOut) const
 {
-    const int child = int(primitive.m_userData);
-    const int entry = child < m_entryOfChild.getSize() ? m_entryOfChild[child] : -1;
-    if (entry < 0 || entry >= m_arrayConvexShapeData.getSize() || directionIndex < 0 || directionIndex >= 13)
+    const zvReal* e = cachedExtents(primitive.m_userData, directionIndex);
+    if (!e)
     {
         // No cache entry (a non-convex child): ask the child itself.
         zvpTazuShapeMediator::projectChild(m_shapeCollection, primitive.m_primitiveId, direction, minOut, maxOut);
         return;
     }
-    minOut = m_arrayConvexShapeData[entry].m_extents[directionIndex][0];
-    maxOut = m_arrayConvexShapeData[entry].m_extents[directionIndex][1];
+    minOut = e[0];
+    maxOut = e[1];
 }
 
 void zvpTazuCachedShapeMediator::projectAndStorePrimitives(const zvVector4f& direction, int directionIndex,
@@ -109,7 +124,13 @@ void zvpTazuCachedShapeMediator::projectAndStorePrimitives(const zvVector4f& dir
     for (int i = 0; i < numPrimitives; ++i)
     {
         zvpTazuExtent& e = primitives[i].m_extent;
-        projectPrimitive(primitives[i], direction, directionIndex, e.m_min, e.m_max);
+        if (const zvReal* c = cachedExtents(primitives[i].m_userData, directionIndex))
+        {
+            e.m_min = c[0];
+            e.m_max = c[1];
+        }
+        else
+            projectPrimitive(primitives[i], direction, directionIndex, e.m_min, e.m_max);
         minOut = i ? zvMin2(minOut, e.m_min) : e.m_min;
         maxOut = i ? zvMax2(maxOut, e.m_max) : e.m_max;
     }
@@ -123,7 +144,13 @@ void zvpTazuCachedShapeMediator::projectPrimitives(const zvVector4f& direction, 
     for (int i = 0; i < numPrimitives; ++i)
     {
         zvReal lo, hi;
-        projectPrimitive(primitives[i], direction, directionIndex, lo, hi);
+        if (const zvReal* c = cachedExtents(primitives[i].m_userData, directionIndex))
+        {
+            lo = c[0];
+            hi = c[1];
+        }
+        else
+            projectPrimitive(primitives[i], direction, directionIndex, lo, hi);
         minOut = i ? zvMin2(minOut, lo) : lo;
         maxOut = i ? zvMax2(maxOut, hi) : hi;
     }

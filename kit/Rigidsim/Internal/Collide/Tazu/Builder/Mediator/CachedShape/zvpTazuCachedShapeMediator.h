@@ -43,4 +43,22 @@ public:
     /// Per child in container order: its entry, or -1 for a child that is
     /// projected live (a non-convex child has no entry).
     zvArray<zvInt32> m_entryOfChild;
+
+private:
+    /// The cached minimum and maximum of a child on a direction, or null where it is projected live.
+    const zvReal* cachedExtents(zvUint32 userData, int directionIndex) const
+    {
+        const int child = int(userData);
+        const int entry = child < m_entryOfChild.getSize() ? m_entryOfChild[child] : -1;
+        if (entry < 0 || entry >= m_arrayConvexShapeData.getSize() || directionIndex < 0 || directionIndex >= 13)
+            return ZV_NULL;
+        if (m_extentsByDirection.isEmpty())
+            return m_arrayConvexShapeData[entry].m_extents[directionIndex];
+        return &m_extentsByDirection[(directionIndex * m_arrayConvexShapeData.getSize() + entry) * 2];
+    }
+
+    /// The entries' extents again, direction-major: the splitter sweeps one
+    /// direction over primitives in random key order, and 8 bytes per entry
+    /// stay in cache where the 108-byte records do not. Index (d * entries + e) * 2.
+    zvArray<zvReal> m_extentsByDirection;
 };
