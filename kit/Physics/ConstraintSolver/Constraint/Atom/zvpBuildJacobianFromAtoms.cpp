@@ -11,6 +11,7 @@
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpWheelFrictionJacobianBuilder.h>
 #include <Physics/ConstraintSolver/Constraint/Motor/zvpMotorSchemaBuilders.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpCompositeSchemaBuilders.h>
+#include <Physics/ConstraintSolver/Jacobian/zvpElementaryRowBuilders.h>
 #include <Common/Base/System/Error/zvError.h>
 
 #include <cstdint>
@@ -80,6 +81,69 @@ namespace
         zvpCheckAtomAxis(axis);
         zvpWriteShiftSolverResultsSchema(out.m_jacobianSchemas, numResults);
         return false;
+    }
+
+    /// The child list with the modified query; the modifier owns no results of its own.
+    void buildChild(const zvpModifierConstraintAtom& modifier, const zvpConstraintQueryIn& in,
+                    zvpConstraintQueryOut& out)
+    {
+        if (ZV_UNLIKELY(!modifier.m_child && modifier.m_childSize))
+        {
+            ZV_ASSERT(0x2C5E7A06, false, "The modifier has no child atoms.");
+            return;
+        }
+        zvpBuildJacobianFromAtoms(modifier.m_child, modifier.m_childSize, in, out);
+    }
+
+    void buildMassChanger(const zvpMassChangerModifierConstraintAtom& atom, const zvpConstraintQueryIn& in,
+                          zvpConstraintQueryOut& out)
+    {
+        zvpVelocityAccumulator bodyA = *in.m_bodyA, bodyB = *in.m_bodyB;
+        bodyA.m_invMasses.mul(atom.m_factorA);
+        bodyB.m_invMasses.mul(atom.m_factorB);
+        zvpConstraintQueryIn scaled = in;
+        scaled.m_bodyA = &bodyA;
+        scaled.m_bodyB = &bodyB;
+        zvpWriteSetMassSchema(bodyA.m_invMasses, bodyB.m_invMasses, out);
+        buildChild(atom, scaled, out);
+        // Restores the masses for the constraints that follow in the stream.
+        zvpWriteSetMassSchema(in.m_bodyA->m_invMasses, in.m_bodyB->m_invMasses, out);
+    }
+
+    /// Moves the body's centre of mass by its rotated displacement d; change = [d]x times the principal-to-world
+    /// rotation, and the copy's linear velocity follows the shifted point.
+    void shiftCenterOfMass(zvpVelocityAccumulator& body, const zvTransformf& transform, const zvVector4f& displacement,
+                           zvMatrix3f& change)
+    {
+        zvVector4f d;
+        d.setRotatedDir(transform.getRotation(), displacement);
+        body.m_centerOfMassInWorld.add(d);
+        zvMatrix3f cross;
+        cross.setCrossSkewSymmetric(d);
+        change.setMulByTranspose(cross, body.getWorldToPrincipal());
+        zvVector4f v;
+        v.setRotatedDir(change, body.m_angularVel);
+        body.m_linearVel.sub(v);
+    }
+
+    void buildCenterOfMassChanger(const zvpCenterOfMassChangerModifierConstraintAtom& atom,
+                                  const zvpConstraintQueryIn& in, zvpConstraintQueryOut& out)
+    {
+        zvpVelocityAccumulator bodyA = *in.m_bodyA, bodyB = *in.m_bodyB;
+        zvMatrix3f kA, kB;
+        shiftCenterOfMass(bodyA, *in.m_transformA, atom.m_displacementA, kA);
+        shiftCenterOfMass(bodyB, *in.m_transformB, atom.m_displacementB, kB);
+        zvpConstraintQueryIn shifted = in;
+        shifted.m_bodyA = &bodyA;
+        shifted.m_bodyB = &bodyB;
+        zvMatrix3f negA, negB;
+        negA.setZero();
+        negA.sub(kA);
+        negB.setZero();
+        negB.sub(kB);
+        zvpWriteSetCenterOfMassSchema(negA, negB, out);
+        buildChild(atom, shifted, out);
+        zvpWriteSetCenterOfMassSchema(kA, kB, out);
     }
 } // namespace
 
@@ -329,6 +393,18 @@ void zvpBuildJacobianFromAtoms(const zvpConstraintAtom* atoms, int sizeOfAllAtom
             ZVP_ATOM(zvpIgnoreModifierConstraintAtom, 0);
             (void)atom;
             zvpRewindJacobianHeader(out.m_jacobianSchemas);
+            break;
+        }
+        case zvpConstraintAtom::TYPE_MODIFIER_MASS_CHANGER:
+        {
+            ZVP_ATOM(zvpMassChangerModifierConstraintAtom, 0);
+            buildMassChanger(atom, in, out);
+            break;
+        }
+        case zvpConstraintAtom::TYPE_MODIFIER_CENTER_OF_MASS_CHANGER:
+        {
+            ZVP_ATOM(zvpCenterOfMassChangerModifierConstraintAtom, 0);
+            buildCenterOfMassChanger(atom, in, out);
             break;
         }
         default:

@@ -5,6 +5,7 @@
 #include <Physics/Constraint/Atom/zvpModifierConstraintAtoms.h>
 #include <Physics/Constraint/Atom/zvpMotorConstraintAtoms.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpAtomJacobianBuilders.h>
+#include <Physics/ConstraintSolver/Jacobian/zvpElementaryRowBuilders.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchema.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpLimitFrictionBuilders.h>
@@ -518,128 +519,128 @@ namespace
         const bool on = pick(2) == 0;
         switch (pick(10))
         {
-            case 0:
-            {
-                zvpLinConstraintAtom a;
-                a.m_axisIndex = zvUint8(pick(3));
-                list.add(a);
-                e.rows(zvpJacobianSchema::SCHEMA_TYPE_1D_BILATERAL, 1, 1);
-                break;
-            }
-            case 1:
-            {
-                zvp2dAngConstraintAtom a;
-                a.m_freeRotationAxis = zvUint8(pick(3));
-                list.add(a);
-                e.rows(ANGULAR, 2, 2);
-                break;
-            }
-            case 2:
-            {
-                zvpAngConstraintAtom a;
-                a.m_firstConstrainedAxis = zvUint8(pick(3));
-                a.m_numConstrainedAxes = zvUint8(1 + pick(3));
-                list.add(a);
-                e.rows(ANGULAR, a.m_numConstrainedAxes, a.m_numConstrainedAxes);
-                break;
-            }
-            case 3:
-            {
-                zvpAngLimitConstraintAtom a;
-                a.m_isEnabled = on;
-                a.m_limitAxis = zvUint8(pick(3));
-                a.m_minAngle = -0.5f;
-                a.m_maxAngle = 0.5f;
-                a.m_angularLimitsTauFactor = 1.0f;
-                list.add(a);
-                if (on)
-                    e.rows(zvpJacobianSchema::SCHEMA_TYPE_1D_ANGULAR_LIMITS, 1, 1);
-                else
-                    e.shift(1);
-                break;
-            }
-            case 4:
-            {
-                zvpConeLimitConstraintAtom a;
-                a.m_twistAxisInA = zvUint8(pick(3));
-                a.m_refAxisInB = zvUint8(pick(3));
-                a.m_angleMeasurementMode = zvUint8(pick(2));
-                a.m_memOffsetToAngleOffset = 0;
-                a.m_angularLimitsTauFactor = 1.0f;
-                list.add(a);
-                // Both frames turn alike: equal columns are parallel.
-                if (a.m_twistAxisInA == a.m_refAxisInB)
-                    e.shift(1);
-                else
-                    e.rows(zvpJacobianSchema::SCHEMA_TYPE_1D_ANGULAR_LIMITS, 1, 1);
-                break;
-            }
-            case 5:
-            {
-                zvpLinFrictionConstraintAtom a;
-                a.m_isEnabled = on;
-                a.m_frictionAxis = zvUint8(pick(3));
-                a.m_maxFrictionForce = pick(2) ? 10.0f : 0.0f;
-                list.add(a);
-                if (on && a.m_maxFrictionForce > 0.0f)
-                    e.rows(zvpJacobianSchema::SCHEMA_TYPE_1D_FRICTION, 1, 2);
-                else
-                    e.shift(2);
-                break;
-            }
-            case 6:
-            {
-                zvpAngFrictionConstraintAtom a;
-                a.m_isEnabled = on;
-                a.m_firstFrictionAxis = 0;
-                a.m_numFrictionAxes = zvUint8(1 + pick(3));
-                a.m_maxFrictionTorque = 2.0f;
-                list.add(a);
-                if (on)
-                    e.rows(zvpJacobianSchema::SCHEMA_TYPE_1D_ANGULAR_FRICTION, a.m_numFrictionAxes,
-                           2 * a.m_numFrictionAxes);
-                else
-                    e.shift(2 * a.m_numFrictionAxes);
-                break;
-            }
-            case 7:
-            {
-                zvpAngMotorConstraintAtom a;
-                a.m_isEnabled = on;
-                a.m_motorAxis = zvUint8(pick(3));
-                a.m_motor = ZV_NULL;
-                list.add(a);
-                e.shift(2);
-                break;
-            }
-            case 8:
-            {
-                zvpRagdollMotorConstraintAtom a;
-                a.m_isEnabled = on;
-                a.m_initializedOffset = 48;
-                a.m_previousTargetAnglesOffset = 52;
-                a.m_target_bRca.setIdentity();
-                a.m_motors[0] = a.m_motors[1] = a.m_motors[2] = ZV_NULL;
-                list.add(a);
-                if (on)
-                {
-                    for (int k = 0; k < 3; k++)
-                        e.shift(2);
-                }
-                else
-                    e.shift(6);
-                break;
-            }
-            default:
-            {
-                zvpTwistLimitConstraintAtom a;
-                a.m_twistAxis = zvUint8(pick(3));
-                a.m_refAxis = zvUint8((a.m_twistAxis + 1 + pick(2)) % 3);
-                a.m_angularLimitsTauFactor = 1.0f;
-                list.add(a);
+        case 0:
+        {
+            zvpLinConstraintAtom a;
+            a.m_axisIndex = zvUint8(pick(3));
+            list.add(a);
+            e.rows(zvpJacobianSchema::SCHEMA_TYPE_1D_BILATERAL, 1, 1);
+            break;
+        }
+        case 1:
+        {
+            zvp2dAngConstraintAtom a;
+            a.m_freeRotationAxis = zvUint8(pick(3));
+            list.add(a);
+            e.rows(ANGULAR, 2, 2);
+            break;
+        }
+        case 2:
+        {
+            zvpAngConstraintAtom a;
+            a.m_firstConstrainedAxis = zvUint8(pick(3));
+            a.m_numConstrainedAxes = zvUint8(1 + pick(3));
+            list.add(a);
+            e.rows(ANGULAR, a.m_numConstrainedAxes, a.m_numConstrainedAxes);
+            break;
+        }
+        case 3:
+        {
+            zvpAngLimitConstraintAtom a;
+            a.m_isEnabled = on;
+            a.m_limitAxis = zvUint8(pick(3));
+            a.m_minAngle = -0.5f;
+            a.m_maxAngle = 0.5f;
+            a.m_angularLimitsTauFactor = 1.0f;
+            list.add(a);
+            if (on)
                 e.rows(zvpJacobianSchema::SCHEMA_TYPE_1D_ANGULAR_LIMITS, 1, 1);
-                break;
+            else
+                e.shift(1);
+            break;
+        }
+        case 4:
+        {
+            zvpConeLimitConstraintAtom a;
+            a.m_twistAxisInA = zvUint8(pick(3));
+            a.m_refAxisInB = zvUint8(pick(3));
+            a.m_angleMeasurementMode = zvUint8(pick(2));
+            a.m_memOffsetToAngleOffset = 0;
+            a.m_angularLimitsTauFactor = 1.0f;
+            list.add(a);
+            // Both frames turn alike: equal columns are parallel.
+            if (a.m_twistAxisInA == a.m_refAxisInB)
+                e.shift(1);
+            else
+                e.rows(zvpJacobianSchema::SCHEMA_TYPE_1D_ANGULAR_LIMITS, 1, 1);
+            break;
+        }
+        case 5:
+        {
+            zvpLinFrictionConstraintAtom a;
+            a.m_isEnabled = on;
+            a.m_frictionAxis = zvUint8(pick(3));
+            a.m_maxFrictionForce = pick(2) ? 10.0f : 0.0f;
+            list.add(a);
+            if (on && a.m_maxFrictionForce > 0.0f)
+                e.rows(zvpJacobianSchema::SCHEMA_TYPE_1D_FRICTION, 1, 2);
+            else
+                e.shift(2);
+            break;
+        }
+        case 6:
+        {
+            zvpAngFrictionConstraintAtom a;
+            a.m_isEnabled = on;
+            a.m_firstFrictionAxis = 0;
+            a.m_numFrictionAxes = zvUint8(1 + pick(3));
+            a.m_maxFrictionTorque = 2.0f;
+            list.add(a);
+            if (on)
+                e.rows(zvpJacobianSchema::SCHEMA_TYPE_1D_ANGULAR_FRICTION, a.m_numFrictionAxes,
+                       2 * a.m_numFrictionAxes);
+            else
+                e.shift(2 * a.m_numFrictionAxes);
+            break;
+        }
+        case 7:
+        {
+            zvpAngMotorConstraintAtom a;
+            a.m_isEnabled = on;
+            a.m_motorAxis = zvUint8(pick(3));
+            a.m_motor = ZV_NULL;
+            list.add(a);
+            e.shift(2);
+            break;
+        }
+        case 8:
+        {
+            zvpRagdollMotorConstraintAtom a;
+            a.m_isEnabled = on;
+            a.m_initializedOffset = 48;
+            a.m_previousTargetAnglesOffset = 52;
+            a.m_target_bRca.setIdentity();
+            a.m_motors[0] = a.m_motors[1] = a.m_motors[2] = ZV_NULL;
+            list.add(a);
+            if (on)
+            {
+                for (int k = 0; k < 3; k++)
+                    e.shift(2);
             }
+            else
+                e.shift(6);
+            break;
+        }
+        default:
+        {
+            zvpTwistLimitConstraintAtom a;
+            a.m_twistAxis = zvUint8(pick(3));
+            a.m_refAxis = zvUint8((a.m_twistAxis + 1 + pick(2)) % 3);
+            a.m_angularLimitsTauFactor = 1.0f;
+            list.add(a);
+            e.rows(zvpJacobianSchema::SCHEMA_TYPE_1D_ANGULAR_LIMITS, 1, 1);
+            break;
+        }
         }
     }
 } // namespace
@@ -672,4 +673,74 @@ TEST(zvpBuildJacobianFromAtoms, RandomListsFollowTheAtomTable)
         for (int n : w.m_shiftCounts)
             EXPECT_LE(n, 6);
     }
+}
+
+TEST(zvpBuildJacobianFromAtoms, MassChangerWrapsItsChildInSetMass)
+{
+    Fixture f;
+    AtomList child;
+    zvpLinConstraintAtom lin;
+    lin.m_axisIndex = 0;
+    child.add(lin);
+    AtomList list;
+    zvpMassChangerModifierConstraintAtom changer;
+    changer.m_child = const_cast<zvpConstraintAtom*>(child.atoms());
+    changer.m_childSize = zvUint16(child.m_size);
+    zvpMassChangerModifierConstraintAtom& placed = list.add(changer);
+    const int setMass = zvpJacobianSchema::SCHEMA_TYPE_SET_MASS;
+    const std::vector<int> types{HEADER, setMass, HEADER, zvpJacobianSchema::SCHEMA_TYPE_1D_BILATERAL, setMass};
+
+    // Unit factors: both SET_MASS schemas are the same bytes.
+    Walked w = walk(f, list);
+    EXPECT_EQ(w.m_types, types);
+    EXPECT_EQ(w.m_resultBytes, 8);
+    const int size = int(sizeof(zvpJacobianSetMassSchema));
+    const int last = f.written() - size;
+    EXPECT_EQ(std::memcmp(f.m_buffer + HEADER_BYTES, f.m_buffer + last, size), 0);
+
+    // Halved masses: the first carries the scaled values and the child's row sees them; the last restores.
+    placed.m_factorA = zvVector4f(0.5f, 0.5f, 0.5f, 0.5f);
+    w = walk(f, list);
+    EXPECT_EQ(w.m_types, types);
+    EXPECT_NE(std::memcmp(f.m_buffer + HEADER_BYTES, f.m_buffer + last, size), 0);
+    zvpJacobianSetMassSchema restored;
+    zvpSetMassSchema(f.m_bodies[0].m_invMasses, f.m_bodies[1].m_invMasses, restored);
+    EXPECT_EQ(std::memcmp(&restored, f.m_buffer + last, size), 0);
+}
+
+TEST(zvpBuildJacobianFromAtoms, CenterOfMassChangerUndoesItsShift)
+{
+    Body a;
+    a.m_angularVel = zvVector4f(0.0f, 0.0f, 2.0f);
+    Fixture f(a);
+    AtomList child;
+    child.add(zvpBallSocketConstraintAtom());
+    AtomList list;
+    zvpCenterOfMassChangerModifierConstraintAtom changer;
+    changer.m_displacementA = zvVector4f(1.0f, 0.0f, 0.0f);
+    changer.m_child = const_cast<zvpConstraintAtom*>(child.atoms());
+    changer.m_childSize = zvUint16(child.m_size);
+    list.add(changer);
+    const Walked w = walk(f, list);
+    const int setCom = zvpJacobianSchema::SCHEMA_TYPE_SET_CENTER_OF_MASS;
+    ASSERT_GE(w.m_types.size(), 4u);
+    EXPECT_EQ(w.m_types[1], setCom);
+    EXPECT_EQ(w.m_types[2], HEADER);
+    EXPECT_EQ(w.m_types.back(), setCom);
+    EXPECT_EQ(w.m_resultBytes, 24);
+
+    // The two schemas carry K and -K.
+    zvMatrix3f k, negK, zero;
+    zero.setZero();
+    zvMatrix3f cross;
+    cross.setCrossSkewSymmetric(zvVector4f(1.0f, 0.0f, 0.0f));
+    k.setMulByTranspose(cross, f.m_bodies[0].getWorldToPrincipal());
+    negK.setZero();
+    negK.sub(k);
+    zvpJacobianSetCenterOfMassSchema first, second;
+    zvpSetCenterOfMassSchema(negK, zero, first);
+    zvpSetCenterOfMassSchema(k, zero, second);
+    const int size = int(sizeof(zvpJacobianSetCenterOfMassSchema));
+    EXPECT_EQ(std::memcmp(&first, f.m_buffer + HEADER_BYTES, size), 0);
+    EXPECT_EQ(std::memcmp(&second, f.m_buffer + f.written() - size, size), 0);
 }
