@@ -7,6 +7,7 @@
 
 #include <Physics/Constraint/Atom/zvpConstraintAtom.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpAtomJacobianBuilders.h>
+#include <Physics/ConstraintSolver/Constraint/Atom/zvpBuildJacobianFromAtoms.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpElementaryRowBuilders.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpWheelFrictionJacobianBuilder.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverFunction.h>
@@ -177,6 +178,94 @@ namespace
     BENCHMARK(BM_BallSocketOld)->Unit(benchmark::kMicrosecond);
     BENCHMARK(BM_BallSocketStabilized)->Unit(benchmark::kMicrosecond);
     BENCHMARK(BM_LinearRows)->Unit(benchmark::kMicrosecond);
+
+    /// Atom lists of 10^3 hinges (frames, stabilisation, 2-D angular, ball socket) or ragdolls (frames,
+    /// stabilisation, twist and cone limits, ball socket) over the chain's bodies, through the atom walk.
+    constexpr int NUM_WALKED = 1000;
+
+    struct alignas(16) HingeAtoms
+    {
+        zvpSetLocalTransformsConstraintAtom m_transforms;
+        zvpSetupStabilizationAtom m_stabilization;
+        zvp2dAngConstraintAtom m_ang;
+        zvpBallSocketConstraintAtom m_ballSocket;
+    };
+
+    struct alignas(16) RagdollAtoms
+    {
+        zvpSetLocalTransformsConstraintAtom m_transforms;
+        zvpSetupStabilizationAtom m_stabilization;
+        zvpTwistLimitConstraintAtom m_twist;
+        zvpConeLimitConstraintAtom m_cone;
+        zvpBallSocketConstraintAtom m_ballSocket;
+    };
+
+    template <class ATOMS> void setFrames(ATOMS& atoms, const zvpSetLocalTranslationsConstraintAtom& pivots)
+    {
+        atoms.m_transforms.m_transformA.setIdentity();
+        atoms.m_transforms.m_transformB.setIdentity();
+        atoms.m_transforms.m_transformA.setTranslation(pivots.m_translationA);
+        atoms.m_transforms.m_transformB.setTranslation(pivots.m_translationB);
+        atoms.m_stabilization.m_enabled = true;
+        atoms.m_stabilization.m_maxAngle = 1.0f;
+        atoms.m_ballSocket.m_solvingMethod = zvpConstraintAtom::METHOD_STABILIZED;
+    }
+
+    template <class ATOMS> void walkLists(benchmark::State& state, std::vector<ATOMS>& lists)
+    {
+        Scene& s = scene();
+        std::vector<zvpSolverResults> results(NUM_WALKED * 8);
+        for (auto _ : state)
+        {
+            zvpConstraintQueryOut out = s.output();
+            out.m_constraintRuntime = out.m_constraintRuntimeInMainMemory = results.data();
+            for (int i = 0; i < NUM_WALKED; i++)
+            {
+                zvVector4f pA, pB;
+                s.select(i, pA, pB);
+                zvpBuildJacobianFromAtoms(&lists[i].m_transforms, int(sizeof(ATOMS)), s.in, out);
+            }
+            benchmark::DoNotOptimize(out.m_jacobianSchemas);
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * NUM_WALKED);
+    }
+
+    void BM_WalkHinges(benchmark::State& state)
+    {
+        std::vector<HingeAtoms> lists(NUM_WALKED);
+        for (int i = 0; i < NUM_WALKED; i++)
+        {
+            setFrames(lists[i], scene().pivots[i]);
+            lists[i].m_ang.m_freeRotationAxis = 0;
+        }
+        walkLists(state, lists);
+    }
+
+    void BM_WalkRagdolls(benchmark::State& state)
+    {
+        std::vector<RagdollAtoms> lists(NUM_WALKED);
+        for (int i = 0; i < NUM_WALKED; i++)
+        {
+            RagdollAtoms& r = lists[i];
+            setFrames(r, scene().pivots[i]);
+            r.m_twist.m_twistAxis = 0;
+            r.m_twist.m_refAxis = 1;
+            r.m_twist.m_minAngle = -0.5f;
+            r.m_twist.m_maxAngle = 0.5f;
+            r.m_twist.m_angularLimitsTauFactor = 1.0f;
+            r.m_cone.m_twistAxisInA = 0;
+            r.m_cone.m_refAxisInB = 1;
+            r.m_cone.m_angleMeasurementMode = zvpConeLimitConstraintAtom::ZERO_WHEN_VECTORS_PERPENDICULAR;
+            r.m_cone.m_memOffsetToAngleOffset = 0;
+            r.m_cone.m_minAngle = -1.0f;
+            r.m_cone.m_maxAngle = 1.0f;
+            r.m_cone.m_angularLimitsTauFactor = 1.0f;
+        }
+        walkLists(state, lists);
+    }
+    BENCHMARK(BM_WalkHinges)->Unit(benchmark::kMicrosecond);
+    BENCHMARK(BM_WalkRagdolls)->Unit(benchmark::kMicrosecond);
 
     // A 1000 kg chassis (box 2 x 0.5 x 1 half extents) moving at (5, 0, 0.3) over a fixed ground, axles at
     // x = +-1.5, wheels at z = +-0.8, contacts 0.9 below the centre of mass. Each wheel carries m g / 4.

@@ -2,6 +2,8 @@
 
 #include <Common/Base/System/Error/zvError.h>
 
+#include <cmath>
+
 void zvpBuild1dAngularLimitsSchema(const zvp1dAngularLimitInfo& info, const zvpConstraintQueryIn& in,
                                    zvpConstraintQueryOut& out)
 {
@@ -36,4 +38,16 @@ int zvpBuild1dAngularFrictionSchemas(const zvp1dAngularFrictionInfo& info, const
         out.m_jacobianSchemas = out.m_jacobianSchemas->next(sizeof(*s));
     }
     return info.m_numFrictionAxes;
+}
+
+zvReal zvpUnwrapAngleNear(zvReal angle, zvReal last)
+{
+    if (!(std::fabs(last) < 1e14f) || !std::isfinite(angle))
+        return angle;
+    const zvReal pi = 3.14159265f, twoPi = 6.28318531f;
+    for (int i = 0; i < 4 && !(angle - last >= -pi && angle - last <= pi); i++)
+        angle -= std::floor((angle - last + pi) / twoPi) * twoPi;
+    ZV_ASSERT(0x0A7C5D01, angle - last <= pi && angle - last >= -pi,
+              "(ca-la).isLessEqual(zvSimdReal_Pi) && (ca-la).isGreaterEqual(zvSimdReal_Minus1 * zvSimdReal_Pi)");
+    return angle;
 }

@@ -33,3 +33,7 @@ void zvpBuild1dAngularLimitsSchema(const zvp1dAngularLimitInfo& info, const zvpC
 /// One SCHEMA_TYPE_1D_ANGULAR_FRICTION per axis; returns the number written.
 int zvpBuild1dAngularFrictionSchemas(const zvp1dAngularFrictionInfo& info, const zvpConstraintQueryIn& in,
                                      zvpConstraintQueryOut& out);
+
+/// Brings angle within pi of the last angle. A last angle that is not finite or not below 1e14 (a limit the
+/// solver has not filled) leaves the angle as measured; the loop is bounded so it always ends.
+zvReal zvpUnwrapAngleNear(zvReal angle, zvReal last);

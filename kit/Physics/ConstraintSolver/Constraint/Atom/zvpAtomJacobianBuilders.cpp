@@ -4,7 +4,12 @@
 #include <Physics/Constraint/Atom/zvpConstraintAtom.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpElementaryRowBuilders.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpLimitFrictionBuilders.h>
+#include <Common/Base/Math/Vector/zvVector4Util.h>
 #include <Common/Base/System/Error/zvError.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -231,4 +236,144 @@ void zvpBuildLinearFrictionSchema(const zvpLinFrictionConstraintAtom& atom, cons
     info.m_maxFrictionForce = atom.m_maxFrictionForce;
     info.m_lastSolverResults = static_cast<const zvpSolverResults*>(out.m_constraintRuntime);
     zvpBuildJacobianSchemaMaxImpulse(info, in, out);
+}
+
+bool zvpCheckAtomAxis(int axis)
+{
+    const bool ok = unsigned(axis) <= 2;
+    ZV_ASSERT(0x1F64B303, ok, "The atom's axis index must select column 0, 1 or 2 of the frame.");
+    return ok;
+}
+
+namespace
+{
+    zvReal lastAngleOf(const void* results)
+    {
+        zvReal residual;
+        std::memcpy(&residual, static_cast<const char*>(results) + 4, sizeof(residual));
+        return -residual;
+    }
+
+    /// The limits of the atom with the measured angle and the tau it gets.
+    template <class ATOM> bool setLimits(const ATOM& atom, zvReal angle, zvReal tau, zvp1dAngularLimitInfo& info)
+    {
+        info.m_computedAngle_min = atom.m_minAngle;
+        info.m_computedAngle_max = atom.m_maxAngle;
+        info.m_computedAngle = angle;
+        info.m_tauFactor = tau;
+        return true;
+    }
+
+    template <class MEASURE>
+    void buildLimit(const zvpConstraintQueryIn& in, zvpConstraintQueryOut& out, MEASURE measure)
+    {
+        zvp1dAngularLimitInfo info;
+        if (measure(info))
+            zvpBuild1dAngularLimitsSchema(info, in, out);
+        else
+            zvpWriteShiftSolverResultsSchema(out.m_jacobianSchemas, 1);
+    }
+} // namespace
+
+bool zvpMeasureAngLimit(const zvpAngLimitConstraintAtom& atom, const zvMatrix3f& rotationA, const zvMatrix3f& rotationB,
+                        const zvpConstraintQueryIn& in, const void* results, zvp1dAngularLimitInfo& info)
+{
+    if (!atom.m_isEnabled || !zvpCheckAtomAxis(atom.m_limitAxis))
+        return false;
+    const int i = atom.m_limitAxis;
+    const zvVector4f& a1 = rotationA.getColumn(nextAxis(i, 1));
+    const zvVector4f& b2 = rotationB.getColumn(nextAxis(i, 2));
+    zvVector4f b1;
+    b1.setCross(b2, rotationB.getColumn(i));
+    const zvReal angle = zvVector4Util::atan2(a1.dot<3>(b2), a1.dot<3>(b1)).getReal();
+    const zvReal last = lastAngleOf(results);
+    ZV_ASSERT(0x1F64B304, std::fabs(last) < 1e14f, "The last angle is too large.");
+    info.m_constrainedDofW = rotationA.getColumn(i);
+    return setLimits(atom, zvpUnwrapAngleNear(angle, last), in.m_tau * atom.m_angularLimitsTauFactor, info);
+}
+
+bool zvpMeasureTwistLimit(const zvpTwistLimitConstraintAtom& atom, const zvMatrix3f& rotationA,
+                          const zvMatrix3f& rotationB, const zvpConstraintQueryIn& in, zvp1dAngularLimitInfo& info)
+{
+    if (!zvpCheckAtomAxis(atom.m_twistAxis) || !zvpCheckAtomAxis(atom.m_refAxis))
+        return false;
+    const zvVector4f& a = rotationA.getColumn(atom.m_twistAxis);
+    const zvVector4f& b = rotationB.getColumn(atom.m_twistAxis);
+    zvVector4f sum;
+    sum.setAdd(a, b);
+    const zvReal length = sum.length<3>().getReal();
+    // Opposite twist axes have no bisector: the limit fades out with the half length.
+    const zvReal f = length > 1e-16f ? 0.5f * length : 0.0f;
+    zvReal angle;
+    zvpComputeAngleAboutBisector(a, b, rotationA.getColumn(atom.m_refAxis), rotationB.getColumn(atom.m_refAxis),
+                                 info.m_constrainedDofW, &angle);
+    return setLimits(atom, angle, in.m_tau * atom.m_angularLimitsTauFactor * f * f, info);
+}
+
+bool zvpMeasureConeLimit(const zvpConeLimitConstraintAtom& atom, const zvMatrix3f& rotationA,
+                         const zvMatrix3f& rotationB, const zvpConstraintQueryIn& in, void* results,
+                         zvp1dAngularLimitInfo& info)
+{
+    if (!zvpCheckAtomAxis(atom.m_twistAxisInA) || !zvpCheckAtomAxis(atom.m_refAxisInB))
+        return false;
+    const zvVector4f& a = rotationA.getColumn(atom.m_twistAxisInA);
+    const zvVector4f& b = rotationB.getColumn(atom.m_refAxisInB);
+    zvVector4f n;
+    n.setCross(a, b);
+    const zvSimdReal q = n.lengthSquared<3>();
+    if (!q.isGreaterEqual(zvSimdReal_Eps))
+        return false;
+    const zvSimdReal root = q.sqrt();
+    zvReal angle = zvVector4Util::atan2(root, a.dot<3>(b)).getReal();
+    zvSimdReal scale = root.reciprocal();
+    if (atom.m_angleMeasurementMode == zvpConeLimitConstraintAtom::ZERO_WHEN_VECTORS_PERPENDICULAR)
+        angle = 1.57079633f - angle;
+    else
+        scale = -scale;
+    info.m_constrainedDofW.setMul(n, scale);
+
+    if (atom.m_memOffsetToAngleOffset > 1)
+    {
+        char* slot = static_cast<char*>(results) + atom.m_memOffsetToAngleOffset;
+        zvReal o;
+        std::memcpy(&o, slot, sizeof(o));
+        const zvReal h = 0.5f * in.m_frameDeltaTime;
+        const zvReal d = std::max(0.05f * o, h);
+        const zvReal a0 = angle - o;
+        zvReal newOffset = o - d;
+        angle = a0 + d;
+        const zvReal last = lastAngleOf(results);
+        const zvReal t = last - a0;
+        if (-t > (2.0f * d + h) * 0.5f && last != 0.0f)
+        {
+            newOffset -= t;
+            angle += t;
+        }
+        newOffset = std::max(newOffset, 1.1920929e-7f);
+        std::memcpy(slot, &newOffset, sizeof(newOffset));
+    }
+    return setLimits(atom, angle, in.m_tau * atom.m_angularLimitsTauFactor, info);
+}
+
+void zvpBuildAngLimitJacobian(const zvpAngLimitConstraintAtom& atom, const zvMatrix3f& rotationA,
+                              const zvMatrix3f& rotationB, const zvpConstraintQueryIn& in, zvpConstraintQueryOut& out)
+{
+    buildLimit(in, out,
+               [&](zvp1dAngularLimitInfo& info)
+               { return zvpMeasureAngLimit(atom, rotationA, rotationB, in, out.m_constraintRuntime, info); });
+}
+
+void zvpBuildTwistLimitJacobian(const zvpTwistLimitConstraintAtom& atom, const zvMatrix3f& rotationA,
+                                const zvMatrix3f& rotationB, const zvpConstraintQueryIn& in, zvpConstraintQueryOut& out)
+{
+    buildLimit(in, out,
+               [&](zvp1dAngularLimitInfo& info) { return zvpMeasureTwistLimit(atom, rotationA, rotationB, in, info); });
+}
+
+void zvpBuildConeLimitJacobian(const zvpConeLimitConstraintAtom& atom, const zvMatrix3f& rotationA,
+                               const zvMatrix3f& rotationB, const zvpConstraintQueryIn& in, zvpConstraintQueryOut& out)
+{
+    buildLimit(in, out,
+               [&](zvp1dAngularLimitInfo& info)
+               { return zvpMeasureConeLimit(atom, rotationA, rotationB, in, out.m_constraintRuntime, info); });
 }

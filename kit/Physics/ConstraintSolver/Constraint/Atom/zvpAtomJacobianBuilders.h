@@ -20,6 +20,10 @@ struct zvpLinLimitConstraintAtom;
 struct zvpBallSocketConstraintAtom;
 struct zvpAngFrictionConstraintAtom;
 struct zvpLinFrictionConstraintAtom;
+struct zvpAngLimitConstraintAtom;
+struct zvpTwistLimitConstraintAtom;
+struct zvpConeLimitConstraintAtom;
+struct zvp1dAngularLimitInfo;
 
 /// The atom's frames rotated and moved by the bodies' transforms; the translations are the world pivots.
 void zvpComputeWorldFrames(const zvpSetLocalTransformsConstraintAtom& atom, const zvpConstraintQueryIn& in,
@@ -60,3 +64,26 @@ void zvpBuildAngularFrictionAtomSchemas(const zvpAngFrictionConstraintAtom& atom
 void zvpBuildLinearFrictionSchema(const zvpLinFrictionConstraintAtom& atom, const zvTransformf& pointFrame,
                                   const zvTransformf& axisFrame, const zvpConstraintQueryIn& in,
                                   zvpConstraintQueryOut& out);
+
+/// The limit records of the three angular limits, measured from the frames. results is the atom's first solver
+/// result: the negated last angle sits in its second float, the cone's angle offset at its stored byte offset.
+/// False when the atom is off for the step (disabled, parallel cone axes, or an axis outside the frame).
+bool zvpMeasureAngLimit(const zvpAngLimitConstraintAtom& atom, const zvMatrix3f& rotationA, const zvMatrix3f& rotationB,
+                        const zvpConstraintQueryIn& in, const void* results, zvp1dAngularLimitInfo& info);
+bool zvpMeasureTwistLimit(const zvpTwistLimitConstraintAtom& atom, const zvMatrix3f& rotationA,
+                          const zvMatrix3f& rotationB, const zvpConstraintQueryIn& in, zvp1dAngularLimitInfo& info);
+bool zvpMeasureConeLimit(const zvpConeLimitConstraintAtom& atom, const zvMatrix3f& rotationA,
+                         const zvMatrix3f& rotationB, const zvpConstraintQueryIn& in, void* results,
+                         zvp1dAngularLimitInfo& info);
+
+/// One SCHEMA_TYPE_1D_ANGULAR_LIMITS, or a shift over the atom's result when it is off.
+void zvpBuildAngLimitJacobian(const zvpAngLimitConstraintAtom& atom, const zvMatrix3f& rotationA,
+                              const zvMatrix3f& rotationB, const zvpConstraintQueryIn& in, zvpConstraintQueryOut& out);
+void zvpBuildTwistLimitJacobian(const zvpTwistLimitConstraintAtom& atom, const zvMatrix3f& rotationA,
+                                const zvMatrix3f& rotationB, const zvpConstraintQueryIn& in,
+                                zvpConstraintQueryOut& out);
+void zvpBuildConeLimitJacobian(const zvpConeLimitConstraintAtom& atom, const zvMatrix3f& rotationA,
+                               const zvMatrix3f& rotationB, const zvpConstraintQueryIn& in, zvpConstraintQueryOut& out);
+
+/// Reports an axis field that names no column of the frame (stored data); true when it does.
+bool zvpCheckAtomAxis(int axis);

@@ -1,4 +1,5 @@
 #include <Physics/ConstraintSolver/Constraint/Motor/zvpMotorSchemaBuilders.h>
+#include <Physics/ConstraintSolver/Jacobian/zvpLimitFrictionBuilders.h>
 
 #include <Physics/Constraint/Atom/zvpMotorConstraintAtoms.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpElementaryRowBuilders.h>
@@ -96,19 +97,6 @@ namespace
         return zvVector4Util::atan2(s, c).getReal();
     }
 
-    /// Brings angle within pi of the limit's last angle. A last angle that is not finite or not below 1e14
-    /// (the limit has not been solved) leaves the angle as measured; the loop is bounded so it always ends.
-    zvReal unwrapNear(zvReal angle, zvReal last)
-    {
-        if (!(std::fabs(last) < 1e14f) || !std::isfinite(angle))
-            return angle;
-        const zvReal pi = 3.14159265f, twoPi = 6.28318531f;
-        for (int i = 0; i < 4 && !(angle - last >= -pi && angle - last <= pi); i++)
-            angle -= std::floor((angle - last + pi) / twoPi) * twoPi;
-        ZV_ASSERT(0x0A7C5D01, angle - last <= pi && angle - last >= -pi,
-                  "(ca-la).isLessEqual(zvSimdReal_Pi) && (ca-la).isGreaterEqual(zvSimdReal_Minus1 * zvSimdReal_Pi)");
-        return angle;
-    }
 } // namespace
 
 void zvpBuildLinMotorSchema(const zvpLinMotorConstraintAtom& atom, const zvTransformf& frameA,
@@ -169,7 +157,7 @@ void zvpBuildAngMotorSchema(const zvpAngMotorConstraintAtom& atom, const zvMatri
         const zvReal last = -residual;
         ZV_ASSERT(0x0A7C5D06, std::fabs(last) < 1e14f,
                   "The motor used rhs of a limit that has not been used in the solver prior to the motor.");
-        angle = unwrapNear(angle, last);
+        angle = zvpUnwrapAngleNear(angle, last);
     }
     if (*rt.m_initialized == 0)
         *rt.m_previousTarget = angle;

@@ -1,0 +1,96 @@
+#pragma once
+
+// Modifier atoms: a constraint instance wraps its own atoms in a chain of
+// these to change how the solver builds them for a step (softer contacts,
+// scaled masses, moving surfaces, shifted centres of mass, or off).
+// Each points at its child: the next modifier or the constraint's atoms.
+
+#include <Physics/Constraint/Atom/zvpConstraintAtom.h>
+
+struct alignas(16) zvpModifierConstraintAtom : public zvpConstraintAtom
+{
+    explicit zvpModifierConstraintAtom(AtomType type, int size)
+        : zvpConstraintAtom(type), m_pad{}, m_modifierAtomSize(zvUint16(size)), m_childSize(0), m_pad2{},
+          m_child(ZV_NULL)
+    {
+    }
+
+    zvUint8 m_pad[14];
+    /// This modifier's own size.
+    zvUint16 m_modifierAtomSize;
+    /// Bytes of the child list.
+    zvUint16 m_childSize;
+    zvUint16 m_pad2[2];
+    /// In the reserved words so the head stays 32 bytes with 8-byte pointers.
+    zvpConstraintAtom* m_child;
+};
+static_assert(sizeof(zvpModifierConstraintAtom) == 32);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(zvpModifierConstraintAtom, m_modifierAtomSize) == 16);
+static_assert(offsetof(zvpModifierConstraintAtom, m_childSize) == 18);
+static_assert(offsetof(zvpModifierConstraintAtom, m_child) == 24);
+#pragma GCC diagnostic pop
+
+struct alignas(16) zvpSoftContactModifierConstraintAtom : public zvpModifierConstraintAtom
+{
+    zvpSoftContactModifierConstraintAtom()
+        : zvpModifierConstraintAtom(TYPE_MODIFIER_SOFT_CONTACT, sizeof(zvpSoftContactModifierConstraintAtom))
+    {
+    }
+    zvReal m_tau = 0.0f;
+    zvReal m_maxAcceleration = 0.0f;
+    zvReal m_pad3[2] = {};
+};
+static_assert(sizeof(zvpSoftContactModifierConstraintAtom) == 48);
+
+struct alignas(16) zvpMassChangerModifierConstraintAtom : public zvpModifierConstraintAtom
+{
+    zvpMassChangerModifierConstraintAtom()
+        : zvpModifierConstraintAtom(TYPE_MODIFIER_MASS_CHANGER, sizeof(zvpMassChangerModifierConstraintAtom))
+    {
+    }
+    zvVector4f m_factorA = zvVector4f(1.0f, 1.0f, 1.0f, 1.0f);
+    zvVector4f m_factorB = zvVector4f(1.0f, 1.0f, 1.0f, 1.0f);
+};
+static_assert(sizeof(zvpMassChangerModifierConstraintAtom) == 64);
+
+struct alignas(16) zvpViscousSurfaceModifierConstraintAtom : public zvpModifierConstraintAtom
+{
+    zvpViscousSurfaceModifierConstraintAtom()
+        : zvpModifierConstraintAtom(TYPE_MODIFIER_VISCOUS_SURFACE, sizeof(zvpViscousSurfaceModifierConstraintAtom))
+    {
+    }
+};
+static_assert(sizeof(zvpViscousSurfaceModifierConstraintAtom) == 32);
+
+struct alignas(16) zvpMovingSurfaceModifierConstraintAtom : public zvpModifierConstraintAtom
+{
+    zvpMovingSurfaceModifierConstraintAtom()
+        : zvpModifierConstraintAtom(TYPE_MODIFIER_MOVING_SURFACE, sizeof(zvpMovingSurfaceModifierConstraintAtom))
+    {
+    }
+    zvVector4f m_velocity = zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
+};
+static_assert(sizeof(zvpMovingSurfaceModifierConstraintAtom) == 48);
+
+struct alignas(16) zvpIgnoreModifierConstraintAtom : public zvpModifierConstraintAtom
+{
+    zvpIgnoreModifierConstraintAtom()
+        : zvpModifierConstraintAtom(TYPE_MODIFIER_IGNORE_CONSTRAINT, sizeof(zvpIgnoreModifierConstraintAtom))
+    {
+    }
+};
+static_assert(sizeof(zvpIgnoreModifierConstraintAtom) == 32);
+
+struct alignas(16) zvpCenterOfMassChangerModifierConstraintAtom : public zvpModifierConstraintAtom
+{
+    zvpCenterOfMassChangerModifierConstraintAtom()
+        : zvpModifierConstraintAtom(TYPE_MODIFIER_CENTER_OF_MASS_CHANGER,
+                                    sizeof(zvpCenterOfMassChangerModifierConstraintAtom))
+    {
+    }
+    zvVector4f m_displacementA = zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    zvVector4f m_displacementB = zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
+};
+static_assert(sizeof(zvpCenterOfMassChangerModifierConstraintAtom) == 64);
