@@ -18,15 +18,21 @@ namespace zvAgent3
     enum StreamCommand
     {
         STREAM_NULL = 0,
+        /// The last entry of a one-to-n stream.
+        STREAM_END = 1,
         /// An agent3 without separating-normal cache.
         STREAM_CALL = 2,
+        /// The same, created on the mirrored input (child first).
+        STREAM_CALL_FLIPPED = 3,
         /// An agent3 with separating-normal cache.
         STREAM_CALL_WITH_TIM = 4,
+        STREAM_CALL_TIM = STREAM_CALL_WITH_TIM,
+        STREAM_CALL_TIM_FLIPPED = 5,
         /// An agent2 through the bridge.
         STREAM_CALL_BRIDGE = 6,
         /// Either body's chain starts with transform shapes that are collapsed first.
         STREAM_TRANSFORM_FLAG = 8,
-        STREAM_CALL_FLIPPED = STREAM_CALL | STREAM_TRANSFORM_FLAG,
+        STREAM_CALL_TRANSFORM = STREAM_CALL | STREAM_TRANSFORM_FLAG,
         STREAM_CALL_WITH_TIM_TRANSFORM = STREAM_CALL_WITH_TIM | STREAM_TRANSFORM_FLAG,
         STREAM_CALL_BRIDGE_TRANSFORM = STREAM_CALL_BRIDGE | STREAM_TRANSFORM_FLAG
     };

@@ -371,7 +371,7 @@ void zvAgentNnMachine_DestroyAgentEntry(zvpAgentNnTrack& track, zvpAgentNnEntry*
     case zvAgent3::STREAM_CALL:
     case zvAgent3::STREAM_CALL_WITH_TIM:
     case zvAgent3::STREAM_CALL_BRIDGE:
-    case zvAgent3::STREAM_CALL_FLIPPED:
+    case zvAgent3::STREAM_CALL_TRANSFORM:
     case zvAgent3::STREAM_CALL_WITH_TIM_TRANSFORM:
     case zvAgent3::STREAM_CALL_BRIDGE_TRANSFORM:
         if (entry->m_agentType < dispatcher->getNumAgent3Types())

@@ -1,0 +1,782 @@
+#include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nMachine.h>
+
+#include <Common/Base/Math/SweptTransform/zvSweptTransformfUtil.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/Util/zvpSymmetricAgentFlip.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionAgent.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
+#include <Rigidsim/Collide/Shape/zvpShape.h>
+#include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
+
+#include <cstring>
+
+namespace
+{
+    typedef zvpCollisionDispatcher::Agent3FuncsIntern Funcs;
+    typedef zvpAgent1nMachineEntry Entry;
+    constexpr int NET_SIZE = zvpAgent1nSector::NET_SECTOR_SIZE;
+    constexpr int MAX_ENTRY_SIZE = zvpAgent1nTrack::MAX_ENTRY_SIZE;
+    constexpr int MIN_ENTRY_SIZE = int(sizeof(zvpAgent1nMachinePaddedEntry));
+    /// Twice the largest entry: an agent that outgrows its entry is caught before it overruns the buffer.
+    constexpr int SIDE_BUFFER_SIZE = 2 * MAX_ENTRY_SIZE;
+
+    ZV_FORCE_INLINE int baseCommand(int command)
+    {
+        return command & ~zvAgent3::STREAM_TRANSFORM_FLAG;
+    }
+    ZV_FORCE_INLINE bool isKnownCommand(int command)
+    {
+        return command <= zvAgent3::STREAM_CALL_BRIDGE ||
+               (command >= zvAgent3::STREAM_CALL_TRANSFORM &&
+                command <= (zvAgent3::STREAM_CALL_BRIDGE | zvAgent3::STREAM_TRANSFORM_FLAG));
+    }
+    ZV_FORCE_INLINE bool isAgentCommand(int command)
+    {
+        return isKnownCommand(command) && baseCommand(command) >= zvAgent3::STREAM_CALL;
+    }
+    ZV_FORCE_INLINE bool isTimCommand(int command)
+    {
+        const int base = baseCommand(command);
+        return base == zvAgent3::STREAM_CALL_TIM || base == zvAgent3::STREAM_CALL_TIM_FLIPPED;
+    }
+    ZV_FORCE_INLINE bool isFlippedCommand(int command)
+    {
+        const int base = baseCommand(command);
+        return base == zvAgent3::STREAM_CALL_FLIPPED || base == zvAgent3::STREAM_CALL_TIM_FLIPPED;
+    }
+
+    ZV_FORCE_INLINE zvpAgentData* stateOf(Entry* entry)
+    {
+        const int offset = isTimCommand(entry->m_streamCommand) ? int(sizeof(zvpAgent1nMachineTimEntry))
+                                                                : int(sizeof(zvpAgent1nMachinePaddedEntry));
+        return reinterpret_cast<zvpAgentData*>(reinterpret_cast<char*>(entry) + offset);
+    }
+    ZV_FORCE_INLINE zvpAgent1nMachineTimEntry* timOf(Entry* entry)
+    {
+        return static_cast<zvpAgent1nMachineTimEntry*>(entry);
+    }
+    ZV_FORCE_INLINE int sizeUpTo(const Entry* entry, const zvpAgentData* end)
+    {
+        return int(reinterpret_cast<const char*>(end) - reinterpret_cast<const char*>(entry));
+    }
+
+    void writeHead(void* at, zvUint8 command, zvpShapeKeyPair keys)
+    {
+        zvpAgent1nMachinePaddedEntry* e = static_cast<zvpAgent1nMachinePaddedEntry*>(at);
+        e->m_streamCommand = command;
+        e->m_agentType = 0;
+        e->m_numContactPoints = 0;
+        e->m_size = zvUint8(MIN_ENTRY_SIZE);
+        e->m_shapeKeyPair = keys;
+        e->m_padding = 0;
+    }
+    ZV_FORCE_INLINE void writeEnd(void* at)
+    {
+        writeHead(at, zvAgent3::STREAM_END, {ZV_INVALID_SHAPE_KEY, ZV_INVALID_SHAPE_KEY});
+    }
+    ZV_FORCE_INLINE void writeNull(void* at, zvpShapeKeyPair keys)
+    {
+        writeHead(at, zvAgent3::STREAM_NULL, keys);
+    }
+
+    void reportUnknownCommand()
+    {
+        ZV_ASSERT(0xF0000001, false, "Unknown command in zvCdAgentStream");
+    }
+
+    /// The record of an agent entry; an agent type beyond the records is reported and the entry is
+    /// treated as NULL (null result).
+    const Funcs* funcsOf(const zvpCollisionDispatcher* dispatcher, const Entry* entry)
+    {
+        if (ZV_UNLIKELY(entry->m_agentType >= ZV_MAX_AGENT3_TYPES))
+        {
+            ZV_ASSERT(0xAD873434, false, "Invalid agent type");
+            return ZV_NULL;
+        }
+        return &dispatcher->getAgent3Funcs(entry->m_agentType);
+    }
+
+    void destroyAgent(Entry* entry, zvpCollisionDispatcher* dispatcher, zvpContactMgr* mgr, zvpConstraintOwner* owner)
+    {
+        if (!isAgentCommand(entry->m_streamCommand))
+            return;
+        if (const Funcs* f = funcsOf(dispatcher, entry))
+            f->m_destroyFunc(entry, stateOf(entry), mgr, owner, dispatcher);
+    }
+
+    /// A sector from the spare slot, else from the heap; null (and the out-of-memory state) when the heap
+    /// has none.
+    zvpAgent1nSector* takeSector(zvpAgent1nSector** spare)
+    {
+        if (spare && *spare)
+        {
+            zvpAgent1nSector* s = *spare;
+            *spare = ZV_NULL;
+            return s;
+        }
+        void* p = zvMemoryRouter::getInstance().heap().allocateBlock(int(sizeof(zvpAgent1nSector)));
+        if (!p)
+        {
+            zvSetOutOfMemoryState(1);
+            return ZV_NULL;
+        }
+        return static_cast<zvpAgent1nSector*>(p);
+    }
+    void freeSector(zvpAgent1nSector* s)
+    {
+        zvMemoryRouter::getInstance().heap().freeBlock(s, int(sizeof(zvpAgent1nSector)));
+    }
+    /// A sector read completely becomes the spare if there is none.
+    void recycleSector(zvpAgent1nSector* s, zvpAgent1nSector** spare)
+    {
+        if (spare && !*spare)
+            *spare = s;
+        else
+            freeSector(s);
+    }
+
+    /// Reads a track's stream; a broken stream ends as if at its END entry.
+    class Reader
+    {
+    public:
+        Reader(zvpAgent1nTrack& track, zvpAgent1nSector** recycle) : m_track(track), m_recycle(recycle) {}
+
+        /// The current entry; null at END or where the stream is broken.
+        Entry* peek()
+        {
+            while (m_read >= m_end)
+            {
+                if (m_index >= 0 && m_recycle)
+                    recycleSector(m_track.m_sectors[m_index], m_recycle);
+                if (++m_index >= m_track.m_sectors.getSize())
+                    return ZV_NULL;
+                zvpAgent1nSector* s = m_track.m_sectors[m_index];
+                ZV_ASSERT(0xF0FF0011, s->m_bytesAllocated <= unsigned(NET_SIZE),
+                          "unsigned(m_bytesAllocated) <= NET_SECTOR_SIZE");
+                m_read = s->getBegin();
+                m_end = m_read + zvMin2(int(s->m_bytesAllocated), NET_SIZE);
+            }
+            Entry* e = reinterpret_cast<Entry*>(m_read);
+            if (ZV_UNLIKELY(e->m_size == 0))
+            {
+                // Reading on would never advance.
+                ZV_ASSERT(0xF0FF0012, false, "Size 0 not allowed");
+                return ZV_NULL;
+            }
+            if (ZV_UNLIKELY(e->m_size % 16 != 0 || m_read + e->m_size > m_end))
+            {
+                ZV_ASSERT(0xF0FF0013, e->m_size % 16 == 0, "zvpAgentEntry size is expected to be a multiple of 16.");
+                ZV_ASSERT(0xF0FF0014, m_read + e->m_size <= m_end, "readData <= readEnd");
+                return ZV_NULL;
+            }
+            return e->m_streamCommand == zvAgent3::STREAM_END ? ZV_NULL : e;
+        }
+        void advance() { m_read += reinterpret_cast<Entry*>(m_read)->m_size; }
+
+        /// Hands every sector not yet recycled to the spare slot or the heap.
+        void releaseRest()
+        {
+            for (int i = zvMax2(m_index, 0); i < m_track.m_sectors.getSize(); ++i)
+                recycleSector(m_track.m_sectors[i], m_recycle);
+        }
+
+    private:
+        zvpAgent1nTrack& m_track;
+        zvpAgent1nSector** m_recycle;
+        int m_index = -1;
+        zvUint8* m_read = ZV_NULL;
+        zvUint8* m_end = ZV_NULL;
+    };
+
+    /// Packs entries into fresh sectors: in place while a whole entry fits for sure, through the side
+    /// buffer after that, so that no entry straddles a sector.
+    class Writer
+    {
+    public:
+        Writer(zvpAgent1nSector* first, zvpAgent1nSector** spare) : m_sector(first), m_spare(spare) {}
+
+        /// Where the next entry is built.
+        Entry* slot()
+        {
+            m_inSide = NET_SIZE - m_used < MAX_ENTRY_SIZE;
+            return reinterpret_cast<Entry*>(m_inSide ? m_side : m_sector->getBegin() + m_used);
+        }
+
+        /// Places the entry just built in slot(); false when it needed a new sector and none could be had
+        /// (the entry is left in the side buffer and the out-of-memory state is set).
+        bool commit(int size)
+        {
+            if (!m_inSide)
+            {
+                m_last = m_used;
+                m_used += size;
+                return true;
+            }
+            if (m_used + size > NET_SIZE)
+            {
+                zvpAgent1nSector* next = takeSector(m_spare);
+                if (!next)
+                    return false;
+                close();
+                m_sector = next;
+                m_used = 0;
+            }
+            std::memcpy(m_sector->getBegin() + m_used, m_side, size_t(size));
+            m_last = m_used;
+            m_used += size;
+            return true;
+        }
+
+        /// Appends the END entry and hands the written sectors to the track. Without room and without a
+        /// sector for END, the last entry gives up its place (destroyed through dropLast).
+        template <typename DropLast> void finish(zvpAgent1nTrack& track, DropLast dropLast)
+        {
+            writeEnd(slot());
+            if (!commit(MIN_ENTRY_SIZE))
+            {
+                dropLast(reinterpret_cast<Entry*>(m_sector->getBegin() + m_last));
+                m_used = m_last;
+                writeEnd(m_sector->getBegin() + m_used);
+                m_used += MIN_ENTRY_SIZE;
+            }
+            close();
+            track.m_sectors.swap(m_written);
+            m_written.clearAndDeallocate();
+        }
+
+    private:
+        void close()
+        {
+            ZV_ASSERT(0xF0FF0015, m_used <= NET_SIZE, "Overflow");
+            ZV_ASSERT(0xF0FF0016, m_written.getSize() < zvpAgent1nTrack::MAX_NUM_SECTORS,
+                      "currentSectorIndex < MAX_NUM_SECTORS");
+            m_sector->m_bytesAllocated = zvUint32(m_used);
+            m_written.pushBack(m_sector);
+        }
+
+        zvpAgent1nSector* m_sector;
+        zvpAgent1nSector** m_spare;
+        zvArray<zvpAgent1nSector*> m_written;
+        int m_used = 0;
+        /// Start of the last entry in the current sector.
+        int m_last = 0;
+        bool m_inSide = false;
+        alignas(16) zvUint8 m_side[SIDE_BUFFER_SIZE];
+    };
+
+    /// Calls visit for every entry of the stream up to END.
+    template <typename Visit> void forEachEntry(zvpAgent1nTrack& track, Visit visit)
+    {
+        Reader reader(track, ZV_NULL);
+        for (Entry* e = reader.peek(); e; reader.advance(), e = reader.peek())
+            if (!visit(e))
+                return;
+    }
+
+    /// Body A's view of a child of B: the child shape under B's motion.
+    void setATb(zvpAgent3Input& in)
+    {
+        in.m_aTb.setMulInverseMul(in.m_bodyA->getTransform(), in.m_bodyB->getTransform());
+    }
+
+    ZV_FORCE_INLINE bool hasMotionState(const zvpCdBody& body)
+    {
+        return body.getMotionState() != ZV_NULL && (reinterpret_cast<zvUlong>(body.getMotionState()) & 1) == 0;
+    }
+} // namespace
+
+const zvpShape* zvpCpuSingleContainerIterator::getChildShape()
+{
+    ZV_ASSERT(0xF0FF0020, m_key != ZV_INVALID_SHAPE_KEY,
+              "Shape requested without calling update or when iteration has finished");
+    return m_container->getChildShape(m_key, m_buffer);
+}
+
+bool zvpCpuSingleContainerIterator::isCollisionEnabled(const zvpCollisionInput& input, const zvpCdBody& bodyA,
+                                                       const zvpCdBody& bodyB) const
+{
+    ZV_ASSERT(0xF0FF0021, m_key != ZV_INVALID_SHAPE_KEY,
+              "Collision filter called without calling update or when iteration has finished");
+    return !input.m_filter || input.m_filter->isCollisionEnabled(input, bodyA, bodyB, *m_container, m_key);
+}
+
+void zvAgent1nMachine_InitTrack(zvpAgent1nTrack& track)
+{
+    track.m_sectors.clear();
+    track.m_sectors.reserve(4); // grows to max(2 x capacity, 4)
+    zvpAgent1nSector* s = takeSector(ZV_NULL);
+    if (!s)
+        return; // An empty track reads as one holding only END.
+    writeEnd(s->getBegin());
+    s->m_bytesAllocated = MIN_ENTRY_SIZE;
+    track.m_sectors.pushBack(s);
+}
+
+void zvAgent1nMachine_Destroy(zvpAgent1nTrack& track, zvpCollisionDispatcher* dispatcher, zvpContactMgr* mgr,
+                              zvpConstraintOwner* owner)
+{
+    forEachEntry(track,
+                 [&](Entry* e)
+                 {
+                     if (!isKnownCommand(e->m_streamCommand))
+                         reportUnknownCommand();
+                     destroyAgent(e, dispatcher, mgr, owner);
+                     return true;
+                 });
+    for (zvpAgent1nSector* s : track.m_sectors)
+        freeSector(s);
+    track.m_sectors.clearAndDeallocate();
+}
+
+void zvAgent1nMachine_InvalidateTim(zvpAgent1nTrack& track, const zvpCollisionInput& input)
+{
+    forEachEntry(track,
+                 [&](Entry* e)
+                 {
+                     if (!isAgentCommand(e->m_streamCommand))
+                         return true;
+                     if (isTimCommand(e->m_streamCommand))
+                     {
+                         timOf(e)->m_timeOfSeparatingNormal = -1.0f;
+                         timOf(e)->m_separatingNormal.setZero();
+                     }
+                     const Funcs* f = funcsOf(input.m_dispatcher, e);
+                     if (f && f->m_invalidateTimFunc)
+                         f->m_invalidateTimFunc(e, stateOf(e), input);
+                     return true;
+                 });
+}
+
+void zvAgent1nMachine_WarpTime(zvpAgent1nTrack& track, zvReal oldTime, zvReal newTime, const zvpCollisionInput& input)
+{
+    forEachEntry(track,
+                 [&](Entry* e)
+                 {
+                     if (!isAgentCommand(e->m_streamCommand))
+                         return true;
+                     if (isTimCommand(e->m_streamCommand))
+                     {
+                         zvReal& t = timOf(e)->m_timeOfSeparatingNormal;
+                         t = t == oldTime ? newTime : -1.0f;
+                     }
+                     const Funcs* f = funcsOf(input.m_dispatcher, e);
+                     if (f && f->m_warpTimeFunc)
+                         f->m_warpTimeFunc(e, stateOf(e), oldTime, newTime, input);
+                     return true;
+                 });
+}
+
+zvpAgent1nMachineEntry* zvAgent1nMachine_FindAgent(zvpAgent1nTrack& track, zvpShapeKey keyA, zvpShapeKey keyB,
+                                                   zvpAgentData** stateOut)
+{
+    Entry* found = ZV_NULL;
+    forEachEntry(track,
+                 [&](Entry* e)
+                 {
+                     if (e->m_shapeKeyPair.m_shapeKeyA != keyA || e->m_shapeKeyPair.m_shapeKeyB != keyB)
+                         return true;
+                     found = e;
+                     return false;
+                 });
+    if (found && stateOut)
+        *stateOut = stateOf(found);
+    return found;
+}
+
+void zvAgent1nMachine_FlipInput(const zvpAgent3ProcessInput& input, zvpAgent3ProcessInput& out)
+{
+    out.m_bodyA = input.m_bodyB;
+    out.m_bodyB = input.m_bodyA;
+    out.m_input = input.m_input;
+    out.m_contactMgr = input.m_contactMgr;
+    out.m_aTb.setInverse(input.m_aTb);
+    out.m_distAtT1 = input.m_distAtT1;
+    const zvReal w = input.m_linearTimInfo.getComponent<3>();
+    out.m_linearTimInfo.setNeg<3>(input.m_linearTimInfo);
+    out.m_linearTimInfo.setComponent<3>(w);
+}
+
+void zvAgent1nMachine_InitStartTimeInput(const zvpAgent3ProcessInput& input, zvpAgent1nStartTimeBodies& bodies,
+                                         zvpAgent3ProcessInput& out)
+{
+    const zvpCdBody* in[2] = {input.m_bodyA, input.m_bodyB};
+    for (int i = 0; i < 2; ++i)
+    {
+        zvpCdBody& body = bodies.m_bodies[i];
+        body = *in[i];
+        if (hasMotionState(*in[i]))
+            zvSweptTransformfUtil::calcTransformAtTimeFloat(
+                static_cast<const zvMotionState*>(in[i]->getMotionState())->getSweptTransform(),
+                input.m_input->m_stepInfo.m_startTime, bodies.m_transforms[i]);
+        else
+        {
+            ZV_ASSERT(0x733AAE9F, false, "This cdbody has only a transform, not a motionstate");
+            bodies.m_transforms[i] = in[i]->getTransform();
+        }
+        body.setTransform(&bodies.m_transforms[i]);
+    }
+    out = input;
+    out.m_bodyA = &bodies.m_bodies[0];
+    out.m_bodyB = &bodies.m_bodies[1];
+    out.m_aTb.setMulInverseMul(bodies.m_transforms[0], bodies.m_transforms[1]);
+}
+
+void zvAgent1nMachine_UpdateFilterSingle(zvpAgent1nTrack& track, const zvpAgent1nMachine_VisitorInput& input)
+{
+    zvpAgent1nSector* kept = ZV_NULL;
+    zvpAgent1nSector* first = takeSector(ZV_NULL);
+    if (!first)
+        return; // The track stays as it was.
+    zvpCollisionDispatcher* dispatcher = input.m_input->m_dispatcher;
+    Reader reader(track, &kept);
+    Writer writer(first, &kept);
+    for (Entry* old = reader.peek(); old; reader.advance(), old = reader.peek())
+    {
+        const int command = old->m_streamCommand;
+        if (command == zvAgent3::STREAM_NULL)
+            continue;
+        if (!isAgentCommand(command))
+        {
+            reportUnknownCommand();
+            continue;
+        }
+        Entry* e = writer.slot();
+        std::memcpy(static_cast<void*>(e), old, old->m_size);
+        const Funcs* f = funcsOf(dispatcher, e);
+        if (!f)
+            continue; // Treated as NULL: dropped.
+        zvpShapeBufferStorage buffer;
+        zvpCdBody child(input.m_collectionBodyB);
+        const zvpShapeKey key = e->m_shapeKeyPair.m_shapeKeyB;
+        child.setShape(input.m_containerShapeB->getChildShape(key, buffer), key);
+        const zvpCollisionInput& in = *input.m_input;
+        if (in.m_filter && !in.m_filter->isCollisionEnabled(in, *input.m_bodyA, child, *input.m_containerShapeB, key))
+        {
+            destroyAgent(e, dispatcher, input.m_contactMgr, input.m_constraintOwner);
+            continue;
+        }
+        if (f->m_updateFilterFunc)
+        {
+            zvpAgentNnTransformLevels levels;
+            zvUint8 flag = 0;
+            const zvpCdBody* leaf = &child;
+            if (command & zvAgent3::STREAM_TRANSFORM_FLAG)
+                leaf = zvAgentNnMachine_InitCdBodies(&child, levels, flag);
+            if (leaf)
+            {
+                const bool flipped = isFlippedCommand(command);
+                f->m_updateFilterFunc(e, stateOf(e), flipped ? *leaf : *input.m_bodyA, flipped ? *input.m_bodyA : *leaf,
+                                      in, input.m_contactMgr, input.m_constraintOwner);
+            }
+        }
+        if (!writer.commit(e->m_size))
+            destroyAgent(e, dispatcher, input.m_contactMgr, input.m_constraintOwner);
+    }
+    reader.releaseRest();
+    writer.finish(track,
+                  [&](Entry* last) { destroyAgent(last, dispatcher, input.m_contactMgr, input.m_constraintOwner); });
+    if (kept)
+        freeSector(kept);
+}
+
+namespace
+{
+    /// The state of one processing pass of body A against the children of one container.
+    class SinglePass
+    {
+    public:
+        SinglePass(const zvpAgent3ProcessInput& input, const zvpShapeContainer* container,
+                   zvpProcessCollisionOutput& output)
+            : m_caller(input), m_input(input), m_pin(*const_cast<zvpProcessCollisionInput*>(input.m_input)),
+              m_dispatcher(m_pin.m_dispatcher), m_container(container), m_output(output), m_child(input.m_bodyB)
+        {
+            m_input.m_bodyB = &m_child;
+            m_input.m_overrideBodyA = ZV_NULL;
+        }
+
+        /// A new entry for the iterator's current key, built in e; false when no entry was made.
+        bool create(Entry* e, zvpCpuSingleContainerIterator& it)
+        {
+            const zvpShapeKey key = it.getShapeKey();
+            m_child.setShape(it.getChildShape(), key);
+            if (!it.isCollisionEnabled(m_pin, *m_input.m_bodyA, m_child))
+            {
+                writeNull(e, {ZV_INVALID_SHAPE_KEY, key});
+                return true;
+            }
+            if (zvGetOutOfMemoryState() == 1)
+                return false;
+            zvpAgentNnTransformLevels levels;
+            zvUint8 flag = 0;
+            const zvpCdBody* leaf = zvAgentNnMachine_InitCdBodies(&m_child, levels, flag);
+            if (!leaf)
+                return false;
+            zvpAgent3ProcessInput in = m_input;
+            in.m_bodyB = leaf;
+            setATb(in);
+
+            const int typeA = in.m_bodyA->getShape()->getType();
+            const int typeB = leaf->getShape()->getType();
+            const int agentType = m_dispatcher->getAgent3Type(typeA, typeB, m_pin.m_createPredictiveAgents != 0);
+            const Funcs& f = m_dispatcher->getAgent3Funcs(agentType);
+            const bool flipped = f.m_symmetric == zvpCollisionDispatcher::IS_SYMMETRIC_AND_FLIPPED;
+            zvpAgent3ProcessInput flippedIn;
+            if (flipped)
+                zvAgent1nMachine_FlipInput(in, flippedIn);
+
+            e->m_shapeKeyPair = {ZV_INVALID_SHAPE_KEY, key};
+            e->m_agentType = zvUint8(agentType);
+            e->m_numContactPoints = 0;
+            const int command =
+                (f.m_sepNormalFunc ? zvAgent3::STREAM_CALL_TIM : zvAgent3::STREAM_CALL) + int(flipped) + flag;
+            e->m_streamCommand = zvUint8(command);
+            if (f.m_sepNormalFunc)
+            {
+                timOf(e)->m_timeOfSeparatingNormal = -1.0f;
+                timOf(e)->m_separatingNormal.setZero();
+            }
+            const zvpAgentData* end = f.m_createFunc(flipped ? flippedIn : in, e, stateOf(e));
+            return checkSize(e, sizeUpTo(e, end));
+        }
+
+        /// Runs the entry in place; its size follows what the agent returned.
+        void process(Entry* e)
+        {
+            const int command = e->m_streamCommand;
+            if (!isAgentCommand(command))
+                return;
+            const Funcs* f = funcsOf(m_dispatcher, e);
+            if (!f)
+            {
+                writeNull(e, e->m_shapeKeyPair);
+                return;
+            }
+            const zvpShapeKey key = e->m_shapeKeyPair.m_shapeKeyB;
+            m_child.setShape(m_container->getChildShape(key, m_buffer), key);
+            zvpAgentNnTransformLevels levels;
+            zvUint8 flag = 0;
+            const zvpCdBody* leaf = &m_child;
+            if (command & zvAgent3::STREAM_TRANSFORM_FLAG)
+            {
+                leaf = zvAgentNnMachine_InitCdBodies(&m_child, levels, flag);
+                if (!leaf)
+                    return;
+            }
+            if (baseCommand(command) == zvAgent3::STREAM_CALL_BRIDGE)
+            {
+                zvpCollisionAgent* agent = *reinterpret_cast<zvpCollisionAgent**>(stateOf(e));
+                agent->processCollision(*m_input.m_bodyA, *leaf, m_pin, m_output);
+                return;
+            }
+
+            zvpAgent3ProcessInput in = m_input;
+            in.m_bodyB = leaf;
+            if (leaf != &m_child)
+                setATb(in);
+            const bool flipped = isFlippedCommand(command);
+            zvpAgent3ProcessInput flippedIn;
+            if (flipped)
+                zvAgent1nMachine_FlipInput(in, flippedIn);
+            zvpAgent3ProcessInput& run = flipped ? flippedIn : in;
+
+            zvVector4f* plane = ZV_NULL;
+            if (isTimCommand(command))
+            {
+                if (skipByTim(e, *f, run))
+                    return;
+                plane = &timOf(e)->m_separatingNormal;
+            }
+            zvpProcessCdPoint* firstNew = m_output.m_firstFreeContactPoint;
+            const zvReal toiBefore = m_output.m_toi.m_time;
+            const zvpAgentData* end = f->m_processFunc(run, e, stateOf(e), plane, m_output);
+            if (flipped)
+            {
+                zvpSymmetricAgentFlip::flipProcessCdPoints(firstNew, m_output.m_firstFreeContactPoint);
+                if (m_output.m_toi.m_time != toiBefore)
+                    m_output.m_toi.flip();
+            }
+            checkSize(e, sizeUpTo(e, end));
+        }
+
+        void destroy(Entry* e) { destroyAgent(e, m_dispatcher, m_caller.m_contactMgr, m_output.m_constraintOwner); }
+
+        int m_numSkipped = 0;
+
+    private:
+        /// Keeps a sound size: an agent that outgrew its entry is destroyed and leaves a NULL entry.
+        bool checkSize(Entry* e, int size)
+        {
+            if (ZV_LIKELY(size >= MIN_ENTRY_SIZE && size <= MAX_ENTRY_SIZE && size % 16 == 0))
+            {
+                e->m_size = zvUint8(size);
+                return true;
+            }
+            ZV_ASSERT(0xF0100404, size <= MAX_ENTRY_SIZE, "Your agent's initial size is too big");
+            ZV_ASSERT(0xF0100405, size > MAX_ENTRY_SIZE || (size >= MIN_ENTRY_SIZE && size % 16 == 0),
+                      "zvpAgentEntry size is expected to be a multiple of 16.");
+            destroy(e);
+            writeNull(e, e->m_shapeKeyPair);
+            return true;
+        }
+
+        /// The time-of-impact shortcut; true when the plane proves the pair apart for the step.
+        bool skipByTim(Entry* e, const Funcs& f, const zvpAgent3ProcessInput& run)
+        {
+            zvpAgent1nMachineTimEntry* tim = timOf(e);
+            const zvStepInfo& step = m_pin.m_stepInfo;
+            const zvReal t = tim->m_timeOfSeparatingNormal;
+            if (t != step.m_startTime)
+            {
+                if (t >= step.m_endTime)
+                    checkTimInput(t, run);
+                else if (!m_pin.m_collisionQualityInfo || !m_pin.m_collisionQualityInfo->m_continuous ||
+                         !f.m_sepNormalFunc)
+                {
+                    const zvReal keep =
+                        m_pin.m_collisionQualityInfo ? m_pin.m_collisionQualityInfo->m_keepDistance : 0.0f;
+                    tim->m_timeOfSeparatingNormal = step.m_endTime;
+                    tim->m_separatingNormal.set(0, 0, 0, 0.1f * keep);
+                    return false;
+                }
+                else
+                {
+                    zvpAgent1nStartTimeBodies bodies;
+                    zvpAgent3ProcessInput startIn;
+                    zvAgent1nMachine_InitStartTimeInput(run, bodies, startIn);
+                    f.m_sepNormalFunc(startIn, e, stateOf(e), tim->m_separatingNormal);
+                }
+            }
+            tim->m_timeOfSeparatingNormal = step.m_endTime;
+            const zvVector4f& n = tim->m_separatingNormal;
+            const zvVector4f& m = run.m_linearTimInfo;
+            const zvReal d = n.getComponent<3>() - (n.dot<3>(m).getReal() + m.getComponent<3>());
+            if (d < m_pin.m_tolerance)
+                return false;
+            tim->m_separatingNormal.setComponent<3>(d);
+            if (e->m_numContactPoints && f.m_cleanupFunc)
+            {
+                const zvpAgentData* end =
+                    f.m_cleanupFunc(e, stateOf(e), m_caller.m_contactMgr, m_output.m_constraintOwner);
+                checkSize(e, sizeUpTo(e, end));
+            }
+            ++m_numSkipped;
+            return true;
+        }
+
+        void checkTimInput(zvReal t, const zvpAgent3ProcessInput& run)
+        {
+            const zvpCdBody* bodies[2] = {run.m_bodyA, run.m_bodyB};
+            for (const zvpCdBody* b : bodies)
+            {
+                if (!hasMotionState(*b))
+                {
+                    ZV_ASSERT(0x733AAEA0, false, "This cdbody has only a transform, not a motionstate");
+                    continue;
+                }
+                const zvReal inv = static_cast<const zvMotionState*>(b->getMotionState())
+                                       ->getSweptTransform()
+                                       .getInvDeltaTime()
+                                       .getReal();
+                ZV_ASSERT(0xAD56DAAB, (t - m_pin.m_stepInfo.m_endTime) * inv <= 1.01f,
+                          "Internal error: input for TIM calculation may be corrupted.");
+            }
+        }
+
+        const zvpAgent3ProcessInput& m_caller;
+        zvpAgent3ProcessInput m_input;
+        zvpProcessCollisionInput& m_pin;
+        zvpCollisionDispatcher* m_dispatcher;
+        const zvpShapeContainer* m_container;
+        zvpProcessCollisionOutput& m_output;
+        zvpCdBody m_child;
+        zvpShapeBufferStorage m_buffer;
+    };
+} // namespace
+
+void zvAgent1nMachine_ProcessSingle(zvpAgent1nTrack& track, const zvpAgent3ProcessInput& input,
+                                    const zvpShapeContainer* containerB, const zvpShapeKey* keys,
+                                    zvpProcessCollisionOutput& output)
+{
+    ZV_ASSERT(0xF0FF0030, input.m_bodyA->getShape()->getType() != zvcdShapeType::TRANSFORM,
+              "The bodyA cannot have a zvpTransformShape!");
+    // The spare sector travels with the thread's step input.
+    zvpAgent1nSector** spare = &const_cast<zvpProcessCollisionInput*>(input.m_input)->m_spareAgentSector;
+    zvpAgent1nSector* first = takeSector(spare);
+    if (!first)
+        return; // Out of memory: the track stays as it was and no entries are created.
+
+    ZV_TIMER_BEGIN("TtProcess1n");
+    zvpProcessCollisionOutput::PotentialInfo* const potentials = output.m_potentialContacts;
+    output.m_potentialContacts = ZV_NULL;
+
+    SinglePass pass(input, containerB, output);
+    zvpCpuSingleContainerIterator it(containerB, keys);
+    if (keys)
+        it.update();
+    Reader reader(track, spare);
+    Writer writer(first, spare);
+    for (;;)
+    {
+        Entry* old = reader.peek();
+        const zvpShapeKey oldKey = old ? old->m_shapeKeyPair.m_shapeKeyB : ZV_INVALID_SHAPE_KEY;
+        if (keys)
+        {
+            const zvpShapeKey key = it.getShapeKey();
+            if (key < oldKey)
+            {
+                Entry* e = writer.slot();
+                if (pass.create(e, it))
+                {
+                    pass.process(e);
+                    if (!writer.commit(e->m_size))
+                        pass.destroy(e);
+                }
+                it.next();
+                it.update();
+                continue;
+            }
+            if (old && key > oldKey)
+            {
+                if (isAgentCommand(old->m_streamCommand))
+                    pass.destroy(old);
+                else if (!isKnownCommand(old->m_streamCommand))
+                    reportUnknownCommand();
+                reader.advance();
+                continue;
+            }
+            if (!old)
+                break;
+            it.next();
+            it.update();
+        }
+        else if (!old)
+            break;
+
+        if (!isKnownCommand(old->m_streamCommand))
+        {
+            reportUnknownCommand();
+            reader.advance();
+            continue;
+        }
+        Entry* e = writer.slot();
+        std::memcpy(static_cast<void*>(e), old, old->m_size);
+        reader.advance();
+        pass.process(e);
+        if (!writer.commit(e->m_size))
+            pass.destroy(e);
+    }
+    reader.releaseRest();
+    writer.finish(track, [&](Entry* last) { pass.destroy(last); });
+
+    if (pass.m_numSkipped)
+        ZV_MONITOR_ADD_VALUE("MinumTim", pass.m_numSkipped);
+    output.m_potentialContacts = potentials;
+    ZV_TIMER_END();
+}
