@@ -10,22 +10,13 @@
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/Util/zvpWarnOnce.h>
 
 #include <cmath>
 
 namespace
 {
     const zvUint32 FILTER_WARNING_ID = 0xeaab8764;
-
-    void warnOnce(zvUint32 id, const char* text)
-    {
-        zvError* handler = zvError::getInstancePtr();
-        if (handler != ZV_NULL && !handler->isEnabled(int(id)))
-            return;
-        ZV_WARN(id, text);
-        if (handler != ZV_NULL)
-            handler->setEnabled(int(id), false);
-    }
 
     const zvpConvexShape* firstNonNull(const zvpConvexShape* const* shapes, int n)
     {
@@ -283,7 +274,7 @@ zvpShapeKey zvpConvexListShape::getNextKey(zvpShapeKey key) const
 
 zvUint32 zvpConvexListShape::getCollisionFilterInfo(zvpShapeKey) const
 {
-    warnOnce(FILTER_WARNING_ID, "Collision filtering does not work for zvConvexListShapes");
+    ZVP_WARN_ONCE(FILTER_WARNING_ID, "Collision filtering does not work for zvConvexListShapes");
     return 0;
 }
 

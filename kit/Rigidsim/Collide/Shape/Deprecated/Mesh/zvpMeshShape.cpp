@@ -6,6 +6,7 @@
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/Util/zvpWarnOnce.h>
 
 #include <cstring>
 #include <new>
@@ -19,16 +20,6 @@ namespace
     // Material index and material record of every subpart added without
     // material indices: index 0, filter word 0.
     alignas(16) const zvUint32 s_zeroMaterialBlock[4] = {0, 0, 0, 0};
-
-    void warnOnce(zvUint32 id, const char* text)
-    {
-        zvError* handler = zvError::getInstancePtr();
-        if (handler != ZV_NULL && !handler->isEnabled(int(id)))
-            return;
-        ZV_WARN(id, text);
-        if (handler != ZV_NULL)
-            handler->setEnabled(int(id), false);
-    }
 
     ZV_FORCE_INLINE zvUint32 readIndex(const char* p, bool is16)
     {
@@ -329,7 +320,7 @@ zvpShapeKey zvpMeshShape::getNextKey(zvpShapeKey oldKey) const
 
 void zvpMeshShape::getAabb(const zvTransformf& localToWorld, zvReal tolerance, zvAabb& out) const
 {
-    warnOnce(MESH_DEPRECATED_ID, "Use of zvpMeshShape is deprecated. Please use zvpExtendedMeshShape.");
+    ZVP_WARN_ONCE(MESH_DEPRECATED_ID, "Use of zvpMeshShape is deprecated. Please use zvpExtendedMeshShape.");
     out.m_min = zvVector4f::getConstant<ZV_QUADREAL_MAX>();
     out.m_max = zvVector4f::getConstant<ZV_QUADREAL_MINUS_MAX>();
     for (const Subpart& part : m_subparts)
