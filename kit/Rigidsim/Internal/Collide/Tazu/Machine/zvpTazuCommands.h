@@ -36,7 +36,7 @@ enum zvpTazuCommands : zvUint8
     ZV_TAZU_TERM16 = 0x51,
     ZV_TAZU_TERM24 = 0x52,
     ZV_TAZU_TERM32 = 0x53,
-    ZV_TAZU_PROPERTY8 = 0x60,   ///< 0x60 .. 0x63: property opcode & 3
+    ZV_TAZU_PROPERTY8 = 0x60, ///< 0x60 .. 0x63: property opcode & 3
     ZV_TAZU_PROPERTY16 = 0x64,
     ZV_TAZU_PROPERTY32 = 0x68,
     ZV_TAZU_JUMP_CHUNK32 = 0x70
@@ -90,11 +90,11 @@ struct zvpTazuInstruction
         REOFFSET_SET, ///< terminal offset := m_value
         JUMP_CHUNK,   ///< m_target = new chunk offset and position, m_value = chunk index
         CHUNK_HEADER,
-        SPLIT,        ///< m_index = direction, m_b1, m_b2, m_lowChild, m_highChild
-        BOUNDS8,      ///< m_index = axis, m_low, m_high
-        BOUNDS24,     ///< m_index = axis, m_low, m_high
-        TERMINAL,     ///< m_value
-        PROPERTY      ///< m_index = property index, m_value
+        SPLIT,    ///< m_index = direction, m_b1, m_b2, m_lowChild, m_highChild
+        BOUNDS8,  ///< m_index = axis, m_low, m_high
+        BOUNDS24, ///< m_index = axis, m_low, m_high
+        TERMINAL, ///< m_value
+        PROPERTY  ///< m_index = property index, m_value
     };
 
     zvUint8 m_opcode;
@@ -124,9 +124,188 @@ namespace zvpTazuDecoder
         INVALID_OPCODE ///< not an opcode, or one the reader does not accept
     };
 
+    /// How an opcode's operands are read. Every walk decodes one instruction per step, so the decoder
+    /// looks the opcode up once instead of testing ranges.
+    enum Form : zvUint8
+    {
+        FORM_INVALID,
+        FORM_RETURN,
+        FORM_RESCALE,
+        FORM_JUMP,
+        FORM_REOFFSET_ADD,
+        FORM_REOFFSET_SET,
+        FORM_JUMP_CHUNK,
+        FORM_JUMP_CHUNK32,
+        FORM_CHUNK_HEADER,
+        FORM_SPLIT,
+        FORM_SPLIT_PLANE,
+        FORM_SPLIT16,
+        FORM_BOUNDS8,
+        FORM_BOUNDS24,
+        FORM_TERM_SHORT,
+        FORM_TERM,
+        FORM_PROPERTY
+    };
+
+    struct OpcodeInfo
+    {
+        Form m_form;
+        zvUint8 m_length;
+        /// Read flag the reader must have for the opcode to be valid, 0 for the core set.
+        zvUint8 m_requiredFlag;
+        /// Direction, axis, shift or value the opcode itself carries.
+        zvUint8 m_index;
+    };
+    struct OpcodeTable
+    {
+        OpcodeInfo m_info[256];
+        constexpr OpcodeTable();
+    };
+    extern const OpcodeTable s_opcodes;
+
     /// Length in bytes of the instruction an opcode starts, 0 for an invalid opcode.
-    int getLength(zvUint8 opcode, int readFlags);
+    ZV_FORCE_INLINE int getLength(zvUint8 opcode, int readFlags)
+    {
+        const OpcodeInfo& info = s_opcodes.m_info[opcode];
+        return (info.m_requiredFlag & ~readFlags) ? 0 : info.m_length;
+    }
+
+    namespace Detail
+    {
+        ZV_FORCE_INLINE zvUint32 readBig(const zvUint8* p, int n)
+        {
+            zvUint32 v = 0;
+            for (int i = 0; i < n; ++i)
+            {
+                v = (v << 8) | p[i];
+            }
+            return v;
+        }
+
+        /// Distances never wrap: an overflowing target is clamped to 0xFFFFFFFF, which no code holds.
+        ZV_FORCE_INLINE zvUint32 forward(zvUint32 next, zvUint32 distance)
+        {
+            const zvUint64 t = zvUint64(next) + distance;
+            return t > 0xFFFFFFFFull ? 0xFFFFFFFFu : zvUint32(t);
+        }
+    } // namespace Detail
 
     /// Decodes the instruction at pos of data (size bytes), reading only inside the data.
-    Status decode(const zvUint8* data, zvUint32 size, zvUint32 pos, int readFlags, zvpTazuInstruction& out);
-}
+    ZV_FORCE_INLINE Status decode(const zvUint8* data, zvUint32 size, zvUint32 pos, int readFlags,
+                                  zvpTazuInstruction& out)
+    {
+        using Detail::forward;
+        using Detail::readBig;
+        if (pos >= size)
+        {
+            out.m_opcode = 0;
+            return PAST_END;
+        }
+        const zvUint8 op = data[pos];
+        const OpcodeInfo& info = s_opcodes.m_info[op];
+        out.m_opcode = op;
+        const int len = getLength(op, readFlags);
+        if (len == 0)
+        {
+            return INVALID_OPCODE;
+        }
+        if (zvUint64(pos) + zvUint32(len) > size)
+        {
+            return PAST_END;
+        }
+        const zvUint8* p = data + pos + 1;
+        out.m_length = zvUint8(len);
+        out.m_index = 0;
+        out.m_next = pos + zvUint32(len);
+        const zvUint32 next = out.m_next;
+
+        switch (info.m_form)
+        {
+        case FORM_RETURN:
+            out.m_kind = zvpTazuInstruction::RETURN;
+            break;
+        case FORM_RESCALE:
+            out.m_kind = zvpTazuInstruction::RESCALE;
+            out.m_index = info.m_index;
+            out.m_rescale[0] = p[0];
+            out.m_rescale[1] = p[1];
+            out.m_rescale[2] = p[2];
+            break;
+        case FORM_JUMP:
+            out.m_kind = zvpTazuInstruction::JUMP;
+            out.m_target = forward(next, readBig(p, len - 1));
+            break;
+        case FORM_REOFFSET_ADD:
+            out.m_kind = zvpTazuInstruction::REOFFSET_ADD;
+            out.m_value = readBig(p, len - 1);
+            break;
+        case FORM_REOFFSET_SET:
+            out.m_kind = zvpTazuInstruction::REOFFSET_SET;
+            out.m_value = readBig(p, 4);
+            break;
+        case FORM_JUMP_CHUNK:
+            out.m_kind = zvpTazuInstruction::JUMP_CHUNK;
+            out.m_value = readBig(p, 2);
+            out.m_target = out.m_value * zvUint32(ZV_TAZU_CHUNK_SIZE);
+            break;
+        case FORM_JUMP_CHUNK32:
+            out.m_kind = zvpTazuInstruction::JUMP_CHUNK;
+            out.m_target = readBig(p, 4);
+            out.m_value = out.m_target / zvUint32(ZV_TAZU_CHUNK_SIZE);
+            break;
+        case FORM_CHUNK_HEADER:
+            out.m_kind = zvpTazuInstruction::CHUNK_HEADER;
+            break;
+        case FORM_SPLIT:
+            out.m_kind = zvpTazuInstruction::SPLIT;
+            out.m_index = info.m_index;
+            out.m_b1 = p[0];
+            out.m_b2 = p[1];
+            out.m_lowChild = next;
+            out.m_highChild = forward(next, p[2]);
+            break;
+        case FORM_SPLIT_PLANE:
+            out.m_kind = zvpTazuInstruction::SPLIT;
+            out.m_index = info.m_index;
+            out.m_b1 = int(p[0]) + 1;
+            out.m_b2 = p[0];
+            out.m_lowChild = next;
+            out.m_highChild = forward(next, p[1]);
+            break;
+        case FORM_SPLIT16:
+            out.m_kind = zvpTazuInstruction::SPLIT;
+            out.m_index = info.m_index;
+            out.m_b1 = p[0];
+            out.m_b2 = p[1];
+            out.m_lowChild = forward(next, readBig(p + 2, 2));
+            out.m_highChild = forward(next, readBig(p + 4, 2));
+            break;
+        case FORM_BOUNDS8:
+            out.m_kind = zvpTazuInstruction::BOUNDS8;
+            out.m_index = info.m_index;
+            out.m_low = p[0];
+            out.m_high = p[1];
+            break;
+        case FORM_BOUNDS24:
+            out.m_kind = zvpTazuInstruction::BOUNDS24;
+            out.m_index = info.m_index;
+            out.m_low = zvInt32(readBig(p, 3));
+            out.m_high = zvInt32(readBig(p + 3, 3));
+            break;
+        case FORM_TERM_SHORT:
+            out.m_kind = zvpTazuInstruction::TERMINAL;
+            out.m_value = info.m_index;
+            break;
+        case FORM_TERM:
+            out.m_kind = zvpTazuInstruction::TERMINAL;
+            out.m_value = readBig(p, len - 1);
+            break;
+        default:
+            out.m_kind = zvpTazuInstruction::PROPERTY;
+            out.m_index = info.m_index;
+            out.m_value = readBig(p, len - 1);
+            break;
+        }
+        return OK;
+    }
+} // namespace zvpTazuDecoder

@@ -74,29 +74,6 @@ bool zvpTazuIntAabbVirtualMachine::rescale(Query& q, const zvpTazuInstruction& i
     return true;
 }
 
-void zvpTazuIntAabbVirtualMachine::testSplit(const Query& q, const zvpTazuInstruction& in, bool& enterLow,
-                                             bool& enterHigh)
-{
-    const zvpTazuSplitDirection& d = ZV_TAZU_SPLIT_DIRECTIONS[in.m_index];
-    int lowSum = 0;
-    int highSum = 0;
-    for (int i = 0; i < 3; ++i)
-    {
-        if (d.m_d[i] > 0)
-        {
-            lowSum += q.m_low[i];
-            highSum += q.m_high[i];
-        }
-        else if (d.m_d[i] < 0)
-        {
-            lowSum -= q.m_high[i];
-            highSum -= q.m_low[i];
-        }
-    }
-    enterLow = lowSum < zvpTazuSplitValue(in.m_index, in.m_b1);
-    enterHigh = highSum > zvpTazuSplitValue(in.m_index, in.m_b2);
-}
-
 bool zvpTazuIntAabbVirtualMachine::applyStateChange(Query& q, const zvpTazuInstruction& in)
 {
     return zvpTazuWalkStep::applyStateChange(q, in);

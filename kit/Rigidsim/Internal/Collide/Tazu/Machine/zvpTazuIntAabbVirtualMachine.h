@@ -45,7 +45,24 @@ protected:
     void initQuery(Query& q) const;
     /// The frame change of a rescale; false (reported) when the shift passes 16.
     bool rescale(Query& q, const zvpTazuInstruction& in);
-    static void testSplit(const Query& q, const zvpTazuInstruction& in, bool& enterLow, bool& enterHigh);
+    /// Projects the query box on the split direction; each child is entered when its side overlaps it.
+    ZV_FORCE_INLINE static void testSplit(const Query& q, const zvpTazuInstruction& in, bool& enterLow, bool& enterHigh)
+    {
+        const zvpTazuSplitDirection& d = ZV_TAZU_SPLIT_DIRECTIONS[in.m_index];
+        int lowSum = 0;
+        int highSum = 0;
+        // Components are -1, 0 or +1: a negative one swaps the box's ends. Written without branches, as
+        // every split of every walk passes here.
+        for (int i = 0; i < 3; ++i)
+        {
+            const int pos = d.m_d[i] > 0;
+            const int neg = d.m_d[i] < 0;
+            lowSum += pos * q.m_low[i] - neg * q.m_high[i];
+            highSum += pos * q.m_high[i] - neg * q.m_low[i];
+        }
+        enterLow = lowSum < zvpTazuSplitValue(in.m_index, in.m_b1);
+        enterHigh = highSum > zvpTazuSplitValue(in.m_index, in.m_b2);
+    }
     ZV_FORCE_INLINE bool testBounds(const Query& q, const zvpTazuInstruction& in) const
     {
         const int a = in.m_index;
