@@ -184,6 +184,7 @@ public:
     /// Node indices ordered by their x minimum: first..first+count-1, or the listed ones.
     void sortByMinX(int first, int count, const zvUint16* indices, zvArray<zvUint16>& sortedOut) const;
     void buildCache(const int* nodeIndices, int numNodes, char* cacheOut) const;
+    void sortNodesAlongCurve(zvArray<int>& nodes) const;
     const zvArray<zvpBpEndPoint>* getCastAxes(const char* cacheInfo) const;
 
     zvAabb m_aabb;

@@ -32,6 +32,49 @@ namespace
         bool operator<(const CastHit& o) const { return m_t < o.m_t || (m_t == o.m_t && m_node < o.m_node); }
     };
 
+    /// Boxes under one bound in a batch of rays; a multiple of the four lanes of NodeBox4.
+    constexpr int BOXES_PER_GROUP = 32;
+
+    /// Lane l of group block k bounds boxes (4k + l) * BOXES_PER_GROUP onwards.
+    void boundGroups(const zvArray<NodeBox4>& boxes, int numBoxes, zvArray<NodeBox4>& groups)
+    {
+        const int numGroups = (numBoxes + BOXES_PER_GROUP - 1) / BOXES_PER_GROUP;
+        groups.setSize((numGroups + 3) / 4);
+        std::fill(groups.begin(), groups.end(), NodeBox4{});
+        for (int g = 0; g < numGroups; g++)
+        {
+            NodeBox4& out = groups[g >> 2];
+            const int lane = g & 3;
+            for (int a = 0; a < 3; a++)
+            {
+                out.m_min[a][lane] = ZV_REAL_MAX;
+                out.m_max[a][lane] = -ZV_REAL_MAX;
+            }
+            out.m_node[lane] = g;
+            const int end = zvMin2((g + 1) * BOXES_PER_GROUP, numBoxes);
+            for (int c = g * BOXES_PER_GROUP; c < end; c++)
+            {
+                const NodeBox4& b = boxes[c >> 2];
+                for (int a = 0; a < 3; a++)
+                {
+                    out.m_min[a][lane] = zvMin2(out.m_min[a][lane], b.m_min[a][c & 3]);
+                    out.m_max[a][lane] = zvMax2(out.m_max[a][lane], b.m_max[a][c & 3]);
+                }
+            }
+        }
+    }
+
+    /// 10 bits of each coordinate, interleaved.
+    ZV_FORCE_INLINE zvUint32 spreadBits(zvUint32 v)
+    {
+        v &= 0x3FF;
+        v = (v | (v << 16)) & 0x030000FF;
+        v = (v | (v << 8)) & 0x0300F00F;
+        v = (v | (v << 4)) & 0x030C30C3;
+        v = (v | (v << 2)) & 0x09249249;
+        return v;
+    }
+
     ZV_FORCE_INLINE bool isParallel(zvReal d, zvReal start, zvReal end)
     {
         const zvReal eps = 1.1920929e-7f;
@@ -261,6 +304,32 @@ void zvp3AxisSweep::calcAabbCacheForCollidables(const zvArray<const zvpCollidabl
     buildCache(nodes.begin(), nodes.getSize(), aabbCacheOut);
 }
 
+// Orders nodes along a space-filling curve through their grid centres, so that neighbours in the list
+// are neighbours in space; ties keep node order.
+void zvp3AxisSweep::sortNodesAlongCurve(zvArray<int>& nodes) const
+{
+    zvArray<zvUint64> keys;
+    keys.setSize(nodes.getSize());
+    for (int i = 0; i < nodes.getSize(); i++)
+    {
+        const zvpBpNode& node = m_nodes[nodes[i]];
+        zvUint32 code = 0;
+        for (int a = 0; a < 3; a++)
+        {
+            const zvUint32 centre = (zvUint32(m_axis[a].m_endPoints[node.minPos(a)].m_value) +
+                                     m_axis[a].m_endPoints[node.maxPos(a)].m_value) >>
+                                    7;
+            code |= spreadBits(centre) << a;
+        }
+        keys[i] = (zvUint64(code) << 32) | zvUint32(nodes[i]);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (int i = 0; i < nodes.getSize(); i++)
+    {
+        nodes[i] = int(keys[i] & 0xFFFFFFFFu);
+    }
+}
+
 // The nodes a cast visits: those of the cache, or every object.
 static void zvpCollectCastNodes(const zvArray<zvp3AxisSweep::zvpBpNode>& nodes, const char* cacheInfo,
                                 zvArray<int>& out)
@@ -360,14 +429,21 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
             b.m_node[lane] = nodes[c];
         }
     };
+    // A batch shares the boxes, gathered in space-filling-curve order so that every run of
+    // BOXES_PER_GROUP boxes is compact, with one bounding box per run: a ray tests a run's boxes only
+    // when it meets the run's bounds. The bounds come from the same grid values through the same
+    // monotonic arithmetic, so no box a ray meets is ever skipped.
     const bool shared = input.m_aabbCacheInfo != ZV_NULL || input.m_numCasts >= 8;
+    zvArray<NodeBox4> groups;
     if (shared)
     {
         if (input.m_aabbCacheInfo == ZV_NULL)
         {
             zvpCollectCastNodes(m_nodes, ZV_NULL, candidates);
         }
+        sortNodesAlongCurve(candidates);
         gatherBoxes(candidates);
+        boundGroups(boxes, numBoxes, groups);
     }
 
     zvArray<CastHit> hits;
@@ -428,10 +504,11 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
                 s4[a] = _mm_set1_ps(start[a]);
                 inv4[a] = _mm_set1_ps(inv[a]);
             }
-            for (int c = 0; c < numBoxes; c += 4)
+            // Lanes of four boxes that the ray meets, with their entry parameters.
+            auto slabs = [&](const NodeBox4& b, int valid, __m128& tEnter)
             {
-                const NodeBox4& b = nb[c >> 2];
-                __m128 tEnter = _mm_setzero_ps(), tExit = _mm_set1_ps(1.0f);
+                tEnter = _mm_setzero_ps();
+                __m128 tExit = _mm_set1_ps(1.0f);
                 for (int a = 0; a < 3; a++)
                 {
                     const __m128 t0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(b.m_min[a]), s4[a]), inv4[a]);
@@ -439,18 +516,43 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
                     tEnter = _mm_max_ps(_mm_min_ps(t1, t0), tEnter);
                     tExit = _mm_min_ps(_mm_max_ps(t1, t0), tExit);
                 }
-                int mask = _mm_movemask_ps(_mm_cmple_ps(tEnter, tExit));
-                mask &= numBoxes - c >= 4 ? 0xF : (1 << (numBoxes - c)) - 1;
-                if (mask)
+                return _mm_movemask_ps(_mm_cmple_ps(tEnter, tExit)) & (valid >= 4 ? 0xF : (1 << valid) - 1);
+            };
+            auto testBoxes = [&](int first, int end)
+            {
+                for (int c = first; c < end; c += 4)
                 {
-                    alignas(16) zvReal enter[4];
-                    _mm_store_ps(enter, tEnter);
-                    for (int lane = 0; lane < 4; lane++)
+                    const NodeBox4& b = nb[c >> 2];
+                    __m128 tEnter;
+                    if (const int mask = slabs(b, end - c, tEnter))
                     {
-                        if (mask & (1 << lane))
+                        alignas(16) zvReal enter[4];
+                        _mm_store_ps(enter, tEnter);
+                        for (int lane = 0; lane < 4; lane++)
                         {
-                            hits.pushBack(CastHit{enter[lane], b.m_node[lane]});
+                            if (mask & (1 << lane))
+                            {
+                                hits.pushBack(CastHit{enter[lane], b.m_node[lane]});
+                            }
                         }
+                    }
+                }
+            };
+            const int numGroups = groups.isEmpty() ? 0 : (numBoxes + BOXES_PER_GROUP - 1) / BOXES_PER_GROUP;
+            if (groups.isEmpty())
+            {
+                testBoxes(0, numBoxes);
+            }
+            for (int g = 0; g < numGroups; g += 4)
+            {
+                __m128 unused;
+                const int mask = slabs(groups[g >> 2], numGroups - g, unused);
+                for (int lane = 0; lane < 4; lane++)
+                {
+                    if (mask & (1 << lane))
+                    {
+                        const int first = (g + lane) * BOXES_PER_GROUP;
+                        testBoxes(first, zvMin2(first + BOXES_PER_GROUP, numBoxes));
                     }
                 }
             }
