@@ -99,7 +99,8 @@ namespace
             case S::SCHEMA_TYPE_NP_DEFORMABLE_ANGULAR:
                 return unknown();
             default:
-                if (type < S::SCHEMA_TYPE_1D_BILATERAL || type >= S::SCHEMA_TYPE_NUM)
+                if (type < S::SCHEMA_TYPE_1D_BILATERAL || type >= S::SCHEMA_TYPE_NUM ||
+                    S::s_sizes[type] == S::UNDEFINED)
                     return unknown();
                 return row(s, type);
             }
@@ -164,9 +165,10 @@ namespace
 
         const zvpJacobianSchema* row(const zvpJacobianSchema* s, int type)
         {
-            const zvpJacobianSchema* next = advance(s, S::getSize(s));
+            // Every type that reaches here has a defined size and temp count in the tables.
+            const zvpJacobianSchema* next = advance(s, S::s_sizes[type]);
             const zvpSolverElemTemp* t = m_temps;
-            m_temps += S::getNumElemTemps(type);
+            m_temps += S::s_numElemTemps[type];
             switch (type)
             {
             case S::SCHEMA_TYPE_1D_BILATERAL_WITH_IMPULSE_LIMIT:

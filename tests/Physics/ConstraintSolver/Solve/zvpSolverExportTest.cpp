@@ -411,16 +411,17 @@ TEST(zvpSolverExport, ChainsStepByTheirOwnSize)
 
 TEST(zvpSolverExport, UnreadableStreamsStoreTheCountSoFar)
 {
+    for (int unknownType : {4, int(S::SCHEMA_TYPE_NP_STABLE_BALL_SOCKET), 38, 44, 200})
     {
         zvTest::MessageCapture capture;
         Scene s;
         s.header(s.m_results);
         s.row(S::SCHEMA_TYPE_SINGLE_CONTACT_WITH_MAX_IMPULSE, 48, 0.5f, 0.1f);
-        s.add<zvpStableBallSocketSchema>(S::SCHEMA_TYPE_NP_STABLE_BALL_SOCKET, 128);
+        s.add<zvpStableBallSocketSchema>(unknownType, 128);
         s.row(S::SCHEMA_TYPE_1D_BILATERAL, 48);
         s.end();
         s.run();
-        EXPECT_TRUE(capture.contains("unknown zvpJacobianSchema"));
+        EXPECT_TRUE(capture.contains("unknown zvpJacobianSchema")) << unknownType;
         EXPECT_EQ(s.count(), 1u);
         EXPECT_EQ(s.m_results[1].m_impulseApplied, 0.0f);
     }
