@@ -67,6 +67,36 @@ namespace
         out.m_orientation.normalize();
     }
 
+    /// With the sums alone (f s, f q) or blended (v + (f - 1) s, w + (f - 1) q).
+    template <bool FROM_SUMS>
+    void predictPair(const zvpSolverInfo& info, const zvpVelocityAccumulator& bodyA,
+                     const zvpVelocityAccumulator& bodyB, zvpPredictedTransform& outA, zvpPredictedTransform& outB)
+    {
+        checkSolverContext(bodyA, bodyB);
+        const zvVector4f& f = info.m_invIntegrateVelocityFactor;
+        zvVector4f fMinus1;
+        fMinus1.setSub(f, zvSimdReal_1);
+        const zvSimdReal h(info.m_deltaTime);
+        const zvpVelocityAccumulator* bodies[2] = {&bodyA, &bodyB};
+        zvpPredictedTransform* outs[2] = {&outA, &outB};
+        for (int i = 0; i < 2; i++)
+        {
+            const zvpVelocityAccumulator& b = *bodies[i];
+            zvVector4f lin, ang;
+            if constexpr (FROM_SUMS)
+            {
+                lin.setMul(f, b.m_sumLinearVel);
+                ang.setMul(f, b.m_sumAngularVel);
+            }
+            else
+            {
+                lin.setAddMul(b.m_linearVel, fMinus1, b.m_sumLinearVel);
+                ang.setAddMul(b.m_angularVel, fMinus1, b.m_sumAngularVel);
+            }
+            predictOne(h, lin, ang, b, *outs[i]);
+        }
+    }
+
     /// Columns of rows: R(pred)^-1 (arm x axis_i).
     void leverRows(const zvQuaternionf& predicted, const zvVector4f& worldArm, const zvMatrix3f& axes, zvMatrix3f& rows)
     {
@@ -213,6 +243,21 @@ namespace
         return impulse;
     }
 
+    /// Predicted pivot of B minus that of A; the world arms come out scaled by the lever lengths in w.
+    zvVector4f pivotGap(const zvpPredictedTransform& predA, const zvpPredictedTransform& predB,
+                        const zvVector4f& leverA, const zvVector4f& leverB, zvVector4f& armA, zvVector4f& armB)
+    {
+        armA.setRotatedDirQuaternion(predA.m_orientation, leverA);
+        armB.setRotatedDirQuaternion(predB.m_orientation, leverB);
+        armA.mul(leverA.getW());
+        armB.mul(leverB.getW());
+        zvVector4f gap;
+        gap.setAdd(predB.m_centerOfMass, armB);
+        gap.sub(predA.m_centerOfMass);
+        gap.sub(armA);
+        return gap;
+    }
+
     zvVector4f unitOrX(const zvVector4f& v, zvSimdReal lenSqrd)
     {
         if (!lenSqrd.isGreater(zvSimdReal(MIN_LENGTH_SQRD)))
@@ -227,39 +272,14 @@ void zvpPredictBodyTransforms(const zvpSolverInfo& info, const zvpVelocityAccumu
                               const zvpVelocityAccumulator& bodyB, zvpPredictedTransform& outA,
                               zvpPredictedTransform& outB)
 {
-    checkSolverContext(bodyA, bodyB);
-    zvVector4f fMinus1;
-    fMinus1.setSub(info.m_invIntegrateVelocityFactor, zvSimdReal_1);
-    const zvSimdReal h(info.m_deltaTime);
-    const zvpVelocityAccumulator* bodies[2] = {&bodyA, &bodyB};
-    zvpPredictedTransform* outs[2] = {&outA, &outB};
-    for (int i = 0; i < 2; i++)
-    {
-        const zvpVelocityAccumulator& b = *bodies[i];
-        zvVector4f lin, ang;
-        lin.setAddMul(b.m_linearVel, fMinus1, b.m_sumLinearVel);
-        ang.setAddMul(b.m_angularVel, fMinus1, b.m_sumAngularVel);
-        predictOne(h, lin, ang, b, *outs[i]);
-    }
+    predictPair<false>(info, bodyA, bodyB, outA, outB);
 }
 
 void zvpPredictBodyTransformsFromSums(const zvpSolverInfo& info, const zvpVelocityAccumulator& bodyA,
                                       const zvpVelocityAccumulator& bodyB, zvpPredictedTransform& outA,
                                       zvpPredictedTransform& outB)
 {
-    checkSolverContext(bodyA, bodyB);
-    const zvVector4f& f = info.m_invIntegrateVelocityFactor;
-    const zvSimdReal h(info.m_deltaTime);
-    const zvpVelocityAccumulator* bodies[2] = {&bodyA, &bodyB};
-    zvpPredictedTransform* outs[2] = {&outA, &outB};
-    for (int i = 0; i < 2; i++)
-    {
-        const zvpVelocityAccumulator& b = *bodies[i];
-        zvVector4f lin, ang;
-        lin.setMul(f, b.m_sumLinearVel);
-        ang.setMul(f, b.m_sumAngularVel);
-        predictOne(h, lin, ang, b, *outs[i]);
-    }
+    predictPair<true>(info, bodyA, bodyB, outA, outB);
 }
 
 void zvpInvertSymmetricMatrix3(const zvVector4f& diag, const zvVector4f& offDiag, zvVector4f& invDiagOut,
@@ -497,13 +517,8 @@ void zvpSolveStableBallSocket(const zvpSolverInfo& info, const zvSolverStepTemp&
     checkTemps(temps);
     zvpPredictedTransform predA, predB;
     zvpPredictBodyTransforms(info, bodyA, bodyB, predA, predB);
-    zvVector4f pivotA, pivotB;
-    pivotA.setRotatedDirQuaternion(predA.m_orientation, schema.m_leverA);
-    pivotB.setRotatedDirQuaternion(predB.m_orientation, schema.m_leverB);
-    pivotA.setAddMul(predA.m_centerOfMass, pivotA, schema.m_leverA.getW());
-    pivotB.setAddMul(predB.m_centerOfMass, pivotB, schema.m_leverB.getW());
-    zvVector4f error;
-    error.setSub(pivotB, pivotA);
+    zvVector4f armA, armB;
+    zvVector4f error = pivotGap(predA, predB, schema.m_leverA, schema.m_leverB, armA, armB);
     error.mul(zvSimdReal(schema.m_tauTimesInvDeltaTime));
     zvpSolveStableBallSocketCore(zvMatrix3f::getIdentity(), zvSimdReal(schema.m_effectiveLeverLengthA),
                                  zvSimdReal(schema.m_effectiveLeverLengthB), predA, predB, schema.m_leverA,
@@ -518,15 +533,8 @@ void zvpSolveStableStiffSpring(const zvpSolverInfo& info, const zvSolverStepTemp
     checkTemps(temps);
     zvpPredictedTransform predA, predB;
     zvpPredictBodyTransforms(info, bodyA, bodyB, predA, predB);
-    zvVector4f armA, armB;
-    armA.setRotatedDirQuaternion(predA.m_orientation, schema.m_leverA);
-    armB.setRotatedDirQuaternion(predB.m_orientation, schema.m_leverB);
-    armA.mul(schema.m_leverA.getW());
-    armB.mul(schema.m_leverB.getW());
-    zvVector4f pivotB, d;
-    pivotB.setAdd(predB.m_centerOfMass, armB);
-    d.setAdd(predA.m_centerOfMass, armA);
-    d.sub(pivotB);
+    zvVector4f armA, armB, d;
+    d.setNeg<4>(pivotGap(predA, predB, schema.m_leverA, schema.m_leverB, armA, armB));
     const zvSimdReal lenSqrd = d.lengthSquared<3>();
     const bool coincident = lenSqrd.isLess(zvSimdReal(MIN_LENGTH_SQRD));
     zvVector4f dir;

@@ -82,6 +82,19 @@ namespace
             r.setInverseMul(pa.m_orientation, pb.m_orientation);
             return r;
         }
+        /// Predicted pivot of B minus that of A, for levers with their lengths in w.
+        zvReal predictedGap(const zvVector4f& leverA, const zvVector4f& leverB)
+        {
+            zvpPredictedTransform pa, pb;
+            predict(pa, pb);
+            zvVector4f ra, rb, g;
+            ra.setRotatedDirQuaternion(pa.m_orientation, leverA);
+            rb.setRotatedDirQuaternion(pb.m_orientation, leverB);
+            g.setAddMul(pb.m_centerOfMass, rb, leverB.getW());
+            g.sub(pa.m_centerOfMass);
+            g.subMul(ra, leverA.getW());
+            return g.length<3>().getReal();
+        }
         bool velocitiesUnchanged() const
         {
             for (const zvpVelocityAccumulator& b : m_bodies)
@@ -221,22 +234,9 @@ TEST(zvpStabilizedSolvers, BallSocketWithLeversClosesThePredictedGap)
     const zvReal big = 1e30f;
     const zvpStableBallSocketSchema s =
         ballSocket(zvVector4f(0.6f, 0.8f, 0.0f, 0.5f), zvVector4f(0.0f, 0.0f, 1.0f, 0.4f), 1.0f / H, big, big);
-    auto gap = [&]()
-    {
-        zvpPredictedTransform pa, pb;
-        p.predict(pa, pb);
-        zvVector4f ra, rb;
-        ra.setRotatedDirQuaternion(pa.m_orientation, s.m_leverA);
-        rb.setRotatedDirQuaternion(pb.m_orientation, s.m_leverB);
-        zvVector4f g;
-        g.setAddMul(pb.m_centerOfMass, rb, s.m_leverB.getW());
-        g.sub(pa.m_centerOfMass);
-        g.subMul(ra, s.m_leverA.getW());
-        return g.length<3>().getReal();
-    };
-    const zvReal before = gap();
+    const zvReal before = p.predictedGap(s.m_leverA, s.m_leverB);
     zvpSolveStableBallSocket(p.m_info, p.m_step, s, p.a(), p.b(), p.m_temps);
-    EXPECT_LT(gap(), 1e-3f * before);
+    EXPECT_LT(p.predictedGap(s.m_leverA, s.m_leverB), 1e-3f * before);
 }
 
 struct SpringCase
@@ -286,24 +286,11 @@ TEST(zvpStabilizedSolvers, StiffSpringWithLeversReachesItsRange)
     s.m_tauTimesInvDeltaTime = 1.0f / H;
     s.m_leverA.set(0.0f, 0.6f, 0.8f, 0.5f);
     s.m_leverB.set(1.0f, 0.0f, 0.0f, 0.3f);
-    auto length = [&]()
-    {
-        zvpPredictedTransform pa, pb;
-        p.predict(pa, pb);
-        zvVector4f ra, rb;
-        ra.setRotatedDirQuaternion(pa.m_orientation, s.m_leverA);
-        rb.setRotatedDirQuaternion(pb.m_orientation, s.m_leverB);
-        zvVector4f d;
-        d.setAddMul(pa.m_centerOfMass, ra, s.m_leverA.getW());
-        d.sub(pb.m_centerOfMass);
-        d.subMul(rb, s.m_leverB.getW());
-        return d.length<3>().getReal();
-    };
-    EXPECT_GT(length(), 2.5f);
+    EXPECT_GT(p.predictedGap(s.m_leverA, s.m_leverB), 2.5f);
     zvpSolveStableStiffSpring(p.m_info, p.m_step, s, p.a(), p.b(), p.m_temps);
     EXPECT_LT(p.m_temps[0].m_impulseApplied, 0.0f);
     // The world-frame effective mass is exact only for isotropic inertia: close, not equal.
-    EXPECT_NEAR(length(), 2.0f, 0.1f);
+    EXPECT_NEAR(p.predictedGap(s.m_leverA, s.m_leverB), 2.0f, 0.1f);
 }
 
 TEST(zvpStabilizedSolvers, AngularLockDrivesTheRelativeRotationToZero)
@@ -412,21 +399,9 @@ TEST(zvpStabilizedSolvers, DeformableLinearWithLargeStrengthsRemovesTheDeformati
     // Angular scales gA = gB = 1 keep the applied change consistent with K, which leaves them out.
     s.m_leverA.set(0.3f, 0.1f, 0.0f, 1.0f);
     s.m_leverB.set(0.0f, 0.0f, 0.2f, 1.0f);
-    auto gap = [&]()
-    {
-        zvpPredictedTransform pa, pb;
-        p.predict(pa, pb);
-        zvVector4f ra, rb, d;
-        ra.setRotatedDirQuaternion(pa.m_orientation, s.m_leverA);
-        rb.setRotatedDirQuaternion(pb.m_orientation, s.m_leverB);
-        d.setAdd(pb.m_centerOfMass, rb);
-        d.sub(pa.m_centerOfMass);
-        d.sub(ra);
-        return d.length<3>().getReal();
-    };
-    const zvReal before = gap();
+    const zvReal before = p.predictedGap(s.m_leverA, s.m_leverB);
     zvpSolveDeformableLinear(p.m_info, p.m_step, s, p.a(), p.b(), p.m_temps);
-    EXPECT_LT(gap(), 0.01f * before);
+    EXPECT_LT(p.predictedGap(s.m_leverA, s.m_leverB), 0.01f * before);
 }
 
 TEST(zvpStabilizedSolvers, DeformableZeroStrengthsApplyNothing)
