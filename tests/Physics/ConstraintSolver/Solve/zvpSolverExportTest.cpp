@@ -315,6 +315,7 @@ TEST(zvpSolverExport, EndOnlyAndGotoFirstStreams)
 {
     Scene endOnly;
     endOnly.end();
+    std::memset(endOnly.m_buffer + 1, 0xCD, 15); // only the type byte says END
     endOnly.run();
     EXPECT_EQ(endOnly.count(), 0u);
 
@@ -375,6 +376,13 @@ TEST(zvpSolverExport, FrictionMemoryGoesIntoTheContactInfo)
     r.m_jac[1].m_angular[0].set(0.0f, 1.0f, 0.0f, 0.0f);
     r.m_jac[1].m_angular[1].set(0.0f, -1.0f, 0.0f, -0.5f);
     r.m_contactInfo = &info;
+    zvpSimpleContactConstraintDataInfo info2d;
+    std::memset(static_cast<void*>(&info2d), 0, sizeof(info2d));
+    s.header(s.m_results);
+    zvpJacobian2dFrictionSchema& f2 = s.add<zvpJacobian2dFrictionSchema>(S::SCHEMA_TYPE_2D_FRICTION);
+    f2.m_jac[0] = f.m_jac[1];
+    f2.m_jac[1] = f.m_jac[0];
+    f2.m_contactInfo = &info2d;
     s.end();
     s.run();
 
@@ -391,6 +399,12 @@ TEST(zvpSolverExport, FrictionMemoryGoesIntoTheContactInfo)
     const double sq = s.t(4) * s.t(4) + s.t(5) * s.t(5);
     EXPECT_NEAR(info.m_internalData1.getReal(), sq, sq / 128);
     EXPECT_EQ(s.m_results[0].m_impulseApplied, 0.0f);
+
+    // 2-D friction, temps 7-9: the rows swapped, the clip ratio in the third temp.
+    expectRel(info2d.m_data[0], s.t(7) * s.t(7) + s.t(8) * s.t(8));
+    expectRel(info2d.m_data[2], (1.3 * s.cFric() - s.linearJv(f2.m_jac[0]) * T) * s.t(9));
+    expectRel(info2d.m_data[3], (f2.m_jac[1].getRhs().getReal() * s.cFric() - s.linearJv(f2.m_jac[1]) * T) * s.t(9));
+    EXPECT_EQ(info2d.m_data[1], 0.0f);
 }
 
 TEST(zvpSolverExport, ChainsStepByTheirOwnSize)
@@ -435,4 +449,25 @@ TEST(zvpSolverExport, UnreadableStreamsStoreTheCountSoFar)
         EXPECT_EQ(s.count(), 0u);
         EXPECT_EQ(s.m_results[0].m_impulseApplied, 0.0f);
     }
+}
+
+// The list lives at the start the walk was given; a stream that jumps back before it would have its unread
+// schemas overwritten, so the element is reported and dropped.
+TEST(zvpSolverExport, BreachBehindTheReadCursorIsRefused)
+{
+    Scene s;
+    s.header(s.m_results);
+    s.row(S::SCHEMA_TYPE_SINGLE_CONTACT_WITH_MAX_IMPULSE, 48, 0.5f, 0.1f);
+    s.end();
+    s.m_used = 256;
+    s.add<zvpJacobianGotoSchema>(S::SCHEMA_TYPE_GOTO).m_offset = -256;
+    s.end();
+    unsigned char before[96];
+    std::memcpy(before, s.m_buffer, sizeof(before));
+    zvTest::MessageCapture capture;
+    zvpExportSolverResults(s.m_info, s.m_temps, reinterpret_cast<zvpJacobianSchema*>(s.m_buffer + 256),
+                           s.m_accumulators);
+    EXPECT_TRUE(capture.contains("would overwrite unread Jacobian schemas"));
+    EXPECT_EQ(std::memcmp(before, s.m_buffer, sizeof(before)), 0);
+    expectRel(s.m_results[0].m_impulseApplied, s.t(0));
 }
