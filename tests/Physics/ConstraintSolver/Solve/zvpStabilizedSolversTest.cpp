@@ -222,6 +222,20 @@ TEST(zvpStabilizedSolvers, BallSocketClampsLinearAndAngularApartAndStoresTheFull
     expectVec(p.b().m_angularVel, 0.0, 0.0, 0.0);
 }
 
+// Inverse masses of 1e-15: det(K) would flush to zero without the conditioning factor 1 / K_xx.
+TEST(zvpStabilizedSolvers, BallSocketBetweenVeryHeavyBodiesStillSolves)
+{
+    Pair p;
+    for (zvpVelocityAccumulator& b : p.m_bodies)
+        b.m_invMasses.set(1e-15f, 1e-15f, 1e-15f, 1e-15f);
+    p.b().m_centerOfMassInWorld.set(1.0f, 0.0f, 0.0f);
+    zvpSolveStableBallSocket(p.m_info, p.m_step,
+                             ballSocket(zvVector4f(1, 0, 0, 0), zvVector4f(1, 0, 0, 0), 1.0f, 1e30f, 1e30f), p.a(),
+                             p.b(), p.m_temps);
+    expectVec(p.a().m_linearVel, 0.5, 0.0, 0.0);
+    expectVec(p.b().m_linearVel, -0.5, 0.0, 0.0);
+}
+
 TEST(zvpStabilizedSolvers, BallSocketWithLeversClosesThePredictedGap)
 {
     Pair p;
