@@ -5,6 +5,7 @@
 #include <Physics/Constraint/Atom/zvpModifierConstraintAtoms.h>
 #include <Physics/Constraint/Atom/zvpMotorConstraintAtoms.h>
 #include <Physics/Constraint/Atom/zvpWheelFrictionConstraintAtom.h>
+#include <Physics/Constraint/Contact/zvpSimpleContactConstraintAtom.h>
 #include <Physics/ConstraintSolver/Accumulator/zvpVelocityAccumulator.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpAtomJacobianBuilders.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpCompositeAtomBuilders.h>
@@ -12,6 +13,7 @@
 #include <Physics/ConstraintSolver/Constraint/Motor/zvpMotorSchemaBuilders.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpCompositeSchemaBuilders.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpElementaryRowBuilders.h>
+#include <Rigidsim/Internal/Solver/Contact/zvpSimpleContactConstraintInfo.h>
 #include <Common/Base/System/Error/zvError.h>
 
 #include <cstdint>
@@ -83,7 +85,8 @@ namespace
         return false;
     }
 
-    /// The child list with the modified query; the modifier owns no results of its own.
+    /// The child list with the modified query: the contact builder for a contact, else the walk. The modifier
+    /// owns no results of its own.
     void buildChild(const zvpModifierConstraintAtom& modifier, const zvpConstraintQueryIn& in,
                     zvpConstraintQueryOut& out)
     {
@@ -92,7 +95,111 @@ namespace
             ZV_ASSERT(0x2C5E7A06, false, "The modifier has no child atoms.");
             return;
         }
-        zvpBuildJacobianFromAtoms(modifier.m_child, modifier.m_childSize, in, out);
+        if (modifier.m_child && modifier.m_child->m_type == zvpConstraintAtom::TYPE_CONTACT)
+            zvSimpleContactGroup::buildJacobian(static_cast<zvpSimpleContactConstraintAtom*>(modifier.m_child), in,
+                                                true, out);
+        else
+            zvpBuildJacobianFromAtoms(modifier.m_child, modifier.m_childSize, in, out);
+    }
+
+    /// The contact atom at the end of the modifier chain below, or null (reported) when the chain ends elsewhere.
+    zvpSimpleContactConstraintAtom* findContact(const zvpModifierConstraintAtom& modifier)
+    {
+        zvpConstraintAtom* atom = modifier.m_child;
+        while (atom && atom->m_type >= zvpConstraintAtom::FIRST_MODIFIER_TYPE &&
+               atom->m_type <= zvpConstraintAtom::LAST_MODIFIER_TYPE)
+            atom = static_cast<zvpModifierConstraintAtom*>(atom)->m_child;
+        if (atom && atom->m_type == zvpConstraintAtom::TYPE_CONTACT)
+            return static_cast<zvpSimpleContactConstraintAtom*>(atom);
+        // Changing a foreign atom as if it were a contact would corrupt it: the caller skips its change.
+        ZV_ASSERT(0x2C5E7A07, false, "The modifier cannot find the contact atom.");
+        return ZV_NULL;
+    }
+
+    void buildSoftContact(const zvpSoftContactModifierConstraintAtom& atom, const zvpConstraintQueryIn& in,
+                          zvpConstraintQueryOut& out)
+    {
+        zvpRewindJacobianHeader(out.m_jacobianSchemas);
+        zvpSimpleContactConstraintAtom* contact = findContact(atom);
+        if (!contact)
+        {
+            buildChild(atom, in, out);
+            return;
+        }
+        zvpConstraintQueryIn soft = in;
+        soft.m_virtMassFactor *= atom.m_tau;
+        soft.m_tau *= atom.m_tau;
+        soft.m_damping *= atom.m_tau;
+        // No point may be pushed out faster than the maximum acceleration allows.
+        const zvReal reach = in.m_microStepDeltaTime * atom.m_maxAcceleration * in.m_substepDeltaTime / atom.m_tau;
+        const zvContactPoint* points = contact->getContactPoints();
+        const int n = contact->getNumActiveContactPoints();
+        for (int k = 0; k < n; k++)
+        {
+            zvpContactPointProperties& p = *contact->getContactPointProperties(k);
+            const zvReal bound = reach + points[k].getDistance();
+            if (p.m_solverDistance > bound)
+                p.m_solverDistance = bound;
+        }
+        buildChild(atom, soft, out);
+    }
+
+    void buildViscousSurface(const zvpViscousSurfaceModifierConstraintAtom& atom, const zvpConstraintQueryIn& in,
+                             zvpConstraintQueryOut& out)
+    {
+        zvpRewindJacobianHeader(out.m_jacobianSchemas);
+        if (zvpSimpleContactConstraintAtom* contact = findContact(atom))
+        {
+            // The friction starts without the right-hand sides the previous step left.
+            zvpSimpleContactConstraintDataInfo& info = contact->m_info;
+            info.m_rhsRolling[0].setBits(0);
+            info.m_rhsRolling[1].setBits(0);
+            info.m_data[1] = 0.0f;
+            info.m_data[2] = 0.0f;
+            info.m_data[3] = 0.0f;
+        }
+        buildChild(atom, in, out);
+    }
+
+    void buildMovingSurface(const zvpMovingSurfaceModifierConstraintAtom& atom, const zvpConstraintQueryIn& in,
+                            zvpConstraintQueryOut& out)
+    {
+        zvpRewindJacobianHeader(out.m_jacobianSchemas);
+        zvpConstraintAtom* child = atom.m_child;
+        if (ZV_UNLIKELY(!child || child->m_type != zvpConstraintAtom::TYPE_CONTACT))
+        {
+            ZV_ASSERT(0x2C5E7A08, false, "child->m_type == child->TYPE_CONTACT");
+            ZV_ASSERT(0x2C5E7A09, false, "Surface velocity modifier must be the last modifier.");
+            // Without a contact below there is no surface to move: the child is built as it is.
+            buildChild(atom, in, out);
+            return;
+        }
+        auto* contact = static_cast<zvpSimpleContactConstraintAtom*>(child);
+        zvpWriteJacobianHeaderSchema(in, out.m_jacobianSchemas,
+                                     reinterpret_cast<zvpSolverResults*>(contact->getContactPointPropertiesStream()),
+                                     contact->m_contactPointPropertiesStriding);
+
+        // Body A being the fixed world, the surface's motion is applied to B the other way round.
+        const int moved = in.m_accumulatorIndexA == 0 ? 1 : 0;
+        zvVector4f v = atom.m_velocity;
+        if (moved)
+            v.setNeg<3>(atom.m_velocity);
+        const zvVector4f& n = contact->getContactPoints()[0].m_separatingNormal;
+        zvVector4f tangential;
+        tangential.setSubMul(v, n, v.dot<3>(n));
+        zvVector4f add;
+        add.setNeg<4>(tangential);
+        zvpWriteAddVelocitySchema(add, moved, out);
+
+        zvpVelocityAccumulator body = moved ? *in.m_bodyB : *in.m_bodyA;
+        body.m_linearVel.add(add);
+        zvpConstraintQueryIn surface = in;
+        (moved ? surface.m_bodyB : surface.m_bodyA) = &body;
+        zvSimpleContactGroup::buildJacobian(contact, surface, false, out);
+
+        zvVector4f back;
+        back.setNeg<4>(add);
+        zvpWriteAddVelocitySchema(back, moved, out);
     }
 
     void buildMassChanger(const zvpMassChangerModifierConstraintAtom& atom, const zvpConstraintQueryIn& in,
@@ -399,6 +506,24 @@ void zvpBuildJacobianFromAtoms(const zvpConstraintAtom* atoms, int sizeOfAllAtom
         {
             ZVP_ATOM(zvpMassChangerModifierConstraintAtom, 0);
             buildMassChanger(atom, in, out);
+            break;
+        }
+        case zvpConstraintAtom::TYPE_MODIFIER_SOFT_CONTACT:
+        {
+            ZVP_ATOM(zvpSoftContactModifierConstraintAtom, 0);
+            buildSoftContact(atom, in, out);
+            break;
+        }
+        case zvpConstraintAtom::TYPE_MODIFIER_VISCOUS_SURFACE:
+        {
+            ZVP_ATOM(zvpViscousSurfaceModifierConstraintAtom, 0);
+            buildViscousSurface(atom, in, out);
+            break;
+        }
+        case zvpConstraintAtom::TYPE_MODIFIER_MOVING_SURFACE:
+        {
+            ZVP_ATOM(zvpMovingSurfaceModifierConstraintAtom, 0);
+            buildMovingSurface(atom, in, out);
             break;
         }
         case zvpConstraintAtom::TYPE_MODIFIER_CENTER_OF_MASS_CHANGER:

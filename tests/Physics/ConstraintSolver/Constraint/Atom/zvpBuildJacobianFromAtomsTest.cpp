@@ -9,8 +9,10 @@
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchema.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpLimitFrictionBuilders.h>
+#include <Rigidsim/Internal/Solver/Contact/zvpSimpleContactConstraintInfo.h>
 
 #include <Physics/ConstraintSolver/zvpSolverTestUtil.h>
+#include <Rigidsim/Internal/Solver/Contact/zvpContactTestUtil.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -743,4 +745,149 @@ TEST(zvpBuildJacobianFromAtoms, CenterOfMassChangerUndoesItsShift)
     const int size = int(sizeof(zvpJacobianSetCenterOfMassSchema));
     EXPECT_EQ(std::memcmp(&first, f.m_buffer + HEADER_BYTES, size), 0);
     EXPECT_EQ(std::memcmp(&second, f.m_buffer + f.written() - size, size), 0);
+}
+
+namespace
+{
+    template <class M> M& wrap(AtomList& list, M modifier, zvpConstraintAtom* child, int childSize)
+    {
+        modifier.m_child = child;
+        modifier.m_childSize = zvUint16(childSize);
+        return list.add(modifier);
+    }
+
+    constexpr int CONTACT = zvpJacobianSchema::SCHEMA_TYPE_SINGLE_CONTACT;
+    constexpr int ADD_VELOCITY = zvpJacobianSchema::SCHEMA_TYPE_ADD_VELOCITY;
+} // namespace
+
+TEST(zvpBuildJacobianFromAtoms, MassChangerOverViscousSurfaceOverContact)
+{
+    Fixture f;
+    zvpTest::Contact contact(1);
+    zvpSimpleContactConstraintDataInfo& info = contact.m_atom.m_info;
+    info.m_rhsRolling[0] = 1.0f;
+    info.m_rhsRolling[1] = 2.0f;
+    for (int i = 0; i < 4; i++)
+        info.m_data[i] = zvReal(i + 1);
+    AtomList viscous, list;
+    wrap(viscous, zvpViscousSurfaceModifierConstraintAtom(), &contact.m_atom, 0);
+    wrap(list, zvpMassChangerModifierConstraintAtom(), const_cast<zvpConstraintAtom*>(viscous.atoms()), viscous.m_size);
+    const Walked w = walk(f, list);
+    const int setMass = zvpJacobianSchema::SCHEMA_TYPE_SET_MASS;
+    EXPECT_EQ(w.m_types, (std::vector<int>{HEADER, setMass, HEADER, CONTACT, setMass}));
+    EXPECT_EQ(w.m_resultBytes, 0);
+    // The contact's own header points at its properties.
+    EXPECT_EQ(static_cast<void*>(f.at<zvpJacobianHeaderSchema>(HEADER_BYTES + 32).m_solverResultInMainMemory),
+              static_cast<void*>(&contact.props(0)));
+    EXPECT_EQ(info.m_rhsRolling[0].getReal(), 0.0f);
+    EXPECT_EQ(info.m_rhsRolling[1].getReal(), 0.0f);
+    EXPECT_EQ(info.m_data[0], 1.0f);
+    EXPECT_EQ(info.m_data[1], 0.0f);
+    EXPECT_EQ(info.m_data[2], 0.0f);
+    EXPECT_EQ(info.m_data[3], 0.0f);
+}
+
+TEST(zvpBuildJacobianFromAtoms, MovingSurfaceAddsItsTangentialVelocity)
+{
+    struct Case
+    {
+        zvUint32 indexA;
+        int moved;
+        zvVector4f added;
+    } cases[] = {
+        // Body A is the fixed world: B moves the other way, by -(v - (v.n) n) with v = -velocity.
+        {0, 1, zvVector4f(1.0f, 0.0f, 3.0f)},
+        {1, 0, zvVector4f(-1.0f, 0.0f, -3.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.indexA);
+        Fixture f;
+        f.m_in.m_accumulatorIndexA = c.indexA;
+        zvpTest::Contact contact(1);
+        AtomList list;
+        zvpMovingSurfaceModifierConstraintAtom surface;
+        surface.m_velocity = zvVector4f(1.0f, 2.0f, 3.0f);
+        wrap(list, surface, &contact.m_atom, 0);
+        const Walked w = walk(f, list);
+        EXPECT_EQ(w.m_types, (std::vector<int>{HEADER, ADD_VELOCITY, CONTACT, ADD_VELOCITY}));
+        const auto& h = f.at<zvpJacobianHeaderSchema>(0);
+        EXPECT_EQ(static_cast<void*>(h.m_solverResultInMainMemory), static_cast<void*>(&contact.props(0)));
+        EXPECT_EQ(h.m_solverResultStriding, 20);
+        const auto& add = f.at<zvpJacobianAddVelocitySchema>(HEADER_BYTES);
+        const auto& back = f.at<zvpJacobianAddVelocitySchema>(HEADER_BYTES + 32 + 48);
+        // x carries the type byte.
+        EXPECT_TRUE(add.m_velocity.allEqual<3>(c.added, zvSimdReal(1e-4f)));
+        zvVector4f negated;
+        negated.setNeg<4>(c.added);
+        EXPECT_TRUE(back.m_velocity.allEqual<3>(negated, zvSimdReal(1e-4f)));
+        EXPECT_EQ(add.m_bodyIndex, c.moved);
+        EXPECT_EQ(back.m_bodyIndex, c.moved);
+    }
+}
+
+TEST(zvpBuildJacobianFromAtoms, SoftContactLowersOnlyOffsetsAboveItsBound)
+{
+    Fixture f;
+    zvpTest::Contact contact(2);
+    for (int k = 0; k < 2; k++)
+        contact.point(k).setDistance(zvSimdReal(-0.2f));
+    contact.props(0).m_solverDistance = -0.01f;
+    contact.props(1).m_solverDistance = -0.5f;
+    AtomList list;
+    zvpSoftContactModifierConstraintAtom soft;
+    soft.m_tau = 0.5f;
+    soft.m_maxAcceleration = 9.0f; // bound = dt^2 x 9 / 0.5 - 0.2 = -0.195
+    wrap(list, soft, &contact.m_atom, 0);
+    const Walked w = walk(f, list);
+    EXPECT_EQ(w.m_types, (std::vector<int>{HEADER, CONTACT, CONTACT}));
+    // Then the build recovers 5% of each: point 0 from the bound, point 1 from its own offset.
+    EXPECT_NEAR(contact.props(0).m_solverDistance, -0.195f + 0.00975f, 1e-6f);
+    EXPECT_NEAR(contact.props(1).m_solverDistance, -0.5f + 1.0f / 60.0f, 1e-6f);
+    // The rows see the softened damping.
+    const zvReal soft0 = f.at<zvpJacobianSingleContactSchema>(HEADER_BYTES).m_jac.m_angular[0].getComponent<3>();
+    zvpTest::Contact plain(2);
+    f.rewind();
+    zvSimpleContactGroup::buildJacobian(&plain.m_atom, f.m_in, true, f.m_out);
+    EXPECT_NEAR(soft0, 0.5f * f.at<zvpJacobianSingleContactSchema>(HEADER_BYTES).m_jac.m_angular[0].getComponent<3>(),
+                1e-6f);
+}
+
+TEST(zvpBuildJacobianFromAtoms, ContactModifiersWithoutAContactBuildTheChildUnchanged)
+{
+    struct Case
+    {
+        zvUint16 type;
+        const char* report;
+    } cases[] = {
+        {zvpConstraintAtom::TYPE_MODIFIER_SOFT_CONTACT, "The modifier cannot find the contact atom."},
+        {zvpConstraintAtom::TYPE_MODIFIER_VISCOUS_SURFACE, "The modifier cannot find the contact atom."},
+        {zvpConstraintAtom::TYPE_MODIFIER_MOVING_SURFACE, "Surface velocity modifier must be the last modifier."},
+    };
+    Fixture f;
+    AtomList child;
+    zvpLinConstraintAtom lin;
+    lin.m_axisIndex = 1;
+    child.add(lin);
+    walk(f, child);
+    std::vector<unsigned char> unchanged(f.m_buffer, f.m_buffer + f.written());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        AtomList list;
+        zvpSoftContactModifierConstraintAtom soft; // the largest of the three heads
+        soft.m_type = c.type;
+        soft.m_modifierAtomSize = c.type == zvpConstraintAtom::TYPE_MODIFIER_VISCOUS_SURFACE ? 32 : 48;
+        soft.m_tau = 0.5f;
+        wrap(list, soft, const_cast<zvpConstraintAtom*>(child.atoms()), child.m_size);
+        list.m_size = soft.m_modifierAtomSize;
+        zvTest::MessageCapture messages;
+        const Walked w = walk(f, list);
+        EXPECT_TRUE(messages.contains(c.report)) << messages.text();
+        EXPECT_EQ(w.m_types, (std::vector<int>{HEADER, zvpJacobianSchema::SCHEMA_TYPE_1D_BILATERAL}));
+        ASSERT_EQ(size_t(f.written()), unchanged.size());
+        EXPECT_EQ(
+            std::memcmp(f.m_buffer + HEADER_BYTES, unchanged.data() + HEADER_BYTES, unchanged.size() - HEADER_BYTES),
+            0);
+    }
 }
