@@ -595,3 +595,33 @@ TEST(zvpSolveContacts, RollingFrictionSharesOneCircle)
         EXPECT_EQ(r.linear(1), 0.0f);
     }
 }
+
+TEST(zvpWheelFrictionSolve, ThePassSolvesTypeFortyThreeWithTheSameCall)
+{
+    WheelScene direct, passed;
+    for (WheelScene* s : {&direct, &passed})
+    {
+        s->m_axle.m_spinVelocity = 1.0f;
+        s->setVelocityA(0.5f, -0.3f);
+    }
+    zvpTest::SchemaStream stream;
+    stream.header(1, 2);
+    const zvpJacobianWheelFrictionSchema& stamped = stream.add(S::SCHEMA_TYPE_WHEEL_FRICTION, passed.m_schema);
+    stream.add(S::SCHEMA_TYPE_1D_BILATERAL, zvpJacobian1dBilateralSchema{zvpTest::linearRow(Z, 1.0f, 2.0f)});
+    stream.end();
+    std::memcpy(static_cast<void*>(&direct.m_schema), &stamped, sizeof(stamped));
+    direct.m_schema.m_frictionAtom = &direct.m_atom;
+
+    zvpTest::SolverBodies bodies(2);
+    bodies[1] = passed.m_bodies[0];
+    bodies[2] = passed.m_bodies[1];
+    zvpSolverElemTemp temps[3] = {{0.0f}, {0.0f}, {0.0f}};
+    zvSolver::stepJacobian(passed.m_info, zvSolverStepTemp::forSubStep(0), stream.schemas(), bodies.data(), temps);
+    direct.solve();
+    EXPECT_EQ(temps[0].m_impulseApplied, direct.m_temps[0].m_impulseApplied);
+    EXPECT_EQ(temps[1].m_impulseApplied, direct.m_temps[1].m_impulseApplied);
+    EXPECT_EQ(passed.m_axle.m_spinVelocity, direct.m_axle.m_spinVelocity);
+    EXPECT_TRUE(bodies[1].m_linearVel.allExactlyEqual<2>(direct.m_bodies[0].m_linearVel));
+    // The row after it got its own temp.
+    EXPECT_NE(temps[2].m_impulseApplied, 0.0f);
+}
