@@ -69,25 +69,62 @@ namespace
         return true;
     }
 
-    /// A contact group ends with its friction schema, and the next constraint's header usually follows it.
-    ZV_FORCE_INLINE void solveGroupTail(Pass& pass)
+    /// A body's solver state while a contact group is solved: the velocities stay in registers instead of
+    /// going through memory from one row to the next.
+    struct RegisterBody
     {
-        const int type = typeAt(pass.m_schema);
-        if (type == S::SCHEMA_TYPE_3D_FRICTION)
-            solveOne<zvpJacobian3dFrictionSchema, 4, zvpSolve3dFriction>(pass);
-        else if (type == S::SCHEMA_TYPE_2D_FRICTION)
-            solveOne<zvpJacobian2dFrictionSchema, 3, zvpSolve2dFriction>(pass);
-        else
-            return;
-        if (typeAt(pass.m_schema) == S::SCHEMA_TYPE_HEADER)
-            readHeader(pass);
+        zvVector4f m_linearVel;
+        zvVector4f m_angularVel;
+        zvVector4f m_invMasses;
+    };
+
+    template <class T, class Body>
+    using BodySolveFunc = void (*)(const zvpSolverInfo&, const zvSolverStepTemp&, const T&, Body&, Body&,
+                                   zvpSolverElemTemp*);
+
+    template <class T, int NUM_TEMPS, class Body, BodySolveFunc<T, Body> SOLVE>
+    ZV_FORCE_INLINE void solveOneOn(Pass& pass, Body& a, Body& b)
+    {
+        SOLVE(pass.m_info, pass.m_step, schemaAt<T>(pass), a, b, pass.m_temps);
+        pass.m_schema += sizeof(T);
+        pass.m_temps += NUM_TEMPS;
     }
 
-    /// Contacts of a group come in runs of one type; single and pair runs may alternate.
-    template <class T, int NUM_TEMPS, SolveFunc<T> SOLVE> bool solveContactRun(Pass& pass)
+    /// A run of contacts of one type and, when it follows, the group's friction schema; then the next
+    /// constraint's header, which usually comes next.
+    template <class T, int NUM_TEMPS, class Body, BodySolveFunc<T, Body> SOLVE>
+    ZV_FORCE_INLINE void solveContactGroup(Pass& pass, Body& a, Body& b)
     {
-        solveRun<T, NUM_TEMPS, SOLVE>(pass);
-        solveGroupTail(pass);
+        const int type = typeAt(pass.m_schema);
+        do
+            solveOneOn<T, NUM_TEMPS, Body, SOLVE>(pass, a, b);
+        while (typeAt(pass.m_schema) == type);
+        const int next = typeAt(pass.m_schema);
+        if (next == S::SCHEMA_TYPE_3D_FRICTION)
+            solveOneOn<zvpJacobian3dFrictionSchema, 4, Body, zvpSolve3dFriction<Body>>(pass, a, b);
+        else if (next == S::SCHEMA_TYPE_2D_FRICTION)
+            solveOneOn<zvpJacobian2dFrictionSchema, 3, Body, zvpSolve2dFriction<Body>>(pass, a, b);
+    }
+
+    template <class T, int NUM_TEMPS, BodySolveFunc<T, Acc> SOLVE, BodySolveFunc<T, RegisterBody> SOLVE_IN_REGISTERS>
+    bool solveContactRun(Pass& pass)
+    {
+        Acc& a = *pass.m_bodyA;
+        Acc& b = *pass.m_bodyB;
+        if (ZV_UNLIKELY(&a == &b))
+            solveContactGroup<T, NUM_TEMPS, Acc, SOLVE>(pass, a, b);
+        else
+        {
+            RegisterBody ra{a.m_linearVel, a.m_angularVel, a.m_invMasses};
+            RegisterBody rb{b.m_linearVel, b.m_angularVel, b.m_invMasses};
+            solveContactGroup<T, NUM_TEMPS, RegisterBody, SOLVE_IN_REGISTERS>(pass, ra, rb);
+            a.m_linearVel = ra.m_linearVel;
+            a.m_angularVel = ra.m_angularVel;
+            b.m_linearVel = rb.m_linearVel;
+            b.m_angularVel = rb.m_angularVel;
+        }
+        if (typeAt(pass.m_schema) == S::SCHEMA_TYPE_HEADER)
+            readHeader(pass);
         return true;
     }
 
@@ -155,7 +192,7 @@ namespace
     }
 
 #define ZVP_RUN(T, N, F) solveRun<T, N, F>
-#define ZVP_CONTACTS(T, N, F) solveContactRun<T, N, F>
+#define ZVP_CONTACTS(T, N, F) solveContactRun<T, N, F<Acc>, F<RegisterBody>>
 
     /// Indexed by the type byte; every type the pass does not solve reports and ends the pass.
     constexpr StepFunc s_steps[S::SCHEMA_TYPE_NUM] = {
@@ -185,8 +222,8 @@ namespace
         ZVP_CONTACTS(zvpJacobianSingleContactSchema, 1, zvpSolveSingleContactMaxImpulse),
         ZVP_CONTACTS(zvpJacobianPairContactSchema, 2, zvpSolvePairContact),
         ZVP_CONTACTS(zvpJacobianPairContactSchema, 2, zvpSolvePairContact),
-        solveFrictionRun<zvpJacobian2dFrictionSchema, 3, zvpSolve2dFriction>,
-        solveFrictionRun<zvpJacobian3dFrictionSchema, 4, zvpSolve3dFriction>,
+        solveFrictionRun<zvpJacobian2dFrictionSchema, 3, zvpSolve2dFriction<Acc>>,
+        solveFrictionRun<zvpJacobian3dFrictionSchema, 4, zvpSolve3dFriction<Acc>>,
         ZVP_RUN(zvpJacobian2dRollingFrictionSchema, 3, zvpSolve2dRollingFriction),
         ZVP_RUN(zvpJacobianSetMassSchema, 0, zvpSolveSetMass),
         ZVP_RUN(zvpJacobianAddVelocitySchema, 0, zvpSolveAddVelocity),

@@ -24,15 +24,16 @@ ZV_FORCE_INLINE zvSimdReal zvpRowVelocity(const zvp1Lin2AngJacobian& row, const 
     return sum.horizontalAdd<3>();
 }
 
-ZV_FORCE_INLINE zvSimdReal zvpRowVelocity(const zvp1Lin2AngJacobian& row, const zvpVelocityAccumulator& a,
-                                          const zvpVelocityAccumulator& b)
+/// Body: an accumulator, or any record with its m_linearVel, m_angularVel and m_invMasses.
+template <class Body>
+ZV_FORCE_INLINE zvSimdReal zvpRowVelocity(const zvp1Lin2AngJacobian& row, const Body& a, const Body& b)
 {
     return zvpRowVelocity(row, a.m_linearVel, a.m_angularVel, b.m_linearVel, b.m_angularVel);
 }
 
 /// The linear part acts on B with the opposite sign; the angular parts carry their own signs.
-ZV_FORCE_INLINE void zvpApplyRowImpulse(const zvp1Lin2AngJacobian& row, zvSimdReal impulse, zvpVelocityAccumulator& a,
-                                        zvpVelocityAccumulator& b)
+template <class Body>
+ZV_FORCE_INLINE void zvpApplyRowImpulse(const zvp1Lin2AngJacobian& row, zvSimdReal impulse, Body& a, Body& b)
 {
     const zvVector4f& massA = a.m_invMasses;
     const zvVector4f& massB = b.m_invMasses;
@@ -54,14 +55,14 @@ ZV_FORCE_INLINE zvSimdReal zvpRowVelocity(const zvp2AngJacobian& row, const zvVe
     return sum.horizontalAdd<3>();
 }
 
-ZV_FORCE_INLINE zvSimdReal zvpRowVelocity(const zvp2AngJacobian& row, const zvpVelocityAccumulator& a,
-                                          const zvpVelocityAccumulator& b)
+template <class Body>
+ZV_FORCE_INLINE zvSimdReal zvpRowVelocity(const zvp2AngJacobian& row, const Body& a, const Body& b)
 {
     return zvpRowVelocity(row, a.m_angularVel, b.m_angularVel);
 }
 
-ZV_FORCE_INLINE void zvpApplyRowImpulse(const zvp2AngJacobian& row, zvSimdReal impulse, zvpVelocityAccumulator& a,
-                                        zvpVelocityAccumulator& b)
+template <class Body>
+ZV_FORCE_INLINE void zvpApplyRowImpulse(const zvp2AngJacobian& row, zvSimdReal impulse, Body& a, Body& b)
 {
     zvVector4f dA, dB;
     dA.setMul(a.m_invMasses, impulse);
@@ -76,7 +77,8 @@ ZV_FORCE_INLINE void zvpAccumulate(zvpSolverElemTemp& temp, zvSimdReal impulse)
     temp.m_impulseApplied += impulse.getReal();
 }
 
-// Solved inside the pass (zvpSolverFunction.inl).
+// Solved inside the pass (zvpSolverFunction.inl). The contact solves also run on register copies of the
+// bodies while the pass walks a contact group.
 ZV_FORCE_INLINE void zvpSolve1dBilateral(const zvpSolverInfo& info, const zvSolverStepTemp& step,
                                          const zvpJacobian1dBilateralSchema& schema, zvpVelocityAccumulator& bodyA,
                                          zvpVelocityAccumulator& bodyB, zvpSolverElemTemp* temps);
@@ -102,27 +104,30 @@ ZV_FORCE_INLINE void zvpSolve1dAngularMotor(const zvpSolverInfo& info, const zvS
                                             zvpVelocityAccumulator& bodyA, zvpVelocityAccumulator& bodyB,
                                             zvpSolverElemTemp* temps);
 /// The accumulated impulse never falls below 0: a contact pushes, never pulls.
+template <class Body>
 ZV_FORCE_INLINE void zvpSolveSingleContactImpulse(const zvpSolverInfo& info, const zvSolverStepTemp& step,
-                                                  const zvpJacobianSingleContactSchema& schema,
-                                                  zvpVelocityAccumulator& bodyA, zvpVelocityAccumulator& bodyB,
-                                                  zvpSolverElemTemp* temps);
+                                                  const zvpJacobianSingleContactSchema& schema, Body& bodyA,
+                                                  Body& bodyB, zvpSolverElemTemp* temps);
 /// The accumulated impulse stays in [0, M], M in angular B w.
+template <class Body>
 ZV_FORCE_INLINE void zvpSolveSingleContactMaxImpulse(const zvpSolverInfo& info, const zvSolverStepTemp& step,
-                                                     const zvpJacobianSingleContactSchema& schema,
-                                                     zvpVelocityAccumulator& bodyA, zvpVelocityAccumulator& bodyB,
-                                                     zvpSolverElemTemp* temps);
+                                                     const zvpJacobianSingleContactSchema& schema, Body& bodyA,
+                                                     Body& bodyB, zvpSolverElemTemp* temps);
 /// Two coupled points; falls back to point 1 alone, then to point 0 alone.
+template <class Body>
 ZV_FORCE_INLINE void zvpSolvePairContact(const zvpSolverInfo& info, const zvSolverStepTemp& step,
-                                         const zvpJacobianPairContactSchema& schema, zvpVelocityAccumulator& bodyA,
-                                         zvpVelocityAccumulator& bodyB, zvpSolverElemTemp* temps);
+                                         const zvpJacobianPairContactSchema& schema, Body& bodyA, Body& bodyB,
+                                         zvpSolverElemTemp* temps);
 /// The increment of one pass stays inside the friction circle; temp 2 gets the clip ratio.
+template <class Body>
 ZV_FORCE_INLINE void zvpSolve2dFriction(const zvpSolverInfo& info, const zvSolverStepTemp& step,
-                                        const zvpJacobian2dFrictionSchema& schema, zvpVelocityAccumulator& bodyA,
-                                        zvpVelocityAccumulator& bodyB, zvpSolverElemTemp* temps);
+                                        const zvpJacobian2dFrictionSchema& schema, Body& bodyA, Body& bodyB,
+                                        zvpSolverElemTemp* temps);
 /// The sphere of two tangents and the twist; the twist is scaled after the clip. Temp 3: clip ratio.
+template <class Body>
 ZV_FORCE_INLINE void zvpSolve3dFriction(const zvpSolverInfo& info, const zvSolverStepTemp& step,
-                                        const zvpJacobian3dFrictionSchema& schema, zvpVelocityAccumulator& bodyA,
-                                        zvpVelocityAccumulator& bodyB, zvpSolverElemTemp* temps);
+                                        const zvpJacobian3dFrictionSchema& schema, Body& bodyA, Body& bodyB,
+                                        zvpSolverElemTemp* temps);
 /// New inverse masses of both bodies; the type byte reads as 0.
 ZV_FORCE_INLINE void zvpSolveSetMass(const zvpSolverInfo& info, const zvSolverStepTemp& step,
                                      const zvpJacobianSetMassSchema& schema, zvpVelocityAccumulator& bodyA,

@@ -5,14 +5,14 @@
 namespace zvpSolverDetail
 {
     /// Right-hand side minus the row's relative velocity.
-    ZV_FORCE_INLINE zvSimdReal velocityError(const zvp1Lin2AngJacobian& row, const zvpVelocityAccumulator& a,
-                                             const zvpVelocityAccumulator& b)
+    template <class Body>
+    ZV_FORCE_INLINE zvSimdReal velocityError(const zvp1Lin2AngJacobian& row, const Body& a, const Body& b)
     {
         return row.getRhs() - zvpRowVelocity(row, a, b);
     }
 
-    ZV_FORCE_INLINE zvSimdReal velocityError(const zvp2AngJacobian& row, const zvpVelocityAccumulator& a,
-                                             const zvpVelocityAccumulator& b)
+    template <class Body>
+    ZV_FORCE_INLINE zvSimdReal velocityError(const zvp2AngJacobian& row, const Body& a, const Body& b)
     {
         return row.getRhs() - zvpRowVelocity(row, a, b);
     }
@@ -194,10 +194,10 @@ ZV_FORCE_INLINE void zvpSolve1dAngularMotor(const zvpSolverInfo& info, const zvS
     zvpAccumulate(temps[0], d);
 }
 
+template <class Body>
 ZV_FORCE_INLINE void zvpSolveSingleContactImpulse(const zvpSolverInfo&, const zvSolverStepTemp&,
-                                                  const zvpJacobianSingleContactSchema& schema,
-                                                  zvpVelocityAccumulator& bodyA, zvpVelocityAccumulator& bodyB,
-                                                  zvpSolverElemTemp* temps)
+                                                  const zvpJacobianSingleContactSchema& schema, Body& bodyA,
+                                                  Body& bodyB, zvpSolverElemTemp* temps)
 {
     const zvSimdReal u = schema.m_jac.getEffectiveMass() * zvpSolverDetail::velocityError(schema.m_jac, bodyA, bodyB);
     zvSimdReal d;
@@ -206,10 +206,10 @@ ZV_FORCE_INLINE void zvpSolveSingleContactImpulse(const zvpSolverInfo&, const zv
     zvpAccumulate(temps[0], d);
 }
 
+template <class Body>
 ZV_FORCE_INLINE void zvpSolveSingleContactMaxImpulse(const zvpSolverInfo&, const zvSolverStepTemp&,
-                                                     const zvpJacobianSingleContactSchema& schema,
-                                                     zvpVelocityAccumulator& bodyA, zvpVelocityAccumulator& bodyB,
-                                                     zvpSolverElemTemp* temps)
+                                                     const zvpJacobianSingleContactSchema& schema, Body& bodyA,
+                                                     Body& bodyB, zvpSolverElemTemp* temps)
 {
     const zvSimdReal u = schema.m_jac.getEffectiveMass() * zvpSolverDetail::velocityError(schema.m_jac, bodyA, bodyB);
     const zvSimdReal t0 = zvpSolverDetail::temp(temps[0]);
@@ -220,9 +220,10 @@ ZV_FORCE_INLINE void zvpSolveSingleContactMaxImpulse(const zvpSolverInfo&, const
     zvpAccumulate(temps[0], d);
 }
 
+template <class Body>
 ZV_FORCE_INLINE void zvpSolvePairContact(const zvpSolverInfo&, const zvSolverStepTemp&,
-                                         const zvpJacobianPairContactSchema& schema, zvpVelocityAccumulator& bodyA,
-                                         zvpVelocityAccumulator& bodyB, zvpSolverElemTemp* temps)
+                                         const zvpJacobianPairContactSchema& schema, Body& bodyA, Body& bodyB,
+                                         zvpSolverElemTemp* temps)
 {
     const zvp1Lin2AngJacobian& row0 = schema.m_jac[0];
     const zvp1Lin2AngJacobian& row1 = schema.m_jac[1];
@@ -254,9 +255,10 @@ ZV_FORCE_INLINE void zvpSolvePairContact(const zvpSolverInfo&, const zvSolverSte
     zvpAccumulate(temps[0], x0);
 }
 
+template <class Body>
 ZV_FORCE_INLINE void zvpSolve2dFriction(const zvpSolverInfo&, const zvSolverStepTemp&,
-                                        const zvpJacobian2dFrictionSchema& schema, zvpVelocityAccumulator& bodyA,
-                                        zvpVelocityAccumulator& bodyB, zvpSolverElemTemp* temps)
+                                        const zvpJacobian2dFrictionSchema& schema, Body& bodyA, Body& bodyB,
+                                        zvpSolverElemTemp* temps)
 {
     const zvp1Lin2AngJacobian& row0 = schema.m_jac[0];
     const zvp1Lin2AngJacobian& row1 = schema.m_jac[1];
@@ -275,9 +277,10 @@ ZV_FORCE_INLINE void zvpSolve2dFriction(const zvpSolverInfo&, const zvSolverStep
     zvpAccumulate(temps[1], d1);
 }
 
+template <class Body>
 ZV_FORCE_INLINE void zvpSolve3dFriction(const zvpSolverInfo&, const zvSolverStepTemp&,
-                                        const zvpJacobian3dFrictionSchema& schema, zvpVelocityAccumulator& bodyA,
-                                        zvpVelocityAccumulator& bodyB, zvpSolverElemTemp* temps)
+                                        const zvpJacobian3dFrictionSchema& schema, Body& bodyA, Body& bodyB,
+                                        zvpSolverElemTemp* temps)
 {
     const zvp1Lin2AngJacobian& row0 = schema.m_jac[0];
     const zvp1Lin2AngJacobian& row1 = schema.m_jac[1];

@@ -583,3 +583,55 @@ TEST(zvSolverIntegrate, SumVelocityFormsAndKeyframedBodies)
     zvSolver::integrateStepVelocities(info, 0, bodies.data(), nullptr, finished);
     EXPECT_TRUE(finished);
 }
+
+// The pass keeps a contact group's bodies in registers; the result is the one of the solves called in order.
+TEST(zvSolverStepJacobian, ContactGroupMatchesTheSolvesInOrder)
+{
+    zvpJacobianSingleContactSchema single;
+    single.m_jac = zvpTest::linearRow(zvVector4f(0.0f, 1.0f, 0.0f), 0.7f, 1.5f, 0.9f);
+    single.m_jac.m_angular[0].set(0.2f, 0.0f, -0.3f, 0.7f);
+    single.m_jac.m_angular[1].set(-0.1f, 0.0f, 0.4f, 0.9f);
+    zvpJacobianPairContactSchema pair;
+    std::memset(static_cast<void*>(&pair), 0, sizeof(pair));
+    pair.m_jac[0] = zvpTest::linearRow(zvVector4f(0.0f, 1.0f, 0.0f), 0.4f, 1.0f, 0.45f);
+    pair.m_jac[1] = zvpTest::linearRow(zvVector4f(0.6f, 0.8f, 0.0f), 0.3f, 2.0f, 0.35f);
+    pair.m_jac[1].m_angular[0].set(0.1f, 0.2f, 0.3f, 0.3f);
+    pair.m_offDiag = -0.05f;
+    zvpJacobian3dFrictionSchema friction;
+    std::memset(static_cast<void*>(&friction), 0, sizeof(friction));
+    friction.m_jac[0] = zvpTest::linearRow(zvVector4f(0.0f, 0.0f, 1.0f), 0.5f, 0.3f, 0.5f);
+    friction.m_jac[1] = zvpTest::linearRow(zvVector4f(1.0f, 0.0f, 0.0f), 0.5f, -0.2f, 0.5f);
+    friction.m_twist = zvpTest::angularRow(zvVector4f(0.0f, 1.0f, 0.0f), 0.6f, 0.5f);
+    friction.m_maxFrictionImpulse = 0.4f;
+    friction.m_twistScale = 0.5f;
+
+    SchemaStream s;
+    s.header(1, 2);
+    const auto& s0 = s.add(S::SCHEMA_TYPE_SINGLE_CONTACT, single);
+    const auto& s1 = s.add(S::SCHEMA_TYPE_SINGLE_CONTACT, single);
+    const auto& p = s.add(S::SCHEMA_TYPE_PAIR_CONTACT, pair);
+    const auto& f = s.add(S::SCHEMA_TYPE_3D_FRICTION, friction);
+    s.end();
+
+    const zvpSolverInfo info = zvpTest::defaultSolverInfo();
+    const zvSolverStepTemp step = zvSolverStepTemp::forSubStep(0);
+    SolverBodies passed(2), called(2);
+    for (SolverBodies* b : {&passed, &called})
+    {
+        (*b)[1].m_linearVel.set(0.1f, -0.5f, 0.2f);
+        (*b)[2].m_angularVel.set(0.3f, 0.0f, -0.1f);
+    }
+    std::vector<zvpSolverElemTemp> passTemps(8, {0.0f}), callTemps(8, {0.0f});
+    for (int i = 0; i < 2; i++)
+    {
+        zvSolver::stepJacobian(info, step, s.schemas(), passed.data(), passTemps.data());
+        Acc& a = called[1];
+        Acc& b = called[2];
+        zvpSolveSingleContactImpulse(info, step, s0, a, b, &callTemps[0]);
+        zvpSolveSingleContactImpulse(info, step, s1, a, b, &callTemps[1]);
+        zvpSolvePairContact(info, step, p, a, b, &callTemps[2]);
+        zvpSolve3dFriction(info, step, f, a, b, &callTemps[4]);
+    }
+    EXPECT_EQ(passed.bytes(), called.bytes());
+    EXPECT_EQ(floats(passTemps), floats(callTemps));
+}
