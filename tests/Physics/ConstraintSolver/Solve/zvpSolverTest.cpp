@@ -220,6 +220,27 @@ namespace
                                    temps.data());
         return {bodies.bytes(), floats(temps)};
     }
+
+    /// Contacts with lever arms on both bodies, so that every lane of the rules takes part.
+    zvpJacobianSingleContactSchema sampleSingleContact()
+    {
+        zvpJacobianSingleContactSchema single;
+        single.m_jac = zvpTest::linearRow(zvVector4f(0.0f, 1.0f, 0.0f), 0.7f, 1.5f, 0.9f);
+        single.m_jac.m_angular[0].set(0.2f, 0.0f, -0.3f, 0.7f);
+        single.m_jac.m_angular[1].set(-0.1f, 0.0f, 0.4f, 0.9f);
+        return single;
+    }
+
+    zvpJacobianPairContactSchema samplePairContact()
+    {
+        zvpJacobianPairContactSchema pair;
+        std::memset(static_cast<void*>(&pair), 0, sizeof(pair));
+        pair.m_jac[0] = zvpTest::linearRow(zvVector4f(0.0f, 1.0f, 0.0f), 0.4f, 1.0f, 0.45f);
+        pair.m_jac[1] = zvpTest::linearRow(zvVector4f(0.6f, 0.8f, 0.0f), 0.3f, 2.0f, 0.35f);
+        pair.m_jac[1].m_angular[0].set(0.1f, 0.2f, 0.3f, 0.3f);
+        pair.m_offDiag = -0.05f;
+        return pair;
+    }
 } // namespace
 
 TEST(zvSolverStepJacobian, EndOnlyStreamTouchesNothing)
@@ -285,14 +306,8 @@ TEST(zvSolverStepJacobian, GotoSixteenAndShiftAreNoSchemas)
 
 TEST(zvSolverStepJacobian, AccessorCheckTypesSolveLikeTheirTwins)
 {
-    zvpJacobianSingleContactSchema single;
-    single.m_jac = zvpTest::linearRow(zvVector4f(0.0f, 1.0f, 0.0f), 0.7f, 1.5f, 0.9f);
-    zvpJacobianPairContactSchema pair;
-    std::memset(static_cast<void*>(&pair), 0, sizeof(pair));
-    pair.m_jac[0] = zvpTest::linearRow(zvVector4f(0.0f, 1.0f, 0.0f), 0.4f, 1.0f, 0.45f);
-    pair.m_jac[1] = zvpTest::linearRow(zvVector4f(0.6f, 0.8f, 0.0f), 0.3f, 2.0f, 0.35f);
-    pair.m_jac[1].m_angular[0].set(0.1f, 0.2f, 0.3f, 0.3f);
-    pair.m_offDiag = -0.05f;
+    const zvpJacobianSingleContactSchema single = sampleSingleContact();
+    const zvpJacobianPairContactSchema pair = samplePairContact();
     const std::pair<S::SchemaType, S::SchemaType> twins[] = {
         {S::SCHEMA_TYPE_SINGLE_CONTACT, S::SCHEMA_TYPE_SINGLE_CONTACT_WITH_ACCESSOR_CHECK},
         {S::SCHEMA_TYPE_SINGLE_CONTACT_WITH_MAX_IMPULSE,
@@ -587,16 +602,8 @@ TEST(zvSolverIntegrate, SumVelocityFormsAndKeyframedBodies)
 // The pass keeps a contact group's bodies in registers; the result is the one of the solves called in order.
 TEST(zvSolverStepJacobian, ContactGroupMatchesTheSolvesInOrder)
 {
-    zvpJacobianSingleContactSchema single;
-    single.m_jac = zvpTest::linearRow(zvVector4f(0.0f, 1.0f, 0.0f), 0.7f, 1.5f, 0.9f);
-    single.m_jac.m_angular[0].set(0.2f, 0.0f, -0.3f, 0.7f);
-    single.m_jac.m_angular[1].set(-0.1f, 0.0f, 0.4f, 0.9f);
-    zvpJacobianPairContactSchema pair;
-    std::memset(static_cast<void*>(&pair), 0, sizeof(pair));
-    pair.m_jac[0] = zvpTest::linearRow(zvVector4f(0.0f, 1.0f, 0.0f), 0.4f, 1.0f, 0.45f);
-    pair.m_jac[1] = zvpTest::linearRow(zvVector4f(0.6f, 0.8f, 0.0f), 0.3f, 2.0f, 0.35f);
-    pair.m_jac[1].m_angular[0].set(0.1f, 0.2f, 0.3f, 0.3f);
-    pair.m_offDiag = -0.05f;
+    const zvpJacobianSingleContactSchema single = sampleSingleContact();
+    const zvpJacobianPairContactSchema pair = samplePairContact();
     zvpJacobian3dFrictionSchema friction;
     std::memset(static_cast<void*>(&friction), 0, sizeof(friction));
     friction.m_jac[0] = zvpTest::linearRow(zvVector4f(0.0f, 0.0f, 1.0f), 0.5f, 0.3f, 0.5f);
