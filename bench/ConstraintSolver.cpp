@@ -3,14 +3,19 @@
 // point-to-point row set-up on the same pivots. Then the tyre friction of a
 // four-wheel vehicle on a static box: the two-axle friction solve per step
 // and the wheel-friction schema solve per call, against the peer's vehicle
-// friction update with the same loads and friction.
+// friction update with the same loads and friction. Last, the solve loop on
+// a box pyramid of 1024 contact points against the peer's sequential-impulse
+// solver on the same bodies and points.
 
 #include <Physics/Constraint/Atom/zvpConstraintAtom.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpAtomJacobianBuilders.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpBuildJacobianFromAtoms.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpElementaryRowBuilders.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpWheelFrictionJacobianBuilder.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolver.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverFunction.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolverInfoSetup.h>
+#include <Physics/ConstraintSolver/Jacobian/zvpJacobianBuilder.h>
 #include <Physics/ConstraintSolver/VehicleFriction/zvpVehicleFrictionSolver.h>
 #include <Physics/Constraint/Atom/zvpWheelFrictionConstraintAtom.h>
 #include <Common/Base/Math/Matrix/zvRotationf.h>
@@ -19,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -26,6 +32,8 @@
 #if defined(ZV_BENCH_HAVE_BULLET)
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletDynamics/ConstraintSolver/btPoint2PointConstraint.h>
+#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <memory>
@@ -541,6 +549,327 @@ namespace
         state.SetItemsProcessed(state.iterations());
     }
     BENCHMARK(BM_BulletRaycastVehicleUpdateFriction);
+#endif
+    // ---- The solve loop on a box pyramid: 16 unit boxes at the base, 136 boxes, 1024 contact points (four
+    // per face pair, two half faces per box above the base). Per contact pair: a header, four single
+    // contacts and one two-dimensional friction schema. Time per contact row = pass time / (points x passes).
+
+    constexpr int PYRAMID_BASE = 16;
+    constexpr zvReal BOX_HALF = 0.5f;
+    constexpr zvReal PYRAMID_FRICTION = 0.5f;
+
+    struct PyramidContact
+    {
+        int m_upper, m_lower; // accumulator indices; 0 is the ground
+        zvVector4f m_points[4];
+    };
+
+    /// Bodies and contacts of the pyramid, the same for both solvers.
+    struct Pyramid
+    {
+        Pyramid()
+        {
+            centers.push_back(zvVector4f(0.0f, -BOX_HALF, 0.0f)); // the ground's face at y = 0
+            std::vector<int> below;
+            for (int row = 0; row < PYRAMID_BASE; row++)
+            {
+                std::vector<int> current;
+                for (int i = 0; i < PYRAMID_BASE - row; i++)
+                {
+                    const zvReal x = (i + 0.5f * row) * 2.0f * BOX_HALF;
+                    const zvReal y = BOX_HALF + row * 2.0f * BOX_HALF;
+                    current.push_back(int(centers.size()));
+                    centers.push_back(zvVector4f(x, y, 0.0f));
+                    if (row == 0)
+                        addContact(current.back(), 0, x - BOX_HALF, x + BOX_HALF, 0.0f);
+                    else
+                    {
+                        addContact(current.back(), below[i], x - BOX_HALF, x, y - BOX_HALF);
+                        addContact(current.back(), below[i + 1], x, x + BOX_HALF, y - BOX_HALF);
+                    }
+                }
+                below = current;
+            }
+        }
+
+        void addContact(int upper, int lower, zvReal x0, zvReal x1, zvReal y)
+        {
+            PyramidContact c{upper, lower, {}};
+            const zvReal z[2] = {-BOX_HALF, BOX_HALF};
+            for (int k = 0; k < 4; k++)
+                c.m_points[k].set(k < 2 ? x0 : x1, y, z[k & 1]);
+            contacts.push_back(c);
+        }
+
+        int numPoints() const { return int(contacts.size()) * 4; }
+
+        std::vector<zvVector4f> centers;
+        std::vector<PyramidContact> contacts;
+    };
+
+    const Pyramid& pyramid()
+    {
+        static const Pyramid p;
+        return p;
+    }
+
+    /// Our side: accumulators, the stream and its temps.
+    struct PyramidSolve
+    {
+        explicit PyramidSolve(int numSteps, int numMicroSteps)
+        {
+            const Pyramid& p = pyramid();
+            zvpSolverConfig config;
+            config.m_solverIterations = numSteps;
+            config.m_solverMicrosteps = numMicroSteps;
+            zvpSolverInfoSetup::init(config, info);
+            zvpSolverInfoSetup::setStep(config.m_gravity, 1.0f / 60.0f, 60.0f, info);
+            std::memset(static_cast<void*>(&in), 0, sizeof(in));
+            zvpSolverInfoSetup::setQueryIn(info, 1.0f / 60.0f, 60.0f, nullptr, in);
+
+            const int n = int(p.centers.size());
+            built.resize(n + 1);
+            std::memset(static_cast<void*>(built.data()), 0, built.size() * sizeof(zvpVelocityAccumulator));
+            const zvReal inertia = 1.0f / (2.0f * (2.0f * BOX_HALF) * (2.0f * BOX_HALF) / 12.0f);
+            for (int i = 0; i < n; i++)
+            {
+                zvpVelocityAccumulator& a = built[i];
+                a.setTypeAndContext(i == 0 ? zvpVelocityAccumulator::ZV_KEYFRAMED_RIGID_BODY
+                                           : zvpVelocityAccumulator::ZV_RIGID_BODY,
+                                    zvpVelocityAccumulator::ACCUMULATOR_CONTEXT_BUILD_JACOBIANS);
+                a.m_gravityFactor = 1.0f;
+                a.getWorldToPrincipal().setIdentity();
+                if (i > 0)
+                    a.m_invMasses.set(inertia, inertia, inertia, 1.0f);
+                a.m_centerOfMassInWorld = p.centers[i];
+            }
+            built[n].m_type = zvpVelocityAccumulator::ZV_END_OF_ACCUMULATORS;
+            stream.resize(p.contacts.size() * (32 + 4 * 48 + 112) / 16 + 1);
+            temps.resize(p.contacts.size() * 7);
+            frictionLimits.assign(p.contacts.size(), 0.0f);
+
+            // One frame gives the normal impulses that bound the friction of the measured frames.
+            buildStream();
+            solve();
+            for (size_t c = 0; c < p.contacts.size(); c++)
+            {
+                zvReal sum = 0.0f;
+                for (int k = 0; k < 4; k++)
+                    sum += temps[c * 7 + k].m_impulseApplied;
+                frictionLimits[c] = PYRAMID_FRICTION * sum;
+            }
+            buildStream();
+        }
+
+        void buildStream()
+        {
+            const Pyramid& p = pyramid();
+            zvpConstraintQueryOut out;
+            out.m_jacobianSchemas = reinterpret_cast<zvpJacobianSchema*>(stream.data());
+            const zvVector4f normal(0.0f, 1.0f, 0.0f), tangent0(1.0f, 0.0f, 0.0f), tangent1(0.0f, 0.0f, 1.0f);
+            for (size_t c = 0; c < p.contacts.size(); c++)
+            {
+                const PyramidContact& contact = p.contacts[c];
+                in.m_bodyA = &built[contact.m_upper];
+                in.m_bodyB = &built[contact.m_lower];
+                in.m_accumulatorIndexA = zvUint32(contact.m_upper);
+                in.m_accumulatorIndexB = zvUint32(contact.m_lower);
+                zvpWriteJacobianHeaderSchemaNoEntryChecks(in, out.m_jacobianSchemas, nullptr, 8);
+                zvVector4f center;
+                center.setZero();
+                for (const zvVector4f& point : contact.m_points)
+                {
+                    auto* s = reinterpret_cast<zvpJacobianSingleContactSchema*>(out.m_jacobianSchemas);
+                    zvpSetLinearRow(normal, point, point, zvSimdReal(in.m_virtMassFactor), zvSimdReal_0, in, s->m_jac);
+                    zvpJacobianSchema::setTypeInFirstFloat(s, zvpJacobianSchema::SCHEMA_TYPE_SINGLE_CONTACT);
+                    out.m_jacobianSchemas = out.m_jacobianSchemas->next(sizeof(*s));
+                    center.addMul(point, zvSimdReal(0.25f));
+                }
+                auto* f = reinterpret_cast<zvpJacobian2dFrictionSchema*>(out.m_jacobianSchemas);
+                std::memset(static_cast<void*>(f), 0, sizeof(*f));
+                zvpSetLinearRow(tangent0, center, center, zvSimdReal_1, zvSimdReal_0, in, f->m_jac[0]);
+                zvpSetLinearRow(tangent1, center, center, zvSimdReal_1, zvSimdReal_0, in, f->m_jac[1]);
+                // The inverse of the 2 x 2 effective mass, in the places the friction solve reads.
+                zvVector4f cross;
+                cross.setMul(f->m_jac[0].m_angular[0], f->m_jac[1].m_angular[0]);
+                cross.mul(in.m_bodyA->m_invMasses);
+                zvVector4f crossB;
+                crossB.setMul(f->m_jac[0].m_angular[1], f->m_jac[1].m_angular[1]);
+                crossB.mul(in.m_bodyB->m_invMasses);
+                cross.add(crossB);
+                const zvReal k00 = f->m_jac[0].getDiag().getReal(), k11 = f->m_jac[1].getDiag().getReal();
+                const zvReal k01 = cross.horizontalAdd<3>().getReal();
+                const zvReal invDet = 1.0f / (k00 * k11 - k01 * k01);
+                f->m_jac[0].m_angular[1].setW(zvSimdReal(k11 * invDet));
+                f->m_jac[1].m_angular[1].setW(zvSimdReal(k00 * invDet));
+                f->m_offDiag = -k01 * invDet;
+                f->m_maxFrictionImpulse = frictionLimits[c];
+                zvpJacobianSchema::setTypeInFirstFloat(f, zvpJacobianSchema::SCHEMA_TYPE_2D_FRICTION);
+                out.m_jacobianSchemas = out.m_jacobianSchemas->next(sizeof(*f));
+            }
+            std::memset(static_cast<void*>(out.m_jacobianSchemas), 0, 16);
+        }
+
+        void reset()
+        {
+            accumulators = built;
+            std::memset(static_cast<void*>(temps.data()), 0, temps.size() * sizeof(zvpSolverElemTemp));
+        }
+
+        void solve()
+        {
+            reset();
+            zvpSolveConstraints(info, reinterpret_cast<const zvpJacobianSchema*>(stream.data()), accumulators.data(),
+                                temps.data());
+        }
+
+        int passes() const { return info.m_numSteps * std::max(1, info.m_numMicroSteps); }
+
+        zvpSolverInfo info;
+        zvpConstraintQueryIn in;
+        std::vector<zvpVelocityAccumulator> built, accumulators;
+        std::vector<zvVector4f> stream;
+        std::vector<zvpSolverElemTemp> temps;
+        std::vector<zvReal> frictionLimits;
+    };
+
+    void reportPerRow(benchmark::State& state, int passes)
+    {
+        state.counters["s/row"] =
+            benchmark::Counter(double(pyramid().numPoints()) * passes,
+                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    }
+
+    void BM_PyramidSolve(benchmark::State& state)
+    {
+        PyramidSolve s(int(state.range(0)), int(state.range(1)));
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            s.reset();
+            state.ResumeTiming();
+            zvpSolveConstraints(s.info, reinterpret_cast<const zvpJacobianSchema*>(s.stream.data()),
+                                s.accumulators.data(), s.temps.data());
+            benchmark::DoNotOptimize(s.accumulators.data());
+        }
+        reportPerRow(state, s.passes());
+    }
+    BENCHMARK(BM_PyramidSolve)->Args({4, 1})->Args({8, 2})->Unit(benchmark::kMicrosecond);
+
+    void BM_PyramidBuildJacobians(benchmark::State& state)
+    {
+        PyramidSolve s(4, 1);
+        for (auto _ : state)
+        {
+            s.buildStream();
+            benchmark::DoNotOptimize(s.stream.data());
+        }
+    }
+    BENCHMARK(BM_PyramidBuildJacobians)->Unit(benchmark::kMicrosecond);
+
+#if defined(ZV_BENCH_HAVE_BULLET)
+    /// Lets the benchmark time the peer's set-up and iterations apart.
+    class PhasedSolver : public btSequentialImpulseConstraintSolver
+    {
+    public:
+        using btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish;
+        using btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations;
+        using btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup;
+    };
+
+    struct BulletPyramid
+    {
+        explicit BulletPyramid(int iterations) : box(btVector3(BOX_HALF, BOX_HALF, BOX_HALF))
+        {
+            const Pyramid& p = pyramid();
+            btVector3 inertia;
+            box.calculateLocalInertia(1.0f, inertia);
+            for (size_t i = 0; i < p.centers.size(); i++)
+            {
+                const zvVector4f& c = p.centers[i];
+                btRigidBody::btRigidBodyConstructionInfo ci(i == 0 ? 0.0f : 1.0f, nullptr, &box,
+                                                            i == 0 ? btVector3(0, 0, 0) : inertia);
+                ci.m_startWorldTransform.setIdentity();
+                ci.m_startWorldTransform.setOrigin(btVector3(c.getComponent<0>(), c.getComponent<1>(), 0.0f));
+                ci.m_friction = PYRAMID_FRICTION;
+                bodies.push_back(std::make_unique<btRigidBody>(ci));
+                bodies.back()->setGravity(btVector3(0.0f, -9.8f, 0.0f));
+                bodies.back()->applyGravity();
+                objects.push_back(bodies.back().get());
+            }
+            for (const PyramidContact& c : p.contacts)
+            {
+                btRigidBody* a = bodies[c.m_upper].get();
+                btRigidBody* b = bodies[c.m_lower].get();
+                manifolds.push_back(std::make_unique<btPersistentManifold>(a, b, 0, 0.02f, 0.02f));
+                for (const zvVector4f& point : c.m_points)
+                {
+                    const btVector3 world(point.getComponent<0>(), point.getComponent<1>(), point.getComponent<2>());
+                    btManifoldPoint mp(a->getWorldTransform().invXform(world), b->getWorldTransform().invXform(world),
+                                       btVector3(0.0f, 1.0f, 0.0f), 0.0f);
+                    mp.m_positionWorldOnA = mp.m_positionWorldOnB = world;
+                    mp.m_combinedFriction = PYRAMID_FRICTION;
+                    manifolds.back()->addManifoldPoint(mp, true);
+                }
+                manifoldPtrs.push_back(manifolds.back().get());
+            }
+            solverInfo.m_numIterations = iterations;
+            solverInfo.m_timeStep = 1.0f / 60.0f;
+            solverInfo.m_solverMode = SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_SIMD;
+            solverInfo.m_splitImpulse = 0;
+            solverInfo.m_warmstartingFactor = 0.0f;
+        }
+
+        void reset()
+        {
+            for (auto& b : bodies)
+            {
+                b->setLinearVelocity(btVector3(0, 0, 0));
+                b->setAngularVelocity(btVector3(0, 0, 0));
+            }
+        }
+
+        btBoxShape box;
+        std::vector<std::unique_ptr<btRigidBody>> bodies;
+        std::vector<btCollisionObject*> objects;
+        std::vector<std::unique_ptr<btPersistentManifold>> manifolds;
+        std::vector<btPersistentManifold*> manifoldPtrs;
+        btContactSolverInfo solverInfo;
+        PhasedSolver solver;
+    };
+
+    void BM_BulletPyramidIterations(benchmark::State& state)
+    {
+        BulletPyramid s(int(state.range(0)));
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            s.reset();
+            s.solver.solveGroupCacheFriendlySetup(s.objects.data(), int(s.objects.size()), s.manifoldPtrs.data(),
+                                                  int(s.manifoldPtrs.size()), nullptr, 0, s.solverInfo, nullptr);
+            state.ResumeTiming();
+            s.solver.solveGroupCacheFriendlyIterations(s.objects.data(), int(s.objects.size()), s.manifoldPtrs.data(),
+                                                       int(s.manifoldPtrs.size()), nullptr, 0, s.solverInfo, nullptr);
+            state.PauseTiming();
+            s.solver.solveGroupCacheFriendlyFinish(s.objects.data(), int(s.objects.size()), s.solverInfo);
+            state.ResumeTiming();
+        }
+        reportPerRow(state, int(state.range(0)));
+    }
+    BENCHMARK(BM_BulletPyramidIterations)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+    void BM_BulletPyramidSolveGroup(benchmark::State& state)
+    {
+        BulletPyramid s(int(state.range(0)));
+        for (auto _ : state)
+        {
+            s.reset();
+            s.solver.solveGroup(s.objects.data(), int(s.objects.size()), s.manifoldPtrs.data(),
+                                int(s.manifoldPtrs.size()), nullptr, 0, s.solverInfo, nullptr, nullptr);
+        }
+        reportPerRow(state, int(state.range(0)));
+    }
+    BENCHMARK(BM_BulletPyramidSolveGroup)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 #endif
 } // namespace
 

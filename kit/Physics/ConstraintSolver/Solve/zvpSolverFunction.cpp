@@ -112,3 +112,129 @@ void zvpSolveWheelFrictionSchema(const zvpSolverInfo& info, const zvpJacobianWhe
 
     countSolvedWheel(info, axle);
 }
+
+namespace
+{
+    ZV_FORCE_INLINE void checkTempAlignment(const zvpSolverElemTemp* temps)
+    {
+        ZV_ASSERT(0x5E1A0C02, (reinterpret_cast<zvUlong>(temps) & 3) == 0,
+                  "pointer must be aligned to native size of zvFloat32.");
+    }
+
+    /// The user-tau error of a linear row whose target is c.
+    zvSimdReal linearUserTauError(const zvpSolverInfo& info, const zvp1Lin2AngJacobian& row, zvSimdReal c,
+                                  zvSimdReal tau, zvSimdReal damping, zvpVelocityAccumulator& a,
+                                  zvpVelocityAccumulator& b)
+    {
+        zvSimdReal own, summed;
+        zvpSolverDetail::splitVelocity(row, a, b, own, summed);
+        return zvpSolverDetail::userTauError(c, tau, damping, info, summed, own);
+    }
+} // namespace
+
+void zvpSolve1dBilateralWithImpulseLimit(const zvpSolverInfo&, const zvSolverStepTemp&,
+                                         const zvpJacobian1dBilateralSchema& schema, zvpVelocityAccumulator& bodyA,
+                                         zvpVelocityAccumulator& bodyB, zvpSolverElemTemp* temps)
+{
+    checkTempAlignment(temps);
+    const zvSimdReal u = schema.m_jac.getEffectiveMass() * zvpSolverDetail::velocityError(schema.m_jac, bodyA, bodyB);
+    const zvSimdReal s = zvpSolverDetail::temp(temps[0]);
+    const zvSimdReal limit = schema.m_jac.getDiag();
+    zvSimdReal d;
+    d.setMax(-limit - s, u);
+    d.setMin(limit - s, d);
+    zvpApplyRowImpulse(schema.m_jac, d, bodyA, bodyB);
+    zvpAccumulate(temps[0], d);
+}
+
+void zvpSolve1dBilateralUserTau(const zvpSolverInfo& info, const zvSolverStepTemp&,
+                                const zvpJacobian1dBilateralUserTauSchema& schema, zvpVelocityAccumulator& bodyA,
+                                zvpVelocityAccumulator& bodyB, zvpSolverElemTemp* temps)
+{
+    checkTempAlignment(temps);
+    const zvSimdReal error = linearUserTauError(info, schema.m_jac, schema.m_jac.getRhs(), zvSimdReal(schema.m_tau),
+                                                zvSimdReal(schema.m_damping), bodyA, bodyB);
+    const zvSimdReal d = schema.m_jac.getEffectiveMass() * error;
+    zvpApplyRowImpulse(schema.m_jac, d, bodyA, bodyB);
+    zvpAccumulate(temps[0], d);
+}
+
+void zvpSolve1dLinearLimits(const zvpSolverInfo&, const zvSolverStepTemp&,
+                            const zvpJacobian1dLinearLimitsSchema& schema, zvpVelocityAccumulator& bodyA,
+                            zvpVelocityAccumulator& bodyB, zvpSolverElemTemp* temps)
+{
+    checkTempAlignment(temps);
+    const zvSimdReal e = zvpSolverDetail::velocityError(schema.m_jac, bodyA, bodyB);
+    const zvSimdReal a = schema.m_jac.getEffectiveMass();
+    const zvSimdReal minusS0 = -zvpSolverDetail::temp(temps[0]);
+    const zvSimdReal low = (e - zvSimdReal(schema.m_minRhs)) * a;
+    if (low.isGreater(minusS0))
+    {
+        zvpApplyRowImpulse(schema.m_jac, low, bodyA, bodyB);
+        zvpAccumulate(temps[0], low);
+    }
+    const zvSimdReal high = (e - zvSimdReal(schema.m_maxRhs)) * a;
+    if (high.isLess(minusS0))
+    {
+        zvpApplyRowImpulse(schema.m_jac, high, bodyA, bodyB);
+        zvpAccumulate(temps[0], high);
+    }
+}
+
+void zvpSolve1dLinearMotor(const zvpSolverInfo& info, const zvSolverStepTemp& step,
+                           const zvpJacobian1dLinearMotorSchema& schema, zvpVelocityAccumulator& bodyA,
+                           zvpVelocityAccumulator& bodyB, zvpSolverElemTemp* temps)
+{
+    checkTempAlignment(temps);
+    const zvSimdReal target = schema.m_jac.getRhs() + zvSimdReal(schema.m_velocity) * step.m_stepNumber.getX();
+    const zvSimdReal u =
+        schema.m_jac.getEffectiveMass() * linearUserTauError(info, schema.m_jac, target, zvSimdReal(schema.m_tau),
+                                                             zvSimdReal(schema.m_damping), bodyA, bodyB);
+    const zvSimdReal d =
+        zvpSolverDetail::clipToRange(u, zvSimdReal(schema.m_minImpulse), zvSimdReal(schema.m_maxImpulse), temps[1]);
+    zvpApplyRowImpulse(schema.m_jac, d, bodyA, bodyB);
+    zvpAccumulate(temps[0], d);
+}
+
+void zvpSolve1dPulley(const zvpSolverInfo&, const zvSolverStepTemp&, const zvpJacobian1dPulleySchema& schema,
+                      zvpVelocityAccumulator& bodyA, zvpVelocityAccumulator& bodyB, zvpSolverElemTemp* temps)
+{
+    checkTempAlignment(temps);
+    const zvp2Lin2AngJacobian& row = schema.m_jac;
+    zvVector4f sum;
+    sum.setMul(row.m_linear[0], bodyA.m_linearVel);
+    sum.subMul(row.m_linear[1], bodyB.m_linearVel);
+    sum.addMul(row.m_angular[0], bodyA.m_angularVel);
+    sum.addMul(row.m_angular[1], bodyB.m_angularVel);
+    const zvSimdReal d = row.m_angular[0].getW() * (row.m_linear[0].getW() - sum.horizontalAdd<3>());
+
+    const zvVector4f& massA = bodyA.m_invMasses;
+    const zvVector4f& massB = bodyB.m_invMasses;
+    bodyA.m_linearVel.addMul(row.m_linear[0], d * massA.getW());
+    bodyB.m_linearVel.subMul(row.m_linear[1], d * massB.getW());
+    zvVector4f dA, dB;
+    dA.setMul(massA, d);
+    dB.setMul(massB, d);
+    bodyA.m_angularVel.addMul(dA, row.m_angular[0]);
+    bodyB.m_angularVel.addMul(dB, row.m_angular[1]);
+    zvpAccumulate(temps[0], d);
+}
+
+void zvpSolve2dRollingFriction(const zvpSolverInfo&, const zvSolverStepTemp&,
+                               const zvpJacobian2dRollingFrictionSchema& schema, zvpVelocityAccumulator& bodyA,
+                               zvpVelocityAccumulator& bodyB, zvpSolverElemTemp* temps)
+{
+    checkTempAlignment(temps);
+    const zvp2AngJacobian& row0 = schema.m_jac[0];
+    const zvp2AngJacobian& row1 = schema.m_jac[1];
+    zvSimdReal l = row0.getEffectiveMass() * zvpSolverDetail::velocityError(row0, bodyA, bodyB);
+    zvSimdReal h = row1.getEffectiveMass() * zvpSolverDetail::velocityError(row1, bodyA, bodyB);
+    const zvSimdReal c =
+        zvpSolverDetail::clipToRadius(l * l + h * h, zvSimdReal(schema.m_maxFrictionImpulse), temps[2]);
+    l *= c;
+    h *= c;
+    zvpApplyRowImpulse(row0, l, bodyA, bodyB);
+    zvpAccumulate(temps[0], l);
+    zvpApplyRowImpulse(row1, h, bodyA, bodyB);
+    zvpAccumulate(temps[1], h);
+}

@@ -1,0 +1,478 @@
+#include <Physics/ConstraintSolver/Solve/zvpSolver.h>
+
+#include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolverFunction.h>
+#include <Physics/ConstraintSolver/Solve/zvpStabilizedSolvers.h>
+#include <Common/Base/System/Error/zvError.h>
+
+#include <cstring>
+#include <type_traits>
+#include <xmmintrin.h>
+
+namespace
+{
+    typedef zvpJacobianSchema S;
+    typedef zvpVelocityAccumulator Acc;
+
+    /// Cursors of one pass and the body pair of the last header.
+    struct Pass
+    {
+        const zvpSolverInfo& m_info;
+        const zvSolverStepTemp& m_step;
+        Acc* m_accumulators;
+        const char* m_schema;
+        zvpSolverElemTemp* m_temps;
+        Acc* m_bodyA;
+        Acc* m_bodyB;
+    };
+
+    /// Solves the schema at the cursor (and any run of its type) and moves both cursors past it. False ends
+    /// the pass.
+    typedef bool (*StepFunc)(Pass& pass);
+
+    ZV_FORCE_INLINE int typeAt(const char* schema)
+    {
+        return *reinterpret_cast<const zvUint8*>(schema);
+    }
+
+    template <class T> ZV_FORCE_INLINE const T& schemaAt(const Pass& pass)
+    {
+        return *reinterpret_cast<const T*>(pass.m_schema);
+    }
+
+    ZV_FORCE_INLINE void readHeader(Pass& pass)
+    {
+        const zvpJacobianHeaderSchema& header = schemaAt<zvpJacobianHeaderSchema>(pass);
+        pass.m_bodyA = pass.m_accumulators + header.m_bodyAIndex;
+        pass.m_bodyB = pass.m_accumulators + header.m_bodyBIndex;
+        pass.m_schema += sizeof(zvpJacobianHeaderSchema);
+    }
+
+    template <class T>
+    using SolveFunc = void (*)(const zvpSolverInfo&, const zvSolverStepTemp&, const T&, Acc&, Acc&, zvpSolverElemTemp*);
+
+    /// One schema, cursors advanced.
+    template <class T, int NUM_TEMPS, SolveFunc<T> SOLVE> ZV_FORCE_INLINE void solveOne(Pass& pass)
+    {
+        SOLVE(pass.m_info, pass.m_step, schemaAt<T>(pass), *pass.m_bodyA, *pass.m_bodyB, pass.m_temps);
+        pass.m_schema += sizeof(T);
+        pass.m_temps += NUM_TEMPS;
+    }
+
+    /// A run of schemas of one type, solved without going back to the table.
+    template <class T, int NUM_TEMPS, SolveFunc<T> SOLVE> bool solveRun(Pass& pass)
+    {
+        const int type = typeAt(pass.m_schema);
+        do
+            solveOne<T, NUM_TEMPS, SOLVE>(pass);
+        while (typeAt(pass.m_schema) == type);
+        return true;
+    }
+
+    /// A body's solver state while a contact group is solved: the velocities stay in registers instead of
+    /// going through memory from one row to the next.
+    struct RegisterBody
+    {
+        zvVector4f m_linearVel;
+        zvVector4f m_angularVel;
+        zvVector4f m_invMasses;
+    };
+
+    template <class T, class Body>
+    using BodySolveFunc = void (*)(const zvpSolverInfo&, const zvSolverStepTemp&, const T&, Body&, Body&,
+                                   zvpSolverElemTemp*);
+
+    template <class T, int NUM_TEMPS, class Body, BodySolveFunc<T, Body> SOLVE>
+    ZV_FORCE_INLINE void solveOneOn(Pass& pass, Body& a, Body& b)
+    {
+        SOLVE(pass.m_info, pass.m_step, schemaAt<T>(pass), a, b, pass.m_temps);
+        pass.m_schema += sizeof(T);
+        pass.m_temps += NUM_TEMPS;
+    }
+
+    /// A run of contacts of one type and, when it follows, the group's friction schema; then the next
+    /// constraint's header, which usually comes next.
+    template <class T, int NUM_TEMPS, class Body, BodySolveFunc<T, Body> SOLVE>
+    ZV_FORCE_INLINE void solveContactGroup(Pass& pass, Body& a, Body& b)
+    {
+        const int type = typeAt(pass.m_schema);
+        do
+            solveOneOn<T, NUM_TEMPS, Body, SOLVE>(pass, a, b);
+        while (typeAt(pass.m_schema) == type);
+        const int next = typeAt(pass.m_schema);
+        if (next == S::SCHEMA_TYPE_3D_FRICTION)
+            solveOneOn<zvpJacobian3dFrictionSchema, 4, Body, zvpSolve3dFriction<Body>>(pass, a, b);
+        else if (next == S::SCHEMA_TYPE_2D_FRICTION)
+            solveOneOn<zvpJacobian2dFrictionSchema, 3, Body, zvpSolve2dFriction<Body>>(pass, a, b);
+    }
+
+    template <class T, int NUM_TEMPS, BodySolveFunc<T, Acc> SOLVE, BodySolveFunc<T, RegisterBody> SOLVE_IN_REGISTERS>
+    bool solveContactRun(Pass& pass)
+    {
+        Acc& a = *pass.m_bodyA;
+        Acc& b = *pass.m_bodyB;
+        if (ZV_UNLIKELY(&a == &b))
+            solveContactGroup<T, NUM_TEMPS, Acc, SOLVE>(pass, a, b);
+        else
+        {
+            RegisterBody ra{a.m_linearVel, a.m_angularVel, a.m_invMasses};
+            RegisterBody rb{b.m_linearVel, b.m_angularVel, b.m_invMasses};
+            solveContactGroup<T, NUM_TEMPS, RegisterBody, SOLVE_IN_REGISTERS>(pass, ra, rb);
+            a.m_linearVel = ra.m_linearVel;
+            a.m_angularVel = ra.m_angularVel;
+            b.m_linearVel = rb.m_linearVel;
+            b.m_angularVel = rb.m_angularVel;
+        }
+        if (typeAt(pass.m_schema) == S::SCHEMA_TYPE_HEADER)
+            readHeader(pass);
+        return true;
+    }
+
+    template <class T, int NUM_TEMPS, SolveFunc<T> SOLVE> bool solveFrictionRun(Pass& pass)
+    {
+        solveOne<T, NUM_TEMPS, SOLVE>(pass);
+        if (typeAt(pass.m_schema) == S::SCHEMA_TYPE_HEADER)
+            readHeader(pass);
+        return true;
+    }
+
+    bool stepEnd(Pass&)
+    {
+        return false;
+    }
+
+    bool stepHeader(Pass& pass)
+    {
+        do
+            readHeader(pass);
+        while (typeAt(pass.m_schema) == S::SCHEMA_TYPE_HEADER);
+        return true;
+    }
+
+    bool stepGoto(Pass& pass)
+    {
+        pass.m_schema += schemaAt<zvpJacobianGotoSchema>(pass).m_offset;
+        return true;
+    }
+
+    bool stepShift(Pass& pass)
+    {
+        pass.m_schema += sizeof(zvpJacobianShiftSolverResultsPointerSchema);
+        return true;
+    }
+
+    bool stepUnknown(Pass&)
+    {
+        ZV_ASSERT(0x3A7C5E01, false, "Internal Error, unknown JacobianSchema in solver");
+        return false;
+    }
+
+    /// Chains carry their byte size and link count; their solvers come with the chain constraints, so a chain
+    /// is only stepped over here. A size below one 16-byte block would never move the cursor.
+    template <int SIZE_OFFSET, int TEMPS_PER_LINK> bool stepChain(Pass& pass)
+    {
+        zvInt32 size;
+        zvUint16 numLinks;
+        std::memcpy(&size, pass.m_schema + SIZE_OFFSET, sizeof(size));
+        std::memcpy(&numLinks, pass.m_schema + 4, sizeof(numLinks));
+        if (size < 16)
+            return stepUnknown(pass);
+        pass.m_schema += size;
+        pass.m_temps += TEMPS_PER_LINK * int(numLinks);
+        return true;
+    }
+
+    bool stepWheelFriction(Pass& pass)
+    {
+        zvpSolveWheelFrictionSchema(pass.m_info, schemaAt<zvpJacobianWheelFrictionSchema>(pass), *pass.m_bodyA,
+                                    *pass.m_bodyB, pass.m_temps);
+        pass.m_schema += sizeof(zvpJacobianWheelFrictionSchema);
+        pass.m_temps += 2;
+        return true;
+    }
+
+#define ZVP_RUN(T, N, F) solveRun<T, N, F>
+#define ZVP_CONTACTS(T, N, F) solveContactRun<T, N, F<Acc>, F<RegisterBody>>
+
+    /// Indexed by the type byte; every type the pass does not solve reports and ends the pass.
+    constexpr StepFunc s_steps[S::SCHEMA_TYPE_NUM] = {
+        stepEnd,
+        stepHeader,
+        stepGoto,
+        stepShift,
+        stepUnknown,
+        ZVP_RUN(zvpJacobian1dBilateralSchema, 1, zvpSolve1dBilateral),
+        ZVP_RUN(zvpJacobian1dBilateralSchema, 1, zvpSolve1dBilateralWithImpulseLimit),
+        ZVP_RUN(zvpJacobian1dBilateralUserTauSchema, 1, zvpSolve1dBilateralUserTau),
+        ZVP_RUN(zvpJacobian1dLinearLimitsSchema, 1, zvpSolve1dLinearLimits),
+        ZVP_RUN(zvpJacobian1dFrictionSchema, 2, zvpSolve1dFriction),
+        ZVP_RUN(zvpJacobian1dLinearMotorSchema, 2, zvpSolve1dLinearMotor),
+        ZVP_RUN(zvpJacobian1dPulleySchema, 1, zvpSolve1dPulley),
+        ZVP_RUN(zvpJacobian1dAngularSchema, 1, zvpSolve1dAngular),
+        ZVP_RUN(zvpJacobian1dAngularLimitsSchema, 1, zvpSolve1dAngularLimits),
+        ZVP_RUN(zvpJacobian1dAngularFrictionSchema, 2, zvpSolve1dAngularFriction),
+        ZVP_RUN(zvpJacobian1dAngularMotorSchema, 2, zvpSolve1dAngularMotor),
+        ZVP_RUN(zvpStableBallSocketSchema, 3, zvpSolveStableBallSocket),
+        stepUnknown,
+        ZVP_RUN(zvpStableStiffSpringSchema, 1, zvpSolveStableStiffSpring),
+        stepUnknown,
+        ZVP_CONTACTS(zvpJacobianSingleContactSchema, 1, zvpSolveSingleContactImpulse),
+        ZVP_CONTACTS(zvpJacobianSingleContactSchema, 1, zvpSolveSingleContactImpulse),
+        ZVP_CONTACTS(zvpJacobianSingleContactSchema, 1, zvpSolveSingleContactMaxImpulse),
+        ZVP_CONTACTS(zvpJacobianSingleContactSchema, 1, zvpSolveSingleContactMaxImpulse),
+        ZVP_CONTACTS(zvpJacobianPairContactSchema, 2, zvpSolvePairContact),
+        ZVP_CONTACTS(zvpJacobianPairContactSchema, 2, zvpSolvePairContact),
+        solveFrictionRun<zvpJacobian2dFrictionSchema, 3, zvpSolve2dFriction<Acc>>,
+        solveFrictionRun<zvpJacobian3dFrictionSchema, 4, zvpSolve3dFriction<Acc>>,
+        ZVP_RUN(zvpJacobian2dRollingFrictionSchema, 3, zvpSolve2dRollingFriction),
+        ZVP_RUN(zvpJacobianSetMassSchema, 0, zvpSolveSetMass),
+        ZVP_RUN(zvpJacobianAddVelocitySchema, 0, zvpSolveAddVelocity),
+        ZVP_RUN(zvpJacobianSetCenterOfMassSchema, 0, zvpSolveSetCenterOfMass),
+        ZVP_RUN(zvpStableAngularSchema3d, 3, zvpSolveStableAngular3d),
+        stepUnknown,
+        ZVP_RUN(zvpDeformableLinSchema, 3, zvpSolveDeformableLinear),
+        ZVP_RUN(zvpDeformableAngSchema, 3, zvpSolveDeformableAngular),
+        stepUnknown,
+        stepUnknown,
+        stepUnknown,
+        stepChain<8, 1>,
+        stepChain<8, 3>,
+        stepChain<8, 3>,
+        stepChain<16, 6>,
+        stepWheelFriction};
+
+#undef ZVP_RUN
+#undef ZVP_CONTACTS
+
+    ZV_FORCE_INLINE StepFunc stepFor(int type)
+    {
+        return ZV_LIKELY(type < S::SCHEMA_TYPE_NUM) ? s_steps[type] : stepUnknown;
+    }
+
+    const zvVector4f s_absurdVelocity(1e6f, 1e6f, 1e6f, 1e6f);
+
+    /// Reports an accumulator type above the terminator; the walk ends there.
+    bool isUnknownAccumulatorType(int type, const char* message)
+    {
+        if (ZV_LIKELY(type <= Acc::ZV_END_OF_ACCUMULATORS))
+            return false;
+        ZV_ASSERT(0x3A7C5E04, false, message);
+        return true;
+    }
+
+    template <class Form>
+    void integrateWalk(Form, const zvpSolverInfo& info, const zvVector4f& gravity, const zvVector4f& finalSumScale,
+                       Acc* first, const Acc* end)
+    {
+        zvVector4f noGravity;
+        noGravity.setZero();
+        for (Acc* body = first; body != end; body++)
+        {
+            const int type = body->m_type;
+            if (type == Acc::ZV_END_OF_ACCUMULATORS ||
+                isUnknownAccumulatorType(type, "zvSolver::integrateVelocities: Unknown accumulator type"))
+                return;
+            if (type != Acc::ZV_KEYFRAMED_RIGID_BODY)
+                zvSolver::checkAndClampVelocities(info, *body);
+            if constexpr (std::is_same_v<Form, zvSolver::LastStep>)
+                zvSolver::finishSumVelocities(info, *body, finalSumScale);
+            else
+                zvSolver::advanceSumVelocities(info, *body, type == Acc::ZV_RIGID_BODY ? gravity : noGravity);
+        }
+    }
+} // namespace
+
+void zvSolver::stepJacobian(const zvpSolverInfo& info, const zvSolverStepTemp& step, const zvpJacobianSchema* schemas,
+                            zvpVelocityAccumulator* accumulators, zvpSolverElemTemp* temps)
+{
+    Pass pass{info, step, accumulators, reinterpret_cast<const char*>(schemas), temps, nullptr, nullptr};
+    zvpVelocityAccumulator dummies[2];
+    switch (typeAt(pass.m_schema))
+    {
+    case S::SCHEMA_TYPE_END:
+        return;
+    case S::SCHEMA_TYPE_HEADER:
+        break;
+    case S::SCHEMA_TYPE_GOTO:
+        // Schemas before the first header act on bodies that nothing moves.
+        std::memset(static_cast<void*>(dummies), 0, sizeof(dummies));
+        pass.m_bodyA = &dummies[0];
+        pass.m_bodyB = &dummies[1];
+        break;
+    default:
+        // Reading it as a header would take body indices from arbitrary bytes.
+        ZV_ASSERT(0x3A7C5E02, false,
+                  "zvSolver::stepJacobian: The input schema does not start with a SCHEMA_TYPE_HEADER");
+        return;
+    }
+    while (stepFor(typeAt(pass.m_schema))(pass))
+    {
+    }
+}
+
+void zvSolver::applyVelField(const zvpSolverInfo&, const zvVector4f& gravity, zvpVelocityAccumulator* first,
+                             const zvpVelocityAccumulator* end)
+{
+    for (Acc* body = first; body != end; body++)
+    {
+        _mm_prefetch(reinterpret_cast<const char*>(body) + 256, _MM_HINT_T0);
+        const int type = body->m_type;
+        if (type == Acc::ZV_END_OF_ACCUMULATORS ||
+            isUnknownAccumulatorType(type, "zvSolver::applyVelField: Unknown accumulator type"))
+            return;
+        ZV_ASSERT(0x3A7C5E03, body->m_context == Acc::ACCUMULATOR_CONTEXT_BUILD_JACOBIANS,
+                  "m_context == ACCUMULATOR_CONTEXT_BUILD_JACOBIANS");
+        body->m_context = Acc::ACCUMULATOR_CONTEXT_SOLVER;
+        const zvMatrix3f worldToPrincipal = body->getWorldToPrincipal();
+        body->m_orientation.setFromRotationNoCheck(worldToPrincipal);
+        body->m_sumLinearVel.setZero();
+        body->m_sumAngularVel.setZero();
+        if (type == Acc::ZV_RIGID_BODY)
+            body->m_linearVel.addMul(gravity, zvSimdReal(body->m_gravityFactor));
+    }
+}
+
+void zvSolver::integrateVelocities(IntermediateStep form, const zvpSolverInfo& info, const zvVector4f& gravity,
+                                   const zvVector4f& finalSumScale, zvpVelocityAccumulator* first,
+                                   const zvpVelocityAccumulator* end)
+{
+    integrateWalk(form, info, gravity, finalSumScale, first, end);
+}
+
+void zvSolver::integrateVelocities(LastStep form, const zvpSolverInfo& info, const zvVector4f& gravity,
+                                   const zvVector4f& finalSumScale, zvpVelocityAccumulator* first,
+                                   const zvpVelocityAccumulator* end)
+{
+    integrateWalk(form, info, gravity, finalSumScale, first, end);
+}
+
+int zvSolver::integrateStepVelocities(const zvpSolverInfo& info, int stepIndex, zvpVelocityAccumulator* first,
+                                      const zvpVelocityAccumulator* end, bool& solveFinished)
+{
+    solveFinished = false;
+    const zvVector4f gravity = info.m_globalAccelerationPerSubStep;
+    zvVector4f finalSumScale;
+    finalSumScale.setAll(info.m_invIntegrateVelocityFactor.getX() * zvSimdReal(info.m_invNumSteps));
+    if (stepIndex < info.m_numSteps - 1)
+        integrateVelocities(IntermediateStep(), info, gravity, finalSumScale, first, end);
+    else
+    {
+        solveFinished = true;
+        integrateVelocities(LastStep(), info, gravity, finalSumScale, first, end);
+    }
+    return 1;
+}
+
+void zvSolver::applyStepGravity(const zvpSolverInfo& info, zvpVelocityAccumulator* first,
+                                const zvpVelocityAccumulator* end)
+{
+    const zvVector4f gravity = info.m_globalAccelerationPerSubStep;
+    applyVelField(info, gravity, first, end);
+}
+
+void zvSolver::checkAndClampVelocities(const zvpSolverInfo& info, zvpVelocityAccumulator& body)
+{
+    const zvpSolverInfo::DeactivationInfo& r = info.m_deactivationInfo[body.m_deactivationClass];
+    zvVector4f linear, angular;
+    linear.setAbs(body.m_linearVel);
+    angular.setAbs(body.m_angularVel);
+    zvVector4f weighted;
+    weighted.setMul(linear, zvSimdReal(r.m_linearVelocityThresholdInv));
+    weighted.addMul(angular, zvSimdReal(r.m_angularVelocityThresholdInv));
+
+    if (ZV_UNLIKELY(!linear.allLess<3>(s_absurdVelocity) || !angular.allLess<3>(s_absurdVelocity)))
+    {
+        ZV_ASSERT(0x3A7C5E05, false,
+                  "NaN velocity or velocity > 1e6f detected, something is seriously wrong (bad inertia tensors?). "
+                  "Linear and angular velocities will be set to (1,0,0).");
+        body.m_linearVel = zvVector4f::getConstant<ZV_QUADREAL_1000>();
+        body.m_angularVel = zvVector4f::getConstant<ZV_QUADREAL_1000>();
+    }
+
+    if (weighted.allLessEqual3(zvSimdReal_1))
+    {
+        if (weighted.allLessEqual3(zvSimdReal(r.m_relativeSleepVelocityThreshold)))
+        {
+            body.m_linearVel.setZero();
+            body.m_angularVel.setZero();
+        }
+        else
+        {
+            const zvSimdReal slow(r.m_slowObjectVelocityMultiplier);
+            body.m_linearVel.mul(slow);
+            body.m_angularVel.mul(slow);
+        }
+    }
+}
+
+void zvSolver::advanceSumVelocities(const zvpSolverInfo& info, zvpVelocityAccumulator& body, const zvVector4f& gravity)
+{
+    const zvVector4f& f = info.m_integrateVelocityFactor;
+    zvVector4f& sumLinear = body.getSumLinearVel();
+    zvVector4f& sumAngular = body.getSumAngularVel();
+    zvVector4f ownLinear, ownAngular;
+    ownLinear.setSub(body.m_linearVel, sumLinear);
+    ownAngular.setSub(body.m_angularVel, sumAngular);
+    sumLinear.addMul(f, ownLinear);
+    sumAngular.addMul(f, ownAngular);
+    body.m_linearVel.setAdd(ownLinear, sumLinear);
+    body.m_linearVel.addMul(gravity, zvSimdReal(body.m_gravityFactor));
+    body.m_angularVel.setAdd(ownAngular, sumAngular);
+}
+
+void zvSolver::finishSumVelocities(const zvpSolverInfo& info, zvpVelocityAccumulator& body,
+                                   const zvVector4f& finalSumScale)
+{
+    const zvVector4f& f = info.m_integrateVelocityFactor;
+    zvVector4f& sumLinear = body.getSumLinearVel();
+    zvVector4f& sumAngular = body.getSumAngularVel();
+    zvVector4f ownLinear, ownAngular;
+    ownLinear.setSub(body.m_linearVel, sumLinear);
+    ownAngular.setSub(body.m_angularVel, sumAngular);
+    sumLinear.addMul(f, ownLinear);
+    sumAngular.addMul(f, ownAngular);
+    sumLinear.mul(finalSumScale);
+    sumAngular.mul(finalSumScale);
+    body.m_linearVel = ownLinear;
+    body.m_angularVel = ownAngular;
+}
+
+void zvpSolveConstraints(const zvpSolverInfo& info, const zvpJacobianSchema* schemas,
+                         zvpVelocityAccumulator* accumulators, zvpSolverElemTemp* temps)
+{
+    const zvVector4f gravity = info.m_globalAccelerationPerSubStep;
+    zvSolver::applyVelField(info, gravity, accumulators, nullptr);
+    zvVector4f finalSumScale;
+    finalSumScale.setAll(info.m_invIntegrateVelocityFactor.getX() * zvSimdReal(info.m_invNumSteps));
+    for (int s = 0; s < info.m_numSteps; s++)
+    {
+        const zvSolverStepTemp step = zvSolverStepTemp::forSubStep(s);
+        int passes = info.m_numMicroSteps;
+        do
+            zvSolver::stepJacobian(info, step, schemas, accumulators, temps);
+        while (--passes > 0);
+        if (s == info.m_numSteps - 1)
+            zvSolver::integrateVelocities(zvSolver::LastStep(), info, gravity, finalSumScale, accumulators, nullptr);
+        else
+            zvSolver::integrateVelocities(zvSolver::IntermediateStep(), info, gravity, finalSumScale, accumulators,
+                                          nullptr);
+    }
+}
+
+void zvpSolveConstraintsBatch(const zvpSolverInfo& info, int subStep, int, const zvpJacobianSchema* schemas,
+                              zvpVelocityAccumulator* accumulators, zvpSolverElemTemp* temps)
+{
+    zvSolver::stepJacobian(info, zvSolverStepTemp::forSubStep(subStep), schemas, accumulators, temps);
+}
+
+void zvpSolveConstraintsStep(const zvpSolverInfo& info, const zvSolverStepTemp& step, const zvpJacobianSchema* schemas,
+                             zvpVelocityAccumulator* accumulators, zvpSolverElemTemp* temps)
+{
+    zvSolver::stepJacobian(info, step, schemas, accumulators, temps);
+}
+
+void zvpSolveConstraintsToi(const zvpSolverInfo& info, const zvpJacobianSchema* schemas,
+                            zvpVelocityAccumulator* accumulators, zvpSolverElemTemp* temps)
+{
+    zvSolver::stepJacobian(info, zvSolverStepTemp::forTimeOfImpact(), schemas, accumulators, temps);
+}
