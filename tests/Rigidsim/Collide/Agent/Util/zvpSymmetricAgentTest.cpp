@@ -136,6 +136,7 @@ TEST(zvpSymmetricAgent, ProcessFlipsOnlyWhatTheAgentAdded)
 {
     zvpSymmetricAgent<ScriptedAgent> agent;
     auto out = std::make_unique<zvpProcessCollisionOutput>();
+    out->m_toi.m_gskCache = zvGskCache16(); // the output leaves it uninitialised
     out->m_contactPoints[0].m_contact = zvContactPoint(zvVector4f(9, 9, 9), zvVector4f(0, 1, 0, 1));
     out->reserveContactPoint(1);
 
