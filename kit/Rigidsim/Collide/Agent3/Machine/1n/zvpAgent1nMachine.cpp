@@ -200,7 +200,13 @@ namespace
     class Writer
     {
     public:
-        Writer(zvpAgent1nSector* first, zvpAgent1nSector** spare) : m_sector(first), m_spare(spare) {}
+        /// potentials: the pass's potential contacts, whose entry references move with their entries.
+        Writer(zvpAgent1nSector* first, zvpAgent1nSector** spare,
+               zvpProcessCollisionOutput::PotentialInfo* potentials = ZV_NULL)
+            : m_sector(first), m_spare(spare), m_potentials(potentials),
+              m_unmoved(potentials ? potentials->m_potentialContacts : ZV_NULL)
+        {
+        }
 
         /// Where the next entry is built.
         Entry* slot()
@@ -228,7 +234,9 @@ namespace
                 m_sector = next;
                 m_used = 0;
             }
-            std::memcpy(m_sector->getBegin() + m_used, m_side, size_t(size));
+            zvUint8* to = m_sector->getBegin() + m_used;
+            std::memcpy(to, m_side, size_t(size));
+            moveReferences(to, size);
             m_last = m_used;
             m_used += size;
             return true;
@@ -252,6 +260,23 @@ namespace
         }
 
     private:
+        /// References into the side buffer, which only the entry just placed can have, follow it to `to`.
+        void moveReferences(zvUint8* to, int size)
+        {
+            if (!m_potentials)
+                return;
+            const std::ptrdiff_t shift = to - m_side;
+            for (; m_unmoved < m_potentials->m_firstFreePotentialContact; ++m_unmoved)
+            {
+                zvUint8* entry = reinterpret_cast<zvUint8*>(m_unmoved->m_agentEntry);
+                if (entry >= m_side && entry < m_side + size)
+                {
+                    m_unmoved->m_agentEntry = reinterpret_cast<zvpAgentEntry*>(entry + shift);
+                    m_unmoved->m_agentData = static_cast<zvUint8*>(m_unmoved->m_agentData) + shift;
+                }
+            }
+        }
+
         void close()
         {
             ZV_ASSERT(0xF0FF0015, m_used <= NET_SIZE, "Overflow");
@@ -263,6 +288,9 @@ namespace
 
         zvpAgent1nSector* m_sector;
         zvpAgent1nSector** m_spare;
+        zvpProcessCollisionOutput::PotentialInfo* m_potentials;
+        /// The first reference not yet checked for the side buffer.
+        zvpProcessCollisionOutput::ContactRef* m_unmoved;
         zvArray<zvpAgent1nSector*> m_written;
         int m_used = 0;
         /// Start of the last entry in the current sector.
@@ -605,7 +633,16 @@ namespace
             checkSize(e, sizeUpTo(e, end));
         }
 
-        void destroy(Entry* e) { destroyAgent(e, m_dispatcher, m_caller.m_contactMgr, m_output.m_constraintOwner); }
+        void destroy(Entry* e)
+        {
+            // Its potential contacts lose their agent; welding then drops them.
+            if (zvpProcessCollisionOutput::PotentialInfo* info = m_output.m_potentialContacts)
+                for (zvpProcessCollisionOutput::ContactRef* r = info->m_potentialContacts;
+                     r < info->m_firstFreePotentialContact; ++r)
+                    if (r->m_agentEntry == e)
+                        r->m_agentEntry = ZV_NULL;
+            destroyAgent(e, m_dispatcher, m_caller.m_contactMgr, m_output.m_constraintOwner);
+        }
 
         int m_numSkipped = 0;
 
@@ -713,15 +750,18 @@ void zvAgent1nMachine_ProcessSingle(zvpAgent1nTrack& track, const zvpAgent3Proce
         return; // Out of memory: the track stays as it was and no entries are created.
 
     ZV_TIMER_BEGIN("TtProcess1n");
+    // With welding the children's new points stay potential until all children have run.
     zvpProcessCollisionOutput::PotentialInfo* const potentials = output.m_potentialContacts;
-    output.m_potentialContacts = ZV_NULL;
+    zvpProcessCollisionOutput::PotentialInfo local;
+    const bool weld = !potentials && containerB->isWeldingEnabled();
+    output.m_potentialContacts = weld ? &local : ZV_NULL;
 
     SinglePass pass(input, containerB, output);
     zvpCpuSingleContainerIterator it(containerB, keys);
     if (keys)
         it.update();
     Reader reader(track, spare);
-    Writer writer(first, spare);
+    Writer writer(first, spare, output.m_potentialContacts);
     for (;;)
     {
         Entry* old = reader.peek();
@@ -777,6 +817,8 @@ void zvAgent1nMachine_ProcessSingle(zvpAgent1nTrack& track, const zvpAgent3Proce
 
     if (pass.m_numSkipped)
         ZV_MONITOR_ADD_VALUE("MinumTim", pass.m_numSkipped);
+    if (weld && local.m_firstFreePotentialContact != local.m_potentialContacts)
+        zvAgent1nMachine_Weld(input, containerB, output);
     output.m_potentialContacts = potentials;
     ZV_TIMER_END();
 }

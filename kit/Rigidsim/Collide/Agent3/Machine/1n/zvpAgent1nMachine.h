@@ -75,6 +75,12 @@ void zvAgent1nMachine_FlipInput(const zvpAgent3ProcessInput& input, zvpAgent3Pro
 void zvAgent1nMachine_InitStartTimeInput(const zvpAgent3ProcessInput& input, zvpAgent1nStartTimeBodies& bodies,
                                          zvpAgent3ProcessInput& out);
 
+/// Decides for every potential contact of output.m_potentialContacts whether it becomes a contact point,
+/// is covered by a better point or conflicts with another; conflicting pairs of convex children are
+/// corrected together. Points left without an id leave the output.
+void zvAgent1nMachine_Weld(const zvpAgent3ProcessInput& input, const zvpShapeContainer* containerB,
+                           zvpProcessCollisionOutput& output);
+
 /// One step of body A against the children of containerB listed in keys (null: the children are unchanged).
 void zvAgent1nMachine_ProcessSingle(zvpAgent1nTrack& track, const zvpAgent3ProcessInput& input,
                                     const zvpShapeContainer* containerB, const zvpShapeKey* keys,
