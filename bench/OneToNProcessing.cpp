@@ -23,6 +23,7 @@
 #include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifoldUtil.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 
+#include "Support/BenchContactMgr.h"
 #include "Support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -86,31 +87,6 @@ namespace
 
         std::vector<zvFloat32> m_vertices;
         std::vector<zvInt32> m_indices;
-    };
-
-    /// Accepts every point and counts it.
-    class CountingContactMgr : public zvpContactMgr
-    {
-    public:
-        CountingContactMgr() : zvpContactMgr(TYPE_NULL_CONTACT_MGR) { setNotOwned(); }
-        zvUint16 addContactPoint(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&,
-                                 zvpProcessCollisionOutput&, const zvpGskCache*, zvContactPoint&) override
-        {
-            return zvUint16(m_next++ & 0x7FFF);
-        }
-        void reserveContactPoints(zvResult& r, int) override { r = ZV_SUCCESS; }
-        void removeContactPoint(zvUint16, zvpConstraintOwner*) override {}
-        void processContact(const zvpCollidable&, const zvpCollidable&, const zvpProcessCollisionInput&,
-                            zvpProcessCollisionData&) override
-        {
-        }
-        int addToi(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&,
-                   zvReal, zvContactPoint&, const zvpGskCache&, zvReal&, zvpContactPointProperties&) override
-        {
-            return 1;
-        }
-        void removeToi(zvpConstraintOwner*, zvpContactPointProperties&) override {}
-        int m_next = 0;
     };
 
     /// A GSK child agent in an entry: its cache and manifold, with a separating plane kept by the track.
@@ -252,7 +228,7 @@ namespace
         zvpTazuCode* m_code;
         zvpTazuBvTreeShape* m_tree;
         zvpCollisionDispatcher* m_dispatcher;
-        CountingContactMgr m_mgr;
+        zvBench::AcceptingContactMgr m_mgr;
         zvMotionState m_motionA, m_motionB;
         zvpCdBody m_bodyA{&m_box, &m_motionA};
         zvpCdBody m_bodyB{static_cast<const zvpShape*>(ZV_NULL), &m_motionB};

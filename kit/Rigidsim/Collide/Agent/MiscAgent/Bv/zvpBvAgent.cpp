@@ -39,12 +39,19 @@ namespace
         void child() { ZV_TIMER_SPLIT_LIST("Stchild"); }
     };
 
-    bool staticOverlap(const BvBodies& bodies, const zvpCdBody& bodyB, const zvpCollisionInput& input)
+    /// Runs the static record of the child pair while the bounding volume penetrates body B.
+    template <typename Run>
+    void runStaticChild(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input, Run run)
     {
+        Timers timers;
+        const BvBodies bodies(bodyA);
         zvpFlagCdBodyPairCollector flag;
         staticFuncs(input, bodies.m_boundingVolume, bodyB)
             .m_getPenetrationsFunc(bodies.m_boundingVolume, bodyB, input, flag);
-        return flag.m_earlyOut != 0;
+        if (!flag.m_earlyOut)
+            return;
+        timers.child();
+        run(staticFuncs(input, bodies.m_child, bodyB), bodies.m_child);
     }
 } // namespace
 
@@ -91,46 +98,45 @@ bool zvpBvAgent::boundingVolumeOverlaps(const zvpCdBody& boundingVolumeBody, con
     return flag.m_earlyOut != 0;
 }
 
+template <typename Run>
+bool zvpBvAgent::runChild(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input, Run run)
+{
+    Timers timers;
+    BvBodies bodies(bodyA);
+    if (!boundingVolumeOverlaps(bodies.m_boundingVolume, bodyB, input))
+        return false;
+    timers.child();
+    ensureChildAgent(bodies.m_child, bodyB, input);
+    run(*m_childAgent, bodies.m_child);
+    return true;
+}
+
 void zvpBvAgent::processCollision(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpProcessCollisionInput& input,
                                   zvpProcessCollisionOutput& output)
 {
     ZV_ASSERT(0x3B7E0C01, m_contactMgr != ZV_NULL,
               "No contact manager defined: You probably called processCollision on an Agent which is created "
               "without a valid zvpContactMgr (e.g. like zvpShapePhantom)");
-    Timers timers;
-    BvBodies bodies(bodyA);
-    if (boundingVolumeOverlaps(bodies.m_boundingVolume, bodyB, input))
-    {
-        timers.child();
-        ensureChildAgent(bodies.m_child, bodyB, input);
-        m_childAgent->processCollision(bodies.m_child, bodyB, input, output);
-    }
-    else
+    if (!runChild(bodyA, bodyB, input,
+                  [&](zvpCollisionAgent& child, const zvpCdBody& childBody)
+                  { child.processCollision(childBody, bodyB, input, output); }))
         destroyChildAgent(output.m_constraintOwner);
 }
 
 void zvpBvAgent::getPenetrations(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input,
                                  zvpCdBodyPairCollector& collector)
 {
-    Timers timers;
-    BvBodies bodies(bodyA);
-    if (!boundingVolumeOverlaps(bodies.m_boundingVolume, bodyB, input))
-        return;
-    timers.child();
-    ensureChildAgent(bodies.m_child, bodyB, input);
-    m_childAgent->getPenetrations(bodies.m_child, bodyB, input, collector);
+    runChild(bodyA, bodyB, input,
+             [&](zvpCollisionAgent& child, const zvpCdBody& childBody)
+             { child.getPenetrations(childBody, bodyB, input, collector); });
 }
 
 void zvpBvAgent::getClosestPoints(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input,
                                   zvpCdPointCollector& collector)
 {
-    Timers timers;
-    BvBodies bodies(bodyA);
-    if (!boundingVolumeOverlaps(bodies.m_boundingVolume, bodyB, input))
-        return;
-    timers.child();
-    ensureChildAgent(bodies.m_child, bodyB, input);
-    m_childAgent->getClosestPoints(bodies.m_child, bodyB, input, collector);
+    runChild(bodyA, bodyB, input,
+             [&](zvpCollisionAgent& child, const zvpCdBody& childBody)
+             { child.getClosestPoints(childBody, bodyB, input, collector); });
 }
 
 void zvpBvAgent::linearCast(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpLinearCastCollisionInput& input,
@@ -198,23 +204,17 @@ void zvpBvAgent::createZombie(zvUint16 id)
 void zvpBvAgent::staticGetPenetrations(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input,
                                        zvpCdBodyPairCollector& collector)
 {
-    Timers timers;
-    const BvBodies bodies(bodyA);
-    if (!staticOverlap(bodies, bodyB, input))
-        return;
-    timers.child();
-    staticFuncs(input, bodies.m_child, bodyB).m_getPenetrationsFunc(bodies.m_child, bodyB, input, collector);
+    runStaticChild(bodyA, bodyB, input,
+                   [&](const zvpCollisionDispatcher::AgentFuncs& child, const zvpCdBody& childBody)
+                   { child.m_getPenetrationsFunc(childBody, bodyB, input, collector); });
 }
 
 void zvpBvAgent::staticGetClosestPoints(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input,
                                         zvpCdPointCollector& collector)
 {
-    Timers timers;
-    const BvBodies bodies(bodyA);
-    if (!staticOverlap(bodies, bodyB, input))
-        return;
-    timers.child();
-    staticFuncs(input, bodies.m_child, bodyB).m_getClosestPointsFunc(bodies.m_child, bodyB, input, collector);
+    runStaticChild(bodyA, bodyB, input,
+                   [&](const zvpCollisionDispatcher::AgentFuncs& child, const zvpCdBody& childBody)
+                   { child.m_getClosestPointsFunc(childBody, bodyB, input, collector); });
 }
 
 void zvpBvAgent::staticLinearCast(const zvpCdBody& bodyA, const zvpCdBody& bodyB,

@@ -68,6 +68,10 @@ public:
 private:
     void ensureChildAgent(const zvpCdBody& childBody, const zvpCdBody& bodyB, const zvpCollisionInput& input);
     void destroyChildAgent(zvpConstraintOwner* constraintOwner);
+    /// Runs run(child agent, child body) while the bounding volume of bodyA penetrates bodyB (the child
+    /// agent is created first when needed); false when it does not.
+    template <typename Run>
+    bool runChild(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input, Run run);
     /// Whether the bounding volume of bodyA penetrates bodyB.
     bool boundingVolumeOverlaps(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input);
 };
