@@ -5,11 +5,13 @@
 // registered agent with a step input over it.
 
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
 #include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nTrack.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 
@@ -101,7 +103,14 @@ namespace zvTest
             m_input.m_collisionQualityInfo =
                 m_dispatcher->getCollisionQualityInfo(zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
         }
-        ~AgentDispatcher() { m_dispatcher->removeReference(); }
+        ~AgentDispatcher()
+        {
+            // One-to-n passes leave a recycled sector here.
+            if (m_input.m_spareAgentSector)
+                zvMemoryRouter::getInstance().heap().freeBlock(m_input.m_spareAgentSector,
+                                                               int(sizeof(zvpAgent1nSector)));
+            m_dispatcher->removeReference();
+        }
 
         zvpCollisionDispatcher* m_dispatcher;
         zvpProcessCollisionInput m_input;

@@ -64,7 +64,9 @@ TEST(zvpBvAgent, ChildAgentLivesWhileTheBoundingVolumeOverlaps)
         EXPECT_EQ(s.child, agent->m_childAgent != nullptr) << "x " << s.x;
         ASSERT_EQ(s.points, p.m_output->getNumContactPoints()) << "x " << s.x;
         if (s.points)
+        {
             EXPECT_EQ(s.id, p.m_output->m_contactPoints[0].m_contactPointId);
+        }
         EXPECT_EQ(size_t(s.points), p.m_mgr.m_live.size()) << "separation removes the child's points";
     }
     agent->cleanup(ZV_NULL);
