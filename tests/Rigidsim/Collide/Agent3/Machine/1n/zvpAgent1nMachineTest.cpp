@@ -227,25 +227,19 @@ namespace
             return v;
         }
 
-        void updateFilterDouble()
+        /// The filter rewrite of the single form, or with pairs of the double form over m_containerA.
+        void updateFilter(bool pairs = false)
         {
             zvpAgent1nMachine_VisitorInput visitor;
             visitor.m_bodyA = &m_bodyA;
             visitor.m_collectionBodyB = &m_bodyB;
-            visitor.m_containerShapeA = &m_containerA;
+            visitor.m_containerShapeA = pairs ? &m_containerA : ZV_NULL;
             visitor.m_containerShapeB = &m_container;
             visitor.m_input = &m_pin;
-            zvAgent1nMachine_UpdateFilterDouble(m_track, visitor);
-        }
-
-        void updateFilter()
-        {
-            zvpAgent1nMachine_VisitorInput visitor;
-            visitor.m_bodyA = &m_bodyA;
-            visitor.m_collectionBodyB = &m_bodyB;
-            visitor.m_containerShapeB = &m_container;
-            visitor.m_input = &m_pin;
-            zvAgent1nMachine_UpdateFilterSingle(m_track, visitor);
+            if (pairs)
+                zvAgent1nMachine_UpdateFilterDouble(m_track, visitor);
+            else
+                zvAgent1nMachine_UpdateFilterSingle(m_track, visitor);
         }
 
         std::vector<View> entries() const
@@ -617,7 +611,7 @@ TEST(zvAgent1nMachine, DoubleFormKeepsOneEntryPerKeyPair)
 
     // The rewrite asks the pair interface: refused agents are destroyed, NULL entries dropped.
     f.m_filter.m_refusedPairs = {{2, 1}};
-    f.updateFilterDouble();
+    f.updateFilter(true);
     EXPECT_EQ((Pairs{{1, 1}, {0, 1000}, {end, end}}), f.pairs());
     EXPECT_EQ(2, total(g_log.destroys));
 
