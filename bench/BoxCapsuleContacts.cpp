@@ -4,12 +4,12 @@
 // closest point against the peer's GJK pair detector.
 
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
-#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Collide/BoxBox/zvpBoxBoxCollisionDetection.h>
 #include <Rigidsim/Collide/Util/zvpCapsuleContactUtil.h>
 #include <Common/Base/Math/zvMath.h>
+#include <Support/BenchContactMgr.h>
 #include <Support/BenchSupport.h>
 
 #include <benchmark/benchmark.h>
@@ -116,28 +116,7 @@ namespace
     /// turning one renews them. Counts manifold updates.
     void runKitManifold(benchmark::State& state, bool rotating)
     {
-        struct NullMgr : zvpContactMgr
-        {
-            NullMgr() : zvpContactMgr(TYPE_NULL_CONTACT_MGR) {}
-            zvUint16 addContactPoint(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&,
-                                     zvpProcessCollisionOutput&, const zvpGskCache*, zvContactPoint&) override
-            {
-                return m_next++;
-            }
-            void reserveContactPoints(zvResult& r, int) override { r = ZV_SUCCESS; }
-            void removeContactPoint(zvUint16, zvpConstraintOwner*) override {}
-            void processContact(const zvpCollidable&, const zvpCollidable&, const zvpProcessCollisionInput&,
-                                zvpProcessCollisionData&) override
-            {
-            }
-            int addToi(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&,
-                       zvReal, zvContactPoint&, const zvpGskCache&, zvReal&, zvpContactPointProperties&) override
-            {
-                return 0;
-            }
-            void removeToi(zvpConstraintOwner*, zvpContactPointProperties&) override {}
-            zvUint16 m_next = 0;
-        } mgr;
+        zvBench::AcceptingContactMgr mgr;
         std::vector<zvTransformf> poses;
         for (const Pose& p : boxPoses(rotating))
             poses.push_back(toKit(p));

@@ -5,6 +5,9 @@
 
 #include <Common/Base/Object/zvReferencedObject.h>
 
+#include <new>
+#include <utility>
+
 class zvpCdBody;
 class zvpContactMgr;
 class zvpConstraintOwner;
@@ -41,3 +44,10 @@ public:
 
     zvpContactMgr* m_contactMgr;
 };
+
+/// A new agent from T's class allocator; null when the heap has no block for it.
+template <typename T, typename... Args> T* zvpNewAgent(Args&&... args)
+{
+    void* p = T::operator new(sizeof(T));
+    return p ? ::new (p) T(std::forward<Args>(args)...) : ZV_NULL;
+}

@@ -1,5 +1,7 @@
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 
+#include <Rigidsim/Collide/Agent/ConvexAgent/Gjk/zvpGskfAgent.h>
+#include <Rigidsim/Collide/Agent/MiscAgent/Bv/zvpBvAgent.h>
 #include <Rigidsim/Collide/Dispatch/zvpRegisterAlternateShapeTypes.h>
 
 zvpAgentRegisterUtil::RegisterAgentsFunc zvpAgentRegisterUtil::s_registerHeightFieldAgentsFunc = ZV_NULL;
@@ -7,10 +9,11 @@ zvpAgentRegisterUtil::RegisterAgentsFunc zvpAgentRegisterUtil::s_registerHeightF
 void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
 {
     zvpRegisterAlternateShapeTypes(dispatcher);
-    // The agent families register here, in the order that lets the specialised ones win, as
-    // each one lands: bounding volume, multi-sphere, the tree group, collections, lists,
-    // collection agent3s, convex lists, height fields (through the hook), transforms,
-    // phantoms and the convex group.
+    // The agent families register in the order that lets the specialised ones win. Still to
+    // land between the bounding volume and the convex group: multi-sphere, the tree group,
+    // collections, lists, collection agent3s, convex lists, transforms and phantoms.
+    zvpBvAgent::registerAgent(dispatcher);
     if (s_registerHeightFieldAgentsFunc)
         s_registerHeightFieldAgentsFunc(dispatcher);
+    zvpGskfAgent::registerAgent(dispatcher);
 }

@@ -30,4 +30,7 @@ public:
     /// A child in buffer lives until the buffer is reused and is never reference counted.
     virtual const zvpShape* getChildShape(zvpShapeKey key, zvpShapeBufferStorage& buffer) const = 0;
     virtual bool isWeldingEnabled() const { return true; }
+    /// How far a child's new contact point may lie off the plane of another child's point and still be
+    /// covered by it when the one-to-n pass welds the children's points.
+    virtual zvReal getWeldingDistance() const { return 0.01f; }
 };

@@ -16,11 +16,13 @@ namespace
     class ScriptedAgent : public zvpCollisionAgent
     {
     public:
-        void getPenetrations(const zvpCdBody& a, const zvpCdBody& b, const zvpCollisionInput&, zvpCdBodyPairCollector& c) override
+        void getPenetrations(const zvpCdBody& a, const zvpCdBody& b, const zvpCollisionInput&,
+                             zvpCdBodyPairCollector& c) override
         {
             c.addCdBodyPair(a, b);
         }
-        void getClosestPoints(const zvpCdBody& a, const zvpCdBody& b, const zvpCollisionInput&, zvpCdPointCollector& c) override
+        void getClosestPoints(const zvpCdBody& a, const zvpCdBody& b, const zvpCollisionInput&,
+                              zvpCdPointCollector& c) override
         {
             zvpCdPoint p;
             p.m_contact = m_contact;
@@ -30,8 +32,8 @@ namespace
             c.addCdPoint(p);
             m_earlyOutSeen = c.m_earlyOutDistance;
         }
-        void linearCast(const zvpCdBody& a, const zvpCdBody& b, const zvpLinearCastCollisionInput& input, zvpCdPointCollector& c,
-                        zvpCdPointCollector* start) override
+        void linearCast(const zvpCdBody& a, const zvpCdBody& b, const zvpLinearCastCollisionInput& input,
+                        zvpCdPointCollector& c, zvpCdPointCollector* start) override
         {
             m_pathSeen = input.m_path;
             m_startSeen = start;
@@ -41,7 +43,8 @@ namespace
             p.m_cdBodyB = &b;
             c.addCdPoint(p);
         }
-        void processCollision(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput& out) override
+        void processCollision(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&,
+                              zvpProcessCollisionOutput& out) override
         {
             for (int i = 0; i < m_numPoints; ++i)
             {
@@ -84,7 +87,7 @@ namespace
     }
 
     zvpCdBody bodyA, bodyB;
-}
+} // namespace
 
 TEST(zvpSymmetricAgent, QueriesComeBackForTheCallersOrder)
 {
@@ -136,6 +139,7 @@ TEST(zvpSymmetricAgent, ProcessFlipsOnlyWhatTheAgentAdded)
 {
     zvpSymmetricAgent<ScriptedAgent> agent;
     auto out = std::make_unique<zvpProcessCollisionOutput>();
+    out->m_toi.m_gskCache = zvGskCache16(); // the output leaves it uninitialised
     out->m_contactPoints[0].m_contact = zvContactPoint(zvVector4f(9, 9, 9), zvVector4f(0, 1, 0, 1));
     out->reserveContactPoint(1);
 
@@ -168,7 +172,7 @@ TEST(zvpSymmetricAgent, GskCacheFlipExchangesSidesAndIsItsOwnInverse)
         zvUint16 in[4], out[4];
     };
     // a0 a1 b0 b1 -> b1 b0 a1 a0 and a0 b0 b1 b2 -> b2 b0 b1 a0.
-    const Example examples[] = { { 2, 2, { 10, 11, 20, 21 }, { 21, 20, 11, 10 } }, { 1, 3, { 10, 20, 21, 22 }, { 22, 20, 21, 10 } } };
+    const Example examples[] = {{2, 2, {10, 11, 20, 21}, {21, 20, 11, 10}}, {1, 3, {10, 20, 21, 22}, {22, 20, 21, 10}}};
     for (const Example& e : examples)
     {
         zvpGskCache c = {};
@@ -185,7 +189,7 @@ TEST(zvpSymmetricAgent, GskCacheFlipExchangesSidesAndIsItsOwnInverse)
     for (int dimA = 1; dimA <= 3; ++dimA)
         for (int dimB = 1; dimA + dimB <= 4; ++dimB)
         {
-            zvpGskCache c = { { 1, 2, 3, 4 }, zvUint8(dimA), zvUint8(dimB), 0x3F, 0x10 };
+            zvpGskCache c = {{1, 2, 3, 4}, zvUint8(dimA), zvUint8(dimB), 0x3F, 0x10};
             const zvpGskCache before = c;
             zvpSymmetricAgentFlip::flipGskCache(c);
             EXPECT_EQ(0xF3, c.m_maxDims);

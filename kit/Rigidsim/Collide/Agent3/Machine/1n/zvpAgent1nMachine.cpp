@@ -200,7 +200,13 @@ namespace
     class Writer
     {
     public:
-        Writer(zvpAgent1nSector* first, zvpAgent1nSector** spare) : m_sector(first), m_spare(spare) {}
+        /// potentials: the pass's potential contacts, whose entry references move with their entries.
+        Writer(zvpAgent1nSector* first, zvpAgent1nSector** spare,
+               zvpProcessCollisionOutput::PotentialInfo* potentials = ZV_NULL)
+            : m_sector(first), m_spare(spare), m_potentials(potentials),
+              m_unmoved(potentials ? potentials->m_potentialContacts : ZV_NULL)
+        {
+        }
 
         /// Where the next entry is built.
         Entry* slot()
@@ -228,7 +234,9 @@ namespace
                 m_sector = next;
                 m_used = 0;
             }
-            std::memcpy(m_sector->getBegin() + m_used, m_side, size_t(size));
+            zvUint8* to = m_sector->getBegin() + m_used;
+            std::memcpy(to, m_side, size_t(size));
+            moveReferences(to, size);
             m_last = m_used;
             m_used += size;
             return true;
@@ -252,6 +260,23 @@ namespace
         }
 
     private:
+        /// References into the side buffer, which only the entry just placed can have, follow it to `to`.
+        void moveReferences(zvUint8* to, int size)
+        {
+            if (!m_potentials)
+                return;
+            const std::ptrdiff_t shift = to - m_side;
+            for (; m_unmoved < m_potentials->m_firstFreePotentialContact; ++m_unmoved)
+            {
+                zvUint8* entry = reinterpret_cast<zvUint8*>(m_unmoved->m_agentEntry);
+                if (entry >= m_side && entry < m_side + size)
+                {
+                    m_unmoved->m_agentEntry = reinterpret_cast<zvpAgentEntry*>(entry + shift);
+                    m_unmoved->m_agentData = static_cast<zvUint8*>(m_unmoved->m_agentData) + shift;
+                }
+            }
+        }
+
         void close()
         {
             ZV_ASSERT(0xF0FF0015, m_used <= NET_SIZE, "Overflow");
@@ -263,6 +288,9 @@ namespace
 
         zvpAgent1nSector* m_sector;
         zvpAgent1nSector** m_spare;
+        zvpProcessCollisionOutput::PotentialInfo* m_potentials;
+        /// The first reference not yet checked for the side buffer.
+        zvpProcessCollisionOutput::ContactRef* m_unmoved;
         zvArray<zvpAgent1nSector*> m_written;
         int m_used = 0;
         /// Start of the last entry in the current sector.
@@ -305,6 +333,28 @@ bool zvpCpuSingleContainerIterator::isCollisionEnabled(const zvpCollisionInput& 
     ZV_ASSERT(0xF0FF0021, m_key != ZV_INVALID_SHAPE_KEY,
               "Collision filter called without calling update or when iteration has finished");
     return !input.m_filter || input.m_filter->isCollisionEnabled(input, bodyA, bodyB, *m_container, m_key);
+}
+
+void zvpCpuDoubleContainerIterator::getChildShapes(const zvpShape*& shapeAOut, const zvpShape*& shapeBOut)
+{
+    ZV_ASSERT(0xF0FF0022, m_pair.m_shapeKeyB != ZV_INVALID_SHAPE_KEY,
+              "Shape requested without calling update or when iteration has finished");
+    if (!m_shapeA || m_pair.m_shapeKeyA != m_fetched.m_shapeKeyA)
+        m_shapeA = m_containerA->getChildShape(m_pair.m_shapeKeyA, m_bufferA);
+    if (!m_shapeB || m_pair.m_shapeKeyB != m_fetched.m_shapeKeyB)
+        m_shapeB = m_containerB->getChildShape(m_pair.m_shapeKeyB, m_bufferB);
+    m_fetched = m_pair;
+    shapeAOut = m_shapeA;
+    shapeBOut = m_shapeB;
+}
+
+bool zvpCpuDoubleContainerIterator::isCollisionEnabled(const zvpCollisionInput& input, const zvpCdBody& bodyA,
+                                                       const zvpCdBody& bodyB) const
+{
+    ZV_ASSERT(0xF0FF0023, m_pair.m_shapeKeyB != ZV_INVALID_SHAPE_KEY,
+              "Collision filter called without calling update or when iteration has finished");
+    return !input.m_filter || input.m_filter->isCollisionEnabled(input, bodyA, bodyB, *m_containerA, *m_containerB,
+                                                                 m_pair.m_shapeKeyA, m_pair.m_shapeKeyB);
 }
 
 void zvAgent1nMachine_InitTrack(zvpAgent1nTrack& track)
@@ -428,102 +478,181 @@ void zvAgent1nMachine_InitStartTimeInput(const zvpAgent3ProcessInput& input, zvp
     out.m_aTb.setMulInverseMul(bodies.m_transforms[0], bodies.m_transforms[1]);
 }
 
+namespace
+{
+    /// The filter rewrite; pairs: the entries pair children of m_containerShapeA with those of B.
+    void updateFilter(zvpAgent1nTrack& track, const zvpAgent1nMachine_VisitorInput& input, bool pairs)
+    {
+        zvpAgent1nSector* kept = ZV_NULL;
+        zvpAgent1nSector* first = takeSector(ZV_NULL);
+        if (!first)
+            return; // The track stays as it was.
+        zvpCollisionDispatcher* dispatcher = input.m_input->m_dispatcher;
+        const zvpCollisionInput& in = *input.m_input;
+        Reader reader(track, &kept);
+        Writer writer(first, &kept);
+        for (Entry* old = reader.peek(); old; reader.advance(), old = reader.peek())
+        {
+            const int command = old->m_streamCommand;
+            if (command == zvAgent3::STREAM_NULL)
+                continue;
+            if (!isAgentCommand(command))
+            {
+                reportUnknownCommand();
+                continue;
+            }
+            Entry* e = writer.slot();
+            std::memcpy(static_cast<void*>(e), old, old->m_size);
+            const Funcs* f = funcsOf(dispatcher, e);
+            if (!f)
+                continue; // Treated as NULL: dropped.
+            zvpShapeBufferStorage bufferA, bufferB;
+            zvpCdBody childA(input.m_bodyA), childB(input.m_collectionBodyB);
+            const zvpShapeKeyPair keys = e->m_shapeKeyPair;
+            childB.setShape(input.m_containerShapeB->getChildShape(keys.m_shapeKeyB, bufferB), keys.m_shapeKeyB);
+            const zvpCdBody* bodyA = input.m_bodyA;
+            if (pairs)
+            {
+                childA.setShape(input.m_containerShapeA->getChildShape(keys.m_shapeKeyA, bufferA), keys.m_shapeKeyA);
+                bodyA = &childA;
+            }
+            const bool enabled =
+                !in.m_filter ||
+                (pairs
+                     ? in.m_filter->isCollisionEnabled(in, *bodyA, childB, *input.m_containerShapeA,
+                                                       *input.m_containerShapeB, keys.m_shapeKeyA, keys.m_shapeKeyB)
+                     : in.m_filter->isCollisionEnabled(in, *bodyA, childB, *input.m_containerShapeB, keys.m_shapeKeyB));
+            if (!enabled)
+            {
+                destroyAgent(e, dispatcher, input.m_contactMgr, input.m_constraintOwner);
+                continue;
+            }
+            if (f->m_updateFilterFunc)
+            {
+                zvpAgentNnTransformLevels levelsA, levelsB;
+                zvUint8 flag = 0;
+                const zvpCdBody* leafB = &childB;
+                if (command & zvAgent3::STREAM_TRANSFORM_FLAG)
+                {
+                    leafB = zvAgentNnMachine_InitCdBodies(&childB, levelsB, flag);
+                    if (pairs)
+                        bodyA = zvAgentNnMachine_InitCdBodies(&childA, levelsA, flag);
+                }
+                if (leafB && bodyA)
+                {
+                    const bool flipped = isFlippedCommand(command);
+                    f->m_updateFilterFunc(e, stateOf(e), flipped ? *leafB : *bodyA, flipped ? *bodyA : *leafB, in,
+                                          input.m_contactMgr, input.m_constraintOwner);
+                }
+            }
+            if (!writer.commit(e->m_size))
+                destroyAgent(e, dispatcher, input.m_contactMgr, input.m_constraintOwner);
+        }
+        reader.releaseRest();
+        writer.finish(track, [&](Entry* last)
+                      { destroyAgent(last, dispatcher, input.m_contactMgr, input.m_constraintOwner); });
+        if (kept)
+            freeSector(kept);
+    }
+} // namespace
+
 void zvAgent1nMachine_UpdateFilterSingle(zvpAgent1nTrack& track, const zvpAgent1nMachine_VisitorInput& input)
 {
-    zvpAgent1nSector* kept = ZV_NULL;
-    zvpAgent1nSector* first = takeSector(ZV_NULL);
-    if (!first)
-        return; // The track stays as it was.
-    zvpCollisionDispatcher* dispatcher = input.m_input->m_dispatcher;
-    Reader reader(track, &kept);
-    Writer writer(first, &kept);
-    for (Entry* old = reader.peek(); old; reader.advance(), old = reader.peek())
-    {
-        const int command = old->m_streamCommand;
-        if (command == zvAgent3::STREAM_NULL)
-            continue;
-        if (!isAgentCommand(command))
-        {
-            reportUnknownCommand();
-            continue;
-        }
-        Entry* e = writer.slot();
-        std::memcpy(static_cast<void*>(e), old, old->m_size);
-        const Funcs* f = funcsOf(dispatcher, e);
-        if (!f)
-            continue; // Treated as NULL: dropped.
-        zvpShapeBufferStorage buffer;
-        zvpCdBody child(input.m_collectionBodyB);
-        const zvpShapeKey key = e->m_shapeKeyPair.m_shapeKeyB;
-        child.setShape(input.m_containerShapeB->getChildShape(key, buffer), key);
-        const zvpCollisionInput& in = *input.m_input;
-        if (in.m_filter && !in.m_filter->isCollisionEnabled(in, *input.m_bodyA, child, *input.m_containerShapeB, key))
-        {
-            destroyAgent(e, dispatcher, input.m_contactMgr, input.m_constraintOwner);
-            continue;
-        }
-        if (f->m_updateFilterFunc)
-        {
-            zvpAgentNnTransformLevels levels;
-            zvUint8 flag = 0;
-            const zvpCdBody* leaf = &child;
-            if (command & zvAgent3::STREAM_TRANSFORM_FLAG)
-                leaf = zvAgentNnMachine_InitCdBodies(&child, levels, flag);
-            if (leaf)
-            {
-                const bool flipped = isFlippedCommand(command);
-                f->m_updateFilterFunc(e, stateOf(e), flipped ? *leaf : *input.m_bodyA, flipped ? *input.m_bodyA : *leaf,
-                                      in, input.m_contactMgr, input.m_constraintOwner);
-            }
-        }
-        if (!writer.commit(e->m_size))
-            destroyAgent(e, dispatcher, input.m_contactMgr, input.m_constraintOwner);
-    }
-    reader.releaseRest();
-    writer.finish(track,
-                  [&](Entry* last) { destroyAgent(last, dispatcher, input.m_contactMgr, input.m_constraintOwner); });
-    if (kept)
-        freeSector(kept);
+    updateFilter(track, input, false);
+}
+
+void zvAgent1nMachine_UpdateFilterDouble(zvpAgent1nTrack& track, const zvpAgent1nMachine_VisitorInput& input)
+{
+    updateFilter(track, input, true);
 }
 
 namespace
 {
-    /// The state of one processing pass of body A against the children of one container.
-    class SinglePass
+    /// A child shape fetched again only when its key changes.
+    class ChildCache
     {
     public:
-        SinglePass(const zvpAgent3ProcessInput& input, const zvpShapeContainer* container,
-                   zvpProcessCollisionOutput& output)
-            : m_caller(input), m_input(input), m_pin(*const_cast<zvpProcessCollisionInput*>(input.m_input)),
-              m_dispatcher(m_pin.m_dispatcher), m_container(container), m_output(output), m_child(input.m_bodyB)
+        const zvpShape* get(const zvpShapeContainer* container, zvpShapeKey key)
         {
+            if (!m_shape || key != m_key)
+            {
+                m_shape = container->getChildShape(key, m_buffer);
+                m_key = key;
+            }
+            return m_shape;
+        }
+
+    private:
+        zvpShapeBufferStorage m_buffer;
+        const zvpShape* m_shape = ZV_NULL;
+        zvpShapeKey m_key = ZV_INVALID_SHAPE_KEY;
+    };
+
+    /// Sets the children of the iterator's current key (pair) into the pass's child bodies.
+    void setChildren(zvpCpuSingleContainerIterator& it, zvpCdBody&, zvpCdBody& childB)
+    {
+        childB.setShape(it.getChildShape(), it.getShapeKey());
+    }
+    void setChildren(zvpCpuDoubleContainerIterator& it, zvpCdBody& childA, zvpCdBody& childB)
+    {
+        const zvpShape* shapes[2];
+        it.getChildShapes(shapes[0], shapes[1]);
+        childA.setShape(shapes[0], it.getShapeKeyPair().m_shapeKeyA);
+        childB.setShape(shapes[1], it.getShapeKeyPair().m_shapeKeyB);
+    }
+    ZV_FORCE_INLINE zvpShapeKeyPair keyPairOf(const zvpCpuSingleContainerIterator& it)
+    {
+        return {ZV_INVALID_SHAPE_KEY, it.getShapeKey()};
+    }
+    ZV_FORCE_INLINE zvpShapeKeyPair keyPairOf(const zvpCpuDoubleContainerIterator& it)
+    {
+        return it.getShapeKeyPair();
+    }
+    /// The merge order of entries and lists: by key of B, then by key of A; END sorts last.
+    ZV_FORCE_INLINE zvUint64 orderOf(zvpShapeKeyPair keys)
+    {
+        return (zvUint64(keys.m_shapeKeyB) << 32) | keys.m_shapeKeyA;
+    }
+
+    /// The state of one processing pass of body A, or of the children of container A, against the
+    /// children of container B.
+    class Pass
+    {
+    public:
+        /// containerA is null for the single form.
+        Pass(const zvpAgent3ProcessInput& input, const zvpShapeContainer* containerA,
+             const zvpShapeContainer* containerB, zvpProcessCollisionOutput& output)
+            : m_caller(input), m_input(input), m_pin(*const_cast<zvpProcessCollisionInput*>(input.m_input)),
+              m_dispatcher(m_pin.m_dispatcher), m_containerA(containerA), m_container(containerB), m_output(output),
+              m_childA(input.m_bodyA), m_child(input.m_bodyB)
+        {
+            if (containerA)
+                m_input.m_bodyA = &m_childA;
             m_input.m_bodyB = &m_child;
             m_input.m_overrideBodyA = ZV_NULL;
         }
 
-        /// A new entry for the iterator's current key, built in e; false when no entry was made.
-        bool create(Entry* e, zvpCpuSingleContainerIterator& it)
+        /// A new entry for the iterator's current key (pair), built in e; false when no entry was made.
+        template <typename Iterator> bool create(Entry* e, Iterator& it)
         {
-            const zvpShapeKey key = it.getShapeKey();
-            m_child.setShape(it.getChildShape(), key);
+            const zvpShapeKeyPair keys = keyPairOf(it);
+            setChildren(it, m_childA, m_child);
             if (!it.isCollisionEnabled(m_pin, *m_input.m_bodyA, m_child))
             {
-                writeNull(e, {ZV_INVALID_SHAPE_KEY, key});
+                writeNull(e, keys);
                 return true;
             }
             if (zvGetOutOfMemoryState() == 1)
                 return false;
-            zvpAgentNnTransformLevels levels;
+            zvpAgentNnTransformLevels levelsA, levelsB;
             zvUint8 flag = 0;
-            const zvpCdBody* leaf = zvAgentNnMachine_InitCdBodies(&m_child, levels, flag);
-            if (!leaf)
-                return false;
             zvpAgent3ProcessInput in = m_input;
-            in.m_bodyB = leaf;
+            if (!collapse(in, levelsA, levelsB, flag))
+                return false;
             setATb(in);
 
             const int typeA = in.m_bodyA->getShape()->getType();
-            const int typeB = leaf->getShape()->getType();
+            const int typeB = in.m_bodyB->getShape()->getType();
             const int agentType = m_dispatcher->getAgent3Type(typeA, typeB, m_pin.m_createPredictiveAgents != 0);
             const Funcs& f = m_dispatcher->getAgent3Funcs(agentType);
             const bool flipped = f.m_symmetric == zvpCollisionDispatcher::IS_SYMMETRIC_AND_FLIPPED;
@@ -531,7 +660,7 @@ namespace
             if (flipped)
                 zvAgent1nMachine_FlipInput(in, flippedIn);
 
-            e->m_shapeKeyPair = {ZV_INVALID_SHAPE_KEY, key};
+            e->m_shapeKeyPair = keys;
             e->m_agentType = zvUint8(agentType);
             e->m_numContactPoints = 0;
             const int command =
@@ -558,28 +687,26 @@ namespace
                 writeNull(e, e->m_shapeKeyPair);
                 return;
             }
-            const zvpShapeKey key = e->m_shapeKeyPair.m_shapeKeyB;
-            m_child.setShape(m_container->getChildShape(key, m_buffer), key);
-            zvpAgentNnTransformLevels levels;
+            const zvpShapeKeyPair keys = e->m_shapeKeyPair;
+            m_child.setShape(m_cacheB.get(m_container, keys.m_shapeKeyB), keys.m_shapeKeyB);
+            if (m_containerA)
+                m_childA.setShape(m_cacheA.get(m_containerA, keys.m_shapeKeyA), keys.m_shapeKeyA);
+            zvpAgentNnTransformLevels levelsA, levelsB;
             zvUint8 flag = 0;
-            const zvpCdBody* leaf = &m_child;
+            zvpAgent3ProcessInput in = m_input;
             if (command & zvAgent3::STREAM_TRANSFORM_FLAG)
             {
-                leaf = zvAgentNnMachine_InitCdBodies(&m_child, levels, flag);
-                if (!leaf)
+                if (!collapse(in, levelsA, levelsB, flag))
                     return;
+                setATb(in);
             }
             if (baseCommand(command) == zvAgent3::STREAM_CALL_BRIDGE)
             {
                 zvpCollisionAgent* agent = *reinterpret_cast<zvpCollisionAgent**>(stateOf(e));
-                agent->processCollision(*m_input.m_bodyA, *leaf, m_pin, m_output);
+                agent->processCollision(*in.m_bodyA, *in.m_bodyB, m_pin, m_output);
                 return;
             }
 
-            zvpAgent3ProcessInput in = m_input;
-            in.m_bodyB = leaf;
-            if (leaf != &m_child)
-                setATb(in);
             const bool flipped = isFlippedCommand(command);
             zvpAgent3ProcessInput flippedIn;
             if (flipped)
@@ -605,11 +732,31 @@ namespace
             checkSize(e, sizeUpTo(e, end));
         }
 
-        void destroy(Entry* e) { destroyAgent(e, m_dispatcher, m_caller.m_contactMgr, m_output.m_constraintOwner); }
+        void destroy(Entry* e)
+        {
+            // Its potential contacts lose their agent; welding then drops them.
+            if (zvpProcessCollisionOutput::PotentialInfo* info = m_output.m_potentialContacts)
+                for (zvpProcessCollisionOutput::ContactRef* r = info->m_potentialContacts;
+                     r < info->m_firstFreePotentialContact; ++r)
+                    if (r->m_agentEntry == e)
+                        r->m_agentEntry = ZV_NULL;
+            destroyAgent(e, m_dispatcher, m_caller.m_contactMgr, m_output.m_constraintOwner);
+        }
 
         int m_numSkipped = 0;
 
     private:
+        /// Collapses the transform chains of the child bodies in `in` (body A's only in the double form);
+        /// false when a chain is too long.
+        bool collapse(zvpAgent3ProcessInput& in, zvpAgentNnTransformLevels& levelsA, zvpAgentNnTransformLevels& levelsB,
+                      zvUint8& flag)
+        {
+            if (m_containerA)
+                in.m_bodyA = zvAgentNnMachine_InitCdBodies(&m_childA, levelsA, flag);
+            in.m_bodyB = zvAgentNnMachine_InitCdBodies(&m_child, levelsB, flag);
+            return in.m_bodyA && in.m_bodyB;
+        }
+
         /// Keeps a sound size: an agent that outgrew its entry is destroyed and leaves a NULL entry.
         bool checkSize(Entry* e, int size)
         {
@@ -693,11 +840,79 @@ namespace
         zvpAgent3ProcessInput m_input;
         zvpProcessCollisionInput& m_pin;
         zvpCollisionDispatcher* m_dispatcher;
+        const zvpShapeContainer* m_containerA;
         const zvpShapeContainer* m_container;
         zvpProcessCollisionOutput& m_output;
+        zvpCdBody m_childA;
         zvpCdBody m_child;
-        zvpShapeBufferStorage m_buffer;
+        ChildCache m_cacheA;
+        ChildCache m_cacheB;
     };
+
+    /// Merges the iterator's list (hasKeys false: no list) into the track while it runs every entry.
+    template <typename Iterator>
+    void processPass(zvpAgent1nTrack& track, Pass& pass, Iterator& it, bool hasKeys, zvpAgent1nSector* first,
+                     zvpAgent1nSector** spare, zvpProcessCollisionOutput::PotentialInfo* potentials)
+    {
+        if (hasKeys)
+            it.update();
+        Reader reader(track, spare);
+        Writer writer(first, spare, potentials);
+        for (;;)
+        {
+            Entry* old = reader.peek();
+            const zvUint64 oldKey = old ? orderOf(old->m_shapeKeyPair) : ~zvUint64(0);
+            if (hasKeys)
+            {
+                const zvUint64 key = orderOf(keyPairOf(it));
+                if (key < oldKey)
+                {
+                    Entry* e = writer.slot();
+                    if (pass.create(e, it))
+                    {
+                        pass.process(e);
+                        if (!writer.commit(e->m_size))
+                            pass.destroy(e);
+                    }
+                    it.next();
+                    it.update();
+                    continue;
+                }
+                if (old && key > oldKey)
+                {
+                    if (isAgentCommand(old->m_streamCommand))
+                        pass.destroy(old);
+                    else if (!isKnownCommand(old->m_streamCommand))
+                        reportUnknownCommand();
+                    reader.advance();
+                    continue;
+                }
+                if (!old)
+                    break;
+                it.next();
+                it.update();
+            }
+            else if (!old)
+                break;
+
+            if (!isKnownCommand(old->m_streamCommand))
+            {
+                reportUnknownCommand();
+                reader.advance();
+                continue;
+            }
+            Entry* e = writer.slot();
+            std::memcpy(static_cast<void*>(e), old, old->m_size);
+            reader.advance();
+            pass.process(e);
+            if (!writer.commit(e->m_size))
+                pass.destroy(e);
+        }
+        reader.releaseRest();
+        writer.finish(track, [&](Entry* last) { pass.destroy(last); });
+        if (pass.m_numSkipped)
+            ZV_MONITOR_ADD_VALUE("MinumTim", pass.m_numSkipped);
+    }
 } // namespace
 
 void zvAgent1nMachine_ProcessSingle(zvpAgent1nTrack& track, const zvpAgent3ProcessInput& input,
@@ -713,70 +928,32 @@ void zvAgent1nMachine_ProcessSingle(zvpAgent1nTrack& track, const zvpAgent3Proce
         return; // Out of memory: the track stays as it was and no entries are created.
 
     ZV_TIMER_BEGIN("TtProcess1n");
+    // With welding the children's new points stay potential until all children have run.
     zvpProcessCollisionOutput::PotentialInfo* const potentials = output.m_potentialContacts;
-    output.m_potentialContacts = ZV_NULL;
+    zvpProcessCollisionOutput::PotentialInfo local;
+    const bool weld = !potentials && containerB->isWeldingEnabled();
+    output.m_potentialContacts = weld ? &local : ZV_NULL;
 
-    SinglePass pass(input, containerB, output);
+    Pass pass(input, ZV_NULL, containerB, output);
     zvpCpuSingleContainerIterator it(containerB, keys);
-    if (keys)
-        it.update();
-    Reader reader(track, spare);
-    Writer writer(first, spare);
-    for (;;)
-    {
-        Entry* old = reader.peek();
-        const zvpShapeKey oldKey = old ? old->m_shapeKeyPair.m_shapeKeyB : ZV_INVALID_SHAPE_KEY;
-        if (keys)
-        {
-            const zvpShapeKey key = it.getShapeKey();
-            if (key < oldKey)
-            {
-                Entry* e = writer.slot();
-                if (pass.create(e, it))
-                {
-                    pass.process(e);
-                    if (!writer.commit(e->m_size))
-                        pass.destroy(e);
-                }
-                it.next();
-                it.update();
-                continue;
-            }
-            if (old && key > oldKey)
-            {
-                if (isAgentCommand(old->m_streamCommand))
-                    pass.destroy(old);
-                else if (!isKnownCommand(old->m_streamCommand))
-                    reportUnknownCommand();
-                reader.advance();
-                continue;
-            }
-            if (!old)
-                break;
-            it.next();
-            it.update();
-        }
-        else if (!old)
-            break;
-
-        if (!isKnownCommand(old->m_streamCommand))
-        {
-            reportUnknownCommand();
-            reader.advance();
-            continue;
-        }
-        Entry* e = writer.slot();
-        std::memcpy(static_cast<void*>(e), old, old->m_size);
-        reader.advance();
-        pass.process(e);
-        if (!writer.commit(e->m_size))
-            pass.destroy(e);
-    }
-    reader.releaseRest();
-    writer.finish(track, [&](Entry* last) { pass.destroy(last); });
-
-    if (pass.m_numSkipped)
-        ZV_MONITOR_ADD_VALUE("MinumTim", pass.m_numSkipped);
+    processPass(track, pass, it, keys != ZV_NULL, first, spare, output.m_potentialContacts);
+    if (weld && local.m_firstFreePotentialContact != local.m_potentialContacts)
+        zvAgent1nMachine_Weld(input, containerB, output);
     output.m_potentialContacts = potentials;
+    ZV_TIMER_END();
+}
+
+void zvAgent1nMachine_ProcessDouble(zvpAgent1nTrack& track, const zvpAgent3ProcessInput& input,
+                                    const zvpShapeContainer* containerA, const zvpShapeContainer* containerB,
+                                    const zvpShapeKeyPair* keys, zvpProcessCollisionOutput& output)
+{
+    zvpAgent1nSector** spare = &const_cast<zvpProcessCollisionInput*>(input.m_input)->m_spareAgentSector;
+    zvpAgent1nSector* first = takeSector(spare);
+    if (!first)
+        return; // Out of memory: the track stays as it was and no entries are created.
+    ZV_TIMER_BEGIN("TtProcess1n");
+    Pass pass(input, containerA, containerB, output);
+    zvpCpuDoubleContainerIterator it(containerA, containerB, keys);
+    processPass(track, pass, it, keys != ZV_NULL, first, spare, output.m_potentialContacts);
     ZV_TIMER_END();
 }

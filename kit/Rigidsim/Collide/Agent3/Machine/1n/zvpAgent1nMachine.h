@@ -57,6 +57,36 @@ private:
     zvpShapeKey m_key;
 };
 
+/// Walks an ascending key-pair list (by key of B, then key of A) that ends with two ZV_INVALID_SHAPE_KEY.
+class zvpCpuDoubleContainerIterator
+{
+public:
+    zvpCpuDoubleContainerIterator(const zvpShapeContainer* containerA, const zvpShapeContainer* containerB,
+                                  const zvpShapeKeyPair* keys)
+        : m_containerA(containerA), m_containerB(containerB),
+          m_keys(keys), m_pair{ZV_INVALID_SHAPE_KEY, ZV_INVALID_SHAPE_KEY}, m_fetched{ZV_INVALID_SHAPE_KEY,
+                                                                                      ZV_INVALID_SHAPE_KEY}
+    {
+    }
+    ZV_FORCE_INLINE void update() { m_pair = *m_keys; }
+    ZV_FORCE_INLINE void next() { ++m_keys; }
+    ZV_FORCE_INLINE zvpShapeKeyPair getShapeKeyPair() const { return m_pair; }
+    /// A child is fetched again only when its key changed since the last call.
+    void getChildShapes(const zvpShape*& shapeAOut, const zvpShape*& shapeBOut);
+    bool isCollisionEnabled(const zvpCollisionInput& input, const zvpCdBody& bodyA, const zvpCdBody& bodyB) const;
+
+private:
+    zvpShapeBufferStorage m_bufferA;
+    zvpShapeBufferStorage m_bufferB;
+    const zvpShapeContainer* m_containerA;
+    const zvpShapeContainer* m_containerB;
+    const zvpShapeKeyPair* m_keys;
+    zvpShapeKeyPair m_pair;
+    zvpShapeKeyPair m_fetched;
+    const zvpShape* m_shapeA = ZV_NULL;
+    const zvpShape* m_shapeB = ZV_NULL;
+};
+
 /// One sector holding only the END entry.
 void zvAgent1nMachine_InitTrack(zvpAgent1nTrack& track);
 /// Destroys every agent and frees every sector; the track is left without sectors.
@@ -70,12 +100,25 @@ zvpAgent1nMachineEntry* zvAgent1nMachine_FindAgent(zvpAgent1nTrack& track, zvpSh
                                                    zvpAgentData** stateOut);
 /// Asks the filter again for every entry: refused agents are destroyed, NULL entries dropped.
 void zvAgent1nMachine_UpdateFilterSingle(zvpAgent1nTrack& track, const zvpAgent1nMachine_VisitorInput& input);
+/// The same for the children of m_containerShapeA (below m_bodyA) against those of m_containerShapeB.
+void zvAgent1nMachine_UpdateFilterDouble(zvpAgent1nTrack& track, const zvpAgent1nMachine_VisitorInput& input);
 
 void zvAgent1nMachine_FlipInput(const zvpAgent3ProcessInput& input, zvpAgent3ProcessInput& out);
 void zvAgent1nMachine_InitStartTimeInput(const zvpAgent3ProcessInput& input, zvpAgent1nStartTimeBodies& bodies,
                                          zvpAgent3ProcessInput& out);
 
+/// Decides for every potential contact of output.m_potentialContacts whether it becomes a contact point,
+/// is covered by a better point or conflicts with another; conflicting pairs of convex children are
+/// corrected together. Points left without an id leave the output.
+void zvAgent1nMachine_Weld(const zvpAgent3ProcessInput& input, const zvpShapeContainer* containerB,
+                           zvpProcessCollisionOutput& output);
+
 /// One step of body A against the children of containerB listed in keys (null: the children are unchanged).
 void zvAgent1nMachine_ProcessSingle(zvpAgent1nTrack& track, const zvpAgent3ProcessInput& input,
                                     const zvpShapeContainer* containerB, const zvpShapeKey* keys,
                                     zvpProcessCollisionOutput& output);
+/// One step of the children of containerA against those of containerB listed in keys (null: unchanged).
+/// Both bodies of input are the containers' bodies. No welding.
+void zvAgent1nMachine_ProcessDouble(zvpAgent1nTrack& track, const zvpAgent3ProcessInput& input,
+                                    const zvpShapeContainer* containerA, const zvpShapeContainer* containerB,
+                                    const zvpShapeKeyPair* keys, zvpProcessCollisionOutput& output);

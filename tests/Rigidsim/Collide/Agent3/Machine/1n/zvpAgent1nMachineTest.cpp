@@ -115,7 +115,16 @@ namespace
         {
             return !m_refused.count(key);
         }
+        bool isCollisionEnabled(const zvpCollisionInput&, const zvpCdBody& bodyA, const zvpCdBody& bodyB,
+                                const zvpShapeContainer&, const zvpShapeContainer&, zvpShapeKey keyA,
+                                zvpShapeKey keyB) const override
+        {
+            EXPECT_EQ(keyA, bodyA.getShapeKey());
+            EXPECT_EQ(keyB, bodyB.getShapeKey());
+            return !m_refusedPairs.count({keyA, keyB});
+        }
         std::set<zvpShapeKey> m_refused;
+        std::set<std::pair<zvpShapeKey, zvpShapeKey>> m_refusedPairs;
     };
 
     /// The heap of the calling thread, refusing sectors while m_fail is set.
@@ -147,6 +156,7 @@ namespace
     {
         int command, type, size;
         zvUint32 key;
+        zvUint32 keyA;
     };
 
     /// One sphere against a container, with a dispatcher holding the test agents.
@@ -201,14 +211,35 @@ namespace
             zvAgent1nMachine_ProcessSingle(m_track, m_in, &m_container, keys.data(), *m_out);
         }
 
-        void updateFilter()
+        /// One step of the children of m_containerA against those of m_container (the terminator is added).
+        void stepDouble(std::vector<zvpShapeKeyPair> pairs)
+        {
+            pairs.push_back({ZV_INVALID_SHAPE_KEY, ZV_INVALID_SHAPE_KEY});
+            m_out->reset();
+            zvAgent1nMachine_ProcessDouble(m_track, m_in, &m_containerA, &m_container, pairs.data(), *m_out);
+        }
+        /// The key pairs (A, B) of the track, END included.
+        std::vector<std::pair<zvUint32, zvUint32>> pairs() const
+        {
+            std::vector<std::pair<zvUint32, zvUint32>> v;
+            for (const View& e : entries())
+                v.push_back({e.keyA, e.key});
+            return v;
+        }
+
+        /// The filter rewrite of the single form, or with pairs of the double form over m_containerA.
+        void updateFilter(bool pairs = false)
         {
             zvpAgent1nMachine_VisitorInput visitor;
             visitor.m_bodyA = &m_bodyA;
             visitor.m_collectionBodyB = &m_bodyB;
+            visitor.m_containerShapeA = pairs ? &m_containerA : ZV_NULL;
             visitor.m_containerShapeB = &m_container;
             visitor.m_input = &m_pin;
-            zvAgent1nMachine_UpdateFilterSingle(m_track, visitor);
+            if (pairs)
+                zvAgent1nMachine_UpdateFilterDouble(m_track, visitor);
+            else
+                zvAgent1nMachine_UpdateFilterSingle(m_track, visitor);
         }
 
         std::vector<View> entries() const
@@ -218,7 +249,8 @@ namespace
                 for (unsigned o = 0; o < s->m_bytesAllocated;)
                 {
                     const zvpAgent1nMachineEntry* e = reinterpret_cast<const zvpAgent1nMachineEntry*>(s->m_data + o);
-                    v.push_back({e->m_streamCommand, e->m_agentType, e->m_size, e->m_shapeKeyPair.m_shapeKeyB});
+                    v.push_back({e->m_streamCommand, e->m_agentType, e->m_size, e->m_shapeKeyPair.m_shapeKeyB,
+                                 e->m_shapeKeyPair.m_shapeKeyA});
                     if (!e->m_size)
                         return v;
                     o += e->m_size;
@@ -266,6 +298,7 @@ namespace
         RefusingFilter m_filter;
         zvpProcessCollisionInput m_pin;
         Container m_container;
+        Container m_containerA;
         zvpSphereShape m_sphere{1.0f};
         zvMotionState m_motionA, m_motionB;
         zvpCdBody m_bodyA{&m_sphere, &m_motionA};
@@ -553,4 +586,37 @@ TEST(zvAgent1nMachine, SeededKeyListsMatchAMapModel)
         zvAgent1nMachine_Destroy(f.m_track, f.m_dispatcher, ZV_NULL, ZV_NULL);
         EXPECT_EQ(g_log.creates, g_log.destroys);
     }
+}
+
+TEST(zvAgent1nMachine, DoubleFormKeepsOneEntryPerKeyPair)
+{
+    Fixture f;
+    typedef std::vector<std::pair<zvUint32, zvUint32>> Pairs;
+    const zvUint32 end = ZV_INVALID_SHAPE_KEY;
+    // Ordered by key of B, then key of A. Sphere children of A against sphere and box children of B.
+    f.stepDouble({{0, 1}, {1, 1}, {0, 1000}});
+    EXPECT_EQ((Pairs{{0, 1}, {1, 1}, {0, 1000}, {end, end}}), f.pairs());
+    EXPECT_EQ(zvAgent3::STREAM_CALL_TIM, f.entries()[2].command);
+    EXPECT_EQ(3, total(g_log.creates));
+    EXPECT_EQ(2, g_log.processes) << "the plane proves (0, 1000) apart";
+
+    // (0, 1) leaves, (2, 1) comes between the kept ones, a refused pair is kept as NULL.
+    f.m_filter.m_refusedPairs = {{7, 1000}};
+    f.stepDouble({{1, 1}, {2, 1}, {0, 1000}, {7, 1000}});
+    EXPECT_EQ((Pairs{{1, 1}, {2, 1}, {0, 1000}, {7, 1000}, {end, end}}), f.pairs());
+    EXPECT_EQ(zvAgent3::STREAM_NULL, f.entries()[3].command);
+    EXPECT_EQ(4, total(g_log.creates));
+    EXPECT_EQ(1, total(g_log.destroys));
+    EXPECT_EQ(2 + 2, g_log.processes);
+
+    // The rewrite asks the pair interface: refused agents are destroyed, NULL entries dropped.
+    f.m_filter.m_refusedPairs = {{2, 1}};
+    f.updateFilter(true);
+    EXPECT_EQ((Pairs{{1, 1}, {0, 1000}, {end, end}}), f.pairs());
+    EXPECT_EQ(2, total(g_log.destroys));
+
+    // An empty list destroys everything.
+    f.stepDouble({});
+    EXPECT_EQ((Pairs{{end, end}}), f.pairs());
+    EXPECT_EQ(g_log.creates, g_log.destroys);
 }
