@@ -63,7 +63,7 @@ void zvpSimpleConstraintUtil::buildInfo(const zvpSimpleConstraintInfoInitInput& 
     buildBody(inputA, basis, info.m_bodyInfo[0], kMatrix);
     buildBody(inputB, basis, info.m_bodyInfo[1], kMatrix);
 
-    // K is symmetric: its columns are its rows.
+    // Column i of the sum holds row i of K.
     for (int i = 0; i < 3; i++)
         info.m_massMatrix[i] = kMatrix.getColumn(i);
     invert3x3Info(info.m_massMatrix, info.m_invMass, MIN_DETERMINANT);
