@@ -22,6 +22,7 @@ namespace
     };
     V_IMPLEMENT_TYPE(CountingEntity, OrvBaseEntity_cl, Orvex::GetEngineModule());
     V_REGISTER_CLASS(CountingEntity);
+    VARIABLE_LIST(CountingEntity, "Counts its de-inits", 1, "", &OrvBaseEntity_cl::OrvBaseEntity_cl_BuildVarList);
 
     /// A dialog class that counts what its hooks saw.
     class CountingDialog : public VDialog
@@ -75,6 +76,10 @@ TEST_F(Engine, TypesAreCreatedByNameAndCastsCheckTheClass)
     EXPECT_EQ(VType::FindType("zvNoSuchClass"), nullptr);
     EXPECT_EQ(VType::CreateObject("zvNoSuchClass"), nullptr);
     EXPECT_TRUE(CountingEntity::GetClassTypeId()->IsDerivedFrom(OrvObject3D_cl::GetClassTypeId()));
+    const OrvVariableList* variables = CountingEntity::GetClassTypeId()->m_pVarList;
+    ASSERT_NE(variables, nullptr);
+    EXPECT_EQ(variables->m_description, "Counts its de-inits");
+    EXPECT_EQ(variables->m_variables.size(), 2u);
 
     VSmartPtr<OrvTypedEngineObject_cl> object = static_cast<OrvTypedEngineObject_cl*>(VType::CreateObject("VDialog"));
     ASSERT_NE(object, nullptr);

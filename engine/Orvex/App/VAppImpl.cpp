@@ -50,7 +50,12 @@ VInputMap* VAppImpl::GetInputMap()
 
 bool VAppImpl::LoadScene(const OrvAppLoadSettings& settings)
 {
-    VCallLog::Record("LoadScene " + settings.m_sSceneFile);
+    std::string entry = "LoadScene " + settings.m_sSceneFile;
+    for (const std::string& path : settings.m_customSearchPaths)
+    {
+        entry += " " + path;
+    }
+    VCallLog::Record(entry);
     const auto* build = VCatalogue::FindScene(settings.m_sSceneFile);
     if (!build)
     {

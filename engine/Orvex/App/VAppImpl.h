@@ -27,6 +27,7 @@ class OrvAppLoadSettings
 {
 public:
     explicit OrvAppLoadSettings(const char* sceneFile, const char* searchPath = nullptr);
+    void AddSearchPath(const char* path) { m_customSearchPaths.emplace_back(path ? path : ""); }
     std::string m_sSceneFile;
     std::vector<std::string> m_customSearchPaths;
 };

@@ -21,6 +21,18 @@ void VBaseDealloc(void* ptr)
     std::free(ptr);
 }
 
+IVMemoryManager* GetDefaultVMemoryManager()
+{
+    class DefaultManager final : public IVMemoryManager
+    {
+    public:
+        void* Alloc(std::size_t size) override { return VBaseAlloc(size); }
+        void Free(void* ptr) override { VBaseDealloc(ptr); }
+    };
+    static DefaultManager manager;
+    return &manager;
+}
+
 int VAssert(const char* file, int line, const char* expression, const char* message)
 {
     std::fprintf(stderr, "%s(%d): assertion '%s'%s%s\n", file, line, expression, message ? ": " : "",

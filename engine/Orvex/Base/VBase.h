@@ -13,6 +13,18 @@
 void* VBaseAlloc(std::size_t size);
 void VBaseDealloc(void* ptr);
 
+/// The memory manager a program hands the engine.
+class IVMemoryManager
+{
+public:
+    virtual ~IVMemoryManager() = default;
+    virtual void* Alloc(std::size_t size) = 0;
+    virtual void Free(void* ptr) = 0;
+};
+
+/// The engine's own memory manager, over VBaseAlloc and VBaseDealloc.
+IVMemoryManager* GetDefaultVMemoryManager();
+
 /// Reports a failed check; answers 0 (never asks to break).
 int VAssert(const char* file, int line, const char* expression, const char* message = nullptr);
 

@@ -10,6 +10,7 @@ class VType;
 class VTypedObject;
 class IOrvPlugin_cl;
 class OrvVariableList;
+class VArchive;
 
 using VCreateObjectFn = VTypedObject* (*)();
 
@@ -59,6 +60,7 @@ public:
     virtual ~VTypedObject() = default;
     virtual VType* GetTypeId() const { return &classVTypedObject; }
     bool IsOfType(const VType* type) const { return GetTypeId()->IsDerivedFrom(type); }
+    virtual void Serialize(VArchive& /*archive*/) {}
     static VType* GetClassTypeId() { return &classVTypedObject; }
     static VType classVTypedObject;
 };
@@ -149,3 +151,33 @@ public:
     std::string m_extra;
     std::vector<OrvVariable_cl*> m_variables;
 };
+
+/// Gives a class's record its variable list at program start (filled by the
+/// function, may be null) and empties and destroys it at exit.
+class VVariableListRegistration
+{
+public:
+    VVariableListRegistration(VType* type, const char* description, int flags, const char* extra,
+                              void (*fill)(OrvVariableList*))
+        : m_type(type)
+    {
+        type->m_pVarList = new OrvVariableList(description, flags, extra);
+        if (fill)
+        {
+            fill(type->m_pVarList);
+        }
+    }
+    ~VVariableListRegistration()
+    {
+        delete m_type->m_pVarList;
+        m_type->m_pVarList = nullptr;
+    }
+    VVariableListRegistration(const VVariableListRegistration&) = delete;
+    VVariableListRegistration& operator=(const VVariableListRegistration&) = delete;
+
+private:
+    VType* m_type;
+};
+
+#define VARIABLE_LIST(Class, description, flags, extra, fill)                                                          \
+    static const VVariableListRegistration s_vVariableList##Class(&Class::class##Class, description, flags, extra, fill)

@@ -270,11 +270,11 @@ IVTimer* Orvex::GetTimer()
 void Orvex::DeInitWorld()
 {
     EngineState& s = state();
-    if (!s.worldInitialized)
+    if (s.worldInitialized)
     {
-        return;
+        Callbacks.OnWorldDeInit.TriggerCallbacks();
     }
-    Callbacks.OnWorldDeInit.TriggerCallbacks();
+    // Entities created outside a scene go too.
     while (!s.entities.empty())
     {
         s.entities.back()->DisposeObject();

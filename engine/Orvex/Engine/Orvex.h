@@ -219,6 +219,6 @@ namespace Orvex
     void SetTimer(IVTimer* timer);
     IVTimer* GetTimer();
 
-    /// Fires the stop callback, disposes every entity and drops the scene's resources.
+    /// Fires the stop callback when a scene is loaded, disposes every entity and drops the scene's resources.
     void DeInitWorld();
 } // namespace Orvex

@@ -191,6 +191,16 @@ VDynamicMesh* VMeshManager::MergeDynamicMeshes(const char* name, const MeshMerge
     return merged;
 }
 
+void VDynamicMesh::GetBoundingBox(zvvVec3& boxMin, zvvVec3& boxMax) const
+{
+    boxMin = m_vBoxMin;
+    boxMax = m_vBoxMax;
+    if (!boxMin.isValid() || !boxMax.isValid())
+    {
+        VAssert(__FILE__, __LINE__, "isValid()", "bounding box holds a value that is not a number");
+    }
+}
+
 OrvSkeletalAnimControl_cl* OrvSkeletalAnimControl_cl::Create(VisSkeleton_cl* skeleton, OrvAnimSequence* sequence,
                                                              int flags, float speed, bool play)
 {

@@ -101,6 +101,8 @@ public:
     std::vector<std::string> m_sourceFiles;
 
     VisSkeleton_cl* GetSkeleton() const { return m_spSkeleton; }
+    /// The bounds; reports a box that holds a value that is not a number.
+    void GetBoundingBox(zvvVec3& boxMin, zvvVec3& boxMax) const;
     OrvAnimSequenceSetCollection_cl& GetSequenceSetCollection() { return m_sequenceSets; }
 };
 
