@@ -36,17 +36,32 @@ namespace
         static EngineState s;
         return s;
     }
+
+    void disposeAllEntities()
+    {
+        auto& list = state().entities;
+        while (!list.empty())
+        {
+            OrvBaseEntity_cl* entity = list.back();
+            // One whose disposal did not take it off the list is let go here.
+            if (entity->IsObjectFlagSet(VOBJECTFLAG_DISPOSED))
+            {
+                OrvEngine::RemoveEntity(entity);
+            }
+            else
+            {
+                entity->DisposeObject();
+            }
+        }
+        VDynamicMesh::GetResourceManager().PurgeAll();
+        VTransitionManager::GlobalManager().PurgeAll();
+    }
 } // namespace
 
 void OrvEngine::ResetForRun()
 {
     EngineState& s = state();
-    while (!s.entities.empty())
-    {
-        s.entities.back()->DisposeObject();
-    }
-    VDynamicMesh::GetResourceManager().PurgeAll();
-    VTransitionManager::GlobalManager().PurgeAll();
+    disposeAllEntities();
     VGUIManager::GlobalManager().PurgeAll();
     s.modules.clear();
     s.engineTimer = new VFixStepTimer(60, true);
@@ -275,11 +290,6 @@ void Orvex::DeInitWorld()
         Callbacks.OnWorldDeInit.TriggerCallbacks();
     }
     // Entities created outside a scene go too.
-    while (!s.entities.empty())
-    {
-        s.entities.back()->DisposeObject();
-    }
-    VDynamicMesh::GetResourceManager().PurgeAll();
-    VTransitionManager::GlobalManager().PurgeAll();
+    disposeAllEntities();
     s.worldInitialized = false;
 }

@@ -409,10 +409,14 @@ bool VTopView::Write(const std::string& file) const
                 auto [px, py] = toPixel(pts[k - 1].x, pts[k - 1].y);
                 image.line(px, py, x, y, colour);
             }
-            // A heading tick every half second and at the end.
+            // An arrowhead along the heading every half second and at the end.
             if (k % 30 == 0 || k + 1 == pts.size())
             {
-                image.line(x, y, x + 10.0f * std::cos(pts[k].yaw * d), y - 10.0f * std::sin(pts[k].yaw * d), colour);
+                for (float side : {150.0f, -150.0f})
+                {
+                    const float a = (pts[k].yaw + side) * d;
+                    image.line(x, y, x + 7.0f * std::cos(a), y - 7.0f * std::sin(a), colour);
+                }
             }
         }
         if (!pts.empty())
