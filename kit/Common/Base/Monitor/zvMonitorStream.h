@@ -120,6 +120,10 @@ public:
         return s == &s_noStream ? ZV_NULL : s;
     }
 
+    /// Points the calling thread's slot at another module's stream (null: none),
+    /// which that module owns.
+    static void setThreadStream(zvMonitorStream* stream) { s_threadStream = stream ? stream : &s_noStream; }
+
     /// Creates the calling thread's stream (no buffer) from its debug allocator.
     static void init();
     /// Releases the calling thread's stream and its buffer.

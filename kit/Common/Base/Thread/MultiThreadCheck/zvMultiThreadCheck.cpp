@@ -343,6 +343,16 @@ void zvMultiThreadCheck::globalQuit()
     s_criticalSection = ZV_NULL;
 }
 
+zvStackTracer::CallTree* zvMultiThreadCheck::getSharedStackTree()
+{
+    return s_stackTree;
+}
+
+void zvMultiThreadCheck::setSharedStackTree(zvStackTracer::CallTree* tree)
+{
+    s_stackTree = tree;
+}
+
 const zvStackTracer::CallTree* zvMultiThreadCheck::getStackTree()
 {
     return s_stackTree;

@@ -71,6 +71,12 @@ public:
     static ZV_FORCE_INLINE bool isGlobalActive() { return s_criticalSection != ZV_NULL; }
     /// The stacks of first write marks; null while the checks are inactive.
     static const zvStackTracer::CallTree* getStackTree();
+    /// A module that shares another module's checks takes its section and store
+    /// (null clears them); it must then not call globalQuit on them.
+    static zvCriticalSection* getGlobalCriticalSection() { return s_criticalSection; }
+    static void setGlobalCriticalSection(zvCriticalSection* section) { s_criticalSection = section; }
+    static zvStackTracer::CallTree* getSharedStackTree();
+    static void setSharedStackTree(zvStackTracer::CallTree* tree);
 
     ZV_FORCE_INLINE zvUint32 getThreadId() const { return m_threadId; }
     ZV_FORCE_INLINE int getStackTraceId() const { return m_stackTraceId; }

@@ -1,0 +1,7 @@
+#include <Orvex/Camera/VOrbitCamera.h>
+#include <Orvex/Engine/Orvex.h>
+
+V_IMPLEMENT_TYPE(VOrbitCamera, IOrvObjectComponent, Orvex::GetEngineModule());
+V_IMPLEMENT_TYPE(VFreeCamera, OrvBaseEntity_cl, Orvex::GetEngineModule());
+V_REGISTER_CLASS(VOrbitCamera);
+V_REGISTER_CLASS(VFreeCamera);

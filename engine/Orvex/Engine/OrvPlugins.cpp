@@ -1,0 +1,132 @@
+#include <Orvex/Engine/OrvEngine.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    struct LoadedPlugin
+    {
+        std::string name;
+        IOrvPlugin_cl* plugin;
+        void* handle; ///< null for a built-in plug-in
+    };
+
+    std::vector<LoadedPlugin>& loaded()
+    {
+        static std::vector<LoadedPlugin> list;
+        return list;
+    }
+
+    struct BuiltIn
+    {
+        const char* name;
+        IOrvPlugin_cl* (*get)();
+    };
+    const BuiltIn s_builtIns[] = {{"vZentov", &OrvEngine::GetPhysicsPlugin},
+                                  {"vFmodEnginePlugin", &OrvEngine::GetSoundPlugin},
+                                  {"vZentovAi", &OrvEngine::GetAiPlugin}};
+
+    /// The directory of the running executable, from its exe link; empty when unknown.
+    std::string executableDirectory()
+    {
+        char path[PATH_MAX];
+        const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+        if (n <= 0)
+        {
+            return {};
+        }
+        path[n] = '\0';
+        char* slash = std::strrchr(path, '/');
+        if (!slash)
+        {
+            return {};
+        }
+        *slash = '\0';
+        return path;
+    }
+
+    IOrvPlugin_cl* findBuiltIn(const char* name)
+    {
+        for (const BuiltIn& b : s_builtIns)
+        {
+            if (std::strcmp(b.name, name) == 0)
+            {
+                return b.get();
+            }
+        }
+        return nullptr;
+    }
+} // namespace
+
+bool OrvPluginManager_cl::LoadEnginePlugin(const char* name)
+{
+    // Only a bare name: a path would let a caller load any file.
+    if (!name || !*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+    {
+        return false;
+    }
+    if (IsPluginLoaded(name))
+    {
+        return true;
+    }
+    IOrvPlugin_cl* plugin = findBuiltIn(name);
+    void* handle = nullptr;
+    if (!plugin)
+    {
+        const std::string dir = executableDirectory();
+        if (dir.empty())
+        {
+            return false;
+        }
+        const std::string file = dir + "/" + name + ".so";
+        handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+        {
+            return false;
+        }
+        using EntryFn = IOrvPlugin_cl* (*)();
+        auto entry = reinterpret_cast<EntryFn>(dlsym(handle, "GetEnginePlugin"));
+        plugin = entry ? entry() : nullptr;
+        if (!plugin)
+        {
+            dlclose(handle);
+            return false;
+        }
+    }
+    loaded().push_back({name, plugin, handle});
+    plugin->InitEnginePlugin();
+    return true;
+}
+
+bool OrvPluginManager_cl::IsPluginLoaded(const char* name) const
+{
+    for (const LoadedPlugin& p : loaded())
+    {
+        if (p.name == name)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void OrvPluginManager_cl::UnloadAllPlugins()
+{
+    auto& list = loaded();
+    while (!list.empty())
+    {
+        LoadedPlugin p = list.back();
+        list.pop_back();
+        p.plugin->DeInitEnginePlugin();
+        if (p.handle)
+        {
+            dlclose(p.handle);
+        }
+    }
+}

@@ -1,0 +1,248 @@
+#include <Orvex/Gui/VGUI.h>
+#include <Orvex/Run/VCatalogue.h>
+#include <Orvex/Run/VScriptedRun.h>
+
+#include <algorithm>
+#include <map>
+
+V_IMPLEMENT_TYPE(VWindowBase, OrvTypedEngineObject_cl, &VGUIManager::GUIModule());
+V_IMPLEMENT_TYPE(VDlgControlBase, VWindowBase, &VGUIManager::GUIModule());
+V_IMPLEMENT_TYPE(VCheckBox, VDlgControlBase, &VGUIManager::GUIModule());
+V_IMPLEMENT_TYPE(VPushButton, VDlgControlBase, &VGUIManager::GUIModule());
+V_IMPLEMENT_TYPE(VDialog, VWindowBase, &VGUIManager::GUIModule());
+V_REGISTER_CLASS(VCheckBox);
+V_REGISTER_CLASS(VPushButton);
+V_REGISTER_CLASS(VDialog);
+
+void VWindowBase::SetName(const char* name)
+{
+    m_name = name ? name : "";
+    m_iID = VGUIManager::GetID(m_name.c_str());
+}
+
+VDlgControlBase* VMenuItemCollection::FindItem(int id) const
+{
+    for (VDlgControlBase* item : m_items)
+    {
+        if (item->GetID() == id)
+        {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+VDlgControlBase* VMenuItemCollection::FindItem(const char* name) const
+{
+    return FindItem(VGUIManager::GetID(name));
+}
+
+VDlgControlBase* VMenuItemCollection::HitTest(float x, float y) const
+{
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+    {
+        if ((*it)->Contains(x, y))
+        {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+void VDialog::InitDialog(VGUIMainContext* context, const char* resource, VDialog*, int)
+{
+    m_pContext = context;
+    if (const VDialogDesc* desc = resource ? VCatalogue::FindDialog(resource) : nullptr)
+    {
+        SetSize(desc->width, desc->height);
+        for (const VControlDesc& c : desc->controls)
+        {
+            auto* item = vdynamic_cast<VDlgControlBase*>(VType::CreateObject(c.className.c_str()));
+            if (!item)
+            {
+                item = new VPushButton;
+            }
+            item->SetName(c.name.c_str());
+            item->SetPosition(c.x, c.y);
+            item->SetSize(c.width, c.height);
+            if (auto* box = vdynamic_cast<VCheckBox*>(item))
+            {
+                box->SetChecked(c.checked);
+            }
+            m_items.Add(item);
+        }
+    }
+    OnInitDialog();
+}
+
+void VDialog::OnItemClicked(VMenuEventDataObject*) {}
+
+VGUIMainContext::~VGUIMainContext()
+{
+    m_open.clear();
+}
+
+VDialog* VGUIMainContext::ShowDialog(const char* file)
+{
+    const VDialogDesc* desc = file ? VCatalogue::FindDialog(file) : nullptr;
+    if (!desc)
+    {
+        zvvLog::Warning((std::string("Unknown dialog ") + (file ? file : "(null)")).c_str());
+        return nullptr;
+    }
+    VTypedObject* object = VType::CreateObject(desc->className.c_str());
+    auto* dialog = vdynamic_cast<VDialog*>(object);
+    if (!dialog)
+    {
+        // Not a dialog class: the GUI falls back on a plain dialog.
+        delete object;
+        dialog = new VDialog;
+    }
+    VSmartPtr<VDialog> hold(dialog);
+    dialog->InitDialog(this, file, nullptr, 0);
+    ShowDialog(dialog);
+    return dialog;
+}
+
+void VGUIMainContext::ShowDialog(VDialog* dialog)
+{
+    if (!dialog || IsDialogOpen(dialog))
+    {
+        return;
+    }
+    m_open.emplace_back(dialog);
+    dialog->OnActivate();
+}
+
+void VGUIMainContext::CloseDialog(VDialog* dialog)
+{
+    auto it = std::find(m_open.begin(), m_open.end(), dialog);
+    if (it == m_open.end())
+    {
+        return;
+    }
+    VSmartPtr<VDialog> hold(dialog);
+    m_open.erase(it);
+    dialog->OnDeactivate();
+}
+
+bool VGUIMainContext::IsDialogOpen(const VDialog* dialog) const
+{
+    return std::find(m_open.begin(), m_open.end(), dialog) != m_open.end();
+}
+
+bool VGUIMainContext::click(VDialog* dialog, VDlgControlBase* item, float x, float y, int buttonMask)
+{
+    VSmartPtr<VDialog> hold(dialog);
+    VCallLog::Record("click " + item->GetName());
+    dialog->OnMouse(x, y, buttonMask);
+    item->OnClick(buttonMask);
+    VMenuEventDataObject event;
+    event.m_pDialog = dialog;
+    event.m_pItem = item;
+    event.m_iButtons = buttonMask;
+    event.m_fMouseX = x;
+    event.m_fMouseY = y;
+    dialog->OnItemClicked(&event);
+    return true;
+}
+
+bool VGUIMainContext::Click(float x, float y, int buttonMask)
+{
+    for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
+    {
+        VDialog* dialog = *it;
+        if (!dialog->Contains(x, y))
+        {
+            continue;
+        }
+        dialog->OnMouse(x, y, buttonMask);
+        VDlgControlBase* item = dialog->Items().HitTest(x - dialog->GetX(), y - dialog->GetY());
+        return item && click(dialog, item, x, y, buttonMask);
+    }
+    return false;
+}
+
+bool VGUIMainContext::ClickControl(const char* name, int buttonMask)
+{
+    for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
+    {
+        VDialog* dialog = *it;
+        if (VDlgControlBase* item = dialog->Items().FindItem(name))
+        {
+            const float x = dialog->GetX() + item->GetX() + item->GetWidth() * 0.5f;
+            const float y = dialog->GetY() + item->GetY() + item->GetHeight() * 0.5f;
+            return click(dialog, item, x, y, buttonMask);
+        }
+    }
+    return false;
+}
+
+void VGUIMainContext::CloseAll()
+{
+    while (!m_open.empty())
+    {
+        CloseDialog(m_open.back());
+    }
+}
+
+VGUIManager& VGUIManager::GlobalManager()
+{
+    static VGUIManager manager;
+    return manager;
+}
+
+VModule& VGUIManager::GUIModule()
+{
+    static VModule module = {1, "GUI", "", nullptr};
+    return module;
+}
+
+bool VGUIManager::LoadResourceFile(const char* file)
+{
+    if (!file || !VCatalogue::HasGuiResource(file))
+    {
+        return false;
+    }
+    if (!IsResourceLoaded(file))
+    {
+        m_loaded.emplace_back(file);
+    }
+    return true;
+}
+
+bool VGUIManager::IsResourceLoaded(const char* file) const
+{
+    return file && std::find(m_loaded.begin(), m_loaded.end(), file) != m_loaded.end();
+}
+
+int VGUIManager::GetID(const char* name)
+{
+    // Never destroyed: controls may ask while other statics go away.
+    static auto* ids = new std::map<std::string, int>;
+    const std::string key = name ? name : "";
+    auto it = ids->find(key);
+    if (it == ids->end())
+    {
+        it = ids->emplace(key, int(ids->size()) + 1000).first;
+    }
+    return it->second;
+}
+
+VCursor* LoadCursorResource(const char* file)
+{
+    return file ? new VCursor(file) : nullptr;
+}
+
+VTypedObject* VArchive::ReadObject(const VType*, unsigned* objectId)
+{
+    if (m_iRead >= m_objects.size())
+    {
+        return nullptr;
+    }
+    if (objectId)
+    {
+        *objectId = unsigned(m_iRead);
+    }
+    return m_objects[m_iRead++];
+}

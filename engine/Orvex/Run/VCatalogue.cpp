@@ -1,0 +1,110 @@
+#include <Orvex/Run/VCatalogue.h>
+
+#include <algorithm>
+#include <map>
+
+void VAddStandardContent();
+
+namespace
+{
+    struct Data
+    {
+        std::map<std::string, VModelDesc> models;
+        std::map<std::string, VAnimSetDesc> animationSets;
+        std::vector<std::string> transitionTables;
+        std::vector<std::string> guiResources;
+        std::map<std::string, VDialogDesc> dialogs;
+        std::map<std::string, std::function<void()>> scenes;
+    };
+
+    Data& data()
+    {
+        static Data d;
+        static bool filled = false;
+        if (!filled)
+        {
+            filled = true;
+            VAddStandardContent();
+        }
+        return d;
+    }
+
+    template <class Map> const typename Map::mapped_type* find(const Map& map, const std::string& key)
+    {
+        auto it = map.find(key);
+        return it == map.end() ? nullptr : &it->second;
+    }
+} // namespace
+
+void VCatalogue::AddModel(const VModelDesc& model)
+{
+    data().models[model.file] = model;
+}
+
+void VCatalogue::AddAnimationSet(const VAnimSetDesc& set)
+{
+    data().animationSets[set.file] = set;
+}
+
+void VCatalogue::AddTransitionTable(const std::string& file)
+{
+    if (!HasTransitionTable(file))
+    {
+        data().transitionTables.push_back(file);
+    }
+}
+
+void VCatalogue::AddGuiResource(const std::string& file)
+{
+    if (!HasGuiResource(file))
+    {
+        data().guiResources.push_back(file);
+    }
+}
+
+void VCatalogue::AddDialog(const VDialogDesc& dialog)
+{
+    data().dialogs[dialog.file] = dialog;
+}
+
+void VCatalogue::AddScene(const std::string& file, std::function<void()> build)
+{
+    data().scenes[file] = std::move(build);
+}
+
+void VCatalogue::RemoveModel(const std::string& file)
+{
+    data().models.erase(file);
+}
+
+const VModelDesc* VCatalogue::FindModel(const std::string& file)
+{
+    return find(data().models, file);
+}
+
+const VAnimSetDesc* VCatalogue::FindAnimationSet(const std::string& file)
+{
+    return find(data().animationSets, file);
+}
+
+bool VCatalogue::HasTransitionTable(const std::string& file)
+{
+    const auto& list = data().transitionTables;
+    return std::find(list.begin(), list.end(), file) != list.end();
+}
+
+bool VCatalogue::HasGuiResource(const std::string& file)
+{
+    const auto& list = data().guiResources;
+    return std::find(list.begin(), list.end(), file) != list.end();
+}
+
+const VDialogDesc* VCatalogue::FindDialog(const std::string& file)
+{
+    return find(data().dialogs, file);
+}
+
+const std::function<void()>* VCatalogue::FindScene(const std::string& file)
+{
+    return find(data().scenes, file);
+}
