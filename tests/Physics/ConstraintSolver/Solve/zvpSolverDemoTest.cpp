@@ -3,8 +3,10 @@
 
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpBuildJacobianFromAtoms.h>
 #include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
+#include <Rigidsim/Internal/Solver/Contact/zvpSimpleContactConstraintInfo.h>
 
 #include <Physics/ConstraintSolver/Support/zvpSolverHarness.h>
+#include <Rigidsim/Internal/Solver/Contact/zvpContactTestUtil.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -119,4 +121,92 @@ TEST(zvpSolverDemo, FiveLinkPendulumStaysJoined)
         for (const zvpTest::RigidBody& link : pendulum.m_harness.m_bodies)
             EXPECT_LT(link.m_position.length<3>().getReal(), NUM_LINKS * LINK_LENGTH + 0.5f);
     }
+}
+
+namespace
+{
+    constexpr int NUM_BOXES = 5;
+    constexpr zvReal HALF_EXTENT = 0.5f;
+
+    /// Unit cubes stacked on the ground, each contact four corners with friction 0.5; the atoms keep their
+    /// friction memory and distance offsets from one frame to the next.
+    struct Stack
+    {
+        zvpTest::SolverHarness m_harness{NUM_BOXES};
+        std::vector<zvpTest::Contact> m_contacts;
+
+        Stack()
+        {
+            m_contacts.reserve(NUM_BOXES);
+            for (int i = 0; i < NUM_BOXES; i++)
+            {
+                zvpTest::RigidBody& box = m_harness.m_bodies[i];
+                box.m_position.set(0.0f, (2 * i + 1) * HALF_EXTENT, 0.0f);
+                box.m_invInertia.setAll(6.0f); // unit mass, unit cube
+                // As a new contact: the anchor radius is measured and the friction axis chosen on the first build.
+                zvpSimpleContactConstraintAtom& atom = m_contacts.emplace_back(4, 4).m_atom;
+                atom.m_info.m_flags = zvpSimpleContactConstraintDataInfo::ZV_FLAG_RECOMPUTE_RADIUS;
+                atom.m_info.m_biNormalAxis = 3;
+                // Corners 0-1 and 2-3 lie across a diagonal; each pair is solved as one, as a contact manager
+                // couples them.
+                for (int k = 1; k < 4; k += 2)
+                    atom.getContactPointProperties(k)->m_flags = zvpContactPointProperties::CONTACT_USES_SOLVER_PATH2;
+            }
+        }
+
+        void step()
+        {
+            m_harness.beginStep();
+            for (int i = 0; i < NUM_BOXES; i++)
+            {
+                zvpSimpleContactConstraintAtom& atom = m_contacts[i].m_atom;
+                m_harness.cubeOnCubeContact(i, i - 1, HALF_EXTENT, atom.getContactPoints());
+                const zvpConstraintQueryIn& in = m_harness.query(i + 1, i);
+                zvSimpleContactGroup::buildJacobian(&atom, in, true, m_harness.m_out);
+            }
+            m_harness.solveAndIntegrate();
+        }
+
+        zvReal deepestPenetration() const
+        {
+            zvReal deepest = 0.0f;
+            for (int i = 0; i < NUM_BOXES; i++)
+            {
+                zvContactPoint points[4];
+                m_harness.cubeOnCubeContact(i, i - 1, HALF_EXTENT, points);
+                for (const zvContactPoint& p : points)
+                    deepest = std::max(deepest, -p.getDistance());
+            }
+            return deepest;
+        }
+
+        zvReal sidewaysDrift() const
+        {
+            zvReal drift = 0.0f;
+            for (const zvpTest::RigidBody& box : m_harness.m_bodies)
+                drift = std::max(drift, std::hypot(box.m_position.getComponent<0>(), box.m_position.getComponent<2>()));
+            return drift;
+        }
+    };
+} // namespace
+
+// The stack settles into the ground by the recovery's allowance and stays there.
+TEST(zvpSolverDemo, FiveBoxStackRests)
+{
+    Stack stack;
+    zvTest::MessageCapture messages;
+    zvReal quarters[4] = {0.0f, 0.0f, 0.0f, 0.0f}, drift = 0.0f;
+    for (int frame = 0; frame < 600; frame++)
+    {
+        stack.step();
+        zvReal& deepest = quarters[frame / 150];
+        deepest = std::max(deepest, stack.deepestPenetration());
+        drift = std::max(drift, stack.sidewaysDrift());
+    }
+    printf("deepest penetration per 150 frames: %g %g %g %g; sideways drift %g\n", quarters[0], quarters[1],
+           quarters[2], quarters[3], drift);
+    EXPECT_LT(*std::max_element(quarters, quarters + 4), 0.01f);
+    EXPECT_LE(quarters[3], quarters[2] + 1e-4f); // no growth over the last 300 frames
+    EXPECT_LT(drift, 0.001f);
+    EXPECT_TRUE(messages.lines().empty()) << messages.text();
 }
