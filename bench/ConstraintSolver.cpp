@@ -5,7 +5,8 @@
 // and the wheel-friction schema solve per call, against the peer's vehicle
 // friction update with the same loads and friction. Last, the solve loop on
 // a box pyramid of 1024 contact points against the peer's sequential-impulse
-// solver on the same bodies and points.
+// solver on the same bodies and points, with the contact Jacobians and the
+// export timed apart.
 
 #include <Physics/Constraint/Atom/zvpConstraintAtom.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpAtomJacobianBuilders.h>
@@ -13,12 +14,14 @@
 #include <Physics/ConstraintSolver/Jacobian/zvpElementaryRowBuilders.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpWheelFrictionJacobianBuilder.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolver.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverFunction.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverInfoSetup.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianBuilder.h>
 #include <Physics/ConstraintSolver/VehicleFriction/zvpVehicleFrictionSolver.h>
 #include <Physics/Constraint/Atom/zvpWheelFrictionConstraintAtom.h>
 #include <Common/Base/Math/Matrix/zvRotationf.h>
+#include <Rigidsim/Internal/Solver/Contact/zvpSimpleContactConstraintInfo.h>
 
 #include "Support/BenchSupport.h"
 
@@ -551,8 +554,9 @@ namespace
     BENCHMARK(BM_BulletRaycastVehicleUpdateFriction);
 #endif
     // ---- The solve loop on a box pyramid: 16 unit boxes at the base, 136 boxes, 1024 contact points (four
-    // per face pair, two half faces per box above the base). Per contact pair: a header, four single
-    // contacts and one two-dimensional friction schema. Time per contact row = pass time / (points x passes).
+    // per face pair, two half faces per box above the base). Each pair is a contact atom that the
+    // contact-group builder turns into a header, four single contacts and one two-dimensional friction
+    // schema. Time per contact row = pass time / (points x passes); the build and the export are timed apart.
 
     constexpr int PYRAMID_BASE = 16;
     constexpr zvReal BOX_HALF = 0.5f;
@@ -613,7 +617,19 @@ namespace
         return p;
     }
 
-    /// Our side: accumulators, the stream and its temps.
+    /// One contact atom of four points in its block, with plain properties records.
+    struct PyramidAtom
+    {
+        static constexpr int POINTS = 4;
+        static constexpr int PROPERTIES_STRIDING = 20;
+
+        zvpSimpleContactConstraintAtom& atom() { return *reinterpret_cast<zvpSimpleContactConstraintAtom*>(m_bytes); }
+
+        alignas(16) unsigned char m_bytes[sizeof(zvpSimpleContactConstraintAtom) + POINTS * sizeof(zvContactPoint) +
+                                          POINTS * PROPERTIES_STRIDING] = {};
+    };
+
+    /// Our side: accumulators, contact atoms, the stream the contact-group builder writes and its temps.
     struct PyramidSolve
     {
         explicit PyramidSolve(int numSteps, int numMicroSteps)
@@ -629,6 +645,7 @@ namespace
 
             const int n = int(p.centers.size());
             built.resize(n + 1);
+            transforms.resize(n);
             std::memset(static_cast<void*>(built.data()), 0, built.size() * sizeof(zvpVelocityAccumulator));
             const zvReal inertia = 1.0f / (2.0f * (2.0f * BOX_HALF) * (2.0f * BOX_HALF) / 12.0f);
             for (int i = 0; i < n; i++)
@@ -642,23 +659,39 @@ namespace
                 if (i > 0)
                     a.m_invMasses.set(inertia, inertia, inertia, 1.0f);
                 a.m_centerOfMassInWorld = p.centers[i];
+                transforms[i].setIdentity();
+                transforms[i].setTranslation(p.centers[i]);
             }
             built[n].m_type = zvpVelocityAccumulator::ZV_END_OF_ACCUMULATORS;
-            stream.resize(p.contacts.size() * (32 + 4 * 48 + 112) / 16 + 1);
-            temps.resize(p.contacts.size() * 7);
-            frictionLimits.assign(p.contacts.size(), 0.0f);
 
-            // One frame gives the normal impulses that bound the friction of the measured frames.
-            buildStream();
-            solve();
+            atoms.resize(p.contacts.size());
             for (size_t c = 0; c < p.contacts.size(); c++)
             {
-                zvReal sum = 0.0f;
-                for (int k = 0; k < 4; k++)
-                    sum += temps[c * 7 + k].m_impulseApplied;
-                frictionLimits[c] = PYRAMID_FRICTION * sum;
+                zvpSimpleContactConstraintAtom& atom = atoms[c].atom();
+                atom.m_type = zvpConstraintAtom::TYPE_CONTACT;
+                atom.m_numContactPoints = atom.m_numReservedContactPoints = PyramidAtom::POINTS;
+                atom.m_contactPointPropertiesStriding = PyramidAtom::PROPERTIES_STRIDING;
+                atom.m_info.m_biNormalAxis = 3; // a new contact: the builder picks the friction axis
+                for (int k = 0; k < PyramidAtom::POINTS; k++)
+                {
+                    atom.getContactPoints()[k] =
+                        zvContactPoint(p.contacts[c].m_points[k], zvVector4f(0.0f, 1.0f, 0.0f, 0.0f));
+                    atom.getContactPointProperties(k)->m_friction = PYRAMID_FRICTION;
+                }
             }
+            stream.resize(p.contacts.size() *
+                              (sizeof(zvpJacobianHeaderSchema) + 4 * sizeof(zvpJacobianSingleContactSchema) +
+                               sizeof(zvpJacobian2dFrictionSchema)) /
+                              16 +
+                          1);
+            temps.resize(p.contacts.size() * 7);
+
+            // One frame leaves the normal impulses in the atoms that bound the friction of the measured frames.
             buildStream();
+            solve();
+            exportResults();
+            buildStream();
+            built0 = stream;
         }
 
         void buildStream()
@@ -666,46 +699,17 @@ namespace
             const Pyramid& p = pyramid();
             zvpConstraintQueryOut out;
             out.m_jacobianSchemas = reinterpret_cast<zvpJacobianSchema*>(stream.data());
-            const zvVector4f normal(0.0f, 1.0f, 0.0f), tangent0(1.0f, 0.0f, 0.0f), tangent1(0.0f, 0.0f, 1.0f);
+            out.m_constraintRuntime = out.m_constraintRuntimeInMainMemory = nullptr;
             for (size_t c = 0; c < p.contacts.size(); c++)
             {
                 const PyramidContact& contact = p.contacts[c];
                 in.m_bodyA = &built[contact.m_upper];
                 in.m_bodyB = &built[contact.m_lower];
+                in.m_transformA = &transforms[contact.m_upper];
+                in.m_transformB = &transforms[contact.m_lower];
                 in.m_accumulatorIndexA = zvUint32(contact.m_upper);
                 in.m_accumulatorIndexB = zvUint32(contact.m_lower);
-                zvpWriteJacobianHeaderSchemaNoEntryChecks(in, out.m_jacobianSchemas, nullptr, 8);
-                zvVector4f center;
-                center.setZero();
-                for (const zvVector4f& point : contact.m_points)
-                {
-                    auto* s = reinterpret_cast<zvpJacobianSingleContactSchema*>(out.m_jacobianSchemas);
-                    zvpSetLinearRow(normal, point, point, zvSimdReal(in.m_virtMassFactor), zvSimdReal_0, in, s->m_jac);
-                    zvpJacobianSchema::setTypeInFirstFloat(s, zvpJacobianSchema::SCHEMA_TYPE_SINGLE_CONTACT);
-                    out.m_jacobianSchemas = out.m_jacobianSchemas->next(sizeof(*s));
-                    center.addMul(point, zvSimdReal(0.25f));
-                }
-                auto* f = reinterpret_cast<zvpJacobian2dFrictionSchema*>(out.m_jacobianSchemas);
-                std::memset(static_cast<void*>(f), 0, sizeof(*f));
-                zvpSetLinearRow(tangent0, center, center, zvSimdReal_1, zvSimdReal_0, in, f->m_jac[0]);
-                zvpSetLinearRow(tangent1, center, center, zvSimdReal_1, zvSimdReal_0, in, f->m_jac[1]);
-                // The inverse of the 2 x 2 effective mass, in the places the friction solve reads.
-                zvVector4f cross;
-                cross.setMul(f->m_jac[0].m_angular[0], f->m_jac[1].m_angular[0]);
-                cross.mul(in.m_bodyA->m_invMasses);
-                zvVector4f crossB;
-                crossB.setMul(f->m_jac[0].m_angular[1], f->m_jac[1].m_angular[1]);
-                crossB.mul(in.m_bodyB->m_invMasses);
-                cross.add(crossB);
-                const zvReal k00 = f->m_jac[0].getDiag().getReal(), k11 = f->m_jac[1].getDiag().getReal();
-                const zvReal k01 = cross.horizontalAdd<3>().getReal();
-                const zvReal invDet = 1.0f / (k00 * k11 - k01 * k01);
-                f->m_jac[0].m_angular[1].setW(zvSimdReal(k11 * invDet));
-                f->m_jac[1].m_angular[1].setW(zvSimdReal(k00 * invDet));
-                f->m_offDiag = -k01 * invDet;
-                f->m_maxFrictionImpulse = frictionLimits[c];
-                zvpJacobianSchema::setTypeInFirstFloat(f, zvpJacobianSchema::SCHEMA_TYPE_2D_FRICTION);
-                out.m_jacobianSchemas = out.m_jacobianSchemas->next(sizeof(*f));
+                zvSimpleContactGroup::buildJacobian(&atoms[c].atom(), in, true, out);
             }
             std::memset(static_cast<void*>(out.m_jacobianSchemas), 0, 16);
         }
@@ -723,14 +727,22 @@ namespace
                                 temps.data());
         }
 
+        /// Writes over the start of the stream (the breach list): restore it from built0 before reading again.
+        zvpImpulseLimitBreachedHeader* exportResults()
+        {
+            return zvpExportSolverResults(info, temps.data(), reinterpret_cast<zvpJacobianSchema*>(stream.data()),
+                                          accumulators.data());
+        }
+
         int passes() const { return info.m_numSteps * std::max(1, info.m_numMicroSteps); }
 
         zvpSolverInfo info;
         zvpConstraintQueryIn in;
         std::vector<zvpVelocityAccumulator> built, accumulators;
-        std::vector<zvVector4f> stream;
+        std::vector<zvTransformf> transforms;
+        std::vector<PyramidAtom> atoms;
+        std::vector<zvVector4f> stream, built0;
         std::vector<zvpSolverElemTemp> temps;
-        std::vector<zvReal> frictionLimits;
     };
 
     void reportPerRow(benchmark::State& state, int passes)
@@ -766,6 +778,21 @@ namespace
         }
     }
     BENCHMARK(BM_PyramidBuildJacobians)->Unit(benchmark::kMicrosecond);
+
+    void BM_PyramidExport(benchmark::State& state)
+    {
+        PyramidSolve s(int(state.range(0)), int(state.range(1)));
+        s.solve();
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            s.stream = s.built0;
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(s.exportResults());
+        }
+        reportPerRow(state, 1);
+    }
+    BENCHMARK(BM_PyramidExport)->Args({4, 1})->Args({8, 2})->Unit(benchmark::kMicrosecond);
 
 #if defined(ZV_BENCH_HAVE_BULLET)
     /// Lets the benchmark time the peer's set-up and iterations apart.

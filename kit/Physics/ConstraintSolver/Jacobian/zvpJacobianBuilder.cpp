@@ -175,9 +175,12 @@ void zvpBuildBallSocketRows(const zvVector4f& pivotA, const zvVector4f& pivotB, 
     const zvVector4f e = zvpPredictPivotError(pivotA, pivotB, in, velocityStabilizationFactor);
     zvpRecordViolation(in, e.lengthSquared<3>());
 
+    // The rows' own velocity already holds the pivots' rotation; a right-hand side from the predicted gap
+    // would ask for that rotation a second time and pull the pivots apart by |w x r| h every step.
     const bool limited = !maxImpulse.isEqual(zvSimdReal_Max);
     zvVector4f rhs, rA, rB;
-    rhs.setMul(e, zvSimdReal(in.m_rhsFactor));
+    rhs.setSub(pivotB, pivotA);
+    rhs.mul(zvSimdReal(in.m_rhsFactor));
     rA.setSub(pivotA, in.m_bodyA->m_centerOfMassInWorld);
     rB.setSub(pivotB, in.m_bodyB->m_centerOfMassInWorld);
     ballSocketRow<0>(rA, rB, rhs, maxImpulse, limited, in, out);

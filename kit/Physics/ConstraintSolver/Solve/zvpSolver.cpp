@@ -151,7 +151,14 @@ namespace
 
     bool stepGoto(Pass& pass)
     {
-        pass.m_schema += schemaAt<zvpJacobianGotoSchema>(pass).m_offset;
+        const zvInt32 offset = schemaAt<zvpJacobianGotoSchema>(pass).m_offset;
+        // An offset of 0 would meet the same goto for ever.
+        if (ZV_UNLIKELY(offset == 0))
+        {
+            ZV_ASSERT(0x3A7C5E0F, false, "Jacobian schema offset 0 does not advance");
+            return false;
+        }
+        pass.m_schema += offset;
         return true;
     }
 

@@ -281,7 +281,7 @@ TEST(zvpBallSocketRows, AxisRowsEqualTheGeneralLinearRow)
     }
 }
 
-TEST(zvpBallSocketRows, ThreeAxisRowsFromThePredictedError)
+TEST(zvpBallSocketRows, ThreeAxisRowsFromTheGap)
 {
     Body a, b;
     a.m_centerOfMass.set(0, 0, 0);
@@ -296,8 +296,8 @@ TEST(zvpBallSocketRows, ThreeAxisRowsFromThePredictedError)
     const zvVector4f pA(1, 0, 0), pB(1.5f, 0, 0);
     zvpBuildBallSocketRows(pA, pB, f.m_in, f.m_out, zvSimdReal_Max, zvSimdReal_1);
     ASSERT_EQ(f.written(), 144);
-    // w_B x r_B = (0,0,1) x (-0.5,0,0) = (0,-0.5,0); h = 1/36.
-    const zvReal expected[3] = {0.5f * 36.0f, -0.5f / 36.0f * 36.0f, 0.0f};
+    // The rows target the present gap; the pivot's rotation (0,-0.5,0) is already in their velocity.
+    const zvReal expected[3] = {0.5f * 36.0f, 0.0f, 0.0f};
     for (int i = 0; i < 3; i++)
     {
         EXPECT_EQ(f.typeAt(48 * i), zvpJacobianSchema::SCHEMA_TYPE_1D_BILATERAL);

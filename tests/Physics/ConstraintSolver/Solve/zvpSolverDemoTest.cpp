@@ -2,9 +2,11 @@
 // position integration: scenes whose failure shows as drifting joints.
 
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpBuildJacobianFromAtoms.h>
-#include <Physics/Constraint/Atom/zvpConstraintAtom.h>
+#include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
+#include <Rigidsim/Internal/Solver/Contact/zvpSimpleContactConstraintInfo.h>
 
 #include <Physics/ConstraintSolver/Support/zvpSolverHarness.h>
+#include <Rigidsim/Internal/Solver/Contact/zvpContactTestUtil.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -13,30 +15,23 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
-    /// The two atoms of a ball-and-socket joint, packed as constraint data packs them.
-    struct alignas(16) BallSocketAtoms
-    {
-        zvpSetLocalTranslationsConstraintAtom m_pivots;
-        zvpBallSocketConstraintAtom m_ballSocket;
-
-        int size() const { return zvpGetSizeOfAtomBlock(this, m_ballSocket); }
-    };
-
     constexpr int NUM_LINKS = 5;
     constexpr zvReal LINK_LENGTH = 1.0f;
 
     /// Links of 1 x 0.1 x 0.1 along x, link 0 hinged at the origin to the fixed dummy, released horizontal.
     struct Pendulum
     {
-        zvpTest::SolverHarness m_harness{NUM_LINKS};
-        BallSocketAtoms m_joints[NUM_LINKS];
+        zvpTest::SolverHarness m_harness;
+        std::vector<zvpBallAndSocketConstraintDataAtoms> m_joints;
 
-        explicit Pendulum(zvpConstraintAtom::SolvingMethod method)
+        Pendulum(zvpConstraintAtom::SolvingMethod method, int numLinks) : m_harness(numLinks), m_joints(numLinks)
         {
-            for (int i = 0; i < NUM_LINKS; i++)
+            for (int i = 0; i < numLinks; i++)
             {
                 zvpTest::RigidBody& link = m_harness.m_bodies[i];
                 link.m_position.set((i + 0.5f) * LINK_LENGTH, 0.0f, 0.0f);
@@ -44,13 +39,11 @@ namespace
                 const zvReal thin = m * (2 * side * side) / 12.0f;
                 const zvReal wide = m * (LINK_LENGTH * LINK_LENGTH + side * side) / 12.0f;
                 link.m_invInertia.set(1.0f / thin, 1.0f / wide, 1.0f / wide);
-                BallSocketAtoms& joint = m_joints[i];
+                zvpBallAndSocketConstraintDataAtoms& joint = m_joints[i];
                 joint.m_pivots.m_translationA = i == 0 ? zvVector4f(0.0f, 0.0f, 0.0f) : halfLink(1.0f);
                 joint.m_pivots.m_translationB = halfLink(-1.0f);
-                joint.m_ballSocket.m_solvingMethod = zvUint8(method);
-                // The rows' predicted gap adds the pivots' rotational velocity that the rows already see;
-                // a large factor shrinks that look-ahead to nothing.
-                joint.m_ballSocket.m_velocityStabilizationFactor = zvUFloat8::encode(1e5f);
+                // As the joint's constraint data does: the stabilised method reads the lever arms.
+                zvpBallSocketAtomOps::setSolvingMethod(joint.m_ballSocket, joint.m_setupStabilization, method);
             }
         }
 
@@ -59,10 +52,10 @@ namespace
         void step()
         {
             m_harness.beginStep();
-            for (int i = 0; i < NUM_LINKS; i++)
+            for (int i = 0; i < int(m_joints.size()); i++)
             {
                 const zvpConstraintQueryIn& in = m_harness.query(i, i + 1);
-                zvpBuildJacobianFromAtoms(&m_joints[i].m_pivots, m_joints[i].size(), in, m_harness.m_out);
+                zvpBuildJacobianFromAtoms(m_joints[i].getAtoms(), m_joints[i].getSizeOfAllAtoms(), in, m_harness.m_out);
             }
             m_harness.solveAndIntegrate();
         }
@@ -70,7 +63,7 @@ namespace
         zvReal largestGap() const
         {
             zvReal gap = 0.0f;
-            for (int i = 0; i < NUM_LINKS; i++)
+            for (int i = 0; i < int(m_joints.size()); i++)
             {
                 const zvVector4f b = m_harness.worldPoint(i, m_joints[i].m_pivots.m_translationB);
                 const zvVector4f a = i == 0 ? m_joints[0].m_pivots.m_translationA
@@ -79,26 +72,141 @@ namespace
             }
             return gap;
         }
+
+        /// The largest gap in frames [0, 300) and [300, 600).
+        std::pair<zvReal, zvReal> run()
+        {
+            zvTest::MessageCapture messages;
+            zvReal halves[2] = {0.0f, 0.0f};
+            for (int frame = 0; frame < 600; frame++)
+            {
+                step();
+                zvReal& worst = halves[frame / 300];
+                worst = std::max(worst, largestGap());
+            }
+            EXPECT_TRUE(messages.lines().empty()) << messages.text();
+            return {halves[0], halves[1]};
+        }
     };
 } // namespace
 
-// Released horizontal, the chain whips; four passes a frame keep the pivots within a few centimetres and
-// the swing bounded.
+// A single rod swinging from rest: the pivot's rotation must not be asked for twice (that held the pivot
+// 2 cm open).
+TEST(zvpSolverDemo, SingleRodKeepsItsPivot)
+{
+    for (auto method : {zvpConstraintAtom::METHOD_OLD, zvpConstraintAtom::METHOD_STABILIZED})
+    {
+        const auto [first, second] = Pendulum(method, 1).run();
+        EXPECT_LT(std::max(first, second), 0.005f * LINK_LENGTH) << method;
+    }
+}
+
+// Released horizontal, the chain whips; the gap must not grow. Measured at the defaults: the stabilised
+// method holds about 1 % of a link, the three-row method about 6 %.
 TEST(zvpSolverDemo, FiveLinkPendulumStaysJoined)
 {
-    Pendulum pendulum(zvpConstraintAtom::METHOD_OLD);
+    const struct
+    {
+        zvpConstraintAtom::SolvingMethod m_method;
+        zvReal m_bound;
+    } cases[] = {{zvpConstraintAtom::METHOD_STABILIZED, 0.015f}, {zvpConstraintAtom::METHOD_OLD, 0.1f}};
+    for (const auto& c : cases)
+    {
+        Pendulum pendulum(c.m_method, NUM_LINKS);
+        const auto [first, second] = pendulum.run();
+        printf("method %d: largest pivot gap %g in frames 0-299, %g in frames 300-599\n", c.m_method, first, second);
+        EXPECT_LT(first, c.m_bound * LINK_LENGTH) << c.m_method;
+        EXPECT_LT(second, c.m_bound * LINK_LENGTH) << c.m_method;
+        EXPECT_LE(second, 1.5f * first) << c.m_method;
+        for (const zvpTest::RigidBody& link : pendulum.m_harness.m_bodies)
+            EXPECT_LT(link.m_position.length<3>().getReal(), NUM_LINKS * LINK_LENGTH + 0.5f);
+    }
+}
+
+namespace
+{
+    constexpr int NUM_BOXES = 5;
+    constexpr zvReal HALF_EXTENT = 0.5f;
+
+    /// Unit cubes stacked on the ground, each contact four corners with friction 0.5; the atoms keep their
+    /// friction memory and distance offsets from one frame to the next.
+    struct Stack
+    {
+        zvpTest::SolverHarness m_harness{NUM_BOXES};
+        std::vector<zvpTest::Contact> m_contacts;
+
+        Stack()
+        {
+            m_contacts.reserve(NUM_BOXES);
+            for (int i = 0; i < NUM_BOXES; i++)
+            {
+                zvpTest::RigidBody& box = m_harness.m_bodies[i];
+                box.m_position.set(0.0f, (2 * i + 1) * HALF_EXTENT, 0.0f);
+                box.m_invInertia.setAll(6.0f); // unit mass, unit cube
+                // As a new contact: the anchor radius is measured and the friction axis chosen on the first build.
+                zvpSimpleContactConstraintAtom& atom = m_contacts.emplace_back(4, 4).m_atom;
+                atom.m_info.m_flags = zvpSimpleContactConstraintDataInfo::ZV_FLAG_RECOMPUTE_RADIUS;
+                atom.m_info.m_biNormalAxis = 3;
+                // Corners 0-1 and 2-3 lie across a diagonal; each pair is solved as one, as a contact manager
+                // couples them.
+                for (int k = 1; k < 4; k += 2)
+                    atom.getContactPointProperties(k)->m_flags = zvpContactPointProperties::CONTACT_USES_SOLVER_PATH2;
+            }
+        }
+
+        void step()
+        {
+            m_harness.beginStep();
+            for (int i = 0; i < NUM_BOXES; i++)
+            {
+                zvpSimpleContactConstraintAtom& atom = m_contacts[i].m_atom;
+                m_harness.cubeOnCubeContact(i, i - 1, HALF_EXTENT, atom.getContactPoints());
+                const zvpConstraintQueryIn& in = m_harness.query(i + 1, i);
+                zvSimpleContactGroup::buildJacobian(&atom, in, true, m_harness.m_out);
+            }
+            m_harness.solveAndIntegrate();
+        }
+
+        zvReal deepestPenetration() const
+        {
+            zvReal deepest = 0.0f;
+            for (int i = 0; i < NUM_BOXES; i++)
+            {
+                zvContactPoint points[4];
+                m_harness.cubeOnCubeContact(i, i - 1, HALF_EXTENT, points);
+                for (const zvContactPoint& p : points)
+                    deepest = std::max(deepest, -p.getDistance());
+            }
+            return deepest;
+        }
+
+        zvReal sidewaysDrift() const
+        {
+            zvReal drift = 0.0f;
+            for (const zvpTest::RigidBody& box : m_harness.m_bodies)
+                drift = std::max(drift, std::hypot(box.m_position.getComponent<0>(), box.m_position.getComponent<2>()));
+            return drift;
+        }
+    };
+} // namespace
+
+// The stack settles into the ground by the recovery's allowance and stays there.
+TEST(zvpSolverDemo, FiveBoxStackRests)
+{
+    Stack stack;
     zvTest::MessageCapture messages;
-    zvReal firstHalf = 0.0f, secondHalf = 0.0f;
+    zvReal quarters[4] = {0.0f, 0.0f, 0.0f, 0.0f}, drift = 0.0f;
     for (int frame = 0; frame < 600; frame++)
     {
-        pendulum.step();
-        zvReal& worst = frame < 300 ? firstHalf : secondHalf;
-        worst = std::max(worst, pendulum.largestGap());
+        stack.step();
+        zvReal& deepest = quarters[frame / 150];
+        deepest = std::max(deepest, stack.deepestPenetration());
+        drift = std::max(drift, stack.sidewaysDrift());
     }
-    EXPECT_LT(firstHalf, 0.15f * LINK_LENGTH);
-    EXPECT_LT(secondHalf, 0.15f * LINK_LENGTH);
-    for (const zvpTest::RigidBody& link : pendulum.m_harness.m_bodies)
-        EXPECT_LT(link.m_position.length<3>().getReal(), NUM_LINKS * LINK_LENGTH + 0.5f);
-    printf("largest pivot gap: %g in frames 0-299, %g in frames 300-599\n", firstHalf, secondHalf);
+    printf("deepest penetration per 150 frames: %g %g %g %g; sideways drift %g\n", quarters[0], quarters[1],
+           quarters[2], quarters[3], drift);
+    EXPECT_LT(*std::max_element(quarters, quarters + 4), 0.01f);
+    EXPECT_LE(quarters[3], quarters[2] + 1e-4f); // no growth over the last 300 frames
+    EXPECT_LT(drift, 0.001f);
     EXPECT_TRUE(messages.lines().empty()) << messages.text();
 }

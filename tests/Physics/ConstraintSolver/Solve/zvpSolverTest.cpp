@@ -363,6 +363,21 @@ TEST(zvSolverStepJacobian, UnknownTypeEndsThePassAndIntegrationStillRuns)
     EXPECT_NE(bodies[1].m_sumLinearVel.getComponent<1>(), 0.0f);
 }
 
+TEST(zvSolverStepJacobian, GotoByZeroReportsAndEndsThePass)
+{
+    SchemaStream s;
+    s.header(1, 2);
+    s.add(S::SCHEMA_TYPE_1D_BILATERAL, wantTwo());
+    s.gotoBy(0);
+    s.add(S::SCHEMA_TYPE_1D_BILATERAL, wantTwo());
+    s.end();
+    zvTest::MessageCapture messages;
+    const PassResult r = pass(s);
+    EXPECT_EQ(messages.count("Jacobian schema offset 0 does not advance"), 1);
+    EXPECT_FLOAT_EQ(r.m_temps[0], 2.0f);
+    EXPECT_EQ(r.m_temps[1], 0.0f);
+}
+
 TEST(zvSolverStepJacobian, StreamThatDoesNotStartWithAHeaderIsNotSolved)
 {
     SchemaStream s;

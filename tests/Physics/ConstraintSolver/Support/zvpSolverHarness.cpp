@@ -1,6 +1,7 @@
 #include <Physics/ConstraintSolver/Support/zvpSolverHarness.h>
 
 #include <Physics/ConstraintSolver/Solve/zvpSolver.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
 #include <Common/Base/Math/Matrix/zvRotationf.h>
 
 namespace zvpTest
@@ -154,6 +155,8 @@ namespace zvpTest
         std::memset(static_cast<void*>(m_temps.data()), 0, m_temps.size() * sizeof(zvpSolverElemTemp));
         zvpSolveConstraints(m_info, reinterpret_cast<const zvpJacobianSchema*>(m_stream.data()), m_accumulators.data(),
                             m_temps.data());
+        zvpExportSolverResults(m_info, m_temps.data(), reinterpret_cast<zvpJacobianSchema*>(m_stream.data()),
+                               m_accumulators.data());
         const zvSimdReal dt(FRAME_DELTA_TIME);
         for (size_t i = 0; i < m_bodies.size(); i++)
         {
@@ -183,5 +186,26 @@ namespace zvpTest
         p.setRotatedDir(rotationOf(b.m_rotation), local);
         p.add(b.m_position);
         return p;
+    }
+
+    void SolverHarness::cubeOnCubeContact(int upper, int lower, zvReal h, zvContactPoint* points) const
+    {
+        zvVector4f normal(0.0f, 1.0f, 0.0f), face(0.0f, 0.0f, 0.0f);
+        if (lower >= 0)
+        {
+            normal.setRotatedDir(rotationOf(m_bodies[lower].m_rotation), normal);
+            face = worldPoint(lower, zvVector4f(0.0f, h, 0.0f));
+        }
+        for (int k = 0; k < 4; k++)
+        {
+            // Opposite corners one after the other: 0-1 and 2-3 are diagonals.
+            const zvReal x = (k == 1 || k == 2) ? h : -h, z = (k & 1) ? h : -h;
+            const zvVector4f corner = worldPoint(upper, zvVector4f(x, -h, z));
+            zvVector4f toCorner;
+            toCorner.setSub(corner, face);
+            zvVector4f separating = normal;
+            separating.setW(toCorner.dot<3>(normal));
+            points[k] = zvContactPoint(corner, separating);
+        }
     }
 } // namespace zvpTest

@@ -13,6 +13,7 @@
 #include <Physics/ConstraintSolver/Solve/zvpSolverInfoSetup.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
+#include <Common/Base/Types/Physics/ContactPoint/zvContactPoint.h>
 
 #include <cstring>
 #include <vector>
@@ -100,10 +101,14 @@ namespace zvpTest
         /// The query input over two accumulators (0: the dummy); its runtime and results come from a fresh
         /// slice of the harness's own buffer.
         zvpConstraintQueryIn& query(int accumulatorA, int accumulatorB);
-        /// Ends the stream, zeroes the temps, solves and integrates the positions from the summed velocities.
+        /// Ends the stream, zeroes the temps, solves, exports the results and integrates the positions from the
+        /// summed velocities.
         void solveAndIntegrate();
 
         zvVector4f worldPoint(int body, const zvVector4f& local) const;
+        /// The four bottom corners of cube upper (half extent h) against the top face of cube lower, or of the
+        /// ground plane y = 0 when lower is negative: normals from lower to upper, signed distances in w.
+        void cubeOnCubeContact(int upper, int lower, zvReal h, zvContactPoint* points) const;
 
         std::vector<RigidBody> m_bodies;
         zvpSolverInfo m_info;
