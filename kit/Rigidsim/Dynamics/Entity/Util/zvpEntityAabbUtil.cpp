@@ -10,6 +10,7 @@
 #include <Rigidsim/Collide/Shape/zvpShape.h>
 #include <Rigidsim/Collide/Shape/zvpShapeBufferStorage.h>
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
+#include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 
 #include <bit>
 #include <cstring>
@@ -291,5 +292,23 @@ void zvpEntityAabbUtil::updateCollidableAabb(const zvpCollisionInput& input, con
     else
     {
         updateSingle(input, halfTolerance, motionState, collidable);
+    }
+}
+
+void zvpEntityAabbUtil::updateAabbs(const zvpCollisionInput* input, zvpEntity** entities, int numEntities)
+{
+    for (int i = 0; i < numEntities; i++)
+    {
+        zvpEntity* entity = entities[i];
+        entity->checkReadAccess();
+        updateCollidableAabb(*input, *entity->getMotion()->getMotionState(), *entity->getCollidableRw());
+    }
+}
+
+void zvpEntityAabbUtil::invalidateAabbs(zvpEntity** entities, int numEntities)
+{
+    for (int i = 0; i < numEntities; i++)
+    {
+        entities[i]->getCollidableRw()->m_boundingVolumeData.invalidate();
     }
 }
