@@ -1,16 +1,16 @@
 // Entity boxes for the broadphase: 10^4 moving, turning boxes and 10^3
 // eight-child lists with a child-box cache, against Bullet's
-// btCollisionShape::calculateTemporalAabb over the same motions when the build
-// finds Bullet.
+// btCollisionShape::calculateTemporalAabb over the same motions; and building
+// 10^4 rigid bodies against btRigidBody, when the build finds Bullet.
 
 #include <Support/BenchSupport.h>
 
 #include <Common/Base/Math/SweptTransform/zvMotionState.h>
-#include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/List/zvpListShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Collide/Shape/Misc/ConvexTranslate/zvpConvexTranslateShape.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityAabbUtil.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@
 #if defined(ZV_BENCH_HAVE_BULLET)
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 #endif
 
 namespace
@@ -94,13 +95,6 @@ namespace
         return in;
     }
 
-    struct alignas(16) Body
-    {
-        explicit Body(const zvpShape* shape) : m_collidable(shape, ZV_NULL) {}
-        zvpCollidable m_collidable;
-        zvMotionState m_state;
-    };
-
     struct Scene
     {
         Scene(bool lists, int n)
@@ -119,27 +113,32 @@ namespace
                     c->removeReference();
                 shape = m_list;
             }
-            m_bodies.reserve(n);
+            zvpRigidBodyCinfo info;
+            info.m_shape = shape;
             for (int i = 0; i < n; i++)
             {
-                m_bodies.emplace_back(new Body(shape));
-                Body& b = *m_bodies.back();
+                zvpRigidBody* body = new zvpRigidBody(info);
+                // The cache a world gives collections when the body enters it.
                 if (lists)
-                    b.m_collidable.allocateBoundingVolumeData(LIST_CHILDREN);
-                makeMotionState(motions[i], b.m_state);
-                b.m_state.m_objectRadius = lists ? 2.2f : 0.8f;
+                    body->getCollidableRw()->allocateBoundingVolumeData(LIST_CHILDREN);
+                zvMotionState& ms = body->getRigidMotion()->m_motionState;
+                const zvReal radius = ms.m_objectRadius;
+                makeMotionState(motions[i], ms);
+                ms.m_objectRadius = radius;
+                m_bodies.push_back(body);
             }
         }
         ~Scene()
         {
-            m_bodies.clear();
+            for (zvpEntity* b : m_bodies)
+                b->removeReference();
             if (m_list)
                 m_list->removeReference();
             m_box->removeReference();
         }
         zvpBoxShape* m_box = ZV_NULL;
         zvpListShape* m_list = ZV_NULL;
-        std::vector<std::unique_ptr<Body>> m_bodies;
+        std::vector<zvpEntity*> m_bodies;
     };
 
     void runOurs(benchmark::State& state, bool lists, int n)
@@ -148,9 +147,8 @@ namespace
         const zvpCollisionInput input = makeInput();
         for (auto _ : state)
         {
-            for (auto& b : scene.m_bodies)
-                zvpEntityAabbUtil::updateCollidableAabb(input, b->m_state, b->m_collidable);
-            benchmark::DoNotOptimize(scene.m_bodies.front()->m_collidable.m_boundingVolumeData.m_max[0]);
+            zvpEntityAabbUtil::updateAabbs(&input, scene.m_bodies.data(), n);
+            benchmark::DoNotOptimize(scene.m_bodies.front()->getCollidable()->m_boundingVolumeData.m_max[0]);
         }
         state.SetItemsProcessed(state.iterations() * n);
     }
@@ -210,6 +208,55 @@ namespace
     }
     BENCHMARK(BM_BulletTemporalAabbBoxes)->Unit(benchmark::kMicrosecond);
     BENCHMARK(BM_BulletTemporalAabbLists)->Unit(benchmark::kMicrosecond);
+#endif
+
+    // Building 10^4 dynamic boxes from one construction record, then freeing them.
+    void BM_BuildBodies(benchmark::State& state)
+    {
+        zvpBoxShape* box = new zvpBoxShape(zvVector4f(0.5f, 0.3f, 0.4f), 0.05f);
+        zvpRigidBodyCinfo info;
+        info.m_shape = box;
+        info.m_mass = 2.0f;
+        info.m_inertiaTensor.setDiagonal(0.2f, 0.3f, 0.4f);
+        std::vector<zvpRigidBody*> bodies(NUM_BOXES);
+        for (auto _ : state)
+        {
+            for (int i = 0; i < NUM_BOXES; i++)
+            {
+                info.m_position = zvVector4f(float(i % 100), float(i / 100), 0.0f);
+                bodies[i] = new zvpRigidBody(info);
+            }
+            benchmark::DoNotOptimize(bodies.back());
+            for (zvpRigidBody* b : bodies)
+                b->removeReference();
+        }
+        box->removeReference();
+        state.SetItemsProcessed(state.iterations() * NUM_BOXES);
+    }
+    BENCHMARK(BM_BuildBodies)->Unit(benchmark::kMicrosecond);
+
+#if defined(ZV_BENCH_HAVE_BULLET)
+    void BM_BulletBuildBodies(benchmark::State& state)
+    {
+        btBoxShape box(btVector3(0.5f, 0.3f, 0.4f));
+        box.setMargin(0.05f);
+        btVector3 inertia(0.2f, 0.3f, 0.4f);
+        std::vector<btRigidBody*> bodies(NUM_BOXES);
+        for (auto _ : state)
+        {
+            for (int i = 0; i < NUM_BOXES; i++)
+            {
+                btRigidBody::btRigidBodyConstructionInfo info(2.0f, ZV_NULL, &box, inertia);
+                info.m_startWorldTransform.setOrigin(btVector3(float(i % 100), float(i / 100), 0.0f));
+                bodies[i] = new btRigidBody(info);
+            }
+            benchmark::DoNotOptimize(bodies.back());
+            for (btRigidBody* b : bodies)
+                delete b;
+        }
+        state.SetItemsProcessed(state.iterations() * NUM_BOXES);
+    }
+    BENCHMARK(BM_BulletBuildBodies)->Unit(benchmark::kMicrosecond);
 #endif
 } // namespace
 
