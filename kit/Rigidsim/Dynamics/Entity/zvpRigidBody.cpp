@@ -77,12 +77,6 @@ namespace
         op.m_block = block;
         return op;
     }
-
-    void checkRange(zvReal friction, zvReal restitution)
-    {
-        ZV_ASSERT(0xf0160299, friction >= 0.0f && friction <= 255.0f, "Friction value out of range");
-        ZV_ASSERT(0xf0160256, restitution >= 0.0f && restitution < 1.99f, "Restitution value out of range");
-    }
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -177,7 +171,7 @@ zvpRigidBody::zvpRigidBody(const zvpRigidBodyCinfo& info) : zvpEntity(info.m_sha
         m_collidable.m_forceCollideOntoPpu |= zvpCollidable::FORCE_PPU_USER_REQUEST;
     }
 
-    checkRange(info.m_friction, info.m_restitution);
+    // The material's setters check the ranges.
     m_material.setFriction(info.m_friction);
     m_material.setRollingFrictionMultiplier(info.m_rollingFrictionMultiplier);
     m_material.setRestitution(info.m_restitution);
@@ -935,6 +929,8 @@ zvpWorldObject::Result zvpRigidBody::updateShape(zvpShapeModifier* shapeModifier
     {
         zvpEntityWorldAccess::lockCriticalOperations(world);
     }
+    // The shape modifier's interface comes with the shape-modifier code; until then the
+    // shape is taken as it is now.
     (void)shapeModifier;
     zvVector4f extents;
     updateCachedShapeInfo(m_collidable.getShape(), extents);

@@ -1,5 +1,7 @@
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 
+#include <Rigidsim/Dynamics/Entity/Util/zvpEntityAabbUtil.h>
+
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/List/zvpListShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/zvpShapeCollection.h>
@@ -441,4 +443,32 @@ TEST(zvpRigidBody, CinfoAndCloneRoundTrip)
         EXPECT_EQ(b->getMotionState(), b->m_collidable.getMotionState());
     }
     EXPECT_EQ(1, copy->getRigidMotion()->getReferenceCount());
+}
+
+TEST(zvpRigidBody, ShapeChangeAndEntityBoxes)
+{
+    Box unit;
+    Box slab(0.4f, 1.0f, 2.0f);
+    BodyPtr dynamic(new zvpRigidBody(cinfo(unit.m_shape)));
+    BodyPtr fixed(new zvpRigidBody(cinfo(unit.m_shape, zvpMotion::MOTION_FIXED)));
+    EXPECT_EQ(zvpWorldObject::DONE, dynamic->setShape(slab.m_shape));
+    EXPECT_EQ(zvpWorldObject::DONE, fixed->setShape(slab.m_shape));
+    EXPECT_FLOAT_EQ(0.08f, dynamic->getAllowedPenetrationDepth());
+    EXPECT_EQ(0x7F7FFFEEu, std::bit_cast<zvUint32>(fixed->getAllowedPenetrationDepth()));
+    EXPECT_EQ(slab.m_shape, dynamic->m_collidable.getShape());
+    EXPECT_EQ(3, slab.m_shape->getReferenceCount());
+    EXPECT_EQ(1, unit.m_shape->getReferenceCount());
+
+    // The entity form of the box update reads the body's own motion state.
+    zvpCollisionInput input;
+    input.m_aabb32Info.m_bitOffsetLow = zvVector4f(100, 100, 100);
+    input.m_aabb32Info.m_bitOffsetHigh = zvVector4f(100, 100, 100);
+    input.m_aabb32Info.m_bitScale = zvVector4f(1000, 1000, 1000);
+    dynamic->setPosition(zvVector4f(1, 0, 0));
+    zvpEntity* entities[] = {dynamic.m_body, fixed.m_body};
+    zvpEntityAabbUtil::invalidateAabbs(entities, 2);
+    EXPECT_FALSE(dynamic->m_collidable.m_boundingVolumeData.isValid());
+    zvpEntityAabbUtil::updateAabbs(&input, entities, 2);
+    EXPECT_EQ(zvUint32((1.0f - 0.2f + 100.0f) * 1000.0f), dynamic->m_collidable.m_boundingVolumeData.m_min[0]);
+    EXPECT_EQ(zvUint32((-0.2f + 100.0f) * 1000.0f), fixed->m_collidable.m_boundingVolumeData.m_min[0]);
 }
