@@ -2,7 +2,6 @@
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Error/zvError.h>
-#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Shape/zvpShape.h>
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
 #include <Rigidsim/Collide/Shape/zvpShapeDepthUtil.h>
@@ -28,24 +27,6 @@ namespace
     {
         return v.lengthSquared<3>().getReal() < s_maxVelocitySquared;
     }
-
-    // The collide side reads the body's motion through these.
-    int readMotionType(const zvpRigidBody* body)
-    {
-        return body->getMotionType();
-    }
-    void readLinearVelocity(const zvpRigidBody* body, zvVector4f& out)
-    {
-        out = body->getLinearVelocity();
-    }
-    struct InstallAccess
-    {
-        InstallAccess()
-        {
-            zvpRigidBodyAccess::s_getMotionType = readMotionType;
-            zvpRigidBodyAccess::s_getLinearVelocity = readLinearVelocity;
-        }
-    } s_installAccess;
 
     zvpWorldOperation makeOperation(zvpWorldOperation::Type type, zvpRigidBody* body)
     {

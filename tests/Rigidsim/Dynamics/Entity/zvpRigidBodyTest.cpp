@@ -2,6 +2,7 @@
 
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityAabbUtil.h>
 
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/List/zvpListShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/zvpShapeCollection.h>
@@ -96,6 +97,8 @@ namespace
 
 TEST(zvpRigidBody, ConstructionChoosesMotionQualityAndDepth)
 {
+    // The library's registration installs the collide side's readers of the body.
+    zvModuleRegistration::registerModule();
     Box unit;
     struct Row
     {
@@ -120,6 +123,9 @@ TEST(zvpRigidBody, ConstructionChoosesMotionQualityAndDepth)
         EXPECT_EQ(r.m_expectedType, body->getMotionType()) << r.m_type << " " << r.m_inertiaZ;
         EXPECT_EQ(r.m_quality, body->getQualityType()) << r.m_type;
         EXPECT_EQ(r.m_expectedType, zvpRigidBodyAccess::getMotionType(body.m_body));
+        zvVector4f v(1, 1, 1);
+        zvpRigidBodyAccess::getLinearVelocity(body.m_body, v);
+        EXPECT_TRUE(v.allExactlyEqual<3>(zvVector4f(0, 0, 0)));
         EXPECT_EQ(0, capture.count("[0x")) << capture.text();
         if (r.m_type == zvpMotion::MOTION_FIXED)
         {
