@@ -1,5 +1,11 @@
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 
+#include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Collide/Dispatch/zvpRegisterAlternateShapeTypes.h>
+#include <Rigidsim/Collide/Shape/Compound/Collection/List/zvpListShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Dynamics/Collide/ContactListener/zvpContactListener.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntityActivationListener.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntityListener.h>
@@ -331,4 +337,65 @@ TEST(zvpEntity, LoadedEntityGetsItsMotionClassAndGravityFactorOne)
         loaded->deallocateInternalArrays();
         loaded->~TestEntity();
     }
+}
+
+TEST_F(InWorld, ChildBoxCacheForCollections)
+{
+    zvTest::MessageCapture capture;
+    zvpCollisionDispatcher* dispatcher = new zvpCollisionDispatcher(zvpNullAgent::createNullAgent, ZV_NULL);
+    zvpRegisterAlternateShapeTypes(dispatcher);
+    m_world->m_collisionDispatcher = dispatcher;
+    zvpSphereShape sphere(0.5f);
+    const zvpShape* children[5] = {&sphere, &sphere, &sphere, &sphere, &sphere};
+    zvpListShape* list = new zvpListShape(children, 5);
+    zvpTazuBvTreeShape* tree = new zvpTazuBvTreeShape(list, ZV_NULL);
+
+    struct Row
+    {
+        int m_motionType;
+        const zvpShape* m_shape;
+        int m_capacity;
+    } rows[] = {
+        {zvpMotion::MOTION_BOX_INERTIA, list, 5}, {zvpMotion::MOTION_KEYFRAMED, list, 5},
+        {zvpMotion::MOTION_KEYFRAMED, tree, 0}, // a keyframed tree collides without a child cache
+        {zvpMotion::MOTION_BOX_INERTIA, tree, 5}, {zvpMotion::MOTION_BOX_INERTIA, &sphere, 0},
+    };
+    for (const Row& r : rows)
+    {
+        TestEntity e(1, r.m_motionType, r.m_shape);
+        e.setupBoundingVolumeData(m_world.m_world, r.m_shape);
+        const zvpCollidable::BoundingVolumeData& data = e.m_collidable.m_boundingVolumeData;
+        EXPECT_EQ(r.m_capacity, data.m_capacityChildShapeAabbs) << r.m_motionType;
+        if (r.m_capacity != 0)
+        {
+            EXPECT_FALSE(data.isValid()) << "marked as not computed";
+            // Set up again: the old cache is freed first.
+            e.setupBoundingVolumeData(m_world.m_world, r.m_shape);
+            EXPECT_EQ(r.m_capacity, data.m_capacityChildShapeAabbs);
+        }
+    }
+    EXPECT_FALSE(capture.hasId(0xad808121));
+    tree->removeReference();
+    list->removeReference();
+    m_world->m_collisionDispatcher = ZV_NULL;
+    dispatcher->removeReference();
+}
+
+TEST(zvpEntity, InPlaceTeardownReportsLiveArrays)
+{
+    zvTest::MessageCapture capture;
+    TestEntity e(1);
+    zvpContactListener contact;
+    zvpEntityListener entityListener;
+    e.addContactListener(&contact);
+    e.addEntityListener(&entityListener);
+    e.removeEntityListener(&entityListener);
+    e.deallocateInternalArrays();
+    EXPECT_TRUE(capture.hasId(0x234f2246)) << "a live contact listener";
+    EXPECT_FALSE(capture.hasId(0x234f224c)) << "a cleared slot is not live";
+    EXPECT_EQ(ZV_NULL, e.getExtendedListeners()) << "freed when no list was live";
+    EXPECT_EQ(1, e.getContactListeners().getSize());
+    e.removeContactListener(&contact);
+    e.deallocateInternalArrays();
+    EXPECT_EQ(0, e.getContactListeners().getSize());
 }

@@ -18,8 +18,9 @@ namespace zvTest
     public:
         ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(TestEntity)
 
-        explicit TestEntity(zvUint32 uid = 0xFFFFFFFF, int motionType = zvpMotion::MOTION_BOX_INERTIA)
-            : zvpEntity(ZV_NULL)
+        explicit TestEntity(zvUint32 uid = 0xFFFFFFFF, int motionType = zvpMotion::MOTION_BOX_INERTIA,
+                            const zvpShape* shape = ZV_NULL)
+            : zvpEntity(shape)
         {
             m_uid = uid;
             m_motion.m_type = zvUint8(motionType);
