@@ -201,7 +201,9 @@ TEST(zvpEntity, FixedBodySlavesSortByUidThenOtherUid)
         const zvpEntity* master = expected[i]->getOtherEntity(&fixed);
         for (const zvConstraintInternal& r : master->m_constraintsMaster)
             if (r.m_constraint == expected[i])
+            {
                 EXPECT_EQ(i, r.m_slaveIndex) << "the master record follows the slave's new place";
+            }
     }
     EXPECT_FALSE(capture.hasId(0xad901260)) << "the sort itself does not warn";
     fixed.getConstraintSlavesImpl();
@@ -327,7 +329,9 @@ TEST(zvpEntity, LoadedEntityGetsItsMotionClassAndGravityFactorOne)
         EXPECT_EQ(1.0f, loaded->m_motion.getGravityFactor());
         EXPECT_EQ(!row.m_valid, capture.hasId(0x5ba44035));
         if (!row.m_valid)
+        {
             EXPECT_TRUE(capture.contains("Invalid motion type " + std::to_string(row.m_type)));
+        }
         // The motion answers as its class: keyframed-like classes report zero inverse inertia.
         zvMatrix3f inv;
         loaded->getMotion()->getInertiaInvLocal(inv);
