@@ -119,9 +119,12 @@ zvpEntity::~zvpEntity()
     }
     if (m_localFrame != ZV_NULL)
         m_localFrame->removeReference();
+    // The class placed into the storage goes first; the member's own destructor then finds the
+    // storage class it expects.
+    getMotion()->~zvpMotion();
+    ::new (static_cast<void*>(&m_motion)) zvpMaxSizeMotion();
     m_constraintRuntime.clearAndDeallocate();
     m_constraintsSlave.clearAndDeallocate();
-    // The remaining small arrays and the motion go with the members.
 }
 
 void zvpEntity::releaseLimitContactImpulseUtil()

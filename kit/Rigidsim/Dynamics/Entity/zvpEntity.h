@@ -12,6 +12,8 @@
 #include <Rigidsim/Dynamics/Motion/Rigid/zvpMaxSizeMotion.h>
 #include <Rigidsim/Dynamics/World/zvpWorldObject.h>
 
+#include <new>
+
 class zvLocalFrame;
 class zvpAction;
 class zvpBreakableBody;
@@ -124,8 +126,13 @@ public:
 
     ZV_FORCE_INLINE zvpMaterial& getMaterial() { return m_material; }
     ZV_FORCE_INLINE const zvpMaterial& getMaterial() const { return m_material; }
-    ZV_FORCE_INLINE zvpMotion* getMotion() { return &m_motion; }
-    ZV_FORCE_INLINE const zvpMotion* getMotion() const { return &m_motion; }
+    /// The motion as the class placed into the storage: virtual calls must go through here, since
+    /// the storage member's own type is only the max-size class.
+    ZV_FORCE_INLINE zvpMotion* getMotion() { return std::launder(static_cast<zvpMotion*>(&m_motion)); }
+    ZV_FORCE_INLINE const zvpMotion* getMotion() const
+    {
+        return std::launder(static_cast<const zvpMotion*>(&m_motion));
+    }
     ZV_FORCE_INLINE int getMotionType() const { return m_motion.m_type; }
     ZV_FORCE_INLINE bool isFixed() const { return m_motion.m_type == MOTION_FIXED; }
     ZV_FORCE_INLINE bool isFixedOrKeyframed() const

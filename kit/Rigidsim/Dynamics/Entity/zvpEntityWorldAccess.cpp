@@ -28,7 +28,7 @@ void zvpEntityWorldAccess::unlockAndAttemptToExecutePendingOperations(zvpWorld* 
 {
     unlockCriticalOperations(world);
     if (world->m_criticalOperationsLockCount == 0 && !world->m_blockExecutingPendingOperations &&
-        s_executePendingOperations != ZV_NULL)
+        world->m_pendingOperationsCount != 0 && s_executePendingOperations != ZV_NULL)
         s_executePendingOperations(world);
 }
 

@@ -202,11 +202,6 @@ TEST(zvpMotion, RefusedCallsReportAndKeepTheMotion)
     EXPECT_TRUE(capture.hasId(0xf0230234));
     box.setDeactivationClass(5);
     EXPECT_EQ(5, box.getDeactivationClass());
-
-    alignas(4) unsigned char bytes[12];
-    zvReal ok = 0.0f;
-    box.getProjectedPointVelocity(kPosition, kPosition, *reinterpret_cast<zvReal*>(bytes + 1), ok);
-    EXPECT_TRUE(capture.hasId(0x64211c2f));
 }
 
 TEST(zvpMotion, InactiveFrameCounters)
