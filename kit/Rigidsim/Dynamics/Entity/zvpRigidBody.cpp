@@ -177,14 +177,6 @@ zvpRigidBody::zvpRigidBody(const zvpRigidBodyCinfo& info) : zvpEntity(info.m_sha
 
 zvpRigidBody::zvpRigidBody(zvFinishFlag flag) : zvpEntity(flag) {}
 
-zvpRigidBody::~zvpRigidBody()
-{
-    // The entity destroys its storage as the storage class; the class placed in it
-    // must be destroyed through its own destructor first.
-    getRigidMotion()->~zvpMotion();
-    new (&m_motion) zvpMaxSizeMotion();
-}
-
 zvpMotion* zvpRigidBody::createMotion(int motionType, const zvVector4f& position, const zvQuaternionf& rotation,
                                       zvReal mass, const zvMatrix3f& inertiaLocal, const zvVector4f& centerOfMassLocal,
                                       zvReal maxLinearVelocity, zvReal maxAngularVelocity, zvpMaxSizeMotion* storage)

@@ -44,9 +44,6 @@ public:
     explicit zvpRigidBody(const zvpRigidBodyCinfo& info);
     /// For a body loaded in place: every byte stays as loaded.
     explicit zvpRigidBody(zvFinishFlag flag);
-    /// Destroys the placed motion class (releasing a saved motion) and leaves plain
-    /// storage behind for the entity to destroy.
-    ~zvpRigidBody() override;
 
     /// Places the motion class for type into storage and sets its mass properties.
     /// An invalid type asserts and gives a fixed motion.
