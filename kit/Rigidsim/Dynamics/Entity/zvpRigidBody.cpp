@@ -28,6 +28,16 @@ namespace
         return v.lengthSquared<3>().getReal() < s_maxVelocitySquared;
     }
 
+    /// The velocity checks after an impulse, force or torque; an identifier of 0 skips one.
+    void checkVelocities(const zvpMotion* motion, int linearId, const char* linearText, int angularId,
+                         const char* angularText)
+    {
+        if (linearId != 0)
+            ZV_ASSERT(linearId, isBelowMaxVelocity(motion->getLinearVelocity()), linearText);
+        if (angularId != 0)
+            ZV_ASSERT(angularId, isBelowMaxVelocity(motion->getAngularVelocity()), angularText);
+    }
+
     zvpWorldOperation makeOperation(zvpWorldOperation::Type type, zvpRigidBody* body)
     {
         zvpWorldOperation op;
@@ -544,8 +554,8 @@ void zvpRigidBody::applyLinearImpulse(const zvVector4f& impulse)
     ZV_ASSERT(0x1f476204, impulse.isOk<3>(), "Impulse passed to zvpRigidBody::applyLinearImpulse is invalid.");
     activate();
     getRigidMotion()->applyLinearImpulse(impulse);
-    ZV_ASSERT(0x407443ff, isBelowMaxVelocity(getRigidMotion()->getLinearVelocity()),
-              "Impulse passed to zvpRigidBody::applyLinearImpulse exceeds maximum linear velocity");
+    checkVelocities(getRigidMotion(), 0x407443ff,
+                    "Impulse passed to zvpRigidBody::applyLinearImpulse exceeds maximum linear velocity", 0, ZV_NULL);
 }
 
 void zvpRigidBody::applyPointImpulse(const zvVector4f& impulse, const zvVector4f& point)
@@ -554,10 +564,9 @@ void zvpRigidBody::applyPointImpulse(const zvVector4f& impulse, const zvVector4f
     ZV_ASSERT(0x39557915, point.isOk<3>(), "Point passed to zvpRigidBody::applyPointImpulse is invalid.");
     activate();
     getRigidMotion()->applyPointImpulse(impulse, point);
-    ZV_ASSERT(0x5e36a0ae, isBelowMaxVelocity(getRigidMotion()->getLinearVelocity()),
-              "Impulse passed to zvpRigidBody::applyPointImpulse exceeds maximum linear velocity");
-    ZV_ASSERT(0x354b8ba5, isBelowMaxVelocity(getRigidMotion()->getAngularVelocity()),
-              "Impulse passed to zvpRigidBody::applyPointImpulse exceeds maximum angular velocity");
+    checkVelocities(getRigidMotion(), 0x5e36a0ae,
+                    "Impulse passed to zvpRigidBody::applyPointImpulse exceeds maximum linear velocity", 0x354b8ba5,
+                    "Impulse passed to zvpRigidBody::applyPointImpulse exceeds maximum angular velocity");
 }
 
 void zvpRigidBody::applyAngularImpulse(const zvVector4f& impulse)
@@ -565,8 +574,8 @@ void zvpRigidBody::applyAngularImpulse(const zvVector4f& impulse)
     ZV_ASSERT(0x7659db28, impulse.isOk<3>(), "Impulse passed to zvpRigidBody::applyAngularImpulse is invalid.");
     activate();
     getRigidMotion()->applyAngularImpulse(impulse);
-    ZV_ASSERT(0x79330df2, isBelowMaxVelocity(getRigidMotion()->getAngularVelocity()),
-              "Impulse passed to zvpRigidBody::applyAngularImpulse exceeds maximum angular velocity");
+    checkVelocities(getRigidMotion(), 0, ZV_NULL, 0x79330df2,
+                    "Impulse passed to zvpRigidBody::applyAngularImpulse exceeds maximum angular velocity");
 }
 
 void zvpRigidBody::applyForce(zvReal deltaTime, const zvVector4f& force, const zvVector4f& point)
@@ -575,10 +584,9 @@ void zvpRigidBody::applyForce(zvReal deltaTime, const zvVector4f& force, const z
     ZV_ASSERT(0x6f65e274, point.isOk<3>(), "Point passed to zvpRigidBody::applyForce is invalid.");
     activate();
     getRigidMotion()->applyForce(deltaTime, force, point);
-    ZV_ASSERT(0x7f28117a, isBelowMaxVelocity(getRigidMotion()->getLinearVelocity()),
-              "Impulse passed to zvpRigidBody::applyForce exceeds maximum linear velocity");
-    ZV_ASSERT(0x63adffd7, isBelowMaxVelocity(getRigidMotion()->getAngularVelocity()),
-              "Impulse passed to zvpRigidBody::applyForce exceeds maximum angular velocity");
+    checkVelocities(getRigidMotion(), 0x7f28117a,
+                    "Impulse passed to zvpRigidBody::applyForce exceeds maximum linear velocity", 0x63adffd7,
+                    "Impulse passed to zvpRigidBody::applyForce exceeds maximum angular velocity");
 }
 
 void zvpRigidBody::applyTorque(zvReal deltaTime, const zvVector4f& torque)
@@ -586,10 +594,9 @@ void zvpRigidBody::applyTorque(zvReal deltaTime, const zvVector4f& torque)
     ZV_ASSERT(0x32bce075, torque.isOk<3>(), "Torque passed to zvpRigidBody::applyTorque is invalid.");
     activate();
     getRigidMotion()->applyTorque(deltaTime, torque);
-    ZV_ASSERT(0x64e39457, isBelowMaxVelocity(getRigidMotion()->getLinearVelocity()),
-              "Impulse passed to zvpRigidBody::applyTorque exceeds maximum linear velocity");
-    ZV_ASSERT(0x630318c3, isBelowMaxVelocity(getRigidMotion()->getAngularVelocity()),
-              "Impulse passed to zvpRigidBody::applyTorque exceeds maximum angular velocity");
+    checkVelocities(getRigidMotion(), 0x64e39457,
+                    "Impulse passed to zvpRigidBody::applyTorque exceeds maximum linear velocity", 0x630318c3,
+                    "Impulse passed to zvpRigidBody::applyTorque exceeds maximum angular velocity");
 }
 
 void zvpRigidBody::getPointVelocity(const zvVector4f& point, zvVector4f& velocityOut) const
