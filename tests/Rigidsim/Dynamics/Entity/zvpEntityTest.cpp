@@ -403,3 +403,19 @@ TEST(zvpEntity, InPlaceTeardownReportsLiveArrays)
     e.deallocateInternalArrays();
     EXPECT_EQ(0, e.getContactListeners().getSize());
 }
+
+TEST_F(InWorld, ShapeSetReadsAsLeavingAndComingBack)
+{
+    struct Recording : zvpEntityListener
+    {
+        std::vector<char> m_calls;
+        void entityAddedCallback(zvpEntity*) override { m_calls.push_back('a'); }
+        void entityRemovedCallback(zvpEntity*) override { m_calls.push_back('r'); }
+    } listener;
+    TestEntity e(3);
+    listener.entityShapeSetCallback(&e);
+    EXPECT_TRUE(listener.m_calls.empty()) << "outside a world";
+    enter(e, true);
+    listener.entityShapeSetCallback(&e);
+    EXPECT_EQ((std::vector<char>{'r', 'a'}), listener.m_calls);
+}
