@@ -478,3 +478,26 @@ TEST(zvpRigidBody, ShapeChangeAndEntityBoxes)
     EXPECT_EQ(zvUint32((1.0f - 0.2f + 100.0f) * 1000.0f), dynamic->m_collidable.m_boundingVolumeData.m_min[0]);
     EXPECT_EQ(zvUint32((-0.2f + 100.0f) * 1000.0f), fixed->m_collidable.m_boundingVolumeData.m_min[0]);
 }
+
+TEST(zvpRigidBody, CloneCopiesTheSavedMotion)
+{
+    Box unit;
+    BodyPtr body(new zvpRigidBody(cinfo(unit.m_shape, zvpMotion::MOTION_KEYFRAMED)));
+    zvpMaxSizeMotion* saved = new zvpMaxSizeMotion();
+    saved->m_linearVelocity = zvVector4f(1, 2, 3);
+    static_cast<zvpKeyframedRigidMotion*>(body->getRigidMotion())->setStoredMotion(saved);
+    saved->removeReference();
+    body->m_name = "crate";
+    body->m_userData = 42;
+
+    BodyPtr copy(body->clone());
+    zvpMotion* copied = copy->getStoredDynamicMotion();
+    ASSERT_NE(ZV_NULL, copied);
+    EXPECT_NE(saved, copied);
+    EXPECT_EQ(1, copied->getReferenceCount());
+    EXPECT_EQ(1, saved->getReferenceCount());
+    EXPECT_FLOAT_EQ(2.0f, copied->getLinearVelocity().getComponent<1>());
+    EXPECT_EQ(zvpMotion::MOTION_KEYFRAMED, copy->getMotionType());
+    EXPECT_STREQ("crate", copy->m_name.cString());
+    EXPECT_EQ(42u, copy->m_userData);
+}
