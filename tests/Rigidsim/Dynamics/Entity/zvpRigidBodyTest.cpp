@@ -66,33 +66,6 @@ namespace
         zvpRigidBody* operator->() const { return m_body; }
         zvpRigidBody* m_body;
     };
-
-    /// The world's queue as the tests see it: every queued operation in order.
-    struct QueueRecorder
-    {
-        QueueRecorder()
-        {
-            s_ops.clear();
-            zvpBodyWorldOperations::s_queueOperation = [](zvpWorld*, const zvpWorldOperation& op)
-            { s_ops.push_back(op); };
-        }
-        ~QueueRecorder()
-        {
-            for (const zvpWorldOperation& op : s_ops)
-                if (op.m_type == zvpWorldOperation::SET_RIGID_BODY_POSITION_AND_ROTATION ||
-                    op.m_type == zvpWorldOperation::APPLY_RIGID_BODY_POINT_IMPULSE)
-                    zvMemoryRouter::getInstance().heap().freeBlock(op.m_block, zvpWorldOperation::BLOCK_SIZE);
-            zvpBodyWorldOperations::s_queueOperation = ZV_NULL;
-        }
-        std::vector<int> types() const
-        {
-            std::vector<int> t;
-            for (const zvpWorldOperation& op : s_ops)
-                t.push_back(op.m_type);
-            return t;
-        }
-        static inline std::vector<zvpWorldOperation> s_ops;
-    };
 } // namespace
 
 TEST(zvpRigidBody, ConstructionChoosesMotionQualityAndDepth)
@@ -315,7 +288,7 @@ TEST(zvpRigidBody, LockedWorldQueuesAndMovesNothing)
     body->m_world = world.m_world;
     world->m_criticalOperationsLockCount = 1;
 
-    QueueRecorder queue;
+    zvTest::BodyOperationQueue queue;
     const zvVector4f p(3, 4, 5);
     const zvQuaternionf q = zvQuaternionf::getIdentity();
     body->setPosition(p);
@@ -335,19 +308,19 @@ TEST(zvpRigidBody, LockedWorldQueuesAndMovesNothing)
     EXPECT_TRUE(body->getLinearVelocity().allExactlyEqual<3>(zvVector4f(0, 0, 0)));
     EXPECT_EQ(unit.m_shape, body->m_collidable.getShape());
     EXPECT_NE(zvpMotion::MOTION_KEYFRAMED, body->getMotionType());
-    const zvpWorldOperation& velocity = QueueRecorder::s_ops[2];
+    const zvpWorldOperation& velocity = queue.m_operations[2];
     EXPECT_EQ(body.m_body, velocity.m_object);
     EXPECT_EQ(2.0f, velocity.m_vector[1]);
-    const zvVector4f* block = static_cast<const zvVector4f*>(QueueRecorder::s_ops[1].m_block);
+    const zvVector4f* block = static_cast<const zvVector4f*>(queue.m_operations[1].m_block);
     EXPECT_EQ(7.0f, block[0].getComponent<0>());
     EXPECT_EQ(1.0f, block[1].getComponent<3>());
-    EXPECT_EQ(zvpMotion::MOTION_KEYFRAMED, QueueRecorder::s_ops[7].m_motionType.m_motionType);
+    EXPECT_EQ(zvpMotion::MOTION_KEYFRAMED, queue.m_operations[7].m_motionType.m_motionType);
 
     // Unlocked, the critical forms run at once.
     world->m_criticalOperationsLockCount = 0;
     body->setLinearVelocityAsCriticalOperation(zvVector4f(1, 2, 3));
     EXPECT_FLOAT_EQ(2.0f, body->getLinearVelocity().getComponent<1>());
-    EXPECT_EQ(10u, QueueRecorder::s_ops.size());
+    EXPECT_EQ(10u, queue.m_operations.size());
     world->unmarkForWrite();
 }
 
