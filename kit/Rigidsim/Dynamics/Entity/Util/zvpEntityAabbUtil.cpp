@@ -34,12 +34,11 @@ namespace
     }
 
     /// truncate(clamp((x + offset) x scale, 0, grid max)); NaN lanes give 0.
-    ZV_FORCE_INLINE void quantise(const zvVector4f& x, const zvVector4f& offset, const zvVector4f& scale,
-                                  zvUint32 out[4])
+    ZV_FORCE_INLINE __m128i quantise(const zvVector4f& x, const zvVector4f& offset, const zvVector4f& scale)
     {
         __m128 v = _mm_mul_ps(_mm_add_ps(x.m_quad, offset.m_quad), scale.m_quad);
         v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(s_gridMax));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(v));
+        return _mm_cvttps_epi32(v);
     }
 
     /// Target is zvAabbUint32 or the collidable's bounding volume data: both
@@ -48,34 +47,41 @@ namespace
     void encode(const zvpCollisionInput::Aabb32Info& info, const zvAabb& unexpanded, const zvAabb& expanded,
                 Target& out)
     {
-        zvUint32 aMin[4], aMax[4], eMin[4], eMax[4];
         checkValid(unexpanded);
-        quantise(unexpanded.m_min, info.m_bitOffsetLow, info.m_bitScale, aMin);
-        quantise(unexpanded.m_max, info.m_bitOffsetHigh, info.m_bitScale, aMax);
+        const __m128i aMin = quantise(unexpanded.m_min, info.m_bitOffsetLow, info.m_bitScale);
+        const __m128i aMax = quantise(unexpanded.m_max, info.m_bitOffsetHigh, info.m_bitScale);
         checkValid(expanded);
-        quantise(expanded.m_min, info.m_bitOffsetLow, info.m_bitScale, eMin);
-        quantise(expanded.m_max, info.m_bitOffsetHigh, info.m_bitScale, eMax);
+        const __m128i eMin = quantise(expanded.m_min, info.m_bitOffsetLow, info.m_bitScale);
+        const __m128i eMax = quantise(expanded.m_max, info.m_bitOffsetHigh, info.m_bitScale);
 
-        zvUint32 dMin[3], dMax[3];
-        zvUint32 all = 0;
-        for (int i = 0; i < 3; i++)
-        {
-            out.m_min[i] = aMin[i];
-            out.m_max[i] = aMax[i];
-            dMin[i] = aMin[i] - eMin[i];
-            dMax[i] = eMax[i] - aMax[i];
-            all |= dMin[i] | dMax[i];
-        }
+        // x, y, z only: the w lanes are cleared before the differences are combined.
+        const __m128i xyz = _mm_setr_epi32(-1, -1, -1, 0);
+        const __m128i dMin = _mm_and_si128(_mm_sub_epi32(aMin, eMin), xyz);
+        const __m128i dMax = _mm_and_si128(_mm_sub_epi32(eMax, aMax), xyz);
+        __m128i any = _mm_or_si128(dMin, dMax);
+        any = _mm_or_si128(any, _mm_shuffle_epi32(any, _MM_SHUFFLE(1, 0, 3, 2)));
+        any = _mm_or_si128(any, _mm_shuffle_epi32(any, _MM_SHUFFLE(2, 3, 0, 1)));
+        const zvUint32 all = zvUint32(_mm_cvtsi128_si32(any));
         ZV_ASSERT(0xf0ed3454, (all & 0x80000000u) == 0, "Your expanded AABB is smaller than the unexpanded AABB");
 
-        // The smallest shift that fits the largest difference into a byte.
+        // The smallest shift that fits the largest difference into a byte, so no
+        // shifted difference exceeds 255.
         const int shift = (32 - std::countl_zero(all | 0xFFu)) - 8;
-        out.m_expansionShift = zvUint8(shift);
+        const __m128i count = _mm_cvtsi32_si128(shift);
+        const __m128i words = _mm_packs_epi32(_mm_srl_epi32(dMin, count), _mm_srl_epi32(dMax, count));
+        alignas(16) zvUint8 bytes[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(words, words));
+        alignas(16) zvUint32 lo[4], hi[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lo), aMin);
+        _mm_store_si128(reinterpret_cast<__m128i*>(hi), aMax);
         for (int i = 0; i < 3; i++)
         {
-            out.m_expansionMin[i] = zvUint8(zvMin2<zvUint32>(dMin[i] >> shift, 0xFFu));
-            out.m_expansionMax[i] = zvUint8(zvMin2<zvUint32>(dMax[i] >> shift, 0xFFu));
+            out.m_min[i] = lo[i];
+            out.m_max[i] = hi[i];
+            out.m_expansionMin[i] = bytes[i];
+            out.m_expansionMax[i] = bytes[4 + i];
         }
+        out.m_expansionShift = zvUint8(shift);
     }
 
     void updateSingle(const zvpCollisionInput& input, zvReal halfTolerance, const zvMotionState& ms,
