@@ -278,6 +278,51 @@ TEST(zvpRigidBody, SettersCheckTheirInput)
     EXPECT_FLOAT_EQ(1.0f, v.getComponent<1>());
 }
 
+namespace
+{
+    /// The body calls a queued operation stands for, with its payload.
+    void replay(const zvpWorldOperation& op)
+    {
+        zvpRigidBody* body = static_cast<zvpRigidBody*>(op.m_object);
+        const zvVector4f v(op.m_vector[0], op.m_vector[1], op.m_vector[2]);
+        const zvVector4f* block = static_cast<const zvVector4f*>(op.m_block);
+        switch (op.m_type)
+        {
+        case zvpWorldOperation::SET_RIGID_BODY_POSITION_AND_ROTATION:
+        {
+            zvQuaternionf q;
+            q.m_vec = block[1];
+            body->setPositionAndRotation(block[0], q);
+            break;
+        }
+        case zvpWorldOperation::SET_RIGID_BODY_LINEAR_VELOCITY:
+            body->setLinearVelocity(v);
+            break;
+        case zvpWorldOperation::SET_RIGID_BODY_ANGULAR_VELOCITY:
+            body->setAngularVelocity(v);
+            break;
+        case zvpWorldOperation::APPLY_RIGID_BODY_LINEAR_IMPULSE:
+            body->applyLinearImpulse(v);
+            break;
+        case zvpWorldOperation::APPLY_RIGID_BODY_POINT_IMPULSE:
+            body->applyPointImpulse(block[1], block[0]);
+            break;
+        case zvpWorldOperation::APPLY_RIGID_BODY_ANGULAR_IMPULSE:
+            body->applyAngularImpulse(v);
+            break;
+        case zvpWorldOperation::SET_WORLD_OBJECT_SHAPE:
+            body->setShape(static_cast<const zvpShape*>(op.m_pointer));
+            break;
+        case zvpWorldOperation::UPDATE_WORLD_OBJECT_SHAPE:
+            body->updateShape(ZV_NULL);
+            break;
+        default:
+            // Transform changes and motion types need the world's own operations.
+            break;
+        }
+    }
+} // namespace
+
 TEST(zvpRigidBody, LockedWorldQueuesAndMovesNothing)
 {
     zvTest::TestWorld world;
@@ -321,6 +366,14 @@ TEST(zvpRigidBody, LockedWorldQueuesAndMovesNothing)
     body->setLinearVelocityAsCriticalOperation(zvVector4f(1, 2, 3));
     EXPECT_FLOAT_EQ(2.0f, body->getLinearVelocity().getComponent<1>());
     EXPECT_EQ(10u, queue.m_operations.size());
+
+    // Run as the world runs its queue, the payloads reproduce the calls.
+    body->getRigidMotion()->m_linearVelocity.setZero();
+    for (const zvpWorldOperation& op : queue.m_operations)
+        replay(op);
+    EXPECT_FLOAT_EQ(7.0f, body->getPosition().getComponent<0>());
+    EXPECT_TRUE(body->getLinearVelocity().allExactlyEqual<3>(zvVector4f(3, 6, 9)));
+    EXPECT_EQ(other.m_shape, body->m_collidable.getShape());
     world->unmarkForWrite();
 }
 
