@@ -13,6 +13,9 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
+
+#include <vector>
 
 namespace zvTest
 {
@@ -67,5 +70,44 @@ namespace zvTest
 
     private:
         bool m_ownsChecks;
+    };
+
+    /// Stands in for the world's queue of deferred body operations while it
+    /// lives: records every queued operation in order (one recorder at a time)
+    /// and frees the heap blocks they carry at the end, as the world does after
+    /// running them.
+    class BodyOperationQueue
+    {
+    public:
+        BodyOperationQueue()
+        {
+            s_current = this;
+            zvpBodyWorldOperations::s_queueOperation = [](zvpWorld*, const zvpWorldOperation& op)
+            { s_current->m_operations.push_back(op); };
+        }
+        ~BodyOperationQueue()
+        {
+            for (const zvpWorldOperation& op : m_operations)
+                if (op.m_type == zvpWorldOperation::SET_RIGID_BODY_POSITION_AND_ROTATION ||
+                    op.m_type == zvpWorldOperation::APPLY_RIGID_BODY_POINT_IMPULSE)
+                    zvMemoryRouter::getInstance().heap().freeBlock(op.m_block, zvpWorldOperation::BLOCK_SIZE);
+            zvpBodyWorldOperations::s_queueOperation = ZV_NULL;
+            s_current = ZV_NULL;
+        }
+        BodyOperationQueue(const BodyOperationQueue&) = delete;
+        BodyOperationQueue& operator=(const BodyOperationQueue&) = delete;
+
+        std::vector<int> types() const
+        {
+            std::vector<int> t;
+            for (const zvpWorldOperation& op : m_operations)
+                t.push_back(op.m_type);
+            return t;
+        }
+
+        std::vector<zvpWorldOperation> m_operations;
+
+    private:
+        static inline BodyOperationQueue* s_current = ZV_NULL;
     };
 } // namespace zvTest

@@ -145,7 +145,8 @@ zvpWorld::zvpWorld()
       m_violatedConstraintArray(ZV_NULL), m_broadPhaseBorder(ZV_NULL), m_destructionWorld(ZV_NULL), m_npWorld(ZV_NULL),
       m_dynamicsStepInfo(), m_broadPhaseNumMarkers(0), m_sizeOfToiEventQueue(0), m_broadPhaseQuerySize(0),
       m_broadPhaseUpdateSize(0), m_contactPointGeneration(zvpWorldCinfo::CONTACT_POINT_REJECT_MANY),
-      m_useCompoundSpuElf(false)
+      m_useCompoundSpuElf(false), m_deactivationNumInactiveFramesSelectFlag0(0),
+      m_deactivationNumInactiveFramesSelectFlag1(0), m_deactivationIntegrateCounter(0)
 {
     void* violated = zvMemoryRouter::getInstance().heap().allocateBlock(int(sizeof(zvpViolatedConstraintArray)));
     m_violatedConstraintArray = ::new (violated) zvpViolatedConstraintArray;

@@ -265,4 +265,8 @@ public:
     zvInt32 m_broadPhaseUpdateSize;
     zvInt8 m_contactPointGeneration;
     zvBool m_useCompoundSpuElf;
+    /// The deactivation round the bodies' inactive-frame counters are updated under.
+    zvUint8 m_deactivationNumInactiveFramesSelectFlag0;
+    zvUint8 m_deactivationNumInactiveFramesSelectFlag1;
+    zvUint8 m_deactivationIntegrateCounter;
 };

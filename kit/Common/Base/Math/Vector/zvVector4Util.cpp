@@ -78,8 +78,11 @@ zvUint32 zvVector4Util::packQuaternionIntoUint32(const zvVector4f& q)
     zvUint32 packed = 0;
     for (int i = 0; i < 4; ++i)
     {
-        const int b = int(q.getComponent(i) * 116.36363f + 0.5f) + 128;
-        packed |= zvUint32(b & 0xFF) << (8 * i);
+        // As the hardware conversion: out of range and NaN give the integer limits, never undefined behaviour.
+        const zvReal v = q.getComponent(i) * 116.36363f + 0.5f;
+        const zvInt32 t =
+            v >= 2147483648.0f ? 0x7FFFFFFF : (v > -2147483648.0f ? zvInt32(v) : zvInt32(-0x7FFFFFFF - 1));
+        packed |= ((zvUint32(t) + 128u) & 0xFF) << (8 * i);
     }
     return packed;
 }

@@ -4,9 +4,11 @@
 // island's own mark and the flag bytes that say whether the multithreaded
 // collide step is processing it. The island operations fill in the rest.
 
+#include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 
+class zvpEntity;
 class zvpWorld;
 
 class zvpSimulationIsland : public zvReferencedObject
@@ -20,7 +22,7 @@ public:
 
     explicit zvpSimulationIsland(zvpWorld* world)
         : m_world(world), m_numConstraints(0), m_storageIndex(0xFFFF), m_dirtyListIndex(0xFFFF), m_splitCheckCounter(0),
-          m_flags1(0), m_flags2(0)
+          m_flags1(0), m_flags2(0), m_activeMark(0)
     {
     }
 
@@ -38,4 +40,8 @@ public:
     zvUint8 m_flags1;
     zvUint8 m_flags2;
     zvMultiThreadCheck m_islandAccessMark;
+    /// An entity's storage index is its place here.
+    zvArray<zvpEntity*> m_entities;
+    /// Two bits, non-zero while the island is active.
+    zvUint8 m_activeMark;
 };

@@ -32,3 +32,42 @@ TEST(QuickSortUint32, SortsAsUnsignedWithDuplicates)
     zvAlgorithm::quickSortUint32(part.data(), 1, 3);
     EXPECT_EQ(part, (std::vector<zvUint32>{9, 2, 3, 4, 0}));
 }
+
+namespace
+{
+    struct KeyIndex
+    {
+        zvUint32 m_key;
+        int m_index;
+    };
+} // namespace
+
+TEST(QuickSort, OrdersByTheLessFunctionOnly)
+{
+    // Records compared by key only; the index rides along.
+    std::mt19937 rng(11);
+    for (int n : {0, 1, 2, 5, 64, 777})
+    {
+        std::vector<KeyIndex> v(n);
+        for (int i = 0; i < n; i++)
+            v[i] = {zvUint32(rng() % 20) * 0x10000001u, i};
+        std::vector<KeyIndex> before = v;
+        zvAlgorithm::sort(v.data(), n, [](const KeyIndex& a, const KeyIndex& b) { return a.m_key < b.m_key; });
+        for (int i = 1; i < n; i++)
+            EXPECT_LE(v[i - 1].m_key, v[i].m_key) << n;
+        // Same multiset of records: every index appears once with its key.
+        std::vector<int> seen(n, 0);
+        for (const KeyIndex& r : v)
+        {
+            ASSERT_GE(r.m_index, 0);
+            EXPECT_EQ(before[r.m_index].m_key, r.m_key);
+            seen[r.m_index]++;
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), n);
+    }
+
+    // A descending order through the predicate, on a sub-range.
+    std::vector<float> f = {0.f, 1.f, 3.f, 2.f, 5.f, -1.f};
+    zvAlgorithm::quickSort(f.data(), 1, 4, [](float a, float b) { return a > b; });
+    EXPECT_EQ(f, (std::vector<float>{0.f, 5.f, 3.f, 2.f, 1.f, -1.f}));
+}

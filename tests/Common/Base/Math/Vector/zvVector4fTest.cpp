@@ -369,4 +369,8 @@ TEST(zvVector4Util, PackIntoUint32TruncatesAndWraps)
     EXPECT_NEAR(0.5f, back.getComponent(0), 0.01f);
     EXPECT_NEAR(-0.5f, back.getComponent(1), 0.02f);
     EXPECT_EQ(0.0f, back.getComponent(2));
+
+    // Products beyond the integer range saturate as the hardware conversion does (NaN to the low limit).
+    const zvUint32 huge = zvVector4Util::packQuaternionIntoUint32(zvVector4f(2e7f, -2e7f, std::nanf(""), 0.0f));
+    EXPECT_EQ(0x8080807Fu, huge);
 }

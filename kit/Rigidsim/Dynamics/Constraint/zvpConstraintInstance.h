@@ -1,0 +1,125 @@
+#pragma once
+
+// A constraint between two entities through one piece of constraint data,
+// and the record the solver keeps of it while it is in a world. Declared
+// here with what the entities need of it: its members, its entity
+// callbacks and its references on its bodies; the rest of its operations
+// come with the constraint instances.
+
+#include <Common/Base/Container/Array/zvSmallArray.h>
+#include <Common/Base/Container/String/zvStringPtr.h>
+#include <Common/Base/Object/zvReferencedObject.h>
+
+class zvpConstraintAtom;
+class zvpConstraintData;
+class zvpConstraintInstance;
+class zvpConstraintListener;
+class zvpConstraintOwner;
+class zvpEntity;
+class zvpModifierConstraintAtom;
+struct zvpConstraintInfo;
+
+/// The solver's view of a constraint in a world, stored by value in its master entity's list.
+struct zvConstraintInternal
+{
+    zvpConstraintInstance* m_constraint;
+    zvpEntity* m_entities[2];
+    /// The head modifier when there are modifiers, else the data's first atom.
+    zvpConstraintAtom* m_atoms;
+    zvUint16 m_atomsSize;
+    zvUint8 m_callbackRequest;
+    zvUint8 m_priority;
+    zvUint16 m_sizeOfSchemas;
+    zvUint16 m_numSolverResults;
+    zvUint16 m_numSolverElemTemps;
+    /// 0: entity A is the master, 1: entity B.
+    zvUint8 m_whoIsMaster;
+    zvUint8 m_constraintType;
+    /// Into the master entity's runtime bytes, or null.
+    void* m_runtime;
+    zvUint16 m_runtimeSize;
+    /// Index of the constraint in the slave entity's slave list.
+    zvUint16 m_slaveIndex;
+
+    ZV_FORCE_INLINE zvpEntity* getMasterEntity() const { return m_entities[m_whoIsMaster]; }
+    ZV_FORCE_INLINE zvpEntity* getSlaveEntity() const { return m_entities[1 - m_whoIsMaster]; }
+};
+static_assert(sizeof(zvConstraintInternal) == 64, "zvConstraintInternal layout (64-bit)");
+
+class zvpConstraintInstance : public zvReferencedObject
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpConstraintInstance)
+
+    enum ConstraintPriority
+    {
+        PRIORITY_INVALID = 0,
+        PRIORITY_PSI = 1,
+        PRIORITY_SIMPLIFIED_TOI_UNUSED = 2,
+        PRIORITY_TOI = 3,
+        PRIORITY_TOI_HIGHER = 4,
+        PRIORITY_TOI_FORCED = 5,
+        NUM_PRIORITIES = 6
+    };
+
+    enum InstanceType
+    {
+        TYPE_NORMAL = 0,
+        TYPE_CHAIN = 1,
+        TYPE_DISABLE_SPU = 2
+    };
+
+    enum OnVovevavevivRemapInfo
+    {
+        ON_VOVEVAVEVIV_REMAP = 0,
+        ON_VOVEVAVEVIV_REMOVE = 1,
+        ON_VOVEVAVEVIV_RESET_REMOVE = 2
+    };
+
+    /// Entity A must be non-null; B null constrains A to the world. References A, B and the data.
+    zvpConstraintInstance(zvpEntity* entityA, zvpEntity* entityB, zvpConstraintData* data,
+                          ConstraintPriority priority = PRIORITY_PSI);
+    /// Releases the entities and the data.
+    ~zvpConstraintInstance() override;
+
+    zvpConstraintInstance(const zvpConstraintInstance&) = delete;
+    zvpConstraintInstance& operator=(const zvpConstraintInstance&) = delete;
+
+    /// Never expected.
+    virtual void entityAddedCallback(zvpEntity* entity);
+    /// A constraint in a world takes itself out of it when one of its entities leaves.
+    virtual void entityRemovedCallback(zvpEntity* entity);
+    /// Never expected: the instance holds references on its entities.
+    virtual void entityDeletedCallback(zvpEntity* entity);
+    virtual InstanceType getType() const { return TYPE_NORMAL; }
+
+    ZV_FORCE_INLINE zvpEntity* getEntityA() const { return m_entities[0]; }
+    ZV_FORCE_INLINE zvpEntity* getEntityB() const { return m_entities[1]; }
+    /// The entity of the two that is not the given one.
+    ZV_FORCE_INLINE zvpEntity* getOtherEntity(const zvpEntity* entity) const
+    {
+        return m_entities[m_entities[0] == entity ? 1 : 0];
+    }
+    ZV_FORCE_INLINE zvpConstraintOwner* getOwner() const { return m_owner; }
+    ZV_FORCE_INLINE zvUint32 getUid() const { return m_uid; }
+
+    /// Removes a constraint from its world when one of its entities leaves; installed by the world's
+    /// operations. Without it the removal is left to the caller.
+    typedef void (*RemoveFromWorldFunc)(zvpConstraintInstance* constraint, zvpEntity* removedEntity);
+    static RemoveFromWorldFunc s_removeFromWorld;
+
+public:
+    /// The island that owns the instance while it is in a world.
+    zvpConstraintOwner* m_owner;
+    zvpConstraintData* m_data;
+    zvpModifierConstraintAtom* m_constraintModifiers;
+    zvpEntity* m_entities[2];
+    zvUint8 m_priority;
+    zvBool m_wantRuntime;
+    zvUint8 m_vovevavevivRemapInfo;
+    zvSmallArray<zvpConstraintListener*> m_listeners;
+    zvStringPtr m_name;
+    zvUint32 m_userData;
+    zvConstraintInternal* m_internal;
+    zvUint32 m_uid;
+};
