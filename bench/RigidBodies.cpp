@@ -121,7 +121,7 @@ namespace
                 // The cache a world gives collections when the body enters it.
                 if (lists)
                     body->getCollidableRw()->allocateBoundingVolumeData(LIST_CHILDREN);
-                zvMotionState& ms = body->getRigidMotion()->m_motionState;
+                zvMotionState& ms = body->getMotion()->m_motionState;
                 const zvReal radius = ms.m_objectRadius;
                 makeMotionState(motions[i], ms);
                 ms.m_objectRadius = radius;

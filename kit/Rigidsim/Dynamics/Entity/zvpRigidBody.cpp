@@ -104,7 +104,7 @@ zvpRigidBody::zvpRigidBody(const zvpRigidBodyCinfo& info) : zvpEntity(info.m_sha
         motion->m_motionState.m_maxLinearVelocity = zvUFloat8::encode(info.m_maxLinearVelocity);
         motion->m_motionState.m_maxAngularVelocity = zvUFloat8::encode(info.m_maxAngularVelocity);
         motion->setDeactivationClass(1);
-        m_collidable.setMotionState(&getRigidMotion()->m_motionState);
+        m_collidable.setMotionState(&getMotion()->m_motionState);
         m_collidable.setAllowedPenetrationDepth(info.m_allowedPenetrationDepth > 0.0f ? info.m_allowedPenetrationDepth
                                                                                       : s_largeDepth);
     }
@@ -116,13 +116,13 @@ zvpRigidBody::zvpRigidBody(const zvpRigidBodyCinfo& info) : zvpEntity(info.m_sha
         motion->setDeactivationClass(info.m_solverDeactivation);
         setLinearVelocity(info.m_linearVelocity);
         setAngularVelocity(info.m_angularVelocity);
-        m_collidable.setMotionState(&getRigidMotion()->m_motionState);
+        m_collidable.setMotionState(&getMotion()->m_motionState);
         m_collidable.setAllowedPenetrationDepth(info.m_allowedPenetrationDepth);
     }
 
     enableDeactivation(info.m_enableDeactivation);
 
-    zvMotionState& ms = getRigidMotion()->m_motionState;
+    zvMotionState& ms = getMotion()->m_motionState;
     ms.m_linearDamping.setReal(info.m_linearDamping);
     ms.m_angularDamping.setReal(info.m_angularDamping);
     ms.m_timeFactor.setReal(info.m_timeFactor);
@@ -166,7 +166,7 @@ zvpRigidBody::zvpRigidBody(const zvpRigidBodyCinfo& info) : zvpEntity(info.m_sha
     m_material.setFriction(info.m_friction);
     m_material.setRollingFrictionMultiplier(info.m_rollingFrictionMultiplier);
     m_material.setRestitution(info.m_restitution);
-    getRigidMotion()->setGravityFactor(info.m_gravityFactor);
+    getMotion()->setGravityFactor(info.m_gravityFactor);
 
     if (info.m_numShapeKeysInContactPointProperties < 0)
     {
@@ -270,14 +270,14 @@ void zvpRigidBody::updateCachedShapeInfo(const zvpShape* shape, zvVector4f& exte
     zvAabb box;
     shape->getAabb(zvTransformf::getIdentity(), 0.0f, box);
     extentsOut.setSub(box.m_max, box.m_min);
-    const zvVector4f& c = getRigidMotion()->m_motionState.m_sweptTransform.m_centerOfMassLocal;
+    const zvVector4f& c = getMotion()->m_motionState.m_sweptTransform.m_centerOfMassLocal;
     zvVector4f toMax, toMin;
     toMax.setSub(box.m_max, c);
     toMin.setSub(box.m_min, c);
     const zvSimdReal sq = zvSimdReal(zvMax2(toMax.lengthSquared<3>().getReal(), toMin.lengthSquared<3>().getReal()));
     zvSimdReal radius;
     radius.setSqrt<ZV_ACCURACY_FAST, ZV_SQRT_RESULT_ZERO>(sq);
-    getRigidMotion()->m_motionState.m_objectRadius = radius.getReal();
+    getMotion()->m_motionState.m_objectRadius = radius.getReal();
 }
 
 zvReal zvpRigidBody::calcDefaultPenetrationDepth(const zvVector4f& extents)
@@ -405,9 +405,9 @@ void zvpRigidBody::getCinfo(zvpRigidBodyCinfo& info) const
     info.m_linearVelocity = getLinearVelocity();
     info.m_angularVelocity = getAngularVelocity();
     info.m_mass = getMass();
-    getRigidMotion()->getInertiaLocal(info.m_inertiaTensor);
+    getMotion()->getInertiaLocal(info.m_inertiaTensor);
     info.m_motionType = zvInt8(getMotionType());
-    info.m_solverDeactivation = zvInt8(getRigidMotion()->getDeactivationClass());
+    info.m_solverDeactivation = zvInt8(getMotion()->getDeactivationClass());
     info.m_maxLinearVelocity = getMaxLinearVelocity();
     info.m_maxAngularVelocity = getMaxAngularVelocity();
     info.m_position = getPosition();
@@ -417,7 +417,7 @@ void zvpRigidBody::getCinfo(zvpRigidBodyCinfo& info) const
     info.m_collisionFilterInfo = m_collidable.getBroadPhaseHandle()->m_collisionFilterInfo;
     info.m_allowedPenetrationDepth = getAllowedPenetrationDepth();
     info.m_qualityType = zvInt8(getQualityType());
-    info.m_gravityFactor = getRigidMotion()->getGravityFactor();
+    info.m_gravityFactor = getMotion()->getGravityFactor();
 }
 
 zvpRigidBody* zvpRigidBody::clone() const
@@ -434,15 +434,15 @@ zvpRigidBody* zvpRigidBody::clone() const
     const zvUint32 ownWord = body->m_motion.m_memSizeAndRefCount;
     std::memcpy(static_cast<void*>(&body->m_motion), static_cast<const void*>(&m_motion), sizeof(zvpMaxSizeMotion));
     body->m_motion.m_memSizeAndRefCount = ownWord;
-    body->getRigidMotion()->m_savedMotion = ZV_NULL;
-    if (getRigidMotion()->m_savedMotion)
+    body->getMotion()->m_savedMotion = ZV_NULL;
+    if (getMotion()->m_savedMotion)
     {
         zvpMaxSizeMotion* saved = new zvpMaxSizeMotion();
         const zvUint32 savedWord = saved->m_memSizeAndRefCount;
-        std::memcpy(static_cast<void*>(saved), static_cast<const void*>(getRigidMotion()->m_savedMotion),
+        std::memcpy(static_cast<void*>(saved), static_cast<const void*>(getMotion()->m_savedMotion),
                     sizeof(zvpMaxSizeMotion));
         saved->m_memSizeAndRefCount = savedWord;
-        body->getRigidMotion()->m_savedMotion = saved;
+        body->getMotion()->m_savedMotion = saved;
     }
 
     body->m_collidable.setMotionState(body->getMotionState());
@@ -458,7 +458,7 @@ zvpRigidBody* zvpRigidBody::clone() const
 zvMotionState* zvpRigidBody::getMotionState()
 {
     checkWriteAccess();
-    return &getRigidMotion()->m_motionState;
+    return &getMotion()->m_motionState;
 }
 
 bool zvpRigidBody::queueIfLocked(const zvpWorldOperation& operation)
@@ -500,7 +500,7 @@ void zvpRigidBody::setPosition(const zvVector4f& position)
 {
     ZV_ASSERT(0x43249f20, position.isOk<3>(), "Position passed to zvpRigidBody::setPosition is invalid");
     checkWriteAccess();
-    getRigidMotion()->setPosition(position);
+    getMotion()->setPosition(position);
     transformChanged();
 }
 
@@ -509,7 +509,7 @@ void zvpRigidBody::setRotation(const zvQuaternionf& rotation)
     ZV_ASSERT(0x275ec1fd, rotation.isOk() && rotation.isNormalized(),
               "zvQuaternion used in zvpRigidBody::setRotation() is not normalized/invalid!");
     checkWriteAccess();
-    getRigidMotion()->setRotation(rotation);
+    getMotion()->setRotation(rotation);
     transformChanged();
 }
 
@@ -519,7 +519,7 @@ void zvpRigidBody::setPositionAndRotation(const zvVector4f& position, const zvQu
     ZV_ASSERT(0x4669e4a0, rotation.isOk() && rotation.isNormalized(),
               "zvQuaternion used in zvpRigidBody::setPositionAndRotation() is not normalized/invalid!");
     checkWriteAccess();
-    getRigidMotion()->setPositionAndRotation(position, rotation);
+    getMotion()->setPositionAndRotation(position, rotation);
     transformChanged();
 }
 
@@ -527,7 +527,7 @@ void zvpRigidBody::setTransform(const zvTransformf& transform)
 {
     ZV_ASSERT(0x65fd5e95, transform.isOk(), "Transform passed to zvpRigidBody::setTransform is invalid");
     checkWriteAccess();
-    getRigidMotion()->setTransform(transform);
+    getMotion()->setTransform(transform);
     transformChanged();
 }
 
@@ -537,7 +537,7 @@ void zvpRigidBody::setLinearVelocity(const zvVector4f& velocity)
     ZV_ASSERT(0x7a88aed7, isBelowMaxVelocity(velocity),
               "Velocity passed to zvpRigidBody::setLinearVelocity exceeds maximum linear velocity");
     activate();
-    getRigidMotion()->setLinearVelocity(velocity);
+    getMotion()->setLinearVelocity(velocity);
 }
 
 void zvpRigidBody::setAngularVelocity(const zvVector4f& velocity)
@@ -546,15 +546,15 @@ void zvpRigidBody::setAngularVelocity(const zvVector4f& velocity)
     ZV_ASSERT(0x59810264, isBelowMaxVelocity(velocity),
               "Velocity passed to zvpRigidBody::setAngularVelocity exceeds maximum angular velocity");
     activate();
-    getRigidMotion()->setAngularVelocity(velocity);
+    getMotion()->setAngularVelocity(velocity);
 }
 
 void zvpRigidBody::applyLinearImpulse(const zvVector4f& impulse)
 {
     ZV_ASSERT(0x1f476204, impulse.isOk<3>(), "Impulse passed to zvpRigidBody::applyLinearImpulse is invalid.");
     activate();
-    getRigidMotion()->applyLinearImpulse(impulse);
-    checkVelocities(getRigidMotion(), 0x407443ff,
+    getMotion()->applyLinearImpulse(impulse);
+    checkVelocities(getMotion(), 0x407443ff,
                     "Impulse passed to zvpRigidBody::applyLinearImpulse exceeds maximum linear velocity", 0, ZV_NULL);
 }
 
@@ -563,8 +563,8 @@ void zvpRigidBody::applyPointImpulse(const zvVector4f& impulse, const zvVector4f
     ZV_ASSERT(0x69b4b47f, impulse.isOk<3>(), "Impulse passed to zvpRigidBody::applyLinearImpulse is invalid.");
     ZV_ASSERT(0x39557915, point.isOk<3>(), "Point passed to zvpRigidBody::applyPointImpulse is invalid.");
     activate();
-    getRigidMotion()->applyPointImpulse(impulse, point);
-    checkVelocities(getRigidMotion(), 0x5e36a0ae,
+    getMotion()->applyPointImpulse(impulse, point);
+    checkVelocities(getMotion(), 0x5e36a0ae,
                     "Impulse passed to zvpRigidBody::applyPointImpulse exceeds maximum linear velocity", 0x354b8ba5,
                     "Impulse passed to zvpRigidBody::applyPointImpulse exceeds maximum angular velocity");
 }
@@ -573,8 +573,8 @@ void zvpRigidBody::applyAngularImpulse(const zvVector4f& impulse)
 {
     ZV_ASSERT(0x7659db28, impulse.isOk<3>(), "Impulse passed to zvpRigidBody::applyAngularImpulse is invalid.");
     activate();
-    getRigidMotion()->applyAngularImpulse(impulse);
-    checkVelocities(getRigidMotion(), 0, ZV_NULL, 0x79330df2,
+    getMotion()->applyAngularImpulse(impulse);
+    checkVelocities(getMotion(), 0, ZV_NULL, 0x79330df2,
                     "Impulse passed to zvpRigidBody::applyAngularImpulse exceeds maximum angular velocity");
 }
 
@@ -583,8 +583,8 @@ void zvpRigidBody::applyForce(zvReal deltaTime, const zvVector4f& force, const z
     ZV_ASSERT(0x5817ffd7, force.isOk<3>(), "Force passed to zvpRigidBody::applyForce is invalid.");
     ZV_ASSERT(0x6f65e274, point.isOk<3>(), "Point passed to zvpRigidBody::applyForce is invalid.");
     activate();
-    getRigidMotion()->applyForce(deltaTime, force, point);
-    checkVelocities(getRigidMotion(), 0x7f28117a,
+    getMotion()->applyForce(deltaTime, force, point);
+    checkVelocities(getMotion(), 0x7f28117a,
                     "Impulse passed to zvpRigidBody::applyForce exceeds maximum linear velocity", 0x63adffd7,
                     "Impulse passed to zvpRigidBody::applyForce exceeds maximum angular velocity");
 }
@@ -593,8 +593,8 @@ void zvpRigidBody::applyTorque(zvReal deltaTime, const zvVector4f& torque)
 {
     ZV_ASSERT(0x32bce075, torque.isOk<3>(), "Torque passed to zvpRigidBody::applyTorque is invalid.");
     activate();
-    getRigidMotion()->applyTorque(deltaTime, torque);
-    checkVelocities(getRigidMotion(), 0x64e39457,
+    getMotion()->applyTorque(deltaTime, torque);
+    checkVelocities(getMotion(), 0x64e39457,
                     "Impulse passed to zvpRigidBody::applyTorque exceeds maximum linear velocity", 0x630318c3,
                     "Impulse passed to zvpRigidBody::applyTorque exceeds maximum angular velocity");
 }
@@ -603,9 +603,9 @@ void zvpRigidBody::getPointVelocity(const zvVector4f& point, zvVector4f& velocit
 {
     ZV_ASSERT(0x49da7b54, point.isOk<3>(), "Point passed to zvpRigidBody::getPointVelocity is invalid.");
     zvVector4f r;
-    r.setSub(point, getRigidMotion()->getCenterOfMassInWorld());
-    velocityOut.setCross(getRigidMotion()->getAngularVelocity(), r);
-    velocityOut.add(getRigidMotion()->getLinearVelocity());
+    r.setSub(point, getMotion()->getCenterOfMassInWorld());
+    velocityOut.setCross(getMotion()->getAngularVelocity(), r);
+    velocityOut.add(getMotion()->getLinearVelocity());
 }
 
 void zvpRigidBody::setPositionAndRotationAsCriticalOperation(const zvVector4f& position, const zvQuaternionf& rotation)
@@ -662,31 +662,31 @@ void zvpRigidBody::applyAngularImpulseAsCriticalOperation(const zvVector4f& impu
 void zvpRigidBody::setMass(zvReal mass)
 {
     checkWriteAccess();
-    getRigidMotion()->setMass(mass);
+    getMotion()->setMass(mass);
 }
 
 void zvpRigidBody::setMassInv(zvReal massInv)
 {
     checkWriteAccess();
-    getRigidMotion()->setMassInv(massInv);
+    getMotion()->setMassInv(massInv);
 }
 
 void zvpRigidBody::setInertiaLocal(const zvMatrix3f& inertia)
 {
     checkWriteAccess();
-    getRigidMotion()->setInertiaLocal(inertia);
+    getMotion()->setInertiaLocal(inertia);
 }
 
 void zvpRigidBody::setInertiaInvLocal(const zvMatrix3f& inertiaInv)
 {
     checkWriteAccess();
-    getRigidMotion()->setInertiaInvLocal(inertiaInv);
+    getMotion()->setInertiaInvLocal(inertiaInv);
 }
 
 void zvpRigidBody::setCenterOfMassLocal(const zvVector4f& centerOfMass)
 {
     checkWriteAccess();
-    getRigidMotion()->setCenterOfMassInLocal(centerOfMass);
+    getMotion()->setCenterOfMassInLocal(centerOfMass);
     if (m_collidable.getShape())
     {
         zvVector4f extents;
@@ -727,19 +727,19 @@ void zvpRigidBody::setRollingFrictionMultiplier(zvReal multiplier)
 void zvpRigidBody::setLinearDamping(zvReal damping)
 {
     checkWriteAccess();
-    getRigidMotion()->m_motionState.m_linearDamping.setReal(damping);
+    getMotion()->m_motionState.m_linearDamping.setReal(damping);
 }
 
 void zvpRigidBody::setAngularDamping(zvReal damping)
 {
     checkWriteAccess();
-    getRigidMotion()->m_motionState.m_angularDamping.setReal(damping);
+    getMotion()->m_motionState.m_angularDamping.setReal(damping);
 }
 
 void zvpRigidBody::setTimeFactor(zvReal factor)
 {
     checkWriteAccess();
-    getRigidMotion()->m_motionState.m_timeFactor.setReal(factor);
+    getMotion()->m_motionState.m_timeFactor.setReal(factor);
 }
 
 void zvpRigidBody::enableDeactivation(bool enable)
@@ -747,27 +747,27 @@ void zvpRigidBody::enableDeactivation(bool enable)
     checkWriteAccess();
     if (enable)
     {
-        if (getRigidMotion()->isDeactivationEnabled())
+        if (getMotion()->isDeactivationEnabled())
         {
             return;
         }
-        getRigidMotion()->m_deactivationIntegrateCounter = zvUint8(m_uid & 0xF);
+        getMotion()->m_deactivationIntegrateCounter = zvUint8(m_uid & 0xF);
         if (m_world)
         {
-            getRigidMotion()->setDeactivationWorldSelectFlags(m_world->m_deactivationNumInactiveFramesSelectFlag0,
+            getMotion()->setDeactivationWorldSelectFlags(m_world->m_deactivationNumInactiveFramesSelectFlag0,
                                                               m_world->m_deactivationNumInactiveFramesSelectFlag1,
                                                               m_world->m_deactivationIntegrateCounter);
         }
         else
         {
-            getRigidMotion()->setDeactivationWorldSelectFlags(0, 0, 0);
+            getMotion()->setDeactivationWorldSelectFlags(0, 0, 0);
         }
     }
     else
     {
-        getRigidMotion()->m_deactivationIntegrateCounter = zvpMotion::DEACTIVATION_DISABLED;
-        getRigidMotion()->m_deactivationNumInactiveFrames[0] = 0;
-        getRigidMotion()->m_deactivationNumInactiveFrames[1] = 0;
+        getMotion()->m_deactivationIntegrateCounter = zvpMotion::DEACTIVATION_DISABLED;
+        getMotion()->m_deactivationNumInactiveFrames[0] = 0;
+        getMotion()->m_deactivationNumInactiveFrames[1] = 0;
     }
 }
 
@@ -776,45 +776,45 @@ void zvpRigidBody::enableDeactivation(bool enable)
 
 bool zvpRigidBody::isDeactivationEnabled() const
 {
-    return getRigidMotion()->isDeactivationEnabled();
+    return getMotion()->isDeactivationEnabled();
 }
 
 zvpMotion* zvpRigidBody::getStoredDynamicMotion()
 {
-    return isFixedOrKeyframed() ? getRigidMotion()->m_savedMotion : ZV_NULL;
+    return isFixedOrKeyframed() ? getMotion()->m_savedMotion : ZV_NULL;
 }
 
 const zvVector4f& zvpRigidBody::getPosition() const
 {
-    return getRigidMotion()->getPosition();
+    return getMotion()->getPosition();
 }
 const zvQuaternionf& zvpRigidBody::getRotation() const
 {
-    return getRigidMotion()->getRotation();
+    return getMotion()->getRotation();
 }
 const zvTransformf& zvpRigidBody::getTransform() const
 {
-    return getRigidMotion()->getTransform();
+    return getMotion()->getTransform();
 }
 const zvVector4f& zvpRigidBody::getLinearVelocity() const
 {
-    return getRigidMotion()->getLinearVelocity();
+    return getMotion()->getLinearVelocity();
 }
 const zvVector4f& zvpRigidBody::getAngularVelocity() const
 {
-    return getRigidMotion()->getAngularVelocity();
+    return getMotion()->getAngularVelocity();
 }
 const zvVector4f& zvpRigidBody::getCenterOfMassLocal() const
 {
-    return getRigidMotion()->m_motionState.m_sweptTransform.m_centerOfMassLocal;
+    return getMotion()->m_motionState.m_sweptTransform.m_centerOfMassLocal;
 }
 const zvVector4f& zvpRigidBody::getCenterOfMassInWorld() const
 {
-    return getRigidMotion()->getCenterOfMassInWorld();
+    return getMotion()->getCenterOfMassInWorld();
 }
 zvReal zvpRigidBody::getMass() const
 {
-    return getRigidMotion()->getMass();
+    return getMotion()->getMass();
 }
 zvReal zvpRigidBody::getFriction() const
 {
@@ -830,23 +830,23 @@ zvReal zvpRigidBody::getRollingFrictionMultiplier() const
 }
 zvReal zvpRigidBody::getLinearDamping() const
 {
-    return getRigidMotion()->m_motionState.m_linearDamping.getReal();
+    return getMotion()->m_motionState.m_linearDamping.getReal();
 }
 zvReal zvpRigidBody::getAngularDamping() const
 {
-    return getRigidMotion()->m_motionState.m_angularDamping.getReal();
+    return getMotion()->m_motionState.m_angularDamping.getReal();
 }
 zvReal zvpRigidBody::getTimeFactor() const
 {
-    return getRigidMotion()->m_motionState.m_timeFactor.getReal();
+    return getMotion()->m_motionState.m_timeFactor.getReal();
 }
 zvReal zvpRigidBody::getMaxLinearVelocity() const
 {
-    return getRigidMotion()->m_motionState.m_maxLinearVelocity.getReal();
+    return getMotion()->m_motionState.m_maxLinearVelocity.getReal();
 }
 zvReal zvpRigidBody::getMaxAngularVelocity() const
 {
-    return getRigidMotion()->m_motionState.m_maxAngularVelocity.getReal();
+    return getMotion()->m_motionState.m_maxAngularVelocity.getReal();
 }
 
 // ---------------------------------------------------------------------------

@@ -106,13 +106,6 @@ public:
     void enableDeactivation(bool enable);
 
     // Reading.
-    /// The motion placed in the entity's storage. Reached through std::launder, so
-    /// that calls are not bound to the storage's own class at compile time.
-    ZV_FORCE_INLINE zvpMotion* getRigidMotion() { return std::launder(static_cast<zvpMotion*>(&m_motion)); }
-    ZV_FORCE_INLINE const zvpMotion* getRigidMotion() const
-    {
-        return std::launder(static_cast<const zvpMotion*>(&m_motion));
-    }
     bool isDeactivationEnabled() const;
     /// The saved dynamic motion of a keyframed or fixed body, else null.
     zvpMotion* getStoredDynamicMotion();

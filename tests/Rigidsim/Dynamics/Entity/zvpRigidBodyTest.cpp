@@ -103,14 +103,14 @@ TEST(zvpRigidBody, ConstructionChoosesMotionQualityAndDepth)
         if (r.m_type == zvpMotion::MOTION_FIXED)
         {
             EXPECT_EQ(0x7F7FFFEEu, std::bit_cast<zvUint32>(body->getAllowedPenetrationDepth()));
-            EXPECT_EQ(1, body->getRigidMotion()->getDeactivationClass());
+            EXPECT_EQ(1, body->getMotion()->getDeactivationClass());
         }
         if (r.m_type == zvpMotion::MOTION_KEYFRAMED)
         {
             EXPECT_EQ(zvUFloat8::encode(1000000.0f).m_value,
-                      body->getRigidMotion()->m_motionState.m_maxLinearVelocity.m_value);
+                      body->getMotion()->m_motionState.m_maxLinearVelocity.m_value);
             EXPECT_EQ(zvUFloat8::encode(1000000.0f).m_value,
-                      body->getRigidMotion()->m_motionState.m_maxAngularVelocity.m_value);
+                      body->getMotion()->m_motionState.m_maxAngularVelocity.m_value);
         }
     }
 
@@ -120,7 +120,7 @@ TEST(zvpRigidBody, ConstructionChoosesMotionQualityAndDepth)
     EXPECT_FLOAT_EQ(0.08f, thin->getAllowedPenetrationDepth());
     BodyPtr cube(new zvpRigidBody(cinfo(unit.m_shape)));
     EXPECT_FLOAT_EQ(0.1f, cube->getAllowedPenetrationDepth());
-    EXPECT_NEAR(std::sqrt(0.75f), cube->getRigidMotion()->m_motionState.m_objectRadius, 1e-5f);
+    EXPECT_NEAR(std::sqrt(0.75f), cube->getMotion()->m_motionState.m_objectRadius, 1e-5f);
 
     // A fixed body with another quality asserts and keeps it.
     zvTest::MessageCapture capture;
@@ -261,8 +261,8 @@ TEST(zvpRigidBody, SettersCheckTheirInput)
     };
     for (const Row& r : rows)
     {
-        b->getRigidMotion()->m_linearVelocity.setZero();
-        b->getRigidMotion()->m_angularVelocity.setZero();
+        b->getMotion()->m_linearVelocity.setZero();
+        b->getMotion()->m_angularVelocity.setZero();
         zvTest::MessageCapture capture;
         r.m_call();
         EXPECT_TRUE(capture.hasId(r.m_id)) << std::hex << r.m_id << " " << capture.text();
@@ -270,8 +270,8 @@ TEST(zvpRigidBody, SettersCheckTheirInput)
 
     // Point velocity: linear + angular x (point - centre of mass).
     b->setPosition(zvVector4f(0, 0, 0));
-    b->getRigidMotion()->m_linearVelocity = zvVector4f(1, 0, 0);
-    b->getRigidMotion()->m_angularVelocity = zvVector4f(0, 0, 1);
+    b->getMotion()->m_linearVelocity = zvVector4f(1, 0, 0);
+    b->getMotion()->m_angularVelocity = zvVector4f(0, 0, 1);
     zvVector4f v;
     b->getPointVelocity(zvVector4f(1, 0, 0), v);
     EXPECT_FLOAT_EQ(1.0f, v.getComponent<0>());
@@ -368,7 +368,7 @@ TEST(zvpRigidBody, LockedWorldQueuesAndMovesNothing)
     EXPECT_EQ(10u, queue.m_operations.size());
 
     // Run as the world runs its queue, the payloads reproduce the calls.
-    body->getRigidMotion()->m_linearVelocity.setZero();
+    body->getMotion()->m_linearVelocity.setZero();
     for (const zvpWorldOperation& op : queue.m_operations)
         replay(op);
     EXPECT_FLOAT_EQ(7.0f, body->getPosition().getComponent<0>());
@@ -421,10 +421,10 @@ TEST(zvpRigidBody, MaterialDampingAndDeactivation)
     EXPECT_FALSE(body->isDeactivationEnabled());
     body->m_uid = 21;
     body->enableDeactivation(true);
-    EXPECT_EQ(5, body->getRigidMotion()->m_deactivationIntegrateCounter);
+    EXPECT_EQ(5, body->getMotion()->m_deactivationIntegrateCounter);
     body->m_uid = 22;
     body->enableDeactivation(true);
-    EXPECT_EQ(5, body->getRigidMotion()->m_deactivationIntegrateCounter);
+    EXPECT_EQ(5, body->getMotion()->m_deactivationIntegrateCounter);
     world->unmarkForWrite();
 }
 
@@ -460,7 +460,7 @@ TEST(zvpRigidBody, CinfoAndCloneRoundTrip)
         EXPECT_FLOAT_EQ(3.0f, b->getMass());
         EXPECT_EQ(zvpMotion::MOTION_BOX_INERTIA, b->getMotionType());
         zvMatrix3f inertia;
-        b->getRigidMotion()->getInertiaLocal(inertia);
+        b->getMotion()->getInertiaLocal(inertia);
         EXPECT_NEAR(4.0f, inertia.getElement(2, 2), 1e-4f) << (b == copy.m_body);
         EXPECT_FLOAT_EQ(0.1f, b->getCenterOfMassLocal().getComponent<0>());
         EXPECT_FLOAT_EQ(2.0f, b->getPosition().getComponent<1>());
@@ -474,7 +474,7 @@ TEST(zvpRigidBody, CinfoAndCloneRoundTrip)
         EXPECT_EQ(slab.m_shape, b->m_collidable.getShape());
         EXPECT_EQ(b->getMotionState(), b->m_collidable.getMotionState());
     }
-    EXPECT_EQ(1, copy->getRigidMotion()->getReferenceCount());
+    EXPECT_EQ(1, copy->getMotion()->getReferenceCount());
 }
 
 TEST(zvpRigidBody, ShapeChangeAndEntityBoxes)
@@ -511,7 +511,7 @@ TEST(zvpRigidBody, CloneCopiesTheSavedMotion)
     BodyPtr body(new zvpRigidBody(cinfo(unit.m_shape, zvpMotion::MOTION_KEYFRAMED)));
     zvpMaxSizeMotion* saved = new zvpMaxSizeMotion();
     saved->m_linearVelocity = zvVector4f(1, 2, 3);
-    static_cast<zvpKeyframedRigidMotion*>(body->getRigidMotion())->setStoredMotion(saved);
+    static_cast<zvpKeyframedRigidMotion*>(body->getMotion())->setStoredMotion(saved);
     saved->removeReference();
     body->m_name = "crate";
     body->m_userData = 42;
