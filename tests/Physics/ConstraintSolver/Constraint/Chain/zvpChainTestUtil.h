@@ -37,10 +37,17 @@ namespace zvpTest
         }
         char* schema() { return reinterpret_cast<char*>(m_schema.data()); }
         zvpVelocityAccumulator* base() { return m_accumulators.data(); }
+        /// As the velocity field step leaves them: orientations from the frames, zero sums.
         void toSolverContext()
         {
             for (zvpVelocityAccumulator& a : m_accumulators)
+            {
                 a.m_context = zvpVelocityAccumulator::ACCUMULATOR_CONTEXT_SOLVER;
+                const zvMatrix3f worldToPrincipal = a.getWorldToPrincipal();
+                a.m_orientation.setFromRotationNoCheck(worldToPrincipal);
+                a.m_sumLinearVel.setZero();
+                a.m_sumAngularVel.setZero();
+            }
         }
 
         std::vector<zvpVelocityAccumulator> m_accumulators;
