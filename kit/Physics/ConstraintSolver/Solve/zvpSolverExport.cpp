@@ -158,6 +158,9 @@ namespace
         const zvpJacobianSchema* chain(const zvpJacobianSchema* s, int type)
         {
             char* bytes = const_cast<char*>(reinterpret_cast<const char*>(s));
+            // A size below one 16-byte block would stall the walk or send it backwards, as in the pass.
+            if (fieldAt<zvInt32>(s, type == S::SCHEMA_TYPE_POWERED_CHAIN ? 16 : 8) < 16)
+                return unknown();
             switch (type)
             {
             case S::SCHEMA_TYPE_STIFF_SPRING_CHAIN:

@@ -431,6 +431,15 @@ TEST(zvpSolverExport, ChainRowsTakeTheirBodiesFromTheOffsetTable)
     expectRel(s.m_results[3].m_internalSolverData, 0.8f * 0.01f + 0.75f * 0.03f);
     expectRel(s.m_results[5].m_impulseApplied, s.t(5));
     expectRel(s.m_results[10].m_impulseApplied, s.t(6));
+
+    // A size field below one block ends the walk instead of stalling it.
+    Scene bad;
+    bad.header(bad.m_results);
+    bad.add<unsigned char>(S::SCHEMA_TYPE_POWERED_CHAIN, 80);
+    bad.end();
+    zvTest::MessageCapture capture;
+    bad.run();
+    EXPECT_TRUE(capture.contains("unknown zvpJacobianSchema"));
 }
 
 TEST(zvpSolverExport, UnreadableStreamsStoreTheCountSoFar)
