@@ -34,36 +34,31 @@ namespace
         return gap;
     }
 
-    /// (x(0) . y, x(1) . y, x(2) . y, 0).
-    zvVector4f dots(const zvVector4f* x, const zvVector4f& y)
-    {
-        zvVector4f d;
-        d.setZero();
-        for (int r = 0; r < 3; r++)
-        {
-            zvVector4f p;
-            p.setMul(x[r], y);
-            d.setComponent(r, p.horizontalAdd<3>().getReal());
-        }
-        return d;
-    }
-
-    /// The three lanes of each row part of link rows (l, a, b) as arrays of vectors.
+    /// The parts of a link's three rows (l, a, b) as the columns of three matrices, so that the dot products
+    /// of all three with one vector are one transposed product.
     struct LinkParts
     {
-        zvVector4f m_l[3], m_a[3], m_b[3];
+        zvMatrix3f m_l, m_a, m_b;
 
         explicit LinkParts(const zvp1Lin2AngJacobian* rows)
         {
             for (int r = 0; r < 3; r++)
             {
                 zvpCheckUnitDirection(rows[r].m_linear0);
-                m_l[r] = rows[r].m_linear0;
-                m_a[r] = rows[r].m_angular[0];
-                m_b[r] = rows[r].m_angular[1];
+                m_l.setColumn(r, rows[r].m_linear0);
+                m_a.setColumn(r, rows[r].m_angular[0]);
+                m_b.setColumn(r, rows[r].m_angular[1]);
             }
         }
     };
+
+    /// (x(0) . y, x(1) . y, x(2) . y) over x, y, z, with x(r) the columns of x; w is not meaningful.
+    zvVector4f dots(const zvMatrix3f& x, const zvVector4f& y)
+    {
+        zvVector4f d;
+        d.setRotatedInverseDir(x, y);
+        return d;
+    }
 
     /// The product of the B parts of link rows x with the A parts of link rows y through body s, column t of y.
     void setCoupling(const LinkParts& x, const LinkParts& y, const Acc& s, zvMatrix3f& out)
@@ -71,9 +66,9 @@ namespace
         for (int t = 0; t < 3; t++)
         {
             zvVector4f ma;
-            ma.setMul(s.m_invMasses, y.m_a[t]);
+            ma.setMul(s.m_invMasses, y.m_a.getColumn(t));
             zvVector4f c = dots(x.m_b, ma);
-            c.subMul(dots(x.m_l, y.m_l[t]), s.m_invMasses.getW());
+            c.subMul(dots(x.m_l, y.m_l.getColumn(t)), s.m_invMasses.getW());
             c.zeroComponent3();
             out.setColumn(t, c);
         }
@@ -85,11 +80,11 @@ namespace
         for (int t = 0; t < 3; t++)
         {
             zvVector4f mb, ma;
-            mb.setMul(b.m_invMasses, x.m_b[t]);
-            ma.setMul(a.m_invMasses, x.m_a[t]);
+            mb.setMul(b.m_invMasses, x.m_b.getColumn(t));
+            ma.setMul(a.m_invMasses, x.m_a.getColumn(t));
             zvVector4f c = dots(x.m_b, mb);
             c.add(dots(x.m_a, ma));
-            c.addMul(dots(x.m_l, x.m_l[t]), masses);
+            c.addMul(dots(x.m_l, x.m_l.getColumn(t)), masses);
             c.setComponent(t, c.getComponent(t) + cfm.getReal());
             c.zeroComponent3();
             out.setColumn(t, c);
