@@ -334,6 +334,49 @@ namespace zvpPoweredChainSolverUtil
                                                                              : Motor::MOTOR_STATE_AT_MIN);
     }
 
+    namespace
+    {
+        /// The held rows of link i whose produced velocity crossed their free right-hand side, against the
+        /// best so far; x(i - 1), x(i), x(i + 1) given.
+        void releaseCandidates(const zvpChainSolverInfo& info, int i, const zvVector8f& prev, const zvVector8f& cur,
+                               const zvVector8f& next, zvReal& best, int& linkOut, int& rowOut)
+        {
+            const zvp3dAngularMotorSolverInfo& m = info.m_motorsState[i];
+            if (!isHeld(m.getState(0)) && !isHeld(m.getState(1)) && !isHeld(m.getState(2)))
+                return;
+            const zvpConstraintChainMatrix6Triple& t = info.m_triples[i];
+            zvVector8f u, term;
+            mul(t.m_diagonal, cur, u);
+            mul(t.m_coupling, next, term);
+            u.m_lin.add(term.m_lin);
+            u.m_ang.add(term.m_ang);
+            if (i > 0)
+            {
+                zvMatrix6f previousT;
+                previousT.setTranspose(info.m_triples[i - 1].m_coupling);
+                mul(previousT, prev, term);
+                u.m_lin.add(term.m_lin);
+                u.m_ang.add(term.m_ang);
+            }
+            for (int k = 0; k < 3; k++)
+            {
+                const int state = m.getState(k);
+                if (!isHeld(state))
+                    continue;
+                const zvReal uk = u.m_ang.getComponent(k);
+                const zvReal v = freeRhs(i, k, info);
+                const bool candidate = state == Motor::MOTOR_STATE_AT_MAX ? v <= uk : uk <= v;
+                const zvReal diff = std::fabs(uk - v);
+                if (candidate && diff > best)
+                {
+                    best = diff;
+                    linkOut = i;
+                    rowOut = k;
+                }
+            }
+        }
+    } // namespace
+
     void findMotorToRelease(const zvpChainSolverInfo& info, int& linkOut, int& rowOut)
     {
         linkOut = -1;
@@ -352,37 +395,7 @@ namespace zvpPoweredChainSolverUtil
                 backStep(info, i - 1, cur, prev);
             else
                 prev.setZero();
-            const zvpConstraintChainMatrix6Triple& t = info.m_triples[i];
-            zvVector8f u, term;
-            mul(t.m_diagonal, cur, u);
-            mul(t.m_coupling, next, term);
-            u.m_lin.add(term.m_lin);
-            u.m_ang.add(term.m_ang);
-            if (i > 0)
-            {
-                zvMatrix6f previousT;
-                previousT.setTranspose(info.m_triples[i - 1].m_coupling);
-                mul(previousT, prev, term);
-                u.m_lin.add(term.m_lin);
-                u.m_ang.add(term.m_ang);
-            }
-            const zvp3dAngularMotorSolverInfo& m = info.m_motorsState[i];
-            for (int k = 0; k < 3; k++)
-            {
-                const int state = m.getState(k);
-                if (!isHeld(state))
-                    continue;
-                const zvReal uk = u.m_ang.getComponent(k);
-                const zvReal v = freeRhs(i, k, info);
-                const bool candidate = state == Motor::MOTOR_STATE_AT_MAX ? v <= uk : uk <= v;
-                const zvReal diff = std::fabs(uk - v);
-                if (candidate && diff > best)
-                {
-                    best = diff;
-                    linkOut = i;
-                    rowOut = k;
-                }
-            }
+            releaseCandidates(info, i, prev, cur, next, best, linkOut, rowOut);
             next = cur;
             cur = prev;
         }
