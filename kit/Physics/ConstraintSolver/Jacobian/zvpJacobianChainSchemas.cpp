@@ -7,12 +7,6 @@
 
 namespace
 {
-    constexpr const char* STIFF_SPRING_ALIGNMENT = "Stiff-spring schema base block size not a multiple of 16.";
-    constexpr const char* BALL_SOCKET_ALIGNMENT = "Ball-socket schema base block size not a multiple of 16.";
-    constexpr const char* STABILIZED_ALIGNMENT =
-        "Stabilized ball-socket chain schema base block size not a multiple of 16.";
-    constexpr const char* POWERED_ALIGNMENT = "Powered schema base block size not a multiple of 16.";
-
     bool isAligned16(const void* p)
     {
         return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0;
@@ -31,6 +25,7 @@ namespace
     /// The common head of every chain base block: a zeroed block with the type and the count.
     template <class T> T* startBase(void* s, int type, int n)
     {
+        zvpCheckChainSchemaAlignment(s, T::ALIGNMENT_ID, T::ALIGNMENT_MESSAGE);
         std::memset(s, 0, sizeof(T));
         T* base = static_cast<T*>(s);
         base->m_type = zvUint8(type);
@@ -56,6 +51,11 @@ namespace
         void skip(int bytes) { m_p += bytes; }
     };
 } // namespace
+
+void zvpCheckChainSchemaAlignment(const void* schema, zvUint32 id, const char* message)
+{
+    ZV_ASSERT(id, isAligned16(schema), message);
+}
 
 bool zvpCheckChainLinkCount(int n)
 {
@@ -83,25 +83,12 @@ void zvp3dAngularMotorSolverInfo::setState(int k, int value)
 char* zvpJacobianStiffSpringChainSchema::initBase(void* s, int n, const zvpVelocityAccumulatorOffset* offsets,
                                                   zvReal tau, zvReal damping)
 {
-    ZV_ASSERT(0xad7bc98f, isAligned16(s), STIFF_SPRING_ALIGNMENT);
     if (!zvpCheckChainLinkCount(n))
         return nullptr;
     auto* base = startBase<zvpJacobianStiffSpringChainSchema>(s, zvpJacobianSchema::SCHEMA_TYPE_STIFF_SPRING_CHAIN, n);
     base->m_tau = tau;
     base->m_damping = damping;
     return copyOffsets(base, offsets);
-}
-
-zvp1Lin2AngJacobian* zvpJacobianStiffSpringChainSchema::getElements()
-{
-    ZV_ASSERT(0xad7bc98f, isAligned16(this), STIFF_SPRING_ALIGNMENT);
-    return reinterpret_cast<zvp1Lin2AngJacobian*>(at(32));
-}
-
-char* zvpJacobianStiffSpringChainSchema::getEnd()
-{
-    ZV_ASSERT(0xad7bc98f, isAligned16(this), STIFF_SPRING_ALIGNMENT);
-    return at(getEndOffset(n()));
 }
 
 void zvpCheckStiffSpringChainLayout(zvpJacobianStiffSpringChainSchema* s, const void* rowsEnd, const void* cursor)
@@ -124,25 +111,12 @@ void zvpCheckStiffSpringChainLayout(zvpJacobianStiffSpringChainSchema* s, const 
 char* zvpJacobianBallSocketChainSchema::initBase(void* s, int n, const zvpVelocityAccumulatorOffset* offsets,
                                                  zvReal tau, zvReal damping)
 {
-    ZV_ASSERT(0xad7bc98d, isAligned16(s), BALL_SOCKET_ALIGNMENT);
     if (!zvpCheckChainLinkCount(n))
         return nullptr;
     auto* base = startBase<zvpJacobianBallSocketChainSchema>(s, zvpJacobianSchema::SCHEMA_TYPE_BALL_SOCKET_CHAIN, n);
     base->m_tau = tau;
     base->m_damping = damping;
     return copyOffsets(base, offsets);
-}
-
-zvp1Lin2AngJacobian* zvpJacobianBallSocketChainSchema::getElements()
-{
-    ZV_ASSERT(0xad7bc98d, isAligned16(this), BALL_SOCKET_ALIGNMENT);
-    return reinterpret_cast<zvp1Lin2AngJacobian*>(at(32));
-}
-
-char* zvpJacobianBallSocketChainSchema::getEnd()
-{
-    ZV_ASSERT(0xad7bc98d, isAligned16(this), BALL_SOCKET_ALIGNMENT);
-    return at(getEndOffset(n()));
 }
 
 void zvpCheckBallSocketChainLayout(zvpJacobianBallSocketChainSchema* s, const void* rowsEnd, const void* cursor)
@@ -167,7 +141,6 @@ char* zvpJacobianStabilizedBallSocketChainSchema::initBaseNoCheck(void* s, int n
                                                                   zvReal tau, zvReal damping, zvReal cfm,
                                                                   zvReal virtMassFactor)
 {
-    ZV_ASSERT(0xad7bc98d, isAligned16(s), STABILIZED_ALIGNMENT);
     if (!zvpCheckChainLinkCount(n))
         return nullptr;
     auto* base = startBase<zvpJacobianStabilizedBallSocketChainSchema>(
@@ -193,18 +166,6 @@ zvpChainLinkData* zvpJacobianStabilizedBallSocketChainSchema::initBase(void* s, 
     return links;
 }
 
-zvpChainLinkData* zvpJacobianStabilizedBallSocketChainSchema::getLinkDatas()
-{
-    ZV_ASSERT(0xad7bc98d, isAligned16(this), STABILIZED_ALIGNMENT);
-    return reinterpret_cast<zvpChainLinkData*>(at(32));
-}
-
-char* zvpJacobianStabilizedBallSocketChainSchema::getEnd()
-{
-    ZV_ASSERT(0xad7bc98d, isAligned16(this), STABILIZED_ALIGNMENT);
-    return at(getEndOffset(n()));
-}
-
 void zvpCheckStabilizedBallSocketChainLayout(zvpJacobianStabilizedBallSocketChainSchema* s, const void* linkDataEnd,
                                              const void* cursor)
 {
@@ -225,7 +186,6 @@ char* zvpJacobianPoweredChainSchema::initBase(void* s, int n, const zvpVelocityA
                                               zvReal damping, const zvp3dAngularMotorSolverInfo* motors,
                                               zvUint8* statusBuffer)
 {
-    ZV_ASSERT(0xad7bc98e, isAligned16(s), POWERED_ALIGNMENT);
     if (!zvpCheckChainLinkCount(n))
         return nullptr;
     auto* base = startBase<zvpJacobianPoweredChainSchema>(s, zvpJacobianSchema::SCHEMA_TYPE_POWERED_CHAIN, n);
@@ -233,26 +193,9 @@ char* zvpJacobianPoweredChainSchema::initBase(void* s, int n, const zvpVelocityA
     base->m_tau = tau;
     base->m_damping = damping;
     copyOffsets(base, offsets);
-    std::memcpy(static_cast<void*>(base->getMotors()), motors, sizeof(zvp3dAngularMotorSolverInfo) * n);
+    if (n > 0)
+        std::memcpy(static_cast<void*>(base->getMotors()), motors, sizeof(zvp3dAngularMotorSolverInfo) * n);
     return reinterpret_cast<char*>(base->getMotors() + n);
-}
-
-zvp1Lin2AngJacobian* zvpJacobianPoweredChainSchema::getElements()
-{
-    ZV_ASSERT(0xad7bc98e, isAligned16(this), POWERED_ALIGNMENT);
-    return reinterpret_cast<zvp1Lin2AngJacobian*>(at(32));
-}
-
-zvp1Lin2AngJacobian* zvpJacobianPoweredChainSchema::getElement(int i)
-{
-    ZV_ASSERT(0xad7bc98e, isAligned16(this), POWERED_ALIGNMENT);
-    return reinterpret_cast<zvp1Lin2AngJacobian*>(at(32 + 144 * i));
-}
-
-char* zvpJacobianPoweredChainSchema::getEnd()
-{
-    ZV_ASSERT(0xad7bc98e, isAligned16(this), POWERED_ALIGNMENT);
-    return at(getEndOffset(n()));
 }
 
 void zvpCheckPoweredChainLayout(zvpJacobianPoweredChainSchema* s, const void* jacobiansEnd, const void* cursor)

@@ -98,10 +98,37 @@ static_assert(sizeof(zvp3dAngularMotorSolverInfo) == 64 && offsetof(zvp3dAngular
 /// lengths at 16 and 32, the error factor at 48.
 typedef zvpStableBallSocketSchema zvpChainLinkData;
 
-/// Stiff-spring chain (type 39): one row and one scalar triple per link.
-class alignas(16) zvpJacobianStiffSpringChainSchema
+/// Reports a chain schema that is not on a 16-byte boundary.
+void zvpCheckChainSchemaAlignment(const void* schema, zvUint32 id, const char* message);
+
+/// What every chain base block shares: the link count at byte 4 and the areas found from it. The mixin holds no
+/// data, so each base block stays one standard-layout record.
+template <class T> class zvpJacobianChainSchemaAreas
 {
 public:
+    int getNumLinks() const { return static_cast<const T*>(this)->m_numConstraints; }
+    /// End of the schema's last area.
+    char* getEnd() { return checkedAt(T::getEndOffset(n())); }
+
+protected:
+    int n() const { return getNumLinks(); }
+    char* at(int offset) { return reinterpret_cast<char*>(static_cast<T*>(this)) + offset; }
+    /// The same after the type's alignment report: the areas are read with aligned vector accesses.
+    char* checkedAt(int offset)
+    {
+        zvpCheckChainSchemaAlignment(this, T::ALIGNMENT_ID, T::ALIGNMENT_MESSAGE);
+        return at(offset);
+    }
+};
+
+/// Stiff-spring chain (type 39): one row and one scalar triple per link.
+class alignas(16) zvpJacobianStiffSpringChainSchema
+    : public zvpJacobianChainSchemaAreas<zvpJacobianStiffSpringChainSchema>
+{
+public:
+    static constexpr zvUint32 ALIGNMENT_ID = 0xad7bc98f;
+    static constexpr const char* ALIGNMENT_MESSAGE = "Stiff-spring schema base block size not a multiple of 16.";
+
     static int getSizeOf(int n) { return (68 * n + 55) & ~15; }
     static int getEndOffset(int n) { return 40 + 68 * n; }
 
@@ -109,15 +136,13 @@ public:
     /// outside 0..65535.
     static char* initBase(void* s, int n, const zvpVelocityAccumulatorOffset* offsets, zvReal tau, zvReal damping);
 
-    int getNumLinks() const { return m_numConstraints; }
-    zvp1Lin2AngJacobian* getElements();
+    zvp1Lin2AngJacobian* getElements() { return reinterpret_cast<zvp1Lin2AngJacobian*>(checkedAt(32)); }
     zvpConstraintChainTriple* getTriples() { return reinterpret_cast<zvpConstraintChainTriple*>(at(32 + 48 * n())); }
     zvReal* getTemp() { return reinterpret_cast<zvReal*>(at(32 + 60 * n())); }
     zvpVelocityAccumulatorOffset* getOffsets()
     {
         return reinterpret_cast<zvpVelocityAccumulatorOffset*>(at(36 + 64 * n()));
     }
-    char* getEnd();
 
     zvUint8 m_type;
     zvUint8 m_unused0[3];
@@ -127,23 +152,22 @@ public:
     zvReal m_tau;
     zvReal m_damping;
     zvUint8 m_unused2[12];
-
-private:
-    int n() const { return m_numConstraints; }
-    char* at(int offset) { return reinterpret_cast<char*>(this) + offset; }
 };
 
 /// Ball-socket chain (type 40): three rows along the world axes and one 3 x 3 block triple per link.
 class alignas(16) zvpJacobianBallSocketChainSchema
+    : public zvpJacobianChainSchemaAreas<zvpJacobianBallSocketChainSchema>
 {
 public:
+    static constexpr zvUint32 ALIGNMENT_ID = 0xad7bc98d;
+    static constexpr const char* ALIGNMENT_MESSAGE = "Ball-socket schema base block size not a multiple of 16.";
+
     static int getSizeOf(int n) { return (308 * n + 67) & ~15; }
     static int getEndOffset(int n) { return 52 + 308 * n; }
 
     static char* initBase(void* s, int n, const zvpVelocityAccumulatorOffset* offsets, zvReal tau, zvReal damping);
 
-    int getNumLinks() const { return m_numConstraints; }
-    zvp1Lin2AngJacobian* getElements();
+    zvp1Lin2AngJacobian* getElements() { return reinterpret_cast<zvp1Lin2AngJacobian*>(checkedAt(32)); }
     zvpConstraintChainMatrixTriple* getTriples()
     {
         return reinterpret_cast<zvpConstraintChainMatrixTriple*>(at(32 + 144 * n()));
@@ -153,7 +177,6 @@ public:
     {
         return reinterpret_cast<zvpVelocityAccumulatorOffset*>(at(48 + 304 * n()));
     }
-    char* getEnd();
 
     zvUint8 m_type;
     zvUint8 m_unused0[3];
@@ -163,16 +186,17 @@ public:
     zvReal m_tau;
     zvReal m_damping;
     zvUint8 m_unused2[12];
-
-private:
-    int n() const { return m_numConstraints; }
-    char* at(int offset) { return reinterpret_cast<char*>(this) + offset; }
 };
 
 /// Stabilized ball-socket chain (type 41): link records only; the solve rebuilds rows and blocks.
 class alignas(16) zvpJacobianStabilizedBallSocketChainSchema
+    : public zvpJacobianChainSchemaAreas<zvpJacobianStabilizedBallSocketChainSchema>
 {
 public:
+    static constexpr zvUint32 ALIGNMENT_ID = 0xad7bc98d;
+    static constexpr const char* ALIGNMENT_MESSAGE =
+        "Stabilized ball-socket chain schema base block size not a multiple of 16.";
+
     static int getSizeOf(int n) { return (84 * n + 67) & ~15; }
     static int getEndOffset(int n) { return 52 + 84 * n; }
 
@@ -184,14 +208,12 @@ public:
     static char* initBaseNoCheck(void* s, int n, const zvpVelocityAccumulatorOffset* offsets, zvReal tau,
                                  zvReal damping, zvReal cfm, zvReal virtMassFactor);
 
-    int getNumLinks() const { return m_numConstraints; }
-    zvpChainLinkData* getLinkDatas();
+    zvpChainLinkData* getLinkDatas() { return reinterpret_cast<zvpChainLinkData*>(checkedAt(32)); }
     zvVector4f* getTemp() { return reinterpret_cast<zvVector4f*>(at(32 + 64 * n())); }
     zvpVelocityAccumulatorOffset* getOffsets()
     {
         return reinterpret_cast<zvpVelocityAccumulatorOffset*>(at(48 + 80 * n()));
     }
-    char* getEnd();
 
     zvUint8 m_type;
     zvUint8 m_unused0[3];
@@ -203,17 +225,16 @@ public:
     zvReal m_cfm;
     zvReal m_virtMassFactor;
     zvUint8 m_unused2[4];
-
-private:
-    int n() const { return m_numConstraints; }
-    char* at(int offset) { return reinterpret_cast<char*>(this) + offset; }
 };
 
 /// Powered chain (type 42): three linear and three angular rows, one 6 x 6 block triple, the solve's
 /// forward and right-hand-side vectors and the motor records per link.
-class alignas(16) zvpJacobianPoweredChainSchema
+class alignas(16) zvpJacobianPoweredChainSchema : public zvpJacobianChainSchemaAreas<zvpJacobianPoweredChainSchema>
 {
 public:
+    static constexpr zvUint32 ALIGNMENT_ID = 0xad7bc98e;
+    static constexpr const char* ALIGNMENT_MESSAGE = "Powered schema base block size not a multiple of 16.";
+
     static int getSizeOf(int n) { return (1332 * n + 83) & ~15; }
     static int getEndOffset(int n) { return 68 + 1332 * n; }
 
@@ -221,10 +242,9 @@ public:
     static char* initBase(void* s, int n, const zvpVelocityAccumulatorOffset* offsets, zvReal tau, zvReal damping,
                           const zvp3dAngularMotorSolverInfo* motors, zvUint8* statusBuffer);
 
-    int getNumLinks() const { return m_numConstraints; }
-    zvp1Lin2AngJacobian* getElements();
+    zvp1Lin2AngJacobian* getElements() { return reinterpret_cast<zvp1Lin2AngJacobian*>(checkedAt(32)); }
     /// First linear row of link i; i = n gives the first angular row.
-    zvp1Lin2AngJacobian* getElement(int i);
+    zvp1Lin2AngJacobian* getElement(int i) { return reinterpret_cast<zvp1Lin2AngJacobian*>(checkedAt(32 + 144 * i)); }
     zvp2AngJacobian* getAngularRows() { return reinterpret_cast<zvp2AngJacobian*>(at(32 + 144 * n())); }
     zvpConstraintChainMatrix6Triple* getTriples()
     {
@@ -240,7 +260,6 @@ public:
     {
         return reinterpret_cast<zvp3dAngularMotorSolverInfo*>(at(68 + 1268 * n()));
     }
-    char* getEnd();
 
     zvUint8 m_type;
     zvUint8 m_unused0[3];
@@ -252,10 +271,6 @@ public:
     zvUint32 m_userWord;
     zvReal m_tau;
     zvReal m_damping;
-
-private:
-    int n() const { return m_numConstraints; }
-    char* at(int offset) { return reinterpret_cast<char*>(this) + offset; }
 };
 
 static_assert(sizeof(zvpJacobianStiffSpringChainSchema) == 32 &&

@@ -131,3 +131,18 @@ TEST(zvpJacobianChainSchemas, LayoutChecks)
         }
     }
 }
+
+TEST(zvpJacobianChainSchemas, MisalignedSchemasAreReported)
+{
+    Buffer b;
+    unsigned char* off = b.m_bytes + 4;
+    zvTest::MessageCapture messages;
+    Spring::initBase(off, 1, b.m_offsets.data(), 1.0f, 1.0f);
+    EXPECT_TRUE(messages.contains("Stiff-spring schema base block size not a multiple of 16."));
+    reinterpret_cast<Ball*>(off)->getElements();
+    EXPECT_TRUE(messages.contains("Ball-socket schema base block size not a multiple of 16."));
+    reinterpret_cast<Stabilized*>(off)->getEnd();
+    EXPECT_TRUE(messages.contains("Stabilized ball-socket chain schema base block size not a multiple of 16."));
+    reinterpret_cast<Powered*>(off)->getElement(0);
+    EXPECT_TRUE(messages.hasId(0xad7bc98e));
+}
