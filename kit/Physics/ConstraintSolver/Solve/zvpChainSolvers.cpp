@@ -41,27 +41,68 @@ namespace
         return zvpSolverDetail::userTauError(row.getRhs(), tau, damping, info, summed, own);
     }
 
-    /// The user-tau errors of a link's three rows.
-    zvVector4f userTauErrors(const zvpSolverInfo& info, const zvp1Lin2AngJacobian* rows, zvSimdReal tau,
-                             zvSimdReal damping, Acc& a, Acc& b)
+    /// A link's three rows with their parts as matrix columns: the three row velocities are three transposed
+    /// products, the three impulses three products.
+    struct LinkRows
     {
-        zvVector4f e;
-        e.setZero();
-        for (int k = 0; k < 3; k++)
-            e.setComponent(k, userTauError(info, rows[k], tau, damping, a, b).getReal());
-        return e;
-    }
+        zvMatrix3f m_l, m_a, m_b;
+        zvVector4f m_rhs;
 
-    /// x.x, x.y, x.z along the three rows, each added to its temp.
-    void applyLinkImpulses(const zvp1Lin2AngJacobian* rows, const zvVector4f& x, Acc& a, Acc& b,
-                           zvpSolverElemTemp* temps)
-    {
-        for (int k = 0; k < 3; k++)
+        explicit LinkRows(const zvp1Lin2AngJacobian* rows)
         {
-            const zvSimdReal impulse(x.getComponent(k));
-            zvpApplyRowImpulse(rows[k], impulse, a, b);
-            zvpAccumulate(temps[k], impulse);
+            m_l.setColumns(rows[0].m_linear0, rows[1].m_linear0, rows[2].m_linear0);
+            m_a.setColumns(rows[0].m_angular[0], rows[1].m_angular[0], rows[2].m_angular[0]);
+            m_b.setColumns(rows[0].m_angular[1], rows[1].m_angular[1], rows[2].m_angular[1]);
+            m_rhs.set(rows[0].m_linear0.getComponent<3>(), rows[1].m_linear0.getComponent<3>(),
+                      rows[2].m_linear0.getComponent<3>(), 0.0f);
         }
+
+        zvVector4f velocity(const zvVector4f& linA, const zvVector4f& angA, const zvVector4f& linB,
+                            const zvVector4f& angB) const
+        {
+            zvVector4f dv, v, t;
+            dv.setSub(linA, linB);
+            v.setRotatedInverseDir(m_l, dv);
+            t.setRotatedInverseDir(m_a, angA);
+            v.add(t);
+            t.setRotatedInverseDir(m_b, angB);
+            v.add(t);
+            return v;
+        }
+
+        /// The rows applied to the summed velocities and to the bodies' own (velocity minus sum).
+        void splitVelocity(const Acc& a, const Acc& b, zvVector4f& own, zvVector4f& summed) const
+        {
+            summed = velocity(a.m_sumLinearVel, a.m_sumAngularVel, b.m_sumLinearVel, b.m_sumAngularVel);
+            own.setSub(velocity(a.m_linearVel, a.m_angularVel, b.m_linearVel, b.m_angularVel), summed);
+        }
+
+        /// x.x, x.y, x.z along the three rows, each added to its temp.
+        void apply(const zvVector4f& x, Acc& a, Acc& b, zvpSolverElemTemp* temps) const
+        {
+            zvVector4f lin, ang;
+            lin.setRotatedDir(m_l, x);
+            a.m_linearVel.addMul(lin, a.m_invMasses.getW());
+            b.m_linearVel.subMul(lin, b.m_invMasses.getW());
+            ang.setRotatedDir(m_a, x);
+            a.m_angularVel.addMul(a.m_invMasses, ang);
+            ang.setRotatedDir(m_b, x);
+            b.m_angularVel.addMul(b.m_invMasses, ang);
+            for (int k = 0; k < 3; k++)
+                temps[k].m_impulseApplied += x.getComponent(k);
+        }
+    };
+
+    /// tau r - (k tau P + d V) of the three rows.
+    zvVector4f userTauErrors(const zvpSolverInfo& info, const LinkRows& rows, zvSimdReal tau, zvSimdReal damping,
+                             const Acc& a, const Acc& b)
+    {
+        zvVector4f own, summed, e;
+        rows.splitVelocity(a, b, own, summed);
+        e.setMul(rows.m_rhs, tau);
+        e.subMul(summed, info.m_invIntegrateVelocityFactor.getX() * tau);
+        e.subMul(own, damping);
+        return e;
     }
 
     /// Block-tridiagonal solve of 3 x 3 blocks: forward into temp(1..n) from temp(0) = 0 with the errors
@@ -80,7 +121,7 @@ namespace
             checkSolverContext(a, b);
             zvVector4f coupled;
             coupled.setRotatedDir(t.m_previousCoupling, temp[i]);
-            zvVector4f r = errors(i, a, b);
+            zvVector4f r = errors(LinkRows(rows + 3 * i), a, b);
             r.sub(coupled);
             temp[i + 1].setRotatedDir(t.m_invPivot, r);
         }
@@ -91,8 +132,8 @@ namespace
             zvVector4f g;
             g.setRotatedDir(triples[i].m_multiplier, x);
             x.setSub(temp[i + 1], g);
-            applyLinkImpulses(rows + 3 * i, x, bodyAt(accumulators, offsets, i), bodyAt(accumulators, offsets, i + 1),
-                              temps + 3 * i);
+            LinkRows(rows + 3 * i)
+                .apply(x, bodyAt(accumulators, offsets, i), bodyAt(accumulators, offsets, i + 1), temps + 3 * i);
         }
     }
 
@@ -156,9 +197,9 @@ void zvpSolveBallSocketChain(const zvpSolverInfo& info, const zvSolverStepTemp&,
     checkTemps(temps);
     const zvp1Lin2AngJacobian* rows = schema.getElements();
     const zvSimdReal tau(schema.m_tau), damping(schema.m_damping);
-    solveBlockChain(schema.getNumLinks(), rows, schema.getTriples(), schema.getTemp(), accumulators,
-                    schema.getOffsets(), temps,
-                    [&](int i, Acc& a, Acc& b) { return userTauErrors(info, rows + 3 * i, tau, damping, a, b); });
+    solveBlockChain(
+        schema.getNumLinks(), rows, schema.getTriples(), schema.getTemp(), accumulators, schema.getOffsets(), temps,
+        [&](const LinkRows& link, Acc& a, Acc& b) { return userTauErrors(info, link, tau, damping, a, b); });
 }
 
 void zvpBuildChainLinkRows(const zvpSolverInfo& info, const zvpChainLinkData& link, const zvpVelocityAccumulator& bodyA,
@@ -217,16 +258,13 @@ void zvpSolveStabilizedBallSocketChain(const zvpSolverInfo& info, const zvSolver
 
     const zvSimdReal tau(schema.m_tau), damping(schema.m_damping);
     solveBlockChain(n, rows, blocks, schema.getTemp(), accumulators, offsets, temps,
-                    [&](int i, Acc& a, Acc& b)
+                    [&](const LinkRows& link, Acc& a, Acc& b)
                     {
-                        zvVector4f r;
-                        r.setZero();
-                        for (int k = 0; k < 3; k++)
-                        {
-                            zvSimdReal own, summed;
-                            zvpSolverDetail::splitVelocity(rows[3 * i + k], a, b, own, summed);
-                            r.setComponent(k, (tau * rows[3 * i + k].getRhs() - damping * own).getReal());
-                        }
+                        // Only the bodies' own velocities: the error comes from the predicted positions.
+                        zvVector4f own, summed, r;
+                        link.splitVelocity(a, b, own, summed);
+                        r.setMul(link.m_rhs, tau);
+                        r.subMul(own, damping);
                         return r;
                     });
 }
@@ -284,7 +322,7 @@ void zvpSolvePoweredChain(const zvpSolverInfo& info, const zvSolverStepTemp& ste
         Acc& a = chain.body(i);
         Acc& b = chain.body(i + 1);
         checkSolverContext(a, b);
-        applyLinkImpulses(chain.m_j + 3 * i, x.m_lin, a, b, temps + 6 * i);
+        LinkRows(chain.m_j + 3 * i).apply(x.m_lin, a, b, temps + 6 * i);
         for (int k = 0; k < 3; k++)
         {
             const zvSimdReal impulse(x.m_ang.getComponent(k));
