@@ -22,10 +22,13 @@ namespace
         return reinterpret_cast<const char*>((reinterpret_cast<std::uintptr_t>(p) + 15) & ~std::uintptr_t(15));
     }
 
-    /// The common head of every chain base block: a zeroed block with the type and the count.
+    /// The common head of every chain base block: a zeroed block with the type and the count. Null, with
+    /// nothing written, for a misaligned schema (its areas are written with aligned vector stores) or a count
+    /// the 16-bit field cannot hold.
     template <class T> T* startBase(void* s, int type, int n)
     {
-        zvpCheckChainSchemaAlignment(s, T::ALIGNMENT_ID, T::ALIGNMENT_MESSAGE);
+        if (!zvpCheckChainSchemaAlignment(s, T::ALIGNMENT_ID, T::ALIGNMENT_MESSAGE) || !zvpCheckChainLinkCount(n))
+            return nullptr;
         std::memset(s, 0, sizeof(T));
         T* base = static_cast<T*>(s);
         base->m_type = zvUint8(type);
@@ -52,9 +55,10 @@ namespace
     };
 } // namespace
 
-void zvpCheckChainSchemaAlignment(const void* schema, zvUint32 id, const char* message)
+bool zvpCheckChainSchemaAlignment(const void* schema, zvUint32 id, const char* message)
 {
     ZV_ASSERT(id, isAligned16(schema), message);
+    return isAligned16(schema);
 }
 
 bool zvpCheckChainLinkCount(int n)
@@ -83,9 +87,9 @@ void zvp3dAngularMotorSolverInfo::setState(int k, int value)
 char* zvpJacobianStiffSpringChainSchema::initBase(void* s, int n, const zvpVelocityAccumulatorOffset* offsets,
                                                   zvReal tau, zvReal damping)
 {
-    if (!zvpCheckChainLinkCount(n))
-        return nullptr;
     auto* base = startBase<zvpJacobianStiffSpringChainSchema>(s, zvpJacobianSchema::SCHEMA_TYPE_STIFF_SPRING_CHAIN, n);
+    if (!base)
+        return nullptr;
     base->m_tau = tau;
     base->m_damping = damping;
     return copyOffsets(base, offsets);
@@ -111,9 +115,9 @@ void zvpCheckStiffSpringChainLayout(zvpJacobianStiffSpringChainSchema* s, const 
 char* zvpJacobianBallSocketChainSchema::initBase(void* s, int n, const zvpVelocityAccumulatorOffset* offsets,
                                                  zvReal tau, zvReal damping)
 {
-    if (!zvpCheckChainLinkCount(n))
-        return nullptr;
     auto* base = startBase<zvpJacobianBallSocketChainSchema>(s, zvpJacobianSchema::SCHEMA_TYPE_BALL_SOCKET_CHAIN, n);
+    if (!base)
+        return nullptr;
     base->m_tau = tau;
     base->m_damping = damping;
     return copyOffsets(base, offsets);
@@ -141,10 +145,10 @@ char* zvpJacobianStabilizedBallSocketChainSchema::initBaseNoCheck(void* s, int n
                                                                   zvReal tau, zvReal damping, zvReal cfm,
                                                                   zvReal virtMassFactor)
 {
-    if (!zvpCheckChainLinkCount(n))
-        return nullptr;
     auto* base = startBase<zvpJacobianStabilizedBallSocketChainSchema>(
         s, zvpJacobianSchema::SCHEMA_TYPE_STABILIZED_BALL_SOCKET_CHAIN, n);
+    if (!base)
+        return nullptr;
     base->m_tau = tau;
     base->m_damping = damping;
     base->m_cfm = cfm;
@@ -186,9 +190,9 @@ char* zvpJacobianPoweredChainSchema::initBase(void* s, int n, const zvpVelocityA
                                               zvReal damping, const zvp3dAngularMotorSolverInfo* motors,
                                               zvUint8* statusBuffer)
 {
-    if (!zvpCheckChainLinkCount(n))
-        return nullptr;
     auto* base = startBase<zvpJacobianPoweredChainSchema>(s, zvpJacobianSchema::SCHEMA_TYPE_POWERED_CHAIN, n);
+    if (!base)
+        return nullptr;
     base->m_childConstraintStatusWriteBackBuffer = statusBuffer;
     base->m_tau = tau;
     base->m_damping = damping;

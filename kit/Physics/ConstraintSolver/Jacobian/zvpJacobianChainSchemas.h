@@ -98,8 +98,8 @@ static_assert(sizeof(zvp3dAngularMotorSolverInfo) == 64 && offsetof(zvp3dAngular
 /// lengths at 16 and 32, the error factor at 48.
 typedef zvpStableBallSocketSchema zvpChainLinkData;
 
-/// Reports a chain schema that is not on a 16-byte boundary.
-void zvpCheckChainSchemaAlignment(const void* schema, zvUint32 id, const char* message);
+/// Reports a chain schema that is not on a 16-byte boundary; true when it is aligned.
+bool zvpCheckChainSchemaAlignment(const void* schema, zvUint32 id, const char* message);
 
 /// What every chain base block shares: the link count at byte 4 and the areas found from it. The mixin holds no
 /// data, so each base block stays one standard-layout record.
@@ -132,8 +132,8 @@ public:
     static int getSizeOf(int n) { return (68 * n + 55) & ~15; }
     static int getEndOffset(int n) { return 40 + 68 * n; }
 
-    /// Writes the base block and the offsets; the end of the offsets, or null (nothing written) for a count
-    /// outside 0..65535.
+    /// Writes the base block and the offsets; the end of the offsets, or null (nothing written, reported) for a
+    /// count outside 0..65535 or a schema off its 16-byte boundary.
     static char* initBase(void* s, int n, const zvpVelocityAccumulatorOffset* offsets, zvReal tau, zvReal damping);
 
     zvp1Lin2AngJacobian* getElements() { return reinterpret_cast<zvp1Lin2AngJacobian*>(checkedAt(32)); }

@@ -132,17 +132,21 @@ TEST(zvpJacobianChainSchemas, LayoutChecks)
     }
 }
 
-TEST(zvpJacobianChainSchemas, MisalignedSchemasAreReported)
+// The areas are written with aligned vector stores: a schema off its 16-byte boundary is reported and left alone.
+TEST(zvpJacobianChainSchemas, MisalignedSchemasWriteNothing)
 {
     Buffer b;
+    std::memset(b.m_bytes, 0xAB, sizeof(b.m_bytes));
     unsigned char* off = b.m_bytes + 4;
     zvTest::MessageCapture messages;
-    Spring::initBase(off, 1, b.m_offsets.data(), 1.0f, 1.0f);
+    EXPECT_EQ(Spring::initBase(off, 1, b.m_offsets.data(), 1.0f, 1.0f), nullptr);
+    EXPECT_EQ(Ball::initBase(off, 1, b.m_offsets.data(), 1.0f, 1.0f), nullptr);
+    EXPECT_EQ(Stabilized::initBase(off, 1, b.m_offsets.data(), 1.0f, 1.0f, 0.0f, 1.0f), nullptr);
+    EXPECT_EQ(Powered::initBase(off, 1, b.m_offsets.data(), 1.0f, 1.0f, b.m_motors.data(), b.m_status), nullptr);
     EXPECT_TRUE(messages.contains("Stiff-spring schema base block size not a multiple of 16."));
-    reinterpret_cast<Ball*>(off)->getElements();
     EXPECT_TRUE(messages.contains("Ball-socket schema base block size not a multiple of 16."));
-    reinterpret_cast<Stabilized*>(off)->getEnd();
     EXPECT_TRUE(messages.contains("Stabilized ball-socket chain schema base block size not a multiple of 16."));
-    reinterpret_cast<Powered*>(off)->getElement(0);
     EXPECT_TRUE(messages.hasId(0xad7bc98e));
+    for (unsigned char c : b.m_bytes)
+        ASSERT_EQ(c, 0xAB);
 }
