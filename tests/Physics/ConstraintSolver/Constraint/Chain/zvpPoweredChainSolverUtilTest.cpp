@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -134,6 +135,20 @@ TEST(zvpPoweredChain, HoldsBeyondFivePercent)
             EXPECT_EQ(c.motor(0).getState(0), Motor::MOTOR_STATE_AT_MAX);
         }
     }
+}
+
+// In the solve a motor far past its bound is held, and the state stays in the schema for the next pass.
+TEST(zvpPoweredChain, SolveHoldsAMotorPastItsBound)
+{
+    PoweredChain c(2);
+    const zvReal impulse = c.impulses()[0].m_ang.getComponent(0);
+    c.motor(0).m_motorInfos[0].m_maxImpulse = 0.5f * impulse;
+    std::vector<zvpSolverElemTemp> temps(12, {0.0f});
+    zvpSolvePoweredChain(c.m_info, zvSolverStepTemp::forSubStep(0), c.m_chain.base(), *c.m_schema, temps.data());
+    EXPECT_EQ(c.motor(0).getState(0), Motor::MOTOR_STATE_AT_MAX);
+    EXPECT_EQ(c.motor(1).m_state, 0);
+    for (const zvpSolverElemTemp& t : temps)
+        EXPECT_TRUE(std::isfinite(t.m_impulseApplied));
 }
 
 // A row held at 0 over resting bodies produces u = 0; it is released only when its free right-hand side v
