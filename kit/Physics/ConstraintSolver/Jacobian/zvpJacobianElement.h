@@ -4,6 +4,8 @@
 
 #include <Common/Base/Math/Vector/zvVector4f.h>
 
+class zvpVelocityAccumulator;
+
 /// Linear direction (w: right-hand side) and the angular parts of A (w: effective mass) and of B
 /// (w: the diagonal, or a bound where the schema says so), each in its body's principal frame.
 class zvp1Lin2AngJacobian
@@ -16,6 +18,12 @@ public:
     void setRhs(zvSimdReal rhs) { m_linear0.setW(rhs); }
     zvSimdReal getEffectiveMass() const { return m_angular[0].getW(); }
     zvSimdReal getDiag() const { return m_angular[1].getW(); }
+
+    /// Along the unit u with both lever arms from p, right-hand side dot3(y - x, u) * *rhsFactor and the
+    /// effective mass scaled by virtMassFactor; a and b in the build context.
+    void setAtPoint(const zvpVelocityAccumulator& a, const zvpVelocityAccumulator& b, const zvVector4f& x,
+                    const zvVector4f& y, const zvVector4f& p, const zvVector4f& u, const zvReal* rhsFactor,
+                    zvSimdReal virtMassFactor);
 };
 static_assert(sizeof(zvp1Lin2AngJacobian) == 48);
 

@@ -1,6 +1,7 @@
 #include <Physics/ConstraintSolver/Solve/zvpSolver.h>
 
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
+#include <Physics/ConstraintSolver/Solve/zvpChainSolvers.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverFunction.h>
 #include <Physics/ConstraintSolver/Solve/zvpStabilizedSolvers.h>
 #include <Common/Base/System/Error/zvError.h>
@@ -174,9 +175,12 @@ namespace
         return false;
     }
 
-    /// Chains carry their byte size and link count; their solvers come with the chain constraints, so a chain
-    /// is only stepped over here. A size below one 16-byte block would never move the cursor.
-    template <int SIZE_OFFSET, int TEMPS_PER_LINK> bool stepChain(Pass& pass)
+    template <class T>
+    using ChainSolveFunc = void (*)(const zvpSolverInfo&, const zvSolverStepTemp&, Acc*, T&, zvpSolverElemTemp*);
+
+    /// Chains carry their byte size and link count. A size below one 16-byte block would never move the
+    /// cursor.
+    template <class T, int SIZE_OFFSET, int TEMPS_PER_LINK, ChainSolveFunc<T> SOLVE> bool stepChain(Pass& pass)
     {
         zvInt32 size;
         zvUint16 numLinks;
@@ -184,6 +188,9 @@ namespace
         std::memcpy(&numLinks, pass.m_schema + 4, sizeof(numLinks));
         if (size < 16)
             return stepUnknown(pass);
+        // A chain solves into its own temp areas inside the stream.
+        SOLVE(pass.m_info, pass.m_step, pass.m_accumulators, *reinterpret_cast<T*>(const_cast<char*>(pass.m_schema)),
+              pass.m_temps);
         pass.m_schema += size;
         pass.m_temps += TEMPS_PER_LINK * int(numLinks);
         return true;
@@ -242,10 +249,10 @@ namespace
         stepUnknown,
         stepUnknown,
         stepUnknown,
-        stepChain<8, 1>,
-        stepChain<8, 3>,
-        stepChain<8, 3>,
-        stepChain<16, 6>,
+        stepChain<zvpJacobianStiffSpringChainSchema, 8, 1, zvpSolveStiffSpringChain>,
+        stepChain<zvpJacobianBallSocketChainSchema, 8, 3, zvpSolveBallSocketChain>,
+        stepChain<zvpJacobianStabilizedBallSocketChainSchema, 8, 3, zvpSolveStabilizedBallSocketChain>,
+        stepChain<zvpJacobianPoweredChainSchema, 16, 6, zvpSolvePoweredChain>,
         stepWheelFriction};
 
 #undef ZVP_RUN

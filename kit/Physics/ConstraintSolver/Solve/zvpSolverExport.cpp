@@ -1,9 +1,11 @@
 #include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
 
 #include <Physics/Constraint/Atom/zvpSimpleContactConstraintDataInfo.h>
+#include <Physics/ConstraintSolver/Jacobian/zvpJacobianChainSchemas.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverFunction.h>
 #include <Common/Base/System/Error/zvError.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -152,15 +154,118 @@ namespace
             return s;
         }
 
-        /// Chains step by their own size field; their rows are exported elsewhere.
+        /// Chains step by their own size field; their bodies come from the chain's offset table.
         const zvpJacobianSchema* chain(const zvpJacobianSchema* s, int type)
         {
-            static constexpr int rowsPerLink[4] = {1, 3, 3, 6};
-            const int index = type - S::SCHEMA_TYPE_STIFF_SPRING_CHAIN;
-            const int rows = fieldAt<zvUint16>(s, 4) * rowsPerLink[index];
-            m_temps += rows;
-            skipResults(rows);
-            return jump(s, fieldAt<zvInt32>(s, type == S::SCHEMA_TYPE_POWERED_CHAIN ? 16 : 8));
+            char* bytes = const_cast<char*>(reinterpret_cast<const char*>(s));
+            // A size below one 16-byte block would stall the walk or send it backwards, as in the pass.
+            if (fieldAt<zvInt32>(s, type == S::SCHEMA_TYPE_POWERED_CHAIN ? 16 : 8) < 16)
+                return unknown();
+            switch (type)
+            {
+            case S::SCHEMA_TYPE_STIFF_SPRING_CHAIN:
+            {
+                auto& c = *reinterpret_cast<zvpJacobianStiffSpringChainSchema*>(bytes);
+                chainRows(c.getElements(), c.getNumLinks(), 1, c.getOffsets());
+                return jump(s, c.m_size);
+            }
+            case S::SCHEMA_TYPE_BALL_SOCKET_CHAIN:
+            {
+                auto& c = *reinterpret_cast<zvpJacobianBallSocketChainSchema*>(bytes);
+                chainRows(c.getElements(), c.getNumLinks(), 3, c.getOffsets());
+                return jump(s, c.m_size);
+            }
+            case S::SCHEMA_TYPE_STABILIZED_BALL_SOCKET_CHAIN:
+            {
+                auto& c = *reinterpret_cast<zvpJacobianStabilizedBallSocketChainSchema*>(bytes);
+                for (int i = 0; i < c.getNumLinks(); i++, m_temps += 3)
+                    writeThree(m_temps);
+                return jump(s, c.m_size);
+            }
+            default:
+            {
+                auto& c = *reinterpret_cast<zvpJacobianPoweredChainSchema*>(bytes);
+                poweredChain(c);
+                return jump(s, c.m_size);
+            }
+            }
+        }
+
+        const zvpVelocityAccumulator& chainBody(const zvpVelocityAccumulatorOffset* offsets, int k) const
+        {
+            return *reinterpret_cast<const zvpVelocityAccumulator*>(reinterpret_cast<const char*>(m_accumulators) +
+                                                                    offsets[k]);
+        }
+
+        static zvSimdReal summedVelocity(const zvp1Lin2AngJacobian& j, const zvpVelocityAccumulator& a,
+                                         const zvpVelocityAccumulator& b)
+        {
+            return zvpRowVelocity(j, a.m_sumLinearVel, a.m_sumAngularVel, b.m_sumLinearVel, b.m_sumAngularVel);
+        }
+
+        /// rowsPerLink rows of each link, each {t, r h - (J.v) T}.
+        void chainRows(const zvp1Lin2AngJacobian* rows, int n, int rowsPerLink,
+                       const zvpVelocityAccumulatorOffset* offsets)
+        {
+            if (!m_results)
+            {
+                m_temps += n * rowsPerLink;
+                return;
+            }
+            for (int i = 0; i < n; i++)
+                for (int k = 0; k < rowsPerLink; k++, rows++, m_temps++)
+                    write(m_temps->m_impulseApplied,
+                          residual(rows->getRhs(), m_h,
+                                   summedVelocity(*rows, chainBody(offsets, i), chainBody(offsets, i + 1))));
+        }
+
+        /// Every link's motor states go back to the chain instance; then six results per link.
+        void poweredChain(zvpJacobianPoweredChainSchema& c)
+        {
+            typedef zvp3dAngularMotorSolverInfo Motor;
+            const int n = c.getNumLinks();
+            const Motor* motors = c.getMotors();
+            if (zvUint8* status = c.m_childConstraintStatusWriteBackBuffer)
+                for (int i = 0; i < n; i++)
+                    status[i] = motors[i].m_state;
+            if (!m_results)
+            {
+                m_temps += 6 * n;
+                return;
+            }
+            const zvp1Lin2AngJacobian* rows = c.getElements();
+            const zvp2AngJacobian* angular = c.getAngularRows();
+            const zvpVelocityAccumulatorOffset* offsets = c.getOffsets();
+            for (int i = 0; i < n; i++, m_temps += 6)
+            {
+                const zvpVelocityAccumulator& a = chainBody(offsets, i);
+                const zvpVelocityAccumulator& b = chainBody(offsets, i + 1);
+                zvpSolverResults* r = reinterpret_cast<zvpSolverResults*>(m_results);
+                for (int k = 0; k < 3; k++)
+                {
+                    const zvp1Lin2AngJacobian& j = rows[3 * i + k];
+                    r[k].m_impulseApplied = m_temps[k].m_impulseApplied;
+                    r[k].m_internalSolverData = residual(j.getRhs(), zvSimdReal_1, summedVelocity(j, a, b)).getReal();
+                }
+                for (int k = 0; k < 3; k++)
+                {
+                    const zvp2AngJacobian& j = angular[3 * i + k];
+                    const zvp1dMotorSolverInfo& motor = motors[i].m_motorInfos[k];
+                    zvReal res = residual(zvSimdReal(motor.m_velocity) * m_numSteps + j.getRhs(), m_h,
+                                          zvpRowVelocity(j, a.m_sumAngularVel, b.m_sumAngularVel))
+                                     .getReal();
+                    // A held row reports no more than the bound it is held at can answer.
+                    const zvReal scale = 1.5f * m_h.getReal() / (j.getEffectiveMass().getReal() * motor.m_tau);
+                    const int state = motors[i].getState(k);
+                    if (state == Motor::MOTOR_STATE_AT_MIN)
+                        res = std::max(res, scale * motor.m_minImpulse);
+                    else if (state == Motor::MOTOR_STATE_AT_MAX)
+                        res = std::min(res, scale * motor.m_maxImpulse);
+                    r[3 + k].m_impulseApplied = m_temps[3 + k].m_impulseApplied;
+                    r[3 + k].m_internalSolverData = res;
+                }
+                skipResults(6);
+            }
         }
 
         const zvpJacobianSchema* row(const zvpJacobianSchema* s, int type)

@@ -1,4 +1,5 @@
 #include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
+#include <Physics/ConstraintSolver/Jacobian/zvpJacobianChainSchemas.h>
 #include <Physics/Constraint/Atom/zvpSimpleContactConstraintDataInfo.h>
 
 #include <Support/zvTestSupport.h>
@@ -407,20 +408,38 @@ TEST(zvpSolverExport, FrictionMemoryGoesIntoTheContactInfo)
     EXPECT_EQ(info2d.m_data[1], 0.0f);
 }
 
-TEST(zvpSolverExport, ChainsStepByTheirOwnSize)
+// Link 0 joins bodies 1 and 2, link 1 bodies 2 and 1: each row's residual uses its own link's bodies.
+TEST(zvpSolverExport, ChainRowsTakeTheirBodiesFromTheOffsetTable)
 {
     Scene s;
     s.header(s.m_results);
-    unsigned char* chain = &s.add<unsigned char>(S::SCHEMA_TYPE_BALL_SOCKET_CHAIN, 64);
-    const zvUint16 links = 2;
-    const zvInt32 size = 64;
-    std::memcpy(chain + 4, &links, 2);
-    std::memcpy(chain + 8, &size, 4);
+    const int n = 2;
+    void* chain =
+        &s.add<unsigned char>(S::SCHEMA_TYPE_BALL_SOCKET_CHAIN, zvpJacobianBallSocketChainSchema::getSizeOf(n));
+    const zvpVelocityAccumulatorOffset step = sizeof(zvpVelocityAccumulator);
+    const zvpVelocityAccumulatorOffset offsets[] = {step, 2 * step, step};
+    zvpJacobianBallSocketChainSchema::initBase(chain, n, offsets, 1.0f, 1.0f);
+    zvp1Lin2AngJacobian* rows = static_cast<zvpJacobianBallSocketChainSchema*>(chain)->getElements();
+    for (int r = 0; r < 3 * n; r++)
+        rows[r].m_linear0.set(1.0f, 0.0f, 0.0f, 0.8f);
     s.header(s.m_results + 10);
     s.row(S::SCHEMA_TYPE_1D_BILATERAL, 48);
     s.end();
     s.run();
+    // J.v = +-(0.5 - -0.25); T = 3 x 0.01.
+    expectRel(s.m_results[0].m_internalSolverData, 0.8f * 0.01f - 0.75f * 0.03f);
+    expectRel(s.m_results[3].m_internalSolverData, 0.8f * 0.01f + 0.75f * 0.03f);
+    expectRel(s.m_results[5].m_impulseApplied, s.t(5));
     expectRel(s.m_results[10].m_impulseApplied, s.t(6));
+
+    // A size field below one block ends the walk instead of stalling it.
+    Scene bad;
+    bad.header(bad.m_results);
+    bad.add<unsigned char>(S::SCHEMA_TYPE_POWERED_CHAIN, 80);
+    bad.end();
+    zvTest::MessageCapture capture;
+    bad.run();
+    EXPECT_TRUE(capture.contains("unknown zvpJacobianSchema"));
 }
 
 TEST(zvpSolverExport, UnreadableStreamsStoreTheCountSoFar)

@@ -1,6 +1,7 @@
 #include <Physics/ConstraintSolver/Solve/zvpSolver.h>
 
 #include <Physics/ConstraintSolver/Solve/zvpSolverFunction.h>
+#include <Physics/ConstraintSolver/Jacobian/zvpJacobianChainSchemas.h>
 #include <Common/Base/Math/Matrix/zvRotationf.h>
 
 #include <Physics/ConstraintSolver/Support/zvpSolverHarness.h>
@@ -390,36 +391,66 @@ TEST(zvSolverStepJacobian, StreamThatDoesNotStartWithAHeaderIsNotSolved)
     EXPECT_EQ(r.m_temps[0], 0.0f);
 }
 
+// Two links on the fixed dummy with zero right-hand sides: each chain solves to nothing and the pass goes
+// on past its size and its temps.
 TEST(zvSolverStepJacobian, ChainsAreSteppedOverBySizeAndLinks)
 {
     struct Case
     {
         S::SchemaType m_type;
-        int m_sizeOffset;
         int m_tempsPerLink;
     };
-    const Case cases[] = {{S::SCHEMA_TYPE_STIFF_SPRING_CHAIN, 8, 1},
-                          {S::SCHEMA_TYPE_BALL_SOCKET_CHAIN, 8, 3},
-                          {S::SCHEMA_TYPE_STABILIZED_BALL_SOCKET_CHAIN, 8, 3},
-                          {S::SCHEMA_TYPE_POWERED_CHAIN, 16, 6}};
+    const Case cases[] = {{S::SCHEMA_TYPE_STIFF_SPRING_CHAIN, 1},
+                          {S::SCHEMA_TYPE_BALL_SOCKET_CHAIN, 3},
+                          {S::SCHEMA_TYPE_STABILIZED_BALL_SOCKET_CHAIN, 3},
+                          {S::SCHEMA_TYPE_POWERED_CHAIN, 6}};
+    const int n = 2;
+    const zvpVelocityAccumulatorOffset offsets[n + 1] = {};
+    const zvp3dAngularMotorSolverInfo motors[n] = {};
     for (const Case& c : cases)
     {
         SchemaStream s;
         s.header(1, 2);
-        unsigned char* chain = s.m_bytes + s.m_size;
-        chain[0] = c.m_type;
-        const zvUint16 links = 2;
-        const zvInt32 size = 96;
-        std::memcpy(chain + 4, &links, 2);
-        std::memcpy(chain + c.m_sizeOffset, &size, 4);
+        void* chain = s.m_bytes + s.m_size;
+        int size = 0;
+        switch (c.m_type)
+        {
+        case S::SCHEMA_TYPE_STIFF_SPRING_CHAIN:
+        {
+            zvpJacobianStiffSpringChainSchema::initBase(chain, n, offsets, 1.0f, 1.0f);
+            auto* schema = static_cast<zvpJacobianStiffSpringChainSchema*>(chain);
+            for (int i = 0; i < n; i++)
+                schema->getTriples()[i] = {0.0f, 1.0f, 0.0f};
+            size = schema->m_size;
+            break;
+        }
+        case S::SCHEMA_TYPE_BALL_SOCKET_CHAIN:
+            zvpJacobianBallSocketChainSchema::initBase(chain, n, offsets, 1.0f, 1.0f);
+            size = static_cast<zvpJacobianBallSocketChainSchema*>(chain)->m_size;
+            break;
+        case S::SCHEMA_TYPE_STABILIZED_BALL_SOCKET_CHAIN:
+            zvpJacobianStabilizedBallSocketChainSchema::initBase(chain, n, offsets, 1.0f, 1.0f, 0.0f, 1.0f);
+            size = static_cast<zvpJacobianStabilizedBallSocketChainSchema*>(chain)->m_size;
+            break;
+        default:
+        {
+            // A status pointer at byte 8: read as a size, it would throw the pass off.
+            static zvUint8 status[n];
+            zvpJacobianPoweredChainSchema::initBase(chain, n, offsets, 1.0f, 1.0f, motors, status);
+            size = static_cast<zvpJacobianPoweredChainSchema*>(chain)->m_size;
+        }
+        }
         s.m_size += size;
         s.add(S::SCHEMA_TYPE_1D_BILATERAL, wantTwo());
         s.end();
         std::vector<zvpSolverElemTemp> temps(16, {0.0f});
         SolverBodies bodies(2);
+        zvTest::MessageCapture messages;
         zvSolver::stepJacobian(zvpTest::defaultSolverInfo(), zvSolverStepTemp::forSubStep(0), s.schemas(),
                                bodies.data(), temps.data());
-        EXPECT_FLOAT_EQ(temps[2 * c.m_tempsPerLink].m_impulseApplied, 2.0f) << int(c.m_type);
+        EXPECT_FLOAT_EQ(temps[n * c.m_tempsPerLink].m_impulseApplied, 2.0f) << int(c.m_type);
+        EXPECT_EQ(temps[0].m_impulseApplied, 0.0f) << int(c.m_type);
+        EXPECT_FALSE(messages.contains("unknown")) << messages.text();
     }
 }
 
