@@ -7,7 +7,6 @@
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 #include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
-#include <Rigidsim/Collide/Agent/ConvexAgent/Gjk/zvpGskBaseAgent.h>
 #include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
@@ -19,11 +18,10 @@
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpGskAgentUtil.h>
-#include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifoldUtil.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 
 #include "Support/BenchContactMgr.h"
+#include "Support/BenchGskAgent3.h"
 #include "Support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +29,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <new>
 #include <vector>
 
 #if defined(ZV_BENCH_HAVE_BULLET)
@@ -89,57 +86,6 @@ namespace
         std::vector<zvInt32> m_indices;
     };
 
-    /// A GSK child agent in an entry: its cache and manifold, with a separating plane kept by the track.
-    struct GskState
-    {
-        zvpGskCache m_cache;
-        zvpGskManifold m_manifold;
-    };
-    static_assert(sizeof(GskState) % 4 == 0);
-    constexpr int GSK_STATE_SIZE = (int(sizeof(GskState)) + 15) & ~15;
-    long g_processed = 0;
-
-    GskState* gskOf(zvpAgentData* data)
-    {
-        return reinterpret_cast<GskState*>(data);
-    }
-    zvpAgentData* endOf(zvpAgentData* data)
-    {
-        return reinterpret_cast<zvpAgentData*>(reinterpret_cast<char*>(data) + GSK_STATE_SIZE);
-    }
-    zvpAgentData* gskCreate(const zvpAgent3Input& in, zvpAgentEntry*, zvpAgentData* data)
-    {
-        GskState* s = new (data) GskState;
-        zvpGskBaseAgent::initCache(static_cast<const zvpConvexShape*>(in.m_bodyA->getShape()),
-                                   static_cast<const zvpConvexShape*>(in.m_bodyB->getShape()), in.m_aTb, s->m_cache);
-        s->m_manifold.init();
-        return endOf(data);
-    }
-    void gskDestroy(zvpAgentEntry*, zvpAgentData* data, zvpContactMgr* mgr, zvpConstraintOwner* owner,
-                    zvpCollisionDispatcher*)
-    {
-        zvpGskManifoldUtil::removeAllPoints(gskOf(data)->m_manifold, *mgr, owner);
-    }
-    zvpAgentData* gskCleanup(zvpAgentEntry* e, zvpAgentData* data, zvpContactMgr* mgr, zvpConstraintOwner* owner)
-    {
-        zvpGskManifoldUtil::removeAllPoints(gskOf(data)->m_manifold, *mgr, owner);
-        e->m_numContactPoints = 0;
-        return endOf(data);
-    }
-    void gskSepNormal(const zvpAgent3Input& in, zvpAgentEntry*, zvpAgentData* data, zvVector4f& plane)
-    {
-        zvpGskBaseAgent::calcSeparatingNormal(*in.m_bodyA, *in.m_bodyB, gskOf(data)->m_cache, plane);
-    }
-    zvpAgentData* gskProcess(const zvpAgent3ProcessInput& in, zvpAgentEntry* e, zvpAgentData* data, zvVector4f* plane,
-                             zvpProcessCollisionOutput& out)
-    {
-        ++g_processed;
-        GskState* s = gskOf(data);
-        zvpGskAgentUtil::processCollision(in, e, &s->m_cache, s->m_cache, s->m_manifold, *plane, 0, out);
-        e->m_numContactPoints = s->m_manifold.m_numContactPoints;
-        return endOf(data);
-    }
-
     struct KitScene
     {
         KitScene()
@@ -163,13 +109,7 @@ namespace
             m_bodyB.setShape(m_tree);
 
             zvpAgentRegisterUtil::registerAllAgents(m_dispatcher);
-            zvpCollisionDispatcher::Agent3Funcs f;
-            f.m_createFunc = gskCreate;
-            f.m_destroyFunc = gskDestroy;
-            f.m_cleanupFunc = gskCleanup;
-            f.m_sepNormalFunc = gskSepNormal;
-            f.m_processFunc = gskProcess;
-            m_dispatcher->registerAgent3(f, zvcdShapeType::BOX, zvcdShapeType::TRIANGLE);
+            m_dispatcher->registerAgent3(zvBench::gskAgent3Funcs(), zvcdShapeType::BOX, zvcdShapeType::TRIANGLE);
             m_dispatcher->initCollisionQualityInfo(zvpCollisionDispatcher::InitCollisionQualityInfo());
 
             m_pin.m_dispatcher = m_dispatcher;
@@ -244,7 +184,7 @@ namespace
         KitScene scene;
         long entries = 0, points = 0;
         int i = 0;
-        g_processed = 0;
+        zvBench::g_gskProcessed = 0;
         for (auto _ : state)
         {
             entries += scene.step(i);
@@ -252,7 +192,7 @@ namespace
             i = (i + 1) % NUM_STEPS;
         }
         state.counters["entries/s"] = benchmark::Counter(double(entries), benchmark::Counter::kIsRate);
-        state.counters["TIM skip %"] = 100.0 * double(entries - g_processed) / double(entries);
+        state.counters["TIM skip %"] = 100.0 * double(entries - zvBench::g_gskProcessed) / double(entries);
         state.counters["points/step"] = double(points) / double(state.iterations());
         state.SetItemsProcessed(state.iterations());
     }
