@@ -5,6 +5,7 @@
 #include <Rigidsim/Collide/Agent3/BvTreeAgent3/zvpBvTreeAgent3.h>
 #include <Rigidsim/Collide/Agent3/CollectionAgent3/zvpCollectionAgent3.h>
 #include <Rigidsim/Collide/Agent3/CollectionCollectionAgent3/zvpCollectionCollectionAgent3.h>
+#include <Rigidsim/Collide/Agent3/ConvexListAgent3/zvpConvexListAgent3.h>
 #include <Rigidsim/Collide/Dispatch/zvpRegisterAlternateShapeTypes.h>
 
 zvpAgentRegisterUtil::RegisterAgentsFunc zvpAgentRegisterUtil::s_registerHeightFieldAgentsFunc = ZV_NULL;
@@ -23,6 +24,7 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
     zvpCollectionAgent3_registerAgent3(dispatcher);
     zvpCollectionCollectionAgent3_registerAgent3(dispatcher);
     dispatcher->setEnableChecks(true);
+    zvpConvexListAgent3_registerAgent3(dispatcher);
     if (s_registerHeightFieldAgentsFunc)
         s_registerHeightFieldAgentsFunc(dispatcher);
     zvpGskfAgent::registerAgent(dispatcher);
