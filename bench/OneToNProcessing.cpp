@@ -14,13 +14,11 @@
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
-#include <Rigidsim/Collide/Shape/Compound/Collection/ExtendedMeshShape/zvpExtendedMeshShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
-#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
-#include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 
 #include "Support/BenchContactMgr.h"
+#include "Support/BenchGridMesh.h"
 #include "Support/BenchGskAgent3.h"
 #include "Support/BenchSupport.h"
 
@@ -61,29 +59,9 @@ namespace
         return zvVector4f(x, heightAt(x, z) + HALF_EXTENTS.getComponent<1>() - 0.01f, z);
     }
 
-    struct Mesh
+    struct Mesh : zvBench::GridMesh
     {
-        Mesh()
-        {
-            const int vx = SIDE_X + 1, vz = SIDE_Z + 1;
-            for (int z = 0; z < vz; ++z)
-                for (int x = 0; x < vx; ++x)
-                {
-                    m_vertices.push_back(zvFloat32(x * CELL));
-                    m_vertices.push_back(zvFloat32(heightAt(x * CELL, z * CELL)));
-                    m_vertices.push_back(zvFloat32(z * CELL));
-                }
-            for (int z = 0; z < SIDE_Z; ++z)
-                for (int x = 0; x < SIDE_X; ++x)
-                {
-                    const int a = z * vx + x, b = a + 1, c = a + vx, d = c + 1;
-                    m_indices.insert(m_indices.end(), {a, c, b, b, c, d});
-                }
-        }
-        int numTriangles() const { return int(m_indices.size() / 3); }
-
-        std::vector<zvFloat32> m_vertices;
-        std::vector<zvInt32> m_indices;
+        Mesh() : GridMesh(SIDE_X, SIDE_Z, CELL, heightAt) {}
     };
 
     struct KitScene
@@ -91,21 +69,6 @@ namespace
         KitScene()
             : m_box(HALF_EXTENTS), m_dispatcher(new zvpCollisionDispatcher(zvpNullAgent::createNullAgent, ZV_NULL))
         {
-            m_shape = new zvpExtendedMeshShape(0.0f);
-            zvpExtendedMeshShape::TrianglesSubpart part;
-            part.m_numTriangleShapes = m_mesh.numTriangles();
-            part.m_vertexBase = m_mesh.m_vertices.data();
-            part.m_numVertices = int(m_mesh.m_vertices.size() / 3);
-            part.m_vertexStriding = zvUint16(3 * sizeof(zvFloat32));
-            part.m_indexBase = m_mesh.m_indices.data();
-            part.m_indexStriding = zvUint16(3 * sizeof(zvInt32));
-            part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
-            m_shape->addTrianglesSubpart(part);
-            // Welding would need the potential-contact side of a full convex agent3.
-            m_shape->m_disableWelding = true;
-            zvpTazuCompilerInput cin;
-            m_code = zvpTazuUtility::buildTazuCode(m_shape->getContainer(), cin);
-            m_tree = new zvpTazuBvTreeShape(m_shape, m_code);
             m_bodyB.setShape(m_tree);
 
             zvpAgentRegisterUtil::registerAllAgents(m_dispatcher);
@@ -131,9 +94,6 @@ namespace
             if (m_pin.m_spareAgentSector)
                 zvMemoryRouter::getInstance().heap().freeBlock(m_pin.m_spareAgentSector, int(sizeof(zvpAgent1nSector)));
             m_dispatcher->removeReference();
-            m_tree->removeReference();
-            m_code->removeReference();
-            m_shape->removeReference();
         }
 
         /// One step to pose i; returns the number of children listed.
@@ -164,9 +124,9 @@ namespace
 
         Mesh m_mesh;
         zvpBoxShape m_box;
-        zvpExtendedMeshShape* m_shape;
-        zvpTazuCode* m_code;
-        zvpTazuBvTreeShape* m_tree;
+        zvBench::KitMeshTree m_meshTree{m_mesh};
+        zvpExtendedMeshShape* m_shape = m_meshTree.m_shape;
+        zvpTazuBvTreeShape* m_tree = m_meshTree.m_tree;
         zvpCollisionDispatcher* m_dispatcher;
         zvBench::AcceptingContactMgr m_mgr;
         zvMotionState m_motionA, m_motionB;

@@ -18,14 +18,12 @@
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
-#include <Rigidsim/Collide/Shape/Compound/Collection/ExtendedMeshShape/zvpExtendedMeshShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
-#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
 #include <Rigidsim/Collide/Shape/Convex/ConvexVertices/zvpConvexVerticesShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
-#include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 
 #include "Support/BenchContactMgr.h"
+#include "Support/BenchGridMesh.h"
 #include "Support/BenchGskAgent3.h"
 #include "Support/BenchSupport.h"
 
@@ -83,29 +81,9 @@ namespace
         return p;
     }
 
-    struct Mesh
+    struct Mesh : zvBench::GridMesh
     {
-        Mesh()
-        {
-            const int vx = SIDE_X + 1, vz = SIDE_Z + 1;
-            for (int z = 0; z < vz; ++z)
-                for (int x = 0; x < vx; ++x)
-                {
-                    m_vertices.push_back(zvFloat32(x * CELL));
-                    m_vertices.push_back(zvFloat32(heightAt(x * CELL, z * CELL)));
-                    m_vertices.push_back(zvFloat32(z * CELL));
-                }
-            for (int z = 0; z < SIDE_Z; ++z)
-                for (int x = 0; x < SIDE_X; ++x)
-                {
-                    const int a = z * vx + x, b = a + 1, c = a + vx, d = c + 1;
-                    m_indices.insert(m_indices.end(), {a, c, b, b, c, d});
-                }
-        }
-        int numTriangles() const { return int(m_indices.size() / 3); }
-
-        std::vector<zvFloat32> m_vertices;
-        std::vector<zvInt32> m_indices;
+        Mesh() : GridMesh(SIDE_X, SIDE_Z, CELL, heightAt) {}
     };
 
     struct KitBody
@@ -128,20 +106,6 @@ namespace
             zvArray<zvVector4f> noPlanes;
             m_hull = new zvpConvexVerticesShape(sv, noPlanes, HULL_RADIUS);
 
-            m_shape = new zvpExtendedMeshShape(0.0f);
-            zvpExtendedMeshShape::TrianglesSubpart part;
-            part.m_numTriangleShapes = m_mesh.numTriangles();
-            part.m_vertexBase = m_mesh.m_vertices.data();
-            part.m_numVertices = int(m_mesh.m_vertices.size() / 3);
-            part.m_vertexStriding = zvUint16(3 * sizeof(zvFloat32));
-            part.m_indexBase = m_mesh.m_indices.data();
-            part.m_indexStriding = zvUint16(3 * sizeof(zvInt32));
-            part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
-            m_shape->addTrianglesSubpart(part);
-            m_shape->m_disableWelding = true; // the bench child agent has no potential-contact side
-            zvpTazuCompilerInput cin;
-            m_code = zvpTazuUtility::buildTazuCode(m_shape->getContainer(), cin);
-            m_tree = new zvpTazuBvTreeShape(m_shape, m_code);
             m_motionMesh.initMotionState(zvVector4f(0, 0, 0), zvQuaternionf::getIdentity());
             m_meshBody = zvpCdBody(m_tree, &m_motionMesh);
 
@@ -179,9 +143,6 @@ namespace
             if (m_pin.m_spareAgentSector)
                 zvMemoryRouter::getInstance().heap().freeBlock(m_pin.m_spareAgentSector, int(sizeof(zvpAgent1nSector)));
             m_dispatcher->removeReference();
-            m_tree->removeReference();
-            m_code->removeReference();
-            m_shape->removeReference();
             m_hull->removeReference();
         }
 
@@ -240,9 +201,8 @@ namespace
         Mesh m_mesh;
         zvpSphereShape m_sphere;
         zvpConvexVerticesShape* m_hull;
-        zvpExtendedMeshShape* m_shape;
-        zvpTazuCode* m_code;
-        zvpTazuBvTreeShape* m_tree;
+        zvBench::KitMeshTree m_meshTree{m_mesh};
+        zvpTazuBvTreeShape* m_tree = m_meshTree.m_tree;
         zvpCollisionDispatcher* m_dispatcher;
         zvpNullCollisionFilter m_filter;
         zvBench::AcceptingContactMgr m_mgr;

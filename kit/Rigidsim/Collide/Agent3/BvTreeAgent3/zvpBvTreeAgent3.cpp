@@ -120,7 +120,8 @@ void zvpBvTreeAgent3_updateFilter(zvpAgentEntry*, zvpAgentData* data, const zvpC
                                   const zvpCollisionInput& input, zvpContactMgr* mgr, zvpConstraintOwner* owner)
 {
     ZV_ASSERT(0xF031ED45, isBvTreeType(bodyB.getShape()->getType()), "bodyB.getShape()->isBvTree()");
-    zvpMidphaseAgent3_updateFilterSingle(data, bodyA, bodyB, input, mgr, owner);
+    zvpMidphaseAgent3_updateFilterSingle(zvpMidphaseAgent3_getData(data)->m_agent1nTrack, bodyA, bodyB, input, mgr,
+                                         owner);
 }
 
 void zvpBvTreeAgent3_registerAgent3(zvpCollisionDispatcher* dispatcher)

@@ -52,7 +52,7 @@ void zvpMidphaseAgent3_warpTime(zvpAgentEntry*, zvpAgentData* data, zvReal oldTi
     zvAgent1nMachine_WarpTime(zvpMidphaseAgent3_getData(data)->m_agent1nTrack, oldTime, newTime, input);
 }
 
-void zvpMidphaseAgent3_updateFilterSingle(zvpAgentData* data, const zvpCdBody& bodyA, const zvpCdBody& bodyB,
+void zvpMidphaseAgent3_updateFilterSingle(zvpAgent1nTrack& track, const zvpCdBody& bodyA, const zvpCdBody& bodyB,
                                           const zvpCollisionInput& input, zvpContactMgr* mgr, zvpConstraintOwner* owner)
 {
     zvpAgent1nMachine_VisitorInput v;
@@ -62,7 +62,7 @@ void zvpMidphaseAgent3_updateFilterSingle(zvpAgentData* data, const zvpCdBody& b
     v.m_input = &input;
     v.m_contactMgr = mgr;
     v.m_constraintOwner = owner;
-    zvAgent1nMachine_UpdateFilterSingle(zvpMidphaseAgent3_getData(data)->m_agent1nTrack, v);
+    zvAgent1nMachine_UpdateFilterSingle(track, v);
 }
 
 zvpCollisionDispatcher::Agent3Funcs zvpMidphaseAgent3_makeFuncs(zvpCollisionDispatcher::Agent3ProcessFunc process,

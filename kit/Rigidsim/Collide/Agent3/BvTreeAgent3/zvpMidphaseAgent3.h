@@ -41,7 +41,7 @@ void zvpMidphaseAgent3_warpTime(zvpAgentEntry* entry, zvpAgentData* data, zvReal
                                 const zvpCollisionInput& input);
 
 /// Asks the filter again for every child entry of the track (B's container against A).
-void zvpMidphaseAgent3_updateFilterSingle(zvpAgentData* data, const zvpCdBody& bodyA, const zvpCdBody& bodyB,
+void zvpMidphaseAgent3_updateFilterSingle(zvpAgent1nTrack& track, const zvpCdBody& bodyA, const zvpCdBody& bodyB,
                                           const zvpCollisionInput& input, zvpContactMgr* mgr,
                                           zvpConstraintOwner* owner);
 

@@ -286,14 +286,7 @@ void zvpConvexListAgent3_updateFilter(zvpAgentEntry*, zvpAgentData* data, const 
     if (d->isGskMode())
         return;
     ZV_ASSERT(0xF031ED45, isConvexList(bodyB), "bodyB.getShape()->getType() == zvcdShapeType::CONVEX_LIST");
-    zvpAgent1nMachine_VisitorInput v;
-    v.m_bodyA = &bodyA;
-    v.m_collectionBodyB = &bodyB;
-    v.m_containerShapeB = bodyB.getShape()->getContainer();
-    v.m_input = &input;
-    v.m_contactMgr = mgr;
-    v.m_constraintOwner = owner;
-    zvAgent1nMachine_UpdateFilterSingle(d->track(), v);
+    zvpMidphaseAgent3_updateFilterSingle(d->track(), bodyA, bodyB, input, mgr, owner);
 }
 
 void zvpConvexListAgent3_invalidateTim(zvpAgentEntry*, zvpAgentData* data, const zvpCollisionInput& input)

@@ -34,7 +34,8 @@ void zvpListAgent3_updateFilter(zvpAgentEntry*, zvpAgentData* data, const zvpCdB
 {
     ZV_ASSERT(0xF031ED45, input.m_dispatcher->hasAlternateType(bodyB.getShape()->getType(), zvcdShapeType::COLLECTION),
               "input.m_dispatcher->hasAlternateType(bodyB.getShape()->getType(), zvcdShapeType::COLLECTION)");
-    zvpMidphaseAgent3_updateFilterSingle(data, bodyA, bodyB, input, mgr, owner);
+    zvpMidphaseAgent3_updateFilterSingle(zvpMidphaseAgent3_getData(data)->m_agent1nTrack, bodyA, bodyB, input, mgr,
+                                         owner);
 }
 
 void zvpListAgent3_registerAgent3(zvpCollisionDispatcher* dispatcher)
