@@ -7,7 +7,6 @@
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 #include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
-#include <Rigidsim/Collide/Agent/ConvexAgent/Gjk/zvpGskBaseAgent.h>
 #include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
@@ -15,15 +14,12 @@
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
-#include <Rigidsim/Collide/Shape/Compound/Collection/ExtendedMeshShape/zvpExtendedMeshShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
-#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpGskAgentUtil.h>
-#include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifoldUtil.h>
-#include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 
 #include "Support/BenchContactMgr.h"
+#include "Support/BenchGridMesh.h"
+#include "Support/BenchGskAgent3.h"
 #include "Support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +27,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <new>
 #include <vector>
 
 #if defined(ZV_BENCH_HAVE_BULLET)
@@ -64,112 +59,20 @@ namespace
         return zvVector4f(x, heightAt(x, z) + HALF_EXTENTS.getComponent<1>() - 0.01f, z);
     }
 
-    struct Mesh
+    struct Mesh : zvBench::GridMesh
     {
-        Mesh()
-        {
-            const int vx = SIDE_X + 1, vz = SIDE_Z + 1;
-            for (int z = 0; z < vz; ++z)
-                for (int x = 0; x < vx; ++x)
-                {
-                    m_vertices.push_back(zvFloat32(x * CELL));
-                    m_vertices.push_back(zvFloat32(heightAt(x * CELL, z * CELL)));
-                    m_vertices.push_back(zvFloat32(z * CELL));
-                }
-            for (int z = 0; z < SIDE_Z; ++z)
-                for (int x = 0; x < SIDE_X; ++x)
-                {
-                    const int a = z * vx + x, b = a + 1, c = a + vx, d = c + 1;
-                    m_indices.insert(m_indices.end(), {a, c, b, b, c, d});
-                }
-        }
-        int numTriangles() const { return int(m_indices.size() / 3); }
-
-        std::vector<zvFloat32> m_vertices;
-        std::vector<zvInt32> m_indices;
+        Mesh() : GridMesh(SIDE_X, SIDE_Z, CELL, heightAt) {}
     };
-
-    /// A GSK child agent in an entry: its cache and manifold, with a separating plane kept by the track.
-    struct GskState
-    {
-        zvpGskCache m_cache;
-        zvpGskManifold m_manifold;
-    };
-    static_assert(sizeof(GskState) % 4 == 0);
-    constexpr int GSK_STATE_SIZE = (int(sizeof(GskState)) + 15) & ~15;
-    long g_processed = 0;
-
-    GskState* gskOf(zvpAgentData* data)
-    {
-        return reinterpret_cast<GskState*>(data);
-    }
-    zvpAgentData* endOf(zvpAgentData* data)
-    {
-        return reinterpret_cast<zvpAgentData*>(reinterpret_cast<char*>(data) + GSK_STATE_SIZE);
-    }
-    zvpAgentData* gskCreate(const zvpAgent3Input& in, zvpAgentEntry*, zvpAgentData* data)
-    {
-        GskState* s = new (data) GskState;
-        zvpGskBaseAgent::initCache(static_cast<const zvpConvexShape*>(in.m_bodyA->getShape()),
-                                   static_cast<const zvpConvexShape*>(in.m_bodyB->getShape()), in.m_aTb, s->m_cache);
-        s->m_manifold.init();
-        return endOf(data);
-    }
-    void gskDestroy(zvpAgentEntry*, zvpAgentData* data, zvpContactMgr* mgr, zvpConstraintOwner* owner,
-                    zvpCollisionDispatcher*)
-    {
-        zvpGskManifoldUtil::removeAllPoints(gskOf(data)->m_manifold, *mgr, owner);
-    }
-    zvpAgentData* gskCleanup(zvpAgentEntry* e, zvpAgentData* data, zvpContactMgr* mgr, zvpConstraintOwner* owner)
-    {
-        zvpGskManifoldUtil::removeAllPoints(gskOf(data)->m_manifold, *mgr, owner);
-        e->m_numContactPoints = 0;
-        return endOf(data);
-    }
-    void gskSepNormal(const zvpAgent3Input& in, zvpAgentEntry*, zvpAgentData* data, zvVector4f& plane)
-    {
-        zvpGskBaseAgent::calcSeparatingNormal(*in.m_bodyA, *in.m_bodyB, gskOf(data)->m_cache, plane);
-    }
-    zvpAgentData* gskProcess(const zvpAgent3ProcessInput& in, zvpAgentEntry* e, zvpAgentData* data, zvVector4f* plane,
-                             zvpProcessCollisionOutput& out)
-    {
-        ++g_processed;
-        GskState* s = gskOf(data);
-        zvpGskAgentUtil::processCollision(in, e, &s->m_cache, s->m_cache, s->m_manifold, *plane, 0, out);
-        e->m_numContactPoints = s->m_manifold.m_numContactPoints;
-        return endOf(data);
-    }
 
     struct KitScene
     {
         KitScene()
             : m_box(HALF_EXTENTS), m_dispatcher(new zvpCollisionDispatcher(zvpNullAgent::createNullAgent, ZV_NULL))
         {
-            m_shape = new zvpExtendedMeshShape(0.0f);
-            zvpExtendedMeshShape::TrianglesSubpart part;
-            part.m_numTriangleShapes = m_mesh.numTriangles();
-            part.m_vertexBase = m_mesh.m_vertices.data();
-            part.m_numVertices = int(m_mesh.m_vertices.size() / 3);
-            part.m_vertexStriding = zvUint16(3 * sizeof(zvFloat32));
-            part.m_indexBase = m_mesh.m_indices.data();
-            part.m_indexStriding = zvUint16(3 * sizeof(zvInt32));
-            part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
-            m_shape->addTrianglesSubpart(part);
-            // Welding would need the potential-contact side of a full convex agent3.
-            m_shape->m_disableWelding = true;
-            zvpTazuCompilerInput cin;
-            m_code = zvpTazuUtility::buildTazuCode(m_shape->getContainer(), cin);
-            m_tree = new zvpTazuBvTreeShape(m_shape, m_code);
             m_bodyB.setShape(m_tree);
 
             zvpAgentRegisterUtil::registerAllAgents(m_dispatcher);
-            zvpCollisionDispatcher::Agent3Funcs f;
-            f.m_createFunc = gskCreate;
-            f.m_destroyFunc = gskDestroy;
-            f.m_cleanupFunc = gskCleanup;
-            f.m_sepNormalFunc = gskSepNormal;
-            f.m_processFunc = gskProcess;
-            m_dispatcher->registerAgent3(f, zvcdShapeType::BOX, zvcdShapeType::TRIANGLE);
+            m_dispatcher->registerAgent3(zvBench::gskAgent3Funcs(), zvcdShapeType::BOX, zvcdShapeType::TRIANGLE);
             m_dispatcher->initCollisionQualityInfo(zvpCollisionDispatcher::InitCollisionQualityInfo());
 
             m_pin.m_dispatcher = m_dispatcher;
@@ -191,9 +94,6 @@ namespace
             if (m_pin.m_spareAgentSector)
                 zvMemoryRouter::getInstance().heap().freeBlock(m_pin.m_spareAgentSector, int(sizeof(zvpAgent1nSector)));
             m_dispatcher->removeReference();
-            m_tree->removeReference();
-            m_code->removeReference();
-            m_shape->removeReference();
         }
 
         /// One step to pose i; returns the number of children listed.
@@ -224,9 +124,9 @@ namespace
 
         Mesh m_mesh;
         zvpBoxShape m_box;
-        zvpExtendedMeshShape* m_shape;
-        zvpTazuCode* m_code;
-        zvpTazuBvTreeShape* m_tree;
+        zvBench::KitMeshTree m_meshTree{m_mesh};
+        zvpExtendedMeshShape* m_shape = m_meshTree.m_shape;
+        zvpTazuBvTreeShape* m_tree = m_meshTree.m_tree;
         zvpCollisionDispatcher* m_dispatcher;
         zvBench::AcceptingContactMgr m_mgr;
         zvMotionState m_motionA, m_motionB;
@@ -244,7 +144,7 @@ namespace
         KitScene scene;
         long entries = 0, points = 0;
         int i = 0;
-        g_processed = 0;
+        zvBench::g_gskProcessed = 0;
         for (auto _ : state)
         {
             entries += scene.step(i);
@@ -252,7 +152,7 @@ namespace
             i = (i + 1) % NUM_STEPS;
         }
         state.counters["entries/s"] = benchmark::Counter(double(entries), benchmark::Counter::kIsRate);
-        state.counters["TIM skip %"] = 100.0 * double(entries - g_processed) / double(entries);
+        state.counters["TIM skip %"] = 100.0 * double(entries - zvBench::g_gskProcessed) / double(entries);
         state.counters["points/step"] = double(points) / double(state.iterations());
         state.SetItemsProcessed(state.iterations());
     }

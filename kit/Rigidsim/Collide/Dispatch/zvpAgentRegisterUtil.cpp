@@ -2,6 +2,10 @@
 
 #include <Rigidsim/Collide/Agent/ConvexAgent/Gjk/zvpGskfAgent.h>
 #include <Rigidsim/Collide/Agent/MiscAgent/Bv/zvpBvAgent.h>
+#include <Rigidsim/Collide/Agent3/BvTreeAgent3/zvpBvTreeAgent3.h>
+#include <Rigidsim/Collide/Agent3/CollectionAgent3/zvpCollectionAgent3.h>
+#include <Rigidsim/Collide/Agent3/CollectionCollectionAgent3/zvpCollectionCollectionAgent3.h>
+#include <Rigidsim/Collide/Agent3/ConvexListAgent3/zvpConvexListAgent3.h>
 #include <Rigidsim/Collide/Dispatch/zvpRegisterAlternateShapeTypes.h>
 
 zvpAgentRegisterUtil::RegisterAgentsFunc zvpAgentRegisterUtil::s_registerHeightFieldAgentsFunc = ZV_NULL;
@@ -13,6 +17,14 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
     // land between the bounding volume and the convex group: multi-sphere, the tree group,
     // collections, lists, collection agent3s, convex lists, transforms and phantoms.
     zvpBvAgent::registerAgent(dispatcher);
+    dispatcher->setEnableChecks(false);
+    zvpBvTreeAgent3_registerAgent3(dispatcher);
+    dispatcher->setEnableChecks(true);
+    dispatcher->setEnableChecks(false);
+    zvpCollectionAgent3_registerAgent3(dispatcher);
+    zvpCollectionCollectionAgent3_registerAgent3(dispatcher);
+    dispatcher->setEnableChecks(true);
+    zvpConvexListAgent3_registerAgent3(dispatcher);
     if (s_registerHeightFieldAgentsFunc)
         s_registerHeightFieldAgentsFunc(dispatcher);
     zvpGskfAgent::registerAgent(dispatcher);

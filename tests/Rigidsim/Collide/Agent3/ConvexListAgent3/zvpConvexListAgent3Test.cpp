@@ -1,0 +1,170 @@
+#include <Rigidsim/Collide/Agent3/ConvexListAgent3/zvpConvexListAgent3.h>
+
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexList/zvpConvexListShape.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexTransform/zvpConvexTransformShape.h>
+#include <Support/zvTestSupport.h>
+
+#include "../../Agent/zvpAgentTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace zvTest;
+
+namespace
+{
+    /// Records the shape key of B each point is added with.
+    class KeyRecordingMgr : public RecordingContactMgr
+    {
+    public:
+        zvUint16 addContactPoint(const zvpCdBody& a, const zvpCdBody& b, const zvpProcessCollisionInput& input,
+                                 zvpProcessCollisionOutput& output, const zvpGskCache* cache,
+                                 zvContactPoint& point) override
+        {
+            m_keysB.push_back(b.getShapeKey());
+            return RecordingContactMgr::addContactPoint(a, b, input, output, cache, point);
+        }
+        std::vector<zvpShapeKey> m_keysB;
+    };
+
+    /// A box against a convex list of two unit cubes side by side (x = -0.6 and 0.6), the second's top at
+    /// y = 0.5. With the first's top lower, that face of the second is a face of the hull; level, the hull's
+    /// top face spans both.
+    struct ConvexListFixture : AgentDispatcher
+    {
+        explicit ConvexListFixture(zvReal firstTop = 0.2f)
+        {
+            zvpBoxShape* cube = new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f), 0.0f);
+            const zvpConvexShape* children[2];
+            for (int i = 0; i < 2; ++i)
+            {
+                zvTransformf t;
+                t.setIdentity();
+                t.setTranslation(i ? zvVector4f(0.6f, 0, 0) : zvVector4f(-0.6f, firstTop - 0.5f, 0));
+                children[i] = new zvpConvexTransformShape(cube, t);
+            }
+            m_list = new zvpConvexListShape(children, 2);
+            for (const zvpConvexShape* c : children)
+                c->removeReference();
+            cube->removeReference();
+            m_b = std::make_unique<MovingBody>(m_list);
+            m_b->m_collidable.setAllowedPenetrationDepth(0.02f);
+            m_in.m_input = &m_input;
+            m_in.m_contactMgr = &m_keyMgr;
+            m_in.m_overrideBodyA = ZV_NULL;
+            m_in.m_distAtT1 = 0.0f;
+            m_in.m_linearTimInfo.setZero();
+        }
+        ~ConvexListFixture()
+        {
+            if (m_a)
+                zvpConvexListAgent3_destroy(&m_entry, data(), &m_keyMgr, ZV_NULL, m_dispatcher);
+            EXPECT_TRUE(m_keyMgr.m_live.empty());
+            m_a.reset();
+            m_b.reset();
+            m_list->removeReference();
+        }
+        zvpAgentData* data() { return reinterpret_cast<zvpAgentData*>(m_data); }
+        zvpConvexListAgent3Data& state() { return *reinterpret_cast<zvpConvexListAgent3Data*>(m_data); }
+        void create(const zvpShape* shapeA, const zvVector4f& at)
+        {
+            m_a = std::make_unique<MovingBody>(shapeA, at);
+            m_a->m_collidable.setAllowedPenetrationDepth(0.02f);
+            m_in.m_bodyA = &m_a->m_collidable;
+            m_in.m_bodyB = &m_b->m_collidable;
+            m_in.m_aTb.setMulInverseMul(m_a->m_collidable.getTransform(), m_b->m_collidable.getTransform());
+            zvpConvexListAgent3_create(m_in, &m_entry, data());
+        }
+        void step()
+        {
+            m_in.m_aTb.setMulInverseMul(m_a->m_collidable.getTransform(), m_b->m_collidable.getTransform());
+            m_output->reset();
+            zvpConvexListAgent3_process(m_in, &m_entry, data(), &m_plane, *m_output);
+        }
+
+        KeyRecordingMgr m_keyMgr;
+        zvpConvexListShape* m_list;
+        std::unique_ptr<MovingBody> m_a, m_b;
+        zvpAgent3ProcessInput m_in;
+        zvpAgentEntry m_entry{};
+        zvVector4f m_plane = zvVector4f(0, 0, 0, 0);
+        alignas(16) char m_data[zvpAgentNnTrack::MAX_NET_SIZE];
+    };
+} // namespace
+
+TEST(zvpConvexListAgent3, RegisteredForConvexBodiesAndLists)
+{
+    AgentDispatcher d;
+    for (int typeA : {int(zvcdShapeType::BOX), int(zvcdShapeType::CONVEX_LIST)})
+        EXPECT_EQ(zvpConvexListAgent3_process,
+                  d.m_dispatcher->getAgent3Funcs(d.m_dispatcher->getAgent3Type(typeA, zvcdShapeType::CONVEX_LIST, true))
+                      .m_processFunc);
+}
+
+TEST(zvpConvexListAgent3, OneChildKeepsGskModeWithTheChildsKey)
+{
+    ConvexListFixture f;
+    zvpBoxShape box(zvVector4f(0.2f, 0.2f, 0.2f), 0.0f);
+    f.create(&box, zvVector4f(0.6f, 0.69f, 0));
+    for (int i = 0; i < 3; ++i)
+        f.step();
+    EXPECT_TRUE(f.state().isGskMode());
+    EXPECT_GT(f.m_output->getNumContactPoints(), 0);
+    ASSERT_FALSE(f.m_keyMgr.m_keysB.empty());
+    for (zvpShapeKey k : f.m_keyMgr.m_keysB)
+        EXPECT_EQ(1u, k);
+}
+
+TEST(zvpConvexListAgent3, TwoChildrenSwitchToStreamModeInTheSameStep)
+{
+    ConvexListFixture f(0.5f);
+    zvpBoxShape plank(zvVector4f(1.0f, 0.2f, 0.3f), 0.0f);
+    f.create(&plank, zvVector4f(0, 0.69f, 0));
+    f.step();
+    ASSERT_FALSE(f.state().isGskMode());
+    // Only the children's points: the GSK points of the step were taken back and their ids removed.
+    EXPECT_GT(f.m_output->getNumContactPoints(), 0);
+    EXPECT_EQ(size_t(f.m_output->getNumContactPoints()), f.m_keyMgr.m_live.size());
+    EXPECT_EQ(-0.5f * 3.40282e38f, f.m_plane.getComponent<3>());
+
+    // Far away the hull test at the 27th stream step brings the agent back.
+    f.m_a->place(zvVector4f(0, 5, 0));
+    int steps = 0;
+    while (!f.state().isGskMode() && steps < 40)
+    {
+        f.step();
+        ++steps;
+    }
+    EXPECT_EQ(26, steps);
+    EXPECT_TRUE(f.m_keyMgr.m_live.empty());
+}
+
+TEST(zvpConvexListAgent3, OnlyADeepFirstContactStartsStreamMode)
+{
+    for (bool deepFirst : {true, false})
+    {
+        ConvexListFixture f;
+        zvpBoxShape box(zvVector4f(0.2f, 0.2f, 0.2f), 0.0f);
+        f.create(&box, zvVector4f(0.6f, deepFirst ? 0.6f : 0.69f, 0));
+        f.step();
+        f.m_a->place(zvVector4f(0.6f, 0.6f, 0));
+        f.step();
+        EXPECT_EQ(!deepFirst, f.state().isGskMode()) << deepFirst;
+    }
+}
+
+TEST(zvpConvexListAgent3, MissingContactManagerLeavesNoOutput)
+{
+    ConvexListFixture f;
+    zvpBoxShape box(zvVector4f(0.2f, 0.2f, 0.2f), 0.0f);
+    f.create(&box, zvVector4f(0.6f, 0.69f, 0));
+    f.m_in.m_contactMgr = ZV_NULL;
+    MessageCapture capture;
+    f.step();
+    EXPECT_TRUE(capture.hasId(0x57213DF1));
+    EXPECT_EQ(0, f.m_output->getNumContactPoints());
+    EXPECT_TRUE(f.m_keyMgr.m_live.empty());
+    f.m_in.m_contactMgr = &f.m_keyMgr;
+}
