@@ -315,7 +315,9 @@ TEST(zvpStreamAgentDifferential, CapsuleTriangleMatchesABruteForceSegmentDistanc
             ++compared;
         }
         else if (best > 0.11f)
+        {
             EXPECT_EQ(0, n) << trial;
+        }
         zvpCapsuleTriangleAgent3_cleanup(d.entry(), d.data(), &p.m_mgr, ZV_NULL);
         EXPECT_TRUE(p.m_mgr.m_live.empty());
     }

@@ -82,8 +82,10 @@ TEST(zvpPredGskCylinderAgent3, CylinderSwitchesBetweenCapsuleAndItselfByTiltAndS
         const zvReal d = s.points ? p.minDistance() : p.m_normal.getComponent<3>();
         EXPECT_NEAR(s.distance, d, 2e-4f) << s.name;
         if (s.oldPointsRemoved)
+        {
             for (zvUint16 id : before)
                 EXPECT_EQ(0u, p.m_mgr.m_live.count(id)) << s.name;
+        }
         std::set<zvUint16> now;
         for (int i = 0; i < p.numPoints(); ++i)
             now.insert(p.m_output->m_contactPoints[i].m_contactPointId);
