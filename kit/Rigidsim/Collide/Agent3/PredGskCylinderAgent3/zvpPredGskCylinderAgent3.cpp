@@ -51,6 +51,11 @@ namespace
                 if (c)
                     c->removeReference();
         }
+        /// The capsule-mode bits of the capsules that could be made.
+        zvUint8 made() const
+        {
+            return zvUint8((m_capsule[0] ? CAPSULE_MODE_A : 0) | (m_capsule[1] ? CAPSULE_MODE_B : 0));
+        }
         /// input with the bodies whose bit (CAPSULE_MODE_A, CAPSULE_MODE_B) is in modes replaced.
         void substitute(const zvpAgent3ProcessInput& input, zvUint8 modes, zvpAgent3ProcessInput& out) const
         {
@@ -184,7 +189,8 @@ zvpAgentData* zvpPredGskCylinderAgent3_process(const zvpAgent3ProcessInput& inpu
         }
     }
 
-    const zvUint8 modes = cache.m_gskFlags & (CAPSULE_MODE_A | CAPSULE_MODE_B);
+    // A body whose capsule could not be made is collided as the cylinder this call.
+    const zvUint8 modes = cache.m_gskFlags & capsules.made();
     zvpAgent3ProcessInput substituted;
     capsules.substitute(input, modes, substituted);
 
