@@ -2,10 +2,14 @@
 
 #include <Rigidsim/Collide/Agent/ConvexAgent/Gjk/zvpGskfAgent.h>
 #include <Rigidsim/Collide/Agent/MiscAgent/Bv/zvpBvAgent.h>
+#include <Rigidsim/Collide/Agent3/BoxBoxAgent3/zvpBoxBoxAgent3.h>
 #include <Rigidsim/Collide/Agent3/BvTreeAgent3/zvpBvTreeAgent3.h>
+#include <Rigidsim/Collide/Agent3/CapsuleTriangleAgent3/zvpCapsuleTriangleAgent3.h>
 #include <Rigidsim/Collide/Agent3/CollectionAgent3/zvpCollectionAgent3.h>
 #include <Rigidsim/Collide/Agent3/CollectionCollectionAgent3/zvpCollectionCollectionAgent3.h>
 #include <Rigidsim/Collide/Agent3/ConvexListAgent3/zvpConvexListAgent3.h>
+#include <Rigidsim/Collide/Agent3/PredGskAgent3/zvpPredGskAgent3.h>
+#include <Rigidsim/Collide/Agent3/PredGskCylinderAgent3/zvpPredGskCylinderAgent3.h>
 #include <Rigidsim/Collide/Dispatch/zvpRegisterAlternateShapeTypes.h>
 
 zvpAgentRegisterUtil::RegisterAgentsFunc zvpAgentRegisterUtil::s_registerHeightFieldAgentsFunc = ZV_NULL;
@@ -28,4 +32,8 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
     if (s_registerHeightFieldAgentsFunc)
         s_registerHeightFieldAgentsFunc(dispatcher);
     zvpGskfAgent::registerAgent(dispatcher);
+    zvpPredGskAgent3_registerAgent3(dispatcher, zvcdShapeType::CONVEX, zvcdShapeType::CONVEX);
+    zvpPredGskCylinderAgent3_registerAgent3(dispatcher);
+    zvpBoxBoxAgent3_registerAgent3(dispatcher);
+    zvpCapsuleTriangleAgent3_registerAgent3(dispatcher);
 }

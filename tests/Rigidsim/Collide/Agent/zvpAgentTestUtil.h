@@ -52,6 +52,7 @@ namespace zvTest
         int addToi(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&,
                    zvReal, zvContactPoint&, const zvpGskCache&, zvReal&, zvpContactPointProperties&) override
         {
+            ++m_tois; // and refused
             return 1;
         }
         void removeToi(zvpConstraintOwner*, zvpContactPointProperties&) override {}
@@ -60,6 +61,7 @@ namespace zvTest
         zvUint16 m_nextId = 0;
         int m_adds = 0;
         int m_reserved = 0;
+        int m_tois = 0;
         bool m_refuse = false;
     };
 

@@ -10,6 +10,30 @@
 #include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifoldUtil.h>
 #include <Rigidsim/Internal/Collide/Gjk/zvpGsk.h>
 
+void zvpGskAgentUtil::initManifoldWork(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpGskManifold& manifold,
+                                       const zvVector4f& separatingNormal, zvReal tolerance, zvpGskManifoldWork& work)
+{
+    const zvpConvexShape* shapeA = static_cast<const zvpConvexShape*>(bodyA.getShape());
+    const zvpConvexShape* shapeB = static_cast<const zvpConvexShape*>(bodyB.getShape());
+    work.m_radiusA = shapeA->m_radius;
+    work.m_radiusB = shapeB->m_radius;
+    work.m_keepDistance = tolerance;
+    const zvReal sum = work.m_radiusA + tolerance + work.m_radiusB;
+    work.m_radiusSumSqrd = sum * sum;
+    work.m_normal = separatingNormal;
+    const zvUint16* ids = manifold.getVertexIds();
+    const int numA = manifold.m_numVertsA, numB = manifold.m_numVertsB;
+    zvcdVertex verts[16];
+    if (numA)
+        shapeA->convertVertexIdsToVertices(ids, numA, verts);
+    if (numB)
+        shapeB->convertVertexIdsToVertices(ids + numA, numB, verts + numA);
+    const zvTransformf& transformA = bodyA.getTransform();
+    const zvTransformf& transformB = bodyB.getTransform();
+    for (int i = 0; i < numA + numB && i < 16; ++i)
+        work.m_vertices[i].setTransformedPos(i < numA ? transformA : transformB, verts[i]);
+}
+
 void zvpGskAgentUtil::processCollision(const zvpAgent3ProcessInput& input, void* agentEntry, zvpGskCache* agentData,
                                        zvpGskCache& cache, zvpGskManifold& manifold, zvVector4f& separatingNormal,
                                        int replaceLostPoint, zvpProcessCollisionOutput& output)
@@ -78,21 +102,7 @@ void zvpGskAgentUtil::processCollision(const zvpAgent3ProcessInput& input, void*
     if (same < manifold.m_numContactPoints)
     {
         zvpGskManifoldWork work;
-        work.m_radiusA = shapeA->m_radius;
-        work.m_radiusB = shapeB->m_radius;
-        work.m_keepDistance = collisionInput.m_tolerance;
-        const zvReal sum = work.m_radiusA + collisionInput.m_tolerance + work.m_radiusB;
-        work.m_radiusSumSqrd = sum * sum;
-        work.m_normal = separatingNormal;
-        const zvUint16* ids = manifold.getVertexIds();
-        const int numA = manifold.m_numVertsA, numB = manifold.m_numVertsB;
-        zvcdVertex verts[16];
-        if (numA)
-            shapeA->convertVertexIdsToVertices(ids, numA, verts);
-        if (numB)
-            shapeB->convertVertexIdsToVertices(ids + numA, numB, verts + numA);
-        for (int i = 0; i < numA + numB && i < 16; ++i)
-            work.m_vertices[i].setTransformedPos(i < numA ? transformA : transformB, verts[i]);
+        initManifoldWork(bodyA, bodyB, manifold, separatingNormal, collisionInput.m_tolerance, work);
         replace = zvpGskManifoldUtil::updateManifold(manifold, work, same, output, contactMgr) || replace;
     }
 

@@ -8,13 +8,18 @@
 struct zvpAgent3ProcessInput;
 struct zvpGskCache;
 struct zvpGskManifold;
+struct zvpGskManifoldWork;
+class zvpCdBody;
 struct zvpProcessCollisionOutput;
 
 namespace zvpGskAgentUtil
 {
+    /// The kept points' vertices in world space, the radii and distances of the manifold update.
+    void initManifoldWork(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpGskManifold& manifold,
+                          const zvVector4f& separatingNormal, zvReal tolerance, zvpGskManifoldWork& work);
     /// agentData is the pair's stored cache (its flag byte is written); cache is the one to search
     /// with, usually the same record. separatingNormal is world space with the distance in w.
-    void processCollision(const zvpAgent3ProcessInput& input, void* agentEntry, zvpGskCache* agentData, zvpGskCache& cache,
-                          zvpGskManifold& manifold, zvVector4f& separatingNormal, int replaceLostPoint,
-                          zvpProcessCollisionOutput& output);
-}
+    void processCollision(const zvpAgent3ProcessInput& input, void* agentEntry, zvpGskCache* agentData,
+                          zvpGskCache& cache, zvpGskManifold& manifold, zvVector4f& separatingNormal,
+                          int replaceLostPoint, zvpProcessCollisionOutput& output);
+} // namespace zvpGskAgentUtil
