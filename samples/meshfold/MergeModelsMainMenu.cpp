@@ -14,12 +14,16 @@ namespace
         const char* member;
         int line;
     };
-    const Control kControls[MergeModelsMainMenu::CHECKBOX_COUNT] = {
-        {"CHECKBOX_ARM", "m_pArmArmorCB", 38},      {"CHECKBOX_SHOULDER", "m_pShoulderArmorCB", 39},
-        {"CHECKBOX_LEGS", "m_pLegsArmorCB", 40},    {"CHECKBOX_KNEE", "m_pKneeArmorCB", 41},
-        {"CHECKBOX_ACCESSOIRE", "m_pAccessoireCB", 42}, {"CHECKBOX_BELT", "m_pBeltCB", 43},
-        {"CHECKBOX_CLOTH", "m_pClothCB", 44},       {"CHECKBOX_BEARD", "m_pBeardCB", 45},
-        {"CHECKBOX_AXE", "m_pAxeCB", 46},           {"CHECKBOX_SWORD", "m_pSwordCB", 47}};
+    const Control kControls[MergeModelsMainMenu::CHECKBOX_COUNT] = {{"CHECKBOX_ARM", "m_pArmArmorCB", 38},
+                                                                    {"CHECKBOX_SHOULDER", "m_pShoulderArmorCB", 39},
+                                                                    {"CHECKBOX_LEGS", "m_pLegsArmorCB", 40},
+                                                                    {"CHECKBOX_KNEE", "m_pKneeArmorCB", 41},
+                                                                    {"CHECKBOX_ACCESSOIRE", "m_pAccessoireCB", 42},
+                                                                    {"CHECKBOX_BELT", "m_pBeltCB", 43},
+                                                                    {"CHECKBOX_CLOTH", "m_pClothCB", 44},
+                                                                    {"CHECKBOX_BEARD", "m_pBeardCB", 45},
+                                                                    {"CHECKBOX_AXE", "m_pAxeCB", 46},
+                                                                    {"CHECKBOX_SWORD", "m_pSwordCB", 47}};
     constexpr int kAxe = 8;
     constexpr int kSword = 9;
 
@@ -32,12 +36,12 @@ namespace
     }
 } // namespace
 
-VCheckBox* MergeModelsMainMenu::* const MergeModelsMainMenu::s_checkBoxes[CHECKBOX_COUNT] = {
-    &MergeModelsMainMenu::m_pArmArmorCB, &MergeModelsMainMenu::m_pShoulderArmorCB,
-    &MergeModelsMainMenu::m_pLegsArmorCB, &MergeModelsMainMenu::m_pKneeArmorCB,
+VCheckBox* MergeModelsMainMenu::*const MergeModelsMainMenu::s_checkBoxes[CHECKBOX_COUNT] = {
+    &MergeModelsMainMenu::m_pArmArmorCB,   &MergeModelsMainMenu::m_pShoulderArmorCB,
+    &MergeModelsMainMenu::m_pLegsArmorCB,  &MergeModelsMainMenu::m_pKneeArmorCB,
     &MergeModelsMainMenu::m_pAccessoireCB, &MergeModelsMainMenu::m_pBeltCB,
-    &MergeModelsMainMenu::m_pClothCB, &MergeModelsMainMenu::m_pBeardCB,
-    &MergeModelsMainMenu::m_pAxeCB, &MergeModelsMainMenu::m_pSwordCB};
+    &MergeModelsMainMenu::m_pClothCB,      &MergeModelsMainMenu::m_pBeardCB,
+    &MergeModelsMainMenu::m_pAxeCB,        &MergeModelsMainMenu::m_pSwordCB};
 
 void MergeModelsMainMenu::OnInitDialog()
 {

@@ -32,7 +32,7 @@ public:
 
 private:
     /// The members of the boxes in control order.
-    static VCheckBox* MergeModelsMainMenu::* const s_checkBoxes[CHECKBOX_COUNT];
+    static VCheckBox* MergeModelsMainMenu::*const s_checkBoxes[CHECKBOX_COUNT];
 
     VCheckBox* m_pArmArmorCB = nullptr;
     VCheckBox* m_pShoulderArmorCB = nullptr;

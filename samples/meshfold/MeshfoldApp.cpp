@@ -35,12 +35,10 @@ void MeshfoldApp::AfterEngineInit()
 
 void MeshfoldApp::addHelpModule()
 {
-    const std::vector<std::string> help = {"KEYBOARD - ARROW UP: Move Forward",
-                                           "KEYBOARD - ARROW UP + SHIFT: Run Forward",
-                                           "KEYBOARD - ARROW LEFT: Rotate Left",
-                                           "KEYBOARD - ARROW RIGHT: Rotate Right",
-                                           "KEYBOARD - SPACE : Toggle the menu",
-                                           ""};
+    const std::vector<std::string> help = {
+        "KEYBOARD - ARROW UP: Move Forward",  "KEYBOARD - ARROW UP + SHIFT: Run Forward",
+        "KEYBOARD - ARROW LEFT: Rotate Left", "KEYBOARD - ARROW RIGHT: Rotate Right",
+        "KEYBOARD - SPACE : Toggle the menu", ""};
     RegisterAppModule(new VHelp(help));
 }
 
