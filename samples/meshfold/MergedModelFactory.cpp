@@ -69,16 +69,22 @@ MergedModelFactory::~MergedModelFactory()
 {
     dispose(m_pMergedModelEntity);
     m_pMergedModelEntity = nullptr;
-    if (m_pPreviewModelEntities)
+    disposePreview();
+}
+
+void MergedModelFactory::disposePreview()
+{
+    if (!m_pPreviewModelEntities)
     {
-        for (int i = 0; i < PREVIEW_COUNT; ++i)
-        {
-            dispose(m_pPreviewModelEntities[i]);
-            m_pPreviewModelEntities[i] = nullptr;
-        }
-        VBaseDealloc(m_pPreviewModelEntities);
-        m_pPreviewModelEntities = nullptr;
+        return;
     }
+    for (int i = 0; i < PREVIEW_COUNT; ++i)
+    {
+        dispose(m_pPreviewModelEntities[i]);
+        m_pPreviewModelEntities[i] = nullptr;
+    }
+    VBaseDealloc(m_pPreviewModelEntities);
+    m_pPreviewModelEntities = nullptr;
 }
 
 OrvBaseEntity_cl* MergedModelFactory::GetPreviewEntity(int slot) const
@@ -142,13 +148,7 @@ void MergedModelFactory::DeleteModels()
     if (m_pPreviewModelEntities)
     {
         takePose(m_pPreviewModelEntities[0]);
-        for (int i = 0; i < PREVIEW_COUNT; ++i)
-        {
-            dispose(m_pPreviewModelEntities[i]);
-            m_pPreviewModelEntities[i] = nullptr;
-        }
-        VBaseDealloc(m_pPreviewModelEntities);
-        m_pPreviewModelEntities = nullptr;
+        disposePreview();
     }
     if (m_pMergedModelEntity)
     {

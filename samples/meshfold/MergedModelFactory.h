@@ -57,6 +57,7 @@ public:
 
 private:
     void takePose(const OrvBaseEntity_cl* entity);
+    void disposePreview();
 
     KeyControlledTransitionBarbarian_cl* m_pMergedModelEntity = nullptr;
     OrvBaseEntity_cl** m_pPreviewModelEntities = nullptr;
