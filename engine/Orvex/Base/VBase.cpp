@@ -40,6 +40,7 @@ int VAssert(const char* file, int line, const char* expression, const char* mess
     if (g_recorder)
     {
         g_recorder->m_assertions.push_back(std::string(expression) + "|" + (message ? message : ""));
+        g_recorder->m_assertionSites.push_back(std::string(file) + ":" + std::to_string(line));
     }
     return 0;
 }

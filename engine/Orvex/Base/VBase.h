@@ -40,7 +40,8 @@ int VRandom();
 class zvvLogRecorder
 {
 public:
-    std::vector<std::string> m_assertions; ///< "expression|message" per report
+    std::vector<std::string> m_assertions;     ///< "expression|message" per report
+    std::vector<std::string> m_assertionSites; ///< "file:line" per report, in the same order
     std::vector<std::string> m_fatalErrors;
     std::vector<std::string> m_messages;
 };
