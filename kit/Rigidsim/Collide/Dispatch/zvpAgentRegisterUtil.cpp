@@ -1,6 +1,10 @@
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 
 #include <Rigidsim/Collide/Agent/ConvexAgent/Gjk/zvpGskfAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/SphereBox/zvpSphereBoxAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/SphereCapsule/zvpSphereCapsuleAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/SphereSphere/zvpSphereSphereAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/SphereTriangle/zvpSphereTriangleAgent.h>
 #include <Rigidsim/Collide/Agent/MiscAgent/Bv/zvpBvAgent.h>
 #include <Rigidsim/Collide/Dispatch/zvpRegisterAlternateShapeTypes.h>
 
@@ -16,4 +20,8 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
     if (s_registerHeightFieldAgentsFunc)
         s_registerHeightFieldAgentsFunc(dispatcher);
     zvpGskfAgent::registerAgent(dispatcher);
+    zvpSphereSphereAgent::registerAgent(dispatcher);
+    zvpSphereCapsuleAgent::registerAgent(dispatcher);
+    zvpSphereTriangleAgent::registerAgent2Only(dispatcher);
+    zvpSphereBoxAgent::registerAgent(dispatcher);
 }
