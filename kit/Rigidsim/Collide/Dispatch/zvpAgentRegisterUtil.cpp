@@ -1,6 +1,9 @@
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 
+#include <Rigidsim/Collide/Agent/ConvexAgent/CapsuleCapsule/zvpCapsuleCapsuleAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/CapsuleTriangle/zvpCapsuleTriangleAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/Gjk/zvpGskfAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/MultiSphereTriangle/zvpMultiSphereTriangleAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereBox/zvpSphereBoxAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereCapsule/zvpSphereCapsuleAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereSphere/zvpSphereSphereAgent.h>
@@ -24,4 +27,7 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
     zvpSphereCapsuleAgent::registerAgent(dispatcher);
     zvpSphereTriangleAgent::registerAgent2Only(dispatcher);
     zvpSphereBoxAgent::registerAgent(dispatcher);
+    zvpCapsuleCapsuleAgent::registerAgent(dispatcher);
+    zvpCapsuleTriangleAgent::registerAgent(dispatcher);
+    zvpMultiSphereTriangleAgent::registerAgent(dispatcher);
 }

@@ -19,6 +19,12 @@ namespace zvpConvexAgentGeometry
     {
         return convexOf(body)->getRadius();
     }
+    /// count points of the shape's frame moved into the body's world frame.
+    ZV_FORCE_INLINE void toWorld(const zvpCdBody& body, const zvVector4f* local, int count, zvVector4f* world)
+    {
+        for (int i = 0; i < count; ++i)
+            world[i].setTransformedPos(body.getTransform(), local[i]);
+    }
 
     /// The point of a sphere centre at offset d (squared length s) from the closest point q of B's
     /// core: normal d / |d| (fallback when s is 0), distance |d| - R, position q + rB * normal.

@@ -4,6 +4,9 @@
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpCdPoint.h>
 #include <Rigidsim/Collide/Shape/Query/zvpCdPointCollector.h>
+#include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
+#include <Rigidsim/Collide/Util/zvpCollideTriangleUtil.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 
 void zvpSimplePairAgentUtil::reportNoContactMgr(int assertId)
 {
@@ -48,4 +51,19 @@ void zvpSimplePairAgentUtil::reportPoint(const zvpCdBody& bodyA, const zvpCdBody
     p.m_cdBodyA = &bodyA;
     p.m_cdBodyB = &bodyB;
     collector.addCdPoint(p);
+}
+
+bool zvpSimplePairAgentUtil::weldTrianglePoint(const zvpCdBody& bodyA, const zvpCdBody& bodyB,
+                                               zvpFeatureOutput& features, zvContactPoint& point)
+{
+    const zvpTriangleShape* triangle = static_cast<const zvpTriangleShape*>(bodyB.getShape());
+    zvVector4f normal = point.m_separatingNormal;
+    const int answer = triangle->weldContactPoint(
+        features.m_featureIds, features.m_numFeatures, point.m_position, &bodyB.getTransform(),
+        static_cast<const zvpConvexShape*>(bodyA.getShape()), &bodyA.getTransform(), normal);
+    if (answer == zvpConvexShape::WELD_RESULT_REJECT_CONTACT_POINT)
+        return false;
+    if (answer == zvpConvexShape::WELD_RESULT_ACCEPT_CONTACT_POINT_MODIFIED)
+        point.setNormalOnly(normal);
+    return true;
 }

@@ -16,6 +16,8 @@
 
 #include <type_traits>
 
+struct zvpFeatureOutput;
+
 namespace zvpSimplePairAgentUtil
 {
     /// The assert of processCollision on an agent created without a contact manager.
@@ -27,6 +29,10 @@ namespace zvpSimplePairAgentUtil
     void writePoint(zvpContactMgr* mgr, zvUint16& id, const zvpCdBody& bodyA, const zvpCdBody& bodyB,
                     const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output,
                     const zvContactPoint& point);
+    /// The weld of a point against B's triangle at the given features: false when the triangle rejects
+    /// the point; otherwise the point as the weld left it (normal replaced when it was modified).
+    bool weldTrianglePoint(const zvpCdBody& bodyA, const zvpCdBody& bodyB, zvpFeatureOutput& features,
+                           zvContactPoint& point);
     /// Reports a point with its unwelded normal to the collector.
     void reportPoint(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvContactPoint& point,
                      const zvVector4f& unweldedNormal, zvpCdPointCollector& collector);
@@ -161,12 +167,11 @@ private:
     }
 };
 
-/// The agents of one point computed by T::getClosestPoint(bodyA, bodyB, input, point), which is
-/// non-zero when the point lies within the tolerance; T::TIMER labels their timer.
-template <typename T> class zvpSinglePointAgent : public zvpSimplePairAgent<T, 1>
+/// Agents without state of their own besides the ids: their queries are the agentless ones.
+template <typename T, int NUM_IDS> class zvpStatelessPairAgent : public zvpSimplePairAgent<T, NUM_IDS>
 {
 public:
-    using zvpSimplePairAgent<T, 1>::zvpSimplePairAgent;
+    using zvpSimplePairAgent<T, NUM_IDS>::zvpSimplePairAgent;
 
     void getPenetrations(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input,
                          zvpCdBodyPairCollector& collector) override
@@ -176,8 +181,17 @@ public:
     void getClosestPoints(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input,
                           zvpCdPointCollector& collector) override
     {
-        queryClosestPoints(bodyA, bodyB, input, collector);
+        T::queryClosestPoints(bodyA, bodyB, input, collector);
     }
+};
+
+/// The agents of one point computed by T::getClosestPoint(bodyA, bodyB, input, point), which is
+/// non-zero when the point lies within the tolerance; T::TIMER labels their timer.
+template <typename T> class zvpSinglePointAgent : public zvpStatelessPairAgent<T, 1>
+{
+public:
+    using zvpStatelessPairAgent<T, 1>::zvpStatelessPairAgent;
+
     void processCollision(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpProcessCollisionInput& input,
                           zvpProcessCollisionOutput& output) override
     {

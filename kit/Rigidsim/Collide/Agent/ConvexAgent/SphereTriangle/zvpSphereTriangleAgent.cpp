@@ -52,20 +52,6 @@ zvpSphereTriangleAgent::getClosestPoint(const zvpCdBody& bodyA, const zvpCdBody&
 
 namespace
 {
-    /// The triangle's weld of point; false when it rejects the point.
-    bool weld(const zvpCdBody& bodyA, const zvpCdBody& bodyB, zvpFeatureOutput& features, zvContactPoint& point)
-    {
-        zvVector4f normal = point.m_separatingNormal;
-        const int answer =
-            triangleOf(bodyB)->weldContactPoint(features.m_featureIds, features.m_numFeatures, point.m_position,
-                                                &bodyB.getTransform(), convexOf(bodyA), &bodyA.getTransform(), normal);
-        if (answer == zvpConvexShape::WELD_RESULT_REJECT_CONTACT_POINT)
-            return false;
-        if (answer == zvpConvexShape::WELD_RESULT_ACCEPT_CONTACT_POINT_MODIFIED)
-            point.setNormalOnly(normal);
-        return true;
-    }
-
     void reportClosestPoint(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input,
                             const ClosestPointTriangleCache& cache, bool weldIt, zvpCdPointCollector& collector)
     {
@@ -76,7 +62,8 @@ namespace
         {
             const zvVector4f unwelded = point.m_separatingNormal;
             zvContactPoint welded = point;
-            if (!weldIt || features.m_numFeatures == 0 || weld(bodyA, bodyB, features, welded))
+            if (!weldIt || features.m_numFeatures == 0 ||
+                zvpSimplePairAgentUtil::weldTrianglePoint(bodyA, bodyB, features, welded))
                 zvpSimplePairAgentUtil::reportPoint(bodyA, bodyB, welded, unwelded, collector);
             else if (input.m_acceptRejectedWelds)
                 zvpSimplePairAgentUtil::reportPoint(bodyA, bodyB, point, unwelded, collector);
@@ -137,7 +124,7 @@ void zvpSphereTriangleAgent::processCollision(const zvpCdBody& bodyA, const zvpC
     zvContactPoint point;
     zvpFeatureOutput features;
     if (getClosestPoint(bodyA, bodyB, input, m_triangleCache, point, &features) &&
-        (features.m_numFeatures == 0 || weld(bodyA, bodyB, features, point)))
+        (features.m_numFeatures == 0 || zvpSimplePairAgentUtil::weldTrianglePoint(bodyA, bodyB, features, point)))
         writePoint(0, bodyA, bodyB, input, output, point);
     else
         removePoint(0, output);
