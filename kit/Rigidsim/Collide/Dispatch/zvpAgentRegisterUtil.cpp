@@ -1,5 +1,6 @@
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 
+#include <Rigidsim/Collide/Agent/ConvexAgent/BoxBox/zvpBoxBoxAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/CapsuleCapsule/zvpCapsuleCapsuleAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/CapsuleTriangle/zvpCapsuleTriangleAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/Gjk/zvpGskfAgent.h>
@@ -23,6 +24,7 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
     if (s_registerHeightFieldAgentsFunc)
         s_registerHeightFieldAgentsFunc(dispatcher);
     zvpGskfAgent::registerAgent(dispatcher);
+    zvpBoxBoxAgent::registerAgent(dispatcher);
     zvpSphereSphereAgent::registerAgent(dispatcher);
     zvpSphereCapsuleAgent::registerAgent(dispatcher);
     zvpSphereTriangleAgent::registerAgent2Only(dispatcher);
