@@ -10,6 +10,7 @@
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereSphere/zvpSphereSphereAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereTriangle/zvpSphereTriangleAgent.h>
 #include <Rigidsim/Collide/Agent/MiscAgent/Bv/zvpBvAgent.h>
+#include <Rigidsim/Collide/Agent/MiscAgent/Phantom/zvpPhantomAgent.h>
 #include <Rigidsim/Collide/Dispatch/zvpRegisterAlternateShapeTypes.h>
 
 zvpAgentRegisterUtil::RegisterAgentsFunc zvpAgentRegisterUtil::s_registerHeightFieldAgentsFunc = ZV_NULL;
@@ -19,10 +20,11 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
     zvpRegisterAlternateShapeTypes(dispatcher);
     // The agent families register in the order that lets the specialised ones win. Still to
     // land between the bounding volume and the convex group: multi-sphere, the tree group,
-    // collections, lists, collection agent3s, convex lists, transforms and phantoms.
+    // collections, lists, collection agent3s, convex lists and transforms.
     zvpBvAgent::registerAgent(dispatcher);
     if (s_registerHeightFieldAgentsFunc)
         s_registerHeightFieldAgentsFunc(dispatcher);
+    zvpPhantomAgent::registerAgent(dispatcher);
     zvpGskfAgent::registerAgent(dispatcher);
     zvpBoxBoxAgent::registerAgent(dispatcher);
     zvpSphereSphereAgent::registerAgent(dispatcher);
