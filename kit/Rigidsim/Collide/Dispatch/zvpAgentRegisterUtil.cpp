@@ -3,8 +3,8 @@
 #include <Rigidsim/Collide/Agent/ConvexAgent/BoxBox/zvpBoxBoxAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/CapsuleCapsule/zvpCapsuleCapsuleAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/CapsuleTriangle/zvpCapsuleTriangleAgent.h>
-#include <Rigidsim/Collide/Agent/ConvexAgent/Gjk/zvpGskfAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/MultiSphereTriangle/zvpMultiSphereTriangleAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/PredGskf/zvpPredGskfAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereBox/zvpSphereBoxAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereCapsule/zvpSphereCapsuleAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereSphere/zvpSphereSphereAgent.h>
@@ -25,7 +25,7 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
     if (s_registerHeightFieldAgentsFunc)
         s_registerHeightFieldAgentsFunc(dispatcher);
     zvpPhantomAgent::registerAgent(dispatcher);
-    zvpGskfAgent::registerAgent(dispatcher);
+    zvpPredGskfAgent::registerAgent(dispatcher);
     zvpBoxBoxAgent::registerAgent(dispatcher);
     zvpSphereSphereAgent::registerAgent(dispatcher);
     zvpSphereCapsuleAgent::registerAgent(dispatcher);

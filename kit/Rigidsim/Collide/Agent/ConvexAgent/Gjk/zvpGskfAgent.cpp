@@ -16,7 +16,8 @@ zvpGskfAgent::zvpGskfAgent(const zvpCdBody& bodyA, const zvpCdBody& bodyB, zvpCo
 }
 
 void zvpGskfAgent::processCollisionCore(const zvpCdBody& bodyA, const zvpCdBody& bodyB,
-                                        const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output)
+                                        const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output,
+                                        int flags)
 {
     zvpAgent3ProcessInput in;
     in.m_bodyA = &bodyA;
@@ -27,7 +28,7 @@ void zvpGskfAgent::processCollisionCore(const zvpCdBody& bodyA, const zvpCdBody&
     in.m_aTb.setMulInverseMul(bodyA.getTransform(), bodyB.getTransform());
     in.m_distAtT1 = 0.0f;
     in.m_linearTimInfo.setZero();
-    zvpGskAgentUtil::processCollision(in, ZV_NULL, &m_cache, m_cache, m_manifold, m_separatingNormal, 0, output);
+    zvpGskAgentUtil::processCollision(in, ZV_NULL, &m_cache, m_cache, m_manifold, m_separatingNormal, flags, output);
 }
 
 void zvpGskfAgent::processCollision(const zvpCdBody& bodyA, const zvpCdBody& bodyB,

@@ -24,9 +24,10 @@ public:
     void commitPotential(zvUint16 id) override;
     void createZombie(zvUint16 id) override;
 
-    /// One GSK step on the manifold, without the separating-plane shortcut.
+    /// One GSK step on the manifold, without the separating-plane shortcut; flags (non-zero: replace
+    /// a lost point) come from a manifold update just before.
     void processCollisionCore(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpProcessCollisionInput& input,
-                              zvpProcessCollisionOutput& output);
+                              zvpProcessCollisionOutput& output, int flags = 0);
 
     /// Registers the agent for (CONVEX, CONVEX).
     static void registerAgent(zvpCollisionDispatcher* dispatcher);

@@ -78,21 +78,8 @@ void zvpGskAgentUtil::processCollision(const zvpAgent3ProcessInput& input, void*
     if (same < manifold.m_numContactPoints)
     {
         zvpGskManifoldWork work;
-        work.m_radiusA = shapeA->m_radius;
-        work.m_radiusB = shapeB->m_radius;
-        work.m_keepDistance = collisionInput.m_tolerance;
-        const zvReal sum = work.m_radiusA + collisionInput.m_tolerance + work.m_radiusB;
-        work.m_radiusSumSqrd = sum * sum;
-        work.m_normal = separatingNormal;
-        const zvUint16* ids = manifold.getVertexIds();
-        const int numA = manifold.m_numVertsA, numB = manifold.m_numVertsB;
-        zvcdVertex verts[16];
-        if (numA)
-            shapeA->convertVertexIdsToVertices(ids, numA, verts);
-        if (numB)
-            shapeB->convertVertexIdsToVertices(ids + numA, numB, verts + numA);
-        for (int i = 0; i < numA + numB && i < 16; ++i)
-            work.m_vertices[i].setTransformedPos(i < numA ? transformA : transformB, verts[i]);
+        initManifoldWork(manifold, shapeA, transformA, shapeB, transformB, separatingNormal, collisionInput.m_tolerance,
+                         work);
         replace = zvpGskManifoldUtil::updateManifold(manifold, work, same, output, contactMgr) || replace;
     }
 
@@ -174,4 +161,26 @@ void zvpGskAgentUtil::processCollision(const zvpAgent3ProcessInput& input, void*
 
     if (output.m_potentialContacts && chosen && chosen < output.m_firstFreeContactPoint)
         *output.m_potentialContacts->m_firstFreeRepresentativeContact++ = chosen;
+}
+
+void zvpGskAgentUtil::initManifoldWork(const zvpGskManifold& manifold, const zvpConvexShape* shapeA,
+                                       const zvTransformf& transformA, const zvpConvexShape* shapeB,
+                                       const zvTransformf& transformB, const zvVector4f& separatingNormal,
+                                       zvReal tolerance, zvpGskManifoldWork& work)
+{
+    work.m_radiusA = shapeA->m_radius;
+    work.m_radiusB = shapeB->m_radius;
+    work.m_keepDistance = tolerance;
+    const zvReal sum = work.m_radiusA + tolerance + work.m_radiusB;
+    work.m_radiusSumSqrd = sum * sum;
+    work.m_normal = separatingNormal;
+    const zvUint16* ids = manifold.getVertexIds();
+    const int numA = manifold.m_numVertsA, numB = manifold.m_numVertsB;
+    zvcdVertex verts[16];
+    if (numA)
+        shapeA->convertVertexIdsToVertices(ids, numA, verts);
+    if (numB)
+        shapeB->convertVertexIdsToVertices(ids + numA, numB, verts + numA);
+    for (int i = 0; i < numA + numB && i < 16; ++i)
+        work.m_vertices[i].setTransformedPos(i < numA ? transformA : transformB, verts[i]);
 }

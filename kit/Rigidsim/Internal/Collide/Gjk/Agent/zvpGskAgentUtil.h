@@ -5,7 +5,10 @@
 
 #include <Common/Base/Math/Vector/zvVector4f.h>
 
+class zvpConvexShape;
+class zvTransformf;
 struct zvpAgent3ProcessInput;
+struct zvpGskManifoldWork;
 struct zvpGskCache;
 struct zvpGskManifold;
 struct zvpProcessCollisionOutput;
@@ -14,7 +17,12 @@ namespace zvpGskAgentUtil
 {
     /// agentData is the pair's stored cache (its flag byte is written); cache is the one to search
     /// with, usually the same record. separatingNormal is world space with the distance in w.
-    void processCollision(const zvpAgent3ProcessInput& input, void* agentEntry, zvpGskCache* agentData, zvpGskCache& cache,
-                          zvpGskManifold& manifold, zvVector4f& separatingNormal, int replaceLostPoint,
-                          zvpProcessCollisionOutput& output);
-}
+    void processCollision(const zvpAgent3ProcessInput& input, void* agentEntry, zvpGskCache* agentData,
+                          zvpGskCache& cache, zvpGskManifold& manifold, zvVector4f& separatingNormal,
+                          int replaceLostPoint, zvpProcessCollisionOutput& output);
+
+    /// The record manifold updates read: the manifold's vertices of A, then of B, in world space.
+    void initManifoldWork(const zvpGskManifold& manifold, const zvpConvexShape* shapeA, const zvTransformf& transformA,
+                          const zvpConvexShape* shapeB, const zvTransformf& transformB,
+                          const zvVector4f& separatingNormal, zvReal tolerance, zvpGskManifoldWork& work);
+} // namespace zvpGskAgentUtil
