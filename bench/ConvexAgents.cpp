@@ -95,6 +95,15 @@ namespace
         angle = (moving && (k == BOX_BOX || k == HULL_HULL)) ? 0.5f * phase : 0.0f;
     }
 
+    /// Pairs per second, time per pair and the points of the last step per pair.
+    void report(benchmark::State& state, int points)
+    {
+        state.SetItemsProcessed(state.iterations() * NUM_PAIRS);
+        state.counters["points"] = float(points) / NUM_PAIRS;
+        state.counters["ns_per_pair"] = benchmark::Counter(double(state.iterations()) * NUM_PAIRS,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
     // ---------------------------------------------------------------- kit
 
     struct KitBody
@@ -207,10 +216,7 @@ namespace
         int points = 0;
         for (auto _ : state)
             points = scene.step(s++);
-        state.SetItemsProcessed(state.iterations() * NUM_PAIRS);
-        state.counters["points"] = float(points) / NUM_PAIRS;
-        state.counters["ns_per_pair"] = benchmark::Counter(double(state.iterations()) * NUM_PAIRS,
-                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        report(state, points);
     }
 
 #if defined(ZV_BENCH_HAVE_BULLET)
@@ -307,10 +313,7 @@ namespace
         int points = 0;
         for (auto _ : state)
             points = scene.step(s++);
-        state.SetItemsProcessed(state.iterations() * NUM_PAIRS);
-        state.counters["points"] = float(points) / NUM_PAIRS;
-        state.counters["ns_per_pair"] = benchmark::Counter(double(state.iterations()) * NUM_PAIRS,
-                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        report(state, points);
     }
 #endif
 

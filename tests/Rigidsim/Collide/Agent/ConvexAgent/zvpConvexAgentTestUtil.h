@@ -5,6 +5,7 @@
 #include <Rigidsim/Collide/Agent/Query/zvpCdBodyPairCollector.h>
 #include <Rigidsim/Collide/Agent/zvpAgentTestUtil.h>
 #include <Rigidsim/Collide/Shape/Query/zvpCdPoint.h>
+#include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
 #include <Rigidsim/Collide/Shape/Query/zvpCdPointCollector.h>
 #include <Rigidsim/Collide/Shape/zvpShape.h>
 
@@ -12,6 +13,17 @@
 
 namespace zvTest
 {
+    /// The right triangle (0, 0, 0), (size, 0, 0), (0, size, 0) with the given welding.
+    inline zvpTriangleShape makeTriangle(zvReal size, zvUint16 weldingInfo = 0,
+                                         zvpWeldingUtility::WeldingType type = zvpWeldingUtility::WELDING_TYPE_NONE)
+    {
+        zvpTriangleShape t(0.0f, weldingInfo, type);
+        t.m_vertexA.set(0, 0, 0);
+        t.m_vertexB.set(size, 0, 0);
+        t.m_vertexC.set(0, size, 0);
+        return t;
+    }
+
     /// Keeps every reported point.
     class AllPointsCollector : public zvpCdPointCollector
     {

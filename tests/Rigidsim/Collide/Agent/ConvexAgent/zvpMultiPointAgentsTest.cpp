@@ -11,16 +11,6 @@
 
 namespace
 {
-    zvpTriangleShape makeTriangle(zvUint16 weldingInfo = 0,
-                                  zvpWeldingUtility::WeldingType type = zvpWeldingUtility::WELDING_TYPE_NONE)
-    {
-        zvpTriangleShape t(0.0f, weldingInfo, type);
-        t.m_vertexA.set(0, 0, 0);
-        t.m_vertexB.set(4, 0, 0);
-        t.m_vertexC.set(0, 4, 0);
-        return t;
-    }
-
     /// Eight spheres of radius 0.1 in a row along x, 0.05 above the triangle when placed at the origin.
     zvpMultiSphereShape makeRow()
     {
@@ -34,7 +24,7 @@ namespace
 TEST(zvpMultiPointAgents, MissingContactManagerReportsAndWritesNothing)
 {
     zvpCapsuleShape capsule(zvVector4f(0.5f, 0.5f, 0.2f), zvVector4f(1.5f, 0.5f, 0.2f), 0.25f);
-    const zvpTriangleShape triangle = makeTriangle();
+    const zvpTriangleShape triangle = zvTest::makeTriangle(4.0f);
     const zvpMultiSphereShape row = makeRow();
     struct Case
     {
@@ -95,7 +85,7 @@ TEST(zvpMultiPointAgents, CapsuleOnATriangle)
 {
     zvpWeldingUtility::initWeldingTable(0.3f, 0.3f);
     zvpCapsuleShape level(zvVector4f(0.5f, 0.5f, 0.3f), zvVector4f(1.5f, 0.5f, 0.3f), 0.25f);
-    const zvpTriangleShape plain = makeTriangle();
+    const zvpTriangleShape plain = zvTest::makeTriangle(4.0f);
     {
         // Equal end distances below the tolerance: the query reports point 1 (vertexB's end).
         zvTest::AgentPair p(&level, &plain);
@@ -111,8 +101,8 @@ TEST(zvpMultiPointAgents, CapsuleOnATriangle)
     {
         // An end over edge 0 (y = 0, flat): processCollision welds it to the face, the query
         // welds only when asked.
-        const zvpTriangleShape welded =
-            makeTriangle(zvUint16(15 | (31 << 5) | (31 << 10)), zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE);
+        const zvpTriangleShape welded = zvTest::makeTriangle(4.0f, zvUint16(15 | (31 << 5) | (31 << 10)),
+                                                             zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE);
         zvpCapsuleShape across(zvVector4f(1, -0.1f, 0.1f), zvVector4f(1, -1.5f, 1.5f), 0.1f);
         zvTest::AgentPair p(&across, &welded);
         p.place(zvVector4f(0, 0, 0), zvVector4f(0, 0, 0));
@@ -137,7 +127,7 @@ TEST(zvpMultiPointAgents, CapsuleOnATriangle)
 TEST(zvpMultiPointAgents, EightSpheresOnATriangle)
 {
     zvpMultiSphereShape row = makeRow();
-    const zvpTriangleShape triangle = makeTriangle();
+    const zvpTriangleShape triangle = zvTest::makeTriangle(4.0f);
     zvTest::AgentPair p(&row, &triangle);
     p.place(zvVector4f(0, 0, 0), zvVector4f(0, 0, 0));
     zvpCollisionAgent* agent = p.create(&p.m_mgr);

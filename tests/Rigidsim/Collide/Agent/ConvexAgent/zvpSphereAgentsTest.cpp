@@ -15,16 +15,6 @@
 
 namespace
 {
-    zvpTriangleShape makeTriangle(zvUint16 weldingInfo = 0,
-                                  zvpWeldingUtility::WeldingType type = zvpWeldingUtility::WELDING_TYPE_NONE)
-    {
-        zvpTriangleShape t(0.0f, weldingInfo, type);
-        t.m_vertexA.set(0, 0, 0);
-        t.m_vertexB.set(1, 0, 0);
-        t.m_vertexC.set(0, 1, 0);
-        return t;
-    }
-
     struct Shapes
     {
         zvpSphereShape m_sphereA{0.5f};
@@ -33,7 +23,7 @@ namespace
         zvpCapsuleShape m_capsuleX{zvVector4f(-1, 0, 0), zvVector4f(1, 0, 0), 0.25f};
         zvpBoxShape m_cube{zvVector4f(1, 1, 1)};
         zvpBoxShape m_box{zvVector4f(1, 0.5f, 0.25f)};
-        zvpTriangleShape m_triangle = makeTriangle();
+        zvpTriangleShape m_triangle = zvTest::makeTriangle(1.0f);
     };
 
     void expectPoint(const zvContactPoint& p, const zvVector4f& normal, zvReal distance, const zvVector4f& position,
@@ -180,8 +170,8 @@ TEST(zvpSphereAgents, WeldingOverATriangleEdge)
 {
     zvpWeldingUtility::initWeldingTable(0.3f, 0.3f);
     // Edge 0 (x axis) is flat: normals over it snap to the face.
-    const zvpTriangleShape triangle =
-        makeTriangle(zvUint16(15 | (31 << 5) | (31 << 10)), zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE);
+    const zvpTriangleShape triangle = zvTest::makeTriangle(1.0f, zvUint16(15 | (31 << 5) | (31 << 10)),
+                                                           zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE);
     zvpSphereShape sphere(0.1f);
     zvTest::AgentPair p(&sphere, &triangle);
     const zvVector4f overEdge(0.5f, -0.05f, 0.05f), underEdge(0.5f, -0.05f, -0.05f), o(0, 0, 0);

@@ -8,6 +8,7 @@
 #include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifold.h>
 
 class zvpCollisionDispatcher;
+struct zvpAgent3ProcessInput;
 
 class alignas(16) zvpGskfAgent : public zvpGskBaseAgent
 {
@@ -28,6 +29,10 @@ public:
     /// a lost point) come from a manifold update just before.
     void processCollisionCore(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpProcessCollisionInput& input,
                               zvpProcessCollisionOutput& output, int flags = 0);
+
+    /// The stream-agent record of one step of the pair through this agent's manager.
+    void initProcessInput(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpProcessCollisionInput& input,
+                          zvpAgent3ProcessInput& in) const;
 
     /// Registers the agent for (CONVEX, CONVEX).
     static void registerAgent(zvpCollisionDispatcher* dispatcher);

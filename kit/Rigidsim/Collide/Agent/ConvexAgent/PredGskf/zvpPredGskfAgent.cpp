@@ -112,12 +112,7 @@ void zvpPredGskfAgent::processCollision(const zvpCdBody& bodyA, const zvpCdBody&
     {
         const zvReal toiSep = zvMin2(quality.m_toiSeparationLimit * ap, quality.m_toiSeparationLimitPerToi * ap + d);
         zvpAgent3ProcessInput in;
-        in.m_bodyA = &bodyA;
-        in.m_bodyB = &bodyB;
-        in.m_overrideBodyA = ZV_NULL;
-        in.m_input = &input;
-        in.m_contactMgr = m_contactMgr;
-        in.m_aTb.setMulInverseMul(bodyA.getTransform(), bodyB.getTransform());
+        initProcessInput(bodyA, bodyB, input, in);
         in.m_distAtT1 = dEnd;
         in.m_linearTimInfo = motion;
         zvVector4f allowed;
