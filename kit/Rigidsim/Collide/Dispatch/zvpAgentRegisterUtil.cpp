@@ -1,7 +1,16 @@
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 
-#include <Rigidsim/Collide/Agent/ConvexAgent/Gjk/zvpGskfAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/BoxBox/zvpBoxBoxAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/CapsuleCapsule/zvpCapsuleCapsuleAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/CapsuleTriangle/zvpCapsuleTriangleAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/MultiSphereTriangle/zvpMultiSphereTriangleAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/PredGskf/zvpPredGskfAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/SphereBox/zvpSphereBoxAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/SphereCapsule/zvpSphereCapsuleAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/SphereSphere/zvpSphereSphereAgent.h>
+#include <Rigidsim/Collide/Agent/ConvexAgent/SphereTriangle/zvpSphereTriangleAgent.h>
 #include <Rigidsim/Collide/Agent/MiscAgent/Bv/zvpBvAgent.h>
+#include <Rigidsim/Collide/Agent/MiscAgent/Phantom/zvpPhantomAgent.h>
 #include <Rigidsim/Collide/Agent3/BoxBoxAgent3/zvpBoxBoxAgent3.h>
 #include <Rigidsim/Collide/Agent3/BvTreeAgent3/zvpBvTreeAgent3.h>
 #include <Rigidsim/Collide/Agent3/CapsuleTriangleAgent3/zvpCapsuleTriangleAgent3.h>
@@ -18,8 +27,8 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
 {
     zvpRegisterAlternateShapeTypes(dispatcher);
     // The agent families register in the order that lets the specialised ones win. Still to
-    // land between the bounding volume and the convex group: multi-sphere, the tree group,
-    // collections, lists, collection agent3s, convex lists, transforms and phantoms.
+    // land: the multi-sphere agent, the tree group's agent2s, the shape-collection and list
+    // agents, the convex-list agent2 and the transform agent.
     zvpBvAgent::registerAgent(dispatcher);
     dispatcher->setEnableChecks(false);
     zvpBvTreeAgent3_registerAgent3(dispatcher);
@@ -31,9 +40,19 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
     zvpConvexListAgent3_registerAgent3(dispatcher);
     if (s_registerHeightFieldAgentsFunc)
         s_registerHeightFieldAgentsFunc(dispatcher);
-    zvpGskfAgent::registerAgent(dispatcher);
+    zvpPhantomAgent::registerAgent(dispatcher);
+    // The convex group.
+    zvpPredGskfAgent::registerAgent(dispatcher);
     zvpPredGskAgent3_registerAgent3(dispatcher, zvcdShapeType::CONVEX, zvcdShapeType::CONVEX);
     zvpPredGskCylinderAgent3_registerAgent3(dispatcher);
+    zvpBoxBoxAgent::registerAgent(dispatcher);
     zvpBoxBoxAgent3_registerAgent3(dispatcher);
+    zvpSphereSphereAgent::registerAgent(dispatcher);
+    zvpSphereCapsuleAgent::registerAgent(dispatcher);
+    zvpSphereTriangleAgent::registerAgent2Only(dispatcher);
+    zvpSphereBoxAgent::registerAgent(dispatcher);
+    zvpCapsuleCapsuleAgent::registerAgent(dispatcher);
+    zvpCapsuleTriangleAgent::registerAgent(dispatcher);
     zvpCapsuleTriangleAgent3_registerAgent3(dispatcher);
+    zvpMultiSphereTriangleAgent::registerAgent(dispatcher);
 }

@@ -1,5 +1,6 @@
 #include <Rigidsim/Collide/Agent/Util/zvpSymmetricAgentFlip.h>
 
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 
 #include <utility>
@@ -40,7 +41,7 @@ namespace
         flipped.m_cdBodyB = point.m_cdBodyA;
         return flipped;
     }
-}
+} // namespace
 
 void zvpSymmetricAgentFlipCollector::addCdPoint(const zvpCdPoint& point)
 {
@@ -62,4 +63,23 @@ void zvpSymmetricAgentFlipBodyCollector::addCdBodyPair(const zvpCdBody& bodyA, c
 {
     m_parent.addCdBodyPair(bodyB, bodyA);
     m_earlyOut = m_parent.m_earlyOut;
+}
+
+void zvpSymmetricAgentFlip::linearCastSwapped(void (*cast)(const zvpCdBody&, const zvpCdBody&,
+                                                           const zvpLinearCastCollisionInput&, zvpCdPointCollector&,
+                                                           zvpCdPointCollector*),
+                                              const zvpCdBody& bodyA, const zvpCdBody& bodyB,
+                                              const zvpLinearCastCollisionInput& input,
+                                              zvpCdPointCollector& castCollector, zvpCdPointCollector* startCollector)
+{
+    zvpLinearCastCollisionInput swapped = input;
+    swapped.m_path.setNeg<4>(input.m_path);
+    zvpSymmetricAgentFlipCastCollector flipCast(input.m_path, castCollector);
+    if (!startCollector)
+    {
+        cast(bodyB, bodyA, swapped, flipCast, ZV_NULL);
+        return;
+    }
+    zvpSymmetricAgentFlipCollector flipStart(*startCollector);
+    cast(bodyB, bodyA, swapped, flipCast, &flipStart);
 }

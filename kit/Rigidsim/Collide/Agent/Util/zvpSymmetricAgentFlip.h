@@ -9,6 +9,8 @@
 
 struct zvpGskCache;
 struct zvpProcessCdPoint;
+struct zvpLinearCastCollisionInput;
+class zvpCdBody;
 
 namespace zvpSymmetricAgentFlip
 {
@@ -18,7 +20,12 @@ namespace zvpSymmetricAgentFlip
     void flipGskCache(zvpGskCache& cache);
     /// Flips the points from first up to end.
     void flipProcessCdPoints(zvpProcessCdPoint* first, zvpProcessCdPoint* end);
-}
+    /// Runs the static cast of the swapped pair (B along the reversed path) and turns its hits back.
+    void linearCastSwapped(void (*cast)(const zvpCdBody&, const zvpCdBody&, const zvpLinearCastCollisionInput&,
+                                        zvpCdPointCollector&, zvpCdPointCollector*),
+                           const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpLinearCastCollisionInput& input,
+                           zvpCdPointCollector& castCollector, zvpCdPointCollector* startCollector);
+} // namespace zvpSymmetricAgentFlip
 
 class zvpSymmetricAgentFlipCollector : public zvpCdPointCollector
 {
@@ -33,7 +40,10 @@ class alignas(16) zvpSymmetricAgentFlipCastCollector : public zvpCdPointCollecto
 {
 public:
     /// path is the caller's unreversed cast path.
-    zvpSymmetricAgentFlipCastCollector(const zvVector4f& path, zvpCdPointCollector& parent) : m_path(path), m_parent(parent) {}
+    zvpSymmetricAgentFlipCastCollector(const zvVector4f& path, zvpCdPointCollector& parent)
+        : m_path(path), m_parent(parent)
+    {
+    }
     void addCdPoint(const zvpCdPoint& point) override;
 
     zvVector4f m_path;

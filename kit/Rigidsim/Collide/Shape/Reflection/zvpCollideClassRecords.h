@@ -17,6 +17,7 @@ class zvClassEnum;
     X(zvpShapeCollection)                                                                                              \
     X(zvpRayShapeCollectionFilter)                                                                                     \
     X(zvpRayCollidableFilter)                                                                                          \
+    X(zvpPhantomCallbackShape)                                                                                         \
     X(zvpConvexShape)                                                                                                  \
     X(zvpConvexTransformShapeBase)                                                                                     \
     X(zvpConvexListFilter)                                                                                             \

@@ -34,6 +34,7 @@
 #include <Rigidsim/Collide/Shape/Misc/ConvexTranslate/zvpConvexTranslateShape.h>
 #include <Rigidsim/Collide/Shape/Misc/MultiRay/zvpMultiRayShape.h>
 #include <Rigidsim/Collide/Shape/Misc/MultiSphere/zvpMultiSphereShape.h>
+#include <Rigidsim/Collide/Shape/Misc/PhantomCallback/zvpPhantomCallbackShape.h>
 #include <Rigidsim/Collide/Shape/Misc/ShapeInfo/zvpShapeInfo.h>
 #include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
 #include <Rigidsim/Collide/Filter/zvpCollidableCollidableFilter.h>
@@ -380,6 +381,8 @@ ZVP_CLASS_RECORD(zvpSingleShapeContainer, &zvpShapeContainerClass, zvpSingleShap
 ZVP_CLASS_RECORD(zvpShapeCollection, &zvpShapeClass, zvpShapeCollection, 1, ZVP_TABLE(s_collectionEnums),
                  ZVP_TABLE(s_collectionMembers), &s_collectionDefaults, 0);
 ZVP_CLASS_RECORD(zvpRayShapeCollectionFilter, ZV_NULL, zvpRayShapeCollectionFilter, 1, ZVP_NO_TABLE, ZVP_NO_TABLE,
+                 ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpPhantomCallbackShape, &zvpShapeClass, zvpPhantomCallbackShape, 0, ZVP_NO_TABLE, ZVP_NO_TABLE,
                  ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpConvexShape, &zvpSphereRepShapeClass, zvpConvexShape, 0, ZVP_TABLE(s_convexEnums),
                  ZVP_TABLE(s_convexMembers), ZV_NULL, 0);

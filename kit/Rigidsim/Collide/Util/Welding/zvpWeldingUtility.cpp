@@ -1,7 +1,9 @@
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
 
 #include <Common/Base/Math/zvMath.h>
+#include <Common/Base/Math/Vector/zvVector4Util.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 
 zvpWeldingUtility::SinCosTableEntry zvpWeldingUtility::s_sinCosTable[zvpWeldingUtility::NUM_ANGLES];
 
@@ -33,6 +35,9 @@ zvReal zvpWeldingUtility::getSectorAngle(int i)
 
 void zvpWeldingUtility::initWeldingTable(zvReal a, zvReal b)
 {
+    // Two worlds built at once must not leave a table mixed from both threshold pairs.
+    static zvCriticalSection s_fillLock;
+    zvCriticalSectionLock lock(&s_fillLock);
     const zvReal pi = zvReal(s_pi);
     for (int i = 0; i < NUM_ANGLES; ++i)
     {
@@ -132,4 +137,67 @@ void zvpWeldingUtility::checkLoadedWeldingType(zvUint8& type, const char* shapeC
     ZV_WARN(0x3A7C1E04,
             "Loaded " << shapeClass << " has welding type " << int(type) << "; the default (none) is used.");
     type = zvUint8(WELDING_TYPE_NONE);
+}
+
+namespace
+{
+    /// v normalised, or zero when it has no length.
+    ZV_FORCE_INLINE zvVector4f normalised(const zvVector4f& v)
+    {
+        zvVector4f n = v;
+        n.normalize<3, ZV_ACCURACY_FULL, ZV_SQRT_RESULT_ZERO>();
+        return n;
+    }
+} // namespace
+
+zvUint16 zvpWeldingUtility::calcScaledWeldingInfo(const zvVector4f& v0, const zvVector4f& v1, const zvVector4f& v2,
+                                                  zvUint16 weldingInfo, int pairOffset, const zvVector4f& scale)
+{
+    // A uniform scale keeps every angle: re-encoding would only add rounding, which can cross a
+    // sector boundary.
+    if (scale.getComponent<0>() == scale.getComponent<1>() && scale.getComponent<1>() == scale.getComponent<2>())
+        return weldingInfo;
+    const zvVector4f* v[3] = {&v0, &v1, &v2};
+    zvVector4f edges[3], scaledEdges[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        edges[k].setSub(*v[(k + 1) % 3], *v[k]);
+        scaledEdges[k].setMul(edges[k], scale);
+    }
+    zvVector4f normal;
+    normal.setCross(edges[0], edges[1]);
+    normal = normalised(normal);
+    zvVector4f invScale;
+    invScale.setReciprocal<ZV_ACCURACY_FULL, ZV_DIV_RESULT_ZERO>(scale);
+    zvVector4f scaledNormal;
+    scaledNormal.setMul(normal, invScale);
+    scaledNormal = normalised(scaledNormal);
+
+    zvUint16 result = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+        const int code = (weldingInfo >> (5 * k)) & 0x1F;
+        const SinCosTableEntry* row = getEntry(code);
+        if (!row)
+        {
+            result |= zvUint16(code << (5 * k));
+            continue;
+        }
+        zvVector4f perp;
+        perp.setCross(normal, edges[k]);
+        perp = normalised(perp);
+        zvVector4f dir;
+        dir.setMul(normal, zvSimdReal((*row)[pairOffset]));
+        dir.addMul(perp, zvSimdReal((*row)[pairOffset + 1]));
+        dir.mul(invScale);
+        dir = normalised(dir);
+        zvVector4f scaledPerp;
+        scaledPerp.setCross(scaledNormal, scaledEdges[k]);
+        scaledPerp = normalised(scaledPerp);
+        const zvReal angle = zvVector4Util::atan2(dir.dot<3>(scaledPerp), dir.dot<3>(scaledNormal)).getReal();
+        ZV_ASSERT(0xAF730363, angle >= -zvReal(s_pi) && angle <= zvReal(s_pi),
+                  "(angle[" << k << "] >= -ZV_REAL_PI) && (angle[" << k << "] <= ZV_REAL_PI)");
+        result |= zvUint16(calcWeldingInfo(angle) << (5 * k));
+    }
+    return result;
 }

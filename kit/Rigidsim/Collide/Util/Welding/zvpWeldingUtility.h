@@ -60,11 +60,19 @@ public:
     };
     static_assert(sizeof(SinCosTableEntry) == 24);
 
-    /// Rewritten by every world constructor; zero until the first one.
+    /// Rewritten by every world constructor; zero until the first one. There is one table for the
+    /// process: worlds built with different thresholds all weld with the last ones filled.
     static SinCosTableEntry s_sinCosTable[NUM_ANGLES];
 
-    /// Fills the table from the convex- and concave-edge snap thresholds (radians).
+    /// Fills the table from the convex- and concave-edge snap thresholds (radians). Fills from
+    /// several threads run one after the other, never interleaved.
     static void initWeldingTable(zvReal convexEdgeThreshold, zvReal concaveEdgeThreshold);
+
+    /// The welding code of the triangle (v0, v1, v2) scaled per axis by scale: each edge's neighbour
+    /// direction is rebuilt from the (cos, sin) pair at pairOffset (0: accept 0, 4: accept 1) of its
+    /// row, scaled with the triangle and encoded again. Unwelded edges stay unwelded.
+    static zvUint16 calcScaledWeldingInfo(const zvVector4f& v0, const zvVector4f& v1, const zvVector4f& v2,
+                                          zvUint16 weldingInfo, int pairOffset, const zvVector4f& scale);
 
     /// Sector (0..30) of an angle in [-pi, pi]; a larger (or NaN) angle is reported and gives 30.
     static zvUint16 calcWeldingInfo(zvReal angle);

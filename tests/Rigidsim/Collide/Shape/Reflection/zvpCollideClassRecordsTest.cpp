@@ -22,6 +22,7 @@
 #include <Rigidsim/Collide/Shape/Convex/ConvexTransform/zvpConvexTransformShape.h>
 #include <Rigidsim/Collide/Shape/Convex/ConvexVertices/zvpConvexVerticesConnectivity.h>
 #include <Rigidsim/Collide/Shape/Convex/ConvexVertices/zvpConvexVerticesShape.h>
+#include <Rigidsim/Collide/Shape/Misc/PhantomCallback/zvpPhantomCallbackShape.h>
 #include <Rigidsim/Collide/Shape/Deprecated/CompressedMesh/zvpCompressedMeshShape.h>
 #include <Rigidsim/Collide/Shape/Deprecated/ConvexPieceMesh/zvpConvexPieceMeshShape.h>
 #include <Rigidsim/Collide/Shape/Deprecated/Mesh/zvpFastMeshShape.h>
@@ -79,6 +80,7 @@ namespace
         ZVP_ROW(zvpShapeCollection, zvpShapeCollection, "zvpShape", 0, "disableWelding collectionType"),
         ZVP_ROW(zvpRayShapeCollectionFilter, zvpRayShapeCollectionFilter, nullptr, 0, ""),
         ZVP_ROW(zvpRayCollidableFilter, zvpRayCollidableFilter, nullptr, 0, ""),
+        ZVP_ROW(zvpPhantomCallbackShape, zvpPhantomCallbackShape, "zvpShape", 0, ""),
         ZVP_ROW(zvpConvexShape, zvpConvexShape, "zvpSphereRepShape", 0, "radius"),
         ZVP_ROW(zvpConvexTransformShapeBase, zvpConvexTransformShapeBase, "zvpConvexShape", 0,
                 "childShape childShapeSizeForSpu"),

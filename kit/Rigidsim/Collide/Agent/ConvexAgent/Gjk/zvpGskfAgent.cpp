@@ -15,10 +15,9 @@ zvpGskfAgent::zvpGskfAgent(const zvpCdBody& bodyA, const zvpCdBody& bodyB, zvpCo
     m_manifold.init();
 }
 
-void zvpGskfAgent::processCollisionCore(const zvpCdBody& bodyA, const zvpCdBody& bodyB,
-                                        const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output)
+void zvpGskfAgent::initProcessInput(const zvpCdBody& bodyA, const zvpCdBody& bodyB,
+                                    const zvpProcessCollisionInput& input, zvpAgent3ProcessInput& in) const
 {
-    zvpAgent3ProcessInput in;
     in.m_bodyA = &bodyA;
     in.m_bodyB = &bodyB;
     in.m_overrideBodyA = ZV_NULL;
@@ -27,7 +26,15 @@ void zvpGskfAgent::processCollisionCore(const zvpCdBody& bodyA, const zvpCdBody&
     in.m_aTb.setMulInverseMul(bodyA.getTransform(), bodyB.getTransform());
     in.m_distAtT1 = 0.0f;
     in.m_linearTimInfo.setZero();
-    zvpGskAgentUtil::processCollision(in, ZV_NULL, &m_cache, m_cache, m_manifold, m_separatingNormal, 0, output);
+}
+
+void zvpGskfAgent::processCollisionCore(const zvpCdBody& bodyA, const zvpCdBody& bodyB,
+                                        const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output,
+                                        int flags)
+{
+    zvpAgent3ProcessInput in;
+    initProcessInput(bodyA, bodyB, input, in);
+    zvpGskAgentUtil::processCollision(in, ZV_NULL, &m_cache, m_cache, m_manifold, m_separatingNormal, flags, output);
 }
 
 void zvpGskfAgent::processCollision(const zvpCdBody& bodyA, const zvpCdBody& bodyB,

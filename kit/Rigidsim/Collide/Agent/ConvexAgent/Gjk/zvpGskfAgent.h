@@ -8,6 +8,7 @@
 #include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifold.h>
 
 class zvpCollisionDispatcher;
+struct zvpAgent3ProcessInput;
 
 class alignas(16) zvpGskfAgent : public zvpGskBaseAgent
 {
@@ -24,9 +25,14 @@ public:
     void commitPotential(zvUint16 id) override;
     void createZombie(zvUint16 id) override;
 
-    /// One GSK step on the manifold, without the separating-plane shortcut.
+    /// One GSK step on the manifold, without the separating-plane shortcut; flags (non-zero: replace
+    /// a lost point) come from a manifold update just before.
     void processCollisionCore(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpProcessCollisionInput& input,
-                              zvpProcessCollisionOutput& output);
+                              zvpProcessCollisionOutput& output, int flags = 0);
+
+    /// The stream-agent record of one step of the pair through this agent's manager.
+    void initProcessInput(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpProcessCollisionInput& input,
+                          zvpAgent3ProcessInput& in) const;
 
     /// Registers the agent for (CONVEX, CONVEX).
     static void registerAgent(zvpCollisionDispatcher* dispatcher);

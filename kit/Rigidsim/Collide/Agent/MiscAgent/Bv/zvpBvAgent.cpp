@@ -251,16 +251,7 @@ void zvpBvAgent::staticLinearCastMirrored(const zvpCdBody& bodyA, const zvpCdBod
                                           const zvpLinearCastCollisionInput& input, zvpCdPointCollector& castCollector,
                                           zvpCdPointCollector* startCollector)
 {
-    zvpLinearCastCollisionInput swapped = input;
-    swapped.m_path.setNeg<4>(input.m_path);
-    zvpSymmetricAgentFlipCastCollector flipCast(input.m_path, castCollector);
-    if (!startCollector)
-    {
-        staticLinearCast(bodyB, bodyA, swapped, flipCast, ZV_NULL);
-        return;
-    }
-    zvpSymmetricAgentFlipCollector flipStart(*startCollector);
-    staticLinearCast(bodyB, bodyA, swapped, flipCast, &flipStart);
+    zvpSymmetricAgentFlip::linearCastSwapped(staticLinearCast, bodyA, bodyB, input, castCollector, startCollector);
 }
 
 void zvpBvAgent::registerAgent(zvpCollisionDispatcher* dispatcher)

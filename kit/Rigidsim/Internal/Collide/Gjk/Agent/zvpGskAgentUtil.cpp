@@ -10,11 +10,11 @@
 #include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifoldUtil.h>
 #include <Rigidsim/Internal/Collide/Gjk/zvpGsk.h>
 
-void zvpGskAgentUtil::initManifoldWork(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpGskManifold& manifold,
-                                       const zvVector4f& separatingNormal, zvReal tolerance, zvpGskManifoldWork& work)
+void zvpGskAgentUtil::initManifoldWork(const zvpGskManifold& manifold, const zvpConvexShape* shapeA,
+                                       const zvTransformf& transformA, const zvpConvexShape* shapeB,
+                                       const zvTransformf& transformB, const zvVector4f& separatingNormal,
+                                       zvReal tolerance, zvpGskManifoldWork& work)
 {
-    const zvpConvexShape* shapeA = static_cast<const zvpConvexShape*>(bodyA.getShape());
-    const zvpConvexShape* shapeB = static_cast<const zvpConvexShape*>(bodyB.getShape());
     work.m_radiusA = shapeA->m_radius;
     work.m_radiusB = shapeB->m_radius;
     work.m_keepDistance = tolerance;
@@ -28,10 +28,16 @@ void zvpGskAgentUtil::initManifoldWork(const zvpCdBody& bodyA, const zvpCdBody& 
         shapeA->convertVertexIdsToVertices(ids, numA, verts);
     if (numB)
         shapeB->convertVertexIdsToVertices(ids + numA, numB, verts + numA);
-    const zvTransformf& transformA = bodyA.getTransform();
-    const zvTransformf& transformB = bodyB.getTransform();
     for (int i = 0; i < numA + numB && i < 16; ++i)
         work.m_vertices[i].setTransformedPos(i < numA ? transformA : transformB, verts[i]);
+}
+
+void zvpGskAgentUtil::initManifoldWork(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpGskManifold& manifold,
+                                       const zvVector4f& separatingNormal, zvReal tolerance, zvpGskManifoldWork& work)
+{
+    initManifoldWork(manifold, static_cast<const zvpConvexShape*>(bodyA.getShape()), bodyA.getTransform(),
+                     static_cast<const zvpConvexShape*>(bodyB.getShape()), bodyB.getTransform(), separatingNormal,
+                     tolerance, work);
 }
 
 void zvpGskAgentUtil::processCollision(const zvpAgent3ProcessInput& input, void* agentEntry, zvpGskCache* agentData,

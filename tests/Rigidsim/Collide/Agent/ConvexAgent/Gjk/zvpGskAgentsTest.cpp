@@ -14,7 +14,11 @@ namespace
     /// Two unit-diameter spheres; B starts 3 along x.
     struct SpherePair : zvTest::AgentDispatcher
     {
-        SpherePair() : m_a(&m_sphere), m_b(&m_sphere, zvVector4f(3, 0, 0)) {}
+        SpherePair() : m_a(&m_sphere), m_b(&m_sphere, zvVector4f(3, 0, 0))
+        {
+            // The GSK agents take the sphere pair back from the closed-form agent.
+            zvpGskfAgent::registerAgent(m_dispatcher);
+        }
 
         zvpGskfAgent* createAgent()
         {
