@@ -114,12 +114,18 @@ namespace
             zvpShape* shape = nullptr;
             switch (c.m_kind)
             {
-                case BOX: shape = new zvpBoxShape(zvVector4f(c.m_size[0], c.m_size[1], c.m_size[2]), 0.0f); break;
-                case SPHERE: shape = new zvpSphereShape(c.m_size[0]); break;
-                case CAPSULE:
-                    shape = new zvpCapsuleShape(zvVector4f(0, -c.m_size[1], 0), zvVector4f(0, c.m_size[1], 0), c.m_size[0]);
-                    break;
-                case HULL: shape = new zvpConvexVerticesShape(strided(c.m_points), noPlanes, 0.0f); break;
+            case BOX:
+                shape = new zvpBoxShape(zvVector4f(c.m_size[0], c.m_size[1], c.m_size[2]), 0.0f);
+                break;
+            case SPHERE:
+                shape = new zvpSphereShape(c.m_size[0]);
+                break;
+            case CAPSULE:
+                shape = new zvpCapsuleShape(zvVector4f(0, -c.m_size[1], 0), zvVector4f(0, c.m_size[1], 0), c.m_size[0]);
+                break;
+            case HULL:
+                shape = new zvpConvexVerticesShape(strided(c.m_points), noPlanes, 0.0f);
+                break;
             }
             zvTransformf t;
             t.set(zvQuaternionf::getIdentity(), zvVector4f(c.m_position[0], c.m_position[1], c.m_position[2]));
@@ -166,18 +172,24 @@ namespace
             btCollisionShape* shape = nullptr;
             switch (c.m_kind)
             {
-                case BOX: shape = new btBoxShape(btVector3(c.m_size[0], c.m_size[1], c.m_size[2])); break;
-                case SPHERE: shape = new btSphereShape(c.m_size[0]); break;
-                case CAPSULE: shape = new btCapsuleShape(c.m_size[0], 2 * c.m_size[1]); break;
-                case HULL:
-                {
-                    btConvexHullShape* hull = new btConvexHullShape();
-                    for (const zvVector4f& p : c.m_points)
-                        hull->addPoint(btVector3(p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>()), false);
-                    hull->recalcLocalAabb();
-                    shape = hull;
-                    break;
-                }
+            case BOX:
+                shape = new btBoxShape(btVector3(c.m_size[0], c.m_size[1], c.m_size[2]));
+                break;
+            case SPHERE:
+                shape = new btSphereShape(c.m_size[0]);
+                break;
+            case CAPSULE:
+                shape = new btCapsuleShape(c.m_size[0], 2 * c.m_size[1]);
+                break;
+            case HULL:
+            {
+                btConvexHullShape* hull = new btConvexHullShape();
+                for (const zvVector4f& p : c.m_points)
+                    hull->addPoint(btVector3(p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>()), false);
+                hull->recalcLocalAabb();
+                shape = hull;
+                break;
+            }
             }
             shapes.emplace_back(shape);
             btTransform t;

@@ -6,92 +6,115 @@
 #include <cmath>
 #include <cfloat>
 
-zvInertiaTensorComputer::VertexHullFunction zvInertiaTensorComputer::s_computeVertexHullVolumeMassProperties =
-    ZV_NULL;
+zvInertiaTensorComputer::VertexHullFunction zvInertiaTensorComputer::s_computeVertexHullVolumeMassProperties = ZV_NULL;
 
 namespace
 {
-const char* const s_zeroMassText = "Cannot calculate mass properties with zero mass or less.";
-const zvReal s_pi = 3.14159265358979f;
+    const char* const s_zeroMassText = "Cannot calculate mass properties with zero mass or less.";
+    const zvReal s_pi = 3.14159265358979f;
 
-// m((d.d)E - d d^T).
-void pointMassTerm(const zvVector4f& d, zvSimdReal mass, zvMatrix3f& out)
-{
-    const zvReal m = mass.getReal();
-    const zvReal x = d.getComponent<0>(), y = d.getComponent<1>(), z = d.getComponent<2>();
-    out.setColumns(zvVector4f(m * (y * y + z * z), -m * x * y, -m * x * z),
-                   zvVector4f(-m * x * y, m * (x * x + z * z), -m * y * z),
-                   zvVector4f(-m * x * z, -m * y * z, m * (x * x + y * y)));
-}
-
-// The rotation turning the z axis onto the unit direction of the axis; the
-// identity for a zero axis or one within 0.99999 of +-z.
-void rotationFromZ(const zvVector4f& axis, zvReal length, zvRotationf& rotation)
-{
-    rotation.setIdentity();
-    if (length <= 0.0f)
+    // m((d.d)E - d d^T).
+    void pointMassTerm(const zvVector4f& d, zvSimdReal mass, zvMatrix3f& out)
     {
-        return;
+        const zvReal m = mass.getReal();
+        const zvReal x = d.getComponent<0>(), y = d.getComponent<1>(), z = d.getComponent<2>();
+        out.setColumns(zvVector4f(m * (y * y + z * z), -m * x * y, -m * x * z),
+                       zvVector4f(-m * x * y, m * (x * x + z * z), -m * y * z),
+                       zvVector4f(-m * x * z, -m * y * z, m * (x * x + y * y)));
     }
-    const zvReal cosAngle = axis.getComponent<2>() / length;
-    if (std::fabs(cosAngle) >= 0.99999f)
-    {
-        return;
-    }
-    zvVector4f dir;
-    dir.setMul(axis, zvSimdReal(1.0f / length));
-    zvVector4f turn;
-    turn.setCross(zvVector4f(0.0f, 0.0f, 1.0f), dir);
-    turn.normalize<3>();
-    rotation.setAxisAngle(turn, std::acos(cosAngle));
-}
 
-// Solid cylinder about its own centre, axis along z.
-zvMassProperties cylinderAlongZ(zvReal radius, zvReal length, zvReal mass, zvReal volume)
-{
-    zvMassProperties props;
-    props.m_volume = volume;
-    props.m_mass = mass;
-    const zvReal across = mass * (radius * radius / 4.0f + length * length / 12.0f);
-    props.m_inertiaTensor.setDiagonal(across, across, mass * radius * radius / 2.0f);
-    return props;
-}
-
-// Second moment of a triangle plate about the origin: m/12 (9 g g^T + a a^T + b b^T + c c^T).
-void plateSecondMoment(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, const zvVector4f& g,
-                       zvReal mass, zvReal q[3][3])
-{
-    const zvVector4f* const points[3] = {&a, &b, &c};
-    for (int i = 0; i < 3; i++)
+    // The rotation turning the z axis onto the unit direction of the axis; the
+    // identity for a zero axis or one within 0.99999 of +-z.
+    void rotationFromZ(const zvVector4f& axis, zvReal length, zvRotationf& rotation)
     {
-        for (int j = 0; j < 3; j++)
+        rotation.setIdentity();
+        if (length <= 0.0f)
         {
-            zvReal sum = 9.0f * g.getComponent(i) * g.getComponent(j);
-            for (const zvVector4f* p : points)
+            return;
+        }
+        const zvReal cosAngle = axis.getComponent<2>() / length;
+        if (std::fabs(cosAngle) >= 0.99999f)
+        {
+            return;
+        }
+        zvVector4f dir;
+        dir.setMul(axis, zvSimdReal(1.0f / length));
+        zvVector4f turn;
+        turn.setCross(zvVector4f(0.0f, 0.0f, 1.0f), dir);
+        turn.normalize<3>();
+        rotation.setAxisAngle(turn, std::acos(cosAngle));
+    }
+
+    // The mass and radius checks of the round solids; false when either fails.
+    bool checkMassAndRadius(zvReal mass, zvReal radius, const char* radiusText)
+    {
+        ZV_ASSERT(0x1AB5BFED, mass > 0.0f, s_zeroMassText);
+        if (!(mass > 0.0f))
+        {
+            return false;
+        }
+        ZV_ASSERT(0x18F8CF41, radius > 0.0f, radiusText);
+        return radius > 0.0f;
+    }
+
+    // Frame of a segment: the rotation turning z onto it and its midpoint; returns its length.
+    zvReal segmentFrame(const zvVector4f& start, const zvVector4f& end, zvRotationf& rotation, zvVector4f& center)
+    {
+        zvVector4f axis;
+        axis.setSub(end, start);
+        const zvReal lengthSq = axis.lengthSquared<3>().getReal();
+        const zvReal length = lengthSq > 0.0f ? std::sqrt(lengthSq) : 0.0f;
+        rotationFromZ(axis, length, rotation);
+        center.setAdd(start, end);
+        center.mul(zvSimdReal(0.5f));
+        return length;
+    }
+
+    // Solid cylinder about its own centre, axis along z.
+    zvMassProperties cylinderAlongZ(zvReal radius, zvReal length, zvReal mass, zvReal volume)
+    {
+        zvMassProperties props;
+        props.m_volume = volume;
+        props.m_mass = mass;
+        const zvReal across = mass * (radius * radius / 4.0f + length * length / 12.0f);
+        props.m_inertiaTensor.setDiagonal(across, across, mass * radius * radius / 2.0f);
+        return props;
+    }
+
+    // Second moment of a triangle plate about the origin: m/12 (9 g g^T + a a^T + b b^T + c c^T).
+    void plateSecondMoment(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, const zvVector4f& g,
+                           zvReal mass, zvReal q[3][3])
+    {
+        const zvVector4f* const points[3] = {&a, &b, &c};
+        for (int i = 0; i < 3; i++)
+        {
+            for (int j = 0; j < 3; j++)
             {
-                sum += p->getComponent(i) * p->getComponent(j);
+                zvReal sum = 9.0f * g.getComponent(i) * g.getComponent(j);
+                for (const zvVector4f* p : points)
+                {
+                    sum += p->getComponent(i) * p->getComponent(j);
+                }
+                q[i][j] = mass / 12.0f * sum;
             }
-            q[i][j] = mass / 12.0f * sum;
         }
     }
-}
 
-// Inertia (trace(Q) E - Q) of a second-moment matrix.
-void inertiaOfSecondMoment(const zvReal q[3][3], zvMatrix3f& out)
-{
-    const zvReal trace = q[0][0] + q[1][1] + q[2][2];
-    for (int i = 0; i < 3; i++)
+    // Inertia (trace(Q) E - Q) of a second-moment matrix.
+    void inertiaOfSecondMoment(const zvReal q[3][3], zvMatrix3f& out)
     {
-        for (int j = 0; j < 3; j++)
+        const zvReal trace = q[0][0] + q[1][1] + q[2][2];
+        for (int i = 0; i < 3; i++)
         {
-            out.setElement(i, j, (i == j ? trace : 0.0f) - q[i][j]);
+            for (int j = 0; j < 3; j++)
+            {
+                out.setElement(i, j, (i == j ? trace : 0.0f) - q[i][j]);
+            }
         }
     }
-}
 } // namespace
 
-zvResult zvInertiaTensorComputer::computeSphereVolumeMassProperties(zvReal radius, zvReal mass,
-                                                                    zvMassProperties& out)
+zvResult zvInertiaTensorComputer::computeSphereVolumeMassProperties(zvReal radius, zvReal mass, zvMassProperties& out)
 {
     ZV_ASSERT(0x5E1910E9, mass > 0.0f, s_zeroMassText);
     if (!(mass > 0.0f))
@@ -111,8 +134,7 @@ zvResult zvInertiaTensorComputer::computeSphereVolumeMassProperties(zvReal radiu
     return ZV_SUCCESS;
 }
 
-zvResult zvInertiaTensorComputer::computeBoxVolumeMassPropertiesDiagonalized(const zvVector4f& halfExtents,
-                                                                             zvReal mass,
+zvResult zvInertiaTensorComputer::computeBoxVolumeMassPropertiesDiagonalized(const zvVector4f& halfExtents, zvReal mass,
                                                                              zvVector4f& inertiaDiagonal,
                                                                              zvReal& volume)
 {
@@ -143,33 +165,20 @@ zvResult zvInertiaTensorComputer::computeBoxVolumeMassProperties(const zvVector4
     return result;
 }
 
-zvResult zvInertiaTensorComputer::computeCapsuleVolumeMassProperties(const zvVector4f& start,
-                                                                     const zvVector4f& end, zvReal radius,
-                                                                     zvReal mass, zvMassProperties& out)
+zvResult zvInertiaTensorComputer::computeCapsuleVolumeMassProperties(const zvVector4f& start, const zvVector4f& end,
+                                                                     zvReal radius, zvReal mass, zvMassProperties& out)
 {
-    ZV_ASSERT(0x1AB5BFED, mass > 0.0f, s_zeroMassText);
-    if (!(mass > 0.0f))
-    {
-        return ZV_FAILURE;
-    }
-    ZV_ASSERT(0x18F8CF41, radius > 0.0f,
-              "Cannot calculate capsule mass properties with zero radius or less. You may edit "
-              "zvInertiaTensorComputer::computeCapsuleVolumeProperties() to bypass this assert if you are sure "
-              "this is the behaviour you desire.");
-    if (!(radius > 0.0f))
+    if (!checkMassAndRadius(mass, radius,
+                            "Cannot calculate capsule mass properties with zero radius or less. You may edit "
+                            "zvInertiaTensorComputer::computeCapsuleVolumeProperties() to bypass this assert if you "
+                            "are sure this is the behaviour you desire."))
     {
         return ZV_FAILURE;
     }
 
-    zvVector4f axis;
-    axis.setSub(end, start);
-    const zvReal lengthSq = axis.lengthSquared<3>().getReal();
-    const zvReal length = lengthSq > 0.0f ? std::sqrt(lengthSq) : 0.0f;
     zvRotationf rotation;
-    rotationFromZ(axis, length, rotation);
     zvVector4f center;
-    center.setAdd(start, end);
-    center.mul(zvSimdReal(0.5f));
+    const zvReal length = segmentFrame(start, end, rotation, center);
 
     const zvReal capsVolume = 4.0f / 3.0f * s_pi * radius * radius * radius;
     const zvReal cylinderVolume = s_pi * radius * radius * length;
@@ -179,8 +188,8 @@ zvResult zvInertiaTensorComputer::computeCapsuleVolumeMassProperties(const zvVec
     const zvReal capsMass = mass * capsVolume / totalVolume;
 
     zvInplaceArray<zvMassElement, 3> elements;
-    elements.pushBack(zvMassElement(cylinderAlongZ(radius, length, cylinderMass, cylinderVolume),
-                                    zvTransformf(rotation, center)));
+    elements.pushBack(
+        zvMassElement(cylinderAlongZ(radius, length, cylinderMass, cylinderVolume), zvTransformf(rotation, center)));
 
     zvVector4f zAxis;
     zAxis.setRotatedDir(rotation, zvVector4f(0.0f, 0.0f, 1.0f));
@@ -204,27 +213,19 @@ zvResult zvInertiaTensorComputer::computeCapsuleVolumeMassProperties(const zvVec
     return combineMassProperties(elements, out);
 }
 
-zvResult zvInertiaTensorComputer::computeCylinderVolumeMassProperties(const zvVector4f& start,
-                                                                      const zvVector4f& end, zvReal radius,
-                                                                      zvReal mass, zvMassProperties& out)
+zvResult zvInertiaTensorComputer::computeCylinderVolumeMassProperties(const zvVector4f& start, const zvVector4f& end,
+                                                                      zvReal radius, zvReal mass, zvMassProperties& out)
 {
-    ZV_ASSERT(0x1AB5BFED, mass > 0.0f, s_zeroMassText);
-    if (!(mass > 0.0f))
+    if (!checkMassAndRadius(mass, radius,
+                            "Cannot calculate cylinder mass properties with zero radius or less. You may edit "
+                            "zvInertiaTensorComputer::computeCylinderVolumeProperties() to bypass this assert if you "
+                            "are sure this is the behaviour you desire."))
     {
         return ZV_FAILURE;
     }
-    ZV_ASSERT(0x18F8CF41, radius > 0.0f,
-              "Cannot calculate cylinder mass properties with zero radius or less. You may edit "
-              "zvInertiaTensorComputer::computeCylinderVolumeProperties() to bypass this assert if you are sure "
-              "this is the behaviour you desire.");
-    if (!(radius > 0.0f))
-    {
-        return ZV_FAILURE;
-    }
-    zvVector4f axis;
-    axis.setSub(end, start);
-    const zvReal lengthSq = axis.lengthSquared<3>().getReal();
-    const zvReal length = lengthSq > 0.0f ? std::sqrt(lengthSq) : 0.0f;
+    zvRotationf rotation;
+    zvVector4f center;
+    const zvReal length = segmentFrame(start, end, rotation, center);
     ZV_ASSERT(0x15938FA4, length > 0.0f,
               "Cannot calculate cylinder mass properties with zero height. You may edit "
               "zvInertiaTensorComputer::computeCylinderVolumeProperties() to bypass this assert if you are sure "
@@ -233,12 +234,6 @@ zvResult zvInertiaTensorComputer::computeCylinderVolumeMassProperties(const zvVe
     {
         return ZV_FAILURE;
     }
-    zvRotationf rotation;
-    rotationFromZ(axis, length, rotation);
-    zvVector4f center;
-    center.setAdd(start, end);
-    center.mul(zvSimdReal(0.5f));
-
     zvInplaceArray<zvMassElement, 1> elements;
     elements.pushBack(zvMassElement(cylinderAlongZ(radius, length, mass, s_pi * radius * radius * length),
                                     zvTransformf(rotation, center)));
@@ -247,8 +242,7 @@ zvResult zvInertiaTensorComputer::computeCylinderVolumeMassProperties(const zvVe
 
 zvResult zvInertiaTensorComputer::computeTriangleSurfaceMassProperties(const zvVector4f& a, const zvVector4f& b,
                                                                        const zvVector4f& c, zvReal mass,
-                                                                       zvReal surfaceThickness,
-                                                                       zvMassProperties& out)
+                                                                       zvReal surfaceThickness, zvMassProperties& out)
 {
     ZV_ASSERT(0x4C9681BE, mass > 0.0f, s_zeroMassText);
     if (!(mass > 0.0f))

@@ -35,25 +35,25 @@ TEST(zvInertiaTensorComputer, PrimitivesMatchClosedForms)
     const float r = 0.5f, len = 2.0f, m = 2.0f;
     const float vc = s_pi * r * r * len, vs = 4.0f / 3.0f * s_pi * r * r * r;
     const float mc = m * vc / (vc + vs), ms = m * vs / (vc + vs);
-    ASSERT_TRUE(zvInertiaTensorComputer::computeCapsuleVolumeMassProperties(zvVector4f(0, 0, -1), zvVector4f(0, 0, 1),
-                                                                            r, m, p)
-                    .isSuccess());
+    ASSERT_TRUE(
+        zvInertiaTensorComputer::computeCapsuleVolumeMassProperties(zvVector4f(0, 0, -1), zvVector4f(0, 0, 1), r, m, p)
+            .isSuccess());
     EXPECT_NEAR(p.m_volume, vc + vs, 1e-5f);
     EXPECT_NEAR(p.m_mass, m, 1e-6f);
     const float across = mc * (len * len / 12 + r * r / 4) + ms * (0.4f * r * r + len * len / 4 + 3 * len * r / 8);
     expectDiagonal(p.m_inertiaTensor, across, across, mc * r * r / 2 + 0.4f * ms * r * r);
 
     // A capsule of zero length is a sphere built of two placed halves.
-    ASSERT_TRUE(zvInertiaTensorComputer::computeCapsuleVolumeMassProperties(zvVector4f(1, 1, 1), zvVector4f(1, 1, 1),
-                                                                            r, m, p)
-                    .isSuccess());
+    ASSERT_TRUE(
+        zvInertiaTensorComputer::computeCapsuleVolumeMassProperties(zvVector4f(1, 1, 1), zvVector4f(1, 1, 1), r, m, p)
+            .isSuccess());
     expectDiagonal(p.m_inertiaTensor, 0.4f * m * r * r, 0.4f * m * r * r, 0.4f * m * r * r);
     EXPECT_NEAR(p.m_centerOfMass.getComponent<1>(), 1.0f, 1e-6f);
 
     // Cylinder along x (a tilted axis): the transverse moments move to y and z.
-    ASSERT_TRUE(zvInertiaTensorComputer::computeCylinderVolumeMassProperties(zvVector4f(-1, 0, 0), zvVector4f(1, 0, 0),
-                                                                             r, m, p)
-                    .isSuccess());
+    ASSERT_TRUE(
+        zvInertiaTensorComputer::computeCylinderVolumeMassProperties(zvVector4f(-1, 0, 0), zvVector4f(1, 0, 0), r, m, p)
+            .isSuccess());
     EXPECT_NEAR(p.m_volume, vc, 1e-5f);
     const float cylAcross = m * (len * len / 12 + r * r / 4);
     expectDiagonal(p.m_inertiaTensor, m * r * r / 2, cylAcross, cylAcross);

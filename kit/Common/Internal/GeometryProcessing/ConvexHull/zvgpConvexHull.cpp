@@ -7,55 +7,70 @@
 
 namespace
 {
-typedef zvgpConvexHull::Point Point;
+    typedef zvgpConvexHull::Point Point;
 
-Point sub(const Point& a, const Point& b) { return {{a.m_x[0] - b.m_x[0], a.m_x[1] - b.m_x[1], a.m_x[2] - b.m_x[2]}}; }
-Point add(const Point& a, const Point& b) { return {{a.m_x[0] + b.m_x[0], a.m_x[1] + b.m_x[1], a.m_x[2] + b.m_x[2]}}; }
-Point scale(const Point& a, double s) { return {{a.m_x[0] * s, a.m_x[1] * s, a.m_x[2] * s}}; }
-double dot(const Point& a, const Point& b) { return a.m_x[0] * b.m_x[0] + a.m_x[1] * b.m_x[1] + a.m_x[2] * b.m_x[2]; }
-Point cross(const Point& a, const Point& b)
-{
-    return {{a.m_x[1] * b.m_x[2] - a.m_x[2] * b.m_x[1], a.m_x[2] * b.m_x[0] - a.m_x[0] * b.m_x[2],
-             a.m_x[0] * b.m_x[1] - a.m_x[1] * b.m_x[0]}};
-}
-double length(const Point& a) { return std::sqrt(dot(a, a)); }
-Point normalized(const Point& a)
-{
-    const double l = length(a);
-    return l > 0.0 ? scale(a, 1.0 / l) : Point{{0.0, 0.0, 0.0}};
-}
-
-struct Face
-{
-    int m_v[3];
-    Point m_normal;
-    double m_offset;
-    bool m_alive;
-};
-
-Face makeFace(const zvArray<Point>& p, int a, int b, int c)
-{
-    Face f = {{a, b, c}, normalized(cross(sub(p[b], p[a]), sub(p[c], p[a]))), 0.0, true};
-    f.m_offset = -dot(f.m_normal, p[a]);
-    return f;
-}
-
-// Index of the point farthest by the given measure, and that measure.
-template <typename Measure> int farthest(const zvArray<Point>& points, Measure measure, double& best)
-{
-    int index = 0;
-    best = -1.0;
-    for (int i = 0; i < points.getSize(); i++)
+    Point sub(const Point& a, const Point& b)
     {
-        const double m = measure(points[i]);
-        if (m > best)
-        {
-            best = m;
-            index = i;
-        }
+        return {{a.m_x[0] - b.m_x[0], a.m_x[1] - b.m_x[1], a.m_x[2] - b.m_x[2]}};
     }
-    return index;
-}
+    Point add(const Point& a, const Point& b)
+    {
+        return {{a.m_x[0] + b.m_x[0], a.m_x[1] + b.m_x[1], a.m_x[2] + b.m_x[2]}};
+    }
+    Point scale(const Point& a, double s)
+    {
+        return {{a.m_x[0] * s, a.m_x[1] * s, a.m_x[2] * s}};
+    }
+    double dot(const Point& a, const Point& b)
+    {
+        return a.m_x[0] * b.m_x[0] + a.m_x[1] * b.m_x[1] + a.m_x[2] * b.m_x[2];
+    }
+    Point cross(const Point& a, const Point& b)
+    {
+        return {{a.m_x[1] * b.m_x[2] - a.m_x[2] * b.m_x[1], a.m_x[2] * b.m_x[0] - a.m_x[0] * b.m_x[2],
+                 a.m_x[0] * b.m_x[1] - a.m_x[1] * b.m_x[0]}};
+    }
+    double length(const Point& a)
+    {
+        return std::sqrt(dot(a, a));
+    }
+    Point normalized(const Point& a)
+    {
+        const double l = length(a);
+        return l > 0.0 ? scale(a, 1.0 / l) : Point{{0.0, 0.0, 0.0}};
+    }
+
+    struct Face
+    {
+        int m_v[3];
+        Point m_normal;
+        double m_offset;
+        bool m_alive;
+    };
+
+    Face makeFace(const zvArray<Point>& p, int a, int b, int c)
+    {
+        Face f = {{a, b, c}, normalized(cross(sub(p[b], p[a]), sub(p[c], p[a]))), 0.0, true};
+        f.m_offset = -dot(f.m_normal, p[a]);
+        return f;
+    }
+
+    // Index of the point farthest by the given measure, and that measure.
+    template <typename Measure> int farthest(const zvArray<Point>& points, Measure measure, double& best)
+    {
+        int index = 0;
+        best = -1.0;
+        for (int i = 0; i < points.getSize(); i++)
+        {
+            const double m = measure(points[i]);
+            if (m > best)
+            {
+                best = m;
+                index = i;
+            }
+        }
+        return index;
+    }
 } // namespace
 
 void zvgpConvexHull::destroy()
@@ -112,7 +127,8 @@ zvResult zvgpConvexHull::buildFromPoints(const zvArray<Point>& points)
 
     const Point p0 = points[0];
     double dist;
-    const int i1 = farthest(points, [&](const Point& q) { return length(sub(q, p0)); }, dist);
+    const int i1 = farthest(
+        points, [&](const Point& q) { return length(sub(q, p0)); }, dist);
     if (dist <= eps)
     {
         m_dimension = 0;
@@ -120,7 +136,8 @@ zvResult zvgpConvexHull::buildFromPoints(const zvArray<Point>& points)
         return ZV_SUCCESS;
     }
     const Point axis = normalized(sub(points[i1], p0));
-    const int i2 = farthest(points, [&](const Point& q) { return length(cross(sub(q, p0), axis)); }, dist);
+    const int i2 = farthest(
+        points, [&](const Point& q) { return length(cross(sub(q, p0), axis)); }, dist);
     if (dist <= eps)
     {
         m_dimension = 1;
@@ -129,15 +146,24 @@ zvResult zvgpConvexHull::buildFromPoints(const zvArray<Point>& points)
         for (int i = 0; i < points.getSize(); i++)
         {
             const double t = dot(sub(points[i], p0), axis);
-            if (t < lo) { lo = t; ilo = i; }
-            if (t > hi) { hi = t; ihi = i; }
+            if (t < lo)
+            {
+                lo = t;
+                ilo = i;
+            }
+            if (t > hi)
+            {
+                hi = t;
+                ihi = i;
+            }
         }
         m_vertices.pushBack(points[ilo]);
         m_vertices.pushBack(points[ihi]);
         return ZV_SUCCESS;
     }
     const Point normal = normalized(cross(axis, sub(points[i2], p0)));
-    const int i3 = farthest(points, [&](const Point& q) { return std::fabs(dot(sub(q, p0), normal)); }, dist);
+    const int i3 = farthest(
+        points, [&](const Point& q) { return std::fabs(dot(sub(q, p0), normal)); }, dist);
 
     if (dist <= eps)
     {
@@ -156,8 +182,8 @@ zvResult zvgpConvexHull::buildFromPoints(const zvArray<Point>& points)
             const Point d = sub(points[i], p0);
             flat.pushBack(Planar{dot(d, axis), dot(d, v), i});
         }
-        std::sort(flat.begin(), flat.end(), [](const Planar& a, const Planar& b)
-                  { return a.m_u < b.m_u || (a.m_u == b.m_u && a.m_v < b.m_v); });
+        std::sort(flat.begin(), flat.end(),
+                  [](const Planar& a, const Planar& b) { return a.m_u < b.m_u || (a.m_u == b.m_u && a.m_v < b.m_v); });
         auto turn = [](const Planar& o, const Planar& a, const Planar& b)
         { return (a.m_u - o.m_u) * (b.m_v - o.m_v) - (a.m_v - o.m_v) * (b.m_u - o.m_u); };
         zvArray<Planar> chain;
@@ -166,12 +192,14 @@ zvResult zvgpConvexHull::buildFromPoints(const zvArray<Point>& points)
         const double areaEps = eps * extent;
         for (int i = 0; i < flat.getSize(); i++)
         {
-            while (k >= 2 && turn(chain[k - 2], chain[k - 1], flat[i]) <= areaEps) k--;
+            while (k >= 2 && turn(chain[k - 2], chain[k - 1], flat[i]) <= areaEps)
+                k--;
             chain[k++] = flat[i];
         }
         for (int i = flat.getSize() - 2, lower = k + 1; i >= 0; i--)
         {
-            while (k >= lower && turn(chain[k - 2], chain[k - 1], flat[i]) <= areaEps) k--;
+            while (k >= lower && turn(chain[k - 2], chain[k - 1], flat[i]) <= areaEps)
+                k--;
             chain[k++] = flat[i];
         }
         for (int i = 0; i < k - 1; i++)
@@ -222,8 +250,8 @@ zvResult zvgpConvexHull::buildFromPoints(const zvArray<Point>& points)
         }
         for (const Edge& e : edges)
         {
-            const bool inner = std::any_of(edges.begin(), edges.end(), [&](const Edge& o)
-                                           { return o.m_a == e.m_b && o.m_b == e.m_a; });
+            const bool inner = std::any_of(edges.begin(), edges.end(),
+                                           [&](const Edge& o) { return o.m_a == e.m_b && o.m_b == e.m_a; });
             if (!inner)
             {
                 faces.pushBack(makeFace(points, e.m_a, e.m_b, i));
@@ -239,7 +267,8 @@ zvResult zvgpConvexHull::buildFromPoints(const zvArray<Point>& points)
     {
         if (f.m_alive)
         {
-            for (int v : f.m_v) remap[v] = 0;
+            for (int v : f.m_v)
+                remap[v] = 0;
         }
     }
     for (int i = 0; i < points.getSize(); i++)
@@ -269,84 +298,84 @@ bool zvgpConvexHull::expandByPlanarMargin(zvReal margin)
     zvArray<Point> points;
     switch (m_dimension)
     {
-        case 0:
+    case 0:
+    {
+        const Point p = m_vertices[0];
+        for (int axis = 0; axis < 3; axis++)
         {
-            const Point p = m_vertices[0];
-            for (int axis = 0; axis < 3; axis++)
+            for (double side : {h, -h})
             {
-                for (double side : {h, -h})
+                Point q = p;
+                q.m_x[axis] += side;
+                points.pushBack(q);
+            }
+        }
+        break;
+    }
+    case 1:
+    {
+        const Point a = m_vertices[0], b = m_vertices[1];
+        const Point d = sub(b, a);
+        const Point perp = d.m_x[1] * d.m_x[1] < d.m_x[2] * d.m_x[2] ? Point{{-d.m_x[2], 0.0, d.m_x[0]}}
+                                                                     : Point{{-d.m_x[1], d.m_x[0], 0.0}};
+        const Point u = scale(normalized(perp), h);
+        const Point v = scale(normalized(cross(d, perp)), h);
+        points.pushBack(a);
+        points.pushBack(b);
+        for (const Point& end : {a, b})
+        {
+            for (const Point& offset : {u, scale(u, -1.0), v, scale(v, -1.0)})
+            {
+                points.pushBack(add(end, offset));
+            }
+        }
+        break;
+    }
+    case 2:
+    {
+        const Point offset = scale(m_normal, double(margin));
+        Point centroid = {{0.0, 0.0, 0.0}};
+        for (const Point& t : m_vertices)
+        {
+            points.pushBack(t);
+            points.pushBack(add(t, offset));
+            points.pushBack(sub(t, offset));
+            centroid = add(centroid, t);
+        }
+        buildFromPoints(points);
+        if (m_dimension != 3)
+        {
+            zvArray<Point> single;
+            single.pushBack(scale(centroid, 1.0 / (points.getSize() / 3)));
+            buildFromPoints(single);
+            return expandByPlanarMargin(margin);
+        }
+        points.clear();
+        break;
+    }
+    case 3:
+    {
+        for (const Point& t : m_vertices)
+        {
+            points.pushBack(t);
+        }
+        for (const Triangle& tri : m_triangles)
+        {
+            const Point n = normalized(cross(sub(m_vertices[tri.m_v[1]], m_vertices[tri.m_v[0]]),
+                                             sub(m_vertices[tri.m_v[2]], m_vertices[tri.m_v[0]])));
+            if (std::fabs(dot(n, n) - 1.0) < 1e-4)
+            {
+                for (int v : tri.m_v)
                 {
-                    Point q = p;
-                    q.m_x[axis] += side;
-                    points.pushBack(q);
+                    points.pushBack(add(m_vertices[v], scale(n, double(margin))));
                 }
             }
-            break;
         }
-        case 1:
-        {
-            const Point a = m_vertices[0], b = m_vertices[1];
-            const Point d = sub(b, a);
-            const Point perp = d.m_x[1] * d.m_x[1] < d.m_x[2] * d.m_x[2] ? Point{{-d.m_x[2], 0.0, d.m_x[0]}}
-                                                                          : Point{{-d.m_x[1], d.m_x[0], 0.0}};
-            const Point u = scale(normalized(perp), h);
-            const Point v = scale(normalized(cross(d, perp)), h);
-            points.pushBack(a);
-            points.pushBack(b);
-            for (const Point& end : {a, b})
-            {
-                for (const Point& offset : {u, scale(u, -1.0), v, scale(v, -1.0)})
-                {
-                    points.pushBack(add(end, offset));
-                }
-            }
-            break;
-        }
-        case 2:
-        {
-            const Point offset = scale(m_normal, double(margin));
-            Point centroid = {{0.0, 0.0, 0.0}};
-            for (const Point& t : m_vertices)
-            {
-                points.pushBack(t);
-                points.pushBack(add(t, offset));
-                points.pushBack(sub(t, offset));
-                centroid = add(centroid, t);
-            }
-            buildFromPoints(points);
-            if (m_dimension != 3)
-            {
-                zvArray<Point> single;
-                single.pushBack(scale(centroid, 1.0 / (points.getSize() / 3)));
-                buildFromPoints(single);
-                return expandByPlanarMargin(margin);
-            }
-            points.clear();
-            break;
-        }
-        case 3:
-        {
-            for (const Point& t : m_vertices)
-            {
-                points.pushBack(t);
-            }
-            for (const Triangle& tri : m_triangles)
-            {
-                const Point n = normalized(cross(sub(m_vertices[tri.m_v[1]], m_vertices[tri.m_v[0]]),
-                                                 sub(m_vertices[tri.m_v[2]], m_vertices[tri.m_v[0]])));
-                if (std::fabs(dot(n, n) - 1.0) < 1e-4)
-                {
-                    for (int v : tri.m_v)
-                    {
-                        points.pushBack(add(m_vertices[v], scale(n, double(margin))));
-                    }
-                }
-            }
-            break;
-        }
-        default:
-            ZV_ERROR(0x172CDF48, "Invalid dimemsions for that operation");
-            return false;
+        break;
+    }
+    default:
+        ZV_ERROR(0x172CDF48, "Invalid dimemsions for that operation");
+        return false;
     }
     if (!points.isEmpty())
     {
@@ -374,7 +403,8 @@ zvResult zvgpConvexHull::buildMassProperties()
     {
         // Tetrahedra from the vertex centroid r to every face.
         Point r = {{0.0, 0.0, 0.0}};
-        for (const Point& p : m_vertices) r = add(r, p);
+        for (const Point& p : m_vertices)
+            r = add(r, p);
         r = scale(r, 1.0 / m_vertices.getSize());
         double v6 = 0.0, area2 = 0.0, s[3] = {0.0, 0.0, 0.0}, pr[3] = {0.0, 0.0, 0.0};
         Point c4 = {{0.0, 0.0, 0.0}};

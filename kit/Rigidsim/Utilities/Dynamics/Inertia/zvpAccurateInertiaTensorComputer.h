@@ -14,8 +14,7 @@ class zvpAccurateInertiaTensorComputer
 public:
     /// Unit-mass properties. ZV_FAILURE (out untouched) for a set with no
     /// finite hull or a flat set whose slab margin overflows.
-    static zvResult computeHullMassProperties(const zvStridedVertices& vertices, zvReal radius,
-                                              zvMassProperties& out);
+    static zvResult computeHullMassProperties(const zvStridedVertices& vertices, zvReal radius, zvMassProperties& out);
 };
 
 /// The component record named "zvpAccurateInertiaTensorComputer"; requesting it installs the computer.

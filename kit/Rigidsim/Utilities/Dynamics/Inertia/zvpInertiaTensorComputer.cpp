@@ -25,52 +25,52 @@
 
 namespace
 {
-// Folds a record, placed by the transform, into the accumulated one.
-void combineInto(zvMassProperties& inOut, const zvMassProperties& contribution, const zvTransformf& transform)
-{
-    zvInplaceArray<zvMassElement, 2> elements;
-    elements.pushBack(zvMassElement(inOut, zvTransformf::getIdentity()));
-    elements.pushBack(zvMassElement(contribution, transform));
-    if (zvInertiaTensorComputer::combineMassProperties(elements, inOut).isFailure())
+    // Folds a record, placed by the transform, into the accumulated one.
+    void combineInto(zvMassProperties& inOut, const zvMassProperties& contribution, const zvTransformf& transform)
     {
-        ZV_ASSERT(0x905FB356, false, "combineMassProperties failed");
+        zvInplaceArray<zvMassElement, 2> elements;
+        elements.pushBack(zvMassElement(inOut, zvTransformf::getIdentity()));
+        elements.pushBack(zvMassElement(contribution, transform));
+        if (zvInertiaTensorComputer::combineMassProperties(elements, inOut).isFailure())
+        {
+            ZV_ASSERT(0x905FB356, false, "combineMassProperties failed");
+        }
     }
-}
 
-void reportVector(const char* label, const zvVector4f& v)
-{
-    zvStringBuf text;
-    text.printf("%s%f%c%f%c%f", label, double(v.getComponent<0>()), ',', double(v.getComponent<1>()), ',',
-                double(v.getComponent<2>()));
-    ZV_REPORT(0xFFFFFFFF, text.cString());
-}
-
-// Vertex-hull records too small, not finite or not symmetric are reported (and still used).
-void reportInvalidHull(const zvMassProperties& props)
-{
-    const zvVector4f& c = props.m_centerOfMass;
-    const bool invalid = props.m_volume <= FLT_EPSILON || std::isnan(c.getComponent<0>()) ||
-                         std::isnan(c.getComponent<1>()) || std::isnan(c.getComponent<2>()) ||
-                         !props.m_inertiaTensor.isOk() || !props.m_inertiaTensor.isSymmetric(0.001f);
-    if (!invalid)
+    void reportVector(const char* label, const zvVector4f& v)
     {
-        return;
+        zvStringBuf text;
+        text.printf("%s%f%c%f%c%f", label, double(v.getComponent<0>()), ',', double(v.getComponent<1>()), ',',
+                    double(v.getComponent<2>()));
+        ZV_REPORT(0xFFFFFFFF, text.cString());
     }
-    ZV_REPORT(0xFFFFFFFF, "Invalid mass properties:");
-    zvStringBuf volume;
-    volume.printf("\tVolume: %f", double(props.m_volume));
-    ZV_REPORT(0xFFFFFFFF, volume.cString());
-    reportVector("\tCOM: ", c);
-    reportVector("\tIx0: ", props.m_inertiaTensor.getColumn<0>());
-    reportVector("\tIx1: ", props.m_inertiaTensor.getColumn<1>());
-    reportVector("\tIx2: ", props.m_inertiaTensor.getColumn<2>());
-}
 
-// The primitive's unit-mass record, or false for the shape types that are not primitives.
-bool computePrimitive(const zvpShape* shape, zvReal minThickness, zvMassProperties& local, zvResult& result)
-{
-    switch (shape->getType())
+    // Vertex-hull records too small, not finite or not symmetric are reported (and still used).
+    void reportInvalidHull(const zvMassProperties& props)
     {
+        const zvVector4f& c = props.m_centerOfMass;
+        const bool invalid = props.m_volume <= FLT_EPSILON || std::isnan(c.getComponent<0>()) ||
+                             std::isnan(c.getComponent<1>()) || std::isnan(c.getComponent<2>()) ||
+                             !props.m_inertiaTensor.isOk() || !props.m_inertiaTensor.isSymmetric(0.001f);
+        if (!invalid)
+        {
+            return;
+        }
+        ZV_REPORT(0xFFFFFFFF, "Invalid mass properties:");
+        zvStringBuf volume;
+        volume.printf("\tVolume: %f", double(props.m_volume));
+        ZV_REPORT(0xFFFFFFFF, volume.cString());
+        reportVector("\tCOM: ", c);
+        reportVector("\tIx0: ", props.m_inertiaTensor.getColumn<0>());
+        reportVector("\tIx1: ", props.m_inertiaTensor.getColumn<1>());
+        reportVector("\tIx2: ", props.m_inertiaTensor.getColumn<2>());
+    }
+
+    // The primitive's unit-mass record, or false for the shape types that are not primitives.
+    bool computePrimitive(const zvpShape* shape, zvReal minThickness, zvMassProperties& local, zvResult& result)
+    {
+        switch (shape->getType())
+        {
         case zvcdShapeType::SPHERE:
             result = zvInertiaTensorComputer::computeSphereVolumeMassProperties(
                 static_cast<const zvpSphereShape*>(shape)->getRadius(), 1.0f, local);
@@ -114,8 +114,8 @@ bool computePrimitive(const zvpShape* shape, zvReal minThickness, zvMassProperti
         case zvcdShapeType::CAPSULE:
         {
             const zvpCapsuleShape* capsule = static_cast<const zvpCapsuleShape*>(shape);
-            result = zvInertiaTensorComputer::computeCapsuleVolumeMassProperties(
-                capsule->m_vertexA, capsule->m_vertexB, capsule->getRadius(), 1.0f, local);
+            result = zvInertiaTensorComputer::computeCapsuleVolumeMassProperties(capsule->m_vertexA, capsule->m_vertexB,
+                                                                                 capsule->getRadius(), 1.0f, local);
             return true;
         }
         case zvcdShapeType::CONVEX_VERTICES:
@@ -123,8 +123,8 @@ bool computePrimitive(const zvpShape* shape, zvReal minThickness, zvMassProperti
             const zvpConvexVerticesShape* hull = static_cast<const zvpConvexVerticesShape*>(shape);
             zvArray<zvVector4f> vertices;
             hull->getOriginalVertices(vertices);
-            const zvStridedVertices strided(reinterpret_cast<const zvFloat32*>(vertices.begin()),
-                                            vertices.getSize(), int(sizeof(zvVector4f)));
+            const zvStridedVertices strided(reinterpret_cast<const zvFloat32*>(vertices.begin()), vertices.getSize(),
+                                            int(sizeof(zvVector4f)));
             result = zvInertiaTensorComputer::computeVertexHullVolumeMassProperties(strided, hull->getRadius(), local);
             reportInvalidHull(local);
             return true;
@@ -135,54 +135,54 @@ bool computePrimitive(const zvpShape* shape, zvReal minThickness, zvMassProperti
             return true;
         default:
             return false;
+        }
     }
-}
 
-// Motion inertia raised along the constraints hanging from the body; returns the value passed up.
-zvReal balanceBody(zvLocalBuffer<zvpConstraintInstance*>& constraints, int& numConstraints, zvpEntity* body,
-                   zvReal factor)
-{
-    zvInplaceArray<zvpConstraintInstance*, 16> taken;
-    for (int i = numConstraints - 1; i >= 0; i--)
+    // Motion inertia raised along the constraints hanging from the body; returns the value passed up.
+    zvReal balanceBody(zvLocalBuffer<zvpConstraintInstance*>& constraints, int& numConstraints, zvpEntity* body,
+                       zvReal factor)
     {
-        zvpConstraintInstance* c = constraints[i];
-        if (c->getEntityA() == body || c->getEntityB() == body)
+        zvInplaceArray<zvpConstraintInstance*, 16> taken;
+        for (int i = numConstraints - 1; i >= 0; i--)
         {
-            constraints[i] = constraints[--numConstraints];
-            taken.pushBack(c);
+            zvpConstraintInstance* c = constraints[i];
+            if (c->getEntityA() == body || c->getEntityB() == body)
+            {
+                constraints[i] = constraints[--numConstraints];
+                taken.pushBack(c);
+            }
         }
-    }
-    zvReal sum = 0.0f, largest = 0.0f;
-    for (int i = taken.getSize() - 1; i >= 0; i--)
-    {
-        zvpEntity* other = taken[i]->getOtherEntity(body);
-        if (other == ZV_NULL)
+        zvReal sum = 0.0f, largest = 0.0f;
+        for (int i = taken.getSize() - 1; i >= 0; i--)
         {
-            continue;
+            zvpEntity* other = taken[i]->getOtherEntity(body);
+            if (other == ZV_NULL)
+            {
+                continue;
+            }
+            const zvReal value = balanceBody(constraints, numConstraints, other, factor);
+            sum += value;
+            largest = zvMax2(largest, value);
         }
-        const zvReal value = balanceBody(constraints, numConstraints, other, factor);
-        sum += value;
-        largest = zvMax2(largest, value);
+        if (body->isFixedOrKeyframed())
+        {
+            return 0.0f;
+        }
+        zvMatrix3f inertia;
+        body->getMotion()->getInertiaLocal(inertia);
+        const zvReal m = zvMax2(inertia(0, 0), zvMax2(inertia(1, 1), inertia(2, 2)));
+        if (sum == 0.0f)
+        {
+            return m;
+        }
+        const zvReal low = zvMax2(zvMin2(sum, factor * m), largest);
+        for (int i = 0; i < 3; i++)
+        {
+            inertia.setElement(i, i, zvMax2(inertia(i, i), low));
+        }
+        static_cast<zvpRigidBody*>(body)->setInertiaLocal(inertia);
+        return zvMax2(zvMin2(factor * m, m + sum), low);
     }
-    if (body->isFixedOrKeyframed())
-    {
-        return 0.0f;
-    }
-    zvMatrix3f inertia;
-    body->getMotion()->getInertiaLocal(inertia);
-    const zvReal m = zvMax2(inertia(0, 0), zvMax2(inertia(1, 1), inertia(2, 2)));
-    if (sum == 0.0f)
-    {
-        return m;
-    }
-    const zvReal low = zvMax2(zvMin2(sum, factor * m), largest);
-    for (int i = 0; i < 3; i++)
-    {
-        inertia.setElement(i, i, zvMax2(inertia(i, i), low));
-    }
-    static_cast<zvpRigidBody*>(body)->setInertiaLocal(inertia);
-    return zvMax2(zvMin2(factor * m, m + sum), low);
-}
 } // namespace
 
 void zvpInertiaTensorComputer::computeShapeVolumeMassProperties(const zvpShape* shape, zvReal mass,
@@ -228,8 +228,7 @@ void zvpInertiaTensorComputer::setShapeVolumeMassProperties(const zvpShape* shap
 
 void zvpInertiaTensorComputer::computeRecursiveShapeVolumeMassProperties(const zvpShape* shape,
                                                                          const zvTransformf& transform,
-                                                                         zvReal minThickness,
-                                                                         zvMassProperties& inOut)
+                                                                         zvReal minThickness, zvMassProperties& inOut)
 {
     ZV_ASSERT(0x3639FFF5, shape != ZV_NULL, "Error: shape is NULL!");
     if (shape == ZV_NULL)
@@ -258,100 +257,100 @@ void zvpInertiaTensorComputer::computeRecursiveShapeVolumeMassProperties(const z
 
     switch (shape->getType())
     {
-        case zvcdShapeType::TRI_SAMPLED_HEIGHT_FIELD_COLLECTION:
-        case zvcdShapeType::TRI_SAMPLED_HEIGHT_FIELD_BV_TREE:
-        case zvcdShapeType::LIST:
-        case zvcdShapeType::TAZU:
-        case zvcdShapeType::EXTENDED_MESH:
-        case zvcdShapeType::COMPRESSED_MESH:
-        case zvcdShapeType::STATIC_COMPOUND:
-        case zvcdShapeType::BV_COMPRESSED_MESH:
-        case zvcdShapeType::COLLECTION:
-        case zvcdShapeType::BV_TREE:
-        case zvcdShapeType::CONVEX_LIST:
-        case zvcdShapeType::TRIANGLE_COLLECTION:
+    case zvcdShapeType::TRI_SAMPLED_HEIGHT_FIELD_COLLECTION:
+    case zvcdShapeType::TRI_SAMPLED_HEIGHT_FIELD_BV_TREE:
+    case zvcdShapeType::LIST:
+    case zvcdShapeType::TAZU:
+    case zvcdShapeType::EXTENDED_MESH:
+    case zvcdShapeType::COMPRESSED_MESH:
+    case zvcdShapeType::STATIC_COMPOUND:
+    case zvcdShapeType::BV_COMPRESSED_MESH:
+    case zvcdShapeType::COLLECTION:
+    case zvcdShapeType::BV_TREE:
+    case zvcdShapeType::CONVEX_LIST:
+    case zvcdShapeType::TRIANGLE_COLLECTION:
+    {
+        const zvpShapeContainer* container = shape->getContainer();
+        if (container == ZV_NULL)
         {
-            const zvpShapeContainer* container = shape->getContainer();
-            if (container == ZV_NULL)
+            return;
+        }
+        zvpShapeBufferStorage buffer;
+        for (zvpShapeKey key = container->getFirstKey(); key != zvpShapeKey(0xFFFFFFFF);
+             key = container->getNextKey(key))
+        {
+            const zvpShape* child = container->getChildShape(key, buffer);
+            if (child != ZV_NULL)
             {
-                return;
+                computeRecursiveShapeVolumeMassProperties(child, transform, minThickness, inOut);
             }
-            zvpShapeBufferStorage buffer;
-            for (zvpShapeKey key = container->getFirstKey(); key != zvpShapeKey(0xFFFFFFFF);
-                 key = container->getNextKey(key))
-            {
-                const zvpShape* child = container->getChildShape(key, buffer);
-                if (child != ZV_NULL)
-                {
-                    computeRecursiveShapeVolumeMassProperties(child, transform, minThickness, inOut);
-                }
-            }
-            return;
         }
-        case zvcdShapeType::CONVEX_TRANSLATE:
+        return;
+    }
+    case zvcdShapeType::CONVEX_TRANSLATE:
+    {
+        const zvpConvexTranslateShape* translate = static_cast<const zvpConvexTranslateShape*>(shape);
+        zvTransformf local2;
+        local2.set(zvQuaternionf::getIdentity(), translate->getTranslation());
+        zvTransformf placed;
+        placed.setMul(transform, local2);
+        computeRecursiveShapeVolumeMassProperties(translate->getChildShape(), placed, minThickness, inOut);
+        return;
+    }
+    case zvcdShapeType::CONVEX_TRANSFORM:
+    {
+        const zvpConvexTransformShape* ct = static_cast<const zvpConvexTransformShape*>(shape);
+        zvMassProperties child;
+        computeRecursiveShapeVolumeMassProperties(ct->getChildShape(), zvTransformf::getIdentity(), minThickness,
+                                                  child);
+        zvQsTransformf outer;
+        outer.setFromTransformNoScale(transform);
+        const zvQsTransformf& inner = ct->getQsTransform();
+        zvVector4f translation;
+        translation.setRotatedDirQuaternion(outer.getRotation(), inner.getTranslation());
+        translation.add(outer.getTranslation());
+        zvQuaternionf rotation;
+        rotation.setMul(outer.getRotation(), inner.getRotation());
+        zvVector4f scale;
+        scale.setMul(outer.getScale(), inner.getScale());
+        zvQsTransformf q;
+        q.set(translation, rotation, scale);
+        addScaledTransformedMassProperties(q, child, inOut);
+        return;
+    }
+    case zvcdShapeType::TRANSFORM:
+    {
+        const zvpTransformShape* ts = static_cast<const zvpTransformShape*>(shape);
+        zvTransformf placed;
+        placed.setMul(transform, ts->getTransform());
+        computeRecursiveShapeVolumeMassProperties(ts->getChildShape(), placed, minThickness, inOut);
+        return;
+    }
+    case zvcdShapeType::MULTI_SPHERE:
+    {
+        const zvpMultiSphereShape* ms = static_cast<const zvpMultiSphereShape*>(shape);
+        for (int i = 0; i < ms->getNumSpheres(); i++)
         {
-            const zvpConvexTranslateShape* translate = static_cast<const zvpConvexTranslateShape*>(shape);
-            zvTransformf local2;
-            local2.set(zvQuaternionf::getIdentity(), translate->getTranslation());
-            zvTransformf placed;
-            placed.setMul(transform, local2);
-            computeRecursiveShapeVolumeMassProperties(translate->getChildShape(), placed, minThickness, inOut);
-            return;
+            const zvVector4f& s = ms->getSpheres()[i];
+            zvTransformf placed = transform;
+            placed.getTranslation().setTransformedPos(transform, s);
+            const zvpSphereShape sphere(s.getComponent<3>());
+            computeRecursiveShapeVolumeMassProperties(&sphere, placed, minThickness, inOut);
         }
-        case zvcdShapeType::CONVEX_TRANSFORM:
-        {
-            const zvpConvexTransformShape* ct = static_cast<const zvpConvexTransformShape*>(shape);
-            zvMassProperties child;
-            computeRecursiveShapeVolumeMassProperties(ct->getChildShape(), zvTransformf::getIdentity(), minThickness,
-                                                      child);
-            zvQsTransformf outer;
-            outer.setFromTransformNoScale(transform);
-            const zvQsTransformf& inner = ct->getQsTransform();
-            zvVector4f translation;
-            translation.setRotatedDirQuaternion(outer.getRotation(), inner.getTranslation());
-            translation.add(outer.getTranslation());
-            zvQuaternionf rotation;
-            rotation.setMul(outer.getRotation(), inner.getRotation());
-            zvVector4f scale;
-            scale.setMul(outer.getScale(), inner.getScale());
-            zvQsTransformf q;
-            q.set(translation, rotation, scale);
-            addScaledTransformedMassProperties(q, child, inOut);
-            return;
-        }
-        case zvcdShapeType::TRANSFORM:
-        {
-            const zvpTransformShape* ts = static_cast<const zvpTransformShape*>(shape);
-            zvTransformf placed;
-            placed.setMul(transform, ts->getTransform());
-            computeRecursiveShapeVolumeMassProperties(ts->getChildShape(), placed, minThickness, inOut);
-            return;
-        }
-        case zvcdShapeType::MULTI_SPHERE:
-        {
-            const zvpMultiSphereShape* ms = static_cast<const zvpMultiSphereShape*>(shape);
-            for (int i = 0; i < ms->getNumSpheres(); i++)
-            {
-                const zvVector4f& s = ms->getSpheres()[i];
-                zvTransformf placed = transform;
-                placed.getTranslation().setTransformedPos(transform, s);
-                const zvpSphereShape sphere(s.getComponent<3>());
-                computeRecursiveShapeVolumeMassProperties(&sphere, placed, minThickness, inOut);
-            }
-            return;
-        }
-        case zvcdShapeType::BV:
-            computeRecursiveShapeVolumeMassProperties(static_cast<const zvpBvShape*>(shape)->getChildShape(), transform,
-                                                      minThickness, inOut);
-            return;
-        case zvcdShapeType::MULTI_RAY:
-            ZV_WARN(0x57CA2117, "zvcdShapeType::MULTI_RAY has no volume, mass properties ignored.\n");
-            return;
-        default:
-            ZV_WARN(0x7D6A631A, "Unknown shape type to compute mass properties of. Have you implemented a user shape "
-                                "but not yet implemented mass property calculation in "
-                                "zvpInertiaTensorComputer::computeRecursiveShapeVolumeMassProperties()?\n");
-            return;
+        return;
+    }
+    case zvcdShapeType::BV:
+        computeRecursiveShapeVolumeMassProperties(static_cast<const zvpBvShape*>(shape)->getChildShape(), transform,
+                                                  minThickness, inOut);
+        return;
+    case zvcdShapeType::MULTI_RAY:
+        ZV_WARN(0x57CA2117, "zvcdShapeType::MULTI_RAY has no volume, mass properties ignored.\n");
+        return;
+    default:
+        ZV_WARN(0x7D6A631A, "Unknown shape type to compute mass properties of. Have you implemented a user shape "
+                            "but not yet implemented mass property calculation in "
+                            "zvpInertiaTensorComputer::computeRecursiveShapeVolumeMassProperties()?\n");
+        return;
     }
 }
 
@@ -442,8 +441,7 @@ void zvpInertiaTensorComputer::limitInertiaRatio(zvReal maxRatio, zvpRigidBodyCi
 }
 
 void zvpInertiaTensorComputer::balanceConstraintTreeInertias(zvpConstraintInstance* const* constraints,
-                                                             int numConstraints, zvpRigidBody* rootBody,
-                                                             zvReal factor)
+                                                             int numConstraints, zvpRigidBody* rootBody, zvReal factor)
 {
     if (numConstraints <= 0 || rootBody == ZV_NULL)
     {

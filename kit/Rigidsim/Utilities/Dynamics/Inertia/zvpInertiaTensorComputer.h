@@ -30,8 +30,8 @@ public:
     static void multiplyMassProperties(zvSimdReal factor, zvMassProperties& props);
     /// The same mass after stretching the body by the three axis factors.
     static void stretchMassProperties(const zvVector4f& scale, zvMassProperties& props);
-    static void addScaledTransformedMassProperties(const zvQsTransformf& transform,
-                                                   const zvMassProperties& child, zvMassProperties& inOut);
+    static void addScaledTransformedMassProperties(const zvQsTransformf& transform, const zvMassProperties& child,
+                                                   zvMassProperties& inOut);
 
     /// Raises each diagonal element to at least the largest / maxRatio; a ratio of 0 or less changes nothing.
     static void limitInertiaRatio(zvReal maxRatio, zvpRigidBodyCinfo& cinfo);

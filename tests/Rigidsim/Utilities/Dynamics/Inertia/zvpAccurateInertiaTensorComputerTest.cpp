@@ -205,7 +205,9 @@ TEST_F(AccurateHull, SolidsPointsSegmentsAndSlabs)
     const float minRadius = 1.1920929e-5f;
     const Capsule capsules[] = {
         {{zvVector4f(0, 0, 0), zvVector4f(1, 2, 2)}, zvVector4f(0, 0, 0), zvVector4f(1, 2, 2), minRadius},
-        {{zvVector4f(2, 0, 0), zvVector4f(3, 0, 0), zvVector4f(1, 0, 0)}, zvVector4f(1, 0, 0), zvVector4f(3, 0, 0),
+        {{zvVector4f(2, 0, 0), zvVector4f(3, 0, 0), zvVector4f(1, 0, 0)},
+         zvVector4f(1, 0, 0),
+         zvVector4f(3, 0, 0),
          minRadius},
     };
     for (const Capsule& c : capsules)

@@ -78,8 +78,9 @@ TEST(zvpInertiaTensorComputer, PrimitivesMatchClosedFormsAtTheAskedMass)
                      diagonal(0.4f * m * r * r, 0.4f * m * r * r, 0.4f * m * r * r)});
     {
         const float hx = 1 + rho, hy = 2 + rho, hz = 3 + rho;
-        cases.push_back({s.add(new zvpBoxShape(zvVector4f(1, 2, 3), rho)), 8 * hx * hy * hz,
-                         diagonal(m / 3 * (hy * hy + hz * hz), m / 3 * (hx * hx + hz * hz), m / 3 * (hx * hx + hy * hy))});
+        cases.push_back(
+            {s.add(new zvpBoxShape(zvVector4f(1, 2, 3), rho)), 8 * hx * hy * hz,
+             diagonal(m / 3 * (hy * hy + hz * hz), m / 3 * (hx * hx + hz * hz), m / 3 * (hx * hx + hy * hy))});
     }
     {
         // Capsule along y, length 2: the axial moment lands in yy.
@@ -110,7 +111,8 @@ TEST(zvpInertiaTensorComputer, PrimitivesMatchClosedFormsAtTheAskedMass)
     zvVector4f a, b;
     a.setRotatedDir(tilt, zvVector4f(0, 0, -1));
     b.setRotatedDir(tilt, zvVector4f(0, 0, 1));
-    const zvMassProperties upright = compute(s.add(new zvpCapsuleShape(zvVector4f(0, 0, -1), zvVector4f(0, 0, 1), r)), m);
+    const zvMassProperties upright =
+        compute(s.add(new zvpCapsuleShape(zvVector4f(0, 0, -1), zvVector4f(0, 0, 1), r)), m);
     const zvMassProperties tilted = compute(s.add(new zvpCapsuleShape(a, b, r)), m);
     zvMatrix3f expected;
     expected.setMul(tilt, upright.m_inertiaTensor);
@@ -144,10 +146,10 @@ TEST(zvpInertiaTensorComputer, TreesPlaceAndSkipTheirChildren)
     zvTest::MessageCapture capture;
     zvMassProperties acc = compute(unit, 1.0f);
     const zvMassProperties before = acc;
-    zvpInertiaTensorComputer::computeRecursiveShapeVolumeMassProperties(
-        s.add(new zvpMultiSphereShape(centres, 0)), zvTransformf::getIdentity(), 0.0f, acc);
+    zvpInertiaTensorComputer::computeRecursiveShapeVolumeMassProperties(s.add(new zvpMultiSphereShape(centres, 0)),
+                                                                        zvTransformf::getIdentity(), 0.0f, acc);
     zvpInertiaTensorComputer::computeRecursiveShapeVolumeMassProperties(s.add(new zvpListShape(ZV_NULL, 0)),
-                                                                         zvTransformf::getIdentity(), 0.0f, acc);
+                                                                        zvTransformf::getIdentity(), 0.0f, acc);
     EXPECT_EQ(acc.m_mass, before.m_mass);
     EXPECT_EQ(acc.m_volume, before.m_volume);
 }
@@ -199,7 +201,7 @@ TEST(zvpInertiaTensorComputer, FlatPlaneAndUnknownShapes)
     zvpInertiaTensorComputer::setShapeVolumeMassProperties(ZV_NULL, 1.0f, cinfo);
     zvMassProperties untouched;
     zvpInertiaTensorComputer::computeRecursiveShapeVolumeMassProperties(ZV_NULL, zvTransformf::getIdentity(), 0.0f,
-                                                                         untouched);
+                                                                        untouched);
     EXPECT_TRUE(capture.hasId(0x69E12AF9));
     EXPECT_TRUE(capture.hasId(0x3639FFF5));
     EXPECT_EQ(cinfo.m_mass, 3.0f);
@@ -221,9 +223,14 @@ TEST(zvpInertiaTensorComputer, SeededTreesFollowTransformsAndLists)
             zvpShape* child;
             switch (rng() % 3)
             {
-                case 0: child = s.add(new zvpSphereShape(pos(rng))); break;
-                case 1: child = s.add(new zvpBoxShape(zvVector4f(pos(rng), pos(rng), pos(rng)), 0.05f)); break;
-                default: child = s.add(new zvpCapsuleShape(zvVector4f(0, 0, 0), zvVector4f(u(rng), u(rng), u(rng)), pos(rng)));
+            case 0:
+                child = s.add(new zvpSphereShape(pos(rng)));
+                break;
+            case 1:
+                child = s.add(new zvpBoxShape(zvVector4f(pos(rng), pos(rng), pos(rng)), 0.05f));
+                break;
+            default:
+                child = s.add(new zvpCapsuleShape(zvVector4f(0, 0, 0), zvVector4f(u(rng), u(rng), u(rng)), pos(rng)));
             }
             return s.add(new zvpTransformShape(child, place));
         };
