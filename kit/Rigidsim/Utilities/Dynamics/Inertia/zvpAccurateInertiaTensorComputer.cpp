@@ -13,11 +13,6 @@ namespace
     const zvReal s_sphereVolumeFactor = 4.18879f;
     zvOptionalComponent* s_component = ZV_NULL;
 
-    zvVector4f toVector(const zvgpConvexHull::Point& p)
-    {
-        return zvVector4f(zvReal(p.m_x[0]), zvReal(p.m_x[1]), zvReal(p.m_x[2]));
-    }
-
     const zvFloat32* vertexAt(const zvStridedVertices& vertices, int i)
     {
         return reinterpret_cast<const zvFloat32*>(reinterpret_cast<const char*>(vertices.m_vertices) +
