@@ -4,6 +4,7 @@
 // them and rigid-body construction records take them.
 
 #include <Common/Base/Math/Matrix/zvMatrix3f.h>
+#include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 
 struct zvMassProperties
@@ -19,4 +20,17 @@ struct zvMassProperties
     zvVector4f m_centerOfMass;
     /// Body-space inertia tensor about the centre of mass.
     zvMatrix3f m_inertiaTensor;
+};
+
+/// Mass properties given in a local frame and the transform placing that frame.
+struct zvMassElement
+{
+    ZV_FORCE_INLINE zvMassElement() { m_transform.setIdentity(); }
+    ZV_FORCE_INLINE zvMassElement(const zvMassProperties& properties, const zvTransformf& transform)
+        : m_properties(properties), m_transform(transform)
+    {
+    }
+
+    zvMassProperties m_properties;
+    zvTransformf m_transform;
 };

@@ -6,6 +6,8 @@
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
 #include <Common/Base/System/Error/zvError.h>
 
+zvReal zvpConvexShapeDefaultRadius = 0.05f;
+
 zvpConvexShape::zvpConvexShape(zvcdShapeType::ShapeTypeEnum type, zvReal radius)
     : zvpSphereRepShape(type), m_radius(radius)
 {

@@ -6,6 +6,9 @@
 
 #include <Rigidsim/Collide/Shape/SphereRep/zvpSphereRepShape.h>
 
+/// Convex radius the kit gives shapes built without one (0.05); read at run time.
+extern zvReal zvpConvexShapeDefaultRadius;
+
 class zvpConvexShape : public zvpSphereRepShape
 {
 public:
