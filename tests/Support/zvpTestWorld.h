@@ -40,6 +40,7 @@ namespace zvTest
             // A broadphase starts with its checks off; in a world they follow the world's.
             m_world->m_broadPhase->m_multiThreadCheck.enableChecks();
             m_world->m_fixedIsland = &m_fixedIsland;
+            m_fixedIsland.m_world = m_world;
             m_fixedIsland.m_storageIndex = ZV_INVALID_OBJECT_INDEX;
             m_fixedIsland.m_isInActiveIslandsArray = 0;
             m_fixedIsland.m_activeMark = 0;
