@@ -162,6 +162,17 @@ namespace
         return node;
     }
 
+    /// A node over the queue's live array, after prev.
+    zvpDebugInfoOnPendingOperationQueues* newLiveNode(zvpWorld* world, zvpDebugInfoOnPendingOperationQueues* prev)
+    {
+        zvpDebugInfoOnPendingOperationQueues* node = new zvpDebugInfoOnPendingOperationQueues;
+        node->m_pending = &world->m_pendingOperations->m_pending;
+        node->m_nextPendingOperationIndex = 0;
+        node->m_nextQueue = ZV_NULL;
+        node->m_prevQueue = prev;
+        return node;
+    }
+
     zvVector4f loadVector(const float* v)
     {
         return zvVector4f(v[0], v[1], v[2], 0.0f);
@@ -179,12 +190,7 @@ namespace
 void zvpDebugInfoOnPendingOperationQueues::createDebugInfo(zvpWorld* world)
 {
     ZV_ASSERT(0x46F20434, world->m_pendingOperations != ZV_NULL, "Internal: Just checking");
-    zvpDebugInfoOnPendingOperationQueues* node = new zvpDebugInfoOnPendingOperationQueues;
-    node->m_pending = &world->m_pendingOperations->m_pending;
-    node->m_nextPendingOperationIndex = 0;
-    node->m_nextQueue = ZV_NULL;
-    node->m_prevQueue = ZV_NULL;
-    world->m_pendingOperationQueues = node;
+    world->m_pendingOperationQueues = newLiveNode(world, ZV_NULL);
 }
 
 void zvpDebugInfoOnPendingOperationQueues::destroyDebugInfo(zvpWorld* world)
@@ -209,12 +215,7 @@ void zvpDebugInfoOnPendingOperationQueues::pushDebugInfo(zvpWorld* world,
     zvpDebugInfoOnPendingOperationQueues* last = lastNode(world);
     ZV_ASSERT(0x4D7FD5EB, last->m_pending == &world->m_pendingOperations->m_pending,
               "Internal: checking whether current m_pending (operations) array is properly recoginzed by debug code.");
-    zvpDebugInfoOnPendingOperationQueues* node = new zvpDebugInfoOnPendingOperationQueues;
-    node->m_pending = &world->m_pendingOperations->m_pending;
-    node->m_nextPendingOperationIndex = 0;
-    node->m_nextQueue = ZV_NULL;
-    node->m_prevQueue = last;
-    last->m_nextQueue = node;
+    last->m_nextQueue = newLiveNode(world, last);
     last->m_pending = array;
 }
 

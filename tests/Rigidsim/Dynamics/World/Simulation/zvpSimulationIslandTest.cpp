@@ -14,17 +14,6 @@
 namespace
 {
     typedef zvpWorldOperationUtil Util;
-
-    /// Entities of every island (active, then inactive), each list in island order.
-    std::vector<std::vector<zvpEntity*>> partition(zvpWorld* world)
-    {
-        std::vector<std::vector<zvpEntity*>> out;
-        for (zvArray<zvpSimulationIsland*>* islands :
-             {&world->m_activeSimulationIslands, &world->m_inactiveSimulationIslands})
-            for (zvpSimulationIsland* island : *islands)
-                out.emplace_back(island->m_entities.begin(), island->m_entities.end());
-        return out;
-    }
 } // namespace
 
 TEST(zvpSimulationIsland, EntitiesAndActionsKeepTheirSlots)

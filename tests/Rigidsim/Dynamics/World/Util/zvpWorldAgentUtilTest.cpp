@@ -5,6 +5,7 @@
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Dynamics/World/ContactMgr/zvpNullContactMgr.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvpIslandTestWorld.h>
 
@@ -19,28 +20,11 @@ namespace
     void agentDestroy(zvpAgentEntry*, zvpAgentData*, zvpContactMgr*, zvpConstraintOwner*, zvpCollisionDispatcher*) {}
 
     /// Counts the managers alive; the last operation of a manager deletes it.
-    class CountedMgr : public zvpContactMgr
+    class CountedMgr : public zvpNullContactMgr
     {
     public:
-        CountedMgr() : zvpContactMgr(TYPE_NULL_CONTACT_MGR) { ++s_alive; }
+        CountedMgr() { ++s_alive; }
         ~CountedMgr() override { --s_alive; }
-        zvUint16 addContactPoint(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&,
-                                 zvpProcessCollisionOutput&, const zvpGskCache*, zvContactPoint&) override
-        {
-            return 0;
-        }
-        void reserveContactPoints(zvResult& r, int) override { r = ZV_SUCCESS; }
-        void removeContactPoint(zvUint16, zvpConstraintOwner*) override {}
-        void processContact(const zvpCollidable&, const zvpCollidable&, const zvpProcessCollisionInput&,
-                            zvpProcessCollisionData&) override
-        {
-        }
-        int addToi(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&,
-                   zvReal, zvContactPoint&, const zvpGskCache&, zvReal&, zvpContactPointProperties&) override
-        {
-            return 0;
-        }
-        void removeToi(zvpConstraintOwner*, zvpContactPointProperties&) override {}
         void cleanup() override { removeReference(); }
         static inline int s_alive = 0;
     };
