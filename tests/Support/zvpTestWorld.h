@@ -40,6 +40,11 @@ namespace zvTest
             // A broadphase starts with its checks off; in a world they follow the world's.
             m_world->m_broadPhase->m_multiThreadCheck.enableChecks();
             m_world->m_fixedIsland = &m_fixedIsland;
+            m_fixedIsland.m_world = m_world;
+            m_fixedIsland.m_storageIndex = ZV_INVALID_OBJECT_INDEX;
+            m_fixedIsland.m_isInActiveIslandsArray = 0;
+            m_fixedIsland.m_activeMark = 0;
+            m_fixedIsland.m_collisionJobRunning = 1;
             m_world->m_simulationType = options.m_simulationType;
             if (options.m_withSections)
             {

@@ -21,25 +21,80 @@ struct zvpWorldOperation
 {
     enum Type
     {
+        INVALID = 0,
+        ADD_ENTITY = 1,
+        REMOVE_ENTITY = 2,
+        UPDATE_ENTITY_BROAD_PHASE = 3,
         SET_RIGID_BODY_MOTION_TYPE = 4,
         SET_WORLD_OBJECT_SHAPE = 5,
         UPDATE_WORLD_OBJECT_SHAPE = 6,
+        ADD_ENTITY_BATCH = 7,
+        REMOVE_ENTITY_BATCH = 8,
+        ADD_CONSTRAINT = 9,
+        REMOVE_CONSTRAINT = 10,
+        ADD_ACTION = 11,
+        REMOVE_ACTION = 12,
+        MERGE_ISLANDS = 13,
+        ADD_PHANTOM = 14,
+        REMOVE_PHANTOM = 15,
+        ADD_PHANTOM_BATCH = 16,
+        REMOVE_PHANTOM_BATCH = 17,
+        UPDATE_PHANTOM_BROAD_PHASE = 18,
+        UPDATE_FILTER_ON_ENTITY = 19,
+        UPDATE_FILTER_ON_ENTITY_PAIR = 20,
+        UPDATE_FILTER_ON_PHANTOM = 21,
+        UPDATE_FILTER_ON_WORLD = 22,
         RIGID_BODY_TRANSFORM_CHANGED = 23,
+        REINTEGRATE_AND_RECOLLIDE_ENTITY_BATCH = 24,
         SET_RIGID_BODY_POSITION_AND_ROTATION = 25,
         SET_RIGID_BODY_LINEAR_VELOCITY = 26,
         SET_RIGID_BODY_ANGULAR_VELOCITY = 27,
         APPLY_RIGID_BODY_LINEAR_IMPULSE = 28,
         APPLY_RIGID_BODY_POINT_IMPULSE = 29,
-        APPLY_RIGID_BODY_ANGULAR_IMPULSE = 30
+        APPLY_RIGID_BODY_ANGULAR_IMPULSE = 30,
+        ADD_REFERENCE = 31,
+        REMOVE_REFERENCE = 32,
+        ACTIVATE_REGION = 33,
+        ACTIVATE_ENTITY = 34,
+        REQUEST_DEACTIVATE_ENTITY = 35,
+        DEACTIVATE_ENTITY = 36,
+        CONSTRAINT_FILTER_CONSTRAINT_BROKEN = 37,
+        USER_CALLBACK = 38,
+        NUM_TYPES = 39
     };
 
     /// Size of the heap blocks of operations 25 and 29: two vectors.
     static constexpr int BLOCK_SIZE = 32;
 
     zvUint8 m_type;
-    void* m_object;
+    /// Operation 22: update mode and shape-collection filter mode, right after the type.
+    zvUint8 m_worldFilterModes[2];
+    /// Operations 7, 8, 16, 17 and 24: a heap array of object pointers.
     union
     {
+        void* m_object;
+        void** m_array;
+    };
+    union
+    {
+        /// The second object of operations 5, 6, 13, 20 and 37; 37 also carries the broken flag.
+        struct
+        {
+            void* m_object;
+            zvUint8 m_flag;
+        } m_second;
+        /// Operation 1.
+        zvUint32 m_activation;
+        /// Operations 7, 8, 16, 17 and 24: element count and mode.
+        struct
+        {
+            zvUint16 m_count;
+            zvUint8 m_mode;
+        } m_batch;
+        /// Operations 19 and 21: update mode, shape-collection filter mode.
+        zvUint8 m_filterModes[2];
+        /// Operation 38.
+        zvUint32 m_userData;
         /// x, y, z of a velocity or an impulse.
         float m_vector[3];
         /// Operations 25 and 29: BLOCK_SIZE bytes from the heap.

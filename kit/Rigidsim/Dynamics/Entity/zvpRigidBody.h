@@ -133,6 +133,9 @@ public:
     /// 0.1 for a smallest extent of 0.5 or more, else 0.2 times it.
     static zvReal calcDefaultPenetrationDepth(const zvVector4f& extents);
 
+    /// The world's run of a queued transform-change update.
+    ZV_FORCE_INLINE void updateAfterTransformChange() { transformChanged(); }
+
 private:
     void transformChanged();
     /// Queues the operation when in a world whose critical operations are locked.

@@ -1,5 +1,7 @@
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
+
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
@@ -153,10 +155,16 @@ zvpWorld::zvpWorld()
     m_violatedConstraintArray->reset();
     m_broadPhaseExtents[0].setZero();
     m_broadPhaseExtents[1].setZero();
+    m_pendingOperations = new zvpWorldOperationQueue(this);
+    zvpDebugInfoOnPendingOperationQueues::createDebugInfo(this);
+    installWorldOperations();
 }
 
 zvpWorld::~zvpWorld()
 {
+    zvpDebugInfoOnPendingOperationQueues::destroyDebugInfo(this);
+    delete m_pendingOperations;
+    m_pendingOperations = ZV_NULL;
     m_violatedConstraintArray->~zvpViolatedConstraintArray();
     zvMemoryRouter::getInstance().heap().freeBlock(m_violatedConstraintArray, int(sizeof(zvpViolatedConstraintArray)));
 }

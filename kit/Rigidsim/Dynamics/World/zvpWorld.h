@@ -12,8 +12,16 @@
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverInfo.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 
 class zvCriticalSection;
+class zvpBodyOperation;
+class zvpEntity;
+struct zvpWorldOperation;
+namespace zvWorldOperation
+{
+    class UserCallback;
+}
 class zvpActionListener;
 class zvpBroadPhase;
 class zvpBroadPhaseBorder;
@@ -167,6 +175,47 @@ public:
     /// as violated in the last step (the first 128), then empties the record.
     void fireViolatedConstraintCallbacks();
     ZV_FORCE_INLINE void processViolatedConstraints() { fireViolatedConstraintCallbacks(); }
+
+    // Critical operations. While the lock count is above zero, structural
+    // changes are queued and run in request order when it returns to zero.
+
+    enum Result
+    {
+        POSTPONED = 0,
+        DONE = 1
+    };
+
+    void lockCriticalOperations();
+    void unlockCriticalOperations();
+    bool areCriticalOperationsLocked() const;
+    /// The phantom count goes from 0 to -1 and back; any other value is reported.
+    void lockCriticalOperationsForPhantoms();
+    void unlockCriticalOperationsForPhantoms();
+    bool areCriticalOperationsLockedForPhantoms() const;
+    /// Setting the value it already has is reported (and done).
+    void allowCriticalOperations(bool allow);
+    /// At lock count 0 and unblocked: the pending operations, then the body operations.
+    void attemptToExecutePendingOperations();
+    void unlockAndAttemptToExecutePendingOperations();
+    void executePendingOperations();
+    void executePendingBodyOperations();
+    void queueOperation(const zvpWorldOperation& operation);
+    void queueBodyOperation(zvpEntity* entity, zvpBodyOperation* operation, zvUint32 priority, zvUint32 hint);
+
+    /// The entity, or null when the add was queued or refused.
+    zvpEntity* addEntity(zvpEntity* entity, zvpEntityActivation activation = ZV_ENTITY_ACTIVATION_DO_ACTIVATE);
+    Result removeEntity(zvpEntity* entity);
+    /// Creates an agent for the pair when the broadphase has it and the filter allows it.
+    void updateCollisionFilterOnEntityPair(zvpEntity* entityA, zvpEntity* entityB);
+    void reintegrateAndRecollideEntities(zvpEntity** entities, int numEntities, ReintegrationRecollideMode mode);
+    /// Calls the callback with the user data now, or queued while locked.
+    void queueCallback(zvWorldOperation::UserCallback* callback, zvUint32 userData);
+
+    /// Points the entity and body seams (queue, activation, removal) at the world's operations.
+    static void installWorldOperations();
+
+    /// The entity's removal: releaseReference false for an entity that is being destroyed.
+    Result removeEntityImpl(zvpEntity* entity, bool releaseReference);
 
 public:
     zvpSimulation* m_simulation;

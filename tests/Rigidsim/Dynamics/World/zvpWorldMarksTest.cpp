@@ -190,7 +190,7 @@ TEST(zvpWorldMarks, ConstraintModificationSection)
         world->beginConstraintModification(&island);
         world->endConstraintModification(&island);
         world->unmarkForWrite();
-        island.m_flags1 = 0x40; // the collision-job-running field: a collide job holds the island
+        island.m_collisionJobRunning = 1; // a collide job holds the island
         world->beginConstraintModification(&island);
         world->endConstraintModification(&island);
         EXPECT_TRUE(capture.lines().empty()) << capture.text();

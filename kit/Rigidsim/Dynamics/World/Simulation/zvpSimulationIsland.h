@@ -1,47 +1,109 @@
 #pragma once
 
-// The part of a simulation island the world's access marks rely on: the
-// island's own mark and the flag bytes that say whether the multithreaded
-// collide step is processing it. The island operations fill in the rest.
+// A group of entities joined by agents, constraints or actions, together
+// with those actions and agents: the unit the world steps, deactivates and
+// wakes. The world owns its islands; merging, splitting and activation are
+// the world operation utility's.
 
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Base/Math/zvMath.h>
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
+#include <Physics/Constraint/Data/zvpConstraintInfo.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
 
+class zvpAction;
+class zvpConstraintInstance;
 class zvpEntity;
 class zvpWorld;
+class zvUnionFind;
+struct zvConstraintInternal;
+
+/// Storage indices of islands and entities; this value means "not stored".
+constexpr zvUint16 ZV_INVALID_OBJECT_INDEX = 0xFFFF;
 
 class zvpSimulationIsland : public zvReferencedObject
 {
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpSimulationIsland)
 
-    /// The top two-bit field of the first flag byte (the collision-job-running flag): set while the
-    /// multithreaded simulation processes the island, and for good on the fixed island.
-    static constexpr zvUint8 MULTITHREADED_PROCESSING_FLAGS = 0xC0;
+    /// A 16-bit storage index cannot number more entities.
+    static constexpr int MAX_ENTITIES = 0xFFFF;
 
-    explicit zvpSimulationIsland(zvpWorld* world)
-        : m_world(world), m_numConstraints(0), m_storageIndex(0xFFFF), m_dirtyListIndex(0xFFFF), m_splitCheckCounter(0),
-          m_flags1(0), m_flags2(0), m_activeMark(0)
-    {
-    }
+    /// Active and wanted active; storage index and split counter are the creator's.
+    explicit zvpSimulationIsland(zvpWorld* world);
+    /// Reports what was not taken out before (dirty-list slot, actions, constraints, entities, agents).
+    ~zvpSimulationIsland() override;
 
-    ZV_FORCE_INLINE bool isProcessedByMultithreadedSimulation() const
-    {
-        return (m_flags1 & MULTITHREADED_PROCESSING_FLAGS) != 0;
-    }
+    zvpSimulationIsland(const zvpSimulationIsland&) = delete;
+    zvpSimulationIsland& operator=(const zvpSimulationIsland&) = delete;
+
+    ZV_FORCE_INLINE bool isProcessedByMultithreadedSimulation() const { return m_collisionJobRunning != 0; }
+    ZV_FORCE_INLINE bool isFixed() const { return m_storageIndex == ZV_INVALID_OBJECT_INDEX; }
+    ZV_FORCE_INLINE zvpWorld* getWorld() const { return m_world; }
+    ZV_FORCE_INLINE int getNumEntities() const { return m_entities.getSize(); }
+    /// The larger of the entity and constraint counts, the measure small islands are joined by.
+    ZV_FORCE_INLINE int getSize() const { return zvMath::max2(m_entities.getSize(), int(m_numConstraints)); }
+
+    /// Appends the entity; false (after the report) when the island is full and the entity stays out.
+    bool addEntity(zvpEntity* entity);
+    /// Moves the last entity into the freed slot.
+    void removeEntity(zvpEntity* entity);
+    void addAction(zvpAction* action);
+    /// Nulls the slot; the dirty-list pass squeezes it out.
+    void removeAction(zvpAction* action);
+    /// Drops the null entries of m_actions, keeping the order.
+    void compactActions();
+
+    void mergeConstraintInfo(const zvpSimulationIsland& other);
+    /// Bytes of solver memory one integration of the island needs.
+    int estimateSolverMemory() const;
+
+    bool isFullyConnected();
+    /// Joins the entities (by storage index) that agents, constraints and actions connect; true as
+    /// soon as every entity is in node 0's group.
+    bool buildConnectivity(zvUnionFind& unionFind);
+
+    /// Reports every broken invariant; changes nothing.
+    void isValid() const;
+
+    /// Gives a constraint's owner slot to an island. Installed with the constraint owners; until
+    /// then the island only keeps its own counts.
+    typedef void (*SetConstraintOwnerFunc)(zvpConstraintInstance* constraint, zvpSimulationIsland* island);
+    static SetConstraintOwnerFunc s_setConstraintOwner;
+    static void setConstraintOwner(zvpConstraintInstance* constraint, zvpSimulationIsland* island);
 
 public:
+    zvpConstraintInfo m_constraintInfo;
     zvpWorld* m_world;
     zvInt32 m_numConstraints;
     zvUint16 m_storageIndex;
     zvUint16 m_dirtyListIndex;
     zvUint8 m_splitCheckCounter;
-    zvUint8 m_flags1;
-    zvUint8 m_flags2;
+    // Two-bit fields holding 0 or 1, four to a byte from the lowest bits up.
+    zvUint8 m_needsSplitCheck : 2;
+    zvUint8 m_looselyConnected : 2;
+    zvUint8 m_actionCompactionNeeded : 2;
+    /// Set for good on the fixed island; on others while a multithreaded collide job holds the island.
+    zvUint8 m_collisionJobRunning : 2;
+    zvUint8 m_isInActiveIslandsArray : 2;
+    /// Wanted active; when it differs from m_isInActiveIslandsArray the island is on the dirty list.
+    zvUint8 m_activeMark : 2;
+    zvUint8 m_growRequested : 2;
+    zvUint8 m_inIntegrateJob : 2;
     zvMultiThreadCheck m_islandAccessMark;
+    zvReal m_auxValue0;
+    zvReal m_auxValue1;
+    /// May hold nulls while m_actionCompactionNeeded is set.
+    zvArray<zvpAction*> m_actions;
+    zvReal m_timeOfDeactivation;
     /// An entity's storage index is its place here.
-    zvArray<zvpEntity*> m_entities;
-    /// Two bits, non-zero while the island is active.
-    zvUint8 m_activeMark;
+    zvInplaceArray<zvpEntity*, 1> m_entities;
+    zvpAgentNnTrack m_midphaseAgentTrack;
+    zvpAgentNnTrack m_narrowphaseAgentTrack;
 };
+
+/// True for one island, a fixed one, or two whose merge is queued.
+bool zvSimulationIsland_isSameIslandOrToBeMerged(zvpWorld* world, zvpSimulationIsland* islandA,
+                                                 zvpSimulationIsland* islandB);

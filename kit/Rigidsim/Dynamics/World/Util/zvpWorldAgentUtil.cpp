@@ -1,0 +1,240 @@
+#include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
+
+#include <Common/Base/System/Error/zvError.h>
+#include <Geometry/Internal/Types/zvcdShape.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
+#include <Rigidsim/Collide/Shape/zvpShape.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseHandlePair.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+#include <Rigidsim/Dynamics/Entity/zvpEntity.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <utility>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+
+zvpWorldAgentUtil::IslandOwnerFunc zvpWorldAgentUtil::s_islandOwner = ZV_NULL;
+
+namespace
+{
+    constexpr int MAX_QUALITY_TYPES = 10;
+    constexpr int MAX_COLLISION_QUALITIES = 8;
+    constexpr int MAX_RESPONSE_TYPES = 8;
+
+    zvpEntity* entityOf(const zvpLinkedCollidable* collidable)
+    {
+        return zvpGetRigidBodyFromCollidable(collidable);
+    }
+
+    zvpConstraintOwner* ownerOf(zvpSimulationIsland* island)
+    {
+        return zvpWorldAgentUtil::s_islandOwner != ZV_NULL ? zvpWorldAgentUtil::s_islandOwner(island) : ZV_NULL;
+    }
+
+    /// The collidable of a handle; null (after the report) when its owner was never set.
+    zvpLinkedCollidable* collidableOf(zvpTypedBroadPhaseHandle* handle)
+    {
+        if (!handle->isOwnerSet())
+        {
+            ZV_ASSERT(0xFE456F35, false,
+                      "Owner offset for typed broadphase handle incorrect. Did you call setOwner()?");
+            return ZV_NULL;
+        }
+        return static_cast<zvpLinkedCollidable*>(static_cast<zvpCollidable*>(handle->getOwner()));
+    }
+
+    /// The entry's sector in the track, if it holds it.
+    bool trackHolds(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
+    {
+        const char* p = reinterpret_cast<const char*>(entry);
+        for (const zvpAgentNnSector* sector : track.m_sectors)
+            if (p >= reinterpret_cast<const char*>(sector->m_data) &&
+                p < reinterpret_cast<const char*>(sector->m_data) + zvpAgentNnSector::SECTOR_SIZE)
+                return true;
+        return false;
+    }
+
+    zvpAgentNnTrack& trackOf(zvpSimulationIsland* island, const zvpAgentNnEntry* entry)
+    {
+        return entry->m_nnTrackType == ZV_AGENT3_NARROWPHASE_TRACK ? island->m_narrowphaseAgentTrack
+                                                                   : island->m_midphaseAgentTrack;
+    }
+    template <typename F> void forEachEntry(zvpAgentNnTrack& track, F f)
+    {
+        const int size = track.getEntrySize();
+        for (int s = 0; s < track.m_sectors.getSize(); s++)
+            for (int offset = 0; offset < track.getSectorSize(s); offset += size)
+                f(reinterpret_cast<zvpAgentNnEntry*>(track.m_sectors[s]->m_data + offset));
+    }
+} // namespace
+
+void zvpWorldAgentUtil::warpTime(zvpSimulationIsland* island, zvReal oldTime, zvReal newTime,
+                                 const zvpCollisionInput& input)
+{
+    island->m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RO);
+    auto warp = [&](zvpAgentNnEntry* entry) { zvAgentNnMachine_WarpTimeInEntry(entry, oldTime, newTime, input); };
+    forEachEntry(island->m_narrowphaseAgentTrack, warp);
+    forEachEntry(island->m_midphaseAgentTrack, warp);
+}
+
+void zvpWorldAgentUtil::warpTime(zvpSimulationIsland* island, zvReal oldTime, zvReal newTime, const zvpWorld* world)
+{
+    if (world->m_collisionInput != ZV_NULL)
+        warpTime(island, oldTime, newTime, *world->m_collisionInput);
+}
+
+void zvpWorldAgentUtil::invalidateTim(zvpEntity* entity, const zvpCollisionInput& input)
+{
+    entity->checkWriteAccess();
+    for (const zvpLinkedCollidable::CollisionEntry& entry : entity->getCollidable()->getCollisionEntries())
+        zvAgentNnMachine_InvalidateTimInEntry(entry.m_agentEntry, input);
+}
+
+zvpAgentNnEntry* zvpWorldAgentUtil::addAgent(zvpLinkedCollidable* collA, zvpLinkedCollidable* collB,
+                                             zvpProcessCollisionInput& input)
+{
+    if (zvpAgentNnEntry* existing = zvAgentNnMachine_FindAgent(collA, collB))
+    {
+        // A second agent for one pair would corrupt both collidables' entry lists.
+        ZV_ASSERT(0xAD000710, false, "An agent already exists between the two collidables specified.");
+        return existing;
+    }
+    zvpEntity* entityA = entityOf(collA);
+    zvpEntity* entityB = entityOf(collB);
+    zvpWorld* world = entityA->getWorld();
+    world->checkReadOnly();
+
+    const int responseA = entityA->getMaterial().getResponseType();
+    const int responseB = entityB->getMaterial().getResponseType();
+    ZV_ASSERT(0x34F4A8BD, unsigned(responseA) < unsigned(MAX_RESPONSE_TYPES),
+              "unsigned(responseA) < ZV_MAX_RESPONSE_TYPE\nResponse Type A is outside [ 0 .. " << MAX_RESPONSE_TYPES - 1
+                                                                                               << "]");
+    ZV_ASSERT(0x28956F94, unsigned(responseB) < unsigned(MAX_RESPONSE_TYPES),
+              "unsigned(responseB) < ZV_MAX_RESPONSE_TYPE\nResponse Type B is outside [ 0 .. " << MAX_RESPONSE_TYPES - 1
+                                                                                               << "]");
+    if (unsigned(responseA) >= unsigned(MAX_RESPONSE_TYPES) || unsigned(responseB) >= unsigned(MAX_RESPONSE_TYPES))
+        return ZV_NULL;
+
+    if (!entityA->isFixed() && !entityB->isFixed() && entityA->getSimulationIsland() != entityB->getSimulationIsland())
+        zvpWorldOperationUtil::mergeIslandsOfEntities(world, entityA, entityB);
+    zvpSimulationIsland* island = entityA->getSimulationIsland();
+    if (island->isFixed())
+    {
+        zvpSimulationIsland* islandB = entityB->getSimulationIsland();
+        if (islandB->isFixed() && islandB != island)
+            ZV_ASSERT(0x48AF8302, false, "Internal error: two different fixed islands.");
+        else
+            island = islandB;
+    }
+    island->m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+
+    zvpAgentNnTransformLevels levels[2];
+    zvUint8 transformFlag = 0;
+    const zvpCdBody* bodyA = collA;
+    const zvpCdBody* bodyB = collB;
+    if (collA->getShape()->getType() == zvcdShapeType::TRANSFORM)
+        bodyA = zvAgentNnMachine_InitCdBodies(collA, levels[0], transformFlag);
+    if (collB->getShape()->getType() == zvcdShapeType::TRANSFORM)
+    {
+        zvUint8 flagB = 0;
+        bodyB = zvAgentNnMachine_InitCdBodies(collB, levels[1], flagB);
+        transformFlag = zvUint8(transformFlag | flagB);
+    }
+    if (bodyA == ZV_NULL || bodyB == ZV_NULL)
+        return ZV_NULL;
+    int agentType = 0, isFlipped = 0;
+    zvAgentNnMachine_GetAgentType(bodyA, bodyB, input, agentType, isFlipped);
+    if (isFlipped)
+    {
+        std::swap(collA, collB);
+        std::swap(bodyA, bodyB);
+    }
+    // The manager follows the response types of the pair as it was passed in.
+    zvpContactMgr* mgr =
+        input.m_dispatcher->getContactMgrFactory(responseA, responseB)->createContactMgr(*collA, *collB, input);
+    return zvAgentNnMachine_CreateAgent(island->m_narrowphaseAgentTrack, collA, bodyA, collB, bodyB, transformFlag,
+                                        agentType, input, mgr);
+}
+
+void zvpWorldAgentUtil::removeAgentNoToiEvents(zvpAgentNnEntry* entry, zvpWorld* world)
+{
+    zvpEntity* entityA = entityOf(entry->m_collidable[0]);
+    zvpEntity* entityB = entityOf(entry->m_collidable[1]);
+    zvpSimulationIsland* islandA = entityA->getSimulationIsland();
+    zvpSimulationIsland* islandB = entityB->getSimulationIsland();
+    zvpSimulationIsland* island;
+    if (islandA == islandB)
+    {
+        island = islandA;
+        island->m_needsSplitCheck = 1;
+    }
+    else if (entityA->isFixed())
+        island = islandB;
+    else if (entityB->isFixed())
+        island = islandA;
+    else
+    {
+        // Two movable islands while their merge is pending: the one whose track holds the entry.
+        const bool searchA = trackOf(islandA, entry).m_sectors.getSize() <= trackOf(islandB, entry).m_sectors.getSize();
+        zvpSimulationIsland* searched = searchA ? islandA : islandB;
+        island = trackHolds(trackOf(searched, entry), entry) ? searched : (searchA ? islandB : islandA);
+        islandA->m_needsSplitCheck = 1;
+        islandB->m_needsSplitCheck = 1;
+    }
+    island->m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+    world->checkReadOnly();
+    zvpContactMgr* mgr = entry->m_contactMgr;
+    zvpAgentNnTrack& track = trackOf(island, entry);
+    zvAgentNnMachine_DestroyAgentEntry(
+        track, entry, world->m_collisionInput ? world->m_collisionInput->m_dispatcher : ZV_NULL, ownerOf(island));
+    if (mgr != ZV_NULL)
+        mgr->cleanup();
+}
+
+void zvpEntityEntityBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
+{
+    zvpLinkedCollidable* collA = collidableOf(pair.getElementA());
+    zvpLinkedCollidable* collB = collidableOf(pair.getElementB());
+    if (collA == ZV_NULL || collB == ZV_NULL)
+        return;
+    m_world->checkReadOnly();
+    const int qualityA = pair.getElementA()->m_objectQualityType;
+    const int qualityB = pair.getElementB()->m_objectQualityType;
+    ZV_ASSERT(0xF056AEF3, unsigned(qualityA) < unsigned(MAX_QUALITY_TYPES),
+              "unsigned(a) < ZV_COLLIDABLE_QUALITY_MAX\nYou can only use types between [0.." << MAX_QUALITY_TYPES - 1
+                                                                                             << "]");
+    ZV_ASSERT(0xF056AEF4, unsigned(qualityB) < unsigned(MAX_QUALITY_TYPES),
+              "unsigned(b) < ZV_COLLIDABLE_QUALITY_MAX\nYou can only use types between [0.." << MAX_QUALITY_TYPES - 1
+                                                                                             << "]");
+    if (unsigned(qualityA) >= unsigned(MAX_QUALITY_TYPES) || unsigned(qualityB) >= unsigned(MAX_QUALITY_TYPES))
+        return;
+    zvpProcessCollisionInput& input = *m_world->m_collisionInput;
+    zvpCollisionDispatcher* dispatcher = input.m_dispatcher;
+    const int index = dispatcher->getCollisionQualityIndex(qualityA, qualityB);
+    if (index == 0)
+        return;
+    ZV_ASSERT(0xF056AEF4, unsigned(index) < unsigned(MAX_COLLISION_QUALITIES),
+              "unsigned(index) < ZV_MAX_COLLISION_QUALITIES\nYou can only use types between [0.."
+                  << MAX_COLLISION_QUALITIES - 1 << "]");
+    if (unsigned(index) >= unsigned(MAX_COLLISION_QUALITIES))
+        return;
+    input.m_collisionQualityInfo = dispatcher->getCollisionQualityInfo(index);
+    entityOf(collA)->checkReadAccess();
+    entityOf(collB)->checkReadAccess();
+    if (qualityA <= 1 && qualityB <= 1)
+        ZV_WARN(0xAD16C0E6, "Creating an agent between two fixed or keyframed objects. Check the quality types.");
+    zvpWorldAgentUtil::addAgent(collA, collB, input);
+}
+
+void zvpEntityEntityBroadPhaseListener::removeCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
+{
+    zvpLinkedCollidable* collA = collidableOf(pair.getElementA());
+    zvpLinkedCollidable* collB = collidableOf(pair.getElementB());
+    if (collA == ZV_NULL || collB == ZV_NULL)
+        return;
+    if (zvpAgentNnEntry* entry = zvAgentNnMachine_FindAgent(collA, collB))
+        zvpWorldAgentUtil::removeAgentNoToiEvents(entry, m_world);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// The world's side of collision agents: which island holds a new agent
+// (merging islands first), its contact manager, its removal with the island
+// bookkeeping, and the passes over agents (time warp of an island that wakes,
+// invalidation of an entity's time-of-impact memories).
+
+#include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Types/zvBaseTypes.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseListener.h>
+
+class zvpConstraintOwner;
+class zvpEntity;
+class zvpLinkedCollidable;
+class zvpSimulationIsland;
+class zvpWorld;
+struct zvpAgentNnEntry;
+struct zvpCollisionInput;
+struct zvpProcessCollisionInput;
+
+class zvpWorldAgentUtil
+{
+public:
+    /// The new agent, or the existing one between the two; null when a quality or response type is out of range.
+    static zvpAgentNnEntry* addAgent(zvpLinkedCollidable* collA, zvpLinkedCollidable* collB,
+                                     zvpProcessCollisionInput& input);
+    /// For an agent without pending time-of-impact events (the simulation's events are not here yet).
+    static void removeAgentNoToiEvents(zvpAgentNnEntry* entry, zvpWorld* world);
+    static ZV_FORCE_INLINE void removeAgentOnly(zvpAgentNnEntry* entry, zvpWorld* world)
+    {
+        removeAgentNoToiEvents(entry, world);
+    }
+    static ZV_FORCE_INLINE void removeAgent(zvpAgentNnEntry* entry, zvpWorld* world)
+    {
+        removeAgentNoToiEvents(entry, world);
+    }
+
+    /// The island as the owner of its agents' contact constraints. Installed with the constraint
+    /// owners; until then agents are destroyed without an owner.
+    typedef zvpConstraintOwner* (*IslandOwnerFunc)(zvpSimulationIsland* island);
+    static IslandOwnerFunc s_islandOwner;
+
+    /// Moves the time memories of every agent of the island from oldTime to newTime.
+    static void warpTime(zvpSimulationIsland* island, zvReal oldTime, zvReal newTime, const zvpCollisionInput& input);
+    /// The same with the world's collision input; nothing without one.
+    static void warpTime(zvpSimulationIsland* island, zvReal oldTime, zvReal newTime, const zvpWorld* world);
+    static void invalidateTim(zvpEntity* entity, const zvpCollisionInput& input);
+};
+
+/// Creates and destroys the agents of entity pairs the broadphase reports.
+class zvpEntityEntityBroadPhaseListener : public zvReferencedObject, public zvpBroadPhaseListener
+{
+public:
+    explicit zvpEntityEntityBroadPhaseListener(zvpWorld* world) : m_world(world) {}
+    void addCollisionPair(zvpTypedBroadPhaseHandlePair& pair) override;
+    void removeCollisionPair(zvpTypedBroadPhaseHandlePair& pair) override;
+
+    zvpWorld* m_world;
+};

@@ -1,0 +1,777 @@
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+
+#include <Common/Base/Algorithm/Sort/zvSort.h>
+#include <Common/Base/Algorithm/UnionFind/zvUnionFind.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
+#include <Common/Base/Math/SweptTransform/zvSweptTransformfUtil.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/System/Platform/zvPlatform.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Dynamics/Action/zvpAction.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
+#include <Rigidsim/Dynamics/Entity/zvpEntityWorldAccess.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+
+zvpWorldOperationUtil::DeactivationCheckFunc zvpWorldOperationUtil::s_deactivationCheck = ZV_NULL;
+
+namespace
+{
+    struct DirtyListLock
+    {
+        explicit DirtyListLock(zvpWorld* world) : m_section(world->m_islandDirtyListCriticalSection)
+        {
+            if (m_section)
+                m_section->enter();
+        }
+        ~DirtyListLock()
+        {
+            if (m_section)
+                m_section->leave();
+        }
+        zvCriticalSection* m_section;
+    };
+
+    zvArray<zvpSimulationIsland*>& arrayOf(zvpWorld* world, const zvpSimulationIsland* island)
+    {
+        return island->m_isInActiveIslandsArray ? world->m_activeSimulationIslands : world->m_inactiveSimulationIslands;
+    }
+
+    /// Takes the island out of its array by swapping in the last one.
+    void removeFromArray(zvArray<zvpSimulationIsland*>& islands, zvpSimulationIsland* island)
+    {
+        const int index = island->m_storageIndex;
+        zvpSimulationIsland* last = islands.back();
+        islands[index] = last;
+        last->m_storageIndex = zvUint16(index);
+        islands.popBack();
+    }
+
+    void appendToArray(zvArray<zvpSimulationIsland*>& islands, zvpSimulationIsland* island)
+    {
+        island->m_storageIndex = zvUint16(islands.getSize());
+        islands.pushBack(island);
+    }
+
+    /// Grows to the larger of the needed size and twice the capacity.
+    template <typename Array> void reserveFor(Array& a, int needed)
+    {
+        if (a.getCapacity() < needed)
+            a.reserveExactly(zvMath::max2(needed, 2 * a.getCapacity()));
+    }
+
+    /// The number of constraints the entity is master of, or 1.
+    int weightOf(const zvpEntity* entity)
+    {
+        return zvMath::max2(entity->m_constraintsMaster.getSize(), 1);
+    }
+
+    zvpSimulationIsland* islandOfEntry(const zvpAgentNnEntry* entry, const zvpSimulationIsland* fixedIsland)
+    {
+        zvpSimulationIsland* island = zvpGetRigidBodyFromCollidable(entry->m_collidable[0])->getSimulationIsland();
+        if (island == fixedIsland)
+            island = zvpGetRigidBodyFromCollidable(entry->m_collidable[1])->getSimulationIsland();
+        return island;
+    }
+
+    zvpAgentNnTrack& sameTrack(zvpSimulationIsland* island, const zvpAgentNnTrack& track)
+    {
+        return track.m_nnTrackType == ZV_AGENT3_MIDPHASE_TRACK ? island->m_midphaseAgentTrack
+                                                               : island->m_narrowphaseAgentTrack;
+    }
+
+    /// Moves the entries whose island is another one into that island's track.
+    void moveForeignEntries(zvpSimulationIsland* island, zvpAgentNnTrack& track, const zvpSimulationIsland* fixed)
+    {
+        const int size = track.getEntrySize();
+        int sector = 0, offset = 0;
+        while (sector < track.m_sectors.getSize())
+        {
+            if (offset >= track.getSectorSize(sector))
+            {
+                sector++;
+                offset = 0;
+                continue;
+            }
+            zvpAgentNnEntry* entry = reinterpret_cast<zvpAgentNnEntry*>(track.m_sectors[sector]->m_data + offset);
+            zvpSimulationIsland* target = islandOfEntry(entry, fixed);
+            if (target == island)
+            {
+                offset += size;
+                continue;
+            }
+            // The track's last entry moves into the freed slot, which is visited again.
+            zvAgentNnMachine_AllocateEntry(sameTrack(target, track), entry);
+            zvAgentNnMachine_FreeEntry(track, entry);
+        }
+    }
+
+    void shrinkSectorArray(zvpAgentNnTrack& track)
+    {
+        int wanted = 1;
+        while (wanted <= track.m_sectors.getSize() + 3)
+            wanted *= 2;
+        if (wanted < track.m_sectors.getCapacity())
+            track.m_sectors.reserveExactly(wanted);
+    }
+} // namespace
+
+zvpSimulationIsland* zvpWorldOperationUtil::findSmallIslandToJoin(zvArray<zvpSimulationIsland*>& islands,
+                                                                  zvpWorld* world, int sizeToAdd,
+                                                                  const zvpSimulationIsland* skip)
+{
+    const zvUint32 minSize = world->m_minDesiredIslandSize;
+    if (zvUint32(sizeToAdd) >= minSize || !world->m_wantSimulationIslands)
+        return ZV_NULL;
+    for (int i = islands.getSize() - 1; i >= 0; i--)
+    {
+        zvpSimulationIsland* island = islands[i];
+        if (island == skip || !island->m_activeMark)
+            continue;
+        if (zvUint32(island->getSize() + sizeToAdd) < minSize)
+        {
+            island->m_looselyConnected = 1;
+            return island;
+        }
+    }
+    return ZV_NULL;
+}
+
+bool zvpWorldOperationUtil::addEntitySI(zvpWorld* world, zvpEntity* entity, int activation)
+{
+    entity->m_world = world;
+    if (entity->isFixed())
+        return world->m_fixedIsland->addEntity(entity);
+
+    zvpSimulationIsland* island = ZV_NULL;
+    if (world->m_wantSimulationIslands)
+    {
+        if (activation)
+            island = findSmallIslandToJoin(world->m_activeSimulationIslands, world, 4, ZV_NULL);
+        else if (!world->m_wantDeactivation)
+            ZV_WARN(0xAD000500, "Adding inactive entities while world.m_wantDeactivation == false");
+        if (island == ZV_NULL)
+        {
+            island = new zvpSimulationIsland(world);
+            island->m_isInActiveIslandsArray = activation ? 1 : 0;
+            island->m_activeMark = activation ? 1 : 0;
+            zvArray<zvpSimulationIsland*>& islands = arrayOf(world, island);
+            island->m_splitCheckCounter = zvUint8(islands.getSize());
+            appendToArray(islands, island);
+        }
+    }
+    else
+    {
+        ZV_ASSERT(0x71C02C92, activation != 0,
+                  "Error: Cannot add a deactivated entity when zvpWorld::m_wantSimulationIslands == false.");
+        island = world->m_activeSimulationIslands[0];
+    }
+    if (!island->addEntity(entity))
+        return false;
+    island->m_splitCheckCounter = zvUint8(entity->m_uid);
+    return true;
+}
+
+void zvpWorldOperationUtil::removeEntitySI(zvpWorld* world, zvpEntity* entity)
+{
+    zvpSimulationIsland* island = entity->m_simulationIsland;
+    entity->m_world = ZV_NULL;
+    island->removeEntity(entity);
+    if (island != world->m_fixedIsland && island->m_entities.isEmpty() && world->m_wantSimulationIslands)
+    {
+        removeIslandFromWorld(world, island);
+        delete island;
+    }
+}
+
+void zvpWorldOperationUtil::removeIslandFromWorld(zvpWorld* world, zvpSimulationIsland* island)
+{
+    removeFromArray(arrayOf(world, island), island);
+    removeIslandFromDirtyList(world, island);
+}
+
+void zvpWorldOperationUtil::removeIslandFromDirtyList(zvpWorld* world, zvpSimulationIsland* island)
+{
+    ZV_ASSERT(0xF0FF0076, world == island->getWorld(), "world == island->getWorld()");
+    if (island->m_dirtyListIndex == ZV_INVALID_OBJECT_INDEX)
+        return;
+    ZV_ASSERT(0xAD807023, world->m_dirtySimulationIslands[island->m_dirtyListIndex] == island,
+              "The dirtyListIndex is invalid!");
+    world->m_dirtySimulationIslands[island->m_dirtyListIndex] = ZV_NULL;
+    island->m_dirtyListIndex = ZV_INVALID_OBJECT_INDEX;
+}
+
+void zvpWorldOperationUtil::addIslandToDirtyList(zvpWorld* world, zvpSimulationIsland* island)
+{
+    island->m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+    ZV_ASSERT(0xF0FF0064, world == island->getWorld(), "world == island->getWorld()");
+    DirtyListLock lock(world);
+    if (island->m_dirtyListIndex == ZV_INVALID_OBJECT_INDEX)
+    {
+        island->m_dirtyListIndex = zvUint16(world->m_dirtySimulationIslands.getSize());
+        world->m_dirtySimulationIslands.pushBack(island);
+    }
+}
+
+void zvpWorldOperationUtil::mergeIslandsOfEntities(zvpWorld* world, zvpEntity* entityA, zvpEntity* entityB)
+{
+    ZV_ASSERT(0xF0FF0067, entityA->getSimulationIsland() != entityB->getSimulationIsland(), "islandA != islandB");
+    if (world->m_criticalOperationsLockCount != 0)
+    {
+        zvWorldOperation::BiggestOperation op = {};
+        op.m_type = zvpWorldOperation::MERGE_ISLANDS;
+        op.m_object = entityA;
+        op.m_second.m_object = entityB;
+        world->m_pendingOperations->queueOperation(op);
+        return;
+    }
+    mergeIslands(world, entityA->getSimulationIsland(), entityB->getSimulationIsland());
+}
+
+bool zvpWorldOperationUtil::mergeIslands(zvpWorld* world, zvpSimulationIsland* islandA, zvpSimulationIsland* islandB)
+{
+    world->checkReadWrite();
+    ZV_ASSERT(0x21DD55C1, world->m_wantSimulationIslands, "world->m_wantSimulationIslands");
+    if (islandA->m_entities.getSize() + islandB->m_entities.getSize() > zvpSimulationIsland::MAX_ENTITIES)
+    {
+        // Storage indices could not number the merged island: both islands stay.
+        ZV_ASSERT(0x21DD55C2, false, "Merged island will have more than the maximum of 65535 entities.");
+        return false;
+    }
+    ZV_ASSERT(0xF0FF0068, islandA != islandB, "islandA != islandB");
+    ZV_ASSERT(0x63082C41, !islandA->isFixed() && !islandB->isFixed(),
+              "Internal error: an island-merge-request executed for which at least one of the entities is fixed");
+    if (islandA == islandB || islandA->isFixed() || islandB->isFixed())
+        return false;
+
+    const bool keepA = islandA->m_entities.getSize() > islandB->m_entities.getSize() ||
+                       (islandA->m_entities.getSize() == islandB->m_entities.getSize() &&
+                        islandA->m_storageIndex <= islandB->m_storageIndex);
+    zvpSimulationIsland* survivor = keepA ? islandA : islandB;
+    zvpSimulationIsland* removed = keepA ? islandB : islandA;
+
+    zvpEntityWorldAccess::lockCriticalOperations(world);
+
+    const zvUint8 activeMark = zvUint8((survivor->m_activeMark | removed->m_activeMark) ? 1 : 0);
+    bool activated = false;
+    if (survivor->m_isInActiveIslandsArray || removed->m_isInActiveIslandsArray)
+    {
+        if (survivor->m_isInActiveIslandsArray && !removed->m_isInActiveIslandsArray)
+        {
+            removed->m_activeMark = 1;
+            internalActivateIsland(world, removed, false);
+            activated = true;
+        }
+        else if (!survivor->m_isInActiveIslandsArray)
+        {
+            ZV_ASSERT(0xF0FF0069, removed->m_isInActiveIslandsArray, "islandB->m_isInActiveIslandsArray");
+            survivor->m_activeMark = 1;
+            internalActivateIsland(world, survivor, false);
+            activated = true;
+        }
+    }
+    if (removed->m_looselyConnected)
+        survivor->m_looselyConnected = 1;
+
+    zvAgentNnMachine_AppendTrack(survivor->m_midphaseAgentTrack, removed->m_midphaseAgentTrack);
+    zvAgentNnMachine_AppendTrack(survivor->m_narrowphaseAgentTrack, removed->m_narrowphaseAgentTrack);
+
+    reserveFor(survivor->m_entities, survivor->m_entities.getSize() + removed->m_entities.getSize());
+    for (zvpEntity* entity : removed->m_entities)
+    {
+        entity->m_simulationIsland = survivor;
+        entity->m_storageIndex = zvUint16(survivor->m_entities.getSize());
+        survivor->m_entities.pushBack(entity);
+    }
+    reserveFor(survivor->m_actions, survivor->m_actions.getSize() + removed->m_actions.getSize());
+    for (zvpAction* action : removed->m_actions)
+    {
+        if (action == ZV_NULL)
+            continue;
+        action->m_island = survivor;
+        survivor->m_actions.pushBack(action);
+    }
+    for (zvpEntity* entity : removed->m_entities)
+        for (zvConstraintInternal& intern : entity->m_constraintsMaster)
+            zvpSimulationIsland::setConstraintOwner(intern.m_constraint, survivor);
+    survivor->mergeConstraintInfo(*removed);
+    survivor->m_numConstraints += removed->m_numConstraints;
+    removed->m_numConstraints = 0;
+    if (activated && !survivor->m_isInActiveIslandsArray)
+        ZV_ASSERT(0xF0FF00A7, false, "Internal error");
+
+    zvArray<zvpSimulationIsland*>& removedArray = arrayOf(world, removed);
+    ZV_ASSERT(0x69B9E470, removedArray[removed->m_storageIndex] == removed, "internal error");
+    removeFromArray(removedArray, removed);
+
+    survivor->m_needsSplitCheck = survivor->m_needsSplitCheck | removed->m_needsSplitCheck;
+    survivor->m_actionCompactionNeeded = survivor->m_actionCompactionNeeded | removed->m_actionCompactionNeeded;
+    survivor->m_activeMark = activeMark;
+    if (removed->m_dirtyListIndex != ZV_INVALID_OBJECT_INDEX)
+        addIslandToDirtyList(world, survivor);
+    ZV_ASSERT(0xF0FF0071,
+              survivor->m_activeMark == survivor->m_isInActiveIslandsArray ||
+                  survivor->m_dirtyListIndex != ZV_INVALID_OBJECT_INDEX,
+              "islandA->m_activeMark == islandA->m_isInActiveIslandsArray || islandA->m_dirtyListIndex != "
+              "ZV_INVALID_OBJECT_INDEX");
+
+    removed->m_entities.clear();
+    removed->m_actions.clear();
+    removeIslandFromDirtyList(world, removed);
+    delete removed;
+
+    if (survivor->m_isInActiveIslandsArray)
+        keepBiggestActiveIslandFirst(world, survivor);
+
+    zvpEntityWorldAccess::unlockAndAttemptToExecutePendingOperations(world);
+    return true;
+}
+
+void zvpWorldOperationUtil::keepBiggestActiveIslandFirst(zvpWorld* world, zvpSimulationIsland* island)
+{
+    ZV_ASSERT(0x3ADA00C7, island->m_isInActiveIslandsArray, "island->m_isInActiveIslandsArray");
+    zvArray<zvpSimulationIsland*>& active = world->m_activeSimulationIslands;
+    const int index = island->m_storageIndex;
+    if (index == 0 || island->m_entities.getSize() <= active[0]->m_entities.getSize())
+        return;
+    zvpSimulationIsland* first = active[0];
+    active[0] = island;
+    active[index] = first;
+    island->m_storageIndex = 0;
+    first->m_storageIndex = zvUint16(index);
+}
+
+void zvpWorldOperationUtil::markIslandActive(zvpWorld* world, zvpSimulationIsland* island)
+{
+    island->m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+    if (!island->m_activeMark && island->m_isInActiveIslandsArray)
+        island->m_growRequested = 1;
+    island->m_activeMark = 1;
+    addIslandToDirtyList(world, island);
+}
+
+void zvpWorldOperationUtil::markIslandInactive(zvpWorld* world, zvpSimulationIsland* island)
+{
+    world->checkReadWrite();
+    island->m_activeMark = 0;
+    addIslandToDirtyList(world, island);
+}
+
+void zvpWorldOperationUtil::markIslandInactiveMt(zvpWorld* world, zvpSimulationIsland* island)
+{
+    ZV_ASSERT(0xF02184ED,
+              !(world->m_multiThreadCheck.isCheckingEnabled() && zvMultiThreadCheck::isGlobalActive() &&
+                world->m_multiThreadCheck.getThreadId() == zvPlatform::getCurrentThreadId()),
+              "You can only call this function when the engine is in multithreaded mode");
+    world->checkReadOnly();
+    DirtyListLock lock(world);
+    island->m_activeMark = 0;
+    if (island->m_dirtyListIndex == ZV_INVALID_OBJECT_INDEX)
+    {
+        island->m_dirtyListIndex = zvUint16(world->m_dirtySimulationIslands.getSize());
+        world->m_dirtySimulationIslands.pushBack(island);
+    }
+}
+
+void zvpWorldOperationUtil::internalActivateIsland(zvpWorld* world, zvpSimulationIsland* island, bool allowMerge)
+{
+    world->checkReadWrite();
+    ZV_ASSERT(0x3ADA00C7, island->m_activeMark && !island->m_isInActiveIslandsArray,
+              "island->m_activeMark && !island->m_isInActiveIslandsArray");
+    ZV_ASSERT(0xF0381288, world->m_wantSimulationIslands, "world->m_wantSimulationIslands");
+    ZV_ASSERT(0xF0FF0073, !island->isFixed(), "!island->isFixed()");
+
+    removeFromArray(world->m_inactiveSimulationIslands, island);
+    appendToArray(world->m_activeSimulationIslands, island);
+    island->m_isInActiveIslandsArray = 1;
+    island->m_auxValue0 = 0.0f;
+    island->m_auxValue1 = 0.0f;
+
+    for (zvpEntity* entity : island->m_entities)
+    {
+        zvpMotion* motion = entity->getMotion();
+        zvSweptTransformfUtil::setTimeInformation(0.0f, 0.0f, motion->m_motionState);
+        motion->m_deactivationNumInactiveFrames[0] = 0;
+        motion->m_deactivationNumInactiveFrames[1] = 0;
+        setDeactivationSelectFlags(world, entity);
+    }
+    zvpWorldAgentUtil::warpTime(island, island->m_timeOfDeactivation, world->m_dynamicsStepInfo.m_stepInfo.m_startTime,
+                                world);
+
+    if (island->m_entities.isEmpty())
+        return;
+    zvpEntity* first = island->m_entities[0];
+    first->addReference();
+    zvpWorldCallbackUtil::fireIslandActivated(world, island);
+    if (first->getSimulationIsland() != island)
+    {
+        first->removeReference();
+        return;
+    }
+    if (first->getWorld() != world || first->getReferenceCount() == 1)
+        ZV_ASSERT(0xAD903171, false, "zvpWorld corruption.");
+    first->removeReference();
+
+    if (allowMerge)
+    {
+        bool merged = false;
+        zvpSimulationIsland* current = island;
+        while (zvpSimulationIsland* small = findSmallIslandToJoin(
+                   world->m_activeSimulationIslands, world,
+                   zvMath::max2(current->m_numConstraints + 3, current->getNumEntities() + 1), current))
+        {
+            if (!mergeIslands(world, small, current))
+                break;
+            merged = true;
+            current = first->getSimulationIsland();
+        }
+        if (merged)
+            return;
+    }
+    keepBiggestActiveIslandFirst(world, island);
+}
+
+void zvpWorldOperationUtil::internalDeactivateIsland(zvpWorld* world, zvpSimulationIsland* island)
+{
+    world->checkReadWrite();
+    ZV_ASSERT(0xF0381287, world->m_wantSimulationIslands, "world->m_wantSimulationIslands");
+    ZV_ASSERT(0x6F1641EB, !island->m_activeMark && island->m_isInActiveIslandsArray,
+              "!island->m_activeMark && island->m_isInActiveIslandsArray");
+    if (s_deactivationCheck != ZV_NULL && !s_deactivationCheck(world, island))
+    {
+        island->m_activeMark = 1;
+        return;
+    }
+    removeFromArray(world->m_activeSimulationIslands, island);
+    appendToArray(world->m_inactiveSimulationIslands, island);
+    island->m_isInActiveIslandsArray = 0;
+    island->m_timeOfDeactivation = world->m_dynamicsStepInfo.m_stepInfo.m_startTime;
+    zvVector4f zero;
+    zero.setZero();
+    for (zvpEntity* entity : island->m_entities)
+    {
+        zvpMotion* motion = entity->getMotion();
+        zvSweptTransformfUtil::freezeMotionState(zvSimdReal(island->m_timeOfDeactivation), motion->m_motionState);
+        motion->setLinearVelocity(zero);
+        motion->setAngularVelocity(zero);
+    }
+    zvpWorldCallbackUtil::fireIslandDeactivated(world, island);
+}
+
+void zvpWorldOperationUtil::processDirtyIslands(zvpWorld* world)
+{
+    world->checkReadWrite();
+    zvArray<zvpSimulationIsland*>& dirty = world->m_dirtySimulationIslands;
+    if (dirty.isEmpty())
+        return;
+    if (dirty.getSize() > 1)
+    {
+        zvAlgorithm::sort(dirty.begin(), dirty.getSize(),
+                          [](const zvpSimulationIsland* a, const zvpSimulationIsland* b)
+                          {
+                              if (a == ZV_NULL || b == ZV_NULL)
+                                  return a == ZV_NULL && b != ZV_NULL;
+                              return a->m_entities[0]->getUid() < b->m_entities[0]->getUid();
+                          });
+        for (int i = 0; i < dirty.getSize(); i++)
+            if (dirty[i] != ZV_NULL)
+                dirty[i]->m_dirtyListIndex = zvUint16(i);
+    }
+    while (!dirty.isEmpty())
+    {
+        zvpSimulationIsland* island = dirty.back();
+        dirty.popBack();
+        if (island == ZV_NULL)
+            continue;
+        ZV_ASSERT(0xAD807021, island->m_world == world, "The island doesn't belong to a world anymore!!");
+        island->m_dirtyListIndex = ZV_INVALID_OBJECT_INDEX;
+        if (island->m_actionCompactionNeeded)
+            island->compactActions();
+        if (island->m_activeMark != island->m_isInActiveIslandsArray)
+        {
+            if (island->m_activeMark)
+                internalActivateIsland(world, island, true);
+            else
+                internalDeactivateIsland(world, island);
+        }
+        else if (island->m_growRequested && island->m_activeMark)
+        {
+            island->m_growRequested = 0;
+            zvpEntity* first = island->m_entities[0];
+            zvpSimulationIsland* current = island;
+            while (zvpSimulationIsland* small =
+                       findSmallIslandToJoin(world->m_activeSimulationIslands, world, current->getSize(), current))
+            {
+                if (!mergeIslands(world, current, small))
+                    break;
+                current = first->getSimulationIsland();
+            }
+        }
+    }
+}
+
+void zvpWorldOperationUtil::splitSimulationIslands(zvpWorld* world)
+{
+    world->checkReadWrite();
+    ZV_ASSERT(0xAD000083, !world->m_pendingOperationsCount, "!world->m_pendingOperationsCount");
+    if (!world->m_wantSimulationIslands)
+        return;
+    zvArray<zvpSimulationIsland*>& active = world->m_activeSimulationIslands;
+    for (int i = active.getSize() - 1; i >= 0; i--)
+        if (active[i]->m_needsSplitCheck)
+            splitSimulationIsland(world, active[i]);
+}
+
+void zvpWorldOperationUtil::splitSimulationIsland(zvpWorld* world, zvpSimulationIsland* island)
+{
+    ZV_ASSERT(0xAD000192, !island->m_entities.isEmpty(),
+              "Internal error: any empty islands should have been removed in removeEntitySI.");
+    if (island->m_entities.isEmpty())
+        return;
+    island->m_needsSplitCheck = 0;
+    zvArray<zvpSimulationIsland*>& islands = arrayOf(world, island);
+    const int oldSize = islands.getSize();
+    splitIsland(island, world, islands);
+    for (int i = oldSize; i < islands.getSize(); i++)
+    {
+        zvpSimulationIsland* split = islands[i];
+        split->m_isInActiveIslandsArray = island->m_isInActiveIslandsArray;
+        split->m_activeMark = island->m_isInActiveIslandsArray;
+        if (island->m_isInActiveIslandsArray && !island->m_activeMark)
+            markIslandInactive(world, split);
+        split->m_splitCheckCounter = zvUint8(island->m_splitCheckCounter + (i - oldSize));
+    }
+}
+
+void zvpWorldOperationUtil::splitIsland(zvpSimulationIsland* island, zvpWorld* world,
+                                        zvArray<zvpSimulationIsland*>& islandsOut, zvArray<zvpEntity*>* oldEntitiesOut)
+{
+    const int numEntities = island->m_entities.getSize();
+    zvLocalBuffer<int> parents(numEntities);
+    zvUnionFind unionFind(parents, numEntities);
+    if (island->buildConnectivity(unionFind))
+    {
+        island->m_looselyConnected = 0;
+        return;
+    }
+    zvInplaceArray<int, 32> groupSizes;
+    unionFind.assignGroups(groupSizes);
+    const int numGroups = groupSizes.getSize();
+    zvLocalArray<zvUint8> packed(numGroups + 1);
+    packed.setSize(numGroups + 1);
+    zvLocalArray<int> rindex(numGroups);
+    rindex.setSize(numGroups);
+    for (int g = 0; g < numGroups; g++)
+    {
+        rindex[g] = g;
+        packed[g] = 0;
+    }
+
+    // Per group: does it hold a moving entity, and its packing weight.
+    zvLocalArray<int> weights(numGroups);
+    weights.setSize(numGroups);
+    zvLocalArray<zvUint8> moving(numGroups);
+    moving.setSize(numGroups);
+    for (int g = 0; g < numGroups; g++)
+    {
+        weights[g] = 0;
+        moving[g] = 0;
+    }
+    for (int i = 0; i < numEntities; i++)
+    {
+        const int g = parents[i];
+        weights[g] += weightOf(island->m_entities[i]);
+        if (isMoving(world, island->m_entities[i]))
+            moving[g] = 1;
+    }
+
+    const zvUint32 minSize = world->m_minDesiredIslandSize;
+    int numNewGroups = numGroups;
+    if (island->m_looselyConnected && world->m_wantDeactivation)
+    {
+        ZV_ASSERT(0xF0323F89, numEntities == unionFind.m_numNodes, "entities.getSize() == checker.m_numNodes");
+        bool anyMoving = false;
+        for (int g = 0; g < numGroups; g++)
+            anyMoving |= moving[g] != 0;
+        if (anyMoving)
+        {
+            int next = 1;
+            for (int g = 0; g < numGroups; g++)
+                rindex[g] = moving[g] ? 0 : next++;
+            numNewGroups = next;
+            for (int g = 0; g < numNewGroups; g++)
+                packed[g] = 0;
+            packed[0] = 1;
+        }
+    }
+    else if (island->m_looselyConnected || minSize != 0)
+    {
+        for (int g = 0; g < numGroups; g++)
+            if (world->m_wantDeactivation && !moving[g])
+                weights[g] = -1;
+        zvLocalArray<zvUint8> taken(numGroups);
+        taken.setSize(numGroups);
+        for (int g = 0; g < numGroups; g++)
+            taken[g] = 0;
+        int p = 0;
+        for (int g = 0; g < numGroups; g++)
+        {
+            if (taken[g])
+                continue;
+            rindex[g] = p;
+            packed[p] = 0;
+            int w = weights[g];
+            if (w >= 0)
+                for (int h = g + 1; h < numGroups && zvUint32(w + 10) < minSize; h++)
+                {
+                    const int w2 = weights[h];
+                    if (taken[h] || w2 < 0 || zvUint32(w + w2) >= minSize)
+                        continue;
+                    rindex[h] = p;
+                    packed[p] = 1;
+                    w += w2;
+                    taken[h] = 1;
+                }
+            p++;
+        }
+        numNewGroups = p;
+    }
+    if (numNewGroups == 1)
+        return;
+    if (numNewGroups != numGroups || island->m_looselyConnected)
+        unionFind.reindexGroups(rindex, groupSizes);
+    const int biggest = unionFind.moveBiggestGroupFirst(groupSizes);
+    const zvUint8 t = packed[0];
+    packed[0] = packed[biggest];
+    packed[biggest] = t;
+    const int groups = groupSizes.getSize();
+    if (groups == 1)
+        return;
+    island->m_looselyConnected = packed[0];
+
+    zvLocalArray<zvpSimulationIsland*> targets(groups);
+    targets.pushBack(island);
+    const bool markNew = island->m_islandAccessMark.isMarkedForWrite() && zvMultiThreadCheck::isGlobalActive() &&
+                         island->m_islandAccessMark.getMarkCount() > 0;
+    for (int j = 1; j < groups; j++)
+    {
+        zvpSimulationIsland* split = new zvpSimulationIsland(world);
+        split->m_growRequested = 1;
+        split->m_looselyConnected = packed[j];
+        split->m_inIntegrateJob = island->m_inIntegrateJob;
+        appendToArray(islandsOut, split);
+        split->m_entities.reserve(groupSizes[j]);
+        if (markNew)
+            split->m_islandAccessMark.markForWrite();
+        targets.pushBack(split);
+    }
+
+    zvLocalArray<zvpEntity*> entities(numEntities);
+    entities.append(island->m_entities.begin(), numEntities);
+    if (oldEntitiesOut != ZV_NULL)
+        oldEntitiesOut->append(island->m_entities.begin(), numEntities);
+    island->m_entities.clear();
+    for (int i = 0; i < numEntities; i++)
+    {
+        zvpSimulationIsland* target = targets[parents[i]];
+        zvpEntity* entity = entities[i];
+        entity->m_simulationIsland = target;
+        entity->m_storageIndex = zvUint16(target->m_entities.getSize());
+        target->m_entities.pushBack(entity);
+    }
+
+    for (int j = 1; j < groups; j++)
+    {
+        zvpSimulationIsland* split = targets[j];
+        for (zvpEntity* entity : split->m_entities)
+            for (zvConstraintInternal& intern : entity->m_constraintsMaster)
+            {
+                island->m_numConstraints--;
+                split->m_numConstraints++;
+                island->m_constraintInfo.m_sizeOfSchemas -= intern.m_sizeOfSchemas;
+                island->m_constraintInfo.m_numSolverResults -= intern.m_numSolverResults;
+                island->m_constraintInfo.m_numSolverElemTemps -= intern.m_numSolverElemTemps;
+                split->m_constraintInfo.m_maxSizeOfSchema =
+                    zvMath::max2(split->m_constraintInfo.m_maxSizeOfSchema, island->m_constraintInfo.m_maxSizeOfSchema);
+                split->m_constraintInfo.m_sizeOfSchemas += intern.m_sizeOfSchemas;
+                split->m_constraintInfo.m_numSolverResults += intern.m_numSolverResults;
+                split->m_constraintInfo.m_numSolverElemTemps += intern.m_numSolverElemTemps;
+                zvpSimulationIsland::setConstraintOwner(intern.m_constraint, split);
+            }
+    }
+
+    world->checkReadOnly();
+    zvArray<zvpAction*> actions;
+    actions.swap(island->m_actions);
+    island->m_actionCompactionNeeded = 0;
+    for (zvpAction* action : actions)
+    {
+        if (action == ZV_NULL)
+            continue;
+        zvLocalArray<zvpEntity*> actionEntities(10);
+        action->getEntities(actionEntities);
+        zvpSimulationIsland* movingIsland = ZV_NULL;
+        for (const zvpEntity* entity : actionEntities)
+            if (entity != ZV_NULL && entity->getSimulationIsland() != world->m_fixedIsland)
+            {
+                movingIsland = entity->getSimulationIsland();
+                break;
+            }
+        ZV_ASSERT(0x4287F3F7, movingIsland != ZV_NULL && movingIsland != world->m_fixedIsland,
+                  "movingIsland != ZV_NULL && movingIsland != fixedIsland");
+        if (movingIsland == ZV_NULL)
+            movingIsland = island;
+        action->m_island = movingIsland;
+        movingIsland->m_actions.pushBack(action);
+    }
+
+    world->beginConstraintModificationUnchecked(island);
+    moveForeignEntries(island, island->m_narrowphaseAgentTrack, world->m_fixedIsland);
+    moveForeignEntries(island, island->m_midphaseAgentTrack, world->m_fixedIsland);
+    world->endConstraintModificationUnchecked(island);
+    shrinkSectorArray(island->m_midphaseAgentTrack);
+    shrinkSectorArray(island->m_narrowphaseAgentTrack);
+
+    for (int j = 1; j < groups; j++)
+    {
+        ZV_ASSERT(0xAD8766DD, targets[j] != island, "currentIsland != islands[i]");
+        targets[j]->m_splitCheckCounter = zvUint8(island->m_splitCheckCounter + j);
+    }
+}
+
+void zvpWorldOperationUtil::validateWorld(zvpWorld* world)
+{
+    world->checkReadOnly();
+    for (int i = world->m_activeSimulationIslands.getSize() - 1; i >= 0; i--)
+        world->m_activeSimulationIslands[i]->isValid();
+    for (int i = world->m_inactiveSimulationIslands.getSize() - 1; i >= 0; i--)
+        world->m_inactiveSimulationIslands[i]->isValid();
+    if (world->m_fixedIsland)
+        world->m_fixedIsland->isValid();
+}
+
+void zvpWorldOperationUtil::setDeactivationSelectFlags(zvpWorld* world, zvpEntity* entity)
+{
+    entity->getMotion()->setDeactivationWorldSelectFlags(world->m_deactivationNumInactiveFramesSelectFlag0,
+                                                         world->m_deactivationNumInactiveFramesSelectFlag1,
+                                                         world->m_deactivationIntegrateCounter);
+}
+
+bool zvpWorldOperationUtil::isMoving(const zvpWorld* world, const zvpEntity* entity)
+{
+    const zvUint8 flags[2] = {world->m_deactivationNumInactiveFramesSelectFlag0,
+                              world->m_deactivationNumInactiveFramesSelectFlag1};
+    for (int k = 0; k < 2; k++)
+    {
+        if (entity->getMotion()->getNumInactiveFramesMt(k, flags[k]) > 5)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The world's island bookkeeping: putting entities into islands and taking
+// them out, merging islands when a connection joins them, the dirty-list
+// pass that moves islands between the active and inactive arrays, and the
+// split of islands that may have fallen apart.
+
+#include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Types/zvBaseTypes.h>
+
+class zvpEntity;
+class zvpSimulationIsland;
+class zvpWorld;
+
+class zvpWorldOperationUtil
+{
+public:
+    /// An active island, other than skip, that stays below the world's desired size with sizeToAdd more.
+    static zvpSimulationIsland* findSmallIslandToJoin(zvArray<zvpSimulationIsland*>& islands, zvpWorld* world,
+                                                      int sizeToAdd, const zvpSimulationIsland* skip);
+    /// Puts an entity without island into one (activation 1: active); false when no island could take it.
+    static bool addEntitySI(zvpWorld* world, zvpEntity* entity, int activation);
+    /// Deletes the island when it became empty (except the fixed one and the only one of a world without islands).
+    static void removeEntitySI(zvpWorld* world, zvpEntity* entity);
+    static void removeIslandFromWorld(zvpWorld* world, zvpSimulationIsland* island);
+    static void removeIslandFromDirtyList(zvpWorld* world, zvpSimulationIsland* island);
+    static void addIslandToDirtyList(zvpWorld* world, zvpSimulationIsland* island);
+
+    /// Now, or queued as a merge while critical operations are locked.
+    static void mergeIslandsOfEntities(zvpWorld* world, zvpEntity* entityA, zvpEntity* entityB);
+    /// The island with more entities survives; false (both kept) when the result could not be numbered.
+    static bool mergeIslands(zvpWorld* world, zvpSimulationIsland* islandA, zvpSimulationIsland* islandB);
+    static void keepBiggestActiveIslandFirst(zvpWorld* world, zvpSimulationIsland* island);
+
+    static void markIslandActive(zvpWorld* world, zvpSimulationIsland* island);
+    /// What an entity's activate request asks of its island (none for an entity not yet in one).
+    static ZV_FORCE_INLINE void requestIslandActivation(zvpWorld* world, zvpSimulationIsland* island)
+    {
+        if (island != ZV_NULL)
+            markIslandActive(world, island);
+    }
+    static void markIslandInactive(zvpWorld* world, zvpSimulationIsland* island);
+    static void markIslandInactiveMt(zvpWorld* world, zvpSimulationIsland* island);
+    static void internalActivateIsland(zvpWorld* world, zvpSimulationIsland* island, bool allowMerge);
+    static void internalDeactivateIsland(zvpWorld* world, zvpSimulationIsland* island);
+    static void processDirtyIslands(zvpWorld* world);
+
+    static void splitSimulationIslands(zvpWorld* world);
+    static void splitSimulationIsland(zvpWorld* world, zvpSimulationIsland* island);
+    /// Appends the islands split off to islandsOut; the island keeps the biggest group.
+    static void splitIsland(zvpSimulationIsland* island, zvpWorld* world, zvArray<zvpSimulationIsland*>& islandsOut,
+                            zvArray<zvpEntity*>* oldEntitiesOut = ZV_NULL);
+
+    /// The motions' deactivation check over an island; false refuses the deactivation. Installed
+    /// by the simulation; without it every deactivation is agreed to.
+    typedef bool (*DeactivationCheckFunc)(zvpWorld* world, zvpSimulationIsland* island);
+    static DeactivationCheckFunc s_deactivationCheck;
+
+    /// Runs the island check on every island of the world.
+    static void validateWorld(zvpWorld* world);
+
+    /// Moves the motion's 2-bit select flags to the world's deactivation round.
+    static void setDeactivationSelectFlags(zvpWorld* world, zvpEntity* entity);
+    /// An entity counts as moving while both inactive-frame counters are at most 5.
+    static bool isMoving(const zvpWorld* world, const zvpEntity* entity);
+};

@@ -1,0 +1,288 @@
+// The world's critical-operation lock, its deferred operations and the
+// single add and remove of an entity.
+
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+
+#include <Common/Base/Math/SweptTransform/zvSweptTransformfUtil.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Dynamics/Entity/Util/zvpEntityCallbackUtil.h>
+#include <Rigidsim/Dynamics/Entity/zvpEntityWorldAccess.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+
+#include <cstring>
+
+namespace
+{
+    zvpWorldOperation makeOperation(zvpWorldOperation::Type type, void* object)
+    {
+        zvpWorldOperation op;
+        std::memset(static_cast<void*>(&op), 0, sizeof(op));
+        op.m_type = zvUint8(type);
+        op.m_object = object;
+        return op;
+    }
+
+} // namespace
+
+void zvpWorld::installWorldOperations()
+{
+    {
+        {
+            zvpEntityWorldAccess::s_queueEntityOperation =
+                [](zvpWorld* world, zvpEntityWorldAccess::OperationType type, zvpEntity* entity)
+            { world->queueOperation(makeOperation(zvpWorldOperation::Type(type), entity)); };
+            zvpEntityWorldAccess::s_requestIslandActivation = &zvpWorldOperationUtil::requestIslandActivation;
+            zvpEntityWorldAccess::s_removeEntityBeingDestroyed = [](zvpWorld* world, zvpEntity* entity)
+            { world->removeEntityImpl(entity, false); };
+            zvpEntityWorldAccess::s_executePendingOperations = [](zvpWorld* world)
+            { world->attemptToExecutePendingOperations(); };
+            zvpBodyWorldOperations::s_queueOperation = [](zvpWorld* world, const zvpWorldOperation& op)
+            { world->queueOperation(op); };
+        }
+    }
+}
+
+void zvpWorld::lockCriticalOperations()
+{
+    zvpEntityWorldAccess::lockCriticalOperations(this);
+}
+
+void zvpWorld::unlockCriticalOperations()
+{
+    zvpEntityWorldAccess::unlockCriticalOperations(this);
+}
+
+bool zvpWorld::areCriticalOperationsLocked() const
+{
+    return zvpEntityWorldAccess::areCriticalOperationsLocked(this);
+}
+
+void zvpWorld::lockCriticalOperationsForPhantoms()
+{
+    checkReadWrite();
+    m_criticalOperationsLockCountForPhantoms--;
+    ZV_ASSERT(0x72141B94, m_criticalOperationsLockCountForPhantoms == -1,
+              "Internal Error: m_criticalOperationsLockCountForPhantoms corrupted.");
+}
+
+void zvpWorld::unlockCriticalOperationsForPhantoms()
+{
+    checkReadWrite();
+    m_criticalOperationsLockCountForPhantoms++;
+    ZV_ASSERT(0x7CD945A0, m_criticalOperationsLockCountForPhantoms == 0,
+              "Internal Error: m_criticalOperationsLockCountForPhantoms corrupted.");
+}
+
+bool zvpWorld::areCriticalOperationsLockedForPhantoms() const
+{
+    checkReadOnly();
+    if (!m_criticalOperationsAllowed)
+        ZV_WARN(0xAD000200, "Warning: areCriticalOperationsLocked() queried while critical operations are disalloed "
+                            "(... and this query is (very probably) only performed when executing critical "
+                            "operations)");
+    const int sum = m_criticalOperationsLockCount + m_criticalOperationsLockCountForPhantoms;
+    ZV_ASSERT(0x31A7F4AC, sum >= 0, "m_criticalOperationsLockCount + m_criticalOperationsLockCountForPhantoms >= 0");
+    return sum != 0;
+}
+
+void zvpWorld::allowCriticalOperations(bool allow)
+{
+    checkReadWrite();
+    ZV_ASSERT(0xAD000201, bool(m_criticalOperationsAllowed) != allow,
+              "Internal Error: disabled/enabled critical operations multiple times...");
+    m_criticalOperationsAllowed = allow;
+}
+
+void zvpWorld::attemptToExecutePendingOperations()
+{
+    if (m_criticalOperationsLockCount != 0 || m_blockExecutingPendingOperations)
+        return;
+    if (m_pendingOperationsCount != 0)
+        executePendingOperations();
+    if (m_pendingOperationQueueCount == 1 && m_pendingBodyOperationsCount != 0)
+        executePendingBodyOperations();
+}
+
+void zvpWorld::unlockAndAttemptToExecutePendingOperations()
+{
+    unlockCriticalOperations();
+    attemptToExecutePendingOperations();
+}
+
+void zvpWorld::executePendingOperations()
+{
+    checkReadWrite();
+    m_pendingOperationsCount = 0;
+    m_pendingOperations->executeAllPending();
+}
+
+void zvpWorld::executePendingBodyOperations()
+{
+    checkReadWrite();
+    m_pendingBodyOperationsCount = 0;
+    m_pendingOperations->executePendingBodyOperations();
+}
+
+void zvpWorld::queueOperation(const zvpWorldOperation& operation)
+{
+    m_pendingOperations->queueOperation(operation);
+}
+
+void zvpWorld::queueBodyOperation(zvpEntity* entity, zvpBodyOperation* operation, zvUint32 priority, zvUint32 hint)
+{
+    m_pendingOperations->queueBodyOperation(entity, operation, priority, hint);
+}
+
+zvpEntity* zvpWorld::addEntity(zvpEntity* entity, zvpEntityActivation activation)
+{
+    ZV_ASSERT(0x7F090345, entity != ZV_NULL, "You can not add a null entity to a world.");
+    if (entity == ZV_NULL)
+        return ZV_NULL;
+    if (areCriticalOperationsLocked())
+    {
+        zvpWorldOperation op = makeOperation(zvpWorldOperation::ADD_ENTITY, entity);
+        op.m_activation = zvUint32(activation);
+        queueOperation(op);
+        return ZV_NULL;
+    }
+    checkReadWrite();
+    ZV_ASSERT(0x3F9EB209, entity->getWorld() == ZV_NULL,
+              "You are trying to add an entity to a world, which has already been added to a world");
+    ZV_ASSERT(0xF0FF0030, entity->getActions().isEmpty(), "Entity to add has already actions attached, this is wrong");
+    if (entity->getWorld() != ZV_NULL)
+        return ZV_NULL;
+
+    entity->setupBoundingVolumeData(this, entity->getCollidable()->getShape());
+    zvpLinkedCollidable* collidable = entity->getCollidableRw();
+    const zvUlong motion = reinterpret_cast<zvUlong>(collidable->getMotionState());
+    if (motion == 0 || motion == 1)
+        collidable->setMotionState(entity->getMotionState());
+    ZV_ASSERT(0x733AAE9E, (reinterpret_cast<zvUlong>(collidable->getMotionState()) & 1) == 0,
+              "This cdbody has only a transform, not a motionstate");
+    zvpMotion* entityMotion = entity->getMotion();
+    zvSweptTransformfUtil::setTimeInformation(0.0f, 0.0f, entityMotion->m_motionState);
+    entityMotion->m_deactivationNumInactiveFrames[0] = 0;
+    entityMotion->m_deactivationNumInactiveFrames[1] = 0;
+
+    allowCriticalOperations(false);
+    entity->m_uid = ++m_lastEntityUid;
+    entity->addReference();
+    if (!zvpWorldOperationUtil::addEntitySI(this, entity, activation))
+    {
+        // No island can number the entity: it stays outside the world.
+        entity->m_world = ZV_NULL;
+        entity->removeReference();
+        allowCriticalOperations(true);
+        return ZV_NULL;
+    }
+    zvpWorldOperationUtil::setDeactivationSelectFlags(this, entity);
+    allowCriticalOperations(true);
+
+    lockCriticalOperations();
+    zvpBodyWorldOperations::call(zvpBodyWorldOperations::s_addEntityBroadPhase, this, entity);
+    zvpWorldCallbackUtil::fireEntityAdded(this, entity);
+    zvpEntityCallbackUtil::fireEntityAdded(entity);
+    unlockAndAttemptToExecutePendingOperations();
+
+    if (entity->m_numShapeKeysInContactPointProperties > 3)
+        ZV_WARN(0xAC8755AA, "A body request more extended user datas, than half of what can be stored for ToiEvents "
+                            "for both bodies.");
+    return entity;
+}
+
+zvpWorld::Result zvpWorld::removeEntity(zvpEntity* entity)
+{
+    return removeEntityImpl(entity, true);
+}
+
+zvpWorld::Result zvpWorld::removeEntityImpl(zvpEntity* entity, bool releaseReference)
+{
+    ZV_ASSERT(0x72576E5F, entity != ZV_NULL, "entity");
+    if (entity == ZV_NULL)
+        return DONE;
+    if (areCriticalOperationsLocked())
+    {
+        queueOperation(makeOperation(zvpWorldOperation::REMOVE_ENTITY, entity));
+        return POSTPONED;
+    }
+    ZV_ASSERT(0x72576E5E, entity->getWorld() == this,
+              "You are trying to remove an entity from a world to which it is not added");
+    if (entity->getWorld() != this)
+        return DONE;
+
+    lockCriticalOperations();
+    zvpBodyWorldOperations::call(zvpBodyWorldOperations::s_removeEntityBroadPhase, this, entity);
+    ZV_ASSERT(0xAD000095, entity->getCollidable()->getCollisionEntries().isEmpty(),
+              "0 == entity->getLinkedCollidable()->getCollisionEntriesNonDeterministic().getSize()");
+    zvpWorldCallbackUtil::fireEntityRemoved(this, entity);
+    zvpEntityCallbackUtil::fireEntityRemoved(entity);
+    ZV_ASSERT(0xAD000210, entity->getActions().isEmpty(), "entity->m_actions.isEmpty()");
+    ZV_ASSERT(0xAD000211, entity->m_constraintsMaster.isEmpty(), "entity->m_constraintsMaster.isEmpty()");
+    ZV_ASSERT(0xAD000212, entity->m_constraintsSlave.isEmpty(), "entity->m_constraintsSlave.isEmpty()");
+
+    allowCriticalOperations(false);
+    ZV_ASSERT(0xF0FF0041, entity->getWorld() != ZV_NULL, "entity->getWorld()");
+    zvpWorldOperationUtil::removeEntitySI(this, entity);
+    zvpLinkedCollidable* collidable = entity->getCollidableRw();
+    if (collidable->m_boundingVolumeData.m_childShapeAabbs != ZV_NULL)
+        collidable->freeBoundingVolumeData();
+    if (entity->getMemorySizeAndFlags() == 0)
+        entity->deallocateInternalArrays();
+    if (releaseReference)
+        entity->removeReference();
+    allowCriticalOperations(true);
+    unlockAndAttemptToExecutePendingOperations();
+    return DONE;
+}
+
+void zvpWorld::updateCollisionFilterOnEntityPair(zvpEntity* entityA, zvpEntity* entityB)
+{
+    ZV_ASSERT(0x3AF8C80F, entityA->getCollidable()->getShape() != ZV_NULL && entityB->getCollidable()->getShape(),
+              "You should not enable collisions where one of the entities does not have a shape.");
+    if (areCriticalOperationsLocked())
+    {
+        zvpWorldOperation op = makeOperation(zvpWorldOperation::UPDATE_FILTER_ON_ENTITY_PAIR, entityA);
+        op.m_second.m_object = entityB;
+        queueOperation(op);
+        return;
+    }
+    if (zvpWorldOperationQueue::s_executors[zvpWorldOperation::UPDATE_FILTER_ON_ENTITY_PAIR] != ZV_NULL)
+    {
+        zvpWorldOperation op = makeOperation(zvpWorldOperation::UPDATE_FILTER_ON_ENTITY_PAIR, entityA);
+        op.m_second.m_object = entityB;
+        zvpWorldOperationQueue::s_executors[zvpWorldOperation::UPDATE_FILTER_ON_ENTITY_PAIR](this, op);
+    }
+}
+
+void zvpWorld::reintegrateAndRecollideEntities(zvpEntity** entities, int numEntities, ReintegrationRecollideMode mode)
+{
+    zvpWorldOperation op = makeOperation(zvpWorldOperation::REINTEGRATE_AND_RECOLLIDE_ENTITY_BATCH, ZV_NULL);
+    op.m_array = reinterpret_cast<void**>(entities);
+    op.m_batch.m_count = zvUint16(numEntities);
+    op.m_batch.m_mode = zvUint8(mode);
+    if (areCriticalOperationsLocked())
+    {
+        queueOperation(op);
+        return;
+    }
+    checkReadWrite();
+    if (zvpWorldOperationQueue::s_executors[zvpWorldOperation::REINTEGRATE_AND_RECOLLIDE_ENTITY_BATCH] != ZV_NULL)
+        zvpWorldOperationQueue::s_executors[zvpWorldOperation::REINTEGRATE_AND_RECOLLIDE_ENTITY_BATCH](this, op);
+}
+
+void zvpWorld::queueCallback(zvWorldOperation::UserCallback* callback, zvUint32 userData)
+{
+    if (areCriticalOperationsLocked())
+    {
+        zvpWorldOperation op =
+            makeOperation(zvpWorldOperation::USER_CALLBACK, static_cast<zvReferencedObject*>(callback));
+        op.m_userData = userData;
+        queueOperation(op);
+        return;
+    }
+    callback->callback(userData);
+}
