@@ -5,13 +5,13 @@
 // collide step is processing it. The island operations fill in the rest.
 
 #include <Common/Base/Container/Array/zvArray.h>
-#include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintOwner.h>
 
 class zvpEntity;
 class zvpWorld;
 
-class zvpSimulationIsland : public zvReferencedObject
+class zvpSimulationIsland : public zvpConstraintOwner
 {
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpSimulationIsland)
@@ -24,6 +24,7 @@ public:
         : m_world(world), m_numConstraints(0), m_storageIndex(0xFFFF), m_dirtyListIndex(0xFFFF), m_splitCheckCounter(0),
           m_flags1(0), m_flags2(0), m_activeMark(0)
     {
+        m_constraintInfo.clear();
     }
 
     ZV_FORCE_INLINE bool isProcessedByMultithreadedSimulation() const
