@@ -5,7 +5,6 @@
 // removing through the constraint utility as the world's operations do, and
 // a constraint data whose atoms, costs and runtime a test chooses.
 
-#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Physics/Constraint/Atom/zvpModifierConstraintAtoms.h>
 #include <Physics/Constraint/Data/zvpConstraintData.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
@@ -67,7 +66,6 @@ namespace zvTest
     public:
         ConstraintScene() : m_island(m_world.m_world), m_shape(new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f), 0.0f))
         {
-            zvModuleRegistration::registerModule();
             zvpRigidBodyCinfo info;
             info.m_shape = m_shape;
             info.m_motionType = zvpMotion::MOTION_FIXED;
