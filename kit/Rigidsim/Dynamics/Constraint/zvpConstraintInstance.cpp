@@ -3,7 +3,9 @@
 #include <Physics/Constraint/Atom/zvpModifierConstraintAtoms.h>
 #include <Physics/Constraint/Data/zvpConstraintData.h>
 #include <Physics/Constraint/Data/zvpConstraintInfo.h>
+#include <Physics/Constraint/Data/Util/zvpConstraintDataUtils.h>
 #include <Rigidsim/Dynamics/Constraint/Util/zvpConstraintCallbackUtil.h>
+#include <Rigidsim/Dynamics/Constraint/Util/zvpConstraintDataCloningUtil.h>
 #include <Rigidsim/Dynamics/Constraint/Util/zvpWorldConstraintUtil.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintOwner.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
@@ -225,4 +227,33 @@ void zvpConstraintInstance::removeConstraintListener(zvpConstraintListener* list
         }
     }
     ZV_ASSERT(0x79e1d7d7, false, "You tried to remove an entity listener, which was never added");
+}
+
+zvpConstraintInstance* zvpConstraintInstance::clone(zvpEntity* entityA, zvpEntity* entityB, CloningMode mode) const
+{
+    ZV_ASSERT(0xad67888a, getType() != TYPE_CHAIN,
+              "Cloning only works for normal constraints, not for constraint chains, for example.");
+    zvpConstraintData* data = ZV_NULL;
+    if (mode == CLONE_SHALLOW_IF_NOT_CONSTRAINED_TO_WORLD && isConstrainedToWorld())
+    {
+        data = zvpConstraintDataCloningUtil::deepClone(m_data);
+        entityB = ZV_NULL;
+    }
+    else if (mode == CLONE_DATAS_WITH_MOTORS)
+        data = zvpConstraintDataUtils::cloneWithMotors(m_data);
+    if (data == ZV_NULL)
+    {
+        data = m_data;
+        data->addReference();
+    }
+    zvpConstraintInstance* copy = new zvpConstraintInstance(entityA, entityB, data, getPriority());
+    data->removeReference();
+    copy->m_name = m_name;
+    return copy;
+}
+
+void zvpConstraintInstance::getPivotsInWorld(zvVector4f& pivotAOut, zvVector4f& pivotBOut) const
+{
+    pivotAOut.setTransformedPos(m_entities[0]->getMotion()->getTransform(), zvpConstraintDataUtils::getPivotA(m_data));
+    pivotBOut.setTransformedPos(m_entities[1]->getMotion()->getTransform(), zvpConstraintDataUtils::getPivotB(m_data));
 }

@@ -144,6 +144,11 @@ public:
     void substituteWorldFixedBody();
     /// Empties the slots holding the world's fixed body (after removing).
     void releaseWorldFixedBody(zvpWorld* world);
+    /// A new instance on the given entities with this priority and name; the data is shared, or copied
+    /// as the mode says. One reference belongs to the caller. Not for chains.
+    zvpConstraintInstance* clone(zvpEntity* entityA, zvpEntity* entityB, CloningMode mode) const;
+    /// The data's pivots taken to world space by the entities' transforms.
+    void getPivotsInWorld(zvVector4f& pivotAOut, zvVector4f& pivotBOut) const;
     /// Takes the first empty slot, else appends.
     void addConstraintListener(zvpConstraintListener* listener);
     /// Nulls the slot; the array is compacted after the next callback pass.

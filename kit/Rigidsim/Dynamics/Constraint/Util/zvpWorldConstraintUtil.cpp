@@ -3,14 +3,12 @@
 #include <Physics/Constraint/Atom/zvpModifierConstraintAtoms.h>
 #include <Physics/Constraint/Data/zvpConstraintData.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 
 #include <cstdint>
 #include <cstring>
-
-zvpWorldConstraintUtil::MergeIslandsOfEntitiesFunc zvpWorldConstraintUtil::s_mergeIslandsOfEntities = ZV_NULL;
-zvpWorldConstraintUtil::RequestSplitCheckFunc zvpWorldConstraintUtil::s_requestSplitCheck = ZV_NULL;
 
 namespace
 {
@@ -185,8 +183,9 @@ void zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintInstanc
     ZV_ASSERT(0x77f2af97, entityA->getWorld() == entityB->getWorld(),
               "Both constraints must be added to the same world.");
     if (!entityA->isFixed() && !entityB->isFixed() &&
-        entityA->getSimulationIsland() != entityB->getSimulationIsland() && s_mergeIslandsOfEntities != ZV_NULL)
-        s_mergeIslandsOfEntities(world, entityA, entityB);
+        entityA->getSimulationIsland() != entityB->getSimulationIsland() &&
+        zvpConstraintWorldOperations::s_mergeIslandsOfEntities != ZV_NULL)
+        zvpConstraintWorldOperations::s_mergeIslandsOfEntities(world, entityA, entityB);
 
     record.m_whoIsMaster = entityA->isFixed() ? 1 : 0;
     zvpEntity* master = record.getMasterEntity();
@@ -253,8 +252,8 @@ void zvpWorldConstraintUtil::removeConstraintImmediately(zvpConstraintInstance* 
     ZV_ASSERT(0x654d83cc, constraint->m_owner != ZV_NULL,
               "Trying to remove a constraint that has not been added to a world.");
     zvpSimulationIsland* island = static_cast<zvpSimulationIsland*>(constraint->m_owner);
-    if (s_requestSplitCheck != ZV_NULL)
-        s_requestSplitCheck(island);
+    if (zvpConstraintWorldOperations::s_requestSplitCheck != ZV_NULL)
+        zvpConstraintWorldOperations::s_requestSplitCheck(island);
 
     zvConstraintInternal* record = constraint->m_internal;
     zvpConstraintInfo delta;

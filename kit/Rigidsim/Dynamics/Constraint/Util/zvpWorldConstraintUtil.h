@@ -38,11 +38,4 @@ public:
 
     /// Schema bytes contact constraints keep for the response modifiers of the low three flag bits.
     static int getResponseModifierReserve(int flags);
-
-    /// Island operations the world core provides. Without them islands are never merged and never
-    /// asked for a split check.
-    typedef void (*MergeIslandsOfEntitiesFunc)(zvpWorld* world, zvpEntity* entityA, zvpEntity* entityB);
-    typedef void (*RequestSplitCheckFunc)(zvpSimulationIsland* island);
-    static MergeIslandsOfEntitiesFunc s_mergeIslandsOfEntities;
-    static RequestSplitCheckFunc s_requestSplitCheck;
 };
