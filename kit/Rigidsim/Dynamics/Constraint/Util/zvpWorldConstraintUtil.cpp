@@ -7,6 +7,7 @@
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -114,7 +115,8 @@ namespace
         zvUint8* base = bytes.begin();
         std::memmove(base + offset + size, base + offset, size_t(oldSize) - offset);
         const std::intptr_t moved = std::intptr_t(reinterpret_cast<std::uintptr_t>(base) - oldBase);
-        for (int i = 0; i < records.getSize(); ++i)
+        // Records in front of the new one move only when the storage did.
+        for (int i = moved == 0 ? index + 1 : 0; i < records.getSize(); ++i)
             if (i != index && records[i].m_runtime != ZV_NULL)
                 records[i].m_runtime = shifted(records[i].m_runtime, moved + (i > index ? size : 0));
         return base + offset;
@@ -228,9 +230,11 @@ void zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintInstanc
     island->addConstraintInfo(constraint, info);
 
     zvSmallArray<zvConstraintInternal>& records = master->m_constraintsMaster;
-    int index = 0;
-    while (index < records.getSize() && !isGreater(records[index], record))
-        ++index;
+    // The list is sorted, so the first greater record is found by halving; equal ones stay in front.
+    const int index = int(std::upper_bound(records.begin(), records.end(), record,
+                                           [](const zvConstraintInternal& value, const zvConstraintInternal& r)
+                                           { return isGreater(r, value); }) -
+                          records.begin());
     const zvConstraintInternal* oldStorage = records.begin();
     records.insertAt(index, &record, 1);
     repointInternals(records, records.begin() == oldStorage ? index : 0);
