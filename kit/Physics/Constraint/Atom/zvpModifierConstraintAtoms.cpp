@@ -1,7 +1,9 @@
 #include <Physics/Constraint/Atom/zvpModifierConstraintAtoms.h>
 
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Types/Physics/ContactPoint/zvContactPoint.h>
 #include <Physics/Constraint/Data/zvpConstraintData.h>
+#include <Physics/ConstraintSolver/SimpleConstraints/zvpSimpleConstraintUtil.h>
 
 namespace
 {
@@ -87,4 +89,161 @@ int zvpModifierConstraintAtom::addModifierChainInfo(const zvpModifierConstraintA
          atom = static_cast<const zvpModifierConstraintAtom*>(atom)->m_child)
         request |= addModifierInfo(static_cast<const zvpModifierConstraintAtom*>(atom), info, flags);
     return request;
+}
+
+namespace
+{
+    /// The world displacement R d and the velocity w x (R d) it gives.
+    ZV_FORCE_INLINE void displacedPointVelocity(const zvpSimpleConstraintInfoInitInput& in, const zvVector4f& local,
+                                                const zvVector4f& angular, zvVector4f& worldOut,
+                                                zvVector4f& velocityOut)
+    {
+        worldOut.setRotatedDir(in.m_transform->getRotation(), local);
+        velocityOut.setCross(angular, worldOut);
+    }
+
+    /// Mass inverse scaled lane by lane; inertia inverse scaled along the body axes.
+    void scaleMass(zvpSimpleConstraintInfoInitInput& in, const zvVector4f& factor)
+    {
+        in.m_invMasses.mul(factor);
+        const zvReal f[3] = {factor.getComponent(0), factor.getComponent(1), factor.getComponent(2)};
+        if (f[0] == f[1] && f[0] == f[2])
+        {
+            for (zvVector4f& row : in.m_invInertia)
+                row.mul(zvSimdReal(f[0]));
+            return;
+        }
+        // Into body space (R^T I R), scale the diagonal, back (R I' R^T).
+        const zvRotationf& r = in.m_transform->getRotation();
+        zvReal world[3][3], body[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                world[i][j] = in.m_invInertia[i].getComponent(j);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+            {
+                zvReal sum = 0.0f;
+                for (int k = 0; k < 3; ++k)
+                    for (int l = 0; l < 3; ++l)
+                        sum += r.getElement(k, i) * world[k][l] * r.getElement(l, j);
+                body[i][j] = sum;
+            }
+        for (int i = 0; i < 3; ++i)
+            body[i][i] *= f[i];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+            {
+                zvReal sum = 0.0f;
+                for (int k = 0; k < 3; ++k)
+                    for (int l = 0; l < 3; ++l)
+                        sum += r.getElement(i, k) * body[k][l] * r.getElement(j, l);
+                in.m_invInertia[i].setComponent(j, sum);
+            }
+    }
+
+    /// v - (n . v) n over x, y, z.
+    ZV_FORCE_INLINE zvVector4f tangentialPart(const zvVector4f& v, const zvVector4f& n)
+    {
+        zvVector4f t = v;
+        t.subMul(n, v.dot<3>(n));
+        t.zeroComponent3();
+        return t;
+    }
+
+    ZV_FORCE_INLINE void blend(zvVector4f& current, const zvVector4f& saved, zvReal tau)
+    {
+        zvVector4f change = current;
+        change.sub(saved);
+        current = saved;
+        current.addMul(change, zvSimdReal(tau));
+    }
+} // namespace
+
+void zvpSoftContactModifierConstraintAtom::collisionResponseBegin(const zvContactPoint&,
+                                                                  zvpSimpleConstraintInfoInitInput&,
+                                                                  zvpBodyVelocity& velA,
+                                                                  zvpSimpleConstraintInfoInitInput&,
+                                                                  zvpBodyVelocity& velB, SavedVelocities& saved) const
+{
+    zvError* handler = zvError::getInstancePtr();
+    if (handler != ZV_NULL && handler->isEnabled(0x12015a6e))
+    {
+        ZV_WARN(0x12015a6e, "Using soft contacts (scaling of response force) in TOI events. This may cause a "
+                            "significant performance drop. This pair of bodies should not use continuous collision "
+                            "detection. Reduce the quality type of either of the bodies.");
+        handler->setEnabled(0x12015a6e, false);
+    }
+    saved.m_linearA = velA.m_linear;
+    saved.m_angularA = velA.m_angular;
+    saved.m_linearB = velB.m_linear;
+    saved.m_angularB = velB.m_angular;
+}
+
+void zvpSoftContactModifierConstraintAtom::collisionResponseEnd(const zvContactPoint&, zvReal,
+                                                                zvpSimpleConstraintInfoInitInput&,
+                                                                zvpBodyVelocity& velA,
+                                                                zvpSimpleConstraintInfoInitInput&,
+                                                                zvpBodyVelocity& velB,
+                                                                const SavedVelocities& saved) const
+{
+    blend(velA.m_linear, saved.m_linearA, m_tau);
+    blend(velA.m_angular, saved.m_angularA, m_tau);
+    blend(velB.m_linear, saved.m_linearB, m_tau);
+    blend(velB.m_angular, saved.m_angularB, m_tau);
+}
+
+void zvpMassChangerModifierConstraintAtom::collisionResponseBegin(const zvContactPoint&,
+                                                                  zvpSimpleConstraintInfoInitInput& inA,
+                                                                  zvpBodyVelocity&,
+                                                                  zvpSimpleConstraintInfoInitInput& inB,
+                                                                  zvpBodyVelocity&) const
+{
+    scaleMass(inA, m_factorA);
+    scaleMass(inB, m_factorB);
+}
+
+void zvpMovingSurfaceModifierConstraintAtom::collisionResponseBegin(const zvContactPoint& cp,
+                                                                    zvpSimpleConstraintInfoInitInput&,
+                                                                    zvpBodyVelocity&,
+                                                                    zvpSimpleConstraintInfoInitInput&,
+                                                                    zvpBodyVelocity& velB) const
+{
+    velB.m_linear.add(tangentialPart(m_velocity, cp.getSeparatingNormal()));
+}
+
+void zvpMovingSurfaceModifierConstraintAtom::collisionResponseEnd(const zvContactPoint& cp, zvReal,
+                                                                  zvpSimpleConstraintInfoInitInput&,
+                                                                  zvpBodyVelocity&,
+                                                                  zvpSimpleConstraintInfoInitInput&,
+                                                                  zvpBodyVelocity& velB) const
+{
+    velB.m_linear.sub(tangentialPart(m_velocity, cp.getSeparatingNormal()));
+}
+
+void zvpCenterOfMassChangerModifierConstraintAtom::collisionResponseBegin(const zvContactPoint&,
+                                                                          zvpSimpleConstraintInfoInitInput& inA,
+                                                                          zvpBodyVelocity& velA,
+                                                                          zvpSimpleConstraintInfoInitInput& inB,
+                                                                          zvpBodyVelocity& velB) const
+{
+    zvVector4f d, v;
+    displacedPointVelocity(inA, m_displacementA, velA.m_angular, d, v);
+    inA.m_massRelPos.sub(d);
+    velA.m_linear.add(v);
+    displacedPointVelocity(inB, m_displacementB, velB.m_angular, d, v);
+    inB.m_massRelPos.sub(d);
+    velB.m_linear.add(v);
+}
+
+void zvpCenterOfMassChangerModifierConstraintAtom::collisionResponseEnd(const zvContactPoint&, zvReal,
+                                                                        zvpSimpleConstraintInfoInitInput& inA,
+                                                                        zvpBodyVelocity& velA,
+                                                                        zvpSimpleConstraintInfoInitInput& inB,
+                                                                        zvpBodyVelocity& velB) const
+{
+    zvVector4f d, v;
+    displacedPointVelocity(inA, m_displacementA, velA.m_angular, d, v);
+    velA.m_linear.sub(v);
+    displacedPointVelocity(inB, m_displacementB, velB.m_angular, d, v);
+    velB.m_linear.sub(v);
 }

@@ -8,6 +8,10 @@
 #include <Physics/Constraint/Atom/zvpConstraintAtom.h>
 #include <Physics/Constraint/Data/zvpConstraintInfo.h>
 
+class zvContactPoint;
+struct zvpBodyVelocity;
+struct zvpSimpleConstraintInfoInitInput;
+
 struct alignas(16) zvpModifierConstraintAtom : public zvpConstraintAtom
 {
     explicit zvpModifierConstraintAtom(AtomType type, int size)
@@ -57,6 +61,21 @@ struct alignas(16) zvpSoftContactModifierConstraintAtom : public zvpModifierCons
         : zvpModifierConstraintAtom(TYPE_MODIFIER_SOFT_CONTACT, sizeof(zvpSoftContactModifierConstraintAtom))
     {
     }
+    /// What the begin of one response saves for its end: both bodies' linear and angular velocities.
+    /// Each response keeps its own, so responses on different threads do not meet.
+    struct SavedVelocities
+    {
+        zvVector4f m_linearA, m_angularA, m_linearB, m_angularB;
+    };
+
+    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA,
+                                zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB,
+                                SavedVelocities& saved) const;
+    /// Each velocity becomes saved + tau x (current - saved).
+    void collisionResponseEnd(const zvContactPoint& cp, zvReal impulse, zvpSimpleConstraintInfoInitInput& inA,
+                              zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB,
+                              const SavedVelocities& saved) const;
+
     zvReal m_tau = 0.0f;
     zvReal m_maxAcceleration = 0.0f;
     zvReal m_pad3[2] = {};
@@ -70,6 +89,11 @@ struct alignas(16) zvpMassChangerModifierConstraintAtom : public zvpModifierCons
     {
     }
     static constexpr int SCHEMA_BYTES = 80;
+    /// Scales both bodies' inverse masses and inverse inertias (the latter along the body axes).
+    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA,
+                                zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,
+                                zvpBodyVelocity& velB) const;
+
     zvVector4f m_factorA = zvVector4f(1.0f, 1.0f, 1.0f, 1.0f);
     zvVector4f m_factorB = zvVector4f(1.0f, 1.0f, 1.0f, 1.0f);
 };
@@ -91,6 +115,15 @@ struct alignas(16) zvpMovingSurfaceModifierConstraintAtom : public zvpModifierCo
     {
     }
     static constexpr int SCHEMA_BYTES = 80;
+    /// Adds the velocity's part along the contact plane to body B.
+    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA,
+                                zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,
+                                zvpBodyVelocity& velB) const;
+    /// Takes the same part off again.
+    void collisionResponseEnd(const zvContactPoint& cp, zvReal impulse, zvpSimpleConstraintInfoInitInput& inA,
+                              zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,
+                              zvpBodyVelocity& velB) const;
+
     zvVector4f m_velocity = zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
 };
 static_assert(sizeof(zvpMovingSurfaceModifierConstraintAtom) == 48);
@@ -112,6 +145,15 @@ struct alignas(16) zvpCenterOfMassChangerModifierConstraintAtom : public zvpModi
     {
     }
     static constexpr int SCHEMA_BYTES = 208;
+    /// Moves each centre of mass by its displacement and adds the velocity that gives the point.
+    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA,
+                                zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,
+                                zvpBodyVelocity& velB) const;
+    /// Takes that velocity off again, with the angular velocities after the response.
+    void collisionResponseEnd(const zvContactPoint& cp, zvReal impulse, zvpSimpleConstraintInfoInitInput& inA,
+                              zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,
+                              zvpBodyVelocity& velB) const;
+
     zvVector4f m_displacementA = zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
     zvVector4f m_displacementB = zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
 };
