@@ -179,12 +179,9 @@ void zvpSoftContactModifierConstraintAtom::collisionResponseBegin(const zvContac
     saved.m_angularB = velB.m_angular;
 }
 
-void zvpSoftContactModifierConstraintAtom::collisionResponseEnd(const zvContactPoint&, zvReal,
-                                                                zvpSimpleConstraintInfoInitInput&,
-                                                                zvpBodyVelocity& velA,
-                                                                zvpSimpleConstraintInfoInitInput&,
-                                                                zvpBodyVelocity& velB,
-                                                                const SavedVelocities& saved) const
+void zvpSoftContactModifierConstraintAtom::collisionResponseEnd(
+    const zvContactPoint&, zvReal, zvpSimpleConstraintInfoInitInput&, zvpBodyVelocity& velA,
+    zvpSimpleConstraintInfoInitInput&, zvpBodyVelocity& velB, const SavedVelocities& saved) const
 {
     blend(velA.m_linear, saved.m_linearA, m_tau);
     blend(velA.m_angular, saved.m_angularA, m_tau);
@@ -203,8 +200,7 @@ void zvpMassChangerModifierConstraintAtom::collisionResponseBegin(const zvContac
 }
 
 void zvpMovingSurfaceModifierConstraintAtom::collisionResponseBegin(const zvContactPoint& cp,
-                                                                    zvpSimpleConstraintInfoInitInput&,
-                                                                    zvpBodyVelocity&,
+                                                                    zvpSimpleConstraintInfoInitInput&, zvpBodyVelocity&,
                                                                     zvpSimpleConstraintInfoInitInput&,
                                                                     zvpBodyVelocity& velB) const
 {
@@ -212,8 +208,7 @@ void zvpMovingSurfaceModifierConstraintAtom::collisionResponseBegin(const zvCont
 }
 
 void zvpMovingSurfaceModifierConstraintAtom::collisionResponseEnd(const zvContactPoint& cp, zvReal,
-                                                                  zvpSimpleConstraintInfoInitInput&,
-                                                                  zvpBodyVelocity&,
+                                                                  zvpSimpleConstraintInfoInitInput&, zvpBodyVelocity&,
                                                                   zvpSimpleConstraintInfoInitInput&,
                                                                   zvpBodyVelocity& velB) const
 {

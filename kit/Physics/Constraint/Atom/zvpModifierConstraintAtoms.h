@@ -68,8 +68,8 @@ struct alignas(16) zvpSoftContactModifierConstraintAtom : public zvpModifierCons
         zvVector4f m_linearA, m_angularA, m_linearB, m_angularB;
     };
 
-    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA,
-                                zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB,
+    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA, zvpBodyVelocity& velA,
+                                zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB,
                                 SavedVelocities& saved) const;
     /// Each velocity becomes saved + tau x (current - saved).
     void collisionResponseEnd(const zvContactPoint& cp, zvReal impulse, zvpSimpleConstraintInfoInitInput& inA,
@@ -90,9 +90,8 @@ struct alignas(16) zvpMassChangerModifierConstraintAtom : public zvpModifierCons
     }
     static constexpr int SCHEMA_BYTES = 80;
     /// Scales both bodies' inverse masses and inverse inertias (the latter along the body axes).
-    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA,
-                                zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,
-                                zvpBodyVelocity& velB) const;
+    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA, zvpBodyVelocity& velA,
+                                zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB) const;
 
     zvVector4f m_factorA = zvVector4f(1.0f, 1.0f, 1.0f, 1.0f);
     zvVector4f m_factorB = zvVector4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -116,9 +115,8 @@ struct alignas(16) zvpMovingSurfaceModifierConstraintAtom : public zvpModifierCo
     }
     static constexpr int SCHEMA_BYTES = 80;
     /// Adds the velocity's part along the contact plane to body B.
-    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA,
-                                zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,
-                                zvpBodyVelocity& velB) const;
+    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA, zvpBodyVelocity& velA,
+                                zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB) const;
     /// Takes the same part off again.
     void collisionResponseEnd(const zvContactPoint& cp, zvReal impulse, zvpSimpleConstraintInfoInitInput& inA,
                               zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,
@@ -146,9 +144,8 @@ struct alignas(16) zvpCenterOfMassChangerModifierConstraintAtom : public zvpModi
     }
     static constexpr int SCHEMA_BYTES = 208;
     /// Moves each centre of mass by its displacement and adds the velocity that gives the point.
-    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA,
-                                zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,
-                                zvpBodyVelocity& velB) const;
+    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA, zvpBodyVelocity& velA,
+                                zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB) const;
     /// Takes that velocity off again, with the angular velocities after the response.
     void collisionResponseEnd(const zvContactPoint& cp, zvReal impulse, zvpSimpleConstraintInfoInitInput& inA,
                               zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,

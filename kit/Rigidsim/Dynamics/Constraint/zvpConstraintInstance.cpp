@@ -1,7 +1,18 @@
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 
 #include <Physics/Constraint/Atom/zvpModifierConstraintAtoms.h>
+#include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
+#include <Physics/Constraint/Data/DeformableFixed/zvpDeformableFixedConstraintData.h>
+#include <Physics/Constraint/Data/Fixed/zvpFixedConstraintData.h>
+#include <Physics/Constraint/Data/Hinge/zvpHingeConstraintData.h>
+#include <Physics/Constraint/Data/LimitedHinge/zvpLimitedHingeConstraintData.h>
+#include <Physics/Constraint/Data/PointToPlane/zvpPointToPlaneConstraintData.h>
+#include <Physics/Constraint/Data/Prismatic/zvpPrismaticConstraintData.h>
+#include <Physics/Constraint/Data/Ragdoll/zvpRagdollConstraintData.h>
+#include <Physics/Constraint/Data/StiffSpring/zvpStiffSpringConstraintData.h>
+#include <Physics/Constraint/Data/Wheel/zvpWheelConstraintData.h>
 #include <Physics/Constraint/Data/zvpConstraintData.h>
+#include <Physics/Constraint/Data/zvpWrappedConstraintData.h>
 #include <Physics/Constraint/Data/zvpConstraintInfo.h>
 #include <Physics/Constraint/Data/Util/zvpConstraintDataUtils.h>
 #include <Rigidsim/Dynamics/Constraint/Util/zvpConstraintCallbackUtil.h>
@@ -256,4 +267,134 @@ void zvpConstraintInstance::getPivotsInWorld(zvVector4f& pivotAOut, zvVector4f& 
 {
     pivotAOut.setTransformedPos(m_entities[0]->getMotion()->getTransform(), zvpConstraintDataUtils::getPivotA(m_data));
     pivotBOut.setTransformedPos(m_entities[1]->getMotion()->getTransform(), zvpConstraintDataUtils::getPivotB(m_data));
+}
+
+namespace
+{
+    ZV_FORCE_INLINE zvVector4f position(const zvTransformf& t, const zvVector4f& p)
+    {
+        zvVector4f out;
+        out.setTransformedPos(t, p);
+        return out;
+    }
+
+    ZV_FORCE_INLINE zvVector4f direction(const zvTransformf& t, const zvVector4f& d)
+    {
+        zvVector4f out;
+        out.setRotatedDir(t.getRotation(), d);
+        return out;
+    }
+
+    /// Pivot and the first two frame columns of both sides, B's moved by t: what the frame joints set up from.
+    struct FramePair
+    {
+        FramePair(const zvpSetLocalTransformsConstraintAtom& frames, const zvTransformf& t)
+            : m_pivotA(frames.m_transformA.getTranslation()),
+              m_pivotB(position(t, frames.m_transformB.getTranslation())),
+              m_axisA(frames.m_transformA.getRotation().getColumn<0>()),
+              m_axisB(direction(t, frames.m_transformB.getRotation().getColumn<0>())),
+              m_perpA(frames.m_transformA.getRotation().getColumn<1>()),
+              m_perpB(direction(t, frames.m_transformB.getRotation().getColumn<1>()))
+        {
+        }
+        zvVector4f m_pivotA, m_pivotB, m_axisA, m_axisB, m_perpA, m_perpB;
+    };
+
+    template <class DATA> void transformFrames(zvpConstraintData* data, const zvTransformf& t)
+    {
+        zvTransformf& frameB = static_cast<DATA*>(data)->m_atoms.m_transforms.m_transformB;
+        zvTransformf moved;
+        moved.setMul(t, frameB);
+        static_cast<DATA*>(data)->setInBodySpace(static_cast<DATA*>(data)->m_atoms.m_transforms.m_transformA, moved);
+    }
+} // namespace
+
+void zvpConstraintInstance::transform(const zvTransformf& t)
+{
+    if (!isConstrainedToWorld())
+        return;
+    if (m_data == ZV_NULL)
+    {
+        ZV_ASSERT(0x0606a178, false, "Constraint data in instance not initialized.");
+        return;
+    }
+    zvpConstraintData* data = m_data;
+    while (data->getType() == zvpConstraintData::CONSTRAINT_TYPE_BREAKABLE ||
+           data->getType() == zvpConstraintData::CONSTRAINT_TYPE_MALLEABLE)
+        data = static_cast<zvpWrappedConstraintData*>(data)->getWrappedConstraintData();
+
+    switch (data->getType())
+    {
+    case zvpConstraintData::CONSTRAINT_TYPE_BALLANDSOCKET:
+    {
+        auto* d = static_cast<zvpBallAndSocketConstraintData*>(data);
+        d->setInBodySpace(d->m_atoms.m_pivots.m_translationA, position(t, d->m_atoms.m_pivots.m_translationB));
+        break;
+    }
+    case zvpConstraintData::CONSTRAINT_TYPE_HINGE:
+    {
+        auto* d = static_cast<zvpHingeConstraintData*>(data);
+        const FramePair f(d->m_atoms.m_transforms, t);
+        d->setInBodySpace(f.m_pivotA, f.m_pivotB, f.m_axisA, f.m_axisB);
+        break;
+    }
+    case zvpConstraintData::CONSTRAINT_TYPE_LIMITEDHINGE:
+    {
+        auto* d = static_cast<zvpLimitedHingeConstraintData*>(data);
+        const FramePair f(d->m_atoms.m_transforms, t);
+        d->setInBodySpace(f.m_pivotA, f.m_pivotB, f.m_axisA, f.m_axisB, f.m_perpA, f.m_perpB);
+        break;
+    }
+    case zvpConstraintData::CONSTRAINT_TYPE_PRISMATIC:
+    {
+        auto* d = static_cast<zvpPrismaticConstraintData*>(data);
+        const FramePair f(d->m_atoms.m_transforms, t);
+        d->setInBodySpace(f.m_pivotA, f.m_pivotB, f.m_axisA, f.m_axisB, f.m_perpA, f.m_perpB);
+        break;
+    }
+    case zvpConstraintData::CONSTRAINT_TYPE_RAGDOLL:
+    {
+        // The frames hold the twist axis first and the plane axis second.
+        auto* d = static_cast<zvpRagdollConstraintData*>(data);
+        const FramePair f(d->m_atoms.m_transforms, t);
+        d->setInBodySpace(f.m_pivotA, f.m_pivotB, f.m_perpA, f.m_perpB, f.m_axisA, f.m_axisB);
+        break;
+    }
+    case zvpConstraintData::CONSTRAINT_TYPE_STIFFSPRING:
+    {
+        auto* d = static_cast<zvpStiffSpringConstraintData*>(data);
+        d->m_atoms.m_pivots.m_translationB = position(t, d->m_atoms.m_pivots.m_translationB);
+        d->m_atoms.m_spring.m_maxLength = d->m_atoms.m_spring.m_length;
+        break;
+    }
+    case zvpConstraintData::CONSTRAINT_TYPE_WHEEL:
+    {
+        auto* d = static_cast<zvpWheelConstraintData*>(data);
+        const zvTransformf& suspensionA = d->m_atoms.m_suspensionBase.m_transformA;
+        const zvTransformf& suspensionB = d->m_atoms.m_suspensionBase.m_transformB;
+        d->setInBodySpace(suspensionA.getTranslation(), position(t, suspensionB.getTranslation()),
+                          d->m_atoms.m_steeringBase.m_rotationA.getColumn<0>(), direction(t, d->m_initialAxleInB),
+                          direction(t, suspensionB.getRotation().getColumn<0>()),
+                          direction(t, d->m_initialSteeringAxisInB));
+        break;
+    }
+    case zvpConstraintData::CONSTRAINT_TYPE_POINTTOPLANE:
+    {
+        auto* d = static_cast<zvpPointToPlaneConstraintData*>(data);
+        const zvTransformf& frameB = d->m_atoms.m_transforms.m_transformB;
+        const zvVector4f normalB = frameB.getRotation().getColumn(d->m_atoms.m_lin.m_axisIndex % 3);
+        d->setInBodySpace(d->m_atoms.m_transforms.m_transformA.getTranslation(), position(t, frameB.getTranslation()),
+                          direction(t, normalB));
+        break;
+    }
+    case zvpConstraintData::CONSTRAINT_TYPE_FIXED:
+        transformFrames<zvpFixedConstraintData>(data, t);
+        break;
+    case zvpConstraintData::CONSTRAINT_TYPE_DEFORMABLE_FIXED:
+        transformFrames<zvpDeformableFixedConstraintData>(data, t);
+        break;
+    default:
+        ZV_WARN(0x0606a378, "Transforming this constraint is not supported");
+        break;
+    }
 }

@@ -21,6 +21,7 @@ class zvpSimulationIsland;
 class zvpWorld;
 struct zvpConstraintInfo;
 class zvVector4f;
+class zvTransformf;
 
 /// The solver's view of a constraint in a world, stored by value in its master entity's list.
 struct zvConstraintInternal
@@ -147,6 +148,8 @@ public:
     /// A new instance on the given entities with this priority and name; the data is shared, or copied
     /// as the mode says. One reference belongs to the caller. Not for chains.
     zvpConstraintInstance* clone(zvpEntity* entityA, zvpEntity* entityB, CloningMode mode) const;
+    /// Moves the world side of a constraint attached to the world by t (looks through wrappers).
+    void transform(const zvTransformf& t);
     /// The data's pivots taken to world space by the entities' transforms.
     void getPivotsInWorld(zvVector4f& pivotAOut, zvVector4f& pivotBOut) const;
     /// Takes the first empty slot, else appends.

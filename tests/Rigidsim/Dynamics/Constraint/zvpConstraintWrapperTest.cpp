@@ -308,3 +308,125 @@ TEST(zvpConstraintDataUtils, PivotsAreFoundThroughWrappers)
     EXPECT_TRUE(capture.hasId(0xad873344));
     fake->removeReference();
 }
+
+#include <Physics/Constraint/Data/DeformableFixed/zvpDeformableFixedConstraintData.h>
+#include <Physics/Constraint/Data/Fixed/zvpFixedConstraintData.h>
+#include <Physics/Constraint/Data/PointToPlane/zvpPointToPlaneConstraintData.h>
+#include <Physics/Constraint/Data/Prismatic/zvpPrismaticConstraintData.h>
+#include <Physics/Constraint/Data/Pulley/zvpPulleyConstraintData.h>
+#include <Physics/Constraint/Data/Ragdoll/zvpRagdollConstraintData.h>
+#include <Physics/Constraint/Data/StiffSpring/zvpStiffSpringConstraintData.h>
+#include <Physics/Constraint/Data/Wheel/zvpWheelConstraintData.h>
+
+#include <functional>
+
+TEST(zvpConstraintInstance, TransformMovesTheWorldSideByType)
+{
+    const zvVector4f p(0, 0, 0), q(1, 0, 0), x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    zvTransformf frameA, frameB;
+    frameA.setIdentity();
+    frameB.setIdentity();
+    frameB.setTranslation(q);
+    const std::function<zvpConstraintData*()> makers[] = {
+        [&]
+        {
+            auto* d = new zvpBallAndSocketConstraintData;
+            d->setInBodySpace(p, q);
+            return d;
+        },
+        [&]
+        {
+            auto* d = new zvpHingeConstraintData;
+            d->setInBodySpace(p, q, x, x);
+            return d;
+        },
+        [&]
+        {
+            auto* d = new zvpLimitedHingeConstraintData;
+            d->setInBodySpace(p, q, x, x, y, y);
+            return d;
+        },
+        [&]
+        {
+            auto* d = new zvpPrismaticConstraintData;
+            d->setInBodySpace(p, q, x, x, y, y);
+            return d;
+        },
+        [&]
+        {
+            auto* d = new zvpRagdollConstraintData;
+            d->setInBodySpace(p, q, y, y, x, x);
+            return d;
+        },
+        [&]
+        {
+            auto* d = new zvpStiffSpringConstraintData;
+            d->m_atoms.m_pivots.m_translationB = q;
+            d->m_atoms.m_spring.m_length = 1.0f;
+            d->m_atoms.m_spring.m_maxLength = 2.0f;
+            return d;
+        },
+        [&]
+        {
+            auto* d = new zvpWheelConstraintData;
+            d->setInBodySpace(p, q, x, x, y, z);
+            return d;
+        },
+        [&]
+        {
+            auto* d = new zvpPointToPlaneConstraintData;
+            d->setInBodySpace(p, q, y);
+            return d;
+        },
+        [&]
+        {
+            auto* d = new zvpFixedConstraintData;
+            d->setInBodySpace(frameA, frameB);
+            return d;
+        },
+        [&]
+        {
+            auto* d = new zvpDeformableFixedConstraintData;
+            d->setInBodySpace(frameA, frameB);
+            return d;
+        },
+        [&]
+        {
+            auto* d = new zvpHingeConstraintData;
+            d->setInBodySpace(p, q, x, x);
+            auto* b = new zvpBreakableConstraintData(d);
+            d->removeReference();
+            return b;
+        },
+    };
+    zvTransformf t;
+    t.setIdentity();
+    t.setTranslation(zvVector4f(0, 5, 0));
+    ConstraintScene scene;
+    zvpEntity* a = scene.body(1);
+    for (const auto& make : makers)
+    {
+        zvpConstraintData* data = make();
+        const int type = data->getType();
+        zvpConstraintInstance* c = scene.constraint(a, ZV_NULL, data);
+        zvTest::MessageCapture capture;
+        c->transform(t);
+        const zvVector4f& pivotB = zvpConstraintDataUtils::getPivotB(c->getData());
+        EXPECT_EQ(pivotB.getComponent(0), 1.0f) << type;
+        EXPECT_EQ(pivotB.getComponent(1), 5.0f) << type;
+        EXPECT_EQ(zvpConstraintDataUtils::getPivotA(c->getData()).getComponent(1), 0.0f) << type;
+        EXPECT_FALSE(capture.hasId(0x0606a378)) << type;
+        if (type == zvpConstraintData::CONSTRAINT_TYPE_STIFFSPRING)
+            EXPECT_EQ(static_cast<zvpStiffSpringConstraintData*>(c->getData())->m_atoms.m_spring.m_maxLength, 1.0f);
+    }
+
+    // Between two moving bodies nothing moves; an unsupported type is reported.
+    auto* hinge = new zvpHingeConstraintData;
+    hinge->setInBodySpace(p, q, x, x);
+    zvpConstraintInstance* between = scene.constraint(a, scene.body(2), hinge);
+    between->transform(t);
+    EXPECT_EQ(zvpConstraintDataUtils::getPivotB(hinge).getComponent(1), 0.0f);
+    zvTest::MessageCapture capture;
+    scene.constraint(a, ZV_NULL, new zvpPulleyConstraintData)->transform(t);
+    EXPECT_TRUE(capture.hasId(0x0606a378));
+}
