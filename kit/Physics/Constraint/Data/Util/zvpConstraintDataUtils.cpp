@@ -7,6 +7,8 @@
 #include <Physics/Constraint/Data/Hinge/zvpHingeConstraintData.h>
 #include <Physics/Constraint/Data/HingeLimits/zvpHingeLimitsData.h>
 #include <Physics/Constraint/Data/LimitedHinge/zvpLimitedHingeConstraintData.h>
+#include <Physics/Constraint/Data/PointToPath/zvpParametricCurve.h>
+#include <Physics/Constraint/Data/PointToPath/zvpPointToPathConstraintData.h>
 #include <Physics/Constraint/Data/PointToPlane/zvpPointToPlaneConstraintData.h>
 #include <Physics/Constraint/Data/Prismatic/zvpPrismaticConstraintData.h>
 #include <Physics/Constraint/Data/Pulley/zvpPulleyConstraintData.h>
@@ -116,6 +118,24 @@ zvpConstraintData* zvpConstraintDataUtils::copyConstraintData(const zvpConstrain
     case Data::CONSTRAINT_TYPE_DEFORMABLE_FIXED:
         copy = copyAtoms<zvpDeformableFixedConstraintData>(data);
         break;
+    case Data::CONSTRAINT_TYPE_POINTTOPATH:
+    {
+        // Friction, orientation mode and both frames live outside the bridge atom; a copy without
+        // them would be a different joint.
+        const zvpPointToPathConstraintData* from = static_cast<const zvpPointToPathConstraintData*>(data);
+        zvpPointToPathConstraintData* to = new zvpPointToPathConstraintData();
+        if (from->m_path != ZV_NULL)
+        {
+            zvpParametricCurve* path = from->m_path->clone();
+            to->setPath(path);
+            path->removeReference();
+        }
+        to->m_maxFrictionForce = from->m_maxFrictionForce;
+        to->m_angularConstrainedDOF = from->m_angularConstrainedDOF;
+        to->m_transform_OS_KS[0] = from->m_transform_OS_KS[0];
+        to->m_transform_OS_KS[1] = from->m_transform_OS_KS[1];
+        return to;
+    }
     case Data::CONSTRAINT_TYPE_BREAKABLE:
     case Data::CONSTRAINT_TYPE_MALLEABLE:
         return static_cast<const zvpWrappedConstraintData*>(data)->clone();
