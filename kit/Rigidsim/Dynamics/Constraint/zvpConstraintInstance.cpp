@@ -168,7 +168,12 @@ void zvpConstraintInstance::replaceEntity(zvpEntity* oldEntity, zvpEntity* newEn
 {
     ZV_ASSERT(0x0ad63291, m_owner == ZV_NULL, "This only works when the constraint is not in a world.");
     zvpEntity*& slot = m_entities[oldEntity == m_entities[0] ? 0 : 1];
-    ZV_ASSERT(0xad831134, slot == oldEntity, "Entity not found in the constraint.");
+    if (slot != oldEntity)
+    {
+        // Going on would release a reference this constraint does not hold.
+        ZV_ASSERT(0xad831134, false, "Entity not found in the constraint.");
+        return;
+    }
     if (newEntity != ZV_NULL)
         newEntity->addReference();
     if (oldEntity != ZV_NULL)

@@ -54,6 +54,8 @@ TEST(zvpConstraintInstance, ReplaceEntityMovesTheReference)
     zvTest::MessageCapture capture;
     c->replaceEntity(b, a);
     EXPECT_TRUE(capture.hasId(0xad831134));
+    EXPECT_EQ(c->getEntityB(), n) << "nothing changes";
+    EXPECT_EQ(b->getReferenceCount(), before - 1);
 }
 
 TEST(zvpConstraintInternal, CountersReportLeavingSixteenBits)
