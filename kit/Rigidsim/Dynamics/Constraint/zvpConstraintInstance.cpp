@@ -305,6 +305,14 @@ namespace
         zvVector4f m_pivotA, m_pivotB, m_axisA, m_axisB, m_perpA, m_perpB;
     };
 
+    /// Joints set up from pivots, axes and perpendicular axes.
+    template <class DATA> void transformAxisPairs(zvpConstraintData* data, const zvTransformf& t)
+    {
+        DATA* d = static_cast<DATA*>(data);
+        const FramePair f(d->m_atoms.m_transforms, t);
+        d->setInBodySpace(f.m_pivotA, f.m_pivotB, f.m_axisA, f.m_axisB, f.m_perpA, f.m_perpB);
+    }
+
     template <class DATA> void transformFrames(zvpConstraintData* data, const zvTransformf& t)
     {
         zvTransformf& frameB = static_cast<DATA*>(data)->m_atoms.m_transforms.m_transformB;
@@ -344,19 +352,11 @@ void zvpConstraintInstance::transform(const zvTransformf& t)
         break;
     }
     case zvpConstraintData::CONSTRAINT_TYPE_LIMITEDHINGE:
-    {
-        auto* d = static_cast<zvpLimitedHingeConstraintData*>(data);
-        const FramePair f(d->m_atoms.m_transforms, t);
-        d->setInBodySpace(f.m_pivotA, f.m_pivotB, f.m_axisA, f.m_axisB, f.m_perpA, f.m_perpB);
+        transformAxisPairs<zvpLimitedHingeConstraintData>(data, t);
         break;
-    }
     case zvpConstraintData::CONSTRAINT_TYPE_PRISMATIC:
-    {
-        auto* d = static_cast<zvpPrismaticConstraintData*>(data);
-        const FramePair f(d->m_atoms.m_transforms, t);
-        d->setInBodySpace(f.m_pivotA, f.m_pivotB, f.m_axisA, f.m_axisB, f.m_perpA, f.m_perpB);
+        transformAxisPairs<zvpPrismaticConstraintData>(data, t);
         break;
-    }
     case zvpConstraintData::CONSTRAINT_TYPE_RAGDOLL:
     {
         // The frames hold the twist axis first and the plane axis second.

@@ -18,6 +18,7 @@
 #include <Physics/Constraint/Data/Wheel/zvpWheelConstraintData.h>
 #include <Physics/Constraint/Data/zvpWrappedConstraintData.h>
 #include <Physics/Constraint/Motor/zvpConstraintMotor.h>
+#include <Physics/ConstraintSolver/Constraint/zvpConstraintQuery.h>
 
 namespace
 {
@@ -51,22 +52,115 @@ namespace
         }
     }
 
+    /// A copy of an atom-block class with the same atoms (motor pointers copied as they are); null
+    /// for the other types.
+    Data* copyAtomBlockData(const Data* data)
+    {
+        switch (data->getType())
+        {
+        case Data::CONSTRAINT_TYPE_BALLANDSOCKET:
+            return copyAtoms<zvpBallAndSocketConstraintData>(data);
+        case Data::CONSTRAINT_TYPE_HINGE:
+            return copyAtoms<zvpHingeConstraintData>(data);
+        case Data::CONSTRAINT_TYPE_LIMITEDHINGE:
+            return copyAtoms<zvpLimitedHingeConstraintData>(data);
+        case Data::CONSTRAINT_TYPE_PRISMATIC:
+            return copyAtoms<zvpPrismaticConstraintData>(data);
+        case Data::CONSTRAINT_TYPE_RAGDOLL:
+            return copyAtoms<zvpRagdollConstraintData>(data);
+        case Data::CONSTRAINT_TYPE_STIFFSPRING:
+            return copyAtoms<zvpStiffSpringConstraintData>(data);
+        case Data::CONSTRAINT_TYPE_WHEEL:
+            return copyAtoms<zvpWheelConstraintData>(data);
+        case Data::CONSTRAINT_TYPE_POINTTOPLANE:
+            return copyAtoms<zvpPointToPlaneConstraintData>(data);
+        case Data::CONSTRAINT_TYPE_PULLEY:
+            return copyAtoms<zvpPulleyConstraintData>(data);
+        case Data::CONSTRAINT_TYPE_HINGE_LIMITS:
+            return copyAtoms<zvpHingeLimitsData>(data);
+        case Data::CONSTRAINT_TYPE_RAGDOLL_LIMITS:
+            return copyAtoms<zvpRagdollLimitsData>(data);
+        case Data::CONSTRAINT_TYPE_FIXED:
+            return copyAtoms<zvpFixedConstraintData>(data);
+        case Data::CONSTRAINT_TYPE_DEFORMABLE_FIXED:
+            return copyAtoms<zvpDeformableFixedConstraintData>(data);
+        default:
+            return ZV_NULL;
+        }
+    }
+
     const zvVector4f& zeroVector()
     {
         static const zvVector4f s_zero(0.0f, 0.0f, 0.0f, 0.0f);
         return s_zero;
     }
 
-    template <class DATA> const zvVector4f& translation(const Data* d, int index)
+    /// Where a joint keeps its pivots: a translations atom or a transforms atom (or neither).
+    struct PivotLayout
     {
-        const auto& pivots = static_cast<const DATA*>(d)->m_atoms.m_pivots;
-        return index == 0 ? pivots.m_translationA : pivots.m_translationB;
+        zvpSetLocalTranslationsConstraintAtom* m_translations = ZV_NULL;
+        zvpSetLocalTransformsConstraintAtom* m_transforms = ZV_NULL;
+    };
+
+    PivotLayout findPivots(const Data* constData)
+    {
+        Data* data = const_cast<Data*>(constData);
+        while (data->getType() == Data::CONSTRAINT_TYPE_BREAKABLE || data->getType() == Data::CONSTRAINT_TYPE_MALLEABLE)
+            data = static_cast<zvpWrappedConstraintData*>(data)->getWrappedConstraintData();
+        PivotLayout layout;
+        switch (data->getType())
+        {
+        case Data::CONSTRAINT_TYPE_BALLANDSOCKET:
+            layout.m_translations = &static_cast<zvpBallAndSocketConstraintData*>(data)->m_atoms.m_pivots;
+            break;
+        case Data::CONSTRAINT_TYPE_STIFFSPRING:
+            layout.m_translations = &static_cast<zvpStiffSpringConstraintData*>(data)->m_atoms.m_pivots;
+            break;
+        case Data::CONSTRAINT_TYPE_PULLEY:
+            layout.m_translations = &static_cast<zvpPulleyConstraintData*>(data)->m_atoms.m_translations;
+            break;
+        case Data::CONSTRAINT_TYPE_HINGE:
+            layout.m_transforms = &static_cast<zvpHingeConstraintData*>(data)->m_atoms.m_transforms;
+            break;
+        case Data::CONSTRAINT_TYPE_LIMITEDHINGE:
+            layout.m_transforms = &static_cast<zvpLimitedHingeConstraintData*>(data)->m_atoms.m_transforms;
+            break;
+        case Data::CONSTRAINT_TYPE_PRISMATIC:
+            layout.m_transforms = &static_cast<zvpPrismaticConstraintData*>(data)->m_atoms.m_transforms;
+            break;
+        case Data::CONSTRAINT_TYPE_RAGDOLL:
+            layout.m_transforms = &static_cast<zvpRagdollConstraintData*>(data)->m_atoms.m_transforms;
+            break;
+        case Data::CONSTRAINT_TYPE_WHEEL:
+            layout.m_transforms = &static_cast<zvpWheelConstraintData*>(data)->m_atoms.m_suspensionBase;
+            break;
+        case Data::CONSTRAINT_TYPE_POINTTOPLANE:
+            layout.m_transforms = &static_cast<zvpPointToPlaneConstraintData*>(data)->m_atoms.m_transforms;
+            break;
+        case Data::CONSTRAINT_TYPE_FIXED:
+            layout.m_transforms = &static_cast<zvpFixedConstraintData*>(data)->m_atoms.m_transforms;
+            break;
+        case Data::CONSTRAINT_TYPE_DEFORMABLE_FIXED:
+            layout.m_transforms = &static_cast<zvpDeformableFixedConstraintData*>(data)->m_atoms.m_transforms;
+            break;
+        default:
+            break;
+        }
+        return layout;
     }
 
-    const zvVector4f& frameTranslation(const zvpSetLocalTransformsConstraintAtom& frames, int index)
+    ZV_FORCE_INLINE zvVector4f& translationOf(zvpSetLocalTranslationsConstraintAtom& t, int index)
     {
-        return (index == 0 ? frames.m_transformA : frames.m_transformB).getTranslation();
+        return index == 0 ? t.m_translationA : t.m_translationB;
     }
+
+    ZV_FORCE_INLINE zvTransformf& frameOf(zvpSetLocalTransformsConstraintAtom& t, int index)
+    {
+        return index == 0 ? t.m_transformA : t.m_transformB;
+    }
+
+    const char* const NO_GET_TEXT = "This constraint doesn't support getPivot() functionality.";
+    const char* const NO_SET_TEXT = "This constraint doesn't support setPivot() functionality.";
 } // namespace
 
 zvpConstraintData* zvpConstraintDataUtils::copyConstraintData(const zvpConstraintData* data)
@@ -76,48 +170,8 @@ zvpConstraintData* zvpConstraintDataUtils::copyConstraintData(const zvpConstrain
         ZV_ASSERT(0x38dbcef2, false, "Constraint data is null");
         return ZV_NULL;
     }
-    Data* copy = ZV_NULL;
     switch (data->getType())
     {
-    case Data::CONSTRAINT_TYPE_BALLANDSOCKET:
-        copy = copyAtoms<zvpBallAndSocketConstraintData>(data);
-        break;
-    case Data::CONSTRAINT_TYPE_HINGE:
-        copy = copyAtoms<zvpHingeConstraintData>(data);
-        break;
-    case Data::CONSTRAINT_TYPE_LIMITEDHINGE:
-        copy = copyAtoms<zvpLimitedHingeConstraintData>(data);
-        break;
-    case Data::CONSTRAINT_TYPE_PRISMATIC:
-        copy = copyAtoms<zvpPrismaticConstraintData>(data);
-        break;
-    case Data::CONSTRAINT_TYPE_RAGDOLL:
-        copy = copyAtoms<zvpRagdollConstraintData>(data);
-        break;
-    case Data::CONSTRAINT_TYPE_STIFFSPRING:
-        copy = copyAtoms<zvpStiffSpringConstraintData>(data);
-        break;
-    case Data::CONSTRAINT_TYPE_WHEEL:
-        copy = copyAtoms<zvpWheelConstraintData>(data);
-        break;
-    case Data::CONSTRAINT_TYPE_POINTTOPLANE:
-        copy = copyAtoms<zvpPointToPlaneConstraintData>(data);
-        break;
-    case Data::CONSTRAINT_TYPE_PULLEY:
-        copy = copyAtoms<zvpPulleyConstraintData>(data);
-        break;
-    case Data::CONSTRAINT_TYPE_HINGE_LIMITS:
-        copy = copyAtoms<zvpHingeLimitsData>(data);
-        break;
-    case Data::CONSTRAINT_TYPE_RAGDOLL_LIMITS:
-        copy = copyAtoms<zvpRagdollLimitsData>(data);
-        break;
-    case Data::CONSTRAINT_TYPE_FIXED:
-        copy = copyAtoms<zvpFixedConstraintData>(data);
-        break;
-    case Data::CONSTRAINT_TYPE_DEFORMABLE_FIXED:
-        copy = copyAtoms<zvpDeformableFixedConstraintData>(data);
-        break;
     case Data::CONSTRAINT_TYPE_POINTTOPATH:
     {
         // Friction, orientation mode and both frames live outside the bridge atom; a copy without
@@ -140,6 +194,11 @@ zvpConstraintData* zvpConstraintDataUtils::copyConstraintData(const zvpConstrain
     case Data::CONSTRAINT_TYPE_MALLEABLE:
         return static_cast<const zvpWrappedConstraintData*>(data)->clone();
     default:
+        break;
+    }
+    Data* copy = copyAtomBlockData(data);
+    if (copy == ZV_NULL)
+    {
         ZV_ASSERT(0xad8754dd, false, "Cloning of chain/generic/simplecontact costraints not supported.");
         return ZV_NULL;
     }
@@ -155,21 +214,11 @@ zvpConstraintData* zvpConstraintDataUtils::copyConstraintData(const zvpConstrain
 
 zvpConstraintData* zvpConstraintDataUtils::cloneWithMotors(const zvpConstraintData* data)
 {
-    Data* copy = ZV_NULL;
-    switch (data->getType())
-    {
-    case Data::CONSTRAINT_TYPE_LIMITEDHINGE:
-        copy = copyAtoms<zvpLimitedHingeConstraintData>(data);
-        break;
-    case Data::CONSTRAINT_TYPE_PRISMATIC:
-        copy = copyAtoms<zvpPrismaticConstraintData>(data);
-        break;
-    case Data::CONSTRAINT_TYPE_RAGDOLL:
-        copy = copyAtoms<zvpRagdollConstraintData>(data);
-        break;
-    default:
+    const int type = data->getType();
+    if (type != Data::CONSTRAINT_TYPE_LIMITEDHINGE && type != Data::CONSTRAINT_TYPE_PRISMATIC &&
+        type != Data::CONSTRAINT_TYPE_RAGDOLL)
         return ZV_NULL;
-    }
+    Data* copy = copyAtomBlockData(data);
     copy->m_userData = data->m_userData;
     forEachMotor(copy,
                  [](zvpConstraintMotor*& motor)
@@ -182,38 +231,190 @@ zvpConstraintData* zvpConstraintDataUtils::cloneWithMotors(const zvpConstraintDa
 
 const zvVector4f& zvpConstraintDataUtils::getPivot(const zvpConstraintData* data, int index)
 {
-    while (data->getType() == Data::CONSTRAINT_TYPE_BREAKABLE || data->getType() == Data::CONSTRAINT_TYPE_MALLEABLE)
-        data = static_cast<const zvpWrappedConstraintData*>(data)->getWrappedConstraintData();
+    const PivotLayout layout = findPivots(data);
+    if (layout.m_translations != ZV_NULL)
+        return translationOf(*layout.m_translations, index);
+    if (layout.m_transforms != ZV_NULL)
+        return frameOf(*layout.m_transforms, index).getTranslation();
+    ZV_WARN(0xad873344, NO_GET_TEXT);
+    return zeroVector();
+}
+
+void zvpConstraintDataUtils::setPivot(zvpConstraintData* data, const zvVector4f& pivot, int index)
+{
+    const PivotLayout layout = findPivots(data);
+    if (layout.m_translations != ZV_NULL)
+        translationOf(*layout.m_translations, index) = pivot;
+    else if (layout.m_transforms != ZV_NULL)
+        frameOf(*layout.m_transforms, index).setTranslation(pivot);
+    else
+        ZV_WARN(0xad873344, NO_SET_TEXT);
+}
+
+void zvpConstraintDataUtils::setPivotTransform(zvpConstraintData* data, const zvTransformf& pivot, int index)
+{
+    const PivotLayout layout = findPivots(data);
+    if (layout.m_translations != ZV_NULL)
+        translationOf(*layout.m_translations, index) = pivot.getTranslation();
+    else if (layout.m_transforms != ZV_NULL)
+        frameOf(*layout.m_transforms, index) = pivot;
+    else
+        ZV_WARN(0xad873344, NO_SET_TEXT);
+}
+
+void zvpConstraintDataUtils::getPivotTransform(const zvpConstraintData* data, int index, zvTransformf& pivotOut)
+{
+    pivotOut.setIdentity();
+    const PivotLayout layout = findPivots(data);
+    if (layout.m_translations != ZV_NULL)
+        pivotOut.setTranslation(translationOf(*layout.m_translations, index));
+    else if (layout.m_transforms != ZV_NULL)
+        pivotOut = frameOf(*layout.m_transforms, index);
+    else
+        ZV_WARN(0xad873344, NO_GET_TEXT);
+}
+
+zvBool zvpConstraintDataUtils::constraintSupportsPivotGetSet(const zvpConstraintData* data)
+{
+    const PivotLayout layout = findPivots(data);
+    return layout.m_translations != ZV_NULL || layout.m_transforms != ZV_NULL;
+}
+
+int zvpConstraintDataUtils::getSizeOfRuntime(const zvpConstraintData* data)
+{
     switch (data->getType())
     {
     case Data::CONSTRAINT_TYPE_BALLANDSOCKET:
-        return translation<zvpBallAndSocketConstraintData>(data, index);
-    case Data::CONSTRAINT_TYPE_STIFFSPRING:
-        return translation<zvpStiffSpringConstraintData>(data, index);
-    case Data::CONSTRAINT_TYPE_PULLEY:
-    {
-        const auto& t = static_cast<const zvpPulleyConstraintData*>(data)->m_atoms.m_translations;
-        return index == 0 ? t.m_translationA : t.m_translationB;
-    }
+        return 24;
     case Data::CONSTRAINT_TYPE_HINGE:
-        return frameTranslation(static_cast<const zvpHingeConstraintData*>(data)->m_atoms.m_transforms, index);
+        return 40;
     case Data::CONSTRAINT_TYPE_LIMITEDHINGE:
-        return frameTranslation(static_cast<const zvpLimitedHingeConstraintData*>(data)->m_atoms.m_transforms, index);
+        return 96;
+    case Data::CONSTRAINT_TYPE_POINTTOPATH:
+        return 68;
     case Data::CONSTRAINT_TYPE_PRISMATIC:
-        return frameTranslation(static_cast<const zvpPrismaticConstraintData*>(data)->m_atoms.m_transforms, index);
+        return 88;
     case Data::CONSTRAINT_TYPE_RAGDOLL:
-        return frameTranslation(static_cast<const zvpRagdollConstraintData*>(data)->m_atoms.m_transforms, index);
-    case Data::CONSTRAINT_TYPE_WHEEL:
-        return frameTranslation(static_cast<const zvpWheelConstraintData*>(data)->m_atoms.m_suspensionBase, index);
+        return 176;
+    case Data::CONSTRAINT_TYPE_STIFFSPRING:
     case Data::CONSTRAINT_TYPE_POINTTOPLANE:
-        return frameTranslation(static_cast<const zvpPointToPlaneConstraintData*>(data)->m_atoms.m_transforms, index);
+    case Data::CONSTRAINT_TYPE_PULLEY:
+        return 8;
+    case Data::CONSTRAINT_TYPE_WHEEL:
     case Data::CONSTRAINT_TYPE_FIXED:
-        return frameTranslation(static_cast<const zvpFixedConstraintData*>(data)->m_atoms.m_transforms, index);
     case Data::CONSTRAINT_TYPE_DEFORMABLE_FIXED:
-        return frameTranslation(static_cast<const zvpDeformableFixedConstraintData*>(data)->m_atoms.m_transforms,
-                                index);
+        return 48;
+    case Data::CONSTRAINT_TYPE_HINGE_LIMITS:
+    case Data::CONSTRAINT_TYPE_RAGDOLL_LIMITS:
+        return 28;
     default:
-        ZV_WARN(0xad873344, "This constraint doesn't support getPivot() functionality.");
-        return zeroVector();
+        ZV_ASSERT(0x40a64513, false, "Unsupported constraint type");
+        return 0;
+    }
+}
+
+void zvpConstraintDataUtils::getLinearImpulseWorldSpace(zvVector4f& impulseOut, int type,
+                                                        const zvpSolverResults* results, const zvQuaternionf& rotationA)
+{
+    impulseOut.setZero();
+    int first = -1;
+    switch (type)
+    {
+    case Data::CONSTRAINT_TYPE_BALLANDSOCKET:
+    case Data::CONSTRAINT_TYPE_FIXED:
+    case Data::CONSTRAINT_TYPE_DEFORMABLE_FIXED:
+        first = 0;
+        break;
+    case Data::CONSTRAINT_TYPE_HINGE:
+        first = 2;
+        break;
+    case Data::CONSTRAINT_TYPE_LIMITEDHINGE:
+        first = 7;
+        break;
+    case Data::CONSTRAINT_TYPE_RAGDOLL:
+        first = 15;
+        break;
+    case Data::CONSTRAINT_TYPE_ROTATIONAL:
+    case Data::CONSTRAINT_TYPE_RAGDOLL_LIMITS:
+        return;
+    default:
+        ZV_ASSERT(0x40a64513, false, "Unsupported constraint type");
+        return;
+    }
+    if (results == ZV_NULL)
+        return;
+    const zvVector4f local(results[first].m_impulseApplied, results[first + 1].m_impulseApplied,
+                           results[first + 2].m_impulseApplied, 0.0f);
+    impulseOut.setRotatedDirQuaternion(rotationA, local);
+}
+
+zvResult zvpConstraintDataUtils::getConstraintPivots(const zvpConstraintData* data, zvVector4f& pivotAOut,
+                                                     zvVector4f& pivotBOut)
+{
+    switch (data->getType())
+    {
+    case Data::CONSTRAINT_TYPE_BALLANDSOCKET:
+    case Data::CONSTRAINT_TYPE_HINGE:
+    case Data::CONSTRAINT_TYPE_LIMITEDHINGE:
+    case Data::CONSTRAINT_TYPE_RAGDOLL:
+    case Data::CONSTRAINT_TYPE_FIXED:
+    case Data::CONSTRAINT_TYPE_DEFORMABLE_FIXED:
+        pivotAOut = getPivot(data, 0);
+        pivotBOut = getPivot(data, 1);
+        return ZV_SUCCESS;
+    default:
+        ZV_WARN(0xabbabf3b, "Unsupported type of constraint in getConstraintPivots");
+        pivotAOut.setZero();
+        pivotBOut.setZero();
+        return ZV_FAILURE;
+    }
+}
+
+void zvpConstraintDataUtils::convertToPowered(zvpConstraintData* data, zvpConstraintMotor* motor, zvBool enableMotors)
+{
+    switch (data->getType())
+    {
+    case Data::CONSTRAINT_TYPE_LIMITEDHINGE:
+    {
+        zvpLimitedHingeConstraintData* hinge = static_cast<zvpLimitedHingeConstraintData*>(data);
+        hinge->setMotor(motor);
+        hinge->setMotorEnabled(ZV_NULL, enableMotors);
+        break;
+    }
+    case Data::CONSTRAINT_TYPE_RAGDOLL:
+    {
+        zvpRagdollConstraintData* ragdoll = static_cast<zvpRagdollConstraintData*>(data);
+        ragdoll->setTwistMotor(motor);
+        ragdoll->setPlaneMotor(motor);
+        ragdoll->setConeMotor(motor);
+        ragdoll->setMotorsEnabled(ZV_NULL, enableMotors);
+        break;
+    }
+    default:
+        ZV_WARN(0xabba1b34, "Cannot convert constraint data to a powered constraint.");
+        break;
+    }
+}
+
+zvResult zvpConstraintDataUtils::getConstraintMotor(const zvpConstraintData* data, zvpConstraintMotor*& motor1Out,
+                                                    zvpConstraintMotor*& motor2Out, zvpConstraintMotor*& motor3Out)
+{
+    motor1Out = motor2Out = motor3Out = ZV_NULL;
+    switch (data->getType())
+    {
+    case Data::CONSTRAINT_TYPE_LIMITEDHINGE:
+        motor1Out = static_cast<const zvpLimitedHingeConstraintData*>(data)->getMotor();
+        return ZV_SUCCESS;
+    case Data::CONSTRAINT_TYPE_RAGDOLL:
+    {
+        const zvpRagdollConstraintData* ragdoll = static_cast<const zvpRagdollConstraintData*>(data);
+        motor1Out = ragdoll->getTwistMotor();
+        motor2Out = ragdoll->getConeMotor();
+        motor3Out = ragdoll->getPlaneMotor();
+        return ZV_SUCCESS;
+    }
+    default:
+        ZV_WARN(0xabbae233, "This type of constraint does not have motors");
+        return ZV_FAILURE;
     }
 }
