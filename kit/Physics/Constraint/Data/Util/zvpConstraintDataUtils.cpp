@@ -1,5 +1,6 @@
 #include <Physics/Constraint/Data/Util/zvpConstraintDataUtils.h>
 
+#include <Common/Base/Math/zvMath.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
 #include <Physics/Constraint/Data/DeformableFixed/zvpDeformableFixedConstraintData.h>
@@ -19,6 +20,8 @@
 #include <Physics/Constraint/Data/zvpWrappedConstraintData.h>
 #include <Physics/Constraint/Motor/zvpConstraintMotor.h>
 #include <Physics/ConstraintSolver/Constraint/zvpConstraintQuery.h>
+
+#include <cmath>
 
 namespace
 {
@@ -417,4 +420,55 @@ zvResult zvpConstraintDataUtils::getConstraintMotor(const zvpConstraintData* dat
         ZV_WARN(0xabbae233, "This type of constraint does not have motors");
         return ZV_FAILURE;
     }
+}
+
+zvpConstraintData* zvpConstraintDataUtils::convertToLimits(const zvpConstraintData* data)
+{
+    switch (data->getType())
+    {
+    case Data::CONSTRAINT_TYPE_LIMITEDHINGE:
+    {
+        const zvpLimitedHingeConstraintData* hinge = static_cast<const zvpLimitedHingeConstraintData*>(data);
+        zvpHingeLimitsData* limits = new zvpHingeLimitsData();
+        limits->m_atoms.m_rotations.m_rotationA = hinge->m_atoms.m_transforms.m_transformA.getRotation();
+        limits->m_atoms.m_rotations.m_rotationB = hinge->m_atoms.m_transforms.m_transformB.getRotation();
+        limits->m_atoms.m_angLimit = hinge->m_atoms.m_angLimit;
+        limits->m_atoms.m_2dAng = hinge->m_atoms.m_2dAng;
+        return limits;
+    }
+    case Data::CONSTRAINT_TYPE_HINGE_LIMITS:
+    case Data::CONSTRAINT_TYPE_RAGDOLL_LIMITS:
+        ZV_WARN(0xad67d7db, "The original constraint already is of the 'limits' type.");
+        return ZV_NULL;
+    default:
+        ZV_WARN(0xabbad7da, "Unsupported constraint type. Cannot generate limits constraints.");
+        return ZV_NULL;
+    }
+}
+
+zvResult zvpConstraintDataUtils::loosenConstraintLimits(zvpConstraintData* data, const zvTransformf& bodyATransform,
+                                                        const zvTransformf& bodyBTransform)
+{
+    if (data->getType() != Data::CONSTRAINT_TYPE_LIMITEDHINGE)
+    {
+        ZV_WARN(0x7a501290, "This type of constraint is not supported for loosening.");
+        return ZV_FAILURE;
+    }
+    zvpLimitedHingeConstraintData* hinge = static_cast<zvpLimitedHingeConstraintData*>(data);
+    const zvpSetLocalTransformsConstraintAtom& frames = hinge->m_atoms.m_transforms;
+    zvVector4f p, q, n;
+    p.setRotatedDir(bodyATransform.getRotation(), frames.m_transformA.getRotation().getColumn<1>());
+    q.setRotatedDir(bodyBTransform.getRotation(), frames.m_transformB.getRotation().getColumn<1>());
+    n.setRotatedDir(bodyBTransform.getRotation(), frames.m_transformB.getRotation().getColumn<2>());
+    const zvReal cosine = zvMath::max2(-1.0f, zvMath::min2(1.0f, p.dot<3>(q).getReal()));
+    zvReal angle = std::acos(cosine);
+    if (n.dot<3>(p).getReal() < 0.0f)
+        angle = -angle;
+    const zvReal margin = 0.01f;
+    zvpAngLimitConstraintAtom& limit = hinge->m_atoms.m_angLimit;
+    if (angle >= 0.0f)
+        limit.m_maxAngle = zvMath::max2(limit.m_maxAngle, angle + margin);
+    else
+        limit.m_minAngle = zvMath::min2(limit.m_minAngle, angle - margin);
+    return ZV_SUCCESS;
 }

@@ -33,6 +33,12 @@ public:
     /// Limited hinge (angular, null, null) and ragdoll (twist, cone, plane).
     static zvResult getConstraintMotor(const zvpConstraintData* data, zvpConstraintMotor*& motor1Out,
                                        zvpConstraintMotor*& motor2Out, zvpConstraintMotor*& motor3Out);
+    /// Limited hinge: a new hinge-limits data with the frames' rotations and the limit atoms. Other
+    /// types are reported and answer null.
+    static zvpConstraintData* convertToLimits(const zvpConstraintData* data);
+    /// Limited hinge: widens the angle limit so that the bodies' pose is inside it by 0.01 rad.
+    static zvResult loosenConstraintLimits(zvpConstraintData* data, const zvTransformf& bodyATransform,
+                                           const zvTransformf& bodyBTransform);
     static void setPivot(zvpConstraintData* data, const zvVector4f& pivot, int index);
     /// A translation joint takes only the translation, a frame joint the whole transform.
     static void setPivotTransform(zvpConstraintData* data, const zvTransformf& pivot, int index);

@@ -1,6 +1,7 @@
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
 #include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
 #include <Physics/Constraint/Data/Hinge/zvpHingeConstraintData.h>
+#include <Physics/Constraint/Data/HingeLimits/zvpHingeLimitsData.h>
 #include <Physics/Constraint/Data/LimitedHinge/zvpLimitedHingeConstraintData.h>
 #include <Physics/Constraint/Data/Ragdoll/zvpRagdollConstraintData.h>
 #include <Physics/Constraint/Data/Rotational/zvpRotationalConstraintData.h>
@@ -106,4 +107,40 @@ TEST(zvpConstraintDataUtils, PoweringAndReadingMotors)
     ragdoll->removeReference();
     EXPECT_EQ(motor->getReferenceCount(), 1);
     motor->removeReference();
+}
+
+TEST(zvpConstraintDataUtils, LimitedHingeLimitsAndLoosening)
+{
+    zvpLimitedHingeConstraintData* hinge = new zvpLimitedHingeConstraintData;
+    hinge->setInBodySpace(zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(1, 0, 0),
+                          zvVector4f(0, 1, 0), zvVector4f(0, 1, 0));
+    hinge->m_atoms.m_angLimit.m_minAngle = -0.3f;
+    hinge->m_atoms.m_angLimit.m_maxAngle = 0.0f;
+
+    zvpConstraintData* limits = zvpConstraintDataUtils::convertToLimits(hinge);
+    ASSERT_NE(limits, nullptr);
+    EXPECT_EQ(limits->getType(), zvpConstraintData::CONSTRAINT_TYPE_HINGE_LIMITS);
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(zvpConstraintDataUtils::convertToLimits(limits), nullptr);
+        EXPECT_TRUE(capture.hasId(0xad67d7db));
+    }
+    limits->removeReference();
+
+    zvTransformf a, b;
+    a.setIdentity();
+    b.setIdentity();
+    zvRotationf r;
+    r.setAxisAngle(zvVector4f(1, 0, 0), -0.5f);
+    b.setRotation(r);
+    EXPECT_EQ(zvpConstraintDataUtils::loosenConstraintLimits(hinge, a, b), ZV_SUCCESS);
+    EXPECT_NEAR(hinge->m_atoms.m_angLimit.m_maxAngle, 0.51f, 1e-5f);
+    EXPECT_EQ(hinge->m_atoms.m_angLimit.m_minAngle, -0.3f);
+    // A pose already inside changes nothing.
+    r.setAxisAngle(zvVector4f(1, 0, 0), 0.1f);
+    b.setRotation(r);
+    zvpConstraintDataUtils::loosenConstraintLimits(hinge, a, b);
+    EXPECT_NEAR(hinge->m_atoms.m_angLimit.m_maxAngle, 0.51f, 1e-5f);
+    EXPECT_EQ(hinge->m_atoms.m_angLimit.m_minAngle, -0.3f);
+    hinge->removeReference();
 }
