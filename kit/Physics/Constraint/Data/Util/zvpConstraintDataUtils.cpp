@@ -436,6 +436,18 @@ zvpConstraintData* zvpConstraintDataUtils::convertToLimits(const zvpConstraintDa
         limits->m_atoms.m_2dAng = hinge->m_atoms.m_2dAng;
         return limits;
     }
+    case Data::CONSTRAINT_TYPE_RAGDOLL:
+    {
+        const zvpRagdollConstraintData* ragdoll = static_cast<const zvpRagdollConstraintData*>(data);
+        zvpRagdollLimitsData* limits = new zvpRagdollLimitsData();
+        limits->m_atoms.m_rotations.m_rotationA = ragdoll->m_atoms.m_transforms.m_transformA.getRotation();
+        limits->m_atoms.m_rotations.m_rotationB = ragdoll->m_atoms.m_transforms.m_transformB.getRotation();
+        limits->m_atoms.m_twistLimit = ragdoll->m_atoms.m_twistLimit;
+        limits->m_atoms.m_coneLimit = ragdoll->m_atoms.m_coneLimit;
+        limits->m_atoms.m_planesLimit = ragdoll->m_atoms.m_planesLimit;
+        limits->setConeLimitStabilization(ragdoll->m_atoms.m_coneLimit.m_memOffsetToAngleOffset != 0);
+        return limits;
+    }
     case Data::CONSTRAINT_TYPE_HINGE_LIMITS:
     case Data::CONSTRAINT_TYPE_RAGDOLL_LIMITS:
         ZV_WARN(0xad67d7db, "The original constraint already is of the 'limits' type.");

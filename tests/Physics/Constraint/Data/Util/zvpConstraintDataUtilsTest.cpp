@@ -4,6 +4,7 @@
 #include <Physics/Constraint/Data/HingeLimits/zvpHingeLimitsData.h>
 #include <Physics/Constraint/Data/LimitedHinge/zvpLimitedHingeConstraintData.h>
 #include <Physics/Constraint/Data/Ragdoll/zvpRagdollConstraintData.h>
+#include <Physics/Constraint/Data/RagdollLimits/zvpRagdollLimitsData.h>
 #include <Physics/Constraint/Data/Rotational/zvpRotationalConstraintData.h>
 #include <Physics/Constraint/Data/StiffSpring/zvpStiffSpringConstraintData.h>
 #include <Physics/Constraint/Data/Util/zvpConstraintDataUtils.h>
@@ -143,4 +144,21 @@ TEST(zvpConstraintDataUtils, LimitedHingeLimitsAndLoosening)
     EXPECT_NEAR(hinge->m_atoms.m_angLimit.m_maxAngle, 0.51f, 1e-5f);
     EXPECT_EQ(hinge->m_atoms.m_angLimit.m_minAngle, -0.3f);
     hinge->removeReference();
+}
+
+TEST(zvpConstraintDataUtils, RagdollLimitsTakeTheConeStabilisationFromTheOffset)
+{
+    for (int offset : {0, 1})
+    {
+        zvpRagdollConstraintData* ragdoll = new zvpRagdollConstraintData;
+        ragdoll->m_atoms.m_coneLimit.m_memOffsetToAngleOffset = zvUint8(offset);
+        ragdoll->m_atoms.m_twistLimit.m_maxAngle = 0.7f;
+        auto* limits = static_cast<zvpRagdollLimitsData*>(zvpConstraintDataUtils::convertToLimits(ragdoll));
+        ASSERT_NE(limits, nullptr);
+        EXPECT_EQ(limits->m_atoms.m_coneLimit.m_memOffsetToAngleOffset != 0, offset != 0);
+        EXPECT_EQ(limits->m_atoms.m_twistLimit.m_maxAngle, 0.7f);
+        EXPECT_EQ(limits->m_userData, 0u);
+        limits->removeReference();
+        ragdoll->removeReference();
+    }
 }
