@@ -215,19 +215,32 @@ void zvpMovingSurfaceModifierConstraintAtom::collisionResponseEnd(const zvContac
     velB.m_linear.sub(tangentialPart(m_velocity, cp.getSeparatingNormal()));
 }
 
+namespace
+{
+    /// Begin: the arm loses R d and the linear velocity gains w x (R d); end: the velocity loses it.
+    void shiftCenterOfMass(zvpSimpleConstraintInfoInitInput& in, zvpBodyVelocity& vel, const zvVector4f& local,
+                           bool begin)
+    {
+        zvVector4f d, v;
+        displacedPointVelocity(in, local, vel.m_angular, d, v);
+        if (begin)
+        {
+            in.m_massRelPos.sub(d);
+            vel.m_linear.add(v);
+        }
+        else
+            vel.m_linear.sub(v);
+    }
+} // namespace
+
 void zvpCenterOfMassChangerModifierConstraintAtom::collisionResponseBegin(const zvContactPoint&,
                                                                           zvpSimpleConstraintInfoInitInput& inA,
                                                                           zvpBodyVelocity& velA,
                                                                           zvpSimpleConstraintInfoInitInput& inB,
                                                                           zvpBodyVelocity& velB) const
 {
-    zvVector4f d, v;
-    displacedPointVelocity(inA, m_displacementA, velA.m_angular, d, v);
-    inA.m_massRelPos.sub(d);
-    velA.m_linear.add(v);
-    displacedPointVelocity(inB, m_displacementB, velB.m_angular, d, v);
-    inB.m_massRelPos.sub(d);
-    velB.m_linear.add(v);
+    shiftCenterOfMass(inA, velA, m_displacementA, true);
+    shiftCenterOfMass(inB, velB, m_displacementB, true);
 }
 
 void zvpCenterOfMassChangerModifierConstraintAtom::collisionResponseEnd(const zvContactPoint&, zvReal,
@@ -236,9 +249,6 @@ void zvpCenterOfMassChangerModifierConstraintAtom::collisionResponseEnd(const zv
                                                                         zvpSimpleConstraintInfoInitInput& inB,
                                                                         zvpBodyVelocity& velB) const
 {
-    zvVector4f d, v;
-    displacedPointVelocity(inA, m_displacementA, velA.m_angular, d, v);
-    velA.m_linear.sub(v);
-    displacedPointVelocity(inB, m_displacementB, velB.m_angular, d, v);
-    velB.m_linear.sub(v);
+    shiftCenterOfMass(inA, velA, m_displacementA, false);
+    shiftCenterOfMass(inB, velB, m_displacementB, false);
 }
