@@ -102,6 +102,22 @@ namespace
         velocityOut.setCross(angular, worldOut);
     }
 
+    /// out = M^T in M with M = R (toBody) or M = R^T.
+    void conjugate(const zvRotationf& r, bool toBody, const zvReal in[3][3], zvReal out[3][3])
+    {
+        const auto m = [&r, toBody](int row, int column)
+        { return toBody ? r.getElement(row, column) : r.getElement(column, row); };
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+            {
+                zvReal sum = 0.0f;
+                for (int k = 0; k < 3; ++k)
+                    for (int l = 0; l < 3; ++l)
+                        sum += m(k, i) * in[k][l] * m(l, j);
+                out[i][j] = sum;
+            }
+    }
+
     /// Mass inverse scaled lane by lane; inertia inverse scaled along the body axes.
     void scaleMass(zvpSimpleConstraintInfoInitInput& in, const zvVector4f& factor)
     {
@@ -119,26 +135,13 @@ namespace
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 world[i][j] = in.m_invInertia[i].getComponent(j);
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-            {
-                zvReal sum = 0.0f;
-                for (int k = 0; k < 3; ++k)
-                    for (int l = 0; l < 3; ++l)
-                        sum += r.getElement(k, i) * world[k][l] * r.getElement(l, j);
-                body[i][j] = sum;
-            }
+        conjugate(r, true, world, body);
         for (int i = 0; i < 3; ++i)
             body[i][i] *= f[i];
+        conjugate(r, false, body, world);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-            {
-                zvReal sum = 0.0f;
-                for (int k = 0; k < 3; ++k)
-                    for (int l = 0; l < 3; ++l)
-                        sum += r.getElement(i, k) * body[k][l] * r.getElement(j, l);
-                in.m_invInertia[i].setComponent(j, sum);
-            }
+                in.m_invInertia[i].setComponent(j, world[i][j]);
     }
 
     /// v - (n . v) n over x, y, z.
