@@ -83,6 +83,7 @@ struct zvpConstraintAtom
     ZV_FORCE_INLINE explicit zvpConstraintAtom(AtomType type) : m_type(zvUint16(type)) {}
 
     ZV_FORCE_INLINE AtomType getType() const { return AtomType(m_type); }
+    ZV_FORCE_INLINE bool isModifierType() const { return m_type >= FIRST_MODIFIER_TYPE; }
 
     /// AtomType.
     zvUint16 m_type;

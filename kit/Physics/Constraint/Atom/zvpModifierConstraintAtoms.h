@@ -6,6 +6,11 @@
 // Each points at its child: the next modifier or the constraint's atoms.
 
 #include <Physics/Constraint/Atom/zvpConstraintAtom.h>
+#include <Physics/Constraint/Data/zvpConstraintInfo.h>
+
+class zvContactPoint;
+struct zvpBodyVelocity;
+struct zvpSimpleConstraintInfoInitInput;
 
 struct alignas(16) zvpModifierConstraintAtom : public zvpConstraintAtom
 {
@@ -14,6 +19,24 @@ struct alignas(16) zvpModifierConstraintAtom : public zvpConstraintAtom
           m_child(ZV_NULL)
     {
     }
+
+    /// Response-modifier flag bits an entity carries for the modifiers its contacts may get.
+    enum ResponseBit
+    {
+        RESPONSE_MASS_CHANGER = 0x01,
+        RESPONSE_CENTER_OF_MASS_CHANGER = 0x02,
+        RESPONSE_MOVING_SURFACE = 0x04,
+        RESPONSE_SOFT_CONTACT = 0x08,
+        RESPONSE_VISCOUS_SURFACE = 0x10
+    };
+
+    /// Adds the modifier's solver cost to info and its response bit to flags; answers the
+    /// callback-request bits it needs.
+    static int addModifierInfo(const zvpModifierConstraintAtom* modifier, zvpConstraintInfo& info, zvUint8& flags);
+    /// addModifierInfo over the chain down to the first own atom; the OR of the requests.
+    static int addModifierChainInfo(const zvpModifierConstraintAtom* first, zvpConstraintInfo& info, zvUint8& flags);
+    /// The response bit of a modifier type (0 for those without one).
+    static zvUint8 getResponseBit(int type);
 
     zvUint8 m_pad[14];
     /// This modifier's own size.
@@ -38,6 +61,21 @@ struct alignas(16) zvpSoftContactModifierConstraintAtom : public zvpModifierCons
         : zvpModifierConstraintAtom(TYPE_MODIFIER_SOFT_CONTACT, sizeof(zvpSoftContactModifierConstraintAtom))
     {
     }
+    /// What the begin of one response saves for its end: both bodies' linear and angular velocities.
+    /// Each response keeps its own, so responses on different threads do not meet.
+    struct SavedVelocities
+    {
+        zvVector4f m_linearA, m_angularA, m_linearB, m_angularB;
+    };
+
+    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA, zvpBodyVelocity& velA,
+                                zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB,
+                                SavedVelocities& saved) const;
+    /// Each velocity becomes saved + tau x (current - saved).
+    void collisionResponseEnd(const zvContactPoint& cp, zvReal impulse, zvpSimpleConstraintInfoInitInput& inA,
+                              zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB,
+                              const SavedVelocities& saved) const;
+
     zvReal m_tau = 0.0f;
     zvReal m_maxAcceleration = 0.0f;
     zvReal m_pad3[2] = {};
@@ -50,6 +88,11 @@ struct alignas(16) zvpMassChangerModifierConstraintAtom : public zvpModifierCons
         : zvpModifierConstraintAtom(TYPE_MODIFIER_MASS_CHANGER, sizeof(zvpMassChangerModifierConstraintAtom))
     {
     }
+    static constexpr int SCHEMA_BYTES = 80;
+    /// Scales both bodies' inverse masses and inverse inertias (the latter along the body axes).
+    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA, zvpBodyVelocity& velA,
+                                zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB) const;
+
     zvVector4f m_factorA = zvVector4f(1.0f, 1.0f, 1.0f, 1.0f);
     zvVector4f m_factorB = zvVector4f(1.0f, 1.0f, 1.0f, 1.0f);
 };
@@ -70,6 +113,15 @@ struct alignas(16) zvpMovingSurfaceModifierConstraintAtom : public zvpModifierCo
         : zvpModifierConstraintAtom(TYPE_MODIFIER_MOVING_SURFACE, sizeof(zvpMovingSurfaceModifierConstraintAtom))
     {
     }
+    static constexpr int SCHEMA_BYTES = 80;
+    /// Adds the velocity's part along the contact plane to body B.
+    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA, zvpBodyVelocity& velA,
+                                zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB) const;
+    /// Takes the same part off again.
+    void collisionResponseEnd(const zvContactPoint& cp, zvReal impulse, zvpSimpleConstraintInfoInitInput& inA,
+                              zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,
+                              zvpBodyVelocity& velB) const;
+
     zvVector4f m_velocity = zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
 };
 static_assert(sizeof(zvpMovingSurfaceModifierConstraintAtom) == 48);
@@ -90,6 +142,15 @@ struct alignas(16) zvpCenterOfMassChangerModifierConstraintAtom : public zvpModi
                                     sizeof(zvpCenterOfMassChangerModifierConstraintAtom))
     {
     }
+    static constexpr int SCHEMA_BYTES = 208;
+    /// Moves each centre of mass by its displacement and adds the velocity that gives the point.
+    void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA, zvpBodyVelocity& velA,
+                                zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB) const;
+    /// Takes that velocity off again, with the angular velocities after the response.
+    void collisionResponseEnd(const zvContactPoint& cp, zvReal impulse, zvpSimpleConstraintInfoInitInput& inA,
+                              zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,
+                              zvpBodyVelocity& velB) const;
+
     zvVector4f m_displacementA = zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
     zvVector4f m_displacementB = zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
 };

@@ -17,7 +17,11 @@ class zvpConstraintListener;
 class zvpConstraintOwner;
 class zvpEntity;
 class zvpModifierConstraintAtom;
+class zvpSimulationIsland;
+class zvpWorld;
 struct zvpConstraintInfo;
+class zvVector4f;
+class zvTransformf;
 
 /// The solver's view of a constraint in a world, stored by value in its master entity's list.
 struct zvConstraintInternal
@@ -43,6 +47,11 @@ struct zvConstraintInternal
 
     ZV_FORCE_INLINE zvpEntity* getMasterEntity() const { return m_entities[m_whoIsMaster]; }
     ZV_FORCE_INLINE zvpEntity* getSlaveEntity() const { return m_entities[1 - m_whoIsMaster]; }
+
+    /// Adds the three sums of the info; a sum past 16 bits is reported and stored truncated.
+    void addConstraintInfo(const zvpConstraintInfo& delta);
+    /// Subtracts the three sums; a result outside 16 bits is reported.
+    void subConstraintInfo(const zvpConstraintInfo& delta);
 };
 static_assert(sizeof(zvConstraintInternal) == 64, "zvConstraintInternal layout (64-bit)");
 
@@ -69,6 +78,19 @@ public:
         TYPE_DISABLE_SPU = 2
     };
 
+    enum AddReferences
+    {
+        DO_NOT_ADD_REFERENCES = 0,
+        DO_ADD_REFERENCES = 1
+    };
+
+    enum CloningMode
+    {
+        CLONE_SHALLOW_IF_NOT_CONSTRAINED_TO_WORLD = 0,
+        CLONE_DATAS_WITH_MOTORS = 1,
+        CLONE_FORCE_SHALLOW = 2
+    };
+
     enum OnVovevavevivRemapInfo
     {
         ON_VOVEVAVEVIV_REMAP = 0,
@@ -79,7 +101,9 @@ public:
     /// Entity A must be non-null; B null constrains A to the world. References A, B and the data.
     zvpConstraintInstance(zvpEntity* entityA, zvpEntity* entityB, zvpConstraintData* data,
                           ConstraintPriority priority = PRIORITY_PSI);
-    /// Releases the entities and the data.
+    /// For derived classes, which set the data and the entities themselves.
+    explicit zvpConstraintInstance(ConstraintPriority priority);
+    /// Tells the listeners, releases the entities and the data and frees the modifier chain.
     ~zvpConstraintInstance() override;
 
     zvpConstraintInstance(const zvpConstraintInstance&) = delete;
@@ -102,6 +126,36 @@ public:
     }
     ZV_FORCE_INLINE zvpConstraintOwner* getOwner() const { return m_owner; }
     ZV_FORCE_INLINE zvUint32 getUid() const { return m_uid; }
+    ZV_FORCE_INLINE zvpConstraintData* getData() const { return m_data; }
+    ZV_FORCE_INLINE ConstraintPriority getPriority() const { return ConstraintPriority(m_priority); }
+
+    /// B null, or B the fixed body of A's world.
+    zvBool isConstrainedToWorld() const;
+    /// A's island, or B's when A is fixed.
+    zvpSimulationIsland* getSimulationIsland() const;
+    /// No ignore modifier in the chain.
+    zvBool isEnabled() const;
+    /// Only in a world: one mass changer in front of the atoms, holding the latest factors.
+    void setVirtualMassInverse(const zvVector4f& invMassFactorA, const zvVector4f& invMassFactorB);
+    /// Also in the internal record; the master list is not re-sorted.
+    void setPriority(ConstraintPriority priority);
+    /// Only out of a world.
+    void replaceEntity(zvpEntity* oldEntity, zvpEntity* newEntity);
+    /// Fills an empty slot with the fixed body of the other entity's world (before adding).
+    void substituteWorldFixedBody();
+    /// Empties the slots holding the world's fixed body (after removing).
+    void releaseWorldFixedBody(zvpWorld* world);
+    /// A new instance on the given entities with this priority and name; the data is shared, or copied
+    /// as the mode says. One reference belongs to the caller. Not for chains.
+    zvpConstraintInstance* clone(zvpEntity* entityA, zvpEntity* entityB, CloningMode mode) const;
+    /// Moves the world side of a constraint attached to the world by t (looks through wrappers).
+    void transform(const zvTransformf& t);
+    /// The data's pivots taken to world space by the entities' transforms.
+    void getPivotsInWorld(zvVector4f& pivotAOut, zvVector4f& pivotBOut) const;
+    /// Takes the first empty slot, else appends.
+    void addConstraintListener(zvpConstraintListener* listener);
+    /// Nulls the slot; the array is compacted after the next callback pass.
+    void removeConstraintListener(zvpConstraintListener* listener);
 
     /// Removes a constraint from its world when one of its entities leaves; installed by the world's
     /// operations. Without it the removal is left to the caller.

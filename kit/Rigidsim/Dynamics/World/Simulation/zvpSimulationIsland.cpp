@@ -11,8 +11,6 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
-zvpSimulationIsland::SetConstraintOwnerFunc zvpSimulationIsland::s_setConstraintOwner = ZV_NULL;
-
 namespace
 {
     zvpEntity* entityOf(const zvpLinkedCollidable* collidable)
@@ -197,8 +195,7 @@ bool zvpSimulationIsland::buildConnectivity(zvUnionFind& unionFind)
 
 void zvpSimulationIsland::setConstraintOwner(zvpConstraintInstance* constraint, zvpSimulationIsland* island)
 {
-    if (s_setConstraintOwner != ZV_NULL)
-        s_setConstraintOwner(constraint, island);
+    constraint->m_owner = island;
 }
 
 void zvpSimulationIsland::isValid() const

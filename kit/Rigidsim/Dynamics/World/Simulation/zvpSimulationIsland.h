@@ -8,10 +8,9 @@
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Math/zvMath.h>
-#include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
-#include <Physics/Constraint/Data/zvpConstraintInfo.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintOwner.h>
 
 class zvpAction;
 class zvpConstraintInstance;
@@ -23,7 +22,7 @@ struct zvConstraintInternal;
 /// Storage indices of islands and entities; this value means "not stored".
 constexpr zvUint16 ZV_INVALID_OBJECT_INDEX = 0xFFFF;
 
-class zvpSimulationIsland : public zvReferencedObject
+class zvpSimulationIsland : public zvpConstraintOwner
 {
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpSimulationIsland)
@@ -68,14 +67,11 @@ public:
     /// Reports every broken invariant; changes nothing.
     void isValid() const;
 
-    /// Gives a constraint's owner slot to an island. Installed with the constraint owners; until
-    /// then the island only keeps its own counts.
-    typedef void (*SetConstraintOwnerFunc)(zvpConstraintInstance* constraint, zvpSimulationIsland* island);
-    static SetConstraintOwnerFunc s_setConstraintOwner;
+    /// Gives a constraint's owner slot to an island.
     static void setConstraintOwner(zvpConstraintInstance* constraint, zvpSimulationIsland* island);
 
 public:
-    zvpConstraintInfo m_constraintInfo;
+    // m_constraintInfo, the solver totals, comes first from zvpConstraintOwner.
     zvpWorld* m_world;
     zvInt32 m_numConstraints;
     zvUint16 m_storageIndex;

@@ -16,8 +16,6 @@
 #include <utility>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
-zvpWorldAgentUtil::IslandOwnerFunc zvpWorldAgentUtil::s_islandOwner = ZV_NULL;
-
 namespace
 {
     constexpr int MAX_QUALITY_TYPES = 10;
@@ -31,7 +29,7 @@ namespace
 
     zvpConstraintOwner* ownerOf(zvpSimulationIsland* island)
     {
-        return zvpWorldAgentUtil::s_islandOwner != ZV_NULL ? zvpWorldAgentUtil::s_islandOwner(island) : ZV_NULL;
+        return island;
     }
 
     /// The collidable of a handle; null (after the report) when its owner was never set.

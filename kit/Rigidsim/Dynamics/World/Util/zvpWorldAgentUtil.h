@@ -35,11 +35,6 @@ public:
         removeAgentNoToiEvents(entry, world);
     }
 
-    /// The island as the owner of its agents' contact constraints. Installed with the constraint
-    /// owners; until then agents are destroyed without an owner.
-    typedef zvpConstraintOwner* (*IslandOwnerFunc)(zvpSimulationIsland* island);
-    static IslandOwnerFunc s_islandOwner;
-
     /// Moves the time memories of every agent of the island from oldTime to newTime.
     static void warpTime(zvpSimulationIsland* island, zvReal oldTime, zvReal newTime, const zvpCollisionInput& input);
     /// The same with the world's collision input; nothing without one.

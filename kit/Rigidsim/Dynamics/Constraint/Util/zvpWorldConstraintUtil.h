@@ -1,0 +1,41 @@
+#pragma once
+
+// Links a constraint instance into the world's per-entity structures (the
+// master entity's sorted internal records and runtime bytes, the slave
+// entity's list, the owning island's totals) and unlinks it again, and
+// manages the modifier atoms in front of a constraint's own atoms. The
+// world's add and remove operations lock, call listeners and hold
+// references around these.
+
+#include <Common/Base/Types/zvBaseTypes.h>
+
+class zvpConstraintAtom;
+class zvpConstraintInstance;
+class zvpConstraintOwner;
+class zvpEntity;
+class zvpModifierConstraintAtom;
+class zvpSimulationIsland;
+class zvpWorld;
+
+class zvpWorldConstraintUtil
+{
+public:
+    /// The caller has locked the world, filled empty slots with the fixed body and set the uid.
+    static void addConstraint(zvpWorld* world, zvpConstraintInstance* constraint);
+    /// Unlinks and drops the world's reference (which may destroy the constraint).
+    static void removeConstraintImmediately(zvpConstraintInstance* constraint);
+
+    /// At most one modifier per type; an ignore modifier stays first, a moving surface goes last.
+    static void addModifier(zvpConstraintInstance* constraint, zvpConstraintOwner* owner,
+                            zvpModifierConstraintAtom* modifier);
+    /// Unlinks and frees the modifier of the type; nothing when there is none.
+    static void removeModifier(zvpConstraintInstance* constraint, zvpConstraintOwner* owner, int type);
+    static zvpModifierConstraintAtom* findModifier(const zvpConstraintInstance* constraint, int type);
+    static zvpModifierConstraintAtom* findLastModifier(const zvpConstraintInstance* constraint);
+    /// An atom of the constraint moved in memory: whoever points at it follows.
+    static void replaceMovedAtom(zvpConstraintInstance* constraint, zvpConstraintAtom* oldAtom,
+                                 zvpConstraintAtom* newAtom, int newSize);
+
+    /// Schema bytes contact constraints keep for the response modifiers of the low three flag bits.
+    static int getResponseModifierReserve(int flags);
+};
