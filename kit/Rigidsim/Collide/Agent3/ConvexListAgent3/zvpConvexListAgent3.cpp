@@ -222,7 +222,11 @@ void zvpConvexListAgent3_destroy(zvpAgentEntry* entry, zvpAgentData* data, zvpCo
 {
     Data* d = dataOf(data);
     if (d->isGskMode())
-        zvpPredGskAgent3_cleanup(entry, data, mgr, owner);
+    {
+        // Agents made without a contact manager never processed, so they hold no points to remove.
+        if (mgr)
+            zvpPredGskAgent3_cleanup(entry, data, mgr, owner);
+    }
     else
         zvAgent1nMachine_Destroy(d->track(), dispatcher, mgr, owner);
 }
