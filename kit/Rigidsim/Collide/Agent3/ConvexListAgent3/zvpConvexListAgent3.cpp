@@ -3,13 +3,11 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
-#include <Rigidsim/Collide/Agent/ConvexAgent/Gjk/zvpGskBaseAgent.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent3/BvTreeAgent3/zvpMidphaseAgent3.h>
 #include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nMachine.h>
+#include <Rigidsim/Collide/Agent3/PredGskAgent3/zvpPredGskAgent3.h>
 #include <Rigidsim/Collide/Shape/Convex/ConvexList/zvpConvexListShape.h>
-#include <Rigidsim/Internal/Collide/Gjk/Agent/zvpGskAgentUtil.h>
-#include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifoldUtil.h>
 #include <Rigidsim/Internal/Collide/Gjk/zvpGsk.h>
 
 #include <algorithm>
@@ -24,11 +22,25 @@ namespace
     {
         return reinterpret_cast<Data*>(data);
     }
+    /// GSK mode takes the predictive agent's size, which follows its manifold.
     zvpAgentData* endOf(zvpAgentData* data)
     {
-        return reinterpret_cast<zvpAgentData*>(reinterpret_cast<char*>(data) +
-                                               (dataOf(data)->isGskMode() ? Data::GSK_SIZE : Data::STREAM_SIZE));
+        return zvpPredGskAgent3::endOf(data, dataOf(data)->isGskMode() ? zvpPredGskAgent3::dataOf(data)->getSize()
+                                                                       : int(Data::STREAM_SIZE));
     }
+
+    /// The GSK routines may rewrite the cache's flag byte; this puts the mode bits back when it goes.
+    class KeepMode
+    {
+    public:
+        explicit KeepMode(Data* d) : m_d(d), m_mode(d->m_cache.m_gskFlags & MASK) {}
+        ~KeepMode() { m_d->m_cache.m_gskFlags = zvUint8((m_d->m_cache.m_gskFlags & ~MASK) | m_mode); }
+
+    private:
+        static constexpr int MASK = Data::GSK_MODE | Data::PROCESSED;
+        Data* m_d;
+        zvUint8 m_mode;
+    };
 
     bool isConvexList(const zvpCdBody& body)
     {
@@ -84,37 +96,22 @@ namespace
     }
 
     /// The GSK step with points mapped to children; true when the agent must leave GSK mode.
-    bool processGsk(const zvpAgent3ProcessInput& input, zvpAgentEntry* entry, Data* d, zvVector4f& separatingNormal,
-                    zvpProcessCollisionOutput& output)
+    bool processGsk(const zvpAgent3ProcessInput& input, zvpAgentEntry* entry, zvpAgentData* data,
+                    zvVector4f& separatingNormal, zvpProcessCollisionOutput& output)
     {
+        Data* d = dataOf(data);
         zvpMapPointsToSubShapeContactMgr map(input.m_contactMgr);
         zvpAgent3ProcessInput in = input;
         in.m_contactMgr = &map;
-        const zvUint8 mode = d->m_cache.m_gskFlags & (Data::GSK_MODE | Data::PROCESSED);
-        zvpGskAgentUtil::processCollision(in, entry, &d->m_cache, d->m_cache, d->manifold(), separatingNormal, 0,
-                                          output);
-        d->m_cache.m_gskFlags |= mode;
-        entry->m_numContactPoints = d->manifold().m_numContactPoints;
+        const bool processed = (d->m_cache.m_gskFlags & Data::PROCESSED) != 0;
+        {
+            KeepMode keep(d);
+            zvpPredGskAgent3_process(in, entry, data, &separatingNormal, output);
+        }
         if (map.m_invalidPointHit)
             return true;
-        return !(mode & Data::PROCESSED) && d->manifold().m_numContactPoints > 0 &&
+        return !processed && d->manifold().m_numContactPoints > 0 &&
                separatingNormal.getComponent<3>() < -2.0f * smallerAllowedPenetration(input);
-    }
-
-    void removeGskPoints(zvpAgentEntry* entry, Data* d, zvpContactMgr* mgr, zvpConstraintOwner* owner)
-    {
-        if (mgr)
-            zvpGskManifoldUtil::removeAllPoints(d->manifold(), *mgr, owner);
-        entry->m_numContactPoints = 0;
-    }
-
-    zvpGskManifold::ContactPoint* findPoint(Data* d, zvUint16 id)
-    {
-        zvpGskManifold& m = d->manifold();
-        for (int i = 0; i < m.m_numContactPoints; ++i)
-            if (m.m_contactPoints[i].m_id == id)
-                return &m.m_contactPoints[i];
-        return ZV_NULL;
     }
 
     bool checkGskMode(Data* d)
@@ -210,14 +207,12 @@ void zvpProcessCollisionOutputBackup::rollbackOutput(zvpContactMgr* mgr, zvpProc
         *output.m_potentialContacts = m_weldingInformation;
 }
 
-zvpAgentData* zvpConvexListAgent3_create(const zvpAgent3Input& input, zvpAgentEntry*, zvpAgentData* data)
+zvpAgentData* zvpConvexListAgent3_create(const zvpAgent3Input& input, zvpAgentEntry* entry, zvpAgentData* data)
 {
     ZV_ASSERT(0xF031ED46, isConvexList(*input.m_bodyB),
               "input.m_bodyB->getShape()->getType() == zvcdShapeType::CONVEX_LIST");
     Data* d = new (data) Data;
-    zvpGskBaseAgent::initCache(static_cast<const zvpConvexShape*>(input.m_bodyA->getShape()),
-                               static_cast<const zvpConvexShape*>(input.m_bodyB->getShape()), input.m_aTb, d->m_cache);
-    d->manifold().init();
+    zvpPredGskAgent3_create(input, entry, data);
     d->m_cache.m_gskFlags = zvUint8((d->m_cache.m_gskFlags & ~Data::PROCESSED) | Data::GSK_MODE);
     return endOf(data);
 }
@@ -227,7 +222,11 @@ void zvpConvexListAgent3_destroy(zvpAgentEntry* entry, zvpAgentData* data, zvpCo
 {
     Data* d = dataOf(data);
     if (d->isGskMode())
-        removeGskPoints(entry, d, mgr, owner);
+    {
+        // Agents made without a contact manager never processed, so they hold no points to remove.
+        if (mgr)
+            zvpPredGskAgent3_cleanup(entry, data, mgr, owner);
+    }
     else
         zvAgent1nMachine_Destroy(d->track(), dispatcher, mgr, owner);
 }
@@ -240,42 +239,26 @@ zvpAgentData* zvpConvexListAgent3_cleanup(zvpAgentEntry* entry, zvpAgentData* da
               "This can only happen in gsk-mode. Other wise the separating distance should be set to "
               "-0.5f*ZV_REAL_MAX.");
     if (d->isGskMode())
-        removeGskPoints(entry, d, mgr, owner);
+        zvpPredGskAgent3_cleanup(entry, data, mgr, owner);
     return endOf(data);
 }
 
-void zvpConvexListAgent3_removePoint(zvpAgentEntry*, zvpAgentData* data, zvUint16 id)
+void zvpConvexListAgent3_removePoint(zvpAgentEntry* entry, zvpAgentData* data, zvUint16 id)
 {
-    Data* d = dataOf(data);
-    if (!checkGskMode(d))
-        return;
-    zvpGskManifold& m = d->manifold();
-    if (zvpGskManifold::ContactPoint* p = findPoint(d, id))
-        zvpGskManifoldUtil::removePoint(m, int(p - m.m_contactPoints));
+    if (checkGskMode(dataOf(data)))
+        zvpPredGskAgent3_removePoint(entry, data, id);
 }
 
-void zvpConvexListAgent3_commitPotential(zvpAgentEntry*, zvpAgentData* data, zvUint16 id)
+void zvpConvexListAgent3_commitPotential(zvpAgentEntry* entry, zvpAgentData* data, zvUint16 id)
 {
-    Data* d = dataOf(data);
-    if (!checkGskMode(d))
-        return;
-    zvpGskManifold::ContactPoint* p = findPoint(d, ZV_INVALID_CONTACT_POINT);
-    ZV_ASSERT(0xAD8754DA, p, "Cannot find contact point in agent, maybe the memory is corrupt");
-    if (p)
-        p->m_id = id;
+    if (checkGskMode(dataOf(data)))
+        zvpPredGskAgent3_commitPotential(entry, data, id);
 }
 
-void zvpConvexListAgent3_createZombie(zvpAgentEntry*, zvpAgentData* data, zvUint16 id)
+void zvpConvexListAgent3_createZombie(zvpAgentEntry* entry, zvpAgentData* data, zvUint16 id)
 {
-    Data* d = dataOf(data);
-    if (!checkGskMode(d))
-        return;
-    if (zvpGskManifold::ContactPoint* p = findPoint(d, id))
-    {
-        // A point without features is dropped at the next refresh.
-        p->m_dimA = 0;
-        p->m_dimB = 0;
-    }
+    if (checkGskMode(dataOf(data)))
+        zvpPredGskAgent3_createZombie(entry, data, id);
 }
 
 void zvpConvexListAgent3_updateFilter(zvpAgentEntry*, zvpAgentData* data, const zvpCdBody& bodyA,
@@ -302,15 +285,14 @@ void zvpConvexListAgent3_warpTime(zvpAgentEntry*, zvpAgentData* data, zvReal old
         zvAgent1nMachine_WarpTime(dataOf(data)->track(), oldTime, newTime, input);
 }
 
-void zvpConvexListAgent3_sepNormal(const zvpAgent3Input& input, zvpAgentEntry*, zvpAgentData* data,
+void zvpConvexListAgent3_sepNormal(const zvpAgent3Input& input, zvpAgentEntry* entry, zvpAgentData* data,
                                    zvVector4f& separatingNormalOut)
 {
     Data* d = dataOf(data);
     if (d->isGskMode())
     {
-        const zvUint8 mode = d->m_cache.m_gskFlags & (Data::GSK_MODE | Data::PROCESSED);
-        zvpGskBaseAgent::calcSeparatingNormal(*input.m_bodyA, *input.m_bodyB, d->m_cache, separatingNormalOut);
-        d->m_cache.m_gskFlags |= mode;
+        KeepMode keep(d);
+        zvpPredGskAgent3_sepNormal(input, entry, data, separatingNormalOut);
     }
     else
         separatingNormalOut.set(1.0f, 0.0f, 0.0f, -0.5f * 3.40282e38f);
@@ -351,10 +333,10 @@ zvpAgentData* zvpConvexListAgent3_process(const zvpAgent3ProcessInput& input, zv
     Data* d = dataOf(data);
     const zvpProcessCollisionOutputBackup backup(output);
 
-    if (d->isGskMode() && processGsk(input, entry, d, normal, output))
+    if (d->isGskMode() && processGsk(input, entry, data, normal, output))
     {
         backup.rollbackOutput(input.m_contactMgr, output);
-        removeGskPoints(entry, d, input.m_contactMgr, output.m_constraintOwner);
+        zvpPredGskAgent3_cleanup(entry, data, input.m_contactMgr, output.m_constraintOwner);
         d->m_cache.m_gskFlags &= zvUint8(~Data::GSK_MODE);
         new (&d->track()) zvpAgent1nTrack;
         zvAgent1nMachine_InitTrack(d->track());
@@ -376,10 +358,9 @@ zvpAgentData* zvpConvexListAgent3_process(const zvpAgent3ProcessInput& input, zv
             in.m_shapeB = static_cast<const zvpConvexShape*>(input.m_bodyB->getShape());
             in.m_tolerance = input.m_input->m_tolerance;
             zvVector4f hullNormal, point;
-            const zvUint8 mode = d->m_cache.m_gskFlags & (Data::GSK_MODE | Data::PROCESSED);
+            KeepMode keep(d);
             // The query fails when the hull is at least the tolerance away.
             backToGsk = zvpGsk::getClosestPointUsingCache(in, d->m_cache, hullNormal, point) == ZV_FAILURE;
-            d->m_cache.m_gskFlags |= mode;
         }
         if (backToGsk)
         {
@@ -389,7 +370,7 @@ zvpAgentData* zvpConvexListAgent3_process(const zvpAgent3ProcessInput& input, zv
             d->m_cache.m_gskFlags |= Data::GSK_MODE;
             d->manifold().init();
             backup.rollbackOutput(input.m_contactMgr, output);
-            processGsk(input, entry, d, normal, output); // clear of the hull: nothing to map, no switch
+            processGsk(input, entry, data, normal, output); // clear of the hull: nothing to map, no switch
         }
         else
         {

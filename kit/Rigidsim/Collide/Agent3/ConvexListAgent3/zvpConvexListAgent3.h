@@ -11,6 +11,7 @@
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nTrack.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
+#include <Rigidsim/Collide/Agent3/PredGskAgent3/zvpPredGskAgent3.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifold.h>
 #include <Rigidsim/Internal/Collide/Gjk/zvpGskCache.h>
@@ -55,8 +56,8 @@ struct zvpProcessCollisionOutputBackup
     zvpProcessCollisionData::ToiInfo m_toi;
 };
 
-/// The agent data of both modes behind the 12-byte cache, whose flag byte holds the mode: the GSK
-/// manifold, or the hull-test countdown (at 12) and the children's track (at 16).
+/// The agent data of both modes behind the 12-byte cache, whose flag byte holds the mode: the
+/// predictive GSK agent's manifold, or the hull-test countdown (at 12) and the children's track (at 16).
 struct alignas(16) zvpConvexListAgent3Data
 {
     enum
@@ -64,7 +65,7 @@ struct alignas(16) zvpConvexListAgent3Data
         GSK_MODE = 0x20,
         PROCESSED = 0x40,
         HULL_TEST_INTERVAL = 25,
-        GSK_SIZE = (12 + int(sizeof(zvpGskManifold)) + 15) & ~15,
+        GSK_SIZE = (int(sizeof(zvpPredGskAgent3Data)) + 15) & ~15,
         STREAM_SIZE = 16 + int(sizeof(zvpAgent1nTrack))
     };
     ZV_FORCE_INLINE zvpGskManifold& manifold() { return *reinterpret_cast<zvpGskManifold*>(m_bytes + 12); }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 using namespace zvTest;
@@ -139,6 +140,50 @@ TEST(zvpConvexListAgent3, TwoChildrenSwitchToStreamModeInTheSameStep)
     }
     EXPECT_EQ(26, steps);
     EXPECT_TRUE(f.m_keyMgr.m_live.empty());
+}
+
+TEST(zvpConvexListAgent3, GskModeSkipsFarPredictionsAndOutputsTheKeptManifoldAgain)
+{
+    ConvexListFixture f;
+    zvpBoxShape box(zvVector4f(0.2f, 0.2f, 0.2f), 0.0f);
+    // Off the child's centre, so that the touching corner lies inside a face triangle, not on its diagonal.
+    f.create(&box, zvVector4f(0.65f, 0.69f, 0));
+    const zvReal predicted = f.m_input.m_collisionQualityInfo->m_rejectManyDistance + 0.5f;
+
+    // Resting, but predicted beyond reject-many: no search, so no point and the prediction as distance.
+    f.m_in.m_distAtT1 = predicted;
+    f.step();
+    EXPECT_TRUE(f.state().isGskMode());
+    EXPECT_EQ(0, f.m_output->getNumContactPoints());
+    EXPECT_TRUE(f.m_keyMgr.m_keysB.empty());
+    EXPECT_EQ(predicted, f.m_plane.getComponent<3>());
+
+    f.m_in.m_distAtT1 = 0.0f;
+    f.step();
+    const int kept = f.m_output->getNumContactPoints();
+    ASSERT_GT(kept, 0);
+    const size_t added = f.m_keyMgr.m_keysB.size();
+    std::set<zvUint16> ids;
+    for (int i = 0; i < kept; ++i)
+        ids.insert(f.m_output->m_contactPoints[i].m_contactPointId);
+    EXPECT_EQ(f.m_keyMgr.m_live, ids);
+
+    // Predicted far again: the same points each step without a search (which would set the distance).
+    f.m_in.m_distAtT1 = predicted;
+    for (int step = 0; step < 3; ++step)
+    {
+        f.step();
+        ASSERT_EQ(kept, f.m_output->getNumContactPoints());
+        EXPECT_EQ(kept, f.m_entry.m_numContactPoints);
+        for (int i = 0; i < kept; ++i)
+        {
+            EXPECT_EQ(1u, ids.count(f.m_output->m_contactPoints[i].m_contactPointId));
+            EXPECT_NEAR(-0.01f, f.m_output->m_contactPoints[i].m_contact.getDistance(), 1e-4f);
+        }
+        EXPECT_EQ(predicted, f.m_plane.getComponent<3>());
+        EXPECT_EQ(added, f.m_keyMgr.m_keysB.size());
+        EXPECT_TRUE(f.state().isGskMode());
+    }
 }
 
 TEST(zvpConvexListAgent3, OnlyADeepFirstContactStartsStreamMode)
