@@ -1,11 +1,16 @@
 // Start-up registration of the dynamics library: the entry points through
-// which lower libraries and the entity code reach rigid bodies and actions.
+// which lower libraries, the entity and the constraint code reach rigid
+// bodies, actions, the world's islands and the solver's atom walk.
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Physics/ConstraintSolver/Constraint/Atom/zvpBuildJacobianFromAtoms.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Dynamics/Action/zvpAction.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityCallbackUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 
 ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
 {
@@ -14,4 +19,8 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
     { velocityOut = body->getLinearVelocity(); };
     zvpEntityCallbackUtil::s_actionEntityRemoved = [](zvpAction* action, zvpEntity* entity)
     { action->entityRemovedCallback(entity); };
+    zvpConstraintWorldOperations::s_mergeIslandsOfEntities = &zvpWorldOperationUtil::mergeIslandsOfEntities;
+    zvpConstraintWorldOperations::s_requestSplitCheck = [](zvpSimulationIsland* island)
+    { island->m_needsSplitCheck = 1; };
+    zvpConstraintWorldOperations::s_buildAtoms = &zvpBuildJacobianFromAtoms;
 }
