@@ -1,6 +1,7 @@
 #include <Physics/Constraint/Data/PointToPath/zvpLinearParametricCurve.h>
 #include <Physics/Constraint/Data/PointToPath/zvpPointToPathConstraintData.h>
 #include <Physics/Constraint/Data/Util/zvpConstraintDataUtils.h>
+#include <Physics/ConstraintSolver/Constraint/Atom/zvpBuildJacobianFromAtoms.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
 #include <Physics/ConstraintSolver/zvpSolverTestUtil.h>
 #include <Support/zvTestSupport.h>
@@ -321,6 +322,14 @@ TEST(zvpPointToPathConstraintData, RowsFollowFrictionOrientationModeAndLoop)
         zvpTest::Fixture f;
         data->buildJacobian(f.m_in, f.m_out);
         EXPECT_EQ(f.written(), k.bytes);
+        // The solver reaches the same rows through the bridge atom (the headers point at different runtimes).
+        zvpConstraintData::ConstraintInfo info;
+        data->getConstraintInfo(info);
+        zvpTest::Fixture walk;
+        zvpBuildJacobianFromAtoms(info.m_atoms, int(info.m_sizeOfAllAtoms), walk.m_in, walk.m_out);
+        ASSERT_EQ(walk.written(), k.bytes);
+        EXPECT_EQ(walk.typeAt(0), f.typeAt(0));
+        EXPECT_EQ(std::memcmp(walk.m_buffer + 32, f.m_buffer + 32, size_t(k.bytes - 32)), 0);
         data->removeReference();
     }
 
