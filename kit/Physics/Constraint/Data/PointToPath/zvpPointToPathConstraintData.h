@@ -37,10 +37,19 @@ public:
     zvBool isValid() const override;
     /// Always a runtime, whatever is asked.
     void getRuntimeInfo(zvBool wantRuntime, RuntimeInfo& infoOut) const override;
+    /// Friction along the path, two rows onto it, the orientation rows of the mode, and the ends of an open
+    /// path; the runtime keeps the path parameter as the next step's guess.
+    void buildJacobian(const zvpConstraintQueryIn& in, zvpConstraintQueryOut& out) override;
 
     /// Holds a reference on the new path, releases the old one.
     void setPath(zvpParametricCurve* path);
     ZV_FORCE_INLINE zvpParametricCurve* getPath() const { return m_path; }
+    /// Takes the path, in its frame in body B, and puts body A's attachment frame on the path point nearest
+    /// to the pivot, aligned with the path's tangent and binormal there.
+    void setInWorldSpace(const zvTransformf& bodyATransform, const zvTransformf& bodyBTransform,
+                         const zvVector4f& pivot, zvpParametricCurve* path, const zvTransformf& pathFrameInB);
+    /// Meant for experts only: both frames get the identity rotation.
+    void setInBodySpace(const zvVector4f& pivotA, const zvVector4f& pivotB, zvpParametricCurve* path);
     /// The attachment point in world: body A's transform applied to the attachment frame's origin.
     void calcPivotA(const zvTransformf& bodyATransform, zvVector4f& pivotOut) const;
 

@@ -20,6 +20,7 @@
 #include <Physics/Constraint/Data/zvpWrappedConstraintData.h>
 #include <Physics/Constraint/Motor/zvpConstraintMotor.h>
 #include <Physics/ConstraintSolver/Constraint/zvpConstraintQuery.h>
+#include <Physics/ConstraintSolver/Jacobian/zvpElementaryRowBuilders.h>
 
 #include <cmath>
 
@@ -458,29 +459,79 @@ zvpConstraintData* zvpConstraintDataUtils::convertToLimits(const zvpConstraintDa
     }
 }
 
+namespace
+{
+    /// Room left between the widened limit and the current pose.
+    constexpr zvReal LOOSEN_MARGIN = 0.01f;
+
+    zvReal angleBetween(const zvVector4f& a, const zvVector4f& b)
+    {
+        return std::acos(zvMath::max2(-1.0f, zvMath::min2(1.0f, a.dot<3>(b).getReal())));
+    }
+
+    /// A non-negative angle may raise the maximum, a negative one lower the minimum.
+    void widenToContain(zvReal angle, zvReal& minAngle, zvReal& maxAngle)
+    {
+        if (angle >= 0.0f)
+            maxAngle = zvMath::max2(maxAngle, angle + LOOSEN_MARGIN);
+        else
+            minAngle = zvMath::min2(minAngle, angle - LOOSEN_MARGIN);
+    }
+
+    void loosenLimitedHinge(zvpLimitedHingeConstraintData* hinge, const zvMatrix3f& frameA, const zvMatrix3f& frameB)
+    {
+        const zvVector4f& p = frameA.getColumn<1>();
+        zvReal angle = angleBetween(p, frameB.getColumn<1>());
+        if (frameB.getColumn<2>().dot<3>(p).getReal() < 0.0f)
+            angle = -angle;
+        zvpAngLimitConstraintAtom& limit = hinge->m_atoms.m_angLimit;
+        widenToContain(angle, limit.m_minAngle, limit.m_maxAngle);
+    }
+
+    void loosenRagdoll(zvpRagdollConstraintData* ragdoll, const zvMatrix3f& frameA, const zvMatrix3f& frameB)
+    {
+        zvpRagdollConstraintDataAtoms& atoms = ragdoll->m_atoms;
+        zvpConeLimitConstraintAtom& cone = atoms.m_coneLimit;
+        const zvReal c = angleBetween(frameA.getColumn(cone.m_twistAxisInA), frameB.getColumn(cone.m_refAxisInB));
+        cone.m_maxAngle = zvMath::max2(cone.m_maxAngle, c + LOOSEN_MARGIN);
+
+        zvpConeLimitConstraintAtom& planes = atoms.m_planesLimit;
+        const zvReal h = angleBetween(frameA.getColumn(planes.m_twistAxisInA), frameB.getColumn(planes.m_refAxisInB));
+        const zvReal halfPi = 1.5707964f;
+        if (h <= halfPi)
+            planes.m_maxAngle = zvMath::max2(planes.m_maxAngle, halfPi - h + LOOSEN_MARGIN);
+        else
+            planes.m_minAngle = zvMath::min2(planes.m_minAngle, -(h - halfPi) - LOOSEN_MARGIN);
+
+        // The same signed angle the twist limit's row measures.
+        zvpTwistLimitConstraintAtom& twist = atoms.m_twistLimit;
+        zvVector4f axis;
+        zvReal t;
+        zvpComputeAngleAboutBisector(frameA.getColumn(twist.m_twistAxis), frameB.getColumn(twist.m_twistAxis),
+                                     frameA.getColumn(twist.m_refAxis), frameB.getColumn(twist.m_refAxis), axis, &t);
+        widenToContain(t, twist.m_minAngle, twist.m_maxAngle);
+    }
+} // namespace
+
 zvResult zvpConstraintDataUtils::loosenConstraintLimits(zvpConstraintData* data, const zvTransformf& bodyATransform,
                                                         const zvTransformf& bodyBTransform)
 {
-    if (data->getType() != Data::CONSTRAINT_TYPE_LIMITEDHINGE)
+    const int type = data->getType();
+    if (type != Data::CONSTRAINT_TYPE_LIMITEDHINGE && type != Data::CONSTRAINT_TYPE_RAGDOLL)
     {
         ZV_WARN(0x7a501290, "This type of constraint is not supported for loosening.");
         return ZV_FAILURE;
     }
-    zvpLimitedHingeConstraintData* hinge = static_cast<zvpLimitedHingeConstraintData*>(data);
-    const zvpSetLocalTransformsConstraintAtom& frames = hinge->m_atoms.m_transforms;
-    zvVector4f p, q, n;
-    p.setRotatedDir(bodyATransform.getRotation(), frames.m_transformA.getRotation().getColumn<1>());
-    q.setRotatedDir(bodyBTransform.getRotation(), frames.m_transformB.getRotation().getColumn<1>());
-    n.setRotatedDir(bodyBTransform.getRotation(), frames.m_transformB.getRotation().getColumn<2>());
-    const zvReal cosine = zvMath::max2(-1.0f, zvMath::min2(1.0f, p.dot<3>(q).getReal()));
-    zvReal angle = std::acos(cosine);
-    if (n.dot<3>(p).getReal() < 0.0f)
-        angle = -angle;
-    const zvReal margin = 0.01f;
-    zvpAngLimitConstraintAtom& limit = hinge->m_atoms.m_angLimit;
-    if (angle >= 0.0f)
-        limit.m_maxAngle = zvMath::max2(limit.m_maxAngle, angle + margin);
+    // Both types keep their two frames in the leading set-local-transforms atom.
+    const zvpSetLocalTransformsConstraintAtom& frames =
+        type == Data::CONSTRAINT_TYPE_RAGDOLL ? static_cast<zvpRagdollConstraintData*>(data)->m_atoms.m_transforms
+                                              : static_cast<zvpLimitedHingeConstraintData*>(data)->m_atoms.m_transforms;
+    zvMatrix3f frameA, frameB;
+    frameA.setMul(bodyATransform.getRotation(), frames.m_transformA.getRotation());
+    frameB.setMul(bodyBTransform.getRotation(), frames.m_transformB.getRotation());
+    if (type == Data::CONSTRAINT_TYPE_RAGDOLL)
+        loosenRagdoll(static_cast<zvpRagdollConstraintData*>(data), frameA, frameB);
     else
-        limit.m_minAngle = zvMath::min2(limit.m_minAngle, angle - margin);
+        loosenLimitedHinge(static_cast<zvpLimitedHingeConstraintData*>(data), frameA, frameB);
     return ZV_SUCCESS;
 }

@@ -1,12 +1,16 @@
 #include <Physics/Constraint/Data/PointToPath/zvpLinearParametricCurve.h>
 #include <Physics/Constraint/Data/PointToPath/zvpPointToPathConstraintData.h>
 #include <Physics/Constraint/Data/Util/zvpConstraintDataUtils.h>
+#include <Physics/ConstraintSolver/Constraint/Atom/zvpBuildJacobianFromAtoms.h>
+#include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
+#include <Physics/ConstraintSolver/zvpSolverTestUtil.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace
@@ -187,4 +191,154 @@ TEST(zvpPointToPathConstraintData, AnswersAndCopies)
     EXPECT_EQ(copy->m_atoms.m_bridgeAtom.m_constraintData, copy);
     copy->removeReference();
     data->removeReference();
+}
+
+TEST(zvpPointToPathConstraintData, WorldSpaceSetUpPutsTheAttachmentFrameOnTheNearestPathPoint)
+{
+    Curve c;
+    corner(c.m_curve);
+    zvpPointToPathConstraintData* data = new zvpPointToPathConstraintData;
+    zvTransformf a, b, pathFrame;
+    a.setIdentity();
+    a.setTranslation(zvVector4f(0, 0, 1));
+    b.setIdentity();
+    b.setTranslation(zvVector4f(1, 0, 0));
+    pathFrame.setIdentity();
+    pathFrame.setTranslation(zvVector4f(0, 1, 0));
+    // The path starts at (1, 1, 0) in world; the pivot lies above its first segment at x = 1.5.
+    data->setInWorldSpace(a, b, zvVector4f(1.5f, 1.2f, 0.3f), c.m_curve, pathFrame);
+    EXPECT_EQ(data->getPath(), c.m_curve);
+    expectPoint(data->m_transform_OS_KS[1].getTranslation(), 0, 1, 0);
+    // Tangent x, binormal x cross y = z, third x cross z = -y; origin (1.5, 1, 0) in world, taken into body A.
+    const zvTransformf& frame = data->m_transform_OS_KS[0];
+    expectPoint(frame.getTranslation(), 1.5f, 1, -1);
+    expectPoint(frame.getRotation().getColumn<0>(), 1, 0, 0);
+    expectPoint(frame.getRotation().getColumn<1>(), 0, 0, 1);
+    expectPoint(frame.getRotation().getColumn<2>(), 0, -1, 0);
+
+    zvTest::MessageCapture capture;
+    data->setInBodySpace(zvVector4f(1, 2, 3), zvVector4f(4, 5, 6), c.m_curve);
+    EXPECT_TRUE(capture.hasId(0xf03421de));
+    expectPoint(data->m_transform_OS_KS[0].getTranslation(), 1, 2, 3);
+    expectPoint(data->m_transform_OS_KS[1].getTranslation(), 4, 5, 6);
+    EXPECT_TRUE(data->m_transform_OS_KS[0].getRotation().isOrthonormal(0.0f));
+    EXPECT_EQ(data->m_transform_OS_KS[1].getRotation().getElement(1, 1), 1.0f);
+    data->removeReference();
+}
+
+TEST(zvpPointToPathConstraintData, RowsHoldThePointOnThePathAndTheFrameAlongIt)
+{
+    Curve c;
+    corner(c.m_curve);
+    zvpPointToPathConstraintData* data = new zvpPointToPathConstraintData;
+    data->setPath(c.m_curve);
+    data->m_maxFrictionForce = 6.0f;
+    data->m_angularConstrainedDOF = zvpPointToPathConstraintData::CONSTRAIN_ORIENTATION_TO_PATH;
+    // Attachment point (0.5, 0.1, 0.2), frame turned 0.1 rad about z; both bodies at the origin.
+    zvRotationf r;
+    r.setAxisAngle(zvVector4f(0, 0, 1), 0.1f);
+    data->m_transform_OS_KS[0].set(r, zvVector4f(0.5f, 0.1f, 0.2f));
+
+    zvpTest::Fixture f;
+    zvpSolverResults* results = reinterpret_cast<zvpSolverResults*>(f.m_runtime);
+    results[0].m_internalSolverData = 0.25f;
+    data->buildJacobian(f.m_in, f.m_out);
+
+    // Nearest point (0.5, 0, 0) at parameter 0.25; tangent x, perpendicular y, binormal z;
+    // p0 = o - 0.5 x. Right-hand sides: 36 times the gaps and the dot products.
+    zvReal parameter;
+    std::memcpy(&parameter, f.m_runtime + 64, 4);
+    EXPECT_FLOAT_EQ(parameter, 0.25f);
+    ASSERT_EQ(f.written(), 32 + 64 + 2 * 48 + 3 * 32 + 64);
+    EXPECT_EQ(f.typeAt(32), zvpJacobianSchema::SCHEMA_TYPE_1D_FRICTION);
+    const auto& friction = f.at<zvpJacobian1dFrictionSchema>(32);
+    expectPoint(friction.m_jac.m_linear0, 1, 0, 0, 1e-5f);
+    EXPECT_FLOAT_EQ(friction.m_jac.getRhs().getReal(), 36.0f * 0.25f);
+    EXPECT_FLOAT_EQ(friction.m_maxFrictionImpulse, 6.0f / 60.0f);
+
+    struct Linear
+    {
+        int offset;
+        float x, y, z, rhs;
+    };
+    for (const Linear& l : {Linear{96, 0, 1, 0, -3.6f}, Linear{144, 0, 0, 1, -7.2f}})
+    {
+        EXPECT_EQ(f.typeAt(l.offset), zvpJacobianSchema::SCHEMA_TYPE_1D_BILATERAL);
+        const zvp1Lin2AngJacobian& jac = f.at<zvpJacobian1dBilateralSchema>(l.offset).m_jac;
+        expectPoint(jac.m_linear0, l.x, l.y, l.z, 1e-5f);
+        EXPECT_NEAR(jac.getRhs().getReal(), l.rhs, 1e-5f);
+    }
+
+    // About a1 drives t.a2 (0); about -a2 drives t.a1 (-sin 0.1); about a0 drives a2.(-z) (-1).
+    const float s = std::sin(0.1f), co = std::cos(0.1f);
+    struct Angular
+    {
+        int offset;
+        float x, y, z, rhs;
+    };
+    for (const Angular& g :
+         {Angular{192, -s, co, 0, 0.0f}, Angular{224, 0, 0, -1, 36.0f * s}, Angular{256, co, s, 0, 36.0f}})
+    {
+        EXPECT_EQ(f.typeAt(g.offset), zvpJacobianSchema::SCHEMA_TYPE_1D_ANGULAR);
+        const zvp2AngJacobian& jac = f.at<zvpJacobian1dAngularSchema>(g.offset).m_jac;
+        expectPoint(jac.m_angular[0], g.x, g.y, g.z, 1e-5f);
+        EXPECT_NEAR(jac.getRhs().getReal(), g.rhs, 1e-4f);
+    }
+
+    // The ends of the open path: [0, 4] along x from p0, the point 0.5 along.
+    EXPECT_EQ(f.typeAt(288), zvpJacobianSchema::SCHEMA_TYPE_1D_LINEAR_LIMITS);
+    const auto& ends = f.at<zvpJacobian1dLinearLimitsSchema>(288);
+    expectPoint(ends.m_jac.m_linear0, 1, 0, 0, 1e-5f);
+    EXPECT_FLOAT_EQ(ends.m_jac.getRhs().getReal(), 18.0f);
+    EXPECT_FLOAT_EQ(ends.m_minRhs, 0.0f);
+    EXPECT_FLOAT_EQ(ends.m_maxRhs, -4.0f * 36.0f);
+    data->removeReference();
+}
+
+TEST(zvpPointToPathConstraintData, RowsFollowFrictionOrientationModeAndLoop)
+{
+    typedef zvpPointToPathConstraintData D;
+    struct Case
+    {
+        zvReal friction;
+        int mode;
+        bool closed;
+        int bytes;
+    };
+    const Case cases[] = {
+        {0.0f, D::CONSTRAIN_ORIENTATION_NONE, true, 32 + 2 * 48},
+        {0.0f, D::CONSTRAIN_ORIENTATION_NONE, false, 32 + 2 * 48 + 64},
+        {1.0f, D::CONSTRAIN_ORIENTATION_ALLOW_SPIN, true, 32 + 64 + 2 * 48 + 2 * 32},
+    };
+    for (const Case& k : cases)
+    {
+        Curve c;
+        corner(c.m_curve);
+        c->setClosedLoop(k.closed);
+        D* data = new D;
+        data->setPath(c.m_curve);
+        data->m_maxFrictionForce = k.friction;
+        data->m_angularConstrainedDOF = zvInt8(k.mode);
+        zvpTest::Fixture f;
+        data->buildJacobian(f.m_in, f.m_out);
+        EXPECT_EQ(f.written(), k.bytes);
+        // The solver reaches the same rows through the bridge atom (the headers point at different runtimes).
+        zvpConstraintData::ConstraintInfo info;
+        data->getConstraintInfo(info);
+        zvpTest::Fixture walk;
+        zvpBuildJacobianFromAtoms(info.m_atoms, int(info.m_sizeOfAllAtoms), walk.m_in, walk.m_out);
+        ASSERT_EQ(walk.written(), k.bytes);
+        EXPECT_EQ(walk.typeAt(0), f.typeAt(0));
+        EXPECT_EQ(std::memcmp(walk.m_buffer + 32, f.m_buffer + 32, size_t(k.bytes - 32)), 0);
+        data->removeReference();
+    }
+
+    // Without a path nothing is built and nothing crashes.
+    D* empty = new D;
+    zvpTest::Fixture f;
+    zvTest::MessageCapture capture;
+    empty->buildJacobian(f.m_in, f.m_out);
+    EXPECT_TRUE(capture.hasId(0x2b7f0e41));
+    EXPECT_EQ(f.written(), 0);
+    empty->removeReference();
 }

@@ -146,6 +146,51 @@ TEST(zvpConstraintDataUtils, LimitedHingeLimitsAndLoosening)
     hinge->removeReference();
 }
 
+TEST(zvpConstraintDataUtils, LooseningARagdollWidensConePlanesAndTwistAroundThePose)
+{
+    // Twist along x, plane axis y; body A stays at the identity, body B is turned.
+    struct Case
+    {
+        zvVector4f axis;
+        zvReal angle;
+        zvReal coneMax, planesMin, planesMax, twistMin, twistMax;
+    };
+    const Case cases[] = {
+        {zvVector4f(1, 0, 0), 0.6f, 0.2f, -0.1f, 0.1f, -0.61f, 0.2f},
+        {zvVector4f(1, 0, 0), -0.6f, 0.2f, -0.1f, 0.1f, -0.2f, 0.61f},
+        {zvVector4f(0, 0, 1), 0.4f, 0.41f, -0.41f, 0.1f, -0.2f, 0.2f},
+        {zvVector4f(0, 0, 1), -0.4f, 0.41f, -0.1f, 0.41f, -0.2f, 0.2f},
+        {zvVector4f(0, 1, 0), 0.4f, 0.41f, -0.1f, 0.1f, -0.2f, 0.2f},
+        {zvVector4f(0, 1, 0), 0.1f, 0.2f, -0.1f, 0.1f, -0.2f, 0.2f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.angle);
+        zvpRagdollConstraintData* ragdoll = new zvpRagdollConstraintData;
+        ragdoll->setInBodySpace(zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), zvVector4f(0, 1, 0), zvVector4f(0, 1, 0),
+                                zvVector4f(1, 0, 0), zvVector4f(1, 0, 0));
+        zvpRagdollConstraintDataAtoms& atoms = ragdoll->m_atoms;
+        atoms.m_coneLimit.m_maxAngle = 0.2f;
+        atoms.m_planesLimit.m_minAngle = -0.1f;
+        atoms.m_planesLimit.m_maxAngle = 0.1f;
+        atoms.m_twistLimit.m_minAngle = -0.2f;
+        atoms.m_twistLimit.m_maxAngle = 0.2f;
+        zvTransformf a, b;
+        a.setIdentity();
+        b.setIdentity();
+        zvRotationf r;
+        r.setAxisAngle(c.axis, c.angle);
+        b.setRotation(r);
+        EXPECT_EQ(zvpConstraintDataUtils::loosenConstraintLimits(ragdoll, a, b), ZV_SUCCESS);
+        EXPECT_NEAR(atoms.m_coneLimit.m_maxAngle, c.coneMax, 1e-4f);
+        EXPECT_NEAR(atoms.m_planesLimit.m_minAngle, c.planesMin, 1e-4f);
+        EXPECT_NEAR(atoms.m_planesLimit.m_maxAngle, c.planesMax, 1e-4f);
+        EXPECT_NEAR(atoms.m_twistLimit.m_minAngle, c.twistMin, 1e-3f);
+        EXPECT_NEAR(atoms.m_twistLimit.m_maxAngle, c.twistMax, 1e-3f);
+        ragdoll->removeReference();
+    }
+}
+
 TEST(zvpConstraintDataUtils, RagdollLimitsTakeTheConeStabilisationFromTheOffset)
 {
     for (int offset : {0, 1})
