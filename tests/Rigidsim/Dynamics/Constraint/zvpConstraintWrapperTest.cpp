@@ -39,8 +39,22 @@ namespace
     };
 
     /// A breakable hinge in the scene's world, with its solver input as the solver set-up would give it.
+    /// The wrappers' own bookkeeping, without the child's rows: the library's registration (run by
+    /// other tests of this program) installs the real atom walk, which needs schema buffers.
+    struct NoChildRows
+    {
+        NoChildRows() : m_saved(zvpConstraintWorldOperations::s_buildAtoms)
+        {
+            zvpConstraintWorldOperations::s_buildAtoms = ZV_NULL;
+        }
+        ~NoChildRows() { zvpConstraintWorldOperations::s_buildAtoms = m_saved; }
+        zvpConstraintWorldOperations::BuildAtomsFunc m_saved;
+    };
+
     struct BreakableHinge
     {
+        NoChildRows m_noChildRows;
+
         BreakableHinge()
         {
             m_data = new zvpBreakableConstraintData(new zvpHingeConstraintData);
@@ -165,6 +179,7 @@ TEST(zvpBreakableConstraintData, BrokenRegistersNoResultsAndRemovesAtTheNextBuil
 TEST(zvpMalleableConstraintData, ScalesOnlyTheCopiedVirtualMassFactor)
 {
     static zvReal s_factor;
+    NoChildRows restore;
     zvpConstraintWorldOperations::s_buildAtoms = [](const zvpConstraintAtom*, int, const zvpConstraintQueryIn& in,
                                                     zvpConstraintQueryOut&) { s_factor = in.m_virtMassFactor; };
     zvpMalleableConstraintData* data = new zvpMalleableConstraintData(new zvpHingeConstraintData);
@@ -176,7 +191,6 @@ TEST(zvpMalleableConstraintData, ScalesOnlyTheCopiedVirtualMassFactor)
     data->buildJacobian(in, out);
     EXPECT_FLOAT_EQ(s_factor, 0.4f);
     EXPECT_EQ(in.m_virtMassFactor, 0.8f);
-    zvpConstraintWorldOperations::s_buildAtoms = ZV_NULL;
     data->removeReference();
 }
 

@@ -3,6 +3,7 @@
 
 #include <Common/Base/Math/Types/zvStepInfo.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Rigidsim/Dynamics/Action/zvpAction.h>
 #include <Rigidsim/Dynamics/Collide/ContactListener/zvpContactListener.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintListener.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntityActivationListener.h>
@@ -406,6 +407,19 @@ TEST(zvpCallbackUtil, PostSimulationFollowsAShrinkingList)
     EXPECT_EQ(2, list.getSize());
 }
 
+namespace
+{
+    /// An action that never lets go of its entity: the removal has to take it out itself.
+    class StubbornAction : public zvpAction
+    {
+    public:
+        void applyAction(const zvStepInfo&) override {}
+        void getEntities(zvArray<zvpEntity*>&) override {}
+        void entityRemovedCallback(zvpEntity*) override {}
+        zvpAction* clone(const zvArray<zvpEntity*>&, const zvArray<zvpPhantom*>&) const override { return ZV_NULL; }
+    };
+} // namespace
+
 TEST(zvpCallbackUtil, EntityRemovedDetachesMastersSortedSlavesThenActions)
 {
     zvTest::MessageCapture capture;
@@ -430,7 +444,8 @@ TEST(zvpCallbackUtil, EntityRemovedDetachesMastersSortedSlavesThenActions)
     // Entries that do not detach are reported and taken out, so the walk ends.
     TestConstraint stubborn(&other, &third, 1, false);
     stubborn.attach();
-    zvpAction* action = reinterpret_cast<zvpAction*>(&s);
+    StubbornAction stubbornAction;
+    zvpAction* action = &stubbornAction;
     other.m_actions.pushBack(action);
     zvpEntityCallbackUtil::fireEntityRemoved(&other);
     EXPECT_TRUE(capture.hasId(0xf0403423));
