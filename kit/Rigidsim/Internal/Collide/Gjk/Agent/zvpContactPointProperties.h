@@ -59,5 +59,8 @@ struct zvpToiContactPointProperties : public zvpContactPointProperties
     static constexpr int MAX_USER_DATAS = 7;
     zvUint32 m_extendedUserDatas[MAX_USER_DATAS];
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(sizeof(zvpToiContactPointProperties) == 48 &&
               offsetof(zvpToiContactPointProperties, m_extendedUserDatas) == 20);
+#pragma GCC diagnostic pop
