@@ -10,6 +10,7 @@
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Dynamics/Collide/ContactListener/zvpContactEvents.h>
 #include <Rigidsim/Dynamics/Collide/zvpSimpleConstraintContactMgr.h>
 #include <Rigidsim/Dynamics/Constraint/Util/zvpWorldConstraintUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
@@ -67,7 +68,9 @@ namespace
 
     struct OurScene
     {
-        OurScene() : m_shape(new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f), 0.0f)), m_output(new zvpProcessCollisionOutput(&m_island))
+        OurScene()
+            : m_shape(new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f), 0.0f)),
+              m_output(new zvpProcessCollisionOutput(&m_island))
         {
             zvpRigidBodyCinfo info;
             info.m_shape = m_shape;
@@ -116,8 +119,8 @@ namespace
                     zvpProcessCdPoint& p = *m_output->m_firstFreeContactPoint++;
                     p.m_contact = zvContactPoint(zvVector4f(zvReal(i) * 3.0f + s_corners[k][0], 0.5f, s_corners[k][1]),
                                                  zvVector4f(0, 1, 0, -0.01f));
-                    p.m_contactPointId = m->addContactPoint(*b->getCollidable(), *a->getCollidable(), m_input, *m_output,
-                                                            ZV_NULL, p.m_contact);
+                    p.m_contactPointId = m->addContactPoint(*b->getCollidable(), *a->getCollidable(), m_input,
+                                                            *m_output, ZV_NULL, p.m_contact);
                 }
                 m->processContact(*b->getCollidable(), *a->getCollidable(), m_input, *m_output);
 
@@ -129,7 +132,8 @@ namespace
                 zvpSimpleContactConstraintData::fireManifoldEvent(&m->m_contactConstraintData, m_in,
                                                                   m->m_contactConstraintData.m_atom,
                                                                   zvpContactPointEvent::TYPE_MANIFOLD);
-                for (const zvpProcessCdPoint* p = m_output->m_contactPoints; p != m_output->m_firstFreeContactPoint; ++p)
+                for (const zvpProcessCdPoint* p = m_output->m_contactPoints; p != m_output->m_firstFreeContactPoint;
+                     ++p)
                     m->removeContactPoint(p->m_contactPointId, &m_island);
             }
         }
@@ -169,8 +173,8 @@ namespace
                 tb.setOrigin(btVector3(btScalar(i) * 3.0f, 1.0f, 0.0f));
                 m_objects[size_t(2 * i)].setWorldTransform(tb);
                 m_objects[size_t(2 * i + 1)].setWorldTransform(ta);
-                m_manifolds.emplace_back(new btPersistentManifold(&m_objects[size_t(2 * i)], &m_objects[size_t(2 * i + 1)],
-                                                                  0, 0.02f, 0.02f));
+                m_manifolds.emplace_back(new btPersistentManifold(&m_objects[size_t(2 * i)],
+                                                                  &m_objects[size_t(2 * i + 1)], 0, 0.02f, 0.02f));
             }
         }
 

@@ -11,7 +11,10 @@
 
 namespace zvpContactEventFiring
 {
-    ZV_FORCE_INLINE bool hasListeners(const zvpEntity* e) { return e != ZV_NULL && !e->m_contactListeners.isEmpty(); }
+    ZV_FORCE_INLINE bool hasListeners(const zvpEntity* e)
+    {
+        return e != ZV_NULL && !e->m_contactListeners.isEmpty();
+    }
 
     template <class EVENT>
     ZV_FORCE_INLINE void fire(zvpWorld* world, zvpEntity* a, zvpEntity* b, EVENT& event,
@@ -35,6 +38,16 @@ namespace zvpContactEventFiring
         fire<zvpContactPointRemovedEvent>(world, a, b, event, &zvpWorldCallbackUtil::fireContactPointRemoved,
                                           &zvpEntityCallbackUtil::fireContactPointRemoved);
     }
+    /// Offers a time of impact to the listeners; false when one rejected it, and the caller's projected velocity
+    /// is then kept.
+    bool offerToi(zvpWorld* world, zvpEntity* a, zvpEntity* b, zvpDynamicsContactMgr* mgr, const zvpCdBody& cdBodyA,
+                  const zvpCdBody& cdBodyB, const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output,
+                  zvReal toi, zvContactPoint& cp, const zvpGskCache& cache, zvReal& projectedVelocity,
+                  zvpContactPointProperties& properties);
+    /// A point is gone; id 0xFFFF for a time of impact.
+    void firePointRemoved(zvpWorld* world, zvpEntity* a, zvpEntity* b, zvpDynamicsContactMgr* mgr, zvUint16 id,
+                          zvpContactPointProperties* properties, zvpConstraintOwner* owner);
+
     ZV_FORCE_INLINE void fireProcess(zvpWorld* world, zvpEntity* a, zvpEntity* b, zvpContactProcessEvent& event)
     {
         fire<zvpContactProcessEvent>(world, a, b, event, &zvpWorldCallbackUtil::fireContactProcess,

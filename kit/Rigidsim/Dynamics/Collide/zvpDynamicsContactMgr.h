@@ -43,8 +43,7 @@ public:
     virtual zvpConstraintInstance* getConstraintInstance() { return ZV_NULL; }
     /// Whether the continuous simulation shall apply a collision response.
     virtual zvBool fireCallbacksForEarliestToi(zvpToiEvent& /*event*/, zvReal& /*rotateNormal*/) { return false; }
-    virtual void confirmToi(zvpToiEvent& /*event*/, zvReal /*rotateNormal*/,
-                            zvArray<zvpEntity*>& /*activateEntities*/)
+    virtual void confirmToi(zvpToiEvent& /*event*/, zvReal /*rotateNormal*/, zvArray<zvpEntity*>& /*activateEntities*/)
     {
     }
 

@@ -25,9 +25,8 @@ zvpReportContactMgr::zvpReportContactMgr(zvpWorld* world, zvpRigidBody* bodyA, z
 }
 
 zvUint16 zvpReportContactMgr::addContactPoint(const zvpCdBody& a, const zvpCdBody& b,
-                                              const zvpProcessCollisionInput& input,
-                                              zvpProcessCollisionOutput& output, const zvpGskCache* cache,
-                                              zvContactPoint& point)
+                                              const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output,
+                                              const zvpGskCache* cache, zvContactPoint& point)
 {
     zvVector4f velA, velB;
     m_bodyA->getPointVelocity(point.getPosition(), velA);
@@ -58,13 +57,7 @@ zvUint16 zvpReportContactMgr::addContactPoint(const zvpCdBody& a, const zvpCdBod
 
 void zvpReportContactMgr::removeContactPoint(zvUint16 id, zvpConstraintOwner* owner)
 {
-    zvpContactPointRemovedEvent event;
-    event.m_contactPointId = id;
-    event.m_entityA = m_bodyA;
-    event.m_entityB = m_bodyB;
-    event.m_internalContactMgr = this;
-    event.m_constraintOwner = owner;
-    zvpContactEventFiring::fireRemoved(m_world, m_bodyA, m_bodyB, event);
+    zvpContactEventFiring::firePointRemoved(m_world, m_bodyA, m_bodyB, this, id, ZV_NULL, owner);
 }
 
 void zvpReportContactMgr::processContact(const zvpCollidable& a, const zvpCollidable& b,
@@ -99,40 +92,23 @@ int zvpReportContactMgr::addToi(const zvpCdBody& a, const zvpCdBody& b, const zv
     properties.m_maxImpulse.m_value = 0;
     properties.m_flags = zvpContactPointProperties::CONTACT_IS_NEW;
 
-    zvpToiPointAddedEvent event;
-    event.m_bodyA = &a;
-    event.m_bodyB = &b;
-    event.m_contactPoint = &contactPoint;
-    event.m_gskCache = &cache;
-    event.m_contactPointProperties = &properties;
-    event.m_projectedVelocity = projectedVelocity;
-    event.m_internalContactMgr = this;
-    event.m_collisionInput = &input;
-    event.m_collisionOutput = &output;
-    event.m_toi = toi;
-    zvpContactEventFiring::fireAdded(m_world, m_bodyA, m_bodyB, event);
-
-    if (event.m_status != 0)
-    {
-        removeToi(output.m_constraintOwner, properties);
-        return 1;
-    }
-    projectedVelocity = event.m_projectedVelocity;
-    return 0;
+    if (zvpContactEventFiring::offerToi(m_world, m_bodyA, m_bodyB, this, a, b, input, output, toi, contactPoint, cache,
+                                        projectedVelocity, properties))
+        return 0;
+    removeToi(output.m_constraintOwner, properties);
+    return 1;
 }
 
 void zvpReportContactMgr::removeToi(zvpConstraintOwner* owner, zvpContactPointProperties& properties)
 {
-    zvpContactPointRemovedEvent event;
-    event.m_contactPointProperties = &properties;
-    event.m_entityA = m_bodyA;
-    event.m_entityB = m_bodyB;
-    event.m_internalContactMgr = this;
-    event.m_constraintOwner = owner;
-    zvpContactEventFiring::fireRemoved(m_bodyA->getWorld(), m_bodyA, m_bodyB, event);
+    zvpContactEventFiring::firePointRemoved(m_bodyA->getWorld(), m_bodyA, m_bodyB, this, ZV_INVALID_CONTACT_POINT,
+                                            &properties, owner);
 }
 
-void zvpReportContactMgr::cleanup() { delete this; }
+void zvpReportContactMgr::cleanup()
+{
+    delete this;
+}
 
 zvpContactMgr* zvpReportContactMgr::Factory::createContactMgr(const zvpCollidable& a, const zvpCollidable& b,
                                                               const zvpCollisionInput&)

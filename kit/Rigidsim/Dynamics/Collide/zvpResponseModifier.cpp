@@ -40,7 +40,10 @@ namespace
         return mgr->getConstraintInstance()->getEntityA() == body;
     }
 
-    ZV_FORCE_INLINE bool isZero4(const zvVector4f& v) { return v.lengthSquared<4>().getReal() == 0.0f; }
+    ZV_FORCE_INLINE bool isZero4(const zvVector4f& v)
+    {
+        return v.lengthSquared<4>().getReal() == 0.0f;
+    }
 } // namespace
 
 void zvpResponseModifier::setMassChanger(zvpDynamicsContactMgr* mgr, zvpEntity* body, zvpEntity* otherBody,
@@ -56,11 +59,11 @@ void zvpResponseModifier::setMassChanger(zvpDynamicsContactMgr* mgr, zvpEntity* 
     ZV_TIMER_BEGIN("TtSetMassChang");
     const bool a = isBodyA(mgr, body);
     withModifier<zvpMassChangerModifierConstraintAtom>(mgr, owner,
-                                                      [&](zvpMassChangerModifierConstraintAtom& m, bool)
-                                                      {
-                                                          m.m_factorA = a ? factorBody : factorOther;
-                                                          m.m_factorB = a ? factorOther : factorBody;
-                                                      });
+                                                       [&](zvpMassChangerModifierConstraintAtom& m, bool)
+                                                       {
+                                                           m.m_factorA = a ? factorBody : factorOther;
+                                                           m.m_factorB = a ? factorOther : factorBody;
+                                                       });
     ZV_TIMER_END();
 }
 
@@ -71,24 +74,25 @@ void zvpResponseModifier::setMassChanger(zvpDynamicsContactMgr* mgr, zvpEntity* 
         return;
     ZV_TIMER_BEGIN("TtSetMassChang");
     const bool a = isBodyA(mgr, body);
-    withModifier<zvpMassChangerModifierConstraintAtom>(
-        mgr, owner,
-        [&](zvpMassChangerModifierConstraintAtom& m, bool isNew)
-        {
-            const zvVector4f one(1.0f, 1.0f, 1.0f, 1.0f);
-            (a ? m.m_factorA : m.m_factorB) = factor;
-            if (isNew)
-            {
-                (a ? m.m_factorB : m.m_factorA) = one;
-                return;
-            }
-            // Both w lanes 0 (or unordered) would leave the pair without mass: make them 1.
-            if (!(m.m_factorA.getComponent<3>() != 0.0f) && !(m.m_factorB.getComponent<3>() != 0.0f))
-            {
-                m.m_factorA.setComponent<3>(1.0f);
-                m.m_factorB.setComponent<3>(1.0f);
-            }
-        });
+    withModifier<zvpMassChangerModifierConstraintAtom>(mgr, owner,
+                                                       [&](zvpMassChangerModifierConstraintAtom& m, bool isNew)
+                                                       {
+                                                           const zvVector4f one(1.0f, 1.0f, 1.0f, 1.0f);
+                                                           (a ? m.m_factorA : m.m_factorB) = factor;
+                                                           if (isNew)
+                                                           {
+                                                               (a ? m.m_factorB : m.m_factorA) = one;
+                                                               return;
+                                                           }
+                                                           // Both w lanes 0 (or unordered) would leave the pair without
+                                                           // mass: make them 1.
+                                                           if (!(m.m_factorA.getComponent<3>() != 0.0f) &&
+                                                               !(m.m_factorB.getComponent<3>() != 0.0f))
+                                                           {
+                                                               m.m_factorA.setComponent<3>(1.0f);
+                                                               m.m_factorB.setComponent<3>(1.0f);
+                                                           }
+                                                       });
     ZV_TIMER_END();
 }
 
@@ -110,18 +114,18 @@ void zvpResponseModifier::setCenterOfMassChanger(zvpDynamicsContactMgr* mgr, zvp
     ZV_TIMER_END();
 }
 
-void zvpResponseModifier::setSoftContact(zvpDynamicsContactMgr* mgr, zvpEntity*, zvpEntity*,
-                                         zvpConstraintOwner* owner, zvReal tau, zvReal maxAcceleration)
+void zvpResponseModifier::setSoftContact(zvpDynamicsContactMgr* mgr, zvpEntity*, zvpEntity*, zvpConstraintOwner* owner,
+                                         zvReal tau, zvReal maxAcceleration)
 {
     if (mgr->getConstraintInstance() == ZV_NULL)
         return;
     ZV_TIMER_BEGIN("TtSetSoftContact");
     withModifier<zvpSoftContactModifierConstraintAtom>(mgr, owner,
-                                                      [&](zvpSoftContactModifierConstraintAtom& m, bool)
-                                                      {
-                                                          m.m_tau = tau;
-                                                          m.m_maxAcceleration = maxAcceleration;
-                                                      });
+                                                       [&](zvpSoftContactModifierConstraintAtom& m, bool)
+                                                       {
+                                                           m.m_tau = tau;
+                                                           m.m_maxAcceleration = maxAcceleration;
+                                                       });
     ZV_TIMER_END();
 }
 
@@ -133,13 +137,13 @@ void zvpResponseModifier::setSurfaceVelocity(zvpDynamicsContactMgr* mgr, zvpEnti
     ZV_TIMER_BEGIN("TtSetSurfVel");
     const bool a = isBodyA(mgr, body);
     withModifier<zvpMovingSurfaceModifierConstraintAtom>(mgr, owner,
-                                                        [&](zvpMovingSurfaceModifierConstraintAtom& m, bool)
-                                                        {
-                                                            if (a)
-                                                                m.m_velocity.setNeg<4>(velocity);
-                                                            else
-                                                                m.m_velocity = velocity;
-                                                        });
+                                                         [&](zvpMovingSurfaceModifierConstraintAtom& m, bool)
+                                                         {
+                                                             if (a)
+                                                                 m.m_velocity.setNeg<4>(velocity);
+                                                             else
+                                                                 m.m_velocity = velocity;
+                                                         });
     ZV_TIMER_END();
 }
 
@@ -149,6 +153,6 @@ void zvpResponseModifier::setSurfaceViscosity(zvpDynamicsContactMgr* mgr, zvpCon
         return;
     ZV_TIMER_BEGIN("TtSetSurfVisc");
     withModifier<zvpViscousSurfaceModifierConstraintAtom>(mgr, owner,
-                                                         [](zvpViscousSurfaceModifierConstraintAtom&, bool) {});
+                                                          [](zvpViscousSurfaceModifierConstraintAtom&, bool) {});
     ZV_TIMER_END();
 }

@@ -16,8 +16,7 @@ class zvpResponseModifier
 public:
     /// Inverse mass and inertia factors of both bodies.
     static void setMassChanger(zvpDynamicsContactMgr* mgr, zvpEntity* body, zvpEntity* otherBody,
-                               zvpConstraintOwner* owner, const zvVector4f& factorBody,
-                               const zvVector4f& factorOther);
+                               zvpConstraintOwner* owner, const zvVector4f& factorBody, const zvVector4f& factorOther);
     /// One body's factors; a new modifier leaves the other body's at 1.
     static void setMassChanger(zvpDynamicsContactMgr* mgr, zvpEntity* body, zvpConstraintOwner* owner,
                                const zvVector4f& factor);

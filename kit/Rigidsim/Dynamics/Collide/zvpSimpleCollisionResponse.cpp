@@ -98,6 +98,35 @@ namespace
                               r.getColumn<1>().dot<3>(vel.m_angular).getReal(),
                               r.getColumn<2>().dot<3>(vel.m_angular).getReal(), 0.0f);
     }
+    /// The response between the hooks' begin and end: the info of the contact and its impulse.
+    template <class HOOKS>
+    zvReal respond(const zvContactPoint& cp, HOOKS& hooks, zvpSimpleConstraintUtilCollideParams& params,
+                   zvpSimpleConstraintInfoInitInput& inA, zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,
+                   zvpBodyVelocity& velB, zvpSimpleConstraintInfo& info)
+    {
+        zvMatrix3f basis;
+        zvpSimpleCollisionResponse::buildContactBasis(cp.getSeparatingNormal(), basis);
+        zvpDynamicsContactMgr::ResponseState state;
+        hooks.begin(cp, inA, velA, inB, velB, state);
+        zvpSimpleConstraintUtil::buildInfo(inA, inB, basis, info);
+        const zvReal impulse = zvpSimpleConstraintUtil::solveContact(info, params, velA, velB);
+        hooks.end(cp, impulse, inA, velA, inB, velB, state);
+        return impulse;
+    }
+
+    struct MgrHooks
+    {
+        zvpDynamicsContactMgr* m_mgr;
+        template <class... ARGS> void begin(ARGS&&... args) { m_mgr->toiCollisionResponseBegin(args...); }
+        template <class... ARGS> void end(ARGS&&... args) { m_mgr->toiCollisionResponseEnd(args...); }
+    };
+
+    struct DataHooks
+    {
+        zvpSimpleContactConstraintData* m_data;
+        template <class... ARGS> void begin(ARGS&&... args) { m_data->collisionResponseBeginCallback(args...); }
+        template <class... ARGS> void end(ARGS&&... args) { m_data->collisionResponseEndCallback(args...); }
+    };
 } // namespace
 
 void zvpSimpleCollisionResponse::buildContactBasis(const zvVector4f& normal, zvMatrix3f& basis)
@@ -120,15 +149,9 @@ void zvpSimpleCollisionResponse::solveSingleContact(const zvContactPoint& cp, zv
     bodyFromMotion(cp, time, motionA, inA, velA, sweptA);
     bodyFromMotion(cp, time, motionB, inB, velB, sweptB);
 
-    zvMatrix3f basis;
-    buildContactBasis(cp.getSeparatingNormal(), basis);
-
-    zvpDynamicsContactMgr::ResponseState state;
-    mgr->toiCollisionResponseBegin(cp, inA, velA, inB, velB, state);
     zvpSimpleConstraintInfo info;
-    zvpSimpleConstraintUtil::buildInfo(inA, inB, basis, info);
-    output.m_impulse = zvpSimpleConstraintUtil::solveContact(info, params, velA, velB);
-    mgr->toiCollisionResponseEnd(cp, output.m_impulse, inA, velA, inB, velB, state);
+    MgrHooks hooks{mgr};
+    output.m_impulse = respond(cp, hooks, params, inA, velA, inB, velB, info);
 
     output.m_velocityKeyframedA =
         zvpSimpleConstraintUtil::computeRelativeVelocity(info, sweptA, velB).getComponent<0>();
@@ -160,15 +183,9 @@ void zvpSimpleCollisionResponse::solveSingleContact2(zvpSimpleContactConstraintD
     bodyFromAccumulator(cp, entityA, accumulatorA, inA, velA);
     bodyFromAccumulator(cp, entityB, accumulatorB, inB, velB);
 
-    zvMatrix3f basis;
-    buildContactBasis(cp.getSeparatingNormal(), basis);
-
-    zvpDynamicsContactMgr::ResponseState state;
-    data->collisionResponseBeginCallback(cp, inA, velA, inB, velB, state);
     zvpSimpleConstraintInfo info;
-    zvpSimpleConstraintUtil::buildInfo(inA, inB, basis, info);
-    output.m_impulse = zvpSimpleConstraintUtil::solveContact(info, params, velA, velB);
-    data->collisionResponseEndCallback(cp, output.m_impulse, inA, velA, inB, velB, state);
+    DataHooks hooks{data};
+    output.m_impulse = respond(cp, hooks, params, inA, velA, inB, velB, info);
 
     writeBack(entityA, accumulatorA, velA);
     writeBack(entityB, accumulatorB, velB);

@@ -32,9 +32,9 @@ public:
     };
 
     /// On the bodies' motions at the contact's time within their swept interval.
-    static void solveSingleContact(const zvContactPoint& cp, zvReal time,
-                                   zvpSimpleConstraintUtilCollideParams& params, zvpMotion* motionA,
-                                   zvpMotion* motionB, zvpDynamicsContactMgr* mgr, SolveSingleOutput& output);
+    static void solveSingleContact(const zvContactPoint& cp, zvReal time, zvpSimpleConstraintUtilCollideParams& params,
+                                   zvpMotion* motionA, zvpMotion* motionB, zvpDynamicsContactMgr* mgr,
+                                   SolveSingleOutput& output);
 
     /// On the bodies' velocity accumulators while Jacobians are built; non-fixed motions follow.
     static void solveSingleContact2(zvpSimpleContactConstraintData* data, const zvContactPoint& cp,

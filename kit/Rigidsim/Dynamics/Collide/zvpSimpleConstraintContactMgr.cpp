@@ -44,8 +44,8 @@ namespace
     void markEmbedded(zvReferencedObject& object)
     {
         zvUint32 old = __atomic_load_n(&object.m_memSizeAndRefCount, __ATOMIC_RELAXED);
-        while (!__atomic_compare_exchange_n(&object.m_memSizeAndRefCount, &old, old & 0xFFFFu, false,
-                                            __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+        while (!__atomic_compare_exchange_n(&object.m_memSizeAndRefCount, &old, old & 0xFFFFu, false, __ATOMIC_SEQ_CST,
+                                            __ATOMIC_RELAXED))
         {
         }
     }
@@ -102,9 +102,8 @@ zvpSimpleConstraintContactMgr* zvpSimpleConstraintContactMgr::fromContactData(zv
 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    return reinterpret_cast<zvpSimpleConstraintContactMgr*>(reinterpret_cast<char*>(data) -
-                                                            offsetof(zvpSimpleConstraintContactMgr,
-                                                                     m_contactConstraintData));
+    return reinterpret_cast<zvpSimpleConstraintContactMgr*>(
+        reinterpret_cast<char*>(data) - offsetof(zvpSimpleConstraintContactMgr, m_contactConstraintData));
 #pragma GCC diagnostic pop
 }
 
@@ -119,13 +118,14 @@ void zvpSimpleConstraintContactMgr::setRollingFrictionMultiplier(zvReal multipli
     m_contactConstraintData.m_atom->m_info.m_rollingFrictionMultiplier.setReal(multiplier * 1.00390625f);
 }
 
-zvpEntity* zvpSimpleConstraintContactMgr::initContactPointProperties(const zvpCdBody* cdBodyA,
-                                                                     const zvpCdBody* cdBodyB, int maxNumUserDatas,
+zvpEntity* zvpSimpleConstraintContactMgr::initContactPointProperties(const zvpCdBody* cdBodyA, const zvpCdBody* cdBodyB,
+                                                                     int maxNumUserDatas,
                                                                      zvpContactPointProperties& properties) const
 {
     const zvpEntity* a = m_constraint.m_entities[0];
     const zvpEntity* b = m_constraint.m_entities[1];
-    properties.m_friction = zvUFloat8::encode(std::sqrt(a->getMaterial().getFriction() * b->getMaterial().getFriction()));
+    properties.m_friction =
+        zvUFloat8::encode(std::sqrt(a->getMaterial().getFriction() * b->getMaterial().getFriction()));
     const zvReal restitution = std::sqrt(a->getMaterial().getRestitution() * b->getMaterial().getRestitution());
     ZV_ASSERT(0xF0160256, restitution >= 0.0f && restitution < 1.99f, "Restitution value out of range");
     properties.m_restitution = zvUint8(int(restitution * 128.0f));
@@ -244,14 +244,8 @@ void zvpSimpleConstraintContactMgr::reserveContactPoints(zvResult& resultOut, in
 
 void zvpSimpleConstraintContactMgr::removeContactPoint(zvUint16 id, zvpConstraintOwner* owner)
 {
-    zvpContactPointRemovedEvent event;
-    event.m_contactPointId = id;
-    event.m_contactPointProperties = getContactPointProperties(id);
-    event.m_entityA = m_constraint.m_entities[0];
-    event.m_entityB = m_constraint.m_entities[1];
-    event.m_internalContactMgr = this;
-    event.m_constraintOwner = owner;
-    zvpContactEventFiring::fireRemoved(m_world, event.m_entityA, event.m_entityB, event);
+    zvpContactEventFiring::firePointRemoved(m_world, m_constraint.m_entities[0], m_constraint.m_entities[1], this, id,
+                                            getContactPointProperties(id), owner);
     freePoint(id, owner);
 }
 
@@ -303,8 +297,8 @@ void zvpSimpleConstraintContactMgr::processContact(const zvpCollidable& a, const
             event.m_contactPointProperties[i] = getContactPointProperties(points[i].m_contactPointId);
         event.m_internalContactMgr = this;
         zvpContactEventFiring::fireProcess(m_world, ownerOf(a), ownerOf(b), event);
-        collisionData.m_constraintOwner->addCallbackRequest(
-            m_contactConstraintData.m_constraint, zvpConstraintAtom::CALLBACK_REQUEST_CONTACT_POINT_CALLBACK);
+        collisionData.m_constraintOwner->addCallbackRequest(m_contactConstraintData.m_constraint,
+                                                            zvpConstraintAtom::CALLBACK_REQUEST_CONTACT_POINT_CALLBACK);
         m_processCallbackCountdown = countdown;
     }
 
@@ -330,40 +324,23 @@ int zvpSimpleConstraintContactMgr::addToi(const zvpCdBody& a, const zvpCdBody& b
     zvpEntity* entityA = initContactPointProperties(&a, &b, MAX_TOI_USER_DATAS, properties);
     zvpEntity* entityB = m_constraint.getOtherEntity(entityA);
 
-    zvpToiPointAddedEvent event;
-    event.m_bodyA = &a;
-    event.m_bodyB = &b;
-    event.m_contactPoint = &contactPoint;
-    event.m_gskCache = &cache;
-    event.m_contactPointProperties = &properties;
-    event.m_projectedVelocity = projectedVelocity;
-    event.m_internalContactMgr = this;
-    event.m_collisionInput = &input;
-    event.m_collisionOutput = &output;
-    event.m_toi = toi;
-    zvpContactEventFiring::fireAdded(m_world, entityA, entityB, event);
-
-    if (event.m_status != 0)
-    {
-        removeToi(output.m_constraintOwner, properties);
-        return 1;
-    }
-    projectedVelocity = event.m_projectedVelocity;
-    return 0;
+    if (zvpContactEventFiring::offerToi(m_world, entityA, entityB, this, a, b, input, output, toi, contactPoint, cache,
+                                        projectedVelocity, properties))
+        return 0;
+    removeToi(output.m_constraintOwner, properties);
+    return 1;
 }
 
 void zvpSimpleConstraintContactMgr::removeToi(zvpConstraintOwner* owner, zvpContactPointProperties& properties)
 {
-    zvpContactPointRemovedEvent event;
-    event.m_contactPointProperties = &properties;
-    event.m_entityA = m_constraint.m_entities[0];
-    event.m_entityB = m_constraint.m_entities[1];
-    event.m_internalContactMgr = this;
-    event.m_constraintOwner = owner;
-    zvpContactEventFiring::fireRemoved(m_world, event.m_entityA, event.m_entityB, event);
+    zvpContactEventFiring::firePointRemoved(m_world, m_constraint.m_entities[0], m_constraint.m_entities[1], this,
+                                            ZV_INVALID_CONTACT_POINT, &properties, owner);
 }
 
-void zvpSimpleConstraintContactMgr::cleanup() { delete this; }
+void zvpSimpleConstraintContactMgr::cleanup()
+{
+    delete this;
+}
 
 zvpContactPointProperties* zvpSimpleConstraintContactMgr::getContactPointProperties(zvUint16 id)
 {
@@ -403,8 +380,7 @@ void zvpSimpleConstraintContactMgr::toiCollisionResponseEnd(const zvContactPoint
     m_contactConstraintData.collisionResponseEndCallback(cp, impulse, inA, velA, inB, velB, state);
 }
 
-zvpContactMgr* zvpSimpleConstraintContactMgr::Factory::createContactMgr(const zvpCollidable& a,
-                                                                        const zvpCollidable& b,
+zvpContactMgr* zvpSimpleConstraintContactMgr::Factory::createContactMgr(const zvpCollidable& a, const zvpCollidable& b,
                                                                         const zvpCollisionInput&)
 {
     return new zvpSimpleConstraintContactMgr(m_world, ownerOf(a), ownerOf(b));

@@ -43,11 +43,11 @@ public:
     void getAllContactPointIds(zvArray<zvUint16>& idsOut) const override;
     Type getType() const override { return TYPE_SIMPLE_CONSTRAINT_CONTACT_MGR; }
     void toiCollisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA,
-                                   zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,
-                                   zvpBodyVelocity& velB, ResponseState& state) override;
+                                   zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB,
+                                   ResponseState& state) override;
     void toiCollisionResponseEnd(const zvContactPoint& cp, zvReal impulse, zvpSimpleConstraintInfoInitInput& inA,
-                                 zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB,
-                                 zvpBodyVelocity& velB, const ResponseState& state) override;
+                                 zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB,
+                                 const ResponseState& state) override;
     zvpConstraintInstance* getConstraintInstance() override { return &m_constraint; }
     virtual zvpConstraintInstance* getContactConstraint() { return &m_constraint; }
 

@@ -65,7 +65,10 @@ namespace zvTest
             if (e.m_type == zvpContactPointAddedEvent::TYPE_MANIFOLD && m_nextDelay >= 0)
                 static_cast<zvpManifoldPointAddedEvent&>(e).m_nextProcessCallbackDelay = zvUint16(m_nextDelay);
         }
-        void contactPointRemovedCallback(zvpContactPointRemovedEvent& e) override { m_removedIds.push_back(e.m_contactPointId); }
+        void contactPointRemovedCallback(zvpContactPointRemovedEvent& e) override
+        {
+            m_removedIds.push_back(e.m_contactPointId);
+        }
         void contactProcessCallback(zvpContactProcessEvent&) override { ++m_processed; }
 
         bool m_reject = false;

@@ -21,8 +21,14 @@ namespace
         return info;
     }
 
-    int capacityOf(zvpSimpleConstraintContactMgr* m) { return m->m_contactConstraintData.m_atom->m_numReservedContactPoints; }
-    int countOf(zvpSimpleConstraintContactMgr* m) { return m->m_contactConstraintData.m_atom->m_numContactPoints; }
+    int capacityOf(zvpSimpleConstraintContactMgr* m)
+    {
+        return m->m_contactConstraintData.m_atom->m_numReservedContactPoints;
+    }
+    int countOf(zvpSimpleConstraintContactMgr* m)
+    {
+        return m->m_contactConstraintData.m_atom->m_numContactPoints;
+    }
 } // namespace
 
 TEST(zvpSimpleContactConstraintAtom, SizesStridingAndBuckets)
@@ -37,8 +43,8 @@ TEST(zvpSimpleContactConstraintAtom, SizesStridingAndBuckets)
     EXPECT_EQ(128, AtomUtil::roundUpAllocationSize(atom->m_sizeOfAllAtoms));
     EXPECT_EQ(3, atom->m_info.m_biNormalAxis);
 
-    zvpSimpleConstraintContactMgr* keyed = scene.mgr(scene.body(3, zvpMotion::MOTION_BOX_INERTIA, 1),
-                                                     scene.body(4, zvpMotion::MOTION_BOX_INERTIA, 1));
+    zvpSimpleConstraintContactMgr* keyed =
+        scene.mgr(scene.body(3, zvpMotion::MOTION_BOX_INERTIA, 1), scene.body(4, zvpMotion::MOTION_BOX_INERTIA, 1));
     EXPECT_EQ(28, keyed->m_contactConstraintData.m_atom->m_contactPointPropertiesStriding);
     EXPECT_EQ(221, keyed->m_contactConstraintData.m_atom->m_maxNumContactPoints);
 
@@ -51,8 +57,8 @@ TEST(zvpSimpleContactConstraintAtom, TooManyShapeKeysAreClampedToTheStriding)
 {
     ContactScene scene;
     MessageCapture capture;
-    zvpSimpleConstraintContactMgr* m = scene.mgr(scene.body(1, zvpMotion::MOTION_BOX_INERTIA, 40),
-                                                 scene.body(2, zvpMotion::MOTION_BOX_INERTIA, 40));
+    zvpSimpleConstraintContactMgr* m =
+        scene.mgr(scene.body(1, zvpMotion::MOTION_BOX_INERTIA, 40), scene.body(2, zvpMotion::MOTION_BOX_INERTIA, 40));
     const zvpSimpleContactConstraintAtom* atom = m->m_contactConstraintData.m_atom;
     EXPECT_EQ(1, capture.countId(0x5C1D7A3E));
     EXPECT_EQ(40, atom->m_numUserDatasForBodyA);
@@ -341,8 +347,10 @@ TEST(zvpReportContactMgr, PointsToiAndProcessDelays)
     scene.world()->addContactListener(&listener);
 
     zvContactPoint cp(zvVector4f(0, 0, 0), zvVector4f(0, 1, 0));
-    EXPECT_EQ(0, m->addContactPoint(*a->getCollidable(), *b->getCollidable(), scene.m_input, *scene.m_output, ZV_NULL, cp));
-    EXPECT_EQ(0, m->addContactPoint(*a->getCollidable(), *b->getCollidable(), scene.m_input, *scene.m_output, ZV_NULL, cp));
+    EXPECT_EQ(
+        0, m->addContactPoint(*a->getCollidable(), *b->getCollidable(), scene.m_input, *scene.m_output, ZV_NULL, cp));
+    EXPECT_EQ(
+        0, m->addContactPoint(*a->getCollidable(), *b->getCollidable(), scene.m_input, *scene.m_output, ZV_NULL, cp));
     m->m_processCallbackCountdown = 3;
     std::vector<int> fired;
     for (int call = 1; call <= 12; ++call)
@@ -370,8 +378,8 @@ TEST(zvpReportContactMgr, PointsToiAndProcessDelays)
     EXPECT_EQ(1, m->addToi(*a->getCollidable(), *b->getCollidable(), scene.m_input, *scene.m_output, 0.5f, cp,
                            zvpGskCache(), projected, p));
     EXPECT_FLOAT_EQ(-2.0f, projected) << "a rejected point leaves the caller's value";
-    EXPECT_EQ(ZV_INVALID_CONTACT_POINT,
-              m->addContactPoint(*a->getCollidable(), *b->getCollidable(), scene.m_input, *scene.m_output, ZV_NULL, cp));
+    EXPECT_EQ(ZV_INVALID_CONTACT_POINT, m->addContactPoint(*a->getCollidable(), *b->getCollidable(), scene.m_input,
+                                                           *scene.m_output, ZV_NULL, cp));
     EXPECT_EQ(0, listener.m_removedIds.back());
     scene.world()->removeContactListener(&listener);
     m->cleanup();

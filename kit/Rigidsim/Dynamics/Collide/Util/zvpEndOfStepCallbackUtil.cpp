@@ -230,8 +230,8 @@ void zvpEndOfStepCallbackUtil::fire(const Collision& collision)
     if (atom == ZV_NULL)
         return;
     const zvpConstraintInstance& constraint = mgr->m_constraint;
-    const bool full = constraint.m_internal != ZV_NULL &&
-                      (constraint.m_internal->m_callbackRequest & zvpConstraintAtom::CALLBACK_REQUEST_CONTACT_POINT_CALLBACK);
+    const bool full = constraint.m_internal != ZV_NULL && (constraint.m_internal->m_callbackRequest &
+                                                           zvpConstraintAtom::CALLBACK_REQUEST_CONTACT_POINT_CALLBACK);
     const int n = atom->m_numContactPoints;
     for (int i = 0; i < n; ++i)
     {

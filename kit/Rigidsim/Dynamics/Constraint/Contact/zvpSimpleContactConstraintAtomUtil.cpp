@@ -8,9 +8,15 @@
 
 namespace
 {
-    ZV_FORCE_INLINE zvMemoryAllocator& heap() { return zvMemoryRouter::getInstance().heap(); }
+    ZV_FORCE_INLINE zvMemoryAllocator& heap()
+    {
+        return zvMemoryRouter::getInstance().heap();
+    }
 
-    ZV_FORCE_INLINE int computeSize(int capacity, int striding) { return ((striding + 32) * capacity + 63) & ~15; }
+    ZV_FORCE_INLINE int computeSize(int capacity, int striding)
+    {
+        return ((striding + 32) * capacity + 63) & ~15;
+    }
 
     ZV_FORCE_INLINE char* propertiesAt(zvpSimpleContactConstraintAtom* atom, int index)
     {
@@ -107,8 +113,8 @@ zvpSimpleContactConstraintAtom* zvpSimpleContactConstraintAtomUtil::expandOne(zv
     return atom;
 }
 
-zvpSimpleContactConstraintAtom*
-zvpSimpleContactConstraintAtomUtil::shrinkCapacity(zvpSimpleContactConstraintAtom* atom, int extra, bool& reallocated)
+zvpSimpleContactConstraintAtom* zvpSimpleContactConstraintAtomUtil::shrinkCapacity(zvpSimpleContactConstraintAtom* atom,
+                                                                                   int extra, bool& reallocated)
 {
     ZV_ASSERT(0xAD806031, !reallocated, "atomReallocated must be initialized to false");
     const int capacity = atom->m_numReservedContactPoints;

@@ -12,7 +12,10 @@ namespace
     typedef zvpSimpleContactConstraintAtomUtil AtomUtil;
 
     /// Schema bytes of the first point of a pair (48) or the second (64), and the extra header of two points.
-    ZV_FORCE_INLINE int pointSchemaBytes(int count) { return (count & 1) ? 48 : 64; }
+    ZV_FORCE_INLINE int pointSchemaBytes(int count)
+    {
+        return (count & 1) ? 48 : 64;
+    }
 
     /// What the n-th point (counted from 1) adds to a constraint's cost.
     zvpConstraintInfo pointDelta(int n)
@@ -26,8 +29,8 @@ namespace
     }
 } // namespace
 
-zvpSimpleContactConstraintData::zvpSimpleContactConstraintData(zvpConstraintInstance* constraint,
-                                                               zvpEntity* entityA, zvpEntity* entityB)
+zvpSimpleContactConstraintData::zvpSimpleContactConstraintData(zvpConstraintInstance* constraint, zvpEntity* entityA,
+                                                               zvpEntity* entityB)
     : m_clientData(ZV_NULL), m_constraint(constraint)
 {
     int a = entityA ? entityA->m_numShapeKeysInContactPointProperties : 0;
@@ -45,10 +48,12 @@ zvpSimpleContactConstraintData::zvpSimpleContactConstraintData(zvpConstraintInst
     m_atomSize = m_atom->m_sizeOfAllAtoms;
 }
 
-zvpSimpleContactConstraintData::~zvpSimpleContactConstraintData() { AtomUtil::deallocateAtom(m_atom); }
+zvpSimpleContactConstraintData::~zvpSimpleContactConstraintData()
+{
+    AtomUtil::deallocateAtom(m_atom);
+}
 
-void zvpSimpleContactConstraintData::getConstraintInfoForNumPoints(int n, bool rollingFriction,
-                                                                   zvpConstraintInfo& info)
+void zvpSimpleContactConstraintData::getConstraintInfoForNumPoints(int n, bool rollingFriction, zvpConstraintInfo& info)
 {
     const int s = (n / 2) * 112 + (n % 2) * 48 + 128;
     info.m_sizeOfSchemas = s;
@@ -74,8 +79,8 @@ void zvpSimpleContactConstraintData::getConstraintInfo(ConstraintInfo& info) con
 {
     info.m_atoms = m_atom;
     info.m_sizeOfAllAtoms = m_atom->m_sizeOfAllAtoms;
-    getConstraintInfoForNumPoints(m_atom->m_numContactPoints,
-                                  m_atom->m_info.m_rollingFrictionMultiplier.m_value != 0, info);
+    getConstraintInfoForNumPoints(m_atom->m_numContactPoints, m_atom->m_info.m_rollingFrictionMultiplier.m_value != 0,
+                                  info);
 }
 
 void zvpSimpleContactConstraintData::atomMoved(zvpSimpleContactConstraintAtom* oldAtom)
@@ -133,7 +138,8 @@ int zvpSimpleContactConstraintData::freeContactPoint(zvUint16 id, zvpConstraintO
 
     AtomUtil::removeAtAndCopy(m_atom, index);
     if (index < n - 1)
-        m_atom->getContactPointProperties(index)->m_flags &= zvUint8(~zvpContactPointProperties::CONTACT_USES_SOLVER_PATH2);
+        m_atom->getContactPointProperties(index)->m_flags &=
+            zvUint8(~zvpContactPointProperties::CONTACT_USES_SOLVER_PATH2);
 
     bool reallocated = false;
     zvpSimpleContactConstraintAtom* oldAtom = m_atom;
@@ -186,8 +192,8 @@ void zvpSimpleContactConstraintData::collisionResponseBeginCallback(const zvCont
                                                                                                velB);
             break;
         case zvpConstraintAtom::TYPE_MODIFIER_CENTER_OF_MASS_CHANGER:
-            static_cast<zvpCenterOfMassChangerModifierConstraintAtom*>(atom)->collisionResponseBegin(cp, inA, velA,
-                                                                                                     inB, velB);
+            static_cast<zvpCenterOfMassChangerModifierConstraintAtom*>(atom)->collisionResponseBegin(cp, inA, velA, inB,
+                                                                                                     velB);
             break;
         default:
             break;

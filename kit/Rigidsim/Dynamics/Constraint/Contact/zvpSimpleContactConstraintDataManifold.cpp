@@ -85,7 +85,8 @@ namespace
     {
         const zvpCollisionAgentConfig* config =
             world != ZV_NULL && world->m_collisionInput != ZV_NULL ? world->m_collisionInput->m_config : ZV_NULL;
-        return config != ZV_NULL ? config->m_contactRestingVelocity : zvpCollisionAgentConfig().m_contactRestingVelocity;
+        return config != ZV_NULL ? config->m_contactRestingVelocity
+                                 : zvpCollisionAgentConfig().m_contactRestingVelocity;
     }
 } // namespace
 
@@ -103,8 +104,8 @@ void zvpSimpleContactConstraintData::fireManifoldEvent(zvpSimpleContactConstrain
     zvpEntity* a = constraint->m_entities[0];
     zvpEntity* b = constraint->m_entities[1];
     zvConstraintInternal* internal = constraint->m_internal;
-    const bool full =
-        internal != ZV_NULL && (internal->m_callbackRequest & zvpConstraintAtom::CALLBACK_REQUEST_CONTACT_POINT_CALLBACK);
+    const bool full = internal != ZV_NULL &&
+                      (internal->m_callbackRequest & zvpConstraintAtom::CALLBACK_REQUEST_CONTACT_POINT_CALLBACK);
     auto* accA = const_cast<zvpVelocityAccumulator*>(in.m_bodyA);
     auto* accB = const_cast<zvpVelocityAccumulator*>(in.m_bodyB);
     zvpWorld* world = a->getWorld();

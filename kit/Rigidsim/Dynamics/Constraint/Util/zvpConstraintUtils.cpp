@@ -17,11 +17,9 @@ void zvpConstraintUtils::disableConstraint(zvpConstraintInstance* constraint, zv
 {
     owner->checkAccessRw();
     ZV_TIMER_BEGIN("TtDsblConstr");
-    if (zvpWorldConstraintUtil::findModifier(constraint, zvpConstraintAtom::TYPE_MODIFIER_IGNORE_CONSTRAINT) ==
-        ZV_NULL)
+    if (zvpWorldConstraintUtil::findModifier(constraint, zvpConstraintAtom::TYPE_MODIFIER_IGNORE_CONSTRAINT) == ZV_NULL)
     {
-        void* block =
-            zvMemoryRouter::getInstance().heap().allocateBlock(int(sizeof(zvpIgnoreModifierConstraintAtom)));
+        void* block = zvMemoryRouter::getInstance().heap().allocateBlock(int(sizeof(zvpIgnoreModifierConstraintAtom)));
         zvpWorldConstraintUtil::addModifier(constraint, owner, new (block) zvpIgnoreModifierConstraintAtom());
     }
     ZV_TIMER_END();
@@ -33,7 +31,8 @@ void zvpConstraintUtils::enableConstraint(zvpConstraintInstance* constraint, zvp
     ZV_TIMER_BEGIN("TtEnblConstr");
     zvpWorldConstraintUtil::removeModifier(constraint, owner, zvpConstraintAtom::TYPE_MODIFIER_IGNORE_CONSTRAINT);
     zvConstraintInternal* internal = constraint->m_internal;
-    ZV_ASSERT(0xF056D145, internal != ZV_NULL, "You cannot access internal, this constraint is not added to the world yet");
+    ZV_ASSERT(0xF056D145, internal != ZV_NULL,
+              "You cannot access internal, this constraint is not added to the world yet");
     if (internal != ZV_NULL && internal->m_runtime != ZV_NULL)
     {
         zvpConstraintData::RuntimeInfo info;

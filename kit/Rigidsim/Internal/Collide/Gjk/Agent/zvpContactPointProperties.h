@@ -27,10 +27,7 @@ struct zvpContactPointProperties
 
     /// The shape keys behind the fixed part: body A's chain, then body B's.
     ZV_FORCE_INLINE zvUint32* getExtendedUserDatas() { return reinterpret_cast<zvUint32*>(this + 1); }
-    ZV_FORCE_INLINE const zvUint32* getExtendedUserDatas() const
-    {
-        return reinterpret_cast<const zvUint32*>(this + 1);
-    }
+    ZV_FORCE_INLINE const zvUint32* getExtendedUserDatas() const { return reinterpret_cast<const zvUint32*>(this + 1); }
 
     /// Impulse of the last solve (the solver results start here).
     zvReal m_impulseApplied;
