@@ -43,6 +43,8 @@ struct alignas(16) zvpCollisionAgentConfig
 {
     zvReal m_iterativeLinearCastEarlyOutDistance = 0.01f;
     zvInt32 m_iterativeLinearCastMaxIterations = 20;
+    /// Below this approach speed a new contact with restitution is not bounced at once.
+    zvReal m_contactRestingVelocity = 1.0f;
 };
 
 struct alignas(16) zvpProcessCollisionInput : public zvpCollisionInput

@@ -31,7 +31,7 @@ struct alignas(16) zvpProcessCollisionData
         zvReal m_separatingVelocity = 0.0f;
         /// Position and separating normal (w the distance) of the impact.
         zvContactPoint m_contactPoint;
-        zvpContactPointProperties m_properties;
+        zvpToiContactPointProperties m_properties;
         /// The features of the impact.
         zvGskCache16 m_gskCache;
 

@@ -1,5 +1,7 @@
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 
+#include <Rigidsim/Dynamics/Constraint/Util/zvpConstraintUtils.h>
+
 #include <Physics/Constraint/Atom/zvpModifierConstraintAtoms.h>
 #include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
 #include <Physics/Constraint/Data/DeformableFixed/zvpDeformableFixedConstraintData.h>
@@ -135,6 +137,30 @@ zvpSimulationIsland* zvpConstraintInstance::getSimulationIsland() const
 zvBool zvpConstraintInstance::isEnabled() const
 {
     return zvpWorldConstraintUtil::findModifier(this, zvpConstraintAtom::TYPE_MODIFIER_IGNORE_CONSTRAINT) == ZV_NULL;
+}
+
+void zvpConstraintInstance::enable()
+{
+    ZV_ASSERT(0xdbc91737, m_owner != ZV_NULL,
+              "zvpConstraintInstance::enable can only be called after the constraint has been added to a world.");
+    if (m_owner != ZV_NULL)
+        zvpConstraintUtils::enableConstraint(this, m_owner);
+}
+
+void zvpConstraintInstance::disable()
+{
+    ZV_ASSERT(0xdbc91737, m_owner != ZV_NULL,
+              "zvpConstraintInstance::disable can only be called after the constraint has been added to a world.");
+    if (m_owner != ZV_NULL)
+        zvpConstraintUtils::disableConstraint(this, m_owner);
+}
+
+void zvpConstraintInstance::setEnabled(zvBool enabled)
+{
+    if (enabled)
+        enable();
+    else
+        disable();
 }
 
 void zvpConstraintInstance::setVirtualMassInverse(const zvVector4f& invMassFactorA, const zvVector4f& invMassFactorB)

@@ -135,6 +135,11 @@ public:
     zvpSimulationIsland* getSimulationIsland() const;
     /// No ignore modifier in the chain.
     zvBool isEnabled() const;
+    /// Only in a world: takes the ignore modifier off again.
+    void enable();
+    /// Only in a world: puts an ignore modifier in front of the atoms.
+    void disable();
+    void setEnabled(zvBool enabled);
     /// Only in a world: one mass changer in front of the atoms, holding the latest factors.
     void setVirtualMassInverse(const zvVector4f& invMassFactorA, const zvVector4f& invMassFactorB);
     /// Also in the internal record; the master list is not re-sorted.

@@ -2,7 +2,17 @@
 
 // Hears about contacts whose impulse went over its limit in a solve.
 
-struct zvpContactImpulseLimitBreachedListenerInfo;
+class zvContactPoint;
+class zvpConstraintInstance;
+struct zvpContactPointProperties;
+
+/// One contact whose impulse reached its limit.
+struct zvpContactImpulseLimitBreachedListenerInfo
+{
+    zvpConstraintInstance* m_constraintInstance;
+    zvpContactPointProperties* m_properties;
+    zvContactPoint* m_contactPoint;
+};
 
 class zvpContactImpulseLimitBreachedListener
 {

@@ -371,7 +371,7 @@ void zvpContinuousGsk::processCollisionContinuous(const zvpAgent3ProcessInput& i
     }
     zvReal separatingVelocity = v * step.m_invDeltaTime;
 
-    zvpContactPointProperties props;
+    zvpToiContactPointProperties props;
     std::memset(&props, 0, sizeof(props));
     props.m_solverDistance = 321.0f;
     if (input.m_contactMgr->addToi(bodyA, bodyB, collisionInput, output, T, contact, eventCache, separatingVelocity,

@@ -1,0 +1,50 @@
+#pragma once
+
+// Allocation, growth, shrinking and copying of contact atoms, and the map
+// from stable contact point ids to the points' places in the atom.
+
+#include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Physics/Constraint/Contact/zvpSimpleContactConstraintAtom.h>
+
+class zvpSimpleContactConstraintAtomUtil
+{
+public:
+    /// The largest striding the 8-bit field holds: 20 bytes plus 58 shape keys.
+    static constexpr int MAX_USER_DATAS = 58;
+
+    /// Capacity c points with a and b shape keys per point; the points and properties are not initialised.
+    static zvpSimpleContactConstraintAtom* allocateAtom(int capacity, int numUserDatasA, int numUserDatasB,
+                                                        int maxNumContactPoints);
+    /// Returns the block to the heap with its bucket size.
+    static void deallocateAtom(zvpSimpleContactConstraintAtom* atom);
+    /// The size bucket that holds n bytes; above 8192 n itself.
+    static int roundUpAllocationSize(int n);
+    /// One more point, zeroed; reallocates (and sets the flag) when the capacity is used up.
+    static zvpSimpleContactConstraintAtom* expandOne(zvpSimpleContactConstraintAtom* atom, bool& reallocated);
+    /// Halves the capacity while it is at least twice the points plus extra.
+    static zvpSimpleContactConstraintAtom* shrinkCapacity(zvpSimpleContactConstraintAtom* atom, int extra,
+                                                          bool& reallocated);
+    static void copyContents(zvpSimpleContactConstraintAtom* dst, const zvpSimpleContactConstraintAtom* src);
+    /// Removes the point at index; the later points and records move down one place.
+    static void removeAtAndCopy(zvpSimpleContactConstraintAtom* atom, int index);
+};
+
+/// Maps 16-bit contact point ids to point indices in the atom; 0xFF marks a free id.
+class zvpDynamicsCpIdMgr
+{
+public:
+    static constexpr zvUint8 FREE_VALUE = 0xFF;
+
+    /// The id now mapping to index: the last free one, else a new one.
+    int newId(int index);
+    void freeId(int id);
+    void decrementIdsAbove(int index);
+    /// The point index of id, FREE_VALUE for a free or unknown id.
+    ZV_FORCE_INLINE int getValueAt(int id) const
+    {
+        return unsigned(id) < unsigned(m_values.getSize()) ? m_values[id] : FREE_VALUE;
+    }
+    ZV_FORCE_INLINE int getCapacity() const { return m_values.getSize(); }
+
+    zvInplaceArray<zvUint8, 8> m_values;
+};
