@@ -171,7 +171,9 @@ bool zvpWorldOperationUtil::addEntitySI(zvpWorld* world, zvpEntity* entity, int 
     {
         ZV_ASSERT(0x71C02C92, activation != 0,
                   "Error: Cannot add a deactivated entity when zvpWorld::m_wantSimulationIslands == false.");
-        island = world->m_activeSimulationIslands[0];
+        // removeAll takes the single island away; the next entity brings it back.
+        island = world->m_activeSimulationIslands.isEmpty() ? addSingleActiveIsland(world)
+                                                            : world->m_activeSimulationIslands[0];
     }
     if (!island->addEntity(entity))
         return false;
@@ -189,6 +191,15 @@ void zvpWorldOperationUtil::removeEntitySI(zvpWorld* world, zvpEntity* entity)
         removeIslandFromWorld(world, island);
         delete island;
     }
+}
+
+zvpSimulationIsland* zvpWorldOperationUtil::addSingleActiveIsland(zvpWorld* world)
+{
+    zvpSimulationIsland* island = new zvpSimulationIsland(world);
+    island->m_isInActiveIslandsArray = 1;
+    island->m_activeMark = 1;
+    appendToArray(world->m_activeSimulationIslands, island);
+    return island;
 }
 
 void zvpWorldOperationUtil::removeIslandFromWorld(zvpWorld* world, zvpSimulationIsland* island)
