@@ -45,6 +45,7 @@ void zvpWorld::installWorldOperations()
             zvpBodyWorldOperations::s_addEntityBroadPhase = &zvpWorldOperationUtil::addEntityBroadPhase;
             zvpBodyWorldOperations::s_removeEntityBroadPhase = &zvpWorldOperationUtil::removeEntityBroadPhase;
             zvpBodyWorldOperations::s_updateEntityBroadPhase = &zvpWorldOperationUtil::updateEntityBroadPhase;
+            zvpBodyWorldOperations::s_setRigidBodyMotionType = &zvpWorldOperationUtil::setRigidBodyMotionType;
         }
         zvpWorldOperationQueue::s_executors[zvpWorldOperation::ADD_ENTITY_BATCH] =
             [](zvpWorld* world, const zvpWorldOperation& op)

@@ -667,3 +667,88 @@ TEST(zvpWorldAssembly, BatchAndSingleAddsAgreeWithBruteForce)
     EXPECT_EQ(batched.partition(), single.partition());
     EXPECT_EQ(batched.m_world->m_broadPhase->getNumObjects(), single.m_world->m_broadPhase->getNumObjects());
 }
+
+namespace
+{
+    int numAgents(const zvpAgentNnTrack& track)
+    {
+        int bytes = 0;
+        for (int s = 0; s < track.m_sectors.getSize(); s++)
+            bytes += track.getSectorSize(s);
+        return bytes / track.getEntrySize();
+    }
+
+    int numAgents(const zvpSimulationIsland* island)
+    {
+        return numAgents(island->m_narrowphaseAgentTrack) + numAgents(island->m_midphaseAgentTrack);
+    }
+} // namespace
+
+TEST(zvpWorldAssembly, KeyframedBecomingFixedHandsItsAgentsToThePartners)
+{
+    SimulationSlots slots;
+    Scene scene;
+    zvpWorld* world = scene.m_world;
+    zvpRigidBody* keyframed = scene.body(zvVector4f(0, 0, 0), zvpMotion::MOTION_KEYFRAMED);
+    zvpRigidBody* left = scene.body(zvVector4f(-0.9f, 0, 0));
+    zvpRigidBody* right = scene.body(zvVector4f(0.9f, 0, 0));
+    zvpEntity* all[] = {keyframed, left, right};
+    world->addEntityBatch(all, 3);
+    zvpWorldOperationUtil::splitSimulationIslands(world);
+    ASSERT_EQ(scene.agentPairs().size(), 2u);
+    ASSERT_EQ(left->getSimulationIsland(), keyframed->getSimulationIsland());
+
+    zvTest::MessageCapture capture;
+    keyframed->setMotionType(zvpMotion::MOTION_FIXED);
+    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    EXPECT_EQ(keyframed->getMotionType(), zvpMotion::MOTION_FIXED);
+    EXPECT_EQ(keyframed->getQualityType(), 0);
+    EXPECT_EQ(keyframed->getSimulationIsland(), world->m_fixedIsland);
+    EXPECT_EQ(numAgents(world->m_fixedIsland), 0);
+    zvpWorldOperationUtil::splitSimulationIslands(world);
+    EXPECT_NE(left->getSimulationIsland(), right->getSimulationIsland());
+    EXPECT_EQ(numAgents(left->getSimulationIsland()), 1);
+    EXPECT_EQ(numAgents(right->getSimulationIsland()), 1);
+    EXPECT_EQ(scene.agentPairs().size(), 2u);
+}
+
+TEST(zvpWorldAssembly, MotionTypeChangesThatAreRefusedOrStayInTheIsland)
+{
+    SimulationSlots slots;
+    Scene scene;
+    zvpWorld* world = scene.m_world;
+    zvpRigidBody* fixed = scene.body(zvVector4f(5, 0, 0), zvpMotion::MOTION_FIXED);
+    zvpRigidBody* box = scene.body(zvVector4f(0, 0, 0), zvpMotion::MOTION_BOX_INERTIA);
+    world->addEntity(fixed);
+    world->addEntity(box);
+    box->setLinearVelocity(zvVector4f(1, 2, 3));
+
+    zvTest::MessageCapture capture;
+    fixed->setMotionType(zvpMotion::MOTION_DYNAMIC);
+    EXPECT_EQ(capture.countId(0x7585F7AB), 1);
+    EXPECT_EQ(fixed->getMotionType(), zvpMotion::MOTION_FIXED);
+    EXPECT_EQ(fixed->getSimulationIsland(), world->m_fixedIsland);
+
+    world->m_fixedRigidBody->setMotionType(zvpMotion::MOTION_KEYFRAMED);
+    EXPECT_EQ(capture.countId(0xAD4848B3), 1);
+    EXPECT_EQ(world->m_fixedRigidBody->getMotionType(), zvpMotion::MOTION_FIXED);
+
+    // Between movable types the island and the velocities stay; keyframed and back restores the saved motion.
+    const zvpSimulationIsland* island = box->getSimulationIsland();
+    for (int type : {zvpMotion::MOTION_SPHERE_INERTIA, zvpMotion::MOTION_KEYFRAMED, zvpMotion::MOTION_BOX_INERTIA})
+    {
+        box->setMotionType(zvpMotion::MotionType(type));
+        EXPECT_EQ(box->getMotionType(), type);
+        EXPECT_EQ(box->getSimulationIsland(), island);
+        EXPECT_EQ(box->getLinearVelocity().getComponent<1>(), 2.0f) << type;
+    }
+    EXPECT_EQ(box->getMotion()->m_savedMotion, nullptr);
+    EXPECT_EQ(capture.countId(0xAD4BB4DE), 0);
+
+    // A quality set by hand that disagrees with the old type.
+    box->getCollidableRw()->getBroadPhaseHandle()->m_objectQualityType = 0;
+    box->setMotionType(zvpMotion::MOTION_KEYFRAMED);
+    EXPECT_EQ(capture.countId(0xAD4BB4DE), 2);
+    EXPECT_EQ(box->getQualityType(), 1);
+    EXPECT_TRUE(capture.text().find("Old quality type doesn't correspond") != std::string::npos);
+}

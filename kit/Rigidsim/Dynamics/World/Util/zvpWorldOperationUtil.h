@@ -10,6 +10,7 @@
 #include <Common/Base/Types/zvBaseTypes.h>
 
 class zvpEntity;
+class zvpRigidBody;
 class zvpSimulationIsland;
 class zvpWorld;
 
@@ -68,6 +69,15 @@ public:
     static void removeEntityBroadPhase(zvpWorld* world, zvpEntity* entity);
     /// After a shape change: queued while critical operations are locked.
     static void updateEntityBroadPhase(zvpWorld* world, zvpEntity* entity);
+
+    /// A body moving between the fixed and the movable islands takes its
+    /// constraints, actions and agents along; other changes only swap the
+    /// motion. Refused for the world's fixed body and, to a dynamic type, for
+    /// a body that was never dynamic.
+    static void setRigidBodyMotionType(zvpRigidBody* body, int newType, int activation, int filterMode);
+    /// Swaps the embedded motion object; world may be null.
+    static void replaceMotionObject(zvpRigidBody* body, int newType, bool newIsDynamic, bool oldIsDynamic,
+                                    zvpWorld* world);
 
     /// Runs the island check on every island of the world.
     static void validateWorld(zvpWorld* world);
