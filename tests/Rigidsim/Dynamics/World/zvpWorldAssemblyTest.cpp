@@ -13,6 +13,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintTestSupport.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -751,4 +752,41 @@ TEST(zvpWorldAssembly, MotionTypeChangesThatAreRefusedOrStayInTheIsland)
     EXPECT_EQ(capture.countId(0xAD4BB4DE), 2);
     EXPECT_EQ(box->getQualityType(), 1);
     EXPECT_TRUE(capture.text().find("Old quality type doesn't correspond") != std::string::npos);
+}
+
+TEST(zvpWorldAssembly, ConstraintsFollowAMotionTypeChangeAndLockedChanges)
+{
+    SimulationSlots slots;
+    Scene scene;
+    zvpWorld* world = scene.m_world;
+    zvpRigidBody* keyframed = scene.body(zvVector4f(0, 0, 0), zvpMotion::MOTION_KEYFRAMED);
+    zvpRigidBody* dynamic = scene.body(zvVector4f(5, 0, 0));
+    world->addEntity(keyframed);
+    world->addEntity(dynamic);
+    zvTest::FakeConstraintData* data = new zvTest::FakeConstraintData();
+    zvpConstraintInstance* constraint = new zvpConstraintInstance(keyframed, dynamic, data);
+    data->removeReference();
+
+    zvTest::MessageCapture capture;
+    zvpWorldOperationUtil::addConstraintToCriticalLockedIsland(world, constraint, true);
+    EXPECT_EQ(constraint->getOwner(), dynamic->getSimulationIsland());
+    EXPECT_EQ(keyframed->getSimulationIsland(), dynamic->getSimulationIsland());
+    zvpWorldOperationUtil::addConstraintToCriticalLockedIsland(world, constraint, true);
+    EXPECT_EQ(capture.countId(0xAD000103), 1);
+
+    keyframed->setMotionType(zvpMotion::MOTION_FIXED);
+    EXPECT_EQ(keyframed->getSimulationIsland(), world->m_fixedIsland);
+    EXPECT_EQ(constraint->getOwner(), dynamic->getSimulationIsland());
+    EXPECT_EQ(dynamic->getSimulationIsland()->m_numConstraints, 1);
+
+    world->lockCriticalOperations();
+    zvpWorldOperationUtil::removeConstraintFromCriticalLockedIsland(world, constraint, true);
+    EXPECT_EQ(constraint->getOwner(), nullptr);
+    EXPECT_TRUE(dynamic->getSimulationIsland()->m_needsSplitCheck);
+    zvpWorldOperationUtil::addConstraintToCriticalLockedIsland(world, constraint, true);
+    EXPECT_EQ(capture.countId(0xF0EE3234), 1);
+    zvpWorldOperationUtil::removeConstraintImmediately(world, constraint);
+    world->unlockAndAttemptToExecutePendingOperations();
+    EXPECT_EQ(constraint->getOwner(), nullptr);
+    constraint->removeReference();
 }

@@ -9,6 +9,7 @@
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Types/zvBaseTypes.h>
 
+class zvpConstraintInstance;
 class zvpEntity;
 class zvpRigidBody;
 class zvpSimulationIsland;
@@ -69,6 +70,20 @@ public:
     static void removeEntityBroadPhase(zvpWorld* world, zvpEntity* entity);
     /// After a shape change: queued while critical operations are locked.
     static void updateEntityBroadPhase(zvpWorld* world, zvpEntity* entity);
+
+    // Constraints while critical operations are locked: linked or unlinked with
+    // the world's and the constraint's listeners told.
+
+    /// The world must already be locked.
+    static void addConstraintImmediately(zvpWorld* world, zvpConstraintInstance* constraint);
+    /// The listeners first, then the unlink; the world must already be locked.
+    static void removeConstraintImmediately(zvpWorld* world, zvpConstraintInstance* constraint);
+    /// Locks the world for the duration; it must not be locked yet.
+    static void addConstraintToCriticalLockedIsland(zvpWorld* world, zvpConstraintInstance* constraint,
+                                                    bool fireCallbacks);
+    /// Asks for a split check of the island; locks the world unless it is locked already.
+    static void removeConstraintFromCriticalLockedIsland(zvpWorld* world, zvpConstraintInstance* constraint,
+                                                         bool fireCallbacks);
 
     /// A body moving between the fixed and the movable islands takes its
     /// constraints, actions and agents along; other changes only swap the

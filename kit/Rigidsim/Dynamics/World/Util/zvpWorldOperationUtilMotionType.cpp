@@ -10,7 +10,6 @@
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Dynamics/Action/zvpAction.h>
-#include <Rigidsim/Dynamics/Constraint/Util/zvpWorldConstraintUtil.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
@@ -316,7 +315,6 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
 
     // Constraints leave without callbacks and come back after the move.
     zvArray<zvpConstraintInstance*> constraints;
-    world->lockCriticalOperations();
     for (int i = body->m_constraintsMaster.getSize() - 1; i >= 0; i--)
         constraints.pushBack(body->m_constraintsMaster[i].m_constraint);
     for (int i = body->m_constraintsSlave.getSize() - 1; i >= 0; i--)
@@ -324,9 +322,8 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
     for (zvpConstraintInstance* constraint : constraints)
     {
         constraint->addReference();
-        zvpWorldConstraintUtil::removeConstraintImmediately(constraint);
+        removeConstraintFromCriticalLockedIsland(world, constraint, false);
     }
-    world->unlockCriticalOperations();
 
     zvArray<zvpAction*> actions;
     takeActions(world, body, becomesFixed, actions);
@@ -347,13 +344,11 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
     putBackActions(world, body, actions);
     world->allowCriticalOperations(true);
 
-    world->lockCriticalOperations();
     for (zvpConstraintInstance* constraint : constraints)
     {
-        zvpWorldConstraintUtil::addConstraint(world, constraint);
+        addConstraintToCriticalLockedIsland(world, constraint, false);
         constraint->removeReference();
     }
-    world->unlockCriticalOperations();
 
     if (!becomesFixed)
     {
