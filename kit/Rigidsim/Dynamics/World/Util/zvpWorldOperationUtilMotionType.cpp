@@ -209,7 +209,7 @@ void zvpWorldOperationUtil::replaceMotionObject(zvpRigidBody* body, int newType,
         motion = zvpRigidBody::createMotion(newType, old.get()->getPosition(), old.get()->getRotation(),
                                             old.get()->getMass(), inertia, state.getSweptTransform().m_centerOfMassLocal,
                                             state.m_maxLinearVelocity.getReal(), state.m_maxAngularVelocity.getReal(),
-                                            static_cast<zvpMaxSizeMotion*>(motion));
+                                            &body->m_motion);
         motion->m_memSizeAndRefCount = old.get()->m_memSizeAndRefCount;
         old.get()->getMotionStateAndVelocities(motion);
         motion->m_savedMotion = old.get()->m_savedMotion;
