@@ -6,6 +6,7 @@
 #include <Support/BenchSupport.h>
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
@@ -24,7 +25,7 @@ namespace
 {
     constexpr int NUM_BOXES = 10000;
     constexpr float WORLD = 500.0f;
-    /// The boxes fill the middle of the world loosely: about three overlaps each.
+    /// The boxes fill the middle of the world loosely: about one overlap for every two boxes.
     constexpr float SPREAD = 30.0f;
 
     std::vector<zvVector4f> positions()
@@ -48,6 +49,7 @@ namespace
             info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
             info.setBroadPhaseWorldSize(2.0f * WORLD);
             m_world = new zvpWorld(info, zvpWorld::KIT_VERSION);
+            zvpAgentRegisterUtil::registerAllAgents(m_world->m_collisionDispatcher);
             m_world->markForWrite();
             zvpBoxShape* shape = new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f), 0.0f);
             for (const zvVector4f& p : positions())
