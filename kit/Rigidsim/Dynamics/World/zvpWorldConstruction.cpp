@@ -24,6 +24,7 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
+#include <Rigidsim/Dynamics/World/Util/zvpReferenceUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
@@ -87,10 +88,10 @@ namespace
         solver.m_frictionTauDivDamp = invDamp * solver.m_frictionTau;
         solver.m_contactRestingVelocity = info.m_contactRestingVelocity;
 
-        const zvInt32 iterations = atLeastOne(info.m_solverIterations, 0x2F41A5E1,
-                                              "m_solverIterations must be at least 1; 1 is used.");
-        const zvInt32 microSteps = atLeastOne(info.m_solverMicrosteps, 0x2F41A5E2,
-                                              "m_solverMicrosteps must be at least 1; 1 is used.");
+        const zvInt32 iterations =
+            atLeastOne(info.m_solverIterations, 0x2F41A5E1, "m_solverIterations must be at least 1; 1 is used.");
+        const zvInt32 microSteps =
+            atLeastOne(info.m_solverMicrosteps, 0x2F41A5E2, "m_solverMicrosteps must be at least 1; 1 is used.");
         solver.m_deltaTime = 0.0f;
         solver.m_invDeltaTime = 0.0f;
         solver.m_numSteps = iterations;
@@ -190,7 +191,8 @@ zvpWorld::zvpWorld(const zvpWorldCinfo& cinfo, zvUint32 kitVersion) : zvpWorld()
 
     m_broadPhaseExtents[0] = info.m_broadPhaseWorldAabb.m_min;
     m_broadPhaseExtents[1] = info.m_broadPhaseWorldAabb.m_max;
-    ZV_ASSERT(0x1570B067, m_broadPhaseExtents[0].less(m_broadPhaseExtents[1]).allAreSet<zvVector4ComparisonMask::MASK_XYZ>(),
+    ZV_ASSERT(0x1570B067,
+              m_broadPhaseExtents[0].less(m_broadPhaseExtents[1]).allAreSet<zvVector4ComparisonMask::MASK_XYZ>(),
               "Each axis of world size MUST be > 0.0 !");
     ZV_ASSERT(0x465FE452, info.m_broadPhaseNumMarkers == 0,
               "There is currently an issue with markers that can cause a crash. You should disable markers until "
@@ -241,8 +243,7 @@ zvpWorld::zvpWorld(const zvpWorldCinfo& cinfo, zvUint32 kitVersion) : zvpWorld()
     m_deactivationIntegrateCounter = info.m_deactivationIntegrateCounter;
 
     m_memoryWatchDog = info.m_memoryWatchDog;
-    if (m_memoryWatchDog)
-        m_memoryWatchDog->addReference();
+    zvpAddReferenceIfSet(m_memoryWatchDog);
     m_wantSimulationIslands = info.m_enableSimulationIslands;
     m_wantDeactivation = info.m_enableDeactivation;
     if (!m_wantSimulationIslands && m_wantDeactivation)
@@ -358,8 +359,7 @@ zvpWorld::zvpWorld(const zvpWorldCinfo& cinfo, zvUint32 kitVersion) : zvpWorld()
     quality.m_numToisTillAllowedPenetrationToiForced = m_numToisTillAllowedPenetrationToiForced;
     quality.m_wantContinuousCollisionDetection = info.m_simulationType >= zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS;
     quality.m_rejectManyContactPoints = info.m_contactPointGeneration == zvpWorldCinfo::CONTACT_POINT_REJECT_MANY;
-    quality.m_rejectDubiousContactPoints =
-        info.m_contactPointGeneration >= zvpWorldCinfo::CONTACT_POINT_REJECT_DUBIOUS;
+    quality.m_rejectDubiousContactPoints = info.m_contactPointGeneration >= zvpWorldCinfo::CONTACT_POINT_REJECT_DUBIOUS;
     quality.m_enableToiWeldRejection = info.m_enableToiWeldRejection;
     m_collisionDispatcher->initCollisionQualityInfo(quality);
     input.m_collisionQualityInfo = m_collisionDispatcher->getCollisionQualityInfo(0);
@@ -439,23 +439,13 @@ zvpWorld::~zvpWorld()
     m_worldExtensions.clear();
     zvpWorldCallbackUtil::fireWorldDeleted(this);
 
-    if (m_broadPhase)
-        m_broadPhase->removeReference();
-    m_broadPhase = ZV_NULL;
-    if (m_collisionDispatcher)
-        m_collisionDispatcher->removeReference();
-    m_collisionDispatcher = ZV_NULL;
+    zvpReleaseAndClear(m_broadPhase);
+    zvpReleaseAndClear(m_collisionDispatcher);
     delete m_broadPhaseDispatcher;
     m_broadPhaseDispatcher = ZV_NULL;
-    if (m_entityEntityBroadPhaseListener)
-        m_entityEntityBroadPhaseListener->removeReference();
-    m_entityEntityBroadPhaseListener = ZV_NULL;
-    if (m_collisionFilter)
-        m_collisionFilter->removeReference();
-    m_collisionFilter = ZV_NULL;
-    if (m_convexListFilter)
-        m_convexListFilter->removeReference();
-    m_convexListFilter = ZV_NULL;
+    zvpReleaseAndClear(m_entityEntityBroadPhaseListener);
+    zvpReleaseAndClear(m_collisionFilter);
+    zvpReleaseAndClear(m_convexListFilter);
     if (m_collisionInput)
     {
         delete m_collisionInput->m_config;
@@ -471,9 +461,7 @@ zvpWorld::~zvpWorld()
     m_pendingOperations = ZV_NULL;
     m_violatedConstraintArray->~zvpViolatedConstraintArray();
     zvMemoryRouter::getInstance().heap().freeBlock(m_violatedConstraintArray, int(sizeof(zvpViolatedConstraintArray)));
-    if (m_memoryWatchDog)
-        m_memoryWatchDog->removeReference();
-    m_memoryWatchDog = ZV_NULL;
+    zvpReleaseAndClear(m_memoryWatchDog);
 }
 
 void zvpWorld::removeAll()

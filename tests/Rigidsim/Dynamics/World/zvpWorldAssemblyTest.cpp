@@ -236,17 +236,21 @@ TEST(zvpWorldAssembly, ConstructionReportsEachBadValue)
         std::vector<zvUint32> m_ids;
     };
     const std::vector<Case> cases = {
-        {"small tolerance", [](zvpWorldCinfo& c) { c.m_gravity.set(0, -9.81f, 0, 0), c.m_collisionTolerance = 0.0001f; },
+        {"small tolerance",
+         [](zvpWorldCinfo& c) { c.m_gravity.set(0, -9.81f, 0, 0), c.m_collisionTolerance = 0.0001f; },
          {0xF0DE4354}},
-        {"big tolerance", [](zvpWorldCinfo& c) { c.m_gravity.set(0, -9.81f, 0, 0), c.m_collisionTolerance = 1.0f; },
+        {"big tolerance",
+         [](zvpWorldCinfo& c) { c.m_gravity.set(0, -9.81f, 0, 0), c.m_collisionTolerance = 1.0f; },
          {0xF0DE4355}},
-        {"resting velocity", [](zvpWorldCinfo& c) { c.m_gravity.set(0, -9.81f, 0, 0), c.m_contactRestingVelocity = 0.1f; },
+        {"resting velocity",
+         [](zvpWorldCinfo& c) { c.m_gravity.set(0, -9.81f, 0, 0), c.m_contactRestingVelocity = 0.1f; },
          {0xF0DE4356}},
         {"resting velocity without gravity",
          [](zvpWorldCinfo& c) { c.m_gravity.setZero(), c.m_contactRestingVelocity = 0.1f; },
          {}},
         {"flat world",
-         [](zvpWorldCinfo& c) { c.m_broadPhaseWorldAabb.m_max.setComponent<0>(c.m_broadPhaseWorldAabb.m_min.getComponent<0>()); },
+         [](zvpWorldCinfo& c)
+         { c.m_broadPhaseWorldAabb.m_max.setComponent<0>(c.m_broadPhaseWorldAabb.m_min.getComponent<0>()); },
          {0x1570B067}},
         {"markers", [](zvpWorldCinfo& c) { c.m_broadPhaseNumMarkers = 4; }, {0x465FE452}},
         {"job sizes",
@@ -268,9 +272,9 @@ TEST(zvpWorldAssembly, ConstructionReportsEachBadValue)
         {"no solver iterations", [](zvpWorldCinfo& c) { c.m_solverIterations = 0; }, {0x2F41A5E1}},
         {"no solver micro-steps", [](zvpWorldCinfo& c) { c.m_solverMicrosteps = -2; }, {0x2F41A5E2}},
     };
-    const std::vector<zvUint32> watched = {0xF0DE4354, 0xF0DE4355, 0xF0DE4356, 0x1570B067, 0x465FE452, 0x34FEBC22,
-                                           0xAF2141E0, 0xAF2141E1, 0xAF2141E2, 0xAF2141E3, 0xAD678954, 0xF032ED54,
-                                           0x2F41A5E1, 0x2F41A5E2};
+    const std::vector<zvUint32> watched = {0xF0DE4354, 0xF0DE4355, 0xF0DE4356, 0x1570B067, 0x465FE452,
+                                           0x34FEBC22, 0xAF2141E0, 0xAF2141E1, 0xAF2141E2, 0xAF2141E3,
+                                           0xAD678954, 0xF032ED54, 0x2F41A5E1, 0x2F41A5E2};
     SimulationSlots slots;
     for (const Case& c : cases)
     {
@@ -299,8 +303,8 @@ TEST(zvpWorldAssembly, VersionMismatchAndNegativeQuerySize)
     zvTest::MessageCapture capture;
     zvpWorld* world = build(info, 20140101);
     EXPECT_TRUE(capture.hasId(0x53C94B42));
-    EXPECT_TRUE(capture.contains(
-        "** Zentov libs built with version [20140100], used with code built with [20140101]. **"));
+    EXPECT_TRUE(
+        capture.contains("** Zentov libs built with version [20140100], used with code built with [20140101]. **"));
     EXPECT_EQ(world->m_broadPhaseQuerySize, 0);
     EXPECT_EQ(world->m_broadPhaseUpdateSize, 0);
     world->removeReference();
@@ -369,11 +373,11 @@ TEST(zvpWorldAssembly, EmptySlotsAreReportedAndTheWorldStaysUsable)
 
 TEST(zvpWorldAssembly, HybridHandsTheSweepToTheTreeFactory)
 {
+    SimulationSlots slots;
     static std::vector<int> s_childTypes;
     const zvpBroadPhase::CreateTreeBroadPhaseFunc tree = zvpBroadPhase::s_createTreeBroadPhaseFunction;
     ASSERT_NE(tree, nullptr);
     static zvpBroadPhase::CreateTreeBroadPhaseFunc s_tree = tree;
-    SimulationSlots slots;
     zvpBroadPhase::s_createTreeBroadPhaseFunction = [](zvpBroadPhase* child)
     {
         s_childTypes.push_back(child ? int(child->getType()) : -1);

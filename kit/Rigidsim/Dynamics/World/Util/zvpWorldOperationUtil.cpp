@@ -15,6 +15,7 @@
 #include <Rigidsim/Dynamics/Entity/zvpEntityWorldAccess.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpAgentTrackMove.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
@@ -90,27 +91,12 @@ namespace
     /// Moves the entries whose island is another one into that island's track.
     void moveForeignEntries(zvpSimulationIsland* island, zvpAgentNnTrack& track, const zvpSimulationIsland* fixed)
     {
-        const int size = track.getEntrySize();
-        int sector = 0, offset = 0;
-        while (sector < track.m_sectors.getSize())
-        {
-            if (offset >= track.getSectorSize(sector))
-            {
-                sector++;
-                offset = 0;
-                continue;
-            }
-            zvpAgentNnEntry* entry = reinterpret_cast<zvpAgentNnEntry*>(track.m_sectors[sector]->m_data + offset);
-            zvpSimulationIsland* target = islandOfEntry(entry, fixed);
-            if (target == island)
-            {
-                offset += size;
-                continue;
-            }
-            // The track's last entry moves into the freed slot, which is visited again.
-            zvAgentNnMachine_AllocateEntry(sameTrack(target, track), entry);
-            zvAgentNnMachine_FreeEntry(track, entry);
-        }
+        zvpMoveAgentEntries(track,
+                            [&](const zvpAgentNnEntry* entry) -> zvpAgentNnTrack*
+                            {
+                                zvpSimulationIsland* target = islandOfEntry(entry, fixed);
+                                return target == island ? ZV_NULL : &sameTrack(target, track);
+                            });
     }
 
     void shrinkSectorArray(zvpAgentNnTrack& track)

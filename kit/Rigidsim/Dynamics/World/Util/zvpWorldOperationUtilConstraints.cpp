@@ -90,8 +90,7 @@ void zvpWorldOperationUtil::addConstraintToCriticalLockedIsland(zvpWorld* world,
     world->unlockAndAttemptToExecutePendingOperations();
 }
 
-void zvpWorldOperationUtil::removeConstraintFromCriticalLockedIsland(zvpWorld* world,
-                                                                     zvpConstraintInstance* constraint,
+void zvpWorldOperationUtil::removeConstraintFromCriticalLockedIsland(zvpWorld* world, zvpConstraintInstance* constraint,
                                                                      bool fireCallbacks)
 {
     world->checkReadOnly();

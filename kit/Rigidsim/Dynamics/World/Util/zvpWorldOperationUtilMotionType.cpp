@@ -15,6 +15,7 @@
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/Motion/Rigid/zvpMaxSizeMotion.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpAgentTrackMove.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -61,41 +62,22 @@ namespace
                   "( &trackToScan == &entity->m_simulationIsland->m_narrowphaseAgentTrack) || ( &trackToScan == "
                   "&entity->m_simulationIsland->m_midphaseAgentTrack)");
         const zvpLinkedCollidable* own = body->getCollidable();
-        const int size = track.getEntrySize();
-        int sector = 0, offset = 0;
-        while (sector < track.m_sectors.getSize())
-        {
-            if (offset >= track.getSectorSize(sector))
-            {
-                sector++;
-                offset = 0;
-                continue;
-            }
-            zvpAgentNnEntry* entry = reinterpret_cast<zvpAgentNnEntry*>(track.m_sectors[sector]->m_data + offset);
-            zvpAgentNnTrack* target = ZV_NULL;
-            if (entry->m_collidable[0] == own || entry->m_collidable[1] == own)
-            {
-                const zvpLinkedCollidable* partnerCollidable =
-                    entry->m_collidable[0] == own ? entry->m_collidable[1] : entry->m_collidable[0];
-                zvpEntity* partner = zvpGetRigidBodyFromCollidable(partnerCollidable);
-                if (partner->isFixed())
-                    target = &temporary;
-                else if (becomesFixed && partner->getSimulationIsland() != island)
-                {
-                    zvpSimulationIsland* other = partner->getSimulationIsland();
-                    target = track.m_nnTrackType == ZV_AGENT3_MIDPHASE_TRACK ? &other->m_midphaseAgentTrack
-                                                                             : &other->m_narrowphaseAgentTrack;
-                }
-            }
-            if (target == ZV_NULL)
-            {
-                offset += size;
-                continue;
-            }
-            // The track's last entry moves into the freed slot, which is visited again.
-            zvAgentNnMachine_AllocateEntry(*target, entry);
-            zvAgentNnMachine_FreeEntry(track, entry);
-        }
+        zvpMoveAgentEntries(track,
+                            [&](const zvpAgentNnEntry* entry) -> zvpAgentNnTrack*
+                            {
+                                if (entry->m_collidable[0] != own && entry->m_collidable[1] != own)
+                                    return ZV_NULL;
+                                zvpEntity* partner = zvpGetRigidBodyFromCollidable(
+                                    entry->m_collidable[0] == own ? entry->m_collidable[1] : entry->m_collidable[0]);
+                                if (partner->isFixed())
+                                    return &temporary;
+                                zvpSimulationIsland* other = partner->getSimulationIsland();
+                                if (!becomesFixed || other == island)
+                                    return ZV_NULL;
+                                return track.m_nnTrackType == ZV_AGENT3_MIDPHASE_TRACK
+                                           ? &other->m_midphaseAgentTrack
+                                           : &other->m_narrowphaseAgentTrack;
+                            });
     }
 
     /// The body's actions that move with it: to the fixed island, those whose
@@ -123,8 +105,7 @@ namespace
                 if (!allOthersFixed)
                     continue;
             }
-            ZV_ASSERT(0xAD000350, action->getSimulationIsland() == island,
-                      "action->getSimulationIsland() == island");
+            ZV_ASSERT(0xAD000350, action->getSimulationIsland() == island, "action->getSimulationIsland() == island");
             action->addReference();
             island->removeAction(action);
             actionsOut.pushBack(action);
@@ -206,10 +187,10 @@ void zvpWorldOperationUtil::replaceMotionObject(zvpRigidBody* body, int newType,
         zvMatrix3f inertia;
         old.get()->getInertiaLocal(inertia);
         const zvMotionState& state = *old.get()->getMotionState();
-        motion = zvpRigidBody::createMotion(newType, old.get()->getPosition(), old.get()->getRotation(),
-                                            old.get()->getMass(), inertia, state.getSweptTransform().m_centerOfMassLocal,
-                                            state.m_maxLinearVelocity.getReal(), state.m_maxAngularVelocity.getReal(),
-                                            &body->m_motion);
+        motion = zvpRigidBody::createMotion(
+            newType, old.get()->getPosition(), old.get()->getRotation(), old.get()->getMass(), inertia,
+            state.getSweptTransform().m_centerOfMassLocal, state.m_maxLinearVelocity.getReal(),
+            state.m_maxAngularVelocity.getReal(), &body->m_motion);
         motion->m_memSizeAndRefCount = old.get()->m_memSizeAndRefCount;
         old.get()->getMotionStateAndVelocities(motion);
         motion->m_savedMotion = old.get()->m_savedMotion;
@@ -225,21 +206,23 @@ void zvpWorldOperationUtil::replaceMotionObject(zvpRigidBody* body, int newType,
         const zvQuaternionf rotation = copy->getRotation();
         if (newType == zvpMotion::MOTION_FIXED)
         {
-            motion = replaceInPlace(body, [&](void* storage) { return new (storage) zvpFixedRigidMotion(position, rotation); });
+            motion = replaceInPlace(body, [&](void* storage)
+                                    { return new (storage) zvpFixedRigidMotion(position, rotation); });
             motion->m_motionState = copy->m_motionState;
             motion->m_deactivationIntegrateCounter = copy->m_deactivationIntegrateCounter;
             if (copy->m_motionState.getSweptTransform().getInvDeltaTime().getReal() != 0.0f)
             {
-                const zvReal time = world ? world->m_dynamicsStepInfo.m_stepInfo.m_startTime
-                                          : copy->m_motionState.getSweptTransform().getBaseTime().getReal() +
-                                                1.0f / copy->m_motionState.getSweptTransform().getInvDeltaTime().getReal();
+                const zvReal time =
+                    world ? world->m_dynamicsStepInfo.m_stepInfo.m_startTime
+                          : copy->m_motionState.getSweptTransform().getBaseTime().getReal() +
+                                1.0f / copy->m_motionState.getSweptTransform().getInvDeltaTime().getReal();
                 zvSweptTransformfUtil::freezeMotionState(zvSimdReal(time), motion->m_motionState);
             }
         }
         else
         {
-            motion = replaceInPlace(body,
-                                    [&](void* storage) { return new (storage) zvpKeyframedRigidMotion(position, rotation); });
+            motion = replaceInPlace(body, [&](void* storage)
+                                    { return new (storage) zvpKeyframedRigidMotion(position, rotation); });
             copy->getMotionStateAndVelocities(motion);
         }
         if (oldIsDynamic)
@@ -265,7 +248,8 @@ void zvpWorldOperationUtil::replaceMotionObject(zvpRigidBody* body, int newType,
     collidable->setMotionState(body->getMotionState());
     if (world)
         setDeactivationSelectFlags(world, body);
-    ZV_ASSERT(0xAD56BCCD, collidable->getAllowedPenetrationDepth() > 0.0f, "Incorrect motion after a call to setMotionType.");
+    ZV_ASSERT(0xAD56BCCD, collidable->getAllowedPenetrationDepth() > 0.0f,
+              "Incorrect motion after a call to setMotionType.");
     ZV_ASSERT(0xAD56BCCE, body->getMotion()->m_motionState.m_objectRadius > 0.0f,
               "Incorrect motion after a call to setMotionType.");
 }
