@@ -12,6 +12,8 @@ bool zvMemorySystem::solverCanAllocSingleBlock(int) { return true; }
 
 bool zvMemorySystem::solverCanAllocBlocks(int) { return true; }
 
+bool zvMemorySystem::canAllocTotal(int) { return true; }
+
 void zvMemorySystem::garbageCollectThread(zvMemoryRouter&) {}
 
 void zvMemorySystem::garbageCollectShared() {}
