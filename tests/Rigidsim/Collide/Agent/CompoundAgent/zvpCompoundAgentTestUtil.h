@@ -131,6 +131,17 @@ namespace zvTest
         g_queryLog = QueryLog();
     }
 
+    /// Registers the recording agent3 child of g_childLog for a sphere against the boxes of makeBoxList.
+    inline void registerRecordingAgent3Children(zvpCollisionDispatcher* dispatcher)
+    {
+        g_childLog = ChildLog();
+        zvpCollisionDispatcher::Agent3Funcs f;
+        f.m_createFunc = childCreate;
+        f.m_destroyFunc = childDestroy;
+        f.m_processFunc = childProcess;
+        dispatcher->registerAgent3(f, zvcdShapeType::SPHERE, zvcdShapeType::CONVEX_TRANSFORM);
+    }
+
     /// Refuses the keys in m_refused.
     class KeyFilter : public zvpNullCollisionFilter
     {
