@@ -131,15 +131,18 @@ namespace zvTest
         g_queryLog = QueryLog();
     }
 
-    /// Registers the recording agent3 child of g_childLog for a sphere against the boxes of makeBoxList.
-    inline void registerRecordingAgent3Children(zvpCollisionDispatcher* dispatcher)
+    /// Registers the recording agent3 child of g_childLog for a sphere against the boxes of makeBoxList, or
+    /// for the given pair.
+    inline void registerRecordingAgent3Children(zvpCollisionDispatcher* dispatcher,
+                                                zvpShapeType a = zvcdShapeType::SPHERE,
+                                                zvpShapeType b = zvcdShapeType::CONVEX_TRANSFORM)
     {
         g_childLog = ChildLog();
         zvpCollisionDispatcher::Agent3Funcs f;
         f.m_createFunc = childCreate;
         f.m_destroyFunc = childDestroy;
         f.m_processFunc = childProcess;
-        dispatcher->registerAgent3(f, zvcdShapeType::SPHERE, zvcdShapeType::CONVEX_TRANSFORM);
+        dispatcher->registerAgent3(f, a, b);
     }
 
     /// Refuses the keys in m_refused.
