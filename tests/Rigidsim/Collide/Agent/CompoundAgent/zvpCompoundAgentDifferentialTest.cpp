@@ -28,7 +28,10 @@ namespace
     constexpr int SIDE = 32; // 32 x 32 quads: 2048 triangles
     constexpr int NUM_STEPS = 120;
 
-    zvReal heightAt(zvReal x, zvReal z) { return 0.3f * std::sin(0.7f * x) * std::cos(0.5f * z); }
+    zvReal heightAt(zvReal x, zvReal z)
+    {
+        return 0.3f * std::sin(0.7f * x) * std::cos(0.5f * z);
+    }
 
     zvpSimpleMeshShape* makeMesh()
     {
@@ -52,8 +55,8 @@ namespace
         void addCdPoint(const zvpCdPoint& p) override
         {
             const zvVector4f& x = p.m_contact.getPosition();
-            m_points.push_back({p.m_contact.getDistance(), x.getComponent<0>(), x.getComponent<1>(),
-                                x.getComponent<2>()});
+            m_points.push_back(
+                {p.m_contact.getDistance(), x.getComponent<0>(), x.getComponent<1>(), x.getComponent<2>()});
             m_earlyOutDistance = zvMin2(m_earlyOutDistance, p.m_contact.getDistance());
         }
         std::vector<std::array<zvReal, 4>> sorted() const

@@ -83,8 +83,7 @@ namespace zvTest
         if (int(g_queryLog.penetrations.size()) == g_queryLog.earlyOutAfter)
             collector.m_earlyOut = 1;
     }
-    inline void logClosestPoints(const zvpCdBody& a, const zvpCdBody& b, const zvpCollisionInput&,
-                                 zvpCdPointCollector&)
+    inline void logClosestPoints(const zvpCdBody& a, const zvpCdBody& b, const zvpCollisionInput&, zvpCdPointCollector&)
     {
         g_queryLog.closestPoints.push_back(childKeyOf(a, b));
     }
@@ -109,8 +108,8 @@ namespace zvTest
         logClosestPoints(a, b, input, collector);
     }
     inline void LoggingAgent::linearCast(const zvpCdBody& a, const zvpCdBody& b,
-                                         const zvpLinearCastCollisionInput& input,
-                                         zvpCdPointCollector& castCollector, zvpCdPointCollector* startCollector)
+                                         const zvpLinearCastCollisionInput& input, zvpCdPointCollector& castCollector,
+                                         zvpCdPointCollector* startCollector)
     {
         logCast(a, b, input, castCollector, startCollector);
     }
@@ -150,8 +149,8 @@ namespace zvTest
     {
     public:
         using zvpNullCollisionFilter::isCollisionEnabled;
-        bool isCollisionEnabled(const zvpCollisionInput&, const zvpCdBody&, const zvpCdBody&,
-                                const zvpShapeContainer&, zvpShapeKey key) const override
+        bool isCollisionEnabled(const zvpCollisionInput&, const zvpCdBody&, const zvpCdBody&, const zvpShapeContainer&,
+                                zvpShapeKey key) const override
         {
             ++m_calls;
             return m_refused.count(key) == 0;

@@ -102,9 +102,9 @@ TEST(zvpBvTreeAgent, CachedBoxIsEnlargedByTheMotionAndSparesQueriesWhileItHolds)
     const zvVector4f from(1.0f, 0.5f, 1.0f), to(1.0f + d, 0.5f, 1.0f);
     p.step(from, to);
     ASSERT_EQ(1, p.m_tree.m_numQueries);
-    const zvAabb expected(zvVector4f(to.getComponent<0>() - half - q, 0.5f - half - q, 1.0f - half - q),
-                          zvVector4f(to.getComponent<0>() + half + q + zvMin2(2.0f * d, 0.4f * ext),
-                                     0.5f + half + q, 1.0f + half + q));
+    const zvAabb expected(
+        zvVector4f(to.getComponent<0>() - half - q, 0.5f - half - q, 1.0f - half - q),
+        zvVector4f(to.getComponent<0>() + half + q + zvMin2(2.0f * d, 0.4f * ext), 0.5f + half + q, 1.0f + half + q));
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_NEAR(expected.m_min.getComponent(i), p.m_agent->m_cachedAabb.m_min.getComponent(i), 1e-6f) << i;
@@ -148,8 +148,7 @@ TEST(zvpBvTreeAgent, MergeKeepsUnsignedKeyOrderAndCleansUpVanishedLeaves)
 {
     // Three boxes under keys with and without the top bit, enumerated out of order.
     const std::vector<zvUint32> keys = {0x80000001u, 5, 0x80000000u, 2};
-    TreePair p({zvVector4f(0, 0, 0), zvVector4f(0.5f, 0, 0), zvVector4f(0, 0, 0.5f), zvVector4f(0.5f, 0, 0.5f)},
-               keys);
+    TreePair p({zvVector4f(0, 0, 0), zvVector4f(0.5f, 0, 0), zvVector4f(0, 0, 0.5f), zvVector4f(0.5f, 0, 0.5f)}, keys);
     const zvVector4f near(0.25f, 0.5f, 0.25f), far(50, 50, 50);
     p.stepAt(near);
     EXPECT_EQ((std::vector<zvUint32>{2, 5, 0x80000000u, 0x80000001u}), keysOf(*p.m_agent));

@@ -81,7 +81,10 @@ namespace
         zvReal m_time = 0.0f;
     };
 
-    std::vector<zvVector4f> pile(int n) { return std::vector<zvVector4f>(size_t(n), zvVector4f(0, 0, 0)); }
+    std::vector<zvVector4f> pile(int n)
+    {
+        return std::vector<zvVector4f>(size_t(n), zvVector4f(0, 0, 0));
+    }
 
     /// Counts its calls and answers a fixed collision type.
     struct FixedConvexListFilter : zvpConvexListFilter

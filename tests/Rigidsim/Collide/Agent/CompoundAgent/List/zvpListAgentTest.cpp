@@ -14,8 +14,8 @@ namespace
     struct ListPair : zvTest::AgentDispatcher
     {
         explicit ListPair(int n)
-            : m_list(zvTest::makeBoxList(std::vector<zvVector4f>(size_t(n), zvVector4f(0, 0, 0)))),
-              m_a(&m_sphere), m_b(m_list)
+            : m_list(zvTest::makeBoxList(std::vector<zvVector4f>(size_t(n), zvVector4f(0, 0, 0)))), m_a(&m_sphere),
+              m_b(m_list)
         {
             zvTest::registerRecordingAgent3Children(m_dispatcher);
         }

@@ -35,8 +35,7 @@ namespace
     struct CastPair : zvTest::AgentDispatcher
     {
         CastPair(int n, zvcdShapeType::ShapeTypeEnum type)
-            : m_list(zvTest::makeBoxList(row(n))), m_tree(m_list->getContainer(), type), m_a(&m_sphere),
-              m_b(&m_tree)
+            : m_list(zvTest::makeBoxList(row(n))), m_tree(m_list->getContainer(), type), m_a(&m_sphere), m_b(&m_tree)
         {
             zvTest::registerLoggingChildren(m_dispatcher);
             m_cast.m_dispatcher = m_dispatcher;
@@ -54,7 +53,10 @@ namespace
         zvpLinearCastCollisionInput m_cast;
     };
 
-    zvReal lane(const zvVector4f& v, int i) { return v.getComponent(i); }
+    zvReal lane(const zvVector4f& v, int i)
+    {
+        return v.getComponent(i);
+    }
 } // namespace
 
 TEST(zvpTreeVariantAgents, CastCollectorRunsFilteredLeavesAndNeverRaisesItsEarlyOut)
