@@ -7,6 +7,7 @@
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 #include <Rigidsim/Collide/Agent/Util/zvpSymmetricAgentFlip.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 #include <Rigidsim/Collide/Shape/zvpShapeBufferStorage.h>
@@ -34,6 +35,21 @@ ZV_FORCE_INLINE bool zvpIsChildCollisionEnabled(const zvpCollisionInput& input, 
                                                 zvpShapeKey key)
 {
     return !input.m_filter || input.m_filter->isCollisionEnabled(input, body, collectionBody, container, key);
+}
+
+/// The agent3 input of one step of (bodyA, bodyB), with the step's motion estimate, for a one-to-n track.
+ZV_FORCE_INLINE void zvpInitAgent3ProcessInput(const zvpCdBody& bodyA, const zvpCdBody& bodyB,
+                                               const zvpProcessCollisionInput& input, zvpContactMgr* mgr,
+                                               zvpAgent3ProcessInput& out)
+{
+    out.m_bodyA = &bodyA;
+    out.m_bodyB = &bodyB;
+    out.m_overrideBodyA = ZV_NULL;
+    out.m_input = &input;
+    out.m_contactMgr = mgr;
+    out.m_aTb.setMulInverseMul(bodyA.getTransform(), bodyB.getTransform());
+    out.m_distAtT1 = 0.0f;
+    zvAgentNnMachine_CalcLinearMotionEstimate(bodyA, bodyB, input.m_stepInfo.m_deltaTime, out.m_linearTimInfo);
 }
 
 /// The plain agent2 record of the pair (a, b).

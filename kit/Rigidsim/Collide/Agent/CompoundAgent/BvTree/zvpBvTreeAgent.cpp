@@ -54,6 +54,18 @@ namespace
                 return;
         }
     }
+
+    /// The leaves of bodyB's tree overlapping aabb, each the filter lets collide with bodyA, in query order;
+    /// stops when run answers true.
+    template <typename Run>
+    void forEachLeafInBox(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input,
+                          const zvAabb& aabb, Timers& timers, Run run)
+    {
+        zvLocalArray<zvpShapeKey> hits(NUM_STACK_HITS);
+        treeOf(bodyB)->queryAabb(aabb, hits);
+        timers.narrowPhase();
+        forEachEnabledLeaf(bodyA, bodyB, input, hits.begin(), hits.getSize(), run);
+    }
 } // namespace
 
 zvpBvTreeAgent::zvpBvTreeAgent(zvpContactMgr* mgr) : zvpCollisionAgent(mgr)
@@ -271,16 +283,12 @@ void zvpBvTreeAgent::queryPenetrations(const zvpCdBody& bodyA, const zvpCdBody& 
     Timers timers;
     zvAabb aabb;
     calcQueryAabb(bodyA, bodyB, input, aabb);
-    zvLocalArray<zvpShapeKey> hits(NUM_STACK_HITS);
-    treeOf(bodyB)->queryAabb(aabb, hits);
-    timers.narrowPhase();
-    forEachEnabledLeaf(
-        bodyA, bodyB, input, hits.begin(), hits.getSize(),
-        [&](const zvpCdBody& child)
-        {
-            zvpStaticAgentFuncs(input, bodyA, child).m_getPenetrationsFunc(bodyA, child, input, collector);
-            return collector.m_earlyOut != 0;
-        });
+    forEachLeafInBox(bodyA, bodyB, input, aabb, timers,
+                     [&](const zvpCdBody& child)
+                     {
+                         zvpStaticAgentFuncs(input, bodyA, child).m_getPenetrationsFunc(bodyA, child, input, collector);
+                         return collector.m_earlyOut != 0;
+                     });
 }
 
 void zvpBvTreeAgent::queryClosestPoints(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input,
@@ -322,16 +330,13 @@ void zvpBvTreeAgent::queryLinearCast(const zvpCdBody& bodyA, const zvpCdBody& bo
     Timers timers;
     zvAabb aabb;
     calcLinearCastAabb(bodyA, bodyB, input, aabb);
-    zvLocalArray<zvpShapeKey> hits(NUM_STACK_HITS);
-    treeOf(bodyB)->queryAabb(aabb, hits);
-    timers.narrowPhase();
-    forEachEnabledLeaf(bodyA, bodyB, input, hits.begin(), hits.getSize(),
-                       [&](const zvpCdBody& child)
-                       {
-                           zvpStaticAgentFuncs(input, bodyA, child)
-                               .m_linearCastFunc(bodyA, child, input, castCollector, startCollector);
-                           return false;
-                       });
+    forEachLeafInBox(bodyA, bodyB, input, aabb, timers,
+                     [&](const zvpCdBody& child)
+                     {
+                         zvpStaticAgentFuncs(input, bodyA, child)
+                             .m_linearCastFunc(bodyA, child, input, castCollector, startCollector);
+                         return false;
+                     });
 }
 
 void zvpBvTreeAgent::queryPenetrationsFlipped(const zvpCdBody& bodyA, const zvpCdBody& bodyB,

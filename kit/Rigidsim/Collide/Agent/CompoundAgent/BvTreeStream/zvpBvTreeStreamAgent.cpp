@@ -91,14 +91,7 @@ void zvpBvTreeStreamAgent::processCollision(const zvpCdBody& bodyA, const zvpCdB
 {
     ZV_TIMER_BEGIN_LIST("LtBvTree3", "StQueryTree");
     zvpAgent3ProcessInput in;
-    in.m_bodyA = &bodyA;
-    in.m_bodyB = &bodyB;
-    in.m_overrideBodyA = ZV_NULL;
-    in.m_input = &input;
-    in.m_contactMgr = m_contactMgr;
-    in.m_aTb.setMulInverseMul(bodyA.getTransform(), bodyB.getTransform());
-    in.m_distAtT1 = 0.0f;
-    zvAgentNnMachine_CalcLinearMotionEstimate(bodyA, bodyB, input.m_stepInfo.m_deltaTime, in.m_linearTimInfo);
+    zvpInitAgent3ProcessInput(bodyA, bodyB, input, m_contactMgr, in);
 
     // The end key goes first: being the largest it sorts last.
     zvLocalArray<zvpShapeKey> hits(NUM_STACK_HITS);

@@ -26,14 +26,7 @@ void zvpListAgent::processCollision(const zvpCdBody& bodyA, const zvpCdBody& bod
         return;
     }
     zvpAgent3ProcessInput in;
-    in.m_bodyA = &bodyA;
-    in.m_bodyB = &bodyB;
-    in.m_overrideBodyA = ZV_NULL;
-    in.m_input = &input;
-    in.m_contactMgr = m_contactMgr;
-    in.m_aTb.setMulInverseMul(bodyA.getTransform(), bodyB.getTransform());
-    in.m_distAtT1 = 0.0f;
-    zvAgentNnMachine_CalcLinearMotionEstimate(bodyA, bodyB, input.m_stepInfo.m_deltaTime, in.m_linearTimInfo);
+    zvpInitAgent3ProcessInput(bodyA, bodyB, input, m_contactMgr, in);
 
     const zvpListShape* list = static_cast<const zvpListShape*>(bodyB.getShape());
     const int n = list->getNumChildren();
