@@ -9,8 +9,10 @@
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereCapsule/zvpSphereCapsuleAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereSphere/zvpSphereSphereAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereTriangle/zvpSphereTriangleAgent.h>
+#include <Rigidsim/Collide/Agent/Deprecated/MultiSphere/zvpMultiSphereAgent.h>
 #include <Rigidsim/Collide/Agent/MiscAgent/Bv/zvpBvAgent.h>
 #include <Rigidsim/Collide/Agent/MiscAgent/Phantom/zvpPhantomAgent.h>
+#include <Rigidsim/Collide/Agent/MiscAgent/Transform/zvpTransformAgent.h>
 #include <Rigidsim/Collide/Agent3/BoxBoxAgent3/zvpBoxBoxAgent3.h>
 #include <Rigidsim/Collide/Agent3/BvTreeAgent3/zvpBvTreeAgent3.h>
 #include <Rigidsim/Collide/Agent3/CapsuleTriangleAgent3/zvpCapsuleTriangleAgent3.h>
@@ -27,9 +29,10 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
 {
     zvpRegisterAlternateShapeTypes(dispatcher);
     // The agent families register in the order that lets the specialised ones win. Still to
-    // land: the multi-sphere agent, the tree group's agent2s, the shape-collection and list
-    // agents, the convex-list agent2 and the transform agent.
+    // land: the tree group's agent2s, the shape-collection and list agents and the convex-list
+    // agent2.
     zvpBvAgent::registerAgent(dispatcher);
+    zvpMultiSphereAgent::registerAgent(dispatcher);
     dispatcher->setEnableChecks(false);
     zvpBvTreeAgent3_registerAgent3(dispatcher);
     dispatcher->setEnableChecks(true);
@@ -40,6 +43,7 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
     zvpConvexListAgent3_registerAgent3(dispatcher);
     if (s_registerHeightFieldAgentsFunc)
         s_registerHeightFieldAgentsFunc(dispatcher);
+    zvpTransformAgent::registerAgent(dispatcher);
     zvpPhantomAgent::registerAgent(dispatcher);
     // The convex group.
     zvpPredGskfAgent::registerAgent(dispatcher);
