@@ -21,6 +21,11 @@ void zvpWorldLinearCaster::linearCast(const zvpBroadPhase& broadPhase, const zvp
         ZV_ASSERT(0x4E6207E1, false, "You need to specify a valid filter");
         return;
     }
+    if (!collidableA || !collidableA->getShape())
+    {
+        ZV_ASSERT(0x4E6207E2, false, "The linear cast needs a collidable with a shape");
+        return;
+    }
     ZV_ASSERT(0x1BD63818, castCollector.getEarlyOutDistance() >= 1.0f, "Your collector has not been reset");
     ZV_TIMER_BEGIN("TtWorldLinCast");
     m_input = &input;

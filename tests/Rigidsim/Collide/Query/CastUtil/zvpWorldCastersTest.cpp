@@ -321,6 +321,13 @@ TEST_P(WorldCasters, FiltersAndUnresetCollectors)
     zvTest::MessageCapture capture;
     zvpWorldRayCaster().castRay(*scene.m_broadPhase, in, &filter, ZV_NULL, used);
     EXPECT_TRUE(capture.hasId(0x381FAADF));
+
+    // A sweep without a body to sweep is reported and casts nothing.
+    CastHits hits;
+    zvpWorldLinearCaster().linearCast(*scene.m_broadPhase, ZV_NULL, sweep, &filter, agents.m_input, &config, ZV_NULL,
+                                      hits, ZV_NULL);
+    EXPECT_TRUE(capture.hasId(0x4E6207E2));
+    EXPECT_TRUE(hits.m_hits.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(BroadPhases, WorldCasters, ::testing::Values(SWEEP, TREE),

@@ -1,6 +1,7 @@
 #include <Rigidsim/Collide/Agent/MiscAgent/Transform/zvpTransformAgent.h>
 
 #include <Rigidsim/Collide/Agent/ConvexAgent/zvpConvexAgentTestUtil.h>
+#include <Rigidsim/Collide/Agent/Deprecated/MultiSphere/zvpMultiSphereAgent.h>
 #include <Rigidsim/Collide/Agent/Util/zvpSymmetricAgent.h>
 #include <Rigidsim/Collide/Agent/zvpWrapperAgentTestUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
@@ -185,5 +186,26 @@ TEST(zvpTransformAgent, FlippedPairAndPairOfTransforms)
         ASSERT_EQ(1u, q.size());
         EXPECT_TRUE(zvTest::samePoint(point, q[0].m_contact));
         agent->cleanup(ZV_NULL);
+    }
+}
+
+TEST(zvpTransformAgent, RegisteredWithTheMultiSphereAgentWithoutOverrideWarnings)
+{
+    zvTest::MessageCapture capture;
+    zvTest::AgentDispatcher d;
+    EXPECT_FALSE(capture.hasId(0x62B50E8A)) << capture.text();
+    EXPECT_FALSE(capture.hasId(0x3E3A6C67)) << capture.text();
+    using Create = zvpCollisionDispatcher::CreateFunc;
+    for (bool predictive : {false, true})
+    {
+        const zvpCollisionDispatcher& t = *d.m_dispatcher;
+        EXPECT_EQ(Create(zvpTransformAgent::create),
+                  t.getCreateFunc(zvcdShapeType::TRANSFORM, zvcdShapeType::BOX, predictive));
+        EXPECT_EQ(Create(zvpTransformAgent::createFlipped),
+                  t.getCreateFunc(zvcdShapeType::SPHERE, zvcdShapeType::TRANSFORM, predictive));
+        EXPECT_EQ(Create(zvpMultiSphereAgent::create),
+                  t.getCreateFunc(zvcdShapeType::MULTI_SPHERE, zvcdShapeType::BOX, predictive));
+        EXPECT_EQ(Create(zvpMultiSphereAgent::createFlipped),
+                  t.getCreateFunc(zvcdShapeType::CAPSULE, zvcdShapeType::MULTI_SPHERE, predictive));
     }
 }
