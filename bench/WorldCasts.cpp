@@ -7,7 +7,6 @@
 
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
-#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Rigidsim/Collide/Agent/HeightFieldAgent/zvpHeightFieldAgent.h>
 #include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
@@ -29,6 +28,7 @@
 #include <Rigidsim/Collide/Shape/Query/zvpLinearCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastInput.h>
 #include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
+#include <Support/BenchContactMgr.h>
 #include <Support/BenchSupport.h>
 #include <Support/BroadPhaseWalk.h>
 
@@ -252,31 +252,6 @@ namespace
     const zvVector4f WHEELS[4] = {zvVector4f(-1.0f, 0, -1.5f, 0.5f), zvVector4f(1.0f, 0, -1.5f, 0.5f),
                                   zvVector4f(-1.0f, 0, 1.5f, 0.5f), zvVector4f(1.0f, 0, 1.5f, 0.5f)};
 
-    /// Hands out ids and forgets them.
-    class CountingContactMgr : public zvpContactMgr
-    {
-    public:
-        CountingContactMgr() : zvpContactMgr(TYPE_NULL_CONTACT_MGR) { setNotOwned(); }
-        zvUint16 addContactPoint(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&,
-                                 zvpProcessCollisionOutput&, const zvpGskCache*, zvContactPoint&) override
-        {
-            return zvUint16(m_next++ & 0x7FFF);
-        }
-        void reserveContactPoints(zvResult& r, int) override { r = ZV_SUCCESS; }
-        void removeContactPoint(zvUint16, zvpConstraintOwner*) override {}
-        void processContact(const zvpCollidable&, const zvpCollidable&, const zvpProcessCollisionInput&,
-                            zvpProcessCollisionData&) override
-        {
-        }
-        int addToi(const zvpCdBody&, const zvpCdBody&, const zvpProcessCollisionInput&, zvpProcessCollisionOutput&,
-                   zvReal, zvContactPoint&, const zvpGskCache&, zvReal&, zvpContactPointProperties&) override
-        {
-            return 1;
-        }
-        void removeToi(zvpConstraintOwner*, zvpContactPointProperties&) override {}
-        int m_next = 0;
-    };
-
     void BM_HeightFieldSpheres(benchmark::State& state)
     {
         const Field& f = field();
@@ -296,7 +271,7 @@ namespace
         zvpProcessCollisionInput input;
         input.m_dispatcher = dispatcher;
         input.m_tolerance = 0.1f;
-        CountingContactMgr mgr;
+        zvBench::AcceptingContactMgr mgr;
         std::vector<zvTransformf> poses(NUM_SETS);
         std::vector<std::unique_ptr<zvpCollidable>> sets;
         std::vector<zvpCollisionAgent*> agents;

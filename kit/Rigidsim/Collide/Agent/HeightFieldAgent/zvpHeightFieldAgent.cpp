@@ -303,21 +303,10 @@ void zvpHeightFieldAgent_registerFeature(zvpCollisionDispatcher* dispatcher)
 {
     if (s_component)
         s_component->setUsed();
-    zvpCollisionDispatcher::AgentFuncs f;
-    f.m_createFunc = zvpHeightFieldAgent::createFlipped;
-    f.m_getPenetrationsFunc = zvpFlippedPenetrations<zvpHeightFieldAgent::queryPenetrations>;
-    f.m_getClosestPointsFunc = zvpFlippedClosestPoints<zvpHeightFieldAgent::queryClosestPoints>;
-    f.m_linearCastFunc = zvpFlippedLinearCast<zvpHeightFieldAgent::queryLinearCast>;
-    f.m_isFlipped = 1;
-    f.m_isPredictive = 1;
-    dispatcher->registerCollisionAgent(f, zvcdShapeType::HEIGHT_FIELD, zvcdShapeType::SPHERE_REP);
-
-    f.m_createFunc = zvpHeightFieldAgent::create;
-    f.m_getPenetrationsFunc = zvpHeightFieldAgent::queryPenetrations;
-    f.m_getClosestPointsFunc = zvpHeightFieldAgent::queryClosestPoints;
-    f.m_linearCastFunc = zvpHeightFieldAgent::queryLinearCast;
-    f.m_isFlipped = 0;
-    dispatcher->registerCollisionAgent(f, zvcdShapeType::SPHERE_REP, zvcdShapeType::HEIGHT_FIELD);
+    zvpRegisterAgentBothWays<zvpHeightFieldAgent::create, zvpHeightFieldAgent::createFlipped,
+                             zvpHeightFieldAgent::queryPenetrations, zvpHeightFieldAgent::queryClosestPoints,
+                             zvpHeightFieldAgent::queryLinearCast>(dispatcher, zvcdShapeType::SPHERE_REP,
+                                                                   zvcdShapeType::HEIGHT_FIELD);
 }
 
 namespace

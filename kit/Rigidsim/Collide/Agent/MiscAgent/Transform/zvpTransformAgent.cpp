@@ -209,19 +209,6 @@ void zvpTransformAgent::queryLinearCast(const zvpCdBody& bodyA, const zvpCdBody&
 
 void zvpTransformAgent::registerAgent(zvpCollisionDispatcher* dispatcher)
 {
-    zvpCollisionDispatcher::AgentFuncs f;
-    f.m_createFunc = createFlipped;
-    f.m_getPenetrationsFunc = zvpFlippedPenetrations<queryPenetrations>;
-    f.m_getClosestPointsFunc = zvpFlippedClosestPoints<queryClosestPoints>;
-    f.m_linearCastFunc = zvpFlippedLinearCast<queryLinearCast>;
-    f.m_isFlipped = 1;
-    f.m_isPredictive = 1;
-    dispatcher->registerCollisionAgent(f, zvcdShapeType::ALL_SHAPE_TYPES, zvcdShapeType::TRANSFORM);
-
-    f.m_createFunc = create;
-    f.m_getPenetrationsFunc = queryPenetrations;
-    f.m_getClosestPointsFunc = queryClosestPoints;
-    f.m_linearCastFunc = queryLinearCast;
-    f.m_isFlipped = 0;
-    dispatcher->registerCollisionAgent(f, zvcdShapeType::TRANSFORM, zvcdShapeType::ALL_SHAPE_TYPES);
+    zvpRegisterAgentBothWays<create, createFlipped, queryPenetrations, queryClosestPoints, queryLinearCast>(
+        dispatcher, zvcdShapeType::TRANSFORM, zvcdShapeType::ALL_SHAPE_TYPES);
 }
