@@ -322,6 +322,16 @@ TEST_P(WorldCasters, FiltersAndUnresetCollectors)
     zvpWorldRayCaster().castRay(*scene.m_broadPhase, in, &filter, ZV_NULL, used);
     EXPECT_TRUE(capture.hasId(0x381FAADF));
 
+    // A handle whose owner was never set is reported and skipped, not followed to a wrong address.
+    zvTest::PosedBody& sphereBody = *scene.m_bodies.back();
+    sphereBody.m_collidable.getBroadPhaseHandle()->m_ownerOffset = zvpTypedBroadPhaseHandle::OFFSET_INVALID;
+    zvpClosestRayHitCollector unowned;
+    zvpWorldRayCaster().castRay(*scene.m_broadPhase, ray(zvVector4f(10, 0, 0), zvVector4f(-10, 0, 0)), &filter, ZV_NULL,
+                                unowned);
+    EXPECT_TRUE(capture.hasId(0xFE456F35));
+    EXPECT_EQ(&a, unowned.getHit().m_rootCollidable) << "the box behind it is still found";
+    sphereBody.m_collidable.getBroadPhaseHandle()->m_ownerOffset = zvInt8(zvpCollidable::getHandleOwnerOffset());
+
     // A sweep without a body to sweep is reported and casts nothing.
     CastHits hits;
     zvpWorldLinearCaster().linearCast(*scene.m_broadPhase, ZV_NULL, sweep, &filter, agents.m_input, &config, ZV_NULL,
