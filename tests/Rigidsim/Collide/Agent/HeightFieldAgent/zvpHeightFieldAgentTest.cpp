@@ -54,12 +54,11 @@ namespace
         zvpPlaneShape m_plane;
     };
 
+    /// The caller gives back the one reference.
     zvpMultiSphereShape* makeSpheres(std::initializer_list<zvVector4f> spheres)
     {
         zvTest::MessageCapture deprecated;
-        zvpMultiSphereShape* s = new zvpMultiSphereShape(spheres.begin(), int(spheres.size()));
-        s->setNotOwned();
-        return s;
+        return new zvpMultiSphereShape(spheres.begin(), int(spheres.size()));
     }
 } // namespace
 
