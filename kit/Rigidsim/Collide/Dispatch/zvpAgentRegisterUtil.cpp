@@ -16,8 +16,10 @@
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereCapsule/zvpSphereCapsuleAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereSphere/zvpSphereSphereAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereTriangle/zvpSphereTriangleAgent.h>
+#include <Rigidsim/Collide/Agent/Deprecated/MultiSphere/zvpMultiSphereAgent.h>
 #include <Rigidsim/Collide/Agent/MiscAgent/Bv/zvpBvAgent.h>
 #include <Rigidsim/Collide/Agent/MiscAgent/Phantom/zvpPhantomAgent.h>
+#include <Rigidsim/Collide/Agent/MiscAgent/Transform/zvpTransformAgent.h>
 #include <Rigidsim/Collide/Agent3/BoxBoxAgent3/zvpBoxBoxAgent3.h>
 #include <Rigidsim/Collide/Agent3/BvTreeAgent3/zvpBvTreeAgent3.h>
 #include <Rigidsim/Collide/Agent3/CapsuleTriangleAgent3/zvpCapsuleTriangleAgent3.h>
@@ -34,8 +36,9 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
 {
     zvpRegisterAlternateShapeTypes(dispatcher);
     // The agent families register in the order that lets the specialised ones win. Still to
-    // land: the multi-sphere agent, the convex-list agent2 and the transform agent.
+    // land: the convex-list agent2.
     zvpBvAgent::registerAgent(dispatcher);
+    zvpMultiSphereAgent::registerAgent(dispatcher);
     dispatcher->setEnableChecks(false);
     zvpBvTreeAgent::registerAgent(dispatcher);
     zvpTazuAgent::registerAgent(dispatcher);
@@ -56,6 +59,7 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
     zvpConvexListAgent3_registerAgent3(dispatcher);
     if (s_registerHeightFieldAgentsFunc)
         s_registerHeightFieldAgentsFunc(dispatcher);
+    zvpTransformAgent::registerAgent(dispatcher);
     zvpPhantomAgent::registerAgent(dispatcher);
     // The convex group.
     zvpPredGskfAgent::registerAgent(dispatcher);
