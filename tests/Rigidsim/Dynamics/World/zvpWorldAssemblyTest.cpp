@@ -656,7 +656,9 @@ TEST(zvpWorldAssembly, BatchAndSingleAddsAgreeWithBruteForce)
                 certain++;
             }
             else if (gap > quantum)
+            {
                 EXPECT_FALSE(agent) << i << " " << j;
+            }
         }
     EXPECT_GT(certain, 100);
 
