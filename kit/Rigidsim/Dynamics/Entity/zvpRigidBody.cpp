@@ -38,7 +38,7 @@ namespace
     }
 
     /// The velocity checks after an impulse, force or torque; an identifier of 0 skips one.
-    void checkVelocities(const zvpMotion* motion, int linearId, const char* linearText, int angularId,
+    ZV_FORCE_INLINE void checkVelocities(const zvpMotion* motion, int linearId, const char* linearText, int angularId,
                          const char* angularText)
     {
         if (linearId != 0)
