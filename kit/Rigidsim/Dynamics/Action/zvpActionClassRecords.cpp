@@ -35,19 +35,14 @@ namespace
                           ZV_REFLECT_OFFSET(zvpBinaryAction, m_entityB)),
     };
 
-    template <int N>
-    constexpr zvClass record(const char* name, const zvClass* parent, int size, const zvClassMember (&members)[N])
-    {
-        return zvClass(name, parent, size, ZV_NULL, 0, ZV_NULL, 0, members, N, ZV_NULL, ZV_NULL, 0, 0);
-    }
 } // namespace
 
 constinit const zvClass zvpActionClass =
-    record("zvpAction", &zvReferencedObjectClass, int(sizeof(zvpAction)), s_actionMembers);
+    zvpActionClassRecord("zvpAction", &zvReferencedObjectClass, int(sizeof(zvpAction)), s_actionMembers);
 constinit const zvClass zvpUnaryActionClass =
-    record("zvpUnaryAction", &zvpActionClass, int(sizeof(zvpUnaryAction)), s_unaryMembers);
+    zvpActionClassRecord("zvpUnaryAction", &zvpActionClass, int(sizeof(zvpUnaryAction)), s_unaryMembers);
 constinit const zvClass zvpBinaryActionClass =
-    record("zvpBinaryAction", &zvpActionClass, int(sizeof(zvpBinaryAction)), s_binaryMembers);
+    zvpActionClassRecord("zvpBinaryAction", &zvpActionClass, int(sizeof(zvpBinaryAction)), s_binaryMembers);
 
 const zvClass* zvpUnaryAction::getReflectedClass() const
 {

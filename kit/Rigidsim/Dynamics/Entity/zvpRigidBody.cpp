@@ -39,7 +39,7 @@ namespace
 
     /// The velocity checks after an impulse, force or torque; an identifier of 0 skips one.
     ZV_FORCE_INLINE void checkVelocities(const zvpMotion* motion, int linearId, const char* linearText, int angularId,
-                         const char* angularText)
+                                         const char* angularText)
     {
         if (linearId != 0)
             ZV_ASSERT(linearId, isBelowMaxVelocity(motion->getLinearVelocity()), linearText);

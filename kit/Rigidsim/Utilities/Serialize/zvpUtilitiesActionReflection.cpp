@@ -124,12 +124,6 @@ namespace
         member("damping", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpAngularDashpotAction, m_damping)),
     };
 
-    template <int N>
-    constexpr zvClass record(const char* name, const zvClass* parent, int size, const zvClassMember (&members)[N])
-    {
-        return zvClass(name, parent, size, ZV_NULL, 0, ZV_NULL, 0, members, N, ZV_NULL, ZV_NULL, 0, 0);
-    }
-
     // A loaded action is in no world yet: the world and island words are not
     // stored, and entityRemovedCallback would follow them.
     void resetWorldLinks(zvpAction& action, int)
@@ -150,16 +144,16 @@ namespace
 } // namespace
 
 constinit const zvClass zvpSpringActionClass =
-    record("zvpSpringAction", &zvpBinaryActionClass, int(sizeof(zvpSpringAction)), s_springMembers);
+    zvpActionClassRecord("zvpSpringAction", &zvpBinaryActionClass, int(sizeof(zvpSpringAction)), s_springMembers);
 constinit const zvClass zvpReorientActionClass =
-    record("zvpReorientAction", &zvpUnaryActionClass, int(sizeof(zvpReorientAction)), s_reorientMembers);
-constinit const zvClass zvpMouseSpringActionClass =
-    record("zvpMouseSpringAction", &zvpUnaryActionClass, int(sizeof(zvpMouseSpringAction)), s_mouseSpringMembers);
+    zvpActionClassRecord("zvpReorientAction", &zvpUnaryActionClass, int(sizeof(zvpReorientAction)), s_reorientMembers);
+constinit const zvClass zvpMouseSpringActionClass = zvpActionClassRecord(
+    "zvpMouseSpringAction", &zvpUnaryActionClass, int(sizeof(zvpMouseSpringAction)), s_mouseSpringMembers);
 constinit const zvClass zvpMotorActionClass =
-    record("zvpMotorAction", &zvpUnaryActionClass, int(sizeof(zvpMotorAction)), s_motorMembers);
+    zvpActionClassRecord("zvpMotorAction", &zvpUnaryActionClass, int(sizeof(zvpMotorAction)), s_motorMembers);
 constinit const zvClass zvpDashpotActionClass =
-    record("zvpDashpotAction", &zvpBinaryActionClass, int(sizeof(zvpDashpotAction)), s_dashpotMembers);
-constinit const zvClass zvpAngularDashpotActionClass = record(
+    zvpActionClassRecord("zvpDashpotAction", &zvpBinaryActionClass, int(sizeof(zvpDashpotAction)), s_dashpotMembers);
+constinit const zvClass zvpAngularDashpotActionClass = zvpActionClassRecord(
     "zvpAngularDashpotAction", &zvpBinaryActionClass, int(sizeof(zvpAngularDashpotAction)), s_angularDashpotMembers);
 
 #define ZVP_DEFINE_UTILITIES_ACTION_HOOKS(CLASS)                                                                       \

@@ -282,6 +282,10 @@ TEST(zvpActions, MotorAndDashpots)
     angular.applyAction(s_step);
     EXPECT_TRUE(zvTest::near3(zvVector4f(s_step.m_deltaTime * 200.0f, 0, 0), sb.angularImpulse(), 1e-4f));
 
+    // Default-built: no body, so nothing happens.
+    zvpMotorAction bodiless;
+    bodiless.applyAction(s_step);
+
     zvpDashpotAction lonelyDashpot;
     zvpAngularDashpotAction lonelyAngular;
     zvTest::MessageCapture capture;
