@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+
+// The actions have virtual tables; the offsets of their members are still the compiler's.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace
 {
@@ -90,10 +94,11 @@ TEST(zvpUtilitiesActionReflection, FinishingKeepsStoredValuesAndResetsWhatIsNotS
         alignas(16) unsigned char bytes[sizeof(zvpMouseSpringAction)];
         fillStored(bytes);
         zvpMouseSpringAction* loaded = reinterpret_cast<zvpMouseSpringAction*>(bytes);
+        // The bytes are no object yet: members are reached by offset.
         const zvUint32 storedKey = 0x12345678;
-        std::memcpy(&loaded->m_shapeKey, &storedKey, sizeof(storedKey));
+        std::memcpy(bytes + offsetof(zvpMouseSpringAction, m_shapeKey), &storedKey, sizeof(storedKey));
         zvUint32 storedWord;
-        std::memcpy(&storedWord, &loaded->m_memSizeAndRefCount, sizeof(storedWord));
+        std::memcpy(&storedWord, bytes + offsetof(zvpMouseSpringAction, m_memSizeAndRefCount), sizeof(storedWord));
         zvpMouseSpringAction_finishLoadedObject(bytes, flag);
         EXPECT_EQ(zvpMouseSpringAction_getVtable(), *reinterpret_cast<const void* const*>(bytes));
         EXPECT_EQ(ZV_NULL, loaded->m_applyCallbacks.begin());
@@ -107,9 +112,10 @@ TEST(zvpUtilitiesActionReflection, FinishingKeepsStoredValuesAndResetsWhatIsNotS
 
     alignas(16) unsigned char bytes[sizeof(zvpDashpotAction)];
     fillStored(bytes);
-    zvpDashpotAction* loaded = reinterpret_cast<zvpDashpotAction*>(bytes);
-    loaded->m_strength = 4.5f;
+    const float strength = 4.5f;
+    std::memcpy(bytes + offsetof(zvpDashpotAction, m_strength), &strength, sizeof(strength));
     zvpDashpotAction_finishLoadedObject(bytes, 1);
+    zvpDashpotAction* loaded = reinterpret_cast<zvpDashpotAction*>(bytes);
     EXPECT_EQ(4.5f, loaded->m_strength);
     EXPECT_EQ(ZV_NULL, loaded->getWorld());
     EXPECT_EQ(&zvpBinaryActionClass, loaded->getReflectedClass());
