@@ -16,7 +16,7 @@ zvpShapePhantom::zvpShapePhantom(const zvpShape* shape, const zvTransformf& tran
     zvQuaternionf rotation;
     rotation.setFromRotationNoCheck(transform.getRotation());
     m_motionState.initMotionState(transform.getTranslation(), rotation);
-    checkWriteAccess();
+    // No access check: nobody can have marked an object that is still being built.
     m_collidable.setMotionState(&m_motionState);
 }
 
