@@ -174,8 +174,8 @@ namespace zvTest
             const float ext = 2 * halfSize;
             const zvVector4f scale(0x7FFE0000 / ext, 0x7FFE0000 / ext, 0x7FFE0000 / ext, 0);
             const zvVector4f low(halfSize, halfSize, halfSize, 0);
-            const zvVector4f high(halfSize + ext / 0x7FFE0000, halfSize + ext / 0x7FFE0000,
-                                  halfSize + ext / 0x7FFE0000, 0);
+            const zvVector4f high(halfSize + ext / 0x7FFE0000, halfSize + ext / 0x7FFE0000, halfSize + ext / 0x7FFE0000,
+                                  0);
             m_world->m_broadPhase->set32BitOffsetAndScale(low, high, scale);
             m_input.m_aabb32Info.m_bitOffsetLow = low;
             m_input.m_aabb32Info.m_bitOffsetHigh = high;

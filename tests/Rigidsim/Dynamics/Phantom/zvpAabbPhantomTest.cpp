@@ -246,8 +246,8 @@ TEST_F(AabbPhantom, SeededRaysHitWhatABruteForceCastOverTheBodiesHits)
     int hits = 0;
     for (int r = 0; r < 300; r++)
     {
-        const zvpWorldRayCastInput in = ray(zvVector4f(inside(rng), inside(rng), inside(rng)),
-                                            zvVector4f(inside(rng), inside(rng), inside(rng)));
+        const zvpWorldRayCastInput in =
+            ray(zvVector4f(inside(rng), inside(rng), inside(rng)), zvVector4f(inside(rng), inside(rng), inside(rng)));
         zvpWorldRayCastOutput out;
         p->castRay(in, out);
         HitRecorder all;

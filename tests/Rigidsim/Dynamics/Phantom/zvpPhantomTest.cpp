@@ -170,8 +170,8 @@ TEST_F(PhantomBase, WorldAndPhantomListenersHearTheLifeCycle)
     EXPECT_EQ(m_world->removePhantom(p), zvpWorld::DONE);
     EXPECT_TRUE(m_world->m_phantoms.isEmpty());
     p->removeReference();
-    EXPECT_EQ(m_log, (std::vector<std::string>{"world added", "own added", "world removed", "own removed",
-                                               "own deleted"}));
+    EXPECT_EQ(m_log,
+              (std::vector<std::string>{"world added", "own added", "world removed", "own removed", "own deleted"}));
     m_world->removePhantomListener(&worldListener);
 }
 
