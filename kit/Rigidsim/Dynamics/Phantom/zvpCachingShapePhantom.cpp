@@ -47,8 +47,7 @@ zvpCachingShapePhantom::~zvpCachingShapePhantom()
 
 void zvpCachingShapePhantom::addOverlappingCollidable(zvpCollidable* collidable)
 {
-    checkWriteAccess();
-    if (collidable->getShape() == ZV_NULL || fireCollidableAdded(collidable) == ZV_COLLIDABLE_REJECT)
+    if (!acceptsCollidable(collidable))
         return;
     const zvpWorld* world = m_world;
     if (world == ZV_NULL || world->m_collisionDispatcher == ZV_NULL || world->m_collisionInput == ZV_NULL)
@@ -77,16 +76,8 @@ bool zvpCachingShapePhantom::isOverlappingCollidableAdded(const zvpCollidable* c
 
 void zvpCachingShapePhantom::removeOverlappingCollidable(zvpCollidable* collidable)
 {
-    checkWriteAccess();
-    if (collidable->getShape() == ZV_NULL)
-        return;
-    const int i = findDetail(m_collisionDetails, collidable);
-    fireCollidableRemoved(collidable, i >= 0);
-    if (i < 0)
-        return;
-    releaseAgent(m_collisionDetails[i].m_agent);
-    m_collisionDetails.removeAt(i);
-    m_orderDirty = true;
+    removeDetail(m_collisionDetails, m_orderDirty, collidable,
+                 [](const CollisionDetail& detail) { releaseAgent(detail.m_agent); });
 }
 
 void zvpCachingShapePhantom::ensureDeterministicOrder()
@@ -96,11 +87,7 @@ void zvpCachingShapePhantom::ensureDeterministicOrder()
 
 zvpPhantom* zvpCachingShapePhantom::clone() const
 {
-    checkReadAccess();
-    zvpCachingShapePhantom* copy = new zvpCachingShapePhantom(
-        m_collidable.getShape(), getTransform(), m_collidable.getBroadPhaseHandle()->getCollisionFilterInfo());
-    copyListenersAndProperties(*copy);
-    return copy;
+    return cloneAs<zvpCachingShapePhantom>();
 }
 
 void zvpCachingShapePhantom::updateShapeCollectionFilter()

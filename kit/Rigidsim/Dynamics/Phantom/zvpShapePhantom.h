@@ -59,6 +59,37 @@ protected:
     bool prepareLinearCast(const zvVector4f& position, const zvpLinearCastInput& input,
                            zvpLinearCastCollisionInput& castInput, zvUint32 notAddedId, const char* notAddedText);
 
+    /// The accepted-collidable test of both detail lists: shaped, and no overlap listener rejects it.
+    bool acceptsCollidable(const zvpCollidable* collidable)
+    {
+        checkWriteAccess();
+        return collidable->getShape() != ZV_NULL && fireCollidableAdded(collidable) == ZV_COLLIDABLE_ACCEPT;
+    }
+    /// Tells the overlap listeners, then release(detail) and the last detail takes its place.
+    template <typename Detail, typename Release>
+    void removeDetail(zvArray<Detail>& details, zvBool& orderDirty, const zvpCollidable* collidable, Release release)
+    {
+        checkWriteAccess();
+        if (collidable->getShape() == ZV_NULL)
+            return;
+        const int i = findDetail(details, collidable);
+        fireCollidableRemoved(collidable, i >= 0);
+        if (i < 0)
+            return;
+        release(details[i]);
+        details.removeAt(i);
+        orderDirty = true;
+    }
+    /// A T with the shape, the transform, the filter info, the listeners and the properties.
+    template <typename T> zvpPhantom* cloneAs() const
+    {
+        checkReadAccess();
+        T* copy = new T(m_collidable.getShape(), getTransform(),
+                        m_collidable.getBroadPhaseHandle()->getCollisionFilterInfo());
+        copyListenersAndProperties(*copy);
+        return copy;
+    }
+
     /// What both detail lists share: each record has m_collidable.
     template <typename Detail> static int findDetail(const zvArray<Detail>& details, const zvpCollidable* collidable)
     {

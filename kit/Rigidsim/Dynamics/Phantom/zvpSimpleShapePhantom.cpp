@@ -28,8 +28,7 @@ zvpSimpleShapePhantom::zvpSimpleShapePhantom(const zvpShape* shape, const zvTran
 
 void zvpSimpleShapePhantom::addOverlappingCollidable(zvpCollidable* collidable)
 {
-    checkWriteAccess();
-    if (collidable->getShape() == ZV_NULL || fireCollidableAdded(collidable) == ZV_COLLIDABLE_REJECT)
+    if (!acceptsCollidable(collidable))
         return;
     m_collisionDetails.pushBack({collidable});
     m_orderDirty = true;
@@ -43,15 +42,7 @@ bool zvpSimpleShapePhantom::isOverlappingCollidableAdded(const zvpCollidable* co
 
 void zvpSimpleShapePhantom::removeOverlappingCollidable(zvpCollidable* collidable)
 {
-    checkWriteAccess();
-    if (collidable->getShape() == ZV_NULL)
-        return;
-    const int i = findDetail(m_collisionDetails, collidable);
-    fireCollidableRemoved(collidable, i >= 0);
-    if (i < 0)
-        return;
-    m_collisionDetails.removeAt(i);
-    m_orderDirty = true;
+    removeDetail(m_collisionDetails, m_orderDirty, collidable, [](const CollisionDetail&) {});
 }
 
 void zvpSimpleShapePhantom::ensureDeterministicOrder()
@@ -61,11 +52,7 @@ void zvpSimpleShapePhantom::ensureDeterministicOrder()
 
 zvpPhantom* zvpSimpleShapePhantom::clone() const
 {
-    checkReadAccess();
-    zvpSimpleShapePhantom* copy = new zvpSimpleShapePhantom(
-        m_collidable.getShape(), getTransform(), m_collidable.getBroadPhaseHandle()->getCollisionFilterInfo());
-    copyListenersAndProperties(*copy);
-    return copy;
+    return cloneAs<zvpSimpleShapePhantom>();
 }
 
 void zvpSimpleShapePhantom::deallocateInternalArrays()

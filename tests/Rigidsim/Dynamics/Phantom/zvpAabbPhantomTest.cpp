@@ -64,28 +64,15 @@ namespace
         return t;
     }
 
-    struct AabbPhantom : ::testing::Test
+    struct AabbPhantom : PhantomFixture
     {
-        AabbPhantom() : m_box(new zvpBoxShape(zvVector4f(0.5f, 1.0f, 0.5f))) {}
-        ~AabbPhantom() override { m_box->removeReference(); }
-
-        zvpAabbPhantom* addPhantom(const zvAabb& aabb)
-        {
-            zvpAabbPhantom* p = newPhantom<zvpAabbPhantom>(aabb);
-            m_world->addPhantom(p);
-            p->removeReference();
-            return p;
-        }
-
-        PhantomWorld m_world;
-        zvpBoxShape* m_box;
-        std::vector<std::string> m_log;
+        AabbPhantom() : PhantomFixture(zvVector4f(0.5f, 1.0f, 0.5f)) {}
     };
 } // namespace
 
 TEST_F(AabbPhantom, OutputFormReturnsTheCloserHitWithAWorldNormalEvenForARayLeavingTheBox)
 {
-    zvpAabbPhantom* p = addPhantom(box(-1, -2, -2, 11, 2, 2));
+    zvpAabbPhantom* p = addAabbPhantom(box(-1, -2, -2, 11, 2, 2));
     // The nearer box is turned a quarter about z: its face towards the ray is a local y face.
     StaticBody* nearBox = m_world.addBody(m_box, placed(zvVector4f(3, 0, 0), zvVector4f(0, 0, 1), 1.5707964f));
     m_world.addBox(m_box, zvVector4f(6, 0, 0));
@@ -107,7 +94,7 @@ TEST_F(AabbPhantom, OutputFormReturnsTheCloserHitWithAWorldNormalEvenForARayLeav
 
 TEST_F(AabbPhantom, CollectorFormReturnsEveryHitAndUnresetRecordsAreReported)
 {
-    zvpAabbPhantom* p = addPhantom(box(-1, -2, -2, 11, 2, 2));
+    zvpAabbPhantom* p = addAabbPhantom(box(-1, -2, -2, 11, 2, 2));
     m_world.addBox(m_box, zvVector4f(3, 0, 0));
     m_world.addBox(m_box, zvVector4f(6, 0, 0));
 
@@ -137,7 +124,7 @@ TEST_F(AabbPhantom, DeterministicOrderSortsByHandleIdOnlyAfterAChange)
     std::vector<StaticBody*> bodies;
     for (int i = 0; i < 5; i++)
         bodies.push_back(m_world.addBox(m_box, zvVector4f(float(i), 0, 0)));
-    zvpAabbPhantom* p = addPhantom(box(-1, -2, -2, 6, 2, 2));
+    zvpAabbPhantom* p = addAabbPhantom(box(-1, -2, -2, 6, 2, 2));
     m_world.removeBody(bodies[1]);
     p->ensureDeterministicOrder();
     EXPECT_FALSE(p->m_orderDirty);
@@ -167,7 +154,7 @@ TEST_F(AabbPhantom, LinearCastSkipsTheCastCollidableAndFilteredPairs)
     StaticBody* cast = m_world.addBox(m_box, zvVector4f(0, 0, 0));
     StaticBody* hit = m_world.addBox(m_box, zvVector4f(4, 0, 0));
     filter.m_refused = &m_world.addBox(m_box, zvVector4f(7, 0, 0))->m_collidable;
-    zvpAabbPhantom* p = addPhantom(box(-1, -2, -2, 11, 2, 2));
+    zvpAabbPhantom* p = addAabbPhantom(box(-1, -2, -2, 11, 2, 2));
     ASSERT_EQ(p->getOverlappingCollidables().getSize(), 3);
     m_world->m_collisionFilter = &filter;
 
@@ -181,7 +168,7 @@ TEST_F(AabbPhantom, LinearCastSkipsTheCastCollidableAndFilteredPairs)
 
 TEST_F(AabbPhantom, LinearCastReturnsAfterReportingWhatIsMissing)
 {
-    zvpAabbPhantom* p = addPhantom(box(-1, -2, -2, 11, 2, 2));
+    zvpAabbPhantom* p = addAabbPhantom(box(-1, -2, -2, 11, 2, 2));
     StaticBody* cast = m_world.addBox(m_box, zvVector4f(0, 0, 0));
     zvpLinearCastInput input;
     input.m_to = zvVector4f(10, 0, 0);
@@ -240,7 +227,7 @@ TEST_F(AabbPhantom, SeededRaysHitWhatABruteForceCastOverTheBodiesHits)
         shapes.push_back(shape);
     }
     const zvAabb region = box(-6, -6, -6, 6, 6, 6);
-    zvpAabbPhantom* p = addPhantom(region);
+    zvpAabbPhantom* p = addAabbPhantom(region);
     p->ensureDeterministicOrder();
     std::uniform_real_distribution<float> inside(-6.0f, 6.0f);
     int hits = 0;

@@ -14,22 +14,8 @@ using namespace zvTest;
 
 namespace
 {
-    struct PhantomBase : ::testing::Test
+    struct PhantomBase : PhantomFixture
     {
-        PhantomBase() : m_shape(new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f))) {}
-        ~PhantomBase() override { m_shape->removeReference(); }
-
-        zvpAabbPhantom* addPhantom(const zvAabb& aabb)
-        {
-            zvpAabbPhantom* p = newPhantom<zvpAabbPhantom>(aabb);
-            m_world->addPhantom(p);
-            p->removeReference();
-            return p;
-        }
-
-        PhantomWorld m_world;
-        zvpBoxShape* m_shape;
-        std::vector<std::string> m_log;
     };
 
     const zvpCollidableBoundingVolumeData& volume(const zvpPhantom* p)
@@ -40,12 +26,12 @@ namespace
 
 TEST_F(PhantomBase, LastAddedListenerIsAskedFirstAndEveryRejectionStillHearsTheRemoval)
 {
-    zvpAabbPhantom* p = addPhantom(box(-1, -1, -1, 1, 1, 1));
+    zvpAabbPhantom* p = addAabbPhantom(box(-1, -1, -1, 1, 1, 1));
     RecordingOverlapListener first(m_log, "first", true), second(m_log, "second");
     p->addPhantomOverlapListener(&first);
     p->addPhantomOverlapListener(&second);
 
-    StaticBody* body = m_world.addBox(m_shape, zvVector4f(0.5f, 0, 0));
+    StaticBody* body = m_world.addBox(m_box, zvVector4f(0.5f, 0, 0));
     EXPECT_EQ(m_log, (std::vector<std::string>{"second+", "first+"}));
     EXPECT_FALSE(p->isOverlappingCollidableAdded(&body->m_collidable));
     EXPECT_TRUE(p->getOverlappingCollidables().isEmpty());
@@ -87,8 +73,8 @@ TEST_F(PhantomBase, ListenerArraysReportDuplicatesAndUnknownRemovals)
 
 TEST_F(PhantomBase, BroadPhaseUpdateWaitsForTheUnlockThenStoresTheBoxWithoutExpansion)
 {
-    zvpAabbPhantom* p = addPhantom(box(-1, -1, -1, 1, 1, 1));
-    StaticBody* body = m_world.addBox(m_shape, zvVector4f(5, 0, 0));
+    zvpAabbPhantom* p = addAabbPhantom(box(-1, -1, -1, 1, 1, 1));
+    StaticBody* body = m_world.addBox(m_box, zvVector4f(5, 0, 0));
     const zvpCollidableBoundingVolumeData before = volume(p);
 
     m_world->lockCriticalOperations();
@@ -129,8 +115,8 @@ TEST_F(PhantomBase, ManyNewPairsWarnOncePerProcess)
     zvError::getInstancePtr()->setEnabled(0x38d14fb1, true);
     m_world->m_broadPhaseUpdateSize = 1;
     for (int i = 0; i < 3; i++)
-        m_world.addBox(m_shape, zvVector4f(10.0f + 2 * float(i), 0, 0));
-    zvpAabbPhantom* p = addPhantom(box(-1, -1, -1, 1, 1, 1));
+        m_world.addBox(m_box, zvVector4f(10.0f + 2 * float(i), 0, 0));
+    zvpAabbPhantom* p = addAabbPhantom(box(-1, -1, -1, 1, 1, 1));
     MessageCapture cap;
     p->setAabb(box(9, -1, -1, 15, 1, 1));
     p->setAabb(box(-1, -1, -1, 1, 1, 1));

@@ -2,8 +2,12 @@
 
 // Listeners that record what phantoms tell them, for the phantom tests.
 
-#include <Rigidsim/Dynamics/Phantom/zvpPhantom.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpPhantomListener.h>
+#include <Support/zvpPhantomTestWorld.h>
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
@@ -62,4 +66,27 @@ namespace zvTest
     {
         return zvAabb(zvVector4f(x0, y0, z0), zvVector4f(x1, y1, z1));
     }
+    /// A phantom world, a box shape for its bodies and a log for the recording listeners.
+    class PhantomFixture : public ::testing::Test
+    {
+    protected:
+        explicit PhantomFixture(const zvVector4f& halfExtents = zvVector4f(0.5f, 0.5f, 0.5f))
+            : m_box(new zvpBoxShape(halfExtents))
+        {
+        }
+        ~PhantomFixture() override { m_box->removeReference(); }
+
+        /// An AABB phantom in the world; the world holds the only reference.
+        zvpAabbPhantom* addAabbPhantom(const zvAabb& aabb)
+        {
+            zvpAabbPhantom* p = newPhantom<zvpAabbPhantom>(aabb);
+            m_world->addPhantom(p);
+            p->removeReference();
+            return p;
+        }
+
+        PhantomWorld m_world;
+        zvpBoxShape* m_box;
+        std::vector<std::string> m_log;
+    };
 } // namespace zvTest
