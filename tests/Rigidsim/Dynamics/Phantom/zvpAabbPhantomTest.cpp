@@ -160,9 +160,11 @@ TEST_F(AabbPhantom, LinearCastSkipsTheCastCollidableAndFilteredPairs)
 
     zvpLinearCastInput input;
     input.m_to = zvVector4f(10, 0, 0);
-    PointRecorder points;
-    p->linearCast(&cast->m_collidable, input, points, ZV_NULL);
+    PointRecorder points, start;
+    p->linearCast(&cast->m_collidable, input, points, &start);
     EXPECT_EQ(points.m_bodies, std::set<const zvpCollidable*>{&hit->m_collidable});
+    // Cast against itself, the collidable would overlap at the start.
+    EXPECT_TRUE(start.m_bodies.empty());
     m_world->m_collisionFilter = &m_world.m_filter;
 }
 
