@@ -17,14 +17,21 @@ namespace
 {
     typedef zvLocalArray<zvpBroadPhaseHandlePair> PairArray;
 
+    /// The record's phantom; null for a record naming another kind of world object, which is not run.
     ZV_FORCE_INLINE zvpPhantom* phantomOf(const zvpWorldOperation& op)
     {
-        return static_cast<zvpPhantom*>(static_cast<zvpWorldObject*>(op.m_object));
+        zvpWorldObject* object = static_cast<zvpWorldObject*>(op.m_object);
+        const int type = object->getCollidable()->getBroadPhaseHandle()->getType();
+        if (type != zvpWorldObject::BROAD_PHASE_PHANTOM && type != zvpWorldObject::BROAD_PHASE_BORDER)
+            return ZV_NULL;
+        return static_cast<zvpPhantom*>(object);
     }
 
     void runAdd(zvpWorld* world, const zvpWorldOperation& op)
     {
         zvpPhantom* phantom = phantomOf(op);
+        if (phantom == ZV_NULL)
+            return;
         if (phantom->getWorld() != ZV_NULL)
             ZVP_WARN_ONCE(0xF0FF00A0, "Attempting to add a phantom twice)");
         else
@@ -34,6 +41,8 @@ namespace
     void runRemove(zvpWorld* world, const zvpWorldOperation& op)
     {
         zvpPhantom* phantom = phantomOf(op);
+        if (phantom == ZV_NULL)
+            return;
         if (phantom->getWorld() == world)
             world->removePhantom(phantom);
         else
@@ -45,6 +54,8 @@ namespace
     void runUpdateBroadPhase(zvpWorld* world, const zvpWorldOperation& op)
     {
         zvpPhantom* phantom = phantomOf(op);
+        if (phantom == ZV_NULL)
+            return;
         if (phantom->getWorld() == world)
             phantom->updateBroadPhase(*static_cast<const zvAabb*>(op.m_block));
         else

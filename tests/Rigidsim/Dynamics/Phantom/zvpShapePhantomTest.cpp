@@ -175,10 +175,10 @@ TEST_P(ShapePhantom, ShapelessCollidablesNeverReachTheListOrTheListeners)
     p->addPhantomOverlapListener(&listener);
     zvpAabbPhantom* shapeless = newPhantom<zvpAabbPhantom>(box(-1, -1, -1, 1, 1, 1));
     m_world->addPhantom(shapeless);
+    EXPECT_FALSE(p->isOverlappingCollidableAdded(shapeless->getCollidable()));
     m_world->removePhantom(shapeless);
     shapeless->removeReference();
     EXPECT_TRUE(m_log.empty());
-    EXPECT_FALSE(p->isOverlappingCollidableAdded(shapeless->getCollidable()));
     p->removePhantomOverlapListener(&listener);
 }
 
