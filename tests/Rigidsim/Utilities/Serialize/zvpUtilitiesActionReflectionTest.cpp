@@ -154,9 +154,11 @@ TEST(zvpUtilitiesActionReflection, RangeAttributesReportOrderFaults)
         EXPECT_EQ(r.m_v[3], i.m_softmax);
         EXPECT_EQ(zvReal(r.m_v[1]), f.m_absmax);
         if (r.m_checks[0])
+        {
             EXPECT_TRUE(capture.contains("Common/Base/Reflection/Attributes/zvAttributes(63)") ||
                         capture.contains("zvAttributes(63)"))
                 << capture.text();
+        }
     }
 }
 
