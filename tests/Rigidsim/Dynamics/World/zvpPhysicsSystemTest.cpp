@@ -125,6 +125,7 @@ TEST(zvpPhysicsSystem, CloneRedirectsEveryReferenceToTheCopies)
     zvpConstraintInstance* between = scene.constraint(a, c, new zvTest::FakeConstraintData());
     zvpConstraintInstance* outside = scene.constraint(c, outsider, new zvTest::FakeConstraintData());
     Binary* action = new Binary(c, a);
+    Binary* outsideAction = new Binary(a, outsider);
     PhantomDouble* phantom = new PhantomDouble();
 
     zvpPhysicsSystem system;
@@ -136,15 +137,17 @@ TEST(zvpPhysicsSystem, CloneRedirectsEveryReferenceToTheCopies)
     system.addConstraint(toWorld);
     system.addConstraint(outside);
     system.addConstraint(between);
+    system.addAction(outsideAction);
     system.addAction(action);
     system.addPhantom(phantom);
     action->removeReference();
+    outsideAction->removeReference();
     phantom->removeReference();
 
     const int referencesOfA = a->getReferenceCount();
     zvTest::MessageCapture capture;
     zvpPhysicsSystem* copy = system.clone(zvpPhysicsSystem::CLONE_FORCE_SHALLOW);
-    EXPECT_EQ(capture.countId(0x374076AE), 1);
+    EXPECT_EQ(capture.countId(0x374076AE), 2);
     EXPECT_STREQ(copy->getName(), "scene");
     EXPECT_EQ(copy->getUserData(), 42u);
     EXPECT_FALSE(copy->isActive());
@@ -154,7 +157,7 @@ TEST(zvpPhysicsSystem, CloneRedirectsEveryReferenceToTheCopies)
     zvpRigidBody* c2 = copy->getRigidBodies()[1];
     EXPECT_NE(a2, a);
     EXPECT_NE(c2, c);
-    // The constraint to a body outside the system is left out.
+    // The constraint and the action on a body outside the system are left out.
     ASSERT_EQ(copy->getConstraints().getSize(), 2);
     EXPECT_EQ(copy->getConstraints()[0]->getEntityA(), a2);
     EXPECT_EQ(copy->getConstraints()[0]->getEntityB(), ZV_NULL);

@@ -6,6 +6,7 @@
 #include <Common/Base/Types/Properties/zvRefCountedProperties.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/ExtendedMeshShape/zvpExtendedMeshShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/List/zvpListShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Support/zvTestSupport.h>
@@ -198,6 +199,14 @@ TEST(zvpBreakableMaterial, ListInverseMappingGroupsChildrenBySubMaterial)
     KeyRecorder keys;
     m.getShapeKeysForSubShapes(shape.m_list, ids.begin(), ids.getSize(), keys);
     EXPECT_EQ(keys.m_keys, (std::vector<zvpShapeKey>{2, 3}));
+
+    // Through a Tazu tree the material reads the tree's list.
+    zvpTazuBvTreeShape* tree = new zvpTazuBvTreeShape(shape.m_list, ZV_NULL);
+    zvpListShapeBreakableMaterial viaTree(subs.m_list, 1.0f);
+    viaTree.createInverseMapping(tree);
+    EXPECT_EQ(idsOf(viaTree), idsOf(m));
+    EXPECT_EQ(viaTree.getShapeKeyMaterial(tree, 2), subs.m_list[1]);
+    tree->removeReference();
 
     // Index 7 has no descriptor and is skipped.
     const zvUint16 broken[2] = {1, 7};
