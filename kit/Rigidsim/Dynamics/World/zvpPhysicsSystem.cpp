@@ -63,6 +63,18 @@ namespace
         return -1;
     }
 
+    /// A null element stays null after the report.
+    template <typename T>
+    void cloneEach(const zvArray<T*>& from, zvArray<T*>& to, zvUint32 nullId, const char* nullText)
+    {
+        to.reserveExactly(from.getSize());
+        for (const T* element : from)
+        {
+            ZV_ASSERT(nullId, element, nullText);
+            to.pushBack(element ? element->clone() : ZV_NULL);
+        }
+    }
+
     bool isRotated(const zvTransformf& t)
     {
         zvMatrix3f identity;
@@ -223,22 +235,12 @@ zvpPhysicsSystem* zvpPhysicsSystem::clone(CloneConstraintMode mode) const
     copy->m_active = m_active;
 
     // Bodies and phantoms keep their indices, so the references below map index for index.
-    copy->m_rigidBodies.reserveExactly(m_rigidBodies.getSize());
-    for (const zvpRigidBody* body : m_rigidBodies)
-    {
-        ZV_ASSERT(0x374076AB, body,
-                  "You cannot have a NULL rigidbody pointer in a physics system - remove the element from the array "
-                  "instead.");
-        copy->m_rigidBodies.pushBack(body ? body->clone() : ZV_NULL);
-    }
-    copy->m_phantoms.reserveExactly(m_phantoms.getSize());
-    for (const zvpPhantom* phantom : m_phantoms)
-    {
-        ZV_ASSERT(0x374076AC, phantom,
-                  "You cannot have a NULL phantom pointer in a physics system - remove the element from the array "
-                  "instead.");
-        copy->m_phantoms.pushBack(phantom ? phantom->clone() : ZV_NULL);
-    }
+    cloneEach(m_rigidBodies, copy->m_rigidBodies, 0x374076AB,
+              "You cannot have a NULL rigidbody pointer in a physics system - remove the element from the array "
+              "instead.");
+    cloneEach(m_phantoms, copy->m_phantoms, 0x374076AC,
+              "You cannot have a NULL phantom pointer in a physics system - remove the element from the array "
+              "instead.");
 
     // A constraint or action that refers to anything outside the system has nothing to refer to in the copy.
     copy->m_constraints.reserveExactly(m_constraints.getSize());
