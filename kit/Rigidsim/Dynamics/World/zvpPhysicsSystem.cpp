@@ -29,8 +29,15 @@ namespace
         }
     }
 
+    /// An index outside the array is the array's own assertion and removes nothing.
     template <typename T> void removeElement(zvArray<T*>& array, int i)
     {
+        const bool valid = i >= 0 && i < array.getSize();
+        ZV_ASSERT(0x63BAB20A, valid, "index >= 0 && index < m_size");
+        if (!valid)
+        {
+            return;
+        }
         if (T* element = array[i])
         {
             element->removeReference();

@@ -91,6 +91,11 @@ TEST(zvpPhysicsSystem, AddAndRemoveHoldOneReferencePerElement)
         EXPECT_EQ(elementsOf(system.m_rigidBodies), (std::vector<zvpRigidBody*>{r, q}));
         EXPECT_EQ(p->getReferenceCount(), 1);
         EXPECT_EQ(q->getReferenceCount(), 2);
+
+        zvTest::MessageCapture capture;
+        system.removeRigidBody(2);
+        EXPECT_TRUE(capture.hasId(0x63BAB20A));
+        EXPECT_EQ(system.getRigidBodies().getSize(), 2);
     }
     EXPECT_EQ(q->getReferenceCount(), 1);
     EXPECT_EQ(r->getReferenceCount(), 1);
