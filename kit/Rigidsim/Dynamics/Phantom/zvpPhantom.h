@@ -11,9 +11,10 @@ class zvpCollidable;
 
 enum zvpPhantomType
 {
-    ZVP_PHANTOM_AABB = 0,
-    ZVP_PHANTOM_SIMPLE_SHAPE = 1,
-    ZVP_PHANTOM_CACHING_SHAPE = 2
+    ZV_PHANTOM_AABB = 0,
+    ZV_PHANTOM_SIMPLE_SHAPE = 1,
+    ZV_PHANTOM_CACHING_SHAPE = 2,
+    ZV_PHANTOM_MAX_ID = 3
 };
 
 class zvpPhantom : public zvpWorldObject
@@ -22,9 +23,9 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpPhantom)
 
     virtual zvpPhantomType getPhantomType() const = 0;
-    virtual void calcAabb(zvAabb& aabb) = 0;
+    virtual void calcAabb(zvAabb& aabb) const = 0;
     virtual void addOverlappingCollidable(zvpCollidable* collidable) = 0;
-    virtual bool isOverlappingCollidableAdded(const zvpCollidable* collidable) = 0;
+    virtual bool isOverlappingCollidableAdded(const zvpCollidable* collidable) const = 0;
     virtual void removeOverlappingCollidable(zvpCollidable* collidable) = 0;
     virtual void ensureDeterministicOrder() = 0;
     /// A new phantom outside any world; one reference belongs to the caller.

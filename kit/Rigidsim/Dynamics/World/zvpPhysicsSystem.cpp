@@ -220,11 +220,11 @@ void zvpPhysicsSystem::transform(const zvTransformf& t)
         }
         switch (phantom->getPhantomType())
         {
-        case ZVP_PHANTOM_AABB:
+        case ZV_PHANTOM_AABB:
             translateAabbPhantom(phantom, t);
             break;
-        case ZVP_PHANTOM_SIMPLE_SHAPE:
-        case ZVP_PHANTOM_CACHING_SHAPE:
+        case ZV_PHANTOM_SIMPLE_SHAPE:
+        case ZV_PHANTOM_CACHING_SHAPE:
             transformShapePhantom(phantom, t);
             break;
         default:

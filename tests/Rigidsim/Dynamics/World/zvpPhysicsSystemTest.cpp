@@ -14,16 +14,16 @@
 
 namespace
 {
-    /// A phantom of a chosen type that only knows how to copy itself.
+    /// A phantom of no known kind that only knows how to copy itself.
     class PhantomDouble : public zvpPhantom
     {
     public:
-        explicit PhantomDouble(int type = ZVP_PHANTOM_AABB) : zvpPhantom(ZV_NULL), m_type(type) {}
+        explicit PhantomDouble(int type = ZV_PHANTOM_MAX_ID) : zvpPhantom(ZV_NULL), m_type(type) {}
         zvMotionState* getMotionState() override { return ZV_NULL; }
         zvpPhantomType getPhantomType() const override { return zvpPhantomType(m_type); }
-        void calcAabb(zvAabb& aabb) override { aabb.setEmpty(); }
+        void calcAabb(zvAabb& aabb) const override { aabb.setEmpty(); }
         void addOverlappingCollidable(zvpCollidable*) override {}
-        bool isOverlappingCollidableAdded(const zvpCollidable*) override { return false; }
+        bool isOverlappingCollidableAdded(const zvpCollidable*) const override { return false; }
         void removeOverlappingCollidable(zvpCollidable*) override {}
         void ensureDeterministicOrder() override {}
         zvpPhantom* clone() const override { return new PhantomDouble(m_type); }
@@ -207,7 +207,7 @@ TEST(zvpPhysicsSystem, NullElementsAreReportedByCloneAndTransform)
 TEST(zvpPhysicsSystem, TransformMultipliesBodiesFromTheLeft)
 {
     Bodies b(2);
-    PhantomDouble* unknown = new PhantomDouble(7);
+    PhantomDouble* unknown = new PhantomDouble();
     zvpPhysicsSystem system;
     system.addRigidBody(b[1]);
     system.addPhantom(unknown);
