@@ -224,3 +224,47 @@ TEST(zvpPhysicsSystem, TransformMultipliesBodiesFromTheLeft)
     EXPECT_NEAR(p.getComponent<1>(), 1.0f, 1e-5f);
     EXPECT_NEAR(p.getComponent<2>(), 5.0f, 1e-5f);
 }
+
+// The phantom kinds live in their own files; the test runs once they are part of the build.
+#if __has_include(<Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>) &&                                                 \
+    __has_include(<Rigidsim/Dynamics/Phantom/zvpSimpleShapePhantom.h>)
+#include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
+#include <Rigidsim/Dynamics/Phantom/zvpSimpleShapePhantom.h>
+
+TEST(zvpPhysicsSystem, TransformTranslatesAabbPhantomsAndMultipliesShapePhantomsFromTheRight)
+{
+    zvpBoxShape* box = new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f), 0.0f);
+    zvTransformf start;
+    start.setIdentity();
+    start.getTranslation().set(1, 0, 0);
+    zvpAabbPhantom* aabbPhantom = new zvpAabbPhantom(zvAabb(zvVector4f(-1, -1, -1), zvVector4f(1, 1, 1)));
+    zvpSimpleShapePhantom* shapePhantom = new zvpSimpleShapePhantom(box, start);
+    zvpPhysicsSystem system;
+    system.addPhantom(aabbPhantom);
+    system.addPhantom(shapePhantom);
+    aabbPhantom->removeReference();
+    shapePhantom->removeReference();
+
+    zvTransformf t;
+    t.getRotation().setAxisAngle(zvVector4f(0, 0, 1), 1.5707963f);
+    t.getTranslation().set(0, 0, 5);
+    zvTest::MessageCapture capture;
+    system.transform(t);
+    EXPECT_EQ(capture.countId(0x0606A478), 1);
+    EXPECT_TRUE(aabbPhantom->getAabb().m_min.allEqual<3>(zvVector4f(-1, -1, 4), zvSimdReal(1e-6f)));
+    EXPECT_TRUE(aabbPhantom->getAabb().m_max.allEqual<3>(zvVector4f(1, 1, 6), zvSimdReal(1e-6f)));
+    // The phantom's own transform times t: (1, 0, 0) + (0, 0, 5), rotated about z.
+    const zvTransformf& moved = shapePhantom->getTransform();
+    EXPECT_TRUE(moved.getTranslation().allEqual<3>(zvVector4f(1, 0, 5), zvSimdReal(1e-5f)));
+    EXPECT_TRUE(moved.getRotation().isApproximatelyEqual(t.getRotation(), 1e-5f));
+
+    capture.clear();
+    zvTransformf shift;
+    shift.setIdentity();
+    shift.getTranslation().set(2, 0, 0);
+    system.transform(shift);
+    EXPECT_EQ(capture.countId(0x0606A478), 0);
+    EXPECT_TRUE(aabbPhantom->getAabb().m_min.allEqual<3>(zvVector4f(1, -1, 4), zvSimdReal(1e-6f)));
+    box->removeReference();
+}
+#endif
