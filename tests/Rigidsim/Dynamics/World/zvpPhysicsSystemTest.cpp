@@ -68,6 +68,15 @@ namespace
         std::vector<zvpRigidBody*> m_bodies;
     };
 
+    /// A quarter turn about z, then 5 up along z.
+    zvTransformf quarterTurnAndLift()
+    {
+        zvTransformf t;
+        t.getRotation().setAxisAngle(zvVector4f(0, 0, 1), 1.5707963f);
+        t.getTranslation().set(0, 0, 5);
+        return t;
+    }
+
     template <typename T> std::vector<T*> elementsOf(const zvArray<T*>& a)
     {
         return std::vector<T*>(a.begin(), a.end());
@@ -213,9 +222,7 @@ TEST(zvpPhysicsSystem, TransformMultipliesBodiesFromTheLeft)
     system.addPhantom(unknown);
     unknown->removeReference();
 
-    zvTransformf t;
-    t.getRotation().setAxisAngle(zvVector4f(0, 0, 1), 1.5707963f);
-    t.getTranslation().set(0, 0, 5);
+    const zvTransformf t = quarterTurnAndLift();
     zvTest::MessageCapture capture;
     system.transform(t);
     EXPECT_EQ(capture.countId(0x0606A578), 1);
@@ -245,9 +252,7 @@ TEST(zvpPhysicsSystem, TransformTranslatesAabbPhantomsAndMultipliesShapePhantoms
     aabbPhantom->removeReference();
     shapePhantom->removeReference();
 
-    zvTransformf t;
-    t.getRotation().setAxisAngle(zvVector4f(0, 0, 1), 1.5707963f);
-    t.getTranslation().set(0, 0, 5);
+    const zvTransformf t = quarterTurnAndLift();
     zvTest::MessageCapture capture;
     system.transform(t);
     EXPECT_EQ(capture.countId(0x0606A478), 1);
