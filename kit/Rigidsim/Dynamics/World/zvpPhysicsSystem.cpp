@@ -7,16 +7,8 @@
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/Phantom/zvpPhantom.h>
 
-// The phantom kinds live in their own files; until they are part of the
-// build, no AABB or shape phantom can exist to be moved.
-#if __has_include(<Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>) &&                                                 \
-    __has_include(<Rigidsim/Dynamics/Phantom/zvpShapePhantom.h>)
 #include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
 #include <Rigidsim/Dynamics/Phantom/zvpShapePhantom.h>
-#define ZVP_PHYSICS_SYSTEM_MOVES_PHANTOMS 1
-#else
-#define ZVP_PHYSICS_SYSTEM_MOVES_PHANTOMS 0
-#endif
 
 namespace
 {
@@ -95,9 +87,7 @@ namespace
         phantom->calcAabb(box);
         box.m_min.add(t.getTranslation());
         box.m_max.add(t.getTranslation());
-#if ZVP_PHYSICS_SYSTEM_MOVES_PHANTOMS
         static_cast<zvpAabbPhantom*>(phantom)->setAabb(box);
-#endif
         if (isRotated(t))
         {
             ZV_WARN(0x0606A478, "Rotations of AABB phantoms is not supported. You would have to manaully handle "
@@ -109,9 +99,7 @@ namespace
     {
         zvTransformf moved;
         moved.setMul(phantom->getMotionState()->getTransform(), t);
-#if ZVP_PHYSICS_SYSTEM_MOVES_PHANTOMS
         static_cast<zvpShapePhantom*>(phantom)->setTransform(moved);
-#endif
     }
 } // namespace
 

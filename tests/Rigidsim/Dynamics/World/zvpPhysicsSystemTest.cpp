@@ -3,7 +3,9 @@
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
 #include <Rigidsim/Dynamics/Action/zvpBinaryAction.h>
+#include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
 #include <Rigidsim/Dynamics/Phantom/zvpPhantom.h>
+#include <Rigidsim/Dynamics/Phantom/zvpSimpleShapePhantom.h>
 #include <Support/zvTestSupport.h>
 
 #include "../Constraint/zvpConstraintTestSupport.h"
@@ -232,12 +234,6 @@ TEST(zvpPhysicsSystem, TransformMultipliesBodiesFromTheLeft)
     EXPECT_NEAR(p.getComponent<2>(), 5.0f, 1e-5f);
 }
 
-// The phantom kinds live in their own files; the test runs once they are part of the build.
-#if __has_include(<Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>) &&                                                 \
-    __has_include(<Rigidsim/Dynamics/Phantom/zvpSimpleShapePhantom.h>)
-#include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
-#include <Rigidsim/Dynamics/Phantom/zvpSimpleShapePhantom.h>
-
 TEST(zvpPhysicsSystem, TransformTranslatesAabbPhantomsAndMultipliesShapePhantomsFromTheRight)
 {
     zvpBoxShape* box = new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f), 0.0f);
@@ -272,4 +268,3 @@ TEST(zvpPhysicsSystem, TransformTranslatesAabbPhantomsAndMultipliesShapePhantoms
     EXPECT_TRUE(aabbPhantom->getAabb().m_min.allEqual<3>(zvVector4f(1, -1, 4), zvSimdReal(1e-6f)));
     box->removeReference();
 }
-#endif
