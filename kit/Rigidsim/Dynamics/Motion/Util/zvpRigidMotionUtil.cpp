@@ -55,7 +55,8 @@ namespace
     inline zvReal velocityMeasure(const zvpMotion& m)
     {
         const zvReal r = std::min(m.m_motionState.m_objectRadius, 1.0f);
-        return r * r * m.m_angularVelocity.lengthSquared<3>().getReal() + m.m_linearVelocity.lengthSquared<3>().getReal();
+        return r * r * m.m_angularVelocity.lengthSquared<3>().getReal() +
+               m.m_linearVelocity.lengthSquared<3>().getReal();
     }
 
     /// Scales v to length max when it is longer; true when it was.
@@ -167,7 +168,7 @@ namespace
             case zvpMotion::MOTION_CHARACTER:
             {
                 a.setTypeAndContext(type == zvpMotion::MOTION_CHARACTER ? Acc::ZV_NO_GRAVITY_RIGID_BODY
-                                                                         : Acc::ZV_RIGID_BODY,
+                                                                        : Acc::ZV_RIGID_BODY,
                                     Acc::ACCUMULATOR_CONTEXT_BUILD_JACOBIANS);
                 a.m_invMasses = m.m_inertiaAndMassInv;
                 setRowsAndCenter(a, zvMatrix3f::getIdentity(), centerOfMassAtSolverTime(info, ms.m_sweptTransform));
@@ -291,8 +292,7 @@ namespace
             e = h * h;
         }
         zvQuaternionf increment;
-        increment.m_vec.setXYZ_W(
-            u, zvSimdReal(1.0f - 0.822948f * e - 0.130529f * e * e - 0.044408f * e * e * e));
+        increment.m_vec.setXYZ_W(u, zvSimdReal(1.0f - 0.822948f * e - 0.130529f * e * e - 0.044408f * e * e * e));
         zvVector4f delta;
         delta.setMul(u, zvSimdReal(2.0f));
         delta.setComponent<3>(e > 0.0f ? std::sqrt(e) * PI : 0.0f);
@@ -333,8 +333,14 @@ namespace
         return w;
     }
 
-    inline void fold(int count, int& result) { result = std::min(result, count); }
-    inline int newestMax(const zvpMotion& m) { return std::max(m.getNumInactiveFrames(0), m.getNumInactiveFrames(1)); }
+    inline void fold(int count, int& result)
+    {
+        result = std::min(result, count);
+    }
+    inline int newestMax(const zvpMotion& m)
+    {
+        return std::max(m.getNumInactiveFrames(0), m.getNumInactiveFrames(1));
+    }
 } // namespace
 
 int zvpRigidMotionUtil::entityMotionOffset()
@@ -410,7 +416,8 @@ int zvpRigidMotionUtil::integrateFromAccumulators(const zvpSolverInfo& si, const
             if (type == zvpMotion::MOTION_THIN_BOX_INERTIA)
             {
                 m.m_linearVelocity = a.m_linearVel;
-                m.m_angularVelocity = angularFromMomentum(ms.m_transform.getRotation(), m.m_inertiaAndMassInv, momentum);
+                m.m_angularVelocity =
+                    angularFromMomentum(ms.m_transform.getRotation(), m.m_inertiaAndMassInv, momentum);
             }
         }
         clampMotionVelocity(m.m_linearVelocity, ms.m_maxLinearVelocity.getReal(), 0xf0124242);
@@ -471,7 +478,8 @@ bool zvpRigidMotionUtil::checkMotions(const zvStepInfo&, zvpEntity* const* entit
     for (int i = 0; i < numEntities; i++)
     {
         const zvpMotion& m = *entities[i]->getMotion();
-        ZV_ASSERT(0xf03245df, m.m_type != zvpMotion::MOTION_FIXED, "Internal error, checking fixed motion is not allowed");
+        ZV_ASSERT(0xf03245df, m.m_type != zvpMotion::MOTION_FIXED,
+                  "Internal error, checking fixed motion is not allowed");
         const int k = m.getNumInactiveFrames(0) > m.getNumInactiveFrames(1) ? 0 : 1;
         if (0.25f * velocityMeasure(m) - 0.01f > m.m_deactivationRefPosition[k].getComponent<3>())
             return false;

@@ -124,8 +124,8 @@ namespace
 } // namespace
 
 zvpSimulationIsland* zvpWorldOperationUtil::findSmallIslandForMerge(zvArray<zvpSimulationIsland*>& islands,
-                                                                  zvpWorld* world, int sizeToAdd,
-                                                                  const zvpSimulationIsland* skip)
+                                                                    zvpWorld* world, int sizeToAdd,
+                                                                    const zvpSimulationIsland* skip)
 {
     // The setting is compared as a signed number, so that a huge value means "never merge".
     const zvInt32 minSize = zvInt32(world->m_minDesiredIslandSize);
