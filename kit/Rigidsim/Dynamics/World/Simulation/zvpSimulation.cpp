@@ -21,6 +21,7 @@
 #include <Rigidsim/Dynamics/Action/zvpAction.h>
 #include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverSetup.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityAabbUtil.h>
+#include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/Motion/Util/zvpRigidMotionUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
@@ -123,6 +124,18 @@ zvpSimulation::zvpSimulation(zvpWorld* world)
 {
     // The island deactivation of the world asks the motions whether they may sleep now.
     zvpWorldOperationUtil::s_deactivationCheck = &checkMotionsOfIsland;
+    // A body whose transform or shape changed forgets its collision caches and collides again at once.
+    zvpBodyWorldOperations::s_resetCollisionInformation = [](zvpWorld* w, zvpEntity* entity)
+    {
+        if (w->m_simulation != ZV_NULL)
+            w->m_simulation->resetCollisionInformation(&entity, 1, w, RESET_ALL);
+    };
+    zvpBodyWorldOperations::s_collideEntity = [](zvpWorld* w, zvpEntity* entity)
+    {
+        if (w->m_simulation != ZV_NULL)
+            w->m_simulation->collideEntitiesDiscrete(&entity, 1, w, w->m_dynamicsStepInfo.m_stepInfo,
+                                                     FIND_CONTACTS_DEFAULT);
+    };
 }
 
 zvpSimulation::~zvpSimulation() = default;

@@ -339,6 +339,20 @@ TEST(zvpSimulation, UnconstrainedIslandsFallAndReportRest)
     body->getSimulationIsland()->m_dirtyListIndex = ZV_INVALID_OBJECT_INDEX;
 }
 
+TEST(zvpSimulation, MovedBodyCollidesAgainAtOnce)
+{
+    StepScene s;
+    zvpRigidBody* body = s.add(zvVector4f(0, 0, 0), zvpMotion::MOTION_KEYFRAMED);
+    const zvUint32 minXBefore = body->getCollidable()->m_boundingVolumeData.m_min[0];
+    zvTest::MessageCapture capture;
+    body->setPosition(zvVector4f(3, 0, 0));
+    EXPECT_EQ(capture.lines().size(), 0u) << capture.text();
+    // Reset (the box invalidated) and collided again (the box recomputed at the new place) in one call.
+    const zvpCollidableBoundingVolumeData& box = body->getCollidable()->m_boundingVolumeData;
+    EXPECT_TRUE(box.isValid());
+    EXPECT_GT(box.m_min[0], minXBefore);
+}
+
 TEST(zvpSimulation, DeactivationFlagsOverSixteenSteps)
 {
     StepScene s;
