@@ -20,22 +20,27 @@ namespace
 {
     using zvTest::ConstraintScene;
 
+    /// Blocks of both test allocators from one arena, so that they lie close together as heap blocks do.
+    alignas(16) char s_arena[1 << 20];
+    int s_arenaUsed = 0;
+
     /// Grants at most m_limit bytes of a buffer and keeps a copy of every block when it comes back.
     class KeepingAllocator : public zvMemoryAllocator
     {
     public:
         void* allocateBlock(int size) override
         {
-            if (m_refuse)
+            if (m_refuse || s_arenaUsed + size > int(sizeof(s_arena)))
                 return ZV_NULL;
             m_taken.push_back(size);
-            return std::aligned_alloc(16, size_t((size + 15) & ~15));
+            void* p = s_arena + s_arenaUsed;
+            s_arenaUsed += (size + 15) & ~15;
+            return p;
         }
         void freeBlock(void* p, int size) override
         {
             m_freed.emplace_back(static_cast<char*>(p), static_cast<char*>(p) + size);
             m_freedSizes.push_back(size);
-            std::free(p);
         }
         void* allocateBuffer(int& size) override
         {
@@ -58,6 +63,7 @@ namespace
     {
         ScopedAllocators()
         {
+            s_arenaUsed = 0;
             zvMemoryRouter& r = zvMemoryRouter::getInstance();
             m_oldSolver = &r.solver();
             m_oldTemp = &r.temp();

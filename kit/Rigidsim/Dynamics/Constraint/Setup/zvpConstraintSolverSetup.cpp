@@ -144,6 +144,16 @@ namespace
         cursor.m_pos = end;
     }
 
+    /// Whether the 32-bit distance of a goto written between the switch point (reserve bytes before end) and
+    /// end reaches the block.
+    inline bool gotoReaches(const char* end, const char* block, int reserve)
+    {
+        const std::intptr_t far = reinterpret_cast<std::intptr_t>(block) - reinterpret_cast<std::intptr_t>(end);
+        const std::intptr_t near = far + reserve + 16;
+        return far >= std::intptr_t(INT32_MIN) && near <= std::intptr_t(INT32_MAX) && far <= std::intptr_t(INT32_MAX) &&
+               near >= std::intptr_t(INT32_MIN);
+    }
+
     /// A second buffer and where it came from, released with the size it was taken with.
     struct SecondBuffer
     {
@@ -342,9 +352,17 @@ int zvpConstraintSolverSetup::solveIsland(const zvStepInfo& stepInfo, const zvpS
         else
         {
             const int reserve = info.m_maxSizeOfSchema + GOTO_BYTES;
-            const int room = int((end - reserve) - schemas);
-            const int overflow = roundUp(info.m_sizeOfSchemas - (room > 0 ? room : 0) + reserve, 16);
+            int room = int((end - reserve) - schemas);
+            int overflow = roundUp(info.m_sizeOfSchemas - (room > 0 ? room : 0) + reserve, 16);
             refused = !second.take(router.temp(), overflow + tempBytes);
+            if (!refused && room >= 0 && !gotoReaches(end, second.m_block, reserve))
+            {
+                // The goto's 32-bit distance cannot reach this block: every schema goes to the second buffer.
+                second.release();
+                room = -1;
+                overflow = roundUp(info.m_sizeOfSchemas + reserve, 16);
+                refused = !second.take(router.temp(), overflow + tempBytes);
+            }
             if (room < 0)
             {
                 schemas = second.m_block;

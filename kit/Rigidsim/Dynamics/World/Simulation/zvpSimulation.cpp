@@ -618,6 +618,8 @@ void zvpSimulation::processAgentResetTim(zvpSimulation*, zvpAgentNnEntry* entry,
 void zvpSimulation::processAgentsOfEntities(zvpEntity** entities, int numEntities,
                                             const zvpProcessCollisionInput& input, AgentCallback callback, FindContacts)
 {
+    if (numEntities <= 0)
+        return;
     // Entities already walked: a pair of two listed entities is processed once, with the first of them.
     zvPointerMap<const zvpCollidable*, int> walked;
     zvArray<zvpLinkedCollidable::CollisionEntry> entries;

@@ -406,6 +406,21 @@ TEST(zvpSimulation, BroadPhaseOverflowWarnsOnce)
     zvError::getInstance().setEnabled(0x0B249528, true);
 }
 
+TEST(zvpSimulation, AgentMemoryRefusedFailsTheCollide)
+{
+    StepScene s;
+    zvpRigidBody* a = s.add(zvVector4f(0, 5, 0), zvpMotion::MOTION_KEYFRAMED);
+    s.add(zvVector4f(3, 5, 0), zvpMotion::MOTION_KEYFRAMED);
+    a->getMotion()->setPosition(zvVector4f(2.9f, 5, 0));
+    zvpEntity* e = a;
+    zvpEntityAabbUtil::invalidateAabbs(&e, 1);
+    RefusingMemorySystem memory;
+    memory.m_heapLimit = 639; // one new pair asks for 640 bytes
+    EXPECT_EQ(s.step(), ZV_STEP_RESULT_MEMORY_FAILURE_DURING_COLLIDE);
+    EXPECT_EQ(zvGetOutOfMemoryState(), 1);
+    zvSetOutOfMemoryState(0);
+}
+
 TEST(zvpSimulation, SameSceneSameState)
 {
     auto run = [](bool failOnce)
