@@ -109,17 +109,22 @@ zvResult zvpVehicleInstance::checkComponents() const
         ZV_ASSERT(0x4E345661, false, "A vehicle has at most " << MAX_NUM_WHEELS << " wheels, not " << n << ".");
         return ZV_FAILURE;
     }
-    bool ok = checkWheelArray(m_suspension->m_wheelParams.getSize(), n, true, "The suspension's wheelParams");
-    if (auto s = dynamic_cast<const zvpVehicleDefaultSuspension*>(m_suspension))
-        ok &= checkWheelArray(s->m_wheelSpringParams.getSize(), n, true, "The suspension's wheelSpringParams");
-    if (auto b = dynamic_cast<const zvpVehicleDefaultBrake*>(m_brake))
-        ok &= checkWheelArray(b->m_wheelBrakingProperties.getSize(), n, true, "The brake's wheelBrakingProperties");
-    if (auto s = dynamic_cast<const zvpVehicleDefaultSteering*>(m_steering))
-        ok &= checkWheelArray(s->m_doesWheelSteer.getSize(), n, false, "The steering's doesWheelSteer");
-    if (auto s = dynamic_cast<const zvpVehicleSteeringAckerman*>(m_steering))
-        ok &= checkWheelArray(s->m_doesWheelSteer.getSize(), n, false, "The steering's doesWheelSteer");
-    if (auto t = dynamic_cast<const zvpVehicleDefaultTransmission*>(m_transmission))
-        ok &= checkWheelArray(t->m_wheelsTorqueRatio.getSize(), n, false, "The transmission's wheelsTorqueRatio");
+    bool ok = true;
+    // Without wheels the data's own checks report.
+    if (n > 0)
+    {
+        ok = checkWheelArray(m_suspension->m_wheelParams.getSize(), n, true, "The suspension's wheelParams");
+        if (auto s = dynamic_cast<const zvpVehicleDefaultSuspension*>(m_suspension))
+            ok &= checkWheelArray(s->m_wheelSpringParams.getSize(), n, true, "The suspension's wheelSpringParams");
+        if (auto b = dynamic_cast<const zvpVehicleDefaultBrake*>(m_brake))
+            ok &= checkWheelArray(b->m_wheelBrakingProperties.getSize(), n, true, "The brake's wheelBrakingProperties");
+        if (auto s = dynamic_cast<const zvpVehicleDefaultSteering*>(m_steering))
+            ok &= checkWheelArray(s->m_doesWheelSteer.getSize(), n, false, "The steering's doesWheelSteer");
+        if (auto s = dynamic_cast<const zvpVehicleSteeringAckerman*>(m_steering))
+            ok &= checkWheelArray(s->m_doesWheelSteer.getSize(), n, false, "The steering's doesWheelSteer");
+        if (auto t = dynamic_cast<const zvpVehicleDefaultTransmission*>(m_transmission))
+            ok &= checkWheelArray(t->m_wheelsTorqueRatio.getSize(), n, false, "The transmission's wheelsTorqueRatio");
+    }
     if (!ok)
         return ZV_FAILURE;
     // Tested before the component is touched: initialising it again would break the other vehicle.
