@@ -55,7 +55,15 @@ namespace zvTest
 
         ~TestWorld()
         {
+            // The world frees what it built itself; these are the test's.
             m_world->m_broadPhase->removeReference();
+            m_world->m_broadPhase = ZV_NULL;
+            m_world->m_fixedIsland = ZV_NULL;
+            m_world->m_modifyConstraintCriticalSection = ZV_NULL;
+            m_world->m_propertyMasterLock = ZV_NULL;
+            // Listeners of the test may already be gone.
+            m_world->m_worldDeletionListeners.clear();
+            m_world->markForWrite();
             m_world->removeReference();
             if (m_ownsChecks)
                 zvMultiThreadCheck::globalQuit();

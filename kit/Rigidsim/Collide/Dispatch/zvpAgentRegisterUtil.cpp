@@ -1,5 +1,12 @@
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 
+#include <Rigidsim/Collide/Agent/CompoundAgent/BvCompressedMesh/zvpBvCompressedMeshAgent.h>
+#include <Rigidsim/Collide/Agent/CompoundAgent/BvTree/zvpBvTreeAgent.h>
+#include <Rigidsim/Collide/Agent/CompoundAgent/BvTreeStream/zvpBvTreeStreamAgent.h>
+#include <Rigidsim/Collide/Agent/CompoundAgent/List/zvpListAgent.h>
+#include <Rigidsim/Collide/Agent/CompoundAgent/ShapeCollection/zvpShapeCollectionAgent.h>
+#include <Rigidsim/Collide/Agent/CompoundAgent/StaticCompound/zvpStaticCompoundAgent.h>
+#include <Rigidsim/Collide/Agent/CompoundAgent/Tazu/zvpTazuAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/BoxBox/zvpBoxBoxAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/CapsuleCapsule/zvpCapsuleCapsuleAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/CapsuleTriangle/zvpCapsuleTriangleAgent.h>
@@ -9,8 +16,10 @@
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereCapsule/zvpSphereCapsuleAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereSphere/zvpSphereSphereAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereTriangle/zvpSphereTriangleAgent.h>
+#include <Rigidsim/Collide/Agent/Deprecated/MultiSphere/zvpMultiSphereAgent.h>
 #include <Rigidsim/Collide/Agent/MiscAgent/Bv/zvpBvAgent.h>
 #include <Rigidsim/Collide/Agent/MiscAgent/Phantom/zvpPhantomAgent.h>
+#include <Rigidsim/Collide/Agent/MiscAgent/Transform/zvpTransformAgent.h>
 #include <Rigidsim/Collide/Agent3/BoxBoxAgent3/zvpBoxBoxAgent3.h>
 #include <Rigidsim/Collide/Agent3/BvTreeAgent3/zvpBvTreeAgent3.h>
 #include <Rigidsim/Collide/Agent3/CapsuleTriangleAgent3/zvpCapsuleTriangleAgent3.h>
@@ -27,12 +36,22 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
 {
     zvpRegisterAlternateShapeTypes(dispatcher);
     // The agent families register in the order that lets the specialised ones win. Still to
-    // land: the multi-sphere agent, the tree group's agent2s, the shape-collection and list
-    // agents, the convex-list agent2 and the transform agent.
+    // land: the convex-list agent2.
     zvpBvAgent::registerAgent(dispatcher);
+    zvpMultiSphereAgent::registerAgent(dispatcher);
     dispatcher->setEnableChecks(false);
+    zvpBvTreeAgent::registerAgent(dispatcher);
+    zvpTazuAgent::registerAgent(dispatcher);
+    zvpBvTreeStreamAgent::registerAgent(dispatcher);
+    zvpBvTreeStreamAgent::registerTazuAgent(dispatcher);
+    zvpBvCompressedMeshAgent::registerAgent(dispatcher);
+    zvpStaticCompoundAgent::registerAgent(dispatcher);
     zvpBvTreeAgent3_registerAgent3(dispatcher);
     dispatcher->setEnableChecks(true);
+    dispatcher->setEnableChecks(false);
+    zvpShapeCollectionAgent::registerAgent(dispatcher);
+    dispatcher->setEnableChecks(true);
+    zvpListAgent::registerAgent(dispatcher);
     dispatcher->setEnableChecks(false);
     zvpCollectionAgent3_registerAgent3(dispatcher);
     zvpCollectionCollectionAgent3_registerAgent3(dispatcher);
@@ -40,6 +59,7 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
     zvpConvexListAgent3_registerAgent3(dispatcher);
     if (s_registerHeightFieldAgentsFunc)
         s_registerHeightFieldAgentsFunc(dispatcher);
+    zvpTransformAgent::registerAgent(dispatcher);
     zvpPhantomAgent::registerAgent(dispatcher);
     // The convex group.
     zvpPredGskfAgent::registerAgent(dispatcher);

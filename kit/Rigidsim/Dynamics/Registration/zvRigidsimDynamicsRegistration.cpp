@@ -1,9 +1,14 @@
 // Start-up registration of the dynamics library: the entry points through
 // which lower libraries, the entity and the constraint code reach rigid
-// bodies, actions, the world's islands and the solver's atom walk.
+// bodies, actions, the world's islands and the solver's atom walk, and the
+// broadphase kinds a world may be built with.
 
+#include <Common/Base/Config/zvOptionalComponent.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpBuildJacobianFromAtoms.h>
+#include <Rigidsim/Collide/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase.h>
+#include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
+#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Dynamics/Action/zvpAction.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintWorldOperations.h>
@@ -23,4 +28,9 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
     zvpConstraintWorldOperations::s_requestSplitCheck = [](zvpSimulationIsland* island)
     { island->m_needsSplitCheck = 1; };
     zvpConstraintWorldOperations::s_buildAtoms = &zvpBuildJacobianFromAtoms;
+
+    // A world finds every broadphase kind's creation function filled.
+    zvp3AxisSweep_registerComponent().request();
+    zvpTreeBroadPhase_registerComponent().request();
+    zvpTreeBroadPhase32_registerComponent().request();
 }

@@ -160,15 +160,6 @@ zvpWorld::zvpWorld()
     installWorldOperations();
 }
 
-zvpWorld::~zvpWorld()
-{
-    zvpDebugInfoOnPendingOperationQueues::destroyDebugInfo(this);
-    delete m_pendingOperations;
-    m_pendingOperations = ZV_NULL;
-    m_violatedConstraintArray->~zvpViolatedConstraintArray();
-    zvMemoryRouter::getInstance().heap().freeBlock(m_violatedConstraintArray, int(sizeof(zvpViolatedConstraintArray)));
-}
-
 void zvpWorld::markForRead(zvMultiThreadCheck::ReadMode)
 {
     m_multiThreadCheck.markForRead(zvMultiThreadCheck::RECURSIVE);

@@ -3,8 +3,8 @@
 // The physics world: the simulation, the broadphase and its pair dispatcher,
 // the collision dispatcher, filters and input, the simulation islands, the
 // deferred operations, the listener arrays and extensions, and the solver
-// tuning of every step. This header declares its data; the operations here
-// are the access marks, the listener arrays and the extensions.
+// tuning of every step. A world is built from a construction record; the
+// simulation kinds reach it through process-wide creation slots.
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Types/zvStepInfo.h>
@@ -45,6 +45,7 @@ class zvpSimulation;
 class zvpSimulationIsland;
 class zvpTypedBroadPhaseDispatcher;
 class zvpWorldDeletionListener;
+class zvpWorldCinfo;
 class zvpWorldExtension;
 class zvpWorldMaintenanceMgr;
 class zvpWorldOperationQueue;
@@ -89,12 +90,53 @@ public:
         SHIFT_BROADPHASE_IGNORE_ENTITY_AABBS = 1
     };
 
+    /// The version callers pass to the constructor.
+    static constexpr zvUint32 KIT_VERSION = 20140100;
+
     /// A world of empty arrays and no components, unlocked and unmarked, with
-    /// its violated-constraint record; building the components is the job of
-    /// the world's construction from a construction record.
+    /// its violated-constraint record; its caller fills in the components.
     zvpWorld();
-    /// Frees what this constructor made; the components belong to their owners.
+    /// The world the record describes: broadphase, dispatchers, filters,
+    /// collision input, simulation, fixed island and fixed body. kitVersion is
+    /// the version the caller was built against (KIT_VERSION).
+    zvpWorld(const zvpWorldCinfo& info, zvUint32 kitVersion);
+    /// Empties the world, then tells extensions and deletion listeners while
+    /// broadphase, dispatcher and simulation still exist, then releases them.
     ~zvpWorld() override;
+
+    /// Removes every phantom and every entity but the fixed body, then tells
+    /// the deletion listeners once.
+    void removeAll();
+
+    /// One broadphase call and one agent pass for the whole array; uids follow
+    /// array order. Queued while critical operations are locked.
+    void addEntityBatch(zvpEntity* const* entities, int numEntities,
+                        zvpEntityActivation activation = ZV_ENTITY_ACTIVATION_DO_ACTIVATE);
+    void removeEntityBatch(zvpEntity* const* entities, int numEntities);
+
+    // The simulation kinds. Their classes fill these slots at start-up; a
+    // world whose kind has no creation function reports it and runs without
+    // a simulation.
+
+    typedef zvpSimulation* (*CreateSimulationFunc)(zvpWorld* world);
+    typedef void (*SimulationFunc)(zvpSimulation* simulation);
+    typedef void (*SimulationRealFunc)(zvpSimulation* simulation, zvReal value);
+    /// flags: the simulation's collision-information bits (1 time-of-impact events, 2 time memories, 4 boxes).
+    typedef void (*SimulationEntitiesFunc)(zvpSimulation* simulation, zvpEntity** entities, int numEntities,
+                                           zvpWorld* world, int flags);
+    struct SimulationSlots
+    {
+        CreateSimulationFunc m_createDiscrete;
+        CreateSimulationFunc m_createContinuous;
+        CreateSimulationFunc m_createMultithreaded;
+        /// Drops the world's reference.
+        SimulationFunc m_release;
+        SimulationRealFunc m_setFrameMarkerPsiSnap;
+        /// Drops the pending time-of-impact events of entities leaving the world.
+        SimulationEntitiesFunc m_removeToiEventsOfEntities;
+        SimulationEntitiesFunc m_resetCollisionInformation;
+    };
+    static SimulationSlots s_simulationSlots;
 
     zvpWorld(const zvpWorld&) = delete;
     zvpWorld& operator=(const zvpWorld&) = delete;
@@ -205,6 +247,9 @@ public:
     /// The entity, or null when the add was queued or refused.
     zvpEntity* addEntity(zvpEntity* entity, zvpEntityActivation activation = ZV_ENTITY_ACTIVATION_DO_ACTIVATE);
     Result removeEntity(zvpEntity* entity);
+    /// The phantom, or null when the add was queued or refused.
+    zvpPhantom* addPhantom(zvpPhantom* phantom);
+    Result removePhantom(zvpPhantom* phantom);
     /// Creates an agent for the pair when the broadphase has it and the filter allows it.
     void updateCollisionFilterOnEntityPair(zvpEntity* entityA, zvpEntity* entityB);
     void reintegrateAndRecollideEntities(zvpEntity** entities, int numEntities, ReintegrationRecollideMode mode);

@@ -4,6 +4,7 @@
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 #include <Rigidsim/Collide/Filter/zvpConvexListFilter.h>
 #include <Rigidsim/Dynamics/World/Memory/zvWorldMemoryAvailableWatchDog.h>
+#include <Rigidsim/Dynamics/World/Util/zvpReferenceUtil.h>
 
 #include <bit>
 #include <cstring>
@@ -18,17 +19,6 @@ namespace
     /// Soft, medium and hard columns; the iteration rows are 2, 4 and 8.
     constexpr SolverPreset s_solverStiffness[3] = {{0.3f, 0.9f}, {0.6f, 1.0f}, {0.9f, 1.1f}};
 
-    ZV_FORCE_INLINE void addReferenceIfSet(const zvReferencedObject* o)
-    {
-        if (o)
-            o->addReference();
-    }
-    template <typename T> ZV_FORCE_INLINE void releaseAndClear(T*& o)
-    {
-        if (o)
-            o->removeReference();
-        o = ZV_NULL;
-    }
 } // namespace
 
 zvpWorldCinfo::zvpWorldCinfo()
@@ -65,16 +55,16 @@ zvpWorldCinfo::zvpWorldCinfo(const zvpWorldCinfo& other) : zvReferencedObject(ot
     constexpr std::size_t start = sizeof(zvReferencedObject);
     std::memcpy(reinterpret_cast<char*>(this) + start, reinterpret_cast<const char*>(&other) + start,
                 sizeof(zvpWorldCinfo) - start);
-    addReferenceIfSet(m_collisionFilter);
-    addReferenceIfSet(m_convexListFilter);
-    addReferenceIfSet(m_memoryWatchDog);
+    zvpAddReferenceIfSet(m_collisionFilter);
+    zvpAddReferenceIfSet(m_convexListFilter);
+    zvpAddReferenceIfSet(m_memoryWatchDog);
 }
 
 zvpWorldCinfo::~zvpWorldCinfo()
 {
-    releaseAndClear(m_memoryWatchDog);
-    releaseAndClear(m_convexListFilter);
-    releaseAndClear(m_collisionFilter);
+    zvpReleaseAndClear(m_memoryWatchDog);
+    zvpReleaseAndClear(m_convexListFilter);
+    zvpReleaseAndClear(m_collisionFilter);
 }
 
 void zvpWorldCinfo::finishLoadedObject(int flag)

@@ -42,7 +42,20 @@ void zvpWorld::installWorldOperations()
             { world->attemptToExecutePendingOperations(); };
             zvpBodyWorldOperations::s_queueOperation = [](zvpWorld* world, const zvpWorldOperation& op)
             { world->queueOperation(op); };
+            zvpBodyWorldOperations::s_addEntityBroadPhase = &zvpWorldOperationUtil::addEntityBroadPhase;
+            zvpBodyWorldOperations::s_removeEntityBroadPhase = &zvpWorldOperationUtil::removeEntityBroadPhase;
+            zvpBodyWorldOperations::s_updateEntityBroadPhase = &zvpWorldOperationUtil::updateEntityBroadPhase;
+            zvpBodyWorldOperations::s_setRigidBodyMotionType = &zvpWorldOperationUtil::setRigidBodyMotionType;
         }
+        zvpWorldOperationQueue::s_executors[zvpWorldOperation::ADD_ENTITY_BATCH] =
+            [](zvpWorld* world, const zvpWorldOperation& op)
+        {
+            world->addEntityBatch(reinterpret_cast<zvpEntity* const*>(op.m_array), op.m_batch.m_count,
+                                  zvpEntityActivation(op.m_batch.m_mode));
+        };
+        zvpWorldOperationQueue::s_executors[zvpWorldOperation::REMOVE_ENTITY_BATCH] =
+            [](zvpWorld* world, const zvpWorldOperation& op)
+        { world->removeEntityBatch(reinterpret_cast<zvpEntity* const*>(op.m_array), op.m_batch.m_count); };
     }
 }
 

@@ -158,7 +158,9 @@ TEST(zvpSimpleContactConstraintData, SeededAddRemoveKeepsIdsCapacityAndTotals)
             const int cap = capacityOf(m);
             ASSERT_GE(cap, n);
             if (!add)
+            {
                 ASSERT_LT(cap, 2 * (n + 1) * 2) << "at most one halving behind";
+            }
             for (const auto& [id, x] : live)
                 ASSERT_FLOAT_EQ(x, m->getContactPoint(zvUint16(id))->getPosition().getComponent<0>());
             const zvpConstraintInfo expected = n > 0 ? infoFor(n) : zvpConstraintInfo{0, 0, 0, 0};

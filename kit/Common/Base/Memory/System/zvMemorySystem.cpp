@@ -4,13 +4,30 @@
 
 zvMemorySystem::~zvMemorySystem() {}
 
-zvResult zvMemorySystem::setHeapSoftLimit(int) { return ZV_FAILURE; }
+zvResult zvMemorySystem::setHeapSoftLimit(int)
+{
+    return ZV_FAILURE;
+}
 
-int zvMemorySystem::getHeapSoftLimit() const { return -1; }
+int zvMemorySystem::getHeapSoftLimit() const
+{
+    return -1;
+}
 
-bool zvMemorySystem::solverCanAllocSingleBlock(int) { return true; }
+bool zvMemorySystem::solverCanAllocSingleBlock(int)
+{
+    return true;
+}
 
-bool zvMemorySystem::solverCanAllocBlocks(int) { return true; }
+bool zvMemorySystem::solverCanAllocBlocks(int)
+{
+    return true;
+}
+
+bool zvMemorySystem::canAllocTotal(int)
+{
+    return true;
+}
 
 void zvMemorySystem::garbageCollectThread(zvMemoryRouter&) {}
 
@@ -25,14 +42,29 @@ void zvMemorySystem::garbageCollect()
 
 void zvMemorySystem::advanceFrame() {}
 
-zvMemorySystem::DebugInterface* zvMemorySystem::getDebugInterface() { return ZV_NULL; }
+zvMemorySystem::DebugInterface* zvMemorySystem::getDebugInterface()
+{
+    return ZV_NULL;
+}
 
-zvResult zvMemorySystem::getMemorySnapshot(zvMemorySnapshot&) const { return ZV_FAILURE; }
+zvResult zvMemorySystem::getMemorySnapshot(zvMemorySnapshot&) const
+{
+    return ZV_FAILURE;
+}
 
-zvResult zvMemorySystem::getAllocationCallStack(const void*, zvUlong*, int&, int&) { return ZV_FAILURE; }
+zvResult zvMemorySystem::getAllocationCallStack(const void*, zvUlong*, int&, int&)
+{
+    return ZV_FAILURE;
+}
 
 void zvMemorySystem::setHeapScrubValues(zvUint32, zvUint32) {}
 
-int zvMemorySystem::isOk() const { return 1; }
+int zvMemorySystem::isOk() const
+{
+    return 1;
+}
 
-void zvMemorySystem::replaceInstance(zvMemorySystem* system) { s_instance = system; }
+void zvMemorySystem::replaceInstance(zvMemorySystem* system)
+{
+    s_instance = system;
+}

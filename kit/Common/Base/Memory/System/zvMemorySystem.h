@@ -43,6 +43,8 @@ public:
     virtual bool solverCanAllocSingleBlock(int size);
     /// Whether many blocks totalling totalSize bytes can be had now.
     virtual bool solverCanAllocBlocks(int totalSize);
+    /// Whether numBytes more can still be allocated now.
+    virtual bool canAllocTotal(int numBytes);
 
     virtual void printStatistics(zvOstream& os) = 0;
     /// Counters over all allocators of the system.
@@ -62,8 +64,7 @@ public:
     virtual DebugInterface* getDebugInterface();
     virtual zvResult getMemorySnapshot(zvMemorySnapshot& snapshot) const;
     /// Call stack of the allocation of block, where the system records them.
-    virtual zvResult getAllocationCallStack(const void* block, zvUlong* framesOut, int& numFramesInOut,
-                                            int& sizeOut);
+    virtual zvResult getAllocationCallStack(const void* block, zvUlong* framesOut, int& numFramesInOut, int& sizeOut);
     /// Byte patterns written into blocks on allocation and on free, where supported.
     virtual void setHeapScrubValues(zvUint32 allocValue, zvUint32 freeValue);
     /// Non-zero while the system is usable.

@@ -29,53 +29,63 @@ namespace
     }
 } // namespace
 
+void zvpBvTreeAgent3_calcStepAabb(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvTransformf& bTa,
+                                  const zvVector4f& linearTimInfo, const zvpProcessCollisionInput& input, zvAabb& aabb,
+                                  zvVector4f& extentsOut, zvVector4f& pathOut)
+{
+    const zvReal halfTolerance = 0.5f * input.m_tolerance;
+    zvVector4f& path = pathOut;
+    path.setRotatedInverseDir(bodyB.getTransform().getRotation(), linearTimInfo);
+
+    if (!input.m_collisionQualityInfo->m_continuous)
+    {
+        bodyA.getShape()->getAabb(bTa, halfTolerance, aabb);
+        extentsOut.setSub(aabb.m_max, aabb.m_min);
+        return;
+    }
+    const zvMotionState& a = motionOf(bodyA);
+    const zvMotionState& b = motionOf(bodyB);
+    const zvReal rA = a.m_objectRadius, rB = b.m_objectRadius;
+    const zvReal wA = a.m_deltaAngle.getComponent<3>(), wB = b.m_deltaAngle.getComponent<3>();
+    bodyA.getShape()->getAabb(bTa, halfTolerance + (wA + wB) * rA + wB * wB * rB, aabb);
+
+    // A spinning body's box may not grow past the sphere its mass centre keeps it in.
+    zvVector4f centre;
+    centre.setTransformedInversePos(bodyB.getTransform(), a.getSweptTransform().m_centerOfMass1);
+    const zvReal e = rA + halfTolerance + wB * wB * rB;
+    const zvVector4f half(e, e, e, 0.0f);
+    zvVector4f lo, hi;
+    lo.setSub(centre, half);
+    hi.setAdd(centre, half);
+    aabb.m_min.setMax(aabb.m_min, lo);
+    aabb.m_max.setMin(aabb.m_max, hi);
+    extentsOut.setSub(aabb.m_max, aabb.m_min);
+
+    if (wB > 0.0f)
+    {
+        zvVector4f arm, turn;
+        arm.setSub(centre, b.getSweptTransform().m_centerOfMassLocal);
+        turn.setCross(arm, b.m_deltaAngle);
+        const zvReal scale = input.m_stepInfo.m_deltaTime * b.getSweptTransform().getInvDeltaTime().getReal();
+        turn.mul(zvSimdReal(scale));
+        path.add(turn);
+    }
+    zvVector4f zero;
+    zero.setZero();
+    zvVector4f down, up;
+    down.setMin(zero, path);
+    up.setMax(zero, path);
+    aabb.m_min.add(down);
+    aabb.m_max.add(up);
+}
+
 int zvpBvTreeAgent3_calcAabbAndQueryTree(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvTransformf& bTa,
                                          const zvVector4f& linearTimInfo, const zvpProcessCollisionInput& input,
                                          zvpShapeKey* keys, int maxNumKeys)
 {
-    const zvReal halfTolerance = 0.5f * input.m_tolerance;
-    zvVector4f path;
-    path.setRotatedInverseDir(bodyB.getTransform().getRotation(), linearTimInfo);
-
     zvAabb aabb;
-    if (!input.m_collisionQualityInfo->m_continuous)
-        bodyA.getShape()->getAabb(bTa, halfTolerance, aabb);
-    else
-    {
-        const zvMotionState& a = motionOf(bodyA);
-        const zvMotionState& b = motionOf(bodyB);
-        const zvReal rA = a.m_objectRadius, rB = b.m_objectRadius;
-        const zvReal wA = a.m_deltaAngle.getComponent<3>(), wB = b.m_deltaAngle.getComponent<3>();
-        bodyA.getShape()->getAabb(bTa, halfTolerance + (wA + wB) * rA + wB * wB * rB, aabb);
-
-        // A spinning body's box may not grow past the sphere its mass centre keeps it in.
-        zvVector4f centre;
-        centre.setTransformedInversePos(bodyB.getTransform(), a.getSweptTransform().m_centerOfMass1);
-        const zvReal e = rA + halfTolerance + wB * wB * rB;
-        const zvVector4f half(e, e, e, 0.0f);
-        zvVector4f lo, hi;
-        lo.setSub(centre, half);
-        hi.setAdd(centre, half);
-        aabb.m_min.setMax(aabb.m_min, lo);
-        aabb.m_max.setMin(aabb.m_max, hi);
-
-        if (wB > 0.0f)
-        {
-            zvVector4f arm, turn;
-            arm.setSub(centre, b.getSweptTransform().m_centerOfMassLocal);
-            turn.setCross(arm, b.m_deltaAngle);
-            const zvReal scale = input.m_stepInfo.m_deltaTime * b.getSweptTransform().getInvDeltaTime().getReal();
-            turn.mul(zvSimdReal(scale));
-            path.add(turn);
-        }
-        zvVector4f zero;
-        zero.setZero();
-        zvVector4f down, up;
-        down.setMin(zero, path);
-        up.setMax(zero, path);
-        aabb.m_min.add(down);
-        aabb.m_max.add(up);
-    }
+    zvVector4f extents, path;
+    zvpBvTreeAgent3_calcStepAabb(bodyA, bodyB, bTa, linearTimInfo, input, aabb, extents, path);
 
     const zvpBvTreeShape* tree = static_cast<const zvpBvTreeShape*>(bodyB.getShape());
     int count = int(tree->queryAabbImpl(aabb, keys, maxNumKeys));

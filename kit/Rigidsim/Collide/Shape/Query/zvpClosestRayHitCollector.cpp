@@ -6,9 +6,7 @@ void zvpClosestRayHitCollector::addRayHit(const zvpCdBody& cdBody, const zvpShap
 {
     if (!(hit.m_hitFraction < m_rayHit.m_hitFraction))
         return;
-    m_rayHit.m_normal = hit.m_normal;
-    m_rayHit.m_hitFraction = hit.m_hitFraction;
-    m_rayHit.m_extraInfo = hit.m_extraInfo;
+    static_cast<zvpShapeRayCastCollectorOutput&>(m_rayHit) = hit;
     shapeKeysFromCdBody(m_rayHit.m_shapeKeys, zvpShapeRayCastOutput::MAX_HIERARCHY_DEPTH, cdBody);
     m_rayHit.m_rootCollidable = cdBody.getRootCollidable();
     m_earlyOutHitFraction = hit.m_hitFraction;

@@ -1,5 +1,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+
 #include <Common/Base/Algorithm/UnionFind/zvUnionFind.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/System/Error/zvError.h>
@@ -276,4 +278,14 @@ bool zvSimulationIsland_isSameIslandOrToBeMerged(zvpWorld* world, zvpSimulationI
         return true;
     return world->m_pendingOperations != ZV_NULL &&
            world->m_pendingOperations->findIslandMerge(islandA, islandB) != ZV_NULL;
+}
+
+void zvpSimulationIsland::addConstraintToCriticalLockedIsland(zvpConstraintInstance* constraint)
+{
+    zvpWorldOperationUtil::addConstraintImmediately(constraint->getEntityA()->getWorld(), constraint);
+}
+
+void zvpSimulationIsland::removeConstraintFromCriticalLockedIsland(zvpConstraintInstance* constraint)
+{
+    zvpWorldOperationUtil::removeConstraintImmediately(constraint->getEntityA()->getWorld(), constraint);
 }

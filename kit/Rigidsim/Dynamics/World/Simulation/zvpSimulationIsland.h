@@ -35,6 +35,10 @@ public:
     /// Reports what was not taken out before (dirty-list slot, actions, constraints, entities, agents).
     ~zvpSimulationIsland() override;
 
+    /// In the world of the constraint's first entity, which has critical operations locked.
+    void addConstraintToCriticalLockedIsland(zvpConstraintInstance* constraint) override;
+    void removeConstraintFromCriticalLockedIsland(zvpConstraintInstance* constraint) override;
+
     zvpSimulationIsland(const zvpSimulationIsland&) = delete;
     zvpSimulationIsland& operator=(const zvpSimulationIsland&) = delete;
 

@@ -15,6 +15,7 @@
 #include <Rigidsim/Dynamics/Entity/zvpEntityWorldAccess.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpAgentTrackMove.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
@@ -90,27 +91,12 @@ namespace
     /// Moves the entries whose island is another one into that island's track.
     void moveForeignEntries(zvpSimulationIsland* island, zvpAgentNnTrack& track, const zvpSimulationIsland* fixed)
     {
-        const int size = track.getEntrySize();
-        int sector = 0, offset = 0;
-        while (sector < track.m_sectors.getSize())
-        {
-            if (offset >= track.getSectorSize(sector))
-            {
-                sector++;
-                offset = 0;
-                continue;
-            }
-            zvpAgentNnEntry* entry = reinterpret_cast<zvpAgentNnEntry*>(track.m_sectors[sector]->m_data + offset);
-            zvpSimulationIsland* target = islandOfEntry(entry, fixed);
-            if (target == island)
-            {
-                offset += size;
-                continue;
-            }
-            // The track's last entry moves into the freed slot, which is visited again.
-            zvAgentNnMachine_AllocateEntry(sameTrack(target, track), entry);
-            zvAgentNnMachine_FreeEntry(track, entry);
-        }
+        zvpMoveAgentEntries(track,
+                            [&](const zvpAgentNnEntry* entry) -> zvpAgentNnTrack*
+                            {
+                                zvpSimulationIsland* target = islandOfEntry(entry, fixed);
+                                return target == island ? ZV_NULL : &sameTrack(target, track);
+                            });
     }
 
     void shrinkSectorArray(zvpAgentNnTrack& track)
@@ -171,7 +157,9 @@ bool zvpWorldOperationUtil::addEntitySI(zvpWorld* world, zvpEntity* entity, int 
     {
         ZV_ASSERT(0x71C02C92, activation != 0,
                   "Error: Cannot add a deactivated entity when zvpWorld::m_wantSimulationIslands == false.");
-        island = world->m_activeSimulationIslands[0];
+        // removeAll takes the single island away; the next entity brings it back.
+        island = world->m_activeSimulationIslands.isEmpty() ? addSingleActiveIsland(world)
+                                                            : world->m_activeSimulationIslands[0];
     }
     if (!island->addEntity(entity))
         return false;
@@ -189,6 +177,15 @@ void zvpWorldOperationUtil::removeEntitySI(zvpWorld* world, zvpEntity* entity)
         removeIslandFromWorld(world, island);
         delete island;
     }
+}
+
+zvpSimulationIsland* zvpWorldOperationUtil::addSingleActiveIsland(zvpWorld* world)
+{
+    zvpSimulationIsland* island = new zvpSimulationIsland(world);
+    island->m_isInActiveIslandsArray = 1;
+    island->m_activeMark = 1;
+    appendToArray(world->m_activeSimulationIslands, island);
+    return island;
 }
 
 void zvpWorldOperationUtil::removeIslandFromWorld(zvpWorld* world, zvpSimulationIsland* island)

@@ -3,12 +3,15 @@
 // The world's island bookkeeping: putting entities into islands and taking
 // them out, merging islands when a connection joins them, the dirty-list
 // pass that moves islands between the active and inactive arrays, and the
-// split of islands that may have fallen apart.
+// split of islands that may have fallen apart; and the entities' entries in
+// the broadphase.
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Types/zvBaseTypes.h>
 
+class zvpConstraintInstance;
 class zvpEntity;
+class zvpRigidBody;
 class zvpSimulationIsland;
 class zvpWorld;
 
@@ -22,6 +25,8 @@ public:
     static bool addEntitySI(zvpWorld* world, zvpEntity* entity, int activation);
     /// Deletes the island when it became empty (except the fixed one and the only one of a world without islands).
     static void removeEntitySI(zvpWorld* world, zvpEntity* entity);
+    /// The one active island of a world without simulation islands, at index 0.
+    static zvpSimulationIsland* addSingleActiveIsland(zvpWorld* world);
     static void removeIslandFromWorld(zvpWorld* world, zvpSimulationIsland* island);
     static void removeIslandFromDirtyList(zvpWorld* world, zvpSimulationIsland* island);
     static void addIslandToDirtyList(zvpWorld* world, zvpSimulationIsland* island);
@@ -55,6 +60,39 @@ public:
     /// by the simulation; without it every deactivation is agreed to.
     typedef bool (*DeactivationCheckFunc)(zvpWorld* world, zvpSimulationIsland* island);
     static DeactivationCheckFunc s_deactivationCheck;
+
+    // Broadphase entries. The callers hold the critical-operation lock; an
+    // entity without shape, or a world without broadphase, is left alone.
+
+    /// Recomputes the entity's box, inserts it and creates the agents of the new pairs.
+    static void addEntityBroadPhase(zvpWorld* world, zvpEntity* entity);
+    /// Drops the entity's time-of-impact events, removes it and the agents of its pairs.
+    static void removeEntityBroadPhase(zvpWorld* world, zvpEntity* entity);
+    /// After a shape change: queued while critical operations are locked.
+    static void updateEntityBroadPhase(zvpWorld* world, zvpEntity* entity);
+
+    // Constraints while critical operations are locked: linked or unlinked with
+    // the world's and the constraint's listeners told.
+
+    /// The world must already be locked.
+    static void addConstraintImmediately(zvpWorld* world, zvpConstraintInstance* constraint);
+    /// The listeners first, then the unlink; the world must already be locked.
+    static void removeConstraintImmediately(zvpWorld* world, zvpConstraintInstance* constraint);
+    /// Locks the world for the duration; it must not be locked yet.
+    static void addConstraintToCriticalLockedIsland(zvpWorld* world, zvpConstraintInstance* constraint,
+                                                    bool fireCallbacks);
+    /// Asks for a split check of the island; locks the world unless it is locked already.
+    static void removeConstraintFromCriticalLockedIsland(zvpWorld* world, zvpConstraintInstance* constraint,
+                                                         bool fireCallbacks);
+
+    /// A body moving between the fixed and the movable islands takes its
+    /// constraints, actions and agents along; other changes only swap the
+    /// motion. Refused for the world's fixed body and, to a dynamic type, for
+    /// a body that was never dynamic.
+    static void setRigidBodyMotionType(zvpRigidBody* body, int newType, int activation, int filterMode);
+    /// Swaps the embedded motion object; world may be null.
+    static void replaceMotionObject(zvpRigidBody* body, int newType, bool newIsDynamic, bool oldIsDynamic,
+                                    zvpWorld* world);
 
     /// Runs the island check on every island of the world.
     static void validateWorld(zvpWorld* world);

@@ -4,6 +4,36 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Memory/Allocator/Lifo/zvLifoAllocator.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Shape/zvpShapeBufferStorage.h>
+#include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
+
+namespace
+{
+    /// Whether a box of half extents `half` moving from centre `from` by `path` meets `leaf` no later than
+    /// the fraction `limit` of the path.
+    bool reachesBefore(const zvVector4f& from, const zvVector4f& path, const zvVector4f& half, const zvAabb& leaf,
+                       zvReal limit)
+    {
+        zvReal enter = 0.0f;
+        for (int i = 0; i < 3; ++i)
+        {
+            const zvReal lo = leaf.m_min.getComponent(i) - half.getComponent(i) - from.getComponent(i);
+            const zvReal hi = leaf.m_max.getComponent(i) + half.getComponent(i) - from.getComponent(i);
+            const zvReal d = path.getComponent(i);
+            if (d == 0.0f)
+            {
+                if (lo > 0.0f || hi < 0.0f)
+                    return false;
+                continue;
+            }
+            const zvReal t0 = lo / d, t1 = hi / d;
+            enter = zvMax2(enter, zvMin2(t0, t1));
+            if (zvMax2(t0, t1) < 0.0f)
+                return false;
+        }
+        return enter <= limit;
+    }
+} // namespace
 
 void zvpBvTreeShape::castAabb(const zvAabb& from, const zvVector4f& to, zvpAabbCastCollector& collector) const
 {
@@ -37,7 +67,28 @@ void zvpBvTreeShape::castAabb(const zvAabb& from, const zvVector4f& to, zvpAabbC
         }
     }
     const int numKeys = numHits < zvUint32(capacity) ? int(numHits) : capacity;
+    const zvpShapeContainer* container = getContainer();
+    zvVector4f half;
+    from.getHalfExtents(half);
+    zvTransformf identity;
+    identity.setIdentity();
     for (int i = 0; i < numKeys; ++i)
+    {
+        // Once the collector has found a hit, leaves the box reaches only later are not reported.
+        const zvReal limit = collector.m_earlyOutFraction.getComponent(0);
+        if (limit < 1.0f && container)
+        {
+            zvpShapeBufferStorage buffer;
+            const zvpShape* child = container->getChildShape(keys[i], buffer);
+            zvAabb leaf;
+            if (child)
+            {
+                child->getAabb(identity, 0.0f, leaf);
+                if (!reachesBefore(centre, d, half, leaf, limit))
+                    continue;
+            }
+        }
         collector.addLeaf(keys[i]);
+    }
     stack.fastFree(keys, capacity * int(sizeof(zvpShapeKey)));
 }

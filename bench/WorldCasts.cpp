@@ -1,0 +1,419 @@
+// World ray casts and box sweeps over 10^4 mixed bodies (spheres, boxes,
+// capsules) through each broadphase, against Bullet's btCollisionWorld
+// rayTest (closest callback) and convexSweepTest; and 100 sets of four
+// spheres resting on a 256 x 256 height field, stepped by the height-field
+// agent, against Bullet's compound spheres on btHeightfieldTerrainShape.
+// Items per second are rays, sweeps or sphere sets.
+
+#include <Common/Base/Math/Quaternion/zvQuaternionf.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
+#include <Rigidsim/Collide/Agent/HeightFieldAgent/zvpHeightFieldAgent.h>
+#include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase.h>
+#include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
+#include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
+#include <Rigidsim/Collide/Query/CastUtil/zvpWorldLinearCaster.h>
+#include <Rigidsim/Collide/Query/CastUtil/zvpWorldRayCaster.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
+#include <Rigidsim/Collide/Shape/HeightField/StorageSampledHeightField/zvpStorageSampledHeightFieldShape.h>
+#include <Rigidsim/Collide/Shape/Misc/MultiSphere/zvpMultiSphereShape.h>
+#include <Rigidsim/Collide/Shape/Query/zvpClosestCdPointCollector.h>
+#include <Rigidsim/Collide/Shape/Query/zvpClosestRayHitCollector.h>
+#include <Rigidsim/Collide/Shape/Query/zvpLinearCastInput.h>
+#include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastInput.h>
+#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
+#include <Support/BenchContactMgr.h>
+#include <Support/BenchSupport.h>
+#include <Support/BroadPhaseWalk.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#if defined(ZV_BENCH_HAVE_BULLET)
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletCollisionCommon.h>
+#endif
+
+namespace
+{
+    using zvBench::BroadPhaseWalk::WORLD;
+    constexpr int NUM_BODIES = 10000;
+    constexpr int NUM_QUERIES = 1000;
+
+    enum Kind
+    {
+        KIND_SWEEP,
+        KIND_TREE16,
+        KIND_TREE32
+    };
+
+    /// The seeded scene every side shares: poses, shapes (0 sphere, 1 box, 2 capsule), query end points.
+    struct Scene
+    {
+        struct Body
+        {
+            zvVector4f position;
+            zvQuaternionf rotation;
+            int shape;
+        };
+        std::vector<Body> bodies;
+        std::vector<zvVector4f> from, to;
+
+        Scene()
+        {
+            std::mt19937 rng(50);
+            std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+            const float inner = WORLD - 2.0f;
+            for (int i = 0; i < NUM_BODIES; ++i)
+            {
+                zvVector4f axis(u(rng), u(rng), u(rng) + 1.5f);
+                axis.normalize<3>();
+                Body b;
+                b.rotation.setAxisAngle(axis, 3.0f * u(rng));
+                b.position.set(inner * u(rng), inner * u(rng), inner * u(rng));
+                b.shape = i % 3;
+                bodies.push_back(b);
+            }
+            for (int i = 0; i < NUM_QUERIES; ++i)
+            {
+                from.emplace_back(inner * u(rng), inner * u(rng), inner * u(rng));
+                to.emplace_back(inner * u(rng), inner * u(rng), inner * u(rng));
+            }
+        }
+    };
+
+    const Scene& scene()
+    {
+        static Scene s;
+        return s;
+    }
+
+    /// Items are queries; the share that hit something tells the sides apart if they disagree.
+    void reportHits(benchmark::State& state, int hits)
+    {
+        state.SetItemsProcessed(state.iterations() * NUM_QUERIES);
+        state.counters["hit%"] = 100.0 * double(hits) / double(state.iterations() * NUM_QUERIES);
+    }
+
+    /// The kit's side: the shapes, one collidable per body in the chosen broadphase, a dispatcher for sweeps.
+    struct KitWorld
+    {
+        struct Body
+        {
+            zvTransformf transform;
+            zvpCollidable collidable;
+            Body(const zvpShape* shape, const zvTransformf& t) : transform(t), collidable(shape, &transform) {}
+        };
+
+        explicit KitWorld(Kind kind)
+        {
+            const zvVector4f mn(-WORLD, -WORLD, -WORLD), mx(WORLD, WORLD, WORLD);
+            if (kind == KIND_SWEEP)
+                bp = new zvp3AxisSweep(mn, mx, 0);
+            else if (kind == KIND_TREE16)
+                bp = new zvpTreeBroadPhase(ZV_NULL);
+            else
+                bp = new zvpTreeBroadPhase32(ZV_NULL);
+            zvBench::BroadPhaseWalk::setGrid(*bp);
+            const zvpShape* shapes[] = {&sphere, &box, &capsule};
+            bodies.reserve(NUM_BODIES);
+            zvArray<zvpBroadPhaseHandle*> handles;
+            zvArray<zvAabb> aabbs;
+            for (const Scene::Body& b : scene().bodies)
+            {
+                zvTransformf t;
+                t.set(b.rotation, b.position);
+                bodies.push_back(std::make_unique<Body>(shapes[b.shape], t));
+                zvAabb aabb;
+                shapes[b.shape]->getAabb(t, 0.0f, aabb);
+                handles.pushBack(bodies.back()->collidable.getBroadPhaseHandle());
+                aabbs.pushBack(aabb);
+            }
+            zvArray<zvpBroadPhaseHandlePair> pairs;
+            bp->addObjectBatch(handles, aabbs, pairs);
+            if (kind == KIND_TREE16)
+                static_cast<zvpTreeBroadPhase*>(bp)->rebuildAllTrees();
+            else if (kind == KIND_TREE32)
+                static_cast<zvpTreeBroadPhase32*>(bp)->rebuildAllTrees();
+
+            dispatcher = new zvpCollisionDispatcher(zvpNullAgent::createNullAgent, ZV_NULL);
+            zvpAgentRegisterUtil::registerAllAgents(dispatcher);
+            input.m_dispatcher = dispatcher;
+            input.m_filter = &filter;
+        }
+        ~KitWorld()
+        {
+            bp->removeReference();
+            dispatcher->removeReference();
+        }
+
+        zvpSphereShape sphere{0.5f};
+        zvpBoxShape box{zvVector4f(0.5f, 0.3f, 0.4f)};
+        zvpCapsuleShape capsule{zvVector4f(0, -0.4f, 0), zvVector4f(0, 0.4f, 0), 0.3f};
+        zvpBroadPhase* bp = ZV_NULL;
+        std::vector<std::unique_ptr<Body>> bodies;
+        zvpCollisionDispatcher* dispatcher = ZV_NULL;
+        zvpNullCollisionFilter filter;
+        zvpCollisionInput input;
+    };
+
+    void BM_Rays(benchmark::State& state)
+    {
+        KitWorld world(Kind(state.range(0)));
+        const Scene& s = scene();
+        int hits = 0;
+        for (auto _ : state)
+        {
+            for (int i = 0; i < NUM_QUERIES; ++i)
+            {
+                zvpWorldRayCastInput in;
+                in.m_from = s.from[size_t(i)];
+                in.m_to = s.to[size_t(i)];
+                zvpClosestRayHitCollector collector;
+                zvpWorldRayCaster().castRay(*world.bp, in, &world.filter, ZV_NULL, collector);
+                hits += collector.hasHit();
+            }
+        }
+        reportHits(state, hits);
+    }
+
+    void BM_BoxSweeps(benchmark::State& state)
+    {
+        KitWorld world(Kind(state.range(0)));
+        const Scene& s = scene();
+        zvpBoxShape castBox(zvVector4f(0.3f, 0.3f, 0.3f));
+        zvTransformf at = zvTransformf::getIdentity();
+        zvpCollidable a(&castBox, &at);
+        zvpCollisionAgentConfig config;
+        int hits = 0;
+        for (auto _ : state)
+        {
+            for (int i = 0; i < NUM_QUERIES; ++i)
+            {
+                at.setTranslation(s.from[size_t(i)]);
+                zvpLinearCastInput in;
+                in.m_to = s.to[size_t(i)];
+                zvpClosestCdPointCollector collector;
+                zvpWorldLinearCaster().linearCast(*world.bp, &a, in, &world.filter, world.input, &config, ZV_NULL,
+                                                  collector, ZV_NULL);
+                hits += collector.hasHit();
+            }
+        }
+        reportHits(state, hits);
+    }
+
+    BENCHMARK(BM_Rays)->Arg(KIND_SWEEP)->Arg(KIND_TREE16)->Arg(KIND_TREE32)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_BoxSweeps)->Arg(KIND_SWEEP)->Arg(KIND_TREE16)->Arg(KIND_TREE32)->Unit(benchmark::kMillisecond);
+
+    // Height field: 256 x 256 samples of rolling terrain, 100 sets of four spheres resting on it.
+    constexpr int RES = 256;
+    constexpr int NUM_SETS = 100;
+    constexpr float MAX_H = 8.0f;
+
+    struct Field
+    {
+        std::vector<float> heights;
+        std::vector<zvVector4f> sets; // each set's centre, just sunk into the surface
+
+        Field() : heights(size_t(RES) * RES)
+        {
+            for (int z = 0; z < RES; ++z)
+                for (int x = 0; x < RES; ++x)
+                    heights[size_t(x) + size_t(RES) * z] =
+                        0.5f * MAX_H * (1.0f + 0.6f * std::sin(0.05f * x) * std::cos(0.07f * z)) / 1.6f;
+            std::mt19937 rng(9);
+            std::uniform_real_distribution<float> u(20.0f, RES - 20.0f);
+            for (int i = 0; i < NUM_SETS; ++i)
+            {
+                const float x = u(rng), z = u(rng);
+                sets.emplace_back(x, height(x, z) + 0.45f, z);
+            }
+        }
+        float height(float x, float z) const { return heights[size_t(int(x)) + size_t(RES) * size_t(int(z))]; }
+    };
+
+    const Field& field()
+    {
+        static Field f;
+        return f;
+    }
+
+    /// The four wheels of a set, relative to its centre.
+    const zvVector4f WHEELS[4] = {zvVector4f(-1.0f, 0, -1.5f, 0.5f), zvVector4f(1.0f, 0, -1.5f, 0.5f),
+                                  zvVector4f(-1.0f, 0, 1.5f, 0.5f), zvVector4f(1.0f, 0, 1.5f, 0.5f)};
+
+    void BM_HeightFieldSpheres(benchmark::State& state)
+    {
+        const Field& f = field();
+        zvpSampledHeightFieldBaseCinfo ci;
+        ci.m_xRes = RES;
+        ci.m_zRes = RES;
+        ci.m_minHeight = 0.0f;
+        ci.m_maxHeight = MAX_H;
+        zvpStorageSampledHeightFieldShape terrain(ci, f.heights.data(), int(f.heights.size()));
+        terrain.setNotOwned();
+        zvTransformf identity = zvTransformf::getIdentity();
+        zvpCollidable fieldBody(&terrain, &identity);
+        zvpMultiSphereShape wheels(WHEELS, 4);
+        wheels.setNotOwned();
+
+        zvpCollisionDispatcher* dispatcher = new zvpCollisionDispatcher(zvpNullAgent::createNullAgent, ZV_NULL);
+        zvpProcessCollisionInput input;
+        input.m_dispatcher = dispatcher;
+        input.m_tolerance = 0.1f;
+        zvBench::AcceptingContactMgr mgr;
+        std::vector<zvTransformf> poses(NUM_SETS);
+        std::vector<std::unique_ptr<zvpCollidable>> sets;
+        std::vector<zvpCollisionAgent*> agents;
+        for (int i = 0; i < NUM_SETS; ++i)
+        {
+            poses[size_t(i)].set(zvQuaternionf::getIdentity(), f.sets[size_t(i)]);
+            sets.push_back(std::make_unique<zvpCollidable>(&wheels, &poses[size_t(i)]));
+            agents.push_back(zvpHeightFieldAgent::create(*sets.back(), fieldBody, input, &mgr));
+        }
+        auto output = std::make_unique<zvpProcessCollisionOutput>();
+        int points = 0;
+        for (auto _ : state)
+        {
+            for (int i = 0; i < NUM_SETS; ++i)
+            {
+                output->reset();
+                agents[size_t(i)]->processCollision(*sets[size_t(i)], fieldBody, input, *output);
+                points += output->getNumContactPoints();
+            }
+        }
+        state.SetItemsProcessed(state.iterations() * NUM_SETS);
+        state.counters["points/set"] = double(points) / double(state.iterations() * NUM_SETS);
+        for (zvpCollisionAgent* a : agents)
+            a->cleanup(ZV_NULL);
+        dispatcher->removeReference();
+    }
+    BENCHMARK(BM_HeightFieldSpheres)->Unit(benchmark::kMicrosecond);
+
+#if defined(ZV_BENCH_HAVE_BULLET)
+    btVector3 bt(const zvVector4f& v)
+    {
+        return btVector3(v.getComponent<0>(), v.getComponent<1>(), v.getComponent<2>());
+    }
+
+    /// A collision world over Bullet's dynamic AABB tree broadphase.
+    struct BulletWorld
+    {
+        btDefaultCollisionConfiguration config;
+        btCollisionDispatcher dispatcher{&config};
+        btDbvtBroadphase broadphase;
+        btCollisionWorld world{&dispatcher, &broadphase, &config};
+        std::vector<std::unique_ptr<btCollisionObject>> objects;
+
+        void add(btCollisionShape* shape, const btTransform& t)
+        {
+            objects.push_back(std::make_unique<btCollisionObject>());
+            objects.back()->setCollisionShape(shape);
+            objects.back()->setWorldTransform(t);
+            world.addCollisionObject(objects.back().get());
+        }
+    };
+
+    struct BulletCastWorld : BulletWorld
+    {
+        btSphereShape sphere{0.5f};
+        btBoxShape box{btVector3(0.5f, 0.3f, 0.4f)};
+        btCapsuleShape capsule{0.3f, 0.8f};
+
+        BulletCastWorld()
+        {
+            btCollisionShape* shapes[] = {&sphere, &box, &capsule};
+            for (const Scene::Body& b : scene().bodies)
+            {
+                const zvVector4f& q = b.rotation.m_vec;
+                btTransform t(
+                    btQuaternion(q.getComponent<0>(), q.getComponent<1>(), q.getComponent<2>(), q.getComponent<3>()),
+                    bt(b.position));
+                add(shapes[b.shape], t);
+            }
+            world.updateAabbs();
+            broadphase.optimize();
+        }
+    };
+
+    void BM_Bullet_Rays(benchmark::State& state)
+    {
+        BulletCastWorld w;
+        const Scene& s = scene();
+        int hits = 0;
+        for (auto _ : state)
+        {
+            for (int i = 0; i < NUM_QUERIES; ++i)
+            {
+                const btVector3 from = bt(s.from[size_t(i)]), to = bt(s.to[size_t(i)]);
+                btCollisionWorld::ClosestRayResultCallback cb(from, to);
+                w.world.rayTest(from, to, cb);
+                hits += cb.hasHit();
+            }
+        }
+        reportHits(state, hits);
+    }
+
+    void BM_Bullet_BoxSweeps(benchmark::State& state)
+    {
+        BulletCastWorld w;
+        const Scene& s = scene();
+        btBoxShape castBox(btVector3(0.3f, 0.3f, 0.3f));
+        int hits = 0;
+        for (auto _ : state)
+        {
+            for (int i = 0; i < NUM_QUERIES; ++i)
+            {
+                const btVector3 from = bt(s.from[size_t(i)]), to = bt(s.to[size_t(i)]);
+                btTransform tf(btQuaternion::getIdentity(), from), tt(btQuaternion::getIdentity(), to);
+                btCollisionWorld::ClosestConvexResultCallback cb(from, to);
+                w.world.convexSweepTest(&castBox, tf, tt, cb);
+                hits += cb.hasHit();
+            }
+        }
+        reportHits(state, hits);
+    }
+
+    void BM_Bullet_HeightFieldSpheres(benchmark::State& state)
+    {
+        const Field& f = field();
+        BulletWorld w;
+        // Bullet centres its field on its box: move it back so the samples sit where ours do.
+        btHeightfieldTerrainShape terrain(RES, RES, f.heights.data(), 0.0f, MAX_H, 1, false);
+        w.add(&terrain,
+              btTransform(btQuaternion::getIdentity(), btVector3((RES - 1) * 0.5f, MAX_H * 0.5f, (RES - 1) * 0.5f)));
+        btSphereShape wheel(0.5f);
+        btCompoundShape set;
+        for (const zvVector4f& c : WHEELS)
+            set.addChildShape(btTransform(btQuaternion::getIdentity(), bt(c)), &wheel);
+        for (const zvVector4f& c : f.sets)
+            w.add(&set, btTransform(btQuaternion::getIdentity(), bt(c)));
+        w.world.performDiscreteCollisionDetection();
+        int points = 0;
+        for (auto _ : state)
+        {
+            w.world.performDiscreteCollisionDetection();
+            for (int m = 0; m < w.dispatcher.getNumManifolds(); ++m)
+                points += w.dispatcher.getManifoldByIndexInternal(m)->getNumContacts();
+        }
+        state.SetItemsProcessed(state.iterations() * NUM_SETS);
+        state.counters["points/set"] = double(points) / double(state.iterations() * NUM_SETS);
+    }
+
+    BENCHMARK(BM_Bullet_Rays)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_Bullet_BoxSweeps)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_Bullet_HeightFieldSpheres)->Unit(benchmark::kMicrosecond);
+#endif
+} // namespace
+
+ZV_BENCHMARK_MAIN();

@@ -1,0 +1,371 @@
+// Changing a body's motion type while it is in a world: the body moves
+// between the fixed island and the movable islands together with its
+// constraints, actions and collision agents.
+
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
+#include <Common/Base/Math/SweptTransform/zvSweptTransformfUtil.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Dynamics/Action/zvpAction.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
+#include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/Motion/Rigid/zvpMaxSizeMotion.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpAgentTrackMove.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+    bool isDynamicType(int type)
+    {
+        return type != zvpMotion::MOTION_KEYFRAMED && type != zvpMotion::MOTION_FIXED;
+    }
+
+    /// Qualities 0, 1 and 9 are those of fixed and keyframed bodies.
+    bool isFixedOrKeyframedQuality(int quality)
+    {
+        return quality == 0 || quality == 1 || quality == 9;
+    }
+
+    /// Raw storage for a byte copy of a motion: the copy is never constructed or destroyed.
+    struct alignas(16) MotionBytes
+    {
+        unsigned char m_bytes[sizeof(zvpMaxSizeMotion)];
+        zvpMotion* get() { return std::launder(reinterpret_cast<zvpMotion*>(m_bytes)); }
+    };
+
+    /// Places new contents over the embedded motion keeping its own reference word.
+    template <typename F> zvpMotion* replaceInPlace(zvpEntity* body, F construct)
+    {
+        zvpMotion* old = body->getMotion();
+        const zvUint32 word = old->m_memSizeAndRefCount;
+        zvpMotion* motion = construct(static_cast<void*>(old));
+        motion->m_memSizeAndRefCount = word;
+        return motion;
+    }
+
+    /// Moves the body's agents out of the track: those with a fixed partner into
+    /// the temporary track, those with a movable partner (only when the body
+    /// becomes fixed) into the partner's island.
+    void moveAgentsOfBody(zvpEntity* body, zvpAgentNnTrack& track, zvpAgentNnTrack& temporary, bool becomesFixed)
+    {
+        zvpSimulationIsland* island = body->getSimulationIsland();
+        ZV_ASSERT(0x0E6C6078, &track == &island->m_narrowphaseAgentTrack || &track == &island->m_midphaseAgentTrack,
+                  "( &trackToScan == &entity->m_simulationIsland->m_narrowphaseAgentTrack) || ( &trackToScan == "
+                  "&entity->m_simulationIsland->m_midphaseAgentTrack)");
+        const zvpLinkedCollidable* own = body->getCollidable();
+        zvpMoveAgentEntries(track,
+                            [&](const zvpAgentNnEntry* entry) -> zvpAgentNnTrack*
+                            {
+                                if (entry->m_collidable[0] != own && entry->m_collidable[1] != own)
+                                    return ZV_NULL;
+                                zvpEntity* partner = zvpGetRigidBodyFromCollidable(
+                                    entry->m_collidable[0] == own ? entry->m_collidable[1] : entry->m_collidable[0]);
+                                if (partner->isFixed())
+                                    return &temporary;
+                                zvpSimulationIsland* other = partner->getSimulationIsland();
+                                if (!becomesFixed || other == island)
+                                    return ZV_NULL;
+                                return track.m_nnTrackType == ZV_AGENT3_MIDPHASE_TRACK
+                                           ? &other->m_midphaseAgentTrack
+                                           : &other->m_narrowphaseAgentTrack;
+                            });
+    }
+
+    /// The body's actions that move with it: to the fixed island, those whose
+    /// other entities are all fixed; from the fixed island, those it simulates.
+    void takeActions(zvpWorld* world, zvpEntity* body, bool becomesFixed, zvArray<zvpAction*>& actionsOut)
+    {
+        zvpSimulationIsland* island = becomesFixed ? body->getSimulationIsland() : world->m_fixedIsland;
+        ZV_ASSERT(0xF0FF0065, island != ZV_NULL, "island");
+        if (island == ZV_NULL)
+            return;
+        if (!becomesFixed)
+            ZV_ASSERT(0x5B68462E, island->m_isInActiveIslandsArray == island->m_activeMark, "Internal: just checking.");
+        for (zvpAction* action : body->getActions())
+        {
+            if (action->getSimulationIsland() != island)
+                continue;
+            if (becomesFixed)
+            {
+                zvLocalArray<zvpEntity*> entities(8);
+                action->getEntities(entities);
+                bool allOthersFixed = true;
+                for (const zvpEntity* e : entities)
+                    if (e != body && e != ZV_NULL && !e->isFixed())
+                        allOthersFixed = false;
+                if (!allOthersFixed)
+                    continue;
+            }
+            ZV_ASSERT(0xAD000350, action->getSimulationIsland() == island, "action->getSimulationIsland() == island");
+            action->addReference();
+            island->removeAction(action);
+            actionsOut.pushBack(action);
+        }
+        if (!actionsOut.isEmpty())
+        {
+            island->m_actionCompactionNeeded = 1;
+            zvpWorldOperationUtil::addIslandToDirtyList(world, island);
+        }
+    }
+
+    void putBackActions(zvpWorld* world, zvpEntity* body, zvArray<zvpAction*>& actions)
+    {
+        zvpSimulationIsland* island = body->getSimulationIsland();
+        for (zvpAction* action : actions)
+        {
+            island->addAction(action);
+            zvLocalArray<zvpEntity*> entities(8);
+            action->getEntities(entities);
+            for (zvpEntity* e : entities)
+                if (e != ZV_NULL && e != body && !e->isFixed() && !body->isFixed() &&
+                    e->getSimulationIsland() != body->getSimulationIsland())
+                    zvpWorldOperationUtil::mergeIslandsOfEntities(world, body, e);
+            action->removeReference();
+        }
+    }
+
+    void warnQualityMismatch(const zvpRigidBody* body, bool oldDynamic)
+    {
+        if (isFixedOrKeyframedQuality(body->getQualityType()) != oldDynamic)
+            return;
+        ZV_WARN(0xAD4BB4DE, "Old quality type doesn't correspond to the old motionType. DO NOT call "
+                            "entity->getCollidable()->setQualityType(ZV_COLLIDABLE_QUALITY_chosen_type) before the "
+                            "call to zvpRigidBody::setMotionType(). Quality type changes are now handled by "
+                            "setMotionType internally. ");
+        ZV_WARN(0xAD4BB4DE, "This is important as the default collision filtering relies on qualityTypes of bodies "
+                            "(and filters out fixed-fixed, fixed-keyframed, keyframed-keyframed interactions). Also "
+                            "further asserts may be fired when processing TOI events for bodies with such inconsistent "
+                            "motion-quality types settings.");
+    }
+} // namespace
+
+void zvpWorldOperationUtil::replaceMotionObject(zvpRigidBody* body, int newType, bool newIsDynamic, bool oldIsDynamic,
+                                                zvpWorld* world)
+{
+    if (world)
+        world->checkReadWrite();
+    zvpLinkedCollidable* collidable = body->getCollidableRw();
+    zvpTypedBroadPhaseHandle* handle = collidable->getBroadPhaseHandle();
+    zvpMotion* motion = body->getMotion();
+
+    if (newIsDynamic && !oldIsDynamic)
+    {
+        zvpMaxSizeMotion* saved = motion->m_savedMotion;
+        ZV_ASSERT(0xAD675DDD, saved != ZV_NULL,
+                  "Cannot change a fixed or keyframed body into a dynamic body if it has not been initially created "
+                  "as dynamic.");
+        if (saved == ZV_NULL)
+            return;
+        motion->getMotionStateAndVelocities(saved);
+        saved->m_deactivationNumInactiveFrames[0] = 0;
+        saved->m_deactivationNumInactiveFrames[1] = 0;
+        handle->m_objectQualityType = zvInt8(motion->m_savedQualityTypeIndex);
+        motion = replaceInPlace(body,
+                                [saved](void* storage)
+                                {
+                                    std::memcpy(storage, static_cast<const void*>(saved), sizeof(zvpMaxSizeMotion));
+                                    return std::launder(static_cast<zvpMotion*>(storage));
+                                });
+        motion->m_savedMotion = ZV_NULL;
+        saved->removeReference();
+        body->setupBoundingVolumeData(world, collidable->getShape());
+    }
+
+    if (newIsDynamic && newType != motion->getType() && newType != zvpMotion::MOTION_DYNAMIC)
+    {
+        MotionBytes old;
+        std::memcpy(old.m_bytes, static_cast<const void*>(motion), sizeof(old.m_bytes));
+        zvMatrix3f inertia;
+        old.get()->getInertiaLocal(inertia);
+        const zvMotionState& state = *old.get()->getMotionState();
+        motion = zvpRigidBody::createMotion(
+            newType, old.get()->getPosition(), old.get()->getRotation(), old.get()->getMass(), inertia,
+            state.getSweptTransform().m_centerOfMassLocal, state.m_maxLinearVelocity.getReal(),
+            state.m_maxAngularVelocity.getReal(), &body->m_motion);
+        motion->m_memSizeAndRefCount = old.get()->m_memSizeAndRefCount;
+        old.get()->getMotionStateAndVelocities(motion);
+        motion->m_savedMotion = old.get()->m_savedMotion;
+        motion->m_savedQualityTypeIndex = old.get()->m_savedQualityTypeIndex;
+    }
+
+    if (!newIsDynamic)
+    {
+        MotionBytes copyBytes;
+        std::memcpy(copyBytes.m_bytes, static_cast<const void*>(motion), sizeof(copyBytes.m_bytes));
+        zvpMotion* copy = copyBytes.get();
+        const zvVector4f position = copy->getPosition();
+        const zvQuaternionf rotation = copy->getRotation();
+        if (newType == zvpMotion::MOTION_FIXED)
+        {
+            motion = replaceInPlace(body, [&](void* storage)
+                                    { return new (storage) zvpFixedRigidMotion(position, rotation); });
+            motion->m_motionState = copy->m_motionState;
+            motion->m_deactivationIntegrateCounter = copy->m_deactivationIntegrateCounter;
+            if (copy->m_motionState.getSweptTransform().getInvDeltaTime().getReal() != 0.0f)
+            {
+                const zvReal time =
+                    world ? world->m_dynamicsStepInfo.m_stepInfo.m_startTime
+                          : copy->m_motionState.getSweptTransform().getBaseTime().getReal() +
+                                1.0f / copy->m_motionState.getSweptTransform().getInvDeltaTime().getReal();
+                zvSweptTransformfUtil::freezeMotionState(zvSimdReal(time), motion->m_motionState);
+            }
+        }
+        else
+        {
+            motion = replaceInPlace(body, [&](void* storage)
+                                    { return new (storage) zvpKeyframedRigidMotion(position, rotation); });
+            copy->getMotionStateAndVelocities(motion);
+        }
+        if (oldIsDynamic)
+        {
+            zvpMaxSizeMotion* saved = new zvpMaxSizeMotion();
+            const zvUint32 word = saved->m_memSizeAndRefCount;
+            std::memcpy(static_cast<void*>(saved), copyBytes.m_bytes, sizeof(zvpMaxSizeMotion));
+            saved->m_memSizeAndRefCount = word;
+            saved->m_savedMotion = ZV_NULL;
+            motion->m_savedMotion = saved;
+            motion->m_savedQualityTypeIndex = zvUint16(handle->m_objectQualityType);
+            body->setupBoundingVolumeData(world, collidable->getShape());
+        }
+        else
+        {
+            motion->m_savedMotion = copy->m_savedMotion;
+            motion->m_savedQualityTypeIndex = copy->m_savedQualityTypeIndex;
+        }
+        body->m_solverData = 0;
+        handle->m_objectQualityType = newType == zvpMotion::MOTION_FIXED ? 0 : 1;
+    }
+
+    collidable->setMotionState(body->getMotionState());
+    if (world)
+        setDeactivationSelectFlags(world, body);
+    ZV_ASSERT(0xAD56BCCD, collidable->getAllowedPenetrationDepth() > 0.0f,
+              "Incorrect motion after a call to setMotionType.");
+    ZV_ASSERT(0xAD56BCCE, body->getMotion()->m_motionState.m_objectRadius > 0.0f,
+              "Incorrect motion after a call to setMotionType.");
+}
+
+void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newType, int activation, int)
+{
+    zvpWorld* world = body->getWorld();
+    if (world)
+    {
+        world->checkReadWrite();
+        if (body == world->m_fixedRigidBody)
+        {
+            ZV_ASSERT(0xAD4848B3, false, "Cannot call setMotionType for zvpWorld::getFixedRigidBody.");
+            return;
+        }
+    }
+    const int oldType = body->getMotionType();
+    if (newType == oldType)
+        return;
+    if (oldType == zvpMotion::MOTION_FIXED)
+        body->getCollidableRw()->getCollisionEntriesDeterministic();
+
+    const bool oldIsDynamic = isDynamicType(oldType);
+    const bool newIsDynamic = isDynamicType(newType);
+    warnQualityMismatch(body, oldIsDynamic);
+    if (newIsDynamic && !oldIsDynamic && body->getMotion()->m_savedMotion == ZV_NULL)
+    {
+        ZV_ASSERT(0x7585F7AB, false,
+                  "Attempting to change zvpRigidBody's zvMotionType to a dynamic type. This cannot be performed for "
+                  "bodies which were not initially constructed as dynamic.");
+        return;
+    }
+
+    body->addReference();
+    const bool becomesFixed = newType == zvpMotion::MOTION_FIXED;
+    if (world == ZV_NULL || (oldType == zvpMotion::MOTION_FIXED) == becomesFixed)
+    {
+        replaceMotionObject(body, newType, newIsDynamic, oldIsDynamic, world);
+        body->removeReference();
+        return;
+    }
+
+    ZV_ASSERT(0xAD000400, !world->m_blockExecutingPendingOperations,
+              "Internal Error: blocking/unblocking executing pending operations performed multiple times...");
+    world->m_blockExecutingPendingOperations = true;
+    world->allowCriticalOperations(false);
+
+    // Constraints leave without callbacks and come back after the move.
+    zvArray<zvpConstraintInstance*> constraints;
+    for (int i = body->m_constraintsMaster.getSize() - 1; i >= 0; i--)
+        constraints.pushBack(body->m_constraintsMaster[i].m_constraint);
+    for (int i = body->m_constraintsSlave.getSize() - 1; i >= 0; i--)
+        constraints.pushBack(body->m_constraintsSlave[i]);
+    for (zvpConstraintInstance* constraint : constraints)
+    {
+        constraint->addReference();
+        removeConstraintFromCriticalLockedIsland(world, constraint, false);
+    }
+
+    zvArray<zvpAction*> actions;
+    takeActions(world, body, becomesFixed, actions);
+
+    zvpSimulationIsland* island = body->getSimulationIsland();
+    zvpAgentNnTrack narrowphase(ZV_AGENT3_NARROWPHASE_TRACK);
+    zvpAgentNnTrack midphase(ZV_AGENT3_MIDPHASE_TRACK);
+    world->beginConstraintModificationUnchecked(island);
+    moveAgentsOfBody(body, island->m_narrowphaseAgentTrack, narrowphase, becomesFixed);
+    moveAgentsOfBody(body, island->m_midphaseAgentTrack, midphase, becomesFixed);
+    world->endConstraintModificationUnchecked(island);
+    if (!island->isFixed() && island->m_entities.getSize() > 2)
+        island->m_needsSplitCheck = 1;
+
+    removeEntitySI(world, body);
+    replaceMotionObject(body, newType, newIsDynamic, oldIsDynamic, world);
+    addEntitySI(world, body, activation);
+    putBackActions(world, body, actions);
+    world->allowCriticalOperations(true);
+
+    for (zvpConstraintInstance* constraint : constraints)
+    {
+        addConstraintToCriticalLockedIsland(world, constraint, false);
+        constraint->removeReference();
+    }
+
+    if (!becomesFixed)
+    {
+        zvArray<zvpLinkedCollidable::CollisionEntry> entries;
+        body->getCollidable()->getCollisionEntriesSorted(entries);
+        for (const zvpLinkedCollidable::CollisionEntry& entry : entries)
+        {
+            zvpEntity* partner = zvpGetRigidBodyFromCollidable(entry.m_partner);
+            if (!partner->isFixed() && partner->getSimulationIsland() != body->getSimulationIsland())
+                mergeIslandsOfEntities(world, body, partner);
+        }
+    }
+    zvpSimulationIsland* newIsland = body->getSimulationIsland();
+    zvAgentNnMachine_AppendTrack(newIsland->m_narrowphaseAgentTrack, narrowphase);
+    zvAgentNnMachine_AppendTrack(newIsland->m_midphaseAgentTrack, midphase);
+
+    if (becomesFixed)
+    {
+        zvSweptTransformfUtil::freezeMotionState(zvSimdReal(world->m_dynamicsStepInfo.m_stepInfo.m_startTime),
+                                                 body->getMotion()->m_motionState);
+        world->lockCriticalOperations();
+        zvpEntity* entity = body;
+        if (world->m_simulation && zvpWorld::s_simulationSlots.m_resetCollisionInformation)
+            zvpWorld::s_simulationSlots.m_resetCollisionInformation(world->m_simulation, &entity, 1, world, 7);
+        zvpBodyWorldOperations::call(zvpBodyWorldOperations::s_collideEntity, world, entity);
+        zvpWorldCallbackUtil::fireEntityMoved(world, entity);
+        world->unlockCriticalOperations();
+    }
+
+    ZV_ASSERT(0xAD000400, world->m_blockExecutingPendingOperations,
+              "Internal Error: blocking/unblocking executing pending operations performed multiple times...");
+    world->m_blockExecutingPendingOperations = false;
+    if (world->m_criticalOperationsLockCount == 0)
+        world->attemptToExecutePendingOperations();
+    body->removeReference();
+}

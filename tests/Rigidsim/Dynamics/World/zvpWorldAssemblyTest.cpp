@@ -1,0 +1,798 @@
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
+#include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Extension/zvpWorldExtension.h>
+#include <Rigidsim/Dynamics/World/Listener/zvpWorldDeletionListener.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintTestSupport.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    zvUint32 bits(zvReal f)
+    {
+        return std::bit_cast<zvUint32>(f);
+    }
+
+    /// Stands in for the simulation classes: every kind's slot hands out a
+    /// counted object, and the world's release must give each back.
+    struct SimulationDouble : zvReferencedObject
+    {
+        explicit SimulationDouble(zvpWorld* world) : m_world(world) { ++s_alive; }
+        ~SimulationDouble() override { --s_alive; }
+        zvpWorld* m_world;
+        zvReal m_psiSnap = -1.0f;
+        static inline int s_alive = 0;
+    };
+
+    SimulationDouble* asDouble(zvpSimulation* simulation)
+    {
+        return reinterpret_cast<SimulationDouble*>(simulation);
+    }
+
+    zvpSimulation* createDouble(zvpWorld* world)
+    {
+        return reinterpret_cast<zvpSimulation*>(new SimulationDouble(world));
+    }
+
+    /// Runs the start-up registration (the broadphase kinds) and installs the
+    /// double in every simulation slot for its lifetime.
+    struct SimulationSlots
+    {
+        SimulationSlots() : m_saved(zvpWorld::s_simulationSlots)
+        {
+            zvModuleRegistration::registerModule();
+            zvpWorld::SimulationSlots& s = zvpWorld::s_simulationSlots;
+            s.m_createDiscrete = s.m_createContinuous = s.m_createMultithreaded = &createDouble;
+            s.m_release = [](zvpSimulation* simulation) { asDouble(simulation)->removeReference(); };
+            s.m_setFrameMarkerPsiSnap = [](zvpSimulation* simulation, zvReal snap)
+            { asDouble(simulation)->m_psiSnap = snap; };
+        }
+        ~SimulationSlots() { zvpWorld::s_simulationSlots = m_saved; }
+        zvpWorld::SimulationSlots m_saved;
+    };
+
+    zvpWorldCinfo discreteCinfo()
+    {
+        zvpWorldCinfo c;
+        c.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
+        return c;
+    }
+
+    zvpWorld* build(const zvpWorldCinfo& info, zvUint32 version = zvpWorld::KIT_VERSION)
+    {
+        return new zvpWorld(info, version);
+    }
+
+    /// A world of boxes: the test keeps a reference on every body it makes.
+    class Scene
+    {
+    public:
+        explicit Scene(const zvpWorldCinfo& info = discreteCinfo())
+            : m_shape(new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f), 0.0f)), m_world(build(info))
+        {
+            m_world->markForWrite();
+        }
+        ~Scene()
+        {
+            m_world->unmarkForWrite();
+            m_world->removeReference();
+            for (zvpRigidBody* body : m_bodies)
+                body->removeReference();
+            m_shape->removeReference();
+        }
+        Scene(const Scene&) = delete;
+        Scene& operator=(const Scene&) = delete;
+
+        zvpRigidBody* body(const zvVector4f& position, int motionType = zvpMotion::MOTION_DYNAMIC,
+                           bool withShape = true)
+        {
+            zvpRigidBodyCinfo c;
+            c.m_shape = withShape ? m_shape : ZV_NULL;
+            c.m_position = position;
+            c.m_motionType = zvInt8(motionType);
+            zvpRigidBody* b = new zvpRigidBody(c);
+            m_bodies.push_back(b);
+            return b;
+        }
+
+        /// The agents as pairs of uids, smaller first.
+        std::set<std::pair<zvUint32, zvUint32>> agentPairs() const
+        {
+            std::set<std::pair<zvUint32, zvUint32>> pairs;
+            for (const zvpRigidBody* b : m_bodies)
+            {
+                if (b->getWorld() != m_world)
+                    continue;
+                for (const zvpLinkedCollidable::CollisionEntry& e : b->getCollidable()->getCollisionEntries())
+                {
+                    const zvUint32 other = zvpGetRigidBodyFromCollidable(e.m_partner)->getUid();
+                    pairs.insert({std::min(b->getUid(), other), std::max(b->getUid(), other)});
+                }
+            }
+            return pairs;
+        }
+
+        /// The movable islands as sets of uids, after the pending split checks ran.
+        std::set<std::set<zvUint32>> partition() const
+        {
+            zvpWorldOperationUtil::splitSimulationIslands(m_world);
+            std::set<std::set<zvUint32>> islands;
+            for (const auto* list : {&m_world->m_activeSimulationIslands, &m_world->m_inactiveSimulationIslands})
+                for (const zvpSimulationIsland* island : *list)
+                {
+                    std::set<zvUint32> uids;
+                    for (const zvpEntity* e : island->m_entities)
+                        uids.insert(e->getUid());
+                    islands.insert(uids);
+                }
+            return islands;
+        }
+
+        zvpBoxShape* m_shape;
+        zvpWorld* m_world;
+        std::vector<zvpRigidBody*> m_bodies;
+    };
+
+    void enableIds(std::initializer_list<zvUint32> ids)
+    {
+        for (zvUint32 id : ids)
+            zvError::getInstance().setEnabled(int(id), true);
+    }
+} // namespace
+
+TEST(zvpWorldAssembly, DefaultCinfoBuildsAContinuousWorld)
+{
+    SimulationSlots slots;
+    zvTest::MessageCapture capture;
+    const zvpWorldCinfo info;
+    zvpWorld* world = build(info);
+    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+
+    EXPECT_EQ(world->m_simulationType, zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS);
+    ASSERT_NE(world->m_simulation, nullptr);
+    EXPECT_EQ(asDouble(world->m_simulation)->m_world, world);
+    EXPECT_EQ(asDouble(world->m_simulation)->m_psiSnap, 0.0001f);
+    ASSERT_NE(world->m_broadPhase, nullptr);
+    EXPECT_EQ(world->m_broadPhase->getType(), zvpBroadPhase::BROADPHASE_SWEEP_16BIT);
+    zvVector4f lo, hi;
+    world->m_broadPhase->getExtents(lo, hi);
+    EXPECT_EQ(lo.getComponent<0>(), -500.0f);
+    EXPECT_EQ(hi.getComponent<2>(), 500.0f);
+    EXPECT_EQ(world->m_collisionFilter->m_type, zvpCollisionFilter::ZV_FILTER_NULL);
+    EXPECT_NE(world->m_convexListFilter, nullptr);
+    EXPECT_EQ(world->m_collisionInput->m_filter, world->m_collisionFilter);
+    EXPECT_EQ(world->m_collisionInput->m_dynamicsInfo, &world->m_dynamicsStepInfo);
+
+    ASSERT_NE(world->m_fixedRigidBody, nullptr);
+    EXPECT_EQ(world->m_fixedRigidBody->getUid(), 0u);
+    ASSERT_EQ(world->m_fixedIsland->m_entities.getSize(), 1);
+    EXPECT_EQ(world->m_fixedIsland->m_entities[0], world->m_fixedRigidBody);
+    EXPECT_EQ(world->m_fixedIsland->m_storageIndex, ZV_INVALID_OBJECT_INDEX);
+    EXPECT_TRUE(world->m_activeSimulationIslands.isEmpty());
+    EXPECT_TRUE(world->m_inactiveSimulationIslands.isEmpty());
+
+    const zvStepInfo& step = world->m_dynamicsStepInfo.m_stepInfo;
+    EXPECT_EQ(step.m_startTime, 0.0f);
+    EXPECT_EQ(bits(step.m_endTime), 0x3C888889u);
+    EXPECT_EQ(bits(step.m_invDeltaTime), 0x426FFFFFu);
+    const zvpSolverInfo& solver = world->m_dynamicsStepInfo.m_solverInfo;
+    EXPECT_EQ(solver.m_tau, 0.6f);
+    EXPECT_EQ(solver.m_damping, 1.0f);
+    EXPECT_EQ(solver.m_numSteps, 4);
+    EXPECT_EQ(solver.m_invNumSteps, 0.25f);
+    const zvReal g = 9.8f, s = 0.25f * 0.016f;
+    EXPECT_EQ(solver.m_deactivationInfo[3].m_linearVelocityThresholdInv, 1.0f / (0.017f * g));
+    EXPECT_EQ(solver.m_deactivationInfo[3].m_relativeSleepVelocityThreshold, s / 0.2f);
+    EXPECT_EQ(solver.m_deactivationInfo[2].m_maxDistSqrd[1], (4.0f * 0.02f) * (4.0f * 0.02f));
+    EXPECT_EQ(world->m_broadPhaseQuerySize, 1024);
+    EXPECT_EQ(world->m_broadPhaseUpdateSize, 512);
+
+    world->removeReference();
+    EXPECT_EQ(SimulationDouble::s_alive, 0);
+}
+
+TEST(zvpWorldAssembly, ZeroGravityAndOddQuerySize)
+{
+    SimulationSlots slots;
+    zvpWorldCinfo info = discreteCinfo();
+    info.m_gravity.setZero();
+    info.m_broadPhaseQuerySize = 1023;
+    zvTest::MessageCapture capture;
+    zvpWorld* world = build(info);
+    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    const zvpSolverInfo& solver = world->m_dynamicsStepInfo.m_solverInfo;
+    EXPECT_EQ(solver.m_deactivationInfo[4].m_linearVelocityThresholdInv, 1.0f / (0.02f * 9.81f));
+    EXPECT_EQ(bits(solver.m_deactivationInfo[0].m_relativeSleepVelocityThreshold), 0x7D7FFFEEu);
+    EXPECT_EQ(world->m_broadPhaseUpdateSize, 511);
+    world->removeReference();
+}
+
+TEST(zvpWorldAssembly, ConstructionReportsEachBadValue)
+{
+    struct Case
+    {
+        const char* m_name;
+        void (*m_change)(zvpWorldCinfo&);
+        std::vector<zvUint32> m_ids;
+    };
+    const std::vector<Case> cases = {
+        {"small tolerance",
+         [](zvpWorldCinfo& c) { c.m_gravity.set(0, -9.81f, 0, 0), c.m_collisionTolerance = 0.0001f; },
+         {0xF0DE4354}},
+        {"big tolerance",
+         [](zvpWorldCinfo& c) { c.m_gravity.set(0, -9.81f, 0, 0), c.m_collisionTolerance = 1.0f; },
+         {0xF0DE4355}},
+        {"resting velocity",
+         [](zvpWorldCinfo& c) { c.m_gravity.set(0, -9.81f, 0, 0), c.m_contactRestingVelocity = 0.1f; },
+         {0xF0DE4356}},
+        {"resting velocity without gravity",
+         [](zvpWorldCinfo& c) { c.m_gravity.setZero(), c.m_contactRestingVelocity = 0.1f; },
+         {}},
+        {"flat world",
+         [](zvpWorldCinfo& c)
+         { c.m_broadPhaseWorldAabb.m_max.setComponent<0>(c.m_broadPhaseWorldAabb.m_min.getComponent<0>()); },
+         {0x1570B067}},
+        {"markers", [](zvpWorldCinfo& c) { c.m_broadPhaseNumMarkers = 4; }, {0x465FE452}},
+        {"job sizes",
+         [](zvpWorldCinfo& c)
+         {
+             c.m_maxSectorsPerMidphaseCollideTask = 0;
+             c.m_maxEntriesPerToiNarrowphaseCollideTask = 0;
+         },
+         {0x34FEBC22, 0x34FEBC22}},
+        {"TOI counts",
+         [](zvpWorldCinfo& c)
+         {
+             c.m_numToisTillAllowedPenetrationSimplifiedToi = c.m_numToisTillAllowedPenetrationToi = 1.0f;
+             c.m_numToisTillAllowedPenetrationToiHigher = c.m_numToisTillAllowedPenetrationToiForced = 1.0f;
+         },
+         {0xAF2141E0, 0xAF2141E1, 0xAF2141E2, 0xAF2141E3}},
+        {"deactivation without islands", [](zvpWorldCinfo& c) { c.m_enableSimulationIslands = false; }, {0xAD678954}},
+        {"invalid simulation type", [](zvpWorldCinfo& c) { c.m_simulationType = 0; }, {0xF032ED54}},
+        {"no solver iterations", [](zvpWorldCinfo& c) { c.m_solverIterations = 0; }, {0x2F41A5E1}},
+        {"no solver micro-steps", [](zvpWorldCinfo& c) { c.m_solverMicrosteps = -2; }, {0x2F41A5E2}},
+    };
+    const std::vector<zvUint32> watched = {0xF0DE4354, 0xF0DE4355, 0xF0DE4356, 0x1570B067, 0x465FE452,
+                                           0x34FEBC22, 0xAF2141E0, 0xAF2141E1, 0xAF2141E2, 0xAF2141E3,
+                                           0xAD678954, 0xF032ED54, 0x2F41A5E1, 0x2F41A5E2};
+    SimulationSlots slots;
+    for (const Case& c : cases)
+    {
+        zvpWorldCinfo info = discreteCinfo();
+        c.m_change(info);
+        zvTest::MessageCapture capture;
+        zvpWorld* world = build(info);
+        for (zvUint32 id : watched)
+        {
+            const int expected = int(std::count(c.m_ids.begin(), c.m_ids.end(), id));
+            EXPECT_EQ(capture.countId(id), expected) << c.m_name << " " << std::hex << id << "\n" << capture.text();
+        }
+        // Stored values that divide are kept usable.
+        EXPECT_GE(world->m_dynamicsStepInfo.m_solverInfo.m_numSteps, 1) << c.m_name;
+        EXPECT_GE(world->m_dynamicsStepInfo.m_solverInfo.m_numMicroSteps, 1) << c.m_name;
+        EXPECT_EQ(world->m_wantDeactivation, info.m_enableSimulationIslands) << c.m_name;
+        world->removeReference();
+    }
+}
+
+TEST(zvpWorldAssembly, VersionMismatchAndNegativeQuerySize)
+{
+    SimulationSlots slots;
+    zvpWorldCinfo info = discreteCinfo();
+    info.m_broadPhaseQuerySize = -7;
+    zvTest::MessageCapture capture;
+    zvpWorld* world = build(info, 20140101);
+    EXPECT_TRUE(capture.hasId(0x53C94B42));
+    EXPECT_TRUE(
+        capture.contains("** Zentov libs built with version [20140100], used with code built with [20140101]. **"));
+    EXPECT_EQ(world->m_broadPhaseQuerySize, 0);
+    EXPECT_EQ(world->m_broadPhaseUpdateSize, 0);
+    world->removeReference();
+}
+
+TEST(zvpWorldAssembly, EmptySlotsAreReportedAndTheWorldStaysUsable)
+{
+    struct Case
+    {
+        int m_simulationType;
+        int m_broadPhaseType;
+        bool m_clearSweep;
+        zvUint32 m_id;
+    };
+    const Case cases[] = {
+        {zvpWorldCinfo::SIMULATION_TYPE_DISCRETE, zvpWorldCinfo::BROADPHASE_TYPE_SAP, true, 0x7372AB86},
+        {zvpWorldCinfo::SIMULATION_TYPE_DISCRETE, zvpWorldCinfo::BROADPHASE_TYPE_TREE, false, 0x3A6E4912},
+        {zvpWorldCinfo::SIMULATION_TYPE_DISCRETE, zvpWorldCinfo::BROADPHASE_TYPE_SAP, false, 0x3965F694},
+        {zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS, zvpWorldCinfo::BROADPHASE_TYPE_SAP, false, 0x09D83A22},
+        {zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED, zvpWorldCinfo::BROADPHASE_TYPE_SAP, false, 0x2727D0E1},
+    };
+    zvpBoxShape* shape = new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f), 0.0f);
+    for (const Case& c : cases)
+    {
+        SimulationSlots slots;
+        const zvpBroadPhase::CreateSweepBroadPhaseFunc sweep = zvpBroadPhase::s_createSweepBroadPhaseFunction;
+        const zvpBroadPhase::CreateTreeBroadPhaseFunc tree = zvpBroadPhase::s_createTreeBroadPhaseFunction;
+        if (c.m_clearSweep)
+            zvpBroadPhase::s_createSweepBroadPhaseFunction = ZV_NULL;
+        if (c.m_broadPhaseType == zvpWorldCinfo::BROADPHASE_TYPE_TREE)
+            zvpBroadPhase::s_createTreeBroadPhaseFunction = ZV_NULL;
+        if (c.m_id == 0x3965F694)
+            zvpWorld::s_simulationSlots.m_createDiscrete = ZV_NULL;
+        if (c.m_id == 0x09D83A22)
+            zvpWorld::s_simulationSlots.m_createContinuous = ZV_NULL;
+        if (c.m_id == 0x2727D0E1)
+            zvpWorld::s_simulationSlots.m_createMultithreaded = ZV_NULL;
+
+        zvpWorldCinfo info;
+        info.m_simulationType = zvInt8(c.m_simulationType);
+        info.m_broadPhaseType = zvInt8(c.m_broadPhaseType);
+        zvTest::MessageCapture capture;
+        zvpWorld* world = build(info);
+        zvpBroadPhase::s_createSweepBroadPhaseFunction = sweep;
+        zvpBroadPhase::s_createTreeBroadPhaseFunction = tree;
+        EXPECT_EQ(capture.countId(c.m_id), 1) << std::hex << c.m_id << "\n" << capture.text();
+
+        // Bodies still come and go, without the missing part.
+        world->markForWrite();
+        zvpRigidBodyCinfo bc;
+        bc.m_shape = shape;
+        zvpRigidBody* a = new zvpRigidBody(bc);
+        zvpRigidBody* b = new zvpRigidBody(bc);
+        zvpEntity* pair[] = {a, b};
+        world->addEntityBatch(pair, 2);
+        world->addEntity(world->removeEntity(a) == zvpWorld::DONE ? a : ZV_NULL);
+        EXPECT_EQ(a->getWorld(), world);
+        world->unmarkForWrite();
+        world->removeReference();
+        EXPECT_EQ(a->getWorld(), nullptr);
+        a->removeReference();
+        b->removeReference();
+    }
+    shape->removeReference();
+}
+
+TEST(zvpWorldAssembly, HybridHandsTheSweepToTheTreeFactory)
+{
+    SimulationSlots slots;
+    static std::vector<int> s_childTypes;
+    const zvpBroadPhase::CreateTreeBroadPhaseFunc tree = zvpBroadPhase::s_createTreeBroadPhaseFunction;
+    ASSERT_NE(tree, nullptr);
+    static zvpBroadPhase::CreateTreeBroadPhaseFunc s_tree = tree;
+    zvpBroadPhase::s_createTreeBroadPhaseFunction = [](zvpBroadPhase* child)
+    {
+        s_childTypes.push_back(child ? int(child->getType()) : -1);
+        return s_tree(child);
+    };
+    for (int type : {zvpWorldCinfo::BROADPHASE_TYPE_HYBRID, zvpWorldCinfo::BROADPHASE_TYPE_TREE})
+    {
+        zvpWorldCinfo info = discreteCinfo();
+        info.m_broadPhaseType = zvInt8(type);
+        zvpWorld* world = build(info);
+        EXPECT_NE(world->m_broadPhase, nullptr);
+        world->removeReference();
+    }
+    zvpBroadPhase::s_createTreeBroadPhaseFunction = tree;
+    EXPECT_EQ(s_childTypes, (std::vector<int>{int(zvpBroadPhase::BROADPHASE_SWEEP_16BIT), -1}));
+}
+
+namespace
+{
+    std::vector<std::string> s_teardown;
+
+    struct Extension : zvpWorldExtension
+    {
+        explicit Extension(int id) : zvpWorldExtension(id) {}
+        void performAttachments(zvpWorld*) override {}
+        void performDetachments(zvpWorld* world) override
+        {
+            const bool intact = world->m_broadPhase && world->m_collisionDispatcher && world->m_simulation;
+            s_teardown.push_back("detach " + std::to_string(m_id) + (intact ? "" : " broken"));
+        }
+    };
+
+    struct DeletionListener : zvpWorldDeletionListener
+    {
+        void worldDeletedCallback(zvpWorld* world) override
+        {
+            const bool intact = world->m_broadPhase && world->m_collisionDispatcher && world->m_simulation;
+            s_teardown.push_back(std::string("deleted") + (intact ? "" : " broken"));
+        }
+        void worldRemoveAllCallback(zvpWorld* world) override
+        {
+            s_teardown.push_back("removeAll " + std::to_string(world->m_fixedIsland->m_entities.getSize()));
+        }
+    };
+} // namespace
+
+TEST(zvpWorldAssembly, RemoveAllAndTeardownOrder)
+{
+    SimulationSlots slots;
+    s_teardown.clear();
+    DeletionListener listener;
+    Extension* first = new Extension(7);
+    Extension* second = new Extension(3);
+    {
+        Scene scene;
+        zvpWorld* world = scene.m_world;
+        world->addWorldDeletionListener(&listener);
+        world->addWorldExtension(first);
+        world->addWorldExtension(second);
+        zvpRigidBody* bodies[] = {scene.body(zvVector4f(0, 0, 0)), scene.body(zvVector4f(0.5f, 0, 0)),
+                                  scene.body(zvVector4f(9, 0, 0), zvpMotion::MOTION_FIXED),
+                                  scene.body(zvVector4f(20, 0, 0), zvpMotion::MOTION_DYNAMIC, false)};
+        world->addEntityBatch(reinterpret_cast<zvpEntity* const*>(bodies), 4);
+        world->addEntity(scene.body(zvVector4f(-9, 0, 0)), ZV_ENTITY_ACTIVATION_DO_NOT_ACTIVATE);
+        EXPECT_EQ(scene.agentPairs().size(), 1u);
+
+        world->removeAll();
+        EXPECT_EQ(s_teardown, (std::vector<std::string>{"removeAll 1"}));
+        for (const zvpRigidBody* b : scene.m_bodies)
+            EXPECT_EQ(b->getWorld(), nullptr);
+        EXPECT_TRUE(world->m_activeSimulationIslands.isEmpty());
+        EXPECT_TRUE(world->m_inactiveSimulationIslands.isEmpty());
+        EXPECT_EQ(world->m_fixedIsland->m_entities.getSize(), 1);
+        EXPECT_EQ(world->m_broadPhase->getNumObjects(), 0);
+        first->removeReference();
+        second->removeReference();
+    }
+    EXPECT_EQ(s_teardown, (std::vector<std::string>{"removeAll 1", "removeAll 1", "detach 7", "detach 3", "deleted"}));
+}
+
+TEST(zvpWorldAssembly, WithoutIslandsRemoveAllDropsTheIslandAndTheNextAddBringsItBack)
+{
+    SimulationSlots slots;
+    zvpWorldCinfo info = discreteCinfo();
+    info.m_enableSimulationIslands = false;
+    info.m_enableDeactivation = false;
+    Scene scene(info);
+    zvpWorld* world = scene.m_world;
+    ASSERT_EQ(world->m_activeSimulationIslands.getSize(), 1);
+    zvpRigidBody* a = scene.body(zvVector4f(0, 0, 0));
+    zvpEntity* batch[] = {a, scene.body(zvVector4f(3, 0, 0))};
+    world->addEntityBatch(batch, 2);
+    EXPECT_EQ(world->m_activeSimulationIslands[0]->m_entities.getSize(), 2);
+    world->removeAll();
+    EXPECT_TRUE(world->m_activeSimulationIslands.isEmpty());
+
+    world->addEntity(a);
+    ASSERT_EQ(world->m_activeSimulationIslands.getSize(), 1);
+    EXPECT_EQ(a->getSimulationIsland(), world->m_activeSimulationIslands[0]);
+    EXPECT_EQ(a->getSimulationIsland()->m_storageIndex, 0);
+    world->removeAll();
+    world->addEntityBatch(batch, 2);
+    EXPECT_EQ(world->m_activeSimulationIslands.getSize(), 1);
+}
+
+TEST(zvpWorldAssembly, LockedWorldAssertsOnDestruction)
+{
+    SimulationSlots slots;
+    zvpWorld* world = build(discreteCinfo());
+    zvTest::MessageCapture capture;
+    world->lock();
+    world->removeReference();
+    zvReferencedObject::unlockAll();
+    EXPECT_EQ(capture.countId(0xF0DF2321), 1);
+}
+
+TEST(zvpWorldAssembly, BatchFillsIslandsInArrayOrder)
+{
+    SimulationSlots slots;
+    Scene scene;
+    zvpWorld* world = scene.m_world;
+    const zvVector4f far(100, 0, 0);
+
+    // Two dynamic and one fixed with activation.
+    zvpEntity* mixed[] = {scene.body(zvVector4f(0, 0, 0)), scene.body(zvVector4f(10, 0, 0), zvpMotion::MOTION_FIXED),
+                          scene.body(zvVector4f(20, 0, 0))};
+    world->addEntityBatch(mixed, 3);
+    EXPECT_EQ(mixed[0]->getUid(), 1u);
+    EXPECT_EQ(mixed[1]->getUid(), 2u);
+    EXPECT_EQ(mixed[2]->getUid(), 3u);
+    EXPECT_EQ(mixed[1]->getSimulationIsland(), world->m_fixedIsland);
+    ASSERT_EQ(world->m_activeSimulationIslands.getSize(), 1);
+    const zvpSimulationIsland* island = world->m_activeSimulationIslands[0];
+    EXPECT_EQ(mixed[0]->getSimulationIsland(), island);
+    EXPECT_EQ(mixed[2]->getSimulationIsland(), island);
+    EXPECT_TRUE(island->m_needsSplitCheck);
+    EXPECT_EQ(island->m_splitCheckCounter, 1);
+    EXPECT_EQ(island->m_storageIndex, 0);
+
+    // Fixed only: no island.
+    zvpEntity* fixedOnly[] = {scene.body(zvVector4f(30, 0, 0), zvpMotion::MOTION_FIXED)};
+    world->addEntityBatch(fixedOnly, 1);
+    EXPECT_EQ(world->m_activeSimulationIslands.getSize() + world->m_inactiveSimulationIslands.getSize(), 1);
+
+    // Without activation: inactive; a shapeless body gets a uid but no broadphase entry.
+    const int objects = world->m_broadPhase->getNumObjects();
+    zvpEntity* asleep[] = {scene.body(zvVector4f(40, 0, 0)), scene.body(far, zvpMotion::MOTION_DYNAMIC, false)};
+    world->addEntityBatch(asleep, 2, ZV_ENTITY_ACTIVATION_DO_NOT_ACTIVATE);
+    ASSERT_EQ(world->m_inactiveSimulationIslands.getSize(), 1);
+    EXPECT_EQ(asleep[0]->getSimulationIsland(), world->m_inactiveSimulationIslands[0]);
+    EXPECT_FALSE(asleep[0]->isActive());
+    EXPECT_EQ(asleep[1]->getUid(), 6u);
+    EXPECT_EQ(world->m_broadPhase->getNumObjects(), objects + 1);
+
+    // Elements it cannot take are skipped; the rest goes in.
+    zvpRigidBody* fresh = scene.body(zvVector4f(50, 0, 0));
+    zvpEntity* bad[] = {ZV_NULL, mixed[0], fresh};
+    zvTest::MessageCapture capture;
+    world->addEntityBatch(bad, 3);
+    EXPECT_EQ(capture.countId(0xAD5FBD63), 1);
+    EXPECT_EQ(capture.countId(0xAD5FBD64), 1);
+    EXPECT_EQ(fresh->getWorld(), world);
+    EXPECT_EQ(fresh->getUid(), 7u);
+    EXPECT_EQ(mixed[0]->getUid(), 1u);
+
+    zvpEntity* leaving[] = {mixed[0], ZV_NULL, fresh};
+    world->removeEntityBatch(leaving, 3);
+    EXPECT_EQ(capture.countId(0xADB7D62A), 1);
+    EXPECT_EQ(mixed[0]->getWorld(), nullptr);
+    EXPECT_EQ(fresh->getWorld(), nullptr);
+    EXPECT_EQ(fresh->getReferenceCount(), 1);
+    world->removeEntityBatch(leaving, 1);
+    EXPECT_EQ(capture.countId(0xADB7D62B), 1);
+
+    // Counts a deferred record cannot hold refuse the whole batch.
+    std::vector<zvpEntity*> many(0xFFFF, mixed[0]);
+    world->addEntityBatch(many.data(), int(many.size()));
+    EXPECT_EQ(capture.countId(0xF0FF0040), 1);
+    EXPECT_EQ(mixed[0]->getWorld(), nullptr);
+}
+
+TEST(zvpWorldAssembly, BatchesQueuedWhileLockedRunAfterTheLock)
+{
+    SimulationSlots slots;
+    Scene scene;
+    zvpWorld* world = scene.m_world;
+    std::vector<zvpEntity*> batch = {scene.body(zvVector4f(0, 0, 0)), scene.body(zvVector4f(0.5f, 0, 0))};
+    world->lockCriticalOperations();
+    world->addEntityBatch(batch.data(), 2);
+    batch.clear();
+    EXPECT_EQ(scene.m_bodies[0]->getWorld(), nullptr);
+    world->unlockAndAttemptToExecutePendingOperations();
+    EXPECT_EQ(scene.m_bodies[1]->getWorld(), world);
+    EXPECT_EQ(scene.agentPairs().size(), 1u);
+
+    zvpEntity* both[] = {scene.m_bodies[0], scene.m_bodies[1]};
+    world->lockCriticalOperations();
+    world->removeEntityBatch(both, 2);
+    EXPECT_EQ(scene.m_bodies[0]->getWorld(), world);
+    world->unlockAndAttemptToExecutePendingOperations();
+    EXPECT_EQ(scene.m_bodies[0]->getWorld(), nullptr);
+    EXPECT_EQ(scene.m_bodies[0]->getReferenceCount(), 1);
+}
+
+TEST(zvpWorldAssembly, OverflowingPairBuffersWarnOncePerCallSite)
+{
+    const zvUint32 ids[] = {0x4DBA340C, 0x72EE3C4D, 0x02B1BAA5, 0x5CBF6F5A, 0x7F0E28CF};
+    SimulationSlots slots;
+    enableIds({ids[0], ids[1], ids[2], ids[3], ids[4]});
+    zvpWorldCinfo info = discreteCinfo();
+    info.m_broadPhaseQuerySize = 1;
+    Scene scene(info);
+    zvpWorld* world = scene.m_world;
+    zvTest::MessageCapture capture;
+    for (int run = 0; run < 2; run++)
+    {
+        // Four touching boxes further down x, two touching the single body.
+        std::vector<zvpEntity*> batch;
+        for (zvReal x : {-3.0f, -3.1f, -3.2f, -3.3f, 0.3f, 0.4f})
+            batch.push_back(scene.body(zvVector4f(x, 0, 0)));
+        world->addEntityBatch(batch.data(), int(batch.size()));
+        zvpRigidBody* single = scene.body(zvVector4f(0.05f, 0, 0));
+        world->addEntity(single);
+        // A step that started far down x sweeps the box over the four.
+        single->getCollidableRw()->m_boundingVolumeData.invalidate();
+        single->getMotion()->m_motionState.getSweptTransform().m_centerOfMass0.set(-5, 0, 0, 0);
+        zvpWorldOperationUtil::updateEntityBroadPhase(world, single);
+        world->removeEntity(single);
+        world->removeEntityBatch(batch.data(), int(batch.size()));
+    }
+    for (zvUint32 id : ids)
+        EXPECT_EQ(capture.countId(id), 1) << std::hex << id << "\n" << capture.text();
+}
+
+TEST(zvpWorldAssembly, BatchAndSingleAddsAgreeWithBruteForce)
+{
+    SimulationSlots slots;
+    constexpr int N = 2000;
+    std::mt19937 random(48);
+    std::uniform_real_distribution<zvReal> coordinate(-22.0f, 22.0f);
+    std::vector<zvVector4f> positions;
+    for (int i = 0; i < N; i++)
+        positions.emplace_back(coordinate(random), coordinate(random), coordinate(random), 0.0f);
+
+    Scene batched, single;
+    std::vector<zvpEntity*> entities;
+    for (int i = 0; i < N; i++)
+    {
+        entities.push_back(batched.body(positions[i]));
+        single.m_world->addEntity(single.body(positions[i]));
+    }
+    batched.m_world->addEntityBatch(entities.data(), N);
+
+    const auto pairs = batched.agentPairs();
+    EXPECT_EQ(pairs, single.agentPairs());
+    EXPECT_EQ(batched.partition(), single.partition());
+
+    // Boxes of half extent 0.5 plus half the tolerance; the broadphase grid
+    // decides pairs within its quantum of touching either way.
+    const zvReal reach = 1.0f + batched.m_world->m_collisionInput->m_tolerance;
+    const zvReal quantum = 0.05f;
+    int certain = 0;
+    for (int i = 0; i < N; i++)
+        for (int j = i + 1; j < N; j++)
+        {
+            zvReal gap = -1e30f;
+            for (int a = 0; a < 3; a++)
+            {
+                const zvReal d = std::abs(positions[i].getComponent(a) - positions[j].getComponent(a));
+                gap = std::max(gap, d - reach);
+            }
+            const bool agent = pairs.count({zvUint32(i + 1), zvUint32(j + 1)}) != 0;
+            if (gap < -quantum)
+            {
+                EXPECT_TRUE(agent) << i << " " << j;
+                certain++;
+            }
+            else if (gap > quantum)
+            {
+                EXPECT_FALSE(agent) << i << " " << j;
+            }
+        }
+    EXPECT_GT(certain, 100);
+
+    // Half of them leave: as a batch, or one by one.
+    std::vector<zvpEntity*> half;
+    for (int i = 0; i < N; i += 2)
+    {
+        half.push_back(entities[i]);
+        single.m_world->removeEntity(single.m_bodies[i]);
+    }
+    batched.m_world->removeEntityBatch(half.data(), int(half.size()));
+    EXPECT_EQ(batched.agentPairs(), single.agentPairs());
+    EXPECT_EQ(batched.partition(), single.partition());
+    EXPECT_EQ(batched.m_world->m_broadPhase->getNumObjects(), single.m_world->m_broadPhase->getNumObjects());
+}
+
+namespace
+{
+    int numAgents(const zvpAgentNnTrack& track)
+    {
+        int bytes = 0;
+        for (int s = 0; s < track.m_sectors.getSize(); s++)
+            bytes += track.getSectorSize(s);
+        return bytes / track.getEntrySize();
+    }
+
+    int numAgents(const zvpSimulationIsland* island)
+    {
+        return numAgents(island->m_narrowphaseAgentTrack) + numAgents(island->m_midphaseAgentTrack);
+    }
+} // namespace
+
+TEST(zvpWorldAssembly, KeyframedBecomingFixedHandsItsAgentsToThePartners)
+{
+    SimulationSlots slots;
+    Scene scene;
+    zvpWorld* world = scene.m_world;
+    zvpRigidBody* keyframed = scene.body(zvVector4f(0, 0, 0), zvpMotion::MOTION_KEYFRAMED);
+    zvpRigidBody* left = scene.body(zvVector4f(-0.9f, 0, 0));
+    zvpRigidBody* right = scene.body(zvVector4f(0.9f, 0, 0));
+    zvpEntity* all[] = {keyframed, left, right};
+    world->addEntityBatch(all, 3);
+    zvpWorldOperationUtil::splitSimulationIslands(world);
+    ASSERT_EQ(scene.agentPairs().size(), 2u);
+    ASSERT_EQ(left->getSimulationIsland(), keyframed->getSimulationIsland());
+
+    zvTest::MessageCapture capture;
+    keyframed->setMotionType(zvpMotion::MOTION_FIXED);
+    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    EXPECT_EQ(keyframed->getMotionType(), zvpMotion::MOTION_FIXED);
+    EXPECT_EQ(keyframed->getQualityType(), 0);
+    EXPECT_EQ(keyframed->getSimulationIsland(), world->m_fixedIsland);
+    EXPECT_EQ(numAgents(world->m_fixedIsland), 0);
+    zvpWorldOperationUtil::splitSimulationIslands(world);
+    EXPECT_NE(left->getSimulationIsland(), right->getSimulationIsland());
+    EXPECT_EQ(numAgents(left->getSimulationIsland()), 1);
+    EXPECT_EQ(numAgents(right->getSimulationIsland()), 1);
+    EXPECT_EQ(scene.agentPairs().size(), 2u);
+}
+
+TEST(zvpWorldAssembly, MotionTypeChangesThatAreRefusedOrStayInTheIsland)
+{
+    SimulationSlots slots;
+    Scene scene;
+    zvpWorld* world = scene.m_world;
+    zvpRigidBody* fixed = scene.body(zvVector4f(5, 0, 0), zvpMotion::MOTION_FIXED);
+    zvpRigidBody* box = scene.body(zvVector4f(0, 0, 0), zvpMotion::MOTION_BOX_INERTIA);
+    world->addEntity(fixed);
+    world->addEntity(box);
+    box->setLinearVelocity(zvVector4f(1, 2, 3));
+
+    zvTest::MessageCapture capture;
+    fixed->setMotionType(zvpMotion::MOTION_DYNAMIC);
+    EXPECT_EQ(capture.countId(0x7585F7AB), 1);
+    EXPECT_EQ(fixed->getMotionType(), zvpMotion::MOTION_FIXED);
+    EXPECT_EQ(fixed->getSimulationIsland(), world->m_fixedIsland);
+
+    world->m_fixedRigidBody->setMotionType(zvpMotion::MOTION_KEYFRAMED);
+    EXPECT_EQ(capture.countId(0xAD4848B3), 1);
+    EXPECT_EQ(world->m_fixedRigidBody->getMotionType(), zvpMotion::MOTION_FIXED);
+
+    // Between movable types the island and the velocities stay; keyframed and back restores the saved motion.
+    const zvpSimulationIsland* island = box->getSimulationIsland();
+    for (int type : {zvpMotion::MOTION_SPHERE_INERTIA, zvpMotion::MOTION_KEYFRAMED, zvpMotion::MOTION_BOX_INERTIA})
+    {
+        box->setMotionType(zvpMotion::MotionType(type));
+        EXPECT_EQ(box->getMotionType(), type);
+        EXPECT_EQ(box->getSimulationIsland(), island);
+        EXPECT_EQ(box->getLinearVelocity().getComponent<1>(), 2.0f) << type;
+    }
+    EXPECT_EQ(box->getMotion()->m_savedMotion, nullptr);
+    EXPECT_EQ(capture.countId(0xAD4BB4DE), 0);
+
+    // A quality set by hand that disagrees with the old type.
+    box->getCollidableRw()->getBroadPhaseHandle()->m_objectQualityType = 0;
+    box->setMotionType(zvpMotion::MOTION_KEYFRAMED);
+    EXPECT_EQ(capture.countId(0xAD4BB4DE), 2);
+    EXPECT_EQ(box->getQualityType(), 1);
+    EXPECT_TRUE(capture.text().find("Old quality type doesn't correspond") != std::string::npos);
+}
+
+TEST(zvpWorldAssembly, ConstraintsFollowAMotionTypeChangeAndLockedChanges)
+{
+    SimulationSlots slots;
+    Scene scene;
+    zvpWorld* world = scene.m_world;
+    zvpRigidBody* keyframed = scene.body(zvVector4f(0, 0, 0), zvpMotion::MOTION_KEYFRAMED);
+    zvpRigidBody* dynamic = scene.body(zvVector4f(5, 0, 0));
+    world->addEntity(keyframed);
+    world->addEntity(dynamic);
+    zvTest::FakeConstraintData* data = new zvTest::FakeConstraintData();
+    zvpConstraintInstance* constraint = new zvpConstraintInstance(keyframed, dynamic, data);
+    data->removeReference();
+
+    zvTest::MessageCapture capture;
+    zvpWorldOperationUtil::addConstraintToCriticalLockedIsland(world, constraint, true);
+    EXPECT_EQ(constraint->getOwner(), dynamic->getSimulationIsland());
+    EXPECT_EQ(keyframed->getSimulationIsland(), dynamic->getSimulationIsland());
+    zvpWorldOperationUtil::addConstraintToCriticalLockedIsland(world, constraint, true);
+    EXPECT_EQ(capture.countId(0xAD000103), 1);
+
+    keyframed->setMotionType(zvpMotion::MOTION_FIXED);
+    EXPECT_EQ(keyframed->getSimulationIsland(), world->m_fixedIsland);
+    EXPECT_EQ(constraint->getOwner(), dynamic->getSimulationIsland());
+    EXPECT_EQ(dynamic->getSimulationIsland()->m_numConstraints, 1);
+
+    world->lockCriticalOperations();
+    zvpWorldOperationUtil::removeConstraintFromCriticalLockedIsland(world, constraint, true);
+    EXPECT_EQ(constraint->getOwner(), nullptr);
+    EXPECT_TRUE(dynamic->getSimulationIsland()->m_needsSplitCheck);
+    zvpWorldOperationUtil::addConstraintToCriticalLockedIsland(world, constraint, true);
+    EXPECT_EQ(capture.countId(0xF0EE3234), 1);
+    zvpWorldOperationUtil::removeConstraintImmediately(world, constraint);
+    world->unlockAndAttemptToExecutePendingOperations();
+    EXPECT_EQ(constraint->getOwner(), nullptr);
+    constraint->removeReference();
+}
