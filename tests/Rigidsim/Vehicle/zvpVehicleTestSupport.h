@@ -79,6 +79,83 @@ namespace zvTest
         int m_motionType = zvpMotion::MOTION_BOX_INERTIA;
     };
 
+/// The car's components on chassis with the scripted wheel collide, not yet initialised.
+inline zvpVehicleInstance* makeCar(zvpRigidBody* chassis, const CarSetup& setup)
+    {
+        zvpVehicleInstance* v = new zvpVehicleInstance(chassis);
+        zvpVehicleData* data = new zvpVehicleData;
+        data->m_gravity.set(0.0f, -9.81f, 0.0f);
+        data->m_numWheels = 4;
+        data->m_chassisOrientation.setColumn<0>(zvVector4f(0.0f, 1.0f, 0.0f));
+        data->m_chassisOrientation.setColumn<1>(zvVector4f(0.0f, 0.0f, 1.0f));
+        data->m_chassisOrientation.setColumn<2>(zvVector4f(-1.0f, 0.0f, 0.0f));
+        data->m_torqueRollFactor = 0.625f;
+        data->m_torquePitchFactor = 0.5f;
+        data->m_chassisUnitInertiaYaw = 1.0f;
+        data->m_chassisUnitInertiaRoll = 1.0f;
+        data->m_chassisUnitInertiaPitch = 1.0f;
+        data->m_frictionEqualizer = 0.5f;
+
+        zvpVehicleDefaultSuspension* suspension = new zvpVehicleDefaultSuspension;
+        zvpVehicleDefaultBrake* brake = new zvpVehicleDefaultBrake;
+        brake->m_wheelsMinTimeToBlock = 1000.0f;
+        zvpVehicleDefaultSteering* steering = new zvpVehicleDefaultSteering;
+        steering->m_maxSteeringAngle = 0.5f;
+        steering->m_maxSpeedFullSteeringAngle = 20.0f;
+        zvpVehicleDefaultTransmission* transmission = new zvpVehicleDefaultTransmission;
+        transmission->m_downshiftRPM = 1500.0f;
+        transmission->m_upshiftRPM = 3500.0f;
+        transmission->m_primaryTransmissionRatio = 4.0f;
+        transmission->m_clutchDelayTime = 0.2f;
+        transmission->m_reverseGearRatio = 1.0f;
+        for (zvReal r : {2.0f, 1.5f, 1.0f})
+            transmission->m_gearsRatio.pushBack(r);
+        for (int i = 0; i < 4; i++)
+        {
+            const bool front = i < 2;
+            zvpVehicleData::WheelComponentParams w = {};
+            w.m_radius = setup.m_radius;
+            w.m_mass = 20.0f;
+            w.m_width = 0.2f;
+            w.m_friction = 1.5f;
+            w.m_viscosityFriction = 0.25f;
+            w.m_maxFriction = 2.0f;
+            w.m_slipAngle = 0.0f;
+            w.m_forceFeedbackMultiplier = 0.1f;
+            w.m_maxContactBodyAcceleration = 10.0f;
+            w.m_axle = zvInt8(front ? 0 : 1);
+            data->m_wheelParams.pushBack(w);
+
+            zvpVehicleSuspension::SuspensionWheelParameters s;
+            s.m_hardpointChassisSpace.set(i % 2 == 0 ? -0.8f : 0.8f, 0.0f, front ? 1.4f : -1.4f);
+            s.m_directionChassisSpace.set(0.0f, -1.0f, 0.0f);
+            s.m_length = setup.m_restLength;
+            suspension->m_wheelParams.pushBack(s);
+            suspension->m_wheelSpringParams.pushBack({setup.m_strength, 4.0f, 4.0f});
+            brake->m_wheelBrakingProperties.pushBack({1500.0f, 0.9f, !front});
+            steering->m_doesWheelSteer.pushBack(front);
+            transmission->m_wheelsTorqueRatio.pushBack(0.25f);
+        }
+        v->m_data = data;
+        v->m_suspension = suspension;
+        v->m_brake = brake;
+        v->m_steering = steering;
+        v->m_transmission = transmission;
+        v->m_driverInput = new zvpVehicleDefaultAnalogDriverInput;
+        v->m_engine = new zvpVehicleDefaultEngine;
+        v->m_aerodynamics = new zvpVehicleDefaultAerodynamics;
+        v->m_velocityDamper = new zvpVehicleDefaultVelocityDamper;
+        v->m_vehicleSimulation = new zvpVehicleDefaultSimulation;
+        v->m_wheelCollide = new ScriptedWheelCollide;
+        zvpVehicleDriverInputAnalogStatus* status = new zvpVehicleDriverInputAnalogStatus;
+        status->m_positionX = 0.0f;
+        status->m_positionY = 0.0f;
+        status->m_handbrakeButtonPressed = false;
+        status->m_reverseButtonPressed = false;
+        v->m_deviceStatus = status;
+        return v;
+    }
+
     /// A car in a world of its own (added, marked for write); the world never steps.
     class CarWorld
     {
@@ -122,81 +199,10 @@ namespace zvTest
             return body;
         }
 
-        /// The car's components on chassis, not yet initialised.
         zvpVehicleInstance* makeVehicle(zvpRigidBody* chassis)
         {
-            zvpVehicleInstance* v = new zvpVehicleInstance(chassis);
-            zvpVehicleData* data = new zvpVehicleData;
-            data->m_gravity.set(0.0f, -9.81f, 0.0f);
-            data->m_numWheels = 4;
-            data->m_chassisOrientation.setColumn<0>(zvVector4f(0.0f, 1.0f, 0.0f));
-            data->m_chassisOrientation.setColumn<1>(zvVector4f(0.0f, 0.0f, 1.0f));
-            data->m_chassisOrientation.setColumn<2>(zvVector4f(-1.0f, 0.0f, 0.0f));
-            data->m_torqueRollFactor = 0.625f;
-            data->m_torquePitchFactor = 0.5f;
-            data->m_chassisUnitInertiaYaw = 1.0f;
-            data->m_chassisUnitInertiaRoll = 1.0f;
-            data->m_chassisUnitInertiaPitch = 1.0f;
-            data->m_frictionEqualizer = 0.5f;
-
-            zvpVehicleDefaultSuspension* suspension = new zvpVehicleDefaultSuspension;
-            zvpVehicleDefaultBrake* brake = new zvpVehicleDefaultBrake;
-            brake->m_wheelsMinTimeToBlock = 1000.0f;
-            zvpVehicleDefaultSteering* steering = new zvpVehicleDefaultSteering;
-            steering->m_maxSteeringAngle = 0.5f;
-            steering->m_maxSpeedFullSteeringAngle = 20.0f;
-            zvpVehicleDefaultTransmission* transmission = new zvpVehicleDefaultTransmission;
-            transmission->m_downshiftRPM = 1500.0f;
-            transmission->m_upshiftRPM = 3500.0f;
-            transmission->m_primaryTransmissionRatio = 4.0f;
-            transmission->m_clutchDelayTime = 0.2f;
-            transmission->m_reverseGearRatio = 1.0f;
-            for (zvReal r : {2.0f, 1.5f, 1.0f})
-                transmission->m_gearsRatio.pushBack(r);
-            for (int i = 0; i < 4; i++)
-            {
-                const bool front = i < 2;
-                zvpVehicleData::WheelComponentParams w = {};
-                w.m_radius = m_setup.m_radius;
-                w.m_mass = 20.0f;
-                w.m_width = 0.2f;
-                w.m_friction = 1.5f;
-                w.m_viscosityFriction = 0.25f;
-                w.m_maxFriction = 2.0f;
-                w.m_slipAngle = 0.0f;
-                w.m_forceFeedbackMultiplier = 0.1f;
-                w.m_maxContactBodyAcceleration = 10.0f;
-                w.m_axle = zvInt8(front ? 0 : 1);
-                data->m_wheelParams.pushBack(w);
-
-                zvpVehicleSuspension::SuspensionWheelParameters s;
-                s.m_hardpointChassisSpace.set(i % 2 == 0 ? -0.8f : 0.8f, 0.0f, front ? 1.4f : -1.4f);
-                s.m_directionChassisSpace.set(0.0f, -1.0f, 0.0f);
-                s.m_length = m_setup.m_restLength;
-                suspension->m_wheelParams.pushBack(s);
-                suspension->m_wheelSpringParams.pushBack({m_setup.m_strength, 4.0f, 4.0f});
-                brake->m_wheelBrakingProperties.pushBack({1500.0f, 0.9f, !front});
-                steering->m_doesWheelSteer.pushBack(front);
-                transmission->m_wheelsTorqueRatio.pushBack(0.25f);
-            }
-            v->m_data = data;
-            v->m_suspension = suspension;
-            v->m_brake = brake;
-            v->m_steering = steering;
-            v->m_transmission = transmission;
-            v->m_driverInput = new zvpVehicleDefaultAnalogDriverInput;
-            v->m_engine = new zvpVehicleDefaultEngine;
-            v->m_aerodynamics = new zvpVehicleDefaultAerodynamics;
-            v->m_velocityDamper = new zvpVehicleDefaultVelocityDamper;
-            v->m_vehicleSimulation = new zvpVehicleDefaultSimulation;
-            m_wheelCollide = new ScriptedWheelCollide;
-            v->m_wheelCollide = m_wheelCollide;
-            zvpVehicleDriverInputAnalogStatus* status = new zvpVehicleDriverInputAnalogStatus;
-            status->m_positionX = 0.0f;
-            status->m_positionY = 0.0f;
-            status->m_handbrakeButtonPressed = false;
-            status->m_reverseButtonPressed = false;
-            v->m_deviceStatus = status;
+            zvpVehicleInstance* v = makeCar(chassis, m_setup);
+            m_wheelCollide = static_cast<ScriptedWheelCollide*>(v->m_wheelCollide);
             return v;
         }
 
