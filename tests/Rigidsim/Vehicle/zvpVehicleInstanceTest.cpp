@@ -326,3 +326,30 @@ TEST(zvpVehicleInstance, CloneSharesTheStatelessComponents)
     copy->removeReference();
     EXPECT_EQ(dataRefs, v.m_data->getReferenceCount());
 }
+
+TEST(zvpVehicleInstance, WheelPoseFollowsTheSuspensionAndSpinsAboutTheAxle)
+{
+    CarWorld car;
+    car.m_wheelCollide->m_ground = car.newBody(0.0f, zvpMotion::MOTION_FIXED, zvVector4f(0, -0.5f, 0));
+    car.m_wheelCollide->m_length = 0.3f;
+    zvpVehicleInstance& v = *car.m_vehicle;
+    ASSERT_EQ(ZV_SUCCESS, v.init());
+    v.applyAction(CarWorld::stepInfo());
+    v.m_wheelsInfo[0].m_spinAngle = 0.5f;
+    zvVector4f position;
+    zvQuaternionf rotation;
+    v.computeWheelPose(*car.m_chassis, *v.m_suspension, 0, position, rotation);
+    EXPECT_TRUE(position.allEqual<3>(zvVector4f(-0.8f, 0.7f, 1.4f), zvSimdReal(1e-5f)));
+    // The wheel's own x runs forward, its z along the axle (the chassis right axis -x), whatever the spin.
+    zvVector4f axle;
+    axle.setRotatedDirQuaternion(rotation, zvVector4f(0, 0, 1));
+    EXPECT_TRUE(axle.allEqual<3>(zvVector4f(-1, 0, 0), zvSimdReal(1e-5f)));
+    zvVector4f spun;
+    spun.setRotatedDirQuaternion(rotation, zvVector4f(1, 0, 0));
+    EXPECT_NEAR(std::cos(0.5f), spun.getComponent<2>(), 1e-5f) << "turned by the spin angle";
+
+    // A negative suspension length draws the wheel at the hard point.
+    v.m_wheelsInfo[0].m_currentSuspensionLength = -0.2f;
+    v.computeWheelPose(*car.m_chassis, *v.m_suspension, 0, position, rotation);
+    EXPECT_NEAR(1.0f, position.getComponent<1>(), 1e-6f);
+}

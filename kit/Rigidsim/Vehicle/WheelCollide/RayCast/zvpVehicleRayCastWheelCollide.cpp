@@ -64,7 +64,10 @@ void zvpVehicleRayCastWheelCollide::init(const zvpVehicleInstance* vehicle)
     const zvpRigidBody* chassis = vehicle->getChassis();
     chassis->checkReadAccess();
     m_rejectRayChassisListener.m_chassis = chassis->getCollidable();
+    // The new phantom is in no world yet: this thread marks it while it registers the listener.
+    m_phantom->markForWrite();
     m_phantom->addPhantomOverlapListener(&m_rejectRayChassisListener);
+    m_phantom->m_multiThreadCheck.unmarkForWrite();
 }
 
 void zvpVehicleRayCastWheelCollide::updateBeforeCollisionDetection(const zvpVehicleInstance* vehicle)
