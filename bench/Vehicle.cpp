@@ -50,7 +50,8 @@ namespace
             std::vector<float> v(RES * RES);
             for (int z = 0; z < RES; z++)
                 for (int x = 0; x < RES; x++)
-                    v[size_t(x + RES * z)] = groundHeight(true, float(x) - 0.5f * (RES - 1), float(z) - 0.5f * (RES - 1));
+                    v[size_t(x + RES * z)] =
+                        groundHeight(true, float(x) - 0.5f * (RES - 1), float(z) - 0.5f * (RES - 1));
             return v;
         }();
         return h;
@@ -95,7 +96,8 @@ namespace
             {
                 float p[3];
                 carPosition(i, numCars, field, p);
-                zvpRigidBody* chassis = body(m_chassisShape, zvpMotion::MOTION_BOX_INERTIA, zvVector4f(p[0], p[1], p[2]));
+                zvpRigidBody* chassis =
+                    body(m_chassisShape, zvpMotion::MOTION_BOX_INERTIA, zvVector4f(p[0], p[1], p[2]));
                 zvpVehicleInstance* car = zvTest::makeCar(chassis, setup);
                 car->m_wheelCollide->removeReference();
                 car->m_wheelCollide = new zvpVehicleRayCastWheelCollide;

@@ -20,7 +20,10 @@ namespace
     typedef zvpVehicleWheelCollide::CollisionDetectionWheelOutput WheelOutput;
 
     /// Stack-allocator blocks of the step are multiples of 128 bytes.
-    ZV_FORCE_INLINE int stackBlockSize(int bytes) { return (bytes + 127) & ~127; }
+    ZV_FORCE_INLINE int stackBlockSize(int bytes)
+    {
+        return (bytes + 127) & ~127;
+    }
 
     template <class T> ZV_FORCE_INLINE void release(T*& object)
     {
@@ -278,7 +281,10 @@ zvpAction* zvpVehicleInstance::clone(const zvArray<zvpEntity*>& newEntities,
     return v;
 }
 
-void zvpVehicleInstance::applyAction(const zvStepInfo& stepInfo) { stepVehicle(stepInfo); }
+void zvpVehicleInstance::applyAction(const zvStepInfo& stepInfo)
+{
+    stepVehicle(stepInfo);
+}
 
 namespace
 {
@@ -462,7 +468,10 @@ void zvpVehicleInstance::simulateVehicle(const zvStepInfo& stepInfo,
     ZV_TIMER_END();
 }
 
-zvReal zvpVehicleInstance::getEngineRpm() const { return m_rpm; }
+zvReal zvpVehicleInstance::getEngineRpm() const
+{
+    return m_rpm;
+}
 
 zvReal zvpVehicleInstance::getSpeedKmh() const
 {

@@ -89,8 +89,8 @@ TEST(zvpVehicleDefaultAnalogDriverInput, AutomaticReverse)
     };
     // Forward is +z. Standing: reverse. Rolling forward at 3: brake. Backwards faster than 5 km/h with the
     // stick released: keep reversing.
-    for (const Row& r : {Row{0.0f, false, true}, Row{3.0f, false, false}, Row{-0.5f, false, true},
-                         Row{-3.0f, true, true}})
+    for (const Row& r :
+         {Row{0.0f, false, true}, Row{3.0f, false, false}, Row{-0.5f, false, true}, Row{-3.0f, true, true}})
     {
         car.m_chassis->setLinearVelocity(zvVector4f(0, 0, r.m_forwardSpeed));
         car.m_vehicle->m_isReversing = r.m_reversing;

@@ -54,7 +54,8 @@ namespace
     };
     struct RecBrake : zvpVehicleBrake
     {
-        void calcBreakingInfo(zvReal, const zvpVehicleInstance*, const zvpVehicleDriverInput::FilteredDriverInputOutput&,
+        void calcBreakingInfo(zvReal, const zvpVehicleInstance*,
+                              const zvpVehicleDriverInput::FilteredDriverInputOutput&,
                               WheelBreakingOutput& out) override
         {
             s_calls.push_back("brake");
@@ -120,7 +121,7 @@ TEST(zvpVehicleInstance, InitSetsTheChassisInertiaAndReportsItsChecks)
         // Axles along the forward axis x for the friction description.
         for (int i = 0; i < 4; i++)
             car.m_vehicle->m_suspension->m_wheelParams[i].m_hardpointChassisSpace.set(i < 2 ? 1.4f : -1.4f,
-                                                                                     i % 2 ? 0.8f : -0.8f, 0.0f);
+                                                                                      i % 2 ? 0.8f : -0.8f, 0.0f);
         zvTest::MessageCapture capture;
         ASSERT_EQ(ZV_SUCCESS, car.m_vehicle->init());
         EXPECT_TRUE(capture.lines().empty()) << capture.text();
@@ -173,20 +174,24 @@ TEST(zvpVehicleInstance, InitRefusesWhatWouldOverrunAndTheStepThenDoesNothing)
              d.m_numWheels = 17;
          },
          0x4E345661},
-        {"short suspension",
-         [](CarWorld& c) { c.m_vehicle->m_suspension->m_wheelParams.popBack(); }, 0x4E34565F},
+        {"short suspension", [](CarWorld& c) { c.m_vehicle->m_suspension->m_wheelParams.popBack(); }, 0x4E34565F},
         {"short springs",
-         [](CarWorld& c) { static_cast<zvpVehicleDefaultSuspension*>(c.m_vehicle->m_suspension)->m_wheelSpringParams.popBack(); },
+         [](CarWorld& c)
+         { static_cast<zvpVehicleDefaultSuspension*>(c.m_vehicle->m_suspension)->m_wheelSpringParams.popBack(); },
          0x4E34565F},
         {"short brake",
-         [](CarWorld& c) { static_cast<zvpVehicleDefaultBrake*>(c.m_vehicle->m_brake)->m_wheelBrakingProperties.popBack(); },
+         [](CarWorld& c)
+         { static_cast<zvpVehicleDefaultBrake*>(c.m_vehicle->m_brake)->m_wheelBrakingProperties.popBack(); },
          0x4E34565F},
         {"long doesWheelSteer",
-         [](CarWorld& c) { static_cast<zvpVehicleDefaultSteering*>(c.m_vehicle->m_steering)->m_doesWheelSteer.pushBack(true); },
+         [](CarWorld& c)
+         { static_cast<zvpVehicleDefaultSteering*>(c.m_vehicle->m_steering)->m_doesWheelSteer.pushBack(true); },
          0x4E34565F},
         {"long wheelsTorqueRatio",
-         [](CarWorld& c)
-         { static_cast<zvpVehicleDefaultTransmission*>(c.m_vehicle->m_transmission)->m_wheelsTorqueRatio.pushBack(0.0f); },
+         [](CarWorld& c) {
+             static_cast<zvpVehicleDefaultTransmission*>(c.m_vehicle->m_transmission)
+                 ->m_wheelsTorqueRatio.pushBack(0.0f);
+         },
          0x4E34565F},
         {"no wheels", [](CarWorld& c) { c.m_vehicle->m_data->m_numWheels = 0; }, 0x37C79B1E},
         {"used wheel collide", [](CarWorld& c) { c.m_wheelCollide->m_alreadyUsed = true; }, 0x4E34565E},
@@ -226,7 +231,7 @@ TEST(zvpVehicleInstance, AStepCallsTheComponentsInOrder)
     ASSERT_EQ(ZV_SUCCESS, v.init());
     s_calls.clear();
     v.applyAction(CarWorld::stepInfo());
-    const std::vector<std::string> expected = {"driverInput", "transmission", "engine",     "brake",
+    const std::vector<std::string> expected = {"driverInput", "transmission", "engine",    "brake",
                                                "suspension",  "aerodynamics", "simulation"};
     std::vector<std::string> order = expected;
     order.insert(order.begin() + 1, "steering");

@@ -79,8 +79,8 @@ namespace zvTest
         int m_motionType = zvpMotion::MOTION_BOX_INERTIA;
     };
 
-/// The car's components on chassis with the scripted wheel collide, not yet initialised.
-inline zvpVehicleInstance* makeCar(zvpRigidBody* chassis, const CarSetup& setup)
+    /// The car's components on chassis with the scripted wheel collide, not yet initialised.
+    inline zvpVehicleInstance* makeCar(zvpRigidBody* chassis, const CarSetup& setup)
     {
         zvpVehicleInstance* v = new zvpVehicleInstance(chassis);
         zvpVehicleData* data = new zvpVehicleData;
@@ -211,10 +211,7 @@ inline zvpVehicleInstance* makeCar(zvpRigidBody* chassis, const CarSetup& setup)
             return *static_cast<zvpVehicleDriverInputAnalogStatus*>(m_vehicle->m_deviceStatus);
         }
 
-        static zvStepInfo stepInfo(zvReal dt = 1.0f / 60.0f)
-        {
-            return zvStepInfo(0.0f, dt);
-        }
+        static zvStepInfo stepInfo(zvReal dt = 1.0f / 60.0f) { return zvStepInfo(0.0f, dt); }
 
         TestWorld m_world;
         zvpBoxShape* m_box;

@@ -58,8 +58,8 @@ void zvpTyremarksInfo::updateTyremarksInfo(zvReal dt, const zvpVehicleInstance* 
     d.setMul(chassis->getLinearVelocity(), zvSimdReal(dt));
     right.setRotatedDir(chassis->getTransform().getRotation(), vehicle->m_data->m_chassisOrientation.getColumn<2>());
     const zvSimdReal range = zvSimdReal(m_maxTyremarkEnergy - m_minTyremarkEnergy);
-    const int numWheels = vehicle->getNumWheels() < m_tyremarksWheel.getSize() ? vehicle->getNumWheels()
-                                                                                 : m_tyremarksWheel.getSize();
+    const int numWheels =
+        vehicle->getNumWheels() < m_tyremarksWheel.getSize() ? vehicle->getNumWheels() : m_tyremarksWheel.getSize();
     for (int i = 0; i < numWheels; i++)
     {
         const zvpVehicleInstance::WheelInfo& wheel = vehicle->m_wheelsInfo[i];

@@ -9,7 +9,7 @@ namespace
 {
     /// Radians per second to revolutions per minute.
     constexpr zvReal RPM_PER_RAD_S = 60.0f * 0.15915494f;
-}
+} // namespace
 
 zvpVehicleDefaultTransmission::zvpVehicleDefaultTransmission()
     : m_downshiftRPM(0.0f), m_upshiftRPM(0.0f), m_primaryTransmissionRatio(0.0f), m_clutchDelayTime(0.0f),
@@ -39,13 +39,13 @@ void zvpVehicleDefaultTransmission::updateTransmission(zvReal deltaTime, const z
 }
 
 zvReal zvpVehicleDefaultTransmission::calcMainTransmittedTorque(const zvpVehicleInstance* vehicle,
-                                                               const TransmissionOutput& out) const
+                                                                const TransmissionOutput& out) const
 {
     return out.m_delayed ? 0.0f : vehicle->m_torque * getCurrentRatio(vehicle, out);
 }
 
 zvReal zvpVehicleDefaultTransmission::calcTransmissionRPM(const zvpVehicleInstance* vehicle,
-                                                         const TransmissionOutput& out) const
+                                                          const TransmissionOutput& out) const
 {
     checkTorqueRatios();
     zvReal sum = 0.0f;
@@ -56,7 +56,7 @@ zvReal zvpVehicleDefaultTransmission::calcTransmissionRPM(const zvpVehicleInstan
 }
 
 zvBool zvpVehicleDefaultTransmission::calcIsReversing(const zvpVehicleInstance* vehicle,
-                                                     const TransmissionOutput& out) const
+                                                      const TransmissionOutput& out) const
 {
     return vehicle->m_tryingToReverse && out.m_currentGear <= 0;
 }

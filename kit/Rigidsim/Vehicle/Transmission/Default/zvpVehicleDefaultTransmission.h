@@ -24,8 +24,8 @@ public:
     virtual zvReal getCurrentRatio(const zvpVehicleInstance* vehicle, const TransmissionOutput& out) const;
 
     /// The primary ratio that makes the engine reach maxEngineRpm at the top speed in the top gear.
-    static zvReal calculatePrimaryTransmissionRatio(zvReal vehicleTopSpeedMPH, zvReal wheelRadius,
-                                                    zvReal maxEngineRpm, zvReal topGearRatio);
+    static zvReal calculatePrimaryTransmissionRatio(zvReal vehicleTopSpeedMPH, zvReal wheelRadius, zvReal maxEngineRpm,
+                                                    zvReal topGearRatio);
 
     zvReal m_downshiftRPM;
     zvReal m_upshiftRPM;

@@ -193,7 +193,7 @@ void zvpVehicleRayCastWheelCollide::getCollisionOutputWithoutHit(const zvpVehicl
 }
 
 zvpVehicleWheelCollide* zvpVehicleRayCastWheelCollide::clone(const zvpRigidBody& newChassis,
-                                                              const zvArray<zvpPhantom*>& newPhantoms) const
+                                                             const zvArray<zvpPhantom*>& newPhantoms) const
 {
     zvpPhantom* phantom = newPhantoms.getSize() > 0 ? newPhantoms[0] : ZV_NULL;
     if (phantom == ZV_NULL || phantom->getPhantomType() != ZV_PHANTOM_AABB)
