@@ -294,3 +294,41 @@ TEST(zvpVehicleRayCastWheelCollide, WheelsMatchABruteForceClosestHit)
     small->removeReference();
     field->removeReference();
 }
+
+TEST(zvpVehicleRayCastWheelCollide, ACarSettlesOnFlatGroundCarriedByItsSprings)
+{
+    // The world does not step yet: gravity and the chassis integration are done here, the rest by the car.
+    // At rest the four springs carry m g.
+    RayCar car(zvVector4f(0, 1.0f, 0));
+    zvpVehicleInstance& v = *car.m_vehicle;
+    ASSERT_EQ(ZV_SUCCESS, v.init());
+    v.addToWorld(car.m_world.world());
+    const zvReal dt = 1.0f / 60.0f;
+    const zvStepInfo step(0.0f, dt);
+    const zvVector4f gravity(0, -9.81f, 0);
+    for (int i = 0; i < 600; i++)
+    {
+        // As the world's step: actions first, then gravity and the integration.
+        v.applyAction(step);
+        zvVector4f vel = car.m_chassis->getLinearVelocity();
+        vel.addMul(gravity, zvSimdReal(dt));
+        car.m_chassis->setLinearVelocity(vel);
+        zvVector4f position = car.m_chassis->getPosition();
+        position.addMul(car.m_chassis->getLinearVelocity(), zvSimdReal(dt));
+        zvQuaternionf spin(car.m_chassis->getAngularVelocity().getComponent<0>() * 0.5f * dt,
+                           car.m_chassis->getAngularVelocity().getComponent<1>() * 0.5f * dt,
+                           car.m_chassis->getAngularVelocity().getComponent<2>() * 0.5f * dt, 1.0f);
+        zvQuaternionf rotation;
+        rotation.setMul(spin, car.m_chassis->getRotation());
+        rotation.normalize();
+        car.m_chassis->setPositionAndRotation(position, rotation);
+    }
+    zvReal load = 0.0f;
+    for (const zvpVehicleInstance::WheelInfo& w : v.m_wheelsInfo)
+    {
+        EXPECT_EQ(car.m_ground, w.m_contactBody);
+        load += 50.0f * (L - w.m_currentSuspensionLength) * 1000.0f;
+    }
+    EXPECT_NEAR(1000.0f * 9.81f, load, 0.01f * 1000.0f * 9.81f);
+    EXPECT_LT(car.m_chassis->getLinearVelocity().length<3>().getReal(), 0.01f);
+}
