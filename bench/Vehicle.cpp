@@ -1,0 +1,271 @@
+// The vehicles' share of a step: 1 and 100 four-wheel ray-cast cars resting
+// on a flat box and on a 256 x 256 height field, each step running every
+// car's action (wheel rays through its phantom, components, friction solve,
+// velocity write-back); against Bullet's btRaycastVehicle::updateVehicle in a
+// btDiscreteDynamicsWorld with equal mass, wheel radius, rest length and
+// spring stiffness when the build finds Bullet. The world around the cars is
+// not stepped: both sides put the chassis velocities back to rest after each
+// step so that every step sees the same scene.
+
+#include <Support/BenchSupport.h>
+#include <Support/zvpPhantomTestWorld.h>
+
+#include <Common/Base/Config/zvOptionalComponent.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Collide/Shape/HeightField/StorageSampledHeightField/zvpStorageSampledHeightFieldShape.h>
+#include <Rigidsim/Vehicle/WheelCollide/RayCast/zvpVehicleRayCastWheelCollide.h>
+
+#include <Rigidsim/Vehicle/zvpVehicleTestSupport.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#if defined(ZV_BENCH_HAVE_BULLET)
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <btBulletDynamicsCommon.h>
+#endif
+
+namespace
+{
+    constexpr int RES = 256;
+    constexpr float DT = 1.0f / 60.0f;
+    constexpr float MASS = 1000.0f, RADIUS = 0.4f, REST = 0.5f, STIFFNESS = 50.0f;
+    /// Spring compression at rest: four springs of STIFFNESS * MASS carry MASS * g.
+    constexpr float SAG = 9.81f / (4.0f * STIFFNESS);
+    const float HARD_POINTS[4][3] = {{-0.8f, 0, 1.4f}, {0.8f, 0, 1.4f}, {-0.8f, 0, -1.4f}, {0.8f, 0, -1.4f}};
+
+    /// Ground height under (x, z): 0 on the box, gentle waves on the field.
+    float groundHeight(bool field, float x, float z)
+    {
+        return field ? 0.25f * std::sin(0.3f * x) * std::cos(0.2f * z) : 0.0f;
+    }
+
+    const std::vector<float>& fieldHeights()
+    {
+        static const std::vector<float> h = []
+        {
+            std::vector<float> v(RES * RES);
+            for (int z = 0; z < RES; z++)
+                for (int x = 0; x < RES; x++)
+                    v[size_t(x + RES * z)] =
+                        groundHeight(true, float(x) - 0.5f * (RES - 1), float(z) - 0.5f * (RES - 1));
+            return v;
+        }();
+        return h;
+    }
+
+    /// Car i of n on a grid 8 m apart around the origin.
+    void carPosition(int i, int n, bool field, float out[3])
+    {
+        const int side = int(std::ceil(std::sqrt(float(n))));
+        out[0] = 8.0f * (float(i % side) - 0.5f * float(side - 1));
+        out[2] = 8.0f * (float(i / side) - 0.5f * float(side - 1));
+        out[1] = groundHeight(field, out[0], out[2]) + REST - SAG + RADIUS;
+    }
+
+    struct KitScene
+    {
+        /// The access checks the test world turns on stay off while the scene lives.
+        KitScene(int numCars, bool field)
+        {
+            zvMultiThreadCheck::globalQuit();
+            zvpSampledHeightField_AllCasts_registerComponent().request();
+            zvpWorld::installWorldOperations();
+            zvTest::CarSetup setup;
+            setup.m_mass = MASS;
+            setup.m_radius = RADIUS;
+            setup.m_restLength = REST;
+            setup.m_strength = STIFFNESS;
+            m_chassisShape = new zvpBoxShape(zvVector4f(1.0f, 0.5f, 2.0f), 0.0f);
+            if (field)
+            {
+                zvpSampledHeightFieldBaseCinfo ci;
+                ci.m_xRes = RES;
+                ci.m_zRes = RES;
+                m_groundShape = new zvpStorageSampledHeightFieldShape(ci, fieldHeights().data(), RES * RES);
+            }
+            else
+                m_groundShape = new zvpBoxShape(zvVector4f(150.0f, 0.5f, 150.0f), 0.0f);
+            const float offset = field ? -0.5f * (RES - 1) : 0.0f;
+            m_ground = body(m_groundShape, zvpMotion::MOTION_FIXED, zvVector4f(offset, field ? 0.0f : -0.5f, offset));
+            m_world->addEntity(m_ground);
+            for (int i = 0; i < numCars; i++)
+            {
+                float p[3];
+                carPosition(i, numCars, field, p);
+                zvpRigidBody* chassis =
+                    body(m_chassisShape, zvpMotion::MOTION_BOX_INERTIA, zvVector4f(p[0], p[1], p[2]));
+                zvpVehicleInstance* car = zvTest::makeCar(chassis, setup);
+                car->m_wheelCollide->removeReference();
+                car->m_wheelCollide = new zvpVehicleRayCastWheelCollide;
+                car->init();
+                car->addToWorld(m_world.world());
+                m_cars.push_back(car);
+            }
+        }
+        ~KitScene()
+        {
+            // Made unchecked: everything goes before the checks return.
+            for (zvpVehicleInstance* car : m_cars)
+            {
+                car->removeFromWorld();
+                car->removeReference();
+            }
+            m_world->removeEntity(m_ground);
+            for (zvpRigidBody* b : m_bodies)
+                b->removeReference();
+            m_groundShape->removeReference();
+            m_chassisShape->removeReference();
+            zvMultiThreadCheck::globalInit(&zvMemoryRouter::getInstance().heap());
+        }
+        zvpRigidBody* body(const zvpShape* shape, int motionType, const zvVector4f& position)
+        {
+            zvpRigidBodyCinfo c;
+            c.m_shape = shape;
+            c.m_motionType = zvInt8(motionType);
+            c.m_mass = motionType == zvpMotion::MOTION_FIXED ? 0.0f : MASS;
+            c.m_position = position;
+            c.m_inertiaTensor.setDiagonal(MASS, MASS, MASS);
+            zvpRigidBody* b = new zvpRigidBody(c);
+            m_bodies.push_back(b);
+            return b;
+        }
+        /// Sum of the cars' suspension forces over their weight.
+        double load() const
+        {
+            double sum = 0.0;
+            for (const zvpVehicleInstance* car : m_cars)
+                for (const zvpVehicleInstance::WheelInfo& w : car->m_wheelsInfo)
+                    sum += double(STIFFNESS * (REST - w.m_currentSuspensionLength) * MASS);
+            return sum / (double(m_cars.size()) * MASS * 9.81);
+        }
+
+        zvTest::PhantomWorld m_world{200.0f};
+        zvpShape* m_chassisShape;
+        zvpShape* m_groundShape;
+        zvpRigidBody* m_ground;
+        std::vector<zvpRigidBody*> m_bodies;
+        std::vector<zvpVehicleInstance*> m_cars;
+    };
+
+    void BM_KitVehicles(benchmark::State& state)
+    {
+        KitScene scene(int(state.range(0)), state.range(1) != 0);
+        const zvStepInfo step(0.0f, DT);
+        const zvVector4f rest(0, 0, 0, 0);
+        for (auto _ : state)
+            for (zvpVehicleInstance* car : scene.m_cars)
+            {
+                car->applyAction(step);
+                car->getChassis()->setLinearVelocity(rest);
+                car->getChassis()->setAngularVelocity(rest);
+            }
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+        state.counters["load/mg"] = scene.load();
+    }
+    BENCHMARK(BM_KitVehicles)->ArgNames({"cars", "field"})->ArgsProduct({{1, 100}, {0, 1}});
+
+#if defined(ZV_BENCH_HAVE_BULLET)
+    struct BulletScene
+    {
+        BulletScene(int numCars, bool field)
+            : m_dispatcher(&m_config), m_world(&m_dispatcher, &m_broadphase, &m_solver, &m_config),
+              m_raycaster(&m_world), m_chassisShape(btVector3(1.0f, 0.5f, 2.0f))
+        {
+            m_world.setGravity(btVector3(0, -9.81f, 0));
+            if (field)
+                m_groundShape = new btHeightfieldTerrainShape(RES, RES, fieldHeights().data(), 1.0f, -1.0f, 1.0f, 1,
+                                                              PHY_FLOAT, false);
+            else
+                m_groundShape = new btBoxShape(btVector3(150.0f, 0.5f, 150.0f));
+            btTransform t;
+            t.setIdentity();
+            t.setOrigin(btVector3(0, field ? 0.0f : -0.5f, 0));
+            m_ground = new btRigidBody(0.0f, ZV_NULL, m_groundShape);
+            m_ground->setWorldTransform(t);
+            m_world.addRigidBody(m_ground);
+            btVector3 inertia;
+            m_chassisShape.calculateLocalInertia(MASS, inertia);
+            btRaycastVehicle::btVehicleTuning tuning;
+            tuning.m_suspensionStiffness = STIFFNESS;
+            tuning.m_suspensionCompression = 4.0f;
+            tuning.m_suspensionDamping = 4.0f;
+            tuning.m_frictionSlip = 1.5f;
+            for (int i = 0; i < numCars; i++)
+            {
+                float p[3];
+                carPosition(i, numCars, field, p);
+                t.setOrigin(btVector3(p[0], p[1], p[2]));
+                btRigidBody* chassis = new btRigidBody(MASS, ZV_NULL, &m_chassisShape, inertia);
+                chassis->setWorldTransform(t);
+                chassis->setActivationState(DISABLE_DEACTIVATION);
+                m_world.addRigidBody(chassis);
+                btRaycastVehicle* car = new btRaycastVehicle(tuning, chassis, &m_raycaster);
+                car->setCoordinateSystem(0, 1, 2);
+                for (const float* h : HARD_POINTS)
+                    car->addWheel(btVector3(h[0], h[1], h[2]), btVector3(0, -1, 0), btVector3(-1, 0, 0), REST, RADIUS,
+                                  tuning, h[2] > 0.0f);
+                m_world.addVehicle(car);
+                m_cars.push_back(car);
+                m_chassis.push_back(chassis);
+            }
+            m_world.updateAabbs();
+            m_world.computeOverlappingPairs();
+        }
+        ~BulletScene()
+        {
+            for (size_t i = 0; i < m_cars.size(); i++)
+            {
+                m_world.removeVehicle(m_cars[i]);
+                delete m_cars[i];
+                m_world.removeRigidBody(m_chassis[i]);
+                delete m_chassis[i];
+            }
+            m_world.removeRigidBody(m_ground);
+            delete m_ground;
+            delete m_groundShape;
+        }
+        double load() const
+        {
+            double sum = 0.0;
+            for (btRaycastVehicle* car : m_cars)
+                for (int w = 0; w < car->getNumWheels(); w++)
+                    sum += double(car->getWheelInfo(w).m_wheelsSuspensionForce);
+            return sum / (double(m_cars.size()) * MASS * 9.81);
+        }
+
+        btDefaultCollisionConfiguration m_config;
+        btCollisionDispatcher m_dispatcher;
+        btDbvtBroadphase m_broadphase;
+        btSequentialImpulseConstraintSolver m_solver;
+        btDiscreteDynamicsWorld m_world;
+        btDefaultVehicleRaycaster m_raycaster;
+        btBoxShape m_chassisShape;
+        btCollisionShape* m_groundShape;
+        btRigidBody* m_ground;
+        std::vector<btRaycastVehicle*> m_cars;
+        std::vector<btRigidBody*> m_chassis;
+    };
+
+    void BM_BulletVehicles(benchmark::State& state)
+    {
+        BulletScene scene(int(state.range(0)), state.range(1) != 0);
+        const btVector3 rest(0, 0, 0);
+        for (auto _ : state)
+            for (size_t i = 0; i < scene.m_cars.size(); i++)
+            {
+                scene.m_cars[i]->updateVehicle(DT);
+                scene.m_chassis[i]->setLinearVelocity(rest);
+                scene.m_chassis[i]->setAngularVelocity(rest);
+            }
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+        state.counters["load/mg"] = scene.load();
+    }
+    BENCHMARK(BM_BulletVehicles)->ArgNames({"cars", "field"})->ArgsProduct({{1, 100}, {0, 1}});
+#endif
+} // namespace
+
+ZV_BENCHMARK_MAIN();
