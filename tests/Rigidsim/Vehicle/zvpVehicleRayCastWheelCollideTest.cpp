@@ -113,7 +113,6 @@ TEST(zvpVehicleRayCastWheelCollide, HitAndNoHitOutputs)
     }
 
     // Synthetic cast results: fraction f and 0, a clipped normal, a non-entity and a missing hit.
-    const zvpVehicleInstance::WheelInfo& wheel = v.m_wheelsInfo[0];
     struct Row
     {
         zvReal m_fraction;
@@ -142,7 +141,9 @@ TEST(zvpVehicleRayCastWheelCollide, HitAndNoHitOutputs)
         zvTest::MessageCapture capture;
         car.m_collide->getCollisionOutputFromCastResult(&v, 0, cast, o);
         if (r.m_id != 0)
+        {
             EXPECT_TRUE(capture.hasId(r.m_id));
+        }
         EXPECT_NEAR(r.m_length, o.m_currentSuspensionLength, 1e-5f);
         EXPECT_NEAR(r.m_closing, o.m_suspensionClosingSpeed, 1e-5f);
         EXPECT_NEAR(r.m_scaling, o.m_suspensionScalingFactor, 1e-4f);

@@ -24,7 +24,7 @@ public:
 
     virtual void init(zvpVehicleInstance* vehicle) = 0;
     virtual zvpVehicleSimulation* clone(zvpVehicleInstance* vehicle) const = 0;
-    virtual void addToWorld(zvpWorld* world) {}
+    virtual void addToWorld(zvpWorld* /*world*/) {}
     virtual void removeFromWorld() {}
     /// Without job results the results are applied at once.
     virtual void simulateVehicle(zvpVehicleInstance* vehicle, const zvStepInfo& stepInfo,

@@ -66,8 +66,8 @@ public:
     virtual void removeFromWorld() = 0;
     virtual void setCollisionFilterInfo(zvUint32 filterInfo) = 0;
     /// Called once per wheel after its output is complete.
-    virtual void wheelCollideCallback(const zvpVehicleInstance* vehicle, zvUint8 wheelIndex,
-                                      CollisionDetectionWheelOutput& output)
+    virtual void wheelCollideCallback(const zvpVehicleInstance* /*vehicle*/, zvUint8 /*wheelIndex*/,
+                                      CollisionDetectionWheelOutput& /*output*/)
     {
     }
 

@@ -23,7 +23,7 @@ public:
     zvpRejectChassisListener() : m_chassis(ZV_NULL) {}
 
     void collidableAddedCallback(zvpCollidableAddedEvent& event) override;
-    void collidableRemovedCallback(const zvpCollidableRemovedEvent& event) override {}
+    void collidableRemovedCallback(const zvpCollidableRemovedEvent& /*event*/) override {}
 
     /// Not owned, not stored; set while the listener is registered.
     const zvpCollidable* m_chassis;
