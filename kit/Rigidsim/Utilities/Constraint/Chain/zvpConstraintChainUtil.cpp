@@ -17,20 +17,20 @@ namespace
         int m_depth;
     };
 
-    /// The entities numbered in the order the constraints name them, and each entity's constraints in
-    /// list order (one run per entity), so that expanding a node costs its own links only.
+    /// The entities numbered in the order the constraints name them, each constraint's two end numbers
+    /// (-1 for a null end), and each entity's constraints in list order (one run per entity), so that
+    /// the search reads neither the constraints nor the map again.
     class LinkGraph
     {
     public:
         explicit LinkGraph(const zvArray<Instance*>& constraints) : m_constraints(constraints)
         {
+            m_ends.setSize(2 * constraints.getSize());
+            m_index.reserve(constraints.getSize() + 1);
+            int* end = m_ends.begin();
             for (const Instance* constraint : constraints)
                 for (zvpEntity* entity : constraint->m_entities)
-                    if (entity != ZV_NULL && !m_index.hasKey(entity))
-                    {
-                        m_index.insert(entity, m_entities.getSize());
-                        m_entities.pushBack(entity);
-                    }
+                    *end++ = entity != ZV_NULL ? number(entity) : -1;
             const int numEntities = m_entities.getSize();
             m_firstLink.setSize(numEntities + 1);
             for (int& first : m_firstLink)
@@ -45,36 +45,56 @@ namespace
         }
 
         /// -1 for an entity no constraint names.
-        int indexOf(const zvpEntity* entity) const { return m_index.getWithDefault(entity, -1); }
+        int indexOf(const zvpEntity* entity) const { return m_index.getWithDefault(keyOf(entity), -1); }
         int numEntities() const { return m_entities.getSize(); }
         zvpEntity* entity(int index) const { return m_entities[index]; }
         const int* linksBegin(int entity) const { return m_links.begin() + m_firstLink[entity]; }
         const int* linksEnd(int entity) const { return m_links.begin() + m_firstLink[entity + 1]; }
         Instance* constraint(int link) const { return m_constraints[link]; }
-        /// The entity at the far end of the constraint.
+        /// The number at the far end of the constraint (-1 for a null end).
         int otherEnd(int link, int entity) const
         {
-            const Instance* c = m_constraints[link];
-            return indexOf(c->m_entities[c->m_entities[0] == m_entities[entity] ? 1 : 0]);
+            const int a = m_ends[2 * link];
+            return a == entity ? m_ends[2 * link + 1] : a;
         }
 
     private:
+        /// The map hashes the low address bits, which bodies of one size allocated in a row share; a
+        /// reversible mix spreads them so that large lists do not probe in long runs.
+        static zvUint64 keyOf(const zvpEntity* entity)
+        {
+            const zvUint64 mixed = zvUint64(reinterpret_cast<zvUlong>(entity)) * 0x9E3779B97F4A7C15ull;
+            return (mixed >> 32) | (mixed << 32);
+        }
+
+        /// The entity's number, the next one when it is new.
+        int number(zvpEntity* entity)
+        {
+            const int next = m_entities.getSize();
+            const int index = m_index.getValue(m_index.findOrInsertKey(keyOf(entity), next));
+            if (index == next)
+                m_entities.pushBack(entity);
+            return index;
+        }
+
         /// (entity, constraint) for each distinct non-null end of each constraint, in list order.
         template <class FUNC> void forEachEnd(const FUNC& func) const
         {
             for (int i = 0; i < m_constraints.getSize(); ++i)
             {
-                zvpEntity* const* ends = m_constraints[i]->m_entities;
-                if (ends[0] != ZV_NULL)
-                    func(indexOf(ends[0]), i);
-                if (ends[1] != ZV_NULL && ends[1] != ends[0])
-                    func(indexOf(ends[1]), i);
+                const int a = m_ends[2 * i];
+                const int b = m_ends[2 * i + 1];
+                if (a >= 0)
+                    func(a, i);
+                if (b >= 0 && b != a)
+                    func(b, i);
             }
         }
 
         const zvArray<Instance*>& m_constraints;
-        zvPointerMap<const zvpEntity*, int> m_index;
+        zvPointerMap<zvUint64, int> m_index;
         zvArray<zvpEntity*> m_entities;
+        zvArray<int> m_ends;
         zvArray<int> m_firstLink;
         zvArray<int> m_links;
     };
