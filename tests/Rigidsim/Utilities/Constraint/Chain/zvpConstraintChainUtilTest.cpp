@@ -1,5 +1,7 @@
 #include <Rigidsim/Utilities/Constraint/Chain/zvpConstraintChainUtil.h>
 
+#include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Support/zvTestSupport.h>
 
 #include "../../../Dynamics/Entity/zvpEntityTestSupport.h"
@@ -219,4 +221,14 @@ TEST(zvpConstraintChainUtil, PathsInGraphsWithCyclesAreSimple)
             expectSimplePath(entities, constraints, g[from], g[to]);
         }
     }
+}
+
+TEST(zvpGetRigidBody, OnlyAnEntitysCollidableHasABody)
+{
+    TestEntity* entity = new TestEntity(1);
+    EXPECT_EQ(static_cast<void*>(zvpGetRigidBody(entity->getCollidable())), static_cast<void*>(entity));
+    zvpCollidable phantomSide(BROAD_PHASE_PHANTOM);
+    EXPECT_EQ(zvpGetRigidBody(&phantomSide), nullptr);
+    EXPECT_EQ(zvpGetRigidBody(nullptr), nullptr);
+    entity->removeReference();
 }
