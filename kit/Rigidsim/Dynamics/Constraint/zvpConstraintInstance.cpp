@@ -31,31 +31,42 @@ zvpConstraintInstance::RemoveFromWorldFunc zvpConstraintInstance::s_removeFromWo
 
 namespace
 {
-    /// Stores a counter sum after its 16-bit range test.
-    ZV_FORCE_INLINE void storeCounter(zvUint16& counter, int value, zvUint32 id, const char* text)
+    /// The record's three counters after adding sign times the delta, each range-checked in the order
+    /// results, temporaries, schema; none is stored unless all three fit in 16 bits, since a truncated
+    /// count would undersize the solver buffers.
+    zvResult changeCounters(zvConstraintInternal& record, const zvpConstraintInfo& delta, int sign, zvUint32 id,
+                            zvUint32 schemaId, const char* text)
     {
-        ZV_ASSERT(id, value >= 0 && value <= 0xFFFF, text);
-        counter = zvUint16(value);
+        const int results = int(record.m_numSolverResults) + sign * delta.m_numSolverResults;
+        const int temps = int(record.m_numSolverElemTemps) + sign * delta.m_numSolverElemTemps;
+        const int schemas = int(record.m_sizeOfSchemas) + sign * delta.m_sizeOfSchemas;
+        bool fits = true;
+        const auto check = [&fits, text](int value, zvUint32 checkId)
+        {
+            const bool inRange = value >= 0 && value <= 0xFFFF;
+            ZV_ASSERT(checkId, inRange, text);
+            fits = fits && inRange;
+        };
+        check(results, id);
+        check(temps, id);
+        check(schemas, schemaId);
+        if (!fits)
+            return ZV_FAILURE;
+        record.m_numSolverResults = zvUint16(results);
+        record.m_numSolverElemTemps = zvUint16(temps);
+        record.m_sizeOfSchemas = zvUint16(schemas);
+        return ZV_SUCCESS;
     }
 } // namespace
 
-void zvConstraintInternal::addConstraintInfo(const zvpConstraintInfo& delta)
+zvResult zvConstraintInternal::addConstraintInfo(const zvpConstraintInfo& delta)
 {
-    storeCounter(m_sizeOfSchemas, m_sizeOfSchemas + delta.m_sizeOfSchemas, 0xf0ff3246, "Constraint too big for system");
-    storeCounter(m_numSolverResults, m_numSolverResults + delta.m_numSolverResults, 0xf0ff3244,
-                 "Constraint too big for system");
-    storeCounter(m_numSolverElemTemps, m_numSolverElemTemps + delta.m_numSolverElemTemps, 0xf0ff3244,
-                 "Constraint too big for system");
+    return changeCounters(*this, delta, 1, 0xf0ff3244, 0xf0ff3246, "Constraint too big for system");
 }
 
-void zvConstraintInternal::subConstraintInfo(const zvpConstraintInfo& delta)
+zvResult zvConstraintInternal::subConstraintInfo(const zvpConstraintInfo& delta)
 {
-    storeCounter(m_sizeOfSchemas, m_sizeOfSchemas - delta.m_sizeOfSchemas, 0xf0fe3246,
-                 "Constraint internal inconsistency");
-    storeCounter(m_numSolverResults, m_numSolverResults - delta.m_numSolverResults, 0xf0fe3244,
-                 "Constraint internal inconsistency");
-    storeCounter(m_numSolverElemTemps, m_numSolverElemTemps - delta.m_numSolverElemTemps, 0xf0fe3244,
-                 "Constraint internal inconsistency");
+    return changeCounters(*this, delta, -1, 0xf0fe3244, 0xf0fe3246, "Constraint internal inconsistency");
 }
 
 zvpConstraintInstance::zvpConstraintInstance(ConstraintPriority priority)

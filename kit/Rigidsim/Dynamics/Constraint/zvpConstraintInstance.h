@@ -48,10 +48,11 @@ struct zvConstraintInternal
     ZV_FORCE_INLINE zvpEntity* getMasterEntity() const { return m_entities[m_whoIsMaster]; }
     ZV_FORCE_INLINE zvpEntity* getSlaveEntity() const { return m_entities[1 - m_whoIsMaster]; }
 
-    /// Adds the three sums of the info; a sum past 16 bits is reported and stored truncated.
-    void addConstraintInfo(const zvpConstraintInfo& delta);
-    /// Subtracts the three sums; a result outside 16 bits is reported.
-    void subConstraintInfo(const zvpConstraintInfo& delta);
+    /// Adds the three sums of the info. A sum past 16 bits is reported, nothing is stored and the
+    /// answer is ZV_FAILURE: the constraint is too big for the solver.
+    zvResult addConstraintInfo(const zvpConstraintInfo& delta);
+    /// Subtracts the three sums; a result below zero is reported, nothing is stored, ZV_FAILURE.
+    zvResult subConstraintInfo(const zvpConstraintInfo& delta);
 };
 static_assert(sizeof(zvConstraintInternal) == 64, "zvConstraintInternal layout (64-bit)");
 

@@ -19,10 +19,17 @@ public:
     virtual void addCallbackRequest(zvpConstraintInstance*, int /*request*/) {}
     virtual void checkAccessRw() {}
 
-    /// Adds a delta to the totals and to the constraint's internal record; nothing without a record.
-    void addConstraintInfo(zvpConstraintInstance* constraint, const zvpConstraintInfo& delta);
-    /// Takes a delta off the totals and the record; the largest schema is never lowered.
-    void subConstraintInfo(zvpConstraintInstance* constraint, const zvpConstraintInfo& delta);
+    /// Adds a delta to the constraint's internal record and then to the totals; nothing without a
+    /// record. ZV_FAILURE, reported and with nothing changed, when the record's 16-bit counters cannot
+    /// hold the sums: the caller refuses the constraint (or the part it was growing by).
+    zvResult addConstraintInfo(zvpConstraintInstance* constraint, const zvpConstraintInfo& delta);
+    /// Takes a delta off the totals (unchecked) and the record (checked); the largest schema is never
+    /// lowered.
+    void removeConstraintInfo(zvpConstraintInstance* constraint, const zvpConstraintInfo& delta);
+    ZV_FORCE_INLINE void subConstraintInfo(zvpConstraintInstance* constraint, const zvpConstraintInfo& delta)
+    {
+        removeConstraintInfo(constraint, delta);
+    }
 
 public:
     /// The deriving class starts the totals at zero.

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 using zvTest::ConstraintScene;
 using zvTest::FakeConstraintData;
 
@@ -58,34 +62,89 @@ TEST(zvpConstraintInstance, ReplaceEntityMovesTheReference)
     EXPECT_EQ(b->getReferenceCount(), before - 1);
 }
 
-TEST(zvpConstraintInternal, CountersReportLeavingSixteenBits)
+TEST(zvpConstraintInternal, CountersOutsideSixteenBitsAreReportedAndLeftUnchanged)
 {
+    // Counters are {schemas, results, temps}; deltas {max schema, schemas, results, temps}.
     struct Row
     {
+        zvUint16 m_start[3];
         zvpConstraintInfo m_delta;
         bool m_add;
-        zvUint32 m_id;
+        std::vector<zvUint32> m_ids;
+        zvUint16 m_end[3];
     } rows[] = {
-        {{0, 0, 0x10000, 0}, true, 0xf0ff3244}, {{0, 0, 0, 0x10000}, true, 0xf0ff3244},
-        {{0, 0x10000, 0, 0}, true, 0xf0ff3246}, {{0, 0, 1, 0}, false, 0xf0fe3244},
-        {{0, 0, 0, 1}, false, 0xf0fe3244},      {{0, 1, 0, 0}, false, 0xf0fe3246},
+        {{0, 65530, 0}, {0, 0, 10, 0}, true, {0xF0FF3244}, {0, 65530, 0}},
+        {{0, 65530, 0}, {0, 0, 5, 0}, true, {}, {0, 65535, 0}},
+        {{0, 0, 0}, {0, 0xFFFF, 0xFFFF, 0xFFFF}, true, {}, {0xFFFF, 0xFFFF, 0xFFFF}},
+        {{0, 0, 65535}, {0, 1, 0, 1}, true, {0xF0FF3244}, {0, 0, 65535}},
+        {{65535, 65535, 65535}, {0, 1, 1, 1}, true, {0xF0FF3244, 0xF0FF3244, 0xF0FF3246}, {65535, 65535, 65535}},
+        {{3, 3, 3}, {0, 1, 1, 1}, false, {}, {2, 2, 2}},
+        {{0, 5, 5}, {0, 1, 6, 0}, false, {0xF0FE3244, 0xF0FE3246}, {0, 5, 5}},
+        {{5, 5, 0}, {0, 0, 0, 1}, false, {0xF0FE3244}, {5, 5, 0}},
     };
     for (const Row& r : rows)
     {
         zvConstraintInternal record = {};
+        record.m_sizeOfSchemas = r.m_start[0];
+        record.m_numSolverResults = r.m_start[1];
+        record.m_numSolverElemTemps = r.m_start[2];
         zvTest::MessageCapture capture;
-        if (r.m_add)
-            record.addConstraintInfo(r.m_delta);
-        else
-            record.subConstraintInfo(r.m_delta);
-        EXPECT_EQ(capture.countId(r.m_id), 1) << std::hex << r.m_id;
+        const zvResult result = r.m_add ? record.addConstraintInfo(r.m_delta) : record.subConstraintInfo(r.m_delta);
+        EXPECT_EQ(result.isSuccess(), r.m_ids.empty());
+        // Each report in order, and no other.
+        const std::string text = capture.text();
+        const char* message = r.m_add ? "Constraint too big for system" : "Constraint internal inconsistency";
+        EXPECT_EQ(capture.count(message), int(r.m_ids.size()));
+        size_t at = 0;
+        for (zvUint32 id : r.m_ids)
+        {
+            char idText[16];
+            std::snprintf(idText, sizeof(idText), "[0x%08X]", id);
+            at = text.find(idText, at);
+            ASSERT_NE(at, std::string::npos) << idText << " in order";
+            at += 1;
+        }
+        EXPECT_EQ(record.m_sizeOfSchemas, r.m_end[0]);
+        EXPECT_EQ(record.m_numSolverResults, r.m_end[1]);
+        EXPECT_EQ(record.m_numSolverElemTemps, r.m_end[2]);
     }
-    zvConstraintInternal record = {};
+}
+
+TEST(zvpConstraintOwner, ConstraintTooBigForTheCountersIsRefused)
+{
+    ConstraintScene scene;
+    FakeConstraintData* data = new FakeConstraintData;
+    data->m_results = 0x10000;
+    zvpConstraintInstance* c = scene.constraint(scene.body(1), scene.body(2), data);
+    const int references = c->getReferenceCount();
     zvTest::MessageCapture capture;
-    record.addConstraintInfo({0, 0xFFFF, 0xFFFF, 0xFFFF});
-    EXPECT_EQ(record.m_sizeOfSchemas, 0xFFFF);
-    for (zvUint32 id : {0xf0ff3244u, 0xf0ff3246u})
-        EXPECT_FALSE(capture.hasId(id));
+    scene.add(c);
+    EXPECT_EQ(capture.countId(0xF0FF3244), 1);
+    EXPECT_EQ(c->getOwner(), nullptr);
+    EXPECT_EQ(c->m_internal, nullptr);
+    EXPECT_EQ(c->getReferenceCount(), references);
+    EXPECT_EQ(scene.m_island.m_numConstraints, 0);
+    EXPECT_EQ(scene.m_island.m_constraintInfo.m_sizeOfSchemas, 0);
+    EXPECT_EQ(scene.m_island.m_constraintInfo.m_numSolverResults, 0);
+    EXPECT_EQ(c->getEntityA()->getNumConstraints(), 0);
+
+    // Growing an added constraint past the counters changes neither the record nor the totals.
+    zvpConstraintInstance* fits = scene.constraint(scene.body(3), scene.body(4), new FakeConstraintData);
+    scene.add(fits);
+    const zvpConstraintInfo before = scene.m_island.m_constraintInfo;
+    EXPECT_TRUE(scene.m_island.addConstraintInfo(fits, {0, 0x10000, 0, 0}).isFailure());
+    EXPECT_EQ(fits->m_internal->m_sizeOfSchemas, 64);
+    EXPECT_EQ(scene.m_island.m_constraintInfo.m_sizeOfSchemas, before.m_sizeOfSchemas);
+    EXPECT_EQ(scene.m_island.m_constraintInfo.m_maxSizeOfSchema, before.m_maxSizeOfSchema);
+
+    // Removing lowers the totals unchecked even when the record refuses.
+    capture.clear();
+    scene.m_island.removeConstraintInfo(fits, {0, 100, 0, 0});
+    EXPECT_EQ(capture.countId(0xF0FE3246), 1);
+    EXPECT_EQ(fits->m_internal->m_sizeOfSchemas, 64);
+    EXPECT_EQ(scene.m_island.m_constraintInfo.m_sizeOfSchemas, before.m_sizeOfSchemas - 100);
+    EXPECT_EQ(scene.m_island.m_constraintInfo.m_maxSizeOfSchema, before.m_maxSizeOfSchema);
+    scene.m_island.m_constraintInfo.m_sizeOfSchemas += 100;
 }
 
 TEST(zvpConstraintOwner, TotalsFollowDeltasAndTheMaximumNeverFalls)

@@ -33,3 +33,10 @@ zvpRigidBody* zvpGetRigidBodyFromCollidable(const zvpCollidable* collidable)
               "Collidable is not of the rigid body type.");
     return static_cast<zvpRigidBody*>(const_cast<void*>(collidable->getOwner()));
 }
+
+zvpRigidBody* zvpGetRigidBody(const zvpCollidable* collidable)
+{
+    if (collidable == ZV_NULL || collidable->getBroadPhaseHandle()->getType() != BROAD_PHASE_ENTITY)
+        return ZV_NULL;
+    return static_cast<zvpRigidBody*>(collidable->getOwner());
+}

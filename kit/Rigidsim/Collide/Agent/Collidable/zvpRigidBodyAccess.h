@@ -40,3 +40,7 @@ struct zvpRigidBodyAccess
 /// when the collidable's handle is not of the entity type and returns the
 /// owner anyway.
 zvpRigidBody* zvpGetRigidBodyFromCollidable(const zvpCollidable* collidable);
+
+/// The rigid body owning the collidable, or null when there is no collidable or its handle is not of
+/// the entity type.
+zvpRigidBody* zvpGetRigidBody(const zvpCollidable* collidable);

@@ -148,7 +148,7 @@ int zvpWorldConstraintUtil::getResponseModifierReserve(int flags)
     return s_reserve[bits];
 }
 
-void zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintInstance* constraint)
+zvResult zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintInstance* constraint)
 {
     ZV_ASSERT(0x312cc775, constraint->m_owner == ZV_NULL, "A constraint cannot be added to the world twice.");
     for (zvpEntity* entity : constraint->m_entities)
@@ -227,7 +227,15 @@ void zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintInstanc
         info.m_sizeOfSchemas += getResponseModifierReserve(entityResponseFlags(constraint) & ~modifierFlags);
 
     constraint->m_internal = &record;
-    island->addConstraintInfo(constraint, info);
+    if (island->addConstraintInfo(constraint, info).isFailure())
+    {
+        // Its solver sizes do not fit the record: the constraint stays out of the world.
+        constraint->m_internal = ZV_NULL;
+        constraint->m_owner = ZV_NULL;
+        island->m_numConstraints--;
+        constraint->removeReference();
+        return ZV_FAILURE;
+    }
 
     zvSmallArray<zvConstraintInternal>& records = master->m_constraintsMaster;
     // The list is sorted, so the first greater record is found by halving; equal ones stay in front.
@@ -249,6 +257,7 @@ void zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintInstanc
 
     slave->m_constraintsSlave.pushBack(constraint);
     stored.m_slaveIndex = zvUint16(slave->m_constraintsSlave.getSize() - 1);
+    return ZV_SUCCESS;
 }
 
 void zvpWorldConstraintUtil::removeConstraintImmediately(zvpConstraintInstance* constraint)

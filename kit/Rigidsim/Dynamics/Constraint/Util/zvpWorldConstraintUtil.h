@@ -21,7 +21,9 @@ class zvpWorldConstraintUtil
 {
 public:
     /// The caller has locked the world, filled empty slots with the fixed body and set the uid.
-    static void addConstraint(zvpWorld* world, zvpConstraintInstance* constraint);
+    /// ZV_FAILURE (reported) when the constraint is too big for the solver's 16-bit counters: it is
+    /// left out of the world.
+    static zvResult addConstraint(zvpWorld* world, zvpConstraintInstance* constraint);
     /// Unlinks and drops the world's reference (which may destroy the constraint).
     static void removeConstraintImmediately(zvpConstraintInstance* constraint);
 

@@ -64,8 +64,8 @@ void zvpWorldOperationUtil::addConstraintImmediately(zvpWorld* world, zvpConstra
     if (!canLink(world, constraint))
         return;
     ZV_ASSERT(0xF0EE3234, world->m_criticalOperationsLockCount != 0, "world->areCriticalOperationsLocked()");
-    zvpWorldConstraintUtil::addConstraint(world, constraint);
-    fireAdded(world, constraint);
+    if (zvpWorldConstraintUtil::addConstraint(world, constraint).isSuccess())
+        fireAdded(world, constraint);
 }
 
 void zvpWorldOperationUtil::removeConstraintImmediately(zvpWorld* world, zvpConstraintInstance* constraint)
@@ -84,8 +84,7 @@ void zvpWorldOperationUtil::addConstraintToCriticalLockedIsland(zvpWorld* world,
         return;
     ZV_ASSERT(0xF0EE3234, world->m_criticalOperationsLockCount == 0, "!world->areCriticalOperationsLocked()");
     world->lockCriticalOperations();
-    zvpWorldConstraintUtil::addConstraint(world, constraint);
-    if (fireCallbacks)
+    if (zvpWorldConstraintUtil::addConstraint(world, constraint).isSuccess() && fireCallbacks)
         fireAdded(world, constraint);
     world->unlockAndAttemptToExecutePendingOperations();
 }
