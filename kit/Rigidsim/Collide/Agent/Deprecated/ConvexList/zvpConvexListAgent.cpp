@@ -42,6 +42,33 @@ namespace
         return flag.m_earlyOut != 0;
     }
 
+    /// Both bodies taken as their hulls.
+    zvpCollisionAgent* createHullAgent(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input,
+                                       zvpContactMgr* mgr)
+    {
+        return zvpNewAgent<zvpPredGskfAgent>(bodyA, bodyB, input, mgr);
+    }
+
+    /// Body A a list: the agent its filter answer asks for; asHull makes it when A is to be its hull.
+    zvpCollisionAgent* createWithListA(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input,
+                                       zvpContactMgr* mgr, zvpCollisionDispatcher::CreateFunc asHull)
+    {
+        if (!mgr)
+            return zvpShapeCollectionAgent::create(bodyA, bodyB, input, mgr);
+        switch (convexListTypeOf(bodyA, bodyB, input))
+        {
+        case zvpConvexListFilter::TREAT_CONVEX_LIST_AS_NORMAL:
+            // A's children in the track, B as (the hull of) a convex body.
+            return zvpNewAgent<zvpSymmetricAgent<zvpConvexListAgent>>(bodyB, bodyA, input, mgr);
+        case zvpConvexListFilter::TREAT_CONVEX_LIST_AS_LIST:
+            return zvpShapeCollectionAgent::create(bodyA, bodyB, input, mgr);
+        case zvpConvexListFilter::TREAT_CONVEX_LIST_AS_CONVEX:
+            return asHull(bodyA, bodyB, input, mgr);
+        default:
+            return unknownCollisionType();
+        }
+    }
+
     const zvpConvexListShape& listOf(const zvpCdBody& body)
     {
         return *static_cast<const zvpConvexListShape*>(body.getShape());
@@ -235,7 +262,7 @@ zvpCollisionAgent* zvpConvexListAgent::create(const zvpCdBody& bodyA, const zvpC
     case zvpConvexListFilter::TREAT_CONVEX_LIST_AS_LIST:
         return zvpShapeCollectionAgent::createFlipped(bodyA, bodyB, input, mgr);
     case zvpConvexListFilter::TREAT_CONVEX_LIST_AS_CONVEX:
-        return zvpNewAgent<zvpPredGskfAgent>(bodyA, bodyB, input, mgr);
+        return createHullAgent(bodyA, bodyB, input, mgr);
     default:
         return unknownCollisionType();
     }
@@ -244,49 +271,14 @@ zvpCollisionAgent* zvpConvexListAgent::create(const zvpCdBody& bodyA, const zvpC
 zvpCollisionAgent* zvpConvexListAgent::createFlipped(const zvpCdBody& bodyA, const zvpCdBody& bodyB,
                                                      const zvpCollisionInput& input, zvpContactMgr* mgr)
 {
-    if (!mgr)
-        return zvpShapeCollectionAgent::create(bodyA, bodyB, input, mgr);
-    switch (convexListTypeOf(bodyA, bodyB, input))
-    {
-    case zvpConvexListFilter::TREAT_CONVEX_LIST_AS_NORMAL:
-        return zvpNewAgent<zvpSymmetricAgent<zvpConvexListAgent>>(bodyB, bodyA, input, mgr);
-    case zvpConvexListFilter::TREAT_CONVEX_LIST_AS_LIST:
-        return zvpShapeCollectionAgent::create(bodyA, bodyB, input, mgr);
-    case zvpConvexListFilter::TREAT_CONVEX_LIST_AS_CONVEX:
-        return zvpNewAgent<zvpPredGskfAgent>(bodyA, bodyB, input, mgr);
-    default:
-        return unknownCollisionType();
-    }
+    return createWithListA(bodyA, bodyB, input, mgr, createHullAgent);
 }
 
 zvpCollisionAgent* zvpConvexListAgent::createForListPair(const zvpCdBody& bodyA, const zvpCdBody& bodyB,
                                                          const zvpCollisionInput& input, zvpContactMgr* mgr)
 {
-    if (!mgr)
-        return zvpShapeCollectionAgent::create(bodyA, bodyB, input, mgr);
-    switch (convexListTypeOf(bodyA, bodyB, input))
-    {
-    case zvpConvexListFilter::TREAT_CONVEX_LIST_AS_NORMAL:
-        // A's children in the track, B as its hull.
-        return zvpNewAgent<zvpSymmetricAgent<zvpConvexListAgent>>(bodyB, bodyA, input, mgr);
-    case zvpConvexListFilter::TREAT_CONVEX_LIST_AS_LIST:
-        return zvpShapeCollectionAgent::create(bodyA, bodyB, input, mgr);
-    case zvpConvexListFilter::TREAT_CONVEX_LIST_AS_CONVEX:
-        // A is its hull; B decides.
-        switch (convexListTypeOf(bodyB, bodyA, input))
-        {
-        case zvpConvexListFilter::TREAT_CONVEX_LIST_AS_NORMAL:
-            return zvpNewAgent<zvpConvexListAgent>(bodyA, bodyB, input, mgr);
-        case zvpConvexListFilter::TREAT_CONVEX_LIST_AS_LIST:
-            return zvpShapeCollectionAgent::createFlipped(bodyA, bodyB, input, mgr);
-        case zvpConvexListFilter::TREAT_CONVEX_LIST_AS_CONVEX:
-            return zvpNewAgent<zvpPredGskfAgent>(bodyA, bodyB, input, mgr);
-        default:
-            return unknownCollisionType();
-        }
-    default:
-        return unknownCollisionType();
-    }
+    // A taken as its hull, B's list decides as in create.
+    return createWithListA(bodyA, bodyB, input, mgr, create);
 }
 
 void zvpConvexListAgent::queryPenetrations(const zvpCdBody& bodyA, const zvpCdBody& bodyB,
