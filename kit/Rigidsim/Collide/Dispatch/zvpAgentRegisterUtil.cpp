@@ -16,6 +16,7 @@
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereCapsule/zvpSphereCapsuleAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereSphere/zvpSphereSphereAgent.h>
 #include <Rigidsim/Collide/Agent/ConvexAgent/SphereTriangle/zvpSphereTriangleAgent.h>
+#include <Rigidsim/Collide/Agent/Deprecated/ConvexList/zvpConvexListAgent.h>
 #include <Rigidsim/Collide/Agent/Deprecated/MultiSphere/zvpMultiSphereAgent.h>
 #include <Rigidsim/Collide/Agent/MiscAgent/Bv/zvpBvAgent.h>
 #include <Rigidsim/Collide/Agent/MiscAgent/Phantom/zvpPhantomAgent.h>
@@ -35,8 +36,7 @@ zvpAgentRegisterUtil::RegisterAgentsFunc zvpAgentRegisterUtil::s_registerHeightF
 void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
 {
     zvpRegisterAlternateShapeTypes(dispatcher);
-    // The agent families register in the order that lets the specialised ones win. Still to
-    // land: the convex-list agent2.
+    // The agent families register in the order that lets the specialised ones win.
     zvpBvAgent::registerAgent(dispatcher);
     zvpMultiSphereAgent::registerAgent(dispatcher);
     dispatcher->setEnableChecks(false);
@@ -56,6 +56,7 @@ void zvpAgentRegisterUtil::registerAllAgents(zvpCollisionDispatcher* dispatcher)
     zvpCollectionAgent3_registerAgent3(dispatcher);
     zvpCollectionCollectionAgent3_registerAgent3(dispatcher);
     dispatcher->setEnableChecks(true);
+    zvpConvexListAgent::registerAgent(dispatcher);
     zvpConvexListAgent3_registerAgent3(dispatcher);
     if (s_registerHeightFieldAgentsFunc)
         s_registerHeightFieldAgentsFunc(dispatcher);

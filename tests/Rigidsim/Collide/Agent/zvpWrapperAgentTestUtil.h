@@ -2,9 +2,12 @@
 
 // What the wrapper-agent tests share: a collector that notes which child
 // level each point came from while that level still lives, and a contact
-// manager that keeps the first motion state it was handed for body A.
+// manager that keeps the first motion state it was handed for body A, and
+// the height-field registration hook set for a scope.
 
+#include <Common/Base/Config/zvOptionalComponent.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
+#include <Rigidsim/Collide/Agent/HeightFieldAgent/zvpHeightFieldAgent.h>
 #include <Rigidsim/Collide/Agent/zvpAgentTestUtil.h>
 #include <Rigidsim/Collide/Shape/Query/zvpCdPoint.h>
 #include <Rigidsim/Collide/Shape/Query/zvpCdPointCollector.h>
@@ -13,6 +16,19 @@
 
 namespace zvTest
 {
+    /// Sets the process-wide height-field hook for its life (null: the component is not asked for).
+    struct HeightFieldHook
+    {
+        explicit HeightFieldHook(bool requested) : m_saved(zvpAgentRegisterUtil::s_registerHeightFieldAgentsFunc)
+        {
+            zvpAgentRegisterUtil::s_registerHeightFieldAgentsFunc = ZV_NULL;
+            if (requested)
+                zvpHeightFieldAgent_registerComponent().request();
+        }
+        ~HeightFieldHook() { zvpAgentRegisterUtil::s_registerHeightFieldAgentsFunc = m_saved; }
+        zvpAgentRegisterUtil::RegisterAgentsFunc m_saved;
+    };
+
     struct LevelPoint
     {
         zvContactPoint m_contact;

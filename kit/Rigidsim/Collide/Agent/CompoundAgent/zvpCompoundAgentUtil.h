@@ -5,7 +5,7 @@
 // and the agent2 records they register.
 
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
-#include <Rigidsim/Collide/Agent/Util/zvpSymmetricAgentFlip.h>
+#include <Rigidsim/Collide/Agent/Util/zvpSymmetricQueries.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
@@ -57,30 +57,6 @@ ZV_FORCE_INLINE const zvpCollisionDispatcher::AgentFuncs& zvpStaticAgentFuncs(co
                                                                               const zvpCdBody& a, const zvpCdBody& b)
 {
     return input.m_dispatcher->getAgent2Funcs(a.getShape()->getType(), b.getShape()->getType(), false);
-}
-
-/// The agentless query Query of the pair (B, A), turned back into results for (A, B).
-template <zvpCollisionDispatcher::GetPenetrationsFunc Query>
-void zvpFlippedPenetrations(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input,
-                            zvpCdBodyPairCollector& collector)
-{
-    zvpSymmetricAgentFlipBodyCollector flip(collector);
-    Query(bodyB, bodyA, input, flip);
-}
-
-template <zvpCollisionDispatcher::GetClosestPointsFunc Query>
-void zvpFlippedClosestPoints(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input,
-                             zvpCdPointCollector& collector)
-{
-    zvpSymmetricAgentFlipCollector flip(collector);
-    Query(bodyB, bodyA, input, flip);
-}
-
-template <zvpCollisionDispatcher::LinearCastFunc Query>
-void zvpFlippedLinearCast(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpLinearCastCollisionInput& input,
-                          zvpCdPointCollector& castCollector, zvpCdPointCollector* startCollector)
-{
-    zvpSymmetricAgentFlip::linearCastSwapped(Query, bodyA, bodyB, input, castCollector, startCollector);
 }
 
 ZV_FORCE_INLINE zvpCollisionDispatcher::AgentFuncs

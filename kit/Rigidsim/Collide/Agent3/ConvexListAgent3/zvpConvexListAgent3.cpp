@@ -207,6 +207,33 @@ void zvpProcessCollisionOutputBackup::rollbackOutput(zvpContactMgr* mgr, zvpProc
         *output.m_potentialContacts = m_weldingInformation;
 }
 
+bool zvpConvexList_isHullBeyondTolerance(const zvpAgent3ProcessInput& input, zvpGskCache& cache,
+                                         zvVector4f& separatingNormalOut)
+{
+    zvpGsk::GetClosesetPointInput in;
+    in.m_aTb = &input.m_aTb;
+    in.m_transformA = &input.m_bodyA->getTransform();
+    in.m_shapeA = static_cast<const zvpConvexShape*>(input.m_bodyA->getShape());
+    in.m_shapeB = static_cast<const zvpConvexShape*>(input.m_bodyB->getShape());
+    in.m_tolerance = input.m_input->m_tolerance;
+    zvVector4f point;
+    // The query fails when the hull is at least the tolerance away.
+    return zvpGsk::getClosestPointUsingCache(in, cache, separatingNormalOut, point) == ZV_FAILURE;
+}
+
+void zvpConvexList_processChildren(zvpAgent1nTrack& track, const zvpAgent3ProcessInput& input,
+                                   zvpProcessCollisionOutput& output)
+{
+    const zvpShapeContainer* children = input.m_bodyB->getShape()->getContainer();
+    const int n = children->getNumChildShapes();
+    zvpShapeKey* keys = zvpMidphaseAgent3_allocateKeys(n);
+    for (int i = 0; i < n; ++i)
+        keys[i] = zvpShapeKey(i);
+    keys[n] = ZV_INVALID_SHAPE_KEY;
+    zvAgent1nMachine_ProcessSingle(track, input, children, keys, output);
+    zvpMidphaseAgent3_freeKeys(keys, n);
+}
+
 zvpAgentData* zvpConvexListAgent3_create(const zvpAgent3Input& input, zvpAgentEntry* entry, zvpAgentData* data)
 {
     ZV_ASSERT(0xF031ED46, isConvexList(*input.m_bodyB),
@@ -351,16 +378,9 @@ zvpAgentData* zvpConvexListAgent3_process(const zvpAgent3ProcessInput& input, zv
         if (countdown < 0)
         {
             d->hullTestCountdown() = Data::HULL_TEST_INTERVAL;
-            zvpGsk::GetClosesetPointInput in;
-            in.m_aTb = &input.m_aTb;
-            in.m_transformA = &input.m_bodyA->getTransform();
-            in.m_shapeA = static_cast<const zvpConvexShape*>(input.m_bodyA->getShape());
-            in.m_shapeB = static_cast<const zvpConvexShape*>(input.m_bodyB->getShape());
-            in.m_tolerance = input.m_input->m_tolerance;
-            zvVector4f hullNormal, point;
+            zvVector4f hullNormal;
             KeepMode keep(d);
-            // The query fails when the hull is at least the tolerance away.
-            backToGsk = zvpGsk::getClosestPointUsingCache(in, d->m_cache, hullNormal, point) == ZV_FAILURE;
+            backToGsk = zvpConvexList_isHullBeyondTolerance(input, d->m_cache, hullNormal);
         }
         if (backToGsk)
         {
@@ -375,14 +395,7 @@ zvpAgentData* zvpConvexListAgent3_process(const zvpAgent3ProcessInput& input, zv
         else
         {
             normal.setComponent<3>(-0.5f * 3.40282e38f);
-            const zvpShapeContainer* children = input.m_bodyB->getShape()->getContainer();
-            const int n = children->getNumChildShapes();
-            zvpShapeKey* keys = zvpMidphaseAgent3_allocateKeys(n);
-            for (int i = 0; i < n; ++i)
-                keys[i] = zvpShapeKey(i);
-            keys[n] = ZV_INVALID_SHAPE_KEY;
-            zvAgent1nMachine_ProcessSingle(d->track(), input, children, keys, output);
-            zvpMidphaseAgent3_freeKeys(keys, n);
+            zvpConvexList_processChildren(d->track(), input, output);
         }
     }
     d->m_cache.m_gskFlags |= Data::PROCESSED;

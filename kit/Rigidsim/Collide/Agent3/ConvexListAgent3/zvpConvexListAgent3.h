@@ -84,6 +84,14 @@ static_assert(sizeof(zvpConvexListAgent3Data) <= zvpAgentNnTrack::MAX_NET_SIZE, 
 static_assert(sizeof(zvpConvexListAgent3Data) + sizeof(zvpAgent1nMachineTimEntry) <= zvpAgent1nTrack::MAX_ENTRY_SIZE,
               "fits a one-to-n entry");
 
+// Shared with the convex-list agent object; body A is the convex body, body B the list.
+/// Whether B's hull lies at least the tolerance from A (cache and normal updated, distance in w).
+bool zvpConvexList_isHullBeyondTolerance(const zvpAgent3ProcessInput& input, zvpGskCache& cache,
+                                         zvVector4f& separatingNormalOut);
+/// One step of the children's track over every child of B.
+void zvpConvexList_processChildren(zvpAgent1nTrack& track, const zvpAgent3ProcessInput& input,
+                                   zvpProcessCollisionOutput& output);
+
 void zvpConvexListAgent3_registerAgent3(zvpCollisionDispatcher* dispatcher);
 
 zvpAgentData* zvpConvexListAgent3_create(const zvpAgent3Input& input, zvpAgentEntry* entry, zvpAgentData* data);

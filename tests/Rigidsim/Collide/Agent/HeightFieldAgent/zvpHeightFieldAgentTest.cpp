@@ -12,21 +12,8 @@
 
 namespace
 {
-    /// Sets the process-wide height-field hook for its life (null: the component is not asked for).
-    struct HeightFieldHook
-    {
-        explicit HeightFieldHook(bool requested) : m_saved(zvpAgentRegisterUtil::s_registerHeightFieldAgentsFunc)
-        {
-            zvpAgentRegisterUtil::s_registerHeightFieldAgentsFunc = ZV_NULL;
-            if (requested)
-                zvpHeightFieldAgent_registerComponent().request();
-        }
-        ~HeightFieldHook() { zvpAgentRegisterUtil::s_registerHeightFieldAgentsFunc = m_saved; }
-        zvpAgentRegisterUtil::RegisterAgentsFunc m_saved;
-    };
-
     /// Spheres above the plane z = 0 (normal up, 20 by 20 wide), with the height-field agent registered.
-    struct FieldPair : HeightFieldHook, zvTest::AgentPair
+    struct FieldPair : zvTest::HeightFieldHook, zvTest::AgentPair
     {
         explicit FieldPair(const zvpShape* spheres)
             : HeightFieldHook(true), zvTest::AgentPair(spheres, &m_plane),
@@ -67,7 +54,7 @@ TEST(zvpHeightFieldAgent, RegisteredOnlyWhenTheComponentIsRequested)
     zvpSphereShape sphere(0.5f);
     int without = 0;
     {
-        HeightFieldHook off(false);
+        zvTest::HeightFieldHook off(false);
         zvTest::AgentDispatcher d;
         without = d.m_dispatcher->m_numAgent2Types;
         EXPECT_NE(zvpCollisionDispatcher::CreateFunc(zvpHeightFieldAgent::create),

@@ -1,11 +1,9 @@
 #include <Rigidsim/Collide/Agent3/ConvexListAgent3/zvpConvexListAgent3.h>
 
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
-#include <Rigidsim/Collide/Shape/Convex/ConvexList/zvpConvexListShape.h>
-#include <Rigidsim/Collide/Shape/Convex/ConvexTransform/zvpConvexTransformShape.h>
 #include <Support/zvTestSupport.h>
 
-#include "../../Agent/zvpAgentTestUtil.h"
+#include "../../Agent/Deprecated/ConvexList/zvpConvexListTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,40 +14,12 @@ using namespace zvTest;
 
 namespace
 {
-    /// Records the shape key of B each point is added with.
-    class KeyRecordingMgr : public RecordingContactMgr
-    {
-    public:
-        zvUint16 addContactPoint(const zvpCdBody& a, const zvpCdBody& b, const zvpProcessCollisionInput& input,
-                                 zvpProcessCollisionOutput& output, const zvpGskCache* cache,
-                                 zvContactPoint& point) override
-        {
-            m_keysB.push_back(b.getShapeKey());
-            return RecordingContactMgr::addContactPoint(a, b, input, output, cache, point);
-        }
-        std::vector<zvpShapeKey> m_keysB;
-    };
-
-    /// A box against a convex list of two unit cubes side by side (x = -0.6 and 0.6), the second's top at
-    /// y = 0.5. With the first's top lower, that face of the second is a face of the hull; level, the hull's
-    /// top face spans both.
+    /// A box against the two-cube convex list.
     struct ConvexListFixture : AgentDispatcher
     {
         explicit ConvexListFixture(zvReal firstTop = 0.2f)
         {
-            zvpBoxShape* cube = new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f), 0.0f);
-            const zvpConvexShape* children[2];
-            for (int i = 0; i < 2; ++i)
-            {
-                zvTransformf t;
-                t.setIdentity();
-                t.setTranslation(i ? zvVector4f(0.6f, 0, 0) : zvVector4f(-0.6f, firstTop - 0.5f, 0));
-                children[i] = new zvpConvexTransformShape(cube, t);
-            }
-            m_list = new zvpConvexListShape(children, 2);
-            for (const zvpConvexShape* c : children)
-                c->removeReference();
-            cube->removeReference();
+            m_list = makeTwoCubeList(firstTop);
             m_b = std::make_unique<MovingBody>(m_list);
             m_b->m_collidable.setAllowedPenetrationDepth(0.02f);
             m_in.m_input = &m_input;

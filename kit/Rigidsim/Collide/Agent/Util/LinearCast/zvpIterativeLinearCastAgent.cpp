@@ -173,7 +173,14 @@ void zvpIterativeLinearCastAgent::staticLinearCast(const zvpCdBody& bodyA, const
               dispatcher->hasAlternateType(typeA, zvcdShapeType::CONVEX) &&
                   dispatcher->hasAlternateType(typeB, zvcdShapeType::CONVEX),
               "Iterative agent processes a non-convex (probably non-terminal) shape.");
-    const zvpCollisionDispatcher::GetClosestPointsFunc closest =
-        dispatcher->getAgent2Funcs(typeA, typeB, false).m_getClosestPointsFunc;
-    iterativeCast(Form::STATIC, bodyA, bodyB, input, castCollector, startCollector, closest);
+    staticLinearCast(dispatcher->getAgent2Funcs(typeA, typeB, false).m_getClosestPointsFunc, bodyA, bodyB, input,
+                     castCollector, startCollector);
+}
+
+void zvpIterativeLinearCastAgent::staticLinearCast(ClosestPointsFunc closestPoints, const zvpCdBody& bodyA,
+                                                   const zvpCdBody& bodyB, const zvpLinearCastCollisionInput& input,
+                                                   zvpCdPointCollector& castCollector,
+                                                   zvpCdPointCollector* startCollector)
+{
+    iterativeCast(Form::STATIC, bodyA, bodyB, input, castCollector, startCollector, closestPoints);
 }

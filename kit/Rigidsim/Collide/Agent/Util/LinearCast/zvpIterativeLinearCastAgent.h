@@ -20,4 +20,11 @@ public:
     static void staticLinearCast(const zvpCdBody& bodyA, const zvpCdBody& bodyB,
                                  const zvpLinearCastCollisionInput& input, zvpCdPointCollector& castCollector,
                                  zvpCdPointCollector* startCollector);
+
+    typedef void (*ClosestPointsFunc)(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpCollisionInput& input,
+                                      zvpCdPointCollector& collector);
+    /// The same over a given closest-point query (a convex list cast against its hull alone).
+    static void staticLinearCast(ClosestPointsFunc closestPoints, const zvpCdBody& bodyA, const zvpCdBody& bodyB,
+                                 const zvpLinearCastCollisionInput& input, zvpCdPointCollector& castCollector,
+                                 zvpCdPointCollector* startCollector);
 };
