@@ -57,6 +57,7 @@ void zvpWorld::installWorldOperations()
             [](zvpWorld* world, const zvpWorldOperation& op)
         { world->removeEntityBatch(reinterpret_cast<zvpEntity* const*>(op.m_array), op.m_batch.m_count); };
     }
+    installCollisionFilterOperations();
 }
 
 void zvpWorld::lockCriticalOperations()
