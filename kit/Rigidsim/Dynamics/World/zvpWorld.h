@@ -126,6 +126,10 @@ public:
     void addEntityBatch(zvpEntity* const* entities, int numEntities,
                         zvpEntityActivation activation = ZV_ENTITY_ACTIVATION_DO_ACTIVATE);
     void removeEntityBatch(zvpEntity* const* entities, int numEntities);
+    /// The phantom-added listeners run before the phantoms enter the broadphase,
+    /// the removed ones before they leave it. Queued while locked for phantoms.
+    void addPhantomBatch(zvpPhantom* const* phantoms, int numPhantoms);
+    void removePhantomBatch(zvpPhantom* const* phantoms, int numPhantoms);
 
     // The simulation kinds. Their classes fill these slots at start-up; a
     // world whose kind has no creation function reports it and runs without
@@ -303,6 +307,7 @@ public:
     static void installWorldOperations();
     /// The runners of the deferred filter updates.
     static void installCollisionFilterOperations();
+    static void installPhantomBatchOperations();
 
     /// The entity's removal: releaseReference false for an entity that is being destroyed.
     Result removeEntityImpl(zvpEntity* entity, bool releaseReference);

@@ -16,6 +16,7 @@
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 #include <Rigidsim/Collide/Filter/zvpConvexListFilter.h>
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
+#include <Rigidsim/Dynamics/World/BroadPhaseBorder/zvpBroadPhaseBorder.h>
 #include <Rigidsim/Dynamics/World/ContactMgr/zvpNullContactMgr.h>
 #include <Rigidsim/Dynamics/World/Extension/zvpWorldExtension.h>
 #include <Rigidsim/Dynamics/World/Maintenance/Default/zvpDefaultWorldMaintenanceMgr.h>
@@ -402,6 +403,11 @@ zvpWorld::zvpWorld(const zvpWorldCinfo& cinfo, zvUint32 kitVersion) : zvpWorld()
     if (m_broadPhase)
         m_broadPhase->m_multiThreadCheck.markForWrite();
 
+    if (info.m_broadPhaseBorderBehaviour != zvpWorldCinfo::BROADPHASE_BORDER_DO_NOTHING)
+        m_broadPhaseBorder =
+            new zvpBroadPhaseBorder(this, zvpWorldCinfo::BroadPhaseBorderBehaviour(info.m_broadPhaseBorderBehaviour),
+                                    info.m_mtPostponeAndSortBroadPhaseBorderCallbacks);
+
     m_maintenanceMgr = new zvpDefaultWorldMaintenanceMgr();
     m_maintenanceMgr->init(this);
 
@@ -458,6 +464,7 @@ zvpWorld::~zvpWorld()
     zvpReleaseAndClear(m_collisionDispatcher);
     delete m_broadPhaseDispatcher;
     m_broadPhaseDispatcher = ZV_NULL;
+    zvpReleaseAndClear(m_broadPhaseBorder);
     zvpReleaseAndClear(m_phantomBroadPhaseListener);
     zvpReleaseAndClear(m_entityEntityBroadPhaseListener);
     zvpReleaseAndClear(m_broadPhaseBorderListener);
@@ -485,6 +492,14 @@ void zvpWorld::removeAll()
 {
     checkReadWrite();
     checkMarkedOrMultithreaded();
+
+    if (!m_phantoms.isEmpty())
+    {
+        // The batch shrinks the world's array while it walks the copy.
+        zvArray<zvpPhantom*> phantoms;
+        phantoms.append(m_phantoms.begin(), m_phantoms.getSize());
+        removePhantomBatch(phantoms.begin(), phantoms.getSize());
+    }
 
     zvArray<zvpEntity*> entities;
     int total = m_fixedIsland ? m_fixedIsland->m_entities.getSize() : 0;

@@ -58,6 +58,7 @@ void zvpWorld::installWorldOperations()
         { world->removeEntityBatch(reinterpret_cast<zvpEntity* const*>(op.m_array), op.m_batch.m_count); };
     }
     installCollisionFilterOperations();
+    installPhantomBatchOperations();
 }
 
 void zvpWorld::lockCriticalOperations()
