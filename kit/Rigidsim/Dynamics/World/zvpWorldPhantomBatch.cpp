@@ -70,7 +70,10 @@ namespace
             ZV_ASSERT(0xAD87BC88, false, "Trying to remove a phantom which does not belong to this zvpWorld.");
             return false;
         }
-        return true;
+        // A phantom naming this world without being listed would be released twice.
+        const int index = world->m_phantoms.indexOf(const_cast<zvpPhantom*>(phantom));
+        ZV_ASSERT(0x2D99367F, index >= 0 && index < world->m_phantoms.getSize(), "index >= 0 && index < m_size");
+        return index >= 0;
     }
 } // namespace
 
@@ -157,10 +160,7 @@ void zvpWorld::removePhantomBatch(zvpPhantom* const* phantoms, int numPhantoms)
     for (zvpPhantom* phantom : leaving)
     {
         phantom->m_world = ZV_NULL;
-        const int index = m_phantoms.indexOf(phantom);
-        ZV_ASSERT(0x2D99367F, index >= 0 && index < m_phantoms.getSize(), "index >= 0 && index < m_size");
-        if (index >= 0)
-            m_phantoms.removeAt(index);
+        m_phantoms.removeAt(m_phantoms.indexOf(phantom));
         if (phantom->getMemorySizeAndFlags() == 0)
             phantom->deallocateInternalArrays();
         phantom->removeReference();

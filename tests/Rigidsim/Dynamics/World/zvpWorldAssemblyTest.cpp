@@ -602,11 +602,14 @@ TEST(zvpWorldAssembly, BatchesQueuedWhileLockedRunAfterTheLock)
 
 TEST(zvpWorldAssembly, OverflowingPairBuffersWarnOncePerCallSite)
 {
-    const zvUint32 ids[] = {0x4DBA340C, 0x72EE3C4D, 0x02B1BAA5, 0x5CBF6F5A, 0x7F0E28CF};
+    const zvUint32 ids[] = {0x4DBA340C, 0x72EE3C4D, 0x02B1BAA5, 0x5CBF6F5A, 0x7F0E28CF,
+                            0x25CDB682, 0x6B92DD43, 0x61EC48E6, 0x2C7B712F};
     SimulationSlots slots;
-    enableIds({ids[0], ids[1], ids[2], ids[3], ids[4]});
+    enableIds({ids[0], ids[1], ids[2], ids[3], ids[4], ids[5], ids[6], ids[7], ids[8]});
     zvpWorldCinfo info = discreteCinfo();
     info.m_broadPhaseQuerySize = 1;
+    // The border's faces touch one another and would use up the phantom insertion's warning.
+    info.m_broadPhaseBorderBehaviour = zvpWorldCinfo::BROADPHASE_BORDER_DO_NOTHING;
     Scene scene(info);
     zvpWorld* world = scene.m_world;
     zvTest::MessageCapture capture;
@@ -624,6 +627,17 @@ TEST(zvpWorldAssembly, OverflowingPairBuffersWarnOncePerCallSite)
         single->getMotion()->m_motionState.getSweptTransform().m_centerOfMass0.set(-5, 0, 0, 0);
         zvpWorldOperationUtil::updateEntityBroadPhase(world, single);
         world->removeEntity(single);
+
+        // Phantoms over the four, as a batch and one alone.
+        const zvAabb around(zvVector4f(-4, -1, -1), zvVector4f(-2, 1, 1));
+        zvpPhantom* phantoms[] = {new zvpAabbPhantom(around), new zvpAabbPhantom(around)};
+        zvpAabbPhantom* alone = new zvpAabbPhantom(around);
+        world->addPhantomBatch(phantoms, 2);
+        world->addPhantom(alone);
+        world->removePhantom(alone);
+        world->removePhantomBatch(phantoms, 2);
+        for (zvpPhantom* p : {phantoms[0], phantoms[1], static_cast<zvpPhantom*>(alone)})
+            p->removeReference();
         world->removeEntityBatch(batch.data(), int(batch.size()));
     }
     for (zvUint32 id : ids)
@@ -908,6 +922,14 @@ TEST(zvpWorldAssembly, FilterUpdatesFollowTheFilter)
     world->updateCollisionFilterOnEntity(stranger, ZV_UPDATE_FILTER_ON_ENTITY_FULL_CHECK,
                                          ZV_UPDATE_COLLECTION_FILTER_IGNORE_SHAPE_COLLECTIONS);
     EXPECT_EQ(capture.countId(0xAD000103), 1);
+
+    // A quality outside the table is reported and its agents go.
+    a->getCollidableRw()->getBroadPhaseHandle()->m_objectQualityType = 12;
+    world->updateCollisionFilterOnEntity(a, ZV_UPDATE_FILTER_ON_ENTITY_DISABLE_ENTITY_ENTITY_COLLISIONS_ONLY,
+                                         ZV_UPDATE_COLLECTION_FILTER_IGNORE_SHAPE_COLLECTIONS);
+    EXPECT_GE(capture.countId(0xF056AEF3), 1);
+    EXPECT_TRUE(a->getCollidable()->getCollisionEntries().isEmpty());
+    a->getCollidableRw()->getBroadPhaseHandle()->m_objectQualityType = zvInt8(qa);
 
     world->setCollisionFilter(ZV_NULL);
     EXPECT_EQ(world->m_collisionFilter->m_type, zvpCollisionFilter::ZV_FILTER_NULL);
