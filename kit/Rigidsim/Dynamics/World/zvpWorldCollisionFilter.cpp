@@ -20,8 +20,6 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldBroadPhaseUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
 
-#include <cstring>
-
 namespace
 {
     enum AgentVerdict
@@ -30,15 +28,6 @@ namespace
         REPLACE,
         REMOVE
     };
-
-    zvpWorldOperation makeOperation(zvpWorldOperation::Type type, void* object)
-    {
-        zvpWorldOperation op;
-        std::memset(static_cast<void*>(&op), 0, sizeof(op));
-        op.m_type = zvUint8(type);
-        op.m_object = object;
-        return op;
-    }
 
     /// What the filter and the quality table now say of an agent between a and b.
     AgentVerdict checkAgent(const zvpWorld* world, const zvpAgentNnEntry* entry, const zvpLinkedCollidable* a,
@@ -97,7 +86,7 @@ void zvpWorld::updateCollisionFilterOnEntity(zvpEntity* entity, zvpUpdateCollisi
     checkReadOnly();
     if (areCriticalOperationsLocked())
     {
-        zvpWorldOperation op = makeOperation(zvpWorldOperation::UPDATE_FILTER_ON_ENTITY, entity);
+        zvpWorldOperation op = zvWorldOperation::make(zvpWorldOperation::UPDATE_FILTER_ON_ENTITY, entity);
         op.m_filterModes[0] = zvUint8(mode);
         op.m_filterModes[1] = zvUint8(collectionMode);
         queueOperation(op);
@@ -190,7 +179,7 @@ void zvpWorld::updateCollisionFilterOnPhantom(zvpPhantom* phantom, zvpUpdateColl
     checkReadOnly();
     if (areCriticalOperationsLocked())
     {
-        zvpWorldOperation op = makeOperation(zvpWorldOperation::UPDATE_FILTER_ON_PHANTOM, phantom);
+        zvpWorldOperation op = zvWorldOperation::make(zvpWorldOperation::UPDATE_FILTER_ON_PHANTOM, phantom);
         op.m_filterModes[0] = zvUint8(collectionMode);
         queueOperation(op);
         return;
@@ -237,7 +226,7 @@ void zvpWorld::updateCollisionFilterOnWorld(zvpUpdateCollisionFilterOnWorldMode 
     checkReadOnly();
     if (areCriticalOperationsLocked())
     {
-        zvpWorldOperation op = makeOperation(zvpWorldOperation::UPDATE_FILTER_ON_WORLD, ZV_NULL);
+        zvpWorldOperation op = zvWorldOperation::make(zvpWorldOperation::UPDATE_FILTER_ON_WORLD, ZV_NULL);
         op.m_worldFilterModes[0] = zvUint8(mode);
         op.m_worldFilterModes[1] = zvUint8(collectionMode);
         queueOperation(op);

@@ -12,27 +12,22 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
 
-#include <cstring>
-
 namespace
 {
-    /// False (after the report) for a record that could not hold the count, else true when queued.
-    bool queuedForPhantoms(zvpWorld* world, zvpWorldOperation::Type type, zvpPhantom* const* phantoms, int numPhantoms)
+    /// True when the batch does not run now: queued while the world is locked
+    /// for phantoms, or refused (reported) for a count a deferred record cannot hold.
+    bool deferredOrRefused(zvpWorld* world, zvpWorldOperation::Type type, zvpPhantom* const* phantoms, int numPhantoms)
     {
+        ZV_ASSERT(0xF0FF0044, numPhantoms < ZV_INVALID_OBJECT_INDEX, "numPhantoms < ZV_INVALID_OBJECT_INDEX");
+        if (numPhantoms >= ZV_INVALID_OBJECT_INDEX)
+            return true;
         if (!world->areCriticalOperationsLockedForPhantoms())
             return false;
-        // A deferred record stores its count in 16 bits.
-        ZV_ASSERT(0xF0FF0044, numPhantoms < ZV_INVALID_OBJECT_INDEX, "numPhantoms < ZV_INVALID_OBJECT_INDEX");
-        if (numPhantoms < ZV_INVALID_OBJECT_INDEX)
-        {
-            zvpWorldOperation op;
-            std::memset(static_cast<void*>(&op), 0, sizeof(op));
-            op.m_type = zvUint8(type);
-            // The queue copies the array and references its elements.
-            op.m_array = reinterpret_cast<void**>(const_cast<zvpPhantom**>(phantoms));
-            op.m_batch.m_count = zvUint16(numPhantoms);
-            world->queueOperation(op);
-        }
+        zvpWorldOperation op = zvWorldOperation::make(type, ZV_NULL);
+        // The queue copies the array and references its elements.
+        op.m_array = reinterpret_cast<void**>(const_cast<zvpPhantom**>(phantoms));
+        op.m_batch.m_count = zvUint16(numPhantoms);
+        world->queueOperation(op);
         return true;
     }
 
@@ -82,7 +77,7 @@ void zvpWorld::addPhantomBatch(zvpPhantom* const* phantoms, int numPhantoms)
     if (numPhantoms < 1)
         return;
     checkReadOnly();
-    if (queuedForPhantoms(this, zvpWorldOperation::ADD_PHANTOM_BATCH, phantoms, numPhantoms))
+    if (deferredOrRefused(this, zvpWorldOperation::ADD_PHANTOM_BATCH, phantoms, numPhantoms))
         return;
     checkReadWrite();
     lockCriticalOperations();
@@ -129,7 +124,7 @@ void zvpWorld::removePhantomBatch(zvpPhantom* const* phantoms, int numPhantoms)
     if (numPhantoms < 1)
         return;
     checkReadOnly();
-    if (queuedForPhantoms(this, zvpWorldOperation::REMOVE_PHANTOM_BATCH, phantoms, numPhantoms))
+    if (deferredOrRefused(this, zvpWorldOperation::REMOVE_PHANTOM_BATCH, phantoms, numPhantoms))
         return;
     checkReadWrite();
     lockCriticalOperations();

@@ -949,7 +949,11 @@ TEST(zvpWorldAssembly, FilterUpdatesReachPhantomsAndPhantomBatches)
     zvpAabbPhantom* first = new zvpAabbPhantom(zvAabb(zvVector4f(-1, -1, -1), zvVector4f(1, 1, 1)));
     zvpAabbPhantom* second = new zvpAabbPhantom(zvAabb(zvVector4f(0.5f, -1, -1), zvVector4f(3, 1, 1)));
     zvpPhantom* both[] = {first, second};
+    world->lockCriticalOperations();
     world->addPhantomBatch(both, 2);
+    EXPECT_EQ(first->getWorld(), nullptr);
+    world->unlockAndAttemptToExecutePendingOperations();
+    EXPECT_EQ(second->getWorld(), world);
     ASSERT_EQ(first->getOverlappingCollidables().getSize(), 2); // the body and the other phantom
     EXPECT_TRUE(second->isOverlappingCollidableAdded(first->getCollidable()));
 
