@@ -404,9 +404,8 @@ zvpWorld::zvpWorld(const zvpWorldCinfo& cinfo, zvUint32 kitVersion) : zvpWorld()
         m_broadPhase->m_multiThreadCheck.markForWrite();
 
     if (info.m_broadPhaseBorderBehaviour != zvpWorldCinfo::BROADPHASE_BORDER_DO_NOTHING)
-        m_broadPhaseBorder =
-            new zvpBroadPhaseBorder(this, zvpWorldCinfo::BroadPhaseBorderBehaviour(info.m_broadPhaseBorderBehaviour),
-                                    info.m_mtPostponeAndSortBroadPhaseBorderCallbacks);
+        m_broadPhaseBorder = new zvpBroadPhaseBorder(this, info.m_broadPhaseBorderBehaviour,
+                                                     info.m_mtPostponeAndSortBroadPhaseBorderCallbacks);
 
     m_maintenanceMgr = new zvpDefaultWorldMaintenanceMgr();
     m_maintenanceMgr->init(this);

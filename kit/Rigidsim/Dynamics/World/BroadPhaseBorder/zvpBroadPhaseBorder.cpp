@@ -7,8 +7,7 @@
 
 #include <algorithm>
 
-zvpBroadPhaseBorder::zvpBroadPhaseBorder(zvpWorld* world, zvpWorldCinfo::BroadPhaseBorderBehaviour behaviour,
-                                         bool postponeAndSortCallbacks)
+zvpBroadPhaseBorder::zvpBroadPhaseBorder(zvpWorld* world, int behaviour, bool postponeAndSortCallbacks)
     : m_world(world), m_phantoms{}, m_type(behaviour), m_postponeAndSortCallbacks(postponeAndSortCallbacks)
 {
     addReference();

@@ -32,8 +32,8 @@ public:
     };
 
     /// Puts the face phantoms into the world and holds a reference on itself until the world goes.
-    zvpBroadPhaseBorder(zvpWorld* world, zvpWorldCinfo::BroadPhaseBorderBehaviour behaviour,
-                        bool postponeAndSortCallbacks);
+    /// behaviour: a zvpWorldCinfo::BroadPhaseBorderBehaviour; any other value does nothing.
+    zvpBroadPhaseBorder(zvpWorld* world, int behaviour, bool postponeAndSortCallbacks);
     /// Releases the phantoms still held.
     ~zvpBroadPhaseBorder() override;
 
@@ -52,7 +52,8 @@ public:
     zvpWorld* m_world;
     /// +x, -x, +y, -y, +z, -z.
     zvpAabbPhantom* m_phantoms[NUM_FACES];
-    zvpWorldCinfo::BroadPhaseBorderBehaviour m_type;
+    /// A zvpWorldCinfo::BroadPhaseBorderBehaviour, stored as given.
+    zvInt32 m_type;
     zvBool m_postponeAndSortCallbacks;
     /// Bodies collected during the step, each referenced by the border.
     zvArray<zvpEntity*> m_entitiesExitingBroadPhase;
