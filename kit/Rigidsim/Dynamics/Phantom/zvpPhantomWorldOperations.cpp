@@ -1,6 +1,5 @@
 #include <Rigidsim/Dynamics/Phantom/zvpPhantomWorldOperations.h>
 
-#include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/Util/zvpWarnOnce.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
@@ -9,14 +8,13 @@
 #include <Rigidsim/Dynamics/Phantom/zvpPhantom.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <cstring>
 
 namespace
 {
-    typedef zvLocalArray<zvpBroadPhaseHandlePair> PairArray;
-
     /// The record's phantom; null for a record naming another kind of world object, which is not run.
     ZV_FORCE_INLINE zvpPhantom* phantomOf(const zvpWorldOperation& op)
     {
@@ -62,10 +60,6 @@ namespace
             ZVP_WARN_ONCE(0xF0FF00A1, "Attempting to update broadphase of a phantom which was removed from the world)");
     }
 
-    ZV_FORCE_INLINE zvpTypedBroadPhaseHandlePair* typed(zvArray<zvpBroadPhaseHandlePair>& pairs)
-    {
-        return static_cast<zvpTypedBroadPhaseHandlePair*>(pairs.begin());
-    }
 } // namespace
 
 void zvpPhantomWorldOperations::install()
@@ -82,42 +76,6 @@ zvpWorldOperation zvpPhantomWorldOperations::makeOperation(zvpWorldOperation::Ty
     op.m_type = zvUint8(type);
     op.m_object = static_cast<zvpWorldObject*>(phantom);
     return op;
-}
-
-void zvpPhantomWorldOperations::addPhantomBroadPhase(zvpWorld* world, zvpPhantom* phantom)
-{
-    world->checkReadWrite();
-    zvAabb aabb;
-    phantom->calcAabb(aabb);
-    if (zvpBroadPhase* broadPhase = world->m_broadPhase)
-    {
-        PairArray newPairs(world->m_broadPhaseQuerySize);
-        zvpTypedBroadPhaseHandle* handle = phantom->getCollidableRw()->getBroadPhaseHandle();
-        broadPhase->addObject(handle, aabb, newPairs, handle->getType() == zvpWorldObject::BROAD_PHASE_BORDER);
-        if (newPairs.wasReallocated())
-            ZVP_WARN_ONCE(0x61EC48E6, "Performance warning: big number of AABB overlaps in the broadphase caused "
-                                      "reallocation - consider increasing zvpWorldCinfo::m_broadPhaseQuerySize");
-        phantom->calcExpandedAabb(aabb);
-        if (world->m_broadPhaseDispatcher != ZV_NULL)
-            world->m_broadPhaseDispatcher->addPairs(typed(newPairs), newPairs.getSize(), world->m_collisionFilter);
-        return;
-    }
-    phantom->calcExpandedAabb(aabb);
-}
-
-void zvpPhantomWorldOperations::removePhantomBroadPhase(zvpWorld* world, zvpPhantom* phantom)
-{
-    world->checkReadWrite();
-    zvpBroadPhase* broadPhase = world->m_broadPhase;
-    if (broadPhase == ZV_NULL)
-        return;
-    PairArray delPairs(world->m_broadPhaseQuerySize);
-    broadPhase->removeObject(phantom->getCollidableRw()->getBroadPhaseHandle(), delPairs);
-    if (delPairs.wasReallocated())
-        ZVP_WARN_ONCE(0x2C7B712F, "Performance warning: big number of AABB overlaps in the broadphase caused "
-                                  "reallocation - consider increasing zvpWorldCinfo::m_broadPhaseQuerySize");
-    if (world->m_broadPhaseDispatcher != ZV_NULL)
-        world->m_broadPhaseDispatcher->removePairs(typed(delPairs), delPairs.getSize());
 }
 
 zvpPhantom* zvpWorld::addPhantom(zvpPhantom* phantom)
@@ -144,7 +102,7 @@ zvpPhantom* zvpWorld::addPhantom(zvpPhantom* phantom)
     phantom->m_world = this;
     phantom->addReference();
     m_phantoms.pushBack(phantom);
-    zvpPhantomWorldOperations::addPhantomBroadPhase(this, phantom);
+    zvpWorldOperationUtil::addPhantomBroadPhase(this, phantom);
     zvpWorldCallbackUtil::firePhantomAdded(this, phantom);
     phantom->firePhantomAdded();
     unlockAndAttemptToExecutePendingOperations();
@@ -169,7 +127,7 @@ zvpWorld::Result zvpWorld::removePhantom(zvpPhantom* phantom)
     lockCriticalOperations();
     zvpWorldCallbackUtil::firePhantomRemoved(this, phantom);
     phantom->firePhantomRemoved();
-    zvpPhantomWorldOperations::removePhantomBroadPhase(this, phantom);
+    zvpWorldOperationUtil::removePhantomBroadPhase(this, phantom);
     const int index = m_phantoms.indexOf(phantom);
     if (index >= 0)
         m_phantoms.removeAt(index);

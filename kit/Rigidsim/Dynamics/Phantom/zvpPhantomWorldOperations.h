@@ -1,8 +1,7 @@
 #pragma once
 
-// The world's side of phantoms: putting one into the broadphase with its
-// pairs and taking it out again, and the runners of the deferred phantom
-// records (add, remove, broadphase update) that the world's queue calls.
+// The world's side of phantoms: the runners of the deferred phantom records
+// (add, remove, broadphase update) that the world's queue calls.
 
 #include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
 
@@ -16,9 +15,4 @@ struct zvpPhantomWorldOperations
 
     /// A cleared record of the type acting on the phantom.
     static zvpWorldOperation makeOperation(zvpWorldOperation::Type type, zvpPhantom* phantom);
-
-    /// The phantom's box goes into the broadphase and into its bounding
-    /// volume data; the new pairs reach the pair dispatcher.
-    static void addPhantomBroadPhase(zvpWorld* world, zvpPhantom* phantom);
-    static void removePhantomBroadPhase(zvpWorld* world, zvpPhantom* phantom);
 };

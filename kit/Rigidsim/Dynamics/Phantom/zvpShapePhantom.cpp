@@ -8,6 +8,7 @@
 #include <Rigidsim/Collide/Shape/zvpShape.h>
 #include <Rigidsim/Dynamics/Phantom/zvpPhantomWorldOperations.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 zvpShapePhantom::zvpShapePhantom(const zvpShape* shape, const zvTransformf& transform) : zvpPhantom(shape)
@@ -62,7 +63,7 @@ zvpWorldObject::Result zvpShapePhantom::setShape(const zvpShape* shape)
     if (world)
     {
         world->lockCriticalOperations();
-        zvpPhantomWorldOperations::removePhantomBroadPhase(world, this);
+        zvpWorldOperationUtil::removePhantomBroadPhase(world, this);
     }
     shape->addReference();
     if (const zvpShape* old = m_collidable.getShape())
@@ -74,7 +75,7 @@ zvpWorldObject::Result zvpShapePhantom::setShape(const zvpShape* shape)
     firePhantomShapeSet();
     if (world)
     {
-        zvpPhantomWorldOperations::addPhantomBroadPhase(world, this);
+        zvpWorldOperationUtil::addPhantomBroadPhase(world, this);
         world->unlockAndAttemptToExecutePendingOperations();
     }
     return DONE;

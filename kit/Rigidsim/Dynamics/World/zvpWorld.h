@@ -58,6 +58,19 @@ struct zvpMtThreadStructure;
 struct zvpProcessCollisionInput;
 struct zvpViolatedConstraintArray;
 
+enum zvpUpdateCollisionFilterOnWorldMode
+{
+    ZV_UPDATE_FILTER_ON_WORLD_FULL_CHECK = 0,
+    ZV_UPDATE_FILTER_ON_WORLD_DISABLE_ENTITY_ENTITY_COLLISIONS_ONLY = 1
+};
+
+enum zvpUpdateCollectionFilterMode
+{
+    ZV_UPDATE_COLLECTION_FILTER_IGNORE_SHAPE_COLLECTIONS = 0,
+    /// Re-runs the shape-collection filter inside every kept agent.
+    ZV_UPDATE_COLLECTION_FILTER_PROCESS_SHAPE_COLLECTIONS = 1
+};
+
 /// Step times and the solver tuning the world hands every step.
 struct zvpWorldDynamicsStepInfo
 {
@@ -113,6 +126,10 @@ public:
     void addEntityBatch(zvpEntity* const* entities, int numEntities,
                         zvpEntityActivation activation = ZV_ENTITY_ACTIVATION_DO_ACTIVATE);
     void removeEntityBatch(zvpEntity* const* entities, int numEntities);
+    /// The phantom-added listeners run before the phantoms enter the broadphase,
+    /// the removed ones before they leave it. Queued while locked for phantoms.
+    void addPhantomBatch(zvpPhantom* const* phantoms, int numPhantoms);
+    void removePhantomBatch(zvpPhantom* const* phantoms, int numPhantoms);
 
     // The simulation kinds. Their classes fill these slots at start-up; a
     // world whose kind has no creation function reports it and runs without
@@ -124,6 +141,15 @@ public:
     /// flags: the simulation's collision-information bits (1 time-of-impact events, 2 time memories, 4 boxes).
     typedef void (*SimulationEntitiesFunc)(zvpSimulation* simulation, zvpEntity** entities, int numEntities,
                                            zvpWorld* world, int flags);
+    /// The simulation's clock; m_simulateUntilTime is -1 when unset.
+    struct SimulationClock
+    {
+        zvReal m_currentTime;
+        zvReal m_currentPsiTime;
+        zvReal m_simulateUntilTime;
+    };
+    typedef void (*GetSimulationClockFunc)(const zvpSimulation* simulation, SimulationClock& clockOut);
+    typedef void (*SetSimulationClockFunc)(zvpSimulation* simulation, const SimulationClock& clock);
     struct SimulationSlots
     {
         CreateSimulationFunc m_createDiscrete;
@@ -135,6 +161,10 @@ public:
         /// Drops the pending time-of-impact events of entities leaving the world.
         SimulationEntitiesFunc m_removeToiEventsOfEntities;
         SimulationEntitiesFunc m_resetCollisionInformation;
+        GetSimulationClockFunc m_getClock;
+        SetSimulationClockFunc m_setClock;
+        /// Shifts the queued time-of-impact events by the value.
+        SimulationRealFunc m_warpTime;
     };
     static SimulationSlots s_simulationSlots;
 
@@ -250,6 +280,23 @@ public:
     /// The phantom, or null when the add was queued or refused.
     zvpPhantom* addPhantom(zvpPhantom* phantom);
     Result removePhantom(zvpPhantom* phantom);
+    // Collision filter updates: agents and phantom overlaps are brought in
+    // line with the filter's current answers. Queued while locked.
+
+    /// The full check also creates agents for overlapping pairs that have none yet.
+    void updateCollisionFilterOnEntity(zvpEntity* entity, zvpUpdateCollisionFilterOnEntityMode mode,
+                                       zvpUpdateCollectionFilterMode collectionMode);
+    void updateCollisionFilterOnPhantom(zvpPhantom* phantom, zvpUpdateCollectionFilterMode collectionMode);
+    /// Runs no deferred operation until the whole world is done.
+    void updateCollisionFilterOnWorld(zvpUpdateCollisionFilterOnWorldMode mode,
+                                      zvpUpdateCollectionFilterMode collectionMode);
+    /// Null installs a filter that lets everything collide; without updateNow
+    /// the agents already there keep the old filter's answers.
+    void setCollisionFilter(
+        zvpCollisionFilter* filter, bool updateNow = true,
+        zvpUpdateCollisionFilterOnWorldMode mode = ZV_UPDATE_FILTER_ON_WORLD_FULL_CHECK,
+        zvpUpdateCollectionFilterMode collectionMode = ZV_UPDATE_COLLECTION_FILTER_PROCESS_SHAPE_COLLECTIONS);
+
     /// Creates an agent for the pair when the broadphase has it and the filter allows it.
     void updateCollisionFilterOnEntityPair(zvpEntity* entityA, zvpEntity* entityB);
     void reintegrateAndRecollideEntities(zvpEntity** entities, int numEntities, ReintegrationRecollideMode mode);
@@ -258,6 +305,9 @@ public:
 
     /// Points the entity and body seams (queue, activation, removal) at the world's operations.
     static void installWorldOperations();
+    /// The runners of the deferred filter updates.
+    static void installCollisionFilterOperations();
+    static void installPhantomBatchOperations();
 
     /// The entity's removal: releaseReference false for an entity that is being destroyed.
     Result removeEntityImpl(zvpEntity* entity, bool releaseReference);

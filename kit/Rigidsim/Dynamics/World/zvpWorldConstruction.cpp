@@ -16,9 +16,12 @@
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 #include <Rigidsim/Collide/Filter/zvpConvexListFilter.h>
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
+#include <Rigidsim/Dynamics/World/BroadPhaseBorder/zvpBroadPhaseBorder.h>
 #include <Rigidsim/Dynamics/World/ContactMgr/zvpNullContactMgr.h>
 #include <Rigidsim/Dynamics/World/Extension/zvpWorldExtension.h>
+#include <Rigidsim/Dynamics/World/Maintenance/Default/zvpDefaultWorldMaintenanceMgr.h>
 #include <Rigidsim/Dynamics/World/Memory/zvWorldMemoryAvailableWatchDog.h>
+#include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpPhantomBroadPhaseListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
@@ -173,11 +176,18 @@ namespace
         info.m_bitScale.zeroComponent3();
     }
 
-    /// The entity-entity cell; the phantom and border cells keep the dispatcher's null listener.
+    /// The cells of the pairs each listener serves, by the two handles' types.
     void installBroadPhaseListeners(zvpWorld& world)
     {
         constexpr int ENTITY = BROAD_PHASE_ENTITY;
-        world.m_broadPhaseDispatcher->m_broadPhaseListeners[ENTITY][ENTITY] = world.m_entityEntityBroadPhaseListener;
+        constexpr int PHANTOM = BROAD_PHASE_PHANTOM;
+        constexpr int BORDER = BROAD_PHASE_BORDER;
+        zvpBroadPhaseListener*(&cells)[ZV_MAX_BROADPHASE_TYPE][ZV_MAX_BROADPHASE_TYPE] =
+            world.m_broadPhaseDispatcher->m_broadPhaseListeners;
+        cells[ENTITY][PHANTOM] = cells[PHANTOM][ENTITY] = cells[PHANTOM][PHANTOM] = world.m_phantomBroadPhaseListener;
+        cells[ENTITY][ENTITY] = world.m_entityEntityBroadPhaseListener;
+        cells[ENTITY][BORDER] = cells[BORDER][ENTITY] = cells[PHANTOM][BORDER] = cells[BORDER][PHANTOM] =
+            cells[BORDER][BORDER] = world.m_broadPhaseBorderListener;
     }
 } // namespace
 
@@ -256,7 +266,9 @@ zvpWorld::zvpWorld(const zvpWorldCinfo& cinfo, zvUint32 kitVersion) : zvpWorld()
         info.m_allowIntegrationOfIslandsWithoutConstraintsInASeparateJob;
 
     m_broadPhaseDispatcher = new zvpTypedBroadPhaseDispatcher();
+    m_phantomBroadPhaseListener = new zvpPhantomBroadPhaseListener();
     m_entityEntityBroadPhaseListener = new zvpEntityEntityBroadPhaseListener(this);
+    m_broadPhaseBorderListener = new zvpBroadPhaseBorderListener();
     installBroadPhaseListeners(*this);
 
     // The contact-manager factories of the response types: null managers until
@@ -391,6 +403,13 @@ zvpWorld::zvpWorld(const zvpWorldCinfo& cinfo, zvUint32 kitVersion) : zvpWorld()
     if (m_broadPhase)
         m_broadPhase->m_multiThreadCheck.markForWrite();
 
+    if (info.m_broadPhaseBorderBehaviour != zvpWorldCinfo::BROADPHASE_BORDER_DO_NOTHING)
+        m_broadPhaseBorder = new zvpBroadPhaseBorder(this, info.m_broadPhaseBorderBehaviour,
+                                                     info.m_mtPostponeAndSortBroadPhaseBorderCallbacks);
+
+    m_maintenanceMgr = new zvpDefaultWorldMaintenanceMgr();
+    m_maintenanceMgr->init(this);
+
     unmarkForWrite();
     if (m_simulationType != zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED)
         m_multiThreadCheck.disableChecks();
@@ -410,6 +429,7 @@ zvpWorld::~zvpWorld()
 
     delete m_multithreadedSimulationJobData;
     m_multithreadedSimulationJobData = ZV_NULL;
+    zvpReleaseAndClear(m_maintenanceMgr);
     delete m_modifyConstraintCriticalSection;
     m_modifyConstraintCriticalSection = ZV_NULL;
     delete m_propertyMasterLock;
@@ -443,7 +463,10 @@ zvpWorld::~zvpWorld()
     zvpReleaseAndClear(m_collisionDispatcher);
     delete m_broadPhaseDispatcher;
     m_broadPhaseDispatcher = ZV_NULL;
+    zvpReleaseAndClear(m_broadPhaseBorder);
+    zvpReleaseAndClear(m_phantomBroadPhaseListener);
     zvpReleaseAndClear(m_entityEntityBroadPhaseListener);
+    zvpReleaseAndClear(m_broadPhaseBorderListener);
     zvpReleaseAndClear(m_collisionFilter);
     zvpReleaseAndClear(m_convexListFilter);
     if (m_collisionInput)
@@ -468,6 +491,14 @@ void zvpWorld::removeAll()
 {
     checkReadWrite();
     checkMarkedOrMultithreaded();
+
+    if (!m_phantoms.isEmpty())
+    {
+        // The batch shrinks the world's array while it walks the copy.
+        zvArray<zvpPhantom*> phantoms;
+        phantoms.append(m_phantoms.begin(), m_phantoms.getSize());
+        removePhantomBatch(phantoms.begin(), phantoms.getSize());
+    }
 
     zvArray<zvpEntity*> entities;
     int total = m_fixedIsland ? m_fixedIsland->m_entities.getSize() : 0;

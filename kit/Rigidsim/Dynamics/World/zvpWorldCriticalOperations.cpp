@@ -13,28 +13,13 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 
-#include <cstring>
-
-namespace
-{
-    zvpWorldOperation makeOperation(zvpWorldOperation::Type type, void* object)
-    {
-        zvpWorldOperation op;
-        std::memset(static_cast<void*>(&op), 0, sizeof(op));
-        op.m_type = zvUint8(type);
-        op.m_object = object;
-        return op;
-    }
-
-} // namespace
-
 void zvpWorld::installWorldOperations()
 {
     {
         {
             zvpEntityWorldAccess::s_queueEntityOperation =
                 [](zvpWorld* world, zvpEntityWorldAccess::OperationType type, zvpEntity* entity)
-            { world->queueOperation(makeOperation(zvpWorldOperation::Type(type), entity)); };
+            { world->queueOperation(zvWorldOperation::make(zvpWorldOperation::Type(type), entity)); };
             zvpEntityWorldAccess::s_requestIslandActivation = &zvpWorldOperationUtil::requestIslandActivation;
             zvpEntityWorldAccess::s_removeEntityBeingDestroyed = [](zvpWorld* world, zvpEntity* entity)
             { world->removeEntityImpl(entity, false); };
@@ -57,6 +42,8 @@ void zvpWorld::installWorldOperations()
             [](zvpWorld* world, const zvpWorldOperation& op)
         { world->removeEntityBatch(reinterpret_cast<zvpEntity* const*>(op.m_array), op.m_batch.m_count); };
     }
+    installCollisionFilterOperations();
+    installPhantomBatchOperations();
 }
 
 void zvpWorld::lockCriticalOperations()
@@ -157,7 +144,7 @@ zvpEntity* zvpWorld::addEntity(zvpEntity* entity, zvpEntityActivation activation
         return ZV_NULL;
     if (areCriticalOperationsLocked())
     {
-        zvpWorldOperation op = makeOperation(zvpWorldOperation::ADD_ENTITY, entity);
+        zvpWorldOperation op = zvWorldOperation::make(zvpWorldOperation::ADD_ENTITY, entity);
         op.m_activation = zvUint32(activation);
         queueOperation(op);
         return ZV_NULL;
@@ -219,7 +206,7 @@ zvpWorld::Result zvpWorld::removeEntityImpl(zvpEntity* entity, bool releaseRefer
         return DONE;
     if (areCriticalOperationsLocked())
     {
-        queueOperation(makeOperation(zvpWorldOperation::REMOVE_ENTITY, entity));
+        queueOperation(zvWorldOperation::make(zvpWorldOperation::REMOVE_ENTITY, entity));
         return POSTPONED;
     }
     ZV_ASSERT(0x72576E5E, entity->getWorld() == this,
@@ -258,14 +245,14 @@ void zvpWorld::updateCollisionFilterOnEntityPair(zvpEntity* entityA, zvpEntity* 
               "You should not enable collisions where one of the entities does not have a shape.");
     if (areCriticalOperationsLocked())
     {
-        zvpWorldOperation op = makeOperation(zvpWorldOperation::UPDATE_FILTER_ON_ENTITY_PAIR, entityA);
+        zvpWorldOperation op = zvWorldOperation::make(zvpWorldOperation::UPDATE_FILTER_ON_ENTITY_PAIR, entityA);
         op.m_second.m_object = entityB;
         queueOperation(op);
         return;
     }
     if (zvpWorldOperationQueue::s_executors[zvpWorldOperation::UPDATE_FILTER_ON_ENTITY_PAIR] != ZV_NULL)
     {
-        zvpWorldOperation op = makeOperation(zvpWorldOperation::UPDATE_FILTER_ON_ENTITY_PAIR, entityA);
+        zvpWorldOperation op = zvWorldOperation::make(zvpWorldOperation::UPDATE_FILTER_ON_ENTITY_PAIR, entityA);
         op.m_second.m_object = entityB;
         zvpWorldOperationQueue::s_executors[zvpWorldOperation::UPDATE_FILTER_ON_ENTITY_PAIR](this, op);
     }
@@ -273,7 +260,7 @@ void zvpWorld::updateCollisionFilterOnEntityPair(zvpEntity* entityA, zvpEntity* 
 
 void zvpWorld::reintegrateAndRecollideEntities(zvpEntity** entities, int numEntities, ReintegrationRecollideMode mode)
 {
-    zvpWorldOperation op = makeOperation(zvpWorldOperation::REINTEGRATE_AND_RECOLLIDE_ENTITY_BATCH, ZV_NULL);
+    zvpWorldOperation op = zvWorldOperation::make(zvpWorldOperation::REINTEGRATE_AND_RECOLLIDE_ENTITY_BATCH, ZV_NULL);
     op.m_array = reinterpret_cast<void**>(entities);
     op.m_batch.m_count = zvUint16(numEntities);
     op.m_batch.m_mode = zvUint8(mode);
@@ -292,7 +279,7 @@ void zvpWorld::queueCallback(zvWorldOperation::UserCallback* callback, zvUint32 
     if (areCriticalOperationsLocked())
     {
         zvpWorldOperation op =
-            makeOperation(zvpWorldOperation::USER_CALLBACK, static_cast<zvReferencedObject*>(callback));
+            zvWorldOperation::make(zvpWorldOperation::USER_CALLBACK, static_cast<zvReferencedObject*>(callback));
         op.m_userData = userData;
         queueOperation(op);
         return;

@@ -8,10 +8,15 @@
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/BroadPhaseBorder/zvpBroadPhaseBorder.h>
 #include <Rigidsim/Dynamics/World/Extension/zvpWorldExtension.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpWorldDeletionListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
+#include <Rigidsim/Dynamics/World/Maintenance/zvpWorldMaintenanceMgr.h>
+#include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintTestSupport.h>
 #include <Support/zvTestSupport.h>
@@ -41,6 +46,8 @@ namespace
         ~SimulationDouble() override { --s_alive; }
         zvpWorld* m_world;
         zvReal m_psiSnap = -1.0f;
+        zvpWorld::SimulationClock m_clock = {0.0f, 0.0f, -1.0f};
+        std::vector<zvReal> m_warps;
         static inline int s_alive = 0;
     };
 
@@ -66,6 +73,12 @@ namespace
             s.m_release = [](zvpSimulation* simulation) { asDouble(simulation)->removeReference(); };
             s.m_setFrameMarkerPsiSnap = [](zvpSimulation* simulation, zvReal snap)
             { asDouble(simulation)->m_psiSnap = snap; };
+            s.m_getClock = [](const zvpSimulation* simulation, zvpWorld::SimulationClock& clock)
+            { clock = asDouble(const_cast<zvpSimulation*>(simulation))->m_clock; };
+            s.m_setClock = [](zvpSimulation* simulation, const zvpWorld::SimulationClock& clock)
+            { asDouble(simulation)->m_clock = clock; };
+            s.m_warpTime = [](zvpSimulation* simulation, zvReal shift)
+            { asDouble(simulation)->m_warps.push_back(shift); };
         }
         ~SimulationSlots() { zvpWorld::s_simulationSlots = m_saved; }
         zvpWorld::SimulationSlots m_saved;
@@ -206,6 +219,11 @@ TEST(zvpWorldAssembly, DefaultCinfoBuildsAContinuousWorld)
     EXPECT_EQ(solver.m_deactivationInfo[2].m_maxDistSqrd[1], (4.0f * 0.02f) * (4.0f * 0.02f));
     EXPECT_EQ(world->m_broadPhaseQuerySize, 1024);
     EXPECT_EQ(world->m_broadPhaseUpdateSize, 512);
+    EXPECT_EQ(asDouble(world->m_simulation)->m_clock.m_currentTime, 33.0f);
+    EXPECT_EQ(asDouble(world->m_simulation)->m_clock.m_currentPsiTime, 33.0f);
+    ASSERT_NE(world->m_broadPhaseBorder, nullptr);
+    EXPECT_EQ(world->m_broadPhaseBorder->m_type, zvpWorldCinfo::BROADPHASE_BORDER_ASSERT);
+    EXPECT_EQ(world->m_phantoms.getSize(), 6);
 
     world->removeReference();
     EXPECT_EQ(SimulationDouble::s_alive, 0);
@@ -584,11 +602,14 @@ TEST(zvpWorldAssembly, BatchesQueuedWhileLockedRunAfterTheLock)
 
 TEST(zvpWorldAssembly, OverflowingPairBuffersWarnOncePerCallSite)
 {
-    const zvUint32 ids[] = {0x4DBA340C, 0x72EE3C4D, 0x02B1BAA5, 0x5CBF6F5A, 0x7F0E28CF};
+    const zvUint32 ids[] = {0x4DBA340C, 0x72EE3C4D, 0x02B1BAA5, 0x5CBF6F5A, 0x7F0E28CF,
+                            0x25CDB682, 0x6B92DD43, 0x61EC48E6, 0x2C7B712F};
     SimulationSlots slots;
-    enableIds({ids[0], ids[1], ids[2], ids[3], ids[4]});
+    enableIds({ids[0], ids[1], ids[2], ids[3], ids[4], ids[5], ids[6], ids[7], ids[8]});
     zvpWorldCinfo info = discreteCinfo();
     info.m_broadPhaseQuerySize = 1;
+    // The border's faces touch one another and would use up the phantom insertion's warning.
+    info.m_broadPhaseBorderBehaviour = zvpWorldCinfo::BROADPHASE_BORDER_DO_NOTHING;
     Scene scene(info);
     zvpWorld* world = scene.m_world;
     zvTest::MessageCapture capture;
@@ -606,6 +627,17 @@ TEST(zvpWorldAssembly, OverflowingPairBuffersWarnOncePerCallSite)
         single->getMotion()->m_motionState.getSweptTransform().m_centerOfMass0.set(-5, 0, 0, 0);
         zvpWorldOperationUtil::updateEntityBroadPhase(world, single);
         world->removeEntity(single);
+
+        // Phantoms over the four, as a batch and one alone.
+        const zvAabb around(zvVector4f(-4, -1, -1), zvVector4f(-2, 1, 1));
+        zvpPhantom* phantoms[] = {new zvpAabbPhantom(around), new zvpAabbPhantom(around)};
+        zvpAabbPhantom* alone = new zvpAabbPhantom(around);
+        world->addPhantomBatch(phantoms, 2);
+        world->addPhantom(alone);
+        world->removePhantom(alone);
+        world->removePhantomBatch(phantoms, 2);
+        for (zvpPhantom* p : {phantoms[0], phantoms[1], static_cast<zvpPhantom*>(alone)})
+            p->removeReference();
         world->removeEntityBatch(batch.data(), int(batch.size()));
     }
     for (zvUint32 id : ids)
@@ -795,4 +827,323 @@ TEST(zvpWorldAssembly, ConstraintsFollowAMotionTypeChangeAndLockedChanges)
     world->unlockAndAttemptToExecutePendingOperations();
     EXPECT_EQ(constraint->getOwner(), nullptr);
     constraint->removeReference();
+}
+
+namespace
+{
+    /// Forbids pairs whose two collidables carry the same non-zero filter info.
+    struct SameInfoFilter : zvpNullCollisionFilter
+    {
+        bool isCollisionEnabled(const zvpCollidable& a, const zvpCollidable& b) const override
+        {
+            const zvUint32 info = a.getBroadPhaseHandle()->getCollisionFilterInfo();
+            return info == 0 || info != b.getBroadPhaseHandle()->getCollisionFilterInfo();
+        }
+    };
+
+    void setInfo(zvpWorldObject* object, zvUint32 info)
+    {
+        object->getCollidableRw()->getBroadPhaseHandle()->setCollisionFilterInfo(info);
+    }
+
+    std::pair<zvUint32, zvUint32> uidPair(const zvpEntity* a, const zvpEntity* b)
+    {
+        return {std::min(a->getUid(), b->getUid()), std::max(a->getUid(), b->getUid())};
+    }
+} // namespace
+
+TEST(zvpWorldAssembly, FilterUpdatesFollowTheFilter)
+{
+    SimulationSlots slots;
+    Scene scene;
+    zvpWorld* world = scene.m_world;
+    zvpRigidBody* a = scene.body(zvVector4f(0, 0, 0));
+    zvpRigidBody* b = scene.body(zvVector4f(0.9f, 0, 0));
+    zvpRigidBody* c = scene.body(zvVector4f(1.8f, 0, 0));
+    zvpEntity* all[] = {a, b, c};
+    world->addEntityBatch(all, 3);
+    zvpWorldOperationUtil::splitSimulationIslands(world);
+    ASSERT_EQ(scene.agentPairs().size(), 2u);
+
+    zvTest::MessageCapture capture;
+    SameInfoFilter* filter = new SameInfoFilter();
+    world->setCollisionFilter(filter, false);
+    EXPECT_EQ(capture.countId(0x4A5454CB), 1);
+    EXPECT_EQ(world->m_collisionInput->m_filter, filter);
+
+    // Forbidding a touching pair removes its agent and asks for a split check; undoing recreates it.
+    setInfo(a, 5);
+    setInfo(b, 5);
+    a->getSimulationIsland()->m_needsSplitCheck = 0;
+    world->updateCollisionFilterOnEntity(a, ZV_UPDATE_FILTER_ON_ENTITY_FULL_CHECK,
+                                         ZV_UPDATE_COLLECTION_FILTER_IGNORE_SHAPE_COLLECTIONS);
+    EXPECT_EQ(scene.agentPairs(), (std::set<std::pair<zvUint32, zvUint32>>{uidPair(b, c)}));
+    EXPECT_TRUE(a->getSimulationIsland()->m_needsSplitCheck);
+    setInfo(b, 0);
+    world->updateCollisionFilterOnEntity(a, ZV_UPDATE_FILTER_ON_ENTITY_FULL_CHECK,
+                                         ZV_UPDATE_COLLECTION_FILTER_PROCESS_SHAPE_COLLECTIONS);
+    EXPECT_EQ(scene.agentPairs().size(), 2u);
+
+    // The disable-only world mode removes what the filter forbids and a changed quality, and creates nothing.
+    setInfo(c, 5);
+    setInfo(b, 5);
+    zvpCollisionDispatcher* dispatcher = world->m_collisionDispatcher;
+    const int qa = a->getQualityType(), qb = b->getQualityType();
+    zvUint8& quality = dispatcher->m_collisionQualityTable[qa][qb];
+    const zvUint8 oldQuality = quality;
+    quality = zvUint8(oldQuality == zvpCollisionDispatcher::COLLISION_QUALITY_PSI
+                          ? zvpCollisionDispatcher::COLLISION_QUALITY_TOI
+                          : zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
+    dispatcher->m_collisionQualityTable[qb][qa] = quality;
+    setInfo(a, 0);
+    world->updateCollisionFilterOnWorld(ZV_UPDATE_FILTER_ON_WORLD_DISABLE_ENTITY_ENTITY_COLLISIONS_ONLY,
+                                        ZV_UPDATE_COLLECTION_FILTER_IGNORE_SHAPE_COLLECTIONS);
+    EXPECT_TRUE(scene.agentPairs().empty());
+    EXPECT_GE(capture.countId(0xAD381441), 1);
+
+    // A full update, deferred while locked, ends with a fresh world's agents under the new filter.
+    setInfo(b, 0);
+    world->lockCriticalOperations();
+    world->updateCollisionFilterOnWorld(ZV_UPDATE_FILTER_ON_WORLD_FULL_CHECK,
+                                        ZV_UPDATE_COLLECTION_FILTER_PROCESS_SHAPE_COLLECTIONS);
+    EXPECT_TRUE(scene.agentPairs().empty());
+    world->unlockAndAttemptToExecutePendingOperations();
+    EXPECT_EQ(scene.agentPairs().size(), 2u);
+    for (const zvpLinkedCollidable::CollisionEntry& e : a->getCollidable()->getCollisionEntries())
+    {
+        EXPECT_EQ(e.m_agentEntry->m_collisionQualityIndex, quality);
+    }
+    quality = dispatcher->m_collisionQualityTable[qb][qa] = oldQuality;
+
+    // Entities of another world are refused untouched.
+    Scene other;
+    zvpRigidBody* stranger = other.body(zvVector4f(0, 0, 0));
+    other.m_world->addEntity(stranger);
+    world->updateCollisionFilterOnEntity(stranger, ZV_UPDATE_FILTER_ON_ENTITY_FULL_CHECK,
+                                         ZV_UPDATE_COLLECTION_FILTER_IGNORE_SHAPE_COLLECTIONS);
+    EXPECT_EQ(capture.countId(0xAD000103), 1);
+
+    // A quality outside the table is reported and its agents go.
+    a->getCollidableRw()->getBroadPhaseHandle()->m_objectQualityType = 12;
+    world->updateCollisionFilterOnEntity(a, ZV_UPDATE_FILTER_ON_ENTITY_DISABLE_ENTITY_ENTITY_COLLISIONS_ONLY,
+                                         ZV_UPDATE_COLLECTION_FILTER_IGNORE_SHAPE_COLLECTIONS);
+    EXPECT_GE(capture.countId(0xF056AEF3), 1);
+    EXPECT_TRUE(a->getCollidable()->getCollisionEntries().isEmpty());
+    a->getCollidableRw()->getBroadPhaseHandle()->m_objectQualityType = zvInt8(qa);
+
+    world->setCollisionFilter(ZV_NULL);
+    EXPECT_EQ(world->m_collisionFilter->m_type, zvpCollisionFilter::ZV_FILTER_NULL);
+    filter->removeReference();
+}
+
+TEST(zvpWorldAssembly, FilterUpdatesReachPhantomsAndPhantomBatches)
+{
+    SimulationSlots slots;
+    Scene scene;
+    zvpWorld* world = scene.m_world;
+    SameInfoFilter* filter = new SameInfoFilter();
+    world->setCollisionFilter(filter);
+    filter->removeReference();
+    zvpRigidBody* a = scene.body(zvVector4f(0, 0, 0));
+    world->addEntity(a);
+    zvpAabbPhantom* first = new zvpAabbPhantom(zvAabb(zvVector4f(-1, -1, -1), zvVector4f(1, 1, 1)));
+    zvpAabbPhantom* second = new zvpAabbPhantom(zvAabb(zvVector4f(0.5f, -1, -1), zvVector4f(3, 1, 1)));
+    zvpPhantom* both[] = {first, second};
+    world->lockCriticalOperations();
+    world->addPhantomBatch(both, 2);
+    EXPECT_EQ(first->getWorld(), nullptr);
+    world->unlockAndAttemptToExecutePendingOperations();
+    EXPECT_EQ(second->getWorld(), world);
+    ASSERT_EQ(first->getOverlappingCollidables().getSize(), 2); // the body and the other phantom
+    EXPECT_TRUE(second->isOverlappingCollidableAdded(first->getCollidable()));
+
+    // Forbidden from the entity's side, then allowed again from the phantom's side.
+    setInfo(a, 7);
+    setInfo(first, 7);
+    world->updateCollisionFilterOnEntity(a, ZV_UPDATE_FILTER_ON_ENTITY_FULL_CHECK,
+                                         ZV_UPDATE_COLLECTION_FILTER_IGNORE_SHAPE_COLLECTIONS);
+    EXPECT_FALSE(first->isOverlappingCollidableAdded(a->getCollidable()));
+    setInfo(a, 0);
+    setInfo(second, 7);
+    world->updateCollisionFilterOnPhantom(first, ZV_UPDATE_COLLECTION_FILTER_IGNORE_SHAPE_COLLECTIONS);
+    EXPECT_TRUE(first->isOverlappingCollidableAdded(a->getCollidable()));
+    EXPECT_FALSE(first->isOverlappingCollidableAdded(second->getCollidable()));
+    EXPECT_FALSE(second->isOverlappingCollidableAdded(first->getCollidable()));
+
+    // removeAll takes the phantoms out first, as one batch.
+    world->removeAll();
+    EXPECT_EQ(first->getWorld(), nullptr);
+    EXPECT_EQ(second->getWorld(), nullptr);
+    EXPECT_TRUE(world->m_phantoms.isEmpty());
+    EXPECT_EQ(first->getReferenceCount(), 1);
+    first->removeReference();
+    second->removeReference();
+}
+
+TEST(zvpWorldAssembly, MotionTypeChangesReapplyTheFilter)
+{
+    SimulationSlots slots;
+    Scene scene;
+    zvpWorld* world = scene.m_world;
+    zvpRigidBody* fixed = scene.body(zvVector4f(0, 0, 0), zvpMotion::MOTION_FIXED);
+    zvpRigidBody* body = scene.body(zvVector4f(0.9f, 0, 0));
+    world->addEntity(fixed);
+    world->addEntity(body);
+    ASSERT_EQ(scene.agentPairs().size(), 1u);
+    // Two fixed bodies do not collide: the agent goes with the change and comes back with the way back.
+    body->setMotionType(zvpMotion::MOTION_FIXED);
+    EXPECT_TRUE(scene.agentPairs().empty());
+    body->setMotionType(zvpMotion::MOTION_DYNAMIC);
+    EXPECT_EQ(scene.agentPairs().size(), 1u);
+}
+
+TEST(zvpWorldAssembly, MaintenanceResetsTheTimeAtItsLimit)
+{
+    SimulationSlots slots;
+    Scene scene;
+    zvpWorld* world = scene.m_world;
+    zvpRigidBody* awake = scene.body(zvVector4f(0, 0, 0));
+    zvpRigidBody* asleep = scene.body(zvVector4f(10, 0, 0));
+    world->addEntity(awake);
+    world->addEntity(asleep, ZV_ENTITY_ACTIVATION_DO_NOT_ACTIVATE);
+    SimulationDouble* simulation = asDouble(world->m_simulation);
+    zvpWorldMaintenanceMgr* manager = world->m_maintenanceMgr;
+
+    for (zvReal untilTime : {-1.0f, 70.0f})
+        for (zvReal start : {62.99f, 63.0f})
+        {
+            const bool resets = start >= 63.0f;
+            const zvReal end = start + 1.0f / 60.0f;
+            world->m_dynamicsStepInfo.m_stepInfo = zvStepInfo(start, end);
+            simulation->m_clock = {start, start, untilTime};
+            simulation->m_warps.clear();
+            for (zvpRigidBody* body : {awake, asleep})
+                body->getMotion()->m_motionState.getSweptTransform().m_centerOfMass0.setComponent(3, start);
+            zvStepInfo step(start, end);
+            manager->performMaintenance(world, step);
+
+            const zvReal shift = resets ? 33.0f - start : 0.0f;
+            EXPECT_EQ(step.m_startTime, resets ? 33.0f : start) << start;
+            EXPECT_EQ(step.m_endTime, resets ? 33.0f + (end - start) : end);
+            if (resets)
+            {
+                EXPECT_EQ(world->m_collisionInput->m_stepInfo.m_startTime, 33.0f);
+            }
+            EXPECT_EQ(simulation->m_clock.m_currentPsiTime, step.m_startTime);
+            EXPECT_EQ(simulation->m_clock.m_currentTime, start + shift);
+            EXPECT_EQ(simulation->m_clock.m_simulateUntilTime, untilTime < 0.0f ? -1.0f : untilTime + shift);
+            EXPECT_EQ(simulation->m_warps, resets ? std::vector<zvReal>{shift} : std::vector<zvReal>{});
+            EXPECT_EQ(awake->getMotion()->m_motionState.getSweptTransform().getBaseTime().getReal(), start + shift);
+            EXPECT_EQ(asleep->getMotion()->m_motionState.getSweptTransform().getBaseTime().getReal(), start);
+        }
+}
+
+namespace
+{
+    /// Records the bodies it is given instead of acting on them.
+    struct RecordingBorder : zvpBroadPhaseBorder
+    {
+        using zvpBroadPhaseBorder::zvpBroadPhaseBorder;
+        void maxPositionExceededCallback(zvpEntity* entity) override { m_uids.push_back(entity->getUid()); }
+        std::vector<zvUint32> m_uids;
+    };
+} // namespace
+
+TEST(zvpWorldAssembly, BorderFacesAndBehaviours)
+{
+    SimulationSlots slots;
+    const zvUint32 ids[] = {0xF013323D, 0x267BC474, 0x65567363};
+    struct Case
+    {
+        int m_behaviour;
+        int m_expectedMotion; // -1: removed, 0: unchanged
+        std::vector<zvUint32> m_ids;
+    };
+    const Case cases[] = {
+        {zvpWorldCinfo::BROADPHASE_BORDER_ASSERT, zvpMotion::MOTION_FIXED, {0xF013323D, 0x267BC474}},
+        {zvpWorldCinfo::BROADPHASE_BORDER_FIX_ENTITY, zvpMotion::MOTION_FIXED, {0x267BC474}},
+        {zvpWorldCinfo::BROADPHASE_BORDER_REMOVE_ENTITY, -1, {0x65567363}},
+        {4, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        zvpWorldCinfo info = discreteCinfo();
+        info.m_broadPhaseBorderBehaviour = zvInt8(c.m_behaviour);
+        Scene scene(info);
+        zvpWorld* world = scene.m_world;
+        zvpBroadPhaseBorder* border = world->m_broadPhaseBorder;
+        ASSERT_NE(border, nullptr);
+        if (c.m_behaviour == zvpWorldCinfo::BROADPHASE_BORDER_ASSERT)
+        {
+            // +x, -x, +y, -y, +z, -z, flat on their own axis.
+            const zvAabb& box = info.m_broadPhaseWorldAabb;
+            for (int face = 0; face < zvpBroadPhaseBorder::NUM_FACES; face++)
+            {
+                const zvAabb& f = border->m_phantoms[face]->getAabb();
+                const int axis = face / 2;
+                const zvReal side = (face & 1) ? box.m_min.getComponent(axis) : box.m_max.getComponent(axis);
+                EXPECT_EQ(f.m_min.getComponent(axis), side) << face;
+                EXPECT_EQ(f.m_max.getComponent(axis), side) << face;
+                EXPECT_EQ(f.m_min.getComponent((axis + 1) % 3), box.m_min.getComponent((axis + 1) % 3));
+                EXPECT_EQ(border->m_phantoms[face]->getCollidable()->getBroadPhaseHandle()->getType(),
+                          BROAD_PHASE_BORDER);
+            }
+        }
+        zvTest::MessageCapture capture;
+        // A phantom at the edge is ignored; a body there is handled once.
+        zvpAabbPhantom* phantom = new zvpAabbPhantom(zvAabb(zvVector4f(498, 0, 0), zvVector4f(501, 1, 1)));
+        world->addPhantom(phantom);
+        zvpRigidBody* body = scene.body(zvVector4f(499.8f, 0, 0));
+        const int before = body->getMotionType();
+        world->addEntity(body);
+        for (zvUint32 id : ids)
+        {
+            EXPECT_EQ(capture.countId(id), int(std::count(c.m_ids.begin(), c.m_ids.end(), id)))
+                << c.m_behaviour << " " << std::hex << id << "\n"
+                << capture.text();
+        }
+        if (c.m_expectedMotion < 0)
+        {
+            EXPECT_EQ(body->getWorld(), nullptr);
+            // A body of another world is left alone.
+            Scene other;
+            zvpRigidBody* stranger = other.body(zvVector4f(0, 0, 0));
+            other.m_world->addEntity(stranger);
+            border->maxPositionExceededCallback(stranger);
+            EXPECT_EQ(stranger->getWorld(), other.m_world);
+        }
+        else
+        {
+            EXPECT_EQ(body->getMotionType(), c.m_expectedMotion ? c.m_expectedMotion : before) << c.m_behaviour;
+        }
+        world->removePhantom(phantom);
+        phantom->removeReference();
+    }
+
+    zvpWorldCinfo none = discreteCinfo();
+    none.m_broadPhaseBorderBehaviour = zvpWorldCinfo::BROADPHASE_BORDER_DO_NOTHING;
+    Scene scene(none);
+    EXPECT_EQ(scene.m_world->m_broadPhaseBorder, nullptr);
+    EXPECT_TRUE(scene.m_world->m_phantoms.isEmpty());
+
+    // Postponed bodies are handled after the step in ascending uid, even when reported twice.
+    std::vector<zvpRigidBody*> bodies;
+    for (int i = 0; i < 7; i++)
+    {
+        bodies.push_back(scene.body(zvVector4f(zvReal(3 * i), 0, 0)));
+        scene.m_world->addEntity(bodies.back());
+    }
+    RecordingBorder* border = new RecordingBorder(scene.m_world, zvpWorldCinfo::BROADPHASE_BORDER_REMOVE_ENTITY, true);
+    for (zvUint32 uid : {7u, 3u, 5u, 3u})
+    {
+        zvpCollidableAddedEvent event = {border->m_phantoms[0], bodies[uid - 1]->getCollidable(), ZV_COLLIDABLE_ACCEPT};
+        border->collidableAddedCallback(event);
+    }
+    EXPECT_TRUE(border->m_uids.empty());
+    zvpWorldCallbackUtil::fireWorldPostSimulation(scene.m_world);
+    EXPECT_EQ(border->m_uids, (std::vector<zvUint32>{3, 3, 5, 7}));
+    EXPECT_EQ(bodies[2]->getReferenceCount(), 2);
+    border->deactivate();
+    EXPECT_TRUE(scene.m_world->m_phantoms.isEmpty());
+    border->removeReference();
 }

@@ -32,18 +32,6 @@ namespace
         return island;
     }
 
-    /// The collidable of a handle; null (after the report) when its owner was never set.
-    zvpLinkedCollidable* collidableOf(zvpTypedBroadPhaseHandle* handle)
-    {
-        if (!handle->isOwnerSet())
-        {
-            ZV_ASSERT(0xFE456F35, false,
-                      "Owner offset for typed broadphase handle incorrect. Did you call setOwner()?");
-            return ZV_NULL;
-        }
-        return static_cast<zvpLinkedCollidable*>(static_cast<zvpCollidable*>(handle->getOwner()));
-    }
-
     /// The entry's sector in the track, if it holds it.
     bool trackHolds(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
     {
@@ -68,6 +56,16 @@ namespace
                 f(reinterpret_cast<zvpAgentNnEntry*>(track.m_sectors[s]->m_data + offset));
     }
 } // namespace
+
+zvpLinkedCollidable* zvpWorldAgentUtil::collidableOf(const zvpTypedBroadPhaseHandle* handle)
+{
+    if (!handle->isOwnerSet())
+    {
+        ZV_ASSERT(0xFE456F35, false, "Owner offset for typed broadphase handle incorrect. Did you call setOwner()?");
+        return ZV_NULL;
+    }
+    return static_cast<zvpLinkedCollidable*>(static_cast<zvpCollidable*>(handle->getOwner()));
+}
 
 void zvpWorldAgentUtil::warpTime(zvpSimulationIsland* island, zvReal oldTime, zvReal newTime,
                                  const zvpCollisionInput& input)
@@ -194,8 +192,8 @@ void zvpWorldAgentUtil::removeAgentNoToiEvents(zvpAgentNnEntry* entry, zvpWorld*
 
 void zvpEntityEntityBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
 {
-    zvpLinkedCollidable* collA = collidableOf(pair.getElementA());
-    zvpLinkedCollidable* collB = collidableOf(pair.getElementB());
+    zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(pair.getElementA());
+    zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
     if (collA == ZV_NULL || collB == ZV_NULL)
         return;
     m_world->checkReadOnly();
@@ -229,8 +227,8 @@ void zvpEntityEntityBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandl
 
 void zvpEntityEntityBroadPhaseListener::removeCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
 {
-    zvpLinkedCollidable* collA = collidableOf(pair.getElementA());
-    zvpLinkedCollidable* collB = collidableOf(pair.getElementB());
+    zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(pair.getElementA());
+    zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
     if (collA == ZV_NULL || collB == ZV_NULL)
         return;
     if (zvpAgentNnEntry* entry = zvAgentNnMachine_FindAgent(collA, collB))

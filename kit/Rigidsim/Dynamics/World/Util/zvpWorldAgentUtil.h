@@ -21,6 +21,8 @@ struct zvpProcessCollisionInput;
 class zvpWorldAgentUtil
 {
 public:
+    /// The collidable owning a handle; null (after the report) when its owner was never set.
+    static zvpLinkedCollidable* collidableOf(const zvpTypedBroadPhaseHandle* handle);
     /// The new agent, or the existing one between the two; null when a quality or response type is out of range.
     static zvpAgentNnEntry* addAgent(zvpLinkedCollidable* collA, zvpLinkedCollidable* collB,
                                      zvpProcessCollisionInput& input);

@@ -9,6 +9,8 @@
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
 
+#include <cstring>
+
 class zvpEntity;
 class zvpSimulationIsland;
 class zvpWorld;
@@ -18,6 +20,16 @@ namespace zvWorldOperation
     typedef zvpWorldOperation::Type Type;
     /// Every record fits these 32 bytes.
     typedef zvpWorldOperation BiggestOperation;
+
+    /// A cleared record of the type acting on object.
+    inline BiggestOperation make(Type type, void* object)
+    {
+        BiggestOperation op;
+        std::memset(static_cast<void*>(&op), 0, sizeof(op));
+        op.m_type = zvUint8(type);
+        op.m_object = object;
+        return op;
+    }
 
     /// The operation of record type 38, called with the record's user data.
     class UserCallback : public zvReferencedObject

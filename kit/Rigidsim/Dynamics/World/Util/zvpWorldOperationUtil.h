@@ -11,6 +11,7 @@
 
 class zvpConstraintInstance;
 class zvpEntity;
+class zvpPhantom;
 class zvpRigidBody;
 class zvpSimulationIsland;
 class zvpWorld;
@@ -71,6 +72,10 @@ public:
     static void removeEntityBroadPhase(zvpWorld* world, zvpEntity* entity);
     /// After a shape change: queued while critical operations are locked.
     static void updateEntityBroadPhase(zvpWorld* world, zvpEntity* entity);
+    /// The phantom's box goes into the broadphase and, quantised, into its
+    /// bounding volume data; the new pairs reach the pair dispatcher.
+    static void addPhantomBroadPhase(zvpWorld* world, zvpPhantom* phantom);
+    static void removePhantomBroadPhase(zvpWorld* world, zvpPhantom* phantom);
 
     // Constraints while critical operations are locked: linked or unlinked with
     // the world's and the constraint's listeners told.

@@ -9,6 +9,7 @@
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityAabbUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
+#include <Rigidsim/Dynamics/Phantom/zvpPhantom.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldBroadPhaseUtil.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -136,4 +137,36 @@ void zvpWorldOperationUtil::updateEntityBroadPhase(zvpWorld* world, zvpEntity* e
         zvpWorldBroadPhaseUtil::addPairs(world, newPairs);
     }
     world->unlockAndAttemptToExecutePendingOperations();
+}
+
+void zvpWorldOperationUtil::addPhantomBroadPhase(zvpWorld* world, zvpPhantom* phantom)
+{
+    world->checkReadWrite();
+    zvAabb aabb;
+    phantom->calcAabb(aabb);
+    if (world->m_broadPhase != ZV_NULL)
+    {
+        zvLocalArray<zvpBroadPhaseHandlePair> newPairs(world->m_broadPhaseQuerySize);
+        zvpTypedBroadPhaseHandle* handle = phantom->getCollidableRw()->getBroadPhaseHandle();
+        // Border faces lie on the edge of the grid and must not be pulled inside it.
+        world->m_broadPhase->addObject(handle, aabb, newPairs, handle->getType() == BROAD_PHASE_BORDER);
+        zvpWorldBroadPhaseUtil::warnIfReallocated(newPairs, 0x61EC48E6);
+        phantom->calcExpandedAabb(aabb);
+        if (world->m_broadPhaseDispatcher != ZV_NULL)
+            zvpWorldBroadPhaseUtil::addPairs(world, newPairs);
+        return;
+    }
+    phantom->calcExpandedAabb(aabb);
+}
+
+void zvpWorldOperationUtil::removePhantomBroadPhase(zvpWorld* world, zvpPhantom* phantom)
+{
+    world->checkReadWrite();
+    if (world->m_broadPhase == ZV_NULL)
+        return;
+    zvLocalArray<zvpBroadPhaseHandlePair> removedPairs(world->m_broadPhaseQuerySize);
+    world->m_broadPhase->removeObject(phantom->getCollidableRw()->getBroadPhaseHandle(), removedPairs);
+    zvpWorldBroadPhaseUtil::warnIfReallocated(removedPairs, 0x2C7B712F);
+    if (world->m_broadPhaseDispatcher != ZV_NULL)
+        zvpWorldBroadPhaseUtil::removePairs(world, removedPairs);
 }

@@ -133,6 +133,13 @@ namespace
         }
     }
 
+    /// The body's new quality may change which of its pairs keep or get agents.
+    void reapplyCollisionFilter(zvpWorld* world, zvpRigidBody* body, int filterMode)
+    {
+        world->updateCollisionFilterOnEntity(body, zvpUpdateCollisionFilterOnEntityMode(filterMode),
+                                             ZV_UPDATE_COLLECTION_FILTER_PROCESS_SHAPE_COLLECTIONS);
+    }
+
     void warnQualityMismatch(const zvpRigidBody* body, bool oldDynamic)
     {
         if (isFixedOrKeyframedQuality(body->getQualityType()) != oldDynamic)
@@ -254,7 +261,7 @@ void zvpWorldOperationUtil::replaceMotionObject(zvpRigidBody* body, int newType,
               "Incorrect motion after a call to setMotionType.");
 }
 
-void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newType, int activation, int)
+void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newType, int activation, int filterMode)
 {
     zvpWorld* world = body->getWorld();
     if (world)
@@ -288,6 +295,8 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
     if (world == ZV_NULL || (oldType == zvpMotion::MOTION_FIXED) == becomesFixed)
     {
         replaceMotionObject(body, newType, newIsDynamic, oldIsDynamic, world);
+        if (world)
+            reapplyCollisionFilter(world, body, filterMode);
         body->removeReference();
         return;
     }
@@ -361,6 +370,8 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
         zvpWorldCallbackUtil::fireEntityMoved(world, entity);
         world->unlockCriticalOperations();
     }
+
+    reapplyCollisionFilter(world, body, filterMode);
 
     ZV_ASSERT(0xAD000400, world->m_blockExecutingPendingOperations,
               "Internal Error: blocking/unblocking executing pending operations performed multiple times...");
