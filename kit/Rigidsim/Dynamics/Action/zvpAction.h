@@ -8,6 +8,7 @@
 #include <Common/Base/Container/String/zvStringPtr.h>
 #include <Common/Base/Math/Types/zvStepInfo.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvpEntity;
 class zvpPhantom;
@@ -20,6 +21,8 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpAction)
 
     explicit zvpAction(zvUlong userData = 0);
+    /// Installs the tables only; the loader keeps every other byte.
+    explicit zvpAction(zvFinishFlag) {}
     ~zvpAction() override;
 
     virtual void applyAction(const zvStepInfo& stepInfo) = 0;
