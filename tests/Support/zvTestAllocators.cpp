@@ -1,5 +1,7 @@
 #include <Support/zvTestAllocators.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+
 #include <cstdlib>
 
 namespace zvTest
@@ -38,7 +40,10 @@ namespace zvTest
         stats.m_inUse = m_bytesInUse;
     }
 
-    int FailingAllocator::getAllocatedSize(const void*, int size) const { return size; }
+    int FailingAllocator::getAllocatedSize(const void*, int size) const
+    {
+        return size;
+    }
 
     RecordingAllocator::~RecordingAllocator() = default;
 
@@ -56,5 +61,18 @@ namespace zvTest
     }
 
     void RecordingAllocator::getStatistics(MemoryStatistics&) const {}
-    int RecordingAllocator::getAllocatedSize(const void*, int size) const { return size; }
-}
+    int RecordingAllocator::getAllocatedSize(const void*, int size) const
+    {
+        return size;
+    }
+
+    ScopedRecordingHeap::ScopedRecordingHeap() : m_saved(&zvMemoryRouter::getInstance().heap())
+    {
+        zvMemoryRouter::getInstance().setHeap(this);
+    }
+
+    ScopedRecordingHeap::~ScopedRecordingHeap()
+    {
+        zvMemoryRouter::getInstance().setHeap(m_saved);
+    }
+} // namespace zvTest

@@ -55,4 +55,15 @@ namespace zvTest
 
         std::vector<Event> m_events;
     };
-}
+
+    /// A recorder standing in for the thread's heap for its lifetime.
+    class ScopedRecordingHeap : public RecordingAllocator
+    {
+    public:
+        ScopedRecordingHeap();
+        ~ScopedRecordingHeap() override;
+
+    private:
+        zvMemoryAllocator* m_saved;
+    };
+} // namespace zvTest

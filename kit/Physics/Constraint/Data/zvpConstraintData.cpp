@@ -3,6 +3,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Physics/Constraint/Atom/zvpMotorConstraintAtoms.h>
 #include <Physics/Constraint/Atom/zvpWheelFrictionConstraintAtom.h>
+#include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
 
 #include <cstring>
 
@@ -189,7 +190,8 @@ void zvpConstraintData::getConstraintInfoUtil(const zvpConstraintAtom* atoms, zv
     ZV_ASSERT(0x7896e9f7, sizeOfAllAtoms < sizeof(zvUint16) || atoms->m_type != zvpConstraintAtom::TYPE_CONTACT,
               "atoms->m_type != zvpConstraintAtom::TYPE_CONTACT");
 
-    infoOut.m_sizeOfSchemas += 16;
+    // The header the builders write first (pointer-sized members make it 32 bytes).
+    infoOut.m_sizeOfSchemas += int(sizeof(zvpJacobianHeaderSchema));
 
     const char* block = reinterpret_cast<const char*>(atoms);
     // An atom's type word must lie inside the block before it is read.

@@ -39,6 +39,9 @@ public:
     {
         return const_cast<char*>(reinterpret_cast<const char*>(this)) + m_ownerOffset;
     }
+    /// Stores owner - this; the distance must lie in -127..126 (127 means not set).
+    bool setOwner(const void* owner);
+
     ZV_FORCE_INLINE zvUint32 getCollisionFilterInfo() const { return m_collisionFilterInfo; }
     ZV_FORCE_INLINE void setCollisionFilterInfo(zvUint32 info) { m_collisionFilterInfo = info; }
 

@@ -21,7 +21,7 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpAction)
 
     explicit zvpAction(zvUlong userData = 0);
-    /// Installs the tables only; the loader keeps every other byte.
+    /// For an action loaded in place: the loader keeps every stored byte.
     explicit zvpAction(zvFinishFlag) {}
     ~zvpAction() override;
 

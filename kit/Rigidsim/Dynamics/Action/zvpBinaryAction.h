@@ -12,6 +12,7 @@ public:
     /// Both null: stored silently, to be set later. Otherwise a null entity warns
     /// (the world's fixed body stands in for "nothing").
     zvpBinaryAction(zvpEntity* entityA = ZV_NULL, zvpEntity* entityB = ZV_NULL, zvUlong userData = 0);
+    explicit zvpBinaryAction(zvFinishFlag flag) : zvpAction(flag) {}
     ~zvpBinaryAction() override;
 
     /// Setting the entity it already has keeps one reference.
@@ -19,6 +20,9 @@ public:
     void setEntityB(zvpEntity* entity);
     ZV_FORCE_INLINE zvpEntity* getEntityA() const { return m_entityA; }
     ZV_FORCE_INLINE zvpEntity* getEntityB() const { return m_entityB; }
+
+    /// The binary action's record; the actions derived from it keep this answer.
+    const zvClass* getReflectedClass() const override;
 
     /// Appends A, then B, nulls included.
     void getEntities(zvArray<zvpEntity*>& entitiesOut) override;

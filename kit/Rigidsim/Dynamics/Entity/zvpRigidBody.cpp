@@ -28,9 +28,18 @@ namespace
         return v.lengthSquared<3>().getReal() < s_maxVelocitySquared;
     }
 
+    /// Reports an argument with a NaN in x, y or z. The caller then leaves the
+    /// velocities alone: a NaN handed on would spread through the whole island.
+    ZV_FORCE_INLINE bool isValidArgument(const zvVector4f& v, int id, const char* text)
+    {
+        const bool valid = v.isOk<3>();
+        ZV_ASSERT(id, valid, text);
+        return valid;
+    }
+
     /// The velocity checks after an impulse, force or torque; an identifier of 0 skips one.
-    void checkVelocities(const zvpMotion* motion, int linearId, const char* linearText, int angularId,
-                         const char* angularText)
+    ZV_FORCE_INLINE void checkVelocities(const zvpMotion* motion, int linearId, const char* linearText, int angularId,
+                                         const char* angularText)
     {
         if (linearId != 0)
             ZV_ASSERT(linearId, isBelowMaxVelocity(motion->getLinearVelocity()), linearText);
@@ -533,25 +542,32 @@ void zvpRigidBody::setTransform(const zvTransformf& transform)
 
 void zvpRigidBody::setLinearVelocity(const zvVector4f& velocity)
 {
-    ZV_ASSERT(0x19142e8b, velocity.isOk<3>(), "Velocity passed to zvRigidbody::setLinearVelocity is invalid.");
+    const bool valid = velocity.isOk<3>();
+    ZV_ASSERT(0x19142e8b, valid, "Velocity passed to zvRigidbody::setLinearVelocity is invalid.");
     ZV_ASSERT(0x7a88aed7, isBelowMaxVelocity(velocity),
               "Velocity passed to zvpRigidBody::setLinearVelocity exceeds maximum linear velocity");
+    if (!valid)
+        return;
     activate();
     getMotion()->setLinearVelocity(velocity);
 }
 
 void zvpRigidBody::setAngularVelocity(const zvVector4f& velocity)
 {
-    ZV_ASSERT(0x38c5ec40, velocity.isOk<3>(), "Velocity passed to zvRigidbody::setAngularVelocity is invalid.");
+    const bool valid = velocity.isOk<3>();
+    ZV_ASSERT(0x38c5ec40, valid, "Velocity passed to zvRigidbody::setAngularVelocity is invalid.");
     ZV_ASSERT(0x59810264, isBelowMaxVelocity(velocity),
               "Velocity passed to zvpRigidBody::setAngularVelocity exceeds maximum angular velocity");
+    if (!valid)
+        return;
     activate();
     getMotion()->setAngularVelocity(velocity);
 }
 
 void zvpRigidBody::applyLinearImpulse(const zvVector4f& impulse)
 {
-    ZV_ASSERT(0x1f476204, impulse.isOk<3>(), "Impulse passed to zvpRigidBody::applyLinearImpulse is invalid.");
+    if (!isValidArgument(impulse, 0x1f476204, "Impulse passed to zvpRigidBody::applyLinearImpulse is invalid."))
+        return;
     activate();
     getMotion()->applyLinearImpulse(impulse);
     checkVelocities(getMotion(), 0x407443ff,
@@ -560,8 +576,13 @@ void zvpRigidBody::applyLinearImpulse(const zvVector4f& impulse)
 
 void zvpRigidBody::applyPointImpulse(const zvVector4f& impulse, const zvVector4f& point)
 {
-    ZV_ASSERT(0x69b4b47f, impulse.isOk<3>(), "Impulse passed to zvpRigidBody::applyLinearImpulse is invalid.");
-    ZV_ASSERT(0x39557915, point.isOk<3>(), "Point passed to zvpRigidBody::applyPointImpulse is invalid.");
+    // Both reported before leaving.
+    const bool validImpulse =
+        isValidArgument(impulse, 0x69b4b47f, "Impulse passed to zvpRigidBody::applyLinearImpulse is invalid.");
+    const bool validPoint =
+        isValidArgument(point, 0x39557915, "Point passed to zvpRigidBody::applyPointImpulse is invalid.");
+    if (!validImpulse || !validPoint)
+        return;
     activate();
     getMotion()->applyPointImpulse(impulse, point);
     checkVelocities(getMotion(), 0x5e36a0ae,
@@ -571,7 +592,8 @@ void zvpRigidBody::applyPointImpulse(const zvVector4f& impulse, const zvVector4f
 
 void zvpRigidBody::applyAngularImpulse(const zvVector4f& impulse)
 {
-    ZV_ASSERT(0x7659db28, impulse.isOk<3>(), "Impulse passed to zvpRigidBody::applyAngularImpulse is invalid.");
+    if (!isValidArgument(impulse, 0x7659db28, "Impulse passed to zvpRigidBody::applyAngularImpulse is invalid."))
+        return;
     activate();
     getMotion()->applyAngularImpulse(impulse);
     checkVelocities(getMotion(), 0, ZV_NULL, 0x79330df2,
@@ -580,8 +602,10 @@ void zvpRigidBody::applyAngularImpulse(const zvVector4f& impulse)
 
 void zvpRigidBody::applyForce(zvReal deltaTime, const zvVector4f& force, const zvVector4f& point)
 {
-    ZV_ASSERT(0x5817ffd7, force.isOk<3>(), "Force passed to zvpRigidBody::applyForce is invalid.");
-    ZV_ASSERT(0x6f65e274, point.isOk<3>(), "Point passed to zvpRigidBody::applyForce is invalid.");
+    const bool validForce = isValidArgument(force, 0x5817ffd7, "Force passed to zvpRigidBody::applyForce is invalid.");
+    const bool validPoint = isValidArgument(point, 0x6f65e274, "Point passed to zvpRigidBody::applyForce is invalid.");
+    if (!validForce || !validPoint)
+        return;
     activate();
     getMotion()->applyForce(deltaTime, force, point);
     checkVelocities(getMotion(), 0x7f28117a,
@@ -591,7 +615,8 @@ void zvpRigidBody::applyForce(zvReal deltaTime, const zvVector4f& force, const z
 
 void zvpRigidBody::applyTorque(zvReal deltaTime, const zvVector4f& torque)
 {
-    ZV_ASSERT(0x32bce075, torque.isOk<3>(), "Torque passed to zvpRigidBody::applyTorque is invalid.");
+    if (!isValidArgument(torque, 0x32bce075, "Torque passed to zvpRigidBody::applyTorque is invalid."))
+        return;
     activate();
     getMotion()->applyTorque(deltaTime, torque);
     checkVelocities(getMotion(), 0x64e39457,
@@ -602,10 +627,7 @@ void zvpRigidBody::applyTorque(zvReal deltaTime, const zvVector4f& torque)
 void zvpRigidBody::getPointVelocity(const zvVector4f& point, zvVector4f& velocityOut) const
 {
     ZV_ASSERT(0x49da7b54, point.isOk<3>(), "Point passed to zvpRigidBody::getPointVelocity is invalid.");
-    zvVector4f r;
-    r.setSub(point, getMotion()->getCenterOfMassInWorld());
-    velocityOut.setCross(getMotion()->getAngularVelocity(), r);
-    velocityOut.add(getMotion()->getLinearVelocity());
+    getMotion()->getPointVelocity(point, velocityOut);
 }
 
 void zvpRigidBody::setPositionAndRotationAsCriticalOperation(const zvVector4f& position, const zvQuaternionf& rotation)
@@ -755,8 +777,8 @@ void zvpRigidBody::enableDeactivation(bool enable)
         if (m_world)
         {
             getMotion()->setDeactivationWorldSelectFlags(m_world->m_deactivationNumInactiveFramesSelectFlag0,
-                                                              m_world->m_deactivationNumInactiveFramesSelectFlag1,
-                                                              m_world->m_deactivationIntegrateCounter);
+                                                         m_world->m_deactivationNumInactiveFramesSelectFlag1,
+                                                         m_world->m_deactivationIntegrateCounter);
         }
         else
         {

@@ -93,6 +93,14 @@ public:
     {
         return m_motionState.getSweptTransform().m_centerOfMass1;
     }
+    /// linear velocity + angular velocity x (point - centre of mass in world).
+    ZV_FORCE_INLINE void getPointVelocity(const zvVector4f& point, zvVector4f& velocityOut) const
+    {
+        zvVector4f r;
+        r.setSub(point, getCenterOfMassInWorld());
+        velocityOut.setCross(m_angularVelocity, r);
+        velocityOut.add(m_linearVelocity);
+    }
     ZV_FORCE_INLINE zvMotionState* getMotionState() { return &m_motionState; }
     ZV_FORCE_INLINE const zvMotionState* getMotionState() const { return &m_motionState; }
 

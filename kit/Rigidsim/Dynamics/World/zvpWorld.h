@@ -247,6 +247,9 @@ public:
     /// The entity, or null when the add was queued or refused.
     zvpEntity* addEntity(zvpEntity* entity, zvpEntityActivation activation = ZV_ENTITY_ACTIVATION_DO_ACTIVATE);
     Result removeEntity(zvpEntity* entity);
+    /// The phantom, or null when the add was queued or refused.
+    zvpPhantom* addPhantom(zvpPhantom* phantom);
+    Result removePhantom(zvpPhantom* phantom);
     /// Creates an agent for the pair when the broadphase has it and the filter allows it.
     void updateCollisionFilterOnEntityPair(zvpEntity* entityA, zvpEntity* entityB);
     void reintegrateAndRecollideEntities(zvpEntity** entities, int numEntities, ReintegrationRecollideMode mode);

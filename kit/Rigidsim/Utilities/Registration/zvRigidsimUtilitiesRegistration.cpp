@@ -1,10 +1,19 @@
 // Start-up registration of the physics utilities: the optional components an
-// application may request by name.
+// application may request by name, and the virtual tables of the stored classes.
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Rigidsim/Utilities/Dynamics/Inertia/zvpAccurateInertiaTensorComputer.h>
+#include <Rigidsim/Utilities/Registration/zvRigidsimUtilities.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
 
 ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesComponents, 300)
 {
     zvpAccurateInertiaTensorComputer_registerComponent();
 }
+
+ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesTypeInfos, 100)
+{
+    zvpUtilitiesActionReflection_setVtables();
+}
+
+void zvRigidsimUtilities::noOp() {}

@@ -5,6 +5,8 @@
 #include <Physics/Constraint/Atom/zvpWheelFrictionConstraintAtom.h>
 #include <Support/zvTestSupport.h>
 
+#include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -48,39 +50,41 @@ namespace
         return walk(block, int(sizeof(ATOM)));
     }
 
+    constexpr int kHeader = int(sizeof(zvpJacobianHeaderSchema));
+
     struct Row
     {
         const char* m_name;
         Sums (*m_walk)();
-        Sums m_expected; // schema bytes include the 16-byte header
+        Sums m_expected; // schema bytes include the 32-byte header
     };
 
     const Row s_rows[] = {
-        {"transforms", &walkOne<zvpSetLocalTransformsConstraintAtom>, {16, 0, 0, 0}},
-        {"translations", &walkOne<zvpSetLocalTranslationsConstraintAtom>, {16, 0, 0, 0}},
-        {"rotations", &walkOne<zvpSetLocalRotationsConstraintAtom>, {16, 0, 0, 0}},
-        {"stabilization", &walkOne<zvpSetupStabilizationAtom>, {16, 0, 0, 0}},
-        {"ball socket", &walkOne<zvpBallSocketConstraintAtom>, {160, 3, 3, -16}},
-        {"stiff spring", &walkOne<zvpStiffSpringConstraintAtom>, {64, 1, 1, 64}},
-        {"lin", &walkOne<zvpLinConstraintAtom>, {64, 1, 1, 0}},
-        {"ang limit", &walkOne<zvpAngLimitConstraintAtom>, {64, 1, 1, 0}},
-        {"twist limit", &walkOne<zvpTwistLimitConstraintAtom>, {64, 1, 1, 0}},
-        {"cone limit", &walkOne<zvpConeLimitConstraintAtom>, {64, 1, 1, 0}},
-        {"lin soft", &walkOne<zvpLinSoftConstraintAtom>, {80, 1, 1, 0}},
-        {"lin limit", &walkOne<zvpLinLimitConstraintAtom>, {80, 1, 1, 0}},
-        {"pulley", &walkOne<zvpPulleyConstraintAtom>, {80, 1, 1, 0}},
-        {"rack and pinion", &walkOne<zvpRackAndPinionConstraintAtom>, {80, 1, 1, 0}},
-        {"cog wheel", &walkOne<zvpCogWheelConstraintAtom>, {80, 1, 1, 0}},
-        {"lin friction", &walkOne<zvpLinFrictionConstraintAtom>, {80, 2, 2, 0}},
-        {"2d ang", &walkOne<zvp2dAngConstraintAtom>, {80, 2, 2, 0}},
-        {"lin motor", &walkOne<zvpLinMotorConstraintAtom>, {96, 2, 2, 0}},
-        {"ang friction, one axis", &walkOne<zvpAngFrictionConstraintAtom>, {64, 2, 2, 0}},
-        {"ang motor", &walkOne<zvpAngMotorConstraintAtom>, {80, 2, 2, 0}},
-        {"ragdoll motor", &walkOne<zvpRagdollMotorConstraintAtom>, {208, 6, 6, 0}},
-        {"3d ang", &walkOne<zvp3dAngConstraintAtom>, {64, 3, 3, 64}},
-        {"deformable lin", &walkOne<zvpDeformableLinConstraintAtom>, {144, 3, 3, 64}},
-        {"deformable ang", &walkOne<zvpDeformableAngConstraintAtom>, {144, 3, 3, 64}},
-        {"wheel friction", &walkOne<zvpWheelFrictionConstraintAtom>, {128, 0, 2, 0}},
+        {"transforms", &walkOne<zvpSetLocalTransformsConstraintAtom>, {32, 0, 0, 0}},
+        {"translations", &walkOne<zvpSetLocalTranslationsConstraintAtom>, {32, 0, 0, 0}},
+        {"rotations", &walkOne<zvpSetLocalRotationsConstraintAtom>, {32, 0, 0, 0}},
+        {"stabilization", &walkOne<zvpSetupStabilizationAtom>, {32, 0, 0, 0}},
+        {"ball socket", &walkOne<zvpBallSocketConstraintAtom>, {176, 3, 3, -16}},
+        {"stiff spring", &walkOne<zvpStiffSpringConstraintAtom>, {80, 1, 1, 64}},
+        {"lin", &walkOne<zvpLinConstraintAtom>, {80, 1, 1, 0}},
+        {"ang limit", &walkOne<zvpAngLimitConstraintAtom>, {80, 1, 1, 0}},
+        {"twist limit", &walkOne<zvpTwistLimitConstraintAtom>, {80, 1, 1, 0}},
+        {"cone limit", &walkOne<zvpConeLimitConstraintAtom>, {80, 1, 1, 0}},
+        {"lin soft", &walkOne<zvpLinSoftConstraintAtom>, {96, 1, 1, 0}},
+        {"lin limit", &walkOne<zvpLinLimitConstraintAtom>, {96, 1, 1, 0}},
+        {"pulley", &walkOne<zvpPulleyConstraintAtom>, {96, 1, 1, 0}},
+        {"rack and pinion", &walkOne<zvpRackAndPinionConstraintAtom>, {96, 1, 1, 0}},
+        {"cog wheel", &walkOne<zvpCogWheelConstraintAtom>, {96, 1, 1, 0}},
+        {"lin friction", &walkOne<zvpLinFrictionConstraintAtom>, {96, 2, 2, 0}},
+        {"2d ang", &walkOne<zvp2dAngConstraintAtom>, {96, 2, 2, 0}},
+        {"lin motor", &walkOne<zvpLinMotorConstraintAtom>, {112, 2, 2, 0}},
+        {"ang friction, one axis", &walkOne<zvpAngFrictionConstraintAtom>, {80, 2, 2, 0}},
+        {"ang motor", &walkOne<zvpAngMotorConstraintAtom>, {96, 2, 2, 0}},
+        {"ragdoll motor", &walkOne<zvpRagdollMotorConstraintAtom>, {224, 6, 6, 0}},
+        {"3d ang", &walkOne<zvp3dAngConstraintAtom>, {80, 3, 3, 64}},
+        {"deformable lin", &walkOne<zvpDeformableLinConstraintAtom>, {160, 3, 3, 64}},
+        {"deformable ang", &walkOne<zvpDeformableAngConstraintAtom>, {160, 3, 3, 64}},
+        {"wheel friction", &walkOne<zvpWheelFrictionConstraintAtom>, {144, 0, 2, 0}},
     };
 } // namespace
 
@@ -106,7 +110,7 @@ TEST(zvpConstraintInfoUtilTest, AxisCountsScaleTheAngularRows)
     block.place<zvpAngFrictionConstraintAtom>(16).m_numFrictionAxes = 3;
     block.place<zvpAngConstraintAtom>(32).m_numConstrainedAxes = 2;
     const Sums got = walk(block, 48, 5);
-    EXPECT_EQ(16 + 144 + 64, got.m_schemas);
+    EXPECT_EQ(kHeader + 144 + 64, got.m_schemas);
     EXPECT_EQ(6 + 2, got.m_results);
     EXPECT_EQ(6 + 2, got.m_temps);
     // The walk adds to what the caller started with.
@@ -119,12 +123,12 @@ TEST(zvpConstraintInfoUtilTest, FillerSkipsToTheNextSixteenByteBoundary)
     block.place<zvpStiffSpringConstraintAtom>(0);
     // A type-0 word right after the 12-byte spring: the next atom starts at 16.
     block.place<zvpLinConstraintAtom>(16);
-    EXPECT_EQ(16 + 48 + 48, walk(block, 32).m_schemas);
+    EXPECT_EQ(kHeader + 48 + 48, walk(block, 32).m_schemas);
 
     // Filler at the end of a block ends the walk.
     Block tail;
     tail.place<zvpLinConstraintAtom>(0);
-    EXPECT_EQ(16 + 48, walk(tail, 24).m_schemas);
+    EXPECT_EQ(kHeader + 48, walk(tail, 24).m_schemas);
 }
 
 TEST(zvpConstraintInfoUtilTest, ForeignAtomsEndTheWalkWithTheSumsSoFar)
@@ -147,7 +151,7 @@ TEST(zvpConstraintInfoUtilTest, ForeignAtomsEndTheWalkWithTheSumsSoFar)
         zvTest::MessageCapture capture;
         const Sums got = walk(block, 64);
         EXPECT_EQ(1, capture.countId(c.m_id));
-        EXPECT_EQ(16 + 48, got.m_schemas);
+        EXPECT_EQ(kHeader + 48, got.m_schemas);
         EXPECT_EQ(1, got.m_results);
     }
 }
@@ -161,7 +165,7 @@ TEST(zvpConstraintInfoUtilTest, AnAtomRunningPastTheBlockIsNotRead)
     // The block ends inside the friction atom.
     const Sums got = walk(block, 24);
     EXPECT_EQ(1, capture.countId(0xad67de77));
-    EXPECT_EQ(16 + 48, got.m_schemas);
+    EXPECT_EQ(kHeader + 48, got.m_schemas);
     EXPECT_EQ(1, got.m_results);
 }
 
@@ -183,6 +187,6 @@ TEST(zvpConstraintInfoUtilTest, AtomsOffTheirAlignmentAreStillCounted)
     ang.m_numConstrainedAxes = 2;
     std::memcpy(block.m_bytes + 12, &ang, sizeof(ang));
     const Sums got = walk(block, 28);
-    EXPECT_EQ(16 + 48 + 64, got.m_schemas);
+    EXPECT_EQ(kHeader + 48 + 64, got.m_schemas);
     EXPECT_EQ(3, got.m_results);
 }

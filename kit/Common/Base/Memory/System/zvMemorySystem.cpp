@@ -29,6 +29,11 @@ bool zvMemorySystem::canAllocTotal(int)
     return true;
 }
 
+bool zvMemorySystem::heapCanGrant(int)
+{
+    return true;
+}
+
 void zvMemorySystem::garbageCollectThread(zvMemoryRouter&) {}
 
 void zvMemorySystem::garbageCollectShared() {}

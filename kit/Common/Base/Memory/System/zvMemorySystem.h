@@ -45,6 +45,8 @@ public:
     virtual bool solverCanAllocBlocks(int totalSize);
     /// Whether numBytes more can still be allocated now.
     virtual bool canAllocTotal(int numBytes);
+    /// Whether the heap can still hand out numBytes now (a system without a limit always can).
+    virtual bool heapCanGrant(int numBytes);
 
     virtual void printStatistics(zvOstream& os) = 0;
     /// Counters over all allocators of the system.

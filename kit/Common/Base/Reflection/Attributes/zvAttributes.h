@@ -6,6 +6,8 @@
 
 #include <Common/Base/Types/zvBaseTypes.h>
 
+#include <type_traits>
+
 struct zvRangeInt32Attribute
 {
     /// Reports bounds that are out of order or soft bounds outside the absolute ones.
@@ -19,6 +21,16 @@ struct zvRangeInt32Attribute
 
 struct zvRangeRealAttribute
 {
+    /// Constant data in class records; built at run time, it reports as the integer form does.
+    constexpr zvRangeRealAttribute(zvReal absmin, zvReal absmax, zvReal softmin, zvReal softmax)
+        : m_absmin(absmin), m_absmax(absmax), m_softmin(softmin), m_softmax(softmax)
+    {
+        if (!std::is_constant_evaluated())
+            checkOrder();
+    }
+
+    void checkOrder() const;
+
     zvReal m_absmin;
     zvReal m_absmax;
     zvReal m_softmin;

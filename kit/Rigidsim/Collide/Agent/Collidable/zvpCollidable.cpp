@@ -23,8 +23,8 @@ zvpCollidable::zvpCollidable(int broadPhaseType, const void* owner)
 }
 
 zvpCollidable::zvpCollidable(const zvpShape* shape, const zvTransformf* transform, int broadPhaseType)
-    : zvpCdBody(shape, transform), m_ownerOffset(0), m_forceCollideOntoPpu(0), m_shapeSizeOnSpu(0),
-      m_broadPhaseHandle(broadPhaseType), m_allowedPenetrationDepth(-1.0f)
+    : zvpCdBody(shape, transform), m_ownerOffset(0), m_forceCollideOntoPpu(FORCE_PPU_SHAPE_UNCHECKED),
+      m_shapeSizeOnSpu(0), m_broadPhaseHandle(broadPhaseType), m_allowedPenetrationDepth(-1.0f)
 {
     setOwnerOffset(m_broadPhaseHandle, this);
 }
@@ -50,15 +50,7 @@ bool zvpCollidable::setOwner(const void* owner)
 
 bool zvpCollidable::setOwnerOffset(zvpTypedBroadPhaseHandle& handle, const void* owner)
 {
-    const zvLong offset = zvLong(reinterpret_cast<const char*>(owner) - reinterpret_cast<const char*>(&handle));
-    if (offset < -128 || offset >= 127)
-    {
-        ZV_ASSERT(0x2a4bdd3e, false,
-                  "Can't store offset to typed broadphase handle owner (more than 128 bytes difference).");
-        return false;
-    }
-    handle.m_ownerOffset = zvInt8(offset);
-    return true;
+    return handle.setOwner(owner);
 }
 
 bool zvpCollidable::checkBoundingVolumeData() const

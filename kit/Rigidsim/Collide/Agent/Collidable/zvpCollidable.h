@@ -54,7 +54,7 @@ public:
     ZV_FORCE_INLINE zvReal getAllowedPenetrationDepth() const { return m_allowedPenetrationDepth; }
     ZV_FORCE_INLINE void setAllowedPenetrationDepth(zvReal d) { m_allowedPenetrationDepth = d; }
 
-    /// Offset from the handle to its owner; must lie in -128..126.
+    /// Offset from the handle to its owner (zvpTypedBroadPhaseHandle::setOwner).
     static bool setOwnerOffset(zvpTypedBroadPhaseHandle& handle, const void* owner);
 
     /// Distance from the embedded handle back to the collidable.

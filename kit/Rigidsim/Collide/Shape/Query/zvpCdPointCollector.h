@@ -4,10 +4,13 @@
 
 #include <Rigidsim/Collide/Shape/Query/zvpCdPoint.h>
 #include <Common/Base/Math/zvMathTypes.h>
+#include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 
 class zvpCdPointCollector
 {
 public:
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpCdPointCollector)
+
     ZV_FORCE_INLINE zvpCdPointCollector() : m_earlyOutDistance(ZV_REAL_MAX) {}
     virtual ~zvpCdPointCollector() {}
     virtual void addCdPoint(const zvpCdPoint& point) = 0;

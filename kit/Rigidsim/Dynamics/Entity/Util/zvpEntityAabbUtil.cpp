@@ -281,6 +281,12 @@ void zvpEntityAabbUtil::encodeAabbs(const zvpCollisionInput::Aabb32Info& info, c
     encode(info, unexpanded, expanded, out);
 }
 
+void zvpEntityAabbUtil::encodeAabbs(const zvpCollisionInput::Aabb32Info& info, const zvAabb& unexpanded,
+                                    const zvAabb& expanded, zvpCollidableBoundingVolumeData& out)
+{
+    encode(info, unexpanded, expanded, out);
+}
+
 void zvpEntityAabbUtil::updateCollidableAabb(const zvpCollisionInput& input, const zvMotionState& motionState,
                                              zvpCollidable& collidable)
 {

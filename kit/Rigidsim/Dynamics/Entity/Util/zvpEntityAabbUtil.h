@@ -12,6 +12,7 @@
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 
 class zvpCollidable;
+struct zvpCollidableBoundingVolumeData;
 class zvpEntity;
 class zvMotionState;
 class zvpShape;
@@ -41,4 +42,7 @@ namespace zvpEntityAabbUtil
     /// from the expanded one. m_shapeKeyByte is left as it was.
     void encodeAabbs(const zvpCollisionInput::Aabb32Info& info, const zvAabb& unexpanded, const zvAabb& expanded,
                      zvAabbUint32& out);
+    /// The same into a collidable's bounding volume data, whose child cache stays as it was.
+    void encodeAabbs(const zvpCollisionInput::Aabb32Info& info, const zvAabb& unexpanded, const zvAabb& expanded,
+                     zvpCollidableBoundingVolumeData& out);
 } // namespace zvpEntityAabbUtil

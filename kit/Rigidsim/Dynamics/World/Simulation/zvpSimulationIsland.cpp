@@ -25,7 +25,7 @@ zvpSimulationIsland::zvpSimulationIsland(zvpWorld* world)
     : m_world(world), m_numConstraints(0), m_storageIndex(0), m_dirtyListIndex(ZV_INVALID_OBJECT_INDEX),
       m_splitCheckCounter(0), m_needsSplitCheck(0), m_looselyConnected(0), m_actionCompactionNeeded(0),
       m_collisionJobRunning(0), m_isInActiveIslandsArray(1), m_activeMark(1), m_growRequested(0), m_inIntegrateJob(0),
-      m_auxValue0(0.0f), m_auxValue1(0.0f), m_timeOfDeactivation(-10.0f),
+      m_deactivationCheckRequests(3), m_auxValue0(0.0f), m_auxValue1(0.0f), m_timeOfDeactivation(-10.0f),
       m_midphaseAgentTrack(ZV_AGENT3_MIDPHASE_TRACK), m_narrowphaseAgentTrack(ZV_AGENT3_NARROWPHASE_TRACK)
 {
     m_constraintInfo.clear();

@@ -92,6 +92,8 @@ public:
     zvUint8 m_activeMark : 2;
     zvUint8 m_growRequested : 2;
     zvUint8 m_inIntegrateJob : 2;
+    /// Set bits ask the world's deactivation pass to look at the island once its bodies rest.
+    zvUint8 m_deactivationCheckRequests : 2;
     zvMultiThreadCheck m_islandAccessMark;
     zvReal m_auxValue0;
     zvReal m_auxValue1;

@@ -53,8 +53,8 @@ namespace
         {ENTITY, NONE, NONE, false},           // 2 remove entity
         {ENTITY, NONE, NONE, false},           // 3 update entity broadphase
         {RIGID_BODY, NONE, NONE, false},       // 4 motion type
-        {RIGID_BODY, SHAPE, NONE, false},      // 5 set shape
-        {RIGID_BODY, NONE, NONE, false},       // 6 update shape
+        {WORLD_OBJECT, SHAPE, NONE, false},    // 5 set shape (body or phantom)
+        {WORLD_OBJECT, NONE, NONE, false},     // 6 update shape
         {NONE, NONE, ENTITY, false},           // 7 add entity batch
         {NONE, NONE, ENTITY, false},           // 8 remove entity batch
         {CONSTRAINT, NONE, NONE, false},       // 9 add constraint
@@ -535,10 +535,10 @@ void zvpWorldOperationQueue::executeOperation(const Operation& op)
                             op.m_motionType.m_filterMode);
         return;
     case zvpWorldOperation::SET_WORLD_OBJECT_SHAPE:
-        body->setShape(static_cast<const zvpShape*>(op.m_second.m_object));
+        static_cast<zvpWorldObject*>(op.m_object)->setShape(static_cast<const zvpShape*>(op.m_second.m_object));
         return;
     case zvpWorldOperation::UPDATE_WORLD_OBJECT_SHAPE:
-        body->updateShape(static_cast<zvpShapeModifier*>(op.m_second.m_object));
+        static_cast<zvpWorldObject*>(op.m_object)->updateShape(static_cast<zvpShapeModifier*>(op.m_second.m_object));
         return;
     case zvpWorldOperation::RIGID_BODY_TRANSFORM_CHANGED:
         body->updateAfterTransformChange();

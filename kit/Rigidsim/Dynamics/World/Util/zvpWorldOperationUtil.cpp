@@ -109,19 +109,20 @@ namespace
     }
 } // namespace
 
-zvpSimulationIsland* zvpWorldOperationUtil::findSmallIslandToJoin(zvArray<zvpSimulationIsland*>& islands,
-                                                                  zvpWorld* world, int sizeToAdd,
-                                                                  const zvpSimulationIsland* skip)
+zvpSimulationIsland* zvpWorldOperationUtil::findSmallIslandForMerge(zvArray<zvpSimulationIsland*>& islands,
+                                                                    zvpWorld* world, int sizeToAdd,
+                                                                    const zvpSimulationIsland* skip)
 {
-    const zvUint32 minSize = world->m_minDesiredIslandSize;
-    if (zvUint32(sizeToAdd) >= minSize || !world->m_wantSimulationIslands)
+    // The setting is compared as a signed number, so that a huge value means "never merge".
+    const zvInt32 minSize = zvInt32(world->m_minDesiredIslandSize);
+    if (sizeToAdd >= minSize || !world->m_wantSimulationIslands)
         return ZV_NULL;
     for (int i = islands.getSize() - 1; i >= 0; i--)
     {
         zvpSimulationIsland* island = islands[i];
         if (island == skip || !island->m_activeMark)
             continue;
-        if (zvUint32(island->getSize() + sizeToAdd) < minSize)
+        if (island->getSize() + sizeToAdd < minSize)
         {
             island->m_looselyConnected = 1;
             return island;
@@ -140,7 +141,7 @@ bool zvpWorldOperationUtil::addEntitySI(zvpWorld* world, zvpEntity* entity, int 
     if (world->m_wantSimulationIslands)
     {
         if (activation)
-            island = findSmallIslandToJoin(world->m_activeSimulationIslands, world, 4, ZV_NULL);
+            island = findSmallIslandForMerge(world->m_activeSimulationIslands, world, 4, ZV_NULL);
         else if (!world->m_wantDeactivation)
             ZV_WARN(0xAD000500, "Adding inactive entities while world.m_wantDeactivation == false");
         if (island == ZV_NULL)
@@ -420,7 +421,7 @@ void zvpWorldOperationUtil::internalActivateIsland(zvpWorld* world, zvpSimulatio
     {
         bool merged = false;
         zvpSimulationIsland* current = island;
-        while (zvpSimulationIsland* small = findSmallIslandToJoin(
+        while (zvpSimulationIsland* small = findSmallIslandForMerge(
                    world->m_activeSimulationIslands, world,
                    zvMath::max2(current->m_numConstraints + 3, current->getNumEntities() + 1), current))
         {
@@ -504,7 +505,7 @@ void zvpWorldOperationUtil::processDirtyIslands(zvpWorld* world)
             zvpEntity* first = island->m_entities[0];
             zvpSimulationIsland* current = island;
             while (zvpSimulationIsland* small =
-                       findSmallIslandToJoin(world->m_activeSimulationIslands, world, current->getSize(), current))
+                       findSmallIslandForMerge(world->m_activeSimulationIslands, world, current->getSize(), current))
             {
                 if (!mergeIslands(world, current, small))
                     break;

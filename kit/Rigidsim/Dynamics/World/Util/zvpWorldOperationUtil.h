@@ -18,9 +18,10 @@ class zvpWorld;
 class zvpWorldOperationUtil
 {
 public:
-    /// An active island, other than skip, that stays below the world's desired size with sizeToAdd more.
-    static zvpSimulationIsland* findSmallIslandToJoin(zvArray<zvpSimulationIsland*>& islands, zvpWorld* world,
-                                                      int sizeToAdd, const zvpSimulationIsland* skip);
+    /// The active island of the highest index, other than skip, that stays below the world's desired
+    /// size with sizeToAdd more; it gets the small-island merge mark.
+    static zvpSimulationIsland* findSmallIslandForMerge(zvArray<zvpSimulationIsland*>& islands, zvpWorld* world,
+                                                        int sizeToAdd, const zvpSimulationIsland* skip);
     /// Puts an entity without island into one (activation 1: active); false when no island could take it.
     static bool addEntitySI(zvpWorld* world, zvpEntity* entity, int activation);
     /// Deletes the island when it became empty (except the fixed one and the only one of a world without islands).

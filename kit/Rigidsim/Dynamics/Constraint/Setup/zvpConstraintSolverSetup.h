@@ -1,0 +1,80 @@
+#pragma once
+
+// Turns the constraints of one island into solver input, solves them and
+// writes the result back: accumulators, Jacobian schemas and solver temps in
+// one buffer (with one second buffer when the first is short), the solve, the
+// export, the integration of the bodies and their new AABBs.
+
+#include <Common/Base/Math/Types/zvStepInfo.h>
+#include <Common/Base/Types/zvBaseTypes.h>
+
+class zvpConstraintData;
+class zvpConstraintQueryIn;
+class zvpConstraintQueryOut;
+class zvpEntity;
+class zvpJacobianSchema;
+class zvpSimulationIsland;
+class zvpVelocityAccumulator;
+struct zvConstraintInternal;
+struct zvpSolverInfo;
+
+/// The buffer layout of an island solved by build tasks.
+struct alignas(16) zvpBuildJacobianTaskHeader
+{
+    void* m_buffer;
+    zvInt32 m_bufferSize;
+    zvInt32 m_referenceCount;
+    zvpVelocityAccumulator* m_accumulatorsBase;
+    zvpJacobianSchema* m_schemasBase;
+    void* m_solverTempBase;
+};
+
+class zvpConstraintSolverSetup
+{
+public:
+    /// Jacobian schemas one build task takes at most.
+    static constexpr int CONSTRAINTS_PER_BUILD_TASK = 144;
+
+    /// The manifold event of a contact constraint before its schemas are built: the data, the query with
+    /// the bodies set and the event type. Installed by the contact code; null sends no event.
+    typedef void (*ManifoldEventFunc)(zvpConstraintData* data, const zvpConstraintQueryIn& in, int eventType);
+    static ManifoldEventFunc s_fireManifoldEvent;
+    static constexpr int MANIFOLD_EVENT_TYPE_MANIFOLD = 2;
+
+    /// Solves the island's constraints over the bodies and integrates them; buffer null takes one from the
+    /// thread's solver allocator. Returns the integration's inactive-frame count, 0 when nothing was solved.
+    static int solveIsland(const zvStepInfo& stepInfo, const zvpSolverInfo& solverInfo, zvpConstraintQueryIn& in,
+                           const zvpSimulationIsland& island, void* buffer, int bufferSize, zvpEntity* const* bodies,
+                           int numBodies);
+
+    /// Bytes of the task layout; with a buffer it also fills the header and writes the accumulator ends.
+    static int checkSchemaBuffer(const zvpSimulationIsland& island, void* buffer, int bufferSize,
+                                 zvpBuildJacobianTaskHeader& header);
+    static int checkIslandSchemaBuffer(const zvpSimulationIsland& island);
+
+    /// The fixed accumulator, the bodies' accumulators (numbering the bodies) and the end marker, when they
+    /// fit in regionBytes; else the report and nothing written (null returned).
+    static zvpVelocityAccumulator* buildIslandAccumulators(const zvStepInfo& stepInfo, zvpEntity* const* bodies,
+                                                           int numBodies, zvpVelocityAccumulator* accumulators,
+                                                           int regionBytes);
+
+    /// The schemas of every constraint mastered by the bodies, higher time-of-impact priorities last, then the
+    /// end marker. Writing moves to secondPart once the cursor reaches switchPoint; a constraint that would not
+    /// fit before limit (the region end left after the switch) is reported and skipped. Returns the end.
+    static zvpJacobianSchema* buildJacobiansForBodies(zvpConstraintQueryIn& in, zvpEntity* const* bodies, int numBodies,
+                                                      zvpVelocityAccumulator* accumulators, zvpJacobianSchema* schemas,
+                                                      const void* switchPoint, const void* firstLimit, void* secondPart,
+                                                      const void* secondLimit);
+    /// One constraint's schemas at out.m_jacobianSchemas.
+    static void buildJacobianForConstraint(const zvConstraintInternal& c, zvpConstraintQueryIn& in,
+                                           zvpVelocityAccumulator* accumulators, zvpConstraintQueryOut& out);
+
+    /// Integrates the bodies from the accumulators (the fixed one first) and updates their AABBs.
+    static int integrateAndUpdateAabbs(const zvpSolverInfo& solverInfo, const zvStepInfo& stepInfo,
+                                       const zvpVelocityAccumulator* accumulators, zvpEntity* const* bodies,
+                                       int numBodies);
+
+    /// The three region sizes of solveIsland.
+    static void getRegionSizes(const zvpSimulationIsland& island, int numBodies, int& accumulatorBytes,
+                               int& schemaBytes, int& tempBytes);
+};

@@ -1,0 +1,182 @@
+#include <Rigidsim/Dynamics/Phantom/zvpPhantomWorldOperations.h>
+
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/Util/zvpWarnOnce.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
+#include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
+#include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
+#include <Rigidsim/Dynamics/Phantom/zvpPhantom.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+
+#include <cstring>
+
+namespace
+{
+    typedef zvLocalArray<zvpBroadPhaseHandlePair> PairArray;
+
+    /// The record's phantom; null for a record naming another kind of world object, which is not run.
+    ZV_FORCE_INLINE zvpPhantom* phantomOf(const zvpWorldOperation& op)
+    {
+        zvpWorldObject* object = static_cast<zvpWorldObject*>(op.m_object);
+        const int type = object->getCollidable()->getBroadPhaseHandle()->getType();
+        if (type != zvpWorldObject::BROAD_PHASE_PHANTOM && type != zvpWorldObject::BROAD_PHASE_BORDER)
+            return ZV_NULL;
+        return static_cast<zvpPhantom*>(object);
+    }
+
+    void runAdd(zvpWorld* world, const zvpWorldOperation& op)
+    {
+        zvpPhantom* phantom = phantomOf(op);
+        if (phantom == ZV_NULL)
+            return;
+        if (phantom->getWorld() != ZV_NULL)
+            ZVP_WARN_ONCE(0xF0FF00A0, "Attempting to add a phantom twice)");
+        else
+            world->addPhantom(phantom);
+    }
+
+    void runRemove(zvpWorld* world, const zvpWorldOperation& op)
+    {
+        zvpPhantom* phantom = phantomOf(op);
+        if (phantom == ZV_NULL)
+            return;
+        if (phantom->getWorld() == world)
+            world->removePhantom(phantom);
+        else
+            ZVP_WARN_ONCE(0xF0FF00A1, "Attempting to remove a phantom twice)");
+        ZV_ASSERT(0xF0FF009F, phantom->getWorld() == ZV_NULL,
+                  "Warning: have you removed a phantom and then immediately added it to another world in a callback ?");
+    }
+
+    void runUpdateBroadPhase(zvpWorld* world, const zvpWorldOperation& op)
+    {
+        zvpPhantom* phantom = phantomOf(op);
+        if (phantom == ZV_NULL)
+            return;
+        if (phantom->getWorld() == world)
+            phantom->updateBroadPhase(*static_cast<const zvAabb*>(op.m_block));
+        else
+            ZVP_WARN_ONCE(0xF0FF00A1, "Attempting to update broadphase of a phantom which was removed from the world)");
+    }
+
+    ZV_FORCE_INLINE zvpTypedBroadPhaseHandlePair* typed(zvArray<zvpBroadPhaseHandlePair>& pairs)
+    {
+        return static_cast<zvpTypedBroadPhaseHandlePair*>(pairs.begin());
+    }
+} // namespace
+
+void zvpPhantomWorldOperations::install()
+{
+    zvpWorldOperationQueue::s_executors[zvpWorldOperation::ADD_PHANTOM] = runAdd;
+    zvpWorldOperationQueue::s_executors[zvpWorldOperation::REMOVE_PHANTOM] = runRemove;
+    zvpWorldOperationQueue::s_executors[zvpWorldOperation::UPDATE_PHANTOM_BROAD_PHASE] = runUpdateBroadPhase;
+}
+
+zvpWorldOperation zvpPhantomWorldOperations::makeOperation(zvpWorldOperation::Type type, zvpPhantom* phantom)
+{
+    zvpWorldOperation op;
+    std::memset(static_cast<void*>(&op), 0, sizeof(op));
+    op.m_type = zvUint8(type);
+    op.m_object = static_cast<zvpWorldObject*>(phantom);
+    return op;
+}
+
+void zvpPhantomWorldOperations::addPhantomBroadPhase(zvpWorld* world, zvpPhantom* phantom)
+{
+    world->checkReadWrite();
+    zvAabb aabb;
+    phantom->calcAabb(aabb);
+    if (zvpBroadPhase* broadPhase = world->m_broadPhase)
+    {
+        PairArray newPairs(world->m_broadPhaseQuerySize);
+        zvpTypedBroadPhaseHandle* handle = phantom->getCollidableRw()->getBroadPhaseHandle();
+        broadPhase->addObject(handle, aabb, newPairs, handle->getType() == zvpWorldObject::BROAD_PHASE_BORDER);
+        if (newPairs.wasReallocated())
+            ZVP_WARN_ONCE(0x61EC48E6, "Performance warning: big number of AABB overlaps in the broadphase caused "
+                                      "reallocation - consider increasing zvpWorldCinfo::m_broadPhaseQuerySize");
+        phantom->calcExpandedAabb(aabb);
+        if (world->m_broadPhaseDispatcher != ZV_NULL)
+            world->m_broadPhaseDispatcher->addPairs(typed(newPairs), newPairs.getSize(), world->m_collisionFilter);
+        return;
+    }
+    phantom->calcExpandedAabb(aabb);
+}
+
+void zvpPhantomWorldOperations::removePhantomBroadPhase(zvpWorld* world, zvpPhantom* phantom)
+{
+    world->checkReadWrite();
+    zvpBroadPhase* broadPhase = world->m_broadPhase;
+    if (broadPhase == ZV_NULL)
+        return;
+    PairArray delPairs(world->m_broadPhaseQuerySize);
+    broadPhase->removeObject(phantom->getCollidableRw()->getBroadPhaseHandle(), delPairs);
+    if (delPairs.wasReallocated())
+        ZVP_WARN_ONCE(0x2C7B712F, "Performance warning: big number of AABB overlaps in the broadphase caused "
+                                  "reallocation - consider increasing zvpWorldCinfo::m_broadPhaseQuerySize");
+    if (world->m_broadPhaseDispatcher != ZV_NULL)
+        world->m_broadPhaseDispatcher->removePairs(typed(delPairs), delPairs.getSize());
+}
+
+zvpPhantom* zvpWorld::addPhantom(zvpPhantom* phantom)
+{
+    ZV_ASSERT(0x13C74A8E, phantom != ZV_NULL, "Cannot pass an ZV_NULL as parameter to zvpWorld::addPhantom");
+    if (phantom == ZV_NULL)
+        return ZV_NULL;
+    if (areCriticalOperationsLockedForPhantoms())
+    {
+        queueOperation(zvpPhantomWorldOperations::makeOperation(zvpWorldOperation::ADD_PHANTOM, phantom));
+        return ZV_NULL;
+    }
+    checkReadWrite();
+    if (phantom->getWorld() != ZV_NULL)
+    {
+        ZV_ASSERT(0x13C74A8E, false, "Trying to add a phantom to a zvpWorld twice");
+        return ZV_NULL;
+    }
+    lockCriticalOperations();
+    zvpLinkedCollidable* collidable = phantom->getCollidableRw();
+    const zvUlong motion = reinterpret_cast<zvUlong>(collidable->getMotionState());
+    if (motion == 0 || motion == 1)
+        collidable->setMotionState(phantom->getMotionState());
+    phantom->m_world = this;
+    phantom->addReference();
+    m_phantoms.pushBack(phantom);
+    zvpPhantomWorldOperations::addPhantomBroadPhase(this, phantom);
+    zvpWorldCallbackUtil::firePhantomAdded(this, phantom);
+    phantom->firePhantomAdded();
+    unlockAndAttemptToExecutePendingOperations();
+    return phantom;
+}
+
+zvpWorld::Result zvpWorld::removePhantom(zvpPhantom* phantom)
+{
+    ZV_ASSERT(0x13C74A8F, phantom != ZV_NULL, "Cannot pass an ZV_NULL as parameter to zvpWorld::removePhantom");
+    if (phantom == ZV_NULL)
+        return DONE;
+    if (areCriticalOperationsLockedForPhantoms())
+    {
+        queueOperation(zvpPhantomWorldOperations::makeOperation(zvpWorldOperation::REMOVE_PHANTOM, phantom));
+        return POSTPONED;
+    }
+    if (phantom->getWorld() != this)
+    {
+        ZV_ASSERT(0x627789E0, false, "Trying to remove a phantom from a zvpWorld to which it was not added");
+        return DONE;
+    }
+    lockCriticalOperations();
+    zvpWorldCallbackUtil::firePhantomRemoved(this, phantom);
+    phantom->firePhantomRemoved();
+    zvpPhantomWorldOperations::removePhantomBroadPhase(this, phantom);
+    const int index = m_phantoms.indexOf(phantom);
+    if (index >= 0)
+        m_phantoms.removeAt(index);
+    phantom->m_world = ZV_NULL;
+    if (phantom->getMemorySizeAndFlags() == 0)
+        phantom->deallocateInternalArrays();
+    phantom->removeReference();
+    unlockAndAttemptToExecutePendingOperations();
+    return DONE;
+}

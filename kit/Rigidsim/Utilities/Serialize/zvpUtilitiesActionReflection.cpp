@@ -1,0 +1,186 @@
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
+
+#include <Common/Base/Reflection/Attributes/zvAttributes.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
+#include <Common/Base/Reflection/zvCustomAttributes.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Rigidsim/Dynamics/Action/zvpActionClassRecords.h>
+#include <Rigidsim/Utilities/Actions/zvpAngularDashpotAction.h>
+#include <Rigidsim/Utilities/Actions/zvpDashpotAction.h>
+#include <Rigidsim/Utilities/Actions/zvpMotorAction.h>
+#include <Rigidsim/Utilities/Actions/zvpMouseSpringAction.h>
+#include <Rigidsim/Utilities/Actions/zvpReorientAction.h>
+#include <Rigidsim/Utilities/Actions/zvpSpringAction.h>
+
+#include <cstddef>
+#include <new>
+
+// The actions have virtual tables; their offsets are still the compiler's.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+    typedef zvClassMember M;
+
+    constexpr zvClassMember member(const char* name, zvClassMember::Type type, zvUint16 offset,
+                                   const zvCustomAttributes* attributes = ZV_NULL, zvInt16 count = 0,
+                                   zvClassMember::Type subtype = M::TYPE_VOID, zvUint16 flags = 0)
+    {
+        return zvClassMember{name, ZV_NULL, ZV_NULL, zvUint8(type), zvUint8(subtype), count, flags, offset, attributes};
+    }
+
+    template <typename T> constexpr zvVariant variant(const T& value, const zvClass& klass)
+    {
+        return zvVariant{const_cast<T*>(&value), &klass};
+    }
+
+    // Editor attributes of the spring's members.
+    constexpr zvRangeRealAttribute s_pivotRange(-1000.0f, 1000.0f, -10.0f, 10.0f);
+    constexpr zvRangeRealAttribute s_restLengthRange(0.0f, 1000.0f, 0.1f, 10.0f);
+    constexpr zvRangeRealAttribute s_gainRange(0.1f, 1000.0f, 0.1f, 1000.0f);
+    constexpr zvSemanticsAttribute s_position = {zvSemanticsAttribute::POSITION};
+    constexpr zvSemanticsAttribute s_distance = {zvSemanticsAttribute::DISTANCE};
+
+    constexpr zvUiAttribute ui(const char* label, const char* group, bool endGroup)
+    {
+        return zvUiAttribute{true, true, zvUiAttribute::NONE, label, group, ZV_NULL, endGroup, false, false};
+    }
+    constexpr zvUiAttribute s_uiPivotA = ui("Pivot", "Pivot", false);
+    constexpr zvUiAttribute s_uiPivotB = ui("Pivot On Other Body", ZV_NULL, true);
+    constexpr zvUiAttribute s_uiRestLength = ui("Resting Length", "Constants", false);
+    constexpr zvUiAttribute s_uiPlain = ui(ZV_NULL, ZV_NULL, false);
+    constexpr zvUiAttribute s_uiLast = ui(ZV_NULL, ZV_NULL, true);
+
+    constinit const zvCustomAttributesAttribute s_pivotAAttributes[] = {
+        {"zv.Ui", variant(s_uiPivotA, zvUiAttributeClass)},
+        {"zv.RangeReal", variant(s_pivotRange, zvRangeRealAttributeClass)},
+        {"zv.Semantics", variant(s_position, zvSemanticsAttributeClass)}};
+    constinit const zvCustomAttributesAttribute s_pivotBAttributes[] = {
+        {"zv.Ui", variant(s_uiPivotB, zvUiAttributeClass)},
+        {"zv.RangeReal", variant(s_pivotRange, zvRangeRealAttributeClass)},
+        {"zv.Semantics", variant(s_position, zvSemanticsAttributeClass)}};
+    constinit const zvCustomAttributesAttribute s_restLengthAttributes[] = {
+        {"zv.Ui", variant(s_uiRestLength, zvUiAttributeClass)},
+        {"zv.RangeReal", variant(s_restLengthRange, zvRangeRealAttributeClass)},
+        {"zv.Semantics", variant(s_distance, zvSemanticsAttributeClass)}};
+    constinit const zvCustomAttributesAttribute s_gainAttributes[] = {
+        {"zv.Ui", variant(s_uiPlain, zvUiAttributeClass)},
+        {"zv.RangeReal", variant(s_gainRange, zvRangeRealAttributeClass)}};
+    constinit const zvCustomAttributesAttribute s_flagAttributes[] = {
+        {"zv.Ui", variant(s_uiPlain, zvUiAttributeClass)}};
+    constinit const zvCustomAttributesAttribute s_lastFlagAttributes[] = {
+        {"zv.Ui", variant(s_uiLast, zvUiAttributeClass)}};
+
+    constinit const zvCustomAttributes s_pivotA = {s_pivotAAttributes, 3};
+    constinit const zvCustomAttributes s_pivotB = {s_pivotBAttributes, 3};
+    constinit const zvCustomAttributes s_restLength = {s_restLengthAttributes, 3};
+    constinit const zvCustomAttributes s_gain = {s_gainAttributes, 2};
+    constinit const zvCustomAttributes s_flag = {s_flagAttributes, 1};
+    constinit const zvCustomAttributes s_lastFlag = {s_lastFlagAttributes, 1};
+
+    constinit const zvClassMember s_springMembers[] = {
+        member("lastForce", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpSpringAction, m_lastForce)),
+        member("positionAinA", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpSpringAction, m_positionAinA), &s_pivotA),
+        member("positionBinB", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpSpringAction, m_positionBinB), &s_pivotB),
+        member("restLength", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpSpringAction, m_restLength), &s_restLength),
+        member("strength", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpSpringAction, m_strength), &s_gain),
+        member("damping", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpSpringAction, m_damping), &s_gain),
+        member("onCompression", M::TYPE_BOOL, ZV_REFLECT_OFFSET(zvpSpringAction, m_onCompression), &s_flag),
+        member("onExtension", M::TYPE_BOOL, ZV_REFLECT_OFFSET(zvpSpringAction, m_onExtension), &s_lastFlag),
+    };
+    constexpr zvClassMember s_reorientMembers[] = {
+        member("rotationAxis", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpReorientAction, m_rotationAxis)),
+        member("upAxis", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpReorientAction, m_upAxis)),
+        member("strength", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpReorientAction, m_strength)),
+        member("damping", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpReorientAction, m_damping)),
+    };
+    constexpr zvClassMember s_mouseSpringMembers[] = {
+        member("positionInRbLocal", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_positionInRbLocal)),
+        member("mousePositionInWorld", M::TYPE_VECTOR4,
+               ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_mousePositionInWorld)),
+        member("springDamping", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_springDamping)),
+        member("springElasticity", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_springElasticity)),
+        member("maxRelativeForce", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_maxRelativeForce)),
+        member("objectDamping", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_objectDamping)),
+        member("shapeKey", M::TYPE_UINT32, ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_shapeKey)),
+        member("applyCallbacks", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_applyCallbacks), ZV_NULL, 0,
+               M::TYPE_POINTER, M::SERIALIZE_IGNORED),
+    };
+    constexpr zvClassMember s_motorMembers[] = {
+        member("axis", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpMotorAction, m_axis)),
+        member("spinRate", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpMotorAction, m_spinRate)),
+        member("gain", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpMotorAction, m_gain)),
+        member("active", M::TYPE_BOOL, ZV_REFLECT_OFFSET(zvpMotorAction, m_active)),
+    };
+    constexpr zvClassMember s_dashpotMembers[] = {
+        member("point", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpDashpotAction, m_point), ZV_NULL, 2),
+        member("strength", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpDashpotAction, m_strength)),
+        member("damping", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpDashpotAction, m_damping)),
+        member("impulse", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpDashpotAction, m_impulse)),
+    };
+    constexpr zvClassMember s_angularDashpotMembers[] = {
+        member("rotation", M::TYPE_QUATERNION, ZV_REFLECT_OFFSET(zvpAngularDashpotAction, m_rotation)),
+        member("strength", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpAngularDashpotAction, m_strength)),
+        member("damping", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpAngularDashpotAction, m_damping)),
+    };
+
+    // A loaded action is in no world yet: the world and island words are not
+    // stored, and entityRemovedCallback would follow them.
+    void resetWorldLinks(zvpAction& action, int)
+    {
+        action.m_world = ZV_NULL;
+        action.m_island = ZV_NULL;
+    }
+    template <typename T> void actionFix(T& action, int flag)
+    {
+        resetWorldLinks(action, flag);
+    }
+    template <> void actionFix(zvpMouseSpringAction& action, int flag)
+    {
+        resetWorldLinks(action, flag);
+        ::new (static_cast<void*>(&action.m_applyCallbacks))
+            zvArray<zvpMouseSpringAction::mouseSpringAppliedCallback>();
+    }
+} // namespace
+
+constinit const zvClass zvpSpringActionClass =
+    zvpActionClassRecord("zvpSpringAction", &zvpBinaryActionClass, int(sizeof(zvpSpringAction)), s_springMembers);
+constinit const zvClass zvpReorientActionClass =
+    zvpActionClassRecord("zvpReorientAction", &zvpUnaryActionClass, int(sizeof(zvpReorientAction)), s_reorientMembers);
+constinit const zvClass zvpMouseSpringActionClass = zvpActionClassRecord(
+    "zvpMouseSpringAction", &zvpUnaryActionClass, int(sizeof(zvpMouseSpringAction)), s_mouseSpringMembers);
+constinit const zvClass zvpMotorActionClass =
+    zvpActionClassRecord("zvpMotorAction", &zvpUnaryActionClass, int(sizeof(zvpMotorAction)), s_motorMembers);
+constinit const zvClass zvpDashpotActionClass =
+    zvpActionClassRecord("zvpDashpotAction", &zvpBinaryActionClass, int(sizeof(zvpDashpotAction)), s_dashpotMembers);
+constinit const zvClass zvpAngularDashpotActionClass = zvpActionClassRecord(
+    "zvpAngularDashpotAction", &zvpBinaryActionClass, int(sizeof(zvpAngularDashpotAction)), s_angularDashpotMembers);
+
+#define ZVP_DEFINE_UTILITIES_ACTION_HOOKS(CLASS)                                                                       \
+    const zvClass* CLASS##_staticClass()                                                                               \
+    {                                                                                                                  \
+        return &CLASS##Class;                                                                                          \
+    }                                                                                                                  \
+    void CLASS##_finishLoadedObject(void* object, int finishFlag)                                                      \
+    {                                                                                                                  \
+        zvFinishObject<CLASS>(object, finishFlag, &actionFix<CLASS>);                                                  \
+    }                                                                                                                  \
+    void CLASS##_cleanupLoadedObject(void* object)                                                                     \
+    {                                                                                                                  \
+        zvCleanupInPlace<CLASS>(object);                                                                               \
+    }                                                                                                                  \
+    const void* CLASS##_getVtable()                                                                                    \
+    {                                                                                                                  \
+        return zvFinishTableSlotsOf<CLASS>().m_vtable;                                                                 \
+    }                                                                                                                  \
+    constinit zvTypeInfo CLASS##TypeInfo(#CLASS, "!" #CLASS, CLASS##_finishLoadedObject, CLASS##_cleanupLoadedObject,  \
+                                         ZV_NULL, int(sizeof(CLASS)));
+
+ZVP_UTILITIES_ACTIONS(ZVP_DEFINE_UTILITIES_ACTION_HOOKS)
+
+void zvpUtilitiesActionReflection_setVtables()
+{
+#define ZVP_SET_UTILITIES_ACTION_VTABLE(CLASS) CLASS##TypeInfo.m_vtable = CLASS##_getVtable();
+    ZVP_UTILITIES_ACTIONS(ZVP_SET_UTILITIES_ACTION_VTABLE)
+#undef ZVP_SET_UTILITIES_ACTION_VTABLE
+}

@@ -1,0 +1,175 @@
+#include <Rigidsim/Collide/Agent/Util/zvpWarnOnce.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Dynamics/Entity/Util/zvpEntityAabbUtil.h>
+#include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
+#include <Support/zvTestSupport.h>
+#include <Support/zvpPhantomTestWorld.h>
+
+#include "zvpPhantomTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace zvTest;
+
+namespace
+{
+    struct PhantomBase : PhantomFixture
+    {
+    };
+
+    const zvpCollidableBoundingVolumeData& volume(const zvpPhantom* p)
+    {
+        return p->getCollidable()->m_boundingVolumeData;
+    }
+} // namespace
+
+TEST_F(PhantomBase, LastAddedListenerIsAskedFirstAndEveryRejectionStillHearsTheRemoval)
+{
+    zvpAabbPhantom* p = addAabbPhantom(box(-1, -1, -1, 1, 1, 1));
+    RecordingOverlapListener first(m_log, "first", true), second(m_log, "second");
+    p->addPhantomOverlapListener(&first);
+    p->addPhantomOverlapListener(&second);
+
+    StaticBody* body = m_world.addBox(m_box, zvVector4f(0.5f, 0, 0));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"second+", "first+"}));
+    EXPECT_FALSE(p->isOverlappingCollidableAdded(&body->m_collidable));
+    EXPECT_TRUE(p->getOverlappingCollidables().isEmpty());
+
+    m_log.clear();
+    m_world.removeBody(body);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"second-?", "first-?"}));
+}
+
+TEST_F(PhantomBase, ListenerArraysReportDuplicatesAndUnknownRemovals)
+{
+    zvpAabbPhantom p(box(0, 0, 0, 1, 1, 1));
+    p.markForWrite();
+    RecordingOverlapListener overlap(m_log, "o"), other(m_log, "x");
+    RecordingPhantomListener life(m_log, "l"), otherLife(m_log, "y");
+    {
+        MessageCapture cap;
+        p.addPhantomOverlapListener(&overlap);
+        p.addPhantomOverlapListener(&overlap);
+        p.addPhantomListener(&life);
+        p.addPhantomListener(&life);
+        EXPECT_TRUE(cap.hasId(0x5d027d23));
+        EXPECT_TRUE(cap.hasId(0x782c270a));
+    }
+    EXPECT_EQ(p.getPhantomOverlapListeners().getSize(), 2);
+    EXPECT_EQ(p.getPhantomListeners().getSize(), 2);
+    {
+        MessageCapture cap;
+        p.removePhantomOverlapListener(&other);
+        p.removePhantomListener(&otherLife);
+        EXPECT_TRUE(cap.hasId(0x5478016a));
+        EXPECT_TRUE(cap.hasId(0x5b2f9aa5));
+    }
+    EXPECT_EQ(p.getPhantomOverlapListeners().getSize(), 2);
+    EXPECT_EQ(p.getPhantomListeners().getSize(), 2);
+    p.removePhantomListener(&life);
+    p.removePhantomListener(&life);
+}
+
+TEST_F(PhantomBase, BroadPhaseUpdateWaitsForTheUnlockThenStoresTheBoxWithoutExpansion)
+{
+    zvpAabbPhantom* p = addAabbPhantom(box(-1, -1, -1, 1, 1, 1));
+    StaticBody* body = m_world.addBox(m_box, zvVector4f(5, 0, 0));
+    const zvpCollidableBoundingVolumeData before = volume(p);
+
+    m_world->lockCriticalOperations();
+    const zvAabb moved = box(4, -1, -1, 6, 1, 1);
+    p->setAabb(moved);
+    ASSERT_EQ(m_world->m_pendingOperations->m_pending.getSize(), 1);
+    EXPECT_EQ(m_world->m_pendingOperations->m_pending[0].m_type, zvpWorldOperation::UPDATE_PHANTOM_BROAD_PHASE);
+    EXPECT_EQ(volume(p).m_min[0], before.m_min[0]);
+    EXPECT_FALSE(p->isOverlappingCollidableAdded(&body->m_collidable));
+
+    m_world->unlockAndAttemptToExecutePendingOperations();
+    EXPECT_TRUE(m_world->m_pendingOperations->m_pending.isEmpty());
+    EXPECT_TRUE(p->isOverlappingCollidableAdded(&body->m_collidable));
+    zvAabbUint32 expected;
+    zvpEntityAabbUtil::encodeAabbs(m_world.m_input.m_aabb32Info, moved, moved, expected);
+    const zvpCollidableBoundingVolumeData& v = volume(p);
+    for (int i = 0; i < 3; i++)
+    {
+        EXPECT_EQ(v.m_min[i], expected.m_min[i]);
+        EXPECT_EQ(v.m_max[i], expected.m_max[i]);
+        EXPECT_EQ(v.m_expansionMin[i], 0);
+        EXPECT_EQ(v.m_expansionMax[i], 0);
+    }
+    EXPECT_EQ(v.m_expansionShift, 0);
+}
+
+TEST_F(PhantomBase, BroadPhaseUpdateOutsideAWorldDoesNothing)
+{
+    zvpAabbPhantom p(box(0, 0, 0, 1, 1, 1));
+    p.markForWrite();
+    p.setAabb(box(2, 2, 2, 3, 3, 3));
+    EXPECT_FALSE(volume(&p).isValid());
+    EXPECT_EQ(p.getCollidable()->getBroadPhaseHandle()->m_id, 0u);
+}
+
+TEST_F(PhantomBase, ManyNewPairsWarnOncePerProcess)
+{
+    zvError::getInstancePtr()->setEnabled(0x38d14fb1, true);
+    m_world->m_broadPhaseUpdateSize = 1;
+    for (int i = 0; i < 3; i++)
+        m_world.addBox(m_box, zvVector4f(10.0f + 2 * float(i), 0, 0));
+    zvpAabbPhantom* p = addAabbPhantom(box(-1, -1, -1, 1, 1, 1));
+    MessageCapture cap;
+    p->setAabb(box(9, -1, -1, 15, 1, 1));
+    p->setAabb(box(-1, -1, -1, 1, 1, 1));
+    p->setAabb(box(9, -1, -1, 15, 1, 1));
+    EXPECT_EQ(cap.countId(0x38d14fb1), 1);
+    EXPECT_EQ(p->getOverlappingCollidables().getSize(), 3);
+}
+
+TEST_F(PhantomBase, DeallocatingArraysInUseWarnsAndKeepsThem)
+{
+    zvpAabbPhantom p(box(0, 0, 0, 1, 1, 1));
+    p.markForWrite();
+    RecordingOverlapListener overlap(m_log, "o");
+    p.addPhantomOverlapListener(&overlap);
+    MessageCapture cap;
+    p.deallocateInternalArrays();
+    EXPECT_TRUE(cap.hasId(0x234f224e));
+    EXPECT_TRUE(cap.contains("has non-zero m_overlapListeners array."));
+    EXPECT_EQ(p.getPhantomOverlapListeners().getSize(), 1);
+}
+
+TEST_F(PhantomBase, WorldAndPhantomListenersHearTheLifeCycle)
+{
+    RecordingPhantomListener worldListener(m_log, "world"), own(m_log, "own");
+    m_world->addPhantomListener(&worldListener);
+    zvpAabbPhantom* p = newPhantom<zvpAabbPhantom>(box(0, 0, 0, 1, 1, 1));
+    p->addPhantomListener(&own);
+
+    // Queued while locked, added on the unlock.
+    m_world->lockCriticalOperations();
+    EXPECT_EQ(m_world->addPhantom(p), nullptr);
+    EXPECT_EQ(p->getWorld(), nullptr);
+    m_world->unlockAndAttemptToExecutePendingOperations();
+    EXPECT_EQ(p->getWorld(), m_world.world());
+    EXPECT_EQ(m_world->m_phantoms.indexOf(p), 0);
+
+    EXPECT_EQ(m_world->removePhantom(p), zvpWorld::DONE);
+    EXPECT_TRUE(m_world->m_phantoms.isEmpty());
+    p->removeReference();
+    EXPECT_EQ(m_log,
+              (std::vector<std::string>{"world added", "own added", "world removed", "own removed", "own deleted"}));
+    m_world->removePhantomListener(&worldListener);
+}
+
+TEST_F(PhantomBase, WorldRefusesNullAndForeignPhantoms)
+{
+    zvpAabbPhantom p(box(0, 0, 0, 1, 1, 1));
+    p.markForWrite();
+    MessageCapture cap;
+    EXPECT_EQ(m_world->addPhantom(nullptr), nullptr);
+    m_world->removePhantom(nullptr);
+    m_world->removePhantom(&p);
+    EXPECT_TRUE(cap.hasId(0x13C74A8E));
+    EXPECT_TRUE(cap.hasId(0x13C74A8F));
+    EXPECT_TRUE(cap.hasId(0x627789E0));
+}

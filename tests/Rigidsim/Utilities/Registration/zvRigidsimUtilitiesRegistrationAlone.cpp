@@ -1,0 +1,36 @@
+// Looks the action records up only by name through the registries, so this
+// program names no utilities symbol: the module's static lists must bring
+// the records and their type infos in on their own.
+
+#include <Common/Base/Reflection/Registration/zvStaticClassNameRegistry.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
+#include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
+#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+
+#include <gtest/gtest.h>
+
+TEST(zvRigidsimUtilitiesRegistration, RegistriesFindTheActions)
+{
+    zvModuleRegistration::registerModule();
+    const zvStaticClassNameRegistry* names = zvStaticRegistration::getStaticClassNameRegistry();
+    ASSERT_NE(names, nullptr);
+    zvVtableClassRegistry vtables;
+    zvTypeInfoRegistry typeInfos;
+    zvDynamicClassNameRegistry classNames("zv_2014.1.0-r1");
+    zvStaticRegistration::fillRegistries(&classNames, &typeInfos, &vtables);
+    for (const char* name : {"zvpSpringAction", "zvpReorientAction", "zvpMouseSpringAction", "zvpMotorAction",
+                             "zvpDashpotAction", "zvpAngularDashpotAction"})
+    {
+        const zvClass* k = names->getClassByName(name);
+        ASSERT_NE(k, nullptr) << name;
+        EXPECT_EQ(classNames.findClass(name), k) << name;
+        const zvTypeInfo* t = typeInfos.findTypeInfo(name);
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(t->getSize(), k->getObjectSize()) << name;
+        ASSERT_NE(t->getVtable(), nullptr) << name;
+        EXPECT_EQ(vtables.findClassOfVtable(t->getVtable()), k) << name;
+    }
+}
