@@ -106,6 +106,8 @@ namespace
         ~SetupScene()
         {
             m_world->unmarkForWrite();
+            // Borrowed: the world must not free it.
+            m_world->m_collisionInput = ZV_NULL;
             for (zvpConstraintInstance* c : m_constraints)
                 if (c->m_owner != ZV_NULL)
                     remove(c);

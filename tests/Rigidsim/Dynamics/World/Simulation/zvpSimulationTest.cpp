@@ -82,6 +82,9 @@ namespace
                     world()->m_broadPhase->removeObject(b->getCollidableRw()->getBroadPhaseHandle(), pairs);
             world()->m_simulation = ZV_NULL;
             m_simulation->removeReference();
+            // Borrowed: the world must not free them.
+            world()->m_collisionInput = ZV_NULL;
+            world()->m_broadPhaseDispatcher = ZV_NULL;
         }
         StepScene(const StepScene&) = delete;
         StepScene& operator=(const StepScene&) = delete;
@@ -93,13 +96,8 @@ namespace
         {
             zvpRigidBody* body = m_w.newBody(motionType);
             body->setPosition(position);
+            // The world puts the body into its broadphase.
             world()->addEntity(body);
-            zvpEntity* e = body;
-            zvpEntityAabbUtil::updateAabbs(&m_input, &e, 1);
-            zvAabbUint32 aabb;
-            std::memcpy(static_cast<void*>(&aabb), &body->getCollidable()->m_boundingVolumeData, sizeof(aabb));
-            zvArray<zvpBroadPhaseHandlePair> pairs;
-            world()->m_broadPhase->addObjectUint32(body->getCollidableRw()->getBroadPhaseHandle(), aabb, pairs);
             return body;
         }
         /// A ball-and-socket joint between the two at a's +x face.
