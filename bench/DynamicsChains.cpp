@@ -39,23 +39,6 @@ namespace
     const zvVector4f HALF_LEFT(-0.5f, 0.0f, 0.0f);
     const zvVector4f HALF_RIGHT(0.5f, 0.0f, 0.0f);
 
-    void layOut(zvpTest::SolverHarness& h)
-    {
-        for (int i = 0; i < LINKS; i++)
-            h.m_bodies[i].m_position.set(zvReal(i) + 0.5f, 0.0f, 0.0f);
-    }
-
-    zvReal gap(const zvpTest::SolverHarness& h)
-    {
-        zvReal worst = 0.0f;
-        for (int i = 0; i < LINKS; i++)
-        {
-            const zvVector4f a = i == 0 ? ORIGIN : h.worldPoint(i - 1, HALF_RIGHT);
-            worst = std::max(worst, a.distanceTo(h.worldPoint(i, HALF_LEFT)).getReal());
-        }
-        return worst;
-    }
-
     /// Steps 600 frames; the worst gap of the last 300 in the counters.
     template <class STEP, class GAP> void runRope(benchmark::State& state, STEP step, GAP measure)
     {
@@ -82,16 +65,16 @@ namespace
             data->addConstraintInfo(i == 0 ? ORIGIN : HALF_RIGHT, HALF_LEFT);
         data->m_useStabilizedCode = state.range(0) != 0;
         zvTest::ChainRig rig(LINKS, data);
-        layOut(rig.m_harness);
+        zvTest::layOutUnitRope(rig.m_harness);
         runRope(
-            state, [&] { rig.step(); }, [&] { return gap(rig.m_harness); });
+            state, [&] { rig.step(); }, [&] { return zvTest::unitRopeGap(rig.m_harness); });
     }
     BENCHMARK(BM_ChainRope)->ArgName("stabilized")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
     void BM_SeparateBallSockets(benchmark::State& state)
     {
         zvpTest::SolverHarness h(LINKS);
-        layOut(h);
+        zvTest::layOutUnitRope(h);
         std::vector<zvpBallAndSocketConstraintDataAtoms> joints(LINKS);
         for (int i = 0; i < LINKS; i++)
         {
@@ -106,7 +89,7 @@ namespace
                                           h.m_out);
             h.solveAndIntegrate();
         };
-        runRope(state, step, [&] { return gap(h); });
+        runRope(state, step, [&] { return zvTest::unitRopeGap(h); });
     }
     BENCHMARK(BM_SeparateBallSockets)->Unit(benchmark::kMillisecond);
 

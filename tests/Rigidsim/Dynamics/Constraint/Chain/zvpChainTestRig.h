@@ -15,6 +15,27 @@
 
 namespace zvTest
 {
+    /// Unit links along x behind a hinge at the origin, at rest: harness body i is link i.
+    inline void layOutUnitRope(zvpTest::SolverHarness& h)
+    {
+        for (size_t i = 0; i < h.m_bodies.size(); i++)
+            h.m_bodies[i].m_position.set(zvReal(i) + 0.5f, 0.0f, 0.0f);
+    }
+
+    /// The widest gap between the pivots of such a rope: the hinge and each link's ends at x = -0.5 and 0.5.
+    inline zvReal unitRopeGap(const zvpTest::SolverHarness& h)
+    {
+        const zvVector4f left(-0.5f, 0.0f, 0.0f), right(0.5f, 0.0f, 0.0f);
+        zvReal worst = 0.0f;
+        for (int i = 0; i < int(h.m_bodies.size()); i++)
+        {
+            const zvVector4f a = i == 0 ? zvVector4f(0.0f, 0.0f, 0.0f) : h.worldPoint(i - 1, right);
+            const zvReal d = a.distanceTo(h.worldPoint(i, left)).getReal();
+            worst = d > worst ? d : worst;
+        }
+        return worst;
+    }
+
     class ChainRig
     {
     public:

@@ -31,13 +31,6 @@ namespace
         return data;
     }
 
-    /// Links of length 1 along x behind the anchor at the origin, at rest.
-    void layOutAlongX(zvpTest::SolverHarness& harness)
-    {
-        for (size_t i = 0; i < harness.m_bodies.size(); i++)
-            harness.m_bodies[i].m_position.set(zvReal(i) + 0.5f, 0.0f, 0.0f);
-    }
-
     /// Records every motor input it is asked for and drives nothing.
     struct MotorLog
     {
@@ -122,7 +115,7 @@ TEST(zvpConstraintChain, BuildsOneLinkPerRecordOverTheBodiesAccumulators)
         zvpBallSocketChainData* data = ballSocketChain(2);
         data->m_useStabilizedCode = stabilized;
         zvTest::ChainRig rig(2, data);
-        layOutAlongX(rig.m_harness);
+        zvTest::layOutUnitRope(rig.m_harness);
         zvTest::MessageCapture messages;
         rig.build();
         EXPECT_TRUE(messages.lines().empty()) << messages.text();
@@ -142,7 +135,7 @@ TEST(zvpConstraintChain, BuildsOneLinkPerRecordOverTheBodiesAccumulators)
 TEST(zvpConstraintChain, FewerRecordsThanLinksBuildOnlyTheRecordedLinks)
 {
     zvTest::ChainRig rig(3, ballSocketChain(2));
-    layOutAlongX(rig.m_harness);
+    zvTest::layOutUnitRope(rig.m_harness);
     zvTest::MessageCapture messages;
     rig.build();
     EXPECT_TRUE(messages.hasId(0xad567755));
@@ -319,29 +312,18 @@ namespace
         }
         return worst;
     }
-
-    zvReal ropeGap(const zvpTest::SolverHarness& h)
-    {
-        zvReal worst = 0.0f;
-        for (int i = 0; i < ROPE_LINKS; i++)
-        {
-            const zvVector4f a = i == 0 ? ORIGIN : h.worldPoint(i - 1, HALF_RIGHT);
-            worst = std::max(worst, a.distanceTo(h.worldPoint(i, HALF_LEFT)).getReal());
-        }
-        return worst;
-    }
 } // namespace
 
 TEST(zvpConstraintChain, RopeStretchesLessThanSeparateJoints)
 {
     zvTest::ChainRig rig(ROPE_LINKS, ballSocketChain(ROPE_LINKS));
-    layOutAlongX(rig.m_harness);
+    zvTest::layOutUnitRope(rig.m_harness);
     zvTest::MessageCapture messages;
-    const zvReal chainGap = worstLateGap([&] { rig.step(); }, [&] { return ropeGap(rig.m_harness); });
+    const zvReal chainGap = worstLateGap([&] { rig.step(); }, [&] { return zvTest::unitRopeGap(rig.m_harness); });
     EXPECT_TRUE(messages.lines().empty()) << messages.text();
 
     zvpTest::SolverHarness separate(ROPE_LINKS);
-    layOutAlongX(separate);
+    zvTest::layOutUnitRope(separate);
     std::vector<zvpBallAndSocketConstraintDataAtoms> joints(ROPE_LINKS);
     for (int i = 0; i < ROPE_LINKS; i++)
     {
@@ -357,6 +339,6 @@ TEST(zvpConstraintChain, RopeStretchesLessThanSeparateJoints)
                                           separate.m_out);
             separate.solveAndIntegrate();
         },
-        [&] { return ropeGap(separate); });
+        [&] { return zvTest::unitRopeGap(separate); });
     EXPECT_LT(chainGap, separateGap);
 }

@@ -2,6 +2,7 @@
 #include <Physics/Constraint/Motor/zvpVelocityConstraintMotor.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpBuildJacobianFromAtoms.h>
 #include <Physics/ConstraintSolver/Support/zvpSolverHarness.h>
+#include "../Chain/zvpChainTestRig.h"
 #include <Rigidsim/Dynamics/Constraint/Generic/zvpConstraintConstructionKit.h>
 #include <Support/zvTestSupport.h>
 
@@ -285,8 +286,7 @@ namespace
     template <class BUILD> zvReal pendulumGap(BUILD build)
     {
         zvpTest::SolverHarness h(PENDULUM_LINKS);
-        for (int i = 0; i < PENDULUM_LINKS; i++)
-            h.m_bodies[i].m_position.set(zvReal(i) + 0.5f, 0.0f, 0.0f);
+        zvTest::layOutUnitRope(h);
         zvReal worst = 0.0f;
         for (int frame = 0; frame < 600; frame++)
         {
@@ -294,11 +294,7 @@ namespace
             for (int i = 0; i < PENDULUM_LINKS; i++)
                 build(i, h.query(i, i + 1), h.m_out);
             h.solveAndIntegrate();
-            for (int i = 0; i < PENDULUM_LINKS; i++)
-            {
-                const zvVector4f a = i == 0 ? ORIGIN : h.worldPoint(i - 1, HALF_RIGHT);
-                worst = std::max(worst, a.distanceTo(h.worldPoint(i, HALF_LEFT)).getReal());
-            }
+            worst = std::max(worst, zvTest::unitRopeGap(h));
         }
         return worst;
     }
