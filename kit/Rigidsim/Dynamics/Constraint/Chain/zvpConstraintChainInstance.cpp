@@ -1,6 +1,6 @@
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainInstance.h>
 
-#include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainData.h>
+#include <Physics/Constraint/Data/zvpConstraintData.h>
 #include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
@@ -36,7 +36,7 @@ zvpAction* zvpConstraintChainInstanceAction::clone(const zvArray<zvpEntity*>&, c
     return ZV_NULL;
 }
 
-zvpConstraintChainInstance::zvpConstraintChainInstance(zvpConstraintChainData* data)
+zvpConstraintChainInstance::zvpConstraintChainInstance(zvpConstraintData* data)
     : zvpConstraintInstance(PRIORITY_PSI), m_action(ZV_NULL), m_chainConnectedness(0)
 {
     ZV_ASSERT(0xad675544, data->getType() >= zvpConstraintData::BEGIN_CONSTRAINT_CHAIN_TYPES,
@@ -53,11 +53,6 @@ zvpConstraintChainInstance::~zvpConstraintChainInstance()
     ZV_ASSERT(0xad78dd33, m_action->getWorld() == ZV_NULL && m_action->getReferenceCount() == 1,
               "zvpConstraintChainInstanceAction's lifetime cannot exceed that of its zvpConstraintChainInstance.");
     m_action->removeReference();
-}
-
-zvpConstraintChainData* zvpConstraintChainInstance::getChainData() const
-{
-    return static_cast<zvpConstraintChainData*>(m_data);
 }
 
 void zvpConstraintChainInstance::addEntity(zvpEntity* entity)

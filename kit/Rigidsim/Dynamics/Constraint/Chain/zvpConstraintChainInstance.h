@@ -9,7 +9,6 @@
 
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 
-class zvpConstraintChainData;
 class zvpConstraintChainInstance;
 
 class zvpConstraintChainInstanceAction : public zvpAction
@@ -41,8 +40,8 @@ class zvpConstraintChainInstance : public zvpConstraintInstance
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpConstraintChainInstance)
 
-    /// The data must be a chain type; references it and creates the action.
-    explicit zvpConstraintChainInstance(zvpConstraintChainData* data);
+    /// The data must be a chain type (another is reported); references it and creates the action.
+    explicit zvpConstraintChainInstance(zvpConstraintData* data);
     explicit zvpConstraintChainInstance(zvFinishFlag flag) : zvpConstraintInstance(flag) {}
     /// Releases the bodies and the action, which must be out of every world by now.
     ~zvpConstraintChainInstance() override;
@@ -56,7 +55,6 @@ public:
     ZV_FORCE_INLINE int getNumChainedEntities() const { return m_chainedEntities.getSize(); }
     ZV_FORCE_INLINE zvpEntity* getChainedEntity(int i) const { return m_chainedEntities[i]; }
     ZV_FORCE_INLINE zvpConstraintChainInstanceAction* getInstanceAction() const { return m_action; }
-    zvpConstraintChainData* getChainData() const;
 
     /// One reference each.
     zvArray<zvpEntity*> m_chainedEntities;

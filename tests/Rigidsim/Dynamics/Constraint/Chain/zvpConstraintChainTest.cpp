@@ -288,8 +288,7 @@ TEST(zvpConstraintChain, NonChainDataIsReported)
 {
     zvTest::MessageCapture messages;
     zvpBallAndSocketConstraintData* data = new zvpBallAndSocketConstraintData;
-    zvpConstraintChainInstance* chain =
-        new zvpConstraintChainInstance(static_cast<zvpConstraintChainData*>(static_cast<zvpConstraintData*>(data)));
+    zvpConstraintChainInstance* chain = new zvpConstraintChainInstance(data);
     EXPECT_TRUE(messages.hasId(0xad675544));
     data->removeReference();
     chain->removeReference();
