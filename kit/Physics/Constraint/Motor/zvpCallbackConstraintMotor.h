@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Physics/Constraint/Motor/zvpConstraintMotor.h>
 
 class zvpConstraintMotorInput;
@@ -31,6 +32,8 @@ public:
         m_type = TYPE_CALLBACK;
     }
     zvpCallbackConstraintMotor(const zvpCallbackConstraintMotor&) = default;
+    /// For a motor loaded in place: the loader keeps every stored byte.
+    explicit zvpCallbackConstraintMotor(zvFinishFlag) {}
 
     zvpConstraintMotor* clone() const override { return new zvpCallbackConstraintMotor(*this); }
 

@@ -440,3 +440,10 @@ void zvpConstraintInstance::transform(const zvTransformf& t)
         break;
     }
 }
+
+void zvpConstraintInstance::finishLoaded(int)
+{
+    // The loaded listener pointers belong to another run: the array starts empty without freeing them.
+    ::new (static_cast<void*>(&m_listeners)) zvSmallArray<zvpConstraintListener*>();
+    m_uid = 0xFFFFFFF0;
+}

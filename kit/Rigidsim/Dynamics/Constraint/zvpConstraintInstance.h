@@ -9,6 +9,7 @@
 #include <Common/Base/Container/Array/zvSmallArray.h>
 #include <Common/Base/Container/String/zvStringPtr.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvpConstraintAtom;
 class zvpConstraintData;
@@ -104,6 +105,10 @@ public:
                           ConstraintPriority priority = PRIORITY_PSI);
     /// For derived classes, which set the data and the entities themselves.
     explicit zvpConstraintInstance(ConstraintPriority priority);
+    /// Installs the tables only; the loader keeps every other byte.
+    explicit zvpConstraintInstance(zvFinishFlag) {}
+    /// After the bytes of a loaded instance are back: no listeners, the loaded name, no uid yet.
+    void finishLoaded(int finishFlag);
     /// Tells the listeners, releases the entities and the data and frees the modifier chain.
     ~zvpConstraintInstance() override;
 

@@ -57,6 +57,14 @@ void zvpLinearParametricCurve::addPoint(const zvVector4f& point)
     m_points.pushBack(point);
 }
 
+void zvpLinearParametricCurve::recomputeDistances()
+{
+    m_distance.clear();
+    for (int i = 0; i < m_points.getSize(); ++i)
+        m_distance.pushBack(
+            i == 0 ? 0.0f : m_distance[i - 1] + difference(m_points[i], m_points[i - 1]).length<3>().getReal());
+}
+
 int zvpLinearParametricCurve::segmentOf(zvReal t) const
 {
     const int i = integerPart(t);

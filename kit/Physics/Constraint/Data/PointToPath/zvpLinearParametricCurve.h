@@ -32,6 +32,8 @@ public:
     ZV_FORCE_INLINE void setSmoothingFactor(zvReal s) { m_smoothingFactor = s; }
     ZV_FORCE_INLINE zvReal getSmoothingFactor() const { return m_smoothingFactor; }
     ZV_FORCE_INLINE void setClosedLoop(zvBool closed) { m_closedLoop = closed; }
+    /// m_distance rebuilt from m_points: one running length per point.
+    void recomputeDistances();
 
 public:
     zvReal m_smoothingFactor;

@@ -79,6 +79,7 @@ public:
     zvBool setAsymmetricConeAngle(zvReal minAngle, zvReal maxAngle);
     void setConeAngularLimit(zvReal angle) { m_atoms.m_coneLimit.m_maxAngle = angle; }
     void setMaxFrictionTorque(zvReal torque) { m_atoms.m_angFriction.m_maxFrictionTorque = torque; }
+    zvBool getConeLimitStabilization() const { return m_atoms.m_coneLimit.m_memOffsetToAngleOffset != 0; }
     void setConeLimitStabilization(zvBool enable)
     {
         m_atoms.m_coneLimit.m_memOffsetToAngleOffset = zvUint8(enable ? CONE_STABILIZATION_OFFSET : 0);

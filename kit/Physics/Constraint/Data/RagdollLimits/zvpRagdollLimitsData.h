@@ -50,6 +50,7 @@ public:
     void setInBodySpace(const zvVector4f& planeAxisA, const zvVector4f& planeAxisB, const zvVector4f& twistAxisA,
                         const zvVector4f& twistAxisB);
 
+    zvBool getConeLimitStabilization() const { return m_atoms.m_coneLimit.m_memOffsetToAngleOffset != 0; }
     void setConeLimitStabilization(zvBool enable)
     {
         m_atoms.m_coneLimit.m_memOffsetToAngleOffset = zvUint8(enable ? CONE_STABILIZATION_OFFSET : 0);

@@ -24,6 +24,7 @@ struct zvpAngLimitConstraintAtom;
 struct zvpTwistLimitConstraintAtom;
 struct zvpConeLimitConstraintAtom;
 struct zvp1dAngularLimitInfo;
+struct zvpSetupStabilizationAtom;
 
 /// The atom's frames rotated and moved by the bodies' transforms; the translations are the world pivots.
 void zvpComputeWorldFrames(const zvpSetLocalTransformsConstraintAtom& atom, const zvpConstraintQueryIn& in,
@@ -48,6 +49,12 @@ void zvpBuildLinSoftJacobian(const zvpLinSoftConstraintAtom& atom, const zvTrans
                              const zvTransformf& frameB, const zvpConstraintQueryIn& in, zvpConstraintQueryOut& out);
 void zvpBuildLinLimitJacobian(const zvpLinLimitConstraintAtom& atom, const zvTransformf& frameA,
                               const zvTransformf& frameB, const zvpConstraintQueryIn& in, zvpConstraintQueryOut& out);
+
+/// An enabled stabilization atom: the lever arms of the frames' translations in the principal frames and the
+/// impulse limits that keep a step's turn below the atom's angle. A disabled one changes nothing.
+void zvpApplySetupStabilization(const zvpSetupStabilizationAtom& atom, const zvpConstraintQueryIn& in,
+                                const zvTransformf& frameA, const zvTransformf& frameB, zvVector4f& leverArmA,
+                                zvVector4f& leverArmB, zvSimdReal& maxAngularImpulse, zvSimdReal& maxLinearImpulse);
 
 /// Three rows (METHOD_OLD) or one stable ball-socket schema (METHOD_STABILIZED) between the frames'
 /// translations; lever arms in the principal frames; the maximum angular impulse is not read.

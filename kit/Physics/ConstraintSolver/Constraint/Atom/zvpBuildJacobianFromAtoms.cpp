@@ -49,32 +49,6 @@ namespace
         return copy;
     }
 
-    void applyStabilization(const zvpSetupStabilizationAtom& atom, const zvpConstraintQueryIn& in, WalkState& s)
-    {
-        if (!atom.m_enabled)
-            return;
-        zvpCheckBuildContext(in);
-        const zvpVelocityAccumulator& a = *in.m_bodyA;
-        const zvpVelocityAccumulator& b = *in.m_bodyB;
-        zvVector4f v;
-        v.setSub(s.m_frameA.getTranslation(), a.m_centerOfMassInWorld);
-        zvpToPrincipal(a, v, s.m_leverArmA);
-        v.setSub(s.m_frameB.getTranslation(), b.m_centerOfMassInWorld);
-        zvpToPrincipal(b, v, s.m_leverArmB);
-        const zvSimdReal iA = a.m_invMasses.horizontalMax<3>();
-        const zvSimdReal iB = b.m_invMasses.horizontalMax<3>();
-        const zvSimdReal lenA = s.m_leverArmA.length<3>();
-        const zvSimdReal lenB = s.m_leverArmB.length<3>();
-        zvSimdReal m1, m2;
-        m1.setMax(iA, iB);
-        m1.setMax(m1, zvSimdReal_Eps);
-        m2.setMax(lenA * iA, lenB * iB);
-        m2.setMax(m2, zvSimdReal_Eps);
-        const zvSimdReal limit = zvSimdReal(atom.m_maxAngle) * zvSimdReal(in.m_substepInvDeltaTime);
-        s.m_maxAngularImpulse.setMin(limit * m1.reciprocal(), zvSimdReal(atom.m_maxAngImpulse));
-        s.m_maxLinearImpulse.setMin(limit * m2.reciprocal(), zvSimdReal(atom.m_maxLinImpulse));
-    }
-
     /// A stored axis field outside the frame gets a shift over the atom's results instead of its rows.
     ZV_FORCE_INLINE bool axisOrShift(int axis, int numResults, zvpConstraintQueryOut& out)
     {
@@ -253,6 +227,34 @@ namespace
         zvpWriteSetCenterOfMassSchema(kA, kB, out);
     }
 } // namespace
+
+void zvpApplySetupStabilization(const zvpSetupStabilizationAtom& atom, const zvpConstraintQueryIn& in,
+                                const zvTransformf& frameA, const zvTransformf& frameB, zvVector4f& leverArmA,
+                                zvVector4f& leverArmB, zvSimdReal& maxAngularImpulse, zvSimdReal& maxLinearImpulse)
+{
+    if (!atom.m_enabled)
+        return;
+    zvpCheckBuildContext(in);
+    const zvpVelocityAccumulator& a = *in.m_bodyA;
+    const zvpVelocityAccumulator& b = *in.m_bodyB;
+    zvVector4f v;
+    v.setSub(frameA.getTranslation(), a.m_centerOfMassInWorld);
+    zvpToPrincipal(a, v, leverArmA);
+    v.setSub(frameB.getTranslation(), b.m_centerOfMassInWorld);
+    zvpToPrincipal(b, v, leverArmB);
+    const zvSimdReal iA = a.m_invMasses.horizontalMax<3>();
+    const zvSimdReal iB = b.m_invMasses.horizontalMax<3>();
+    const zvSimdReal lenA = leverArmA.length<3>();
+    const zvSimdReal lenB = leverArmB.length<3>();
+    zvSimdReal m1, m2;
+    m1.setMax(iA, iB);
+    m1.setMax(m1, zvSimdReal_Eps);
+    m2.setMax(lenA * iA, lenB * iB);
+    m2.setMax(m2, zvSimdReal_Eps);
+    const zvSimdReal limit = zvSimdReal(atom.m_maxAngle) * zvSimdReal(in.m_substepInvDeltaTime);
+    maxAngularImpulse.setMin(limit * m1.reciprocal(), zvSimdReal(atom.m_maxAngImpulse));
+    maxLinearImpulse.setMin(limit * m2.reciprocal(), zvSimdReal(atom.m_maxLinImpulse));
+}
 
 void zvpBuildJacobianFromAtoms(const zvpConstraintAtom* atoms, int sizeOfAllAtoms, const zvpConstraintQueryIn& in,
                                zvpConstraintQueryOut& out)
@@ -460,7 +462,8 @@ void zvpBuildJacobianFromAtoms(const zvpConstraintAtom* atoms, int sizeOfAllAtom
         case zvpConstraintAtom::TYPE_SETUP_STABILIZATION:
         {
             ZVP_ATOM(zvpSetupStabilizationAtom, 0);
-            applyStabilization(atom, in, s);
+            zvpApplySetupStabilization(atom, in, s.m_frameA, s.m_frameB, s.m_leverArmA, s.m_leverArmB,
+                                       s.m_maxAngularImpulse, s.m_maxLinearImpulse);
             break;
         }
         case zvpConstraintAtom::TYPE_3D_ANG:

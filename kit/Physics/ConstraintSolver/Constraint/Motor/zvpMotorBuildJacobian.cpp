@@ -71,7 +71,9 @@ void zvpMotorBuildJacobian::computeMotorInput(const zvpConstraintMotor* motor, c
     case zvpConstraintMotor::TYPE_CALLBACK:
     {
         const auto& m = static_cast<const zvpCallbackConstraintMotor&>(*motor);
-        m.m_callbackFunc(m, input, output);
+        // A loaded motor has no function until the application gives it one: it drives nothing till then.
+        if (m.m_callbackFunc != ZV_NULL)
+            m.m_callbackFunc(m, input, output);
         break;
     }
     default:

@@ -13,11 +13,6 @@ namespace
         return zvMemoryRouter::getInstance().heap();
     }
 
-    ZV_FORCE_INLINE int computeSize(int capacity, int striding)
-    {
-        return ((striding + 32) * capacity + 63) & ~15;
-    }
-
     ZV_FORCE_INLINE char* propertiesAt(zvpSimpleContactConstraintAtom* atom, int index)
     {
         return reinterpret_cast<char*>(atom->getContactPointProperties(index));

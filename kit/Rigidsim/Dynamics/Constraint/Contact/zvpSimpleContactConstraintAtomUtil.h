@@ -15,6 +15,8 @@ public:
     /// Capacity c points with a and b shape keys per point; the points and properties are not initialised.
     static zvpSimpleContactConstraintAtom* allocateAtom(int capacity, int numUserDatasA, int numUserDatasB,
                                                         int maxNumContactPoints);
+    /// Bytes of an atom with capacity point slots whose properties records are striding bytes apart.
+    static int computeSize(int capacity, int striding) { return ((striding + 32) * capacity + 63) & ~15; }
     /// Returns the block to the heap with its bucket size.
     static void deallocateAtom(zvpSimpleContactConstraintAtom* atom);
     /// The size bucket that holds n bytes; above 8192 n itself.
