@@ -203,7 +203,7 @@ TEST(zvpDynamicsReflection, InstancesMotionsAndContactAtomsAreReset)
         atom.m_numReservedContactPoints = zvUint16(c.m_capacity);
         atom.m_maxNumContactPoints = zvUint16(c.m_max);
         const int striding = (c.m_userDatasA + c.m_userDatasB + 5) * 4;
-        atom.m_sizeOfAllAtoms = zvUint16(((striding + 32) * c.m_capacity + 63 & ~15) + c.m_sizeDelta);
+        atom.m_sizeOfAllAtoms = zvUint16((((striding + 32) * c.m_capacity + 63) & ~15) + c.m_sizeDelta);
         zvTest::MessageCapture messages;
         zvpSimpleContactConstraintAtom_finish(atom, 1);
         EXPECT_EQ(atom.m_contactPointPropertiesStriding, striding);
