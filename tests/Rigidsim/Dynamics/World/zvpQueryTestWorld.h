@@ -2,9 +2,11 @@
 
 // A world built from its construction record, whose simulation slots hand
 // out a stand-in (these tests never step), filled with boxes the test places.
-// The world stays marked for writing while the fixture lives.
+// Every agent is registered. The world stays marked for writing while the fixture lives.
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
@@ -34,6 +36,8 @@ namespace zvTest
             c.m_broadPhaseWorldAabb.m_max = zvVector4f(halfSize, halfSize, halfSize);
             c.m_collisionFilter = filter;
             m_world = new zvpWorld(c, zvpWorld::KIT_VERSION);
+            // The world leaves agent registration to its creator.
+            zvpAgentRegisterUtil::registerAllAgents(m_world->m_collisionDispatcher);
             m_world->markForWrite();
         }
         ~QueryWorld()
