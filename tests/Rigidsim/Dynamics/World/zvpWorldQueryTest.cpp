@@ -408,3 +408,52 @@ TEST(zvpWorldQueries, ClosestPointsAndPenetrationsSkipSelfAndFilteredPairs)
     EXPECT_NE(closest.getHit().m_rootCollidableB, neighbours[0]->getCollidable());
     filter->removeReference();
 }
+
+TEST(zvpWorldQueries, ShiftMovesTheRecordsByTheEffectiveShiftAndRecomputesBoxes)
+{
+    zvTest::QueryWorld scene;
+    zvpWorld* world = scene.m_world;
+    zvpEntity* a = scene.add(zvVector4f(3, 0, 0));
+    zvpEntity* b = scene.add(zvVector4f(-4, 2, 0), zvVector4f(0.5f, 0.5f, 0.5f), zvpMotion::MOTION_FIXED);
+    const zvVector4f lo = world->m_broadPhaseExtents[0], hi = world->m_broadPhaseExtents[1];
+
+    for (const zvVector4f& request : {zvVector4f(0, 0, 0), zvVector4f(1.2345f, -0.3f, 7.77f)})
+    {
+        for (zvpEntity* e : {a, b})
+            e->getCollidableRw()->m_boundingVolumeData.invalidate();
+        const zvVector4f before = world->m_broadPhaseExtents[0];
+        zvTest::MessageCapture capture;
+        zvVector4f effective;
+        world->shiftBroadPhase(request, effective, zvpWorld::SHIFT_BROADPHASE_UPDATE_ENTITY_AABBS);
+        EXPECT_TRUE(capture.hasId(0xAD906071));
+        zvVector4f expected;
+        expected.setAdd(before, effective);
+        EXPECT_TRUE(world->m_broadPhaseExtents[0].allExactlyEqual<3>(expected));
+        zvVector4f offLow, offHigh;
+        world->m_broadPhase->get32BitOffsets(offLow, offHigh);
+        EXPECT_TRUE(world->m_collisionInput->m_aabb32Info.m_bitOffsetLow.allExactlyEqual<3>(offLow));
+        EXPECT_TRUE(world->m_collisionInput->m_aabb32Info.m_bitOffsetHigh.allExactlyEqual<3>(offHigh));
+        for (zvpEntity* e : {a, b})
+            EXPECT_TRUE(e->getCollidable()->m_boundingVolumeData.isValid());
+        for (int i = 0; i < 3; i++)
+            EXPECT_NEAR(effective.getComponent(i), request.getComponent(i), 0.05f);
+    }
+
+    // Ignoring the boxes leaves them as they are.
+    a->getCollidableRw()->m_boundingVolumeData.invalidate();
+    zvVector4f effective;
+    world->shiftBroadPhase(zvVector4f(1, 0, 0), effective, zvpWorld::SHIFT_BROADPHASE_IGNORE_ENTITY_AABBS);
+    EXPECT_FALSE(a->getCollidable()->m_boundingVolumeData.isValid());
+
+    // From inside a callback nothing moves.
+    const zvVector4f current = world->m_broadPhaseExtents[1];
+    world->lockCriticalOperations();
+    zvTest::MessageCapture capture;
+    effective = zvVector4f(9, 9, 9);
+    world->shiftBroadPhase(zvVector4f(1, 0, 0), effective, zvpWorld::SHIFT_BROADPHASE_UPDATE_ENTITY_AABBS);
+    world->unlockCriticalOperations();
+    EXPECT_TRUE(capture.hasId(0xF0DF2DFE));
+    EXPECT_TRUE(effective.allExactlyEqual<3>(zvVector4f(0, 0, 0)));
+    EXPECT_TRUE(world->m_broadPhaseExtents[1].allExactlyEqual<3>(current));
+    EXPECT_FALSE(lo.allExactlyEqual<3>(world->m_broadPhaseExtents[0]) && hi.allExactlyEqual<3>(current));
+}
