@@ -23,6 +23,20 @@ namespace
         }
     }
 
+    /// The ordered key of a pair whose count may change; false (reported) for a null entity.
+    bool checkedKey(const zvpEntity* a, const zvpEntity* b, zvUint32 nullId, zvUlong& low, zvUlong& high)
+    {
+        if (a == ZV_NULL || b == ZV_NULL)
+        {
+            ZV_ASSERT(nullId, false, "You cannot pass in ZV_NULL for an entity.");
+            return false;
+        }
+        if (a->getWorld())
+            a->checkWriteAccess();
+        orderKey(a, b, low, high);
+        return true;
+    }
+
     ZV_FORCE_INLINE int bytesOf(int capacity)
     {
         return capacity * int(sizeof(zvpPairCollisionFilter::PairMap::Entry));
@@ -146,15 +160,9 @@ zvpPairCollisionFilter::~zvpPairCollisionFilter()
 
 int zvpPairCollisionFilter::disableCollisionsBetween(const zvpEntity* entityA, const zvpEntity* entityB)
 {
-    if (entityA == ZV_NULL || entityB == ZV_NULL)
-    {
-        ZV_ASSERT(0xAF25142F, false, "You cannot pass in ZV_NULL for an entity.");
-        return 0;
-    }
-    if (entityA->getWorld())
-        entityA->checkWriteAccess();
     zvUlong low, high;
-    orderKey(entityA, entityB, low, high);
+    if (!checkedKey(entityA, entityB, 0xAF25142F, low, high))
+        return 0;
     const zvUint64 count = m_disabledPairs.get(low, high) + 1;
     m_disabledPairs.set(low, high, count);
     return int(count);
@@ -162,15 +170,9 @@ int zvpPairCollisionFilter::disableCollisionsBetween(const zvpEntity* entityA, c
 
 int zvpPairCollisionFilter::enableCollisionsBetween(const zvpEntity* entityA, const zvpEntity* entityB)
 {
-    if (entityA == ZV_NULL || entityB == ZV_NULL)
-    {
-        ZV_ASSERT(0xAF25142E, false, "You cannot pass in ZV_NULL for an entity.");
-        return 0;
-    }
-    if (entityA->getWorld())
-        entityA->checkWriteAccess();
     zvUlong low, high;
-    orderKey(entityA, entityB, low, high);
+    if (!checkedKey(entityA, entityB, 0xAF25142E, low, high))
+        return 0;
     const zvUint64 count = m_disabledPairs.get(low, high);
     if (count == 0)
         return 0;
