@@ -457,3 +457,29 @@ TEST(zvpWorldQueries, ShiftMovesTheRecordsByTheEffectiveShiftAndRecomputesBoxes)
     EXPECT_TRUE(world->m_broadPhaseExtents[1].allExactlyEqual<3>(current));
     EXPECT_FALSE(lo.allExactlyEqual<3>(world->m_broadPhaseExtents[0]) && hi.allExactlyEqual<3>(current));
 }
+
+TEST(zvpWorldQueries, ALowInputToleranceShrinksOnlyTheClosestPointBox)
+{
+    zvTest::QueryWorld scene(ZV_NULL, 10.0f);
+    zvpWorld* world = scene.m_world;
+    zvpEntity* a = scene.add(zvVector4f(0, 0, 0), zvVector4f(1, 1, 1));
+    // B overlaps A by 0.02; its stored box carries half the tolerance it was added with (0.05).
+    scene.add(zvVector4f(1.98f, 0, 0), zvVector4f(1, 1, 1));
+    // Half the world's tolerance now outgrows that: a closest-point box shrinks by 0.1.
+    const zvReal saved = world->m_collisionInput->m_tolerance;
+    world->m_collisionInput->m_tolerance = 0.2f;
+    zvpCollisionInput input = *world->m_collisionInput;
+    input.m_tolerance = 0.0f;
+
+    zvpClosestCdPointCollector closest;
+    world->getClosestPoints(a->getCollidable(), input, closest);
+    EXPECT_FALSE(closest.hasHit());
+    CountingPairs pairs;
+    world->getPenetrations(a->getCollidable(), input, pairs);
+    EXPECT_EQ(pairs.m_count, 1);
+    // At the world's tolerance the box is not shrunk and the penetrating pair is found.
+    input.m_tolerance = 0.2f;
+    world->getClosestPoints(a->getCollidable(), input, closest);
+    EXPECT_TRUE(closest.hasHit());
+    world->m_collisionInput->m_tolerance = saved;
+}
