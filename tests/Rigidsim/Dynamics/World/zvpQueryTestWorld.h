@@ -34,6 +34,9 @@ namespace zvTest
             c.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
             c.m_broadPhaseWorldAabb.m_min = zvVector4f(-halfSize, -halfSize, -halfSize);
             c.m_broadPhaseWorldAabb.m_max = zvVector4f(halfSize, halfSize, halfSize);
+            // The record keeps a reference of its own on the filter.
+            if (filter)
+                filter->addReference();
             c.m_collisionFilter = filter;
             m_world = new zvpWorld(c, zvpWorld::KIT_VERSION);
             // The world leaves agent registration to its creator.
