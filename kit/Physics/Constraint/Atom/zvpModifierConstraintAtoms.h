@@ -61,6 +61,8 @@ struct alignas(16) zvpSoftContactModifierConstraintAtom : public zvpModifierCons
         : zvpModifierConstraintAtom(TYPE_MODIFIER_SOFT_CONTACT, sizeof(zvpSoftContactModifierConstraintAtom))
     {
     }
+    /// Adds this modifier's schema bytes (none); always 0.
+    int addToConstraintInfo(zvpConstraintInfo&) const { return 0; }
     /// What the begin of one response saves for its end: both bodies' linear and angular velocities.
     /// Each response keeps its own, so responses on different threads do not meet.
     struct SavedVelocities
@@ -89,6 +91,11 @@ struct alignas(16) zvpMassChangerModifierConstraintAtom : public zvpModifierCons
     {
     }
     static constexpr int SCHEMA_BYTES = 80;
+    int addToConstraintInfo(zvpConstraintInfo& info) const
+    {
+        info.m_sizeOfSchemas += SCHEMA_BYTES;
+        return 0;
+    }
     /// Scales both bodies' inverse masses and inverse inertias (the latter along the body axes).
     void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA, zvpBodyVelocity& velA,
                                 zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB) const;
@@ -104,6 +111,7 @@ struct alignas(16) zvpViscousSurfaceModifierConstraintAtom : public zvpModifierC
         : zvpModifierConstraintAtom(TYPE_MODIFIER_VISCOUS_SURFACE, sizeof(zvpViscousSurfaceModifierConstraintAtom))
     {
     }
+    int addToConstraintInfo(zvpConstraintInfo&) const { return 0; }
 };
 static_assert(sizeof(zvpViscousSurfaceModifierConstraintAtom) == 32);
 
@@ -114,6 +122,11 @@ struct alignas(16) zvpMovingSurfaceModifierConstraintAtom : public zvpModifierCo
     {
     }
     static constexpr int SCHEMA_BYTES = 80;
+    int addToConstraintInfo(zvpConstraintInfo& info) const
+    {
+        info.m_sizeOfSchemas += SCHEMA_BYTES;
+        return 0;
+    }
     /// Adds the velocity's part along the contact plane to body B.
     void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA, zvpBodyVelocity& velA,
                                 zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB) const;
@@ -143,6 +156,11 @@ struct alignas(16) zvpCenterOfMassChangerModifierConstraintAtom : public zvpModi
     {
     }
     static constexpr int SCHEMA_BYTES = 208;
+    int addToConstraintInfo(zvpConstraintInfo& info) const
+    {
+        info.m_sizeOfSchemas += SCHEMA_BYTES;
+        return 0;
+    }
     /// Moves each centre of mass by its displacement and adds the velocity that gives the point.
     void collisionResponseBegin(const zvContactPoint& cp, zvpSimpleConstraintInfoInitInput& inA, zvpBodyVelocity& velA,
                                 zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB) const;

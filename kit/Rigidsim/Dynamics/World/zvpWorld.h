@@ -15,6 +15,20 @@
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 
 class zvCriticalSection;
+class zvJobQueue;
+class zvSemaphore;
+class zvThreadPool;
+class zvpCdBodyPairCollector;
+class zvpCdPointCollector;
+class zvpCollidable;
+class zvpRayHitCollector;
+struct zvpCollisionInput;
+struct zvpLinearCastInput;
+struct zvpWorldGetClosestPointsCommand;
+struct zvpWorldLinearCastCommand;
+struct zvpWorldRayCastCommand;
+struct zvpWorldRayCastInput;
+struct zvpWorldRayCastOutput;
 class zvpBodyOperation;
 class zvpEntity;
 struct zvpWorldOperation;
@@ -311,6 +325,37 @@ public:
 
     /// The entity's removal: releaseReference false for an entity that is being destroyed.
     Result removeEntityImpl(zvpEntity* entity, bool releaseReference);
+
+    // Queries through the broadphase, on the calling thread under a read mark.
+
+    /// Every hit to the collector (which must be reset), through the world's filter.
+    void castRay(const zvpWorldRayCastInput& input, zvpRayHitCollector& collector) const;
+    /// The nearest hit into the output (which must be reset).
+    void castRay(const zvpWorldRayCastInput& input, zvpWorldRayCastOutput& output) const;
+    /// The collidable's shape swept to input.m_to; the collidable itself is never reported.
+    void linearCast(const zvpCollidable* collidable, const zvpLinearCastInput& input,
+                    zvpCdPointCollector& castCollector, zvpCdPointCollector* startPointCollector = ZV_NULL) const;
+    /// Closest points within the input's tolerance against everything the world's filter lets the collidable meet.
+    void getClosestPoints(const zvpCollidable* collidable, const zvpCollisionInput& input,
+                          zvpCdPointCollector& collector) const;
+    /// Overlapping pairs; stops once the collector sets its early-out flag.
+    void getPenetrations(const zvpCollidable* collidable, const zvpCollisionInput& input,
+                         zvpCdBodyPairCollector& collector) const;
+
+    // The same for arrays of commands, in jobs of the shared queue that the pool and the calling thread process;
+    // each returns when every command is done. A batch that fails a check is reported and not cast.
+
+    void castRayMt(zvpWorldRayCastCommand* commands, int numCommands, zvJobQueue* jobQueue, zvThreadPool* threadPool,
+                   zvSemaphore* semaphore, int numCommandsPerJob = 32) const;
+    void linearCastMt(zvpWorldLinearCastCommand* commands, int numCommands, zvJobQueue* jobQueue,
+                      zvThreadPool* threadPool, zvSemaphore* semaphore, int numCommandsPerJob = 32) const;
+    void getClosestPointsMt(zvpWorldGetClosestPointsCommand* commands, int numCommands, zvJobQueue* jobQueue,
+                            zvThreadPool* threadPool, zvSemaphore* semaphore, int numCommandsPerJob = 32) const;
+
+    /// Moves the broadphase (not the bodies) by what its grid allows of the request, and the world's record of
+    /// it with it. Not from inside a callback: while critical operations are locked it reports and shifts nothing.
+    void shiftBroadPhase(const zvVector4f& shiftDistance, zvVector4f& effectiveShiftDistanceOut,
+                         CachedAabbUpdate updateMode);
 
 public:
     zvpSimulation* m_simulation;

@@ -6,6 +6,7 @@
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -487,4 +488,33 @@ void zvpWorldConstraintUtil::replaceMovedAtom(zvpConstraintInstance* constraint,
             return;
         }
     }
+}
+
+namespace
+{
+    zvpConstraintInstance* findMasteredWith(const zvpEntity* master, const zvpEntity* partner)
+    {
+        for (const zvConstraintInternal& c : master->getConstraintMasters())
+        {
+            const zvpEntity* other = c.m_entities[0] == master ? c.m_entities[1] : c.m_entities[0];
+            if (other == partner)
+                return c.m_constraint;
+        }
+        return ZV_NULL;
+    }
+} // namespace
+
+zvpConstraintInstance* zvpWorldConstraintUtil::findConstraintBetween(const zvpEntity* entityA, const zvpEntity* entityB)
+{
+    if (const zvpWorld* world = entityA->getWorld())
+    {
+        for (const zvpEntity* e : {entityA, entityB})
+            if (e->getSimulationIsland() != ZV_NULL)
+                zvMultiThreadCheck::accessCheckWithParent(&world->m_multiThreadCheck, zvMultiThreadCheck::ACCESS_RO,
+                                                          e->getSimulationIsland()->m_islandAccessMark,
+                                                          zvMultiThreadCheck::ACCESS_RO);
+    }
+    if (zvpConstraintInstance* c = findMasteredWith(entityA, entityB))
+        return c;
+    return findMasteredWith(entityB, entityA);
 }

@@ -38,6 +38,10 @@ public:
     static void replaceMovedAtom(zvpConstraintInstance* constraint, zvpConstraintAtom* oldAtom,
                                  zvpConstraintAtom* newAtom, int newSize);
 
+    /// The first constraint in A's master list whose other entity is B, else the first in B's list with A; null
+    /// when none joins them. Reads both islands (an entity in no world has none to read).
+    static zvpConstraintInstance* findConstraintBetween(const zvpEntity* entityA, const zvpEntity* entityB);
+
     /// Schema bytes contact constraints keep for the response modifiers of the low three flag bits.
     static int getResponseModifierReserve(int flags);
 };

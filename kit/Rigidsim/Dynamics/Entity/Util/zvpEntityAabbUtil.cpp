@@ -321,6 +321,7 @@ void zvpEntityAabbUtil::invalidateAabbs(zvpEntity** entities, int numEntities)
 {
     for (int i = 0; i < numEntities; i++)
     {
+        entities[i]->checkWriteAccess();
         entities[i]->getCollidableRw()->m_boundingVolumeData.invalidate();
     }
 }
