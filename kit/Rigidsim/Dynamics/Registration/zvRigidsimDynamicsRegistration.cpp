@@ -14,6 +14,7 @@
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityCallbackUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpContinuousSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 
@@ -33,4 +34,5 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
     zvp3AxisSweep_registerComponent().request();
     zvpTreeBroadPhase_registerComponent().request();
     zvpTreeBroadPhase32_registerComponent().request();
+    zvpContinuousSimulation_registerComponent().request();
 }
