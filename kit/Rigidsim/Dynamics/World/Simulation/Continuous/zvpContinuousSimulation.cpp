@@ -57,8 +57,7 @@ namespace
 
     void removeToiOf(zvpToiEvent& event)
     {
-        event.m_contactMgr->removeToi(zvpContinuousSimulation::getIslandOfEvent(event),
-                                      event.m_contactPointProperties);
+        event.m_contactMgr->removeToi(zvpContinuousSimulation::getIslandOfEvent(event), event.m_contactPointProperties);
     }
 } // namespace
 
@@ -77,22 +76,20 @@ zvpSimulation* zvpContinuousSimulation_createForWorld(zvpWorld* world)
 
 zvOptionalComponent& zvpContinuousSimulation_registerComponent()
 {
-    static zvOptionalComponent component("zvpContinuousSimulation",
-                                         [](zvOptionalComponent*)
-                                         {
-                                             zvpWorld::SimulationSlots& slots = zvpWorld::s_simulationSlots;
-                                             slots.m_createContinuous = &zvpContinuousSimulation_createForWorld;
-                                             slots.m_removeToiEventsOfEntities =
-                                                 [](zvpSimulation* simulation, zvpEntity** entities, int n, zvpWorld*,
-                                                    int)
-                                             {
-                                                 // Only a continuous simulation keeps events.
-                                                 if (simulation->m_world->m_simulationType >=
-                                                     zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS)
-                                                     static_cast<zvpContinuousSimulation*>(simulation)
-                                                         ->removeToiEventsOfEntities(entities, n);
-                                             };
-                                         });
+    static zvOptionalComponent component(
+        "zvpContinuousSimulation",
+        [](zvOptionalComponent*)
+        {
+            zvpWorld::SimulationSlots& slots = zvpWorld::s_simulationSlots;
+            slots.m_createContinuous = &zvpContinuousSimulation_createForWorld;
+            slots.m_removeToiEventsOfEntities =
+                [](zvpSimulation* simulation, zvpEntity** entities, int n, zvpWorld*, int)
+            {
+                // Only a continuous simulation keeps events.
+                if (simulation->m_world->m_simulationType >= zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS)
+                    static_cast<zvpContinuousSimulation*>(simulation)->removeToiEventsOfEntities(entities, n);
+            };
+        });
     s_component = &component;
     return component;
 }
@@ -241,8 +238,7 @@ void zvpContinuousSimulation::collideWithStepInfo(const zvStepInfo& stepInfo)
     ZV_TIMER_END();
 }
 
-void zvpContinuousSimulation::reintegrateAndRecollide(zvpEntity** entities, int numEntities, zvpWorld* world,
-                                                      int mode)
+void zvpContinuousSimulation::reintegrateAndRecollide(zvpEntity** entities, int numEntities, zvpWorld* world, int mode)
 {
     world->checkReadWrite();
     ZV_ASSERT(0xF03F667E, !world->areCriticalOperationsLocked(), "invalid lockCriticalOperations()");
@@ -344,8 +340,7 @@ void zvpContinuousSimulation::removeToiEventsOfEntity(zvpEntity* entity)
     }
 }
 
-void zvpContinuousSimulation::checkNoCollisionInformationForEntities(zvpEntity** entities, int numEntities,
-                                                                     zvpWorld*)
+void zvpContinuousSimulation::checkNoCollisionInformationForEntities(zvpEntity** entities, int numEntities, zvpWorld*)
 {
     ZV_ASSERT(0xAD44BB3E, numEntities > 0 && entities[0]->getWorld() != ZV_NULL,
               "numEntities && entities[0]->getWorld()");

@@ -86,8 +86,8 @@ public:
 
     // Detection
 
-    void broadPhase(zvpEntity** entities, int numEntities, zvpWorld* world,
-                    zvArray<zvpBroadPhaseHandlePair>& newPairs, zvArray<zvpBroadPhaseHandlePair>& removedPairs);
+    void broadPhase(zvpEntity** entities, int numEntities, zvpWorld* world, zvArray<zvpBroadPhaseHandlePair>& newPairs,
+                    zvArray<zvpBroadPhaseHandlePair>& removedPairs);
     void collideEntitiesBroadPhaseContinuous(zvpEntity** entities, int numEntities, zvpWorld* world,
                                              const std::atomic<zvUint8>* exportDone);
     void narrowPhase(zvpSimulationIsland* island, const zvpProcessCollisionInput& input);

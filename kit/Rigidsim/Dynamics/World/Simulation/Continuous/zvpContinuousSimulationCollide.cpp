@@ -93,8 +93,7 @@ namespace
     zvpSimulationIsland* islandOfAgent(const zvpAgentNnEntry* entry)
     {
         const zvpEntity* first = ownerOf(entry->m_collidable[0]);
-        return first->isFixed() ? ownerOf(entry->m_collidable[1])->getSimulationIsland()
-                                : first->getSimulationIsland();
+        return first->isFixed() ? ownerOf(entry->m_collidable[1])->getSimulationIsland() : first->getSimulationIsland();
     }
 
     const zvpCollisionQualityInfo* qualityOf(const zvpProcessCollisionInput& input, int index)
@@ -107,9 +106,8 @@ namespace
 // One agent
 
 bool zvpContinuousSimulation::runAgentWithToi(zvpAgentNnEntry* entry, const zvpProcessCollisionInput& input,
-                                              zvpProcessCollisionOutput& output,
-                                              const zvpCollisionQualityInfo* quality, zvUint32 startId,
-                                              const char* startText, zvUint32 currentId)
+                                              zvpProcessCollisionOutput& output, const zvpCollisionQualityInfo* quality,
+                                              zvUint32 startId, const char* startText, zvUint32 currentId)
 {
     zvpProcessCollisionInput& in = const_cast<zvpProcessCollisionInput&>(input);
     in.m_collisionQualityInfo = quality;
@@ -192,7 +190,8 @@ void zvpContinuousSimulation::broadPhase(zvpEntity** entities, int numEntities, 
         handles[i] = entity->getCollidableRw()->getBroadPhaseHandle();
         if (!entity->getCollidable()->m_boundingVolumeData.isValid())
             zvpEntityAabbUtil::updateAabbs(world->m_collisionInput, &entity, 1);
-        ZV_ASSERT(0x46AEFCEE, (reinterpret_cast<std::uintptr_t>(&entity->getCollidable()->m_boundingVolumeData) & 15) == 0,
+        ZV_ASSERT(0x46AEFCEE,
+                  (reinterpret_cast<std::uintptr_t>(&entity->getCollidable()->m_boundingVolumeData) & 15) == 0,
                   "Unaligned bounding volume data!");
         expandedAabb(entity->getCollidable()->m_boundingVolumeData, aabbs[i]);
     }
@@ -233,8 +232,7 @@ void zvpContinuousSimulation::collideEntitiesBroadPhaseContinuous(zvpEntity** en
         {
             // Another thread finishes the solver export this broadphase waits for.
             ZV_TIMER_BEGIN("TtWaitForExport");
-            while (exportDone->load(std::memory_order_acquire) != 1 &&
-                   exportDone->load(std::memory_order_acquire) != 2)
+            while (exportDone->load(std::memory_order_acquire) != 1 && exportDone->load(std::memory_order_acquire) != 2)
                 _mm_pause();
             ZV_TIMER_END();
         }
@@ -292,8 +290,7 @@ void zvpContinuousSimulation::narrowPhase(zvpSimulationIsland* island, const zvp
         for (int s = 0; s < track->m_sectors.getSize(); s++)
             for (int offset = 0; offset < track->getSectorSize(s); offset += size)
             {
-                zvpAgentNnEntry* entry =
-                    reinterpret_cast<zvpAgentNnEntry*>(track->m_sectors[s]->m_data + offset);
+                zvpAgentNnEntry* entry = reinterpret_cast<zvpAgentNnEntry*>(track->m_sectors[s]->m_data + offset);
                 resetOutput(output, island);
                 if (!runAgentWithToi(entry, input, output, ownQuality(input, entry), 0xF0324354, TOI_AFTER_START,
                                      0xAD8765DD))
@@ -339,9 +336,10 @@ void zvpContinuousSimulation::narrowPhaseToi(zvpAgentNnEntry** entries, int numE
             quality = qualityOf(input, zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
             break;
         case DISABLE_TOI_AND_EXPAND_MANIFOLD:
-            quality = qualityOf(input, entry->m_collisionQualityIndex == zvpCollisionDispatcher::COLLISION_QUALITY_CHARACTER
-                                           ? zvpCollisionDispatcher::COLLISION_QUALITY_CHARACTER
-                                           : zvpCollisionDispatcher::COLLISION_QUALITY_EXPAND_MANIFOLD);
+            quality =
+                qualityOf(input, entry->m_collisionQualityIndex == zvpCollisionDispatcher::COLLISION_QUALITY_CHARACTER
+                                     ? zvpCollisionDispatcher::COLLISION_QUALITY_CHARACTER
+                                     : zvpCollisionDispatcher::COLLISION_QUALITY_EXPAND_MANIFOLD);
             break;
         default:
             ZV_ASSERT(0xAD239412, false, "Undefined override value.");
@@ -361,8 +359,7 @@ void zvpContinuousSimulation::narrowPhaseToi(zvpAgentNnEntry** entries, int numE
 }
 
 void zvpContinuousSimulation::collideIslandEntitiesContinuous(zvpEntity** entities, int numEntities,
-                                                              const zvpProcessCollisionInput& input,
-                                                              EntitySet& psiSet)
+                                                              const zvpProcessCollisionInput& input, EntitySet& psiSet)
 {
     ZV_ASSERT(0xF0FF0044, numEntities > 0, "numEntities > 0");
     if (numEntities <= 0)
@@ -439,11 +436,13 @@ void zvpContinuousSimulation::recollideEntitiesAtPsi(const zvpProcessCollisionIn
     for (EntitySet::Iterator it = psiSet.getIterator(); psiSet.isValid(it); it = psiSet.getNext(it))
     {
         zvpEntity* entity = psiSet.getValue(it);
-        ZV_ASSERT(0xAD763234, !entity->isFixed() || m_world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS,
+        ZV_ASSERT(0xAD763234,
+                  !entity->isFixed() || m_world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS,
                   "The entity cannot be fixed if we're using zvpMultithreadedSimulation, or we need to sort the "
                   "collision entries in the next line.");
         entity->checkReadAccess();
-        const bool frozen = entity->getMotion()->getMotionState()->getSweptTransform().getInvDeltaTime().getReal() == 0.0f;
+        const bool frozen =
+            entity->getMotion()->getMotionState()->getSweptTransform().getInvDeltaTime().getReal() == 0.0f;
         for (const zvpLinkedCollidable::CollisionEntry& e : entity->getCollidable()->getCollisionEntries())
         {
             zvpAgentNnEntry* entry = e.m_agentEntry;
@@ -473,8 +472,8 @@ void zvpContinuousSimulation::recollideEntitiesAtPsi(const zvpProcessCollisionIn
             if (zvGetOutOfMemoryState() != MEMORY_STATE_OK)
                 break;
             if (!output.isEmpty())
-                w.m_entry->m_contactMgr->processContact(*w.m_entry->m_collidable[0], *w.m_entry->m_collidable[1],
-                                                        input, output);
+                w.m_entry->m_contactMgr->processContact(*w.m_entry->m_collidable[0], *w.m_entry->m_collidable[1], input,
+                                                        output);
             ZV_ASSERT(0xAD810151, output.m_toi.m_time == NO_TOI, "No TOI's allowed in this function.");
         }
     }
@@ -483,9 +482,9 @@ void zvpContinuousSimulation::recollideEntitiesAtPsi(const zvpProcessCollisionIn
 }
 
 void zvpContinuousSimulation::collideEntitiesOfOneIslandContinuous_toiOnly(zvpEntity** entities, int numEntities,
-                                                                          zvpWorld* world,
-                                                                          const zvpProcessCollisionInput& input,
-                                                                          EntitySet& psiSet)
+                                                                           zvpWorld* world,
+                                                                           const zvpProcessCollisionInput& input,
+                                                                           EntitySet& psiSet)
 {
     if (numEntities == 0)
         return;
