@@ -5,7 +5,9 @@
 #include <Common/Base/Math/SweptTransform/zvSweptTransformfUtil.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Dynamics/Collide/zvpDynamicsContactMgr.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Support/zvTestSupport.h>
@@ -13,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace
@@ -311,4 +315,108 @@ TEST(zvpContinuousSimulation, ComponentFillsTheWorldSlots)
     EXPECT_EQ(sim->m_lastProcessingStep, zvpSimulation::COLLIDE);
     sim->removeReference();
     zvpWorld::s_simulationSlots = saved;
+}
+
+namespace
+{
+    /// A scene whose agents do nothing: entries between two bodies, with a dispatcher for their qualities.
+    class AgentScene : public Scene
+    {
+    public:
+        AgentScene() : m_dispatcher(new zvpCollisionDispatcher(zvpNullAgent::createNullAgent, ZV_NULL))
+        {
+            m_input.m_dispatcher = m_dispatcher;
+            world()->m_collisionDispatcher = m_dispatcher;
+            m_dispatcher->getCollisionQualityInfo(zvpCollisionDispatcher::COLLISION_QUALITY_TOI)->m_continuous = 1;
+        }
+        ~AgentScene()
+        {
+            for (zvpLinkedCollidable* c : m_linked)
+                c->getCollisionEntries().clear();
+            world()->m_collisionDispatcher = ZV_NULL;
+            m_dispatcher->removeReference();
+        }
+        zvpAgentNnEntry* link(zvpEntity* a, zvpEntity* b, int quality)
+        {
+            m_entries.emplace_back(new zvpAgentNnEntry{});
+            zvpAgentNnEntry* entry = m_entries.back().get();
+            entry->m_collisionQualityIndex = zvUint8(quality);
+            entry->m_contactMgr = &m_mgr;
+            entry->m_collidable[0] = a->getCollidableRw();
+            entry->m_collidable[1] = b->getCollidableRw();
+            a->getCollidableRw()->getCollisionEntries().pushBack({entry, b->getCollidableRw()});
+            b->getCollidableRw()->getCollisionEntries().pushBack({entry, a->getCollidableRw()});
+            m_linked.push_back(a->getCollidableRw());
+            m_linked.push_back(b->getCollidableRw());
+            return entry;
+        }
+        void locked(const std::function<void()>& f)
+        {
+            world()->unmarkForWrite();
+            world()->lockCriticalOperations();
+            world()->markForWrite();
+            f();
+            world()->unmarkForWrite();
+            world()->unlockCriticalOperations();
+            world()->markForWrite();
+        }
+
+        zvpCollisionDispatcher* m_dispatcher;
+        std::vector<std::unique_ptr<zvpAgentNnEntry>> m_entries;
+        std::vector<zvpLinkedCollidable*> m_linked;
+    };
+} // namespace
+
+TEST(zvpContinuousSimulation, ManifoldOverrideTakesCharacterOrExpansionQuality)
+{
+    AgentScene s;
+    zvpRigidBody* a = s.body();
+    zvpRigidBody* b = s.body();
+    const struct
+    {
+        int m_own;
+        zvpContinuousSimulation::CollisionQualityOverride m_override;
+        int m_used;
+    } cases[] = {
+        {6, zvpContinuousSimulation::DISABLE_TOI_AND_EXPAND_MANIFOLD, 6},
+        {3, zvpContinuousSimulation::DISABLE_TOI_AND_EXPAND_MANIFOLD, 7},
+        {3, zvpContinuousSimulation::DISABLE_TOI, 1},
+        {3, zvpContinuousSimulation::COLLISION_QUALITY_OVERRIDE_NONE, 3},
+    };
+    for (const auto& c : cases)
+    {
+        zvpAgentNnEntry* entry = s.link(a, b, c.m_own);
+        s.m_sim->narrowPhaseToi(&entry, 1, s.m_input, a->getSimulationIsland(), c.m_override);
+        EXPECT_EQ(s.m_input.m_collisionQualityInfo, s.m_dispatcher->getCollisionQualityInfo(c.m_used)) << c.m_own;
+    }
+}
+
+TEST(zvpContinuousSimulation, NonToiAgentsDeferTheirEntityToThePsi)
+{
+    AgentScene s;
+    zvpRigidBody* a = s.body();
+    zvpRigidBody* b = s.body();
+    zvpRigidBody* c = s.body();
+    zvpWorldOperationUtil::mergeIslandsOfEntities(s.world(), a, b);
+    zvpWorldOperationUtil::mergeIslandsOfEntities(s.world(), a, c);
+    s.link(a, b, zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
+    s.link(a, c, zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
+    const int before = a->getReferenceCount();
+    zvpContinuousSimulation::EntitySet& psi = s.m_sim->m_entitiesNeedingPsiCollisionDetection;
+    s.locked(
+        [&]
+        {
+            zvpEntity* e = a;
+            s.m_sim->collideIslandEntitiesContinuous(&e, 1, s.m_input, psi);
+        });
+    // The entity, not its partners, once and with one reference.
+    EXPECT_EQ(psi.getSize(), 1);
+    EXPECT_TRUE(psi.hasKey(a->getUid()));
+    EXPECT_EQ(a->getReferenceCount(), before + 1);
+    // At the synchronisation instant the set is worked off and its references go.
+    s.world()->unmarkForWrite();
+    s.m_sim->recollideEntitiesAtPsi(s.m_input, psi);
+    s.world()->markForWrite();
+    EXPECT_EQ(psi.getSize(), 0);
+    EXPECT_EQ(a->getReferenceCount(), before);
 }
