@@ -188,7 +188,6 @@ zvpStepResult zvpContinuousSimulation::advanceTimeInternal()
 
 void zvpContinuousSimulation::collideWithStepInfo(const zvStepInfo& stepInfo)
 {
-    zvpWorld* world = m_world;
     ZV_TIMER_BEGIN("TtCollide");
     if (m_previousStepResult != ZV_STEP_RESULT_SUCCESS)
     {
@@ -197,44 +196,15 @@ void zvpContinuousSimulation::collideWithStepInfo(const zvStepInfo& stepInfo)
             removeToiOf(m_toiEvents[i]);
         m_toiEvents.clear();
     }
-    storeStepInfo(world, stepInfo);
-    zvpSolverInfo& si = world->m_dynamicsStepInfo.m_solverInfo;
-    si.m_deltaTime = si.m_invNumSteps * stepInfo.m_deltaTime;
-    si.m_invDeltaTime = zvReal(si.m_numSteps) * stepInfo.m_invDeltaTime;
-
-    world->markForWrite();
-    world->lockCriticalOperations();
-    for (int i = 0; i < world->m_activeSimulationIslands.getSize(); i++)
-    {
-        zvpSimulationIsland* island = world->m_activeSimulationIslands[i];
-        if (island->getNumEntities() > 0)
-            collideEntitiesBroadPhaseContinuous(island->m_entities.begin(), island->getNumEntities(), world, ZV_NULL);
-        if (zvGetOutOfMemoryState() != MEMORY_STATE_OK)
+    collideActiveIslands(
+        stepInfo,
+        [](zvpSimulation* sim, zvpSimulationIsland* island)
         {
-            world->unlockAndAttemptToExecutePendingOperations();
-            world->unmarkForWrite();
-            ZV_TIMER_END();
-            return;
-        }
-    }
-    world->unlockAndAttemptToExecutePendingOperations();
-
-    world->lockCriticalOperations();
-    for (int i = 0; i < world->m_activeSimulationIslands.getSize(); i++)
-    {
-        zvpSimulationIsland* island = world->m_activeSimulationIslands[i];
-        narrowPhase(island, *world->m_collisionInput);
-        if (zvGetOutOfMemoryState() != MEMORY_STATE_OK)
-            break;
-        if (!world->m_islandPostCollideListeners.isEmpty())
-        {
-            ZV_TIMER_BEGIN("TtIslandPostCollideCb");
-            zvpWorldCallbackUtil::fireIslandPostCollide(world, island, stepInfo);
-            ZV_TIMER_END();
-        }
-    }
-    world->unlockAndAttemptToExecutePendingOperations();
-    world->unmarkForWrite();
+            static_cast<zvpContinuousSimulation*>(sim)->collideEntitiesBroadPhaseContinuous(
+                island->m_entities.begin(), island->getNumEntities(), sim->m_world, ZV_NULL);
+        },
+        [](zvpSimulation* sim, zvpSimulationIsland* island)
+        { static_cast<zvpContinuousSimulation*>(sim)->narrowPhase(island, *sim->m_world->m_collisionInput); });
     ZV_TIMER_END();
 }
 
