@@ -7,6 +7,7 @@
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/Extension/zvpWorldExtension.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpWorldDeletionListener.h>
@@ -66,9 +67,21 @@ namespace
             s.m_release = [](zvpSimulation* simulation) { asDouble(simulation)->removeReference(); };
             s.m_setFrameMarkerPsiSnap = [](zvpSimulation* simulation, zvReal snap)
             { asDouble(simulation)->m_psiSnap = snap; };
+            // The double is no simulation: the entity hooks a real simulation installed must not reach it.
+            s.m_removeToiEventsOfEntities = ZV_NULL;
+            s.m_resetCollisionInformation = ZV_NULL;
+            zvpBodyWorldOperations::s_resetCollisionInformation = ZV_NULL;
+            zvpBodyWorldOperations::s_collideEntity = ZV_NULL;
         }
-        ~SimulationSlots() { zvpWorld::s_simulationSlots = m_saved; }
+        ~SimulationSlots()
+        {
+            zvpWorld::s_simulationSlots = m_saved;
+            zvpBodyWorldOperations::s_resetCollisionInformation = m_savedReset;
+            zvpBodyWorldOperations::s_collideEntity = m_savedCollide;
+        }
         zvpWorld::SimulationSlots m_saved;
+        zvpBodyWorldOperations::EntityFunc m_savedReset = zvpBodyWorldOperations::s_resetCollisionInformation;
+        zvpBodyWorldOperations::EntityFunc m_savedCollide = zvpBodyWorldOperations::s_collideEntity;
     };
 
     zvpWorldCinfo discreteCinfo()
