@@ -11,6 +11,7 @@
 #include <Rigidsim/Dynamics/Collide/zvpContactEventFiring.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintOwner.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpToiEvent.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <bitset>
@@ -335,6 +336,24 @@ void zvpSimpleConstraintContactMgr::removeToi(zvpConstraintOwner* owner, zvpCont
 {
     zvpContactEventFiring::firePointRemoved(m_world, m_constraint.m_entities[0], m_constraint.m_entities[1], this,
                                             ZV_INVALID_CONTACT_POINT, &properties, owner);
+}
+
+zvBool zvpSimpleConstraintContactMgr::fireCallbacksForEarliestToi(zvpToiEvent& event, zvReal& rotateNormal)
+{
+    zvpContactPointEvent e;
+    e.m_bodies[0] = static_cast<zvpRigidBody*>(event.m_entities[0]);
+    e.m_bodies[1] = static_cast<zvpRigidBody*>(event.m_entities[1]);
+    e.m_contactMgr = this;
+    e.m_type = zvpContactPointEvent::TYPE_TOI;
+    e.m_contactPoint = &event.m_contactPoint;
+    e.m_contactPointProperties = &event.m_contactPointProperties;
+    e.m_separatingVelocity = &event.m_separatingVelocity;
+    e.m_rotateNormal = &rotateNormal;
+    e.m_shapeKeyStorage = event.m_contactPointProperties.m_extendedUserDatas;
+    zvpContactEventFiring::fireContactPoint(event.m_entities[0]->getWorld(), event.m_entities[0], event.m_entities[1],
+                                            e);
+    return !isConstraintDisabled() &&
+           (event.m_contactPointProperties.m_flags & zvpContactPointProperties::CONTACT_IS_DISABLED) == 0;
 }
 
 void zvpSimpleConstraintContactMgr::cleanup()

@@ -49,6 +49,9 @@ public:
                                  zvpBodyVelocity& velA, zvpSimpleConstraintInfoInitInput& inB, zvpBodyVelocity& velB,
                                  const ResponseState& state) override;
     zvpConstraintInstance* getConstraintInstance() override { return &m_constraint; }
+    /// Offers the earliest impact to the contact listeners (world, then A, then B); false when the constraint
+    /// or the point is disabled.
+    zvBool fireCallbacksForEarliestToi(zvpToiEvent& event, zvReal& rotateNormal) override;
     virtual zvpConstraintInstance* getContactConstraint() { return &m_constraint; }
 
     /// The first modifier of the constraint is an ignore modifier.

@@ -15,6 +15,7 @@
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityCallbackUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
+#include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpContinuousSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 
@@ -34,6 +35,7 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
     zvp3AxisSweep_registerComponent().request();
     zvpTreeBroadPhase_registerComponent().request();
     zvpTreeBroadPhase32_registerComponent().request();
+    zvpContinuousSimulation_registerComponent().request();
 }
 
 ZV_REGISTRATION_UNIT(zvRigidsimDynamicsTypeInfos, 100)

@@ -1,6 +1,7 @@
 #include "zvpContactTestSupport.h"
 
 #include <Rigidsim/Dynamics/Collide/zvpReportContactMgr.h>
+#include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpToiEvent.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -385,4 +386,27 @@ TEST(zvpReportContactMgr, PointsToiAndProcessDelays)
     EXPECT_EQ(0, listener.m_removedIds.back());
     scene.world()->removeContactListener(&listener);
     m->cleanup();
+}
+
+TEST(zvpSimpleConstraintContactMgr, EarliestToiIsOfferedByItsSourcesAndAcceptedUnlessDisabled)
+{
+    ContactScene scene;
+    zvpRigidBody* a = scene.body(1);
+    zvpRigidBody* b = scene.body(2);
+    zvpSimpleConstraintContactMgr* m = scene.mgr(a, b);
+    RecordingListener listener;
+    scene.world()->addContactListener(&listener);
+    a->addContactListener(&listener);
+    zvpToiEvent event{};
+    event.m_entities[0] = a;
+    event.m_entities[1] = b;
+    event.m_contactMgr = m;
+    zvReal rotateNormal = 0.0f;
+    EXPECT_TRUE(m->fireCallbacksForEarliestToi(event, rotateNormal));
+    EXPECT_EQ(listener.m_sources, (std::vector<int>{zvpCollisionEvent::SOURCE_WORLD, zvpCollisionEvent::SOURCE_A}));
+    EXPECT_EQ(listener.m_points.back(), &event.m_contactPoint);
+    event.m_contactPointProperties.m_flags = zvpContactPointProperties::CONTACT_IS_DISABLED;
+    EXPECT_FALSE(m->fireCallbacksForEarliestToi(event, rotateNormal));
+    a->removeContactListener(&listener);
+    scene.world()->removeContactListener(&listener);
 }

@@ -7,6 +7,7 @@
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/BroadPhaseBorder/zvpBroadPhaseBorder.h>
 #include <Rigidsim/Dynamics/World/Extension/zvpWorldExtension.h>
@@ -79,9 +80,21 @@ namespace
             { asDouble(simulation)->m_clock = clock; };
             s.m_warpTime = [](zvpSimulation* simulation, zvReal shift)
             { asDouble(simulation)->m_warps.push_back(shift); };
+            // The double is no simulation: the entity hooks a real simulation installed must not reach it.
+            s.m_removeToiEventsOfEntities = ZV_NULL;
+            s.m_resetCollisionInformation = ZV_NULL;
+            zvpBodyWorldOperations::s_resetCollisionInformation = ZV_NULL;
+            zvpBodyWorldOperations::s_collideEntity = ZV_NULL;
         }
-        ~SimulationSlots() { zvpWorld::s_simulationSlots = m_saved; }
+        ~SimulationSlots()
+        {
+            zvpWorld::s_simulationSlots = m_saved;
+            zvpBodyWorldOperations::s_resetCollisionInformation = m_savedReset;
+            zvpBodyWorldOperations::s_collideEntity = m_savedCollide;
+        }
         zvpWorld::SimulationSlots m_saved;
+        zvpBodyWorldOperations::EntityFunc m_savedReset = zvpBodyWorldOperations::s_resetCollisionInformation;
+        zvpBodyWorldOperations::EntityFunc m_savedCollide = zvpBodyWorldOperations::s_collideEntity;
     };
 
     zvpWorldCinfo discreteCinfo()

@@ -16,6 +16,8 @@ class zvpJacobianSchema;
 class zvpSimulationIsland;
 class zvpVelocityAccumulator;
 struct zvConstraintInternal;
+struct zvpConstraintSolverResources;
+class zvpConstraintInstance;
 struct zvpSolverInfo;
 
 /// The buffer layout of an island solved by build tasks.
@@ -73,6 +75,17 @@ public:
     static int integrateAndUpdateAabbs(const zvpSolverInfo& solverInfo, const zvStepInfo& stepInfo,
                                        const zvpVelocityAccumulator* accumulators, zvpEntity* const* bodies,
                                        int numBodies);
+
+    // Time-of-impact solves
+
+    /// Splits buffer into the accumulator, backup, three schema and temporary areas; the ratios give each
+    /// priority class its share of the schema room (their sum must not exceed 1).
+    static void subSolverBuffers(zvStepInfo* stepInfo, zvpSolverInfo* solverInfo, zvpConstraintQueryIn* queryIn,
+                                 void* buffer, int bufferSize, const zvUint8* priorityClassMap,
+                                 const zvReal* priorityClassRatios, zvpConstraintSolverResources& resources);
+    /// Whether the schemas and temporaries of the constraints still fit, each class keeping room for its end.
+    static void hasEnoughResources(bool& answerOut, const zvpConstraintSolverResources& resources,
+                                   zvpConstraintInstance* const* constraints, int numConstraints);
 
     /// The three region sizes of solveIsland.
     static void getRegionSizes(const zvpSimulationIsland& island, int numBodies, int& accumulatorBytes,

@@ -441,8 +441,19 @@ void zvpSimulation::integrateIsland(zvpSimulationIsland* island, const zvpWorldD
 
 void zvpSimulation::collideWithStepInfo(const zvStepInfo& stepInfo)
 {
-    zvpWorld* world = m_world;
     ZV_TIMER_BEGIN("TtCollide");
+    collideActiveIslands(
+        stepInfo,
+        [](zvpSimulation* sim, zvpSimulationIsland* island)
+        { sim->collideEntitiesBroadPhaseDiscrete(island->m_entities.begin(), island->getNumEntities(), sim->m_world); },
+        [](zvpSimulation* sim, zvpSimulationIsland* island)
+        { sim->collideIslandNarrowPhase(island, *sim->m_world->m_collisionInput); });
+    ZV_TIMER_END();
+}
+
+void zvpSimulation::collideActiveIslands(const zvStepInfo& stepInfo, IslandPhase broadPhase, IslandPhase narrowPhase)
+{
+    zvpWorld* world = m_world;
     storeStepInfo(world, stepInfo);
     zvpSolverInfo& si = world->m_dynamicsStepInfo.m_solverInfo;
     si.m_deltaTime = stepInfo.m_deltaTime * si.m_invNumSteps;
@@ -454,12 +465,11 @@ void zvpSimulation::collideWithStepInfo(const zvStepInfo& stepInfo)
     {
         zvpSimulationIsland* island = world->m_activeSimulationIslands[i];
         if (island->getNumEntities() > 0)
-            collideEntitiesBroadPhaseDiscrete(island->m_entities.begin(), island->getNumEntities(), world);
+            broadPhase(this, island);
         if (zvGetOutOfMemoryState() != MEMORY_STATE_OK)
         {
             world->unlockAndAttemptToExecutePendingOperations();
             world->unmarkForWrite();
-            ZV_TIMER_END();
             return;
         }
     }
@@ -468,7 +478,7 @@ void zvpSimulation::collideWithStepInfo(const zvStepInfo& stepInfo)
     for (int i = 0; i < world->m_activeSimulationIslands.getSize(); i++)
     {
         zvpSimulationIsland* island = world->m_activeSimulationIslands[i];
-        collideIslandNarrowPhase(island, *world->m_collisionInput);
+        narrowPhase(this, island);
         if (zvGetOutOfMemoryState() != MEMORY_STATE_OK)
             break;
         if (!world->m_islandPostCollideListeners.isEmpty())
@@ -480,7 +490,6 @@ void zvpSimulation::collideWithStepInfo(const zvStepInfo& stepInfo)
     }
     world->unlockAndAttemptToExecutePendingOperations();
     world->unmarkForWrite();
-    ZV_TIMER_END();
 }
 
 void zvpSimulation::collideIslandNarrowPhase(zvpSimulationIsland* island, const zvpProcessCollisionInput& input)

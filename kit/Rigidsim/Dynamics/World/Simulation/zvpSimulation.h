@@ -122,6 +122,12 @@ public:
     static void processAgentResetTim(zvpSimulation* simulation, zvpAgentNnEntry* entry,
                                      const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output);
 
+    /// One phase of the collide for one island.
+    typedef void (*IslandPhase)(zvpSimulation* simulation, zvpSimulationIsland* island);
+    /// The collide of every active island: the step info stored, the broadphase of all islands, then the
+    /// narrow phase island by island with the post-collide callbacks; stops when memory runs out.
+    void collideActiveIslands(const zvStepInfo& stepInfo, IslandPhase broadPhase, IslandPhase narrowPhase);
+
     /// The largest solver buffer one active island needs (solveIsland's three regions).
     static int calcLargestSolverBufferSize(const zvpWorld* world);
 
