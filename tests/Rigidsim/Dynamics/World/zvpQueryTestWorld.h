@@ -8,6 +8,7 @@
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
@@ -20,7 +21,8 @@ namespace zvTest
     {
     public:
         explicit QueryWorld(zvpCollisionFilter* filter = ZV_NULL, zvReal halfSize = 100.0f)
-            : m_saved(zvpWorld::s_simulationSlots)
+            : m_saved(zvpWorld::s_simulationSlots), m_savedReset(zvpBodyWorldOperations::s_resetCollisionInformation),
+              m_savedCollide(zvpBodyWorldOperations::s_collideEntity)
         {
             zvModuleRegistration::registerModule();
             zvpWorld::SimulationSlots& s = zvpWorld::s_simulationSlots;
@@ -30,8 +32,15 @@ namespace zvTest
             s.m_release = [](zvpSimulation* simulation)
             { reinterpret_cast<zvpBoxShape*>(simulation)->removeReference(); };
             s.m_setFrameMarkerPsiSnap = ZV_NULL;
+            // The stand-in is no simulation: nothing keyed on entities may reach it.
+            s.m_removeToiEventsOfEntities = ZV_NULL;
+            s.m_resetCollisionInformation = ZV_NULL;
+            zvpBodyWorldOperations::s_resetCollisionInformation = ZV_NULL;
+            zvpBodyWorldOperations::s_collideEntity = ZV_NULL;
             zvpWorldCinfo c;
             c.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
+            // Queries and the shift are tested without the border's six phantoms.
+            c.m_broadPhaseBorderBehaviour = zvpWorldCinfo::BROADPHASE_BORDER_DO_NOTHING;
             c.m_broadPhaseWorldAabb.m_min = zvVector4f(-halfSize, -halfSize, -halfSize);
             c.m_broadPhaseWorldAabb.m_max = zvVector4f(halfSize, halfSize, halfSize);
             // The record keeps a reference of its own on the filter.
@@ -52,6 +61,8 @@ namespace zvTest
             for (zvpShape* shape : m_shapes)
                 shape->removeReference();
             zvpWorld::s_simulationSlots = m_saved;
+            zvpBodyWorldOperations::s_resetCollisionInformation = m_savedReset;
+            zvpBodyWorldOperations::s_collideEntity = m_savedCollide;
         }
         QueryWorld(const QueryWorld&) = delete;
         QueryWorld& operator=(const QueryWorld&) = delete;
@@ -80,6 +91,8 @@ namespace zvTest
         }
 
         zvpWorld::SimulationSlots m_saved;
+        zvpBodyWorldOperations::EntityFunc m_savedReset;
+        zvpBodyWorldOperations::EntityFunc m_savedCollide;
         zvpWorld* m_world;
         std::vector<zvpRigidBody*> m_bodies;
         std::vector<zvpShape*> m_shapes;
