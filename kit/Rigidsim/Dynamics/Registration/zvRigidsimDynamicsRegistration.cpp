@@ -14,7 +14,9 @@
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityCallbackUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 
 ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
@@ -33,4 +35,17 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
     zvp3AxisSweep_registerComponent().request();
     zvpTreeBroadPhase_registerComponent().request();
     zvpTreeBroadPhase32_registerComponent().request();
+
+    // The discrete simulation, and the calls every simulation kind answers
+    // through its own virtual operations.
+    zvpSimulation_registerComponent().request();
+    zvpWorld::SimulationSlots& slots = zvpWorld::s_simulationSlots;
+    slots.m_createDiscrete = [](zvpWorld* world) -> zvpSimulation*
+    { return zvpSimulation_discreteFactorySlot != ZV_NULL ? zvpSimulation_discreteFactorySlot(world) : ZV_NULL; };
+    slots.m_release = [](zvpSimulation* simulation) { simulation->removeReference(); };
+    slots.m_setFrameMarkerPsiSnap = [](zvpSimulation* simulation, zvReal snap)
+    { simulation->m_frameMarkerPsiSnap = snap; };
+    slots.m_resetCollisionInformation = [](zvpSimulation* simulation, zvpEntity** entities, int numEntities,
+                                           zvpWorld* world, int flags)
+    { simulation->resetCollisionInformation(entities, numEntities, world, flags); };
 }

@@ -13,6 +13,7 @@
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverInfo.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpStepResult.h>
 
 class zvCriticalSection;
 class zvpBodyOperation;
@@ -22,6 +23,9 @@ namespace zvWorldOperation
 {
     class UserCallback;
 }
+class zvAabb;
+class zvJobQueue;
+class zvThreadPool;
 class zvpActionListener;
 class zvpBroadPhase;
 class zvpBroadPhaseBorder;
@@ -137,6 +141,28 @@ public:
         SimulationEntitiesFunc m_resetCollisionInformation;
     };
     static SimulationSlots s_simulationSlots;
+
+    // Stepping. Every step operation returns the simulation's result; a world
+    // without a simulation reports it and answers a failure before integration.
+
+    /// One single-threaded step under the world lock.
+    zvpStepResult stepDeltaTime(zvReal deltaTime);
+    zvpStepResult integrate(zvReal physicsDeltaTime);
+    zvpStepResult collide();
+    zvpStepResult advanceTime();
+    /// Multithreaded simulations only: the single-threaded start that posts the first jobs.
+    zvpStepResult initMtStep(zvJobQueue* jobQueue, zvReal deltaTime);
+    zvpStepResult stepMultithreaded(zvJobQueue* jobQueue, zvThreadPool* threadPool, zvReal deltaTime);
+    zvpStepResult finishMtStep(zvJobQueue* jobQueue, zvThreadPool* threadPool);
+
+    zvReal getCurrentTime() const;
+    zvReal getCurrentPsiTime() const;
+    /// The marker is the simulation's current time plus frameDeltaTime.
+    void setFrameTimeMarker(zvReal frameDeltaTime);
+    bool isSimulationAtMarker() const;
+    bool isSimulationAtPsi() const;
+    /// Wakes every entity whose broadphase box overlaps aabb; deferred while critical operations are locked.
+    void activateRegion(const zvAabb& aabb);
 
     zvpWorld(const zvpWorld&) = delete;
     zvpWorld& operator=(const zvpWorld&) = delete;

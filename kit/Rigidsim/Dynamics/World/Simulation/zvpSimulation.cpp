@@ -305,7 +305,7 @@ zvpStepResult zvpSimulation::stepBeginSt(zvJobQueue*, zvReal)
 {
     return ZV_STEP_RESULT_SUCCESS;
 }
-zvpStepResult zvpSimulation::finishMtStep(zvJobQueue*, zvJobThreadPool*)
+zvpStepResult zvpSimulation::finishMtStep(zvJobQueue*, zvThreadPool*)
 {
     return ZV_STEP_RESULT_SUCCESS;
 }

@@ -289,3 +289,12 @@ void zvpSimulationIsland::removeConstraintFromCriticalLockedIsland(zvpConstraint
 {
     zvpWorldOperationUtil::removeConstraintImmediately(constraint->getEntityA()->getWorld(), constraint);
 }
+
+void zvpSimulationIsland::addCallbackRequest(zvpConstraintInstance* constraint, int request)
+{
+    zvpWorld* world = constraint->getEntityA()->getWorld();
+    world->markForWrite();
+    if (constraint->m_internal != ZV_NULL)
+        constraint->m_internal->m_callbackRequest |= zvUint8(request);
+    world->unmarkForWrite();
+}

@@ -38,6 +38,8 @@ public:
     /// In the world of the constraint's first entity, which has critical operations locked.
     void addConstraintToCriticalLockedIsland(zvpConstraintInstance* constraint) override;
     void removeConstraintFromCriticalLockedIsland(zvpConstraintInstance* constraint) override;
+    /// Ors the request into the constraint's internal record.
+    void addCallbackRequest(zvpConstraintInstance* constraint, int request) override;
 
     zvpSimulationIsland(const zvpSimulationIsland&) = delete;
     zvpSimulationIsland& operator=(const zvpSimulationIsland&) = delete;
