@@ -51,7 +51,12 @@ namespace zvBoxPile
                     box.m_position.set(x0 + SPACING * float(x), 1.0f + SPACING * float(y), z0 + SPACING * float(z));
                     m_boxes.push_back(new zvpRigidBody(box));
                 }
+        // The batch writes each body: they are marked while it runs.
+        for (zvpRigidBody* body : m_boxes)
+            body->markForWrite();
         m_world->addEntityBatch(reinterpret_cast<zvpEntity* const*>(m_boxes.data()), int(m_boxes.size()));
+        for (zvpRigidBody* body : m_boxes)
+            body->m_multiThreadCheck.unmarkForWrite();
         m_world->unmarkForWrite();
     }
 
@@ -60,7 +65,10 @@ namespace zvBoxPile
         m_world->markForWrite();
         m_world->removeReference();
         for (zvpRigidBody* body : m_boxes)
+        {
+            body->markForWrite();
             body->removeReference();
+        }
         m_boxShape->removeReference();
         m_groundShape->removeReference();
     }

@@ -7,6 +7,7 @@
 
 #include <Common/Base/Memory/System/Default/zvDefaultMemorySystem.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/Error/zvDefaultError.h>
 #include <Common/Base/System/zvBaseSystem.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
@@ -97,6 +98,8 @@ int main()
         std::fputs("the kit did not start\n", stderr);
         return 1;
     }
+    // Every report goes through the counter, so the summary can say whether any was made.
+    zvError::replaceInstance(new zvDefaultError(printReport));
     const int result = runPile();
     zvBaseSystem::quit();
     return result;

@@ -164,6 +164,29 @@ public:
     /// Wakes every entity whose broadphase box overlaps aabb; deferred while critical operations are locked.
     void activateRegion(const zvAabb& aabb);
 
+    // Settings and maintenance.
+
+    zvWorldMemoryAvailableWatchDog* getMemoryWatchDog() const;
+    /// Takes a reference on the new watchdog before releasing the old one.
+    void setMemoryWatchDog(zvWorldMemoryAvailableWatchDog* watchDog);
+    /// Collides the entities again at the simulation's current PSI time, with extra contact points.
+    void collideEntitiesAtCurrentTime(zvpEntity** entities, int numEntities);
+    /// collideEntitiesAtCurrentTime for every active island, then every inactive one.
+    void collideAllEntitiesAtCurrentTime();
+
+    struct SolverMemoryRequirement
+    {
+        zvInt32 m_largestSize;
+        zvInt32 m_totalSize;
+        zvpSimulationIsland* m_largestIsland;
+    };
+    /// Settles the dirty islands, then sizes the solver buffer of every active island.
+    void calcSolverMemoryRequirement(SolverMemoryRequirement& out);
+    ZV_FORCE_INLINE void calcRequiredSolverBufferSize(SolverMemoryRequirement& out)
+    {
+        calcSolverMemoryRequirement(out);
+    }
+
     zvpWorld(const zvpWorld&) = delete;
     zvpWorld& operator=(const zvpWorld&) = delete;
 

@@ -66,6 +66,8 @@ namespace
             s.m_release = [](zvpSimulation* simulation) { asDouble(simulation)->removeReference(); };
             s.m_setFrameMarkerPsiSnap = [](zvpSimulation* simulation, zvReal snap)
             { asDouble(simulation)->m_psiSnap = snap; };
+            // The double is no simulation: nothing may call a simulation's operations on it.
+            s.m_removeToiEventsOfEntities = s.m_resetCollisionInformation = ZV_NULL;
         }
         ~SimulationSlots() { zvpWorld::s_simulationSlots = m_saved; }
         zvpWorld::SimulationSlots m_saved;

@@ -140,7 +140,6 @@ namespace
         out.m_jacobianSchemas = reinterpret_cast<zvpJacobianSchema*>(cursor.m_pos);
         zvpConstraintSolverSetup::buildJacobianForConstraint(c, in, accumulators, out);
         char* end = reinterpret_cast<char*>(out.m_jacobianSchemas);
-        if (end - cursor.m_pos > c.m_sizeOfSchemas) fprintf(stderr, "DBG wrote %d claimed %d type %d\n", int(end - cursor.m_pos), int(c.m_sizeOfSchemas), int(c.m_constraintType));
         ZV_ASSERT(0x2e11828a, end - cursor.m_pos <= c.m_sizeOfSchemas, "currentSizeOfSchemas <= c->m_sizeOfSchemas");
         cursor.m_pos = end;
     }

@@ -319,16 +319,11 @@ void zvpSimulation::warpTime(zvReal) {}
 // ---------------------------------------------------------------------------
 // Integration
 
-int zvpSimulation::calcLargestSolverBufferSize(const zvpWorld* world)
+int zvpSimulation::calcLargestSolverBufferSize(zvpWorld* world)
 {
-    int largest = 0;
-    for (const zvpSimulationIsland* island : world->m_activeSimulationIslands)
-    {
-        int a, s, t;
-        zvpConstraintSolverSetup::getRegionSizes(*island, island->getNumEntities(), a, s, t);
-        largest = std::max(largest, a + s + t);
-    }
-    return largest;
+    zvpWorld::SolverMemoryRequirement requirement;
+    world->calcSolverMemoryRequirement(requirement);
+    return requirement.m_largestSize;
 }
 
 zvpStepResult zvpSimulation::integrateInternal(const zvStepInfo& stepInfo)
@@ -432,8 +427,9 @@ void zvpSimulation::integrateIsland(zvpSimulationIsland* island, const zvpWorldD
         zvpEntityAabbUtil::updateAabbs(m_world->m_collisionInput, entities, n);
         ZV_TIMER_END();
     }
-    if (inactiveFrames > 5 && island->m_deactivationCheckRequests != 0 && m_world->m_wantDeactivation)
-        zvpWorldOperationUtil::addIslandToDirtyList(m_world, island);
+    // A resting island is marked inactive; the dirty-island pass moves it to the inactive islands.
+    if (inactiveFrames > 5 && island->m_activeMark && m_world->m_wantDeactivation)
+        zvpWorldOperationUtil::markIslandInactive(m_world, island);
 }
 
 // ---------------------------------------------------------------------------

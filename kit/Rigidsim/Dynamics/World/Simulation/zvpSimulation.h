@@ -116,8 +116,8 @@ public:
     static void processAgentResetTim(zvpSimulation* simulation, zvpAgentNnEntry* entry,
                                      const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output);
 
-    /// The largest solver buffer one active island needs (solveIsland's three regions).
-    static int calcLargestSolverBufferSize(const zvpWorld* world);
+    /// The largest solver buffer one active island needs, after the dirty islands were settled.
+    static int calcLargestSolverBufferSize(zvpWorld* world);
 
 public:
     zvUint32 m_determinismCheckFrameCounter;

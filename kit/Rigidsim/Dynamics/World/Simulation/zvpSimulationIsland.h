@@ -97,6 +97,9 @@ public:
     /// Set bits ask the world's deactivation pass to look at the island once its bodies rest.
     zvUint8 m_deactivationCheckRequests : 2;
     zvMultiThreadCheck m_islandAccessMark;
+
+    /// The island's access under its world's: a write mark on the world stands for the island's own.
+    void checkAccess(zvMultiThreadCheck::AccessType type) const;
     zvReal m_auxValue0;
     zvReal m_auxValue1;
     /// May hold nulls while m_actionCompactionNeeded is set.
