@@ -45,7 +45,8 @@ namespace
         {
             const auto start = std::chrono::steady_clock::now();
             scene.step();
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             windowSum += ms;
             windowMax = std::max(windowMax, ms);
 

@@ -45,7 +45,7 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
     slots.m_release = [](zvpSimulation* simulation) { simulation->removeReference(); };
     slots.m_setFrameMarkerPsiSnap = [](zvpSimulation* simulation, zvReal snap)
     { simulation->m_frameMarkerPsiSnap = snap; };
-    slots.m_resetCollisionInformation = [](zvpSimulation* simulation, zvpEntity** entities, int numEntities,
-                                           zvpWorld* world, int flags)
+    slots.m_resetCollisionInformation =
+        [](zvpSimulation* simulation, zvpEntity** entities, int numEntities, zvpWorld* world, int flags)
     { simulation->resetCollisionInformation(entities, numEntities, world, flags); };
 }

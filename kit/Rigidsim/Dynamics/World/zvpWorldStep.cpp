@@ -38,8 +38,7 @@ namespace
     }
 
     /// One split-step phase under the world lock.
-    template <typename Phase>
-    zvpStepResult lockedPhase(zvpWorld* world, Phase phase)
+    template <typename Phase> zvpStepResult lockedPhase(zvpWorld* world, Phase phase)
     {
         if (!hasSimulation(world))
             return ZV_STEP_RESULT_MEMORY_FAILURE_BEFORE_INTEGRATION;
@@ -190,7 +189,8 @@ void zvpWorld::activateRegion(const zvAabb& aabb)
         const zvpTypedBroadPhaseHandle* handle = static_cast<const zvpTypedBroadPhaseHandle*>(pair.m_b);
         if (!handle->isOwnerSet())
         {
-            ZV_ASSERT(0xFE456F35, false, "Owner offset for typed broadphase handle incorrect. Did you call setOwner()?");
+            ZV_ASSERT(0xFE456F35, false,
+                      "Owner offset for typed broadphase handle incorrect. Did you call setOwner()?");
             continue;
         }
         if (handle->getType() != BROAD_PHASE_ENTITY)

@@ -190,9 +190,12 @@ namespace
         static std::vector<std::pair<int, float>> calls;
         const zvpWorldBroadPhaseHooks::StepHookFunc saved16 = zvpWorldBroadPhaseHooks::s_treeBroadPhaseStepHook;
         const zvpWorldBroadPhaseHooks::StepHookFunc saved32 = zvpWorldBroadPhaseHooks::s_treeBroadPhase32StepHook;
-        zvpWorldBroadPhaseHooks::s_treeBroadPhaseStepHook = [](zvpBroadPhase*, zvReal dt) { calls.push_back({16, dt}); };
-        zvpWorldBroadPhaseHooks::s_treeBroadPhase32StepHook = [](zvpBroadPhase*, zvReal dt)
-        { calls.push_back({32, dt}); };
+        zvpWorldBroadPhaseHooks::s_treeBroadPhaseStepHook = [](zvpBroadPhase*, zvReal dt) {
+            calls.push_back({16, dt});
+        };
+        zvpWorldBroadPhaseHooks::s_treeBroadPhase32StepHook = [](zvpBroadPhase*, zvReal dt) {
+            calls.push_back({32, dt});
+        };
         for (int type : {zvpWorldCinfo::BROADPHASE_TYPE_SAP, zvpWorldCinfo::BROADPHASE_TYPE_TREE})
         {
             calls.clear();
@@ -206,7 +209,8 @@ namespace
                 EXPECT_TRUE(calls.empty());
             else
             {
-                const int kind = pile.m_world->m_broadPhase->getType() == zvpBroadPhase::BROADPHASE_TREE_32BIT ? 32 : 16;
+                const int kind =
+                    pile.m_world->m_broadPhase->getType() == zvpBroadPhase::BROADPHASE_TREE_32BIT ? 32 : 16;
                 ASSERT_EQ(2u, calls.size());
                 for (const auto& call : calls)
                 {

@@ -22,7 +22,6 @@ struct zvpProcessCollisionInput;
 struct zvpProcessCollisionOutput;
 struct zvpMultithreadConfig;
 
-
 class zvpSimulation : public zvReferencedObject
 {
 public:
