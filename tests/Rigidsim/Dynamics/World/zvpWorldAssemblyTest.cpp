@@ -7,6 +7,7 @@
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/Extension/zvpWorldExtension.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpWorldDeletionListener.h>
@@ -58,7 +59,9 @@ namespace
     /// double in every simulation slot for its lifetime.
     struct SimulationSlots
     {
-        SimulationSlots() : m_saved(zvpWorld::s_simulationSlots)
+        SimulationSlots()
+            : m_saved(zvpWorld::s_simulationSlots), m_savedReset(zvpBodyWorldOperations::s_resetCollisionInformation),
+              m_savedCollide(zvpBodyWorldOperations::s_collideEntity)
         {
             zvModuleRegistration::registerModule();
             zvpWorld::SimulationSlots& s = zvpWorld::s_simulationSlots;
@@ -68,9 +71,18 @@ namespace
             { asDouble(simulation)->m_psiSnap = snap; };
             // The double is no simulation: nothing may call a simulation's operations on it.
             s.m_removeToiEventsOfEntities = s.m_resetCollisionInformation = ZV_NULL;
+            zvpBodyWorldOperations::s_resetCollisionInformation = ZV_NULL;
+            zvpBodyWorldOperations::s_collideEntity = ZV_NULL;
         }
-        ~SimulationSlots() { zvpWorld::s_simulationSlots = m_saved; }
+        ~SimulationSlots()
+        {
+            zvpWorld::s_simulationSlots = m_saved;
+            zvpBodyWorldOperations::s_resetCollisionInformation = m_savedReset;
+            zvpBodyWorldOperations::s_collideEntity = m_savedCollide;
+        }
         zvpWorld::SimulationSlots m_saved;
+        zvpBodyWorldOperations::EntityFunc m_savedReset;
+        zvpBodyWorldOperations::EntityFunc m_savedCollide;
     };
 
     zvpWorldCinfo discreteCinfo()

@@ -7,6 +7,7 @@
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Memory/zvWorldMemoryAvailableWatchDog.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Internal/BroadPhase/zvpWorldBroadPhaseHooks.h>
@@ -272,5 +273,26 @@ namespace
         pile.m_world->unlockAndAttemptToExecutePendingOperations();
         EXPECT_TRUE(left->isActive());
         EXPECT_FALSE(right->isActive());
+    }
+
+    TEST_F(WorldStep, SolverMemoryNamesTheHigherIndexOfEqualIslandsAndTheSameWatchDogStays)
+    {
+        Pile pile;
+        pile.addBox(-10.0f, 2.0f, 0.0f);
+        pile.addBox(10.0f, 2.0f, 0.0f);
+        ASSERT_EQ(2, pile.m_world->m_activeSimulationIslands.getSize());
+        zvpWorld::SolverMemoryRequirement requirement;
+        pile.m_world->calcSolverMemoryRequirement(requirement);
+        EXPECT_GT(requirement.m_largestSize, 0);
+        EXPECT_EQ(2 * requirement.m_largestSize, requirement.m_totalSize);
+        EXPECT_EQ(pile.m_world->m_activeSimulationIslands[1], requirement.m_largestIsland);
+
+        zvWorldMemoryAvailableWatchDog* watchDog = new zvWorldMemoryAvailableWatchDog();
+        pile.m_world->setMemoryWatchDog(watchDog);
+        watchDog->removeReference();
+        pile.m_world->setMemoryWatchDog(watchDog);
+        EXPECT_EQ(1, watchDog->getReferenceCount()) << "setting the same watchdog keeps it alive";
+        EXPECT_EQ(watchDog, pile.m_world->getMemoryWatchDog());
+        pile.m_world->setMemoryWatchDog(ZV_NULL);
     }
 } // namespace
