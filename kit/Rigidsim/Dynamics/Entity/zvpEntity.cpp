@@ -78,7 +78,7 @@ namespace
     void checkIslandAccess(const zvpSimulationIsland* island, zvMultiThreadCheck::AccessType type)
     {
         if (island != ZV_NULL)
-            island->m_islandAccessMark.accessCheck(type);
+            island->checkAccess(type);
     }
 
     bool isIslandActive(const zvpSimulationIsland* island)

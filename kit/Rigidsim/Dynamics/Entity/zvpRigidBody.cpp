@@ -84,6 +84,8 @@ namespace
 
 zvpRigidBody::zvpRigidBody(const zvpRigidBodyCinfo& info) : zvpEntity(info.m_shape)
 {
+    // No other thread can know a body under construction: the setters it calls may write it.
+    markForWrite();
     m_material.m_responseType = info.m_collisionResponse;
     if (info.m_collisionResponse == zvpMaterial::RESPONSE_REPORTING)
     {
@@ -192,6 +194,7 @@ zvpRigidBody::zvpRigidBody(const zvpRigidBodyCinfo& info) : zvpEntity(info.m_sha
         }
     }
     m_responseModifierFlags = info.m_responseModifierFlags;
+    m_multiThreadCheck.unmarkForWrite();
 }
 
 zvpRigidBody::zvpRigidBody(zvFinishFlag flag) : zvpEntity(flag) {}

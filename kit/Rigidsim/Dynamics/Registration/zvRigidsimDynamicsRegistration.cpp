@@ -16,7 +16,9 @@
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpContinuousSimulation.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 
 ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
@@ -35,6 +37,29 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
     zvp3AxisSweep_registerComponent().request();
     zvpTreeBroadPhase_registerComponent().request();
     zvpTreeBroadPhase32_registerComponent().request();
+
+    // The discrete simulation, and the calls every simulation kind answers
+    // through its own virtual operations.
+    zvpSimulation_registerComponent().request();
+    zvpWorld::SimulationSlots& slots = zvpWorld::s_simulationSlots;
+    slots.m_createDiscrete = [](zvpWorld* world) -> zvpSimulation*
+    { return zvpSimulation_discreteFactorySlot != ZV_NULL ? zvpSimulation_discreteFactorySlot(world) : ZV_NULL; };
+    slots.m_release = [](zvpSimulation* simulation) { simulation->removeReference(); };
+    slots.m_setFrameMarkerPsiSnap = [](zvpSimulation* simulation, zvReal snap)
+    { simulation->m_frameMarkerPsiSnap = snap; };
+    slots.m_resetCollisionInformation =
+        [](zvpSimulation* simulation, zvpEntity** entities, int numEntities, zvpWorld* world, int flags)
+    { simulation->resetCollisionInformation(entities, numEntities, world, flags); };
+    // The maintenance manager's time reset reads and moves the simulation's clock.
+    slots.m_getClock = [](const zvpSimulation* simulation, zvpWorld::SimulationClock& clock)
+    { clock = {simulation->m_currentTime, simulation->m_currentPsiTime, simulation->m_simulateUntilTime}; };
+    slots.m_setClock = [](zvpSimulation* simulation, const zvpWorld::SimulationClock& clock)
+    {
+        simulation->m_currentTime = clock.m_currentTime;
+        simulation->m_currentPsiTime = clock.m_currentPsiTime;
+        simulation->m_simulateUntilTime = clock.m_simulateUntilTime;
+    };
+    slots.m_warpTime = [](zvpSimulation* simulation, zvReal shift) { simulation->warpTime(shift); };
     zvpContinuousSimulation_registerComponent().request();
 }
 

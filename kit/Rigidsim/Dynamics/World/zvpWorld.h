@@ -13,6 +13,7 @@
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverInfo.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpStepResult.h>
 
 class zvCriticalSection;
 class zvJobQueue;
@@ -36,6 +37,9 @@ namespace zvWorldOperation
 {
     class UserCallback;
 }
+class zvAabb;
+class zvJobQueue;
+class zvThreadPool;
 class zvpActionListener;
 class zvpBroadPhase;
 class zvpBroadPhaseBorder;
@@ -181,6 +185,51 @@ public:
         SimulationRealFunc m_warpTime;
     };
     static SimulationSlots s_simulationSlots;
+
+    // Stepping. Every step operation returns the simulation's result; a world
+    // without a simulation reports it and answers a failure before integration.
+
+    /// One single-threaded step under the world lock.
+    zvpStepResult stepDeltaTime(zvReal deltaTime);
+    zvpStepResult integrate(zvReal physicsDeltaTime);
+    zvpStepResult collide();
+    zvpStepResult advanceTime();
+    /// Multithreaded simulations only: the single-threaded start that posts the first jobs.
+    zvpStepResult initMtStep(zvJobQueue* jobQueue, zvReal deltaTime);
+    zvpStepResult stepMultithreaded(zvJobQueue* jobQueue, zvThreadPool* threadPool, zvReal deltaTime);
+    zvpStepResult finishMtStep(zvJobQueue* jobQueue, zvThreadPool* threadPool);
+
+    zvReal getCurrentTime() const;
+    zvReal getCurrentPsiTime() const;
+    /// The marker is the simulation's current time plus frameDeltaTime.
+    void setFrameTimeMarker(zvReal frameDeltaTime);
+    bool isSimulationAtMarker() const;
+    bool isSimulationAtPsi() const;
+    /// Wakes every entity whose broadphase box overlaps aabb; deferred while critical operations are locked.
+    void activateRegion(const zvAabb& aabb);
+
+    // Settings and maintenance.
+
+    zvWorldMemoryAvailableWatchDog* getMemoryWatchDog() const;
+    /// Takes a reference on the new watchdog before releasing the old one.
+    void setMemoryWatchDog(zvWorldMemoryAvailableWatchDog* watchDog);
+    /// Collides the entities again at the simulation's current PSI time, with extra contact points.
+    void collideEntitiesAtCurrentTime(zvpEntity** entities, int numEntities);
+    /// collideEntitiesAtCurrentTime for every active island, then every inactive one.
+    void collideAllEntitiesAtCurrentTime();
+
+    struct SolverMemoryRequirement
+    {
+        zvInt32 m_largestSize;
+        zvInt32 m_totalSize;
+        zvpSimulationIsland* m_largestIsland;
+    };
+    /// Settles the dirty islands, then sizes the solver buffer of every active island.
+    void calcSolverMemoryRequirement(SolverMemoryRequirement& out);
+    ZV_FORCE_INLINE void calcRequiredSolverBufferSize(SolverMemoryRequirement& out)
+    {
+        calcSolverMemoryRequirement(out);
+    }
 
     zvpWorld(const zvpWorld&) = delete;
     zvpWorld& operator=(const zvpWorld&) = delete;

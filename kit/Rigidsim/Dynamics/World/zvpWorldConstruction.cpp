@@ -17,6 +17,8 @@
 #include <Rigidsim/Collide/Filter/zvpConvexListFilter.h>
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
 #include <Rigidsim/Dynamics/World/BroadPhaseBorder/zvpBroadPhaseBorder.h>
+#include <Rigidsim/Dynamics/Collide/zvpReportContactMgr.h>
+#include <Rigidsim/Dynamics/Collide/zvpSimpleConstraintContactMgr.h>
 #include <Rigidsim/Dynamics/World/ContactMgr/zvpNullContactMgr.h>
 #include <Rigidsim/Dynamics/World/Extension/zvpWorldExtension.h>
 #include <Rigidsim/Dynamics/World/Maintenance/Default/zvpDefaultWorldMaintenanceMgr.h>
@@ -271,9 +273,7 @@ zvpWorld::zvpWorld(const zvpWorldCinfo& cinfo, zvUint32 kitVersion) : zvpWorld()
     m_broadPhaseBorderListener = new zvpBroadPhaseBorderListener();
     installBroadPhaseListeners(*this);
 
-    // The contact-manager factories of the response types: null managers until
-    // the simple-constraint and report managers are there.
-    zvpContactMgrFactory* defaultFactory = new zvpNullContactMgrFactory();
+    zvpContactMgrFactory* defaultFactory = new zvpSimpleConstraintContactMgr::Factory(this);
     m_collisionDispatcher = new zvpCollisionDispatcher(&zvpNullAgent::createNullAgent, defaultFactory);
     defaultFactory->removeReference();
 
@@ -313,8 +313,8 @@ zvpWorld::zvpWorld(const zvpWorldCinfo& cinfo, zvUint32 kitVersion) : zvpWorld()
                                              input.m_aabb32Info.m_bitScale);
 
     checkReadOnly();
-    zvpRegisterWorldContactMgrFactories(*m_collisionDispatcher, new zvpNullContactMgrFactory(),
-                                        new zvpNullContactMgrFactory());
+    zvpRegisterWorldContactMgrFactories(*m_collisionDispatcher, new zvpSimpleConstraintContactMgr::Factory(this),
+                                        new zvpReportContactMgr::Factory(this));
 
     m_simulationType = info.m_simulationType;
     m_minDesiredIslandSize = 0;

@@ -9,6 +9,7 @@
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityCallbackUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntityWorldAccess.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpReferenceUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
@@ -233,7 +234,7 @@ zvpWorld::Result zvpWorld::removeEntityImpl(zvpEntity* entity, bool releaseRefer
     if (entity->getMemorySizeAndFlags() == 0)
         entity->deallocateInternalArrays();
     if (releaseReference)
-        entity->removeReference();
+        zvpReleaseLeavingObject(entity);
     allowCriticalOperations(true);
     unlockAndAttemptToExecutePendingOperations();
     return DONE;

@@ -12,6 +12,7 @@
 #include <Rigidsim/Collide/Shape/zvpShape.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpReferenceUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldBroadPhaseUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
@@ -257,7 +258,7 @@ void zvpWorld::removeEntityBatch(zvpEntity* const* entities, int numEntities)
             collidable->freeBoundingVolumeData();
         if (entity->getMemorySizeAndFlags() == 0)
             entity->deallocateInternalArrays();
-        entity->removeReference();
+        zvpReleaseLeavingObject(entity);
     }
     ZV_TIMER_END_LIST();
     unlockAndAttemptToExecutePendingOperations();

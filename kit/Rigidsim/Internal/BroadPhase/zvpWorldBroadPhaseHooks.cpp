@@ -14,7 +14,7 @@ void zvpWorldBroadPhaseHooks::afterStep(zvpBroadPhase* broadPhase, zvReal deltaT
     }
     if (broadPhase->getType() == zvpBroadPhase::BROADPHASE_TREE_32BIT)
     {
-        ZV_ASSERT(0x1e490a17, s_treeBroadPhase32StepHook != ZV_NULL, "zvpTreeBroadPhase32 is not registered");
+        ZV_ASSERT(0x3A6E4912, s_treeBroadPhase32StepHook != ZV_NULL, "zvpTreeBroadPhase32 is not registered");
         if (s_treeBroadPhase32StepHook != ZV_NULL)
         {
             s_treeBroadPhase32StepHook(broadPhase, deltaTime);
@@ -22,7 +22,7 @@ void zvpWorldBroadPhaseHooks::afterStep(zvpBroadPhase* broadPhase, zvReal deltaT
     }
     else if (broadPhase->getType() == zvpBroadPhase::BROADPHASE_TREE_16BIT)
     {
-        ZV_ASSERT(0x1e490a17, s_treeBroadPhaseStepHook != ZV_NULL, "zvpTreeBroadPhase is not registered");
+        ZV_ASSERT(0x3A6E4912, s_treeBroadPhaseStepHook != ZV_NULL, "zvpTreeBroadPhase is not registered");
         if (s_treeBroadPhaseStepHook != ZV_NULL)
         {
             s_treeBroadPhaseStepHook(broadPhase, deltaTime);

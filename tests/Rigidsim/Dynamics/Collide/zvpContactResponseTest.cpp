@@ -218,7 +218,7 @@ TEST(zvpResponseModifier, AnnouncedMassChangerKeepsTheIslandTotals)
     zvpSimpleConstraintContactMgr* mgr = scene.mgr(a, scene.body(2));
     scene.add(mgr);
     const zvpConstraintInfo before = scene.m_island.m_constraintInfo;
-    EXPECT_EQ(176 + 80, before.m_sizeOfSchemas) << "the reserve is kept from the start";
+    EXPECT_EQ(192 + 80, before.m_sizeOfSchemas) << "the reserve is kept from the start";
     zvpResponseModifier::setMassChanger(mgr, a, &scene.m_island, zvVector4f(2, 2, 2, 2));
     EXPECT_EQ(before.m_sizeOfSchemas, scene.m_island.m_constraintInfo.m_sizeOfSchemas);
     EXPECT_EQ(before.m_numSolverResults, scene.m_island.m_constraintInfo.m_numSolverResults);

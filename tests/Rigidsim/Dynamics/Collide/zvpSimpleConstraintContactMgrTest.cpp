@@ -69,7 +69,9 @@ TEST(zvpSimpleContactConstraintAtom, TooManyShapeKeysAreClampedToTheStriding)
 
 TEST(zvpSimpleContactConstraintData, ConstraintInfoByPointCount)
 {
-    const int schemas[] = {128, 176, 272, 320};
+    // What the builder writes on 64 bits: a 32-byte header, 48/112-byte single/pair points, a 112-byte 2d
+    // friction, or a 160-byte 3d friction from two points on; rolling friction adds 80.
+    const int schemas[] = {144, 192, 304, 352};
     for (int n = 0; n < 4; ++n)
     {
         EXPECT_EQ(schemas[n], infoFor(n).m_sizeOfSchemas) << n;

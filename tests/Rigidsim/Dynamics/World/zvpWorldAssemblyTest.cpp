@@ -66,7 +66,9 @@ namespace
     /// double in every simulation slot for its lifetime.
     struct SimulationSlots
     {
-        SimulationSlots() : m_saved(zvpWorld::s_simulationSlots)
+        SimulationSlots()
+            : m_saved(zvpWorld::s_simulationSlots), m_savedReset(zvpBodyWorldOperations::s_resetCollisionInformation),
+              m_savedCollide(zvpBodyWorldOperations::s_collideEntity)
         {
             zvModuleRegistration::registerModule();
             zvpWorld::SimulationSlots& s = zvpWorld::s_simulationSlots;
@@ -93,8 +95,8 @@ namespace
             zvpBodyWorldOperations::s_collideEntity = m_savedCollide;
         }
         zvpWorld::SimulationSlots m_saved;
-        zvpBodyWorldOperations::EntityFunc m_savedReset = zvpBodyWorldOperations::s_resetCollisionInformation;
-        zvpBodyWorldOperations::EntityFunc m_savedCollide = zvpBodyWorldOperations::s_collideEntity;
+        zvpBodyWorldOperations::EntityFunc m_savedReset;
+        zvpBodyWorldOperations::EntityFunc m_savedCollide;
     };
 
     zvpWorldCinfo discreteCinfo()

@@ -2,6 +2,7 @@
 
 #include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
 #include <Rigidsim/Dynamics/Constraint/Util/zvpWorldConstraintUtil.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintOwner.h>
@@ -11,7 +12,10 @@ namespace
 {
     typedef zvpSimpleContactConstraintAtomUtil AtomUtil;
 
-    /// Schema bytes of the first point of a pair (48) or the second (64), and the extra header of two points.
+    /// From two points on the friction is the 3d one.
+    constexpr int FRICTION_3D_EXTRA = int(sizeof(zvpJacobian3dFrictionSchema) - sizeof(zvpJacobian2dFrictionSchema));
+
+    /// Schema bytes of the first point of a pair (48) or the second (64).
     ZV_FORCE_INLINE int pointSchemaBytes(int count)
     {
         return (count & 1) ? 48 : 64;
@@ -22,7 +26,7 @@ namespace
     {
         zvpConstraintInfo d;
         d.m_maxSizeOfSchema = 0;
-        d.m_sizeOfSchemas = pointSchemaBytes(n) + (n == 2 ? 32 : 0);
+        d.m_sizeOfSchemas = pointSchemaBytes(n) + (n == 2 ? FRICTION_3D_EXTRA : 0);
         d.m_numSolverResults = n == 2 ? 2 : 1;
         d.m_numSolverElemTemps = d.m_numSolverResults;
         return d;
@@ -55,23 +59,27 @@ zvpSimpleContactConstraintData::~zvpSimpleContactConstraintData()
 
 void zvpSimpleContactConstraintData::getConstraintInfoForNumPoints(int n, bool rollingFriction, zvpConstraintInfo& info)
 {
-    const int s = (n / 2) * 112 + (n % 2) * 48 + 128;
+    // What the contact builder writes: the header, the points in pairs, then a
+    // 2d friction, or the wider 3d friction from two points on.
+    const int s = (n / 2) * int(sizeof(zvpJacobianPairContactSchema)) +
+                  (n % 2) * int(sizeof(zvpJacobianSingleContactSchema)) + int(sizeof(zvpJacobianHeaderSchema)) +
+                  int(sizeof(zvpJacobian2dFrictionSchema));
     info.m_sizeOfSchemas = s;
-    info.m_maxSizeOfSchema = s + 32;
+    info.m_maxSizeOfSchema = s + FRICTION_3D_EXTRA;
     info.m_numSolverResults = n + 2;
     info.m_numSolverElemTemps = n + 3;
     if (n >= 2)
     {
-        info.m_sizeOfSchemas = s + 32;
+        info.m_sizeOfSchemas = s + FRICTION_3D_EXTRA;
         info.m_numSolverResults = n + 3;
         info.m_numSolverElemTemps = n + 4;
     }
     if (rollingFriction)
     {
-        info.m_sizeOfSchemas += 80;
+        info.m_sizeOfSchemas += int(sizeof(zvpJacobian2dRollingFrictionSchema));
         info.m_numSolverResults += 2;
         info.m_numSolverElemTemps += 3;
-        info.m_maxSizeOfSchema = s + 112;
+        info.m_maxSizeOfSchema = s + FRICTION_3D_EXTRA + int(sizeof(zvpJacobian2dRollingFrictionSchema));
     }
 }
 

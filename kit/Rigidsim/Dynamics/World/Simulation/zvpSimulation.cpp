@@ -1,3 +1,4 @@
+#include <Rigidsim/Dynamics/World/Maintenance/zvpWorldMaintenanceMgr.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 
 #include <Common/Base/Config/zvOptionalComponent.h>
@@ -213,9 +214,13 @@ zvpStepResult zvpSimulation::integrate(zvReal deltaTime)
               "When recovering from a step failure, you must step with the same delta time");
     checkDeltaTime(deltaTime);
 
-    const zvStepInfo stepInfo(m_currentPsiTime, m_currentPsiTime + deltaTime);
+    zvStepInfo stepInfo(m_currentPsiTime, m_currentPsiTime + deltaTime);
     m_physicsDeltaTime = deltaTime;
     storeStepInfo(m_world, stepInfo);
+    // Splits islands that asked for it and may shift every time of the world back; integrate goes on with the
+    // record as the maintenance left it.
+    if (m_world->m_maintenanceMgr != ZV_NULL)
+        m_world->m_maintenanceMgr->performMaintenance(m_world, stepInfo);
 
     const zvpStepResult result = integrateInternal(stepInfo);
     m_previousStepResult = result;
@@ -305,7 +310,7 @@ zvpStepResult zvpSimulation::stepBeginSt(zvJobQueue*, zvReal)
 {
     return ZV_STEP_RESULT_SUCCESS;
 }
-zvpStepResult zvpSimulation::finishMtStep(zvJobQueue*, zvJobThreadPool*)
+zvpStepResult zvpSimulation::finishMtStep(zvJobQueue*, zvThreadPool*)
 {
     return ZV_STEP_RESULT_SUCCESS;
 }
@@ -319,16 +324,11 @@ void zvpSimulation::warpTime(zvReal) {}
 // ---------------------------------------------------------------------------
 // Integration
 
-int zvpSimulation::calcLargestSolverBufferSize(const zvpWorld* world)
+int zvpSimulation::calcLargestSolverBufferSize(zvpWorld* world)
 {
-    int largest = 0;
-    for (const zvpSimulationIsland* island : world->m_activeSimulationIslands)
-    {
-        int a, s, t;
-        zvpConstraintSolverSetup::getRegionSizes(*island, island->getNumEntities(), a, s, t);
-        largest = std::max(largest, a + s + t);
-    }
-    return largest;
+    zvpWorld::SolverMemoryRequirement requirement;
+    world->calcSolverMemoryRequirement(requirement);
+    return requirement.m_largestSize;
 }
 
 zvpStepResult zvpSimulation::integrateInternal(const zvStepInfo& stepInfo)
@@ -432,8 +432,9 @@ void zvpSimulation::integrateIsland(zvpSimulationIsland* island, const zvpWorldD
         zvpEntityAabbUtil::updateAabbs(m_world->m_collisionInput, entities, n);
         ZV_TIMER_END();
     }
-    if (inactiveFrames > 5 && island->m_deactivationCheckRequests != 0 && m_world->m_wantDeactivation)
-        zvpWorldOperationUtil::addIslandToDirtyList(m_world, island);
+    // A resting island is marked inactive; the dirty-island pass moves it to the inactive islands.
+    if (inactiveFrames > 5 && island->m_activeMark && m_world->m_wantDeactivation)
+        zvpWorldOperationUtil::markIslandInactive(m_world, island);
 }
 
 // ---------------------------------------------------------------------------

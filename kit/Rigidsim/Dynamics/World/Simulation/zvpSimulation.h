@@ -8,11 +8,12 @@
 
 #include <Common/Base/Math/Types/zvStepInfo.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpStepResult.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 class zvOptionalComponent;
 class zvJobQueue;
-class zvJobThreadPool;
+class zvThreadPool;
 class zvpConstraintQueryIn;
 class zvpEntity;
 class zvpSimulationIsland;
@@ -20,14 +21,6 @@ struct zvpAgentNnEntry;
 struct zvpProcessCollisionInput;
 struct zvpProcessCollisionOutput;
 struct zvpMultithreadConfig;
-
-enum zvpStepResult
-{
-    ZV_STEP_RESULT_SUCCESS = 0,
-    ZV_STEP_RESULT_MEMORY_FAILURE_BEFORE_INTEGRATION = 1,
-    ZV_STEP_RESULT_MEMORY_FAILURE_DURING_COLLIDE = 2,
-    ZV_STEP_RESULT_MEMORY_FAILURE_DURING_TOI_SOLVE = 3
-};
 
 class zvpSimulation : public zvReferencedObject
 {
@@ -77,7 +70,7 @@ public:
     virtual zvpStepResult collide();
     virtual zvpStepResult advanceTime();
     virtual zvpStepResult stepBeginSt(zvJobQueue* jobQueue, zvReal deltaTime);
-    virtual zvpStepResult finishMtStep(zvJobQueue* jobQueue, zvJobThreadPool* threadPool);
+    virtual zvpStepResult finishMtStep(zvJobQueue* jobQueue, zvThreadPool* threadPool);
     virtual void getMultithreadConfig(zvpMultithreadConfig& config);
     virtual void setMultithreadConfig(const zvpMultithreadConfig& config, zvJobQueue* queue);
     virtual void collideEntitiesDiscrete(zvpEntity** entities, int numEntities, zvpWorld* world,
@@ -128,8 +121,9 @@ public:
     /// narrow phase island by island with the post-collide callbacks; stops when memory runs out.
     void collideActiveIslands(const zvStepInfo& stepInfo, IslandPhase broadPhase, IslandPhase narrowPhase);
 
-    /// The largest solver buffer one active island needs (solveIsland's three regions).
-    static int calcLargestSolverBufferSize(const zvpWorld* world);
+
+    /// The largest solver buffer one active island needs, after the dirty islands were settled.
+    static int calcLargestSolverBufferSize(zvpWorld* world);
 
 public:
     zvUint32 m_determinismCheckFrameCounter;

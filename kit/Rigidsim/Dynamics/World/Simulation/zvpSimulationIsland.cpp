@@ -45,9 +45,15 @@ zvpSimulationIsland::~zvpSimulationIsland()
               "Internal error: agents present in a simulation island upon its destruction.");
 }
 
+void zvpSimulationIsland::checkAccess(zvMultiThreadCheck::AccessType type) const
+{
+    zvMultiThreadCheck::accessCheckWithParent(m_world != ZV_NULL ? &m_world->m_multiThreadCheck : ZV_NULL,
+                                              zvMultiThreadCheck::ACCESS_RO, m_islandAccessMark, type);
+}
+
 bool zvpSimulationIsland::addEntity(zvpEntity* entity)
 {
-    m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+    checkAccess(zvMultiThreadCheck::ACCESS_RW);
     ZV_ASSERT(0x6CF66CF2, entity->m_simulationIsland == ZV_NULL, "addEntity - entity already added to an island");
     if (m_entities.getSize() >= MAX_ENTITIES)
     {
@@ -63,7 +69,7 @@ bool zvpSimulationIsland::addEntity(zvpEntity* entity)
 
 void zvpSimulationIsland::removeEntity(zvpEntity* entity)
 {
-    m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+    checkAccess(zvMultiThreadCheck::ACCESS_RW);
     ZV_ASSERT(0x42CEA5F3, entity->m_simulationIsland == this, "removeEntity - entity not added to this island");
     const int index = entity->m_storageIndex;
     ZV_ASSERT(0x74438D73, index < m_entities.getSize() && m_entities[index] == entity, "Internal error");
@@ -80,7 +86,7 @@ void zvpSimulationIsland::removeEntity(zvpEntity* entity)
 
 void zvpSimulationIsland::addAction(zvpAction* action)
 {
-    m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+    checkAccess(zvMultiThreadCheck::ACCESS_RW);
     ZV_ASSERT(0xF0FF0028, action->m_island == ZV_NULL, "act->getSimulationIsland() == ZV_NULL");
     m_actions.pushBack(action);
     action->m_island = this;
@@ -88,7 +94,7 @@ void zvpSimulationIsland::addAction(zvpAction* action)
 
 void zvpSimulationIsland::removeAction(zvpAction* action)
 {
-    m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+    checkAccess(zvMultiThreadCheck::ACCESS_RW);
     const int index = m_actions.indexOf(action);
     ZV_ASSERT(0x1AA2186F, index >= 0, "Action is unknown to the physics");
     if (index < 0)
@@ -134,7 +140,7 @@ bool zvpSimulationIsland::isFullyConnected()
 
 bool zvpSimulationIsland::buildConnectivity(zvUnionFind& unionFind)
 {
-    m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RO);
+    checkAccess(zvMultiThreadCheck::ACCESS_RO);
     const int numNodes = m_entities.getSize();
     unionFind.beginAddEdges();
     // Node 0 is always its group's root, so its (negative) entry is minus its group's size.
@@ -288,4 +294,13 @@ void zvpSimulationIsland::addConstraintToCriticalLockedIsland(zvpConstraintInsta
 void zvpSimulationIsland::removeConstraintFromCriticalLockedIsland(zvpConstraintInstance* constraint)
 {
     zvpWorldOperationUtil::removeConstraintImmediately(constraint->getEntityA()->getWorld(), constraint);
+}
+
+void zvpSimulationIsland::addCallbackRequest(zvpConstraintInstance* constraint, int request)
+{
+    zvpWorld* world = constraint->getEntityA()->getWorld();
+    world->markForWrite();
+    if (constraint->m_internal != ZV_NULL)
+        constraint->m_internal->m_callbackRequest |= zvUint8(request);
+    world->unmarkForWrite();
 }

@@ -38,6 +38,8 @@ public:
     /// In the world of the constraint's first entity, which has critical operations locked.
     void addConstraintToCriticalLockedIsland(zvpConstraintInstance* constraint) override;
     void removeConstraintFromCriticalLockedIsland(zvpConstraintInstance* constraint) override;
+    /// Ors the request into the constraint's internal record.
+    void addCallbackRequest(zvpConstraintInstance* constraint, int request) override;
 
     zvpSimulationIsland(const zvpSimulationIsland&) = delete;
     zvpSimulationIsland& operator=(const zvpSimulationIsland&) = delete;
@@ -95,6 +97,9 @@ public:
     /// Set bits ask the world's deactivation pass to look at the island once its bodies rest.
     zvUint8 m_deactivationCheckRequests : 2;
     zvMultiThreadCheck m_islandAccessMark;
+
+    /// The island's access under its world's: a write mark on the world stands for the island's own.
+    void checkAccess(zvMultiThreadCheck::AccessType type) const;
     zvReal m_auxValue0;
     zvReal m_auxValue1;
     /// May hold nulls while m_actionCompactionNeeded is set.

@@ -17,3 +17,13 @@ template <typename T> ZV_FORCE_INLINE void zvpReleaseAndClear(T*& object)
         object->removeReference();
     object = ZV_NULL;
 }
+
+/// Drops the world's reference on an object that just left it. When that is
+/// the last one, the object is destroyed under the world's write access: it
+/// is marked for writing first, as nobody else can still hold it.
+template <typename T> ZV_FORCE_INLINE void zvpReleaseLeavingObject(T* object)
+{
+    if (object->getReferenceCount() == 1)
+        object->markForWrite();
+    object->removeReference();
+}

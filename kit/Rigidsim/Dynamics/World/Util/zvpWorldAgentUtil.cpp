@@ -70,7 +70,7 @@ zvpLinkedCollidable* zvpWorldAgentUtil::collidableOf(const zvpTypedBroadPhaseHan
 void zvpWorldAgentUtil::warpTime(zvpSimulationIsland* island, zvReal oldTime, zvReal newTime,
                                  const zvpCollisionInput& input)
 {
-    island->m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RO);
+    island->checkAccess(zvMultiThreadCheck::ACCESS_RO);
     auto warp = [&](zvpAgentNnEntry* entry) { zvAgentNnMachine_WarpTimeInEntry(entry, oldTime, newTime, input); };
     forEachEntry(island->m_narrowphaseAgentTrack, warp);
     forEachEntry(island->m_midphaseAgentTrack, warp);
@@ -125,7 +125,7 @@ zvpAgentNnEntry* zvpWorldAgentUtil::addAgent(zvpLinkedCollidable* collA, zvpLink
         else
             island = islandB;
     }
-    island->m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+    island->checkAccess(zvMultiThreadCheck::ACCESS_RW);
 
     zvpAgentNnTransformLevels levels[2];
     zvUint8 transformFlag = 0;
@@ -180,7 +180,7 @@ void zvpWorldAgentUtil::removeAgentNoToiEvents(zvpAgentNnEntry* entry, zvpWorld*
         islandA->m_needsSplitCheck = 1;
         islandB->m_needsSplitCheck = 1;
     }
-    island->m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+    island->checkAccess(zvMultiThreadCheck::ACCESS_RW);
     world->checkReadOnly();
     zvpContactMgr* mgr = entry->m_contactMgr;
     zvpAgentNnTrack& track = trackOf(island, entry);

@@ -208,7 +208,7 @@ void zvpWorldOperationUtil::removeIslandFromDirtyList(zvpWorld* world, zvpSimula
 
 void zvpWorldOperationUtil::addIslandToDirtyList(zvpWorld* world, zvpSimulationIsland* island)
 {
-    island->m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+    island->checkAccess(zvMultiThreadCheck::ACCESS_RW);
     ZV_ASSERT(0xF0FF0064, world == island->getWorld(), "world == island->getWorld()");
     DirtyListLock lock(world);
     if (island->m_dirtyListIndex == ZV_INVALID_OBJECT_INDEX)
@@ -348,7 +348,7 @@ void zvpWorldOperationUtil::keepBiggestActiveIslandFirst(zvpWorld* world, zvpSim
 
 void zvpWorldOperationUtil::markIslandActive(zvpWorld* world, zvpSimulationIsland* island)
 {
-    island->m_islandAccessMark.accessCheck(zvMultiThreadCheck::ACCESS_RW);
+    island->checkAccess(zvMultiThreadCheck::ACCESS_RW);
     if (!island->m_activeMark && island->m_isInActiveIslandsArray)
         island->m_growRequested = 1;
     island->m_activeMark = 1;
