@@ -143,6 +143,7 @@ namespace
             Pile pile;
             pile.addLattice(3);
             EXPECT_TRUE(pile.m_world->isSimulationAtPsi()) << "a new world is at a PSI";
+            const zvReal startTime = pile.m_world->getCurrentTime();
             int allAsleep = -1;
             float lowest = 1e30f;
             for (int i = 1; i <= 600; i++)
@@ -157,7 +158,7 @@ namespace
             EXPECT_GT(lowest, 0.45f) << "nothing sinks into the ground or another box";
             EXPECT_GT(allAsleep, 0) << "the settled lattice goes to sleep";
             EXPECT_EQ(0, pile.numActive());
-            EXPECT_NEAR(600 * STEP, pile.m_world->getCurrentTime(), 1e-3f);
+            EXPECT_NEAR(startTime + 600 * STEP, pile.m_world->getCurrentTime(), 1e-3f);
             EXPECT_TRUE(capture.lines().empty()) << capture.text();
             const std::vector<float> t = pile.transforms();
             if (run == 0)
@@ -228,12 +229,13 @@ namespace
     {
         Pile pile;
         pile.addBox(0.0f, 2.0f, 0.0f);
+        const zvReal startTime = pile.m_world->getCurrentTime();
         pile.m_world->unmarkForWrite();
         zvTest::MessageCapture capture;
         EXPECT_EQ(ZV_STEP_RESULT_SUCCESS, pile.m_world->stepMultithreaded(ZV_NULL, ZV_NULL, STEP));
         EXPECT_EQ(2, capture.countId(0x1298AF35));
         pile.m_world->markForWrite();
-        EXPECT_EQ(0.0f, pile.m_world->getCurrentTime());
+        EXPECT_EQ(startTime, pile.m_world->getCurrentTime());
     }
 
     TEST_F(WorldStep, WorldWithoutSimulationFailsEveryStep)

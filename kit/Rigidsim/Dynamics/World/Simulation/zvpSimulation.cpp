@@ -1,4 +1,3 @@
-#include <Rigidsim/Dynamics/World/Maintenance/zvpWorldMaintenanceMgr.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 
 #include <Common/Base/Config/zvOptionalComponent.h>
@@ -25,6 +24,7 @@
 #include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/Motion/Util/zvpRigidMotionUtil.h>
+#include <Rigidsim/Dynamics/World/Maintenance/zvpWorldMaintenanceMgr.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
