@@ -29,9 +29,11 @@ zvpBroadPhaseBorder::zvpBroadPhaseBorder(zvpWorld* world, int behaviour, bool po
         else
             box.m_max.setComponent(axis, m.getComponent(axis));
         zvpAabbPhantom* phantom = new zvpAabbPhantom(box, 0);
-        phantom->checkWriteAccess();
+        // No other thread can know a phantom just built: mark it while it is set up.
+        phantom->markForWrite();
         phantom->getCollidableRw()->getBroadPhaseHandle()->setType(BROAD_PHASE_BORDER);
         phantom->addPhantomOverlapListener(this);
+        phantom->m_multiThreadCheck.unmarkForWrite();
         m_phantoms[face] = phantom;
         world->addPhantom(phantom);
     }
@@ -42,6 +44,8 @@ zvpBroadPhaseBorder::~zvpBroadPhaseBorder()
     for (zvpAabbPhantom*& phantom : m_phantoms)
         if (phantom)
         {
+            // The last reference: its teardown writes it.
+            phantom->markForWrite();
             phantom->removeReference();
             phantom = ZV_NULL;
         }
