@@ -225,6 +225,24 @@ namespace
         zvpWorldBroadPhaseHooks::s_treeBroadPhase32StepHook = saved32;
     }
 
+    TEST_F(WorldStep, TenBoxStackSettlesAndSleeps)
+    {
+        Pile pile;
+        for (int i = 0; i < 10; i++)
+            pile.addBox(0.0f, 0.5f + 1.0f * float(i), 0.0f);
+        zvTest::MessageCapture capture;
+        for (int i = 0; i < 300; i++)
+            ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, pile.step());
+        for (int i = 0; i < 10; i++)
+        {
+            const zvpRigidBody* body = pile.m_bodies[size_t(i)];
+            EXPECT_LT(body->getLinearVelocity().lengthSquared<3>().getReal(), 0.01f * 0.01f) << i;
+            EXPECT_NEAR(0.5f + float(i), body->getPosition().getComponent<1>(), 0.05f) << i;
+        }
+        EXPECT_EQ(0, pile.numActive()) << "the settled stack goes to sleep";
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    }
+
     TEST_F(WorldStep, MultithreadedStepOnASingleThreadedWorldReportsAndLeavesTheTime)
     {
         Pile pile;

@@ -458,12 +458,6 @@ TEST(zvpSimulation, SameSceneSameState)
     EXPECT_EQ(run(true), run(true));
 }
 
-TEST(zvpSimulation, BoxStackSettles)
-{
-    GTEST_SKIP() << "No contact manager that adds contact constraints to a world exists yet (the simple constraint "
-                    "contact manager and its factory), so boxes cannot rest on each other.";
-}
-
 TEST(zvpSimulation, ComponentInstallsTheFactory)
 {
     zvOptionalComponent& component = zvpSimulation_registerComponent();
