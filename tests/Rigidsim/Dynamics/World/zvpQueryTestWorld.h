@@ -35,6 +35,9 @@ namespace zvTest
             // The stand-in is no simulation: nothing keyed on entities may reach it.
             s.m_removeToiEventsOfEntities = ZV_NULL;
             s.m_resetCollisionInformation = ZV_NULL;
+            s.m_getClock = ZV_NULL;
+            s.m_setClock = ZV_NULL;
+            s.m_warpTime = ZV_NULL;
             zvpBodyWorldOperations::s_resetCollisionInformation = ZV_NULL;
             zvpBodyWorldOperations::s_collideEntity = ZV_NULL;
             zvpWorldCinfo c;
