@@ -29,11 +29,6 @@ bool zvMemorySystem::canAllocTotal(int)
     return true;
 }
 
-bool zvMemorySystem::heapCanGrant(int)
-{
-    return true;
-}
-
 void zvMemorySystem::garbageCollectThread(zvMemoryRouter&) {}
 
 void zvMemorySystem::garbageCollectShared() {}

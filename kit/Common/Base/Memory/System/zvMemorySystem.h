@@ -43,10 +43,10 @@ public:
     virtual bool solverCanAllocSingleBlock(int size);
     /// Whether many blocks totalling totalSize bytes can be had now.
     virtual bool solverCanAllocBlocks(int totalSize);
-    /// Whether numBytes more can still be allocated now.
+    /// Whether numBytes more can still be allocated now (a system without a limit always can).
     virtual bool canAllocTotal(int numBytes);
-    /// Whether the heap can still hand out numBytes now (a system without a limit always can).
-    virtual bool heapCanGrant(int numBytes);
+    /// The simulation's name for canAllocTotal.
+    bool heapCanGrant(int numBytes) { return canAllocTotal(numBytes); }
 
     virtual void printStatistics(zvOstream& os) = 0;
     /// Counters over all allocators of the system.

@@ -171,7 +171,7 @@ namespace
         void getMemoryStatistics(zvMemoryAllocator::MemoryStatistics& s) override { m_inner.getMemoryStatistics(s); }
         int reportLeaks() override { return m_inner.reportLeaks(); }
         bool solverCanAllocSingleBlock(int size) override { return size <= m_solverLimit; }
-        bool heapCanGrant(int size) override { return size <= m_heapLimit; }
+        bool canAllocTotal(int size) override { return size <= m_heapLimit; }
 
         zvMemorySystem& m_inner;
         int m_solverLimit = 0x7FFFFFFF;
