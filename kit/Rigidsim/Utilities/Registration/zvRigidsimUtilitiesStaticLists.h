@@ -7,6 +7,7 @@
 #ifndef ZV_RIGIDSIM_UTILITIES_STATIC_LIST_DECLARATIONS
 #define ZV_RIGIDSIM_UTILITIES_STATIC_LIST_DECLARATIONS
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
 #endif
 
 #ifdef ZV_STATIC_LIST_ENTRY
@@ -16,4 +17,7 @@ ZV_STATIC_LIST_ENTRY(VTABLE, zvpMouseSpringActionClass, zvpMouseSpringActionType
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpMotorActionClass, zvpMotorActionTypeInfo)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpDashpotActionClass, zvpDashpotActionTypeInfo)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpAngularDashpotActionClass, zvpAngularDashpotActionTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpGroupCollisionFilterClass, zvpGroupCollisionFilterTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpDisableEntityCollisionFilterClass, zvpDisableEntityCollisionFilterTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpConstrainedSystemFilterClass, zvpConstrainedSystemFilterTypeInfo)
 #endif

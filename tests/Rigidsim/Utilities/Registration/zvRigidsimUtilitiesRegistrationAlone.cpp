@@ -1,4 +1,4 @@
-// Looks the action records up only by name through the registries, so this
+// Looks the action and filter records up only by name through the registries, so this
 // program names no utilities symbol: the module's static lists must bring
 // the records and their type infos in on their own.
 
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(zvRigidsimUtilitiesRegistration, RegistriesFindTheActions)
+TEST(zvRigidsimUtilitiesRegistration, RegistriesFindTheActionsAndFilters)
 {
     zvModuleRegistration::registerModule();
     const zvStaticClassNameRegistry* names = zvStaticRegistration::getStaticClassNameRegistry();
@@ -22,7 +22,8 @@ TEST(zvRigidsimUtilitiesRegistration, RegistriesFindTheActions)
     zvDynamicClassNameRegistry classNames("zv_2014.1.0-r1");
     zvStaticRegistration::fillRegistries(&classNames, &typeInfos, &vtables);
     for (const char* name : {"zvpSpringAction", "zvpReorientAction", "zvpMouseSpringAction", "zvpMotorAction",
-                             "zvpDashpotAction", "zvpAngularDashpotAction"})
+                             "zvpDashpotAction", "zvpAngularDashpotAction", "zvpGroupCollisionFilter",
+                             "zvpDisableEntityCollisionFilter", "zvpConstrainedSystemFilter"})
     {
         const zvClass* k = names->getClassByName(name);
         ASSERT_NE(k, nullptr) << name;

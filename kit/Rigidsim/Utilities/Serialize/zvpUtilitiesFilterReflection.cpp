@@ -1,0 +1,80 @@
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
+
+#include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
+#include <Rigidsim/Utilities/Deprecated/zvpConstrainedSystemFilter.h>
+#include <Rigidsim/Utilities/Deprecated/zvpDisableEntityCollisionFilter.h>
+#include <Rigidsim/Utilities/Deprecated/zvpGroupCollisionFilter.h>
+
+// The filters have virtual tables; their offsets are still the compiler's.
+#include <type_traits>
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+    typedef zvClassMember M;
+
+    constexpr zvClassMember s_groupMembers[] = {
+        ZVP_MEMBER("noGroupCollisionEnabled", TYPE_BOOL, zvpGroupCollisionFilter, m_noGroupCollisionEnabled),
+        ZVP_MEMBER_CARRAY("collisionGroups", TYPE_UINT32, 32, zvpGroupCollisionFilter, m_collisionGroups),
+    };
+    constexpr zvClassMember s_disableEntityMembers[] = {
+        ZVP_MEMBER_SUB("disabledEntities", TYPE_ARRAY, TYPE_POINTER, 0, zvpDisableEntityCollisionFilter,
+                       m_disabledEntities),
+    };
+    constexpr zvClassMember s_constrainedSystemMembers[] = {
+        ZVP_MEMBER_CLASS("otherFilter", zvpCollisionFilterClass, TYPE_POINTER, TYPE_STRUCT, 0,
+                         zvpConstrainedSystemFilter, m_otherFilter),
+    };
+
+    /// Every table pointer of a filter: the object's own and those of its interface sub-objects.
+    template <typename T> const zvFinishTableSlots& filterSlots()
+    {
+        static const zvFinishTableSlots s_slots = zvFinishTableSlots::of<T>(
+            [](T* t, zvFinishTableSlots& slots)
+            {
+                slots.add(t, sizeof(T), static_cast<zvpCollidableCollidableFilter*>(t));
+                slots.add(t, sizeof(T), static_cast<zvpShapeCollectionFilter*>(t));
+                slots.add(t, sizeof(T), static_cast<zvpRayShapeCollectionFilter*>(t));
+                slots.add(t, sizeof(T), static_cast<zvpRayCollidableFilter*>(t));
+                if constexpr (std::is_base_of_v<zvpEntityListener, T>)
+                    slots.add(t, sizeof(T), static_cast<zvpEntityListener*>(t));
+                if constexpr (std::is_base_of_v<zvpConstraintListener, T>)
+                    slots.add(t, sizeof(T), static_cast<zvpConstraintListener*>(t));
+            });
+        return s_slots;
+    }
+} // namespace
+
+ZVP_CLASS_RECORD(zvpGroupCollisionFilter, &zvpCollisionFilterClass, zvpGroupCollisionFilter, 0, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_groupMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpDisableEntityCollisionFilter, &zvpCollisionFilterClass, zvpDisableEntityCollisionFilter, 1,
+                 ZVP_NO_TABLE, ZVP_TABLE(s_disableEntityMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpConstrainedSystemFilter, &zvpCollisionFilterClass, zvpConstrainedSystemFilter, 1, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_constrainedSystemMembers), ZV_NULL, 0);
+
+#define ZVP_DEFINE_UTILITIES_FILTER_HOOKS(CLASS)                                                                       \
+    void CLASS##_finishLoadedObject(void* object, int finishFlag)                                                      \
+    {                                                                                                                  \
+        zvFinishObject<CLASS>(object, finishFlag, filterSlots<CLASS>(), ZV_NULL);                                      \
+    }                                                                                                                  \
+    void CLASS##_cleanupLoadedObject(void* object)                                                                     \
+    {                                                                                                                  \
+        zvCleanupInPlace<CLASS>(object);                                                                               \
+    }                                                                                                                  \
+    const void* CLASS##_getVtable()                                                                                    \
+    {                                                                                                                  \
+        return filterSlots<CLASS>().m_vtable;                                                                          \
+    }                                                                                                                  \
+    constinit zvTypeInfo CLASS##TypeInfo(#CLASS, "!" #CLASS, CLASS##_finishLoadedObject, CLASS##_cleanupLoadedObject,  \
+                                         ZV_NULL, int(sizeof(CLASS)));
+
+ZVP_UTILITIES_FILTERS(ZVP_DEFINE_UTILITIES_FILTER_HOOKS)
+
+void zvpUtilitiesFilterReflection_setVtables()
+{
+#define ZVP_SET_UTILITIES_FILTER_VTABLE(CLASS) CLASS##TypeInfo.m_vtable = CLASS##_getVtable();
+    ZVP_UTILITIES_FILTERS(ZVP_SET_UTILITIES_FILTER_VTABLE)
+#undef ZVP_SET_UTILITIES_FILTER_VTABLE
+}
