@@ -64,6 +64,22 @@ zvpCollisionCallbackUtil* zvpCollisionCallbackUtil::findOrCreate(zvpWorld* world
         world->addWorldExtension(util);
         util->removeReference();
     }
-    ++util->m_attachmentCount;
+    if (util->m_attachmentCount < MAX_USERS)
+        ++util->m_attachmentCount;
     return util;
+}
+
+void zvpCollisionCallbackUtil::releaseFromWorld(zvpWorld* world)
+{
+    zvpWorldExtension* util = world->findWorldExtension(EXTENSION_ID);
+    if (util == ZV_NULL)
+    {
+        ZV_ASSERT(0x3E9F0001, false, "Cannot release an extension when it hasn't been added to the world.");
+        return;
+    }
+    // A saturated count never comes back down: its users can no longer be told apart.
+    if (util->m_attachmentCount >= MAX_USERS)
+        return;
+    if (--util->m_attachmentCount <= 0)
+        world->removeWorldExtension(util);
 }

@@ -23,8 +23,13 @@ public:
     void constraintAddedCallback(zvpConstraintInstance* constraint) override;
     void constraintRemovedCallback(zvpConstraintInstance* constraint) override;
 
+    /// Users are counted in 16 bits; a count at the top stays there.
+    static constexpr int MAX_USERS = 0xFFFF;
+
     /// The world's utility, created and added on first use; each call adds one attachment.
     static zvpCollisionCallbackUtil* findOrCreate(zvpWorld* world);
+    /// One user less; the last one takes the utility out of the world. Reported when the world has none.
+    static void releaseFromWorld(zvpWorld* world);
 
 public:
     zvpEndOfStepCallbackUtil m_endOfStepCallbackUtil;
