@@ -6,6 +6,7 @@
 #include <Rigidsim/Utilities/Registration/zvRigidsimUtilities.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesWeaponReflection.h>
 
 ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesComponents, 300)
 {
@@ -16,6 +17,7 @@ ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesTypeInfos, 100)
 {
     zvpUtilitiesActionReflection_setVtables();
     zvpUtilitiesFilterReflection_setVtables();
+    zvpUtilitiesWeaponReflection_setVtables();
 }
 
 void zvRigidsimUtilities::noOp() {}

@@ -8,6 +8,7 @@
 #define ZV_RIGIDSIM_UTILITIES_STATIC_LIST_DECLARATIONS
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesWeaponReflection.h>
 #endif
 
 #ifdef ZV_STATIC_LIST_ENTRY
@@ -20,4 +21,11 @@ ZV_STATIC_LIST_ENTRY(VTABLE, zvpAngularDashpotActionClass, zvpAngularDashpotActi
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpGroupCollisionFilterClass, zvpGroupCollisionFilterTypeInfo)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpDisableEntityCollisionFilterClass, zvpDisableEntityCollisionFilterTypeInfo)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpConstrainedSystemFilterClass, zvpConstrainedSystemFilterTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpFirstPersonGunClass, zvpFirstPersonGunTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpBallGunClass, zvpBallGunTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpMountedBallGunClass, zvpMountedBallGunTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpGravityGunClass, zvpGravityGunTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpProjectileGunClass, zvpProjectileGunTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpTriggerVolumeClass, zvpTriggerVolumeTypeInfo)
+ZV_STATIC_LIST_ENTRY(NONE, zvpTriggerVolumeEventInfoClass, zvpTriggerVolumeEventInfoClass)
 #endif

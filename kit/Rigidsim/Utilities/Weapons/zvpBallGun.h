@@ -13,6 +13,7 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpBallGun)
 
     explicit zvpBallGun(int maxBulletsInWorld = 100);
+    explicit zvpBallGun(zvFinishFlag flag) : zvpFirstPersonGun(flag) {}
     /// Removes every live ball from its world and releases it.
     ~zvpBallGun() override;
 
@@ -42,6 +43,7 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpMountedBallGun)
 
     explicit zvpMountedBallGun(int maxBulletsInWorld = 100);
+    explicit zvpMountedBallGun(zvFinishFlag flag) : zvpBallGun(flag) {}
 
     void fireGun(zvpWorld* world, const zvTransformf& viewTransform) override;
 

@@ -8,6 +8,7 @@
 #include <Common/Base/Container/String/zvStringPtr.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Common/Base/Types/Physics/ContactPoint/zvContactPoint.h>
 
 class zvpRigidBody;
@@ -71,6 +72,8 @@ public:
     };
 
     zvpFirstPersonGun();
+    /// Finishing a loaded gun: the table only.
+    explicit zvpFirstPersonGun(zvFinishFlag) {}
     /// Releases every listener.
     ~zvpFirstPersonGun() override;
 

@@ -14,6 +14,7 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpGravityGun)
 
     zvpGravityGun();
+    explicit zvpGravityGun(zvFinishFlag flag) : zvpFirstPersonGun(flag) {}
     /// Drops every carried body, so none stays 100 times lighter.
     ~zvpGravityGun() override;
 

@@ -75,6 +75,7 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpProjectileGun)
 
     zvpProjectileGun(zvpWorld* world, void* kalvernWorld);
+    explicit zvpProjectileGun(zvFinishFlag flag) : zvpFirstPersonGun(flag) {}
     /// Destroys and releases every projectile.
     ~zvpProjectileGun() override;
 

@@ -23,7 +23,8 @@ TEST(zvRigidsimUtilitiesRegistration, RegistriesFindTheActionsAndFilters)
     zvStaticRegistration::fillRegistries(&classNames, &typeInfos, &vtables);
     for (const char* name : {"zvpSpringAction", "zvpReorientAction", "zvpMouseSpringAction", "zvpMotorAction",
                              "zvpDashpotAction", "zvpAngularDashpotAction", "zvpGroupCollisionFilter",
-                             "zvpDisableEntityCollisionFilter", "zvpConstrainedSystemFilter"})
+                             "zvpDisableEntityCollisionFilter", "zvpConstrainedSystemFilter", "zvpBallGun",
+                             "zvpMountedBallGun", "zvpGravityGun", "zvpProjectileGun", "zvpTriggerVolume"})
     {
         const zvClass* k = names->getClassByName(name);
         ASSERT_NE(k, nullptr) << name;

@@ -1,0 +1,431 @@
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesWeaponReflection.h>
+
+#include <Common/Base/Reflection/Attributes/zvAttributes.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
+#include <Common/Base/Reflection/zvCustomAttributes.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
+#include <Rigidsim/Utilities/Collide/TriggerVolume/zvpTriggerVolume.h>
+#include <Rigidsim/Utilities/Weapons/zvpBallGun.h>
+#include <Rigidsim/Utilities/Weapons/zvpGravityGun.h>
+#include <Rigidsim/Utilities/Weapons/zvpProjectileGun.h>
+
+#include <cstddef>
+#include <new>
+#include <type_traits>
+
+// The guns have virtual tables; their offsets are still the compiler's.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+    typedef zvClassMember M;
+    constexpr zvUint16 IGNORED = M::SERIALIZE_IGNORED;
+
+    constexpr zvClassMember member(const char* name, zvClassMember::Type type, zvUint16 offset,
+                                   const zvCustomAttributes* attributes = ZV_NULL, zvUint16 flags = 0,
+                                   zvClassMember::Type subtype = M::TYPE_VOID, const zvClass* klass = ZV_NULL,
+                                   const zvClassEnum* enumeration = ZV_NULL)
+    {
+        return zvClassMember{name, klass, enumeration, zvUint8(type), zvUint8(subtype), 0, flags, offset, attributes};
+    }
+
+    template <typename T> constexpr zvVariant variant(const T& value, const zvClass& klass)
+    {
+        return zvVariant{const_cast<T*>(&value), &klass};
+    }
+
+    // Editor attributes.
+    constexpr zvUiAttribute ui(const char* label, const char* group = ZV_NULL, bool endGroup = false,
+                               bool advanced = false, bool visible = true)
+    {
+        return zvUiAttribute{visible, true, zvUiAttribute::NONE, label, group, ZV_NULL, endGroup, false, advanced};
+    }
+    constexpr zvSemanticsAttribute s_distance = {zvSemanticsAttribute::DISTANCE};
+    constexpr zvSemanticsAttribute s_position = {zvSemanticsAttribute::POSITION};
+    constexpr zvRangeRealAttribute s_worldRange(-10000.0f, 100000.0f, -10000.0f, 100000.0f);
+
+#define ZVP_UI(NAME, ...) constexpr zvUiAttribute NAME##Ui = ui(__VA_ARGS__);
+#define ZVP_REAL_RANGE(NAME, A, B, C, D) constexpr zvRangeRealAttribute NAME##Range(A, B, C, D);
+
+    ZVP_UI(s_name, ZV_NULL, ZV_NULL, false, false, false)
+    ZVP_UI(s_key, ZV_NULL)
+    ZVP_UI(s_radius, "Radius", "Bullet")
+    ZVP_UI(s_velocity, "Velocity")
+    ZVP_UI(s_mass, "Mass")
+    ZVP_UI(s_damage, ZV_NULL, ZV_NULL, true)
+    ZVP_UI(s_maxBullets, ZV_NULL)
+    ZVP_UI(s_offset, "Center Offset")
+    ZVP_UI(s_mount, "World Position")
+    ZVP_UI(s_maxPicked, "Max. Objects Picked")
+    ZVP_UI(s_maxMass, "Max. Object Mass")
+    ZVP_UI(s_maxDist, "Max. Distance")
+    ZVP_UI(s_impulse, "Impulse on Unpicked")
+    ZVP_UI(s_throw, "Throw Velocity")
+    ZVP_UI(s_capturedPosition, "Captured Object's Position", ZV_NULL, false, true)
+    ZVP_UI(s_capturedOffset, "Captured Object's Offset", ZV_NULL, false, true)
+    ZVP_UI(s_maxProjectiles, "Max Projectiles in World")
+    ZVP_UI(s_reloadTime, "Reload delay")
+
+    ZVP_REAL_RANGE(s_radius, 0.0f, 100.0f, 0.0f, 1.0f)
+    ZVP_REAL_RANGE(s_velocity, 0.0f, 10000.0f, 0.0f, 100.0f)
+    ZVP_REAL_RANGE(s_mass, 0.0f, 1000000.0f, 0.0f, 100.0f)
+    ZVP_REAL_RANGE(s_damage, 0.0f, 10000.0f, 0.0f, 10.0f)
+    ZVP_REAL_RANGE(s_maxMass, 0.0f, 1000000.0f, 0.0f, 1000000.0f)
+    ZVP_REAL_RANGE(s_maxDist, 0.0f, 10000.0f, 0.0f, 10000.0f)
+    ZVP_REAL_RANGE(s_impulse, 0.0f, 1000.0f, 0.0f, 1000.0f)
+    ZVP_REAL_RANGE(s_throw, 0.0f, 1000.0f, 0.0f, 100.0f)
+    ZVP_REAL_RANGE(s_reloadTime, 0.0f, 100.0f, 0.0f, 100.0f)
+
+    // The integer ranges are built at start-up: their constructor checks at run time.
+    const zvRangeInt32Attribute s_maxBulletsRange(0, 100, 0, 100);
+    const zvRangeInt32Attribute s_maxPickedRange(0, 1000, 0, 1000);
+    const zvRangeInt32Attribute s_maxProjectilesRange(0, 1000, 0, 1000);
+
+#define ZVP_ATTRS_UI(NAME)                                                                                             \
+    constinit const zvCustomAttributesAttribute NAME##Attrs[] = {{"zv.Ui", variant(NAME##Ui, zvUiAttributeClass)}};
+#define ZVP_ATTRS_REAL(NAME, ...)                                                                                      \
+    constinit const zvCustomAttributesAttribute NAME##Attrs[] = {                                                      \
+        {"zv.Ui", variant(NAME##Ui, zvUiAttributeClass)},                                                              \
+        {"zv.RangeReal", variant(NAME##Range, zvRangeRealAttributeClass)} __VA_ARGS__};
+#define ZVP_ATTRS_INT(NAME)                                                                                            \
+    constinit const zvCustomAttributesAttribute NAME##Attrs[] = {                                                      \
+        {"zv.Ui", variant(NAME##Ui, zvUiAttributeClass)},                                                              \
+        {"zv.RangeInt32", variant(NAME##Range, zvRangeInt32AttributeClass)}};
+#define ZVP_ATTRS_WORLD(NAME)                                                                                          \
+    constinit const zvCustomAttributesAttribute NAME##Attrs[] = {                                                      \
+        {"zv.Ui", variant(NAME##Ui, zvUiAttributeClass)},                                                              \
+        {"zv.RangeReal", variant(s_worldRange, zvRangeRealAttributeClass)},                                            \
+        {"zv.Semantics", variant(s_position, zvSemanticsAttributeClass)}};
+
+    ZVP_ATTRS_UI(s_name)
+    ZVP_ATTRS_UI(s_key)
+    ZVP_ATTRS_REAL(s_radius, , {"zv.Semantics", variant(s_distance, zvSemanticsAttributeClass)})
+    ZVP_ATTRS_REAL(s_velocity)
+    ZVP_ATTRS_REAL(s_mass)
+    ZVP_ATTRS_REAL(s_damage)
+    ZVP_ATTRS_INT(s_maxBullets)
+    ZVP_ATTRS_WORLD(s_offset)
+    ZVP_ATTRS_WORLD(s_mount)
+    ZVP_ATTRS_INT(s_maxPicked)
+    ZVP_ATTRS_REAL(s_maxMass)
+    ZVP_ATTRS_REAL(s_maxDist, , {"zv.Semantics", variant(s_distance, zvSemanticsAttributeClass)})
+    ZVP_ATTRS_REAL(s_impulse)
+    ZVP_ATTRS_REAL(s_throw)
+    ZVP_ATTRS_WORLD(s_capturedPosition)
+    ZVP_ATTRS_WORLD(s_capturedOffset)
+    ZVP_ATTRS_INT(s_maxProjectiles)
+    ZVP_ATTRS_REAL(s_reloadTime)
+
+#define ZVP_ATTRS(NAME) constinit const zvCustomAttributes NAME = {NAME##Attrs, int(ZV_COUNT_OF(NAME##Attrs))};
+    ZVP_ATTRS(s_name)
+    ZVP_ATTRS(s_key)
+    ZVP_ATTRS(s_radius)
+    ZVP_ATTRS(s_velocity)
+    ZVP_ATTRS(s_mass)
+    ZVP_ATTRS(s_damage)
+    ZVP_ATTRS(s_maxBullets)
+    ZVP_ATTRS(s_offset)
+    ZVP_ATTRS(s_mount)
+    ZVP_ATTRS(s_maxPicked)
+    ZVP_ATTRS(s_maxMass)
+    ZVP_ATTRS(s_maxDist)
+    ZVP_ATTRS(s_impulse)
+    ZVP_ATTRS(s_throw)
+    ZVP_ATTRS(s_capturedPosition)
+    ZVP_ATTRS(s_capturedOffset)
+    ZVP_ATTRS(s_maxProjectiles)
+    ZVP_ATTRS(s_reloadTime)
+
+    typedef zvpFirstPersonGun Gun;
+    constexpr zvClassEnum::Item s_typeItems[] = {
+        {Gun::WEAPON_TYPE_INVALID, "WEAPON_TYPE_INVALID"},
+        {Gun::WEAPON_TYPE_BALLGUN, "WEAPON_TYPE_BALLGUN"},
+        {Gun::WEAPON_TYPE_GRENADEGUN, "WEAPON_TYPE_GRENADEGUN"},
+        {Gun::WEAPON_TYPE_GRAVITYGUN, "WEAPON_TYPE_GRAVITYGUN"},
+        {Gun::WEAPON_TYPE_MOUNTEDBALLGUN, "WEAPON_TYPE_MOUNTEDBALLGUN"},
+        {Gun::WEAPON_TYPE_TWEAKERGUN, "WEAPON_TYPE_TWEAKERGUN"},
+        {Gun::WEAPON_TYPE_MISSILEGUN, "WEAPON_TYPE_MISSILEGUN"},
+        {Gun::WEAPON_TYPE_RAYCASTGUN, "WEAPON_TYPE_RAYCASTGUN"},
+        {Gun::WEAPON_TYPE_SPHEREGUN, "WEAPON_TYPE_SPHEREGUN"},
+        {Gun::WEAPON_TYPE_STICKYGUN, "WEAPON_TYPE_STICKYGUN"},
+        {Gun::WEAPON_TYPE_NUM_TYPES, "WEAPON_TYPE_NUM_TYPES"},
+    };
+    constexpr zvClassEnum::Item s_keyItems[] = {
+        {Gun::KEY_F1, "KEY_F1"}, {Gun::KEY_F2, "KEY_F2"},   {Gun::KEY_F3, "KEY_F3"},   {Gun::KEY_F4, "KEY_F4"},
+        {Gun::KEY_F5, "KEY_F5"}, {Gun::KEY_F6, "KEY_F6"},   {Gun::KEY_F7, "KEY_F7"},   {Gun::KEY_F8, "KEY_F8"},
+        {Gun::KEY_F9, "KEY_F9"}, {Gun::KEY_F10, "KEY_F10"}, {Gun::KEY_F11, "KEY_F11"}, {Gun::KEY_F12, "KEY_F12"},
+    };
+    constexpr zvClassEnum s_gunEnums[] = {{"Type", ZVP_TABLE(s_typeItems), ZV_NULL, 0},
+                                          {"KeyboardKey", ZVP_TABLE(s_keyItems), ZV_NULL, 0}};
+
+    constinit const zvClassMember s_gunMembers[] = {
+        member("type", M::TYPE_ENUM, ZV_REFLECT_OFFSET(Gun, m_type), ZV_NULL, IGNORED, M::TYPE_UINT8, ZV_NULL,
+               &s_gunEnums[0]),
+        member("name", M::TYPE_STRINGPTR, ZV_REFLECT_OFFSET(Gun, m_name), &s_name),
+        member("keyboardKey", M::TYPE_ENUM, ZV_REFLECT_OFFSET(Gun, m_keyboardKey), &s_key, 0, M::TYPE_UINT8, ZV_NULL,
+               &s_gunEnums[1]),
+        member("listeners", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Gun, m_listeners), ZV_NULL, IGNORED, M::TYPE_POINTER),
+    };
+    struct GunDefaults
+    {
+        zvInt32 m_entries[4];
+        const char* m_name;
+        zvUint8 m_keyboardKey;
+    };
+    constexpr GunDefaults s_gunDefaults = {{ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(GunDefaults, m_name),
+                                            ZVP_DEFAULT_AT(GunDefaults, m_keyboardKey), ZVP_NO_DEFAULT},
+                                           "",
+                                           Gun::KEY_F2};
+
+    typedef zvpBallGun Ball;
+    constinit const zvClassMember s_ballMembers[] = {
+        member("bulletRadius", M::TYPE_REAL, ZV_REFLECT_OFFSET(Ball, m_bulletRadius), &s_radius),
+        member("bulletVelocity", M::TYPE_REAL, ZV_REFLECT_OFFSET(Ball, m_bulletVelocity), &s_velocity),
+        member("bulletMass", M::TYPE_REAL, ZV_REFLECT_OFFSET(Ball, m_bulletMass), &s_mass),
+        member("damageMultiplier", M::TYPE_REAL, ZV_REFLECT_OFFSET(Ball, m_damageMultiplier), &s_damage),
+        member("maxBulletsInWorld", M::TYPE_INT32, ZV_REFLECT_OFFSET(Ball, m_maxBulletsInWorld), &s_maxBullets),
+        member("bulletOffsetFromCenter", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(Ball, m_bulletOffsetFromCenter), &s_offset),
+        member("addedBodies", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Ball, m_addedBodies), ZV_NULL, IGNORED, M::TYPE_VOID),
+    };
+    struct BallDefaults
+    {
+        zvInt32 m_entries[7];
+        zvReal m_radius, m_velocity, m_mass, m_damage;
+        zvInt32 m_maxBullets;
+    };
+    constexpr BallDefaults s_ballDefaults = {
+        {ZVP_DEFAULT_AT(BallDefaults, m_radius), ZVP_DEFAULT_AT(BallDefaults, m_velocity),
+         ZVP_DEFAULT_AT(BallDefaults, m_mass), ZVP_DEFAULT_AT(BallDefaults, m_damage),
+         ZVP_DEFAULT_AT(BallDefaults, m_maxBullets), ZVP_ZERO_DEFAULT, ZVP_NO_DEFAULT},
+        0.2f,
+        40.0f,
+        50.0f,
+        50.0f,
+        100};
+
+    constinit const zvClassMember s_mountedMembers[] = {
+        member("position", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpMountedBallGun, m_position), &s_mount),
+    };
+    struct alignas(16) MountedDefaults
+    {
+        zvInt32 m_entries[1];
+        alignas(16) zvReal m_position[4];
+    };
+    constexpr MountedDefaults s_mountedDefaults = {{ZVP_DEFAULT_AT(MountedDefaults, m_position)}, {0, 100, 0, 0}};
+
+    typedef zvpGravityGun Gravity;
+    constinit const zvClassMember s_gravityMembers[] = {
+        member("grabbedBodies", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Gravity, m_grabbedBodies), ZV_NULL, IGNORED,
+               M::TYPE_POINTER),
+        member("maxNumObjectsPicked", M::TYPE_INT32, ZV_REFLECT_OFFSET(Gravity, m_maxNumObjectsPicked), &s_maxPicked),
+        member("maxMassOfObjectPicked", M::TYPE_REAL, ZV_REFLECT_OFFSET(Gravity, m_maxMassOfObjectPicked), &s_maxMass),
+        member("maxDistOfObjectPicked", M::TYPE_REAL, ZV_REFLECT_OFFSET(Gravity, m_maxDistOfObjectPicked), &s_maxDist),
+        member("impulseAppliedWhenObjectNotPicked", M::TYPE_REAL,
+               ZV_REFLECT_OFFSET(Gravity, m_impulseAppliedWhenObjectNotPicked), &s_impulse),
+        member("throwVelocity", M::TYPE_REAL, ZV_REFLECT_OFFSET(Gravity, m_throwVelocity), &s_throw),
+        member("capturedObjectPosition", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(Gravity, m_capturedObjectPosition),
+               &s_capturedPosition),
+        member("capturedObjectsOffset", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(Gravity, m_capturedObjectsOffset),
+               &s_capturedOffset),
+    };
+    struct alignas(16) GravityDefaults
+    {
+        zvInt32 m_entries[8];
+        zvInt32 m_maxPicked;
+        zvReal m_maxMass, m_maxDist, m_impulse, m_throw;
+        alignas(16) zvReal m_position[4];
+        alignas(16) zvReal m_offset[4];
+    };
+    constexpr GravityDefaults s_gravityDefaults = {
+        {ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(GravityDefaults, m_maxPicked), ZVP_DEFAULT_AT(GravityDefaults, m_maxMass),
+         ZVP_DEFAULT_AT(GravityDefaults, m_maxDist), ZVP_DEFAULT_AT(GravityDefaults, m_impulse),
+         ZVP_DEFAULT_AT(GravityDefaults, m_throw), ZVP_DEFAULT_AT(GravityDefaults, m_position),
+         ZVP_DEFAULT_AT(GravityDefaults, m_offset)},
+        10,
+        200.0f,
+        50.0f,
+        100.0f,
+        50.0f,
+        {2.5f, 0.6f, 0, 0},
+        {0, 1, 0, 0}};
+
+    typedef zvpProjectileGun Projectile;
+    constinit const zvClassMember s_projectileMembers[] = {
+        member("maxProjectiles", M::TYPE_INT32, ZV_REFLECT_OFFSET(Projectile, m_maxProjectiles), &s_maxProjectiles),
+        member("reloadTime", M::TYPE_REAL, ZV_REFLECT_OFFSET(Projectile, m_reloadTime), &s_reloadTime),
+        member("reload", M::TYPE_REAL, ZV_REFLECT_OFFSET(Projectile, m_reload), ZV_NULL, IGNORED),
+        member("projectiles", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Projectile, m_projectiles), ZV_NULL, IGNORED,
+               M::TYPE_POINTER),
+        member("world", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Projectile, m_world), ZV_NULL, IGNORED, M::TYPE_VOID),
+        member("kalvernWorld", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Projectile, m_kalvernWorld), ZV_NULL, IGNORED,
+               M::TYPE_VOID),
+    };
+    struct ProjectileDefaults
+    {
+        zvInt32 m_entries[6];
+        zvInt32 m_maxProjectiles;
+        zvReal m_reloadTime;
+    };
+    constexpr ProjectileDefaults s_projectileDefaults = {
+        {ZVP_DEFAULT_AT(ProjectileDefaults, m_maxProjectiles), ZVP_DEFAULT_AT(ProjectileDefaults, m_reloadTime),
+         ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT},
+        5,
+        0.3f};
+
+    typedef zvpTriggerVolume Volume;
+    constexpr zvClassEnum::Item s_operationItems[] = {
+        {Volume::ADDED_OP, "ADDED_OP"},
+        {Volume::REMOVED_OP, "REMOVED_OP"},
+        {Volume::CONTACT_OP, "CONTACT_OP"},
+        {Volume::TOI_OP, "TOI_OP"},
+    };
+    constexpr zvClassEnum::Item s_eventTypeItems[] = {
+        {Volume::ENTERED_EVENT, "ENTERED_EVENT"},
+        {Volume::LEFT_EVENT, "LEFT_EVENT"},
+        {Volume::ENTERED_AND_LEFT_EVENT, "ENTERED_AND_LEFT_EVENT"},
+        {Volume::TRIGGER_BODY_LEFT_EVENT, "TRIGGER_BODY_LEFT_EVENT"},
+    };
+    constexpr zvClassEnum s_volumeEnums[] = {{"EventType", ZVP_TABLE(s_eventTypeItems), ZV_NULL, 0},
+                                             {"Operation", ZVP_TABLE(s_operationItems), ZV_NULL, 0}};
+    constexpr zvClassMember s_eventInfoMembers[] = {
+        member("sortValue", M::TYPE_UINT64, ZV_REFLECT_OFFSET(Volume::EventInfo, m_sortValue)),
+        member("body", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Volume::EventInfo, m_body), ZV_NULL, 0, M::TYPE_VOID),
+        member("operation", M::TYPE_ENUM, ZV_REFLECT_OFFSET(Volume::EventInfo, m_operation), ZV_NULL, 0, M::TYPE_INT32,
+               ZV_NULL, &s_volumeEnums[1]),
+    };
+} // namespace
+
+ZVP_CLASS_RECORD(zvpTriggerVolumeEventInfo, ZV_NULL, zvpTriggerVolume::EventInfo, 0, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_eventInfoMembers), ZV_NULL, 0);
+
+namespace
+{
+    constexpr zvClassMember s_volumeMembers[] = {
+        member("overlappingBodies", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Volume, m_overlappingBodies), ZV_NULL, 0,
+               M::TYPE_POINTER, ZV_NULL),
+        member("eventQueue", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Volume, m_eventQueue), ZV_NULL, 0, M::TYPE_STRUCT,
+               &zvpTriggerVolumeEventInfoClass),
+        member("triggerBody", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Volume, m_triggerBody), ZV_NULL, 0, M::TYPE_VOID),
+        member("sequenceNumber", M::TYPE_UINT32, ZV_REFLECT_OFFSET(Volume, m_sequenceNumber)),
+        member("isProcessingBodyOverlaps", M::TYPE_BOOL, ZV_REFLECT_OFFSET(Volume, m_isProcessingBodyOverlaps), ZV_NULL,
+               IGNORED),
+        member("newOverlappingBodies", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Volume, m_newOverlappingBodies), ZV_NULL,
+               IGNORED, M::TYPE_POINTER, ZV_NULL),
+    };
+
+    // Finishing.
+
+    template <typename T> void resetArray(zvArray<T>& a)
+    {
+        ::new (static_cast<void*>(&a)) zvArray<T>();
+    }
+
+    void gunFix(Gun& gun, int flag)
+    {
+        resetArray(gun.m_listeners);
+        if (flag != 0)
+            gun.m_type = Gun::WEAPON_TYPE_INVALID;
+    }
+    void ballFix(Ball& gun, int flag, zvUint8 type)
+    {
+        gun.m_addedBodies = ZV_NULL;
+        resetArray(gun.m_listeners);
+        if (flag == 0)
+            return;
+        gun.m_type = type;
+        gun.m_addedBodies = new zvQueue<zvpRigidBody*>();
+        if (gun.m_maxBulletsInWorld > 0)
+            gun.m_addedBodies->reserve(gun.m_maxBulletsInWorld);
+    }
+
+    template <typename T> void fixUp(T&, int) {}
+    template <> void fixUp(zvpFirstPersonGun& gun, int flag)
+    {
+        gunFix(gun, flag);
+    }
+    template <> void fixUp(zvpBallGun& gun, int flag)
+    {
+        ballFix(gun, flag, Gun::WEAPON_TYPE_BALLGUN);
+    }
+    template <> void fixUp(zvpMountedBallGun& gun, int flag)
+    {
+        ballFix(gun, flag, Gun::WEAPON_TYPE_MOUNTEDBALLGUN);
+    }
+    template <> void fixUp(zvpGravityGun& gun, int flag)
+    {
+        gunFix(gun, 0);
+        resetArray(gun.m_grabbedBodies);
+        if (flag != 0)
+            gun.m_type = Gun::WEAPON_TYPE_GRAVITYGUN;
+    }
+    template <> void fixUp(zvpProjectileGun& gun, int flag)
+    {
+        gunFix(gun, flag);
+        resetArray(gun.m_projectiles);
+        // Not stored: a loaded gun is in no world and may fire at once.
+        gun.m_reload = 0.0f;
+        gun.m_world = ZV_NULL;
+        gun.m_kalvernWorld = ZV_NULL;
+    }
+    template <> void fixUp(zvpTriggerVolume& volume, int)
+    {
+        volume.m_isProcessingBodyOverlaps = false;
+        resetArray(volume.m_newOverlappingBodies);
+        volume.m_queueLock = 0;
+    }
+
+    template <typename T> const zvFinishTableSlots& slotsOf()
+    {
+        static const zvFinishTableSlots s_slots = zvFinishTableSlots::of<T>(
+            [](T* t, zvFinishTableSlots& slots)
+            {
+                if constexpr (std::is_same_v<T, zvpTriggerVolume>)
+                {
+                    slots.add(t, sizeof(T), static_cast<zvpContactListener*>(t));
+                    slots.add(t, sizeof(T), static_cast<zvpWorldPostSimulationListener*>(t));
+                    slots.add(t, sizeof(T), static_cast<zvpEntityListener*>(t));
+                }
+            });
+        return s_slots;
+    }
+} // namespace
+
+ZVP_CLASS_RECORD(zvpFirstPersonGun, &zvReferencedObjectClass, zvpFirstPersonGun, 0, ZVP_TABLE(s_gunEnums),
+                 ZVP_TABLE(s_gunMembers), &s_gunDefaults, 0);
+ZVP_CLASS_RECORD(zvpBallGun, &zvpFirstPersonGunClass, zvpBallGun, 0, ZVP_NO_TABLE, ZVP_TABLE(s_ballMembers),
+                 &s_ballDefaults, 0);
+ZVP_CLASS_RECORD(zvpMountedBallGun, &zvpBallGunClass, zvpMountedBallGun, 0, ZVP_NO_TABLE, ZVP_TABLE(s_mountedMembers),
+                 &s_mountedDefaults, 0);
+ZVP_CLASS_RECORD(zvpGravityGun, &zvpFirstPersonGunClass, zvpGravityGun, 0, ZVP_NO_TABLE, ZVP_TABLE(s_gravityMembers),
+                 &s_gravityDefaults, 0);
+ZVP_CLASS_RECORD(zvpProjectileGun, &zvpFirstPersonGunClass, zvpProjectileGun, 0, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_projectileMembers), &s_projectileDefaults, 0);
+ZVP_CLASS_RECORD(zvpTriggerVolume, &zvReferencedObjectClass, zvpTriggerVolume, 3, ZVP_TABLE(s_volumeEnums),
+                 ZVP_TABLE(s_volumeMembers), ZV_NULL, 0);
+
+#define ZVP_DEFINE_UTILITIES_WEAPON_HOOKS(CLASS)                                                                       \
+    void CLASS##_finishLoadedObject(void* object, int finishFlag)                                                      \
+    {                                                                                                                  \
+        zvFinishObject<CLASS>(object, finishFlag, slotsOf<CLASS>(), &fixUp<CLASS>);                                    \
+    }                                                                                                                  \
+    void CLASS##_cleanupLoadedObject(void* object)                                                                     \
+    {                                                                                                                  \
+        zvCleanupInPlace<CLASS>(object);                                                                               \
+    }                                                                                                                  \
+    const void* CLASS##_getVtable()                                                                                    \
+    {                                                                                                                  \
+        return slotsOf<CLASS>().m_vtable;                                                                              \
+    }                                                                                                                  \
+    constinit zvTypeInfo CLASS##TypeInfo(#CLASS, "!" #CLASS, CLASS##_finishLoadedObject, CLASS##_cleanupLoadedObject,  \
+                                         ZV_NULL, int(sizeof(CLASS)));
+
+ZVP_UTILITIES_WEAPONS(ZVP_DEFINE_UTILITIES_WEAPON_HOOKS)
+
+void zvpUtilitiesWeaponReflection_setVtables()
+{
+#define ZVP_SET_UTILITIES_WEAPON_VTABLE(CLASS) CLASS##TypeInfo.m_vtable = CLASS##_getVtable();
+    ZVP_UTILITIES_WEAPONS(ZVP_SET_UTILITIES_WEAPON_VTABLE)
+#undef ZVP_SET_UTILITIES_WEAPON_VTABLE
+}
