@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -400,4 +401,34 @@ TEST(zvpTriggerVolume, ABoxFallsThroughAStepWorldsTrigger)
     trigger->removeReference();
     slab->removeReference();
     cube->removeReference();
+}
+
+TEST(zvpTriggerVolume, ContactCallbacksFromSeveralThreadsQueueEveryEventOnce)
+{
+    TriggerScene s;
+    constexpr int THREADS = 4, PER_THREAD = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back(
+            [&s, t]
+            {
+                zvTest::ScopedThreadRouter router;
+                for (int i = 0; i < PER_THREAD; ++i)
+                    s.m_volume->feed(s.m_bodies[t], V::CONTACT_OP);
+            });
+    for (std::thread& t : threads)
+        t.join();
+    ASSERT_EQ(s.m_volume->m_eventQueue.getSize(), THREADS * PER_THREAD);
+    EXPECT_EQ(s.m_volume->m_sequenceNumber, zvUint32(THREADS * PER_THREAD));
+    std::vector<zvUint32> sequence;
+    for (const V::EventInfo& e : s.m_volume->m_eventQueue)
+        sequence.push_back(zvUint32(e.m_sortValue));
+    std::sort(sequence.begin(), sequence.end());
+    for (int i = 0; i < THREADS * PER_THREAD; ++i)
+        ASSERT_EQ(sequence[i], zvUint32(i));
+    zvTest::MessageCapture capture;
+    s.end();
+    EXPECT_EQ(capture.count("State-machine error"), THREADS);
+    // Contacts alone from outside are impossible sequences: nobody entered.
+    EXPECT_EQ(s.m_volume->m_overlappingBodies.getSize(), 0);
 }
