@@ -117,7 +117,8 @@ public:
     /// The owner takes the body's place and rotation.
     void OnTick(float dt) override;
 
-    /// Makes the body when there is an owner and a module (a no-op otherwise).
+    /// Makes the body when there is an owner and a module (a no-op otherwise);
+    /// settings that would make a degenerate body are reported and refused.
     void CreateBody();
     /// Takes the body out of its world and lets go of it.
     void ReleaseBody();
@@ -133,6 +134,8 @@ private:
     float m_fRestitution = 0.4f;
     zvvVec3 m_vLinearVelocity, m_vAngularVelocity;
     zvpRigidBody* m_pBody = nullptr;
+    /// The settings were refused (reported once); a new owner tries again.
+    bool m_bRefused = false;
 };
 
 /// A character's capsule; it keeps its settings, the entity moves unhindered.
