@@ -215,6 +215,18 @@ TEST_F(EnginePhysics, TwoRunsOfADropGiveTheSameTraceAndPicture)
 
 namespace
 {
+    /// Notes the threads it runs on.
+    struct ThreadTask : VThreadedTask
+    {
+        void Run() override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            threads.push_back(std::this_thread::get_id());
+        }
+        std::mutex mutex;
+        std::vector<std::thread::id> threads;
+    };
+
     /// Loads the physics module on a pool of three workers, asks it to sync
     /// them again and compares the sync record with the host's statics.
     class SyncApp : public VAppImpl
@@ -231,6 +243,9 @@ namespace
             ASSERT_TRUE(Orvex::Plugins.LoadEnginePlugin("vZentov"));
             s_eventsAtLoad = m_recorder.m_events.size();
             vZentovPhysicsModule::GetInstance()->SyncThreadLocalStaticsInZvThreadPool();
+            ThreadTask task;
+            vZentovPhysicsModule::GetInstance()->PerformTaskOnAllThreads(task);
+            s_taskThreads = task.threads;
         }
         void Init() override { LoadScene(OrvAppLoadSettings("zvEmpty.vscene")); }
         void AfterSceneLoaded(bool) override
@@ -250,6 +265,7 @@ namespace
         }
 
         static inline size_t s_eventsAtLoad = 0;
+        static inline std::vector<std::thread::id> s_taskThreads;
 
     private:
         SyncRecorder& m_recorder;
@@ -268,7 +284,7 @@ TEST_F(EnginePhysics, SyncCallbacksFireOnTheMainThreadAndOnceOnEveryWorkerAndThe
     using ThreadSet = std::set<std::thread::id>;
     EXPECT_EQ(recorder.ThreadsOf(vZentovPhysicsModule::OnSyncStatics), Threads{main});
     EXPECT_EQ(recorder.ThreadsOf(vZentovPhysicsModule::OnUnsyncStatics), Threads{main});
-    // At load, then on request, then at unload: the same three workers, each once.
+    // At load, on request, at unload and for a task: the same three workers, each once.
     const size_t atLoad = SyncApp::s_eventsAtLoad;
     const Threads first = recorder.ThreadsOf(vZentovPhysicsModule::OnSyncThreadLocalStatics, 0, atLoad);
     const Threads again = recorder.ThreadsOf(vZentovPhysicsModule::OnSyncThreadLocalStatics, atLoad);
@@ -276,7 +292,8 @@ TEST_F(EnginePhysics, SyncCallbacksFireOnTheMainThreadAndOnceOnEveryWorkerAndThe
     const ThreadSet workers(first.begin(), first.end());
     EXPECT_EQ(workers.size(), 3u);
     EXPECT_EQ(workers.count(main), 0u);
-    for (const Threads* threads : {&first, &again, &unsync})
+    const Threads task = SyncApp::s_taskThreads;
+    for (const Threads* threads : {&first, &again, &unsync, &task})
     {
         EXPECT_EQ(threads->size(), 3u);
         EXPECT_EQ(ThreadSet(threads->begin(), threads->end()), workers);

@@ -118,16 +118,16 @@ namespace
         return extents && mass && isFinite(position) && std::isfinite(c.Friction);
     }
 
-    /// Fires a callback on the worker that runs it, then holds that worker until
-    /// every worker has an instance, so that no worker runs two.
-    class CallbackOnWorkerTask final : public zvTask
+    /// Runs an engine task on the worker that takes it, then holds that worker
+    /// until every worker has an instance, so that no worker runs two.
+    class OncePerWorkerTask final : public zvTask
     {
     public:
-        CallbackOnWorkerTask(VCallback& callback, int numWorkers) : m_callback(callback), m_numWorkers(numWorkers) {}
+        OncePerWorkerTask(VThreadedTask& task, int numWorkers) : m_task(task), m_numWorkers(numWorkers) {}
 
         void process() override
         {
-            m_callback.TriggerCallbacks();
+            m_task.Run();
             std::unique_lock<std::mutex> lock(m_mutex);
             if (++m_numArrived == m_numWorkers)
             {
@@ -143,11 +143,21 @@ namespace
         }
 
     private:
-        VCallback& m_callback;
+        VThreadedTask& m_task;
         const int m_numWorkers;
         int m_numArrived = 0;
         std::mutex m_mutex;
         std::condition_variable m_allArrived;
+    };
+
+    class TriggerTask final : public VThreadedTask
+    {
+    public:
+        explicit TriggerTask(VCallback& callback) : m_callback(callback) {}
+        void Run() override { m_callback.TriggerCallbacks(); }
+
+    private:
+        VCallback& m_callback;
     };
 
     class PhysicsPlugin final : public IOrvPlugin_cl
@@ -281,25 +291,34 @@ void vZentovPhysicsModule::SyncThreadLocalStaticsInZvThreadPool()
     triggerOnEveryWorker(OnSyncThreadLocalStatics);
 }
 
-void vZentovPhysicsModule::triggerOnEveryWorker(VCallback& callback)
+void vZentovPhysicsModule::PerformTaskOnAllThreads(VThreadedTask& task)
 {
     const int numWorkers = m_pThreadPool ? m_pThreadPool->getNumThreads() : 0;
-    if (numWorkers == 0 || callback.GetCallbackCount() == 0)
+    if (numWorkers == 0)
     {
         return;
     }
-    CallbackOnWorkerTask task(callback, numWorkers);
+    OncePerWorkerTask once(task, numWorkers);
     zvTaskGraph graph;
-    graph.addTask(&task, numWorkers);
+    graph.addTask(&once, numWorkers);
     zvTaskQueue* queue = new zvTaskQueue();
     const zvTaskQueue::GraphId id = queue->addGraph(graph, 0);
     m_pThreadPool->processTaskQueue(queue);
-    task.waitForAllWorkers();
+    once.waitForAllWorkers();
     // Each worker finishes its instance on its next fetch, which the closed queue ends.
     queue->close();
     m_pThreadPool->waitForCompletion();
     queue->removeGraph(id);
     queue->removeReference();
+}
+
+void vZentovPhysicsModule::triggerOnEveryWorker(VCallback& callback)
+{
+    if (callback.GetCallbackCount() != 0)
+    {
+        TriggerTask task(callback);
+        PerformTaskOnAllThreads(task);
+    }
 }
 
 void vZentovPhysicsModule::Step(float dt)

@@ -42,8 +42,9 @@ public:
     zvCpuThreadPool* GetThreadPool() const { return m_pThreadPool; }
     void SetUseAsynchronousPhysics(bool on) { m_bAsynchronous = on; }
     bool GetUseAsynchronousPhysics() const { return m_bAsynchronous; }
-    /// Runs the task once on every engine thread; headless that is the calling thread.
-    void PerformTaskOnAllThreads(VThreadedTask& task) { task.Run(); }
+    /// Runs the task once on every worker thread, which headless are the pool's,
+    /// and returns when all have run it.
+    void PerformTaskOnAllThreads(VThreadedTask& task);
     /// Fires OnSyncThreadLocalStatics once on every thread of the module's pool.
     void SyncThreadLocalStaticsInZvThreadPool();
     /// One frame: bodies of new components enter the world, then the world
@@ -60,7 +61,7 @@ public:
     bool m_bAsynchronous = false;
 
 private:
-    /// Fires the callback once on each worker of the pool, one worker per call.
+    /// Fires the callback once on each worker of the pool.
     void triggerOnEveryWorker(VCallback& callback);
 
     zvpWorld* m_pWorld = nullptr;
