@@ -9,6 +9,7 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Object/zvSingleton.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
+#include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -368,4 +369,23 @@ TEST_F(EnginePhysics, BodiesComeWithTheModuleLeaveWithTheirComponentAndDegenerat
     EXPECT_EQ(stays->GetZvRigidBody(), nullptr);
     Orvex::DeInitWorld();
     zvvLog::SetRecorder(previous);
+}
+
+TEST(vZentovConversionUtils, TransformBecomesAnEngineMatrixAndAPositionInCentimetres)
+{
+    zvRotationf rotation;
+    rotation.setAxisAngle(zvVector4f(0.0f, 0.0f, 1.0f, 0.0f), 1.5707963f);
+    zvTransformf transform;
+    transform.set(rotation, zvVector4f(1.0f, -2.0f, 0.25f, 0.0f));
+    zvvMat3 matrix;
+    zvvVec3 position;
+    vZentovConversionUtils::PhysTransformToOrvMatVec(transform, matrix, position);
+    EXPECT_EQ(position, zvvVec3(100.0f, -200.0f, 25.0f));
+    // A quarter turn about z takes x to y: the first column is (0, 1, 0).
+    const zvvVec3 x = matrix * zvvVec3{1.0f, 0.0f, 0.0f};
+    EXPECT_NEAR(x.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(x.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(x.z, 0.0f, 1e-6f);
+    EXPECT_EQ(vZentovConversionUtils::m_cachedOrvex2ZentovScale * vZentovConversionUtils::m_cachedZentov2OrvexScale,
+              1.0f);
 }
