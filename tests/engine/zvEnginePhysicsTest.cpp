@@ -13,13 +13,13 @@
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
+#include "zvEngineTestRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -101,14 +101,6 @@ namespace
         vZentovRigidBody* m_body = nullptr;
     };
 
-    std::string readFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     /// Which sync callback fired on which thread, in order.
     class SyncRecorder : public IOrvCallbackHandler_cl
     {
@@ -152,20 +144,6 @@ namespace
         std::vector<Event> m_events;
     };
 
-    int runProgram(VAppImpl* app, const std::vector<std::string>& options)
-    {
-        std::vector<const char*> argv = {"zvEngineTests"};
-        for (const std::string& o : options)
-        {
-            argv.push_back(o.c_str());
-        }
-        VSmartPtr<VAppWin> win = new VAppWin(int(argv.size()), argv.data());
-        win->Startup();
-        win->SetApplication(app);
-        win->Execute();
-        return win->GetExitCode();
-    }
-
     class EnginePhysics : public ::testing::Test
     {
     protected:
@@ -177,6 +155,9 @@ namespace
         void TearDown() override { VCatalogue::RemoveModel("zvTest/Box.model"); }
     };
 } // namespace
+
+using zvEngineTest::readFile;
+using zvEngineTest::runProgram;
 
 TEST_F(EnginePhysics, DroppedBoxFallsUnderGravityAndSettlesUprightOnTheGround)
 {

@@ -65,6 +65,15 @@ namespace
         return {v.getComponent<0>() * scale, v.getComponent<1>() * scale, v.getComponent<2>() * scale};
     }
 
+    /// Stops the kit that the module started, or tried to.
+    void stopOwnKit()
+    {
+        zvBaseSystem::quit();
+        s_memorySystem->mainQuit(0);
+        zvMemorySystem::replaceInstance(ZV_NULL);
+        s_memorySystem.reset();
+    }
+
     void createPendingBodies()
     {
         for (vZentovRigidBody* component : std::vector<vZentovRigidBody*>(s_components))
@@ -211,6 +220,7 @@ vZentovPhysicsModule::vZentovPhysicsModule(int workerThreads)
         (void)registered;
         if (router == ZV_NULL || zvBaseSystem::init(router, reportToStderr) != ZV_SUCCESS)
         {
+            stopOwnKit();
             zvvLog::FatalError("vZentov: the physics kit did not start");
             return;
         }
@@ -247,10 +257,7 @@ vZentovPhysicsModule::~vZentovPhysicsModule()
     }
     if (m_bOwnsKit)
     {
-        zvBaseSystem::quit();
-        s_memorySystem->mainQuit(0);
-        zvMemorySystem::replaceInstance(ZV_NULL);
-        s_memorySystem.reset();
+        stopOwnKit();
     }
 }
 
