@@ -4,13 +4,14 @@
 #include <Orvex/Run/VCatalogue.h>
 #include <Orvex/Run/VScriptedRun.h>
 
+#include "zvEngineTestRun.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,22 +107,6 @@ namespace
         CallbackRecorder m_callbacks;
     };
 
-    /// Runs an application as a program's main does; answers the exit code.
-    int runProgram(VAppImpl* app, const std::vector<std::string>& options)
-    {
-        std::vector<const char*> argv = {"zvEngineTests"};
-        for (const std::string& o : options)
-        {
-            argv.push_back(o.c_str());
-        }
-        VSmartPtr<VAppWin> win = new VAppWin(int(argv.size()), argv.data());
-        win->Startup();
-        VAppBase::ProcessStartupModules();
-        win->SetApplication(app);
-        win->Execute();
-        return win->GetExitCode();
-    }
-
     class EngineRun : public ::testing::Test
     {
     protected:
@@ -143,17 +128,13 @@ namespace
             }
             return path.string();
         }
-        static std::string read(const std::string& path)
-        {
-            std::ifstream in(path, std::ios::binary);
-            std::stringstream s;
-            s << in.rdbuf();
-            return s.str();
-        }
 
         fs::path m_dir;
     };
 } // namespace
+
+using zvEngineTest::readFile;
+using zvEngineTest::runProgram;
 
 TEST_F(EngineRun, HooksCallbacksAndThinkFunctionsComeInTheFrameworkOrder)
 {
@@ -316,8 +297,8 @@ TEST_F(EngineRun, TwoRunsOfAScriptGiveTheSameTraceAndPicture)
         ASSERT_EQ(runProgram(new WalkApp, {"--frames", "90", "--keys", keys, "--trace", trace, "--image", file(picture),
                                            "--click", "BOX@5", "--click", "30,25,1@7", "--seed", "3"}),
                   0);
-        traces.push_back(read(trace));
-        pictures.push_back(read(file(picture)));
+        traces.push_back(readFile(trace));
+        pictures.push_back(readFile(file(picture)));
     }
     EXPECT_EQ(traces[0], traces[1]);
     EXPECT_EQ(traces[0], traces[2]);
