@@ -161,6 +161,11 @@ VFixStepTimer::VFixStepTimer(int stepsPerSecond, bool)
 {
 }
 
+int VFixStepSceneUpdateController::GetUpdateTickCount()
+{
+    return 1;
+}
+
 bool OrvWorldManager_cl::IsWorldInitialized() const
 {
     return state().worldInitialized;

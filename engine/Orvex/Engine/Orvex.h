@@ -105,8 +105,9 @@ public:
         : m_iTicksPerSecond(ticksPerSecond), m_iMaxTicks(maxTicksPerFrame), m_bFixed(fixed)
     {
     }
-    /// Headless frames last exactly one tick.
-    int GetUpdateTickCount() override { return 1; }
+    /// Headless frames last exactly one tick. Defined in the engine, so that a
+    /// controller a plug-in created outlives the plug-in's file.
+    int GetUpdateTickCount() override;
     int m_iTicksPerSecond, m_iMaxTicks;
     bool m_bFixed;
 };
