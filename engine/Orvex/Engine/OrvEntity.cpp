@@ -2,6 +2,7 @@
 #include <Orvex/Mesh/VDynamicMesh.h>
 
 #include <algorithm>
+#include <cmath>
 
 V_IMPLEMENT_TYPE(OrvTypedEngineObject_cl, VTypedObject, Orvex::GetEngineModule());
 V_IMPLEMENT_TYPE(IOrvObjectComponent, OrvTypedEngineObject_cl, Orvex::GetEngineModule());
@@ -79,6 +80,17 @@ zvvMat3 OrvObject3D_cl::GetRotationMatrix() const
     zvvMat3 r;
     r.setRotationMatrix(o.x, o.y, o.z);
     return r;
+}
+
+void OrvObject3D_cl::SetRotationMatrix(const zvvMat3& r)
+{
+    // The angles of Rz(yaw) * Ry(pitch) * Rx(roll); pitch stays within +-90 degrees.
+    const double toDegrees = 180.0 / 3.14159265358979323846;
+    const double yaw = std::atan2(double(r.m[1][0]), double(r.m[0][0]));
+    const double pitch = std::atan2(-double(r.m[2][0]), std::hypot(double(r.m[2][1]), double(r.m[2][2])));
+    const double roll = std::atan2(double(r.m[2][1]), double(r.m[2][2]));
+    const zvvVec3 world = {float(yaw * toDegrees), float(pitch * toDegrees), float(roll * toDegrees)};
+    m_vOrientation = m_pParent ? world - m_pParent->GetActualOrientation() : world;
 }
 
 void OrvObject3D_cl::AttachToParent(OrvObject3D_cl* parent)

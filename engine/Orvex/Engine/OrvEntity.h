@@ -67,6 +67,8 @@ public:
     /// Orientation in the world: the parent's added for an attached object.
     zvvVec3 GetActualOrientation() const;
     zvvMat3 GetRotationMatrix() const;
+    /// Sets the orientation whose rotation matrix (in the world) is the given one.
+    void SetRotationMatrix(const zvvMat3& matrix);
 
     void AttachToParent(OrvObject3D_cl* parent);
     void DetachFromParent();

@@ -1,10 +1,20 @@
 #pragma once
 
-// The physics module as a recording stand-in: it keeps the calls made on it
-// and the components' settings, and steps nothing yet.
+// The physics module: a kit world that steps once a frame, its thread pool,
+// the rigid-body component that puts an entity's body in it, and the record
+// through which a plug-in with its own kit copy shares the host's kit statics.
 
 #include <Orvex/Base/VCallback.h>
 #include <Orvex/Engine/OrvEntity.h>
+
+class zvpWorld;
+class zvpRigidBody;
+class zvCpuThreadPool;
+class zvTransformf;
+namespace zvMemoryInitUtil
+{
+    struct SyncInfo;
+}
 
 class vZentovPhysicsModule
 {
@@ -12,19 +22,32 @@ public:
     /// Null until the "vZentov" plug-in is loaded.
     static vZentovPhysicsModule* GetInstance();
 
+    /// Starts the kit (unless the program did), builds the world with gravity
+    /// (0, 0, -9.81) m/s^2 and a pool of workerThreads threads, and fires the
+    /// sync callbacks on this thread and on every worker.
+    explicit vZentovPhysicsModule(int workerThreads);
+    /// Fires the unsync callbacks, releases every body, the world and the pool
+    /// and stops the kit when it started it.
+    ~vZentovPhysicsModule();
+    vZentovPhysicsModule(const vZentovPhysicsModule&) = delete;
+    vZentovPhysicsModule& operator=(const vZentovPhysicsModule&) = delete;
+
+    /// Steps are synchronous: the last one has finished when Step returned.
     void WaitForSimulationToComplete() { ++m_iWaits; }
-    void MarkForRead() { ++m_iReadMarks; }
-    void UnmarkForRead() { --m_iReadMarks; }
-    void MarkForWrite() { ++m_iWriteMarks; }
-    void UnmarkForWrite() { --m_iWriteMarks; }
-    /// Null: the stepping world is not part of the stand-in yet.
-    void* GetPhysicsWorld() const { return nullptr; }
+    void MarkForRead();
+    void UnmarkForRead();
+    void MarkForWrite();
+    void UnmarkForWrite();
+    zvpWorld* GetPhysicsWorld() const { return m_pWorld; }
+    zvCpuThreadPool* GetThreadPool() const { return m_pThreadPool; }
     void SetUseAsynchronousPhysics(bool on) { m_bAsynchronous = on; }
     bool GetUseAsynchronousPhysics() const { return m_bAsynchronous; }
-    /// Runs the task once on every worker thread; headless that is the calling thread.
+    /// Runs the task once on every engine thread; headless that is the calling thread.
     void PerformTaskOnAllThreads(VThreadedTask& task) { task.Run(); }
-    void SyncThreadLocalStaticsInZvThreadPool() {}
-    /// One frame's step (recorded).
+    /// Fires OnSyncThreadLocalStatics once on every thread of the module's pool.
+    void SyncThreadLocalStaticsInZvThreadPool();
+    /// One frame: bodies of new components enter the world, then the world
+    /// steps dt seconds (nothing for dt <= 0).
     void Step(float dt);
 
     static VCallback OnSyncStatics;
@@ -33,29 +56,83 @@ public:
     static VCallback OnUnsyncThreadLocalStatics;
 
     int m_iWaits = 0;
-    int m_iReadMarks = 0;
-    int m_iWriteMarks = 0;
     long long m_iSteps = 0;
     bool m_bAsynchronous = false;
+
+private:
+    /// Fires the callback once on each worker of the pool, one worker per call.
+    void triggerOnEveryWorker(VCallback& callback);
+
+    zvpWorld* m_pWorld = nullptr;
+    zvCpuThreadPool* m_pThreadPool = nullptr;
+    bool m_bOwnsKit = false;
 };
 
-/// A rigid body of an entity; it keeps what it is given.
+/// Fills info from the host's kit statics: the calling thread's router and
+/// monitor stream, the memory system, the singleton list, the stack tracer and
+/// the thread checks' statics. All null while the kit is not started.
+void vZentovPhysicsModuleGetSyncInfo(zvMemoryInitUtil::SyncInfo& info);
+
+/// Engine units are centimetres, the kit's metres.
+class vZentovConversionUtils
+{
+public:
+    static constexpr float m_cachedOrvex2ZentovScale = 0.01f;
+    static constexpr float m_cachedZentov2OrvexScale = 100.0f;
+
+    /// The transform's rotation as an engine matrix and its translation in engine units.
+    static void PhysTransformToOrvMatVec(const zvTransformf& transform, zvvMat3& matrix, zvvVec3& position);
+};
+
+/// An entity's rigid body: a box of the given half extents, placed where the
+/// owner is when the body is made. Dynamic bodies carry their owner each frame.
 class vZentovRigidBody : public IOrvObjectComponent
 {
     V_DECLARE_TYPE(vZentovRigidBody)
 public:
+    enum MotionType
+    {
+        MOTION_DYNAMIC,
+        MOTION_KEYFRAMED,
+        MOTION_FIXED
+    };
+
     explicit vZentovRigidBody(int flags = 0) : m_iFlags(flags) {}
-    void SetRestitution(float restitution) { m_fRestitution = restitution; }
+    ~vZentovRigidBody() override;
+
+    /// The kit body; null while there is no owner or no physics module.
+    zvpRigidBody* GetZvRigidBody() const { return m_pBody; }
+
+    void SetRestitution(float restitution);
     float GetRestitution() const { return m_fRestitution; }
-    void SetPosition(const zvvVec3& position) { m_vPosition = position; }
-    void SetLinearVelocity(const zvvVec3& velocity) { m_vLinearVelocity = velocity; }
-    void SetAngularVelocity(const zvvVec3& velocity) { m_vAngularVelocity = velocity; }
-    const zvvVec3& GetLinearVelocity() const { return m_vLinearVelocity; }
-    const zvvVec3& GetAngularVelocity() const { return m_vAngularVelocity; }
+    /// Engine units; moves the body and its owner.
+    void SetPosition(const zvvVec3& position);
+    /// Engine units per second; angular in radians per second.
+    void SetLinearVelocity(const zvvVec3& velocity);
+    void SetAngularVelocity(const zvvVec3& velocity);
+    zvvVec3 GetLinearVelocity() const;
+    zvvVec3 GetAngularVelocity() const;
+
+    void SetOwner(OrvObject3D_cl* owner) override;
+    /// The owner takes the body's place and rotation.
+    void OnTick(float dt) override;
+
+    /// Makes the body when there is an owner and a module (a no-op otherwise).
+    void CreateBody();
+    /// Takes the body out of its world and lets go of it.
+    void ReleaseBody();
 
     int m_iFlags;
+    /// Set before the body is made.
+    zvvVec3 Shape_HalfExtents = {50.0f, 50.0f, 50.0f}; ///< engine units
+    float Mass = 1.0f;                                 ///< kg
+    float Friction = 0.5f;
+    int Motion_Type = MOTION_DYNAMIC;
+
+private:
     float m_fRestitution = 0.4f;
-    zvvVec3 m_vPosition, m_vLinearVelocity, m_vAngularVelocity;
+    zvvVec3 m_vLinearVelocity, m_vAngularVelocity;
+    zvpRigidBody* m_pBody = nullptr;
 };
 
 /// A character's capsule; it keeps its settings, the entity moves unhindered.
