@@ -185,6 +185,7 @@ void DunerigGame::update()
     }
     vehicle.setInput(steer, accel, handbrake, reverse, false);
     vehicle.update();
+    vehicle.traceFrame();
 }
 
 void DunerigGame::snapshotBodies()

@@ -12,8 +12,6 @@
 namespace
 {
     constexpr float RADIANS_TO_DEGREES = 57.29577951308232f;
-    /// Engine units (centimetres) per physics unit (metre).
-    constexpr float ENGINE_UNITS_PER_METRE = 100.0f;
 
     // Worlds that cannot take actions yet get the action on the island of its
     // one entity, as the world's own add does for a unary action.
@@ -70,24 +68,7 @@ void DunerigPhysics::removeAction(zvpWorld& world, zvpUnaryAction* action)
 zvpWorld* DunerigPhysics::world()
 {
     vZentovPhysicsModule* module = vZentovPhysicsModule::GetInstance();
-    return module ? static_cast<zvpWorld*>(module->GetPhysicsWorld()) : nullptr;
-}
-
-zvpRigidBody* DunerigPhysics::rigidBody(const vZentovRigidBody*)
-{
-    return nullptr;
-}
-
-void DunerigPhysics::toEngine(const zvTransformf& transform, zvvMat3& rotationOut, zvvVec3& positionOut)
-{
-    for (int row = 0; row < 3; ++row)
-    {
-        for (int column = 0; column < 3; ++column)
-        {
-            rotationOut.m[row][column] = transform.getRotation().getElement(row, column);
-        }
-        positionOut[row] = transform.getTranslation().getComponent(row) * ENGINE_UNITS_PER_METRE;
-    }
+    return module ? module->GetPhysicsWorld() : nullptr;
 }
 
 zvvVec3 DunerigPhysics::eulerOf(const zvvMat3& r)

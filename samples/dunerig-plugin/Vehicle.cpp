@@ -4,6 +4,7 @@
 #include "VehicleSetup.h"
 
 #include <Rigidsim/Collide/Filter/Group/zvpGroupFilter.h>
+#include <Rigidsim/Dynamics/Phantom/zvpPhantom.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Utilities/Actions/zvpReorientAction.h>
 #include <Rigidsim/Vehicle/DriverInput/Default/zvpVehicleDefaultAnalogDriverInput.h>
@@ -124,7 +125,7 @@ void Vehicle::initPhysicsVehicle()
         VAssert("Vehicle", 157, "vRigidBody != 0");
         return;
     }
-    zvpRigidBody* body = DunerigPhysics::rigidBody(component);
+    zvpRigidBody* body = component->GetZvRigidBody();
     if (!body)
     {
         VAssert("Vehicle", 161, "rigidBody != 0");
@@ -287,7 +288,7 @@ void Vehicle::updateWheels(float dt)
         transform.set(rotation, position);
         zvvMat3 matrix;
         zvvVec3 enginePosition;
-        DunerigPhysics::toEngine(transform, matrix, enginePosition);
+        vZentovConversionUtils::PhysTransformToOrvMatVec(transform, matrix, enginePosition);
         m_wheel[i]->SetPosition(enginePosition);
         if (i % 2 == 1)
         {
@@ -342,6 +343,13 @@ void Vehicle::deInit()
         if (m_vehicle->getWorld())
         {
             DunerigPhysics::removeAction(*m_world, m_vehicle);
+        }
+        // The wheel collide lets go of its phantom, which is in no world now, under the phantom's own mark.
+        zvArray<zvpPhantom*> phantoms;
+        m_vehicle->getPhantoms(phantoms);
+        for (zvpPhantom* phantom : phantoms)
+        {
+            phantom->markForWrite();
         }
         m_vehicle->removeReference();
         m_vehicle = nullptr;

@@ -38,6 +38,8 @@ public:
     void setReorientEnabled(bool on);
     /// 0 without a vehicle.
     float getSpeedMph() const;
+    /// The frame's fields of the headless run's trace.
+    void traceFrame() const;
 
     zvpWorld* m_world = nullptr;
     zvpVehicleInstance* m_vehicle = nullptr;

@@ -8,23 +8,11 @@
 
 #include <Orvex/vZentov/vZentovPhysics.h>
 
-// The physics module's filler of the record; weak so that a host without it
-// still loads the plug-in, which then copies nothing.
-void vZentovPhysicsModuleGetSyncInfo(zvMemoryInitUtil::SyncInfo& infoOut) __attribute__((weak));
-
 namespace
 {
     bool s_synced = false;
 
-    void moduleSyncInfo(zvMemoryInitUtil::SyncInfo& infoOut)
-    {
-        if (vZentovPhysicsModuleGetSyncInfo)
-        {
-            vZentovPhysicsModuleGetSyncInfo(infoOut);
-        }
-    }
-
-    vZentovSyncStaticsCallbackHandler::SyncInfoSource s_source = &moduleSyncInfo;
+    vZentovSyncStaticsCallbackHandler::SyncInfoSource s_source = &vZentovPhysicsModuleGetSyncInfo;
 
     zvMemoryInitUtil::SyncInfo fetchSyncInfo()
     {
@@ -135,7 +123,8 @@ void vZentovSyncStaticsCallbackHandler::unsyncStaticsFromPhysicsModule()
     }
     zvMemorySystem::replaceInstance(ZV_NULL);
     zvMemoryRouter::setThreadRouter(ZV_NULL);
-    zvStackTracer::setImplementation(ZV_NULL);
+    // The tracer record stays: it is the physics module's and initialised, and
+    // the kit refuses to let go of an initialised record; a later sync sets the same one.
 }
 
 void vZentovSyncStaticsCallbackHandler::syncThreadLocalStatics()
@@ -166,5 +155,5 @@ bool vZentovSyncStaticsCallbackHandler::isSynced()
 
 void vZentovSyncStaticsCallbackHandler::setSyncInfoSource(SyncInfoSource source)
 {
-    s_source = source ? source : &moduleSyncInfo;
+    s_source = source ? source : &vZentovPhysicsModuleGetSyncInfo;
 }

@@ -150,6 +150,7 @@ public:
     OrvBaseEntity_cl* CreateEntity(const OrvEntityTemplate_cl& entityTemplate);
     /// The first entity with that key; null when none.
     OrvBaseEntity_cl* SearchEntity(const char* key) const;
+    /// Lights are entities headless: the first entity with that key; null when none.
     OrvObject3D_cl* SearchLightSource(const char* key) const;
     /// The mesh of a model file; the flags ask for shared and full loading.
     VDynamicMesh* LoadDynamicMesh(const char* file, bool shared = true, bool loadAnimations = true);
