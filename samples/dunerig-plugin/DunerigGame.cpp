@@ -24,14 +24,11 @@ namespace
         int key;
         bool once; ///< non-zero in a press's first frame only
     };
-    const KeyBinding s_keys[] = {{DunerigGame::TRIGGER_MODULE_SWITCH, 209, true},
-                                 {DunerigGame::TRIGGER_STEER_LEFT, 159, false},
-                                 {DunerigGame::TRIGGER_STEER_RIGHT, 160, false},
-                                 {DunerigGame::TRIGGER_ACCELERATE, 157, false},
-                                 {DunerigGame::TRIGGER_BRAKE, 158, false},
-                                 {DunerigGame::TRIGGER_HANDBRAKE, 142, false},
-                                 {DunerigGame::TRIGGER_REORIENT, 161, false},
-                                 {DunerigGame::TRIGGER_RESET, 211, true}};
+    const KeyBinding s_keys[] = {
+        {DunerigGame::TRIGGER_MODULE_SWITCH, 209, true}, {DunerigGame::TRIGGER_STEER_LEFT, 159, false},
+        {DunerigGame::TRIGGER_STEER_RIGHT, 160, false},  {DunerigGame::TRIGGER_ACCELERATE, 157, false},
+        {DunerigGame::TRIGGER_BRAKE, 158, false},        {DunerigGame::TRIGGER_HANDBRAKE, 142, false},
+        {DunerigGame::TRIGGER_REORIENT, 161, false},     {DunerigGame::TRIGGER_RESET, 211, true}};
 
     vZentovPhysicsModule& physics()
     {

@@ -108,8 +108,7 @@ namespace
     /// The feature hook of one kit library; the libraries of this plug-in have nothing to add.
     template <int Library> void featureHook() {}
 
-    template <int... Libraries>
-    constexpr auto makeFeatureHooks(std::integer_sequence<int, Libraries...>)
+    template <int... Libraries> constexpr auto makeFeatureHooks(std::integer_sequence<int, Libraries...>)
     {
         return std::array<void (*)(), sizeof...(Libraries)>{&featureHook<Libraries>...};
     }
@@ -132,10 +131,10 @@ void registerProductFeaturesGame()
     }
     registerVersionPatches();
     zvOptionalComponent& (*const components[])() = {
-        &zvpHeightFieldAgent_registerComponent,    &zvpSimulation_registerComponent,
+        &zvpHeightFieldAgent_registerComponent,     &zvpSimulation_registerComponent,
         &zvpContinuousSimulation_registerComponent, &zvpAccurateInertiaTensorComputer_registerComponent,
-        &zvp3AxisSweep_registerComponent,          &zvpTreeBroadPhase_registerComponent,
-        &zvpTreeBroadPhase32_registerComponent,    &zvpSampledHeightField_AllCasts_registerComponent};
+        &zvp3AxisSweep_registerComponent,           &zvpTreeBroadPhase_registerComponent,
+        &zvpTreeBroadPhase32_registerComponent,     &zvpSampledHeightField_AllCasts_registerComponent};
     for (zvOptionalComponent& (*component)() : components)
     {
         component().request();

@@ -26,8 +26,7 @@ DunerigParticleEffectFile* DunerigParticleEffectFile::LoadFromFile(const char* f
     return nullptr;
 }
 
-DunerigParticleEffect* DunerigParticleEffectFile::CreateParticleEffectInstance(const zvvVec3& position,
-                                                                               const zvvVec3&)
+DunerigParticleEffect* DunerigParticleEffectFile::CreateParticleEffectInstance(const zvvVec3& position, const zvvVec3&)
 {
     // The game creates one instance per wheel and game start; a restart reuses them.
     DunerigParticleEffect& effect = m_instances[m_numInstances];

@@ -32,7 +32,7 @@ void Vehicle::traceFrame() const
     }
     VTrace::AddField("mph", format("%.2f", getSpeedMph()));
     VTrace::AddField("rpm", format("%.0f", m_vehicle->getEngineRpm()));
-    VTrace::AddField("gear", m_vehicle->m_isReversing ? "R" : std::to_string(int(m_vehicle->m_currentGear) + 1));
+    VTrace::AddField("gear", m_vehicle->m_isReversing ? "R" : format("%.0f", m_vehicle->m_currentGear + 1));
     float length[4], skid[4];
     std::string pauses;
     for (int i = 0; i < 4; ++i)

@@ -118,8 +118,7 @@ void Vehicle::initEffects()
 
 void Vehicle::initPhysicsVehicle()
 {
-    const vZentovRigidBody* component =
-        m_chassis ? m_chassis->GetComponentOfType<vZentovRigidBody>() : nullptr;
+    const vZentovRigidBody* component = m_chassis ? m_chassis->GetComponentOfType<vZentovRigidBody>() : nullptr;
     if (!component)
     {
         VAssert("Vehicle", 157, "vRigidBody != 0");
@@ -148,8 +147,8 @@ void Vehicle::initPhysicsVehicle()
     body->getCollidableRw()->getBroadPhaseHandle()->setCollisionFilterInfo(zvpGroupFilter::calcFilterInfo(2));
     m_vehicle->m_wheelCollide->setCollisionFilterInfo(zvpGroupFilter::calcFilterInfo(3));
     DunerigPhysics::addAction(*m_world, m_vehicle);
-    m_reorientAction = new zvpReorientAction(body, zvVector4f(1.0f, 0.0f, 0.0f), zvVector4f(0.0f, 0.0f, 1.0f), 1.0f,
-                                             0.1f);
+    m_reorientAction =
+        new zvpReorientAction(body, zvVector4f(1.0f, 0.0f, 0.0f), zvVector4f(0.0f, 0.0f, 1.0f), 1.0f, 0.1f);
     m_world->unmarkForWrite();
 }
 
@@ -201,7 +200,8 @@ void Vehicle::setInput(float s, float y, bool handbrake, bool reverse, bool imme
     {
         return;
     }
-    zvpVehicleDriverInputAnalogStatus& status = *static_cast<zvpVehicleDriverInputAnalogStatus*>(m_vehicle->m_deviceStatus);
+    zvpVehicleDriverInputAnalogStatus& status =
+        *static_cast<zvpVehicleDriverInputAnalogStatus*>(m_vehicle->m_deviceStatus);
     status.m_handbrakeButtonPressed = handbrake;
     status.m_reverseButtonPressed = reverse;
     status.m_positionY = y;
