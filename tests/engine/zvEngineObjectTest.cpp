@@ -146,6 +146,32 @@ TEST_F(Engine, AttachedObjectFollowsItsParentAndKeepsItsPlaceWhenDetached)
     EXPECT_EQ(child->GetParent(), nullptr);
 }
 
+TEST_F(Engine, RotationMatrixSetsTheOrientationThatGivesItBack)
+{
+    OrvBaseEntity_cl* parent = Orvex::Game.CreateEntity("OrvBaseEntity_cl", {});
+    OrvBaseEntity_cl* entity = Orvex::Game.CreateEntity("OrvBaseEntity_cl", {});
+    // yaw, pitch, roll in degrees; pitch within +-90
+    const zvvVec3 cases[] = {{0, 0, 0}, {30, 10, 20}, {-170, 80, -45}, {179, -60, 135}, {90, 0, 0}};
+    for (bool attached : {false, true})
+    {
+        if (attached)
+        {
+            parent->SetOrientation({20, 0, 0});
+            entity->AttachToParent(parent);
+        }
+        for (const zvvVec3& angles : cases)
+        {
+            zvvMat3 r;
+            r.setRotationMatrix(angles.x, angles.y, angles.z);
+            entity->SetRotationMatrix(r);
+            const zvvVec3 actual = entity->GetActualOrientation();
+            EXPECT_NEAR(actual.x, angles.x, 1e-3) << attached << " " << angles.x;
+            EXPECT_NEAR(actual.y, angles.y, 1e-3) << attached << " " << angles.x;
+            EXPECT_NEAR(actual.z, angles.z, 1e-3) << attached << " " << angles.x;
+        }
+    }
+}
+
 TEST_F(Engine, MeshesMergeIntoANewMeshAndTheMergeIsRecorded)
 {
     VMeshManager& meshes = VDynamicMesh::GetResourceManager();

@@ -7,14 +7,20 @@
 #include <Common/Base/Memory/System/Util/zvMemoryInitUtil.h>
 #include <Common/Base/Memory/System/zvMemorySystem.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/Object/zvSingleton.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
+#include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <string>
@@ -35,7 +41,8 @@ namespace
         groundBody->Motion_Type = vZentovRigidBody::MOTION_FIXED;
         ground->AddComponent(groundBody);
 
-        OrvBaseEntity_cl* box = Orvex::Game.CreateEntity("OrvBaseEntity_cl", {30.0f, -20.0f, DROP_HEIGHT});
+        OrvBaseEntity_cl* box =
+            Orvex::Game.CreateEntity("OrvBaseEntity_cl", {30.0f, -20.0f, DROP_HEIGHT}, "zvTest/Box.model");
         box->SetEntityKey("Box");
         box->SetOrientation({30.0f, 10.0f, 20.0f});
         auto* body = new vZentovRigidBody;
@@ -94,6 +101,57 @@ namespace
         vZentovRigidBody* m_body = nullptr;
     };
 
+    std::string readFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    /// Which sync callback fired on which thread, in order.
+    class SyncRecorder : public IOrvCallbackHandler_cl
+    {
+    public:
+        struct Event
+        {
+            VCallback* callback;
+            std::thread::id thread;
+        };
+
+        void OnHandleCallback(OrvCallbackDataObject_cl* data) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_events.push_back({data->m_pSender, std::this_thread::get_id()});
+        }
+        void Register(bool on)
+        {
+            for (VCallback* c : CALLBACKS)
+            {
+                on ? c->RegisterCallback(this) : c->DeregisterCallback(this);
+            }
+        }
+        /// The threads on which the callback fired, once per firing.
+        std::vector<std::thread::id> ThreadsOf(const VCallback& callback, size_t from = 0, size_t to = SIZE_MAX) const
+        {
+            std::vector<std::thread::id> threads;
+            for (size_t i = from; i < std::min(to, m_events.size()); ++i)
+            {
+                if (m_events[i].callback == &callback)
+                {
+                    threads.push_back(m_events[i].thread);
+                }
+            }
+            return threads;
+        }
+
+        static constexpr VCallback* CALLBACKS[] = {
+            &vZentovPhysicsModule::OnSyncStatics, &vZentovPhysicsModule::OnUnsyncStatics,
+            &vZentovPhysicsModule::OnSyncThreadLocalStatics, &vZentovPhysicsModule::OnUnsyncThreadLocalStatics};
+        std::mutex m_mutex;
+        std::vector<Event> m_events;
+    };
+
     int runProgram(VAppImpl* app, const std::vector<std::string>& options)
     {
         std::vector<const char*> argv = {"zvEngineTests"};
@@ -111,7 +169,12 @@ namespace
     class EnginePhysics : public ::testing::Test
     {
     protected:
-        void SetUp() override { VCatalogue::AddScene("zvDrop.vscene", buildDropScene); }
+        void SetUp() override
+        {
+            VCatalogue::AddModel({"zvTest/Box.model", {-50.0f, -50.0f, -50.0f}, {50.0f, 50.0f, 50.0f}, "", {}});
+            VCatalogue::AddScene("zvDrop.vscene", buildDropScene);
+        }
+        void TearDown() override { VCatalogue::RemoveModel("zvTest/Box.model"); }
     };
 } // namespace
 
@@ -129,4 +192,200 @@ TEST_F(EnginePhysics, DroppedBoxFallsUnderGravityAndSettlesUprightOnTheGround)
     const zvvVec3 v = g_drop.finalVelocity;
     EXPECT_LT(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 1.0f);
     EXPECT_GT(std::fabs(g_drop.finalUp.z), 0.999f);
+}
+
+TEST_F(EnginePhysics, TwoRunsOfADropGiveTheSameTraceAndPicture)
+{
+    const std::string dir = ::testing::TempDir();
+    std::vector<std::string> traces, pictures;
+    for (const char* name : {"zvDropA", "zvDropB"})
+    {
+        const std::string trace = dir + name + ".trace", picture = dir + name + ".png";
+        ASSERT_EQ(runProgram(new DropApp, {"--frames", "120", "--trace", trace, "--image", picture, "--threads", "2"}),
+                  0);
+        traces.push_back(readFile(trace));
+        pictures.push_back(readFile(picture));
+        std::remove(trace.c_str());
+        std::remove(picture.c_str());
+    }
+    EXPECT_EQ(traces[0], traces[1]);
+    EXPECT_EQ(pictures[0], pictures[1]);
+    EXPECT_NE(traces[0].find("frame=1 time=0.0167 entities=2 box=30.0000,-20.0000,499."), std::string::npos)
+        << traces[0].substr(0, 200);
+}
+
+namespace
+{
+    /// Notes the threads it runs on.
+    struct ThreadTask : VThreadedTask
+    {
+        void Run() override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            threads.push_back(std::this_thread::get_id());
+        }
+        std::mutex mutex;
+        std::vector<std::thread::id> threads;
+    };
+
+    /// Loads the physics module on a pool of three workers, asks it to sync
+    /// them again and compares the sync record with the host's statics.
+    class SyncApp : public VAppImpl
+    {
+    public:
+        explicit SyncApp(SyncRecorder& recorder) : m_recorder(recorder) {}
+        void PreloadPlugins() override
+        {
+            m_recorder.Register(true);
+            zvMemoryInitUtil::SyncInfo before;
+            vZentovPhysicsModuleGetSyncInfo(before);
+            // Nothing to share before the module starts the kit.
+            EXPECT_EQ(before.m_memoryRouter, nullptr);
+            ASSERT_TRUE(Orvex::Plugins.LoadEnginePlugin("vZentov"));
+            s_eventsAtLoad = m_recorder.m_events.size();
+            vZentovPhysicsModule::GetInstance()->SyncThreadLocalStaticsInZvThreadPool();
+            ThreadTask task;
+            vZentovPhysicsModule::GetInstance()->PerformTaskOnAllThreads(task);
+            s_taskThreads = task.threads;
+        }
+        void Init() override { LoadScene(OrvAppLoadSettings("zvEmpty.vscene")); }
+        void AfterSceneLoaded(bool) override
+        {
+            zvMemoryInitUtil::SyncInfo info;
+            vZentovPhysicsModuleGetSyncInfo(info);
+            EXPECT_NE(info.m_memoryRouter, nullptr);
+            EXPECT_EQ(info.m_memoryRouter, zvMemoryRouter::getInstancePtr());
+            EXPECT_NE(info.m_memorySystem, nullptr);
+            EXPECT_EQ(info.m_memorySystem, zvMemorySystem::getInstancePtr());
+            EXPECT_NE(info.m_singletonInitList, nullptr);
+            EXPECT_EQ(info.m_singletonInitList, zvSingletonInitNode::s_head);
+            EXPECT_NE(info.m_mtCheckSection, nullptr);
+            EXPECT_EQ(info.m_mtCheckSection, zvMultiThreadCheck::getGlobalCriticalSection());
+            EXPECT_EQ(info.m_monitorStream, zvMonitorStream::getInstance());
+            EXPECT_EQ(info.m_mtCheckStackTree, zvMultiThreadCheck::getSharedStackTree());
+        }
+
+        static inline size_t s_eventsAtLoad = 0;
+        static inline std::vector<std::thread::id> s_taskThreads;
+
+    private:
+        SyncRecorder& m_recorder;
+    };
+} // namespace
+
+TEST_F(EnginePhysics, SyncCallbacksFireOnTheMainThreadAndOnceOnEveryWorkerAndTheRecordIsTheHosts)
+{
+    VCatalogue::AddScene("zvEmpty.vscene", [] {});
+    SyncRecorder recorder;
+    ASSERT_EQ(runProgram(new SyncApp(recorder), {"--frames", "2", "--threads", "3"}), 0);
+    recorder.Register(false);
+
+    const std::thread::id main = std::this_thread::get_id();
+    using Threads = std::vector<std::thread::id>;
+    using ThreadSet = std::set<std::thread::id>;
+    EXPECT_EQ(recorder.ThreadsOf(vZentovPhysicsModule::OnSyncStatics), Threads{main});
+    EXPECT_EQ(recorder.ThreadsOf(vZentovPhysicsModule::OnUnsyncStatics), Threads{main});
+    // At load, on request, at unload and for a task: the same three workers, each once.
+    const size_t atLoad = SyncApp::s_eventsAtLoad;
+    const Threads first = recorder.ThreadsOf(vZentovPhysicsModule::OnSyncThreadLocalStatics, 0, atLoad);
+    const Threads again = recorder.ThreadsOf(vZentovPhysicsModule::OnSyncThreadLocalStatics, atLoad);
+    const Threads unsync = recorder.ThreadsOf(vZentovPhysicsModule::OnUnsyncThreadLocalStatics);
+    const ThreadSet workers(first.begin(), first.end());
+    EXPECT_EQ(workers.size(), 3u);
+    EXPECT_EQ(workers.count(main), 0u);
+    const Threads task = SyncApp::s_taskThreads;
+    for (const Threads* threads : {&first, &again, &unsync, &task})
+    {
+        EXPECT_EQ(threads->size(), 3u);
+        EXPECT_EQ(ThreadSet(threads->begin(), threads->end()), workers);
+    }
+    // The workers are unsynced before the main thread's statics.
+    ASSERT_FALSE(recorder.m_events.empty());
+    EXPECT_EQ(recorder.m_events.back().callback, &vZentovPhysicsModule::OnUnsyncStatics);
+}
+
+TEST_F(EnginePhysics, BodiesComeWithTheModuleLeaveWithTheirComponentAndDegenerateOnesAreRefused)
+{
+    zvvLogRecorder log;
+    zvvLogRecorder* previous = zvvLog::SetRecorder(&log);
+    OrvBaseEntity_cl* entity = Orvex::Game.CreateEntity("OrvBaseEntity_cl", {100.0f, 0.0f, 300.0f});
+    auto* component = new vZentovRigidBody;
+    entity->AddComponent(component);
+    auto* stays = new vZentovRigidBody;
+    Orvex::Game.CreateEntity("OrvBaseEntity_cl", {-300.0f, 0.0f, 0.0f})->AddComponent(stays);
+    struct Settings
+    {
+        zvvVec3 halfExtents;
+        float mass;
+        int motion;
+    };
+    const Settings degenerate[] = {{{0.0f, 50.0f, 50.0f}, 1.0f, vZentovRigidBody::MOTION_DYNAMIC},
+                                   {{50.0f, -1.0f, 50.0f}, 1.0f, vZentovRigidBody::MOTION_FIXED},
+                                   {{50.0f, 50.0f, NAN}, 1.0f, vZentovRigidBody::MOTION_KEYFRAMED},
+                                   {{50.0f, 50.0f, 50.0f}, 0.0f, vZentovRigidBody::MOTION_DYNAMIC},
+                                   {{50.0f, 50.0f, 50.0f}, NAN, vZentovRigidBody::MOTION_DYNAMIC}};
+    std::vector<vZentovRigidBody*> refused;
+    for (const Settings& s : degenerate)
+    {
+        auto* c = new vZentovRigidBody;
+        c->Shape_HalfExtents = s.halfExtents;
+        c->Mass = s.mass;
+        c->Motion_Type = s.motion;
+        Orvex::Game.CreateEntity("OrvBaseEntity_cl", {})->AddComponent(c);
+        refused.push_back(c);
+    }
+    EXPECT_EQ(component->GetZvRigidBody(), nullptr);
+
+    ASSERT_TRUE(Orvex::Plugins.LoadEnginePlugin("vZentov"));
+    vZentovPhysicsModule* physics = vZentovPhysicsModule::GetInstance();
+    zvpRigidBody* body = component->GetZvRigidBody();
+    ASSERT_NE(body, nullptr);
+    EXPECT_NE(stays->GetZvRigidBody(), nullptr);
+    physics->MarkForRead();
+    EXPECT_EQ(body->getWorld(), physics->GetPhysicsWorld());
+    EXPECT_EQ(body->getPosition().getComponent<0>(), 1.0f);
+    EXPECT_EQ(body->getPosition().getComponent<2>(), 3.0f);
+    physics->UnmarkForRead();
+    component->SetLinearVelocity({250.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(component->GetLinearVelocity().x, 250.0f, 1e-3f);
+
+    physics->Step(1.0f / 60.0f);
+    physics->Step(1.0f / 60.0f);
+    for (vZentovRigidBody* c : refused)
+    {
+        EXPECT_EQ(c->GetZvRigidBody(), nullptr);
+    }
+    // Reported once each, not once a frame.
+    EXPECT_EQ(log.m_messages.size(), std::size(degenerate));
+
+    body->addReference();
+    entity->RemoveComponent(component);
+    EXPECT_EQ(body->getWorld(), nullptr);
+    body->markForWrite();
+    body->removeReference();
+
+    // The module takes the bodies with it.
+    Orvex::Plugins.UnloadAllPlugins();
+    EXPECT_EQ(stays->GetZvRigidBody(), nullptr);
+    Orvex::DeInitWorld();
+    zvvLog::SetRecorder(previous);
+}
+
+TEST(vZentovConversionUtils, TransformBecomesAnEngineMatrixAndAPositionInCentimetres)
+{
+    zvRotationf rotation;
+    rotation.setAxisAngle(zvVector4f(0.0f, 0.0f, 1.0f, 0.0f), 1.5707963f);
+    zvTransformf transform;
+    transform.set(rotation, zvVector4f(1.0f, -2.0f, 0.25f, 0.0f));
+    zvvMat3 matrix;
+    zvvVec3 position;
+    vZentovConversionUtils::PhysTransformToOrvMatVec(transform, matrix, position);
+    EXPECT_EQ(position, zvvVec3(100.0f, -200.0f, 25.0f));
+    // A quarter turn about z takes x to y: the first column is (0, 1, 0).
+    const zvvVec3 x = matrix * zvvVec3{1.0f, 0.0f, 0.0f};
+    EXPECT_NEAR(x.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(x.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(x.z, 0.0f, 1e-6f);
+    EXPECT_EQ(vZentovConversionUtils::m_cachedOrvex2ZentovScale * vZentovConversionUtils::m_cachedZentov2OrvexScale,
+              1.0f);
 }

@@ -19,6 +19,7 @@
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -64,6 +65,14 @@ namespace
         return {v.getComponent<0>() * scale, v.getComponent<1>() * scale, v.getComponent<2>() * scale};
     }
 
+    void createPendingBodies()
+    {
+        for (vZentovRigidBody* component : std::vector<vZentovRigidBody*>(s_components))
+        {
+            component->CreateBody();
+        }
+    }
+
     /// Read or write access to the world for one scope; nothing without a world.
     class WorldMark
     {
@@ -95,16 +104,30 @@ namespace
         return body ? body->getWorld() : nullptr;
     }
 
-    /// Fires a callback on the worker that runs it, then holds that worker until
-    /// every worker has an instance, so that no worker runs two.
-    class CallbackOnWorkerTask final : public zvTask
+    bool isFinite(const zvvVec3& v)
+    {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    }
+
+    /// A body from these settings would be degenerate or carry non-numbers into the world.
+    bool settingsAreValid(const vZentovRigidBody& c, const zvvVec3& position)
+    {
+        const zvvVec3& e = c.Shape_HalfExtents;
+        const bool extents = isFinite(e) && e.x > 0.0f && e.y > 0.0f && e.z > 0.0f;
+        const bool mass = c.Motion_Type != vZentovRigidBody::MOTION_DYNAMIC || (std::isfinite(c.Mass) && c.Mass > 0.0f);
+        return extents && mass && isFinite(position) && std::isfinite(c.Friction);
+    }
+
+    /// Runs an engine task on the worker that takes it, then holds that worker
+    /// until every worker has an instance, so that no worker runs two.
+    class OncePerWorkerTask final : public zvTask
     {
     public:
-        CallbackOnWorkerTask(VCallback& callback, int numWorkers) : m_callback(callback), m_numWorkers(numWorkers) {}
+        OncePerWorkerTask(VThreadedTask& task, int numWorkers) : m_task(task), m_numWorkers(numWorkers) {}
 
         void process() override
         {
-            m_callback.TriggerCallbacks();
+            m_task.Run();
             std::unique_lock<std::mutex> lock(m_mutex);
             if (++m_numArrived == m_numWorkers)
             {
@@ -120,11 +143,21 @@ namespace
         }
 
     private:
-        VCallback& m_callback;
+        VThreadedTask& m_task;
         const int m_numWorkers;
         int m_numArrived = 0;
         std::mutex m_mutex;
         std::condition_variable m_allArrived;
+    };
+
+    class TriggerTask final : public VThreadedTask
+    {
+    public:
+        explicit TriggerTask(VCallback& callback) : m_callback(callback) {}
+        void Run() override { m_callback.TriggerCallbacks(); }
+
+    private:
+        VCallback& m_callback;
     };
 
     class PhysicsPlugin final : public IOrvPlugin_cl
@@ -134,6 +167,8 @@ namespace
         {
             const int workers = std::clamp(VRunState::Get().options.m_iThreads, 0, zvCpuThreadPool::MAX_NUM_THREADS);
             s_instance = std::make_unique<vZentovPhysicsModule>(workers);
+            // Components that got their owner before the module existed.
+            createPendingBodies();
             Orvex::RegisterModule(&m_module);
             VCallLog::Record("vZentov init");
         }
@@ -194,12 +229,6 @@ vZentovPhysicsModule::vZentovPhysicsModule(int workerThreads)
 
     OnSyncStatics.TriggerCallbacks();
     triggerOnEveryWorker(OnSyncThreadLocalStatics);
-
-    // Bodies of components that got their owner before the module existed.
-    for (vZentovRigidBody* component : std::vector<vZentovRigidBody*>(s_components))
-    {
-        component->CreateBody();
-    }
 }
 
 vZentovPhysicsModule::~vZentovPhysicsModule()
@@ -262,25 +291,34 @@ void vZentovPhysicsModule::SyncThreadLocalStaticsInZvThreadPool()
     triggerOnEveryWorker(OnSyncThreadLocalStatics);
 }
 
-void vZentovPhysicsModule::triggerOnEveryWorker(VCallback& callback)
+void vZentovPhysicsModule::PerformTaskOnAllThreads(VThreadedTask& task)
 {
     const int numWorkers = m_pThreadPool ? m_pThreadPool->getNumThreads() : 0;
-    if (numWorkers == 0 || callback.GetCallbackCount() == 0)
+    if (numWorkers == 0)
     {
         return;
     }
-    CallbackOnWorkerTask task(callback, numWorkers);
+    OncePerWorkerTask once(task, numWorkers);
     zvTaskGraph graph;
-    graph.addTask(&task, numWorkers);
+    graph.addTask(&once, numWorkers);
     zvTaskQueue* queue = new zvTaskQueue();
     const zvTaskQueue::GraphId id = queue->addGraph(graph, 0);
     m_pThreadPool->processTaskQueue(queue);
-    task.waitForAllWorkers();
+    once.waitForAllWorkers();
     // Each worker finishes its instance on its next fetch, which the closed queue ends.
     queue->close();
     m_pThreadPool->waitForCompletion();
     queue->removeGraph(id);
     queue->removeReference();
+}
+
+void vZentovPhysicsModule::triggerOnEveryWorker(VCallback& callback)
+{
+    if (callback.GetCallbackCount() != 0)
+    {
+        TriggerTask task(callback);
+        PerformTaskOnAllThreads(task);
+    }
 }
 
 void vZentovPhysicsModule::Step(float dt)
@@ -289,10 +327,7 @@ void vZentovPhysicsModule::Step(float dt)
     {
         return;
     }
-    for (vZentovRigidBody* component : std::vector<vZentovRigidBody*>(s_components))
-    {
-        component->CreateBody();
-    }
+    createPendingBodies();
     if (dt > 0.0f)
     {
         m_pWorld->stepDeltaTime(dt);
@@ -339,6 +374,7 @@ void vZentovRigidBody::SetOwner(OrvObject3D_cl* owner)
     ReleaseBody();
     s_components.erase(std::remove(s_components.begin(), s_components.end(), this), s_components.end());
     IOrvObjectComponent::SetOwner(owner);
+    m_bRefused = false;
     if (owner)
     {
         s_components.push_back(this);
@@ -351,8 +387,15 @@ void vZentovRigidBody::CreateBody()
     vZentovPhysicsModule* module = vZentovPhysicsModule::GetInstance();
     zvpWorld* world = module ? module->GetPhysicsWorld() : nullptr;
     OrvObject3D_cl* owner = GetOwner();
-    if (m_pBody || !world || !owner)
+    if (m_pBody || m_bRefused || !world || !owner)
     {
+        return;
+    }
+    if (!settingsAreValid(*this, owner->GetPosition()))
+    {
+        m_bRefused = true;
+        zvvLog::Warning("vZentovRigidBody: no body; half extents and a dynamic body's mass must be finite and above 0, "
+                        "friction and the owner's place finite");
         return;
     }
     const zvVector4f halfExtents = toKit(Shape_HalfExtents, TO_KIT);

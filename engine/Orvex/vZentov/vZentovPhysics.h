@@ -42,8 +42,9 @@ public:
     zvCpuThreadPool* GetThreadPool() const { return m_pThreadPool; }
     void SetUseAsynchronousPhysics(bool on) { m_bAsynchronous = on; }
     bool GetUseAsynchronousPhysics() const { return m_bAsynchronous; }
-    /// Runs the task once on every engine thread; headless that is the calling thread.
-    void PerformTaskOnAllThreads(VThreadedTask& task) { task.Run(); }
+    /// Runs the task once on every worker thread, which headless are the pool's,
+    /// and returns when all have run it.
+    void PerformTaskOnAllThreads(VThreadedTask& task);
     /// Fires OnSyncThreadLocalStatics once on every thread of the module's pool.
     void SyncThreadLocalStaticsInZvThreadPool();
     /// One frame: bodies of new components enter the world, then the world
@@ -60,7 +61,7 @@ public:
     bool m_bAsynchronous = false;
 
 private:
-    /// Fires the callback once on each worker of the pool, one worker per call.
+    /// Fires the callback once on each worker of the pool.
     void triggerOnEveryWorker(VCallback& callback);
 
     zvpWorld* m_pWorld = nullptr;
@@ -117,7 +118,8 @@ public:
     /// The owner takes the body's place and rotation.
     void OnTick(float dt) override;
 
-    /// Makes the body when there is an owner and a module (a no-op otherwise).
+    /// Makes the body when there is an owner and a module (a no-op otherwise);
+    /// settings that would make a degenerate body are reported and refused.
     void CreateBody();
     /// Takes the body out of its world and lets go of it.
     void ReleaseBody();
@@ -133,6 +135,8 @@ private:
     float m_fRestitution = 0.4f;
     zvvVec3 m_vLinearVelocity, m_vAngularVelocity;
     zvpRigidBody* m_pBody = nullptr;
+    /// The settings were refused (reported once); a new owner tries again.
+    bool m_bRefused = false;
 };
 
 /// A character's capsule; it keeps its settings, the entity moves unhindered.
