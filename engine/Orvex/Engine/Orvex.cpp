@@ -161,6 +161,11 @@ VFixStepTimer::VFixStepTimer(int stepsPerSecond, bool)
 {
 }
 
+int VFixStepSceneUpdateController::GetUpdateTickCount()
+{
+    return 1;
+}
+
 bool OrvWorldManager_cl::IsWorldInitialized() const
 {
     return state().worldInitialized;
@@ -222,9 +227,10 @@ OrvBaseEntity_cl* OrvGameManager_cl::SearchEntity(const char* key) const
     return nullptr;
 }
 
-OrvObject3D_cl* OrvGameManager_cl::SearchLightSource(const char*) const
+OrvObject3D_cl* OrvGameManager_cl::SearchLightSource(const char* key) const
 {
-    return nullptr;
+    // Headless, a light is an entity that a scene keys like any other.
+    return SearchEntity(key);
 }
 
 VDynamicMesh* OrvGameManager_cl::LoadDynamicMesh(const char* file, bool, bool)

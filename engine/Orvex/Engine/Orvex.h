@@ -105,8 +105,9 @@ public:
         : m_iTicksPerSecond(ticksPerSecond), m_iMaxTicks(maxTicksPerFrame), m_bFixed(fixed)
     {
     }
-    /// Headless frames last exactly one tick.
-    int GetUpdateTickCount() override { return 1; }
+    /// Headless frames last exactly one tick. Defined in the engine, so that a
+    /// controller a plug-in created outlives the plug-in's file.
+    int GetUpdateTickCount() override;
     int m_iTicksPerSecond, m_iMaxTicks;
     bool m_bFixed;
 };
@@ -149,6 +150,7 @@ public:
     OrvBaseEntity_cl* CreateEntity(const OrvEntityTemplate_cl& entityTemplate);
     /// The first entity with that key; null when none.
     OrvBaseEntity_cl* SearchEntity(const char* key) const;
+    /// Lights are entities headless: the first entity with that key; null when none.
     OrvObject3D_cl* SearchLightSource(const char* key) const;
     /// The mesh of a model file; the flags ask for shared and full loading.
     VDynamicMesh* LoadDynamicMesh(const char* file, bool shared = true, bool loadAnimations = true);
