@@ -37,7 +37,7 @@ template <typename T> void zvFinishInPlace(void* object, int finishFlag)
 struct zvFinishTableSlots
 {
     const void* m_vtable;
-    std::size_t m_offsets[4];
+    std::size_t m_offsets[8];
     int m_num;
 
     /// Adds the slot at p unless it lies outside the object or is known.
