@@ -170,6 +170,8 @@ protected:
     explicit zvpEntity(const zvpShape* shape);
     /// For an entity loaded in place: every byte stays as loaded.
     explicit zvpEntity(zvFinishFlag flag) : zvpWorldObject(flag), m_motion(flag) {}
+    /// The loader's finish step of a plain entity reaches the constructor above.
+    template <typename T> friend void zvFinishInPlace(void* object, int finishFlag);
 
     /// After the bytes are restored: the run-time arrays emptied, and when finishing, the embedded
     /// motion given the class its type byte names and gravity factor 1.

@@ -46,6 +46,9 @@ typedef zvpBreakableMultiMaterial::InverseMapping::Descriptor zvpBreakableMultiM
 typedef zvpSimpleShapePhantom::CollisionDetail zvpSimpleShapePhantomCollisionDetail;
 typedef zvpPairCollisionFilter::PairMap zvpPairCollisionFilterMapPairFilterKeyOverrideType;
 typedef zvpBreakableBody::Controller zvpBreakableBodyController;
+typedef zvpSmallArraySerializeOverrideType zvpEntitySmallArraySerializeOverrideType;
+typedef zvpSmallArraySerializeOverrideType zvpConstraintInstanceSmallArraySerializeOverrideType;
+static_assert(sizeof(zvpSmallArraySerializeOverrideType) == sizeof(zvSmallArray<void*>), "the stored small array");
 
 template <> struct zvpScopedNameOf<zvpBreakableMultiMaterialInverseMapping>
 {
@@ -194,3 +197,7 @@ void zvpDynamicsReflection_setVtables()
 #undef ZVP_SET_DYNAMICS_VTABLE
 #undef ZVP_SET_OUTSIDE_VTABLE
 }
+
+void zvpDynamicsFeatureStubA() {}
+void zvpDynamicsFeatureStubB() {}
+void zvpDynamicsFeatureStubC() {}

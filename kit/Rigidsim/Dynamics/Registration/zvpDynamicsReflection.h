@@ -44,7 +44,9 @@ struct zvpSimpleContactConstraintAtom;
     X(zvpSimulation, &zvReferencedObjectClass, ZV_NULL)
 
 /// Classes that bring their own finish function.
-#define ZVP_DYNAMICS_SELF_FINISHED_CLASSES(X) X(zvpRigidBody, &zvpEntityClass, &zvpEntity::finishLoaded<zvpRigidBody>)
+#define ZVP_DYNAMICS_SELF_FINISHED_CLASSES(X)                                                                          \
+    X(zvpEntity, &zvpWorldObjectClass, &zvpEntity::finishLoaded<zvpEntity>)                                            \
+    X(zvpRigidBody, &zvpEntityClass, &zvpEntity::finishLoaded<zvpRigidBody>)
 
 /// Records and entries defined beside their classes, listed here: records only, then classes with a type info.
 #define ZVP_DYNAMICS_OUTSIDE_RECORDS(X)                                                                                \
@@ -67,7 +69,6 @@ struct zvpSimpleContactConstraintAtom;
     X(zvpPhantom, &zvpWorldObjectClass)                                                                                \
     X(zvpShapePhantom, &zvpPhantomClass)                                                                               \
     X(zvpSimpleShapePhantomCollisionDetail, ZV_NULL)                                                                   \
-    X(zvpEntity, &zvpWorldObjectClass)                                                                                 \
     X(zvpEntityExtendedListeners, ZV_NULL)                                                                             \
     X(zvpEntitySpuCollisionCallback, ZV_NULL)                                                                          \
     X(zvpMaterial, ZV_NULL)                                                                                            \
@@ -76,6 +77,8 @@ struct zvpSimpleContactConstraintAtom;
     X(zvpBreakableMultiMaterialInverseMappingDescriptor, ZV_NULL)                                                      \
     X(zvpBreakableBody, &zvReferencedObjectClass)                                                                      \
     X(zvpPairCollisionFilterMapPairFilterKeyOverrideType, ZV_NULL)                                                     \
+    X(zvpEntitySmallArraySerializeOverrideType, ZV_NULL)                                                               \
+    X(zvpConstraintInstanceSmallArraySerializeOverrideType, ZV_NULL)                                                   \
     X(zvpModifierConstraintAtom, &zvpConstraintAtomClass)                                                              \
     X(zvpSoftContactModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                           \
     X(zvpMassChangerModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                           \
@@ -103,5 +106,18 @@ void zvpGenericConstraintDataScheme_finish(zvpGenericConstraintDataScheme& schem
 /// not fit together leave the atom empty, with a report.
 void zvpSimpleContactConstraintAtom_finish(zvpSimpleContactConstraintAtom& atom, int finishFlag);
 
+/// The stored form of a small array (entity and constraint instance members): data, size, capacity and flags.
+struct zvpSmallArraySerializeOverrideType
+{
+    void* m_data;
+    zvUint16 m_size;
+    zvUint16 m_capacityAndFlags;
+};
+
 /// Start-up: the type infos get their virtual tables.
 void zvpDynamicsReflection_setVtables();
+
+/// Do nothing; the kit's product-feature initialisation calls them.
+void zvpDynamicsFeatureStubA();
+void zvpDynamicsFeatureStubB();
+void zvpDynamicsFeatureStubC();

@@ -51,10 +51,9 @@ TEST(zvRigidsimDynamicsRegistration, RegistriesFindTheRecords)
         ASSERT_NE(t->getVtable(), nullptr) << name;
         EXPECT_EQ(vtables.findClassOfVtable(t->getVtable()), k) << name;
     }
-    for (const char* name :
-         {"zvpGenericConstraintDataScheme", "zvpSimpleContactConstraintAtom", "zvpBridgeAtoms",
-          "zvpAngMotorConstraintAtom", "zvpConstraintChainData", "zvpWorld", "zvpEntity", "zvpMaterial",
-          "zvpIgnoreModifierConstraintAtom", "zvpBinaryAction", "zvWorldMemoryAvailableWatchDog",
-          "zvpPairCollisionFilterMapPairFilterKeyOverrideType", "zvpBreakableBody"})
+    for (const char* name : {"zvpGenericConstraintDataScheme", "zvpSimpleContactConstraintAtom", "zvpBridgeAtoms",
+                             "zvpAngMotorConstraintAtom", "zvpConstraintChainData", "zvpWorld", "zvpMaterial",
+                             "zvpIgnoreModifierConstraintAtom", "zvpBinaryAction", "zvWorldMemoryAvailableWatchDog",
+                             "zvpPairCollisionFilterMapPairFilterKeyOverrideType", "zvpBreakableBody"})
         EXPECT_NE(names->getClassByName(name), nullptr) << name;
 }

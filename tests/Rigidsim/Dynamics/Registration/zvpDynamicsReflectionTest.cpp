@@ -172,6 +172,7 @@ TEST(zvpDynamicsReflection, ClassRecords)
          ZV_NULL, 16},
         {&zvpBreakableMultiMaterialInverseMappingClass, "zvpBreakableMultiMaterialInverseMapping",
          &zvReferencedObjectClass, int(sizeof(InverseMapping))},
+        {&zvpEntitySmallArraySerializeOverrideTypeClass, "zvpEntitySmallArraySerializeOverrideType", ZV_NULL, 16},
         {&zvpBreakableMultiMaterialInverseMappingDescriptorClass, "zvpBreakableMultiMaterialInverseMappingDescriptor",
          ZV_NULL, 4},
         {&zvpExtendedMeshShapeBreakableMaterialClass, "zvpExtendedMeshShapeBreakableMaterial",
