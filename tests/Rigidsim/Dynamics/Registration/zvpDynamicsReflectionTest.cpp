@@ -434,6 +434,24 @@ TEST(zvpDynamicsReflection, PlacementAllocationChecksTheSize)
     check(static_cast<zvpSimpleContactConstraintAtom*>(ZV_NULL));
     check(static_cast<zvpMaterial*>(ZV_NULL));
     check(static_cast<zvpEntitySpuCollisionCallback*>(ZV_NULL));
+
+    // The sized release reports a size that is not the class's and gives the block back as it was allocated.
+    auto release = [](auto* type)
+    {
+        typedef std::remove_pointer_t<decltype(type)> T;
+        SCOPED_TRACE(typeid(T).name());
+        zvTest::MessageCapture messages;
+        void* p = T::operator new(sizeof(T));
+        T::operator delete(p, sizeof(T));
+        EXPECT_TRUE(messages.lines().empty());
+        p = T::operator new(sizeof(T) + 16);
+        messages.clear();
+        T::operator delete(p, sizeof(T) + 16);
+        EXPECT_TRUE(messages.hasId(0x6C787B7F));
+        T::operator delete(ZV_NULL, 1);
+    };
+    release(static_cast<zvpGenericConstraintDataScheme*>(ZV_NULL));
+    release(static_cast<zvpEntityExtendedListeners*>(ZV_NULL));
 }
 
 // A loaded phantom keeps its box or shape transform and starts without listeners, overlaps or details.

@@ -2,20 +2,17 @@
 
 #include <Geometry/Internal/Types/zvcdShape.h>
 #include <Rigidsim/Dynamics/Destruction/BreakableMaterial/zvpBreakableMaterial.h>
+#include <Rigidsim/Dynamics/World/Util/zvpReferenceUtil.h>
 
 zvpBreakableShape::zvpBreakableShape(const zvcdShape* physicsShape, zvpBreakableMaterial* material)
     : m_physicsShape(physicsShape), m_material(material)
 {
-    if (m_physicsShape)
-        m_physicsShape->addReference();
-    if (m_material)
-        m_material->addReference();
+    zvpAddReferenceIfSet(m_physicsShape);
+    zvpAddReferenceIfSet(m_material);
 }
 
 zvpBreakableShape::~zvpBreakableShape()
 {
-    if (m_material)
-        m_material->removeReference();
-    if (m_physicsShape)
-        m_physicsShape->removeReference();
+    zvpReleaseAndClear(m_material);
+    zvpReleaseAndClear(m_physicsShape);
 }
