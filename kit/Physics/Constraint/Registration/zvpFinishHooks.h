@@ -29,20 +29,23 @@ template <typename T> void zvpFinishLoaded(void* object, int finishFlag, void (*
     {
         static const zvFinishTableSlots s_slots = zvFinishTableSlots::of<T>(&zvpInterfaceTables<T>::add);
         zvFinishObject<T>(object, finishFlag, s_slots, fixUp);
-        return;
     }
-    if (object == ZV_NULL)
-        return;
-    alignas(T) unsigned char saved[sizeof(T)];
-    std::memcpy(saved, object, sizeof(T));
-    T* t;
-    if constexpr (std::is_constructible_v<T, zvFinishFlag>)
-        t = ::new (object) T(zvFinishFlag{finishFlag});
     else
-        t = ::new (object) T();
-    std::memcpy(static_cast<unsigned char*>(object) + sizeof(void*), saved + sizeof(void*), sizeof(T) - sizeof(void*));
-    if (fixUp != ZV_NULL)
-        fixUp(*t, finishFlag);
+    {
+        if (object == ZV_NULL)
+            return;
+        alignas(T) unsigned char saved[sizeof(T)];
+        std::memcpy(saved, object, sizeof(T));
+        T* t;
+        if constexpr (std::is_constructible_v<T, zvFinishFlag>)
+            t = ::new (object) T(zvFinishFlag{finishFlag});
+        else
+            t = ::new (object) T();
+        std::memcpy(static_cast<unsigned char*>(object) + sizeof(void*), saved + sizeof(void*),
+                    sizeof(T) - sizeof(void*));
+        if (fixUp != ZV_NULL)
+            fixUp(*t, finishFlag);
+    }
 }
 
 /// The table of T as a zero-filled temporary finished with flag 0 by finish carries it; the temporary is never

@@ -172,6 +172,19 @@ ZVP_DYNAMICS_HOOKED_CLASSES(ZVP_DEFINE_FINISH_HOOKS)
 ZVP_DYNAMICS_SELF_FINISHED_CLASSES(ZVP_DEFINE_OWN_FINISH_HOOKS)
 ZVP_DYNAMICS_OUTSIDE_RECORDS(ZVP_DEFINE_STATIC_CLASS_ACCESSOR)
 
+#define ZVP_DEFINE_REFLECTED_CLASS(CLASS)                                                                              \
+    const zvClass* CLASS::getReflectedClass() const                                                                    \
+    {                                                                                                                  \
+        return &CLASS##Class;                                                                                          \
+    }
+ZVP_DEFINE_REFLECTED_CLASS(zvpBreakableMaterial)
+ZVP_DEFINE_REFLECTED_CLASS(zvpBreakableMultiMaterial)
+ZVP_DEFINE_REFLECTED_CLASS(zvpSimpleBreakableMaterial)
+ZVP_DEFINE_REFLECTED_CLASS(zvpStaticCompoundShapeBreakableMaterial)
+ZVP_DEFINE_REFLECTED_CLASS(zvpListShapeBreakableMaterial)
+ZVP_DEFINE_REFLECTED_CLASS(zvpExtendedMeshShapeBreakableMaterial)
+#undef ZVP_DEFINE_REFLECTED_CLASS
+
 // The construction record's record, finish and cleanup entries are its own.
 const zvClass* zvpWorldCinfo_staticClass()
 {

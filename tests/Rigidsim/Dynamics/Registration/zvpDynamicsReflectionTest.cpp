@@ -504,10 +504,12 @@ TEST(zvpDynamicsReflection, FiltersKeepEveryTableAndDropTheirPairs)
         SCOPED_TRACE(info.getTypeName());
         filter->disableCollisionsBetween(a, b);
         Loaded<T> copy(*filter);
-        const void* faces[] = {static_cast<const zvpCollidableCollidableFilter*>(filter),
-                               static_cast<const zvpShapeCollectionFilter*>(filter),
-                               static_cast<const zvpRayShapeCollectionFilter*>(filter),
-                               static_cast<const zvpRayCollidableFilter*>(filter)};
+        std::vector<const void*> faces = {static_cast<const zvpCollidableCollidableFilter*>(filter),
+                                          static_cast<const zvpShapeCollectionFilter*>(filter),
+                                          static_cast<const zvpRayShapeCollectionFilter*>(filter),
+                                          static_cast<const zvpRayCollidableFilter*>(filter)};
+        if constexpr (std::is_base_of_v<zvpConstraintListener, T>)
+            faces.push_back(static_cast<const zvpConstraintListener*>(filter));
         // A loader leaves whatever the file held in the table words.
         for (const void* face : faces)
             std::memset(copy.m_bytes +
@@ -525,14 +527,11 @@ TEST(zvpDynamicsReflection, FiltersKeepEveryTableAndDropTheirPairs)
         EXPECT_EQ(loaded.m_disabledPairs.m_hashMod, -1);
         EXPECT_EQ(loaded.m_childFilter, child);
         EXPECT_TRUE(loaded.isCollisionEnabled(a, b));
-        return &loaded;
     };
     zvpPairCollisionFilter* pair = new zvpPairCollisionFilter(child);
     check(pair, zvpPairCollisionFilterTypeInfo);
     zvpConstraintCollisionFilter* constraint = new zvpConstraintCollisionFilter(child);
-    const zvpConstraintCollisionFilter* loaded = check(constraint, zvpConstraintCollisionFilterTypeInfo);
-    EXPECT_EQ(tableAt(static_cast<const zvpConstraintListener*>(loaded)),
-              tableAt(static_cast<const zvpConstraintListener*>(constraint)));
+    check(constraint, zvpConstraintCollisionFilterTypeInfo);
     pair->removeReference();
     constraint->removeReference();
     child->removeReference();
@@ -547,6 +546,7 @@ TEST(zvpDynamicsReflection, MaterialsAndWrappersAreFinished)
         zvpSimpleBreakableMaterial& loaded = copy.finish(zvpSimpleBreakableMaterialTypeInfo);
         EXPECT_EQ(loaded.m_typeAndFlags, 0x11);
         EXPECT_EQ(loaded.getShapeKeyMaterial(ZV_NULL, 5), &loaded);
+        EXPECT_EQ(loaded.getReflectedClass(), &zvpSimpleBreakableMaterialClass);
     }
     material->removeReference();
 
