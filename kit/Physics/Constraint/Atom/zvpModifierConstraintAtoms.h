@@ -5,6 +5,7 @@
 // scaled masses, moving surfaces, shifted centres of mass, or off).
 // Each points at its child: the next modifier or the constraint's atoms.
 
+#include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 #include <Physics/Constraint/Atom/zvpConstraintAtom.h>
 #include <Physics/Constraint/Data/zvpConstraintInfo.h>
 
@@ -14,6 +15,8 @@ struct zvpSimpleConstraintInfoInitInput;
 
 struct alignas(16) zvpModifierConstraintAtom : public zvpConstraintAtom
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpModifierConstraintAtom)
+
     explicit zvpModifierConstraintAtom(AtomType type, int size)
         : zvpConstraintAtom(type), m_pad{}, m_modifierAtomSize(zvUint16(size)), m_childSize(0), m_pad2{},
           m_child(ZV_NULL)
@@ -57,6 +60,8 @@ static_assert(offsetof(zvpModifierConstraintAtom, m_child) == 24);
 
 struct alignas(16) zvpSoftContactModifierConstraintAtom : public zvpModifierConstraintAtom
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpSoftContactModifierConstraintAtom)
+
     zvpSoftContactModifierConstraintAtom()
         : zvpModifierConstraintAtom(TYPE_MODIFIER_SOFT_CONTACT, sizeof(zvpSoftContactModifierConstraintAtom))
     {
@@ -86,6 +91,8 @@ static_assert(sizeof(zvpSoftContactModifierConstraintAtom) == 48);
 
 struct alignas(16) zvpMassChangerModifierConstraintAtom : public zvpModifierConstraintAtom
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpMassChangerModifierConstraintAtom)
+
     zvpMassChangerModifierConstraintAtom()
         : zvpModifierConstraintAtom(TYPE_MODIFIER_MASS_CHANGER, sizeof(zvpMassChangerModifierConstraintAtom))
     {
@@ -107,6 +114,8 @@ static_assert(sizeof(zvpMassChangerModifierConstraintAtom) == 64);
 
 struct alignas(16) zvpViscousSurfaceModifierConstraintAtom : public zvpModifierConstraintAtom
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpViscousSurfaceModifierConstraintAtom)
+
     zvpViscousSurfaceModifierConstraintAtom()
         : zvpModifierConstraintAtom(TYPE_MODIFIER_VISCOUS_SURFACE, sizeof(zvpViscousSurfaceModifierConstraintAtom))
     {
@@ -117,6 +126,8 @@ static_assert(sizeof(zvpViscousSurfaceModifierConstraintAtom) == 32);
 
 struct alignas(16) zvpMovingSurfaceModifierConstraintAtom : public zvpModifierConstraintAtom
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpMovingSurfaceModifierConstraintAtom)
+
     zvpMovingSurfaceModifierConstraintAtom()
         : zvpModifierConstraintAtom(TYPE_MODIFIER_MOVING_SURFACE, sizeof(zvpMovingSurfaceModifierConstraintAtom))
     {
@@ -141,6 +152,8 @@ static_assert(sizeof(zvpMovingSurfaceModifierConstraintAtom) == 48);
 
 struct alignas(16) zvpIgnoreModifierConstraintAtom : public zvpModifierConstraintAtom
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpIgnoreModifierConstraintAtom)
+
     zvpIgnoreModifierConstraintAtom()
         : zvpModifierConstraintAtom(TYPE_MODIFIER_IGNORE_CONSTRAINT, sizeof(zvpIgnoreModifierConstraintAtom))
     {
@@ -150,6 +163,8 @@ static_assert(sizeof(zvpIgnoreModifierConstraintAtom) == 32);
 
 struct alignas(16) zvpCenterOfMassChangerModifierConstraintAtom : public zvpModifierConstraintAtom
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpCenterOfMassChangerModifierConstraintAtom)
+
     zvpCenterOfMassChangerModifierConstraintAtom()
         : zvpModifierConstraintAtom(TYPE_MODIFIER_CENTER_OF_MASS_CHANGER,
                                     sizeof(zvpCenterOfMassChangerModifierConstraintAtom))

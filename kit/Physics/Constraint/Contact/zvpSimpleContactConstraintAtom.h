@@ -8,6 +8,7 @@
 // Block layout: the 48-byte head, numReserved contact points of 32 bytes,
 // then numReserved properties records at m_contactPointPropertiesStriding.
 
+#include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 #include <Common/Base/Math/Types/zvHalf.h>
 #include <Common/Base/Types/Physics/ContactPoint/zvContactPoint.h>
 #include <Physics/Constraint/Atom/zvpConstraintAtom.h>
@@ -16,6 +17,8 @@
 
 struct alignas(16) zvpSimpleContactConstraintAtom : public zvpConstraintAtom
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpSimpleContactConstraintAtom)
+
     zvpSimpleContactConstraintAtom() : zvpConstraintAtom(TYPE_CONTACT) {}
 
     /// The points after the head.

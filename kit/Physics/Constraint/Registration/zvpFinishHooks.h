@@ -13,33 +13,57 @@
 #include <new>
 #include <type_traits>
 
+/// Classes with several bases specialise this to name the table slots of their interface sub-objects, which the
+/// restore of the loaded bytes must leave alone.
+template <typename T> struct zvpInterfaceTables
+{
+    static constexpr bool s_present = false;
+    static void add(T*, zvFinishTableSlots&) {}
+};
+
 /// Constructs T over a loaded object (its finishing constructor when it has one, else its default one, which
-/// allocates nothing), restores every byte after the table pointer, then applies the fix-up.
+/// allocates nothing), restores every byte but the table pointers, then applies the fix-up.
 template <typename T> void zvpFinishLoaded(void* object, int finishFlag, void (*fixUp)(T&, int))
 {
-    if (object == ZV_NULL)
-        return;
-    alignas(T) unsigned char saved[sizeof(T)];
-    std::memcpy(saved, object, sizeof(T));
-    T* t;
-    if constexpr (std::is_constructible_v<T, zvFinishFlag>)
-        t = ::new (object) T(zvFinishFlag{finishFlag});
+    if constexpr (zvpInterfaceTables<T>::s_present)
+    {
+        static const zvFinishTableSlots s_slots = zvFinishTableSlots::of<T>(&zvpInterfaceTables<T>::add);
+        zvFinishObject<T>(object, finishFlag, s_slots, fixUp);
+    }
     else
-        t = ::new (object) T();
-    std::memcpy(static_cast<unsigned char*>(object) + sizeof(void*), saved + sizeof(void*), sizeof(T) - sizeof(void*));
-    if (fixUp != ZV_NULL)
-        fixUp(*t, finishFlag);
+    {
+        if (object == ZV_NULL)
+            return;
+        alignas(T) unsigned char saved[sizeof(T)];
+        std::memcpy(saved, object, sizeof(T));
+        T* t;
+        if constexpr (std::is_constructible_v<T, zvFinishFlag>)
+            t = ::new (object) T(zvFinishFlag{finishFlag});
+        else
+            t = ::new (object) T();
+        std::memcpy(static_cast<unsigned char*>(object) + sizeof(void*), saved + sizeof(void*),
+                    sizeof(T) - sizeof(void*));
+        if (fixUp != ZV_NULL)
+            fixUp(*t, finishFlag);
+    }
 }
 
-/// The table of T as a zero-filled temporary finished with flag 0 carries it; the temporary is never destroyed.
-template <typename T> const void* zvpVtableOfFinished(void (*fixUp)(T&, int))
+/// The table of T as a zero-filled temporary finished with flag 0 by finish carries it; the temporary is never
+/// destroyed.
+template <typename T> const void* zvpVtableOfFinishedBy(void (*finish)(void*, int))
 {
     alignas(T) unsigned char scratch[sizeof(T)];
     std::memset(scratch, 0, sizeof(scratch));
-    zvpFinishLoaded<T>(scratch, 0, fixUp);
+    finish(scratch, 0);
     const void* vtable;
     std::memcpy(&vtable, scratch, sizeof(vtable));
     return vtable;
+}
+
+/// Sets a member that is not stored to its empty state; the loaded bytes there point nowhere and are not freed.
+template <typename A> void zvpEmptyUnstored(A& member)
+{
+    ::new (static_cast<void*>(&member)) A();
 }
 
 /// A record naming the class, its parent and its size.
@@ -56,9 +80,10 @@ constexpr zvClass zvpClassRecord(const char* name, const zvClass* parent, int si
     void CLASS##_cleanup(void* object);                                                                                \
     const void* CLASS##_getVtable();
 
-#define ZVP_DECLARE_CLASS_RECORD(CLASS)                                                                                \
-    extern const zvClass CLASS##Class;                                                                                 \
-    const zvClass* CLASS##_staticClass();
+// Token for token the collide records' form, so that both headers may be included.
+#define ZVP_DECLARE_CLASS_RECORD(NAME)                                                                                 \
+    extern const zvClass NAME##Class;                                                                                  \
+    const zvClass* NAME##_staticClass();
 
 #define ZVP_DEFINE_CLASS_RECORD(CLASS, PARENT)                                                                         \
     constinit const zvClass CLASS##Class = zvpClassRecord(#CLASS, PARENT, int(sizeof(CLASS)));                         \
@@ -67,21 +92,46 @@ constexpr zvClass zvpClassRecord(const char* name, const zvClass* parent, int si
         return &CLASS##Class;                                                                                          \
     }
 
-/// The record, the three entries and the type info (its table filled at start-up) of a class with a table.
+/// Nested classes specialise this with their scoped name, "!Outer::Inner".
+template <typename T> struct zvpScopedNameOf
+{
+    static constexpr const char* s_name = ZV_NULL;
+};
+
+/// The cleanup entry and the type info (its table filled at start-up) of a class with a table.
+#define ZVP_DEFINE_CLEANUP_AND_TYPE_INFO(CLASS)                                                                        \
+    void CLASS##_cleanup(void* object)                                                                                 \
+    {                                                                                                                  \
+        zvCleanupInPlace<CLASS>(object);                                                                               \
+    }                                                                                                                  \
+    constinit zvTypeInfo CLASS##TypeInfo(                                                                              \
+        #CLASS, zvpScopedNameOf<CLASS>::s_name != ZV_NULL ? zvpScopedNameOf<CLASS>::s_name : "!" #CLASS,               \
+        CLASS##_finishCtor, CLASS##_cleanup, ZV_NULL, int(sizeof(CLASS)));
+
+/// The record, the three entries and the type info of a class finished over its loaded bytes, then fixed up by FIX.
 #define ZVP_DEFINE_FINISH_HOOKS(CLASS, PARENT, FIX)                                                                    \
     ZVP_DEFINE_CLASS_RECORD(CLASS, PARENT)                                                                             \
     void CLASS##_finishCtor(void* object, int finishFlag)                                                              \
     {                                                                                                                  \
         zvpFinishLoaded<CLASS>(object, finishFlag, FIX);                                                               \
     }                                                                                                                  \
-    void CLASS##_cleanup(void* object)                                                                                 \
+    const void* CLASS##_getVtable()                                                                                    \
     {                                                                                                                  \
-        zvCleanupInPlace<CLASS>(object);                                                                               \
+        static const void* const s_vtable = zvpVtableOfFinishedBy<CLASS>(CLASS##_finishCtor);                          \
+        return s_vtable;                                                                                               \
+    }                                                                                                                  \
+    ZVP_DEFINE_CLEANUP_AND_TYPE_INFO(CLASS)
+
+/// The same for a class that brings its own finish function (object, flag), null-safe.
+#define ZVP_DEFINE_OWN_FINISH_HOOKS(CLASS, PARENT, FINISH)                                                             \
+    ZVP_DEFINE_CLASS_RECORD(CLASS, PARENT)                                                                             \
+    void CLASS##_finishCtor(void* object, int finishFlag)                                                              \
+    {                                                                                                                  \
+        (FINISH)(object, finishFlag);                                                                                  \
     }                                                                                                                  \
     const void* CLASS##_getVtable()                                                                                    \
     {                                                                                                                  \
-        static const void* const s_vtable = zvpVtableOfFinished<CLASS>(FIX);                                           \
+        static const void* const s_vtable = zvpVtableOfFinishedBy<CLASS>(CLASS##_finishCtor);                          \
         return s_vtable;                                                                                               \
     }                                                                                                                  \
-    constinit zvTypeInfo CLASS##TypeInfo(#CLASS, "!" #CLASS, CLASS##_finishCtor, CLASS##_cleanup, ZV_NULL,             \
-                                         int(sizeof(CLASS)));
+    ZVP_DEFINE_CLEANUP_AND_TYPE_INFO(CLASS)

@@ -3,6 +3,7 @@
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Rigidsim/Dynamics/Action/zvpBinaryAction.h>
 #include <Rigidsim/Dynamics/Action/zvpUnaryAction.h>
+#include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 
 #include <cstddef>
 
@@ -25,13 +26,13 @@ namespace
                           ZV_REFLECT_OFFSET(zvpAction, m_name)),
     };
     constexpr zvClassMember s_unaryMembers[] = {
-        ZV_REFLECT_MEMBER("entity", ZV_NULL, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
+        ZV_REFLECT_MEMBER("entity", &zvpEntityClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
                           ZV_REFLECT_OFFSET(zvpUnaryAction, m_entity)),
     };
     constexpr zvClassMember s_binaryMembers[] = {
-        ZV_REFLECT_MEMBER("entityA", ZV_NULL, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
+        ZV_REFLECT_MEMBER("entityA", &zvpEntityClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
                           ZV_REFLECT_OFFSET(zvpBinaryAction, m_entityA)),
-        ZV_REFLECT_MEMBER("entityB", ZV_NULL, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
+        ZV_REFLECT_MEMBER("entityB", &zvpEntityClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
                           ZV_REFLECT_OFFSET(zvpBinaryAction, m_entityB)),
     };
 

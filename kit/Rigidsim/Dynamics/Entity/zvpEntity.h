@@ -5,6 +5,7 @@
 // listeners and identifiers, and the motion embedded in it. Rigid bodies
 // derive from it.
 
+#include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Container/Array/zvSmallArray.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
@@ -27,6 +28,8 @@ class zvpWorld;
 /// Collision-event forwarding set-up of an entity.
 struct zvpEntitySpuCollisionCallback
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpEntitySpuCollisionCallback)
+
     /// Not stored.
     void* m_util = nullptr;
     /// Not stored.
@@ -38,6 +41,8 @@ struct zvpEntitySpuCollisionCallback
 /// The activation and entity listener lists, allocated the first time either gets a listener.
 struct zvpEntityExtendedListeners
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpEntityExtendedListeners)
+
     zvSmallArray<zvpEntityActivationListener*> m_activationListeners;
     zvSmallArray<zvpEntityListener*> m_entityListeners;
 };
@@ -165,6 +170,8 @@ protected:
     explicit zvpEntity(const zvpShape* shape);
     /// For an entity loaded in place: every byte stays as loaded.
     explicit zvpEntity(zvFinishFlag flag) : zvpWorldObject(flag), m_motion(flag) {}
+    /// The loader's finish step of a plain entity reaches the constructor above.
+    template <typename T> friend void zvFinishInPlace(void* object, int finishFlag);
 
     /// After the bytes are restored: the run-time arrays emptied, and when finishing, the embedded
     /// motion given the class its type byte names and gravity factor 1.

@@ -3,11 +3,14 @@
 // The surface material of a body: how its contacts respond, and its
 // friction, restitution and rolling-friction multiplier.
 
+#include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 #include <Common/Base/Math/Types/zvHalf.h>
 
 class zvpMaterial
 {
 public:
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpMaterial)
+
     enum ResponseType
     {
         RESPONSE_INVALID = 0,

@@ -19,6 +19,7 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpAabbPhantom)
 
     explicit zvpAabbPhantom(const zvAabb& aabb, zvUint32 collisionFilterInfo = 0);
+    explicit zvpAabbPhantom(zvFinishFlag flag) : zvpPhantom(flag) {}
 
     zvMotionState* getMotionState() override { return ZV_NULL; }
     zvpPhantomType getPhantomType() const override { return ZV_PHANTOM_AABB; }

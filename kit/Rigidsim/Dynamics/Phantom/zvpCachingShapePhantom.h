@@ -20,6 +20,7 @@ public:
     };
 
     zvpCachingShapePhantom(const zvpShape* shape, const zvTransformf& transform, zvUint32 collisionFilterInfo = 0);
+    explicit zvpCachingShapePhantom(zvFinishFlag flag) : zvpShapePhantom(flag) {}
     /// Releases every agent.
     ~zvpCachingShapePhantom() override;
 

@@ -71,6 +71,8 @@ public:
 protected:
     /// shape may be null (the AABB phantom).
     explicit zvpPhantom(const zvpShape* shape);
+    /// For a phantom loaded in place: every byte stays as loaded.
+    explicit zvpPhantom(zvFinishFlag flag) : zvpWorldObject(flag) {}
 
     /// The combined verdict of the overlap listeners, asked last to first.
     zvpCollidableAccept fireCollidableAdded(const zvpCollidable* collidable);

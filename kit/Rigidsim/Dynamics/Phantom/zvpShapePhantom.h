@@ -47,6 +47,7 @@ public:
 
 protected:
     zvpShapePhantom(const zvpShape* shape, const zvTransformf& transform);
+    explicit zvpShapePhantom(zvFinishFlag flag) : zvpPhantom(flag) {}
 
     /// The world's half collision tolerance (0 outside a world).
     zvReal halfTolerance() const;

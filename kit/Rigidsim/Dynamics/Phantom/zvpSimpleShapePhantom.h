@@ -16,6 +16,7 @@ public:
     };
 
     zvpSimpleShapePhantom(const zvpShape* shape, const zvTransformf& transform, zvUint32 collisionFilterInfo = 0);
+    explicit zvpSimpleShapePhantom(zvFinishFlag flag) : zvpShapePhantom(flag) {}
 
     zvpPhantomType getPhantomType() const override { return ZV_PHANTOM_SIMPLE_SHAPE; }
     /// A collidable without a shape is ignored.

@@ -16,11 +16,69 @@
 #include <Rigidsim/Dynamics/Motion/Rigid/zvpMaxSizeMotion.h>
 #include <Rigidsim/Dynamics/Motion/Rigid/zvpSphereMotion.h>
 #include <Rigidsim/Dynamics/Motion/Rigid/zvpThinBoxMotion.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Physics/Constraint/Atom/zvpModifierConstraintAtoms.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
+#include <Rigidsim/Dynamics/Collide/Filter/Pair/zvpConstraintCollisionFilter.h>
+#include <Rigidsim/Dynamics/Constraint/Breakable/zvpBreakableConstraintData.h>
+#include <Rigidsim/Dynamics/Constraint/Malleable/zvpMalleableConstraintData.h>
+#include <Rigidsim/Dynamics/Destruction/BreakableBody/zvpBreakableBody.h>
+#include <Rigidsim/Dynamics/Destruction/BreakableBody/zvpBreakableShape.h>
+#include <Rigidsim/Dynamics/Destruction/BreakableMaterial/zvpExtendedMeshShapeBreakableMaterial.h>
+#include <Rigidsim/Dynamics/Destruction/BreakableMaterial/zvpListShapeBreakableMaterial.h>
+#include <Rigidsim/Dynamics/Destruction/BreakableMaterial/zvpSimpleBreakableMaterial.h>
+#include <Rigidsim/Dynamics/Destruction/BreakableMaterial/zvpStaticCompoundShapeBreakableMaterial.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
+#include <Rigidsim/Dynamics/Phantom/zvpCachingShapePhantom.h>
+#include <Rigidsim/Dynamics/Phantom/zvpSimpleShapePhantom.h>
+#include <Rigidsim/Dynamics/World/Memory/zvWorldMemoryAvailableWatchDog.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
+#include <Rigidsim/Dynamics/World/zvpPhysicsSystem.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+
+// The reflected names of nested records.
+typedef zvpBreakableMultiMaterial::InverseMapping zvpBreakableMultiMaterialInverseMapping;
+typedef zvpBreakableMultiMaterial::InverseMapping::Descriptor zvpBreakableMultiMaterialInverseMappingDescriptor;
+typedef zvpSimpleShapePhantom::CollisionDetail zvpSimpleShapePhantomCollisionDetail;
+typedef zvpPairCollisionFilter::PairMap zvpPairCollisionFilterMapPairFilterKeyOverrideType;
+typedef zvpBreakableBody::Controller zvpBreakableBodyController;
+typedef zvpSmallArraySerializeOverrideType zvpEntitySmallArraySerializeOverrideType;
+typedef zvpSmallArraySerializeOverrideType zvpConstraintInstanceSmallArraySerializeOverrideType;
+static_assert(sizeof(zvpSmallArraySerializeOverrideType) == sizeof(zvSmallArray<void*>), "the stored small array");
+
+template <> struct zvpScopedNameOf<zvpBreakableMultiMaterialInverseMapping>
+{
+    static constexpr const char* s_name = "!zvpBreakableMultiMaterial::InverseMapping";
+};
+template <> struct zvpScopedNameOf<zvpBreakableBodyController>
+{
+    static constexpr const char* s_name = "!zvpBreakableBody::Controller";
+};
+
+// The filters' interface faces carry tables of their own.
+template <typename T>
+requires std::is_base_of_v<zvpCollisionFilter, T>
+struct zvpInterfaceTables<T>
+{
+    static constexpr bool s_present = true;
+    static void add(T* t, zvFinishTableSlots& slots)
+    {
+        slots.add(t, sizeof(T), static_cast<zvpCollidableCollidableFilter*>(t));
+        slots.add(t, sizeof(T), static_cast<zvpShapeCollectionFilter*>(t));
+        slots.add(t, sizeof(T), static_cast<zvpRayShapeCollectionFilter*>(t));
+        slots.add(t, sizeof(T), static_cast<zvpRayCollidableFilter*>(t));
+        if constexpr (std::is_base_of_v<zvpConstraintListener, T>)
+            slots.add(t, sizeof(T), static_cast<zvpConstraintListener*>(t));
+    }
+};
 
 void zvpGenericConstraintDataScheme_finish(zvpGenericConstraintDataScheme& scheme, int finishFlag)
 {
-    scheme.finishLoaded(finishFlag);
+    scheme.finishLoadedObject(finishFlag);
 }
 
 void zvpSimpleContactConstraintAtom_finish(zvpSimpleContactConstraintAtom& atom, int finishFlag)
@@ -66,16 +124,93 @@ namespace
         if (finishFlag)
             motion.setGravityFactor(1.0f);
     }
+
+    // Listeners and overlaps belong to the saving run: a loaded phantom starts without them.
+    void phantomFix(zvpPhantom& phantom, int finishFlag)
+    {
+        phantom.finishLoadedObject(finishFlag);
+        zvpEmptyUnstored(phantom.m_overlapListeners);
+        zvpEmptyUnstored(phantom.m_phantomListeners);
+    }
+
+    void aabbPhantomFix(zvpAabbPhantom& phantom, int finishFlag)
+    {
+        phantomFix(phantom, finishFlag);
+        zvpEmptyUnstored(phantom.m_overlappingCollidables);
+    }
+
+    template <class T> void shapePhantomFix(T& phantom, int finishFlag)
+    {
+        phantomFix(phantom, finishFlag);
+        zvpEmptyUnstored(phantom.m_collisionDetails);
+    }
+
+    /// The disabled pairs name the saving run's entities: a loaded filter starts with none.
+    template <class T> void pairFilterFix(T& filter, int)
+    {
+        zvpEmptyUnstored(filter.m_disabledPairs);
+    }
+
+    void simpleMaterialFix(zvpSimpleBreakableMaterial& material, int finishFlag)
+    {
+        if (finishFlag)
+            material.m_typeAndFlags = zvpSimpleBreakableMaterial::TYPE_AND_FLAGS;
+    }
+
+    /// The loaded bridge names the saved wrapper: it is pointed at this one.
+    template <class T> void wrapperFix(T& data, int finishFlag)
+    {
+        if (finishFlag)
+            data.m_atoms.m_bridgeAtom.init(&data);
+    }
 } // namespace
 
 #define ZVP_DEFINE_DYNAMICS_RECORD(CLASS, PARENT) ZVP_DEFINE_CLASS_RECORD(CLASS, PARENT)
 ZVP_DYNAMICS_RECORD_CLASSES(ZVP_DEFINE_DYNAMICS_RECORD)
 #undef ZVP_DEFINE_DYNAMICS_RECORD
 ZVP_DYNAMICS_HOOKED_CLASSES(ZVP_DEFINE_FINISH_HOOKS)
+ZVP_DYNAMICS_SELF_FINISHED_CLASSES(ZVP_DEFINE_OWN_FINISH_HOOKS)
+ZVP_DYNAMICS_OUTSIDE_RECORDS(ZVP_DEFINE_STATIC_CLASS_ACCESSOR)
+
+#define ZVP_DEFINE_REFLECTED_CLASS(CLASS)                                                                              \
+    const zvClass* CLASS::getReflectedClass() const                                                                    \
+    {                                                                                                                  \
+        return &CLASS##Class;                                                                                          \
+    }
+ZVP_DEFINE_REFLECTED_CLASS(zvpBreakableMaterial)
+ZVP_DEFINE_REFLECTED_CLASS(zvpBreakableMultiMaterial)
+ZVP_DEFINE_REFLECTED_CLASS(zvpSimpleBreakableMaterial)
+ZVP_DEFINE_REFLECTED_CLASS(zvpStaticCompoundShapeBreakableMaterial)
+ZVP_DEFINE_REFLECTED_CLASS(zvpListShapeBreakableMaterial)
+ZVP_DEFINE_REFLECTED_CLASS(zvpExtendedMeshShapeBreakableMaterial)
+#undef ZVP_DEFINE_REFLECTED_CLASS
+
+// The construction record's record, finish and cleanup entries are its own.
+const zvClass* zvpWorldCinfo_staticClass()
+{
+    return &zvpWorldCinfoClass;
+}
+
+const void* zvpWorldCinfo_getVtable()
+{
+    static const void* const s_vtable = zvpVtableOfFinishedBy<zvpWorldCinfo>(zvpWorldCinfo_finishCtor);
+    return s_vtable;
+}
+
+constinit zvTypeInfo zvpWorldCinfoTypeInfo("zvpWorldCinfo", "!zvpWorldCinfo", zvpWorldCinfo_finishCtor,
+                                           zvpWorldCinfo_cleanup, ZV_NULL, int(sizeof(zvpWorldCinfo)));
 
 void zvpDynamicsReflection_setVtables()
 {
 #define ZVP_SET_DYNAMICS_VTABLE(CLASS, PARENT, FIX) CLASS##TypeInfo.m_vtable = CLASS##_getVtable();
+#define ZVP_SET_OUTSIDE_VTABLE(CLASS) CLASS##TypeInfo.m_vtable = CLASS##_getVtable();
     ZVP_DYNAMICS_HOOKED_CLASSES(ZVP_SET_DYNAMICS_VTABLE)
+    ZVP_DYNAMICS_SELF_FINISHED_CLASSES(ZVP_SET_DYNAMICS_VTABLE)
+    ZVP_DYNAMICS_OUTSIDE_HOOKED(ZVP_SET_OUTSIDE_VTABLE)
 #undef ZVP_SET_DYNAMICS_VTABLE
+#undef ZVP_SET_OUTSIDE_VTABLE
 }
+
+void zvpDynamicsFeatureStubA() {}
+void zvpDynamicsFeatureStubB() {}
+void zvpDynamicsFeatureStubC() {}

@@ -1,8 +1,10 @@
 #pragma once
 
-// Class records and loader entry points of the dynamics classes built here:
-// constraint instances and chains, the chain and generic constraint data,
-// the motions, and the plain finish steps of the scheme and the contact atom.
+// Class records and loader entry points of the dynamics classes: constraint
+// instances and chains, the chain, generic and wrapper constraint data, the
+// motions, phantoms, pair filters, breakable materials, the physics system,
+// the simulation, the rigid body and the world's construction record, and the
+// plain finish steps of the scheme and the contact atom.
 
 #include <Physics/Constraint/Registration/zvpFinishHooks.h>
 
@@ -23,7 +25,36 @@ struct zvpSimpleContactConstraintAtom;
     X(zvpKeyframedRigidMotion, &zvpMotionClass, &motionFix<zvpKeyframedRigidMotion>)                                   \
     X(zvpMaxSizeMotion, &zvpMotionClass, &motionFix<zvpMaxSizeMotion>)                                                 \
     X(zvpFixedRigidMotion, &zvpMotionClass, &motionFix<zvpFixedRigidMotion>)                                           \
-    X(zvpCharacterMotion, &zvpMotionClass, &motionFix<zvpCharacterMotion>)
+    X(zvpCharacterMotion, &zvpMotionClass, &motionFix<zvpCharacterMotion>)                                             \
+    X(zvpAabbPhantom, &zvpPhantomClass, &aabbPhantomFix)                                                               \
+    X(zvpSimpleShapePhantom, &zvpShapePhantomClass, &shapePhantomFix<zvpSimpleShapePhantom>)                           \
+    X(zvpCachingShapePhantom, &zvpShapePhantomClass, &shapePhantomFix<zvpCachingShapePhantom>)                         \
+    X(zvpPhysicsSystem, &zvReferencedObjectClass, ZV_NULL)                                                             \
+    X(zvpPairCollisionFilter, &zvpCollisionFilterClass, &pairFilterFix<zvpPairCollisionFilter>)                        \
+    X(zvpConstraintCollisionFilter, &zvpPairCollisionFilterClass, &pairFilterFix<zvpConstraintCollisionFilter>)        \
+    X(zvpSimpleBreakableMaterial, &zvpBreakableMaterialClass, &simpleMaterialFix)                                      \
+    X(zvpStaticCompoundShapeBreakableMaterial, &zvpBreakableMultiMaterialClass, ZV_NULL)                               \
+    X(zvpListShapeBreakableMaterial, &zvpBreakableMultiMaterialClass, ZV_NULL)                                         \
+    X(zvpExtendedMeshShapeBreakableMaterial, &zvpBreakableMultiMaterialClass, ZV_NULL)                                 \
+    X(zvpBreakableMultiMaterialInverseMapping, &zvReferencedObjectClass, ZV_NULL)                                      \
+    X(zvpBreakableBodyController, &zvReferencedObjectClass, ZV_NULL)                                                   \
+    X(zvpBreakableShape, &zvReferencedObjectClass, ZV_NULL)                                                            \
+    X(zvpMalleableConstraintData, &zvpConstraintDataClass, &wrapperFix<zvpMalleableConstraintData>)                    \
+    X(zvpBreakableConstraintData, &zvpConstraintDataClass, &wrapperFix<zvpBreakableConstraintData>)                    \
+    X(zvpSimulation, &zvReferencedObjectClass, ZV_NULL)
+
+/// Classes that bring their own finish function.
+#define ZVP_DYNAMICS_SELF_FINISHED_CLASSES(X)                                                                          \
+    X(zvpEntity, &zvpWorldObjectClass, &zvpEntity::finishLoaded<zvpEntity>)                                            \
+    X(zvpRigidBody, &zvpEntityClass, &zvpEntity::finishLoaded<zvpRigidBody>)
+
+/// Records and entries defined beside their classes, listed here: records only, then classes with a type info.
+#define ZVP_DYNAMICS_OUTSIDE_RECORDS(X)                                                                                \
+    X(zvpAction)                                                                                                       \
+    X(zvpUnaryAction)                                                                                                  \
+    X(zvpBinaryAction)                                                                                                 \
+    X(zvWorldMemoryAvailableWatchDog)
+#define ZVP_DYNAMICS_OUTSIDE_HOOKED(X) X(zvpWorldCinfo)
 
 #define ZVP_DYNAMICS_RECORD_CLASSES(X)                                                                                 \
     X(zvpMotion, ZV_NULL)                                                                                              \
@@ -33,12 +64,39 @@ struct zvpSimpleContactConstraintAtom;
     X(zvpPoweredChainDataConstraintInfo, ZV_NULL)                                                                      \
     X(zvpGenericConstraintDataSchemeConstraintInfo, ZV_NULL)                                                           \
     X(zvpGenericConstraintDataScheme, ZV_NULL)                                                                         \
-    X(zvpSimpleContactConstraintAtom, &zvpConstraintAtomClass)
+    X(zvpSimpleContactConstraintAtom, &zvpConstraintAtomClass)                                                         \
+    X(zvpWorldObject, &zvReferencedObjectClass)                                                                        \
+    X(zvpPhantom, &zvpWorldObjectClass)                                                                                \
+    X(zvpShapePhantom, &zvpPhantomClass)                                                                               \
+    X(zvpSimpleShapePhantomCollisionDetail, ZV_NULL)                                                                   \
+    X(zvpEntityExtendedListeners, ZV_NULL)                                                                             \
+    X(zvpEntitySpuCollisionCallback, ZV_NULL)                                                                          \
+    X(zvpMaterial, ZV_NULL)                                                                                            \
+    X(zvpBreakableMaterial, &zvReferencedObjectClass)                                                                  \
+    X(zvpBreakableMultiMaterial, &zvpBreakableMaterialClass)                                                           \
+    X(zvpBreakableMultiMaterialInverseMappingDescriptor, ZV_NULL)                                                      \
+    X(zvpBreakableBody, &zvReferencedObjectClass)                                                                      \
+    X(zvpPairCollisionFilterMapPairFilterKeyOverrideType, ZV_NULL)                                                     \
+    X(zvpEntitySmallArraySerializeOverrideType, ZV_NULL)                                                               \
+    X(zvpConstraintInstanceSmallArraySerializeOverrideType, ZV_NULL)                                                   \
+    X(zvpModifierConstraintAtom, &zvpConstraintAtomClass)                                                              \
+    X(zvpSoftContactModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                           \
+    X(zvpMassChangerModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                           \
+    X(zvpViscousSurfaceModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                        \
+    X(zvpMovingSurfaceModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                         \
+    X(zvpIgnoreModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                                \
+    X(zvpCenterOfMassChangerModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                   \
+    X(zvpWorld, &zvReferencedObjectClass)
 
 #define ZVP_DECLARE_DYNAMICS_HOOKS(CLASS, PARENT, FIX) ZVP_DECLARE_FINISH_HOOKS(CLASS)
 #define ZVP_DECLARE_DYNAMICS_RECORD(CLASS, PARENT) ZVP_DECLARE_CLASS_RECORD(CLASS)
+#define ZVP_DECLARE_OUTSIDE_HOOKED(CLASS) ZVP_DECLARE_FINISH_HOOKS(CLASS)
 ZVP_DYNAMICS_HOOKED_CLASSES(ZVP_DECLARE_DYNAMICS_HOOKS)
+ZVP_DYNAMICS_SELF_FINISHED_CLASSES(ZVP_DECLARE_DYNAMICS_HOOKS)
 ZVP_DYNAMICS_RECORD_CLASSES(ZVP_DECLARE_DYNAMICS_RECORD)
+ZVP_DYNAMICS_OUTSIDE_RECORDS(ZVP_DECLARE_CLASS_RECORD)
+ZVP_DYNAMICS_OUTSIDE_HOOKED(ZVP_DECLARE_OUTSIDE_HOOKED)
+#undef ZVP_DECLARE_OUTSIDE_HOOKED
 #undef ZVP_DECLARE_DYNAMICS_HOOKS
 #undef ZVP_DECLARE_DYNAMICS_RECORD
 
@@ -48,5 +106,18 @@ void zvpGenericConstraintDataScheme_finish(zvpGenericConstraintDataScheme& schem
 /// not fit together leave the atom empty, with a report.
 void zvpSimpleContactConstraintAtom_finish(zvpSimpleContactConstraintAtom& atom, int finishFlag);
 
+/// The stored form of a small array (entity and constraint instance members): data, size, capacity and flags.
+struct zvpSmallArraySerializeOverrideType
+{
+    void* m_data;
+    zvUint16 m_size;
+    zvUint16 m_capacityAndFlags;
+};
+
 /// Start-up: the type infos get their virtual tables.
 void zvpDynamicsReflection_setVtables();
+
+/// Do nothing; the kit's product-feature initialisation calls them.
+void zvpDynamicsFeatureStubA();
+void zvpDynamicsFeatureStubB();
+void zvpDynamicsFeatureStubC();

@@ -12,6 +12,9 @@
 #include <Rigidsim/Collide/Query/CastUtil/zvpWorldLinearCaster.h>
 #include <Rigidsim/Collide/Query/CastUtil/zvpWorldRayCaster.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityAabbUtil.h>
+#include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
+#include <Rigidsim/Dynamics/Phantom/zvpShapePhantom.h>
+#include <Rigidsim/Dynamics/World/BroadPhaseBorder/zvpBroadPhaseBorder.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldBroadPhaseUtil.h>
 #include <Rigidsim/Dynamics/World/zvpWorldQueryJobs.h>
@@ -35,6 +38,32 @@ namespace
             zvpWorldQueryJobs::runBatch(job, queue, pool, numCommandsPerJob);
         }
         heap.freeBlock(header, HEADER_BYTES);
+    }
+
+    /// The broadphase already moved: the border's phantoms follow without touching it again.
+    void shiftBorderPhantoms(const zvpBroadPhaseBorder& border, const zvVector4f& shift)
+    {
+        for (zvpPhantom* phantom : border.m_phantoms)
+        {
+            if (phantom == ZV_NULL)
+                continue;
+            switch (phantom->getPhantomType())
+            {
+            case ZV_PHANTOM_AABB:
+            {
+                zvAabb& box = static_cast<zvpAabbPhantom*>(phantom)->m_aabb;
+                box.m_min.add(shift);
+                box.m_max.add(shift);
+                break;
+            }
+            case ZV_PHANTOM_SIMPLE_SHAPE:
+            case ZV_PHANTOM_CACHING_SHAPE:
+                static_cast<zvpShapePhantom*>(phantom)->m_motionState.getTransform().getTranslation().add(shift);
+                break;
+            default:
+                ZV_ASSERT(0x0F041604, false, "Unknown Phantom Type");
+            }
+        }
     }
 } // namespace
 
@@ -137,7 +166,9 @@ void zvpWorld::shiftBroadPhase(const zvVector4f& shiftDistance, zvVector4f& effe
     lockCriticalOperations();
     checkReadOnly();
     zvpWorldBroadPhaseUtil::addPairs(this, newPairs);
-    if (m_broadPhaseBorder == ZV_NULL)
+    if (m_broadPhaseBorder != ZV_NULL)
+        shiftBorderPhantoms(*m_broadPhaseBorder, effectiveShiftDistanceOut);
+    else
         ZV_WARN(0xAD906071, "No broad phase border exists. You need to handle out-of-broadphase objects manaully");
 
     if (updateMode == SHIFT_BROADPHASE_UPDATE_ENTITY_AABBS)

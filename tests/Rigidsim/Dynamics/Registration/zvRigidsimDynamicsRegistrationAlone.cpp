@@ -21,10 +21,27 @@ TEST(zvRigidsimDynamicsRegistration, RegistriesFindTheRecords)
     zvTypeInfoRegistry typeInfos;
     zvDynamicClassNameRegistry classNames("zv_2014.1.0-r1");
     zvStaticRegistration::fillRegistries(&classNames, &typeInfos, &vtables);
-    for (const char* name : {"zvpConstraintChainInstance", "zvpConstraintChainInstanceAction", "zvpBallSocketChainData",
-                             "zvpStiffSpringChainData", "zvpPoweredChainData", "zvpGenericConstraintData",
-                             "zvpBoxMotion", "zvpRagdollConstraintData", "zvpLimitedHingeConstraintData",
-                             "zvpVelocityConstraintMotor", "zvpLinearParametricCurve"})
+    for (const char* name : {"zvpConstraintChainInstance",
+                             "zvpConstraintChainInstanceAction",
+                             "zvpBallSocketChainData",
+                             "zvpStiffSpringChainData",
+                             "zvpPoweredChainData",
+                             "zvpGenericConstraintData",
+                             "zvpBoxMotion",
+                             "zvpRagdollConstraintData",
+                             "zvpLimitedHingeConstraintData",
+                             "zvpVelocityConstraintMotor",
+                             "zvpLinearParametricCurve",
+                             "zvpAabbPhantom",
+                             "zvpCachingShapePhantom",
+                             "zvpConstraintCollisionFilter",
+                             "zvpSimpleBreakableMaterial",
+                             "zvpBreakableMultiMaterialInverseMapping",
+                             "zvpMalleableConstraintData",
+                             "zvpPhysicsSystem",
+                             "zvpSimulation",
+                             "zvpRigidBody",
+                             "zvpWorldCinfo"})
     {
         const zvClass* k = names->getClassByName(name);
         ASSERT_NE(k, nullptr) << name;
@@ -35,6 +52,8 @@ TEST(zvRigidsimDynamicsRegistration, RegistriesFindTheRecords)
         EXPECT_EQ(vtables.findClassOfVtable(t->getVtable()), k) << name;
     }
     for (const char* name : {"zvpGenericConstraintDataScheme", "zvpSimpleContactConstraintAtom", "zvpBridgeAtoms",
-                             "zvpAngMotorConstraintAtom", "zvpConstraintChainData"})
+                             "zvpAngMotorConstraintAtom", "zvpConstraintChainData", "zvpWorld", "zvpMaterial",
+                             "zvpIgnoreModifierConstraintAtom", "zvpBinaryAction", "zvWorldMemoryAvailableWatchDog",
+                             "zvpPairCollisionFilterMapPairFilterKeyOverrideType", "zvpBreakableBody"})
         EXPECT_NE(names->getClassByName(name), nullptr) << name;
 }

@@ -12,23 +12,69 @@
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpStiffSpringChainData.h>
 #include <Rigidsim/Dynamics/Constraint/Generic/zvpConstraintConstructionKit.h>
 #include <Rigidsim/Dynamics/Motion/Rigid/zvpBoxMotion.h>
+#include <Physics/Constraint/Atom/zvpModifierConstraintAtoms.h>
+#include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Dynamics/Action/zvpAction.h>
+#include <Rigidsim/Dynamics/Action/zvpActionClassRecords.h>
+#include <Rigidsim/Dynamics/Collide/Filter/Pair/zvpConstraintCollisionFilter.h>
+#include <Rigidsim/Dynamics/Constraint/Breakable/zvpBreakableConstraintData.h>
+#include <Rigidsim/Dynamics/Constraint/Malleable/zvpMalleableConstraintData.h>
+#include <Rigidsim/Dynamics/Destruction/BreakableBody/zvpBreakableShape.h>
+#include <Rigidsim/Dynamics/Destruction/BreakableMaterial/zvpExtendedMeshShapeBreakableMaterial.h>
+#include <Rigidsim/Dynamics/Destruction/BreakableMaterial/zvpSimpleBreakableMaterial.h>
+#include <Rigidsim/Dynamics/Entity/zvpMaterial.h>
+#include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
+#include <Rigidsim/Dynamics/Phantom/zvpSimpleShapePhantom.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Support/zvClassRecordChecks.h>
 #include <Support/zvTestSupport.h>
 
 #include "../Constraint/zvpConstraintTestSupport.h"
+#include "../World/zvpQueryTestWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 namespace
 {
     const zvTypeInfo* const s_typeInfos[] = {
 #define ZVP_LIST_TYPE_INFO(CLASS, PARENT, FIX) &CLASS##TypeInfo,
+#define ZVP_LIST_OUTSIDE_TYPE_INFO(CLASS) &CLASS##TypeInfo,
         ZVP_CONSTRAINT_HOOKED_CLASSES(ZVP_LIST_TYPE_INFO) ZVP_DYNAMICS_HOOKED_CLASSES(ZVP_LIST_TYPE_INFO)
+            ZVP_DYNAMICS_SELF_FINISHED_CLASSES(ZVP_LIST_TYPE_INFO)
+                ZVP_DYNAMICS_OUTSIDE_HOOKED(ZVP_LIST_OUTSIDE_TYPE_INFO)
 #undef ZVP_LIST_TYPE_INFO
+#undef ZVP_LIST_OUTSIDE_TYPE_INFO
     };
+
+    /// Every record of the two libraries' lists.
+    const zvClass* const s_records[] = {
+#define ZVP_LIST_HOOKED_RECORD(CLASS, PARENT, FIX) &CLASS##Class,
+#define ZVP_LIST_RECORD(CLASS, PARENT) &CLASS##Class,
+#define ZVP_LIST_OUTSIDE_RECORD(CLASS) &CLASS##Class,
+        ZVP_CONSTRAINT_HOOKED_CLASSES(ZVP_LIST_HOOKED_RECORD) ZVP_CONSTRAINT_RECORD_CLASSES(ZVP_LIST_RECORD)
+            ZVP_DYNAMICS_HOOKED_CLASSES(ZVP_LIST_HOOKED_RECORD)
+                ZVP_DYNAMICS_SELF_FINISHED_CLASSES(ZVP_LIST_HOOKED_RECORD) ZVP_DYNAMICS_RECORD_CLASSES(ZVP_LIST_RECORD)
+                    ZVP_DYNAMICS_OUTSIDE_RECORDS(ZVP_LIST_OUTSIDE_RECORD)
+                        ZVP_DYNAMICS_OUTSIDE_HOOKED(ZVP_LIST_OUTSIDE_RECORD)
+#undef ZVP_LIST_HOOKED_RECORD
+#undef ZVP_LIST_RECORD
+#undef ZVP_LIST_OUTSIDE_RECORD
+    };
+
+    /// The table word of the sub-object at p.
+    const void* tableAt(const void* p)
+    {
+        const void* t;
+        std::memcpy(&t, p, sizeof(t));
+        return t;
+    }
 
     /// Zero-filled, 16-byte aligned room for any hooked object.
     struct Scratch
@@ -90,13 +136,66 @@ TEST(zvpDynamicsReflection, EntriesOfEveryHookedClass)
     for (const zvTypeInfo* info : s_typeInfos)
     {
         SCOPED_TRACE(info->getTypeName());
-        ASSERT_LE(info->getSize(), 4096);
         info->m_finishLoadedObjectFunction(ZV_NULL, 1);
-        Scratch s;
-        info->m_finishLoadedObjectFunction(s.get(), 0);
-        ASSERT_NE(s.table(), nullptr);
-        EXPECT_EQ(s.table(), info->m_vtable);
+        zvTest::ZeroedBlock block(info->getSize());
+        info->m_finishLoadedObjectFunction(block.get(), 0);
+        ASSERT_NE(tableAt(block.get()), nullptr);
+        EXPECT_EQ(tableAt(block.get()), info->m_vtable);
     }
+}
+
+// The records are sound, and the ones named beside other classes keep their names, parents and sizes.
+TEST(zvpDynamicsReflection, ClassRecords)
+{
+    zvpDynamicsReflection_setVtables();
+    for (const zvClass* record : s_records)
+        zvTest::expectSoundClassRecord(*record);
+    struct Row
+    {
+        const zvClass* m_record;
+        const char* m_name;
+        const zvClass* m_parent;
+        int m_size;
+    };
+    typedef zvpBreakableMultiMaterial::InverseMapping InverseMapping;
+    const Row rows[] = {
+        {&zvpAabbPhantomClass, "zvpAabbPhantom", &zvpPhantomClass, int(sizeof(zvpAabbPhantom))},
+        {&zvpSimpleShapePhantomClass, "zvpSimpleShapePhantom", &zvpShapePhantomClass,
+         int(sizeof(zvpSimpleShapePhantom))},
+        {&zvpSimpleShapePhantomCollisionDetailClass, "zvpSimpleShapePhantomCollisionDetail", ZV_NULL,
+         int(sizeof(zvpSimpleShapePhantom::CollisionDetail))},
+        {&zvpShapePhantomClass, "zvpShapePhantom", &zvpPhantomClass, int(sizeof(zvpShapePhantom))},
+        {&zvpPhantomClass, "zvpPhantom", &zvpWorldObjectClass, int(sizeof(zvpPhantom))},
+        {&zvpConstraintCollisionFilterClass, "zvpConstraintCollisionFilter", &zvpPairCollisionFilterClass,
+         int(sizeof(zvpConstraintCollisionFilter))},
+        {&zvpPairCollisionFilterMapPairFilterKeyOverrideTypeClass, "zvpPairCollisionFilterMapPairFilterKeyOverrideType",
+         ZV_NULL, 16},
+        {&zvpBreakableMultiMaterialInverseMappingClass, "zvpBreakableMultiMaterialInverseMapping",
+         &zvReferencedObjectClass, int(sizeof(InverseMapping))},
+        {&zvpEntitySmallArraySerializeOverrideTypeClass, "zvpEntitySmallArraySerializeOverrideType", ZV_NULL, 16},
+        {&zvpBreakableMultiMaterialInverseMappingDescriptorClass, "zvpBreakableMultiMaterialInverseMappingDescriptor",
+         ZV_NULL, 4},
+        {&zvpExtendedMeshShapeBreakableMaterialClass, "zvpExtendedMeshShapeBreakableMaterial",
+         &zvpBreakableMultiMaterialClass, int(sizeof(zvpExtendedMeshShapeBreakableMaterial))},
+        {&zvpRigidBodyClass, "zvpRigidBody", &zvpEntityClass, int(sizeof(zvpRigidBody))},
+        {&zvpSoftContactModifierConstraintAtomClass, "zvpSoftContactModifierConstraintAtom",
+         &zvpModifierConstraintAtomClass, int(sizeof(zvpSoftContactModifierConstraintAtom))},
+        {&zvpWorldCinfoClass, "zvpWorldCinfo", &zvReferencedObjectClass, int(sizeof(zvpWorldCinfo))},
+        {&zvpActionClass, "zvpAction", &zvReferencedObjectClass, int(sizeof(zvpAction))},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        EXPECT_STREQ(row.m_record->getName(), row.m_name);
+        EXPECT_EQ(row.m_record->getParent(), row.m_parent);
+        EXPECT_EQ(row.m_record->getObjectSize(), row.m_size);
+    }
+    EXPECT_STREQ(zvpBreakableBodyControllerTypeInfo.getScopedNameRaw(), "!zvpBreakableBody::Controller");
+    EXPECT_STREQ(zvpBreakableMultiMaterialInverseMappingTypeInfo.getScopedNameRaw(),
+                 "!zvpBreakableMultiMaterial::InverseMapping");
+    EXPECT_STREQ(zvpBreakableShapeTypeInfo.getScopedNameRaw(), "!zvpBreakableShape");
+    EXPECT_EQ(zvpWorldCinfo_staticClass(), &zvpWorldCinfoClass);
+    EXPECT_EQ(zvpWorldCinfoTypeInfo.m_vtable, zvpWorldCinfo_getVtable());
 }
 
 TEST(zvpDynamicsReflection, CleanupDestroysWithoutFreeing)
@@ -112,6 +211,18 @@ TEST(zvpDynamicsReflection, CleanupDestroysWithoutFreeing)
     zvpGenericConstraintDataTypeInfo.m_cleanupLoadedObjectFunction(bytes);
     EXPECT_EQ(motor->getReferenceCount(), 1);
     motor->removeReference();
+
+    // A breakable shape lets go of its material and its shape.
+    zvpBoxShape* box = new zvpBoxShape(zvVector4f(1, 1, 1), 0.0f);
+    zvpSimpleBreakableMaterial* material = new zvpSimpleBreakableMaterial(1.0f);
+    alignas(16) unsigned char pair[sizeof(zvpBreakableShape)];
+    ::new (static_cast<void*>(pair)) zvpBreakableShape(box, material);
+    EXPECT_EQ(material->getReferenceCount(), 2);
+    zvpBreakableShapeTypeInfo.m_cleanupLoadedObjectFunction(pair);
+    EXPECT_EQ(material->getReferenceCount(), 1);
+    EXPECT_EQ(box->getReferenceCount(), 1);
+    material->removeReference();
+    box->removeReference();
 }
 
 TEST(zvpDynamicsReflection, ChainAndGenericDataRoundTrip)
@@ -298,13 +409,162 @@ TEST(zvpDynamicsReflection, CurveDistancesAreRecomputed)
     curve->removeReference();
 }
 
-TEST(zvpDynamicsReflection, SchemeAllocationChecksItsSize)
+TEST(zvpDynamicsReflection, PlacementAllocationChecksTheSize)
 {
-    alignas(16) unsigned char bytes[sizeof(zvpGenericConstraintDataScheme)];
-    zvTest::MessageCapture messages;
-    zvpGenericConstraintDataScheme::operator new(sizeof(zvpGenericConstraintDataScheme) - 16, bytes);
-    EXPECT_TRUE(messages.hasId(0x77BB90A1));
-    messages.clear();
-    zvpGenericConstraintDataScheme::operator new(sizeof(zvpGenericConstraintDataScheme), bytes);
-    EXPECT_TRUE(messages.lines().empty());
+    auto check = [](auto* type)
+    {
+        typedef std::remove_pointer_t<decltype(type)> T;
+        SCOPED_TRACE(typeid(T).name());
+        zvTest::ZeroedBlock block(sizeof(T));
+        zvTest::MessageCapture messages;
+        T::operator new(sizeof(T) - 4, block.get());
+        EXPECT_TRUE(messages.hasId(0x77BB90A1));
+        messages.clear();
+        EXPECT_EQ(T::operator new(sizeof(T), block.get()), block.get());
+        EXPECT_TRUE(messages.lines().empty());
+    };
+    check(static_cast<zvpGenericConstraintDataScheme*>(ZV_NULL));
+    check(static_cast<zvpModifierConstraintAtom*>(ZV_NULL));
+    check(static_cast<zvpSoftContactModifierConstraintAtom*>(ZV_NULL));
+    check(static_cast<zvpMassChangerModifierConstraintAtom*>(ZV_NULL));
+    check(static_cast<zvpViscousSurfaceModifierConstraintAtom*>(ZV_NULL));
+    check(static_cast<zvpMovingSurfaceModifierConstraintAtom*>(ZV_NULL));
+    check(static_cast<zvpIgnoreModifierConstraintAtom*>(ZV_NULL));
+    check(static_cast<zvpCenterOfMassChangerModifierConstraintAtom*>(ZV_NULL));
+    check(static_cast<zvpSimpleContactConstraintAtom*>(ZV_NULL));
+    check(static_cast<zvpMaterial*>(ZV_NULL));
+    check(static_cast<zvpEntitySpuCollisionCallback*>(ZV_NULL));
+
+    // The sized release reports a size that is not the class's and gives the block back as it was allocated.
+    auto release = [](auto* type)
+    {
+        typedef std::remove_pointer_t<decltype(type)> T;
+        SCOPED_TRACE(typeid(T).name());
+        zvTest::MessageCapture messages;
+        void* p = T::operator new(sizeof(T));
+        T::operator delete(p, sizeof(T));
+        EXPECT_TRUE(messages.lines().empty());
+        p = T::operator new(sizeof(T) + 16);
+        messages.clear();
+        T::operator delete(p, sizeof(T) + 16);
+        EXPECT_TRUE(messages.hasId(0x6C787B7F));
+        T::operator delete(ZV_NULL, 1);
+    };
+    release(static_cast<zvpGenericConstraintDataScheme*>(ZV_NULL));
+    release(static_cast<zvpEntityExtendedListeners*>(ZV_NULL));
+}
+
+// A loaded phantom keeps its box or shape transform and starts without listeners, overlaps or details.
+TEST(zvpDynamicsReflection, PhantomsStartWithoutRuntimeArrays)
+{
+    const zvAabb box(zvVector4f(-1, -2, -3), zvVector4f(1, 2, 3));
+    zvpAabbPhantom* aabb = new zvpAabbPhantom(box);
+    {
+        Loaded<zvpAabbPhantom> copy(*aabb);
+        for (void* a :
+             {static_cast<void*>(&copy.get().m_overlapListeners), static_cast<void*>(&copy.get().m_phantomListeners),
+              static_cast<void*>(&copy.get().m_overlappingCollidables)})
+            std::memset(a, 0x5A, sizeof(zvArray<void*>));
+        zvpAabbPhantom& loaded = copy.finish(zvpAabbPhantomTypeInfo);
+        EXPECT_EQ(tableAt(&loaded), tableAt(aabb));
+        EXPECT_EQ(loaded.m_overlapListeners.getSize(), 0);
+        EXPECT_EQ(loaded.m_phantomListeners.getSize(), 0);
+        EXPECT_EQ(loaded.m_overlappingCollidables.getSize(), 0);
+        EXPECT_TRUE(loaded.m_aabb.m_max.allExactlyEqual<3>(box.m_max));
+        EXPECT_EQ(loaded.getCollidable()->getOwner(), &loaded);
+    }
+    aabb->removeReference();
+
+    zvpBoxShape* shape = new zvpBoxShape(zvVector4f(1, 1, 1), 0.0f);
+    zvTransformf at;
+    at.setIdentity();
+    at.setTranslation(zvVector4f(4, 5, 6));
+    zvpSimpleShapePhantom* simple = new zvpSimpleShapePhantom(shape, at);
+    {
+        Loaded<zvpSimpleShapePhantom> copy(*simple);
+        std::memset(static_cast<void*>(&copy.get().m_collisionDetails), 0x5A, sizeof(copy.get().m_collisionDetails));
+        zvpSimpleShapePhantom& loaded = copy.finish(zvpSimpleShapePhantomTypeInfo);
+        EXPECT_EQ(loaded.m_collisionDetails.getSize(), 0);
+        EXPECT_TRUE(loaded.getTransform().getTranslation().allExactlyEqual<3>(zvVector4f(4, 5, 6)));
+    }
+    simple->removeReference();
+    shape->removeReference();
+}
+
+// Every interface face of a loaded filter answers through its own table; the disabled pairs start empty.
+TEST(zvpDynamicsReflection, FiltersKeepEveryTableAndDropTheirPairs)
+{
+    zvTest::QueryWorld scene;
+    zvpEntity* a = scene.body(zvVector4f(0, 0, 0));
+    zvpEntity* b = scene.body(zvVector4f(3, 0, 0));
+    zvpNullCollisionFilter* child = new zvpNullCollisionFilter;
+    auto check = [&](auto* filter, const zvTypeInfo& info)
+    {
+        typedef std::remove_pointer_t<decltype(filter)> T;
+        SCOPED_TRACE(info.getTypeName());
+        filter->disableCollisionsBetween(a, b);
+        Loaded<T> copy(*filter);
+        std::vector<const void*> faces = {static_cast<const zvpCollidableCollidableFilter*>(filter),
+                                          static_cast<const zvpShapeCollectionFilter*>(filter),
+                                          static_cast<const zvpRayShapeCollectionFilter*>(filter),
+                                          static_cast<const zvpRayCollidableFilter*>(filter)};
+        if constexpr (std::is_base_of_v<zvpConstraintListener, T>)
+            faces.push_back(static_cast<const zvpConstraintListener*>(filter));
+        // A loader leaves whatever the file held in the table words.
+        for (const void* face : faces)
+            std::memset(copy.m_bytes +
+                            (static_cast<const unsigned char*>(face) - reinterpret_cast<const unsigned char*>(filter)),
+                        0, sizeof(void*));
+        T& loaded = copy.finish(info);
+        for (const void* face : faces)
+        {
+            const std::ptrdiff_t at =
+                static_cast<const unsigned char*>(face) - reinterpret_cast<const unsigned char*>(filter);
+            EXPECT_EQ(tableAt(copy.m_bytes + at), tableAt(face)) << at;
+        }
+        EXPECT_EQ(loaded.m_disabledPairs.getSize(), 0);
+        EXPECT_EQ(loaded.m_disabledPairs.m_elem, nullptr);
+        EXPECT_EQ(loaded.m_disabledPairs.m_hashMod, -1);
+        EXPECT_EQ(loaded.m_childFilter, child);
+        EXPECT_TRUE(loaded.isCollisionEnabled(a, b));
+    };
+    zvpPairCollisionFilter* pair = new zvpPairCollisionFilter(child);
+    check(pair, zvpPairCollisionFilterTypeInfo);
+    zvpConstraintCollisionFilter* constraint = new zvpConstraintCollisionFilter(child);
+    check(constraint, zvpConstraintCollisionFilterTypeInfo);
+    pair->removeReference();
+    constraint->removeReference();
+    child->removeReference();
+}
+
+TEST(zvpDynamicsReflection, MaterialsAndWrappersAreFinished)
+{
+    zvpSimpleBreakableMaterial* material = new zvpSimpleBreakableMaterial(2.0f);
+    {
+        Loaded<zvpSimpleBreakableMaterial> copy(*material);
+        copy.get().m_typeAndFlags = 0;
+        zvpSimpleBreakableMaterial& loaded = copy.finish(zvpSimpleBreakableMaterialTypeInfo);
+        EXPECT_EQ(loaded.m_typeAndFlags, 0x11);
+        EXPECT_EQ(loaded.getShapeKeyMaterial(ZV_NULL, 5), &loaded);
+        EXPECT_EQ(loaded.getReflectedClass(), &zvpSimpleBreakableMaterialClass);
+    }
+    material->removeReference();
+
+    zvpBallAndSocketConstraintData* child = new zvpBallAndSocketConstraintData;
+    zvpMalleableConstraintData* malleable = new zvpMalleableConstraintData(child);
+    zvpBreakableConstraintData* breakable = new zvpBreakableConstraintData(child);
+    auto check = [](auto* original, const zvTypeInfo& info)
+    {
+        typedef std::remove_pointer_t<decltype(original)> T;
+        Loaded<T> copy(*original);
+        std::memset(static_cast<void*>(&copy.get().m_atoms), 0, sizeof(copy.get().m_atoms));
+        T& loaded = copy.finish(info);
+        EXPECT_EQ(loaded.m_atoms.m_bridgeAtom.m_constraintData, &loaded);
+        expectSameAnswers(*original, loaded);
+    };
+    check(malleable, zvpMalleableConstraintDataTypeInfo);
+    check(breakable, zvpBreakableConstraintDataTypeInfo);
+    malleable->removeReference();
+    breakable->removeReference();
+    child->removeReference();
 }

@@ -20,7 +20,9 @@ namespace zvTest
     class QueryWorld
     {
     public:
-        explicit QueryWorld(zvpCollisionFilter* filter = ZV_NULL, zvReal halfSize = 100.0f)
+        /// Queries and the shift are tested without the border's six phantoms unless a behaviour is given.
+        explicit QueryWorld(zvpCollisionFilter* filter = ZV_NULL, zvReal halfSize = 100.0f,
+                            int borderBehaviour = zvpWorldCinfo::BROADPHASE_BORDER_DO_NOTHING)
             : m_saved(zvpWorld::s_simulationSlots), m_savedReset(zvpBodyWorldOperations::s_resetCollisionInformation),
               m_savedCollide(zvpBodyWorldOperations::s_collideEntity)
         {
@@ -42,8 +44,7 @@ namespace zvTest
             zvpBodyWorldOperations::s_collideEntity = ZV_NULL;
             zvpWorldCinfo c;
             c.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
-            // Queries and the shift are tested without the border's six phantoms.
-            c.m_broadPhaseBorderBehaviour = zvpWorldCinfo::BROADPHASE_BORDER_DO_NOTHING;
+            c.m_broadPhaseBorderBehaviour = zvpWorldCinfo::BroadPhaseBorderBehaviour(borderBehaviour);
             c.m_broadPhaseWorldAabb.m_min = zvVector4f(-halfSize, -halfSize, -halfSize);
             c.m_broadPhaseWorldAabb.m_max = zvVector4f(halfSize, halfSize, halfSize);
             // The record keeps a reference of its own on the filter.

@@ -6,6 +6,8 @@
 #include <Rigidsim/Collide/Shape/Query/zvpClosestCdPointCollector.h>
 #include <Rigidsim/Collide/Shape/Query/zvpClosestRayHitCollector.h>
 #include <Rigidsim/Dynamics/Collide/Filter/Pair/zvpPairCollisionFilter.h>
+#include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
+#include <Rigidsim/Dynamics/World/BroadPhaseBorder/zvpBroadPhaseBorder.h>
 #include <Support/zvTestSupport.h>
 
 #include "zvpQueryTestWorld.h"
@@ -456,6 +458,33 @@ TEST(zvpWorldQueries, ShiftMovesTheRecordsByTheEffectiveShiftAndRecomputesBoxes)
     EXPECT_TRUE(effective.allExactlyEqual<3>(zvVector4f(0, 0, 0)));
     EXPECT_TRUE(world->m_broadPhaseExtents[1].allExactlyEqual<3>(current));
     EXPECT_FALSE(lo.allExactlyEqual<3>(world->m_broadPhaseExtents[0]) && hi.allExactlyEqual<3>(current));
+}
+
+// The border's phantoms follow the effective shift, a zero one included; no warning then.
+TEST(zvpWorldQueries, ShiftMovesTheBorderPhantoms)
+{
+    zvTest::QueryWorld scene(ZV_NULL, 50.0f, zvpWorldCinfo::BROADPHASE_BORDER_ASSERT);
+    zvpWorld* world = scene.m_world;
+    ASSERT_NE(world->m_broadPhaseBorder, nullptr);
+    for (const zvVector4f& request : {zvVector4f(0, 0, 0), zvVector4f(2.5f, -1.25f, 0.75f)})
+    {
+        zvAabb before[zvpBroadPhaseBorder::NUM_FACES];
+        for (int i = 0; i < zvpBroadPhaseBorder::NUM_FACES; i++)
+            before[i] = world->m_broadPhaseBorder->m_phantoms[i]->m_aabb;
+        zvTest::MessageCapture capture;
+        zvVector4f effective;
+        world->shiftBroadPhase(request, effective, zvpWorld::SHIFT_BROADPHASE_IGNORE_ENTITY_AABBS);
+        EXPECT_FALSE(capture.hasId(0xAD906071));
+        for (int i = 0; i < zvpBroadPhaseBorder::NUM_FACES; i++)
+        {
+            const zvAabb& box = world->m_broadPhaseBorder->m_phantoms[i]->m_aabb;
+            zvVector4f lo, hi;
+            lo.setAdd(before[i].m_min, effective);
+            hi.setAdd(before[i].m_max, effective);
+            EXPECT_TRUE(box.m_min.allExactlyEqual<3>(lo)) << i;
+            EXPECT_TRUE(box.m_max.allExactlyEqual<3>(hi)) << i;
+        }
+    }
 }
 
 TEST(zvpWorldQueries, ALowInputToleranceShrinksOnlyTheClosestPointBox)

@@ -5,6 +5,7 @@
 // listeners and the world's, and may remove itself or take back the velocity
 // change of the step that broke it.
 
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Physics/Constraint/Atom/zvpBridgeAtoms.h>
 #include <Physics/Constraint/Data/zvpWrappedConstraintData.h>
 
@@ -28,6 +29,8 @@ public:
     static_assert(sizeof(Runtime) == 52);
 
     explicit zvpBreakableConstraintData(zvpConstraintData* child);
+    /// For a wrapper loaded in place: every byte stays as loaded.
+    explicit zvpBreakableConstraintData(zvFinishFlag) : zvpWrappedConstraintData(ZV_NULL) {}
 
     int getType() const override { return CONSTRAINT_TYPE_BREAKABLE; }
     void getConstraintInfo(ConstraintInfo& infoOut) const override;

@@ -67,8 +67,10 @@ bool zvpGenericConstraintDataScheme::isProgramValid() const
     return true;
 }
 
-void zvpGenericConstraintDataScheme::finishLoaded(int)
+void zvpGenericConstraintDataScheme::finishLoadedObject(int finishFlag)
 {
+    if (!finishFlag)
+        return;
     // The modifiers are not stored: a loaded array names callbacks of another run.
     ::new (static_cast<void*>(&m_modifiers)) zvArray<zvpGenericConstraintModifier*>();
     setEmptyInfo();
@@ -94,7 +96,7 @@ zvpGenericConstraintData::~zvpGenericConstraintData()
 
 void zvpGenericConstraintData::finishLoaded(int finishFlag)
 {
-    m_scheme.finishLoaded(finishFlag);
+    m_scheme.finishLoadedObject(finishFlag);
     m_atoms.m_bridgeAtom.init(this);
 }
 

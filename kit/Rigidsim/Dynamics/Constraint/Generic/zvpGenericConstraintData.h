@@ -76,8 +76,9 @@ public:
     /// Frees the arrays; the motors' references belong to the data.
     ~zvpGenericConstraintDataScheme() = default;
 
-    /// After loading: sizes recounted from the program, which is emptied with a report when it is not sound.
-    void finishLoaded(int finishFlag);
+    /// After loading (flag non-zero): sizes recounted from the program, which is emptied with a report when it is
+    /// not sound. Flag 0 leaves the scheme as it is.
+    void finishLoadedObject(int finishFlag);
     /// Whether every opcode, operand, data vector, motor and modifier the program names is there.
     bool isProgramValid() const;
     /// No commands and no data; only the header's size.

@@ -4,6 +4,7 @@
 // are built with the solver's virtual-mass factor scaled by a strength.
 
 #include <Physics/Constraint/Atom/zvpBridgeAtoms.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Physics/Constraint/Data/zvpWrappedConstraintData.h>
 
 class zvpMalleableConstraintData : public zvpWrappedConstraintData
@@ -12,6 +13,8 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpMalleableConstraintData)
 
     explicit zvpMalleableConstraintData(zvpConstraintData* child);
+    /// For a wrapper loaded in place: every byte stays as loaded.
+    explicit zvpMalleableConstraintData(zvFinishFlag) : zvpWrappedConstraintData(ZV_NULL) {}
 
     int getType() const override { return CONSTRAINT_TYPE_MALLEABLE; }
     void getConstraintInfo(ConstraintInfo& infoOut) const override;

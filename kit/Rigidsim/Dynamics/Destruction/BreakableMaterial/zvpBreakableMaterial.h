@@ -18,6 +18,9 @@ class zvpBreakableMaterial : public zvReferencedObject
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpBreakableMaterial)
 
+    /// This class's own record.
+    const zvClass* getReflectedClass() const override;
+
     enum MaterialType
     {
         MATERIAL_TYPE_SIMPLE = 1,

@@ -11,6 +11,9 @@ class zvpBreakableMultiMaterial : public zvpBreakableMaterial
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpBreakableMultiMaterial)
 
+    /// This class's own record.
+    const zvClass* getReflectedClass() const override;
+
     /// Descriptor i names the m_numKeys ids from m_offset that use sub-material i;
     /// the groups lie one after another in sub-material order.
     class InverseMapping : public zvReferencedObject

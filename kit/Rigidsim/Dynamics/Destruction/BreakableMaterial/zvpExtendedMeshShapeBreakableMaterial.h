@@ -14,6 +14,9 @@ class zvpExtendedMeshShapeBreakableMaterial : public zvpBreakableMultiMaterial
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpExtendedMeshShapeBreakableMaterial)
 
+    /// This class's own record.
+    const zvClass* getReflectedClass() const override;
+
     /// numBitsForSubpartIndex: the shape's m_numBitsForSubpartIndex.
     zvpExtendedMeshShapeBreakableMaterial(const zvArray<zvpBreakableMaterial*>& subMaterials,
                                           int numBitsForSubpartIndex, zvReal strength);

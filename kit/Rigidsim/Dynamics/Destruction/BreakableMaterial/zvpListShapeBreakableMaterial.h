@@ -13,6 +13,9 @@ class zvpListShapeBreakableMaterial : public zvpBreakableMultiMaterial
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpListShapeBreakableMaterial)
 
+    /// This class's own record.
+    const zvClass* getReflectedClass() const override;
+
     zvpListShapeBreakableMaterial(const zvArray<zvpBreakableMaterial*>& subMaterials, zvReal strength);
     zvpListShapeBreakableMaterial(const zvpListShapeBreakableMaterial& other) = default;
     explicit zvpListShapeBreakableMaterial(zvFinishFlag f) : zvpBreakableMultiMaterial(f) {}

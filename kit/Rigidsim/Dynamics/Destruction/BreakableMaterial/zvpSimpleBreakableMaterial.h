@@ -9,6 +9,9 @@ class zvpSimpleBreakableMaterial : public zvpBreakableMaterial
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpSimpleBreakableMaterial)
 
+    /// This class's own record.
+    const zvClass* getReflectedClass() const override;
+
     explicit zvpSimpleBreakableMaterial(zvReal strength);
     zvpSimpleBreakableMaterial(const zvpSimpleBreakableMaterial& other) = default;
     /// A loaded material being finished gets its type and mapping back.

@@ -15,6 +15,9 @@ class zvpStaticCompoundShapeBreakableMaterial : public zvpBreakableMultiMaterial
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpStaticCompoundShapeBreakableMaterial)
 
+    /// This class's own record.
+    const zvClass* getReflectedClass() const override;
+
     /// What the material reads and switches on a shape of type STATIC_COMPOUND.
     class ShapeAccess
     {

@@ -8,6 +8,7 @@
 
 #include <Common/Base/Math/Types/zvStepInfo.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpStepResult.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -63,6 +64,8 @@ public:
     static MemoryHooks s_memoryHooks;
 
     explicit zvpSimulation(zvpWorld* world);
+    /// For a simulation loaded in place: every byte stays as loaded.
+    explicit zvpSimulation(zvFinishFlag) {}
     ~zvpSimulation() override;
 
     virtual zvpStepResult stepDeltaTime(zvReal deltaTime);
@@ -120,7 +123,6 @@ public:
     /// The collide of every active island: the step info stored, the broadphase of all islands, then the
     /// narrow phase island by island with the post-collide callbacks; stops when memory runs out.
     void collideActiveIslands(const zvStepInfo& stepInfo, IslandPhase broadPhase, IslandPhase narrowPhase);
-
 
     /// The largest solver buffer one active island needs, after the dirty islands were settled.
     static int calcLargestSolverBufferSize(zvpWorld* world);

@@ -184,6 +184,19 @@ TEST(zvpGenericConstraint, LoadedSchemeIsRecountedAndChecked)
         EXPECT_EQ(bridge.m_constraintData, &copy.data());
         EXPECT_NE(bridge.m_buildJacobianFunc, nullptr);
     }
+    {
+        // Flag 0 (a table getter's temporary) leaves the information alone; an empty program counts the header.
+        LoadedCopy copy(*built);
+        zvpGenericConstraintDataScheme& scheme = copy.data().m_scheme;
+        const zvpConstraintInfo stale = scheme.m_info;
+        scheme.finishLoadedObject(0);
+        EXPECT_EQ(std::memcmp(&stale, &scheme.m_info, sizeof(stale)), 0);
+        scheme.m_commands.setDataUserFree(scheme.m_commands.begin(), 0, 0);
+        scheme.finishLoadedObject(1);
+        EXPECT_EQ(scheme.m_info.m_sizeOfSchemas, 16);
+        EXPECT_EQ(scheme.m_info.m_maxSizeOfSchema, 16);
+        EXPECT_EQ(scheme.m_info.m_numSolverResults, 0);
+    }
 
     // Programs a file may hold that would read or write out of bounds, each over one data vector and one
     // motor: emptied with a report.

@@ -43,6 +43,11 @@ zvpConstraintCollisionFilter::zvpConstraintCollisionFilter(const zvpCollisionFil
     zvpWorldOperationQueue::s_executors[zvpWorldOperation::CONSTRAINT_FILTER_CONSTRAINT_BROKEN] = &runDeferredBreak;
 }
 
+zvpConstraintCollisionFilter::zvpConstraintCollisionFilter(zvFinishFlag flag) : zvpPairCollisionFilter(flag)
+{
+    zvpWorldOperationQueue::s_executors[zvpWorldOperation::CONSTRAINT_FILTER_CONSTRAINT_BROKEN] = &runDeferredBreak;
+}
+
 void zvpConstraintCollisionFilter::init(zvpWorld* world)
 {
     for (const zvpConstraintListener* listener : world->m_constraintListeners)

@@ -16,6 +16,8 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpConstraintCollisionFilter)
 
     explicit zvpConstraintCollisionFilter(const zvpCollisionFilter* childFilter = ZV_NULL);
+    /// For a filter loaded in place; installs the executor of deferred breaks as the other constructor does.
+    explicit zvpConstraintCollisionFilter(zvFinishFlag flag);
 
     /// Becomes a constraint listener of the world, once.
     void init(zvpWorld* world) override;

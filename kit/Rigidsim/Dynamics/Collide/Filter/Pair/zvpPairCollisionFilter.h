@@ -4,6 +4,7 @@
 // disabled pairs (a pair stays disabled while its count is above zero), with
 // an optional child filter asked first for every query.
 
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 
 class zvpEntity;
@@ -49,6 +50,8 @@ public:
     };
 
     explicit zvpPairCollisionFilter(const zvpCollisionFilter* childFilter = ZV_NULL);
+    /// For a filter loaded in place: every byte stays as loaded.
+    explicit zvpPairCollisionFilter(zvFinishFlag) : m_childFilter(ZV_NULL) {}
     ~zvpPairCollisionFilter() override;
 
     /// The pair's new count; 0 for a null entity (reported).
