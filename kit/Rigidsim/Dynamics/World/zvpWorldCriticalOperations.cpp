@@ -45,6 +45,7 @@ void zvpWorld::installWorldOperations()
     }
     installCollisionFilterOperations();
     installPhantomBatchOperations();
+    installConstraintOperations();
 }
 
 void zvpWorld::lockCriticalOperations()
