@@ -498,7 +498,17 @@ void zvpWorld::installConstraintOperations()
     { world->addAction(static_cast<zvpAction*>(op.m_object)); };
     Queue::s_executors[zvpWorldOperation::REMOVE_ACTION] = [](zvpWorld* world, const zvpWorldOperation& op)
     { world->removeAction(static_cast<zvpAction*>(op.m_object)); };
-    zvpBodyWorldOperations::s_removeAction = [](zvpWorld* world, zvpAction* action) { world->removeAction(action); };
+    // Both run inside the entity removal, under the critical-operation lock: a queued removal would leave
+    // the constraint or action on the entity that is leaving.
+    zvpConstraintInstance::s_removeFromWorld = [](zvpConstraintInstance* constraint, zvpEntity* entity)
+    { zvpWorldOperationUtil::removeConstraintFromCriticalLockedIsland(entity->getWorld(), constraint, true); };
+    zvpBodyWorldOperations::s_removeAction = [](zvpWorld* world, zvpAction* action)
+    {
+        if (action->getWorld() == world)
+            world->removeActionImmediately(action);
+        else
+            world->removeAction(action);
+    };
     zvpBodyWorldOperations::s_attachActionToEntity = [](zvpWorld* world, zvpAction* action, zvpEntity* entity)
     { world->attachActionToEntity(action, entity); };
     zvpBodyWorldOperations::s_detachActionFromEntity = [](zvpWorld* world, zvpAction* action, zvpEntity* entity)
