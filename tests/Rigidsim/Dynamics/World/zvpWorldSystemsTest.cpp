@@ -270,7 +270,8 @@ namespace
 
 #define ZV_CINFO_MEMBERS(X)                                                                                            \
     X(m_broadPhaseQuerySize)                                                                                           \
-    X(m_collisionTolerance) X(m_memoryWatchDog) X(m_broadPhaseType) X(m_broadPhaseBorderBehaviour) X(                  \
+    X(m_collisionTolerance)                                                                                            \
+    X(m_memoryWatchDog) X(m_broadPhaseType) X(m_broadPhaseBorderBehaviour) X(                                          \
         m_mtPostponeAndSortBroadPhaseBorderCallbacks) X(m_expectedMaxLinearVelocity) X(m_expectedMinPsiDeltaTime)      \
         X(m_snapCollisionToConvexEdgeThreshold) X(m_snapCollisionToConcaveEdgeThreshold) X(                            \
             m_enableToiWeldRejection) X(m_broadPhaseNumMarkers) X(m_sizeOfToiEventQueue) X(m_contactPointGeneration)   \
