@@ -218,6 +218,37 @@ namespace
         }
     }
 
+    /// Moves the second body of every added constraint away behind the broadphase's back: the agent
+    /// stays, the contact goes.
+    class PullApartListener : public zvpConstraintListener
+    {
+    public:
+        void constraintAddedCallback(zvpConstraintInstance* constraint) override
+        {
+            zvpEntity* b = constraint->getEntityB();
+            zvTransformf t = b->getMotion()->getTransform();
+            t.getTranslation().setComponent<0>(t.getTranslation().getComponent<0>() + 1.0f);
+            b->getMotion()->setTransform(t);
+        }
+    };
+
+    TEST_F(WorldConstraints, BodiesThatStopTouchingBeforeTheSecondLookGiveTheFilterHint)
+    {
+        Pile pile;
+        zvpRigidBody* a = pile.addBox(0.0f, 0.5f, 0.0f);
+        zvpRigidBody* b = pile.addBox(1.0f, 0.5f, 0.0f);
+        PullApartListener listener;
+        pile.m_world->addWorldConstraintListener(&listener);
+        zvpConstraintInstance* joint = ballSocket(a, b, zvVector4f(0.5f, 0.0f, 0.0f), zvVector4f(-0.5f, 0.0f, 0.0f));
+        zvTest::MessageCapture capture;
+        ASSERT_EQ(joint, pile.m_world->addConstraint(joint));
+        EXPECT_EQ(2, capture.countId(0x68C4E1DC)) << capture.text();
+        EXPECT_EQ(0, capture.countId(0x2A1DB936));
+        pile.m_world->removeWorldConstraintListener(&listener);
+        pile.m_world->removeConstraint(joint);
+        joint->removeReference();
+    }
+
     TEST_F(WorldConstraints, RefusedConstraintsChangeNothing)
     {
         Pile pile;
