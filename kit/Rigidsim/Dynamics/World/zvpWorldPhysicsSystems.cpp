@@ -16,10 +16,33 @@
 
 namespace
 {
-    template <class T> bool hasNull(const zvArray<T*>& elements)
+    /// One batch call for elements without null entries; otherwise the warning (when given) and one call
+    /// per non-null element.
+    template <class T, class Batch, class Single>
+    void batchOrOneByOne(const zvArray<T*>& elements, const char* warning, Batch batch, Single single)
     {
-        return elements.indexOf(ZV_NULL) >= 0;
+        if (elements.indexOf(ZV_NULL) < 0)
+        {
+            if (!elements.isEmpty())
+                batch(elements.begin(), elements.getSize());
+            return;
+        }
+        if (warning != ZV_NULL)
+            ZV_WARN(0x31A2B8A3, warning);
+        for (T* element : elements)
+            if (element != ZV_NULL)
+                single(element);
     }
+
+    /// The bodies as the entity array the batch operations take.
+    struct EntityList : zvInplaceArray<zvpEntity*, 16>
+    {
+        EntityList(zvpRigidBody* const* bodies, int n)
+        {
+            for (int i = 0; i < n; i++)
+                pushBack(bodies[i]);
+        }
+    };
 
     void addEntities(zvpPhysicsSystem* system, const zvpSimulationIsland* island, int first = 0)
     {
@@ -84,39 +107,20 @@ void zvpWorld::addPhysicsSystem(const zvpPhysicsSystem* system)
 {
     const zvpEntityActivation activation =
         system->isActive() ? ZV_ENTITY_ACTIVATION_DO_ACTIVATE : ZV_ENTITY_ACTIVATION_DO_NOT_ACTIVATE;
-
-    const zvArray<zvpRigidBody*>& bodies = system->getRigidBodies();
-    if (!hasNull(bodies))
-    {
-        zvInplaceArray<zvpEntity*, 16> entities;
-        for (zvpRigidBody* body : bodies)
-            entities.pushBack(body);
-        if (!entities.isEmpty())
-            addEntityBatch(entities.begin(), entities.getSize(), activation);
-    }
-    else
-    {
-        ZV_WARN(0x31A2B8A3, "zvPhysicsSystem contains a ZV_NULL rigid body.  Cannot add rigid bodies as batch.  "
-                            "Adding individually.");
-        for (zvpRigidBody* body : bodies)
-            if (body != ZV_NULL)
-                addEntity(body, activation);
-    }
-
-    const zvArray<zvpPhantom*>& phantoms = system->getPhantoms();
-    if (!hasNull(phantoms))
-    {
-        if (!phantoms.isEmpty())
-            addPhantomBatch(phantoms.begin(), phantoms.getSize());
-    }
-    else
-    {
-        ZV_WARN(0x31A2B8A3, "zvPhysicsSystem contains a ZV_NULL phantom.  Cannot add phantoms as batch.  Adding "
-                            "individually.");
-        for (zvpPhantom* phantom : phantoms)
-            if (phantom != ZV_NULL)
-                addPhantom(phantom);
-    }
+    batchOrOneByOne(
+        system->getRigidBodies(),
+        "zvPhysicsSystem contains a ZV_NULL rigid body.  Cannot add rigid bodies as batch.  Adding individually.",
+        [&](zvpRigidBody* const* bodies, int n)
+        {
+            const EntityList entities(bodies, n);
+            addEntityBatch(entities.begin(), n, activation);
+        },
+        [&](zvpRigidBody* body) { addEntity(body, activation); });
+    batchOrOneByOne(
+        system->getPhantoms(),
+        "zvPhysicsSystem contains a ZV_NULL phantom.  Cannot add phantoms as batch.  Adding individually.",
+        [&](zvpPhantom* const* phantoms, int n) { addPhantomBatch(phantoms, n); },
+        [&](zvpPhantom* phantom) { addPhantom(phantom); });
 
     for (zvpAction* action : system->getActions())
         if (action != ZV_NULL)
@@ -143,37 +147,19 @@ void zvpWorld::removePhysicsSystem(const zvpPhysicsSystem* system)
     for (zvpAction* action : system->getActions())
         if (action != ZV_NULL)
             removeAction(action);
-
-    const zvArray<zvpRigidBody*>& bodies = system->getRigidBodies();
-    if (!hasNull(bodies))
-    {
-        zvInplaceArray<zvpEntity*, 16> entities;
-        for (zvpRigidBody* body : bodies)
-            entities.pushBack(body);
-        if (!entities.isEmpty())
-            removeEntityBatch(entities.begin(), entities.getSize());
-    }
-    else
-    {
-        for (zvpRigidBody* body : bodies)
-            if (body != ZV_NULL)
-                removeEntity(body);
-    }
-
-    const zvArray<zvpPhantom*>& phantoms = system->getPhantoms();
-    if (!hasNull(phantoms))
-    {
-        if (!phantoms.isEmpty())
-            removePhantomBatch(phantoms.begin(), phantoms.getSize());
-    }
-    else
-    {
-        ZV_WARN(0x31A2B8A3, "zvPhysicsSystem contains a ZV_NULL phantom.  Cannot remove phantoms as batch.  "
-                            "Removing individually.");
-        for (zvpPhantom* phantom : phantoms)
-            if (phantom != ZV_NULL)
-                removePhantom(phantom);
-    }
+    batchOrOneByOne(
+        system->getRigidBodies(), ZV_NULL,
+        [&](zvpRigidBody* const* bodies, int n)
+        {
+            const EntityList entities(bodies, n);
+            removeEntityBatch(entities.begin(), n);
+        },
+        [&](zvpRigidBody* body) { removeEntity(body); });
+    batchOrOneByOne(
+        system->getPhantoms(),
+        "zvPhysicsSystem contains a ZV_NULL phantom.  Cannot remove phantoms as batch.  Removing individually.",
+        [&](zvpPhantom* const* phantoms, int n) { removePhantomBatch(phantoms, n); },
+        [&](zvpPhantom* phantom) { removePhantom(phantom); });
 }
 
 void zvpWorld::collectIntoPhysicsSystem(zvArray<zvpPhysicsSystem*>& systemsOut) const

@@ -6,6 +6,9 @@
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
+#include <Rigidsim/Dynamics/Action/zvpBinaryAction.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
@@ -118,5 +121,25 @@ namespace zvTest
         zvpWorld* m_world;
         zvpRigidBody* m_ground;
         std::vector<zvpRigidBody*> m_bodies;
+    };
+
+    /// A ball-and-socket joint between the body's pivot and the other's (or the world's) pivot.
+    inline zvpConstraintInstance* ballSocket(zvpEntity* a, zvpEntity* b, const zvVector4f& pivotA,
+                                             const zvVector4f& pivotB)
+    {
+        zvpBallAndSocketConstraintData* data = new zvpBallAndSocketConstraintData;
+        data->setInBodySpace(pivotA, pivotB);
+        zvpConstraintInstance* constraint = new zvpConstraintInstance(a, b, data);
+        data->removeReference();
+        return constraint;
+    }
+
+    /// Does nothing each step; used for the islands it ties.
+    class TieAction : public zvpBinaryAction
+    {
+    public:
+        TieAction(zvpEntity* a, zvpEntity* b) : zvpBinaryAction(a, b) {}
+        void applyAction(const zvStepInfo&) override {}
+        zvpAction* clone(const zvArray<zvpEntity*>&, const zvArray<zvpPhantom*>&) const override { return ZV_NULL; }
     };
 } // namespace zvTest

@@ -20,8 +20,10 @@
 
 namespace
 {
+    using zvTest::ballSocket;
     using zvTest::Pile;
     using zvTest::STEP;
+    using zvTest::TieAction;
 
     float distance(const zvVector4f& a, const zvVector4f& b)
     {
@@ -29,25 +31,6 @@ namespace
         d.setSub(a, b);
         return float(d.length<3>().getReal());
     }
-
-    /// A ball-and-socket joint between the body's pivot and the other's (or the world's) pivot.
-    zvpConstraintInstance* ballSocket(zvpEntity* a, zvpEntity* b, const zvVector4f& pivotA, const zvVector4f& pivotB)
-    {
-        zvpBallAndSocketConstraintData* data = new zvpBallAndSocketConstraintData;
-        data->setInBodySpace(pivotA, pivotB);
-        zvpConstraintInstance* constraint = new zvpConstraintInstance(a, b, data);
-        data->removeReference();
-        return constraint;
-    }
-
-    /// Does nothing each step; used for the islands it ties.
-    class TieAction : public zvpBinaryAction
-    {
-    public:
-        TieAction(zvpEntity* a, zvpEntity* b) : zvpBinaryAction(a, b) {}
-        void applyAction(const zvStepInfo&) override {}
-        zvpAction* clone(const zvArray<zvpEntity*>&, const zvArray<zvpPhantom*>&) const override { return ZV_NULL; }
-    };
 
     /// Pushes its body up by its weight every step; on its first step it adds another body to the world.
     class HoverAction : public zvpUnaryAction

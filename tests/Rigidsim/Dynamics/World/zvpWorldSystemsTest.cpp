@@ -22,14 +22,7 @@ namespace
 {
     using zvTest::discreteCinfo;
     using zvTest::Pile;
-
-    class TieAction : public zvpBinaryAction
-    {
-    public:
-        TieAction(zvpEntity* a, zvpEntity* b) : zvpBinaryAction(a, b) {}
-        void applyAction(const zvStepInfo&) override {}
-        zvpAction* clone(const zvArray<zvpEntity*>&, const zvArray<zvpPhantom*>&) const override { return ZV_NULL; }
-    };
+    using zvTest::TieAction;
 
     class QuietWatchDog : public zvWorldMemoryAvailableWatchDog
     {
@@ -41,11 +34,7 @@ namespace
 
     zvpConstraintInstance* ballSocket(zvpEntity* a, zvpEntity* b)
     {
-        zvpBallAndSocketConstraintData* data = new zvpBallAndSocketConstraintData;
-        data->setInBodySpace(zvVector4f(1.0f, 0.0f, 0.0f), zvVector4f(-1.0f, 0.0f, 0.0f));
-        zvpConstraintInstance* constraint = new zvpConstraintInstance(a, b, data);
-        data->removeReference();
-        return constraint;
+        return zvTest::ballSocket(a, b, zvVector4f(1.0f, 0.0f, 0.0f), zvVector4f(-1.0f, 0.0f, 0.0f));
     }
 
     void release(zvArray<zvpPhysicsSystem*>& systems)
@@ -271,11 +260,12 @@ namespace
 #define ZV_CINFO_MEMBERS(X)                                                                                            \
     X(m_broadPhaseQuerySize)                                                                                           \
     X(m_collisionTolerance)                                                                                            \
-    X(m_memoryWatchDog) X(m_broadPhaseType) X(m_broadPhaseBorderBehaviour) X(                                          \
-        m_mtPostponeAndSortBroadPhaseBorderCallbacks) X(m_expectedMaxLinearVelocity) X(m_expectedMinPsiDeltaTime)      \
-        X(m_snapCollisionToConvexEdgeThreshold) X(m_snapCollisionToConcaveEdgeThreshold) X(                            \
-            m_enableToiWeldRejection) X(m_broadPhaseNumMarkers) X(m_sizeOfToiEventQueue) X(m_contactPointGeneration)   \
-            X(m_useCompoundSpuElf) X(m_allowToSkipConfirmedCallbacks) X(m_enableDeprecatedWelding) X(                  \
+    X(m_memoryWatchDog)                                                                                                \
+    X(m_broadPhaseType) X(m_broadPhaseBorderBehaviour) X(m_mtPostponeAndSortBroadPhaseBorderCallbacks) X(              \
+        m_expectedMaxLinearVelocity) X(m_expectedMinPsiDeltaTime) X(m_snapCollisionToConvexEdgeThreshold)              \
+        X(m_snapCollisionToConcaveEdgeThreshold) X(m_enableToiWeldRejection) X(m_broadPhaseNumMarkers) X(              \
+            m_sizeOfToiEventQueue) X(m_contactPointGeneration) X(m_useCompoundSpuElf)                                  \
+            X(m_allowToSkipConfirmedCallbacks) X(m_enableDeprecatedWelding) X(                                         \
                 m_iterativeLinearCastEarlyOutDistance) X(m_iterativeLinearCastMaxIterations)                           \
                 X(m_contactRestingVelocity) X(m_solverTau) X(m_solverDamp) X(m_solverIterations) X(                    \
                     m_solverMicrosteps) X(m_forceCoherentConstraintOrderingInSolver) X(m_maxConstraintViolation)       \
