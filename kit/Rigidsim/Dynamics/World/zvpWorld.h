@@ -30,8 +30,12 @@ struct zvpWorldLinearCastCommand;
 struct zvpWorldRayCastCommand;
 struct zvpWorldRayCastInput;
 struct zvpWorldRayCastOutput;
+class zvpAction;
 class zvpBodyOperation;
+class zvpConstraintData;
+class zvpConstraintInstance;
 class zvpEntity;
+class zvpPhysicsSystem;
 struct zvpWorldOperation;
 namespace zvWorldOperation
 {
@@ -208,11 +212,46 @@ public:
     /// Wakes every entity whose broadphase box overlaps aabb; deferred while critical operations are locked.
     void activateRegion(const zvAabb& aabb);
 
+    // Constraints, actions and physics systems. While critical operations are
+    // locked the adds and removes are queued; a refused request is reported
+    // and changes nothing.
+
+    /// The constraint, or null when it was queued or refused. A null entity binds the world's fixed body.
+    zvpConstraintInstance* addConstraint(zvpConstraintInstance* constraint);
+    /// A new instance of the data over the two entities; the caller owns the creation reference.
+    zvpConstraintInstance* createAndAddConstraintInstance(zvpEntity* entityA, zvpEntity* entityB,
+                                                          zvpConstraintData* data);
+    /// True when removed now; false when queued or refused (contact constraints belong to their agents).
+    bool removeConstraint(zvpConstraintInstance* constraint);
+    /// The action, or null when it was queued or refused. It joins the islands of its movable entities.
+    zvpAction* addAction(zvpAction* action);
+    void removeAction(zvpAction* action);
+    void removeActionImmediately(zvpAction* action);
+    /// Only for an action in this world changing its entities.
+    void attachActionToEntity(zvpAction* action, zvpEntity* entity);
+    void detachActionFromEntity(zvpAction* action, zvpEntity* entity);
+    /// Bodies, phantoms, actions, then constraints; batches unless an entry is null.
+    void addPhysicsSystem(const zvpPhysicsSystem* system);
+    /// Constraints, actions, bodies, then phantoms.
+    void removePhysicsSystem(const zvpPhysicsSystem* system);
+    /// Appends an inactive system (fixed and sleeping content) when there is any, then an active one.
+    void collectIntoPhysicsSystem(zvArray<zvpPhysicsSystem*>& systemsOut) const;
+    /// Everything in one new system; the caller owns the creation reference.
+    zvpPhysicsSystem* getWorldAsOneSystem() const;
+
     // Settings and maintenance.
 
     zvWorldMemoryAvailableWatchDog* getMemoryWatchDog() const;
     /// Takes a reference on the new watchdog before releasing the old one.
     void setMemoryWatchDog(zvWorldMemoryAvailableWatchDog* watchDog);
+    /// The settings as a construction record; its referenced members reference the world's objects.
+    void getCinfo(zvpWorldCinfo& infoOut) const;
+    zvpBroadPhaseBorder* getBroadPhaseBorder() const;
+    /// Deactivates and releases the old border, references the new one.
+    void setBroadPhaseBorder(zvpBroadPhaseBorder* border);
+    zvpBroadPhase* getBroadPhase() const;
+    const zvArray<zvpPhantom*>& getPhantoms() const;
+    void setGravity(const zvVector4f& gravity);
     /// Collides the entities again at the simulation's current PSI time, with extra contact points.
     void collideEntitiesAtCurrentTime(zvpEntity** entities, int numEntities);
     /// collideEntitiesAtCurrentTime for every active island, then every inactive one.
@@ -371,6 +410,8 @@ public:
     /// The runners of the deferred filter updates.
     static void installCollisionFilterOperations();
     static void installPhantomBatchOperations();
+    /// The runners of the deferred constraint and action operations and the seams actions and constraints call.
+    static void installConstraintOperations();
 
     /// The entity's removal: releaseReference false for an entity that is being destroyed.
     Result removeEntityImpl(zvpEntity* entity, bool releaseReference);

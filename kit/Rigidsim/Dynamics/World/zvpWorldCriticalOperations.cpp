@@ -8,6 +8,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityCallbackUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntityWorldAccess.h>
+#include <Rigidsim/Dynamics/World/Memory/zvpWorldMemoryUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpReferenceUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
@@ -45,6 +46,8 @@ void zvpWorld::installWorldOperations()
     }
     installCollisionFilterOperations();
     installPhantomBatchOperations();
+    installConstraintOperations();
+    zvpWorldMemoryUtil::installHooks();
 }
 
 void zvpWorld::lockCriticalOperations()

@@ -2,6 +2,7 @@
 
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpAtomJacobianBuilders.h>
 #include <Physics/ConstraintSolver/Constraint/Chain/zvpChainBuildJacobian.h>
+#include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpChainJacobianSetup.h>
 
 #include <bit>
@@ -20,7 +21,8 @@ void zvpBallSocketChainData::addConstraintInfo(const zvVector4f& pivotInA, const
 void zvpBallSocketChainData::getConstraintInfo(zvpConstraintData::ConstraintInfo& infoOut) const
 {
     const int n = m_infos.getSize();
-    fillConstraintInfo(zvpJacobianBallSocketChainSchema::getSizeOf(n) + 16, 3 * n, infoOut);
+    fillConstraintInfo(zvpJacobianBallSocketChainSchema::getSizeOf(n) + int(sizeof(zvpJacobianHeaderSchema)), 3 * n,
+                       infoOut);
 }
 
 void zvpBallSocketChainData::getRuntimeInfo(zvBool wantRuntime, RuntimeInfo& infoOut) const

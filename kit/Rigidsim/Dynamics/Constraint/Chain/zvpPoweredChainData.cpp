@@ -2,6 +2,7 @@
 
 #include <Physics/Constraint/Motor/zvpConstraintMotor.h>
 #include <Physics/ConstraintSolver/Constraint/Chain/zvpChainBuildJacobian.h>
+#include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
 #include <Physics/ConstraintSolver/Constraint/Chain/zvpPoweredChainSolverUtil.h>
 #include <Physics/ConstraintSolver/Constraint/Motor/zvpMotorBuildJacobian.h>
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpChainJacobianSetup.h>
@@ -47,7 +48,8 @@ void zvpPoweredChainData::addConstraintInfo(const zvVector4f& pivotInA, const zv
 void zvpPoweredChainData::getConstraintInfo(zvpConstraintData::ConstraintInfo& infoOut) const
 {
     const int n = m_infos.getSize();
-    fillConstraintInfo(zvpJacobianPoweredChainSchema::getSizeOf(n) + 16, 6 * n, infoOut);
+    fillConstraintInfo(zvpJacobianPoweredChainSchema::getSizeOf(n) + int(sizeof(zvpJacobianHeaderSchema)), 6 * n,
+                       infoOut);
 }
 
 void zvpPoweredChainData::getRuntimeInfo(zvBool, RuntimeInfo& infoOut) const

@@ -5,11 +5,21 @@
 // watchdog itself.
 
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 class zvWorldMemoryAvailableWatchDog : public zvReferencedObject
 {
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvWorldMemoryAvailableWatchDog)
+
+    // The base asks for nothing and frees nothing: a watchdog overrides all three.
+
+    /// The free heap bytes wanted before every step.
+    virtual zvInt32 getRequestedFreeHeapMemory() { return 0; }
+    /// Frees heap memory until the requested amount is available.
+    virtual void freeHeapMemory(zvpWorld*) {}
+    /// Makes the solver memory of the record's island smaller; attempt counts from 1.
+    virtual void reduceIslandMemory(zvpWorld::SolverMemoryRequirement&, int) {}
 };
 
 class zvClass;

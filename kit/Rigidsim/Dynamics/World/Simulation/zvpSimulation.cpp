@@ -354,9 +354,15 @@ zvpStepResult zvpSimulation::integrateInternal(const zvStepInfo& stepInfo)
         if (s_memoryHooks.m_checkMemoryForIntegration != ZV_NULL)
             s_memoryHooks.m_checkMemoryForIntegration(world);
         world->markForWrite();
-        ZV_ASSERT(0xAD907071,
-                  zvMemorySystem::getInstance().solverCanAllocSingleBlock(calcLargestSolverBufferSize(world)),
-                  "Still not enough memory for integration.");
+        if (!zvMemorySystem::getInstance().solverCanAllocSingleBlock(calcLargestSolverBufferSize(world)))
+        {
+            // Integrating now would overrun the solver buffer: the step fails and the next one retries.
+            ZV_ASSERT(0xAD907071, false, "Still not enough memory for integration.");
+            world->unmarkForWrite();
+            m_previousStepResult = ZV_STEP_RESULT_MEMORY_FAILURE_BEFORE_INTEGRATION;
+            ZV_TIMER_END_LIST();
+            return ZV_STEP_RESULT_MEMORY_FAILURE_BEFORE_INTEGRATION;
+        }
     }
 
     world->lockCriticalOperations();

@@ -773,3 +773,12 @@ bool zvpWorldOperationUtil::isMoving(const zvpWorld* world, const zvpEntity* ent
     }
     return true;
 }
+
+void zvpWorldOperationUtil::blockExecutingPendingOperations(zvpWorld* world, bool block)
+{
+    ZV_ASSERT(0xAD000400, bool(world->m_blockExecutingPendingOperations) != block,
+              "Internal Error: blocking/unblocking executing pending operations performed multiple times...");
+    world->m_blockExecutingPendingOperations = block;
+    if (!block)
+        world->attemptToExecutePendingOperations();
+}

@@ -100,6 +100,10 @@ public:
     static void replaceMotionObject(zvpRigidBody* body, int newType, bool newIsDynamic, bool oldIsDynamic,
                                     zvpWorld* world);
 
+    /// Holds back (true) or lets run again (false) the pending operations while an operation adds
+    /// several parts; releasing runs them when critical operations are unlocked.
+    static void blockExecutingPendingOperations(zvpWorld* world, bool block);
+
     /// Runs the island check on every island of the world.
     static void validateWorld(zvpWorld* world);
 

@@ -301,9 +301,7 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
         return;
     }
 
-    ZV_ASSERT(0xAD000400, !world->m_blockExecutingPendingOperations,
-              "Internal Error: blocking/unblocking executing pending operations performed multiple times...");
-    world->m_blockExecutingPendingOperations = true;
+    zvpWorldOperationUtil::blockExecutingPendingOperations(world, true);
     world->allowCriticalOperations(false);
 
     // Constraints leave without callbacks and come back after the move.
@@ -373,10 +371,6 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
 
     reapplyCollisionFilter(world, body, filterMode);
 
-    ZV_ASSERT(0xAD000400, world->m_blockExecutingPendingOperations,
-              "Internal Error: blocking/unblocking executing pending operations performed multiple times...");
-    world->m_blockExecutingPendingOperations = false;
-    if (world->m_criticalOperationsLockCount == 0)
-        world->attemptToExecutePendingOperations();
+    zvpWorldOperationUtil::blockExecutingPendingOperations(world, false);
     body->removeReference();
 }

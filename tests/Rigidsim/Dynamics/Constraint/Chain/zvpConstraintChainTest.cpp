@@ -73,12 +73,12 @@ TEST(zvpConstraintChain, SizesFollowTheLinkCount)
     for (int i = 0; i < 3; i++)
         spring3->addConstraintInfo(ORIGIN, ORIGIN, 1.0f);
     const Row rows[] = {
-        {1, ballSocketChain(1), 384, 3, 3, 24, 0},
-        {3, ballSocketChain(3), ((308 * 3 + 67) & ~15) + 16, 9, 9, 72, 0},
+        {1, ballSocketChain(1), 400, 3, 3, 24, 0},
+        {3, ballSocketChain(3), ((308 * 3 + 67) & ~15) + 32, 9, 9, 72, 0},
         {1, spring1, 160, 1, 1, 8, 0},
         {3, spring3, 320, 3, 3, 24, 0},
-        {1, poweredChain(1, motor), ((1332 + 83) & ~15) + 16, 6, 6, 68, 68},
-        {3, poweredChain(3, motor), ((1332 * 3 + 83) & ~15) + 16, 18, 18, 196, 196},
+        {1, poweredChain(1, motor), ((1332 + 83) & ~15) + 32, 6, 6, 68, 68},
+        {3, poweredChain(3, motor), ((1332 * 3 + 83) & ~15) + 32, 18, 18, 196, 196},
     };
     for (const Row& r : rows)
     {
