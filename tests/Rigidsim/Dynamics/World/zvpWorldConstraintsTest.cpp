@@ -144,7 +144,9 @@ namespace
             ASSERT_EQ(chain, added);
             EXPECT_EQ(row.warnId != 0 ? 1 : 0, int(capture.lines().size())) << capture.text();
             if (row.warnId != 0)
+            {
                 EXPECT_TRUE(capture.hasId(row.warnId));
+            }
             EXPECT_EQ(pile.m_world, chain->getInstanceAction()->getWorld());
             for (int i = 1; i < row.bodies; i++)
                 EXPECT_EQ(pile.m_bodies[0]->getSimulationIsland(), pile.m_bodies[i]->getSimulationIsland());

@@ -34,7 +34,7 @@ namespace
         void getMemoryStatistics(zvMemoryAllocator::MemoryStatistics& s) override { m_inner.getMemoryStatistics(s); }
         int reportLeaks() override { return m_inner.reportLeaks(); }
         bool solverCanAllocSingleBlock(int size) override { return m_solver(size); }
-        bool heapCanGrant(int size) override { return m_heap(size); }
+        bool canAllocTotal(int size) override { return m_heap(size); }
 
         zvMemorySystem& m_inner;
         std::function<bool(int)> m_solver = [](int) { return true; };
