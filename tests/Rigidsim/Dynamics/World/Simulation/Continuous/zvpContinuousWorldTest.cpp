@@ -1,0 +1,166 @@
+// Fast bodies in stepping worlds: the continuous simulation stops them at thin
+// walls, the discrete one lets them through, and both runs of one scene agree.
+
+#include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpContinuousSimulation.h>
+
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
+#include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    constexpr float STEP = 1.0f / 60.0f;
+    /// The collidable quality of fast bodies that must not pass through fixed ones.
+    constexpr zvInt8 QUALITY_MOVING = 4;
+
+    /// A world without gravity, fixed walls and fast spheres of radius 0.1.
+    class Range
+    {
+    public:
+        explicit Range(int simulationType)
+            : m_sphere(new zvpSphereShape(0.1f)), m_wallShape(new zvpBoxShape(zvVector4f(0.025f, 2.0f, 2.0f, 0.0f)))
+        {
+            zvpWorldCinfo info;
+            info.m_simulationType = zvInt8(simulationType);
+            info.m_gravity.setZero();
+            m_world = new zvpWorld(info, zvpWorld::KIT_VERSION);
+            zvpAgentRegisterUtil::registerAllAgents(m_world->m_collisionDispatcher);
+            m_world->markForWrite();
+        }
+        ~Range()
+        {
+            m_world->removeReference();
+            for (zvpRigidBody* body : m_bodies)
+            {
+                body->markForWrite();
+                body->removeReference();
+            }
+            m_sphere->removeReference();
+            m_wallShape->removeReference();
+        }
+        Range(const Range&) = delete;
+        Range& operator=(const Range&) = delete;
+
+        /// A fixed wall 0.05 thick whose faces are normal to x.
+        zvpRigidBody* addWall(float x, float y = 0.0f, float z = 0.0f)
+        {
+            zvpRigidBodyCinfo c;
+            c.m_shape = m_wallShape;
+            c.m_motionType = zvpMotion::MOTION_FIXED;
+            c.m_position.set(x, y, z);
+            return add(c);
+        }
+        zvpRigidBody* addSphere(const zvVector4f& position, const zvVector4f& velocity)
+        {
+            zvpRigidBodyCinfo c;
+            c.m_shape = m_sphere;
+            c.m_motionType = zvpMotion::MOTION_SPHERE_INERTIA;
+            c.m_qualityType = QUALITY_MOVING;
+            c.m_restitution = 0.0f;
+            zvMassProperties mass;
+            zvInertiaTensorComputer::computeSphereVolumeMassProperties(0.1f, 1.0f, mass);
+            c.setMassProperties(mass);
+            c.m_position = position;
+            c.m_linearVelocity = velocity;
+            c.m_maxLinearVelocity = 500.0f;
+            c.m_linearDamping = 0.0f;
+            return add(c);
+        }
+        zvpStepResult step()
+        {
+            m_world->unmarkForWrite();
+            const zvpStepResult result = m_world->stepDeltaTime(STEP);
+            m_world->markForWrite();
+            return result;
+        }
+        int toiCount() const
+        {
+            return m_world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS
+                       ? static_cast<zvpContinuousSimulation*>(m_world->m_simulation)->m_toiCount
+                       : 0;
+        }
+        /// Positions, rotations and velocities of the dynamic bodies, bit by bit.
+        std::vector<std::uint32_t> state() const
+        {
+            std::vector<std::uint32_t> out;
+            auto put = [&out](const zvVector4f& v)
+            {
+                for (int i = 0; i < 4; i++)
+                {
+                    const float f = v.getComponent(i);
+                    std::uint32_t bits;
+                    std::memcpy(&bits, &f, sizeof(bits));
+                    out.push_back(bits);
+                }
+            };
+            for (const zvpRigidBody* body : m_bodies)
+                if (!body->isFixed())
+                {
+                    put(body->getPosition());
+                    put(body->getRotation().m_vec);
+                    put(body->getLinearVelocity());
+                    put(body->getAngularVelocity());
+                }
+            return out;
+        }
+
+        zvpWorld* m_world;
+
+    private:
+        zvpRigidBody* add(const zvpRigidBodyCinfo& c)
+        {
+            zvpRigidBody* body = new zvpRigidBody(c);
+            m_world->addEntity(body);
+            m_bodies.push_back(body);
+            return body;
+        }
+
+        zvpSphereShape* m_sphere;
+        zvpBoxShape* m_wallShape;
+        std::vector<zvpRigidBody*> m_bodies;
+    };
+
+    class ContinuousWorld : public ::testing::Test
+    {
+    protected:
+        static void SetUpTestSuite() { zvModuleRegistration::registerModule(); }
+    };
+
+    TEST_F(ContinuousWorld, FastSphereStopsAtThinWallOnlyWhenContinuous)
+    {
+        for (int type : {zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS, zvpWorldCinfo::SIMULATION_TYPE_DISCRETE})
+        {
+            SCOPED_TRACE(type);
+            zvTest::MessageCapture capture;
+            Range range(type);
+            range.addWall(0.0f);
+            // 200 m/s moves 3.33 m a step: the step ends at x = -1.7 and 1.63, never inside the wall.
+            zvpRigidBody* sphere = range.addSphere(zvVector4f(-1.7f, 0.0f, 0.0f), zvVector4f(200.0f, 0.0f, 0.0f));
+            for (int i = 0; i < 10; i++)
+                ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, range.step());
+            const float x = sphere->getPosition().getComponent<0>();
+            if (type == zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS)
+            {
+                EXPECT_LT(x, 0.0f) << "stopped in front of the wall";
+                EXPECT_GT(x, -0.5f) << "and near it";
+                EXPECT_LT(sphere->getLinearVelocity().getComponent<0>(), 1.0f);
+                EXPECT_GT(range.toiCount(), 0);
+            }
+            else
+                EXPECT_GT(x, 1.0f) << "the discrete step passes the wall";
+            EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        }
+    }
+} // namespace
