@@ -30,7 +30,7 @@ namespace
     {
     public:
         explicit Range(int simulationType)
-            : m_sphere(new zvpSphereShape(0.1f)), m_wallShape(new zvpBoxShape(zvVector4f(0.025f, 2.0f, 2.0f, 0.0f)))
+            : m_sphere(new zvpSphereShape(0.1f)), m_wallShape(new zvpBoxShape(zvVector4f(0.025f, 8.0f, 8.0f, 0.0f)))
         {
             zvpWorldCinfo info;
             info.m_simulationType = zvInt8(simulationType);
@@ -161,6 +161,46 @@ namespace
             else
                 EXPECT_GT(x, 1.0f) << "the discrete step passes the wall";
             EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        }
+    }
+
+    TEST_F(ContinuousWorld, TwohundredFastSpheresGiveTheSameResultTwice)
+    {
+        std::vector<std::uint32_t> first;
+        int firstToiCount = 0;
+        for (int run = 0; run < 2; run++)
+        {
+            zvTest::MessageCapture capture;
+            Range range(zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS);
+            range.addWall(0.0f);
+            range.addWall(-6.0f);
+            std::vector<zvpRigidBody*> spheres;
+            for (int i = 0; i < 200; i++)
+            {
+                // Some fly straight at the wall, some slant into their neighbours' paths.
+                const zvVector4f position(-3.0f, -2.25f + 0.5f * float(i % 10), -4.75f + 0.5f * float(i / 10), 0.0f);
+                const zvVector4f velocity(120.0f + 10.0f * float(i % 7), 6.0f * float(i % 5 - 2), 0.0f, 0.0f);
+                spheres.push_back(range.addSphere(position, velocity));
+            }
+            for (int i = 0; i < 30; i++)
+                ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, range.step());
+            for (const zvpRigidBody* sphere : spheres)
+            {
+                const float x = sphere->getPosition().getComponent<0>();
+                ASSERT_TRUE(x < 0.0f && x > -6.0f) << "every sphere stays between the walls: " << x;
+            }
+            EXPECT_TRUE(capture.lines().empty()) << capture.text();
+            EXPECT_GT(range.toiCount(), 100) << "most spheres reach the wall between two steps";
+            if (run == 0)
+            {
+                first = range.state();
+                firstToiCount = range.toiCount();
+            }
+            else
+            {
+                EXPECT_EQ(firstToiCount, range.toiCount());
+                EXPECT_TRUE(first == range.state());
+            }
         }
     }
 } // namespace
