@@ -228,8 +228,8 @@ void zvpConstraintSolverSetup::buildAccumulatorsAndJacobians(zvpConstraintSolver
         zvpConstraintSchemaInfo& status = *statusesOut.expandBy(1);
         status.m_constraint = instance;
         status.m_schema = part.m_current;
-        status.m_allowedPenetrationDepth = zvMin2(a->getCollidable()->getAllowedPenetrationDepth(),
-                                                  b->getCollidable()->getAllowedPenetrationDepth());
+        status.m_allowedPenetrationDepth =
+            zvMin2(a->getCollidable()->getAllowedPenetrationDepth(), b->getCollidable()->getAllowedPenetrationDepth());
 
         in.m_constraintInstance = instance;
         in.m_bodyA = accA;

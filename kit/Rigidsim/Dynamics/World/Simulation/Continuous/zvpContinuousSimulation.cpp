@@ -546,12 +546,11 @@ void zvpContinuousSimulation::handleToi(zvpWorld* world, zvpToiEvent& event, zvR
     zvpSolverInfoSetup::setQueryIn(toiSolverInfo, toiStep.m_deltaTime, toiStep.m_invDeltaTime,
                                    world->m_violatedConstraintArray, queryIn);
     zvpConstraintSolverResources solverResources;
-    zvpConstraintSolverSetup::subSolverBuffers(&toiStep, &toiSolverInfo, &queryIn,
-                                               resources.m_scratchpad, resources.m_scratchpadSize,
-                                               resources.m_priorityClassMap, resources.m_priorityClassRatios,
-                                               solverResources);
-    const zvResult solved = solveToiLocally(resources, solverResources, event, world, activeEntities, entityStates,
-                                            rotateNormal);
+    zvpConstraintSolverSetup::subSolverBuffers(&toiStep, &toiSolverInfo, &queryIn, resources.m_scratchpad,
+                                               resources.m_scratchpadSize, resources.m_priorityClassMap,
+                                               resources.m_priorityClassRatios, solverResources);
+    const zvResult solved =
+        solveToiLocally(resources, solverResources, event, world, activeEntities, entityStates, rotateNormal);
     removeToiOf(event);
     if (solved != ZV_SUCCESS)
         activeEntities.clear();

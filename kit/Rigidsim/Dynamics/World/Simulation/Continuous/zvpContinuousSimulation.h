@@ -84,10 +84,10 @@ public:
                              zvUint8* entityStates, zvReal rotateNormal);
     /// Moves the statuses from first on whose free body must be activated (or already is pending) before first;
     /// toBeActivated receives the bodies newly found violating.
-    void gatherConstraintsToCheck(zvpConstraintSolverResources& solverResources,
-                                  const zvpProcessCollisionInput& input, zvArray<zvpConstraintSchemaInfo>& statuses,
-                                  int& first, int minPriority, zvUint8* entityStates,
-                                  const zvArray<zvpEntity*>& touchedEntities, zvArray<zvpEntity*>& toBeActivated);
+    void gatherConstraintsToCheck(zvpConstraintSolverResources& solverResources, const zvpProcessCollisionInput& input,
+                                  zvArray<zvpConstraintSchemaInfo>& statuses, int& first, int minPriority,
+                                  zvUint8* entityStates, const zvArray<zvpEntity*>& touchedEntities,
+                                  zvArray<zvpEntity*>& toBeActivated);
     /// The manifolds of the bodies at time, then their constraints to bodies that are not active yet.
     void activateEntities(const zvpProcessCollisionInput& input, int minPriority, zvReal time,
                           const zvArray<zvpEntity*>& toBeActivated, zvUint8* entityStates,
@@ -99,8 +99,7 @@ public:
     static int findViolatingContact(zvReal deltaTime, const zvpConstraintSchemaInfo& status,
                                     const zvReal* toiVelocities, int numVelocities,
                                     const zvpProcessCollisionInput& input);
-    static void moveFixedConstraintsToFront(zvArray<zvpConstraintSchemaInfo>& statuses, int& first,
-                                            int numAtTheEnd);
+    static void moveFixedConstraintsToFront(zvArray<zvpConstraintSchemaInfo>& statuses, int& first, int numAtTheEnd);
     static void moveActiveConstraintsToFront(zvArray<zvpConstraintSchemaInfo>& statuses, int& first,
                                              zvUint8* entityStates);
     /// False when a forced-priority constraint is still violated; with a list, every such one is appended.

@@ -140,7 +140,6 @@ bool zvpContinuousSimulation::runAgentWithToi(zvpAgentNnEntry* entry, const zvpP
     return true;
 }
 
-
 void zvpContinuousSimulation::processAgentWithToi(zvpSimulation* simulation, zvpAgentNnEntry* entry,
                                                   const zvpProcessCollisionInput& input,
                                                   zvpProcessCollisionOutput& output)

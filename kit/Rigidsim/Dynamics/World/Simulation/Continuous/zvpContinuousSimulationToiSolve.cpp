@@ -107,8 +107,7 @@ namespace
     /// The TOI velocities of one constraint's rows over the current accumulators.
     int toiVelocitiesOf(const zvpConstraintSolverResources& r, const zvpConstraintSchemaInfo& status, zvReal* out)
     {
-        return zvpSolverGetToiVelocities(*r.m_solverInfo, status.m_schema, r.m_accumulators, MAX_TOI_VELOCITIES,
-                                         out);
+        return zvpSolverGetToiVelocities(*r.m_solverInfo, status.m_schema, r.m_accumulators, MAX_TOI_VELOCITIES, out);
     }
 } // namespace
 
@@ -127,8 +126,8 @@ int zvpContinuousSimulation::findViolatingContact(zvReal deltaTime, const zvpCon
         ZV_ASSERT(0xF0FF0048, false, "Unknown or invalid constraint priority");
         return -1;
     }
-    zvReal worst = input.m_dispatcher->getCollisionQualityInfo(priority)->m_toiViolationFactor *
-                   status.m_allowedPenetrationDepth;
+    zvReal worst =
+        input.m_dispatcher->getCollisionQualityInfo(priority)->m_toiViolationFactor * status.m_allowedPenetrationDepth;
     int index = -1;
     for (int i = 0; i < numVelocities; i++)
     {
@@ -367,8 +366,9 @@ void zvpContinuousSimulation::activateEntities(const zvpProcessCollisionInput& i
 void zvpContinuousSimulation::moveFixedConstraintsToFront(zvArray<zvpConstraintSchemaInfo>& statuses, int& first,
                                                           int numAtTheEnd)
 {
-    ZV_ASSERT(0xF0FF0056, first <= statuses.getSize() - numAtTheEnd,
-              "firstNonActiveConstraintStatus <= constraintStatus.getSize() - numOfConstraintsToCheckAtTheEndOfTheList");
+    ZV_ASSERT(
+        0xF0FF0056, first <= statuses.getSize() - numAtTheEnd,
+        "firstNonActiveConstraintStatus <= constraintStatus.getSize() - numOfConstraintsToCheckAtTheEndOfTheList");
     for (int i = statuses.getSize() - numAtTheEnd; i < statuses.getSize(); i++)
     {
         const CI* c = statuses[i].m_constraint;
@@ -466,8 +466,8 @@ void zvpContinuousSimulation::writeBackTouchedEntities(zvpSimulationIsland* isla
 
 zvResult zvpContinuousSimulation::solveToiLocally(const zvpToiResources& resources,
                                                   zvpConstraintSolverResources& solver, zvpToiEvent& event,
-                                                  zvpWorld* world, zvArray<zvpEntity*>& activeEntities,
-                                                  zvUint8* states, zvReal rotateNormal)
+                                                  zvpWorld* world, zvArray<zvpEntity*>& activeEntities, zvUint8* states,
+                                                  zvReal rotateNormal)
 {
     ZV_ASSERT(0xF0FF0058, activeEntities.isEmpty(), "!activeEntities.getSize()");
     zvpSimulationIsland* island = getIslandOfEvent(event);
@@ -534,8 +534,9 @@ zvResult zvpContinuousSimulation::solveToiLocally(const zvpToiResources& resourc
 
             // The room of the solve: accumulators (the fixed one first), schemas, and the three count limits.
             const std::uintptr_t accumulatorNeed =
-                (std::uintptr_t(newTouched.getSize()) + (solver.m_accumulatorsCurrent == solver.m_accumulators))
-                    * ACC_BYTES + 16;
+                (std::uintptr_t(newTouched.getSize()) + (solver.m_accumulatorsCurrent == solver.m_accumulators)) *
+                    ACC_BYTES +
+                16;
             bool fits = reinterpret_cast<std::uintptr_t>(solver.m_accumulatorsCurrent) + accumulatorNeed <=
                         reinterpret_cast<std::uintptr_t>(solver.m_accumulatorsEnd);
             bool schemasFit = false;

@@ -119,8 +119,7 @@ namespace
             return ids;
         }
         /// The local solve of one event over a scratch buffer, from the event to the synchronisation instant.
-        zvResult solve(const zvpToiResources& limits, zvpToiEvent& event, zvArray<zvpEntity*>& active,
-                       zvUint8* states)
+        zvResult solve(const zvpToiResources& limits, zvpToiEvent& event, zvArray<zvpEntity*>& active, zvUint8* states)
         {
             zvStepInfo step;
             step.m_startTime = event.m_time;
