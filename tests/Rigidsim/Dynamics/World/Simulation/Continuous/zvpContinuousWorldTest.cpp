@@ -5,9 +5,19 @@
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Physics/ConstraintSolver/Accumulator/zvpVelocityAccumulator.h>
+#include <Physics/ConstraintSolver/Constraint/zvpConstraintQuery.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolverInfoSetup.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
+#include <Rigidsim/Dynamics/Collide/zvpDynamicsContactMgr.h>
+#include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverResources.h>
+#include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverSetup.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
@@ -148,6 +158,20 @@ namespace
             range.addWall(0.0f);
             // 200 m/s moves 3.33 m a step: the step ends at x = -1.7 and 1.63, never inside the wall.
             zvpRigidBody* sphere = range.addSphere(zvVector4f(-1.7f, 0.0f, 0.0f), zvVector4f(200.0f, 0.0f, 0.0f));
+            if (type == zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS)
+            {
+                // The impact is queued by the collide and handled by the advance before the next instant.
+                zvpContinuousSimulation* sim = static_cast<zvpContinuousSimulation*>(range.m_world->m_simulation);
+                range.m_world->unmarkForWrite();
+                ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, range.m_world->integrate(STEP));
+                ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, range.m_world->collide());
+                EXPECT_EQ(sim->m_toiEvents.getSize(), 1);
+                EXPECT_EQ(sim->m_toiCount, 0);
+                ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, range.m_world->advanceTime());
+                range.m_world->markForWrite();
+                EXPECT_EQ(sim->m_toiEvents.getSize(), 0);
+                EXPECT_EQ(sim->m_toiCount, 1);
+            }
             for (int i = 0; i < 10; i++)
                 ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, range.step());
             const float x = sphere->getPosition().getComponent<0>();
@@ -202,5 +226,76 @@ namespace
                 EXPECT_TRUE(first == range.state());
             }
         }
+    }
+
+    /// The contact constraint of the body's first agent once it is in the world, else null.
+    zvpConstraintInstance* contactOf(zvpEntity* body)
+    {
+        for (const zvpLinkedCollidable::CollisionEntry& e : body->getCollidable()->getCollisionEntries())
+        {
+            zvpConstraintInstance* c =
+                static_cast<zvpDynamicsContactMgr*>(e.m_agentEntry->m_contactMgr)->getConstraintInstance();
+            return c != ZV_NULL && c->m_internal != ZV_NULL ? c : ZV_NULL;
+        }
+        return ZV_NULL;
+    }
+
+    TEST_F(ContinuousWorld, ImpactSolveBuildsAndSolvesOnlyWhatIsNew)
+    {
+        // The discrete step gives the resting pair its contact constraint; the solve of an impact takes it from there.
+        Range range(zvpWorldCinfo::SIMULATION_TYPE_DISCRETE);
+        range.addWall(0.0f);
+        zvpRigidBody* sphere = range.addSphere(zvVector4f(-0.126f, 0.0f, 0.0f), zvVector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        for (int i = 0; i < 2; i++)
+            ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, range.step());
+        zvpConstraintInstance* contact = contactOf(sphere);
+        ASSERT_NE(contact, nullptr) << "the resting sphere touches the wall";
+        sphere->setLinearVelocity(zvVector4f(5.0f, 0.0f, 0.0f, 0.0f));
+
+        zvStepInfo step;
+        step.m_startTime = range.m_world->getCurrentTime();
+        step.m_deltaTime = STEP;
+        step.m_endTime = step.m_startTime + STEP;
+        step.m_invDeltaTime = 1.0f / STEP;
+        zvpSolverInfo info;
+        zvpSolverInfoSetup::makeToiCopy(range.m_world->m_dynamicsStepInfo.m_solverInfo, STEP, info);
+        zvpConstraintQueryIn in;
+        zvpSolverInfoSetup::setQueryIn(info, STEP, 1.0f / STEP, ZV_NULL, in);
+        alignas(16) static char buffer[8192];
+        const zvUint8 map[] = {0, 0, 0, 0, 1, 2};
+        const zvReal ratios[] = {0.3f, 0.3f, 0.3f};
+        zvpConstraintSolverResources r;
+        zvpConstraintSolverSetup::subSolverBuffers(&step, &info, &in, buffer, int(sizeof(buffer)), map, ratios, r);
+
+        zvpEntity* bodies[1] = {sphere};
+        zvpConstraintSolverSetup::backupAccumulators(r, bodies, 1);
+        EXPECT_EQ(sphere->m_solverData, 128u) << "behind the fixed accumulator";
+        ASSERT_EQ(r.m_accumulatorsCurrent, r.m_accumulators + 2);
+        zvpVelocityAccumulator& acc = r.m_accumulators[1];
+        EXPECT_EQ(acc.m_context, zvpVelocityAccumulator::ACCUMULATOR_CONTEXT_SOLVER);
+
+        zvInplaceArray<zvpConstraintSchemaInfo, 4> statuses;
+        zvpConstraintSolverSetup::buildAccumulatorsAndJacobians(r, &contact, 1, statuses);
+        ASSERT_EQ(statuses.getSize(), 1);
+        EXPECT_EQ(statuses[0].m_constraint, contact);
+        EXPECT_EQ(acc.m_context, zvpVelocityAccumulator::ACCUMULATOR_CONTEXT_SOLVER) << "back after the build";
+        zvpConstraintSolverSetup::clearSumVelocities(r, true);
+        EXPECT_LT(acc.m_linearVel.getComponent<0>(), 0.5f) << "the new contact stops the approach";
+
+        acc.m_linearVel.setComponent<0>(5.0f);
+        zvpConstraintSolverSetup::clearSumVelocities(r, true);
+        EXPECT_EQ(acc.m_linearVel.getComponent<0>(), 5.0f) << "nothing new, nothing solved";
+        zvpConstraintSolverSetup::clearSumVelocities(r, false);
+        EXPECT_LT(acc.m_linearVel.getComponent<0>(), 0.5f) << "a full pass solves everything again";
+
+        // More bodies than the accumulator area holds are refused before anything is written.
+        zvpEntity* many[64];
+        for (zvpEntity*& e : many)
+            e = sphere;
+        zvTest::MessageCapture capture;
+        zvpConstraintSolverSetup::backupAccumulators(r, many, 64);
+        EXPECT_TRUE(capture.hasId(0xF03412DF));
+        EXPECT_EQ(r.m_accumulatorsCurrent, r.m_accumulators + 2);
+        EXPECT_EQ(sphere->m_solverData, 128u);
     }
 } // namespace
