@@ -143,6 +143,8 @@ namespace
     class ZvScene
     {
     public:
+        static constexpr bool HAS_PHASES = true;
+
         explicit ZvScene(bool gravity)
         {
             static const bool registered = (zvModuleRegistration::registerModule(), true);
@@ -292,55 +294,45 @@ namespace
         totals.report(state, withPhases);
     }
 
-    void BM_FastSpheresThinWalls_Zv(benchmark::State& state)
+    enum Kind
     {
-        runScenes<ZvScene>(
-            state, WALL_STEPS,
-            []
-            {
-                auto s = std::make_unique<ZvScene>(false);
-                s->addWalls();
-                s->addSpheres(wallSpheres());
-                return s;
-            },
-            true);
-    }
-    BENCHMARK(BM_FastSpheresThinWalls_Zv)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+        WALLS,
+        MESH,
+        GROUND
+    };
 
-    void BM_SpheresOnMesh_Zv(benchmark::State& state)
+    /// One scene kind for either peer, built fresh for every iteration (the build is not timed).
+    template <typename SCENE, Kind KIND> void BM_Scene(benchmark::State& state)
     {
-        runScenes<ZvScene>(
-            state, MESH_STEPS,
+        runScenes<SCENE>(
+            state, KIND == WALLS ? WALL_STEPS : MESH_STEPS,
             []
             {
-                auto s = std::make_unique<ZvScene>(true);
-                s->addMesh();
-                s->addSpheres(meshSpheres());
+                auto s = std::make_unique<SCENE>(KIND != WALLS);
+                if (KIND == WALLS)
+                    s->addWalls();
+                else if (KIND == MESH)
+                    s->addMesh();
+                else
+                    s->addGround();
+                s->addSpheres(KIND == WALLS ? wallSpheres() : meshSpheres());
                 return s;
             },
-            true);
+            SCENE::HAS_PHASES);
     }
-    BENCHMARK(BM_SpheresOnMesh_Zv)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+#define ZV_CONTINUOUS_BENCH(SCENE, KIND, NAME)                                                                         \
+    BENCHMARK(BM_Scene<SCENE, KIND>)->Name(NAME)->Unit(benchmark::kMillisecond)->MinTime(0.5)
 
-    void BM_SpheresOnThinGround_Zv(benchmark::State& state)
-    {
-        runScenes<ZvScene>(
-            state, MESH_STEPS,
-            []
-            {
-                auto s = std::make_unique<ZvScene>(true);
-                s->addGround();
-                s->addSpheres(meshSpheres());
-                return s;
-            },
-            true);
-    }
-    BENCHMARK(BM_SpheresOnThinGround_Zv)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    ZV_CONTINUOUS_BENCH(ZvScene, WALLS, "BM_FastSpheresThinWalls_Zv");
+    ZV_CONTINUOUS_BENCH(ZvScene, MESH, "BM_SpheresOnMesh_Zv");
+    ZV_CONTINUOUS_BENCH(ZvScene, GROUND, "BM_SpheresOnThinGround_Zv");
 
 #if defined(ZV_BENCH_HAVE_BULLET)
     class BulletScene
     {
     public:
+        static constexpr bool HAS_PHASES = false;
+
         explicit BulletScene(bool gravity)
             : m_dispatcher(&m_config), m_world(&m_dispatcher, &m_broadphase, &m_solver, &m_config), m_sphere(RADIUS)
         {
@@ -439,50 +431,9 @@ namespace
         bool m_walls = false;
     };
 
-    void BM_FastSpheresThinWalls_Bullet(benchmark::State& state)
-    {
-        runScenes<BulletScene>(
-            state, WALL_STEPS,
-            []
-            {
-                auto s = std::make_unique<BulletScene>(false);
-                s->addWalls();
-                s->addSpheres(wallSpheres());
-                return s;
-            },
-            false);
-    }
-    BENCHMARK(BM_FastSpheresThinWalls_Bullet)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-
-    void BM_SpheresOnMesh_Bullet(benchmark::State& state)
-    {
-        runScenes<BulletScene>(
-            state, MESH_STEPS,
-            []
-            {
-                auto s = std::make_unique<BulletScene>(true);
-                s->addMesh();
-                s->addSpheres(meshSpheres());
-                return s;
-            },
-            false);
-    }
-    BENCHMARK(BM_SpheresOnMesh_Bullet)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-
-    void BM_SpheresOnThinGround_Bullet(benchmark::State& state)
-    {
-        runScenes<BulletScene>(
-            state, MESH_STEPS,
-            []
-            {
-                auto s = std::make_unique<BulletScene>(true);
-                s->addGround();
-                s->addSpheres(meshSpheres());
-                return s;
-            },
-            false);
-    }
-    BENCHMARK(BM_SpheresOnThinGround_Bullet)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    ZV_CONTINUOUS_BENCH(BulletScene, WALLS, "BM_FastSpheresThinWalls_Bullet");
+    ZV_CONTINUOUS_BENCH(BulletScene, MESH, "BM_SpheresOnMesh_Bullet");
+    ZV_CONTINUOUS_BENCH(BulletScene, GROUND, "BM_SpheresOnThinGround_Bullet");
 #endif
 } // namespace
 
