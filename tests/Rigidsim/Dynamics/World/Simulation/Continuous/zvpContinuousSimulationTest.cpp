@@ -279,6 +279,42 @@ TEST(zvpContinuousSimulation, FullToiWithoutResponseRestoresTheEndOfStep)
     s.m_sim->m_toiEvents.clear();
 }
 
+TEST(zvpContinuousSimulation, CollisionResponseActivatesOnlyBodiesThatCanMove)
+{
+    struct Case
+    {
+        int m_motionA, m_motionB;
+        int m_numActivated;
+        bool m_reported;
+    };
+    const Case cases[] = {{zvpMotion::MOTION_DYNAMIC, zvpMotion::MOTION_FIXED, 1, false},
+                          {zvpMotion::MOTION_KEYFRAMED, zvpMotion::MOTION_DYNAMIC, 1, false},
+                          {zvpMotion::MOTION_FIXED, zvpMotion::MOTION_KEYFRAMED, 0, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_motionA * 10 + c.m_motionB);
+        Scene s;
+        zvpRigidBody* a = s.body(c.m_motionA);
+        zvpRigidBody* b = s.body(c.m_motionB);
+        if (!a->isFixed())
+            a->getMotion()->setLinearVelocity(zvVector4f(1.0f, 0.0f, 0.0f, 0.0f));
+        zvpToiEvent event{};
+        event.m_time = 0.5f;
+        event.m_entities[0] = a;
+        event.m_entities[1] = b;
+        event.m_contactMgr = &s.m_mgr;
+        event.m_contactPoint.setPosition(zvVector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        event.m_contactPoint.setSeparatingNormal(zvVector4f(-1.0f, 0.0f, 0.0f, 0.0f));
+        zvInplaceArray<zvpEntity*, 2> activated;
+        zvTest::MessageCapture capture;
+        zvpSimulation::toiCollisionResponse(s.world(), event, 0.0f, activated);
+        EXPECT_EQ(activated.getSize(), c.m_numActivated);
+        for (zvpEntity* e : activated)
+            EXPECT_FALSE(e->isFixedOrKeyframed());
+        EXPECT_EQ(capture.hasId(0xAD000040), c.m_reported);
+    }
+}
+
 TEST(zvpContinuousSimulation, BookkeepingOfTheQueue)
 {
     Scene s;
