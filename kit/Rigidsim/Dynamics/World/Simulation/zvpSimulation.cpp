@@ -498,7 +498,10 @@ void zvpSimulation::collideIslandNarrowPhase(zvpSimulationIsland* island, const 
     ZV_TIMER_BEGIN("TtNarrowPhase");
     zvpProcessCollisionInput& in = const_cast<zvpProcessCollisionInput&>(input);
     // Agents read the quality in force; the discrete pass runs them all at the synchronisation quality.
-    in.m_collisionQualityInfo = in.m_dispatcher->getCollisionQualityInfo(zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
+    in.m_collisionQualityInfo =
+        in.m_dispatcher != ZV_NULL
+            ? in.m_dispatcher->getCollisionQualityInfo(zvpCollisionDispatcher::COLLISION_QUALITY_PSI)
+            : ZV_NULL;
     zvAgentNnMachine_ProcessTrackDiscrete(island, island->m_narrowphaseAgentTrack, input);
     zvAgentNnMachine_ProcessTrackDiscrete(island, island->m_midphaseAgentTrack, input);
     ZV_TIMER_END();
