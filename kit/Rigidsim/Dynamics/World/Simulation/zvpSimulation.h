@@ -122,7 +122,6 @@ public:
     /// narrow phase island by island with the post-collide callbacks; stops when memory runs out.
     void collideActiveIslands(const zvStepInfo& stepInfo, IslandPhase broadPhase, IslandPhase narrowPhase);
 
-
     /// The largest solver buffer one active island needs, after the dirty islands were settled.
     static int calcLargestSolverBufferSize(zvpWorld* world);
 
