@@ -22,6 +22,17 @@ zvVector4f& zvpVelocityAccumulator::getSumAngularVel()
     return m_sumAngularVel;
 }
 
+void zvpVelocityAccumulator::convertToSolverContext()
+{
+    ZV_ASSERT(0x3A7C5E03, m_context == ACCUMULATOR_CONTEXT_BUILD_JACOBIANS,
+              "m_context == ACCUMULATOR_CONTEXT_BUILD_JACOBIANS");
+    m_context = ACCUMULATOR_CONTEXT_SOLVER;
+    const zvMatrix3f worldToPrincipal = getWorldToPrincipal();
+    m_orientation.setFromRotationNoCheck(worldToPrincipal);
+    m_sumLinearVel.setZero();
+    m_sumAngularVel.setZero();
+}
+
 void zvpVelocityAccumulator::copyFrom(const zvpVelocityAccumulator& source)
 {
     m_type = source.m_type;

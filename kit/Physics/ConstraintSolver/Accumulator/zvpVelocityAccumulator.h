@@ -36,6 +36,10 @@ public:
     zvVector4f& getSumLinearVel();
     zvVector4f& getSumAngularVel();
 
+    /// From the build context to the solver context: the rotation columns become the orientation and the
+    /// summed velocities start at zero.
+    void convertToSolverContext();
+
     /// Type, context, the words at 4 and 8 and the seven vectors.
     void copyFrom(const zvpVelocityAccumulator& source);
 

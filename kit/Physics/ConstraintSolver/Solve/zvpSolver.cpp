@@ -334,13 +334,7 @@ void zvSolver::applyVelField(const zvpSolverInfo&, const zvVector4f& gravity, zv
         if (type == Acc::ZV_END_OF_ACCUMULATORS ||
             isUnknownAccumulatorType(type, "zvSolver::applyVelField: Unknown accumulator type"))
             return;
-        ZV_ASSERT(0x3A7C5E03, body->m_context == Acc::ACCUMULATOR_CONTEXT_BUILD_JACOBIANS,
-                  "m_context == ACCUMULATOR_CONTEXT_BUILD_JACOBIANS");
-        body->m_context = Acc::ACCUMULATOR_CONTEXT_SOLVER;
-        const zvMatrix3f worldToPrincipal = body->getWorldToPrincipal();
-        body->m_orientation.setFromRotationNoCheck(worldToPrincipal);
-        body->m_sumLinearVel.setZero();
-        body->m_sumAngularVel.setZero();
+        body->convertToSolverContext();
         if (type == Acc::ZV_RIGID_BODY)
             body->m_linearVel.addMul(gravity, zvSimdReal(body->m_gravityFactor));
     }

@@ -487,6 +487,7 @@ void zvpCollisionDispatcher::initCollisionQualityInfo(const InitCollisionQuality
     psi.m_toiTimeLimit = 1.0f;
     psi.m_constraintPriority = s.m_defaultConstraintPriority;
     psi.m_enableToiWeldRejection = s.m_enableToiWeldRejection;
+    psi.m_toiViolationFactor = 1.0f;
 
     for (int level : {2, 3, 4, 5, 7})
         m_collisionQualityInfo[level] = psi;
@@ -531,6 +532,8 @@ void zvpCollisionDispatcher::initCollisionQualityInfo(const InitCollisionQuality
             q.m_safeTimeFactor = 5.0f / v;
             q.m_minTimeFactor = 0.005f / v;
             q.m_toiAccuracyFactor = -0.3f * q.m_toiSeparationLimitPerToi;
+            // Impact contacts are followed before they use up their separation limit.
+            q.m_toiViolationFactor = -q.m_separationLimit;
             q.m_separationCap = -q.m_separationLimitPerToi;
             const zvReal k = toi.m_level <= COLLISION_QUALITY_TOI ? 2.0f : 1.0f;
             q.m_toiTimeLimit = k * (-q.m_separationLimitPerToi) / v;

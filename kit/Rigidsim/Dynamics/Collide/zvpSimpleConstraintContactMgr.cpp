@@ -12,6 +12,7 @@
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintOwner.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpToiEvent.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <bitset>
@@ -354,6 +355,16 @@ zvBool zvpSimpleConstraintContactMgr::fireCallbacksForEarliestToi(zvpToiEvent& e
                                             e);
     return !isConstraintDisabled() &&
            (event.m_contactPointProperties.m_flags & zvpContactPointProperties::CONTACT_IS_DISABLED) == 0;
+}
+
+void zvpSimpleConstraintContactMgr::confirmToi(zvpToiEvent& event, zvReal rotateNormal,
+                                               zvArray<zvpEntity*>& activateEntities)
+{
+    if ((event.m_contactPointProperties.m_flags & zvpContactPointProperties::CONTACT_IS_DISABLED) != 0)
+        return;
+    if (event.m_entities[0]->isFixedOrKeyframed() && event.m_entities[1]->isFixedOrKeyframed())
+        return;
+    zvpSimulation::toiCollisionResponse(event.m_entities[0]->getWorld(), event, rotateNormal, activateEntities);
 }
 
 void zvpSimpleConstraintContactMgr::cleanup()

@@ -52,6 +52,8 @@ public:
     /// Offers the earliest impact to the contact listeners (world, then A, then B); false when the constraint
     /// or the point is disabled.
     zvBool fireCallbacksForEarliestToi(zvpToiEvent& event, zvReal& rotateNormal) override;
+    /// The collision response at the impact, unless the point is disabled or neither body can move.
+    void confirmToi(zvpToiEvent& event, zvReal rotateNormal, zvArray<zvpEntity*>& activateEntities) override;
     virtual zvpConstraintInstance* getContactConstraint() { return &m_constraint; }
 
     /// The first modifier of the constraint is an ignore modifier.

@@ -5,6 +5,7 @@
 // one buffer (with one second buffer when the first is short), the solve, the
 // export, the integration of the bodies and their new AABBs.
 
+#include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Types/zvStepInfo.h>
 #include <Common/Base/Types/zvBaseTypes.h>
 
@@ -16,6 +17,7 @@ class zvpJacobianSchema;
 class zvpSimulationIsland;
 class zvpVelocityAccumulator;
 struct zvConstraintInternal;
+struct zvpConstraintSchemaInfo;
 struct zvpConstraintSolverResources;
 class zvpConstraintInstance;
 struct zvpSolverInfo;
@@ -86,6 +88,22 @@ public:
     /// Whether the schemas and temporaries of the constraints still fit, each class keeping room for its end.
     static void hasEnoughResources(bool& answerOut, const zvpConstraintSolverResources& resources,
                                    zvpConstraintInstance* const* constraints, int numConstraints);
+
+    /// Adds the entities' accumulators (the fixed one first when none is there yet) in the solver context,
+    /// their rotations kept in the backups. Refused, with a report, when they would pass the accumulator area.
+    static void backupAccumulators(zvpConstraintSolverResources& resources, zvpEntity* const* entities,
+                                   int numEntities);
+    /// Builds the constraints' schemas behind those already built, each into its priority class, and appends
+    /// one status record per constraint. Both bodies' accumulators must have been added.
+    static void buildAccumulatorsAndJacobians(zvpConstraintSolverResources& resources,
+                                              zvpConstraintInstance* const* constraints, int numConstraints,
+                                              zvArray<zvpConstraintSchemaInfo>& statusesOut);
+    /// One time-of-impact pass over every class; incremental solves only the schemas built since the last call.
+    static void clearSumVelocities(zvpConstraintSolverResources& resources, bool incremental);
+    /// Integrates each entity alone from the time-of-impact start to the step end with its solved velocities.
+    static void integrateSingleBodies(const zvpSolverInfo& solverInfo, const zvStepInfo& stepInfo,
+                                      const zvpVelocityAccumulator* accumulators, zvpEntity* const* entities,
+                                      int numEntities);
 
     /// The three region sizes of solveIsland.
     static void getRegionSizes(const zvpSimulationIsland& island, int numBodies, int& accumulatorBytes,

@@ -503,7 +503,11 @@ void zvpSimulation::collideIslandNarrowPhase(zvpSimulationIsland* island, const 
 {
     ZV_TIMER_BEGIN("TtNarrowPhase");
     zvpProcessCollisionInput& in = const_cast<zvpProcessCollisionInput&>(input);
-    in.m_collisionQualityInfo = ZV_NULL;
+    // Agents read the quality in force; the discrete pass runs them all at the synchronisation quality.
+    in.m_collisionQualityInfo =
+        in.m_dispatcher != ZV_NULL
+            ? in.m_dispatcher->getCollisionQualityInfo(zvpCollisionDispatcher::COLLISION_QUALITY_PSI)
+            : ZV_NULL;
     zvAgentNnMachine_ProcessTrackDiscrete(island, island->m_narrowphaseAgentTrack, input);
     zvAgentNnMachine_ProcessTrackDiscrete(island, island->m_midphaseAgentTrack, input);
     ZV_TIMER_END();

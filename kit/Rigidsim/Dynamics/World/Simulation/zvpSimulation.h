@@ -22,6 +22,7 @@ struct zvpAgentNnEntry;
 struct zvpProcessCollisionInput;
 struct zvpProcessCollisionOutput;
 struct zvpMultithreadConfig;
+struct zvpToiEvent;
 
 class zvpSimulation : public zvReferencedObject
 {
@@ -126,6 +127,11 @@ public:
 
     /// The largest solver buffer one active island needs, after the dirty islands were settled.
     static int calcLargestSolverBufferSize(zvpWorld* world);
+
+    /// The single-contact response to a confirmed time of impact; lists the bodies whose new velocity
+    /// must be followed from the impact on.
+    static void toiCollisionResponse(zvpWorld* world, zvpToiEvent& event, zvReal rotateNormal,
+                                     zvArray<zvpEntity*>& toBeActivated);
 
 public:
     zvUint32 m_determinismCheckFrameCounter;

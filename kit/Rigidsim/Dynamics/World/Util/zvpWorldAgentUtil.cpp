@@ -218,6 +218,8 @@ void zvpEntityEntityBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandl
     if (unsigned(index) >= unsigned(MAX_COLLISION_QUALITIES))
         return;
     input.m_collisionQualityInfo = dispatcher->getCollisionQualityInfo(index);
+    // Pairs of a time-of-impact quality get the agents that search the swept transforms.
+    input.m_createPredictiveAgents = zvUint32(input.m_collisionQualityInfo->m_continuous);
     entityOf(collA)->checkReadAccess();
     entityOf(collB)->checkReadAccess();
     if (qualityA <= 1 && qualityB <= 1)

@@ -10,7 +10,11 @@
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Physics/ConstraintSolver/Constraint/zvpConstraintQuery.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolverInfoSetup.h>
 #include <Rigidsim/Dynamics/Collide/zvpDynamicsContactMgr.h>
+#include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverResources.h>
+#include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverSetup.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityAabbUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/Motion/Util/zvpRigidMotionUtil.h>
@@ -535,7 +539,18 @@ void zvpContinuousSimulation::handleToi(zvpWorld* world, zvpToiEvent& event, zvR
     zvUint8* entityStates = static_cast<zvUint8*>(stack.allocateBlock(stateBytes));
     std::memset(entityStates, 0, size_t(stateBytes));
 
-    const zvResult solved = solveToiLocally(resources, event, world, activeEntities, entityStates, rotateNormal);
+    zvStepInfo toiStep = intervalStepInfo(event.m_time, m_currentPsiTime);
+    zvpSolverInfo toiSolverInfo;
+    zvpSolverInfoSetup::makeToiCopy(world->m_dynamicsStepInfo.m_solverInfo, m_physicsDeltaTime, toiSolverInfo);
+    zvpConstraintQueryIn queryIn;
+    zvpSolverInfoSetup::setQueryIn(toiSolverInfo, toiStep.m_deltaTime, toiStep.m_invDeltaTime,
+                                   world->m_violatedConstraintArray, queryIn);
+    zvpConstraintSolverResources solverResources;
+    zvpConstraintSolverSetup::subSolverBuffers(&toiStep, &toiSolverInfo, &queryIn, resources.m_scratchpad,
+                                               resources.m_scratchpadSize, resources.m_priorityClassMap,
+                                               resources.m_priorityClassRatios, solverResources);
+    const zvResult solved =
+        solveToiLocally(resources, solverResources, event, world, activeEntities, entityStates, rotateNormal);
     removeToiOf(event);
     if (solved != ZV_SUCCESS)
         activeEntities.clear();
@@ -570,76 +585,4 @@ void zvpContinuousSimulation::handleToi(zvpWorld* world, zvpToiEvent& event, zvR
     }
     world->unlockAndAttemptToExecutePendingOperations();
     ZV_TIMER_END_LIST();
-}
-
-namespace
-{
-    /// The body back at the end of the step: the swept transform's second rotation and centre of mass.
-    void restoreEndOfStepTransform(zvpEntity* entity)
-    {
-        zvMotionState& ms = *entity->getMotion()->getMotionState();
-        zvSweptTransformfUtil::calcTransformAtT(ms.getSweptTransform(), zvSimdReal(1.0f), ms.getTransform());
-    }
-} // namespace
-
-zvResult zvpContinuousSimulation::solveToiLocally(const zvpToiResources&, zvpToiEvent& event, zvpWorld* world,
-                                                  zvArray<zvpEntity*>& activeEntities, zvUint8* entityStates,
-                                                  zvReal rotateNormal)
-{
-    ZV_ASSERT(0xF0FF0058, activeEntities.isEmpty(), "!activeEntities.getSize()");
-    zvpSimulationIsland* island = getIslandOfEvent(event);
-    zvInplaceArray<zvpEntity*, 2> touched;
-    for (zvpEntity* e : event.m_entities)
-    {
-        if (e->isFixed())
-            continue;
-        touched.pushBack(e);
-        zvMotionState& ms = *e->getMotion()->getMotionState();
-        zvSweptTransformfUtil::calcTransformAtTime(ms.getSweptTransform(), event.m_time, ms.getTransform());
-        entityStates[e->m_storageIndex] = ZV_TOI_ENTITY_STATE_TOUCHED;
-    }
-    zvInplaceArray<zvpEntity*, 64> toBeActivated;
-    event.m_contactMgr->confirmToi(event, rotateNormal, toBeActivated);
-    if (toBeActivated.isEmpty())
-    {
-        for (zvpEntity* e : touched)
-            restoreEndOfStepTransform(e);
-        return ZV_FAILURE;
-    }
-    // The bodies the response changed leave the impact at rest until the synchronisation instant; the growing
-    // constraint solve that would give them their solved velocities is not built yet.
-    for (zvpEntity* e : toBeActivated)
-        entityStates[e->m_storageIndex] = ZV_TOI_ENTITY_STATE_TOUCHED | ZV_TOI_ENTITY_STATE_PENDING_FLAG;
-    backstepEntities(event.m_time, island, entityStates, activeEntities);
-    for (zvpEntity* e : activeEntities)
-        zvpWorldAgentUtil::invalidateTim(e, *world->m_collisionInput);
-    activeEntities.clear();
-    return ZV_SUCCESS;
-}
-
-void zvpContinuousSimulation::backstepEntities(zvReal time, zvpSimulationIsland* island, zvUint8* entityStates,
-                                               zvArray<zvpEntity*>& activeEntities)
-{
-    for (zvpEntity* body : island->m_entities)
-    {
-        zvMotionState& ms = *body->getMotion()->getMotionState();
-        zvSweptTransformf& st = ms.getSweptTransform();
-        const zvReal invDt = st.getInvDeltaTime().getReal();
-        ZV_ASSERT(0xF0FF009D, invDt == 0.0f || zvMath::fabs(time - (st.getBaseTime().getReal() + 1.0f / invDt)) > 1e-5f,
-                  "Internal: Optimization note: Backstepping for this entity might alrady have been performed.");
-        zvSweptTransformfUtil::backStepMotionState(zvSimdReal(time), ms);
-        zvUint8& state = entityStates[body->m_storageIndex];
-        if (state != ZV_TOI_ENTITY_STATE_ACTIVE)
-        {
-            ZV_ASSERT(0xF0FF005A, activeEntities.indexOf(body) < 0, "activeEntities.indexOf(&body) < 0");
-            activeEntities.pushBack(body);
-            state = ZV_TOI_ENTITY_STATE_ACTIVE;
-        }
-        ZV_ASSERT(0xF0FF005B, activeEntities.indexOf(body) >= 0, "activeEntities.indexOf(&body) >= 0");
-        // Stationary from the impact to the synchronisation instant.
-        st.m_centerOfMass0 = st.m_centerOfMass1;
-        st.m_rotation0 = st.m_rotation1;
-        const zvReal span = m_currentPsiTime - time;
-        zvSweptTransformfUtil::setTimeInformation(time, span != 0.0f ? 1.0f / span : 0.0f, ms);
-    }
 }

@@ -7,6 +7,7 @@
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Rigidsim/Dynamics/World/Simulation/Continuous/ToiResourceMgr/zvpToiResourceMgr.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpToiEvent.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 
@@ -14,9 +15,9 @@
 
 class zvOptionalComponent;
 class zvpBroadPhaseHandlePair;
-class zvpToiResourceMgr;
-struct zvpToiResources;
+class zvpConstraintInstance;
 struct zvpCollisionQualityInfo;
+struct zvpConstraintSchemaInfo;
 struct zvpConstraintSolverResources;
 
 /// A body's part in one local impact solve (one byte per entity of the island).
@@ -78,8 +79,39 @@ public:
     static zvpSimulationIsland* getIslandOfEvent(const zvpToiEvent& event);
 
     /// The local solve around one full impact; on success activeEntities holds the bodies to collide again.
-    zvResult solveToiLocally(const zvpToiResources& resources, zvpToiEvent& event, zvpWorld* world,
-                             zvArray<zvpEntity*>& activeEntities, zvUint8* entityStates, zvReal rotateNormal);
+    zvResult solveToiLocally(const zvpToiResources& resources, zvpConstraintSolverResources& solverResources,
+                             zvpToiEvent& event, zvpWorld* world, zvArray<zvpEntity*>& activeEntities,
+                             zvUint8* entityStates, zvReal rotateNormal);
+    /// Moves the statuses from first on whose free body must be activated (or already is pending) before first;
+    /// toBeActivated receives the bodies newly found violating.
+    void gatherConstraintsToCheck(zvpConstraintSolverResources& solverResources, const zvpProcessCollisionInput& input,
+                                  zvArray<zvpConstraintSchemaInfo>& statuses, int& first, int minPriority,
+                                  zvUint8* entityStates, const zvArray<zvpEntity*>& touchedEntities,
+                                  zvArray<zvpEntity*>& toBeActivated);
+    /// The manifolds of the bodies at time, then their constraints to bodies that are not active yet.
+    void activateEntities(const zvpProcessCollisionInput& input, int minPriority, zvReal time,
+                          const zvArray<zvpEntity*>& toBeActivated, zvUint8* entityStates,
+                          zvArray<zvpEntity*>& newTouchedEntities,
+                          zvArray<zvpConstraintInstance*>& newTouchedConstraints);
+    void collectAgentsForManifoldUpdate(zvpEntity* entity, int minPriority, zvReal time, zvUint8* entityStates,
+                                        zvArray<zvpAgentNnEntry*>& agents);
+    /// The row whose approach over deltaTime goes deepest past the constraint quality's threshold, or -1.
+    static int findViolatingContact(zvReal deltaTime, const zvpConstraintSchemaInfo& status,
+                                    const zvReal* toiVelocities, int numVelocities,
+                                    const zvpProcessCollisionInput& input);
+    static void moveFixedConstraintsToFront(zvArray<zvpConstraintSchemaInfo>& statuses, int& first, int numAtTheEnd);
+    static void moveActiveConstraintsToFront(zvArray<zvpConstraintSchemaInfo>& statuses, int& first,
+                                             zvUint8* entityStates);
+    /// False when a forced-priority constraint is still violated; with a list, every such one is appended.
+    static bool collectViolations(zvpConstraintSolverResources& solverResources,
+                                  const zvArray<zvpConstraintSchemaInfo>& statuses,
+                                  const zvpProcessCollisionInput& input,
+                                  zvArray<zvpToiResourceMgr::ConstraintViolationInfo>* violations);
+    static void writeVelocitiesToAccumulators(zvpConstraintSolverResources& solverResources,
+                                              const zvArray<zvpEntity*>& entities);
+    /// Bodies that took part without becoming active: back at the step end with their solved velocities.
+    static void writeBackTouchedEntities(zvpSimulationIsland* island, zvUint8* entityStates,
+                                         zvpConstraintSolverResources& solverResources);
     /// Every body of the island back at time and at rest until the synchronisation instant; all become active.
     void backstepEntities(zvReal time, zvpSimulationIsland* island, zvUint8* entityStates,
                           zvArray<zvpEntity*>& activeEntities);

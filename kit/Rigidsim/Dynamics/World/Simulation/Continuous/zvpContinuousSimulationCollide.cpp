@@ -102,6 +102,19 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    const char* const TOI_AFTER_START = "input.m_stepInfo.m_startTime <= processOutput.m_toi.m_time";
+
+    /// The entry's own quality info; an index above 7 is reported and clamped.
+    const zvpCollisionQualityInfo* ownQuality(const zvpProcessCollisionInput& input, const zvpAgentNnEntry* entry)
+    {
+        ZV_ASSERT(0xF056AEF4, entry->m_collisionQualityIndex < ZV_MAX_COLLISION_QUALITIES,
+                  "unsigned(index) < ZV_MAX_COLLISION_QUALITIES\nYou can only use types between [0..7]");
+        return qualityOf(input, zvMin2(int(entry->m_collisionQualityIndex), ZV_MAX_COLLISION_QUALITIES - 1));
+    }
+} // namespace
+
 // ---------------------------------------------------------------------------
 // One agent
 
@@ -111,6 +124,7 @@ bool zvpContinuousSimulation::runAgentWithToi(zvpAgentNnEntry* entry, const zvpP
 {
     zvpProcessCollisionInput& in = const_cast<zvpProcessCollisionInput&>(input);
     in.m_collisionQualityInfo = quality;
+    in.m_createPredictiveAgents = zvUint32(ownQuality(input, entry)->m_continuous);
     zvAgentNnMachine_ProcessAgent(entry, input, output);
     if (zvGetOutOfMemoryState() != MEMORY_STATE_OK)
         return false;
@@ -125,19 +139,6 @@ bool zvpContinuousSimulation::runAgentWithToi(zvpAgentNnEntry* entry, const zvpP
     }
     return true;
 }
-
-namespace
-{
-    const char* const TOI_AFTER_START = "input.m_stepInfo.m_startTime <= processOutput.m_toi.m_time";
-
-    /// The entry's own quality info; an index above 7 is reported and clamped.
-    const zvpCollisionQualityInfo* ownQuality(const zvpProcessCollisionInput& input, const zvpAgentNnEntry* entry)
-    {
-        ZV_ASSERT(0xF056AEF4, entry->m_collisionQualityIndex < ZV_MAX_COLLISION_QUALITIES,
-                  "unsigned(index) < ZV_MAX_COLLISION_QUALITIES\nYou can only use types between [0..7]");
-        return qualityOf(input, zvMin2(int(entry->m_collisionQualityIndex), ZV_MAX_COLLISION_QUALITIES - 1));
-    }
-} // namespace
 
 void zvpContinuousSimulation::processAgentWithToi(zvpSimulation* simulation, zvpAgentNnEntry* entry,
                                                   const zvpProcessCollisionInput& input,

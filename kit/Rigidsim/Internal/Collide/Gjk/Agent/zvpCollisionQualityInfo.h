@@ -27,5 +27,9 @@ struct alignas(16) zvpCollisionQualityInfo
     zvReal m_toiTimeLimit;
     zvUint16 m_constraintPriority;
     zvUint8 m_enableToiWeldRejection;
+    /// A time-of-impact solve counts a constraint of this quality as violated when its approach over the rest
+    /// of the step would go deeper than this share of the allowed penetration depth.
+    zvReal m_toiViolationFactor;
 };
-static_assert(offsetof(zvpCollisionQualityInfo, m_enableToiWeldRejection) == 62);
+static_assert(offsetof(zvpCollisionQualityInfo, m_enableToiWeldRejection) == 62 &&
+              offsetof(zvpCollisionQualityInfo, m_toiViolationFactor) == 64);

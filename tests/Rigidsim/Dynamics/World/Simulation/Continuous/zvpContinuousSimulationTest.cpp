@@ -8,7 +8,11 @@
 #include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Physics/ConstraintSolver/Constraint/zvpConstraintQuery.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolverInfoSetup.h>
 #include <Rigidsim/Dynamics/Collide/zvpDynamicsContactMgr.h>
+#include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverResources.h>
+#include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverSetup.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvpIslandTestWorld.h>
@@ -114,6 +118,27 @@ namespace
                 ids.push_back(e.m_contactPointProperties.m_userData);
             return ids;
         }
+        /// The local solve of one event over a scratch buffer, from the event to the synchronisation instant.
+        zvResult solve(const zvpToiResources& limits, zvpToiEvent& event, zvArray<zvpEntity*>& active, zvUint8* states)
+        {
+            zvStepInfo step;
+            step.m_startTime = event.m_time;
+            step.m_endTime = m_sim->m_currentPsiTime;
+            step.m_deltaTime = step.m_endTime - step.m_startTime;
+            step.m_invDeltaTime = 1.0f / step.m_deltaTime;
+            zvpSolverInfo info;
+            zvpSolverInfoSetup::init(zvpSolverConfig(), info);
+            zvpSolverInfoSetup::makeToiCopy(info, step.m_deltaTime, info);
+            zvpConstraintQueryIn in;
+            zvpSolverInfoSetup::setQueryIn(info, step.m_deltaTime, step.m_invDeltaTime, ZV_NULL, in);
+            alignas(16) static char buffer[16384];
+            const zvUint8 map[] = {0, 0, 0, 0, 1, 2};
+            const zvReal ratios[] = {0.3f, 0.3f, 0.3f};
+            zvpConstraintSolverResources resources;
+            zvpConstraintSolverSetup::subSolverBuffers(&step, &info, &in, buffer, int(sizeof(buffer)), map, ratios,
+                                                       resources);
+            return m_sim->solveToiLocally(limits, resources, event, world(), active, states, 0.0f);
+        }
         zvpStepResult handle(zvReal limit)
         {
             world()->unmarkForWrite();
@@ -217,8 +242,8 @@ TEST(zvpContinuousSimulation, FullToiWithoutResponseRestoresTheEndOfStep)
     EXPECT_EQ(s.m_mgr.m_removed, (std::vector<zvUint32>{1}));
     EXPECT_FLOAT_EQ(ms.getTransform().getTranslation().getComponent<0>(), 2.0f);
 
-    // A response that activates the body: it stays at the impact until the synchronisation instant, and the
-    // island's other events naming it go.
+    // A response that activates the body with no growth cycle: it moves on from the impact with its own
+    // velocity, and the island's other events naming it go.
     zvpRigidBody* b = s.body();
     zvpWorldOperationUtil::mergeIslandsOfEntities(s.world(), a, b);
     s.m_mgr.m_activate = true;
@@ -226,9 +251,11 @@ TEST(zvpContinuousSimulation, FullToiWithoutResponseRestoresTheEndOfStep)
     zvSweptTransformfUtil::setTimeInformation(0.0f, 1.0f, ms);
     ms.getSweptTransform().m_centerOfMass0.set(0, 0, 0, 0);
     ms.getSweptTransform().m_centerOfMass1.set(2, 0, 0, 1);
+    a->getMotion()->setLinearVelocity(zvVector4f(1.0f, 0.0f, 0.0f, 0.0f));
     s.m_sim->m_currentTime = 0.0f;
     s.queue(0.5f, a, wall, 2);
     s.queue(0.9f, b, wall, 3);
+    s.queue(0.8f, wall, a, 4);
     s.world()->unmarkForWrite();
     s.world()->lockCriticalOperations();
     s.world()->markForWrite();
@@ -236,14 +263,56 @@ TEST(zvpContinuousSimulation, FullToiWithoutResponseRestoresTheEndOfStep)
     s.m_sim->m_toiEvents.removeAt(0);
     zvInplaceArray<zvpEntity*, 64> active;
     zvUint8 states[8] = {};
-    EXPECT_EQ(s.m_sim->solveToiLocally(zvpToiResources{}, event, s.world(), active, states, 0.0f), ZV_SUCCESS);
+    zvpToiResources limits = {};
+    limits.m_maxNumActiveEntities = limits.m_maxNumConstraints = limits.m_maxNumEntities = 100;
+    EXPECT_EQ(s.solve(limits, event, active, states), ZV_SUCCESS);
     s.m_sim->deleteToiEventsForActiveEntitiesInIsland(a->getSimulationIsland(), states, s.m_sim->m_toiEvents);
     s.world()->unmarkForWrite();
     s.world()->unlockAndAttemptToExecutePendingOperations();
     s.world()->markForWrite();
-    EXPECT_EQ(s.m_mgr.m_removed, (std::vector<zvUint32>{3}));
-    EXPECT_FLOAT_EQ(ms.getSweptTransform().m_centerOfMass1.getComponent<0>(), 1.0f);
+    EXPECT_EQ(active.getSize(), 1);
+    EXPECT_EQ(s.m_mgr.m_removed, (std::vector<zvUint32>{4}));
+    EXPECT_EQ(s.queued(), (std::vector<zvUint32>{3}));
+    // From x = 1 at the impact, half a second at 1 m/s.
     EXPECT_FLOAT_EQ(ms.getSweptTransform().getBaseTime().getReal(), 0.5f);
+    EXPECT_NEAR(ms.getSweptTransform().m_centerOfMass1.getComponent<0>(), 1.5f, 1e-5f);
+    s.m_sim->m_toiEvents.clear();
+}
+
+TEST(zvpContinuousSimulation, CollisionResponseActivatesOnlyBodiesThatCanMove)
+{
+    struct Case
+    {
+        int m_motionA, m_motionB;
+        int m_numActivated;
+        bool m_reported;
+    };
+    const Case cases[] = {{zvpMotion::MOTION_DYNAMIC, zvpMotion::MOTION_FIXED, 1, false},
+                          {zvpMotion::MOTION_KEYFRAMED, zvpMotion::MOTION_DYNAMIC, 1, false},
+                          {zvpMotion::MOTION_FIXED, zvpMotion::MOTION_KEYFRAMED, 0, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_motionA * 10 + c.m_motionB);
+        Scene s;
+        zvpRigidBody* a = s.body(c.m_motionA);
+        zvpRigidBody* b = s.body(c.m_motionB);
+        if (!a->isFixed())
+            a->getMotion()->setLinearVelocity(zvVector4f(1.0f, 0.0f, 0.0f, 0.0f));
+        zvpToiEvent event{};
+        event.m_time = 0.5f;
+        event.m_entities[0] = a;
+        event.m_entities[1] = b;
+        event.m_contactMgr = &s.m_mgr;
+        event.m_contactPoint.setPosition(zvVector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        event.m_contactPoint.setSeparatingNormal(zvVector4f(-1.0f, 0.0f, 0.0f, 0.0f));
+        zvInplaceArray<zvpEntity*, 2> activated;
+        zvTest::MessageCapture capture;
+        zvpSimulation::toiCollisionResponse(s.world(), event, 0.0f, activated);
+        EXPECT_EQ(activated.getSize(), c.m_numActivated);
+        for (zvpEntity* e : activated)
+            EXPECT_FALSE(e->isFixedOrKeyframed());
+        EXPECT_EQ(capture.hasId(0xAD000040), c.m_reported);
+    }
 }
 
 TEST(zvpContinuousSimulation, BookkeepingOfTheQueue)
