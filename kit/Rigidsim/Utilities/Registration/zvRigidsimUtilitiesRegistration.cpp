@@ -5,6 +5,7 @@
 #include <Rigidsim/Utilities/Dynamics/Inertia/zvpAccurateInertiaTensorComputer.h>
 #include <Rigidsim/Utilities/Registration/zvRigidsimUtilities.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesConstraintReflection.h>
 
 ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesComponents, 300)
 {
@@ -14,6 +15,7 @@ ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesComponents, 300)
 ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesTypeInfos, 100)
 {
     zvpUtilitiesActionReflection_setVtables();
+    zvpUtilitiesConstraintReflection_setVtables();
 }
 
 void zvRigidsimUtilities::noOp() {}

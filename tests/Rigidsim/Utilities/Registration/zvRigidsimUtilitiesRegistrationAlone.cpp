@@ -22,7 +22,7 @@ TEST(zvRigidsimUtilitiesRegistration, RegistriesFindTheActions)
     zvDynamicClassNameRegistry classNames("zv_2014.1.0-r1");
     zvStaticRegistration::fillRegistries(&classNames, &typeInfos, &vtables);
     for (const char* name : {"zvpSpringAction", "zvpReorientAction", "zvpMouseSpringAction", "zvpMotorAction",
-                             "zvpDashpotAction", "zvpAngularDashpotAction"})
+                             "zvpDashpotAction", "zvpAngularDashpotAction", "zvpPoweredChainMapper"})
     {
         const zvClass* k = names->getClassByName(name);
         ASSERT_NE(k, nullptr) << name;
@@ -32,5 +32,13 @@ TEST(zvRigidsimUtilitiesRegistration, RegistriesFindTheActions)
         EXPECT_EQ(t->getSize(), k->getObjectSize()) << name;
         ASSERT_NE(t->getVtable(), nullptr) << name;
         EXPECT_EQ(vtables.findClassOfVtable(t->getVtable()), k) << name;
+    }
+    // The mapper's plain records come with their class records only.
+    for (const char* name : {"zvpPoweredChainMapperTarget", "zvpPoweredChainMapperLinkInfo"})
+    {
+        const zvClass* k = names->getClassByName(name);
+        ASSERT_NE(k, nullptr) << name;
+        EXPECT_EQ(k->getObjectSize(), 16) << name;
+        EXPECT_EQ(typeInfos.findTypeInfo(name), nullptr) << name;
     }
 }
