@@ -7,6 +7,7 @@
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainInstance.h>
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpPoweredChainData.h>
 #include <Rigidsim/Dynamics/Constraint/Util/zvpConstraintUtils.h>
+#include <Rigidsim/Utilities/Constraint/Chain/zvpConstraintChainSearch.h>
 #include <Rigidsim/Utilities/Constraint/Chain/zvpConstraintChainUtil.h>
 
 namespace
@@ -91,10 +92,11 @@ zvpPoweredChainMapper* zvpPoweredChainMapper::create(const Config& config, const
     zvArray<Placement> placements;
     zvArray<zvpEntity*> pathEntities;
     zvArray<Instance*> path;
+    // The list is numbered once for all the pairs' searches.
+    zvpConstraintChainSearch search(constraints);
     for (const ChainEndpoints& pair : pairs)
     {
-        if (zvpConstraintChainUtil::findChainBetweenEntities(constraints, pair.m_start, pair.m_end, pathEntities, path)
-                .isFailure())
+        if (search.find(pair.m_start, pair.m_end, pathEntities, path).isFailure())
         {
             ZV_WARN(0xABBAAA88, "Cannot find a chain of constraints linking one of the entity pairs.");
             mapper->removeReference();
