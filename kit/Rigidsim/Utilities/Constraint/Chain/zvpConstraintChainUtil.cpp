@@ -48,12 +48,11 @@ namespace
                 return false;
             }
             for (zvpConstraintMotor*& motor : motors)
-            {
                 if (motor == ZV_NULL)
                     motor = motors[0];
-                if (m_cloneMotors)
+            if (m_cloneMotors)
+                for (zvpConstraintMotor*& motor : motors)
                     motor = motor->clone();
-            }
             data->addConstraintInfo(pivotInLast, pivotInNext, aTc, motors[0], motors[1], motors[2]);
             if (m_cloneMotors)
                 for (zvpConstraintMotor* motor : motors)
