@@ -7,6 +7,7 @@
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesWeaponReflection.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesConstraintReflection.h>
 
 ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesComponents, 300)
 {
@@ -18,6 +19,7 @@ ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesTypeInfos, 100)
     zvpUtilitiesActionReflection_setVtables();
     zvpUtilitiesFilterReflection_setVtables();
     zvpUtilitiesWeaponReflection_setVtables();
+    zvpUtilitiesConstraintReflection_setVtables();
 }
 
 void zvRigidsimUtilities::noOp() {}

@@ -1,14 +1,16 @@
 // The physics-utilities library's entries of the module's static class list
 // and static type-info list, in link order. Rows name a class record, its
 // type info and its group (VTABLE: the type info's virtual table is filled at
-// start-up); a module's registration unit includes this file once per list
-// and group with ZV_STATIC_LIST_ENTRY(GROUP, CLASS, TYPE_INFO) defined.
+// start-up; NONE: a record without type info); a module's registration unit
+// includes this file once per list and group with
+// ZV_STATIC_LIST_ENTRY(GROUP, CLASS, TYPE_INFO) defined.
 
 #ifndef ZV_RIGIDSIM_UTILITIES_STATIC_LIST_DECLARATIONS
 #define ZV_RIGIDSIM_UTILITIES_STATIC_LIST_DECLARATIONS
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesWeaponReflection.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesConstraintReflection.h>
 #endif
 
 #ifdef ZV_STATIC_LIST_ENTRY
@@ -28,4 +30,7 @@ ZV_STATIC_LIST_ENTRY(VTABLE, zvpGravityGunClass, zvpGravityGunTypeInfo)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpProjectileGunClass, zvpProjectileGunTypeInfo)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpTriggerVolumeClass, zvpTriggerVolumeTypeInfo)
 ZV_STATIC_LIST_ENTRY(NONE, zvpTriggerVolumeEventInfoClass, zvpTriggerVolumeEventInfoClass)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpPoweredChainMapperClass, zvpPoweredChainMapperTypeInfo)
+ZV_STATIC_LIST_ENTRY(NONE, zvpPoweredChainMapperTargetClass, zvpPoweredChainMapperTargetClass)
+ZV_STATIC_LIST_ENTRY(NONE, zvpPoweredChainMapperLinkInfoClass, zvpPoweredChainMapperLinkInfoClass)
 #endif

@@ -21,10 +21,11 @@ TEST(zvRigidsimUtilitiesRegistration, RegistriesFindTheActionsAndFilters)
     zvTypeInfoRegistry typeInfos;
     zvDynamicClassNameRegistry classNames("zv_2014.1.0-r1");
     zvStaticRegistration::fillRegistries(&classNames, &typeInfos, &vtables);
-    for (const char* name : {"zvpSpringAction", "zvpReorientAction", "zvpMouseSpringAction", "zvpMotorAction",
-                             "zvpDashpotAction", "zvpAngularDashpotAction", "zvpGroupCollisionFilter",
-                             "zvpDisableEntityCollisionFilter", "zvpConstrainedSystemFilter", "zvpBallGun",
-                             "zvpMountedBallGun", "zvpGravityGun", "zvpProjectileGun", "zvpTriggerVolume"})
+    for (const char* name :
+         {"zvpSpringAction", "zvpReorientAction", "zvpMouseSpringAction", "zvpMotorAction", "zvpDashpotAction",
+          "zvpAngularDashpotAction", "zvpGroupCollisionFilter", "zvpDisableEntityCollisionFilter",
+          "zvpConstrainedSystemFilter", "zvpBallGun", "zvpMountedBallGun", "zvpGravityGun", "zvpProjectileGun",
+          "zvpTriggerVolume", "zvpPoweredChainMapper"})
     {
         const zvClass* k = names->getClassByName(name);
         ASSERT_NE(k, nullptr) << name;
@@ -34,5 +35,13 @@ TEST(zvRigidsimUtilitiesRegistration, RegistriesFindTheActionsAndFilters)
         EXPECT_EQ(t->getSize(), k->getObjectSize()) << name;
         ASSERT_NE(t->getVtable(), nullptr) << name;
         EXPECT_EQ(vtables.findClassOfVtable(t->getVtable()), k) << name;
+    }
+    // The mapper's plain records come with their class records only.
+    for (const char* name : {"zvpPoweredChainMapperTarget", "zvpPoweredChainMapperLinkInfo"})
+    {
+        const zvClass* k = names->getClassByName(name);
+        ASSERT_NE(k, nullptr) << name;
+        EXPECT_EQ(k->getObjectSize(), 16) << name;
+        EXPECT_EQ(typeInfos.findTypeInfo(name), nullptr) << name;
     }
 }

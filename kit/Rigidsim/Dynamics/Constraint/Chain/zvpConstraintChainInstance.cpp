@@ -1,6 +1,7 @@
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainInstance.h>
 
 #include <Physics/Constraint/Data/zvpConstraintData.h>
+#include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainData.h>
 #include <Rigidsim/Dynamics/Entity/zvpBodyWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
@@ -75,6 +76,24 @@ void zvpConstraintChainInstance::addEntity(zvpEntity* entity)
     }
     m_chainedEntities.pushBack(entity);
     entity->addReference();
+}
+
+void zvpConstraintChainInstance::insertEntityAtFront(zvpEntity* entity)
+{
+    ZV_ASSERT(0xad6d5d44, m_owner == ZV_NULL, "Cannot add entities when constraint chain is added to the world");
+    ZV_ASSERT(0xad7877dd,
+              static_cast<const zvpConstraintChainData*>(m_data)->getNumConstraintInfos() >=
+                  m_chainedEntities.getSize(),
+              "Cannot add anymore entities to the chain -- pivots not specified.");
+    m_chainedEntities.insertAt(0, entity);
+    entity->addReference();
+    // The old entity A moves to B with its reference; the old B is no longer among the first two.
+    zvpEntity* oldB = m_entities[1];
+    m_entities[1] = m_entities[0];
+    m_entities[0] = entity;
+    entity->addReference();
+    if (oldB != ZV_NULL)
+        oldB->removeReference();
 }
 
 void zvpConstraintChainInstance::entityRemovedCallback(zvpEntity* entity)

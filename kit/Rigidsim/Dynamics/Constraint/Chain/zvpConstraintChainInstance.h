@@ -48,6 +48,9 @@ public:
 
     /// Appends a body; the first two also fill entity A and B. Not while in a world.
     void addEntity(zvpEntity* entity);
+    /// Puts a body before the first; entity A and B stay the first two chained bodies, which the solver
+    /// reads the chain's velocities from. Not while in a world, and only once the link to it is there.
+    void insertEntityAtFront(zvpEntity* entity);
     /// Any chained body leaving takes the chain and its action out of the world.
     void entityRemovedCallback(zvpEntity* entity) override;
     InstanceType getType() const override { return TYPE_CHAIN; }

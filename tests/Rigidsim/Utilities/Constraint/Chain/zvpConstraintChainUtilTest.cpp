@@ -2,6 +2,7 @@
 
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
+#include <Rigidsim/Utilities/Constraint/Chain/zvpConstraintChainSearch.h>
 #include <Support/zvTestSupport.h>
 
 #include "../../../Dynamics/Entity/zvpEntityTestSupport.h"
@@ -196,7 +197,9 @@ TEST(zvpConstraintChainUtil, PathsInGraphsWithCyclesAreSimple)
     for (int trial = 0; trial < 20; ++trial)
     {
         const int n = 3 + int(rng() % 60);
-        Graph g(n);
+        // Entities n and n + 1 are a linked pair apart from the rest.
+        Graph g(n + 2);
+        g.link(n, n + 1);
         for (int i = 1; i < n; ++i)
             g.link(int(rng() % zvUint32(i)), i);
         for (int extra = 0; extra < n; ++extra)
@@ -210,6 +213,8 @@ TEST(zvpConstraintChainUtil, PathsInGraphsWithCyclesAreSimple)
         zvArray<zvpConstraintInstance*> list;
         for (zvpConstraintInstance* c : order)
             list.pushBack(c);
+        // One search reused over every pair, failed searches in between, answers as a fresh search's.
+        zvpConstraintChainSearch reused(list);
         for (int pair = 0; pair < 10; ++pair)
         {
             const int from = int(rng() % zvUint32(n));
@@ -219,6 +224,12 @@ TEST(zvpConstraintChainUtil, PathsInGraphsWithCyclesAreSimple)
             ASSERT_TRUE(zvpConstraintChainUtil::findChainBetweenEntities(list, g[from], g[to], entities, constraints)
                             .isSuccess());
             expectSimplePath(entities, constraints, g[from], g[to]);
+            zvArray<zvpEntity*> reusedEntities;
+            zvArray<zvpConstraintInstance*> reusedConstraints;
+            ASSERT_TRUE(reused.find(g[from], g[to], reusedEntities, reusedConstraints).isSuccess());
+            EXPECT_EQ(toVector(reusedEntities), toVector(entities));
+            EXPECT_EQ(toVector(reusedConstraints), toVector(constraints));
+            EXPECT_TRUE(reused.find(g[to], g[n + pair % 2], reusedEntities, reusedConstraints).isFailure());
         }
     }
 }
