@@ -79,7 +79,7 @@ void zvpPoweredChainMapper_cleanup(void* object)
 
 const void* zvpPoweredChainMapper_getVtable()
 {
-    static const void* const s_vtable = zvpVtableOfFinished<Mapper>(s_keepAsLoaded);
+    static const void* const s_vtable = zvpVtableOfFinishedBy<Mapper>(zvpPoweredChainMapper_finishCtor);
     return s_vtable;
 }
 
