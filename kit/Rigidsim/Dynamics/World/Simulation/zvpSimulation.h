@@ -110,6 +110,10 @@ public:
                                             const zvpProcessCollisionInput& input, FindContacts findExtraContacts);
     void processAgentsOfEntities(zvpEntity** entities, int numEntities, const zvpProcessCollisionInput& input,
                                  AgentCallback callback, FindContacts findExtraContacts);
+    /// The entry processed again with the entity turned three ways about its centre of mass and a wider
+    /// tolerance, then once more in its own pose, so that contacts it is about to make are found now.
+    void searchExtraContacts(zvpEntity* entity, zvpAgentNnEntry* entry, const zvpProcessCollisionInput& input,
+                             AgentCallback callback, zvpProcessCollisionOutput& output);
     static void processAgentCollideDiscrete(zvpSimulation* simulation, zvpAgentNnEntry* entry,
                                             const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output);
     static void processAgentResetTim(zvpSimulation* simulation, zvpAgentNnEntry* entry,
@@ -120,7 +124,6 @@ public:
     /// The collide of every active island: the step info stored, the broadphase of all islands, then the
     /// narrow phase island by island with the post-collide callbacks; stops when memory runs out.
     void collideActiveIslands(const zvStepInfo& stepInfo, IslandPhase broadPhase, IslandPhase narrowPhase);
-
 
     /// The largest solver buffer one active island needs, after the dirty islands were settled.
     static int calcLargestSolverBufferSize(zvpWorld* world);
