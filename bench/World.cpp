@@ -6,7 +6,7 @@
 //
 // Each run builds the scene and steps it 600 times; the counters give the mean
 // time per step while the bodies fall (steps 1-60), settle (61-300) and rest
-// (301-600), in milliseconds. Ours also splits every step into integrate
+// (301-600), in milliseconds of the thread's CPU time. Ours also splits every step into integrate
 // (which holds the solve) and collide.
 //
 // Bullet multiplies the two bodies' friction and restitution where the kit
@@ -28,8 +28,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -81,10 +82,14 @@ namespace
         double m_integrate = 0.0;
         double m_collide = 0.0;
 
-        static double msSince(std::chrono::steady_clock::time_point start)
+        /// The thread's CPU time: on a shared machine wall time mostly measures the other programs.
+        static double nowMs()
         {
-            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            timespec t;
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
         }
+        static double msSince(double start) { return nowMs() - start; }
         void add(int step, double ms) { m_sum[step <= FALL_END ? 0 : step <= SETTLE_END ? 1 : 2] += ms; }
         double total() const { return m_sum[0] + m_sum[1] + m_sum[2]; }
         /// Adds one run and reports its length to the state.
@@ -113,6 +118,27 @@ namespace
         }
     };
 
+    /// FNV-1a over every position, rotation and velocity bit: equal figures mean bit-identical runs.
+    zvUint32 stateHash(const std::vector<zvpRigidBody*>& bodies)
+    {
+        zvUint32 h = 2166136261u;
+        auto add = [&h](const zvVector4f& v)
+        {
+            zvUint32 w[4];
+            std::memcpy(w, &v, sizeof(w));
+            for (zvUint32 x : w)
+                h = (h ^ x) * 16777619u;
+        };
+        for (const zvpRigidBody* body : bodies)
+        {
+            add(body->getPosition());
+            add(body->getRotation().m_vec);
+            add(body->getLinearVelocity());
+            add(body->getAngularVelocity());
+        }
+        return h;
+    }
+
     void registerOnce()
     {
         static const bool registered = (zvModuleRegistration::registerModule(), true);
@@ -125,10 +151,10 @@ namespace
     {
         for (int step = 1; step <= NUM_STEPS; ++step)
         {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = PhaseClock::nowMs();
             world->integrate(STEP);
             const double integrate = PhaseClock::msSince(start);
-            const auto collideStart = std::chrono::steady_clock::now();
+            const double collideStart = PhaseClock::nowMs();
             world->collide();
             world->advanceTime();
             clock.m_collide += PhaseClock::msSince(collideStart);
@@ -154,6 +180,7 @@ namespace
             clock.addRun(state, run);
             scene.m_world->markForRead();
             state.counters["active_end"] = scene.numActive();
+            state.counters["state_hash"] = double(stateHash(scene.m_boxes));
             scene.m_world->unmarkForRead();
         }
         clock.report(state, true);
@@ -230,15 +257,18 @@ namespace
             stepKit(scene.m_world, run);
             clock.addRun(state, run);
             scene.m_world->markForRead();
-            int active = 0;
+            int active = 0, below = 0;
             float lowest = 1e30f;
             for (const zvpRigidBody* ball : scene.m_balls)
             {
+                below += ball->getPosition().getComponent<1>() < -1.0f ? 1 : 0;
                 active += ball->isActive() ? 1 : 0;
                 lowest = std::fmin(lowest, ball->getPosition().getComponent<1>());
             }
+            state.counters["state_hash"] = double(stateHash(scene.m_balls));
             scene.m_world->unmarkForRead();
             state.counters["active_end"] = active;
+            state.counters["fell_through"] = below;
             state.counters["lowest"] = lowest;
         }
         clock.report(state, true);
@@ -286,7 +316,7 @@ namespace
         {
             for (int step = 1; step <= NUM_STEPS; ++step)
             {
-                const auto start = std::chrono::steady_clock::now();
+                const double start = PhaseClock::nowMs();
                 m_world.stepSimulation(STEP, 0);
                 clock.add(step, PhaseClock::msSince(start));
             }

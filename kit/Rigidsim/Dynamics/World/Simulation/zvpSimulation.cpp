@@ -489,6 +489,13 @@ void zvpSimulation::collideActiveIslands(const zvStepInfo& stepInfo, IslandPhase
             ZV_TIMER_END();
         }
     }
+    // The mesh agents may leave a spare agent sector in the world's input; the caller frees it.
+    zvpProcessCollisionInput& input = *world->m_collisionInput;
+    if (input.m_spareAgentSector != ZV_NULL)
+    {
+        zvMemoryRouter::getInstance().heap().freeBlock(input.m_spareAgentSector, 512);
+        input.m_spareAgentSector = ZV_NULL;
+    }
     world->unlockAndAttemptToExecutePendingOperations();
     world->unmarkForWrite();
 }
@@ -561,13 +568,15 @@ void zvpSimulation::collideEntitiesBroadPhaseDiscrete(zvpEntity** entities, int 
                                                         newPairs.getSize(), world->m_collisionFilter);
             }
         }
-        if ((newPairs.getCapacity() > updateSize || delPairs.getCapacity() > updateSize) &&
-            zvError::getInstance().isEnabled(int(BIG_OVERLAP_WARNING)))
+        // A program may run without an error handler.
+        zvError* error = zvError::getInstancePtr();
+        if ((newPairs.getCapacity() > updateSize || delPairs.getCapacity() > updateSize) && error != ZV_NULL &&
+            error->isEnabled(int(BIG_OVERLAP_WARNING)))
         {
             ZV_WARN(BIG_OVERLAP_WARNING,
                     "Performance warning: big number of AABB overlaps in the broadphase "
                     "caused reallocation - consider increasing zvpWorldCinfo::m_broadPhaseQuerySize");
-            zvError::getInstance().setEnabled(int(BIG_OVERLAP_WARNING), false);
+            error->setEnabled(int(BIG_OVERLAP_WARNING), false);
         }
         ZV_TIMER_END_LIST();
     }

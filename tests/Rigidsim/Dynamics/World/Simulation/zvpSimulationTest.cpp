@@ -10,6 +10,9 @@
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
+#include <Rigidsim/Collide/Shape/Compound/Collection/ExtendedMeshShape/zvpExtendedMeshShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Dynamics/Constraint/Util/zvpWorldConstraintUtil.h>
@@ -20,6 +23,7 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvpIslandTestWorld.h>
 
@@ -506,7 +510,8 @@ namespace
     protected:
         static void SetUpTestSuite() { zvModuleRegistration::registerModule(); }
 
-        void rest(const zvpShape* shape, zvReal height)
+        void rest(const zvpShape* shape, zvReal height, const zvpShape* groundShape = ZV_NULL,
+                  zvReal groundHeight = -0.5f)
         {
             zvpWorldCinfo info;
             info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
@@ -514,9 +519,9 @@ namespace
             zvpAgentRegisterUtil::registerAllAgents(m_world->m_collisionDispatcher);
             m_world->markForWrite();
             zvpRigidBodyCinfo ground;
-            ground.m_shape = m_groundShape;
+            ground.m_shape = groundShape != ZV_NULL ? groundShape : m_groundShape;
             ground.m_motionType = zvpMotion::MOTION_FIXED;
-            ground.m_position.set(0.0f, -0.5f, 0.0f);
+            ground.m_position.set(0.0f, groundHeight, 0.0f);
             zvpRigidBody* groundBody = new zvpRigidBody(ground);
             m_world->addEntity(groundBody);
             groundBody->removeReference();
@@ -592,4 +597,47 @@ TEST_F(RestingBody, ExtraSearchSkipsAPointStraightBelowTheCentre)
     search(zvpSimulation::FIND_CONTACTS_EXTRA);
     ASSERT_EQ(s_searchCalls.size(), 1u);
     EXPECT_GT(s_searchCalls[0].m_numPoints, 0);
+}
+
+TEST_F(RestingBody, ASphereStaysOnATriangleMeshUnderATree)
+{
+    // 4 x 4 flat quads around the origin at y = 0; each triangle's agent finds its own contacts.
+    std::vector<zvFloat32> vertices;
+    std::vector<zvInt32> indices;
+    for (int z = 0; z <= 4; z++)
+        for (int x = 0; x <= 4; x++)
+            vertices.insert(vertices.end(), {zvFloat32(x - 2), 0.0f, zvFloat32(z - 2)});
+    for (int z = 0; z < 4; z++)
+        for (int x = 0; x < 4; x++)
+        {
+            const int a = z * 5 + x, b = a + 1, c = a + 5, d = c + 1;
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    zvpExtendedMeshShape* mesh = new zvpExtendedMeshShape(0.0f);
+    zvpExtendedMeshShape::TrianglesSubpart part;
+    part.m_numTriangleShapes = int(indices.size() / 3);
+    part.m_vertexBase = vertices.data();
+    part.m_numVertices = int(vertices.size() / 3);
+    part.m_vertexStriding = zvUint16(3 * sizeof(zvFloat32));
+    part.m_indexBase = indices.data();
+    part.m_indexStriding = zvUint16(3 * sizeof(zvInt32));
+    part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
+    mesh->addTrianglesSubpart(part);
+    mesh->m_disableWelding = true;
+    zvpTazuCompilerInput compilerInput;
+    zvpTazuCode* code = zvpTazuUtility::buildTazuCode(mesh->getContainer(), compilerInput);
+    zvpTazuBvTreeShape* tree = new zvpTazuBvTreeShape(mesh, code);
+    zvpSphereShape* ball = new zvpSphereShape(0.5f);
+    rest(ball, 0.6f, tree, 0.0f);
+    ball->removeReference();
+    tree->removeReference();
+    code->removeReference();
+    mesh->removeReference();
+
+    m_world->unmarkForWrite();
+    for (int i = 0; i < 120; i++)
+        m_world->stepDeltaTime(1.0f / 60.0f);
+    m_world->markForWrite();
+    EXPECT_NEAR(m_body->getPosition().getComponent<1>(), 0.5f, 0.05f);
+    EXPECT_LT(m_body->getLinearVelocity().length<3>().getReal(), 0.05f);
 }
