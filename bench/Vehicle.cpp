@@ -3,16 +3,26 @@
 // car's action (wheel rays through its phantom, components, friction solve,
 // velocity write-back); against Bullet's btRaycastVehicle::updateVehicle in a
 // btDiscreteDynamicsWorld with equal mass, wheel radius, rest length and
-// spring stiffness when the build finds Bullet. The world around the cars is
-// not stepped: both sides put the chassis velocities back to rest after each
-// step so that every step sees the same scene.
+// spring stiffness when the build finds Bullet. In that share the world
+// around the cars is not stepped: both sides put the chassis velocities back
+// to rest after each step so that every step sees the same scene.
+//
+// The world-step pair steps the whole world with the cars as its actions
+// (ours: a world of default settings with the discrete simulation; the
+// peer's stepSimulation without substeps) after 300 settling steps, and
+// gates on the rest: rest_gate is 1 when the springs carry the weight within
+// 1 %.
 
 #include <Support/BenchSupport.h>
 #include <Support/zvpPhantomTestWorld.h>
 
 #include <Common/Base/Config/zvOptionalComponent.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Collide/Shape/HeightField/StorageSampledHeightField/zvpStorageSampledHeightFieldShape.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Vehicle/WheelCollide/RayCast/zvpVehicleRayCastWheelCollide.h>
 
 #include <Rigidsim/Vehicle/zvpVehicleTestSupport.h>
@@ -20,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #if defined(ZV_BENCH_HAVE_BULLET)
@@ -68,12 +79,29 @@ namespace
 
     struct KitScene
     {
-        /// The access checks the test world turns on stay off while the scene lives.
-        KitScene(int numCars, bool field)
+        /// The access checks the test world turns on stay off while the scene lives. A stepping scene
+        /// is a world of default settings (discrete simulation) whose step runs the cars as actions;
+        /// otherwise a world that does not step.
+        KitScene(int numCars, bool field, bool stepping = false)
         {
             zvMultiThreadCheck::globalQuit();
             zvpSampledHeightField_AllCasts_registerComponent().request();
             zvpWorld::installWorldOperations();
+            if (stepping)
+            {
+                zvModuleRegistration::registerModule();
+                zvpWorldCinfo info;
+                info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
+                info.m_gravity.set(0.0f, -9.81f, 0.0f, 0.0f);
+                m_steppingWorld = new zvpWorld(info, zvpWorld::KIT_VERSION);
+                zvpAgentRegisterUtil::registerAllAgents(m_steppingWorld->m_collisionDispatcher);
+                m_world = m_steppingWorld;
+            }
+            else
+            {
+                m_phantomWorld = std::make_unique<zvTest::PhantomWorld>(200.0f);
+                m_world = m_phantomWorld->world();
+            }
             zvTest::CarSetup setup;
             setup.m_mass = MASS;
             setup.m_radius = RADIUS;
@@ -96,13 +124,20 @@ namespace
             {
                 float p[3];
                 carPosition(i, numCars, field, p);
+                // As the peer's cars, the chassis never sleeps.
                 zvpRigidBody* chassis =
-                    body(m_chassisShape, zvpMotion::MOTION_BOX_INERTIA, zvVector4f(p[0], p[1], p[2]));
+                    body(m_chassisShape, zvpMotion::MOTION_BOX_INERTIA, zvVector4f(p[0], p[1], p[2]), false);
                 zvpVehicleInstance* car = zvTest::makeCar(chassis, setup);
                 car->m_wheelCollide->removeReference();
                 car->m_wheelCollide = new zvpVehicleRayCastWheelCollide;
                 car->init();
-                car->addToWorld(m_world.world());
+                car->addToWorld(m_world);
+                if (stepping)
+                {
+                    // The world has no action entry point yet: the action joins its chassis' island.
+                    chassis->getSimulationIsland()->addAction(car);
+                    car->m_world = m_world;
+                }
                 m_cars.push_back(car);
             }
         }
@@ -111,19 +146,28 @@ namespace
             // Made unchecked: everything goes before the checks return.
             for (zvpVehicleInstance* car : m_cars)
             {
+                if (car->getSimulationIsland() != ZV_NULL)
+                {
+                    car->getSimulationIsland()->removeAction(car);
+                    car->m_world = ZV_NULL;
+                }
                 car->removeFromWorld();
                 car->removeReference();
             }
             m_world->removeEntity(m_ground);
+            if (m_steppingWorld != ZV_NULL)
+                m_steppingWorld->removeReference();
+            m_phantomWorld.reset();
             for (zvpRigidBody* b : m_bodies)
                 b->removeReference();
             m_groundShape->removeReference();
             m_chassisShape->removeReference();
             zvMultiThreadCheck::globalInit(&zvMemoryRouter::getInstance().heap());
         }
-        zvpRigidBody* body(const zvpShape* shape, int motionType, const zvVector4f& position)
+        zvpRigidBody* body(const zvpShape* shape, int motionType, const zvVector4f& position, bool deactivation = true)
         {
             zvpRigidBodyCinfo c;
+            c.m_enableDeactivation = deactivation;
             c.m_shape = shape;
             c.m_motionType = zvInt8(motionType);
             c.m_mass = motionType == zvpMotion::MOTION_FIXED ? 0.0f : MASS;
@@ -143,7 +187,9 @@ namespace
             return sum / (double(m_cars.size()) * MASS * 9.81);
         }
 
-        zvTest::PhantomWorld m_world{200.0f};
+        std::unique_ptr<zvTest::PhantomWorld> m_phantomWorld;
+        zvpWorld* m_steppingWorld = ZV_NULL;
+        zvpWorld* m_world;
         zvpShape* m_chassisShape;
         zvpShape* m_groundShape;
         zvpRigidBody* m_ground;
@@ -167,6 +213,27 @@ namespace
         state.counters["load/mg"] = scene.load();
     }
     BENCHMARK(BM_KitVehicles)->ArgNames({"cars", "field"})->ArgsProduct({{1, 100}, {0, 1}});
+
+    /// Within 1 % of the weight: both sides must rest on their springs.
+    double restGate(double loadOverWeight)
+    {
+        return std::fabs(loadOverWeight - 1.0) <= 0.01 ? 1.0 : 0.0;
+    }
+    constexpr int SETTLE_STEPS = 300;
+
+    /// The whole world step with the cars as its actions, after the cars have settled.
+    void BM_KitVehiclesWorldStep(benchmark::State& state)
+    {
+        KitScene scene(int(state.range(0)), state.range(1) != 0, true);
+        for (int i = 0; i < SETTLE_STEPS; i++)
+            scene.m_world->stepDeltaTime(DT);
+        for (auto _ : state)
+            scene.m_world->stepDeltaTime(DT);
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+        state.counters["load/mg"] = scene.load();
+        state.counters["rest_gate"] = restGate(scene.load());
+    }
+    BENCHMARK(BM_KitVehiclesWorldStep)->ArgNames({"cars", "field"})->ArgsProduct({{1, 100}, {0, 1}});
 
 #if defined(ZV_BENCH_HAVE_BULLET)
     struct BulletScene
@@ -265,6 +332,19 @@ namespace
         state.counters["load/mg"] = scene.load();
     }
     BENCHMARK(BM_BulletVehicles)->ArgNames({"cars", "field"})->ArgsProduct({{1, 100}, {0, 1}});
+
+    void BM_BulletVehiclesWorldStep(benchmark::State& state)
+    {
+        BulletScene scene(int(state.range(0)), state.range(1) != 0);
+        for (int i = 0; i < SETTLE_STEPS; i++)
+            scene.m_world.stepSimulation(DT, 0);
+        for (auto _ : state)
+            scene.m_world.stepSimulation(DT, 0);
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+        state.counters["load/mg"] = scene.load();
+        state.counters["rest_gate"] = restGate(scene.load());
+    }
+    BENCHMARK(BM_BulletVehiclesWorldStep)->ArgNames({"cars", "field"})->ArgsProduct({{1, 100}, {0, 1}});
 #endif
 } // namespace
 

@@ -495,6 +495,13 @@ void zvpSimulation::collideActiveIslands(const zvStepInfo& stepInfo, IslandPhase
             ZV_TIMER_END();
         }
     }
+    // The mesh agents may leave a spare agent sector in the world's input; the caller frees it.
+    zvpProcessCollisionInput& input = *world->m_collisionInput;
+    if (input.m_spareAgentSector != ZV_NULL)
+    {
+        zvMemoryRouter::getInstance().heap().freeBlock(input.m_spareAgentSector, 512);
+        input.m_spareAgentSector = ZV_NULL;
+    }
     world->unlockAndAttemptToExecutePendingOperations();
     world->unmarkForWrite();
 }
@@ -571,13 +578,15 @@ void zvpSimulation::collideEntitiesBroadPhaseDiscrete(zvpEntity** entities, int 
                                                         newPairs.getSize(), world->m_collisionFilter);
             }
         }
-        if ((newPairs.getCapacity() > updateSize || delPairs.getCapacity() > updateSize) &&
-            zvError::getInstance().isEnabled(int(BIG_OVERLAP_WARNING)))
+        // A program may run without an error handler.
+        zvError* error = zvError::getInstancePtr();
+        if ((newPairs.getCapacity() > updateSize || delPairs.getCapacity() > updateSize) && error != ZV_NULL &&
+            error->isEnabled(int(BIG_OVERLAP_WARNING)))
         {
             ZV_WARN(BIG_OVERLAP_WARNING,
                     "Performance warning: big number of AABB overlaps in the broadphase "
                     "caused reallocation - consider increasing zvpWorldCinfo::m_broadPhaseQuerySize");
-            zvError::getInstance().setEnabled(int(BIG_OVERLAP_WARNING), false);
+            error->setEnabled(int(BIG_OVERLAP_WARNING), false);
         }
         ZV_TIMER_END_LIST();
     }
@@ -635,8 +644,90 @@ void zvpSimulation::processAgentResetTim(zvpSimulation*, zvpAgentNnEntry* entry,
     zvAgentNnMachine_InvalidateTimInEntry(entry, input);
 }
 
+namespace
+{
+    /// The four-lane arcsine of the extra contact search, one lane at a time: the same polynomial per lane.
+    zvReal searchArcSine(zvReal v)
+    {
+        const zvReal x = std::fmin(std::fabs(v), 1.0f);
+        const bool upper = x > 0.5f;
+        const zvReal z = upper ? (1.0f - x) * 0.5f : x * x;
+        const zvReal s = upper ? std::sqrt(z) : x;
+        const zvReal p =
+            ((((0.0421632f * z + 0.024181312f) * z + 0.045470025f) * z + 0.074953005f) * z + 0.16666752f) * z * s + s;
+        const zvReal r = x < 0.0001f ? x : upper ? 1.5707964f - 2.0f * p : p;
+        return std::copysign(r, v);
+    }
+
+    /// Places the entity's motion at rotation q about the fixed centre of mass c.
+    void placeAboutCentre(zvMotionState& state, const zvQuaternionf& q, const zvVector4f& c)
+    {
+        zvTransformf& t = state.getTransform();
+        t.setRotation(q);
+        zvVector4f offset;
+        offset.setRotatedDir(t.getRotation(), state.getSweptTransform().m_centerOfMassLocal);
+        zvVector4f position;
+        position.setSub(c, offset);
+        t.setTranslation(position);
+    }
+} // namespace
+
+void zvpSimulation::searchExtraContacts(zvpEntity* entity, zvpAgentNnEntry* entry,
+                                        const zvpProcessCollisionInput& input, AgentCallback callback,
+                                        zvpProcessCollisionOutput& output)
+{
+    const zvContactPoint& contact = output.m_contactPoints[0].m_contact;
+    zvVector4f n = contact.getSeparatingNormal();
+    if (entry->m_collidable[1]->getOwner() == entity)
+        n.setNeg<4>(n);
+    zvpMotion* motion = entity->getMotion();
+    zvMotionState& state = *motion->getMotionState();
+    const zvTransformf saved = state.getTransform();
+    const zvVector4f c = state.getSweptTransform().m_centerOfMass1;
+    zvVector4f r;
+    r.setSub(c, contact.getPosition());
+    zvVector4f axis;
+    axis.setCross(n, r);
+    const zvReal rn = r.dot<3>(n).getReal();
+    const zvReal rLength = r.length<3>().getReal();
+    const zvReal cosine = rn / rLength;
+    if (!(axis.lengthSquared<3>().getReal() > 9.9999994e-11f && cosine < 0.9999f))
+        return;
+
+    // The trial poses look further: twenty times the tolerance.
+    zvpProcessCollisionInput wide = input;
+    const zvReal tolerance = input.m_tolerance;
+    wide.m_tolerance = 20.0f * tolerance;
+    const zvReal angle =
+        searchArcSine(cosine) - searchArcSine(std::fmax((rn - 20.0f * tolerance * 0.05f) / rLength, 0.0f));
+    zvVector4f u1 = axis;
+    u1.normalize<3>();
+    zvVector4f u2;
+    u2.setCross(u1, n);
+    if (u2.lengthSquared<3>().getReal() > 0.0f)
+        u2.normalize<3>();
+    const zvQuaternionf q = state.getSweptTransform().m_rotation1;
+    zvQuaternionf r1, r2;
+    r1.setAxisAngle(u1, angle);
+    r2.setAxisAngle(u2, angle);
+    zvQuaternionf poses[3];
+    poses[0].setMul(r1, q);
+    poses[1].setMul(r2, q);
+    poses[2].setInverseMul(r2, q);
+    for (const zvQuaternionf& pose : poses)
+    {
+        placeAboutCentre(state, pose, c);
+        zvAgentNnMachine_InvalidateTimInEntry(entry, wide);
+        callback(this, entry, wide, output);
+    }
+    motion->setTransform(saved);
+    zvAgentNnMachine_InvalidateTimInEntry(entry, input);
+    callback(this, entry, input, output);
+}
+
 void zvpSimulation::processAgentsOfEntities(zvpEntity** entities, int numEntities,
-                                            const zvpProcessCollisionInput& input, AgentCallback callback, FindContacts)
+                                            const zvpProcessCollisionInput& input, AgentCallback callback,
+                                            FindContacts findExtraContacts)
 {
     if (numEntities <= 0)
         return;
@@ -669,6 +760,9 @@ void zvpSimulation::processAgentsOfEntities(zvpEntity** entities, int numEntitie
             output.m_constraintOwner = first->isFixed() ? second->getSimulationIsland() : first->getSimulationIsland();
             zvAgentNnMachine_InvalidateTimInEntry(entry, input);
             callback(this, entry, input, output);
+            if (findExtraContacts == FIND_CONTACTS_EXTRA && !output.isEmpty() &&
+                zvGetOutOfMemoryState() == MEMORY_STATE_OK)
+                searchExtraContacts(entity, entry, input, callback, output);
             if (zvGetOutOfMemoryState() != MEMORY_STATE_OK)
                 break;
         }

@@ -114,6 +114,10 @@ public:
                                             const zvpProcessCollisionInput& input, FindContacts findExtraContacts);
     void processAgentsOfEntities(zvpEntity** entities, int numEntities, const zvpProcessCollisionInput& input,
                                  AgentCallback callback, FindContacts findExtraContacts);
+    /// The entry processed again with the entity turned three ways about its centre of mass and a wider
+    /// tolerance, then once more in its own pose, so that contacts it is about to make are found now.
+    void searchExtraContacts(zvpEntity* entity, zvpAgentNnEntry* entry, const zvpProcessCollisionInput& input,
+                             AgentCallback callback, zvpProcessCollisionOutput& output);
     static void processAgentCollideDiscrete(zvpSimulation* simulation, zvpAgentNnEntry* entry,
                                             const zvpProcessCollisionInput& input, zvpProcessCollisionOutput& output);
     static void processAgentResetTim(zvpSimulation* simulation, zvpAgentNnEntry* entry,

@@ -3,16 +3,27 @@
 #include <Common/Base/Config/zvOptionalComponent.h>
 #include <Common/Base/Memory/System/zvMemorySystem.h>
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverInfoSetup.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
+#include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
+#include <Rigidsim/Collide/Shape/Compound/Collection/ExtendedMeshShape/zvpExtendedMeshShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Dynamics/Constraint/Util/zvpWorldConstraintUtil.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityAabbUtil.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpIslandPostCollideListener.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpWorldPostIntegrateListener.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpWorldPostSimulationListener.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvpIslandTestWorld.h>
 
@@ -472,4 +483,161 @@ TEST(zvpSimulation, ComponentInstallsTheFactory)
     EXPECT_EQ(sim->m_simulateUntilTime, -1.0f);
     EXPECT_EQ(sim->m_frameMarkerPsiSnap, 0.0001f);
     sim->removeReference();
+}
+
+namespace
+{
+    /// What the agent saw on each call of the extra contact search: the body's pose and the tolerance.
+    struct SearchCall
+    {
+        zvTransformf m_transform;
+        zvReal m_tolerance;
+        int m_numPoints;
+    };
+    std::vector<SearchCall> s_searchCalls;
+    const zvpRigidBody* s_searched = ZV_NULL;
+
+    void recordSearchCall(zvpSimulation* sim, zvpAgentNnEntry* entry, const zvpProcessCollisionInput& input,
+                          zvpProcessCollisionOutput& output)
+    {
+        zvpSimulation::processAgentCollideDiscrete(sim, entry, input, output);
+        s_searchCalls.push_back({s_searched->getTransform(), input.m_tolerance, output.getNumContactPoints()});
+    }
+
+    /// A stepping world with a fixed ground box (top at y = 0) and one body resting on it.
+    class RestingBody : public ::testing::Test
+    {
+    protected:
+        static void SetUpTestSuite() { zvModuleRegistration::registerModule(); }
+
+        void rest(const zvpShape* shape, zvReal height, const zvpShape* groundShape = ZV_NULL,
+                  zvReal groundHeight = -0.5f)
+        {
+            zvpWorldCinfo info;
+            info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
+            m_world = new zvpWorld(info, zvpWorld::KIT_VERSION);
+            zvpAgentRegisterUtil::registerAllAgents(m_world->m_collisionDispatcher);
+            m_world->markForWrite();
+            zvpRigidBodyCinfo ground;
+            ground.m_shape = groundShape != ZV_NULL ? groundShape : m_groundShape;
+            ground.m_motionType = zvpMotion::MOTION_FIXED;
+            ground.m_position.set(0.0f, groundHeight, 0.0f);
+            zvpRigidBody* groundBody = new zvpRigidBody(ground);
+            m_world->addEntity(groundBody);
+            groundBody->removeReference();
+            zvpRigidBodyCinfo c;
+            c.m_shape = shape;
+            c.m_position.set(0.0f, height, 0.0f);
+            m_body = new zvpRigidBody(c);
+            m_world->addEntity(m_body);
+        }
+        void TearDown() override
+        {
+            m_world->removeReference();
+            m_body->markForWrite();
+            m_body->removeReference();
+            m_groundShape->removeReference();
+        }
+
+        /// The body's agents run through the search recorder.
+        void search(zvpSimulation::FindContacts findContacts)
+        {
+            s_searchCalls.clear();
+            s_searched = m_body;
+            zvpEntity* e = m_body;
+            m_world->lockCriticalOperations();
+            m_world->m_simulation->processAgentsOfEntities(&e, 1, *m_world->m_collisionInput, &recordSearchCall,
+                                                           findContacts);
+            m_world->unlockCriticalOperations();
+        }
+
+        zvpBoxShape* m_groundShape = new zvpBoxShape(zvVector4f(10.0f, 0.5f, 10.0f, 0.0f));
+        zvpWorld* m_world = ZV_NULL;
+        zvpRigidBody* m_body = ZV_NULL;
+    };
+} // namespace
+
+TEST_F(RestingBody, ExtraSearchTurnsABoxAboutItsCentreWithAWiderToleranceAndPutsItBack)
+{
+    zvpBoxShape* box = new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f));
+    rest(box, 0.5f);
+    box->removeReference();
+    const zvTransformf before = m_body->getTransform();
+    const zvVector4f centre = m_body->getCenterOfMassInWorld();
+    const zvReal tolerance = m_world->m_collisionInput->m_tolerance;
+
+    search(zvpSimulation::FIND_CONTACTS_DEFAULT);
+    ASSERT_EQ(s_searchCalls.size(), 1u);
+    ASSERT_GT(s_searchCalls[0].m_numPoints, 0);
+
+    // A corner point is off the line through the centre: three turned poses, then the own pose again.
+    search(zvpSimulation::FIND_CONTACTS_EXTRA);
+    ASSERT_EQ(s_searchCalls.size(), 5u);
+    for (int i = 1; i <= 3; i++)
+    {
+        const SearchCall& call = s_searchCalls[size_t(i)];
+        EXPECT_EQ(call.m_tolerance, 20.0f * tolerance);
+        EXPECT_FALSE(call.m_transform.getRotation().isApproximatelyEqual(before.getRotation(), 1e-4f)) << i;
+        // The centre of mass stays where it was.
+        zvVector4f c;
+        c.setTransformedPos(call.m_transform, m_body->getCenterOfMassLocal());
+        EXPECT_TRUE(c.allEqual<3>(centre, zvSimdReal(1e-5f))) << i;
+    }
+    EXPECT_EQ(s_searchCalls[4].m_tolerance, tolerance);
+    EXPECT_EQ(std::memcmp(&s_searchCalls[4].m_transform, &before, sizeof(before)), 0);
+    EXPECT_EQ(std::memcmp(&m_body->getTransform(), &before, sizeof(before)), 0);
+    EXPECT_EQ(m_world->m_collisionInput->m_tolerance, tolerance);
+}
+
+TEST_F(RestingBody, ExtraSearchSkipsAPointStraightBelowTheCentre)
+{
+    zvpSphereShape* ball = new zvpSphereShape(0.5f);
+    rest(ball, 0.5f);
+    ball->removeReference();
+    search(zvpSimulation::FIND_CONTACTS_EXTRA);
+    ASSERT_EQ(s_searchCalls.size(), 1u);
+    EXPECT_GT(s_searchCalls[0].m_numPoints, 0);
+}
+
+TEST_F(RestingBody, ASphereStaysOnATriangleMeshUnderATree)
+{
+    // 4 x 4 flat quads around the origin at y = 0; each triangle's agent finds its own contacts.
+    std::vector<zvFloat32> vertices;
+    std::vector<zvInt32> indices;
+    for (int z = 0; z <= 4; z++)
+        for (int x = 0; x <= 4; x++)
+            vertices.insert(vertices.end(), {zvFloat32(x - 2), 0.0f, zvFloat32(z - 2)});
+    for (int z = 0; z < 4; z++)
+        for (int x = 0; x < 4; x++)
+        {
+            const int a = z * 5 + x, b = a + 1, c = a + 5, d = c + 1;
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    zvpExtendedMeshShape* mesh = new zvpExtendedMeshShape(0.0f);
+    zvpExtendedMeshShape::TrianglesSubpart part;
+    part.m_numTriangleShapes = int(indices.size() / 3);
+    part.m_vertexBase = vertices.data();
+    part.m_numVertices = int(vertices.size() / 3);
+    part.m_vertexStriding = zvUint16(3 * sizeof(zvFloat32));
+    part.m_indexBase = indices.data();
+    part.m_indexStriding = zvUint16(3 * sizeof(zvInt32));
+    part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
+    mesh->addTrianglesSubpart(part);
+    mesh->m_disableWelding = true;
+    zvpTazuCompilerInput compilerInput;
+    zvpTazuCode* code = zvpTazuUtility::buildTazuCode(mesh->getContainer(), compilerInput);
+    zvpTazuBvTreeShape* tree = new zvpTazuBvTreeShape(mesh, code);
+    zvpSphereShape* ball = new zvpSphereShape(0.5f);
+    rest(ball, 0.6f, tree, 0.0f);
+    ball->removeReference();
+    tree->removeReference();
+    code->removeReference();
+    mesh->removeReference();
+
+    m_world->unmarkForWrite();
+    for (int i = 0; i < 120; i++)
+        m_world->stepDeltaTime(1.0f / 60.0f);
+    m_world->markForWrite();
+    EXPECT_NEAR(m_body->getPosition().getComponent<1>(), 0.5f, 0.05f);
+    EXPECT_LT(m_body->getLinearVelocity().length<3>().getReal(), 0.05f);
 }

@@ -713,6 +713,9 @@ namespace
                 zvAgent1nMachine_FlipInput(in, flippedIn);
             zvpAgent3ProcessInput& run = flipped ? flippedIn : in;
 
+            // The child's predicted distance is its own: none unless its separating-normal cache gives one
+            // (the parent's value belongs to the parent's pair).
+            run.m_distAtT1 = -3.40282e38f;
             zvVector4f* plane = ZV_NULL;
             if (isTimCommand(command))
             {
@@ -774,7 +777,7 @@ namespace
         }
 
         /// The time-of-impact shortcut; true when the plane proves the pair apart for the step.
-        bool skipByTim(Entry* e, const Funcs& f, const zvpAgent3ProcessInput& run)
+        bool skipByTim(Entry* e, const Funcs& f, zvpAgent3ProcessInput& run)
         {
             zvpAgent1nMachineTimEntry* tim = timOf(e);
             const zvStepInfo& step = m_pin.m_stepInfo;
@@ -805,7 +808,10 @@ namespace
             const zvVector4f& m = run.m_linearTimInfo;
             const zvReal d = n.getComponent<3>() - (n.dot<3>(m).getReal() + m.getComponent<3>());
             if (d < m_pin.m_tolerance)
+            {
+                run.m_distAtT1 = d;
                 return false;
+            }
             tim->m_separatingNormal.setComponent<3>(d);
             if (e->m_numContactPoints && f.m_cleanupFunc)
             {

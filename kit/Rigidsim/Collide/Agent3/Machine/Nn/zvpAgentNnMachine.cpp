@@ -626,11 +626,16 @@ int zvAgentNnMachine_ProcessTrackDiscrete(zvpConstraintOwner* owner, zvpAgentNnT
     const int size = track.getEntrySize();
     int skipped = 0;
     bool outOfMemory = false;
+    // The agents read the quality of their own pair, as a single entry's collide sets it; the caller's
+    // value comes back at the end.
+    zvpProcessCollisionInput& in = const_cast<zvpProcessCollisionInput&>(input);
+    const zvpCollisionQualityInfo* const callerQuality = input.m_collisionQualityInfo;
     for (int s = 0; s < track.m_sectors.getSize() && !outOfMemory; ++s)
         for (int offset = 0; offset < track.getSectorSize(s); offset += size)
         {
             zvpAgentNnEntry* entry = entryAt(track.m_sectors[s], offset);
             output.reset();
+            in.m_collisionQualityInfo = input.m_dispatcher->getCollisionQualityInfo(entry->m_collisionQualityIndex);
             skipped += processAgent(entry, input, output);
             if (zvGetOutOfMemoryState())
             {
@@ -640,6 +645,7 @@ int zvAgentNnMachine_ProcessTrackDiscrete(zvpConstraintOwner* owner, zvpAgentNnT
             if (!output.isEmpty())
                 entry->m_contactMgr->processContact(*entry->m_collidable[0], *entry->m_collidable[1], input, output);
         }
+    in.m_collisionQualityInfo = callerQuality;
     output.~zvpProcessCollisionOutput();
     stack.freeBlock(mem, int(sizeof(zvpProcessCollisionOutput)));
     if (!outOfMemory)

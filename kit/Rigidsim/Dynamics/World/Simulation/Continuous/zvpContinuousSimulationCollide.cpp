@@ -260,12 +260,14 @@ void zvpContinuousSimulation::collideEntitiesBroadPhaseContinuous(zvpEntity** en
             world->endConstraintModification(island);
             ZV_TIMER_END_LIST();
         }
-        if ((newPairs.getCapacity() > updateSize || delPairs.getCapacity() > updateSize) &&
-            zvError::getInstance().isEnabled(int(BIG_OVERLAP_WARNING)))
+        // A program may run without an error handler.
+        zvError* error = zvError::getInstancePtr();
+        if ((newPairs.getCapacity() > updateSize || delPairs.getCapacity() > updateSize) && error != ZV_NULL &&
+            error->isEnabled(int(BIG_OVERLAP_WARNING)))
         {
             ZV_WARN(BIG_OVERLAP_WARNING, "Performance warning: big number of AABB overlaps in the broadphase caused "
                                          "reallocation - consider increasing zvpWorldCinfo::m_broadPhaseQuerySize");
-            zvError::getInstance().setEnabled(int(BIG_OVERLAP_WARNING), false);
+            error->setEnabled(int(BIG_OVERLAP_WARNING), false);
         }
     }
     stack.freeBlock(delStorage, pairBytes);
