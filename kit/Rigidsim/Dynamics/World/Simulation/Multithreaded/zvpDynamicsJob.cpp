@@ -102,18 +102,24 @@ zvpPostCollideJob::zvpPostCollideJob(const zvpDynamicsJob& prev, zvpAgentSectorH
 {
 }
 
+void zvpAgentSectorBaseJob::setRange(const zvStepInfo& stepInfo, void* const* elements, int numElements,
+                                     int elementsPerTask, int taskIndex, int lastField)
+{
+    m_taskIndex = zvUint16(taskIndex);
+    m_numElements = zvUint16(numElements);
+    m_numElementsPerTask = zvUint16(elementsPerTask);
+    m_elements = elements;
+    m_stepInfo = stepInfo;
+    m_bytesUsedInLastSector = zvUint16(lastField);
+}
+
 zvpAgentSectorJob::zvpAgentSectorJob(const zvpDynamicsJob& prev, const zvStepInfo& stepInfo, void* const* sectors,
                                      int numSectors, int sectorsPerTask, int bytesInLastSector, int taskIndex,
                                      TrackType track, zvUint8 jobType)
     : zvpAgentSectorBaseJob(DYNAMICS_JOB_AGENT_SECTOR, 1, sizeof(zvpAgentSectorJob), prev, jobType)
 {
-    m_taskIndex = zvUint16(taskIndex);
-    m_numElements = zvUint16(numSectors);
-    m_numElementsPerTask = zvUint16(sectorsPerTask);
+    setRange(stepInfo, sectors, numSectors, sectorsPerTask, taskIndex, bytesInLastSector);
     m_agentTrackType = zvUint8(track);
-    m_elements = sectors;
-    m_stepInfo = stepInfo;
-    m_bytesUsedInLastSector = zvUint16(bytesInLastSector);
 }
 
 zvpAgentNnEntryJob::zvpAgentNnEntryJob(const zvpDynamicsJob& prev, const zvStepInfo& stepInfo, void* const* entries,
@@ -121,11 +127,6 @@ zvpAgentNnEntryJob::zvpAgentNnEntryJob(const zvpDynamicsJob& prev, const zvStepI
                                        zvpAgentSectorHeader* header, int taskIndex)
     : zvpAgentSectorBaseJob(DYNAMICS_JOB_AGENT_NN_ENTRY, 1, sizeof(zvpAgentNnEntryJob), prev, ZV_JOB_TYPE_COLLIDE)
 {
+    setRange(stepInfo, entries, numEntries, entriesPerTask, taskIndex, qualityOverride);
     m_header = header;
-    m_taskIndex = zvUint16(taskIndex);
-    m_numElements = zvUint16(numEntries);
-    m_numElementsPerTask = zvUint16(entriesPerTask);
-    m_elements = entries;
-    m_stepInfo = stepInfo;
-    m_bytesUsedInLastSector = zvUint16(qualityOverride);
 }

@@ -243,6 +243,9 @@ struct zvpAgentSectorBaseJob : public zvpAgentBaseJob
 {
     using zvpAgentBaseJob::zvpAgentBaseJob;
 
+    void setRange(const zvStepInfo& stepInfo, void* const* elements, int numElements, int elementsPerTask,
+                  int taskIndex, int lastField);
+
     zvStepInfo m_stepInfo;
     const void* m_shapeKeyTrack = ZV_NULL;
     /// For entry jobs the same field is the collision-quality override (0 none, 1, 2).

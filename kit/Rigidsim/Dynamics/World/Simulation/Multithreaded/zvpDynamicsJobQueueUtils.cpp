@@ -102,6 +102,15 @@ namespace
         return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
     }
 
+    /// One task per piece: the entry moves on to the next task, the last goes whole.
+    template <typename TASK> PopResult popOneTask(TASK*& entryTask)
+    {
+        if (entryTask->m_next == ZV_NULL)
+            return zvJobQueue::POP_QUEUE_ENTRY;
+        entryTask = entryTask->m_next;
+        return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
+    }
+
     PopResult cannotPop()
     {
         ZV_ASSERT(0xAD789DDD, false, "Can't pop this job!!!");
@@ -236,21 +245,9 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue&, zvJobQueue::Dyna
                    : zvJobQueue::POP_QUEUE_ENTRY;
     }
     case zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS:
-    {
-        zvpBuildJacobiansJob& in = zvpJobOf<zvpBuildJacobiansJob>(jobIn);
-        if (in.m_buildJacobianTask->m_next == ZV_NULL)
-            return zvJobQueue::POP_QUEUE_ENTRY;
-        in.m_buildJacobianTask = in.m_buildJacobianTask->m_next;
-        return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
-    }
+        return popOneTask(zvpJobOf<zvpBuildJacobiansJob>(jobIn).m_buildJacobianTask);
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS:
-    {
-        zvpSolveExportResultsJob& in = zvpJobOf<zvpSolveExportResultsJob>(jobIn);
-        if (in.m_solveConstraintBatchTask->m_next == ZV_NULL)
-            return zvJobQueue::POP_QUEUE_ENTRY;
-        in.m_solveConstraintBatchTask = in.m_solveConstraintBatchTask->m_next;
-        return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
-    }
+        return popOneTask(zvpJobOf<zvpSolveExportResultsJob>(jobIn).m_solveConstraintBatchTask);
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_APPLY_GRAVITY:
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES:
         return popAccumulatorRange(zvpJobOf<zvpAccumulatorRangeJob>(jobIn), zvpJobOf<zvpAccumulatorRangeJob>(jobOut));
