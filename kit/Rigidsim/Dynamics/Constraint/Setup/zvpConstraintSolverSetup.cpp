@@ -436,7 +436,7 @@ int zvpConstraintSolverSetup::checkSchemaBuffer(const zvpSimulationIsland& islan
     header.m_solverTempBase = b + accBytes + schemaBytes;
     const int total = accBytes + schemaBytes + tempBytes;
     header.m_bufferSize = total;
-    header.m_referenceCount = 0;
+    header.m_openJobs = 0;
     if (buffer == ZV_NULL)
         return total;
     if (bufferSize < total)

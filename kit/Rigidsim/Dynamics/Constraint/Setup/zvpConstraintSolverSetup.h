@@ -8,6 +8,7 @@
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Types/zvStepInfo.h>
 #include <Common/Base/Types/zvBaseTypes.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 
 class zvpConstraintData;
 class zvpConstraintQueryIn;
@@ -21,17 +22,6 @@ struct zvpConstraintSchemaInfo;
 struct zvpConstraintSolverResources;
 class zvpConstraintInstance;
 struct zvpSolverInfo;
-
-/// The buffer layout of an island solved by build tasks.
-struct alignas(16) zvpBuildJacobianTaskHeader
-{
-    void* m_buffer;
-    zvInt32 m_bufferSize;
-    zvInt32 m_referenceCount;
-    zvpVelocityAccumulator* m_accumulatorsBase;
-    zvpJacobianSchema* m_schemasBase;
-    void* m_solverTempBase;
-};
 
 class zvpConstraintSolverSetup
 {

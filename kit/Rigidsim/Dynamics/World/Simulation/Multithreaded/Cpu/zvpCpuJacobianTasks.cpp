@@ -1,0 +1,363 @@
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJacobianTasks.h>
+
+#include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainInstance.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
+#include <Rigidsim/Dynamics/Entity/zvpEntity.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace
+{
+    constexpr int TERMINATOR_BYTES = 16;
+    /// Set-up callbacks are asked for by request bits 0, 1 and 3.
+    constexpr zvUint8 SETUP_CALLBACK_BITS = 0x0B;
+    constexpr zvUint8 FIRST_LATE_PRIORITY = zvpConstraintInstance::PRIORITY_TOI_HIGHER;
+
+    bool isAligned16(const void* p)
+    {
+        return (reinterpret_cast<std::uintptr_t>(p) & 0xF) == 0;
+    }
+
+    char* alignUp16(char* p)
+    {
+        return p + ((16 - (reinterpret_cast<std::uintptr_t>(p) & 0xF)) & 0xF);
+    }
+
+    template <typename T> T* heapNew()
+    {
+        void* p = zvMemoryRouter::getInstance().heap().allocateBlock(int(sizeof(T)));
+        return p != ZV_NULL ? new (p) T() : ZV_NULL;
+    }
+
+    template <typename T> void heapDelete(T* p)
+    {
+        zvMemoryRouter::getInstance().heap().freeBlock(p, int(sizeof(T)));
+    }
+
+    zvUint16 indexInIsland(const zvpEntity* e, const zvpSimulationIsland* island)
+    {
+        return e->getSimulationIsland() == island ? e->m_storageIndex : ZV_INVALID_OBJECT_INDEX;
+    }
+
+    bool isChain(const zvConstraintInternal& c)
+    {
+        return c.m_constraintType == zvpConstraintInstance::TYPE_CHAIN;
+    }
+
+    const zvArray<zvpEntity*>& chainEntities(const zvConstraintInternal& c)
+    {
+        return static_cast<const zvpConstraintChainInstance*>(c.m_constraint)->m_chainedEntities;
+    }
+
+    /// Gives the tasks of the finished batch the size and first task of the batch after it.
+    void linkBatches(zvpSolveConstraintBatchTask* first, int count, zvpSolveConstraintBatchTask* next, int nextCount)
+    {
+        for (int i = 0; i < count; i++, first = first->m_next)
+        {
+            first->m_numTasksInNextBatch = zvUint16(nextCount);
+            first->m_firstTaskInNextBatch = next;
+        }
+    }
+
+    /// Closes the current batch: the previous one learns where its successor starts, its last task is marked.
+    void closeBatch(zvpJacobianTaskBuildState& s)
+    {
+        if (s.m_firstTaskOfPreviousBatch != ZV_NULL)
+            linkBatches(s.m_firstTaskOfPreviousBatch, s.m_numTasksInPreviousBatch, s.m_firstTaskOfCurrentBatch,
+                        s.m_numTasksInCurrentBatch);
+        s.m_lastSolveTask->m_isLastTaskInBatch = 1;
+    }
+
+    bool createSolveTask(zvpJacobianTaskBuildState& s, const zvpBuildJacobianTask& task, char* temps, int tempBytes,
+                         int batchIndex)
+    {
+        zvpSolveConstraintBatchTask* solve = heapNew<zvpSolveConstraintBatchTask>();
+        if (solve == ZV_NULL)
+            return false;
+        if (s.m_lastSolveTask != ZV_NULL)
+            s.m_lastSolveTask->m_next = solve;
+        if (batchIndex != s.m_currentBatch)
+        {
+            ZV_ASSERT(0xAD876543, batchIndex == s.m_currentBatch + 1, "This cannot happen.");
+            if (s.m_lastSolveTask == ZV_NULL)
+                s.m_solveTasks->m_firstSolveJacobiansTask = solve;
+            else
+            {
+                ZV_ASSERT(0xAD8757DD, s.m_firstTaskOfCurrentBatch != ZV_NULL,
+                          "Internal error: firstTaskOfCurrentBatch and prevSolveTask inconsistent.");
+                closeBatch(s);
+            }
+            s.m_firstTaskOfPreviousBatch = s.m_firstTaskOfCurrentBatch;
+            s.m_numTasksInPreviousBatch = s.m_numTasksInCurrentBatch;
+            s.m_firstTaskOfCurrentBatch = solve;
+            s.m_numTasksInCurrentBatch = 0;
+            s.m_currentBatch = batchIndex;
+        }
+        s.m_numTasksInCurrentBatch++;
+        if (s.m_firstTaskOfPreviousBatch == ZV_NULL)
+            s.m_solveTasks->m_firstBatchSize = zvUint16(s.m_numTasksInCurrentBatch);
+        s.m_lastSolveTask = solve;
+
+        solve->m_taskHeader = s.m_header;
+        solve->m_accumulators = task.m_accumulators;
+        solve->m_schemas = task.m_schemas;
+        solve->m_solverElemTemp = temps;
+        ZV_ASSERT(0xAD7854BD, isAligned16(temps), "SolverElemTemp buffer must be SIMD aligned.");
+        solve->m_sizeOfSchemaBuffer =
+            zvInt32(reinterpret_cast<char*>(task.m_schemasOfNextTask) - reinterpret_cast<char*>(task.m_schemas));
+        solve->m_sizeOfSolverElemTempBuffer = tempBytes;
+        return true;
+    }
+} // namespace
+
+bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTaskEntry* entries, int numEntries,
+                              int batchIndex)
+{
+    ZV_ASSERT(0xAD5432AD, s.m_lastTask != ZV_NULL || s.m_tasks->m_numBuildJacobianTasks == 0,
+              "Illegal path for platforms without Spu's");
+    zvpBuildJacobianTask* task = heapNew<zvpBuildJacobianTask>();
+    if (task == ZV_NULL)
+        return false;
+    zvpJacobianSchema* schemaStart = reinterpret_cast<zvpJacobianSchema*>(s.m_schemas);
+    if (s.m_lastTask != ZV_NULL)
+    {
+        s.m_lastTask->m_next = task;
+        s.m_lastTask->m_schemasOfNextTask = schemaStart;
+    }
+    else
+        s.m_tasks->m_buildJacobianTasks = task;
+    s.m_tasks->m_numBuildJacobianTasks++;
+    s.m_lastTask = task;
+    task->m_taskHeader = s.m_header;
+    task->m_accumulators = s.m_header->m_accumulatorsBase;
+    task->m_schemas = schemaStart;
+    task->m_numAtomInfos = numEntries;
+
+    char* temps = s.m_solverTemps;
+    for (int i = 0; i < numEntries; i++)
+    {
+        const zvConstraintInternal& c = *entries[i].m_internal;
+        zvpBuildJacobianTask::AtomInfo& info = task->m_atomInfos[i];
+        if (c.m_callbackRequest & SETUP_CALLBACK_BITS)
+            s.m_callbacks.pushBack({&c, &info});
+        info.m_atoms = c.m_atoms;
+        info.m_atomsSize = c.m_atomsSize;
+        info.m_instance = c.m_constraint;
+        info.m_runtime = c.m_runtime;
+        info.m_runtimeSize = c.m_runtimeSize;
+        // The fixed accumulator is slot 0: a body outside the island (0xFFFF) wraps to it.
+        info.m_accumulatorIndexA = zvUint16(entries[i].m_bodyIndexA + 1);
+        info.m_accumulatorIndexB = zvUint16(entries[i].m_bodyIndexB + 1);
+        info.m_transformA = &c.m_entities[0]->getMotion()->getTransform();
+        info.m_transformB = &c.m_entities[1]->getMotion()->getTransform();
+        s.m_schemas += c.m_sizeOfSchemas;
+        s.m_solverTemps += 4 * c.m_numSolverElemTemps;
+        ZV_ASSERT(0xADBC87DA, isAligned16(s.m_schemas), "Schemas not SIMD aligned ?? !!");
+    }
+    s.m_schemas += TERMINATOR_BYTES;
+    task->m_schemasOfNextTask = reinterpret_cast<zvpJacobianSchema*>(s.m_schemas);
+    s.m_solverTemps = alignUp16(s.m_solverTemps);
+    if (s.m_makeSolveTasks)
+        return createSolveTask(s, *task, temps, int(s.m_solverTemps - temps), batchIndex);
+    return true;
+}
+
+bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBatch, zvpBuildJacobianTaskHeader* header,
+                            zvpBuildJacobianTaskCollection& tasksOut, zvpSolveJacobiansTaskCollection& solveTasksOut)
+{
+    ZV_TIMER_BEGIN("TtBuildJacTask");
+    const int numEntities = island->getNumEntities();
+    zvArray<zvpJacobianTaskEntry> lists[2];
+    lists[0].reserve(island->m_numConstraints);
+    lists[1].reserve(island->m_numConstraints);
+    int numChains = 0;
+    for (int j = 0; j < numEntities; j++)
+    {
+        zvpEntity* entity = island->m_entities[j];
+        ZV_ASSERT(0xAD875DEF, entity->m_storageIndex == j, "Body storage index corrupted?");
+        ZV_ASSERT(0xAD6754DD, j + 1 <= 0xFFFF, "Accumulator index to large.");
+        const zvUint32 offset = zvUint32(j + 1) * ZV_ACCUMULATOR_BYTES;
+        if (entity->m_solverData != offset)
+            entity->m_solverData = offset;
+        for (const zvConstraintInternal& c : entity->m_constraintsMaster)
+        {
+            ZV_ASSERT(0xAD875DDD, c.getMasterEntity()->m_storageIndex == j, "Body storage index corrupted?");
+            numChains += isChain(c) ? 1 : 0;
+            const zvpJacobianTaskEntry entry = {&c, indexInIsland(c.m_entities[0], island),
+                                                indexInIsland(c.m_entities[1], island)};
+            lists[c.m_priority >= FIRST_LATE_PRIORITY ? 1 : 0].pushBack(entry);
+        }
+    }
+    ZV_MONITOR_ADD_VALUE("MiNumEntities", numEntities);
+    ZV_MONITOR_ADD_VALUE("MiNumConstraints", island->m_numConstraints);
+    ZV_MONITOR_ADD_VALUE("MiNumJacobians", island->m_constraintInfo.m_numSolverResults);
+
+    zvpJacobianTaskBuildState s;
+    s.m_header = header;
+    s.m_tasks = &tasksOut;
+    s.m_solveTasks = &solveTasksOut;
+    tasksOut = {};
+    solveTasksOut = {};
+    s.m_makeSolveTasks = numChains == 0;
+    header->m_solveInSingleThread = header->m_solveInSingleThreadOnPpuOnly = s.m_makeSolveTasks ? 0 : 1;
+    s.m_schemas = reinterpret_cast<char*>(header->m_schemasBase);
+    s.m_solverTemps = static_cast<char*>(header->m_solverTempBase);
+
+    zvArray<zvUint32> marks;
+    marks.setSize(numEntities);
+    zvInplaceArray<zvpJacobianTaskEntry, zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS> current;
+    int batchIndex = -1;
+    bool ok = true;
+    // A body is used once per batch, so that a batch's constraints can be solved in any grouping.
+    auto conflicts = [&](const zvpJacobianTaskEntry& e)
+    {
+        auto taken = [&](zvUint16 index) { return index != ZV_INVALID_OBJECT_INDEX && marks[index] != 0; };
+        if (!isChain(*e.m_internal))
+            return taken(e.m_bodyIndexA) || taken(e.m_bodyIndexB);
+        for (const zvpEntity* chained : chainEntities(*e.m_internal))
+            if (taken(indexInIsland(chained, island)))
+                return true;
+        return false;
+    };
+    auto markBodies = [&](const zvpJacobianTaskEntry& e, zvUint32 mark)
+    {
+        auto set = [&](zvUint16 index)
+        {
+            if (index != ZV_INVALID_OBJECT_INDEX)
+                marks[index] = mark;
+        };
+        if (!isChain(*e.m_internal))
+        {
+            set(e.m_bodyIndexA);
+            set(e.m_bodyIndexB);
+            return;
+        }
+        for (const zvpEntity* chained : chainEntities(*e.m_internal))
+            set(indexInIsland(chained, island));
+    };
+    auto saveCurrent = [&]()
+    {
+        ok = zvpSaveBuildJacobianTask(s, current.begin(), current.getSize(), batchIndex) && ok;
+        current.clear();
+    };
+
+    for (zvArray<zvpJacobianTaskEntry>& list : lists)
+    {
+        while (ok && !list.isEmpty())
+        {
+            std::memset(marks.begin(), 0, sizeof(zvUint32) * std::size_t(numEntities));
+            batchIndex++;
+            zvUint32 mark = 1;
+            ZV_ASSERT(0xAD78BCD1, current.isEmpty(), "Previous task must be saved before starting a new batch.");
+            const int tasksBefore = tasksOut.m_numBuildJacobianTasks;
+            int kept = 0;
+            const int size = list.getSize();
+            for (int i = 0; i < size; i++)
+            {
+                const zvpJacobianTaskEntry e = list[i];
+                ZV_ASSERT(0xAD765BCD, current.getSize() <= zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS,
+                          "This couldn't happen.");
+                if (current.getSize() == zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS)
+                {
+                    saveCurrent();
+                    if (s.m_makeSolveTasks)
+                        mark++;
+                }
+                if (oneTaskPerBatch && mark > 1)
+                {
+                    for (; i < size; i++)
+                        list[kept++] = list[i];
+                    break;
+                }
+                if (conflicts(e))
+                {
+                    list[kept++] = e;
+                    continue;
+                }
+                current.pushBack(e);
+                markBodies(e, mark);
+            }
+            if (!current.isEmpty())
+                saveCurrent();
+            list.setSize(kept);
+            if (s.m_makeSolveTasks)
+            {
+                ZV_ASSERT(0xAD53A212, tasksOut.m_numBuildJacobianTasks > tasksBefore,
+                          "Internal error: No tasks saved in a batch!");
+                ZV_ASSERT(0xAD654433, s.m_lastSolveTask != ZV_NULL || !ok,
+                          "Internal error: A solve task must be created on the first pass of the loop.");
+            }
+        }
+    }
+
+    if (s.m_makeSolveTasks && s.m_lastSolveTask != ZV_NULL)
+    {
+        ZV_ASSERT(0xAD67544D, s.m_numTasksInCurrentBatch > 0 && s.m_lastSolveTask->m_numTasksInNextBatch == 0,
+                  "Batch sizes incorrect.");
+        ZV_ASSERT(0xAD8759DD, s.m_firstTaskOfCurrentBatch != ZV_NULL,
+                  "Internal error: firstTaskOfCurrentBatch and prevSolveTask inconsistent.");
+        closeBatch(s);
+    }
+    header->m_accumulatorsEnd = reinterpret_cast<zvpVelocityAccumulator*>(
+        reinterpret_cast<char*>(header->m_accumulatorsBase) + (numEntities + 1) * ZV_ACCUMULATOR_BYTES);
+    header->m_numApplyGravityJobs = header->m_numIntegrateVelocitiesJobs = zvUint16(numEntities / 128 + 1);
+
+    const char* bufferEnd = static_cast<const char*>(header->m_buffer) + header->m_bufferSize;
+    ZV_ASSERT(0xF032EDDF, s.m_schemas <= bufferEnd, "(void*)schemas <= bufferEnd");
+    ZV_ASSERT(0xF032EDDF, s.m_schemas <= static_cast<const char*>(header->m_solverTempBase),
+              "(void*)schemas <= taskHeader->m_solverTempBase");
+
+    if (!s.m_callbacks.isEmpty())
+    {
+        const int n = s.m_callbacks.getSize();
+        void* pairs = zvMemoryRouter::getInstance().heap().allocateBlock(
+            n * int(sizeof(zvpBuildJacobianTaskCollection::CallbackPair)));
+        if (pairs != ZV_NULL)
+        {
+            std::memcpy(pairs, s.m_callbacks.begin(),
+                        std::size_t(n) * sizeof(zvpBuildJacobianTaskCollection::CallbackPair));
+            tasksOut.m_callbackConstraints = static_cast<zvpBuildJacobianTaskCollection::CallbackPair*>(pairs);
+            tasksOut.m_numCallbackConstraints = n;
+        }
+        else
+            ok = false;
+    }
+    if (s.m_makeSolveTasks)
+    {
+        int numSolve = 0;
+        for (const zvpSolveConstraintBatchTask* t = solveTasksOut.m_firstSolveJacobiansTask; t; t = t->m_next)
+            numSolve++;
+        ZV_ASSERT(0xAD7655DD, !ok || numSolve == tasksOut.m_numBuildJacobianTasks, "Number of tasks don't match");
+    }
+    ZV_TIMER_END();
+    return ok;
+}
+
+void zvpFreeJacobianTasks(zvpBuildJacobianTaskCollection& tasks, zvpSolveJacobiansTaskCollection& solveTasks)
+{
+    for (zvpBuildJacobianTask* t = tasks.m_buildJacobianTasks; t != ZV_NULL;)
+    {
+        zvpBuildJacobianTask* next = t->m_next;
+        heapDelete(t);
+        t = next;
+    }
+    for (zvpSolveConstraintBatchTask* t = solveTasks.m_firstSolveJacobiansTask; t != ZV_NULL;)
+    {
+        zvpSolveConstraintBatchTask* next = t->m_next;
+        heapDelete(t);
+        t = next;
+    }
+    if (tasks.m_callbackConstraints != ZV_NULL)
+        zvMemoryRouter::getInstance().heap().freeBlock(tasks.m_callbackConstraints,
+                                                       tasks.m_numCallbackConstraints *
+                                                           int(sizeof(zvpBuildJacobianTaskCollection::CallbackPair)));
+    tasks = {};
+    solveTasks = {};
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// Groups the constraints of an island into build-Jacobian tasks of at most
+// 144 constraints and, unless a chain makes the island solve on one thread,
+// into solve tasks in batches whose tasks touch disjoint bodies (a fixed
+// body never conflicts), so that one batch's tasks can be solved at once.
+// Constraints of the two highest priorities come in batches after all
+// others. Schema and temporary areas of consecutive tasks follow each other
+// in the island's solver buffer.
+
+#include <Common/Base/Container/Array/zvArray.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
+
+/// One constraint while tasks are made: its record and the island indices of its bodies.
+struct zvpJacobianTaskEntry
+{
+    const zvConstraintInternal* m_internal;
+    /// 0xFFFF for a body outside the island (e.g. fixed).
+    zvUint16 m_bodyIndexA;
+    zvUint16 m_bodyIndexB;
+};
+
+/// The running state of the task creation that saving a task advances.
+struct zvpJacobianTaskBuildState
+{
+    zvpBuildJacobianTaskHeader* m_header = ZV_NULL;
+    zvpBuildJacobianTaskCollection* m_tasks = ZV_NULL;
+    zvpSolveJacobiansTaskCollection* m_solveTasks = ZV_NULL;
+    bool m_makeSolveTasks = false;
+
+    zvpBuildJacobianTask* m_lastTask = ZV_NULL;
+    zvpSolveConstraintBatchTask* m_lastSolveTask = ZV_NULL;
+    zvpSolveConstraintBatchTask* m_firstTaskOfCurrentBatch = ZV_NULL;
+    zvpSolveConstraintBatchTask* m_firstTaskOfPreviousBatch = ZV_NULL;
+    int m_currentBatch = -1;
+    int m_numTasksInCurrentBatch = 0;
+    int m_numTasksInPreviousBatch = 0;
+    /// Where the next task's schemas and temporaries go.
+    char* m_schemas = ZV_NULL;
+    char* m_solverTemps = ZV_NULL;
+    /// Constraints that asked for set-up callbacks, with their atom information.
+    zvArray<zvpBuildJacobianTaskCollection::CallbackPair> m_callbacks;
+};
+
+/// Saves the entries as one build task (and, with solve tasks, its solve task) in batch batchIndex.
+/// Returns false when the heap refused the task.
+bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& state, const zvpJacobianTaskEntry* entries, int numEntries,
+                              int batchIndex);
+
+/// The island's tasks into the collections; lays them over the header's schema and temporary areas.
+/// Returns false when the heap refused a task (the tasks made so far stay in the collections).
+bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBatch, zvpBuildJacobianTaskHeader* header,
+                            zvpBuildJacobianTaskCollection& tasksOut, zvpSolveJacobiansTaskCollection& solveTasksOut);
+
+/// Frees the tasks of both collections and the callback array.
+void zvpFreeJacobianTasks(zvpBuildJacobianTaskCollection& tasks, zvpSolveJacobiansTaskCollection& solveTasks);

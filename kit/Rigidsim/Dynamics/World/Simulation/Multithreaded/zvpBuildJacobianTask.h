@@ -1,0 +1,176 @@
+#pragma once
+
+// What the jobs of one island's multithreaded step share: the task header,
+// created by the island's integrate job and freed by its last broadphase
+// job; the build-Jacobian tasks (at most 144 constraints each) and the solve
+// tasks, one per build task, in batches over disjoint bodies; and the agent
+// sector header through which parallel narrow-phase jobs hand back their
+// constraint totals and commands.
+
+#include <Common/Base/Container/Array/zvArray.h>
+#include <Physics/Constraint/Data/zvpConstraintInfo.h>
+#include <Rigidsim/Dynamics/World/CommandQueue/zvpPhysicsCommandQueue.h>
+
+class zvpConstraintAtom;
+class zvpConstraintInstance;
+class zvpConstraintQueryIn;
+class zvpEntity;
+class zvpJacobianSchema;
+class zvpSimulationIsland;
+class zvpVelocityAccumulator;
+class zvTransformf;
+struct zvConstraintInternal;
+struct zvpBuildJacobianTaskHeader;
+struct zvpImpulseLimitBreachedHeader;
+struct zvpSolveConstraintBatchTask;
+
+/// Bytes of one velocity accumulator, the unit of the accumulator ranges the jobs split.
+constexpr int ZV_ACCUMULATOR_BYTES = 128;
+
+struct zvpBuildJacobianTask
+{
+    static constexpr int MAX_NUM_ATOM_INFOS = 144;
+
+    struct AtomInfo
+    {
+        zvpConstraintAtom* m_atoms;
+        zvpConstraintInstance* m_instance;
+        void* m_runtime;
+        const zvTransformf* m_transformA;
+        const zvTransformf* m_transformB;
+        zvUint16 m_atomsSize;
+        zvUint16 m_runtimeSize;
+        /// Entity index + 1; 0 is the fixed world's accumulator.
+        zvUint16 m_accumulatorIndexA;
+        zvUint16 m_accumulatorIndexB;
+    };
+
+    zvpBuildJacobianTask* m_next;
+    zvpBuildJacobianTaskHeader* m_taskHeader;
+    zvpVelocityAccumulator* m_accumulators;
+    /// Where this task writes its schemas.
+    zvpJacobianSchema* m_schemas;
+    /// End of this task's schema area, where the next task's begin.
+    zvpJacobianSchema* m_schemasOfNextTask;
+    zvInt32 m_numAtomInfos;
+    AtomInfo m_atomInfos[MAX_NUM_ATOM_INFOS];
+};
+
+struct zvpSolveConstraintBatchTask
+{
+    zvpSolveConstraintBatchTask* m_next;
+    zvpBuildJacobianTaskHeader* m_taskHeader;
+    zvpVelocityAccumulator* m_accumulators;
+    zvpJacobianSchema* m_schemas;
+    void* m_solverElemTemp;
+    zvInt32 m_sizeOfSchemaBuffer;
+    zvInt32 m_sizeOfSolverElemTempBuffer;
+    zvUint8 m_isLastTaskInBatch;
+    zvUint16 m_numTasksInNextBatch;
+    zvpSolveConstraintBatchTask* m_firstTaskInNextBatch;
+};
+
+struct zvpBuildJacobianTaskCollection
+{
+    struct CallbackPair
+    {
+        const zvConstraintInternal* m_callbackConstraints;
+        zvpBuildJacobianTask::AtomInfo* m_atomInfo;
+    };
+
+    zvpBuildJacobianTask* m_buildJacobianTasks;
+    zvInt32 m_numBuildJacobianTasks;
+    CallbackPair* m_callbackConstraints;
+    zvInt32 m_numCallbackConstraints;
+};
+
+struct zvpSolveJacobiansTaskCollection
+{
+    zvpSolveConstraintBatchTask* m_firstSolveJacobiansTask;
+    zvUint16 m_firstBatchSize;
+};
+
+struct alignas(16) zvpBuildJacobianTaskHeader
+{
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpBuildJacobianTaskHeader)
+
+    enum ExportStatus
+    {
+        EXPORT_PENDING = 0,
+        EXPORT_FINISHED = 1,
+        EXPORT_CALLBACKS_FIRED = 2
+    };
+
+    /// Pieces of the current stage still running; the finish function starts the next stage at 0.
+    zvInt32 m_openJobs = 0;
+    /// Integrate-motion pieces plus a pending split job.
+    zvInt32 m_numUnfinishedJobsForBroadphase = 0;
+    /// Cleared when an integration result says a body moved recently.
+    zvInt32 m_islandShouldBeDeactivated = 0;
+    /// Counted down by the broadphase jobs of the island and the islands split off it.
+    zvInt32 m_numIslandsAfterSplit = 0;
+    zvInt32 m_numAllIslands = 0;
+    void* m_buffer = ZV_NULL;
+    /// Bytes of m_buffer laid out by the solver set-up.
+    zvInt32 m_bufferSize = 0;
+    /// Bytes allocated, given back with m_buffer.
+    zvInt32 m_solverBufferSize = 0;
+    /// An ExportStatus; written with release stores once jobs share the header.
+    zvUint8 m_exportFinished = 0;
+    zvUint8 m_splitCheckRequested = 0;
+    zvpImpulseLimitBreachedHeader* m_impulseLimitsBreached = ZV_NULL;
+    zvpVelocityAccumulator* m_accumulatorsBase = ZV_NULL;
+    zvpVelocityAccumulator* m_accumulatorsEnd = ZV_NULL;
+    zvUint16 m_numApplyGravityJobs = 0;
+    zvUint16 m_numIntegrateVelocitiesJobs = 0;
+    zvpJacobianSchema* m_schemasBase = ZV_NULL;
+    void* m_solverTempBase = ZV_NULL;
+    zvInt32 m_numSolverResults = 0;
+    zvInt32 m_numSolverElemTemps = 0;
+    const zvpConstraintQueryIn* m_constraintQueryIn = ZV_NULL;
+    /// The island's entity array at the start of the step; a split leaves it here.
+    zvpEntity** m_allEntities = ZV_NULL;
+    zvUint16 m_numAllEntities = 0;
+    zvUint16 m_entitiesCapacity = 0;
+    zvUint8 m_solveInSingleThread = 0;
+    zvUint8 m_solveInSingleThreadOnPpuOnly = 0;
+    zvArray<zvpSimulationIsland*> m_newSplitIslands;
+    zvpBuildJacobianTaskCollection m_tasks = {};
+    zvpSolveJacobiansTaskCollection m_solveTasks = {};
+};
+
+/// Where the parallel agent jobs of one island's collide put their results.
+struct zvpAgentSectorHeader
+{
+    /// The piece's constraint-info totals, then its command queue and the commands.
+    struct alignas(16) JobInfo
+    {
+        zvpConstraintInfo m_constraintInfo;
+        zvpPhysicsCommandQueue m_commandQueue;
+
+        /// Stores the totals and the commands; a queue larger than this block's room moves the job
+        /// information to a heap block that fits (the header's slot then points at it).
+        static void store(zvpAgentSectorHeader* header, int taskIndex, const zvpConstraintInfo& info,
+                          const zvpPhysicsCommandQueue& commands);
+        ZV_FORCE_INLINE int getBlockSize() const { return 16 + m_commandQueue.getBlockSize(); }
+    };
+    static_assert(sizeof(JobInfo) == 32, "job information header");
+
+    /// Null when the heap refuses.
+    static zvpAgentSectorHeader* allocate(int numTasks, int numCommandsPerTask);
+    static void deallocate(zvpAgentSectorHeader* header);
+
+    ZV_FORCE_INLINE JobInfo*& jobInfo(int i) { return reinterpret_cast<JobInfo**>(this + 1)[i]; }
+    ZV_FORCE_INLINE static int getSize(int numTasks) { return int(sizeof(zvpAgentSectorHeader)) + 8 * numTasks; }
+
+    zvInt32 m_numTotalTasks;
+    zvInt32 m_openJobs;
+    zvInt32 m_sizeOfJobInfo;
+    /// The 16-byte records the post-collide job processes and frees.
+    void* m_shapeKeyQueue;
+    zvInt32 m_numShapeKeys;
+    zvInt32 m_reserved;
+    // One JobInfo pointer per task follows.
+};
+static_assert(sizeof(zvpAgentSectorHeader) == 32, "agent sector header (64-bit)");
+static_assert(sizeof(zvpBuildJacobianTask) <= 8192, "build task block");

@@ -1,0 +1,420 @@
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
+
+#include <Common/Base/System/Error/zvError.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
+
+#include <cstdint>
+
+using Entry = zvJobQueue::JobQueueEntry;
+using EntryInput = zvJobQueue::JobQueueEntryInput;
+using PopResult = zvJobQueue::JobPopFuncResult;
+using Creation = zvJobQueue::JobCreationStatus;
+
+namespace
+{
+    bool isAligned16(const void* p)
+    {
+        return (reinterpret_cast<std::uintptr_t>(p) & 0xF) == 0;
+    }
+
+    zvpVelocityAccumulator* advance(zvpVelocityAccumulator* p, int bytes)
+    {
+        return reinterpret_cast<zvpVelocityAccumulator*>(reinterpret_cast<char*>(p) + bytes);
+    }
+
+    /// Copies the entry and refreshes the output's island; false when the index names no active island.
+    bool copyAndCheckIsland(Entry& jobIn, Entry& jobOut)
+    {
+        ZV_ASSERT(0xF022D445, isAligned16(&jobOut), "Unaligned address");
+        ZV_ASSERT(0xF022D446, isAligned16(&jobIn), "Unaligned address");
+        jobOut = jobIn;
+        zvpDynamicsJob& out = zvpJobOf<zvpDynamicsJob>(jobOut);
+        if (out.m_islandIndex == ZV_INVALID_OBJECT_INDEX)
+        {
+            ZV_ASSERT(0xAD903191, false, "This function cannot process the fixed island!");
+            return false;
+        }
+        const zvArray<zvpSimulationIsland*>& active = out.m_mtThreadStructure->m_world->m_activeSimulationIslands;
+        if (out.m_islandIndex >= active.getSize())
+        {
+            ZV_ASSERT(0xAD903192, false, "islandIndex < world->m_activeSimulationIslands.getSize()");
+            return false;
+        }
+        out.m_island = active[out.m_islandIndex];
+        return true;
+    }
+
+    /// Moves the entry on by one piece of n entities; false when the rest fits one piece.
+    bool splitEntityRange(zvUint16& first, zvUint16& num, zvUint16& outNum)
+    {
+        const int n = zvpDynamicsJobQueueUtils::NUM_ENTITIES_PER_PIECE;
+        if (num <= n)
+            return false;
+        outNum = zvUint16(n);
+        first = zvUint16(first + n);
+        num = zvUint16(num - n);
+        return true;
+    }
+
+    PopResult popBroadPhase(zvpBroadPhaseJob& in, zvpBroadPhaseJob& out)
+    {
+        zvpBuildJacobianTaskHeader* header = in.m_taskHeader;
+        if (header != ZV_NULL && !header->m_newSplitIslands.isEmpty())
+        {
+            ZV_ASSERT(0xAD786654, out.m_island->m_entities.begin() != header->m_allEntities,
+                      "Old entities not destroyed");
+            zvArray<zvpSimulationIsland*>& active = in.m_mtThreadStructure->m_world->m_activeSimulationIslands;
+            const int n = header->m_newSplitIslands.getSize();
+            header->m_numIslandsAfterSplit += n;
+            header->m_numAllIslands += n;
+            in.m_islandIndex = zvUint16(active.getSize());
+            in.m_numIslands = zvUint16(n);
+            active.reserve(active.getSize() + n);
+            for (zvpSimulationIsland* island : header->m_newSplitIslands)
+            {
+                island->m_storageIndex = zvUint16(active.getSize());
+                active.pushBack(island);
+            }
+            header->m_newSplitIslands.clearAndDeallocate();
+            out.m_numIslands = 1;
+            return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
+        }
+        if (in.m_numIslands < 2)
+            return zvJobQueue::POP_QUEUE_ENTRY;
+        in.m_islandIndex++;
+        in.m_numIslands--;
+        out.m_numIslands = 1;
+        return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
+    }
+
+    PopResult popAccumulatorRange(zvpAccumulatorRangeJob& in, zvpAccumulatorRangeJob& out)
+    {
+        zvpVelocityAccumulator* split =
+            advance(in.m_accumulators, zvpDynamicsJobQueueUtils::ACCUMULATOR_BYTES_PER_PIECE);
+        if (split >= in.m_accumulatorsEnd)
+            return zvJobQueue::POP_QUEUE_ENTRY;
+        out.m_accumulatorsEnd = split;
+        in.m_accumulators = split;
+        return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
+    }
+
+    /// One task per piece: the entry moves on to the next task, the last goes whole.
+    template <typename TASK> PopResult popOneTask(TASK*& entryTask)
+    {
+        if (entryTask->m_next == ZV_NULL)
+            return zvJobQueue::POP_QUEUE_ENTRY;
+        entryTask = entryTask->m_next;
+        return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
+    }
+
+    PopResult cannotPop()
+    {
+        ZV_ASSERT(0xAD789DDD, false, "Can't pop this job!!!");
+        return zvJobQueue::POP_QUEUE_ENTRY;
+    }
+
+    void emit(const zvpDynamicsJob& job, EntryInput& jobOut)
+    {
+        jobOut.m_jobPriority = zvJobQueue::JOB_HIGH_PRIORITY;
+        std::memset(jobOut.m_job.m_data, 0, sizeof(jobOut.m_job.m_data));
+        std::memcpy(jobOut.m_job.m_data, &job, job.m_size);
+    }
+
+    zvpVelocityAccumulator* expectedAccumulatorsEnd(const zvpBuildJacobianTaskHeader& header)
+    {
+        return advance(header.m_accumulatorsBase, (header.m_numAllEntities + 1) * ZV_ACCUMULATOR_BYTES);
+    }
+
+    Creation createBroadPhaseJob(const zvpDynamicsJob& finished, EntryInput& jobOut)
+    {
+        emit(zvpBroadPhaseJob(finished, finished.m_taskHeader), jobOut);
+        return zvJobQueue::JOB_CREATED;
+    }
+
+    Creation firstBatch(const zvpDynamicsJob& finished, zvpBuildJacobianTaskHeader* header, int microStep,
+                        EntryInput& jobOut)
+    {
+        emit(zvpSolveConstraintBatchJob(finished, header->m_solveTasks.m_firstSolveJacobiansTask, microStep), jobOut);
+        header->m_openJobs = header->m_solveTasks.m_firstBatchSize;
+        return zvJobQueue::JOB_CREATED;
+    }
+
+    Creation finishBatch(const zvpSolveConstraintBatchJob& finished, zvpBuildJacobianTaskHeader* header,
+                         EntryInput& jobOut)
+    {
+        const zvpSolveConstraintBatchTask* task = finished.m_solveConstraintBatchTask;
+        zvpSolveConstraintBatchJob next = finished;
+        if (task->m_numTasksInNextBatch != 0)
+        {
+            next.m_solveConstraintBatchTask = task->m_firstTaskInNextBatch;
+            header->m_openJobs = task->m_numTasksInNextBatch;
+            emit(next, jobOut);
+            return zvJobQueue::JOB_CREATED;
+        }
+        if (finished.m_currentSolverIteration + 1 < finished.m_numIterations)
+        {
+            next.m_currentSolverIteration++;
+            next.m_solveConstraintBatchTask = header->m_solveTasks.m_firstSolveJacobiansTask;
+            header->m_openJobs = header->m_solveTasks.m_firstBatchSize;
+            emit(next, jobOut);
+            return zvJobQueue::JOB_CREATED;
+        }
+        ZV_ASSERT(0xAD785544, task->m_accumulators == header->m_accumulatorsBase, "Internal error.");
+        ZV_ASSERT(0xAD7866DE, header->m_accumulatorsEnd == expectedAccumulatorsEnd(*header),
+                  "Error in estimated accumulators end");
+        emit(zvpSolveIntegrateVelocitiesJob(finished, header->m_accumulatorsBase, header->m_accumulatorsEnd,
+                                            finished.m_currentSolverMicroStep),
+             jobOut);
+        header->m_openJobs = header->m_numIntegrateVelocitiesJobs;
+        return zvJobQueue::JOB_CREATED;
+    }
+
+    Creation finishIntegrateVelocities(const zvpSolveIntegrateVelocitiesJob& finished,
+                                       zvpBuildJacobianTaskHeader* header, EntryInput& jobOut)
+    {
+        if (!finished.m_solvingFinished)
+        {
+            Creation c = firstBatch(finished, header, finished.m_currentSolverMicroStep + 1, jobOut);
+            ZV_ASSERT(0xAD79D8D7,
+                      zvpJobOf<zvpSolveConstraintBatchJob>(jobOut.m_job).m_currentSolverMicroStep ==
+                          finished.m_currentSolverMicroStep + 1,
+                      "internal error");
+            return c;
+        }
+        zvpSolveConstraintBatchTask* first = header->m_solveTasks.m_firstSolveJacobiansTask;
+        ZV_ASSERT(0xAD8754AA, first != ZV_NULL, "You must have solve tasks to do export");
+        emit(zvpIntegrateMotionJob(finished, first, header->m_buffer, 0, header->m_numAllEntities, false), jobOut);
+        header->m_openJobs = header->m_tasks.m_numBuildJacobianTasks;
+        return zvJobQueue::JOB_CREATED;
+    }
+
+    void finishExport(const zvpSolveExportResultsJob& finished, zvpBuildJacobianTaskHeader* header)
+    {
+        header->m_openJobs--;
+        zvpImpulseLimitBreachedHeader* breached =
+            reinterpret_cast<zvpImpulseLimitBreachedHeader*>(finished.m_solveConstraintBatchTask->m_schemas);
+        if (breached->m_numBreached != 0)
+        {
+            breached->m_next = header->m_impulseLimitsBreached;
+            header->m_impulseLimitsBreached = breached;
+        }
+        if (header->m_openJobs == 0)
+            header->m_exportFinished = zvpBuildJacobianTaskHeader::EXPORT_FINISHED;
+    }
+
+    Creation finishIntegrateMotion(const zvpIntegrateMotionJob& finished, zvpBuildJacobianTaskHeader* header,
+                                   EntryInput& jobOut)
+    {
+        if (finished.m_numInactiveFrames <= 5)
+            header->m_islandShouldBeDeactivated = 0;
+        ZV_ASSERT(0xF0002123, finished.m_numEntities > 0, "imj.m_numEntities>0");
+        header->m_numUnfinishedJobsForBroadphase -= ((finished.m_numEntities - 1) >> 7) + 1; // pieces of 128 entities
+        ZV_ASSERT(0xF0343212, header->m_numUnfinishedJobsForBroadphase >= 0, "openJobs >= 0");
+        if (header->m_numUnfinishedJobsForBroadphase == 0)
+            return createBroadPhaseJob(finished, jobOut);
+        return zvJobQueue::NO_JOB_CREATED;
+    }
+} // namespace
+
+PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue&, zvJobQueue::DynamicData*, Entry& jobIn, Entry& jobOut)
+{
+    if (!copyAndCheckIsland(jobIn, jobOut))
+        return zvJobQueue::POP_QUEUE_ENTRY;
+    switch (zvpJobOf<zvpDynamicsJob>(jobIn).subType())
+    {
+    case zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE:
+    {
+        zvpIntegrateJob& in = zvpJobOf<zvpIntegrateJob>(jobIn);
+        if (in.m_numIslands <= 1)
+            return zvJobQueue::POP_QUEUE_ENTRY;
+        zvpJobOf<zvpIntegrateJob>(jobOut).m_numIslands = 1;
+        in.m_islandIndex++;
+        in.m_numIslands--;
+        return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
+    }
+    case zvpDynamicsJob::DYNAMICS_JOB_BUILD_ACCUMULATORS:
+    {
+        zvpBuildAccumulatorsJob& in = zvpJobOf<zvpBuildAccumulatorsJob>(jobIn);
+        return splitEntityRange(in.m_firstEntityIdx, in.m_numEntities,
+                                zvpJobOf<zvpBuildAccumulatorsJob>(jobOut).m_numEntities)
+                   ? zvJobQueue::DO_NOT_POP_QUEUE_ENTRY
+                   : zvJobQueue::POP_QUEUE_ENTRY;
+    }
+    case zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS:
+        return popOneTask(zvpJobOf<zvpBuildJacobiansJob>(jobIn).m_buildJacobianTask);
+    case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS:
+        return popOneTask(zvpJobOf<zvpSolveExportResultsJob>(jobIn).m_solveConstraintBatchTask);
+    case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_APPLY_GRAVITY:
+    case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES:
+        return popAccumulatorRange(zvpJobOf<zvpAccumulatorRangeJob>(jobIn), zvpJobOf<zvpAccumulatorRangeJob>(jobOut));
+    case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINT_BATCH:
+    {
+        zvpSolveConstraintBatchJob& in = zvpJobOf<zvpSolveConstraintBatchJob>(jobIn);
+        if (in.m_solveConstraintBatchTask->m_isLastTaskInBatch)
+            return zvJobQueue::POP_QUEUE_ENTRY;
+        in.m_solveConstraintBatchTask = in.m_solveConstraintBatchTask->m_next;
+        return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
+    }
+    case zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE_MOTION:
+    {
+        zvpIntegrateMotionJob& in = zvpJobOf<zvpIntegrateMotionJob>(jobIn);
+        if (splitEntityRange(in.m_firstEntityIdx, in.m_numEntities,
+                             zvpJobOf<zvpIntegrateMotionJob>(jobOut).m_numEntities))
+            return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
+        if (in.m_solveConstraintBatchTask == ZV_NULL)
+            return zvJobQueue::POP_QUEUE_ENTRY;
+        // The last motion piece goes out; the same entry then hands out the export of every solve task.
+        in.m_jobSubType = zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS;
+        return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
+    }
+    case zvpDynamicsJob::DYNAMICS_JOB_BROADPHASE:
+        return popBroadPhase(zvpJobOf<zvpBroadPhaseJob>(jobIn), zvpJobOf<zvpBroadPhaseJob>(jobOut));
+    case zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK:
+    case zvpDynamicsJob::DYNAMICS_JOB_SPLIT_ISLAND:
+    case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINTS:
+    case zvpDynamicsJob::DYNAMICS_JOB_POST_COLLIDE:
+        return zvJobQueue::POP_QUEUE_ENTRY;
+    default:
+        return cannotPop();
+    }
+}
+
+PopResult zvpDynamicsJobQueueUtils::popCollideJob(zvJobQueue&, zvJobQueue::DynamicData*, Entry& jobIn, Entry& jobOut)
+{
+    if (!copyAndCheckIsland(jobIn, jobOut))
+        return zvJobQueue::POP_QUEUE_ENTRY;
+    const zvpDynamicsJob::JobSubType subType = zvpJobOf<zvpDynamicsJob>(jobIn).subType();
+    if (subType == zvpDynamicsJob::DYNAMICS_JOB_POST_COLLIDE)
+        return zvJobQueue::POP_QUEUE_ENTRY;
+    if (subType != zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR && subType != zvpDynamicsJob::DYNAMICS_JOB_AGENT_NN_ENTRY)
+        return cannotPop();
+    zvpAgentSectorBaseJob& in = zvpJobOf<zvpAgentSectorBaseJob>(jobIn);
+    zvpAgentSectorBaseJob& out = zvpJobOf<zvpAgentSectorBaseJob>(jobOut);
+    if (in.m_numElements <= in.m_numElementsPerTask)
+        return zvJobQueue::POP_QUEUE_ENTRY;
+    in.m_numElements = zvUint16(in.m_numElements - in.m_numElementsPerTask);
+    in.m_taskIndex++;
+    in.m_elements += in.m_numElementsPerTask;
+    out.m_numElements = in.m_numElementsPerTask;
+    if (subType == zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR)
+        out.m_bytesUsedInLastSector = zvUint16(SECTOR_BYTES);
+    return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
+}
+
+void zvpDynamicsJobQueueUtils::createBuildJacobiansJob(const zvpDynamicsJob& finished,
+                                                       zvpBuildJacobianTaskHeader* header, EntryInput& jobOut)
+{
+    ZV_ASSERT(0xAD5643DA, header->m_tasks.m_numBuildJacobianTasks != 0, "Internal error");
+    emit(zvpBuildJacobiansJob(finished, header->m_tasks.m_buildJacobianTasks, header->m_constraintQueryIn,
+                              header->m_solveInSingleThread),
+         jobOut);
+    header->m_openJobs = header->m_tasks.m_numBuildJacobianTasks;
+}
+
+void zvpDynamicsJobQueueUtils::addSplitIslandJob(const zvpDynamicsJob& job, zvpBuildJacobianTaskHeader* header,
+                                                 zvJobQueue& queue, zvJobQueue::DynamicData* data)
+{
+    if (!header->m_splitCheckRequested)
+        return;
+    Entry entry;
+    zvpWriteJobToEntry(zvpSplitSimulationIslandJob(job), entry);
+    queue.addJobQueueLocked(data, entry, zvJobQueue::JOB_HIGH_PRIORITY);
+}
+
+Creation zvpDynamicsJobQueueUtils::finishDynamicsJob(zvJobQueue& queue, zvJobQueue::DynamicData* data,
+                                                     const Entry& jobIn, EntryInput& jobOut)
+{
+    const zvpDynamicsJob& finished = zvpJobOf<zvpDynamicsJob>(jobIn);
+    zvpBuildJacobianTaskHeader* header = finished.m_taskHeader;
+    switch (finished.subType())
+    {
+    case zvpDynamicsJob::DYNAMICS_JOB_BUILD_ACCUMULATORS:
+    case zvpDynamicsJob::DYNAMICS_JOB_CREATE_JACOBIAN_TASKS:
+        if (--header->m_openJobs != 0)
+            return zvJobQueue::NO_JOB_CREATED;
+        if (header->m_tasks.m_numCallbackConstraints > 0)
+        {
+            emit(zvpFireJacobianSetupCallback(finished), jobOut);
+            return zvJobQueue::JOB_CREATED;
+        }
+        createBuildJacobiansJob(finished, header, jobOut);
+        return zvJobQueue::JOB_CREATED;
+    case zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK:
+        createBuildJacobiansJob(finished, header, jobOut);
+        return zvJobQueue::JOB_CREATED;
+    case zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS:
+        if (--header->m_openJobs != 0)
+            return zvJobQueue::NO_JOB_CREATED;
+        if (!header->m_solveInSingleThread)
+        {
+            ZV_ASSERT(0xAD6775DA, !header->m_solveInSingleThreadOnPpuOnly, "Check: solveOnPpu => solveInSingleThread.");
+            ZV_ASSERT(0xAD7866DD, header->m_accumulatorsEnd == expectedAccumulatorsEnd(*header),
+                      "Error in estimated accumulators end");
+            emit(zvpSolveApplyGravityJob(finished, header->m_accumulatorsBase, header->m_accumulatorsEnd), jobOut);
+            header->m_openJobs = header->m_numApplyGravityJobs;
+        }
+        else
+        {
+            emit(zvpSolveConstraintsJob(finished, *header, header->m_solveInSingleThreadOnPpuOnly != 0), jobOut);
+        }
+        addSplitIslandJob(finished, header, queue, data);
+        return zvJobQueue::JOB_CREATED;
+    case zvpDynamicsJob::DYNAMICS_JOB_SPLIT_ISLAND:
+        if (--header->m_numUnfinishedJobsForBroadphase == 0)
+            return createBroadPhaseJob(finished, jobOut);
+        return zvJobQueue::NO_JOB_CREATED;
+    case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINTS:
+        header->m_exportFinished = zvpBuildJacobianTaskHeader::EXPORT_FINISHED;
+        return zvJobQueue::NO_JOB_CREATED;
+    case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_APPLY_GRAVITY:
+        if (--header->m_openJobs != 0)
+            return zvJobQueue::NO_JOB_CREATED;
+        return firstBatch(finished, header, 0, jobOut);
+    case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINT_BATCH:
+        if (--header->m_openJobs != 0)
+            return zvJobQueue::NO_JOB_CREATED;
+        return finishBatch(zvpJobOf<zvpSolveConstraintBatchJob>(jobIn), header, jobOut);
+    case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES:
+        if (--header->m_openJobs != 0)
+            return zvJobQueue::NO_JOB_CREATED;
+        return finishIntegrateVelocities(zvpJobOf<zvpSolveIntegrateVelocitiesJob>(jobIn), header, jobOut);
+    case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS:
+        finishExport(zvpJobOf<zvpSolveExportResultsJob>(jobIn), header);
+        return zvJobQueue::NO_JOB_CREATED;
+    case zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE_MOTION:
+        return finishIntegrateMotion(zvpJobOf<zvpIntegrateMotionJob>(jobIn), header, jobOut);
+    default:
+        return zvJobQueue::NO_JOB_CREATED;
+    }
+}
+
+Creation zvpDynamicsJobQueueUtils::finishCollideJob(zvJobQueue&, zvJobQueue::DynamicData*, const Entry& jobIn,
+                                                    EntryInput& jobOut)
+{
+    const zvpAgentSectorJob& finished = zvpJobOf<zvpAgentSectorJob>(jobIn);
+    if (finished.subType() != zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR || finished.m_header == ZV_NULL)
+        return zvJobQueue::NO_JOB_CREATED;
+    if (--finished.m_header->m_openJobs != 0)
+        return zvJobQueue::NO_JOB_CREATED;
+    emit(zvpPostCollideJob(finished, finished.m_header), jobOut);
+    return zvJobQueue::JOB_CREATED;
+}
+
+namespace
+{
+    zvJobQueue::ProcessJobFunc s_processFuncs[zvpDynamicsJob::DYNAMICS_JOB_END];
+}
+
+void zvpDynamicsJobQueueUtils::registerJobHandlers(zvJobQueue& queue, zvJobQueue::ProcessJobFunc processJob)
+{
+    for (zvJobQueue::ProcessJobFunc& f : s_processFuncs)
+        f = processJob;
+    queue.registerJobHandler(ZV_JOB_TYPE_DYNAMICS,
+                             {s_processFuncs, zvpDynamicsJob::DYNAMICS_JOB_END, popDynamicsJob, finishDynamicsJob});
+    queue.registerJobHandler(ZV_JOB_TYPE_COLLIDE,
+                             {s_processFuncs, zvpDynamicsJob::DYNAMICS_JOB_END, popCollideJob, finishCollideJob});
+}

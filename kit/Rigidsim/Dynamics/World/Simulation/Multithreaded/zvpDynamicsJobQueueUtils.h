@@ -1,0 +1,43 @@
+#pragma once
+
+// The job queue's hooks for the dynamics and collide job types. The pop
+// functions hand a job out piece by piece (the rest stays at the front of
+// the queue); the finish functions turn a finished piece into the next stage
+// once the last piece of a stage is done. Together they are the job graph of
+// one island's step. The queue calls them with its lock held, so the shared
+// header's counters need no atomic operations here.
+
+#include <Common/Base/Thread/JobQueue/zvJobQueue.h>
+
+struct zvpBuildJacobianTaskHeader;
+struct zvpDynamicsJob;
+
+namespace zvpDynamicsJobQueueUtils
+{
+    /// Entities or accumulators one piece covers.
+    constexpr int NUM_ENTITIES_PER_PIECE = 128;
+    constexpr int ACCUMULATOR_BYTES_PER_PIECE = 0x4000;
+    constexpr int SECTOR_BYTES = 512;
+
+    zvJobQueue::JobPopFuncResult popDynamicsJob(zvJobQueue& queue, zvJobQueue::DynamicData* data,
+                                                zvJobQueue::JobQueueEntry& jobIn, zvJobQueue::JobQueueEntry& jobOut);
+    zvJobQueue::JobPopFuncResult popCollideJob(zvJobQueue& queue, zvJobQueue::DynamicData* data,
+                                               zvJobQueue::JobQueueEntry& jobIn, zvJobQueue::JobQueueEntry& jobOut);
+    zvJobQueue::JobCreationStatus finishDynamicsJob(zvJobQueue& queue, zvJobQueue::DynamicData* data,
+                                                    const zvJobQueue::JobQueueEntry& jobIn,
+                                                    zvJobQueue::JobQueueEntryInput& jobOut);
+    zvJobQueue::JobCreationStatus finishCollideJob(zvJobQueue& queue, zvJobQueue::DynamicData* data,
+                                                   const zvJobQueue::JobQueueEntry& jobIn,
+                                                   zvJobQueue::JobQueueEntryInput& jobOut);
+
+    /// The build-Jacobians stage after accumulators, task creation or set-up callbacks.
+    void createBuildJacobiansJob(const zvpDynamicsJob& finished, zvpBuildJacobianTaskHeader* header,
+                                 zvJobQueue::JobQueueEntryInput& jobOut);
+    /// With the queue locked: a split job for the job's island at the front when the header asks for one.
+    void addSplitIslandJob(const zvpDynamicsJob& job, zvpBuildJacobianTaskHeader* header, zvJobQueue& queue,
+                           zvJobQueue::DynamicData* data);
+
+    /// Installs the pop and finish functions of the dynamics and collide job types and processJob as
+    /// the job function of every one of their sub-types. Called before the first multithreaded step.
+    void registerJobHandlers(zvJobQueue& queue, zvJobQueue::ProcessJobFunc processJob);
+} // namespace zvpDynamicsJobQueueUtils

@@ -1,0 +1,260 @@
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJacobianTasks.h>
+
+#include <Rigidsim/Dynamics/Constraint/Chain/zvpBallSocketChainData.h>
+#include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainInstance.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintTestSupport.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace
+{
+    using Priority = zvpConstraintInstance::ConstraintPriority;
+
+    /// An island of bodies with constraints, a solver buffer laid out in a header, and the tasks made.
+    class JacobianTasks : public ::testing::Test
+    {
+    protected:
+        ~JacobianTasks() override
+        {
+            zvpFreeJacobianTasks(m_tasks, m_solveTasks);
+            for (zvpEntity* e : m_scene.m_bodies)
+                e->m_storageIndex = ZV_INVALID_OBJECT_INDEX;
+            m_scene.m_island.m_entities.clear();
+        }
+
+        void addBodies(int n)
+        {
+            for (int i = 0; i < n; i++)
+            {
+                zvpEntity* e = m_scene.body(zvUint32(i));
+                e->m_storageIndex = zvUint16(m_scene.m_island.m_entities.getSize());
+                m_scene.m_island.m_entities.pushBack(e);
+            }
+        }
+        zvpEntity* body(int i)
+        {
+            if (i < 0)
+                return m_scene.m_fixed;
+            return m_scene.m_bodies[std::size_t(i)];
+        }
+
+        zvpConstraintInstance* link(int a, int b, Priority priority = zvpConstraintInstance::PRIORITY_PSI)
+        {
+            zvpConstraintInstance* c = m_scene.constraint(body(a), body(b), new zvTest::FakeConstraintData(), priority);
+            m_scene.add(c);
+            return c;
+        }
+
+        /// Tasks as batches of tasks of constraints.
+        typedef std::vector<std::vector<std::vector<zvpConstraintInstance*>>> Batches;
+
+        Batches create(bool oneTaskPerBatch = false)
+        {
+            const int n = m_scene.m_island.getNumEntities();
+            m_header.m_buffer = m_buffer;
+            m_header.m_bufferSize = sizeof(m_buffer);
+            m_header.m_accumulatorsBase = reinterpret_cast<zvpVelocityAccumulator*>(m_buffer);
+            m_header.m_schemasBase = reinterpret_cast<zvpJacobianSchema*>(m_buffer + (n + 1) * ZV_ACCUMULATOR_BYTES);
+            m_header.m_solverTempBase = m_buffer + sizeof(m_buffer) / 2;
+            EXPECT_TRUE(zvpCreateJacobianTasks(&m_scene.m_island, oneTaskPerBatch, &m_header, m_tasks, m_solveTasks));
+            Batches batches;
+            const zvpBuildJacobianTask* task = m_tasks.m_buildJacobianTasks;
+            bool newBatch = true;
+            for (const zvpSolveConstraintBatchTask* s = m_solveTasks.m_firstSolveJacobiansTask; s; s = s->m_next)
+            {
+                if (newBatch)
+                    batches.emplace_back();
+                EXPECT_EQ(s->m_schemas, task->m_schemas);
+                batches.back().push_back(instances(*task));
+                newBatch = s->m_isLastTaskInBatch != 0;
+                task = task->m_next;
+            }
+            return batches;
+        }
+
+        static std::vector<zvpConstraintInstance*> instances(const zvpBuildJacobianTask& task)
+        {
+            std::vector<zvpConstraintInstance*> out;
+            for (int i = 0; i < task.m_numAtomInfos; i++)
+                out.push_back(task.m_atomInfos[i].m_instance);
+            return out;
+        }
+
+        zvTest::ConstraintScene m_scene;
+        zvpBuildJacobianTaskHeader m_header;
+        zvpBuildJacobianTaskCollection m_tasks = {};
+        zvpSolveJacobiansTaskCollection m_solveTasks = {};
+        alignas(16) static inline char m_buffer[1 << 17];
+    };
+
+    TEST_F(JacobianTasks, DisjointConstraintsFillTasksOf144)
+    {
+        addBodies(400);
+        for (int i = 0; i < 200; i++)
+            link(2 * i, 2 * i + 1);
+        Batches batches = create();
+        ASSERT_EQ(batches.size(), 1u);
+        ASSERT_EQ(batches[0].size(), 2u);
+        EXPECT_EQ(batches[0][0].size(), 144u);
+        EXPECT_EQ(batches[0][1].size(), 56u);
+        EXPECT_EQ(m_solveTasks.m_firstBatchSize, 2);
+        EXPECT_EQ(m_header.m_solveInSingleThread, 0);
+        EXPECT_EQ(m_header.m_numApplyGravityJobs, 400 / 128 + 1);
+        EXPECT_EQ(reinterpret_cast<char*>(m_header.m_accumulatorsEnd), m_buffer + 401 * ZV_ACCUMULATOR_BYTES);
+
+        zvpFreeJacobianTasks(m_tasks, m_solveTasks);
+        Batches single = create(true);
+        ASSERT_EQ(single.size(), 2u);
+        EXPECT_EQ(single[0].size(), 1u);
+        EXPECT_EQ(single[1].size(), 1u);
+        EXPECT_EQ(m_solveTasks.m_firstSolveJacobiansTask->m_numTasksInNextBatch, 1);
+    }
+
+    TEST_F(JacobianTasks, SharedBodiesGoToLaterBatchesFixedOnesDoNot)
+    {
+        addBodies(5);
+        zvpConstraintInstance* c12 = link(0, 1);
+        zvpConstraintInstance* c23 = link(1, 2);
+        zvpConstraintInstance* c34 = link(2, 3);
+        zvpConstraintInstance* f4 = link(4, -1);
+        zvpConstraintInstance* f5 = link(3, -1);
+        Batches batches = create();
+        ASSERT_EQ(batches.size(), 2u);
+        ASSERT_EQ(batches[0].size(), 1u);
+        std::set<zvpConstraintInstance*> first(batches[0][0].begin(), batches[0][0].end());
+        EXPECT_EQ(first, (std::set<zvpConstraintInstance*>{c12, c34, f4}));
+        std::set<zvpConstraintInstance*> second(batches[1][0].begin(), batches[1][0].end());
+        EXPECT_EQ(second, (std::set<zvpConstraintInstance*>{c23, f5}));
+        const zvpSolveConstraintBatchTask* t0 = m_solveTasks.m_firstSolveJacobiansTask;
+        EXPECT_EQ(t0->m_numTasksInNextBatch, 1);
+        EXPECT_EQ(t0->m_firstTaskInNextBatch, t0->m_next);
+        EXPECT_EQ(t0->m_next->m_numTasksInNextBatch, 0);
+        // Fixed bodies take the fixed accumulator.
+        for (int i = 0; i < m_tasks.m_buildJacobianTasks->m_numAtomInfos; i++)
+        {
+            if (m_tasks.m_buildJacobianTasks->m_atomInfos[i].m_instance == f4)
+            {
+                EXPECT_EQ(m_tasks.m_buildJacobianTasks->m_atomInfos[i].m_accumulatorIndexB, 0);
+            }
+        }
+    }
+
+    TEST_F(JacobianTasks, LatePrioritiesComeAfterAllOthers)
+    {
+        addBodies(4);
+        zvpConstraintInstance* late = link(0, 1, zvpConstraintInstance::PRIORITY_TOI_FORCED);
+        zvpConstraintInstance* higher = link(2, 3, zvpConstraintInstance::PRIORITY_TOI_HIGHER);
+        zvpConstraintInstance* normal = link(0, 2);
+        Batches batches = create();
+        ASSERT_EQ(batches.size(), 2u);
+        EXPECT_EQ(batches[0], (std::vector<std::vector<zvpConstraintInstance*>>{{normal}}));
+        std::set<zvpConstraintInstance*> second(batches[1][0].begin(), batches[1][0].end());
+        EXPECT_EQ(second, (std::set<zvpConstraintInstance*>{late, higher}));
+    }
+
+    TEST_F(JacobianTasks, AChainSolvesOnOneThreadWithoutSolveTasks)
+    {
+        addBodies(4);
+        zvpBallSocketChainData* data = new zvpBallSocketChainData;
+        data->addConstraintInfo(zvVector4f(0.0f, 0.0f, 0.0f), zvVector4f(-0.5f, 0.0f, 0.0f));
+        data->addConstraintInfo(zvVector4f(0.5f, 0.0f, 0.0f), zvVector4f(-0.5f, 0.0f, 0.0f));
+        zvpConstraintChainInstance* chain = new zvpConstraintChainInstance(data);
+        data->removeReference();
+        for (int k = 0; k < 3; k++)
+            chain->addEntity(body(k));
+        m_scene.m_constraints.push_back(chain);
+        chain->getInstanceAction()->m_world = m_scene.m_world.m_world;
+        m_scene.add(chain);
+        link(2, 3);
+        create();
+        EXPECT_EQ(m_header.m_solveInSingleThread, 1);
+        EXPECT_EQ(m_header.m_solveInSingleThreadOnPpuOnly, 1);
+        EXPECT_EQ(m_solveTasks.m_firstSolveJacobiansTask, nullptr);
+        // The constraint on a chained body goes to the next batch.
+        EXPECT_EQ(m_tasks.m_numBuildJacobianTasks, 2);
+        chain->getInstanceAction()->m_world = ZV_NULL;
+    }
+
+    TEST_F(JacobianTasks, PropertiesOverRandomGraphs)
+    {
+        std::mt19937 random(0x66);
+        for (int trial = 0; trial < 12; trial++)
+        {
+            zvpFreeJacobianTasks(m_tasks, m_solveTasks);
+            for (zvpConstraintInstance* c : m_scene.m_constraints)
+                if (c->getOwner() != ZV_NULL)
+                    m_scene.remove(c);
+            const int numBodies = 2 + int(random() % 60);
+            if (int(m_scene.m_bodies.size()) < numBodies)
+                addBodies(numBodies - int(m_scene.m_bodies.size()));
+            const int numConstraints = 1 + int(random() % 400);
+            std::map<zvpConstraintInstance*, bool> late;
+            for (int i = 0; i < numConstraints; i++)
+            {
+                const int a = int(random() % numBodies);
+                int b = random() % 8 == 0 ? -1 : int(random() % numBodies);
+                if (b == a)
+                    b = (a + 1) % numBodies;
+                const int p = int(random() % 10);
+                const Priority priority = p == 0   ? zvpConstraintInstance::PRIORITY_TOI_HIGHER
+                                          : p == 1 ? zvpConstraintInstance::PRIORITY_TOI_FORCED
+                                                   : zvpConstraintInstance::PRIORITY_PSI;
+                late[link(a, b, priority)] = p < 2;
+            }
+            const bool oneTaskPerBatch = trial % 3 == 0;
+            Batches batches = create(oneTaskPerBatch);
+
+            std::map<zvpConstraintInstance*, int> seen;
+            int lastNormalBatch = -1;
+            int firstLateBatch = 1 << 30;
+            for (int b = 0; b < int(batches.size()); b++)
+            {
+                if (oneTaskPerBatch)
+                {
+                    EXPECT_EQ(batches[b].size(), 1u);
+                }
+                std::map<const zvpEntity*, int> owner;
+                for (int t = 0; t < int(batches[b].size()); t++)
+                {
+                    EXPECT_LE(batches[b][t].size(), 144u);
+                    for (zvpConstraintInstance* c : batches[b][t])
+                    {
+                        seen[c]++;
+                        if (late[c])
+                            firstLateBatch = std::min(firstLateBatch, b);
+                        else
+                            lastNormalBatch = std::max(lastNormalBatch, b);
+                        for (const zvpEntity* e : {c->getEntityA(), c->getEntityB()})
+                        {
+                            if (e == m_scene.m_fixed)
+                                continue;
+                            auto it = owner.emplace(e, t).first;
+                            EXPECT_EQ(it->second, t) << "tasks of one batch share a body";
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(int(seen.size()), numConstraints);
+            for (const auto& [c, n] : seen)
+                EXPECT_EQ(n, 1);
+            EXPECT_LT(lastNormalBatch, firstLateBatch);
+
+            // Schema areas follow each other: the constraints' schemas and one terminator each.
+            const char* expected = reinterpret_cast<const char*>(m_header.m_schemasBase);
+            for (const zvpBuildJacobianTask* t = m_tasks.m_buildJacobianTasks; t; t = t->m_next)
+            {
+                EXPECT_EQ(reinterpret_cast<const char*>(t->m_schemas), expected);
+                expected += 64 * t->m_numAtomInfos + 16;
+                EXPECT_EQ(reinterpret_cast<const char*>(t->m_schemasOfNextTask), expected);
+            }
+        }
+    }
+} // namespace

@@ -1,0 +1,387 @@
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
+
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
+#include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
+#include <Support/zvTestSupport.h>
+#include <Support/zvpTestWorld.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using Entry = zvJobQueue::JobQueueEntry;
+    namespace U = zvpDynamicsJobQueueUtils;
+
+    zvJobQueueCinfo oneThread()
+    {
+        zvJobQueueCinfo c;
+        c.m_jobQueueHwSetup.m_numCpuThreads = 1;
+        return c;
+    }
+
+    /// A world with active islands, its thread structure and one task header, without a simulation.
+    class JobGraph : public ::testing::Test
+    {
+    protected:
+        JobGraph() : m_tl(m_world.m_world), m_queue(oneThread())
+        {
+            for (int i = 0; i < 2; i++)
+                addIsland();
+            m_header.m_numIslandsAfterSplit = 1;
+            m_header.m_numAllIslands = 1;
+        }
+        ~JobGraph() override
+        {
+            for (zvpSimulationIsland* island : m_world->m_activeSimulationIslands)
+                island->removeReference();
+            m_world->m_activeSimulationIslands.clear();
+        }
+
+        zvpSimulationIsland* addIsland()
+        {
+            zvpSimulationIsland* island = new zvpSimulationIsland(m_world.m_world);
+            island->m_storageIndex = zvUint16(m_world->m_activeSimulationIslands.getSize());
+            m_world->m_activeSimulationIslands.pushBack(island);
+            return island;
+        }
+
+        zvpDynamicsJob base(int island = 0)
+        {
+            return zvpDynamicsJob(zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE, 2, sizeof(zvpDynamicsJob), zvUint16(island),
+                                  ZV_NULL, &m_header, &m_tl);
+        }
+
+        template <typename JOB> Entry entry(const JOB& job)
+        {
+            Entry e;
+            zvpWriteJobToEntry(job, e);
+            return e;
+        }
+
+        /// Pops the entry until it is gone; the pieces handed out, in order.
+        std::vector<Entry> popAll(Entry in, bool collide = false)
+        {
+            std::vector<Entry> pieces;
+            for (int guard = 0; guard < 64; guard++)
+            {
+                Entry out;
+                zvJobQueue::JobPopFuncResult r = collide ? U::popCollideJob(m_queue, m_queue.m_data, in, out)
+                                                         : U::popDynamicsJob(m_queue, m_queue.m_data, in, out);
+                pieces.push_back(out);
+                if (r == zvJobQueue::POP_QUEUE_ENTRY)
+                    break;
+            }
+            return pieces;
+        }
+
+        zvTest::TestWorld m_world;
+        zvpMtThreadStructure m_tl;
+        zvJobQueue m_queue;
+        zvpBuildJacobianTaskHeader m_header;
+    };
+
+    TEST_F(JobGraph, EntityPiecesAre128EntitiesEach)
+    {
+        struct Row
+        {
+            int m_entities;
+            std::vector<int> m_pieces;
+        };
+        const Row rows[] = {{1, {1}}, {128, {128}}, {129, {128, 1}}, {300, {128, 128, 44}}};
+        for (const Row& row : rows)
+        {
+            std::vector<int> acc;
+            for (const Entry& e : popAll(entry(zvpBuildAccumulatorsJob(base(), ZV_NULL, 0, row.m_entities))))
+                acc.push_back(zvpJobOf<zvpBuildAccumulatorsJob>(e).m_numEntities);
+            EXPECT_EQ(acc, row.m_pieces) << row.m_entities;
+            std::vector<int> motion;
+            std::vector<int> firsts;
+            for (const Entry& e :
+                 popAll(entry(zvpIntegrateMotionJob(base(), ZV_NULL, ZV_NULL, 0, row.m_entities, true))))
+            {
+                motion.push_back(zvpJobOf<zvpIntegrateMotionJob>(e).m_numEntities);
+                firsts.push_back(zvpJobOf<zvpIntegrateMotionJob>(e).m_firstEntityIdx);
+            }
+            EXPECT_EQ(motion, row.m_pieces) << row.m_entities;
+            EXPECT_EQ(firsts.back(), 128 * (int(firsts.size()) - 1));
+        }
+    }
+
+    TEST_F(JobGraph, AccumulatorPiecesAre0x4000Bytes)
+    {
+        alignas(16) static char buffer[300 * ZV_ACCUMULATOR_BYTES];
+        zvpVelocityAccumulator* begin = reinterpret_cast<zvpVelocityAccumulator*>(buffer);
+        for (int entities : {127, 128})
+        {
+            zvpVelocityAccumulator* end =
+                reinterpret_cast<zvpVelocityAccumulator*>(buffer + (entities + 1) * ZV_ACCUMULATOR_BYTES);
+            std::vector<Entry> pieces = popAll(entry(zvpSolveApplyGravityJob(base(), begin, end)));
+            ASSERT_EQ(pieces.size(), entities == 127 ? 1u : 2u);
+            const zvpSolveApplyGravityJob& first = zvpJobOf<zvpSolveApplyGravityJob>(pieces[0]);
+            EXPECT_EQ(first.m_accumulators, begin);
+            if (entities == 128)
+            {
+                EXPECT_EQ(reinterpret_cast<char*>(first.m_accumulatorsEnd), buffer + 0x4000);
+                EXPECT_EQ(reinterpret_cast<char*>(zvpJobOf<zvpSolveApplyGravityJob>(pieces[1]).m_accumulators),
+                          buffer + 0x4000);
+            }
+            EXPECT_EQ(zvpJobOf<zvpSolveApplyGravityJob>(pieces.back()).m_accumulatorsEnd, end);
+            EXPECT_EQ(popAll(entry(zvpSolveIntegrateVelocitiesJob(base(), begin, end, 0))).size(), pieces.size());
+        }
+    }
+
+    TEST_F(JobGraph, TaskPiecesFollowTheTaskLists)
+    {
+        zvpSolveConstraintBatchTask solve[3] = {};
+        solve[0].m_next = &solve[1];
+        solve[1].m_next = &solve[2];
+        solve[1].m_isLastTaskInBatch = 1;
+        solve[2].m_isLastTaskInBatch = 1;
+        // A batch handed out stops at its last task; a batch of one last task goes whole.
+        EXPECT_EQ(popAll(entry(zvpSolveConstraintBatchJob(base(), &solve[0], 0))).size(), 2u);
+        EXPECT_EQ(popAll(entry(zvpSolveConstraintBatchJob(base(), &solve[2], 0))).size(), 1u);
+
+        // The last motion piece turns the entry into the export of every solve task.
+        std::vector<Entry> pieces = popAll(entry(zvpIntegrateMotionJob(base(), &solve[0], ZV_NULL, 0, 200, false)));
+        ASSERT_EQ(pieces.size(), 5u);
+        EXPECT_EQ(pieces[1].job().m_jobSubType, zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE_MOTION);
+        for (int i = 0; i < 3; i++)
+        {
+            EXPECT_EQ(pieces[2 + i].job().m_jobSubType, zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS);
+            EXPECT_EQ(zvpJobOf<zvpSolveExportResultsJob>(pieces[2 + i]).m_solveConstraintBatchTask, &solve[i]);
+        }
+    }
+
+    TEST_F(JobGraph, IntegrateJobCoversOneIslandPerPiece)
+    {
+        std::vector<Entry> pieces = popAll(entry(zvpIntegrateJob(ZV_NULL, &m_tl, 2)));
+        ASSERT_EQ(pieces.size(), 2u);
+        for (int i = 0; i < 2; i++)
+        {
+            EXPECT_EQ(zvpJobOf<zvpIntegrateJob>(pieces[i]).m_islandIndex, i);
+            EXPECT_EQ(zvpJobOf<zvpIntegrateJob>(pieces[i]).m_island, m_world->m_activeSimulationIslands[i]);
+            EXPECT_EQ(zvpJobOf<zvpIntegrateJob>(pieces[i]).m_numIslands, 1);
+        }
+    }
+
+    TEST_F(JobGraph, CollidePiecesCarryFullSectorsButTheLast)
+    {
+        void* sectors[10] = {};
+        std::vector<Entry> pieces = popAll(entry(zvpAgentSectorJob(base(), zvStepInfo(0.0f, 1.0f), sectors, 10, 4, 100,
+                                                                   0, zvpAgentBaseJob::TRACK_NARROWPHASE)),
+                                           true);
+        ASSERT_EQ(pieces.size(), 3u);
+        const int counts[] = {4, 4, 2};
+        const int bytes[] = {512, 512, 100};
+        for (int i = 0; i < 3; i++)
+        {
+            const zvpAgentSectorJob& job = zvpJobOf<zvpAgentSectorJob>(pieces[i]);
+            EXPECT_EQ(job.m_numElements, counts[i]);
+            EXPECT_EQ(job.m_bytesUsedInLastSector, bytes[i]);
+            EXPECT_EQ(job.m_taskIndex, i);
+            EXPECT_EQ(job.m_elements, sectors + 4 * i);
+        }
+    }
+
+    TEST_F(JobGraph, SplitIslandsJoinTheBroadPhaseEntry)
+    {
+        zvpSimulationIsland* split = m_world->m_activeSimulationIslands[0];
+        zvpEntity* oldEntities[1] = {};
+        m_header.m_allEntities = oldEntities;
+        std::vector<zvpSimulationIsland*> created;
+        for (int i = 0; i < 3; i++)
+        {
+            created.push_back(new zvpSimulationIsland(m_world.m_world));
+            m_header.m_newSplitIslands.pushBack(created.back());
+        }
+        std::vector<Entry> pieces = popAll(entry(zvpBroadPhaseJob(base(), &m_header)));
+        EXPECT_EQ(m_header.m_numIslandsAfterSplit, 4);
+        EXPECT_EQ(m_header.m_numAllIslands, 4);
+        EXPECT_TRUE(m_header.m_newSplitIslands.isEmpty());
+        ASSERT_EQ(pieces.size(), 4u);
+        EXPECT_EQ(zvpJobOf<zvpBroadPhaseJob>(pieces[0]).m_island, split);
+        for (int i = 0; i < 3; i++)
+        {
+            EXPECT_EQ(created[i]->m_storageIndex, 2 + i);
+            EXPECT_EQ(m_world->m_activeSimulationIslands[2 + i], created[i]);
+            EXPECT_EQ(zvpJobOf<zvpBroadPhaseJob>(pieces[1 + i]).m_island, created[i]);
+            EXPECT_EQ(zvpJobOf<zvpBroadPhaseJob>(pieces[1 + i]).m_numIslands, 1);
+        }
+    }
+
+    TEST_F(JobGraph, PopReportsWhatItCannotSplit)
+    {
+        zvTest::MessageCapture capture;
+        void* sectors[1] = {};
+        zvpAgentSectorJob sector(base(), zvStepInfo(0.0f, 1.0f), sectors, 1, 4, 512, 0,
+                                 zvpAgentBaseJob::TRACK_MIDPHASE);
+        EXPECT_EQ(popAll(entry(sector)).size(), 1u);
+        EXPECT_TRUE(capture.hasId(0xAD789DDD));
+        capture.clear();
+        EXPECT_EQ(popAll(entry(zvpIntegrateJob(ZV_NULL, &m_tl, 1))).size(), 1u);
+        EXPECT_FALSE(capture.hasId(0xAD789DDD));
+        zvpIntegrateJob fixed(ZV_NULL, &m_tl, 1);
+        fixed.m_islandIndex = ZV_INVALID_OBJECT_INDEX;
+        popAll(entry(fixed));
+        EXPECT_TRUE(capture.hasId(0xAD903191));
+    }
+
+    // The graph, with job functions that only record what ran and play the parts the real jobs play for
+    // the graph: the integrate job's set-up, the solver's loop counts, the broadphase's agent jobs.
+    struct Recorder
+    {
+        zvpBuildJacobianTaskHeader* m_header = ZV_NULL;
+        int m_numEntities = 3;
+        int m_microSteps = 1;
+        int m_iterations = 2;
+        std::vector<std::string> m_log;
+        zvpAgentSectorHeader* m_agentHeader = ZV_NULL;
+        void* m_sectors[2] = {};
+    };
+    Recorder* s_recorder;
+
+    zvJobQueue::JobStatus recordJob(zvJobQueue& queue, Entry& e)
+    {
+        Recorder& r = *s_recorder;
+        zvpDynamicsJob& job = zvpJobOf<zvpDynamicsJob>(e);
+        r.m_log.push_back(std::to_string(job.m_jobSubType));
+        zvpBuildJacobianTaskHeader* h = r.m_header;
+        switch (job.subType())
+        {
+        case zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE:
+        {
+            job.m_taskHeader = h;
+            const int pieces = ((r.m_numEntities - 1) >> 7) + 1;
+            h->m_numUnfinishedJobsForBroadphase = pieces + h->m_splitCheckRequested;
+            h->m_openJobs = pieces + 1;
+            Entry acc;
+            zvpWriteJobToEntry(zvpBuildAccumulatorsJob(job, ZV_NULL, 0, r.m_numEntities), acc);
+            queue.addJob(acc, zvJobQueue::JOB_HIGH_PRIORITY);
+            Entry tasks;
+            zvpWriteJobToEntry(zvpCreateJacobianTasksJob(job), tasks);
+            return queue.finishJobAndGetNextJob(&tasks, e);
+        }
+        case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINT_BATCH:
+            zvpJobOf<zvpSolveConstraintBatchJob>(e).m_numIterations = r.m_iterations;
+            break;
+        case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES:
+        {
+            zvpSolveIntegrateVelocitiesJob& v = zvpJobOf<zvpSolveIntegrateVelocitiesJob>(e);
+            v.m_solvingFinished = v.m_currentSolverMicroStep + 1 == r.m_microSteps;
+            break;
+        }
+        case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINTS:
+        {
+            Entry motion;
+            zvpWriteJobToEntry(zvpIntegrateMotionJob(job, ZV_NULL, h->m_buffer, 0, r.m_numEntities, false, 2), motion);
+            queue.addJob(motion, zvJobQueue::JOB_HIGH_PRIORITY);
+            break;
+        }
+        case zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE_MOTION:
+            zvpJobOf<zvpIntegrateMotionJob>(e).m_numInactiveFrames = 10;
+            break;
+        case zvpDynamicsJob::DYNAMICS_JOB_BROADPHASE:
+        {
+            r.m_agentHeader = zvpAgentSectorHeader::allocate(2, 32);
+            zvpAgentSectorJob agents(job, zvStepInfo(0.0f, 1.0f), r.m_sectors, 2, 1, 512, 0,
+                                     zvpAgentBaseJob::TRACK_NARROWPHASE);
+            agents.m_header = r.m_agentHeader;
+            zvpWriteJobToEntry(agents, e);
+            return queue.finishAddAndGetNextJob(ZV_JOB_TYPE_DYNAMICS, zvJobQueue::JOB_LOW_PRIORITY, e);
+        }
+        case zvpDynamicsJob::DYNAMICS_JOB_POST_COLLIDE:
+            EXPECT_EQ(zvpJobOf<zvpPostCollideJob>(e).m_header, r.m_agentHeader);
+            zvpAgentSectorHeader::deallocate(r.m_agentHeader);
+            break;
+        default:
+            break;
+        }
+        return queue.finishJobAndGetNextJob(&e, e);
+    }
+
+    class RecordedGraph : public JobGraph
+    {
+    protected:
+        RecordedGraph()
+        {
+            s_recorder = &m_recorder;
+            m_recorder.m_header = &m_header;
+            U::registerJobHandlers(m_queue, recordJob);
+            // Two build tasks, solved in two batches of one task each.
+            m_build[0].m_next = &m_build[1];
+            m_build[0].m_accumulators = m_build[1].m_accumulators = accumulators();
+            m_solve[0].m_next = &m_solve[1];
+            m_solve[0].m_isLastTaskInBatch = m_solve[1].m_isLastTaskInBatch = 1;
+            m_solve[0].m_numTasksInNextBatch = 1;
+            m_solve[0].m_firstTaskInNextBatch = &m_solve[1];
+            for (zvpSolveConstraintBatchTask& t : m_solve)
+            {
+                t.m_accumulators = accumulators();
+                t.m_schemas = reinterpret_cast<zvpJacobianSchema*>(m_schemas);
+            }
+            m_header.m_tasks.m_buildJacobianTasks = &m_build[0];
+            m_header.m_tasks.m_numBuildJacobianTasks = 2;
+            m_header.m_solveTasks.m_firstSolveJacobiansTask = &m_solve[0];
+            m_header.m_solveTasks.m_firstBatchSize = 1;
+            m_header.m_accumulatorsBase = accumulators();
+            m_header.m_accumulatorsEnd = reinterpret_cast<zvpVelocityAccumulator*>(m_accumulators + 4 * 128);
+            m_header.m_numAllEntities = 3;
+            m_header.m_numApplyGravityJobs = m_header.m_numIntegrateVelocitiesJobs = 1;
+            m_header.m_buffer = m_accumulators;
+            m_header.m_islandShouldBeDeactivated = 1;
+        }
+        ~RecordedGraph() override { s_recorder = ZV_NULL; }
+
+        zvpVelocityAccumulator* accumulators() { return reinterpret_cast<zvpVelocityAccumulator*>(m_accumulators); }
+
+        std::string run()
+        {
+            Entry e;
+            zvpWriteJobToEntry(zvpIntegrateJob(m_world->m_activeSimulationIslands[0], &m_tl, 1), e);
+            m_queue.addJob(e, zvJobQueue::JOB_HIGH_PRIORITY);
+            m_queue.processAllJobs(false);
+            std::string joined;
+            for (const std::string& s : m_recorder.m_log)
+                joined += (joined.empty() ? "" : " ") + s;
+            return joined;
+        }
+
+        Recorder m_recorder;
+        zvpBuildJacobianTask m_build[2] = {};
+        zvpSolveConstraintBatchTask m_solve[2] = {};
+        alignas(16) char m_accumulators[4 * 128] = {};
+        alignas(16) char m_schemas[64] = {};
+    };
+
+    TEST_F(RecordedGraph, IslandSolvedByBatchJobs)
+    {
+        // integrate, accumulators, Jacobians per task, gravity, 2 iterations of 2 batches, velocities,
+        // motion, broadphase, the exports of both solve tasks, two agent pieces, post-collide.
+        EXPECT_EQ(run(), "0 1 4 4 7 8 8 8 8 9 11 12 10 10 13 13 14");
+        EXPECT_EQ(m_header.m_exportFinished, zvpBuildJacobianTaskHeader::EXPORT_FINISHED);
+        EXPECT_EQ(m_header.m_islandShouldBeDeactivated, 1);
+    }
+
+    TEST_F(RecordedGraph, MicroStepsRepeatTheBatches)
+    {
+        m_recorder.m_microSteps = 2;
+        m_recorder.m_iterations = 1;
+        EXPECT_EQ(run(), "0 1 4 4 7 8 8 9 8 8 9 11 12 10 10 13 13 14");
+    }
+
+    TEST_F(RecordedGraph, SingleThreadSolveAndSplit)
+    {
+        m_header.m_solveInSingleThread = 1;
+        m_header.m_solveTasks.m_firstSolveJacobiansTask = ZV_NULL;
+        m_header.m_splitCheckRequested = 1;
+        m_header.m_tasks.m_numCallbackConstraints = 1;
+        // Set-up callbacks before the Jacobians; the split is inserted in front of the solve; the
+        // broadphase waits for the motion piece and the split.
+        EXPECT_EQ(run(), "0 1 3 4 4 6 11 5 12 13 13 14");
+        EXPECT_EQ(m_header.m_exportFinished, zvpBuildJacobianTaskHeader::EXPORT_FINISHED);
+    }
+} // namespace
