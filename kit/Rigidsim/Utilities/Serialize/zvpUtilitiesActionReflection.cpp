@@ -4,6 +4,7 @@
 #include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
 #include <Common/Base/Reflection/zvCustomAttributes.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesLoaderHooks.h>
 #include <Rigidsim/Dynamics/Action/zvpActionClassRecords.h>
 #include <Rigidsim/Utilities/Actions/zvpAngularDashpotAction.h>
 #include <Rigidsim/Utilities/Actions/zvpDashpotAction.h>
@@ -161,26 +162,11 @@ constinit const zvClass zvpAngularDashpotActionClass = zvpActionClassRecord(
     {                                                                                                                  \
         return &CLASS##Class;                                                                                          \
     }                                                                                                                  \
-    void CLASS##_finishLoadedObject(void* object, int finishFlag)                                                      \
-    {                                                                                                                  \
-        zvFinishObject<CLASS>(object, finishFlag, &actionFix<CLASS>);                                                  \
-    }                                                                                                                  \
-    void CLASS##_cleanupLoadedObject(void* object)                                                                     \
-    {                                                                                                                  \
-        zvCleanupInPlace<CLASS>(object);                                                                               \
-    }                                                                                                                  \
-    const void* CLASS##_getVtable()                                                                                    \
-    {                                                                                                                  \
-        return zvFinishTableSlotsOf<CLASS>().m_vtable;                                                                 \
-    }                                                                                                                  \
-    constinit zvTypeInfo CLASS##TypeInfo(#CLASS, "!" #CLASS, CLASS##_finishLoadedObject, CLASS##_cleanupLoadedObject,  \
-                                         ZV_NULL, int(sizeof(CLASS)));
+    ZVP_DEFINE_UTILITIES_LOADER_HOOKS(CLASS, zvFinishTableSlotsOf<CLASS>(), &actionFix<CLASS>)
 
 ZVP_UTILITIES_ACTIONS(ZVP_DEFINE_UTILITIES_ACTION_HOOKS)
 
 void zvpUtilitiesActionReflection_setVtables()
 {
-#define ZVP_SET_UTILITIES_ACTION_VTABLE(CLASS) CLASS##TypeInfo.m_vtable = CLASS##_getVtable();
-    ZVP_UTILITIES_ACTIONS(ZVP_SET_UTILITIES_ACTION_VTABLE)
-#undef ZVP_SET_UTILITIES_ACTION_VTABLE
+    ZVP_UTILITIES_ACTIONS(ZVP_SET_UTILITIES_VTABLE)
 }

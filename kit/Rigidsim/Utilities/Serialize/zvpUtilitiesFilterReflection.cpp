@@ -1,6 +1,7 @@
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
 
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesLoaderHooks.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 #include <Rigidsim/Utilities/Deprecated/zvpConstrainedSystemFilter.h>
 #include <Rigidsim/Utilities/Deprecated/zvpDisableEntityCollisionFilter.h>
@@ -54,27 +55,11 @@ ZVP_CLASS_RECORD(zvpDisableEntityCollisionFilter, &zvpCollisionFilterClass, zvpD
 ZVP_CLASS_RECORD(zvpConstrainedSystemFilter, &zvpCollisionFilterClass, zvpConstrainedSystemFilter, 1, ZVP_NO_TABLE,
                  ZVP_TABLE(s_constrainedSystemMembers), ZV_NULL, 0);
 
-#define ZVP_DEFINE_UTILITIES_FILTER_HOOKS(CLASS)                                                                       \
-    void CLASS##_finishLoadedObject(void* object, int finishFlag)                                                      \
-    {                                                                                                                  \
-        zvFinishObject<CLASS>(object, finishFlag, filterSlots<CLASS>(), ZV_NULL);                                      \
-    }                                                                                                                  \
-    void CLASS##_cleanupLoadedObject(void* object)                                                                     \
-    {                                                                                                                  \
-        zvCleanupInPlace<CLASS>(object);                                                                               \
-    }                                                                                                                  \
-    const void* CLASS##_getVtable()                                                                                    \
-    {                                                                                                                  \
-        return filterSlots<CLASS>().m_vtable;                                                                          \
-    }                                                                                                                  \
-    constinit zvTypeInfo CLASS##TypeInfo(#CLASS, "!" #CLASS, CLASS##_finishLoadedObject, CLASS##_cleanupLoadedObject,  \
-                                         ZV_NULL, int(sizeof(CLASS)));
+#define ZVP_DEFINE_UTILITIES_FILTER_HOOKS(CLASS) ZVP_DEFINE_UTILITIES_LOADER_HOOKS(CLASS, filterSlots<CLASS>(), ZV_NULL)
 
 ZVP_UTILITIES_FILTERS(ZVP_DEFINE_UTILITIES_FILTER_HOOKS)
 
 void zvpUtilitiesFilterReflection_setVtables()
 {
-#define ZVP_SET_UTILITIES_FILTER_VTABLE(CLASS) CLASS##TypeInfo.m_vtable = CLASS##_getVtable();
-    ZVP_UTILITIES_FILTERS(ZVP_SET_UTILITIES_FILTER_VTABLE)
-#undef ZVP_SET_UTILITIES_FILTER_VTABLE
+    ZVP_UTILITIES_FILTERS(ZVP_SET_UTILITIES_VTABLE)
 }

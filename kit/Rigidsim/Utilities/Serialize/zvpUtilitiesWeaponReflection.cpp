@@ -6,6 +6,7 @@
 #include <Common/Base/Reflection/zvCustomAttributes.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesLoaderHooks.h>
 #include <Rigidsim/Utilities/Collide/TriggerVolume/zvpTriggerVolume.h>
 #include <Rigidsim/Utilities/Weapons/zvpBallGun.h>
 #include <Rigidsim/Utilities/Weapons/zvpGravityGun.h>
@@ -406,26 +407,11 @@ ZVP_CLASS_RECORD(zvpTriggerVolume, &zvReferencedObjectClass, zvpTriggerVolume, 3
                  ZVP_TABLE(s_volumeMembers), ZV_NULL, 0);
 
 #define ZVP_DEFINE_UTILITIES_WEAPON_HOOKS(CLASS)                                                                       \
-    void CLASS##_finishLoadedObject(void* object, int finishFlag)                                                      \
-    {                                                                                                                  \
-        zvFinishObject<CLASS>(object, finishFlag, slotsOf<CLASS>(), &fixUp<CLASS>);                                    \
-    }                                                                                                                  \
-    void CLASS##_cleanupLoadedObject(void* object)                                                                     \
-    {                                                                                                                  \
-        zvCleanupInPlace<CLASS>(object);                                                                               \
-    }                                                                                                                  \
-    const void* CLASS##_getVtable()                                                                                    \
-    {                                                                                                                  \
-        return slotsOf<CLASS>().m_vtable;                                                                              \
-    }                                                                                                                  \
-    constinit zvTypeInfo CLASS##TypeInfo(#CLASS, "!" #CLASS, CLASS##_finishLoadedObject, CLASS##_cleanupLoadedObject,  \
-                                         ZV_NULL, int(sizeof(CLASS)));
+    ZVP_DEFINE_UTILITIES_LOADER_HOOKS(CLASS, slotsOf<CLASS>(), &fixUp<CLASS>)
 
 ZVP_UTILITIES_WEAPONS(ZVP_DEFINE_UTILITIES_WEAPON_HOOKS)
 
 void zvpUtilitiesWeaponReflection_setVtables()
 {
-#define ZVP_SET_UTILITIES_WEAPON_VTABLE(CLASS) CLASS##TypeInfo.m_vtable = CLASS##_getVtable();
-    ZVP_UTILITIES_WEAPONS(ZVP_SET_UTILITIES_WEAPON_VTABLE)
-#undef ZVP_SET_UTILITIES_WEAPON_VTABLE
+    ZVP_UTILITIES_WEAPONS(ZVP_SET_UTILITIES_VTABLE)
 }
