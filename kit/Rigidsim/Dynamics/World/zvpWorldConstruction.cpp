@@ -3,6 +3,8 @@
 
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
+#include <Rigidsim/Dynamics/Collide/Util/zvpCollisionCallbackUtil.h>
+
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
@@ -409,6 +411,9 @@ zvpWorld::zvpWorld(const zvpWorldCinfo& cinfo, zvUint32 kitVersion) : zvpWorld()
 
     m_maintenanceMgr = new zvpDefaultWorldMaintenanceMgr();
     m_maintenanceMgr->init(this);
+
+    if (info.m_fireCollisionCallbacks)
+        zvpCollisionCallbackUtil::findOrCreate(this);
 
     unmarkForWrite();
     if (m_simulationType != zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED)

@@ -432,3 +432,21 @@ TEST(zvpTriggerVolume, ContactCallbacksFromSeveralThreadsQueueEveryEventOnce)
     // Contacts alone from outside are impossible sequences: nobody entered.
     EXPECT_EQ(s.m_volume->m_overlappingBodies.getSize(), 0);
 }
+
+TEST(zvpCollisionCallbackUtil, AWorldAskedToFireCollisionCallbacksHasTheUtilityFromTheStart)
+{
+    zvModuleRegistration::registerModule();
+    zvpWorldCinfo info;
+    info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
+    info.m_fireCollisionCallbacks = true;
+    zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
+    world->markForWrite();
+    zvpWorldExtension* util = world->findWorldExtension(zvpCollisionCallbackUtil::EXTENSION_ID);
+    ASSERT_NE(util, nullptr);
+    EXPECT_EQ(util->m_attachmentCount, 1);
+    EXPECT_EQ(zvpCollisionCallbackUtil::findOrCreate(world), util);
+    EXPECT_EQ(util->m_attachmentCount, 2);
+    zvpCollisionCallbackUtil::releaseFromWorld(world);
+    EXPECT_EQ(world->findWorldExtension(zvpCollisionCallbackUtil::EXTENSION_ID), util);
+    world->removeReference();
+}
