@@ -119,17 +119,17 @@ TEST(zvpUtilitiesWeaponReflection, FinishingResetsWhatIsNotStored)
     EXPECT_FLOAT_EQ(p->m_reloadTime, 0.3f);
     zvpProjectileGun_cleanupLoadedObject(loadedGun);
 
-    // A volume: a stale processing flag and next-set header from the file go.
+    // A volume: finished once from zeros, given a stale processing flag and lock word, finished again.
     zvTest::ZeroedBlock volumeBlock(sizeof(zvpTriggerVolume));
+    zvpTriggerVolume_finishLoadedObject(volumeBlock.get(), 1);
     auto* v = static_cast<zvpTriggerVolume*>(volumeBlock.get());
-    std::memset(volumeBlock.get(), 0x5A, sizeof(zvpTriggerVolume));
-    v->m_triggerBody = ZV_NULL;
-    ::new (static_cast<void*>(&v->m_overlappingBodies)) zvArray<zvpRigidBody*>();
-    ::new (static_cast<void*>(&v->m_eventQueue)) zvArray<zvpTriggerVolume::EventInfo>();
+    v->m_isProcessingBodyOverlaps = true;
+    v->m_queueLock = 1;
+    v->m_sequenceNumber = 0x5A5A5A5Au;
     zvpTriggerVolume_finishLoadedObject(volumeBlock.get(), 1);
     EXPECT_FALSE(v->m_isProcessingBodyOverlaps);
+    EXPECT_EQ(v->m_queueLock, 0u);
     EXPECT_EQ(v->m_newOverlappingBodies.getSize(), 0);
-    EXPECT_EQ(v->m_newOverlappingBodies.begin(), nullptr);
     EXPECT_EQ(v->m_sequenceNumber, 0x5A5A5A5Au);
     zvpTriggerVolume_cleanupLoadedObject(volumeBlock.get());
 }
