@@ -21,7 +21,6 @@
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Collide/Shape/HeightField/StorageSampledHeightField/zvpStorageSampledHeightFieldShape.h>
-#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Vehicle/WheelCollide/RayCast/zvpVehicleRayCastWheelCollide.h>
 
@@ -133,11 +132,7 @@ namespace
                 car->init();
                 car->addToWorld(m_world);
                 if (stepping)
-                {
-                    // The world has no action entry point yet: the action joins its chassis' island.
-                    chassis->getSimulationIsland()->addAction(car);
-                    car->m_world = m_world;
-                }
+                    m_world->addAction(car);
                 m_cars.push_back(car);
             }
         }
@@ -146,11 +141,8 @@ namespace
             // Made unchecked: everything goes before the checks return.
             for (zvpVehicleInstance* car : m_cars)
             {
-                if (car->getSimulationIsland() != ZV_NULL)
-                {
-                    car->getSimulationIsland()->removeAction(car);
-                    car->m_world = ZV_NULL;
-                }
+                if (car->getWorld() != ZV_NULL)
+                    m_world->removeAction(car);
                 car->removeFromWorld();
                 car->removeReference();
             }

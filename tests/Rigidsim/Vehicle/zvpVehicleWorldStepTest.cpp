@@ -3,7 +3,6 @@
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
-#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Vehicle/WheelCollide/RayCast/zvpVehicleRayCastWheelCollide.h>
@@ -47,9 +46,7 @@ TEST(zvpVehicleInstance, RestsOnItsSpringsInASteppingWorld)
     car->m_wheelCollide = new zvpVehicleRayCastWheelCollide;
     ASSERT_EQ(ZV_SUCCESS, car->init());
     car->addToWorld(world);
-    // The world has no action entry point yet: the action joins its chassis' island as the world would put it.
-    chassis->getSimulationIsland()->addAction(car);
-    car->m_world = world;
+    world->addAction(car);
 
     zvTest::MessageCapture capture;
     world->unmarkForWrite();
@@ -68,8 +65,7 @@ TEST(zvpVehicleInstance, RestsOnItsSpringsInASteppingWorld)
     EXPECT_NEAR(weight, load, 0.01f * weight);
     EXPECT_LT(chassis->getLinearVelocity().length<3>().getReal(), 0.01f);
 
-    car->getSimulationIsland()->removeAction(car);
-    car->m_world = ZV_NULL;
+    world->removeAction(car);
     car->removeFromWorld();
     car->removeReference();
     world->removeReference();

@@ -6,6 +6,7 @@
 #include <Common/Base/Reflection/zvCustomAttributes.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
+#include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesLoaderHooks.h>
 #include <Rigidsim/Utilities/Collide/TriggerVolume/zvpTriggerVolume.h>
 #include <Rigidsim/Utilities/Weapons/zvpBallGun.h>
@@ -292,7 +293,8 @@ namespace
                                              {"Operation", ZVP_TABLE(s_operationItems), ZV_NULL, 0}};
     constexpr zvClassMember s_eventInfoMembers[] = {
         member("sortValue", M::TYPE_UINT64, ZV_REFLECT_OFFSET(Volume::EventInfo, m_sortValue)),
-        member("body", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Volume::EventInfo, m_body), ZV_NULL, 0, M::TYPE_VOID),
+        member("body", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Volume::EventInfo, m_body), ZV_NULL, 0, M::TYPE_STRUCT,
+               &zvpRigidBodyClass),
         member("operation", M::TYPE_ENUM, ZV_REFLECT_OFFSET(Volume::EventInfo, m_operation), ZV_NULL, 0, M::TYPE_INT32,
                ZV_NULL, &s_volumeEnums[1]),
     };
@@ -305,15 +307,16 @@ namespace
 {
     constexpr zvClassMember s_volumeMembers[] = {
         member("overlappingBodies", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Volume, m_overlappingBodies), ZV_NULL, 0,
-               M::TYPE_POINTER, ZV_NULL),
+               M::TYPE_POINTER, &zvpRigidBodyClass),
         member("eventQueue", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Volume, m_eventQueue), ZV_NULL, 0, M::TYPE_STRUCT,
                &zvpTriggerVolumeEventInfoClass),
-        member("triggerBody", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Volume, m_triggerBody), ZV_NULL, 0, M::TYPE_VOID),
+        member("triggerBody", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Volume, m_triggerBody), ZV_NULL, 0, M::TYPE_STRUCT,
+               &zvpRigidBodyClass),
         member("sequenceNumber", M::TYPE_UINT32, ZV_REFLECT_OFFSET(Volume, m_sequenceNumber)),
         member("isProcessingBodyOverlaps", M::TYPE_BOOL, ZV_REFLECT_OFFSET(Volume, m_isProcessingBodyOverlaps), ZV_NULL,
                IGNORED),
         member("newOverlappingBodies", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Volume, m_newOverlappingBodies), ZV_NULL,
-               IGNORED, M::TYPE_POINTER, ZV_NULL),
+               IGNORED, M::TYPE_POINTER, &zvpRigidBodyClass),
     };
 
     // Finishing.
