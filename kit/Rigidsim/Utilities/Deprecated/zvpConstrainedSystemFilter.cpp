@@ -1,23 +1,15 @@
 #include <Rigidsim/Utilities/Deprecated/zvpConstrainedSystemFilter.h>
 
 #include <Physics/Constraint/Data/zvpConstraintData.h>
-#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Dynamics/Collide/Filter/Pair/zvpPairCollisionFilter.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
-#include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Utilities/Deprecated/zvpDeprecationWarning.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
 
 namespace
 {
-    const zvpEntity* entityOf(const zvpCollidable& collidable)
-    {
-        if (collidable.getBroadPhaseHandle()->getType() != zvpWorldObject::BROAD_PHASE_ENTITY)
-            return ZV_NULL;
-        return static_cast<const zvpEntity*>(static_cast<const zvpWorldObject*>(collidable.getOwner()));
-    }
-
     bool isContact(const zvpConstraintInstance* constraint)
     {
         return constraint->getData()->getType() == zvpConstraintData::CONSTRAINT_TYPE_CONTACT;
@@ -48,8 +40,8 @@ bool zvpConstrainedSystemFilter::isCollisionEnabled(const zvpCollidable& a, cons
 {
     if (m_otherFilter != ZV_NULL && !m_otherFilter->isCollisionEnabled(a, b))
         return false;
-    const zvpEntity* entityA = entityOf(a);
-    const zvpEntity* entityB = entityOf(b);
+    const zvpEntity* entityA = zvpPairCollisionFilter::entityOf(a);
+    const zvpEntity* entityB = zvpPairCollisionFilter::entityOf(b);
     if (entityA == ZV_NULL || entityB == ZV_NULL)
         return true;
 
@@ -103,19 +95,6 @@ bool zvpConstrainedSystemFilter::isCollisionEnabled(const zvpWorldRayCastInput& 
 
 void zvpConstrainedSystemFilter::constraintAddedCallback(zvpConstraintInstance* constraint)
 {
-    if (constraint == ZV_NULL || isContact(constraint))
-        return;
-    zvpEntity* a = constraint->getEntityA();
-    zvpEntity* b = constraint->getEntityB();
-    a->checkWriteAccess();
-    b->checkWriteAccess();
-    zvpAgentNnEntry* agent = zvAgentNnMachine_FindAgent(a->getCollidable(), b->getCollidable());
-    zvpWorld* world = a->getWorld();
-    if (agent == ZV_NULL || world == ZV_NULL)
-        return;
-    world->checkReadWrite();
-    world->lockCriticalOperations();
-    zvpWorldAgentUtil::removeAgent(agent, world);
-    world->unlockCriticalOperations();
-    world->attemptToExecutePendingOperations();
+    if (constraint != ZV_NULL && !isContact(constraint))
+        zvpWorldAgentUtil::removeAgentBetween(constraint->getEntityA(), constraint->getEntityB());
 }

@@ -91,25 +91,31 @@ void zvpBallGun::launch(zvpWorld* world, const zvVector4f& position, const zvVec
     }
 }
 
-void zvpBallGun::fireGun(zvpWorld* world, const zvTransformf& viewTransform)
+void zvpBallGun::aim(zvpWorld* world, const zvTransformf& viewTransform, zvReal sweepRadius,
+                     const zvVector4f& launchPoint, zvVector4f& targetOut, zvVector4f& velocityOut) const
 {
     const zvVector4f& forward = viewTransform.getColumn<0>();
     zvVector4f start, end;
     start.setAdd(viewTransform.getTranslation(), forward);
     end.setAddMul(start, forward, zvSimdReal(SWEEP_LENGTH));
-    zvVector4f position;
-    position.setAdd(start, m_bulletOffsetFromCenter);
-
     SweepSphereOut hit;
-    zvVector4f velocity;
-    if (sweepSphere(world, start, m_bulletRadius, end, hit) == ZV_SUCCESS)
+    if (sweepSphere(world, start, sweepRadius, end, hit) == ZV_SUCCESS)
     {
         world->checkReadOnly();
-        calcVelocityToTarget(position, hit.m_contact.getPosition(), world->m_gravity, m_bulletVelocity, velocity);
+        calcVelocityToTarget(launchPoint, hit.m_contact.getPosition(), world->m_gravity, m_bulletVelocity, velocityOut);
     }
     else
-        velocity.setMul(forward, zvSimdReal(m_bulletVelocity));
-    fireGunFired(&viewTransform.getTranslation(), &hit.m_contact.getPosition());
+        velocityOut.setMul(forward, zvSimdReal(m_bulletVelocity));
+    targetOut = hit.m_contact.getPosition();
+}
+
+void zvpBallGun::fireGun(zvpWorld* world, const zvTransformf& viewTransform)
+{
+    zvVector4f position, target, velocity;
+    position.setAdd(viewTransform.getTranslation(), viewTransform.getColumn<0>());
+    position.add(m_bulletOffsetFromCenter);
+    aim(world, viewTransform, m_bulletRadius, position, target, velocity);
+    fireGunFired(&viewTransform.getTranslation(), &target);
     launch(world, position, velocity);
 }
 
@@ -121,21 +127,9 @@ zvpMountedBallGun::zvpMountedBallGun(int maxBulletsInWorld) : zvpBallGun(maxBull
 
 void zvpMountedBallGun::fireGun(zvpWorld* world, const zvTransformf& viewTransform)
 {
-    const zvVector4f& forward = viewTransform.getColumn<0>();
-    zvVector4f start, end;
-    start.setAdd(viewTransform.getTranslation(), forward);
-    end.setAddMul(start, forward, zvSimdReal(SWEEP_LENGTH));
-
     // A thin sweep only finds the target; the ball starts at the mount.
-    SweepSphereOut hit;
-    zvVector4f velocity;
-    if (sweepSphere(world, start, MOUNTED_AIM_RADIUS, end, hit) == ZV_SUCCESS)
-    {
-        world->checkReadOnly();
-        calcVelocityToTarget(m_position, hit.m_contact.getPosition(), world->m_gravity, m_bulletVelocity, velocity);
-    }
-    else
-        velocity.setMul(forward, zvSimdReal(m_bulletVelocity));
-    fireGunFired(&m_position, &hit.m_contact.getPosition());
+    zvVector4f target, velocity;
+    aim(world, viewTransform, MOUNTED_AIM_RADIUS, m_position, target, velocity);
+    fireGunFired(&m_position, &target);
     launch(world, m_position, velocity);
 }

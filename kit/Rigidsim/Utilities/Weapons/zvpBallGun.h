@@ -31,6 +31,10 @@ public:
     zvQueue<zvpRigidBody*>* m_addedBodies;
 
 protected:
+    /// Sweeps a sphere of the radius 200 units ahead of the eye: the target (the hit, or the sweep's end) and the
+    /// velocity from launchPoint that reaches it (straight ahead without a hit).
+    void aim(zvpWorld* world, const zvTransformf& viewTransform, zvReal sweepRadius, const zvVector4f& launchPoint,
+             zvVector4f& targetOut, zvVector4f& velocityOut) const;
     /// A ball at position with the velocity, given to the listeners and the world, then queued; a ball over
     /// the maximum leaves its own world.
     void launch(zvpWorld* world, const zvVector4f& position, const zvVector4f& velocity);

@@ -236,3 +236,18 @@ void zvpEntityEntityBroadPhaseListener::removeCollisionPair(zvpTypedBroadPhaseHa
     if (zvpAgentNnEntry* entry = zvAgentNnMachine_FindAgent(collA, collB))
         zvpWorldAgentUtil::removeAgentNoToiEvents(entry, m_world);
 }
+
+void zvpWorldAgentUtil::removeAgentBetween(zvpEntity* entityA, zvpEntity* entityB)
+{
+    entityA->checkWriteAccess();
+    entityB->checkWriteAccess();
+    zvpAgentNnEntry* agent = zvAgentNnMachine_FindAgent(entityA->getCollidable(), entityB->getCollidable());
+    zvpWorld* world = entityA->getWorld();
+    if (agent == ZV_NULL || world == ZV_NULL)
+        return;
+    world->checkReadWrite();
+    world->lockCriticalOperations();
+    removeAgent(agent, world);
+    world->unlockCriticalOperations();
+    world->attemptToExecutePendingOperations();
+}

@@ -36,6 +36,9 @@ public:
     {
         removeAgentNoToiEvents(entry, world);
     }
+    /// Ends the contacts of two entities at once: their agent, when they have one in a world, goes under the
+    /// world's critical-operation lock, and what was queued meanwhile runs.
+    static void removeAgentBetween(zvpEntity* entityA, zvpEntity* entityB);
 
     /// Moves the time memories of every agent of the island from oldTime to newTime.
     static void warpTime(zvpSimulationIsland* island, zvReal oldTime, zvReal newTime, const zvpCollisionInput& input);

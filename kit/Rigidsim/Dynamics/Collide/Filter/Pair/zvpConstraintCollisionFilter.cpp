@@ -2,7 +2,6 @@
 
 #include <Common/Base/System/Error/zvError.h>
 #include <Physics/Constraint/Data/zvpConstraintData.h>
-#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintEvents.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
@@ -61,19 +60,8 @@ void zvpConstraintCollisionFilter::constraintAddedCallback(zvpConstraintInstance
     zvpEntity *a, *b;
     if (!countedPair(constraint, a, b))
         return;
-    if (disableCollisionsBetween(a, b) != 1)
-        return;
-    a->checkWriteAccess();
-    b->checkWriteAccess();
-    zvpAgentNnEntry* agent = zvAgentNnMachine_FindAgent(a->getCollidable(), b->getCollidable());
-    zvpWorld* world = a->getWorld();
-    if (agent == ZV_NULL || world == ZV_NULL)
-        return;
-    world->checkReadWrite();
-    world->lockCriticalOperations();
-    zvpWorldAgentUtil::removeAgent(agent, world);
-    world->unlockCriticalOperations();
-    world->attemptToExecutePendingOperations();
+    if (disableCollisionsBetween(a, b) == 1)
+        zvpWorldAgentUtil::removeAgentBetween(a, b);
 }
 
 void zvpConstraintCollisionFilter::constraintRemovedCallback(zvpConstraintInstance* constraint)
