@@ -1,8 +1,6 @@
 #include "DunerigPhysics.h"
 
 #include <Rigidsim/Dynamics/Action/zvpUnaryAction.h>
-#include <Rigidsim/Dynamics/Entity/zvpEntity.h>
-#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <Orvex/vZentov/vZentovPhysics.h>
@@ -12,57 +10,16 @@
 namespace
 {
     constexpr float RADIANS_TO_DEGREES = 57.29577951308232f;
-
-    // Worlds that cannot take actions yet get the action on the island of its
-    // one entity, as the world's own add does for a unary action.
-    template <class World> void addActionTo(World& world, zvpUnaryAction* action)
-    {
-        if constexpr (requires { world.addAction(action); })
-        {
-            world.addAction(action);
-        }
-        else
-        {
-            zvpEntity* entity = action->getEntity();
-            action->addReference();
-            action->m_world = &world;
-            entity->getActionsRw().pushBack(action);
-            entity->getSimulationIsland()->addAction(action);
-        }
-    }
-
-    template <class World> void removeActionFrom(World& world, zvpUnaryAction* action)
-    {
-        if constexpr (requires { world.removeAction(action); })
-        {
-            world.removeAction(action);
-        }
-        else
-        {
-            zvSmallArray<zvpAction*>& actions = action->getEntity()->getActionsRw();
-            for (int i = 0; i < actions.getSize(); i++)
-            {
-                if (actions[i] == action)
-                {
-                    actions.removeAt(i);
-                    break;
-                }
-            }
-            action->getSimulationIsland()->removeAction(action);
-            action->m_world = ZV_NULL;
-            action->removeReference();
-        }
-    }
 } // namespace
 
 void DunerigPhysics::addAction(zvpWorld& world, zvpUnaryAction* action)
 {
-    addActionTo(world, action);
+    world.addAction(action);
 }
 
 void DunerigPhysics::removeAction(zvpWorld& world, zvpUnaryAction* action)
 {
-    removeActionFrom(world, action);
+    world.removeAction(action);
 }
 
 zvpWorld* DunerigPhysics::world()
