@@ -11,6 +11,8 @@
 #include <Rigidsim/Vehicle/TyreMarks/zvpTyremarksInfo.h>
 #include <Rigidsim/Vehicle/zvpVehicleInstance.h>
 
+#include <Orvex/Effects/OrvParticles.h>
+#include <Orvex/Effects/OrvScreenMask.h>
 #include <Orvex/Engine/Orvex.h>
 #include <Orvex/vFmod/vFmodEnginePlugin.h>
 #include <Orvex/vZentov/vZentovPhysics.h>
@@ -90,13 +92,14 @@ void Vehicle::init()
 
 void Vehicle::initEffects()
 {
-    DunerigParticleEffectFile* fxDustTrail =
-        DunerigParticleEffectFile::LoadFromFile("Particles\\Car_DustTrail_Sand_SingleTire.xml");
+    OrvParticleGroupManager_cl& particles = OrvParticleGroupManager_cl::GlobalManager();
+    OrvParticleEffectFile_cl* fxDustTrail =
+        particles.LoadFromFile("Particles\\Car_DustTrail_Sand_SingleTire.xml", false);
     if (!fxDustTrail)
     {
         VAssert("Vehicle", 133, "fxDustTrail");
     }
-    DunerigParticleEffectFile* fxTyreMark = DunerigParticleEffectFile::LoadFromFile("Particles\\Car_Tyremark_Sand.xml");
+    OrvParticleEffectFile_cl* fxTyreMark = particles.LoadFromFile("Particles\\Car_Tyremark_Sand.xml", false);
     if (!fxTyreMark)
     {
         VAssert("Vehicle", 135, "fxTyreMark");
@@ -104,13 +107,13 @@ void Vehicle::initEffects()
     const zvvVec3 origin(0.0f, 0.0f, 0.0f);
     for (int i = 0; i < 4; ++i)
     {
-        m_dustTrail[i] = fxDustTrail ? fxDustTrail->CreateParticleEffectInstance(origin, origin) : nullptr;
-        m_tyreMark[i] = fxTyreMark ? fxTyreMark->CreateParticleEffectInstance(origin, origin) : nullptr;
-        for (DunerigParticleEffect* effect : {m_dustTrail[i], m_tyreMark[i]})
+        m_dustTrail[i] = fxDustTrail ? fxDustTrail->CreateParticleEffectInstance(origin, origin, 1.0f, 0) : nullptr;
+        m_tyreMark[i] = fxTyreMark ? fxTyreMark->CreateParticleEffectInstance(origin, origin, 1.0f, 0) : nullptr;
+        for (OrvParticleEffect_cl* effect : {m_dustTrail[i], m_tyreMark[i]})
         {
             if (effect)
             {
-                effect->SetAmbientColor(75, 75, 75, 255);
+                effect->SetAmbientColor(VColorRef(75, 75, 75, 255));
             }
         }
     }
@@ -154,13 +157,13 @@ void Vehicle::initPhysicsVehicle()
 
 void Vehicle::initSpeedometer()
 {
-    m_speedMask = new DunerigScreenMask("Textures\\Speed.tga");
-    m_speedArrowMask = new DunerigScreenMask("Textures\\SpeedArrow.tga");
-    for (DunerigScreenMask* mask : {m_speedMask.GetPtr(), m_speedArrowMask.GetPtr()})
+    m_speedMask = new OrvScreenMask_cl("Textures\\Speed.tga", 1);
+    m_speedArrowMask = new OrvScreenMask_cl("Textures\\SpeedArrow.tga", 1);
+    for (OrvScreenMask_cl* mask : {m_speedMask.GetPtr(), m_speedArrowMask.GetPtr()})
     {
-        mask->SetTransparency(2);
-        mask->ClearStateFlag(DunerigScreenMask::STATE_FLAG_8);
-        mask->SetFiltering(1);
+        mask->SetTransparency(OrvScreenMask_cl::TRANSP_ALPHA);
+        mask->SetStateFlags(mask->GetStateFlags() & ~unsigned(OrvScreenMask_cl::STATE_DEPTH_WRITE));
+        mask->SetFiltering(true);
     }
     float w, h;
     m_speedArrowMask->GetTargetSize(w, h);
@@ -305,25 +308,29 @@ void Vehicle::updateWheels(float dt)
         m_vehicle->m_tyreMarks->updateTyremarksInfo(dt, m_vehicle);
         const float skid =
             m_vehicle->m_tyreMarks->m_tyremarksWheel[i]->getTyremarkPoint(0).m_pointLeft.getComponent<3>();
-        DunerigParticleEffect* effects[2] = {m_dustTrail[i], m_tyreMark[i]};
+        OrvParticleEffect_cl* effects[2] = {m_dustTrail[i], m_tyreMark[i]};
         if (skid > 0.1f)
         {
             if (m_dustTrail[i])
             {
                 m_dustTrail[i]->SetIntensity(getSpeedMph() * 0.033333335f);
             }
-            for (DunerigParticleEffect* effect : effects)
+            for (OrvParticleEffect_cl* effect : effects)
             {
-                if (effect)
+                if (!effect)
+                {
+                    continue;
+                }
+                if (effect->IsPaused())
                 {
                     effect->SetPause(false);
-                    effect->SetPosition(m_wheel[i]->GetPosition());
                 }
+                effect->SetPosition(m_wheel[i]->GetPosition());
             }
         }
         else
         {
-            for (DunerigParticleEffect* effect : effects)
+            for (OrvParticleEffect_cl* effect : effects)
             {
                 if (effect && !effect->IsPaused())
                 {
@@ -361,7 +368,7 @@ void Vehicle::deInit()
         m_reorientAction = nullptr;
         m_world->unmarkForWrite();
     }
-    for (VSmartPtr<DunerigScreenMask>* mask : {&m_speedMask, &m_speedArrowMask})
+    for (VSmartPtr<OrvScreenMask_cl>* mask : {&m_speedMask, &m_speedArrowMask})
     {
         if (*mask)
         {
