@@ -1,6 +1,5 @@
 #include "DunerigGame.h"
 
-#include "DunerigPhysics.h"
 #include "DunerigPlugin.h"
 #include "Vehicle.h"
 
@@ -175,7 +174,7 @@ void DunerigGame::snapshotBodies()
     physics().WaitForSimulationToComplete();
     physics().MarkForRead();
     clearSnapshot();
-    if (const zvpWorld* world = DunerigPhysics::world())
+    if (const zvpWorld* world = physics().GetPhysicsWorld())
     {
         zvpPhysicsSystem* system = world->getWorldAsOneSystem();
         const zvArray<zvpRigidBody*>& bodies = system->getRigidBodies();

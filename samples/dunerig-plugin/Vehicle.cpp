@@ -1,6 +1,5 @@
 #include "Vehicle.h"
 
-#include "DunerigPhysics.h"
 #include "VehicleSetup.h"
 
 #include <Rigidsim/Collide/Filter/Group/zvpGroupFilter.h>
@@ -149,7 +148,7 @@ void Vehicle::initPhysicsVehicle()
     body->checkWriteAccess();
     body->getCollidableRw()->getBroadPhaseHandle()->setCollisionFilterInfo(zvpGroupFilter::calcFilterInfo(2));
     m_vehicle->m_wheelCollide->setCollisionFilterInfo(zvpGroupFilter::calcFilterInfo(3));
-    DunerigPhysics::addAction(*m_world, m_vehicle);
+    m_world->addAction(m_vehicle);
     m_reorientAction =
         new zvpReorientAction(body, zvVector4f(1.0f, 0.0f, 0.0f), zvVector4f(0.0f, 0.0f, 1.0f), 1.0f, 0.1f);
     m_world->unmarkForWrite();
@@ -188,11 +187,11 @@ void Vehicle::setReorientEnabled(bool on)
     m_world->markForWrite();
     if (on)
     {
-        DunerigPhysics::addAction(*m_world, m_reorientAction);
+        m_world->addAction(m_reorientAction);
     }
     else
     {
-        DunerigPhysics::removeAction(*m_world, m_reorientAction);
+        m_world->removeAction(m_reorientAction);
     }
     m_world->unmarkForWrite();
 }
@@ -276,7 +275,8 @@ void Vehicle::update()
 void Vehicle::updateWheels(float dt)
 {
     const zvpRigidBody& chassis = *m_vehicle->getChassis();
-    const zvvMat3 flip = DunerigPhysics::axisRotation(zvvVec3(1.0f, 0.0f, 0.0f), 180.0f);
+    zvvMat3 flip;
+    flip.setRotationMatrix(zvvVec3(1.0f, 0.0f, 0.0f), 180.0f);
     for (int i = 0; i < 4; ++i)
     {
         if (!m_wheel[i])
@@ -297,7 +297,7 @@ void Vehicle::updateWheels(float dt)
         {
             matrix = matrix.multiply(flip);
         }
-        m_wheel[i]->SetOrientation(DunerigPhysics::eulerOf(matrix));
+        m_wheel[i]->SetRotationMatrix(matrix);
     }
     for (int i = 0; i < 4; ++i)
     {
@@ -349,7 +349,7 @@ void Vehicle::deInit()
         m_vehicle->m_wheelCollide->removeFromWorld();
         if (m_vehicle->getWorld())
         {
-            DunerigPhysics::removeAction(*m_world, m_vehicle);
+            m_world->removeAction(m_vehicle);
         }
         // The wheel collide lets go of its phantom, which is in no world now, under the phantom's own mark.
         zvArray<zvpPhantom*> phantoms;
@@ -362,7 +362,7 @@ void Vehicle::deInit()
         m_vehicle = nullptr;
         if (m_reorientAction->getWorld())
         {
-            DunerigPhysics::removeAction(*m_world, m_reorientAction);
+            m_world->removeAction(m_reorientAction);
         }
         m_reorientAction->removeReference();
         m_reorientAction = nullptr;

@@ -118,6 +118,8 @@ struct zvvMat3
 
     /// Rotation from Euler angles in degrees: yaw about z, pitch about y, roll about x.
     void setRotationMatrix(float yaw, float pitch, float roll);
+    /// Rotation by angle degrees about a unit axis.
+    void setRotationMatrix(const zvvVec3& axis, float angle);
     zvvVec3 operator*(const zvvVec3& v) const;
     zvvMat3 multiply(const zvvMat3& o) const;
     zvvMat3 transposed() const;
