@@ -48,6 +48,12 @@ namespace
         return buffer;
     }
 
+    /// More than 10 m in one frame is a move to a new place (a reset), not a way travelled.
+    bool isJump(float x0, float y0, float x1, float y1)
+    {
+        return std::hypot(x1 - x0, y1 - y0) > 1000.0f;
+    }
+
     /// "NAME@F" or "x,y,mask@F".
     bool parseClick(const std::string& text, VRunOptions::Click& click)
     {
@@ -300,7 +306,7 @@ void VTopView::RecordFrame()
             it = m_lastEmission.end() - 1;
         }
         // An effect that ran the frame before continues its mark.
-        const bool continues = it->frame == m_iFrame - 1;
+        const bool continues = it->frame == m_iFrame - 1 && !isJump(it->x, it->y, p.x, p.y);
         m_marks.push_back(
             {continues ? it->x : p.x, continues ? it->y : p.y, p.x, p.y, effect->GetSourceEffect()->GetIndex()});
         *it = {effect->GetSerial(), m_iFrame, p.x, p.y};
@@ -445,7 +451,7 @@ bool VTopView::Write(const std::string& file) const
         for (std::size_t k = 0; k < pts.size(); ++k)
         {
             auto [x, y] = toPixel(pts[k].x, pts[k].y);
-            if (k > 0)
+            if (k > 0 && !isJump(pts[k - 1].x, pts[k - 1].y, pts[k].x, pts[k].y))
             {
                 auto [px, py] = toPixel(pts[k - 1].x, pts[k - 1].y);
                 image.line(px, py, x, y, colour);
