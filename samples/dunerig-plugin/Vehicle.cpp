@@ -85,7 +85,7 @@ void Vehicle::init()
     initSpeedometer();
     if (VFmodSoundResource* sound = VFmodManager::GlobalManager().LoadSoundResource("Sounds//EngineLoop.ogg", 0))
     {
-        m_engineSound = VFmodManager::GlobalManager().CreateInstance(sound, zvvVec3(0.0f, 0.0f, 0.0f), 17);
+        m_engineSound = sound->CreateInstance(zvvVec3(0.0f, 0.0f, 0.0f), 17, 128);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <Orvex/Input/VInput.h>
 #include <Orvex/Run/VCatalogue.h>
 #include <Orvex/Run/VScriptedRun.h>
+#include <Orvex/vFmod/vFmodEnginePlugin.h>
 #include <Orvex/vZentov/vZentovPhysics.h>
 
 #include <gtest/gtest.h>
@@ -456,6 +457,9 @@ namespace
             }
         }
         EXPECT_EQ("Particles\\Car_Tyremark_Sand.xml", v.m_tyreMark[0]->GetSourceEffect()->GetFilename());
+        ASSERT_NE(nullptr, v.m_engineSound);
+        EXPECT_EQ(17, v.m_engineSound->m_iFlags);
+        EXPECT_EQ(128, v.m_engineSound->m_iPriority);
     }
 
     TEST_F(Dunerig, VehicleSetUpValues)
