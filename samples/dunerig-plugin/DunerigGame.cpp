@@ -1,11 +1,10 @@
 #include "DunerigGame.h"
 
-#include "DunerigPhysics.h"
 #include "DunerigPlugin.h"
 #include "Vehicle.h"
 
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
-#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/zvpPhysicsSystem.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <Orvex/Engine/Orvex.h>
@@ -35,21 +34,6 @@ namespace
         return *vZentovPhysicsModule::GetInstance();
     }
 
-    /// Every body of the world's islands, fixed ones included.
-    template <class Visit> void forEachRigidBody(const zvpWorld& world, Visit visit)
-    {
-        for (const zvArray<zvpSimulationIsland*>* islands :
-             {&world.m_activeSimulationIslands, &world.m_inactiveSimulationIslands})
-        {
-            for (const zvpSimulationIsland* island : *islands)
-            {
-                for (int i = 0; i < island->m_entities.getSize(); i++)
-                {
-                    visit(static_cast<zvpRigidBody*>(island->m_entities[i]));
-                }
-            }
-        }
-    }
 } // namespace
 
 DunerigGame::~DunerigGame()
@@ -190,24 +174,24 @@ void DunerigGame::snapshotBodies()
     physics().WaitForSimulationToComplete();
     physics().MarkForRead();
     clearSnapshot();
-    if (const zvpWorld* world = DunerigPhysics::world())
+    if (const zvpWorld* world = physics().GetPhysicsWorld())
     {
-        // Without a whole-world system copy, the islands' bodies are read directly.
-        int count = 0;
-        forEachRigidBody(*world, [&count](zvpRigidBody*) { ++count; });
-        m_bodySnapshots.reserve(count);
-        forEachRigidBody(*world,
-                         [this](zvpRigidBody* body)
-                         {
-                             const int motion = body->getMotionType();
-                             if (motion == zvpMotion::MOTION_FIXED || motion == zvpMotion::MOTION_KEYFRAMED)
-                             {
-                                 return;
-                             }
-                             body->addReference();
-                             m_bodySnapshots.pushBack(
-                                 {body, body->getTransform(), body->getLinearVelocity(), body->getAngularVelocity()});
-                         });
+        zvpPhysicsSystem* system = world->getWorldAsOneSystem();
+        const zvArray<zvpRigidBody*>& bodies = system->getRigidBodies();
+        m_bodySnapshots.reserve(bodies.getSize());
+        for (zvpRigidBody* body : bodies)
+        {
+            const int motion = body->getMotionType();
+            if (motion == zvpMotion::MOTION_FIXED || motion == zvpMotion::MOTION_KEYFRAMED)
+            {
+                continue;
+            }
+            // The snapshot holds its own reference: a body removed before the reset stays valid.
+            body->addReference();
+            m_bodySnapshots.pushBack(
+                {body, body->getTransform(), body->getLinearVelocity(), body->getAngularVelocity()});
+        }
+        system->removeReference();
     }
     physics().UnmarkForRead();
 }

@@ -3,6 +3,8 @@
 #include <Rigidsim/Vehicle/TyreMarks/zvpTyremarksInfo.h>
 #include <Rigidsim/Vehicle/zvpVehicleInstance.h>
 
+#include <Orvex/Effects/OrvParticles.h>
+#include <Orvex/Effects/OrvScreenMask.h>
 #include <Orvex/Engine/Orvex.h>
 #include <Orvex/Run/VScriptedRun.h>
 
@@ -49,6 +51,6 @@ void Vehicle::traceFrame() const
     VTrace::AddField("pitch", format("%.3f", m_enginePitch));
     if (m_speedArrowMask)
     {
-        VTrace::AddField("needle", format("%.1f", m_speedArrowMask->m_angle));
+        VTrace::AddField("needle", format("%.1f", m_speedArrowMask->GetRotationAngle()));
     }
 }

@@ -1,6 +1,5 @@
 #include "Vehicle.h"
 
-#include "DunerigPhysics.h"
 #include "VehicleSetup.h"
 
 #include <Rigidsim/Collide/Filter/Group/zvpGroupFilter.h>
@@ -11,6 +10,8 @@
 #include <Rigidsim/Vehicle/TyreMarks/zvpTyremarksInfo.h>
 #include <Rigidsim/Vehicle/zvpVehicleInstance.h>
 
+#include <Orvex/Effects/OrvParticles.h>
+#include <Orvex/Effects/OrvScreenMask.h>
 #include <Orvex/Engine/Orvex.h>
 #include <Orvex/vFmod/vFmodEnginePlugin.h>
 #include <Orvex/vZentov/vZentovPhysics.h>
@@ -84,19 +85,20 @@ void Vehicle::init()
     initSpeedometer();
     if (VFmodSoundResource* sound = VFmodManager::GlobalManager().LoadSoundResource("Sounds//EngineLoop.ogg", 0))
     {
-        m_engineSound = VFmodManager::GlobalManager().CreateInstance(sound, zvvVec3(0.0f, 0.0f, 0.0f), 17);
+        m_engineSound = sound->CreateInstance(zvvVec3(0.0f, 0.0f, 0.0f), 17, 128);
     }
 }
 
 void Vehicle::initEffects()
 {
-    DunerigParticleEffectFile* fxDustTrail =
-        DunerigParticleEffectFile::LoadFromFile("Particles\\Car_DustTrail_Sand_SingleTire.xml");
+    OrvParticleGroupManager_cl& particles = OrvParticleGroupManager_cl::GlobalManager();
+    OrvParticleEffectFile_cl* fxDustTrail =
+        particles.LoadFromFile("Particles\\Car_DustTrail_Sand_SingleTire.xml", false);
     if (!fxDustTrail)
     {
         VAssert("Vehicle", 133, "fxDustTrail");
     }
-    DunerigParticleEffectFile* fxTyreMark = DunerigParticleEffectFile::LoadFromFile("Particles\\Car_Tyremark_Sand.xml");
+    OrvParticleEffectFile_cl* fxTyreMark = particles.LoadFromFile("Particles\\Car_Tyremark_Sand.xml", false);
     if (!fxTyreMark)
     {
         VAssert("Vehicle", 135, "fxTyreMark");
@@ -104,13 +106,13 @@ void Vehicle::initEffects()
     const zvvVec3 origin(0.0f, 0.0f, 0.0f);
     for (int i = 0; i < 4; ++i)
     {
-        m_dustTrail[i] = fxDustTrail ? fxDustTrail->CreateParticleEffectInstance(origin, origin) : nullptr;
-        m_tyreMark[i] = fxTyreMark ? fxTyreMark->CreateParticleEffectInstance(origin, origin) : nullptr;
-        for (DunerigParticleEffect* effect : {m_dustTrail[i], m_tyreMark[i]})
+        m_dustTrail[i] = fxDustTrail ? fxDustTrail->CreateParticleEffectInstance(origin, origin, 1.0f, 0) : nullptr;
+        m_tyreMark[i] = fxTyreMark ? fxTyreMark->CreateParticleEffectInstance(origin, origin, 1.0f, 0) : nullptr;
+        for (OrvParticleEffect_cl* effect : {m_dustTrail[i], m_tyreMark[i]})
         {
             if (effect)
             {
-                effect->SetAmbientColor(75, 75, 75, 255);
+                effect->SetAmbientColor(VColorRef(75, 75, 75, 255));
             }
         }
     }
@@ -146,7 +148,7 @@ void Vehicle::initPhysicsVehicle()
     body->checkWriteAccess();
     body->getCollidableRw()->getBroadPhaseHandle()->setCollisionFilterInfo(zvpGroupFilter::calcFilterInfo(2));
     m_vehicle->m_wheelCollide->setCollisionFilterInfo(zvpGroupFilter::calcFilterInfo(3));
-    DunerigPhysics::addAction(*m_world, m_vehicle);
+    m_world->addAction(m_vehicle);
     m_reorientAction =
         new zvpReorientAction(body, zvVector4f(1.0f, 0.0f, 0.0f), zvVector4f(0.0f, 0.0f, 1.0f), 1.0f, 0.1f);
     m_world->unmarkForWrite();
@@ -154,13 +156,13 @@ void Vehicle::initPhysicsVehicle()
 
 void Vehicle::initSpeedometer()
 {
-    m_speedMask = new DunerigScreenMask("Textures\\Speed.tga");
-    m_speedArrowMask = new DunerigScreenMask("Textures\\SpeedArrow.tga");
-    for (DunerigScreenMask* mask : {m_speedMask.GetPtr(), m_speedArrowMask.GetPtr()})
+    m_speedMask = new OrvScreenMask_cl("Textures\\Speed.tga", 1);
+    m_speedArrowMask = new OrvScreenMask_cl("Textures\\SpeedArrow.tga", 1);
+    for (OrvScreenMask_cl* mask : {m_speedMask.GetPtr(), m_speedArrowMask.GetPtr()})
     {
-        mask->SetTransparency(2);
-        mask->ClearStateFlag(DunerigScreenMask::STATE_FLAG_8);
-        mask->SetFiltering(1);
+        mask->SetTransparency(OrvScreenMask_cl::TRANSP_ALPHA);
+        mask->SetStateFlags(mask->GetStateFlags() & ~unsigned(OrvScreenMask_cl::STATE_DEPTH_WRITE));
+        mask->SetFiltering(true);
     }
     float w, h;
     m_speedArrowMask->GetTargetSize(w, h);
@@ -185,11 +187,11 @@ void Vehicle::setReorientEnabled(bool on)
     m_world->markForWrite();
     if (on)
     {
-        DunerigPhysics::addAction(*m_world, m_reorientAction);
+        m_world->addAction(m_reorientAction);
     }
     else
     {
-        DunerigPhysics::removeAction(*m_world, m_reorientAction);
+        m_world->removeAction(m_reorientAction);
     }
     m_world->unmarkForWrite();
 }
@@ -273,7 +275,8 @@ void Vehicle::update()
 void Vehicle::updateWheels(float dt)
 {
     const zvpRigidBody& chassis = *m_vehicle->getChassis();
-    const zvvMat3 flip = DunerigPhysics::axisRotation(zvvVec3(1.0f, 0.0f, 0.0f), 180.0f);
+    zvvMat3 flip;
+    flip.setRotationMatrix(zvvVec3(1.0f, 0.0f, 0.0f), 180.0f);
     for (int i = 0; i < 4; ++i)
     {
         if (!m_wheel[i])
@@ -294,7 +297,7 @@ void Vehicle::updateWheels(float dt)
         {
             matrix = matrix.multiply(flip);
         }
-        m_wheel[i]->SetOrientation(DunerigPhysics::eulerOf(matrix));
+        m_wheel[i]->SetRotationMatrix(matrix);
     }
     for (int i = 0; i < 4; ++i)
     {
@@ -305,25 +308,29 @@ void Vehicle::updateWheels(float dt)
         m_vehicle->m_tyreMarks->updateTyremarksInfo(dt, m_vehicle);
         const float skid =
             m_vehicle->m_tyreMarks->m_tyremarksWheel[i]->getTyremarkPoint(0).m_pointLeft.getComponent<3>();
-        DunerigParticleEffect* effects[2] = {m_dustTrail[i], m_tyreMark[i]};
+        OrvParticleEffect_cl* effects[2] = {m_dustTrail[i], m_tyreMark[i]};
         if (skid > 0.1f)
         {
             if (m_dustTrail[i])
             {
                 m_dustTrail[i]->SetIntensity(getSpeedMph() * 0.033333335f);
             }
-            for (DunerigParticleEffect* effect : effects)
+            for (OrvParticleEffect_cl* effect : effects)
             {
-                if (effect)
+                if (!effect)
+                {
+                    continue;
+                }
+                if (effect->IsPaused())
                 {
                     effect->SetPause(false);
-                    effect->SetPosition(m_wheel[i]->GetPosition());
                 }
+                effect->SetPosition(m_wheel[i]->GetPosition());
             }
         }
         else
         {
-            for (DunerigParticleEffect* effect : effects)
+            for (OrvParticleEffect_cl* effect : effects)
             {
                 if (effect && !effect->IsPaused())
                 {
@@ -342,7 +349,7 @@ void Vehicle::deInit()
         m_vehicle->m_wheelCollide->removeFromWorld();
         if (m_vehicle->getWorld())
         {
-            DunerigPhysics::removeAction(*m_world, m_vehicle);
+            m_world->removeAction(m_vehicle);
         }
         // The wheel collide lets go of its phantom, which is in no world now, under the phantom's own mark.
         zvArray<zvpPhantom*> phantoms;
@@ -355,13 +362,13 @@ void Vehicle::deInit()
         m_vehicle = nullptr;
         if (m_reorientAction->getWorld())
         {
-            DunerigPhysics::removeAction(*m_world, m_reorientAction);
+            m_world->removeAction(m_reorientAction);
         }
         m_reorientAction->removeReference();
         m_reorientAction = nullptr;
         m_world->unmarkForWrite();
     }
-    for (VSmartPtr<DunerigScreenMask>* mask : {&m_speedMask, &m_speedArrowMask})
+    for (VSmartPtr<OrvScreenMask_cl>* mask : {&m_speedMask, &m_speedArrowMask})
     {
         if (*mask)
         {

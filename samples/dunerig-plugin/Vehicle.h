@@ -5,12 +5,14 @@
 // each frame and makes wheels, effects, speedometer, engine sound, camera and
 // shadow light follow it.
 
-#include "DunerigPresentation.h"
-
 #include <Common/Base/Types/zvBaseTypes.h>
+
+#include <Orvex/Base/VBase.h>
 
 class OrvBaseEntity_cl;
 class OrvObject3D_cl;
+class OrvParticleEffect_cl;
+class OrvScreenMask_cl;
 class VFmodSoundObject;
 class zvpReorientAction;
 class zvpVehicleInstance;
@@ -47,10 +49,10 @@ public:
     OrvBaseEntity_cl* m_chassis = nullptr;
     OrvBaseEntity_cl* m_wheel[4] = {};
     OrvBaseEntity_cl* m_camera = nullptr;
-    DunerigParticleEffect* m_dustTrail[4] = {};
-    DunerigParticleEffect* m_tyreMark[4] = {};
-    VSmartPtr<DunerigScreenMask> m_speedMask;
-    VSmartPtr<DunerigScreenMask> m_speedArrowMask;
+    OrvParticleEffect_cl* m_dustTrail[4] = {};
+    OrvParticleEffect_cl* m_tyreMark[4] = {};
+    VSmartPtr<OrvScreenMask_cl> m_speedMask;
+    VSmartPtr<OrvScreenMask_cl> m_speedArrowMask;
     VFmodSoundObject* m_engineSound = nullptr;
     float m_enginePitch = 0.0f;
     OrvObject3D_cl* m_shadowLight = nullptr;

@@ -65,5 +65,9 @@ void DunerigAddScene()
     VCatalogue::AddModel({CHASSIS_MODEL, {-200.0f, -85.0f, -1.0f}, {200.0f, 85.0f, 1.0f}, "", {}});
     VCatalogue::AddModel({WHEEL_MODEL, {-36.0f, -10.0f, -36.0f}, {36.0f, 10.0f, 36.0f}, "", {}});
     VCatalogue::AddModel({BOX_MODEL, {-50.0f, -50.0f, -50.0f}, {50.0f, 50.0f, 50.0f}, "", {}});
+    VCatalogue::AddParticleEffect("Particles\\Car_DustTrail_Sand_SingleTire.xml");
+    VCatalogue::AddParticleEffect("Particles\\Car_Tyremark_Sand.xml");
+    VCatalogue::AddTexture({"Textures\\Speed.tga", 128, 128});
+    VCatalogue::AddTexture({"Textures\\SpeedArrow.tga", 128, 128});
     VCatalogue::AddScene("Scenes/Dunerig.vscene", &buildScene);
 }

@@ -170,6 +170,23 @@ TEST_F(Engine, RotationMatrixSetsTheOrientationThatGivesItBack)
             EXPECT_NEAR(actual.z, angles.z, 1e-3) << attached << " " << angles.x;
         }
     }
+    // About an axis: a quarter turn about z is a yaw of 90, half a turn about x a roll of 180.
+    const struct
+    {
+        zvvVec3 axis;
+        float angle;
+        zvvVec3 angles;
+    } axisCases[] = {{{0, 0, 1}, 90, {90, 0, 0}}, {{1, 0, 0}, 180, {0, 0, 180}}, {{0, 1, 0}, -30, {0, -30, 0}}};
+    for (const auto& c : axisCases)
+    {
+        zvvMat3 byAxis, byAngles;
+        byAxis.setRotationMatrix(c.axis, c.angle);
+        byAngles.setRotationMatrix(c.angles.x, c.angles.y, c.angles.z);
+        for (int i = 0; i < 9; ++i)
+        {
+            EXPECT_NEAR(byAngles.m[i / 3][i % 3], byAxis.m[i / 3][i % 3], 1e-6f) << c.angle << " " << i;
+        }
+    }
 }
 
 TEST_F(Engine, MeshesMergeIntoANewMeshAndTheMergeIsRecorded)

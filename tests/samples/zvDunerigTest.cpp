@@ -17,10 +17,13 @@
 #include <Rigidsim/Vehicle/WheelCollide/RayCast/zvpVehicleRayCastWheelCollide.h>
 #include <Rigidsim/Vehicle/zvpVehicleInstance.h>
 
+#include <Orvex/Effects/OrvParticles.h>
+#include <Orvex/Effects/OrvScreenMask.h>
 #include <Orvex/Engine/OrvEngine.h>
 #include <Orvex/Input/VInput.h>
 #include <Orvex/Run/VCatalogue.h>
 #include <Orvex/Run/VScriptedRun.h>
+#include <Orvex/vFmod/vFmodEnginePlugin.h>
 #include <Orvex/vZentov/vZentovPhysics.h>
 
 #include <gtest/gtest.h>
@@ -399,11 +402,11 @@ namespace
         Vehicle& v = vehicle();
         setChassisVelocity(zvVector4f(0.0f, 0.0f, 0.0f));
         v.update();
-        EXPECT_FLOAT_EQ(90.0f, v.m_speedArrowMask->m_angle);
-        EXPECT_TRUE(v.m_speedArrowMask->m_rotate);
+        EXPECT_FLOAT_EQ(90.0f, v.m_speedArrowMask->GetRotationAngle());
+        EXPECT_TRUE(v.m_speedArrowMask->GetUseRotation());
         setChassisVelocity(zvVector4f(120.0f / MPH_PER_METRE_PER_SECOND, 0.0f, 0.0f));
         v.update();
-        EXPECT_NEAR(-270.0f, v.m_speedArrowMask->m_angle, 0.01f);
+        EXPECT_NEAR(-270.0f, v.m_speedArrowMask->GetRotationAngle(), 0.01f);
 
         v.m_enginePitch = 0.5f;
         v.m_vehicle->m_rpm = 1000.0f;
@@ -426,8 +429,37 @@ namespace
             const float rollLeft = v.m_wheel[2 * i + 1]->GetOrientation().z;
             EXPECT_NEAR(180.0f, std::fabs(std::remainder(rollLeft - rollRight, 360.0f)), 1.0f) << i;
         }
-        EXPECT_EQ(-10, v.m_speedArrowMask->m_order);
-        EXPECT_FLOAT_EQ(768.0f - 128.0f - 32.0f, v.m_speedMask->m_y);
+        // The speedometer: both masks blended, without depth, filtered, at the bottom left; the needle on top.
+        for (const OrvScreenMask_cl* mask : {v.m_speedMask.GetPtr(), v.m_speedArrowMask.GetPtr()})
+        {
+            EXPECT_TRUE(mask->IsLoaded());
+            EXPECT_EQ(OrvScreenMask_cl::TRANSP_ALPHA, mask->GetTransparency());
+            EXPECT_EQ(0u, mask->GetStateFlags());
+            EXPECT_TRUE(mask->GetFiltering());
+            float x, y;
+            mask->GetPos(x, y);
+            EXPECT_FLOAT_EQ(32.0f, x);
+            EXPECT_FLOAT_EQ(768.0f - 128.0f - 32.0f, y);
+        }
+        EXPECT_EQ(-10, v.m_speedArrowMask->GetOrder());
+        float cx, cy;
+        v.m_speedArrowMask->GetRotationCenter(cx, cy);
+        EXPECT_EQ(64.0f, cx);
+        EXPECT_EQ(64.0f, cy);
+        // The car stands: every effect is paused, in the game's grey.
+        for (int i = 0; i < 4; ++i)
+        {
+            for (const OrvParticleEffect_cl* effect : {v.m_dustTrail[i], v.m_tyreMark[i]})
+            {
+                ASSERT_NE(nullptr, effect);
+                EXPECT_TRUE(effect->IsPaused()) << i;
+                EXPECT_EQ(VColorRef(75, 75, 75, 255), effect->GetAmbientColor());
+            }
+        }
+        EXPECT_EQ("Particles\\Car_Tyremark_Sand.xml", v.m_tyreMark[0]->GetSourceEffect()->GetFilename());
+        ASSERT_NE(nullptr, v.m_engineSound);
+        EXPECT_EQ(17, v.m_engineSound->m_iFlags);
+        EXPECT_EQ(128, v.m_engineSound->m_iPriority);
     }
 
     TEST_F(Dunerig, VehicleSetUpValues)
@@ -484,6 +516,16 @@ namespace
         EXPECT_GT(vehicle().m_chassis->GetPosition().x - x0, 3000.0f) << "30 m or more along +x in 5 s";
         EXPECT_LT(std::fabs(vehicle().m_chassis->GetPosition().y), 100.0f);
         EXPECT_GE(topGear, 2) << "shifted up twice";
+
+        // The handbrake at speed skids the rear wheels: their effects run where the wheels are.
+        frames(20, {142});
+        for (int i : {2, 3})
+        {
+            EXPECT_FALSE(vehicle().m_tyreMark[i]->IsPaused()) << i;
+            EXPECT_FALSE(vehicle().m_dustTrail[i]->IsPaused()) << i;
+            EXPECT_EQ(vehicle().m_wheel[i]->GetPosition(), vehicle().m_tyreMark[i]->GetPosition()) << i;
+            EXPECT_NEAR(vehicle().getSpeedMph() / 30.0f, vehicle().m_dustTrail[i]->GetIntensity(), 1e-4f) << i;
+        }
 
         // Every movable body back where it was, the car and the loose boxes.
         frame({211});

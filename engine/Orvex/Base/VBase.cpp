@@ -150,6 +150,21 @@ void zvvMat3::setRotationMatrix(float yaw, float pitch, float roll)
     m[2][2] = float(cp * cr);
 }
 
+void zvvMat3::setRotationMatrix(const zvvVec3& a, float angle)
+{
+    const double radians = angle * (3.14159265358979323846 / 180.0);
+    const float c = float(std::cos(radians)), s = float(std::sin(radians)), t = 1.0f - c;
+    m[0][0] = t * a.x * a.x + c;
+    m[0][1] = t * a.x * a.y - s * a.z;
+    m[0][2] = t * a.x * a.z + s * a.y;
+    m[1][0] = t * a.x * a.y + s * a.z;
+    m[1][1] = t * a.y * a.y + c;
+    m[1][2] = t * a.y * a.z - s * a.x;
+    m[2][0] = t * a.x * a.z - s * a.y;
+    m[2][1] = t * a.y * a.z + s * a.x;
+    m[2][2] = t * a.z * a.z + c;
+}
+
 zvvVec3 zvvMat3::operator*(const zvvVec3& v) const
 {
     return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,

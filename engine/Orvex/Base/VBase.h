@@ -98,6 +98,19 @@ struct zvvVec3
     bool isValid() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 };
 
+/// A colour with alpha, 8 bits each.
+struct VColorRef
+{
+    unsigned char r = 255, g = 255, b = 255, a = 255;
+
+    VColorRef() = default;
+    VColorRef(unsigned char red, unsigned char green, unsigned char blue, unsigned char alpha = 255)
+        : r(red), g(green), b(blue), a(alpha)
+    {
+    }
+    bool operator==(const VColorRef&) const = default;
+};
+
 /// Row-major 3x3 matrix.
 struct zvvMat3
 {
@@ -105,6 +118,8 @@ struct zvvMat3
 
     /// Rotation from Euler angles in degrees: yaw about z, pitch about y, roll about x.
     void setRotationMatrix(float yaw, float pitch, float roll);
+    /// Rotation by angle degrees about a unit axis.
+    void setRotationMatrix(const zvvVec3& axis, float angle);
     zvvVec3 operator*(const zvvVec3& v) const;
     zvvMat3 multiply(const zvvMat3& o) const;
     zvvMat3 transposed() const;

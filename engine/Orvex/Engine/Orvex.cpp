@@ -1,9 +1,11 @@
+#include <Orvex/Effects/OrvParticles.h>
 #include <Orvex/Engine/OrvEngine.h>
 #include <Orvex/Gui/VGUI.h>
 #include <Orvex/Mesh/VDynamicMesh.h>
 #include <Orvex/Run/VScriptedRun.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 OrvPluginManager_cl Orvex::Plugins;
@@ -11,6 +13,7 @@ OrvWorldManager_cl Orvex::World;
 OrvGameManager_cl Orvex::Game;
 OrvVideo_cl Orvex::Video;
 OrvCameraManager_cl Orvex::Camera;
+OrvContextManager_cl Orvex::Contexts;
 OrvCallbackManager_cl Orvex::Callbacks;
 OrvProfiling_cl Orvex::Profiling;
 VModule Orvex::g_engineModule = {1, "Engine", "", nullptr};
@@ -25,6 +28,7 @@ namespace
         VSmartPtr<IVTimer> timer;
         OrvApplication_cl application;
         VisContextCamera_cl mainCamera;
+        VisRenderContext_cl mainContext{&mainCamera};
         bool worldInitialized = false;
         int frame = 0;
         int nextSerial = 1;
@@ -53,6 +57,7 @@ namespace
                 entity->DisposeObject();
             }
         }
+        OrvParticleGroupManager_cl::GlobalManager().PurgeAll();
         VDynamicMesh::GetResourceManager().PurgeAll();
         VTransitionManager::GlobalManager().PurgeAll();
     }
@@ -246,6 +251,30 @@ const std::vector<OrvBaseEntity_cl*>& OrvGameManager_cl::GetEntities() const
 VisContextCamera_cl* OrvCameraManager_cl::GetMainCamera() const
 {
     return &state().mainCamera;
+}
+
+VisRenderContext_cl* OrvContextManager_cl::GetMainRenderContext() const
+{
+    return &state().mainContext;
+}
+
+void VisRenderContext_cl::GetTraceDirFromScreenPos(float x, float y, zvvVec3& direction, float length,
+                                                   zvvVec3* start) const
+{
+    VCallLog::Record("GetTraceDirFromScreenPos " + std::to_string(int(std::lround(x))) + "," +
+                     std::to_string(int(std::lround(y))));
+    const float width = float(Orvex::Video.GetXRes()), height = float(Orvex::Video.GetYRes());
+    // tan(45 degrees) across the width; the height keeps square pixels.
+    const float right = (2.0f * x / width - 1.0f), up = (1.0f - 2.0f * y / height) * (height / width);
+    const zvvMat3 r = m_pCamera->GetRotationMatrix();
+    const zvvVec3 local(1.0f, -right, up);
+    const zvvVec3 d = r * local;
+    const float norm = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    direction = d * (length / norm);
+    if (start)
+    {
+        *start = m_pCamera->GetPosition();
+    }
 }
 
 void Orvex::RegisterModule(VModule* module)

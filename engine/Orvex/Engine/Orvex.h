@@ -177,6 +177,37 @@ public:
     VisContextCamera_cl* GetMainCamera() const;
 };
 
+/// What a program draws through; headless nothing is drawn.
+class IVRenderInterface
+{
+};
+
+/// A view of the scene through a camera onto the screen.
+class VisRenderContext_cl
+{
+public:
+    explicit VisRenderContext_cl(VisContextCamera_cl* camera) : m_pCamera(camera) {}
+    VisContextCamera_cl* GetCamera() const { return m_pCamera; }
+    IVRenderInterface* GetRenderInterface() { return &m_renderInterface; }
+    /// The direction of the given length from the camera through the screen
+    /// pixel (x right, y down), for a 90-degree horizontal field of view with
+    /// the camera looking along its x axis; start, when given, gets the
+    /// camera's position (recorded).
+    void GetTraceDirFromScreenPos(float x, float y, zvvVec3& direction, float length, zvvVec3* start = nullptr) const;
+
+private:
+    VisContextCamera_cl* m_pCamera;
+    IVRenderInterface m_renderInterface;
+};
+
+/// Headless there is one render context, the main one, seen through the main camera.
+class OrvContextManager_cl
+{
+public:
+    VisRenderContext_cl* GetMainRenderContext() const;
+    VisRenderContext_cl* GetCurrentContext() const { return GetMainRenderContext(); }
+};
+
 class OrvCallbackManager_cl
 {
 public:
@@ -203,6 +234,7 @@ namespace Orvex
     extern OrvGameManager_cl Game;
     extern OrvVideo_cl Video;
     extern OrvCameraManager_cl Camera;
+    extern OrvContextManager_cl Contexts;
     extern OrvCallbackManager_cl Callbacks;
     extern OrvProfiling_cl Profiling;
 

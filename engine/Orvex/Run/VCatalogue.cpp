@@ -13,6 +13,8 @@ namespace
         std::map<std::string, VAnimSetDesc> animationSets;
         std::vector<std::string> transitionTables;
         std::vector<std::string> guiResources;
+        std::vector<std::string> particleEffects;
+        std::map<std::string, VTextureDesc> textures;
         std::map<std::string, VDialogDesc> dialogs;
         std::map<std::string, std::function<void()>> scenes;
     };
@@ -34,6 +36,19 @@ namespace
         auto it = map.find(key);
         return it == map.end() ? nullptr : &it->second;
     }
+
+    bool contains(const std::vector<std::string>& list, const std::string& file)
+    {
+        return std::find(list.begin(), list.end(), file) != list.end();
+    }
+
+    void addOnce(std::vector<std::string>& list, const std::string& file)
+    {
+        if (!contains(list, file))
+        {
+            list.push_back(file);
+        }
+    }
 } // namespace
 
 void VCatalogue::AddModel(const VModelDesc& model)
@@ -48,23 +63,27 @@ void VCatalogue::AddAnimationSet(const VAnimSetDesc& set)
 
 void VCatalogue::AddTransitionTable(const std::string& file)
 {
-    if (!HasTransitionTable(file))
-    {
-        data().transitionTables.push_back(file);
-    }
+    addOnce(data().transitionTables, file);
 }
 
 void VCatalogue::AddGuiResource(const std::string& file)
 {
-    if (!HasGuiResource(file))
-    {
-        data().guiResources.push_back(file);
-    }
+    addOnce(data().guiResources, file);
 }
 
 void VCatalogue::AddDialog(const VDialogDesc& dialog)
 {
     data().dialogs[dialog.file] = dialog;
+}
+
+void VCatalogue::AddParticleEffect(const std::string& file)
+{
+    addOnce(data().particleEffects, file);
+}
+
+void VCatalogue::AddTexture(const VTextureDesc& texture)
+{
+    data().textures[texture.file] = texture;
 }
 
 void VCatalogue::AddScene(const std::string& file, std::function<void()> build)
@@ -89,19 +108,27 @@ const VAnimSetDesc* VCatalogue::FindAnimationSet(const std::string& file)
 
 bool VCatalogue::HasTransitionTable(const std::string& file)
 {
-    const auto& list = data().transitionTables;
-    return std::find(list.begin(), list.end(), file) != list.end();
+    return contains(data().transitionTables, file);
 }
 
 bool VCatalogue::HasGuiResource(const std::string& file)
 {
-    const auto& list = data().guiResources;
-    return std::find(list.begin(), list.end(), file) != list.end();
+    return contains(data().guiResources, file);
 }
 
 const VDialogDesc* VCatalogue::FindDialog(const std::string& file)
 {
     return find(data().dialogs, file);
+}
+
+bool VCatalogue::HasParticleEffect(const std::string& file)
+{
+    return contains(data().particleEffects, file);
+}
+
+const VTextureDesc* VCatalogue::FindTexture(const std::string& file)
+{
+    return find(data().textures, file);
 }
 
 const std::function<void()>* VCatalogue::FindScene(const std::string& file)

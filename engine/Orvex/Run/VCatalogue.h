@@ -1,7 +1,8 @@
 #pragma once
 
 // What the headless engine can load by name: models, animation sets,
-// transition tables, GUI files, dialogs and scenes built in code.
+// transition tables, GUI files, dialogs, particle effects, textures and
+// scenes built in code.
 
 #include <Orvex/Base/VBase.h>
 
@@ -31,6 +32,12 @@ struct VAnimSetDesc
     std::vector<Sequence> sequences; ///< skeletal sequences, one second each
 };
 
+struct VTextureDesc
+{
+    std::string file;
+    int width, height; ///< pixels
+};
+
 struct VControlDesc
 {
     std::string name;
@@ -55,6 +62,8 @@ public:
     static void AddTransitionTable(const std::string& file);
     static void AddGuiResource(const std::string& file);
     static void AddDialog(const VDialogDesc& dialog);
+    static void AddParticleEffect(const std::string& file);
+    static void AddTexture(const VTextureDesc& texture);
     /// A scene: its builder creates the entities.
     static void AddScene(const std::string& file, std::function<void()> build);
     /// Takes one away again (a test's own entries).
@@ -65,5 +74,7 @@ public:
     static bool HasTransitionTable(const std::string& file);
     static bool HasGuiResource(const std::string& file);
     static const VDialogDesc* FindDialog(const std::string& file);
+    static bool HasParticleEffect(const std::string& file);
+    static const VTextureDesc* FindTexture(const std::string& file);
     static const std::function<void()>* FindScene(const std::string& file);
 };

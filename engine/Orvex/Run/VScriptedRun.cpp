@@ -1,3 +1,4 @@
+#include <Orvex/Effects/OrvParticles.h>
 #include <Orvex/Engine/Orvex.h>
 #include <Orvex/Input/VInput.h>
 #include <Orvex/Mesh/VDynamicMesh.h>
@@ -45,6 +46,12 @@ namespace
         char buffer[32];
         std::snprintf(buffer, sizeof(buffer), "%.4f", double(v));
         return buffer;
+    }
+
+    /// More than 10 m in one frame is a move to a new place (a reset), not a way travelled.
+    bool isJump(float x0, float y0, float x1, float y1)
+    {
+        return std::hypot(x1 - x0, y1 - y0) > 1000.0f;
     }
 
     /// "NAME@F" or "x,y,mask@F".
@@ -283,6 +290,27 @@ void VTopView::RecordFrame()
         const zvvVec3 p = entity->GetPosition();
         it->points.push_back({p.x, p.y, entity->GetActualOrientation().x});
     }
+    ++m_iFrame;
+    for (const OrvParticleEffect_cl* effect : OrvParticleGroupManager_cl::GlobalManager().Instances())
+    {
+        if (effect->IsPaused())
+        {
+            continue;
+        }
+        const zvvVec3 p = effect->GetPosition();
+        auto it = std::find_if(m_lastEmission.begin(), m_lastEmission.end(),
+                               [&](const Emission& e) { return e.serial == effect->GetSerial(); });
+        if (it == m_lastEmission.end())
+        {
+            m_lastEmission.push_back({effect->GetSerial(), 0, p.x, p.y});
+            it = m_lastEmission.end() - 1;
+        }
+        // An effect that ran the frame before continues its mark.
+        const bool continues = it->frame == m_iFrame - 1 && !isJump(it->x, it->y, p.x, p.y);
+        m_marks.push_back(
+            {continues ? it->x : p.x, continues ? it->y : p.y, p.x, p.y, effect->GetSourceEffect()->GetIndex()});
+        *it = {effect->GetSerial(), m_iFrame, p.x, p.y};
+    }
 }
 
 namespace
@@ -306,6 +334,17 @@ namespace
             {
                 const float t = float(i) / float(steps);
                 plot(int(std::lround(x0 + (x1 - x0) * t)), int(std::lround(y0 + (y1 - y0) * t)), colour);
+            }
+        }
+        /// A line of square dots radius pixels to each side.
+        void wideLine(float x0, float y0, float x1, float y1, int radius, const unsigned char* colour)
+        {
+            for (int dy = -radius; dy <= radius; ++dy)
+            {
+                for (int dx = -radius; dx <= radius; ++dx)
+                {
+                    line(x0 + float(dx), y0 + float(dy), x1 + float(dx), y1 + float(dy), colour);
+                }
             }
         }
     };
@@ -356,13 +395,21 @@ bool VTopView::Write(const std::string& file) const
     constexpr int margin = 24;
     // The region seen: every point, at least 4 m across, square.
     float minX = -200, maxX = 200, minY = -200, maxY = 200;
+    auto include = [&](float x, float y)
+    {
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    };
     for (const Track& t : m_tracks)
     {
         for (const Point& p : t.points)
         {
-            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+            include(p.x, p.y);
         }
+    }
+    for (const Mark& m : m_marks)
+    {
+        include(m.x1, m.y1);
     }
     const float span = std::max(maxX - minX, maxY - minY);
     const float scale = float(size - 2 * margin) / span;
@@ -404,7 +451,7 @@ bool VTopView::Write(const std::string& file) const
         for (std::size_t k = 0; k < pts.size(); ++k)
         {
             auto [x, y] = toPixel(pts[k].x, pts[k].y);
-            if (k > 0)
+            if (k > 0 && !isJump(pts[k - 1].x, pts[k - 1].y, pts[k].x, pts[k].y))
             {
                 auto [px, py] = toPixel(pts[k - 1].x, pts[k - 1].y);
                 image.line(px, py, x, y, colour);
@@ -430,6 +477,18 @@ bool VTopView::Write(const std::string& file) const
                 }
             }
         }
+    }
+    // Effects over the tracks, the first file loaded widest, so that effects
+    // at one place (dust over a tyre mark) both show.
+    static const unsigned char effectColours[][3] = {{214, 190, 140}, {24, 20, 16}, {120, 120, 130}};
+    std::vector<Mark> marks = m_marks;
+    std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.file < b.file; });
+    for (const Mark& m : marks)
+    {
+        const int n = int(sizeof(effectColours) / sizeof(effectColours[0]));
+        auto [x0, y0] = toPixel(m.x0, m.y0);
+        auto [x1, y1] = toPixel(m.x1, m.y1);
+        image.wideLine(x0, y0, x1, y1, std::max(1, 2 - m.file), effectColours[m.file % n]);
     }
     return endsWith(file, ".png") ? writePng(file, image) : writePpm(file, image);
 }

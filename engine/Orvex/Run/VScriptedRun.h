@@ -57,14 +57,19 @@ public:
     static void AddField(const std::string& key, const std::string& value);
 };
 
-/// The picture: entity tracks seen from above, 100 engine units per metre.
+/// The picture: entity tracks and what running particle effects leave on the
+/// ground, seen from above, 100 engine units per metre.
 class VTopView
 {
 public:
     void RecordFrame();
     /// Writes a .png or a .ppm; false when the file cannot be written.
     bool Write(const std::string& file) const;
-    void Clear() { m_tracks.clear(); }
+    void Clear()
+    {
+        m_tracks.clear();
+        m_marks.clear();
+    }
 
     struct Point
     {
@@ -76,7 +81,22 @@ public:
         std::vector<Point> points;
     };
     const std::vector<Track>& Tracks() const { return m_tracks; }
+    /// A running effect's way in one frame; a dot when it just started.
+    struct Mark
+    {
+        float x0, y0, x1, y1;
+        int file; ///< the effect file's load order
+    };
+    const std::vector<Mark>& Marks() const { return m_marks; }
 
 private:
+    struct Emission
+    {
+        int serial, frame;
+        float x, y;
+    };
     std::vector<Track> m_tracks;
+    std::vector<Mark> m_marks;
+    std::vector<Emission> m_lastEmission; ///< per effect that ran
+    int m_iFrame = 0;
 };

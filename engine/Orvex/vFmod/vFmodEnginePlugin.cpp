@@ -45,12 +45,14 @@ VFmodSoundResource* VFmodManager::LoadSoundResource(const char* file, int)
     return file ? new VFmodSoundResource(file) : nullptr;
 }
 
-VFmodSoundObject* VFmodManager::CreateInstance(VFmodSoundResource* resource, const zvvVec3& position, int flags)
+VFmodSoundObject* VFmodManager::CreateInstance(VFmodSoundResource* resource, const zvvVec3& position, int flags,
+                                               int priority)
 {
-    if (!resource)
-    {
-        return nullptr;
-    }
-    VCallLog::Record("sound instance " + resource->m_file);
-    return new VFmodSoundObject(resource, position, flags);
+    return resource ? resource->CreateInstance(position, flags, priority) : nullptr;
+}
+
+VFmodSoundObject* VFmodSoundResource::CreateInstance(const zvvVec3& position, int flags, int priority)
+{
+    VCallLog::Record("sound instance " + m_file);
+    return new VFmodSoundObject(this, position, flags, priority);
 }

@@ -6,18 +6,22 @@
 
 #include <string>
 
+class VFmodSoundObject;
+
 class VFmodSoundResource : public VRefCounter
 {
 public:
     explicit VFmodSoundResource(std::string file) : m_file(std::move(file)) {}
+    /// A new instance at the position with the play flags and priority (recorded); the engine disposes it.
+    VFmodSoundObject* CreateInstance(const zvvVec3& position, int flags, int priority);
     std::string m_file;
 };
 
 class VFmodSoundObject : public OrvTypedEngineObject_cl
 {
 public:
-    VFmodSoundObject(VFmodSoundResource* resource, const zvvVec3& position, int flags)
-        : m_spResource(resource), m_vPosition(position), m_iFlags(flags)
+    VFmodSoundObject(VFmodSoundResource* resource, const zvvVec3& position, int flags, int priority = 128)
+        : m_spResource(resource), m_vPosition(position), m_iFlags(flags), m_iPriority(priority)
     {
     }
     void SetPitch(float pitch);
@@ -28,6 +32,7 @@ public:
     VSmartPtr<VFmodSoundResource> m_spResource;
     zvvVec3 m_vPosition;
     int m_iFlags;
+    int m_iPriority;
     float m_fPitch = 1.0f;
     bool m_bPlaying = false;
 };
@@ -38,6 +43,7 @@ public:
     static VFmodManager& GlobalManager();
     /// Every file loads (recorded).
     VFmodSoundResource* LoadSoundResource(const char* file, int flags);
-    /// A new instance of the resource (recorded); the engine disposes it.
-    VFmodSoundObject* CreateInstance(VFmodSoundResource* resource, const zvvVec3& position, int flags);
+    /// A new instance of the resource (recorded), null without one; the engine disposes it.
+    VFmodSoundObject* CreateInstance(VFmodSoundResource* resource, const zvvVec3& position, int flags,
+                                     int priority = 128);
 };

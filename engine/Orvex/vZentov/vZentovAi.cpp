@@ -65,8 +65,12 @@ void vZentovAiModule::DebugRender(float displayOffset, bool showConnections)
     VCallLog::Record(buffer);
 }
 
-bool vZentovAiModule::ComputeAndDrawPath(const zvvVec3& start, const zvvVec3& end)
+bool vZentovAiModule::ComputeAndDrawPath(IVRenderInterface* renderer, const zvvVec3& start, const zvvVec3& end,
+                                         float radius, float height, float displayOffset, unsigned colour)
 {
-    VCallLog::Record("ComputeAndDrawPath " + vec(start) + " " + vec(end));
+    char buffer[96];
+    std::snprintf(buffer, sizeof(buffer), " %.2f %.2f %.2f %08X%s", double(radius), double(height),
+                  double(displayOffset), colour, renderer ? "" : " no-renderer");
+    VCallLog::Record("ComputeAndDrawPath " + vec(start) + " " + vec(end) + buffer);
     return false;
 }

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class IVRenderInterface;
+
 class vZentovAiModule
 {
 public:
@@ -15,7 +17,10 @@ public:
     bool LoadNavMeshDeprecated(const char* file, std::vector<void*>* createdInstances);
     void SetConnectToPhysicsWorld(bool connect, bool bidirectional);
     void DebugRender(float displayOffset, bool showConnections);
-    /// Recorded; answers false (no mesh to find a path on).
-    bool ComputeAndDrawPath(const zvvVec3& start, const zvvVec3& end);
+    /// A path for a character of the radius and height, drawn the offset above
+    /// the mesh in the colour (0xAARRGGBB). Recorded; answers false (no mesh to
+    /// find a path on).
+    bool ComputeAndDrawPath(IVRenderInterface* renderer, const zvvVec3& start, const zvvVec3& end, float radius,
+                            float height, float displayOffset, unsigned colour);
     void* GetAiWorld() const { return nullptr; }
 };
