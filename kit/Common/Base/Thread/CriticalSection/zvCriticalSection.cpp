@@ -2,7 +2,8 @@
 
 #include <Common/Base/System/Platform/zvPlatform.h>
 
-zvCriticalSection::zvCriticalSection(int spinCount) : m_owner(0), m_recursion(0), m_spinCount(spinCount)
+zvCriticalSection::zvCriticalSection(int spinCount)
+    : m_locked(0), m_sleepers(0), m_owner(0), m_recursion(0), m_spinCount(spinCount)
 {
     if (m_spinCount <= 0)
     {
@@ -14,9 +15,11 @@ zvCriticalSection::~zvCriticalSection() {}
 
 namespace
 {
-    /// Longest run of pauses between two looks at the lock.
-    constexpr int MAX_SPIN_BACKOFF = 64;
-}
+    /// Longest run of pauses between two looks at the lock: tens of
+    /// microseconds, so that a crowd of waiters leaves the holder's cache
+    /// line alone while it takes the lock again and again.
+    constexpr int MAX_SPIN_BACKOFF = 1024;
+} // namespace
 
 void zvCriticalSection::enter()
 {
@@ -27,15 +30,24 @@ void zvCriticalSection::enter()
         ++m_recursion;
         return;
     }
+    if (m_locked.exchange(1, std::memory_order_acquire) != 0)
+    {
+        enterContended();
+    }
+    m_owner.store(self, std::memory_order_relaxed);
+    m_recursion = 1;
+}
+
+void zvCriticalSection::enterContended()
+{
     // The spin count is a budget of pause instructions. The lock word is only
-    // tried when the section looks free (the owner field is set while it is
-    // held), and the wait between tries doubles up to a cap: under contention
-    // the waiters mostly read a shared cache line instead of bouncing it with
-    // failed exchanges.
-    bool acquired = m_mutex.try_lock();
+    // tried when it reads free, and the wait between tries doubles up to a
+    // cap: under contention the waiters mostly read a shared cache line
+    // instead of bouncing it with failed exchanges, and the holder, whose
+    // next enter follows its leave closely, often keeps the line.
     int budget = m_spinCount;
     int backoff = 1;
-    while (!acquired && budget > 0)
+    while (budget > 0)
     {
         for (int i = 0; i < backoff; ++i)
         {
@@ -46,17 +58,19 @@ void zvCriticalSection::enter()
         {
             backoff <<= 1;
         }
-        if (m_owner.load(std::memory_order_relaxed) == 0)
+        if (m_locked.load(std::memory_order_relaxed) == 0 && m_locked.exchange(1, std::memory_order_acquire) == 0)
         {
-            acquired = m_mutex.try_lock();
+            return;
         }
     }
-    if (!acquired)
+    // Sleep. The count is raised before the lock word is tried again, so a
+    // leave either sees the sleeper or is seen by its exchange.
+    m_sleepers.fetch_add(1, std::memory_order_seq_cst);
+    while (m_locked.exchange(1, std::memory_order_seq_cst) != 0)
     {
-        m_mutex.lock();
+        m_locked.wait(1, std::memory_order_relaxed);
     }
-    m_owner.store(self, std::memory_order_relaxed);
-    m_recursion = 1;
+    m_sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void zvCriticalSection::leave()
@@ -64,6 +78,10 @@ void zvCriticalSection::leave()
     if (--m_recursion == 0)
     {
         m_owner.store(0, std::memory_order_relaxed);
-        m_mutex.unlock();
+        m_locked.store(0, std::memory_order_seq_cst);
+        if (m_sleepers.load(std::memory_order_seq_cst) != 0)
+        {
+            m_locked.notify_one();
+        }
     }
 }

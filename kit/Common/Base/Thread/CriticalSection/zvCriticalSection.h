@@ -5,7 +5,6 @@
 #include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 
 #include <atomic>
-#include <mutex>
 
 class zvCriticalSection
 {
@@ -30,7 +29,12 @@ public:
     ZV_FORCE_INLINE int getSpinCount() const { return m_spinCount; }
 
 private:
-    std::mutex m_mutex;
+    void enterContended();
+
+    /// 0 free, 1 held.
+    std::atomic<zvUint32> m_locked;
+    /// Threads blocked (not spinning) in enter; leave wakes one only when nonzero.
+    std::atomic<zvUint32> m_sleepers;
     std::atomic<zvUint32> m_owner;
     int m_recursion;
     int m_spinCount;

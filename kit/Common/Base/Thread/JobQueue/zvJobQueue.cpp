@@ -94,6 +94,8 @@ zvJobQueue::zvJobQueue(const zvJobQueueCinfo& cinfo)
 
     std::memset(m_data->m_numActiveJobs, 0, sizeof(m_data->m_numActiveJobs));
     std::memset(m_data->m_numThreadsWaiting, 0, sizeof(m_data->m_numThreadsWaiting));
+    std::memset(m_pendingWakes, 0, sizeof(m_pendingWakes));
+    m_hasPendingWakes = false;
     std::memset(m_jobFuncs, 0, sizeof(m_jobFuncs));
     for (int t = 0; t < ZV_JOB_TYPE_MAX; t++)
     {
@@ -153,7 +155,7 @@ namespace
     // Raised both for an id outside the threads and for a thread no group covers.
     const char* const INCOMPLETE_CACHE_GROUPS = "Incomplete thread cache layout. You must give caches to "
                                                 "all threads in a contiguous block up to m_hwSetup.m_numCpuThreads";
-}
+} // namespace
 
 bool zvJobQueue::layoutFits(int numCacheGroups, int numCustomJobs, zvBool noSpu) const
 {
@@ -178,8 +180,7 @@ bool zvJobQueue::layoutFits(int numCacheGroups, int numCustomJobs, zvBool noSpu)
         {
             if (id < 0 || id >= m_hwSetup.m_numCpuThreads)
             {
-                ZV_ASSERT(0x278FF346, false,
-                          INCOMPLETE_CACHE_GROUPS);
+                ZV_ASSERT(0x278FF346, false, INCOMPLETE_CACHE_GROUPS);
                 return false;
             }
         }
@@ -222,8 +223,7 @@ void zvJobQueue::updateQueueLayout()
         {
             if (m_threadTypeByWorker[w] == -1)
             {
-                ZV_ASSERT(0x278FF346, false,
-                          INCOMPLETE_CACHE_GROUPS);
+                ZV_ASSERT(0x278FF346, false, INCOMPLETE_CACHE_GROUPS);
                 m_threadTypeByWorker[w] = zvInt8(m_cpuCacheQueuesBegin);
             }
         }
@@ -310,6 +310,7 @@ void zvJobQueue::updateQueueLayout()
     for (int t = 0; t < MAX_NUM_THREAD_TYPES; t++)
     {
         m_data->m_numThreadsWaiting[t] = 0;
+        m_pendingWakes[t] = 0;
         if (t >= m_cpuCacheQueuesBegin && t < numThreadTypes)
         {
             m_queueSemaphores[t] = new zvSemaphore(0, MAX_SEMAPHORE_COUNT);
@@ -458,7 +459,23 @@ void zvJobQueue::unlockQueue(DynamicData* data)
 {
     ZV_ASSERT(0xFF00FF00, (zvUlong(data) & ZV_NATIVE_ALIGN_CHECK) == 0,
               "(zvUlong(dynamicDataStorage) & ZV_NATIVE_ALIGN_CHECK) == 0");
+    if (!m_hasPendingWakes)
+    {
+        m_criticalSection.leave();
+        return;
+    }
+    zvInt16 wakes[MAX_NUM_THREAD_TYPES];
+    std::memcpy(wakes, m_pendingWakes, sizeof(wakes));
+    std::memset(m_pendingWakes, 0, sizeof(m_pendingWakes));
+    m_hasPendingWakes = false;
     m_criticalSection.leave();
+    for (int t = 0; t < MAX_NUM_THREAD_TYPES; t++)
+    {
+        if (wakes[t] > 0)
+        {
+            m_queueSemaphores[t]->release(wakes[t]);
+        }
+    }
 }
 
 int zvJobQueue::findQueueForJob(const zvJob& job) const
@@ -560,7 +577,8 @@ void zvJobQueue::addJobBatch(const zvJob* const* jobs, int numJobs, JobPriority 
 void zvJobQueue::wakeThreadType(DynamicData* data, int threadType)
 {
     data->m_numThreadsWaiting[threadType]--;
-    m_queueSemaphores[threadType]->release(1);
+    m_pendingWakes[threadType]++;
+    m_hasPendingWakes = true;
 }
 
 void zvJobQueue::wakeThreadForQueue(DynamicData* data, int queueIndex)
@@ -616,7 +634,8 @@ void zvJobQueue::releaseAllWaitingThreads(DynamicData* data)
         data->m_numThreadsWaiting[t] = 0;
         if (n > 0)
         {
-            m_queueSemaphores[t]->release(n);
+            m_pendingWakes[t] = zvInt16(m_pendingWakes[t] + n);
+            m_hasPendingWakes = true;
         }
     }
 }

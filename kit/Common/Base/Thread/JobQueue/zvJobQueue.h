@@ -5,7 +5,8 @@
 // Each job type registers process functions (one per sub type), a pop hook
 // that may split a job as it is taken and a finish hook that may turn a
 // finished job into a follow-up. One lock guards all rings and counts; a
-// thread never sleeps while holding it.
+// thread never sleeps while holding it, and the sleepers it wakes are only
+// counted under it: their semaphores are released once it is left.
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Container/Queue/zvQueue.h>
@@ -294,6 +295,7 @@ protected:
     void wakeThreadForQueue(DynamicData* data, int queueIndex);
     void releaseOneWaitingThread(DynamicData* data);
     void releaseAllWaitingThreads(DynamicData* data);
+    /// Takes the sleeper off the count; its semaphore is released by unlockQueue.
     void wakeThreadType(DynamicData* data, int threadType);
     /// Inserts a valid job into its ring; returns the ring or -1 when refused.
     int insertLocked(DynamicData* data, const JobQueueEntry& job, int priority);
@@ -330,6 +332,13 @@ public:
     zvThreadPool* m_threadPool;
     zvArray<CustomJobTypeSetup> m_customJobSetup;
     zvExternalJobProfiler* m_externalJobProfiler;
+
+protected:
+    /// Semaphore releases owed per thread type, guarded by the lock; paid
+    /// after leaving it, so a waking thread never waits for the lock its
+    /// waker still holds, and the holder spends no system call inside it.
+    zvInt16 m_pendingWakes[MAX_NUM_THREAD_TYPES];
+    zvBool m_hasPendingWakes;
 };
 
 /// Use after a job struct's definition: it must fit one queue entry.

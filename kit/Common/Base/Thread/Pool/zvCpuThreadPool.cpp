@@ -2,6 +2,7 @@
 #include <Common/Base/Memory/System/zvMemorySystem.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
+#include <Common/Base/Thread/Spin/zvSpinWait.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
 
 #include <pthread.h>
@@ -31,13 +32,14 @@ zvCpuThreadPool::~zvCpuThreadPool()
 
 void zvCpuThreadPool::start(Work work, void* queue)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [this] { return m_numBusy == 0; });
+    // Only the controlling thread starts work, and only once every worker
+    // has come back: no worker still reads m_work or m_queue.
+    waitForCompletion();
     m_work = work;
     m_queue = queue;
-    m_numBusy = work == WORK_QUIT ? 0 : m_numThreads;
-    m_generation++;
-    m_wake.notify_all();
+    m_numBusy.store(work == WORK_QUIT ? 0 : m_numThreads, std::memory_order_relaxed);
+    m_generation.fetch_add(1, std::memory_order_release);
+    m_generation.notify_all();
 }
 
 void zvCpuThreadPool::processJobQueue(zvJobQueue* queue)
@@ -52,14 +54,20 @@ void zvCpuThreadPool::processTaskQueue(zvTaskQueue* queue)
 
 void zvCpuThreadPool::waitForCompletion()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [this] { return m_numBusy == 0; });
+    if (zvSpinWait::spinUntil([this] { return m_numBusy.load(std::memory_order_acquire) == 0; }))
+    {
+        return;
+    }
+    for (int busy = m_numBusy.load(std::memory_order_acquire); busy != 0;
+         busy = m_numBusy.load(std::memory_order_acquire))
+    {
+        m_numBusy.wait(busy, std::memory_order_acquire);
+    }
 }
 
 bool zvCpuThreadPool::isProcessing() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_numBusy != 0;
+    return m_numBusy.load(std::memory_order_acquire) != 0;
 }
 
 void zvCpuThreadPool::workerMain(int workerIndex)
@@ -83,15 +91,15 @@ void zvCpuThreadPool::workerMain(int workerIndex)
     zvUint32 seen = 0;
     for (;;)
     {
-        Work work;
-        void* queue;
+        if (!zvSpinWait::spinUntil([&] { return m_generation.load(std::memory_order_acquire) != seen; }))
         {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_generation != seen; });
-            seen = m_generation;
-            work = m_work;
-            queue = m_queue;
+            m_generation.wait(seen, std::memory_order_acquire);
         }
+        // One generation at a time: the next one starts only after this
+        // worker has reported back below.
+        seen = m_generation.load(std::memory_order_acquire);
+        const Work work = m_work;
+        void* const queue = m_queue;
         if (work == WORK_QUIT)
         {
             break;
@@ -104,10 +112,9 @@ void zvCpuThreadPool::workerMain(int workerIndex)
         {
             static_cast<zvTaskQueue*>(queue)->processAllTasks(zvTaskQueue::WAIT_UNTIL_ANY_TASK_READY);
         }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (--m_numBusy == 0)
+        if (m_numBusy.fetch_sub(1, std::memory_order_acq_rel) == 1)
         {
-            m_done.notify_all();
+            m_numBusy.notify_all();
         }
     }
 

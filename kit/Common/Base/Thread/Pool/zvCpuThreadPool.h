@@ -1,12 +1,14 @@
 #pragma once
 
 // The kit's default thread pool: std::thread workers that sleep until given
-// a queue, run it to the end and report back.
+// a queue, run it to the end and report back. Work is handed out by bumping
+// a generation counter and the workers report back through a busy count,
+// both waited on directly (a short spin, then a futex-style wait): no mutex
+// that a crowd of woken workers would queue on one after another.
 
 #include <Common/Base/Thread/Pool/zvThreadPool.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 #include <thread>
 
 struct zvCpuThreadPoolCinfo
@@ -48,15 +50,13 @@ private:
     void start(Work work, void* queue);
     void workerMain(int workerIndex);
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
     std::thread m_threads[MAX_NUM_THREADS];
     int m_numThreads;
     const char* m_threadName;
-    /// Bumped for every new piece of work.
-    zvUint32 m_generation;
+    /// Bumped (release) for every new piece of work, after m_work and m_queue are set.
+    std::atomic<zvUint32> m_generation;
     Work m_work;
     void* m_queue;
-    int m_numBusy;
+    /// Workers not yet back from the current work.
+    std::atomic<int> m_numBusy;
 };

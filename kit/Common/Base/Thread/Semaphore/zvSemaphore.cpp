@@ -1,5 +1,6 @@
 #include <Common/Base/Thread/Semaphore/zvSemaphore.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Thread/Spin/zvSpinWait.h>
 
 #include <cerrno>
 
@@ -15,6 +16,19 @@ zvSemaphore::~zvSemaphore()
 
 void zvSemaphore::acquire()
 {
+    // The count is read before it is tried, so spinning waiters share the
+    // semaphore's line instead of taking it from each other.
+    const bool taken = zvSpinWait::spinUntil(
+        [this]
+        {
+            int value = 0;
+            sem_getvalue(&m_semaphore, &value);
+            return value > 0 && sem_trywait(&m_semaphore) == 0;
+        });
+    if (taken)
+    {
+        return;
+    }
     int result;
     do
     {

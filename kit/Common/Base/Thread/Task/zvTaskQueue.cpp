@@ -35,35 +35,30 @@ void zvTaskQueue::open()
 
 void zvTaskQueue::close()
 {
-    zvCriticalSectionLock lock(&m_criticalSection);
-    if (!m_isOpen)
+    Wakes wakes;
+    m_criticalSection.enter();
+    if (m_isOpen)
     {
-        return;
-    }
-    m_isOpen = 0;
-    for (int g = 0; g < MAX_GRAPHS; g++)
-    {
-        GraphId id(static_cast<zvUint8>(g));
-        if (m_graphInfos.isAllocated(id))
+        m_isOpen = 0;
+        for (int g = 0; g < MAX_GRAPHS; g++)
         {
-            GraphInfo& info = m_graphInfos[id];
-            if (info.m_ownerWaitingMode != DONT_WAIT)
+            GraphId id(static_cast<zvUint8>(g));
+            if (m_graphInfos.isAllocated(id))
             {
-                wakeOwnerLocked(info, g);
+                GraphInfo& info = m_graphInfos[id];
+                if (info.m_ownerWaitingMode != DONT_WAIT)
+                {
+                    wakeOwnerLocked(info, g, wakes);
+                }
             }
         }
-    }
-    int n = m_numThreadsWaitingForTasks;
-    m_numThreadsWaitingForTasks = 0;
-    if (n > 0)
-    {
-        m_taskAvailableSignal.release(n);
-    }
-    if (m_coprocessorWaiting)
-    {
+        wakes.m_taskAvailable = m_numThreadsWaitingForTasks;
+        m_numThreadsWaitingForTasks = 0;
+        wakes.m_coprocessor = m_coprocessorWaiting != 0;
         m_coprocessorWaiting = 0;
-        m_taskAvailableSignalSpu.release(1);
     }
+    m_criticalSection.leave();
+    releaseWakes(wakes);
 }
 
 zvTask* zvTaskQueue::getTask(GraphId graphId, TaskId taskId)
@@ -72,14 +67,21 @@ zvTask* zvTaskQueue::getTask(GraphId graphId, TaskId taskId)
     return t != ZV_NULL ? t : &m_emptyTask;
 }
 
-void zvTaskQueue::wakeOwnerLocked(GraphInfo& info, int graphId)
+void zvTaskQueue::wakeOwnerLocked(GraphInfo& info, int graphId, Wakes& wakes)
 {
     info.m_ownerWaitingMode = DONT_WAIT;
-    m_graphSignals[graphId].release(1);
+    wakes.m_owners = zvUint8(wakes.m_owners | 1u << graphId);
 }
 
-void zvTaskQueue::releaseWakes(const Wakes& wakes)
+void zvTaskQueue::releaseWakes(Wakes& wakes)
 {
+    for (int g = 0; g < MAX_GRAPHS; g++)
+    {
+        if (wakes.m_owners & (1u << g))
+        {
+            m_graphSignals[g].release(1);
+        }
+    }
     if (wakes.m_taskAvailable > 0)
     {
         m_taskAvailableSignal.release(wakes.m_taskAvailable);
@@ -88,6 +90,7 @@ void zvTaskQueue::releaseWakes(const Wakes& wakes)
     {
         m_taskAvailableSignalSpu.release(1);
     }
+    wakes = Wakes();
 }
 
 bool zvTaskQueue::checkOwner(GraphId graphId)
@@ -247,22 +250,27 @@ void zvTaskQueue::activateTask(GraphId graphId, TaskId taskId, zvTask* task)
 
 void zvTaskQueue::finishTask(const PrioritizedTask& task)
 {
-    zvCriticalSectionLock lock(&m_criticalSection);
+    Wakes wakes;
+    m_criticalSection.enter();
     GraphId graphId = task.getGraphId();
     if (!m_graphInfos.isAllocated(graphId))
     {
         ZV_ASSERT(0x6F5E6A6E, false, "m_graphInfos.isAllocated(groupId)");
-        return;
     }
-    GraphInfo& info = m_graphInfos[graphId];
-    if (info.m_scheduler.finishTask(task.getTaskId()) == 0)
+    else
     {
-        addAvailableTasks(graphId, CALLER_HOLDS_LOCK);
+        GraphInfo& info = m_graphInfos[graphId];
+        if (info.m_scheduler.finishTask(task.getTaskId()) == 0)
+        {
+            addAvailableTasks(graphId, CALLER_HOLDS_LOCK);
+        }
+        else if (info.m_ownerWaitingMode != DONT_WAIT)
+        {
+            wakeOwnerLocked(info, graphId.valueUnchecked(), wakes);
+        }
     }
-    else if (info.m_ownerWaitingMode != DONT_WAIT)
-    {
-        wakeOwnerLocked(info, graphId.valueUnchecked());
-    }
+    m_criticalSection.leave();
+    releaseWakes(wakes);
 }
 
 bool zvTaskQueue::finishPreviousLocked(const PrioritizedTask& previous, int requestedGraph, Wakes& wakes)
@@ -279,7 +287,7 @@ bool zvTaskQueue::finishPreviousLocked(const PrioritizedTask& previous, int requ
     {
         if (info.m_ownerWaitingMode != DONT_WAIT)
         {
-            wakeOwnerLocked(info, gid);
+            wakeOwnerLocked(info, gid, wakes);
         }
         return true;
     }
@@ -291,7 +299,7 @@ bool zvTaskQueue::finishPreviousLocked(const PrioritizedTask& previous, int requ
         bool topElsewhere = anyGraph ? (!m_queue.isEmpty() && m_queue.getTop().m_graphId != gid) : otherGraph;
         if (n > 1 || topElsewhere)
         {
-            wakeOwnerLocked(info, gid);
+            wakeOwnerLocked(info, gid, wakes);
             n--;
         }
     }
@@ -323,7 +331,7 @@ void zvTaskQueue::takeLocked(int heapIndex, PrioritizedTask& out, Wakes& wakes)
     }
     if (info.m_numPendingTasks == 0 && info.m_ownerWaitingMode == WAIT_UNTIL_ALL_TASKS_HANDED_OUT)
     {
-        wakeOwnerLocked(info, out.m_graphId);
+        wakeOwnerLocked(info, out.m_graphId, wakes);
     }
     if (m_numPendingTasks == 0 && m_waitingForEmptyQueue)
     {
@@ -398,6 +406,7 @@ zvTaskQueue::GetNextTaskResult zvTaskQueue::fetchAny(PrioritizedTask& taskOut, W
             signal = &m_taskAvailableSignal;
         }
         m_criticalSection.leave();
+        releaseWakes(wakes);
         signal->acquire();
         m_criticalSection.enter();
     }
@@ -506,6 +515,7 @@ zvTaskQueue::GetNextTaskResult zvTaskQueue::finishTaskAndGetNextTaskInGraph(Prio
             }
             info.m_ownerWaitingMode = mode;
             m_criticalSection.leave();
+            releaseWakes(wakes);
             m_graphSignals[gid].acquire();
             m_criticalSection.enter();
         }

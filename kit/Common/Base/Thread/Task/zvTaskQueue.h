@@ -146,10 +146,13 @@ public:
     ZV_FORCE_INLINE bool isOpen() const { return m_isOpen != 0; }
 
 protected:
+    /// Semaphore releases decided under the lock and made after leaving it.
     struct Wakes
     {
         int m_taskAvailable = 0;
         bool m_coprocessor = false;
+        /// One bit per graph whose owner is woken.
+        zvUint8 m_owners = 0;
     };
 
     /// Moves the scheduler's available tasks into the heap; returns their instances.
@@ -157,8 +160,9 @@ protected:
     /// Finishes previous under the lock; true when its graph finished.
     bool finishPreviousLocked(const PrioritizedTask& previous, int requestedGraph, Wakes& wakes);
     void takeLocked(int heapIndex, PrioritizedTask& out, Wakes& wakes);
-    void wakeOwnerLocked(GraphInfo& info, int graphId);
-    void releaseWakes(const Wakes& wakes);
+    void wakeOwnerLocked(GraphInfo& info, int graphId, Wakes& wakes);
+    /// Makes the releases and clears them.
+    void releaseWakes(Wakes& wakes);
     bool checkOwner(GraphId graphId);
     GetNextTaskResult fetchAny(PrioritizedTask& taskOut, WaitingMode mode, const PrioritizedTask* previous,
                                bool coprocessor);

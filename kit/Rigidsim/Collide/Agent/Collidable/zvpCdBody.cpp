@@ -3,15 +3,11 @@
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
 #include <Common/Base/System/Error/zvError.h>
 
-const zvTransformf& zvpCdBody::getTransform() const
+const zvTransformf& zvpCdBody::transformWithoutMotion()
 {
-    if (ZV_UNLIKELY(m_motion == ZV_NULL))
-    {
-        ZV_ASSERT(0x4C8A1E07, false,
-                  "You cannot call getTransform() on a zvpCdBody with null m_motion (eg, a zvpAabbPhantom)");
-        return zvTransformf::getIdentity();
-    }
-    return *reinterpret_cast<const zvTransformf*>(reinterpret_cast<zvUlong>(m_motion) & ~zvUlong(1));
+    ZV_ASSERT(0x4C8A1E07, false,
+              "You cannot call getTransform() on a zvpCdBody with null m_motion (eg, a zvpAabbPhantom)");
+    return zvTransformf::getIdentity();
 }
 
 const zvpCdBody* zvpCdBody::getRootCdBody() const

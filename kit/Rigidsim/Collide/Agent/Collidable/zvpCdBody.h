@@ -50,8 +50,16 @@ public:
     ZV_FORCE_INLINE const void* getMotionState() const { return m_motion; }
 
     /// The world transform of this level. A body without one asserts and
-    /// answers the identity.
-    const zvTransformf& getTransform() const;
+    /// answers the identity. Inline: contact and solver loops ask for it per
+    /// body and per point.
+    ZV_FORCE_INLINE const zvTransformf& getTransform() const
+    {
+        if (ZV_UNLIKELY(m_motion == ZV_NULL))
+        {
+            return transformWithoutMotion();
+        }
+        return *reinterpret_cast<const zvTransformf*>(reinterpret_cast<zvUlong>(m_motion) & ~zvUlong(1));
+    }
 
     /// The body without a parent at the top of this chain.
     const zvpCdBody* getRootCdBody() const;
@@ -68,5 +76,9 @@ public:
     /// A motion state, or a plain transform with bit 0 set.
     const void* m_motion = ZV_NULL;
     const zvpCdBody* m_parent = ZV_NULL;
+
+private:
+    /// Reports the missing transform and answers the identity.
+    static const zvTransformf& transformWithoutMotion();
 };
 static_assert(sizeof(zvpCdBody) == 32, "zvpCdBody layout (64-bit): shape, key, motion, parent");
