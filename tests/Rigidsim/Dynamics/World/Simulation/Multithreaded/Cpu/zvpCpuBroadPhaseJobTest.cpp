@@ -96,12 +96,7 @@ namespace
     class BroadPhaseJobs : public ::testing::Test
     {
     protected:
-        BroadPhaseJobs() : m_tl(m_world.m_world)
-        {
-            s_record = &m_record;
-            m_header = new Header;
-            m_header->m_numIslandsAfterSplit = m_header->m_numAllIslands = 1;
-        }
+        BroadPhaseJobs() : m_tl(m_world.m_world) { s_record = &m_record; }
         ~BroadPhaseJobs() override
         {
             for (zvpSimulationIsland* island : m_world->m_activeSimulationIslands)
@@ -165,7 +160,7 @@ namespace
 
         zvTest::TestWorld m_world;
         zvpMtThreadStructure m_tl;
-        Header* m_header;
+        Header* m_header = ZV_NULL;
         Record m_record;
         std::vector<std::pair<Entry, zvJobQueue::JobPriority>> m_jobs;
     };
@@ -177,8 +172,6 @@ namespace
         for (int threads : {1, 2})
         {
             SCOPED_TRACE(threads);
-            zvTest::ScopedRecordingHeap heap;
-            m_header = new Header;
             m_jobs.clear();
             m_record.m_subTypes.clear();
             for (zvpSimulationIsland* island : m_world->m_activeSimulationIslands)
@@ -186,6 +179,10 @@ namespace
             m_world->m_activeSimulationIslands.clear();
             for (int i = 0; i < 3; i++)
                 addIsland();
+            CountingListener listener;
+            m_world->addContactImpulseLimitBreachedListener(&listener);
+            zvTest::ScopedRecordingHeap heap;
+            m_header = new Header;
             m_header->m_numIslandsAfterSplit = m_header->m_numAllIslands = 3;
             // The split island's storage of the step's start: the header frees it.
             zvArray<zvpEntity*> storage;
@@ -203,8 +200,6 @@ namespace
             breaches.m_header.m_numBreached = 2;
             zvpSolveConstraintBatchTask task = {};
             task.m_schemas = reinterpret_cast<zvpJacobianSchema*>(&breaches);
-            CountingListener listener;
-            m_world->addContactImpulseLimitBreachedListener(&listener);
 
             add(broadPhaseJob(3), zvJobQueue::JOB_HIGH_PRIORITY);
             zvpDynamicsJob base(zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE, 2, sizeof(zvpDynamicsJob), 0, ZV_NULL, m_header,

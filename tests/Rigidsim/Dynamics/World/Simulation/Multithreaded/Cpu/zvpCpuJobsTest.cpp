@@ -210,6 +210,18 @@ namespace
         for (int subType : {1, 4, 7, 8, 9, 10, 11, 12, 13})
             EXPECT_GE(large.count(subType), 1) << subType;
         EXPECT_EQ(large.count(zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINTS), 0);
+
+        // A body without constraints: integrated in place, or by a motion job when the world allows it.
+        for (bool separate : {false, true})
+        {
+            BoxRow single(1, false);
+            single.world()->m_allowIntegrationOfIslandsWithoutConstraintsInASeparateJob = separate;
+            const std::vector<float> before = single.m_pile.transforms();
+            JobLog log;
+            single.runJobs(1, log);
+            EXPECT_EQ(log.m_subTypes, (separate ? std::vector<int>{0, 11, 12} : std::vector<int>{0, 12}));
+            EXPECT_NE(single.m_pile.transforms(), before);
+        }
     }
 
     TEST_F(zvpCpuJobs, JobsGiveTheSameMotionsOnAnyNumberOfThreads)
