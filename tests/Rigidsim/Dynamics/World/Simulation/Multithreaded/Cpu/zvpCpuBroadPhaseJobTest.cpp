@@ -1,6 +1,5 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuBroadPhaseJob.h>
 
-#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpContactImpulseLimitBreachedListener.h>
@@ -13,6 +12,8 @@
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvpTestWorld.h>
+
+#include "zvpCpuJobTestRun.h"
 
 #include <gtest/gtest.h>
 
@@ -129,26 +130,11 @@ namespace
 
         void run(int threads)
         {
-            zvJobQueueCinfo c;
-            c.m_jobQueueHwSetup.m_numCpuThreads = threads;
-            zvJobQueue queue(c);
+            zvJobQueue queue(zvTest::jobQueueInfo(threads));
             zvpDynamicsJobQueueUtils::registerJobHandlers(queue, ZV_NULL, &recordAndRun);
             for (const auto& [entry, priority] : m_jobs)
                 queue.addJob(entry, priority);
-            zvCpuThreadPool* pool = ZV_NULL;
-            if (threads > 1)
-            {
-                zvCpuThreadPoolCinfo pc;
-                pc.m_numThreads = threads - 1;
-                pool = new zvCpuThreadPool(pc);
-                pool->processJobQueue(&queue);
-            }
-            queue.processAllJobs(false);
-            if (pool != ZV_NULL)
-            {
-                pool->waitForCompletion();
-                pool->removeReference();
-            }
+            zvTest::processOnThreads(queue, threads);
         }
 
         template <typename JOB> void add(const JOB& job, zvJobQueue::JobPriority priority)

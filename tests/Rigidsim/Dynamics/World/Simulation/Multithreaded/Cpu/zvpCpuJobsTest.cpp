@@ -6,7 +6,6 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
-#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverInfoSetup.h>
@@ -23,6 +22,8 @@
 
 #include "../../../zvpStepTestWorld.h"
 
+#include "zvpCpuJobTestRun.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,13 +36,6 @@ namespace
     using Entry = zvJobQueue::JobQueueEntry;
     using Status = zvJobQueue::JobStatus;
     namespace U = zvpDynamicsJobQueueUtils;
-
-    zvJobQueueCinfo queueInfo(int threads)
-    {
-        zvJobQueueCinfo c;
-        c.m_jobQueueHwSetup.m_numCpuThreads = threads;
-        return c;
-    }
 
     /// The sub-types that ran, and the post-collide job the simulation would bring.
     struct JobLog
@@ -124,27 +118,14 @@ namespace
             static zvJobQueue::ProcessJobFunc table[zvpDynamicsJob::DYNAMICS_JOB_END];
             std::fill(std::begin(table), std::end(table), &recordAndRun);
 
-            zvJobQueue queue(queueInfo(threads));
+            zvJobQueue queue(zvTest::jobQueueInfo(threads));
             U::registerJobHandlers(queue, table, &recordAndRun);
             w->unmarkForWrite();
             w->lockCriticalOperations();
             w->markForRead();
             queue.addJob(zvpIntegrateJob(w->m_activeSimulationIslands[0], &tl, w->m_activeSimulationIslands.getSize()),
                          zvJobQueue::JOB_HIGH_PRIORITY);
-            zvCpuThreadPool* pool = ZV_NULL;
-            if (threads > 1)
-            {
-                zvCpuThreadPoolCinfo pc;
-                pc.m_numThreads = threads - 1;
-                pool = new zvCpuThreadPool(pc);
-                pool->processJobQueue(&queue);
-            }
-            queue.processAllJobs(false);
-            if (pool != ZV_NULL)
-            {
-                pool->waitForCompletion();
-                pool->removeReference();
-            }
+            zvTest::processOnThreads(queue, threads);
             w->unmarkForRead();
             w->unlockAndAttemptToExecutePendingOperations();
             w->markForWrite();
