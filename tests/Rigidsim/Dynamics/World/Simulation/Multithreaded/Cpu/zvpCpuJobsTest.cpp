@@ -108,9 +108,16 @@ namespace
             zvpWorld* w = world();
             s_log = &log;
             log.m_world = w;
+            // The step's parameters as the integrate phase of a step prepares them.
+            zvpWorldDynamicsStepInfo& dynamics = w->m_dynamicsStepInfo;
+            const zvReal now = w->m_simulation->m_currentPsiTime;
+            dynamics.m_stepInfo = zvStepInfo(now, now + zvTest::STEP);
+            zvpSolverInfoSetup::setStep(w->m_gravity, dynamics.m_stepInfo.m_deltaTime,
+                                        dynamics.m_stepInfo.m_invDeltaTime, dynamics.m_solverInfo);
+            zvpSolverInfoSetup::advanceDeactivationFlags(dynamics.m_solverInfo);
             zvpMtThreadStructure tl(w);
             tl.m_simulation = w->m_simulation;
-            tl.m_dynamicsStepInfo = w->m_dynamicsStepInfo;
+            tl.m_dynamicsStepInfo = dynamics;
             tl.m_collisionInput = *w->m_collisionInput;
             const zvStepInfo& step = tl.m_dynamicsStepInfo.m_stepInfo;
             zvpSolverInfoSetup::setQueryIn(tl.m_dynamicsStepInfo.m_solverInfo, step.m_deltaTime, step.m_invDeltaTime,
@@ -221,6 +228,17 @@ namespace
                 reference = after;
             EXPECT_EQ(after, reference) << threads;
         }
+    }
+
+    TEST_F(zvpCpuJobs, InlineSolveMovesBodiesAsTheSingleThreadedStep)
+    {
+        BoxRow single(10);
+        BoxRow jobs(10);
+        single.m_pile.step();
+        JobLog log;
+        jobs.runJobs(2, log);
+        EXPECT_EQ(log.count(zvpDynamicsJob::DYNAMICS_JOB_BUILD_ACCUMULATORS), 0);
+        EXPECT_EQ(jobs.m_pile.transforms(), single.m_pile.transforms());
     }
 
     /// Refuses every solver buffer.
