@@ -297,3 +297,167 @@ TEST(zvpSaveContactPointsEndianUtil, NestedTracksInDifferentSectorsConvertOnceSi
     EXPECT_TRUE(capture.contains("Track has not been used."));
     EXPECT_EQ(std::memcmp(track.m_subTracks[0]->m_sectors[0]->m_data + 16 + 48, before, 4), 0);
 }
+
+namespace
+{
+    /// The bodies of a scene move into a fresh world for the test's duration and back after it.
+    struct MovedBodies
+    {
+        MovedBodies(ContactScene& from, ContactScene& to) : m_from(from), m_to(to)
+        {
+            for (zvpRigidBody* body : m_from.m_bodies)
+            {
+                m_from.m_world->removeEntity(body);
+                m_to.m_world->addEntity(body);
+            }
+        }
+        ~MovedBodies()
+        {
+            for (zvpRigidBody* body : m_from.m_bodies)
+            {
+                m_to.m_world->removeEntity(body);
+                m_from.m_world->addEntity(body);
+            }
+        }
+        ContactScene& m_from;
+        ContactScene& m_to;
+    };
+
+    void cloneTrack(const zvpSerializedTrack1nInfo& from, zvpSerializedTrack1nInfo& to)
+    {
+        for (const zvpAgent1nSector* sector : from.m_sectors)
+        {
+            zvpAgent1nSector* copy = newSector();
+            std::memcpy(copy, sector, sizeof(*copy));
+            to.m_sectors.pushBack(copy);
+        }
+        for (const zvpSerializedSubTrack1nInfo* sub : from.m_subTracks)
+        {
+            auto* copy = new zvpSerializedSubTrack1nInfo;
+            cloneTrack(*sub, *copy);
+            copy->m_sectorIndex = sub->m_sectorIndex;
+            copy->m_offsetInSector = sub->m_offsetInSector;
+            to.m_subTracks.pushBack(copy);
+        }
+    }
+
+    /// A deep copy with its own references to the bodies.
+    Record* cloneRecord(const Record& from)
+    {
+        Record* r = new Record;
+        r->m_bodyA = from.m_bodyA;
+        r->m_bodyB = from.m_bodyB;
+        r->m_bodyA->addReference();
+        r->m_bodyB->addReference();
+        r->m_agentType = from.m_agentType;
+        std::memcpy(static_cast<void*>(&r->m_atom), &from.m_atom, sizeof(from.m_atom));
+        r->m_propertiesStream = from.m_propertiesStream;
+        r->m_contactPoints = from.m_contactPoints;
+        r->m_cpIdMgr = from.m_cpIdMgr;
+        std::memcpy(r->m_nnEntryData, from.m_nnEntryData, sizeof(r->m_nnEntryData));
+        cloneTrack(from.m_trackInfo, r->m_trackInfo);
+        return r;
+    }
+
+    std::vector<zvUint8> entryBytes(const zvpAgentNnEntry* e)
+    {
+        const zvUint8* p = reinterpret_cast<const zvUint8*>(e);
+        return std::vector<zvUint8>(p, p + e->m_size);
+    }
+} // namespace
+
+TEST(zvpSaveContactPointsUtil, ANestedTrackIsRebuiltFromItsSavedSectors)
+{
+    SceneShapes shapes;
+    Scene s(shapes);
+    Record* list = s.find(Record::LIST_AGENT3);
+    ASSERT_NE(list, nullptr);
+    ContactScene fresh(shapes);
+    zvpListAgent3_registerAgent3(fresh.m_world->m_collisionDispatcher);
+    MovedBodies moved(s.scene, fresh);
+    zvTest::MessageCapture capture;
+    Util::loadContactPoints(Util::LoadPointsInput(), s.snap.m_records, fresh.m_world);
+    EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
+    const zvpAgentNnEntry* entry = fresh.entryBetween(list->m_bodyA, list->m_bodyB);
+    ASSERT_NE(entry, nullptr);
+    // The list agent's track (8 bytes into its data at 48) holds copies of the saved sectors.
+    const zvpAgent1nTrack& track =
+        *reinterpret_cast<const zvpAgent1nTrack*>(reinterpret_cast<const zvUint8*>(entry) + 56);
+    ASSERT_EQ(track.m_sectors.getSize(), list->m_trackInfo.m_sectors.getSize());
+    for (int j = 0; j < track.m_sectors.getSize(); ++j)
+    {
+        EXPECT_NE(track.m_sectors[j], list->m_trackInfo.m_sectors[j]);
+        EXPECT_EQ(std::memcmp(track.m_sectors[j], list->m_trackInfo.m_sectors[j], 512), 0);
+    }
+    fresh.step(10);
+    EXPECT_NEAR(s.scene.body(1)->getPosition().getComponent(1), 0.5f, 0.05f);
+}
+
+TEST(zvpSaveContactPointsUtil, MalformedRecordsFailAndLeaveTheLiveAgentAlone)
+{
+    SceneShapes shapes;
+    Scene s(shapes);
+    ContactScene fresh(shapes);
+    zvpListAgent3_registerAgent3(fresh.m_world->m_collisionDispatcher);
+    MovedBodies moved(s.scene, fresh);
+    const zvpProcessCollisionInput& input = *fresh.m_world->m_collisionInput;
+
+    struct Row
+    {
+        const char* what;
+        zvUint8 kind;
+        void (*damage)(Record&);
+    };
+    const Row rows[] = {
+        {"entry size not the track's", Record::BOX_BOX_AGENT3, [](Record& r) { r.m_nnEntryData[3] = 64; }},
+        {"sector over its net size", Record::LIST_AGENT3,
+         [](Record& r) { r.m_trackInfo.m_sectors[0]->m_bytesAllocated = 497; }},
+        {"properties not points x striding", Record::BOX_BOX_AGENT3, [](Record& r) { r.m_propertiesStream.popBack(); }},
+        {"id table naming a point twice", Record::BOX_BOX_AGENT3, [](Record& r) { r.m_cpIdMgr.pushBack(0); }},
+        {"agent kind not the live one", Record::BOX_BOX_AGENT3,
+         [](Record& r) { r.m_agentType = Record::PRED_GSK_AGENT3; }},
+        {"command 6", Record::BOX_BOX_AGENT3, [](Record& r) { r.m_nnEntryData[0] = 6; }},
+        {"command 8", Record::BOX_BOX_AGENT3, [](Record& r) { r.m_nnEntryData[0] = 8; }},
+        {"command 9", Record::BOX_BOX_AGENT3, [](Record& r) { r.m_nnEntryData[0] = 9; }},
+        {"sub-track outside its sector", Record::LIST_AGENT3,
+         [](Record& r)
+         {
+             auto* sub = new zvpSerializedSubTrack1nInfo;
+             sub->m_sectors.pushBack(newSector());
+             sub->m_sectorIndex = 0;
+             sub->m_offsetInSector = 600;
+             r.m_trackInfo.m_subTracks.pushBack(sub);
+         }},
+        {"box-box count over 8", Record::BOX_BOX_AGENT3, [](Record& r) { r.m_nnEntryData[48 + 33] = 9; }},
+        {"a track for an agent without one", Record::BOX_BOX_AGENT3,
+         [](Record& r) { r.m_trackInfo.m_sectors.pushBack(newSector()); }},
+        {"user datas not the bodies'", Record::BOX_BOX_AGENT3, [](Record& r) { r.m_atom.m_numUserDatasForBodyA = 1; }},
+        {"no points", Record::BOX_BOX_AGENT3,
+         [](Record& r)
+         {
+             r.m_atom.m_numContactPoints = 0;
+             r.m_propertiesStream.clear();
+             r.m_contactPoints.clear();
+         }},
+        {"pointers of 4 bytes", Record::BOX_BOX_AGENT3, [](Record& r) { r.m_pointerSize = 4; }},
+    };
+    for (const Row& row : rows)
+    {
+        Record* r = cloneRecord(*s.find(row.kind));
+        row.damage(*r);
+        zvpAgentNnEntry* entry = fresh.entryBetween(r->m_bodyA, r->m_bodyB);
+        ASSERT_NE(entry, nullptr);
+        const std::vector<zvUint8> before = entryBytes(entry), atomBefore = atomBytes(entry);
+        zvTest::MessageCapture capture;
+        EXPECT_TRUE(Util::loadEntry(Util::LoadPointsInput(), *r, r->m_bodyA, r->m_bodyB, input, entry).isFailure())
+            << row.what;
+        EXPECT_FALSE(capture.text().empty()) << row.what;
+        EXPECT_EQ(entryBytes(entry), before) << row.what;
+        EXPECT_EQ(atomBytes(entry), atomBefore) << row.what;
+        r->removeReference();
+    }
+    // The undamaged records load.
+    zvTest::MessageCapture capture;
+    Util::loadContactPoints(Util::LoadPointsInput(), s.snap.m_records, fresh.m_world);
+    EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
+}
