@@ -11,6 +11,7 @@
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesWeaponReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesConstraintReflection.h>
+#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
 #endif
 
 #ifdef ZV_STATIC_LIST_ENTRY
@@ -33,4 +34,8 @@ ZV_STATIC_LIST_ENTRY(NONE, zvpTriggerVolumeEventInfoClass, zvpTriggerVolumeEvent
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpPoweredChainMapperClass, zvpPoweredChainMapperTypeInfo)
 ZV_STATIC_LIST_ENTRY(NONE, zvpPoweredChainMapperTargetClass, zvpPoweredChainMapperTargetClass)
 ZV_STATIC_LIST_ENTRY(NONE, zvpPoweredChainMapperLinkInfoClass, zvpPoweredChainMapperLinkInfoClass)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpSerializedAgentNnEntryClass, zvpSerializedAgentNnEntryTypeInfo)
+ZV_STATIC_LIST_ENTRY(NONE, zvpSerializedTrack1nInfoClass, zvpSerializedTrack1nInfoClass)
+ZV_STATIC_LIST_ENTRY(NONE, zvpSerializedSubTrack1nInfoClass, zvpSerializedSubTrack1nInfoClass)
+ZV_STATIC_LIST_ENTRY(NONE, zvpAgent1nSectorClass, zvpAgent1nSectorClass)
 #endif

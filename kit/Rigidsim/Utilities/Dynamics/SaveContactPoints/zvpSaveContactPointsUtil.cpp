@@ -30,8 +30,6 @@ namespace
     using zvpSavedAgentStream::EntryInfo;
 
     constexpr int HEAD = Record::NN_ENTRY_HEAD_SIZE;
-    /// The contact-point event type of restored points.
-    constexpr int DESERIALIZED_EVENT_TYPE = 4;
 
     ZV_FORCE_INLINE zvUint8* bytesOf(zvpAgentNnEntry* entry)
     {
@@ -211,7 +209,7 @@ namespace
                 if (properties == ZV_NULL || (properties->m_flags & zvpContactPointProperties::CONTACT_IS_NEW))
                     continue;
                 zvpContactPointEvent event;
-                event.m_type = zvpContactPointEvent::Type(DESERIALIZED_EVENT_TYPE);
+                event.m_type = zvpContactPointEvent::TYPE_RESTORED_POINT;
                 event.m_bodies[0] = static_cast<zvpRigidBody*>(bodyA);
                 event.m_bodies[1] = static_cast<zvpRigidBody*>(bodyB);
                 event.m_contactMgr = mgr;

@@ -2,6 +2,7 @@
 
 #include <Rigidsim/Dynamics/Collide/ContactListener/zvpContactListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
 
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
@@ -339,6 +340,40 @@ TEST(zvpSaveContactPointsUtil, RestoredPointsAreAnnouncedAndCannotBeRejected)
     // The points that are no longer new are announced once more as restored points.
     EXPECT_EQ(int(listener.m_types.size()), settled);
     for (int type : listener.m_types)
-        EXPECT_EQ(type, 4);
+        EXPECT_EQ(type, zvpContactPointEvent::TYPE_RESTORED_POINT);
     loaded.m_world->removeContactListener(&listener);
+}
+
+TEST(zvpSaveContactPointsUtil, AnOlderRecordIsFinishedWithOneReportAndStillLoads)
+{
+    SceneShapes shapes;
+    Stack original(shapes);
+    Snapshot snap;
+    s_idBodies = original.scene.m_bodies;
+    Util::saveContactPoints(byIds(), original.scene.m_world, snap.m_records);
+    ASSERT_FALSE(snap.m_records.isEmpty());
+    Record* r = snap.m_records[0];
+    void* vtable;
+    std::memcpy(&vtable, r, sizeof(vtable));
+    EXPECT_EQ(zvpSerializedAgentNnEntry_getVtable(), vtable);
+
+    zvTest::MessageCapture capture;
+    // Finished in place as a loader does: with the current version nothing is said.
+    zvpSerializedAgentNnEntry_finishCtor(r, 1);
+    EXPECT_TRUE(capture.text().empty()) << capture.text();
+    r->m_version = 0;
+    zvpSerializedAgentNnEntry_finishCtor(r, 1);
+    EXPECT_EQ(capture.countId(0xAD8755CC), 1);
+    zvpSerializedAgentNnEntry_finishCtor(r, 0);
+    zvpSerializedAgentNnEntry_finishCtor(ZV_NULL, 1);
+    EXPECT_EQ(capture.countId(0xAD8755CC), 1);
+    EXPECT_EQ(zvpSerializedAgentNnEntry_staticClass()->getObjectSize(), int(sizeof(Record)));
+
+    ContactScene loaded(shapes);
+    loaded.copyBodies(original.scene);
+    mapIds(original.scene, loaded, false);
+    capture.clear();
+    Util::loadContactPoints(loadByIds(), snap.m_records, loaded.m_world);
+    EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
+    expectLiveEqualsRecord(loaded.entryBetween(entityOf(r->m_bodyAId), entityOf(r->m_bodyBId)), *r);
 }
