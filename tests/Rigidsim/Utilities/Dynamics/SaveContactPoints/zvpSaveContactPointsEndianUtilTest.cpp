@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <cstring>
 #include <vector>
 
@@ -460,4 +461,51 @@ TEST(zvpSaveContactPointsUtil, MalformedRecordsFailAndLeaveTheLiveAgentAlone)
     zvTest::MessageCapture capture;
     Util::loadContactPoints(Util::LoadPointsInput(), s.snap.m_records, fresh.m_world);
     EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
+}
+
+TEST(zvpSaveContactPointsUtil, RandomlyDamagedRecordsAreCheckedWithoutHarm)
+{
+    SceneShapes shapes;
+    Scene s(shapes);
+    ContactScene fresh(shapes);
+    zvpListAgent3_registerAgent3(fresh.m_world->m_collisionDispatcher);
+    MovedBodies moved(s.scene, fresh);
+    const zvpProcessCollisionInput& input = *fresh.m_world->m_collisionInput;
+    const zvpCollisionDispatcher& d = *fresh.m_world->m_collisionDispatcher;
+    std::mt19937 random(20261220);
+    zvTest::MessageCapture capture;
+    int loaded = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        Record* r = cloneRecord(*s.snap.m_records[round % s.snap.m_records.getSize()]);
+        // A few bytes of the raw arrays get random values; the byte-order mark now and then too.
+        std::vector<zvUint8*> bytes;
+        for (int i = 0; i < Record::NN_ENTRY_DATA_SIZE; ++i)
+            bytes.push_back(r->m_nnEntryData + i);
+        for (zvpAgent1nSector* sector : r->m_trackInfo.m_sectors)
+            for (int i = 0; i < 512; ++i)
+                bytes.push_back(reinterpret_cast<zvUint8*>(sector) + i);
+        for (zvUint8& b : r->m_cpIdMgr)
+            bytes.push_back(&b);
+        for (int k = 0, n = 1 + int(random() % 4); k < n; ++k)
+            *bytes[random() % bytes.size()] = zvUint8(random());
+        if (random() % 8 == 0)
+            std::reverse(r->m_endianCheckBuffer, r->m_endianCheckBuffer + 4);
+
+        zvpAgentNnEntry* entry = fresh.entryBetween(r->m_bodyA, r->m_bodyB);
+        ASSERT_NE(entry, nullptr);
+        if (!r->isNativeByteOrder())
+            Endian::swapSerializedEntry(input, *r);
+        if (Util::checkRecord(*r, r->m_bodyA, r->m_bodyB, d, entry).isSuccess())
+        {
+            Util::Records one;
+            one.pushBack(r);
+            Util::loadContactPoints(Util::LoadPointsInput(), one, fresh.m_world);
+            one.clearAndDeallocate();
+            ++loaded;
+        }
+        r->removeReference();
+    }
+    EXPECT_GT(loaded, 0);
+    fresh.step(5);
 }
