@@ -3,12 +3,12 @@
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Rigidsim/Utilities/Dynamics/Inertia/zvpAccurateInertiaTensorComputer.h>
+#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
 #include <Rigidsim/Utilities/Registration/zvRigidsimUtilities.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesWeaponReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesConstraintReflection.h>
-#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
 
 ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesComponents, 300)
 {
@@ -17,11 +17,11 @@ ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesComponents, 300)
 
 ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesTypeInfos, 100)
 {
+    zvpSaveContactPointsReflection_setVtables();
     zvpUtilitiesActionReflection_setVtables();
     zvpUtilitiesFilterReflection_setVtables();
     zvpUtilitiesWeaponReflection_setVtables();
     zvpUtilitiesConstraintReflection_setVtables();
-    zvpSaveContactPointsReflection_setVtables();
 }
 
 void zvRigidsimUtilities::noOp() {}

@@ -548,9 +548,12 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
 
     // The atom with the saved points replaces the live one in the island's accounting.
     zvpSimpleContactConstraintAtom* oldAtom = data.m_atom;
+    ZV_WARN_IF(owner == ZV_NULL, 0xAD810263,
+               "You cannot access the master entity, this constraint is not added to the world yet");
     zvpConstraintInfo oldInfo;
     getConstraintInfo(*oldAtom, oldInfo);
-    owner->removeConstraintInfo(constraint, oldInfo);
+    if (owner)
+        owner->removeConstraintInfo(constraint, oldInfo);
     const zvpSimpleContactConstraintAtom& saved = record.m_atom;
     const int n = saved.m_numContactPoints;
     zvpSimpleContactConstraintAtom* atom = AtomUtil::allocateAtom(
@@ -570,7 +573,8 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
             atom->getContactPointProperties(i)->m_userData = 0;
     zvpConstraintInfo newInfo;
     getConstraintInfo(*atom, newInfo);
-    owner->addConstraintInfo(constraint, newInfo);
+    if (owner)
+        owner->addConstraintInfo(constraint, newInfo);
 
     fireRestoredPoints(input, mgr, bodyA, bodyB, collisionInput);
     zvAgentNnMachine_InvalidateTimInEntry(entry, collisionInput);
