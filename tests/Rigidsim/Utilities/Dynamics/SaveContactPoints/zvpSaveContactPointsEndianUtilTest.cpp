@@ -324,6 +324,20 @@ namespace
         ContactScene& m_to;
     };
 
+    /// A world that has never stepped, with the list agent, holding the scene's bodies while it lives.
+    struct FreshWorld
+    {
+        FreshWorld(const SceneShapes& shapes, Scene& s)
+            : scene(shapes), registered((zvpListAgent3_registerAgent3(scene.m_world->m_collisionDispatcher), true)),
+              moved(s.scene, scene), input(*scene.m_world->m_collisionInput)
+        {
+        }
+        ContactScene scene;
+        bool registered;
+        MovedBodies moved;
+        const zvpProcessCollisionInput& input;
+    };
+
     void cloneTrack(const zvpSerializedTrack1nInfo& from, zvpSerializedTrack1nInfo& to)
     {
         for (const zvpAgent1nSector* sector : from.m_sectors)
@@ -373,9 +387,8 @@ TEST(zvpSaveContactPointsUtil, ANestedTrackIsRebuiltFromItsSavedSectors)
     Scene s(shapes);
     Record* list = s.find(Record::LIST_AGENT3);
     ASSERT_NE(list, nullptr);
-    ContactScene fresh(shapes);
-    zvpListAgent3_registerAgent3(fresh.m_world->m_collisionDispatcher);
-    MovedBodies moved(s.scene, fresh);
+    FreshWorld world(shapes, s);
+    ContactScene& fresh = world.scene;
     zvTest::MessageCapture capture;
     Util::loadContactPoints(Util::LoadPointsInput(), s.snap.m_records, fresh.m_world);
     EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
@@ -398,10 +411,9 @@ TEST(zvpSaveContactPointsUtil, MalformedRecordsFailAndLeaveTheLiveAgentAlone)
 {
     SceneShapes shapes;
     Scene s(shapes);
-    ContactScene fresh(shapes);
-    zvpListAgent3_registerAgent3(fresh.m_world->m_collisionDispatcher);
-    MovedBodies moved(s.scene, fresh);
-    const zvpProcessCollisionInput& input = *fresh.m_world->m_collisionInput;
+    FreshWorld world(shapes, s);
+    ContactScene& fresh = world.scene;
+    const zvpProcessCollisionInput& input = world.input;
 
     struct Row
     {
@@ -467,10 +479,9 @@ TEST(zvpSaveContactPointsUtil, RandomlyDamagedRecordsAreCheckedWithoutHarm)
 {
     SceneShapes shapes;
     Scene s(shapes);
-    ContactScene fresh(shapes);
-    zvpListAgent3_registerAgent3(fresh.m_world->m_collisionDispatcher);
-    MovedBodies moved(s.scene, fresh);
-    const zvpProcessCollisionInput& input = *fresh.m_world->m_collisionInput;
+    FreshWorld world(shapes, s);
+    ContactScene& fresh = world.scene;
+    const zvpProcessCollisionInput& input = world.input;
     const zvpCollisionDispatcher& d = *fresh.m_world->m_collisionDispatcher;
     std::mt19937 random(20261220);
     zvTest::MessageCapture capture;

@@ -43,15 +43,63 @@ namespace
         EXPECT_EQ(std::memcmp(ids.begin(), r.m_cpIdMgr.begin(), ids.getSize()), 0);
     }
 
-    /// A settled stack of four boxes on the ground.
+    /// Ids are places in the saving scene's body list; loading maps them to the bodies standing for them.
+    std::vector<zvpRigidBody*> s_idBodies;
+    std::vector<zvpRigidBody*> s_idTargets;
+    zvUint32 idOf(zvpEntity* e)
+    {
+        for (std::size_t i = 0; i < s_idBodies.size(); ++i)
+            if (s_idBodies[i] == e)
+                return zvUint32(i);
+        return 0xFFFFFFFFu;
+    }
+    zvpEntity* entityOf(zvUint32 id)
+    {
+        return id < s_idTargets.size() ? s_idTargets[id] : ZV_NULL;
+    }
+
+    Util::SavePointsInput byIds()
+    {
+        Util::SavePointsInput in;
+        in.m_useEntityIds = true;
+        in.m_getIdForEntity = idOf;
+        return in;
+    }
+    Util::LoadPointsInput loadByIds()
+    {
+        Util::LoadPointsInput in;
+        in.m_getEntityFromId = entityOf;
+        return in;
+    }
+    /// The target bodies of a copy, reversed or not, in the source's order.
+    void mapIds(const ContactScene& source, const ContactScene& copy, bool reversed)
+    {
+        s_idBodies = source.m_bodies;
+        s_idTargets.assign(source.m_bodies.size(), ZV_NULL);
+        s_idTargets[0] = copy.m_ground;
+        const std::size_t n = source.m_bodies.size() - 1;
+        for (std::size_t i = 0; i < n; ++i)
+            s_idTargets[i + 1] = copy.m_bodies[1 + (reversed ? n - 1 - i : i)];
+    }
+
+    /// A settled stack of four boxes on the ground, saved with ids.
     struct Stack
     {
         explicit Stack(const SceneShapes& shapes) : scene(shapes)
         {
             scene.addStack(4);
             scene.step(SETTLE_STEPS);
+            s_idBodies = scene.m_bodies;
+            Util::saveContactPoints(byIds(), scene.m_world, snap.m_records);
+        }
+        /// Copies of the bodies into the scene, the ids mapped to them.
+        void copyInto(ContactScene& copy, bool reversed = false) const
+        {
+            copy.copyBodies(scene, reversed);
+            mapIds(scene, copy, reversed);
         }
         ContactScene scene;
+        Snapshot snap;
     };
 } // namespace
 
@@ -123,61 +171,16 @@ TEST(zvpSaveContactPointsUtil, SavingSkipsAgent2PairsAndSavesListedPairsOnce)
     }
 }
 
-namespace
-{
-    /// Ids are places in the saving scene's body list; loading maps them to the bodies standing for them.
-    std::vector<zvpRigidBody*> s_idBodies;
-    std::vector<zvpRigidBody*> s_idTargets;
-    zvUint32 idOf(zvpEntity* e)
-    {
-        for (std::size_t i = 0; i < s_idBodies.size(); ++i)
-            if (s_idBodies[i] == e)
-                return zvUint32(i);
-        return 0xFFFFFFFFu;
-    }
-    zvpEntity* entityOf(zvUint32 id)
-    {
-        return id < s_idTargets.size() ? s_idTargets[id] : ZV_NULL;
-    }
-
-    Util::SavePointsInput byIds()
-    {
-        Util::SavePointsInput in;
-        in.m_useEntityIds = true;
-        in.m_getIdForEntity = idOf;
-        return in;
-    }
-    Util::LoadPointsInput loadByIds()
-    {
-        Util::LoadPointsInput in;
-        in.m_getEntityFromId = entityOf;
-        return in;
-    }
-    /// The target bodies of a copy, reversed or not, in the source's order.
-    void mapIds(const ContactScene& source, const ContactScene& copy, bool reversed)
-    {
-        s_idBodies = source.m_bodies;
-        s_idTargets.assign(source.m_bodies.size(), ZV_NULL);
-        s_idTargets[0] = copy.m_ground;
-        const std::size_t n = source.m_bodies.size() - 1;
-        for (std::size_t i = 0; i < n; ++i)
-            s_idTargets[i + 1] = copy.m_bodies[1 + (reversed ? n - 1 - i : i)];
-    }
-} // namespace
-
 TEST(zvpSaveContactPointsUtil, RoundTripByIdsRestoresTheContactsAndKeepsTheMotion)
 {
     SceneShapes shapes;
     Stack original(shapes);
-    Snapshot snap;
-    s_idBodies = original.scene.m_bodies;
-    Util::saveContactPoints(byIds(), original.scene.m_world, snap.m_records);
+    Snapshot& snap = original.snap;
     ASSERT_EQ(snap.m_records.getSize(), 4);
 
     ContactScene loaded(shapes), plain(shapes);
-    loaded.copyBodies(original.scene);
+    original.copyInto(loaded);
     plain.copyBodies(original.scene);
-    mapIds(original.scene, loaded, false);
     zvTest::MessageCapture capture;
     Util::loadContactPoints(loadByIds(), snap.m_records, loaded.m_world);
     EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
@@ -231,13 +234,10 @@ TEST(zvpSaveContactPointsUtil, BodiesAddedTheOtherWayRoundGetThePairTurned)
 {
     SceneShapes shapes;
     Stack original(shapes);
-    Snapshot snap;
-    s_idBodies = original.scene.m_bodies;
-    Util::saveContactPoints(byIds(), original.scene.m_world, snap.m_records);
+    Snapshot& snap = original.snap;
 
     ContactScene loaded(shapes);
-    loaded.copyBodies(original.scene, true);
-    mapIds(original.scene, loaded, true);
+    original.copyInto(loaded, true);
     int turned = 0;
     for (const Record* r : snap.m_records)
     {
@@ -264,9 +264,7 @@ TEST(zvpSaveContactPointsUtil, LoadingSkipsPairsApartAndRemovesOnlyFailures)
 {
     SceneShapes shapes;
     Stack original(shapes);
-    Snapshot snap;
-    s_idBodies = original.scene.m_bodies;
-    Util::saveContactPoints(byIds(), original.scene.m_world, snap.m_records);
+    Snapshot& snap = original.snap;
     ASSERT_EQ(snap.m_records.getSize(), 4);
 
     // The top box is lifted away: its pair is skipped and stays in the snapshot.
@@ -313,9 +311,7 @@ TEST(zvpSaveContactPointsUtil, RestoredPointsAreAnnouncedAndCannotBeRejected)
 {
     SceneShapes shapes;
     Stack original(shapes);
-    Snapshot snap;
-    s_idBodies = original.scene.m_bodies;
-    Util::saveContactPoints(byIds(), original.scene.m_world, snap.m_records);
+    Snapshot& snap = original.snap;
     // The first record's points count as seen before; the others are still new.
     int points = 0, settled = 0;
     for (Record* r : snap.m_records)
@@ -329,8 +325,7 @@ TEST(zvpSaveContactPointsUtil, RestoredPointsAreAnnouncedAndCannotBeRejected)
         }
 
     ContactScene loaded(shapes);
-    loaded.copyBodies(original.scene);
-    mapIds(original.scene, loaded, false);
+    original.copyInto(loaded);
     RejectingListener listener;
     loaded.m_world->addContactListener(&listener);
     zvTest::MessageCapture capture;
@@ -348,9 +343,7 @@ TEST(zvpSaveContactPointsUtil, AnOlderRecordIsFinishedWithOneReportAndStillLoads
 {
     SceneShapes shapes;
     Stack original(shapes);
-    Snapshot snap;
-    s_idBodies = original.scene.m_bodies;
-    Util::saveContactPoints(byIds(), original.scene.m_world, snap.m_records);
+    Snapshot& snap = original.snap;
     ASSERT_FALSE(snap.m_records.isEmpty());
     Record* r = snap.m_records[0];
     void* vtable;
@@ -370,8 +363,7 @@ TEST(zvpSaveContactPointsUtil, AnOlderRecordIsFinishedWithOneReportAndStillLoads
     EXPECT_EQ(zvpSerializedAgentNnEntry_staticClass()->getObjectSize(), int(sizeof(Record)));
 
     ContactScene loaded(shapes);
-    loaded.copyBodies(original.scene);
-    mapIds(original.scene, loaded, false);
+    original.copyInto(loaded);
     capture.clear();
     Util::loadContactPoints(loadByIds(), snap.m_records, loaded.m_world);
     EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
