@@ -9,20 +9,25 @@
 #include <Common/Base/Reflection/zvTypeInfo.h>
 
 #define ZVP_DEFINE_UTILITIES_LOADER_HOOKS(CLASS, SLOTS, FIX_UP)                                                        \
-    void CLASS##_finishLoadedObject(void* object, int finishFlag)                                                      \
+    ZVP_DEFINE_UTILITIES_SCOPED_LOADER_HOOKS(CLASS, CLASS, "!" #CLASS, SLOTS, FIX_UP)
+
+/// The same for a class whose C++ name TYPE differs from its stored name NAME (nested classes): SCOPED is
+/// "!Outer::Inner".
+#define ZVP_DEFINE_UTILITIES_SCOPED_LOADER_HOOKS(NAME, TYPE, SCOPED, SLOTS, FIX_UP)                                    \
+    void NAME##_finishLoadedObject(void* object, int finishFlag)                                                       \
     {                                                                                                                  \
-        zvFinishObject<CLASS>(object, finishFlag, SLOTS, FIX_UP);                                                      \
+        zvFinishObject<TYPE>(object, finishFlag, SLOTS, FIX_UP);                                                       \
     }                                                                                                                  \
-    void CLASS##_cleanupLoadedObject(void* object)                                                                     \
+    void NAME##_cleanupLoadedObject(void* object)                                                                      \
     {                                                                                                                  \
-        zvCleanupInPlace<CLASS>(object);                                                                               \
+        zvCleanupInPlace<TYPE>(object);                                                                                \
     }                                                                                                                  \
-    const void* CLASS##_getVtable()                                                                                    \
+    const void* NAME##_getVtable()                                                                                     \
     {                                                                                                                  \
         return (SLOTS).m_vtable;                                                                                       \
     }                                                                                                                  \
-    constinit zvTypeInfo CLASS##TypeInfo(#CLASS, "!" #CLASS, CLASS##_finishLoadedObject, CLASS##_cleanupLoadedObject,  \
-                                         ZV_NULL, int(sizeof(CLASS)));
+    constinit zvTypeInfo NAME##TypeInfo(#NAME, SCOPED, NAME##_finishLoadedObject, NAME##_cleanupLoadedObject, ZV_NULL, \
+                                        int(sizeof(TYPE)));
 
 /// Gives every type info of a list macro its virtual table.
 #define ZVP_SET_UTILITIES_VTABLE(CLASS) CLASS##TypeInfo.m_vtable = CLASS##_getVtable();
