@@ -39,6 +39,7 @@ ZV_STATIC_LIST_ENTRY(NONE, zvpSerializedDisplayRbTransformsDisplayTransformPairC
                      zvpSerializedDisplayRbTransformsDisplayTransformPairClass)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpSerializedDisplayMarkerListClass, zvpSerializedDisplayMarkerListTypeInfo)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpSerializedDisplayMarkerClass, zvpSerializedDisplayMarkerTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpPhysicsSystemWithContactsClass, zvpPhysicsSystemWithContactsTypeInfo)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpPhysicsDataClass, zvpPhysicsDataTypeInfo)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpDisplayBindingDataRigidBodyClass, zvpDisplayBindingDataRigidBodyTypeInfo)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpDisplayBindingDataPhysicsSystemClass, zvpDisplayBindingDataPhysicsSystemTypeInfo)

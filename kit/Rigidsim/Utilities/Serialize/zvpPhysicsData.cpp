@@ -1,4 +1,5 @@
 #include <Rigidsim/Utilities/Serialize/zvpPhysicsData.h>
+#include <Rigidsim/Utilities/Serialize/zvpPhysicsSystemWithContacts.h>
 
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Container/String/zvString.h>
@@ -174,7 +175,12 @@ void zvpPhysicsData::fillFromWorld(const zvpWorld* world, bool saveContactPoints
         m_worldCinfo = new zvpWorldCinfo;
     world->getCinfo(*m_worldCinfo);
     world->collectIntoPhysicsSystem(m_systems);
-    (void)saveContactPoints;
+    if (!saveContactPoints)
+        return;
+    // The contacts travel in a system of their own, added inactive.
+    zvpPhysicsSystemWithContacts* contacts = new zvpPhysicsSystemWithContacts;
+    contacts->setActive(false);
+    m_systems.pushBack(contacts);
 }
 
 zvpWorld* zvpPhysicsData::buildWorld(bool registerAllAgents) const

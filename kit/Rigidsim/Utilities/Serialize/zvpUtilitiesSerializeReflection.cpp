@@ -10,6 +10,7 @@
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpCharacterControllerCinfo.h>
 #include <Rigidsim/Utilities/Serialize/zvpPhysicsData.h>
+#include <Rigidsim/Utilities/Serialize/zvpPhysicsSystemWithContacts.h>
 #include <Rigidsim/Utilities/Serialize/zvpSerializedDisplayRecords.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesLoaderHooks.h>
 
@@ -246,6 +247,10 @@ namespace
         ZVP_MEMBER_CLASS("physicsSystemBindings", zvpDisplayBindingDataPhysicsSystemClass, TYPE_ARRAY, TYPE_POINTER, 0,
                          zvpDisplayBindingData, m_physicsSystemBindings),
     };
+    // The saved records' own class record comes with their loader; until then the elements name no class.
+    constexpr zvClassMember s_withContactsMembers[] = {
+        ZVP_MEMBER_SUB("contacts", TYPE_ARRAY, TYPE_POINTER, 0, zvpPhysicsSystemWithContacts, m_contacts),
+    };
     constexpr zvClassMember s_physicsDataMembers[] = {
         ZVP_MEMBER_CLASS("worldCinfo", zvpWorldCinfoClass, TYPE_POINTER, TYPE_STRUCT, 0, zvpPhysicsData, m_worldCinfo),
         ZVP_MEMBER_CLASS("systems", zvpPhysicsSystemClass, TYPE_ARRAY, TYPE_POINTER, 0, zvpPhysicsData, m_systems),
@@ -276,6 +281,8 @@ ZVP_CLASS_RECORD(zvpCharacterRigidBodyCinfo, &zvpCharacterControllerCinfoClass, 
                  ZVP_NO_TABLE, ZVP_TABLE(s_bodyCinfoMembers), &s_bodyCinfoDefaults, 0);
 ZVP_CLASS_RECORD(zvpCharacterProxyCinfo, &zvpCharacterControllerCinfoClass, zvpCharacterProxyCinfo, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_proxyCinfoMembers), &s_proxyCinfoDefaults, 1);
+ZVP_CLASS_RECORD(zvpPhysicsSystemWithContacts, &zvpPhysicsSystemClass, zvpPhysicsSystemWithContacts, 0, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_withContactsMembers), ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpPhysicsData, &zvReferencedObjectClass, zvpPhysicsData, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_physicsDataMembers), ZV_NULL, 0);
 
@@ -287,6 +294,7 @@ ZVP_DEFINE_STATIC_CLASS_ACCESSOR(zvpSerializedDisplayRbTransformsDisplayTransfor
 ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpSerializedDisplayRbTransforms)
 ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpSerializedDisplayMarkerList)
 ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpSerializedDisplayMarker)
+ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpPhysicsSystemWithContacts)
 ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpPhysicsData)
 ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpCharacterRigidBodyCinfo)
 ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpCharacterProxyCinfo)

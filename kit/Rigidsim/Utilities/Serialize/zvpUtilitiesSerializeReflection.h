@@ -11,6 +11,7 @@
     X(zvpSerializedDisplayRbTransforms)                                                                                \
     X(zvpSerializedDisplayMarkerList)                                                                                  \
     X(zvpSerializedDisplayMarker)                                                                                      \
+    X(zvpPhysicsSystemWithContacts)                                                                                    \
     X(zvpPhysicsData)                                                                                                  \
     X(zvpDisplayBindingDataRigidBody)                                                                                  \
     X(zvpDisplayBindingDataPhysicsSystem)                                                                              \

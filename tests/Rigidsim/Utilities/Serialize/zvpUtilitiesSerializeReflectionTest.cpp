@@ -4,6 +4,7 @@
 #include <Rigidsim/Dynamics/World/zvpPhysicsSystem.h>
 #include <Rigidsim/Utilities/Serialize/zvpCharacterControllerCinfo.h>
 #include <Rigidsim/Utilities/Serialize/zvpPhysicsData.h>
+#include <Rigidsim/Utilities/Serialize/zvpPhysicsSystemWithContacts.h>
 #include <Rigidsim/Utilities/Serialize/zvpSerializedDisplayRecords.h>
 #include <Support/zvClassRecordChecks.h>
 #include <Support/zvTestSupport.h>
@@ -89,6 +90,8 @@ TEST(zvpUtilitiesSerializeReflection, RecordsAndTypeInfos)
          int(sizeof(zvpSerializedDisplayMarkerList)), "markers"},
         {&zvpSerializedDisplayMarkerClass, "zvpSerializedDisplayMarker", "zvReferencedObject", 0,
          int(sizeof(zvpSerializedDisplayMarker)), "transform"},
+        {&zvpPhysicsSystemWithContactsClass, "zvpPhysicsSystemWithContacts", "zvpPhysicsSystem", 0,
+         int(sizeof(zvpPhysicsSystemWithContacts)), "contacts"},
         {&zvpPhysicsDataClass, "zvpPhysicsData", "zvReferencedObject", 0, int(sizeof(zvpPhysicsData)),
          "worldCinfo systems"},
         {&zvpDisplayBindingDataRigidBodyClass, "zvpDisplayBindingDataRigidBody", "zvReferencedObject", 2,
