@@ -1,6 +1,7 @@
 #include <Rigidsim/Utilities/Serialize/zvpPhysicsData.h>
 #include <Rigidsim/Utilities/Serialize/zvpPhysicsSystemWithContacts.h>
 
+#include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Container/String/zvString.h>
 #include <Common/Base/System/Error/zvError.h>
@@ -33,91 +34,199 @@ namespace
         return ZV_NULL;
     }
 
-    /// The input's copy that the split takes apart: bodies leave it for the groups, and an index of the bodies
-    /// still in it answers which they are and where, so that a move costs no search.
+    bool isMovable(const zvpEntity* entity)
+    {
+        return entity != ZV_NULL && entity->getMotionType() != zvpMotion::MOTION_FIXED;
+    }
+
+    void entitiesOf(zvpConstraintInstance* constraint, zvArray<zvpEntity*>& out)
+    {
+        out.pushBack(constraint->getEntityA());
+        out.pushBack(constraint->getEntityB());
+    }
+
+    void entitiesOf(zvpAction* action, zvArray<zvpEntity*>& out)
+    {
+        action->getEntities(out);
+    }
+
+    /// The working system's constraints or actions, indexed by the entities they name. A body's links are taken
+    /// in the order a scan of the working array from index 0 would take them, removing each by moving the last
+    /// link into its place and looking at that index again; the index only spares the scan of every other link.
+    template <typename LINK> class LinkIndex
+    {
+    public:
+        LinkIndex(zvpPhysicsSystem& system, const zvArray<LINK*>& links, void (zvpPhysicsSystem::*remove)(int))
+            : m_system(system), m_links(links), m_remove(remove)
+        {
+            const int numLinks = links.getSize();
+            m_idAt.setSize(numLinks);
+            m_position.setSize(numLinks);
+            m_entityStart.reserveExactly(numLinks + 1);
+            zvArray<int> degree;
+            zvArray<zvpEntity*> named;
+            for (int id = 0; id < numLinks; ++id)
+            {
+                m_idAt[id] = id;
+                m_position[id] = id;
+                m_entityStart.pushBack(m_entities.getSize());
+                named.clear();
+                entitiesOf(links[id], named);
+                for (zvpEntity* entity : named)
+                {
+                    if (entity == ZV_NULL || m_entities.indexOf(entity, m_entityStart[id]) >= 0)
+                        continue;
+                    m_entities.pushBack(entity);
+                    const int slot = m_slots.getValue(m_slots.findOrInsertKey(entity, degree.getSize()));
+                    if (slot == degree.getSize())
+                        degree.pushBack(0);
+                    degree[slot]++;
+                }
+            }
+            m_entityStart.pushBack(m_entities.getSize());
+            // Each entity's links in id order, one block per entity.
+            m_slotStart.setSize(degree.getSize() + 1);
+            m_slotStart[0] = 0;
+            for (int slot = 0; slot < degree.getSize(); ++slot)
+                m_slotStart[slot + 1] = m_slotStart[slot] + degree[slot];
+            m_slotLinks.setSize(m_entities.getSize());
+            for (int id = 0; id < numLinks; ++id)
+            {
+                for (int e = m_entityStart[id]; e < m_entityStart[id + 1]; ++e)
+                {
+                    const int slot = m_slots.getWithDefault(m_entities[e], -1);
+                    m_slotLinks[m_slotStart[slot + 1] - degree[slot]] = id;
+                    degree[slot]--;
+                }
+            }
+        }
+
+        /// Calls take(link) for every link that names body, then removes it; true when any was taken.
+        template <typename TAKE> bool takeLinksOf(const zvpEntity* body, TAKE take)
+        {
+            const int slot = m_slots.getWithDefault(body, -1);
+            if (slot < 0)
+                return false;
+            m_touching.clear();
+            for (int k = m_slotStart[slot]; k < m_slotStart[slot + 1]; ++k)
+            {
+                if (m_position[m_slotLinks[k]] >= 0)
+                    m_touching.pushBack(m_slotLinks[k]);
+            }
+            const zvArray<int>& position = m_position;
+            zvAlgorithm::sort(m_touching.begin(), m_touching.getSize(),
+                              [&position](int a, int b) { return position[a] < position[b]; });
+            for (int id : m_touching)
+            {
+                // Links naming body move only when taken, so a link not yet taken is still where it was.
+                const int at = m_position[id];
+                if (at < 0)
+                    continue;
+                int taken = id;
+                while (true)
+                {
+                    take(m_links[at]);
+                    const int moved = m_idAt[m_links.getSize() - 1];
+                    (m_system.*m_remove)(at);
+                    m_position[taken] = -1;
+                    if (moved == taken)
+                        break;
+                    m_idAt[at] = moved;
+                    m_position[moved] = at;
+                    if (!names(moved, body))
+                        break;
+                    taken = moved;
+                }
+            }
+            return m_touching.getSize() > 0;
+        }
+
+    private:
+        bool names(int id, const zvpEntity* body) const
+        {
+            for (int e = m_entityStart[id]; e < m_entityStart[id + 1]; ++e)
+            {
+                if (m_entities[e] == body)
+                    return true;
+            }
+            return false;
+        }
+
+        zvpPhysicsSystem& m_system;
+        const zvArray<LINK*>& m_links;
+        void (zvpPhysicsSystem::*m_remove)(int);
+        /// The link at each working position, and each link's position (-1 once taken).
+        zvArray<int> m_idAt;
+        zvArray<int> m_position;
+        /// Each link's entities: m_entities[m_entityStart[id] ..< m_entityStart[id + 1]].
+        zvArray<int> m_entityStart;
+        zvArray<zvpEntity*> m_entities;
+        /// Each entity's links: m_slotLinks[m_slotStart[slot] ..< m_slotStart[slot + 1]].
+        zvPointerMap<const zvpEntity*, int> m_slots;
+        zvArray<int> m_slotStart;
+        zvArray<int> m_slotLinks;
+        zvArray<int> m_touching;
+    };
+
+    /// The input's copy that the split takes apart: bodies leave it for the groups, and indexes of what is still in
+    /// it answer where a body is and which links name it, so that growing a group scans nothing.
     class WorkingSystem
     {
     public:
-        explicit WorkingSystem(const zvpPhysicsSystem& input) : m_system(new zvpPhysicsSystem)
+        explicit WorkingSystem(const zvpPhysicsSystem& input)
+            : m_system(copyOf(input)),
+              m_constraints(*m_system, m_system->getConstraints(), &zvpPhysicsSystem::removeConstraint),
+              m_actions(*m_system, m_system->getActions(), &zvpPhysicsSystem::removeAction)
         {
-            const zvArray<zvpRigidBody*>& bodies = input.getRigidBodies();
+            const zvArray<zvpRigidBody*>& bodies = m_system->getRigidBodies();
             m_index.reserve(bodies.getSize() + 1);
-            for (zvpRigidBody* body : bodies)
-            {
-                if (body == ZV_NULL)
-                    continue;
-                m_index.insert(static_cast<const zvpEntity*>(body), m_system->getRigidBodies().getSize());
-                m_system->addRigidBody(body);
-            }
-            for (zvpAction* action : input.getActions())
-                m_system->addAction(action);
-            for (zvpConstraintInstance* constraint : input.getConstraints())
-                m_system->addConstraint(constraint);
-            for (zvpPhantom* phantom : input.getPhantoms())
-                m_system->addPhantom(phantom);
+            for (int i = 0; i < bodies.getSize(); ++i)
+                m_index.insert(static_cast<const zvpEntity*>(bodies[i]), i);
         }
         ~WorkingSystem() { m_system->removeReference(); }
         WorkingSystem(const WorkingSystem&) = delete;
         WorkingSystem& operator=(const WorkingSystem&) = delete;
 
         /// Moves the body into the group unless it already left; the group turns active with an active body.
-        bool moveInto(zvpPhysicsSystem& group, zvpEntity* entity)
+        void moveInto(zvpPhysicsSystem& group, zvpEntity* entity)
         {
             const int index = m_index.getWithDefault(static_cast<const zvpEntity*>(entity), -1);
             if (index < 0)
-                return false;
+                return;
             zvpRigidBody* body = m_system->getRigidBodies()[index];
             if (!group.isActive() && body->isActive())
                 group.setActive(true);
             group.addRigidBody(body);
             removeBody(index);
-            return true;
         }
 
         /// Takes every constraint and action of body into the group, with their movable other entities.
-        bool takeLinksOf(zvpPhysicsSystem& group, const zvpEntity* body)
+        bool takeLinksOf(zvpPhysicsSystem& group, zvpEntity* body)
         {
-            bool moved = false;
-            const zvArray<zvpConstraintInstance*>& constraints = m_system->getConstraints();
-            for (int i = 0; i < constraints.getSize();)
-            {
-                zvpConstraintInstance* constraint = constraints[i];
-                zvpEntity* a = constraint->getEntityA();
-                zvpEntity* b = constraint->getEntityB();
-                if (a != body && b != body)
+            const bool constraints = m_constraints.takeLinksOf(
+                body,
+                [&](zvpConstraintInstance* constraint)
                 {
-                    ++i;
-                    continue;
-                }
-                group.addConstraint(constraint);
-                // The other end: a, b and body name at most two entities, so the xor leaves the third.
-                zvpEntity* other = reinterpret_cast<zvpEntity*>(zvUlong(a) ^ zvUlong(b) ^ zvUlong(body));
-                if (isMovable(other))
-                    moveInto(group, other);
-                m_system->removeConstraint(i);
-                moved = true;
-            }
-            const zvArray<zvpAction*>& actions = m_system->getActions();
-            for (int i = 0; i < actions.getSize();)
-            {
-                zvpAction* action = actions[i];
-                m_entities.clear();
-                action->getEntities(m_entities);
-                if (m_entities.indexOf(const_cast<zvpEntity*>(body)) < 0)
-                {
-                    ++i;
-                    continue;
-                }
-                group.addAction(action);
-                m_system->removeAction(i);
-                for (zvpEntity* entity : m_entities)
-                {
-                    if (entity != body && isMovable(entity))
-                        moveInto(group, entity);
-                }
-                moved = true;
-            }
-            return moved;
+                    group.addConstraint(constraint);
+                    // The other end: a, b and body name at most two entities, so the xor leaves the third.
+                    zvpEntity* other = reinterpret_cast<zvpEntity*>(zvUlong(constraint->getEntityA()) ^
+                                                                    zvUlong(constraint->getEntityB()) ^ zvUlong(body));
+                    if (isMovable(other))
+                        moveInto(group, other);
+                });
+            const bool actions = m_actions.takeLinksOf(body,
+                                                       [&](zvpAction* action)
+                                                       {
+                                                           group.addAction(action);
+                                                           m_named.clear();
+                                                           action->getEntities(m_named);
+                                                           for (zvpEntity* entity : m_named)
+                                                           {
+                                                               if (entity != body && isMovable(entity))
+                                                                   moveInto(group, entity);
+                                                           }
+                                                       });
+            return constraints || actions;
         }
 
         void removeBody(int index)
@@ -133,13 +242,25 @@ namespace
         zvpPhysicsSystem* m_system;
 
     private:
-        static bool isMovable(const zvpEntity* entity)
+        /// Bodies, actions, constraints and phantoms of the input, each with a new reference.
+        static zvpPhysicsSystem* copyOf(const zvpPhysicsSystem& input)
         {
-            return entity != ZV_NULL && entity->getMotionType() != zvpMotion::MOTION_FIXED;
+            zvpPhysicsSystem* copy = new zvpPhysicsSystem;
+            for (zvpRigidBody* body : input.getRigidBodies())
+                copy->addRigidBody(body);
+            for (zvpAction* action : input.getActions())
+                copy->addAction(action);
+            for (zvpConstraintInstance* constraint : input.getConstraints())
+                copy->addConstraint(constraint);
+            for (zvpPhantom* phantom : input.getPhantoms())
+                copy->addPhantom(phantom);
+            return copy;
         }
 
         zvPointerMap<const zvpEntity*, int> m_index;
-        zvArray<zvpEntity*> m_entities;
+        LinkIndex<zvpConstraintInstance> m_constraints;
+        LinkIndex<zvpAction> m_actions;
+        zvArray<zvpEntity*> m_named;
     };
 
     /// A group seeded by one body that gathered nothing goes to the system of its motion type.

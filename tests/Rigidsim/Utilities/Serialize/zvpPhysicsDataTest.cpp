@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,109 @@ namespace
         mutable int m_calls = 0;
         int m_refusals = 0;
     };
+
+    /// The split as a plain scan of the working arrays, for comparison: the same order of taking and removing,
+    /// without any index.
+    struct ReferenceSplit
+    {
+        std::vector<std::vector<const void*>> m_groups; // bodies, then constraints, then actions of each group
+        std::vector<const void*> m_fixed, m_keyframed, m_moving;
+
+        template <typename T> static void swapRemove(std::vector<T>& v, size_t i)
+        {
+            v[i] = v.back();
+            v.pop_back();
+        }
+
+        explicit ReferenceSplit(const zvpPhysicsSystem& input)
+        {
+            std::vector<zvpRigidBody*> bodies(input.getRigidBodies().begin(), input.getRigidBodies().end());
+            std::vector<zvpAction*> actions(input.getActions().begin(), input.getActions().end());
+            std::vector<zvpConstraintInstance*> constraints(input.getConstraints().begin(),
+                                                            input.getConstraints().end());
+            while (!bodies.empty())
+            {
+                std::vector<zvpRigidBody*> group = {bodies[0]};
+                std::vector<const void*> links[2];
+                swapRemove(bodies, 0);
+                auto moveIn = [&](zvpEntity* e)
+                {
+                    if (e == ZV_NULL || e->getMotionType() == zvpMotion::MOTION_FIXED)
+                        return;
+                    for (size_t i = 0; i < bodies.size(); ++i)
+                    {
+                        if (bodies[i] == e)
+                        {
+                            group.push_back(bodies[i]);
+                            swapRemove(bodies, i);
+                            return;
+                        }
+                    }
+                };
+                for (bool moved = true; moved;)
+                {
+                    moved = false;
+                    for (size_t g = 0; g < group.size(); ++g)
+                    {
+                        zvpEntity* b = group[g];
+                        for (size_t c = 0; c < constraints.size();)
+                        {
+                            zvpEntity* x = constraints[c]->getEntityA();
+                            zvpEntity* y = constraints[c]->getEntityB();
+                            if (x != b && y != b)
+                            {
+                                ++c;
+                                continue;
+                            }
+                            links[0].push_back(constraints[c]);
+                            moveIn(x == b ? y : x);
+                            swapRemove(constraints, c);
+                            moved = true;
+                        }
+                        for (size_t a = 0; a < actions.size();)
+                        {
+                            zvArray<zvpEntity*> named;
+                            actions[a]->getEntities(named);
+                            if (named.indexOf(b) < 0)
+                            {
+                                ++a;
+                                continue;
+                            }
+                            links[1].push_back(actions[a]);
+                            swapRemove(actions, a);
+                            for (zvpEntity* e : named)
+                                moveIn(e == b ? ZV_NULL : e);
+                            moved = true;
+                        }
+                    }
+                }
+                if (links[0].empty() && links[1].empty())
+                {
+                    const int type = group[0]->getMotionType();
+                    (type == zvpMotion::MOTION_FIXED       ? m_fixed
+                     : type == zvpMotion::MOTION_KEYFRAMED ? m_keyframed
+                                                           : m_moving)
+                        .push_back(group[0]);
+                    continue;
+                }
+                std::vector<const void*> all(group.begin(), group.end());
+                all.insert(all.end(), links[0].begin(), links[0].end());
+                all.insert(all.end(), links[1].begin(), links[1].end());
+                m_groups.push_back(all);
+            }
+        }
+    };
+
+    std::vector<const void*> contentOf(const zvpPhysicsSystem* system)
+    {
+        std::vector<const void*> out;
+        if (system == ZV_NULL)
+            return out;
+        out.insert(out.end(), system->getRigidBodies().begin(), system->getRigidBodies().end());
+        out.insert(out.end(), system->getConstraints().begin(), system->getConstraints().end());
+        out.insert(out.end(), system->getActions().begin(), system->getActions().end());
+        return out;
+    }
 } // namespace
 
 TEST_F(PhysicsData, SplitsIntoJoinedGroupsAndLoneBodies)
@@ -240,6 +344,48 @@ TEST_F(PhysicsData, SplitKeepsSleepingSystemsInactiveAndReportsLinksOutsideTheIn
     EXPECT_EQ(out.m_unconstrainedMovingBodies->getRigidBodies().getSize(), 1);
     release(out);
     input->removeReference();
+}
+
+TEST_F(PhysicsData, SplitTakesLinksInTheOrderOfAPlainScan)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        const int numBodies = 5 + int(rng() % 40);
+        std::vector<zvpRigidBody*> bodies;
+        zvpPhysicsSystem* input = new zvpPhysicsSystem;
+        for (int i = 0; i < numBodies; ++i)
+        {
+            const unsigned kind = rng() % 8;
+            const int motion = kind == 0   ? zvpMotion::MOTION_FIXED
+                               : kind == 1 ? zvpMotion::MOTION_KEYFRAMED
+                                           : zvpMotion::MOTION_BOX_INERTIA;
+            bodies.push_back(body(motion, float(i)));
+            input->addRigidBody(bodies.back());
+        }
+        auto pick = [&]() -> zvpEntity* { return rng() % 10 == 0 ? ZV_NULL : bodies[rng() % bodies.size()]; };
+        const int numJoints = int(rng() % (2 * numBodies));
+        for (int i = 0; i < numJoints; ++i)
+        {
+            zvpEntity* a = bodies[rng() % bodies.size()];
+            input->addConstraint(joint(a, pick()));
+        }
+        for (int i = int(rng() % 6); i > 0; --i)
+            input->addAction(tie(bodies[rng() % bodies.size()], bodies[rng() % bodies.size()]));
+
+        const ReferenceSplit expected(*input);
+        Output out;
+        zvpPhysicsData::splitIntoSystems(input, &out);
+        ASSERT_EQ(out.m_constrainedSystems.getSize(), int(expected.m_groups.size()));
+        for (int g = 0; g < out.m_constrainedSystems.getSize(); ++g)
+            EXPECT_EQ(contentOf(out.m_constrainedSystems[g]), expected.m_groups[g]) << "group " << g;
+        EXPECT_EQ(contentOf(out.m_unconstrainedFixedBodies), expected.m_fixed);
+        EXPECT_EQ(contentOf(out.m_unconstrainedKeyframedBodies), expected.m_keyframed);
+        EXPECT_EQ(contentOf(out.m_unconstrainedMovingBodies), expected.m_moving);
+        release(out);
+        input->removeReference();
+    }
 }
 
 TEST_F(PhysicsData, FindsByNameIgnoringCase)
