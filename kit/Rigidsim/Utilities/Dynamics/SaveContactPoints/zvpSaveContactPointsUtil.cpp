@@ -1,0 +1,657 @@
+#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsUtil.h>
+
+#include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Dynamics/Collide/zvpContactEventFiring.h>
+#include <Rigidsim/Dynamics/Collide/zvpSimpleConstraintContactMgr.h>
+#include <Rigidsim/Dynamics/Constraint/Util/zvpWorldConstraintUtil.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsEndianUtil.h>
+#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSavedAgentStream.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+// The agent-entry heads are read at their fields' offsets.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+    typedef zvpSerializedAgentNnEntry Record;
+    typedef zvpSaveContactPointsUtil Util;
+    typedef zvpSimpleContactConstraintAtomUtil AtomUtil;
+    using zvpSavedAgentStream::EntryInfo;
+
+    constexpr int HEAD = Record::NN_ENTRY_HEAD_SIZE;
+    /// The contact-point event type of restored points.
+    constexpr int DESERIALIZED_EVENT_TYPE = 4;
+
+    ZV_FORCE_INLINE zvUint8* bytesOf(zvpAgentNnEntry* entry)
+    {
+        return reinterpret_cast<zvUint8*>(entry);
+    }
+    ZV_FORCE_INLINE const zvUint8* bytesOf(const zvpAgentNnEntry* entry)
+    {
+        return reinterpret_cast<const zvUint8*>(entry);
+    }
+
+    zvpEntity* entityOf(const zvpLinkedCollidable* collidable)
+    {
+        if (collidable->getBroadPhaseHandle()->getType() != BROAD_PHASE_ENTITY)
+            return ZV_NULL;
+        return static_cast<zvpEntity*>(static_cast<zvpWorldObject*>(collidable->getOwner()));
+    }
+
+    zvpSimpleConstraintContactMgr* simpleMgrOf(const zvpAgentNnEntry* entry)
+    {
+        zvpContactMgr* mgr = entry->m_contactMgr;
+        if (mgr == ZV_NULL || mgr->m_type != zvpContactMgr::TYPE_SIMPLE_CONSTRAINT_CONTACT_MGR)
+            return ZV_NULL;
+        return static_cast<zvpSimpleConstraintContactMgr*>(mgr);
+    }
+
+    zvResult refuse(zvUint32 id, const char* text)
+    {
+        ZV_WARN(id, text);
+        return ZV_FAILURE;
+    }
+
+    /// Clears the array header of a nested track in a copy: a live track's storage means nothing saved.
+    ZV_FORCE_INLINE void clearTrackBytes(zvUint8* at)
+    {
+        std::memset(at, 0, sizeof(zvpAgent1nTrack));
+    }
+
+    /// An empty live track over whatever bytes were copied there.
+    ZV_FORCE_INLINE zvpAgent1nTrack* resetTrack(zvUint8* at)
+    {
+        return new (at) zvpAgent1nTrack();
+    }
+
+    /// The Nn entry's agent and, for agents with a nested track, that track, into the record.
+    zvResult saveAgentStream(zvpAgentNnEntry* entry, const zvpCollisionDispatcher& dispatcher, Record& record)
+    {
+        EntryInfo info;
+        const int size = zvpSavedAgentStream::getNnEntrySize(entry->m_nnTrackType);
+        if (zvpSavedAgentStream::describeEntry(dispatcher, bytesOf(entry), size, true, size,
+                                               zvpSavedAgentStream::PURPOSE_SAVE, info)
+                .isFailure())
+            return ZV_FAILURE;
+        if (info.m_nestedTrackOffset >= 0)
+        {
+            const zvpAgent1nTrack& track =
+                *reinterpret_cast<const zvpAgent1nTrack*>(bytesOf(entry) + info.m_nestedTrackOffset);
+            if (Util::saveTrack(track, dispatcher, record.m_trackInfo).isFailure())
+                return ZV_FAILURE;
+        }
+        record.m_agentType = info.m_agentType;
+        std::memcpy(record.m_nnEntryData, entry, size);
+        // Keep the head's counts and types; its manager and collidables are this world's addresses.
+        std::memset(record.m_nnEntryData + offsetof(zvpAgentNnEntry, m_contactMgr), 0, sizeof(void*));
+        std::memset(record.m_nnEntryData + offsetof(zvpAgentNnEntry, m_collidable), 0, 2 * sizeof(void*));
+        if (info.m_nestedTrackOffset >= 0)
+            clearTrackBytes(record.m_nnEntryData + info.m_nestedTrackOffset);
+        return ZV_SUCCESS;
+    }
+
+    void saveIntoRecords(const Util::SavePointsInput& input, zvpAgentNnEntry* entry,
+                         const zvpCollisionInput& collisionInput, Util::Records& recordsOut)
+    {
+        Record* record = new Record;
+        if (Util::saveEntry(input, entry, collisionInput, *record).isSuccess())
+        {
+            record->addReference();
+            recordsOut.pushBack(record);
+        }
+        record->removeReference();
+    }
+
+    void saveNnTrack(const Util::SavePointsInput& input, zvpAgentNnTrack& track,
+                     const zvpCollisionInput& collisionInput, Util::Records& recordsOut)
+    {
+        const int entrySize = track.getEntrySize();
+        for (int i = 0; i < track.m_sectors.getSize(); ++i)
+        {
+            zvUint8* begin = track.m_sectors[i]->m_data;
+            const int used = track.getSectorSize(i);
+            for (int offset = 0; offset < used; offset += entrySize)
+                saveIntoRecords(input, reinterpret_cast<zvpAgentNnEntry*>(begin + offset), collisionInput, recordsOut);
+        }
+    }
+
+    /// Whether entry lies in one of the track's sectors.
+    bool trackHolds(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
+    {
+        const zvUint8* at = bytesOf(entry);
+        for (int i = 0; i < track.m_sectors.getSize(); ++i)
+        {
+            const zvUint8* begin = track.m_sectors[i]->m_data;
+            if (at >= begin && at < begin + zvpAgentNnSector::SECTOR_SIZE)
+                return true;
+        }
+        return false;
+    }
+
+    /// The island whose agents' contact constraints the entry's manager adds to.
+    zvpSimulationIsland* ownerIsland(zvpEntity* bodyA, zvpEntity* bodyB, const zvpAgentNnEntry* entry)
+    {
+        zvpSimulationIsland* islandA = bodyA->getSimulationIsland();
+        zvpSimulationIsland* islandB = bodyB->getSimulationIsland();
+        if (islandA == islandB || bodyA->isFixed())
+            return islandB;
+        if (bodyB->isFixed())
+            return islandA;
+        ZV_WARN(0xAD810240, "This shoudl never happen if this utility is used outside of the deltaStep");
+        zvpSimulationIsland* fewer = islandA;
+        zvpSimulationIsland* other = islandB;
+        const bool narrow = entry->m_nnTrackType == ZV_AGENT3_NARROWPHASE_TRACK;
+        auto trackOf = [narrow](zvpSimulationIsland* island) -> zvpAgentNnTrack&
+        { return narrow ? island->m_narrowphaseAgentTrack : island->m_midphaseAgentTrack; };
+        if (trackOf(other).m_sectors.getSize() < trackOf(fewer).m_sectors.getSize())
+            std::swap(fewer, other);
+        return trackHolds(trackOf(fewer), entry) ? fewer : other;
+    }
+
+    /// Exactly numPoints ids map to distinct point indices below numPoints; every other id is free.
+    bool isSoundIdTable(const zvArray<zvUint8>& table, int numPoints)
+    {
+        bool seen[256] = {};
+        int used = 0;
+        for (zvUint8 value : table)
+        {
+            if (value == zvpDynamicsCpIdMgr::FREE_VALUE)
+                continue;
+            if (int(value) >= numPoints || seen[value])
+                return false;
+            seen[value] = true;
+            ++used;
+        }
+        return used == numPoints;
+    }
+
+    zvpEntity* resolve(const Util::LoadPointsInput& input, zvpEntity* body, zvUint32 id, bool useIds)
+    {
+        return useIds ? input.m_getEntityFromId(id) : body;
+    }
+
+    void fireRestoredPoints(const Util::LoadPointsInput& input, zvpSimpleConstraintContactMgr* mgr, zvpEntity* bodyA,
+                            zvpEntity* bodyB, const zvpProcessCollisionInput& collisionInput)
+    {
+        zvArray<zvUint16> ids;
+        mgr->getAllContactPointIds(ids);
+        zvpWorld* world = bodyA->getWorld();
+        if (input.m_fireContactPointAddedCallbacks)
+            for (zvUint16 id : ids)
+            {
+                zvpManifoldPointAddedEvent event;
+                event.m_contactPointId = id;
+                event.m_contactPoint = mgr->getContactPoint(id);
+                event.m_contactPointProperties = mgr->getContactPointProperties(id);
+                event.m_internalContactMgr = mgr;
+                event.m_collisionInput = &collisionInput;
+                if (input.m_passCollidables)
+                {
+                    event.m_bodyA = bodyA->getCollidable();
+                    event.m_bodyB = bodyB->getCollidable();
+                }
+                zvpContactEventFiring::fireAdded(world, bodyA, bodyB, event);
+                ZV_WARN_IF(event.m_status != 0, 0xAD810241, "Deserialized contact points cannot be rejected.");
+            }
+        if (input.m_fireContactPointCallbacks)
+            for (zvUint16 id : ids)
+            {
+                zvpContactPointProperties* properties = mgr->getContactPointProperties(id);
+                if (properties == ZV_NULL || (properties->m_flags & zvpContactPointProperties::CONTACT_IS_NEW))
+                    continue;
+                zvpContactPointEvent event;
+                event.m_type = zvpContactPointEvent::Type(DESERIALIZED_EVENT_TYPE);
+                event.m_bodies[0] = static_cast<zvpRigidBody*>(bodyA);
+                event.m_bodies[1] = static_cast<zvpRigidBody*>(bodyB);
+                event.m_contactMgr = mgr;
+                event.m_contactPoint = mgr->getContactPoint(id);
+                event.m_contactPointProperties = properties;
+                zvpContactEventFiring::fireContactPoint(world, bodyA, bodyB, event);
+            }
+        ids.clearAndDeallocate();
+    }
+} // namespace
+
+zvUint8 zvpSaveContactPointsUtil::getSerializedAgentType(const zvpCollisionDispatcher& dispatcher, int agent3Type)
+{
+    return zvpSavedAgentStream::getSerializedAgentType(dispatcher, agent3Type);
+}
+
+void zvpSaveContactPointsUtil::getConstraintInfo(const zvpSimpleContactConstraintAtom& atom, zvpConstraintInfo& info)
+{
+    // The island's totals hold what the contact data added for the atom: take it off and on with the same sums.
+    zvpSimpleContactConstraintData::getConstraintInfoForNumPoints(
+        atom.m_numContactPoints, atom.m_info.m_rollingFrictionMultiplier.m_value != 0, info);
+}
+
+zvResult zvpSaveContactPointsUtil::saveTrack(const zvpAgent1nTrack& track, const zvpCollisionDispatcher& dispatcher,
+                                             zvpSerializedTrack1nInfo& info)
+{
+    info.m_sectors.reserve(info.m_sectors.getSize() + track.m_sectors.getSize());
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int i = 0; i < track.m_sectors.getSize(); ++i)
+    {
+        const zvpAgent1nSector* sector = track.m_sectors[i];
+        if (sector->m_bytesAllocated > zvUint32(zvpAgent1nSector::NET_SECTOR_SIZE))
+            return refuse(0xAD810242, "unsigned(m_bytesAllocated) <= NET_SECTOR_SIZE");
+        zvpAgent1nSector* copy = static_cast<zvpAgent1nSector*>(heap.allocateBlock(int(sizeof(zvpAgent1nSector))));
+        std::memcpy(copy, sector, sizeof(zvpAgent1nSector));
+        // Owned by info from here, so that a failure below frees it with the rest.
+        info.m_sectors.pushBack(copy);
+        const int used = int(sector->m_bytesAllocated);
+        for (int offset = 0; offset < used;)
+        {
+            EntryInfo entry;
+            if (zvpSavedAgentStream::describeEntry(dispatcher, sector->m_data + offset, used - offset, false, 0,
+                                                   zvpSavedAgentStream::PURPOSE_SAVE, entry)
+                    .isFailure())
+                return ZV_FAILURE;
+            if (entry.m_nestedTrackOffset >= 0)
+            {
+                const int at = offset + entry.m_nestedTrackOffset;
+                zvpSerializedSubTrack1nInfo* sub = new zvpSerializedSubTrack1nInfo;
+                const zvResult result =
+                    saveTrack(*reinterpret_cast<const zvpAgent1nTrack*>(sector->m_data + at), dispatcher, *sub);
+                if (result.isFailure() || sub->m_sectors.isEmpty())
+                {
+                    delete sub;
+                    if (result.isFailure())
+                        return ZV_FAILURE;
+                }
+                else
+                {
+                    sub->m_sectorIndex = info.m_sectors.getSize() - 1;
+                    sub->m_offsetInSector = at;
+                    info.m_subTracks.pushBack(sub);
+                }
+                clearTrackBytes(copy->m_data + at);
+            }
+            offset += entry.m_size;
+        }
+    }
+    return ZV_SUCCESS;
+}
+
+zvResult zvpSaveContactPointsUtil::saveEntry(const SavePointsInput& input, zvpAgentNnEntry* entry,
+                                             const zvpCollisionInput& collisionInput, zvpSerializedAgentNnEntry& record)
+{
+    zvpSimpleConstraintContactMgr* mgr = simpleMgrOf(entry);
+    if (mgr == ZV_NULL)
+        return ZV_FAILURE;
+    const zvpSimpleContactConstraintAtom* atom = mgr->m_contactConstraintData.m_atom;
+    const int n = atom->m_numContactPoints;
+    if (n == 0)
+        return ZV_FAILURE;
+    zvpEntity* bodyA = entityOf(entry->m_collidable[0]);
+    zvpEntity* bodyB = entityOf(entry->m_collidable[1]);
+    if (bodyA == ZV_NULL || bodyB == ZV_NULL)
+        return ZV_FAILURE;
+    if (input.m_useEntityIds && input.m_getIdForEntity == ZV_NULL)
+    {
+        ZV_ASSERT(0xAD810243, false, "Callback function not specified.");
+        return ZV_FAILURE;
+    }
+    if (saveAgentStream(entry, *collisionInput.m_dispatcher, record).isFailure())
+    {
+        ZV_WARN(0xAD810244, "Contacts not saved");
+        return ZV_FAILURE;
+    }
+
+    const zvpDynamicsCpIdMgr& ids = mgr->m_contactConstraintData.m_idMgrA;
+    record.m_cpIdMgr.setSize(0);
+    record.m_cpIdMgr.append(ids.m_values.begin(), ids.m_values.getSize());
+    const int striding = atom->m_contactPointPropertiesStriding;
+    const zvUint8* properties =
+        reinterpret_cast<const zvUint8*>(atom->getContactPoints() + atom->m_numReservedContactPoints);
+    record.m_propertiesStream.setSize(0);
+    record.m_propertiesStream.append(properties, n * striding);
+    record.m_contactPoints.setSize(0);
+    record.m_contactPoints.append(atom->getContactPoints(), n);
+    std::memcpy(static_cast<void*>(&record.m_atom), atom, sizeof(zvpSimpleContactConstraintAtom));
+
+    record.m_useEntityIds = input.m_useEntityIds;
+    if (input.m_useEntityIds)
+    {
+        record.m_bodyAId = input.m_getIdForEntity(bodyA);
+        record.m_bodyBId = input.m_getIdForEntity(bodyB);
+    }
+    else
+    {
+        bodyA->addReference();
+        bodyB->addReference();
+        record.m_bodyA = bodyA;
+        record.m_bodyB = bodyB;
+    }
+    return ZV_SUCCESS;
+}
+
+void zvpSaveContactPointsUtil::saveContactPoints(const SavePointsInput& input, zvpWorld* world, Records& recordsOut)
+{
+    world->checkMarkedOrMultithreaded();
+    const zvpCollisionInput& collisionInput = *world->m_collisionInput;
+    for (const zvArray<zvpSimulationIsland*>* islands :
+         {&world->m_activeSimulationIslands, &world->m_inactiveSimulationIslands})
+        for (zvpSimulationIsland* island : *islands)
+        {
+            saveNnTrack(input, island->m_narrowphaseAgentTrack, collisionInput, recordsOut);
+            saveNnTrack(input, island->m_midphaseAgentTrack, collisionInput, recordsOut);
+        }
+}
+
+void zvpSaveContactPointsUtil::saveContactPoints(const SavePointsInput& input, zvpEntity* const* entities,
+                                                 int numEntities, Records& recordsOut)
+{
+    if (numEntities <= 0)
+        return;
+    zvpWorld* world = entities[0]->getWorld();
+    if (world == ZV_NULL)
+    {
+        ZV_WARN(0xAD810245, "Attempting to save contact points of an zvpEntity that's not in an zvpWorld.");
+        return;
+    }
+    zvPointerMap<const zvpLinkedCollidable*, int> visited;
+    visited.reserve(numEntities);
+    zvArray<zvpLinkedCollidable::CollisionEntry> entries;
+    for (int i = 0; i < numEntities; ++i)
+    {
+        entities[i]->checkReadAccess();
+        const zvpLinkedCollidable* collidable = entities[i]->getCollidable();
+        visited.insert(collidable, 1);
+        entries.setSize(0);
+        collidable->getCollisionEntriesSorted(entries);
+        for (const zvpLinkedCollidable::CollisionEntry& e : entries)
+            if (!visited.hasKey(e.m_partner))
+                saveIntoRecords(input, e.m_agentEntry, *world->m_collisionInput, recordsOut);
+    }
+    entries.clearAndDeallocate();
+    visited.clearAndDeallocate();
+}
+
+void zvpSaveContactPointsUtil::saveContactPoints(const SavePointsInput& input, zvpAgentNnEntry* const* nnEntries,
+                                                 int numEntries, Records& recordsOut)
+{
+    if (numEntries <= 0)
+        return;
+    zvpEntity* first = entityOf(nnEntries[0]->m_collidable[0]);
+    zvpWorld* world = first ? first->getWorld() : ZV_NULL;
+    if (world == ZV_NULL)
+    {
+        ZV_WARN(0xAD810246, "Attempting to save contact points of an zvpEntity that's not in an zvpWorld.");
+        return;
+    }
+    for (int i = 0; i < numEntries; ++i)
+        saveIntoRecords(input, nnEntries[i], *world->m_collisionInput, recordsOut);
+}
+
+zvResult zvpSaveContactPointsUtil::checkRecord(const zvpSerializedAgentNnEntry& record, const zvpEntity* bodyA,
+                                               const zvpEntity* bodyB, const zvpCollisionDispatcher& dispatcher,
+                                               const zvpAgentNnEntry* entry)
+{
+    if (!record.isNativePointerSize() || !record.isNativeByteOrder())
+        return refuse(0xAD810250, "Invalid data in serialized zvpAgentNnEntry.");
+    const int command = entry->m_streamCommand;
+    if (command == zvAgent3::STREAM_CALL_BRIDGE)
+        return refuse(0xAD810251, "Agent2 agents not supported.");
+    if (command != zvAgent3::STREAM_CALL && command != zvAgent3::STREAM_CALL_WITH_TIM)
+        return refuse(0xAD810252, "Unhandled command in stream.");
+    const zvUint8 liveType = getSerializedAgentType(dispatcher, entry->m_agentType);
+    if (liveType == Record::INVALID_AGENT_TYPE || liveType != record.m_agentType)
+        return refuse(0xAD810253, "Agent types don't match.");
+    if (simpleMgrOf(entry) == ZV_NULL)
+        return refuse(0xAD810254, "((zvpDynamicsContactMgr*)(entry->m_contactMgr))->getType() == "
+                                  "zvpContactMgr::TYPE_SIMPLE_CONSTRAINT_CONTACT_MGR");
+
+    // The saved entry must be the live one's kind and shape, its agent data within it.
+    const zvUint8* saved = record.m_nnEntryData;
+    EntryInfo info;
+    const int liveSize = zvpSavedAgentStream::getNnEntrySize(entry->m_nnTrackType);
+    if (saved[0] != command || saved[offsetof(zvpAgentNnEntry, m_nnTrackType)] != entry->m_nnTrackType ||
+        liveSize != entry->m_size)
+        return refuse(0xAD810255, "Invalid data in serialized zvpAgentNnEntry.");
+    if (zvpSavedAgentStream::describeEntry(dispatcher, saved, Record::NN_ENTRY_DATA_SIZE, true, liveSize,
+                                           zvpSavedAgentStream::PURPOSE_LOAD, info)
+            .isFailure())
+        return ZV_FAILURE;
+    if (info.m_agentType != record.m_agentType)
+        return refuse(0xAD810256, "Agent types don't match.");
+    if (info.m_nestedTrackOffset >= 0)
+    {
+        if (zvpSaveContactPointsEndianUtil::checkTrack(dispatcher, record.m_trackInfo).isFailure())
+            return ZV_FAILURE;
+    }
+    else if (!record.m_trackInfo.m_sectors.isEmpty() || !record.m_trackInfo.m_subTracks.isEmpty())
+        return refuse(0xAD810257, "Invalid data in serialized zvpAgentNnEntry.");
+
+    const zvpLinkedCollidable* a = bodyA->getCollidable();
+    const zvpLinkedCollidable* b = bodyB->getCollidable();
+    if (!((entry->m_collidable[0] == a && entry->m_collidable[1] == b) ||
+          (entry->m_collidable[0] == b && entry->m_collidable[1] == a)))
+        return refuse(0xAD810258, "AgentNnEntry corrupted.");
+
+    const zvpSimpleContactConstraintAtom& atom = record.m_atom;
+    const int n = atom.m_numContactPoints;
+    if (n == 0)
+        return refuse(0xAD810259, "Desieralizing a constraint with no contacts.");
+    if (atom.m_numUserDatasForBodyA != bodyA->m_numShapeKeysInContactPointProperties ||
+        atom.m_numUserDatasForBodyB != bodyB->m_numShapeKeysInContactPointProperties)
+        return refuse(0xAD81025A, "zvpEntity::m_numShapeKeysInContactPointProperties doesn't match with the "
+                                  "zvpSerializedAgentNnEntry.");
+    const int numUserDatas = atom.m_numUserDatasForBodyA + atom.m_numUserDatasForBodyB;
+    const int striding = atom.m_contactPointPropertiesStriding;
+    if (numUserDatas > AtomUtil::MAX_USER_DATAS ||
+        striding != int(sizeof(zvpContactPointProperties)) + 4 * numUserDatas || n > atom.m_maxNumContactPoints ||
+        n >= zvpDynamicsCpIdMgr::FREE_VALUE || record.m_propertiesStream.getSize() != n * striding ||
+        record.m_contactPoints.getSize() != n || !isSoundIdTable(record.m_cpIdMgr, n))
+        return refuse(0xAD81025B, "Invalid data in serialized zvpAgentNnEntry.");
+    return ZV_SUCCESS;
+}
+
+zvResult zvpSaveContactPointsUtil::loadTrack(const zvpSerializedTrack1nInfo& info,
+                                             const zvpCollisionDispatcher& dispatcher, zvpAgent1nTrack& track)
+{
+    if (!track.m_sectors.isEmpty())
+        return refuse(0xAD810260, "Output sectors are not empty.");
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int next = 0;
+    for (int j = 0; j < info.m_sectors.getSize(); ++j)
+    {
+        zvpAgent1nSector* sector = static_cast<zvpAgent1nSector*>(heap.allocateBlock(int(sizeof(zvpAgent1nSector))));
+        std::memcpy(sector, info.m_sectors[j], sizeof(zvpAgent1nSector));
+        track.m_sectors.pushBack(sector);
+        // The copied entries' nested tracks start empty; the saved ones fill theirs.
+        const int used = int(sector->m_bytesAllocated);
+        for (int offset = 0; offset < used;)
+        {
+            EntryInfo entry;
+            if (zvpSavedAgentStream::describeEntry(dispatcher, sector->m_data + offset, used - offset, false, 0,
+                                                   zvpSavedAgentStream::PURPOSE_LOAD, entry)
+                    .isFailure())
+                return ZV_FAILURE;
+            if (entry.m_nestedTrackOffset >= 0)
+            {
+                const int at = offset + entry.m_nestedTrackOffset;
+                zvpAgent1nTrack* nested = resetTrack(sector->m_data + at);
+                if (next < info.m_subTracks.getSize() && info.m_subTracks[next]->m_sectorIndex == j &&
+                    info.m_subTracks[next]->m_offsetInSector == at)
+                {
+                    if (loadTrack(*info.m_subTracks[next], dispatcher, *nested).isFailure())
+                        return refuse(0xAD810261, "Internal error / Unrecoverable error?");
+                    ++next;
+                }
+            }
+            offset += entry.m_size;
+        }
+    }
+    return ZV_SUCCESS;
+}
+
+zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const zvpSerializedAgentNnEntry& record,
+                                             zvpEntity* bodyA, zvpEntity* bodyB,
+                                             const zvpProcessCollisionInput& collisionInput, zvpAgentNnEntry* entry)
+{
+    zvpCollisionDispatcher* dispatcher = collisionInput.m_dispatcher;
+    if (checkRecord(record, bodyA, bodyB, *dispatcher, entry).isFailure())
+        return ZV_FAILURE;
+    zvpSimpleConstraintContactMgr* mgr = simpleMgrOf(entry);
+    zvpConstraintInstance* constraint = &mgr->m_constraint;
+    zvpSimpleContactConstraintData& data = mgr->m_contactConstraintData;
+    zvpSimulationIsland* island = ownerIsland(bodyA, bodyB, entry);
+
+    // The live agent goes, and with its last point the contact constraint leaves the island.
+    const int dataOffset = entry->m_streamCommand == zvAgent3::STREAM_CALL_WITH_TIM
+                               ? int(sizeof(zvpAgentNnMachineTimEntry))
+                               : int(sizeof(zvpAgentNnMachinePaddedEntry));
+    dispatcher->getAgent3Funcs(entry->m_agentType)
+        .m_destroyFunc(entry, reinterpret_cast<zvpAgentData*>(bytesOf(entry) + dataOffset), mgr, island, dispatcher);
+
+    if (entry->m_collidable[0] != bodyA->getCollidable())
+    {
+        // Saved the other way round: turn the live pair.
+        ZV_ASSERT(0xAD810262, constraint->m_owner == ZV_NULL,
+                  "The constraint should have been automatically removed when destroying the agent.");
+        std::swap(entry->m_collidable[0], entry->m_collidable[1]);
+        std::swap(entry->m_agentIndexOnCollidable[0], entry->m_agentIndexOnCollidable[1]);
+        std::swap(constraint->m_entities[0], constraint->m_entities[1]);
+        if (zvConstraintInternal* internal = constraint->m_internal)
+        {
+            std::swap(internal->m_entities[0], internal->m_entities[1]);
+            internal->m_whoIsMaster ^= 1;
+        }
+    }
+
+    // Behind the head the saved entry replaces the live one; a nested track is rebuilt from its copy.
+    EntryInfo info;
+    zvpSavedAgentStream::describeEntry(*dispatcher, record.m_nnEntryData, Record::NN_ENTRY_DATA_SIZE, true,
+                                       entry->m_size, zvpSavedAgentStream::PURPOSE_LOAD, info);
+    std::memcpy(bytesOf(entry) + HEAD, record.m_nnEntryData + HEAD, entry->m_size - HEAD);
+    if (info.m_agentType <= Record::CONVEX_LIST_AGENT3)
+        entry->m_numContactPoints = record.m_nnEntryData[offsetof(zvpAgentEntry, m_numContactPoints)];
+    if (info.m_nestedTrackOffset >= 0)
+        loadTrack(record.m_trackInfo, *dispatcher, *resetTrack(bytesOf(entry) + info.m_nestedTrackOffset));
+
+    zvInplaceArray<zvUint8, 8>& ids = data.m_idMgrA.m_values;
+    ids.setSize(record.m_cpIdMgr.getSize());
+    std::memcpy(ids.begin(), record.m_cpIdMgr.begin(), record.m_cpIdMgr.getSize());
+
+    if (data.m_atom->m_numContactPoints == 0 && constraint->m_owner == ZV_NULL)
+        island->addConstraintToCriticalLockedIsland(constraint);
+    zvpConstraintOwner* owner = constraint->m_owner;
+
+    // The atom with the saved points replaces the live one in the island's accounting.
+    zvpSimpleContactConstraintAtom* oldAtom = data.m_atom;
+    zvpConstraintInfo oldInfo;
+    getConstraintInfo(*oldAtom, oldInfo);
+    owner->removeConstraintInfo(constraint, oldInfo);
+    const zvpSimpleContactConstraintAtom& saved = record.m_atom;
+    const int n = saved.m_numContactPoints;
+    zvpSimpleContactConstraintAtom* atom = AtomUtil::allocateAtom(
+        n, saved.m_numUserDatasForBodyA, saved.m_numUserDatasForBodyB, saved.m_maxNumContactPoints);
+    atom->m_numContactPoints = zvUint16(n);
+    atom->m_info = saved.m_info;
+    data.m_atom = atom;
+    data.m_atomSize = atom->m_sizeOfAllAtoms;
+    zvpWorldConstraintUtil::replaceMovedAtom(constraint, oldAtom, atom, atom->m_sizeOfAllAtoms);
+    AtomUtil::deallocateAtom(oldAtom);
+    std::memcpy(static_cast<void*>(atom->getContactPoints()), record.m_contactPoints.begin(),
+                n * sizeof(zvContactPoint));
+    std::memcpy(static_cast<void*>(atom->getContactPointPropertiesStream()), record.m_propertiesStream.begin(),
+                record.m_propertiesStream.getSize());
+    if (input.m_zeroUserData)
+        for (int i = 0; i < n; ++i)
+            atom->getContactPointProperties(i)->m_userData = 0;
+    zvpConstraintInfo newInfo;
+    getConstraintInfo(*atom, newInfo);
+    owner->addConstraintInfo(constraint, newInfo);
+
+    fireRestoredPoints(input, mgr, bodyA, bodyB, collisionInput);
+    zvAgentNnMachine_InvalidateTimInEntry(entry, collisionInput);
+    return ZV_SUCCESS;
+}
+
+void zvpSaveContactPointsUtil::loadWithSelector(const LoadPointsInput& input, Records& records, zvpWorld* world,
+                                                EntitySelector& selector)
+{
+    world->checkMarkedOrMultithreaded();
+    if (world->areCriticalOperationsLocked())
+    {
+        ZV_ASSERT(0xAD810270, false, "Critical operations must be unlocked for loadingContactPoints.");
+        return;
+    }
+    world->lockCriticalOperations();
+    for (int i = records.getSize() - 1; i >= 0; --i)
+    {
+        Record* record = records[i];
+        // A record using ids cannot be resolved without the callback.
+        if (record->m_useEntityIds && input.m_getEntityFromId == ZV_NULL)
+            continue;
+        zvpEntity* bodyA = resolve(input, record->m_bodyA, record->m_bodyAId, record->m_useEntityIds);
+        zvpEntity* bodyB = resolve(input, record->m_bodyB, record->m_bodyBId, record->m_useEntityIds);
+        if (bodyA == ZV_NULL || bodyB == ZV_NULL || bodyA->getWorld() != world || bodyB->getWorld() != world ||
+            (!selector.isEntityOk(bodyA) && !selector.isEntityOk(bodyB)))
+            continue;
+        bodyA->checkWriteAccess();
+        bodyB->checkWriteAccess();
+        zvpAgentNnEntry* entry = zvAgentNnMachine_FindAgent(bodyA->getCollidable(), bodyB->getCollidable());
+        if (entry == ZV_NULL)
+            continue;
+        bool loaded = record->isNativePointerSize();
+        if (loaded && !record->isNativeByteOrder())
+            loaded = zvpSaveContactPointsEndianUtil::swapSerializedEntry(*world->m_collisionInput, *record).isSuccess();
+        if (loaded)
+            loaded = loadEntry(input, *record, bodyA, bodyB, *world->m_collisionInput, entry).isSuccess();
+        if (!loaded)
+        {
+            ZV_WARN(0xAD810271, "Deserialization failed.");
+            if (input.m_removeFailedEntries)
+            {
+                record->removeReference();
+                records.removeAt(i);
+            }
+        }
+    }
+    world->unlockAndAttemptToExecutePendingOperations();
+}
+
+void zvpSaveContactPointsUtil::loadContactPoints(const LoadPointsInput& input, Records& records, zvpWorld* world)
+{
+    zvEntitySelectorAll all;
+    loadWithSelector(input, records, world, all);
+}
+
+void zvpSaveContactPointsUtil::loadContactPoints(const LoadPointsInput& input, Records& records,
+                                                 zvpEntity* const* entities, int numEntities)
+{
+    if (numEntities <= 0)
+        return;
+    zvpWorld* world = entities[0]->getWorld();
+    if (world == ZV_NULL)
+    {
+        ZV_WARN(0xAD810272, "Attempting to load contact points of an zvpEntity that's not in an zvpWorld.");
+        return;
+    }
+    zvEntitySelectorListed listed(entities, numEntities);
+    loadWithSelector(input, records, world, listed);
+}
+
+zvEntitySelectorListed::zvEntitySelectorListed(zvpEntity* const* entities, int numEntities)
+{
+    m_entities.reserve(numEntities);
+    for (int i = 0; i < numEntities; ++i)
+        m_entities.insert(entities[i], 1);
+}
+
+bool zvEntitySelectorListed::isEntityOk(const zvpEntity* entity)
+{
+    return m_entities.getWithDefault(entity, 0) != 0;
+}
