@@ -1,5 +1,4 @@
 #include <Rigidsim/Utilities/Serialize/zvpPhysicsData.h>
-#include <Rigidsim/Utilities/Serialize/zvpPhysicsSystemWithContacts.h>
 
 #include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
@@ -13,6 +12,8 @@
 #include <Rigidsim/Dynamics/World/zvpPhysicsSystem.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsUtil.h>
+#include <Rigidsim/Utilities/Serialize/zvpPhysicsSystemWithContacts.h>
 
 namespace
 {
@@ -288,7 +289,7 @@ zvpPhysicsData::~zvpPhysicsData()
     m_systems.clear();
 }
 
-void zvpPhysicsData::fillFromWorld(const zvpWorld* world, bool saveContactPoints)
+void zvpPhysicsData::fillFromWorld(zvpWorld* world, bool saveContactPoints)
 {
     if (m_worldCinfo != ZV_NULL)
         ZV_WARN(0xD698765D, "Overwriting world cinfo");
@@ -300,6 +301,10 @@ void zvpPhysicsData::fillFromWorld(const zvpWorld* world, bool saveContactPoints
         return;
     // The contacts travel in a system of their own, added inactive.
     zvpPhysicsSystemWithContacts* contacts = new zvpPhysicsSystemWithContacts;
+    zvpSaveContactPointsUtil::SavePointsInput input;
+    input.m_useEntityIds = false;
+    input.m_getIdForEntity = ZV_NULL;
+    zvpSaveContactPointsUtil::saveContactPoints(input, world, contacts->m_contacts);
     contacts->setActive(false);
     m_systems.pushBack(contacts);
 }
@@ -314,8 +319,20 @@ zvpWorld* zvpPhysicsData::buildWorld(bool registerAllAgents) const
         world->checkReadOnly();
         zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
     }
-    for (const zvpPhysicsSystem* system : m_systems)
+    zvpSaveContactPointsUtil::LoadPointsInput contactsInput;
+    contactsInput.m_removeFailedEntries = false;
+    contactsInput.m_zeroUserData = false;
+    contactsInput.m_getEntityFromId = ZV_NULL;
+    contactsInput.m_fireContactPointAddedCallbacks = true;
+    contactsInput.m_fireContactPointCallbacks = true;
+    contactsInput.m_passCollidables = false;
+    for (zvpPhysicsSystem* system : m_systems)
+    {
         world->addPhysicsSystem(system);
+        if (system->hasContacts())
+            zvpSaveContactPointsUtil::loadContactPoints(
+                contactsInput, static_cast<zvpPhysicsSystemWithContacts*>(system)->m_contacts, world);
+    }
     if (m_worldCinfo != ZV_NULL && m_worldCinfo->m_collisionFilter != ZV_NULL)
         world->updateCollisionFilterOnWorld(ZV_UPDATE_FILTER_ON_WORLD_FULL_CHECK,
                                             ZV_UPDATE_COLLECTION_FILTER_PROCESS_SHAPE_COLLECTIONS);

@@ -41,7 +41,7 @@ public:
 
     /// Takes the world's settings (warning when they are already set) and appends its content as systems; with
     /// saveContactPoints also one inactive system holding the world's contact points.
-    void fillFromWorld(const zvpWorld* world, bool saveContactPoints);
+    void fillFromWorld(zvpWorld* world, bool saveContactPoints);
 
     /// A new world (one reference for the caller) holding every system, from the stored settings or the defaults;
     /// systems with contacts restore them into it.

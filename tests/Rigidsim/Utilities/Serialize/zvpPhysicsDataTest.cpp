@@ -8,6 +8,7 @@
 
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
+#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsTestSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -503,4 +504,35 @@ TEST_F(PhysicsData, BuildingWithAFilterUpdatesTheWholeWorld)
     built->removeReference();
     data->removeReference();
     filter->removeReference();
+}
+
+TEST_F(PhysicsData, ContactsTravelWithTheDataIntoTheBuiltWorld)
+{
+    zvTest::SceneShapes shapes;
+    zvTest::ContactScene scene(shapes);
+    scene.addStack(2);
+    scene.step(30);
+    const zvpRigidBody* lowest = scene.body(0);
+    ASSERT_NE(scene.entryBetween(lowest, scene.m_ground), nullptr);
+
+    zvpPhysicsData* data = new zvpPhysicsData;
+    data->fillFromWorld(scene.m_world, true);
+    auto* contacts = static_cast<zvpPhysicsSystemWithContacts*>(data->m_systems.back());
+    ASSERT_TRUE(contacts->hasContacts());
+    EXPECT_EQ(contacts->getContacts().getSize(), 2) << "box on ground, box on box";
+
+    // The bodies leave the old world, then come back in a new one with their contacts.
+    for (const zvpPhysicsSystem* system : data->m_systems)
+        scene.m_world->removePhysicsSystem(system);
+    zvTest::MessageCapture capture;
+    zvpWorld* built = data->buildWorld(true);
+    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    built->markForWrite();
+    ASSERT_EQ(lowest->getWorld(), built);
+    const zvpAgentNnEntry* entry = scene.entryBetween(lowest, scene.m_ground);
+    ASSERT_NE(entry, nullptr);
+    const auto* manager = static_cast<const zvpSimpleConstraintContactMgr*>(entry->m_contactMgr);
+    EXPECT_GT(manager->m_contactConstraintData.getNumContactPoints(), 0) << "restored before any step";
+    built->removeReference();
+    data->removeReference();
 }
