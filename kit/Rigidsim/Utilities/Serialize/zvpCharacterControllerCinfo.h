@@ -85,3 +85,7 @@ public:
     zvInt32 m_maxCastIterations = 10;
     zvBool m_refreshManifoldInCheckSupport = false;
 };
+
+static_assert(sizeof(zvpCharacterControllerCinfo) == 16, "zvpCharacterControllerCinfo layout (64-bit)");
+static_assert(sizeof(zvpCharacterRigidBodyCinfo) == 128, "zvpCharacterRigidBodyCinfo layout (64-bit)");
+static_assert(sizeof(zvpCharacterProxyCinfo) == 144, "zvpCharacterProxyCinfo layout (64-bit)");

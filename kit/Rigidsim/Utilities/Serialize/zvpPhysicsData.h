@@ -64,3 +64,5 @@ public:
     /// One reference per element.
     zvArray<zvpPhysicsSystem*> m_systems;
 };
+
+static_assert(sizeof(zvpPhysicsData) == 40, "zvpPhysicsData layout (64-bit)");

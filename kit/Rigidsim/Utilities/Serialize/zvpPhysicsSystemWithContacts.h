@@ -35,3 +35,5 @@ public:
     /// One reference per record.
     zvArray<zvpSerializedAgentNnEntry*> m_contacts;
 };
+
+static_assert(sizeof(zvpPhysicsSystemWithContacts) == 120, "zvpPhysicsSystemWithContacts layout (64-bit)");

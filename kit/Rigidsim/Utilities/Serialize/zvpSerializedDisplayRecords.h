@@ -105,3 +105,13 @@ public:
     zvArray<RigidBody*> m_rigidBodyBindings;
     zvArray<PhysicsSystem*> m_physicsSystemBindings;
 };
+
+static_assert(sizeof(zvpSerializedDisplayMarker) == 80, "zvpSerializedDisplayMarker layout (64-bit)");
+static_assert(sizeof(zvpSerializedDisplayMarkerList) == 32, "zvpSerializedDisplayMarkerList layout (64-bit)");
+static_assert(sizeof(zvpSerializedDisplayRbTransforms) == 32, "zvpSerializedDisplayRbTransforms layout (64-bit)");
+static_assert(sizeof(zvpSerializedDisplayRbTransforms::DisplayTransformPair) == 80,
+              "the body pointer pads to the transform's alignment (64-bit)");
+static_assert(sizeof(zvpDisplayBindingData::RigidBody) == 96, "zvpDisplayBindingData::RigidBody layout (64-bit)");
+static_assert(sizeof(zvpDisplayBindingData::PhysicsSystem) == 40,
+              "zvpDisplayBindingData::PhysicsSystem layout (64-bit)");
+static_assert(sizeof(zvpDisplayBindingData) == 48, "zvpDisplayBindingData layout (64-bit)");

@@ -3,8 +3,7 @@
 // Class records, type infos and loader hooks of the saved-scene records:
 // physics data, display records and bindings, character set-ups.
 
-#include <Common/Base/Reflection/zvClass.h>
-#include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesLoaderHooks.h>
 
 /// Classes with a type info, by stored name.
 #define ZVP_UTILITIES_SERIALIZE_CLASSES(X)                                                                             \
@@ -20,15 +19,7 @@
     X(zvpCharacterProxyCinfo)                                                                                          \
     X(zvpCharacterControllerCinfo)
 
-#define ZVP_DECLARE_UTILITIES_SERIALIZE_RECORD(CLASS)                                                                  \
-    extern const zvClass CLASS##Class;                                                                                 \
-    extern zvTypeInfo CLASS##TypeInfo;                                                                                 \
-    const zvClass* CLASS##_staticClass();                                                                              \
-    void CLASS##_finishLoadedObject(void* object, int finishFlag);                                                     \
-    void CLASS##_cleanupLoadedObject(void* object);                                                                    \
-    const void* CLASS##_getVtable();
-
-ZVP_UTILITIES_SERIALIZE_CLASSES(ZVP_DECLARE_UTILITIES_SERIALIZE_RECORD)
+ZVP_UTILITIES_SERIALIZE_CLASSES(ZVP_DECLARE_UTILITIES_RECORD)
 
 /// The plain element of the rigid-body display transforms.
 extern const zvClass zvpSerializedDisplayRbTransformsDisplayTransformPairClass;

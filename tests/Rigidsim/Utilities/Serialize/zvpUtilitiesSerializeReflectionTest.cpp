@@ -115,14 +115,7 @@ TEST(zvpUtilitiesSerializeReflection, RecordsAndTypeInfos)
         {&zvpCharacterControllerCinfoClass, "zvpCharacterControllerCinfo", "zvReferencedObject", 0,
          int(sizeof(zvpCharacterControllerCinfo)), ""},
     };
-    const int n = int(sizeof(rows) / sizeof(rows[0]));
-    const zvClass* list[n + 1];
-    for (int i = 0; i < n; ++i)
-        list[i] = rows[i].m_record;
-    list[n] = ZV_NULL;
-    zvTest::expectRecordList(list, rows, n);
-    for (const zvTest::RecordRow& row : rows)
-        zvTest::expectSoundClassRecord(*row.m_record);
+    zvTest::expectRecordRows(rows, int(sizeof(rows) / sizeof(rows[0])));
 
     EXPECT_STREQ(zvpDisplayBindingDataRigidBodyTypeInfo.getTypeName(), "zvpDisplayBindingDataRigidBody");
     EXPECT_STREQ(zvpDisplayBindingDataRigidBodyTypeInfo.getScopedNameRaw(), "!zvpDisplayBindingData::RigidBody");
