@@ -3,6 +3,7 @@
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Rigidsim/Utilities/Dynamics/Inertia/zvpAccurateInertiaTensorComputer.h>
+#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
 #include <Rigidsim/Utilities/Registration/zvRigidsimUtilities.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
@@ -17,6 +18,7 @@ ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesComponents, 300)
 
 ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesTypeInfos, 100)
 {
+    zvpSaveContactPointsReflection_setVtables();
     zvpUtilitiesActionReflection_setVtables();
     zvpUtilitiesFilterReflection_setVtables();
     zvpUtilitiesWeaponReflection_setVtables();

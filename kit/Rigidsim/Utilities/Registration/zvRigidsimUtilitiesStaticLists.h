@@ -7,6 +7,7 @@
 
 #ifndef ZV_RIGIDSIM_UTILITIES_STATIC_LIST_DECLARATIONS
 #define ZV_RIGIDSIM_UTILITIES_STATIC_LIST_DECLARATIONS
+#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesWeaponReflection.h>
@@ -31,6 +32,10 @@ ZV_STATIC_LIST_ENTRY(VTABLE, zvpGravityGunClass, zvpGravityGunTypeInfo)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpProjectileGunClass, zvpProjectileGunTypeInfo)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpTriggerVolumeClass, zvpTriggerVolumeTypeInfo)
 ZV_STATIC_LIST_ENTRY(NONE, zvpTriggerVolumeEventInfoClass, zvpTriggerVolumeEventInfoClass)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpSerializedAgentNnEntryClass, zvpSerializedAgentNnEntryTypeInfo)
+ZV_STATIC_LIST_ENTRY(NONE, zvpSerializedTrack1nInfoClass, zvpSerializedTrack1nInfoClass)
+ZV_STATIC_LIST_ENTRY(NONE, zvpSerializedSubTrack1nInfoClass, zvpSerializedSubTrack1nInfoClass)
+ZV_STATIC_LIST_ENTRY(NONE, zvpAgent1nSectorClass, zvpAgent1nSectorClass)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpPoweredChainMapperClass, zvpPoweredChainMapperTypeInfo)
 ZV_STATIC_LIST_ENTRY(NONE, zvpPoweredChainMapperTargetClass, zvpPoweredChainMapperTargetClass)
 ZV_STATIC_LIST_ENTRY(NONE, zvpPoweredChainMapperLinkInfoClass, zvpPoweredChainMapperLinkInfoClass)

@@ -46,7 +46,9 @@ struct zvpContactPointEvent : public zvpCollisionEvent
         TYPE_MANIFOLD_FOR_TOI = 1,
         /// Manifold callbacks raised by the regular solver set-up.
         TYPE_MANIFOLD = 2,
-        TYPE_MANIFOLD_AT_END_OF_STEP = 3
+        TYPE_MANIFOLD_AT_END_OF_STEP = 3,
+        /// A point restored from a saved snapshot of the pair's contacts.
+        TYPE_RESTORED_POINT = 4
     };
 
     Type m_type = TYPE_MANIFOLD;

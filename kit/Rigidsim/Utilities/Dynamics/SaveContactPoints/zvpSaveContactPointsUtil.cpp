@@ -30,8 +30,6 @@ namespace
     using zvpSavedAgentStream::EntryInfo;
 
     constexpr int HEAD = Record::NN_ENTRY_HEAD_SIZE;
-    /// The contact-point event type of restored points.
-    constexpr int DESERIALIZED_EVENT_TYPE = 4;
 
     ZV_FORCE_INLINE zvUint8* bytesOf(zvpAgentNnEntry* entry)
     {
@@ -211,7 +209,7 @@ namespace
                 if (properties == ZV_NULL || (properties->m_flags & zvpContactPointProperties::CONTACT_IS_NEW))
                     continue;
                 zvpContactPointEvent event;
-                event.m_type = zvpContactPointEvent::Type(DESERIALIZED_EVENT_TYPE);
+                event.m_type = zvpContactPointEvent::TYPE_RESTORED_POINT;
                 event.m_bodies[0] = static_cast<zvpRigidBody*>(bodyA);
                 event.m_bodies[1] = static_cast<zvpRigidBody*>(bodyB);
                 event.m_contactMgr = mgr;
@@ -550,9 +548,12 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
 
     // The atom with the saved points replaces the live one in the island's accounting.
     zvpSimpleContactConstraintAtom* oldAtom = data.m_atom;
+    ZV_WARN_IF(owner == ZV_NULL, 0xAD810263,
+               "You cannot access the master entity, this constraint is not added to the world yet");
     zvpConstraintInfo oldInfo;
     getConstraintInfo(*oldAtom, oldInfo);
-    owner->removeConstraintInfo(constraint, oldInfo);
+    if (owner)
+        owner->removeConstraintInfo(constraint, oldInfo);
     const zvpSimpleContactConstraintAtom& saved = record.m_atom;
     const int n = saved.m_numContactPoints;
     zvpSimpleContactConstraintAtom* atom = AtomUtil::allocateAtom(
@@ -572,7 +573,8 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
             atom->getContactPointProperties(i)->m_userData = 0;
     zvpConstraintInfo newInfo;
     getConstraintInfo(*atom, newInfo);
-    owner->addConstraintInfo(constraint, newInfo);
+    if (owner)
+        owner->addConstraintInfo(constraint, newInfo);
 
     fireRestoredPoints(input, mgr, bodyA, bodyB, collisionInput);
     zvAgentNnMachine_InvalidateTimInEntry(entry, collisionInput);

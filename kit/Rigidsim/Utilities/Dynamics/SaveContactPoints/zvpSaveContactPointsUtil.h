@@ -80,7 +80,8 @@ public:
                               const zvpCollisionInput& collisionInput, zvpSerializedAgentNnEntry& record);
     /// Restores one record into the live entry between its two bodies. Every field the record states is
     /// checked against itself and the live pair first: a refused record (ZV_FAILURE, reported) has changed
-    /// nothing. The record must be in native byte order.
+    /// nothing. The record must be in native byte order; the world's critical operations are locked (as
+    /// loadWithSelector does around it).
     static zvResult loadEntry(const LoadPointsInput& input, const zvpSerializedAgentNnEntry& record, zvpEntity* bodyA,
                               zvpEntity* bodyB, const zvpProcessCollisionInput& collisionInput, zvpAgentNnEntry* entry);
 

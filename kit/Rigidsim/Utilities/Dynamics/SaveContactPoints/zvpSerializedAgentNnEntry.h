@@ -8,6 +8,7 @@
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Common/Base/Types/Physics/ContactPoint/zvContactPoint.h>
 #include <Physics/Constraint/Contact/zvpSimpleContactConstraintAtom.h>
 #include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nTrack.h>
@@ -80,6 +81,8 @@ public:
     static constexpr int NN_ENTRY_HEAD_SIZE = int(sizeof(zvpAgentNnEntry));
 
     zvpSerializedAgentNnEntry();
+    /// A loaded record: every member keeps its loaded bytes.
+    explicit zvpSerializedAgentNnEntry(zvFinishFlag) {}
     /// Releases the bodies, frees the arrays and the saved tracks.
     ~zvpSerializedAgentNnEntry() override;
 
@@ -103,7 +106,7 @@ public:
     zvArray<zvContactPoint> m_contactPoints;
     /// The contact manager's id-to-index table.
     zvArray<zvUint8> m_cpIdMgr;
-    /// The live entry's bytes up to its size; the head's bytes are zero.
+    /// The live entry's bytes up to its size; the head's pointers and any nested track's storage are zero.
     alignas(16) zvUint8 m_nnEntryData[NN_ENTRY_DATA_SIZE];
     /// The agent's nested track, for agents that have one.
     zvpSerializedTrack1nInfo m_trackInfo;

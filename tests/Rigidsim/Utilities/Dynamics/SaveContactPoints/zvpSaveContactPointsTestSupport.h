@@ -4,6 +4,7 @@
 // agent registered, a fixed ground box whose top is y = 0, and bodies made
 // from shapes or copied (pose and velocities) from another scene's bodies.
 
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
@@ -16,6 +17,7 @@
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsUtil.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace zvTest
@@ -52,6 +54,8 @@ namespace zvTest
     public:
         explicit ContactScene(const SceneShapes& shapes) : m_shapes(shapes)
         {
+            // The world's broadphase comes from the module's components.
+            zvModuleRegistration::registerModule();
             zvpWorldCinfo info;
             info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
             info.m_broadPhaseWorldAabb.m_min.set(-50.0f, -50.0f, -50.0f);
@@ -123,7 +127,7 @@ namespace zvTest
         {
             std::vector<zvpRigidBody*> bodies(other.m_bodies.begin() + 1, other.m_bodies.end());
             if (reversed)
-                bodies.assign(bodies.rbegin(), bodies.rend());
+                std::reverse(bodies.begin(), bodies.end());
             for (zvpRigidBody* body : bodies)
                 addCopyOf(body);
         }

@@ -1,0 +1,371 @@
+#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsTestSupport.h>
+
+#include <Rigidsim/Dynamics/Collide/ContactListener/zvpContactListener.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
+
+#include <Support/zvTestSupport.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+    typedef zvpSerializedAgentNnEntry Record;
+    typedef zvpSaveContactPointsUtil Util;
+    using zvTest::ContactScene;
+    using zvTest::SceneShapes;
+    using zvTest::Snapshot;
+
+    constexpr int SETTLE_STEPS = 30;
+
+    const zvpSimpleConstraintContactMgr* mgrOf(const zvpAgentNnEntry* entry)
+    {
+        return static_cast<const zvpSimpleConstraintContactMgr*>(entry->m_contactMgr);
+    }
+
+    /// The record's points, properties and id table equal the live pair's.
+    void expectLiveEqualsRecord(const zvpAgentNnEntry* entry, const Record& r)
+    {
+        const zvpSimpleConstraintContactMgr* mgr = mgrOf(entry);
+        const zvpSimpleContactConstraintAtom* atom = mgr->m_contactConstraintData.m_atom;
+        const int n = atom->m_numContactPoints;
+        ASSERT_EQ(n, r.m_atom.m_numContactPoints);
+        ASSERT_EQ(r.m_contactPoints.getSize(), n);
+        EXPECT_EQ(std::memcmp(atom->getContactPoints(), r.m_contactPoints.begin(), n * sizeof(zvContactPoint)), 0);
+        ASSERT_EQ(r.m_propertiesStream.getSize(), n * atom->m_contactPointPropertiesStriding);
+        EXPECT_EQ(
+            std::memcmp(reinterpret_cast<const zvUint8*>(atom->getContactPoints() + atom->m_numReservedContactPoints),
+                        r.m_propertiesStream.begin(), r.m_propertiesStream.getSize()),
+            0);
+        const zvInplaceArray<zvUint8, 8>& ids = mgr->m_contactConstraintData.m_idMgrA.m_values;
+        ASSERT_EQ(ids.getSize(), r.m_cpIdMgr.getSize());
+        EXPECT_EQ(std::memcmp(ids.begin(), r.m_cpIdMgr.begin(), ids.getSize()), 0);
+    }
+
+    /// Ids are places in the saving scene's body list; loading maps them to the bodies standing for them.
+    std::vector<zvpRigidBody*> s_idBodies;
+    std::vector<zvpRigidBody*> s_idTargets;
+    zvUint32 idOf(zvpEntity* e)
+    {
+        for (std::size_t i = 0; i < s_idBodies.size(); ++i)
+            if (s_idBodies[i] == e)
+                return zvUint32(i);
+        return 0xFFFFFFFFu;
+    }
+    zvpEntity* entityOf(zvUint32 id)
+    {
+        return id < s_idTargets.size() ? s_idTargets[id] : ZV_NULL;
+    }
+
+    Util::SavePointsInput byIds()
+    {
+        Util::SavePointsInput in;
+        in.m_useEntityIds = true;
+        in.m_getIdForEntity = idOf;
+        return in;
+    }
+    Util::LoadPointsInput loadByIds()
+    {
+        Util::LoadPointsInput in;
+        in.m_getEntityFromId = entityOf;
+        return in;
+    }
+    /// The target bodies of a copy, reversed or not, in the source's order.
+    void mapIds(const ContactScene& source, const ContactScene& copy, bool reversed)
+    {
+        s_idBodies = source.m_bodies;
+        s_idTargets.assign(source.m_bodies.size(), ZV_NULL);
+        s_idTargets[0] = copy.m_ground;
+        const std::size_t n = source.m_bodies.size() - 1;
+        for (std::size_t i = 0; i < n; ++i)
+            s_idTargets[i + 1] = copy.m_bodies[1 + (reversed ? n - 1 - i : i)];
+    }
+
+    /// A settled stack of four boxes on the ground, saved with ids.
+    struct Stack
+    {
+        explicit Stack(const SceneShapes& shapes) : scene(shapes)
+        {
+            scene.addStack(4);
+            scene.step(SETTLE_STEPS);
+            s_idBodies = scene.m_bodies;
+            Util::saveContactPoints(byIds(), scene.m_world, snap.m_records);
+        }
+        /// Copies of the bodies into the scene, the ids mapped to them.
+        void copyInto(ContactScene& copy, bool reversed = false) const
+        {
+            copy.copyBodies(scene, reversed);
+            mapIds(scene, copy, reversed);
+        }
+        ContactScene scene;
+        Snapshot snap;
+    };
+} // namespace
+
+TEST(zvpSaveContactPointsUtil, SavingAStackGivesOneRecordPerTouchingPair)
+{
+    SceneShapes shapes;
+    Stack stack(shapes);
+    ContactScene& s = stack.scene;
+    Snapshot snap;
+    Util::saveContactPoints(Util::SavePointsInput(), s.m_world, snap.m_records);
+    ASSERT_EQ(snap.m_records.getSize(), 4);
+    const zvpEntity* below[4] = {s.m_ground, s.body(0), s.body(1), s.body(2)};
+    for (int i = 0; i < 4; ++i)
+    {
+        // Each box rests on the one below it (the lowest on the ground).
+        const Record* found = ZV_NULL;
+        for (const Record* r : snap.m_records)
+            if ((r->m_bodyA == s.body(i) && r->m_bodyB == below[i]) ||
+                (r->m_bodyB == s.body(i) && r->m_bodyA == below[i]))
+                found = r;
+        ASSERT_NE(found, nullptr) << "box " << i;
+        EXPECT_EQ(found->m_agentType, Record::BOX_BOX_AGENT3);
+        EXPECT_GT(found->m_atom.m_numContactPoints, 0);
+        EXPECT_EQ(found->getReferenceCount(), 1);
+        expectLiveEqualsRecord(s.entryBetween(found->m_bodyA, found->m_bodyB), *found);
+    }
+}
+
+TEST(zvpSaveContactPointsUtil, SavingSkipsAgent2PairsAndSavesListedPairsOnce)
+{
+    SceneShapes shapes;
+    ContactScene s(shapes);
+    s.addStack(2);
+    // A sphere on the ground is handled by an agent2 agent.
+    s.addBody(shapes.m_sphere, 4.0f, 0.5f, 0.0f);
+    s.step(SETTLE_STEPS);
+    {
+        zvTest::MessageCapture capture;
+        Snapshot snap;
+        Util::saveContactPoints(Util::SavePointsInput(), s.m_world, snap.m_records);
+        EXPECT_EQ(snap.m_records.getSize(), 2);
+        EXPECT_EQ(
+            capture.count("Agent2 technology not supported by zvpSaveContactPointsUtil. Unregister agent2 agents, "
+                          "to save contact points between zvRigidBodies."),
+            1);
+        EXPECT_EQ(capture.count("Contacts not saved"), 1);
+    }
+    {
+        // box 0 touches the ground and box 1: their pair is saved once.
+        Snapshot snap;
+        zvpEntity* listed[2] = {s.body(0), s.body(1)};
+        Util::saveContactPoints(Util::SavePointsInput(), listed, 2, snap.m_records);
+        ASSERT_EQ(snap.m_records.getSize(), 2);
+        int between = 0;
+        for (const Record* r : snap.m_records)
+            between += (r->m_bodyA == s.body(0) && r->m_bodyB == s.body(1)) ||
+                       (r->m_bodyA == s.body(1) && r->m_bodyB == s.body(0));
+        EXPECT_EQ(between, 1);
+    }
+    {
+        zvTest::MessageCapture capture;
+        Snapshot snap;
+        zvpRigidBody* outside = new zvpRigidBody(ContactScene::dynamicInfo(shapes.m_box, 0, 0, 0));
+        zvpEntity* listed[1] = {outside};
+        Util::saveContactPoints(Util::SavePointsInput(), listed, 1, snap.m_records);
+        EXPECT_TRUE(snap.m_records.isEmpty());
+        EXPECT_TRUE(capture.contains("Attempting to save contact points of an zvpEntity that's not in an zvpWorld."));
+        outside->removeReference();
+    }
+}
+
+TEST(zvpSaveContactPointsUtil, RoundTripByIdsRestoresTheContactsAndKeepsTheMotion)
+{
+    SceneShapes shapes;
+    Stack original(shapes);
+    Snapshot& snap = original.snap;
+    ASSERT_EQ(snap.m_records.getSize(), 4);
+
+    ContactScene loaded(shapes), plain(shapes);
+    original.copyInto(loaded);
+    plain.copyBodies(original.scene);
+    zvTest::MessageCapture capture;
+    Util::loadContactPoints(loadByIds(), snap.m_records, loaded.m_world);
+    EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
+    EXPECT_EQ(snap.m_records.getSize(), 4);
+    for (const Record* r : snap.m_records)
+    {
+        const zvpAgentNnEntry* entry = loaded.entryBetween(entityOf(r->m_bodyAId), entityOf(r->m_bodyBId));
+        ASSERT_NE(entry, nullptr);
+        expectLiveEqualsRecord(entry, *r);
+        // The restored constraint is back in the world with the island's accounting.
+        const zvpConstraintInstance& c = mgrOf(entry)->m_constraint;
+        EXPECT_NE(c.m_owner, nullptr);
+        EXPECT_NE(c.m_internal, nullptr);
+    }
+
+    original.scene.step();
+    loaded.step();
+    plain.step();
+    EXPECT_LT(loaded.distanceTo(original.scene), plain.distanceTo(original.scene));
+}
+
+TEST(zvpSaveContactPointsUtil, RoundTripByPointerIntoAFreshWorld)
+{
+    SceneShapes shapes;
+    Stack original(shapes);
+    Snapshot snap;
+    Util::saveContactPoints(Util::SavePointsInput(), original.scene.m_world, snap.m_records);
+    ASSERT_EQ(snap.m_records.getSize(), 4);
+
+    // The same body objects move into a world that has never stepped.
+    ContactScene fresh(shapes);
+    for (zvpRigidBody* body : original.scene.m_bodies)
+    {
+        body->addReference();
+        original.scene.m_world->removeEntity(body);
+        fresh.m_world->addEntity(body);
+        body->removeReference();
+    }
+    Util::loadContactPoints(Util::LoadPointsInput(), snap.m_records, fresh.m_world);
+    for (const Record* r : snap.m_records)
+    {
+        const zvpAgentNnEntry* entry = fresh.entryBetween(r->m_bodyA, r->m_bodyB);
+        ASSERT_NE(entry, nullptr);
+        expectLiveEqualsRecord(entry, *r);
+    }
+    for (zvpRigidBody* body : original.scene.m_bodies)
+        fresh.m_world->removeEntity(body);
+}
+
+TEST(zvpSaveContactPointsUtil, BodiesAddedTheOtherWayRoundGetThePairTurned)
+{
+    SceneShapes shapes;
+    Stack original(shapes);
+    Snapshot& snap = original.snap;
+
+    ContactScene loaded(shapes);
+    original.copyInto(loaded, true);
+    int turned = 0;
+    for (const Record* r : snap.m_records)
+    {
+        const zvpAgentNnEntry* entry = loaded.entryBetween(entityOf(r->m_bodyAId), entityOf(r->m_bodyBId));
+        ASSERT_NE(entry, nullptr) << r->m_bodyAId << " " << r->m_bodyBId;
+        turned += entry->m_collidable[0] != entityOf(r->m_bodyAId)->getCollidable();
+    }
+    ASSERT_GT(turned, 0) << "the reversed world holds some pairs the other way round";
+    Util::loadContactPoints(loadByIds(), snap.m_records, loaded.m_world);
+    for (const Record* r : snap.m_records)
+    {
+        const zvpEntity* a = entityOf(r->m_bodyAId);
+        const zvpAgentNnEntry* entry = loaded.entryBetween(a, entityOf(r->m_bodyBId));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->m_collidable[0], a->getCollidable());
+        expectLiveEqualsRecord(entry, *r);
+        const zvpConstraintInstance& c = mgrOf(entry)->m_constraint;
+        EXPECT_EQ(c.m_entities[0], a);
+    }
+    loaded.step(5);
+}
+
+TEST(zvpSaveContactPointsUtil, LoadingSkipsPairsApartAndRemovesOnlyFailures)
+{
+    SceneShapes shapes;
+    Stack original(shapes);
+    Snapshot& snap = original.snap;
+    ASSERT_EQ(snap.m_records.getSize(), 4);
+
+    // The top box is lifted away: its pair is skipped and stays in the snapshot.
+    ContactScene loaded(shapes);
+    for (int i = 0; i < 3; ++i)
+        loaded.addCopyOf(original.scene.body(i));
+    loaded.addBody(shapes.m_box, 0.0f, 8.0f, 0.0f);
+    mapIds(original.scene, loaded, false);
+    // One damaged record fails and is removed.
+    Record* damaged = snap.m_records[0];
+    damaged->m_agentType = Record::PRED_GSK_AGENT3;
+    Util::LoadPointsInput in = loadByIds();
+    in.m_removeFailedEntries = true;
+    zvTest::MessageCapture capture;
+    Util::loadContactPoints(in, snap.m_records, loaded.m_world);
+    EXPECT_EQ(capture.count("Deserialization failed."), 1);
+    EXPECT_EQ(snap.m_records.getSize(), 3);
+    EXPECT_EQ(snap.m_records.indexOf(damaged), -1);
+
+    // Ids without the resolving callback: the records are skipped, none fails.
+    capture.clear();
+    Util::loadContactPoints(Util::LoadPointsInput(), snap.m_records, loaded.m_world);
+    EXPECT_FALSE(capture.contains("Deserialization failed."));
+    EXPECT_EQ(snap.m_records.getSize(), 3);
+}
+
+namespace
+{
+    class RejectingListener : public zvpContactListener
+    {
+    public:
+        void contactPointAddedCallback(zvpContactPointAddedEvent& event) override
+        {
+            event.m_status = 1;
+            ++m_added;
+        }
+        void contactPointCallback(const zvpContactPointEvent& event) override { m_types.push_back(int(event.m_type)); }
+        int m_added = 0;
+        std::vector<int> m_types;
+    };
+} // namespace
+
+TEST(zvpSaveContactPointsUtil, RestoredPointsAreAnnouncedAndCannotBeRejected)
+{
+    SceneShapes shapes;
+    Stack original(shapes);
+    Snapshot& snap = original.snap;
+    // The first record's points count as seen before; the others are still new.
+    int points = 0, settled = 0;
+    for (Record* r : snap.m_records)
+        for (int i = 0; i < r->m_atom.m_numContactPoints; ++i)
+        {
+            ++points;
+            auto* p = reinterpret_cast<zvpContactPointProperties*>(r->m_propertiesStream.begin() +
+                                                                   i * r->m_atom.m_contactPointPropertiesStriding);
+            p->m_flags = r == snap.m_records[0] ? 0 : zvpContactPointProperties::CONTACT_IS_NEW;
+            settled += r == snap.m_records[0];
+        }
+
+    ContactScene loaded(shapes);
+    original.copyInto(loaded);
+    RejectingListener listener;
+    loaded.m_world->addContactListener(&listener);
+    zvTest::MessageCapture capture;
+    Util::loadContactPoints(loadByIds(), snap.m_records, loaded.m_world);
+    EXPECT_EQ(listener.m_added, points);
+    EXPECT_EQ(capture.count("Deserialized contact points cannot be rejected."), points);
+    // The points that are no longer new are announced once more as restored points.
+    EXPECT_EQ(int(listener.m_types.size()), settled);
+    for (int type : listener.m_types)
+        EXPECT_EQ(type, zvpContactPointEvent::TYPE_RESTORED_POINT);
+    loaded.m_world->removeContactListener(&listener);
+}
+
+TEST(zvpSaveContactPointsUtil, AnOlderRecordIsFinishedWithOneReportAndStillLoads)
+{
+    SceneShapes shapes;
+    Stack original(shapes);
+    Snapshot& snap = original.snap;
+    ASSERT_FALSE(snap.m_records.isEmpty());
+    Record* r = snap.m_records[0];
+    void* vtable;
+    std::memcpy(&vtable, r, sizeof(vtable));
+    EXPECT_EQ(zvpSerializedAgentNnEntry_getVtable(), vtable);
+
+    zvTest::MessageCapture capture;
+    // Finished in place as a loader does: with the current version nothing is said.
+    zvpSerializedAgentNnEntry_finishCtor(r, 1);
+    EXPECT_TRUE(capture.text().empty()) << capture.text();
+    r->m_version = 0;
+    zvpSerializedAgentNnEntry_finishCtor(r, 1);
+    EXPECT_EQ(capture.countId(0xAD8755CC), 1);
+    zvpSerializedAgentNnEntry_finishCtor(r, 0);
+    zvpSerializedAgentNnEntry_finishCtor(ZV_NULL, 1);
+    EXPECT_EQ(capture.countId(0xAD8755CC), 1);
+    EXPECT_EQ(zvpSerializedAgentNnEntry_staticClass()->getObjectSize(), int(sizeof(Record)));
+
+    ContactScene loaded(shapes);
+    original.copyInto(loaded);
+    capture.clear();
+    Util::loadContactPoints(loadByIds(), snap.m_records, loaded.m_world);
+    EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
+    expectLiveEqualsRecord(loaded.entryBetween(entityOf(r->m_bodyAId), entityOf(r->m_bodyBId)), *r);
+}
