@@ -8,6 +8,7 @@
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
+#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpCharacterControllerCinfo.h>
 #include <Rigidsim/Utilities/Serialize/zvpPhysicsData.h>
 #include <Rigidsim/Utilities/Serialize/zvpPhysicsSystemWithContacts.h>
@@ -247,9 +248,9 @@ namespace
         ZVP_MEMBER_CLASS("physicsSystemBindings", zvpDisplayBindingDataPhysicsSystemClass, TYPE_ARRAY, TYPE_POINTER, 0,
                          zvpDisplayBindingData, m_physicsSystemBindings),
     };
-    // The saved records' own class record comes with their loader; until then the elements name no class.
     constexpr zvClassMember s_withContactsMembers[] = {
-        ZVP_MEMBER_SUB("contacts", TYPE_ARRAY, TYPE_POINTER, 0, zvpPhysicsSystemWithContacts, m_contacts),
+        ZVP_MEMBER_CLASS("contacts", zvpSerializedAgentNnEntryClass, TYPE_ARRAY, TYPE_POINTER, 0,
+                         zvpPhysicsSystemWithContacts, m_contacts),
     };
     constexpr zvClassMember s_physicsDataMembers[] = {
         ZVP_MEMBER_CLASS("worldCinfo", zvpWorldCinfoClass, TYPE_POINTER, TYPE_STRUCT, 0, zvpPhysicsData, m_worldCinfo),
