@@ -6,7 +6,6 @@
 #include <Rigidsim/Utilities/Serialize/zvpPhysicsSystemWithContacts.h>
 #include <Support/zvTestSupport.h>
 
-#include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
 #include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsTestSupport.h>
 
@@ -36,16 +35,8 @@ namespace
         /// A unit box outside any world, kept by the fixture.
         zvpRigidBody* body(int motionType, float x = 0.0f)
         {
-            zvpRigidBodyCinfo c;
-            c.m_shape = m_box;
+            zvpRigidBodyCinfo c = zvTest::ContactScene::dynamicInfo(m_box, x, 0.0f, 0.0f);
             c.m_motionType = zvpMotion::MotionType(motionType);
-            c.m_position.set(x, 0.0f, 0.0f);
-            if (motionType != zvpMotion::MOTION_FIXED)
-            {
-                zvMassProperties mass;
-                zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f), 1.0f, mass);
-                c.setMassProperties(mass);
-            }
             zvpRigidBody* b = new zvpRigidBody(c);
             m_owned.push_back(b);
             return b;
