@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -134,5 +135,16 @@ namespace zvTest
             EXPECT_EQ(declaredMemberNames(*e.m_record), e.m_members);
         }
         EXPECT_EQ(list[n], nullptr) << "records beyond the table";
+    }
+
+    void expectRecordRows(const RecordRow* rows, int numRows)
+    {
+        std::vector<const zvClass*> list;
+        for (int i = 0; i < numRows; ++i)
+            list.push_back(rows[i].m_record);
+        list.push_back(ZV_NULL);
+        expectRecordList(list.data(), rows, numRows);
+        for (int i = 0; i < numRows; ++i)
+            expectSoundClassRecord(*rows[i].m_record);
     }
 } // namespace zvTest

@@ -33,4 +33,6 @@ namespace zvTest
     /// Fails unless list (null-terminated) holds exactly the rows' records in
     /// order, each with the row's name, parent, version, size and members.
     void expectRecordList(const zvClass* const* list, const RecordRow* rows, int numRows);
+    /// The same over the rows' own records, each also checked to be sound.
+    void expectRecordRows(const RecordRow* rows, int numRows);
 } // namespace zvTest

@@ -9,6 +9,7 @@
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesWeaponReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesConstraintReflection.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesSerializeReflection.h>
 
 ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesComponents, 300)
 {
@@ -22,6 +23,7 @@ ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesTypeInfos, 100)
     zvpUtilitiesFilterReflection_setVtables();
     zvpUtilitiesWeaponReflection_setVtables();
     zvpUtilitiesConstraintReflection_setVtables();
+    zvpUtilitiesSerializeReflection_setVtables();
 }
 
 void zvRigidsimUtilities::noOp() {}

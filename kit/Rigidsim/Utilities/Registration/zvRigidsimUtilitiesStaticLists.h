@@ -12,6 +12,7 @@
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesWeaponReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesConstraintReflection.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesSerializeReflection.h>
 #endif
 
 #ifdef ZV_STATIC_LIST_ENTRY
@@ -38,4 +39,17 @@ ZV_STATIC_LIST_ENTRY(NONE, zvpAgent1nSectorClass, zvpAgent1nSectorClass)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvpPoweredChainMapperClass, zvpPoweredChainMapperTypeInfo)
 ZV_STATIC_LIST_ENTRY(NONE, zvpPoweredChainMapperTargetClass, zvpPoweredChainMapperTargetClass)
 ZV_STATIC_LIST_ENTRY(NONE, zvpPoweredChainMapperLinkInfoClass, zvpPoweredChainMapperLinkInfoClass)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpSerializedDisplayRbTransformsClass, zvpSerializedDisplayRbTransformsTypeInfo)
+ZV_STATIC_LIST_ENTRY(NONE, zvpSerializedDisplayRbTransformsDisplayTransformPairClass,
+                     zvpSerializedDisplayRbTransformsDisplayTransformPairClass)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpSerializedDisplayMarkerListClass, zvpSerializedDisplayMarkerListTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpSerializedDisplayMarkerClass, zvpSerializedDisplayMarkerTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpPhysicsSystemWithContactsClass, zvpPhysicsSystemWithContactsTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpPhysicsDataClass, zvpPhysicsDataTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpDisplayBindingDataRigidBodyClass, zvpDisplayBindingDataRigidBodyTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpDisplayBindingDataPhysicsSystemClass, zvpDisplayBindingDataPhysicsSystemTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpDisplayBindingDataClass, zvpDisplayBindingDataTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpCharacterRigidBodyCinfoClass, zvpCharacterRigidBodyCinfoTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpCharacterProxyCinfoClass, zvpCharacterProxyCinfoTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpCharacterControllerCinfoClass, zvpCharacterControllerCinfoTypeInfo)
 #endif

@@ -57,14 +57,7 @@ TEST(zvpUtilitiesWeaponReflection, RecordsDefaultsAndAttributes)
         {&zvpTriggerVolumeEventInfoClass, "zvpTriggerVolumeEventInfo", ZV_NULL, 0,
          int(sizeof(zvpTriggerVolume::EventInfo)), "sortValue body operation"},
     };
-    const int n = int(sizeof(rows) / sizeof(rows[0]));
-    const zvClass* list[n + 1];
-    for (int i = 0; i < n; ++i)
-        list[i] = rows[i].m_record;
-    list[n] = ZV_NULL;
-    zvTest::expectRecordList(list, rows, n);
-    for (const zvTest::RecordRow& row : rows)
-        zvTest::expectSoundClassRecord(*row.m_record);
+    zvTest::expectRecordRows(rows, int(sizeof(rows) / sizeof(rows[0])));
     static_assert(sizeof(zvpTriggerVolume::EventInfo) == 24, "the event record grows to 24 bytes on 64-bit");
 
     EXPECT_EQ(defaultOf<zvUint8>(zvpFirstPersonGunClass, "keyboardKey"), 113);

@@ -1,0 +1,315 @@
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesSerializeReflection.h>
+
+#include <Common/Base/Reflection/Attributes/zvAttributes.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
+#include <Common/Base/Reflection/zvCustomAttributes.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
+#include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
+#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
+#include <Rigidsim/Utilities/Serialize/zvpCharacterControllerCinfo.h>
+#include <Rigidsim/Utilities/Serialize/zvpPhysicsData.h>
+#include <Rigidsim/Utilities/Serialize/zvpPhysicsSystemWithContacts.h>
+#include <Rigidsim/Utilities/Serialize/zvpSerializedDisplayRecords.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesLoaderHooks.h>
+
+#include <cstddef>
+
+// The records have virtual tables; their offsets are still the compiler's.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+typedef zvpDisplayBindingData::RigidBody zvpDisplayBindingDataRigidBody;
+typedef zvpDisplayBindingData::PhysicsSystem zvpDisplayBindingDataPhysicsSystem;
+typedef zvpSerializedDisplayRbTransforms::DisplayTransformPair zvpSerializedDisplayRbTransformsDisplayTransformPair;
+
+namespace
+{
+    template <typename T> constexpr zvVariant variant(const T& value, const zvClass& klass)
+    {
+        return zvVariant{const_cast<T*>(&value), &klass};
+    }
+
+    /// The member with its attribute list.
+    constexpr zvClassMember with(zvClassMember member, const zvCustomAttributes& attributes)
+    {
+        member.m_attributes = &attributes;
+        return member;
+    }
+
+    // Set-up members that tools fill themselves: kept, but not shown.
+    constexpr zvUiAttribute s_hiddenUi = {false, true, zvUiAttribute::NONE, ZV_NULL, ZV_NULL, ZV_NULL, false,
+                                          false, false};
+    constinit const zvCustomAttributesAttribute s_hiddenAttrs[] = {{"zv.Ui", variant(s_hiddenUi, zvUiAttributeClass)}};
+    constinit const zvCustomAttributes s_hidden = {s_hiddenAttrs, 1};
+
+    // The integer ranges are built at start-up: their constructor checks at run time.
+    const zvRangeInt32Attribute s_userPlanesRange(0, 20, 0, 20);
+    const zvRangeInt32Attribute s_castIterationsRange(0, 50, 0, 50);
+
+    // A described member with a range whose soft limits are its hard ones.
+#define ZVP_DESCRIBED(NAME, TEXT)                                                                                      \
+    constexpr zvDescriptionAttribute NAME##Text = {TEXT};                                                              \
+    constinit const zvCustomAttributesAttribute NAME##Attrs[] = {                                                      \
+        {"zv.Description", variant(NAME##Text, zvDescriptionAttributeClass)}};                                         \
+    constinit const zvCustomAttributes NAME = {NAME##Attrs, 1};
+#define ZVP_REAL_RANGED(NAME, LOW, HIGH, TEXT)                                                                         \
+    constexpr zvRangeRealAttribute NAME##Range(LOW, HIGH, LOW, HIGH);                                                  \
+    constexpr zvDescriptionAttribute NAME##Text = {TEXT};                                                              \
+    constinit const zvCustomAttributesAttribute NAME##Attrs[] = {                                                      \
+        {"zv.RangeReal", variant(NAME##Range, zvRangeRealAttributeClass)},                                             \
+        {"zv.Description", variant(NAME##Text, zvDescriptionAttributeClass)}};                                         \
+    constinit const zvCustomAttributes NAME = {NAME##Attrs, 2};
+#define ZVP_INT_RANGED(NAME, RANGE, TEXT)                                                                              \
+    constexpr zvDescriptionAttribute NAME##Text = {TEXT};                                                              \
+    constinit const zvCustomAttributesAttribute NAME##Attrs[] = {                                                      \
+        {"zv.RangeInt32", variant(RANGE, zvRangeInt32AttributeClass)},                                                 \
+        {"zv.Description", variant(NAME##Text, zvDescriptionAttributeClass)}};                                         \
+    constinit const zvCustomAttributes NAME = {NAME##Attrs, 2};
+
+    // The steepest slope's upper limit sits just below pi / 2.
+    constexpr zvReal MAX_SLOPE_LIMIT = 1.570796f;
+
+    ZVP_REAL_RANGED(s_mass, 0.0f, 1000.0f, "Mass of the character body.")
+    ZVP_REAL_RANGED(s_friction, 0.0f, 1.0f, "Friction of the character body.")
+    ZVP_REAL_RANGED(s_maxLinearVelocity, 0.0f, 100.0f, "Largest linear speed of the character body.")
+    ZVP_DESCRIBED(s_allowedPenetrationDepth,
+                  "How much effort the solver spends to keep the body from penetrating; about 5% to 20% of the "
+                  "body's smallest diameter works well.")
+    ZVP_REAL_RANGED(s_bodyMaxSlope, 0.0f, MAX_SLOPE_LIMIT, "Steepest walkable slope, in radians from the horizontal.")
+    ZVP_REAL_RANGED(s_maxForce, 0.0f, 100000.0f, "Largest force the character applies.")
+    ZVP_REAL_RANGED(s_unwelding, 0.0f, 100.0f,
+                    "For capsules: height, in capsule radii, of the band within which contact normals are "
+                    "redirected.")
+    ZVP_REAL_RANGED(s_simplexSpeed, 0.0f, 100.0f, "Speed limit of the character's simplex solver.")
+    ZVP_REAL_RANGED(s_supportDistance, 0.0f, 1.0f,
+                    "The character counts as supported within this distance above its support planes.")
+    ZVP_REAL_RANGED(s_hardSupportDistance, 0.0f, 1.0f,
+                    "The character keeps falling until it is this close to its support planes.")
+
+    ZVP_REAL_RANGED(s_dynamicFriction, 0.0f, 1.0f,
+                    "Dynamic friction of surfaces hit: 0 keeps the momentum, 1 removes all of it along the normal.")
+    ZVP_REAL_RANGED(s_staticFriction, 0.0f, 1.0f, "Static friction of surfaces hit.")
+    ZVP_REAL_RANGED(s_keepContactTolerance, 0.0f, 1.0f,
+                    "Contact points up to this distance beyond the keep distance stay in the manifold.")
+    ZVP_REAL_RANGED(s_keepDistance, 0.0f, 1.0f, "Distance the character tries to keep from surfaces.")
+    ZVP_REAL_RANGED(s_angleSensitivity, 0.01f, 100.0f,
+                    "How close the normals of two manifold points must be for them to count as one; larger keeps "
+                    "more points.")
+    ZVP_INT_RANGED(s_userPlanes, s_userPlanesRange,
+                   "Most extra planes a user may add during a constraint-processing callback.")
+    ZVP_REAL_RANGED(s_solverSpeed, 0.0f, 100.0f,
+                    "Speed above which two squeezing planes are solved separately instead of together.")
+    ZVP_REAL_RANGED(s_strength, 0.0f, 7.9e28f, "Largest constant force the character imparts on moving bodies.")
+    ZVP_REAL_RANGED(s_characterMass, 0.0f, 1000.0f,
+                    "Mass used only to push down on dynamic bodies stood on; 0 applies no extra force.")
+    ZVP_REAL_RANGED(s_proxyMaxSlope, 0.0f, MAX_SLOPE_LIMIT,
+                    "Steepest walkable slope; the vertical default disables the limit.")
+    ZVP_REAL_RANGED(s_recoverySpeed, 0.0f, 10.0f,
+                    "Factor of the penetration depth giving the speed at which a penetrating plane pushes out.")
+    ZVP_INT_RANGED(s_castIterations, s_castIterationsRange, "Most iterations of one integrate call.")
+    ZVP_DESCRIBED(s_refreshManifold, "Whether the support check refreshes the manifold first.")
+#undef ZVP_DESCRIBED
+#undef ZVP_REAL_RANGED
+#undef ZVP_INT_RANGED
+
+    typedef zvpCharacterRigidBodyCinfo BodyCinfo;
+    constinit const zvClassMember s_bodyCinfoMembers[] = {
+        with(ZVP_MEMBER("collisionFilterInfo", TYPE_UINT32, BodyCinfo, m_collisionFilterInfo), s_hidden),
+        with(ZVP_MEMBER_CLASS("shape", zvpShapeClass, TYPE_POINTER, TYPE_STRUCT, 0, BodyCinfo, m_shape), s_hidden),
+        with(ZVP_MEMBER("position", TYPE_VECTOR4, BodyCinfo, m_position), s_hidden),
+        with(ZVP_MEMBER("rotation", TYPE_QUATERNION, BodyCinfo, m_rotation), s_hidden),
+        with(ZVP_MEMBER("mass", TYPE_REAL, BodyCinfo, m_mass), s_mass),
+        with(ZVP_MEMBER("friction", TYPE_REAL, BodyCinfo, m_friction), s_friction),
+        with(ZVP_MEMBER("maxLinearVelocity", TYPE_REAL, BodyCinfo, m_maxLinearVelocity), s_maxLinearVelocity),
+        with(ZVP_MEMBER("allowedPenetrationDepth", TYPE_REAL, BodyCinfo, m_allowedPenetrationDepth),
+             s_allowedPenetrationDepth),
+        with(ZVP_MEMBER("up", TYPE_VECTOR4, BodyCinfo, m_up), s_hidden),
+        with(ZVP_MEMBER("maxSlope", TYPE_REAL, BodyCinfo, m_maxSlope), s_bodyMaxSlope),
+        with(ZVP_MEMBER("maxForce", TYPE_REAL, BodyCinfo, m_maxForce), s_maxForce),
+        with(ZVP_MEMBER("unweldingHeightOffsetFactor", TYPE_REAL, BodyCinfo, m_unweldingHeightOffsetFactor),
+             s_unwelding),
+        with(ZVP_MEMBER("maxSpeedForSimplexSolver", TYPE_REAL, BodyCinfo, m_maxSpeedForSimplexSolver), s_simplexSpeed),
+        with(ZVP_MEMBER("supportDistance", TYPE_REAL, BodyCinfo, m_supportDistance), s_supportDistance),
+        with(ZVP_MEMBER("hardSupportDistance", TYPE_REAL, BodyCinfo, m_hardSupportDistance), s_hardSupportDistance),
+        with(ZVP_MEMBER("vdbColor", TYPE_INT32, BodyCinfo, m_vdbColor), s_hidden),
+    };
+    struct BodyCinfoDefaults
+    {
+        zvInt32 m_entries[16];
+        zvReal m_mass, m_maxLinearVelocity, m_allowedPenetrationDepth, m_maxSlope, m_maxForce, m_unwelding,
+            m_simplexSpeed, m_supportDistance;
+    };
+#define ZVP_AT(FIELD) ZVP_DEFAULT_AT(BodyCinfoDefaults, FIELD)
+    constexpr BodyCinfoDefaults s_bodyCinfoDefaults = {
+        {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_AT(m_mass), ZVP_ZERO_DEFAULT,
+         ZVP_AT(m_maxLinearVelocity), ZVP_AT(m_allowedPenetrationDepth), ZVP_NO_DEFAULT, ZVP_AT(m_maxSlope),
+         ZVP_AT(m_maxForce), ZVP_AT(m_unwelding), ZVP_AT(m_simplexSpeed), ZVP_AT(m_supportDistance), ZVP_ZERO_DEFAULT,
+         ZVP_NO_DEFAULT},
+        100.0f,
+        20.0f,
+        -0.1f,
+        1.0471976f,
+        1000.0f,
+        0.5f,
+        10.0f,
+        0.1f};
+#undef ZVP_AT
+
+    typedef zvpCharacterProxyCinfo ProxyCinfo;
+    constinit const zvClassMember s_proxyCinfoMembers[] = {
+        with(ZVP_MEMBER("position", TYPE_VECTOR4, ProxyCinfo, m_position), s_hidden),
+        with(ZVP_MEMBER("velocity", TYPE_VECTOR4, ProxyCinfo, m_velocity), s_hidden),
+        with(ZVP_MEMBER("dynamicFriction", TYPE_REAL, ProxyCinfo, m_dynamicFriction), s_dynamicFriction),
+        with(ZVP_MEMBER("staticFriction", TYPE_REAL, ProxyCinfo, m_staticFriction), s_staticFriction),
+        with(ZVP_MEMBER("keepContactTolerance", TYPE_REAL, ProxyCinfo, m_keepContactTolerance), s_keepContactTolerance),
+        with(ZVP_MEMBER("up", TYPE_VECTOR4, ProxyCinfo, m_up), s_hidden),
+        with(ZVP_MEMBER("extraUpStaticFriction", TYPE_REAL, ProxyCinfo, m_extraUpStaticFriction), s_hidden),
+        with(ZVP_MEMBER("extraDownStaticFriction", TYPE_REAL, ProxyCinfo, m_extraDownStaticFriction), s_hidden),
+        with(ZVP_MEMBER_CLASS("shapePhantom", zvpShapePhantomClass, TYPE_POINTER, TYPE_STRUCT, 0, ProxyCinfo,
+                              m_shapePhantom),
+             s_hidden),
+        with(ZVP_MEMBER("keepDistance", TYPE_REAL, ProxyCinfo, m_keepDistance), s_keepDistance),
+        with(ZVP_MEMBER("contactAngleSensitivity", TYPE_REAL, ProxyCinfo, m_contactAngleSensitivity),
+             s_angleSensitivity),
+        with(ZVP_MEMBER("userPlanes", TYPE_UINT32, ProxyCinfo, m_userPlanes), s_userPlanes),
+        with(ZVP_MEMBER("maxCharacterSpeedForSolver", TYPE_REAL, ProxyCinfo, m_maxCharacterSpeedForSolver),
+             s_solverSpeed),
+        with(ZVP_MEMBER("characterStrength", TYPE_REAL, ProxyCinfo, m_characterStrength), s_strength),
+        with(ZVP_MEMBER("characterMass", TYPE_REAL, ProxyCinfo, m_characterMass), s_characterMass),
+        with(ZVP_MEMBER("maxSlope", TYPE_REAL, ProxyCinfo, m_maxSlope), s_proxyMaxSlope),
+        with(ZVP_MEMBER("penetrationRecoverySpeed", TYPE_REAL, ProxyCinfo, m_penetrationRecoverySpeed),
+             s_recoverySpeed),
+        with(ZVP_MEMBER("maxCastIterations", TYPE_INT32, ProxyCinfo, m_maxCastIterations), s_castIterations),
+        with(ZVP_MEMBER("refreshManifoldInCheckSupport", TYPE_BOOL, ProxyCinfo, m_refreshManifoldInCheckSupport),
+             s_refreshManifold),
+    };
+    struct ProxyCinfoDefaults
+    {
+        zvInt32 m_entries[19];
+        zvReal m_dynamicFriction, m_keepContactTolerance, m_keepDistance, m_angleSensitivity;
+        zvUint32 m_userPlanes;
+        zvReal m_solverSpeed, m_strength, m_maxSlope, m_recoverySpeed;
+        zvInt32 m_castIterations;
+    };
+#define ZVP_AT(FIELD) ZVP_DEFAULT_AT(ProxyCinfoDefaults, FIELD)
+    constexpr ProxyCinfoDefaults s_proxyCinfoDefaults = {
+        {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_AT(m_dynamicFriction), ZVP_ZERO_DEFAULT, ZVP_AT(m_keepContactTolerance),
+         ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_AT(m_keepDistance),
+         ZVP_AT(m_angleSensitivity), ZVP_AT(m_userPlanes), ZVP_AT(m_solverSpeed), ZVP_AT(m_strength), ZVP_ZERO_DEFAULT,
+         ZVP_AT(m_maxSlope), ZVP_AT(m_recoverySpeed), ZVP_AT(m_castIterations), ZVP_ZERO_DEFAULT},
+        1.0f,
+        0.1f,
+        0.05f,
+        10.0f,
+        4,
+        10.0f,
+        7.9e28f,
+        1.5707964f,
+        1.0f,
+        10};
+#undef ZVP_AT
+
+    constexpr zvClassMember s_markerMembers[] = {
+        ZVP_MEMBER("transform", TYPE_TRANSFORM, zvpSerializedDisplayMarker, m_transform),
+    };
+    constexpr zvClassMember s_markerListMembers[] = {
+        ZVP_MEMBER_CLASS("markers", zvpSerializedDisplayMarkerClass, TYPE_ARRAY, TYPE_POINTER, 0,
+                         zvpSerializedDisplayMarkerList, m_markers),
+    };
+    constexpr zvClassMember s_pairMembers[] = {
+        ZVP_MEMBER_CLASS("rb", zvpRigidBodyClass, TYPE_POINTER, TYPE_STRUCT, 0,
+                         zvpSerializedDisplayRbTransformsDisplayTransformPair, m_rb),
+        ZVP_MEMBER("localToDisplay", TYPE_TRANSFORM, zvpSerializedDisplayRbTransformsDisplayTransformPair,
+                   m_localToDisplay),
+    };
+    constexpr zvClassMember s_rbTransformsMembers[] = {
+        ZVP_MEMBER_CLASS("transforms", zvpSerializedDisplayRbTransformsDisplayTransformPairClass, TYPE_ARRAY,
+                         TYPE_STRUCT, 0, zvpSerializedDisplayRbTransforms, m_transforms),
+    };
+    constexpr zvClassMember s_bodyBindingMembers[] = {
+        ZVP_MEMBER_CLASS("rigidBody", zvpRigidBodyClass, TYPE_POINTER, TYPE_STRUCT, 0, zvpDisplayBindingDataRigidBody,
+                         m_rigidBody),
+        ZVP_MEMBER_CLASS("displayObjectPtr", zvReferencedObjectClass, TYPE_POINTER, TYPE_STRUCT, 0,
+                         zvpDisplayBindingDataRigidBody, m_displayObjectPtr),
+        ZVP_MEMBER("rigidBodyFromDisplayObjectTransform", TYPE_MATRIX4, zvpDisplayBindingDataRigidBody,
+                   m_rigidBodyFromDisplayObjectTransform),
+    };
+    constexpr zvClassMember s_systemBindingMembers[] = {
+        ZVP_MEMBER_CLASS("bindings", zvpDisplayBindingDataRigidBodyClass, TYPE_ARRAY, TYPE_POINTER, 0,
+                         zvpDisplayBindingDataPhysicsSystem, m_bindings),
+        ZVP_MEMBER_CLASS("system", zvpPhysicsSystemClass, TYPE_POINTER, TYPE_STRUCT, 0,
+                         zvpDisplayBindingDataPhysicsSystem, m_system),
+    };
+    constexpr zvClassMember s_bindingDataMembers[] = {
+        ZVP_MEMBER_CLASS("rigidBodyBindings", zvpDisplayBindingDataRigidBodyClass, TYPE_ARRAY, TYPE_POINTER, 0,
+                         zvpDisplayBindingData, m_rigidBodyBindings),
+        ZVP_MEMBER_CLASS("physicsSystemBindings", zvpDisplayBindingDataPhysicsSystemClass, TYPE_ARRAY, TYPE_POINTER, 0,
+                         zvpDisplayBindingData, m_physicsSystemBindings),
+    };
+    constexpr zvClassMember s_withContactsMembers[] = {
+        ZVP_MEMBER_CLASS("contacts", zvpSerializedAgentNnEntryClass, TYPE_ARRAY, TYPE_POINTER, 0,
+                         zvpPhysicsSystemWithContacts, m_contacts),
+    };
+    constexpr zvClassMember s_physicsDataMembers[] = {
+        ZVP_MEMBER_CLASS("worldCinfo", zvpWorldCinfoClass, TYPE_POINTER, TYPE_STRUCT, 0, zvpPhysicsData, m_worldCinfo),
+        ZVP_MEMBER_CLASS("systems", zvpPhysicsSystemClass, TYPE_ARRAY, TYPE_POINTER, 0, zvpPhysicsData, m_systems),
+    };
+
+    // Every member of these records is stored: a loaded record keeps its bytes.
+    template <typename T> constexpr void (*s_keepAsLoaded)(T&, int) = ZV_NULL;
+} // namespace
+
+ZVP_CLASS_RECORD(zvpSerializedDisplayMarker, &zvReferencedObjectClass, zvpSerializedDisplayMarker, 0, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_markerMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpSerializedDisplayMarkerList, &zvReferencedObjectClass, zvpSerializedDisplayMarkerList, 0,
+                 ZVP_NO_TABLE, ZVP_TABLE(s_markerListMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpSerializedDisplayRbTransformsDisplayTransformPair, ZV_NULL,
+                 zvpSerializedDisplayRbTransformsDisplayTransformPair, 0, ZVP_NO_TABLE, ZVP_TABLE(s_pairMembers),
+                 ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpSerializedDisplayRbTransforms, &zvReferencedObjectClass, zvpSerializedDisplayRbTransforms, 0,
+                 ZVP_NO_TABLE, ZVP_TABLE(s_rbTransformsMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpDisplayBindingDataRigidBody, &zvReferencedObjectClass, zvpDisplayBindingDataRigidBody, 0,
+                 ZVP_NO_TABLE, ZVP_TABLE(s_bodyBindingMembers), ZV_NULL, 2);
+ZVP_CLASS_RECORD(zvpDisplayBindingDataPhysicsSystem, &zvReferencedObjectClass, zvpDisplayBindingDataPhysicsSystem, 0,
+                 ZVP_NO_TABLE, ZVP_TABLE(s_systemBindingMembers), ZV_NULL, 1);
+ZVP_CLASS_RECORD(zvpDisplayBindingData, &zvReferencedObjectClass, zvpDisplayBindingData, 0, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_bindingDataMembers), ZV_NULL, 1);
+ZVP_CLASS_RECORD(zvpCharacterControllerCinfo, &zvReferencedObjectClass, zvpCharacterControllerCinfo, 0, ZVP_NO_TABLE,
+                 ZVP_NO_TABLE, ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpCharacterRigidBodyCinfo, &zvpCharacterControllerCinfoClass, zvpCharacterRigidBodyCinfo, 0,
+                 ZVP_NO_TABLE, ZVP_TABLE(s_bodyCinfoMembers), &s_bodyCinfoDefaults, 0);
+ZVP_CLASS_RECORD(zvpCharacterProxyCinfo, &zvpCharacterControllerCinfoClass, zvpCharacterProxyCinfo, 0, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_proxyCinfoMembers), &s_proxyCinfoDefaults, 1);
+ZVP_CLASS_RECORD(zvpPhysicsSystemWithContacts, &zvpPhysicsSystemClass, zvpPhysicsSystemWithContacts, 0, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_withContactsMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpPhysicsData, &zvReferencedObjectClass, zvpPhysicsData, 0, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_physicsDataMembers), ZV_NULL, 0);
+
+#define ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(CLASS)                                                                    \
+    ZVP_DEFINE_STATIC_CLASS_ACCESSOR(CLASS)                                                                            \
+    ZVP_DEFINE_UTILITIES_LOADER_HOOKS(CLASS, zvFinishTableSlotsOf<CLASS>(), s_keepAsLoaded<CLASS>)
+
+ZVP_DEFINE_STATIC_CLASS_ACCESSOR(zvpSerializedDisplayRbTransformsDisplayTransformPair)
+ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpSerializedDisplayRbTransforms)
+ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpSerializedDisplayMarkerList)
+ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpSerializedDisplayMarker)
+ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpPhysicsSystemWithContacts)
+ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpPhysicsData)
+ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpCharacterRigidBodyCinfo)
+ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpCharacterProxyCinfo)
+ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpCharacterControllerCinfo)
+ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpDisplayBindingData)
+
+#define ZVP_DEFINE_UTILITIES_NESTED_HOOKS(NAME, SCOPED)                                                                \
+    ZVP_DEFINE_STATIC_CLASS_ACCESSOR(NAME)                                                                             \
+    ZVP_DEFINE_UTILITIES_SCOPED_LOADER_HOOKS(NAME, NAME, SCOPED, zvFinishTableSlotsOf<NAME>(), s_keepAsLoaded<NAME>)
+
+ZVP_DEFINE_UTILITIES_NESTED_HOOKS(zvpDisplayBindingDataRigidBody, "!zvpDisplayBindingData::RigidBody")
+ZVP_DEFINE_UTILITIES_NESTED_HOOKS(zvpDisplayBindingDataPhysicsSystem, "!zvpDisplayBindingData::PhysicsSystem")
+
+void zvpUtilitiesSerializeReflection_setVtables()
+{
+    ZVP_UTILITIES_SERIALIZE_CLASSES(ZVP_SET_UTILITIES_VTABLE)
+}
