@@ -10,7 +10,7 @@
 #include <Support/zvTestSupport.h>
 #include <Support/zvpPhantomTestWorld.h>
 
-#include "zvpVehicleTestSupport.h"
+#include "zvpVehicleCastCar.h"
 
 #include <gtest/gtest.h>
 
@@ -23,65 +23,7 @@ namespace
     typedef zvpVehicleWheelCollide::CollisionDetectionWheelOutput Output;
     const zvReal L = 0.5f, R = 0.4f;
 
-    /// A car with the ray-cast wheel collide over a phantom world of rigid bodies.
-    class RayCar
-    {
-    public:
-        explicit RayCar(const zvVector4f& chassisPosition = zvVector4f(0, 0.8f, 0))
-        {
-            zvpWorld::installWorldOperations();
-            m_box = new zvpBoxShape(zvVector4f(1.0f, 0.5f, 2.0f), 0.0f);
-            m_groundShape = new zvpBoxShape(zvVector4f(20.0f, 0.5f, 20.0f), 0.0f);
-            m_ground = addBody(m_groundShape, zvpMotion::MOTION_FIXED, zvVector4f(0, -0.5f, 0));
-            m_chassis = newBody(m_box, zvpMotion::MOTION_BOX_INERTIA, chassisPosition);
-            m_vehicle = zvTest::makeCar(m_chassis, zvTest::CarSetup());
-            m_vehicle->m_wheelCollide->removeReference();
-            m_collide = new zvpVehicleRayCastWheelCollide;
-            m_vehicle->m_wheelCollide = m_collide;
-        }
-        ~RayCar()
-        {
-            if (m_chassis->getWorld() != ZV_NULL)
-                m_vehicle->removeFromWorld();
-            m_vehicle->removeReference();
-            for (zvpRigidBody* body : m_bodies)
-            {
-                if (body->getWorld() != ZV_NULL)
-                    m_world->removeEntity(body);
-                body->removeReference();
-            }
-            m_box->removeReference();
-            m_groundShape->removeReference();
-        }
-
-        zvpRigidBody* newBody(const zvpShape* shape, int motionType, const zvVector4f& position)
-        {
-            zvpRigidBodyCinfo c;
-            c.m_shape = shape;
-            c.m_motionType = zvInt8(motionType);
-            c.m_mass = motionType == zvpMotion::MOTION_FIXED ? 0.0f : 1000.0f;
-            c.m_position = position;
-            c.m_inertiaTensor.setDiagonal(1000.0f, 1000.0f, 1000.0f);
-            zvpRigidBody* body = new zvpRigidBody(c);
-            m_bodies.push_back(body);
-            return body;
-        }
-        zvpRigidBody* addBody(const zvpShape* shape, int motionType, const zvVector4f& position)
-        {
-            zvpRigidBody* body = newBody(shape, motionType, position);
-            m_world->addEntity(body);
-            return body;
-        }
-
-        zvTest::PhantomWorld m_world;
-        zvpBoxShape* m_box;
-        zvpBoxShape* m_groundShape;
-        std::vector<zvpRigidBody*> m_bodies;
-        zvpRigidBody* m_ground;
-        zvpRigidBody* m_chassis;
-        zvpVehicleInstance* m_vehicle;
-        zvpVehicleRayCastWheelCollide* m_collide;
-    };
+    typedef zvTest::CastCar<zvpVehicleRayCastWheelCollide> RayCar;
 } // namespace
 
 TEST(zvpVehicleRayCastWheelCollide, HitAndNoHitOutputs)
@@ -304,26 +246,8 @@ TEST(zvpVehicleRayCastWheelCollide, ACarSettlesOnFlatGroundCarriedByItsSprings)
     zvpVehicleInstance& v = *car.m_vehicle;
     ASSERT_EQ(ZV_SUCCESS, v.init());
     v.addToWorld(car.m_world.world());
-    const zvReal dt = 1.0f / 60.0f;
-    const zvStepInfo step(0.0f, dt);
-    const zvVector4f gravity(0, -9.81f, 0);
     for (int i = 0; i < 600; i++)
-    {
-        // As the world's step: actions first, then gravity and the integration.
-        v.applyAction(step);
-        zvVector4f vel = car.m_chassis->getLinearVelocity();
-        vel.addMul(gravity, zvSimdReal(dt));
-        car.m_chassis->setLinearVelocity(vel);
-        zvVector4f position = car.m_chassis->getPosition();
-        position.addMul(car.m_chassis->getLinearVelocity(), zvSimdReal(dt));
-        zvQuaternionf spin(car.m_chassis->getAngularVelocity().getComponent<0>() * 0.5f * dt,
-                           car.m_chassis->getAngularVelocity().getComponent<1>() * 0.5f * dt,
-                           car.m_chassis->getAngularVelocity().getComponent<2>() * 0.5f * dt, 1.0f);
-        zvQuaternionf rotation;
-        rotation.setMul(spin, car.m_chassis->getRotation());
-        rotation.normalize();
-        car.m_chassis->setPositionAndRotation(position, rotation);
-    }
+        car.step();
     zvReal load = 0.0f;
     for (const zvpVehicleInstance::WheelInfo& w : v.m_wheelsInfo)
     {

@@ -71,6 +71,15 @@ public:
     {
     }
 
+    /// The output of a wheel that touches nothing: it hangs at its rest length.
+    static void setOutputWithoutHit(const zvpVehicleInstance* vehicle, zvUint8 wheelIndex,
+                                    CollisionDetectionWheelOutput& out);
+    /// Friction, closing speed and scaling factor of a wheel touching ground at position with
+    /// normal, the cosine between that normal and the suspension direction given.
+    static void setGroundResponse(const zvpVehicleInstance* vehicle, zvUint8 wheelIndex, const zvVector4f& position,
+                                  const zvVector4f& normal, zvReal cosTheta, zvpRigidBody* ground,
+                                  CollisionDetectionWheelOutput& out);
+
     /// Set by the first vehicle that initialises with this component.
     zvBool m_alreadyUsed;
     /// Not stored.

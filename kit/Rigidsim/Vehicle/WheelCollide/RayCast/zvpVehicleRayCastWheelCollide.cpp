@@ -188,7 +188,6 @@ void zvpVehicleRayCastWheelCollide::getCollisionOutputFromCastResult(const zvpVe
 
     zvpRigidBody* ground = bodyOf(castOutput.m_rootCollidable);
     std::memcpy(out.m_contactShapeKey, castOutput.m_shapeKeys, sizeof(out.m_contactShapeKey));
-    out.m_contactBody = ground;
     const zvReal hitDistance = (length + radius) * castOutput.m_hitFraction;
     out.m_currentSuspensionLength = hitDistance - radius;
     zvVector4f position;
@@ -197,43 +196,16 @@ void zvpVehicleRayCastWheelCollide::getCollisionOutputFromCastResult(const zvpVe
     zvVector4f normal;
     normal.setXYZ_W(n, zvSimdReal(out.m_currentSuspensionLength));
     out.m_contactPoint.setSeparatingNormal(normal);
-    out.m_contactFriction = ground->getMaterial().getFriction();
 
     const zvReal cosTheta = n.dot<3>(d).getReal();
     ZV_ASSERT(0x66B55978, cosTheta < 0.0f, "cosTheta.isLessZero()");
-    const zvReal clipping = vehicle->m_data->m_normalClippingAngleCos;
-    if (cosTheta < -clipping)
-    {
-        zvVector4f vChassis, vGround, relative;
-        vehicle->getChassis()->getPointVelocity(position, vChassis);
-        ground->getPointVelocity(position, vGround);
-        relative.setSub(vChassis, vGround);
-        const zvReal inv = -1.0f / cosTheta;
-        out.m_suspensionClosingSpeed = n.dot<3>(relative).getReal() * inv;
-        out.m_suspensionScalingFactor = inv;
-    }
-    else
-    {
-        out.m_suspensionClosingSpeed = 0.0f;
-        out.m_suspensionScalingFactor = 1.0f / clipping;
-    }
+    setGroundResponse(vehicle, wheelIndex, position, n, cosTheta, ground, out);
 }
 
 void zvpVehicleRayCastWheelCollide::getCollisionOutputWithoutHit(const zvpVehicleInstance* vehicle, zvUint8 wheelIndex,
                                                                  CollisionDetectionWheelOutput& out) const
 {
-    const zvpVehicleInstance::WheelInfo& wheel = vehicle->m_wheelsInfo[wheelIndex];
-    const zvReal length = vehicle->m_suspension->m_wheelParams[wheelIndex].m_length;
-    out.m_contactBody = ZV_NULL;
-    out.m_currentSuspensionLength = length;
-    out.m_suspensionClosingSpeed = 0.0f;
-    out.m_contactPoint.setPosition(wheel.m_rayEndPointWs);
-    zvVector4f normal;
-    normal.setNeg<4>(wheel.m_suspensionDirectionWs);
-    normal.setW(zvSimdReal(length));
-    out.m_contactPoint.setSeparatingNormal(normal);
-    out.m_contactFriction = 0.0f;
-    out.m_suspensionScalingFactor = 1.0f;
+    setOutputWithoutHit(vehicle, wheelIndex, out);
 }
 
 zvpVehicleWheelCollide* zvpVehicleRayCastWheelCollide::clone(const zvpRigidBody& newChassis,
