@@ -7,6 +7,7 @@
 // its header counts the open tasks and the last one releases the job's
 // semaphore.
 
+#include <Rigidsim/Collide/Query/Multithreaded/zvpPairLinearCastCommand.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Dynamics/World/zvpWorldQueryJobs.h>
 
@@ -33,30 +34,6 @@ struct alignas(16) zvpShapeRayCastCommand
     zvUint8 m_flags;
 };
 static_assert(alignof(zvpShapeRayCastCommand) == 16 && sizeof(zvpShapeRayCastCommand) % 16 == 0);
-
-/// Collidable A swept from m_from to m_to against collidable B.
-struct alignas(16) zvpPairLinearCastCommand
-{
-    static constexpr int MAXIMUM_RESULTS_CAPACITY = 16;
-    static constexpr int MAXIMUM_START_POINT_RESULTS_CAPACITY = 16;
-
-    zvVector4f m_from;
-    zvVector4f m_to;
-    /// 16-byte aligned, with a shape; A stands at m_from.
-    const zvpCollidable* m_collidableA;
-    const zvpCollidable* m_collidableB;
-    /// 16-byte aligned; the earliest hits, earliest first.
-    zvpRootCdPoint* m_results;
-    zvInt32 m_resultsCapacity;
-    /// Written by the job.
-    zvInt32 m_numResultsOut;
-    /// May be null with a capacity of 0; the points already closer than the start tolerance.
-    zvpRootCdPoint* m_startPointResults;
-    zvInt32 m_startPointResultsCapacity;
-    /// Written by the job.
-    zvInt32 m_numStartPointResultsOut;
-};
-static_assert(alignof(zvpPairLinearCastCommand) == 16 && sizeof(zvpPairLinearCastCommand) % 16 == 0);
 
 struct zvpShapeRayCastJob : public zvpCollisionQueryJob
 {
