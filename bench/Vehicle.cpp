@@ -255,22 +255,31 @@ namespace
         manager->getActiveVehicles(active);
         const zvStepInfo step(0.0f, DT);
         const zvVector4f rest(0, 0, 0, 0);
+        // The managers mark the world themselves; the worker threads may only read it.
+        scene.m_world->unmarkForWrite();
         for (auto _ : state)
         {
             if (kind == PLAIN_MANAGER)
+            {
+                scene.m_world->markForWrite();
                 manager->stepVehicles(step);
+                scene.m_world->unmarkForWrite();
+            }
             else if (kind == MULTITHREADED_MANAGER)
                 static_cast<zvpMultithreadedVehicleManager*>(manager)->stepVehiclesSynchronously(scene.m_world, step,
                                                                                                  pool, &queue, threads);
             else
                 static_cast<zvpVehicleCastBatchingManager*>(manager)->stepVehiclesSynchronously(
                     scene.m_world, step, pool, &queue, 2 * threads, active);
+            scene.m_world->markForWrite();
             for (zvpVehicleInstance* car : scene.m_cars)
             {
                 car->getChassis()->setLinearVelocity(rest);
                 car->getChassis()->setAngularVelocity(rest);
             }
+            scene.m_world->unmarkForWrite();
         }
+        scene.m_world->markForWrite();
         state.SetItemsProcessed(state.iterations() * state.range(0));
         state.counters["load/mg"] = scene.load();
         if (pool != ZV_NULL)

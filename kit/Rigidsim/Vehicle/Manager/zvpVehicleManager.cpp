@@ -3,6 +3,7 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Vehicle/Simulation/Default/zvpVehicleDefaultSimulation.h>
 #include <Rigidsim/Vehicle/zvpVehicleInstance.h>
 
@@ -60,6 +61,16 @@ void zvpVehicleManager::reportEmptyJobs(int perJob)
 {
     if (perJob <= 0)
         ZV_ASSERT(0x4FEABBEF, false, "Commands assigned per job must be greater than zero.");
+}
+
+void zvpVehicleManager::markForRead(zvpWorld* world)
+{
+    world->markForRead();
+}
+
+void zvpVehicleManager::unmarkForRead(zvpWorld* world)
+{
+    world->unmarkForRead();
 }
 
 void zvpVehicleManager::removeVehicle(zvpVehicleInstance* vehicle)

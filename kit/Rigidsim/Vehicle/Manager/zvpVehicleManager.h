@@ -8,6 +8,7 @@
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Types/zvStepInfo.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Thread/JobQueue/zvJobQueue.h>
 
 class zvpVehicleInstance;
 class zvpWorld;
@@ -80,6 +81,29 @@ protected:
         return jobs;
     }
     static void reportEmptyJobs(int perJob);
+
+    /// splitIntoJobs, each job made by makeJob(first, number, job index) while the world is marked for read
+    /// and added when its checks passed. Returns the number added.
+    template <typename MAKE>
+    static int addJobs(zvpWorld* world, int count, int numJobs, zvJobQueue* queue, zvJobQueue::JobPriority priority,
+                       MAKE&& makeJob)
+    {
+        int added = 0;
+        splitIntoJobs(count, numJobs,
+                      [&](int first, int number, int j)
+                      {
+                          markForRead(world);
+                          const auto job = makeJob(first, number, j);
+                          unmarkForRead(world);
+                          if (!job.m_valid)
+                              return;
+                          queue->addJob(job, priority);
+                          added++;
+                      });
+        return added;
+    }
+    static void markForRead(zvpWorld* world);
+    static void unmarkForRead(zvpWorld* world);
 
 public:
     /// Each holds a reference of the manager.

@@ -89,19 +89,12 @@ int zvpVehicleLinearCastBatchingManager::buildAndAddCastJobs(zvpWorld* world, in
         collidables += vehicle->getNumWheels();
     }
 
-    int added = 0;
-    splitIntoJobs(numCommands, numJobs,
-                  [&](int first, int count, int j)
-                  {
-                      world->markForRead();
-                      zvpPairLinearCastJob job(world->m_collisionInput, batch.m_jobHeaders + j,
-                                               batch.m_commandStorage + first, count, semaphore);
-                      world->unmarkForRead();
-                      if (!job.m_valid)
-                          return;
-                      jobQueue->addJob(job, zvJobQueue::JOB_LOW_PRIORITY);
-                      added++;
-                  });
+    const int added = addJobs(world, numCommands, numJobs, jobQueue, zvJobQueue::JOB_LOW_PRIORITY,
+                              [&](int first, int count, int j)
+                              {
+                                  return zvpPairLinearCastJob(world->m_collisionInput, batch.m_jobHeaders + j,
+                                                              batch.m_commandStorage + first, count, semaphore);
+                              });
     // Without a job the results step does not read the swept collidables: they go now.
     if (added == 0)
         for (zvpCollidable* c = batch.m_collidableStorage; c != collidables; c++)

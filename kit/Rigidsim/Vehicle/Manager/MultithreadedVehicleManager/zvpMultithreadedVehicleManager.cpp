@@ -106,7 +106,9 @@ void zvpMultithreadedVehicleManager::stepVehiclesSynchronously(zvpWorld* world, 
     const int numRegistered = m_registeredVehicles.getSize();
     StackBlock activeBlock(numRegistered * int(sizeof(zvpVehicleInstance*)));
     VehicleArray active(activeBlock.at<zvpVehicleInstance*>(0), 0, numRegistered);
+    world->markForRead();
     getActiveVehicles(active);
+    world->unmarkForRead();
     const int n = active.getSize();
     if (n == 0)
         return;
@@ -172,18 +174,8 @@ int zvpMultithreadedVehicleManager::buildAndAddVehicleJobs(zvpWorld* world, cons
             phantom->ensureDeterministicOrder();
         batch.m_commandStorage[i].m_jobResults = batch.m_outputStorage + i;
     }
-    int added = 0;
-    splitIntoJobs(n, numJobs,
-                  [&](int first, int count, int)
-                  {
-                      world->markForRead();
-                      zvpVehicleIntegrateJob job(batch.m_commandStorage + first, vehicles.begin() + first, count,
-                                                 stepInfo);
-                      world->unmarkForRead();
-                      if (!job.m_valid)
-                          return;
-                      jobQueue->addJob(job, zvJobQueue::JOB_HIGH_PRIORITY);
-                      added++;
-                  });
-    return added;
+    return addJobs(
+        world, n, numJobs, jobQueue, zvJobQueue::JOB_HIGH_PRIORITY,
+        [&](int first, int count, int)
+        { return zvpVehicleIntegrateJob(batch.m_commandStorage + first, vehicles.begin() + first, count, stepInfo); });
 }

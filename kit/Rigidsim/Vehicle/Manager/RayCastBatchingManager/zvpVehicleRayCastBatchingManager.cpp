@@ -87,20 +87,12 @@ int zvpVehicleRayCastBatchingManager::buildAndAddCastJobs(zvpWorld* world, int f
         numCommands += batch.m_index[i];
     }
 
-    int added = 0;
-    splitIntoJobs(numCommands, numJobs,
-                  [&](int first, int count, int j)
-                  {
-                      world->markForRead();
-                      zvpShapeRayCastJob job(world->m_collisionInput, batch.m_jobHeaders + j,
-                                             batch.m_commandStorage + first, count, semaphore);
-                      world->unmarkForRead();
-                      if (!job.m_valid)
-                          return;
-                      jobQueue->addJob(job, zvJobQueue::JOB_LOW_PRIORITY);
-                      added++;
-                  });
-    return added;
+    return addJobs(world, numCommands, numJobs, jobQueue, zvJobQueue::JOB_LOW_PRIORITY,
+                   [&](int first, int count, int j)
+                   {
+                       return zvpShapeRayCastJob(world->m_collisionInput, batch.m_jobHeaders + j,
+                                                 batch.m_commandStorage + first, count, semaphore);
+                   });
 }
 
 void zvpVehicleRayCastBatchingManager::stepVehiclesUsingCastResults(const zvStepInfo& stepInfo, int numJobsAdded,
