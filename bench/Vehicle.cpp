@@ -255,8 +255,9 @@ namespace
         manager->getActiveVehicles(active);
         const zvStepInfo step(0.0f, DT);
         const zvVector4f rest(0, 0, 0, 0);
-        // The managers mark the world themselves; the worker threads may only read it.
+        // The managers mark the world themselves; the checks (one process-wide lock) stay off while timed.
         scene.m_world->unmarkForWrite();
+        zvMultiThreadCheck::globalQuit();
         for (auto _ : state)
         {
             if (kind == PLAIN_MANAGER)
@@ -279,6 +280,7 @@ namespace
             }
             scene.m_world->unmarkForWrite();
         }
+        zvMultiThreadCheck::globalInit(&zvMemoryRouter::getInstance().heap());
         scene.m_world->markForWrite();
         state.SetItemsProcessed(state.iterations() * state.range(0));
         state.counters["load/mg"] = scene.load();
