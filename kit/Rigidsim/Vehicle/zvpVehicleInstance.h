@@ -10,6 +10,7 @@
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Rigidsim/Dynamics/Action/zvpUnaryAction.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Vehicle/AeroDynamics/zvpVehicleAerodynamics.h>
@@ -66,6 +67,8 @@ public:
 
     /// Takes a reference on the chassis; every component is null.
     explicit zvpVehicleInstance(zvpRigidBody* chassis);
+    /// Over loaded bytes: members are left to the loader.
+    explicit zvpVehicleInstance(zvFinishFlag flag) : zvpUnaryAction(flag) {}
     ~zvpVehicleInstance() override;
 
     // Action.

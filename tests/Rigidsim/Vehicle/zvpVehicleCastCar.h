@@ -47,13 +47,8 @@ namespace zvTest
 
         zvpRigidBody* newBody(const zvpShape* shape, int motionType, const zvVector4f& position)
         {
-            zvpRigidBodyCinfo c;
-            c.m_shape = shape;
-            c.m_motionType = zvInt8(motionType);
-            c.m_mass = motionType == zvpMotion::MOTION_FIXED ? 0.0f : 1000.0f;
-            c.m_position = position;
-            c.m_inertiaTensor.setDiagonal(1000.0f, 1000.0f, 1000.0f);
-            zvpRigidBody* body = new zvpRigidBody(c);
+            zvpRigidBody* body =
+                newTestBody(shape, motionType, position, motionType == zvpMotion::MOTION_FIXED ? 0.0f : 1000.0f);
             m_bodies.push_back(body);
             return body;
         }

@@ -70,6 +70,18 @@ namespace zvTest
         int m_numInits = 0;
     };
 
+    /// A body over shape with a diagonal inertia of mass.
+    inline zvpRigidBody* newTestBody(const zvpShape* shape, int motionType, const zvVector4f& position, zvReal mass)
+    {
+        zvpRigidBodyCinfo c;
+        c.m_shape = shape;
+        c.m_motionType = zvInt8(motionType);
+        c.m_mass = mass;
+        c.m_position = position;
+        c.m_inertiaTensor.setDiagonal(mass, mass, mass);
+        return new zvpRigidBody(c);
+    }
+
     struct CarSetup
     {
         zvReal m_mass = 1000.0f;
@@ -188,13 +200,7 @@ namespace zvTest
 
         zvpRigidBody* newBody(zvReal mass, int motionType, const zvVector4f& position)
         {
-            zvpRigidBodyCinfo c;
-            c.m_shape = m_box;
-            c.m_motionType = zvInt8(motionType);
-            c.m_mass = mass;
-            c.m_position = position;
-            c.m_inertiaTensor.setDiagonal(mass, mass, mass);
-            zvpRigidBody* body = new zvpRigidBody(c);
+            zvpRigidBody* body = newTestBody(m_box, motionType, position, mass);
             m_bodies.push_back(body);
             return body;
         }

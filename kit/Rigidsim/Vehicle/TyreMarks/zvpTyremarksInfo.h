@@ -7,12 +7,15 @@
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvpVehicleData;
 class zvpVehicleInstance;
 
 struct zvpTyremarkPoint
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvpTyremarkPoint);
+
     /// Strength in w.
     zvVector4f m_pointLeft;
     zvVector4f m_pointRight;
@@ -47,6 +50,8 @@ public:
 
     /// One ring of numPoints per wheel of the data.
     zvpTyremarksInfo(const zvpVehicleData& data, int numPoints);
+    /// Over loaded bytes: members are left to the loader.
+    explicit zvpTyremarksInfo(zvFinishFlag) {}
     ~zvpTyremarksInfo() override;
 
     /// Adds a point per wheel after the vehicle has been simulated.

@@ -34,6 +34,7 @@ public:
     };
 
     zvpVehicleLinearCastWheelCollide();
+    explicit zvpVehicleLinearCastWheelCollide(zvFinishFlag) {}
     ~zvpVehicleLinearCastWheelCollide() override;
 
     /// Creates a phantom per wheel (not yet in a world) and default cylinders

@@ -7,6 +7,7 @@
 // is not an entity out of that set.
 
 #include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Rigidsim/Dynamics/Phantom/zvpPhantomOverlapListener.h>
 #include <Rigidsim/Vehicle/WheelCollide/zvpVehicleWheelCollide.h>
 #include <Rigidsim/Vehicle/zvpVehicleInstance.h>
@@ -23,6 +24,7 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpRejectChassisListener)
 
     zvpRejectChassisListener() : m_chassis(ZV_NULL) {}
+    explicit zvpRejectChassisListener(zvFinishFlag) {}
 
     void collidableAddedCallback(zvpCollidableAddedEvent& event) override;
     void collidableRemovedCallback(const zvpCollidableRemovedEvent& /*event*/) override {}
@@ -37,6 +39,7 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpVehicleRayCastWheelCollide)
 
     zvpVehicleRayCastWheelCollide();
+    explicit zvpVehicleRayCastWheelCollide(zvFinishFlag) {}
     ~zvpVehicleRayCastWheelCollide() override;
 
     /// Creates the phantom around the current wheel rays (not yet in a world).

@@ -1,0 +1,9 @@
+// Start-up registration of the vehicle kit: the virtual tables of the stored classes.
+
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Rigidsim/Vehicle/Serialize/zvpVehicleReflection.h>
+
+ZV_REGISTRATION_UNIT(zvRigidsimVehicleTypeInfos, 100)
+{
+    zvpVehicleReflection_setVtables();
+}
