@@ -20,8 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -39,7 +41,9 @@ namespace
     class Scene
     {
     public:
-        explicit Scene(int numCars, Wheels wheels = Wheels::RAY)
+        /// Chassis never sleep unless sleepingAllowed: every step then steps every car.
+        explicit Scene(int numCars, Wheels wheels = Wheels::RAY, bool sleepingAllowed = false)
+            : m_sleepingAllowed(sleepingAllowed)
         {
             zvModuleRegistration::registerModule();
             zvpWorldCinfo info;
@@ -86,9 +90,9 @@ namespace
             c.m_mass = motionType == zvpMotion::MOTION_FIXED ? 0.0f : 1000.0f;
             c.m_position = position;
             c.m_inertiaTensor.setDiagonal(1000.0f, 1000.0f, 1000.0f);
-            zvpRigidBody* b = new zvpRigidBody(c);
-            m_bodies.push_back(b);
-            return b;
+            c.m_enableDeactivation = m_sleepingAllowed;
+            m_bodies.push_back(new zvpRigidBody(c));
+            return m_bodies.back();
         }
 
         /// Called with the world marked for write.
@@ -138,6 +142,7 @@ namespace
             return out;
         }
 
+        bool m_sleepingAllowed;
         zvpWorld* m_world;
         zvpShape* m_groundShape;
         zvpShape* m_chassisShape;
@@ -175,9 +180,13 @@ namespace
 
     /// Records the commands of every vehicle job, then runs it.
     std::vector<int> s_jobSizes;
+    std::mutex s_jobSizesLock;
     zvJobQueue::JobStatus recordVehicleJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
     {
-        s_jobSizes.push_back(reinterpret_cast<const zvpVehicleIntegrateJob*>(entry.m_data)->m_numCommands);
+        {
+            std::lock_guard<std::mutex> lock(s_jobSizesLock);
+            s_jobSizes.push_back(reinterpret_cast<const zvpVehicleIntegrateJob*>(entry.m_data)->m_numCommands);
+        }
         return zvpMultithreadedVehicleManager::processVehicleJob(queue, entry);
     }
 
@@ -325,7 +334,7 @@ TEST(zvpMultithreadedVehicleManager, JobsStartAtTwelveRayCastOrSixLinearCastVehi
 
 TEST(zvpMultithreadedVehicleManager, SleepingVehiclesAndAMissingJobCountStepNothingOrStepHere)
 {
-    Scene scene(12);
+    Scene scene(12, Wheels::RAY, true);
     zvpMultithreadedVehicleManager* manager = new zvpMultithreadedVehicleManager;
     scene.registerAll(*manager);
     Threads threads(1);
@@ -427,6 +436,39 @@ namespace
         BATCHING
     };
 
+    /// Tasks of batched casts processed, on any thread.
+    std::atomic<int> s_castTasks{0};
+    zvJobQueue::JobStatus countRayTask(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
+    {
+        s_castTasks++;
+        return zvpShapeQueryJobs::processShapeRayCastJob(queue, entry);
+    }
+    zvJobQueue::JobStatus countPairTask(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
+    {
+        s_castTasks++;
+        return zvpShapeQueryJobs::processPairLinearCastJob(queue, entry);
+    }
+
+    /// The shared query table with the batched sub-types counted.
+    void countCastTasks(zvJobQueue& queue)
+    {
+        zvpWorldQueryJobs::registerJobHandlers(queue);
+        static zvJobQueue::ProcessJobFunc rays[2], queries[5];
+        for (int type : {ZV_JOB_TYPE_RAYCAST_QUERY, ZV_JOB_TYPE_COLLISION_QUERY})
+        {
+            zvJobQueue::zvJobHandlerFuncs funcs = queue.m_jobFuncs[type];
+            zvJobQueue::ProcessJobFunc* table = type == ZV_JOB_TYPE_RAYCAST_QUERY ? rays : queries;
+            std::copy(funcs.m_processJobFuncs, funcs.m_processJobFuncs + funcs.m_numProcessJobFuncs, table);
+            if (type == ZV_JOB_TYPE_RAYCAST_QUERY)
+                table[int(zvpShapeRayCastJob::SUB_TYPE)] = &countRayTask;
+            else
+                table[int(zvpPairLinearCastJob::SUB_TYPE)] = &countPairTask;
+            funcs.m_processJobFuncs = table;
+            queue.registerJobHandler(type, funcs);
+        }
+        s_castTasks = 0;
+    }
+
     /// The poses of 24 cars after 300 steps of the manager and the world.
     std::vector<zvReal> run(Wheels wheels, Manager kind, int numThreads)
     {
@@ -438,6 +480,8 @@ namespace
                                          : new zvpVehicleLinearCastBatchingManager;
         scene.registerAll(*manager);
         Threads threads(numThreads);
+        recordVehicleJobs(threads.m_queue);
+        countCastTasks(threads.m_queue);
         zvTest::MessageCapture capture;
         for (int i = 0; i < 300; i++)
         {
@@ -463,6 +507,15 @@ namespace
             scene.stepWorld();
         }
         EXPECT_EQ(capture.text(), "");
+        // The threaded managers really went through their jobs.
+        if (kind == Manager::MULTITHREADED)
+        {
+            EXPECT_EQ(s_jobSizes.size(), size_t(300 * std::min(numThreads, 24)));
+        }
+        else if (kind == Manager::BATCHING)
+        {
+            EXPECT_GE(s_castTasks.load(), 300 * 2 * numThreads);
+        }
         manager->removeReference();
         return scene.poses();
     }
