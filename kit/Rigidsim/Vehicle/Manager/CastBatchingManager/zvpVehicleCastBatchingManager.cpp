@@ -85,6 +85,20 @@ void zvpVehicleCastBatchingManager::stepVehiclesSynchronously(zvpWorld* world, c
     world->unmarkForWrite();
 }
 
+const zvpCollisionFilter* zvpVehicleCastBatchingManager::getBatchFilter(zvpWorld* world, int numJobs)
+{
+    if (numJobs <= 0)
+    {
+        ZV_ASSERT(0x158FDFB3, false, "numJobs must be greater than zero.");
+        return ZV_NULL;
+    }
+    // Without a filter the commands would have none to carry (reported with the filter size).
+    world->markForRead();
+    const zvpCollisionFilter* filter = world->m_collisionFilter;
+    world->unmarkForRead();
+    return filter;
+}
+
 void zvpVehicleCastBatchingManager::stepWithOwnCollide(zvpVehicleInstance* vehicle, const zvStepInfo& stepInfo,
                                                        WheelOutput* outputs)
 {

@@ -10,6 +10,7 @@
 #include <Rigidsim/Vehicle/WheelCollide/zvpVehicleWheelCollide.h>
 
 class zvJobQueue;
+class zvpCollisionFilter;
 class zvSemaphore;
 class zvThreadPool;
 
@@ -46,6 +47,9 @@ public:
 protected:
     typedef zvpVehicleWheelCollide::CollisionDetectionWheelOutput WheelOutput;
 
+    /// The world's filter read under a read mark; null (nothing to batch) without one or, reported, when
+    /// numJobs is not positive.
+    static const zvpCollisionFilter* getBatchFilter(zvpWorld* world, int numJobs);
     /// The vehicle's own wheel collide and step, for what the batch cannot serve.
     static void stepWithOwnCollide(zvpVehicleInstance* vehicle, const zvStepInfo& stepInfo, WheelOutput* outputs);
 };

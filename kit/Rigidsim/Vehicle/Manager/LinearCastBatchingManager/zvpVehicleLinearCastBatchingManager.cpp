@@ -62,17 +62,10 @@ int zvpVehicleLinearCastBatchingManager::buildAndAddCastJobs(zvpWorld* world, in
                                                              zvSemaphore* semaphore, void* buffer,
                                                              const VehicleArray& vehicles)
 {
-    if (numJobs <= 0)
-    {
-        ZV_ASSERT(0x158FDFB3, false, "numJobs must be greater than zero.");
-        return 0;
-    }
-    const LinearCastBatch batch(buffer, vehicles, numJobs);
-    world->markForRead();
-    const zvpCollisionFilter* filter = world->m_collisionFilter;
-    world->unmarkForRead();
+    const zvpCollisionFilter* filter = getBatchFilter(world, numJobs);
     if (filter == ZV_NULL)
         return 0;
+    const LinearCastBatch batch(buffer, vehicles, numJobs);
 
     int numCommands = 0;
     zvpCollidable* collidables = batch.m_collidableStorage;

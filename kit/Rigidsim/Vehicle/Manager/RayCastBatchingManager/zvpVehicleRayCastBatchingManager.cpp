@@ -50,15 +50,7 @@ int zvpVehicleRayCastBatchingManager::buildAndAddCastJobs(zvpWorld* world, int f
     RaycastBatch batch(buffer, countWheels(vehicles), vehicles.getSize(), numJobs);
     for (int i = 0; i < vehicles.getSize(); i++)
         batch.m_index[i] = OWN_COLLIDE;
-    if (numJobs <= 0)
-    {
-        ZV_ASSERT(0x158FDFB3, false, "numJobs must be greater than zero.");
-        return 0;
-    }
-    world->markForRead();
-    const zvpCollisionFilter* filter = world->m_collisionFilter;
-    world->unmarkForRead();
-    // Without a filter the commands would have none to carry (reported with the filter size).
+    const zvpCollisionFilter* filter = getBatchFilter(world, numJobs);
     if (filter == ZV_NULL)
         return 0;
 
