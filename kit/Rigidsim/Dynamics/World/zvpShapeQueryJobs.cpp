@@ -10,18 +10,6 @@ namespace
         return (zvUlong(p) & 15) == 0;
     }
 
-    void fillQueryJob(zvpCollisionQueryJob& job, const zvpProcessCollisionInput* input,
-                      zvpCollisionQueryJobHeader* header, int numCommands, zvSemaphore* semaphore,
-                      int numCommandsPerTask)
-    {
-        job.m_threadAffinity = -1;
-        job.m_semaphore = semaphore;
-        job.m_sharedJobHeaderOnPpu = header;
-        job.m_collisionInput = input;
-        job.m_numCommandsPerTask = numCommandsPerTask;
-        job.m_numCommands = numCommands;
-    }
-
     /// A valid job is split into its tasks; anything else finishes once, so that its semaphore is still released.
     void setOpenTasks(zvpCollisionQueryJob& job)
     {
@@ -222,7 +210,7 @@ zvpShapeRayCastJob::zvpShapeRayCastJob(const zvpProcessCollisionInput* input, zv
     : zvpCollisionQueryJob(SUB_TYPE, ZV_JOB_TYPE_RAYCAST_QUERY, ZV_JOB_SPU_TYPE_ENABLED, sizeof(zvpShapeRayCastJob)),
       m_commandArray(commands)
 {
-    fillQueryJob(*this, input, header, numCommands, semaphore, numCommandsPerTask);
+    zvpWorldQueryJobs::fillJob(*this, input, header, numCommands, ZV_NULL, semaphore, numCommandsPerTask);
     bool ok = true;
     if (header == ZV_NULL)
     {
@@ -273,7 +261,7 @@ zvpPairLinearCastJob::zvpPairLinearCastJob(const zvpProcessCollisionInput* input
       m_iterativeLinearCastEarlyOutDistance(iterativeLinearCastEarlyOutDistance),
       m_iterativeLinearCastMaxIterations(iterativeLinearCastMaxIterations), m_commandArray(commands)
 {
-    fillQueryJob(*this, input, header, numCommands, semaphore, numCommandsPerTask);
+    zvpWorldQueryJobs::fillJob(*this, input, header, numCommands, ZV_NULL, semaphore, numCommandsPerTask);
     bool ok = true;
     if (header == ZV_NULL || !isAligned16(header))
     {

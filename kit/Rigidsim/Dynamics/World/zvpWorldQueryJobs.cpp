@@ -107,18 +107,6 @@ namespace
             job.m_sharedJobHeaderOnPpu->m_openJobs = numCommands > 0 ? (numCommands - 1) / numCommandsPerTask + 1 : 1;
     }
 
-    void fillJob(zvpCollisionQueryJob& job, const zvpProcessCollisionInput* input, zvpCollisionQueryJobHeader* header,
-                 int numCommands, const zvpBroadPhase* broadphase, zvSemaphore* semaphore, int numCommandsPerTask)
-    {
-        job.m_threadAffinity = -1;
-        job.m_semaphore = semaphore;
-        job.m_sharedJobHeaderOnPpu = header;
-        job.m_collisionInput = input;
-        job.m_broadphase = broadphase;
-        job.m_numCommandsPerTask = numCommandsPerTask;
-        job.m_numCommands = numCommands;
-    }
-
     /// A world query job is taken from the queue whole, the shape and pair casts one task at a time.
     zvJobQueue::JobPopFuncResult popQuery(zvJobQueue&, zvJobQueue::DynamicData*, zvJobQueue::JobQueueEntry& in,
                                           zvJobQueue::JobQueueEntry& out)
@@ -147,6 +135,19 @@ namespace
     }
 } // namespace
 
+void zvpWorldQueryJobs::fillJob(zvpCollisionQueryJob& job, const zvpProcessCollisionInput* input,
+                                zvpCollisionQueryJobHeader* header, int numCommands, const zvpBroadPhase* broadphase,
+                                zvSemaphore* semaphore, int numCommandsPerTask)
+{
+    job.m_threadAffinity = -1;
+    job.m_semaphore = semaphore;
+    job.m_sharedJobHeaderOnPpu = header;
+    job.m_collisionInput = input;
+    job.m_broadphase = broadphase;
+    job.m_numCommandsPerTask = numCommandsPerTask;
+    job.m_numCommands = numCommands;
+}
+
 void zvpWorldQueryJobs::NearestCdPoints::addCdPoint(const zvpCdPoint& point)
 {
     const zvReal d = point.m_contact.getDistance();
@@ -171,7 +172,7 @@ zvpWorldRayCastJob::zvpWorldRayCastJob(const zvpProcessCollisionInput* input, zv
     : zvpCollisionQueryJob(SUB_TYPE, ZV_JOB_TYPE_RAYCAST_QUERY, ZV_JOB_SPU_TYPE_ENABLED, sizeof(zvpWorldRayCastJob)),
       m_commandArray(commands)
 {
-    fillJob(*this, input, header, numCommands, broadphase, semaphore, numCommandsPerTask);
+    zvpWorldQueryJobs::fillJob(*this, input, header, numCommands, broadphase, semaphore, numCommandsPerTask);
     const bool jobOk =
         checkJob(*this, commands, numCommands, numCommandsPerTask, 0xAF236152, 0, 0xAF3647F7, 0xAF3647FD);
     const bool commandsOk =
@@ -201,7 +202,7 @@ zvpWorldLinearCastJob::zvpWorldLinearCastJob(const zvpProcessCollisionInput* inp
                            sizeof(zvpWorldLinearCastJob)),
       m_commandArray(commands)
 {
-    fillJob(*this, input, header, numCommands, broadphase, semaphore, numCommandsPerTask);
+    zvpWorldQueryJobs::fillJob(*this, input, header, numCommands, broadphase, semaphore, numCommandsPerTask);
     const bool jobOk =
         checkJob(*this, commands, numCommands, numCommandsPerTask, 0xAF736152, 0xAF7647F6, 0xAF7647F7, 0xAF7647F8);
     m_valid =
@@ -231,7 +232,7 @@ zvpWorldGetClosestPointsJob::zvpWorldGetClosestPointsJob(const zvpProcessCollisi
                            sizeof(zvpWorldGetClosestPointsJob)),
       m_tolerance(tolerance), m_commandArray(commands)
 {
-    fillJob(*this, input, header, numCommands, broadphase, semaphore, numCommandsPerTask);
+    zvpWorldQueryJobs::fillJob(*this, input, header, numCommands, broadphase, semaphore, numCommandsPerTask);
     const bool jobOk =
         checkJob(*this, commands, numCommands, numCommandsPerTask, 0xAF236152, 0xAF3647F6, 0xAF3647F7, 0xAF3647FD);
     m_valid = jobOk &&

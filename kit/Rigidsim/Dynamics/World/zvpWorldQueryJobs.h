@@ -157,6 +157,10 @@ namespace zvpWorldQueryJobs
     zvJobQueue::JobStatus processLinearCastJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& job);
     zvJobQueue::JobStatus processGetClosestPointsJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& job);
 
+    /// The fields every query job shares, thread affinity any.
+    void fillJob(zvpCollisionQueryJob& job, const zvpProcessCollisionInput* input, zvpCollisionQueryJobHeader* header,
+                 int numCommands, const zvpBroadPhase* broadphase, zvSemaphore* semaphore, int numCommandsPerTask);
+
     /// Handlers of job types 2 and 3 (the other sub types of those types stay empty).
     void registerJobHandlers(zvJobQueue& queue);
     /// registerJobHandlers when the queue has no handler of type 3 yet.
