@@ -216,7 +216,6 @@ TEST(zvpVehicleReflection, ALoadedVehicleWithoutASimulationGetsTheDefaultOne)
         SCOPED_TRACE(r.m_numWheels);
         zvpVehicleInstance* live = car.makeVehicle(car.m_chassis);
         ASSERT_EQ(ZV_SUCCESS, live->init());
-        car.m_chassis->addReference();
         const zvpVehicleSimulation* kept = live->m_vehicleSimulation;
         if (!r.m_keepSimulation)
         {

@@ -5,8 +5,7 @@
 // constructor over loaded bytes, an in-place clean-up, their virtual table
 // and a type info.
 
-#include <Common/Base/Reflection/zvClass.h>
-#include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Physics/Constraint/Registration/zvpFinishHooks.h>
 
 /// Classes the loader creates.
 #define ZVP_VEHICLE_HOOKED_CLASSES(X)                                                                                  \
@@ -56,22 +55,8 @@
     X(zvpVehicleFrictionDescription)                                                                                   \
     X(zvpVehicleFrictionDescriptionAxisDescription)
 
-#define ZVP_DECLARE_VEHICLE_HOOKS(CLASS)                                                                               \
-    extern const zvClass CLASS##Class;                                                                                 \
-    extern zvTypeInfo CLASS##TypeInfo;                                                                                 \
-    const zvClass* CLASS##_staticClass();                                                                              \
-    void CLASS##_finishCtor(void* object, int finishFlag);                                                             \
-    void CLASS##_cleanup(void* object);                                                                                \
-    const void* CLASS##_getVtable();
-#define ZVP_DECLARE_VEHICLE_RECORD(CLASS)                                                                              \
-    extern const zvClass CLASS##Class;                                                                                 \
-    const zvClass* CLASS##_staticClass();
-
-ZVP_VEHICLE_HOOKED_CLASSES(ZVP_DECLARE_VEHICLE_HOOKS)
-ZVP_VEHICLE_RECORD_CLASSES(ZVP_DECLARE_VEHICLE_RECORD)
-
-#undef ZVP_DECLARE_VEHICLE_HOOKS
-#undef ZVP_DECLARE_VEHICLE_RECORD
+ZVP_VEHICLE_HOOKED_CLASSES(ZVP_DECLARE_FINISH_HOOKS)
+ZVP_VEHICLE_RECORD_CLASSES(ZVP_DECLARE_CLASS_RECORD)
 
 /// The finish step of a wheel record of the per-wheel simulation: its friction data gets its table and is
 /// bound to the record's axle again; with the flag set no impulse of the saving run is kept.
