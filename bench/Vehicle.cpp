@@ -7,6 +7,11 @@
 // around the cars is not stepped: both sides put the chassis velocities back
 // to rest after each step so that every step sees the same scene.
 //
+// The manager set steps the same 100 cars on the height field through each
+// vehicle manager (plain; multithreaded, ray-cast batching and linear-cast
+// batching at 1, 2, 4 and 8 threads; the linear-cast batching cars sweep
+// wheel cylinders), to be read against the peer's 100-car figure.
+//
 // The world-step pair steps the whole world with the cars as its actions
 // (ours: a world of default settings with the discrete simulation; the
 // peer's stepSimulation without substeps) after 300 settling steps, and
@@ -22,6 +27,11 @@
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Collide/Shape/HeightField/StorageSampledHeightField/zvpStorageSampledHeightFieldShape.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
+#include <Rigidsim/Vehicle/Manager/LinearCastBatchingManager/zvpVehicleLinearCastBatchingManager.h>
+#include <Rigidsim/Vehicle/Manager/MultithreadedVehicleManager/zvpMultithreadedVehicleManager.h>
+#include <Rigidsim/Vehicle/Manager/RayCastBatchingManager/zvpVehicleRayCastBatchingManager.h>
+#include <Rigidsim/Vehicle/WheelCollide/LinearCast/zvpVehicleLinearCastWheelCollide.h>
 #include <Rigidsim/Vehicle/WheelCollide/RayCast/zvpVehicleRayCastWheelCollide.h>
 
 #include <Rigidsim/Vehicle/zvpVehicleTestSupport.h>
@@ -81,7 +91,7 @@ namespace
         /// The access checks the test world turns on stay off while the scene lives. A stepping scene
         /// is a world of default settings (discrete simulation) whose step runs the cars as actions;
         /// otherwise a world that does not step.
-        KitScene(int numCars, bool field, bool stepping = false)
+        KitScene(int numCars, bool field, bool stepping = false, bool linearCast = false)
         {
             zvMultiThreadCheck::globalQuit();
             zvpSampledHeightField_AllCasts_registerComponent().request();
@@ -128,7 +138,10 @@ namespace
                     body(m_chassisShape, zvpMotion::MOTION_BOX_INERTIA, zvVector4f(p[0], p[1], p[2]), false);
                 zvpVehicleInstance* car = zvTest::makeCar(chassis, setup);
                 car->m_wheelCollide->removeReference();
-                car->m_wheelCollide = new zvpVehicleRayCastWheelCollide;
+                if (linearCast)
+                    car->m_wheelCollide = new zvpVehicleLinearCastWheelCollide;
+                else
+                    car->m_wheelCollide = new zvpVehicleRayCastWheelCollide;
                 car->init();
                 car->addToWorld(m_world);
                 if (stepping)
@@ -205,6 +218,84 @@ namespace
         state.counters["load/mg"] = scene.load();
     }
     BENCHMARK(BM_KitVehicles)->ArgNames({"cars", "field"})->ArgsProduct({{1, 100}, {0, 1}});
+
+    enum ManagerKind
+    {
+        PLAIN_MANAGER,
+        MULTITHREADED_MANAGER,
+        RAY_CAST_BATCHING_MANAGER,
+        LINEAR_CAST_BATCHING_MANAGER
+    };
+
+    /// The cars' share of a step through a vehicle manager on a job queue of the given threads (the
+    /// plain manager always steps on the calling thread), chassis velocities put back to rest as above.
+    void BM_KitVehicleManagers(benchmark::State& state)
+    {
+        const int kind = int(state.range(2));
+        const int threads = int(state.range(3));
+        KitScene scene(int(state.range(0)), state.range(1) != 0, false, kind == LINEAR_CAST_BATCHING_MANAGER);
+        zvpVehicleManager* manager = kind == PLAIN_MANAGER           ? new zvpVehicleManager
+                                     : kind == MULTITHREADED_MANAGER ? new zvpMultithreadedVehicleManager
+                                     : kind == RAY_CAST_BATCHING_MANAGER
+                                         ? static_cast<zvpVehicleManager*>(new zvpVehicleRayCastBatchingManager)
+                                         : new zvpVehicleLinearCastBatchingManager;
+        for (zvpVehicleInstance* car : scene.m_cars)
+            manager->addVehicle(car);
+        zvJobQueueCinfo queueInfo;
+        queueInfo.m_jobQueueHwSetup.m_numCpuThreads = threads;
+        zvJobQueue queue(queueInfo);
+        zvCpuThreadPool* pool = ZV_NULL;
+        if (threads > 1)
+        {
+            zvCpuThreadPoolCinfo poolInfo;
+            poolInfo.m_numThreads = threads - 1;
+            pool = new zvCpuThreadPool(poolInfo);
+        }
+        zvpVehicleManager::VehicleArray active;
+        manager->getActiveVehicles(active);
+        const zvStepInfo step(0.0f, DT);
+        const zvVector4f rest(0, 0, 0, 0);
+        // The managers mark the world themselves; the checks (one process-wide lock) stay off while timed.
+        scene.m_world->unmarkForWrite();
+        zvMultiThreadCheck::globalQuit();
+        for (auto _ : state)
+        {
+            if (kind == PLAIN_MANAGER)
+            {
+                scene.m_world->markForWrite();
+                manager->stepVehicles(step);
+                scene.m_world->unmarkForWrite();
+            }
+            else if (kind == MULTITHREADED_MANAGER)
+                static_cast<zvpMultithreadedVehicleManager*>(manager)->stepVehiclesSynchronously(scene.m_world, step,
+                                                                                                 pool, &queue, threads);
+            else
+                static_cast<zvpVehicleCastBatchingManager*>(manager)->stepVehiclesSynchronously(
+                    scene.m_world, step, pool, &queue, 2 * threads, active);
+            scene.m_world->markForWrite();
+            for (zvpVehicleInstance* car : scene.m_cars)
+            {
+                car->getChassis()->setLinearVelocity(rest);
+                car->getChassis()->setAngularVelocity(rest);
+            }
+            scene.m_world->unmarkForWrite();
+        }
+        zvMultiThreadCheck::globalInit(&zvMemoryRouter::getInstance().heap());
+        scene.m_world->markForWrite();
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+        state.counters["load/mg"] = scene.load();
+        if (pool != ZV_NULL)
+            pool->removeReference();
+        manager->removeReference();
+    }
+    BENCHMARK(BM_KitVehicleManagers)
+        ->ArgNames({"cars", "field", "manager", "threads"})
+        ->Args({100, 1, PLAIN_MANAGER, 1})
+        ->ArgsProduct({{100},
+                       {1},
+                       {MULTITHREADED_MANAGER, RAY_CAST_BATCHING_MANAGER, LINEAR_CAST_BATCHING_MANAGER},
+                       {1, 2, 4, 8}})
+        ->UseRealTime();
 
     /// Within 1 % of the weight: both sides must rest on their springs.
     double restGate(double loadOverWeight)

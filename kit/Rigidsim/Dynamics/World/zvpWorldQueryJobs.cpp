@@ -1,5 +1,7 @@
 #include <Rigidsim/Dynamics/World/zvpWorldQueryJobs.h>
 
+#include <Rigidsim/Dynamics/World/zvpShapeQueryJobs.h>
+
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/Thread/Pool/zvThreadPool.h>
 #include <Common/Base/Thread/Semaphore/zvSemaphore.h>
@@ -40,35 +42,6 @@ namespace
         }
 
         zvpWorldRayCastOutput* m_results;
-        int m_capacity;
-        int m_count = 0;
-    };
-
-    /// Keeps the `capacity` points of smallest distance in the command's results, smallest first.
-    class NearestCdPoints : public zvpCdPointCollector
-    {
-    public:
-        NearestCdPoints(zvpRootCdPoint* results, int capacity) : m_results(results), m_capacity(capacity) {}
-
-        void addCdPoint(const zvpCdPoint& point) override
-        {
-            const zvReal d = point.m_contact.getDistance();
-            if (m_count == m_capacity && !(d < m_results[m_count - 1].m_contact.getDistance()))
-                return;
-            int i = m_count < m_capacity ? m_count++ : m_count - 1;
-            for (; i > 0 && d < m_results[i - 1].m_contact.getDistance(); i--)
-                m_results[i] = m_results[i - 1];
-            zvpRootCdPoint& out = m_results[i];
-            out.m_contact = point.m_contact;
-            out.m_rootCollidableA = point.m_cdBodyA->getRootCollidable();
-            out.m_shapeKeyA = point.m_cdBodyA->getShapeKey();
-            out.m_rootCollidableB = point.m_cdBodyB->getRootCollidable();
-            out.m_shapeKeyB = point.m_cdBodyB->getShapeKey();
-            if (m_count == m_capacity)
-                m_earlyOutDistance = m_results[m_count - 1].m_contact.getDistance();
-        }
-
-        zvpRootCdPoint* m_results;
         int m_capacity;
         int m_count = 0;
     };
@@ -134,22 +107,14 @@ namespace
             job.m_sharedJobHeaderOnPpu->m_openJobs = numCommands > 0 ? (numCommands - 1) / numCommandsPerTask + 1 : 1;
     }
 
-    void fillJob(zvpCollisionQueryJob& job, const zvpProcessCollisionInput* input, zvpCollisionQueryJobHeader* header,
-                 int numCommands, const zvpBroadPhase* broadphase, zvSemaphore* semaphore, int numCommandsPerTask)
-    {
-        job.m_threadAffinity = -1;
-        job.m_semaphore = semaphore;
-        job.m_sharedJobHeaderOnPpu = header;
-        job.m_collisionInput = input;
-        job.m_broadphase = broadphase;
-        job.m_numCommandsPerTask = numCommandsPerTask;
-        job.m_numCommands = numCommands;
-    }
-
-    /// A job is taken from the queue whole.
-    zvJobQueue::JobPopFuncResult popWhole(zvJobQueue&, zvJobQueue::DynamicData*, zvJobQueue::JobQueueEntry& in,
+    /// A world query job is taken from the queue whole, the shape and pair casts one task at a time.
+    zvJobQueue::JobPopFuncResult popQuery(zvJobQueue&, zvJobQueue::DynamicData*, zvJobQueue::JobQueueEntry& in,
                                           zvJobQueue::JobQueueEntry& out)
     {
+        const zvJob& job = in.job();
+        if ((job.m_jobType == ZV_JOB_TYPE_RAYCAST_QUERY && job.m_jobSubType == zvpShapeRayCastJob::SUB_TYPE) ||
+            (job.m_jobType == ZV_JOB_TYPE_COLLISION_QUERY && job.m_jobSubType == zvpPairLinearCastJob::SUB_TYPE))
+            return zvpShapeQueryJobs::popTask(in, out);
         out = in;
         return zvJobQueue::POP_QUEUE_ENTRY;
     }
@@ -170,13 +135,44 @@ namespace
     }
 } // namespace
 
+void zvpWorldQueryJobs::fillJob(zvpCollisionQueryJob& job, const zvpProcessCollisionInput* input,
+                                zvpCollisionQueryJobHeader* header, int numCommands, const zvpBroadPhase* broadphase,
+                                zvSemaphore* semaphore, int numCommandsPerTask)
+{
+    job.m_threadAffinity = -1;
+    job.m_semaphore = semaphore;
+    job.m_sharedJobHeaderOnPpu = header;
+    job.m_collisionInput = input;
+    job.m_broadphase = broadphase;
+    job.m_numCommandsPerTask = numCommandsPerTask;
+    job.m_numCommands = numCommands;
+}
+
+void zvpWorldQueryJobs::NearestCdPoints::addCdPoint(const zvpCdPoint& point)
+{
+    const zvReal d = point.m_contact.getDistance();
+    if (m_count == m_capacity && !(d < m_results[m_count - 1].m_contact.getDistance()))
+        return;
+    int i = m_count < m_capacity ? m_count++ : m_count - 1;
+    for (; i > 0 && d < m_results[i - 1].m_contact.getDistance(); i--)
+        m_results[i] = m_results[i - 1];
+    zvpRootCdPoint& out = m_results[i];
+    out.m_contact = point.m_contact;
+    out.m_rootCollidableA = point.m_cdBodyA->getRootCollidable();
+    out.m_shapeKeyA = point.m_cdBodyA->getShapeKey();
+    out.m_rootCollidableB = point.m_cdBodyB->getRootCollidable();
+    out.m_shapeKeyB = point.m_cdBodyB->getShapeKey();
+    if (m_count == m_capacity)
+        m_earlyOutDistance = m_results[m_count - 1].m_contact.getDistance();
+}
+
 zvpWorldRayCastJob::zvpWorldRayCastJob(const zvpProcessCollisionInput* input, zvpCollisionQueryJobHeader* header,
                                        zvpWorldRayCastCommand* commands, int numCommands,
                                        const zvpBroadPhase* broadphase, zvSemaphore* semaphore, int numCommandsPerTask)
     : zvpCollisionQueryJob(SUB_TYPE, ZV_JOB_TYPE_RAYCAST_QUERY, ZV_JOB_SPU_TYPE_ENABLED, sizeof(zvpWorldRayCastJob)),
       m_commandArray(commands)
 {
-    fillJob(*this, input, header, numCommands, broadphase, semaphore, numCommandsPerTask);
+    zvpWorldQueryJobs::fillJob(*this, input, header, numCommands, broadphase, semaphore, numCommandsPerTask);
     const bool jobOk =
         checkJob(*this, commands, numCommands, numCommandsPerTask, 0xAF236152, 0, 0xAF3647F7, 0xAF3647FD);
     const bool commandsOk =
@@ -206,7 +202,7 @@ zvpWorldLinearCastJob::zvpWorldLinearCastJob(const zvpProcessCollisionInput* inp
                            sizeof(zvpWorldLinearCastJob)),
       m_commandArray(commands)
 {
-    fillJob(*this, input, header, numCommands, broadphase, semaphore, numCommandsPerTask);
+    zvpWorldQueryJobs::fillJob(*this, input, header, numCommands, broadphase, semaphore, numCommandsPerTask);
     const bool jobOk =
         checkJob(*this, commands, numCommands, numCommandsPerTask, 0xAF736152, 0xAF7647F6, 0xAF7647F7, 0xAF7647F8);
     m_valid =
@@ -236,7 +232,7 @@ zvpWorldGetClosestPointsJob::zvpWorldGetClosestPointsJob(const zvpProcessCollisi
                            sizeof(zvpWorldGetClosestPointsJob)),
       m_tolerance(tolerance), m_commandArray(commands)
 {
-    fillJob(*this, input, header, numCommands, broadphase, semaphore, numCommandsPerTask);
+    zvpWorldQueryJobs::fillJob(*this, input, header, numCommands, broadphase, semaphore, numCommandsPerTask);
     const bool jobOk =
         checkJob(*this, commands, numCommands, numCommandsPerTask, 0xAF236152, 0xAF3647F6, 0xAF3647F7, 0xAF3647FD);
     m_valid = jobOk &&
@@ -290,7 +286,7 @@ zvJobQueue::JobStatus zvpWorldQueryJobs::processLinearCastJob(zvJobQueue& queue,
     for (int i = 0; i < job.m_numCommands; i++)
     {
         zvpWorldLinearCastCommand& command = job.m_commandArray[i];
-        NearestCdPoints points(command.m_results, command.m_resultsCapacity);
+        zvpWorldQueryJobs::NearestCdPoints points(command.m_results, command.m_resultsCapacity);
         points.m_earlyOutDistance = 1.0f;
         zvpWorldLinearCaster caster;
         caster.linearCast(*job.m_broadphase, command.m_collidable, command.m_input, input.m_filter, input,
@@ -309,7 +305,7 @@ zvJobQueue::JobStatus zvpWorldQueryJobs::processGetClosestPointsJob(zvJobQueue& 
     for (int i = 0; i < job.m_numCommands; i++)
     {
         zvpWorldGetClosestPointsCommand& command = job.m_commandArray[i];
-        NearestCdPoints points(command.m_results, command.m_resultsCapacity);
+        zvpWorldQueryJobs::NearestCdPoints points(command.m_results, command.m_resultsCapacity);
         getClosestPoints(*job.m_broadphase, *command.m_collidable, input, expansion, points);
         command.m_numResultsOut = points.m_count;
     }
@@ -318,12 +314,12 @@ zvJobQueue::JobStatus zvpWorldQueryJobs::processGetClosestPointsJob(zvJobQueue& 
 
 void zvpWorldQueryJobs::registerJobHandlers(zvJobQueue& queue)
 {
-    // Sub types 0 and 3 (shape ray casts, pair linear casts) belong to the vehicle kit and stay empty.
-    static zvJobQueue::ProcessJobFunc rayFuncs[] = {ZV_NULL, &processRayCastJob};
-    static zvJobQueue::ProcessJobFunc queryFuncs[] = {ZV_NULL, ZV_NULL, &processGetClosestPointsJob, ZV_NULL,
+    static zvJobQueue::ProcessJobFunc rayFuncs[] = {&zvpShapeQueryJobs::processShapeRayCastJob, &processRayCastJob};
+    static zvJobQueue::ProcessJobFunc queryFuncs[] = {ZV_NULL, ZV_NULL, &processGetClosestPointsJob,
+                                                      &zvpShapeQueryJobs::processPairLinearCastJob,
                                                       &processLinearCastJob};
-    queue.registerJobHandler(ZV_JOB_TYPE_RAYCAST_QUERY, {rayFuncs, 2, &popWhole, &finishQuery});
-    queue.registerJobHandler(ZV_JOB_TYPE_COLLISION_QUERY, {queryFuncs, 5, &popWhole, &finishQuery});
+    queue.registerJobHandler(ZV_JOB_TYPE_RAYCAST_QUERY, {rayFuncs, 2, &popQuery, &finishQuery});
+    queue.registerJobHandler(ZV_JOB_TYPE_COLLISION_QUERY, {queryFuncs, 5, &popQuery, &finishQuery});
 }
 
 void zvpWorldQueryJobs::registerJobHandlersOnce(zvJobQueue& queue)

@@ -16,13 +16,13 @@
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 #include <Rigidsim/Collide/Query/CastUtil/zvpCastCollidable.h>
 #include <Rigidsim/Collide/Shape/Query/zvpCdPoint.h>
+#include <Rigidsim/Collide/Shape/Query/zvpCdPointCollector.h>
 #include <Rigidsim/Collide/Shape/Query/zvpLinearCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastOutput.h>
 
 class zvSemaphore;
 class zvThreadPool;
-class zvpCdPointCollector;
 struct zvpProcessCollisionInput;
 
 struct alignas(16) zvpWorldRayCastCommand
@@ -139,10 +139,27 @@ ZV_JOB_FITS_QUEUE_ENTRY(zvpWorldGetClosestPointsJob);
 
 namespace zvpWorldQueryJobs
 {
+    /// Keeps the `capacity` points of smallest distance in results, smallest first.
+    class NearestCdPoints : public zvpCdPointCollector
+    {
+    public:
+        NearestCdPoints(zvpRootCdPoint* results, int capacity) : m_results(results), m_capacity(capacity) {}
+
+        void addCdPoint(const zvpCdPoint& point) override;
+
+        zvpRootCdPoint* m_results;
+        int m_capacity;
+        int m_count = 0;
+    };
+
     /// Each job's commands, cast with the world casters into their own results.
     zvJobQueue::JobStatus processRayCastJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& job);
     zvJobQueue::JobStatus processLinearCastJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& job);
     zvJobQueue::JobStatus processGetClosestPointsJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& job);
+
+    /// The fields every query job shares, thread affinity any.
+    void fillJob(zvpCollisionQueryJob& job, const zvpProcessCollisionInput* input, zvpCollisionQueryJobHeader* header,
+                 int numCommands, const zvpBroadPhase* broadphase, zvSemaphore* semaphore, int numCommandsPerTask);
 
     /// Handlers of job types 2 and 3 (the other sub types of those types stay empty).
     void registerJobHandlers(zvJobQueue& queue);

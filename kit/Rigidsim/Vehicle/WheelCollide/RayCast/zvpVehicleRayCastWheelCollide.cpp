@@ -3,7 +3,9 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastOutput.h>
+#include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 #include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
+#include <Rigidsim/Dynamics/World/zvpShapeQueryJobs.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <cstring>
@@ -14,6 +16,12 @@ namespace
     ZV_FORCE_INLINE zvpRigidBody* bodyOf(const zvpCollidable* collidable)
     {
         return static_cast<zvpRigidBody*>(static_cast<zvpWorldObject*>(collidable->getOwner()));
+    }
+
+    ZV_FORCE_INLINE bool contains(const zvAabb& aabb, const zvVector4f& p)
+    {
+        constexpr int XYZ = zvVector4ComparisonMask::MASK_XYZ;
+        return aabb.m_min.lessEqual(p).allAreSet<XYZ>() && p.lessEqual(aabb.m_max).allAreSet<XYZ>();
     }
 } // namespace
 
@@ -112,6 +120,42 @@ void zvpVehicleRayCastWheelCollide::castSingleWheel(const zvpVehicleInstance::Wh
     input.m_filterInfo = m_wheelCollisionFilterInfo;
     input.m_userData = 0;
     m_phantom->castRay(input, castOutput);
+}
+
+int zvpVehicleRayCastWheelCollide::buildRayCastCommands(const zvpVehicleInstance* vehicle,
+                                                        const zvpCollisionFilter* collisionFilter, int filterSize,
+                                                        zvpShapeRayCastCommand* commandsOut,
+                                                        zvpWorldRayCastOutput* outputsOut) const
+{
+    m_phantom->ensureDeterministicOrder();
+    const zvArray<zvpCollidable*>& overlaps = m_phantom->getOverlappingCollidables();
+    if (overlaps.isEmpty())
+        return 0;
+    const zvAabb& aabb = m_phantom->getAabb();
+    const int numWheels = vehicle->getNumWheels();
+    for (int w = 0; w < numWheels; w++)
+    {
+        const zvpVehicleInstance::WheelInfo& wheel = vehicle->m_wheelsInfo[w];
+        ZV_ASSERT(0x16656FD2, wheel.m_hardPointWs.isOk<3>(), "Input 'from' vector is invalid.");
+        ZV_ASSERT(0x1D9B6F86, wheel.m_rayEndPointWs.isOk<3>(), "Input 'to' vector is invalid.");
+        ZV_ASSERT(0x26C49B67, contains(aabb, wheel.m_hardPointWs) && contains(aabb, wheel.m_rayEndPointWs),
+                  "The aabb of the zvpAabbPhantom does not include the ray. Did you forget to call setAabb");
+        zvpShapeRayCastCommand& command = commandsOut[w];
+        command.m_rayInput = zvpShapeRayCastInput();
+        command.m_rayInput.m_from = wheel.m_hardPointWs;
+        command.m_rayInput.m_to = wheel.m_rayEndPointWs;
+        command.m_rayInput.m_filterInfo = m_wheelCollisionFilterInfo;
+        command.m_rayInput.m_rayShapeCollectionFilter = collisionFilter;
+        command.m_filterType = collisionFilter != ZV_NULL ? zvInt32(collisionFilter->m_type) : 0;
+        command.m_filterSize = filterSize;
+        command.m_flags = 0;
+        command.m_collidables = overlaps.begin();
+        command.m_numCollidables = overlaps.getSize();
+        command.m_results = outputsOut + w;
+        command.m_resultsCapacity = 1;
+        command.m_numResultsOut = 0;
+    }
+    return numWheels;
 }
 
 void zvpVehicleRayCastWheelCollide::getCollisionOutputFromCastResult(const zvpVehicleInstance* vehicle,

@@ -13,6 +13,8 @@
 #include <Rigidsim/Vehicle/zvpVehicleInstance.h>
 
 class zvpAabbPhantom;
+class zvpCollisionFilter;
+struct zvpShapeRayCastCommand;
 struct zvpWorldRayCastOutput;
 
 /// Rejects the chassis and every collidable that is not an entity.
@@ -54,6 +56,11 @@ public:
     /// The phantom's existing overlaps are not filtered again.
     void setCollisionFilterInfo(zvUint32 filterInfo) override;
 
+    /// One command per wheel against the phantom's overlap set, put in deterministic order first; the
+    /// results go to outputsOut[wheel]. Returns the number written: 0 when the phantom overlaps nothing.
+    virtual int buildRayCastCommands(const zvpVehicleInstance* vehicle, const zvpCollisionFilter* collisionFilter,
+                                     int filterSize, zvpShapeRayCastCommand* commandsOut,
+                                     zvpWorldRayCastOutput* outputsOut) const;
     /// The box of all wheels' rays, without tolerance.
     virtual void calcWheelsAabb(const zvpVehicleInstance* vehicle, zvAabb& aabbOut) const;
     virtual void castSingleWheel(const zvpVehicleInstance::WheelInfo& wheelInfo,
