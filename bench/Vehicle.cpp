@@ -23,6 +23,7 @@
 
 #include <Common/Base/Config/zvOptionalComponent.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Rigidsim/Collide/Agent/HeightFieldAgent/zvpHeightFieldAgent.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Collide/Shape/HeightField/StorageSampledHeightField/zvpStorageSampledHeightFieldShape.h>
@@ -95,6 +96,7 @@ namespace
         {
             zvMultiThreadCheck::globalQuit();
             zvpSampledHeightField_AllCasts_registerComponent().request();
+            zvpHeightFieldAgent_registerComponent().request();
             zvpWorld::installWorldOperations();
             if (stepping)
             {
