@@ -3,6 +3,9 @@
 #include <Common/Base/Reflection/zvClassMember.h>
 #include <Physics/Constraint/Registration/zvpConstraintReflection.h>
 #include <Physics/ConstraintSolver/VehicleFriction/zvpVehicleFrictionSolver.h>
+#include <Rigidsim/Vehicle/Manager/LinearCastBatchingManager/zvpVehicleLinearCastBatchingManager.h>
+#include <Rigidsim/Vehicle/Manager/MultithreadedVehicleManager/zvpMultithreadedVehicleManager.h>
+#include <Rigidsim/Vehicle/Manager/RayCastBatchingManager/zvpVehicleRayCastBatchingManager.h>
 #include <Rigidsim/Vehicle/Simulation/PerWheel/zvpVehiclePerWheelSimulation.h>
 #include <Rigidsim/Vehicle/Steering/Ackerman/zvpVehicleSteeringAckerman.h>
 #include <Rigidsim/Vehicle/TyreMarks/zvpTyremarksInfo.h>
@@ -168,6 +171,16 @@ TEST(zvpVehicleReflection, RecordsOfEveryClass)
          int(sizeof(zvpVehicleFrictionDescription::AxisDescription)),
          "frictionCircleYtab xStep xStart wheelSurfaceInertia wheelSurfaceInertiaInv wheelChassisMassRatio "
          "wheelRadius wheelRadiusInv wheelDownForceFactor wheelDownForceSumFactor"},
+        {&zvpVehicleManagerClass, "zvpVehicleManager", "zvReferencedObject", 0, int(sizeof(zvpVehicleManager)),
+         "registeredVehicles"},
+        {&zvpVehicleCastBatchingManagerClass, "zvpVehicleCastBatchingManager", "zvpVehicleManager", 0,
+         int(sizeof(zvpVehicleCastBatchingManager)), "totalNumWheels"},
+        {&zvpVehicleRayCastBatchingManagerClass, "zvpVehicleRayCastBatchingManager", "zvpVehicleCastBatchingManager", 0,
+         int(sizeof(zvpVehicleRayCastBatchingManager)), ""},
+        {&zvpVehicleLinearCastBatchingManagerClass, "zvpVehicleLinearCastBatchingManager",
+         "zvpVehicleCastBatchingManager", 0, int(sizeof(zvpVehicleLinearCastBatchingManager)), ""},
+        {&zvpMultithreadedVehicleManagerClass, "zvpMultithreadedVehicleManager", "zvpVehicleManager", 0,
+         int(sizeof(zvpMultithreadedVehicleManager)), ""},
     };
     const int n = int(sizeof(rows) / sizeof(rows[0]));
     std::vector<const zvClass*> list;

@@ -58,4 +58,9 @@ ZV_STATIC_LIST_ENTRY(NONE, zvpVehicleFrictionStatusAxisStatusClass, zvpVehicleFr
 ZV_STATIC_LIST_ENTRY(NONE, zvpVehicleFrictionDescriptionClass, zvpVehicleFrictionDescriptionClass)
 ZV_STATIC_LIST_ENTRY(NONE, zvpVehicleFrictionDescriptionAxisDescriptionClass,
                      zvpVehicleFrictionDescriptionAxisDescriptionClass)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpVehicleManagerClass, zvpVehicleManagerTypeInfo)
+ZV_STATIC_LIST_ENTRY(NONE, zvpVehicleCastBatchingManagerClass, zvpVehicleCastBatchingManagerClass)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpVehicleRayCastBatchingManagerClass, zvpVehicleRayCastBatchingManagerTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpVehicleLinearCastBatchingManagerClass, zvpVehicleLinearCastBatchingManagerTypeInfo)
+ZV_STATIC_LIST_ENTRY(VTABLE, zvpMultithreadedVehicleManagerClass, zvpMultithreadedVehicleManagerTypeInfo)
 #endif

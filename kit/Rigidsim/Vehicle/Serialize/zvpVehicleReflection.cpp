@@ -13,6 +13,9 @@
 #include <Rigidsim/Vehicle/Brake/Default/zvpVehicleDefaultBrake.h>
 #include <Rigidsim/Vehicle/DriverInput/Default/zvpVehicleDefaultAnalogDriverInput.h>
 #include <Rigidsim/Vehicle/Engine/Default/zvpVehicleDefaultEngine.h>
+#include <Rigidsim/Vehicle/Manager/LinearCastBatchingManager/zvpVehicleLinearCastBatchingManager.h>
+#include <Rigidsim/Vehicle/Manager/MultithreadedVehicleManager/zvpMultithreadedVehicleManager.h>
+#include <Rigidsim/Vehicle/Manager/RayCastBatchingManager/zvpVehicleRayCastBatchingManager.h>
 #include <Rigidsim/Vehicle/Simulation/Default/zvpVehicleDefaultSimulation.h>
 #include <Rigidsim/Vehicle/Simulation/PerWheel/zvpVehiclePerWheelSimulation.h>
 #include <Rigidsim/Vehicle/Steering/Ackerman/zvpVehicleSteeringAckerman.h>
@@ -432,10 +435,19 @@ namespace
         ZVP_MEMBER("pointLeft", TYPE_VECTOR4, zvpTyremarkPoint, m_pointLeft),
         ZVP_MEMBER("pointRight", TYPE_VECTOR4, zvpTyremarkPoint, m_pointRight),
     };
+
+    // Managers.
+    constexpr zvClassMember s_managerMembers[] = {
+        ZVP_VEHICLE_CLASS_MEMBER("registeredVehicles", zvpVehicleInstanceClass, TYPE_ARRAY, TYPE_POINTER,
+                                 zvpVehicleManager, m_registeredVehicles),
+    };
+    constexpr zvClassMember s_castBatchingMembers[] = {
+        ZVP_MEMBER("totalNumWheels", TYPE_UINT16, zvpVehicleCastBatchingManager, m_totalNumWheels),
+    };
 } // namespace
 
 // The records, in the kit's order: vehicle and data, driver input, steering, engine and transmission, brake,
-// suspension, aerodynamics and damper, wheel collide, simulation, tyre marks.
+// suspension, aerodynamics and damper, wheel collide, simulation, tyre marks, managers.
 ZVP_CLASS_RECORD(zvpVehicleInstance, &zvpUnaryActionClass, zvpVehicleInstance, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_instanceMembers), ZV_NULL, 2);
 ZVP_CLASS_RECORD(zvpVehicleInstanceWheelInfo, ZV_NULL, zvpVehicleInstance::WheelInfo, 0, ZVP_NO_TABLE,
@@ -521,6 +533,16 @@ ZVP_CLASS_RECORD(zvpVehicleFrictionDescription, &zvReferencedObjectClass, zvpVeh
                  ZVP_NO_TABLE, ZVP_TABLE(s_descriptionMembers), ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpVehicleFrictionDescriptionAxisDescription, ZV_NULL, zvpVehicleFrictionDescription::AxisDescription,
                  0, ZVP_NO_TABLE, ZVP_TABLE(s_axisDescriptionMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpVehicleManager, &zvReferencedObjectClass, zvpVehicleManager, 0, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_managerMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpVehicleCastBatchingManager, &zvpVehicleManagerClass, zvpVehicleCastBatchingManager, 0, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_castBatchingMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpVehicleRayCastBatchingManager, &zvpVehicleCastBatchingManagerClass,
+                 zvpVehicleRayCastBatchingManager, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpVehicleLinearCastBatchingManager, &zvpVehicleCastBatchingManagerClass,
+                 zvpVehicleLinearCastBatchingManager, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpMultithreadedVehicleManager, &zvpVehicleManagerClass, zvpMultithreadedVehicleManager, 0,
+                 ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
 
 namespace
 {

@@ -27,7 +27,11 @@
     X(zvpVehicleDefaultSimulation)                                                                                     \
     X(zvpVehiclePerWheelSimulation)                                                                                    \
     X(zvpTyremarksInfo)                                                                                                \
-    X(zvpTyremarksWheel)
+    X(zvpTyremarksWheel)                                                                                               \
+    X(zvpVehicleManager)                                                                                               \
+    X(zvpVehicleRayCastBatchingManager)                                                                                \
+    X(zvpVehicleLinearCastBatchingManager)                                                                             \
+    X(zvpMultithreadedVehicleManager)
 
 /// Records only: the component bases and the nested records (named outer and inner run together).
 #define ZVP_VEHICLE_RECORD_CLASSES(X)                                                                                  \
@@ -53,7 +57,8 @@
     X(zvpVehicleFrictionStatus)                                                                                        \
     X(zvpVehicleFrictionStatusAxisStatus)                                                                              \
     X(zvpVehicleFrictionDescription)                                                                                   \
-    X(zvpVehicleFrictionDescriptionAxisDescription)
+    X(zvpVehicleFrictionDescriptionAxisDescription)                                                                    \
+    X(zvpVehicleCastBatchingManager)
 
 ZVP_VEHICLE_HOOKED_CLASSES(ZVP_DECLARE_FINISH_HOOKS)
 ZVP_VEHICLE_RECORD_CLASSES(ZVP_DECLARE_CLASS_RECORD)

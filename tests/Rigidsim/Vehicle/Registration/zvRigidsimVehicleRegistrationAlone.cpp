@@ -21,13 +21,29 @@ TEST(zvRigidsimVehicleRegistration, RegistriesFindEveryVehicleClass)
     zvTypeInfoRegistry typeInfos;
     zvDynamicClassNameRegistry classNames("zv_2014.1.0-r1");
     zvStaticRegistration::fillRegistries(&classNames, &typeInfos, &vtables);
-    for (const char* name :
-         {"zvpVehicleInstance", "zvpVehicleData", "zvpVehicleDefaultAnalogDriverInput",
-          "zvpVehicleDriverInputAnalogStatus", "zvpVehicleDefaultSteering", "zvpVehicleSteeringAckerman",
-          "zvpVehicleDefaultEngine", "zvpVehicleDefaultTransmission", "zvpVehicleDefaultBrake",
-          "zvpVehicleDefaultSuspension", "zvpVehicleDefaultAerodynamics", "zvpVehicleDefaultVelocityDamper",
-          "zvpVehicleRayCastWheelCollide", "zvpVehicleLinearCastWheelCollide", "zvpRejectChassisListener",
-          "zvpVehicleDefaultSimulation", "zvpVehiclePerWheelSimulation", "zvpTyremarksInfo", "zvpTyremarksWheel"})
+    for (const char* name : {"zvpVehicleInstance",
+                             "zvpVehicleData",
+                             "zvpVehicleDefaultAnalogDriverInput",
+                             "zvpVehicleDriverInputAnalogStatus",
+                             "zvpVehicleDefaultSteering",
+                             "zvpVehicleSteeringAckerman",
+                             "zvpVehicleDefaultEngine",
+                             "zvpVehicleDefaultTransmission",
+                             "zvpVehicleDefaultBrake",
+                             "zvpVehicleDefaultSuspension",
+                             "zvpVehicleDefaultAerodynamics",
+                             "zvpVehicleDefaultVelocityDamper",
+                             "zvpVehicleRayCastWheelCollide",
+                             "zvpVehicleLinearCastWheelCollide",
+                             "zvpRejectChassisListener",
+                             "zvpVehicleDefaultSimulation",
+                             "zvpVehiclePerWheelSimulation",
+                             "zvpTyremarksInfo",
+                             "zvpTyremarksWheel",
+                             "zvpVehicleManager",
+                             "zvpVehicleRayCastBatchingManager",
+                             "zvpVehicleLinearCastBatchingManager",
+                             "zvpMultithreadedVehicleManager"})
     {
         const zvClass* k = names->getClassByName(name);
         ASSERT_NE(k, nullptr) << name;
@@ -39,9 +55,9 @@ TEST(zvRigidsimVehicleRegistration, RegistriesFindEveryVehicleClass)
         EXPECT_EQ(vtables.findClassOfVtable(t->getVtable()), k) << name;
     }
     // Bases and nested records come with their class records only.
-    for (const char* name :
-         {"zvpVehicleWheelCollide", "zvpVehicleSimulation", "zvpVehicleDataWheelComponentParams",
-          "zvpVehicleLinearCastWheelCollideWheelState", "zvpVehiclePerWheelSimulationWheelData", "zvpTyremarkPoint"})
+    for (const char* name : {"zvpVehicleWheelCollide", "zvpVehicleSimulation", "zvpVehicleDataWheelComponentParams",
+                             "zvpVehicleLinearCastWheelCollideWheelState", "zvpVehiclePerWheelSimulationWheelData",
+                             "zvpTyremarkPoint", "zvpVehicleCastBatchingManager"})
     {
         ASSERT_NE(names->getClassByName(name), nullptr) << name;
         EXPECT_EQ(typeInfos.findTypeInfo(name), nullptr) << name;
