@@ -11,6 +11,8 @@
 #include <Physics/Constraint/Data/zvpConstraintInfo.h>
 #include <Rigidsim/Dynamics/World/CommandQueue/zvpPhysicsCommandQueue.h>
 
+#include <atomic>
+
 class zvpConstraintAtom;
 class zvpConstraintInstance;
 class zvpConstraintQueryIn;
@@ -100,6 +102,17 @@ struct alignas(16) zvpBuildJacobianTaskHeader
         EXPORT_FINISHED = 1,
         EXPORT_CALLBACKS_FIRED = 2
     };
+
+    /// Release store: the broadphase jobs of the island and its split-off islands poll it.
+    ZV_FORCE_INLINE void setExportStatus(ExportStatus status)
+    {
+        std::atomic_ref<zvUint8>(m_exportFinished).store(zvUint8(status), std::memory_order_release);
+    }
+    ZV_FORCE_INLINE ExportStatus getExportStatus() const
+    {
+        return ExportStatus(
+            std::atomic_ref<zvUint8>(const_cast<zvUint8&>(m_exportFinished)).load(std::memory_order_acquire));
+    }
 
     /// Pieces of the current stage still running; the finish function starts the next stage at 0.
     zvInt32 m_openJobs = 0;

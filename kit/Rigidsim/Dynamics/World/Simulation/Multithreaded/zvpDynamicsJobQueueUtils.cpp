@@ -203,7 +203,7 @@ namespace
             header->m_impulseLimitsBreached = breached;
         }
         if (header->m_openJobs == 0)
-            header->m_exportFinished = zvpBuildJacobianTaskHeader::EXPORT_FINISHED;
+            header->setExportStatus(zvpBuildJacobianTaskHeader::EXPORT_FINISHED);
     }
 
     Creation finishIntegrateMotion(const zvpIntegrateMotionJob& finished, zvpBuildJacobianTaskHeader* header,
@@ -368,7 +368,7 @@ Creation zvpDynamicsJobQueueUtils::finishDynamicsJob(zvJobQueue& queue, zvJobQue
             return createBroadPhaseJob(finished, jobOut);
         return zvJobQueue::NO_JOB_CREATED;
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINTS:
-        header->m_exportFinished = zvpBuildJacobianTaskHeader::EXPORT_FINISHED;
+        header->setExportStatus(zvpBuildJacobianTaskHeader::EXPORT_FINISHED);
         return zvJobQueue::NO_JOB_CREATED;
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_APPLY_GRAVITY:
         if (--header->m_openJobs != 0)
@@ -411,8 +411,14 @@ namespace
 
 void zvpDynamicsJobQueueUtils::registerJobHandlers(zvJobQueue& queue, zvJobQueue::ProcessJobFunc processJob)
 {
-    for (zvJobQueue::ProcessJobFunc& f : s_processFuncs)
-        f = processJob;
+    registerJobHandlers(queue, ZV_NULL, processJob);
+}
+
+void zvpDynamicsJobQueueUtils::registerJobHandlers(zvJobQueue& queue, const zvJobQueue::ProcessJobFunc* perSubType,
+                                                   zvJobQueue::ProcessJobFunc fallback)
+{
+    for (int i = 0; i < zvpDynamicsJob::DYNAMICS_JOB_END; i++)
+        s_processFuncs[i] = perSubType != ZV_NULL && perSubType[i] != ZV_NULL ? perSubType[i] : fallback;
     queue.registerJobHandler(ZV_JOB_TYPE_DYNAMICS,
                              {s_processFuncs, zvpDynamicsJob::DYNAMICS_JOB_END, popDynamicsJob, finishDynamicsJob});
     queue.registerJobHandler(ZV_JOB_TYPE_COLLIDE,

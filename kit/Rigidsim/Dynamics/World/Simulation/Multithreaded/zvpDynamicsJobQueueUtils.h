@@ -40,4 +40,7 @@ namespace zvpDynamicsJobQueueUtils
     /// Installs the pop and finish functions of the dynamics and collide job types and processJob as
     /// the job function of every one of their sub-types. Called before the first multithreaded step.
     void registerJobHandlers(zvJobQueue& queue, zvJobQueue::ProcessJobFunc processJob);
+    /// The same with one job function per sub-type (DYNAMICS_JOB_END entries); null entries take fallback.
+    void registerJobHandlers(zvJobQueue& queue, const zvJobQueue::ProcessJobFunc* perSubType,
+                             zvJobQueue::ProcessJobFunc fallback);
 } // namespace zvpDynamicsJobQueueUtils

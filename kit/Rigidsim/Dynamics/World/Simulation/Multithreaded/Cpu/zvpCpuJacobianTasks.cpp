@@ -169,6 +169,26 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTas
     return true;
 }
 
+namespace
+{
+    zvpSimulationIsland& islandOfFirstCallback(const zvpBuildJacobianTaskCollection& tasks)
+    {
+        return *tasks.m_callbackConstraints[0].m_callbackConstraints->getMasterEntity()->getSimulationIsland();
+    }
+} // namespace
+
+void zvpReleaseJacobianCallbacks(zvpBuildJacobianTaskCollection& tasks)
+{
+    if (tasks.m_callbackConstraints == ZV_NULL)
+        return;
+    islandOfFirstCallback(tasks).m_islandAccessMark.unmarkForRead();
+    zvMemoryRouter::getInstance().heap().freeBlock(tasks.m_callbackConstraints,
+                                                   tasks.m_numCallbackConstraints *
+                                                       int(sizeof(zvpBuildJacobianTaskCollection::CallbackPair)));
+    tasks.m_callbackConstraints = ZV_NULL;
+    tasks.m_numCallbackConstraints = 0;
+}
+
 bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBatch, zvpBuildJacobianTaskHeader* header,
                             zvpBuildJacobianTaskCollection& tasksOut, zvpSolveJacobiansTaskCollection& solveTasksOut)
 {
@@ -325,6 +345,8 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
                         std::size_t(n) * sizeof(zvpBuildJacobianTaskCollection::CallbackPair));
             tasksOut.m_callbackConstraints = static_cast<zvpBuildJacobianTaskCollection::CallbackPair*>(pairs);
             tasksOut.m_numCallbackConstraints = n;
+            // Held until the callbacks have run.
+            islandOfFirstCallback(tasksOut).m_islandAccessMark.markForRead();
         }
         else
             ok = false;
@@ -354,10 +376,7 @@ void zvpFreeJacobianTasks(zvpBuildJacobianTaskCollection& tasks, zvpSolveJacobia
         heapDelete(t);
         t = next;
     }
-    if (tasks.m_callbackConstraints != ZV_NULL)
-        zvMemoryRouter::getInstance().heap().freeBlock(tasks.m_callbackConstraints,
-                                                       tasks.m_numCallbackConstraints *
-                                                           int(sizeof(zvpBuildJacobianTaskCollection::CallbackPair)));
+    zvpReleaseJacobianCallbacks(tasks);
     tasks = {};
     solveTasks = {};
 }

@@ -52,5 +52,8 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& state, const zvpJacobia
 bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBatch, zvpBuildJacobianTaskHeader* header,
                             zvpBuildJacobianTaskCollection& tasksOut, zvpSolveJacobiansTaskCollection& solveTasksOut);
 
+/// Frees the callback array and lifts the read mark the task creation left for the callbacks.
+void zvpReleaseJacobianCallbacks(zvpBuildJacobianTaskCollection& tasks);
+
 /// Frees the tasks of both collections and the callback array.
 void zvpFreeJacobianTasks(zvpBuildJacobianTaskCollection& tasks, zvpSolveJacobiansTaskCollection& solveTasks);

@@ -1,0 +1,437 @@
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuBroadPhaseJob.h>
+
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Memory/System/zvMemorySystem.h>
+#include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
+#include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
+#include <Rigidsim/Dynamics/World/CommandQueue/zvpPhysicsCommandQueue.h>
+#include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpContinuousSimulation.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJacobianTasks.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobUtil.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpDeferredConstraintOwner.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpMtSimulationServices.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+
+#include <atomic>
+#include <emmintrin.h>
+#include <new>
+
+using Entry = zvJobQueue::JobQueueEntry;
+using Status = zvJobQueue::JobStatus;
+using Header = zvpBuildJacobianTaskHeader;
+using zvpCpuJobUtil::ScopedEntityMarks;
+
+namespace
+{
+    constexpr int AGENT_BYTES_PER_NEW_PAIR = 1024;
+    constexpr zvUint32 BIG_OVERLAP_WARNING = 0x2EA72419;
+    constexpr zvUint32 JOB_SIZE_LIMIT_REPORT = 0xAFE14230;
+    constexpr int MIDPHASE_AGENTS_PER_NN_SECTOR = 4;
+    constexpr int NARROWPHASE_AGENTS_PER_NN_SECTOR = 16;
+    constexpr zvReal NO_TOI = 3.40282e38f;
+    constexpr int MEMORY_STATE_OK = 0;
+
+    void waitForExportStatus(const Header& header, Header::ExportStatus status)
+    {
+        while (header.getExportStatus() != status)
+            _mm_pause();
+    }
+
+    /// Counts the impulse-limit breaches of every exported task and hands them to the world's listeners.
+    void fireImpulseLimitCallbacks(zvpWorld* world, const Header& header, const zvpSimulationIsland* island)
+    {
+        int numPoints = 0;
+        for (const zvpImpulseLimitBreachedHeader* h = header.m_impulseLimitsBreached; h != ZV_NULL; h = h->m_next)
+            numPoints += int(h->m_numBreached);
+        // Entities that moved to other islands by a split are read too.
+        zvLocalArray<zvpEntity*> others(header.m_numAllEntities);
+        for (int i = 0; i < header.m_numAllEntities; i++)
+            if (header.m_allEntities[i]->getSimulationIsland() != island)
+                others.pushBackUnchecked(header.m_allEntities[i]);
+        ScopedEntityMarks marks(others.begin(), others.getSize(), false);
+        zvLocalArray<zvpImpulseLimitBreachedElem> points(numPoints);
+        for (const zvpImpulseLimitBreachedHeader* h = header.m_impulseLimitsBreached; h != ZV_NULL; h = h->m_next)
+            points.append(reinterpret_cast<const zvpImpulseLimitBreachedElem*>(h + 1), int(h->m_numBreached));
+        ZV_ASSERT(0xAD864A33, numPoints == points.getSize(), "numBreachedPoints == nextIndex");
+        zvpWorldCallbackUtil::fireContactImpulseLimitBreached(
+            world, reinterpret_cast<const zvpContactImpulseLimitBreachedListenerInfo*>(points.begin()),
+            points.getSize());
+    }
+
+    /// The header's shared-use count; returns whether this job is the header's last user.
+    bool takeTurnOnHeader(zvpWorld* world, Header& header, const zvpSimulationIsland* island)
+    {
+        const int numIslands = header.m_numAllIslands;
+        std::atomic_ref<zvInt32> usersLeft(header.m_numIslandsAfterSplit);
+        const int before = usersLeft.fetch_sub(1, std::memory_order_acq_rel);
+        int kept;
+        if (before == numIslands)
+        {
+            if (header.m_impulseLimitsBreached != ZV_NULL)
+                fireImpulseLimitCallbacks(world, header, island);
+            header.setExportStatus(Header::EXPORT_CALLBACKS_FIRED);
+            kept = 0;
+        }
+        else
+        {
+            // The first user never waits on anything while it fires the callbacks.
+            ZV_TIMER_BEGIN("TtWaitForSolverCallbacks");
+            waitForExportStatus(header, Header::EXPORT_CALLBACKS_FIRED);
+            ZV_TIMER_END();
+            kept = numIslands > 2 ? usersLeft.fetch_sub(1, std::memory_order_acq_rel) - 1 : -1;
+        }
+        return kept == 1 - numIslands;
+    }
+
+    void updateAgents(zvpWorld* world, zvpSimulationIsland* island, zvArray<zvpBroadPhaseHandlePair>& newPairs,
+                      zvArray<zvpBroadPhaseHandlePair>& removedPairs)
+    {
+        ZV_TIMER_BEGIN_LIST("LtAddRemoveAgnts", "StInit");
+        island->m_collisionJobRunning = 1;
+        ZV_TIMER_SPLIT_LIST("StRemoveAgt");
+        world->beginConstraintModification(island);
+        world->m_broadPhaseDispatcher->removePairs(static_cast<zvpTypedBroadPhaseHandlePair*>(removedPairs.begin()),
+                                                   removedPairs.getSize());
+        // Short of memory the new overlaps get their agents in a later step.
+        if (zvMemorySystem::getInstance().heapCanGrant(AGENT_BYTES_PER_NEW_PAIR * newPairs.getSize()))
+        {
+            ZV_TIMER_SPLIT_LIST("StAddAgt");
+            world->checkReadOnly();
+            world->m_broadPhaseDispatcher->addPairs(static_cast<zvpTypedBroadPhaseHandlePair*>(newPairs.begin()),
+                                                    newPairs.getSize(), world->m_collisionFilter);
+        }
+        world->endConstraintModification(island);
+        island->m_collisionJobRunning = 0;
+        ZV_TIMER_END_LIST();
+    }
+
+    void broadPhase(zvpMtThreadStructure& tl, zvpSimulationIsland* island)
+    {
+        zvpWorld* world = tl.m_world;
+        zvLifoAllocator& stack = zvMemoryRouter::getInstance().stack();
+        const int updateSize = world->m_broadPhaseUpdateSize > 1 ? world->m_broadPhaseUpdateSize : 1;
+        const int pairBytes = (updateSize * int(sizeof(zvpBroadPhaseHandlePair)) + 127) & ~127;
+        void* newStorage = stack.allocateBlock(pairBytes);
+        void* removedStorage = stack.allocateBlock(pairBytes);
+        {
+            zvArray<zvpBroadPhaseHandlePair> newPairs(static_cast<zvpBroadPhaseHandlePair*>(newStorage), 0, updateSize);
+            zvArray<zvpBroadPhaseHandlePair> removedPairs(static_cast<zvpBroadPhaseHandlePair*>(removedStorage), 0,
+                                                          updateSize);
+            ScopedEntityMarks marks(island->m_entities.begin(), island->getNumEntities(), false);
+            static_cast<zvpContinuousSimulation*>(tl.m_simulation)
+                ->broadPhase(island->m_entities.begin(), island->getNumEntities(), world, newPairs, removedPairs);
+            zvError* error = zvError::getInstancePtr();
+            if ((newPairs.getCapacity() > updateSize || removedPairs.getCapacity() > updateSize) && error != ZV_NULL &&
+                error->isEnabled(int(BIG_OVERLAP_WARNING)))
+            {
+                ZV_WARN(BIG_OVERLAP_WARNING, "Performance warning: big number of AABB overlaps in the broadphase "
+                                             "caused reallocation - consider increasing "
+                                             "zvpWorldCinfo::m_broadPhaseQuerySize");
+                error->setEnabled(int(BIG_OVERLAP_WARNING), false);
+            }
+            if (newPairs.getSize() + removedPairs.getSize() > 0)
+                updateAgents(world, island, newPairs, removedPairs);
+        }
+        stack.freeBlock(removedStorage, pairBytes);
+        stack.freeBlock(newStorage, pairBytes);
+    }
+
+    void reportJobSizeLimits(const zvpWorld* world)
+    {
+        ZV_ASSERT(JOB_SIZE_LIMIT_REPORT,
+                  world->m_maxSectorsPerMidphaseCollideTask <=
+                      zvpAgentBaseJob::MAX_AGENT_NN_ENTRIES_PER_TASK / MIDPHASE_AGENTS_PER_NN_SECTOR,
+                  "tl.m_world->m_maxSectorsPerMidphaseCollideTask <= ( zvpAgentBaseJob::MAX_AGENT_NN_ENTRIES_PER_TASK "
+                  "/ ZV_AGENT3_MIDPHASE_AGENTS_PER_NN_SECTOR )\nzvpWorld::m_maxElementsPerAgentNnEntryTask may not "
+                  "exceed 32.");
+        ZV_ASSERT(JOB_SIZE_LIMIT_REPORT,
+                  world->m_maxSectorsPerNarrowphaseCollideTask <=
+                      zvpAgentBaseJob::MAX_AGENT_NN_ENTRIES_PER_TASK / NARROWPHASE_AGENTS_PER_NN_SECTOR,
+                  "tl.m_world->m_maxSectorsPerNarrowphaseCollideTask <= ( "
+                  "zvpAgentBaseJob::MAX_AGENT_NN_ENTRIES_PER_TASK / ZV_AGENT3_NARROWPHASE_AGENTS_PER_NN_SECTOR "
+                  ")\nzvpWorld::m_maxElementsPerAgentNnEntryTask may not exceed 32.");
+    }
+
+    /// The island's agent tracks as agent jobs (at most two), a shared sector header when they make more
+    /// than one task. The first job replaces the broadphase job in entry. Returns the number of jobs.
+    int createAgentJobs(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+    {
+        const zvpDynamicsJob job = zvpJobOf<zvpDynamicsJob>(entry);
+        zvpSimulationIsland* island = job.m_island;
+        const zvpWorld* world = tl.m_world;
+        struct Track
+        {
+            zvpAgentNnTrack* m_track;
+            int m_sectorsPerTask;
+            zvpAgentBaseJob::TrackType m_type;
+        };
+        const Track tracks[2] = {{&island->m_narrowphaseAgentTrack, world->m_maxSectorsPerNarrowphaseCollideTask,
+                                  zvpAgentBaseJob::TRACK_NARROWPHASE},
+                                 {&island->m_midphaseAgentTrack, world->m_maxSectorsPerMidphaseCollideTask,
+                                  zvpAgentBaseJob::TRACK_MIDPHASE}};
+        const zvUint8 jobType =
+            world->m_useCompoundSpuElf ? zvUint8(ZV_JOB_TYPE_COLLIDE_STATIC) : zvUint8(ZV_JOB_TYPE_COLLIDE);
+        alignas(16) zvUint8 storage[2][sizeof(zvpAgentSectorJob)];
+        zvpAgentSectorJob* jobs[2];
+        int numJobs = 0;
+        int numTasks = 0;
+        for (const Track& t : tracks)
+        {
+            const int n = t.m_track->m_sectors.getSize();
+            if (n == 0)
+                continue;
+            const int perTask = t.m_sectorsPerTask > 0 ? t.m_sectorsPerTask : 1;
+            jobs[numJobs] = new (storage[numJobs]) zvpAgentSectorJob(
+                job, world->m_dynamicsStepInfo.m_stepInfo, reinterpret_cast<void* const*>(t.m_track->m_sectors.begin()),
+                n, perTask, t.m_track->m_bytesUsedInLastSector, numTasks, t.m_type, jobType);
+            numJobs++;
+            numTasks += (n - 1) / perTask + 1;
+        }
+        if (numTasks >= 2)
+        {
+            // Without a header (the heap refused) every job applies its own results.
+            zvpAgentSectorHeader* header =
+                zvpAgentSectorHeader::allocate(numTasks, zvpCpuBroadPhaseJobUtil::NUM_COMMANDS_PER_TASK);
+            for (int i = 0; i < numJobs; i++)
+                jobs[i]->m_header = header;
+        }
+        for (int i = 1; i < numJobs; i++)
+            queue.addJob(*jobs[i], zvJobQueue::JOB_LOW_PRIORITY);
+        if (numJobs > 0)
+            zvpCpuJobUtil::morph(*jobs[0], entry);
+        return numJobs;
+    }
+} // namespace
+
+void zvpCpuBroadPhaseJobUtil::freeTaskHeader(Header* header, int numIslands)
+{
+    zvpFreeJacobianTasks(header->m_tasks, header->m_solveTasks);
+    if (header->m_buffer != ZV_NULL)
+        zvMemoryRouter::getInstance().solver().freeBuffer(header->m_buffer, header->m_solverBufferSize);
+    if (numIslands > 1)
+    {
+        // The split island's storage of the step's start, which no island owns any more.
+        zvArray<zvpEntity*> storage;
+        storage.setDataAutoFree(header->m_allEntities, 0, header->m_entitiesCapacity);
+    }
+    header->m_newSplitIslands.clearAndDeallocate();
+    delete header;
+}
+
+Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    zvpDynamicsJob& job = zvpJobOf<zvpDynamicsJob>(entry);
+    Header* header = job.m_taskHeader;
+    if (header->getExportStatus() == Header::EXPORT_PENDING)
+    {
+        // Its thread runs the export pieces (or anything else) instead of waiting for them.
+        ZV_TIMER_BEGIN("TtWaitForExport");
+        const Status status = queue.finishAddAndGetNextJob(ZV_JOB_TYPE_DYNAMICS, zvJobQueue::JOB_LOW_PRIORITY, entry);
+        ZV_TIMER_END();
+        return status;
+    }
+    zvpSimulationIsland* island = job.m_island;
+    zvpWorld* world = tl.m_world;
+    ZV_ASSERT(0xF0323454, island->m_inIntegrateJob, "island->m_inIntegrateJob");
+    island->m_inIntegrateJob = 0;
+    ZV_ASSERT(0xF04321E3, header->m_numUnfinishedJobsForBroadphase == 0,
+              "job.m_taskHeader->m_numUnfinishedJobsForBroadphase == 0");
+    ZV_TIMER_BEGIN("TtBroadphase");
+    if (header->m_islandShouldBeDeactivated != 0 && world->m_wantDeactivation && island->m_activeMark &&
+        !island->m_looselyConnected)
+        zvpWorldOperationUtil::markIslandInactiveMt(world, island);
+
+    const int numIslands = header->m_numAllIslands;
+    const bool lastUser = takeTurnOnHeader(world, *header, island);
+    broadPhase(tl, island);
+    if (lastUser)
+        zvpCpuBroadPhaseJobUtil::freeTaskHeader(header, numIslands);
+    job.m_taskHeader = ZV_NULL;
+
+    reportJobSizeLimits(world);
+    const int numAgentJobs = createAgentJobs(tl, queue, entry);
+    ZV_TIMER_END();
+    if (numAgentJobs == 0)
+        return queue.finishJobAndGetNextJob(&entry, entry);
+    return queue.finishAddAndGetNextJob(ZV_JOB_TYPE_DYNAMICS, zvJobQueue::JOB_LOW_PRIORITY, entry);
+}
+
+namespace
+{
+    /// A process output on the thread's stack for one agent job.
+    class StackOutput
+    {
+    public:
+        explicit StackOutput(zvpConstraintOwner* owner)
+            : m_mem(zvMemoryRouter::getInstance().stack().allocateBlock(SIZE)),
+              m_output(new (m_mem) zvpProcessCollisionOutput(owner))
+        {
+            m_output->m_toi.m_properties = zvpToiContactPointProperties();
+        }
+        ~StackOutput()
+        {
+            m_output->~zvpProcessCollisionOutput();
+            zvMemoryRouter::getInstance().stack().freeBlock(m_mem, SIZE);
+        }
+        StackOutput(const StackOutput&) = delete;
+        StackOutput& operator=(const StackOutput&) = delete;
+        zvpProcessCollisionOutput& get() { return *m_output; }
+
+    private:
+        static constexpr int SIZE = (int(sizeof(zvpProcessCollisionOutput)) + 127) & ~127;
+        void* m_mem;
+        zvpProcessCollisionOutput* m_output;
+    };
+
+    const zvpCollisionQualityInfo* ownQuality(const zvpProcessCollisionInput& input, const zvpAgentNnEntry* entry)
+    {
+        const int index = entry->m_collisionQualityIndex;
+        ZV_ASSERT(0xF056AEF4, index < ZV_MAX_COLLISION_QUALITIES,
+                  "unsigned(index) < ZV_MAX_COLLISION_QUALITIES\nYou can only use types between [0..7]");
+        return input.m_dispatcher->getCollisionQualityInfo(
+            index < ZV_MAX_COLLISION_QUALITIES ? index : ZV_MAX_COLLISION_QUALITIES - 1);
+    }
+
+    const zvpCollisionQualityInfo* qualityFor(const zvpProcessCollisionInput& input, const zvpAgentNnEntry* entry,
+                                              int qualityOverride)
+    {
+        switch (qualityOverride)
+        {
+        case 0:
+            return ownQuality(input, entry);
+        case 1:
+            return input.m_dispatcher->getCollisionQualityInfo(zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
+        case 2:
+            return input.m_dispatcher->getCollisionQualityInfo(
+                entry->m_collisionQualityIndex == zvpCollisionDispatcher::COLLISION_QUALITY_CHARACTER
+                    ? zvpCollisionDispatcher::COLLISION_QUALITY_CHARACTER
+                    : zvpCollisionDispatcher::COLLISION_QUALITY_EXPAND_MANIFOLD);
+        default:
+            ZV_ASSERT(0xAD239412, false, "Undefined override value.");
+            return ownQuality(input, entry);
+        }
+    }
+
+    /// Runs one entry; false once the process is out of memory.
+    bool processEntry(zvpMtThreadStructure& tl, zvpAgentNnEntry* entry, zvpProcessCollisionInput& input,
+                      zvpProcessCollisionOutput& output, zvpDeferredConstraintOwner& owner, int qualityOverride)
+    {
+        input.m_collisionQualityInfo = qualityFor(input, entry, qualityOverride);
+        input.m_createPredictiveAgents = zvUint32(input.m_collisionQualityInfo->m_continuous);
+        output.reset();
+        output.m_toi.m_time = NO_TOI;
+        output.m_potentialContacts = ZV_NULL;
+        output.m_constraintOwner = &owner;
+        zvAgentNnMachine_ProcessAgent(entry, input, output);
+        if (!output.isEmpty())
+            entry->m_contactMgr->processContact(*entry->m_collidable[0], *entry->m_collidable[1], input, output);
+        if (output.m_toi.m_time != NO_TOI)
+        {
+            ZV_ASSERT(0xAD234353, qualityOverride == 0, "No TOIs expected.");
+            ZV_ASSERT(qualityOverride == 0 ? 0xF0324354 : 0xF0324F54,
+                      input.m_stepInfo.m_startTime <= output.m_toi.m_time,
+                      "input.m_stepInfo.m_startTime <= processOutput.m_toi.m_time");
+            ZV_ASSERT(qualityOverride == 0 ? 0xAD8765DD : 0xAD876FDD,
+                      tl.m_simulation == ZV_NULL || output.m_toi.m_time >= tl.m_simulation->getCurrentTime(),
+                      "Generating a TOI event before zvpWorld->m_currentTime.");
+            zvpMtSimulationServices::addToiEvent(tl.m_simulation, output, *entry);
+        }
+        owner.finishEntry();
+        return zvGetOutOfMemoryState() == MEMORY_STATE_OK;
+    }
+
+    /// The entries of the job's sectors: full sectors but the job's last, strided by the first entry's size.
+    void processSectors(zvpMtThreadStructure& tl, const zvpAgentSectorJob& job, zvpProcessCollisionInput& input,
+                        zvpProcessCollisionOutput& output, zvpDeferredConstraintOwner& owner)
+    {
+        for (int s = 0; s < job.m_numElements; s++)
+        {
+            char* sector = static_cast<char*>(job.m_elements[s]);
+            const int used = s + 1 == job.m_numElements ? job.m_bytesUsedInLastSector : zvpAgentNnSector::SECTOR_SIZE;
+            const int stride = reinterpret_cast<zvpAgentNnEntry*>(sector)->m_size;
+            for (int offset = 0; stride > 0 && offset + stride <= used; offset += stride)
+                if (!processEntry(tl, reinterpret_cast<zvpAgentNnEntry*>(sector + offset), input, output, owner, 0))
+                    return;
+        }
+    }
+
+    void processEntries(zvpMtThreadStructure& tl, const zvpAgentNnEntryJob& job, zvpProcessCollisionInput& input,
+                        zvpProcessCollisionOutput& output, zvpDeferredConstraintOwner& owner)
+    {
+        for (int i = 0; i < job.m_numElements; i++)
+            if (!processEntry(tl, static_cast<zvpAgentNnEntry*>(job.m_elements[i]), input, output, owner,
+                              job.m_bytesUsedInLastSector))
+                return;
+    }
+
+    bool hasResults(const zvpDeferredConstraintOwner& owner)
+    {
+        const zvpConstraintInfo& c = owner.m_constraintInfo;
+        return c.m_maxSizeOfSchema != 0 || c.m_sizeOfSchemas != 0 || c.m_numSolverResults != 0 ||
+               c.m_numSolverElemTemps != 0 || owner.getCommands().m_size != 0;
+    }
+
+    /// The job's only agent job applies its constraint changes itself.
+    void applyResults(zvpWorld* world, zvpSimulationIsland* island, const zvpDeferredConstraintOwner& owner)
+    {
+        island->m_collisionJobRunning = 1;
+        island->m_islandAccessMark.unmarkForRead();
+        world->beginConstraintModification(island);
+        island->m_constraintInfo.add(owner.m_constraintInfo);
+        const zvpPhysicsCommandQueue& commands = owner.getCommands();
+        zvpPhysicsCommandMachine::processCommands(world, commands.begin(), commands.m_size);
+        world->endConstraintModification(island);
+        island->m_islandAccessMark.markForRead();
+        island->m_collisionJobRunning = 0;
+    }
+} // namespace
+
+Status zvpCpuAgentSectorJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    const zvpAgentSectorBaseJob& job = zvpJobOf<zvpAgentSectorBaseJob>(entry);
+    const bool entryJob = job.subType() == zvpDynamicsJob::DYNAMICS_JOB_AGENT_NN_ENTRY;
+    ZV_ASSERT(0xA34BC8A9, entryJob || job.subType() == zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR,
+              "job.m_jobSubType == zvpDynamicsJob::DYNAMICS_JOB_AGENT_NN_ENTRY");
+    zvpSimulationIsland* island = job.m_island;
+    zvpProcessCollisionInput input = tl.m_collisionInput;
+    input.m_stepInfo = job.m_stepInfo;
+    {
+        zvpDeferredConstraintOwner owner;
+        StackOutput output(&owner);
+        if (entryJob)
+            ZV_TIMER_BEGIN("TtNarrowPhaseTOI");
+        else
+            ZV_TIMER_BEGIN("TtNarrowPhase");
+        {
+            ScopedEntityMarks marks(island->m_entities.begin(), island->getNumEntities(), false);
+            zvpCpuJobUtil::ScopedReadMark islandMark(island->m_islandAccessMark);
+            if (entryJob)
+                processEntries(tl, static_cast<const zvpAgentNnEntryJob&>(job), input, output.get(), owner);
+            else
+                processSectors(tl, static_cast<const zvpAgentSectorJob&>(job), input, output.get(), owner);
+            if (job.m_header != ZV_NULL)
+                zvpAgentSectorHeader::JobInfo::store(job.m_header, job.m_taskIndex, owner.m_constraintInfo,
+                                                     owner.getCommands());
+            else if (hasResults(owner))
+                applyResults(tl.m_world, island, owner);
+        }
+        ZV_TIMER_END();
+    }
+    if (input.m_spareAgentSector != ZV_NULL)
+        zvMemoryRouter::getInstance().heap().freeBlock(input.m_spareAgentSector, zvpAgentNnSector::SECTOR_SIZE);
+    return queue.finishJobAndGetNextJob(&entry, entry);
+}

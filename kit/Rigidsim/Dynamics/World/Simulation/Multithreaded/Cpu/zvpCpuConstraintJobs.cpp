@@ -1,0 +1,350 @@
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuConstraintJobs.h>
+
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Physics/Constraint/Atom/zvpConstraintAtom.h>
+#include <Physics/Constraint/Data/zvpConstraintData.h>
+#include <Physics/ConstraintSolver/Constraint/Atom/zvpBuildJacobianFromAtoms.h>
+#include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolver.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
+#include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverSetup.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
+#include <Rigidsim/Dynamics/Entity/Util/zvpEntityAabbUtil.h>
+#include <Rigidsim/Dynamics/Motion/Util/zvpRigidMotionUtil.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJacobianTasks.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobUtil.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+#include <Rigidsim/Internal/Solver/Contact/zvpSimpleContactConstraintInfo.h>
+
+#include <cstdint>
+#include <cstring>
+
+using Entry = zvJobQueue::JobQueueEntry;
+using Status = zvJobQueue::JobStatus;
+using zvpCpuJobUtil::finishAndGetNext;
+using zvpCpuJobUtil::ScopedEntityMarks;
+
+namespace
+{
+    bool isAligned16(const void* p)
+    {
+        return (reinterpret_cast<std::uintptr_t>(p) & 0xF) == 0;
+    }
+
+    char* bytes(void* p)
+    {
+        return static_cast<char*>(p);
+    }
+
+    zvpVelocityAccumulator* accumulatorAt(zvpVelocityAccumulator* base, int index)
+    {
+        return reinterpret_cast<zvpVelocityAccumulator*>(bytes(base) + index * ZV_ACCUMULATOR_BYTES);
+    }
+
+    const zvpSolverInfo& solverInfo(const zvpMtThreadStructure& tl)
+    {
+        return tl.m_dynamicsStepInfo.m_solverInfo;
+    }
+
+    /// Every entity of the island as the header saw it at the start of the step, marked while it lives.
+    struct IslandReadMarks : ScopedEntityMarks
+    {
+        explicit IslandReadMarks(const zvpBuildJacobianTaskHeader& header)
+            : ScopedEntityMarks(header.m_allEntities, header.m_numAllEntities, false)
+        {
+        }
+    };
+
+    void writeTerminator(char* at, bool gotoNext, std::ptrdiff_t distance)
+    {
+        std::memset(at, 0, sizeof(zvpJacobianGotoSchema));
+        if (!gotoNext)
+            return;
+        zvpJacobianGotoSchema* jump = reinterpret_cast<zvpJacobianGotoSchema*>(at);
+        jump->m_type = zvpJacobianSchema::SCHEMA_TYPE_GOTO;
+        jump->m_offset = zvInt32(distance);
+    }
+
+    void fireCallback(const zvpBuildJacobianTaskCollection::CallbackPair& pair, zvpConstraintQueryIn& in,
+                      zvpVelocityAccumulator* accumulators)
+    {
+        const zvConstraintInternal& c = *pair.m_callbackConstraints;
+        zvpConstraintInstance* instance = c.m_constraint;
+        in.m_constraintInstance = instance;
+        zvpConstraintQueryOut out;
+        out.m_constraintRuntime = c.m_runtime;
+        out.m_constraintRuntimeInMainMemory = c.m_runtime;
+        zvpEntity* a = instance->getEntityA();
+        zvpEntity* b = instance->getEntityB();
+        in.m_bodyA = reinterpret_cast<const zvpVelocityAccumulator*>(bytes(accumulators) + a->m_solverData);
+        in.m_bodyB = reinterpret_cast<const zvpVelocityAccumulator*>(bytes(accumulators) + b->m_solverData);
+        zvpEntity* movable[2];
+        int numMovable = 0;
+        for (zvpEntity* e : {a, b})
+            if (!e->isFixed())
+                movable[numMovable++] = e;
+        ScopedEntityMarks marks(movable, numMovable, true);
+        for (zvpEntity* e : {a, b})
+        {
+            e->checkReadAccess();
+            ZV_ASSERT(0x733AAE9D, e->getMotion() != ZV_NULL,
+                      "You cannot call getTransform() on a zvpCdBody with null m_motion (eg, a zvpAabbPhantom)");
+        }
+        in.m_transformA = &a->getMotion()->getTransform();
+        in.m_transformB = &b->getMotion()->getTransform();
+        const int request = c.m_callbackRequest;
+        if ((request & (zvpConstraintAtom::CALLBACK_REQUEST_NEW_CONTACT_POINT |
+                        zvpConstraintAtom::CALLBACK_REQUEST_CONTACT_POINT_CALLBACK)) != 0)
+        {
+            ZV_ASSERT(0x0451ACE7, c.m_constraintType == zvpConstraintData::CONSTRAINT_TYPE_CONTACT,
+                      "Only contact constraints can have these callback requests");
+            if (zvpConstraintSolverSetup::s_fireManifoldEvent != ZV_NULL)
+                zvpConstraintSolverSetup::s_fireManifoldEvent(instance->getData(), in,
+                                                              zvpConstraintSolverSetup::MANIFOLD_EVENT_TYPE_MANIFOLD);
+            // A callback that replaced the atom list: the task builds from the new one.
+            if (pair.m_atomInfo->m_atoms != c.m_atoms)
+            {
+                pair.m_atomInfo->m_atoms = c.m_atoms;
+                pair.m_atomInfo->m_atomsSize = c.m_atomsSize;
+            }
+        }
+        if ((request & zvpConstraintAtom::CALLBACK_REQUEST_SETUP_CALLBACK) != 0)
+            instance->getData()->buildJacobianCallback(in, out);
+    }
+} // namespace
+
+zvpJacobianSchema* zvpBuildJacobiansOfTask(const zvpConstraintQueryIn& queryIn, const zvpBuildJacobianTaskInput& task)
+{
+    zvpConstraintQueryIn in = queryIn;
+    zvpConstraintQueryOut out;
+    out.m_jacobianSchemas = task.m_schemas;
+    for (int i = 0; i < task.m_numAtomInfos; i++)
+    {
+        const zvpBuildJacobianTask::AtomInfo& info = task.m_atomInfos[i];
+        in.m_transformA = info.m_transformA;
+        in.m_transformB = info.m_transformB;
+        in.m_bodyA = accumulatorAt(task.m_accumulators, info.m_accumulatorIndexA);
+        in.m_bodyB = accumulatorAt(task.m_accumulators, info.m_accumulatorIndexB);
+        in.m_accumulatorIndexA = info.m_accumulatorIndexA;
+        in.m_accumulatorIndexB = info.m_accumulatorIndexB;
+        in.m_constraintInstance = info.m_instance;
+        out.m_constraintRuntime = info.m_runtime;
+        out.m_constraintRuntimeInMainMemory = info.m_runtime;
+        if (info.m_atoms->getType() == zvpConstraintAtom::TYPE_CONTACT)
+            zvSimpleContactGroup::buildJacobian(reinterpret_cast<zvpSimpleContactConstraintAtom*>(info.m_atoms), in,
+                                                true, out);
+        else
+            zvpBuildJacobianFromAtoms(info.m_atoms, info.m_atomsSize, in, out);
+    }
+    char* end = reinterpret_cast<char*>(out.m_jacobianSchemas);
+    const std::ptrdiff_t distance = reinterpret_cast<char*>(task.m_schemasOfNextTask) - end;
+    writeTerminator(end, task.m_chainToNextTask && distance > 0, distance);
+    ZV_ASSERT(0xAF6451ED, out.m_jacobianSchemas <= task.m_schemasOfNextTask,
+              "queryOut.m_jacobianSchemas.val() <= input.m_schemasOfNextTask");
+    return reinterpret_cast<zvpJacobianSchema*>(end + sizeof(zvpJacobianGotoSchema));
+}
+
+void zvpCpuSplitSimulationIsland(zvpSimulationIsland* island, zvArray<zvpSimulationIsland*>& islandsOut)
+{
+    island->m_needsSplitCheck = 0;
+    island->m_islandAccessMark.markForWrite();
+    ZV_ASSERT(0xAD342938, islandsOut.isEmpty(), "newSplitIslands is expected to be empty.");
+    // Jobs of this step still read the entity storage the task header lists: the island goes on with a
+    // copy, and the header frees the old storage once the split islands are done with the step.
+    zvArray<zvpEntity*> old;
+    const bool ownStorage = (island->m_entities.getCapacityAndFlags() & zvArray<zvpEntity*>::DONT_DEALLOCATE_FLAG) == 0;
+    if (ownStorage)
+    {
+        old.append(island->m_entities.begin(), island->m_entities.getSize());
+        island->m_entities.swap(old);
+    }
+    zvpWorldOperationUtil::splitIsland(island, island->getWorld(), islandsOut);
+    if (ownStorage)
+    {
+        if (islandsOut.isEmpty())
+            island->m_entities.swap(old); // nothing split off: the island keeps its storage
+        else
+            old.setDataUserFree(ZV_NULL, 0, 0);
+    }
+    island->m_islandAccessMark.unmarkForWrite();
+}
+
+Status zvpCpuBuildAccumulatorsJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StBuildAccumulators");
+    const zvpBuildAccumulatorsJob& job = zvpJobOf<zvpBuildAccumulatorsJob>(entry);
+    const zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+    {
+        IslandReadMarks marks(header);
+        zvpRigidMotionUtil::buildAccumulators(tl.m_dynamicsStepInfo.m_stepInfo,
+                                              job.m_islandEntitiesArray + job.m_firstEntityIdx, job.m_numEntities,
+                                              zvpRigidMotionUtil::entityMotionOffset(),
+                                              accumulatorAt(header.m_accumulatorsBase, job.m_firstEntityIdx + 1));
+    }
+    ZV_TIMER_END_LIST();
+    return finishAndGetNext(queue, entry);
+}
+
+Status zvpCpuFireJacobianSetupCallbackJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    zvpBuildJacobianTaskHeader& header = *zvpJobOf<zvpDynamicsJob>(entry).m_taskHeader;
+    zvpBuildJacobianTaskCollection& tasks = header.m_tasks;
+    if (tasks.m_numCallbackConstraints > 0)
+    {
+        ZV_TIMER_BEGIN_LIST("LtIntegrate", "StConstraintCallbacks");
+        zvpConstraintQueryIn in = tl.m_constraintQueryIn;
+        for (int i = 0; i < tasks.m_numCallbackConstraints; i++)
+            fireCallback(tasks.m_callbackConstraints[i], in, header.m_accumulatorsBase);
+        ZV_TIMER_END_LIST();
+    }
+    zvpReleaseJacobianCallbacks(tasks);
+    return finishAndGetNext(queue, entry);
+}
+
+Status zvpCpuBuildJacobiansJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StBuildJacobians");
+    const zvpBuildJacobiansJob& job = zvpJobOf<zvpBuildJacobiansJob>(entry);
+    const zvpBuildJacobianTask& task = *job.m_buildJacobianTask;
+    {
+        IslandReadMarks marks(*job.m_taskHeader);
+        const zvpBuildJacobianTaskInput input = {
+            task.m_atomInfos, task.m_numAtomInfos,      task.m_accumulators,
+            task.m_schemas,   task.m_schemasOfNextTask, job.m_solveInSingleThread != 0 && task.m_next != ZV_NULL};
+        zvpBuildJacobiansOfTask(tl.m_constraintQueryIn, input);
+    }
+    ZV_TIMER_END_LIST();
+    return finishAndGetNext(queue, entry);
+}
+
+Status zvpCpuSplitSimulationIslandJob(zvpMtThreadStructure&, zvJobQueue& queue, Entry& entry)
+{
+    ZV_TIMER_BEGIN("TtSplitIsle");
+    const zvpDynamicsJob& job = zvpJobOf<zvpDynamicsJob>(entry);
+    zvpCpuSplitSimulationIsland(job.m_island, job.m_taskHeader->m_newSplitIslands);
+    ZV_TIMER_END();
+    return finishAndGetNext(queue, entry);
+}
+
+Status zvpCpuSolveConstraintsJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StSolve");
+    const zvpSolveConstraintsJob& job = zvpJobOf<zvpSolveConstraintsJob>(entry);
+    zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+    char* b = bytes(job.m_buffer);
+    zvpVelocityAccumulator* accumulators = reinterpret_cast<zvpVelocityAccumulator*>(b + job.m_accumulatorsOffset);
+    const zvpJacobianSchema* schemas = reinterpret_cast<const zvpJacobianSchema*>(b + job.m_schemasOffset);
+    char* temps = b + job.m_solverElemTempOffset;
+    const std::ptrdiff_t tempBytes = (std::ptrdiff_t(job.m_numSolverElemTemps) * 4 + 15) & ~std::ptrdiff_t(15);
+    const bool fits = temps + tempBytes <= b + job.m_bufferSize;
+    const bool aligned = isAligned16(temps);
+    ZV_ASSERT(0xAD7855DD, fits, "Internal Error: elemTemp doesn't fit into buffer.");
+    ZV_ASSERT(0xAD8766DD, aligned, "SolverElemTemp buffer not aligned !");
+    // Solving anyway would write past the buffer: this island keeps its motions this step.
+    const bool solve = fits && aligned;
+    if (solve)
+    {
+        std::memset(temps, 0, size_t(tempBytes));
+        zvpSolveConstraints(solverInfo(tl), schemas, accumulators, reinterpret_cast<zvpSolverElemTemp*>(temps));
+    }
+    ZV_ASSERT(0xAD876555, header.m_solveTasks.m_firstSolveJacobiansTask == ZV_NULL,
+              "This must be zero to prevent this job from morphing into a SolverResultsExport job.");
+    zvpIntegrateMotionJob motion(job, header.m_solveTasks.m_firstSolveJacobiansTask, header.m_buffer, 0,
+                                 header.m_numAllEntities, false, 2);
+    motion.m_applyForcesAndStepMotionOnly =
+        zvUint8(solve ? zvpCpuConstraintJobs::FROM_ACCUMULATORS : zvpCpuConstraintJobs::KEEP_MOTIONS);
+    queue.addJob(motion, zvJobQueue::JOB_HIGH_PRIORITY);
+    if (solve)
+    {
+        ZV_TIMER_SPLIT_LIST("StSolverExport");
+        zvpExportSolverResults(solverInfo(tl), reinterpret_cast<const zvpSolverElemTemp*>(header.m_solverTempBase),
+                               header.m_schemasBase, header.m_accumulatorsBase);
+    }
+    ZV_TIMER_END_LIST();
+    return finishAndGetNext(queue, entry);
+}
+
+Status zvpCpuSolveApplyGravityJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StAppGrav");
+    const zvpSolveApplyGravityJob& job = zvpJobOf<zvpSolveApplyGravityJob>(entry);
+    zvSolver::applyStepGravity(solverInfo(tl), job.m_accumulators, job.m_accumulatorsEnd);
+    ZV_TIMER_END_LIST();
+    return finishAndGetNext(queue, entry);
+}
+
+Status zvpCpuSolveConstraintBatchJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StSolve");
+    zvpSolveConstraintBatchJob& job = zvpJobOf<zvpSolveConstraintBatchJob>(entry);
+    const zvpSolverInfo& info = solverInfo(tl);
+    job.m_numIterations = info.m_numMicroSteps > 1 ? info.m_numMicroSteps : 1;
+    const zvpSolveConstraintBatchTask& task = *job.m_solveConstraintBatchTask;
+    if (job.m_currentSolverMicroStep == 0 && job.m_currentSolverIteration == 0)
+    {
+        ZV_ASSERT(0xAD8766DE, isAligned16(task.m_solverElemTemp), "SolverElemTemp buffer not aligned");
+        std::memset(task.m_solverElemTemp, 0, size_t((task.m_sizeOfSolverElemTempBuffer + 15) / 16) * 16);
+    }
+    zvpSolveConstraintsBatch(info, job.m_currentSolverMicroStep, job.m_currentSolverIteration, task.m_schemas,
+                             task.m_accumulators, static_cast<zvpSolverElemTemp*>(task.m_solverElemTemp));
+    ZV_TIMER_END_LIST();
+    return finishAndGetNext(queue, entry);
+}
+
+Status zvpCpuSolveIntegrateVelocitiesJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StIntVel");
+    zvpSolveIntegrateVelocitiesJob& job = zvpJobOf<zvpSolveIntegrateVelocitiesJob>(entry);
+    bool finished = false;
+    zvSolver::integrateStepVelocities(solverInfo(tl), job.m_currentSolverMicroStep, job.m_accumulators,
+                                      job.m_accumulatorsEnd, finished);
+    job.m_solvingFinished = zvUint8(finished);
+    ZV_TIMER_END_LIST();
+    return finishAndGetNext(queue, entry);
+}
+
+Status zvpCpuSolveExportResultsJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StSolverExport");
+    const zvpSolveConstraintBatchTask& task = *zvpJobOf<zvpSolveExportResultsJob>(entry).m_solveConstraintBatchTask;
+    zvpExportSolverResults(solverInfo(tl), static_cast<const zvpSolverElemTemp*>(task.m_solverElemTemp), task.m_schemas,
+                           task.m_accumulators);
+    ZV_TIMER_END_LIST();
+    return finishAndGetNext(queue, entry);
+}
+
+Status zvpCpuIntegrateMotionJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StIntegrateMotions");
+    zvpIntegrateMotionJob& job = zvpJobOf<zvpIntegrateMotionJob>(entry);
+    const zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+    zvpEntity* const* entities = header.m_allEntities + job.m_firstEntityIdx;
+    const int n = job.m_numEntities;
+    {
+        ScopedEntityMarks marks(entities, n, true);
+        const zvpWorldDynamicsStepInfo& step = tl.m_dynamicsStepInfo;
+        switch (job.m_applyForcesAndStepMotionOnly)
+        {
+        case zvpCpuConstraintJobs::WITHOUT_SOLVER:
+            job.m_numInactiveFrames = zvpRigidMotionUtil::integrateUnconstrained(
+                step.m_solverInfo, step.m_stepInfo, step.m_solverInfo.m_globalAccelerationPerStep, entities, n);
+            break;
+        case zvpCpuConstraintJobs::FROM_ACCUMULATORS:
+            job.m_numInactiveFrames = zvpRigidMotionUtil::integrateFromAccumulators(
+                step.m_solverInfo, step.m_stepInfo, accumulatorAt(header.m_accumulatorsBase, job.m_firstEntityIdx + 1),
+                entities, n, zvpRigidMotionUtil::entityMotionOffset());
+            break;
+        default:
+            // Not solved: nothing moved, and the island must not go to sleep on it.
+            job.m_numInactiveFrames = 0;
+            break;
+        }
+        tl.m_world->checkReadOnly();
+        zvpEntityAabbUtil::updateAabbs(tl.m_world->m_collisionInput, const_cast<zvpEntity**>(entities), n);
+    }
+    ZV_TIMER_END_LIST();
+    return finishAndGetNext(queue, entry);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// Small pieces the job functions share: the read or write marks that a job
+// holds on the entities it works on for its duration, and the hand-over of a
+// job record to the queue.
+
+#include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
+#include <Rigidsim/Dynamics/Entity/zvpEntity.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
+
+namespace zvpCpuJobUtil
+{
+    /// Marks the entities for reading or writing while it lives.
+    class ScopedEntityMarks
+    {
+    public:
+        ScopedEntityMarks(zvpEntity* const* entities, int numEntities, bool write)
+            : m_entities(entities), m_numEntities(numEntities), m_write(write)
+        {
+            for (int i = 0; i < m_numEntities; i++)
+                m_write ? m_entities[i]->m_multiThreadCheck.markForWrite()
+                        : m_entities[i]->m_multiThreadCheck.markForRead();
+        }
+        ~ScopedEntityMarks()
+        {
+            for (int i = 0; i < m_numEntities; i++)
+                m_write ? m_entities[i]->m_multiThreadCheck.unmarkForWrite()
+                        : m_entities[i]->m_multiThreadCheck.unmarkForRead();
+        }
+        ScopedEntityMarks(const ScopedEntityMarks&) = delete;
+        ScopedEntityMarks& operator=(const ScopedEntityMarks&) = delete;
+
+    private:
+        zvpEntity* const* m_entities;
+        int m_numEntities;
+        bool m_write;
+    };
+
+    /// A read mark on a check (an island's access mark) while it lives.
+    class ScopedReadMark
+    {
+    public:
+        explicit ScopedReadMark(zvMultiThreadCheck& check) : m_check(check) { m_check.markForRead(); }
+        ~ScopedReadMark() { m_check.unmarkForRead(); }
+        ScopedReadMark(const ScopedReadMark&) = delete;
+        ScopedReadMark& operator=(const ScopedReadMark&) = delete;
+
+    private:
+        zvMultiThreadCheck& m_check;
+    };
+
+    /// Puts job into the entry (the thread's job buffer), e.g. to add it with the finish of the last one.
+    template <typename JOB> ZV_FORCE_INLINE void morph(const JOB& job, zvJobQueue::JobQueueEntry& entry)
+    {
+        JOB copy = job; // job may live in entry
+        zvpWriteJobToEntry(copy, entry);
+    }
+
+    /// Finishes the job in entry and fetches the next one into it.
+    ZV_FORCE_INLINE zvJobQueue::JobStatus finishAndGetNext(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
+    {
+        return queue.finishJobAndGetNextJob(&entry, entry);
+    }
+} // namespace zvpCpuJobUtil
