@@ -28,6 +28,16 @@ zvJobQueue::ProcessJobFunc zvpMultiThreadedSimulation::s_jobFunctions[16] = {};
 
 namespace
 {
+    const bool s_jobFunctionsFilled = []
+    {
+        const zvJobQueue::ProcessJobFunc* functions = zvpMtSimulationServices::getJobFunctions();
+        std::copy(functions, functions + 16, zvpMultiThreadedSimulation::s_jobFunctions);
+        return true;
+    }();
+} // namespace
+
+namespace
+{
     constexpr int SPIN_COUNT = 4000;
     constexpr int BROADPHASE_SPIN_COUNT = 10000;
     constexpr int MEMORY_STATE_OK = 0;

@@ -14,18 +14,13 @@
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseHandlePair.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpContinuousSimulation.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpMtSimulationServices.h>
 
 class zvOptionalComponent;
 class zvThreadPool;
 struct zvpAgentSectorHeader;
 struct zvpMtThreadStructure;
 struct zvpPostCollideJob;
-
-struct zvpMultithreadConfig
-{
-    /// Islands with fewer entities and fewer constraints are solved on one thread.
-    zvUint32 m_maxNumConstraintsSolvedSingleThreaded = 70;
-};
 
 class zvpMultiThreadedSimulation : public zvpContinuousSimulation
 {
@@ -62,8 +57,9 @@ public:
         zvCriticalSection* m_criticalSection = ZV_NULL;
     };
 
-    /// The job functions the dispatcher calls, by sub-type (each reads its thread structure from its job);
-    /// a null entry finishes the job without running it. Entry 14 is the post-collide job's own.
+    /// The job functions the dispatcher calls, by sub-type (each reads its thread structure from its job):
+    /// the dynamics jobs' table at first; a null entry finishes the job without running it. Entry 14 is
+    /// not read: the post-collide job is this simulation's own.
     static zvJobQueue::ProcessJobFunc s_jobFunctions[16];
 
     /// Maxima of the agent-entry jobs' tasks.

@@ -1,6 +1,6 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 
-#include <Common/Base/Config/zvOptionalComponent.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
@@ -27,7 +27,7 @@ namespace
 
     zvpWorldCinfo mtCinfo(zvUint32 minDesiredIslandSize = 64)
     {
-        zvpMultiThreadedSimulation_registerComponent().request();
+        zvModuleRegistration::registerModule();
         zvpWorldCinfo c;
         c.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED;
         c.m_minDesiredIslandSize = minDesiredIslandSize;
