@@ -360,8 +360,9 @@ zvpStepResult zvpMultiThreadedSimulation::finishMtStep(zvJobQueue* jobQueue, zvT
         ZV_ASSERT(0x67F55435, false,
                   "If you specify ZV_NULL for the jobQueue you must specify ZV_NULL for the threadPool");
     }
-    else if (jobQueue != ZV_NULL)
+    else if (jobQueue != ZV_NULL && jobQueue->getHwSetup().m_numCpuThreads > 1)
     {
+        // Other threads waiting on the queue would be released in the middle of the time-of-impact phase.
         ZV_ASSERT(0x67F55434, jobQueue->getWaitPolicy() == zvJobQueue::WAIT_INDEFINITELY,
                   "If you are managing the processing of jobs yourself (i.e. no threadPool specified) you should "
                   "set the queue to not release threads");

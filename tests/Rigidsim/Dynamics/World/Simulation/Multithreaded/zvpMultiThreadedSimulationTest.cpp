@@ -272,6 +272,16 @@ namespace
             m_a = m_pile.addBox(0.0f, 5.0f, 0.0f);
             m_b = m_pile.addBox(3.0f, 5.0f, 0.0f);
         }
+        // The broadphase never saw these pairs overlap, so the agents the test made go here.
+        ~MtPairs() override
+        {
+            zvpWorld* world = m_pile.m_world;
+            world->lockCriticalOperations();
+            for (zvpEntity* other : {static_cast<zvpEntity*>(m_b), static_cast<zvpEntity*>(m_pile.m_ground)})
+                if (zvpAgentNnEntry* e = zvAgentNnMachine_FindAgent(m_a->getCollidable(), other->getCollidable()))
+                    zvpWorldAgentUtil::removeAgent(e, world);
+            world->unlockAndAttemptToExecutePendingOperations();
+        }
         zvpTypedBroadPhaseHandlePair pair(zvpEntity* x, zvpEntity* y)
         {
             return zvpTypedBroadPhaseHandlePair(x->getCollidableRw()->getBroadPhaseHandle(),
