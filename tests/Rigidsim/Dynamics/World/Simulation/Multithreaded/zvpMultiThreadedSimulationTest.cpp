@@ -5,7 +5,9 @@
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintListener.h>
+#include <Rigidsim/Dynamics/World/Listener/zvpWorldPostCollideListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
@@ -262,6 +264,111 @@ namespace
         EXPECT_FLOAT_EQ(world->getCurrentPsiTime(), before + 2 * zvTest::STEP);
     }
 
+    class MtSmallIslands : public MtSimulation
+    {
+    protected:
+        MtSmallIslands() : MtSimulation(0) {}
+    };
+
+    TEST_F(MtSmallIslands, IslandsMadeDuringTheStepGoByTheirFirstUid)
+    {
+        zvpWorld* world = m_pile.m_world;
+        for (int i = 0; i < 4; i++)
+            m_pile.addBox(3.0f * float(i), 5.0f, 0.0f);
+        world->unmarkForWrite();
+        ASSERT_EQ(sim()->stepBeginSt(ZV_NULL, zvTest::STEP), ZV_STEP_RESULT_SUCCESS);
+        // As if the step had split them off in thread order.
+        zvArray<zvpSimulationIsland*>& islands = world->m_activeSimulationIslands;
+        ASSERT_EQ(islands.getSize(), 4);
+        const int first = 1;
+        std::reverse(islands.begin() + first, islands.end());
+        sim()->m_numActiveIslandsAtPartitionStart = first;
+        ASSERT_EQ(sim()->finishMtStep(ZV_NULL, ZV_NULL), ZV_STEP_RESULT_SUCCESS);
+        world->markForWrite();
+        for (int i = first; i < islands.getSize(); i++)
+        {
+            EXPECT_EQ(islands[i]->m_storageIndex, i);
+            if (i > first)
+            {
+                EXPECT_LT(islands[i - 1]->m_entities[0]->getUid(), islands[i]->m_entities[0]->getUid());
+            }
+        }
+    }
+
+    /// Reads the queue's finishing flags while the post-collide callbacks run.
+    class FlagsDuringCollide : public zvpWorldPostCollideListener
+    {
+    public:
+        explicit FlagsDuringCollide(zvJobQueue& queue) : m_queue(queue) {}
+        void postCollideCallback(zvpWorld*, const zvStepInfo&) override
+        {
+            m_flags = m_queue.getMasterThreadFinishingFlags();
+        }
+        zvJobQueue& m_queue;
+        zvUint32 m_flags = 0;
+    };
+
+    TEST_F(MtSimulation, TheTimeOfImpactPhaseHasItsFinishingFlagsAndTheFullQueueDropsEvents)
+    {
+        zvpWorld* world = m_pile.m_world;
+        m_pile.addBox(0.0f, 5.0f, 0.0f);
+        zvJobQueue queue(threads(2));
+        queue.setMasterThreadFinishingFlags(0x5);
+        FlagsDuringCollide listener(queue);
+        world->addWorldPostCollideListener(&listener);
+        zvCpuThreadPoolCinfo poolInfo;
+        zvCpuThreadPool* pool = new zvCpuThreadPool(poolInfo);
+        world->unmarkForWrite();
+        EXPECT_EQ(world->stepMultithreaded(&queue, pool, zvTest::STEP), ZV_STEP_RESULT_SUCCESS);
+        world->markForWrite();
+        EXPECT_EQ(listener.m_flags, Sim::TOI_FINISHING_FLAGS);
+        EXPECT_EQ(queue.getMasterThreadFinishingFlags(), 0x5u) << "restored after the step";
+        world->removeWorldPostCollideListener(&listener);
+        pool->removeReference();
+
+        // A full event queue: the event is dropped after the warning.
+        zvpRigidBody* other = m_pile.addBox(0.0f, 6.0f, 0.0f);
+        world->lockCriticalOperations();
+        zvpAgentNnEntry* entry = zvpWorldAgentUtil::addAgent(m_pile.m_bodies[0]->getCollidableRw(),
+                                                             other->getCollidableRw(), *world->m_collisionInput);
+        ASSERT_NE(entry, nullptr);
+        zvpProcessCollisionOutput output(ZV_NULL);
+        output.m_toi.m_time = sim()->getCurrentTime();
+        const int capacity = sim()->m_toiEvents.getCapacity();
+        sim()->m_toiEvents.setSize(capacity);
+        zvTest::MessageCapture capture;
+        sim()->addToiEvent(output, *entry, &sim()->m_toiQueueCriticalSection);
+        EXPECT_TRUE(capture.hasId(0xF0323454));
+        EXPECT_EQ(sim()->m_toiEvents.getSize(), capacity);
+        sim()->m_toiEvents.clear();
+        zvpWorldAgentUtil::removeAgent(entry, world);
+        world->unlockAndAttemptToExecutePendingOperations();
+    }
+
+    /// Four boxes apart in the air, each an island of its own; the agents the test makes go at the end.
+    struct MtPairsWorld
+    {
+        MtPairsWorld() : m_pile(mtCinfo(0))
+        {
+            for (int i = 0; i < 4; i++)
+                m_boxes.push_back(m_pile.addBox(3.0f * float(i), 5.0f, 0.0f));
+        }
+        ~MtPairsWorld()
+        {
+            zvpWorld* world = m_pile.m_world;
+            world->lockCriticalOperations();
+            for (zvpRigidBody* a : m_boxes)
+                for (zvpRigidBody* b : m_boxes)
+                    if (zvpAgentNnEntry* e = zvAgentNnMachine_FindAgent(a->getCollidable(), b->getCollidable()))
+                        zvpWorldAgentUtil::removeAgent(e, world);
+            world->unlockAndAttemptToExecutePendingOperations();
+        }
+        Sim* sim() const { return static_cast<Sim*>(m_pile.m_world->m_simulation); }
+
+        zvTest::Pile m_pile;
+        std::vector<zvpRigidBody*> m_boxes;
+    };
+
     /// Two moving boxes of two islands in the air.
     class MtPairs : public MtSimulation
     {
@@ -343,5 +450,34 @@ namespace
         m_pile.m_world->unlockAndAttemptToExecutePendingOperations();
         EXPECT_TRUE(capture.hasId(0xAD8355DD));
         EXPECT_TRUE(capture.hasId(0xAD8255DD));
+    }
+
+    TEST_F(MtPairs, ThePairsGiveTheSameMergesInWhateverOrderTheyCame)
+    {
+        // Four bodies in islands of their own, joined by three pairs, reported in two orders (and turned round).
+        auto run = [](bool reversed)
+        {
+            MtPairsWorld w;
+            const int order[2][3][2] = {{{0, 1}, {2, 3}, {1, 2}}, {{2, 1}, {3, 2}, {1, 0}}};
+            w.sim()->m_collectCrossIslandPairs = true;
+            for (const auto& p : order[reversed ? 1 : 0])
+            {
+                zvpTypedBroadPhaseHandlePair pair(w.m_boxes[p[0]]->getCollidableRw()->getBroadPhaseHandle(),
+                                                  w.m_boxes[p[1]]->getCollidableRw()->getBroadPhaseHandle());
+                w.sim()->m_entityEntityBroadPhaseListener.addCollisionPair(pair);
+            }
+            w.m_pile.m_world->lockCriticalOperations();
+            w.sim()->handleCrossIslandPairs();
+            w.m_pile.m_world->unlockAndAttemptToExecutePendingOperations();
+            w.sim()->m_collectCrossIslandPairs = false;
+            // Entity order of the merged island, by body index.
+            std::vector<int> out;
+            for (zvpEntity* e : w.m_boxes[0]->getSimulationIsland()->m_entities)
+                out.push_back(int(std::find(w.m_boxes.begin(), w.m_boxes.end(), e) - w.m_boxes.begin()));
+            return out;
+        };
+        const std::vector<int> first = run(false);
+        EXPECT_EQ(first.size(), 4u);
+        EXPECT_EQ(run(true), first);
     }
 } // namespace

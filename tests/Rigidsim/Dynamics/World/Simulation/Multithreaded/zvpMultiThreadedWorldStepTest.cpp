@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -132,7 +133,8 @@ namespace
     {
     public:
         // Small islands are not joined: every group stays an island of its own.
-        Islands() : Pile(mtCinfo(0)), m_sphere(new zvpSphereShape(0.25f))
+        explicit Islands(int maxToiPairsOnOneThread = 0)
+            : Pile(cinfo(maxToiPairsOnOneThread)), m_sphere(new zvpSphereShape(0.25f))
         {
             for (int i = 0; i < 64; i++)
             {
@@ -174,6 +176,13 @@ namespace
             m_sphere->removeReference();
         }
 
+        static zvpWorldCinfo cinfo(int maxToiPairsOnOneThread)
+        {
+            zvpWorldCinfo c = mtCinfo(0);
+            c.m_maxNumToiCollisionPairsSinglethreaded = maxToiPairsOnOneThread;
+            return c;
+        }
+
         void addSphere(float x, float y, float z, float vy)
         {
             zvpRigidBodyCinfo c;
@@ -199,10 +208,12 @@ namespace
     TEST(MtWorldStep, SixtyFourIslandsGiveOneStateOnEveryThreadCountAndEveryRun)
     {
         std::vector<std::uint32_t> reference;
-        for (int n : {1, 2, 4, 8, 1, 8})
+        // The last run collides every time-of-impact pair on the calling thread: the same world again.
+        const std::pair<int, int> runs[] = {{1, 0}, {2, 0}, {4, 0}, {8, 0}, {1, 0}, {8, 0}, {4, 100000}};
+        for (auto [n, maxToiPairsOnOneThread] : runs)
         {
             SCOPED_TRACE(n);
-            Islands scene;
+            Islands scene(maxToiPairsOnOneThread);
             Threads threads(n);
             for (int i = 0; i < 240; i++)
                 ASSERT_EQ(threads.step(scene.m_world), ZV_STEP_RESULT_SUCCESS);
@@ -211,6 +222,8 @@ namespace
                 reference = s;
             else
                 EXPECT_TRUE(s == reference);
+            EXPECT_GT(static_cast<zvpMultiThreadedSimulation*>(scene.m_world->m_simulation)->m_toiCount, 0)
+                << "the fast spheres' impacts were handled";
             float lowestHinged = 10.0f;
             for (const zvpConstraintInstance* hinge : scene.m_constraints)
                 lowestHinged = zvMin2(lowestHinged, hinge->getEntityA()->getMotion()->getPosition().getComponent<1>());
