@@ -15,11 +15,10 @@
 
 #include "BoxPileScene.h"
 
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
+
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
-#include <Common/Base/Thread/JobQueue/zvJobQueue.h>
-#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
-#include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
@@ -98,46 +97,13 @@ namespace
         return h;
     }
 
-    void registerOnce()
-    {
-        static const bool registered = (zvModuleRegistration::registerModule(), true);
-        (void)registered;
-    }
-
-    /// The job queue of n threads and the pool of the n - 1 others.
-    struct KitThreads
-    {
-        explicit KitThreads(int n) : m_queue(cinfo(n))
-        {
-            if (n > 1)
-            {
-                zvCpuThreadPoolCinfo info;
-                info.m_numThreads = n - 1;
-                m_pool = new zvCpuThreadPool(info);
-            }
-        }
-        ~KitThreads()
-        {
-            if (m_pool != ZV_NULL)
-                m_pool->removeReference();
-        }
-        static zvJobQueueCinfo cinfo(int n)
-        {
-            zvJobQueueCinfo c;
-            c.m_jobQueueHwSetup.m_numCpuThreads = n;
-            return c;
-        }
-        zvJobQueue m_queue;
-        zvThreadPool* m_pool = ZV_NULL;
-    };
-
     /// Steps the world 600 times; the mean wall time per step and the end state go into the counters.
     void runKit(benchmark::State& state, zvpWorld* world, const std::vector<zvpRigidBody*>& bodies, int threads)
     {
-        KitThreads t(threads);
+        zvTest::MtStepThreads t(threads);
         const double start = nowMs();
         for (int i = 0; i < NUM_STEPS; ++i)
-            world->stepMultithreaded(&t.m_queue, t.m_pool, STEP);
+            t.step(world, STEP);
         const double ms = nowMs() - start;
         state.SetIterationTime(ms / 1000.0);
         state.counters["step_ms"] = ms / NUM_STEPS;
@@ -155,7 +121,7 @@ namespace
     void BM_KitMtPile(benchmark::State& state)
     {
         zvBench::init();
-        registerOnce();
+        zvModuleRegistration::registerModule();
         for (auto _ : state)
         {
             zvBoxPile::Scene scene(pileLattice(int(state.range(0))), zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED);
@@ -163,26 +129,16 @@ namespace
         }
     }
 
-    /// 64 islands of 16 boxes on a fixed ground box.
+    /// 64 islands of 16 boxes on the pile scene's ground.
     struct KitIslands
     {
         KitIslands()
             : m_box(new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f))),
-              m_groundShape(new zvpBoxShape(zvVector4f(100.0f, 0.5f, 100.0f, 0.0f)))
+              m_scene(std::make_unique<zvBoxPile::Scene>(zvBoxPile::Lattice{0, 0, 0},
+                                                         zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED))
         {
-            zvpWorldCinfo info;
-            info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED;
-            m_world = new zvpWorld(info, zvpWorld::KIT_VERSION);
-            zvpAgentRegisterUtil::registerAllAgents(m_world->m_collisionDispatcher);
-            m_world->markForWrite();
-            zvpRigidBodyCinfo ground;
-            ground.m_shape = m_groundShape;
-            ground.m_motionType = zvpMotion::MOTION_FIXED;
-            ground.m_position.set(0.0f, -0.5f, 0.0f);
-            ground.m_restitution = 0.0f;
-            zvpRigidBody* groundBody = new zvpRigidBody(ground);
-            m_world->addEntity(groundBody);
-            groundBody->removeReference();
+            zvpWorld* world = m_scene->m_world;
+            world->markForWrite();
             zvpRigidBodyCinfo c;
             c.m_shape = m_box;
             c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
@@ -197,41 +153,32 @@ namespace
                     islandBox(i, k, x, y, z);
                     c.m_position.set(x, y, z);
                     zvpRigidBody* body = new zvpRigidBody(c);
-                    m_world->addEntity(body);
-                    m_bodies.push_back(body);
+                    world->addEntity(body);
+                    m_scene->m_boxes.push_back(body);
                 }
-            m_world->unmarkForWrite();
+            world->unmarkForWrite();
         }
         ~KitIslands()
         {
-            m_world->markForWrite();
-            m_world->removeReference();
-            for (zvpRigidBody* body : m_bodies)
-            {
-                body->markForWrite();
-                body->removeReference();
-            }
+            m_scene.reset();
             m_box->removeReference();
-            m_groundShape->removeReference();
         }
         KitIslands(const KitIslands&) = delete;
         KitIslands& operator=(const KitIslands&) = delete;
 
         zvpBoxShape* m_box;
-        zvpBoxShape* m_groundShape;
-        zvpWorld* m_world;
-        std::vector<zvpRigidBody*> m_bodies;
+        std::unique_ptr<zvBoxPile::Scene> m_scene;
     };
 
     /// range(0): threads.
     void BM_KitMtIslands(benchmark::State& state)
     {
         zvBench::init();
-        registerOnce();
+        zvModuleRegistration::registerModule();
         for (auto _ : state)
         {
             KitIslands scene;
-            runKit(state, scene.m_world, scene.m_bodies, int(state.range(0)));
+            runKit(state, scene.m_scene->m_world, scene.m_scene->m_boxes, int(state.range(0)));
         }
     }
 

@@ -114,19 +114,34 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /// The pair's collidables, or false; a pair of two moving bodies of two islands goes into the
+    /// array while the step collects such pairs, and false is returned as well.
+    bool handleNow(zvpTypedBroadPhaseHandlePair& pair, zvArray<Pair>& collected, zvCriticalSection& section,
+                   const zvpMultiThreadedSimulation& sim, zvpLinkedCollidable*& collA, zvpLinkedCollidable*& collB)
+    {
+        collA = zvpWorldAgentUtil::collidableOf(pair.getElementA());
+        collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
+        if (collA == ZV_NULL || collB == ZV_NULL)
+            return false;
+        if (waitsForStepEnd(sim, static_cast<const zvpEntity*>(collA->getOwner()),
+                            static_cast<const zvpEntity*>(collB->getOwner())))
+        {
+            append(collected, section, pair);
+            return false;
+        }
+        return true;
+    }
+} // namespace
+
 void zvpMultiThreadedSimulation::MtEntityEntityBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
 {
-    zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(pair.getElementA());
-    zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
-    if (collA == ZV_NULL || collB == ZV_NULL)
+    zvpLinkedCollidable* collA;
+    zvpLinkedCollidable* collB;
+    if (!handleNow(pair, m_simulation->m_addedCrossIslandPairs, m_simulation->m_addCrossIslandPairCriticalSection,
+                   *m_simulation, collA, collB))
         return;
-    const zvpEntity* a = static_cast<const zvpEntity*>(collA->getOwner());
-    const zvpEntity* b = static_cast<const zvpEntity*>(collB->getOwner());
-    if (waitsForStepEnd(*m_simulation, a, b))
-    {
-        append(m_simulation->m_addedCrossIslandPairs, m_simulation->m_addCrossIslandPairCriticalSection, pair);
-        return;
-    }
     zvpWorld* world = m_simulation->m_world;
     world->checkReadOnly();
     zvpWorldAgentUtil::addAgentWithQuality(collA, collB, *world->m_collisionInput);
@@ -135,17 +150,11 @@ void zvpMultiThreadedSimulation::MtEntityEntityBroadPhaseListener::addCollisionP
 void zvpMultiThreadedSimulation::MtEntityEntityBroadPhaseListener::removeCollisionPair(
     zvpTypedBroadPhaseHandlePair& pair)
 {
-    zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(pair.getElementA());
-    zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
-    if (collA == ZV_NULL || collB == ZV_NULL)
+    zvpLinkedCollidable* collA;
+    zvpLinkedCollidable* collB;
+    if (!handleNow(pair, m_simulation->m_removedCrossIslandPairs, m_simulation->m_removeCrossIslandPairCriticalSection,
+                   *m_simulation, collA, collB))
         return;
-    const zvpEntity* a = static_cast<const zvpEntity*>(collA->getOwner());
-    const zvpEntity* b = static_cast<const zvpEntity*>(collB->getOwner());
-    if (waitsForStepEnd(*m_simulation, a, b))
-    {
-        append(m_simulation->m_removedCrossIslandPairs, m_simulation->m_removeCrossIslandPairCriticalSection, pair);
-        return;
-    }
     if (zvpAgentNnEntry* entry = zvAgentNnMachine_FindAgent(collA, collB))
     {
         m_simulation->checkNoAgentCollisionInformation(entry);

@@ -1,6 +1,5 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 
-#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
@@ -13,6 +12,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
 #include <Support/zvTestSupport.h>
 
@@ -27,14 +27,7 @@ namespace
     using Entry = zvJobQueue::JobQueueEntry;
     using Sim = zvpMultiThreadedSimulation;
 
-    zvpWorldCinfo mtCinfo(zvUint32 minDesiredIslandSize = 64)
-    {
-        zvModuleRegistration::registerModule();
-        zvpWorldCinfo c;
-        c.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED;
-        c.m_minDesiredIslandSize = minDesiredIslandSize;
-        return c;
-    }
+    using zvTest::mtCinfo;
 
     zvJobQueueCinfo threads(int n)
     {

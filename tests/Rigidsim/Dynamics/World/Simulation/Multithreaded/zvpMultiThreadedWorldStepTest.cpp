@@ -3,12 +3,10 @@
 
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 
-#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
-#include <Common/Base/Thread/JobQueue/zvJobQueue.h>
-#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Physics/Constraint/Data/Hinge/zvpHingeConstraintData.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
 #include <Support/zvTestSupport.h>
 
@@ -23,53 +21,20 @@ namespace
 {
     using zvTest::STEP;
 
-    zvpWorldCinfo mtCinfo(zvUint32 minDesiredIslandSize = 64)
-    {
-        zvModuleRegistration::registerModule();
-        zvpWorldCinfo c;
-        c.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED;
-        c.m_minDesiredIslandSize = minDesiredIslandSize;
-        return c;
-    }
+    using zvTest::mtCinfo;
 
-    /// A job queue of n threads and a pool of the n - 1 workers besides the calling thread.
-    class Threads
+    /// Steps a world the tests keep marked for writing.
+    class Threads : public zvTest::MtStepThreads
     {
     public:
-        explicit Threads(int n) : m_queue(cinfo(n))
-        {
-            if (n > 1)
-            {
-                zvCpuThreadPoolCinfo info;
-                info.m_numThreads = n - 1;
-                m_pool = new zvCpuThreadPool(info);
-            }
-        }
-        ~Threads()
-        {
-            if (m_pool != ZV_NULL)
-                m_pool->removeReference();
-        }
-        Threads(const Threads&) = delete;
-        Threads& operator=(const Threads&) = delete;
-
+        using MtStepThreads::MtStepThreads;
         zvpStepResult step(zvpWorld* world)
         {
             world->unmarkForWrite();
-            const zvpStepResult result = world->stepMultithreaded(&m_queue, m_pool, STEP);
+            const zvpStepResult result = MtStepThreads::step(world, STEP);
             world->markForWrite();
             return result;
         }
-
-    private:
-        static zvJobQueueCinfo cinfo(int n)
-        {
-            zvJobQueueCinfo c;
-            c.m_jobQueueHwSetup.m_numCpuThreads = n;
-            return c;
-        }
-        zvJobQueue m_queue;
-        zvThreadPool* m_pool = ZV_NULL;
     };
 
     void putBits(std::vector<std::uint32_t>& out, const zvVector4f& v)
