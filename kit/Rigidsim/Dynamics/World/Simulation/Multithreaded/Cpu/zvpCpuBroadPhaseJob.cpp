@@ -121,6 +121,8 @@ namespace
 
     void broadPhase(zvpMtThreadStructure& tl, zvpSimulationIsland* island)
     {
+        if (island->getNumEntities() == 0)
+            return;
         zvpWorld* world = tl.m_world;
         zvLifoAllocator& stack = zvMemoryRouter::getInstance().stack();
         const int updateSize = world->m_broadPhaseUpdateSize > 1 ? world->m_broadPhaseUpdateSize : 1;
