@@ -376,13 +376,15 @@ zvpStepResult zvpMultiThreadedSimulation::finishMtStep(zvJobQueue* jobQueue, zvT
         handleCrossIslandPairs();
     m_collectCrossIslandPairs = false;
 
-    zvError& errors = zvError::getInstance();
-    if (world->m_pendingOperationQueueCount > 1 && errors.isEnabled(NONDETERMINISTIC_OPERATIONS_WARNING))
+    // Once per process: the warning turns itself off (a program without an error handler gets none).
+    zvError* errors = zvError::getInstancePtr();
+    if (world->m_pendingOperationQueueCount > 1 && errors != ZV_NULL &&
+        errors->isEnabled(NONDETERMINISTIC_OPERATIONS_WARNING))
     {
         ZV_WARN(NONDETERMINISTIC_OPERATIONS_WARNING,
                 "Critical operations generated during simulation's step. They're not deterministically ordered, and "
                 "therefore the world may behave nondeterministically from here on.");
-        errors.setEnabled(NONDETERMINISTIC_OPERATIONS_WARNING, false);
+        errors->setEnabled(NONDETERMINISTIC_OPERATIONS_WARNING, false);
     }
 
     world->processViolatedConstraints();
