@@ -6,6 +6,7 @@
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintListener.h>
+#include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpWorldPostCollideListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
@@ -121,6 +122,36 @@ namespace
             EXPECT_TRUE(capture.hasId(0xAFE1A256)) << subType;
             EXPECT_TRUE(RecordedJobs::s_calls.empty());
         }
+    }
+
+    TEST_F(MtSimulation, PhantomPairsTellBothPhantomsAndBorderPairsNothing)
+    {
+        zvAabb aabb;
+        aabb.m_min.set(-1.0f, -1.0f, -1.0f);
+        aabb.m_max.set(1.0f, 1.0f, 1.0f);
+        zvpAabbPhantom* p = new zvpAabbPhantom(aabb);
+        zvpAabbPhantom* q = new zvpAabbPhantom(aabb);
+        zvpTypedBroadPhaseHandlePair pq(p->getCollidableRw()->getBroadPhaseHandle(),
+                                        q->getCollidableRw()->getBroadPhaseHandle());
+        sim()->m_phantomBroadPhaseListener.addCollisionPair(pq);
+        ASSERT_EQ(p->getOverlappingCollidables().getSize(), 1);
+        ASSERT_EQ(q->getOverlappingCollidables().getSize(), 1);
+        EXPECT_EQ(p->getOverlappingCollidables()[0], q->getCollidableRw());
+        EXPECT_EQ(q->getOverlappingCollidables()[0], p->getCollidableRw());
+        sim()->m_phantomBroadPhaseListener.removeCollisionPair(pq);
+        EXPECT_TRUE(p->getOverlappingCollidables().isEmpty());
+        EXPECT_TRUE(q->getOverlappingCollidables().isEmpty());
+        p->removeReference();
+        q->removeReference();
+
+        // Two border handles: no owner is even looked up.
+        zvpTypedBroadPhaseHandle a(zvpWorldObject::BROAD_PHASE_BORDER);
+        zvpTypedBroadPhaseHandle b(zvpWorldObject::BROAD_PHASE_BORDER);
+        zvpTypedBroadPhaseHandlePair ab(&a, &b);
+        zvTest::MessageCapture capture;
+        sim()->m_broadPhaseBorderListener.addCollisionPair(ab);
+        sim()->m_broadPhaseBorderListener.removeCollisionPair(ab);
+        EXPECT_TRUE(capture.lines().empty());
     }
 
     /// Adds and removes seen by the world's constraint listeners, in order.
