@@ -22,6 +22,8 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -87,11 +89,16 @@ namespace
                pair.getElementB()->getType() == zvpWorldObject::BROAD_PHASE_BORDER;
     }
 
+    /// Every pair against every later one, through a sorted copy: a step can collect thousands.
     void checkNoRepeats(const zvArray<Pair>& pairs, zvUint32 id, const char* text)
     {
-        for (int i = 0; i < pairs.getSize(); i++)
-            for (int j = i + 1; j < pairs.getSize(); j++)
-                ZV_ASSERT(id, pairs[i].m_a != pairs[j].m_a || pairs[i].m_b != pairs[j].m_b, text);
+        std::vector<std::pair<const void*, const void*>> sorted;
+        sorted.reserve(size_t(pairs.getSize()));
+        for (const Pair& p : pairs)
+            sorted.emplace_back(p.m_a, p.m_b);
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 1; i < sorted.size(); i++)
+            ZV_ASSERT(id, sorted[i] != sorted[i - 1], text);
     }
 
     /// A has the smaller handle id; then by (uid of A, uid of B).
