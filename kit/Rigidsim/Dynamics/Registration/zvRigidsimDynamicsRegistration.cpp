@@ -16,6 +16,7 @@
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpContinuousSimulation.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
@@ -51,8 +52,9 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
         [](zvpSimulation* simulation, zvpEntity** entities, int numEntities, zvpWorld* world, int flags)
     { simulation->resetCollisionInformation(entities, numEntities, world, flags); };
     // The maintenance manager's time reset reads and moves the simulation's clock.
-    slots.m_getClock = [](const zvpSimulation* simulation, zvpWorld::SimulationClock& clock)
-    { clock = {simulation->m_currentTime, simulation->m_currentPsiTime, simulation->m_simulateUntilTime}; };
+    slots.m_getClock = [](const zvpSimulation* simulation, zvpWorld::SimulationClock& clock) {
+        clock = {simulation->m_currentTime, simulation->m_currentPsiTime, simulation->m_simulateUntilTime};
+    };
     slots.m_setClock = [](zvpSimulation* simulation, const zvpWorld::SimulationClock& clock)
     {
         simulation->m_currentTime = clock.m_currentTime;
@@ -61,6 +63,7 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
     };
     slots.m_warpTime = [](zvpSimulation* simulation, zvReal shift) { simulation->warpTime(shift); };
     zvpContinuousSimulation_registerComponent().request();
+    zvpMultiThreadedSimulation_registerComponent().request();
 }
 
 ZV_REGISTRATION_UNIT(zvRigidsimDynamicsTypeInfos, 100)

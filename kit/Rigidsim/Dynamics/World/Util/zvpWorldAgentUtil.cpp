@@ -190,15 +190,16 @@ void zvpWorldAgentUtil::removeAgentNoToiEvents(zvpAgentNnEntry* entry, zvpWorld*
         mgr->cleanup();
 }
 
-void zvpEntityEntityBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
+bool zvpWorldAgentUtil::islandHoldsAgent(zvpSimulationIsland* island, const zvpAgentNnEntry* entry)
 {
-    zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(pair.getElementA());
-    zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
-    if (collA == ZV_NULL || collB == ZV_NULL)
-        return;
-    m_world->checkReadOnly();
-    const int qualityA = pair.getElementA()->m_objectQualityType;
-    const int qualityB = pair.getElementB()->m_objectQualityType;
+    return trackHolds(trackOf(island, entry), entry);
+}
+
+zvpAgentNnEntry* zvpWorldAgentUtil::addAgentWithQuality(zvpLinkedCollidable* collA, zvpLinkedCollidable* collB,
+                                                        zvpProcessCollisionInput& input)
+{
+    const int qualityA = collA->getBroadPhaseHandle()->m_objectQualityType;
+    const int qualityB = collB->getBroadPhaseHandle()->m_objectQualityType;
     ZV_ASSERT(0xF056AEF3, unsigned(qualityA) < unsigned(MAX_QUALITY_TYPES),
               "unsigned(a) < ZV_COLLIDABLE_QUALITY_MAX\nYou can only use types between [0.." << MAX_QUALITY_TYPES - 1
                                                                                              << "]");
@@ -206,17 +207,16 @@ void zvpEntityEntityBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandl
               "unsigned(b) < ZV_COLLIDABLE_QUALITY_MAX\nYou can only use types between [0.." << MAX_QUALITY_TYPES - 1
                                                                                              << "]");
     if (unsigned(qualityA) >= unsigned(MAX_QUALITY_TYPES) || unsigned(qualityB) >= unsigned(MAX_QUALITY_TYPES))
-        return;
-    zvpProcessCollisionInput& input = *m_world->m_collisionInput;
+        return ZV_NULL;
     zvpCollisionDispatcher* dispatcher = input.m_dispatcher;
     const int index = dispatcher->getCollisionQualityIndex(qualityA, qualityB);
     if (index == 0)
-        return;
+        return ZV_NULL;
     ZV_ASSERT(0xF056AEF4, unsigned(index) < unsigned(MAX_COLLISION_QUALITIES),
               "unsigned(index) < ZV_MAX_COLLISION_QUALITIES\nYou can only use types between [0.."
                   << MAX_COLLISION_QUALITIES - 1 << "]");
     if (unsigned(index) >= unsigned(MAX_COLLISION_QUALITIES))
-        return;
+        return ZV_NULL;
     input.m_collisionQualityInfo = dispatcher->getCollisionQualityInfo(index);
     // Pairs of a time-of-impact quality get the agents that search the swept transforms.
     input.m_createPredictiveAgents = zvUint32(input.m_collisionQualityInfo->m_continuous);
@@ -224,7 +224,17 @@ void zvpEntityEntityBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandl
     entityOf(collB)->checkReadAccess();
     if (qualityA <= 1 && qualityB <= 1)
         ZV_WARN(0xAD16C0E6, "Creating an agent between two fixed or keyframed objects. Check the quality types.");
-    zvpWorldAgentUtil::addAgent(collA, collB, input);
+    return addAgent(collA, collB, input);
+}
+
+void zvpEntityEntityBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
+{
+    zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(pair.getElementA());
+    zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
+    if (collA == ZV_NULL || collB == ZV_NULL)
+        return;
+    m_world->checkReadOnly();
+    zvpWorldAgentUtil::addAgentWithQuality(collA, collB, *m_world->m_collisionInput);
 }
 
 void zvpEntityEntityBroadPhaseListener::removeCollisionPair(zvpTypedBroadPhaseHandlePair& pair)

@@ -26,6 +26,12 @@ public:
     /// The new agent, or the existing one between the two; null when a quality or response type is out of range.
     static zvpAgentNnEntry* addAgent(zvpLinkedCollidable* collA, zvpLinkedCollidable* collB,
                                      zvpProcessCollisionInput& input);
+    /// The agent of the pair's collision quality (the input's quality info set for it); null when the two
+    /// quality types call for no agent or are out of range.
+    static zvpAgentNnEntry* addAgentWithQuality(zvpLinkedCollidable* collA, zvpLinkedCollidable* collB,
+                                                zvpProcessCollisionInput& input);
+    /// True when the entry lies in the island's track of its kind.
+    static bool islandHoldsAgent(zvpSimulationIsland* island, const zvpAgentNnEntry* entry);
     /// For an agent without pending time-of-impact events (the simulation's events are not here yet).
     static void removeAgentNoToiEvents(zvpAgentNnEntry* entry, zvpWorld* world);
     static ZV_FORCE_INLINE void removeAgentOnly(zvpAgentNnEntry* entry, zvpWorld* world)

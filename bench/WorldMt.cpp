@@ -1,0 +1,359 @@
+// Multithreaded world steps at 60 Hz: the kit's stepMultithreaded on a job
+// queue of 1, 2, 4, 8 and 12 threads (the calling thread and a thread pool of
+// the others) against Bullet's btDiscreteDynamicsWorld, and against
+// btDiscreteDynamicsWorldMt on its default task scheduler at the same thread
+// counts when the installed Bullet was built thread-safe.
+//
+// Scenes: the box pile of samples/BoxPile (10^3 boxes, and 10^4 as 20 x 25 x
+// 20), and 64 islands of 16 boxes (2 x 2 x 4 blocks 8 m apart). Each run
+// builds the scene and steps it 600 times; step_ms is the mean wall time of a
+// step (several threads work at once, so CPU time would add them up). Ours
+// also reports the state hash of the end state: equal hashes across thread
+// counts mean bit-identical runs.
+
+#include <Support/BenchSupport.h>
+
+#include "BoxPileScene.h"
+
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
+
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/Error/zvDefaultError.h>
+#include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#if defined(ZV_BENCH_HAVE_BULLET)
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcherMt.h>
+#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolverMt.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorldMt.h>
+#include <LinearMath/btThreads.h>
+#include <btBulletDynamicsCommon.h>
+#endif
+
+namespace
+{
+    constexpr float STEP = 1.0f / 60.0f;
+    constexpr int NUM_STEPS = 600;
+    constexpr float WORLD_HALF = 500.0f; // the default world's broadphase extent
+    constexpr float GRAVITY = -9.8f;
+    constexpr float FRICTION = 0.5f;
+    constexpr float ANGULAR_DAMPING = 0.05f;
+    constexpr float SPACING = 1.5f;
+
+    // 64 islands: blocks of 2 x 2 x 4 unit boxes on an 8 x 8 grid.
+    constexpr int NUM_ISLANDS_SIDE = 8;
+    constexpr float ISLAND_SPACING = 8.0f;
+
+    double nowMs()
+    {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    /// Lattice of the pile for n boxes.
+    zvBoxPile::Lattice pileLattice(int n)
+    {
+        zvBoxPile::Lattice lattice;
+        lattice.m_x = lattice.m_z = n == 10000 ? 20 : 10;
+        lattice.m_y = n == 10000 ? 25 : 10;
+        return lattice;
+    }
+
+    /// Centre of box k (0..15) of island i.
+    void islandBox(int i, int k, float& x, float& y, float& z)
+    {
+        const float c = -0.5f * ISLAND_SPACING * float(NUM_ISLANDS_SIDE - 1);
+        x = c + ISLAND_SPACING * float(i % NUM_ISLANDS_SIDE) + float(k % 2);
+        z = c + ISLAND_SPACING * float(i / NUM_ISLANDS_SIDE) + float((k / 2) % 2);
+        y = 0.5f + float(k / 4);
+    }
+
+    zvUint32 stateHash(const std::vector<zvpRigidBody*>& bodies)
+    {
+        zvUint32 h = 2166136261u;
+        auto add = [&h](const zvVector4f& v)
+        {
+            zvUint32 w[4];
+            std::memcpy(w, &v, sizeof(w));
+            for (zvUint32 x : w)
+                h = (h ^ x) * 16777619u;
+        };
+        for (const zvpRigidBody* body : bodies)
+        {
+            add(body->getPosition());
+            add(body->getRotation().m_vec);
+            add(body->getLinearVelocity());
+            add(body->getAngularVelocity());
+        }
+        return h;
+    }
+
+    /// The set-up-callback job's contact check, repeated for every contact of every step, would make
+    /// the printing the thing measured.
+    constexpr zvUint32 CALLBACK_CHECK = 0x0451ACE7;
+
+    /// Steps the world 600 times; the mean wall time per step and the end state go into the counters.
+    void runKit(benchmark::State& state, zvpWorld* world, const std::vector<zvpRigidBody*>& bodies, int threads)
+    {
+        if (zvError::getInstancePtr() == ZV_NULL)
+            zvError::replaceInstance(
+                new zvDefaultError([](const char* text, void*) { return std::fputs(text, stderr); }));
+        zvError::getInstance().setEnabled(CALLBACK_CHECK, false);
+        zvTest::MtStepThreads t(threads);
+        const double start = nowMs();
+        for (int i = 0; i < NUM_STEPS; ++i)
+            t.step(world, STEP);
+        const double ms = nowMs() - start;
+        state.SetIterationTime(ms / 1000.0);
+        state.counters["step_ms"] = ms / NUM_STEPS;
+        state.counters["threads"] = threads;
+        world->markForRead();
+        int active = 0;
+        for (const zvpRigidBody* body : bodies)
+            active += body->isActive() ? 1 : 0;
+        state.counters["active_end"] = active;
+        state.counters["state_hash"] = double(stateHash(bodies));
+        world->unmarkForRead();
+    }
+
+    /// range(0): boxes; range(1): threads.
+    void BM_KitMtPile(benchmark::State& state)
+    {
+        zvBench::init();
+        zvModuleRegistration::registerModule();
+        for (auto _ : state)
+        {
+            zvBoxPile::Scene scene(pileLattice(int(state.range(0))), zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED);
+            runKit(state, scene.m_world, scene.m_boxes, int(state.range(1)));
+        }
+    }
+
+    /// 64 islands of 16 boxes on the pile scene's ground.
+    struct KitIslands
+    {
+        KitIslands()
+            : m_box(new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f))),
+              m_scene(std::make_unique<zvBoxPile::Scene>(zvBoxPile::Lattice{0, 0, 0},
+                                                         zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED))
+        {
+            zvpWorld* world = m_scene->m_world;
+            world->markForWrite();
+            zvpRigidBodyCinfo c;
+            c.m_shape = m_box;
+            c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
+            c.m_restitution = 0.0f;
+            zvMassProperties mass;
+            zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f), 1.0f, mass);
+            c.setMassProperties(mass);
+            for (int i = 0; i < NUM_ISLANDS_SIDE * NUM_ISLANDS_SIDE; ++i)
+                for (int k = 0; k < 16; ++k)
+                {
+                    float x, y, z;
+                    islandBox(i, k, x, y, z);
+                    c.m_position.set(x, y, z);
+                    zvpRigidBody* body = new zvpRigidBody(c);
+                    world->addEntity(body);
+                    m_scene->m_boxes.push_back(body);
+                }
+            world->unmarkForWrite();
+        }
+        ~KitIslands()
+        {
+            m_scene.reset();
+            m_box->removeReference();
+        }
+        KitIslands(const KitIslands&) = delete;
+        KitIslands& operator=(const KitIslands&) = delete;
+
+        zvpBoxShape* m_box;
+        std::unique_ptr<zvBoxPile::Scene> m_scene;
+    };
+
+    /// range(0): threads.
+    void BM_KitMtIslands(benchmark::State& state)
+    {
+        zvBench::init();
+        zvModuleRegistration::registerModule();
+        for (auto _ : state)
+        {
+            KitIslands scene;
+            runKit(state, scene.m_scene->m_world, scene.m_scene->m_boxes, int(state.range(0)));
+        }
+    }
+
+    void threadArgs(benchmark::internal::Benchmark* b, std::vector<int64_t> first)
+    {
+        for (int threads : {1, 2, 4, 8, 12})
+        {
+            std::vector<int64_t> args = first;
+            args.push_back(threads);
+            b->Args(args);
+        }
+    }
+
+    BENCHMARK(BM_KitMtPile)
+        ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {1000}); })
+        ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {10000}); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_KitMtIslands)
+        ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {}); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+
+#if defined(ZV_BENCH_HAVE_BULLET)
+    /// The peer's world of the kit world's gravity and broadphase extents; with threads > 0 the
+    /// multithreaded world on the default task scheduler with that many threads.
+    struct BulletWorld
+    {
+        explicit BulletWorld(int threads)
+            : m_broadphase(btVector3(-WORLD_HALF, -WORLD_HALF, -WORLD_HALF),
+                           btVector3(WORLD_HALF, WORLD_HALF, WORLD_HALF), 16384)
+        {
+            if (threads > 0)
+            {
+                m_dispatcher = std::make_unique<btCollisionDispatcherMt>(&m_config, 40);
+                m_solverPool = std::make_unique<btConstraintSolverPoolMt>(BT_MAX_THREAD_COUNT);
+                m_solver = std::make_unique<btSequentialImpulseConstraintSolverMt>();
+                m_world = std::make_unique<btDiscreteDynamicsWorldMt>(m_dispatcher.get(), &m_broadphase,
+                                                                      m_solverPool.get(), m_solver.get(), &m_config);
+            }
+            else
+            {
+                m_dispatcher = std::make_unique<btCollisionDispatcher>(&m_config);
+                m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+                m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), &m_broadphase, m_solver.get(),
+                                                                    &m_config);
+            }
+            m_world->setGravity(btVector3(0, GRAVITY, 0));
+        }
+        ~BulletWorld()
+        {
+            for (auto& body : m_bodies)
+                m_world->removeRigidBody(body.get());
+        }
+        BulletWorld(const BulletWorld&) = delete;
+        BulletWorld& operator=(const BulletWorld&) = delete;
+
+        void add(btCollisionShape* shape, float mass, const btVector3& position)
+        {
+            btVector3 inertia(0, 0, 0);
+            if (mass > 0.0f)
+                shape->calculateLocalInertia(mass, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+            info.m_startWorldTransform.setIdentity();
+            info.m_startWorldTransform.setOrigin(position);
+            info.m_friction = std::sqrt(FRICTION);
+            info.m_restitution = 0.0f;
+            info.m_angularDamping = mass > 0.0f ? ANGULAR_DAMPING : 0.0f;
+            m_bodies.push_back(std::make_unique<btRigidBody>(info));
+            m_world->addRigidBody(m_bodies.back().get());
+        }
+
+        void run(benchmark::State& state)
+        {
+            const double start = nowMs();
+            for (int i = 0; i < NUM_STEPS; ++i)
+                m_world->stepSimulation(STEP, 0);
+            const double ms = nowMs() - start;
+            state.SetIterationTime(ms / 1000.0);
+            state.counters["step_ms"] = ms / NUM_STEPS;
+            int active = 0;
+            for (const auto& body : m_bodies)
+                active += !body->isStaticObject() && body->isActive() ? 1 : 0;
+            state.counters["active_end"] = active;
+        }
+
+        btDefaultCollisionConfiguration m_config;
+        btAxisSweep3 m_broadphase;
+        std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+        std::unique_ptr<btConstraintSolverPoolMt> m_solverPool;
+        std::unique_ptr<btConstraintSolver> m_solver;
+        std::unique_ptr<btDiscreteDynamicsWorld> m_world;
+        std::vector<std::unique_ptr<btRigidBody>> m_bodies;
+    };
+
+    /// The default scheduler set to the thread count; false when this Bullet has none (not thread-safe).
+    bool useBulletThreads(int threads)
+    {
+        static btITaskScheduler* scheduler = btCreateDefaultTaskScheduler();
+        if (scheduler == nullptr)
+            return false;
+        scheduler->setNumThreads(threads);
+        btSetTaskScheduler(scheduler);
+        return true;
+    }
+
+    void fillBulletPile(BulletWorld& w, int n, btCollisionShape* ground, btCollisionShape* box)
+    {
+        const zvBoxPile::Lattice lattice = pileLattice(n);
+        w.add(ground, 0.0f, btVector3(0, -0.5f, 0));
+        const float x0 = -0.5f * SPACING * float(lattice.m_x - 1);
+        for (int y = 0; y < lattice.m_y; ++y)
+            for (int z = 0; z < lattice.m_z; ++z)
+                for (int x = 0; x < lattice.m_x; ++x)
+                    w.add(box, 1.0f, btVector3(x0 + SPACING * x, 1.0f + SPACING * y, x0 + SPACING * z));
+    }
+
+    void fillBulletIslands(BulletWorld& w, btCollisionShape* ground, btCollisionShape* box)
+    {
+        w.add(ground, 0.0f, btVector3(0, -0.5f, 0));
+        for (int i = 0; i < NUM_ISLANDS_SIDE * NUM_ISLANDS_SIDE; ++i)
+            for (int k = 0; k < 16; ++k)
+            {
+                float x, y, z;
+                islandBox(i, k, x, y, z);
+                w.add(box, 1.0f, btVector3(x, y, z));
+            }
+    }
+
+    /// range(0): scene (boxes in the pile, or 0 for the 64 islands); range(1): threads, 0 for the
+    /// single-threaded world.
+    void BM_Bullet(benchmark::State& state)
+    {
+        const int threads = int(state.range(1));
+        if (threads > 0 && !useBulletThreads(threads))
+        {
+            state.SkipWithError("the installed Bullet has no task scheduler (not built thread-safe)");
+            return;
+        }
+        btBoxShape ground(btVector3(100.0f, 0.5f, 100.0f));
+        btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
+        for (auto _ : state)
+        {
+            BulletWorld w(threads);
+            if (state.range(0) == 0)
+                fillBulletIslands(w, &ground, &box);
+            else
+                fillBulletPile(w, int(state.range(0)), &ground, &box);
+            w.run(state);
+            state.counters["threads"] = threads;
+        }
+    }
+    BENCHMARK(BM_Bullet)
+        ->Args({1000, 0})
+        ->Args({10000, 0})
+        ->Args({0, 0})
+        ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {1000}); })
+        ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {10000}); })
+        ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {0}); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+#endif
+} // namespace
+
+ZV_BENCHMARK_MAIN();

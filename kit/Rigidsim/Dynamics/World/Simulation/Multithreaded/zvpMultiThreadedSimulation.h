@@ -1,0 +1,141 @@
+#pragma once
+
+// The multithreaded simulation: one world step as three calls. stepBeginSt
+// prepares the step on one thread and posts the first job; any number of
+// threads then process the job queue, the dispatcher below routing every
+// dynamics job to its job function; finishMtStep ends the step on one thread.
+// What the jobs produce in thread order (islands split off, pairs between two
+// islands, agent-sector results) is put in a fixed order before it changes
+// the world, so the result does not depend on the number of threads.
+
+#include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
+#include <Common/Base/Thread/JobQueue/zvJobQueue.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseHandlePair.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseListener.h>
+#include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpContinuousSimulation.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpMtSimulationServices.h>
+
+class zvOptionalComponent;
+class zvThreadPool;
+struct zvpAgentSectorHeader;
+struct zvpMtThreadStructure;
+struct zvpPostCollideJob;
+
+class zvpMultiThreadedSimulation : public zvpContinuousSimulation
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpMultiThreadedSimulation)
+
+    /// Pairs of two moving bodies of two islands wait for finishMtStep while a step runs.
+    class MtEntityEntityBroadPhaseListener : public zvpBroadPhaseListener
+    {
+    public:
+        void addCollisionPair(zvpTypedBroadPhaseHandlePair& pair) override;
+        void removeCollisionPair(zvpTypedBroadPhaseHandlePair& pair) override;
+
+        zvpMultiThreadedSimulation* m_simulation = ZV_NULL;
+    };
+
+    /// Both phantom sides of a pair learn of the other collidable, each under its write mark.
+    class MtPhantomBroadPhaseListener : public zvpBroadPhaseListener
+    {
+    public:
+        void addCollisionPair(zvpTypedBroadPhaseHandlePair& pair) override;
+        void removeCollisionPair(zvpTypedBroadPhaseHandlePair& pair) override;
+
+        zvCriticalSection* m_criticalSection = ZV_NULL;
+    };
+
+    /// The border's phantoms; a pair of two border handles changes nothing.
+    class MtBroadPhaseBorderListener : public zvpBroadPhaseListener
+    {
+    public:
+        void addCollisionPair(zvpTypedBroadPhaseHandlePair& pair) override;
+        void removeCollisionPair(zvpTypedBroadPhaseHandlePair& pair) override;
+
+        zvCriticalSection* m_criticalSection = ZV_NULL;
+    };
+
+    /// The job functions the dispatcher calls, by sub-type (each reads its thread structure from its job):
+    /// the dynamics jobs' table at first; a null entry finishes the job without running it. Entry 14 is
+    /// not read: the post-collide job is this simulation's own.
+    static zvJobQueue::ProcessJobFunc s_jobFunctions[16];
+
+    /// Maxima of the agent-entry jobs' tasks.
+    static constexpr int MAX_AGENT_NN_ENTRIES_PER_TASK = 32;
+    /// The queue's finishing flags for the time-of-impact phase: the collide job types 1 and 13.
+    static constexpr zvUint32 TOI_FINISHING_FLAGS = 0x2002;
+
+    explicit zvpMultiThreadedSimulation(zvpWorld* world);
+    ~zvpMultiThreadedSimulation() override;
+
+    zvpStepResult stepBeginSt(zvJobQueue* jobQueue, zvReal deltaTime) override;
+    zvpStepResult finishMtStep(zvJobQueue* jobQueue, zvThreadPool* threadPool) override;
+    void getMultithreadConfig(zvpMultithreadConfig& config) override;
+    void setMultithreadConfig(const zvpMultithreadConfig& config, zvJobQueue* queue) override;
+    void checkNoCollisionInformationForEntities(zvpEntity** entities, int numEntities, zvpWorld* world) override;
+    void checkNoAgentCollisionInformation(zvpAgentNnEntry* agent) override;
+    void collideIslandEntitiesContinuous(zvpEntity** entities, int numEntities, const zvpProcessCollisionInput& input,
+                                         EntitySet& psiSet) override;
+    void recollideEntitiesAtPsi(const zvpProcessCollisionInput& input, EntitySet& psiSet) override;
+
+    /// The dynamics job dispatcher the queue calls for every job of the dynamics and collide types.
+    static zvJobQueue::JobStatus processNextJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry);
+    /// Installs the job graph and the dispatcher on a queue that does not have them yet.
+    static void registerJobHandlersOnce(zvJobQueue& queue);
+
+    /// The event insertion for threads that run agents concurrently: the slot is claimed and filled
+    /// inside the section, so the event checks under the same section never see half an event.
+    void addToiEvent(const zvpProcessCollisionOutput& output, const zvpAgentNnEntry& entry,
+                     zvCriticalSection* criticalSection);
+
+    // The time-of-impact narrow phase spread over the queue.
+
+    /// One island's entries as they lie in the shared entry array: kind 0 mid-phase, 1 narrow-phase.
+    struct IslandEntriesInfo
+    {
+        zvpSimulationIsland* m_island;
+        zvInt32 m_numEntries[2];
+        zvInt32 m_offset[2];
+        zvInt32 m_cursor[2];
+    };
+    void collideAgentEntriesOfIsland(zvpAgentNnEntry** entries, int numEntries, const zvpProcessCollisionInput& input,
+                                     const IslandEntriesInfo& info, CollisionQualityOverride qualityOverride);
+    void collideAgentEntriesOfIslands(zvpAgentNnEntry** entries, int numEntries, const IslandEntriesInfo* infos,
+                                      int numInfos, const zvpProcessCollisionInput& input,
+                                      CollisionQualityOverride qualityOverride);
+    /// Posts the island's agent-entry job; with postCollideOut the job that merges its results.
+    void createAgentEntryJobs(zvpAgentNnEntry** entries, const zvpProcessCollisionInput& input,
+                              const IslandEntriesInfo& info, CollisionQualityOverride qualityOverride,
+                              zvpPostCollideJob* postCollideOut);
+
+    /// The pairs between islands collected during the step: duplicates out, a fixed order, merges,
+    /// agents created and collided once, lost agents removed.
+    void handleCrossIslandPairs();
+
+public:
+    MtEntityEntityBroadPhaseListener m_entityEntityBroadPhaseListener;
+    MtPhantomBroadPhaseListener m_phantomBroadPhaseListener;
+    MtBroadPhaseBorderListener m_broadPhaseBorderListener;
+    zvBool m_collectCrossIslandPairs;
+    zvArray<zvpBroadPhaseHandlePair> m_addedCrossIslandPairs;
+    zvCriticalSection m_addCrossIslandPairCriticalSection;
+    zvArray<zvpBroadPhaseHandlePair> m_removedCrossIslandPairs;
+    zvCriticalSection m_removeCrossIslandPairCriticalSection;
+    zvpMultithreadConfig m_multithreadConfig;
+    zvInt32 m_numActiveIslandsAtPartitionStart;
+    zvInt32 m_numInactiveIslandsAtPartitionStart;
+    zvJobQueue* m_jobQueueHandleForToiSolve;
+    zvCriticalSection m_toiQueueCriticalSection;
+    zvCriticalSection m_phantomCriticalSection;
+};
+
+/// The post-collide job: merges every agent-sector result of the island in task order (solver totals,
+/// then the recorded commands) and frees the header. With a queue the queue's next status, else 2.
+zvJobQueue::JobStatus zvpProcessPostCollideJob(zvpMtThreadStructure& ts, zvJobQueue* queue, zvpPostCollideJob& job);
+
+/// The factory: the object from the calling thread's heap, null when refused.
+zvpSimulation* zvpMultiThreadedSimulation_createForWorld(zvpWorld* world);
+/// The "zvpMultiThreadedSimulation" component: fills the world's continuous and multithreaded creation slots.
+zvOptionalComponent& zvpMultiThreadedSimulation_registerComponent();

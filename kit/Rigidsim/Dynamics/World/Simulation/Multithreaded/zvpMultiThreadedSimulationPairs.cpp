@@ -1,0 +1,256 @@
+// The multithreaded broadphase listeners and the cross-island step of
+// finishMtStep: pairs of two moving bodies of two islands found by parallel
+// broadphase jobs wait until the step ends and are then handled in an order
+// made from the bodies' uids alone.
+
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
+
+#include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Dynamics/Entity/zvpEntity.h>
+#include <Rigidsim/Dynamics/Phantom/zvpPhantom.h>
+#include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpPhantomBroadPhaseListener.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    typedef zvpBroadPhaseHandlePair Pair;
+
+    zvpTypedBroadPhaseHandle* typed(zvpBroadPhaseHandle* handle)
+    {
+        return static_cast<zvpTypedBroadPhaseHandle*>(handle);
+    }
+
+    /// The entity owning a handle, null (reported) when the handle's owner is not a rigid body's.
+    zvpEntity* entityOf(zvpBroadPhaseHandle* handle)
+    {
+        zvpLinkedCollidable* collidable = zvpWorldAgentUtil::collidableOf(typed(handle));
+        if (collidable == ZV_NULL)
+            return ZV_NULL;
+        if (typed(handle)->getType() != zvpWorldObject::BROAD_PHASE_ENTITY)
+        {
+            ZV_ASSERT(0xAD904061, false, "Collidable is not of the rigid body type.");
+            return ZV_NULL;
+        }
+        return static_cast<zvpEntity*>(collidable->getOwner());
+    }
+
+    /// A pair the step collects: two moving bodies of different islands.
+    bool waitsForStepEnd(const zvpMultiThreadedSimulation& sim, const zvpEntity* a, const zvpEntity* b)
+    {
+        return sim.m_collectCrossIslandPairs && !a->isFixed() && !b->isFixed() &&
+               a->getSimulationIsland() != b->getSimulationIsland();
+    }
+
+    void append(zvArray<Pair>& pairs, zvCriticalSection& section, const zvpTypedBroadPhaseHandlePair& pair)
+    {
+        zvCriticalSectionLock lock(&section);
+        pairs.pushBack(Pair(pair.m_a, pair.m_b));
+    }
+
+    /// Tells the sides of the given type about the other collidable, each phantom under its write mark.
+    void notifySides(zvpTypedBroadPhaseHandlePair& pair, int type, bool added)
+    {
+        zvpTypedBroadPhaseHandle* handles[2] = {pair.getElementA(), pair.getElementB()};
+        for (int i = 0; i < 2; i++)
+        {
+            if (handles[i]->getType() != type)
+                continue;
+            zvpCollidable* self = static_cast<zvpCollidable*>(zvpWorldAgentUtil::collidableOf(handles[i]));
+            zvpCollidable* other = static_cast<zvpCollidable*>(zvpWorldAgentUtil::collidableOf(handles[1 - i]));
+            if (self == ZV_NULL || other == ZV_NULL)
+                continue;
+            zvpPhantom* phantom = static_cast<zvpPhantom*>(self->getOwner());
+            phantom->markForWrite();
+            if (added)
+                phantom->addOverlappingCollidable(other);
+            else
+                phantom->removeOverlappingCollidable(other);
+            phantom->m_multiThreadCheck.unmarkForWrite();
+        }
+    }
+
+    bool bothBorder(const zvpTypedBroadPhaseHandlePair& pair)
+    {
+        return pair.getElementA()->getType() == zvpWorldObject::BROAD_PHASE_BORDER &&
+               pair.getElementB()->getType() == zvpWorldObject::BROAD_PHASE_BORDER;
+    }
+
+    /// Every pair against every later one, through a sorted copy: a step can collect thousands.
+    void checkNoRepeats(const zvArray<Pair>& pairs, zvUint32 id, const char* text)
+    {
+        std::vector<std::pair<const void*, const void*>> sorted;
+        sorted.reserve(size_t(pairs.getSize()));
+        for (const Pair& p : pairs)
+            sorted.emplace_back(p.m_a, p.m_b);
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 1; i < sorted.size(); i++)
+            ZV_ASSERT(id, sorted[i] != sorted[i - 1], text);
+    }
+
+    /// A has the smaller handle id; then by (uid of A, uid of B).
+    void normalise(zvArray<Pair>& pairs)
+    {
+        for (Pair& p : pairs)
+            if (zvInt32(typed(p.m_a)->m_id) > zvInt32(typed(p.m_b)->m_id))
+                std::swap(p.m_a, p.m_b);
+        auto uid = [](zvpBroadPhaseHandle* h) -> zvInt32
+        {
+            const zvpEntity* e = entityOf(h);
+            return e != ZV_NULL ? zvInt32(e->getUid()) : 0;
+        };
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [&uid](const Pair& x, const Pair& y)
+                         {
+                             const zvInt32 ax = uid(x.m_a), ay = uid(y.m_a);
+                             return ax != ay ? ax < ay : uid(x.m_b) < uid(y.m_b);
+                         });
+    }
+} // namespace
+
+namespace
+{
+    /// The pair's collidables, or false; a pair of two moving bodies of two islands goes into the
+    /// array while the step collects such pairs, and false is returned as well.
+    bool handleNow(zvpTypedBroadPhaseHandlePair& pair, zvArray<Pair>& collected, zvCriticalSection& section,
+                   const zvpMultiThreadedSimulation& sim, zvpLinkedCollidable*& collA, zvpLinkedCollidable*& collB)
+    {
+        collA = zvpWorldAgentUtil::collidableOf(pair.getElementA());
+        collB = zvpWorldAgentUtil::collidableOf(pair.getElementB());
+        if (collA == ZV_NULL || collB == ZV_NULL)
+            return false;
+        if (waitsForStepEnd(sim, static_cast<const zvpEntity*>(collA->getOwner()),
+                            static_cast<const zvpEntity*>(collB->getOwner())))
+        {
+            append(collected, section, pair);
+            return false;
+        }
+        return true;
+    }
+} // namespace
+
+void zvpMultiThreadedSimulation::MtEntityEntityBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
+{
+    zvpLinkedCollidable* collA;
+    zvpLinkedCollidable* collB;
+    if (!handleNow(pair, m_simulation->m_addedCrossIslandPairs, m_simulation->m_addCrossIslandPairCriticalSection,
+                   *m_simulation, collA, collB))
+        return;
+    zvpWorld* world = m_simulation->m_world;
+    world->checkReadOnly();
+    zvpWorldAgentUtil::addAgentWithQuality(collA, collB, *world->m_collisionInput);
+}
+
+void zvpMultiThreadedSimulation::MtEntityEntityBroadPhaseListener::removeCollisionPair(
+    zvpTypedBroadPhaseHandlePair& pair)
+{
+    zvpLinkedCollidable* collA;
+    zvpLinkedCollidable* collB;
+    if (!handleNow(pair, m_simulation->m_removedCrossIslandPairs, m_simulation->m_removeCrossIslandPairCriticalSection,
+                   *m_simulation, collA, collB))
+        return;
+    if (zvpAgentNnEntry* entry = zvAgentNnMachine_FindAgent(collA, collB))
+    {
+        m_simulation->checkNoAgentCollisionInformation(entry);
+        zvpWorldAgentUtil::removeAgentOnly(entry, m_simulation->m_world);
+    }
+}
+
+void zvpMultiThreadedSimulation::MtPhantomBroadPhaseListener::addCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
+{
+    notifySides(pair, zvpWorldObject::BROAD_PHASE_PHANTOM, true);
+}
+
+void zvpMultiThreadedSimulation::MtPhantomBroadPhaseListener::removeCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
+{
+    notifySides(pair, zvpWorldObject::BROAD_PHASE_PHANTOM, false);
+}
+
+void zvpMultiThreadedSimulation::MtBroadPhaseBorderListener::addCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
+{
+    if (!bothBorder(pair))
+        notifySides(pair, zvpWorldObject::BROAD_PHASE_BORDER, true);
+}
+
+void zvpMultiThreadedSimulation::MtBroadPhaseBorderListener::removeCollisionPair(zvpTypedBroadPhaseHandlePair& pair)
+{
+    if (!bothBorder(pair))
+        notifySides(pair, zvpWorldObject::BROAD_PHASE_BORDER, false);
+}
+
+void zvpMultiThreadedSimulation::handleCrossIslandPairs()
+{
+    zvpWorld* world = m_world;
+    ZV_TIMER_BEGIN_LIST("LtInterIsland", "Stduplicates");
+    zvpTypedBroadPhaseDispatcher::removeDuplicates(m_addedCrossIslandPairs, m_removedCrossIslandPairs);
+    checkNoRepeats(m_addedCrossIslandPairs, 0xAD8355DD, "Duplicated entries in m_addedCrossIslandPairs.");
+    checkNoRepeats(m_removedCrossIslandPairs, 0xAD8255DD, "Duplicated entries in m_removedCrossIslandPairs.");
+
+    ZV_TIMER_SPLIT_LIST("StsortPairs");
+    normalise(m_addedCrossIslandPairs);
+    normalise(m_removedCrossIslandPairs);
+
+    ZV_TIMER_SPLIT_LIST("StaddAgt");
+    zvpProcessCollisionInput& input = *world->m_collisionInput;
+    zvpProcessCollisionOutput output(ZV_NULL);
+    for (const Pair& pair : m_addedCrossIslandPairs)
+    {
+        zvpEntity* a = entityOf(pair.m_a);
+        zvpEntity* b = entityOf(pair.m_b);
+        if (a == ZV_NULL || b == ZV_NULL)
+            continue;
+        if (a->getSimulationIsland() != b->getSimulationIsland())
+        {
+            zvpWorldOperationUtil::mergeIslands(world, a->getSimulationIsland(), b->getSimulationIsland());
+            ZV_ASSERT(0xAD903251, a->getSimulationIsland() == b->getSimulationIsland(),
+                      "Internal error: Merged island lost !?");
+        }
+        zvpAgentNnEntry* entry =
+            zvpWorldAgentUtil::addAgentWithQuality(a->getCollidableRw(), b->getCollidableRw(), input);
+        if (entry != ZV_NULL)
+        {
+            const int quality = zvMin2(int(entry->m_collisionQualityIndex), ZV_MAX_COLLISION_QUALITIES - 1);
+            const zvpCollisionQualityInfo* info = input.m_dispatcher->getCollisionQualityInfo(quality);
+            output.reset();
+            output.m_toi.m_time = 3.40282e38f;
+            output.m_potentialContacts = ZV_NULL;
+            output.m_constraintOwner = a->getSimulationIsland();
+            zvCriticalSectionLock lock(&m_toiQueueCriticalSection);
+            runAgentWithToi(entry, input, output, info, 0xF0324354,
+                            "input.m_stepInfo.m_startTime <= processOutput.m_toi.m_time", 0xAD8765DD);
+        }
+        if (zvGetOutOfMemoryState() != 0)
+            break;
+    }
+    m_addedCrossIslandPairs.clear();
+
+    ZV_TIMER_SPLIT_LIST("StremoveAgt");
+    world->checkReadWrite();
+    for (const Pair& pair : m_removedCrossIslandPairs)
+    {
+        zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(typed(pair.m_a));
+        zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(typed(pair.m_b));
+        if (collA == ZV_NULL || collB == ZV_NULL)
+            continue;
+        if (zvpAgentNnEntry* entry = zvAgentNnMachine_FindAgent(collA, collB))
+        {
+            removeAgentCollisionInformation(entry);
+            zvpWorldAgentUtil::removeAgent(entry, world);
+        }
+    }
+    m_removedCrossIslandPairs.clear();
+    ZV_TIMER_END_LIST();
+}

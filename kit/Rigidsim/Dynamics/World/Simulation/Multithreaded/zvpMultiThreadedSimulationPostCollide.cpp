@@ -1,0 +1,63 @@
+// The post-collide job: the agent-sector tasks of one island recorded their
+// constraint changes instead of making them; once the last task is done the
+// results are merged into the island in task order, so the island's state
+// does not depend on which thread ran which task.
+
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
+
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
+
+namespace
+{
+    /// Bytes of one record of the header's shape-key queue.
+    constexpr int SHAPE_KEY_RECORD_BYTES = 16;
+    constexpr int PREFETCH_DISTANCE = 4;
+} // namespace
+
+zvJobQueue::JobStatus zvpProcessPostCollideJob(zvpMtThreadStructure& ts, zvJobQueue* queue, zvpPostCollideJob& job)
+{
+    ZV_TIMER_BEGIN_LIST("LtNarrowPhase", "StPostCollide");
+    zvpSimulationIsland* island = job.m_island;
+    zvpAgentSectorHeader* header = job.m_header;
+    // Lets the constraint modification below through without the world's write mark.
+    island->m_collisionJobRunning = 1;
+    zvpWorld* world = ts.m_world;
+    world->beginConstraintModification(island);
+
+    const int numTasks = header->m_numTotalTasks;
+    for (int i = 0; i < numTasks; i++)
+    {
+        if (i + PREFETCH_DISTANCE < numTasks)
+            __builtin_prefetch(header->jobInfo(i + PREFETCH_DISTANCE), 0, 0);
+        const zvpAgentSectorHeader::JobInfo* info = header->jobInfo(i);
+        island->m_constraintInfo.add(info->m_constraintInfo);
+        const int bytes = info->m_commandQueue.m_size;
+        if (bytes != 0)
+        {
+            ZV_MONITOR_ADD_VALUE("MinumCmds", bytes / zvpPhysicsCommandQueue::COMMAND_SIZE);
+            zvpPhysicsCommandMachine::processCommands(world, info->m_commandQueue.begin(), bytes);
+        }
+    }
+    if (header->m_numShapeKeys != 0)
+    {
+        zvMemoryRouter::getInstance().heap().freeBlock(header->m_shapeKeyQueue,
+                                                       header->m_numShapeKeys * SHAPE_KEY_RECORD_BYTES);
+        header->m_shapeKeyQueue = ZV_NULL;
+        header->m_numShapeKeys = 0;
+    }
+    zvpAgentSectorHeader::deallocate(header);
+    job.m_header = ZV_NULL;
+
+    world->endConstraintModification(island);
+    island->m_collisionJobRunning = 0;
+    ZV_TIMER_END_LIST();
+    if (queue == ZV_NULL)
+        return zvJobQueue::ALL_JOBS_FINISHED;
+    zvJobQueue::JobQueueEntry& entry = *reinterpret_cast<zvJobQueue::JobQueueEntry*>(&job);
+    return queue->finishJobAndGetNextJob(&entry, entry, zvJobQueue::WAIT_FOR_NEXT_JOB);
+}

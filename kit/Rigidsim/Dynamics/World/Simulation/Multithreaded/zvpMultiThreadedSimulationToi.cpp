@@ -1,0 +1,341 @@
+// The time-of-impact narrow phase of the multithreaded simulation: the agent
+// entries to run after an impact, or at the coming synchronisation instant,
+// are grouped per island; with a queue and enough entries each island's
+// entries become one agent-entry job, and the results are merged island by
+// island on the calling thread afterwards.
+
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
+
+#include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
+#include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Dynamics/Entity/zvpEntity.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
+
+#include <algorithm>
+
+namespace
+{
+    typedef zvpMultiThreadedSimulation::IslandEntriesInfo Info;
+
+    const zvpCollisionQualityInfo* qualityOf(const zvpProcessCollisionInput& input, const zvpAgentNnEntry* entry)
+    {
+        return input.m_dispatcher->getCollisionQualityInfo(
+            zvMin2(int(entry->m_collisionQualityIndex), ZV_MAX_COLLISION_QUALITIES - 1));
+    }
+
+    zvpEntity* entityOf(const zvpLinkedCollidable* collidable)
+    {
+        return static_cast<zvpEntity*>(collidable->getOwner());
+    }
+
+    /// 0 for the mid-phase track, 1 for the narrow-phase track.
+    int kindOf(const zvpAgentNnEntry* entry)
+    {
+        return entry->m_nnTrackType == ZV_AGENT3_NARROWPHASE_TRACK ? 1 : 0;
+    }
+
+    Info emptyInfo(zvpSimulationIsland* island)
+    {
+        return Info{island, {0, 0}, {0, 0}, {0, 0}};
+    }
+
+    /// The thread structure the post-collide jobs read on the calling thread.
+    void fillThreadStructure(zvpMtThreadStructure& ts, zvpMultiThreadedSimulation* sim)
+    {
+        zvpWorld* world = sim->m_world;
+        ts.m_dynamicsStepInfo = world->m_dynamicsStepInfo;
+        ts.m_collisionInput = *world->m_collisionInput;
+        ts.m_simulation = sim;
+    }
+
+    /// The agent-entry jobs' function is linked in: otherwise the entries run on the calling thread.
+    bool canPostAgentEntryJobs()
+    {
+        return zvpMultiThreadedSimulation::s_jobFunctions[zvpDynamicsJob::DYNAMICS_JOB_AGENT_NN_ENTRY] != ZV_NULL;
+    }
+} // namespace
+
+void zvpMultiThreadedSimulation::collideIslandEntitiesContinuous(zvpEntity** entities, int numEntities,
+                                                                 const zvpProcessCollisionInput& input,
+                                                                 EntitySet& psiSet)
+{
+    if (m_jobQueueHandleForToiSolve == ZV_NULL || !canPostAgentEntryJobs())
+    {
+        zvpContinuousSimulation::collideIslandEntitiesContinuous(entities, numEntities, input,
+                                                                 m_entitiesNeedingPsiCollisionDetection);
+        return;
+    }
+    ZV_ASSERT(0xF0FF0044, numEntities > 0, "numEntities > 0");
+    if (numEntities <= 0)
+        return;
+    zvpWorld* world = entities[0]->getWorld();
+    world->checkReadOnly();
+    ZV_ASSERT(0xAD63EE33, world->areCriticalOperationsLocked(),
+              "entities[0]->getWorld()->areCriticalOperationsLocked()");
+    zvpSimulationIsland* island = entities[0]->getSimulationIsland();
+    for (int i = 1; i < numEntities; i++)
+        ZV_ASSERT(0xF0FF0045, entities[i]->getSimulationIsland() == island,
+                  "entities[i]->getSimulationIsland() == commonIsland");
+
+    zvArray<zvUint8> visited;
+    visited.setSize(zvMax2(island->getNumEntities(), 1));
+    std::fill(visited.begin(), visited.end(), zvUint8(0));
+    zvArray<zvpAgentNnEntry*> list[2];
+    Info info = emptyInfo(island);
+    zvArray<zvpLinkedCollidable::CollisionEntry> collisionEntries;
+    for (int i = 0; i < numEntities; i++)
+    {
+        zvpEntity* entity = entities[i];
+        ZV_ASSERT(0xAD0987FE, entity->getSimulationIsland() == island, "entity.getSimulationIsland() == commonIsland");
+        entity->checkWriteAccess();
+        visited[entity->m_storageIndex] = 1;
+        entity->getCollidable()->getCollisionEntriesSorted(collisionEntries);
+        for (const zvpLinkedCollidable::CollisionEntry& e : collisionEntries)
+        {
+            const zvpEntity* partner = entityOf(e.m_partner);
+            ZV_ASSERT(0xF0321245, partner != ZV_NULL, "zvpGetRigidBody(collisionEntry.m_partner)");
+            if (partner != ZV_NULL && partner->getSimulationIsland() == island && visited[partner->m_storageIndex])
+                continue;
+            const zvpCollisionQualityInfo* quality = qualityOf(input, e.m_agentEntry);
+            if (!quality->m_continuous || quality->m_simplifiedToi)
+            {
+                if (!psiSet.hasKey(entity->getUid()))
+                {
+                    psiSet.insert(entity->getUid(), entity);
+                    entity->addReference();
+                }
+                continue;
+            }
+            const int kind = kindOf(e.m_agentEntry);
+            info.m_numEntries[kind]++;
+            list[kind].pushBack(e.m_agentEntry);
+        }
+    }
+    // Mid-phase entries first, then narrow-phase ones, as the offsets say.
+    info.m_offset[1] = info.m_cursor[1] = info.m_numEntries[0];
+    list[0].append(list[1].begin(), list[1].getSize());
+    if (!list[0].isEmpty())
+        collideAgentEntriesOfIsland(list[0].begin(), list[0].getSize(), input, info, COLLISION_QUALITY_OVERRIDE_NONE);
+}
+
+void zvpMultiThreadedSimulation::recollideEntitiesAtPsi(const zvpProcessCollisionInput& input, EntitySet& psiSet)
+{
+    ZV_TIMER_BEGIN_LIST("LtRecollide", "StRecollide PSI");
+    m_world->checkReadWrite();
+    m_world->lockCriticalOperations();
+    zvPointerMap<const zvpAgentNnEntry*, int> visitedAgents;
+    struct Work
+    {
+        zvpAgentNnEntry* m_entry;
+        zvpSimulationIsland* m_island;
+        int m_kind;
+    };
+    zvArray<Work> work;
+    zvArray<Info> infos;
+    auto findInfo = [&infos](zvpSimulationIsland* island) -> int
+    {
+        for (int i = 0; i < infos.getSize(); i++)
+            if (infos[i].m_island == island)
+                return i;
+        return -1;
+    };
+    int total = 0;
+    zvArray<zvpLinkedCollidable::CollisionEntry> collisionEntries;
+    for (EntitySet::Iterator it = psiSet.getIterator(); psiSet.isValid(it); it = psiSet.getNext(it))
+    {
+        zvpEntity* entity = psiSet.getValue(it);
+        entity->checkReadAccess();
+        entity->getCollidable()->getCollisionEntriesSorted(collisionEntries);
+        const bool frozen =
+            entity->getMotion()->getMotionState()->getSweptTransform().getInvDeltaTime().getReal() == 0.0f;
+        for (const zvpLinkedCollidable::CollisionEntry& e : collisionEntries)
+        {
+            zvpAgentNnEntry* entry = e.m_agentEntry;
+            if (visitedAgents.hasKey(entry))
+                continue;
+            const zvpCollisionQualityInfo* quality = qualityOf(input, entry);
+            if (quality->m_continuous && !(quality->m_simplifiedToi && frozen))
+                continue;
+            zvpSimulationIsland* island = entity->getSimulationIsland();
+            if (entity->isFixed())
+            {
+                island = entityOf(e.m_partner)->getSimulationIsland();
+                ZV_ASSERT(0xAD903062, zvpWorldAgentUtil::islandHoldsAgent(island, entry),
+                          "Agent entry not found in the island, as expected.");
+            }
+            visitedAgents.insert(entry, 1);
+            const int kind = kindOf(entry);
+            work.pushBack({entry, island, kind});
+            int index = findInfo(island);
+            if (index < 0)
+            {
+                index = infos.getSize();
+                infos.pushBack(emptyInfo(island));
+            }
+            infos[index].m_numEntries[kind]++;
+            total++;
+        }
+        entity->removeReference();
+    }
+    psiSet.clear();
+
+    int sum = 0;
+    for (Info& info : infos)
+    {
+        info.m_offset[0] = info.m_cursor[0] = sum;
+        sum += info.m_numEntries[0];
+        info.m_offset[1] = info.m_cursor[1] = sum;
+        sum += info.m_numEntries[1];
+    }
+    zvArray<zvpAgentNnEntry*> entries;
+    entries.setSize(total);
+    for (const Work& w : work)
+    {
+        const int index = findInfo(w.m_island);
+        ZV_ASSERT(0xAD810211, index >= 0, "islandEntriesInfos.getSize() == size");
+        const int slot = infos[index].m_cursor[w.m_kind]++;
+        ZV_ASSERT(0xAD810212, slot >= 0 && slot < total, "i >= 0 && i < m_size");
+        entries[slot] = w.m_entry;
+    }
+    for (int i = 0; i < infos.getSize(); i++)
+    {
+        const int next = i + 1 < infos.getSize() ? infos[i + 1].m_offset[0] : total;
+        ZV_ASSERT(0xAD810168, infos[i].m_cursor[1] == next && infos[i].m_cursor[0] == infos[i].m_offset[1],
+                  "Not all agent entries were filled in.");
+    }
+    m_world->checkReadOnly();
+    if (total > 0)
+        collideAgentEntriesOfIslands(entries.begin(), total, infos.begin(), infos.getSize(), input, DISABLE_TOI);
+    m_world->unlockAndAttemptToExecutePendingOperations();
+    ZV_TIMER_END_LIST();
+}
+
+void zvpMultiThreadedSimulation::collideAgentEntriesOfIsland(zvpAgentNnEntry** entries, int numEntries,
+                                                             const zvpProcessCollisionInput& input,
+                                                             const IslandEntriesInfo& info,
+                                                             CollisionQualityOverride qualityOverride)
+{
+    if (m_jobQueueHandleForToiSolve == ZV_NULL || !canPostAgentEntryJobs() ||
+        m_world->m_maxNumToiCollisionPairsSinglethreaded >= numEntries)
+    {
+        narrowPhaseToi(entries, numEntries, input, info.m_island, qualityOverride);
+        return;
+    }
+    m_world->checkReadWrite();
+    m_world->unmarkForWrite();
+    m_world->markForRead();
+    zvpPostCollideJob postCollide(zvpDynamicsJob(zvpDynamicsJob::DYNAMICS_JOB_POST_COLLIDE, 2, 0, 0, ZV_NULL, ZV_NULL,
+                                                 m_world->m_multithreadedSimulationJobData),
+                                  ZV_NULL);
+    createAgentEntryJobs(entries, input, info, qualityOverride, &postCollide);
+    m_jobQueueHandleForToiSolve->processAllJobs();
+    m_world->unmarkForRead();
+    m_world->markForWrite();
+    if (postCollide.m_header != ZV_NULL)
+    {
+        zvpMtThreadStructure ts(m_world);
+        fillThreadStructure(ts, this);
+        zvpProcessPostCollideJob(ts, ZV_NULL, postCollide);
+    }
+}
+
+void zvpMultiThreadedSimulation::collideAgentEntriesOfIslands(zvpAgentNnEntry** entries, int numEntries,
+                                                              const IslandEntriesInfo* infos, int numInfos,
+                                                              const zvpProcessCollisionInput& input,
+                                                              CollisionQualityOverride qualityOverride)
+{
+    if (m_jobQueueHandleForToiSolve == ZV_NULL || !canPostAgentEntryJobs() ||
+        m_world->m_maxNumToiCollisionPairsSinglethreaded >= numEntries)
+    {
+        for (int i = 0; i < numInfos; i++)
+            narrowPhaseToi(entries + infos[i].m_offset[0], infos[i].m_numEntries[0] + infos[i].m_numEntries[1], input,
+                           infos[i].m_island, qualityOverride);
+        return;
+    }
+    zvArray<zvpPostCollideJob> jobs;
+    jobs.reserve(numInfos);
+    const IslandEntriesInfo* fixedInfo = ZV_NULL;
+    m_world->checkReadWrite();
+    m_world->unmarkForWrite();
+    m_world->markForRead();
+    for (int i = 0; i < numInfos; i++)
+    {
+        if (infos[i].m_island == m_world->m_fixedIsland)
+        {
+            ZV_ASSERT(0x00908131, fixedInfo == ZV_NULL,
+                      "Multiple infos pointing to a fixed island. There can be only one!");
+            fixedInfo = &infos[i];
+            continue;
+        }
+        jobs.pushBack(zvpPostCollideJob(zvpDynamicsJob(zvpDynamicsJob::DYNAMICS_JOB_POST_COLLIDE, 2, 0, 0, ZV_NULL,
+                                                       ZV_NULL, m_world->m_multithreadedSimulationJobData),
+                                        ZV_NULL));
+        createAgentEntryJobs(entries, input, infos[i], qualityOverride, &jobs.back());
+    }
+    m_jobQueueHandleForToiSolve->processAllJobs();
+    m_world->unmarkForRead();
+    m_world->markForWrite();
+    {
+        zvpMtThreadStructure ts(m_world);
+        fillThreadStructure(ts, this);
+        for (zvpPostCollideJob& job : jobs)
+            if (job.m_header != ZV_NULL)
+                zvpProcessPostCollideJob(ts, ZV_NULL, job);
+    }
+    if (fixedInfo != ZV_NULL)
+        narrowPhaseToi(entries + fixedInfo->m_offset[0], fixedInfo->m_numEntries[0] + fixedInfo->m_numEntries[1], input,
+                       fixedInfo->m_island, qualityOverride);
+}
+
+void zvpMultiThreadedSimulation::createAgentEntryJobs(zvpAgentNnEntry** entries, const zvpProcessCollisionInput& input,
+                                                      const IslandEntriesInfo& info,
+                                                      CollisionQualityOverride qualityOverride,
+                                                      zvpPostCollideJob* postCollideOut)
+{
+    zvpWorld* world = m_world;
+    ZV_ASSERT(0xAFE14231, world->m_maxEntriesPerToiMidphaseCollideTask <= MAX_AGENT_NN_ENTRIES_PER_TASK,
+              "m_world->m_maxEntriesPerToiMidphaseCollideTask <= zvpAgentBaseJob::MAX_AGENT_NN_ENTRIES_PER_TASK\n"
+              "zvpWorld::m_maxElementsPerAgentNnEntryTask may not exceed "
+                  << MAX_AGENT_NN_ENTRIES_PER_TASK << ".");
+    ZV_ASSERT(0xAFE14231, world->m_maxEntriesPerToiNarrowphaseCollideTask <= MAX_AGENT_NN_ENTRIES_PER_TASK,
+              "m_world->m_maxEntriesPerToiNarrowphaseCollideTask <= zvpAgentBaseJob::MAX_AGENT_NN_ENTRIES_PER_TASK\n"
+              "zvpWorld::m_maxElementsPerAgentNnEntryTask may not exceed "
+                  << MAX_AGENT_NN_ENTRIES_PER_TASK << ".");
+    const int n = info.m_numEntries[0] + info.m_numEntries[1];
+    if (n <= 0)
+    {
+        ZV_ASSERT(0x23EB78A2, false, "Didn't create any jobs for an island info.");
+        return;
+    }
+    const int perTask =
+        zvMax2(1, zvMin2(int(world->m_maxEntriesPerToiMidphaseCollideTask), int(MAX_AGENT_NN_ENTRIES_PER_TASK)));
+    const int numTasks = (n - 1) / perTask + 1;
+    const int commandsPerTask =
+        zvMax2(world->m_maxEntriesPerToiMidphaseCollideTask, world->m_maxEntriesPerToiNarrowphaseCollideTask);
+    zvpAgentSectorHeader* header = zvpAgentSectorHeader::allocate(numTasks, zvMax2(commandsPerTask, 1));
+    if (header == ZV_NULL)
+    {
+        // Without room for the results the entries run here.
+        narrowPhaseToi(entries + info.m_offset[0], n, input, info.m_island, qualityOverride);
+        return;
+    }
+    header->m_openJobs = 0;
+    const zvpDynamicsJob prev(zvpDynamicsJob::DYNAMICS_JOB_AGENT_NN_ENTRY, 1, 0, info.m_island->m_storageIndex,
+                              info.m_island, ZV_NULL, world->m_multithreadedSimulationJobData);
+    const zvpAgentNnEntryJob job(prev, input.m_stepInfo, reinterpret_cast<void* const*>(entries + info.m_offset[0]), n,
+                                 perTask, int(qualityOverride), header, 0);
+    ZV_ASSERT(0xFF00FF00, (reinterpret_cast<zvUlong>(&job.m_stepInfo) & 0xF) == 0, "(zvUlong(&m_stepInfo) & 0xF) == 0");
+    m_jobQueueHandleForToiSolve->addJobCopy(job, zvJobQueue::JOB_LOW_PRIORITY);
+    if (postCollideOut != ZV_NULL)
+        *postCollideOut = zvpPostCollideJob(prev, header);
+}

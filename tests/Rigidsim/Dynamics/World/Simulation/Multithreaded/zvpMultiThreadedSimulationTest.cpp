@@ -1,0 +1,507 @@
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
+
+#include <Common/Base/Thread/JobQueue/zvJobQueue.h>
+#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
+#include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintListener.h>
+#include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
+#include <Rigidsim/Dynamics/World/Listener/zvpWorldPostCollideListener.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
+#include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using Entry = zvJobQueue::JobQueueEntry;
+    using Sim = zvpMultiThreadedSimulation;
+
+    using zvTest::mtCinfo;
+
+    zvJobQueueCinfo threads(int n)
+    {
+        zvJobQueueCinfo c;
+        c.m_jobQueueHwSetup.m_numCpuThreads = n;
+        return c;
+    }
+
+    /// The dispatcher's table replaced by recording functions for the test's lifetime.
+    class RecordedJobs
+    {
+    public:
+        RecordedJobs()
+        {
+            std::copy(std::begin(Sim::s_jobFunctions), std::end(Sim::s_jobFunctions), m_saved);
+            install(std::make_integer_sequence<int, 16>());
+            s_calls.clear();
+        }
+        ~RecordedJobs() { std::copy(std::begin(m_saved), std::end(m_saved), Sim::s_jobFunctions); }
+
+        static inline std::vector<int> s_calls;
+
+    private:
+        template <int N> static zvJobQueue::JobStatus record(zvJobQueue&, Entry&)
+        {
+            s_calls.push_back(N);
+            return zvJobQueue::ALL_JOBS_FINISHED;
+        }
+        template <int... N> static void install(std::integer_sequence<int, N...>)
+        {
+            ((Sim::s_jobFunctions[N] = &record<N>), ...);
+        }
+        zvJobQueue::ProcessJobFunc m_saved[16];
+    };
+
+    Entry jobEntry(int subType, zvpMtThreadStructure* ts)
+    {
+        Entry entry;
+        zvpDynamicsJob job(zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE, 2, sizeof(zvpDynamicsJob), 0, ZV_NULL, ZV_NULL, ts);
+        job.m_jobSubType = zvUint8(subType);
+        zvpWriteJobToEntry(job, entry);
+        return entry;
+    }
+
+    class MtSimulation : public ::testing::Test
+    {
+    protected:
+        explicit MtSimulation(zvUint32 minDesiredIslandSize = 64) : m_pile(mtCinfo(minDesiredIslandSize)) {}
+
+        Sim* sim() const { return static_cast<Sim*>(m_pile.m_world->m_simulation); }
+
+        zvTest::Pile m_pile;
+    };
+
+    TEST_F(MtSimulation, WorldCreatesItWithItsListenersAndConfiguration)
+    {
+        ASSERT_NE(sim(), nullptr);
+        zvpTypedBroadPhaseDispatcher* d = m_pile.m_world->m_broadPhaseDispatcher;
+        EXPECT_EQ(d->m_broadPhaseListeners[1][1], &sim()->m_entityEntityBroadPhaseListener);
+        for (auto cell : {std::pair{1, 2}, {2, 1}, {2, 2}})
+            EXPECT_EQ(d->m_broadPhaseListeners[cell.first][cell.second], &sim()->m_phantomBroadPhaseListener);
+        for (auto cell : {std::pair{1, 3}, {3, 1}, {2, 3}, {3, 2}, {3, 3}})
+            EXPECT_EQ(d->m_broadPhaseListeners[cell.first][cell.second], &sim()->m_broadPhaseBorderListener);
+        zvpMultithreadConfig config;
+        config.m_maxNumConstraintsSolvedSingleThreaded = 0;
+        sim()->getMultithreadConfig(config);
+        EXPECT_EQ(config.m_maxNumConstraintsSolvedSingleThreaded, 70u);
+        config.m_maxNumConstraintsSolvedSingleThreaded = 12;
+        sim()->setMultithreadConfig(config, ZV_NULL);
+        EXPECT_EQ(sim()->m_multithreadConfig.m_maxNumConstraintsSolvedSingleThreaded, 12u);
+    }
+
+    TEST_F(MtSimulation, DispatcherRoutesEverySubTypeAndRefusesUnknownOnes)
+    {
+        RecordedJobs recorded;
+        zvJobQueue queue(threads(1));
+        zvpMtThreadStructure* ts = m_pile.m_world->m_multithreadedSimulationJobData;
+        for (int subType : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15})
+        {
+            RecordedJobs::s_calls.clear();
+            Entry entry = jobEntry(subType, ts);
+            EXPECT_EQ(Sim::processNextJob(queue, entry), zvJobQueue::ALL_JOBS_FINISHED);
+            EXPECT_EQ(RecordedJobs::s_calls, std::vector<int>{subType});
+        }
+        for (int subType : {2, 16, 200})
+        {
+            RecordedJobs::s_calls.clear();
+            zvTest::MessageCapture capture;
+            Entry entry = jobEntry(subType, ts);
+            EXPECT_EQ(Sim::processNextJob(queue, entry), zvJobQueue::NO_JOBS_AVAILABLE) << subType;
+            EXPECT_TRUE(capture.hasId(0xAFE1A256)) << subType;
+            EXPECT_TRUE(RecordedJobs::s_calls.empty());
+        }
+    }
+
+    TEST_F(MtSimulation, PhantomPairsTellBothPhantomsAndBorderPairsNothing)
+    {
+        zvAabb aabb;
+        aabb.m_min.set(-1.0f, -1.0f, -1.0f);
+        aabb.m_max.set(1.0f, 1.0f, 1.0f);
+        zvpAabbPhantom* p = new zvpAabbPhantom(aabb);
+        zvpAabbPhantom* q = new zvpAabbPhantom(aabb);
+        zvpTypedBroadPhaseHandlePair pq(p->getCollidableRw()->getBroadPhaseHandle(),
+                                        q->getCollidableRw()->getBroadPhaseHandle());
+        sim()->m_phantomBroadPhaseListener.addCollisionPair(pq);
+        ASSERT_EQ(p->getOverlappingCollidables().getSize(), 1);
+        ASSERT_EQ(q->getOverlappingCollidables().getSize(), 1);
+        EXPECT_EQ(p->getOverlappingCollidables()[0], q->getCollidableRw());
+        EXPECT_EQ(q->getOverlappingCollidables()[0], p->getCollidableRw());
+        sim()->m_phantomBroadPhaseListener.removeCollisionPair(pq);
+        EXPECT_TRUE(p->getOverlappingCollidables().isEmpty());
+        EXPECT_TRUE(q->getOverlappingCollidables().isEmpty());
+        p->removeReference();
+        q->removeReference();
+
+        // Two border handles: no owner is even looked up.
+        zvpTypedBroadPhaseHandle a(zvpWorldObject::BROAD_PHASE_BORDER);
+        zvpTypedBroadPhaseHandle b(zvpWorldObject::BROAD_PHASE_BORDER);
+        zvpTypedBroadPhaseHandlePair ab(&a, &b);
+        zvTest::MessageCapture capture;
+        sim()->m_broadPhaseBorderListener.addCollisionPair(ab);
+        sim()->m_broadPhaseBorderListener.removeCollisionPair(ab);
+        EXPECT_TRUE(capture.lines().empty());
+    }
+
+    /// Adds and removes seen by the world's constraint listeners, in order.
+    class ConstraintOrder : public zvpConstraintListener
+    {
+    public:
+        void constraintAddedCallback(zvpConstraintInstance* c) override { m_events.push_back({c, true}); }
+        void constraintRemovedCallback(zvpConstraintInstance* c) override { m_events.push_back({c, false}); }
+        std::vector<std::pair<zvpConstraintInstance*, bool>> m_events;
+    };
+
+    TEST_F(MtSimulation, PostCollideMergesTotalsAndRunsCommandsInTaskOrder)
+    {
+        zvpWorld* world = m_pile.m_world;
+        std::vector<zvpConstraintInstance*> constraints;
+        for (int i = 0; i < 3; i++)
+        {
+            zvpRigidBody* body = m_pile.addBox(4.0f * float(i), 5.0f, 0.0f);
+            constraints.push_back(zvTest::ballSocket(body, m_pile.m_ground, zvVector4f(0, 1, 0), zvVector4f(0, 6, 0)));
+        }
+        zvpSimulationIsland* island = m_pile.m_bodies[0]->getSimulationIsland();
+        island->m_constraintInfo = {96, 1000, 10, 10};
+        ConstraintOrder order;
+        world->addWorldConstraintListener(&order);
+
+        zvpAgentSectorHeader* header = zvpAgentSectorHeader::allocate(3, 4);
+        ASSERT_NE(header, nullptr);
+        const zvpConstraintInfo infos[3] = {{64, 100, 2, 3}, {32, 50, 1, 1}, {128, 0, 0, 0}};
+        for (int i = 0; i < 3; i++)
+            header->jobInfo(i)->m_constraintInfo = infos[i];
+        // Task 0: add the first, an unknown command, add the second (skipped); task 1: nothing; task 2: the third.
+        header->jobInfo(0)->m_commandQueue.addConstraint(constraints[0], 0);
+        header->jobInfo(0)->m_commandQueue.write({7, 0, constraints[1]});
+        header->jobInfo(0)->m_commandQueue.addConstraint(constraints[1], 0);
+        header->jobInfo(2)->m_commandQueue.addConstraint(constraints[2], 0);
+
+        zvpPostCollideJob job(zvpDynamicsJob(zvpDynamicsJob::DYNAMICS_JOB_POST_COLLIDE, 2, 48, island->m_storageIndex,
+                                             island, ZV_NULL, world->m_multithreadedSimulationJobData),
+                              header);
+        zvTest::MessageCapture capture;
+        world->lockCriticalOperations();
+        EXPECT_EQ(zvpProcessPostCollideJob(*world->m_multithreadedSimulationJobData, ZV_NULL, job),
+                  zvJobQueue::ALL_JOBS_FINISHED);
+        world->unlockAndAttemptToExecutePendingOperations();
+        EXPECT_TRUE(capture.hasId(0xF02DDD12));
+        EXPECT_EQ(island->m_collisionJobRunning, 0);
+        EXPECT_GE(island->m_constraintInfo.m_sizeOfSchemas, 1150);
+        EXPECT_EQ(job.m_header, nullptr) << "the header is freed";
+        ASSERT_EQ(order.m_events.size(), 2u);
+        EXPECT_EQ(order.m_events[0].first, constraints[0]);
+        EXPECT_EQ(order.m_events[1].first, constraints[2]);
+        EXPECT_EQ(constraints[1]->getOwner(), nullptr);
+
+        world->removeWorldConstraintListener(&order);
+        for (zvpConstraintInstance* c : constraints)
+        {
+            if (c->getOwner() != ZV_NULL)
+                world->removeConstraint(c);
+            c->removeReference();
+        }
+    }
+
+    TEST_F(MtSimulation, PostCollideSumsExactlyWithoutCommands)
+    {
+        zvpRigidBody* body = m_pile.addBox(0.0f, 5.0f, 0.0f);
+        zvpSimulationIsland* island = body->getSimulationIsland();
+        const zvpConstraintInfo before = island->m_constraintInfo;
+        island->m_constraintInfo = {96, 1000, 10, 10};
+        zvpAgentSectorHeader* header = zvpAgentSectorHeader::allocate(3, 2);
+        ASSERT_NE(header, nullptr);
+        const zvpConstraintInfo infos[3] = {{64, 100, 2, 3}, {32, 50, 1, 1}, {128, 0, 0, 0}};
+        for (int i = 0; i < 3; i++)
+            header->jobInfo(i)->m_constraintInfo = infos[i];
+        zvpWorld* world = m_pile.m_world;
+        zvpPostCollideJob job(zvpDynamicsJob(zvpDynamicsJob::DYNAMICS_JOB_POST_COLLIDE, 2, 48, island->m_storageIndex,
+                                             island, ZV_NULL, world->m_multithreadedSimulationJobData),
+                              header);
+        EXPECT_EQ(zvpProcessPostCollideJob(*world->m_multithreadedSimulationJobData, ZV_NULL, job),
+                  zvJobQueue::ALL_JOBS_FINISHED);
+        const zvpConstraintInfo& merged = island->m_constraintInfo;
+        EXPECT_EQ(merged.m_maxSizeOfSchema, 128);
+        EXPECT_EQ(merged.m_sizeOfSchemas, 1150);
+        EXPECT_EQ(merged.m_numSolverResults, 13);
+        EXPECT_EQ(merged.m_numSolverElemTemps, 14);
+        island->m_constraintInfo = before;
+    }
+
+    TEST_F(MtSimulation, EmptyWorldStepPostsNothingAndAdvancesThePsi)
+    {
+        zvpWorld* world = m_pile.m_world;
+        world->unmarkForWrite();
+        zvJobQueue queue(threads(1));
+        const zvReal before = world->getCurrentPsiTime();
+        EXPECT_EQ(world->stepMultithreaded(&queue, ZV_NULL, zvTest::STEP), ZV_STEP_RESULT_SUCCESS);
+        world->markForWrite();
+        EXPECT_FLOAT_EQ(world->getCurrentPsiTime(), before + zvTest::STEP);
+        Entry entry;
+        EXPECT_NE(queue.getNextJob(entry, zvJobQueue::DO_NOT_WAIT_FOR_NEXT_JOB), zvJobQueue::GOT_NEXT_JOB);
+    }
+
+    TEST_F(MtSimulation, FrameChecksReportAndProceed)
+    {
+        zvpWorld* world = m_pile.m_world;
+        const zvReal before = world->getCurrentPsiTime();
+        world->unmarkForWrite();
+        zvJobQueue queue(threads(2));
+        zvCpuThreadPoolCinfo poolInfo;
+        zvCpuThreadPool* pool = new zvCpuThreadPool(poolInfo);
+        {
+            zvTest::MessageCapture capture;
+            world->markForWrite();
+            world->lockCriticalOperations();
+            world->unmarkForWrite();
+            EXPECT_EQ(world->initMtStep(&queue, zvTest::STEP), ZV_STEP_RESULT_SUCCESS);
+            EXPECT_TRUE(capture.hasId(0xAD000070));
+            queue.processAllJobs();
+            // A pool without a queue is refused; the step still ends.
+            EXPECT_EQ(world->finishMtStep(ZV_NULL, pool), ZV_STEP_RESULT_SUCCESS);
+            EXPECT_TRUE(capture.hasId(0x67F55435));
+            world->markForWrite();
+            world->unlockAndAttemptToExecutePendingOperations();
+            world->unmarkForWrite();
+        }
+        {
+            zvTest::MessageCapture capture;
+            EXPECT_EQ(world->initMtStep(&queue, zvTest::STEP), ZV_STEP_RESULT_SUCCESS);
+            queue.processAllJobs();
+            // Managing the queue alone while it releases its threads is reported.
+            EXPECT_EQ(world->finishMtStep(&queue, ZV_NULL), ZV_STEP_RESULT_SUCCESS);
+            EXPECT_TRUE(capture.hasId(0x67F55434));
+        }
+        pool->removeReference();
+        world->markForWrite();
+        EXPECT_FLOAT_EQ(world->getCurrentPsiTime(), before + 2 * zvTest::STEP);
+    }
+
+    class MtSmallIslands : public MtSimulation
+    {
+    protected:
+        MtSmallIslands() : MtSimulation(0) {}
+    };
+
+    TEST_F(MtSmallIslands, IslandsMadeDuringTheStepGoByTheirFirstUid)
+    {
+        zvpWorld* world = m_pile.m_world;
+        for (int i = 0; i < 4; i++)
+            m_pile.addBox(3.0f * float(i), 5.0f, 0.0f);
+        world->unmarkForWrite();
+        ASSERT_EQ(sim()->stepBeginSt(ZV_NULL, zvTest::STEP), ZV_STEP_RESULT_SUCCESS);
+        // As if the step had split them off in thread order.
+        zvArray<zvpSimulationIsland*>& islands = world->m_activeSimulationIslands;
+        ASSERT_EQ(islands.getSize(), 4);
+        const int first = 1;
+        std::reverse(islands.begin() + first, islands.end());
+        sim()->m_numActiveIslandsAtPartitionStart = first;
+        ASSERT_EQ(sim()->finishMtStep(ZV_NULL, ZV_NULL), ZV_STEP_RESULT_SUCCESS);
+        world->markForWrite();
+        for (int i = first; i < islands.getSize(); i++)
+        {
+            EXPECT_EQ(islands[i]->m_storageIndex, i);
+            if (i > first)
+            {
+                EXPECT_LT(islands[i - 1]->m_entities[0]->getUid(), islands[i]->m_entities[0]->getUid());
+            }
+        }
+    }
+
+    /// Reads the queue's finishing flags while the post-collide callbacks run.
+    class FlagsDuringCollide : public zvpWorldPostCollideListener
+    {
+    public:
+        explicit FlagsDuringCollide(zvJobQueue& queue) : m_queue(queue) {}
+        void postCollideCallback(zvpWorld*, const zvStepInfo&) override
+        {
+            m_flags = m_queue.getMasterThreadFinishingFlags();
+        }
+        zvJobQueue& m_queue;
+        zvUint32 m_flags = 0;
+    };
+
+    TEST_F(MtSimulation, TheTimeOfImpactPhaseHasItsFinishingFlagsAndTheFullQueueDropsEvents)
+    {
+        zvpWorld* world = m_pile.m_world;
+        m_pile.addBox(0.0f, 5.0f, 0.0f);
+        zvJobQueue queue(threads(2));
+        queue.setMasterThreadFinishingFlags(0x5);
+        FlagsDuringCollide listener(queue);
+        world->addWorldPostCollideListener(&listener);
+        zvCpuThreadPoolCinfo poolInfo;
+        zvCpuThreadPool* pool = new zvCpuThreadPool(poolInfo);
+        world->unmarkForWrite();
+        EXPECT_EQ(world->stepMultithreaded(&queue, pool, zvTest::STEP), ZV_STEP_RESULT_SUCCESS);
+        world->markForWrite();
+        EXPECT_EQ(listener.m_flags, Sim::TOI_FINISHING_FLAGS);
+        EXPECT_EQ(queue.getMasterThreadFinishingFlags(), 0x5u) << "restored after the step";
+        world->removeWorldPostCollideListener(&listener);
+        pool->removeReference();
+
+        // A full event queue: the event is dropped after the warning.
+        zvpRigidBody* other = m_pile.addBox(0.0f, 6.0f, 0.0f);
+        world->lockCriticalOperations();
+        zvpAgentNnEntry* entry = zvpWorldAgentUtil::addAgent(m_pile.m_bodies[0]->getCollidableRw(),
+                                                             other->getCollidableRw(), *world->m_collisionInput);
+        ASSERT_NE(entry, nullptr);
+        zvpProcessCollisionOutput output(ZV_NULL);
+        output.m_toi.m_time = sim()->getCurrentTime();
+        const int capacity = sim()->m_toiEvents.getCapacity();
+        sim()->m_toiEvents.setSize(capacity);
+        zvTest::MessageCapture capture;
+        sim()->addToiEvent(output, *entry, &sim()->m_toiQueueCriticalSection);
+        EXPECT_TRUE(capture.hasId(0xF0323454));
+        EXPECT_EQ(sim()->m_toiEvents.getSize(), capacity);
+        sim()->m_toiEvents.clear();
+        zvpWorldAgentUtil::removeAgent(entry, world);
+        world->unlockAndAttemptToExecutePendingOperations();
+    }
+
+    /// Four boxes apart in the air, each an island of its own; the agents the test makes go at the end.
+    struct MtPairsWorld
+    {
+        MtPairsWorld() : m_pile(mtCinfo(0))
+        {
+            for (int i = 0; i < 4; i++)
+                m_boxes.push_back(m_pile.addBox(3.0f * float(i), 5.0f, 0.0f));
+        }
+        ~MtPairsWorld()
+        {
+            zvpWorld* world = m_pile.m_world;
+            world->lockCriticalOperations();
+            for (zvpRigidBody* a : m_boxes)
+                for (zvpRigidBody* b : m_boxes)
+                    if (zvpAgentNnEntry* e = zvAgentNnMachine_FindAgent(a->getCollidable(), b->getCollidable()))
+                        zvpWorldAgentUtil::removeAgent(e, world);
+            world->unlockAndAttemptToExecutePendingOperations();
+        }
+        Sim* sim() const { return static_cast<Sim*>(m_pile.m_world->m_simulation); }
+
+        zvTest::Pile m_pile;
+        std::vector<zvpRigidBody*> m_boxes;
+    };
+
+    /// Two moving boxes of two islands in the air.
+    class MtPairs : public MtSimulation
+    {
+    protected:
+        // Small islands stay apart.
+        MtPairs() : MtSimulation(0)
+        {
+            m_a = m_pile.addBox(0.0f, 5.0f, 0.0f);
+            m_b = m_pile.addBox(3.0f, 5.0f, 0.0f);
+        }
+        // The broadphase never saw these pairs overlap, so the agents the test made go here.
+        ~MtPairs() override
+        {
+            zvpWorld* world = m_pile.m_world;
+            world->lockCriticalOperations();
+            for (zvpEntity* other : {static_cast<zvpEntity*>(m_b), static_cast<zvpEntity*>(m_pile.m_ground)})
+                if (zvpAgentNnEntry* e = zvAgentNnMachine_FindAgent(m_a->getCollidable(), other->getCollidable()))
+                    zvpWorldAgentUtil::removeAgent(e, world);
+            world->unlockAndAttemptToExecutePendingOperations();
+        }
+        zvpTypedBroadPhaseHandlePair pair(zvpEntity* x, zvpEntity* y)
+        {
+            return zvpTypedBroadPhaseHandlePair(x->getCollidableRw()->getBroadPhaseHandle(),
+                                                y->getCollidableRw()->getBroadPhaseHandle());
+        }
+        bool hasAgent(zvpEntity* x, zvpEntity* y)
+        {
+            return zvAgentNnMachine_FindAgent(x->getCollidable(), y->getCollidable()) != ZV_NULL;
+        }
+        zvpRigidBody* m_a;
+        zvpRigidBody* m_b;
+    };
+
+    TEST_F(MtPairs, CrossIslandPairsWaitForTheStepEndAndFixedPairsDoNot)
+    {
+        Sim* s = sim();
+        zvpTypedBroadPhaseHandlePair ab = pair(m_a, m_b);
+        zvpTypedBroadPhaseHandlePair ag = pair(m_a, m_pile.m_ground);
+        ASSERT_NE(m_a->getSimulationIsland(), m_b->getSimulationIsland());
+        s->m_collectCrossIslandPairs = true;
+        s->m_entityEntityBroadPhaseListener.addCollisionPair(ab);
+        s->m_entityEntityBroadPhaseListener.addCollisionPair(ag);
+        EXPECT_EQ(s->m_addedCrossIslandPairs.getSize(), 1);
+        EXPECT_FALSE(hasAgent(m_a, m_b));
+        EXPECT_TRUE(hasAgent(m_a, m_pile.m_ground)) << "a pair with a fixed body gets its agent at once";
+
+        // Found and lost in one step: nothing.
+        s->m_entityEntityBroadPhaseListener.removeCollisionPair(ab);
+        m_pile.m_world->lockCriticalOperations();
+        s->handleCrossIslandPairs();
+        m_pile.m_world->unlockAndAttemptToExecutePendingOperations();
+        EXPECT_FALSE(hasAgent(m_a, m_b));
+        EXPECT_NE(m_a->getSimulationIsland(), m_b->getSimulationIsland());
+
+        // Kept to the end: the islands merge and the agent exists.
+        s->m_entityEntityBroadPhaseListener.addCollisionPair(ab);
+        m_pile.m_world->lockCriticalOperations();
+        s->handleCrossIslandPairs();
+        m_pile.m_world->unlockAndAttemptToExecutePendingOperations();
+        s->m_collectCrossIslandPairs = false;
+        EXPECT_TRUE(hasAgent(m_a, m_b));
+        EXPECT_EQ(m_a->getSimulationIsland(), m_b->getSimulationIsland());
+        EXPECT_TRUE(s->m_addedCrossIslandPairs.isEmpty());
+    }
+
+    TEST_F(MtPairs, DuplicatedPairsAreReported)
+    {
+        Sim* s = sim();
+        zvpTypedBroadPhaseHandlePair ab = pair(m_a, m_b);
+        s->m_addedCrossIslandPairs.pushBack(ab);
+        s->m_addedCrossIslandPairs.pushBack(ab);
+        zvpRigidBody* c = m_pile.addBox(10.0f, 5.0f, 0.0f);
+        zvpTypedBroadPhaseHandlePair ac = pair(m_a, c);
+        s->m_removedCrossIslandPairs.pushBack(ac);
+        s->m_removedCrossIslandPairs.pushBack(ac);
+        zvTest::MessageCapture capture;
+        m_pile.m_world->lockCriticalOperations();
+        s->handleCrossIslandPairs();
+        m_pile.m_world->unlockAndAttemptToExecutePendingOperations();
+        EXPECT_TRUE(capture.hasId(0xAD8355DD));
+        EXPECT_TRUE(capture.hasId(0xAD8255DD));
+    }
+
+    TEST_F(MtPairs, ThePairsGiveTheSameMergesInWhateverOrderTheyCame)
+    {
+        // Four bodies in islands of their own, joined by three pairs, reported in two orders (and turned round).
+        auto run = [](bool reversed)
+        {
+            MtPairsWorld w;
+            const int order[2][3][2] = {{{0, 1}, {2, 3}, {1, 2}}, {{2, 1}, {3, 2}, {1, 0}}};
+            w.sim()->m_collectCrossIslandPairs = true;
+            for (const auto& p : order[reversed ? 1 : 0])
+            {
+                zvpTypedBroadPhaseHandlePair pair(w.m_boxes[p[0]]->getCollidableRw()->getBroadPhaseHandle(),
+                                                  w.m_boxes[p[1]]->getCollidableRw()->getBroadPhaseHandle());
+                w.sim()->m_entityEntityBroadPhaseListener.addCollisionPair(pair);
+            }
+            w.m_pile.m_world->lockCriticalOperations();
+            w.sim()->handleCrossIslandPairs();
+            w.m_pile.m_world->unlockAndAttemptToExecutePendingOperations();
+            w.sim()->m_collectCrossIslandPairs = false;
+            // Entity order of the merged island, by body index.
+            std::vector<int> out;
+            for (zvpEntity* e : w.m_boxes[0]->getSimulationIsland()->m_entities)
+                out.push_back(int(std::find(w.m_boxes.begin(), w.m_boxes.end(), e) - w.m_boxes.begin()));
+            return out;
+        };
+        const std::vector<int> first = run(false);
+        EXPECT_EQ(first.size(), 4u);
+        EXPECT_EQ(run(true), first);
+    }
+} // namespace

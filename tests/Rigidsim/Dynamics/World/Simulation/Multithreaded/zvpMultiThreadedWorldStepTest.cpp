@@ -1,0 +1,200 @@
+// Whole multithreaded steps: the same scene stepped on any number of threads
+// must give the same world, bit for bit.
+
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
+
+#include <Physics/Constraint/Data/Hinge/zvpHingeConstraintData.h>
+#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
+#include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using zvTest::STEP;
+
+    using zvTest::mtCinfo;
+
+    /// Steps a world the tests keep marked for writing.
+    class Threads : public zvTest::MtStepThreads
+    {
+    public:
+        using MtStepThreads::MtStepThreads;
+        zvpStepResult step(zvpWorld* world)
+        {
+            world->unmarkForWrite();
+            const zvpStepResult result = MtStepThreads::step(world, STEP);
+            world->markForWrite();
+            return result;
+        }
+    };
+
+    void putBits(std::vector<std::uint32_t>& out, const zvVector4f& v)
+    {
+        for (int i = 0; i < 4; i++)
+        {
+            const float f = v.getComponent(i);
+            std::uint32_t bits;
+            std::memcpy(&bits, &f, sizeof(bits));
+            out.push_back(bits);
+        }
+    }
+
+    /// Transforms and velocities bit by bit, then every body's island named by its first entity's uid.
+    std::vector<std::uint32_t> state(const std::vector<zvpRigidBody*>& bodies)
+    {
+        std::vector<std::uint32_t> out;
+        for (const zvpRigidBody* body : bodies)
+        {
+            putBits(out, body->getPosition());
+            putBits(out, body->getRotation().m_vec);
+            putBits(out, body->getLinearVelocity());
+            putBits(out, body->getAngularVelocity());
+        }
+        for (const zvpRigidBody* body : bodies)
+        {
+            const zvpSimulationIsland* island = body->getSimulationIsland();
+            out.push_back(island != ZV_NULL && island->getNumEntities() > 0 ? island->m_entities[0]->getUid() : 0);
+            out.push_back(island != ZV_NULL && island->m_isInActiveIslandsArray ? 1 : 0);
+        }
+        return out;
+    }
+
+    TEST(MtWorldStep, ThousandBoxesGiveTheSameWorldOnEveryThreadCountAndComeToRest)
+    {
+        std::vector<std::uint32_t> reference;
+        for (int n : {1, 2, 4, 8, 12})
+        {
+            SCOPED_TRACE(n);
+            zvTest::Pile pile(mtCinfo());
+            pile.addLattice(10);
+            Threads threads(n);
+            for (int i = 0; i < 600; i++)
+                ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+            const std::vector<std::uint32_t> s = state(pile.m_bodies);
+            if (reference.empty())
+                reference = s;
+            else
+                EXPECT_TRUE(s == reference) << "the world after 600 steps differs from the one-thread world";
+            if (n == 4)
+            {
+                for (int i = 0; i < 1200 && pile.numActive() > 0; i++)
+                    ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+                EXPECT_EQ(pile.numActive(), 0) << "the pile comes to rest";
+            }
+        }
+    }
+
+    /// 64 islands: stacks of boxes, hinged pairs and fast spheres aimed at the ground.
+    class Islands : public zvTest::Pile
+    {
+    public:
+        // Small islands are not joined: every group stays an island of its own.
+        explicit Islands(int maxToiPairsOnOneThread = 0)
+            : Pile(cinfo(maxToiPairsOnOneThread)), m_sphere(new zvpSphereShape(0.25f))
+        {
+            for (int i = 0; i < 64; i++)
+            {
+                const float x = 6.0f * float(i % 8) - 21.0f;
+                const float z = 6.0f * float(i / 8) - 21.0f;
+                switch (i % 4)
+                {
+                case 0:
+                case 1:
+                    for (int k = 0; k < 4; k++)
+                        addBox(x, 0.5f + float(k), z);
+                    break;
+                case 2:
+                {
+                    zvpRigidBody* a = addBox(x, 3.0f, z);
+                    zvpRigidBody* b = addBox(x + 1.2f, 3.0f, z);
+                    zvpHingeConstraintData* data = new zvpHingeConstraintData;
+                    data->setInBodySpace(zvVector4f(0.6f, 0, 0), zvVector4f(-0.6f, 0, 0), zvVector4f(0, 0, 1),
+                                         zvVector4f(0, 0, 1));
+                    zvpConstraintInstance* hinge = new zvpConstraintInstance(a, b, data);
+                    data->removeReference();
+                    m_world->addConstraint(hinge);
+                    m_constraints.push_back(hinge);
+                    break;
+                }
+                default:
+                    addSphere(x, 4.0f, z, i % 8 == 3 ? -60.0f : -5.0f);
+                    break;
+                }
+            }
+        }
+        ~Islands()
+        {
+            for (zvpConstraintInstance* c : m_constraints)
+            {
+                m_world->removeConstraint(c);
+                c->removeReference();
+            }
+            m_sphere->removeReference();
+        }
+
+        static zvpWorldCinfo cinfo(int maxToiPairsOnOneThread)
+        {
+            zvpWorldCinfo c = mtCinfo(0);
+            c.m_maxNumToiCollisionPairsSinglethreaded = maxToiPairsOnOneThread;
+            return c;
+        }
+
+        void addSphere(float x, float y, float z, float vy)
+        {
+            zvpRigidBodyCinfo c;
+            c.m_shape = m_sphere;
+            c.m_motionType = zvpMotion::MOTION_SPHERE_INERTIA;
+            c.m_qualityType = 4; // fast and moving: impacts with fixed bodies are found in time
+            c.m_restitution = 0.0f;
+            zvMassProperties mass;
+            zvInertiaTensorComputer::computeSphereVolumeMassProperties(0.25f, 1.0f, mass);
+            c.setMassProperties(mass);
+            c.m_position.set(x, y, z);
+            c.m_linearVelocity.set(0.0f, vy, 0.0f);
+            c.m_maxLinearVelocity = 200.0f;
+            zvpRigidBody* body = new zvpRigidBody(c);
+            m_world->addEntity(body);
+            m_bodies.push_back(body);
+        }
+
+        zvpSphereShape* m_sphere;
+        std::vector<zvpConstraintInstance*> m_constraints;
+    };
+
+    TEST(MtWorldStep, SixtyFourIslandsGiveOneStateOnEveryThreadCountAndEveryRun)
+    {
+        std::vector<std::uint32_t> reference;
+        // The last run collides every time-of-impact pair on the calling thread: the same world again.
+        const std::pair<int, int> runs[] = {{1, 0}, {2, 0}, {4, 0}, {8, 0}, {1, 0}, {8, 0}, {4, 100000}};
+        for (auto [n, maxToiPairsOnOneThread] : runs)
+        {
+            SCOPED_TRACE(n);
+            Islands scene(maxToiPairsOnOneThread);
+            Threads threads(n);
+            for (int i = 0; i < 240; i++)
+                ASSERT_EQ(threads.step(scene.m_world), ZV_STEP_RESULT_SUCCESS);
+            const std::vector<std::uint32_t> s = state(scene.m_bodies);
+            if (reference.empty())
+                reference = s;
+            else
+                EXPECT_TRUE(s == reference);
+            EXPECT_GT(static_cast<zvpMultiThreadedSimulation*>(scene.m_world->m_simulation)->m_toiCount, 0)
+                << "the fast spheres' impacts were handled";
+            float lowestHinged = 10.0f;
+            for (const zvpConstraintInstance* hinge : scene.m_constraints)
+                lowestHinged = zvMin2(lowestHinged, hinge->getEntityA()->getMotion()->getPosition().getComponent<1>());
+            EXPECT_LT(lowestHinged, 1.0f) << "the hinged pairs fell to the ground";
+            for (const zvpRigidBody* body : scene.m_bodies)
+                EXPECT_GT(body->getPosition().getComponent<1>(), 0.0f) << "nothing falls through the ground";
+        }
+    }
+} // namespace
