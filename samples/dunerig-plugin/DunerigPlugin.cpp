@@ -9,6 +9,7 @@
 #include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
 #include <Rigidsim/Collide/Shape/HeightField/SampledHeightField/zvpSampledHeightFieldShape.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpContinuousSimulation.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 #include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
 #include <Rigidsim/Utilities/Dynamics/Inertia/zvpAccurateInertiaTensorComputer.h>
@@ -130,11 +131,15 @@ void registerProductFeaturesGame()
         hook();
     }
     registerVersionPatches();
-    zvOptionalComponent& (*const components[])() = {
-        &zvpHeightFieldAgent_registerComponent,     &zvpSimulation_registerComponent,
-        &zvpContinuousSimulation_registerComponent, &zvpAccurateInertiaTensorComputer_registerComponent,
-        &zvp3AxisSweep_registerComponent,           &zvpTreeBroadPhase_registerComponent,
-        &zvpTreeBroadPhase32_registerComponent,     &zvpSampledHeightField_AllCasts_registerComponent};
+    zvOptionalComponent& (*const components[])() = {&zvpHeightFieldAgent_registerComponent,
+                                                    &zvpSimulation_registerComponent,
+                                                    &zvpContinuousSimulation_registerComponent,
+                                                    &zvpMultiThreadedSimulation_registerComponent,
+                                                    &zvpAccurateInertiaTensorComputer_registerComponent,
+                                                    &zvp3AxisSweep_registerComponent,
+                                                    &zvpTreeBroadPhase_registerComponent,
+                                                    &zvpTreeBroadPhase32_registerComponent,
+                                                    &zvpSampledHeightField_AllCasts_registerComponent};
     for (zvOptionalComponent& (*component)() : components)
     {
         component().request();

@@ -249,9 +249,15 @@ namespace
     TEST_F(Dunerig, ProductFeaturesRequestTheComponentsAndPlaceholdersAreMadeByName)
     {
         start();
-        const char* const components[] = {
-            "zvpHeightFieldAgent", "zvpSimulation",     "zvpContinuousSimulation", "zvpAccurateInertiaTensorComputer",
-            "zvp3AxisSweep",       "zvpTreeBroadPhase", "zvpTreeBroadPhase32",     "zvpSampledHeightField_AllCasts"};
+        const char* const components[] = {"zvpHeightFieldAgent",
+                                          "zvpSimulation",
+                                          "zvpContinuousSimulation",
+                                          "zvpMultiThreadedSimulation",
+                                          "zvpAccurateInertiaTensorComputer",
+                                          "zvp3AxisSweep",
+                                          "zvpTreeBroadPhase",
+                                          "zvpTreeBroadPhase32",
+                                          "zvpSampledHeightField_AllCasts"};
         auto requested = [](const char* name)
         {
             for (zvOptionalComponent* c = zvOptionalComponent::getFirst(); c; c = c->getNext())
