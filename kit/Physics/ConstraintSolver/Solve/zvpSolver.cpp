@@ -25,6 +25,9 @@ namespace
         zvpSolverElemTemp* m_temps;
         Acc* m_bodyA;
         Acc* m_bodyB;
+        /// The pass's own copy of accumulator 0, the fixed body's: tasks of one batch that share the fixed
+        /// body solve at the same time, and its velocity never changes, so no pass stores into the shared one.
+        Acc* m_fixed;
     };
 
     /// Solves the schema at the cursor (and any run of its type) and moves both cursors past it. False ends
@@ -44,8 +47,8 @@ namespace
     ZV_FORCE_INLINE void readHeader(Pass& pass)
     {
         const zvpJacobianHeaderSchema& header = schemaAt<zvpJacobianHeaderSchema>(pass);
-        pass.m_bodyA = pass.m_accumulators + header.m_bodyAIndex;
-        pass.m_bodyB = pass.m_accumulators + header.m_bodyBIndex;
+        pass.m_bodyA = header.m_bodyAIndex ? pass.m_accumulators + header.m_bodyAIndex : pass.m_fixed;
+        pass.m_bodyB = header.m_bodyBIndex ? pass.m_accumulators + header.m_bodyBIndex : pass.m_fixed;
         pass.m_schema += sizeof(zvpJacobianHeaderSchema);
     }
 
@@ -299,7 +302,8 @@ namespace
 void zvSolver::stepJacobian(const zvpSolverInfo& info, const zvSolverStepTemp& step, const zvpJacobianSchema* schemas,
                             zvpVelocityAccumulator* accumulators, zvpSolverElemTemp* temps)
 {
-    Pass pass{info, step, accumulators, reinterpret_cast<const char*>(schemas), temps, nullptr, nullptr};
+    zvpVelocityAccumulator fixed;
+    Pass pass{info, step, accumulators, reinterpret_cast<const char*>(schemas), temps, nullptr, nullptr, &fixed};
     zvpVelocityAccumulator dummies[2];
     switch (typeAt(pass.m_schema))
     {
@@ -319,6 +323,7 @@ void zvSolver::stepJacobian(const zvpSolverInfo& info, const zvSolverStepTemp& s
                   "zvSolver::stepJacobian: The input schema does not start with a SCHEMA_TYPE_HEADER");
         return;
     }
+    std::memcpy(static_cast<void*>(&fixed), accumulators, sizeof(fixed));
     while (stepFor(typeAt(pass.m_schema))(pass))
     {
     }

@@ -4,6 +4,25 @@
 #include <Common/Base/Math/Vector/zvVector4Util.h>
 #include <Common/Base/System/Error/zvError.h>
 
+#include <atomic>
+
+namespace
+{
+    // During a multithreaded step the integrate-motion job of a body updates its inactive-frame word while
+    // the split job of the body's island reads it. The update keeps the count visible under the world's
+    // select flag unchanged, so either word gives the reader the same answer; the accesses only have to be
+    // whole, which relaxed atomics give at the cost of a plain move.
+    ZV_FORCE_INLINE int loadFrames(const zvUint16& word)
+    {
+        return std::atomic_ref<zvUint16>(const_cast<zvUint16&>(word)).load(std::memory_order_relaxed);
+    }
+
+    ZV_FORCE_INLINE void storeFrames(zvUint16& word, int value)
+    {
+        std::atomic_ref<zvUint16>(word).store(zvUint16(value), std::memory_order_relaxed);
+    }
+} // namespace
+
 zvpMotion::zvpMotion() : zvpMotion(zvVector4f(0.0f, 0.0f, 0.0f, 0.0f), zvQuaternionf::getIdentity(), false) {}
 
 zvpMotion::zvpMotion(const zvVector4f& position, const zvQuaternionf& rotation, bool wantDeactivation)
@@ -155,7 +174,7 @@ zvReal zvpMotion::getMass() const
 int zvpMotion::getNumInactiveFramesMt(int index, int worldSelectFlag) const
 {
     ZV_ASSERT(0xad7654da, worldSelectFlag >= 0 && worldSelectFlag <= 3, "World's deactivation flag must be 0 or 1.");
-    const int counter = m_deactivationNumInactiveFrames[index];
+    const int counter = loadFrames(m_deactivationNumInactiveFrames[index]);
     return ((counter >> 14) == worldSelectFlag) ? (counter >> 7) & 0x7F : counter & 0x7F;
 }
 
@@ -186,7 +205,7 @@ void zvpMotion::updateInactiveFrames(int index, int worldSelectFlag, int newest,
     const int old = m_deactivationNumInactiveFrames[index];
     ZV_ASSERT(flagsMatchId, (old >> 14) != worldSelectFlag, "Flags match -- deactivation run for the 2nd time?");
     const int visibleBefore = getNumInactiveFramesMt(index, worldSelectFlag);
-    m_deactivationNumInactiveFrames[index] = zvUint16((worldSelectFlag << 14) | ((old << 7) & 0x3FFF) | newest);
+    storeFrames(m_deactivationNumInactiveFrames[index], (worldSelectFlag << 14) | ((old << 7) & 0x3FFF) | newest);
     ZV_ASSERT(countChangedId, visibleBefore == getNumInactiveFramesMt(index, worldSelectFlag),
               "Num inactive frames changed.");
 }

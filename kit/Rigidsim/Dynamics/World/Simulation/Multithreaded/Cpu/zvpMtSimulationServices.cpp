@@ -7,6 +7,9 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuConstraintJobs.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuIntegrateJob.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
 using Entry = zvJobQueue::JobQueueEntry;
 using Status = zvJobQueue::JobStatus;
@@ -61,6 +64,14 @@ zvUint32 zvpMtSimulationServices::getMultithreadLimit(zvpSimulation* simulation)
 void zvpMtSimulationServices::addToiEvent(zvpSimulation* simulation, const zvpProcessCollisionOutput& output,
                                           const zvpAgentNnEntry& entry)
 {
+    // A multithreaded world reads its events under the simulation's own section, so the insertion takes
+    // that one; the job functions driven on a continuous world share one lock of their own.
+    if (simulation->m_world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED)
+    {
+        auto* mt = static_cast<zvpMultiThreadedSimulation*>(simulation);
+        mt->addToiEvent(output, entry, &mt->m_toiQueueCriticalSection);
+        return;
+    }
     zvCriticalSectionLock lock(&s_toiEventLock);
     static_cast<zvpContinuousSimulation*>(simulation)->addToiEvent(output, entry);
 }
