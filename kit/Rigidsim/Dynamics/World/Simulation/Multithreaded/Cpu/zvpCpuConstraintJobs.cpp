@@ -99,7 +99,8 @@ namespace
         if ((request & (zvpConstraintAtom::CALLBACK_REQUEST_NEW_CONTACT_POINT |
                         zvpConstraintAtom::CALLBACK_REQUEST_CONTACT_POINT_CALLBACK)) != 0)
         {
-            ZV_ASSERT(0x0451ACE7, c.m_constraintType == zvpConstraintData::CONSTRAINT_TYPE_CONTACT,
+            // The record's own kind says how it is held (normal, chained...); the data says what it is.
+            ZV_ASSERT(0x0451ACE7, instance->getData()->getType() == zvpConstraintData::CONSTRAINT_TYPE_CONTACT,
                       "Only contact constraints can have these callback requests");
             if (zvpConstraintSolverSetup::s_fireManifoldEvent != ZV_NULL)
                 zvpConstraintSolverSetup::s_fireManifoldEvent(instance->getData(), in,

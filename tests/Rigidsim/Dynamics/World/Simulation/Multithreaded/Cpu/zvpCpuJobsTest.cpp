@@ -276,6 +276,43 @@ namespace
         EXPECT_EQ(row.m_pile.transforms(), before);
     }
 
+    TEST_F(zvpCpuJobs, ManifoldCallbackRequestsAreForContactsOnly)
+    {
+        constexpr zvUint32 NOT_A_CONTACT = 0x0451ACE7;
+        constexpr int request = zvpConstraintAtom::CALLBACK_REQUEST_NEW_CONTACT_POINT;
+        BoxRow row(80);
+        // Every contact of the island asks for the callback: none is reported.
+        int contacts = 0;
+        for (zvpRigidBody* body : row.m_pile.m_bodies)
+            for (zvConstraintInternal& c : body->m_constraintsMaster)
+                if (c.m_constraint->getData()->getType() == zvpConstraintData::CONSTRAINT_TYPE_CONTACT)
+                {
+                    c.m_callbackRequest |= zvUint8(request);
+                    contacts++;
+                }
+        ASSERT_GT(contacts, 70);
+        JobLog log;
+        {
+            zvTest::MessageCapture capture;
+            row.runJobs(1, log);
+            EXPECT_GE(log.count(zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK), 1);
+            EXPECT_EQ(capture.countId(NOT_A_CONTACT), 0);
+        }
+        // A ball-and-socket asking for it is.
+        zvpConstraintInstance* joint =
+            zvTest::ballSocket(row.m_pile.m_bodies[0], row.m_pile.m_bodies[1], zvVector4f(0.5f, 0.0f, 0.0f, 0.0f),
+                               zvVector4f(-0.5f, 0.0f, 0.0f, 0.0f));
+        row.world()->addConstraint(joint);
+        joint->m_internal->m_callbackRequest |= zvUint8(request);
+        {
+            zvTest::MessageCapture capture;
+            row.runJobs(1, log);
+            EXPECT_EQ(capture.countId(NOT_A_CONTACT), 1);
+        }
+        row.world()->removeConstraint(joint);
+        joint->removeReference();
+    }
+
     TEST(zvpCpuConstraintJobs, TasksEndWithEndRecordsOrGotoWhenChained)
     {
         alignas(16) char schemas[3 * 16 + 32] = {};
