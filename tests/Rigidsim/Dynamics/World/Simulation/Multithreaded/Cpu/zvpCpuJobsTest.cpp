@@ -4,6 +4,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpMtSimulationServices.h>
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
@@ -311,6 +312,25 @@ namespace
         }
         row.world()->removeConstraint(joint);
         joint->removeReference();
+    }
+
+    TEST_F(zvpCpuJobs, WithTheThreadChecksOnJobsMarkWithoutConflicts)
+    {
+        const bool ownsChecks = !zvMultiThreadCheck::isGlobalActive();
+        if (ownsChecks)
+            zvMultiThreadCheck::globalInit(&zvMemoryRouter::getInstance().heap());
+        for (int threads : {1, 4})
+        {
+            BoxRow row(80);
+            JobLog log;
+            zvTest::MessageCapture capture;
+            row.runJobs(threads, log);
+            EXPECT_GE(log.count(zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR), 1);
+            EXPECT_GE(log.count(zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS), 1);
+            EXPECT_TRUE(capture.lines().empty()) << threads << ": " << capture.text();
+        }
+        if (ownsChecks)
+            zvMultiThreadCheck::globalQuit();
     }
 
     TEST(zvpCpuConstraintJobs, TasksEndWithEndRecordsOrGotoWhenChained)
