@@ -49,7 +49,6 @@ namespace
         return tl.m_dynamicsStepInfo.m_solverInfo;
     }
 
-    /// Every entity of the island as the header saw it at the start of the step, marked while it lives.
     /// The bodies of the task's constraints (accumulator 0 is the fixed world's).
     void markTaskBodies(const zvpBuildJacobianTask& task, zvpEntity* const* islandEntities,
                         zvpCpuJobUtil::ScopedTaskReadMarks& marks)
