@@ -18,7 +18,6 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
-#include <Common/Base/System/Error/zvDefaultError.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
@@ -99,17 +98,9 @@ namespace
         return h;
     }
 
-    /// The set-up-callback job's contact check, repeated for every contact of every step, would make
-    /// the printing the thing measured.
-    constexpr zvUint32 CALLBACK_CHECK = 0x0451ACE7;
-
     /// Steps the world 600 times; the mean wall time per step and the end state go into the counters.
     void runKit(benchmark::State& state, zvpWorld* world, const std::vector<zvpRigidBody*>& bodies, int threads)
     {
-        if (zvError::getInstancePtr() == ZV_NULL)
-            zvError::replaceInstance(
-                new zvDefaultError([](const char* text, void*) { return std::fputs(text, stderr); }));
-        zvError::getInstance().setEnabled(CALLBACK_CHECK, false);
         zvTest::MtStepThreads t(threads);
         const double start = nowMs();
         for (int i = 0; i < NUM_STEPS; ++i)

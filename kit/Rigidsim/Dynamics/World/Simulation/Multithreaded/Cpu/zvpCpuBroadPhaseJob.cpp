@@ -7,6 +7,7 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
@@ -356,9 +357,9 @@ namespace
         return zvGetOutOfMemoryState() == MEMORY_STATE_OK;
     }
 
-    /// The entries of the job's sectors: full sectors but the job's last, strided by the first entry's size.
-    void processSectors(zvpMtThreadStructure& tl, const zvpAgentSectorJob& job, zvpProcessCollisionInput& input,
-                        zvpProcessCollisionOutput& output, zvpDeferredConstraintOwner& owner)
+    /// Calls visit on the entries of the job's sectors (full sectors but the job's last, strided by the first
+    /// entry's size) until it returns false.
+    template <typename VISIT> void forEachSectorEntry(const zvpAgentSectorJob& job, VISIT&& visit)
     {
         for (int s = 0; s < job.m_numElements; s++)
         {
@@ -366,9 +367,32 @@ namespace
             const int used = s + 1 == job.m_numElements ? job.m_bytesUsedInLastSector : zvpAgentNnSector::SECTOR_SIZE;
             const int stride = reinterpret_cast<zvpAgentNnEntry*>(sector)->m_size;
             for (int offset = 0; stride > 0 && offset + stride <= used; offset += stride)
-                if (!processEntry(tl, reinterpret_cast<zvpAgentNnEntry*>(sector + offset), input, output, owner, 0))
+                if (!visit(reinterpret_cast<zvpAgentNnEntry*>(sector + offset)))
                     return;
         }
+    }
+
+    void processSectors(zvpMtThreadStructure& tl, const zvpAgentSectorJob& job, zvpProcessCollisionInput& input,
+                        zvpProcessCollisionOutput& output, zvpDeferredConstraintOwner& owner)
+    {
+        forEachSectorEntry(job, [&](zvpAgentNnEntry* e) { return processEntry(tl, e, input, output, owner, 0); });
+    }
+
+    /// The entities whose agents the job processes.
+    void markAgentEntities(const zvpAgentSectorBaseJob& job, bool entryJob, zvpCpuJobUtil::ScopedTaskReadMarks& marks)
+    {
+        auto add = [&marks](const zvpAgentNnEntry* e)
+        {
+            marks.add(zvpGetRigidBodyFromCollidable(e->m_collidable[0]));
+            marks.add(zvpGetRigidBodyFromCollidable(e->m_collidable[1]));
+            return true;
+        };
+        if (entryJob)
+            for (int i = 0; i < job.m_numElements; i++)
+                add(static_cast<const zvpAgentNnEntry*>(job.m_elements[i]));
+        else
+            forEachSectorEntry(static_cast<const zvpAgentSectorJob&>(job), add);
+        marks.mark();
     }
 
     void processEntries(zvpMtThreadStructure& tl, const zvpAgentNnEntryJob& job, zvpProcessCollisionInput& input,
@@ -419,7 +443,8 @@ Status zvpCpuAgentSectorJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& 
         else
             ZV_TIMER_BEGIN("TtNarrowPhase");
         {
-            ScopedEntityMarks marks(island->m_entities.begin(), island->getNumEntities(), false);
+            zvpCpuJobUtil::ScopedTaskReadMarks marks(island);
+            markAgentEntities(job, entryJob, marks);
             zvpCpuJobUtil::ScopedReadMark islandMark(island->m_islandAccessMark);
             if (entryJob)
                 processEntries(tl, static_cast<const zvpAgentNnEntryJob&>(job), input, output.get(), owner);

@@ -49,14 +49,17 @@ namespace
         return tl.m_dynamicsStepInfo.m_solverInfo;
     }
 
-    /// Every entity of the island as the header saw it at the start of the step, marked while it lives.
-    struct IslandReadMarks : ScopedEntityMarks
+    /// The bodies of the task's constraints (accumulator 0 is the fixed world's).
+    void markTaskBodies(const zvpBuildJacobianTask& task, zvpEntity* const* islandEntities,
+                        zvpCpuJobUtil::ScopedTaskReadMarks& marks)
     {
-        explicit IslandReadMarks(const zvpBuildJacobianTaskHeader& header)
-            : ScopedEntityMarks(header.m_allEntities, header.m_numAllEntities, false)
-        {
-        }
-    };
+        for (int i = 0; i < task.m_numAtomInfos; i++)
+            for (const zvUint16 index :
+                 {task.m_atomInfos[i].m_accumulatorIndexA, task.m_atomInfos[i].m_accumulatorIndexB})
+                if (index != 0)
+                    marks.add(islandEntities[index - 1]);
+        marks.mark();
+    }
 
     void writeTerminator(char* at, bool gotoNext, std::ptrdiff_t distance)
     {
@@ -99,7 +102,8 @@ namespace
         if ((request & (zvpConstraintAtom::CALLBACK_REQUEST_NEW_CONTACT_POINT |
                         zvpConstraintAtom::CALLBACK_REQUEST_CONTACT_POINT_CALLBACK)) != 0)
         {
-            ZV_ASSERT(0x0451ACE7, c.m_constraintType == zvpConstraintData::CONSTRAINT_TYPE_CONTACT,
+            // The record's own kind says how it is held (normal, chained...); the data says what it is.
+            ZV_ASSERT(0x0451ACE7, instance->getData()->getType() == zvpConstraintData::CONSTRAINT_TYPE_CONTACT,
                       "Only contact constraints can have these callback requests");
             if (zvpConstraintSolverSetup::s_fireManifoldEvent != ZV_NULL)
                 zvpConstraintSolverSetup::s_fireManifoldEvent(instance->getData(), in,
@@ -178,7 +182,7 @@ Status zvpCpuBuildAccumulatorsJob(zvpMtThreadStructure& tl, zvJobQueue& queue, E
     const zvpBuildAccumulatorsJob& job = zvpJobOf<zvpBuildAccumulatorsJob>(entry);
     const zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
     {
-        IslandReadMarks marks(header);
+        ScopedEntityMarks marks(job.m_islandEntitiesArray + job.m_firstEntityIdx, job.m_numEntities, false);
         zvpRigidMotionUtil::buildAccumulators(tl.m_dynamicsStepInfo.m_stepInfo,
                                               job.m_islandEntitiesArray + job.m_firstEntityIdx, job.m_numEntities,
                                               zvpRigidMotionUtil::entityMotionOffset(),
@@ -210,7 +214,8 @@ Status zvpCpuBuildJacobiansJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entr
     const zvpBuildJacobiansJob& job = zvpJobOf<zvpBuildJacobiansJob>(entry);
     const zvpBuildJacobianTask& task = *job.m_buildJacobianTask;
     {
-        IslandReadMarks marks(*job.m_taskHeader);
+        zvpCpuJobUtil::ScopedTaskReadMarks marks(job.m_island);
+        markTaskBodies(task, job.m_taskHeader->m_allEntities, marks);
         const zvpBuildJacobianTaskInput input = {
             task.m_atomInfos, task.m_numAtomInfos,      task.m_accumulators,
             task.m_schemas,   task.m_schemasOfNextTask, job.m_solveInSingleThread != 0 && task.m_next != ZV_NULL};

@@ -4,9 +4,12 @@
 // holds on the entities it works on for its duration, and the hand-over of a
 // job record to the queue.
 
+#include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
+
+#include <algorithm>
 
 namespace zvpCpuJobUtil
 {
@@ -34,6 +37,41 @@ namespace zvpCpuJobUtil
         zvpEntity* const* m_entities;
         int m_numEntities;
         bool m_write;
+    };
+
+    /// Read marks on the entities one task reads, each marked once however often the task meets it:
+    /// a task marks what it touches rather than its whole island, so a step costs marks in proportion to
+    /// its work. Entities outside the island (the fixed ones) hold the step's own marks.
+    class ScopedTaskReadMarks
+    {
+    public:
+        explicit ScopedTaskReadMarks(const zvpSimulationIsland* island) : m_island(island) {}
+        ~ScopedTaskReadMarks()
+        {
+            for (zvpEntity* e : m_entities)
+                e->m_multiThreadCheck.unmarkForRead();
+        }
+        ScopedTaskReadMarks(const ScopedTaskReadMarks&) = delete;
+        ScopedTaskReadMarks& operator=(const ScopedTaskReadMarks&) = delete;
+
+        /// Before mark().
+        void add(zvpEntity* entity)
+        {
+            if (entity != ZV_NULL && entity->getSimulationIsland() == m_island)
+                m_entities.pushBack(entity);
+        }
+        /// Marks the added entities; once.
+        void mark()
+        {
+            std::sort(m_entities.begin(), m_entities.end());
+            m_entities.setSize(int(std::unique(m_entities.begin(), m_entities.end()) - m_entities.begin()));
+            for (zvpEntity* e : m_entities)
+                e->m_multiThreadCheck.markForRead();
+        }
+
+    private:
+        const zvpSimulationIsland* m_island;
+        zvArray<zvpEntity*> m_entities;
     };
 
     /// A read mark on a check (an island's access mark) while it lives.

@@ -4,6 +4,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpMtSimulationServices.h>
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
@@ -274,6 +275,62 @@ namespace
         // The island was neither integrated nor collided.
         EXPECT_EQ(log.m_subTypes, std::vector<int>{zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE});
         EXPECT_EQ(row.m_pile.transforms(), before);
+    }
+
+    TEST_F(zvpCpuJobs, ManifoldCallbackRequestsAreForContactsOnly)
+    {
+        constexpr zvUint32 NOT_A_CONTACT = 0x0451ACE7;
+        constexpr int request = zvpConstraintAtom::CALLBACK_REQUEST_NEW_CONTACT_POINT;
+        BoxRow row(80);
+        // Every contact of the island asks for the callback: none is reported.
+        int contacts = 0;
+        for (zvpRigidBody* body : row.m_pile.m_bodies)
+            for (zvConstraintInternal& c : body->m_constraintsMaster)
+                if (c.m_constraint->getData()->getType() == zvpConstraintData::CONSTRAINT_TYPE_CONTACT)
+                {
+                    c.m_callbackRequest |= zvUint8(request);
+                    contacts++;
+                }
+        ASSERT_GT(contacts, 70);
+        JobLog log;
+        {
+            zvTest::MessageCapture capture;
+            row.runJobs(1, log);
+            EXPECT_GE(log.count(zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK), 1);
+            EXPECT_EQ(capture.countId(NOT_A_CONTACT), 0);
+        }
+        // A ball-and-socket asking for it is.
+        zvpConstraintInstance* joint =
+            zvTest::ballSocket(row.m_pile.m_bodies[0], row.m_pile.m_bodies[1], zvVector4f(0.5f, 0.0f, 0.0f, 0.0f),
+                               zvVector4f(-0.5f, 0.0f, 0.0f, 0.0f));
+        row.world()->addConstraint(joint);
+        joint->m_internal->m_callbackRequest |= zvUint8(request);
+        {
+            zvTest::MessageCapture capture;
+            row.runJobs(1, log);
+            EXPECT_EQ(capture.countId(NOT_A_CONTACT), 1);
+        }
+        row.world()->removeConstraint(joint);
+        joint->removeReference();
+    }
+
+    TEST_F(zvpCpuJobs, WithTheThreadChecksOnJobsMarkWithoutConflicts)
+    {
+        const bool ownsChecks = !zvMultiThreadCheck::isGlobalActive();
+        if (ownsChecks)
+            zvMultiThreadCheck::globalInit(&zvMemoryRouter::getInstance().heap());
+        for (int threads : {1, 4})
+        {
+            BoxRow row(80);
+            JobLog log;
+            zvTest::MessageCapture capture;
+            row.runJobs(threads, log);
+            EXPECT_GE(log.count(zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR), 1);
+            EXPECT_GE(log.count(zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS), 1);
+            EXPECT_TRUE(capture.lines().empty()) << threads << ": " << capture.text();
+        }
+        if (ownsChecks)
+            zvMultiThreadCheck::globalQuit();
     }
 
     TEST(zvpCpuConstraintJobs, TasksEndWithEndRecordsOrGotoWhenChained)
