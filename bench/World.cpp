@@ -14,6 +14,7 @@
 // kit's combined value, so both see the same pair values.
 
 #include <Support/BenchGridMesh.h>
+#include <Support/BenchStateHash.h>
 #include <Support/BenchSupport.h>
 
 #include "BoxPileScene.h"
@@ -118,26 +119,7 @@ namespace
         }
     };
 
-    /// FNV-1a over every position, rotation and velocity bit: equal figures mean bit-identical runs.
-    zvUint32 stateHash(const std::vector<zvpRigidBody*>& bodies)
-    {
-        zvUint32 h = 2166136261u;
-        auto add = [&h](const zvVector4f& v)
-        {
-            zvUint32 w[4];
-            std::memcpy(w, &v, sizeof(w));
-            for (zvUint32 x : w)
-                h = (h ^ x) * 16777619u;
-        };
-        for (const zvpRigidBody* body : bodies)
-        {
-            add(body->getPosition());
-            add(body->getRotation().m_vec);
-            add(body->getLinearVelocity());
-            add(body->getAngularVelocity());
-        }
-        return h;
-    }
+    using zvBench::stateHash;
 
     void registerOnce()
     {

@@ -11,6 +11,7 @@
 // also reports the state hash of the end state: equal hashes across thread
 // counts mean bit-identical runs.
 
+#include <Support/BenchStateHash.h>
 #include <Support/BenchSupport.h>
 
 #include "BoxPileScene.h"
@@ -78,25 +79,7 @@ namespace
         y = 0.5f + float(k / 4);
     }
 
-    zvUint32 stateHash(const std::vector<zvpRigidBody*>& bodies)
-    {
-        zvUint32 h = 2166136261u;
-        auto add = [&h](const zvVector4f& v)
-        {
-            zvUint32 w[4];
-            std::memcpy(w, &v, sizeof(w));
-            for (zvUint32 x : w)
-                h = (h ^ x) * 16777619u;
-        };
-        for (const zvpRigidBody* body : bodies)
-        {
-            add(body->getPosition());
-            add(body->getRotation().m_vec);
-            add(body->getLinearVelocity());
-            add(body->getAngularVelocity());
-        }
-        return h;
-    }
+    using zvBench::stateHash;
 
     /// Steps the world 600 times; the mean wall time per step and the end state go into the counters.
     void runKit(benchmark::State& state, zvpWorld* world, const std::vector<zvpRigidBody*>& bodies, int threads)
