@@ -72,9 +72,11 @@ namespace
         }
         static_cast<TextBuffer*>(context)->append(start);
     }
-}
+} // namespace
 
-zvMultiThreadCheck::zvMultiThreadCheck() : m_threadId(UNMARKED), m_stackTraceId(-1), m_markCount(0), m_markBitStack(0) {}
+zvMultiThreadCheck::zvMultiThreadCheck() : m_threadId(UNMARKED), m_stackTraceId(-1), m_markCount(0), m_markBitStack(0)
+{
+}
 
 void zvMultiThreadCheck::setUnmarked()
 {
@@ -112,12 +114,13 @@ void zvMultiThreadCheck::reportConflict(int id) const
 void zvMultiThreadCheck::pushMark(bool isWrite, int nestingId)
 {
     m_markBitStack = zvUint16((m_markBitStack << 1) | (isWrite ? 1 : 0));
-    m_markCount = zvUint16(m_markCount + 1);
-    const int count = m_markCount;
+    storeMarkCount(loadMarkCount() + 1);
+    const int count = loadMarkCount();
     ZV_ASSERT(nestingId, count <= MAX_RECURSION_DEPTH,
-              "m_markCount <= maxDepth" << "\n"
-                                        << "Mark nesting too deep. Marks can only be nested up to a maximum depth of "
-                                        << MAX_RECURSION_DEPTH);
+              "m_markCount <= maxDepth"
+                  << "\n"
+                  << "Mark nesting too deep. Marks can only be nested up to a maximum depth of "
+                  << MAX_RECURSION_DEPTH);
 }
 
 void zvMultiThreadCheck::markForRead(ReadMode mode)
@@ -172,7 +175,7 @@ void zvMultiThreadCheck::unmarkForRead()
         return;
     }
     zvCriticalSectionLock lock(s_criticalSection);
-    if (m_markCount == 0)
+    if (loadMarkCount() == 0)
     {
         ZV_ASSERT(0xF043D534, false,
                   "Unbalanced mark/unmark: Missing markForRead.  Make sure ZV_DEBUG_MULTI_THREADING is defined if "
@@ -181,8 +184,8 @@ void zvMultiThreadCheck::unmarkForRead()
     }
     ZV_ASSERT(0x54006467, (m_markBitStack & 1) == 0, "Calling unmark for read on a write mark.");
     m_markBitStack = zvUint16(m_markBitStack >> 1);
-    m_markCount = zvUint16(m_markCount - 1);
-    if (m_markCount == 0)
+    storeMarkCount(loadMarkCount() - 1);
+    if (loadMarkCount() == 0)
     {
         ZV_ASSERT(0xF02E32DF, isReadMark(m_threadId), "Your object was marked by a different thread");
         setUnmarked();
@@ -196,7 +199,7 @@ void zvMultiThreadCheck::unmarkForWrite()
         return;
     }
     zvCriticalSectionLock lock(s_criticalSection);
-    if (m_markCount == 0)
+    if (loadMarkCount() == 0)
     {
         ZV_ASSERT(0xF043D534, false,
                   "Unbalanced mark/unmark: Missing markForWrite.  Make sure ZV_DEBUG_MULTI_THREADING is defined if "
@@ -205,11 +208,11 @@ void zvMultiThreadCheck::unmarkForWrite()
     }
     ZV_ASSERT(0x717C3B1D, (m_markBitStack & 1) != 0, "Calling unmark for write on a read mark.");
     m_markBitStack = zvUint16(m_markBitStack >> 1);
-    m_markCount = zvUint16(m_markCount - 1);
+    storeMarkCount(loadMarkCount() - 1);
     ZV_ASSERT(0xF02E32E0, m_threadId == zvPlatform::getCurrentThreadId(),
               "Your object was marked by a different thread");
     // The stack was stored once, at the first write mark: release it once, with the last unmark.
-    if (m_markCount == 0)
+    if (loadMarkCount() == 0)
     {
         setUnmarked();
     }
@@ -293,7 +296,7 @@ bool zvMultiThreadCheck::isCheckingEnabled() const
 
 void zvMultiThreadCheck::disableChecks()
 {
-    m_markCount = zvUint16(m_markCount | CHECKS_DISABLED);
+    storeMarkCount(loadMarkCount() | CHECKS_DISABLED);
 }
 
 void zvMultiThreadCheck::enableChecks()
@@ -312,13 +315,13 @@ void zvMultiThreadCheck::enableChecks()
         m_stackTraceId = -1;
         m_threadId = UNMARKED;
     }
-    m_markCount = 0;
+    storeMarkCount(0);
     m_markBitStack = 0;
 }
 
 void zvMultiThreadCheck::clearDisabledBit()
 {
-    m_markCount = zvUint16(m_markCount & ~CHECKS_DISABLED);
+    storeMarkCount(loadMarkCount() & ~CHECKS_DISABLED);
 }
 
 void zvMultiThreadCheck::globalInit(zvMemoryAllocator* allocator)

@@ -7,8 +7,9 @@
 // and the checks are inactive until globalInit creates it.
 
 #include <Common/Base/Types/zvBaseTypes.h>
-
 #include <Common/Base/System/StackTracer/zvStackTracer.h>
+
+#include <atomic>
 
 class zvMemoryAllocator;
 class zvCriticalSection;
@@ -80,14 +81,24 @@ public:
 
     ZV_FORCE_INLINE zvUint32 getThreadId() const { return m_threadId; }
     ZV_FORCE_INLINE int getStackTraceId() const { return m_stackTraceId; }
-    ZV_FORCE_INLINE int getMarkCount() const { return m_markCount & ~CHECKS_DISABLED; }
+    ZV_FORCE_INLINE int getMarkCount() const { return loadMarkCount() & ~CHECKS_DISABLED; }
     ZV_FORCE_INLINE zvUint16 getMarkBits() const { return m_markBitStack; }
 
 private:
     /// The class record's member offsets (base class registration).
     friend struct zvMultiThreadCheckLayout;
 
-    ZV_FORCE_INLINE bool isInactive() const { return (m_markCount & CHECKS_DISABLED) || !s_criticalSection; }
+    ZV_FORCE_INLINE bool isInactive() const { return (loadMarkCount() & CHECKS_DISABLED) || !s_criticalSection; }
+    /// The count is read before the check section is taken (the disabled bit) while another thread may change it
+    /// inside the section, so every access is a relaxed atomic one; the section still orders the changes.
+    ZV_FORCE_INLINE zvUint16 loadMarkCount() const
+    {
+        return std::atomic_ref<zvUint16>(const_cast<zvUint16&>(m_markCount)).load(std::memory_order_relaxed);
+    }
+    ZV_FORCE_INLINE void storeMarkCount(int count)
+    {
+        std::atomic_ref<zvUint16>(m_markCount).store(zvUint16(count), std::memory_order_relaxed);
+    }
     /// Back to unmarked, releasing the stored stack of the first write mark.
     void setUnmarked();
     void reportConflict(int id) const;
