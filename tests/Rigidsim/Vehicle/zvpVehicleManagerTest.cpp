@@ -1,13 +1,10 @@
 #include <Rigidsim/Vehicle/Manager/zvpVehicleManager.h>
 
-#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Common/Base/Thread/Semaphore/zvSemaphore.h>
-#include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Dynamics/World/zvpShapeQueryJobs.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
-#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Vehicle/Manager/LinearCastBatchingManager/zvpVehicleLinearCastBatchingManager.h>
 #include <Rigidsim/Vehicle/Manager/MultithreadedVehicleManager/zvpMultithreadedVehicleManager.h>
 #include <Rigidsim/Vehicle/Manager/RayCastBatchingManager/zvpVehicleRayCastBatchingManager.h>
@@ -45,13 +42,7 @@ namespace
         explicit Scene(int numCars, Wheels wheels = Wheels::RAY, bool sleepingAllowed = false)
             : m_sleepingAllowed(sleepingAllowed)
         {
-            zvModuleRegistration::registerModule();
-            zvpWorldCinfo info;
-            info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
-            info.m_gravity.set(0.0f, -9.81f, 0.0f, 0.0f);
-            m_world = new zvpWorld(info, zvpWorld::KIT_VERSION);
-            zvpAgentRegisterUtil::registerAllAgents(m_world->m_collisionDispatcher);
-            m_world->markForWrite();
+            m_world = zvTest::newSteppingWorld();
             m_groundShape = new zvpBoxShape(zvVector4f(60.0f, 0.5f, 60.0f, 0.0f), 0.0f);
             m_chassisShape = new zvpBoxShape(zvVector4f(1.0f, 0.5f, 2.0f, 0.0f), 0.0f);
             m_ground = body(m_groundShape, zvpMotion::MOTION_FIXED, zvVector4f(0.0f, -0.5f, 0.0f));

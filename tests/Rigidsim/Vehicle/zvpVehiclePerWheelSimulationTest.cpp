@@ -1,11 +1,8 @@
 #include <Rigidsim/Vehicle/Simulation/PerWheel/zvpVehiclePerWheelSimulation.h>
 
-#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
-#include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
-#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Vehicle/Simulation/Default/zvpVehicleDefaultSimulation.h>
 #include <Rigidsim/Vehicle/WheelCollide/RayCast/zvpVehicleRayCastWheelCollide.h>
 #include <Support/zvTestSupport.h>
@@ -26,13 +23,7 @@ namespace
     public:
         PerWheelWorld()
         {
-            zvModuleRegistration::registerModule();
-            zvpWorldCinfo info;
-            info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
-            info.m_gravity.set(0.0f, -9.81f, 0.0f, 0.0f);
-            m_world = new zvpWorld(info, zvpWorld::KIT_VERSION);
-            zvpAgentRegisterUtil::registerAllAgents(m_world->m_collisionDispatcher);
-            m_world->markForWrite();
+            m_world = zvTest::newSteppingWorld();
             m_groundShape = new zvpBoxShape(zvVector4f(10.0f, 0.5f, 20.0f, 0.0f), 0.0f);
             m_chassisShape = new zvpBoxShape(zvVector4f(1.0f, 0.5f, 2.0f, 0.0f), 0.0f);
             m_ground = addBody(m_groundShape, zvpMotion::MOTION_FIXED, zvVector4f(0.0f, -0.5f, 0.0f), 0.0f);

@@ -5,7 +5,11 @@
 // every wheel stands on one ground body at a chosen suspension length, or on
 // nothing.
 
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Vehicle/AeroDynamics/Default/zvpVehicleDefaultAerodynamics.h>
 #include <Rigidsim/Vehicle/Brake/Default/zvpVehicleDefaultBrake.h>
 #include <Rigidsim/Vehicle/DriverInput/Default/zvpVehicleDefaultAnalogDriverInput.h>
@@ -22,6 +26,20 @@
 
 namespace zvTest
 {
+    /// A stepping world of default settings (discrete simulation, gravity -9.81 along y) with every agent,
+    /// marked for write.
+    inline zvpWorld* newSteppingWorld()
+    {
+        zvModuleRegistration::registerModule();
+        zvpWorldCinfo info;
+        info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
+        info.m_gravity.set(0.0f, -9.81f, 0.0f, 0.0f);
+        zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
+        zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
+        world->markForWrite();
+        return world;
+    }
+
     /// Every wheel on m_ground (null: in the air) with suspension length m_length.
     class ScriptedWheelCollide : public zvpVehicleWheelCollide
     {

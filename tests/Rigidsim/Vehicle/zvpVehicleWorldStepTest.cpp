@@ -1,10 +1,7 @@
 #include <Rigidsim/Vehicle/zvpVehicleInstance.h>
 
-#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
-#include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
-#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Vehicle/WheelCollide/RayCast/zvpVehicleRayCastWheelCollide.h>
 #include <Support/zvTestSupport.h>
 
@@ -16,14 +13,8 @@ TEST(zvpVehicleInstance, RestsOnItsSpringsInASteppingWorld)
 {
     // The car's action runs inside the world's step on fixed ground: the world integrates the chassis,
     // the car casts its wheels through its phantom. At rest the four springs carry m g.
-    zvModuleRegistration::registerModule();
     const zvTest::CarSetup setup;
-    zvpWorldCinfo info;
-    info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
-    info.m_gravity.set(0.0f, -9.81f, 0.0f, 0.0f);
-    zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
-    zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
-    world->markForWrite();
+    zvpWorld* world = zvTest::newSteppingWorld();
 
     zvpBoxShape* groundShape = new zvpBoxShape(zvVector4f(20.0f, 0.5f, 20.0f, 0.0f), 0.0f);
     zvpBoxShape* chassisShape = new zvpBoxShape(zvVector4f(1.0f, 0.5f, 2.0f, 0.0f), 0.0f);

@@ -98,11 +98,10 @@ void zvpVehicleRayCastBatchingManager::stepVehiclesUsingCastResults(const zvStep
         zvpVehicleInstance* vehicle = vehicles[i];
         const int numWheels = vehicle->getNumWheels();
         outputs.setSize(numWheels);
-        if (!isRayCast(vehicle))
-            ZV_ASSERT(0x244FEA6B, false,
-                      "This manager can only handle vehicles with ray cast wheel collide components.");
+        const bool rayCast = isRayCast(vehicle);
+        ZV_ASSERT(0x244FEA6B, rayCast, "This manager can only handle vehicles with ray cast wheel collide components.");
         const int numCommands = batch.m_index[i];
-        if (numJobsAdded == 0 || numCommands == OWN_COLLIDE || !isRayCast(vehicle))
+        if (numJobsAdded == 0 || numCommands == OWN_COLLIDE || !rayCast)
         {
             stepWithOwnCollide(vehicle, stepInfo, outputs.begin());
             continue;
