@@ -125,12 +125,19 @@ void zvpVehicleManager::stepVehicleJob(const VehicleArray& vehicles, const zvSte
         suspensionForceAtWheel.setSize(numWheels);
         totalLinearForceAtWheel.setSize(numWheels);
         vehicle->updateBeforeCollisionDetection();
-        ZV_TIMER_BEGIN("TtVehicleJob");
-        vehicle->m_wheelCollide->collide(stepInfo.m_deltaTime, vehicle, outputs.begin());
-        zvpVehicleAerodynamics::AerodynamicsDragOutput aerodynamics;
-        vehicle->updateComponents(stepInfo, outputs.begin(), aerodynamics, suspensionForceAtWheel,
-                                  totalLinearForceAtWheel);
-        vehicle->simulateVehicle(stepInfo, aerodynamics, suspensionForceAtWheel, totalLinearForceAtWheel, ZV_NULL);
-        ZV_TIMER_END();
+        collideAndSimulate(vehicle, stepInfo, outputs.begin(), suspensionForceAtWheel, totalLinearForceAtWheel,
+                           ZV_NULL);
     }
+}
+
+void zvpVehicleManager::collideAndSimulate(zvpVehicleInstance* vehicle, const zvStepInfo& stepInfo,
+                                           WheelOutput* outputs, zvArray<zvReal>& suspensionForceAtWheel,
+                                           zvArray<zvReal>& totalLinearForceAtWheel, zvpVehicleJobResults* results)
+{
+    ZV_TIMER_BEGIN("TtVehicleJob");
+    vehicle->m_wheelCollide->collide(stepInfo.m_deltaTime, vehicle, outputs);
+    zvpVehicleAerodynamics::AerodynamicsDragOutput aerodynamics;
+    vehicle->updateComponents(stepInfo, outputs, aerodynamics, suspensionForceAtWheel, totalLinearForceAtWheel);
+    vehicle->simulateVehicle(stepInfo, aerodynamics, suspensionForceAtWheel, totalLinearForceAtWheel, results);
+    ZV_TIMER_END();
 }

@@ -9,9 +9,11 @@
 #include <Common/Base/Math/Types/zvStepInfo.h>
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
+#include <Rigidsim/Vehicle/WheelCollide/zvpVehicleWheelCollide.h>
 
 class zvpVehicleInstance;
 class zvpWorld;
+struct zvpVehicleJobResults;
 
 class zvpVehicleManager : public zvReferencedObject
 {
@@ -37,6 +39,12 @@ public:
     void getActiveVehicles(VehicleArray& activeOut) const;
     /// Steps the vehicles on the calling thread, each applying its results to the bodies at once.
     static void stepVehicleJob(const VehicleArray& vehicles, const zvStepInfo& stepInfo);
+    /// One vehicle's step once its wheel collide is up to date: the wheel casts, the components and the
+    /// simulation. With results the simulation writes them instead of the bodies.
+    static void collideAndSimulate(zvpVehicleInstance* vehicle, const zvStepInfo& stepInfo,
+                                   zvpVehicleWheelCollide::CollisionDetectionWheelOutput* outputs,
+                                   zvArray<zvReal>& suspensionForceAtWheel, zvArray<zvReal>& totalLinearForceAtWheel,
+                                   zvpVehicleJobResults* results);
 
     /// A block of the calling thread's stack allocator, a multiple of 128 bytes, freed when it goes.
     class StackBlock

@@ -26,13 +26,8 @@ namespace
         zvInplaceArray<WheelOutput, MAX_JOB_WHEELS> outputs(numWheels);
         zvInplaceArray<zvReal, MAX_JOB_WHEELS> suspensionForceAtWheel(numWheels);
         zvInplaceArray<zvReal, MAX_JOB_WHEELS> totalLinearForceAtWheel(numWheels);
-        ZV_TIMER_BEGIN("TtVehicleJob");
-        vehicle->m_wheelCollide->collide(stepInfo.m_deltaTime, vehicle, outputs.begin());
-        zvpVehicleAerodynamics::AerodynamicsDragOutput aerodynamics;
-        vehicle->updateComponents(stepInfo, outputs.begin(), aerodynamics, suspensionForceAtWheel,
-                                  totalLinearForceAtWheel);
-        vehicle->simulateVehicle(stepInfo, aerodynamics, suspensionForceAtWheel, totalLinearForceAtWheel, &results);
-        ZV_TIMER_END();
+        zvpVehicleManager::collideAndSimulate(vehicle, stepInfo, outputs.begin(), suspensionForceAtWheel,
+                                              totalLinearForceAtWheel, &results);
     }
 
     /// Pulls vehicle jobs off the queue whole.
