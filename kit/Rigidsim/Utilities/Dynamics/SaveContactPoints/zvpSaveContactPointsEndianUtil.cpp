@@ -103,7 +103,7 @@ namespace
         usedOut = false;
         const bool isNn = offsetInSector < 0;
         EntryInfo info;
-        const int nnSize = isNn ? zvpSavedAgentStream::getNnEntrySizeOf(entry) : 0;
+        const int nnSize = isNn ? zvpSavedAgentStream::getNnEntrySizeOf(entry, room) : 0;
         if (zvpSavedAgentStream::describeEntry(dispatcher, entry, room, isNn, nnSize, zvpSavedAgentStream::PURPOSE_LOAD,
                                                info)
                 .isFailure())

@@ -467,6 +467,8 @@ zvResult zvpSaveContactPointsUtil::loadTrack(const zvpSerializedTrack1nInfo& inf
         zvpAgent1nSector* sector = static_cast<zvpAgent1nSector*>(heap.allocateBlock(int(sizeof(zvpAgent1nSector))));
         std::memcpy(sector, info.m_sectors[j], sizeof(zvpAgent1nSector));
         track.m_sectors.pushBack(sector);
+        if (sector->m_bytesAllocated > zvUint32(zvpAgent1nSector::NET_SECTOR_SIZE))
+            return refuse(0xAD810242, "unsigned(m_bytesAllocated) <= NET_SECTOR_SIZE");
         // The copied entries' nested tracks start empty; the saved ones fill theirs.
         const int used = int(sector->m_bytesAllocated);
         for (int offset = 0; offset < used;)

@@ -117,9 +117,9 @@ int zvpSavedAgentStream::getNnEntrySize(int trackType)
     }
 }
 
-int zvpSavedAgentStream::getNnEntrySizeOf(const zvUint8* entry)
+int zvpSavedAgentStream::getNnEntrySizeOf(const zvUint8* entry, int room)
 {
-    return getNnEntrySize(entry[NN_TRACK_TYPE_BYTE]);
+    return room > NN_TRACK_TYPE_BYTE ? getNnEntrySize(entry[NN_TRACK_TYPE_BYTE]) : 0;
 }
 
 zvResult zvpSavedAgentStream::describeEntry(const zvpCollisionDispatcher& dispatcher, const zvUint8* entry, int room,

@@ -48,6 +48,6 @@ namespace zvpSavedAgentStream
 
     /// The live Nn entry size of a track type, 0 for an invalid type.
     int getNnEntrySize(int trackType);
-    /// The same for the track-type byte of an Nn entry's head.
-    int getNnEntrySizeOf(const zvUint8* entry);
+    /// The same for the track-type byte of an Nn entry's head; 0 when room bytes do not reach that byte.
+    int getNnEntrySizeOf(const zvUint8* entry, int room);
 } // namespace zvpSavedAgentStream
