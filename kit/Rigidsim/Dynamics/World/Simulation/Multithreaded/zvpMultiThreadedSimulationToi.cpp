@@ -71,8 +71,7 @@ void zvpMultiThreadedSimulation::collideIslandEntitiesContinuous(zvpEntity** ent
 {
     if (m_jobQueueHandleForToiSolve == ZV_NULL || !canPostAgentEntryJobs())
     {
-        zvpContinuousSimulation::collideIslandEntitiesContinuous(entities, numEntities, input,
-                                                                 m_entitiesNeedingPsiCollisionDetection);
+        zvpContinuousSimulation::collideIslandEntitiesContinuous(entities, numEntities, input, psiSet);
         return;
     }
     ZV_ASSERT(0xF0FF0044, numEntities > 0, "numEntities > 0");

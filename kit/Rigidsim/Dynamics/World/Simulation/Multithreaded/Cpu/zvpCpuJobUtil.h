@@ -45,9 +45,15 @@ namespace zvpCpuJobUtil
     class ScopedTaskReadMarks
     {
     public:
-        explicit ScopedTaskReadMarks(const zvpSimulationIsland* island) : m_island(island) {}
+        /// With the checks off nothing is gathered: the marks would return at once.
+        explicit ScopedTaskReadMarks(const zvpSimulationIsland* island)
+            : m_island(island), m_active(zvMultiThreadCheck::isGlobalActive())
+        {
+        }
         ~ScopedTaskReadMarks()
         {
+            if (!m_marked)
+                return;
             for (zvpEntity* e : m_entities)
                 e->m_multiThreadCheck.unmarkForRead();
         }
@@ -57,7 +63,7 @@ namespace zvpCpuJobUtil
         /// Before mark().
         void add(zvpEntity* entity)
         {
-            if (entity != ZV_NULL && entity->getSimulationIsland() == m_island)
+            if (m_active && entity != ZV_NULL && entity->getSimulationIsland() == m_island)
                 m_entities.pushBack(entity);
         }
         /// Marks the added entities; once.
@@ -67,10 +73,13 @@ namespace zvpCpuJobUtil
             m_entities.setSize(int(std::unique(m_entities.begin(), m_entities.end()) - m_entities.begin()));
             for (zvpEntity* e : m_entities)
                 e->m_multiThreadCheck.markForRead();
+            m_marked = true;
         }
 
     private:
         const zvpSimulationIsland* m_island;
+        const bool m_active;
+        bool m_marked = false;
         zvArray<zvpEntity*> m_entities;
     };
 
