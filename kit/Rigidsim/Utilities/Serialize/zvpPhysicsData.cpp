@@ -383,14 +383,10 @@ void zvpPhysicsData::splitIntoSystems(const zvpPhysicsSystem* input, SplitPhysic
         group->addRigidBody(seed);
         working.removeBody(0);
 
-        bool moved = true;
-        while (moved)
-        {
-            moved = false;
-            // The group grows while it is visited; the size is read again each time.
-            for (int i = 0; i < group->getRigidBodies().getSize(); ++i)
-                moved |= working.takeLinksOf(*group, group->getRigidBodies()[i]);
-        }
+        // The group grows while it is visited (the size is read again each time), and a visit takes every
+        // link of its body, so one pass gathers the whole group.
+        for (int i = 0; i < group->getRigidBodies().getSize(); ++i)
+            working.takeLinksOf(*group, group->getRigidBodies()[i]);
 
         if (group->getConstraints().getSize() > 0 || group->getActions().getSize() > 0)
         {
