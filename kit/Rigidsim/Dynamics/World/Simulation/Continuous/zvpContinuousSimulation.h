@@ -77,6 +77,14 @@ public:
     void removeToiEventsOfEntity(zvpEntity* entity);
     /// The island the event's constraint lives in: the first body's, or the second's when the first is fixed.
     static zvpSimulationIsland* getIslandOfEvent(const zvpToiEvent& event);
+    /// The agent's own quality info; an index above 7 is reported and clamped.
+    static const zvpCollisionQualityInfo* getAgentQuality(const zvpProcessCollisionInput& input,
+                                                          const zvpAgentNnEntry* entry);
+    /// The island all entities share, with the checks of an island's continuous collision (world read-only
+    /// and its critical operations locked, one island for all); null for no entities.
+    static zvpSimulationIsland* checkCommonIsland(zvpEntity** entities, int numEntities);
+    /// Puts entity into psiSet once, holding a reference.
+    static void addToPsiSet(EntitySet& psiSet, zvpEntity* entity);
 
     /// The local solve around one full impact; on success activeEntities holds the bodies to collide again.
     zvResult solveToiLocally(const zvpToiResources& resources, zvpConstraintSolverResources& solverResources,

@@ -106,14 +106,44 @@ namespace
 {
     const char* const TOI_AFTER_START = "input.m_stepInfo.m_startTime <= processOutput.m_toi.m_time";
 
-    /// The entry's own quality info; an index above 7 is reported and clamped.
     const zvpCollisionQualityInfo* ownQuality(const zvpProcessCollisionInput& input, const zvpAgentNnEntry* entry)
     {
-        ZV_ASSERT(0xF056AEF4, entry->m_collisionQualityIndex < ZV_MAX_COLLISION_QUALITIES,
-                  "unsigned(index) < ZV_MAX_COLLISION_QUALITIES\nYou can only use types between [0..7]");
-        return qualityOf(input, zvMin2(int(entry->m_collisionQualityIndex), ZV_MAX_COLLISION_QUALITIES - 1));
+        return zvpContinuousSimulation::getAgentQuality(input, entry);
     }
 } // namespace
+
+const zvpCollisionQualityInfo* zvpContinuousSimulation::getAgentQuality(const zvpProcessCollisionInput& input,
+                                                                        const zvpAgentNnEntry* entry)
+{
+    ZV_ASSERT(0xF056AEF4, entry->m_collisionQualityIndex < ZV_MAX_COLLISION_QUALITIES,
+              "unsigned(index) < ZV_MAX_COLLISION_QUALITIES\nYou can only use types between [0..7]");
+    return qualityOf(input, zvMin2(int(entry->m_collisionQualityIndex), ZV_MAX_COLLISION_QUALITIES - 1));
+}
+
+zvpSimulationIsland* zvpContinuousSimulation::checkCommonIsland(zvpEntity** entities, int numEntities)
+{
+    ZV_ASSERT(0xF0FF0044, numEntities > 0, "numEntities > 0");
+    if (numEntities <= 0)
+        return ZV_NULL;
+    zvpWorld* world = entities[0]->getWorld();
+    world->checkReadOnly();
+    ZV_ASSERT(0xAD63EE33, world->areCriticalOperationsLocked(),
+              "entities[0]->getWorld()->areCriticalOperationsLocked()");
+    zvpSimulationIsland* island = entities[0]->getSimulationIsland();
+    for (int i = 1; i < numEntities; i++)
+        ZV_ASSERT(0xF0FF0045, entities[i]->getSimulationIsland() == island,
+                  "entities[i]->getSimulationIsland() == island");
+    return island;
+}
+
+void zvpContinuousSimulation::addToPsiSet(EntitySet& psiSet, zvpEntity* entity)
+{
+    if (!psiSet.hasKey(entity->getUid()))
+    {
+        psiSet.insert(entity->getUid(), entity);
+        entity->addReference();
+    }
+}
 
 // ---------------------------------------------------------------------------
 // One agent
@@ -364,17 +394,9 @@ void zvpContinuousSimulation::narrowPhaseToi(zvpAgentNnEntry** entries, int numE
 void zvpContinuousSimulation::collideIslandEntitiesContinuous(zvpEntity** entities, int numEntities,
                                                               const zvpProcessCollisionInput& input, EntitySet& psiSet)
 {
-    ZV_ASSERT(0xF0FF0044, numEntities > 0, "numEntities > 0");
-    if (numEntities <= 0)
+    zvpSimulationIsland* island = checkCommonIsland(entities, numEntities);
+    if (island == ZV_NULL)
         return;
-    zvpWorld* world = entities[0]->getWorld();
-    world->checkReadOnly();
-    ZV_ASSERT(0xAD63EE33, world->areCriticalOperationsLocked(),
-              "entities[0]->getWorld()->areCriticalOperationsLocked()");
-    zvpSimulationIsland* island = entities[0]->getSimulationIsland();
-    for (int i = 1; i < numEntities; i++)
-        ZV_ASSERT(0xF0FF0045, entities[i]->getSimulationIsland() == island,
-                  "entities[i]->getSimulationIsland() == island");
 
     zvLifoAllocator& stack = zvMemoryRouter::getInstance().stack();
     const int visitedBytes = zvMax2(island->getNumEntities(), 1);
@@ -404,11 +426,7 @@ void zvpContinuousSimulation::collideIslandEntitiesContinuous(zvpEntity** entiti
                 if (!quality->m_continuous || quality->m_simplifiedToi)
                 {
                     // Agents without impacts run once, at the coming synchronisation instant.
-                    if (!psiSet.hasKey(entity->getUid()))
-                    {
-                        psiSet.insert(entity->getUid(), entity);
-                        entity->addReference();
-                    }
+                    addToPsiSet(psiSet, entity);
                     continue;
                 }
                 resetOutput(output, islandOfAgent(entry));

@@ -27,12 +27,6 @@ namespace
 {
     typedef zvpMultiThreadedSimulation::IslandEntriesInfo Info;
 
-    const zvpCollisionQualityInfo* qualityOf(const zvpProcessCollisionInput& input, const zvpAgentNnEntry* entry)
-    {
-        return input.m_dispatcher->getCollisionQualityInfo(
-            zvMin2(int(entry->m_collisionQualityIndex), ZV_MAX_COLLISION_QUALITIES - 1));
-    }
-
     zvpEntity* entityOf(const zvpLinkedCollidable* collidable)
     {
         return static_cast<zvpEntity*>(collidable->getOwner());
@@ -74,17 +68,9 @@ void zvpMultiThreadedSimulation::collideIslandEntitiesContinuous(zvpEntity** ent
         zvpContinuousSimulation::collideIslandEntitiesContinuous(entities, numEntities, input, psiSet);
         return;
     }
-    ZV_ASSERT(0xF0FF0044, numEntities > 0, "numEntities > 0");
-    if (numEntities <= 0)
+    zvpSimulationIsland* island = checkCommonIsland(entities, numEntities);
+    if (island == ZV_NULL)
         return;
-    zvpWorld* world = entities[0]->getWorld();
-    world->checkReadOnly();
-    ZV_ASSERT(0xAD63EE33, world->areCriticalOperationsLocked(),
-              "entities[0]->getWorld()->areCriticalOperationsLocked()");
-    zvpSimulationIsland* island = entities[0]->getSimulationIsland();
-    for (int i = 1; i < numEntities; i++)
-        ZV_ASSERT(0xF0FF0045, entities[i]->getSimulationIsland() == island,
-                  "entities[i]->getSimulationIsland() == commonIsland");
 
     zvArray<zvUint8> visited;
     visited.setSize(zvMax2(island->getNumEntities(), 1));
@@ -105,14 +91,10 @@ void zvpMultiThreadedSimulation::collideIslandEntitiesContinuous(zvpEntity** ent
             ZV_ASSERT(0xF0321245, partner != ZV_NULL, "zvpGetRigidBody(collisionEntry.m_partner)");
             if (partner != ZV_NULL && partner->getSimulationIsland() == island && visited[partner->m_storageIndex])
                 continue;
-            const zvpCollisionQualityInfo* quality = qualityOf(input, e.m_agentEntry);
+            const zvpCollisionQualityInfo* quality = getAgentQuality(input, e.m_agentEntry);
             if (!quality->m_continuous || quality->m_simplifiedToi)
             {
-                if (!psiSet.hasKey(entity->getUid()))
-                {
-                    psiSet.insert(entity->getUid(), entity);
-                    entity->addReference();
-                }
+                addToPsiSet(psiSet, entity);
                 continue;
             }
             const int kind = kindOf(e.m_agentEntry);
@@ -162,7 +144,7 @@ void zvpMultiThreadedSimulation::recollideEntitiesAtPsi(const zvpProcessCollisio
             zvpAgentNnEntry* entry = e.m_agentEntry;
             if (visitedAgents.hasKey(entry))
                 continue;
-            const zvpCollisionQualityInfo* quality = qualityOf(input, entry);
+            const zvpCollisionQualityInfo* quality = getAgentQuality(input, entry);
             if (quality->m_continuous && !(quality->m_simplifiedToi && frozen))
                 continue;
             zvpSimulationIsland* island = entity->getSimulationIsland();

@@ -300,22 +300,13 @@ namespace
         zvpProcessCollisionOutput* m_output;
     };
 
-    const zvpCollisionQualityInfo* ownQuality(const zvpProcessCollisionInput& input, const zvpAgentNnEntry* entry)
-    {
-        const int index = entry->m_collisionQualityIndex;
-        ZV_ASSERT(0xF056AEF4, index < ZV_MAX_COLLISION_QUALITIES,
-                  "unsigned(index) < ZV_MAX_COLLISION_QUALITIES\nYou can only use types between [0..7]");
-        return input.m_dispatcher->getCollisionQualityInfo(
-            index < ZV_MAX_COLLISION_QUALITIES ? index : ZV_MAX_COLLISION_QUALITIES - 1);
-    }
-
     const zvpCollisionQualityInfo* qualityFor(const zvpProcessCollisionInput& input, const zvpAgentNnEntry* entry,
                                               int qualityOverride)
     {
         switch (qualityOverride)
         {
         case 0:
-            return ownQuality(input, entry);
+            return zvpContinuousSimulation::getAgentQuality(input, entry);
         case 1:
             return input.m_dispatcher->getCollisionQualityInfo(zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
         case 2:
@@ -325,7 +316,7 @@ namespace
                     : zvpCollisionDispatcher::COLLISION_QUALITY_EXPAND_MANIFOLD);
         default:
             ZV_ASSERT(0xAD239412, false, "Undefined override value.");
-            return ownQuality(input, entry);
+            return zvpContinuousSimulation::getAgentQuality(input, entry);
         }
     }
 
