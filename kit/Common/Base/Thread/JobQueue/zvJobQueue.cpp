@@ -581,9 +581,27 @@ void zvJobQueue::wakeThreadType(DynamicData* data, int threadType)
     m_hasPendingWakes = true;
 }
 
+bool zvJobQueue::hasSleepers(const DynamicData* data)
+{
+    for (zvInt16 n : data->m_numThreadsWaiting)
+    {
+        if (n != 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 void zvJobQueue::wakeThreadForQueue(DynamicData* data, int queueIndex)
 {
     ZV_ASSERT(0xF0323454, !data->m_jobQueue[queueIndex].isEmpty(), "!queue->isEmpty()");
+    // While every thread is busy there is nobody to wake: skip the search of
+    // the rings, the common case for each added, split or follow-up job.
+    if (!hasSleepers(data))
+    {
+        return;
+    }
     if (queueIndex < m_numQueueSemaphores && data->m_numThreadsWaiting[queueIndex] != 0)
     {
         wakeThreadType(data, queueIndex);
