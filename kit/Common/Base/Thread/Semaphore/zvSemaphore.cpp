@@ -1,52 +1,91 @@
 #include <Common/Base/Thread/Semaphore/zvSemaphore.h>
-#include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/Thread/Spin/zvSpinWait.h>
 
-#include <cerrno>
-
-zvSemaphore::zvSemaphore(int initialCount, int maxCount) : m_maxCount(maxCount)
+zvSemaphore::zvSemaphore(int initialCount, int maxCount)
+    : m_count(zvMax2(initialCount, 0)), m_spinners(0), m_sleepers(0), m_maxCount(maxCount)
 {
-    sem_init(&m_semaphore, 0, unsigned(zvMax2(initialCount, 0)));
 }
 
-zvSemaphore::~zvSemaphore()
+zvSemaphore::~zvSemaphore() {}
+
+bool zvSemaphore::tryTake()
 {
-    sem_destroy(&m_semaphore);
+    int count = m_count.load(std::memory_order_relaxed);
+    while (count > 0)
+    {
+        if (m_count.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst, std::memory_order_relaxed))
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 void zvSemaphore::acquire()
 {
-    // The count is read before it is tried, so spinning waiters share the
-    // semaphore's line instead of taking it from each other.
-    const bool taken = zvSpinWait::spinUntil(
-        [this]
-        {
-            int value = 0;
-            sem_getvalue(&m_semaphore, &value);
-            return value > 0 && sem_trywait(&m_semaphore) == 0;
-        });
-    if (taken)
+    if (tryTake())
     {
         return;
     }
-    int result;
-    do
+    // A spinning waiter takes a released count without a system call on
+    // either side, and a release that sees it wakes no sleeper for it. The
+    // count is read before it is tried, so spinners share its line.
+    m_spinners.fetch_add(1, std::memory_order_seq_cst);
+    const bool taken =
+        zvSpinWait::spinUntil([this] { return m_count.load(std::memory_order_relaxed) > 0 && tryTake(); });
+    if (!taken)
     {
-        result = sem_wait(&m_semaphore);
-    } while (result != 0 && errno == EINTR);
-    ZV_ASSERT(0xF0324354, result == 0, "dwWaitResult == WAIT_OBJECT_0");
+        // Counted as a sleeper before it stops counting as a spinner, so a
+        // release always sees it as one or the other.
+        m_sleepers.fetch_add(1, std::memory_order_seq_cst);
+    }
+    m_spinners.fetch_sub(1, std::memory_order_seq_cst);
+    if (!taken)
+    {
+        while (!tryTake())
+        {
+            m_count.wait(0, std::memory_order_seq_cst);
+        }
+        m_sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    }
+    // Releases that counted on this thread as a spinner woke nobody; a count
+    // it left behind goes to a sleeper.
+    if (m_count.load(std::memory_order_seq_cst) > 0 && m_sleepers.load(std::memory_order_seq_cst) > 0)
+    {
+        m_count.notify_one();
+    }
 }
 
 void zvSemaphore::release(int count)
 {
-    int value = 0;
-    sem_getvalue(&m_semaphore, &value);
-    if (count <= 0 || value + count > m_maxCount)
+    if (count <= 0)
     {
         return;
     }
-    for (int i = 0; i < count; i++)
+    int value = m_count.load(std::memory_order_relaxed);
+    do
     {
-        sem_post(&m_semaphore);
+        if (value + count > m_maxCount)
+        {
+            return;
+        }
+    } while (
+        !m_count.compare_exchange_weak(value, value + count, std::memory_order_seq_cst, std::memory_order_relaxed));
+    // Spinning waiters take their share of the count themselves; only the
+    // rest wakes sleepers.
+    const int sleepers = m_sleepers.load(std::memory_order_seq_cst);
+    if (sleepers == 0)
+    {
+        return;
+    }
+    const int wake = zvMin2(count - m_spinners.load(std::memory_order_seq_cst), sleepers);
+    if (wake >= sleepers)
+    {
+        m_count.notify_all();
+        return;
+    }
+    for (int i = 0; i < wake; i++)
+    {
+        m_count.notify_one();
     }
 }

@@ -2,11 +2,13 @@
 
 // Counting semaphore: the sleeping and waking primitive of the job and task
 // queues. Users keep their own count of sleepers under their own lock and
-// release once per thread they mean to wake.
+// release once per thread they mean to wake. A waiter spins a short while
+// before it blocks; a release wakes blocked waiters only for the part of its
+// count the spinning ones will not take.
 
 #include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 
-#include <semaphore.h>
+#include <atomic>
 
 class zvSemaphore
 {
@@ -29,6 +31,13 @@ public:
     static void release(zvSemaphore* semaphore, int count = 1) { semaphore->release(count); }
 
 private:
-    sem_t m_semaphore;
+    /// Takes one when the count is above 0.
+    bool tryTake();
+
+    std::atomic<int> m_count;
+    /// Waiters in the spinning part of acquire.
+    std::atomic<int> m_spinners;
+    /// Waiters blocked in acquire.
+    std::atomic<int> m_sleepers;
     int m_maxCount;
 };
