@@ -1,19 +1,46 @@
 #include <Common/Base/Thread/Semaphore/zvSemaphore.h>
 #include <Common/Base/Thread/Spin/zvSpinWait.h>
 
+#include <thread>
+
+namespace
+{
+    // One word holds the count and both kinds of waiters, so that a release
+    // learns who waits in the same step that adds its count, and touches the
+    // semaphore no more afterwards (a waiter may destroy it once it returns).
+    constexpr zvUint32 COUNT_MASK = 0xFFFF;
+    constexpr zvUint32 SPINNER = 1u << 16;
+    constexpr zvUint32 SLEEPER = 1u << 24;
+    constexpr int MAX_WAITERS_OF_A_KIND = 0xFF;
+
+    ZV_FORCE_INLINE int countOf(zvUint32 state)
+    {
+        return int(state & COUNT_MASK);
+    }
+    ZV_FORCE_INLINE int spinnersOf(zvUint32 state)
+    {
+        return int((state / SPINNER) & 0xFF);
+    }
+    ZV_FORCE_INLINE int sleepersOf(zvUint32 state)
+    {
+        return int(state / SLEEPER);
+    }
+} // namespace
+
 zvSemaphore::zvSemaphore(int initialCount, int maxCount)
-    : m_count(zvMax2(initialCount, 0)), m_spinners(0), m_sleepers(0), m_maxCount(maxCount)
+    : m_state(zvUint32(zvClamp(initialCount, 0, MAX_COUNT))), m_maxCount(zvMin2(maxCount, int(MAX_COUNT)))
 {
 }
 
 zvSemaphore::~zvSemaphore() {}
 
-bool zvSemaphore::tryTake()
+bool zvSemaphore::tryTake(zvUint32 leaving)
 {
-    int count = m_count.load(std::memory_order_relaxed);
-    while (count > 0)
+    zvUint32 state = m_state.load(std::memory_order_relaxed);
+    while (countOf(state) > 0)
     {
-        if (m_count.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst, std::memory_order_relaxed))
+        if (m_state.compare_exchange_weak(state, state - 1 - leaving, std::memory_order_seq_cst,
+                                          std::memory_order_relaxed))
         {
             return true;
         }
@@ -23,36 +50,86 @@ bool zvSemaphore::tryTake()
 
 void zvSemaphore::acquire()
 {
-    if (tryTake())
+    if (tryTake(0))
     {
         return;
     }
     // A spinning waiter takes a released count without a system call on
     // either side, and a release that sees it wakes no sleeper for it. The
     // count is read before it is tried, so spinners share its line.
-    m_spinners.fetch_add(1, std::memory_order_seq_cst);
-    const bool taken =
-        zvSpinWait::spinUntil([this] { return m_count.load(std::memory_order_relaxed) > 0 && tryTake(); });
-    if (!taken)
+    zvUint32 state = m_state.load(std::memory_order_relaxed);
+    bool spinning = false;
+    while (spinnersOf(state) < MAX_WAITERS_OF_A_KIND && !spinning)
     {
-        // Counted as a sleeper before it stops counting as a spinner, so a
-        // release always sees it as one or the other.
-        m_sleepers.fetch_add(1, std::memory_order_seq_cst);
+        spinning =
+            m_state.compare_exchange_weak(state, state + SPINNER, std::memory_order_seq_cst, std::memory_order_relaxed);
     }
-    m_spinners.fetch_sub(1, std::memory_order_seq_cst);
-    if (!taken)
+    if (spinning)
     {
-        while (!tryTake())
+        if (zvSpinWait::spinUntil([this]
+                                  { return countOf(m_state.load(std::memory_order_relaxed)) > 0 && tryTake(SPINNER); }))
         {
-            m_count.wait(0, std::memory_order_seq_cst);
+            passOnLeftCount();
+            return;
         }
-        m_sleepers.fetch_sub(1, std::memory_order_seq_cst);
+        // Stop spinning: take a count that has come, or become a sleeper, in
+        // one step, so a release always sees this thread as one or the other.
+        state = m_state.load(std::memory_order_relaxed);
+        for (;;)
+        {
+            const bool take = countOf(state) > 0;
+            const zvUint32 next = take ? state - 1 - SPINNER : state - SPINNER + SLEEPER;
+            if (!take && sleepersOf(state) >= MAX_WAITERS_OF_A_KIND)
+            {
+                // No room to count another sleeper: stay a spinner, yielding.
+                std::this_thread::yield();
+                state = m_state.load(std::memory_order_relaxed);
+                continue;
+            }
+            if (m_state.compare_exchange_weak(state, next, std::memory_order_seq_cst, std::memory_order_relaxed))
+            {
+                if (take)
+                {
+                    passOnLeftCount();
+                    return;
+                }
+                break;
+            }
+        }
     }
-    // Releases that counted on this thread as a spinner woke nobody; a count
-    // it left behind goes to a sleeper.
-    if (m_count.load(std::memory_order_seq_cst) > 0 && m_sleepers.load(std::memory_order_seq_cst) > 0)
+    else
     {
-        m_count.notify_one();
+        state = m_state.load(std::memory_order_relaxed);
+        while (!m_state.compare_exchange_weak(state, state + SLEEPER, std::memory_order_seq_cst,
+                                              std::memory_order_relaxed))
+        {
+        }
+    }
+    // Asleep until the count is above 0; any change of the word ends a wait.
+    for (state = m_state.load(std::memory_order_seq_cst);;)
+    {
+        if (countOf(state) == 0)
+        {
+            m_state.wait(state, std::memory_order_seq_cst);
+            state = m_state.load(std::memory_order_seq_cst);
+        }
+        else if (m_state.compare_exchange_weak(state, state - 1 - SLEEPER, std::memory_order_seq_cst,
+                                               std::memory_order_relaxed))
+        {
+            break;
+        }
+    }
+    passOnLeftCount();
+}
+
+void zvSemaphore::passOnLeftCount()
+{
+    // Releases that counted on a spinner woke nobody for it; a count it left
+    // behind goes to a sleeper.
+    const zvUint32 state = m_state.load(std::memory_order_seq_cst);
+    if (countOf(state) > 0 && sleepersOf(state) > 0)
+    {
+        m_state.notify_one();
     }
 }
 
@@ -62,30 +139,30 @@ void zvSemaphore::release(int count)
     {
         return;
     }
-    int value = m_count.load(std::memory_order_relaxed);
+    zvUint32 state = m_state.load(std::memory_order_relaxed);
     do
     {
-        if (value + count > m_maxCount)
+        if (countOf(state) + count > m_maxCount)
         {
             return;
         }
-    } while (
-        !m_count.compare_exchange_weak(value, value + count, std::memory_order_seq_cst, std::memory_order_relaxed));
+    } while (!m_state.compare_exchange_weak(state, state + zvUint32(count), std::memory_order_seq_cst,
+                                            std::memory_order_relaxed));
     // Spinning waiters take their share of the count themselves; only the
     // rest wakes sleepers.
-    const int sleepers = m_sleepers.load(std::memory_order_seq_cst);
-    if (sleepers == 0)
+    const int sleepers = sleepersOf(state);
+    const int wake = zvMin2(count - spinnersOf(state), sleepers);
+    if (wake <= 0)
     {
         return;
     }
-    const int wake = zvMin2(count - m_spinners.load(std::memory_order_seq_cst), sleepers);
-    if (wake >= sleepers)
+    if (wake == sleepers)
     {
-        m_count.notify_all();
+        m_state.notify_all();
         return;
     }
     for (int i = 0; i < wake; i++)
     {
-        m_count.notify_one();
+        m_state.notify_one();
     }
 }

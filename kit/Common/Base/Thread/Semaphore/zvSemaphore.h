@@ -15,7 +15,8 @@ class zvSemaphore
 public:
     ZV_DECLARE_CLASS_ALLOCATOR(zvSemaphore)
 
-    /// Kit users pass an initial count of 0 and a maximum of 1000.
+    /// Kit users pass an initial count of 0 and a maximum of 1000; counts
+    /// above 65535 are not held.
     zvSemaphore(int initialCount = 0, int maxCount = 1000);
     ~zvSemaphore();
 
@@ -31,13 +32,14 @@ public:
     static void release(zvSemaphore* semaphore, int count = 1) { semaphore->release(count); }
 
 private:
-    /// Takes one when the count is above 0.
-    bool tryTake();
+    /// Largest count the semaphore holds, whatever the maximum asked for.
+    static constexpr int MAX_COUNT = 0xFFFF;
 
-    std::atomic<int> m_count;
-    /// Waiters in the spinning part of acquire.
-    std::atomic<int> m_spinners;
-    /// Waiters blocked in acquire.
-    std::atomic<int> m_sleepers;
+    /// Takes one when the count is above 0, leaving the given waiter kind in the same step.
+    bool tryTake(zvUint32 leaving);
+    void passOnLeftCount();
+
+    /// Count (low 16 bits), spinning waiters (next 8) and blocked waiters (top 8).
+    std::atomic<zvUint32> m_state;
     int m_maxCount;
 };
