@@ -3,7 +3,8 @@
 #include <Common/Base/System/Platform/zvPlatform.h>
 
 zvCriticalSection::zvCriticalSection(int spinCount)
-    : m_locked(0), m_sleepers(0), m_owner(0), m_recursion(0), m_spinCount(spinCount)
+    : m_locked(0), m_sleepers(0), m_wakePending(0), m_wakeSequence(0), m_owner(0), m_recursion(0),
+      m_spinCount(spinCount)
 {
     if (m_spinCount <= 0)
     {
@@ -64,12 +65,23 @@ void zvCriticalSection::enterContended()
         }
     }
     // Sleep. The count is raised before the lock word is tried again, so a
-    // leave either sees the sleeper or is seen by its exchange.
+    // leave either sees the sleeper or is seen by its exchange. The wake
+    // sequence is read before the try: a wake made after it makes the wait
+    // return at once. The pending flag is cleared only after the read and
+    // before each wait, and on the way out, so a set flag always means a
+    // wake that a sleeper will still see.
     m_sleepers.fetch_add(1, std::memory_order_seq_cst);
-    while (m_locked.exchange(1, std::memory_order_seq_cst) != 0)
+    for (;;)
     {
-        m_locked.wait(1, std::memory_order_relaxed);
+        const zvUint32 seen = m_wakeSequence.load(std::memory_order_seq_cst);
+        if (m_locked.exchange(1, std::memory_order_seq_cst) == 0)
+        {
+            break;
+        }
+        m_wakePending.store(0, std::memory_order_seq_cst);
+        m_wakeSequence.wait(seen, std::memory_order_seq_cst);
     }
+    m_wakePending.store(0, std::memory_order_seq_cst);
     m_sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -79,9 +91,13 @@ void zvCriticalSection::leave()
     {
         m_owner.store(0, std::memory_order_relaxed);
         m_locked.store(0, std::memory_order_seq_cst);
-        if (m_sleepers.load(std::memory_order_seq_cst) != 0)
+        // One wake in flight at a time: while a woken sleeper has not yet
+        // looked at the lock, later leaves make no system call.
+        if (m_sleepers.load(std::memory_order_seq_cst) != 0 &&
+            m_wakePending.exchange(1, std::memory_order_seq_cst) == 0)
         {
-            m_locked.notify_one();
+            m_wakeSequence.fetch_add(1, std::memory_order_seq_cst);
+            m_wakeSequence.notify_one();
         }
     }
 }

@@ -35,6 +35,10 @@ private:
     std::atomic<zvUint32> m_locked;
     /// Threads blocked (not spinning) in enter; leave wakes one only when nonzero.
     std::atomic<zvUint32> m_sleepers;
+    /// Nonzero while a wake is on its way to a sleeper.
+    std::atomic<zvUint32> m_wakePending;
+    /// Sleepers wait on this; each wake advances it.
+    std::atomic<zvUint32> m_wakeSequence;
     std::atomic<zvUint32> m_owner;
     int m_recursion;
     int m_spinCount;

@@ -35,6 +35,24 @@ namespace
         return zvJobQueue::NO_JOB_CREATED;
     }
 
+    /// Copies the job's own m_size bytes into an entry, a word at a time: for
+    /// the few words of a typical job this beats the string move the
+    /// compiler emits for a copy of unknown size.
+    ZV_FORCE_INLINE void copyJobBytes(zvJobQueue::JobQueueEntry& entry, const zvJob& job)
+    {
+        const zvUint8* from = reinterpret_cast<const zvUint8*>(&job);
+        const zv_size_t size = job.m_size;
+        zv_size_t n = 0;
+        for (; n + sizeof(zvUint64) <= size; n += sizeof(zvUint64))
+        {
+            std::memcpy(entry.m_data + n, from + n, sizeof(zvUint64));
+        }
+        for (; n < size; n++)
+        {
+            entry.m_data[n] = from[n];
+        }
+    }
+
     ZV_FORCE_INLINE void reportNotMaster()
     {
         ZV_ASSERT(0x5454DD52, zvWorkerIndex == 0, "Only the master thread may call this function");
@@ -542,7 +560,7 @@ void zvJobQueue::addJobCopy(const zvJob& job, JobPriority priority)
         return;
     }
     JobQueueEntry entry;
-    std::memcpy(&entry, &job, job.m_size);
+    copyJobBytes(entry, job);
     addJob(entry, priority);
 }
 
@@ -563,7 +581,7 @@ void zvJobQueue::addJobBatch(const zvJob* const* jobs, int numJobs, JobPriority 
             continue;
         }
         JobQueueEntry entry;
-        std::memcpy(&entry, job, job->m_size);
+        copyJobBytes(entry, *job);
         int q = insertLocked(d, entry, priority);
         if (q >= 0)
         {
@@ -581,9 +599,27 @@ void zvJobQueue::wakeThreadType(DynamicData* data, int threadType)
     m_hasPendingWakes = true;
 }
 
+bool zvJobQueue::hasSleepers(const DynamicData* data)
+{
+    for (zvInt16 n : data->m_numThreadsWaiting)
+    {
+        if (n != 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 void zvJobQueue::wakeThreadForQueue(DynamicData* data, int queueIndex)
 {
     ZV_ASSERT(0xF0323454, !data->m_jobQueue[queueIndex].isEmpty(), "!queue->isEmpty()");
+    // While every thread is busy there is nobody to wake: skip the search of
+    // the rings, the common case for each added, split or follow-up job.
+    if (!hasSleepers(data))
+    {
+        return;
+    }
     if (queueIndex < m_numQueueSemaphores && data->m_numThreadsWaiting[queueIndex] != 0)
     {
         wakeThreadType(data, queueIndex);

@@ -292,6 +292,7 @@ protected:
     void updateQueueLayout();
     bool layoutFits(int numCacheGroups, int numCustomJobs, zvBool noSpu) const;
     void destroySemaphores();
+    static bool hasSleepers(const DynamicData* data);
     void wakeThreadForQueue(DynamicData* data, int queueIndex);
     void releaseOneWaitingThread(DynamicData* data);
     void releaseAllWaitingThreads(DynamicData* data);

@@ -1,52 +1,168 @@
 #include <Common/Base/Thread/Semaphore/zvSemaphore.h>
-#include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/Thread/Spin/zvSpinWait.h>
 
-#include <cerrno>
+#include <thread>
 
-zvSemaphore::zvSemaphore(int initialCount, int maxCount) : m_maxCount(maxCount)
+namespace
 {
-    sem_init(&m_semaphore, 0, unsigned(zvMax2(initialCount, 0)));
+    // One word holds the count and both kinds of waiters, so that a release
+    // learns who waits in the same step that adds its count, and touches the
+    // semaphore no more afterwards (a waiter may destroy it once it returns).
+    constexpr zvUint32 COUNT_MASK = 0xFFFF;
+    constexpr zvUint32 SPINNER = 1u << 16;
+    constexpr zvUint32 SLEEPER = 1u << 24;
+    constexpr int MAX_WAITERS_OF_A_KIND = 0xFF;
+
+    ZV_FORCE_INLINE int countOf(zvUint32 state)
+    {
+        return int(state & COUNT_MASK);
+    }
+    ZV_FORCE_INLINE int spinnersOf(zvUint32 state)
+    {
+        return int((state / SPINNER) & 0xFF);
+    }
+    ZV_FORCE_INLINE int sleepersOf(zvUint32 state)
+    {
+        return int(state / SLEEPER);
+    }
+} // namespace
+
+zvSemaphore::zvSemaphore(int initialCount, int maxCount)
+    : m_state(zvUint32(zvClamp(initialCount, 0, MAX_COUNT))), m_maxCount(zvMin2(maxCount, int(MAX_COUNT)))
+{
 }
 
-zvSemaphore::~zvSemaphore()
+zvSemaphore::~zvSemaphore() {}
+
+bool zvSemaphore::tryTake(zvUint32 leaving)
 {
-    sem_destroy(&m_semaphore);
+    zvUint32 state = m_state.load(std::memory_order_relaxed);
+    while (countOf(state) > 0)
+    {
+        if (m_state.compare_exchange_weak(state, state - 1 - leaving, std::memory_order_seq_cst,
+                                          std::memory_order_relaxed))
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 void zvSemaphore::acquire()
 {
-    // The count is read before it is tried, so spinning waiters share the
-    // semaphore's line instead of taking it from each other.
-    const bool taken = zvSpinWait::spinUntil(
-        [this]
-        {
-            int value = 0;
-            sem_getvalue(&m_semaphore, &value);
-            return value > 0 && sem_trywait(&m_semaphore) == 0;
-        });
-    if (taken)
+    if (tryTake(0))
     {
         return;
     }
-    int result;
-    do
+    // A spinning waiter takes a released count without a system call on
+    // either side, and a release that sees it wakes no sleeper for it. The
+    // count is read before it is tried, so spinners share its line.
+    zvUint32 state = m_state.load(std::memory_order_relaxed);
+    bool spinning = false;
+    while (spinnersOf(state) < MAX_WAITERS_OF_A_KIND && !spinning)
     {
-        result = sem_wait(&m_semaphore);
-    } while (result != 0 && errno == EINTR);
-    ZV_ASSERT(0xF0324354, result == 0, "dwWaitResult == WAIT_OBJECT_0");
+        spinning =
+            m_state.compare_exchange_weak(state, state + SPINNER, std::memory_order_seq_cst, std::memory_order_relaxed);
+    }
+    if (spinning)
+    {
+        if (zvSpinWait::spinUntil([this]
+                                  { return countOf(m_state.load(std::memory_order_relaxed)) > 0 && tryTake(SPINNER); }))
+        {
+            passOnLeftCount();
+            return;
+        }
+        // Stop spinning: take a count that has come, or become a sleeper, in
+        // one step, so a release always sees this thread as one or the other.
+        state = m_state.load(std::memory_order_relaxed);
+        for (;;)
+        {
+            const bool take = countOf(state) > 0;
+            const zvUint32 next = take ? state - 1 - SPINNER : state - SPINNER + SLEEPER;
+            if (!take && sleepersOf(state) >= MAX_WAITERS_OF_A_KIND)
+            {
+                // No room to count another sleeper: stay a spinner, yielding.
+                std::this_thread::yield();
+                state = m_state.load(std::memory_order_relaxed);
+                continue;
+            }
+            if (m_state.compare_exchange_weak(state, next, std::memory_order_seq_cst, std::memory_order_relaxed))
+            {
+                if (take)
+                {
+                    passOnLeftCount();
+                    return;
+                }
+                break;
+            }
+        }
+    }
+    else
+    {
+        state = m_state.load(std::memory_order_relaxed);
+        while (!m_state.compare_exchange_weak(state, state + SLEEPER, std::memory_order_seq_cst,
+                                              std::memory_order_relaxed))
+        {
+        }
+    }
+    // Asleep until the count is above 0; any change of the word ends a wait.
+    for (state = m_state.load(std::memory_order_seq_cst);;)
+    {
+        if (countOf(state) == 0)
+        {
+            m_state.wait(state, std::memory_order_seq_cst);
+            state = m_state.load(std::memory_order_seq_cst);
+        }
+        else if (m_state.compare_exchange_weak(state, state - 1 - SLEEPER, std::memory_order_seq_cst,
+                                               std::memory_order_relaxed))
+        {
+            break;
+        }
+    }
+    passOnLeftCount();
+}
+
+void zvSemaphore::passOnLeftCount()
+{
+    // Releases that counted on a spinner woke nobody for it; a count it left
+    // behind goes to a sleeper.
+    const zvUint32 state = m_state.load(std::memory_order_seq_cst);
+    if (countOf(state) > 0 && sleepersOf(state) > 0)
+    {
+        m_state.notify_one();
+    }
 }
 
 void zvSemaphore::release(int count)
 {
-    int value = 0;
-    sem_getvalue(&m_semaphore, &value);
-    if (count <= 0 || value + count > m_maxCount)
+    if (count <= 0)
     {
         return;
     }
-    for (int i = 0; i < count; i++)
+    zvUint32 state = m_state.load(std::memory_order_relaxed);
+    do
     {
-        sem_post(&m_semaphore);
+        if (countOf(state) + count > m_maxCount)
+        {
+            return;
+        }
+    } while (!m_state.compare_exchange_weak(state, state + zvUint32(count), std::memory_order_seq_cst,
+                                            std::memory_order_relaxed));
+    // Spinning waiters take their share of the count themselves; only the
+    // rest wakes sleepers.
+    const int sleepers = sleepersOf(state);
+    const int wake = zvMin2(count - spinnersOf(state), sleepers);
+    if (wake <= 0)
+    {
+        return;
+    }
+    if (wake == sleepers)
+    {
+        m_state.notify_all();
+        return;
+    }
+    for (int i = 0; i < wake; i++)
+    {
+        m_state.notify_one();
     }
 }

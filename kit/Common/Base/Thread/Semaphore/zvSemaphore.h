@@ -2,18 +2,21 @@
 
 // Counting semaphore: the sleeping and waking primitive of the job and task
 // queues. Users keep their own count of sleepers under their own lock and
-// release once per thread they mean to wake.
+// release once per thread they mean to wake. A waiter spins a short while
+// before it blocks; a release wakes blocked waiters only for the part of its
+// count the spinning ones will not take.
 
 #include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 
-#include <semaphore.h>
+#include <atomic>
 
 class zvSemaphore
 {
 public:
     ZV_DECLARE_CLASS_ALLOCATOR(zvSemaphore)
 
-    /// Kit users pass an initial count of 0 and a maximum of 1000.
+    /// Kit users pass an initial count of 0 and a maximum of 1000; counts
+    /// above 65535 are not held.
     zvSemaphore(int initialCount = 0, int maxCount = 1000);
     ~zvSemaphore();
 
@@ -29,6 +32,14 @@ public:
     static void release(zvSemaphore* semaphore, int count = 1) { semaphore->release(count); }
 
 private:
-    sem_t m_semaphore;
+    /// Largest count the semaphore holds, whatever the maximum asked for.
+    static constexpr int MAX_COUNT = 0xFFFF;
+
+    /// Takes one when the count is above 0, leaving the given waiter kind in the same step.
+    bool tryTake(zvUint32 leaving);
+    void passOnLeftCount();
+
+    /// Count (low 16 bits), spinning waiters (next 8) and blocked waiters (top 8).
+    std::atomic<zvUint32> m_state;
     int m_maxCount;
 };

@@ -77,3 +77,50 @@ TEST(zvSemaphore, ReleaseBeyondMaximumAddsNothing)
     t.join();
     EXPECT_TRUE(third.load());
 }
+
+TEST(zvSemaphore, EachReleaseReachesAWaiterWhetherSpinningOrBlocked)
+{
+    // Waiters are caught spinning, just giving up the spin, or blocked: the
+    // pause before each release varies around the spin time. Every single
+    // release must let one waiter through on its own.
+    zvSemaphore sem(0, 1000);
+    constexpr int THREADS = 4, PER_THREAD = 150;
+    std::atomic<int> through{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; i++)
+    {
+        threads.emplace_back(
+            [&]
+            {
+                for (int k = 0; k < PER_THREAD; k++)
+                {
+                    sem.acquire();
+                    through++;
+                }
+            });
+    }
+    const int pausesUs[] = {0, 5, 40, 60, 300};
+    int lost = 0;
+    for (int i = 0; i < THREADS * PER_THREAD; i++)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(pausesUs[i % 5]));
+        sem.release(1);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (through.load() < i + 1 && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::yield();
+        }
+        if (through.load() < i + 1)
+        {
+            lost++;
+            break;
+        }
+    }
+    EXPECT_EQ(lost, 0) << "a release reached no waiter";
+    sem.release(THREADS * PER_THREAD - through.load());
+    for (auto& t : threads)
+    {
+        t.join();
+    }
+    EXPECT_EQ(through.load(), THREADS * PER_THREAD);
+}
