@@ -67,20 +67,24 @@ void zvCriticalSection::enterContended()
     // Sleep. The count is raised before the lock word is tried again, so a
     // leave either sees the sleeper or is seen by its exchange. The wake
     // sequence is read before the try: a wake made after it makes the wait
-    // return at once. The pending flag is cleared only after the read and
-    // before each wait, and on the way out, so a set flag always means a
-    // wake that a sleeper will still see.
+    // return at once. The pending flag is cleared after that read and before
+    // the try: a leave that still finds it set left the lock before this try,
+    // which then takes the lock or fails to a holder whose own leave will
+    // wake. Cleared after the try instead, a leave falling between the two
+    // would skip its wake while this thread goes to sleep on a free lock.
     m_sleepers.fetch_add(1, std::memory_order_seq_cst);
     for (;;)
     {
         const zvUint32 seen = m_wakeSequence.load(std::memory_order_seq_cst);
+        m_wakePending.store(0, std::memory_order_seq_cst);
         if (m_locked.exchange(1, std::memory_order_seq_cst) == 0)
         {
             break;
         }
-        m_wakePending.store(0, std::memory_order_seq_cst);
         m_wakeSequence.wait(seen, std::memory_order_seq_cst);
     }
+    // A wake meant for this thread may have found nobody in the wait; clear
+    // its flag, or later leaves would leave the other sleepers asleep.
     m_wakePending.store(0, std::memory_order_seq_cst);
     m_sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
