@@ -7,6 +7,7 @@
 #include <Common/Base/System/Error/zvError.h>
 
 #include <cmath>
+#include <limits>
 
 zvReal zvpCylinderShape::s_virtualTesselationParameter = 2.6874115f;
 zvReal zvpCylinderShape::s_virtualTesselationParameterInv = 0.37210527f;
@@ -42,6 +43,18 @@ namespace
                   "changed. Reset the mode or reinitialize the threshold again.");
     }
 
+    /// The last threshold that passed its checks: their answer depends on the threshold's bits only, so the
+    /// supporting vertex repeats them only when the threshold changed. NaN until the first check.
+    std::atomic<zvReal> s_checkedRoundUpThreshold{std::numeric_limits<zvReal>::quiet_NaN()};
+
+    void checkThreshold(zvReal t)
+    {
+        if (truncateToInt(1.0f - t) == 1 && truncateToInt(1.0f - t - 0.01f) == 0)
+            s_checkedRoundUpThreshold.store(t, std::memory_order_relaxed);
+        else
+            reportBadThreshold(t);
+    }
+
     [[gnu::cold, gnu::noinline]] void reportBadQuantisedValue(int v)
     {
         if (v < 0 || zvReal(v) >= zvpCylinderShape::s_virtualTesselationParameter)
@@ -52,32 +65,51 @@ namespace
                       "zvpCylinderShape::s_virtualTesselationParameter too large (> 16).");
     }
 
-    /// Id bits 0-4: the quantised value and which of cos and sin is the lesser.
-    constexpr int RIM_TABLE_MASK = 31;
+    /// Id bits 0-6: the quantised value, which of cos and sin is the lesser, and their signs.
+    constexpr int RIM_TABLE_MASK = 127;
 
-    /// The unsigned (cos, sin, 0, 0) of id bits 0-4 for the tessellation with inverse parameter inv.
-    void computeRimCosSin(int id, zvReal inv, zvVector4f& out)
+    /// The signed (cos, sin, 0, 0) of id bits 0-6 for the tessellation with inverse parameter inv.
+    __m128 computeRimCosSin(int id, zvReal inv)
     {
         const zvReal lesser = (zvReal(id & zvpCylinderShape::VERTEX_ID_ENCODING_VALUE_MASK) + 0.5f) * inv;
         const zvReal g2 = zvMax2(1.0f - lesser * lesser, 0.0f);
         const zvReal greater = zvSimdReal(g2).sqrt<ZV_ACCURACY_FULL, ZV_SQRT_UNCHECKED>().getReal();
+        zvVector4f cosSin;
         if ((id >> zvpCylinderShape::VERTEX_ID_ENCODING_IS_SIN_LESSER_SHIFT) & 1)
-            out.set(greater, lesser, 0.0f, 0.0f);
+            cosSin.set(greater, lesser, 0.0f, 0.0f);
         else
-            out.set(lesser, greater, 0.0f, 0.0f);
+            cosSin.set(lesser, greater, 0.0f, 0.0f);
+        // c is negative when bit 5 is clear, s when bit 6 is clear.
+        zvVector4fComparison negative;
+        negative.set((~id >> zvpCylinderShape::VERTEX_ID_ENCODING_COS_SIGN_SHIFT) & 3);
+        cosSin.setFlipSign(cosSin, negative);
+        return cosSin.m_quad;
     }
 
-    /// Decoded rim directions of the current tessellation, rebuilt whenever the parameter is set, so a
-    /// supporting vertex needs no square root. Ids decode directly when the parameter was written by hand.
-    alignas(64) zvVector4f s_rimTable[RIM_TABLE_MASK + 1];
+    /// Decoded rim directions of the current tessellation, signs included, rebuilt whenever the parameter is
+    /// set, so a supporting vertex needs no square root and no sign flip. Ids decode directly when the parameter
+    /// was written by hand.
+    struct RimCosSin
+    {
+        zvReal m_cos, m_sin;
+    };
+    alignas(64) RimCosSin s_rimTable[RIM_TABLE_MASK + 1];
     zvReal s_rimTableParameterInv = 0.0f;
 
     void buildRimTable()
     {
         const zvReal inv = zvpCylinderShape::s_virtualTesselationParameterInv;
         for (int i = 0; i <= RIM_TABLE_MASK; ++i)
-            computeRimCosSin(i, inv, s_rimTable[i]);
+            _mm_storel_pi(reinterpret_cast<__m64*>(&s_rimTable[i]), computeRimCosSin(i, inv));
         s_rimTableParameterInv = inv;
+    }
+
+    /// (cos, sin, 0, 0) of the id's rim point.
+    ZV_FORCE_INLINE __m128 rimCosSin(int id)
+    {
+        if (ZV_LIKELY(s_rimTableParameterInv == zvpCylinderShape::s_virtualTesselationParameterInv))
+            return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&s_rimTable[id & RIM_TABLE_MASK])));
+        return computeRimCosSin(id, zvpCylinderShape::s_virtualTesselationParameterInv);
     }
 } // namespace
 
@@ -181,19 +213,10 @@ void zvpCylinderShape::getCentre(zvVector4f& centreOut) const
 
 ZV_FORCE_INLINE void zvpCylinderShape::decodeVertex(int id, zvcdVertex& out) const
 {
-    zvVector4f cosSin;
-    if (ZV_LIKELY(s_rimTableParameterInv == s_virtualTesselationParameterInv))
-        cosSin = s_rimTable[id & RIM_TABLE_MASK];
-    else
-        computeRimCosSin(id, s_virtualTesselationParameterInv, cosSin);
-    // c is negative when bit 5 is clear, s when bit 6 is clear.
-    zvVector4fComparison negative;
-    negative.set((~id >> VERTEX_ID_ENCODING_COS_SIGN_SHIFT) & 3);
-    cosSin.setFlipSign(cosSin, negative);
-
+    const __m128 cosSin = rimCosSin(id);
     zvVector4f rim;
-    rim.setMul(m_perpendicular1, cosSin.getX());
-    rim.addMul(m_perpendicular2, cosSin.getY());
+    rim.setMul(m_perpendicular1, zvSimdReal(_mm_shuffle_ps(cosSin, cosSin, _MM_SHUFFLE(0, 0, 0, 0))));
+    rim.addMul(m_perpendicular2, zvSimdReal(_mm_shuffle_ps(cosSin, cosSin, _MM_SHUFFLE(1, 1, 1, 1))));
     const zvVector4f& base = (id & (1 << VERTEX_ID_ENCODING_IS_BASE_A_SHIFT)) ? m_vertexA : m_vertexB;
     out.setAddMul(base, rim, zvSimdReal(m_cylRadius));
     out.setInt24W(id);
@@ -241,21 +264,30 @@ void zvpCylinderShape::getSupportingVertex(const zvVector4f& direction, zvcdVert
               (1 << VERTEX_ID_ENCODING_IS_SIN_LESSER_SHIFT);
         m.setZero();
     }
-    if (ZV_UNLIKELY(!(m.isGreaterEqualZero() && m.isLess(zvSimdReal(0.708f)))))
-        reportBadEncodedValue();
 
     const zvReal t = s_intRoundUpThreshold.load(std::memory_order_relaxed);
-    if (ZV_UNLIKELY(truncateToInt(1.0f - t) != 1 || truncateToInt(1.0f - t - 0.01f) != 0))
-        reportBadThreshold(t);
+    const zvReal mr = m.getReal();
+    const int v = truncateToInt(mr * s_virtualTesselationParameter - t + 0.05f);
+    // Every check of the encoding in one predictable test; the reports run out of line.
+    if (ZV_UNLIKELY(!(mr >= 0.0f && mr < 0.708f) || t != s_checkedRoundUpThreshold.load(std::memory_order_relaxed) ||
+                    zvUint32(v) > zvUint32(VERTEX_ID_ENCODING_VALUE_MASK) ||
+                    zvReal(v) >= s_virtualTesselationParameter))
+    {
+        reportAndDecode(mr, t, v, id, supportingVertexOut);
+        return;
+    }
+    decodeVertex(id + v, supportingVertexOut);
+}
 
-    int v = truncateToInt(m.getReal() * s_virtualTesselationParameter - t + 0.05f);
-    if (ZV_UNLIKELY(v < 0 || zvReal(v) >= s_virtualTesselationParameter || v > VERTEX_ID_ENCODING_VALUE_MASK))
+void zvpCylinderShape::reportAndDecode(zvReal m, zvReal t, int v, int flags, zvcdVertex& out) const
+{
+    if (!(m >= 0.0f && m < 0.708f))
+        reportBadEncodedValue();
+    checkThreshold(t);
+    if (v < 0 || zvReal(v) >= s_virtualTesselationParameter || v > VERTEX_ID_ENCODING_VALUE_MASK)
         reportBadQuantisedValue(v);
     // The quantised value must never reach the flag bits.
-    v = zvClamp(v, 0, int(VERTEX_ID_ENCODING_VALUE_MASK));
-    id += v;
-
-    decodeVertex(id, supportingVertexOut);
+    decodeVertex(flags + zvClamp(v, 0, int(VERTEX_ID_ENCODING_VALUE_MASK)), out);
 }
 
 void zvpCylinderShape::convertVertexIdsToVertices(const zvpVertexId* ids, int numIds, zvcdVertex* verticesOut) const

@@ -86,5 +86,7 @@ private:
                                     zvSimdReal& fractionInOut, zvVector4f& normalOut);
     void presetPerpendicularVectors();
     void decodeVertex(int id, zvcdVertex& out) const;
+    /// The slow end of getSupportingVertex: reports what its checks found, then decodes the clamped id.
+    [[gnu::cold, gnu::noinline]] void reportAndDecode(zvReal m, zvReal t, int v, int flags, zvcdVertex& out) const;
 };
 static_assert(sizeof(zvpCylinderShape) == 112, "zvpCylinderShape layout (64-bit)");
