@@ -6,6 +6,7 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -41,18 +42,6 @@ namespace
         ZV_ASSERT(0xAD5674DE, truncateToInt(1.0f - t - 0.01f) == 0,
                   "zvpCylinderShape::s_intRoundUpThreshold is not set properly, most likely the FPU mode has been "
                   "changed. Reset the mode or reinitialize the threshold again.");
-    }
-
-    /// The last threshold that passed its checks: their answer depends on the threshold's bits only, so the
-    /// supporting vertex repeats them only when the threshold changed. NaN until the first check.
-    std::atomic<zvReal> s_checkedRoundUpThreshold{std::numeric_limits<zvReal>::quiet_NaN()};
-
-    void checkThreshold(zvReal t)
-    {
-        if (truncateToInt(1.0f - t) == 1 && truncateToInt(1.0f - t - 0.01f) == 0)
-            s_checkedRoundUpThreshold.store(t, std::memory_order_relaxed);
-        else
-            reportBadThreshold(t);
     }
 
     [[gnu::cold, gnu::noinline]] void reportBadQuantisedValue(int v)
@@ -111,6 +100,99 @@ namespace
             return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&s_rimTable[id & RIM_TABLE_MASK])));
         return computeRimCosSin(id, zvpCylinderShape::s_virtualTesselationParameterInv);
     }
+
+    /// The quantised value of the lesser of |cos| and |sin|; the supporting vertex and its steps share it.
+    ZV_FORCE_INLINE int quantise(zvReal m, zvReal p, zvReal t)
+    {
+        return truncateToInt(m * p - t + 0.05f);
+    }
+
+    /// Bounds of the lesser of |cos| and |sin|, and the relative margin of the steps below.
+    constexpr zvReal MAX_ENCODED_VALUE = 0.708f;
+    constexpr zvReal MIN_FAST_LESSER = 0x1p-60f;
+    constexpr zvReal STEP_MARGIN = 0x1p-14f;
+    constexpr zvReal TIE_MARGIN = 0x1p-20f;
+
+    /// The quantised value without the square root. m -> v is monotone, so v >= k exactly when m >= m_k,
+    /// the least float that quantises to k or more. The normalised m is lesser / sqrt(f) to within a
+    /// relative 2^-20 (the fast inverse square root and three roundings), so comparing lesser^2 with
+    /// f m_k^2 widened by STEP_MARGIN decides every step that m is not close to, whatever the rounding
+    /// mode; a direction close to a step (about one in 10^4) takes the exact path.
+    struct QuantisationSteps
+    {
+        /// P and T the steps are for; P is NaN while the steps are unusable.
+        zvReal m_parameter = std::numeric_limits<zvReal>::quiet_NaN();
+        zvReal m_threshold = 0.0f;
+        int m_numBlocks = 0;
+        /// m_k^2 (1 + margin) and m_k^2 (1 - margin) for k = 1, 2, ..., +inf past the last step.
+        alignas(16) zvReal m_passed[16];
+        alignas(16) zvReal m_missed[16];
+    };
+    QuantisationSteps s_steps;
+
+    void buildSteps()
+    {
+        const zvReal p = zvpCylinderShape::s_virtualTesselationParameter;
+        const zvReal t = zvpCylinderShape::s_intRoundUpThreshold.load(std::memory_order_relaxed);
+        QuantisationSteps& steps = s_steps;
+        steps.m_parameter = std::numeric_limits<zvReal>::quiet_NaN();
+        steps.m_threshold = t;
+        // The fast path skips the threshold's checks: they must pass in every rounding mode, with and
+        // without flushing denormals (bit 15 flush-to-zero, bit 6 denormals-are-zero).
+        constexpr unsigned int FLUSH_DENORMALS = 0x8040u;
+        const unsigned int csr = _mm_getcsr();
+        bool thresholdOk = true;
+        for (unsigned int mode = 0; mode < 8; ++mode)
+        {
+            _mm_setcsr((csr & ~(_MM_ROUND_MASK | FLUSH_DENORMALS)) | ((mode & 3) << 13) |
+                       ((mode & 4) ? FLUSH_DENORMALS : 0u));
+            // Opaque to the compiler, so the subtractions run again in each mode.
+            zvReal tm = t;
+            asm volatile("" : "+x"(tm));
+            thresholdOk &= truncateToInt(1.0f - tm) == 1 && truncateToInt(1.0f - tm - 0.01f) == 0;
+        }
+        _mm_setcsr(csr);
+        // Usable only where no normalised value in [0, MAX_ENCODED_VALUE) could be reported: a good T,
+        // and quantised values from 0 to one that fits the id and stays below P.
+        const zvUint32 top = std::bit_cast<zvUint32>(MAX_ENCODED_VALUE) - 1;
+        const int numSteps = quantise(std::bit_cast<zvReal>(top), p, t);
+        if (!(p > 0.0f) || !thresholdOk || quantise(0.0f, p, t) != 0 ||
+            numSteps > zvpCylinderShape::VERTEX_ID_ENCODING_VALUE_MASK || zvReal(numSteps) >= p)
+            return;
+        for (int k = 0; k < 16; ++k)
+        {
+            steps.m_passed[k] = std::numeric_limits<zvReal>::infinity();
+            steps.m_missed[k] = std::numeric_limits<zvReal>::infinity();
+        }
+        for (int k = 1; k <= numSteps; ++k)
+        {
+            // Least bit pattern in [0, top] that quantises to k or more (non-negative floats order as their bits).
+            zvUint32 lo = 0, hi = top;
+            while (lo < hi)
+            {
+                const zvUint32 mid = lo + (hi - lo) / 2;
+                if (quantise(std::bit_cast<zvReal>(mid), p, t) >= k)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            const zvReal mk = std::bit_cast<zvReal>(lo);
+            steps.m_passed[k - 1] = mk * mk * (1.0f + STEP_MARGIN);
+            steps.m_missed[k - 1] = mk * mk * (1.0f - STEP_MARGIN);
+        }
+        steps.m_numBlocks = (numSteps + 3) / 4;
+        steps.m_parameter = p;
+    }
+
+    /// The tables of the current parameter and threshold; cylinders and loaded objects call it.
+    void prepareTables()
+    {
+        if (s_rimTableParameterInv != zvpCylinderShape::s_virtualTesselationParameterInv)
+            buildRimTable();
+        if (!(s_steps.m_parameter == zvpCylinderShape::s_virtualTesselationParameter &&
+              s_steps.m_threshold == zvpCylinderShape::s_intRoundUpThreshold.load(std::memory_order_relaxed)))
+            buildSteps();
+    }
 } // namespace
 
 zvpCylinderShape::zvpCylinderShape(const zvVector4f& vertexA, const zvVector4f& vertexB, zvReal cylinderRadius,
@@ -120,8 +202,7 @@ zvpCylinderShape::zvpCylinderShape(const zvVector4f& vertexA, const zvVector4f& 
 {
     if (s_intRoundUpThreshold.load(std::memory_order_relaxed) < 0.0f)
         initRoundUpThreshold();
-    if (s_rimTableParameterInv != s_virtualTesselationParameterInv)
-        buildRimTable();
+    prepareTables();
     m_vertexA = vertexA;
     m_vertexB = vertexB;
     const zvSimdReal len2 = m_vertexA.distanceToSquared(m_vertexB);
@@ -178,6 +259,7 @@ void zvpCylinderShape::setNumberOfVirtualSideSegments(int numSegments)
     s_virtualTesselationParameter = (zvReal(numSegments / 8) - 0.1f) * 1.4144272f;
     s_virtualTesselationParameterInv = 1.0f / s_virtualTesselationParameter;
     buildRimTable();
+    buildSteps();
 }
 
 void zvpCylinderShape::presetPerpendicularVectors()
@@ -217,9 +299,14 @@ ZV_FORCE_INLINE void zvpCylinderShape::decodeVertex(int id, zvcdVertex& out) con
     zvVector4f rim;
     rim.setMul(m_perpendicular1, zvSimdReal(_mm_shuffle_ps(cosSin, cosSin, _MM_SHUFFLE(0, 0, 0, 0))));
     rim.addMul(m_perpendicular2, zvSimdReal(_mm_shuffle_ps(cosSin, cosSin, _MM_SHUFFLE(1, 1, 1, 1))));
-    const zvVector4f& base = (id & (1 << VERTEX_ID_ENCODING_IS_BASE_A_SHIFT)) ? m_vertexA : m_vertexB;
+    // The cap by a mask, not a branch: the ids of random directions pick either cap half of the time.
+    zvVector4fComparison isBaseA;
+    isBaseA.m_mask = _mm_castsi128_ps(_mm_set1_epi32((id << (31 - VERTEX_ID_ENCODING_IS_BASE_A_SHIFT)) >> 31));
+    zvVector4f base;
+    base.setSelect(isBaseA, m_vertexA, m_vertexB);
     out.setAddMul(base, rim, zvSimdReal(m_cylRadius));
-    out.setInt24W(id);
+    // Ids have 8 bits; the mask lets the compiler drop the 24-bit check of w.
+    out.setInt24W(id & 0xFF);
 }
 
 void zvpCylinderShape::getSupportingVertex(const zvVector4f& direction, zvcdVertex& supportingVertexOut) const
@@ -235,21 +322,62 @@ void zvpCylinderShape::getSupportingVertex(const zvVector4f& direction, zvcdVert
     zvVector4f dots;
     dots.m_quad = _mm_add_ps(_mm_add_ps(x, y), z);
 
-    int id = dots.getComponent<2>() > 0.0f ? 0 : (1 << VERTEX_ID_ENCODING_IS_BASE_A_SHIFT);
+    const int base = dots.getComponent<2>() > 0.0f ? 0 : (1 << VERTEX_ID_ENCODING_IS_BASE_A_SHIFT);
     zvVector4f cs2;
     cs2.setMul(dots, dots);
     const zvSimdReal f = cs2.horizontalAdd<2>();
+    zvVector4f absDots;
+    absDots.setAbs(dots);
+    zvSimdReal lesser;
+    lesser.setMin(absDots.getY(), absDots.getX());
+
+    // Without normalising: the steps give the quantised value, and the flags of the normalised values are
+    // those of the raw ones where neither is tiny (no product underflows) and |cos| and |sin| are not
+    // within TIE_MARGIN (no rounding can tie or swap them). Anything close takes the exact path.
+    const QuantisationSteps& steps = s_steps;
+    const zvReal fr = f.getReal();
+    if (ZV_LIKELY(steps.m_parameter == s_virtualTesselationParameter &&
+                  steps.m_threshold == s_intRoundUpThreshold.load(std::memory_order_relaxed) && fr >= 1.42108547e-14f &&
+                  fr <= ZV_REAL_MAX && lesser.getReal() >= MIN_FAST_LESSER))
+    {
+        const __m128 absCos = _mm_shuffle_ps(absDots.m_quad, absDots.m_quad, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128 absSin = _mm_shuffle_ps(absDots.m_quad, absDots.m_quad, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128 tie = _mm_and_ps(_mm_cmpge_ps(absSin, _mm_mul_ps(absCos, _mm_set1_ps(1.0f - TIE_MARGIN))),
+                                      _mm_cmple_ps(absSin, _mm_mul_ps(absCos, _mm_set1_ps(1.0f + TIE_MARGIN))));
+        int decided = 15 & ~_mm_movemask_ps(tie);
+        // Per block: the steps passed for sure (its lowest lanes) and those decided (passed or missed for sure).
+        const __m128 l2 = _mm_mul_ps(lesser.m_real, lesser.m_real);
+        int v = 0;
+        for (int b = 0; b < steps.m_numBlocks; ++b)
+        {
+            const __m128 passedAt = _mm_mul_ps(f.m_real, _mm_load_ps(steps.m_passed + 4 * b));
+            const __m128 missedAt = _mm_mul_ps(f.m_real, _mm_load_ps(steps.m_missed + 4 * b));
+            const int passed = _mm_movemask_ps(_mm_cmpge_ps(l2, passedAt));
+            decided &= passed | _mm_movemask_ps(_mm_cmplt_ps(l2, missedAt));
+            v += __builtin_ctz(~unsigned(passed));
+        }
+        if (ZV_LIKELY(decided == 15))
+        {
+            const int signs = (dots.greaterEqualZero().getMask() & 3) << VERTEX_ID_ENCODING_COS_SIGN_SHIFT;
+            const int sinLesser = (_mm_movemask_ps(_mm_cmple_ps(absSin, absCos)) & 1)
+                                  << VERTEX_ID_ENCODING_IS_SIN_LESSER_SHIFT;
+            decodeVertex(base + signs + sinLesser + v, supportingVertexOut);
+            return;
+        }
+    }
+    supportingVertexExact(dots, f, lesser, base, supportingVertexOut);
+}
+
+void zvpCylinderShape::supportingVertexExact(const zvVector4f& dots, zvSimdReal f, zvSimdReal lesser, int id,
+                                             zvcdVertex& out) const
+{
     zvSimdReal m;
-    if (ZV_LIKELY(f.isGreaterEqual(zvSimdReal(1.42108547e-14f))))
+    if (f.isGreaterEqual(zvSimdReal(1.42108547e-14f)))
     {
         // The flags come from the normalised values, so rounding cannot move an octant boundary. Scaling
         // by the positive inverse commutes with abs and min, so the lesser value is scaled last, off the
         // path of the flags.
         const zvSimdReal inv = f.sqrtInverse<ZV_ACCURACY_FAST, ZV_SQRT_UNCHECKED>();
-        zvVector4f absDots;
-        absDots.setAbs(dots);
-        zvSimdReal lesser;
-        lesser.setMin(absDots.getY(), absDots.getX());
         m = lesser * inv;
         zvVector4f cs, absCs;
         cs.setMul(dots, inv);
@@ -264,30 +392,19 @@ void zvpCylinderShape::getSupportingVertex(const zvVector4f& direction, zvcdVert
               (1 << VERTEX_ID_ENCODING_IS_SIN_LESSER_SHIFT);
         m.setZero();
     }
+    if (!(m.isGreaterEqualZero() && m.isLess(zvSimdReal(MAX_ENCODED_VALUE))))
+        reportBadEncodedValue();
 
     const zvReal t = s_intRoundUpThreshold.load(std::memory_order_relaxed);
-    const zvReal mr = m.getReal();
-    const int v = truncateToInt(mr * s_virtualTesselationParameter - t + 0.05f);
-    // Every check of the encoding in one predictable test; the reports run out of line.
-    if (ZV_UNLIKELY(!(mr >= 0.0f && mr < 0.708f) || t != s_checkedRoundUpThreshold.load(std::memory_order_relaxed) ||
-                    zvUint32(v) > zvUint32(VERTEX_ID_ENCODING_VALUE_MASK) ||
-                    zvReal(v) >= s_virtualTesselationParameter))
-    {
-        reportAndDecode(mr, t, v, id, supportingVertexOut);
-        return;
-    }
-    decodeVertex(id + v, supportingVertexOut);
-}
+    if (truncateToInt(1.0f - t) != 1 || truncateToInt(1.0f - t - 0.01f) != 0)
+        reportBadThreshold(t);
 
-void zvpCylinderShape::reportAndDecode(zvReal m, zvReal t, int v, int flags, zvcdVertex& out) const
-{
-    if (!(m >= 0.0f && m < 0.708f))
-        reportBadEncodedValue();
-    checkThreshold(t);
+    int v = quantise(m.getReal(), s_virtualTesselationParameter, t);
     if (v < 0 || zvReal(v) >= s_virtualTesselationParameter || v > VERTEX_ID_ENCODING_VALUE_MASK)
         reportBadQuantisedValue(v);
     // The quantised value must never reach the flag bits.
-    decodeVertex(flags + zvClamp(v, 0, int(VERTEX_ID_ENCODING_VALUE_MASK)), out);
+    v = zvClamp(v, 0, int(VERTEX_ID_ENCODING_VALUE_MASK));
+    decodeVertex(id + v, out);
 }
 
 void zvpCylinderShape::convertVertexIdsToVertices(const zvpVertexId* ids, int numIds, zvcdVertex* verticesOut) const
@@ -506,4 +623,5 @@ void zvpCylinderShape::initRoundUpThresholdOnce()
 {
     if (s_intRoundUpThreshold.load(std::memory_order_relaxed) < 0.0f)
         initRoundUpThreshold();
+    prepareTables();
 }

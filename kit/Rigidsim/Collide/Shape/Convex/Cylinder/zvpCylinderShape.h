@@ -86,7 +86,9 @@ private:
                                     zvSimdReal& fractionInOut, zvVector4f& normalOut);
     void presetPerpendicularVectors();
     void decodeVertex(int id, zvcdVertex& out) const;
-    /// The slow end of getSupportingVertex: reports what its checks found, then decodes the clamped id.
-    [[gnu::cold, gnu::noinline]] void reportAndDecode(zvReal m, zvReal t, int v, int flags, zvcdVertex& out) const;
+    /// getSupportingVertex from the raw dot products, normalised, with every check; for directions near a
+    /// quantisation step, an octant boundary or the ends of the float range.
+    [[gnu::noinline]] void supportingVertexExact(const zvVector4f& dots, zvSimdReal f, zvSimdReal lesser, int id,
+                                                 zvcdVertex& out) const;
 };
 static_assert(sizeof(zvpCylinderShape) == 112, "zvpCylinderShape layout (64-bit)");

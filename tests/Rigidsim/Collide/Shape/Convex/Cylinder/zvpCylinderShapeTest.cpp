@@ -251,7 +251,7 @@ TEST_F(zvpCylinderShapeTest, SupportMatchesThePlainFormulaBitForBit)
             // Octant boundaries |cos| = |sin| and directions a hair off them, with and without an axial part.
             for (float sc : {1.0f, -1.0f})
                 for (float ss : {1.0f, -1.0f})
-                    for (float off : {0.0f, 1e-7f, -1e-7f})
+                    for (float off : {0.0f, 1e-7f, -1e-7f, 9e-7f, -9e-7f, 1.1e-6f, -1.1e-6f, 1e-5f})
                         for (float ax : {0.0f, 0.3f, -1e-9f})
                         {
                             zvVector4f e;
@@ -260,6 +260,23 @@ TEST_F(zvpCylinderShapeTest, SupportMatchesThePlainFormulaBitForBit)
                             e.addMul(axis, zvSimdReal(ax));
                             dirs.push_back(e);
                         }
+            // Around each quantisation step: lesser / sqrt(f) = (k - 0.05 + T) / P, a little above and below.
+            const float P = zvpCylinderShape::s_virtualTesselationParameter;
+            const float T = zvpCylinderShape::s_intRoundUpThreshold.load();
+            for (int k = 1; (k - 0.05f + T) / P < 0.708f; ++k)
+                for (float rel : {0.0f, 1e-7f, -1e-7f, 1e-6f, -1e-6f, 3e-5f, -3e-5f, 7e-5f, -7e-5f, 2e-4f, -2e-4f})
+                {
+                    const float sn = (k - 0.05f + T) / P * (1.0f + rel);
+                    zvVector4f e;
+                    e.setMul(p1, zvSimdReal(std::sqrt(1.0f - sn * sn) * (k & 1 ? 1.0f : -1.0f)));
+                    e.addMul(p2, zvSimdReal(sn * (k & 2 ? -1.0f : 1.0f)));
+                    e.addMul(axis, zvSimdReal(k & 4 ? 0.2f : -0.1f));
+                    dirs.push_back(e);
+                    // The same with cos and sin swapped.
+                    e.setMul(p2, zvSimdReal(std::sqrt(1.0f - sn * sn)));
+                    e.addMul(p1, zvSimdReal(-sn));
+                    dirs.push_back(e);
+                }
             for (int i = 0; i < 2000; ++i)
             {
                 zvVector4f d = randomUnit(rng);
