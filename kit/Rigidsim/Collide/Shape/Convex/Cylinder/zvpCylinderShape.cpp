@@ -83,7 +83,8 @@ namespace
         zvReal m_cos, m_sin;
     };
     alignas(64) RimCosSin s_rimTable[RIM_TABLE_MASK + 1];
-    zvReal s_rimTableParameterInv = 0.0f;
+    /// NaN until the first build, so no parameter matches an empty table.
+    zvReal s_rimTableParameterInv = std::numeric_limits<zvReal>::quiet_NaN();
 
     void buildRimTable()
     {
@@ -180,7 +181,8 @@ namespace
             steps.m_passed[k - 1] = mk * mk * (1.0f + STEP_MARGIN);
             steps.m_missed[k - 1] = mk * mk * (1.0f - STEP_MARGIN);
         }
-        steps.m_numBlocks = (numSteps + 3) / 4;
+        // At least one block: without steps it holds four that are never passed.
+        steps.m_numBlocks = zvMax2((numSteps + 3) / 4, 1);
         steps.m_parameter = p;
     }
 
@@ -342,20 +344,20 @@ void zvpCylinderShape::getSupportingVertex(const zvVector4f& direction, zvcdVert
     {
         const __m128 absCos = _mm_shuffle_ps(absDots.m_quad, absDots.m_quad, _MM_SHUFFLE(0, 0, 0, 0));
         const __m128 absSin = _mm_shuffle_ps(absDots.m_quad, absDots.m_quad, _MM_SHUFFLE(1, 1, 1, 1));
-        const __m128 tie = _mm_and_ps(_mm_cmpge_ps(absSin, _mm_mul_ps(absCos, _mm_set1_ps(1.0f - TIE_MARGIN))),
-                                      _mm_cmple_ps(absSin, _mm_mul_ps(absCos, _mm_set1_ps(1.0f + TIE_MARGIN))));
-        int decided = 15 & ~_mm_movemask_ps(tie);
+        // ||sin| - |cos|| <= |cos| TIE_MARGIN covers the zone where scaling could tie or swap them.
+        const __m128 gap = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(absSin, absCos));
+        int decided = 15 & ~_mm_movemask_ps(_mm_cmple_ps(gap, _mm_mul_ps(absCos, _mm_set1_ps(TIE_MARGIN))));
         // Per block: the steps passed for sure (its lowest lanes) and those decided (passed or missed for sure).
         const __m128 l2 = _mm_mul_ps(lesser.m_real, lesser.m_real);
-        int v = 0;
-        for (int b = 0; b < steps.m_numBlocks; ++b)
+        int v = 0, b = 0;
+        do
         {
             const __m128 passedAt = _mm_mul_ps(f.m_real, _mm_load_ps(steps.m_passed + 4 * b));
             const __m128 missedAt = _mm_mul_ps(f.m_real, _mm_load_ps(steps.m_missed + 4 * b));
             const int passed = _mm_movemask_ps(_mm_cmpge_ps(l2, passedAt));
             decided &= passed | _mm_movemask_ps(_mm_cmplt_ps(l2, missedAt));
             v += __builtin_ctz(~unsigned(passed));
-        }
+        } while (++b < steps.m_numBlocks);
         if (ZV_LIKELY(decided == 15))
         {
             const int signs = (dots.greaterEqualZero().getMask() & 3) << VERTEX_ID_ENCODING_COS_SIGN_SHIFT;
@@ -368,7 +370,7 @@ void zvpCylinderShape::getSupportingVertex(const zvVector4f& direction, zvcdVert
     supportingVertexExact(dots, f, lesser, base, supportingVertexOut);
 }
 
-void zvpCylinderShape::supportingVertexExact(const zvVector4f& dots, zvSimdReal f, zvSimdReal lesser, int id,
+void zvpCylinderShape::supportingVertexExact(zvVector4f dots, zvSimdReal f, zvSimdReal lesser, int id,
                                              zvcdVertex& out) const
 {
     zvSimdReal m;
