@@ -83,21 +83,24 @@ namespace
         zvReal m_cos, m_sin;
     };
     alignas(64) RimCosSin s_rimTable[RIM_TABLE_MASK + 1];
-    /// NaN until the first build, so no parameter matches an empty table.
-    zvReal s_rimTableParameterInv = std::numeric_limits<zvReal>::quiet_NaN();
+    /// The bits of the inverse parameter the table was built for; any inverse, NaN too, has a valid table.
+    zvUint32 s_rimTableParameterInvBits = 0;
+    bool s_rimTableBuilt = false;
 
     void buildRimTable()
     {
         const zvReal inv = zvpCylinderShape::s_virtualTesselationParameterInv;
         for (int i = 0; i <= RIM_TABLE_MASK; ++i)
             _mm_storel_pi(reinterpret_cast<__m64*>(&s_rimTable[i]), computeRimCosSin(i, inv));
-        s_rimTableParameterInv = inv;
+        s_rimTableParameterInvBits = std::bit_cast<zvUint32>(inv);
+        s_rimTableBuilt = true;
     }
 
     /// (cos, sin, 0, 0) of the id's rim point.
     ZV_FORCE_INLINE __m128 rimCosSin(int id)
     {
-        if (ZV_LIKELY(s_rimTableParameterInv == zvpCylinderShape::s_virtualTesselationParameterInv))
+        if (ZV_LIKELY(s_rimTableParameterInvBits ==
+                      std::bit_cast<zvUint32>(zvpCylinderShape::s_virtualTesselationParameterInv)))
             return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&s_rimTable[id & RIM_TABLE_MASK])));
         return computeRimCosSin(id, zvpCylinderShape::s_virtualTesselationParameterInv);
     }
@@ -121,23 +124,38 @@ namespace
     /// mode; a direction close to a step (about one in 10^4) takes the exact path.
     struct QuantisationSteps
     {
-        /// P and T the steps are for; P is NaN while the steps are unusable.
-        zvReal m_parameter = std::numeric_limits<zvReal>::quiet_NaN();
-        zvReal m_threshold = 0.0f;
-        int m_numBlocks = 0;
+        /// Unusable steps: NaN decides no lane, so every direction takes the exact path.
+        constexpr QuantisationSteps()
+        {
+            for (int k = 0; k < 16; ++k)
+                m_passed[k] = m_missed[k] = std::numeric_limits<zvReal>::quiet_NaN();
+        }
+        /// The bits of P and T the steps are for.
+        zvUint32 m_parameterBits = 0;
+        zvUint32 m_thresholdBits = 0;
+        bool m_built = false;
+        int m_numBlocks = 1;
         /// m_k^2 (1 + margin) and m_k^2 (1 - margin) for k = 1, 2, ..., +inf past the last step.
         alignas(16) zvReal m_passed[16];
         alignas(16) zvReal m_missed[16];
     };
     QuantisationSteps s_steps;
 
+    ZV_FORCE_INLINE bool stepsMatch(zvReal p, zvReal t)
+    {
+        return s_steps.m_parameterBits == std::bit_cast<zvUint32>(p) &&
+               s_steps.m_thresholdBits == std::bit_cast<zvUint32>(t);
+    }
+
     void buildSteps()
     {
         const zvReal p = zvpCylinderShape::s_virtualTesselationParameter;
         const zvReal t = zvpCylinderShape::s_intRoundUpThreshold.load(std::memory_order_relaxed);
         QuantisationSteps& steps = s_steps;
-        steps.m_parameter = std::numeric_limits<zvReal>::quiet_NaN();
-        steps.m_threshold = t;
+        steps = QuantisationSteps();
+        steps.m_parameterBits = std::bit_cast<zvUint32>(p);
+        steps.m_thresholdBits = std::bit_cast<zvUint32>(t);
+        steps.m_built = true;
         // The fast path skips the threshold's checks: they must pass in every rounding mode, with and
         // without flushing denormals (bit 15 flush-to-zero, bit 6 denormals-are-zero).
         constexpr unsigned int FLUSH_DENORMALS = 0x8040u;
@@ -183,16 +201,16 @@ namespace
         }
         // At least one block: without steps it holds four that are never passed.
         steps.m_numBlocks = zvMax2((numSteps + 3) / 4, 1);
-        steps.m_parameter = p;
     }
 
     /// The tables of the current parameter and threshold; cylinders and loaded objects call it.
     void prepareTables()
     {
-        if (s_rimTableParameterInv != zvpCylinderShape::s_virtualTesselationParameterInv)
+        if (!s_rimTableBuilt ||
+            s_rimTableParameterInvBits != std::bit_cast<zvUint32>(zvpCylinderShape::s_virtualTesselationParameterInv))
             buildRimTable();
-        if (!(s_steps.m_parameter == zvpCylinderShape::s_virtualTesselationParameter &&
-              s_steps.m_threshold == zvpCylinderShape::s_intRoundUpThreshold.load(std::memory_order_relaxed)))
+        if (!s_steps.m_built || !stepsMatch(zvpCylinderShape::s_virtualTesselationParameter,
+                                            zvpCylinderShape::s_intRoundUpThreshold.load(std::memory_order_relaxed)))
             buildSteps();
     }
 } // namespace
@@ -337,16 +355,20 @@ void zvpCylinderShape::getSupportingVertex(const zvVector4f& direction, zvcdVert
     // those of the raw ones where neither is tiny (no product underflows) and |cos| and |sin| are not
     // within TIE_MARGIN (no rounding can tie or swap them). Anything close takes the exact path.
     const QuantisationSteps& steps = s_steps;
-    const zvReal fr = f.getReal();
-    if (ZV_LIKELY(steps.m_parameter == s_virtualTesselationParameter &&
-                  steps.m_threshold == s_intRoundUpThreshold.load(std::memory_order_relaxed) && fr >= 1.42108547e-14f &&
-                  fr <= ZV_REAL_MAX && lesser.getReal() >= MIN_FAST_LESSER))
+    // f in [float epsilon^2, ZV_REAL_MAX] and lesser >= MIN_FAST_LESSER, as unsigned bits (NaN fails both).
+    const zvUint32 fBits = std::bit_cast<zvUint32>(f.getReal());
+    constexpr zvUint32 F_LO = std::bit_cast<zvUint32>(1.42108547e-14f), F_HI = std::bit_cast<zvUint32>(ZV_REAL_MAX);
+    if (ZV_LIKELY(stepsMatch(s_virtualTesselationParameter, s_intRoundUpThreshold.load(std::memory_order_relaxed)) &&
+                  fBits - F_LO <= F_HI - F_LO &&
+                  std::bit_cast<zvUint32>(lesser.getReal()) >= std::bit_cast<zvUint32>(MIN_FAST_LESSER)))
     {
         const __m128 absCos = _mm_shuffle_ps(absDots.m_quad, absDots.m_quad, _MM_SHUFFLE(0, 0, 0, 0));
         const __m128 absSin = _mm_shuffle_ps(absDots.m_quad, absDots.m_quad, _MM_SHUFFLE(1, 1, 1, 1));
         // ||sin| - |cos|| <= |cos| TIE_MARGIN covers the zone where scaling could tie or swap them.
-        const __m128 gap = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(absSin, absCos));
-        int decided = 15 & ~_mm_movemask_ps(_mm_cmple_ps(gap, _mm_mul_ps(absCos, _mm_set1_ps(TIE_MARGIN))));
+        alignas(16) static constexpr zvReal SIGN[4] = {-0.0f, -0.0f, -0.0f, -0.0f};
+        alignas(16) static constexpr zvReal TIE[4] = {TIE_MARGIN, TIE_MARGIN, TIE_MARGIN, TIE_MARGIN};
+        const __m128 gap = _mm_andnot_ps(_mm_load_ps(SIGN), _mm_sub_ps(absSin, absCos));
+        int decided = 15 & ~_mm_movemask_ps(_mm_cmple_ps(gap, _mm_mul_ps(absCos, _mm_load_ps(TIE))));
         // Per block: the steps passed for sure (its lowest lanes) and those decided (passed or missed for sure).
         const __m128 l2 = _mm_mul_ps(lesser.m_real, lesser.m_real);
         int v = 0, b = 0;
