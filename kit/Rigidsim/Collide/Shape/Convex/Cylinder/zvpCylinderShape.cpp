@@ -342,7 +342,6 @@ void zvpCylinderShape::getSupportingVertex(const zvVector4f& direction, zvcdVert
     zvVector4f dots;
     dots.m_quad = _mm_add_ps(_mm_add_ps(x, y), z);
 
-    const int base = dots.getComponent<2>() > 0.0f ? 0 : (1 << VERTEX_ID_ENCODING_IS_BASE_A_SHIFT);
     zvVector4f cs2;
     cs2.setMul(dots, dots);
     const zvSimdReal f = cs2.horizontalAdd<2>();
@@ -367,7 +366,8 @@ void zvpCylinderShape::getSupportingVertex(const zvVector4f& direction, zvcdVert
         // ||sin| - |cos|| <= |cos| TIE_MARGIN covers the zone where scaling could tie or swap them.
         alignas(16) static constexpr zvReal SIGN[4] = {-0.0f, -0.0f, -0.0f, -0.0f};
         alignas(16) static constexpr zvReal TIE[4] = {TIE_MARGIN, TIE_MARGIN, TIE_MARGIN, TIE_MARGIN};
-        const __m128 gap = _mm_andnot_ps(_mm_load_ps(SIGN), _mm_sub_ps(absSin, absCos));
+        const __m128 cosOverSin = _mm_sub_ps(absCos, absSin);
+        const __m128 gap = _mm_andnot_ps(_mm_load_ps(SIGN), cosOverSin);
         int decided = 15 & ~_mm_movemask_ps(_mm_cmple_ps(gap, _mm_mul_ps(absCos, _mm_load_ps(TIE))));
         // Per block: the steps passed for sure (its lowest lanes) and those decided (passed or missed for sure).
         const __m128 l2 = _mm_mul_ps(lesser.m_real, lesser.m_real);
@@ -382,19 +382,23 @@ void zvpCylinderShape::getSupportingVertex(const zvVector4f& direction, zvcdVert
         } while (++b < steps.m_numBlocks);
         if (ZV_LIKELY(decided == 15))
         {
-            const int signs = (dots.greaterEqualZero().getMask() & 3) << VERTEX_ID_ENCODING_COS_SIGN_SHIFT;
-            const int sinLesser = (_mm_movemask_ps(_mm_cmple_ps(absSin, absCos)) & 1)
-                                  << VERTEX_ID_ENCODING_IS_SIN_LESSER_SHIFT;
-            decodeVertex(base + signs + sinLesser + v, supportingVertexOut);
+            // The four flags in one compare: (|cos| - |sin|, cos, sin, -axial) >= 0 gives bits 4-7. Here
+            // none of them is zero or NaN, and the axial part is not NaN, so -axial >= 0 is "not > 0".
+            alignas(16) static constexpr zvReal NEG_AXIAL[4] = {0.0f, 0.0f, -0.0f, 0.0f};
+            const __m128 signed3 = _mm_xor_ps(dots.m_quad, _mm_load_ps(NEG_AXIAL));
+            const __m128 flags = _mm_shuffle_ps(_mm_unpacklo_ps(cosOverSin, signed3), signed3, _MM_SHUFFLE(2, 1, 1, 0));
+            const int id = _mm_movemask_ps(_mm_cmpge_ps(flags, _mm_setzero_ps()))
+                           << VERTEX_ID_ENCODING_IS_SIN_LESSER_SHIFT;
+            decodeVertex(id + v, supportingVertexOut);
             return;
         }
     }
-    supportingVertexExact(dots, f, lesser, base, supportingVertexOut);
+    supportingVertexExact(dots, f, lesser, supportingVertexOut);
 }
 
-void zvpCylinderShape::supportingVertexExact(zvVector4f dots, zvSimdReal f, zvSimdReal lesser, int id,
-                                             zvcdVertex& out) const
+void zvpCylinderShape::supportingVertexExact(zvVector4f dots, zvSimdReal f, zvSimdReal lesser, zvcdVertex& out) const
 {
+    int id = dots.getComponent<2>() > 0.0f ? 0 : (1 << VERTEX_ID_ENCODING_IS_BASE_A_SHIFT);
     zvSimdReal m;
     if (f.isGreaterEqual(zvSimdReal(1.42108547e-14f)))
     {

@@ -88,7 +88,7 @@ private:
     void decodeVertex(int id, zvcdVertex& out) const;
     /// getSupportingVertex from the raw dot products, normalised, with every check; for directions near a
     /// quantisation step, an octant boundary or the ends of the float range.
-    [[gnu::noinline]] void supportingVertexExact(zvVector4f dots, zvSimdReal f, zvSimdReal lesser, int id,
+    [[gnu::noinline]] void supportingVertexExact(zvVector4f dots, zvSimdReal f, zvSimdReal lesser,
                                                  zvcdVertex& out) const;
 };
 static_assert(sizeof(zvpCylinderShape) == 112, "zvpCylinderShape layout (64-bit)");
