@@ -315,13 +315,18 @@ void zvpCylinderShape::getCentre(zvVector4f& centreOut) const
 
 ZV_FORCE_INLINE void zvpCylinderShape::decodeVertex(int id, zvcdVertex& out) const
 {
+    // The cap by a mask, not a branch: the ids of random directions pick either cap half of the time.
+    zvVector4fComparison isBaseA;
+    isBaseA.m_mask = _mm_castsi128_ps(_mm_set1_epi32((id << (31 - VERTEX_ID_ENCODING_IS_BASE_A_SHIFT)) >> 31));
+    decodeVertex(id, isBaseA, out);
+}
+
+ZV_FORCE_INLINE void zvpCylinderShape::decodeVertex(int id, zvVector4fComparison isBaseA, zvcdVertex& out) const
+{
     const __m128 cosSin = rimCosSin(id);
     zvVector4f rim;
     rim.setMul(m_perpendicular1, zvSimdReal(_mm_shuffle_ps(cosSin, cosSin, _MM_SHUFFLE(0, 0, 0, 0))));
     rim.addMul(m_perpendicular2, zvSimdReal(_mm_shuffle_ps(cosSin, cosSin, _MM_SHUFFLE(1, 1, 1, 1))));
-    // The cap by a mask, not a branch: the ids of random directions pick either cap half of the time.
-    zvVector4fComparison isBaseA;
-    isBaseA.m_mask = _mm_castsi128_ps(_mm_set1_epi32((id << (31 - VERTEX_ID_ENCODING_IS_BASE_A_SHIFT)) >> 31));
     zvVector4f base;
     base.setSelect(isBaseA, m_vertexA, m_vertexB);
     out.setAddMul(base, rim, zvSimdReal(m_cylRadius));
@@ -387,9 +392,11 @@ void zvpCylinderShape::getSupportingVertex(const zvVector4f& direction, zvcdVert
             alignas(16) static constexpr zvReal NEG_AXIAL[4] = {0.0f, 0.0f, -0.0f, 0.0f};
             const __m128 signed3 = _mm_xor_ps(dots.m_quad, _mm_load_ps(NEG_AXIAL));
             const __m128 flags = _mm_shuffle_ps(_mm_unpacklo_ps(cosOverSin, signed3), signed3, _MM_SHUFFLE(2, 1, 1, 0));
-            const int id = _mm_movemask_ps(_mm_cmpge_ps(flags, _mm_setzero_ps()))
-                           << VERTEX_ID_ENCODING_IS_SIN_LESSER_SHIFT;
-            decodeVertex(id + v, supportingVertexOut);
+            const __m128 set = _mm_cmpge_ps(flags, _mm_setzero_ps());
+            const int id = _mm_movemask_ps(set) << VERTEX_ID_ENCODING_IS_SIN_LESSER_SHIFT;
+            zvVector4fComparison isBaseA;
+            isBaseA.m_mask = _mm_shuffle_ps(set, set, _MM_SHUFFLE(3, 3, 3, 3));
+            decodeVertex(id + v, isBaseA, supportingVertexOut);
             return;
         }
     }
