@@ -115,8 +115,12 @@ bool zvpBoxShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCastOutp
 
 void zvpBoxShape::getSupportingVertex(const zvVector4f& direction, zvcdVertex& supportingVertexOut) const
 {
-    supportingVertexOut.setFlipSign(m_halfExtents, direction);
-    supportingVertexOut.setInt24W(direction.signBitSet().getMask<zvVector4ComparisonMask::MASK_XYZ>());
+    // Built in a local and stored once: the output may alias the direction.
+    const zvVector4f d = direction;
+    zvcdVertex v;
+    v.setFlipSign(m_halfExtents, d);
+    v.setInt24W(d.signBitSet().getMask<zvVector4ComparisonMask::MASK_XYZ>());
+    supportingVertexOut = v;
 }
 
 void zvpBoxShape::convertVertexIdsToVertices(const zvpVertexId* ids, int numIds, zvcdVertex* verticesOut) const

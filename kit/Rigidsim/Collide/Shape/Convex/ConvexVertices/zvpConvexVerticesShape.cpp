@@ -179,11 +179,35 @@ void zvpConvexVerticesShape::setRadius(zvReal radius)
     m_radius = radius;
 }
 
+namespace
+{
+    // The rare ends of the supporting vertex report from out of line, so its hot path keeps the vertex in
+    // registers and needs no stack frame.
+    [[gnu::cold, gnu::noinline]] void supportOfNoVertices(zvcdVertex& out)
+    {
+        ZV_ASSERT(0x4c5c7d57, false, "numVertexBatches > 0");
+        out.setZero();
+        out.setInt24W(0);
+    }
+
+    /// Ids past 24 bits (2^24 vertices or more) assert in setInt24W.
+    [[gnu::cold, gnu::noinline]] void storeWithWideId(zvcdVertex v, int id, zvcdVertex& out)
+    {
+        v.setInt24W(id);
+        out = v;
+    }
+
+    /// (x, y, z, 0) of vertex id of the transposed blocks.
+    ZV_FORCE_INLINE __m128 vertexOf(const zvFourTransposedPoints* blocks, int id)
+    {
+        const zvFloat32* b = reinterpret_cast<const zvFloat32*>(&blocks[id >> 2]) + (id & 3);
+        return _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(b), _mm_load_ss(b + 4)), _mm_load_ss(b + 8));
+    }
+} // namespace
+
 void zvpConvexVerticesShape::getVertex(int id, zvVector4f& out) const
 {
-    const zvFloat32* b = reinterpret_cast<const zvFloat32*>(&m_rotatedVertices.begin()[id >> 2]);
-    const int lane = id & 3;
-    out.set(b[lane], b[4 + lane], b[8 + lane], 0.0f);
+    out.m_quad = vertexOf(m_rotatedVertices.begin(), id);
 }
 
 void zvpConvexVerticesShape::copyVertexData(const zvFloat32* vertices, int strideInBytes, int numVertices)
@@ -261,11 +285,9 @@ void zvpConvexVerticesShape::getAabb(const zvTransformf& t, zvReal tolerance, zv
 void zvpConvexVerticesShape::getSupportingVertex(const zvVector4f& direction, zvcdVertex& out) const
 {
     const int numBlocks = m_rotatedVertices.getSize();
-    ZV_ASSERT(0x4c5c7d57, numBlocks > 0, "numVertexBatches > 0");
-    if (numBlocks <= 0)
+    if (ZV_UNLIKELY(numBlocks <= 0))
     {
-        out.setZero();
-        out.setInt24W(0);
+        supportOfNoVertices(out);
         return;
     }
     const zvFourTransposedPoints* b = m_rotatedVertices.begin();
@@ -316,10 +338,16 @@ void zvpConvexVerticesShape::getSupportingVertex(const zvVector4f& direction, zv
         // Only reachable when a caller filled the filler lanes with other points.
         id = m_numVertices - 1;
     }
-    zvVector4f v;
-    getVertex(id, v);
+    // Built in a local and stored once: the output may alias the direction.
+    zvcdVertex v;
+    v.m_quad = vertexOf(b, id);
+    if (ZV_UNLIKELY(zvUint32(id) >> 24))
+    {
+        storeWithWideId(v, id, out);
+        return;
+    }
+    v.setInt24W(id & 0xFFFFFF);
     out = v;
-    out.setInt24W(id);
 }
 
 void zvpConvexVerticesShape::convertVertexIdsToVertices(const zvpVertexId* ids, int numIds,

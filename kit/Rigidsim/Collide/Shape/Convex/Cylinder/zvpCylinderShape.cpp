@@ -6,7 +6,9 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 
 zvReal zvpCylinderShape::s_virtualTesselationParameter = 2.6874115f;
 zvReal zvpCylinderShape::s_virtualTesselationParameterInv = 0.37210527f;
@@ -52,32 +54,164 @@ namespace
                       "zvpCylinderShape::s_virtualTesselationParameter too large (> 16).");
     }
 
-    /// Id bits 0-4: the quantised value and which of cos and sin is the lesser.
-    constexpr int RIM_TABLE_MASK = 31;
+    /// Id bits 0-6: the quantised value, which of cos and sin is the lesser, and their signs.
+    constexpr int RIM_TABLE_MASK = 127;
 
-    /// The unsigned (cos, sin, 0, 0) of id bits 0-4 for the tessellation with inverse parameter inv.
-    void computeRimCosSin(int id, zvReal inv, zvVector4f& out)
+    /// The signed (cos, sin, 0, 0) of id bits 0-6 for the tessellation with inverse parameter inv.
+    __m128 computeRimCosSin(int id, zvReal inv)
     {
         const zvReal lesser = (zvReal(id & zvpCylinderShape::VERTEX_ID_ENCODING_VALUE_MASK) + 0.5f) * inv;
         const zvReal g2 = zvMax2(1.0f - lesser * lesser, 0.0f);
         const zvReal greater = zvSimdReal(g2).sqrt<ZV_ACCURACY_FULL, ZV_SQRT_UNCHECKED>().getReal();
+        zvVector4f cosSin;
         if ((id >> zvpCylinderShape::VERTEX_ID_ENCODING_IS_SIN_LESSER_SHIFT) & 1)
-            out.set(greater, lesser, 0.0f, 0.0f);
+            cosSin.set(greater, lesser, 0.0f, 0.0f);
         else
-            out.set(lesser, greater, 0.0f, 0.0f);
+            cosSin.set(lesser, greater, 0.0f, 0.0f);
+        // c is negative when bit 5 is clear, s when bit 6 is clear.
+        zvVector4fComparison negative;
+        negative.set((~id >> zvpCylinderShape::VERTEX_ID_ENCODING_COS_SIGN_SHIFT) & 3);
+        cosSin.setFlipSign(cosSin, negative);
+        return cosSin.m_quad;
     }
 
-    /// Decoded rim directions of the current tessellation, rebuilt whenever the parameter is set, so a
-    /// supporting vertex needs no square root. Ids decode directly when the parameter was written by hand.
-    alignas(64) zvVector4f s_rimTable[RIM_TABLE_MASK + 1];
-    zvReal s_rimTableParameterInv = 0.0f;
+    /// Decoded rim directions of the current tessellation, signs included, rebuilt whenever the parameter is
+    /// set, so a supporting vertex needs no square root and no sign flip. Ids decode directly when the parameter
+    /// was written by hand.
+    struct RimCosSin
+    {
+        zvReal m_cos, m_sin;
+    };
+    alignas(64) RimCosSin s_rimTable[RIM_TABLE_MASK + 1];
+    /// The bits of the inverse parameter the table was built for; any inverse, NaN too, has a valid table.
+    zvUint32 s_rimTableParameterInvBits = 0;
+    bool s_rimTableBuilt = false;
 
     void buildRimTable()
     {
         const zvReal inv = zvpCylinderShape::s_virtualTesselationParameterInv;
         for (int i = 0; i <= RIM_TABLE_MASK; ++i)
-            computeRimCosSin(i, inv, s_rimTable[i]);
-        s_rimTableParameterInv = inv;
+            _mm_storel_pi(reinterpret_cast<__m64*>(&s_rimTable[i]), computeRimCosSin(i, inv));
+        s_rimTableParameterInvBits = std::bit_cast<zvUint32>(inv);
+        s_rimTableBuilt = true;
+    }
+
+    /// (cos, sin, 0, 0) of the id's rim point.
+    ZV_FORCE_INLINE __m128 rimCosSin(int id)
+    {
+        if (ZV_LIKELY(s_rimTableParameterInvBits ==
+                      std::bit_cast<zvUint32>(zvpCylinderShape::s_virtualTesselationParameterInv)))
+            return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&s_rimTable[id & RIM_TABLE_MASK])));
+        return computeRimCosSin(id, zvpCylinderShape::s_virtualTesselationParameterInv);
+    }
+
+    /// The quantised value of the lesser of |cos| and |sin|; the supporting vertex and its steps share it.
+    ZV_FORCE_INLINE int quantise(zvReal m, zvReal p, zvReal t)
+    {
+        return truncateToInt(m * p - t + 0.05f);
+    }
+
+    /// Bounds of the lesser of |cos| and |sin|, and the relative margin of the steps below.
+    constexpr zvReal MAX_ENCODED_VALUE = 0.708f;
+    constexpr zvReal MIN_FAST_LESSER = 0x1p-60f;
+    constexpr zvReal STEP_MARGIN = 0x1p-14f;
+    constexpr zvReal TIE_MARGIN = 0x1p-20f;
+
+    /// The quantised value without the square root. m -> v is monotone, so v >= k exactly when m >= m_k,
+    /// the least float that quantises to k or more. The normalised m is lesser / sqrt(f) to within a
+    /// relative 2^-20 (the fast inverse square root and three roundings), so comparing lesser^2 with
+    /// f m_k^2 widened by STEP_MARGIN decides every step that m is not close to, whatever the rounding
+    /// mode; a direction close to a step (about one in 10^4) takes the exact path.
+    struct QuantisationSteps
+    {
+        /// Unusable steps: NaN decides no lane, so every direction takes the exact path.
+        constexpr QuantisationSteps()
+        {
+            for (int k = 0; k < 16; ++k)
+                m_passed[k] = m_missed[k] = std::numeric_limits<zvReal>::quiet_NaN();
+        }
+        /// The bits of P and T the steps are for.
+        zvUint32 m_parameterBits = 0;
+        zvUint32 m_thresholdBits = 0;
+        bool m_built = false;
+        int m_numBlocks = 1;
+        /// m_k^2 (1 + margin) and m_k^2 (1 - margin) for k = 1, 2, ..., +inf past the last step.
+        alignas(16) zvReal m_passed[16];
+        alignas(16) zvReal m_missed[16];
+    };
+    QuantisationSteps s_steps;
+
+    ZV_FORCE_INLINE bool stepsMatch(zvReal p, zvReal t)
+    {
+        return s_steps.m_parameterBits == std::bit_cast<zvUint32>(p) &&
+               s_steps.m_thresholdBits == std::bit_cast<zvUint32>(t);
+    }
+
+    void buildSteps()
+    {
+        const zvReal p = zvpCylinderShape::s_virtualTesselationParameter;
+        const zvReal t = zvpCylinderShape::s_intRoundUpThreshold.load(std::memory_order_relaxed);
+        QuantisationSteps& steps = s_steps;
+        steps = QuantisationSteps();
+        steps.m_parameterBits = std::bit_cast<zvUint32>(p);
+        steps.m_thresholdBits = std::bit_cast<zvUint32>(t);
+        steps.m_built = true;
+        // The fast path skips the threshold's checks: they must pass in every rounding mode, with and
+        // without flushing denormals (bit 15 flush-to-zero, bit 6 denormals-are-zero).
+        constexpr unsigned int FLUSH_DENORMALS = 0x8040u;
+        const unsigned int csr = _mm_getcsr();
+        bool thresholdOk = true;
+        for (unsigned int mode = 0; mode < 8; ++mode)
+        {
+            _mm_setcsr((csr & ~(_MM_ROUND_MASK | FLUSH_DENORMALS)) | ((mode & 3) << 13) |
+                       ((mode & 4) ? FLUSH_DENORMALS : 0u));
+            // Opaque to the compiler, so the subtractions run again in each mode.
+            zvReal tm = t;
+            asm volatile("" : "+x"(tm));
+            thresholdOk &= truncateToInt(1.0f - tm) == 1 && truncateToInt(1.0f - tm - 0.01f) == 0;
+        }
+        _mm_setcsr(csr);
+        // Usable only where no normalised value in [0, MAX_ENCODED_VALUE) could be reported: a good T,
+        // and quantised values from 0 to one that fits the id and stays below P.
+        const zvUint32 top = std::bit_cast<zvUint32>(MAX_ENCODED_VALUE) - 1;
+        const int numSteps = quantise(std::bit_cast<zvReal>(top), p, t);
+        if (!(p > 0.0f) || !thresholdOk || quantise(0.0f, p, t) != 0 ||
+            numSteps > zvpCylinderShape::VERTEX_ID_ENCODING_VALUE_MASK || zvReal(numSteps) >= p)
+            return;
+        for (int k = 0; k < 16; ++k)
+        {
+            steps.m_passed[k] = std::numeric_limits<zvReal>::infinity();
+            steps.m_missed[k] = std::numeric_limits<zvReal>::infinity();
+        }
+        for (int k = 1; k <= numSteps; ++k)
+        {
+            // Least bit pattern in [0, top] that quantises to k or more (non-negative floats order as their bits).
+            zvUint32 lo = 0, hi = top;
+            while (lo < hi)
+            {
+                const zvUint32 mid = lo + (hi - lo) / 2;
+                if (quantise(std::bit_cast<zvReal>(mid), p, t) >= k)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            const zvReal mk = std::bit_cast<zvReal>(lo);
+            steps.m_passed[k - 1] = mk * mk * (1.0f + STEP_MARGIN);
+            steps.m_missed[k - 1] = mk * mk * (1.0f - STEP_MARGIN);
+        }
+        // At least one block: without steps it holds four that are never passed.
+        steps.m_numBlocks = zvMax2((numSteps + 3) / 4, 1);
+    }
+
+    /// The tables of the current parameter and threshold; cylinders and loaded objects call it.
+    void prepareTables()
+    {
+        if (!s_rimTableBuilt ||
+            s_rimTableParameterInvBits != std::bit_cast<zvUint32>(zvpCylinderShape::s_virtualTesselationParameterInv))
+            buildRimTable();
+        if (!s_steps.m_built || !stepsMatch(zvpCylinderShape::s_virtualTesselationParameter,
+                                            zvpCylinderShape::s_intRoundUpThreshold.load(std::memory_order_relaxed)))
+            buildSteps();
     }
 } // namespace
 
@@ -88,8 +222,7 @@ zvpCylinderShape::zvpCylinderShape(const zvVector4f& vertexA, const zvVector4f& 
 {
     if (s_intRoundUpThreshold.load(std::memory_order_relaxed) < 0.0f)
         initRoundUpThreshold();
-    if (s_rimTableParameterInv != s_virtualTesselationParameterInv)
-        buildRimTable();
+    prepareTables();
     m_vertexA = vertexA;
     m_vertexB = vertexB;
     const zvSimdReal len2 = m_vertexA.distanceToSquared(m_vertexB);
@@ -146,6 +279,7 @@ void zvpCylinderShape::setNumberOfVirtualSideSegments(int numSegments)
     s_virtualTesselationParameter = (zvReal(numSegments / 8) - 0.1f) * 1.4144272f;
     s_virtualTesselationParameterInv = 1.0f / s_virtualTesselationParameter;
     buildRimTable();
+    buildSteps();
 }
 
 void zvpCylinderShape::presetPerpendicularVectors()
@@ -181,22 +315,23 @@ void zvpCylinderShape::getCentre(zvVector4f& centreOut) const
 
 ZV_FORCE_INLINE void zvpCylinderShape::decodeVertex(int id, zvcdVertex& out) const
 {
-    zvVector4f cosSin;
-    if (ZV_LIKELY(s_rimTableParameterInv == s_virtualTesselationParameterInv))
-        cosSin = s_rimTable[id & RIM_TABLE_MASK];
-    else
-        computeRimCosSin(id, s_virtualTesselationParameterInv, cosSin);
-    // c is negative when bit 5 is clear, s when bit 6 is clear.
-    zvVector4fComparison negative;
-    negative.set((~id >> VERTEX_ID_ENCODING_COS_SIGN_SHIFT) & 3);
-    cosSin.setFlipSign(cosSin, negative);
+    // The cap by a mask, not a branch: the ids of random directions pick either cap half of the time.
+    zvVector4fComparison isBaseA;
+    isBaseA.m_mask = _mm_castsi128_ps(_mm_set1_epi32((id << (31 - VERTEX_ID_ENCODING_IS_BASE_A_SHIFT)) >> 31));
+    decodeVertex(id, isBaseA, out);
+}
 
+ZV_FORCE_INLINE void zvpCylinderShape::decodeVertex(int id, zvVector4fComparison isBaseA, zvcdVertex& out) const
+{
+    const __m128 cosSin = rimCosSin(id);
     zvVector4f rim;
-    rim.setMul(m_perpendicular1, cosSin.getX());
-    rim.addMul(m_perpendicular2, cosSin.getY());
-    const zvVector4f& base = (id & (1 << VERTEX_ID_ENCODING_IS_BASE_A_SHIFT)) ? m_vertexA : m_vertexB;
+    rim.setMul(m_perpendicular1, zvSimdReal(_mm_shuffle_ps(cosSin, cosSin, _MM_SHUFFLE(0, 0, 0, 0))));
+    rim.addMul(m_perpendicular2, zvSimdReal(_mm_shuffle_ps(cosSin, cosSin, _MM_SHUFFLE(1, 1, 1, 1))));
+    zvVector4f base;
+    base.setSelect(isBaseA, m_vertexA, m_vertexB);
     out.setAddMul(base, rim, zvSimdReal(m_cylRadius));
-    out.setInt24W(id);
+    // Ids have 8 bits; the mask lets the compiler drop the 24-bit check of w.
+    out.setInt24W(id & 0xFF);
 }
 
 void zvpCylinderShape::getSupportingVertex(const zvVector4f& direction, zvcdVertex& supportingVertexOut) const
@@ -212,21 +347,72 @@ void zvpCylinderShape::getSupportingVertex(const zvVector4f& direction, zvcdVert
     zvVector4f dots;
     dots.m_quad = _mm_add_ps(_mm_add_ps(x, y), z);
 
-    int id = dots.getComponent<2>() > 0.0f ? 0 : (1 << VERTEX_ID_ENCODING_IS_BASE_A_SHIFT);
     zvVector4f cs2;
     cs2.setMul(dots, dots);
     const zvSimdReal f = cs2.horizontalAdd<2>();
+    zvVector4f absDots;
+    absDots.setAbs(dots);
+    zvSimdReal lesser;
+    lesser.setMin(absDots.getY(), absDots.getX());
+
+    // Without normalising: the steps give the quantised value, and the flags of the normalised values are
+    // those of the raw ones where neither is tiny (no product underflows) and |cos| and |sin| are not
+    // within TIE_MARGIN (no rounding can tie or swap them). Anything close takes the exact path.
+    const QuantisationSteps& steps = s_steps;
+    // f in [float epsilon^2, ZV_REAL_MAX] and lesser >= MIN_FAST_LESSER, as unsigned bits (NaN fails both).
+    const zvUint32 fBits = std::bit_cast<zvUint32>(f.getReal());
+    constexpr zvUint32 F_LO = std::bit_cast<zvUint32>(1.42108547e-14f), F_HI = std::bit_cast<zvUint32>(ZV_REAL_MAX);
+    if (ZV_LIKELY(stepsMatch(s_virtualTesselationParameter, s_intRoundUpThreshold.load(std::memory_order_relaxed)) &&
+                  fBits - F_LO <= F_HI - F_LO &&
+                  std::bit_cast<zvUint32>(lesser.getReal()) >= std::bit_cast<zvUint32>(MIN_FAST_LESSER)))
+    {
+        const __m128 absCos = _mm_shuffle_ps(absDots.m_quad, absDots.m_quad, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128 absSin = _mm_shuffle_ps(absDots.m_quad, absDots.m_quad, _MM_SHUFFLE(1, 1, 1, 1));
+        // ||sin| - |cos|| <= |cos| TIE_MARGIN covers the zone where scaling could tie or swap them.
+        alignas(16) static constexpr zvReal SIGN[4] = {-0.0f, -0.0f, -0.0f, -0.0f};
+        alignas(16) static constexpr zvReal TIE[4] = {TIE_MARGIN, TIE_MARGIN, TIE_MARGIN, TIE_MARGIN};
+        const __m128 cosOverSin = _mm_sub_ps(absCos, absSin);
+        const __m128 gap = _mm_andnot_ps(_mm_load_ps(SIGN), cosOverSin);
+        int decided = 15 & ~_mm_movemask_ps(_mm_cmple_ps(gap, _mm_mul_ps(absCos, _mm_load_ps(TIE))));
+        // Per block: the steps passed for sure (its lowest lanes) and those decided (passed or missed for sure).
+        const __m128 l2 = _mm_mul_ps(lesser.m_real, lesser.m_real);
+        int v = 0, b = 0;
+        do
+        {
+            const __m128 passedAt = _mm_mul_ps(f.m_real, _mm_load_ps(steps.m_passed + 4 * b));
+            const __m128 missedAt = _mm_mul_ps(f.m_real, _mm_load_ps(steps.m_missed + 4 * b));
+            const int passed = _mm_movemask_ps(_mm_cmpge_ps(l2, passedAt));
+            decided &= passed | _mm_movemask_ps(_mm_cmplt_ps(l2, missedAt));
+            v += __builtin_ctz(~unsigned(passed));
+        } while (++b < steps.m_numBlocks);
+        if (ZV_LIKELY(decided == 15))
+        {
+            // The four flags in one compare: (|cos| - |sin|, cos, sin, -axial) >= 0 gives bits 4-7. Here
+            // none of them is zero or NaN, and the axial part is not NaN, so -axial >= 0 is "not > 0".
+            alignas(16) static constexpr zvReal NEG_AXIAL[4] = {0.0f, 0.0f, -0.0f, 0.0f};
+            const __m128 signed3 = _mm_xor_ps(dots.m_quad, _mm_load_ps(NEG_AXIAL));
+            const __m128 flags = _mm_shuffle_ps(_mm_unpacklo_ps(cosOverSin, signed3), signed3, _MM_SHUFFLE(2, 1, 1, 0));
+            const __m128 set = _mm_cmpge_ps(flags, _mm_setzero_ps());
+            const int id = _mm_movemask_ps(set) << VERTEX_ID_ENCODING_IS_SIN_LESSER_SHIFT;
+            zvVector4fComparison isBaseA;
+            isBaseA.m_mask = _mm_shuffle_ps(set, set, _MM_SHUFFLE(3, 3, 3, 3));
+            decodeVertex(id + v, isBaseA, supportingVertexOut);
+            return;
+        }
+    }
+    supportingVertexExact(dots, f, lesser, supportingVertexOut);
+}
+
+void zvpCylinderShape::supportingVertexExact(zvVector4f dots, zvSimdReal f, zvSimdReal lesser, zvcdVertex& out) const
+{
+    int id = dots.getComponent<2>() > 0.0f ? 0 : (1 << VERTEX_ID_ENCODING_IS_BASE_A_SHIFT);
     zvSimdReal m;
-    if (ZV_LIKELY(f.isGreaterEqual(zvSimdReal(1.42108547e-14f))))
+    if (f.isGreaterEqual(zvSimdReal(1.42108547e-14f)))
     {
         // The flags come from the normalised values, so rounding cannot move an octant boundary. Scaling
         // by the positive inverse commutes with abs and min, so the lesser value is scaled last, off the
         // path of the flags.
         const zvSimdReal inv = f.sqrtInverse<ZV_ACCURACY_FAST, ZV_SQRT_UNCHECKED>();
-        zvVector4f absDots;
-        absDots.setAbs(dots);
-        zvSimdReal lesser;
-        lesser.setMin(absDots.getY(), absDots.getX());
         m = lesser * inv;
         zvVector4f cs, absCs;
         cs.setMul(dots, inv);
@@ -241,21 +427,19 @@ void zvpCylinderShape::getSupportingVertex(const zvVector4f& direction, zvcdVert
               (1 << VERTEX_ID_ENCODING_IS_SIN_LESSER_SHIFT);
         m.setZero();
     }
-    if (ZV_UNLIKELY(!(m.isGreaterEqualZero() && m.isLess(zvSimdReal(0.708f)))))
+    if (!(m.isGreaterEqualZero() && m.isLess(zvSimdReal(MAX_ENCODED_VALUE))))
         reportBadEncodedValue();
 
     const zvReal t = s_intRoundUpThreshold.load(std::memory_order_relaxed);
-    if (ZV_UNLIKELY(truncateToInt(1.0f - t) != 1 || truncateToInt(1.0f - t - 0.01f) != 0))
+    if (truncateToInt(1.0f - t) != 1 || truncateToInt(1.0f - t - 0.01f) != 0)
         reportBadThreshold(t);
 
-    int v = truncateToInt(m.getReal() * s_virtualTesselationParameter - t + 0.05f);
-    if (ZV_UNLIKELY(v < 0 || zvReal(v) >= s_virtualTesselationParameter || v > VERTEX_ID_ENCODING_VALUE_MASK))
+    int v = quantise(m.getReal(), s_virtualTesselationParameter, t);
+    if (v < 0 || zvReal(v) >= s_virtualTesselationParameter || v > VERTEX_ID_ENCODING_VALUE_MASK)
         reportBadQuantisedValue(v);
     // The quantised value must never reach the flag bits.
     v = zvClamp(v, 0, int(VERTEX_ID_ENCODING_VALUE_MASK));
-    id += v;
-
-    decodeVertex(id, supportingVertexOut);
+    decodeVertex(id + v, out);
 }
 
 void zvpCylinderShape::convertVertexIdsToVertices(const zvpVertexId* ids, int numIds, zvcdVertex* verticesOut) const
@@ -474,4 +658,5 @@ void zvpCylinderShape::initRoundUpThresholdOnce()
 {
     if (s_intRoundUpThreshold.load(std::memory_order_relaxed) < 0.0f)
         initRoundUpThreshold();
+    prepareTables();
 }

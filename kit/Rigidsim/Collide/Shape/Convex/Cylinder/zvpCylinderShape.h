@@ -86,5 +86,11 @@ private:
                                     zvSimdReal& fractionInOut, zvVector4f& normalOut);
     void presetPerpendicularVectors();
     void decodeVertex(int id, zvcdVertex& out) const;
+    /// The same with the cap of bit 7 as a lane mask.
+    void decodeVertex(int id, zvVector4fComparison isBaseA, zvcdVertex& out) const;
+    /// getSupportingVertex from the raw dot products, normalised, with every check; for directions near a
+    /// quantisation step, an octant boundary or the ends of the float range.
+    [[gnu::noinline]] void supportingVertexExact(zvVector4f dots, zvSimdReal f, zvSimdReal lesser,
+                                                 zvcdVertex& out) const;
 };
 static_assert(sizeof(zvpCylinderShape) == 112, "zvpCylinderShape layout (64-bit)");

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -168,6 +170,140 @@ TEST_F(zvpCylinderShapeTest, EverySupportIdRoundTrips)
         }
     }
     EXPECT_TRUE(cap.lines().empty()) << cap.text();
+}
+
+namespace
+{
+    /// The supporting vertex in plain float arithmetic, one operation at a time in the order the shape uses.
+    zvcdVertex referenceSupport(const zvpCylinderShape& cyl, const zvVector4f& d)
+    {
+        auto lane = [](const zvVector4f& a, int i) { return a.getComponent(i); };
+        auto dot = [&](const zvVector4f& a)
+        { return (lane(d, 0) * lane(a, 0) + lane(d, 1) * lane(a, 1)) + lane(d, 2) * lane(a, 2); };
+        zvVector4f axis;
+        axis.setSub(cyl.m_vertexB, cyl.m_vertexA);
+        float c = dot(cyl.m_perpendicular1), s = dot(cyl.m_perpendicular2);
+        const float f = c * c + s * s;
+        int id = dot(axis) > 0.0f ? 0 : 0x80;
+        float m = 0.0f;
+        if (f >= 1.42108547e-14f)
+        {
+            const float r0 = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(f)));
+            const float inv = (3.0f - f * r0 * r0) * (0.5f * r0);
+            m = std::min(std::abs(s), std::abs(c)) * inv;
+            c *= inv;
+            s *= inv;
+            id |= (c >= 0.0f ? 0x20 : 0) | (s >= 0.0f ? 0x40 : 0) | (!(std::abs(s) > std::abs(c)) ? 0x10 : 0);
+        }
+        else
+            id |= 0x70;
+        const float t = zvpCylinderShape::s_intRoundUpThreshold.load();
+        const float q = m * zvpCylinderShape::s_virtualTesselationParameter - t + 0.05f;
+        id += std::clamp(_mm_cvttss_si32(_mm_set_ss(q)), 0, 15);
+
+        const float lesser = (float(id & 15) + 0.5f) * zvpCylinderShape::s_virtualTesselationParameterInv;
+        const float greater = std::sqrt(std::max(1.0f - lesser * lesser, 0.0f));
+        float rc = (id & 0x10) ? greater : lesser, rs = (id & 0x10) ? lesser : greater;
+        rc = (id & 0x20) ? rc : -rc;
+        rs = (id & 0x40) ? rs : -rs;
+        const zvVector4f& base = (id & 0x80) ? cyl.m_vertexA : cyl.m_vertexB;
+        zvcdVertex out(zvVector4f(0, 0, 0, 0));
+        for (int i = 0; i < 3; ++i)
+        {
+            const float rim = lane(cyl.m_perpendicular1, i) * rc + lane(cyl.m_perpendicular2, i) * rs;
+            out.setComponent(i, lane(base, i) + rim * cyl.m_cylRadius);
+        }
+        out.setInt24W(id);
+        return out;
+    }
+} // namespace
+
+TEST_F(zvpCylinderShapeTest, SupportMatchesThePlainFormulaBitForBit)
+{
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+    zvTest::MessageCapture cap;
+    for (int segments : {8, 16, 40, 128})
+    {
+        zvpCylinderShape::setNumberOfVirtualSideSegments(segments);
+        for (int shape = 0; shape < 6; ++shape)
+        {
+            const zvVector4f a(u(rng), u(rng), u(rng), 0);
+            zvVector4f b;
+            // Axis-aligned cylinders first, then tilted ones.
+            b.setAddMul(a, shape < 3 ? zvVector4f(shape == 0, shape == 1, shape == 2, 0) : randomUnit(rng),
+                        zvSimdReal(0.5f + std::abs(u(rng))));
+            const zvpCylinderShape cyl(a, b, 0.3f + std::abs(u(rng)), 0.05f);
+            const zvVector4f& p1 = cyl.m_perpendicular1;
+            const zvVector4f& p2 = cyl.m_perpendicular2;
+            zvVector4f axis;
+            axis.setSub(b, a);
+            std::vector<zvVector4f> dirs = {v(0, 0, 0),          v(1, 0, 0),     v(0, 1, 0),  v(0, 0, 1),
+                                            v(-1, 0, 0),         v(0, -1, 0),    v(0, 0, -1), v(1e-8f, 0, 0),
+                                            v(0, 3e-8f, -2e-8f), v(1e-30f, 1, 0)};
+            for (const zvVector4f& base : {p1, p2, axis})
+                for (float sign : {1.0f, -1.0f})
+                {
+                    zvVector4f e;
+                    e.setMul(base, zvSimdReal(sign));
+                    dirs.push_back(e);
+                }
+            // Octant boundaries |cos| = |sin| and directions a hair off them, with and without an axial part.
+            for (float sc : {1.0f, -1.0f})
+                for (float ss : {1.0f, -1.0f})
+                    for (float off : {0.0f, 1e-7f, -1e-7f, 9e-7f, -9e-7f, 1.1e-6f, -1.1e-6f, 1e-5f})
+                        for (float ax : {0.0f, 0.3f, -1e-9f})
+                        {
+                            zvVector4f e;
+                            e.setMul(p1, zvSimdReal(sc * (0.70710677f + off)));
+                            e.addMul(p2, zvSimdReal(ss * 0.70710677f));
+                            e.addMul(axis, zvSimdReal(ax));
+                            dirs.push_back(e);
+                        }
+            // Around each quantisation step: lesser / sqrt(f) = (k - 0.05 + T) / P, a little above and below.
+            const float P = zvpCylinderShape::s_virtualTesselationParameter;
+            const float T = zvpCylinderShape::s_intRoundUpThreshold.load();
+            for (int k = 1; (k - 0.05f + T) / P < 0.708f; ++k)
+                for (float rel : {0.0f, 1e-7f, -1e-7f, 1e-6f, -1e-6f, 3e-5f, -3e-5f, 7e-5f, -7e-5f, 2e-4f, -2e-4f})
+                {
+                    const float sn = (k - 0.05f + T) / P * (1.0f + rel);
+                    zvVector4f e;
+                    e.setMul(p1, zvSimdReal(std::sqrt(1.0f - sn * sn) * (k & 1 ? 1.0f : -1.0f)));
+                    e.addMul(p2, zvSimdReal(sn * (k & 2 ? -1.0f : 1.0f)));
+                    e.addMul(axis, zvSimdReal(k & 4 ? 0.2f : -0.1f));
+                    dirs.push_back(e);
+                    // The same with cos and sin swapped.
+                    e.setMul(p2, zvSimdReal(std::sqrt(1.0f - sn * sn)));
+                    e.addMul(p1, zvSimdReal(-sn));
+                    dirs.push_back(e);
+                }
+            for (int i = 0; i < 2000; ++i)
+            {
+                zvVector4f d = randomUnit(rng);
+                d.mul(zvSimdReal(i % 3 == 0 ? 1.0f : std::abs(u(rng)) * 50.0f));
+                dirs.push_back(d);
+            }
+            for (const zvVector4f& d : dirs)
+            {
+                zvcdVertex got;
+                cyl.getSupportingVertex(d, got);
+                const zvcdVertex want = referenceSupport(cyl, d);
+                ASSERT_TRUE(got.allExactlyEqual<4>(want))
+                    << segments << " segments, shape " << shape << ", id " << got.getInt24W() << " vs "
+                    << want.getInt24W() << ", direction (" << d.getComponent(0) << ", " << d.getComponent(1) << ", "
+                    << d.getComponent(2) << ")";
+            }
+        }
+    }
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+
+    // cos^2 + sin^2 overflows: the encoded value is NaN, reported, and the vertex is still the formula's.
+    cap.clear();
+    const zvpCylinderShape cyl(v(0, 0, 0), v(0, 2, 0), 1.0f);
+    zvcdVertex got;
+    cyl.getSupportingVertex(v(1e20f, -1e20f, 3e19f), got);
+    EXPECT_TRUE(got.allExactlyEqual<4>(referenceSupport(cyl, v(1e20f, -1e20f, 3e19f))));
+    EXPECT_TRUE(cap.hasId(0x3BD0155E));
 }
 
 TEST_F(zvpCylinderShapeTest, FrameBoxAndSpheres)
