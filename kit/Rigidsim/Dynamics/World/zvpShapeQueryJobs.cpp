@@ -2,29 +2,21 @@
 
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Shape/zvpShape.h>
+#include <Rigidsim/Dynamics/World/zvpQueryJobUtil.h>
 
 namespace
 {
-    ZV_FORCE_INLINE bool isAligned16(const void* p)
-    {
-        return (zvUlong(p) & 15) == 0;
-    }
+    using zvpQueryJobUtil::isAligned16;
+    using zvpQueryJobUtil::isSetAndAligned16;
+    using zvpQueryJobUtil::jobOf;
 
     /// A valid job is split into its tasks; anything else finishes once, so that its semaphore is still released.
     void setOpenTasks(zvpCollisionQueryJob& job)
     {
-        if (job.m_sharedJobHeaderOnPpu == ZV_NULL || !isAligned16(job.m_sharedJobHeaderOnPpu))
+        if (!isSetAndAligned16(job.m_sharedJobHeaderOnPpu))
             return;
         job.m_sharedJobHeaderOnPpu->m_openJobs =
             job.m_valid ? (job.m_numCommands - 1) / job.m_numCommandsPerTask + 1 : 1;
-    }
-
-    template <typename COMMAND> bool checkSharedResults(const COMMAND* commands, int numCommands, zvUint32 id)
-    {
-        if (numCommands < 2 || commands[0].m_results != commands[1].m_results)
-            return true;
-        ZV_ASSERT(id, false, "You are not allowed to re-use the same results buffer for two different query commands.");
-        return false;
     }
 
     bool checkShapeRayCommand(const zvpShapeRayCastCommand& c)
@@ -69,7 +61,7 @@ namespace
 
     bool checkCastCollidable(const zvpCollidable* c, zvUint32 id, const char* which)
     {
-        if (c != ZV_NULL && isAligned16(c) && c->getShape() != ZV_NULL)
+        if (isSetAndAligned16(c) && c->getShape() != ZV_NULL)
             return true;
         ZV_ASSERT(id, false,
                   "zvpPairLinearCastCommand::" << which << " has to be set, 16 byte aligned and have a shape.");
@@ -80,9 +72,8 @@ namespace
     {
         bool ok = checkCastCollidable(c.m_collidableA, 0xAF16E629, "m_collidableA");
         ok = checkCastCollidable(c.m_collidableB, 0xAF16E630, "m_collidableB") && ok;
-        if (c.m_results == ZV_NULL || !isAligned16(c.m_results) ||
-            (c.m_startPointResultsCapacity > 0 &&
-             (c.m_startPointResults == ZV_NULL || !isAligned16(c.m_startPointResults))))
+        if (!isSetAndAligned16(c.m_results) ||
+            (c.m_startPointResultsCapacity > 0 && !isSetAndAligned16(c.m_startPointResults)))
         {
             ZV_ASSERT(0xAF2647FE, false,
                       "zvpPairLinearCastCommand::m_results (and m_startPointResults when used) has to be set and 16 "
@@ -110,18 +101,7 @@ namespace
         bool ok = true;
         for (int i = 0; i < numCommands; i++)
             ok = checkCommand(commands[i]) && ok;
-        return checkSharedResults(commands, numCommands, sharedId) && ok;
-    }
-
-    /// Keeps hit in results (capacity entries, count in use), nearest first; ties keep the earlier hit.
-    void insertNearest(const zvpWorldRayCastOutput& hit, zvpWorldRayCastOutput* results, int capacity, int& count)
-    {
-        if (count == capacity && !(hit.m_hitFraction < results[count - 1].m_hitFraction))
-            return;
-        int i = count < capacity ? count++ : count - 1;
-        for (; i > 0 && hit.m_hitFraction < results[i - 1].m_hitFraction; i--)
-            results[i] = results[i - 1];
-        results[i] = hit;
+        return zvpQueryJobUtil::checkSharedResults(commands, numCommands, sharedId) && ok;
     }
 
     void castShapeRay(zvpShapeRayCastCommand& command)
@@ -145,7 +125,10 @@ namespace
             hit.m_rootCollidable = collidable;
             const zvVector4f local = hit.m_normal;
             hit.m_normal.setRotatedDir(transform.getRotation(), local);
-            insertNearest(hit, command.m_results, command.m_resultsCapacity, count);
+            if (zvpWorldRayCastOutput* slot =
+                    zvpQueryJobUtil::nearestSlot(command.m_results, command.m_resultsCapacity, count, hit.m_hitFraction,
+                                                 zvpQueryJobUtil::hitFractionOf))
+                *slot = hit;
         }
         command.m_numResultsOut = count;
     }
@@ -185,11 +168,6 @@ namespace
              command.m_startPointResultsCapacity > 0 ? &startPoints : ZV_NULL);
         command.m_numResultsOut = hits.m_count;
         command.m_numStartPointResultsOut = startPoints.m_count;
-    }
-
-    template <typename JOB> ZV_FORCE_INLINE JOB& jobOf(zvJobQueue::JobQueueEntry& entry)
-    {
-        return *reinterpret_cast<JOB*>(entry.m_data);
     }
 
     template <typename JOB> zvJobQueue::JobPopFuncResult popFirstTask(JOB& in, JOB& out)
@@ -263,7 +241,7 @@ zvpPairLinearCastJob::zvpPairLinearCastJob(const zvpProcessCollisionInput* input
 {
     zvpWorldQueryJobs::fillJob(*this, input, header, numCommands, ZV_NULL, semaphore, numCommandsPerTask);
     bool ok = true;
-    if (header == ZV_NULL || !isAligned16(header))
+    if (!isSetAndAligned16(header))
     {
         ZV_ASSERT(0xAF136151, false, "jobHeader has to be set and be 16 byte aligned.");
         ok = false;
@@ -273,7 +251,7 @@ zvpPairLinearCastJob::zvpPairLinearCastJob(const zvpProcessCollisionInput* input
         ZV_ASSERT(0xAF1647F5, false, "numCommands has to be > 0.");
         ok = false;
     }
-    const bool arrayOk = commands != ZV_NULL && isAligned16(commands);
+    const bool arrayOk = isSetAndAligned16(commands);
     if (!arrayOk)
         ZV_ASSERT(0xAF1647E0, false, "commandArray has to be set and 16 byte aligned.");
     if (numCommandsPerTask <= 0 || numCommandsPerTask > MAXIMUM_NUMBER_OF_COMMANDS_PER_TASK)

@@ -1,5 +1,6 @@
 #include <Rigidsim/Dynamics/World/zvpWorldQueryJobs.h>
 
+#include <Rigidsim/Dynamics/World/zvpQueryJobUtil.h>
 #include <Rigidsim/Dynamics/World/zvpShapeQueryJobs.h>
 
 #include <Common/Base/System/Error/zvError.h>
@@ -14,10 +15,8 @@
 
 namespace
 {
-    ZV_FORCE_INLINE bool aligned16(const void* p)
-    {
-        return p != ZV_NULL && (zvUlong(p) & 15) == 0;
-    }
+    using zvpQueryJobUtil::isSetAndAligned16;
+    using zvpQueryJobUtil::jobOf;
 
     /// Keeps the nearest `capacity` hits in the command's results, nearest first.
     class NearestRayHits : public zvpRayHitCollector
@@ -27,16 +26,14 @@ namespace
 
         void addRayHit(const zvpCdBody& cdBody, const zvpShapeRayCastCollectorOutput& hit) override
         {
-            if (m_count == m_capacity && !(hit.m_hitFraction < m_results[m_count - 1].m_hitFraction))
+            zvpWorldRayCastOutput* out = zvpQueryJobUtil::nearestSlot(m_results, m_capacity, m_count, hit.m_hitFraction,
+                                                                      zvpQueryJobUtil::hitFractionOf);
+            if (out == ZV_NULL)
                 return;
-            int i = m_count < m_capacity ? m_count++ : m_count - 1;
-            for (; i > 0 && hit.m_hitFraction < m_results[i - 1].m_hitFraction; i--)
-                m_results[i] = m_results[i - 1];
-            zvpWorldRayCastOutput& out = m_results[i];
-            out.reset();
-            static_cast<zvpShapeRayCastCollectorOutput&>(out) = hit;
-            shapeKeysFromCdBody(out.m_shapeKeys, zvpShapeRayCastOutput::MAX_HIERARCHY_DEPTH, cdBody);
-            out.m_rootCollidable = cdBody.getRootCollidable();
+            out->reset();
+            static_cast<zvpShapeRayCastCollectorOutput&>(*out) = hit;
+            shapeKeysFromCdBody(out->m_shapeKeys, zvpShapeRayCastOutput::MAX_HIERARCHY_DEPTH, cdBody);
+            out->m_rootCollidable = cdBody.getRootCollidable();
             if (m_count == m_capacity)
                 m_earlyOutHitFraction = m_results[m_count - 1].m_hitFraction;
         }
@@ -51,7 +48,7 @@ namespace
                   zvUint32 headerId, zvUint32 countId, zvUint32 arrayId, zvUint32 perTaskId)
     {
         bool ok = true;
-        if (!aligned16(job.m_sharedJobHeaderOnPpu))
+        if (!isSetAndAligned16(job.m_sharedJobHeaderOnPpu))
         {
             ZV_ASSERT(headerId, false, "jobHeader has to be set and be 16 byte aligned.");
             ok = false;
@@ -61,7 +58,7 @@ namespace
             ZV_ASSERT(countId, false, "numCommands has to be > 0.");
             ok = false;
         }
-        if (numCommands > 0 && !aligned16(commands))
+        if (numCommands > 0 && !isSetAndAligned16(commands))
         {
             ZV_ASSERT(arrayId, false, "commandArray has to be set and 16 byte aligned.");
             ok = false;
@@ -85,20 +82,14 @@ namespace
         bool ok = true;
         for (int i = 0; i < numCommands; i++)
         {
-            if (!aligned16(commands[i].m_results))
+            if (!isSetAndAligned16(commands[i].m_results))
             {
                 ZV_ASSERT(resultsId, false, resultsText);
                 ok = false;
             }
             ok = capacityOk(commands[i]) && ok;
         }
-        if (numCommands >= 2 && commands[0].m_results == commands[1].m_results)
-        {
-            ZV_ASSERT(sharedId, false,
-                      "You are not allowed to re-use the same results buffer for two different query commands.");
-            ok = false;
-        }
-        return ok;
+        return zvpQueryJobUtil::checkSharedResults(commands, numCommands, sharedId) && ok;
     }
 
     void setOpenJobs(zvpCollisionQueryJob& job, int numCommands, int numCommandsPerTask)
@@ -129,10 +120,6 @@ namespace
         return zvJobQueue::NO_JOB_CREATED;
     }
 
-    template <typename JOB> ZV_FORCE_INLINE JOB& jobOf(zvJobQueue::JobQueueEntry& entry)
-    {
-        return *reinterpret_cast<JOB*>(entry.m_data);
-    }
 } // namespace
 
 void zvpWorldQueryJobs::fillJob(zvpCollisionQueryJob& job, const zvpProcessCollisionInput* input,
@@ -150,13 +137,12 @@ void zvpWorldQueryJobs::fillJob(zvpCollisionQueryJob& job, const zvpProcessColli
 
 void zvpWorldQueryJobs::NearestCdPoints::addCdPoint(const zvpCdPoint& point)
 {
-    const zvReal d = point.m_contact.getDistance();
-    if (m_count == m_capacity && !(d < m_results[m_count - 1].m_contact.getDistance()))
+    zvpRootCdPoint* slot =
+        zvpQueryJobUtil::nearestSlot(m_results, m_capacity, m_count, point.m_contact.getDistance(),
+                                     [](const zvpRootCdPoint& p) { return p.m_contact.getDistance(); });
+    if (slot == ZV_NULL)
         return;
-    int i = m_count < m_capacity ? m_count++ : m_count - 1;
-    for (; i > 0 && d < m_results[i - 1].m_contact.getDistance(); i--)
-        m_results[i] = m_results[i - 1];
-    zvpRootCdPoint& out = m_results[i];
+    zvpRootCdPoint& out = *slot;
     out.m_contact = point.m_contact;
     out.m_rootCollidableA = point.m_cdBodyA->getRootCollidable();
     out.m_shapeKeyA = point.m_cdBodyA->getShapeKey();

@@ -392,67 +392,78 @@ void zvpSaveContactPointsUtil::saveContactPoints(const SavePointsInput& input, z
         saveIntoRecords(input, nnEntries[i], *world->m_collisionInput, recordsOut);
 }
 
+namespace
+{
+    /// checkRecord, with the saved entry's description it made.
+    zvResult checkRecordAndDescribe(const zvpSerializedAgentNnEntry& record, const zvpEntity* bodyA,
+                                    const zvpEntity* bodyB, const zvpCollisionDispatcher& dispatcher,
+                                    const zvpAgentNnEntry* entry, EntryInfo& info)
+    {
+        if (!record.isNativePointerSize() || !record.isNativeByteOrder())
+            return refuse(0xAD810250, "Invalid data in serialized zvpAgentNnEntry.");
+        const int command = entry->m_streamCommand;
+        if (command == zvAgent3::STREAM_CALL_BRIDGE)
+            return refuse(0xAD810251, "Agent2 agents not supported.");
+        if (command != zvAgent3::STREAM_CALL && command != zvAgent3::STREAM_CALL_WITH_TIM)
+            return refuse(0xAD810252, "Unhandled command in stream.");
+        const zvUint8 liveType = Util::getSerializedAgentType(dispatcher, entry->m_agentType);
+        if (liveType == Record::INVALID_AGENT_TYPE || liveType != record.m_agentType)
+            return refuse(0xAD810253, "Agent types don't match.");
+        if (simpleMgrOf(entry) == ZV_NULL)
+            return refuse(0xAD810254, "((zvpDynamicsContactMgr*)(entry->m_contactMgr))->getType() == "
+                                      "zvpContactMgr::TYPE_SIMPLE_CONSTRAINT_CONTACT_MGR");
+
+        // The saved entry must be the live one's kind and shape, its agent data within it.
+        const zvUint8* saved = record.m_nnEntryData;
+        const int liveSize = zvpSavedAgentStream::getNnEntrySize(entry->m_nnTrackType);
+        if (saved[0] != command || saved[offsetof(zvpAgentNnEntry, m_nnTrackType)] != entry->m_nnTrackType ||
+            liveSize != entry->m_size)
+            return refuse(0xAD810255, "Invalid data in serialized zvpAgentNnEntry.");
+        if (zvpSavedAgentStream::describeEntry(dispatcher, saved, Record::NN_ENTRY_DATA_SIZE, true, liveSize,
+                                               zvpSavedAgentStream::PURPOSE_LOAD, info)
+                .isFailure())
+            return ZV_FAILURE;
+        if (info.m_agentType != record.m_agentType)
+            return refuse(0xAD810256, "Agent types don't match.");
+        if (info.m_nestedTrackOffset >= 0)
+        {
+            if (zvpSaveContactPointsEndianUtil::checkTrack(dispatcher, record.m_trackInfo).isFailure())
+                return ZV_FAILURE;
+        }
+        else if (!record.m_trackInfo.m_sectors.isEmpty() || !record.m_trackInfo.m_subTracks.isEmpty())
+            return refuse(0xAD810257, "Invalid data in serialized zvpAgentNnEntry.");
+
+        const zvpLinkedCollidable* a = bodyA->getCollidable();
+        const zvpLinkedCollidable* b = bodyB->getCollidable();
+        if (!((entry->m_collidable[0] == a && entry->m_collidable[1] == b) ||
+              (entry->m_collidable[0] == b && entry->m_collidable[1] == a)))
+            return refuse(0xAD810258, "AgentNnEntry corrupted.");
+
+        const zvpSimpleContactConstraintAtom& atom = record.m_atom;
+        const int n = atom.m_numContactPoints;
+        if (n == 0)
+            return refuse(0xAD810259, "Desieralizing a constraint with no contacts.");
+        if (atom.m_numUserDatasForBodyA != bodyA->m_numShapeKeysInContactPointProperties ||
+            atom.m_numUserDatasForBodyB != bodyB->m_numShapeKeysInContactPointProperties)
+            return refuse(0xAD81025A, "zvpEntity::m_numShapeKeysInContactPointProperties doesn't match with the "
+                                      "zvpSerializedAgentNnEntry.");
+        const int numUserDatas = atom.m_numUserDatasForBodyA + atom.m_numUserDatasForBodyB;
+        const int striding = atom.m_contactPointPropertiesStriding;
+        if (numUserDatas > AtomUtil::MAX_USER_DATAS ||
+            striding != int(sizeof(zvpContactPointProperties)) + 4 * numUserDatas || n > atom.m_maxNumContactPoints ||
+            n >= zvpDynamicsCpIdMgr::FREE_VALUE || record.m_propertiesStream.getSize() != n * striding ||
+            record.m_contactPoints.getSize() != n || !isSoundIdTable(record.m_cpIdMgr, n))
+            return refuse(0xAD81025B, "Invalid data in serialized zvpAgentNnEntry.");
+        return ZV_SUCCESS;
+    }
+} // namespace
+
 zvResult zvpSaveContactPointsUtil::checkRecord(const zvpSerializedAgentNnEntry& record, const zvpEntity* bodyA,
                                                const zvpEntity* bodyB, const zvpCollisionDispatcher& dispatcher,
                                                const zvpAgentNnEntry* entry)
 {
-    if (!record.isNativePointerSize() || !record.isNativeByteOrder())
-        return refuse(0xAD810250, "Invalid data in serialized zvpAgentNnEntry.");
-    const int command = entry->m_streamCommand;
-    if (command == zvAgent3::STREAM_CALL_BRIDGE)
-        return refuse(0xAD810251, "Agent2 agents not supported.");
-    if (command != zvAgent3::STREAM_CALL && command != zvAgent3::STREAM_CALL_WITH_TIM)
-        return refuse(0xAD810252, "Unhandled command in stream.");
-    const zvUint8 liveType = getSerializedAgentType(dispatcher, entry->m_agentType);
-    if (liveType == Record::INVALID_AGENT_TYPE || liveType != record.m_agentType)
-        return refuse(0xAD810253, "Agent types don't match.");
-    if (simpleMgrOf(entry) == ZV_NULL)
-        return refuse(0xAD810254, "((zvpDynamicsContactMgr*)(entry->m_contactMgr))->getType() == "
-                                  "zvpContactMgr::TYPE_SIMPLE_CONSTRAINT_CONTACT_MGR");
-
-    // The saved entry must be the live one's kind and shape, its agent data within it.
-    const zvUint8* saved = record.m_nnEntryData;
     EntryInfo info;
-    const int liveSize = zvpSavedAgentStream::getNnEntrySize(entry->m_nnTrackType);
-    if (saved[0] != command || saved[offsetof(zvpAgentNnEntry, m_nnTrackType)] != entry->m_nnTrackType ||
-        liveSize != entry->m_size)
-        return refuse(0xAD810255, "Invalid data in serialized zvpAgentNnEntry.");
-    if (zvpSavedAgentStream::describeEntry(dispatcher, saved, Record::NN_ENTRY_DATA_SIZE, true, liveSize,
-                                           zvpSavedAgentStream::PURPOSE_LOAD, info)
-            .isFailure())
-        return ZV_FAILURE;
-    if (info.m_agentType != record.m_agentType)
-        return refuse(0xAD810256, "Agent types don't match.");
-    if (info.m_nestedTrackOffset >= 0)
-    {
-        if (zvpSaveContactPointsEndianUtil::checkTrack(dispatcher, record.m_trackInfo).isFailure())
-            return ZV_FAILURE;
-    }
-    else if (!record.m_trackInfo.m_sectors.isEmpty() || !record.m_trackInfo.m_subTracks.isEmpty())
-        return refuse(0xAD810257, "Invalid data in serialized zvpAgentNnEntry.");
-
-    const zvpLinkedCollidable* a = bodyA->getCollidable();
-    const zvpLinkedCollidable* b = bodyB->getCollidable();
-    if (!((entry->m_collidable[0] == a && entry->m_collidable[1] == b) ||
-          (entry->m_collidable[0] == b && entry->m_collidable[1] == a)))
-        return refuse(0xAD810258, "AgentNnEntry corrupted.");
-
-    const zvpSimpleContactConstraintAtom& atom = record.m_atom;
-    const int n = atom.m_numContactPoints;
-    if (n == 0)
-        return refuse(0xAD810259, "Desieralizing a constraint with no contacts.");
-    if (atom.m_numUserDatasForBodyA != bodyA->m_numShapeKeysInContactPointProperties ||
-        atom.m_numUserDatasForBodyB != bodyB->m_numShapeKeysInContactPointProperties)
-        return refuse(0xAD81025A, "zvpEntity::m_numShapeKeysInContactPointProperties doesn't match with the "
-                                  "zvpSerializedAgentNnEntry.");
-    const int numUserDatas = atom.m_numUserDatasForBodyA + atom.m_numUserDatasForBodyB;
-    const int striding = atom.m_contactPointPropertiesStriding;
-    if (numUserDatas > AtomUtil::MAX_USER_DATAS ||
-        striding != int(sizeof(zvpContactPointProperties)) + 4 * numUserDatas || n > atom.m_maxNumContactPoints ||
-        n >= zvpDynamicsCpIdMgr::FREE_VALUE || record.m_propertiesStream.getSize() != n * striding ||
-        record.m_contactPoints.getSize() != n || !isSoundIdTable(record.m_cpIdMgr, n))
-        return refuse(0xAD81025B, "Invalid data in serialized zvpAgentNnEntry.");
-    return ZV_SUCCESS;
+    return checkRecordAndDescribe(record, bodyA, bodyB, dispatcher, entry, info);
 }
 
 zvResult zvpSaveContactPointsUtil::loadTrack(const zvpSerializedTrack1nInfo& info,
@@ -501,7 +512,8 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
                                              const zvpProcessCollisionInput& collisionInput, zvpAgentNnEntry* entry)
 {
     zvpCollisionDispatcher* dispatcher = collisionInput.m_dispatcher;
-    if (checkRecord(record, bodyA, bodyB, *dispatcher, entry).isFailure())
+    EntryInfo info;
+    if (checkRecordAndDescribe(record, bodyA, bodyB, *dispatcher, entry, info).isFailure())
         return ZV_FAILURE;
     zvpSimpleConstraintContactMgr* mgr = simpleMgrOf(entry);
     zvpConstraintInstance* constraint = &mgr->m_constraint;
@@ -531,14 +543,14 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
     }
 
     // Behind the head the saved entry replaces the live one; a nested track is rebuilt from its copy.
-    EntryInfo info;
-    zvpSavedAgentStream::describeEntry(*dispatcher, record.m_nnEntryData, Record::NN_ENTRY_DATA_SIZE, true,
-                                       entry->m_size, zvpSavedAgentStream::PURPOSE_LOAD, info);
     std::memcpy(bytesOf(entry) + HEAD, record.m_nnEntryData + HEAD, entry->m_size - HEAD);
     if (info.m_agentType <= Record::CONVEX_LIST_AGENT3)
         entry->m_numContactPoints = record.m_nnEntryData[offsetof(zvpAgentEntry, m_numContactPoints)];
-    if (info.m_nestedTrackOffset >= 0)
-        loadTrack(record.m_trackInfo, *dispatcher, *resetTrack(bytesOf(entry) + info.m_nestedTrackOffset));
+    // checkRecord walked this track as loadTrack does, so a failure here is not expected; it is passed on all the
+    // same rather than restoring points into an agent whose track was not rebuilt.
+    if (info.m_nestedTrackOffset >= 0 &&
+        loadTrack(record.m_trackInfo, *dispatcher, *resetTrack(bytesOf(entry) + info.m_nestedTrackOffset)).isFailure())
+        return ZV_FAILURE;
 
     zvInplaceArray<zvUint8, 8>& ids = data.m_idMgrA.m_values;
     ids.setSize(record.m_cpIdMgr.getSize());

@@ -21,12 +21,12 @@
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityAabbUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpScopedProcessOutput.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
 #include <cstring>
 #include <emmintrin.h>
-#include <new>
 
 namespace
 {
@@ -56,31 +56,6 @@ namespace
     {
         return static_cast<zvpEntity*>(collidable->getOwner());
     }
-
-    /// A stack block holding one process output for a whole pass.
-    class ScopedOutput
-    {
-    public:
-        ScopedOutput() : m_mem(zvMemoryRouter::getInstance().stack().allocateBlock(SIZE))
-        {
-            m_output = new (m_mem) zvpProcessCollisionOutput(ZV_NULL);
-            // The solver results of the time-of-impact properties start cleared.
-            m_output->m_toi.m_properties = zvpToiContactPointProperties();
-        }
-        ~ScopedOutput()
-        {
-            m_output->~zvpProcessCollisionOutput();
-            zvMemoryRouter::getInstance().stack().freeBlock(m_mem, SIZE);
-        }
-        ScopedOutput(const ScopedOutput&) = delete;
-        ScopedOutput& operator=(const ScopedOutput&) = delete;
-        zvpProcessCollisionOutput& get() { return *m_output; }
-
-    private:
-        static constexpr int SIZE = int(sizeof(zvpProcessCollisionOutput));
-        void* m_mem;
-        zvpProcessCollisionOutput* m_output;
-    };
 
     void resetOutput(zvpProcessCollisionOutput& output, zvpConstraintOwner* owner)
     {
@@ -314,7 +289,7 @@ void zvpContinuousSimulation::narrowPhase(zvpSimulationIsland* island, const zvp
     ZV_ASSERT(0xAD63EE34, world->areCriticalOperationsLocked() && island->m_isInActiveIslandsArray,
               "isle->getWorld()->areCriticalOperationsLocked() && isle->m_isInActiveIslandsArray");
     ZV_TIMER_BEGIN("TtNarrowPhase");
-    ScopedOutput scoped;
+    zvpScopedProcessOutput scoped;
     zvpProcessCollisionOutput& output = scoped.get();
     zvpAgentNnTrack* tracks[2] = {&island->m_narrowphaseAgentTrack, &island->m_midphaseAgentTrack};
     for (zvpAgentNnTrack* track : tracks)
@@ -353,7 +328,7 @@ void zvpContinuousSimulation::narrowPhaseToi(zvpAgentNnEntry** entries, int numE
                                              CollisionQualityOverride qualityOverride)
 {
     ZV_TIMER_BEGIN("TtNarrowPhaseTOI");
-    ScopedOutput scoped;
+    zvpScopedProcessOutput scoped;
     zvpProcessCollisionOutput& output = scoped.get();
     for (int i = 0; i < numEntries; i++)
     {
@@ -404,7 +379,7 @@ void zvpContinuousSimulation::collideIslandEntitiesContinuous(zvpEntity** entiti
     std::memset(visited, 0, size_t(visitedBytes));
     ZV_TIMER_BEGIN("TtNarrowPhaseTOI");
     {
-        ScopedOutput scoped;
+        zvpScopedProcessOutput scoped;
         zvpProcessCollisionOutput& output = scoped.get();
         zvArray<zvpLinkedCollidable::CollisionEntry> entries;
         bool outOfMemory = false;
@@ -480,7 +455,7 @@ void zvpContinuousSimulation::recollideEntitiesAtPsi(const zvpProcessCollisionIn
     psiSet.clear();
 
     {
-        ScopedOutput scoped;
+        zvpScopedProcessOutput scoped;
         zvpProcessCollisionOutput& output = scoped.get();
         const zvpCollisionQualityInfo* psi = qualityOf(input, zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
         zvpProcessCollisionInput& in = const_cast<zvpProcessCollisionInput&>(input);

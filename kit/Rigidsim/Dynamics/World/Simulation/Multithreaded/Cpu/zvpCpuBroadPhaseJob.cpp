@@ -22,6 +22,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpDeferredConstraintOwner.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpMtSimulationServices.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpScopedProcessOutput.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
@@ -275,31 +276,6 @@ Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& e
 
 namespace
 {
-    /// A process output on the thread's stack for one agent job.
-    class StackOutput
-    {
-    public:
-        explicit StackOutput(zvpConstraintOwner* owner)
-            : m_mem(zvMemoryRouter::getInstance().stack().allocateBlock(SIZE)),
-              m_output(new (m_mem) zvpProcessCollisionOutput(owner))
-        {
-            m_output->m_toi.m_properties = zvpToiContactPointProperties();
-        }
-        ~StackOutput()
-        {
-            m_output->~zvpProcessCollisionOutput();
-            zvMemoryRouter::getInstance().stack().freeBlock(m_mem, SIZE);
-        }
-        StackOutput(const StackOutput&) = delete;
-        StackOutput& operator=(const StackOutput&) = delete;
-        zvpProcessCollisionOutput& get() { return *m_output; }
-
-    private:
-        static constexpr int SIZE = (int(sizeof(zvpProcessCollisionOutput)) + 127) & ~127;
-        void* m_mem;
-        zvpProcessCollisionOutput* m_output;
-    };
-
     const zvpCollisionQualityInfo* qualityFor(const zvpProcessCollisionInput& input, const zvpAgentNnEntry* entry,
                                               int qualityOverride)
     {
@@ -428,7 +404,7 @@ Status zvpCpuAgentSectorJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& 
     input.m_stepInfo = job.m_stepInfo;
     {
         zvpDeferredConstraintOwner owner;
-        StackOutput output(&owner);
+        zvpScopedProcessOutput output(&owner);
         if (entryJob)
             ZV_TIMER_BEGIN("TtNarrowPhaseTOI");
         else

@@ -9,10 +9,9 @@
 // post-collide job when the island's agents run in several jobs, else by
 // the one job itself.
 
-#include <Common/Base/Thread/JobQueue/zvJobQueue.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobFunction.h>
 
 struct zvpBuildJacobianTaskHeader;
-struct zvpMtThreadStructure;
 
 namespace zvpCpuBroadPhaseJobUtil
 {
@@ -25,7 +24,7 @@ namespace zvpCpuBroadPhaseJobUtil
 
 /// Job function of sub-type 12. A job that arrives while its island's solver results are still being
 /// exported goes back to the queue and its thread takes other jobs, so the export can never wait on it.
-zvJobQueue::JobStatus zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, zvJobQueue::JobQueueEntry& job);
+zvpCpuJobFunction zvpCpuBroadPhaseJob;
 
 /// Job function of sub-types 13 (sectors of an agent track) and 15 (single agent entries).
-zvJobQueue::JobStatus zvpCpuAgentSectorJob(zvpMtThreadStructure& tl, zvJobQueue& queue, zvJobQueue::JobQueueEntry& job);
+zvpCpuJobFunction zvpCpuAgentSectorJob;

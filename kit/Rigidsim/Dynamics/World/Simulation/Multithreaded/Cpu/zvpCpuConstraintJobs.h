@@ -7,6 +7,7 @@
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobFunction.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 
 class zvpConstraintQueryIn;
@@ -49,25 +50,15 @@ namespace zvpCpuConstraintJobs
     };
 } // namespace zvpCpuConstraintJobs
 
-zvJobQueue::JobStatus zvpCpuBuildAccumulatorsJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
-                                                 zvJobQueue::JobQueueEntry& job);
-zvJobQueue::JobStatus zvpCpuFireJacobianSetupCallbackJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
-                                                         zvJobQueue::JobQueueEntry& job);
-zvJobQueue::JobStatus zvpCpuBuildJacobiansJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
-                                              zvJobQueue::JobQueueEntry& job);
-zvJobQueue::JobStatus zvpCpuSplitSimulationIslandJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
-                                                     zvJobQueue::JobQueueEntry& job);
+zvpCpuJobFunction zvpCpuBuildAccumulatorsJob;
+zvpCpuJobFunction zvpCpuFireJacobianSetupCallbackJob;
+zvpCpuJobFunction zvpCpuBuildJacobiansJob;
+zvpCpuJobFunction zvpCpuSplitSimulationIslandJob;
 /// A whole island in one thread. Temporaries that would pass the buffer or are misaligned are reported and
 /// that island is not solved this step (nothing is written past the buffer).
-zvJobQueue::JobStatus zvpCpuSolveConstraintsJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
-                                                zvJobQueue::JobQueueEntry& job);
-zvJobQueue::JobStatus zvpCpuSolveApplyGravityJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
-                                                 zvJobQueue::JobQueueEntry& job);
-zvJobQueue::JobStatus zvpCpuSolveConstraintBatchJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
-                                                    zvJobQueue::JobQueueEntry& job);
-zvJobQueue::JobStatus zvpCpuSolveIntegrateVelocitiesJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
-                                                        zvJobQueue::JobQueueEntry& job);
-zvJobQueue::JobStatus zvpCpuSolveExportResultsJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
-                                                  zvJobQueue::JobQueueEntry& job);
-zvJobQueue::JobStatus zvpCpuIntegrateMotionJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
-                                               zvJobQueue::JobQueueEntry& job);
+zvpCpuJobFunction zvpCpuSolveConstraintsJob;
+zvpCpuJobFunction zvpCpuSolveApplyGravityJob;
+zvpCpuJobFunction zvpCpuSolveConstraintBatchJob;
+zvpCpuJobFunction zvpCpuSolveIntegrateVelocitiesJob;
+zvpCpuJobFunction zvpCpuSolveExportResultsJob;
+zvpCpuJobFunction zvpCpuIntegrateMotionJob;

@@ -18,10 +18,8 @@ namespace
 {
     zvCriticalSection s_toiEventLock(4000);
 
-    typedef Status (*JobFunction)(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& job);
-
     /// A job function as the queue calls it: the thread structure comes from the job.
-    template <JobFunction F> Status adapt(zvJobQueue& queue, Entry& job)
+    template <zvpCpuJobFunction* F> Status adapt(zvJobQueue& queue, Entry& job)
     {
         return F(*zvpJobOf<zvpDynamicsJob>(job).m_mtThreadStructure, queue, job);
     }
