@@ -31,12 +31,38 @@ template <typename BASE> zvUint32 TreeOperations<BASE>::descend(zvUint32 d, cons
     AnisotropicMetric::MetricData md;
     AnisotropicMetric::getMetricData(box, md);
     Node* nodes = m_nodes.begin();
-    while (nodes[d].isInternal())
+    Node* n = nodes + d;
+    zvUint32 c0 = n->getChild(0);
+    zvUint32 c1 = n->getChild(1);
+    // The walk is one chain of dependent loads. The links of both children
+    // are read, and their children fetched, while the choice is computed;
+    // the chosen child's node and links are then picked without a load. A
+    // leaf's second link is its data, not a node: it is masked to 0 without
+    // a branch, which a leaf at the bottom of the walk would mispredict.
+    auto prefetch = [nodes](zvUint32 i)
     {
-        Node& n = nodes[d];
-        n.includeAabb(box);
-        d = n.getChild(
-            AnisotropicMetric::selectChild(nodes[n.getChild(0)].getAabb(), nodes[n.getChild(1)].getAabb(), md));
+        const char* p = reinterpret_cast<const char*>(nodes + i);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + sizeof(Node) - 1);
+    };
+    while (c0 != 0)
+    {
+        n->includeAabb(box);
+        Node* a = nodes + c0;
+        Node* b = nodes + c1;
+        const zvUint32 a0 = a->getChild(0);
+        const zvUint32 a1 = a->getChild(1) & (0u - zvUint32(a0 != 0));
+        const zvUint32 b0 = b->getChild(0);
+        const zvUint32 b1 = b->getChild(1) & (0u - zvUint32(b0 != 0));
+        prefetch(a0);
+        prefetch(a1);
+        prefetch(b0);
+        prefetch(b1);
+        const bool second = AnisotropicMetric::selectChild(a->getAabb(), b->getAabb(), md) != 0;
+        d = second ? c1 : c0;
+        n = second ? b : a;
+        c0 = second ? b0 : a0;
+        c1 = second ? b1 : a1;
     }
     return d;
 }
