@@ -32,39 +32,49 @@ template <typename BASE> zvUint32 TreeOperations<BASE>::descend(zvUint32 d, cons
     AnisotropicMetric::getMetricData(box, md);
     Node* nodes = m_nodes.begin();
     Node* n = nodes + d;
-    zvUint32 c0 = n->getChild(0);
-    zvUint32 c1 = n->getChild(1);
-    // The walk is one chain of dependent loads. The links of both children
-    // are read, and their children fetched, while the choice is computed;
-    // the chosen child's node and links are then picked without a load. A
-    // leaf's second link is its data, not a node: it is masked to 0 without
-    // a branch, which a leaf at the bottom of the walk would mispredict.
-    auto prefetch = [nodes](zvUint32 i)
+    if (n->isLeaf())
     {
-        const char* p = reinterpret_cast<const char*>(nodes + i);
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + sizeof(Node) - 1);
+        return d;
+    }
+    // The walk is one chain: load a node's children, cost them, choose. To
+    // halve it, the costs of both candidates' children are computed while
+    // the candidates themselves are compared, so the next choice has its
+    // costs ready; each cost is that of a box no step of the walk changes
+    // (only the chosen node grows), so every choice is the one a plain
+    // walk makes. A leaf has no children: its data link is masked to record
+    // 0, which is always there, and the costs computed for it go unused.
+    auto children = [nodes](const Node* c, Node*& c0, Node*& c1)
+    {
+        const zvUint32 i0 = c->getChild(0);
+        c0 = nodes + i0;
+        c1 = nodes + (c->getChild(1) & (0u - zvUint32(i0 != 0)));
     };
-    while (c0 != 0)
+    auto cost = [&md](const Node* c) { return AnisotropicMetric::cost(c->getAabb(), md); };
+    Node* a;
+    Node* b;
+    children(n, a, b);
+    zvSimdReal costA = cost(a);
+    zvSimdReal costB = cost(b);
+    for (;;)
     {
         n->includeAabb(box);
-        Node* a = nodes + c0;
-        Node* b = nodes + c1;
-        const zvUint32 a0 = a->getChild(0);
-        const zvUint32 a1 = a->getChild(1) & (0u - zvUint32(a0 != 0));
-        const zvUint32 b0 = b->getChild(0);
-        const zvUint32 b1 = b->getChild(1) & (0u - zvUint32(b0 != 0));
-        prefetch(a0);
-        prefetch(a1);
-        prefetch(b0);
-        prefetch(b1);
-        const bool second = AnisotropicMetric::selectChild(a->getAabb(), b->getAabb(), md) != 0;
-        d = second ? c1 : c0;
+        Node *a0, *a1, *b0, *b1;
+        children(a, a0, a1);
+        children(b, b0, b1);
+        const zvSimdReal costA0 = cost(a0), costA1 = cost(a1), costB0 = cost(b0), costB1 = cost(b1);
+        // selectChild: 1 when child 0 costs more; ties go to child 0.
+        const bool second = costA.isGreater(costB);
         n = second ? b : a;
-        c0 = second ? b0 : a0;
-        c1 = second ? b1 : a1;
+        if (n->isLeaf())
+        {
+            break;
+        }
+        a = second ? b0 : a0;
+        b = second ? b1 : a1;
+        costA = second ? costB0 : costA0;
+        costB = second ? costB1 : costA1;
     }
-    return d;
+    return zvUint32(n - nodes);
 }
 
 template <typename BASE> void TreeOperations<BASE>::linkAbove(zvUint32 d, zvUint32 m, zvUint32 leaf, const zvAabb& box)
