@@ -127,8 +127,8 @@ namespace zvcdDynamicTree
         void releaseNodes();
         /// Pops the free list, reserving one node when it is empty; 0 and
         /// ZV_FAILURE when the array cannot grow.
-        zvUint32 allocateNode(zvResult& resultOut);
-        void releaseNode(zvUint32 index);
+        ZV_FORCE_INLINE zvUint32 allocateNode(zvResult& resultOut);
+        ZV_FORCE_INLINE void releaseNode(zvUint32 index);
         /// Exchanges the node arrays; both must own their buffers or be empty.
         void swapNodes(TreeOperations& other);
         /// swapNodes and the free lists.
@@ -143,8 +143,8 @@ namespace zvcdDynamicTree
         ZV_FORCE_INLINE bool isValidIndex(zvUint32 i) const { return i != 0 && i < zvUint32(m_nodes.getSize()); }
 
         /// 1 when the parent's second child is child, else 0 (asserting when neither is).
-        int getChildSlot(zvUint32 parent, zvUint32 child) const;
-        void replaceChild(zvUint32 parent, zvUint32 oldChild, zvUint32 newChild);
+        ZV_FORCE_INLINE int getChildSlot(zvUint32 parent, zvUint32 child) const;
+        ZV_FORCE_INLINE void replaceChild(zvUint32 parent, zvUint32 oldChild, zvUint32 newChild);
         /// Box = union of the children's boxes.
         ZV_FORCE_INLINE void refitNode(zvUint32 i)
         {
@@ -152,7 +152,7 @@ namespace zvcdDynamicTree
             n.setUnion(getNode(n.getChild(0)).getAabb(), getNode(n.getChild(1)).getAabb());
         }
         /// refitNode, then whether the new box contains b on x, y and z.
-        bool refitNodeContains(zvUint32 i, const zvAabb& b);
+        ZV_FORCE_INLINE bool refitNodeContains(zvUint32 i, const zvAabb& b);
         /// Climbs at most n parent links, stopping at the root.
         zvUint32 getAncestor(zvUint32 i, int n) const;
 
