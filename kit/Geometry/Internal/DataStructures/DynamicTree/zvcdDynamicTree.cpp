@@ -62,7 +62,7 @@ template <typename BASE> zvUint32 TreeOperations<BASE>::descend(zvUint32 d, cons
         children(a, a0, a1);
         children(b, b0, b1);
         const zvSimdReal costA0 = cost(a0), costA1 = cost(a1), costB0 = cost(b0), costB1 = cost(b1);
-        // selectChild: 1 when child 0 costs more; ties go to child 0.
+        // As AnisotropicMetric::selectChild: the second child only when the first costs more.
         const bool second = costA.isGreater(costB);
         n = second ? b : a;
         if (n->isLeaf())
