@@ -31,14 +31,50 @@ template <typename BASE> zvUint32 TreeOperations<BASE>::descend(zvUint32 d, cons
     AnisotropicMetric::MetricData md;
     AnisotropicMetric::getMetricData(box, md);
     Node* nodes = m_nodes.begin();
-    while (nodes[d].isInternal())
+    Node* n = nodes + d;
+    if (n->isLeaf())
     {
-        Node& n = nodes[d];
-        n.includeAabb(box);
-        d = n.getChild(
-            AnisotropicMetric::selectChild(nodes[n.getChild(0)].getAabb(), nodes[n.getChild(1)].getAabb(), md));
+        return d;
     }
-    return d;
+    // The walk is one chain: load a node's children, cost them, choose. To
+    // halve it, the costs of both candidates' children are computed while
+    // the candidates themselves are compared, so the next choice has its
+    // costs ready; each cost is that of a box no step of the walk changes
+    // (only the chosen node grows), so every choice is the one a plain
+    // walk makes. A leaf has no children: its data link is masked to record
+    // 0, which is always there, and the costs computed for it go unused.
+    auto children = [nodes](const Node* c, Node*& c0, Node*& c1)
+    {
+        const zvUint32 i0 = c->getChild(0);
+        c0 = nodes + i0;
+        c1 = nodes + (c->getChild(1) & (0u - zvUint32(i0 != 0)));
+    };
+    auto cost = [&md](const Node* c) { return AnisotropicMetric::cost(c->getAabb(), md); };
+    Node* a;
+    Node* b;
+    children(n, a, b);
+    zvSimdReal costA = cost(a);
+    zvSimdReal costB = cost(b);
+    for (;;)
+    {
+        n->includeAabb(box);
+        Node *a0, *a1, *b0, *b1;
+        children(a, a0, a1);
+        children(b, b0, b1);
+        const zvSimdReal costA0 = cost(a0), costA1 = cost(a1), costB0 = cost(b0), costB1 = cost(b1);
+        // As AnisotropicMetric::selectChild: the second child only when the first costs more.
+        const bool second = costA.isGreater(costB);
+        n = second ? b : a;
+        if (n->isLeaf())
+        {
+            break;
+        }
+        a = second ? b0 : a0;
+        b = second ? b1 : a1;
+        costA = second ? costB0 : costA0;
+        costB = second ? costB1 : costA1;
+    }
+    return zvUint32(n - nodes);
 }
 
 template <typename BASE> void TreeOperations<BASE>::linkAbove(zvUint32 d, zvUint32 m, zvUint32 leaf, const zvAabb& box)

@@ -46,31 +46,6 @@ template <typename BASE> void TreeOperations<BASE>::releaseNodes()
     m_nodes.clearAndDeallocate();
 }
 
-template <typename BASE> zvUint32 TreeOperations<BASE>::allocateNode(zvResult& resultOut)
-{
-    if (m_firstFree == 0 && reserveNodes(1).isFailure())
-    {
-        resultOut = ZV_FAILURE;
-        return 0;
-    }
-    const zvUint32 i = m_firstFree;
-    m_firstFree = getNode(i).getNextFree();
-    resultOut = ZV_SUCCESS;
-    return i;
-}
-
-template <typename BASE> void TreeOperations<BASE>::releaseNode(zvUint32 index)
-{
-    ZV_ASSERT(0xc53db6f6, index != 0, "Null node");
-    // Pushing record 0 would end the free list there and lose every node behind it.
-    if (index == 0)
-    {
-        return;
-    }
-    getNode(index).setNextFree(m_firstFree);
-    m_firstFree = index;
-}
-
 template <typename BASE> void TreeOperations<BASE>::swapNodes(TreeOperations& other)
 {
     m_nodes.swap(other.m_nodes);
@@ -92,31 +67,6 @@ template <typename BASE> zvUint32 TreeOperations<BASE>::getNodeIndex(const Node*
         return 0;
     }
     return zvUint32(node - m_nodes.begin());
-}
-
-template <typename BASE> int TreeOperations<BASE>::getChildSlot(zvUint32 parent, zvUint32 child) const
-{
-    const Node& p = getNode(parent);
-    if (p.getChild(1) == child)
-    {
-        return 1;
-    }
-    ZV_ASSERT(0xf2f5b098, p.getChild(0) == child, "Node do not reference child");
-    return 0;
-}
-
-template <typename BASE> void TreeOperations<BASE>::replaceChild(zvUint32 parent, zvUint32 oldChild, zvUint32 newChild)
-{
-    getNode(parent).setChild(getChildSlot(parent, oldChild), newChild);
-}
-
-template <typename BASE> bool TreeOperations<BASE>::refitNodeContains(zvUint32 i, const zvAabb& b)
-{
-    refitNode(i);
-    const zvAabb& a = getNode(i).getAabb();
-    zvVector4fComparison c;
-    c.setAnd(a.m_min.lessEqual(b.m_min), b.m_max.lessEqual(a.m_max));
-    return c.allAreSet<zvVector4ComparisonMask::MASK_XYZ>();
 }
 
 template <typename BASE> zvUint32 TreeOperations<BASE>::getAncestor(zvUint32 i, int n) const

@@ -127,8 +127,8 @@ namespace zvcdDynamicTree
         void releaseNodes();
         /// Pops the free list, reserving one node when it is empty; 0 and
         /// ZV_FAILURE when the array cannot grow.
-        zvUint32 allocateNode(zvResult& resultOut);
-        void releaseNode(zvUint32 index);
+        ZV_FORCE_INLINE zvUint32 allocateNode(zvResult& resultOut);
+        ZV_FORCE_INLINE void releaseNode(zvUint32 index);
         /// Exchanges the node arrays; both must own their buffers or be empty.
         void swapNodes(TreeOperations& other);
         /// swapNodes and the free lists.
@@ -143,8 +143,8 @@ namespace zvcdDynamicTree
         ZV_FORCE_INLINE bool isValidIndex(zvUint32 i) const { return i != 0 && i < zvUint32(m_nodes.getSize()); }
 
         /// 1 when the parent's second child is child, else 0 (asserting when neither is).
-        int getChildSlot(zvUint32 parent, zvUint32 child) const;
-        void replaceChild(zvUint32 parent, zvUint32 oldChild, zvUint32 newChild);
+        ZV_FORCE_INLINE int getChildSlot(zvUint32 parent, zvUint32 child) const;
+        ZV_FORCE_INLINE void replaceChild(zvUint32 parent, zvUint32 oldChild, zvUint32 newChild);
         /// Box = union of the children's boxes.
         ZV_FORCE_INLINE void refitNode(zvUint32 i)
         {
@@ -152,7 +152,7 @@ namespace zvcdDynamicTree
             n.setUnion(getNode(n.getChild(0)).getAabb(), getNode(n.getChild(1)).getAabb());
         }
         /// refitNode, then whether the new box contains b on x, y and z.
-        bool refitNodeContains(zvUint32 i, const zvAabb& b);
+        ZV_FORCE_INLINE bool refitNodeContains(zvUint32 i, const zvAabb& b);
         /// Climbs at most n parent links, stopping at the root.
         zvUint32 getAncestor(zvUint32 i, int n) const;
 
@@ -368,6 +368,60 @@ namespace zvcdDynamicTree
     static_assert(sizeof(DefaultTree32Storage) == 32 && sizeof(DefaultTreeInt16Storage) == 32 &&
                       sizeof(DefaultTreePtrStorage) == 40,
                   "storage, numLeaves, path, root (64-bit)");
+
+    // The edits run these at every level they visit: inline, so the walks
+    // are not broken by calls.
+    template <typename BASE> ZV_FORCE_INLINE zvUint32 TreeOperations<BASE>::allocateNode(zvResult& resultOut)
+    {
+        if (m_firstFree == 0 && reserveNodes(1).isFailure())
+        {
+            resultOut = ZV_FAILURE;
+            return 0;
+        }
+        const zvUint32 i = m_firstFree;
+        m_firstFree = getNode(i).getNextFree();
+        resultOut = ZV_SUCCESS;
+        return i;
+    }
+
+    template <typename BASE> ZV_FORCE_INLINE void TreeOperations<BASE>::releaseNode(zvUint32 index)
+    {
+        ZV_ASSERT(0xc53db6f6, index != 0, "Null node");
+        // Pushing record 0 would end the free list there and lose every node behind it.
+        if (index == 0)
+        {
+            return;
+        }
+        getNode(index).setNextFree(m_firstFree);
+        m_firstFree = index;
+    }
+
+    template <typename BASE>
+    ZV_FORCE_INLINE int TreeOperations<BASE>::getChildSlot(zvUint32 parent, zvUint32 child) const
+    {
+        const Node& p = getNode(parent);
+        if (p.getChild(1) == child)
+        {
+            return 1;
+        }
+        ZV_ASSERT(0xf2f5b098, p.getChild(0) == child, "Node do not reference child");
+        return 0;
+    }
+
+    template <typename BASE>
+    ZV_FORCE_INLINE void TreeOperations<BASE>::replaceChild(zvUint32 parent, zvUint32 oldChild, zvUint32 newChild)
+    {
+        getNode(parent).setChild(getChildSlot(parent, oldChild), newChild);
+    }
+
+    template <typename BASE> ZV_FORCE_INLINE bool TreeOperations<BASE>::refitNodeContains(zvUint32 i, const zvAabb& b)
+    {
+        refitNode(i);
+        const zvAabb& a = getNode(i).getAabb();
+        zvVector4fComparison c;
+        c.setAnd(a.m_min.lessEqual(b.m_min), b.m_max.lessEqual(a.m_max));
+        return c.allAreSet<zvVector4ComparisonMask::MASK_XYZ>();
+    }
 
     template <typename BASE>
     template <typename ON_LEAF_MOVED>
