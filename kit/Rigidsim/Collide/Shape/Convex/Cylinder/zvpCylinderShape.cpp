@@ -344,6 +344,28 @@ const zvSphere* zvpCylinderShape::getCollisionSpheres(zvSphere* sphereBuffer) co
     return sphereBuffer;
 }
 
+namespace
+{
+    /// True when the line from + s*d stays farther than sqrt(r2) from the line through a along e by a clear
+    /// margin: (pa.n)^2 > r2 |n|^2 with n = d x e, plain products only. The margin (2^-14 of the scale) is far
+    /// above the rounding error of this test and of the exact cast (below about 2^-19 of it; the scale takes
+    /// in the positions, which the exact cast rounds at their own magnitude), so the exact cast misses too.
+    /// It settles most misses before the axis is normalised. NaN, overflow and parallel or degenerate lines
+    /// never cull (the comparison is false or the tested value zero).
+    ZV_FORCE_INLINE bool rayLineMissesAxisLine(const zvVector4f& from, const zvVector4f& d, const zvVector4f& a,
+                                               const zvVector4f& e, zvSimdReal r2)
+    {
+        zvVector4f n, pa;
+        n.setCross(d, e);
+        pa.setSub(a, from);
+        const zvSimdReal s = pa.dot<3>(n);
+        const zvSimdReal excess = s * s - r2 * n.lengthSquared<3>();
+        const zvSimdReal scale = (pa.lengthSquared<3>() + from.lengthSquared<3>() + a.lengthSquared<3>() + r2) *
+                                 d.lengthSquared<3>() * e.lengthSquared<3>();
+        return excess.isGreater(scale * zvSimdReal(0x1p-14f) + zvSimdReal(0x1p-100f));
+    }
+} // namespace
+
 bool zvpCylinderShape::rayCylinder(const zvVector4f& from, const zvVector4f& dir, const zvVector4f& a,
                                    const zvVector4f& b, zvSimdReal r, zvSimdReal& fractionInOut, zvVector4f& normalOut)
 {
@@ -448,7 +470,11 @@ bool zvpCylinderShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCas
     zvVector4f normal;
     zvSimdReal fraction(output.m_hitFraction);
     bool hit = false;
-    if (len2.isGreaterZero())
+    zvVector4f dir;
+    dir.setSub(input.m_to, input.m_from);
+    const zvSimdReal r(m_cylRadius + m_radius);
+    // Most rays pass the axis line by more than the radius: settled before the axis is normalised.
+    if (len2.isGreaterZero() && !rayLineMissesAxisLine(input.m_from, dir, m_vertexA, axis, r * r))
     {
         axis.mul(len2.sqrtInverse<ZV_ACCURACY_FULL>());
         // Caps pushed out by the convex radius; the pushed axis has the same direction.
@@ -456,9 +482,7 @@ bool zvpCylinderShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCas
         zvVector4f a, b;
         a.setSubMul(m_vertexA, axis, radius);
         b.setAddMul(m_vertexB, axis, radius);
-        zvVector4f dir;
-        dir.setSub(input.m_to, input.m_from);
-        hit = rayCylinderUnitAxis(input.m_from, dir, a, b, axis, zvSimdReal(m_cylRadius + m_radius), fraction, normal);
+        hit = rayCylinderUnitAxis(input.m_from, dir, a, b, axis, r, fraction, normal);
     }
     if (hit)
     {
