@@ -353,15 +353,18 @@ namespace
     /// It settles most misses before the axis is normalised. NaN, overflow and parallel or degenerate lines
     /// never cull (the comparison is false or the tested value zero).
     ZV_FORCE_INLINE bool rayLineMissesAxisLine(const zvVector4f& from, const zvVector4f& d, const zvVector4f& a,
-                                               const zvVector4f& e, zvSimdReal r2)
+                                               const zvVector4f& e, zvSimdReal e2, zvSimdReal r2)
     {
         zvVector4f n, pa;
         n.setCross(d, e);
         pa.setSub(a, from);
         const zvSimdReal s = pa.dot<3>(n);
         const zvSimdReal excess = s * s - r2 * n.lengthSquared<3>();
-        const zvSimdReal scale = (pa.lengthSquared<3>() + from.lengthSquared<3>() + a.lengthSquared<3>() + r2) *
-                                 d.lengthSquared<3>() * e.lengthSquared<3>();
+        zvVector4f positions;
+        positions.setMul(pa, pa);
+        positions.addMul(from, from);
+        positions.addMul(a, a);
+        const zvSimdReal scale = (positions.horizontalAdd<3>() + r2) * d.lengthSquared<3>() * e2;
         return excess.isGreater(scale * zvSimdReal(0x1p-14f) + zvSimdReal(0x1p-100f));
     }
 } // namespace
@@ -474,7 +477,7 @@ bool zvpCylinderShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCas
     dir.setSub(input.m_to, input.m_from);
     const zvSimdReal r(m_cylRadius + m_radius);
     // Most rays pass the axis line by more than the radius: settled before the axis is normalised.
-    if (len2.isGreaterZero() && !rayLineMissesAxisLine(input.m_from, dir, m_vertexA, axis, r * r))
+    if (len2.isGreaterZero() && !rayLineMissesAxisLine(input.m_from, dir, m_vertexA, axis, len2, r * r))
     {
         axis.mul(len2.sqrtInverse<ZV_ACCURACY_FULL>());
         // Caps pushed out by the convex radius; the pushed axis has the same direction.
