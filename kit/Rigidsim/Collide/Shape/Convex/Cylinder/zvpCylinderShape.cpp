@@ -426,7 +426,7 @@ ZV_FORCE_INLINE bool zvpCylinderShape::rayCylinderUnitAxis(const zvVector4f& fro
     const zvSimdReal r2 = r * r;
     const zvSimdReal dPerp2 = dPerp.lengthSquared<3>();
     zvSimdReal t1, t2;
-    zvVector4f normal = capNormal;
+    bool sideNormal = false;
     if (dPerp2.isGreaterEqual(zvSimdReal(ZV_REAL_EPSILON)))
     {
         const zvSimdReal bq = qPerp.dot<3>(dPerp);
@@ -438,11 +438,8 @@ ZV_FORCE_INLINE bool zvpCylinderShape::rayCylinderUnitAxis(const zvVector4f& fro
         const zvSimdReal inv = dPerp2.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_MAX>();
         t1 = (-bq - root) * inv;
         t2 = (-bq + root) * inv;
-        if (!t1.isLess(tEnter))
-        {
-            normal.setAddMul(qPerp, dPerp, t1);
-            normal.normalize<3>();
-        }
+        // Entered through the side: its normal is formed once the hit is certain.
+        sideNormal = !t1.isLess(tEnter);
     }
     else
     {
@@ -460,7 +457,13 @@ ZV_FORCE_INLINE bool zvpCylinderShape::rayCylinderUnitAxis(const zvVector4f& fro
     if (!(t.isLess(fractionInOut) && t.isGreaterEqualZero() && t.isLessEqual(tLast)))
         return false;
     fractionInOut = t;
-    normalOut = normal;
+    if (sideNormal)
+    {
+        normalOut.setAddMul(qPerp, dPerp, t1);
+        normalOut.normalize<3>();
+    }
+    else
+        normalOut = capNormal;
     return true;
 }
 
