@@ -83,12 +83,15 @@ namespace
         if (!(tNear.isGreaterEqualZero() && tNear.isLessEqual(tFar) && tNear.isLess(fractionInOut)))
             return false;
 
-        const int axis = tNearAxis.equal(zvVector4f(tNear.m_real)).getMask<zvVector4ComparisonMask::MASK_XYZ>();
-        const int i = g_vectorLowestLane[axis];
-        zvVector4f n;
-        n.setZero();
-        n.setComponent(i, u.less(w).getMask() & (1 << i) ? -1.0f : 1.0f);
-        normalOut = n;
+        // The normal is -1 or +1 in the lowest lane that gives tNear, built with lane masks: a lane written
+        // through memory would stall the load that follows.
+        const int axes = tNearAxis.equal(zvVector4f(tNear.m_real)).getMask<zvVector4ComparisonMask::MASK_XYZ>();
+        zvVector4fComparison lowest;
+        lowest.set(axes & -axes);
+        zvVector4f sign;
+        sign.setSelect(u.less(w), zvVector4f::getConstant<ZV_QUADREAL_MINUS1>(),
+                       zvVector4f::getConstant<ZV_QUADREAL_1>());
+        normalOut.setSelect(lowest, sign, zvVector4f::getConstant<ZV_QUADREAL_0>());
         fractionInOut = tNear;
         return true;
     }
