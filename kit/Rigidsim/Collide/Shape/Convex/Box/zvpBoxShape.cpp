@@ -39,55 +39,68 @@ void zvpBoxShape::getAabb(const zvTransformf& localToWorld, zvReal tolerance, zv
     out.m_max.setAdd(localToWorld.getTranslation(), e);
 }
 
+namespace
+{
+    // Inlined into the box's own cast, whose box then stays in registers.
+    ZV_FORCE_INLINE bool castRayAgainstBox(const zvVector4f& from, const zvVector4f& dir, const zvAabb& box,
+                                           zvSimdReal& fractionInOut, zvVector4f& normalOut)
+    {
+        if (!from.isOk<3>() || !dir.isOk<3>())
+            return false;
+        zvVector4f to;
+        to.setAdd(from, dir);
+
+        // Both ends on or beyond the same face: the segment cannot reach the box.
+        zvVector4fComparison beyondMax, beyondMin, outside;
+        beyondMax.setAnd(from.greaterEqual(box.m_max), to.greaterEqual(box.m_max));
+        beyondMin.setAnd(from.lessEqual(box.m_min), to.lessEqual(box.m_min));
+        outside.setOr(beyondMax, beyondMin);
+        if (outside.anyIsSet<zvVector4ComparisonMask::MASK_XYZ>())
+            return false;
+        zvVector4fComparison inside;
+        inside.setAnd(from.greater(box.m_min), from.less(box.m_max));
+        if (inside.allAreSet<zvVector4ComparisonMask::MASK_XYZ>())
+            return false;
+
+        zvVector4f lo, hi;
+        lo.setSub(box.m_min, from);
+        hi.setSub(box.m_max, from);
+        zvVector4f invDir;
+        invDir.setReciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_MAX>(dir);
+        zvVector4f u, w;
+        u.setMul(lo, invDir);
+        w.setMul(hi, invDir);
+        zvVector4f tNearAxis, tFarAxis;
+        tNearAxis.setMin(u, w);
+        tFarAxis.setMax(u, w);
+        // Axes the ray runs parallel to were settled by the face test above.
+        const zvVector4fComparison parallel = dir.equalZero();
+        tNearAxis.setSelect(parallel, zvVector4f::getConstant<ZV_QUADREAL_MINUS_MAX>(), tNearAxis);
+        tFarAxis.setSelect(parallel, zvVector4f::getConstant<ZV_QUADREAL_MAX>(), tFarAxis);
+
+        const zvSimdReal tNear = tNearAxis.horizontalMax<3>();
+        const zvSimdReal tFar = tFarAxis.horizontalMin<3>();
+        if (!(tNear.isGreaterEqualZero() && tNear.isLessEqual(tFar) && tNear.isLess(fractionInOut)))
+            return false;
+
+        // The normal is -1 or +1 in the lowest lane that gives tNear, built with lane masks: a lane written
+        // through memory would stall the load that follows.
+        const int axes = tNearAxis.equal(zvVector4f(tNear.m_real)).getMask<zvVector4ComparisonMask::MASK_XYZ>();
+        zvVector4fComparison lowest;
+        lowest.set(axes & -axes);
+        zvVector4f sign;
+        sign.setSelect(u.less(w), zvVector4f::getConstant<ZV_QUADREAL_MINUS1>(),
+                       zvVector4f::getConstant<ZV_QUADREAL_1>());
+        normalOut.setSelect(lowest, sign, zvVector4f::getConstant<ZV_QUADREAL_0>());
+        fractionInOut = tNear;
+        return true;
+    }
+} // namespace
+
 bool zvpBoxShape::rayBox(const zvVector4f& from, const zvVector4f& dir, const zvAabb& box, zvSimdReal& fractionInOut,
                          zvVector4f& normalOut)
 {
-    if (!from.isOk<3>() || !dir.isOk<3>())
-        return false;
-    zvVector4f to;
-    to.setAdd(from, dir);
-
-    // Both ends on or beyond the same face: the segment cannot reach the box.
-    zvVector4fComparison beyondMax, beyondMin, outside;
-    beyondMax.setAnd(from.greaterEqual(box.m_max), to.greaterEqual(box.m_max));
-    beyondMin.setAnd(from.lessEqual(box.m_min), to.lessEqual(box.m_min));
-    outside.setOr(beyondMax, beyondMin);
-    if (outside.anyIsSet<zvVector4ComparisonMask::MASK_XYZ>())
-        return false;
-    zvVector4fComparison inside;
-    inside.setAnd(from.greater(box.m_min), from.less(box.m_max));
-    if (inside.allAreSet<zvVector4ComparisonMask::MASK_XYZ>())
-        return false;
-
-    zvVector4f lo, hi;
-    lo.setSub(box.m_min, from);
-    hi.setSub(box.m_max, from);
-    zvVector4f invDir;
-    invDir.setReciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_MAX>(dir);
-    zvVector4f u, w;
-    u.setMul(lo, invDir);
-    w.setMul(hi, invDir);
-    zvVector4f tNearAxis, tFarAxis;
-    tNearAxis.setMin(u, w);
-    tFarAxis.setMax(u, w);
-    // Axes the ray runs parallel to were settled by the face test above.
-    const zvVector4fComparison parallel = dir.equalZero();
-    tNearAxis.setSelect(parallel, zvVector4f::getConstant<ZV_QUADREAL_MINUS_MAX>(), tNearAxis);
-    tFarAxis.setSelect(parallel, zvVector4f::getConstant<ZV_QUADREAL_MAX>(), tFarAxis);
-
-    const zvSimdReal tNear = tNearAxis.horizontalMax<3>();
-    const zvSimdReal tFar = tFarAxis.horizontalMin<3>();
-    if (!(tNear.isGreaterEqualZero() && tNear.isLessEqual(tFar) && tNear.isLess(fractionInOut)))
-        return false;
-
-    const int axis = tNearAxis.equal(zvVector4f(tNear.m_real)).getMask<zvVector4ComparisonMask::MASK_XYZ>();
-    const int i = g_vectorLowestLane[axis];
-    zvVector4f n;
-    n.setZero();
-    n.setComponent(i, u.less(w).getMask() & (1 << i) ? -1.0f : 1.0f);
-    normalOut = n;
-    fractionInOut = tNear;
-    return true;
+    return castRayAgainstBox(from, dir, box, fractionInOut, normalOut);
 }
 
 bool zvpBoxShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCastOutput& output) const
@@ -102,7 +115,7 @@ bool zvpBoxShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCastOutp
     dir.setSub(input.m_to, input.m_from);
     zvSimdReal fraction(output.m_hitFraction);
     zvVector4f normal;
-    const bool hit = rayBox(input.m_from, dir, box, fraction, normal);
+    const bool hit = castRayAgainstBox(input.m_from, dir, box, fraction, normal);
     if (hit)
     {
         output.m_hitFraction = fraction.getReal();

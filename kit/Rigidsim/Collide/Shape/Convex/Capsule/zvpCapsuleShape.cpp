@@ -1,6 +1,6 @@
 #include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
 
-#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereRayCast.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
 #include <Common/Base/Types/Geometry/Sphere/zvSphere.h>
@@ -174,7 +174,7 @@ bool zvpCapsuleShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCast
         to.setSub(input.m_to, centre);
         zvSimdReal fraction = early;
         zvVector4f n;
-        if (zvpSphereShape::raySphere(from, to, r, false, fraction, n) == zvpSphereShape::RAY_SPHERE_MISS)
+        if (zvpSphereRayCast::castRayAgainstSphere(from, to, r, false, fraction, n) == zvpSphereShape::RAY_SPHERE_MISS)
             break;
         output.m_normal = n;
         output.m_hitFraction = fraction.getReal();

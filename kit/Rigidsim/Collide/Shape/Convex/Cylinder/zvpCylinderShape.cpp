@@ -528,6 +528,31 @@ const zvSphere* zvpCylinderShape::getCollisionSpheres(zvSphere* sphereBuffer) co
     return sphereBuffer;
 }
 
+namespace
+{
+    /// True when the line from + s*d stays farther than sqrt(r2) from the line through a along e by a clear
+    /// margin: (pa.n)^2 > r2 |n|^2 with n = d x e, plain products only. The margin (2^-14 of the scale) is far
+    /// above the rounding error of this test and of the exact cast (below about 2^-19 of it; the scale takes
+    /// in the positions, which the exact cast rounds at their own magnitude), so the exact cast misses too.
+    /// It settles most misses before the axis is normalised. NaN, overflow and parallel or degenerate lines
+    /// never cull (the comparison is false or the tested value zero).
+    ZV_FORCE_INLINE bool rayLineMissesAxisLine(const zvVector4f& from, const zvVector4f& d, const zvVector4f& a,
+                                               const zvVector4f& e, zvSimdReal e2, zvSimdReal r2)
+    {
+        zvVector4f n, pa;
+        n.setCross(d, e);
+        pa.setSub(a, from);
+        const zvSimdReal s = pa.dot<3>(n);
+        const zvSimdReal excess = s * s - r2 * n.lengthSquared<3>();
+        zvVector4f positions;
+        positions.setMul(pa, pa);
+        positions.addMul(from, from);
+        positions.addMul(a, a);
+        const zvSimdReal scale = (positions.horizontalAdd<3>() + r2) * d.lengthSquared<3>() * e2;
+        return excess.isGreater(scale * zvSimdReal(0x1p-14f) + zvSimdReal(0x1p-100f));
+    }
+} // namespace
+
 bool zvpCylinderShape::rayCylinder(const zvVector4f& from, const zvVector4f& dir, const zvVector4f& a,
                                    const zvVector4f& b, zvSimdReal r, zvSimdReal& fractionInOut, zvVector4f& normalOut)
 {
@@ -585,7 +610,7 @@ ZV_FORCE_INLINE bool zvpCylinderShape::rayCylinderUnitAxis(const zvVector4f& fro
     const zvSimdReal r2 = r * r;
     const zvSimdReal dPerp2 = dPerp.lengthSquared<3>();
     zvSimdReal t1, t2;
-    zvVector4f normal = capNormal;
+    bool sideNormal = false;
     if (dPerp2.isGreaterEqual(zvSimdReal(ZV_REAL_EPSILON)))
     {
         const zvSimdReal bq = qPerp.dot<3>(dPerp);
@@ -597,11 +622,8 @@ ZV_FORCE_INLINE bool zvpCylinderShape::rayCylinderUnitAxis(const zvVector4f& fro
         const zvSimdReal inv = dPerp2.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_MAX>();
         t1 = (-bq - root) * inv;
         t2 = (-bq + root) * inv;
-        if (!t1.isLess(tEnter))
-        {
-            normal.setAddMul(qPerp, dPerp, t1);
-            normal.normalize<3>();
-        }
+        // Entered through the side: its normal is formed once the hit is certain.
+        sideNormal = !t1.isLess(tEnter);
     }
     else
     {
@@ -619,7 +641,13 @@ ZV_FORCE_INLINE bool zvpCylinderShape::rayCylinderUnitAxis(const zvVector4f& fro
     if (!(t.isLess(fractionInOut) && t.isGreaterEqualZero() && t.isLessEqual(tLast)))
         return false;
     fractionInOut = t;
-    normalOut = normal;
+    if (sideNormal)
+    {
+        normalOut.setAddMul(qPerp, dPerp, t1);
+        normalOut.normalize<3>();
+    }
+    else
+        normalOut = capNormal;
     return true;
 }
 
@@ -632,7 +660,11 @@ bool zvpCylinderShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCas
     zvVector4f normal;
     zvSimdReal fraction(output.m_hitFraction);
     bool hit = false;
-    if (len2.isGreaterZero())
+    zvVector4f dir;
+    dir.setSub(input.m_to, input.m_from);
+    const zvSimdReal r(m_cylRadius + m_radius);
+    // Most rays pass the axis line by more than the radius: settled before the axis is normalised.
+    if (len2.isGreaterZero() && !rayLineMissesAxisLine(input.m_from, dir, m_vertexA, axis, len2, r * r))
     {
         axis.mul(len2.sqrtInverse<ZV_ACCURACY_FULL>());
         // Caps pushed out by the convex radius; the pushed axis has the same direction.
@@ -640,9 +672,7 @@ bool zvpCylinderShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCas
         zvVector4f a, b;
         a.setSubMul(m_vertexA, axis, radius);
         b.setAddMul(m_vertexB, axis, radius);
-        zvVector4f dir;
-        dir.setSub(input.m_to, input.m_from);
-        hit = rayCylinderUnitAxis(input.m_from, dir, a, b, axis, zvSimdReal(m_cylRadius + m_radius), fraction, normal);
+        hit = rayCylinderUnitAxis(input.m_from, dir, a, b, axis, r, fraction, normal);
     }
     if (hit)
     {

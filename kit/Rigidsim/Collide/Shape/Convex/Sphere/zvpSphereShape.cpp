@@ -1,5 +1,6 @@
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 
+#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereRayCast.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayBundleCastInput.h>
 #include <Common/Base/Types/Geometry/Sphere/zvSphere.h>
@@ -17,47 +18,6 @@ void zvpSphereShape::getAabb(const zvTransformf& localToWorld, zvReal tolerance,
 
 namespace
 {
-    // Inlined into the sphere's own cast (which never reports inside hits); the capsule uses raySphere.
-    ZV_FORCE_INLINE int castRayAgainstSphere(const zvVector4f& from, const zvVector4f& to, zvSimdReal radius,
-                                             bool hitFromInside, zvSimdReal& fractionInOut, zvVector4f& normalOut)
-    {
-        zvVector4f d;
-        d.setSub(to, from);
-        const zvSimdReal a = d.lengthSquared<3>();
-        const zvSimdReal b = -from.dot<3>(d);
-
-        // Through the closest point of the line: more accurate than b^2 - a(|p|^2 - r^2) for far starts.
-        const zvSimdReal invA = a.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_MAX>();
-        zvVector4f q;
-        q.setAddMul(from, d, b * invA);
-        const zvSimdReal disc = (radius * radius - q.lengthSquared<3>()) * a;
-        if (!disc.isGreaterEqualZero())
-            return zvpSphereShape::RAY_SPHERE_MISS;
-
-        const zvSimdReal root = disc.sqrt();
-        zvSimdReal t = b - root;
-        int result = zvpSphereShape::RAY_SPHERE_HIT;
-        if (!t.isGreaterEqualZero())
-        {
-            if (!hitFromInside)
-                return zvpSphereShape::RAY_SPHERE_MISS;
-            t = b + root;
-            if (!t.isGreaterEqualZero())
-                return zvpSphereShape::RAY_SPHERE_MISS;
-            result = zvpSphereShape::RAY_SPHERE_HIT_FROM_INSIDE;
-        }
-        if (!t.isLess(fractionInOut * a))
-            return zvpSphereShape::RAY_SPHERE_MISS;
-
-        const zvSimdReal f = t * invA;
-        zvVector4f h;
-        h.setAddMul(from, d, f);
-        h.normalize<3>();
-        normalOut = h;
-        fractionInOut = f;
-        return result;
-    }
-
     // Out of line, so the cast itself keeps its registers.
     [[gnu::cold, gnu::noinline]] void reportNegativeRadius()
     {
@@ -68,7 +28,7 @@ namespace
 int zvpSphereShape::raySphere(const zvVector4f& from, const zvVector4f& to, zvSimdReal radius, bool hitFromInside,
                               zvSimdReal& fractionInOut, zvVector4f& normalOut)
 {
-    return castRayAgainstSphere(from, to, radius, hitFromInside, fractionInOut, normalOut);
+    return zvpSphereRayCast::castRayAgainstSphere(from, to, radius, hitFromInside, fractionInOut, normalOut);
 }
 
 bool zvpSphereShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCastOutput& output) const
@@ -78,8 +38,8 @@ bool zvpSphereShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCastO
         reportNegativeRadius();
     zvSimdReal fraction(output.m_hitFraction);
     zvVector4f normal;
-    const bool hit = castRayAgainstSphere(input.m_from, input.m_to, zvSimdReal(m_radius), false, fraction, normal) !=
-                     RAY_SPHERE_MISS;
+    const bool hit = zvpSphereRayCast::castRayAgainstSphere(input.m_from, input.m_to, zvSimdReal(m_radius), false,
+                                                            fraction, normal) != RAY_SPHERE_MISS;
     if (hit)
     {
         output.m_normal = normal;
