@@ -504,3 +504,34 @@ TEST(TazuBuildEntry, CodeBytesArePinnedForSeededScenes)
         EXPECT_EQ(h, r.hash) << "seed " << r.seed << std::hex << " hash 0x" << h;
     }
 }
+
+// Lattice scenes tie on every key the splitter sorts and hold repeated and
+// collapsed triangles: the order of equal keys is part of the pinned output.
+TEST(TazuBuildEntry, CodeBytesArePinnedForLatticeScenes)
+{
+    struct Row
+    {
+        int side;
+        bool cached;
+        bool chunked;
+        zvUint64 hash;
+    };
+    const Row rows[] = {{45, true, false, 0x011a5e557af1569dull},
+                        {45, false, false, 0x011a5e557af1569dull},
+                        {70, true, true, 0xf9bc116e13b315c4ull}};
+    for (const Row& r : rows)
+    {
+        Scene s;
+        fillGrid(s, r.side);
+        zvpTazuCompilerInput in;
+        in.m_cachePrimitiveExtents = r.cached;
+        in.m_enableChunkSubdivision = r.chunked;
+        zvTest::MessageCapture cap;
+        Built c(zvpTazuUtility::buildTazuCode(&s, in));
+        ASSERT_TRUE(c.code);
+        zvUint64 h = 0xcbf29ce484222325ull;
+        for (const zvUint8 b : dataBytes(c.code))
+            h = (h ^ b) * 0x100000001b3ull;
+        EXPECT_EQ(h, r.hash) << "side " << r.side << std::hex << " hash 0x" << h;
+    }
+}
