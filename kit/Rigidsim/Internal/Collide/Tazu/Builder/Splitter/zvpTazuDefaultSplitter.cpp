@@ -7,6 +7,7 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 void zvpTazuDefaultSplitter::zvpFreeList::push(zvpTazuTreeNode* n)
@@ -49,7 +50,8 @@ void zvpTazuDefaultSplitter::zvpTazuMaxList::insert(zvpTazuCompilerPrimitive* p)
 
 zvpTazuDefaultSplitter::zvpTazuDefaultSplitter()
     : m_costFunction(ZV_NULL), m_assembler(ZV_NULL), m_mediator(ZV_NULL), m_rootNode(ZV_NULL), m_numPlaneDirections(0),
-      m_planeDirections(ZV_NULL), m_balanceDepthLimit(0), m_outOfNodes(false)
+      m_planeDirections(ZV_NULL), m_balanceDepthLimit(0), m_outOfNodes(false), m_sortKeys(ZV_NULL),
+      m_sortRecords(ZV_NULL), m_sortCapacity(0)
 {
 }
 
@@ -79,11 +81,38 @@ zvReal zvpTazuDefaultSplitter::calcAxisPenalty(zvReal E, zvReal e)
     return r * r * r * 16.0f;
 }
 
+namespace
+{
+    struct SortKey
+    {
+        zvReal m_min;
+        zvUint32 m_index;
+    };
+
+    /// Below this many records the pairs do not pay for their copies.
+    const int kMinKeySort = 48;
+} // namespace
+
 void zvpTazuDefaultSplitter::sortByMinimum(zvpTazuCompilerPrimitive* p, int n)
 {
-    std::sort(p, p + n,
-              [](const zvpTazuCompilerPrimitive& a, const zvpTazuCompilerPrimitive& b)
-              { return a.m_extent.m_min < b.m_extent.m_min; });
+    if (n < kMinKeySort || n > m_sortCapacity)
+    {
+        std::sort(p, p + n,
+                  [](const zvpTazuCompilerPrimitive& a, const zvpTazuCompilerPrimitive& b)
+                  { return a.m_extent.m_min < b.m_extent.m_min; });
+        return;
+    }
+    // std::sort's moves follow from its comparisons alone, and the pairs
+    // compare as their records do, so the pairs end in the very permutation
+    // the records would, equal minima included. Sorting 8-byte pairs and
+    // gathering the records once is faster than moving 20-byte records.
+    SortKey* keys = static_cast<SortKey*>(m_sortKeys);
+    for (int i = 0; i < n; ++i)
+        keys[i] = {p[i].m_extent.m_min, zvUint32(i)};
+    std::sort(keys, keys + n, [](const SortKey& a, const SortKey& b) { return a.m_min < b.m_min; });
+    std::memcpy(static_cast<void*>(m_sortRecords), p, sizeof(zvpTazuCompilerPrimitive) * n);
+    for (int i = 0; i < n; ++i)
+        p[i] = m_sortRecords[keys[i].m_index];
 }
 
 zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zvpTazuCostFunction* costFunction,
@@ -124,6 +153,15 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     m_maxList.m_sizeOfArray = listSize;
     m_maxList.clear();
 
+    // Room to sort any slice by keys; without it every sort moves the records.
+    const zvInt64 wanted = zvInt64(zvMax2(n, 0)) + zvMax2(params.m_maxTotalPrimitiveSplits, 0);
+    const int sortCapacity = wanted < INT_MAX / int(sizeof(zvpTazuCompilerPrimitive)) ? int(wanted) : 0;
+    const int keyBytes = sortCapacity * int(sizeof(SortKey));
+    const int recordBytes = sortCapacity * int(sizeof(zvpTazuCompilerPrimitive));
+    m_sortKeys = sortCapacity >= kMinKeySort ? temp.allocateBlock(keyBytes) : ZV_NULL;
+    m_sortRecords = m_sortKeys ? static_cast<zvpTazuCompilerPrimitive*>(temp.allocateBlock(recordBytes)) : ZV_NULL;
+    m_sortCapacity = m_sortRecords ? sortCapacity : 0;
+
     zvpTazuTreeNode* rootNode = build(ZV_NULL, root, false, 0);
     if (m_outOfNodes)
         rootNode = ZV_NULL;
@@ -138,6 +176,13 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
 
     m_planeDirections = ZV_NULL;
     m_numPlaneDirections = 0;
+    if (m_sortRecords)
+        temp.freeBlock(m_sortRecords, recordBytes);
+    if (m_sortKeys)
+        temp.freeBlock(m_sortKeys, keyBytes);
+    m_sortKeys = ZV_NULL;
+    m_sortRecords = ZV_NULL;
+    m_sortCapacity = 0;
     temp.freeBlock(m_maxList.buffer, listBytes);
     m_maxList = zvpTazuMaxList();
     m_mediator = ZV_NULL;
@@ -363,6 +408,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
     p.m_plane = &dir;
     p.m_minId = 0xFFFFFFFFu;
     p.m_maxId = 0;
+    const zvReal normaliser = m_costFunction->calcNormaliser(p);
 
     m_maxList.clear();
     int prevK = 0;
@@ -381,7 +427,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
 
         p.m_G = G;
         p.m_numLeft = j;
-        const zvReal planeCost = m_costFunction->calcPlaneRightCost(p);
+        const zvReal planeCost = m_costFunction->calcPlaneRightCost(p, normaliser);
 
         zvReal bestForJ = 1e7f;
         auto evaluate = [&](int k, zvReal L, int& kLow)
@@ -389,7 +435,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
             p.m_k = k;
             p.m_numRight = n - j + k;
             p.m_L = L;
-            const zvReal total = planeCost + m_costFunction->calcPlanesCost(p);
+            const zvReal total = planeCost + m_costFunction->calcPlanesCost(p, normaliser);
             if (total < bestForJ)
             {
                 bestForJ = total;

@@ -65,7 +65,8 @@ public:
     static PrimitiveClass classifyPrimitive(const zvpTazuCompilerPrimitive& p, zvReal G, zvReal L);
     /// ((E - e) / E)^3 x 16; 0 when E is 0.
     static zvReal calcAxisPenalty(zvReal E, zvReal e);
-    static void sortByMinimum(zvpTazuCompilerPrimitive* p, int n);
+    /// std::sort by minimum; the builder's output depends on its order of equal minima.
+    void sortByMinimum(zvpTazuCompilerPrimitive* p, int n);
 
     zvpTazuSplitParams m_compileParams;
     zvpTazuMaxList m_maxList;
@@ -80,6 +81,10 @@ public:
     zvInt32 m_balanceDepthLimit;
     /// A free list ran dry for good: the build ends with a null root.
     bool m_outOfNodes;
+    /// Scratch of sortByMinimum for slices of up to m_sortCapacity records.
+    void* m_sortKeys;
+    zvpTazuCompilerPrimitive* m_sortRecords;
+    zvInt32 m_sortCapacity;
 
 private:
     zvpTazuTreeNode* build(zvpTazuTreeInternalNode* parent, const zvpTazuPrimitiveArray& slice, bool isRightChild,
