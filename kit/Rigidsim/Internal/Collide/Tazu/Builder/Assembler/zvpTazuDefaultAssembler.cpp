@@ -7,6 +7,7 @@
 #include <Common/Base/System/Error/zvError.h>
 
 #include <xmmintrin.h>
+#include <bit>
 #include <cmath>
 #include <climits>
 
@@ -14,13 +15,7 @@ namespace
 {
     int significantBits(zvUint64 v)
     {
-        int n = 0;
-        while (v)
-        {
-            ++n;
-            v >>= 1;
-        }
-        return n;
+        return int(std::bit_width(v));
     }
 
     int clampInt(zvInt64 v, int lo, int hi)

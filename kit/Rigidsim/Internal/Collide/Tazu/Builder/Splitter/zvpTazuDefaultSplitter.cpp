@@ -411,6 +411,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
     const zvReal normaliser = m_costFunction->calcNormaliser(p);
 
     m_maxList.clear();
+    zvpTazuMaxList& list = m_maxList;
     int prevK = 0;
     for (int j = 0; j < n; ++j)
     {
@@ -419,7 +420,6 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
         p.m_minId = zvMin2(p.m_minId, rec->m_primitiveId);
         p.m_maxId = zvMax2(p.m_maxId, rec->m_primitiveId);
 
-        zvpTazuMaxList& list = m_maxList;
         while (list.m_currentNumElements > 0 && list.buffer[list.m_currentNumElements - 1]->m_extent.m_max < G)
             list.lastRemovedElement = list.buffer[--list.m_currentNumElements];
         while (list.m_currentNumElements > limit + 1)
@@ -429,48 +429,52 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
         p.m_numLeft = j;
         const zvReal planeCost = m_costFunction->calcPlaneRightCost(p, normaliser);
 
-        zvReal bestForJ = 1e7f;
-        auto evaluate = [&](int k, zvReal L, int& kLow)
+        // Left bounds to try, k primitives duplicated: the maxima of the
+        // list's first k + 1 records, or with an empty list the one last removed.
+        const int size = list.m_currentNumElements;
+        zvpTazuCompilerPrimitive* const* candidates = list.buffer;
+        bool scan = false;
+        int kHigh = 0, kLow = 0;
+        if (size == 0)
         {
-            p.m_k = k;
-            p.m_numRight = n - j + k;
-            p.m_L = L;
-            const zvReal total = planeCost + m_costFunction->calcPlanesCost(p, normaliser);
-            if (total < bestForJ)
-            {
-                bestForJ = total;
-                prevK = k;
-                if (total < node->m_bestCost)
-                {
-                    node->m_bestCost = total;
-                    node->m_plane = &dir;
-                    node->m_planeRightPosition = G;
-                    node->m_planeLeftPosition = L;
-                    kLow = zvMin2(kLow, zvMax2(k - half, 0));
-                }
-            }
-        };
-
-        if (list.m_currentNumElements == 0)
-        {
-            if (list.lastRemovedElement)
-            {
-                int kLow = 0;
-                evaluate(0, list.lastRemovedElement->m_extent.m_max, kLow);
-                --prevK;
-            }
+            scan = list.lastRemovedElement != ZV_NULL;
+            candidates = &list.lastRemovedElement;
+            kHigh = 1;
         }
         else if (!(planeCost > node->m_bestCost))
         {
-            const int size = list.m_currentNumElements;
-            int kHigh = size, kLow = 0;
+            scan = true;
+            kHigh = size;
             if (useWindow)
             {
                 kHigh = zvMin2(prevK + half, size);
                 kLow = zvMax2(prevK - half, 0);
             }
+        }
+        if (scan)
+        {
+            zvReal bestForJ = 1e7f;
             for (int k = kHigh - 1; k >= kLow; --k)
-                evaluate(k, list.buffer[k]->m_extent.m_max, kLow);
+            {
+                const zvReal L = candidates[k]->m_extent.m_max;
+                p.m_k = k;
+                p.m_numRight = n - j + k;
+                p.m_L = L;
+                const zvReal total = planeCost + m_costFunction->calcPlanesCost(p, normaliser);
+                if (total < bestForJ)
+                {
+                    bestForJ = total;
+                    prevK = k;
+                    if (total < node->m_bestCost)
+                    {
+                        node->m_bestCost = total;
+                        node->m_plane = &dir;
+                        node->m_planeRightPosition = G;
+                        node->m_planeLeftPosition = L;
+                        kLow = zvMin2(kLow, zvMax2(k - half, 0));
+                    }
+                }
+            }
             --prevK;
         }
         list.insert(rec);

@@ -7,6 +7,8 @@
 #include <Rigidsim/Collide/Shape/zvpShape.h>
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
 
+#include <climits>
+
 zvpTazuCachedShapeMediator::zvpTazuCachedShapeMediator(const zvpShapeContainer* shapeCollection)
     : m_shapeCollection(shapeCollection), m_numChildShapes(shapeCollection ? shapeCollection->getNumChildShapes() : 0)
 {
@@ -18,14 +20,27 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
     m_arrayConvexShapeData.clear();
     m_entryOfChild.clear();
     m_extentsByDirection.clear();
+    m_allCached = false;
     if (m_numChildShapes < 1)
     {
         ZV_ASSERT(0xF0345FDE, false, "Your number of child shapes must be > 0");
         return;
     }
     const int numDirs = zvMin2(numDirections, 13);
+    const int N = m_numChildShapes;
+    m_arrayConvexShapeData.reserve(N);
+    m_entryOfChild.reserve(N);
+    // Out of memory leaves the table empty: lookups answer from the records.
+    if (N <= INT_MAX / 26)
+        m_extentsByDirection.setSize(26 * N);
+    if (m_extentsByDirection.getSize() != 26 * N)
+        m_extentsByDirection.clearAndDeallocate();
+    zvReal* table = m_extentsByDirection.isEmpty() ? ZV_NULL : m_extentsByDirection.begin();
+
+    bool allCached = true;
+    zvSphere local[8];
     zvpShapeKey key = m_shapeCollection->getFirstKey();
-    for (int c = 0; c < m_numChildShapes; ++c, key = m_shapeCollection->getNextKey(key))
+    for (int c = 0; c < N; ++c, key = m_shapeCollection->getNextKey(key))
     {
         zvpShapeBufferStorage buffer;
         const zvpShape* child = m_shapeCollection->getChildShape(key, buffer);
@@ -36,14 +51,15 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
                           "This function requires a shape collection made of only convex objects. As a workaround "
                           "you can disable zvpTazuCompilerInput::m_cachePrimitiveExtents");
             m_entryOfChild.pushBack(-1);
+            allCached = false;
             continue;
         }
         zvpConvexShapeData data;
         data.m_key = key;
         const int numSpheres = child->getNumCollisionSpheres();
         zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
-        const int bytes = ((numSpheres * int(sizeof(zvSphere)) + 127) / 128) * 128;
-        zvSphere* block = bytes ? static_cast<zvSphere*>(temp.allocateBlock(bytes)) : ZV_NULL;
+        const int bytes = numSpheres > 8 ? ((numSpheres * int(sizeof(zvSphere)) + 127) / 128) * 128 : 0;
+        zvSphere* block = bytes ? static_cast<zvSphere*>(temp.allocateBlock(bytes)) : local;
         const zvSphere* spheres = numSpheres > 0 && block ? child->getCollisionSpheres(block) : ZV_NULL;
         for (int d = 0; d < 13; ++d)
         {
@@ -64,27 +80,18 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
             }
             data.m_extents[d][0] = lo;
             data.m_extents[d][1] = hi;
+            if (table)
+            {
+                table[(d * N + c) * 2] = lo;
+                table[(d * N + c) * 2 + 1] = hi;
+            }
         }
-        if (block)
+        if (bytes && block)
             temp.freeBlock(block, bytes);
         m_entryOfChild.pushBack(m_arrayConvexShapeData.getSize());
         m_arrayConvexShapeData.pushBack(data);
     }
-
-    const int entries = m_arrayConvexShapeData.getSize();
-    m_extentsByDirection.setSize(13 * 2 * entries);
-    if (m_extentsByDirection.getSize() != 13 * 2 * entries)
-    {
-        // Out of memory: answer from the records.
-        m_extentsByDirection.clearAndDeallocate();
-        return;
-    }
-    for (int d = 0; d < 13; ++d)
-        for (int e = 0; e < entries; ++e)
-        {
-            m_extentsByDirection[(d * entries + e) * 2] = m_arrayConvexShapeData[e].m_extents[d][0];
-            m_extentsByDirection[(d * entries + e) * 2 + 1] = m_arrayConvexShapeData[e].m_extents[d][1];
-        }
+    m_allCached = allCached && table;
 }
 
 void zvpTazuCachedShapeMediator::getPrimitives(zvpTazuCompilerPrimitive* primitivesOut)
@@ -116,24 +123,45 @@ void zvpTazuCachedShapeMediator::projectPrimitive(const zvpTazuCompilerPrimitive
     maxOut = e[1];
 }
 
+template <typename Visit>
+void zvpTazuCachedShapeMediator::forEachExtent(const zvVector4f& direction, int directionIndex,
+                                               const zvpTazuCompilerPrimitive* primitives, int numPrimitives,
+                                               Visit visit) const
+{
+    // With every child cached, the row of this direction answers directly.
+    const zvReal* row = m_allCached && zvUint32(directionIndex) < 13u
+                            ? m_extentsByDirection.begin() + directionIndex * m_numChildShapes * 2
+                            : ZV_NULL;
+    const zvUint32 children = zvUint32(m_entryOfChild.getSize());
+    for (int i = 0; i < numPrimitives; ++i)
+    {
+        const zvUint32 child = primitives[i].m_userData;
+        const zvReal* c = row && child < children ? row + child * 2 : cachedExtents(child, directionIndex);
+        zvReal lo, hi;
+        if (c)
+        {
+            lo = c[0];
+            hi = c[1];
+        }
+        else
+            projectPrimitive(primitives[i], direction, directionIndex, lo, hi);
+        visit(i, lo, hi);
+    }
+}
+
 void zvpTazuCachedShapeMediator::projectAndStorePrimitives(const zvVector4f& direction, int directionIndex,
                                                            zvpTazuCompilerPrimitive* primitives, int numPrimitives,
                                                            zvReal& minOut, zvReal& maxOut)
 {
     ZV_ASSERT(0xAF539457, numPrimitives > 0, "numPrimitives > 0");
-    for (int i = 0; i < numPrimitives; ++i)
-    {
-        zvpTazuExtent& e = primitives[i].m_extent;
-        if (const zvReal* c = cachedExtents(primitives[i].m_userData, directionIndex))
-        {
-            e.m_min = c[0];
-            e.m_max = c[1];
-        }
-        else
-            projectPrimitive(primitives[i], direction, directionIndex, e.m_min, e.m_max);
-        minOut = i ? zvMin2(minOut, e.m_min) : e.m_min;
-        maxOut = i ? zvMax2(maxOut, e.m_max) : e.m_max;
-    }
+    forEachExtent(direction, directionIndex, primitives, numPrimitives,
+                  [&](int i, zvReal lo, zvReal hi)
+                  {
+                      primitives[i].m_extent.m_min = lo;
+                      primitives[i].m_extent.m_max = hi;
+                      minOut = i ? zvMin2(minOut, lo) : lo;
+                      maxOut = i ? zvMax2(maxOut, hi) : hi;
+                  });
 }
 
 void zvpTazuCachedShapeMediator::projectPrimitives(const zvVector4f& direction, int directionIndex,
@@ -141,19 +169,12 @@ void zvpTazuCachedShapeMediator::projectPrimitives(const zvVector4f& direction, 
                                                    zvReal& minOut, zvReal& maxOut)
 {
     ZV_ASSERT(0xAF539456, numPrimitives > 0, "numPrimitives > 0");
-    for (int i = 0; i < numPrimitives; ++i)
-    {
-        zvReal lo, hi;
-        if (const zvReal* c = cachedExtents(primitives[i].m_userData, directionIndex))
-        {
-            lo = c[0];
-            hi = c[1];
-        }
-        else
-            projectPrimitive(primitives[i], direction, directionIndex, lo, hi);
-        minOut = i ? zvMin2(minOut, lo) : lo;
-        maxOut = i ? zvMax2(maxOut, hi) : hi;
-    }
+    forEachExtent(direction, directionIndex, primitives, numPrimitives,
+                  [&](int i, zvReal lo, zvReal hi)
+                  {
+                      minOut = i ? zvMin2(minOut, lo) : lo;
+                      maxOut = i ? zvMax2(maxOut, hi) : hi;
+                  });
 }
 
 void zvpTazuCachedShapeMediator::splitPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f&, zvReal,
