@@ -8,6 +8,8 @@
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
 
 #include <climits>
+#include <cstring>
+#include <xmmintrin.h>
 
 zvpTazuCachedShapeMediator::zvpTazuCachedShapeMediator(const zvpShapeContainer* shapeCollection)
     : m_shapeCollection(shapeCollection), m_numChildShapes(shapeCollection ? shapeCollection->getNumChildShapes() : 0)
@@ -37,6 +39,25 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
         m_extentsByDirection.clearAndDeallocate();
     zvReal* table = m_extentsByDirection.isEmpty() ? ZV_NULL : m_extentsByDirection.begin();
 
+    // The directions by components, four per group; the last row of each
+    // group masks the directions beyond the table to extents of 0.
+    __m128 groups[4][4];
+    for (int g = 0; g < 4; ++g)
+    {
+        alignas(16) zvReal rows[4][4];
+        for (int l = 0; l < 4; ++l)
+        {
+            const int d = 4 * g + l;
+            const bool used = d < numDirs;
+            for (int a = 0; a < 3; ++a)
+                rows[a][l] = used ? directions[d].m_direction.getComponent(a) : 0.0f;
+            const zvUint32 mask = used ? 0xFFFFFFFFu : 0u;
+            std::memcpy(&rows[3][l], &mask, sizeof(mask));
+        }
+        for (int a = 0; a < 4; ++a)
+            groups[g][a] = _mm_load_ps(rows[a]);
+    }
+
     bool allCached = true;
     zvSphere local[8];
     zvpShapeKey key = m_shapeCollection->getFirstKey();
@@ -61,23 +82,31 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
         const int bytes = numSpheres > 8 ? ((numSpheres * int(sizeof(zvSphere)) + 127) / 128) * 128 : 0;
         zvSphere* block = bytes ? static_cast<zvSphere*>(temp.allocateBlock(bytes)) : local;
         const zvSphere* spheres = numSpheres > 0 && block ? child->getCollisionSpheres(block) : ZV_NULL;
+        // Four directions per lane group, each lane the scalar steps: the
+        // dot product summed x, y, z; min and max keep their first operand
+        // only when it is smaller (larger), as zvMin2 and zvMax2 do.
+        alignas(16) zvReal extents[4][8];
+        for (int g = 0; g < 4; ++g)
+        {
+            __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
+            for (int s = 0; s < (spheres ? numSpheres : 0); ++s)
+            {
+                const __m128 p = spheres[s].getPositionAndRadius().m_quad;
+                const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(p, p, 0x00), groups[g][0]),
+                                                         _mm_mul_ps(_mm_shuffle_ps(p, p, 0x55), groups[g][1])),
+                                              _mm_mul_ps(_mm_shuffle_ps(p, p, 0xAA), groups[g][2]));
+                const __m128 r = _mm_shuffle_ps(p, p, 0xFF);
+                lo = s ? _mm_min_ps(_mm_sub_ps(dot, r), lo) : _mm_sub_ps(dot, r);
+                hi = s ? _mm_max_ps(_mm_add_ps(dot, r), hi) : _mm_add_ps(dot, r);
+            }
+            lo = _mm_and_ps(lo, groups[g][3]);
+            hi = _mm_and_ps(hi, groups[g][3]);
+            _mm_store_ps(extents[g], _mm_unpacklo_ps(lo, hi));
+            _mm_store_ps(extents[g] + 4, _mm_unpackhi_ps(lo, hi));
+        }
         for (int d = 0; d < 13; ++d)
         {
-            zvReal lo = 0.0f, hi = 0.0f;
-            if (spheres && d < numDirs)
-            {
-                const zvVector4f& dir = directions[d].m_direction;
-                for (int s = 0; s < numSpheres; ++s)
-                {
-                    const zvVector4f& p = spheres[s].getPositionAndRadius();
-                    const zvReal c = p.getComponent<0>() * dir.getComponent<0>() +
-                                     p.getComponent<1>() * dir.getComponent<1>() +
-                                     p.getComponent<2>() * dir.getComponent<2>();
-                    const zvReal r = p.getComponent<3>();
-                    lo = s ? zvMin2(lo, c - r) : c - r;
-                    hi = s ? zvMax2(hi, c + r) : c + r;
-                }
-            }
+            const zvReal lo = extents[d / 4][(d % 4) * 2], hi = extents[d / 4][(d % 4) * 2 + 1];
             data.m_extents[d][0] = lo;
             data.m_extents[d][1] = hi;
             if (table)
