@@ -1,5 +1,6 @@
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuDefaultSplitter.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuCostFunction.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuKeySort.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Mediator/zvpTazuMediator.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Assembler/zvpTazuAssembler.h>
 
@@ -83,12 +84,6 @@ zvReal zvpTazuDefaultSplitter::calcAxisPenalty(zvReal E, zvReal e)
 
 namespace
 {
-    struct SortKey
-    {
-        zvReal m_min;
-        zvUint32 m_index;
-    };
-
     /// Below this many records the pairs do not pay for their copies.
     const int kMinKeySort = 48;
 } // namespace
@@ -102,14 +97,13 @@ void zvpTazuDefaultSplitter::sortByMinimum(zvpTazuCompilerPrimitive* p, int n)
                   { return a.m_extent.m_min < b.m_extent.m_min; });
         return;
     }
-    // std::sort's moves follow from its comparisons alone, and the pairs
-    // compare as their records do, so the pairs end in the very permutation
-    // the records would, equal minima included. Sorting 8-byte pairs and
-    // gathering the records once is faster than moving 20-byte records.
-    SortKey* keys = static_cast<SortKey*>(m_sortKeys);
+    // The pairs end in the permutation std::sort gives the records, equal
+    // minima included; sorting 8-byte pairs and gathering the records once
+    // is faster than moving 20-byte records.
+    zvpTazuSortKey* keys = static_cast<zvpTazuSortKey*>(m_sortKeys);
     for (int i = 0; i < n; ++i)
         keys[i] = {p[i].m_extent.m_min, zvUint32(i)};
-    std::sort(keys, keys + n, [](const SortKey& a, const SortKey& b) { return a.m_min < b.m_min; });
+    zvpTazuSortKeys(keys, n);
     std::memcpy(static_cast<void*>(m_sortRecords), p, sizeof(zvpTazuCompilerPrimitive) * n);
     for (int i = 0; i < n; ++i)
         p[i] = m_sortRecords[keys[i].m_index];
@@ -156,7 +150,7 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     // Room to sort any slice by keys; without it every sort moves the records.
     const zvInt64 wanted = zvInt64(zvMax2(n, 0)) + zvMax2(params.m_maxTotalPrimitiveSplits, 0);
     const int sortCapacity = wanted < INT_MAX / int(sizeof(zvpTazuCompilerPrimitive)) ? int(wanted) : 0;
-    const int keyBytes = sortCapacity * int(sizeof(SortKey));
+    const int keyBytes = sortCapacity * int(sizeof(zvpTazuSortKey));
     const int recordBytes = sortCapacity * int(sizeof(zvpTazuCompilerPrimitive));
     m_sortKeys = sortCapacity >= kMinKeySort ? temp.allocateBlock(keyBytes) : ZV_NULL;
     m_sortRecords = m_sortKeys ? static_cast<zvpTazuCompilerPrimitive*>(temp.allocateBlock(recordBytes)) : ZV_NULL;
