@@ -32,23 +32,6 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::zvpFreeList::pop()
     return n;
 }
 
-void zvpTazuDefaultSplitter::zvpTazuMaxList::insert(zvpTazuCompilerPrimitive* p)
-{
-    if (m_currentNumElements >= m_sizeOfArray)
-    {
-        ZV_ASSERT(0x5F2FC6BF, false, "m_currentNumElements < m_sizeOfArray");
-        return;
-    }
-    int i = m_currentNumElements;
-    while (i > 0 && buffer[i - 1]->m_extent.m_max < p->m_extent.m_max)
-    {
-        buffer[i] = buffer[i - 1];
-        --i;
-    }
-    buffer[i] = p;
-    ++m_currentNumElements;
-}
-
 zvpTazuDefaultSplitter::zvpTazuDefaultSplitter()
     : m_costFunction(ZV_NULL), m_assembler(ZV_NULL), m_mediator(ZV_NULL), m_rootNode(ZV_NULL), m_numPlaneDirections(0),
       m_planeDirections(ZV_NULL), m_balanceDepthLimit(0), m_outOfNodes(false), m_sortKeys(ZV_NULL),

@@ -6,6 +6,7 @@
 // whenever a free list runs dry.
 
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuSplitter.h>
+#include <Common/Base/System/Error/zvError.h>
 
 class zvpTazuDefaultSplitter : public zvpTazuSplitter
 {
@@ -38,6 +39,7 @@ public:
         zvpTazuCompilerPrimitive** buffer = ZV_NULL;
         zvpTazuCompilerPrimitive* lastRemovedElement = ZV_NULL;
 
+        /// Inline: the sweep inserts every record it passes.
         void insert(zvpTazuCompilerPrimitive* p);
         void clear()
         {
@@ -96,3 +98,20 @@ private:
                     zvpTazuPrimitiveArray& rightOut);
     zvpTazuTreeNode* takeNode(bool terminal);
 };
+
+inline void zvpTazuDefaultSplitter::zvpTazuMaxList::insert(zvpTazuCompilerPrimitive* p)
+{
+    if (m_currentNumElements >= m_sizeOfArray)
+    {
+        ZV_ASSERT(0x5F2FC6BF, false, "m_currentNumElements < m_sizeOfArray");
+        return;
+    }
+    int i = m_currentNumElements;
+    while (i > 0 && buffer[i - 1]->m_extent.m_max < p->m_extent.m_max)
+    {
+        buffer[i] = buffer[i - 1];
+        --i;
+    }
+    buffer[i] = p;
+    ++m_currentNumElements;
+}

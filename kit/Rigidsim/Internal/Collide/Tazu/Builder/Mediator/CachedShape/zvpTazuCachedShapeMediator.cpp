@@ -183,14 +183,22 @@ void zvpTazuCachedShapeMediator::projectAndStorePrimitives(const zvVector4f& dir
                                                            zvReal& minOut, zvReal& maxOut)
 {
     ZV_ASSERT(0xAF539457, numPrimitives > 0, "numPrimitives > 0");
+    // The range gathers in locals: stores through the outputs would chain
+    // every step through memory.
+    zvReal lo = 0.0f, hi = 0.0f;
     forEachExtent(direction, directionIndex, primitives, numPrimitives,
-                  [&](int i, zvReal lo, zvReal hi)
+                  [&](int i, zvReal l, zvReal h)
                   {
-                      primitives[i].m_extent.m_min = lo;
-                      primitives[i].m_extent.m_max = hi;
-                      minOut = i ? zvMin2(minOut, lo) : lo;
-                      maxOut = i ? zvMax2(maxOut, hi) : hi;
+                      primitives[i].m_extent.m_min = l;
+                      primitives[i].m_extent.m_max = h;
+                      lo = i ? zvMin2(lo, l) : l;
+                      hi = i ? zvMax2(hi, h) : h;
                   });
+    if (numPrimitives > 0)
+    {
+        minOut = lo;
+        maxOut = hi;
+    }
 }
 
 void zvpTazuCachedShapeMediator::projectPrimitives(const zvVector4f& direction, int directionIndex,
@@ -198,12 +206,18 @@ void zvpTazuCachedShapeMediator::projectPrimitives(const zvVector4f& direction, 
                                                    zvReal& minOut, zvReal& maxOut)
 {
     ZV_ASSERT(0xAF539456, numPrimitives > 0, "numPrimitives > 0");
+    zvReal lo = 0.0f, hi = 0.0f;
     forEachExtent(direction, directionIndex, primitives, numPrimitives,
-                  [&](int i, zvReal lo, zvReal hi)
+                  [&](int i, zvReal l, zvReal h)
                   {
-                      minOut = i ? zvMin2(minOut, lo) : lo;
-                      maxOut = i ? zvMax2(maxOut, hi) : hi;
+                      lo = i ? zvMin2(lo, l) : l;
+                      hi = i ? zvMax2(hi, h) : h;
                   });
+    if (numPrimitives > 0)
+    {
+        minOut = lo;
+        maxOut = hi;
+    }
 }
 
 void zvpTazuCachedShapeMediator::splitPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f&, zvReal,
