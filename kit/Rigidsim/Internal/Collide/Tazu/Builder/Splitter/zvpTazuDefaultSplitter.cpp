@@ -182,26 +182,29 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::takeNode(bool terminal)
 
 void zvpTazuDefaultSplitter::calcStatistics(zvpTazuTreeNode* node, const zvpTazuPrimitiveArray& slice)
 {
-    node->m_numPrimitives = slice.m_numPrimitives;
-    node->m_minPrimitiveId = 0xFFFFFFFFu;
-    node->m_maxPrimitiveId = 0;
-    node->m_numProperties = 0;
-    node->m_minPropertyValue = 0xFFFFFFFFu;
-    node->m_maxPropertyValue = 0;
+    // Gathered in locals: stores into the node would reload them every step.
+    zvUint32 minId = 0xFFFFFFFFu, maxId = 0, minValue = 0xFFFFFFFFu, maxValue = 0;
+    int numProperties = 0;
     for (int i = 0; i < slice.m_numPrimitives; ++i)
     {
         const zvpTazuCompilerPrimitive& p = slice.m_primitives[i];
-        node->m_minPrimitiveId = zvMin2(node->m_minPrimitiveId, p.m_primitiveId);
-        node->m_maxPrimitiveId = zvMax2(node->m_maxPrimitiveId, p.m_primitiveId);
+        minId = zvMin2(minId, p.m_primitiveId);
+        maxId = zvMax2(maxId, p.m_primitiveId);
         zvUint32 values[4] = {0, 0, 0, 0};
         const int count = m_mediator->getPrimitiveProperties(p, values);
-        node->m_numProperties = zvMax2(node->m_numProperties, count);
+        numProperties = zvMax2(numProperties, count);
         if (count > 0)
         {
-            node->m_minPropertyValue = zvMin2(node->m_minPropertyValue, values[0]);
-            node->m_maxPropertyValue = zvMax2(node->m_maxPropertyValue, values[0]);
+            minValue = zvMin2(minValue, values[0]);
+            maxValue = zvMax2(maxValue, values[0]);
         }
     }
+    node->m_numPrimitives = slice.m_numPrimitives;
+    node->m_minPrimitiveId = minId;
+    node->m_maxPrimitiveId = maxId;
+    node->m_numProperties = numProperties;
+    node->m_minPropertyValue = minValue;
+    node->m_maxPropertyValue = maxValue;
 }
 
 zvpTazuTreeNode* zvpTazuDefaultSplitter::build(zvpTazuTreeInternalNode* parent, const zvpTazuPrimitiveArray& slice,
@@ -387,8 +390,11 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
     p.m_maxId = 0;
     const zvReal normaliser = m_costFunction->calcNormaliser(p);
 
+    // The list and the best cost live in locals for the loop: with their
+    // homes in memory every store in it would make them reload.
     m_maxList.clear();
-    zvpTazuMaxList& list = m_maxList;
+    zvpTazuMaxList list = m_maxList;
+    zvReal bestCost = node->m_bestCost;
     int prevK = 0;
     for (int j = 0; j < n; ++j)
     {
@@ -410,15 +416,16 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
         // list's first k + 1 records, or with an empty list the one last removed.
         const int size = list.m_currentNumElements;
         zvpTazuCompilerPrimitive* const* candidates = list.buffer;
+        zvpTazuCompilerPrimitive* const lastRemoved = list.lastRemovedElement;
         bool scan = false;
         int kHigh = 0, kLow = 0;
         if (size == 0)
         {
-            scan = list.lastRemovedElement != ZV_NULL;
-            candidates = &list.lastRemovedElement;
+            scan = lastRemoved != ZV_NULL;
+            candidates = &lastRemoved;
             kHigh = 1;
         }
-        else if (!(planeCost > node->m_bestCost))
+        else if (!(planeCost > bestCost))
         {
             scan = true;
             kHigh = size;
@@ -442,8 +449,9 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
                 {
                     bestForJ = total;
                     prevK = k;
-                    if (total < node->m_bestCost)
+                    if (total < bestCost)
                     {
+                        bestCost = total;
                         node->m_bestCost = total;
                         node->m_plane = &dir;
                         node->m_planeRightPosition = G;
