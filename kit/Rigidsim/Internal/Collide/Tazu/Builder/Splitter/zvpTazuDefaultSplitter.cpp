@@ -49,14 +49,6 @@ void zvpTazuDefaultSplitter::releaseNode(zvpTazuTreeNode* node)
         m_freeNodes.push(node);
 }
 
-zvpTazuDefaultSplitter::PrimitiveClass zvpTazuDefaultSplitter::classifyPrimitive(const zvpTazuCompilerPrimitive& p,
-                                                                                 zvReal G, zvReal L)
-{
-    if (p.m_extent.m_min < G)
-        return p.m_extent.m_max <= L ? CLASS_LEFT : CLASS_STRADDLING;
-    return p.m_extent.m_max > L ? CLASS_RIGHT : CLASS_MIDDLE;
-}
-
 zvReal zvpTazuDefaultSplitter::calcAxisPenalty(zvReal E, zvReal e)
 {
     if (!(E > 0.0f))

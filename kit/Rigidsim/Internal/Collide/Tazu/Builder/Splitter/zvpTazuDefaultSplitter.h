@@ -64,6 +64,7 @@ public:
                                zvpTazuAssembler* assembler, const zvpTazuSplitParams& params,
                                const zvpTazuScratchArea& scratch) override;
 
+    /// Inline: the split classifies every record twice.
     static PrimitiveClass classifyPrimitive(const zvpTazuCompilerPrimitive& p, zvReal G, zvReal L);
     /// ((E - e) / E)^3 x 16; 0 when E is 0.
     static zvReal calcAxisPenalty(zvReal E, zvReal e);
@@ -114,4 +115,12 @@ inline void zvpTazuDefaultSplitter::zvpTazuMaxList::insert(zvpTazuCompilerPrimit
     }
     buffer[i] = p;
     ++m_currentNumElements;
+}
+
+inline zvpTazuDefaultSplitter::PrimitiveClass
+zvpTazuDefaultSplitter::classifyPrimitive(const zvpTazuCompilerPrimitive& p, zvReal G, zvReal L)
+{
+    if (p.m_extent.m_min < G)
+        return p.m_extent.m_max <= L ? CLASS_LEFT : CLASS_STRADDLING;
+    return p.m_extent.m_max > L ? CLASS_RIGHT : CLASS_MIDDLE;
 }
