@@ -54,6 +54,14 @@ namespace
         }
         zvpTazuCode* code;
     };
+
+    zvpTazuCompilerInput buildInput(bool cached, bool chunked)
+    {
+        zvpTazuCompilerInput in;
+        in.m_cachePrimitiveExtents = cached;
+        in.m_enableChunkSubdivision = chunked;
+        return in;
+    }
 } // namespace
 
 TEST(TazuCodeGenerator, WritesInFrontBigEndianAndGrows)
@@ -525,11 +533,8 @@ TEST(TazuBuildEntry, CodeBytesArePinnedForLatticeScenes)
     {
         Scene s;
         fillGrid(s, r.side);
-        zvpTazuCompilerInput in;
-        in.m_cachePrimitiveExtents = r.cached;
-        in.m_enableChunkSubdivision = r.chunked;
         zvTest::MessageCapture cap;
-        Built c(zvpTazuUtility::buildTazuCode(&s, in));
+        Built c(zvpTazuUtility::buildTazuCode(&s, buildInput(r.cached, r.chunked)));
         ASSERT_TRUE(c.code);
         zvUint64 h = 0xcbf29ce484222325ull;
         for (const zvUint8 b : dataBytes(c.code))
