@@ -60,7 +60,7 @@ zvReal zvpTazuDefaultSplitter::calcAxisPenalty(zvReal E, zvReal e)
 namespace
 {
     /// Below this many records the pairs do not pay for their copies.
-    const int kMinKeySort = 48;
+    const int kMinKeySort = 64;
 } // namespace
 
 void zvpTazuDefaultSplitter::sortByMinimum(zvpTazuCompilerPrimitive* p, int n)
