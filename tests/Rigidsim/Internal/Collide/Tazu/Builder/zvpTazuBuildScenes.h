@@ -203,4 +203,39 @@ namespace zvTazuBuildTest
             s.m_children.push_back(c);
         }
     }
+
+    /// Triangles of side x side unit quads on an integer lattice with heights
+    /// in half units, so minima tie on every direction; every 7th triangle
+    /// repeats its predecessor and every 11th is collapsed to a point or a line.
+    inline void fillGrid(Scene& s, int side)
+    {
+        s.m_children.clear();
+        const auto vertex = [](Child& c, int v, int x, int z)
+        {
+            c.p[v][0] = zvReal(x);
+            c.p[v][1] = zvReal(((x * 7 + z * 3) % 5) * 0.5);
+            c.p[v][2] = zvReal(z);
+        };
+        for (int z = 0; z < side; ++z)
+            for (int x = 0; x < side; ++x)
+                for (int half = 0; half < 2; ++half)
+                {
+                    Child c;
+                    c.sphere = false;
+                    c.r = 0.0f;
+                    const int n = int(s.m_children.size());
+                    if (n % 7 == 6)
+                        c = s.m_children.back();
+                    else if (n % 11 == 10)
+                        for (int v = 0; v < 3; ++v)
+                            vertex(c, v, x + (n % 2 ? v : 0), z);
+                    else
+                    {
+                        vertex(c, 0, x + half, z + half);
+                        vertex(c, 1, x + 1, z);
+                        vertex(c, 2, x, z + 1);
+                    }
+                    s.m_children.push_back(c);
+                }
+    }
 } // namespace zvTazuBuildTest

@@ -4,6 +4,7 @@
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Mediator/Shape/zvpTazuShapeMediator.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Mediator/CachedShape/zvpTazuCachedShapeMediator.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuCostFunction.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuKeySort.h>
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuCommands.h>
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuFindAllVirtualMachine.h>
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuIntAabbVirtualMachine.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 using namespace zvTazuBuildTest;
@@ -52,6 +54,14 @@ namespace
         }
         zvpTazuCode* code;
     };
+
+    zvpTazuCompilerInput buildInput(bool cached, bool chunked)
+    {
+        zvpTazuCompilerInput in;
+        in.m_cachePrimitiveExtents = cached;
+        in.m_enableChunkSubdivision = chunked;
+        return in;
+    }
 } // namespace
 
 TEST(TazuCodeGenerator, WritesInFrontBigEndianAndGrows)
@@ -503,4 +513,93 @@ TEST(TazuBuildEntry, CodeBytesArePinnedForSeededScenes)
         mix(&c.code->m_buildType, sizeof(c.code->m_buildType));
         EXPECT_EQ(h, r.hash) << "seed " << r.seed << std::hex << " hash 0x" << h;
     }
+}
+
+// Lattice scenes tie on every key the splitter sorts and hold repeated and
+// collapsed triangles: the order of equal keys is part of the pinned output.
+TEST(TazuBuildEntry, CodeBytesArePinnedForLatticeScenes)
+{
+    struct Row
+    {
+        int side;
+        bool cached;
+        bool chunked;
+        zvUint64 hash;
+    };
+    const Row rows[] = {{45, true, false, 0x011a5e557af1569dull},
+                        {45, false, false, 0x011a5e557af1569dull},
+                        {70, true, true, 0xf9bc116e13b315c4ull}};
+    for (const Row& r : rows)
+    {
+        Scene s;
+        fillGrid(s, r.side);
+        zvTest::MessageCapture cap;
+        Built c(zvpTazuUtility::buildTazuCode(&s, buildInput(r.cached, r.chunked)));
+        ASSERT_TRUE(c.code);
+        zvUint64 h = 0xcbf29ce484222325ull;
+        for (const zvUint8 b : dataBytes(c.code))
+            h = (h ^ b) * 0x100000001b3ull;
+        EXPECT_EQ(h, r.hash) << "side " << r.side << std::hex << " hash 0x" << h;
+    }
+}
+
+// The key sort must leave pairs in std::sort's own permutation, ties included:
+// random keys over few or many values, runs, signed zeros, and an input made
+// by an adversary that drives the partitions into the heap-sort fallback
+// (its values halved, so that pairs tie there too).
+TEST(TazuKeySort, GivesTheStdSortPermutation)
+{
+    const auto adversary = [](int n)
+    {
+        // Values stay undecided ("gas") until a comparison must fix one.
+        const size_t N = static_cast<size_t>(n);
+        std::vector<int> val(N, n), order(N);
+        int solid = 0, candidate = 0;
+        for (int i = 0; i < n; ++i)
+            order[size_t(i)] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](int x, int y)
+                  {
+                      if (val[size_t(x)] == n && val[size_t(y)] == n)
+                          val[size_t(x == candidate ? x : y)] = solid++;
+                      if (val[size_t(x)] == n)
+                          candidate = x;
+                      else if (val[size_t(y)] == n)
+                          candidate = y;
+                      return val[size_t(x)] < val[size_t(y)];
+                  });
+        std::vector<zvReal> keys(N);
+        for (int i = 0; i < n; ++i)
+            keys[size_t(i)] = zvReal(val[size_t(i)] / 2);
+        return keys;
+    };
+    std::mt19937 rng(5);
+    const int sizes[] = {0, 1, 2, 16, 17, 63, 64, 65, 128, 129, 200, 1000, 4099, 30000};
+    for (const int n : sizes)
+        for (int kind = 0; kind < 7; ++kind)
+        {
+            const size_t N = static_cast<size_t>(n);
+            std::vector<zvReal> v(N);
+            for (int i = 0; i < n; ++i)
+            {
+                const unsigned r = rng();
+                const zvReal choices[] = {zvReal(r % 4),          zvReal(r % 100000) * 0.5f,
+                                          zvReal(i / 3),          zvReal((n - i) / 2),
+                                          (r & 1) ? -0.0f : 0.0f, zvReal(std::abs(n / 2 - i) % 7)};
+                v[size_t(i)] = kind < 6 ? choices[kind] : 0.0f;
+            }
+            if (kind == 6)
+                v = adversary(n);
+            std::vector<zvpTazuSortKey> own(N), ref;
+            for (int i = 0; i < n; ++i)
+                own[size_t(i)] = {v[size_t(i)], zvUint32(i)};
+            ref = own;
+            std::sort(ref.begin(), ref.end(),
+                      [](const zvpTazuSortKey& a, const zvpTazuSortKey& b) { return a.m_min < b.m_min; });
+            zvpTazuSortKeys(own.data(), n);
+            bool same = true;
+            for (int i = 0; i < n; ++i)
+                same = same && own[size_t(i)].m_index == ref[size_t(i)].m_index;
+            EXPECT_TRUE(same) << "size " << n << " kind " << kind;
+        }
 }

@@ -6,7 +6,8 @@
 
 #include <Common/Base/System/Error/zvError.h>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
+#include <bit>
 #include <cmath>
 #include <climits>
 
@@ -14,13 +15,7 @@ namespace
 {
     int significantBits(zvUint64 v)
     {
-        int n = 0;
-        while (v)
-        {
-            ++n;
-            v >>= 1;
-        }
-        return n;
+        return int(std::bit_width(v));
     }
 
     int clampInt(zvInt64 v, int lo, int hi)
@@ -28,15 +23,23 @@ namespace
         return int(v < lo ? lo : (v > hi ? hi : v));
     }
 
-    /// floor((v - offset) x scale) in double precision, kept inside the 32-bit range.
+    /// floor((v - offset) x scale) in double precision for the lanes (v0, v1),
+    /// kept inside the 32-bit range; NaN gives the low end. The bounds are
+    /// integers, so clamping before the floor equals clamping after it, and
+    /// max takes its second operand for NaN.
+    __m128i toIntegerFloor2(zvReal v0, zvReal v1, zvReal offset, zvReal scale)
+    {
+        const __m128d x = _mm_mul_pd(_mm_sub_pd(_mm_set_pd(double(v1), double(v0)), _mm_set1_pd(double(offset))),
+                                     _mm_set1_pd(double(scale)));
+        const __m128d c = _mm_min_pd(_mm_max_pd(x, _mm_set1_pd(-2147483000.0)), _mm_set1_pd(2147483000.0));
+        const __m128i t = _mm_cvttpd_epi32(c);
+        const __m128d above = _mm_cmpgt_pd(_mm_cvtepi32_pd(t), c);
+        return _mm_add_epi32(t, _mm_shuffle_epi32(_mm_castpd_si128(above), _MM_SHUFFLE(3, 3, 2, 0)));
+    }
+
     zvInt32 toIntegerFloor(zvReal v, zvReal offset, zvReal scale)
     {
-        const double t = std::floor((double(v) - double(offset)) * double(scale));
-        if (!(t > -2147483000.0))
-            return -2147483000;
-        if (!(t < 2147483000.0))
-            return 2147483000;
-        return zvInt32(t);
+        return _mm_cvtsi128_si32(toIntegerFloor2(v, v, offset, scale));
     }
 
     struct DirectionRow
@@ -98,16 +101,6 @@ void zvpTazuDefaultAssembler::writeCodeInfo(const zvpTazuTreeNode* root, zvpTazu
     infoOut.m_offset.set(root->m_extents[0][0], root->m_extents[1][0], root->m_extents[2][0], 254.0f / E * 65536.0f);
 }
 
-int zvpTazuDefaultAssembler::calcBitsNeeded(const zvpTazuAssemblerNodeInfo& info)
-{
-    zvInt64 w = 0;
-    for (int a = 0; a < 3; ++a)
-        w = zvMax2(w, zvInt64(info.m_extents[a][1]) - info.m_extents[a][0]);
-    const int c = significantBits(zvUint64(w));
-    const zvInt64 w2 = c >= 4 ? w + (zvInt64(1) << (c - 4)) : w + (zvInt64(1) << (c + 28));
-    return zvMin2(significantBits(zvUint64(w2)), 24);
-}
-
 void zvpTazuDefaultAssembler::makeRootParentInfo(const zvpTazuTreeNode* root, zvpTazuAssemblerNodeInfo& info) const
 {
     zvpTazuAssemblerNodeInfo zero = {};
@@ -129,8 +122,9 @@ void zvpTazuDefaultAssembler::deriveNodeInfo(const zvpTazuTreeNode* node, const 
     for (int a = 0; a < 3; ++a)
     {
         const zvReal off = m_codeInfo.m_offset.getComponent(a);
-        info.m_extents[a][0] = toIntegerFloor(node->m_extents[a][0], off, scale);
-        info.m_extents[a][1] = toIntegerFloor(node->m_extents[a][1], off, scale) + 1;
+        const __m128i e = toIntegerFloor2(node->m_extents[a][0], node->m_extents[a][1], off, scale);
+        info.m_extents[a][0] = _mm_cvtsi128_si32(e);
+        info.m_extents[a][1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(e, 1)) + 1;
     }
     info.m_idSpan = node->m_maxPrimitiveId - node->m_minPrimitiveId;
     info.m_numProperties = node->m_numProperties;

@@ -8,6 +8,8 @@
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Assembler/zvpTazuAssembler.h>
 #include <Common/Base/Container/Array/zvArray.h>
 
+#include <bit>
+
 class zvpTazuMediator;
 class zvpTazuCodeGenerator;
 struct zvpTazuCompilerChunkInfo;
@@ -60,6 +62,7 @@ public:
     void makeRootParentInfo(const zvpTazuTreeNode* root, zvpTazuAssemblerNodeInfo& infoOut) const;
     void deriveNodeInfo(const zvpTazuTreeNode* node, const zvpTazuAssemblerNodeInfo& parent,
                         zvpTazuAssemblerNodeInfo& infoOut) const;
+    /// Inline: every node is derived several times per pass.
     static int calcBitsNeeded(const zvpTazuAssemblerNodeInfo& info);
     static int getDirectionNumber(const zvVector4f& direction);
     void calcPlaneBytes(const zvpTazuTreeInternalNode* node, const zvpTazuAssemblerNodeInfo& info, int& b1Out,
@@ -113,3 +116,13 @@ private:
     void writeBounds(const zvpTazuTreeNode* node, const zvpTazuAssemblerNodeInfo& info);
     void writeProperty(int index, zvUint32 value);
 };
+
+inline int zvpTazuDefaultAssembler::calcBitsNeeded(const zvpTazuAssemblerNodeInfo& info)
+{
+    zvInt64 w = 0;
+    for (int a = 0; a < 3; ++a)
+        w = zvMax2(w, zvInt64(info.m_extents[a][1]) - info.m_extents[a][0]);
+    const int c = int(std::bit_width(zvUint64(w)));
+    const zvInt64 w2 = c >= 4 ? w + (zvInt64(1) << (c - 4)) : w + (zvInt64(1) << (c + 28));
+    return zvMin2(int(std::bit_width(zvUint64(w2))), 24);
+}

@@ -5,6 +5,8 @@
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/zvpTazuCompilerPrimitive.h>
 
+#include <cmath>
+
 class zvpTazuCostFunction : public zvReferencedObject
 {
 public:
@@ -50,20 +52,27 @@ public:
 
     explicit zvpTazuCostFunction(const zvpTazuSplitCostParams& params) : m_params(params) {}
 
-    /// Scale for plane offsets, padded near the top of the tree.
+    /// Scale for plane offsets, padded near the top of the tree. Depends only on
+    /// the depth and the range, so one sweep computes it once.
     zvReal calcNormaliser(const zvpPlaneRightParams& p) const;
     zvReal calcOffsetCost(zvReal t) const;
-    zvReal calcRightPlaneCost(const zvpPlaneRightParams& p) const;
-    zvReal calcLeftPlaneCost(const zvpPlanesParams& p) const;
+    zvReal calcRightPlaneCost(const zvpPlaneRightParams& p) const { return calcRightPlaneCost(p, calcNormaliser(p)); }
+    zvReal calcRightPlaneCost(const zvpPlaneRightParams& p, zvReal normaliser) const;
+    zvReal calcLeftPlaneCost(const zvpPlanesParams& p) const { return calcLeftPlaneCost(p, calcNormaliser(p)); }
+    zvReal calcLeftPlaneCost(const zvpPlanesParams& p, zvReal normaliser) const;
     zvReal calcImbalanceCost(const zvpPlanesParams& p) const;
     zvReal calcSplitCountCost(const zvpPlanesParams& p) const;
     zvReal calcOverlapCost(const zvpPlanesParams& p) const;
     zvReal getPlaneCost(const zvpPlaneRightParams& p) const { return p.m_plane ? p.m_plane->m_cost : 0.0f; }
     zvReal calcKeyRangeCost(const zvpPlaneRightParams& p) const;
     /// Direction cost + right plane offset + key-range reward.
-    zvReal calcPlaneRightCost(const zvpPlaneRightParams& p) const;
+    zvReal calcPlaneRightCost(const zvpPlaneRightParams& p) const { return calcPlaneRightCost(p, calcNormaliser(p)); }
+    zvReal calcPlaneRightCost(const zvpPlaneRightParams& p, zvReal normaliser) const;
     /// Left plane offset + imbalance + duplicates + overlap.
-    zvReal calcPlanesCost(const zvpPlanesParams& p) const;
+    zvReal calcPlanesCost(const zvpPlanesParams& p) const { return calcPlanesCost(p, calcNormaliser(p)); }
+    zvReal calcPlanesCost(const zvpPlanesParams& p, zvReal normaliser) const;
 
     zvpTazuSplitCostParams m_params;
 };
+
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuCostFunction.inl>

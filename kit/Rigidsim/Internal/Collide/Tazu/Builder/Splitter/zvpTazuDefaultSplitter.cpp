@@ -1,5 +1,6 @@
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuDefaultSplitter.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuCostFunction.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuKeySort.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Mediator/zvpTazuMediator.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Assembler/zvpTazuAssembler.h>
 
@@ -7,6 +8,7 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 void zvpTazuDefaultSplitter::zvpFreeList::push(zvpTazuTreeNode* n)
@@ -30,26 +32,10 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::zvpFreeList::pop()
     return n;
 }
 
-void zvpTazuDefaultSplitter::zvpTazuMaxList::insert(zvpTazuCompilerPrimitive* p)
-{
-    if (m_currentNumElements >= m_sizeOfArray)
-    {
-        ZV_ASSERT(0x5F2FC6BF, false, "m_currentNumElements < m_sizeOfArray");
-        return;
-    }
-    int i = m_currentNumElements;
-    while (i > 0 && buffer[i - 1]->m_extent.m_max < p->m_extent.m_max)
-    {
-        buffer[i] = buffer[i - 1];
-        --i;
-    }
-    buffer[i] = p;
-    ++m_currentNumElements;
-}
-
 zvpTazuDefaultSplitter::zvpTazuDefaultSplitter()
     : m_costFunction(ZV_NULL), m_assembler(ZV_NULL), m_mediator(ZV_NULL), m_rootNode(ZV_NULL), m_numPlaneDirections(0),
-      m_planeDirections(ZV_NULL), m_balanceDepthLimit(0), m_outOfNodes(false)
+      m_planeDirections(ZV_NULL), m_balanceDepthLimit(0), m_outOfNodes(false), m_sortKeys(ZV_NULL),
+      m_sortRecords(ZV_NULL), m_sortCapacity(0)
 {
 }
 
@@ -63,14 +49,6 @@ void zvpTazuDefaultSplitter::releaseNode(zvpTazuTreeNode* node)
         m_freeNodes.push(node);
 }
 
-zvpTazuDefaultSplitter::PrimitiveClass zvpTazuDefaultSplitter::classifyPrimitive(const zvpTazuCompilerPrimitive& p,
-                                                                                 zvReal G, zvReal L)
-{
-    if (p.m_extent.m_min < G)
-        return p.m_extent.m_max <= L ? CLASS_LEFT : CLASS_STRADDLING;
-    return p.m_extent.m_max > L ? CLASS_RIGHT : CLASS_MIDDLE;
-}
-
 zvReal zvpTazuDefaultSplitter::calcAxisPenalty(zvReal E, zvReal e)
 {
     if (!(E > 0.0f))
@@ -79,11 +57,31 @@ zvReal zvpTazuDefaultSplitter::calcAxisPenalty(zvReal E, zvReal e)
     return r * r * r * 16.0f;
 }
 
+namespace
+{
+    /// Below this many records the pairs do not pay for their copies.
+    const int kMinKeySort = 64;
+} // namespace
+
 void zvpTazuDefaultSplitter::sortByMinimum(zvpTazuCompilerPrimitive* p, int n)
 {
-    std::sort(p, p + n,
-              [](const zvpTazuCompilerPrimitive& a, const zvpTazuCompilerPrimitive& b)
-              { return a.m_extent.m_min < b.m_extent.m_min; });
+    if (n < kMinKeySort || n > m_sortCapacity)
+    {
+        std::sort(p, p + n,
+                  [](const zvpTazuCompilerPrimitive& a, const zvpTazuCompilerPrimitive& b)
+                  { return a.m_extent.m_min < b.m_extent.m_min; });
+        return;
+    }
+    // The pairs end in the permutation std::sort gives the records, equal
+    // minima included; sorting 8-byte pairs and gathering the records once
+    // is faster than moving 20-byte records.
+    zvpTazuSortKey* keys = static_cast<zvpTazuSortKey*>(m_sortKeys);
+    for (int i = 0; i < n; ++i)
+        keys[i] = {p[i].m_extent.m_min, zvUint32(i)};
+    zvpTazuSortKeys(keys, n);
+    std::memcpy(static_cast<void*>(m_sortRecords), p, sizeof(zvpTazuCompilerPrimitive) * n);
+    for (int i = 0; i < n; ++i)
+        p[i] = m_sortRecords[keys[i].m_index];
 }
 
 zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zvpTazuCostFunction* costFunction,
@@ -124,6 +122,15 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     m_maxList.m_sizeOfArray = listSize;
     m_maxList.clear();
 
+    // Room to sort any slice by keys; without it every sort moves the records.
+    const zvInt64 wanted = zvInt64(zvMax2(n, 0)) + zvMax2(params.m_maxTotalPrimitiveSplits, 0);
+    const int sortCapacity = wanted < INT_MAX / int(sizeof(zvpTazuCompilerPrimitive)) ? int(wanted) : 0;
+    const int keyBytes = sortCapacity * int(sizeof(zvpTazuSortKey));
+    const int recordBytes = sortCapacity * int(sizeof(zvpTazuCompilerPrimitive));
+    m_sortKeys = sortCapacity >= kMinKeySort ? temp.allocateBlock(keyBytes) : ZV_NULL;
+    m_sortRecords = m_sortKeys ? static_cast<zvpTazuCompilerPrimitive*>(temp.allocateBlock(recordBytes)) : ZV_NULL;
+    m_sortCapacity = m_sortRecords ? sortCapacity : 0;
+
     zvpTazuTreeNode* rootNode = build(ZV_NULL, root, false, 0);
     if (m_outOfNodes)
         rootNode = ZV_NULL;
@@ -138,6 +145,13 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
 
     m_planeDirections = ZV_NULL;
     m_numPlaneDirections = 0;
+    if (m_sortRecords)
+        temp.freeBlock(m_sortRecords, recordBytes);
+    if (m_sortKeys)
+        temp.freeBlock(m_sortKeys, keyBytes);
+    m_sortKeys = ZV_NULL;
+    m_sortRecords = ZV_NULL;
+    m_sortCapacity = 0;
     temp.freeBlock(m_maxList.buffer, listBytes);
     m_maxList = zvpTazuMaxList();
     m_mediator = ZV_NULL;
@@ -160,26 +174,29 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::takeNode(bool terminal)
 
 void zvpTazuDefaultSplitter::calcStatistics(zvpTazuTreeNode* node, const zvpTazuPrimitiveArray& slice)
 {
-    node->m_numPrimitives = slice.m_numPrimitives;
-    node->m_minPrimitiveId = 0xFFFFFFFFu;
-    node->m_maxPrimitiveId = 0;
-    node->m_numProperties = 0;
-    node->m_minPropertyValue = 0xFFFFFFFFu;
-    node->m_maxPropertyValue = 0;
+    // Gathered in locals: stores into the node would reload them every step.
+    zvUint32 minId = 0xFFFFFFFFu, maxId = 0, minValue = 0xFFFFFFFFu, maxValue = 0;
+    int numProperties = 0;
     for (int i = 0; i < slice.m_numPrimitives; ++i)
     {
         const zvpTazuCompilerPrimitive& p = slice.m_primitives[i];
-        node->m_minPrimitiveId = zvMin2(node->m_minPrimitiveId, p.m_primitiveId);
-        node->m_maxPrimitiveId = zvMax2(node->m_maxPrimitiveId, p.m_primitiveId);
+        minId = zvMin2(minId, p.m_primitiveId);
+        maxId = zvMax2(maxId, p.m_primitiveId);
         zvUint32 values[4] = {0, 0, 0, 0};
         const int count = m_mediator->getPrimitiveProperties(p, values);
-        node->m_numProperties = zvMax2(node->m_numProperties, count);
+        numProperties = zvMax2(numProperties, count);
         if (count > 0)
         {
-            node->m_minPropertyValue = zvMin2(node->m_minPropertyValue, values[0]);
-            node->m_maxPropertyValue = zvMax2(node->m_maxPropertyValue, values[0]);
+            minValue = zvMin2(minValue, values[0]);
+            maxValue = zvMax2(maxValue, values[0]);
         }
     }
+    node->m_numPrimitives = slice.m_numPrimitives;
+    node->m_minPrimitiveId = minId;
+    node->m_maxPrimitiveId = maxId;
+    node->m_numProperties = numProperties;
+    node->m_minPropertyValue = minValue;
+    node->m_maxPropertyValue = maxValue;
 }
 
 zvpTazuTreeNode* zvpTazuDefaultSplitter::build(zvpTazuTreeInternalNode* parent, const zvpTazuPrimitiveArray& slice,
@@ -363,8 +380,13 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
     p.m_plane = &dir;
     p.m_minId = 0xFFFFFFFFu;
     p.m_maxId = 0;
+    const zvReal normaliser = m_costFunction->calcNormaliser(p);
 
+    // The list and the best cost live in locals for the loop: with their
+    // homes in memory every store in it would make them reload.
     m_maxList.clear();
+    zvpTazuMaxList list = m_maxList;
+    zvReal bestCost = node->m_bestCost;
     int prevK = 0;
     for (int j = 0; j < n; ++j)
     {
@@ -373,7 +395,6 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
         p.m_minId = zvMin2(p.m_minId, rec->m_primitiveId);
         p.m_maxId = zvMax2(p.m_maxId, rec->m_primitiveId);
 
-        zvpTazuMaxList& list = m_maxList;
         while (list.m_currentNumElements > 0 && list.buffer[list.m_currentNumElements - 1]->m_extent.m_max < G)
             list.lastRemovedElement = list.buffer[--list.m_currentNumElements];
         while (list.m_currentNumElements > limit + 1)
@@ -381,50 +402,56 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
 
         p.m_G = G;
         p.m_numLeft = j;
-        const zvReal planeCost = m_costFunction->calcPlaneRightCost(p);
+        const zvReal planeCost = m_costFunction->calcPlaneRightCost(p, normaliser);
 
-        zvReal bestForJ = 1e7f;
-        auto evaluate = [&](int k, zvReal L, int& kLow)
+        // Left bounds to try, k primitives duplicated: the maxima of the
+        // list's first k + 1 records, or with an empty list the one last removed.
+        const int size = list.m_currentNumElements;
+        zvpTazuCompilerPrimitive* const* candidates = list.buffer;
+        zvpTazuCompilerPrimitive* const lastRemoved = list.lastRemovedElement;
+        bool scan = false;
+        int kHigh = 0, kLow = 0;
+        if (size == 0)
         {
-            p.m_k = k;
-            p.m_numRight = n - j + k;
-            p.m_L = L;
-            const zvReal total = planeCost + m_costFunction->calcPlanesCost(p);
-            if (total < bestForJ)
-            {
-                bestForJ = total;
-                prevK = k;
-                if (total < node->m_bestCost)
-                {
-                    node->m_bestCost = total;
-                    node->m_plane = &dir;
-                    node->m_planeRightPosition = G;
-                    node->m_planeLeftPosition = L;
-                    kLow = zvMin2(kLow, zvMax2(k - half, 0));
-                }
-            }
-        };
-
-        if (list.m_currentNumElements == 0)
-        {
-            if (list.lastRemovedElement)
-            {
-                int kLow = 0;
-                evaluate(0, list.lastRemovedElement->m_extent.m_max, kLow);
-                --prevK;
-            }
+            scan = lastRemoved != ZV_NULL;
+            candidates = &lastRemoved;
+            kHigh = 1;
         }
-        else if (!(planeCost > node->m_bestCost))
+        else if (!(planeCost > bestCost))
         {
-            const int size = list.m_currentNumElements;
-            int kHigh = size, kLow = 0;
+            scan = true;
+            kHigh = size;
             if (useWindow)
             {
                 kHigh = zvMin2(prevK + half, size);
                 kLow = zvMax2(prevK - half, 0);
             }
+        }
+        if (scan)
+        {
+            zvReal bestForJ = 1e7f;
             for (int k = kHigh - 1; k >= kLow; --k)
-                evaluate(k, list.buffer[k]->m_extent.m_max, kLow);
+            {
+                const zvReal L = candidates[k]->m_extent.m_max;
+                p.m_k = k;
+                p.m_numRight = n - j + k;
+                p.m_L = L;
+                const zvReal total = planeCost + m_costFunction->calcPlanesCost(p, normaliser);
+                if (total < bestForJ)
+                {
+                    bestForJ = total;
+                    prevK = k;
+                    if (total < bestCost)
+                    {
+                        bestCost = total;
+                        node->m_bestCost = total;
+                        node->m_plane = &dir;
+                        node->m_planeRightPosition = G;
+                        node->m_planeLeftPosition = L;
+                        kLow = zvMin2(kLow, zvMax2(k - half, 0));
+                    }
+                }
+            }
             --prevK;
         }
         list.insert(rec);

@@ -6,6 +6,7 @@
 // whenever a free list runs dry.
 
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuSplitter.h>
+#include <Common/Base/System/Error/zvError.h>
 
 class zvpTazuDefaultSplitter : public zvpTazuSplitter
 {
@@ -38,6 +39,7 @@ public:
         zvpTazuCompilerPrimitive** buffer = ZV_NULL;
         zvpTazuCompilerPrimitive* lastRemovedElement = ZV_NULL;
 
+        /// Inline: the sweep inserts every record it passes.
         void insert(zvpTazuCompilerPrimitive* p);
         void clear()
         {
@@ -62,10 +64,12 @@ public:
                                zvpTazuAssembler* assembler, const zvpTazuSplitParams& params,
                                const zvpTazuScratchArea& scratch) override;
 
+    /// Inline: the split classifies every record twice.
     static PrimitiveClass classifyPrimitive(const zvpTazuCompilerPrimitive& p, zvReal G, zvReal L);
     /// ((E - e) / E)^3 x 16; 0 when E is 0.
     static zvReal calcAxisPenalty(zvReal E, zvReal e);
-    static void sortByMinimum(zvpTazuCompilerPrimitive* p, int n);
+    /// std::sort by minimum; the builder's output depends on its order of equal minima.
+    void sortByMinimum(zvpTazuCompilerPrimitive* p, int n);
 
     zvpTazuSplitParams m_compileParams;
     zvpTazuMaxList m_maxList;
@@ -80,6 +84,10 @@ public:
     zvInt32 m_balanceDepthLimit;
     /// A free list ran dry for good: the build ends with a null root.
     bool m_outOfNodes;
+    /// Scratch of sortByMinimum for slices of up to m_sortCapacity records.
+    void* m_sortKeys;
+    zvpTazuCompilerPrimitive* m_sortRecords;
+    zvInt32 m_sortCapacity;
 
 private:
     zvpTazuTreeNode* build(zvpTazuTreeInternalNode* parent, const zvpTazuPrimitiveArray& slice, bool isRightChild,
@@ -91,3 +99,28 @@ private:
                     zvpTazuPrimitiveArray& rightOut);
     zvpTazuTreeNode* takeNode(bool terminal);
 };
+
+inline void zvpTazuDefaultSplitter::zvpTazuMaxList::insert(zvpTazuCompilerPrimitive* p)
+{
+    if (m_currentNumElements >= m_sizeOfArray)
+    {
+        ZV_ASSERT(0x5F2FC6BF, false, "m_currentNumElements < m_sizeOfArray");
+        return;
+    }
+    int i = m_currentNumElements;
+    while (i > 0 && buffer[i - 1]->m_extent.m_max < p->m_extent.m_max)
+    {
+        buffer[i] = buffer[i - 1];
+        --i;
+    }
+    buffer[i] = p;
+    ++m_currentNumElements;
+}
+
+inline zvpTazuDefaultSplitter::PrimitiveClass
+zvpTazuDefaultSplitter::classifyPrimitive(const zvpTazuCompilerPrimitive& p, zvReal G, zvReal L)
+{
+    if (p.m_extent.m_min < G)
+        return p.m_extent.m_max <= L ? CLASS_LEFT : CLASS_STRADDLING;
+    return p.m_extent.m_max > L ? CLASS_RIGHT : CLASS_MIDDLE;
+}

@@ -7,6 +7,10 @@
 #include <Rigidsim/Collide/Shape/zvpShape.h>
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
 
+#include <climits>
+#include <cstring>
+#include <xmmintrin.h>
+
 zvpTazuCachedShapeMediator::zvpTazuCachedShapeMediator(const zvpShapeContainer* shapeCollection)
     : m_shapeCollection(shapeCollection), m_numChildShapes(shapeCollection ? shapeCollection->getNumChildShapes() : 0)
 {
@@ -18,14 +22,46 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
     m_arrayConvexShapeData.clear();
     m_entryOfChild.clear();
     m_extentsByDirection.clear();
+    m_allCached = false;
     if (m_numChildShapes < 1)
     {
         ZV_ASSERT(0xF0345FDE, false, "Your number of child shapes must be > 0");
         return;
     }
     const int numDirs = zvMin2(numDirections, 13);
+    const int N = m_numChildShapes;
+    m_arrayConvexShapeData.reserve(N);
+    m_entryOfChild.reserve(N);
+    // Out of memory leaves the table empty: lookups answer from the records.
+    if (N <= INT_MAX / 26)
+        m_extentsByDirection.setSize(26 * N);
+    if (m_extentsByDirection.getSize() != 26 * N)
+        m_extentsByDirection.clearAndDeallocate();
+    zvReal* table = m_extentsByDirection.isEmpty() ? ZV_NULL : m_extentsByDirection.begin();
+
+    // The directions by components, four per group; the last row of each
+    // group masks the directions beyond the table to extents of 0.
+    __m128 groups[4][4];
+    for (int g = 0; g < 4; ++g)
+    {
+        alignas(16) zvReal rows[4][4];
+        for (int l = 0; l < 4; ++l)
+        {
+            const int d = 4 * g + l;
+            const bool used = d < numDirs;
+            for (int a = 0; a < 3; ++a)
+                rows[a][l] = used ? directions[d].m_direction.getComponent(a) : 0.0f;
+            const zvUint32 mask = used ? 0xFFFFFFFFu : 0u;
+            std::memcpy(&rows[3][l], &mask, sizeof(mask));
+        }
+        for (int a = 0; a < 4; ++a)
+            groups[g][a] = _mm_load_ps(rows[a]);
+    }
+
+    bool allCached = true;
+    zvSphere local[8];
     zvpShapeKey key = m_shapeCollection->getFirstKey();
-    for (int c = 0; c < m_numChildShapes; ++c, key = m_shapeCollection->getNextKey(key))
+    for (int c = 0; c < N; ++c, key = m_shapeCollection->getNextKey(key))
     {
         zvpShapeBufferStorage buffer;
         const zvpShape* child = m_shapeCollection->getChildShape(key, buffer);
@@ -36,55 +72,55 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
                           "This function requires a shape collection made of only convex objects. As a workaround "
                           "you can disable zvpTazuCompilerInput::m_cachePrimitiveExtents");
             m_entryOfChild.pushBack(-1);
+            allCached = false;
             continue;
         }
         zvpConvexShapeData data;
         data.m_key = key;
         const int numSpheres = child->getNumCollisionSpheres();
         zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
-        const int bytes = ((numSpheres * int(sizeof(zvSphere)) + 127) / 128) * 128;
-        zvSphere* block = bytes ? static_cast<zvSphere*>(temp.allocateBlock(bytes)) : ZV_NULL;
+        const int bytes = numSpheres > 8 ? ((numSpheres * int(sizeof(zvSphere)) + 127) / 128) * 128 : 0;
+        zvSphere* block = bytes ? static_cast<zvSphere*>(temp.allocateBlock(bytes)) : local;
         const zvSphere* spheres = numSpheres > 0 && block ? child->getCollisionSpheres(block) : ZV_NULL;
+        // Four directions per lane group, each lane the scalar steps: the
+        // dot product summed x, y, z; min and max keep their first operand
+        // only when it is smaller (larger), as zvMin2 and zvMax2 do.
+        alignas(16) zvReal extents[4][8];
+        for (int g = 0; g < 4; ++g)
+        {
+            __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
+            for (int s = 0; s < (spheres ? numSpheres : 0); ++s)
+            {
+                const __m128 p = spheres[s].getPositionAndRadius().m_quad;
+                const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(p, p, 0x00), groups[g][0]),
+                                                         _mm_mul_ps(_mm_shuffle_ps(p, p, 0x55), groups[g][1])),
+                                              _mm_mul_ps(_mm_shuffle_ps(p, p, 0xAA), groups[g][2]));
+                const __m128 r = _mm_shuffle_ps(p, p, 0xFF);
+                lo = s ? _mm_min_ps(_mm_sub_ps(dot, r), lo) : _mm_sub_ps(dot, r);
+                hi = s ? _mm_max_ps(_mm_add_ps(dot, r), hi) : _mm_add_ps(dot, r);
+            }
+            lo = _mm_and_ps(lo, groups[g][3]);
+            hi = _mm_and_ps(hi, groups[g][3]);
+            _mm_store_ps(extents[g], _mm_unpacklo_ps(lo, hi));
+            _mm_store_ps(extents[g] + 4, _mm_unpackhi_ps(lo, hi));
+        }
         for (int d = 0; d < 13; ++d)
         {
-            zvReal lo = 0.0f, hi = 0.0f;
-            if (spheres && d < numDirs)
-            {
-                const zvVector4f& dir = directions[d].m_direction;
-                for (int s = 0; s < numSpheres; ++s)
-                {
-                    const zvVector4f& p = spheres[s].getPositionAndRadius();
-                    const zvReal c = p.getComponent<0>() * dir.getComponent<0>() +
-                                     p.getComponent<1>() * dir.getComponent<1>() +
-                                     p.getComponent<2>() * dir.getComponent<2>();
-                    const zvReal r = p.getComponent<3>();
-                    lo = s ? zvMin2(lo, c - r) : c - r;
-                    hi = s ? zvMax2(hi, c + r) : c + r;
-                }
-            }
+            const zvReal lo = extents[d / 4][(d % 4) * 2], hi = extents[d / 4][(d % 4) * 2 + 1];
             data.m_extents[d][0] = lo;
             data.m_extents[d][1] = hi;
+            if (table)
+            {
+                table[(d * N + c) * 2] = lo;
+                table[(d * N + c) * 2 + 1] = hi;
+            }
         }
-        if (block)
+        if (bytes && block)
             temp.freeBlock(block, bytes);
         m_entryOfChild.pushBack(m_arrayConvexShapeData.getSize());
         m_arrayConvexShapeData.pushBack(data);
     }
-
-    const int entries = m_arrayConvexShapeData.getSize();
-    m_extentsByDirection.setSize(13 * 2 * entries);
-    if (m_extentsByDirection.getSize() != 13 * 2 * entries)
-    {
-        // Out of memory: answer from the records.
-        m_extentsByDirection.clearAndDeallocate();
-        return;
-    }
-    for (int d = 0; d < 13; ++d)
-        for (int e = 0; e < entries; ++e)
-        {
-            m_extentsByDirection[(d * entries + e) * 2] = m_arrayConvexShapeData[e].m_extents[d][0];
-            m_extentsByDirection[(d * entries + e) * 2 + 1] = m_arrayConvexShapeData[e].m_extents[d][1];
-        }
+    m_allCached = allCached && table;
 }
 
 void zvpTazuCachedShapeMediator::getPrimitives(zvpTazuCompilerPrimitive* primitivesOut)
@@ -116,23 +152,52 @@ void zvpTazuCachedShapeMediator::projectPrimitive(const zvpTazuCompilerPrimitive
     maxOut = e[1];
 }
 
+template <typename Visit>
+void zvpTazuCachedShapeMediator::forEachExtent(const zvVector4f& direction, int directionIndex,
+                                               const zvpTazuCompilerPrimitive* primitives, int numPrimitives,
+                                               Visit visit) const
+{
+    // With every child cached, the row of this direction answers directly.
+    const zvReal* row = m_allCached && zvUint32(directionIndex) < 13u
+                            ? m_extentsByDirection.begin() + directionIndex * m_numChildShapes * 2
+                            : ZV_NULL;
+    const zvUint32 children = zvUint32(m_entryOfChild.getSize());
+    for (int i = 0; i < numPrimitives; ++i)
+    {
+        const zvUint32 child = primitives[i].m_userData;
+        const zvReal* c = row && child < children ? row + child * 2 : cachedExtents(child, directionIndex);
+        zvReal lo, hi;
+        if (c)
+        {
+            lo = c[0];
+            hi = c[1];
+        }
+        else
+            projectPrimitive(primitives[i], direction, directionIndex, lo, hi);
+        visit(i, lo, hi);
+    }
+}
+
 void zvpTazuCachedShapeMediator::projectAndStorePrimitives(const zvVector4f& direction, int directionIndex,
                                                            zvpTazuCompilerPrimitive* primitives, int numPrimitives,
                                                            zvReal& minOut, zvReal& maxOut)
 {
     ZV_ASSERT(0xAF539457, numPrimitives > 0, "numPrimitives > 0");
-    for (int i = 0; i < numPrimitives; ++i)
+    // The range gathers in locals: stores through the outputs would chain
+    // every step through memory.
+    zvReal lo = 0.0f, hi = 0.0f;
+    forEachExtent(direction, directionIndex, primitives, numPrimitives,
+                  [&](int i, zvReal l, zvReal h)
+                  {
+                      primitives[i].m_extent.m_min = l;
+                      primitives[i].m_extent.m_max = h;
+                      lo = i ? zvMin2(lo, l) : l;
+                      hi = i ? zvMax2(hi, h) : h;
+                  });
+    if (numPrimitives > 0)
     {
-        zvpTazuExtent& e = primitives[i].m_extent;
-        if (const zvReal* c = cachedExtents(primitives[i].m_userData, directionIndex))
-        {
-            e.m_min = c[0];
-            e.m_max = c[1];
-        }
-        else
-            projectPrimitive(primitives[i], direction, directionIndex, e.m_min, e.m_max);
-        minOut = i ? zvMin2(minOut, e.m_min) : e.m_min;
-        maxOut = i ? zvMax2(maxOut, e.m_max) : e.m_max;
+        minOut = lo;
+        maxOut = hi;
     }
 }
 
@@ -141,18 +206,17 @@ void zvpTazuCachedShapeMediator::projectPrimitives(const zvVector4f& direction, 
                                                    zvReal& minOut, zvReal& maxOut)
 {
     ZV_ASSERT(0xAF539456, numPrimitives > 0, "numPrimitives > 0");
-    for (int i = 0; i < numPrimitives; ++i)
+    zvReal lo = 0.0f, hi = 0.0f;
+    forEachExtent(direction, directionIndex, primitives, numPrimitives,
+                  [&](int i, zvReal l, zvReal h)
+                  {
+                      lo = i ? zvMin2(lo, l) : l;
+                      hi = i ? zvMax2(hi, h) : h;
+                  });
+    if (numPrimitives > 0)
     {
-        zvReal lo, hi;
-        if (const zvReal* c = cachedExtents(primitives[i].m_userData, directionIndex))
-        {
-            lo = c[0];
-            hi = c[1];
-        }
-        else
-            projectPrimitive(primitives[i], direction, directionIndex, lo, hi);
-        minOut = i ? zvMin2(minOut, lo) : lo;
-        maxOut = i ? zvMax2(maxOut, hi) : hi;
+        minOut = lo;
+        maxOut = hi;
     }
 }
 

@@ -48,17 +48,28 @@ private:
     /// The cached minimum and maximum of a child on a direction, or null where it is projected live.
     const zvReal* cachedExtents(zvUint32 userData, int directionIndex) const
     {
-        const int child = int(userData);
-        const int entry = child < m_entryOfChild.getSize() ? m_entryOfChild[child] : -1;
-        if (entry < 0 || entry >= m_arrayConvexShapeData.getSize() || directionIndex < 0 || directionIndex >= 13)
+        if (userData >= zvUint32(m_entryOfChild.getSize()) || zvUint32(directionIndex) >= 13u)
+            return ZV_NULL;
+        const int entry = m_entryOfChild[int(userData)];
+        if (entry < 0 || entry >= m_arrayConvexShapeData.getSize())
             return ZV_NULL;
         if (m_extentsByDirection.isEmpty())
             return m_arrayConvexShapeData[entry].m_extents[directionIndex];
-        return &m_extentsByDirection[(directionIndex * m_arrayConvexShapeData.getSize() + entry) * 2];
+        return &m_extentsByDirection[(directionIndex * m_entryOfChild.getSize() + int(userData)) * 2];
     }
 
-    /// The entries' extents again, direction-major: the splitter sweeps one
-    /// direction over primitives in random key order, and 8 bytes per entry
-    /// stay in cache where the 108-byte records do not. Index (d * entries + e) * 2.
+    /// Calls visit(i, min, max) for each primitive on a direction.
+    template <typename Visit>
+    void forEachExtent(const zvVector4f& direction, int directionIndex, const zvpTazuCompilerPrimitive* primitives,
+                       int numPrimitives, Visit visit) const;
+
+    /// The children's extents again, direction-major and indexed by child:
+    /// the splitter sweeps one direction over primitives in random key
+    /// order, and 8 bytes per child stay in cache where the 108-byte records
+    /// do not. Index (d * children + child) * 2; the rows of children without
+    /// an entry stay unused.
     zvArray<zvReal> m_extentsByDirection;
+    /// Every child has an entry and m_extentsByDirection is filled: a lookup
+    /// needs no entry.
+    bool m_allCached = false;
 };

@@ -1,0 +1,144 @@
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuKeySort.h>
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+namespace
+{
+    typedef zvpTazuSortKey Key;
+
+    inline bool keyLess(const Key& a, const Key& b)
+    {
+        return a.m_min < b.m_min;
+    }
+
+    /// Below this many pairs a range is left to the final insertion sort.
+    const long kThreshold = 16;
+    /// Pairs scanned per block; offsets fit a byte.
+    const int kBlock = 64;
+
+    void moveMedianToFirst(Key* result, Key* a, Key* b, Key* c)
+    {
+        if (keyLess(*a, *b))
+        {
+            if (keyLess(*b, *c))
+                std::swap(*result, *b);
+            else if (keyLess(*a, *c))
+                std::swap(*result, *c);
+            else
+                std::swap(*result, *a);
+        }
+        else if (keyLess(*a, *c))
+            std::swap(*result, *a);
+        else if (keyLess(*b, *c))
+            std::swap(*result, *c);
+        else
+            std::swap(*result, *b);
+    }
+
+    /// The unguarded Hoare partition of [first, last) around *pivot. Its k-th
+    /// swap pairs the k-th pair from the left not below the pivot with the
+    /// k-th from the right not above it, both judged on their values before
+    /// any swap, while the first lies left of the second. Blocks far enough
+    /// apart make every such pairing valid, so their candidates are found
+    /// without branches and swapped in order; the scalar loop then carries
+    /// on from the last swap, where it would stand itself.
+    Key* partition(Key* first, Key* last, const Key* pivot)
+    {
+        const zvReal p = pivot->m_min;
+        zvUint8 offLeft[kBlock], offRight[kBlock];
+        int numLeft = 0, numRight = 0, startLeft = 0, startRight = 0;
+        Key* lo = first; // unscanned pairs are [lo, hi)
+        Key* hi = last;
+        Key* blockLeft = lo;
+        Key* blockRight = hi;
+        for (;;)
+        {
+            const long need = (numLeft == 0 ? kBlock : 0) + (numRight == 0 ? kBlock : 0);
+            if (hi - lo < need)
+                break;
+            if (numLeft == 0)
+            {
+                startLeft = 0;
+                blockLeft = lo;
+                for (int k = 0; k < kBlock; ++k)
+                {
+                    offLeft[numLeft] = zvUint8(k);
+                    numLeft += !(lo[k].m_min < p);
+                }
+                lo += kBlock;
+            }
+            if (numRight == 0)
+            {
+                startRight = 0;
+                blockRight = hi;
+                for (int k = 0; k < kBlock; ++k)
+                {
+                    offRight[numRight] = zvUint8(k);
+                    numRight += !(p < hi[-1 - k].m_min);
+                }
+                hi -= kBlock;
+            }
+            const int num = std::min(numLeft, numRight);
+            for (int t = 0; t < num; ++t)
+                std::swap(blockLeft[offLeft[startLeft + t]], blockRight[-1 - offRight[startRight + t]]);
+            if (num > 0)
+            {
+                first = blockLeft + offLeft[startLeft + num - 1] + 1;
+                last = blockRight - 1 - offRight[startRight + num - 1];
+            }
+            numLeft -= num;
+            numRight -= num;
+            startLeft += num;
+            startRight += num;
+        }
+        for (;;)
+        {
+            while (keyLess(*first, *pivot))
+                ++first;
+            --last;
+            while (keyLess(*pivot, *last))
+                --last;
+            if (!(first < last))
+                return first;
+            std::swap(*first, *last);
+            ++first;
+        }
+    }
+
+    void introsortLoop(Key* first, Key* last, long depthLimit)
+    {
+        while (last - first > kThreshold)
+        {
+            if (depthLimit == 0)
+            {
+                std::partial_sort(first, last, last, keyLess);
+                return;
+            }
+            --depthLimit;
+            Key* mid = first + (last - first) / 2;
+            moveMedianToFirst(first, first + 1, mid, last - 1);
+            Key* cut = partition(first + 1, last, first);
+            introsortLoop(cut, last, depthLimit);
+            last = cut;
+        }
+    }
+} // namespace
+
+void zvpTazuSortKeys(zvpTazuSortKey* keys, int n)
+{
+    if (n <= 0)
+        return;
+    introsortLoop(keys, keys + n, 2 * (long(std::bit_width(static_cast<unsigned long>(n))) - 1));
+    // Insertion sort, each pair shifted left past larger ones only: the
+    // library's final pass, whose unguarded part never reaches the front.
+    for (int i = 1; i < n; ++i)
+    {
+        const Key v = keys[i];
+        int j = i;
+        for (; j > 0 && keyLess(v, keys[j - 1]); --j)
+            keys[j] = keys[j - 1];
+        keys[j] = v;
+    }
+}
