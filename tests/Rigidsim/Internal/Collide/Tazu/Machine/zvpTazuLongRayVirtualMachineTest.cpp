@@ -1,4 +1,5 @@
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuLongRayVirtualMachine.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
 
 #include "../zvpTazuTestCodes.h"
 #include "../zvpTazuTestShapes.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 using namespace zvTazuTest;
@@ -217,4 +219,84 @@ TEST(TazuLongRayVirtualMachine, ChunkedCodesAndBoundsClipping)
     container.m_built.clear();
     cast(code, container, ray(zvVector4f(40, 5, 5), zvVector4f(100, 5, 5)), out);
     EXPECT_TRUE(container.m_built.empty());
+}
+
+namespace
+{
+    /// FNV-1a over 32-bit words.
+    struct WordHash
+    {
+        void add(zvUint32 w)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                m_h = (m_h ^ ((w >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+            }
+        }
+        void addFloat(zvReal f)
+        {
+            zvUint32 w;
+            std::memcpy(&w, &f, sizeof(w));
+            add(w);
+        }
+        zvUint64 m_h = 0xCBF29CE484222325ull;
+    };
+} // namespace
+
+TEST(TazuLongRayVirtualMachine, BuiltCodesCastTheSameChildrenInTheSameOrder)
+{
+    // Every child built, in order, and every hit of three cast modes over two seeded built codes, against
+    // the figures the walk has always given: a faster walk must clip, order and prune exactly as before.
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> u(0.0f, 100.0f), e(-6.0f, 6.0f);
+    std::vector<Triangle> triangles(600);
+    for (Triangle& t : triangles)
+    {
+        const P3 c = {u(rng), u(rng), u(rng)};
+        t = {{c[0] + e(rng), c[1] + e(rng), c[2] + e(rng)},
+             {c[0] + e(rng), c[1] + e(rng), c[2] + e(rng)},
+             {c[0] + e(rng), c[1] + e(rng), c[2] + e(rng)}};
+    }
+    TestContainer container(triangles);
+    const zvUint64 expected[2] = {0x71BBA4638E67C525ull, 0x71BBA4638E67C525ull};
+    for (int chunked = 0; chunked < 2; ++chunked)
+    {
+        zvpTazuCompilerInput input;
+        input.m_enableChunkSubdivision = chunked != 0;
+        zvpTazuCode* code = zvpTazuUtility::buildTazuCode(&container, input);
+        ASSERT_TRUE(code != ZV_NULL);
+        std::mt19937 rayRng(5);
+        std::uniform_real_distribution<float> r(-10.0f, 110.0f);
+        WordHash h;
+        zvpCdBody root;
+        for (int i = 0; i < 400; ++i)
+        {
+            const zvpShapeRayCastInput in =
+                ray(zvVector4f(r(rayRng), r(rayRng), r(rayRng)), zvVector4f(r(rayRng), r(rayRng), r(rayRng)));
+            container.m_built.clear();
+            zvpShapeRayCastOutput out;
+            h.add(cast(code, container, in, out) ? 1 : 0);
+            h.addFloat(out.m_hitFraction);
+            h.add(out.m_shapeKeys[0]);
+            for (int closest = 0; closest < 2; ++closest)
+            {
+                AllHitsCollector hits;
+                hits.m_closest = closest != 0;
+                zvpTazuRayVirtualMachine m;
+                m.castRayWithCollector(&container, code, in, root, hits);
+                for (size_t k = 0; k < hits.m_keys.size(); ++k)
+                {
+                    h.add(hits.m_keys[k]);
+                    h.addFloat(hits.m_fractions[k]);
+                }
+            }
+            for (zvpShapeKey k : container.m_built)
+            {
+                h.add(k);
+            }
+            h.add(zvUint32(container.m_built.size()));
+        }
+        EXPECT_EQ(h.m_h, expected[chunked]) << std::hex << h.m_h << " chunked " << chunked;
+        code->removeReference();
+    }
 }
