@@ -188,13 +188,22 @@ namespace zvpTazuDecoder
             const zvUint64 t = zvUint64(next) + distance;
             return t > 0xFFFFFFFFull ? 0xFFFFFFFFu : zvUint32(t);
         }
+
+        /// A child distance of at most 16 bits: next lies within a code of fewer than 2^31 bytes, so the
+        /// sum cannot wrap and needs no clamp. Splits are most of every walk.
+        ZV_FORCE_INLINE zvUint32 forwardShort(zvUint32 next, zvUint32 distance)
+        {
+            return next + distance;
+        }
     } // namespace Detail
 
-    /// Decodes the instruction at pos of data (size bytes), reading only inside the data.
+    /// Decodes the instruction at pos of data (size bytes, below 2^31 as an array's size is), reading
+    /// only inside the data.
     ZV_FORCE_INLINE Status decode(const zvUint8* data, zvUint32 size, zvUint32 pos, int readFlags,
                                   zvpTazuInstruction& out)
     {
         using Detail::forward;
+        using Detail::forwardShort;
         using Detail::readBig;
         if (pos >= size)
         {
@@ -262,7 +271,7 @@ namespace zvpTazuDecoder
             out.m_b1 = p[0];
             out.m_b2 = p[1];
             out.m_lowChild = next;
-            out.m_highChild = forward(next, p[2]);
+            out.m_highChild = forwardShort(next, p[2]);
             break;
         case FORM_SPLIT_PLANE:
             out.m_kind = zvpTazuInstruction::SPLIT;
@@ -270,15 +279,15 @@ namespace zvpTazuDecoder
             out.m_b1 = int(p[0]) + 1;
             out.m_b2 = p[0];
             out.m_lowChild = next;
-            out.m_highChild = forward(next, p[1]);
+            out.m_highChild = forwardShort(next, p[1]);
             break;
         case FORM_SPLIT16:
             out.m_kind = zvpTazuInstruction::SPLIT;
             out.m_index = info.m_index;
             out.m_b1 = p[0];
             out.m_b2 = p[1];
-            out.m_lowChild = forward(next, readBig(p + 2, 2));
-            out.m_highChild = forward(next, readBig(p + 4, 2));
+            out.m_lowChild = forwardShort(next, readBig(p + 2, 2));
+            out.m_highChild = forwardShort(next, readBig(p + 4, 2));
             break;
         case FORM_BOUNDS8:
             out.m_kind = zvpTazuInstruction::BOUNDS8;
