@@ -14,7 +14,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <random>
 #include <vector>
 
 namespace zvTazuTest
@@ -148,5 +150,39 @@ namespace zvTazuTest
     {
     public:
         void addCdPoint(const zvpCdPoint&) override {}
+    };
+    /// 600 seeded triangles of up to 12 units across in a 100-unit cube.
+    inline std::vector<Triangle> seededTriangles()
+    {
+        std::mt19937 rng(77);
+        std::uniform_real_distribution<float> u(0.0f, 100.0f), e(-6.0f, 6.0f);
+        std::vector<Triangle> triangles(600);
+        for (Triangle& t : triangles)
+        {
+            const P3 c = {u(rng), u(rng), u(rng)};
+            t = {{c[0] + e(rng), c[1] + e(rng), c[2] + e(rng)},
+                 {c[0] + e(rng), c[1] + e(rng), c[2] + e(rng)},
+                 {c[0] + e(rng), c[1] + e(rng), c[2] + e(rng)}};
+        }
+        return triangles;
+    }
+
+    /// FNV-1a over 32-bit words: pins a walk's reports, in order, to the figures it has always given.
+    struct WordHash
+    {
+        void add(zvUint32 w)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                m_h = (m_h ^ ((w >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+            }
+        }
+        void addFloat(zvReal f)
+        {
+            zvUint32 w;
+            std::memcpy(&w, &f, sizeof(w));
+            add(w);
+        }
+        zvUint64 m_h = 0xCBF29CE484222325ull;
     };
 }

@@ -2,7 +2,10 @@
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuFindAllVirtualMachine.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
+
 #include "../zvpTazuTestCodes.h"
+#include "../zvpTazuTestShapes.h"
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -196,4 +199,35 @@ TEST(TazuIntAabbVirtualMachine, DeprecatedPropertyDeliversTheKeyThenAsserts)
     cap.clear();
     EXPECT_EQ(boxKeys(Code({0x61, 0x07, 0x35}), everything()), Keys{5});
     EXPECT_FALSE(cap.hasId(0x6DCAD53C));
+}
+
+TEST(TazuIntAabbVirtualMachine, BuiltCodesReportTheSameKeysInTheSameOrder)
+{
+    // The keys of seeded boxes, small to large, over two seeded built codes, in order, against the
+    // figures the walk has always given.
+    TestContainer container(seededTriangles());
+    const zvUint64 expected[2] = {0x62B839ADDBBEFBE5ull, 0x62B839ADDBBEFBE5ull};
+    for (int chunked = 0; chunked < 2; ++chunked)
+    {
+        zvpTazuCompilerInput input;
+        input.m_enableChunkSubdivision = chunked != 0;
+        zvpTazuCode* code = zvpTazuUtility::buildTazuCode(&container, input);
+        ASSERT_TRUE(code != ZV_NULL);
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<float> p(-10.0f, 110.0f), size(0.0f, 30.0f);
+        WordHash h;
+        for (int i = 0; i < 400; ++i)
+        {
+            const zvVector4f lo(p(rng), p(rng), p(rng));
+            zvVector4f hi;
+            hi.setAdd(lo, zvVector4f(size(rng), size(rng), size(rng)));
+            for (zvUint32 k : boxKeys(code, zvAabb(lo, hi)))
+            {
+                h.add(k);
+            }
+            h.add(0xFFFFFFFFu);
+        }
+        EXPECT_EQ(h.m_h, expected[chunked]) << std::hex << h.m_h << " chunked " << chunked;
+        code->removeReference();
+    }
 }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 
 using namespace zvTazuTest;
@@ -221,43 +220,11 @@ TEST(TazuLongRayVirtualMachine, ChunkedCodesAndBoundsClipping)
     EXPECT_TRUE(container.m_built.empty());
 }
 
-namespace
-{
-    /// FNV-1a over 32-bit words.
-    struct WordHash
-    {
-        void add(zvUint32 w)
-        {
-            for (int i = 0; i < 4; ++i)
-            {
-                m_h = (m_h ^ ((w >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
-            }
-        }
-        void addFloat(zvReal f)
-        {
-            zvUint32 w;
-            std::memcpy(&w, &f, sizeof(w));
-            add(w);
-        }
-        zvUint64 m_h = 0xCBF29CE484222325ull;
-    };
-} // namespace
-
 TEST(TazuLongRayVirtualMachine, BuiltCodesCastTheSameChildrenInTheSameOrder)
 {
     // Every child built, in order, and every hit of three cast modes over two seeded built codes, against
     // the figures the walk has always given: a faster walk must clip, order and prune exactly as before.
-    std::mt19937 rng(77);
-    std::uniform_real_distribution<float> u(0.0f, 100.0f), e(-6.0f, 6.0f);
-    std::vector<Triangle> triangles(600);
-    for (Triangle& t : triangles)
-    {
-        const P3 c = {u(rng), u(rng), u(rng)};
-        t = {{c[0] + e(rng), c[1] + e(rng), c[2] + e(rng)},
-             {c[0] + e(rng), c[1] + e(rng), c[2] + e(rng)},
-             {c[0] + e(rng), c[1] + e(rng), c[2] + e(rng)}};
-    }
-    TestContainer container(triangles);
+    TestContainer container(seededTriangles());
     const zvUint64 expected[2] = {0x71BBA4638E67C525ull, 0x71BBA4638E67C525ull};
     for (int chunked = 0; chunked < 2; ++chunked)
     {
