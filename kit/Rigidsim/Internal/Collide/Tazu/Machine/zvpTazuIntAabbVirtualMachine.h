@@ -34,17 +34,48 @@ public:
     /// Appends the key of every terminal that aabb (world space, inside the code's domain) reaches.
     void queryAabb(const zvpTazuCode* code, const zvAabb& aabb, zvArray<zvpTazuPrimitiveInfo>& primitivesOut);
 
-    /// Walk of one path from pos with state query.
+    /// Walk of the subtree at pos with state query.
     void queryRecursive(const Query& query, zvUint32 pos, zvUint32 chunkOffset);
 
 protected:
+    /// A high child left for later by a split that enters both children.
+    struct Pending
+    {
+        Query m_query;
+        zvUint32 m_pos;
+        zvUint32 m_chunkOffset;
+    };
+    enum
+    {
+        MAX_PENDING = 32
+    };
+    /// Walks one path from pos until it ends, leaving the high children of the splits it passes on
+    /// pending (recursing once pending is full).
+    void walkPath(Query& q, zvUint32 pos, zvUint32 chunkOffset, Pending* pending, int& numPending);
     /// Corners from integer-domain lo and hi (before widening by one unit).
     void setCorners(const zvInt32* lo, const zvInt32* hi);
     /// Corners of a world box; false when it holds NaN.
     bool setCornersFromWorldBox(const zvVector4f& mn, const zvVector4f& mx);
     void initQuery(Query& q) const;
     /// The frame change of a rescale; false (reported) when the shift passes 16.
-    bool rescale(Query& q, const zvpTazuInstruction& in);
+    ZV_FORCE_INLINE bool rescale(Query& q, const zvpTazuInstruction& in)
+    {
+        const int n = in.m_index;
+        const int s = q.m_shift + n;
+        if (!m_guard.checkShift(s))
+        {
+            return false;
+        }
+        q.m_shift = s;
+        for (int i = 0; i < 3; ++i)
+        {
+            const zvInt32 o = (q.m_frameOffset[i] + in.m_rescale[i]) << n;
+            q.m_frameOffset[i] = o;
+            q.m_high[i] = (m_queryHigh[i] >> (16 - s)) - o + 1;
+            q.m_low[i] = (m_queryLow[i] >> (16 - s)) - o;
+        }
+        return true;
+    }
     /// Projects the query box on the split direction; each child is entered when its side overlaps it.
     ZV_FORCE_INLINE static void testSplit(const Query& q, const zvpTazuInstruction& in, bool& enterLow, bool& enterHigh)
     {
@@ -77,7 +108,10 @@ protected:
         return (q.m_terminalOffset + value) | (((chunkOffset >> 9) << 8) & m_chunkKeyMask);
     }
     /// Re-offsets and properties; true when the instruction was one of them.
-    static bool applyStateChange(Query& q, const zvpTazuInstruction& in);
+    static ZV_FORCE_INLINE bool applyStateChange(Query& q, const zvpTazuInstruction& in)
+    {
+        return zvpTazuWalkStep::applyStateChange(q, in);
+    }
 
 public:
     /// The query's maximum in integer-domain units, plus one.
