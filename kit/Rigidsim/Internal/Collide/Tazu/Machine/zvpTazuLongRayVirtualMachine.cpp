@@ -13,17 +13,26 @@ namespace
 {
     typedef zvpTazuRaySegment Segment;
 
-    /// The split directions as float vectors, w 0: a projection is one lane-wise product.
+    /// The split directions as float vectors, w 0, so a projection is one lane-wise product, and
+    /// their operand scales: k b - 255 m is computed as b k + (-255 m), exact in floats as in integers.
     struct DirectionTable
     {
         zvVector4f m_d[ZV_TAZU_NUM_SPLIT_DIRECTIONS];
+        zvReal m_k[ZV_TAZU_NUM_SPLIT_DIRECTIONS];
+        zvReal m_base[ZV_TAZU_NUM_SPLIT_DIRECTIONS];
         DirectionTable()
         {
             for (int i = 0; i < ZV_TAZU_NUM_SPLIT_DIRECTIONS; ++i)
             {
-                const zvInt8* d = ZV_TAZU_SPLIT_DIRECTIONS[i].m_d;
-                m_d[i].set(zvReal(d[0]), zvReal(d[1]), zvReal(d[2]), 0.0f);
+                const zvpTazuSplitDirection& d = ZV_TAZU_SPLIT_DIRECTIONS[i];
+                m_d[i].set(zvReal(d.m_d[0]), zvReal(d.m_d[1]), zvReal(d.m_d[2]), 0.0f);
+                m_k[i] = zvReal(d.m_k);
+                m_base[i] = zvReal(zvpTazuSplitValue(i, 0));
             }
+        }
+        ZV_FORCE_INLINE zvReal splitValue(int direction, int b) const
+        {
+            return zvReal(b) * m_k[direction] + m_base[direction];
         }
     };
     const DirectionTable s_directions;
@@ -157,8 +166,8 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
             break;
         case zvpTazuInstruction::SPLIT:
         {
-            const zvReal b1 = zvReal(zvpTazuSplitValue(in.m_index, in.m_b1));
-            const zvReal b2 = zvReal(zvpTazuSplitValue(in.m_index, in.m_b2));
+            const zvReal b1 = s_directions.splitValue(in.m_index, in.m_b1);
+            const zvReal b2 = s_directions.splitValue(in.m_index, in.m_b2);
             zvReal pf, pe;
             project(s_directions.m_d[in.m_index], seg, pf, pe);
             if (b2 > pe && b2 > pf)
