@@ -79,20 +79,22 @@ protected:
     /// Projects the query box on the split direction; each child is entered when its side overlaps it.
     ZV_FORCE_INLINE static void testSplit(const Query& q, const zvpTazuInstruction& in, bool& enterLow, bool& enterHigh)
     {
-        const zvpTazuSplitDirection& d = ZV_TAZU_SPLIT_DIRECTIONS[in.m_index];
-        int lowSum = 0;
-        int highSum = 0;
-        // Components are -1, 0 or +1: a negative one swaps the box's ends. Written without branches, as
-        // every split of every walk passes here.
-        for (int i = 0; i < 3; ++i)
-        {
-            const int pos = d.m_d[i] > 0;
-            const int neg = d.m_d[i] < 0;
-            lowSum += pos * q.m_low[i] - neg * q.m_high[i];
-            highSum += pos * q.m_high[i] - neg * q.m_low[i];
-        }
+        const zvInt8* d = ZV_TAZU_SPLIT_DIRECTIONS[in.m_index].m_d;
+        // Components are -1, 0 or +1: a negative one swaps the box's ends. Written out per component
+        // and without branches, as every split of every walk passes here.
+        const int lowSum = lowEnd(d[0], q, 0) + lowEnd(d[1], q, 1) + lowEnd(d[2], q, 2);
+        const int highSum = highEnd(d[0], q, 0) + highEnd(d[1], q, 1) + highEnd(d[2], q, 2);
         enterLow = lowSum < zvpTazuSplitValue(in.m_index, in.m_b1);
         enterHigh = highSum > zvpTazuSplitValue(in.m_index, in.m_b2);
+    }
+    /// The low and high ends of the box's component i projected on the sign d (-1, 0 or +1).
+    ZV_FORCE_INLINE static int lowEnd(int d, const Query& q, int i)
+    {
+        return d > 0 ? q.m_low[i] : (d < 0 ? -q.m_high[i] : 0);
+    }
+    ZV_FORCE_INLINE static int highEnd(int d, const Query& q, int i)
+    {
+        return d > 0 ? q.m_high[i] : (d < 0 ? -q.m_low[i] : 0);
     }
     ZV_FORCE_INLINE bool testBounds(const Query& q, const zvpTazuInstruction& in) const
     {
