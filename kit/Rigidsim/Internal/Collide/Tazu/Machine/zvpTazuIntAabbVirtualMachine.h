@@ -67,13 +67,17 @@ protected:
             return false;
         }
         q.m_shift = s;
-        for (int i = 0; i < 3; ++i)
+        // Written out per axis: a loop here is kept as one, through memory, on a walk's hot path.
+        const auto axis = [&](int i)
         {
             const zvInt32 o = (q.m_frameOffset[i] + in.m_rescale[i]) << n;
             q.m_frameOffset[i] = o;
             q.m_high[i] = (m_queryHigh[i] >> (16 - s)) - o + 1;
             q.m_low[i] = (m_queryLow[i] >> (16 - s)) - o;
-        }
+        };
+        axis(0);
+        axis(1);
+        axis(2);
         return true;
     }
     /// Projects the query box on the split direction; each child is entered when its side overlaps it.

@@ -149,10 +149,11 @@ namespace zvpTazuWalkStep
             return false;
         }
         scale = zvReal(1 << n);
-        for (int i = 0; i < 3; ++i)
-        {
-            q.m_frameOffset[i] = (q.m_frameOffset[i] + zvReal(in.m_rescale[i])) * scale;
-        }
+        // Written out per axis: a loop here is kept as one, through memory, on a walk's hot path.
+        const auto axis = [&](int i) { q.m_frameOffset[i] = (q.m_frameOffset[i] + zvReal(in.m_rescale[i])) * scale; };
+        axis(0);
+        axis(1);
+        axis(2);
         q.m_shift += n;
         q.m_levelScale *= scale;
         return true;
