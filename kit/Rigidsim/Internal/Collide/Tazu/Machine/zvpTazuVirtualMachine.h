@@ -29,13 +29,13 @@ public:
     /// Decodes the instruction at pos; false, reported once, when the walk must end.
     ZV_FORCE_INLINE bool fetch(zvUint32 pos, zvpTazuInstruction& out)
     {
-        if (m_failed)
+        // A failure also empties the step budget, so one test per step covers both.
+        if (ZV_UNLIKELY(--m_stepsLeft < 0))
         {
-            return false;
-        }
-        if (--m_stepsLeft < 0)
-        {
-            failNotATree();
+            if (!m_failed)
+            {
+                failNotATree();
+            }
             return false;
         }
         const zvpTazuDecoder::Status s = zvpTazuDecoder::decode(m_data, m_size, pos, m_readFlags, out);
