@@ -151,11 +151,16 @@ namespace zvpTazuDecoder
     {
         Form m_form;
         zvUint8 m_length;
-        /// Read flag the reader must have for the opcode to be valid, 0 for the core set.
+        /// Read flag the reader must have for the opcode to be valid, 0 for the core set and
+        /// FLAG_NEVER for a value that is no opcode: one test rejects both.
         zvUint8 m_requiredFlag;
         /// Direction, axis, shift or value the opcode itself carries.
         zvUint8 m_index;
     };
+    /// The required flag of a value that is no opcode: no reader holds it.
+    constexpr zvUint8 FLAG_NEVER = 0x80;
+    static_assert((ZV_TAZU_READ_ALL & FLAG_NEVER) == 0);
+
     struct OpcodeTable
     {
         OpcodeInfo m_info[256];
@@ -213,11 +218,11 @@ namespace zvpTazuDecoder
         const zvUint8 op = data[pos];
         const OpcodeInfo& info = s_opcodes.m_info[op];
         out.m_opcode = op;
-        const int len = getLength(op, readFlags);
-        if (len == 0)
+        if (info.m_requiredFlag & ~readFlags)
         {
             return INVALID_OPCODE;
         }
+        const int len = info.m_length;
         if (zvUint64(pos) + zvUint32(len) > size)
         {
             return PAST_END;
