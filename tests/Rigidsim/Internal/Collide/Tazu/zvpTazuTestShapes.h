@@ -11,7 +11,12 @@
 #include <Rigidsim/Collide/Filter/zvpRayShapeCollectionFilter.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 #include <Rigidsim/Collide/Shape/Query/zvpCdPointCollector.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
+#include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -151,6 +156,39 @@ namespace zvTazuTest
     public:
         void addCdPoint(const zvpCdPoint&) override {}
     };
+    /// A test triangle the builder can place: it reports its extent along any direction.
+    class BuildableTriangle : public TestTriangle
+    {
+    public:
+        using TestTriangle::TestTriangle;
+        bool isConvex() const override { return true; }
+        zvReal getMaximumProjection(const zvVector4f& d) const override
+        {
+            const P3 dir = toP3(d);
+            double best = -1e300;
+            for (const P3* v : {&m_tri.a, &m_tri.b, &m_tri.c})
+            {
+                best = std::max(best, dir[0] * (*v)[0] + dir[1] * (*v)[1] + dir[2] * (*v)[2]);
+            }
+            return zvReal(best);
+        }
+    };
+    static_assert(sizeof(BuildableTriangle) <= sizeof(zvpShapeBufferStorage));
+
+    /// A recording container of buildable triangles, for codes built over it.
+    class BuildableContainer : public TestContainer
+    {
+    public:
+        using TestContainer::TestContainer;
+        const zvpShape* getChildShape(zvpShapeKey key, zvpShapeBufferStorage& buffer) const override
+        {
+            m_built.push_back(key);
+            if (key >= m_triangles.size())
+                return ZV_NULL;
+            return ::new (static_cast<void*>(&buffer)) BuildableTriangle(m_triangles[key]);
+        }
+    };
+
     /// 600 seeded triangles of up to 12 units across in a 100-unit cube.
     inline std::vector<Triangle> seededTriangles()
     {
@@ -185,4 +223,22 @@ namespace zvTazuTest
         }
         zvUint64 m_h = 0xCBF29CE484222325ull;
     };
+
+    /// Hashes what walk(code, hash) reports over the container's code built without and with chunk
+    /// subdivision; each must give its expected figure, the one the walk has always given.
+    template <class Walk>
+    void expectPinnedReports(const BuildableContainer& container, const zvUint64 (&expected)[2], Walk walk)
+    {
+        for (int chunked = 0; chunked < 2; ++chunked)
+        {
+            zvpTazuCompilerInput input;
+            input.m_enableChunkSubdivision = chunked != 0;
+            zvpTazuCode* code = zvpTazuUtility::buildTazuCode(&container, input);
+            ASSERT_TRUE(code != ZV_NULL);
+            WordHash h;
+            walk(code, h);
+            EXPECT_EQ(h.m_h, expected[chunked]) << std::hex << h.m_h << " chunked " << chunked;
+            code->removeReference();
+        }
+    }
 }
