@@ -11,10 +11,17 @@
 #include <Rigidsim/Collide/Filter/zvpRayShapeCollectionFilter.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 #include <Rigidsim/Collide/Shape/Query/zvpCdPointCollector.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
+#include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <random>
 #include <vector>
 
 namespace zvTazuTest
@@ -149,4 +156,89 @@ namespace zvTazuTest
     public:
         void addCdPoint(const zvpCdPoint&) override {}
     };
+    /// A test triangle the builder can place: it reports its extent along any direction.
+    class BuildableTriangle : public TestTriangle
+    {
+    public:
+        using TestTriangle::TestTriangle;
+        bool isConvex() const override { return true; }
+        zvReal getMaximumProjection(const zvVector4f& d) const override
+        {
+            const P3 dir = toP3(d);
+            double best = -1e300;
+            for (const P3* v : {&m_tri.a, &m_tri.b, &m_tri.c})
+            {
+                best = std::max(best, dir[0] * (*v)[0] + dir[1] * (*v)[1] + dir[2] * (*v)[2]);
+            }
+            return zvReal(best);
+        }
+    };
+    static_assert(sizeof(BuildableTriangle) <= sizeof(zvpShapeBufferStorage));
+
+    /// A recording container of buildable triangles, for codes built over it.
+    class BuildableContainer : public TestContainer
+    {
+    public:
+        using TestContainer::TestContainer;
+        const zvpShape* getChildShape(zvpShapeKey key, zvpShapeBufferStorage& buffer) const override
+        {
+            m_built.push_back(key);
+            if (key >= m_triangles.size())
+                return ZV_NULL;
+            return ::new (static_cast<void*>(&buffer)) BuildableTriangle(m_triangles[key]);
+        }
+    };
+
+    /// 600 seeded triangles of up to 12 units across in a 100-unit cube.
+    inline std::vector<Triangle> seededTriangles()
+    {
+        std::mt19937 rng(77);
+        std::uniform_real_distribution<float> u(0.0f, 100.0f), e(-6.0f, 6.0f);
+        std::vector<Triangle> triangles(600);
+        for (Triangle& t : triangles)
+        {
+            const P3 c = {u(rng), u(rng), u(rng)};
+            t = {{c[0] + e(rng), c[1] + e(rng), c[2] + e(rng)},
+                 {c[0] + e(rng), c[1] + e(rng), c[2] + e(rng)},
+                 {c[0] + e(rng), c[1] + e(rng), c[2] + e(rng)}};
+        }
+        return triangles;
+    }
+
+    /// FNV-1a over 32-bit words: pins a walk's reports, in order, to the figures it has always given.
+    struct WordHash
+    {
+        void add(zvUint32 w)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                m_h = (m_h ^ ((w >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+            }
+        }
+        void addFloat(zvReal f)
+        {
+            zvUint32 w;
+            std::memcpy(&w, &f, sizeof(w));
+            add(w);
+        }
+        zvUint64 m_h = 0xCBF29CE484222325ull;
+    };
+
+    /// Hashes what walk(code, hash) reports over the container's code built without and with chunk
+    /// subdivision; each must give its expected figure, the one the walk has always given.
+    template <class Walk>
+    void expectPinnedReports(const BuildableContainer& container, const zvUint64 (&expected)[2], Walk walk)
+    {
+        for (int chunked = 0; chunked < 2; ++chunked)
+        {
+            zvpTazuCompilerInput input;
+            input.m_enableChunkSubdivision = chunked != 0;
+            zvpTazuCode* code = zvpTazuUtility::buildTazuCode(&container, input);
+            ASSERT_TRUE(code != ZV_NULL);
+            WordHash h;
+            walk(code, h);
+            EXPECT_EQ(h.m_h, expected[chunked]) << std::hex << h.m_h << " chunked " << chunked;
+            code->removeReference();
+        }
+    }
 }

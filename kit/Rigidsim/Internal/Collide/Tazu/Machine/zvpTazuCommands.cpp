@@ -21,6 +21,10 @@ namespace
 
 constexpr zvpTazuDecoder::OpcodeTable::OpcodeTable() : m_info{}
 {
+    for (OpcodeInfo& info : m_info)
+    {
+        info.m_requiredFlag = FLAG_NEVER;
+    }
     setRange(m_info, ZV_TAZU_RETURN, ZV_TAZU_RETURN, FORM_RETURN, 1);
     // A rescale's shift is the opcode itself.
     setRange(m_info, ZV_TAZU_RETURN + 1, ZV_TAZU_RESCALE4, FORM_RESCALE, 4);
@@ -54,5 +58,22 @@ constexpr zvpTazuDecoder::OpcodeTable::OpcodeTable() : m_info{}
     setRange(m_info, ZV_TAZU_PROPERTY16, 0x67, FORM_PROPERTY, 3);
     setRange(m_info, ZV_TAZU_PROPERTY32, 0x6B, FORM_PROPERTY, 5);
 }
+
+namespace
+{
+    /// The decoder takes an opcode that passes the flag test as one with a length.
+    constexpr bool everyOpcodeHasALength(const zvpTazuDecoder::OpcodeTable& t)
+    {
+        for (const zvpTazuDecoder::OpcodeInfo& info : t.m_info)
+        {
+            if (info.m_requiredFlag != FLAG_NEVER && info.m_length == 0)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+    static_assert(everyOpcodeHasALength(zvpTazuDecoder::OpcodeTable()));
+} // namespace
 
 constinit const zvpTazuDecoder::OpcodeTable zvpTazuDecoder::s_opcodes;

@@ -151,11 +151,16 @@ namespace zvpTazuDecoder
     {
         Form m_form;
         zvUint8 m_length;
-        /// Read flag the reader must have for the opcode to be valid, 0 for the core set.
+        /// Read flag the reader must have for the opcode to be valid, 0 for the core set and
+        /// FLAG_NEVER for a value that is no opcode: one test rejects both.
         zvUint8 m_requiredFlag;
         /// Direction, axis, shift or value the opcode itself carries.
         zvUint8 m_index;
     };
+    /// The required flag of a value that is no opcode: no reader holds it.
+    constexpr zvUint8 FLAG_NEVER = 0x80;
+    static_assert((ZV_TAZU_READ_ALL & FLAG_NEVER) == 0);
+
     struct OpcodeTable
     {
         OpcodeInfo m_info[256];
@@ -188,13 +193,22 @@ namespace zvpTazuDecoder
             const zvUint64 t = zvUint64(next) + distance;
             return t > 0xFFFFFFFFull ? 0xFFFFFFFFu : zvUint32(t);
         }
+
+        /// A child distance of at most 16 bits: next lies within a code of fewer than 2^31 bytes, so the
+        /// sum cannot wrap and needs no clamp. Splits are most of every walk.
+        ZV_FORCE_INLINE zvUint32 forwardShort(zvUint32 next, zvUint32 distance)
+        {
+            return next + distance;
+        }
     } // namespace Detail
 
-    /// Decodes the instruction at pos of data (size bytes), reading only inside the data.
+    /// Decodes the instruction at pos of data (size bytes, below 2^31 as an array's size is), reading
+    /// only inside the data.
     ZV_FORCE_INLINE Status decode(const zvUint8* data, zvUint32 size, zvUint32 pos, int readFlags,
                                   zvpTazuInstruction& out)
     {
         using Detail::forward;
+        using Detail::forwardShort;
         using Detail::readBig;
         if (pos >= size)
         {
@@ -204,11 +218,11 @@ namespace zvpTazuDecoder
         const zvUint8 op = data[pos];
         const OpcodeInfo& info = s_opcodes.m_info[op];
         out.m_opcode = op;
-        const int len = getLength(op, readFlags);
-        if (len == 0)
+        if (info.m_requiredFlag & ~readFlags)
         {
             return INVALID_OPCODE;
         }
+        const int len = info.m_length;
         if (zvUint64(pos) + zvUint32(len) > size)
         {
             return PAST_END;
@@ -262,7 +276,7 @@ namespace zvpTazuDecoder
             out.m_b1 = p[0];
             out.m_b2 = p[1];
             out.m_lowChild = next;
-            out.m_highChild = forward(next, p[2]);
+            out.m_highChild = forwardShort(next, p[2]);
             break;
         case FORM_SPLIT_PLANE:
             out.m_kind = zvpTazuInstruction::SPLIT;
@@ -270,15 +284,15 @@ namespace zvpTazuDecoder
             out.m_b1 = int(p[0]) + 1;
             out.m_b2 = p[0];
             out.m_lowChild = next;
-            out.m_highChild = forward(next, p[1]);
+            out.m_highChild = forwardShort(next, p[1]);
             break;
         case FORM_SPLIT16:
             out.m_kind = zvpTazuInstruction::SPLIT;
             out.m_index = info.m_index;
             out.m_b1 = p[0];
             out.m_b2 = p[1];
-            out.m_lowChild = forward(next, readBig(p + 2, 2));
-            out.m_highChild = forward(next, readBig(p + 4, 2));
+            out.m_lowChild = forwardShort(next, readBig(p + 2, 2));
+            out.m_highChild = forwardShort(next, readBig(p + 4, 2));
             break;
         case FORM_BOUNDS8:
             out.m_kind = zvpTazuInstruction::BOUNDS8;

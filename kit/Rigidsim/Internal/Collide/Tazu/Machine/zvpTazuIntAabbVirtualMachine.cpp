@@ -55,33 +55,9 @@ void zvpTazuIntAabbVirtualMachine::initQuery(Query& q) const
     q.m_property = 0;
 }
 
-bool zvpTazuIntAabbVirtualMachine::rescale(Query& q, const zvpTazuInstruction& in)
+ZV_FORCE_INLINE void zvpTazuIntAabbVirtualMachine::walkPath(Query& q, zvUint32 pos, zvUint32 chunkOffset,
+                                                            Pending* pending, int& numPending)
 {
-    const int n = in.m_index;
-    const int s = q.m_shift + n;
-    if (!m_guard.checkShift(s))
-    {
-        return false;
-    }
-    q.m_shift = s;
-    for (int i = 0; i < 3; ++i)
-    {
-        const zvInt32 o = (q.m_frameOffset[i] + in.m_rescale[i]) << n;
-        q.m_frameOffset[i] = o;
-        q.m_high[i] = (m_queryHigh[i] >> (16 - s)) - o + 1;
-        q.m_low[i] = (m_queryLow[i] >> (16 - s)) - o;
-    }
-    return true;
-}
-
-bool zvpTazuIntAabbVirtualMachine::applyStateChange(Query& q, const zvpTazuInstruction& in)
-{
-    return zvpTazuWalkStep::applyStateChange(q, in);
-}
-
-void zvpTazuIntAabbVirtualMachine::queryRecursive(const Query& query, zvUint32 pos, zvUint32 chunkOffset)
-{
-    Query q = query;
     zvpTazuInstruction in;
     while (m_guard.fetch(pos, in))
     {
@@ -107,28 +83,38 @@ void zvpTazuIntAabbVirtualMachine::queryRecursive(const Query& query, zvUint32 p
         {
             bool lo, hi;
             testSplit(q, in, lo, hi);
-            if (lo && hi)
-            {
-                if (!m_guard.enter())
-                {
-                    return;
-                }
-                queryRecursive(q, in.m_lowChild, chunkOffset);
-                m_guard.leave();
-                pos = in.m_highChild;
-            }
-            else if (lo)
-            {
-                pos = in.m_lowChild;
-            }
-            else if (hi)
-            {
-                pos = in.m_highChild;
-            }
-            else
+            if (!lo && !hi)
             {
                 return;
             }
+            if (ZV_UNLIKELY(numPending == MAX_PENDING))
+            {
+                if (lo && hi)
+                {
+                    if (!m_guard.enter())
+                    {
+                        return;
+                    }
+                    queryRecursive(q, in.m_lowChild, chunkOffset);
+                    m_guard.leave();
+                }
+                pos = lo && !hi ? in.m_lowChild : in.m_highChild;
+                break;
+            }
+            // Whether both children are entered is a coin toss on most splits: the high child is
+            // always written to the free slot and kept only when both are, so the walk takes no
+            // branch on it.
+            const int both = lo && hi;
+            Pending& p = pending[numPending];
+            p.m_query = q;
+            p.m_pos = in.m_highChild;
+            p.m_chunkOffset = chunkOffset;
+            if (!m_guard.enter(both))
+            {
+                return;
+            }
+            numPending += both;
+            pos = lo ? in.m_lowChild : in.m_highChild;
             break;
         }
         case zvpTazuInstruction::BOUNDS8:
@@ -151,6 +137,28 @@ void zvpTazuIntAabbVirtualMachine::queryRecursive(const Query& query, zvUint32 p
             pos = in.m_next;
             break;
         }
+    }
+}
+
+void zvpTazuIntAabbVirtualMachine::queryRecursive(const Query& query, zvUint32 pos, zvUint32 chunkOffset)
+{
+    // The low child is walked first and the pending high children last in, first out: the order of a
+    // recursion per split, without the calls.
+    Pending pending[MAX_PENDING];
+    int numPending = 0;
+    Query q = query;
+    for (;;)
+    {
+        walkPath(q, pos, chunkOffset, pending, numPending);
+        if (numPending == 0 || m_guard.hasFailed())
+        {
+            return;
+        }
+        const Pending& p = pending[--numPending];
+        m_guard.leave();
+        q = p.m_query;
+        pos = p.m_pos;
+        chunkOffset = p.m_chunkOffset;
     }
 }
 

@@ -34,34 +34,71 @@ public:
     /// Appends the key of every terminal that aabb (world space, inside the code's domain) reaches.
     void queryAabb(const zvpTazuCode* code, const zvAabb& aabb, zvArray<zvpTazuPrimitiveInfo>& primitivesOut);
 
-    /// Walk of one path from pos with state query.
+    /// Walk of the subtree at pos with state query.
     void queryRecursive(const Query& query, zvUint32 pos, zvUint32 chunkOffset);
 
 protected:
+    /// A high child left for later by a split that enters both children.
+    struct Pending
+    {
+        Query m_query;
+        zvUint32 m_pos;
+        zvUint32 m_chunkOffset;
+    };
+    enum
+    {
+        MAX_PENDING = 32
+    };
+    /// Walks one path from pos until it ends, leaving the high children of the splits it passes on
+    /// pending (recursing once pending is full).
+    void walkPath(Query& q, zvUint32 pos, zvUint32 chunkOffset, Pending* pending, int& numPending);
     /// Corners from integer-domain lo and hi (before widening by one unit).
     void setCorners(const zvInt32* lo, const zvInt32* hi);
     /// Corners of a world box; false when it holds NaN.
     bool setCornersFromWorldBox(const zvVector4f& mn, const zvVector4f& mx);
     void initQuery(Query& q) const;
     /// The frame change of a rescale; false (reported) when the shift passes 16.
-    bool rescale(Query& q, const zvpTazuInstruction& in);
+    ZV_FORCE_INLINE bool rescale(Query& q, const zvpTazuInstruction& in)
+    {
+        const int n = in.m_index;
+        const int s = q.m_shift + n;
+        if (!m_guard.checkShift(s))
+        {
+            return false;
+        }
+        q.m_shift = s;
+        // Written out per axis: a loop here is kept as one, through memory, on a walk's hot path.
+        const auto axis = [&](int i)
+        {
+            const zvInt32 o = (q.m_frameOffset[i] + in.m_rescale[i]) << n;
+            q.m_frameOffset[i] = o;
+            q.m_high[i] = (m_queryHigh[i] >> (16 - s)) - o + 1;
+            q.m_low[i] = (m_queryLow[i] >> (16 - s)) - o;
+        };
+        axis(0);
+        axis(1);
+        axis(2);
+        return true;
+    }
     /// Projects the query box on the split direction; each child is entered when its side overlaps it.
     ZV_FORCE_INLINE static void testSplit(const Query& q, const zvpTazuInstruction& in, bool& enterLow, bool& enterHigh)
     {
-        const zvpTazuSplitDirection& d = ZV_TAZU_SPLIT_DIRECTIONS[in.m_index];
-        int lowSum = 0;
-        int highSum = 0;
-        // Components are -1, 0 or +1: a negative one swaps the box's ends. Written without branches, as
-        // every split of every walk passes here.
-        for (int i = 0; i < 3; ++i)
-        {
-            const int pos = d.m_d[i] > 0;
-            const int neg = d.m_d[i] < 0;
-            lowSum += pos * q.m_low[i] - neg * q.m_high[i];
-            highSum += pos * q.m_high[i] - neg * q.m_low[i];
-        }
+        const zvInt8* d = ZV_TAZU_SPLIT_DIRECTIONS[in.m_index].m_d;
+        // Components are -1, 0 or +1: a negative one swaps the box's ends. Written out per component
+        // and without branches, as every split of every walk passes here.
+        const int lowSum = lowEnd(d[0], q, 0) + lowEnd(d[1], q, 1) + lowEnd(d[2], q, 2);
+        const int highSum = highEnd(d[0], q, 0) + highEnd(d[1], q, 1) + highEnd(d[2], q, 2);
         enterLow = lowSum < zvpTazuSplitValue(in.m_index, in.m_b1);
         enterHigh = highSum > zvpTazuSplitValue(in.m_index, in.m_b2);
+    }
+    /// The low and high ends of the box's component i projected on the sign d (-1, 0 or +1).
+    ZV_FORCE_INLINE static int lowEnd(int d, const Query& q, int i)
+    {
+        return d > 0 ? q.m_low[i] : (d < 0 ? -q.m_high[i] : 0);
+    }
+    ZV_FORCE_INLINE static int highEnd(int d, const Query& q, int i)
+    {
+        return d > 0 ? q.m_high[i] : (d < 0 ? -q.m_low[i] : 0);
     }
     ZV_FORCE_INLINE bool testBounds(const Query& q, const zvpTazuInstruction& in) const
     {
@@ -77,7 +114,10 @@ protected:
         return (q.m_terminalOffset + value) | (((chunkOffset >> 9) << 8) & m_chunkKeyMask);
     }
     /// Re-offsets and properties; true when the instruction was one of them.
-    static bool applyStateChange(Query& q, const zvpTazuInstruction& in);
+    static ZV_FORCE_INLINE bool applyStateChange(Query& q, const zvpTazuInstruction& in)
+    {
+        return zvpTazuWalkStep::applyStateChange(q, in);
+    }
 
 public:
     /// The query's maximum in integer-domain units, plus one.

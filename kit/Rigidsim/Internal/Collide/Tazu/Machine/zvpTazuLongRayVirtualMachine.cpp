@@ -11,22 +11,60 @@
 
 namespace
 {
-    ZV_FORCE_INLINE zvReal project(const zvpTazuSplitDirection& d, const zvReal* p)
+    typedef zvpTazuRaySegment Segment;
+
+    /// The split directions as float vectors, w 0, so a projection is one lane-wise product, and
+    /// their operand scales: k b - 255 m is computed as b k + (-255 m), exact in floats as in integers.
+    struct DirectionTable
     {
-        return zvReal(d.m_d[0]) * p[0] + zvReal(d.m_d[1]) * p[1] + zvReal(d.m_d[2]) * p[2];
+        zvVector4f m_d[ZV_TAZU_NUM_SPLIT_DIRECTIONS];
+        zvReal m_k[ZV_TAZU_NUM_SPLIT_DIRECTIONS];
+        zvReal m_base[ZV_TAZU_NUM_SPLIT_DIRECTIONS];
+        DirectionTable()
+        {
+            for (int i = 0; i < ZV_TAZU_NUM_SPLIT_DIRECTIONS; ++i)
+            {
+                const zvpTazuSplitDirection& d = ZV_TAZU_SPLIT_DIRECTIONS[i];
+                m_d[i].set(zvReal(d.m_d[0]), zvReal(d.m_d[1]), zvReal(d.m_d[2]), 0.0f);
+                m_k[i] = zvReal(d.m_k);
+                m_base[i] = zvReal(zvpTazuSplitValue(i, 0));
+            }
+        }
+        ZV_FORCE_INLINE zvReal splitValue(int direction, int b) const
+        {
+            return zvReal(b) * m_k[direction] + m_base[direction];
+        }
+    };
+    const DirectionTable s_directions;
+
+    /// Projections of F and E onto d, each summed as (d_x q_x + d_y q_y) + d_z q_z.
+    ZV_FORCE_INLINE void project(const zvVector4f& d, const Segment& s, zvReal& pf, zvReal& pe)
+    {
+        const __m128 mf = _mm_mul_ps(d.m_quad, s.m_from.m_quad);
+        const __m128 me = _mm_mul_ps(d.m_quad, s.m_to.m_quad);
+        const __m128 xy = _mm_unpacklo_ps(mf, me); // f_x e_x f_y e_y
+        const __m128 z = _mm_unpackhi_ps(mf, me);  // f_z e_z . .
+        const __m128 sum = _mm_add_ps(_mm_add_ps(xy, _mm_movehl_ps(xy, xy)), z);
+        pf = _mm_cvtss_f32(sum);
+        pe = _mm_cvtss_f32(_mm_shuffle_ps(sum, sum, _MM_SHUFFLE(1, 1, 1, 1)));
     }
 
-    /// f + t (e - f) with t = (pf - bound) / ((pf - bound) - (pe - bound)).
-    ZV_FORCE_INLINE void crossing(const zvReal* f, const zvReal* e, zvReal pf, zvReal pe, zvReal bound, zvReal* out)
+    /// F + t (E - F) with t = (pf - bound) / ((pf - bound) - (pe - bound)).
+    ZV_FORCE_INLINE zvVector4f crossing(const Segment& s, zvReal pf, zvReal pe, zvReal bound)
     {
         const zvReal a = pf - bound;
-        const zvReal t = a / (a - (pe - bound));
-        for (int i = 0; i < 3; ++i)
-        {
-            out[i] = f[i] + t * (e[i] - f[i]);
-        }
+        zvVector4f out;
+        out.setInterpolate(s.m_from, s.m_to, zvSimdReal::fromFloat(a / (a - (pe - bound))));
+        return out;
     }
-}
+
+    ZV_FORCE_INLINE zvReal lane(const zvVector4f& v, int i)
+    {
+        alignas(16) zvReal t[4];
+        v.store<4>(t);
+        return t[i];
+    }
+} // namespace
 
 zvpTazuLongRayVirtualMachine::zvpTazuLongRayVirtualMachine()
     : m_code(ZV_NULL), m_invScale(0.0f), m_hit(0), m_earlyOutFraction(1.0f), m_rayResultPtr(ZV_NULL),
@@ -36,24 +74,24 @@ zvpTazuLongRayVirtualMachine::zvpTazuLongRayVirtualMachine()
 
 void zvpTazuLongRayVirtualMachine::endAtEarlyOut(const State& state, Segment& segment) const
 {
-    alignas(16) zvReal from[4], to[4], off[4];
-    m_ray.m_from.store<4>(from);
-    m_ray.m_to.store<4>(to);
-    m_code->m_info.m_offset.store<4>(off);
-    const zvReal f = m_earlyOutFraction;
-    for (int i = 0; i < 3; ++i)
-    {
-        segment.m_to[i] = (from[i] + f * (to[i] - from[i]) - off[i]) * state.m_levelScale - state.m_frameOffset[i];
-    }
+    zvVector4f frameOffset;
+    frameOffset.load<4>(state.m_frameOffset);
+    zvVector4f e;
+    e.setInterpolate(m_ray.m_from, m_ray.m_to, zvSimdReal::fromFloat(m_earlyOutFraction));
+    e.sub(m_code->m_info.m_offset);
+    e.mul(zvSimdReal::fromFloat(state.m_levelScale));
+    segment.m_to.setSub(e, frameOffset);
 }
 
 void zvpTazuLongRayVirtualMachine::processTerminal(zvpShapeKey key)
 {
-    if (m_ray.m_rayShapeCollectionFilter && !m_ray.m_rayShapeCollectionFilter->isCollisionEnabled(m_ray, *m_collection, key))
+    if (m_ray.m_rayShapeCollectionFilter &&
+        !m_ray.m_rayShapeCollectionFilter->isCollisionEnabled(m_ray, *m_collection, key))
     {
         return;
     }
-    if (m_rayResultPtr && unsigned(m_rayResultPtr->m_shapeKeyIndex + 1) >= unsigned(zvpShapeRayCastOutput::MAX_HIERARCHY_DEPTH))
+    if (m_rayResultPtr &&
+        unsigned(m_rayResultPtr->m_shapeKeyIndex + 1) >= unsigned(zvpShapeRayCastOutput::MAX_HIERARCHY_DEPTH))
     {
         // The key path has no room for this level: the child is not cast.
         ZV_ASSERT(0x7EE30341, false, "unsigned(m_shapeKeyIndex+delta) < MAX_HIERARCHY_DEPTH");
@@ -107,12 +145,11 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
             {
                 return;
             }
-            for (int i = 0; i < 3; ++i)
-            {
-                const zvReal a = zvReal(in.m_rescale[i]);
-                seg.m_from[i] = (seg.m_from[i] - a) * m;
-                seg.m_to[i] = (seg.m_to[i] - a) * m;
-            }
+            const zvVector4f a(zvReal(in.m_rescale[0]), zvReal(in.m_rescale[1]), zvReal(in.m_rescale[2]), 0.0f);
+            seg.m_from.sub(a);
+            seg.m_from.mul(zvSimdReal::fromFloat(m));
+            seg.m_to.sub(a);
+            seg.m_to.mul(zvSimdReal::fromFloat(m));
             pos = in.m_next;
             break;
         }
@@ -129,11 +166,10 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
             break;
         case zvpTazuInstruction::SPLIT:
         {
-            const zvpTazuSplitDirection& d = ZV_TAZU_SPLIT_DIRECTIONS[in.m_index];
-            const zvReal b1 = zvReal(zvpTazuSplitValue(in.m_index, in.m_b1));
-            const zvReal b2 = zvReal(zvpTazuSplitValue(in.m_index, in.m_b2));
-            const zvReal pf = project(d, seg.m_from);
-            const zvReal pe = project(d, seg.m_to);
+            const zvReal b1 = s_directions.splitValue(in.m_index, in.m_b1);
+            const zvReal b2 = s_directions.splitValue(in.m_index, in.m_b2);
+            zvReal pf, pe;
+            project(s_directions.m_d[in.m_index], seg, pf, pe);
             if (b2 > pe && b2 > pf)
             {
                 pos = in.m_lowChild;
@@ -154,7 +190,7 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
             Segment nearSeg = seg;
             if ((pf - nearBound) * (pe - nearBound) < 0.0f)
             {
-                crossing(seg.m_from, seg.m_to, pf, pe, nearBound, nearSeg.m_to);
+                nearSeg.m_to = crossing(seg, pf, pe, nearBound);
             }
             if (!m_guard.enter())
             {
@@ -168,18 +204,14 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
             }
             if ((pf - farBound) * (pe - farBound) < 0.0f)
             {
-                zvReal f[3];
-                crossing(seg.m_from, seg.m_to, pf, pe, farBound, f);
-                seg.m_from[0] = f[0];
-                seg.m_from[1] = f[1];
-                seg.m_from[2] = f[2];
+                seg.m_from = crossing(seg, pf, pe, farBound);
             }
             if (m_earlyOutFraction < 1.0f)
             {
                 endAtEarlyOut(q, seg);
                 if (in.m_index < 3)
                 {
-                    const zvReal e = seg.m_to[in.m_index];
+                    const zvReal e = lane(seg.m_to, in.m_index);
                     if (rising ? e < b2 : e > b1)
                     {
                         return;
@@ -200,8 +232,8 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
                 lo = lo * m_invScale * q.m_levelScale - q.m_frameOffset[a];
                 hi = hi * m_invScale * q.m_levelScale - q.m_frameOffset[a];
             }
-            const zvReal f = seg.m_from[a];
-            const zvReal e = seg.m_to[a];
+            const zvReal f = lane(seg.m_from, a);
+            const zvReal e = lane(seg.m_to, a);
             const Segment old = seg;
             if (e > f)
             {
@@ -210,9 +242,9 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
                     return;
                 }
                 if (e > hi)
-                    crossing(old.m_from, old.m_to, f, e, hi, seg.m_to);
+                    seg.m_to = crossing(old, f, e, hi);
                 if (f < lo)
-                    crossing(old.m_from, old.m_to, f, e, lo, seg.m_from);
+                    seg.m_from = crossing(old, f, e, lo);
             }
             else
             {
@@ -221,9 +253,9 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
                     return;
                 }
                 if (f > hi)
-                    crossing(old.m_from, old.m_to, f, e, hi, seg.m_from);
+                    seg.m_from = crossing(old, f, e, hi);
                 if (e < lo)
-                    crossing(old.m_from, old.m_to, f, e, lo, seg.m_to);
+                    seg.m_to = crossing(old, f, e, lo);
             }
             pos = in.m_next;
             break;
@@ -244,14 +276,11 @@ void zvpTazuLongRayVirtualMachine::prepareAndWalk()
     {
         return;
     }
-    alignas(16) zvReal off[4], from[4], to[4];
-    m_code->m_info.m_offset.store<4>(off);
-    m_ray.m_from.store<4>(from);
-    m_ray.m_to.store<4>(to);
-    m_invScale = 1.0f / off[3];
+    const zvVector4f& off = m_code->m_info.m_offset;
+    m_invScale = 1.0f / off.getComponent<3>();
     State q;
     q.m_shift = 0;
-    q.m_levelScale = off[3] * (1.0f / 65536.0f);
+    q.m_levelScale = off.getComponent<3>() * (1.0f / 65536.0f);
     q.m_terminalOffset = 0;
     q.m_property = 0;
     Segment seg;
@@ -259,11 +288,11 @@ void zvpTazuLongRayVirtualMachine::prepareAndWalk()
     {
         q.m_frameOffset[i] = 0.0f;
     }
-    for (int i = 0; i < 3; ++i)
-    {
-        seg.m_from[i] = (from[i] - off[i]) * q.m_levelScale;
-        seg.m_to[i] = (to[i] - off[i]) * q.m_levelScale;
-    }
+    const zvSimdReal levelScale = zvSimdReal::fromFloat(q.m_levelScale);
+    seg.m_from.setSub(m_ray.m_from, off);
+    seg.m_from.mul(levelScale);
+    seg.m_to.setSub(m_ray.m_to, off);
+    seg.m_to.mul(levelScale);
     m_chunkKeyMask = m_guard.getChunkKeyMask();
     queryRayRecursive(q, 0, seg, 0);
 }

@@ -27,13 +27,15 @@ struct zvpTazuRayQueryState
 };
 static_assert(sizeof(zvpTazuRayQueryState) == 32 && std::is_trivially_copyable_v<zvpTazuRayQueryState>);
 
-/// Start F and end E in current-frame coordinates.
+/// Start F and end E in current-frame coordinates (x, y, z; w is not read). Held as vectors so the
+/// walk clips and rescales both points with a few lane-wise operations, each lane computed exactly as
+/// its scalar form.
 struct zvpTazuRaySegment
 {
-    zvReal m_from[3];
-    zvReal m_to[3];
+    zvVector4f m_from;
+    zvVector4f m_to;
 };
-static_assert(sizeof(zvpTazuRaySegment) == 24 && std::is_trivially_copyable_v<zvpTazuRaySegment>);
+static_assert(sizeof(zvpTazuRaySegment) == 32 && std::is_trivially_copyable_v<zvpTazuRaySegment>);
 
 class zvpTazuLongRayVirtualMachine : public zvpTazuVirtualMachine
 {

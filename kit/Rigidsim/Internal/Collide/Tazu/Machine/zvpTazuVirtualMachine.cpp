@@ -5,6 +5,7 @@
 bool zvpTazuWalkGuard::begin(const zvpTazuCode* code, int readFlags)
 {
     m_failed = true;
+    m_stepsLeft = 0;
     const int size = code ? code->m_data.getSize() : 0;
     if (size <= 0)
     {
@@ -25,6 +26,7 @@ bool zvpTazuWalkGuard::begin(const zvpTazuCode* code, int readFlags)
 void zvpTazuWalkGuard::failDecode(zvpTazuDecoder::Status s, zvUint32 pos, zvUint8 opcode)
 {
     m_failed = true;
+    m_stepsLeft = 0;
     if (s == zvpTazuDecoder::INVALID_OPCODE)
     {
         ZV_ERROR(ZV_TAZU_REPORT_INVALID_OPCODE,
@@ -40,18 +42,22 @@ void zvpTazuWalkGuard::failDecode(zvpTazuDecoder::Status s, zvUint32 pos, zvUint
 void zvpTazuWalkGuard::failNotATree()
 {
     m_failed = true;
-    ZV_ERROR(ZV_TAZU_REPORT_NOT_A_TREE, "TAZU walk reads more instructions than the code holds: the code is not a tree");
+    m_stepsLeft = 0;
+    ZV_ERROR(ZV_TAZU_REPORT_NOT_A_TREE,
+             "TAZU walk reads more instructions than the code holds: the code is not a tree");
 }
 
 void zvpTazuWalkGuard::failTooDeep()
 {
     m_failed = true;
+    m_stepsLeft = 0;
     ZV_ERROR(ZV_TAZU_REPORT_TOO_DEEP, "TAZU code nests deeper than " << int(ZV_TAZU_MAX_DEPTH) << " levels");
 }
 
 void zvpTazuWalkGuard::failShift()
 {
     m_failed = true;
+    m_stepsLeft = 0;
     ZV_ERROR(ZV_TAZU_REPORT_SHIFT, "TAZU rescale takes the shift above " << int(ZV_TAZU_MAX_SHIFT));
 }
 

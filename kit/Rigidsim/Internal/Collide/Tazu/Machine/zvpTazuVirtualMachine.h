@@ -29,13 +29,13 @@ public:
     /// Decodes the instruction at pos; false, reported once, when the walk must end.
     ZV_FORCE_INLINE bool fetch(zvUint32 pos, zvpTazuInstruction& out)
     {
-        if (m_failed)
+        // A failure also empties the step budget, so one test per step covers both.
+        if (ZV_UNLIKELY(--m_stepsLeft < 0))
         {
-            return false;
-        }
-        if (--m_stepsLeft < 0)
-        {
-            failNotATree();
+            if (!m_failed)
+            {
+                failNotATree();
+            }
             return false;
         }
         const zvpTazuDecoder::Status s = zvpTazuDecoder::decode(m_data, m_size, pos, m_readFlags, out);
@@ -47,12 +47,13 @@ public:
         return true;
     }
 
-    /// One more recursion level; false, reported, beyond ZV_TAZU_MAX_DEPTH.
-    ZV_FORCE_INLINE bool enter()
+    /// levels (0 or 1) more nesting; false, reported, beyond ZV_TAZU_MAX_DEPTH.
+    ZV_FORCE_INLINE bool enter(int levels = 1)
     {
-        if (++m_depth > ZV_TAZU_MAX_DEPTH)
+        m_depth += levels;
+        if (m_depth > ZV_TAZU_MAX_DEPTH)
         {
-            --m_depth;
+            m_depth -= levels;
             failTooDeep();
             return false;
         }
@@ -75,10 +76,7 @@ public:
     ZV_FORCE_INLINE zvUint8 getFirstByte() const { return m_data[0]; }
 
     /// All ones for a code that begins with ZV_TAZU_CHUNK_HEADER, else 0.
-    ZV_FORCE_INLINE zvUint32 getChunkKeyMask() const
-    {
-        return m_data[0] == ZV_TAZU_CHUNK_HEADER ? 0xFFFFFFFFu : 0u;
-    }
+    ZV_FORCE_INLINE zvUint32 getChunkKeyMask() const { return m_data[0] == ZV_TAZU_CHUNK_HEADER ? 0xFFFFFFFFu : 0u; }
 
 private:
     void failDecode(zvpTazuDecoder::Status s, zvUint32 pos, zvUint8 opcode);
@@ -100,8 +98,7 @@ namespace zvpTazuWalkStep
 {
     /// Applies a terminal re-offset or a property (a state keeps property 0
     /// only); false, with q untouched, for every other kind.
-    template <class State>
-    ZV_FORCE_INLINE bool applyStateChange(State& q, const zvpTazuInstruction& in)
+    template <class State> ZV_FORCE_INLINE bool applyStateChange(State& q, const zvpTazuInstruction& in)
     {
         switch (in.m_kind)
         {
@@ -124,8 +121,7 @@ namespace zvpTazuWalkStep
 
     /// Takes a jump, a chunk header or a state change: true with pos at the
     /// instruction to run next; false, nothing changed, for every other kind.
-    template <class State>
-    ZV_FORCE_INLINE bool advance(State& q, const zvpTazuInstruction& in, zvUint32& pos)
+    template <class State> ZV_FORCE_INLINE bool advance(State& q, const zvpTazuInstruction& in, zvUint32& pos)
     {
         if (in.m_kind == zvpTazuInstruction::JUMP)
         {
@@ -153,15 +149,16 @@ namespace zvpTazuWalkStep
             return false;
         }
         scale = zvReal(1 << n);
-        for (int i = 0; i < 3; ++i)
-        {
-            q.m_frameOffset[i] = (q.m_frameOffset[i] + zvReal(in.m_rescale[i])) * scale;
-        }
+        // Written out per axis: a loop here is kept as one, through memory, on a walk's hot path.
+        const auto axis = [&](int i) { q.m_frameOffset[i] = (q.m_frameOffset[i] + zvReal(in.m_rescale[i])) * scale; };
+        axis(0);
+        axis(1);
+        axis(2);
         q.m_shift += n;
         q.m_levelScale *= scale;
         return true;
     }
-}
+} // namespace zvpTazuWalkStep
 
 class zvpTazuVirtualMachine
 {

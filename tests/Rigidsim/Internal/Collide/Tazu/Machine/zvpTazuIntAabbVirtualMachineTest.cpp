@@ -3,6 +3,7 @@
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 
 #include "../zvpTazuTestCodes.h"
+#include "../zvpTazuTestShapes.h"
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -196,4 +197,27 @@ TEST(TazuIntAabbVirtualMachine, DeprecatedPropertyDeliversTheKeyThenAsserts)
     cap.clear();
     EXPECT_EQ(boxKeys(Code({0x61, 0x07, 0x35}), everything()), Keys{5});
     EXPECT_FALSE(cap.hasId(0x6DCAD53C));
+}
+
+TEST(TazuIntAabbVirtualMachine, BuiltCodesReportTheSameKeysInTheSameOrder)
+{
+    // The keys of seeded boxes, small to large, over seeded built codes, in order.
+    const BuildableContainer container(seededTriangles());
+    expectPinnedReports(container, {0xFE4B5FA650100195ull, 0xFDB81AFDC224CC0Dull},
+                        [](const zvpTazuCode* code, WordHash& h)
+                        {
+                            std::mt19937 rng(9);
+                            std::uniform_real_distribution<float> p(-10.0f, 110.0f), size(0.0f, 30.0f);
+                            for (int i = 0; i < 400; ++i)
+                            {
+                                const zvVector4f lo(p(rng), p(rng), p(rng));
+                                zvVector4f hi;
+                                hi.setAdd(lo, zvVector4f(size(rng), size(rng), size(rng)));
+                                for (zvUint32 k : boxKeys(code, zvAabb(lo, hi)))
+                                {
+                                    h.add(k);
+                                }
+                                h.add(0xFFFFFFFFu);
+                            }
+                        });
 }

@@ -218,3 +218,44 @@ TEST(TazuLongRayVirtualMachine, ChunkedCodesAndBoundsClipping)
     cast(code, container, ray(zvVector4f(40, 5, 5), zvVector4f(100, 5, 5)), out);
     EXPECT_TRUE(container.m_built.empty());
 }
+
+TEST(TazuLongRayVirtualMachine, BuiltCodesCastTheSameChildrenInTheSameOrder)
+{
+    // Every child built, in order, and every hit of three cast modes over seeded built codes: a faster
+    // walk must clip, order and prune exactly as before.
+    BuildableContainer container(seededTriangles());
+    expectPinnedReports(container, {0x08553F07B8A41413ull, 0x08553F07B8A41413ull},
+                        [&container](const zvpTazuCode* code, WordHash& h)
+                        {
+                            std::mt19937 rng(5);
+                            std::uniform_real_distribution<float> r(-10.0f, 110.0f);
+                            zvpCdBody root;
+                            for (int i = 0; i < 400; ++i)
+                            {
+                                const zvpShapeRayCastInput in =
+                                    ray(zvVector4f(r(rng), r(rng), r(rng)), zvVector4f(r(rng), r(rng), r(rng)));
+                                container.m_built.clear();
+                                zvpShapeRayCastOutput out;
+                                h.add(cast(code, container, in, out) ? 1 : 0);
+                                h.addFloat(out.m_hitFraction);
+                                h.add(out.m_shapeKeys[0]);
+                                for (int closest = 0; closest < 2; ++closest)
+                                {
+                                    AllHitsCollector hits;
+                                    hits.m_closest = closest != 0;
+                                    zvpTazuRayVirtualMachine m;
+                                    m.castRayWithCollector(&container, code, in, root, hits);
+                                    for (size_t k = 0; k < hits.m_keys.size(); ++k)
+                                    {
+                                        h.add(hits.m_keys[k]);
+                                        h.addFloat(hits.m_fractions[k]);
+                                    }
+                                }
+                                for (zvpShapeKey k : container.m_built)
+                                {
+                                    h.add(k);
+                                }
+                                h.add(zvUint32(container.m_built.size()));
+                            }
+                        });
+}
