@@ -2,9 +2,7 @@
 
 #include <Common/Base/System/Platform/zvPlatform.h>
 
-zvCriticalSection::zvCriticalSection(int spinCount)
-    : m_locked(0), m_sleepers(0), m_wakePending(0), m_wakeSequence(0), m_owner(0), m_recursion(0),
-      m_spinCount(spinCount)
+zvCriticalSection::zvCriticalSection(int spinCount) : m_state(0), m_owner(0), m_recursion(0), m_spinCount(spinCount)
 {
     if (m_spinCount <= 0)
     {
@@ -20,6 +18,10 @@ namespace
     /// microseconds, so that a crowd of waiters leaves the holder's cache
     /// line alone while it takes the lock again and again.
     constexpr int MAX_SPIN_BACKOFF = 1024;
+
+    constexpr zvUint32 LOCKED = 1;
+    constexpr zvUint32 WAKE_PENDING = 2;
+    constexpr zvUint32 SLEEPER = 4;
 } // namespace
 
 void zvCriticalSection::enter()
@@ -31,7 +33,7 @@ void zvCriticalSection::enter()
         ++m_recursion;
         return;
     }
-    if (m_locked.exchange(1, std::memory_order_acquire) != 0)
+    if (m_state.fetch_or(LOCKED, std::memory_order_acquire) & LOCKED)
     {
         enterContended();
     }
@@ -59,34 +61,38 @@ void zvCriticalSection::enterContended()
         {
             backoff <<= 1;
         }
-        if (m_locked.load(std::memory_order_relaxed) == 0 && m_locked.exchange(1, std::memory_order_acquire) == 0)
+        if (!(m_state.load(std::memory_order_relaxed) & LOCKED) &&
+            !(m_state.fetch_or(LOCKED, std::memory_order_acquire) & LOCKED))
         {
             return;
         }
     }
-    // Sleep. The count is raised before the lock word is tried again, so a
-    // leave either sees the sleeper or is seen by its exchange. The wake
-    // sequence is read before the try: a wake made after it makes the wait
-    // return at once. The pending flag is cleared after that read and before
-    // the try: a leave that still finds it set left the lock before this try,
-    // which then takes the lock or fails to a holder whose own leave will
-    // wake. Cleared after the try instead, a leave falling between the two
-    // would skip its wake while this thread goes to sleep on a free lock.
-    m_sleepers.fetch_add(1, std::memory_order_seq_cst);
+    // Sleep. A sleeper looks at the word, then either takes the lock or
+    // clears the pending flag and waits for the word to change from what it
+    // wrote, each in one step. A leave that finds the flag set therefore
+    // freed the lock after the woken sleeper last wrote, which looks again
+    // and either takes it or waits on a holder whose own leave will wake.
+    zvUint32 state = m_state.fetch_add(SLEEPER, std::memory_order_relaxed) + SLEEPER;
     for (;;)
     {
-        const zvUint32 seen = m_wakeSequence.load(std::memory_order_seq_cst);
-        m_wakePending.store(0, std::memory_order_seq_cst);
-        if (m_locked.exchange(1, std::memory_order_seq_cst) == 0)
+        if (!(state & LOCKED))
         {
-            break;
+            if (m_state.compare_exchange_weak(state, ((state | LOCKED) & ~WAKE_PENDING) - SLEEPER,
+                                              std::memory_order_acquire, std::memory_order_relaxed))
+            {
+                return;
+            }
+            continue;
         }
-        m_wakeSequence.wait(seen, std::memory_order_seq_cst);
+        const zvUint32 waitFor = state & ~WAKE_PENDING;
+        if (state != waitFor &&
+            !m_state.compare_exchange_weak(state, waitFor, std::memory_order_relaxed, std::memory_order_relaxed))
+        {
+            continue;
+        }
+        m_state.wait(waitFor, std::memory_order_relaxed);
+        state = m_state.load(std::memory_order_relaxed);
     }
-    // A wake meant for this thread may have found nobody in the wait; clear
-    // its flag, or later leaves would leave the other sleepers asleep.
-    m_wakePending.store(0, std::memory_order_seq_cst);
-    m_sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void zvCriticalSection::leave()
@@ -94,14 +100,21 @@ void zvCriticalSection::leave()
     if (--m_recursion == 0)
     {
         m_owner.store(0, std::memory_order_relaxed);
-        m_locked.store(0, std::memory_order_seq_cst);
         // One wake in flight at a time: while a woken sleeper has not yet
         // looked at the lock, later leaves make no system call.
-        if (m_sleepers.load(std::memory_order_seq_cst) != 0 &&
-            m_wakePending.exchange(1, std::memory_order_seq_cst) == 0)
+        zvUint32 state = m_state.load(std::memory_order_relaxed);
+        zvUint32 next;
+        do
         {
-            m_wakeSequence.fetch_add(1, std::memory_order_seq_cst);
-            m_wakeSequence.notify_one();
+            next = state & ~LOCKED;
+            if (next >= SLEEPER && !(next & WAKE_PENDING))
+            {
+                next |= WAKE_PENDING;
+            }
+        } while (!m_state.compare_exchange_weak(state, next, std::memory_order_release, std::memory_order_relaxed));
+        if ((next & WAKE_PENDING) && !(state & WAKE_PENDING))
+        {
+            m_state.notify_one();
         }
     }
 }

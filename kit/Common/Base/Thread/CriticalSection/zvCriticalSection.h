@@ -31,14 +31,12 @@ public:
 private:
     void enterContended();
 
-    /// 0 free, 1 held.
-    std::atomic<zvUint32> m_locked;
-    /// Threads blocked (not spinning) in enter; leave wakes one only when nonzero.
-    std::atomic<zvUint32> m_sleepers;
-    /// Nonzero while a wake is on its way to a sleeper.
-    std::atomic<zvUint32> m_wakePending;
-    /// Sleepers wait on this; each wake advances it.
-    std::atomic<zvUint32> m_wakeSequence;
+    /// Bit 0 held, bit 1 a wake on its way to a sleeper, the rest the count
+    /// of threads blocked (not spinning) in enter. One word, so that leave
+    /// learns whether to wake in the step that frees the lock and touches the
+    /// section no more, except for the wake itself, once another thread may
+    /// own it.
+    std::atomic<zvUint32> m_state;
     std::atomic<zvUint32> m_owner;
     int m_recursion;
     int m_spinCount;

@@ -6,8 +6,9 @@
 namespace
 {
     // One word holds the count and both kinds of waiters, so that a release
-    // learns who waits in the same step that adds its count, and touches the
-    // semaphore no more afterwards (a waiter may destroy it once it returns).
+    // learns who waits in the same step that adds its count; after that step
+    // it decides nothing from the word and only makes its wake calls. A
+    // semaphore must not be destroyed while a release may still be running.
     constexpr zvUint32 COUNT_MASK = 0xFFFF;
     constexpr zvUint32 SPINNER = 1u << 16;
     constexpr zvUint32 SLEEPER = 1u << 24;
@@ -58,54 +59,52 @@ void zvSemaphore::acquire()
     // either side, and a release that sees it wakes no sleeper for it. The
     // count is read before it is tried, so spinners share its line.
     zvUint32 state = m_state.load(std::memory_order_relaxed);
-    bool spinning = false;
-    while (spinnersOf(state) < MAX_WAITERS_OF_A_KIND && !spinning)
+    for (;;)
     {
-        spinning =
-            m_state.compare_exchange_weak(state, state + SPINNER, std::memory_order_seq_cst, std::memory_order_relaxed);
-    }
-    if (spinning)
-    {
-        if (zvSpinWait::spinUntil([this]
-                                  { return countOf(m_state.load(std::memory_order_relaxed)) > 0 && tryTake(SPINNER); }))
+        if (spinnersOf(state) >= MAX_WAITERS_OF_A_KIND)
         {
-            passOnLeftCount();
-            return;
+            // No room to count another spinner: wait for one to leave.
+            std::this_thread::yield();
+            state = m_state.load(std::memory_order_relaxed);
         }
-        // Stop spinning: take a count that has come, or become a sleeper, in
-        // one step, so a release always sees this thread as one or the other.
-        state = m_state.load(std::memory_order_relaxed);
-        for (;;)
+        else if (m_state.compare_exchange_weak(state, state + SPINNER, std::memory_order_seq_cst,
+                                               std::memory_order_relaxed))
         {
-            const bool take = countOf(state) > 0;
-            const zvUint32 next = take ? state - 1 - SPINNER : state - SPINNER + SLEEPER;
-            if (!take && sleepersOf(state) >= MAX_WAITERS_OF_A_KIND)
+            break;
+        }
+    }
+    if (zvSpinWait::spinUntil([this]
+                              { return countOf(m_state.load(std::memory_order_relaxed)) > 0 && tryTake(SPINNER); }))
+    {
+        passOnLeftCount();
+        return;
+    }
+    // Stop spinning: take a count that has come, or become a sleeper, in
+    // one step, so a release always sees this thread as one or the other.
+    state = m_state.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        const bool take = countOf(state) > 0;
+        const zvUint32 next = take ? state - 1 - SPINNER : state - SPINNER + SLEEPER;
+        if (!take && sleepersOf(state) >= MAX_WAITERS_OF_A_KIND)
+        {
+            // No room to count another sleeper: stay a spinner, yielding.
+            std::this_thread::yield();
+            state = m_state.load(std::memory_order_relaxed);
+            continue;
+        }
+        if (m_state.compare_exchange_weak(state, next, std::memory_order_seq_cst, std::memory_order_relaxed))
+        {
+            if (take)
             {
-                // No room to count another sleeper: stay a spinner, yielding.
-                std::this_thread::yield();
-                state = m_state.load(std::memory_order_relaxed);
-                continue;
+                passOnLeftCount();
+                return;
             }
-            if (m_state.compare_exchange_weak(state, next, std::memory_order_seq_cst, std::memory_order_relaxed))
-            {
-                if (take)
-                {
-                    passOnLeftCount();
-                    return;
-                }
-                break;
-            }
+            break;
         }
     }
-    else
-    {
-        state = m_state.load(std::memory_order_relaxed);
-        while (!m_state.compare_exchange_weak(state, state + SLEEPER, std::memory_order_seq_cst,
-                                              std::memory_order_relaxed))
-        {
-        }
-    }
-    // Asleep until the count is above 0; any change of the word ends a wait.
+    // Asleep until the count is above 0. A blocked sleeper wakes on a notify
+    // only, but a word changed since it was read ends the wait at once.
     for (state = m_state.load(std::memory_order_seq_cst);;)
     {
         if (countOf(state) == 0)
@@ -142,7 +141,7 @@ void zvSemaphore::release(int count)
     zvUint32 state = m_state.load(std::memory_order_relaxed);
     do
     {
-        if (countOf(state) + count > m_maxCount)
+        if (count > m_maxCount - countOf(state))
         {
             return;
         }
