@@ -6,6 +6,7 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -130,10 +131,6 @@ namespace
             for (int k = 0; k < 16; ++k)
                 m_passed[k] = m_missed[k] = std::numeric_limits<zvReal>::quiet_NaN();
         }
-        /// The bits of P and T the steps are for.
-        zvUint32 m_parameterBits = 0;
-        zvUint32 m_thresholdBits = 0;
-        bool m_built = false;
         int m_numBlocks = 1;
         /// m_k^2 (1 + margin) and m_k^2 (1 - margin) for k = 1, 2, ..., +inf past the last step.
         alignas(16) zvReal m_passed[16];
@@ -141,21 +138,44 @@ namespace
     };
     QuantisationSteps s_steps;
 
+    /// The bits of P (high half) and T (low half) the steps are for, published after the steps. Never a
+    /// key of real parameters at first; the unbuilt steps are unusable anyway.
+    constexpr zvUint64 NO_STEPS_KEY = ~zvUint64(0);
+    std::atomic<zvUint64> s_stepsKey{NO_STEPS_KEY};
+
+    ZV_FORCE_INLINE zvUint64 stepsKey(zvReal p, zvReal t)
+    {
+        return (zvUint64(std::bit_cast<zvUint32>(p)) << 32) | std::bit_cast<zvUint32>(t);
+    }
+
     ZV_FORCE_INLINE bool stepsMatch(zvReal p, zvReal t)
     {
-        return s_steps.m_parameterBits == std::bit_cast<zvUint32>(p) &&
-               s_steps.m_thresholdBits == std::bit_cast<zvUint32>(t);
+        return s_stepsKey.load(std::memory_order_acquire) == stepsKey(p, t);
     }
+
+    void computeSteps(zvReal p, zvReal t, QuantisationSteps& steps);
 
     void buildSteps()
     {
         const zvReal p = zvpCylinderShape::s_virtualTesselationParameter;
         const zvReal t = zvpCylinderShape::s_intRoundUpThreshold.load(std::memory_order_relaxed);
-        QuantisationSteps& steps = s_steps;
-        steps = QuantisationSteps();
-        steps.m_parameterBits = std::bit_cast<zvUint32>(p);
-        steps.m_thresholdBits = std::bit_cast<zvUint32>(t);
-        steps.m_built = true;
+        // Every cylinder and loaded object asks for the tables, so they are asked for again and again with
+        // unchanged parameters, from any thread: steps already in place for these parameters are left
+        // untouched, as a reader may be using them. Changing the tessellation while other threads query is
+        // not supported.
+        const zvUint64 key = stepsKey(p, t);
+        if (s_stepsKey.load(std::memory_order_acquire) == key)
+            return;
+        QuantisationSteps steps;
+        computeSteps(p, t, steps);
+        s_stepsKey.store(NO_STEPS_KEY, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        s_steps = steps;
+        s_stepsKey.store(key, std::memory_order_release);
+    }
+
+    void computeSteps(zvReal p, zvReal t, QuantisationSteps& steps)
+    {
         // The fast path skips the threshold's checks: they must pass in every rounding mode, with and
         // without flushing denormals (bit 15 flush-to-zero, bit 6 denormals-are-zero).
         constexpr unsigned int FLUSH_DENORMALS = 0x8040u;
@@ -209,8 +229,8 @@ namespace
         if (!s_rimTableBuilt ||
             s_rimTableParameterInvBits != std::bit_cast<zvUint32>(zvpCylinderShape::s_virtualTesselationParameterInv))
             buildRimTable();
-        if (!s_steps.m_built || !stepsMatch(zvpCylinderShape::s_virtualTesselationParameter,
-                                            zvpCylinderShape::s_intRoundUpThreshold.load(std::memory_order_relaxed)))
+        if (!stepsMatch(zvpCylinderShape::s_virtualTesselationParameter,
+                        zvpCylinderShape::s_intRoundUpThreshold.load(std::memory_order_relaxed)))
             buildSteps();
     }
 } // namespace
@@ -278,8 +298,7 @@ void zvpCylinderShape::setNumberOfVirtualSideSegments(int numSegments)
         ZV_WARN(0xAD1BB4E3, "Number of cylinder side segments rounded down to a multiple of 8.");
     s_virtualTesselationParameter = (zvReal(numSegments / 8) - 0.1f) * 1.4144272f;
     s_virtualTesselationParameterInv = 1.0f / s_virtualTesselationParameter;
-    buildRimTable();
-    buildSteps();
+    prepareTables();
 }
 
 void zvpCylinderShape::presetPerpendicularVectors()
@@ -535,7 +554,8 @@ namespace
     /// above the rounding error of this test and of the exact cast (below about 2^-19 of it; the scale takes
     /// in the positions, which the exact cast rounds at their own magnitude), so the exact cast misses too.
     /// It settles most misses before the axis is normalised. NaN, overflow and parallel or degenerate lines
-    /// never cull (the comparison is false or the tested value zero).
+    /// never cull (the comparison is false or the tested value zero), nor do lines so short that a squared
+    /// length is below the smallest normal float: flushed to zero, it would take the margin with it.
     ZV_FORCE_INLINE bool rayLineMissesAxisLine(const zvVector4f& from, const zvVector4f& d, const zvVector4f& a,
                                                const zvVector4f& e, zvSimdReal e2, zvSimdReal r2)
     {
@@ -543,13 +563,18 @@ namespace
         n.setCross(d, e);
         pa.setSub(a, from);
         const zvSimdReal s = pa.dot<3>(n);
-        const zvSimdReal excess = s * s - r2 * n.lengthSquared<3>();
+        const zvSimdReal n2 = n.lengthSquared<3>();
+        const zvSimdReal d2 = d.lengthSquared<3>();
+        const zvSimdReal excess = s * s - r2 * n2;
         zvVector4f positions;
         positions.setMul(pa, pa);
         positions.addMul(from, from);
         positions.addMul(a, a);
-        const zvSimdReal scale = (positions.horizontalAdd<3>() + r2) * d.lengthSquared<3>() * e2;
-        return excess.isGreater(scale * zvSimdReal(0x1p-14f) + zvSimdReal(0x1p-100f));
+        const zvSimdReal scale = (positions.horizontalAdd<3>() + r2) * d2 * e2;
+        const zvSimdReal smallestNormal(std::numeric_limits<zvReal>::min());
+        return n2.isGreaterEqual(smallestNormal) && d2.isGreaterEqual(smallestNormal) &&
+               e2.isGreaterEqual(smallestNormal) &&
+               excess.isGreater(scale * zvSimdReal(0x1p-14f) + zvSimdReal(0x1p-100f));
     }
 } // namespace
 

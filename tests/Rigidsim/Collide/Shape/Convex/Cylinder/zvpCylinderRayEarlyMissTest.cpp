@@ -17,6 +17,8 @@
 #include <cstring>
 #include <random>
 
+#include <xmmintrin.h>
+
 namespace
 {
     zvSimdReal signedMaxOf(zvSimdReal s)
@@ -243,6 +245,18 @@ TEST(zvpCylinderRayEarlyMiss, SameBitsAsTheFullCast)
     Counts nan;
     check(s, nanRay.m_from, nanRay.m_to, 1.0f, false, nan);
     check(s, nanRay.m_to, nanRay.m_from, 1.0f, false, nan);
+
+    // A wide cylinder and a very short ray: with denormals flushed, the squared lengths of the early test
+    // vanish, and it must not cull what the full cast hits.
+    {
+        const unsigned int csr = _mm_getcsr();
+        _mm_setcsr(csr | 0x8040u);
+        const zvpCylinderShape wide(zvVector4f(0.0f, 1e4f, 0.0f), zvVector4f(0.0f, 1e4f, -1.0f), 2e4f, 0.0f);
+        Counts tiny;
+        check(wide, zvVector4f(5e-20f, 0.0f, 5e-20f), zvVector4f(-5e-20f, 0.0f, -5e-20f), 1.0f, false, tiny);
+        _mm_setcsr(csr);
+        EXPECT_EQ(tiny.hits, 1);
+    }
 
     // Both answers occurred often, also on the rim of the early test.
     EXPECT_GT(counts.hits, 2000);

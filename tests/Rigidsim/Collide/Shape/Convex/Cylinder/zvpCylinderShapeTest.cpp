@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -128,6 +130,40 @@ TEST_F(zvpCylinderShapeTest, SupportIdEncodingExamples)
     d140.addMul(p2, zvSimdReal(0.64278761f));
     cyl.getSupportingVertex(d140, s);
     EXPECT_EQ(s.getInt24W(), 0xD1) << "no axial component: cap A";
+}
+
+// New cylinders and loaded objects ask for the tessellation tables from any thread, and a program may set
+// the side segments to the value they have; neither may disturb another thread's supporting vertices.
+TEST_F(zvpCylinderShapeTest, TablesAskedForAgainLeaveConcurrentSupportsAlone)
+{
+    const zvpCylinderShape cyl(v(0, 0, 0), v(0, 2, 0), 1.0f);
+    zvVector4f d;
+    d.setMul(cyl.m_perpendicular1, zvSimdReal(0.8f));
+    d.addMul(cyl.m_perpendicular2, zvSimdReal(0.6f));
+    zvcdVertex expected;
+    cyl.getSupportingVertex(d, expected);
+
+    std::atomic<bool> done{false};
+    std::thread asker(
+        [&]
+        {
+            zvTest::MessageCapture quiet;
+            while (!done.load(std::memory_order_relaxed))
+            {
+                zvpCylinderShape::setNumberOfVirtualSideSegments(16);
+                const zvpCylinderShape another(v(1, 0, 0), v(1, 1, 0), 0.5f);
+            }
+        });
+    int wrong = 0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        zvcdVertex s;
+        cyl.getSupportingVertex(d, s);
+        wrong += s.getInt24W() != expected.getInt24W() || !s.allExactlyEqual<3>(expected);
+    }
+    done = true;
+    asker.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(zvpCylinderShapeTest, EverySupportIdRoundTrips)
