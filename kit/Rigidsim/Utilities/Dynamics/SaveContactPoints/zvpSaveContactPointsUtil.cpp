@@ -547,10 +547,11 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
     if (info.m_agentType <= Record::CONVEX_LIST_AGENT3)
         entry->m_numContactPoints = record.m_nnEntryData[offsetof(zvpAgentEntry, m_numContactPoints)];
     // checkRecord walked this track as loadTrack does, so a failure here is not expected; it is passed on all the
-    // same rather than restoring points into an agent whose track was not rebuilt.
-    if (info.m_nestedTrackOffset >= 0 &&
-        loadTrack(record.m_trackInfo, *dispatcher, *resetTrack(bytesOf(entry) + info.m_nestedTrackOffset)).isFailure())
-        return ZV_FAILURE;
+    // same, after the ids, the atom and the island are brought in step with the copied entry below.
+    const zvResult trackLoaded =
+        info.m_nestedTrackOffset >= 0
+            ? loadTrack(record.m_trackInfo, *dispatcher, *resetTrack(bytesOf(entry) + info.m_nestedTrackOffset))
+            : zvResult(ZV_SUCCESS);
 
     zvInplaceArray<zvUint8, 8>& ids = data.m_idMgrA.m_values;
     ids.setSize(record.m_cpIdMgr.getSize());
@@ -592,7 +593,7 @@ zvResult zvpSaveContactPointsUtil::loadEntry(const LoadPointsInput& input, const
 
     fireRestoredPoints(input, mgr, bodyA, bodyB, collisionInput);
     zvAgentNnMachine_InvalidateTimInEntry(entry, collisionInput);
-    return ZV_SUCCESS;
+    return trackLoaded;
 }
 
 void zvpSaveContactPointsUtil::loadWithSelector(const LoadPointsInput& input, Records& records, zvpWorld* world,
