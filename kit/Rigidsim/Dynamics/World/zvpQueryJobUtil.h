@@ -1,7 +1,7 @@
 #pragma once
 
 // Small pieces the world and shape query jobs share: their pointer checks,
-// the job record of a queue entry, the check that two commands do not share
+// the check that two commands do not share
 // results and the insertion that keeps a command's nearest results.
 
 #include <Common/Base/System/Error/zvError.h>
@@ -18,11 +18,6 @@ namespace zvpQueryJobUtil
     ZV_FORCE_INLINE bool isSetAndAligned16(const void* p)
     {
         return p != ZV_NULL && isAligned16(p);
-    }
-
-    template <typename JOB> ZV_FORCE_INLINE JOB& jobOf(zvJobQueue::JobQueueEntry& entry)
-    {
-        return *reinterpret_cast<JOB*>(entry.m_data);
     }
 
     /// Reports (id) and returns false when the first two commands write into one results buffer.

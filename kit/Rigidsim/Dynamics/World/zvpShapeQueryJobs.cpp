@@ -2,13 +2,13 @@
 
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Shape/zvpShape.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
 #include <Rigidsim/Dynamics/World/zvpQueryJobUtil.h>
 
 namespace
 {
     using zvpQueryJobUtil::isAligned16;
     using zvpQueryJobUtil::isSetAndAligned16;
-    using zvpQueryJobUtil::jobOf;
 
     /// A valid job is split into its tasks; anything else finishes once, so that its semaphore is still released.
     void setOpenTasks(zvpCollisionQueryJob& job)
@@ -269,7 +269,7 @@ zvpPairLinearCastJob::zvpPairLinearCastJob(const zvpProcessCollisionInput* input
 
 zvJobQueue::JobStatus zvpShapeQueryJobs::processShapeRayCastJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
 {
-    zvpShapeRayCastJob& job = jobOf<zvpShapeRayCastJob>(entry);
+    zvpShapeRayCastJob& job = zvpJobOf<zvpShapeRayCastJob>(entry);
     if (job.m_valid)
         for (int i = 0; i < job.m_numCommands; i++)
             castShapeRay(job.m_commandArray[i]);
@@ -278,7 +278,7 @@ zvJobQueue::JobStatus zvpShapeQueryJobs::processShapeRayCastJob(zvJobQueue& queu
 
 zvJobQueue::JobStatus zvpShapeQueryJobs::processPairLinearCastJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
 {
-    zvpPairLinearCastJob& job = jobOf<zvpPairLinearCastJob>(entry);
+    zvpPairLinearCastJob& job = zvpJobOf<zvpPairLinearCastJob>(entry);
     if (job.m_valid)
         for (int i = 0; i < job.m_numCommands; i++)
             castPair(job, job.m_commandArray[i]);
@@ -288,6 +288,6 @@ zvJobQueue::JobStatus zvpShapeQueryJobs::processPairLinearCastJob(zvJobQueue& qu
 zvJobQueue::JobPopFuncResult zvpShapeQueryJobs::popTask(zvJobQueue::JobQueueEntry& in, zvJobQueue::JobQueueEntry& out)
 {
     if (in.job().m_jobType == ZV_JOB_TYPE_RAYCAST_QUERY)
-        return popFirstTask(jobOf<zvpShapeRayCastJob>(in), jobOf<zvpShapeRayCastJob>(out));
-    return popFirstTask(jobOf<zvpPairLinearCastJob>(in), jobOf<zvpPairLinearCastJob>(out));
+        return popFirstTask(zvpJobOf<zvpShapeRayCastJob>(in), zvpJobOf<zvpShapeRayCastJob>(out));
+    return popFirstTask(zvpJobOf<zvpPairLinearCastJob>(in), zvpJobOf<zvpPairLinearCastJob>(out));
 }

@@ -1,5 +1,6 @@
 #include <Rigidsim/Dynamics/World/zvpWorldQueryJobs.h>
 
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
 #include <Rigidsim/Dynamics/World/zvpQueryJobUtil.h>
 #include <Rigidsim/Dynamics/World/zvpShapeQueryJobs.h>
 
@@ -16,7 +17,6 @@
 namespace
 {
     using zvpQueryJobUtil::isSetAndAligned16;
-    using zvpQueryJobUtil::jobOf;
 
     /// Keeps the nearest `capacity` hits in the command's results, nearest first.
     class NearestRayHits : public zvpRayHitCollector
@@ -252,7 +252,7 @@ void zvpWorldQueryJobs::getClosestPoints(const zvpBroadPhase& broadPhase, const 
 
 zvJobQueue::JobStatus zvpWorldQueryJobs::processRayCastJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
 {
-    const zvpWorldRayCastJob& job = jobOf<zvpWorldRayCastJob>(entry);
+    const zvpWorldRayCastJob& job = zvpJobOf<zvpWorldRayCastJob>(entry);
     const zvpCollisionFilter* filter = static_cast<const zvpCollisionFilter*>(job.m_collisionInput->m_filter);
     for (int i = 0; i < job.m_numCommands; i++)
     {
@@ -267,7 +267,7 @@ zvJobQueue::JobStatus zvpWorldQueryJobs::processRayCastJob(zvJobQueue& queue, zv
 
 zvJobQueue::JobStatus zvpWorldQueryJobs::processLinearCastJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
 {
-    const zvpWorldLinearCastJob& job = jobOf<zvpWorldLinearCastJob>(entry);
+    const zvpWorldLinearCastJob& job = zvpJobOf<zvpWorldLinearCastJob>(entry);
     const zvpProcessCollisionInput& input = *job.m_collisionInput;
     for (int i = 0; i < job.m_numCommands; i++)
     {
@@ -284,7 +284,7 @@ zvJobQueue::JobStatus zvpWorldQueryJobs::processLinearCastJob(zvJobQueue& queue,
 
 zvJobQueue::JobStatus zvpWorldQueryJobs::processGetClosestPointsJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
 {
-    const zvpWorldGetClosestPointsJob& job = jobOf<zvpWorldGetClosestPointsJob>(entry);
+    const zvpWorldGetClosestPointsJob& job = zvpJobOf<zvpWorldGetClosestPointsJob>(entry);
     zvpCollisionInput input = *job.m_collisionInput;
     input.m_tolerance = job.m_tolerance;
     const zvReal expansion = job.m_tolerance - 0.5f * job.m_collisionInput->m_tolerance;
