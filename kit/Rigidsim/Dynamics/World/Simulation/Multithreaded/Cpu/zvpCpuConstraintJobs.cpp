@@ -118,6 +118,30 @@ namespace
         if ((request & zvpConstraintAtom::CALLBACK_REQUEST_SETUP_CALLBACK) != 0)
             instance->getData()->buildJacobianCallback(in, out);
     }
+
+    /// The callbacks of an island run on one thread and each chases pointers (record, instance, both
+    /// bodies) through memory the step has not touched yet. Each link of the chain is fetched some
+    /// callbacks ahead, once the link before it has arrived, so the loop stops waiting on every load.
+    /// Forced inline: as a call of its own the compiler takes it for one without effect and drops it.
+    ZV_FORCE_INLINE void prefetchCallbacksAhead(const zvpBuildJacobianTaskCollection::CallbackPair* pairs, int i, int n)
+    {
+        constexpr int RECORD_AHEAD = 12;
+        constexpr int INSTANCE_AHEAD = 8;
+        constexpr int BODIES_AHEAD = 4;
+        if (i + RECORD_AHEAD < n)
+            __builtin_prefetch(pairs[i + RECORD_AHEAD].m_callbackConstraints, 0, 0);
+        if (i + INSTANCE_AHEAD < n)
+            __builtin_prefetch(pairs[i + INSTANCE_AHEAD].m_callbackConstraints->m_constraint, 0, 0);
+        if (i + BODIES_AHEAD < n)
+        {
+            const zvpConstraintInstance* instance = pairs[i + BODIES_AHEAD].m_callbackConstraints->m_constraint;
+            for (const zvpEntity* e : {instance->getEntityA(), instance->getEntityB()})
+            {
+                __builtin_prefetch(&e->m_solverData, 0, 0);
+                __builtin_prefetch(&e->m_motion, 0, 0);
+            }
+        }
+    }
 } // namespace
 
 zvpJacobianSchema* zvpBuildJacobiansOfTask(const zvpConstraintQueryIn& queryIn, const zvpBuildJacobianTaskInput& task)
@@ -200,8 +224,12 @@ Status zvpCpuFireJacobianSetupCallbackJob(zvpMtThreadStructure& tl, zvJobQueue& 
     {
         ZV_TIMER_BEGIN_LIST("LtIntegrate", "StConstraintCallbacks");
         zvpConstraintQueryIn in = tl.m_constraintQueryIn;
-        for (int i = 0; i < tasks.m_numCallbackConstraints; i++)
+        const int n = tasks.m_numCallbackConstraints;
+        for (int i = 0; i < n; i++)
+        {
+            prefetchCallbacksAhead(tasks.m_callbackConstraints, i, n);
             fireCallback(tasks.m_callbackConstraints[i], in, header.m_accumulatorsBase);
+        }
         ZV_TIMER_END_LIST();
     }
     zvpReleaseJacobianCallbacks(tasks);
