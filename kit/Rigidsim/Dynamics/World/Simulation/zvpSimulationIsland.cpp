@@ -10,6 +10,7 @@
 #include <Rigidsim/Dynamics/Action/zvpAction.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -150,34 +151,9 @@ bool zvpSimulationIsland::buildConnectivity(zvUnionFind& unionFind)
         return -unionFind.m_parents[0] == numNodes;
     };
     bool connected = numNodes <= 1;
-    // Both walks chase pointers (entity, its list, each partner) that a big island rarely has in cache:
-    // each link is fetched some entities ahead, once the link before it has arrived.
-    auto prefetchContactsAhead = [&](int i)
-    {
-        if (i + 8 < numNodes)
-            __builtin_prefetch(&m_entities[i + 8]->getCollidable()->getCollisionEntries(), 0, 0);
-        if (i + 4 < numNodes)
-            __builtin_prefetch(m_entities[i + 4]->getCollidable()->getCollisionEntries().begin(), 0, 0);
-        if (i + 2 < numNodes)
-            for (const zvpLinkedCollidable::CollisionEntry& entry :
-                 m_entities[i + 2]->getCollidable()->getCollisionEntries())
-                __builtin_prefetch(entry.m_partner, 0, 0);
-    };
-    auto prefetchConstraintsAhead = [&](int i)
-    {
-        if (i + 8 < numNodes)
-            __builtin_prefetch(&m_entities[i + 8]->m_constraintsMaster, 0, 0);
-        if (i + 4 < numNodes)
-            __builtin_prefetch(m_entities[i + 4]->m_constraintsMaster.begin(), 0, 0);
-        if (i + 2 < numNodes)
-            for (const zvConstraintInternal& intern : m_entities[i + 2]->m_constraintsMaster)
-                for (const zvpEntity* e : {intern.m_entities[0], intern.m_entities[1]})
-                    if (e != ZV_NULL)
-                        __builtin_prefetch(&e->m_motion, 0, 0);
-    };
     for (int i = 0; i < numNodes && !connected; i++)
     {
-        prefetchContactsAhead(i);
+        zvpIslandPrefetch::contactsAhead(m_entities.begin(), numNodes, i);
         for (const zvpLinkedCollidable::CollisionEntry& entry : m_entities[i]->getCollidable()->getCollisionEntries())
         {
             const zvpEntity* partner = entityOf(entry.m_partner);
@@ -196,7 +172,7 @@ bool zvpSimulationIsland::buildConnectivity(zvUnionFind& unionFind)
     }
     for (int i = 0; i < numNodes && !connected; i++)
     {
-        prefetchConstraintsAhead(i);
+        zvpIslandPrefetch::constraintsAhead(m_entities.begin(), numNodes, i);
         for (const zvConstraintInternal& intern : m_entities[i]->m_constraintsMaster)
         {
             const zvpEntity* a = intern.m_entities[0];

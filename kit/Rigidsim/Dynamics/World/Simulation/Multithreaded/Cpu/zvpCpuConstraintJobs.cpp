@@ -15,6 +15,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJacobianTasks.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Internal/Solver/Contact/zvpSimpleContactConstraintInfo.h>
@@ -135,11 +136,8 @@ namespace
         if (i + BODIES_AHEAD < n)
         {
             const zvpConstraintInstance* instance = pairs[i + BODIES_AHEAD].m_callbackConstraints->m_constraint;
-            for (const zvpEntity* e : {instance->getEntityA(), instance->getEntityB()})
-            {
-                __builtin_prefetch(&e->m_solverData, 0, 0);
-                __builtin_prefetch(&e->m_motion, 0, 0);
-            }
+            zvpIslandPrefetch::body(instance->getEntityA());
+            zvpIslandPrefetch::body(instance->getEntityB());
         }
     }
 } // namespace

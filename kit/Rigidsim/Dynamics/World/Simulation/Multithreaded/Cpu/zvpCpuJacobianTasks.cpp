@@ -8,6 +8,7 @@
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 
 #include <cstdint>
 #include <cstring>
@@ -200,6 +201,7 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     int numChains = 0;
     for (int j = 0; j < numEntities; j++)
     {
+        zvpIslandPrefetch::constraintsAhead(island->m_entities.begin(), numEntities, j);
         zvpEntity* entity = island->m_entities[j];
         ZV_ASSERT(0xAD875DEF, entity->m_storageIndex == j, "Body storage index corrupted?");
         ZV_ASSERT(0xAD6754DD, j + 1 <= 0xFFFF, "Accumulator index to large.");
