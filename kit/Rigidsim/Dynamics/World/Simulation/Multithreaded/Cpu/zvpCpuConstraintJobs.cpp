@@ -120,22 +120,22 @@ namespace
             instance->getData()->buildJacobianCallback(in, out);
     }
 
-    /// The callbacks of an island run on one thread and each chases pointers (record, instance, both
-    /// bodies) through memory the step has not touched yet. Each link of the chain is fetched some
-    /// callbacks ahead, once the link before it has arrived, so the loop stops waiting on every load.
-    /// Forced inline: as a call of its own the compiler takes it for one without effect and drops it.
+    /// The callbacks of an island run on one thread, each chasing pointers (record, instance, its data
+    /// and both bodies) through memory the step has not touched yet: each link is fetched some callbacks
+    /// ahead (see zvpIslandPrefetch).
     ZV_FORCE_INLINE void prefetchCallbacksAhead(const zvpBuildJacobianTaskCollection::CallbackPair* pairs, int i, int n)
     {
-        constexpr int RECORD_AHEAD = 12;
-        constexpr int INSTANCE_AHEAD = 8;
-        constexpr int BODIES_AHEAD = 4;
+        constexpr int RECORD_AHEAD = 24;
+        constexpr int INSTANCE_AHEAD = 16;
+        constexpr int DATA_AHEAD = 8;
         if (i + RECORD_AHEAD < n)
             __builtin_prefetch(pairs[i + RECORD_AHEAD].m_callbackConstraints, 0, 0);
         if (i + INSTANCE_AHEAD < n)
             __builtin_prefetch(pairs[i + INSTANCE_AHEAD].m_callbackConstraints->m_constraint, 0, 0);
-        if (i + BODIES_AHEAD < n)
+        if (i + DATA_AHEAD < n)
         {
-            const zvpConstraintInstance* instance = pairs[i + BODIES_AHEAD].m_callbackConstraints->m_constraint;
+            const zvpConstraintInstance* instance = pairs[i + DATA_AHEAD].m_callbackConstraints->m_constraint;
+            __builtin_prefetch(instance->getData(), 0, 0);
             zvpIslandPrefetch::body(instance->getEntityA());
             zvpIslandPrefetch::body(instance->getEntityB());
         }
