@@ -32,6 +32,11 @@ namespace zvpIslandPrefetch
             for (const zvpLinkedCollidable::CollisionEntry& entry :
                  entities[i + BODIES_AHEAD]->getCollidable()->getCollisionEntries())
                 __builtin_prefetch(entry.m_partner, 0, 0);
+        // The partner's owner (a body, or a phantom the walk skips: a prefetch never faults).
+        if (i + 1 < numEntities)
+            for (const zvpLinkedCollidable::CollisionEntry& entry :
+                 entities[i + 1]->getCollidable()->getCollisionEntries())
+                body(static_cast<const zvpEntity*>(entry.m_partner->getOwner()));
     }
 
     /// Ahead of entity i of a walk over the entities' constraints and the bodies they join.
