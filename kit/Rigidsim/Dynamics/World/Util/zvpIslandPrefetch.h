@@ -32,7 +32,7 @@ namespace zvpIslandPrefetch
             for (const zvpLinkedCollidable::CollisionEntry& entry :
                  entities[i + BODIES_AHEAD]->getCollidable()->getCollisionEntries())
                 __builtin_prefetch(entry.m_partner, 0, 0);
-        // The partner's owner (a body, or a phantom the walk skips: a prefetch never faults).
+        // The partner's body (agents join entities only; the walk reads it through the same owner offset).
         if (i + 1 < numEntities)
             for (const zvpLinkedCollidable::CollisionEntry& entry :
                  entities[i + 1]->getCollidable()->getCollisionEntries())
