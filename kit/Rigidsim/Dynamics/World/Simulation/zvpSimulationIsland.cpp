@@ -10,6 +10,7 @@
 #include <Rigidsim/Dynamics/Action/zvpAction.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -152,6 +153,7 @@ bool zvpSimulationIsland::buildConnectivity(zvUnionFind& unionFind)
     bool connected = numNodes <= 1;
     for (int i = 0; i < numNodes && !connected; i++)
     {
+        zvpIslandPrefetch::contactsAhead(m_entities.begin(), numNodes, i);
         for (const zvpLinkedCollidable::CollisionEntry& entry : m_entities[i]->getCollidable()->getCollisionEntries())
         {
             const zvpEntity* partner = entityOf(entry.m_partner);
@@ -170,6 +172,7 @@ bool zvpSimulationIsland::buildConnectivity(zvUnionFind& unionFind)
     }
     for (int i = 0; i < numNodes && !connected; i++)
     {
+        zvpIslandPrefetch::constraintsAhead(m_entities.begin(), numNodes, i);
         for (const zvConstraintInternal& intern : m_entities[i]->m_constraintsMaster)
         {
             const zvpEntity* a = intern.m_entities[0];

@@ -15,6 +15,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJacobianTasks.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Internal/Solver/Contact/zvpSimpleContactConstraintInfo.h>
@@ -118,6 +119,27 @@ namespace
         if ((request & zvpConstraintAtom::CALLBACK_REQUEST_SETUP_CALLBACK) != 0)
             instance->getData()->buildJacobianCallback(in, out);
     }
+
+    /// The callbacks of an island run on one thread, each chasing pointers (record, instance, its data
+    /// and both bodies) through memory the step has not touched yet: each link is fetched some callbacks
+    /// ahead (see zvpIslandPrefetch).
+    ZV_FORCE_INLINE void prefetchCallbacksAhead(const zvpBuildJacobianTaskCollection::CallbackPair* pairs, int i, int n)
+    {
+        constexpr int RECORD_AHEAD = 24;
+        constexpr int INSTANCE_AHEAD = 16;
+        constexpr int DATA_AHEAD = 8;
+        if (i + RECORD_AHEAD < n)
+            __builtin_prefetch(pairs[i + RECORD_AHEAD].m_callbackConstraints, 0, 0);
+        if (i + INSTANCE_AHEAD < n)
+            __builtin_prefetch(pairs[i + INSTANCE_AHEAD].m_callbackConstraints->m_constraint, 0, 0);
+        if (i + DATA_AHEAD < n)
+        {
+            const zvpConstraintInstance* instance = pairs[i + DATA_AHEAD].m_callbackConstraints->m_constraint;
+            __builtin_prefetch(instance->getData(), 0, 0);
+            zvpIslandPrefetch::body(instance->getEntityA());
+            zvpIslandPrefetch::body(instance->getEntityB());
+        }
+    }
 } // namespace
 
 zvpJacobianSchema* zvpBuildJacobiansOfTask(const zvpConstraintQueryIn& queryIn, const zvpBuildJacobianTaskInput& task)
@@ -200,8 +222,12 @@ Status zvpCpuFireJacobianSetupCallbackJob(zvpMtThreadStructure& tl, zvJobQueue& 
     {
         ZV_TIMER_BEGIN_LIST("LtIntegrate", "StConstraintCallbacks");
         zvpConstraintQueryIn in = tl.m_constraintQueryIn;
-        for (int i = 0; i < tasks.m_numCallbackConstraints; i++)
+        const int n = tasks.m_numCallbackConstraints;
+        for (int i = 0; i < n; i++)
+        {
+            prefetchCallbacksAhead(tasks.m_callbackConstraints, i, n);
             fireCallback(tasks.m_callbackConstraints[i], in, header.m_accumulatorsBase);
+        }
         ZV_TIMER_END_LIST();
     }
     zvpReleaseJacobianCallbacks(tasks);

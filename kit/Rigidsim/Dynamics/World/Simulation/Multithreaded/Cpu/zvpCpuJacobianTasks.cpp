@@ -8,6 +8,7 @@
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 
 #include <cstdint>
 #include <cstring>
@@ -200,6 +201,7 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     int numChains = 0;
     for (int j = 0; j < numEntities; j++)
     {
+        zvpIslandPrefetch::constraintsAhead(island->m_entities.begin(), numEntities, j);
         zvpEntity* entity = island->m_entities[j];
         ZV_ASSERT(0xAD875DEF, entity->m_storageIndex == j, "Body storage index corrupted?");
         ZV_ASSERT(0xAD6754DD, j + 1 <= 0xFFFF, "Accumulator index to large.");
@@ -235,11 +237,15 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     zvInplaceArray<zvpJacobianTaskEntry, zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS> current;
     int batchIndex = -1;
     bool ok = true;
-    // A body is used once per batch, so that a batch's constraints can be solved in any grouping.
+    // A body is used once per batch, so that a batch's constraints can be solved in any grouping. Every
+    // batch walks the constraints left over: without chains the entries' body indices say it all, and
+    // the constraint records (a cache miss each) are not read again.
+    const bool anyChains = numChains > 0;
+    auto usesChain = [&](const zvpJacobianTaskEntry& e) { return anyChains && isChain(*e.m_internal); };
     auto conflicts = [&](const zvpJacobianTaskEntry& e)
     {
         auto taken = [&](zvUint16 index) { return index != ZV_INVALID_OBJECT_INDEX && marks[index] != 0; };
-        if (!isChain(*e.m_internal))
+        if (!usesChain(e))
             return taken(e.m_bodyIndexA) || taken(e.m_bodyIndexB);
         for (const zvpEntity* chained : chainEntities(*e.m_internal))
             if (taken(indexInIsland(chained, island)))
@@ -253,7 +259,7 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
             if (index != ZV_INVALID_OBJECT_INDEX)
                 marks[index] = mark;
         };
-        if (!isChain(*e.m_internal))
+        if (!usesChain(e))
         {
             set(e.m_bodyIndexA);
             set(e.m_bodyIndexB);
