@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -574,9 +575,9 @@ TEST(TazuKeySort, GivesTheStdSortPermutation)
         return keys;
     };
     std::mt19937 rng(5);
-    const int sizes[] = {0, 1, 2, 16, 17, 63, 64, 65, 128, 129, 200, 1000, 4099, 30000};
+    const int sizes[] = {0, 1, 2, 3, 16, 17, 63, 64, 65, 128, 129, 200, 1000, 4099, 30000};
     for (const int n : sizes)
-        for (int kind = 0; kind < 7; ++kind)
+        for (int kind = 0; kind < 8; ++kind)
         {
             const size_t N = static_cast<size_t>(n);
             std::vector<zvReal> v(N);
@@ -590,6 +591,10 @@ TEST(TazuKeySort, GivesTheStdSortPermutation)
             }
             if (kind == 6)
                 v = adversary(n);
+            // NaN keys (a NaN vertex gives a NaN minimum): the order still follows the library's steps.
+            if (kind == 7)
+                for (int i = 0; i < n; ++i)
+                    v[size_t(i)] = (rng() % 5 == 0) ? std::numeric_limits<zvReal>::quiet_NaN() : zvReal(rng() % 100);
             std::vector<zvpTazuSortKey> own(N), ref;
             for (int i = 0; i < n; ++i)
                 own[size_t(i)] = {v[size_t(i)], zvUint32(i)};

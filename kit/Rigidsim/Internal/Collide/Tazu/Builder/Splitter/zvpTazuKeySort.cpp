@@ -13,7 +13,8 @@ namespace
         return a.m_min < b.m_min;
     }
 
-    /// Below this many pairs a range is left to the final insertion sort.
+    /// Below this many pairs a range is left to the final insertion sort,
+    /// whose first this many places are sorted with the front test.
     const long kThreshold = 16;
     /// Pairs scanned per block; offsets fit a byte.
     const int kBlock = 64;
@@ -131,14 +132,20 @@ void zvpTazuSortKeys(zvpTazuSortKey* keys, int n)
     if (n <= 0)
         return;
     introsortLoop(keys, keys + n, 2 * (long(std::bit_width(static_cast<unsigned long>(n))) - 1));
-    // Insertion sort, each pair shifted left past larger ones only: the
-    // library's final pass, whose unguarded part never reaches the front.
+    // The library's final pass: in the first 16 places a key below the first
+    // goes straight to the front, every other key shifts left past larger
+    // ones only. The two differ only for keys that do not order (NaN). The
+    // unguarded part never reaches the front; the guard costs nothing.
     for (int i = 1; i < n; ++i)
     {
         const Key v = keys[i];
         int j = i;
-        for (; j > 0 && keyLess(v, keys[j - 1]); --j)
-            keys[j] = keys[j - 1];
+        if (i < kThreshold && keyLess(v, keys[0]))
+            for (; j > 0; --j)
+                keys[j] = keys[j - 1];
+        else
+            for (; j > 0 && keyLess(v, keys[j - 1]); --j)
+                keys[j] = keys[j - 1];
         keys[j] = v;
     }
 }
