@@ -172,7 +172,7 @@ namespace zvpTazuDecoder
     ZV_FORCE_INLINE int getLength(zvUint8 opcode, int readFlags)
     {
         const OpcodeInfo& info = s_opcodes.m_info[opcode];
-        return (info.m_requiredFlag & ~readFlags) ? 0 : info.m_length;
+        return (info.m_requiredFlag & ~(readFlags & ZV_TAZU_READ_ALL)) ? 0 : info.m_length;
     }
 
     namespace Detail
@@ -218,7 +218,7 @@ namespace zvpTazuDecoder
         const zvUint8 op = data[pos];
         const OpcodeInfo& info = s_opcodes.m_info[op];
         out.m_opcode = op;
-        if (info.m_requiredFlag & ~readFlags)
+        if (info.m_requiredFlag & ~(readFlags & ZV_TAZU_READ_ALL))
         {
             return INVALID_OPCODE;
         }

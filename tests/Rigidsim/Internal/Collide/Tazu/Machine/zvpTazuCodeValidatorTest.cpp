@@ -98,6 +98,10 @@ TEST(TazuCodeValidator, RefusesCorruptCodesWithAReport)
         Code code(codes[i].m_bytes, 65536.0f, codes[i].m_pad);
         EXPECT_TRUE(zvpTazuCodeValidator::validate(*code.get()).isFailure()) << codes[i].m_name;
         EXPECT_TRUE(cap.hasId(expected[i].id)) << codes[i].m_name << ": " << cap.text();
+        // Read flags with bits beyond the readers' (-1 for "all") refuse the same code the same way.
+        zvTest::MessageCapture allBits;
+        EXPECT_TRUE(zvpTazuCodeValidator::validate(*code.get(), -1).isFailure()) << codes[i].m_name;
+        EXPECT_TRUE(allBits.hasId(expected[i].id)) << codes[i].m_name << ": " << allBits.text();
     }
 }
 
