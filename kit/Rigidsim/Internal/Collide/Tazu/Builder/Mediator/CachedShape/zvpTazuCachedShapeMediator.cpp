@@ -120,7 +120,7 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
         m_entryOfChild.pushBack(m_arrayConvexShapeData.getSize());
         m_arrayConvexShapeData.pushBack(data);
     }
-    m_allCached = allCached && table;
+    m_allCached = allCached && table && m_entryOfChild.getSize() == N;
 }
 
 void zvpTazuCachedShapeMediator::getPrimitives(zvpTazuCompilerPrimitive* primitivesOut)

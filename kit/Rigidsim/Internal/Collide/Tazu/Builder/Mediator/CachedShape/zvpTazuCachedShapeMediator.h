@@ -55,7 +55,8 @@ private:
             return ZV_NULL;
         if (m_extentsByDirection.isEmpty())
             return m_arrayConvexShapeData[entry].m_extents[directionIndex];
-        return &m_extentsByDirection[(directionIndex * m_entryOfChild.getSize() + int(userData)) * 2];
+        // Rows are as long as the children were counted when the table was made.
+        return &m_extentsByDirection[(directionIndex * m_numChildShapes + int(userData)) * 2];
     }
 
     /// Calls visit(i, min, max) for each primitive on a direction.
