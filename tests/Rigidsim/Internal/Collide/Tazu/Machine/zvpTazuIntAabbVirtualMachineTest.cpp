@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace zvTazuTest;
 typedef std::vector<zvUint32> Keys;
@@ -46,7 +47,7 @@ namespace
         std::vector<zvUint8> bytes;
         Keys expected;
     };
-}
+} // namespace
 
 // Codes without chunks, read the same by the box query and the find-all walk.
 TEST(TazuByteCode, HandWrittenCodesGiveTheirKeys)
@@ -58,7 +59,8 @@ TEST(TazuByteCode, HandWrittenCodesGiveTheirKeys)
         {"32-bit re-offset replaces", {0x09, 0x07, 0x0B, 0x00, 0x00, 0x01, 0x00, 0x50, 0x02}, {0x102}},
         {"jump of zero", {0x05, 0x00, 0x35}, {5}},
         {"jump over bytes", {0x06, 0x00, 0x02, 0xFF, 0xFF, 0x51, 0x01, 0x2C}, {300}},
-        {"24 and 32-bit terminals", {0x10, 0xFF, 0x00, 0x04, 0x52, 0x01, 0x00, 0x00, 0x53, 0x12, 0x34, 0x56, 0x78},
+        {"24 and 32-bit terminals",
+         {0x10, 0xFF, 0x00, 0x04, 0x52, 0x01, 0x00, 0x00, 0x53, 0x12, 0x34, 0x56, 0x78},
          {0x10000, 0x12345678}},
         // 10 b1 b2 r: the high child starts at the split + 4 + r.
         {"high child offset", {0x10, 0xFF, 0x00, 0x02, 0x31, 0x00, 0x32}, {1, 2}},
@@ -108,6 +110,49 @@ TEST(TazuIntAabbVirtualMachine, SplitTestsAreStrictAfterWideningByOneUnit)
     // A box in the gap between the children ends the path.
     EXPECT_EQ(boxKeys(code, box(12.5f, 0, 0, 17.5f, 1, 1)), Keys{});
     EXPECT_EQ(boxKeys(code, box(5.0f, 0, 0, 25.0f, 1, 1)), (Keys{1, 2}));
+}
+
+// A left-deep chain of depth splits; where enter[i] is set the split enters both children, and its high child
+// is the terminal 1000 + i. The walk reports the bottom terminal first, then the high children from the deepest
+// up: the order holds however many high children wait at once.
+TEST(TazuIntAabbVirtualMachine, DeepChainsKeepTheirOrderAndTooDeepReports)
+{
+    auto chain = [](int depth, const std::vector<bool>& enter, Keys& expected)
+    {
+        std::vector<zvUint8> bytes;
+        const int terminals = 7 * depth;
+        for (int i = 0; i < depth; ++i)
+        {
+            const int distance = terminals + 3 + 3 * i - 7 * (i + 1);
+            bytes.insert(bytes.end(), {0x23, 0xFF, zvUint8(enter[size_t(i)] ? 0x00 : 0xFF), 0x00, 0x00,
+                                       zvUint8(distance >> 8), zvUint8(distance & 0xFF)});
+        }
+        bytes.insert(bytes.end(), {0x51, 0x27, 0x0F}); // 9999
+        for (int i = 0; i < depth; ++i)
+            bytes.insert(bytes.end(), {0x51, zvUint8((1000 + i) >> 8), zvUint8((1000 + i) & 0xFF)});
+        expected = Keys{9999};
+        for (int i = depth - 1; i >= 0; --i)
+            if (enter[size_t(i)])
+                expected.push_back(zvUint32(1000 + i));
+        return bytes;
+    };
+    const zvAabb query = box(0.1f, 0.1f, 0.1f, 0.9f, 0.9f, 0.9f);
+    std::mt19937 rng(5);
+    for (const int depth : {1, 31, 32, 33, 64, 65, 97, 500, 1024})
+        for (int pattern = 0; pattern < 3; ++pattern)
+        {
+            std::vector<bool> enter(size_t(depth), true);
+            for (int i = 0; i < depth; ++i)
+                enter[size_t(i)] = pattern == 0 || (pattern == 1 ? (rng() & 1) != 0 : i % 3 != 0);
+            Keys expected;
+            Code code(chain(depth, enter, expected));
+            EXPECT_EQ(boxKeys(code, query), expected) << "depth " << depth << ", pattern " << pattern;
+        }
+    Keys unused;
+    Code tooDeep(chain(1025, std::vector<bool>(1025, true), unused));
+    zvTest::MessageCapture cap;
+    EXPECT_EQ(boxKeys(tooDeep, query), Keys{});
+    EXPECT_TRUE(cap.hasId(ZV_TAZU_REPORT_TOO_DEEP)) << cap.text();
 }
 
 TEST(TazuIntAabbVirtualMachine, DiagonalSplitsProjectTheBox)
@@ -170,7 +215,8 @@ TEST(TazuObbVirtualMachine, QueriesTheWorldBoundingBoxAndSaturates)
     t.getRotation().setColumn<0>(zvVector4f(c, c, 0));
     t.getRotation().setColumn<1>(zvVector4f(-c, c, 0));
     const zvVector4f half(1.0f, 1.0f, 1.0f);
-    auto rotated = [&](zvReal x, zvReal tol) {
+    auto rotated = [&](zvReal x, zvReal tol)
+    {
         t.setTranslation(zvVector4f(x, 50, 50));
         zvArray<zvpTazuPrimitiveInfo> out;
         zvpTazuObbVirtualMachine_queryObb(code, t, half, tol, out);
