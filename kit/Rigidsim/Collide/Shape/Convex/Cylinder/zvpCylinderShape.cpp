@@ -168,8 +168,8 @@ namespace
             return;
         QuantisationSteps steps;
         computeSteps(p, t, steps);
-        s_stepsKey.store(NO_STEPS_KEY, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
+        // Unusable before the steps change: the exchange keeps the writes below after it.
+        s_stepsKey.exchange(NO_STEPS_KEY, std::memory_order_acq_rel);
         s_steps = steps;
         s_stepsKey.store(key, std::memory_order_release);
     }
