@@ -112,6 +112,8 @@ namespace
             {
                 m_phantomWorld = std::make_unique<zvTest::PhantomWorld>(200.0f);
                 m_world = m_phantomWorld->world();
+                // The test world turns the checks on; they stay off while the scene lives.
+                zvMultiThreadCheck::globalQuit();
             }
             zvTest::CarSetup setup;
             setup.m_mass = MASS;
@@ -257,9 +259,8 @@ namespace
         manager->getActiveVehicles(active);
         const zvStepInfo step(0.0f, DT);
         const zvVector4f rest(0, 0, 0, 0);
-        // The managers mark the world themselves; the checks (one process-wide lock) stay off while timed.
+        // The managers mark the world themselves; the scene keeps the checks (one process-wide lock) off.
         scene.m_world->unmarkForWrite();
-        zvMultiThreadCheck::globalQuit();
         for (auto _ : state)
         {
             if (kind == PLAIN_MANAGER)
@@ -282,7 +283,6 @@ namespace
             }
             scene.m_world->unmarkForWrite();
         }
-        zvMultiThreadCheck::globalInit(&zvMemoryRouter::getInstance().heap());
         scene.m_world->markForWrite();
         state.SetItemsProcessed(state.iterations() * state.range(0));
         state.counters["load/mg"] = scene.load();
