@@ -1,5 +1,6 @@
 #include <Rigidsim/Vehicle/WheelCollide/LinearCast/zvpVehicleLinearCastWheelCollide.h>
 
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Common/Base/Math/zvMath.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
@@ -239,8 +240,8 @@ void zvpVehicleLinearCastWheelCollide::getCollisionOutputFromCastResult(const zv
                                                                         const zvpRootCdPoint& hit,
                                                                         CollisionDetectionWheelOutput& out) const
 {
-    if (hit.m_rootCollidableB == ZV_NULL ||
-        hit.m_rootCollidableB->getBroadPhaseHandle()->getType() != zvpWorldObject::BROAD_PHASE_ENTITY)
+    zvpRigidBody* ground = zvpGetRigidBody(hit.m_rootCollidableB);
+    if (ground == ZV_NULL)
     {
         // No ground body for friction and velocities: the wheel reads as in the air.
         ZV_ASSERT(0x1F3B75D4, false, "The wheel hit a phantom object.");
@@ -253,7 +254,6 @@ void zvpVehicleLinearCastWheelCollide::getCollisionOutputFromCastResult(const zv
     out.m_contactShapeKey[0] = hit.m_shapeKeyB;
     out.m_contactShapeKey[1] = ZV_INVALID_SHAPE_KEY;
     out.m_currentSuspensionLength = hit.m_contact.getDistance() * vehicle->m_suspension->m_wheelParams[w].m_length;
-    zvpRigidBody* ground = static_cast<zvpRigidBody*>(static_cast<zvpWorldObject*>(hit.m_rootCollidableB->getOwner()));
     const zvReal cosTheta = normal.dot<3>(wheel.m_suspensionDirectionWs).getReal();
     setGroundResponse(vehicle, w, hit.m_contact.getPosition(), normal, cosTheta, ground, out);
 }

@@ -1,6 +1,7 @@
 #include <Rigidsim/Vehicle/WheelCollide/RayCast/zvpVehicleRayCastWheelCollide.h>
 
 #include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastOutput.h>
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
@@ -12,12 +13,6 @@
 
 namespace
 {
-    /// The rigid body that owns an entity collidable.
-    ZV_FORCE_INLINE zvpRigidBody* bodyOf(const zvpCollidable* collidable)
-    {
-        return static_cast<zvpRigidBody*>(static_cast<zvpWorldObject*>(collidable->getOwner()));
-    }
-
     ZV_FORCE_INLINE bool contains(const zvAabb& aabb, const zvVector4f& p)
     {
         constexpr int XYZ = zvVector4ComparisonMask::MASK_XYZ;
@@ -169,7 +164,8 @@ void zvpVehicleRayCastWheelCollide::getCollisionOutputFromCastResult(const zvpVe
         getCollisionOutputWithoutHit(vehicle, wheelIndex, out);
         return;
     }
-    if (castOutput.m_rootCollidable->getBroadPhaseHandle()->getType() != zvpWorldObject::BROAD_PHASE_ENTITY)
+    zvpRigidBody* ground = zvpGetRigidBody(castOutput.m_rootCollidable);
+    if (ground == ZV_NULL)
     {
         // No ground body for friction and velocities: the wheel reads as in the air.
         ZV_ASSERT(0x1F3B75D4, false,
@@ -186,7 +182,6 @@ void zvpVehicleRayCastWheelCollide::getCollisionOutputFromCastResult(const zvpVe
     const zvVector4f& n = castOutput.m_normal;
     const zvVector4f& d = wheel.m_suspensionDirectionWs;
 
-    zvpRigidBody* ground = bodyOf(castOutput.m_rootCollidable);
     std::memcpy(out.m_contactShapeKey, castOutput.m_shapeKeys, sizeof(out.m_contactShapeKey));
     const zvReal hitDistance = (length + radius) * castOutput.m_hitFraction;
     out.m_currentSuspensionLength = hitDistance - radius;
