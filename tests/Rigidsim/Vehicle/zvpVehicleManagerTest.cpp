@@ -334,6 +334,11 @@ TEST(zvpMultithreadedVehicleManager, SleepingVehiclesAndAMissingJobCountStepNoth
     manager->stepVehiclesSynchronously(scene.m_world, zvStepInfo(0.0f, DT), ZV_NULL, &threads.m_queue, 0);
     EXPECT_TRUE(capture.hasId(0x158FDFB3));
     EXPECT_TRUE(s_jobSizes.empty());
+    // Without jobs the cars stepped on the calling thread: their springs pushed every chassis.
+    scene.m_world->markForRead();
+    for (zvpVehicleInstance* car : scene.m_cars)
+        EXPECT_NE(car->getChassis()->getLinearVelocity().getComponent<1>(), 0.0f);
+    scene.m_world->unmarkForRead();
 
     scene.m_world->markForWrite();
     scene.m_cars[0]->getChassis()->requestDeactivation();
