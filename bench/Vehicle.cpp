@@ -175,16 +175,9 @@ namespace
         }
         zvpRigidBody* body(const zvpShape* shape, int motionType, const zvVector4f& position, bool deactivation = true)
         {
-            zvpRigidBodyCinfo c;
-            c.m_enableDeactivation = deactivation;
-            c.m_shape = shape;
-            c.m_motionType = zvInt8(motionType);
-            c.m_mass = motionType == zvpMotion::MOTION_FIXED ? 0.0f : MASS;
-            c.m_position = position;
-            c.m_inertiaTensor.setDiagonal(MASS, MASS, MASS);
-            zvpRigidBody* b = new zvpRigidBody(c);
-            m_bodies.push_back(b);
-            return b;
+            const zvReal mass = motionType == zvpMotion::MOTION_FIXED ? 0.0f : MASS;
+            m_bodies.push_back(zvTest::newTestBody(shape, motionType, position, mass, deactivation));
+            return m_bodies.back();
         }
         /// Sum of the cars' suspension forces over their weight.
         double load() const

@@ -75,14 +75,8 @@ namespace
 
         zvpRigidBody* body(const zvpShape* shape, int motionType, const zvVector4f& position)
         {
-            zvpRigidBodyCinfo c;
-            c.m_shape = shape;
-            c.m_motionType = zvInt8(motionType);
-            c.m_mass = motionType == zvpMotion::MOTION_FIXED ? 0.0f : 1000.0f;
-            c.m_position = position;
-            c.m_inertiaTensor.setDiagonal(1000.0f, 1000.0f, 1000.0f);
-            c.m_enableDeactivation = m_sleepingAllowed;
-            m_bodies.push_back(new zvpRigidBody(c));
+            const zvReal mass = motionType == zvpMotion::MOTION_FIXED ? 0.0f : 1000.0f;
+            m_bodies.push_back(zvTest::newTestBody(shape, motionType, position, mass, m_sleepingAllowed));
             return m_bodies.back();
         }
 

@@ -89,9 +89,11 @@ namespace zvTest
     };
 
     /// A body over shape with a diagonal inertia of mass.
-    inline zvpRigidBody* newTestBody(const zvpShape* shape, int motionType, const zvVector4f& position, zvReal mass)
+    inline zvpRigidBody* newTestBody(const zvpShape* shape, int motionType, const zvVector4f& position, zvReal mass,
+                                     bool deactivation = true)
     {
         zvpRigidBodyCinfo c;
+        c.m_enableDeactivation = deactivation;
         c.m_shape = shape;
         c.m_motionType = zvInt8(motionType);
         c.m_mass = mass;
