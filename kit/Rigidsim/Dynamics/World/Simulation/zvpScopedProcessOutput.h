@@ -33,3 +33,12 @@ private:
     void* m_mem;
     zvpProcessCollisionOutput* m_output;
 };
+
+/// Readies a process output for the next entry, its constraints going to owner (reset also clears the time of
+/// impact).
+ZV_FORCE_INLINE void zvpResetProcessOutput(zvpProcessCollisionOutput& output, zvpConstraintOwner* owner)
+{
+    output.reset();
+    output.m_potentialContacts = ZV_NULL;
+    output.m_constraintOwner = owner;
+}

@@ -80,6 +80,11 @@ public:
     /// The agent's own quality info; an index above 7 is reported and clamped.
     static const zvpCollisionQualityInfo* getAgentQuality(const zvpProcessCollisionInput& input,
                                                           const zvpAgentNnEntry* entry);
+    /// The quality an entry collides with under an override: its own, the PSI quality, or expanded manifolds
+    /// (characters keep theirs); an unknown override is reported and gives its own.
+    static const zvpCollisionQualityInfo* getOverriddenQuality(const zvpProcessCollisionInput& input,
+                                                               const zvpAgentNnEntry* entry,
+                                                               CollisionQualityOverride qualityOverride);
     /// The island all entities share, with the checks of an island's continuous collision (world read-only
     /// and its critical operations locked, one island for all); null for no entities.
     static zvpSimulationIsland* checkCommonIsland(zvpEntity** entities, int numEntities);

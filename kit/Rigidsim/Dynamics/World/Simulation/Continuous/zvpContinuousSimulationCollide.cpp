@@ -57,14 +57,6 @@ namespace
         return static_cast<zvpEntity*>(collidable->getOwner());
     }
 
-    void resetOutput(zvpProcessCollisionOutput& output, zvpConstraintOwner* owner)
-    {
-        output.reset();
-        output.m_toi.m_time = NO_TOI;
-        output.m_potentialContacts = ZV_NULL;
-        output.m_constraintOwner = owner;
-    }
-
     zvpSimulationIsland* islandOfAgent(const zvpAgentNnEntry* entry)
     {
         const zvpEntity* first = ownerOf(entry->m_collidable[0]);
@@ -80,11 +72,6 @@ namespace
 namespace
 {
     const char* const TOI_AFTER_START = "input.m_stepInfo.m_startTime <= processOutput.m_toi.m_time";
-
-    const zvpCollisionQualityInfo* ownQuality(const zvpProcessCollisionInput& input, const zvpAgentNnEntry* entry)
-    {
-        return zvpContinuousSimulation::getAgentQuality(input, entry);
-    }
 } // namespace
 
 const zvpCollisionQualityInfo* zvpContinuousSimulation::getAgentQuality(const zvpProcessCollisionInput& input,
@@ -93,6 +80,26 @@ const zvpCollisionQualityInfo* zvpContinuousSimulation::getAgentQuality(const zv
     ZV_ASSERT(0xF056AEF4, entry->m_collisionQualityIndex < ZV_MAX_COLLISION_QUALITIES,
               "unsigned(index) < ZV_MAX_COLLISION_QUALITIES\nYou can only use types between [0..7]");
     return qualityOf(input, zvMin2(int(entry->m_collisionQualityIndex), ZV_MAX_COLLISION_QUALITIES - 1));
+}
+
+const zvpCollisionQualityInfo* zvpContinuousSimulation::getOverriddenQuality(const zvpProcessCollisionInput& input,
+                                                                             const zvpAgentNnEntry* entry,
+                                                                             CollisionQualityOverride qualityOverride)
+{
+    switch (qualityOverride)
+    {
+    case COLLISION_QUALITY_OVERRIDE_NONE:
+        return getAgentQuality(input, entry);
+    case DISABLE_TOI:
+        return qualityOf(input, zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
+    case DISABLE_TOI_AND_EXPAND_MANIFOLD:
+        return qualityOf(input, entry->m_collisionQualityIndex == zvpCollisionDispatcher::COLLISION_QUALITY_CHARACTER
+                                    ? zvpCollisionDispatcher::COLLISION_QUALITY_CHARACTER
+                                    : zvpCollisionDispatcher::COLLISION_QUALITY_EXPAND_MANIFOLD);
+    default:
+        ZV_ASSERT(0xAD239412, false, "Undefined override value.");
+        return getAgentQuality(input, entry);
+    }
 }
 
 zvpSimulationIsland* zvpContinuousSimulation::checkCommonIsland(zvpEntity** entities, int numEntities)
@@ -129,7 +136,7 @@ bool zvpContinuousSimulation::runAgentWithToi(zvpAgentNnEntry* entry, const zvpP
 {
     zvpProcessCollisionInput& in = const_cast<zvpProcessCollisionInput&>(input);
     in.m_collisionQualityInfo = quality;
-    in.m_createPredictiveAgents = zvUint32(ownQuality(input, entry)->m_continuous);
+    in.m_createPredictiveAgents = zvUint32(getAgentQuality(input, entry)->m_continuous);
     zvAgentNnMachine_ProcessAgent(entry, input, output);
     if (zvGetOutOfMemoryState() != MEMORY_STATE_OK)
         return false;
@@ -151,11 +158,11 @@ void zvpContinuousSimulation::processAgentWithToi(zvpSimulation* simulation, zvp
 {
     zvpContinuousSimulation* self = static_cast<zvpContinuousSimulation*>(simulation);
     zvpConstraintOwner* owner = output.m_constraintOwner;
-    resetOutput(output, owner);
+    zvpResetProcessOutput(output, owner);
     const zvpEntity* first = ownerOf(entry->m_collidable[0]);
     ZV_ASSERT(0xAD8765DD, first != ZV_NULL && first->getWorld() != ZV_NULL,
               "Generating a TOI event before zvpWorld->m_currentTime.");
-    self->runAgentWithToi(entry, input, output, ownQuality(input, entry), 0xF0324354,
+    self->runAgentWithToi(entry, input, output, getAgentQuality(input, entry), 0xF0324354,
                           "processInput.m_stepInfo.m_startTime <= processOutput.m_toi.m_time", 0xAD8765DD);
 }
 
@@ -299,8 +306,8 @@ void zvpContinuousSimulation::narrowPhase(zvpSimulationIsland* island, const zvp
             for (int offset = 0; offset < track->getSectorSize(s); offset += size)
             {
                 zvpAgentNnEntry* entry = reinterpret_cast<zvpAgentNnEntry*>(track->m_sectors[s]->m_data + offset);
-                resetOutput(output, island);
-                if (!runAgentWithToi(entry, input, output, ownQuality(input, entry), 0xF0324354, TOI_AFTER_START,
+                zvpResetProcessOutput(output, island);
+                if (!runAgentWithToi(entry, input, output, getAgentQuality(input, entry), 0xF0324354, TOI_AFTER_START,
                                      0xAD8765DD))
                 {
                     ZV_TIMER_END();
@@ -333,27 +340,8 @@ void zvpContinuousSimulation::narrowPhaseToi(zvpAgentNnEntry** entries, int numE
     for (int i = 0; i < numEntries; i++)
     {
         zvpAgentNnEntry* entry = entries[i];
-        resetOutput(output, island);
-        const zvpCollisionQualityInfo* quality;
-        switch (qualityOverride)
-        {
-        case COLLISION_QUALITY_OVERRIDE_NONE:
-            quality = ownQuality(input, entry);
-            break;
-        case DISABLE_TOI:
-            quality = qualityOf(input, zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
-            break;
-        case DISABLE_TOI_AND_EXPAND_MANIFOLD:
-            quality =
-                qualityOf(input, entry->m_collisionQualityIndex == zvpCollisionDispatcher::COLLISION_QUALITY_CHARACTER
-                                     ? zvpCollisionDispatcher::COLLISION_QUALITY_CHARACTER
-                                     : zvpCollisionDispatcher::COLLISION_QUALITY_EXPAND_MANIFOLD);
-            break;
-        default:
-            ZV_ASSERT(0xAD239412, false, "Undefined override value.");
-            quality = ownQuality(input, entry);
-            break;
-        }
+        zvpResetProcessOutput(output, island);
+        const zvpCollisionQualityInfo* quality = getOverriddenQuality(input, entry, qualityOverride);
         const int before = m_toiEvents.getSize();
         runAgentWithToi(entry, input, output, quality, 0xF032435F,
                         "collisionInput.m_stepInfo.m_startTime <= processOutput.m_toi.m_time", 0xAD8765DF);
@@ -397,14 +385,14 @@ void zvpContinuousSimulation::collideIslandEntitiesContinuous(zvpEntity** entiti
                 if (partner->getSimulationIsland() == island && visited[partner->m_storageIndex])
                     continue;
                 zvpAgentNnEntry* entry = e.m_agentEntry;
-                const zvpCollisionQualityInfo* quality = ownQuality(input, entry);
+                const zvpCollisionQualityInfo* quality = getAgentQuality(input, entry);
                 if (!quality->m_continuous || quality->m_simplifiedToi)
                 {
                     // Agents without impacts run once, at the coming synchronisation instant.
                     addToPsiSet(psiSet, entity);
                     continue;
                 }
-                resetOutput(output, islandOfAgent(entry));
+                zvpResetProcessOutput(output, islandOfAgent(entry));
                 if (!runAgentWithToi(entry, input, output, quality, 0xF0324354, TOI_AFTER_START, 0xAD8765DD))
                 {
                     outOfMemory = true;
@@ -444,7 +432,7 @@ void zvpContinuousSimulation::recollideEntitiesAtPsi(const zvpProcessCollisionIn
             zvpAgentNnEntry* entry = e.m_agentEntry;
             if (visitedAgents.hasKey(entry))
                 continue;
-            const zvpCollisionQualityInfo* quality = ownQuality(input, entry);
+            const zvpCollisionQualityInfo* quality = getAgentQuality(input, entry);
             if (quality->m_continuous && !(quality->m_simplifiedToi && frozen))
                 continue;
             visitedAgents.insert(entry, 1);
@@ -461,7 +449,7 @@ void zvpContinuousSimulation::recollideEntitiesAtPsi(const zvpProcessCollisionIn
         zvpProcessCollisionInput& in = const_cast<zvpProcessCollisionInput&>(input);
         for (const Work& w : work)
         {
-            resetOutput(output, w.m_island);
+            zvpResetProcessOutput(output, w.m_island);
             output.m_toi.m_properties = zvpToiContactPointProperties();
             in.m_collisionQualityInfo = psi;
             zvAgentNnMachine_ProcessAgent(w.m_entry, input, output);

@@ -4,6 +4,7 @@
 // made from the bodies' uids alone.
 
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpScopedProcessOutput.h>
 
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
@@ -222,12 +223,8 @@ void zvpMultiThreadedSimulation::handleCrossIslandPairs()
             zvpWorldAgentUtil::addAgentWithQuality(a->getCollidableRw(), b->getCollidableRw(), input);
         if (entry != ZV_NULL)
         {
-            const int quality = zvMin2(int(entry->m_collisionQualityIndex), ZV_MAX_COLLISION_QUALITIES - 1);
-            const zvpCollisionQualityInfo* info = input.m_dispatcher->getCollisionQualityInfo(quality);
-            output.reset();
-            output.m_toi.m_time = 3.40282e38f;
-            output.m_potentialContacts = ZV_NULL;
-            output.m_constraintOwner = a->getSimulationIsland();
+            const zvpCollisionQualityInfo* info = getAgentQuality(input, entry);
+            zvpResetProcessOutput(output, a->getSimulationIsland());
             zvCriticalSectionLock lock(&m_toiQueueCriticalSection);
             runAgentWithToi(entry, input, output, info, 0xF0324354,
                             "input.m_stepInfo.m_startTime <= processOutput.m_toi.m_time", 0xAD8765DD);

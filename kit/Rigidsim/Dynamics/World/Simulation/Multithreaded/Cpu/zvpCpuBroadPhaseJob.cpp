@@ -276,36 +276,14 @@ Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& e
 
 namespace
 {
-    const zvpCollisionQualityInfo* qualityFor(const zvpProcessCollisionInput& input, const zvpAgentNnEntry* entry,
-                                              int qualityOverride)
-    {
-        switch (qualityOverride)
-        {
-        case 0:
-            return zvpContinuousSimulation::getAgentQuality(input, entry);
-        case 1:
-            return input.m_dispatcher->getCollisionQualityInfo(zvpCollisionDispatcher::COLLISION_QUALITY_PSI);
-        case 2:
-            return input.m_dispatcher->getCollisionQualityInfo(
-                entry->m_collisionQualityIndex == zvpCollisionDispatcher::COLLISION_QUALITY_CHARACTER
-                    ? zvpCollisionDispatcher::COLLISION_QUALITY_CHARACTER
-                    : zvpCollisionDispatcher::COLLISION_QUALITY_EXPAND_MANIFOLD);
-        default:
-            ZV_ASSERT(0xAD239412, false, "Undefined override value.");
-            return zvpContinuousSimulation::getAgentQuality(input, entry);
-        }
-    }
-
     /// Runs one entry; false once the process is out of memory.
     bool processEntry(zvpMtThreadStructure& tl, zvpAgentNnEntry* entry, zvpProcessCollisionInput& input,
                       zvpProcessCollisionOutput& output, zvpDeferredConstraintOwner& owner, int qualityOverride)
     {
-        input.m_collisionQualityInfo = qualityFor(input, entry, qualityOverride);
+        input.m_collisionQualityInfo = zvpContinuousSimulation::getOverriddenQuality(
+            input, entry, zvpContinuousSimulation::CollisionQualityOverride(qualityOverride));
         input.m_createPredictiveAgents = zvUint32(input.m_collisionQualityInfo->m_continuous);
-        output.reset();
-        output.m_toi.m_time = NO_TOI;
-        output.m_potentialContacts = ZV_NULL;
-        output.m_constraintOwner = &owner;
+        zvpResetProcessOutput(output, &owner);
         zvAgentNnMachine_ProcessAgent(entry, input, output);
         if (!output.isEmpty())
             entry->m_contactMgr->processContact(*entry->m_collidable[0], *entry->m_collidable[1], input, output);
