@@ -123,11 +123,8 @@ namespace
             const zvStepInfo& step = tl.m_dynamicsStepInfo.m_stepInfo;
             zvpSolverInfoSetup::setQueryIn(tl.m_dynamicsStepInfo.m_solverInfo, step.m_deltaTime, step.m_invDeltaTime,
                                            w->m_violatedConstraintArray, tl.m_constraintQueryIn);
-            static zvJobQueue::ProcessJobFunc table[zvpDynamicsJob::DYNAMICS_JOB_END];
-            std::fill(std::begin(table), std::end(table), &recordAndRun);
-
             zvJobQueue queue(zvTest::jobQueueInfo(threads));
-            U::registerJobHandlers(queue, table, &recordAndRun);
+            U::registerJobHandlers(queue, ZV_NULL, &recordAndRun);
             w->unmarkForWrite();
             w->lockCriticalOperations();
             w->markForRead();
