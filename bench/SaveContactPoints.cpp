@@ -22,6 +22,7 @@
 
 #if defined(ZV_BENCH_HAVE_BULLET)
 #include <LinearMath/btSerializer.h>
+#include <Support/BenchBullet.h>
 #include <btBulletDynamicsCommon.h>
 #endif
 
@@ -163,15 +164,7 @@ namespace
         }
         void add(btCollisionShape* shape, float mass, const btVector3& position)
         {
-            btVector3 inertia(0, 0, 0);
-            if (mass > 0.0f)
-                shape->calculateLocalInertia(mass, inertia);
-            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-            info.m_startWorldTransform.setIdentity();
-            info.m_startWorldTransform.setOrigin(position);
-            info.m_restitution = 0.0f;
-            m_bodies.push_back(std::make_unique<btRigidBody>(info));
-            m_world.addRigidBody(m_bodies.back().get());
+            zvBench::addBulletBody(m_world, m_bodies, shape, mass, position);
         }
 
         btDefaultCollisionConfiguration m_config;

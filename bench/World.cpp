@@ -36,6 +36,7 @@
 #include <vector>
 
 #if defined(ZV_BENCH_HAVE_BULLET)
+#include <Support/BenchBullet.h>
 #include <btBulletDynamicsCommon.h>
 #endif
 
@@ -280,18 +281,8 @@ namespace
 
         btRigidBody* add(btCollisionShape* shape, float mass, const btVector3& position)
         {
-            btVector3 inertia(0, 0, 0);
-            if (mass > 0.0f)
-                shape->calculateLocalInertia(mass, inertia);
-            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-            info.m_startWorldTransform.setIdentity();
-            info.m_startWorldTransform.setOrigin(position);
-            info.m_friction = std::sqrt(FRICTION);
-            info.m_restitution = 0.0f;
-            info.m_angularDamping = mass > 0.0f ? ANGULAR_DAMPING : 0.0f;
-            m_bodies.push_back(std::make_unique<btRigidBody>(info));
-            m_world.addRigidBody(m_bodies.back().get());
-            return m_bodies.back().get();
+            return zvBench::addBulletBody(m_world, m_bodies, shape, mass, position, std::sqrt(FRICTION),
+                                          ANGULAR_DAMPING);
         }
 
         void run(PhaseClock& clock)

@@ -39,6 +39,7 @@
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolverMt.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorldMt.h>
 #include <LinearMath/btThreads.h>
+#include <Support/BenchBullet.h>
 #include <btBulletDynamicsCommon.h>
 #endif
 
@@ -224,17 +225,7 @@ namespace
 
         void add(btCollisionShape* shape, float mass, const btVector3& position)
         {
-            btVector3 inertia(0, 0, 0);
-            if (mass > 0.0f)
-                shape->calculateLocalInertia(mass, inertia);
-            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-            info.m_startWorldTransform.setIdentity();
-            info.m_startWorldTransform.setOrigin(position);
-            info.m_friction = std::sqrt(FRICTION);
-            info.m_restitution = 0.0f;
-            info.m_angularDamping = mass > 0.0f ? ANGULAR_DAMPING : 0.0f;
-            m_bodies.push_back(std::make_unique<btRigidBody>(info));
-            m_world->addRigidBody(m_bodies.back().get());
+            zvBench::addBulletBody(*m_world, m_bodies, shape, mass, position, std::sqrt(FRICTION), ANGULAR_DAMPING);
         }
 
         void run(benchmark::State& state)
