@@ -1,10 +1,5 @@
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuCommands.h>
 
-const zvpTazuSplitDirection ZV_TAZU_SPLIT_DIRECTIONS[ZV_TAZU_NUM_SPLIT_DIRECTIONS] = {
-    {{1, 0, 0}, 1, 0},  {{0, 1, 0}, 1, 0},  {{0, 0, 1}, 1, 0},  {{0, 1, 1}, 2, 0},  {{0, 1, -1}, 2, 1},
-    {{1, 0, 1}, 2, 0},  {{1, 0, -1}, 2, 1}, {{1, 1, 0}, 2, 0},  {{1, -1, 0}, 2, 1}, {{1, 1, 1}, 3, 0},
-    {{1, 1, -1}, 3, 1}, {{1, -1, 1}, 3, 1}, {{1, -1, -1}, 3, 2}};
-
 namespace
 {
     using namespace zvpTazuDecoder;

@@ -58,10 +58,13 @@ struct zvpTazuSplitDirection
     zvInt8 m_k;
     zvInt8 m_m;
 };
-extern const zvpTazuSplitDirection ZV_TAZU_SPLIT_DIRECTIONS[ZV_TAZU_NUM_SPLIT_DIRECTIONS];
+inline constexpr zvpTazuSplitDirection ZV_TAZU_SPLIT_DIRECTIONS[ZV_TAZU_NUM_SPLIT_DIRECTIONS] = {
+    {{1, 0, 0}, 1, 0},  {{0, 1, 0}, 1, 0},  {{0, 0, 1}, 1, 0},  {{0, 1, 1}, 2, 0},  {{0, 1, -1}, 2, 1},
+    {{1, 0, 1}, 2, 0},  {{1, 0, -1}, 2, 1}, {{1, 1, 0}, 2, 0},  {{1, -1, 0}, 2, 1}, {{1, 1, 1}, 3, 0},
+    {{1, 1, -1}, 3, 1}, {{1, -1, 1}, 3, 1}, {{1, -1, -1}, 3, 2}};
 
 /// The projected value an 8-bit split operand stands for: k b - 255 m.
-ZV_FORCE_INLINE int zvpTazuSplitValue(int direction, int b)
+ZV_FORCE_INLINE constexpr int zvpTazuSplitValue(int direction, int b)
 {
     const zvpTazuSplitDirection& d = ZV_TAZU_SPLIT_DIRECTIONS[direction];
     return d.m_k * b - 255 * d.m_m;

@@ -15,17 +15,20 @@ namespace
 
     /// The split directions as float vectors, w 0, so a projection is one lane-wise product, and
     /// their operand scales: k b - 255 m is computed as b k + (-255 m), exact in floats as in integers.
+    /// Built at compile time, so a ray cast from another static initialiser sees the whole table.
     struct DirectionTable
     {
-        zvVector4f m_d[ZV_TAZU_NUM_SPLIT_DIRECTIONS];
-        zvReal m_k[ZV_TAZU_NUM_SPLIT_DIRECTIONS];
-        zvReal m_base[ZV_TAZU_NUM_SPLIT_DIRECTIONS];
-        DirectionTable()
+        alignas(16) zvReal m_d[ZV_TAZU_NUM_SPLIT_DIRECTIONS][4] = {};
+        zvReal m_k[ZV_TAZU_NUM_SPLIT_DIRECTIONS] = {};
+        zvReal m_base[ZV_TAZU_NUM_SPLIT_DIRECTIONS] = {};
+        constexpr DirectionTable()
         {
             for (int i = 0; i < ZV_TAZU_NUM_SPLIT_DIRECTIONS; ++i)
             {
                 const zvpTazuSplitDirection& d = ZV_TAZU_SPLIT_DIRECTIONS[i];
-                m_d[i].set(zvReal(d.m_d[0]), zvReal(d.m_d[1]), zvReal(d.m_d[2]), 0.0f);
+                m_d[i][0] = zvReal(d.m_d[0]);
+                m_d[i][1] = zvReal(d.m_d[1]);
+                m_d[i][2] = zvReal(d.m_d[2]);
                 m_k[i] = zvReal(d.m_k);
                 m_base[i] = zvReal(zvpTazuSplitValue(i, 0));
             }
@@ -34,14 +37,15 @@ namespace
         {
             return zvReal(b) * m_k[direction] + m_base[direction];
         }
+        ZV_FORCE_INLINE __m128 direction(int i) const { return _mm_load_ps(m_d[i]); }
     };
-    const DirectionTable s_directions;
+    constinit const DirectionTable s_directions;
 
     /// Projections of F and E onto d, each summed as (d_x q_x + d_y q_y) + d_z q_z.
-    ZV_FORCE_INLINE void project(const zvVector4f& d, const Segment& s, zvReal& pf, zvReal& pe)
+    ZV_FORCE_INLINE void project(__m128 d, const Segment& s, zvReal& pf, zvReal& pe)
     {
-        const __m128 mf = _mm_mul_ps(d.m_quad, s.m_from.m_quad);
-        const __m128 me = _mm_mul_ps(d.m_quad, s.m_to.m_quad);
+        const __m128 mf = _mm_mul_ps(d, s.m_from.m_quad);
+        const __m128 me = _mm_mul_ps(d, s.m_to.m_quad);
         const __m128 xy = _mm_unpacklo_ps(mf, me); // f_x e_x f_y e_y
         const __m128 z = _mm_unpackhi_ps(mf, me);  // f_z e_z . .
         const __m128 sum = _mm_add_ps(_mm_add_ps(xy, _mm_movehl_ps(xy, xy)), z);
@@ -169,7 +173,7 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
             const zvReal b1 = s_directions.splitValue(in.m_index, in.m_b1);
             const zvReal b2 = s_directions.splitValue(in.m_index, in.m_b2);
             zvReal pf, pe;
-            project(s_directions.m_d[in.m_index], seg, pf, pe);
+            project(s_directions.direction(in.m_index), seg, pf, pe);
             if (b2 > pe && b2 > pf)
             {
                 pos = in.m_lowChild;
