@@ -27,16 +27,20 @@ namespace
         return out;
     }
 
-    /// Body A: a box inside two nested transform shapes; body B: a sphere. The same box posed directly is the
-    /// reference.
-    struct TransformPair : zvTest::AgentPair
+    /// A box inside two nested transform shapes, and a sphere; a base of the pair below so that they
+    /// exist before the pair takes their addresses.
+    struct TransformShapes
     {
-        TransformPair()
-            : zvTest::AgentPair(&m_outer, &m_sphere),
-              m_inner(&m_box, pose(zvVector4f(0, 0, 1), 0.7f, zvVector4f(0, 0.3f, 0))),
-              m_outer(&m_inner, pose(zvVector4f(1, 1, 0), -0.4f, zvVector4f(0.5f, 0, 0.2f))), m_direct(&m_box)
-        {
-        }
+        zvpBoxShape m_box{zvVector4f(0.4f, 0.3f, 0.2f)};
+        zvpSphereShape m_sphere{0.5f};
+        zvpTransformShape m_inner{&m_box, pose(zvVector4f(0, 0, 1), 0.7f, zvVector4f(0, 0.3f, 0))};
+        zvpTransformShape m_outer{&m_inner, pose(zvVector4f(1, 1, 0), -0.4f, zvVector4f(0.5f, 0, 0.2f))};
+    };
+
+    /// Body A: the nested box; body B: the sphere. The same box posed directly is the reference.
+    struct TransformPair : TransformShapes, zvTest::AgentPair
+    {
+        TransformPair() : zvTest::AgentPair(&m_outer, &m_sphere), m_direct(&m_box) {}
         /// The box's world pose: body · outer · inner.
         void placeDirect()
         {
@@ -45,10 +49,6 @@ namespace
             t.setMulEq(m_inner.getTransform());
             m_direct.m_motion.m_transform = t;
         }
-        zvpBoxShape m_box{zvVector4f(0.4f, 0.3f, 0.2f)};
-        zvpSphereShape m_sphere{0.5f};
-        zvpTransformShape m_inner;
-        zvpTransformShape m_outer;
         zvTest::MovingBody m_direct;
     };
 } // namespace
