@@ -118,7 +118,9 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
     const int listSize = zvMax2(params.m_maxPrimitiveSplitsPerNode, 0) + 2;
     const int listBytes = listSize * int(sizeof(zvpTazuCompilerPrimitive*));
+    const int maximaBytes = listSize * int(sizeof(zvReal));
     m_maxList.buffer = static_cast<zvpTazuCompilerPrimitive**>(temp.allocateBlock(listBytes));
+    m_maxList.m_maxima = static_cast<zvReal*>(temp.allocateBlock(maximaBytes));
     m_maxList.m_sizeOfArray = listSize;
     m_maxList.clear();
 
@@ -152,6 +154,7 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     m_sortKeys = ZV_NULL;
     m_sortRecords = ZV_NULL;
     m_sortCapacity = 0;
+    temp.freeBlock(m_maxList.m_maxima, maximaBytes);
     temp.freeBlock(m_maxList.buffer, listBytes);
     m_maxList = zvpTazuMaxList();
     m_mediator = ZV_NULL;
@@ -395,7 +398,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
         p.m_minId = zvMin2(p.m_minId, rec->m_primitiveId);
         p.m_maxId = zvMax2(p.m_maxId, rec->m_primitiveId);
 
-        while (list.m_currentNumElements > 0 && list.buffer[list.m_currentNumElements - 1]->m_extent.m_max < G)
+        while (list.m_currentNumElements > 0 && list.m_maxima[list.m_currentNumElements - 1] < G)
             list.lastRemovedElement = list.buffer[--list.m_currentNumElements];
         while (list.m_currentNumElements > limit + 1)
             list.lastRemovedElement = list.buffer[--list.m_currentNumElements];
@@ -407,14 +410,16 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
         // Left bounds to try, k primitives duplicated: the maxima of the
         // list's first k + 1 records, or with an empty list the one last removed.
         const int size = list.m_currentNumElements;
-        zvpTazuCompilerPrimitive* const* candidates = list.buffer;
-        zvpTazuCompilerPrimitive* const lastRemoved = list.lastRemovedElement;
+        const zvReal* candidates = list.m_maxima;
+        zvReal lastRemovedMax = 0.0f;
         bool scan = false;
         int kHigh = 0, kLow = 0;
         if (size == 0)
         {
-            scan = lastRemoved != ZV_NULL;
-            candidates = &lastRemoved;
+            scan = list.lastRemovedElement != ZV_NULL;
+            if (scan)
+                lastRemovedMax = list.lastRemovedElement->m_extent.m_max;
+            candidates = &lastRemovedMax;
             kHigh = 1;
         }
         else if (!(planeCost > bestCost))
@@ -432,7 +437,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
             zvReal bestForJ = 1e7f;
             for (int k = kHigh - 1; k >= kLow; --k)
             {
-                const zvReal L = candidates[k]->m_extent.m_max;
+                const zvReal L = candidates[k];
                 p.m_k = k;
                 p.m_numRight = n - j + k;
                 p.m_L = L;
