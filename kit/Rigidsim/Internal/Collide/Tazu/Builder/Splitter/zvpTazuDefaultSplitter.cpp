@@ -179,21 +179,13 @@ void zvpTazuDefaultSplitter::calcStatistics(zvpTazuTreeNode* node, const zvpTazu
 {
     // Gathered in locals: stores into the node would reload them every step.
     zvUint32 minId = 0xFFFFFFFFu, maxId = 0, minValue = 0xFFFFFFFFu, maxValue = 0;
-    int numProperties = 0;
     for (int i = 0; i < slice.m_numPrimitives; ++i)
     {
-        const zvpTazuCompilerPrimitive& p = slice.m_primitives[i];
-        minId = zvMin2(minId, p.m_primitiveId);
-        maxId = zvMax2(maxId, p.m_primitiveId);
-        zvUint32 values[4] = {0, 0, 0, 0};
-        const int count = m_mediator->getPrimitiveProperties(p, values);
-        numProperties = zvMax2(numProperties, count);
-        if (count > 0)
-        {
-            minValue = zvMin2(minValue, values[0]);
-            maxValue = zvMax2(maxValue, values[0]);
-        }
+        minId = zvMin2(minId, slice.m_primitives[i].m_primitiveId);
+        maxId = zvMax2(maxId, slice.m_primitives[i].m_primitiveId);
     }
+    const int numProperties =
+        m_mediator->getPropertyRange(slice.m_primitives, slice.m_numPrimitives, minValue, maxValue);
     node->m_numPrimitives = slice.m_numPrimitives;
     node->m_minPrimitiveId = minId;
     node->m_maxPrimitiveId = maxId;

@@ -231,3 +231,13 @@ int zvpTazuCachedShapeMediator::getPrimitiveProperties(const zvpTazuCompilerPrim
     valuesOut[0] = 0;
     return 1;
 }
+
+int zvpTazuCachedShapeMediator::getPropertyRange(const zvpTazuCompilerPrimitive*, int numPrimitives, zvUint32& minOut,
+                                                 zvUint32&)
+{
+    if (numPrimitives <= 0)
+        return 0;
+    // Taking in 0: the maximum, being unsigned, stays.
+    minOut = 0;
+    return 1;
+}

@@ -33,6 +33,9 @@ public:
     void splitPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f& direction, zvReal position,
                         int depth, zvpTazuCompilerPrimitive& primitiveOut) override;
     int getPrimitiveProperties(const zvpTazuCompilerPrimitive& primitive, zvUint32* valuesOut) override;
+    /// Every primitive has the one value 0.
+    int getPropertyRange(const zvpTazuCompilerPrimitive* primitives, int numPrimitives, zvUint32& minOut,
+                         zvUint32& maxOut) override;
 
     void projectPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f& direction, int directionIndex,
                           zvReal& minOut, zvReal& maxOut) const;
