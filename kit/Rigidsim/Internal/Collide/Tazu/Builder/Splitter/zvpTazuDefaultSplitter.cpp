@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <cstring>
 
 void zvpTazuDefaultSplitter::zvpFreeList::push(zvpTazuTreeNode* n)
@@ -118,9 +119,12 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
     const int listSize = zvMax2(params.m_maxPrimitiveSplitsPerNode, 0) + 2;
     const int listBytes = listSize * int(sizeof(zvpTazuCompilerPrimitive*));
-    const int maximaBytes = listSize * int(sizeof(zvReal));
+    const int maximaBytes = (listSize + 1) * int(sizeof(zvReal));
     m_maxList.buffer = static_cast<zvpTazuCompilerPrimitive**>(temp.allocateBlock(listBytes));
-    m_maxList.m_maxima = static_cast<zvReal*>(temp.allocateBlock(maximaBytes));
+    zvReal* maximaBlock = static_cast<zvReal*>(temp.allocateBlock(maximaBytes));
+    if (maximaBlock)
+        maximaBlock[0] = std::numeric_limits<zvReal>::infinity();
+    m_maxList.m_maxima = maximaBlock ? maximaBlock + 1 : ZV_NULL;
     m_maxList.m_sizeOfArray = listSize;
     m_maxList.clear();
 
@@ -154,7 +158,8 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     m_sortKeys = ZV_NULL;
     m_sortRecords = ZV_NULL;
     m_sortCapacity = 0;
-    temp.freeBlock(m_maxList.m_maxima, maximaBytes);
+    if (maximaBlock)
+        temp.freeBlock(maximaBlock, maximaBytes);
     temp.freeBlock(m_maxList.buffer, listBytes);
     m_maxList = zvpTazuMaxList();
     m_mediator = ZV_NULL;
@@ -390,7 +395,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
         p.m_minId = zvMin2(p.m_minId, rec->m_primitiveId);
         p.m_maxId = zvMax2(p.m_maxId, rec->m_primitiveId);
 
-        while (list.m_currentNumElements > 0 && list.m_maxima[list.m_currentNumElements - 1] < G)
+        while (list.m_maxima[list.m_currentNumElements - 1] < G)
             list.lastRemovedElement = list.buffer[--list.m_currentNumElements];
         while (list.m_currentNumElements > limit + 1)
             list.lastRemovedElement = list.buffer[--list.m_currentNumElements];

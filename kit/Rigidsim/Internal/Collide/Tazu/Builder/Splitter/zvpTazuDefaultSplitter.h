@@ -39,7 +39,9 @@ public:
         zvpTazuCompilerPrimitive** buffer = ZV_NULL;
         /// The entries' maxima beside buffer: the sweep compares them for
         /// every record it passes, and reading them through the pointers
-        /// put a dependent load in each step.
+        /// put a dependent load in each step. m_maxima[-1] is +infinity,
+        /// below which no maximum lies, so the scans from the end need no
+        /// count check.
         zvReal* m_maxima = ZV_NULL;
         zvpTazuCompilerPrimitive* lastRemovedElement = ZV_NULL;
 
@@ -113,7 +115,7 @@ inline void zvpTazuDefaultSplitter::zvpTazuMaxList::insert(zvpTazuCompilerPrimit
     }
     const zvReal max = p->m_extent.m_max;
     int i = m_currentNumElements;
-    while (i > 0 && m_maxima[i - 1] < max)
+    while (m_maxima[i - 1] < max)
     {
         buffer[i] = buffer[i - 1];
         m_maxima[i] = m_maxima[i - 1];
