@@ -26,4 +26,24 @@ public:
                                 int depth, zvpTazuCompilerPrimitive& primitiveOut) = 0;
     /// Writes the property values and returns their count.
     virtual int getPrimitiveProperties(const zvpTazuCompilerPrimitive& primitive, zvUint32* valuesOut) = 0;
+    /// The largest property count among primitives; minOut and maxOut take
+    /// in the first value of each primitive that has one. One call per
+    /// node instead of one per record.
+    virtual int getPropertyRange(const zvpTazuCompilerPrimitive* primitives, int numPrimitives, zvUint32& minOut,
+                                 zvUint32& maxOut)
+    {
+        int count = 0;
+        for (int i = 0; i < numPrimitives; ++i)
+        {
+            zvUint32 values[4] = {0, 0, 0, 0};
+            const int c = getPrimitiveProperties(primitives[i], values);
+            count = zvMax2(count, c);
+            if (c > 0)
+            {
+                minOut = zvMin2(minOut, values[0]);
+                maxOut = zvMax2(maxOut, values[0]);
+            }
+        }
+        return count;
+    }
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <cstring>
 
 void zvpTazuDefaultSplitter::zvpFreeList::push(zvpTazuTreeNode* n)
@@ -118,7 +119,12 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
     const int listSize = zvMax2(params.m_maxPrimitiveSplitsPerNode, 0) + 2;
     const int listBytes = listSize * int(sizeof(zvpTazuCompilerPrimitive*));
+    const int maximaBytes = (listSize + 1) * int(sizeof(zvReal));
     m_maxList.buffer = static_cast<zvpTazuCompilerPrimitive**>(temp.allocateBlock(listBytes));
+    zvReal* maximaBlock = static_cast<zvReal*>(temp.allocateBlock(maximaBytes));
+    if (maximaBlock)
+        maximaBlock[0] = std::numeric_limits<zvReal>::infinity();
+    m_maxList.m_maxima = maximaBlock ? maximaBlock + 1 : ZV_NULL;
     m_maxList.m_sizeOfArray = listSize;
     m_maxList.clear();
 
@@ -152,6 +158,8 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     m_sortKeys = ZV_NULL;
     m_sortRecords = ZV_NULL;
     m_sortCapacity = 0;
+    if (maximaBlock)
+        temp.freeBlock(maximaBlock, maximaBytes);
     temp.freeBlock(m_maxList.buffer, listBytes);
     m_maxList = zvpTazuMaxList();
     m_mediator = ZV_NULL;
@@ -176,21 +184,13 @@ void zvpTazuDefaultSplitter::calcStatistics(zvpTazuTreeNode* node, const zvpTazu
 {
     // Gathered in locals: stores into the node would reload them every step.
     zvUint32 minId = 0xFFFFFFFFu, maxId = 0, minValue = 0xFFFFFFFFu, maxValue = 0;
-    int numProperties = 0;
     for (int i = 0; i < slice.m_numPrimitives; ++i)
     {
-        const zvpTazuCompilerPrimitive& p = slice.m_primitives[i];
-        minId = zvMin2(minId, p.m_primitiveId);
-        maxId = zvMax2(maxId, p.m_primitiveId);
-        zvUint32 values[4] = {0, 0, 0, 0};
-        const int count = m_mediator->getPrimitiveProperties(p, values);
-        numProperties = zvMax2(numProperties, count);
-        if (count > 0)
-        {
-            minValue = zvMin2(minValue, values[0]);
-            maxValue = zvMax2(maxValue, values[0]);
-        }
+        minId = zvMin2(minId, slice.m_primitives[i].m_primitiveId);
+        maxId = zvMax2(maxId, slice.m_primitives[i].m_primitiveId);
     }
+    const int numProperties =
+        m_mediator->getPropertyRange(slice.m_primitives, slice.m_numPrimitives, minValue, maxValue);
     node->m_numPrimitives = slice.m_numPrimitives;
     node->m_minPrimitiveId = minId;
     node->m_maxPrimitiveId = maxId;
@@ -395,7 +395,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
         p.m_minId = zvMin2(p.m_minId, rec->m_primitiveId);
         p.m_maxId = zvMax2(p.m_maxId, rec->m_primitiveId);
 
-        while (list.m_currentNumElements > 0 && list.buffer[list.m_currentNumElements - 1]->m_extent.m_max < G)
+        while (list.m_maxima[list.m_currentNumElements - 1] < G)
             list.lastRemovedElement = list.buffer[--list.m_currentNumElements];
         while (list.m_currentNumElements > limit + 1)
             list.lastRemovedElement = list.buffer[--list.m_currentNumElements];
@@ -407,14 +407,16 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
         // Left bounds to try, k primitives duplicated: the maxima of the
         // list's first k + 1 records, or with an empty list the one last removed.
         const int size = list.m_currentNumElements;
-        zvpTazuCompilerPrimitive* const* candidates = list.buffer;
-        zvpTazuCompilerPrimitive* const lastRemoved = list.lastRemovedElement;
+        const zvReal* candidates = list.m_maxima;
+        zvReal lastRemovedMax = 0.0f;
         bool scan = false;
         int kHigh = 0, kLow = 0;
         if (size == 0)
         {
-            scan = lastRemoved != ZV_NULL;
-            candidates = &lastRemoved;
+            scan = list.lastRemovedElement != ZV_NULL;
+            if (scan)
+                lastRemovedMax = list.lastRemovedElement->m_extent.m_max;
+            candidates = &lastRemovedMax;
             kHigh = 1;
         }
         else if (!(planeCost > bestCost))
@@ -432,7 +434,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
             zvReal bestForJ = 1e7f;
             for (int k = kHigh - 1; k >= kLow; --k)
             {
-                const zvReal L = candidates[k]->m_extent.m_max;
+                const zvReal L = candidates[k];
                 p.m_k = k;
                 p.m_numRight = n - j + k;
                 p.m_L = L;

@@ -37,6 +37,12 @@ public:
         zvInt32 m_currentNumElements = 0;
         zvInt32 m_sizeOfArray = 0;
         zvpTazuCompilerPrimitive** buffer = ZV_NULL;
+        /// The entries' maxima beside buffer: the sweep compares them for
+        /// every record it passes, and reading them through the pointers
+        /// put a dependent load in each step. m_maxima[-1] is +infinity,
+        /// below which no maximum lies, so the scans from the end need no
+        /// count check.
+        zvReal* m_maxima = ZV_NULL;
         zvpTazuCompilerPrimitive* lastRemovedElement = ZV_NULL;
 
         /// Inline: the sweep inserts every record it passes.
@@ -107,13 +113,16 @@ inline void zvpTazuDefaultSplitter::zvpTazuMaxList::insert(zvpTazuCompilerPrimit
         ZV_ASSERT(0x5F2FC6BF, false, "m_currentNumElements < m_sizeOfArray");
         return;
     }
+    const zvReal max = p->m_extent.m_max;
     int i = m_currentNumElements;
-    while (i > 0 && buffer[i - 1]->m_extent.m_max < p->m_extent.m_max)
+    while (m_maxima[i - 1] < max)
     {
         buffer[i] = buffer[i - 1];
+        m_maxima[i] = m_maxima[i - 1];
         --i;
     }
     buffer[i] = p;
+    m_maxima[i] = max;
     ++m_currentNumElements;
 }
 

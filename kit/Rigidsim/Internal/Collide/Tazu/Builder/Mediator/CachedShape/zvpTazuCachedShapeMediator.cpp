@@ -155,27 +155,48 @@ void zvpTazuCachedShapeMediator::projectPrimitive(const zvpTazuCompilerPrimitive
 template <typename Visit>
 void zvpTazuCachedShapeMediator::forEachExtent(const zvVector4f& direction, int directionIndex,
                                                const zvpTazuCompilerPrimitive* primitives, int numPrimitives,
-                                               Visit visit) const
+                                               zvReal& minOut, zvReal& maxOut, Visit visit) const
 {
-    // With every child cached, the row of this direction answers directly.
+    if (numPrimitives <= 0)
+        return;
+    // With every child cached, the row of this direction answers directly;
+    // a lookup outside it goes the long way.
     const zvReal* row = m_allCached && zvUint32(directionIndex) < 13u
                             ? m_extentsByDirection.begin() + directionIndex * m_numChildShapes * 2
                             : ZV_NULL;
-    const zvUint32 children = zvUint32(m_entryOfChild.getSize());
-    for (int i = 0; i < numPrimitives; ++i)
+    const zvUint32 children = row ? zvUint32(m_entryOfChild.getSize()) : 0u;
+    auto extentOf = [&](int i, zvReal& l, zvReal& h)
     {
         const zvUint32 child = primitives[i].m_userData;
-        const zvReal* c = row && child < children ? row + child * 2 : cachedExtents(child, directionIndex);
-        zvReal lo, hi;
-        if (c)
+        if (child < children)
         {
-            lo = c[0];
-            hi = c[1];
+            l = row[child * 2];
+            h = row[child * 2 + 1];
+            return;
+        }
+        if (const zvReal* c = cachedExtents(child, directionIndex))
+        {
+            l = c[0];
+            h = c[1];
         }
         else
-            projectPrimitive(primitives[i], direction, directionIndex, lo, hi);
-        visit(i, lo, hi);
+            projectPrimitive(primitives[i], direction, directionIndex, l, h);
+    };
+    // The range gathers in locals, its first element peeled: stores through
+    // the outputs would chain every step through memory.
+    zvReal lo, hi;
+    extentOf(0, lo, hi);
+    visit(0, lo, hi);
+    for (int i = 1; i < numPrimitives; ++i)
+    {
+        zvReal l, h;
+        extentOf(i, l, h);
+        visit(i, l, h);
+        lo = zvMin2(lo, l);
+        hi = zvMax2(hi, h);
     }
+    minOut = lo;
+    maxOut = hi;
 }
 
 void zvpTazuCachedShapeMediator::projectAndStorePrimitives(const zvVector4f& direction, int directionIndex,
@@ -183,22 +204,12 @@ void zvpTazuCachedShapeMediator::projectAndStorePrimitives(const zvVector4f& dir
                                                            zvReal& minOut, zvReal& maxOut)
 {
     ZV_ASSERT(0xAF539457, numPrimitives > 0, "numPrimitives > 0");
-    // The range gathers in locals: stores through the outputs would chain
-    // every step through memory.
-    zvReal lo = 0.0f, hi = 0.0f;
-    forEachExtent(direction, directionIndex, primitives, numPrimitives,
-                  [&](int i, zvReal l, zvReal h)
+    forEachExtent(direction, directionIndex, primitives, numPrimitives, minOut, maxOut,
+                  [primitives](int i, zvReal l, zvReal h)
                   {
                       primitives[i].m_extent.m_min = l;
                       primitives[i].m_extent.m_max = h;
-                      lo = i ? zvMin2(lo, l) : l;
-                      hi = i ? zvMax2(hi, h) : h;
                   });
-    if (numPrimitives > 0)
-    {
-        minOut = lo;
-        maxOut = hi;
-    }
 }
 
 void zvpTazuCachedShapeMediator::projectPrimitives(const zvVector4f& direction, int directionIndex,
@@ -206,18 +217,7 @@ void zvpTazuCachedShapeMediator::projectPrimitives(const zvVector4f& direction, 
                                                    zvReal& minOut, zvReal& maxOut)
 {
     ZV_ASSERT(0xAF539456, numPrimitives > 0, "numPrimitives > 0");
-    zvReal lo = 0.0f, hi = 0.0f;
-    forEachExtent(direction, directionIndex, primitives, numPrimitives,
-                  [&](int i, zvReal l, zvReal h)
-                  {
-                      lo = i ? zvMin2(lo, l) : l;
-                      hi = i ? zvMax2(hi, h) : h;
-                  });
-    if (numPrimitives > 0)
-    {
-        minOut = lo;
-        maxOut = hi;
-    }
+    forEachExtent(direction, directionIndex, primitives, numPrimitives, minOut, maxOut, [](int, zvReal, zvReal) {});
 }
 
 void zvpTazuCachedShapeMediator::splitPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f&, zvReal,
@@ -229,5 +229,15 @@ void zvpTazuCachedShapeMediator::splitPrimitive(const zvpTazuCompilerPrimitive& 
 int zvpTazuCachedShapeMediator::getPrimitiveProperties(const zvpTazuCompilerPrimitive&, zvUint32* valuesOut)
 {
     valuesOut[0] = 0;
+    return 1;
+}
+
+int zvpTazuCachedShapeMediator::getPropertyRange(const zvpTazuCompilerPrimitive*, int numPrimitives, zvUint32& minOut,
+                                                 zvUint32&)
+{
+    if (numPrimitives <= 0)
+        return 0;
+    // Taking in 0: the maximum, being unsigned, stays.
+    minOut = 0;
     return 1;
 }

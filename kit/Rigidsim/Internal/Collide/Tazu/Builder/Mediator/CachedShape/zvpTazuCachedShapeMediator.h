@@ -33,6 +33,9 @@ public:
     void splitPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f& direction, zvReal position,
                         int depth, zvpTazuCompilerPrimitive& primitiveOut) override;
     int getPrimitiveProperties(const zvpTazuCompilerPrimitive& primitive, zvUint32* valuesOut) override;
+    /// Every primitive has the one value 0.
+    int getPropertyRange(const zvpTazuCompilerPrimitive* primitives, int numPrimitives, zvUint32& minOut,
+                         zvUint32& maxOut) override;
 
     void projectPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f& direction, int directionIndex,
                           zvReal& minOut, zvReal& maxOut) const;
@@ -59,10 +62,11 @@ private:
         return &m_extentsByDirection[(directionIndex * m_numChildShapes + int(userData)) * 2];
     }
 
-    /// Calls visit(i, min, max) for each primitive on a direction.
+    /// Calls visit(i, min, max) for each primitive on a direction and
+    /// writes their range; no write for no primitives.
     template <typename Visit>
     void forEachExtent(const zvVector4f& direction, int directionIndex, const zvpTazuCompilerPrimitive* primitives,
-                       int numPrimitives, Visit visit) const;
+                       int numPrimitives, zvReal& minOut, zvReal& maxOut, Visit visit) const;
 
     /// The children's extents again, direction-major and indexed by child:
     /// the splitter sweeps one direction over primitives in random key
