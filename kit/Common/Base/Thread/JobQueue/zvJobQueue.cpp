@@ -5,6 +5,7 @@
 #include <Common/Base/Thread/Semaphore/zvSemaphore.h>
 
 #include <cstring>
+#include <x86intrin.h>
 
 namespace
 {
@@ -51,6 +52,25 @@ namespace
         {
             entry.m_data[n] = from[n];
         }
+    }
+
+    /// Fetches over which a worker weighs its waiting for the lock.
+    constexpr int STEP_ASIDE_WINDOW = 32;
+
+    /// A worker's current window of fetches, in time-stamp ticks.
+    struct LockWaits
+    {
+        zvUint64 m_windowStart = 0;
+        zvUint64 m_waited = 0;
+        int m_fetches = 0;
+    };
+    thread_local LockWaits t_lockWaits;
+
+    /// A window starts at a fetch: one that spans a sleep says nothing of the lock.
+    ZV_FORCE_INLINE void restartLockWaits()
+    {
+        t_lockWaits.m_waited = 0;
+        t_lockWaits.m_fetches = 0;
     }
 
     ZV_FORCE_INLINE void reportNotMaster()
@@ -698,9 +718,63 @@ int zvJobQueue::takeNextJobLocked(JobQueueEntry& job, DynamicData* data)
     return -1;
 }
 
-int zvJobQueue::findNextJob(int queueOfNewJob, DynamicData* data, WaitStatus waitStatus, JobQueueEntry& jobOut)
+bool zvJobQueue::lockForNextJob()
 {
-    int taken = takeNextJobLocked(jobOut, data);
+    // Jobs that take less time than a hold of the lock cannot keep many
+    // threads busy: every fetch then moves the lock and the queue state from
+    // core to core, and the lot drains slower than on one thread. A worker
+    // that spends most of its time waiting sleeps until new work is added or
+    // the work is done, and leaves the lock to the others. Only contended
+    // fetches and the end of a window read the clock; the master never
+    // steps aside.
+    LockWaits& w = t_lockWaits;
+    if (w.m_fetches == 0)
+    {
+        w.m_windowStart = __rdtsc();
+    }
+    if (!m_criticalSection.tryEnter())
+    {
+        const zvUint64 asked = __rdtsc();
+        m_criticalSection.enter();
+        w.m_waited += __rdtsc() - asked;
+    }
+    if (++w.m_fetches < STEP_ASIDE_WINDOW)
+    {
+        return false;
+    }
+    const zvUint64 elapsed = __rdtsc() - w.m_windowStart;
+    const zvUint64 waited = w.m_waited;
+    restartLockWaits();
+    return zvWorkerIndex != 0 && waited * 4 > elapsed * 3;
+}
+
+bool zvJobQueue::othersHoldJobs(const DynamicData* data) const
+{
+    for (int t = 0; t < m_numJobTypes; t++)
+    {
+        if (data->m_numActiveJobs[t] > 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void zvJobQueue::wakeForJobsLeftBehind(DynamicData* data)
+{
+    if (hasSleepers(data))
+    {
+        releaseOneWaitingThread(data);
+    }
+}
+
+int zvJobQueue::findNextJob(int queueOfNewJob, DynamicData* data, WaitStatus waitStatus, JobQueueEntry& jobOut,
+                            bool stepAside)
+{
+    // Every search row holds every ring, so the holder of a job drains what
+    // a stepped-aside worker leaves, and wakes a sleeper if it leaves first.
+    stepAside = stepAside && waitStatus == WAIT_FOR_NEXT_JOB && othersHoldJobs(data);
+    int taken = stepAside ? -1 : takeNextJobLocked(jobOut, data);
     if (queueOfNewJob != -1 && queueOfNewJob != taken && !data->m_jobQueue[queueOfNewJob].isEmpty())
     {
         wakeThreadForQueue(data, queueOfNewJob);
@@ -711,7 +785,7 @@ int zvJobQueue::findNextJob(int queueOfNewJob, DynamicData* data, WaitStatus wai
         return GOT_NEXT_JOB;
     }
 
-    bool otherTypesWork = false;
+    bool otherTypesWork = stepAside;
     for (int r = m_cpuThreadIndexToSemaphoreIndexBegin; r < m_cpuThreadIndexToSemaphoreIndexEnd; r++)
     {
         otherTypesWork = otherTypesWork || !data->m_jobQueue[r].isEmpty();
@@ -735,6 +809,10 @@ int zvJobQueue::findNextJob(int queueOfNewJob, DynamicData* data, WaitStatus wai
                 if (allIdle)
                 {
                     releaseAllWaitingThreads(data);
+                }
+                else
+                {
+                    wakeForJobsLeftBehind(data);
                 }
                 unlockQueue(data);
                 return ALL_JOBS_FINISHED;
@@ -764,6 +842,7 @@ int zvJobQueue::findNextJob(int queueOfNewJob, DynamicData* data, WaitStatus wai
     ZV_TIMER_BEGIN("TtNoJobAvailable");
     m_queueSemaphores[myType]->acquire();
     ZV_TIMER_END();
+    restartLockWaits();
     return -1;
 }
 
@@ -799,6 +878,7 @@ void zvJobQueue::finishJob(const JobQueueEntry* oldJob, FinishJobFlag flag)
     {
         d->m_numActiveJobs[type]--;
     }
+    wakeForJobsLeftBehind(d);
     unlockQueue(d);
     ZV_TIMER_END();
 }
@@ -814,7 +894,8 @@ zvJobQueue::JobStatus zvJobQueue::finishJobAndGetNextJob(const JobQueueEntry* ol
     int result;
     do
     {
-        DynamicData* d = lockQueue();
+        const bool stepAside = lockForNextJob();
+        DynamicData* d = m_data;
         int newQueue = -1;
         if (oldJob != ZV_NULL)
         {
@@ -830,7 +911,7 @@ zvJobQueue::JobStatus zvJobQueue::finishJobAndGetNextJob(const JobQueueEntry* ol
             }
             oldJob = ZV_NULL;
         }
-        result = findNextJob(newQueue, d, waitStatus, jobOut);
+        result = findNextJob(newQueue, d, waitStatus, jobOut, stepAside);
     } while (result == -1);
     ZV_TIMER_END();
     return JobStatus(result);
@@ -844,13 +925,14 @@ zvJobQueue::JobStatus zvJobQueue::finishAddAndGetNextJob(int oldJobType, JobPrio
         return ALL_JOBS_FINISHED;
     }
     ZV_TIMER_BEGIN("TtGetNextJob");
-    DynamicData* d = lockQueue();
+    const bool stepAside = lockForNextJob();
+    DynamicData* d = m_data;
     if (oldJobType >= 0 && oldJobType < m_numJobTypes)
     {
         d->m_numActiveJobs[oldJobType]--;
     }
     int newQueue = insertLocked(d, jobInOut, priority);
-    int result = findNextJob(newQueue, d, waitStatus, jobInOut);
+    int result = findNextJob(newQueue, d, waitStatus, jobInOut, stepAside);
     while (result == -1)
     {
         d = lockQueue();

@@ -474,3 +474,77 @@ TEST(zvJobQueue, StressManyProducersAndWorkers)
     }
     EXPECT_EQ(once, expected);
 }
+
+namespace
+{
+    /// Polls until done() holds or seconds pass; answers done().
+    template <typename DONE> bool waitUntil(DONE done, int seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > end)
+            {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+} // namespace
+
+TEST(zvJobQueue, WorkersThatStepAsideAreWokenForTheJobsLeftBehind)
+{
+    // The master holds the lock most of the time and a job throughout: both
+    // workers wait for nearly every fetch and step aside with jobs still
+    // queued. The master's finish must then wake one; a lost wake fails the
+    // wait below, and the wait policy's release lets the workers end.
+    resetCounts();
+    const int numJobs = 20000;
+    zvJobQueue q(cinfoWith(3, 1));
+    static zvJobQueue::ProcessJobFunc funcs[] = {countJob};
+    registerSimple(q, 0, funcs, 1);
+    q.setWaitPolicy(zvJobQueue::WAIT_INDEFINITELY);
+    q.addJobCopy(TestJob(4095), zvJobQueue::JOB_LOW_PRIORITY);
+    zvJobQueue::JobQueueEntry held;
+    ASSERT_EQ(q.getNextJob(held, zvJobQueue::DO_NOT_WAIT_FOR_NEXT_JOB), zvJobQueue::GOT_NEXT_JOB);
+    for (int i = 0; i < numJobs; i++)
+    {
+        q.addJobCopy(TestJob(i), zvJobQueue::JOB_LOW_PRIORITY);
+    }
+    std::vector<std::thread> workers;
+    for (int w = 1; w <= 2; w++)
+    {
+        workers.emplace_back(
+            [&q, w]
+            {
+                zvTest::ScopedThreadRouter router("jobWorker");
+                zvWorkerIndex = w;
+                EXPECT_EQ(q.processAllJobs(false), zvJobQueue::ALL_JOBS_FINISHED);
+            });
+    }
+    const int workerType = q.getThreadType(1);
+    const bool steppedAside = waitUntil(
+        [&]
+        {
+            zvJobQueue::DynamicData* d = q.lockQueue();
+            const bool both = d->m_numThreadsWaiting[workerType] == 2;
+            const bool left = !d->m_jobQueue[q.getFirstJobTypeQueue()].isEmpty();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+            while (std::chrono::steady_clock::now() < until)
+            {
+            }
+            q.unlockQueue(d);
+            return both && left;
+        },
+        10);
+    EXPECT_TRUE(steppedAside);
+    q.finishJob(&held);
+    EXPECT_TRUE(waitUntil([] { return s_total.load() == numJobs; }, 10)) << s_total.load() << " of " << numJobs;
+    q.setWaitPolicy(zvJobQueue::WAIT_UNTIL_ALL_WORK_COMPLETE);
+    for (auto& t : workers)
+    {
+        t.join();
+    }
+    EXPECT_EQ(s_total.load(), numJobs);
+}
