@@ -524,20 +524,23 @@ TEST(zvJobQueue, WorkersThatStepAsideAreWokenForTheJobsLeftBehind)
             });
     }
     const int workerType = q.getThreadType(1);
-    const bool steppedAside = waitUntil(
-        [&]
+    const auto spinFor = [](std::chrono::microseconds t)
+    {
+        const auto until = std::chrono::steady_clock::now() + t;
+        while (std::chrono::steady_clock::now() < until)
         {
-            zvJobQueue::DynamicData* d = q.lockQueue();
-            const bool both = d->m_numThreadsWaiting[workerType] == 2;
-            const bool left = !d->m_jobQueue[q.getFirstJobTypeQueue()].isEmpty();
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-            while (std::chrono::steady_clock::now() < until)
-            {
-            }
-            q.unlockQueue(d);
-            return both && left;
-        },
-        10);
+        }
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool steppedAside = false;
+    while (!steppedAside && std::chrono::steady_clock::now() < giveUp)
+    {
+        zvJobQueue::DynamicData* d = q.lockQueue();
+        steppedAside = d->m_numThreadsWaiting[workerType] == 2 && !d->m_jobQueue[q.getFirstJobTypeQueue()].isEmpty();
+        spinFor(std::chrono::microseconds(200));
+        q.unlockQueue(d);
+        spinFor(std::chrono::microseconds(2));
+    }
     EXPECT_TRUE(steppedAside);
     q.finishJob(&held);
     EXPECT_TRUE(waitUntil([] { return s_total.load() == numJobs; }, 10)) << s_total.load() << " of " << numJobs;
