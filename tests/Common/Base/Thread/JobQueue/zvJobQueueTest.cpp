@@ -538,8 +538,14 @@ TEST(zvJobQueue, WorkersThatStepAsideAreWokenForTheJobsLeftBehind)
         zvJobQueue::DynamicData* d = q.lockQueue();
         steppedAside = d->m_numThreadsWaiting[workerType] == 2 && !d->m_jobQueue[q.getFirstJobTypeQueue()].isEmpty();
         spinFor(std::chrono::microseconds(200));
+        // Open the lock until a worker got a job, so that a worker the lock
+        // put to sleep gets in as well.
+        const int ran = s_total.load();
         q.unlockQueue(d);
-        spinFor(std::chrono::microseconds(2));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        while (s_total.load() == ran && std::chrono::steady_clock::now() < until)
+        {
+        }
     }
     EXPECT_TRUE(steppedAside);
     q.finishJob(&held);
