@@ -493,6 +493,21 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    std::atomic<bool> s_lockOpened{false};
+
+    /// Counts, then lets the master take the lock back before fetching again.
+    zvJobQueue::JobStatus countThenQueue(zvJobQueue& q, zvJobQueue::JobQueueEntry& e)
+    {
+        s_total++;
+        while (s_lockOpened.load())
+        {
+        }
+        return q.finishJobAndGetNextJob(&e, e, zvJobQueue::WAIT_FOR_NEXT_JOB);
+    }
+} // namespace
+
 TEST(zvJobQueue, WorkersThatStepAsideAreWokenForTheJobsLeftBehind)
 {
     // The master holds the lock most of the time and a job throughout: both
@@ -502,7 +517,7 @@ TEST(zvJobQueue, WorkersThatStepAsideAreWokenForTheJobsLeftBehind)
     resetCounts();
     const int numJobs = 20000;
     zvJobQueue q(cinfoWith(3, 1));
-    static zvJobQueue::ProcessJobFunc funcs[] = {countJob};
+    static zvJobQueue::ProcessJobFunc funcs[] = {countThenQueue};
     registerSimple(q, 0, funcs, 1);
     q.setWaitPolicy(zvJobQueue::WAIT_INDEFINITELY);
     q.addJobCopy(TestJob(4095), zvJobQueue::JOB_LOW_PRIORITY);
@@ -512,6 +527,8 @@ TEST(zvJobQueue, WorkersThatStepAsideAreWokenForTheJobsLeftBehind)
     {
         q.addJobCopy(TestJob(i), zvJobQueue::JOB_LOW_PRIORITY);
     }
+    // Held from before the workers start, so that they cannot drain the jobs in one go.
+    zvJobQueue::DynamicData* d = q.lockQueue();
     std::vector<std::thread> workers;
     for (int w = 1; w <= 2; w++)
     {
@@ -524,30 +541,35 @@ TEST(zvJobQueue, WorkersThatStepAsideAreWokenForTheJobsLeftBehind)
             });
     }
     const int workerType = q.getThreadType(1);
-    const auto spinFor = [](std::chrono::microseconds t)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool steppedAside = false;
+    for (;;)
     {
-        const auto until = std::chrono::steady_clock::now() + t;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
         while (std::chrono::steady_clock::now() < until)
         {
         }
-    };
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool steppedAside = false;
-    while (!steppedAside && std::chrono::steady_clock::now() < giveUp)
-    {
-        zvJobQueue::DynamicData* d = q.lockQueue();
         steppedAside = d->m_numThreadsWaiting[workerType] == 2 && !d->m_jobQueue[q.getFirstJobTypeQueue()].isEmpty();
-        spinFor(std::chrono::microseconds(200));
+        if (steppedAside || std::chrono::steady_clock::now() > giveUp)
+        {
+            break;
+        }
         // Open the lock until a worker got a job, so that a worker the lock
-        // put to sleep gets in as well.
+        // put to sleep gets in as well; the job waits until the lock is
+        // held again before its worker fetches the next.
         const int ran = s_total.load();
+        s_lockOpened = true;
         q.unlockQueue(d);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-        while (s_total.load() == ran && std::chrono::steady_clock::now() < until)
+        const auto gap = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        while (s_total.load() == ran && std::chrono::steady_clock::now() < gap)
         {
         }
+        d = q.lockQueue();
+        s_lockOpened = false;
     }
-    EXPECT_TRUE(steppedAside);
+    const int asleep = d->m_numThreadsWaiting[workerType];
+    q.unlockQueue(d);
+    EXPECT_TRUE(steppedAside) << asleep << " workers asleep after " << s_total.load() << " jobs";
     q.finishJob(&held);
     EXPECT_TRUE(waitUntil([] { return s_total.load() == numJobs; }, 10)) << s_total.load() << " of " << numJobs;
     q.setWaitPolicy(zvJobQueue::WAIT_UNTIL_ALL_WORK_COMPLETE);
