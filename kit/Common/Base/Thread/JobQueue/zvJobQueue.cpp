@@ -696,10 +696,26 @@ void zvJobQueue::releaseAllWaitingThreads(DynamicData* data)
     }
 }
 
+const zvInt8* zvJobQueue::searchRowOfThread() const
+{
+    return m_nextQueueToGet[zvWorkerIndex == 0 ? m_masterThreadQueue : m_threadTypeByWorker[zvWorkerIndex]];
+}
+
+bool zvJobQueue::hasJobInRow(const DynamicData* data) const
+{
+    for (const zvInt8* p = searchRowOfThread(); *p != -1; p++)
+    {
+        if (!data->m_jobQueue[*p].isEmpty())
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 int zvJobQueue::takeNextJobLocked(JobQueueEntry& job, DynamicData* data)
 {
-    int row = zvWorkerIndex == 0 ? m_masterThreadQueue : m_threadTypeByWorker[zvWorkerIndex];
-    for (const zvInt8* p = m_nextQueueToGet[row]; *p != -1; p++)
+    for (const zvInt8* p = searchRowOfThread(); *p != -1; p++)
     {
         int r = *p;
         if (!data->m_jobQueue[r].isEmpty())
@@ -773,7 +789,10 @@ int zvJobQueue::findNextJob(int queueOfNewJob, DynamicData* data, WaitStatus wai
 {
     // Every search row holds every ring, so the holder of a job drains what
     // a stepped-aside worker leaves, and wakes a sleeper if it leaves first.
-    stepAside = stepAside && waitStatus == WAIT_FOR_NEXT_JOB && othersHoldJobs(data);
+    // A worker steps aside only from a job it would take, so the checks of
+    // finished work below find work left and only wake the master if it is
+    // done with its types.
+    stepAside = stepAside && waitStatus == WAIT_FOR_NEXT_JOB && othersHoldJobs(data) && hasJobInRow(data);
     int taken = stepAside ? -1 : takeNextJobLocked(jobOut, data);
     if (queueOfNewJob != -1 && queueOfNewJob != taken && !data->m_jobQueue[queueOfNewJob].isEmpty())
     {
@@ -785,7 +804,7 @@ int zvJobQueue::findNextJob(int queueOfNewJob, DynamicData* data, WaitStatus wai
         return GOT_NEXT_JOB;
     }
 
-    bool otherTypesWork = stepAside;
+    bool otherTypesWork = false;
     for (int r = m_cpuThreadIndexToSemaphoreIndexBegin; r < m_cpuThreadIndexToSemaphoreIndexEnd; r++)
     {
         otherTypesWork = otherTypesWork || !data->m_jobQueue[r].isEmpty();

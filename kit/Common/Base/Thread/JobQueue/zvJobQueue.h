@@ -303,6 +303,10 @@ protected:
     /// Takes the lock for a fetch; true when the calling worker has spent
     /// most of its recent fetches waiting for it and should step aside.
     bool lockForNextJob();
+    /// The calling thread's search row.
+    const zvInt8* searchRowOfThread() const;
+    /// True when a ring of the calling thread's row holds a job.
+    bool hasJobInRow(const DynamicData* data) const;
     /// True when another thread holds a job and so will come back for more.
     bool othersHoldJobs(const DynamicData* data) const;
     /// A thread that leaves the queue while jobs wait wakes a sleeper for
