@@ -14,13 +14,10 @@ zvCriticalSection::~zvCriticalSection() {}
 
 namespace
 {
-    /// Longest run of pauses between two looks at the lock, about a
-    /// microsecond (a pause takes some 35 ns here). Longer runs left the lock
-    /// free for tens of microseconds while every waiter paused, and queues
-    /// whose holders do a few hundred nanoseconds of work per hold ran at a
-    /// fraction of their threads; a queue whose holder would rather keep the
-    /// lock sends its contended waiters to sleep instead.
-    constexpr int MAX_SPIN_BACKOFF = 32;
+    /// Longest run of pauses between two looks at the lock: tens of
+    /// microseconds, so that a crowd of waiters leaves the holder's cache
+    /// line alone while it takes the lock again and again.
+    constexpr int MAX_SPIN_BACKOFF = 1024;
 
     constexpr zvUint32 LOCKED = 1;
     constexpr zvUint32 WAKE_PENDING = 2;
@@ -29,30 +26,19 @@ namespace
 
 void zvCriticalSection::enter()
 {
-    if (!tryEnter())
-    {
-        enterContended();
-        m_owner.store(zvPlatform::getCurrentThreadId(), std::memory_order_relaxed);
-        m_recursion = 1;
-    }
-}
-
-bool zvCriticalSection::tryEnter()
-{
     const zvUint32 self = zvPlatform::getCurrentThreadId();
     // Only this thread ever stores its own id, so a relaxed read is enough.
     if (m_owner.load(std::memory_order_relaxed) == self)
     {
         ++m_recursion;
-        return true;
+        return;
     }
     if (m_state.fetch_or(LOCKED, std::memory_order_acquire) & LOCKED)
     {
-        return false;
+        enterContended();
     }
     m_owner.store(self, std::memory_order_relaxed);
     m_recursion = 1;
-    return true;
 }
 
 void zvCriticalSection::enterContended()

@@ -23,9 +23,6 @@ public:
 
     /// Recursive for the holding thread.
     void enter();
-    /// Enters when the section is free or already held by this thread;
-    /// false, without waiting, when another thread holds it.
-    bool tryEnter();
     /// Leaves one level; the holder must call it.
     void leave();
 

@@ -5,7 +5,6 @@
 #include <Common/Base/Thread/Semaphore/zvSemaphore.h>
 
 #include <cstring>
-#include <x86intrin.h>
 
 namespace
 {
@@ -52,25 +51,6 @@ namespace
         {
             entry.m_data[n] = from[n];
         }
-    }
-
-    /// Fetches over which a worker weighs its waiting for the lock.
-    constexpr int STEP_ASIDE_WINDOW = 32;
-
-    /// A worker's current window of fetches, in time-stamp ticks.
-    struct LockWaits
-    {
-        zvUint64 m_windowStart = 0;
-        zvUint64 m_waited = 0;
-        int m_fetches = 0;
-    };
-    thread_local LockWaits t_lockWaits;
-
-    /// A window starts at a fetch: one that spans a sleep says nothing of the lock.
-    ZV_FORCE_INLINE void restartLockWaits()
-    {
-        t_lockWaits.m_waited = 0;
-        t_lockWaits.m_fetches = 0;
     }
 
     ZV_FORCE_INLINE void reportNotMaster()
@@ -696,26 +676,10 @@ void zvJobQueue::releaseAllWaitingThreads(DynamicData* data)
     }
 }
 
-const zvInt8* zvJobQueue::searchRowOfThread() const
-{
-    return m_nextQueueToGet[zvWorkerIndex == 0 ? m_masterThreadQueue : m_threadTypeByWorker[zvWorkerIndex]];
-}
-
-bool zvJobQueue::hasJobInRow(const DynamicData* data) const
-{
-    for (const zvInt8* p = searchRowOfThread(); *p != -1; p++)
-    {
-        if (!data->m_jobQueue[*p].isEmpty())
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
 int zvJobQueue::takeNextJobLocked(JobQueueEntry& job, DynamicData* data)
 {
-    for (const zvInt8* p = searchRowOfThread(); *p != -1; p++)
+    int row = zvWorkerIndex == 0 ? m_masterThreadQueue : m_threadTypeByWorker[zvWorkerIndex];
+    for (const zvInt8* p = m_nextQueueToGet[row]; *p != -1; p++)
     {
         int r = *p;
         if (!data->m_jobQueue[r].isEmpty())
@@ -734,66 +698,9 @@ int zvJobQueue::takeNextJobLocked(JobQueueEntry& job, DynamicData* data)
     return -1;
 }
 
-bool zvJobQueue::lockForNextJob()
+int zvJobQueue::findNextJob(int queueOfNewJob, DynamicData* data, WaitStatus waitStatus, JobQueueEntry& jobOut)
 {
-    // Jobs that take less time than a hold of the lock cannot keep many
-    // threads busy: every fetch then moves the lock and the queue state from
-    // core to core, and the lot drains slower than on one thread. A worker
-    // that spends most of its time waiting sleeps until new work is added or
-    // the work is done, and leaves the lock to the others. Only contended
-    // fetches and the end of a window read the clock; the master never
-    // steps aside.
-    LockWaits& w = t_lockWaits;
-    if (w.m_fetches == 0)
-    {
-        w.m_windowStart = __rdtsc();
-    }
-    if (!m_criticalSection.tryEnter())
-    {
-        const zvUint64 asked = __rdtsc();
-        m_criticalSection.enter();
-        w.m_waited += __rdtsc() - asked;
-    }
-    if (++w.m_fetches < STEP_ASIDE_WINDOW)
-    {
-        return false;
-    }
-    const zvUint64 elapsed = __rdtsc() - w.m_windowStart;
-    const zvUint64 waited = w.m_waited;
-    restartLockWaits();
-    return zvWorkerIndex != 0 && waited * 4 > elapsed * 3;
-}
-
-bool zvJobQueue::othersHoldJobs(const DynamicData* data) const
-{
-    for (int t = 0; t < m_numJobTypes; t++)
-    {
-        if (data->m_numActiveJobs[t] > 0)
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
-void zvJobQueue::wakeForJobsLeftBehind(DynamicData* data)
-{
-    if (hasSleepers(data))
-    {
-        releaseOneWaitingThread(data);
-    }
-}
-
-int zvJobQueue::findNextJob(int queueOfNewJob, DynamicData* data, WaitStatus waitStatus, JobQueueEntry& jobOut,
-                            bool stepAside)
-{
-    // Every search row holds every ring, so the holder of a job drains what
-    // a stepped-aside worker leaves, and wakes a sleeper if it leaves first.
-    // A worker steps aside only from a job it would take, so the checks of
-    // finished work below find work left and only wake the master if it is
-    // done with its types.
-    stepAside = stepAside && waitStatus == WAIT_FOR_NEXT_JOB && othersHoldJobs(data) && hasJobInRow(data);
-    int taken = stepAside ? -1 : takeNextJobLocked(jobOut, data);
+    int taken = takeNextJobLocked(jobOut, data);
     if (queueOfNewJob != -1 && queueOfNewJob != taken && !data->m_jobQueue[queueOfNewJob].isEmpty())
     {
         wakeThreadForQueue(data, queueOfNewJob);
@@ -829,10 +736,6 @@ int zvJobQueue::findNextJob(int queueOfNewJob, DynamicData* data, WaitStatus wai
                 {
                     releaseAllWaitingThreads(data);
                 }
-                else
-                {
-                    wakeForJobsLeftBehind(data);
-                }
                 unlockQueue(data);
                 return ALL_JOBS_FINISHED;
             }
@@ -861,7 +764,6 @@ int zvJobQueue::findNextJob(int queueOfNewJob, DynamicData* data, WaitStatus wai
     ZV_TIMER_BEGIN("TtNoJobAvailable");
     m_queueSemaphores[myType]->acquire();
     ZV_TIMER_END();
-    restartLockWaits();
     return -1;
 }
 
@@ -897,7 +799,6 @@ void zvJobQueue::finishJob(const JobQueueEntry* oldJob, FinishJobFlag flag)
     {
         d->m_numActiveJobs[type]--;
     }
-    wakeForJobsLeftBehind(d);
     unlockQueue(d);
     ZV_TIMER_END();
 }
@@ -913,8 +814,7 @@ zvJobQueue::JobStatus zvJobQueue::finishJobAndGetNextJob(const JobQueueEntry* ol
     int result;
     do
     {
-        const bool stepAside = lockForNextJob();
-        DynamicData* d = m_data;
+        DynamicData* d = lockQueue();
         int newQueue = -1;
         if (oldJob != ZV_NULL)
         {
@@ -930,7 +830,7 @@ zvJobQueue::JobStatus zvJobQueue::finishJobAndGetNextJob(const JobQueueEntry* ol
             }
             oldJob = ZV_NULL;
         }
-        result = findNextJob(newQueue, d, waitStatus, jobOut, stepAside);
+        result = findNextJob(newQueue, d, waitStatus, jobOut);
     } while (result == -1);
     ZV_TIMER_END();
     return JobStatus(result);
@@ -944,14 +844,13 @@ zvJobQueue::JobStatus zvJobQueue::finishAddAndGetNextJob(int oldJobType, JobPrio
         return ALL_JOBS_FINISHED;
     }
     ZV_TIMER_BEGIN("TtGetNextJob");
-    const bool stepAside = lockForNextJob();
-    DynamicData* d = m_data;
+    DynamicData* d = lockQueue();
     if (oldJobType >= 0 && oldJobType < m_numJobTypes)
     {
         d->m_numActiveJobs[oldJobType]--;
     }
     int newQueue = insertLocked(d, jobInOut, priority);
-    int result = findNextJob(newQueue, d, waitStatus, jobInOut, stepAside);
+    int result = findNextJob(newQueue, d, waitStatus, jobInOut);
     while (result == -1)
     {
         d = lockQueue();

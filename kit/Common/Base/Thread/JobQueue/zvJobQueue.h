@@ -300,23 +300,8 @@ protected:
     void wakeThreadType(DynamicData* data, int threadType);
     /// Inserts a valid job into its ring; returns the ring or -1 when refused.
     int insertLocked(DynamicData* data, const JobQueueEntry& job, int priority);
-    /// Takes the lock for a fetch; true when the calling worker has spent
-    /// most of its recent fetches waiting for it and should step aside.
-    bool lockForNextJob();
-    /// The calling thread's search row.
-    const zvInt8* searchRowOfThread() const;
-    /// True when a ring of the calling thread's row holds a job.
-    bool hasJobInRow(const DynamicData* data) const;
-    /// True when another thread holds a job and so will come back for more.
-    bool othersHoldJobs(const DynamicData* data) const;
-    /// A thread that leaves the queue while jobs wait wakes a sleeper for
-    /// them: it may have been the one a stepped-aside worker counted on.
-    void wakeForJobsLeftBehind(DynamicData* data);
-    /// Enters with the lock held and always leaves it. -1: woke up, search
-    /// again. A worker asked to step aside sleeps instead of taking a job
-    /// while another thread holds one.
-    int findNextJob(int queueOfNewJob, DynamicData* data, WaitStatus waitStatus, JobQueueEntry& jobOut,
-                    bool stepAside = false);
+    /// Enters with the lock held and always leaves it. -1: woke up, search again.
+    int findNextJob(int queueOfNewJob, DynamicData* data, WaitStatus waitStatus, JobQueueEntry& jobOut);
 
     static JobPopFuncResult popDispatcher(zvJobQueue& queue, DynamicData* data, JobQueueEntry& jobIn,
                                           JobQueueEntry& jobOut);
