@@ -89,12 +89,15 @@ void zvCpuThreadPool::workerMain(int workerIndex)
     }
 
     zvUint32 seen = 0;
+    zvUint64 spin = zvSpinWait::DEFAULT_NANOSECONDS;
     for (;;)
     {
-        if (!zvSpinWait::spinUntil([&] { return m_generation.load(std::memory_order_acquire) != seen; }))
+        const zvUint64 idleSince = zvPlatform::getHighResCounter();
+        if (!zvSpinWait::spinUntil([&] { return m_generation.load(std::memory_order_acquire) != seen; }, spin))
         {
             m_generation.wait(seen, std::memory_order_acquire);
         }
+        spin = zvSpinWait::nextSpinNanoseconds(spin, zvPlatform::getHighResCounter() - idleSince);
         // One generation at a time: the next one starts only after this
         // worker has reported back below.
         seen = m_generation.load(std::memory_order_acquire);

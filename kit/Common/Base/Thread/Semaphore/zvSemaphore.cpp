@@ -29,7 +29,8 @@ namespace
 } // namespace
 
 zvSemaphore::zvSemaphore(int initialCount, int maxCount)
-    : m_state(zvUint32(zvClamp(initialCount, 0, MAX_COUNT))), m_maxCount(zvMin2(maxCount, int(MAX_COUNT)))
+    : m_state(zvUint32(zvClamp(initialCount, 0, MAX_COUNT))), m_maxCount(zvMin2(maxCount, int(MAX_COUNT))),
+      m_spinNanoseconds(zvSpinWait::DEFAULT_NANOSECONDS)
 {
 }
 
@@ -73,9 +74,12 @@ void zvSemaphore::acquire()
             break;
         }
     }
-    if (zvSpinWait::spinUntil([this]
-                              { return countOf(m_state.load(std::memory_order_relaxed)) > 0 && tryTake(SPINNER); }))
+    const zvUint64 spin = m_spinNanoseconds.load(std::memory_order_relaxed);
+    const zvUint64 waitSince = zvPlatform::getHighResCounter();
+    if (zvSpinWait::spinUntil(
+            [this] { return countOf(m_state.load(std::memory_order_relaxed)) > 0 && tryTake(SPINNER); }, spin))
     {
+        adaptSpin(spin, waitSince);
         passOnLeftCount();
         return;
     }
@@ -97,6 +101,7 @@ void zvSemaphore::acquire()
         {
             if (take)
             {
+                adaptSpin(spin, waitSince);
                 passOnLeftCount();
                 return;
             }
@@ -118,7 +123,19 @@ void zvSemaphore::acquire()
             break;
         }
     }
+    adaptSpin(spin, waitSince);
     passOnLeftCount();
+}
+
+void zvSemaphore::adaptSpin(zvUint64 spin, zvUint64 waitSince)
+{
+    // Waiters of one semaphore share its budget; it is stored only when it
+    // moves, so that steady waits leave its line shared.
+    const zvUint64 next = zvSpinWait::nextSpinNanoseconds(spin, zvPlatform::getHighResCounter() - waitSince);
+    if (next != spin)
+    {
+        m_spinNanoseconds.store(next, std::memory_order_relaxed);
+    }
 }
 
 void zvSemaphore::passOnLeftCount()

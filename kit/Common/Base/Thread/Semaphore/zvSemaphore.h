@@ -3,9 +3,10 @@
 // Counting semaphore: the sleeping and waking primitive of the job and task
 // queues. Users keep their own count of sleepers under their own lock and
 // release once per thread they mean to wake. A waiter spins a short while
-// before it blocks; a release wakes blocked waiters only for the part of its
-// count the spinning ones will not take. Destroy a semaphore only once no
-// release can still be running on it (its wake call comes after its count).
+// before it blocks, shorter when recent waits outlasted any useful spin; a
+// release wakes blocked waiters only for the part of its count the spinning
+// ones will not take. Destroy a semaphore only once no release can still be
+// running on it (its wake call comes after its count).
 
 #include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 
@@ -39,8 +40,12 @@ private:
     /// Takes one when the count is above 0, leaving the given waiter kind in the same step.
     bool tryTake(zvUint32 leaving);
     void passOnLeftCount();
+    /// Sets the spin of the next waits from how long this one took.
+    void adaptSpin(zvUint64 spin, zvUint64 waitSince);
 
     /// Count (low 16 bits), spinning waiters (next 8) and blocked waiters (top 8).
     std::atomic<zvUint32> m_state;
     int m_maxCount;
+    /// How long the next waiter spins before it blocks.
+    std::atomic<zvUint64> m_spinNanoseconds;
 };
