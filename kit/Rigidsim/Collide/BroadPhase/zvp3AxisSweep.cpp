@@ -1231,6 +1231,48 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
     }
 }
 
+namespace
+{
+    constexpr int HANDLES_AHEAD = 8;
+    constexpr int NODES_AHEAD = 4;
+    constexpr int END_POINTS_AHEAD = 2;
+
+    /// Ahead of object k of an update: its handle, then its node, then the end points it moves, each
+    /// once the link before it has arrived. Updates run under the broadphase lock, where every miss
+    /// is also waited for by the other islands' updates. Forced inline: as a call of its own the
+    /// compiler may take it for a function without effect.
+    ZV_FORCE_INLINE void prefetchUpdate(const zvp3AxisSweep& sweep, zvpBroadPhaseHandle* const* objects, int numObjects,
+                                        int k)
+    {
+        // A node index for a handle worth fetching ahead (the update reports and skips the others).
+        auto nodeOf = [&](int j)
+        {
+            const zvpBroadPhaseHandle* h = j < numObjects ? objects[j] : ZV_NULL;
+            return h != ZV_NULL && int(h->m_id) < sweep.m_nodes.getSize() ? int(h->m_id) : -1;
+        };
+        if (k + HANDLES_AHEAD < numObjects && objects[k + HANDLES_AHEAD] != ZV_NULL)
+        {
+            __builtin_prefetch(&objects[k + HANDLES_AHEAD]->m_id, 0);
+        }
+        const int ahead = nodeOf(k + NODES_AHEAD);
+        if (ahead >= 0)
+        {
+            __builtin_prefetch(&sweep.m_nodes[ahead], 1);
+        }
+        const int next = nodeOf(k + END_POINTS_AHEAD);
+        if (next >= 0)
+        {
+            const zvp3AxisSweep::zvpBpNode& node = sweep.m_nodes[next];
+            for (int axis = 0; axis < 3; axis++)
+            {
+                const zvp3AxisSweep::zvpBpEndPoint* ep = sweep.m_axis[axis].m_endPoints.begin();
+                __builtin_prefetch(ep + node.minPos(axis), 1);
+                __builtin_prefetch(ep + node.maxPos(axis), 1);
+            }
+        }
+    }
+} // namespace
+
 void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aabbs, int numObjects,
                                 zvArray<zvpBroadPhaseHandlePair>& addedPairs,
                                 zvArray<zvpBroadPhaseHandlePair>& removedPairs)
@@ -1242,6 +1284,7 @@ void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aa
     }
     for (int k = 0; k < numObjects; k++)
     {
+        prefetchUpdate(*this, objects, numObjects, k);
         if (!isValidHandle(objects[k]))
         {
             continue;
@@ -1264,6 +1307,7 @@ void zvp3AxisSweep::updateAabbsUint32(zvpBroadPhaseHandle* objects[], const zvAa
     markForWrite();
     for (int k = 0; k < numObjects; k++)
     {
+        prefetchUpdate(*this, objects, numObjects, k);
         if (!isValidHandle(objects[k]))
         {
             continue;
