@@ -256,12 +256,15 @@ TEST(zvAgentNnMachine, OnlyTheTracksEntryBytesBelongToItAndForeignEntriesAreNotF
 
     // Bytes of the track's sectors that hold no entry: a full sector's slack, the last one's free room.
     const int size = track.getEntrySize();
-    for (zvUint8* bytes : {track.m_sectors[0]->m_data + 512 / size * size, track.m_sectors[1]->m_data + 512 - 16,
-                           track.m_sectors[2]->m_data + size})
+    struct Case
     {
-        zvpAgentNnEntry* slot = reinterpret_cast<zvpAgentNnEntry*>(bytes);
+        int sector, offset;
+    };
+    for (Case c : {Case{0, 512 / size * size}, Case{1, 512 - 24}, Case{2, size}})
+    {
+        zvpAgentNnEntry* slot = reinterpret_cast<zvpAgentNnEntry*>(track.m_sectors[c.sector]->m_data + c.offset);
         slot->m_nnTrackType = track.m_nnTrackType;
-        EXPECT_FALSE(zvAgentNnMachine_CheckTrackType(track, slot)) << bytes - track.m_sectors[0]->m_data;
+        EXPECT_FALSE(zvAgentNnMachine_CheckTrackType(track, slot)) << c.sector << " " << c.offset;
     }
 
     const std::vector<const zvpAgentNnEntry*> before = entriesOf(track), otherBefore = entriesOf(other);
