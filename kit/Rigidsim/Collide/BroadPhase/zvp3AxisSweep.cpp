@@ -1105,20 +1105,27 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
                                zvArray<zvpBroadPhaseHandlePair>& addedPairs,
                                zvArray<zvpBroadPhaseHandlePair>& removedPairs)
 {
+    // Runs under the broadphase lock, so every island's update waits on it. The walks keep their
+    // state in locals whose address nothing takes: the end-point and position stores (16-bit, and
+    // the kit does not assume strict aliasing) would otherwise force them back from memory.
+    zvpBpNode* const nodes = m_nodes.begin();
+    zvpBpNode& a = nodes[i];
     for (int axis = 0; axis < 3; axis++)
     {
-        zvpBpEndPoint* ep = m_axis[axis].m_endPoints.begin();
-        zvpBpNode* nodes = m_nodes.begin();
-        zvpBpNode& a = nodes[i];
-        int pmin = a.minPos(axis);
-        int pmax = a.maxPos(axis);
+        zvpBpEndPoint* const ep = m_axis[axis].m_endPoints.begin();
+        // A maximum's field follows its minimum's by one on x and by two on y and z.
+        const int minField = zvpBpNode::s_minField[axis];
+        const int maxStep = zvpBpNode::s_maxField[axis] - minField;
+        zvUint16* const pos = a.positions();
+        int pmin = pos[minField];
+        int pmax = pos[minField + maxStep];
         const zvUint16 lo = mn[axis];
         const zvUint16 hi = mx[axis];
         ep[pmin].m_value = lo;
         ep[pmax].m_value = hi;
 
         // Reports a begin (true) or end of overlap with node e on this axis.
-        auto report = [&](int e, bool begins)
+        auto report = [this, nodes, &a, i, axis, &addedPairs, &removedPairs](int e, bool begins)
         {
             zvpBpNode& other = nodes[e];
             if (!overlapOnOtherAxes(a, other, axis))
@@ -1139,23 +1146,24 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
             }
             (begins ? addedPairs : removedPairs).pushBack(zvpBroadPhaseHandlePair(a.m_handle, other.m_handle));
         };
-        auto swapDown = [&](int& p)
+        // The passed end point's position on this axis.
+        auto positionOf = [nodes, minField, maxStep](zvpBpEndPoint e) -> zvUint16&
+        { return nodes[e.m_nodeIndex].positions()[minField + e.isMaxPoint() * maxStep]; };
+        auto swapDown = [ep, positionOf](int& p)
         {
             const zvpBpEndPoint e = ep[p - 1];
             ep[p - 1] = ep[p];
             ep[p] = e;
-            zvpBpNode& other = nodes[e.m_nodeIndex];
-            (e.isMaxPoint() ? other.maxPos(axis) : other.minPos(axis))++;
+            positionOf(e)++;
             p--;
             return e;
         };
-        auto swapUp = [&](int& p)
+        auto swapUp = [ep, positionOf](int& p)
         {
             const zvpBpEndPoint e = ep[p + 1];
             ep[p + 1] = ep[p];
             ep[p] = e;
-            zvpBpNode& other = nodes[e.m_nodeIndex];
-            (e.isMaxPoint() ? other.maxPos(axis) : other.minPos(axis))--;
+            positionOf(e)--;
             p++;
             return e;
         };
@@ -1164,7 +1172,7 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
         while (ep[pmin - 1].m_value > lo)
         {
             const zvpBpEndPoint e = swapDown(pmin);
-            a.minPos(axis) = zvUint16(pmin);
+            pos[minField] = zvUint16(pmin);
             if (e.isMaxPoint())
             {
                 report(e.m_nodeIndex, true);
@@ -1174,12 +1182,12 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
         {
             swapDown(pmin);
         }
-        a.minPos(axis) = zvUint16(pmin);
+        pos[minField] = zvUint16(pmin);
         // 2. maximum up: passing a minimum begins an overlap.
         while (ep[pmax + 1].m_value < hi)
         {
             const zvpBpEndPoint e = swapUp(pmax);
-            a.maxPos(axis) = zvUint16(pmax);
+            pos[minField + maxStep] = zvUint16(pmax);
             if (!e.isMaxPoint())
             {
                 report(e.m_nodeIndex, true);
@@ -1189,12 +1197,12 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
         {
             swapUp(pmax);
         }
-        a.maxPos(axis) = zvUint16(pmax);
+        pos[minField + maxStep] = zvUint16(pmax);
         // 3. maximum down: passing a minimum ends an overlap.
         while (ep[pmax - 1].m_value > hi)
         {
             const zvpBpEndPoint e = swapDown(pmax);
-            a.maxPos(axis) = zvUint16(pmax);
+            pos[minField + maxStep] = zvUint16(pmax);
             if (!e.isMaxPoint())
             {
                 report(e.m_nodeIndex, false);
@@ -1204,12 +1212,12 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
         {
             swapDown(pmax);
         }
-        a.maxPos(axis) = zvUint16(pmax);
+        pos[minField + maxStep] = zvUint16(pmax);
         // 4. minimum up: passing a maximum ends an overlap.
         while (ep[pmin + 1].m_value < lo)
         {
             const zvpBpEndPoint e = swapUp(pmin);
-            a.minPos(axis) = zvUint16(pmin);
+            pos[minField] = zvUint16(pmin);
             if (e.isMaxPoint())
             {
                 report(e.m_nodeIndex, false);
@@ -1219,9 +1227,51 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
         {
             swapUp(pmin);
         }
-        a.minPos(axis) = zvUint16(pmin);
+        pos[minField] = zvUint16(pmin);
     }
 }
+
+namespace
+{
+    constexpr int HANDLES_AHEAD = 8;
+    constexpr int NODES_AHEAD = 4;
+    constexpr int END_POINTS_AHEAD = 2;
+
+    /// Ahead of object k of an update: its handle, then its node, then the end points it moves, each
+    /// once the link before it has arrived. Updates run under the broadphase lock, where every miss
+    /// is also waited for by the other islands' updates. Forced inline: as a call of its own the
+    /// compiler may take it for a function without effect.
+    ZV_FORCE_INLINE void prefetchUpdate(const zvp3AxisSweep& sweep, zvpBroadPhaseHandle* const* objects, int numObjects,
+                                        int k)
+    {
+        // A node index for a handle worth fetching ahead (the update reports and skips the others).
+        auto nodeOf = [&](int j)
+        {
+            const zvpBroadPhaseHandle* h = j < numObjects ? objects[j] : ZV_NULL;
+            return h != ZV_NULL && int(h->m_id) < sweep.m_nodes.getSize() ? int(h->m_id) : -1;
+        };
+        if (k + HANDLES_AHEAD < numObjects && objects[k + HANDLES_AHEAD] != ZV_NULL)
+        {
+            __builtin_prefetch(&objects[k + HANDLES_AHEAD]->m_id, 0);
+        }
+        const int ahead = nodeOf(k + NODES_AHEAD);
+        if (ahead >= 0)
+        {
+            __builtin_prefetch(&sweep.m_nodes[ahead], 1);
+        }
+        const int next = nodeOf(k + END_POINTS_AHEAD);
+        if (next >= 0)
+        {
+            const zvp3AxisSweep::zvpBpNode& node = sweep.m_nodes[next];
+            for (int axis = 0; axis < 3; axis++)
+            {
+                const zvp3AxisSweep::zvpBpEndPoint* ep = sweep.m_axis[axis].m_endPoints.begin();
+                __builtin_prefetch(ep + node.minPos(axis), 1);
+                __builtin_prefetch(ep + node.maxPos(axis), 1);
+            }
+        }
+    }
+} // namespace
 
 void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aabbs, int numObjects,
                                 zvArray<zvpBroadPhaseHandlePair>& addedPairs,
@@ -1234,6 +1284,7 @@ void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aa
     }
     for (int k = 0; k < numObjects; k++)
     {
+        prefetchUpdate(*this, objects, numObjects, k);
         if (!isValidHandle(objects[k]))
         {
             continue;
@@ -1256,6 +1307,7 @@ void zvp3AxisSweep::updateAabbsUint32(zvpBroadPhaseHandle* objects[], const zvAa
     markForWrite();
     for (int k = 0; k < numObjects; k++)
     {
+        prefetchUpdate(*this, objects, numObjects, k);
         if (!isValidHandle(objects[k]))
         {
             continue;

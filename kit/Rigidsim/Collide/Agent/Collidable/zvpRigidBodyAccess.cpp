@@ -27,11 +27,9 @@ void zvpRigidBodyAccess::getLinearVelocity(const zvpRigidBody* body, zvVector4f&
     velocityOut.setZero();
 }
 
-zvpRigidBody* zvpGetRigidBodyFromCollidable(const zvpCollidable* collidable)
+void zvpReportCollidableNotRigidBody()
 {
-    ZV_ASSERT(0xad904061, collidable->getBroadPhaseHandle()->getType() == BROAD_PHASE_ENTITY,
-              "Collidable is not of the rigid body type.");
-    return static_cast<zvpRigidBody*>(const_cast<void*>(collidable->getOwner()));
+    ZV_ASSERT(0xad904061, false, "Collidable is not of the rigid body type.");
 }
 
 zvpRigidBody* zvpGetRigidBody(const zvpCollidable* collidable)

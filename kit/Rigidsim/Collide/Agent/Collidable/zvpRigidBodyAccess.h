@@ -6,8 +6,8 @@
 // dynamic and at rest.
 
 #include <Common/Base/Math/Vector/zvVector4f.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
 
-class zvpCollidable;
 class zvpRigidBody;
 
 struct zvpRigidBodyAccess
@@ -36,10 +36,19 @@ struct zvpRigidBodyAccess
     static void getLinearVelocity(const zvpRigidBody* body, zvVector4f& velocityOut);
 };
 
+/// Reports a collidable that is not of the rigid body type (out of line: the look-up below is inline on
+/// the step's hot walks).
+void zvpReportCollidableNotRigidBody();
+
 /// The rigid body owning the collidable (the collidable's owner). Asserts
 /// when the collidable's handle is not of the entity type and returns the
 /// owner anyway.
-zvpRigidBody* zvpGetRigidBodyFromCollidable(const zvpCollidable* collidable);
+ZV_FORCE_INLINE zvpRigidBody* zvpGetRigidBodyFromCollidable(const zvpCollidable* collidable)
+{
+    if (ZV_UNLIKELY(collidable->getBroadPhaseHandle()->getType() != BROAD_PHASE_ENTITY))
+        zvpReportCollidableNotRigidBody();
+    return static_cast<zvpRigidBody*>(collidable->getOwner());
+}
 
 /// The rigid body owning the collidable, or null when there is no collidable or its handle is not of
 /// the entity type.

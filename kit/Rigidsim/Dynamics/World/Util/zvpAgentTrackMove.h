@@ -26,6 +26,6 @@ template <typename F> void zvpMoveAgentEntries(zvpAgentNnTrack& track, F targetO
             continue;
         }
         zvAgentNnMachine_AllocateEntry(*target, entry);
-        zvAgentNnMachine_FreeEntry(track, entry);
+        zvAgentNnMachine_FreeEntryOfWalk(track, entry);
     }
 }

@@ -32,17 +32,6 @@ namespace
         return island;
     }
 
-    /// The entry's sector in the track, if it holds it.
-    bool trackHolds(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
-    {
-        const char* p = reinterpret_cast<const char*>(entry);
-        for (const zvpAgentNnSector* sector : track.m_sectors)
-            if (p >= reinterpret_cast<const char*>(sector->m_data) &&
-                p < reinterpret_cast<const char*>(sector->m_data) + zvpAgentNnSector::SECTOR_SIZE)
-                return true;
-        return false;
-    }
-
     zvpAgentNnTrack& trackOf(zvpSimulationIsland* island, const zvpAgentNnEntry* entry)
     {
         return entry->m_nnTrackType == ZV_AGENT3_NARROWPHASE_TRACK ? island->m_narrowphaseAgentTrack
@@ -176,7 +165,8 @@ void zvpWorldAgentUtil::removeAgentNoToiEvents(zvpAgentNnEntry* entry, zvpWorld*
         // Two movable islands while their merge is pending: the one whose track holds the entry.
         const bool searchA = trackOf(islandA, entry).m_sectors.getSize() <= trackOf(islandB, entry).m_sectors.getSize();
         zvpSimulationIsland* searched = searchA ? islandA : islandB;
-        island = trackHolds(trackOf(searched, entry), entry) ? searched : (searchA ? islandB : islandA);
+        island =
+            zvAgentNnMachine_CheckTrackType(trackOf(searched, entry), entry) ? searched : (searchA ? islandB : islandA);
         islandA->m_needsSplitCheck = 1;
         islandB->m_needsSplitCheck = 1;
     }
@@ -192,7 +182,7 @@ void zvpWorldAgentUtil::removeAgentNoToiEvents(zvpAgentNnEntry* entry, zvpWorld*
 
 bool zvpWorldAgentUtil::islandHoldsAgent(zvpSimulationIsland* island, const zvpAgentNnEntry* entry)
 {
-    return trackHolds(trackOf(island, entry), entry);
+    return zvAgentNnMachine_CheckTrackType(trackOf(island, entry), entry);
 }
 
 zvpAgentNnEntry* zvpWorldAgentUtil::addAgentWithQuality(zvpLinkedCollidable* collA, zvpLinkedCollidable* collB,

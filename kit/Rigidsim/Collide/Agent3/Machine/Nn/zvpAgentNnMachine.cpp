@@ -150,6 +150,23 @@ namespace
         std::memcpy(static_cast<void*>(to), from, size_t(size));
     }
 
+    /// Frees the slot of an entry of the track: the track's last entry moves into it.
+    void freeSlot(zvpAgentNnTrack& track, zvpAgentNnEntry* entry)
+    {
+        if (track.m_sectors.getSize() == 0 || track.getSectorSize(track.m_sectors.getSize() - 1) == 0)
+        {
+            ZV_ASSERT(0xAD000191, false, "Internal error: never have empty sectors");
+            return;
+        }
+        zvpAgentNnEntry* last = lastEntry(track);
+        if (last != entry)
+        {
+            copyEntry(entry, last, track.getEntrySize());
+            repoint(entry);
+        }
+        releaseLastSlot(track);
+    }
+
     ZV_FORCE_INLINE bool hasMotionState(const zvpCdBody& body)
     {
         return body.getMotionState() != ZV_NULL && (reinterpret_cast<zvUlong>(body.getMotionState()) & 1) == 0;
@@ -327,14 +344,29 @@ bool zvAgentNnMachine_CheckTrackType(const zvpAgentNnTrack& track, const zvpAgen
 {
     ZV_ASSERT(0xF45BA902, entry->m_nnTrackType == track.m_nnTrackType,
               "The entry's track type does not match the track's track type");
-    const char* p = reinterpret_cast<const char*>(entry);
-    // From the back: most entries freed or checked are the last ones.
-    for (int i = track.m_sectors.getSize() - 1; i >= 0; --i)
-    {
-        const char* begin = reinterpret_cast<const char*>(track.m_sectors[i]->m_data);
-        if (p >= begin && p < begin + track.getSectorSize(i))
+    const int numSectors = track.m_sectors.getSize();
+    if (numSectors == 0)
+        return false;
+    // One unsigned compare per sector: an entry below the sector's start wraps to a huge offset.
+    const zvUlong p = reinterpret_cast<zvUlong>(entry);
+    auto holds = [p](const zvpAgentNnSector* sector, zvUlong used)
+    { return p - reinterpret_cast<zvUlong>(sector->m_data) < used; };
+    const int last = numSectors - 1;
+    if (holds(track.m_sectors[last], zvUlong(track.getSectorSize(last))))
+        return true;
+    // Every sector but the last is full. From the back: most entries freed or checked are the last ones.
+    const int size = track.getEntrySize();
+    const zvUlong full = zvUlong(SECTOR_SIZE / size * size);
+    // Four sectors per branch: a pair the broadphase loses frees an entry anywhere in the track.
+    const zvpAgentNnSector* const* sectors = track.m_sectors.begin();
+    int i = last - 1;
+    for (; i >= 3; i -= 4)
+        if (holds(sectors[i], full) | holds(sectors[i - 1], full) | holds(sectors[i - 2], full) |
+            holds(sectors[i - 3], full))
             return true;
-    }
+    for (; i >= 0; --i)
+        if (holds(sectors[i], full))
+            return true;
     return false;
 }
 
@@ -345,18 +377,14 @@ void zvAgentNnMachine_FreeEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entry)
         ZV_ASSERT(0xF0FF0083, false, "Internal Error: delallocating an entry from an incorrect track.");
         return;
     }
-    if (track.m_sectors.getSize() == 0 || track.getSectorSize(track.m_sectors.getSize() - 1) == 0)
-    {
-        ZV_ASSERT(0xAD000191, false, "Internal error: never have empty sectors");
-        return;
-    }
-    zvpAgentNnEntry* last = lastEntry(track);
-    if (last != entry)
-    {
-        copyEntry(entry, last, track.getEntrySize());
-        repoint(entry);
-    }
-    releaseLastSlot(track);
+    freeSlot(track, entry);
+}
+
+void zvAgentNnMachine_FreeEntryOfWalk(zvpAgentNnTrack& track, zvpAgentNnEntry* entry)
+{
+    ZV_ASSERT(0xF45BA902, entry->m_nnTrackType == track.m_nnTrackType,
+              "The entry's track type does not match the track's track type");
+    freeSlot(track, entry);
 }
 
 void zvAgentNnMachine_DestroyAgentEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entry,

@@ -49,11 +49,15 @@ void zvAgentNnMachine_DestroyTrack(zvpAgentNnTrack& track, zvpCollisionDispatche
 
 /// Frees the entry's slot: the track's last entry moves into it.
 void zvAgentNnMachine_FreeEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entry);
+/// FreeEntry for a caller walking the track's sectors, which knows the entry lies in it: the
+/// search for its sector is skipped.
+void zvAgentNnMachine_FreeEntryOfWalk(zvpAgentNnTrack& track, zvpAgentNnEntry* entry);
 /// A copy of an entry of another track in a new slot of this one; the caller frees the source.
 zvpAgentNnEntry* zvAgentNnMachine_AllocateEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entryFromOtherTrack);
 /// Moves every entry of other into track; other is left empty.
 void zvAgentNnMachine_AppendTrack(zvpAgentNnTrack& track, zvpAgentNnTrack& other);
 
+/// Whether the entry lies in one of the track's entries' bytes.
 bool zvAgentNnMachine_CheckTrackType(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry);
 /// Reports every broken link between the track's entries and their collidables.
 void zvAgentNnMachine_CheckTrack(const zvpAgentNnTrack& track);

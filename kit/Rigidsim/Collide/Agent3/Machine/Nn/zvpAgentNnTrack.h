@@ -88,9 +88,10 @@ struct zvpAgentNnTrack
     /// Bytes of sector i that hold entries.
     ZV_FORCE_INLINE int getSectorSize(int i) const
     {
-        const int size = getEntrySize();
         const int used = i + 1 == m_sectors.getSize() ? m_bytesUsedInLastSector : zvpAgentNnSector::SECTOR_SIZE;
-        return used / size * size;
+        // Constant divisors: the track walks ask this for every entry, and a division by a variable is slow.
+        return m_nnTrackType == ZV_AGENT3_MIDPHASE_TRACK ? used / MIDPHASE_ENTRY_SIZE * MIDPHASE_ENTRY_SIZE
+                                                         : used / NARROWPHASE_ENTRY_SIZE * NARROWPHASE_ENTRY_SIZE;
     }
     int getNumEntries() const;
 

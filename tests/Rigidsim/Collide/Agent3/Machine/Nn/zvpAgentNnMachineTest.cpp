@@ -239,6 +239,59 @@ TEST(zvAgentNnMachine, AppendingIntoAFullSectorMovesSectorPointers)
     zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
 }
 
+TEST(zvAgentNnMachine, OnlyTheTracksEntryBytesBelongToItAndForeignEntriesAreNotFreed)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK), other(ZV_AGENT3_NARROWPHASE_TRACK);
+    zvpLinkedCollidable& hub = island.body(0);
+    for (int i = 0; i < 7; ++i)
+        island.create(track, hub, island.body(zvReal(i + 1)));
+    for (int i = 0; i < 2; ++i)
+        island.create(other, island.body(zvReal(i + 10)), hub);
+    ASSERT_EQ(3, track.m_sectors.getSize());
+    for (const zvpAgentNnEntry* e : entriesOf(track))
+        EXPECT_TRUE(zvAgentNnMachine_CheckTrackType(track, e));
+    for (const zvpAgentNnEntry* e : entriesOf(other))
+        EXPECT_FALSE(zvAgentNnMachine_CheckTrackType(track, e));
+
+    // Bytes of the track's sectors that hold no entry: a full sector's slack, the last one's free room.
+    const int size = track.getEntrySize();
+    struct Case
+    {
+        int sector, offset;
+    };
+    for (Case c : {Case{0, 512 / size * size}, Case{1, 512 - 24}, Case{2, size}})
+    {
+        zvpAgentNnEntry* slot = reinterpret_cast<zvpAgentNnEntry*>(track.m_sectors[c.sector]->m_data + c.offset);
+        slot->m_nnTrackType = track.m_nnTrackType;
+        EXPECT_FALSE(zvAgentNnMachine_CheckTrackType(track, slot)) << c.sector << " " << c.offset;
+    }
+
+    const std::vector<const zvpAgentNnEntry*> before = entriesOf(track), otherBefore = entriesOf(other);
+    const zvUint32 lastMarker = markerOf(before.back());
+    {
+        zvTest::MessageCapture capture;
+        zvAgentNnMachine_FreeEntry(track, const_cast<zvpAgentNnEntry*>(otherBefore[0]));
+        EXPECT_TRUE(capture.hasId(0xF0FF0083));
+    }
+    EXPECT_EQ(before, entriesOf(track)) << "a foreign entry frees nothing";
+    EXPECT_EQ(otherBefore, entriesOf(other));
+    expectSound(track);
+    expectSound(other);
+
+    // A walker's free: the last entry moves into the slot, as with the searching free.
+    zvpAgentNnEntry* first = const_cast<zvpAgentNnEntry*>(before[0]);
+    zvAgentNnMachine_AllocateEntry(other, first);
+    zvAgentNnMachine_FreeEntryOfWalk(track, first);
+    EXPECT_EQ(2, track.m_sectors.getSize());
+    EXPECT_EQ(lastMarker, markerOf(first));
+    expectSound(track);
+    expectSound(other);
+    zvTest::MessageCapture capture;
+    zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+    zvAgentNnMachine_DestroyTrack(other, island.m_dispatcher, ZV_NULL);
+}
+
 TEST(zvAgentNnMachine, RandomEditsKeepEveryLinkSound)
 {
     std::mt19937 rng(105);
