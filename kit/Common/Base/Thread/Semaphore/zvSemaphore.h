@@ -30,6 +30,9 @@ public:
     /// Adds count; a release that would pass the maximum adds nothing.
     void release(int count = 1);
 
+    /// How long the next waiter spins before it blocks, in nanoseconds; it follows recent waits.
+    zvUint64 getSpinNanoseconds() const { return m_spinNanoseconds.load(std::memory_order_relaxed); }
+
     static void acquire(zvSemaphore* semaphore) { semaphore->acquire(); }
     static void release(zvSemaphore* semaphore, int count = 1) { semaphore->release(count); }
 

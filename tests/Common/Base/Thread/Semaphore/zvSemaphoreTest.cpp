@@ -81,8 +81,9 @@ TEST(zvSemaphore, ReleaseBeyondMaximumAddsNothing)
 TEST(zvSemaphore, EachReleaseReachesAWaiterWhetherSpinningOrBlocked)
 {
     // Waiters are caught spinning, just giving up the spin, or blocked: the
-    // pause before each release varies around the spin time. Every single
-    // release must let one waiter through on its own.
+    // pause before each release varies around the spin time, which follows
+    // the waits, so the pause is taken from the spin time of the moment.
+    // Every single release must let one waiter through on its own.
     zvSemaphore sem(0, 1000);
     constexpr int THREADS = 4, PER_THREAD = 150;
     std::atomic<int> through{0};
@@ -99,11 +100,16 @@ TEST(zvSemaphore, EachReleaseReachesAWaiterWhetherSpinningOrBlocked)
                 }
             });
     }
-    const int pausesUs[] = {0, 5, 40, 60, 300};
+    // Tenths of the spin time; a sleep would overshoot the short ones.
+    const int pauseTenths[] = {0, 1, 8, 12, 60};
     int lost = 0;
     for (int i = 0; i < THREADS * PER_THREAD; i++)
     {
-        std::this_thread::sleep_for(std::chrono::microseconds(pausesUs[i % 5]));
+        const auto pause = std::chrono::nanoseconds(sem.getSpinNanoseconds() * pauseTenths[i % 5] / 10);
+        const auto until = std::chrono::steady_clock::now() + pause;
+        while (std::chrono::steady_clock::now() < until)
+        {
+        }
         sem.release(1);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (through.load() < i + 1 && std::chrono::steady_clock::now() < deadline)
