@@ -550,12 +550,15 @@ const zvSphere* zvpCylinderShape::getCollisionSpheres(zvSphere* sphereBuffer) co
 namespace
 {
     /// True when the line from + s*d stays farther than sqrt(r2) from the line through a along e by a clear
-    /// margin: (pa.n)^2 > r2 |n|^2 with n = d x e, plain products only. The margin (2^-14 of the scale) is far
-    /// above the rounding error of this test and of the exact cast (below about 2^-19 of it; the scale takes
-    /// in the positions, which the exact cast rounds at their own magnitude), so the exact cast misses too.
-    /// It settles most misses before the axis is normalised. NaN, overflow and parallel or degenerate lines
-    /// never cull (the comparison is false or the tested value zero), nor do lines so short that a squared
-    /// length is below the smallest normal float: flushed to zero, it would take the margin with it.
+    /// margin: (pa.n)^2 > r2 |n|^2 with n = d x e, plain products only. The margin (2^-14 of the scale
+    /// S |d|^2 |e|^2, S = |pa|^2 + |from|^2 + |a|^2 + r2) is far above the rounding error of this test and of
+    /// the exact cast (below about 2^-19 of it; S takes in the positions, which the exact cast rounds at their
+    /// own magnitude), so the exact cast misses too. It settles most misses before the axis is normalised.
+    /// NaN and parallel or degenerate lines never cull (the comparison is false or |n|^2 below the smallest
+    /// normal float). Nor do sizes outside S in [2^-30, 2^60], |d|^2 and |e|^2 in [2^-30, 2^40]: within them no
+    /// product of either test overflows, and a value flushed to zero loses far less than the margin. (With S
+    /// flushed away, a long ray beside a thin axis near the origin was culled while the exact cast, whose
+    /// squares flush too, hits.)
     ZV_FORCE_INLINE bool rayLineMissesAxisLine(const zvVector4f& from, const zvVector4f& d, const zvVector4f& a,
                                                const zvVector4f& e, zvSimdReal e2, zvSimdReal r2)
     {
@@ -570,11 +573,15 @@ namespace
         positions.setMul(pa, pa);
         positions.addMul(from, from);
         positions.addMul(a, a);
-        const zvSimdReal scale = (positions.horizontalAdd<3>() + r2) * d2 * e2;
-        const zvSimdReal smallestNormal(std::numeric_limits<zvReal>::min());
-        return n2.isGreaterEqual(smallestNormal) && d2.isGreaterEqual(smallestNormal) &&
-               e2.isGreaterEqual(smallestNormal) &&
-               excess.isGreater(scale * zvSimdReal(0x1p-14f) + zvSimdReal(0x1p-100f));
+        const zvSimdReal size = positions.horizontalAdd<3>() + r2;
+        zvVector4f sizes, lowest, highest;
+        sizes.set(size, d2, e2, n2);
+        lowest.set(0x1p-30f, 0x1p-30f, 0x1p-30f, std::numeric_limits<zvReal>::min());
+        highest.set(0x1p60f, 0x1p40f, 0x1p40f, std::numeric_limits<zvReal>::max());
+        zvVector4fComparison culls;
+        culls.setAnd(sizes.greaterEqual(lowest), sizes.lessEqual(highest));
+        culls.setAnd(culls, excess > size * d2 * e2 * zvSimdReal(0x1p-14f));
+        return culls.allAreSet();
     }
 } // namespace
 
