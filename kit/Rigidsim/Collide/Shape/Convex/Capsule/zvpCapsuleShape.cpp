@@ -1,5 +1,6 @@
 #include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
 
+#include <Rigidsim/Collide/Shape/Convex/zvpHorizontalSums.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereRayCast.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
@@ -34,17 +35,18 @@ namespace
     {
         zvVector4f pa;
         pa.setSub(a, p);
+        const zvVector4f dots = zvpHorizontalSums::dot3(d, d, ab, d, ab, pa, d, pa);
         const zvSimdReal f = ab.dot<3>(ab);
-        const zvSimdReal g = f * d.dot<3>(d);
-        const zvSimdReal h = ab.dot<3>(d);
+        const zvSimdReal g = f * dots.broadcast<0>();
+        const zvSimdReal h = dots.broadcast<1>();
         const zvSimdReal l = g - h * h;
-        const zvSimdReal m = ab.dot<3>(pa);
+        const zvSimdReal m = dots.broadcast<2>();
         zvSimdReal absL, absG;
         absL.setAbs(l);
         absG.setAbs(g);
         zvSimdReal tA = zvSimdReal_0;
         if (absL.isGreater((absG + h * h) * zvSimdReal_8 * zvSimdReal_Eps))
-            tA = (d.dot<3>(pa) * f - m * h) * l.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_UNCHECKED>();
+            tA = (dots.broadcast<3>() * f - m * h) * l.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_UNCHECKED>();
         const zvSimdReal tB = (tA * h - m) * f.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_UNCHECKED>();
         zvVector4f onRay, onAxis;
         onRay.setAddMul(p, d, tA);

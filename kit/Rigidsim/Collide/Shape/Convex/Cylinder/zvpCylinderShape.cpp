@@ -1,5 +1,6 @@
 #include <Rigidsim/Collide/Shape/Convex/Cylinder/zvpCylinderShape.h>
 
+#include <Rigidsim/Collide/Shape/Convex/zvpHorizontalSums.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
 #include <Common/Base/Types/Geometry/Sphere/zvSphere.h>
@@ -565,15 +566,19 @@ namespace
         zvVector4f n, pa;
         n.setCross(d, e);
         pa.setSub(a, from);
-        const zvSimdReal s = pa.dot<3>(n);
-        const zvSimdReal n2 = n.lengthSquared<3>();
-        const zvSimdReal d2 = d.lengthSquared<3>();
-        const zvSimdReal excess = s * s - r2 * n2;
-        zvVector4f positions;
+        zvVector4f positions, sn, nn, dd;
         positions.setMul(pa, pa);
         positions.addMul(from, from);
         positions.addMul(a, a);
-        const zvSimdReal size = positions.horizontalAdd<3>() + r2;
+        sn.setMul(pa, n);
+        nn.setMul(n, n);
+        dd.setMul(d, d);
+        const zvVector4f sums = zvpHorizontalSums::sum3(positions, sn, nn, dd);
+        const zvSimdReal size = sums.broadcast<0>() + r2;
+        const zvSimdReal s = sums.broadcast<1>();
+        const zvSimdReal n2 = sums.broadcast<2>();
+        const zvSimdReal d2 = sums.broadcast<3>();
+        const zvSimdReal excess = s * s - r2 * n2;
         zvVector4f sizes, lowest, highest;
         sizes.set(size, d2, e2, n2);
         lowest.set(0x1p-30f, 0x1p-30f, 0x1p-30f, std::numeric_limits<zvReal>::min());

@@ -5,6 +5,7 @@
 // is the same cast out of line.
 
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
+#include <Rigidsim/Collide/Shape/Convex/zvpHorizontalSums.h>
 
 namespace zvpSphereRayCast
 {
@@ -13,8 +14,12 @@ namespace zvpSphereRayCast
     {
         zvVector4f d;
         d.setSub(to, from);
-        const zvSimdReal a = d.lengthSquared<3>();
-        const zvSimdReal b = -from.dot<3>(d);
+        zvVector4f dd, pd;
+        dd.setMul(d, d);
+        pd.setMul(from, d);
+        const zvVector4f sums = zvpHorizontalSums::sum3(dd, pd);
+        const zvSimdReal a = sums.broadcast<0>();
+        const zvSimdReal b = -sums.broadcast<1>();
 
         // Through the closest point of the line: more accurate than b^2 - a(|p|^2 - r^2) for far starts.
         const zvSimdReal invA = a.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_MAX>();
