@@ -614,9 +614,10 @@ ZV_FORCE_INLINE bool zvpCylinderShape::rayCylinderUnitAxis(const zvVector4f& fro
     zvVector4f pa, pb;
     pa.setSub(from, a);
     pb.setSub(from, b);
-    const zvSimdReal pA = pa.dot<3>(axis);
-    const zvSimdReal pB = pb.dot<3>(axis);
-    const zvSimdReal dd = dir.dot<3>(axis);
+    const zvVector4f alongAxis = zvpHorizontalSums::dot3(pa, axis, pb, axis, dir, axis, dir, axis);
+    const zvSimdReal pA = alongAxis.broadcast<0>();
+    const zvSimdReal pB = alongAxis.broadcast<1>();
+    const zvSimdReal dd = alongAxis.broadcast<2>();
     zvSimdReal tA, tB;
     if (dd.isNotEqualZero())
     {
@@ -645,13 +646,14 @@ ZV_FORCE_INLINE bool zvpCylinderShape::rayCylinderUnitAxis(const zvVector4f& fro
     dPerp.setSubMul(dir, axis, dd);
     qPerp.setSubMul(pa, axis, pA);
     const zvSimdReal r2 = r * r;
-    const zvSimdReal dPerp2 = dPerp.lengthSquared<3>();
+    const zvVector4f perp = zvpHorizontalSums::dot3(dPerp, dPerp, qPerp, dPerp, qPerp, qPerp, qPerp, qPerp);
+    const zvSimdReal dPerp2 = perp.broadcast<0>();
     zvSimdReal t1, t2;
     bool sideNormal = false;
     if (dPerp2.isGreaterEqual(zvSimdReal(ZV_REAL_EPSILON)))
     {
-        const zvSimdReal bq = qPerp.dot<3>(dPerp);
-        const zvSimdReal cq = qPerp.lengthSquared<3>() - r2;
+        const zvSimdReal bq = perp.broadcast<1>();
+        const zvSimdReal cq = perp.broadcast<2>() - r2;
         const zvSimdReal disc = bq * bq - dPerp2 * cq;
         if (!disc.isGreaterEqualZero())
             return false;
