@@ -557,9 +557,9 @@ namespace
     /// own magnitude), so the exact cast misses too. It settles most misses before the axis is normalised.
     /// NaN and parallel or degenerate lines never cull (the comparison is false or |n|^2 below the smallest
     /// normal float). Nor do sizes outside S in [2^-30, 2^60], |d|^2 and |e|^2 in [2^-30, 2^40]: within them no
-    /// product of either test overflows, and a value flushed to zero loses far less than the margin. (With S
-    /// flushed away, a long ray beside a thin axis near the origin was culled while the exact cast, whose
-    /// squares flush too, hits.)
+    /// product of the exact cast overflows (a scale that does never culls), and a value flushed to zero loses
+    /// far less than the margin. (With S flushed away, a long ray beside a thin axis near the origin was
+    /// culled while the exact cast, whose squares flush too, hits.)
     ZV_FORCE_INLINE bool rayLineMissesAxisLine(const zvVector4f& from, const zvVector4f& d, const zvVector4f& a,
                                                const zvVector4f& e, zvSimdReal e2, zvSimdReal r2)
     {
