@@ -1,6 +1,5 @@
 #include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
 
-#include <Rigidsim/Collide/Shape/Convex/zvpHorizontalSums.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereRayCast.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
@@ -35,7 +34,8 @@ namespace
     {
         zvVector4f pa;
         pa.setSub(a, p);
-        const zvVector4f dots = zvpHorizontalSums::dot3(d, d, ab, d, ab, pa, d, pa);
+        zvVector4f dots;
+        dots.setDot3(d, d, ab, d, ab, pa, d, pa);
         const zvSimdReal f = ab.dot<3>(ab);
         const zvSimdReal g = f * dots.broadcast<0>();
         const zvSimdReal h = dots.broadcast<1>();

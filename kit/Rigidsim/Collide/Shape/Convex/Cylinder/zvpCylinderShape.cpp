@@ -1,6 +1,5 @@
 #include <Rigidsim/Collide/Shape/Convex/Cylinder/zvpCylinderShape.h>
 
-#include <Rigidsim/Collide/Shape/Convex/zvpHorizontalSums.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
 #include <Common/Base/Types/Geometry/Sphere/zvSphere.h>
@@ -573,7 +572,8 @@ namespace
         sn.setMul(pa, n);
         nn.setMul(n, n);
         dd.setMul(d, d);
-        const zvVector4f sums = zvpHorizontalSums::sum3(positions, sn, nn, dd);
+        zvVector4f sums;
+        sums.setHorizontalAdd3(positions, sn, nn, dd);
         const zvSimdReal size = sums.broadcast<0>() + r2;
         const zvSimdReal s = sums.broadcast<1>();
         const zvSimdReal n2 = sums.broadcast<2>();
@@ -614,7 +614,8 @@ ZV_FORCE_INLINE bool zvpCylinderShape::rayCylinderUnitAxis(const zvVector4f& fro
     zvVector4f pa, pb;
     pa.setSub(from, a);
     pb.setSub(from, b);
-    const zvVector4f alongAxis = zvpHorizontalSums::dot3(pa, axis, pb, axis, dir, axis, dir, axis);
+    zvVector4f alongAxis;
+    alongAxis.setDot3(pa, axis, pb, axis, dir, axis, dir, axis);
     const zvSimdReal pA = alongAxis.broadcast<0>();
     const zvSimdReal pB = alongAxis.broadcast<1>();
     const zvSimdReal dd = alongAxis.broadcast<2>();
@@ -646,7 +647,8 @@ ZV_FORCE_INLINE bool zvpCylinderShape::rayCylinderUnitAxis(const zvVector4f& fro
     dPerp.setSubMul(dir, axis, dd);
     qPerp.setSubMul(pa, axis, pA);
     const zvSimdReal r2 = r * r;
-    const zvVector4f perp = zvpHorizontalSums::dot3(dPerp, dPerp, qPerp, dPerp, qPerp, qPerp, qPerp, qPerp);
+    zvVector4f perp;
+    perp.setDot3(dPerp, dPerp, qPerp, dPerp, qPerp, qPerp, qPerp, qPerp);
     const zvSimdReal dPerp2 = perp.broadcast<0>();
     zvSimdReal t1, t2;
     bool sideNormal = false;

@@ -5,7 +5,6 @@
 // is the same cast out of line.
 
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
-#include <Rigidsim/Collide/Shape/Convex/zvpHorizontalSums.h>
 
 namespace zvpSphereRayCast
 {
@@ -17,7 +16,8 @@ namespace zvpSphereRayCast
         zvVector4f dd, pd;
         dd.setMul(d, d);
         pd.setMul(from, d);
-        const zvVector4f sums = zvpHorizontalSums::sum3(dd, pd);
+        zvVector4f sums;
+        sums.setHorizontalAdd3(dd, pd);
         const zvSimdReal a = sums.broadcast<0>();
         const zvSimdReal b = -sums.broadcast<1>();
 

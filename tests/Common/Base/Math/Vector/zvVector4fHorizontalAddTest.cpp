@@ -1,8 +1,8 @@
-// The transposed sums of the primitives' ray casts give, lane by lane, the bits of
-// dot<3>: on random values, and on the values where an order would show (signed
-// zeros, infinities, NaN, values that flush to zero, sums that cancel).
+// The transposed sums setHorizontalAdd3 and setDot3 give, lane by lane, the bits
+// of dot<3>: on random values, and on the values where an order would show
+// (signed zeros, infinities, NaN, values that flush to zero, sums that cancel).
 
-#include <Rigidsim/Collide/Shape/Convex/zvpHorizontalSums.h>
+#include <Common/Base/Math/Vector/zvVector4f.h>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ namespace
     }
 } // namespace
 
-TEST(zvpHorizontalSums, SameBitsAsDot3)
+TEST(zvVector4fHorizontalAdd3, SameBitsAsDot3)
 {
     const float specials[] = {0.0f,
                               -0.0f,
@@ -68,11 +68,13 @@ TEST(zvpHorizontalSums, SameBitsAsDot3)
                 a[k] = vector();
                 b[k] = i % 4 == 0 ? a[k] : vector();
             }
-            const zvVector4f four = zvpHorizontalSums::dot3(a[0], b[0], a[1], b[1], a[2], b[2], a[3], b[3]);
+            zvVector4f four;
+            four.setDot3(a[0], b[0], a[1], b[1], a[2], b[2], a[3], b[3]);
             zvVector4f p0, p1;
             p0.setMul(a[0], b[0]);
             p1.setMul(a[1], b[1]);
-            const zvVector4f two = zvpHorizontalSums::sum3(p0, p1);
+            zvVector4f two;
+            two.setHorizontalAdd3(p0, p1);
             for (int k = 0; k < 4; ++k)
                 ASSERT_EQ(canonical(lane(four, k)), canonical(bitsOf(a[k].dot<3>(b[k]))))
                     << "lane " << k << ", case " << i;
