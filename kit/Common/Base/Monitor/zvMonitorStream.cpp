@@ -3,7 +3,29 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 
+#include <cstring>
 #include <new>
+
+namespace
+{
+    /// Copies the first dataSize bytes of a record to p (caller buffers need
+    /// not be aligned) and clears its trailing padding; returns the position
+    /// after the record.
+    template <typename T> ZV_FORCE_INLINE char* store(char* p, const T& record, zv_size_t dataSize = sizeof(T))
+    {
+        std::memcpy(p, &record, dataSize);
+        std::memset(p + dataSize, 0, sizeof(T) - dataSize);
+        return p + sizeof(T);
+    }
+
+    /// The timer part of an entry: its label and the counter read now.
+    void stampTimer(zvMonitorStream::TimerCommand& c, const char* label)
+    {
+        c.m_commandAndMonitor = label;
+        c.m_time0 = zvMonitorStream::readTicks();
+        c.m_time1 = 0;
+    }
+} // namespace
 
 zvMonitorStream zvMonitorStream::s_noStream;
 constinit thread_local zvMonitorStream* zvMonitorStream::s_threadStream = &zvMonitorStream::s_noStream;
@@ -124,5 +146,67 @@ void zvMonitorStream::reset()
     m_end = m_start;
     // Into this stream, not the caller's: a stream is also reset from the
     // thread that reads it between frames.
-    addValue("MfDev build. Use Release for profiling.", 0.0f);
+    if (hasRoom())
+    {
+        appendValue("MfDev build. Use Release for profiling.", 0.0f);
+    }
+}
+
+void zvMonitorStream::appendTimer(const char* label)
+{
+    TimerCommand c;
+    stampTimer(c, label);
+    m_end = store(m_end, c);
+}
+
+void zvMonitorStream::appendTimerBeginList(const char* label, const char* firstSplitLabel)
+{
+    TimerBeginListCommand c;
+    stampTimer(c, label);
+    c.m_nameOfFirstSplit = firstSplitLabel;
+    m_end = store(m_end, c);
+}
+
+void zvMonitorStream::appendTimerBeginObjectName(const char* label, const char* objectName)
+{
+    TimerBeginObjectNameCommand c;
+    stampTimer(c, label);
+    c.m_objectName = objectName;
+    m_end = store(m_end, c);
+}
+
+void zvMonitorStream::appendCommand(const char* label)
+{
+    Command c;
+    c.m_commandAndMonitor = label;
+    m_end = store(m_end, c);
+}
+
+void zvMonitorStream::appendValue(const char* label, zvFloat32 value)
+{
+    AddValueCommand c;
+    c.m_commandAndMonitor = label;
+    c.m_value = value;
+    m_end = store(m_end, c, sizeof(Command) + sizeof(zvFloat32));
+}
+
+void zvMonitorStream::appendMultiTimer(const char* label, const MultiTimerCommand& acc)
+{
+    Command y;
+    y.m_commandAndMonitor = label;
+    MultiTimerCommand w;
+    w.m_timerCommand.m_commandAndMonitor = "Wt";
+    w.m_timerCommand.m_time0 = acc.m_timerCommand.m_time0;
+    w.m_timerCommand.m_time1 = acc.m_timerCommand.m_time1;
+    w.m_callCount = acc.m_callCount;
+    m_end = store(store(m_end, y), w, sizeof(TimerCommand) + sizeof(zvUint32));
+}
+
+void zvMonitorStream::appendMemory(const char* label, const void* ptr, zvUint32 sizeAndFlags)
+{
+    MemoryCommand c;
+    c.m_commandAndMonitor = label;
+    c.m_ptr = ptr;
+    c.m_sizeAndFlags = sizeAndFlags;
+    m_end = store(m_end, c, sizeof(Command) + sizeof(const void*) + sizeof(zvUint32));
 }

@@ -40,6 +40,10 @@
 
 #include <cstring>
 
+/// Out of line and cold: placed apart from the hot code, and its callers
+/// branch over it.
+#define ZV_MONITOR_WRITE_PATH_ [[gnu::cold]] ZV_NEVER_INLINE
+
 class zvMonitorStream
 {
 public:
@@ -151,67 +155,54 @@ public:
     }
 
     // Writers. Each takes the calling thread's stream and writes only when
-    // the write position is below the limit.
+    // the write position is below the limit. Inline they are only that test:
+    // a stream records only while a capture runs, so the write itself (the
+    // clock read included) is an out-of-line cold call and timed code keeps
+    // its fast path short.
 
     ZV_FORCE_INLINE static void writeTimer(const char* label)
     {
         zvMonitorStream& s = *s_threadStream;
-        char* p = s.m_end;
-        if (s.hasRoomAt(p))
+        if (s.hasRoom())
         {
-            TimerCommand c;
-            c.m_commandAndMonitor = label;
-            c.m_time0 = readTicks();
-            c.m_time1 = 0;
-            s.m_end = store(p, c);
+            s.appendTimer(label);
         }
     }
 
     ZV_FORCE_INLINE static void writeTimerBeginList(const char* label, const char* firstSplitLabel)
     {
         zvMonitorStream& s = *s_threadStream;
-        char* p = s.m_end;
-        if (s.hasRoomAt(p))
+        if (s.hasRoom())
         {
-            TimerBeginListCommand c;
-            c.m_commandAndMonitor = label;
-            c.m_time0 = readTicks();
-            c.m_time1 = 0;
-            c.m_nameOfFirstSplit = firstSplitLabel;
-            s.m_end = store(p, c);
+            s.appendTimerBeginList(label, firstSplitLabel);
         }
     }
 
     ZV_FORCE_INLINE static void writeTimerBeginObjectName(const char* label, const char* objectName)
     {
         zvMonitorStream& s = *s_threadStream;
-        char* p = s.m_end;
-        if (s.hasRoomAt(p))
+        if (s.hasRoom())
         {
-            TimerBeginObjectNameCommand c;
-            c.m_commandAndMonitor = label;
-            c.m_time0 = readTicks();
-            c.m_time1 = 0;
-            c.m_objectName = objectName;
-            s.m_end = store(p, c);
+            s.appendTimerBeginObjectName(label, objectName);
         }
     }
 
     ZV_FORCE_INLINE static void writeCommand(const char* label)
     {
         zvMonitorStream& s = *s_threadStream;
-        char* p = s.m_end;
-        if (s.hasRoomAt(p))
+        if (s.hasRoom())
         {
-            Command c;
-            c.m_commandAndMonitor = label;
-            s.m_end = store(p, c);
+            s.appendCommand(label);
         }
     }
 
     ZV_FORCE_INLINE static void writeValue(const char* label, zvFloat32 value)
     {
-        s_threadStream->addValue(label, value);
+        zvMonitorStream& s = *s_threadStream;
+        if (s.hasRoom())
+        {
+            s.appendValue(label, value);
+        }
     }
 
     /// Writes the Y entry and the accumulator as its W entry, both or neither,
@@ -219,61 +210,35 @@ public:
     ZV_FORCE_INLINE static void writeMultiTimer(const char* label, const MultiTimerCommand& acc)
     {
         zvMonitorStream& s = *s_threadStream;
-        char* p = s.m_end;
-        if (acc.m_callCount != 0 && s.hasRoomAt(p))
+        if (acc.m_callCount != 0 && s.hasRoom())
         {
-            Command y;
-            y.m_commandAndMonitor = label;
-            MultiTimerCommand w;
-            w.m_timerCommand.m_commandAndMonitor = "Wt";
-            w.m_timerCommand.m_time0 = acc.m_timerCommand.m_time0;
-            w.m_timerCommand.m_time1 = acc.m_timerCommand.m_time1;
-            w.m_callCount = acc.m_callCount;
-            s.m_end = store(store(p, y), w, sizeof(TimerCommand) + sizeof(zvUint32));
+            s.appendMultiTimer(label, acc);
         }
     }
 
     ZV_FORCE_INLINE static void writeMemory(const char* label, const void* ptr, zvUint32 sizeAndFlags)
     {
         zvMonitorStream& s = *s_threadStream;
-        char* p = s.m_end;
-        if (s.hasRoomAt(p))
+        if (s.hasRoom())
         {
-            MemoryCommand c;
-            c.m_commandAndMonitor = label;
-            c.m_ptr = ptr;
-            c.m_sizeAndFlags = sizeAndFlags;
-            s.m_end = store(p, c, sizeof(Command) + sizeof(const void*) + sizeof(zvUint32));
+            s.appendMemory(label, ptr, sizeAndFlags);
         }
     }
 
 private:
     zvMonitorStream() = default;
 
-    ZV_FORCE_INLINE bool hasRoomAt(const char* p) const { return zvUlong(p) < zvUlong(m_capacityMinus16); }
+    ZV_FORCE_INLINE bool hasRoom() const { return zvUlong(m_end) < zvUlong(m_capacityMinus16); }
 
-    ZV_FORCE_INLINE void addValue(const char* label, zvFloat32 value)
-    {
-        char* p = m_end;
-        if (hasRoomAt(p))
-        {
-            AddValueCommand c;
-            c.m_commandAndMonitor = label;
-            c.m_value = value;
-            m_end = store(p, c, sizeof(Command) + sizeof(zvFloat32));
-        }
-    }
-
-    /// Copies the first dataSize bytes of a record to p (caller buffers need
-    /// not be aligned) and clears its trailing padding; returns the position
-    /// after the record.
-    template <typename T>
-    ZV_FORCE_INLINE static char* store(char* p, const T& record, zv_size_t dataSize = sizeof(T))
-    {
-        std::memcpy(p, &record, dataSize);
-        std::memset(p + dataSize, 0, sizeof(T) - dataSize);
-        return p + sizeof(T);
-    }
+    // The write paths behind the room test (the caller has made it): each
+    // stores one entry at the write position and moves the position past it.
+    ZV_MONITOR_WRITE_PATH_ void appendTimer(const char* label);
+    ZV_MONITOR_WRITE_PATH_ void appendTimerBeginList(const char* label, const char* firstSplitLabel);
+    ZV_MONITOR_WRITE_PATH_ void appendTimerBeginObjectName(const char* label, const char* objectName);
+    ZV_MONITOR_WRITE_PATH_ void appendCommand(const char* label);
+    ZV_MONITOR_WRITE_PATH_ void appendValue(const char* label, zvFloat32 value);
+    ZV_MONITOR_WRITE_PATH_ void appendMultiTimer(const char* label, const MultiTimerCommand& acc);
+    ZV_MONITOR_WRITE_PATH_ void appendMemory(const char* label, const void* ptr, zvUint32 sizeAndFlags);
 
     void setBuffer(char* start, int size, bool owned);
 
@@ -298,75 +263,73 @@ private:
 
 static_assert(sizeof(zvMonitorStream) == 40);
 
-#define ZV_MONITOR_CHECK_LABEL_(LABEL, KIND, SUB, WHAT)                                          \
-    static_assert(zvMonitorStream::isLabel(LABEL, KIND, SUB), WHAT)
+#define ZV_MONITOR_CHECK_LABEL_(LABEL, KIND, SUB, WHAT) static_assert(zvMonitorStream::isLabel(LABEL, KIND, SUB), WHAT)
 
 /// Begins a named timer: label "Tt" + name.
-#define ZV_TIMER_BEGIN(LABEL)                                                                    \
-    do                                                                                           \
-    {                                                                                            \
-        ZV_MONITOR_CHECK_LABEL_(LABEL, 'T', 't', "timer labels begin with \"Tt\"");              \
-        zvMonitorStream::writeTimer(LABEL);                                                      \
+#define ZV_TIMER_BEGIN(LABEL)                                                                                          \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        ZV_MONITOR_CHECK_LABEL_(LABEL, 'T', 't', "timer labels begin with \"Tt\"");                                    \
+        zvMonitorStream::writeTimer(LABEL);                                                                            \
     } while (0)
 
 /// Ends the innermost timer: ZV_TIMER_END() writes "Et"; ZV_TIMER_END("Et" name)
 /// repeats the name of its begin.
-#define ZV_TIMER_END(...)                                                                        \
-    do                                                                                           \
-    {                                                                                            \
-        ZV_MONITOR_CHECK_LABEL_(zvMonitorStream_pickLabel_("Et" __VA_OPT__(, ) __VA_ARGS__), 'E', \
-                                't', "timer end labels begin with \"Et\"");                      \
-        zvMonitorStream::writeTimer(zvMonitorStream_pickLabel_("Et" __VA_OPT__(, ) __VA_ARGS__)); \
+#define ZV_TIMER_END(...)                                                                                              \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        ZV_MONITOR_CHECK_LABEL_(zvMonitorStream_pickLabel_("Et" __VA_OPT__(, ) __VA_ARGS__), 'E', 't',                 \
+                                "timer end labels begin with \"Et\"");                                                 \
+        zvMonitorStream::writeTimer(zvMonitorStream_pickLabel_("Et" __VA_OPT__(, ) __VA_ARGS__));                      \
     } while (0)
 
 /// Begins a timer list: label "Lt" + list name, first split "St" + name.
-#define ZV_TIMER_BEGIN_LIST(LABEL, FIRST_SPLIT_LABEL)                                            \
-    do                                                                                           \
-    {                                                                                            \
-        ZV_MONITOR_CHECK_LABEL_(LABEL, 'L', 't', "timer list labels begin with \"Lt\"");         \
-        ZV_MONITOR_CHECK_LABEL_(FIRST_SPLIT_LABEL, 'S', 't', "split labels begin with \"St\"");  \
-        zvMonitorStream::writeTimerBeginList(LABEL, FIRST_SPLIT_LABEL);                          \
+#define ZV_TIMER_BEGIN_LIST(LABEL, FIRST_SPLIT_LABEL)                                                                  \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        ZV_MONITOR_CHECK_LABEL_(LABEL, 'L', 't', "timer list labels begin with \"Lt\"");                               \
+        ZV_MONITOR_CHECK_LABEL_(FIRST_SPLIT_LABEL, 'S', 't', "split labels begin with \"St\"");                        \
+        zvMonitorStream::writeTimerBeginList(LABEL, FIRST_SPLIT_LABEL);                                                \
     } while (0)
 
 /// Switches the innermost list to its next section: label "St" + name.
-#define ZV_TIMER_SPLIT_LIST(LABEL)                                                               \
-    do                                                                                           \
-    {                                                                                            \
-        ZV_MONITOR_CHECK_LABEL_(LABEL, 'S', 't', "split labels begin with \"St\"");              \
-        zvMonitorStream::writeTimer(LABEL);                                                      \
+#define ZV_TIMER_SPLIT_LIST(LABEL)                                                                                     \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        ZV_MONITOR_CHECK_LABEL_(LABEL, 'S', 't', "split labels begin with \"St\"");                                    \
+        zvMonitorStream::writeTimer(LABEL);                                                                            \
     } while (0)
 
 /// Ends the innermost timer list: label "lt".
 #define ZV_TIMER_END_LIST() zvMonitorStream::writeTimer("lt")
 
 /// Opens a named grouping level ("Pt" + name), closed by ZV_TIMER_POP.
-#define ZV_TIMER_PUSH(LABEL)                                                                     \
-    do                                                                                           \
-    {                                                                                            \
-        ZV_MONITOR_CHECK_LABEL_(LABEL, 'P', 't', "push labels begin with \"Pt\"");               \
-        zvMonitorStream::writeCommand(LABEL);                                                    \
+#define ZV_TIMER_PUSH(LABEL)                                                                                           \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        ZV_MONITOR_CHECK_LABEL_(LABEL, 'P', 't', "push labels begin with \"Pt\"");                                     \
+        zvMonitorStream::writeCommand(LABEL);                                                                          \
     } while (0)
 
 /// Closes the level opened by ZV_TIMER_PUSH: label "pt".
 #define ZV_TIMER_POP() zvMonitorStream::writeCommand("pt")
 
 /// Records a value: "Mi" + name for counts, "Mf" + name for reals; stored as a float.
-#define ZV_MONITOR_ADD_VALUE(LABEL, VALUE)                                                       \
-    do                                                                                           \
-    {                                                                                            \
-        static_assert(zvMonitorStream::isLabel(LABEL, 'M', 'i') ||                               \
-                          zvMonitorStream::isLabel(LABEL, 'M', 'f'),                             \
-                      "value labels begin with \"Mi\" or \"Mf\"");                               \
-        zvMonitorStream::writeValue(LABEL, zvFloat32(VALUE));                                    \
+#define ZV_MONITOR_ADD_VALUE(LABEL, VALUE)                                                                             \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        static_assert(zvMonitorStream::isLabel(LABEL, 'M', 'i') || zvMonitorStream::isLabel(LABEL, 'M', 'f'),          \
+                      "value labels begin with \"Mi\" or \"Mf\"");                                                     \
+        zvMonitorStream::writeValue(LABEL, zvFloat32(VALUE));                                                          \
     } while (0)
 
 /// Writes an accumulated timer ("Yt" + name) from a MultiTimerCommand that
 /// counted at least one call.
-#define ZV_MONITOR_ADD_MULTI_TIMER(LABEL, ACCUMULATOR)                                           \
-    do                                                                                           \
-    {                                                                                            \
-        ZV_MONITOR_CHECK_LABEL_(LABEL, 'Y', 't', "accumulated timer labels begin with \"Yt\"");  \
-        zvMonitorStream::writeMultiTimer(LABEL, ACCUMULATOR);                                    \
+#define ZV_MONITOR_ADD_MULTI_TIMER(LABEL, ACCUMULATOR)                                                                 \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        ZV_MONITOR_CHECK_LABEL_(LABEL, 'Y', 't', "accumulated timer labels begin with \"Yt\"");                        \
+        zvMonitorStream::writeMultiTimer(LABEL, ACCUMULATOR);                                                          \
     } while (0)
 
 constexpr const char* zvMonitorStream_pickLabel_(const char* fallback, const char* label = ZV_NULL)

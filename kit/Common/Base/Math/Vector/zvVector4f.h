@@ -162,6 +162,34 @@ public:
     /// this.xyz . p.xyz + this.w (a plane evaluated at a point).
     ZV_FORCE_INLINE zvSimdReal dot4xyz1(const zvVector4f& p) const { return zvSimdReal(_mm_add_ps(zvSseMath::dot<3>(m_quad, p.m_quad), broadcast<3>().m_real)); }
     template <int N> ZV_FORCE_INLINE zvSimdReal horizontalAdd() const { return zvSimdReal(zvSseMath::horizontalAdd<N>(m_quad)); }
+    /// Lane i = vi.horizontalAdd<3>(), bit for bit (each lane sums (x + y) + z):
+    /// one transpose instead of a horizontal sum per vector.
+    ZV_FORCE_INLINE void setHorizontalAdd3(const zvVector4f& v0, const zvVector4f& v1, const zvVector4f& v2,
+                                           const zvVector4f& v3)
+    {
+        const __m128 xy01 = _mm_unpacklo_ps(v0.m_quad, v1.m_quad);
+        const __m128 xy23 = _mm_unpacklo_ps(v2.m_quad, v3.m_quad);
+        const __m128 z01 = _mm_unpackhi_ps(v0.m_quad, v1.m_quad);
+        const __m128 z23 = _mm_unpackhi_ps(v2.m_quad, v3.m_quad);
+        const __m128 x = _mm_movelh_ps(xy01, xy23);
+        const __m128 y = _mm_movehl_ps(xy23, xy01);
+        const __m128 z = _mm_movelh_ps(z01, z23);
+        m_quad = _mm_add_ps(_mm_add_ps(x, y), z);
+    }
+    /// The same for two vectors, in lanes 0 and 1; lanes 2 and 3 are not meaningful.
+    ZV_FORCE_INLINE void setHorizontalAdd3(const zvVector4f& v0, const zvVector4f& v1)
+    {
+        const __m128 xy = _mm_unpacklo_ps(v0.m_quad, v1.m_quad);
+        const __m128 z = _mm_unpackhi_ps(v0.m_quad, v1.m_quad);
+        m_quad = _mm_add_ps(_mm_add_ps(xy, _mm_movehl_ps(xy, xy)), z);
+    }
+    /// Lane i = ai.dot<3>(bi), bit for bit.
+    ZV_FORCE_INLINE void setDot3(const zvVector4f& a0, const zvVector4f& b0, const zvVector4f& a1, const zvVector4f& b1,
+                                 const zvVector4f& a2, const zvVector4f& b2, const zvVector4f& a3, const zvVector4f& b3)
+    {
+        setHorizontalAdd3(zvVector4f(_mm_mul_ps(a0.m_quad, b0.m_quad)), zvVector4f(_mm_mul_ps(a1.m_quad, b1.m_quad)),
+                          zvVector4f(_mm_mul_ps(a2.m_quad, b2.m_quad)), zvVector4f(_mm_mul_ps(a3.m_quad, b3.m_quad)));
+    }
     template <int N> ZV_FORCE_INLINE zvSimdReal horizontalMax() const { return zvSimdReal(zvSseMath::horizontalMax<N>(m_quad)); }
     template <int N> ZV_FORCE_INLINE zvSimdReal horizontalMin() const { return zvSimdReal(zvSseMath::horizontalMin<N>(m_quad)); }
     template <int N> ZV_FORCE_INLINE zvSimdReal lengthSquared() const { return dot<N>(*this); }

@@ -34,17 +34,19 @@ namespace
     {
         zvVector4f pa;
         pa.setSub(a, p);
+        zvVector4f dots;
+        dots.setDot3(d, d, ab, d, ab, pa, d, pa);
         const zvSimdReal f = ab.dot<3>(ab);
-        const zvSimdReal g = f * d.dot<3>(d);
-        const zvSimdReal h = ab.dot<3>(d);
+        const zvSimdReal g = f * dots.broadcast<0>();
+        const zvSimdReal h = dots.broadcast<1>();
         const zvSimdReal l = g - h * h;
-        const zvSimdReal m = ab.dot<3>(pa);
+        const zvSimdReal m = dots.broadcast<2>();
         zvSimdReal absL, absG;
         absL.setAbs(l);
         absG.setAbs(g);
         zvSimdReal tA = zvSimdReal_0;
         if (absL.isGreater((absG + h * h) * zvSimdReal_8 * zvSimdReal_Eps))
-            tA = (d.dot<3>(pa) * f - m * h) * l.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_UNCHECKED>();
+            tA = (dots.broadcast<3>() * f - m * h) * l.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_UNCHECKED>();
         const zvSimdReal tB = (tA * h - m) * f.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_UNCHECKED>();
         zvVector4f onRay, onAxis;
         onRay.setAddMul(p, d, tA);

@@ -550,31 +550,43 @@ const zvSphere* zvpCylinderShape::getCollisionSpheres(zvSphere* sphereBuffer) co
 namespace
 {
     /// True when the line from + s*d stays farther than sqrt(r2) from the line through a along e by a clear
-    /// margin: (pa.n)^2 > r2 |n|^2 with n = d x e, plain products only. The margin (2^-14 of the scale) is far
-    /// above the rounding error of this test and of the exact cast (below about 2^-19 of it; the scale takes
-    /// in the positions, which the exact cast rounds at their own magnitude), so the exact cast misses too.
-    /// It settles most misses before the axis is normalised. NaN, overflow and parallel or degenerate lines
-    /// never cull (the comparison is false or the tested value zero), nor do lines so short that a squared
-    /// length is below the smallest normal float: flushed to zero, it would take the margin with it.
+    /// margin: (pa.n)^2 > r2 |n|^2 with n = d x e, plain products only. The margin (2^-14 of the scale
+    /// S |d|^2 |e|^2, S = |pa|^2 + |from|^2 + |a|^2 + r2) is far above the rounding error of this test and of
+    /// the exact cast (below about 2^-19 of it; S takes in the positions, which the exact cast rounds at their
+    /// own magnitude), so the exact cast misses too. It settles most misses before the axis is normalised.
+    /// NaN and parallel or degenerate lines never cull (the comparison is false or |n|^2 below the smallest
+    /// normal float). Nor do sizes outside S in [2^-30, 2^60], |d|^2 and |e|^2 in [2^-30, 2^40]: within them no
+    /// product of the exact cast overflows (a scale that does never culls), and a value flushed to zero loses
+    /// far less than the margin. (With S flushed away, a long ray beside a thin axis near the origin was
+    /// culled while the exact cast, whose squares flush too, hits.)
     ZV_FORCE_INLINE bool rayLineMissesAxisLine(const zvVector4f& from, const zvVector4f& d, const zvVector4f& a,
                                                const zvVector4f& e, zvSimdReal e2, zvSimdReal r2)
     {
         zvVector4f n, pa;
         n.setCross(d, e);
         pa.setSub(a, from);
-        const zvSimdReal s = pa.dot<3>(n);
-        const zvSimdReal n2 = n.lengthSquared<3>();
-        const zvSimdReal d2 = d.lengthSquared<3>();
-        const zvSimdReal excess = s * s - r2 * n2;
-        zvVector4f positions;
+        zvVector4f positions, sn, nn, dd;
         positions.setMul(pa, pa);
         positions.addMul(from, from);
         positions.addMul(a, a);
-        const zvSimdReal scale = (positions.horizontalAdd<3>() + r2) * d2 * e2;
-        const zvSimdReal smallestNormal(std::numeric_limits<zvReal>::min());
-        return n2.isGreaterEqual(smallestNormal) && d2.isGreaterEqual(smallestNormal) &&
-               e2.isGreaterEqual(smallestNormal) &&
-               excess.isGreater(scale * zvSimdReal(0x1p-14f) + zvSimdReal(0x1p-100f));
+        sn.setMul(pa, n);
+        nn.setMul(n, n);
+        dd.setMul(d, d);
+        zvVector4f sums;
+        sums.setHorizontalAdd3(positions, sn, nn, dd);
+        const zvSimdReal size = sums.broadcast<0>() + r2;
+        const zvSimdReal s = sums.broadcast<1>();
+        const zvSimdReal n2 = sums.broadcast<2>();
+        const zvSimdReal d2 = sums.broadcast<3>();
+        const zvSimdReal excess = s * s - r2 * n2;
+        zvVector4f sizes, lowest, highest;
+        sizes.set(size, d2, e2, n2);
+        lowest.set(0x1p-30f, 0x1p-30f, 0x1p-30f, std::numeric_limits<zvReal>::min());
+        highest.set(0x1p60f, 0x1p40f, 0x1p40f, std::numeric_limits<zvReal>::max());
+        zvVector4fComparison culls;
+        culls.setAnd(sizes.greaterEqual(lowest), sizes.lessEqual(highest));
+        culls.setAnd(culls, excess > size * d2 * e2 * zvSimdReal(0x1p-14f));
+        return culls.allAreSet();
     }
 } // namespace
 
@@ -602,9 +614,11 @@ ZV_FORCE_INLINE bool zvpCylinderShape::rayCylinderUnitAxis(const zvVector4f& fro
     zvVector4f pa, pb;
     pa.setSub(from, a);
     pb.setSub(from, b);
-    const zvSimdReal pA = pa.dot<3>(axis);
-    const zvSimdReal pB = pb.dot<3>(axis);
-    const zvSimdReal dd = dir.dot<3>(axis);
+    zvVector4f alongAxis;
+    alongAxis.setDot3(pa, axis, pb, axis, dir, axis, dir, axis);
+    const zvSimdReal pA = alongAxis.broadcast<0>();
+    const zvSimdReal pB = alongAxis.broadcast<1>();
+    const zvSimdReal dd = alongAxis.broadcast<2>();
     zvSimdReal tA, tB;
     if (dd.isNotEqualZero())
     {
@@ -633,13 +647,15 @@ ZV_FORCE_INLINE bool zvpCylinderShape::rayCylinderUnitAxis(const zvVector4f& fro
     dPerp.setSubMul(dir, axis, dd);
     qPerp.setSubMul(pa, axis, pA);
     const zvSimdReal r2 = r * r;
-    const zvSimdReal dPerp2 = dPerp.lengthSquared<3>();
+    zvVector4f perp;
+    perp.setDot3(dPerp, dPerp, qPerp, dPerp, qPerp, qPerp, qPerp, qPerp);
+    const zvSimdReal dPerp2 = perp.broadcast<0>();
     zvSimdReal t1, t2;
     bool sideNormal = false;
     if (dPerp2.isGreaterEqual(zvSimdReal(ZV_REAL_EPSILON)))
     {
-        const zvSimdReal bq = qPerp.dot<3>(dPerp);
-        const zvSimdReal cq = qPerp.lengthSquared<3>() - r2;
+        const zvSimdReal bq = perp.broadcast<1>();
+        const zvSimdReal cq = perp.broadcast<2>() - r2;
         const zvSimdReal disc = bq * bq - dPerp2 * cq;
         if (!disc.isGreaterEqualZero())
             return false;

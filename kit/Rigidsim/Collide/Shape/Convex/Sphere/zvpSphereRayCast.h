@@ -13,8 +13,13 @@ namespace zvpSphereRayCast
     {
         zvVector4f d;
         d.setSub(to, from);
-        const zvSimdReal a = d.lengthSquared<3>();
-        const zvSimdReal b = -from.dot<3>(d);
+        zvVector4f dd, pd;
+        dd.setMul(d, d);
+        pd.setMul(from, d);
+        zvVector4f sums;
+        sums.setHorizontalAdd3(dd, pd);
+        const zvSimdReal a = sums.broadcast<0>();
+        const zvSimdReal b = -sums.broadcast<1>();
 
         // Through the closest point of the line: more accurate than b^2 - a(|p|^2 - r^2) for far starts.
         const zvSimdReal invA = a.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_MAX>();

@@ -265,3 +265,18 @@ TEST(zvpCylinderRayEarlyMiss, SameBitsAsTheFullCast)
     EXPECT_GT(counts.rimRays - counts.rimHits, 1000);
     EXPECT_TRUE(cap.lines().empty()) << cap.text();
 }
+
+// A thin cylinder at the origin and a long ray starting next to its axis: with denormals flushed, the
+// squared positions of the early test's scale vanish while the tested excess does not, and the full cast
+// (whose own squares flush too) hits at the start. The early test must leave such rays to it.
+TEST(zvpCylinderRayEarlyMiss, PositionsFlushedToZero)
+{
+    const unsigned int csr = _mm_getcsr();
+    _mm_setcsr(csr | 0x8040u);
+    const zvpCylinderShape thin(zvVector4f(0.0f, 0.0f, 0.0f), zvVector4f(0.0f, 0x1p13f, 0.0f), 0x1p-65f, 0.0f);
+    const zvVector4f from(0x1.6p-64f, 0.0f, 0.0f), to(0x1.6p-64f, 0.0f, 0x1p13f);
+    Counts counts;
+    check(thin, from, to, 1.0f, false, counts);
+    _mm_setcsr(csr);
+    EXPECT_EQ(counts.hits, 1);
+}
