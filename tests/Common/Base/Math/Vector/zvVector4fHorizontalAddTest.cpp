@@ -56,10 +56,16 @@ TEST(zvVector4fHorizontalAdd3, SameBitsAsDot3)
     auto value = [&]() { return rng() % 3 == 0 ? specials[pick(rng)] : std::ldexp(u(rng), exponent(rng)); };
     auto vector = [&]() { return zvVector4f(value(), value(), value(), value()); };
 
-    const unsigned int csr = _mm_getcsr();
+    // The test main flushes denormals: the first pass turns that off, the second on. The guard puts
+    // the caller's mode back even when an assertion ends the test.
+    struct RestoreCsr
+    {
+        unsigned int m_csr = _mm_getcsr();
+        ~RestoreCsr() { _mm_setcsr(m_csr); }
+    } restore;
     for (int mode = 0; mode < 2; ++mode)
     {
-        _mm_setcsr(mode == 0 ? csr : (csr | 0x8040u)); // then with flush-to-zero and denormals-are-zero
+        _mm_setcsr(mode == 0 ? (restore.m_csr & ~0x8040u) : (restore.m_csr | 0x8040u));
         for (int i = 0; i < 20000; ++i)
         {
             zvVector4f a[4], b[4];
@@ -83,5 +89,4 @@ TEST(zvVector4fHorizontalAdd3, SameBitsAsDot3)
                     << "lane " << k << ", case " << i;
         }
     }
-    _mm_setcsr(csr);
 }
