@@ -160,6 +160,16 @@ namespace
         return v;
     }
 
+    /// n agents between a hub body and bodies 1..n in track, and two between bodies 10, 11 and the hub in other.
+    void createAroundHub(Island& island, zvpAgentNnTrack& track, int n, zvpAgentNnTrack& other)
+    {
+        zvpLinkedCollidable& hub = island.body(0);
+        for (int i = 0; i < n; ++i)
+            island.create(track, hub, island.body(zvReal(i + 1)));
+        for (int i = 0; i < 2; ++i)
+            island.create(other, island.body(zvReal(i + 10)), hub);
+    }
+
     void expectSound(const zvpAgentNnTrack& track)
     {
         zvTest::MessageCapture capture;
@@ -216,11 +226,7 @@ TEST(zvAgentNnMachine, AppendingIntoAFullSectorMovesSectorPointers)
 {
     Island island;
     zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK), other(ZV_AGENT3_NARROWPHASE_TRACK);
-    zvpLinkedCollidable& hub = island.body(0);
-    for (int i = 0; i < 3; ++i)
-        island.create(track, hub, island.body(zvReal(i + 1)));
-    for (int i = 0; i < 2; ++i)
-        island.create(other, island.body(zvReal(i + 10)), hub);
+    createAroundHub(island, track, 3, other);
     zvpAgentNnSector* moved = other.m_sectors[0];
     const zvpAgentNnEntry* otherFirst = entriesOf(other)[0];
 
@@ -243,11 +249,7 @@ TEST(zvAgentNnMachine, OnlyTheTracksEntryBytesBelongToItAndForeignEntriesAreNotF
 {
     Island island;
     zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK), other(ZV_AGENT3_NARROWPHASE_TRACK);
-    zvpLinkedCollidable& hub = island.body(0);
-    for (int i = 0; i < 7; ++i)
-        island.create(track, hub, island.body(zvReal(i + 1)));
-    for (int i = 0; i < 2; ++i)
-        island.create(other, island.body(zvReal(i + 10)), hub);
+    createAroundHub(island, track, 7, other);
     ASSERT_EQ(3, track.m_sectors.getSize());
     for (const zvpAgentNnEntry* e : entriesOf(track))
         EXPECT_TRUE(zvAgentNnMachine_CheckTrackType(track, e));
