@@ -124,19 +124,6 @@ namespace
         }
     }
 
-    /// Whether entry lies in one of the track's sectors.
-    bool trackHolds(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
-    {
-        const zvUint8* at = bytesOf(entry);
-        for (int i = 0; i < track.m_sectors.getSize(); ++i)
-        {
-            const zvUint8* begin = track.m_sectors[i]->m_data;
-            if (at >= begin && at < begin + zvpAgentNnSector::SECTOR_SIZE)
-                return true;
-        }
-        return false;
-    }
-
     /// The island whose agents' contact constraints the entry's manager adds to.
     zvpSimulationIsland* ownerIsland(zvpEntity* bodyA, zvpEntity* bodyB, const zvpAgentNnEntry* entry)
     {
@@ -154,7 +141,7 @@ namespace
         { return narrow ? island->m_narrowphaseAgentTrack : island->m_midphaseAgentTrack; };
         if (trackOf(other).m_sectors.getSize() < trackOf(fewer).m_sectors.getSize())
             std::swap(fewer, other);
-        return trackHolds(trackOf(fewer), entry) ? fewer : other;
+        return zvAgentNnMachine_CheckTrackType(trackOf(fewer), entry) ? fewer : other;
     }
 
     /// Exactly numPoints ids map to distinct point indices below numPoints; every other id is free.
