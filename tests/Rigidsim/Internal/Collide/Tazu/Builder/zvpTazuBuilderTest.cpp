@@ -13,7 +13,9 @@
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
 
 #include "zvpTazuBuildScenes.h"
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 
 #include <gtest/gtest.h>
 
@@ -383,6 +385,27 @@ TEST(TazuBuildEntry, EmptyContainerGivesNull)
     in.m_cachePrimitiveExtents = true;
     EXPECT_EQ(zvpTazuUtility::buildTazuCode(&s, in), nullptr);
     EXPECT_TRUE(cap.hasId(0xF0345FDE));
+}
+
+TEST(TazuBuildEntry, OutOfTemporaryMemoryGivesNullAndReturnsWhatItTook)
+{
+    Scene s;
+    s.m_children.push_back(sphereAt(1, 2, 3, 1));
+    s.m_children.push_back(sphereAt(20, 2, 3, 1));
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& temp = router.temp();
+    // The splitter's candidate list, then the maxima beside it, is refused.
+    for (int granted : {0, 1})
+    {
+        zvTest::FailingAllocator failing(granted);
+        router.setTemp(&failing);
+        zvTest::MessageCapture cap;
+        const zvpTazuCode* code = zvpTazuUtility::buildTazuCode(&s, zvpTazuCompilerInput());
+        router.setTemp(&temp);
+        EXPECT_EQ(code, nullptr) << granted;
+        EXPECT_TRUE(cap.hasId(0x7A5C7D72)) << granted;
+        EXPECT_EQ(failing.getNumBlocksInUse(), 0) << granted;
+    }
 }
 
 TEST(TazuBuildEntry, LoneTerminalsAndZeroExtent)

@@ -122,9 +122,22 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     const int maximaBytes = (listSize + 1) * int(sizeof(zvReal));
     m_maxList.buffer = static_cast<zvpTazuCompilerPrimitive**>(temp.allocateBlock(listBytes));
     zvReal* maximaBlock = static_cast<zvReal*>(temp.allocateBlock(maximaBytes));
-    if (maximaBlock)
-        maximaBlock[0] = std::numeric_limits<zvReal>::infinity();
-    m_maxList.m_maxima = maximaBlock ? maximaBlock + 1 : ZV_NULL;
+    if (!m_maxList.buffer || !maximaBlock)
+    {
+        // The sweep cannot run without its list.
+        ZV_WARN(0x7A5C7D72, "The TAZU tree could not be built: out of temporary memory");
+        if (maximaBlock)
+            temp.freeBlock(maximaBlock, maximaBytes);
+        if (m_maxList.buffer)
+            temp.freeBlock(m_maxList.buffer, listBytes);
+        m_maxList = zvpTazuMaxList();
+        m_mediator = ZV_NULL;
+        m_costFunction = ZV_NULL;
+        m_assembler = ZV_NULL;
+        return ZV_NULL;
+    }
+    maximaBlock[0] = std::numeric_limits<zvReal>::infinity();
+    m_maxList.m_maxima = maximaBlock + 1;
     m_maxList.m_sizeOfArray = listSize;
     m_maxList.clear();
 
@@ -158,8 +171,7 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     m_sortKeys = ZV_NULL;
     m_sortRecords = ZV_NULL;
     m_sortCapacity = 0;
-    if (maximaBlock)
-        temp.freeBlock(maximaBlock, maximaBytes);
+    temp.freeBlock(maximaBlock, maximaBytes);
     temp.freeBlock(m_maxList.buffer, listBytes);
     m_maxList = zvpTazuMaxList();
     m_mediator = ZV_NULL;
