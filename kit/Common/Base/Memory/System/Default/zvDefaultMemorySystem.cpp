@@ -5,9 +5,11 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/OStream/zvOStream.h>
 
+#include <algorithm>
 #include <atomic>
 #include <execinfo.h>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -17,6 +19,140 @@
 namespace
 {
     class SystemAllocator;
+
+    /// Freed large blocks kept for reuse. malloc maps a block this large afresh
+    /// and unmaps it when it is freed, so every use faults its pages in again;
+    /// the solver takes and frees a buffer of that size every step. A block
+    /// carries its capacity in a header, since callers free it with the size
+    /// they asked for.
+    class LargeBlockCache
+    {
+    public:
+        static constexpr size_t MIN_SIZE = size_t(zvDefaultMemorySystem::KEPT_BLOCK_MIN_SIZE);
+
+        LargeBlockCache() = default;
+        LargeBlockCache(const LargeBlockCache&) = delete;
+        LargeBlockCache& operator=(const LargeBlockCache&) = delete;
+        ~LargeBlockCache() { clear(); }
+
+        /// A kept block that fits, else a new one with headroom; null when
+        /// malloc fails.
+        void* allocate(size_t size)
+        {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                // The smallest kept block that fits, and only one not more than
+                // twice the size: a big island's buffer is not given to a small one.
+                int best = -1;
+                for (int i = 0; i < m_numKept; ++i)
+                {
+                    const size_t c = m_kept[i]->m_capacity;
+                    if (c >= size && c / 2 <= size && (best < 0 || c < m_kept[best]->m_capacity))
+                        best = i;
+                }
+                if (best >= 0)
+                {
+                    Header* h = m_kept[best];
+                    m_keptBytes -= h->m_capacity;
+                    m_kept[best] = m_kept[--m_numKept];
+                    return h + 1;
+                }
+            }
+            // A slowly growing island would need a new block every few steps.
+            const size_t capacity = (size + size / HEADROOM_DIVISOR + ROUNDING - 1) / ROUNDING * ROUNDING;
+            Header* h = static_cast<Header*>(std::malloc(sizeof(Header) + capacity));
+            if (!h)
+                return ZV_NULL;
+            h->m_capacity = capacity;
+            return h + 1;
+        }
+
+        /// Keeps the block if the bounds allow, making room by dropping smaller
+        /// kept blocks, else frees it.
+        void release(void* p)
+        {
+            Header* h = static_cast<Header*>(p) - 1;
+            Header* dropped[zvDefaultMemorySystem::MAX_KEPT_BLOCKS + 1];
+            int numDropped = 0;
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                while (!fits(h->m_capacity))
+                {
+                    const int smallest = findSmallest();
+                    if (smallest < 0 || m_kept[smallest]->m_capacity >= h->m_capacity)
+                        break;
+                    dropped[numDropped++] = m_kept[smallest];
+                    m_keptBytes -= m_kept[smallest]->m_capacity;
+                    m_kept[smallest] = m_kept[--m_numKept];
+                }
+                if (fits(h->m_capacity))
+                {
+                    m_kept[m_numKept++] = h;
+                    m_keptBytes += h->m_capacity;
+                }
+                else
+                    dropped[numDropped++] = h;
+            }
+            // Unmapping is a system call: done outside the lock.
+            for (int i = 0; i < numDropped; ++i)
+                std::free(dropped[i]);
+        }
+
+        void clear()
+        {
+            Header* dropped[zvDefaultMemorySystem::MAX_KEPT_BLOCKS];
+            int numDropped;
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                numDropped = m_numKept;
+                std::copy(m_kept, m_kept + m_numKept, dropped);
+                m_numKept = 0;
+                m_keptBytes = 0;
+            }
+            for (int i = 0; i < numDropped; ++i)
+                std::free(dropped[i]);
+        }
+
+        void getKept(int& numBlocks, zvInt64& numBytes)
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            numBlocks = m_numKept;
+            numBytes = zvInt64(m_keptBytes);
+        }
+
+    private:
+        /// Keeps the block behind it 16-byte aligned, as malloc's are.
+        struct alignas(alignof(std::max_align_t)) Header
+        {
+            size_t m_capacity;
+        };
+
+        // Headroom of an eighth, in steps of 64 KiB.
+        static constexpr size_t HEADROOM_DIVISOR = 8;
+        static constexpr size_t ROUNDING = size_t(64) << 10;
+
+        bool fits(size_t capacity) const
+        {
+            return m_numKept < zvDefaultMemorySystem::MAX_KEPT_BLOCKS &&
+                   m_keptBytes + capacity <= size_t(zvDefaultMemorySystem::MAX_KEPT_BYTES);
+        }
+
+        int findSmallest() const
+        {
+            int smallest = -1;
+            for (int i = 0; i < m_numKept; ++i)
+            {
+                if (smallest < 0 || m_kept[i]->m_capacity < m_kept[smallest]->m_capacity)
+                    smallest = i;
+            }
+            return smallest;
+        }
+
+        std::mutex m_lock;
+        Header* m_kept[zvDefaultMemorySystem::MAX_KEPT_BLOCKS];
+        int m_numKept = 0;
+        size_t m_keptBytes = 0;
+    };
 
     /// Address and size of every live block, kept in checking mode only.
     struct LiveBlockRegistry
@@ -45,7 +181,12 @@ namespace
     class SystemAllocator final : public zvMemoryAllocator
     {
     public:
-        SystemAllocator(LiveBlockRegistry& registry, const char* name) : m_registry(registry), m_name(name) {}
+        /// With keepLargeBlocks (ignored in checking mode, whose registry
+        /// sees every block come and go) freed large blocks are kept for reuse.
+        SystemAllocator(LiveBlockRegistry& registry, const char* name, bool keepLargeBlocks = false)
+            : m_registry(registry), m_name(name), m_keepsLargeBlocks(keepLargeBlocks && !registry.m_checking)
+        {
+        }
 
         void* allocateBlock(int size) override { return allocate(size); }
 
@@ -59,10 +200,12 @@ namespace
 
         void* reallocateBuffer(void* p, int oldSize, int& newSize) override
         {
-            // Checking mode keeps the registry exact through allocate and release;
-            // odd sizes take the same path so that their rules stay those of
-            // allocate (size 0 gets a block, a negative size fails).
-            if (m_registry.m_checking || !p || oldSize < 0 || newSize <= 0)
+            // Checking mode keeps the registry exact through allocate and release,
+            // and kept blocks carry a header realloc knows nothing of; odd sizes
+            // take the same path so that their rules stay those of allocate
+            // (size 0 gets a block, a negative size fails).
+            if (m_registry.m_checking || !p || oldSize < 0 || newSize <= 0 || takesCache(oldSize) ||
+                takesCache(newSize))
                 return zvMemoryAllocator::reallocateBuffer(p, oldSize, newSize);
             void* q;
             if (newSize < REALLOC_THRESHOLD)
@@ -108,6 +251,9 @@ namespace
         int getPeakInUse() const { return m_peakInUse.load(std::memory_order_relaxed); }
         const char* getName() const { return m_name; }
 
+        void dropKeptBlocks() { m_kept.clear(); }
+        void getKeptBlocks(int& numBlocks, zvInt64& numBytes) { m_kept.getKept(numBlocks, numBytes); }
+
     private:
         static constexpr int REALLOC_THRESHOLD = 4096;
 
@@ -115,7 +261,7 @@ namespace
         {
             if (size < 0)
                 return ZV_NULL;
-            void* p = std::malloc(size_t(size > 0 ? size : 1));
+            void* p = takesCache(size) ? m_kept.allocate(size_t(size)) : std::malloc(size_t(size > 0 ? size : 1));
             if (!p)
                 return ZV_NULL;
             if (m_registry.m_checking)
@@ -175,8 +321,13 @@ namespace
                 size = recordedSize;
             }
             owner->removed(size);
-            std::free(p);
+            if (takesCache(size))
+                m_kept.release(p);
+            else
+                std::free(p);
         }
+
+        bool takesCache(int size) const { return m_keepsLargeBlocks && size_t(size) >= LargeBlockCache::MIN_SIZE; }
 
         // Block count (high half) and bytes in use (low half, a signed 32-bit
         // value) share one word, so that a block costs a single atomic update.
@@ -209,6 +360,8 @@ namespace
 
         LiveBlockRegistry& m_registry;
         const char* m_name;
+        const bool m_keepsLargeBlocks;
+        LargeBlockCache m_kept;
         std::atomic<zvUint64> m_blocksAndBytes{0};
         std::atomic<int> m_peakInUse{0};
     };
@@ -218,7 +371,7 @@ struct zvDefaultMemorySystem::Implementation
 {
     explicit Implementation(bool checking)
         : m_registry(checking), m_heap(m_registry, "heap"), m_temp(m_registry, "temp"), m_debug(m_registry, "debug"),
-          m_solver(m_registry, "solver")
+          m_solver(m_registry, "solver", /*keepLargeBlocks*/ true)
     {
     }
 
@@ -265,6 +418,7 @@ zvResult zvDefaultMemorySystem::mainQuit(int flags)
     router->~zvMemoryRouter();
     std::free(router);
     m_impl->m_mainRouter = ZV_NULL;
+    m_impl->m_solver.dropKeptBlocks();
     return ZV_SUCCESS;
 }
 
@@ -337,6 +491,13 @@ int zvDefaultMemorySystem::reportLeaks()
                                          << leak.m_record.m_allocator->getName() << ")");
     }
     return int(leaks.size());
+}
+
+void zvDefaultMemorySystem::garbageCollectShared() { m_impl->m_solver.dropKeptBlocks(); }
+
+void zvDefaultMemorySystem::getKeptSolverBlocks(int& numBlocks, zvInt64& numBytes) const
+{
+    m_impl->m_solver.getKeptBlocks(numBlocks, numBytes);
 }
 
 bool zvDefaultMemorySystem::isChecking() const { return m_impl->m_registry.m_checking; }

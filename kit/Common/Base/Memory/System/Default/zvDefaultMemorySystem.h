@@ -3,7 +3,8 @@
 // The kit's own memory system: malloc-backed allocators shared by all
 // threads (locked internally) and one router per thread. In checking mode
 // it records the address and size of every live block, so that frees with
-// a wrong size or of unknown blocks are reported and leaks can be listed.
+// a wrong size or of unknown blocks are reported and leaks can be listed;
+// outside it the solver allocator keeps a few freed large blocks for reuse.
 
 #include <Common/Base/Memory/System/zvMemorySystem.h>
 
@@ -17,6 +18,13 @@ public:
     /// Reported once per live block by reportLeaks.
     static constexpr zvUint32 ID_LEAK = 0x2A5F17C5;
 
+    /// Freed solver blocks of at least this many bytes are kept for reuse
+    /// (never in checking mode), at most MAX_KEPT_BLOCKS of them and
+    /// MAX_KEPT_BYTES in all. Kept blocks are not in use in any statistic.
+    static constexpr int KEPT_BLOCK_MIN_SIZE = 128 << 10;
+    static constexpr int MAX_KEPT_BLOCKS = 8;
+    static constexpr zvInt64 MAX_KEPT_BYTES = zvInt64(64) << 20;
+
     explicit zvDefaultMemorySystem(bool checking = false);
     ~zvDefaultMemorySystem() override;
     zvDefaultMemorySystem(const zvDefaultMemorySystem&) = delete;
@@ -29,6 +37,8 @@ public:
     void printStatistics(zvOstream& os) override;
     void getMemoryStatistics(zvMemoryAllocator::MemoryStatistics& stats) override;
     int reportLeaks() override;
+    /// Returns the kept solver blocks to malloc; mainQuit does too.
+    void garbageCollectShared() override;
     /// Providers "system", "heap", "temp", "debug", "solver" and "stack" (the
     /// stack allocators' slabs come from the heap) and the router wiring; in
     /// checking mode also every live block with its allocating call stack.
@@ -47,6 +57,8 @@ public:
     zvMemoryAllocator& getTempAllocator();
     zvMemoryAllocator& getDebugAllocator();
     zvMemoryAllocator& getSolverAllocator();
+    /// The freed solver blocks kept for reuse: their number and capacity in bytes.
+    void getKeptSolverBlocks(int& numBlocks, zvInt64& numBytes) const;
 
 private:
     struct Implementation;

@@ -102,3 +102,23 @@ TEST(DefaultMemorySystem, MainRouterIsFilledAndReturned)
     EXPECT_EQ(system.getNumLiveBlocks(), 0);
     EXPECT_EQ(system.mainQuit(0), ZV_FAILURE);
 }
+
+TEST(DefaultMemorySystem, CheckingModeKeepsNoSolverBlocks)
+{
+    // The registry sees every large block come and go, and leaks name them.
+    zvDefaultMemorySystem system(/*checking*/ true);
+    zvTest::MessageCapture cap;
+    zvMemoryAllocator& solver = system.getSolverAllocator();
+    int size = 1 << 20;
+    solver.freeBuffer(solver.allocateBuffer(size), size);
+    int numBlocks = -1;
+    zvInt64 numBytes = -1;
+    system.getKeptSolverBlocks(numBlocks, numBytes);
+    EXPECT_EQ(numBlocks, 0);
+    EXPECT_EQ(numBytes, 0);
+    void* p = solver.allocateBuffer(size);
+    EXPECT_EQ(system.reportLeaks(), 1);
+    EXPECT_TRUE(cap.contains("1048576 bytes (solver)"));
+    solver.freeBuffer(p, size);
+    EXPECT_EQ(system.reportLeaks(), 0);
+}
