@@ -21,10 +21,10 @@ namespace
     class SystemAllocator;
 
     /// Freed large blocks kept for reuse. malloc maps a block this large afresh
-    /// and unmaps it when it is freed, so every use faults its pages in again;
-    /// the solver takes and frees a buffer of that size every step. A block
-    /// carries its capacity in a header, since callers free it with the size
-    /// they asked for.
+    /// (or trims the heap under it) when it is freed, so every use faults its
+    /// pages in again; the solver takes and frees a buffer of that size every
+    /// step. A block carries its capacity in a header, since callers free it
+    /// with the size they asked for.
     class LargeBlockCache
     {
     public:
@@ -72,6 +72,12 @@ namespace
         void release(void* p)
         {
             Header* h = static_cast<Header*>(p) - 1;
+            // Past the byte bound alone it would only empty the cache in vain.
+            if (h->m_capacity > size_t(zvDefaultMemorySystem::MAX_KEPT_BYTES))
+            {
+                std::free(h);
+                return;
+            }
             Header* dropped[zvDefaultMemorySystem::MAX_KEPT_BLOCKS + 1];
             int numDropped = 0;
             {

@@ -224,6 +224,12 @@ TEST(DefaultMemorySystemFast, KeptBlocksStayWithinBoundsPreferringLargerOnes)
     void* again = solver.allocateBlock(large);
     EXPECT_TRUE(again == larges[0] || again == larges[1] || again == larges[2]);
     solver.freeBlock(again, large);
+
+    // A block past the byte bound by itself goes back at once, displacing none.
+    const int huge = int(zvDefaultMemorySystem::MAX_KEPT_BYTES);
+    solver.freeBlock(solver.allocateBlock(huge), huge);
+    EXPECT_EQ(kept(system).m_blocks, k.m_blocks);
+    EXPECT_EQ(kept(system).m_bytes, k.m_bytes);
 }
 
 TEST(DefaultMemorySystemFast, KeptBlocksServeAnyThread)
