@@ -133,8 +133,10 @@ namespace
             size_t m_capacity;
         };
 
-        // Headroom of an eighth, in steps of 64 KiB.
-        static constexpr size_t HEADROOM_DIVISOR = 8;
+        // Headroom of a quarter, in steps of 64 KiB: on the 10,000-box pile an
+        // eighth or a half left more fresh mappings, and a quarter the lowest peak
+        // resident size.
+        static constexpr size_t HEADROOM_DIVISOR = 4;
         static constexpr size_t ROUNDING = size_t(64) << 10;
 
         bool fits(size_t capacity) const
