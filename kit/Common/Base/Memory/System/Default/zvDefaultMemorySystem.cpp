@@ -23,8 +23,10 @@ namespace
     /// Freed large blocks kept for reuse. malloc maps a block this large afresh
     /// (or trims the heap under it) when it is freed, so every use faults its
     /// pages in again; the solver takes and frees a buffer of that size every
-    /// step. A block carries its capacity in a header, since callers free it
-    /// with the size they asked for.
+    /// step. Every block of an allocator that keeps blocks carries its capacity
+    /// in a header (0 for a block below the kept size): a free goes by the
+    /// header, not by the size the caller repeats, so a wrong size cannot send
+    /// a plain block to the cache or a kept one to free.
     class LargeBlockCache
     {
     public:
@@ -35,10 +37,18 @@ namespace
         LargeBlockCache& operator=(const LargeBlockCache&) = delete;
         ~LargeBlockCache() { clear(); }
 
-        /// A kept block that fits, else a new one with headroom; null when
-        /// malloc fails.
+        /// A kept block that fits, else a new one with headroom; below the kept
+        /// size a plain block. Null when malloc fails.
         void* allocate(size_t size)
         {
+            if (size < MIN_SIZE)
+            {
+                Header* h = static_cast<Header*>(std::malloc(sizeof(Header) + size));
+                if (!h)
+                    return ZV_NULL;
+                h->m_capacity = 0;
+                return h + 1;
+            }
             {
                 std::lock_guard<std::mutex> guard(m_lock);
                 // The smallest kept block that fits, and only one not more than
@@ -72,8 +82,9 @@ namespace
         void release(void* p)
         {
             Header* h = static_cast<Header*>(p) - 1;
-            // Past the byte bound alone it would only empty the cache in vain.
-            if (h->m_capacity > size_t(zvDefaultMemorySystem::MAX_KEPT_BYTES))
+            // A plain block, or one past the byte bound alone, which would only
+            // empty the cache in vain.
+            if (h->m_capacity == 0 || h->m_capacity > size_t(zvDefaultMemorySystem::MAX_KEPT_BYTES))
             {
                 std::free(h);
                 return;
@@ -209,11 +220,11 @@ namespace
         void* reallocateBuffer(void* p, int oldSize, int& newSize) override
         {
             // Checking mode keeps the registry exact through allocate and release,
-            // and kept blocks carry a header realloc knows nothing of; odd sizes
-            // take the same path so that their rules stay those of allocate
-            // (size 0 gets a block, a negative size fails).
-            if (m_registry.m_checking || !p || oldSize < 0 || newSize <= 0 || takesCache(oldSize) ||
-                takesCache(newSize))
+            // and the blocks of an allocator that keeps blocks carry a header
+            // realloc knows nothing of; odd sizes take the same path so that their
+            // rules stay those of allocate (size 0 gets a block, a negative size
+            // fails).
+            if (m_registry.m_checking || m_keepsLargeBlocks || !p || oldSize < 0 || newSize <= 0)
                 return zvMemoryAllocator::reallocateBuffer(p, oldSize, newSize);
             void* q;
             if (newSize < REALLOC_THRESHOLD)
@@ -269,7 +280,7 @@ namespace
         {
             if (size < 0)
                 return ZV_NULL;
-            void* p = takesCache(size) ? m_kept.allocate(size_t(size)) : std::malloc(size_t(size > 0 ? size : 1));
+            void* p = m_keepsLargeBlocks ? m_kept.allocate(size_t(size)) : std::malloc(size_t(size > 0 ? size : 1));
             if (!p)
                 return ZV_NULL;
             if (m_registry.m_checking)
@@ -329,13 +340,11 @@ namespace
                 size = recordedSize;
             }
             owner->removed(size);
-            if (takesCache(size))
+            if (m_keepsLargeBlocks)
                 m_kept.release(p);
             else
                 std::free(p);
         }
-
-        bool takesCache(int size) const { return m_keepsLargeBlocks && size_t(size) >= LargeBlockCache::MIN_SIZE; }
 
         // Block count (high half) and bytes in use (low half, a signed 32-bit
         // value) share one word, so that a block costs a single atomic update.

@@ -309,3 +309,42 @@ TEST(DefaultMemorySystemFast, ShutdownReturnsKeptBlocks)
     EXPECT_EQ(system.mainQuit(0), ZV_SUCCESS);
     EXPECT_EQ(kept(system).m_blocks, 0);
 }
+
+// Outside checking mode a free with a wrong size is not reported; the block
+// must still go where it came from (Asan sees a free of a wrong pointer or a
+// plain block handed out as a large one).
+TEST(DefaultMemorySystemFast, SolverFreeWithAWrongSizeGoesByTheBlock)
+{
+    struct Case
+    {
+        int m_allocated;
+        int m_freedWith;
+        int m_kept;
+    };
+    const Case cases[] = {
+        {MB, 1000, 1},
+        {1000, MB, 0},
+        {MB, -1, 1},
+        {1000, -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        zvDefaultMemorySystem system(/*checking*/ false);
+        zvMemoryAllocator& solver = system.getSolverAllocator();
+        int size = c.m_allocated;
+        void* p = solver.allocateBuffer(size);
+        ASSERT_NE(p, nullptr);
+        fill(p, size, 5);
+        solver.freeBuffer(p, c.m_freedWith);
+        EXPECT_EQ(kept(system).m_blocks, c.m_kept) << c.m_allocated << " freed with " << c.m_freedWith;
+        // A request of the wrongly stated size gets a block it can fill.
+        if (c.m_freedWith > 0)
+        {
+            int again = c.m_freedWith;
+            void* q = solver.allocateBuffer(again);
+            ASSERT_NE(q, nullptr);
+            fill(q, again, 6);
+            solver.freeBuffer(q, again);
+        }
+    }
+}
