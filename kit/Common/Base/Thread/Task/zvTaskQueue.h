@@ -164,6 +164,12 @@ protected:
     /// Makes the releases and clears them.
     void releaseWakes(Wakes& wakes);
     bool checkOwner(GraphId graphId);
+    /// Before entering: the records finishing previous writes, which other
+    /// threads seldom touch meanwhile.
+    void prefetchFinish(const PrioritizedTask* previous) const;
+    /// Just after entering: the lines a fetch writes, so that their misses
+    /// overlap instead of following one another.
+    void prefetchHold(const PrioritizedTask* previous);
     GetNextTaskResult fetchAny(PrioritizedTask& taskOut, WaitingMode mode, const PrioritizedTask* previous,
                                bool coprocessor);
 
@@ -181,4 +187,11 @@ public:
     zvUint8 m_coprocessorWaiting;
     zvUint8 m_isOpen;
     zvUint8 m_waitingForEmptyQueue;
+
+    /// Per graph id, its scheduler's layout while the graph is held: what
+    /// threads running its tasks read without the lock (getTask, prefetches).
+    /// Apart from the graph records, whose lines every fetch writes.
+    char m_layoutPadding[64];
+    zvTaskScheduler::Layout m_layouts[MAX_GRAPHS];
+    char m_layoutEndPadding[64];
 };

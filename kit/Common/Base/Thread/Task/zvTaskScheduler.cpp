@@ -339,12 +339,44 @@ int zvTaskScheduler::finishTask(TaskId taskId)
 
 zvTask* zvTaskScheduler::getTask(TaskId taskId) const
 {
-    if (!taskId.isValid() || taskId.valueUnchecked() >= m_taskInfos.getSize())
+    return getLayout().getTask(taskId);
+}
+
+zvTask* zvTaskScheduler::Layout::getTask(TaskId taskId) const
+{
+    if (!taskId.isValid() || taskId.valueUnchecked() >= m_numTasks)
     {
         ZV_ASSERT(0xF03465FC, false, "m_value != (TYPE)INVALID_VALUE");
         return ZV_NULL;
     }
-    return m_taskInfos[taskId.valueUnchecked()].m_task;
+    return m_infos[taskId.valueUnchecked()].m_task;
+}
+
+void zvTaskScheduler::Layout::prefetchFinish(TaskId taskId) const
+{
+    // Up to a few children: a wide fan-out would spend more on the look-ups
+    // than the lock saves.
+    constexpr int MAX_CHILDREN = 4;
+    const int id = taskId.valueUnchecked();
+    if (id >= m_numTasks)
+    {
+        return;
+    }
+    const TaskInfo& t = m_infos[id];
+    const int n = zvMin2(int(t.m_numChildren), MAX_CHILDREN);
+    for (int c = 0; c < n; c++)
+    {
+        zvPrefetchForWrite(&m_infos[m_children[t.m_firstChild + c].valueUnchecked()].m_numUnfinishedParents);
+    }
+}
+
+void zvTaskScheduler::prefetchRing() const
+{
+    const int capacity = m_availableTasks.getSize();
+    if (capacity > 0)
+    {
+        zvPrefetchForWrite(&m_availableTasks[(m_availableHead + m_numAvailable) % capacity]);
+    }
 }
 
 void zvTaskScheduler::activateTask(TaskId taskId, zvTask* task)

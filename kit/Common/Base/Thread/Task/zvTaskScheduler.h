@@ -7,6 +7,14 @@
 
 #include <Common/Base/Thread/Task/zvTaskGraph.h>
 
+/// Asks for p's cache line in the state a write needs. Under the task queue's
+/// lock nearly every line was last written by the previous holder, on another
+/// core: fetched one after the other, those misses are most of a hold.
+ZV_FORCE_INLINE void zvPrefetchForWrite(const void* p)
+{
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+}
+
 class zvTaskScheduler
 {
 public:
@@ -58,6 +66,30 @@ public:
     int finishTask(TaskId taskId);
     zvTask* getTask(TaskId taskId) const;
     void activateTask(TaskId taskId, zvTask* task);
+
+    /// The records and children as init laid them out. Their places and each
+    /// task's children do not change until the next init, so a thread that
+    /// holds an unfinished task of the graph may read them without the lock.
+    struct Layout
+    {
+        const TaskInfo* m_infos = ZV_NULL;
+        const TaskId* m_children = ZV_NULL;
+        int m_numTasks = 0;
+
+        zvTask* getTask(TaskId taskId) const;
+        /// Fetches the records finishTask(taskId) writes.
+        void prefetchFinish(TaskId taskId) const;
+    };
+    ZV_FORCE_INLINE Layout getLayout() const
+    {
+        Layout l;
+        l.m_infos = m_taskInfos.begin();
+        l.m_children = m_children.begin();
+        l.m_numTasks = m_taskInfos.getSize();
+        return l;
+    }
+    /// Just before a fetch uses it: the line of the ring a released task goes to.
+    void prefetchRing() const;
 
     ZV_FORCE_INLINE bool hasAvailableTasks() const { return m_numAvailable > 0; }
     ZV_FORCE_INLINE int getNumUnfinishedTasks() const { return m_numUnfinishedTasks; }
