@@ -5,6 +5,7 @@
 // of tasks whose parents have all finished. No locking: the task queue calls
 // it under its own lock.
 
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/Thread/Task/zvTaskGraph.h>
 
 /// Asks for p's cache line in the state a write needs. Under the task queue's
@@ -103,9 +104,10 @@ public:
     template <typename LESS> static void quickSort(TaskDepth* records, int lo, int hi, LESS less);
 
 protected:
-    void applyExecutionPolicy(ExecutionPolicy policy);
-    /// Iterative: no recursion depth limit. Reports a cycle, which would not end.
-    void computeDepths(TaskDepth* depths);
+    /// order: the tasks, parents before children (empty without dependencies).
+    void applyExecutionPolicy(ExecutionPolicy policy, const zvLocalArray<int>& order);
+    /// Longest chain below each task, walking order backwards: no recursion.
+    void computeDepths(TaskDepth* depths, const zvLocalArray<int>& order);
     void reorderTasks(const int* newIdOfOldId);
     void appendAvailable(TaskId id, zvUint32 errorId);
 
