@@ -174,19 +174,25 @@ protected:
                                bool coprocessor);
 
 public:
-    zvFreeListArray<GraphInfo, GraphId, 8, GraphInfo::FreeListArrayOperations> m_graphInfos;
-    zvSemaphore m_graphSignals[MAX_GRAPHS];
-    zvMinHeap<PrioritizedTask> m_queue;
-    zvMinHeap<PrioritizedTask> m_queueSpu;
+    // Waiters spin on the lock word and on the semaphores while a holder
+    // writes the counters and the heap: padding keeps each on its own lines,
+    // so that a spinning reader does not take a line from the holder.
     zvCriticalSection m_criticalSection;
-    EmptyTask m_emptyTask;
+    char m_lockPadding[64];
+    zvFreeListArray<GraphInfo, GraphId, 8, GraphInfo::FreeListArrayOperations> m_graphInfos;
+    zvMinHeap<PrioritizedTask> m_queue;
     int m_numThreadsWaitingForTasks;
     int m_numPendingTasks;
-    zvSemaphore m_taskAvailableSignal;
-    zvSemaphore m_taskAvailableSignalSpu;
     zvUint8 m_coprocessorWaiting;
     zvUint8 m_isOpen;
     zvUint8 m_waitingForEmptyQueue;
+    char m_countersPadding[64];
+    zvSemaphore m_taskAvailableSignal;
+    char m_signalPadding[64];
+    zvSemaphore m_graphSignals[MAX_GRAPHS];
+    zvMinHeap<PrioritizedTask> m_queueSpu;
+    zvSemaphore m_taskAvailableSignalSpu;
+    EmptyTask m_emptyTask;
 
     /// Per graph id, its scheduler's layout while the graph is held: what
     /// threads running its tasks read without the lock (getTask, prefetches).

@@ -20,7 +20,7 @@ void zvTaskScheduler::appendAvailable(TaskId id, zvUint32 errorId)
         ZV_ERROR(errorId, "Too many available tasks for the buffer size");
         return;
     }
-    m_availableTasks[(m_availableHead + m_numAvailable) % capacity] = id;
+    m_availableTasks[ringIndex(m_availableHead + m_numAvailable)] = id;
     m_numAvailable++;
 }
 
@@ -268,7 +268,7 @@ zvUint32 zvTaskScheduler::getNextTask()
         return NO_TASK;
     }
     TaskId id = m_availableTasks[m_availableHead];
-    m_availableHead = (m_availableHead + 1) % m_availableTasks.getSize();
+    m_availableHead = ringIndex(m_availableHead + 1);
     m_numAvailable--;
     return zvUint32(id.valueUnchecked()) | (zvUint32(m_taskInfos[id.valueUnchecked()].m_multiplicity) << 16);
 }
@@ -340,7 +340,7 @@ void zvTaskScheduler::prefetchRing() const
     const int capacity = m_availableTasks.getSize();
     if (capacity > 0)
     {
-        zvPrefetchForWrite(&m_availableTasks[(m_availableHead + m_numAvailable) % capacity]);
+        zvPrefetchForWrite(&m_availableTasks[ringIndex(m_availableHead + m_numAvailable)]);
     }
 }
 

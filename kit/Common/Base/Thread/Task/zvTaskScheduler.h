@@ -110,6 +110,13 @@ protected:
     void computeDepths(TaskDepth* depths, const zvLocalArray<int>& order);
     void reorderTasks(const int* newIdOfOldId);
     void appendAvailable(TaskId id, zvUint32 errorId);
+    /// i below twice the ring's size (head and count never exceed it); no
+    /// division under the task queue's lock.
+    ZV_FORCE_INLINE int ringIndex(int i) const
+    {
+        const int capacity = m_availableTasks.getSize();
+        return i >= capacity ? i - capacity : i;
+    }
 
 public:
     zvArray<TaskInfo> m_taskInfos;
