@@ -8,9 +8,9 @@ zvTaskQueue::PrioritizedTask::PrioritizedTask(int priority, TaskId taskId)
 }
 
 zvTaskQueue::zvTaskQueue(int spinCount)
-    : m_criticalSection(spinCount), m_numThreadsWaitingForTasks(0), m_numPendingTasks(0), m_coprocessorWaiting(0),
-      m_isOpen(1), m_waitingForEmptyQueue(0), m_taskAvailableSignal(0, MAX_SEMAPHORE_COUNT),
-      m_taskAvailableSignalSpu(0, MAX_SEMAPHORE_COUNT)
+    : m_criticalSection(spinCount), m_numThreadsWaitingForTasks(0), m_numPendingTasks(0),
+      m_taskAvailableSignal(0, MAX_SEMAPHORE_COUNT), m_taskAvailableSignalSpu(0, MAX_SEMAPHORE_COUNT),
+      m_coprocessorWaiting(0), m_isOpen(1), m_waitingForEmptyQueue(0)
 {
     // The records never move afterwards: addGraph refuses a ninth graph
     // instead of growing, so schedulers can be built outside the lock.
@@ -108,6 +108,7 @@ void zvTaskQueue::prefetchFinish(const PrioritizedTask* previous) const
 
 void zvTaskQueue::prefetchHold(const PrioritizedTask* previous)
 {
+    zvPrefetchForWrite(&m_queue);
     zvPrefetchForWrite(&m_numPendingTasks);
     const bool inRange = previous != ZV_NULL && previous->m_graphId < m_graphInfos.getCapacity();
     if (inRange)

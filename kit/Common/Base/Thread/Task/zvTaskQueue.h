@@ -175,24 +175,27 @@ protected:
 
 public:
     // Waiters spin on the lock word and on the semaphores while a holder
-    // writes the counters and the heap: padding keeps each on its own lines,
-    // so that a spinning reader does not take a line from the holder.
+    // writes the heap and the counters: 64 bytes of padding between the
+    // groups keep each on lines of its own at any 16-byte alignment of the
+    // queue, so that a spinning reader does not take a line from the holder.
+    zvFreeListArray<GraphInfo, GraphId, 8, GraphInfo::FreeListArrayOperations> m_graphInfos;
+    zvSemaphore m_graphSignals[MAX_GRAPHS];
+    char m_graphSignalsPadding[64];
+    zvMinHeap<PrioritizedTask> m_queue;
+    zvMinHeap<PrioritizedTask> m_queueSpu;
+    char m_queuePadding[64];
     zvCriticalSection m_criticalSection;
     char m_lockPadding[64];
-    zvFreeListArray<GraphInfo, GraphId, 8, GraphInfo::FreeListArrayOperations> m_graphInfos;
-    zvMinHeap<PrioritizedTask> m_queue;
+    EmptyTask m_emptyTask;
     int m_numThreadsWaitingForTasks;
     int m_numPendingTasks;
-    zvUint8 m_coprocessorWaiting;
-    zvUint8 m_isOpen;
-    zvUint8 m_waitingForEmptyQueue;
     char m_countersPadding[64];
     zvSemaphore m_taskAvailableSignal;
     char m_signalPadding[64];
-    zvSemaphore m_graphSignals[MAX_GRAPHS];
-    zvMinHeap<PrioritizedTask> m_queueSpu;
     zvSemaphore m_taskAvailableSignalSpu;
-    EmptyTask m_emptyTask;
+    zvUint8 m_coprocessorWaiting;
+    zvUint8 m_isOpen;
+    zvUint8 m_waitingForEmptyQueue;
 
     /// Per graph id, its scheduler's layout while the graph is held: what
     /// threads running its tasks read without the lock (getTask, prefetches).
