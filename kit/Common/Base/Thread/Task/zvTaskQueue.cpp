@@ -63,7 +63,11 @@ void zvTaskQueue::close()
 
 zvTask* zvTaskQueue::getTask(GraphId graphId, TaskId taskId)
 {
-    zvTask* t = m_graphInfos[graphId].m_scheduler.getTask(taskId);
+    // The layout, not the graph record: the record shares its lines with the
+    // counters every fetch writes.
+    zvTask* t = graphId.isValid() && graphId.valueUnchecked() < MAX_GRAPHS
+                    ? m_layouts[graphId.valueUnchecked()].getTask(taskId)
+                    : m_graphInfos[graphId].m_scheduler.getTask(taskId);
     return t != ZV_NULL ? t : &m_emptyTask;
 }
 
@@ -91,6 +95,44 @@ void zvTaskQueue::releaseWakes(Wakes& wakes)
         m_taskAvailableSignalSpu.release(1);
     }
     wakes = Wakes();
+}
+
+void zvTaskQueue::prefetchFinish(const PrioritizedTask* previous) const
+{
+    // A stray task's graph id finds an empty layout, and the lock reports it.
+    if (previous != ZV_NULL && previous->m_graphId < MAX_GRAPHS)
+    {
+        m_layouts[previous->m_graphId].prefetchFinish(previous->getTaskId());
+    }
+}
+
+void zvTaskQueue::prefetchHold(const PrioritizedTask* previous)
+{
+    zvPrefetchForWrite(&m_queue);
+    zvPrefetchForWrite(&m_numPendingTasks);
+    const bool inRange = previous != ZV_NULL && previous->m_graphId < m_graphInfos.getCapacity();
+    if (inRange)
+    {
+        const GraphInfo& info = m_graphInfos[previous->getGraphId()];
+        zvPrefetchForWrite(&info);
+        zvPrefetchForWrite(&info.m_numPendingTasks);
+    }
+    // The top and the first levels below it, which a take rewrites, and the
+    // end, where a released task goes in.
+    const zvArray<PrioritizedTask>& heap = m_queue.getContents();
+    const int size = heap.getSize();
+    for (int i = 0; i < zvMin2(size, 32); i += 8)
+    {
+        zvPrefetchForWrite(heap.begin() + i);
+    }
+    if (size > 32)
+    {
+        zvPrefetchForWrite(heap.begin() + size - 1);
+    }
+    if (inRange && m_graphInfos.isAllocated(previous->getGraphId()))
+    {
+        m_graphInfos[previous->getGraphId()].m_scheduler.prefetchRing();
+    }
 }
 
 bool zvTaskQueue::checkOwner(GraphId graphId)
@@ -137,6 +179,8 @@ zvTaskQueue::GraphId zvTaskQueue::addGraph(const zvTaskGraph& graph, int priorit
         m_graphInfos.release(id);
         return GraphId();
     }
+    // Published with the tasks by the lock taken below.
+    m_layouts[id.valueUnchecked()] = info.m_scheduler.getLayout();
     addAvailableTasks(id, TAKE_LOCK);
     return id;
 }
@@ -155,6 +199,7 @@ void zvTaskQueue::removeGraph(GraphId graphId)
         return;
     }
     m_numPendingTasks -= info.m_numPendingTasks;
+    m_layouts[graphId.valueUnchecked()] = zvTaskScheduler::Layout();
     m_graphInfos.release(graphId);
 }
 
@@ -351,7 +396,9 @@ zvTaskQueue::GetNextTaskResult zvTaskQueue::fetchAny(PrioritizedTask& taskOut, W
 {
     ZV_TIMER_BEGIN("TtFinishTaskAndGetNext");
     Wakes wakes;
+    prefetchFinish(previous);
     m_criticalSection.enter();
+    prefetchHold(previous);
     if (previous != ZV_NULL)
     {
         PrioritizedTask prev = *previous;
@@ -450,7 +497,9 @@ zvTaskQueue::GetNextTaskResult zvTaskQueue::finishTaskAndGetNextTaskInGraph(Prio
     }
     ZV_TIMER_BEGIN("TtFinishTaskAndGetNext");
     Wakes wakes;
+    prefetchFinish(previous);
     m_criticalSection.enter();
+    prefetchHold(previous);
     if (previous != ZV_NULL)
     {
         PrioritizedTask prev = *previous;

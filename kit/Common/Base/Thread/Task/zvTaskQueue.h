@@ -164,21 +164,43 @@ protected:
     /// Makes the releases and clears them.
     void releaseWakes(Wakes& wakes);
     bool checkOwner(GraphId graphId);
+    /// Before entering: the records finishing previous writes, which other
+    /// threads seldom touch meanwhile.
+    void prefetchFinish(const PrioritizedTask* previous) const;
+    /// Just after entering: the lines a fetch writes, so that their misses
+    /// overlap instead of following one another.
+    void prefetchHold(const PrioritizedTask* previous);
     GetNextTaskResult fetchAny(PrioritizedTask& taskOut, WaitingMode mode, const PrioritizedTask* previous,
                                bool coprocessor);
 
 public:
+    // Waiters spin on the lock word and on the semaphores while a holder
+    // writes the heap and the counters: 64 bytes of padding between the
+    // groups keep each on lines of its own at any 16-byte alignment of the
+    // queue, so that a spinning reader does not take a line from the holder.
     zvFreeListArray<GraphInfo, GraphId, 8, GraphInfo::FreeListArrayOperations> m_graphInfos;
     zvSemaphore m_graphSignals[MAX_GRAPHS];
+    char m_graphSignalsPadding[64];
     zvMinHeap<PrioritizedTask> m_queue;
     zvMinHeap<PrioritizedTask> m_queueSpu;
+    char m_queuePadding[64];
     zvCriticalSection m_criticalSection;
+    char m_lockPadding[64];
     EmptyTask m_emptyTask;
     int m_numThreadsWaitingForTasks;
     int m_numPendingTasks;
+    char m_countersPadding[64];
     zvSemaphore m_taskAvailableSignal;
+    char m_signalPadding[64];
     zvSemaphore m_taskAvailableSignalSpu;
     zvUint8 m_coprocessorWaiting;
     zvUint8 m_isOpen;
     zvUint8 m_waitingForEmptyQueue;
+
+    /// Per graph id, its scheduler's layout while the graph is held: what
+    /// threads running its tasks read without the lock (getTask, prefetches).
+    /// Apart from the graph records, whose lines every fetch writes.
+    char m_layoutPadding[64];
+    zvTaskScheduler::Layout m_layouts[MAX_GRAPHS];
+    char m_layoutEndPadding[64];
 };

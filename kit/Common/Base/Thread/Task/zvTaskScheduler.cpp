@@ -20,7 +20,7 @@ void zvTaskScheduler::appendAvailable(TaskId id, zvUint32 errorId)
         ZV_ERROR(errorId, "Too many available tasks for the buffer size");
         return;
     }
-    m_availableTasks[(m_availableHead + m_numAvailable) % capacity] = id;
+    m_availableTasks[ringIndex(m_availableHead + m_numAvailable)] = id;
     m_numAvailable++;
 }
 
@@ -47,6 +47,9 @@ zvResult zvTaskScheduler::init(const zvTaskGraph& graph, ExecutionPolicy policy)
         t.m_multiplicity = zvUint8(src.m_multiplicity < 1 ? 1 : src.m_multiplicity);
     }
 
+    // Parents before children; empty without dependencies, when every task
+    // is a root and a leaf.
+    zvLocalArray<int> order(n);
     const int numDeps = graph.m_dependencies.getSize();
     if (numDeps > 0)
     {
@@ -87,29 +90,28 @@ zvResult zvTaskScheduler::init(const zvTaskGraph& graph, ExecutionPolicy policy)
 
         // A cycle would never release its tasks and the graph would never finish.
         zvLocalArray<int> parents(n);
-        zvLocalArray<int> ready(n);
         parents.setSize(n);
         for (int i = 0; i < n; i++)
         {
             parents[i] = m_taskInfos[i].m_numUnfinishedParents;
             if (parents[i] == 0)
             {
-                ready.pushBack(i);
+                order.pushBack(i);
             }
         }
-        for (int k = 0; k < ready.getSize(); k++)
+        for (int k = 0; k < order.getSize(); k++)
         {
-            const TaskInfo& t = m_taskInfos[ready[k]];
+            const TaskInfo& t = m_taskInfos[order[k]];
             for (int c = 0; c < t.m_numChildren; c++)
             {
                 int child = m_children[t.m_firstChild + c].valueUnchecked();
                 if (--parents[child] == 0)
                 {
-                    ready.pushBack(child);
+                    order.pushBack(child);
                 }
             }
         }
-        if (ready.getSize() != n)
+        if (order.getSize() != n)
         {
             ZV_ERROR(0x369E32C9, "Cycle detected in task graph dependencies");
             clearAndDeallocate();
@@ -117,7 +119,7 @@ zvResult zvTaskScheduler::init(const zvTaskGraph& graph, ExecutionPolicy policy)
         }
     }
 
-    applyExecutionPolicy(policy);
+    applyExecutionPolicy(policy, order);
 
     for (int i = 0; i < n; i++)
     {
@@ -129,66 +131,29 @@ zvResult zvTaskScheduler::init(const zvTaskGraph& graph, ExecutionPolicy policy)
     return ZV_SUCCESS;
 }
 
-void zvTaskScheduler::computeDepths(TaskDepth* depths)
+void zvTaskScheduler::computeDepths(TaskDepth* depths, const zvLocalArray<int>& order)
 {
     const int n = m_taskInfos.getSize();
     for (int i = 0; i < n; i++)
     {
         depths[i].m_taskId = TaskId(zvUint16(i));
-        depths[i].m_depth = -1;
+        depths[i].m_depth = 0;
     }
-    // Explicit stack of (task, next child to visit); -2 marks a task on the stack.
-    struct Frame
+    // Children before parents, so each child's depth is final when read.
+    for (int k = order.getSize() - 1; k >= 0; k--)
     {
-        int m_task;
-        int m_nextChild;
-    };
-    zvLocalArray<Frame> stack(zvMin2(n, 256));
-    bool cycle = false;
-    for (int root = 0; root < n; root++)
-    {
-        if (m_taskInfos[root].m_numUnfinishedParents != 0 || depths[root].m_depth != -1)
+        const int task = order[k];
+        const TaskInfo& t = m_taskInfos[task];
+        int depth = 0;
+        for (int c = 0; c < t.m_numChildren; c++)
         {
-            continue;
+            depth = zvMax2(depth, depths[m_children[t.m_firstChild + c].valueUnchecked()].m_depth + 1);
         }
-        stack.pushBack({root, 0});
-        depths[root].m_depth = -2;
-        while (!stack.isEmpty())
-        {
-            Frame& f = stack.back();
-            const TaskInfo& t = m_taskInfos[f.m_task];
-            if (f.m_nextChild < t.m_numChildren)
-            {
-                int child = m_children[t.m_firstChild + f.m_nextChild].valueUnchecked();
-                f.m_nextChild++;
-                if (depths[child].m_depth == -1)
-                {
-                    depths[child].m_depth = -2;
-                    stack.pushBack({child, 0});
-                }
-                else if (depths[child].m_depth == -2)
-                {
-                    cycle = true;
-                }
-                continue;
-            }
-            int depth = 0;
-            for (int c = 0; c < t.m_numChildren; c++)
-            {
-                int child = m_children[t.m_firstChild + c].valueUnchecked();
-                depth = zvMax2(depth, depths[child].m_depth + 1);
-            }
-            depths[f.m_task].m_depth = depth;
-            stack.popBack();
-        }
-    }
-    if (cycle)
-    {
-        ZV_ERROR(0x369E32C9, "Cycle detected in task graph dependencies");
+        depths[task].m_depth = depth;
     }
 }
 
-void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy)
+void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy, const zvLocalArray<int>& order)
 {
     if (policy == POLICY_KEEP_ORDER)
     {
@@ -206,7 +171,7 @@ void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy)
     }
     zvLocalArray<TaskDepth> depths(n);
     depths.setSize(n);
-    computeDepths(depths.begin());
+    computeDepths(depths.begin(), order);
     zvLocalArray<int> newIds(n);
     newIds.setSize(n);
 
@@ -303,7 +268,7 @@ zvUint32 zvTaskScheduler::getNextTask()
         return NO_TASK;
     }
     TaskId id = m_availableTasks[m_availableHead];
-    m_availableHead = (m_availableHead + 1) % m_availableTasks.getSize();
+    m_availableHead = ringIndex(m_availableHead + 1);
     m_numAvailable--;
     return zvUint32(id.valueUnchecked()) | (zvUint32(m_taskInfos[id.valueUnchecked()].m_multiplicity) << 16);
 }
@@ -339,12 +304,44 @@ int zvTaskScheduler::finishTask(TaskId taskId)
 
 zvTask* zvTaskScheduler::getTask(TaskId taskId) const
 {
-    if (!taskId.isValid() || taskId.valueUnchecked() >= m_taskInfos.getSize())
+    return getLayout().getTask(taskId);
+}
+
+zvTask* zvTaskScheduler::Layout::getTask(TaskId taskId) const
+{
+    if (!taskId.isValid() || taskId.valueUnchecked() >= m_numTasks)
     {
         ZV_ASSERT(0xF03465FC, false, "m_value != (TYPE)INVALID_VALUE");
         return ZV_NULL;
     }
-    return m_taskInfos[taskId.valueUnchecked()].m_task;
+    return m_infos[taskId.valueUnchecked()].m_task;
+}
+
+void zvTaskScheduler::Layout::prefetchFinish(TaskId taskId) const
+{
+    // Up to a few children: a wide fan-out would spend more on the look-ups
+    // than the lock saves.
+    constexpr int MAX_CHILDREN = 4;
+    const int id = taskId.valueUnchecked();
+    if (id >= m_numTasks)
+    {
+        return;
+    }
+    const TaskInfo& t = m_infos[id];
+    const int n = zvMin2(int(t.m_numChildren), MAX_CHILDREN);
+    for (int c = 0; c < n; c++)
+    {
+        zvPrefetchForWrite(&m_infos[m_children[t.m_firstChild + c].valueUnchecked()].m_numUnfinishedParents);
+    }
+}
+
+void zvTaskScheduler::prefetchRing() const
+{
+    const int capacity = m_availableTasks.getSize();
+    if (capacity > 0)
+    {
+        zvPrefetchForWrite(&m_availableTasks[ringIndex(m_availableHead + m_numAvailable)]);
+    }
 }
 
 void zvTaskScheduler::activateTask(TaskId taskId, zvTask* task)

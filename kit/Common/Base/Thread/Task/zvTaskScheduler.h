@@ -5,7 +5,16 @@
 // of tasks whose parents have all finished. No locking: the task queue calls
 // it under its own lock.
 
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/Thread/Task/zvTaskGraph.h>
+
+/// Asks for p's cache line in the state a write needs. Under the task queue's
+/// lock nearly every line was last written by the previous holder, on another
+/// core: fetched one after the other, those misses are most of a hold.
+ZV_FORCE_INLINE void zvPrefetchForWrite(const void* p)
+{
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+}
 
 class zvTaskScheduler
 {
@@ -59,6 +68,30 @@ public:
     zvTask* getTask(TaskId taskId) const;
     void activateTask(TaskId taskId, zvTask* task);
 
+    /// The records and children as init laid them out. Their places and each
+    /// task's children do not change until the next init, so a thread that
+    /// holds an unfinished task of the graph may read them without the lock.
+    struct Layout
+    {
+        const TaskInfo* m_infos = ZV_NULL;
+        const TaskId* m_children = ZV_NULL;
+        int m_numTasks = 0;
+
+        zvTask* getTask(TaskId taskId) const;
+        /// Fetches the records finishTask(taskId) writes.
+        void prefetchFinish(TaskId taskId) const;
+    };
+    ZV_FORCE_INLINE Layout getLayout() const
+    {
+        Layout l;
+        l.m_infos = m_taskInfos.begin();
+        l.m_children = m_children.begin();
+        l.m_numTasks = m_taskInfos.getSize();
+        return l;
+    }
+    /// Just before a fetch uses it: the line of the ring a released task goes to.
+    void prefetchRing() const;
+
     ZV_FORCE_INLINE bool hasAvailableTasks() const { return m_numAvailable > 0; }
     ZV_FORCE_INLINE int getNumUnfinishedTasks() const { return m_numUnfinishedTasks; }
     ZV_FORCE_INLINE int getNumTasks() const { return m_taskInfos.getSize(); }
@@ -71,11 +104,19 @@ public:
     template <typename LESS> static void quickSort(TaskDepth* records, int lo, int hi, LESS less);
 
 protected:
-    void applyExecutionPolicy(ExecutionPolicy policy);
-    /// Iterative: no recursion depth limit. Reports a cycle, which would not end.
-    void computeDepths(TaskDepth* depths);
+    /// order: the tasks, parents before children (empty without dependencies).
+    void applyExecutionPolicy(ExecutionPolicy policy, const zvLocalArray<int>& order);
+    /// Longest chain below each task, walking order backwards: no recursion.
+    void computeDepths(TaskDepth* depths, const zvLocalArray<int>& order);
     void reorderTasks(const int* newIdOfOldId);
     void appendAvailable(TaskId id, zvUint32 errorId);
+    /// i below twice the ring's size (head and count never exceed it); no
+    /// division under the task queue's lock.
+    ZV_FORCE_INLINE int ringIndex(int i) const
+    {
+        const int capacity = m_availableTasks.getSize();
+        return i >= capacity ? i - capacity : i;
+    }
 
 public:
     zvArray<TaskInfo> m_taskInfos;

@@ -126,6 +126,50 @@ TEST(zvTaskQueue, NinthGraphIsRefusedAndTheRecordFreed)
     }
 }
 
+// Tasks are looked up without the lock through a copy of the graph's layout,
+// which must follow the graph a reused id holds and go with its removal.
+TEST(zvTaskQueue, TaskLookupFollowsTheGraphItsIdHolds)
+{
+    zvTaskQueue q;
+    CountingTask a[2], b;
+    zvTaskGraph first, second;
+    first.addTask(&a[0]);
+    first.addTask(&a[1]);
+    first.addDependency(TaskId(0), TaskId(1));
+    second.addTask(&b);
+    second.addTask(ZV_NULL);
+
+    GraphId id = q.addGraph(first, 0, zvTaskScheduler::POLICY_CRITICAL_PATH);
+    ASSERT_TRUE(id.isValid());
+    EXPECT_EQ(q.getTask(id, TaskId(0)), &a[0]);
+    EXPECT_EQ(q.getTask(id, TaskId(1)), &a[1]);
+    q.processTasks(id, zvTaskQueue::DONT_WAIT);
+    EXPECT_EQ(a[0].m_runs, 1);
+    EXPECT_EQ(a[1].m_runs, 1);
+    EXPECT_LT(a[0].m_order, a[1].m_order);
+    q.removeGraph(id);
+
+    GraphId again = q.addGraph(second, 0);
+    ASSERT_EQ(again.value(), id.value());
+    EXPECT_EQ(q.getTask(again, TaskId(0)), &b);
+    EXPECT_EQ(q.getTask(again, TaskId(1)), &q.m_emptyTask);
+    q.processTasks(again, zvTaskQueue::DONT_WAIT);
+    EXPECT_EQ(b.m_runs, 1);
+    q.removeGraph(again);
+
+    const struct
+    {
+        GraphId m_graph;
+        TaskId m_task;
+    } stale[] = {{again, TaskId(0)}, {GraphId(7), TaskId(0)}};
+    for (const auto& c : stale)
+    {
+        zvTest::MessageCapture cap;
+        EXPECT_EQ(q.getTask(c.m_graph, c.m_task), &q.m_emptyTask);
+        EXPECT_TRUE(cap.hasId(0xF03465FC));
+    }
+}
+
 TEST(zvTaskQueue, OwnerGetsGraphFinishedWithItsLastTask)
 {
     zvTaskQueue q;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -119,6 +122,66 @@ TEST(zvTaskScheduler, CriticalPathHandsOutTheLongestChainFirst)
     EXPECT_EQ(d.getTask(id(2)), &tasks[2]);
     EXPECT_EQ(d.getTask(id(3)), &tasks[1]);
     d.clearAndDeallocate();
+}
+
+// Depth is the longest chain of dependents below a task; on seeded random
+// graphs, with tasks released in many orders, the depth policy must number
+// the tasks by the depth a plain relaxation finds.
+TEST(zvTaskScheduler, DepthOrderFollowsTheLongestChainsOfRandomGraphs)
+{
+    std::mt19937 rng(2027);
+    for (int trial = 0; trial < 40; trial++)
+    {
+        const int n = 2 + int(rng() % 120);
+        std::vector<NamedTask> tasks(n);
+        zvTaskGraph g;
+        for (NamedTask& t : tasks)
+        {
+            g.addTask(&t);
+        }
+        // Edges from a random rank to a higher one: acyclic, ids unordered.
+        std::vector<int> rank(n);
+        for (int i = 0; i < n; i++)
+        {
+            rank[i] = i;
+        }
+        std::shuffle(rank.begin(), rank.end(), rng);
+        std::vector<std::pair<int, int>> edges;
+        const int numEdges = int(rng() % (2 * n + 1));
+        for (int e = 0; e < numEdges; e++)
+        {
+            int a = int(rng() % n), b = int(rng() % n);
+            if (a != b)
+            {
+                edges.push_back(rank[a] < rank[b] ? std::make_pair(a, b) : std::make_pair(b, a));
+                g.addDependency(id(edges.back().first), id(edges.back().second));
+            }
+        }
+        std::vector<int> depth(n, 0);
+        for (bool changed = true; changed;)
+        {
+            changed = false;
+            for (const auto& e : edges)
+            {
+                if (depth[e.first] < depth[e.second] + 1)
+                {
+                    depth[e.first] = depth[e.second] + 1;
+                    changed = true;
+                }
+            }
+        }
+
+        zvTaskScheduler s;
+        ASSERT_EQ(s.init(g, zvTaskScheduler::POLICY_DEPTH_ORDER), ZV_SUCCESS);
+        int previous = -1;
+        for (int k = 0; k < n; k++)
+        {
+            const int original = int(static_cast<NamedTask*>(s.getTask(id(k))) - tasks.data());
+            ASSERT_GE(depth[original], previous) << "trial " << trial << ", new id " << k;
+            previous = depth[original];
+        }
+        s.clearAndDeallocate();
+    }
 }
 
 TEST(zvTaskScheduler, LongChainNeedsNoDeepRecursion)
