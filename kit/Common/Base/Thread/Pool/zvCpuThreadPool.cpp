@@ -44,6 +44,13 @@ void zvCpuThreadPool::start(Work work, void* queue)
 
 void zvCpuThreadPool::processJobQueue(zvJobQueue* queue)
 {
+    // A worker index beyond the queue's threads is reported by the queue on every start.
+    if (m_numThreads < queue->getHwSetup().m_numCpuThreads && isQueueFinished(*queue))
+    {
+        // The previous work still ends before this call returns, as a start would have waited for it.
+        waitForCompletion();
+        return;
+    }
     start(WORK_JOBS, queue);
 }
 
