@@ -97,3 +97,77 @@ TEST(zvCpuThreadPool, WorkersStartOnlyForAQueueThatCanStillGiveThemWork)
         pool->removeReference();
     }
 }
+
+namespace
+{
+    std::atomic<int> s_running{0};
+    std::atomic<int> s_met{0};
+    std::atomic<int> s_done{0};
+    /// Shared by the round's jobs, so that jobs run one after another on too few threads fail in time.
+    std::chrono::steady_clock::time_point s_deadline;
+
+    /// Holds its thread until as many jobs run at once as the pool has workers (or the round's
+    /// deadline), so that every worker must have started for every job to meet the others.
+    zvJobQueue::JobStatus meetJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
+    {
+        const int all = zvCpuThreadPool::MAX_NUM_THREADS;
+        s_running++;
+        while (s_running.load() < all && std::chrono::steady_clock::now() < s_deadline)
+        {
+            std::this_thread::yield();
+        }
+        if (s_running.load() >= all)
+        {
+            s_met++;
+        }
+        s_done++;
+        return queue.finishJobAndGetNextJob(&entry, entry, zvJobQueue::WAIT_FOR_NEXT_JOB);
+    }
+} // namespace
+
+// One wake from the starting thread, the rest from the first worker up: no
+// worker may be left asleep, round after round.
+TEST(zvCpuThreadPool, EveryWorkerStartsOnEveryRound)
+{
+    const int workers = zvCpuThreadPool::MAX_NUM_THREADS;
+    zvJobQueueCinfo qc;
+    qc.m_jobQueueHwSetup.m_numCpuThreads = workers + 1;
+    qc.m_numJobTypes = 1;
+    zvJobQueue queue(qc);
+    static zvJobQueue::ProcessJobFunc funcs[] = {meetJob};
+    queue.registerJobHandler(0, zvJobQueue::zvJobHandlerFuncs{funcs, 1, ZV_NULL, ZV_NULL});
+    zvCpuThreadPoolCinfo pc;
+    pc.m_numThreads = workers;
+    zvCpuThreadPool* pool = new zvCpuThreadPool(pc);
+    for (int round = 0; round < 20; round++)
+    {
+        s_running = 0;
+        s_met = 0;
+        s_done = 0;
+        s_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int i = 0; i < workers; i++)
+        {
+            queue.addJob(MarkJob(), zvJobQueue::JOB_LOW_PRIORITY);
+        }
+        // Some rounds after a pause, with the workers asleep rather than spinning.
+        if (round % 4 == 3)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        pool->processJobQueue(&queue);
+        // Every job ends by the deadline, on however few threads.
+        while (s_done.load() < workers && std::chrono::steady_clock::now() < s_deadline + std::chrono::seconds(5))
+        {
+            std::this_thread::yield();
+        }
+        if (s_met.load() != workers)
+        {
+            // The pool stays: a worker left asleep would never come back to its wait or its destructor.
+            ADD_FAILURE() << "round " << round << ": " << s_met.load() << " of " << workers
+                          << " jobs found all the others running";
+            return;
+        }
+        pool->waitForCompletion();
+    }
+    pool->removeReference();
+}
