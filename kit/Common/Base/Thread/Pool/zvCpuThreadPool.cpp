@@ -10,7 +10,7 @@
 
 zvCpuThreadPool::zvCpuThreadPool(const zvCpuThreadPoolCinfo& cinfo)
     : m_numThreads(zvClamp(cinfo.m_numThreads, 0, MAX_NUM_THREADS)), m_threadName(cinfo.m_threadName), m_generation(0),
-      m_work(WORK_NONE), m_queue(ZV_NULL), m_numBusy(0)
+      m_starts(0), m_work(WORK_NONE), m_queue(ZV_NULL), m_numBusy(0)
 {
     ZV_ASSERT(0x5A7E0001, cinfo.m_numThreads >= 0 && cinfo.m_numThreads <= MAX_NUM_THREADS,
               "Thread pool size must be between 0 and " << MAX_NUM_THREADS);
@@ -33,17 +33,65 @@ zvCpuThreadPool::~zvCpuThreadPool()
 void zvCpuThreadPool::start(Work work, void* queue)
 {
     // Only the controlling thread starts work, and only once every worker
-    // has come back: no worker still reads m_work or m_queue.
+    // has come back or been let off: no worker still reads m_work or m_queue.
     waitForCompletion();
     m_work = work;
     m_queue = queue;
+    const zvUint32 generation = m_generation.load(std::memory_order_relaxed) + 1;
     m_numBusy.store(work == WORK_QUIT ? 0 : m_numThreads, std::memory_order_relaxed);
-    m_generation.fetch_add(1, std::memory_order_release);
-    m_generation.notify_all();
+    m_starts.store(packStarts(generation, m_numThreads), std::memory_order_release);
+    m_generation.store(generation, std::memory_order_release);
+    // One wake on this thread: waking every sleeper takes a system call as
+    // long as tens of microseconds, which the first worker to start pays
+    // instead (takeStart).
+    m_generation.notify_one();
+}
+
+bool zvCpuThreadPool::takeStart(zvUint32 generation)
+{
+    zvUint32 starts = m_starts.load(std::memory_order_acquire);
+    while (startsGeneration(starts) == startsGeneration(packStarts(generation, 0)) && startsCount(starts) != 0)
+    {
+        if (m_starts.compare_exchange_weak(starts, starts - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            if (startsCount(starts) == m_numThreads)
+            {
+                m_generation.notify_all();
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void zvCpuThreadPool::letOffUnstartedWorkers()
+{
+    zvUint32 starts = m_starts.load(std::memory_order_acquire);
+    while (startsCount(starts) != 0 &&
+           !m_starts.compare_exchange_weak(starts, packStarts(starts >> COUNT_BITS, 0), std::memory_order_acq_rel,
+                                           std::memory_order_acquire))
+    {
+    }
+    if (startsCount(starts) != 0)
+    {
+        m_numBusy.fetch_sub(startsCount(starts), std::memory_order_acq_rel);
+    }
+}
+
+bool zvCpuThreadPool::workersWouldOnlyReturn(zvJobQueue& queue) const
+{
+    // A worker index beyond the queue's threads is reported by the queue on every start.
+    return m_numThreads < queue.getHwSetup().m_numCpuThreads && isQueueFinished(queue);
 }
 
 void zvCpuThreadPool::processJobQueue(zvJobQueue* queue)
 {
+    if (workersWouldOnlyReturn(*queue))
+    {
+        // The previous work still ends before this call returns, as a start would have waited for it.
+        waitForCompletion();
+        return;
+    }
     start(WORK_JOBS, queue);
 }
 
@@ -54,6 +102,17 @@ void zvCpuThreadPool::processTaskQueue(zvTaskQueue* queue)
 
 void zvCpuThreadPool::waitForCompletion()
 {
+    if (m_numBusy.load(std::memory_order_acquire) == 0)
+    {
+        return;
+    }
+    // A worker that has not started yet on a finished job queue would only
+    // return: the wait is for those that did (a worker inside the queue has
+    // been released by it). Task loops and unfinished queues need them all.
+    if (m_work == WORK_JOBS && workersWouldOnlyReturn(*static_cast<zvJobQueue*>(m_queue)))
+    {
+        letOffUnstartedWorkers();
+    }
     if (zvSpinWait::spinUntil([this] { return m_numBusy.load(std::memory_order_acquire) == 0; }))
     {
         return;
@@ -99,8 +158,14 @@ void zvCpuThreadPool::workerMain(int workerIndex)
         }
         spin = zvSpinWait::nextSpinNanoseconds(spin, zvPlatform::getHighResCounter() - idleSince);
         // One generation at a time: the next one starts only after this
-        // worker has reported back below.
+        // worker has reported back below, or has been let off before it
+        // took its start.
         seen = m_generation.load(std::memory_order_acquire);
+        if (!takeStart(seen))
+        {
+            // Let off, or a newer generation came: the loop looks again.
+            continue;
+        }
         const Work work = m_work;
         void* const queue = m_queue;
         if (work == WORK_QUIT)

@@ -4,7 +4,10 @@
 // a queue, run it to the end and report back. Work is handed out by bumping
 // a generation counter and the workers report back through a busy count,
 // both waited on directly (a short spin, then a futex-style wait): no mutex
-// that a crowd of woken workers would queue on one after another.
+// that a crowd of woken workers would queue on one after another. Each
+// worker takes one of the generation's starts before it reads the work, so
+// that the wait at the end can let off those not yet started on a job queue
+// that has nothing left for them.
 
 #include <Common/Base/Thread/Pool/zvThreadPool.h>
 
@@ -47,7 +50,21 @@ private:
         WORK_QUIT
     };
 
+    static constexpr int COUNT_BITS = 8;
+    static constexpr zvUint32 packStarts(zvUint32 generation, int count)
+    {
+        return (generation << COUNT_BITS) | zvUint32(count);
+    }
+    static constexpr zvUint32 startsGeneration(zvUint32 starts) { return starts >> COUNT_BITS; }
+    static constexpr int startsCount(zvUint32 starts) { return int(starts & ((1u << COUNT_BITS) - 1)); }
+
+    /// Processing the queue would bring every worker straight back, without a report.
+    bool workersWouldOnlyReturn(zvJobQueue& queue) const;
     void start(Work work, void* queue);
+    /// A worker's claim on one start of the generation it saw; false when let off or outdated.
+    bool takeStart(zvUint32 generation);
+    /// Takes back the starts no worker has claimed; they count as reported back.
+    void letOffUnstartedWorkers();
     void workerMain(int workerIndex);
 
     std::thread m_threads[MAX_NUM_THREADS];
@@ -55,8 +72,10 @@ private:
     const char* m_threadName;
     /// Bumped (release) for every new piece of work, after m_work and m_queue are set.
     std::atomic<zvUint32> m_generation;
+    /// The current generation (its low 24 bits) over the count of starts still to claim.
+    std::atomic<zvUint32> m_starts;
     Work m_work;
     void* m_queue;
-    /// Workers not yet back from the current work.
+    /// Workers not yet back from the current work, or yet to start it.
     std::atomic<int> m_numBusy;
 };

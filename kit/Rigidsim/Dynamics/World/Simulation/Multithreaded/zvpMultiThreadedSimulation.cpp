@@ -84,6 +84,15 @@ namespace
         world->m_multiThreadCheck.unmarkForRead();
     }
 
+    /// advanceTime posts impact jobs only while it handles impact events, collides entities again at
+    /// the PSI or collides again after a failed step, and only with the queue handed to it.
+    bool mayPostImpactJobs(const zvpMultiThreadedSimulation& sim)
+    {
+        return sim.m_jobQueueHandleForToiSolve != ZV_NULL &&
+               (!sim.m_toiEvents.isEmpty() || sim.m_entitiesNeedingPsiCollisionDetection.getSize() > 0 ||
+                sim.getPreviousStepResult() != ZV_STEP_RESULT_SUCCESS);
+    }
+
     /// Islands split off during the step go by their first entity's uid and take their indices.
     void orderNewIslands(zvArray<zvpSimulationIsland*>& islands, int first)
     {
@@ -345,15 +354,23 @@ zvpStepResult zvpMultiThreadedSimulation::finishMtStep(zvJobQueue* jobQueue, zvT
     world->lock();
 
     const bool withPool = threadPool != ZV_NULL && jobQueue != ZV_NULL;
+    bool poolStarted = false;
     zvUint32 finishingFlags = 0;
     if (withPool)
     {
         finishingFlags = jobQueue->getMasterThreadFinishingFlags();
         ZV_ASSERT(0x09873E45, !threadPool->isProcessing(),
                   "If you specify a thread pool you must not be currently running any jobs with it");
+        // Jobs others left in the queue get the workers now; without them the workers are started only
+        // when advanceTime may post impact jobs (most steps have none), not woken and waited for in vain.
+        const bool queueFinished = zvThreadPool::isQueueFinished(*jobQueue);
         jobQueue->setWaitPolicy(zvJobQueue::WAIT_INDEFINITELY);
         jobQueue->setMasterThreadFinishingFlags(TOI_FINISHING_FLAGS);
-        threadPool->processJobQueue(jobQueue);
+        if (!queueFinished)
+        {
+            threadPool->processJobQueue(jobQueue);
+            poolStarted = true;
+        }
     }
     else if (threadPool != ZV_NULL)
     {
@@ -412,6 +429,8 @@ zvpStepResult zvpMultiThreadedSimulation::finishMtStep(zvJobQueue* jobQueue, zvT
             m_jobQueueHandleForToiSolve = jobQueue;
         world->unlock();
         world->markForWrite();
+        if (withPool && !poolStarted && mayPostImpactJobs(*this))
+            threadPool->processJobQueue(jobQueue);
         advanceTime();
         m_jobQueueHandleForToiSolve = ZV_NULL;
         world->unmarkForWrite();

@@ -5,6 +5,7 @@
 
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 
+#include <Common/Base/Thread/Pool/zvThreadPool.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
@@ -168,6 +169,24 @@ namespace
             m_pile.m_bodies.push_back(body);
             return body;
         }
+        /// A box of another island than the bullet's, in the air at x.
+        zvpRigidBody* addBox(float x)
+        {
+            zvMassProperties mass;
+            zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f), 1.0f, mass);
+            return addBody(m_pile.m_box, mass, QUALITY_MOVING, x, 5.0f);
+        }
+        /// A bullet at the origin, 2 m a step toward a box at 1.6 m: the pair is found in the step and
+        /// its first collision alone can stop the bullet before it passes into the box.
+        zvpRigidBody* addBullet()
+        {
+            zvpSphereShape* sphere = new zvpSphereShape(0.25f);
+            zvMassProperties mass;
+            zvInertiaTensorComputer::computeSphereVolumeMassProperties(0.25f, 1.0f, mass);
+            zvpRigidBody* bullet = addBody(sphere, mass, QUALITY_BULLET, 0.0f, 5.0f, 120.0f);
+            sphere->removeReference();
+            return bullet;
+        }
         const zvpAgentNnEntry* agent(const zvpEntity* a, const zvpEntity* b) const
         {
             return zvAgentNnMachine_FindAgent(a->getCollidable(), b->getCollidable());
@@ -264,16 +283,8 @@ namespace
 
     TEST_P(MtToi, ANewPairOfTwoIslandsStopsAtItsFirstImpact)
     {
-        // A bullet 1.6 m from a box of another island, 2 m a step toward it: the pair is found in the step
-        // and its first collision alone can stop the bullet before it passes into the box.
-        zvMassProperties boxMass;
-        zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f), 1.0f, boxMass);
-        zvpRigidBody* box = addBody(m_pile.m_box, boxMass, QUALITY_MOVING, 1.6f, 5.0f);
-        zvpSphereShape* sphere = new zvpSphereShape(0.25f);
-        zvMassProperties mass;
-        zvInertiaTensorComputer::computeSphereVolumeMassProperties(0.25f, 1.0f, mass);
-        zvpRigidBody* bullet = addBody(sphere, mass, QUALITY_BULLET, 0.0f, 5.0f, 120.0f);
-        sphere->removeReference();
+        zvpRigidBody* box = addBox(1.6f);
+        zvpRigidBody* bullet = addBullet();
         ASSERT_NE(bullet->getSimulationIsland(), box->getSimulationIsland());
         ASSERT_EQ(agent(bullet, box), nullptr);
 
@@ -285,6 +296,54 @@ namespace
         const float gap = box->getPosition().getComponent<0>() - bullet->getPosition().getComponent<0>();
         EXPECT_GT(gap, 0.7f) << "the bullet stopped at the box's face (0.75 between centres)";
         EXPECT_GT(box->getLinearVelocity().getComponent<0>(), 1.0f) << "and pushed it";
+    }
+
+    /// The step's pool, counting the starts of the time-of-impact phase (the one whose queue keeps idle threads).
+    class ImpactPhaseStarts : public zvThreadPool
+    {
+    public:
+        ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(ImpactPhaseStarts)
+
+        explicit ImpactPhaseStarts(zvThreadPool* pool) : m_pool(pool) {}
+        void processJobQueue(zvJobQueue* queue) override
+        {
+            if (queue->getWaitPolicy() == zvJobQueue::WAIT_INDEFINITELY)
+                m_starts++;
+            m_pool->processJobQueue(queue);
+        }
+        void processTaskQueue(zvTaskQueue* queue) override { m_pool->processTaskQueue(queue); }
+        void waitForCompletion() override { m_pool->waitForCompletion(); }
+        bool isProcessing() const override { return m_pool->isProcessing(); }
+        int getNumThreads() const override { return m_pool->getNumThreads(); }
+
+        zvThreadPool* m_pool;
+        int m_starts = 0;
+    };
+
+    TEST_P(MtToi, TheImpactPhaseStartsTheWorkersOnlyForAStepWithImpacts)
+    {
+        if (m_threads.m_pool == ZV_NULL)
+            GTEST_SKIP() << "no pool on one thread";
+        ImpactPhaseStarts* pool = new ImpactPhaseStarts(m_threads.m_pool);
+        zvpWorld* world = m_pile.m_world;
+        auto stepOnce = [&]
+        {
+            world->unmarkForWrite();
+            EXPECT_EQ(world->stepMultithreaded(&m_threads.m_queue, pool, STEP), ZV_STEP_RESULT_SUCCESS);
+            world->markForWrite();
+        };
+        zvpRigidBody* box = addBox(1.6f);
+        stepOnce();
+        EXPECT_EQ(pool->m_starts, 0) << "a falling box has no impact to solve";
+
+        zvpRigidBody* bullet = addBullet();
+        const int toisBefore = sim()->m_toiCount;
+        stepOnce();
+        EXPECT_EQ(pool->m_starts, 1);
+        EXPECT_GT(sim()->m_toiCount, toisBefore);
+        EXPECT_EQ(bullet->getSimulationIsland(), box->getSimulationIsland());
+        EXPECT_FALSE(m_threads.m_pool->isProcessing());
+        pool->removeReference();
     }
 
     INSTANTIATE_TEST_SUITE_P(Threads, MtToi, ::testing::Values(1, 4));

@@ -1,0 +1,173 @@
+#include <Common/Base/Thread/JobQueue/zvJobQueue.h>
+#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+    struct MarkJob : public zvJob
+    {
+        MarkJob() : zvJob(0, 0, ZV_JOB_SPU_TYPE_DISABLED, sizeof(MarkJob)) {}
+    };
+    ZV_JOB_FITS_QUEUE_ENTRY(MarkJob);
+
+    /// Worker index of the thread that ran the last job, -1 before any.
+    std::atomic<int> s_ranOn{-1};
+
+    zvJobQueue::JobStatus markJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
+    {
+        s_ranOn = zvWorkerIndex;
+        return queue.finishJobAndGetNextJob(&entry, entry, zvJobQueue::WAIT_FOR_NEXT_JOB);
+    }
+
+    /// Bounded: a job no thread takes fails the test instead of hanging it.
+    bool ranOnAWorkerWithin10s()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (s_ranOn.load() <= 0 && std::chrono::steady_clock::now() < end)
+        {
+            std::this_thread::yield();
+        }
+        return s_ranOn.load() > 0;
+    }
+} // namespace
+
+// The master does not process the queue here: whatever runs, a worker ran.
+TEST(zvCpuThreadPool, WorkersStartOnlyForAQueueThatCanStillGiveThemWork)
+{
+    struct Case
+    {
+        const char* m_what;
+        zvJobQueue::WaitPolicy m_policy;
+        bool m_jobQueued;
+        int m_queueThreads;
+        bool m_started;
+    };
+    const Case cases[] = {
+        {"idle threads let go, nothing queued: finished", zvJobQueue::WAIT_UNTIL_ALL_WORK_COMPLETE, false, 3, false},
+        {"a job queued", zvJobQueue::WAIT_UNTIL_ALL_WORK_COMPLETE, true, 3, true},
+        {"idle threads kept for jobs to come", zvJobQueue::WAIT_INDEFINITELY, false, 3, true},
+        {"more workers than the queue has threads: each reports", zvJobQueue::WAIT_UNTIL_ALL_WORK_COMPLETE, false, 2,
+         true},
+    };
+    static zvJobQueue::ProcessJobFunc funcs[] = {markJob};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_what);
+        zvJobQueueCinfo qc;
+        qc.m_jobQueueHwSetup.m_numCpuThreads = c.m_queueThreads;
+        qc.m_numJobTypes = 1;
+        zvJobQueue queue(qc);
+        queue.registerJobHandler(0, zvJobQueue::zvJobHandlerFuncs{funcs, 1, ZV_NULL, ZV_NULL});
+        zvCpuThreadPoolCinfo pc;
+        pc.m_numThreads = 2;
+        zvCpuThreadPool* pool = new zvCpuThreadPool(pc);
+        zvTest::MessageCapture capture;
+        s_ranOn = -1;
+        queue.setWaitPolicy(c.m_policy);
+        if (c.m_jobQueued)
+        {
+            queue.addJob(MarkJob(), zvJobQueue::JOB_LOW_PRIORITY);
+        }
+
+        pool->processJobQueue(&queue);
+        if (!c.m_started)
+        {
+            // A start would count the workers busy until each has come back.
+            EXPECT_FALSE(pool->isProcessing());
+        }
+        if (c.m_policy == zvJobQueue::WAIT_INDEFINITELY)
+        {
+            EXPECT_TRUE(pool->isProcessing());
+            // The kept workers take a job added after the start.
+            queue.addJob(MarkJob(), zvJobQueue::JOB_LOW_PRIORITY);
+            EXPECT_TRUE(ranOnAWorkerWithin10s()) << "no worker ran the job added after the start";
+            queue.setWaitPolicy(zvJobQueue::WAIT_UNTIL_ALL_WORK_COMPLETE);
+        }
+        pool->waitForCompletion();
+        EXPECT_FALSE(pool->isProcessing());
+        EXPECT_EQ(s_ranOn.load() > 0, c.m_jobQueued || c.m_policy == zvJobQueue::WAIT_INDEFINITELY);
+        EXPECT_EQ(capture.hasId(0x67556565), c.m_queueThreads <= pc.m_numThreads) << "reports of a started pool";
+        pool->removeReference();
+    }
+}
+
+namespace
+{
+    std::atomic<int> s_running{0};
+    std::atomic<int> s_met{0};
+    std::atomic<int> s_done{0};
+    /// Shared by the round's jobs, so that jobs run one after another on too few threads fail in time.
+    std::chrono::steady_clock::time_point s_deadline;
+
+    /// Holds its thread until as many jobs run at once as the pool has workers (or the round's
+    /// deadline), so that every worker must have started for every job to meet the others.
+    zvJobQueue::JobStatus meetJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
+    {
+        const int all = zvCpuThreadPool::MAX_NUM_THREADS;
+        s_running++;
+        while (s_running.load() < all && std::chrono::steady_clock::now() < s_deadline)
+        {
+            std::this_thread::yield();
+        }
+        if (s_running.load() >= all)
+        {
+            s_met++;
+        }
+        s_done++;
+        return queue.finishJobAndGetNextJob(&entry, entry, zvJobQueue::WAIT_FOR_NEXT_JOB);
+    }
+} // namespace
+
+// One wake from the starting thread, the rest from the first worker up: no
+// worker may be left asleep, round after round.
+TEST(zvCpuThreadPool, EveryWorkerStartsOnEveryRound)
+{
+    const int workers = zvCpuThreadPool::MAX_NUM_THREADS;
+    zvJobQueueCinfo qc;
+    qc.m_jobQueueHwSetup.m_numCpuThreads = workers + 1;
+    qc.m_numJobTypes = 1;
+    zvJobQueue queue(qc);
+    static zvJobQueue::ProcessJobFunc funcs[] = {meetJob};
+    queue.registerJobHandler(0, zvJobQueue::zvJobHandlerFuncs{funcs, 1, ZV_NULL, ZV_NULL});
+    zvCpuThreadPoolCinfo pc;
+    pc.m_numThreads = workers;
+    zvCpuThreadPool* pool = new zvCpuThreadPool(pc);
+    for (int round = 0; round < 20; round++)
+    {
+        s_running = 0;
+        s_met = 0;
+        s_done = 0;
+        s_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int i = 0; i < workers; i++)
+        {
+            queue.addJob(MarkJob(), zvJobQueue::JOB_LOW_PRIORITY);
+        }
+        // Some rounds after a pause, with the workers asleep rather than spinning.
+        if (round % 4 == 3)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        pool->processJobQueue(&queue);
+        // Every job ends by the deadline, on however few threads.
+        while (s_done.load() < workers && std::chrono::steady_clock::now() < s_deadline + std::chrono::seconds(5))
+        {
+            std::this_thread::yield();
+        }
+        if (s_met.load() != workers)
+        {
+            // The pool stays: a worker left asleep would never come back to its wait or its destructor.
+            ADD_FAILURE() << "round " << round << ": " << s_met.load() << " of " << workers
+                          << " jobs found all the others running";
+            return;
+        }
+        pool->waitForCompletion();
+    }
+    pool->removeReference();
+}
