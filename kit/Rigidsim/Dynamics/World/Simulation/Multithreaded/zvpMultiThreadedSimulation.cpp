@@ -443,6 +443,10 @@ zvpStepResult zvpMultiThreadedSimulation::finishMtStep(zvJobQueue* jobQueue, zvT
         ZV_TIMER_BEGIN("TtWaitForWorkerThreads");
         jobQueue->setWaitPolicy(zvJobQueue::WAIT_UNTIL_ALL_WORK_COMPLETE);
         jobQueue->setMasterThreadFinishingFlags(finishingFlags);
+        // Jobs that callbacks posted meanwhile still run within the step; on a finished queue this
+        // starts no worker.
+        if (!poolStarted)
+            threadPool->processJobQueue(jobQueue);
         threadPool->waitForCompletion();
         ZV_TIMER_END();
     }

@@ -13,12 +13,14 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
+#include <Rigidsim/Dynamics/World/Listener/zvpWorldPostCollideListener.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -344,6 +346,52 @@ namespace
         EXPECT_EQ(bullet->getSimulationIsland(), box->getSimulationIsland());
         EXPECT_FALSE(m_threads.m_pool->isProcessing());
         pool->removeReference();
+    }
+
+    struct UserJob : public zvJob
+    {
+        UserJob() : zvJob(0, ZV_JOB_TYPE_USER_0, ZV_JOB_SPU_TYPE_DISABLED, sizeof(UserJob)) {}
+    };
+    ZV_JOB_FITS_QUEUE_ENTRY(UserJob);
+
+    std::atomic<int> s_userJobsRun{0};
+
+    zvJobQueue::JobStatus runUserJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
+    {
+        s_userJobsRun++;
+        return queue.finishJobAndGetNextJob(&entry, entry, zvJobQueue::WAIT_FOR_NEXT_JOB);
+    }
+
+    /// Posts one job into the step's own queue from each step's post-collide callback.
+    class PostsAUserJob : public zvpWorldPostCollideListener
+    {
+    public:
+        explicit PostsAUserJob(zvJobQueue& queue) : m_queue(queue) {}
+        void postCollideCallback(zvpWorld*, const zvStepInfo&) override
+        {
+            m_queue.addJob(UserJob(), zvJobQueue::JOB_LOW_PRIORITY);
+        }
+        zvJobQueue& m_queue;
+    };
+
+    TEST_P(MtToi, JobsThatCallbacksPostRunWithinTheStep)
+    {
+        if (m_threads.m_pool == ZV_NULL)
+            GTEST_SKIP() << "no pool on one thread";
+        static zvJobQueue::ProcessJobFunc funcs[] = {runUserJob};
+        m_threads.m_queue.registerJobHandler(ZV_JOB_TYPE_USER_0,
+                                             zvJobQueue::zvJobHandlerFuncs{funcs, 1, ZV_NULL, ZV_NULL});
+        zvpWorld* world = m_pile.m_world;
+        PostsAUserJob listener(m_threads.m_queue);
+        world->addWorldPostCollideListener(&listener);
+        addBox(1.6f);
+        s_userJobsRun = 0;
+        for (int i = 1; i <= 3; i++)
+        {
+            step(1);
+            EXPECT_EQ(s_userJobsRun.load(), i) << "after step " << i;
+        }
+        world->removeWorldPostCollideListener(&listener);
     }
 
     INSTANTIATE_TEST_SUITE_P(Threads, MtToi, ::testing::Values(1, 4));
