@@ -36,6 +36,17 @@ namespace
         }
         return s_ranOn.load() > 0;
     }
+
+    /// Bounded: a worker left asleep fails the test instead of hanging its wait.
+    bool cameBackWithin10s(const zvCpuThreadPool& pool)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pool.isProcessing() && std::chrono::steady_clock::now() < end)
+        {
+            std::this_thread::yield();
+        }
+        return !pool.isProcessing();
+    }
 } // namespace
 
 // The master does not process the queue here: whatever runs, a worker ran.
@@ -63,7 +74,8 @@ TEST(zvCpuThreadPool, WorkersStartOnlyForAQueueThatCanStillGiveThemWork)
         zvJobQueueCinfo qc;
         qc.m_jobQueueHwSetup.m_numCpuThreads = c.m_queueThreads;
         qc.m_numJobTypes = 1;
-        zvJobQueue queue(qc);
+        // On the heap: a failed round leaves both to the workers that may still use them.
+        zvJobQueue& queue = *new zvJobQueue(qc);
         queue.registerJobHandler(0, zvJobQueue::zvJobHandlerFuncs{funcs, 1, ZV_NULL, ZV_NULL});
         zvCpuThreadPoolCinfo pc;
         pc.m_numThreads = 2;
@@ -90,11 +102,17 @@ TEST(zvCpuThreadPool, WorkersStartOnlyForAQueueThatCanStillGiveThemWork)
             EXPECT_TRUE(ranOnAWorkerWithin10s()) << "no worker ran the job added after the start";
             queue.setWaitPolicy(zvJobQueue::WAIT_UNTIL_ALL_WORK_COMPLETE);
         }
+        if (!cameBackWithin10s(*pool))
+        {
+            ADD_FAILURE() << "a worker never came back";
+            return;
+        }
         pool->waitForCompletion();
         EXPECT_FALSE(pool->isProcessing());
         EXPECT_EQ(s_ranOn.load() > 0, c.m_jobQueued || c.m_policy == zvJobQueue::WAIT_INDEFINITELY);
         EXPECT_EQ(capture.hasId(0x67556565), c.m_queueThreads <= pc.m_numThreads) << "reports of a started pool";
         pool->removeReference();
+        delete &queue;
     }
 }
 
@@ -133,7 +151,8 @@ TEST(zvCpuThreadPool, EveryWorkerStartsOnEveryRound)
     zvJobQueueCinfo qc;
     qc.m_jobQueueHwSetup.m_numCpuThreads = workers + 1;
     qc.m_numJobTypes = 1;
-    zvJobQueue queue(qc);
+    // On the heap: a failed round leaves both to the workers that may still use them.
+    zvJobQueue& queue = *new zvJobQueue(qc);
     static zvJobQueue::ProcessJobFunc funcs[] = {meetJob};
     queue.registerJobHandler(0, zvJobQueue::zvJobHandlerFuncs{funcs, 1, ZV_NULL, ZV_NULL});
     zvCpuThreadPoolCinfo pc;
@@ -170,4 +189,5 @@ TEST(zvCpuThreadPool, EveryWorkerStartsOnEveryRound)
         pool->waitForCompletion();
     }
     pool->removeReference();
+    delete &queue;
 }
