@@ -269,8 +269,9 @@ zvpStepResult zvpMultiThreadedSimulation::stepBeginSt(zvJobQueue* jobQueue, zvRe
     m_physicsDeltaTime = deltaTime;
     storeStepInfo(world, stepInfo);
     zvStepInfo maintained = stepInfo;
+    // The integrate jobs split islands in this step, each on its own thread.
     if (world->m_maintenanceMgr != ZV_NULL)
-        world->m_maintenanceMgr->performMaintenance(world, maintained);
+        world->m_maintenanceMgr->performMaintenanceNoSplit(world, maintained);
 
     if (!solverBufferFits(world))
     {
