@@ -23,9 +23,9 @@ namespace
     /// Freed large blocks kept for reuse. malloc maps a block this large afresh
     /// (or trims the heap under it) when it is freed, so every use faults its
     /// pages in again; the solver takes and frees a buffer of that size every
-    /// step. Every block of an allocator that keeps blocks carries its capacity
-    /// in a header (0 for a block below the kept size): a free goes by the
-    /// header, not by the size the caller repeats, so a wrong size cannot send
+    /// step. The blocks are malloc's own (a free through another allocator stays
+    /// harmless) and their capacities are looked up by address: a free goes by
+    /// the block, not by the size the caller repeats, so a wrong size cannot send
     /// a plain block to the cache or a kept one to free.
     class LargeBlockCache
     {
@@ -43,11 +43,15 @@ namespace
         {
             if (size < MIN_SIZE)
             {
-                Header* h = static_cast<Header*>(std::malloc(sizeof(Header) + size));
-                if (!h)
-                    return ZV_NULL;
-                h->m_capacity = 0;
-                return h + 1;
+                void* p = std::malloc(size > 0 ? size : 1);
+                if (p)
+                {
+                    // A large block freed through another allocator left its
+                    // address behind.
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    m_live.erase(p);
+                }
+                return p;
             }
             {
                 std::lock_guard<std::mutex> guard(m_lock);
@@ -56,59 +60,67 @@ namespace
                 int best = -1;
                 for (int i = 0; i < m_numKept; ++i)
                 {
-                    const size_t c = m_kept[i]->m_capacity;
-                    if (c >= size && c / 2 <= size && (best < 0 || c < m_kept[best]->m_capacity))
+                    const size_t c = m_kept[i].m_capacity;
+                    if (c >= size && c / 2 <= size && (best < 0 || c < m_kept[best].m_capacity))
                         best = i;
                 }
                 if (best >= 0)
                 {
-                    Header* h = m_kept[best];
-                    m_keptBytes -= h->m_capacity;
+                    const Block b = m_kept[best];
+                    m_keptBytes -= b.m_capacity;
                     m_kept[best] = m_kept[--m_numKept];
-                    return h + 1;
+                    m_live[b.m_block] = b.m_capacity;
+                    return b.m_block;
                 }
             }
             // A slowly growing island would need a new block every few steps.
             const size_t capacity = (size + size / HEADROOM_DIVISOR + ROUNDING - 1) / ROUNDING * ROUNDING;
-            Header* h = static_cast<Header*>(std::malloc(sizeof(Header) + capacity));
-            if (!h)
+            void* p = std::malloc(capacity);
+            if (!p)
                 return ZV_NULL;
-            h->m_capacity = capacity;
-            return h + 1;
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_live[p] = capacity;
+            return p;
         }
 
-        /// Keeps the block if the bounds allow, making room by dropping smaller
-        /// kept blocks, else frees it.
+        /// Keeps a large block if the bounds allow, making room by dropping
+        /// smaller kept blocks, else frees it.
         void release(void* p)
         {
-            Header* h = static_cast<Header*>(p) - 1;
-            // A plain block, or one past the byte bound alone, which would only
-            // empty the cache in vain.
-            if (h->m_capacity == 0 || h->m_capacity > size_t(zvDefaultMemorySystem::MAX_KEPT_BYTES))
-            {
-                std::free(h);
-                return;
-            }
-            Header* dropped[zvDefaultMemorySystem::MAX_KEPT_BLOCKS + 1];
+            void* dropped[zvDefaultMemorySystem::MAX_KEPT_BLOCKS + 1];
             int numDropped = 0;
             {
                 std::lock_guard<std::mutex> guard(m_lock);
-                while (!fits(h->m_capacity))
+                const auto live = m_live.find(p);
+                // A plain block, or one past the byte bound alone, which would
+                // only empty the cache in vain.
+                if (live == m_live.end() || live->second > size_t(zvDefaultMemorySystem::MAX_KEPT_BYTES))
                 {
-                    const int smallest = findSmallest();
-                    if (smallest < 0 || m_kept[smallest]->m_capacity >= h->m_capacity)
-                        break;
-                    dropped[numDropped++] = m_kept[smallest];
-                    m_keptBytes -= m_kept[smallest]->m_capacity;
-                    m_kept[smallest] = m_kept[--m_numKept];
-                }
-                if (fits(h->m_capacity))
-                {
-                    m_kept[m_numKept++] = h;
-                    m_keptBytes += h->m_capacity;
+                    if (live != m_live.end())
+                        m_live.erase(live);
+                    dropped[numDropped++] = p;
                 }
                 else
-                    dropped[numDropped++] = h;
+                {
+                    const Block b{p, live->second};
+                    m_live.erase(live);
+                    while (!fits(b.m_capacity))
+                    {
+                        const int smallest = findSmallest();
+                        if (smallest < 0 || m_kept[smallest].m_capacity >= b.m_capacity)
+                            break;
+                        dropped[numDropped++] = m_kept[smallest].m_block;
+                        m_keptBytes -= m_kept[smallest].m_capacity;
+                        m_kept[smallest] = m_kept[--m_numKept];
+                    }
+                    if (fits(b.m_capacity))
+                    {
+                        m_kept[m_numKept++] = b;
+                        m_keptBytes += b.m_capacity;
+                    }
+                    else
+                        dropped[numDropped++] = p;
+                }
             }
             // Unmapping is a system call: done outside the lock.
             for (int i = 0; i < numDropped; ++i)
@@ -117,12 +129,12 @@ namespace
 
         void clear()
         {
-            Header* dropped[zvDefaultMemorySystem::MAX_KEPT_BLOCKS];
-            int numDropped;
+            void* dropped[zvDefaultMemorySystem::MAX_KEPT_BLOCKS];
+            int numDropped = 0;
             {
                 std::lock_guard<std::mutex> guard(m_lock);
-                numDropped = m_numKept;
-                std::copy(m_kept, m_kept + m_numKept, dropped);
+                for (int i = 0; i < m_numKept; ++i)
+                    dropped[numDropped++] = m_kept[i].m_block;
                 m_numKept = 0;
                 m_keptBytes = 0;
             }
@@ -138,9 +150,9 @@ namespace
         }
 
     private:
-        /// Keeps the block behind it 16-byte aligned, as malloc's are.
-        struct alignas(alignof(std::max_align_t)) Header
+        struct Block
         {
+            void* m_block;
             size_t m_capacity;
         };
 
@@ -161,16 +173,18 @@ namespace
             int smallest = -1;
             for (int i = 0; i < m_numKept; ++i)
             {
-                if (smallest < 0 || m_kept[i]->m_capacity < m_kept[smallest]->m_capacity)
+                if (smallest < 0 || m_kept[i].m_capacity < m_kept[smallest].m_capacity)
                     smallest = i;
             }
             return smallest;
         }
 
         std::mutex m_lock;
-        Header* m_kept[zvDefaultMemorySystem::MAX_KEPT_BLOCKS];
+        Block m_kept[zvDefaultMemorySystem::MAX_KEPT_BLOCKS];
         int m_numKept = 0;
         size_t m_keptBytes = 0;
+        /// Capacity of every large block handed out and not yet back.
+        std::unordered_map<const void*, size_t> m_live;
     };
 
     /// Address and size of every live block, kept in checking mode only.
@@ -220,8 +234,8 @@ namespace
         void* reallocateBuffer(void* p, int oldSize, int& newSize) override
         {
             // Checking mode keeps the registry exact through allocate and release,
-            // and the blocks of an allocator that keeps blocks carry a header
-            // realloc knows nothing of; odd sizes take the same path so that their
+            // and an allocator that keeps blocks tracks its large ones by address,
+            // which realloc would move; odd sizes take the same path so that their
             // rules stay those of allocate (size 0 gets a block, a negative size
             // fails).
             if (m_registry.m_checking || m_keepsLargeBlocks || !p || oldSize < 0 || newSize <= 0)

@@ -348,3 +348,31 @@ TEST(DefaultMemorySystemFast, SolverFreeWithAWrongSizeGoesByTheBlock)
         }
     }
 }
+
+// A solver block freed through another allocator is malloc's own block: no
+// corruption (Asan sees a bad free otherwise), and its address, reused by a
+// later small solver block, is not taken for a large one.
+TEST(DefaultMemorySystemFast, SolverBlockFreedThroughAnotherAllocatorStaysPlain)
+{
+    zvDefaultMemorySystem system(/*checking*/ false);
+    zvMemoryAllocator& solver = system.getSolverAllocator();
+    zvMemoryAllocator& heap = system.getHeapAllocator();
+    for (int size : {1000, MB})
+    {
+        int granted = size;
+        void* p = solver.allocateBuffer(granted);
+        ASSERT_NE(p, nullptr);
+        heap.freeBlock(p, size);
+    }
+    // Small blocks until malloc hands back an address a large block had.
+    int small = 4096;
+    for (int i = 0; i < 64; ++i)
+    {
+        int granted = small;
+        void* q = solver.allocateBuffer(granted);
+        ASSERT_NE(q, nullptr);
+        fill(q, small, 7);
+        solver.freeBuffer(q, small);
+        EXPECT_EQ(kept(system).m_blocks, 0);
+    }
+}
