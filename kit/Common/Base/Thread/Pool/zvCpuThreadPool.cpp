@@ -68,7 +68,7 @@ void zvCpuThreadPool::letOffUnstartedWorkers()
 {
     zvUint32 starts = m_starts.load(std::memory_order_acquire);
     while (startsCount(starts) != 0 &&
-           !m_starts.compare_exchange_weak(starts, packStarts(starts >> COUNT_BITS, 0), std::memory_order_acq_rel,
+           !m_starts.compare_exchange_weak(starts, packStarts(startsGeneration(starts), 0), std::memory_order_acq_rel,
                                            std::memory_order_acquire))
     {
     }

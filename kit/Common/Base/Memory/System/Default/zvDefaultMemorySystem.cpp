@@ -5,7 +5,6 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/OStream/zvOStream.h>
 
-#include <algorithm>
 #include <atomic>
 #include <execinfo.h>
 #include <cstdlib>

@@ -431,7 +431,10 @@ zvpStepResult zvpMultiThreadedSimulation::finishMtStep(zvJobQueue* jobQueue, zvT
         world->unlock();
         world->markForWrite();
         if (withPool && !poolStarted && mayPostImpactJobs(*this))
+        {
             threadPool->processJobQueue(jobQueue);
+            poolStarted = true;
+        }
         advanceTime();
         m_jobQueueHandleForToiSolve = ZV_NULL;
         world->unmarkForWrite();
