@@ -62,7 +62,8 @@ namespace
         for (const zvpTazuDecoder::OpcodeInfo& info : t.m_info)
         {
             if (info.m_requiredFlag != FLAG_NEVER &&
-                (info.m_form == FORM_INVALID || info.m_form >= NUM_FORMS || info.m_length != FORM_LENGTHS[info.m_form]))
+                (info.m_form == FORM_INVALID || info.m_form >= NUM_FORMS ||
+                 info.m_length != FORM_LENGTHS[info.m_form] || info.m_length > MAX_LENGTH))
             {
                 return false;
             }

@@ -63,6 +63,29 @@ inline constexpr zvpTazuSplitDirection ZV_TAZU_SPLIT_DIRECTIONS[ZV_TAZU_NUM_SPLI
     {{1, 0, 1}, 2, 0},  {{1, 0, -1}, 2, 1}, {{1, 1, 0}, 2, 0},  {{1, -1, 0}, 2, 1}, {{1, 1, 1}, 3, 0},
     {{1, 1, -1}, 3, 1}, {{1, -1, 1}, 3, 1}, {{1, -1, -1}, 3, 2}};
 
+/// Directions 0, 1 and 2 are the x, y and z axes, with k 1 and m 0: walks may test them as the box's or
+/// segment's own component.
+constexpr bool zvpTazuFirstDirectionsAreAxes()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const zvpTazuSplitDirection& d = ZV_TAZU_SPLIT_DIRECTIONS[i];
+        for (int j = 0; j < 3; ++j)
+        {
+            if (d.m_d[j] != (i == j ? 1 : 0))
+            {
+                return false;
+            }
+        }
+        if (d.m_k != 1 || d.m_m != 0)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(zvpTazuFirstDirectionsAreAxes());
+
 /// The projected value an 8-bit split operand stands for: k b - 255 m.
 ZV_FORCE_INLINE constexpr int zvpTazuSplitValue(int direction, int b)
 {
@@ -165,6 +188,8 @@ namespace zvpTazuDecoder
     /// Length in bytes of an instruction of each form, opcode included.
     inline constexpr zvUint8 FORM_LENGTHS[NUM_FORMS] = {0, 1, 4, 2, 3, 4, 5, 2, 3, 5, 3, 5, 5,
                                                         4, 3, 7, 3, 7, 1, 2, 3, 4, 5, 2, 3, 5};
+    /// The longest instruction.
+    inline constexpr int MAX_LENGTH = 7;
 
     struct OpcodeInfo
     {
@@ -236,7 +261,10 @@ namespace zvpTazuDecoder
         using Detail::forward;
         using Detail::forwardShort;
         using Detail::readBig;
-        if (pos >= size)
+        // Away from the data's end every instruction fits, so both end tests are one. A position read
+        // from a damaged code can be any 32-bit value: the sum is taken in 64 bits.
+        const bool nearEnd = zvUint64(pos) + zvUint32(MAX_LENGTH) > size;
+        if (nearEnd && pos >= size)
         {
             out.m_opcode = 0;
             return PAST_END;
@@ -249,7 +277,7 @@ namespace zvpTazuDecoder
             return INVALID_OPCODE;
         }
         const int len = info.m_length;
-        if (zvUint64(pos) + zvUint32(len) > size)
+        if (nearEnd && zvUint64(pos) + zvUint32(len) > size)
         {
             return PAST_END;
         }
