@@ -131,10 +131,12 @@ void zvpTazuLongRayVirtualMachine::processTerminal(zvpShapeKey key)
     stack.freeBlock(mem, int(sizeof(zvpShapeBufferStorage)));
 }
 
-void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint32 pos, Segment& seg,
+void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint32 pos, const Segment& segment,
                                                      zvUint32 chunkOffset)
 {
+    // Own copies, which no store elsewhere can reach, so the segment stays in registers.
     State q = query;
+    Segment seg = segment;
     zvpTazuInstruction in;
     while (m_guard.fetch(pos, in))
     {
