@@ -131,12 +131,10 @@ void zvpTazuLongRayVirtualMachine::processTerminal(zvpShapeKey key)
     stack.freeBlock(mem, int(sizeof(zvpShapeBufferStorage)));
 }
 
-void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint32 pos, const Segment& segment,
+void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint32 pos, Segment& seg,
                                                      zvUint32 chunkOffset)
 {
-    // Own copies, which no store elsewhere can reach, so the segment stays in registers.
     State q = query;
-    Segment seg = segment;
     zvpTazuInstruction in;
     while (m_guard.fetch(pos, in))
     {

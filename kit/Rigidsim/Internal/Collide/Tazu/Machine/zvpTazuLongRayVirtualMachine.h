@@ -54,7 +54,7 @@ public:
     /// Casts with the collection, output or collector and early-out fraction already held.
     void castRayPreset(const zvpTazuCode* code, const zvpShapeRayCastInput& input);
 
-    void queryRayRecursive(const State& query, zvUint32 pos, const Segment& segment, zvUint32 chunkOffset);
+    void queryRayRecursive(const State& query, zvUint32 pos, Segment& segment, zvUint32 chunkOffset);
     void processTerminal(zvpShapeKey key);
 
     const zvpTazuCode* m_code;
