@@ -151,9 +151,8 @@ namespace zvpTazuDecoder
     };
 
     /// How an opcode's operands are read. Every walk decodes one instruction per step, so the decoder
-    /// looks the opcode up once instead of testing ranges. Each form has one length: a walk that
-    /// goes on to the next instruction then needs no table value to know where it starts, and the
-    /// processor can read ahead along the path it predicts.
+    /// looks the opcode up once instead of testing ranges. Each form has one length, so its case
+    /// knows the next position and its operand widths without a table value or a byte loop.
     enum Form : zvUint8
     {
         FORM_INVALID,
