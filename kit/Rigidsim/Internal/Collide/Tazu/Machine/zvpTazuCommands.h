@@ -63,6 +63,29 @@ inline constexpr zvpTazuSplitDirection ZV_TAZU_SPLIT_DIRECTIONS[ZV_TAZU_NUM_SPLI
     {{1, 0, 1}, 2, 0},  {{1, 0, -1}, 2, 1}, {{1, 1, 0}, 2, 0},  {{1, -1, 0}, 2, 1}, {{1, 1, 1}, 3, 0},
     {{1, 1, -1}, 3, 1}, {{1, -1, 1}, 3, 1}, {{1, -1, -1}, 3, 2}};
 
+/// Directions 0, 1 and 2 are the x, y and z axes, with k 1 and m 0: walks may test them as the box's or
+/// segment's own component.
+constexpr bool zvpTazuFirstDirectionsAreAxes()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const zvpTazuSplitDirection& d = ZV_TAZU_SPLIT_DIRECTIONS[i];
+        for (int j = 0; j < 3; ++j)
+        {
+            if (d.m_d[j] != (i == j ? 1 : 0))
+            {
+                return false;
+            }
+        }
+        if (d.m_k != 1 || d.m_m != 0)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(zvpTazuFirstDirectionsAreAxes());
+
 /// The projected value an 8-bit split operand stands for: k b - 255 m.
 ZV_FORCE_INLINE constexpr int zvpTazuSplitValue(int direction, int b)
 {
@@ -128,14 +151,19 @@ namespace zvpTazuDecoder
     };
 
     /// How an opcode's operands are read. Every walk decodes one instruction per step, so the decoder
-    /// looks the opcode up once instead of testing ranges.
+    /// looks the opcode up once instead of testing ranges. Each form has one length, so its case
+    /// knows the next position and its operand widths without a table value or a byte loop.
     enum Form : zvUint8
     {
         FORM_INVALID,
         FORM_RETURN,
         FORM_RESCALE,
-        FORM_JUMP,
-        FORM_REOFFSET_ADD,
+        FORM_JUMP8,
+        FORM_JUMP16,
+        FORM_JUMP24,
+        FORM_JUMP32,
+        FORM_REOFFSET8,
+        FORM_REOFFSET16,
         FORM_REOFFSET_SET,
         FORM_JUMP_CHUNK,
         FORM_JUMP_CHUNK32,
@@ -146,9 +174,21 @@ namespace zvpTazuDecoder
         FORM_BOUNDS8,
         FORM_BOUNDS24,
         FORM_TERM_SHORT,
-        FORM_TERM,
-        FORM_PROPERTY
+        FORM_TERM8,
+        FORM_TERM16,
+        FORM_TERM24,
+        FORM_TERM32,
+        FORM_PROPERTY8,
+        FORM_PROPERTY16,
+        FORM_PROPERTY32,
+        NUM_FORMS
     };
+
+    /// Length in bytes of an instruction of each form, opcode included.
+    inline constexpr zvUint8 FORM_LENGTHS[NUM_FORMS] = {0, 1, 4, 2, 3, 4, 5, 2, 3, 5, 3, 5, 5,
+                                                        4, 3, 7, 3, 7, 1, 2, 3, 4, 5, 2, 3, 5};
+    /// The longest instruction.
+    inline constexpr int MAX_LENGTH = 7;
 
     struct OpcodeInfo
     {
@@ -180,10 +220,10 @@ namespace zvpTazuDecoder
 
     namespace Detail
     {
-        ZV_FORCE_INLINE zvUint32 readBig(const zvUint8* p, int n)
+        template <int N> ZV_FORCE_INLINE zvUint32 readBig(const zvUint8* p)
         {
             zvUint32 v = 0;
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < N; ++i)
             {
                 v = (v << 8) | p[i];
             }
@@ -205,15 +245,25 @@ namespace zvpTazuDecoder
         }
     } // namespace Detail
 
+    /// The required flags a reader of readFlags lacks: an opcode is invalid for it when its required
+    /// flag is among them.
+    ZV_FORCE_INLINE constexpr zvUint8 rejectedFlags(int readFlags)
+    {
+        return zvUint8(~(readFlags & ZV_TAZU_READ_ALL));
+    }
+
     /// Decodes the instruction at pos of data (size bytes, below 2^31 as an array's size is), reading
-    /// only inside the data.
-    ZV_FORCE_INLINE Status decode(const zvUint8* data, zvUint32 size, zvUint32 pos, int readFlags,
-                                  zvpTazuInstruction& out)
+    /// only inside the data, for a reader that lacks the flags rejected (see rejectedFlags).
+    ZV_FORCE_INLINE Status decodeRejecting(const zvUint8* data, zvUint32 size, zvUint32 pos, zvUint8 rejected,
+                                           zvpTazuInstruction& out)
     {
         using Detail::forward;
         using Detail::forwardShort;
         using Detail::readBig;
-        if (pos >= size)
+        // Away from the data's end every instruction fits, so both end tests are one. A position read
+        // from a damaged code can be any 32-bit value: the sum is taken in 64 bits.
+        const bool nearEnd = zvUint64(pos) + zvUint32(MAX_LENGTH) > size;
+        if (nearEnd && pos >= size)
         {
             out.m_opcode = 0;
             return PAST_END;
@@ -221,108 +271,163 @@ namespace zvpTazuDecoder
         const zvUint8 op = data[pos];
         const OpcodeInfo& info = s_opcodes.m_info[op];
         out.m_opcode = op;
-        if (info.m_requiredFlag & ~(readFlags & ZV_TAZU_READ_ALL))
+        if (info.m_requiredFlag & rejected)
         {
             return INVALID_OPCODE;
         }
         const int len = info.m_length;
-        if (zvUint64(pos) + zvUint32(len) > size)
+        if (nearEnd && zvUint64(pos) + zvUint32(len) > size)
         {
             return PAST_END;
         }
         const zvUint8* p = data + pos + 1;
         out.m_length = zvUint8(len);
         out.m_index = 0;
-        out.m_next = pos + zvUint32(len);
-        const zvUint32 next = out.m_next;
+        // Each case sets the next position from its form's own length (see Form).
+        const auto start = [&](Form form, zvpTazuInstruction::Kind kind)
+        {
+            out.m_kind = kind;
+            out.m_next = pos + FORM_LENGTHS[form];
+            return out.m_next;
+        };
+        typedef zvpTazuInstruction I;
 
         switch (info.m_form)
         {
         case FORM_RETURN:
-            out.m_kind = zvpTazuInstruction::RETURN;
+            start(FORM_RETURN, I::RETURN);
             break;
         case FORM_RESCALE:
-            out.m_kind = zvpTazuInstruction::RESCALE;
+            start(FORM_RESCALE, I::RESCALE);
             out.m_index = info.m_index;
             out.m_rescale[0] = p[0];
             out.m_rescale[1] = p[1];
             out.m_rescale[2] = p[2];
             break;
-        case FORM_JUMP:
-            out.m_kind = zvpTazuInstruction::JUMP;
-            out.m_target = forward(next, readBig(p, len - 1));
+        case FORM_JUMP8:
+            out.m_target = forward(start(FORM_JUMP8, I::JUMP), readBig<1>(p));
             break;
-        case FORM_REOFFSET_ADD:
-            out.m_kind = zvpTazuInstruction::REOFFSET_ADD;
-            out.m_value = readBig(p, len - 1);
+        case FORM_JUMP16:
+            out.m_target = forward(start(FORM_JUMP16, I::JUMP), readBig<2>(p));
+            break;
+        case FORM_JUMP24:
+            out.m_target = forward(start(FORM_JUMP24, I::JUMP), readBig<3>(p));
+            break;
+        case FORM_JUMP32:
+            out.m_target = forward(start(FORM_JUMP32, I::JUMP), readBig<4>(p));
+            break;
+        case FORM_REOFFSET8:
+            start(FORM_REOFFSET8, I::REOFFSET_ADD);
+            out.m_value = readBig<1>(p);
+            break;
+        case FORM_REOFFSET16:
+            start(FORM_REOFFSET16, I::REOFFSET_ADD);
+            out.m_value = readBig<2>(p);
             break;
         case FORM_REOFFSET_SET:
-            out.m_kind = zvpTazuInstruction::REOFFSET_SET;
-            out.m_value = readBig(p, 4);
+            start(FORM_REOFFSET_SET, I::REOFFSET_SET);
+            out.m_value = readBig<4>(p);
             break;
         case FORM_JUMP_CHUNK:
-            out.m_kind = zvpTazuInstruction::JUMP_CHUNK;
-            out.m_value = readBig(p, 2);
+            start(FORM_JUMP_CHUNK, I::JUMP_CHUNK);
+            out.m_value = readBig<2>(p);
             out.m_target = out.m_value * zvUint32(ZV_TAZU_CHUNK_SIZE);
             break;
         case FORM_JUMP_CHUNK32:
-            out.m_kind = zvpTazuInstruction::JUMP_CHUNK;
-            out.m_target = readBig(p, 4);
+            start(FORM_JUMP_CHUNK32, I::JUMP_CHUNK);
+            out.m_target = readBig<4>(p);
             out.m_value = out.m_target / zvUint32(ZV_TAZU_CHUNK_SIZE);
             break;
         case FORM_CHUNK_HEADER:
-            out.m_kind = zvpTazuInstruction::CHUNK_HEADER;
+            start(FORM_CHUNK_HEADER, I::CHUNK_HEADER);
             break;
         case FORM_SPLIT:
-            out.m_kind = zvpTazuInstruction::SPLIT;
+        {
+            const zvUint32 next = start(FORM_SPLIT, I::SPLIT);
             out.m_index = info.m_index;
             out.m_b1 = p[0];
             out.m_b2 = p[1];
             out.m_lowChild = next;
             out.m_highChild = forwardShort(next, p[2]);
             break;
+        }
         case FORM_SPLIT_PLANE:
-            out.m_kind = zvpTazuInstruction::SPLIT;
+        {
+            const zvUint32 next = start(FORM_SPLIT_PLANE, I::SPLIT);
             out.m_index = info.m_index;
             out.m_b1 = int(p[0]) + 1;
             out.m_b2 = p[0];
             out.m_lowChild = next;
             out.m_highChild = forwardShort(next, p[1]);
             break;
+        }
         case FORM_SPLIT16:
-            out.m_kind = zvpTazuInstruction::SPLIT;
+        {
+            const zvUint32 next = start(FORM_SPLIT16, I::SPLIT);
             out.m_index = info.m_index;
             out.m_b1 = p[0];
             out.m_b2 = p[1];
-            out.m_lowChild = forwardShort(next, readBig(p + 2, 2));
-            out.m_highChild = forwardShort(next, readBig(p + 4, 2));
+            out.m_lowChild = forwardShort(next, readBig<2>(p + 2));
+            out.m_highChild = forwardShort(next, readBig<2>(p + 4));
             break;
+        }
         case FORM_BOUNDS8:
-            out.m_kind = zvpTazuInstruction::BOUNDS8;
+            start(FORM_BOUNDS8, I::BOUNDS8);
             out.m_index = info.m_index;
             out.m_low = p[0];
             out.m_high = p[1];
             break;
         case FORM_BOUNDS24:
-            out.m_kind = zvpTazuInstruction::BOUNDS24;
+            start(FORM_BOUNDS24, I::BOUNDS24);
             out.m_index = info.m_index;
-            out.m_low = zvInt32(readBig(p, 3));
-            out.m_high = zvInt32(readBig(p + 3, 3));
+            out.m_low = zvInt32(readBig<3>(p));
+            out.m_high = zvInt32(readBig<3>(p + 3));
             break;
         case FORM_TERM_SHORT:
-            out.m_kind = zvpTazuInstruction::TERMINAL;
+            start(FORM_TERM_SHORT, I::TERMINAL);
             out.m_value = info.m_index;
             break;
-        case FORM_TERM:
-            out.m_kind = zvpTazuInstruction::TERMINAL;
-            out.m_value = readBig(p, len - 1);
+        case FORM_TERM8:
+            start(FORM_TERM8, I::TERMINAL);
+            out.m_value = readBig<1>(p);
+            break;
+        case FORM_TERM16:
+            start(FORM_TERM16, I::TERMINAL);
+            out.m_value = readBig<2>(p);
+            break;
+        case FORM_TERM24:
+            start(FORM_TERM24, I::TERMINAL);
+            out.m_value = readBig<3>(p);
+            break;
+        case FORM_TERM32:
+            start(FORM_TERM32, I::TERMINAL);
+            out.m_value = readBig<4>(p);
+            break;
+        case FORM_PROPERTY8:
+            start(FORM_PROPERTY8, I::PROPERTY);
+            out.m_index = info.m_index;
+            out.m_value = readBig<1>(p);
+            break;
+        case FORM_PROPERTY16:
+            start(FORM_PROPERTY16, I::PROPERTY);
+            out.m_index = info.m_index;
+            out.m_value = readBig<2>(p);
+            break;
+        case FORM_PROPERTY32:
+            start(FORM_PROPERTY32, I::PROPERTY);
+            out.m_index = info.m_index;
+            out.m_value = readBig<4>(p);
             break;
         default:
-            out.m_kind = zvpTazuInstruction::PROPERTY;
-            out.m_index = info.m_index;
-            out.m_value = readBig(p, len - 1);
-            break;
+            // Every opcode that passes the flag test has a form above (checked where the table is built).
+            __builtin_unreachable();
         }
         return OK;
+    }
+
+    ZV_FORCE_INLINE Status decode(const zvUint8* data, zvUint32 size, zvUint32 pos, int readFlags,
+                                  zvpTazuInstruction& out)
+    {
+        return decodeRejecting(data, size, pos, rejectedFlags(readFlags), out);
     }
 } // namespace zvpTazuDecoder

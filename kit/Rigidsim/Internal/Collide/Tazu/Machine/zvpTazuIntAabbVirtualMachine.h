@@ -83,6 +83,13 @@ protected:
     /// Projects the query box on the split direction; each child is entered when its side overlaps it.
     ZV_FORCE_INLINE static void testSplit(const Query& q, const zvpTazuInstruction& in, bool& enterLow, bool& enterHigh)
     {
+        if (in.m_index < 3)
+        {
+            // An axis (direction 1, operand scale 1, no offset): the sums below reduce to the box's ends.
+            enterLow = q.m_low[in.m_index] < in.m_b1;
+            enterHigh = q.m_high[in.m_index] > in.m_b2;
+            return;
+        }
         const zvInt8* d = ZV_TAZU_SPLIT_DIRECTIONS[in.m_index].m_d;
         // Components are -1, 0 or +1: a negative one swaps the box's ends. Written out per component
         // and without branches, as every split of every walk passes here.

@@ -13,14 +13,15 @@ namespace
 {
     typedef zvpTazuRaySegment Segment;
 
-    /// The split directions as float vectors, w 0, so a projection is one lane-wise product, and
-    /// their operand scales: k b - 255 m is computed as b k + (-255 m), exact in floats as in integers.
+    /// The split directions as float vectors, w 0, so a projection is one lane-wise product, and the
+    /// projected value k b - 255 m of every 8-bit operand b (0 .. 256, a plane's b1 being p + 1) as a
+    /// float, exact as all are small integers: a split reads its two bounds instead of computing them.
     /// Built at compile time, so a ray cast from another static initialiser sees the whole table.
     struct DirectionTable
     {
+        static constexpr int NUM_OPERANDS = 257;
         alignas(16) zvReal m_d[ZV_TAZU_NUM_SPLIT_DIRECTIONS][4] = {};
-        zvReal m_k[ZV_TAZU_NUM_SPLIT_DIRECTIONS] = {};
-        zvReal m_base[ZV_TAZU_NUM_SPLIT_DIRECTIONS] = {};
+        zvReal m_values[ZV_TAZU_NUM_SPLIT_DIRECTIONS][NUM_OPERANDS] = {};
         constexpr DirectionTable()
         {
             for (int i = 0; i < ZV_TAZU_NUM_SPLIT_DIRECTIONS; ++i)
@@ -29,14 +30,13 @@ namespace
                 m_d[i][0] = zvReal(d.m_d[0]);
                 m_d[i][1] = zvReal(d.m_d[1]);
                 m_d[i][2] = zvReal(d.m_d[2]);
-                m_k[i] = zvReal(d.m_k);
-                m_base[i] = zvReal(zvpTazuSplitValue(i, 0));
+                for (int b = 0; b < NUM_OPERANDS; ++b)
+                {
+                    m_values[i][b] = zvReal(zvpTazuSplitValue(i, b));
+                }
             }
         }
-        ZV_FORCE_INLINE zvReal splitValue(int direction, int b) const
-        {
-            return zvReal(b) * m_k[direction] + m_base[direction];
-        }
+        ZV_FORCE_INLINE zvReal splitValue(int direction, int b) const { return m_values[direction][b]; }
         ZV_FORCE_INLINE __m128 direction(int i) const { return _mm_load_ps(m_d[i]); }
     };
     constinit const DirectionTable s_directions;

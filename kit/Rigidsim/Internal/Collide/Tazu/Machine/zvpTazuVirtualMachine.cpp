@@ -18,7 +18,7 @@ bool zvpTazuWalkGuard::begin(const zvpTazuCode* code, int readFlags)
     // subtree's first and last paths again, hence the slack.
     m_stepsLeft = 4 * zvInt64(size) + 64;
     m_depth = 0;
-    m_readFlags = readFlags;
+    m_rejectedFlags = zvpTazuDecoder::rejectedFlags(readFlags);
     m_failed = false;
     return true;
 }

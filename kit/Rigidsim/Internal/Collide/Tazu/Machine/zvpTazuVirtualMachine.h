@@ -21,7 +21,11 @@ enum zvpTazuWalkReport : zvUint32
 class zvpTazuWalkGuard
 {
 public:
-    zvpTazuWalkGuard() : m_data(ZV_NULL), m_size(0), m_stepsLeft(0), m_depth(0), m_readFlags(0), m_failed(true) {}
+    zvpTazuWalkGuard()
+        : m_data(ZV_NULL), m_size(0), m_stepsLeft(0), m_depth(0),
+          m_rejectedFlags(zvpTazuDecoder::rejectedFlags(ZV_TAZU_READ_CORE)), m_failed(true)
+    {
+    }
 
     /// Arms the guard for one walk of code; false (after the array assert) for an empty code.
     bool begin(const zvpTazuCode* code, int readFlags);
@@ -38,7 +42,7 @@ public:
             }
             return false;
         }
-        const zvpTazuDecoder::Status s = zvpTazuDecoder::decode(m_data, m_size, pos, m_readFlags, out);
+        const zvpTazuDecoder::Status s = zvpTazuDecoder::decodeRejecting(m_data, m_size, pos, m_rejectedFlags, out);
         if (ZV_UNLIKELY(s != zvpTazuDecoder::OK))
         {
             failDecode(s, pos, out.m_opcode);
@@ -88,7 +92,7 @@ private:
     zvUint32 m_size;
     zvInt64 m_stepsLeft;
     int m_depth;
-    int m_readFlags;
+    zvUint8 m_rejectedFlags;
     bool m_failed;
 };
 
