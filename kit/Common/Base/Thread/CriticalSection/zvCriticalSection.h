@@ -42,6 +42,15 @@ private:
     int m_spinCount;
 };
 
+/// Asks for p's cache line in the state a write needs. Under a contended lock
+/// nearly every line the holder touches was last written by the previous
+/// holder, on another core: fetched one after the other, those misses are
+/// most of a hold.
+ZV_FORCE_INLINE void zvPrefetchForWrite(const void* p)
+{
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+}
+
 /// Enters a section for the lifetime of the guard.
 class zvCriticalSectionLock
 {

@@ -470,6 +470,13 @@ bool zvJobQueue::isValidJob(const zvJob& job) const
 zvJobQueue::DynamicData* zvJobQueue::lockQueue()
 {
     m_criticalSection.enter();
+    // The counts and the ring heads of the rings in use, a few lines that
+    // nearly every holder writes: their misses overlap this way.
+    const zvUlong end = zvUlong(m_data->m_jobQueue + m_numJobQueues);
+    for (zvUlong line = zvUlong(m_data) & ~zvUlong(63); line < end; line += 64)
+    {
+        zvPrefetchForWrite(reinterpret_cast<const void*>(line));
+    }
     return m_data;
 }
 

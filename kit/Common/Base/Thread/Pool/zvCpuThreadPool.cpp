@@ -41,10 +41,12 @@ void zvCpuThreadPool::start(Work work, void* queue)
     m_numBusy.store(work == WORK_QUIT ? 0 : m_numThreads, std::memory_order_relaxed);
     m_starts.store(packStarts(generation, m_numThreads), std::memory_order_release);
     m_generation.store(generation, std::memory_order_release);
-    // One wake on this thread: waking every sleeper takes a system call as
-    // long as tens of microseconds, which the first worker to start pays
-    // instead (takeStart).
-    m_generation.notify_one();
+    // Every sleeper is woken from here, although the call takes tens of
+    // microseconds. A single woken thread may be queued on the core of its
+    // waker, and this thread goes on to work: a first worker left to wake
+    // the others could wait there until this thread sleeps or is preempted,
+    // milliseconds later, and all the others with it.
+    m_generation.notify_all();
 }
 
 bool zvCpuThreadPool::takeStart(zvUint32 generation)
@@ -54,10 +56,6 @@ bool zvCpuThreadPool::takeStart(zvUint32 generation)
     {
         if (m_starts.compare_exchange_weak(starts, starts - 1, std::memory_order_acq_rel, std::memory_order_acquire))
         {
-            if (startsCount(starts) == m_numThreads)
-            {
-                m_generation.notify_all();
-            }
             return true;
         }
     }

@@ -1,4 +1,5 @@
 #include <Common/Base/Thread/Task/zvTaskScheduler.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/System/Error/zvError.h>
 

@@ -8,14 +8,6 @@
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/Thread/Task/zvTaskGraph.h>
 
-/// Asks for p's cache line in the state a write needs. Under the task queue's
-/// lock nearly every line was last written by the previous holder, on another
-/// core: fetched one after the other, those misses are most of a hold.
-ZV_FORCE_INLINE void zvPrefetchForWrite(const void* p)
-{
-    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
-}
-
 class zvTaskScheduler
 {
 public:

@@ -130,3 +130,64 @@ TEST(zvSemaphore, EachReleaseReachesAWaiterWhetherSpinningOrBlocked)
     }
     EXPECT_EQ(through.load(), THREADS * PER_THREAD);
 }
+
+TEST(zvSemaphore, OneReleaseReachesEveryBlockedWaiter)
+{
+    // The waiters are blocked, long past their spin, when one release of
+    // their whole number comes: each must get through, although the
+    // releasing thread wakes only the first. A count nobody takes fails the
+    // round after a bounded wait, and single releases then let the rest out.
+    const int waiterCounts[] = {2, 5, 11};
+    for (int waiters : waiterCounts)
+    {
+        zvSemaphore sem(0, 1000);
+        constexpr int ROUNDS = 8;
+        std::atomic<int> through{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < waiters; i++)
+        {
+            threads.emplace_back(
+                [&]
+                {
+                    for (int k = 0; k < ROUNDS; k++)
+                    {
+                        sem.acquire();
+                        through++;
+                    }
+                });
+        }
+        auto letThroughOneByOne = [&](int target)
+        {
+            while (through.load() < target)
+            {
+                const int before = through.load();
+                sem.release(1);
+                auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (through.load() == before && std::chrono::steady_clock::now() < deadline)
+                {
+                    std::this_thread::yield();
+                }
+            }
+        };
+        int stuck = 0;
+        for (int round = 1; round <= ROUNDS; round++)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            sem.release(waiters);
+            const int expected = round * waiters;
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (through.load() < expected && std::chrono::steady_clock::now() < deadline)
+            {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            stuck += expected - through.load();
+            letThroughOneByOne(expected);
+        }
+        for (auto& t : threads)
+        {
+            t.join();
+        }
+        EXPECT_EQ(stuck, 0) << waiters << " waiters: released counts that woke nobody";
+        EXPECT_EQ(through.load(), ROUNDS * waiters);
+    }
+}
