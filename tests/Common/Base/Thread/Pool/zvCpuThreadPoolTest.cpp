@@ -143,8 +143,8 @@ namespace
     }
 } // namespace
 
-// One wake from the starting thread, the rest from the first worker up: no
-// worker may be left asleep, round after round.
+// Every start wakes every sleeping worker: none may be left asleep, round
+// after round.
 TEST(zvCpuThreadPool, EveryWorkerStartsOnEveryRound)
 {
     const int workers = zvCpuThreadPool::MAX_NUM_THREADS;
