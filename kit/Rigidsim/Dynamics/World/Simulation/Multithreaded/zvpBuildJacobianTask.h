@@ -78,12 +78,16 @@ struct zvpBuildJacobianTaskCollection
     {
         const zvConstraintInternal* m_callbackConstraints;
         zvpBuildJacobianTask::AtomInfo* m_atomInfo;
+        /// The record's instance, so that the callback walk reaches it without the record.
+        zvpConstraintInstance* m_instance;
     };
 
     zvpBuildJacobianTask* m_buildJacobianTasks;
     zvInt32 m_numBuildJacobianTasks;
     CallbackPair* m_callbackConstraints;
     zvInt32 m_numCallbackConstraints;
+    /// Pairs the callback array has room for (its block's size).
+    zvInt32 m_callbackCapacity;
 };
 
 struct zvpSolveJacobiansTaskCollection

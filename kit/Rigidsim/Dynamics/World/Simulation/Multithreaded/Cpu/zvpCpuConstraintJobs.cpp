@@ -122,19 +122,20 @@ namespace
 
     /// The callbacks of an island run on one thread, each chasing pointers (record, instance, its data
     /// and both bodies) through memory the step has not touched yet: each link is fetched some callbacks
-    /// ahead (see zvpIslandPrefetch).
+    /// ahead (see zvpIslandPrefetch). The pair names the instance, so the record and the instance are
+    /// fetched at once and the chain has two links.
     ZV_FORCE_INLINE void prefetchCallbacksAhead(const zvpBuildJacobianTaskCollection::CallbackPair* pairs, int i, int n)
     {
-        constexpr int RECORD_AHEAD = 24;
-        constexpr int INSTANCE_AHEAD = 16;
-        constexpr int DATA_AHEAD = 8;
+        constexpr int RECORD_AHEAD = 32;
+        constexpr int DATA_AHEAD = 16;
         if (i + RECORD_AHEAD < n)
+        {
             __builtin_prefetch(pairs[i + RECORD_AHEAD].m_callbackConstraints, 0, 0);
-        if (i + INSTANCE_AHEAD < n)
-            __builtin_prefetch(pairs[i + INSTANCE_AHEAD].m_callbackConstraints->m_constraint, 0, 0);
+            __builtin_prefetch(pairs[i + RECORD_AHEAD].m_instance, 0, 0);
+        }
         if (i + DATA_AHEAD < n)
         {
-            const zvpConstraintInstance* instance = pairs[i + DATA_AHEAD].m_callbackConstraints->m_constraint;
+            const zvpConstraintInstance* instance = pairs[i + DATA_AHEAD].m_instance;
             __builtin_prefetch(instance->getData(), 0, 0);
             zvpIslandPrefetch::body(instance->getEntityA());
             zvpIslandPrefetch::body(instance->getEntityB());
