@@ -78,8 +78,6 @@ struct zvpBuildJacobianTaskCollection
     {
         const zvConstraintInternal* m_callbackConstraints;
         zvpBuildJacobianTask::AtomInfo* m_atomInfo;
-        /// The record's instance, so that the callback walk reaches it without the record.
-        zvpConstraintInstance* m_instance;
     };
 
     zvpBuildJacobianTask* m_buildJacobianTasks;

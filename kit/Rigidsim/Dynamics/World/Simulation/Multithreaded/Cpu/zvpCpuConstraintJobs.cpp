@@ -122,20 +122,19 @@ namespace
 
     /// The callbacks of an island run on one thread, each chasing pointers (record, instance, its data
     /// and both bodies) through memory the step has not touched yet: each link is fetched some callbacks
-    /// ahead (see zvpIslandPrefetch). The pair names the instance, so the record and the instance are
-    /// fetched at once and the chain has two links.
+    /// ahead (see zvpIslandPrefetch).
     ZV_FORCE_INLINE void prefetchCallbacksAhead(const zvpBuildJacobianTaskCollection::CallbackPair* pairs, int i, int n)
     {
-        constexpr int RECORD_AHEAD = 32;
-        constexpr int DATA_AHEAD = 16;
+        constexpr int RECORD_AHEAD = 24;
+        constexpr int INSTANCE_AHEAD = 16;
+        constexpr int DATA_AHEAD = 8;
         if (i + RECORD_AHEAD < n)
-        {
             __builtin_prefetch(pairs[i + RECORD_AHEAD].m_callbackConstraints, 0, 0);
-            __builtin_prefetch(pairs[i + RECORD_AHEAD].m_instance, 0, 0);
-        }
+        if (i + INSTANCE_AHEAD < n)
+            __builtin_prefetch(pairs[i + INSTANCE_AHEAD].m_callbackConstraints->m_constraint, 0, 0);
         if (i + DATA_AHEAD < n)
         {
-            const zvpConstraintInstance* instance = pairs[i + DATA_AHEAD].m_instance;
+            const zvpConstraintInstance* instance = pairs[i + DATA_AHEAD].m_callbackConstraints->m_constraint;
             __builtin_prefetch(instance->getData(), 0, 0);
             zvpIslandPrefetch::body(instance->getEntityA());
             zvpIslandPrefetch::body(instance->getEntityB());

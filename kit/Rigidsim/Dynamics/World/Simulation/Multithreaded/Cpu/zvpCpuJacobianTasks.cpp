@@ -157,7 +157,7 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTas
         const zvConstraintInternal& c = *entries[i].m_internal;
         zvpBuildJacobianTask::AtomInfo& info = task->m_atomInfos[i];
         if (wantsSetupCallback(c) && s.m_callbacks != ZV_NULL)
-            s.m_callbacks[s.m_numCallbacks++] = {&c, &info, c.m_constraint};
+            s.m_callbacks[s.m_numCallbacks++] = {&c, &info};
         info.m_atoms = c.m_atoms;
         info.m_atomsSize = c.m_atomsSize;
         info.m_instance = c.m_constraint;
