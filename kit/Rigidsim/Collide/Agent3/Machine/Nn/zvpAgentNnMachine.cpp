@@ -340,39 +340,149 @@ zvpAgentNnEntry* zvAgentNnMachine_FindAgent(const zvpLinkedCollidable* collA, co
     return ZV_NULL;
 }
 
+namespace
+{
+    void checkEntryType(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
+    {
+        ZV_ASSERT(0xF45BA902, entry->m_nnTrackType == track.m_nnTrackType,
+                  "The entry's track type does not match the track's track type");
+    }
+
+    /// The position of the track's sector in whose used bytes the entry lies, or -1 (every sector is
+    /// looked at).
+    int scanSectors(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
+    {
+        const int numSectors = track.m_sectors.getSize();
+        if (numSectors == 0)
+            return -1;
+        // One unsigned compare per sector: an entry below the sector's start wraps to a huge offset.
+        const zvUlong p = reinterpret_cast<zvUlong>(entry);
+        auto holds = [p](const zvpAgentNnSector* sector, zvUlong used)
+        { return p - reinterpret_cast<zvUlong>(sector->m_data) < used; };
+        const int last = numSectors - 1;
+        if (holds(track.m_sectors[last], zvUlong(track.getSectorSize(last))))
+            return last;
+        // Every sector but the last is full. From the back: most entries freed or checked are the last ones.
+        const int size = track.getEntrySize();
+        const zvUlong full = zvUlong(SECTOR_SIZE / size * size);
+        // Four sectors per branch: a pair the broadphase loses frees an entry anywhere in the track.
+        const zvpAgentNnSector* const* sectors = track.m_sectors.begin();
+        int i = last - 1;
+        for (; i >= 3; i -= 4)
+            if (holds(sectors[i], full) | holds(sectors[i - 1], full) | holds(sectors[i - 2], full) |
+                holds(sectors[i - 3], full))
+                break;
+        for (; i >= 0; --i)
+            if (holds(sectors[i], full))
+                return i;
+        return -1;
+    }
+
+    /// Below this many sectors the scan is as quick as the look-up.
+    constexpr int MIN_SECTORS_BY_ADDRESS = 64;
+    constexpr int GRANULE_SHIFT = 9;
+    static_assert(1 << GRANULE_SHIFT <= SECTOR_SIZE, "one sector's data begins in a granule at most");
+
+    using SectorPosition = zvpAgentNnTrack::SectorPosition;
+
+    zvUlong dataBegin(const zvpAgentNnSector* sector)
+    {
+        return reinterpret_cast<zvUlong>(sector->m_data);
+    }
+
+    /// The slot of the granule's sector, or the empty slot where it goes.
+    SectorPosition& slotOf(zvpAgentNnTrack& track, zvUlong granule)
+    {
+        zvArray<SectorPosition>& slots = track.m_sectorsByAddress;
+        const zvUlong mask = zvUlong(slots.getSize() - 1);
+        for (zvUlong i = (granule * 0x9E3779B97F4A7C15ull) >> 40;; i++)
+        {
+            SectorPosition& slot = slots[int(i & mask)];
+            if (slot.m_begin == 0 || slot.m_begin >> GRANULE_SHIFT == granule)
+                return slot;
+        }
+    }
+
+    /// Notes every sector anew, in a table of at least four slots per sector.
+    void noteAllSectors(zvpAgentNnTrack& track)
+    {
+        const int n = track.m_sectors.getSize();
+        int capacity = 1;
+        while (capacity < 4 * n)
+            capacity <<= 1;
+        zvArray<SectorPosition>& slots = track.m_sectorsByAddress;
+        slots.clear();
+        track.m_numSectorsByAddress = 0;
+        if (slots.reserveExactly(capacity).isFailure())
+            return; // without the table every free scans
+        slots.setSizeUnchecked(capacity);
+        std::memset(static_cast<void*>(slots.begin()), 0, sizeof(SectorPosition) * std::size_t(capacity));
+        for (int i = 0; i < n; i++)
+        {
+            const zvUlong begin = dataBegin(track.m_sectors[i]);
+            slotOf(track, begin >> GRANULE_SHIFT) = {begin, i};
+        }
+        track.m_numSectorsByAddress = n;
+    }
+
+    /// Notes one sector; a table half full is made anew from the track.
+    void noteSector(zvpAgentNnTrack& track, int position)
+    {
+        if (2 * (track.m_numSectorsByAddress + 1) > track.m_sectorsByAddress.getSize())
+        {
+            noteAllSectors(track);
+            return;
+        }
+        const zvUlong begin = dataBegin(track.m_sectors[position]);
+        SectorPosition& slot = slotOf(track, begin >> GRANULE_SHIFT);
+        track.m_numSectorsByAddress += slot.m_begin == 0 ? 1 : 0;
+        slot = {begin, position};
+    }
+
+    /// True only when the entry lies in the used bytes of a sector the track holds now. The sector
+    /// begins in the entry's granule or the one before.
+    bool lookUpSector(zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
+    {
+        if (track.m_sectorsByAddress.isEmpty())
+            return false;
+        const zvUlong p = reinterpret_cast<zvUlong>(entry);
+        for (const zvUlong granule : {p >> GRANULE_SHIFT, (p >> GRANULE_SHIFT) - 1})
+        {
+            const SectorPosition& slot = slotOf(track, granule);
+            if (slot.m_begin != 0 && slot.m_begin <= p && slot.m_position < track.m_sectors.getSize() &&
+                dataBegin(track.m_sectors[slot.m_position]) == slot.m_begin &&
+                p - slot.m_begin < zvUlong(track.getSectorSize(slot.m_position)))
+                return true;
+        }
+        return false;
+    }
+
+    /// The membership check of a free. A long track's sectors are found by address (the broadphase's
+    /// lost pairs free entries anywhere in the island's track, and the scan of thousands of sectors per
+    /// free was most of the time the lost pairs took).
+    bool holdsEntryToFree(zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
+    {
+        checkEntryType(track, entry);
+        if (track.m_sectors.getSize() < MIN_SECTORS_BY_ADDRESS)
+            return scanSectors(track, entry) >= 0;
+        if (lookUpSector(track, entry))
+            return true;
+        const int position = scanSectors(track, entry);
+        if (position >= 0)
+            noteSector(track, position);
+        return position >= 0;
+    }
+} // namespace
+
 bool zvAgentNnMachine_CheckTrackType(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
 {
-    ZV_ASSERT(0xF45BA902, entry->m_nnTrackType == track.m_nnTrackType,
-              "The entry's track type does not match the track's track type");
-    const int numSectors = track.m_sectors.getSize();
-    if (numSectors == 0)
-        return false;
-    // One unsigned compare per sector: an entry below the sector's start wraps to a huge offset.
-    const zvUlong p = reinterpret_cast<zvUlong>(entry);
-    auto holds = [p](const zvpAgentNnSector* sector, zvUlong used)
-    { return p - reinterpret_cast<zvUlong>(sector->m_data) < used; };
-    const int last = numSectors - 1;
-    if (holds(track.m_sectors[last], zvUlong(track.getSectorSize(last))))
-        return true;
-    // Every sector but the last is full. From the back: most entries freed or checked are the last ones.
-    const int size = track.getEntrySize();
-    const zvUlong full = zvUlong(SECTOR_SIZE / size * size);
-    // Four sectors per branch: a pair the broadphase loses frees an entry anywhere in the track.
-    const zvpAgentNnSector* const* sectors = track.m_sectors.begin();
-    int i = last - 1;
-    for (; i >= 3; i -= 4)
-        if (holds(sectors[i], full) | holds(sectors[i - 1], full) | holds(sectors[i - 2], full) |
-            holds(sectors[i - 3], full))
-            return true;
-    for (; i >= 0; --i)
-        if (holds(sectors[i], full))
-            return true;
-    return false;
+    checkEntryType(track, entry);
+    return scanSectors(track, entry) >= 0;
 }
 
 void zvAgentNnMachine_FreeEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entry)
 {
-    if (!zvAgentNnMachine_CheckTrackType(track, entry))
+    if (!holdsEntryToFree(track, entry))
     {
         ZV_ASSERT(0xF0FF0083, false, "Internal Error: delallocating an entry from an incorrect track.");
         return;

@@ -9,6 +9,7 @@
 // layout puts its separating normal at 48 and the agent data at 64. Entry
 // sizes follow from the head and the agent data they must hold.
 
+#include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Rigidsim/Collide/Agent3/zvpAgent3.h>
@@ -99,4 +100,19 @@ struct zvpAgentNnTrack
     zvUint16 m_bytesUsedInLastSector;
     zvUint8 m_nnTrackType;
     zvInplaceArray<zvpAgentNnSector*, 1> m_sectors;
+
+    /// Where a sector's data began and the sector's position in m_sectors when it was noted (an
+    /// address only: the sector may be gone since).
+    struct SectorPosition
+    {
+        zvUlong m_begin;
+        int m_position;
+    };
+    /// The sectors of a long track by the 512-byte granule their data begins in (at most one does: a
+    /// sector takes more), for the membership check of a free. Open addressing, empty slots begin at 0.
+    /// It may be stale once the sectors change: a hit counts only when m_sectors still holds the sector
+    /// at its position, and anything else goes to the scan of every sector, which notes the sector.
+    zvArray<SectorPosition> m_sectorsByAddress;
+    /// Slots of m_sectorsByAddress taken.
+    int m_numSectorsByAddress = 0;
 };

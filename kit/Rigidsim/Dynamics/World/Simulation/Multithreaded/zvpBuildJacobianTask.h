@@ -84,6 +84,8 @@ struct zvpBuildJacobianTaskCollection
     zvInt32 m_numBuildJacobianTasks;
     CallbackPair* m_callbackConstraints;
     zvInt32 m_numCallbackConstraints;
+    /// Pairs the callback array has room for (its block's size).
+    zvInt32 m_callbackCapacity;
 };
 
 struct zvpSolveJacobiansTaskCollection

@@ -294,6 +294,67 @@ TEST(zvAgentNnMachine, OnlyTheTracksEntryBytesBelongToItAndForeignEntriesAreNotF
     zvAgentNnMachine_DestroyTrack(other, island.m_dispatcher, ZV_NULL);
 }
 
+// A track of many sectors finds the entry to free by its address; the table it keeps for that must
+// never let a foreign entry through or refuse an own one once its sectors move, grow or go.
+TEST(zvAgentNnMachine, ALongTracksFreeFindsItsOwnEntriesAfterItsSectorsChanged)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK), other(ZV_AGENT3_NARROWPHASE_TRACK);
+    zvpLinkedCollidable& hub = island.body(0);
+    zvReal x = 1;
+    auto grow = [&](zvpAgentNnTrack& t, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            island.create(t, hub, island.body(x++));
+    };
+    std::mt19937 rng(31);
+    auto destroySome = [&](zvpAgentNnTrack& t, int n)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            const std::vector<const zvpAgentNnEntry*> entries = entriesOf(t);
+            const size_t i = std::uniform_int_distribution<size_t>(0, entries.size() - 1)(rng);
+            zvAgentNnMachine_DestroyAgentEntry(t, const_cast<zvpAgentNnEntry*>(entries[i]), island.m_dispatcher,
+                                               ZV_NULL);
+        }
+    };
+    auto expectRefused = [](zvpAgentNnTrack& t, const zvpAgentNnTrack& owner)
+    {
+        const std::vector<const zvpAgentNnEntry*> before = entriesOf(t), ownerBefore = entriesOf(owner);
+        for (const size_t i : {size_t(0), ownerBefore.size() / 2, ownerBefore.size() - 1})
+        {
+            zvTest::MessageCapture capture;
+            zvAgentNnMachine_FreeEntry(t, const_cast<zvpAgentNnEntry*>(ownerBefore[i]));
+            EXPECT_TRUE(capture.hasId(0xF0FF0083)) << i;
+        }
+        EXPECT_EQ(before, entriesOf(t));
+        EXPECT_EQ(ownerBefore, entriesOf(owner));
+    };
+    grow(track, 240);
+    grow(other, 240);
+    ASSERT_EQ(80, track.m_sectors.getSize());
+    {
+        zvTest::MessageCapture capture; // no own entry is refused
+        destroySome(track, 60);
+        destroySome(other, 10);
+        grow(track, 60); // sectors the table does not know yet
+        destroySome(track, 60);
+        zvAgentNnMachine_AppendTrack(track, other); // other's sectors join track at new positions
+        destroySome(track, 120);
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    }
+    expectSound(track);
+    // Other's table still names the sectors it gave away, track's the ones it freed.
+    grow(other, 210);
+    expectRefused(other, track);
+    expectRefused(track, other);
+    expectSound(track);
+    expectSound(other);
+    zvTest::MessageCapture capture;
+    zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+    zvAgentNnMachine_DestroyTrack(other, island.m_dispatcher, ZV_NULL);
+}
+
 TEST(zvAgentNnMachine, RandomEditsKeepEveryLinkSound)
 {
     std::mt19937 rng(105);

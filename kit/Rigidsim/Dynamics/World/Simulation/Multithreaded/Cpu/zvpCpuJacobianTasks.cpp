@@ -20,6 +20,13 @@ namespace
     /// Set-up callbacks are asked for by request bits 0, 1 and 3.
     constexpr zvUint8 SETUP_CALLBACK_BITS = 0x0B;
     constexpr zvUint8 FIRST_LATE_PRIORITY = zvpConstraintInstance::PRIORITY_TOI_HIGHER;
+    constexpr int RECORDS_AHEAD = 8;
+    using CallbackPair = zvpBuildJacobianTaskCollection::CallbackPair;
+
+    bool wantsSetupCallback(const zvConstraintInternal& c)
+    {
+        return (c.m_callbackRequest & SETUP_CALLBACK_BITS) != 0;
+    }
 
     bool isAligned16(const void* p)
     {
@@ -144,10 +151,13 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTas
     char* temps = s.m_solverTemps;
     for (int i = 0; i < numEntries; i++)
     {
+        // The batches pick records all over the island: each one is a miss unless fetched ahead.
+        if (i + RECORDS_AHEAD < numEntries)
+            __builtin_prefetch(entries[i + RECORDS_AHEAD].m_internal, 0, 0);
         const zvConstraintInternal& c = *entries[i].m_internal;
         zvpBuildJacobianTask::AtomInfo& info = task->m_atomInfos[i];
-        if (c.m_callbackRequest & SETUP_CALLBACK_BITS)
-            s.m_callbacks.pushBack({&c, &info});
+        if (wantsSetupCallback(c) && s.m_callbacks != ZV_NULL)
+            s.m_callbacks[s.m_numCallbacks++] = {&c, &info};
         info.m_atoms = c.m_atoms;
         info.m_atomsSize = c.m_atomsSize;
         info.m_instance = c.m_constraint;
@@ -184,10 +194,10 @@ void zvpReleaseJacobianCallbacks(zvpBuildJacobianTaskCollection& tasks)
         return;
     islandOfFirstCallback(tasks).m_islandAccessMark.unmarkForRead();
     zvMemoryRouter::getInstance().heap().freeBlock(tasks.m_callbackConstraints,
-                                                   tasks.m_numCallbackConstraints *
-                                                       int(sizeof(zvpBuildJacobianTaskCollection::CallbackPair)));
+                                                   tasks.m_callbackCapacity * int(sizeof(CallbackPair)));
     tasks.m_callbackConstraints = ZV_NULL;
     tasks.m_numCallbackConstraints = 0;
+    tasks.m_callbackCapacity = 0;
 }
 
 bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBatch, zvpBuildJacobianTaskHeader* header,
@@ -199,6 +209,7 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     lists[0].reserve(island->m_numConstraints);
     lists[1].reserve(island->m_numConstraints);
     int numChains = 0;
+    int numCallbacks = 0;
     for (int j = 0; j < numEntities; j++)
     {
         zvpIslandPrefetch::constraintsAhead(island->m_entities.begin(), numEntities, j);
@@ -212,6 +223,7 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
         {
             ZV_ASSERT(0xAD875DDD, c.getMasterEntity()->m_storageIndex == j, "Body storage index corrupted?");
             numChains += isChain(c) ? 1 : 0;
+            numCallbacks += wantsSetupCallback(c) ? 1 : 0;
             const zvpJacobianTaskEntry entry = {&c, indexInIsland(c.m_entities[0], island),
                                                 indexInIsland(c.m_entities[1], island)};
             lists[c.m_priority >= FIRST_LATE_PRIORITY ? 1 : 0].pushBack(entry);
@@ -231,6 +243,14 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     header->m_solveInSingleThread = header->m_solveInSingleThreadOnPpuOnly = s.m_makeSolveTasks ? 0 : 1;
     s.m_schemas = reinterpret_cast<char*>(header->m_schemasBase);
     s.m_solverTemps = static_cast<char*>(header->m_solverTempBase);
+    // The tasks write the pairs straight into the block the callback job reads.
+    bool callbacksRefused = false;
+    if (numCallbacks > 0)
+    {
+        s.m_callbacks = static_cast<CallbackPair*>(
+            zvMemoryRouter::getInstance().heap().allocateBlock(numCallbacks * int(sizeof(CallbackPair))));
+        callbacksRefused = s.m_callbacks == ZV_NULL;
+    }
 
     zvArray<zvUint32> marks;
     marks.setSize(numEntities);
@@ -340,23 +360,17 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     ZV_ASSERT(0xF032EDDF, s.m_schemas <= static_cast<const char*>(header->m_solverTempBase),
               "(void*)schemas <= taskHeader->m_solverTempBase");
 
-    if (!s.m_callbacks.isEmpty())
+    if (s.m_numCallbacks > 0)
     {
-        const int n = s.m_callbacks.getSize();
-        void* pairs = zvMemoryRouter::getInstance().heap().allocateBlock(
-            n * int(sizeof(zvpBuildJacobianTaskCollection::CallbackPair)));
-        if (pairs != ZV_NULL)
-        {
-            std::memcpy(pairs, s.m_callbacks.begin(),
-                        std::size_t(n) * sizeof(zvpBuildJacobianTaskCollection::CallbackPair));
-            tasksOut.m_callbackConstraints = static_cast<zvpBuildJacobianTaskCollection::CallbackPair*>(pairs);
-            tasksOut.m_numCallbackConstraints = n;
-            // Held until the callbacks have run.
-            islandOfFirstCallback(tasksOut).m_islandAccessMark.markForRead();
-        }
-        else
-            ok = false;
+        tasksOut.m_callbackConstraints = s.m_callbacks;
+        tasksOut.m_numCallbackConstraints = s.m_numCallbacks;
+        tasksOut.m_callbackCapacity = numCallbacks;
+        // Held until the callbacks have run.
+        islandOfFirstCallback(tasksOut).m_islandAccessMark.markForRead();
     }
+    else if (s.m_callbacks != ZV_NULL) // a refused task kept every callback out
+        zvMemoryRouter::getInstance().heap().freeBlock(s.m_callbacks, numCallbacks * int(sizeof(CallbackPair)));
+    ok = ok && !callbacksRefused;
     if (s.m_makeSolveTasks)
     {
         int numSolve = 0;

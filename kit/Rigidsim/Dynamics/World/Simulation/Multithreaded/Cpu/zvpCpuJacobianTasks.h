@@ -38,8 +38,10 @@ struct zvpJacobianTaskBuildState
     /// Where the next task's schemas and temporaries go.
     char* m_schemas = ZV_NULL;
     char* m_solverTemps = ZV_NULL;
-    /// Constraints that asked for set-up callbacks, with their atom information.
-    zvArray<zvpBuildJacobianTaskCollection::CallbackPair> m_callbacks;
+    /// Constraints that asked for set-up callbacks, with their atom information: room for every such
+    /// constraint of the island (null when the heap refused it), and the pairs written so far.
+    zvpBuildJacobianTaskCollection::CallbackPair* m_callbacks = ZV_NULL;
+    int m_numCallbacks = 0;
 };
 
 /// Saves the entries as one build task (and, with solve tasks, its solve task) in batch batchIndex.
