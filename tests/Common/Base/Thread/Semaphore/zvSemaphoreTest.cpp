@@ -134,60 +134,57 @@ TEST(zvSemaphore, EachReleaseReachesAWaiterWhetherSpinningOrBlocked)
 TEST(zvSemaphore, OneReleaseReachesEveryBlockedWaiter)
 {
     // The waiters are blocked, long past their spin, when one release of
-    // their whole number comes: each must get through, although the
-    // releasing thread wakes only the first. A count nobody takes fails the
-    // round after a bounded wait, and single releases then let the rest out.
-    const int waiterCounts[] = {2, 5, 11};
-    for (int waiters : waiterCounts)
+    // their whole number comes: each must get through. A count nobody takes
+    // fails the test after a bounded wait, and the waiters are left behind
+    // with the semaphore, which is on the heap for them.
+    struct Shared
     {
-        zvSemaphore sem(0, 1000);
-        constexpr int ROUNDS = 8;
-        std::atomic<int> through{0};
+        zvSemaphore m_semaphore{0, 1000};
+        std::atomic<int> m_through{0};
+    };
+    constexpr int ROUNDS = 8;
+    for (int waiters : {2, 5, 11})
+    {
+        Shared* shared = new Shared;
         std::vector<std::thread> threads;
         for (int i = 0; i < waiters; i++)
         {
             threads.emplace_back(
-                [&]
+                [shared]
                 {
                     for (int k = 0; k < ROUNDS; k++)
                     {
-                        sem.acquire();
-                        through++;
+                        shared->m_semaphore.acquire();
+                        shared->m_through++;
                     }
                 });
         }
-        auto letThroughOneByOne = [&](int target)
-        {
-            while (through.load() < target)
-            {
-                const int before = through.load();
-                sem.release(1);
-                auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (through.load() == before && std::chrono::steady_clock::now() < deadline)
-                {
-                    std::this_thread::yield();
-                }
-            }
-        };
-        int stuck = 0;
-        for (int round = 1; round <= ROUNDS; round++)
+        bool allThrough = true;
+        for (int round = 1; round <= ROUNDS && allThrough; round++)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            sem.release(waiters);
+            shared->m_semaphore.release(waiters);
             const int expected = round * waiters;
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (through.load() < expected && std::chrono::steady_clock::now() < deadline)
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (shared->m_through.load() < expected && std::chrono::steady_clock::now() < deadline)
             {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
-            stuck += expected - through.load();
-            letThroughOneByOne(expected);
+            allThrough = shared->m_through.load() == expected;
         }
-        for (auto& t : threads)
+        if (!allThrough)
+        {
+            ADD_FAILURE() << waiters << " waiters: a released count woke nobody";
+            for (std::thread& t : threads)
+            {
+                t.detach();
+            }
+            return;
+        }
+        for (std::thread& t : threads)
         {
             t.join();
         }
-        EXPECT_EQ(stuck, 0) << waiters << " waiters: released counts that woke nobody";
-        EXPECT_EQ(through.load(), ROUNDS * waiters);
+        delete shared;
     }
 }

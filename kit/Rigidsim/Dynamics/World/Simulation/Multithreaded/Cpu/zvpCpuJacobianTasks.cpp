@@ -157,7 +157,12 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTas
         const zvConstraintInternal& c = *entries[i].m_internal;
         zvpBuildJacobianTask::AtomInfo& info = task->m_atomInfos[i];
         if (wantsSetupCallback(c) && s.m_callbacks != ZV_NULL)
-            s.m_callbacks[s.m_numCallbacks++] = {&c, &info};
+        {
+            // The block holds the callbacks counted before the batches; none is written past it.
+            ZV_ASSERT(0x3C91A5E7, s.m_numCallbacks < s.m_callbackCapacity, "More set-up callbacks than counted");
+            if (s.m_numCallbacks < s.m_callbackCapacity)
+                s.m_callbacks[s.m_numCallbacks++] = {&c, &info};
+        }
         info.m_atoms = c.m_atoms;
         info.m_atomsSize = c.m_atomsSize;
         info.m_instance = c.m_constraint;
@@ -250,6 +255,7 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
         s.m_callbacks = static_cast<CallbackPair*>(
             zvMemoryRouter::getInstance().heap().allocateBlock(numCallbacks * int(sizeof(CallbackPair))));
         callbacksRefused = s.m_callbacks == ZV_NULL;
+        s.m_callbackCapacity = callbacksRefused ? 0 : numCallbacks;
     }
 
     zvArray<zvUint32> marks;

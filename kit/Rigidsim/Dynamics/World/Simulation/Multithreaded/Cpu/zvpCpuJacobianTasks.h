@@ -42,6 +42,7 @@ struct zvpJacobianTaskBuildState
     /// constraint of the island (null when the heap refused it), and the pairs written so far.
     zvpBuildJacobianTaskCollection::CallbackPair* m_callbacks = ZV_NULL;
     int m_numCallbacks = 0;
+    int m_callbackCapacity = 0;
 };
 
 /// Saves the entries as one build task (and, with solve tasks, its solve task) in batch batchIndex.
