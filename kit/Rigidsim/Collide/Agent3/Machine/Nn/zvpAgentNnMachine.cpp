@@ -381,7 +381,9 @@ namespace
     /// Below this many sectors the scan is as quick as the look-up.
     constexpr int MIN_SECTORS_BY_ADDRESS = 64;
     constexpr int GRANULE_SHIFT = 9;
-    static_assert(1 << GRANULE_SHIFT <= SECTOR_SIZE, "one sector's data begins in a granule at most");
+    // A granule of a sector's size: at most one sector's data begins in a granule, and an entry lies in
+    // the granule where its sector's data begins or in the next.
+    static_assert(1 << GRANULE_SHIFT == SECTOR_SIZE, "a granule is one sector's data");
 
     using SectorPosition = zvpAgentNnTrack::SectorPosition;
 
