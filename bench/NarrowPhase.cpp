@@ -163,10 +163,15 @@ namespace
     {
         Scene s(true);
         zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK);
+        std::vector<zvpAgentNnEntry*> entries(NUM_PAIRS);
         for (int i = 0; i < NUM_PAIRS; ++i)
         {
+            // The dispatcher numbers its agents as they register: ask it for the box pair's.
+            int type, flipped;
+            zvAgentNnMachine_GetAgentType(&s.a(i), &s.b(i), s.input, type, flipped);
             zvpAgentNnEntry* e =
-                zvAgentNnMachine_CreateAgent(track, &s.a(i), &s.a(i), &s.b(i), &s.b(i), 0, 2, s.input, &s.mgr);
+                zvAgentNnMachine_CreateAgent(track, &s.a(i), &s.a(i), &s.b(i), &s.b(i), 0, type, s.input, &s.mgr);
+            entries[size_t(i)] = e;
             zvpAgentNnMachineTimEntry* tim = static_cast<zvpAgentNnMachineTimEntry*>(e);
             tim->m_timeOfSeparatingNormal = s.input.m_stepInfo.m_startTime;
             tim->m_separatingNormal.set(1, 0, 0, 0.5f);
@@ -183,6 +188,9 @@ namespace
         state.counters["skipped"] = skipped;
         state.counters["ns/entry"] = benchmark::Counter(double(NUM_PAIRS) * state.iterations() / 1e9,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        // A track is emptied before it is destroyed.
+        for (int i = NUM_PAIRS - 1; i >= 0; --i)
+            zvAgentNnMachine_DestroyAgentEntry(track, entries[size_t(i)], s.dispatcher, ZV_NULL);
         zvAgentNnMachine_DestroyTrack(track, s.dispatcher, ZV_NULL);
     }
     BENCHMARK(BM_KitProcessTrackDiscreteTimSkipped)->MinTime(0.2);
