@@ -1,5 +1,6 @@
 #include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
 
+#include <Rigidsim/Collide/Shape/Convex/Cylinder/zvpRayLineAxisLine.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereRayCast.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
@@ -99,22 +100,23 @@ bool zvpCapsuleShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCast
     zvVector4f d, ab;
     d.setSub(input.m_to, p);
     ab.setSub(B, A);
+    zvVector4f normal;
+    zvSimdReal fraction;
+    int hitType = HIT_BODY;
 
     do
     {
+        // Most rays pass the axis line farther than the radius. The plain products of the early test settle
+        // most of them before the reciprocals of the exact distance below, which then misses too: its points
+        // lie on the two lines, at most about |A - p| / sin(angle) from p and A, and a cull needs sin^2 above
+        // 2^-14. Every test here only rejects and NaN never culls, so their order changes no result.
+        if (zvpRayLineAxisLine::rayLineMissesAxisLine(p, d, A, ab, ab.lengthSquared<3>(), r2))
+            break;
         if (!p.isOk<3>() || !d.isOk<3>())
             break;
-        // Most rays miss the axis line by more than the radius: that test goes first (both tests only
-        // reject, so their order does not change a result).
         zvSimdReal dist2, s;
         closestPointRayLineAxisLine(p, d, A, ab, dist2, s);
         if (dist2.isGreater(r2))
-            break;
-
-        // Starts strictly inside never hit.
-        zvVector4f c;
-        closestPointOnSegmentNoCheck(p, A, B, c);
-        if (r2.isGreater(p.distanceToSquared(c)))
             break;
 
         const zvSimdReal ab2 = ab.lengthSquared<3>();
@@ -149,14 +151,12 @@ bool zvpCapsuleShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCast
         const zvSimdReal g = x.dot<3>(l) - A.dot<3>(l);
         if (v.isGreaterEqualZero() && g.isGreaterZero() && g.isLess(h))
         {
-            zvVector4f onAxis, n;
+            zvVector4f onAxis;
             onAxis.setAddMul(A, l, g);
-            n.setSub(x, onAxis);
-            n.normalize<3>();
-            output.m_normal = n;
-            output.m_hitFraction = v.getReal();
-            output.m_extraInfo = HIT_BODY;
-            output.setKey(ZV_INVALID_SHAPE_KEY);
+            normal.setSub(x, onAxis);
+            normal.normalize<3>();
+            fraction = v;
+            hitType = HIT_BODY;
             hit = true;
             break;
         }
@@ -174,16 +174,28 @@ bool zvpCapsuleShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCast
         zvVector4f from, to;
         from.setSub(p, centre);
         to.setSub(input.m_to, centre);
-        zvSimdReal fraction = early;
-        zvVector4f n;
-        if (zvpSphereRayCast::castRayAgainstSphere(from, to, r, false, fraction, n) == zvpSphereShape::RAY_SPHERE_MISS)
+        fraction = early;
+        if (zvpSphereRayCast::castRayAgainstSphere(from, to, r, false, fraction, normal) ==
+            zvpSphereShape::RAY_SPHERE_MISS)
             break;
-        output.m_normal = n;
-        output.m_hitFraction = fraction.getReal();
-        output.m_extraInfo = capB ? HIT_CAP1 : HIT_CAP0;
-        output.setKey(ZV_INVALID_SHAPE_KEY);
+        hitType = capB ? HIT_CAP1 : HIT_CAP0;
         hit = true;
     } while (false);
+
+    // Starts strictly inside never hit. Only a hit needs the test: it rejects, as the tests above do.
+    if (hit)
+    {
+        zvVector4f c;
+        closestPointOnSegmentNoCheck(p, A, B, c);
+        hit = !r2.isGreater(p.distanceToSquared(c));
+    }
+    if (hit)
+    {
+        output.m_normal = normal;
+        output.m_hitFraction = fraction.getReal();
+        output.m_extraInfo = hitType;
+        output.setKey(ZV_INVALID_SHAPE_KEY);
+    }
 
     ZV_TIMER_END();
     return hit;

@@ -10,6 +10,7 @@
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
 #include <Support/zvTestSupport.h>
+#include "../zvpAxisRayTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -137,15 +138,6 @@ namespace
         return hit;
     }
 
-    /// Every field a cast writes, bit for bit (the deeper key levels are never set here).
-    bool sameBits(const zvpShapeRayCastOutput& x, const zvpShapeRayCastOutput& y)
-    {
-        return std::memcmp(&x.m_normal, &y.m_normal, sizeof(x.m_normal)) == 0 &&
-               std::memcmp(&x.m_hitFraction, &y.m_hitFraction, sizeof(x.m_hitFraction)) == 0 &&
-               x.m_extraInfo == y.m_extraInfo && x.m_shapeKeys[0] == y.m_shapeKeys[0] &&
-               x.m_shapeKeyIndex == y.m_shapeKeyIndex;
-    }
-
     struct Counts
     {
         int rays = 0, hits = 0, rimRays = 0, rimHits = 0;
@@ -165,7 +157,7 @@ namespace
         ASSERT_EQ(hitNow, hitBefore) << "from (" << from.getComponent<0>() << ", " << from.getComponent<1>() << ", "
                                      << from.getComponent<2>() << ") to (" << to.getComponent<0>() << ", "
                                      << to.getComponent<1>() << ", " << to.getComponent<2>() << ")";
-        ASSERT_TRUE(sameBits(now, before));
+        ASSERT_TRUE(zvpAxisRayTestUtil::sameBits(now, before));
         ++counts.rays;
         counts.hits += hitNow;
         counts.rimRays += rim;
@@ -175,16 +167,7 @@ namespace
 
 TEST(zvpCylinderRayEarlyMiss, SameBitsAsTheFullCast)
 {
-    std::mt19937 rng(31);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::uniform_real_distribution<float> size(0.2f, 2.0f);
-    std::normal_distribution<float> g(0.0f, 1.0f);
-    auto unit = [&]()
-    {
-        zvVector4f v(g(rng), g(rng), g(rng), 0.0f);
-        v.normalize<3>();
-        return v;
-    };
+    zvpAxisRayTestUtil::Rays rays(31);
     zvTest::MessageCapture cap;
     Counts counts;
     const float scales[] = {1e-3f, 1.0f, 1.0f, 1.0f, 1e3f};
@@ -193,45 +176,30 @@ TEST(zvpCylinderRayEarlyMiss, SameBitsAsTheFullCast)
     {
         const float scale = scales[shapeIndex % 5];
         const float offset = offsets[shapeIndex % 4];
-        const zvVector4f centre(offset * u(rng), offset * u(rng), offset * u(rng), 0.0f);
-        const zvVector4f axisDir = unit();
-        const float halfLength = size(rng) * scale;
+        const zvVector4f centre(offset * rays.u(), offset * rays.u(), offset * rays.u(), 0.0f);
+        const zvVector4f axisDir = rays.unit();
+        const float halfLength = rays.size() * scale;
         zvVector4f a, b;
         a.setSubMul(centre, axisDir, zvSimdReal(halfLength));
         b.setAddMul(centre, axisDir, zvSimdReal(halfLength));
-        const zvpCylinderShape s(a, b, size(rng) * 0.5f * scale, (shapeIndex % 3) * 0.05f * scale);
+        const zvpCylinderShape s(a, b, rays.size() * 0.5f * scale, (shapeIndex % 3) * 0.05f * scale);
         const float R = s.m_cylRadius + s.m_radius;
         const float reach = 4.0f * (halfLength + R);
 
         for (int i = 0; i < 300; ++i)
         {
-            const float f = (i % 5 == 0) ? 0.5f + 0.5f * std::abs(u(rng)) : 1.0f;
+            const float f = (i % 5 == 0) ? 0.5f + 0.5f * std::abs(rays.u()) : 1.0f;
             // Random rays through the neighbourhood of the shape.
             {
-                zvVector4f from, aim, to;
-                from.setAddMul(centre, unit(), zvSimdReal(reach));
-                aim.setAddMul(centre, unit(), zvSimdReal(reach * 0.3f * std::abs(u(rng))));
-                to.setSub(aim, from);
-                to.setAddMul(from, to, zvSimdReal(1.0f + std::abs(u(rng))));
+                zvVector4f from, to;
+                rays.random(centre, reach, from, to);
                 check(s, from, to, f, false, counts);
             }
             // Rays whose line passes the axis line at R (1 + eps): the rim of the early test. The closest
             // point lies on the axis within or just beyond the caps.
             {
-                zvVector4f side = unit();
-                side.setSubMul(side, axisDir, side.dot<3>(axisDir));
-                side.normalize<3>();
-                zvVector4f dir;
-                dir.setCross(side, axisDir);
-                dir.addMul(axisDir, zvSimdReal(u(rng) * ((i % 7 == 0) ? 1e3f : 1.0f)));
-                dir.normalize<3>();
-                const float rel = std::ldexp(u(rng), -int(rng() % 24));
-                zvVector4f closest;
-                closest.setAddMul(centre, axisDir, zvSimdReal(1.3f * halfLength * u(rng)));
-                closest.addMul(side, zvSimdReal(R * (1.0f + rel)));
                 zvVector4f from, to;
-                from.setSubMul(closest, dir, zvSimdReal(reach));
-                to.setAddMul(closest, dir, zvSimdReal(reach * (0.5f + std::abs(u(rng)))));
+                rays.rim(centre, axisDir, 1.3f * halfLength, R, reach, i % 7 == 0, from, to);
                 check(s, from, to, f, true, counts);
                 if (i % 10 == 0)
                     check(s, from, from, f, true, counts); // zero length
