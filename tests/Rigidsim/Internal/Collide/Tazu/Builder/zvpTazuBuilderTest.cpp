@@ -65,6 +65,21 @@ namespace
         in.m_enableChunkSubdivision = chunked;
         return in;
     }
+
+    /// FNV-1a over a code's bytes, domain and build type.
+    zvUint64 pinHash(const zvpTazuCode* code)
+    {
+        zvUint64 h = 0xcbf29ce484222325ull;
+        const auto mix = [&h](const void* p, std::size_t n)
+        {
+            for (std::size_t i = 0; i < n; ++i)
+                h = (h ^ static_cast<const zvUint8*>(p)[i]) * 0x100000001b3ull;
+        };
+        mix(code->m_data.begin(), std::size_t(code->m_data.getSize()));
+        mix(&code->m_info, sizeof(code->m_info));
+        mix(&code->m_buildType, sizeof(code->m_buildType));
+        return h;
+    }
 } // namespace
 
 TEST(TazuCodeGenerator, WritesInFrontBigEndianAndGrows)
@@ -526,15 +541,7 @@ TEST(TazuBuildEntry, CodeBytesArePinnedForSeededScenes)
         zvTest::MessageCapture cap;
         Built c(zvpTazuUtility::buildTazuCode(&s, in));
         ASSERT_TRUE(c.code);
-        zvUint64 h = 0xcbf29ce484222325ull;
-        const auto mix = [&h](const void* p, std::size_t n)
-        {
-            for (std::size_t i = 0; i < n; ++i)
-                h = (h ^ static_cast<const zvUint8*>(p)[i]) * 0x100000001b3ull;
-        };
-        mix(c.code->m_data.begin(), std::size_t(c.code->m_data.getSize()));
-        mix(&c.code->m_info, sizeof(c.code->m_info));
-        mix(&c.code->m_buildType, sizeof(c.code->m_buildType));
+        const zvUint64 h = pinHash(c.code);
         EXPECT_EQ(h, r.hash) << "seed " << r.seed << std::hex << " hash 0x" << h;
     }
 }
@@ -564,6 +571,55 @@ TEST(TazuBuildEntry, CodeBytesArePinnedForLatticeScenes)
         for (const zvUint8 b : dataBytes(c.code))
             h = (h ^ b) * 0x100000001b3ull;
         EXPECT_EQ(h, r.hash) << "side " << r.side << std::hex << " hash 0x" << h;
+    }
+}
+
+// Pins at the benchmark's size, where the splitter's sorts and sweeps run on
+// slices far longer than the small scenes reach: the rolling grid itself, and
+// a random scene snapped to half units whose minima tie on every direction.
+TEST(TazuBuildEntry, CodeBytesArePinnedForLargeScenes)
+{
+    enum Kind
+    {
+        ROLLING_GRID,
+        SNAPPED_RANDOM,
+        LATTICE
+    };
+    struct Row
+    {
+        Kind kind;
+        int size;
+        bool cached;
+        bool chunked;
+        zvUint64 hash;
+    };
+    const Row rows[] = {{ROLLING_GRID, 100000, true, false, 0x5a451c43c49aa707ull},
+                        {ROLLING_GRID, 100000, false, false, 0xb44bfee12c16d907ull},
+                        {SNAPPED_RANDOM, 100000, true, false, 0x70ea30d467792dd8ull},
+                        {LATTICE, 224, true, true, 0xba127f88c6af6f78ull}};
+    for (const Row& r : rows)
+    {
+        Scene s;
+        if (r.kind == ROLLING_GRID)
+            fillRollingGrid(s, r.size);
+        else if (r.kind == LATTICE)
+            fillGrid(s, r.size);
+        else
+        {
+            fill(s, r.size, 24, 0.3, 400.0f);
+            for (Child& c : s.m_children)
+            {
+                for (auto& v : c.p)
+                    for (zvReal& x : v)
+                        x = std::round(x * 2.0f) * 0.5f;
+                c.r = std::max(0.5f, std::round(c.r * 2.0f) * 0.5f);
+            }
+        }
+        zvTest::MessageCapture cap;
+        Built c(zvpTazuUtility::buildTazuCode(&s, buildInput(r.cached, r.chunked)));
+        ASSERT_TRUE(c.code);
+        const zvUint64 h = pinHash(c.code);
+        EXPECT_EQ(h, r.hash) << "kind " << r.kind << " size " << r.size << std::hex << " hash 0x" << h;
     }
 }
 
