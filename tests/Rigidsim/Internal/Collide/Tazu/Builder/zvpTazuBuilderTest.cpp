@@ -409,7 +409,7 @@ TEST(TazuBuildEntry, OutOfTemporaryMemoryGivesNullAndReturnsWhatItTook)
     s.m_children.push_back(sphereAt(20, 2, 3, 1));
     zvMemoryRouter& router = zvMemoryRouter::getInstance();
     zvMemoryAllocator& temp = router.temp();
-    // The splitter's candidate list, then the maxima beside it, is refused.
+    // The scratch block, then the splitter's list of maxima, is refused.
     for (int granted : {0, 1})
     {
         zvTest::FailingAllocator failing(granted);
