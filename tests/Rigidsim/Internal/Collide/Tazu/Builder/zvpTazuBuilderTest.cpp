@@ -219,6 +219,51 @@ TEST(TazuMediators, CachedMediatorProjectsNonConvexChildLive)
     }
 }
 
+// Without room for the direction table the cached extents are looked up by
+// entry instead; every projection must come out the same bits.
+TEST(TazuMediators, CachedMediatorWithoutItsTableAnswersTheSame)
+{
+    Scene s;
+    fill(s, 300, 9, 0.5);
+    s.m_children[17].convex = false;
+    zvpTazuCodeGenerator g(16);
+    zvpTazuDefaultAssembler a(zvpTazuAssembler::zvpTazuAssemblerParams(), &g, ZV_NULL);
+    const zvpTazuSplittingPlaneDirection* dirs = a.getSplittingPlaneDirections();
+    zvTest::MessageCapture cap;
+    zvpTazuCachedShapeMediator withTable(&s);
+    withTable.setSplittingPlaneDirections(dirs, 13);
+    std::vector<zvpTazuCompilerPrimitive> expect(300), got(300);
+    withTable.getPrimitives(expect.data());
+
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& heap = router.heap();
+    // The records, the entries of the children and the extents by entry are granted; the table is refused.
+    zvTest::FailingAllocator failing(3);
+    router.setHeap(&failing);
+    {
+        zvpTazuCachedShapeMediator m(&s);
+        m.setSplittingPlaneDirections(dirs, 13);
+        EXPECT_EQ(failing.getNumAllocations(), 3);
+        EXPECT_EQ(failing.getNumBlocksInUse(), 3);
+        m.getPrimitives(got.data());
+        for (int d = 0; d < 13; ++d)
+        {
+            zvReal lo[2], hi[2];
+            withTable.projectAndStorePrimitives(dirs[d].m_direction, d, expect.data(), 300, lo[0], hi[0]);
+            m.projectAndStorePrimitives(dirs[d].m_direction, d, got.data(), 300, lo[1], hi[1]);
+            EXPECT_EQ(lo[0], lo[1]) << d;
+            EXPECT_EQ(hi[0], hi[1]) << d;
+            int wrong = 0;
+            for (int i = 0; i < 300; ++i)
+                wrong += got[size_t(i)].m_extent.m_min != expect[size_t(i)].m_extent.m_min ||
+                         got[size_t(i)].m_extent.m_max != expect[size_t(i)].m_extent.m_max;
+            EXPECT_EQ(wrong, 0) << "direction " << d;
+        }
+    }
+    router.setHeap(&heap);
+    EXPECT_EQ(failing.getNumBlocksInUse(), 0);
+}
+
 TEST(TazuAssembler, JumpAndSplitForms)
 {
     zvpTazuCodeGenerator g(1024);
