@@ -238,4 +238,31 @@ namespace zvTazuBuildTest
                     s.m_children.push_back(c);
                 }
     }
+
+    /// The benchmark's rolling grid: side x side unit quads, two triangles
+    /// each, heights 2 sin(0.1 x) cos(0.13 z), cut at numTriangles.
+    inline void fillRollingGrid(Scene& s, int numTriangles)
+    {
+        s.m_children.clear();
+        const int side = int(std::ceil(std::sqrt(numTriangles / 2.0)));
+        const auto vertex = [](Child& c, int v, int x, int z)
+        {
+            c.p[v][0] = zvReal(x);
+            c.p[v][1] = zvReal(2.0 * std::sin(x * 0.1) * std::cos(z * 0.13));
+            c.p[v][2] = zvReal(z);
+        };
+        for (int z = 0; z < side; ++z)
+            for (int x = 0; x < side && int(s.m_children.size()) < numTriangles; ++x)
+                for (int half = 0; half < 2 && int(s.m_children.size()) < numTriangles; ++half)
+                {
+                    Child c;
+                    c.sphere = false;
+                    c.r = 0.0f;
+                    // (x, z), (x + 1, z), (x, z + 1), then (x + 1, z), (x + 1, z + 1), (x, z + 1).
+                    vertex(c, 0, x + half, z);
+                    vertex(c, 1, x + 1, z + half);
+                    vertex(c, 2, x, z + 1);
+                    s.m_children.push_back(c);
+                }
+    }
 } // namespace zvTazuBuildTest

@@ -65,6 +65,21 @@ namespace
         in.m_enableChunkSubdivision = chunked;
         return in;
     }
+
+    /// FNV-1a over a code's bytes, domain and build type.
+    zvUint64 pinHash(const zvpTazuCode* code)
+    {
+        zvUint64 h = 0xcbf29ce484222325ull;
+        const auto mix = [&h](const void* p, std::size_t n)
+        {
+            for (std::size_t i = 0; i < n; ++i)
+                h = (h ^ static_cast<const zvUint8*>(p)[i]) * 0x100000001b3ull;
+        };
+        mix(code->m_data.begin(), std::size_t(code->m_data.getSize()));
+        mix(&code->m_info, sizeof(code->m_info));
+        mix(&code->m_buildType, sizeof(code->m_buildType));
+        return h;
+    }
 } // namespace
 
 TEST(TazuCodeGenerator, WritesInFrontBigEndianAndGrows)
@@ -202,6 +217,51 @@ TEST(TazuMediators, CachedMediatorProjectsNonConvexChildLive)
         EXPECT_FLOAT_EQ(lo, expect[i][0]) << i;
         EXPECT_FLOAT_EQ(hi, expect[i][1]) << i;
     }
+}
+
+// Without room for the direction table the cached extents are looked up by
+// entry instead; every projection must come out the same bits.
+TEST(TazuMediators, CachedMediatorWithoutItsTableAnswersTheSame)
+{
+    Scene s;
+    fill(s, 300, 9, 0.5);
+    s.m_children[17].convex = false;
+    zvpTazuCodeGenerator g(16);
+    zvpTazuDefaultAssembler a(zvpTazuAssembler::zvpTazuAssemblerParams(), &g, ZV_NULL);
+    const zvpTazuSplittingPlaneDirection* dirs = a.getSplittingPlaneDirections();
+    zvTest::MessageCapture cap;
+    zvpTazuCachedShapeMediator withTable(&s);
+    withTable.setSplittingPlaneDirections(dirs, 13);
+    std::vector<zvpTazuCompilerPrimitive> expect(300), got(300);
+    withTable.getPrimitives(expect.data());
+
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& heap = router.heap();
+    // The records, the entries of the children and the extents by entry are granted; the table is refused.
+    zvTest::FailingAllocator failing(3);
+    router.setHeap(&failing);
+    {
+        zvpTazuCachedShapeMediator m(&s);
+        m.setSplittingPlaneDirections(dirs, 13);
+        EXPECT_EQ(failing.getNumAllocations(), 3);
+        EXPECT_EQ(failing.getNumBlocksInUse(), 3);
+        m.getPrimitives(got.data());
+        for (int d = 0; d < 13; ++d)
+        {
+            zvReal lo[2], hi[2];
+            withTable.projectAndStorePrimitives(dirs[d].m_direction, d, expect.data(), 300, lo[0], hi[0]);
+            m.projectAndStorePrimitives(dirs[d].m_direction, d, got.data(), 300, lo[1], hi[1]);
+            EXPECT_EQ(lo[0], lo[1]) << d;
+            EXPECT_EQ(hi[0], hi[1]) << d;
+            int wrong = 0;
+            for (int i = 0; i < 300; ++i)
+                wrong += got[size_t(i)].m_extent.m_min != expect[size_t(i)].m_extent.m_min ||
+                         got[size_t(i)].m_extent.m_max != expect[size_t(i)].m_extent.m_max;
+            EXPECT_EQ(wrong, 0) << "direction " << d;
+        }
+    }
+    router.setHeap(&heap);
+    EXPECT_EQ(failing.getNumBlocksInUse(), 0);
 }
 
 TEST(TazuAssembler, JumpAndSplitForms)
@@ -394,7 +454,7 @@ TEST(TazuBuildEntry, OutOfTemporaryMemoryGivesNullAndReturnsWhatItTook)
     s.m_children.push_back(sphereAt(20, 2, 3, 1));
     zvMemoryRouter& router = zvMemoryRouter::getInstance();
     zvMemoryAllocator& temp = router.temp();
-    // The splitter's candidate list, then the maxima beside it, is refused.
+    // The scratch block, then the splitter's list of maxima, is refused.
     for (int granted : {0, 1})
     {
         zvTest::FailingAllocator failing(granted);
@@ -526,15 +586,7 @@ TEST(TazuBuildEntry, CodeBytesArePinnedForSeededScenes)
         zvTest::MessageCapture cap;
         Built c(zvpTazuUtility::buildTazuCode(&s, in));
         ASSERT_TRUE(c.code);
-        zvUint64 h = 0xcbf29ce484222325ull;
-        const auto mix = [&h](const void* p, std::size_t n)
-        {
-            for (std::size_t i = 0; i < n; ++i)
-                h = (h ^ static_cast<const zvUint8*>(p)[i]) * 0x100000001b3ull;
-        };
-        mix(c.code->m_data.begin(), std::size_t(c.code->m_data.getSize()));
-        mix(&c.code->m_info, sizeof(c.code->m_info));
-        mix(&c.code->m_buildType, sizeof(c.code->m_buildType));
+        const zvUint64 h = pinHash(c.code);
         EXPECT_EQ(h, r.hash) << "seed " << r.seed << std::hex << " hash 0x" << h;
     }
 }
@@ -564,6 +616,55 @@ TEST(TazuBuildEntry, CodeBytesArePinnedForLatticeScenes)
         for (const zvUint8 b : dataBytes(c.code))
             h = (h ^ b) * 0x100000001b3ull;
         EXPECT_EQ(h, r.hash) << "side " << r.side << std::hex << " hash 0x" << h;
+    }
+}
+
+// Pins at the benchmark's size, where the splitter's sorts and sweeps run on
+// slices far longer than the small scenes reach: the rolling grid itself, and
+// a random scene snapped to half units whose minima tie on every direction.
+TEST(TazuBuildEntry, CodeBytesArePinnedForLargeScenes)
+{
+    enum Kind
+    {
+        ROLLING_GRID,
+        SNAPPED_RANDOM,
+        LATTICE
+    };
+    struct Row
+    {
+        Kind kind;
+        int size;
+        bool cached;
+        bool chunked;
+        zvUint64 hash;
+    };
+    const Row rows[] = {{ROLLING_GRID, 100000, true, false, 0x5a451c43c49aa707ull},
+                        {ROLLING_GRID, 100000, false, false, 0xb44bfee12c16d907ull},
+                        {SNAPPED_RANDOM, 100000, true, false, 0x70ea30d467792dd8ull},
+                        {LATTICE, 224, true, true, 0xba127f88c6af6f78ull}};
+    for (const Row& r : rows)
+    {
+        Scene s;
+        if (r.kind == ROLLING_GRID)
+            fillRollingGrid(s, r.size);
+        else if (r.kind == LATTICE)
+            fillGrid(s, r.size);
+        else
+        {
+            fill(s, r.size, 24, 0.3, 400.0f);
+            for (Child& c : s.m_children)
+            {
+                for (auto& v : c.p)
+                    for (zvReal& x : v)
+                        x = std::round(x * 2.0f) * 0.5f;
+                c.r = std::max(0.5f, std::round(c.r * 2.0f) * 0.5f);
+            }
+        }
+        zvTest::MessageCapture cap;
+        Built c(zvpTazuUtility::buildTazuCode(&s, buildInput(r.cached, r.chunked)));
+        ASSERT_TRUE(c.code);
+        const zvUint64 h = pinHash(c.code);
+        EXPECT_EQ(h, r.hash) << "kind " << r.kind << " size " << r.size << std::hex << " hash 0x" << h;
     }
 }
 

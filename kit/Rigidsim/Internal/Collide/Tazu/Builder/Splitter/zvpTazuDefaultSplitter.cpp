@@ -118,18 +118,12 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
 
     zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
     const int listSize = zvMax2(params.m_maxPrimitiveSplitsPerNode, 0) + 2;
-    const int listBytes = listSize * int(sizeof(zvpTazuCompilerPrimitive*));
     const int maximaBytes = (listSize + 1) * int(sizeof(zvReal));
-    m_maxList.buffer = static_cast<zvpTazuCompilerPrimitive**>(temp.allocateBlock(listBytes));
     zvReal* maximaBlock = static_cast<zvReal*>(temp.allocateBlock(maximaBytes));
-    if (!m_maxList.buffer || !maximaBlock)
+    if (!maximaBlock)
     {
         // The sweep cannot run without its list.
         ZV_WARN(0x7A5C7D72, "The TAZU tree could not be built: out of temporary memory");
-        if (maximaBlock)
-            temp.freeBlock(maximaBlock, maximaBytes);
-        if (m_maxList.buffer)
-            temp.freeBlock(m_maxList.buffer, listBytes);
         m_maxList = zvpTazuMaxList();
         m_mediator = ZV_NULL;
         m_costFunction = ZV_NULL;
@@ -172,7 +166,6 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     m_sortRecords = ZV_NULL;
     m_sortCapacity = 0;
     temp.freeBlock(maximaBlock, maximaBytes);
-    temp.freeBlock(m_maxList.buffer, listBytes);
     m_maxList = zvpTazuMaxList();
     m_mediator = ZV_NULL;
     m_costFunction = ZV_NULL;
@@ -408,9 +401,9 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
         p.m_maxId = zvMax2(p.m_maxId, rec->m_primitiveId);
 
         while (list.m_maxima[list.m_currentNumElements - 1] < G)
-            list.lastRemovedElement = list.buffer[--list.m_currentNumElements];
+            list.removeLast();
         while (list.m_currentNumElements > limit + 1)
-            list.lastRemovedElement = list.buffer[--list.m_currentNumElements];
+            list.removeLast();
 
         p.m_G = G;
         p.m_numLeft = j;
@@ -425,9 +418,8 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
         int kHigh = 0, kLow = 0;
         if (size == 0)
         {
-            scan = list.lastRemovedElement != ZV_NULL;
-            if (scan)
-                lastRemovedMax = list.lastRemovedElement->m_extent.m_max;
+            scan = list.m_removedAny;
+            lastRemovedMax = list.m_lastRemovedMax;
             candidates = &lastRemovedMax;
             kHigh = 1;
         }
@@ -468,7 +460,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
             }
             --prevK;
         }
-        list.insert(rec);
+        list.insert(rec->m_extent.m_max);
     }
     m_maxList.clear();
 }

@@ -31,26 +31,31 @@ public:
         zvpTazuTreeNode* pop();
     };
 
-    /// Records of the current sweep that may still need duplicating, largest maximum first.
+    /// Maxima of the current sweep's records that may still need duplicating,
+    /// largest first. The sweep reads no more of a record than its maximum,
+    /// so the list keeps no pointers: a shift moves one array.
     struct zvpTazuMaxList
     {
         zvInt32 m_currentNumElements = 0;
         zvInt32 m_sizeOfArray = 0;
-        zvpTazuCompilerPrimitive** buffer = ZV_NULL;
-        /// The entries' maxima beside buffer: the sweep compares them for
-        /// every record it passes, and reading them through the pointers
-        /// put a dependent load in each step. m_maxima[-1] is +infinity,
-        /// below which no maximum lies, so the scans from the end need no
-        /// count check.
+        /// m_maxima[-1] is +infinity, below which no maximum lies, so the
+        /// scans from the end need no count check.
         zvReal* m_maxima = ZV_NULL;
-        zvpTazuCompilerPrimitive* lastRemovedElement = ZV_NULL;
+        /// The maximum last dropped from the end, valid once m_removedAny.
+        zvReal m_lastRemovedMax = 0.0f;
+        bool m_removedAny = false;
 
         /// Inline: the sweep inserts every record it passes.
-        void insert(zvpTazuCompilerPrimitive* p);
+        void insert(zvReal max);
+        void removeLast()
+        {
+            m_lastRemovedMax = m_maxima[--m_currentNumElements];
+            m_removedAny = true;
+        }
         void clear()
         {
             m_currentNumElements = 0;
-            lastRemovedElement = ZV_NULL;
+            m_removedAny = false;
         }
     };
 
@@ -106,22 +111,19 @@ private:
     zvpTazuTreeNode* takeNode(bool terminal);
 };
 
-inline void zvpTazuDefaultSplitter::zvpTazuMaxList::insert(zvpTazuCompilerPrimitive* p)
+inline void zvpTazuDefaultSplitter::zvpTazuMaxList::insert(zvReal max)
 {
     if (m_currentNumElements >= m_sizeOfArray)
     {
         ZV_ASSERT(0x5F2FC6BF, false, "m_currentNumElements < m_sizeOfArray");
         return;
     }
-    const zvReal max = p->m_extent.m_max;
     int i = m_currentNumElements;
     while (m_maxima[i - 1] < max)
     {
-        buffer[i] = buffer[i - 1];
         m_maxima[i] = m_maxima[i - 1];
         --i;
     }
-    buffer[i] = p;
     m_maxima[i] = max;
     ++m_currentNumElements;
 }

@@ -22,6 +22,7 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
     m_arrayConvexShapeData.clear();
     m_entryOfChild.clear();
     m_extentsByDirection.clear();
+    m_extentsByEntry.clear();
     m_allCached = false;
     if (m_numChildShapes < 1)
     {
@@ -32,11 +33,17 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
     const int N = m_numChildShapes;
     m_arrayConvexShapeData.reserve(N);
     m_entryOfChild.reserve(N);
-    // Out of memory leaves the table empty: lookups answer from the records.
+    // Out of memory leaves the table empty: lookups answer from the extents
+    // by entry, whose room is taken first so that they still fit then.
     if (N <= INT_MAX / 26)
+    {
+        m_extentsByEntry.reserve(26 * N);
         m_extentsByDirection.setSize(26 * N);
+    }
     if (m_extentsByDirection.getSize() != 26 * N)
         m_extentsByDirection.clearAndDeallocate();
+    else
+        m_extentsByEntry.clearAndDeallocate();
     zvReal* table = m_extentsByDirection.isEmpty() ? ZV_NULL : m_extentsByDirection.begin();
 
     // The directions by components, four per group; the last row of each
@@ -104,19 +111,23 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
             _mm_store_ps(extents[g], _mm_unpacklo_ps(lo, hi));
             _mm_store_ps(extents[g] + 4, _mm_unpackhi_ps(lo, hi));
         }
-        for (int d = 0; d < 13; ++d)
-        {
-            const zvReal lo = extents[d / 4][(d % 4) * 2], hi = extents[d / 4][(d % 4) * 2 + 1];
-            data.m_extents[d][0] = lo;
-            data.m_extents[d][1] = hi;
-            if (table)
-            {
-                table[(d * N + c) * 2] = lo;
-                table[(d * N + c) * 2 + 1] = hi;
-            }
-        }
         if (bytes && block)
             temp.freeBlock(block, bytes);
+        // The table's column of this child, or its 26 extents by entry.
+        zvReal* out = table ? table + c * 2 : m_extentsByEntry.expandBy(26);
+        if (!out)
+        {
+            // No room for them either: the child is projected live.
+            m_entryOfChild.pushBack(-1);
+            allCached = false;
+            continue;
+        }
+        const int stride = table ? 2 * N : 2;
+        for (int d = 0; d < 13; ++d)
+        {
+            out[d * stride] = extents[d / 4][(d % 4) * 2];
+            out[d * stride + 1] = extents[d / 4][(d % 4) * 2 + 1];
+        }
         m_entryOfChild.pushBack(m_arrayConvexShapeData.getSize());
         m_arrayConvexShapeData.pushBack(data);
     }

@@ -13,11 +13,11 @@ class zvpTazuCachedShapeMediator : public zvpTazuMediator
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpTazuCachedShapeMediator)
 
+    /// One per convex child; its extents live in m_extentsByDirection, or
+    /// in m_extentsByEntry where that table could not be made.
     struct zvpConvexShapeData
     {
         zvUint32 m_key;
-        /// Minimum and maximum per direction, in table order.
-        zvReal m_extents[13][2];
     };
 
     explicit zvpTazuCachedShapeMediator(const zvpShapeContainer* shapeCollection);
@@ -57,7 +57,7 @@ private:
         if (entry < 0 || entry >= m_arrayConvexShapeData.getSize())
             return ZV_NULL;
         if (m_extentsByDirection.isEmpty())
-            return m_arrayConvexShapeData[entry].m_extents[directionIndex];
+            return &m_extentsByEntry[(entry * 13 + directionIndex) * 2];
         // Rows are as long as the children were counted when the table was made.
         return &m_extentsByDirection[(directionIndex * m_numChildShapes + int(userData)) * 2];
     }
@@ -74,6 +74,10 @@ private:
     /// do not. Index (d * children + child) * 2; the rows of children without
     /// an entry stay unused.
     zvArray<zvReal> m_extentsByDirection;
+    /// Without m_extentsByDirection: minimum and maximum per entry and
+    /// direction, index (entry * 13 + d) * 2. Kept only then, as writing
+    /// every extent twice cost the build a pass over 108 bytes per child.
+    zvArray<zvReal> m_extentsByEntry;
     /// Every child has an entry and m_extentsByDirection is filled: a lookup
     /// needs no entry.
     bool m_allCached = false;
