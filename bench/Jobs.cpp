@@ -1,5 +1,6 @@
 // Job queue and task queue throughput on 1, 2, 4, 8 and all cores: the master
-// thread plus a zvCpuThreadPool drain empty jobs, a fan-out job graph (one
+// thread plus a zvCpuThreadPool drain empty jobs (timed with the master's
+// batch add before the drain, and without it), a fan-out job graph (one
 // job split by its pop hook, each piece followed up by its finish hook) and
 // a layered task graph; beside the same three shapes of work on a TBB task
 // arena of as many threads when it is installed.
@@ -134,7 +135,10 @@ namespace
         zvCpuThreadPool* m_pool;
     };
 
-    void BM_EmptyJobs(benchmark::State& state)
+    /// timeAdd false: only the drain the threads share is timed, not the
+    /// master's serial batch add before it, which at many threads costs as
+    /// much as the drain (the ring's lines were last read on other cores).
+    void emptyJobs(benchmark::State& state, bool timeAdd)
     {
         const int threads = int(state.range(0));
         const int numJobs = EMPTY_JOBS;
@@ -150,10 +154,28 @@ namespace
         }
         for (auto _ : state)
         {
+            if (!timeAdd)
+            {
+                state.PauseTiming();
+            }
             s.m_queue->addJobBatch(ptrs.data(), numJobs, zvJobQueue::JOB_LOW_PRIORITY);
+            if (!timeAdd)
+            {
+                state.ResumeTiming();
+            }
             s.run();
         }
         state.SetItemsProcessed(state.iterations() * numJobs);
+    }
+
+    void BM_EmptyJobs(benchmark::State& state)
+    {
+        emptyJobs(state, true);
+    }
+
+    void BM_EmptyJobsDrain(benchmark::State& state)
+    {
+        emptyJobs(state, false);
     }
 
     void BM_FanOutJobs(benchmark::State& state)
@@ -320,6 +342,7 @@ namespace
 BENCHMARK(BM_EmptyJobs)->Apply(threadCounts);
 BENCHMARK(BM_FanOutJobs)->Apply(threadCounts);
 BENCHMARK(BM_TaskGraph)->Apply(threadCounts);
+BENCHMARK(BM_EmptyJobsDrain)->Apply(threadCounts);
 #if defined(ZV_BENCH_HAVE_TBB)
 BENCHMARK(BM_Tbb_EmptyJobs)->Apply(threadCounts);
 BENCHMARK(BM_Tbb_FanOutJobs)->Apply(threadCounts);
