@@ -131,17 +131,44 @@ void zvpTazuLongRayVirtualMachine::processTerminal(zvpShapeKey key)
     stack.freeBlock(mem, int(sizeof(zvpShapeBufferStorage)));
 }
 
-void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint32 pos, Segment& seg,
-                                                     zvUint32 chunkOffset)
+ZV_FORCE_INLINE bool zvpTazuLongRayVirtualMachine::resumeFarSide(const FarSide& far, State& q, Segment& seg) const
 {
-    State q = query;
-    zvpTazuInstruction in;
-    while (m_guard.fetch(pos, in))
+    q = far.m_state;
+    seg = far.m_segment;
+    if (m_earlyOutFraction < 1.0f)
     {
+        endAtEarlyOut(q, seg);
+        if (far.m_index < 3)
+        {
+            const zvReal e = lane(seg.m_to, far.m_index);
+            if (far.m_rising ? e < far.m_bound : e > far.m_bound)
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, const Segment& segment,
+                                            zvUint32 chunkOffset)
+{
+    // Far sides wait here rather than in nested calls; one slot more than the walk fills itself, so a
+    // full block hands the near side to a nested walk and resumes the far side as any other.
+    FarSide pending[FAR_SIDES_PER_WALK + 1];
+    int numPending = 0;
+    State q = query;
+    Segment seg = segment;
+    zvpTazuInstruction in;
+    for (;;)
+    {
+        if (!m_guard.fetch(pos, in))
+        {
+            return;
+        }
+        bool pathEnds = false;
         switch (in.m_kind)
         {
-        case zvpTazuInstruction::RETURN:
-            return;
         case zvpTazuInstruction::RESCALE:
         {
             zvReal m;
@@ -187,42 +214,33 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
             // Crossing: the child on the start's side first.
             const bool rising = pe > pf;
             const zvReal nearBound = rising ? b1 : b2;
-            const zvReal farBound = rising ? b2 : b1;
-            const zvUint32 nearChild = rising ? in.m_lowChild : in.m_highChild;
-            const zvUint32 farChild = rising ? in.m_highChild : in.m_lowChild;
-
-            Segment nearSeg = seg;
+            FarSide& far = pending[numPending];
+            far.m_state = q;
+            far.m_segment = seg;
+            far.m_bound = rising ? b2 : b1;
+            far.m_child = rising ? in.m_highChild : in.m_lowChild;
+            far.m_chunkOffset = chunkOffset;
+            far.m_index = in.m_index;
+            far.m_rising = rising;
+            if ((pf - far.m_bound) * (pe - far.m_bound) < 0.0f)
+            {
+                far.m_segment.m_from = crossing(seg, pf, pe, far.m_bound);
+            }
             if ((pf - nearBound) * (pe - nearBound) < 0.0f)
             {
-                nearSeg.m_to = crossing(seg, pf, pe, nearBound);
+                seg.m_to = crossing(seg, pf, pe, nearBound);
             }
             if (!m_guard.enter())
             {
                 return;
             }
-            queryRayRecursive(q, nearChild, nearSeg, chunkOffset);
-            m_guard.leave();
-            if (m_guard.hasFailed())
+            pos = rising ? in.m_lowChild : in.m_highChild;
+            if (++numPending <= FAR_SIDES_PER_WALK)
             {
-                return;
+                break;
             }
-            if ((pf - farBound) * (pe - farBound) < 0.0f)
-            {
-                seg.m_from = crossing(seg, pf, pe, farBound);
-            }
-            if (m_earlyOutFraction < 1.0f)
-            {
-                endAtEarlyOut(q, seg);
-                if (in.m_index < 3)
-                {
-                    const zvReal e = lane(seg.m_to, in.m_index);
-                    if (rising ? e < b2 : e > b1)
-                    {
-                        return;
-                    }
-                }
-            }
-            pos = farChild;
+            queryRay(q, pos, seg, chunkOffset);
+            pathEnds = true;
             break;
         }
         case zvpTazuInstruction::BOUNDS8:
@@ -243,7 +261,8 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
             {
                 if (lo > e || f > hi)
                 {
-                    return;
+                    pathEnds = true;
+                    break;
                 }
                 if (e > hi)
                     seg.m_to = crossing(old, f, e, hi);
@@ -254,7 +273,8 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
             {
                 if (lo > f || e > hi)
                 {
-                    return;
+                    pathEnds = true;
+                    break;
                 }
                 if (f > hi)
                     seg.m_from = crossing(old, f, e, hi);
@@ -266,9 +286,29 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
         }
         case zvpTazuInstruction::TERMINAL:
             processTerminal((q.m_terminalOffset + in.m_value) | (((chunkOffset >> 9) << 8) & m_chunkKeyMask));
-            return;
+            pathEnds = true;
+            break;
+        case zvpTazuInstruction::RETURN:
         default:
-            return;
+            pathEnds = true;
+            break;
+        }
+        // The path ended: walk the far side of the latest crossed split that is not pruned.
+        while (pathEnds)
+        {
+            if (numPending == 0)
+            {
+                return;
+            }
+            m_guard.leave();
+            if (m_guard.hasFailed())
+            {
+                return;
+            }
+            const FarSide& far = pending[--numPending];
+            pathEnds = !resumeFarSide(far, q, seg);
+            pos = far.m_child;
+            chunkOffset = far.m_chunkOffset;
         }
     }
 }
@@ -298,7 +338,7 @@ void zvpTazuLongRayVirtualMachine::prepareAndWalk()
     seg.m_to.setSub(m_ray.m_to, off);
     seg.m_to.mul(levelScale);
     m_chunkKeyMask = m_guard.getChunkKeyMask();
-    queryRayRecursive(q, 0, seg, 0);
+    queryRay(q, 0, seg, 0);
 }
 
 bool zvpTazuLongRayVirtualMachine::castRay(const zvpShapeContainer* collection, const zvpTazuCode* code,
