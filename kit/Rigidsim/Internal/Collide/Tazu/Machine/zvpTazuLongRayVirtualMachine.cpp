@@ -62,6 +62,19 @@ namespace
         return out;
     }
 
+    /// Bound on the x, y and z of a segment point where a walk takes or recomputes it (see
+    /// zvpTazuLongRayVirtualMachine::m_numLaneDirections).
+    constexpr zvReal LANE_POINT_LIMIT = zvReal(1ull << 32);
+    /// Codes of at most this many bytes keep every walk within the limit's margin.
+    constexpr int LANE_CODE_LIMIT = 1 << 24;
+
+    ZV_FORCE_INLINE bool withinLaneLimit(const zvVector4f& p)
+    {
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), p.m_quad);
+        // NaN fails the compare as well.
+        return (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(LANE_POINT_LIMIT))) & 7) == 7;
+    }
+
     ZV_FORCE_INLINE zvReal lane(const zvVector4f& v, int i)
     {
         alignas(16) zvReal t[4];
@@ -72,7 +85,7 @@ namespace
 
 zvpTazuLongRayVirtualMachine::zvpTazuLongRayVirtualMachine()
     : m_code(ZV_NULL), m_invScale(0.0f), m_hit(0), m_earlyOutFraction(1.0f), m_rayResultPtr(ZV_NULL),
-      m_collector(ZV_NULL), m_body(ZV_NULL), m_collection(ZV_NULL), m_chunkKeyMask(0)
+      m_collector(ZV_NULL), m_body(ZV_NULL), m_collection(ZV_NULL), m_chunkKeyMask(0), m_numLaneDirections(0)
 {
 }
 
@@ -131,13 +144,17 @@ void zvpTazuLongRayVirtualMachine::processTerminal(zvpShapeKey key)
     stack.freeBlock(mem, int(sizeof(zvpShapeBufferStorage)));
 }
 
-ZV_FORCE_INLINE bool zvpTazuLongRayVirtualMachine::resumeFarSide(const FarSide& far, State& q, Segment& seg) const
+ZV_FORCE_INLINE bool zvpTazuLongRayVirtualMachine::resumeFarSide(const FarSide& far, State& q, Segment& seg)
 {
     q = far.m_state;
     seg = far.m_segment;
     if (m_earlyOutFraction < 1.0f)
     {
         endAtEarlyOut(q, seg);
+        if (!withinLaneLimit(seg.m_to))
+        {
+            m_numLaneDirections = 0;
+        }
         if (far.m_index < 3)
         {
             const zvReal e = lane(seg.m_to, far.m_index);
@@ -200,7 +217,15 @@ void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, co
             const zvReal b1 = s_directions.splitValue(in.m_index, in.m_b1);
             const zvReal b2 = s_directions.splitValue(in.m_index, in.m_b2);
             zvReal pf, pe;
-            project(s_directions.direction(in.m_index), seg, pf, pe);
+            if (in.m_index < m_numLaneDirections)
+            {
+                pf = lane(seg.m_from, in.m_index);
+                pe = lane(seg.m_to, in.m_index);
+            }
+            else
+            {
+                project(s_directions.direction(in.m_index), seg, pf, pe);
+            }
             if (b2 > pe && b2 > pf)
             {
                 pos = in.m_lowChild;
@@ -338,6 +363,10 @@ void zvpTazuLongRayVirtualMachine::prepareAndWalk()
     seg.m_to.setSub(m_ray.m_to, off);
     seg.m_to.mul(levelScale);
     m_chunkKeyMask = m_guard.getChunkKeyMask();
+    const zvReal scale = off.getComponent<3>();
+    const bool lanesExact = m_code->m_data.getSize() <= LANE_CODE_LIMIT && scale >= 0x1p-64f &&
+                            scale <= 0x1p64f && withinLaneLimit(seg.m_from) && withinLaneLimit(seg.m_to);
+    m_numLaneDirections = lanesExact ? 3 : 0;
     queryRay(q, 0, seg, 0);
 }
 

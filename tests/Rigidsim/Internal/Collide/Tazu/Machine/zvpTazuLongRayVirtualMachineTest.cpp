@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 using namespace zvTazuTest;
@@ -314,4 +315,31 @@ TEST(TazuLongRayVirtualMachine, DeepChainsKeepTheirOrderAndTooDeepReports)
     EXPECT_FALSE(cast(tooDeep, container, ray(low, high), out));
     EXPECT_TRUE(container.m_built.empty());
     EXPECT_TRUE(cap.hasId(ZV_TAZU_REPORT_TOO_DEEP)) << cap.text();
+}
+
+// Axis splits project a segment whose other lanes are infinite, or become so, to NaN: such a ray crosses the
+// split and takes the high child first. Each case is one a walk reading the axis lane alone would send low.
+TEST(TazuLongRayVirtualMachine, NonFiniteLanesProjectAsTheirSum)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    TestContainer container({wallX(300), wallX(300), wallX(300)});
+    zvpShapeRayCastOutput out;
+    // x at 10, keys 0 low and 1 high; the ray runs along +x with y infinite at its start.
+    cast(Code({0x10, 10, 10, 0x01, 0x30, 0x31}), container, ray(zvVector4f(5, inf, 5), zvVector4f(200, 5, 5)), out);
+    EXPECT_EQ(container.m_built, (Keys{1, 0}));
+    // A finite start whose y overflows in the rescale by 16 ahead of the split.
+    container.m_built.clear();
+    cast(Code({0x04, 0, 0, 0, 0x10, 10, 10, 0x01, 0x30, 0x31}), container,
+         ray(zvVector4f(0.3125f, 3e38f, 5), zvVector4f(12.5f, 5, 5)), out);
+    EXPECT_EQ(container.m_built, (Keys{1, 0}));
+    // x + y at 100 (key 0 low), the far side a y split at 10 (keys 1 low, 2 high). The collector's early-out
+    // fraction ends the far side's segment at x = -inf with y finite: the y split's end projects to NaN.
+    container.m_built.clear();
+    zvpCdBody root;
+    AllHitsCollector hits;
+    hits.m_earlyOutHitFraction = -1e38f;
+    zvpTazuRayVirtualMachine m;
+    m.castRayWithCollector(&container, Code({0x17, 50, 50, 0x01, 0x30, 0x11, 10, 10, 0x01, 0x31, 0x32}),
+                           ray(zvVector4f(5, 5, 5), zvVector4f(205, 5, 5)), root, hits);
+    EXPECT_EQ(container.m_built, (Keys{0, 2, 1}));
 }
