@@ -5,8 +5,6 @@
 #include <Rigidsim/Collide/Shape/Query/zvpRayHitCollector.h>
 #include <Rigidsim/Collide/Filter/zvpRayShapeCollectionFilter.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
-#include <Common/Base/Memory/Router/zvMemoryRouter.h>
-#include <Common/Base/Memory/Allocator/Lifo/zvLifoAllocator.h>
 #include <Common/Base/System/Error/zvError.h>
 
 namespace
@@ -114,16 +112,16 @@ void zvpTazuLongRayVirtualMachine::processTerminal(zvpShapeKey key)
         ZV_ASSERT(0x7EE30341, false, "unsigned(m_shapeKeyIndex+delta) < MAX_HIERARCHY_DEPTH");
         return;
     }
-    zvLifoAllocator& stack = zvMemoryRouter::getInstance().stack();
-    void* mem = stack.allocateBlock(int(sizeof(zvpShapeBufferStorage)));
-    zvpShapeBufferStorage& buffer = *static_cast<zvpShapeBufferStorage*>(mem);
+    // The child lives in this frame: it is gone when the call returns, as a stack block would be.
+    zvpShapeBufferStorage buffer;
     const zvpShape* child = m_collection->getChildShape(key, buffer);
     if (child)
     {
         if (m_rayResultPtr)
         {
             zvpShapeRayCastOutput& out = *m_rayResultPtr;
-            out.changeLevel(1);
+            // The test above keeps the raised level inside the key path.
+            ++out.m_shapeKeyIndex;
             const bool hit = child->castRay(m_ray, out);
             out.changeLevel(-1);
             if (hit)
@@ -141,7 +139,6 @@ void zvpTazuLongRayVirtualMachine::processTerminal(zvpShapeKey key)
             m_earlyOutFraction = m_collector->m_earlyOutHitFraction;
         }
     }
-    stack.freeBlock(mem, int(sizeof(zvpShapeBufferStorage)));
 }
 
 ZV_FORCE_INLINE bool zvpTazuLongRayVirtualMachine::resumeFarSide(const FarSide& far, State& q, Segment& seg)
