@@ -2,6 +2,7 @@
 
 #include "../zvpTazuTestCodes.h"
 #include "../zvpTazuTestShapes.h"
+#include "zvpTazuDeepChains.h"
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -261,36 +262,19 @@ TEST(TazuLongRayVirtualMachine, BuiltCodesCastTheSameChildrenInTheSameOrder)
                         });
 }
 
-// A left-deep chain of 16-bit x splits; where enter[i] is set the ray crosses the split and its high child is
-// the terminal 1000 + i, else the ray stays low. A rising ray builds the bottom terminal first, then the high
-// children from the deepest up; a falling one each high child before its low side. The order holds however
-// many far sides wait at once, and one split more than the depth limit is refused with the report.
+// A deep chain: where enter[i] is set the ray crosses split i, else it stays low. A rising ray builds the
+// bottom terminal first, then the high children from the deepest up; a falling one each high child before its
+// low side. The order holds however many far sides wait at once, and one split more than the depth limit is
+// refused with the report.
 TEST(TazuLongRayVirtualMachine, DeepChainsKeepTheirOrderAndTooDeepReports)
 {
-    auto chain = [](int depth, const std::vector<bool>& enter)
-    {
-        std::vector<zvUint8> bytes;
-        const int terminals = 7 * depth;
-        for (int i = 0; i < depth; ++i)
-        {
-            const int distance = terminals + 3 + 3 * i - 7 * (i + 1);
-            bytes.insert(bytes.end(), {0x23, 0xFF, zvUint8(enter[size_t(i)] ? 0x00 : 0xFF), 0x00, 0x00,
-                                       zvUint8(distance >> 8), zvUint8(distance & 0xFF)});
-        }
-        bytes.insert(bytes.end(), {0x51, 0x27, 0x0F}); // 9999
-        for (int i = 0; i < depth; ++i)
-            bytes.insert(bytes.end(), {0x51, zvUint8((1000 + i) >> 8), zvUint8((1000 + i) & 0xFF)});
-        return bytes;
-    };
     TestContainer container({});
     const zvVector4f low(0.5f, 5, 5), high(100, 5, 5);
     std::mt19937 rng(5);
-    for (const int depth : {1, 31, 32, 33, 64, 65, 97, 500, 1024})
-        for (int pattern = 0; pattern < 3; ++pattern)
+    for (const int depth : DEEP_CHAIN_DEPTHS)
+        for (int pattern = 0; pattern < NUM_DEEP_CHAIN_PATTERNS; ++pattern)
         {
-            std::vector<bool> enter(size_t(depth), true);
-            for (int i = 0; i < depth; ++i)
-                enter[size_t(i)] = pattern == 0 || (pattern == 1 ? (rng() & 1) != 0 : i % 3 != 0);
+            const std::vector<bool> enter = deepChainEntries(depth, pattern, rng);
             Keys rising{9999}, falling;
             for (int i = depth - 1; i >= 0; --i)
                 if (enter[size_t(i)])
@@ -299,7 +283,7 @@ TEST(TazuLongRayVirtualMachine, DeepChainsKeepTheirOrderAndTooDeepReports)
                 if (enter[size_t(i)])
                     falling.push_back(zvUint32(1000 + i));
             falling.push_back(9999);
-            Code code(chain(depth, enter));
+            Code code(deepChain(depth, enter));
             zvpShapeRayCastOutput out;
             container.m_built.clear();
             cast(code, container, ray(low, high), out);
@@ -308,7 +292,7 @@ TEST(TazuLongRayVirtualMachine, DeepChainsKeepTheirOrderAndTooDeepReports)
             cast(code, container, ray(high, low), out);
             EXPECT_EQ(container.m_built, falling) << "depth " << depth << ", pattern " << pattern;
         }
-    Code tooDeep(chain(1025, std::vector<bool>(1025, true)));
+    Code tooDeep(deepChain(1025, std::vector<bool>(1025, true)));
     zvTest::MessageCapture cap;
     zvpShapeRayCastOutput out;
     container.m_built.clear();
