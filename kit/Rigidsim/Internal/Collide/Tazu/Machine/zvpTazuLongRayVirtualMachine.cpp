@@ -5,8 +5,6 @@
 #include <Rigidsim/Collide/Shape/Query/zvpRayHitCollector.h>
 #include <Rigidsim/Collide/Filter/zvpRayShapeCollectionFilter.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
-#include <Common/Base/Memory/Router/zvMemoryRouter.h>
-#include <Common/Base/Memory/Allocator/Lifo/zvLifoAllocator.h>
 #include <Common/Base/System/Error/zvError.h>
 
 namespace
@@ -62,6 +60,19 @@ namespace
         return out;
     }
 
+    /// Bound on the x, y and z of a segment point where a walk takes or recomputes it (see
+    /// zvpTazuLongRayVirtualMachine::m_numLaneDirections).
+    constexpr zvReal LANE_POINT_LIMIT = zvReal(1ull << 32);
+    /// Codes of at most this many bytes keep every walk within the limit's margin.
+    constexpr int LANE_CODE_LIMIT = 1 << 24;
+
+    ZV_FORCE_INLINE bool withinLaneLimit(const zvVector4f& p)
+    {
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), p.m_quad);
+        // NaN fails the compare as well.
+        return (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(LANE_POINT_LIMIT))) & 7) == 7;
+    }
+
     ZV_FORCE_INLINE zvReal lane(const zvVector4f& v, int i)
     {
         alignas(16) zvReal t[4];
@@ -72,7 +83,7 @@ namespace
 
 zvpTazuLongRayVirtualMachine::zvpTazuLongRayVirtualMachine()
     : m_code(ZV_NULL), m_invScale(0.0f), m_hit(0), m_earlyOutFraction(1.0f), m_rayResultPtr(ZV_NULL),
-      m_collector(ZV_NULL), m_body(ZV_NULL), m_collection(ZV_NULL), m_chunkKeyMask(0)
+      m_collector(ZV_NULL), m_body(ZV_NULL), m_collection(ZV_NULL), m_chunkKeyMask(0), m_numLaneDirections(0)
 {
 }
 
@@ -101,16 +112,16 @@ void zvpTazuLongRayVirtualMachine::processTerminal(zvpShapeKey key)
         ZV_ASSERT(0x7EE30341, false, "unsigned(m_shapeKeyIndex+delta) < MAX_HIERARCHY_DEPTH");
         return;
     }
-    zvLifoAllocator& stack = zvMemoryRouter::getInstance().stack();
-    void* mem = stack.allocateBlock(int(sizeof(zvpShapeBufferStorage)));
-    zvpShapeBufferStorage& buffer = *static_cast<zvpShapeBufferStorage*>(mem);
+    // The child lives in this frame: it is gone when the call returns, as a stack block would be.
+    zvpShapeBufferStorage buffer;
     const zvpShape* child = m_collection->getChildShape(key, buffer);
     if (child)
     {
         if (m_rayResultPtr)
         {
             zvpShapeRayCastOutput& out = *m_rayResultPtr;
-            out.changeLevel(1);
+            // The test above keeps the raised level inside the key path.
+            ++out.m_shapeKeyIndex;
             const bool hit = child->castRay(m_ray, out);
             out.changeLevel(-1);
             if (hit)
@@ -128,20 +139,50 @@ void zvpTazuLongRayVirtualMachine::processTerminal(zvpShapeKey key)
             m_earlyOutFraction = m_collector->m_earlyOutHitFraction;
         }
     }
-    stack.freeBlock(mem, int(sizeof(zvpShapeBufferStorage)));
 }
 
-void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint32 pos, Segment& seg,
-                                                     zvUint32 chunkOffset)
+ZV_FORCE_INLINE bool zvpTazuLongRayVirtualMachine::resumeFarSide(const FarSide& far, State& q, Segment& seg)
 {
-    State q = query;
-    zvpTazuInstruction in;
-    while (m_guard.fetch(pos, in))
+    q = far.m_state;
+    seg = far.m_segment;
+    if (m_earlyOutFraction < 1.0f)
     {
+        endAtEarlyOut(q, seg);
+        if (!withinLaneLimit(seg.m_to))
+        {
+            m_numLaneDirections = 0;
+        }
+        if (far.m_index < 3)
+        {
+            const zvReal e = lane(seg.m_to, far.m_index);
+            if (far.m_rising ? e < far.m_bound : e > far.m_bound)
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, const Segment& segment,
+                                            zvUint32 chunkOffset)
+{
+    // Far sides wait here rather than in nested calls; one slot more than the walk fills itself, so a
+    // full block hands the near side to a nested walk and resumes the far side as any other.
+    FarSide pending[FAR_SIDES_PER_WALK + 1];
+    int numPending = 0;
+    State q = query;
+    Segment seg = segment;
+    zvpTazuInstruction in;
+    for (;;)
+    {
+        if (!m_guard.fetch(pos, in))
+        {
+            return;
+        }
+        bool pathEnds = false;
         switch (in.m_kind)
         {
-        case zvpTazuInstruction::RETURN:
-            return;
         case zvpTazuInstruction::RESCALE:
         {
             zvReal m;
@@ -173,7 +214,15 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
             const zvReal b1 = s_directions.splitValue(in.m_index, in.m_b1);
             const zvReal b2 = s_directions.splitValue(in.m_index, in.m_b2);
             zvReal pf, pe;
-            project(s_directions.direction(in.m_index), seg, pf, pe);
+            if (in.m_index < m_numLaneDirections)
+            {
+                pf = lane(seg.m_from, in.m_index);
+                pe = lane(seg.m_to, in.m_index);
+            }
+            else
+            {
+                project(s_directions.direction(in.m_index), seg, pf, pe);
+            }
             if (b2 > pe && b2 > pf)
             {
                 pos = in.m_lowChild;
@@ -187,42 +236,33 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
             // Crossing: the child on the start's side first.
             const bool rising = pe > pf;
             const zvReal nearBound = rising ? b1 : b2;
-            const zvReal farBound = rising ? b2 : b1;
-            const zvUint32 nearChild = rising ? in.m_lowChild : in.m_highChild;
-            const zvUint32 farChild = rising ? in.m_highChild : in.m_lowChild;
-
-            Segment nearSeg = seg;
+            FarSide& far = pending[numPending];
+            far.m_state = q;
+            far.m_segment = seg;
+            far.m_bound = rising ? b2 : b1;
+            far.m_child = rising ? in.m_highChild : in.m_lowChild;
+            far.m_chunkOffset = chunkOffset;
+            far.m_index = in.m_index;
+            far.m_rising = rising;
+            if ((pf - far.m_bound) * (pe - far.m_bound) < 0.0f)
+            {
+                far.m_segment.m_from = crossing(seg, pf, pe, far.m_bound);
+            }
             if ((pf - nearBound) * (pe - nearBound) < 0.0f)
             {
-                nearSeg.m_to = crossing(seg, pf, pe, nearBound);
+                seg.m_to = crossing(seg, pf, pe, nearBound);
             }
             if (!m_guard.enter())
             {
                 return;
             }
-            queryRayRecursive(q, nearChild, nearSeg, chunkOffset);
-            m_guard.leave();
-            if (m_guard.hasFailed())
+            pos = rising ? in.m_lowChild : in.m_highChild;
+            if (++numPending <= FAR_SIDES_PER_WALK)
             {
-                return;
+                break;
             }
-            if ((pf - farBound) * (pe - farBound) < 0.0f)
-            {
-                seg.m_from = crossing(seg, pf, pe, farBound);
-            }
-            if (m_earlyOutFraction < 1.0f)
-            {
-                endAtEarlyOut(q, seg);
-                if (in.m_index < 3)
-                {
-                    const zvReal e = lane(seg.m_to, in.m_index);
-                    if (rising ? e < b2 : e > b1)
-                    {
-                        return;
-                    }
-                }
-            }
-            pos = farChild;
+            queryRay(q, pos, seg, chunkOffset);
+            pathEnds = true;
             break;
         }
         case zvpTazuInstruction::BOUNDS8:
@@ -243,7 +283,8 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
             {
                 if (lo > e || f > hi)
                 {
-                    return;
+                    pathEnds = true;
+                    break;
                 }
                 if (e > hi)
                     seg.m_to = crossing(old, f, e, hi);
@@ -254,7 +295,8 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
             {
                 if (lo > f || e > hi)
                 {
-                    return;
+                    pathEnds = true;
+                    break;
                 }
                 if (f > hi)
                     seg.m_from = crossing(old, f, e, hi);
@@ -266,9 +308,29 @@ void zvpTazuLongRayVirtualMachine::queryRayRecursive(const State& query, zvUint3
         }
         case zvpTazuInstruction::TERMINAL:
             processTerminal((q.m_terminalOffset + in.m_value) | (((chunkOffset >> 9) << 8) & m_chunkKeyMask));
-            return;
+            pathEnds = true;
+            break;
+        case zvpTazuInstruction::RETURN:
         default:
-            return;
+            pathEnds = true;
+            break;
+        }
+        // The path ended: walk the far side of the latest crossed split that is not pruned.
+        while (pathEnds)
+        {
+            if (numPending == 0)
+            {
+                return;
+            }
+            m_guard.leave();
+            if (m_guard.hasFailed())
+            {
+                return;
+            }
+            const FarSide& far = pending[--numPending];
+            pathEnds = !resumeFarSide(far, q, seg);
+            pos = far.m_child;
+            chunkOffset = far.m_chunkOffset;
         }
     }
 }
@@ -298,7 +360,11 @@ void zvpTazuLongRayVirtualMachine::prepareAndWalk()
     seg.m_to.setSub(m_ray.m_to, off);
     seg.m_to.mul(levelScale);
     m_chunkKeyMask = m_guard.getChunkKeyMask();
-    queryRayRecursive(q, 0, seg, 0);
+    const zvReal scale = off.getComponent<3>();
+    const bool lanesExact = m_code->m_data.getSize() <= LANE_CODE_LIMIT && scale >= 0x1p-64f &&
+                            scale <= 0x1p64f && withinLaneLimit(seg.m_from) && withinLaneLimit(seg.m_to);
+    m_numLaneDirections = lanesExact ? 3 : 0;
+    queryRay(q, 0, seg, 0);
 }
 
 bool zvpTazuLongRayVirtualMachine::castRay(const zvpShapeContainer* collection, const zvpTazuCode* code,

@@ -37,6 +37,19 @@ struct zvpTazuRaySegment
 };
 static_assert(sizeof(zvpTazuRaySegment) == 32 && std::is_trivially_copyable_v<zvpTazuRaySegment>);
 
+/// The far side of a split the segment crosses, kept while the near side is walked.
+struct zvpTazuRayFarSide
+{
+    zvpTazuRayQueryState m_state;
+    /// The split's segment, its start moved to the far bound when it crosses that bound.
+    zvpTazuRaySegment m_segment;
+    zvReal m_bound;
+    zvUint32 m_child;
+    zvUint32 m_chunkOffset;
+    zvUint8 m_index;
+    bool m_rising;
+};
+
 class zvpTazuLongRayVirtualMachine : public zvpTazuVirtualMachine
 {
 public:
@@ -54,7 +67,12 @@ public:
     /// Casts with the collection, output or collector and early-out fraction already held.
     void castRayPreset(const zvpTazuCode* code, const zvpShapeRayCastInput& input);
 
-    void queryRayRecursive(const State& query, zvUint32 pos, Segment& segment, zvUint32 chunkOffset);
+    typedef zvpTazuRayFarSide FarSide;
+    /// Far sides one walk holds before a nested walk takes the next near side: the walk's frame stays
+    /// small, and a deep code nests one walk per block, as deep as the depth guard lets it.
+    static constexpr int FAR_SIDES_PER_WALK = 32;
+
+    void queryRay(const State& query, zvUint32 pos, const Segment& segment, zvUint32 chunkOffset);
     void processTerminal(zvpShapeKey key);
 
     const zvpTazuCode* m_code;
@@ -72,6 +90,20 @@ private:
     void prepareAndWalk();
     /// This level's end at the early-out fraction, in the state's frame.
     void endAtEarlyOut(const State& state, Segment& segment) const;
+    /// Takes far's state and segment, ended at the early-out fraction; false when an axis split's far
+    /// side lies wholly beyond that end.
+    bool resumeFarSide(const FarSide& far, State& state, Segment& segment);
+
+    /// Splits on directions below this (the axes) read their projection as the segment's own lane: 3 while
+    /// every segment of the walk provably holds only finite x, y and z, else 0. The lane then equals the
+    /// projection's sum, as a finite lane times 0 adds a zero whose sign no test or clip tells apart; an
+    /// infinite one would make the sum NaN. Proof: the walk starts, and recomputes every end at the
+    /// early-out fraction, within 2^32 frame units (else 0 from there on); the scale lies in [2^-64, 2^64],
+    /// so 24-bit bounds stay below 2^26; the code has at most 2^24 bytes, so the guard allows at most
+    /// 2^26 + 64 steps and 2^27 + 128 clips. A clip interpolates with t in [0, 1] and grows a magnitude by a
+    /// factor below 1 + 6 * 2^-24 (at most 2^70 over all clips), a path's rescales by at most 2^16: no value
+    /// passes 2^118.
+    zvUint8 m_numLaneDirections;
 };
 
 /// The name the shape side uses for the same machine.

@@ -4,6 +4,7 @@
 
 #include "../zvpTazuTestCodes.h"
 #include "../zvpTazuTestShapes.h"
+#include "zvpTazuDeepChains.h"
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -119,31 +120,18 @@ TEST(TazuIntAabbVirtualMachine, DeepChainsKeepTheirOrderAndTooDeepReports)
 {
     auto chain = [](int depth, const std::vector<bool>& enter, Keys& expected)
     {
-        std::vector<zvUint8> bytes;
-        const int terminals = 7 * depth;
-        for (int i = 0; i < depth; ++i)
-        {
-            const int distance = terminals + 3 + 3 * i - 7 * (i + 1);
-            bytes.insert(bytes.end(), {0x23, 0xFF, zvUint8(enter[size_t(i)] ? 0x00 : 0xFF), 0x00, 0x00,
-                                       zvUint8(distance >> 8), zvUint8(distance & 0xFF)});
-        }
-        bytes.insert(bytes.end(), {0x51, 0x27, 0x0F}); // 9999
-        for (int i = 0; i < depth; ++i)
-            bytes.insert(bytes.end(), {0x51, zvUint8((1000 + i) >> 8), zvUint8((1000 + i) & 0xFF)});
         expected = Keys{9999};
         for (int i = depth - 1; i >= 0; --i)
             if (enter[size_t(i)])
                 expected.push_back(zvUint32(1000 + i));
-        return bytes;
+        return deepChain(depth, enter);
     };
     const zvAabb query = box(0.1f, 0.1f, 0.1f, 0.9f, 0.9f, 0.9f);
     std::mt19937 rng(5);
-    for (const int depth : {1, 31, 32, 33, 64, 65, 97, 500, 1024})
-        for (int pattern = 0; pattern < 3; ++pattern)
+    for (const int depth : DEEP_CHAIN_DEPTHS)
+        for (int pattern = 0; pattern < NUM_DEEP_CHAIN_PATTERNS; ++pattern)
         {
-            std::vector<bool> enter(size_t(depth), true);
-            for (int i = 0; i < depth; ++i)
-                enter[size_t(i)] = pattern == 0 || (pattern == 1 ? (rng() & 1) != 0 : i % 3 != 0);
+            const std::vector<bool> enter = deepChainEntries(depth, pattern, rng);
             Keys expected;
             Code code(chain(depth, enter, expected));
             EXPECT_EQ(boxKeys(code, query), expected) << "depth " << depth << ", pattern " << pattern;

@@ -2,10 +2,12 @@
 
 #include "../zvpTazuTestCodes.h"
 #include "../zvpTazuTestShapes.h"
+#include "zvpTazuDeepChains.h"
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 using namespace zvTazuTest;
@@ -258,4 +260,70 @@ TEST(TazuLongRayVirtualMachine, BuiltCodesCastTheSameChildrenInTheSameOrder)
                                 h.add(zvUint32(container.m_built.size()));
                             }
                         });
+}
+
+// A deep chain: where enter[i] is set the ray crosses split i, else it stays low. A rising ray builds the
+// bottom terminal first, then the high children from the deepest up; a falling one each high child before its
+// low side. The order holds however many far sides wait at once, and one split more than the depth limit is
+// refused with the report.
+TEST(TazuLongRayVirtualMachine, DeepChainsKeepTheirOrderAndTooDeepReports)
+{
+    TestContainer container({});
+    const zvVector4f low(0.5f, 5, 5), high(100, 5, 5);
+    std::mt19937 rng(5);
+    for (const int depth : DEEP_CHAIN_DEPTHS)
+        for (int pattern = 0; pattern < NUM_DEEP_CHAIN_PATTERNS; ++pattern)
+        {
+            const std::vector<bool> enter = deepChainEntries(depth, pattern, rng);
+            Keys rising{9999}, falling;
+            for (int i = depth - 1; i >= 0; --i)
+                if (enter[size_t(i)])
+                    rising.push_back(zvUint32(1000 + i));
+            for (int i = 0; i < depth; ++i)
+                if (enter[size_t(i)])
+                    falling.push_back(zvUint32(1000 + i));
+            falling.push_back(9999);
+            Code code(deepChain(depth, enter));
+            zvpShapeRayCastOutput out;
+            container.m_built.clear();
+            cast(code, container, ray(low, high), out);
+            EXPECT_EQ(container.m_built, rising) << "depth " << depth << ", pattern " << pattern;
+            container.m_built.clear();
+            cast(code, container, ray(high, low), out);
+            EXPECT_EQ(container.m_built, falling) << "depth " << depth << ", pattern " << pattern;
+        }
+    Code tooDeep(deepChain(1025, std::vector<bool>(1025, true)));
+    zvTest::MessageCapture cap;
+    zvpShapeRayCastOutput out;
+    container.m_built.clear();
+    EXPECT_FALSE(cast(tooDeep, container, ray(low, high), out));
+    EXPECT_TRUE(container.m_built.empty());
+    EXPECT_TRUE(cap.hasId(ZV_TAZU_REPORT_TOO_DEEP)) << cap.text();
+}
+
+// Axis splits project a segment whose other lanes are infinite, or become so, to NaN: such a ray crosses the
+// split and takes the high child first. Each case is one a walk reading the axis lane alone would send low.
+TEST(TazuLongRayVirtualMachine, NonFiniteLanesProjectAsTheirSum)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    TestContainer container({wallX(300), wallX(300), wallX(300)});
+    zvpShapeRayCastOutput out;
+    // x at 10, keys 0 low and 1 high; the ray runs along +x with y infinite at its start.
+    cast(Code({0x10, 10, 10, 0x01, 0x30, 0x31}), container, ray(zvVector4f(5, inf, 5), zvVector4f(200, 5, 5)), out);
+    EXPECT_EQ(container.m_built, (Keys{1, 0}));
+    // A finite start whose y overflows in the rescale by 16 ahead of the split.
+    container.m_built.clear();
+    cast(Code({0x04, 0, 0, 0, 0x10, 10, 10, 0x01, 0x30, 0x31}), container,
+         ray(zvVector4f(0.3125f, 3e38f, 5), zvVector4f(12.5f, 5, 5)), out);
+    EXPECT_EQ(container.m_built, (Keys{1, 0}));
+    // x + y at 100 (key 0 low), the far side a y split at 10 (keys 1 low, 2 high). The collector's early-out
+    // fraction ends the far side's segment at x = -inf with y finite: the y split's end projects to NaN.
+    container.m_built.clear();
+    zvpCdBody root;
+    AllHitsCollector hits;
+    hits.m_earlyOutHitFraction = -1e38f;
+    zvpTazuRayVirtualMachine m;
+    m.castRayWithCollector(&container, Code({0x17, 50, 50, 0x01, 0x30, 0x11, 10, 10, 0x01, 0x31, 0x32}),
+                           ray(zvVector4f(5, 5, 5), zvVector4f(205, 5, 5)), root, hits);
+    EXPECT_EQ(container.m_built, (Keys{0, 2, 1}));
 }
