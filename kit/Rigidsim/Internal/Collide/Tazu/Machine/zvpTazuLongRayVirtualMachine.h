@@ -98,11 +98,12 @@ private:
     /// every segment of the walk provably holds only finite x, y and z, else 0. The lane then equals the
     /// projection's sum, as a finite lane times 0 adds a zero whose sign no test or clip tells apart; an
     /// infinite one would make the sum NaN. Proof: the walk starts, and recomputes every end at the
-    /// early-out fraction, within 2^32 frame units (else 0 from there on); the scale lies in [2^-64, 2^64],
-    /// so 24-bit bounds stay below 2^26; the code has at most 2^24 bytes, so the guard allows at most
-    /// 2^26 + 64 steps and 2^27 + 128 clips. A clip interpolates with t in [0, 1] and grows a magnitude by a
-    /// factor below 1 + 6 * 2^-24 (at most 2^70 over all clips), a path's rescales by at most 2^16: no value
-    /// passes 2^118.
+    /// early-out fraction, within 2^32 frame units (else 0 from there on); the code has at most 2^24 bytes,
+    /// so the guard allows at most 2^26 + 64 steps and 2^27 + 128 clips. A clip interpolates with t in
+    /// [0, 1] and grows a magnitude by a factor below 1 + 6 * 2^-24 (at most 2^70 over all clips), a path's
+    /// rescales by at most 2^16: no value passes 2^118. (The scale is also held to [2^-64, 2^64], a margin
+    /// the argument does not need.) Flushing changes nothing: with flush-to-zero every lane is an arithmetic
+    /// result and so never denormal, and with denormals-are-zero both forms compare a denormal as zero.
     zvUint8 m_numLaneDirections;
 };
 
