@@ -116,30 +116,13 @@ namespace
         return true;
     }
 
-    struct Counts
-    {
-        int rays = 0, hits = 0, rimRays = 0, rimHits = 0, capHits = 0;
-    };
-
     void check(const zvpCapsuleShape& s, const zvVector4f& from, const zvVector4f& to, float f, bool rim,
-               Counts& counts)
+               zvpAxisRayTestUtil::Counts& counts)
     {
-        zvpShapeRayCastInput in;
-        in.m_from = from;
-        in.m_to = to;
-        zvpShapeRayCastOutput now, before;
-        now.m_hitFraction = before.m_hitFraction = f;
-        const bool hitNow = s.castRay(in, now);
-        const bool hitBefore = oldCapsuleCastRay(s, in, before);
-        ASSERT_EQ(hitNow, hitBefore) << "from (" << from.getComponent<0>() << ", " << from.getComponent<1>() << ", "
-                                     << from.getComponent<2>() << ") to (" << to.getComponent<0>() << ", "
-                                     << to.getComponent<1>() << ", " << to.getComponent<2>() << ")";
-        ASSERT_TRUE(zvpAxisRayTestUtil::sameBits(now, before));
-        ++counts.rays;
-        counts.hits += hitNow;
-        counts.rimRays += rim;
-        counts.rimHits += rim && hitNow;
-        counts.capHits += hitNow && now.m_extraInfo != zvpCapsuleShape::HIT_BODY;
+        zvpShapeRayCastOutput now;
+        const int hits = counts.hits;
+        zvpAxisRayTestUtil::expectSameAsOldCast(s, oldCapsuleCastRay, from, to, f, rim, counts, now);
+        counts.capHits += counts.hits > hits && now.m_extraInfo != zvpCapsuleShape::HIT_BODY;
     }
 } // namespace
 
@@ -147,45 +130,26 @@ TEST(zvpCapsuleRayEarlyMiss, SameBitsAsTheFullCast)
 {
     zvpAxisRayTestUtil::Rays rays(47);
     zvTest::MessageCapture cap;
-    Counts counts;
-    const float scales[] = {1e-3f, 1.0f, 1.0f, 1.0f, 1e3f};
-    const float offsets[] = {0.0f, 0.0f, 10.0f, 1e4f};
+    zvpAxisRayTestUtil::Counts counts;
     for (int shapeIndex = 0; shapeIndex < 80; ++shapeIndex)
     {
-        const float scale = scales[shapeIndex % 5];
-        const float offset = offsets[shapeIndex % 4];
-        const zvVector4f centre(offset * rays.u(), offset * rays.u(), offset * rays.u(), 0.0f);
-        const zvVector4f axisDir = rays.unit();
-        const float halfLength = rays.size() * scale;
-        zvVector4f a, b;
-        a.setSubMul(centre, axisDir, zvSimdReal(halfLength));
-        b.setAddMul(centre, axisDir, zvSimdReal(halfLength));
-        const float R = rays.size() * 0.5f * scale;
-        const zvpCapsuleShape s(a, b, R);
-        const float reach = 4.0f * (halfLength + R);
+        const zvpAxisRayTestUtil::AxisShape axis = rays.axisShape(shapeIndex);
+        const float R = rays.size() * 0.5f * axis.scale;
+        const zvpCapsuleShape s(axis.a, axis.b, R);
+        const float reach = 4.0f * (axis.halfLength + R);
 
         for (int i = 0; i < 300; ++i)
         {
             const float f = (i % 5 == 0) ? 0.5f + 0.5f * std::abs(rays.u()) : 1.0f;
-            // Random rays through the neighbourhood of the shape.
-            {
-                zvVector4f from, to;
-                rays.random(centre, reach, from, to);
-                check(s, from, to, f, false, counts);
-            }
-            // Rays whose line passes the axis line at R (1 + eps): the rim of the early test. The closest
-            // point lies on the axis within or beyond the caps; every seventh ray runs nearly along the axis.
-            {
-                zvVector4f from, to;
-                rays.rim(centre, axisDir, 1.6f * halfLength, R, reach, i % 7 == 0, from, to);
-                check(s, from, to, f, true, counts);
-                if (i % 10 == 0)
-                    check(s, from, from, f, true, counts); // zero length
-            }
+            // Random rays, and rays whose line passes the axis line at R (1 + eps): the rim of the early test,
+            // with the closest point on the axis within or beyond the caps.
+            rays.randomAndRimRays(axis, 1.6f * axis.halfLength, R, reach, i,
+                                  [&](const zvVector4f& from, const zvVector4f& to, bool rim)
+                                  { check(s, from, to, f, rim, counts); });
             // Starts inside, near and on the surface: the start-inside test decides these.
             {
                 zvVector4f start;
-                start.setAddMul(centre, axisDir, zvSimdReal(1.2f * halfLength * rays.u()));
+                start.setAddMul(axis.centre, axis.axisDir, zvSimdReal(1.2f * axis.halfLength * rays.u()));
                 start.addMul(rays.unit(), zvSimdReal(R * (1.0f + rays.relative())));
                 zvVector4f to;
                 to.setAddMul(start, rays.unit(), zvSimdReal(reach));
@@ -193,13 +157,10 @@ TEST(zvpCapsuleRayEarlyMiss, SameBitsAsTheFullCast)
             }
         }
     }
-    zvpShapeRayCastInput nanRay;
-    nanRay.m_from.set(std::nanf(""), 0.0f, 0.0f);
-    nanRay.m_to.set(1.0f, 0.0f, 0.0f);
     const zvpCapsuleShape s(zvVector4f(0, -1, 0), zvVector4f(0, 1, 0), 0.5f);
-    Counts nan;
-    check(s, nanRay.m_from, nanRay.m_to, 1.0f, false, nan);
-    check(s, nanRay.m_to, nanRay.m_from, 1.0f, false, nan);
+    zvpAxisRayTestUtil::Counts nan;
+    zvpAxisRayTestUtil::nanRays([&](const zvVector4f& from, const zvVector4f& to)
+                                { check(s, from, to, 1.0f, false, nan); });
 
     // Starts exactly on a cap (squared distance r^2 in floats) aimed inwards: not inside, so they hit.
     {
@@ -208,7 +169,7 @@ TEST(zvpCapsuleRayEarlyMiss, SameBitsAsTheFullCast)
                                  {0.0f, 2.5f, 0.0f, 0.0f, 1.0f, 0.0f},
                                  {0.3f, 2.4f, 0.0f, -0.3f, 2.0f, 0.1f},
                                  {0.0f, -0.3f, 0.4f, 0.0f, 0.5f, -0.4f}};
-        Counts surface;
+        zvpAxisRayTestUtil::Counts surface;
         for (const float* q : rays)
             check(exact, zvVector4f(q[0], q[1], q[2]), zvVector4f(q[3], q[4], q[5]), 1.0f, false, surface);
         EXPECT_EQ(surface.capHits, 4);
@@ -232,7 +193,7 @@ TEST(zvpCapsuleRayEarlyMiss, PositionsFlushedToZero)
     _mm_setcsr(csr | 0x8040u);
     const zvpCapsuleShape thin(zvVector4f(0.0f, 0.0f, 0.0f), zvVector4f(0.0f, 0x1p13f, 0.0f), 0x1p-65f);
     const zvVector4f from(0x1.6p-64f, 0.0f, 0.0f), to(0x1.6p-64f, 0.0f, 0x1p13f);
-    Counts counts;
+    zvpAxisRayTestUtil::Counts counts;
     check(thin, from, to, 1.0f, false, counts);
     _mm_setcsr(csr);
     EXPECT_EQ(counts.hits, 1);

@@ -138,30 +138,12 @@ namespace
         return hit;
     }
 
-    struct Counts
-    {
-        int rays = 0, hits = 0, rimRays = 0, rimHits = 0;
-    };
-
     /// Casts from -> to through the shape and the old formula from the same output (early fraction f).
     void check(const zvpCylinderShape& s, const zvVector4f& from, const zvVector4f& to, float f, bool rim,
-               Counts& counts)
+               zvpAxisRayTestUtil::Counts& counts)
     {
-        zvpShapeRayCastInput in;
-        in.m_from = from;
-        in.m_to = to;
-        zvpShapeRayCastOutput now, before;
-        now.m_hitFraction = before.m_hitFraction = f;
-        const bool hitNow = s.castRay(in, now);
-        const bool hitBefore = oldCylinderCastRay(s, in, before);
-        ASSERT_EQ(hitNow, hitBefore) << "from (" << from.getComponent<0>() << ", " << from.getComponent<1>() << ", "
-                                     << from.getComponent<2>() << ") to (" << to.getComponent<0>() << ", "
-                                     << to.getComponent<1>() << ", " << to.getComponent<2>() << ")";
-        ASSERT_TRUE(zvpAxisRayTestUtil::sameBits(now, before));
-        ++counts.rays;
-        counts.hits += hitNow;
-        counts.rimRays += rim;
-        counts.rimHits += rim && hitNow;
+        zvpShapeRayCastOutput now;
+        zvpAxisRayTestUtil::expectSameAsOldCast(s, oldCylinderCastRay, from, to, f, rim, counts, now);
     }
 } // namespace
 
@@ -169,50 +151,29 @@ TEST(zvpCylinderRayEarlyMiss, SameBitsAsTheFullCast)
 {
     zvpAxisRayTestUtil::Rays rays(31);
     zvTest::MessageCapture cap;
-    Counts counts;
-    const float scales[] = {1e-3f, 1.0f, 1.0f, 1.0f, 1e3f};
-    const float offsets[] = {0.0f, 0.0f, 10.0f, 1e4f};
+    zvpAxisRayTestUtil::Counts counts;
     for (int shapeIndex = 0; shapeIndex < 80; ++shapeIndex)
     {
-        const float scale = scales[shapeIndex % 5];
-        const float offset = offsets[shapeIndex % 4];
-        const zvVector4f centre(offset * rays.u(), offset * rays.u(), offset * rays.u(), 0.0f);
-        const zvVector4f axisDir = rays.unit();
-        const float halfLength = rays.size() * scale;
-        zvVector4f a, b;
-        a.setSubMul(centre, axisDir, zvSimdReal(halfLength));
-        b.setAddMul(centre, axisDir, zvSimdReal(halfLength));
-        const zvpCylinderShape s(a, b, rays.size() * 0.5f * scale, (shapeIndex % 3) * 0.05f * scale);
+        const zvpAxisRayTestUtil::AxisShape axis = rays.axisShape(shapeIndex);
+        const zvpCylinderShape s(axis.a, axis.b, rays.size() * 0.5f * axis.scale,
+                                 (shapeIndex % 3) * 0.05f * axis.scale);
         const float R = s.m_cylRadius + s.m_radius;
-        const float reach = 4.0f * (halfLength + R);
+        const float reach = 4.0f * (axis.halfLength + R);
 
         for (int i = 0; i < 300; ++i)
         {
             const float f = (i % 5 == 0) ? 0.5f + 0.5f * std::abs(rays.u()) : 1.0f;
-            // Random rays through the neighbourhood of the shape.
-            {
-                zvVector4f from, to;
-                rays.random(centre, reach, from, to);
-                check(s, from, to, f, false, counts);
-            }
-            // Rays whose line passes the axis line at R (1 + eps): the rim of the early test. The closest
-            // point lies on the axis within or just beyond the caps.
-            {
-                zvVector4f from, to;
-                rays.rim(centre, axisDir, 1.3f * halfLength, R, reach, i % 7 == 0, from, to);
-                check(s, from, to, f, true, counts);
-                if (i % 10 == 0)
-                    check(s, from, from, f, true, counts); // zero length
-            }
+            // Random rays, and rays whose line passes the axis line at R (1 + eps): the rim of the early test,
+            // with the closest point on the axis within or just beyond the caps.
+            rays.randomAndRimRays(axis, 1.3f * axis.halfLength, R, reach, i,
+                                  [&](const zvVector4f& from, const zvVector4f& to, bool rim)
+                                  { check(s, from, to, f, rim, counts); });
         }
     }
-    zvpShapeRayCastInput nanRay;
-    nanRay.m_from.set(std::nanf(""), 0.0f, 0.0f);
-    nanRay.m_to.set(1.0f, 0.0f, 0.0f);
     const zvpCylinderShape s(zvVector4f(0, -1, 0), zvVector4f(0, 1, 0), 0.5f);
-    Counts nan;
-    check(s, nanRay.m_from, nanRay.m_to, 1.0f, false, nan);
-    check(s, nanRay.m_to, nanRay.m_from, 1.0f, false, nan);
+    zvpAxisRayTestUtil::Counts nan;
+    zvpAxisRayTestUtil::nanRays([&](const zvVector4f& from, const zvVector4f& to)
+                                { check(s, from, to, 1.0f, false, nan); });
 
     // A wide cylinder and a very short ray: with denormals flushed, the squared lengths of the early test
     // vanish, and it must not cull what the full cast hits.
@@ -220,7 +181,7 @@ TEST(zvpCylinderRayEarlyMiss, SameBitsAsTheFullCast)
         const unsigned int csr = _mm_getcsr();
         _mm_setcsr(csr | 0x8040u);
         const zvpCylinderShape wide(zvVector4f(0.0f, 1e4f, 0.0f), zvVector4f(0.0f, 1e4f, -1.0f), 2e4f, 0.0f);
-        Counts tiny;
+        zvpAxisRayTestUtil::Counts tiny;
         check(wide, zvVector4f(5e-20f, 0.0f, 5e-20f), zvVector4f(-5e-20f, 0.0f, -5e-20f), 1.0f, false, tiny);
         _mm_setcsr(csr);
         EXPECT_EQ(tiny.hits, 1);
@@ -243,7 +204,7 @@ TEST(zvpCylinderRayEarlyMiss, PositionsFlushedToZero)
     _mm_setcsr(csr | 0x8040u);
     const zvpCylinderShape thin(zvVector4f(0.0f, 0.0f, 0.0f), zvVector4f(0.0f, 0x1p13f, 0.0f), 0x1p-65f, 0.0f);
     const zvVector4f from(0x1.6p-64f, 0.0f, 0.0f), to(0x1.6p-64f, 0.0f, 0x1p13f);
-    Counts counts;
+    zvpAxisRayTestUtil::Counts counts;
     check(thin, from, to, 1.0f, false, counts);
     _mm_setcsr(csr);
     EXPECT_EQ(counts.hits, 1);
