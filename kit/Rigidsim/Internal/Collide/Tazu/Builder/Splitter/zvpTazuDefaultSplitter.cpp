@@ -8,7 +8,6 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 
 #include <algorithm>
-#include <climits>
 #include <limits>
 #include <cstring>
 
@@ -35,8 +34,7 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::zvpFreeList::pop()
 
 zvpTazuDefaultSplitter::zvpTazuDefaultSplitter()
     : m_costFunction(ZV_NULL), m_assembler(ZV_NULL), m_mediator(ZV_NULL), m_rootNode(ZV_NULL), m_numPlaneDirections(0),
-      m_planeDirections(ZV_NULL), m_balanceDepthLimit(0), m_outOfNodes(false), m_sortKeys(ZV_NULL),
-      m_sortRecords(ZV_NULL), m_sortCapacity(0)
+      m_planeDirections(ZV_NULL), m_balanceDepthLimit(0), m_outOfNodes(false)
 {
 }
 
@@ -58,31 +56,9 @@ zvReal zvpTazuDefaultSplitter::calcAxisPenalty(zvReal E, zvReal e)
     return r * r * r * 16.0f;
 }
 
-namespace
-{
-    /// Below this many records the pairs do not pay for their copies.
-    const int kMinKeySort = 64;
-} // namespace
-
 void zvpTazuDefaultSplitter::sortByMinimum(zvpTazuCompilerPrimitive* p, int n)
 {
-    if (n < kMinKeySort || n > m_sortCapacity)
-    {
-        std::sort(p, p + n,
-                  [](const zvpTazuCompilerPrimitive& a, const zvpTazuCompilerPrimitive& b)
-                  { return a.m_extent.m_min < b.m_extent.m_min; });
-        return;
-    }
-    // The pairs end in the permutation std::sort gives the records, equal
-    // minima included; sorting 8-byte pairs and gathering the records once
-    // is faster than moving 20-byte records.
-    zvpTazuSortKey* keys = static_cast<zvpTazuSortKey*>(m_sortKeys);
-    for (int i = 0; i < n; ++i)
-        keys[i] = {p[i].m_extent.m_min, zvUint32(i)};
-    zvpTazuSortKeys(keys, n);
-    std::memcpy(static_cast<void*>(m_sortRecords), p, sizeof(zvpTazuCompilerPrimitive) * n);
-    for (int i = 0; i < n; ++i)
-        p[i] = m_sortRecords[keys[i].m_index];
+    zvpTazuSortRecords(p, n);
 }
 
 zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zvpTazuCostFunction* costFunction,
@@ -135,15 +111,6 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     m_maxList.m_sizeOfArray = listSize;
     m_maxList.clear();
 
-    // Room to sort any slice by keys; without it every sort moves the records.
-    const zvInt64 wanted = zvInt64(zvMax2(n, 0)) + zvMax2(params.m_maxTotalPrimitiveSplits, 0);
-    const int sortCapacity = wanted < INT_MAX / int(sizeof(zvpTazuCompilerPrimitive)) ? int(wanted) : 0;
-    const int keyBytes = sortCapacity * int(sizeof(zvpTazuSortKey));
-    const int recordBytes = sortCapacity * int(sizeof(zvpTazuCompilerPrimitive));
-    m_sortKeys = sortCapacity >= kMinKeySort ? temp.allocateBlock(keyBytes) : ZV_NULL;
-    m_sortRecords = m_sortKeys ? static_cast<zvpTazuCompilerPrimitive*>(temp.allocateBlock(recordBytes)) : ZV_NULL;
-    m_sortCapacity = m_sortRecords ? sortCapacity : 0;
-
     zvpTazuTreeNode* rootNode = build(ZV_NULL, root, false, 0);
     if (m_outOfNodes)
         rootNode = ZV_NULL;
@@ -158,13 +125,6 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
 
     m_planeDirections = ZV_NULL;
     m_numPlaneDirections = 0;
-    if (m_sortRecords)
-        temp.freeBlock(m_sortRecords, recordBytes);
-    if (m_sortKeys)
-        temp.freeBlock(m_sortKeys, keyBytes);
-    m_sortKeys = ZV_NULL;
-    m_sortRecords = ZV_NULL;
-    m_sortCapacity = 0;
     temp.freeBlock(maximaBlock, maximaBytes);
     m_maxList = zvpTazuMaxList();
     m_mediator = ZV_NULL;

@@ -95,10 +95,6 @@ public:
     zvInt32 m_balanceDepthLimit;
     /// A free list ran dry for good: the build ends with a null root.
     bool m_outOfNodes;
-    /// Scratch of sortByMinimum for slices of up to m_sortCapacity records.
-    void* m_sortKeys;
-    zvpTazuCompilerPrimitive* m_sortRecords;
-    zvInt32 m_sortCapacity;
 
 private:
     zvpTazuTreeNode* build(zvpTazuTreeInternalNode* parent, const zvpTazuPrimitiveArray& slice, bool isRightChild,

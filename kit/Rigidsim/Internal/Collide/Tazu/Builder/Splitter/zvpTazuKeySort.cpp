@@ -1,4 +1,5 @@
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuKeySort.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/zvpTazuCompilerPrimitive.h>
 
 #include <algorithm>
 #include <bit>
@@ -6,11 +7,19 @@
 
 namespace
 {
-    typedef zvpTazuSortKey Key;
-
-    inline bool keyLess(const Key& a, const Key& b)
+    inline zvReal keyOf(const zvpTazuSortKey& k)
     {
-        return a.m_min < b.m_min;
+        return k.m_min;
+    }
+
+    inline zvReal keyOf(const zvpTazuCompilerPrimitive& p)
+    {
+        return p.m_extent.m_min;
+    }
+
+    template <typename Key> inline bool keyLess(const Key& a, const Key& b)
+    {
+        return keyOf(a) < keyOf(b);
     }
 
     /// Below this many pairs a range is left to the final insertion sort,
@@ -19,7 +28,7 @@ namespace
     /// Pairs scanned per block; offsets fit a byte.
     const int kBlock = 64;
 
-    void moveMedianToFirst(Key* result, Key* a, Key* b, Key* c)
+    template <typename Key> void moveMedianToFirst(Key* result, Key* a, Key* b, Key* c)
     {
         if (keyLess(*a, *b))
         {
@@ -45,9 +54,9 @@ namespace
     /// apart make every such pairing valid, so their candidates are found
     /// without branches and swapped in order; the scalar loop then carries
     /// on from the last swap, where it would stand itself.
-    Key* partition(Key* first, Key* last, const Key* pivot)
+    template <typename Key> Key* partition(Key* first, Key* last, const Key* pivot)
     {
-        const zvReal p = pivot->m_min;
+        const zvReal p = keyOf(*pivot);
         zvUint8 offLeft[kBlock], offRight[kBlock];
         int numLeft = 0, numRight = 0, startLeft = 0, startRight = 0;
         Key* lo = first; // unscanned pairs are [lo, hi)
@@ -66,7 +75,7 @@ namespace
                 for (int k = 0; k < kBlock; ++k)
                 {
                     offLeft[numLeft] = zvUint8(k);
-                    numLeft += !(lo[k].m_min < p);
+                    numLeft += !(keyOf(lo[k]) < p);
                 }
                 lo += kBlock;
             }
@@ -77,7 +86,7 @@ namespace
                 for (int k = 0; k < kBlock; ++k)
                 {
                     offRight[numRight] = zvUint8(k);
-                    numRight += !(p < hi[-1 - k].m_min);
+                    numRight += !(p < keyOf(hi[-1 - k]));
                 }
                 hi -= kBlock;
             }
@@ -108,13 +117,13 @@ namespace
         }
     }
 
-    void introsortLoop(Key* first, Key* last, long depthLimit)
+    template <typename Key> void introsortLoop(Key* first, Key* last, long depthLimit)
     {
         while (last - first > kThreshold)
         {
             if (depthLimit == 0)
             {
-                std::partial_sort(first, last, last, keyLess);
+                std::partial_sort(first, last, last, keyLess<Key>);
                 return;
             }
             --depthLimit;
@@ -125,27 +134,37 @@ namespace
             last = cut;
         }
     }
+
+    template <typename Key> void sortByKey(Key* keys, int n)
+    {
+        if (n <= 0)
+            return;
+        introsortLoop(keys, keys + n, 2 * (long(std::bit_width(static_cast<unsigned long>(n))) - 1));
+        // The library's final pass: in the first 16 places a key below the first
+        // goes straight to the front, every other key shifts left past larger
+        // ones only. The two differ only for keys that do not order (NaN). The
+        // unguarded part never reaches the front; the guard costs nothing.
+        for (int i = 1; i < n; ++i)
+        {
+            const Key v = keys[i];
+            int j = i;
+            if (i < kThreshold && keyLess(v, keys[0]))
+                for (; j > 0; --j)
+                    keys[j] = keys[j - 1];
+            else
+                for (; j > 0 && keyLess(v, keys[j - 1]); --j)
+                    keys[j] = keys[j - 1];
+            keys[j] = v;
+        }
+    }
 } // namespace
 
 void zvpTazuSortKeys(zvpTazuSortKey* keys, int n)
 {
-    if (n <= 0)
-        return;
-    introsortLoop(keys, keys + n, 2 * (long(std::bit_width(static_cast<unsigned long>(n))) - 1));
-    // The library's final pass: in the first 16 places a key below the first
-    // goes straight to the front, every other key shifts left past larger
-    // ones only. The two differ only for keys that do not order (NaN). The
-    // unguarded part never reaches the front; the guard costs nothing.
-    for (int i = 1; i < n; ++i)
-    {
-        const Key v = keys[i];
-        int j = i;
-        if (i < kThreshold && keyLess(v, keys[0]))
-            for (; j > 0; --j)
-                keys[j] = keys[j - 1];
-        else
-            for (; j > 0 && keyLess(v, keys[j - 1]); --j)
-                keys[j] = keys[j - 1];
-        keys[j] = v;
-    }
+    sortByKey(keys, n);
+}
+
+void zvpTazuSortRecords(zvpTazuCompilerPrimitive* records, int n)
+{
+    sortByKey(records, n);
 }
