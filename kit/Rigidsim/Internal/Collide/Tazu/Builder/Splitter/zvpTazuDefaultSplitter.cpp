@@ -145,15 +145,10 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::takeNode(bool terminal)
     return n;
 }
 
-void zvpTazuDefaultSplitter::calcStatistics(zvpTazuTreeNode* node, const zvpTazuPrimitiveArray& slice)
+void zvpTazuDefaultSplitter::calcStatistics(zvpTazuTreeNode* node, const zvpTazuPrimitiveArray& slice,
+                                            zvUint32 minId, zvUint32 maxId)
 {
-    // Gathered in locals: stores into the node would reload them every step.
-    zvUint32 minId = 0xFFFFFFFFu, maxId = 0, minValue = 0xFFFFFFFFu, maxValue = 0;
-    for (int i = 0; i < slice.m_numPrimitives; ++i)
-    {
-        minId = zvMin2(minId, slice.m_primitives[i].m_primitiveId);
-        maxId = zvMax2(maxId, slice.m_primitives[i].m_primitiveId);
-    }
+    zvUint32 minValue = 0xFFFFFFFFu, maxValue = 0;
     const int numProperties =
         m_mediator->getPropertyRange(slice.m_primitives, slice.m_numPrimitives, minValue, maxValue);
     node->m_numPrimitives = slice.m_numPrimitives;
@@ -188,7 +183,7 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::build(zvpTazuTreeInternalNode* parent, 
         t->m_isTerminal = true;
         t->m_parent = parent;
         t->m_primitive = slice.m_primitives;
-        calcStatistics(t, slice);
+        calcStatistics(t, slice, slice.m_primitives[0].m_primitiveId, slice.m_primitives[0].m_primitiveId);
         for (int a = 0; a < 3; ++a)
             m_mediator->projectPrimitives(m_planeDirections[a].m_direction, a, slice.m_primitives, 1,
                                           t->m_extents[a][0], t->m_extents[a][1]);
@@ -248,6 +243,8 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::build(zvpTazuTreeInternalNode* parent, 
 
     int lastSwept = -1;
     bool stopped = false;
+    // Every sweep passes all records; the node has a plane only if one ran.
+    zvUint32 minId = 0xFFFFFFFFu, maxId = 0;
     for (int i = 0; i < 3; ++i)
     {
         const int a = order[i];
@@ -263,7 +260,7 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::build(zvpTazuTreeInternalNode* parent, 
         m_mediator->projectAndStorePrimitives(dir.m_direction, a, slice.m_primitives, slice.m_numPrimitives,
                                               node->m_extents[a][0], node->m_extents[a][1]);
         sortByMinimum(slice.m_primitives, slice.m_numPrimitives);
-        sweep(node, dir, slice, node->m_extents[a][0], node->m_extents[a][1], depth);
+        sweep(node, dir, slice, node->m_extents[a][0], node->m_extents[a][1], depth, minId, maxId);
         lastSwept = a;
     }
     if (!node->m_plane)
@@ -286,11 +283,11 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::build(zvpTazuTreeInternalNode* parent, 
         m_mediator->projectAndStorePrimitives(dir.m_direction, dir.m_directionIndex, slice.m_primitives,
                                               slice.m_numPrimitives, lo, hi);
         sortByMinimum(slice.m_primitives, slice.m_numPrimitives);
-        sweep(node, dir, slice, lo, hi, depth);
+        sweep(node, dir, slice, lo, hi, depth, minId, maxId);
         lastSwept = d;
     }
 
-    calcStatistics(node, slice);
+    calcStatistics(node, slice, minId, maxId);
 
     if (node->m_plane->m_directionIndex != lastSwept)
     {
@@ -327,7 +324,8 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::build(zvpTazuTreeInternalNode* parent, 
 }
 
 void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuSplittingPlaneDirection& dir,
-                                   const zvpTazuPrimitiveArray& slice, zvReal lo, zvReal hi, int depth)
+                                   const zvpTazuPrimitiveArray& slice, zvReal lo, zvReal hi, int depth,
+                                   zvUint32& minIdOut, zvUint32& maxIdOut)
 {
     const int n = slice.m_numPrimitives;
     const zvReal ext = hi - lo;
@@ -423,6 +421,8 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
         list.insert(rec->m_extent.m_max);
     }
     m_maxList.clear();
+    minIdOut = p.m_minId;
+    maxIdOut = p.m_maxId;
 }
 
 void zvpTazuDefaultSplitter::distribute(zvpTazuTreeInternalNode* node, const zvpTazuPrimitiveArray& in,

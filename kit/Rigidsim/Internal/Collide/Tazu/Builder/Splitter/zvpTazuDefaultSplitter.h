@@ -99,9 +99,12 @@ public:
 private:
     zvpTazuTreeNode* build(zvpTazuTreeInternalNode* parent, const zvpTazuPrimitiveArray& slice, bool isRightChild,
                            int depth);
+    /// Also gives the range of the slice's keys, which it gathers on the way.
     void sweep(zvpTazuTreeInternalNode* node, const zvpTazuSplittingPlaneDirection& dir,
-               const zvpTazuPrimitiveArray& slice, zvReal lo, zvReal hi, int depth);
-    void calcStatistics(zvpTazuTreeNode* node, const zvpTazuPrimitiveArray& slice);
+               const zvpTazuPrimitiveArray& slice, zvReal lo, zvReal hi, int depth, zvUint32& minIdOut,
+               zvUint32& maxIdOut);
+    /// minId and maxId: the range of the slice's keys.
+    void calcStatistics(zvpTazuTreeNode* node, const zvpTazuPrimitiveArray& slice, zvUint32 minId, zvUint32 maxId);
     void distribute(zvpTazuTreeInternalNode* node, const zvpTazuPrimitiveArray& in, zvpTazuPrimitiveArray& leftOut,
                     zvpTazuPrimitiveArray& rightOut);
     zvpTazuTreeNode* takeNode(bool terminal);
