@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <xmmintrin.h>
 #include <utility>
 
 namespace
@@ -47,6 +49,38 @@ namespace
             std::swap(*result, *b);
     }
 
+    /// Per 4-bit mask: the lanes i it sets, packed into bytes from the
+    /// lowest, and how many they are.
+    struct MaskOffsets
+    {
+        zvUint32 m_packed[16];
+        zvUint8 m_count[16];
+    };
+
+    constexpr MaskOffsets makeMaskOffsets()
+    {
+        MaskOffsets t = {};
+        for (int mask = 0; mask < 16; ++mask)
+            for (int i = 3; i >= 0; --i)
+                if (mask & (1 << i))
+                {
+                    t.m_packed[mask] = (t.m_packed[mask] << 8) | zvUint32(i);
+                    ++t.m_count[mask];
+                }
+        return t;
+    }
+
+    constexpr MaskOffsets s_maskOffsets = makeMaskOffsets();
+
+    /// The scalar steps "off[num] = k + i; num += lane i is set" for lanes
+    /// 0 to 3 at once. They write 4 bytes at num, at most offset k + 3.
+    inline void appendOffsets(zvUint8* off, int& num, int k, int mask)
+    {
+        const zvUint32 packed = s_maskOffsets.m_packed[mask] + zvUint32(k) * 0x01010101u;
+        std::memcpy(off + num, &packed, sizeof(packed));
+        num += s_maskOffsets.m_count[mask];
+    }
+
     /// The unguarded Hoare partition of [first, last) around *pivot. Its k-th
     /// swap pairs the k-th pair from the left not below the pivot with the
     /// k-th from the right not above it, both judged on their values before
@@ -56,7 +90,7 @@ namespace
     /// on from the last swap, where it would stand itself.
     template <typename Key> Key* partition(Key* first, Key* last, const Key* pivot)
     {
-        const zvReal p = keyOf(*pivot);
+        const __m128 pv = _mm_set1_ps(keyOf(*pivot));
         zvUint8 offLeft[kBlock], offRight[kBlock];
         int numLeft = 0, numRight = 0, startLeft = 0, startRight = 0;
         Key* lo = first; // unscanned pairs are [lo, hi)
@@ -72,10 +106,10 @@ namespace
             {
                 startLeft = 0;
                 blockLeft = lo;
-                for (int k = 0; k < kBlock; ++k)
+                for (int k = 0; k < kBlock; k += 4)
                 {
-                    offLeft[numLeft] = zvUint8(k);
-                    numLeft += !(keyOf(lo[k]) < p);
+                    const __m128 v = _mm_setr_ps(keyOf(lo[k]), keyOf(lo[k + 1]), keyOf(lo[k + 2]), keyOf(lo[k + 3]));
+                    appendOffsets(offLeft, numLeft, k, _mm_movemask_ps(_mm_cmpnlt_ps(v, pv)));
                 }
                 lo += kBlock;
             }
@@ -83,10 +117,11 @@ namespace
             {
                 startRight = 0;
                 blockRight = hi;
-                for (int k = 0; k < kBlock; ++k)
+                for (int k = 0; k < kBlock; k += 4)
                 {
-                    offRight[numRight] = zvUint8(k);
-                    numRight += !(p < keyOf(hi[-1 - k]));
+                    const __m128 v =
+                        _mm_setr_ps(keyOf(hi[-1 - k]), keyOf(hi[-2 - k]), keyOf(hi[-3 - k]), keyOf(hi[-4 - k]));
+                    appendOffsets(offRight, numRight, k, _mm_movemask_ps(_mm_cmpnlt_ps(pv, v)));
                 }
                 hi -= kBlock;
             }
