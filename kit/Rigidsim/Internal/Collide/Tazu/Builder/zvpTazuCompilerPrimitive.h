@@ -12,7 +12,8 @@ struct zvpTazuExtent
     zvReal m_max;
 };
 
-/// 20 pointer-free bytes, sorted in place by the splitter.
+/// 16 pointer-free bytes, sorted in place by the splitter: small records
+/// sort faster than pairs of keys and indices that are gathered after.
 struct zvpTazuCompilerPrimitive
 {
     /// The child's shape key.
@@ -21,10 +22,8 @@ struct zvpTazuCompilerPrimitive
     zvUint32 m_userData;
     /// Along the direction last stored by projectAndStorePrimitives.
     zvpTazuExtent m_extent;
-    /// The key before the assembler renumbers the terminal.
-    zvUint32 m_origPrimitiveId;
 };
-static_assert(sizeof(zvpTazuCompilerPrimitive) == 20, "primitive record: 20 bytes, no pointers");
+static_assert(sizeof(zvpTazuCompilerPrimitive) == 16, "primitive record: 16 bytes, no pointers");
 
 struct zvpTazuSplittingPlaneDirection
 {

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -730,5 +731,32 @@ TEST(TazuKeySort, GivesTheStdSortPermutation)
             for (int i = 0; i < n; ++i)
                 same = same && own[size_t(i)].m_index == ref[size_t(i)].m_index;
             EXPECT_TRUE(same) << "size " << n << " kind " << kind;
+        }
+}
+
+// The splitter sorts its records themselves with the same steps: they too
+// must come out in std::sort's permutation, the other fields riding along.
+TEST(TazuKeySort, RecordsGiveTheStdSortPermutation)
+{
+    std::mt19937 rng(11);
+    const int sizes[] = {2, 17, 65, 200, 4099};
+    for (const int n : sizes)
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            std::vector<zvpTazuCompilerPrimitive> own(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+            {
+                const unsigned r = rng();
+                const zvReal few = zvReal(r % 5), zero = (r & 1) ? -0.0f : 0.0f;
+                const zvReal nan = (r % 5 == 0) ? std::numeric_limits<zvReal>::quiet_NaN() : zvReal(r % 50);
+                const zvReal min = kind == 0 ? few : kind == 1 ? zero : nan;
+                own[size_t(i)] = {zvUint32(i), zvUint32(r), {min, zvReal(r % 7)}};
+            }
+            std::vector<zvpTazuCompilerPrimitive> ref = own;
+            std::sort(ref.begin(), ref.end(), [](const zvpTazuCompilerPrimitive& a, const zvpTazuCompilerPrimitive& b)
+                      { return a.m_extent.m_min < b.m_extent.m_min; });
+            zvpTazuSortRecords(own.data(), n);
+            EXPECT_EQ(0, std::memcmp(own.data(), ref.data(), sizeof(zvpTazuCompilerPrimitive) * size_t(n)))
+                << "size " << n << " kind " << kind;
         }
 }

@@ -25,9 +25,14 @@ zvpTazuCompiler::zvpTazuCompiler(zvpTazuMeshType meshType) : m_debugRootNode(ZV_
 
 namespace
 {
+    /// The plan keeps the room per record it has always asked callers for,
+    /// which is more than a record now takes.
+    const int kPlannedPrimitiveBytes = 20;
+    static_assert(sizeof(zvpTazuCompilerPrimitive) <= kPlannedPrimitiveBytes);
+
     int primitiveBytes(int P)
     {
-        return ((P * int(sizeof(zvpTazuCompilerPrimitive)) + 15) / 16) * 16;
+        return ((P * kPlannedPrimitiveBytes + 15) / 16) * 16;
     }
 
     void counts(const zvpTazuSplitter::zvpTazuSplitParams& sp, zvpTazuMediator* mediator, int& P, int& M)

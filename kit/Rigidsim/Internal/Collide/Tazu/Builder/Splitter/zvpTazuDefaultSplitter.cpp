@@ -8,7 +8,6 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 
 #include <algorithm>
-#include <climits>
 #include <limits>
 #include <cstring>
 
@@ -35,8 +34,7 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::zvpFreeList::pop()
 
 zvpTazuDefaultSplitter::zvpTazuDefaultSplitter()
     : m_costFunction(ZV_NULL), m_assembler(ZV_NULL), m_mediator(ZV_NULL), m_rootNode(ZV_NULL), m_numPlaneDirections(0),
-      m_planeDirections(ZV_NULL), m_balanceDepthLimit(0), m_outOfNodes(false), m_sortKeys(ZV_NULL),
-      m_sortRecords(ZV_NULL), m_sortCapacity(0)
+      m_planeDirections(ZV_NULL), m_balanceDepthLimit(0), m_outOfNodes(false)
 {
 }
 
@@ -58,31 +56,9 @@ zvReal zvpTazuDefaultSplitter::calcAxisPenalty(zvReal E, zvReal e)
     return r * r * r * 16.0f;
 }
 
-namespace
-{
-    /// Below this many records the pairs do not pay for their copies.
-    const int kMinKeySort = 64;
-} // namespace
-
 void zvpTazuDefaultSplitter::sortByMinimum(zvpTazuCompilerPrimitive* p, int n)
 {
-    if (n < kMinKeySort || n > m_sortCapacity)
-    {
-        std::sort(p, p + n,
-                  [](const zvpTazuCompilerPrimitive& a, const zvpTazuCompilerPrimitive& b)
-                  { return a.m_extent.m_min < b.m_extent.m_min; });
-        return;
-    }
-    // The pairs end in the permutation std::sort gives the records, equal
-    // minima included; sorting 8-byte pairs and gathering the records once
-    // is faster than moving 20-byte records.
-    zvpTazuSortKey* keys = static_cast<zvpTazuSortKey*>(m_sortKeys);
-    for (int i = 0; i < n; ++i)
-        keys[i] = {p[i].m_extent.m_min, zvUint32(i)};
-    zvpTazuSortKeys(keys, n);
-    std::memcpy(static_cast<void*>(m_sortRecords), p, sizeof(zvpTazuCompilerPrimitive) * n);
-    for (int i = 0; i < n; ++i)
-        p[i] = m_sortRecords[keys[i].m_index];
+    zvpTazuSortRecords(p, n);
 }
 
 zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zvpTazuCostFunction* costFunction,
@@ -135,15 +111,6 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     m_maxList.m_sizeOfArray = listSize;
     m_maxList.clear();
 
-    // Room to sort any slice by keys; without it every sort moves the records.
-    const zvInt64 wanted = zvInt64(zvMax2(n, 0)) + zvMax2(params.m_maxTotalPrimitiveSplits, 0);
-    const int sortCapacity = wanted < INT_MAX / int(sizeof(zvpTazuCompilerPrimitive)) ? int(wanted) : 0;
-    const int keyBytes = sortCapacity * int(sizeof(zvpTazuSortKey));
-    const int recordBytes = sortCapacity * int(sizeof(zvpTazuCompilerPrimitive));
-    m_sortKeys = sortCapacity >= kMinKeySort ? temp.allocateBlock(keyBytes) : ZV_NULL;
-    m_sortRecords = m_sortKeys ? static_cast<zvpTazuCompilerPrimitive*>(temp.allocateBlock(recordBytes)) : ZV_NULL;
-    m_sortCapacity = m_sortRecords ? sortCapacity : 0;
-
     zvpTazuTreeNode* rootNode = build(ZV_NULL, root, false, 0);
     if (m_outOfNodes)
         rootNode = ZV_NULL;
@@ -158,13 +125,6 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
 
     m_planeDirections = ZV_NULL;
     m_numPlaneDirections = 0;
-    if (m_sortRecords)
-        temp.freeBlock(m_sortRecords, recordBytes);
-    if (m_sortKeys)
-        temp.freeBlock(m_sortKeys, keyBytes);
-    m_sortKeys = ZV_NULL;
-    m_sortRecords = ZV_NULL;
-    m_sortCapacity = 0;
     temp.freeBlock(maximaBlock, maximaBytes);
     m_maxList = zvpTazuMaxList();
     m_mediator = ZV_NULL;
@@ -185,15 +145,10 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::takeNode(bool terminal)
     return n;
 }
 
-void zvpTazuDefaultSplitter::calcStatistics(zvpTazuTreeNode* node, const zvpTazuPrimitiveArray& slice)
+void zvpTazuDefaultSplitter::calcStatistics(zvpTazuTreeNode* node, const zvpTazuPrimitiveArray& slice,
+                                            zvUint32 minId, zvUint32 maxId)
 {
-    // Gathered in locals: stores into the node would reload them every step.
-    zvUint32 minId = 0xFFFFFFFFu, maxId = 0, minValue = 0xFFFFFFFFu, maxValue = 0;
-    for (int i = 0; i < slice.m_numPrimitives; ++i)
-    {
-        minId = zvMin2(minId, slice.m_primitives[i].m_primitiveId);
-        maxId = zvMax2(maxId, slice.m_primitives[i].m_primitiveId);
-    }
+    zvUint32 minValue = 0xFFFFFFFFu, maxValue = 0;
     const int numProperties =
         m_mediator->getPropertyRange(slice.m_primitives, slice.m_numPrimitives, minValue, maxValue);
     node->m_numPrimitives = slice.m_numPrimitives;
@@ -228,7 +183,7 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::build(zvpTazuTreeInternalNode* parent, 
         t->m_isTerminal = true;
         t->m_parent = parent;
         t->m_primitive = slice.m_primitives;
-        calcStatistics(t, slice);
+        calcStatistics(t, slice, slice.m_primitives[0].m_primitiveId, slice.m_primitives[0].m_primitiveId);
         for (int a = 0; a < 3; ++a)
             m_mediator->projectPrimitives(m_planeDirections[a].m_direction, a, slice.m_primitives, 1,
                                           t->m_extents[a][0], t->m_extents[a][1]);
@@ -288,6 +243,8 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::build(zvpTazuTreeInternalNode* parent, 
 
     int lastSwept = -1;
     bool stopped = false;
+    // Every sweep passes all records; the node has a plane only if one ran.
+    zvUint32 minId = 0xFFFFFFFFu, maxId = 0;
     for (int i = 0; i < 3; ++i)
     {
         const int a = order[i];
@@ -303,7 +260,7 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::build(zvpTazuTreeInternalNode* parent, 
         m_mediator->projectAndStorePrimitives(dir.m_direction, a, slice.m_primitives, slice.m_numPrimitives,
                                               node->m_extents[a][0], node->m_extents[a][1]);
         sortByMinimum(slice.m_primitives, slice.m_numPrimitives);
-        sweep(node, dir, slice, node->m_extents[a][0], node->m_extents[a][1], depth);
+        sweep(node, dir, slice, node->m_extents[a][0], node->m_extents[a][1], depth, minId, maxId);
         lastSwept = a;
     }
     if (!node->m_plane)
@@ -326,11 +283,11 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::build(zvpTazuTreeInternalNode* parent, 
         m_mediator->projectAndStorePrimitives(dir.m_direction, dir.m_directionIndex, slice.m_primitives,
                                               slice.m_numPrimitives, lo, hi);
         sortByMinimum(slice.m_primitives, slice.m_numPrimitives);
-        sweep(node, dir, slice, lo, hi, depth);
+        sweep(node, dir, slice, lo, hi, depth, minId, maxId);
         lastSwept = d;
     }
 
-    calcStatistics(node, slice);
+    calcStatistics(node, slice, minId, maxId);
 
     if (node->m_plane->m_directionIndex != lastSwept)
     {
@@ -367,7 +324,8 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::build(zvpTazuTreeInternalNode* parent, 
 }
 
 void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuSplittingPlaneDirection& dir,
-                                   const zvpTazuPrimitiveArray& slice, zvReal lo, zvReal hi, int depth)
+                                   const zvpTazuPrimitiveArray& slice, zvReal lo, zvReal hi, int depth,
+                                   zvUint32& minIdOut, zvUint32& maxIdOut)
 {
     const int n = slice.m_numPrimitives;
     const zvReal ext = hi - lo;
@@ -463,6 +421,8 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
         list.insert(rec->m_extent.m_max);
     }
     m_maxList.clear();
+    minIdOut = p.m_minId;
+    maxIdOut = p.m_maxId;
 }
 
 void zvpTazuDefaultSplitter::distribute(zvpTazuTreeInternalNode* node, const zvpTazuPrimitiveArray& in,

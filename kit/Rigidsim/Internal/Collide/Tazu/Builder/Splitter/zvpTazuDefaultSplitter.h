@@ -95,17 +95,16 @@ public:
     zvInt32 m_balanceDepthLimit;
     /// A free list ran dry for good: the build ends with a null root.
     bool m_outOfNodes;
-    /// Scratch of sortByMinimum for slices of up to m_sortCapacity records.
-    void* m_sortKeys;
-    zvpTazuCompilerPrimitive* m_sortRecords;
-    zvInt32 m_sortCapacity;
 
 private:
     zvpTazuTreeNode* build(zvpTazuTreeInternalNode* parent, const zvpTazuPrimitiveArray& slice, bool isRightChild,
                            int depth);
+    /// Also gives the range of the slice's keys, which it gathers on the way.
     void sweep(zvpTazuTreeInternalNode* node, const zvpTazuSplittingPlaneDirection& dir,
-               const zvpTazuPrimitiveArray& slice, zvReal lo, zvReal hi, int depth);
-    void calcStatistics(zvpTazuTreeNode* node, const zvpTazuPrimitiveArray& slice);
+               const zvpTazuPrimitiveArray& slice, zvReal lo, zvReal hi, int depth, zvUint32& minIdOut,
+               zvUint32& maxIdOut);
+    /// minId and maxId: the range of the slice's keys.
+    void calcStatistics(zvpTazuTreeNode* node, const zvpTazuPrimitiveArray& slice, zvUint32 minId, zvUint32 maxId);
     void distribute(zvpTazuTreeInternalNode* node, const zvpTazuPrimitiveArray& in, zvpTazuPrimitiveArray& leftOut,
                     zvpTazuPrimitiveArray& rightOut);
     zvpTazuTreeNode* takeNode(bool terminal);

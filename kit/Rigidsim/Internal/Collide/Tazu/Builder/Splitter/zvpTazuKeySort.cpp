@@ -1,16 +1,27 @@
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuKeySort.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/zvpTazuCompilerPrimitive.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <xmmintrin.h>
 #include <utility>
 
 namespace
 {
-    typedef zvpTazuSortKey Key;
-
-    inline bool keyLess(const Key& a, const Key& b)
+    inline zvReal keyOf(const zvpTazuSortKey& k)
     {
-        return a.m_min < b.m_min;
+        return k.m_min;
+    }
+
+    inline zvReal keyOf(const zvpTazuCompilerPrimitive& p)
+    {
+        return p.m_extent.m_min;
+    }
+
+    template <typename Key> inline bool keyLess(const Key& a, const Key& b)
+    {
+        return keyOf(a) < keyOf(b);
     }
 
     /// Below this many pairs a range is left to the final insertion sort,
@@ -19,7 +30,7 @@ namespace
     /// Pairs scanned per block; offsets fit a byte.
     const int kBlock = 64;
 
-    void moveMedianToFirst(Key* result, Key* a, Key* b, Key* c)
+    template <typename Key> void moveMedianToFirst(Key* result, Key* a, Key* b, Key* c)
     {
         if (keyLess(*a, *b))
         {
@@ -38,6 +49,38 @@ namespace
             std::swap(*result, *b);
     }
 
+    /// Per 4-bit mask: the lanes i it sets, packed into bytes from the
+    /// lowest, and how many they are.
+    struct MaskOffsets
+    {
+        zvUint32 m_packed[16];
+        zvUint8 m_count[16];
+    };
+
+    constexpr MaskOffsets makeMaskOffsets()
+    {
+        MaskOffsets t = {};
+        for (int mask = 0; mask < 16; ++mask)
+            for (int i = 3; i >= 0; --i)
+                if (mask & (1 << i))
+                {
+                    t.m_packed[mask] = (t.m_packed[mask] << 8) | zvUint32(i);
+                    ++t.m_count[mask];
+                }
+        return t;
+    }
+
+    constexpr MaskOffsets s_maskOffsets = makeMaskOffsets();
+
+    /// The scalar steps "off[num] = k + i; num += lane i is set" for lanes
+    /// 0 to 3 at once. They write 4 bytes at num, at most offset k + 3.
+    inline void appendOffsets(zvUint8* off, int& num, int k, int mask)
+    {
+        const zvUint32 packed = s_maskOffsets.m_packed[mask] + zvUint32(k) * 0x01010101u;
+        std::memcpy(off + num, &packed, sizeof(packed));
+        num += s_maskOffsets.m_count[mask];
+    }
+
     /// The unguarded Hoare partition of [first, last) around *pivot. Its k-th
     /// swap pairs the k-th pair from the left not below the pivot with the
     /// k-th from the right not above it, both judged on their values before
@@ -45,9 +88,9 @@ namespace
     /// apart make every such pairing valid, so their candidates are found
     /// without branches and swapped in order; the scalar loop then carries
     /// on from the last swap, where it would stand itself.
-    Key* partition(Key* first, Key* last, const Key* pivot)
+    template <typename Key> Key* partition(Key* first, Key* last, const Key* pivot)
     {
-        const zvReal p = pivot->m_min;
+        const __m128 pv = _mm_set1_ps(keyOf(*pivot));
         zvUint8 offLeft[kBlock], offRight[kBlock];
         int numLeft = 0, numRight = 0, startLeft = 0, startRight = 0;
         Key* lo = first; // unscanned pairs are [lo, hi)
@@ -63,10 +106,10 @@ namespace
             {
                 startLeft = 0;
                 blockLeft = lo;
-                for (int k = 0; k < kBlock; ++k)
+                for (int k = 0; k < kBlock; k += 4)
                 {
-                    offLeft[numLeft] = zvUint8(k);
-                    numLeft += !(lo[k].m_min < p);
+                    const __m128 v = _mm_setr_ps(keyOf(lo[k]), keyOf(lo[k + 1]), keyOf(lo[k + 2]), keyOf(lo[k + 3]));
+                    appendOffsets(offLeft, numLeft, k, _mm_movemask_ps(_mm_cmpnlt_ps(v, pv)));
                 }
                 lo += kBlock;
             }
@@ -74,10 +117,11 @@ namespace
             {
                 startRight = 0;
                 blockRight = hi;
-                for (int k = 0; k < kBlock; ++k)
+                for (int k = 0; k < kBlock; k += 4)
                 {
-                    offRight[numRight] = zvUint8(k);
-                    numRight += !(p < hi[-1 - k].m_min);
+                    const __m128 v =
+                        _mm_setr_ps(keyOf(hi[-1 - k]), keyOf(hi[-2 - k]), keyOf(hi[-3 - k]), keyOf(hi[-4 - k]));
+                    appendOffsets(offRight, numRight, k, _mm_movemask_ps(_mm_cmpnlt_ps(pv, v)));
                 }
                 hi -= kBlock;
             }
@@ -108,13 +152,13 @@ namespace
         }
     }
 
-    void introsortLoop(Key* first, Key* last, long depthLimit)
+    template <typename Key> void introsortLoop(Key* first, Key* last, long depthLimit)
     {
         while (last - first > kThreshold)
         {
             if (depthLimit == 0)
             {
-                std::partial_sort(first, last, last, keyLess);
+                std::partial_sort(first, last, last, keyLess<Key>);
                 return;
             }
             --depthLimit;
@@ -125,27 +169,37 @@ namespace
             last = cut;
         }
     }
+
+    template <typename Key> void sortByKey(Key* keys, int n)
+    {
+        if (n <= 0)
+            return;
+        introsortLoop(keys, keys + n, 2 * (long(std::bit_width(static_cast<unsigned long>(n))) - 1));
+        // The library's final pass: in the first 16 places a key below the first
+        // goes straight to the front, every other key shifts left past larger
+        // ones only. The two differ only for keys that do not order (NaN). The
+        // unguarded part never reaches the front; the guard costs nothing.
+        for (int i = 1; i < n; ++i)
+        {
+            const Key v = keys[i];
+            int j = i;
+            if (i < kThreshold && keyLess(v, keys[0]))
+                for (; j > 0; --j)
+                    keys[j] = keys[j - 1];
+            else
+                for (; j > 0 && keyLess(v, keys[j - 1]); --j)
+                    keys[j] = keys[j - 1];
+            keys[j] = v;
+        }
+    }
 } // namespace
 
 void zvpTazuSortKeys(zvpTazuSortKey* keys, int n)
 {
-    if (n <= 0)
-        return;
-    introsortLoop(keys, keys + n, 2 * (long(std::bit_width(static_cast<unsigned long>(n))) - 1));
-    // The library's final pass: in the first 16 places a key below the first
-    // goes straight to the front, every other key shifts left past larger
-    // ones only. The two differ only for keys that do not order (NaN). The
-    // unguarded part never reaches the front; the guard costs nothing.
-    for (int i = 1; i < n; ++i)
-    {
-        const Key v = keys[i];
-        int j = i;
-        if (i < kThreshold && keyLess(v, keys[0]))
-            for (; j > 0; --j)
-                keys[j] = keys[j - 1];
-        else
-            for (; j > 0 && keyLess(v, keys[j - 1]); --j)
-                keys[j] = keys[j - 1];
-        keys[j] = v;
-    }
+    sortByKey(keys, n);
+}
+
+void zvpTazuSortRecords(zvpTazuCompilerPrimitive* records, int n)
+{
+    sortByKey(records, n);
 }

@@ -143,7 +143,6 @@ void zvpTazuCachedShapeMediator::getPrimitives(zvpTazuCompilerPrimitive* primiti
         p.m_primitiveId = key;
         p.m_userData = zvUint32(i);
         p.m_extent.m_min = p.m_extent.m_max = 0.0f;
-        p.m_origPrimitiveId = key;
         key = m_shapeCollection->getNextKey(key);
     }
 }

@@ -18,7 +18,6 @@ void zvpTazuShapeMediator::getPrimitives(zvpTazuCompilerPrimitive* primitivesOut
         p.m_primitiveId = key;
         p.m_userData = 0;
         p.m_extent.m_min = p.m_extent.m_max = 0.0f;
-        p.m_origPrimitiveId = key;
         key = m_shape->getNextKey(key);
     }
 }
