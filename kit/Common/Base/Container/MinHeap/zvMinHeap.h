@@ -92,6 +92,8 @@ private:
         return (i - 1) >> 1;
     }
 
+    // The sifts index the storage directly: every index they form lies inside
+    // the heap, and the array's checked accessor would double their cost.
     void upHeap(int i)
     {
         if (i < 0 || i >= m_contents.getSize())
@@ -99,14 +101,15 @@ private:
             zvMinHeapUtil::reportBadIndex("i >= 0 && i < m_contents.getSize()");
             return;
         }
+        T* const e = m_contents.begin();
         while (i > 0)
         {
-            int p = getParent(i);
-            if (OPS::lessThan(m_contents[p], m_contents[i]))
+            const int p = (i - 1) >> 1;
+            if (OPS::lessThan(e[p], e[i]))
             {
                 break;
             }
-            OPS::swap(m_contents[p], m_contents[i]);
+            OPS::swap(e[p], e[i]);
             i = p;
         }
     }
@@ -118,21 +121,22 @@ private:
             zvMinHeapUtil::reportBadIndex("i >= 0 && i < m_contents.getSize()");
             return;
         }
+        T* const e = m_contents.begin();
         const int n = m_contents.getSize();
         for (;;)
         {
-            int l = 2 * i + 1;
+            const int l = 2 * i + 1;
             if (l >= n)
             {
                 return;
             }
-            int r = l + 1;
-            int c = (r >= n || OPS::lessThan(m_contents[l], m_contents[r])) ? l : r;
-            if (!OPS::lessThan(m_contents[c], m_contents[i]))
+            const int r = l + 1;
+            const int c = (r >= n || OPS::lessThan(e[l], e[r])) ? l : r;
+            if (!OPS::lessThan(e[c], e[i]))
             {
                 return;
             }
-            OPS::swap(m_contents[c], m_contents[i]);
+            OPS::swap(e[c], e[i]);
             i = c;
         }
     }
