@@ -21,7 +21,7 @@ void zvTaskScheduler::appendAvailable(TaskId id, zvUint32 errorId)
         ZV_ERROR(errorId, "Too many available tasks for the buffer size");
         return;
     }
-    m_availableTasks[ringIndex(m_availableHead + m_numAvailable)] = id;
+    m_availableTasks.begin()[ringIndex(m_availableHead + m_numAvailable)] = id;
     m_numAvailable++;
 }
 
@@ -284,10 +284,12 @@ zvUint32 zvTaskScheduler::getNextTask()
     {
         return NO_TASK;
     }
-    TaskId id = m_availableTasks[m_availableHead];
+    // Under the task queue's lock: the ring holds only ids init checked, and
+    // its head stays inside it, so the checked accessors are left out.
+    TaskId id = m_availableTasks.begin()[m_availableHead];
     m_availableHead = ringIndex(m_availableHead + 1);
     m_numAvailable--;
-    return zvUint32(id.valueUnchecked()) | (zvUint32(m_taskInfos[id.valueUnchecked()].m_multiplicity) << 16);
+    return zvUint32(id.valueUnchecked()) | (zvUint32(m_taskInfos.begin()[id.valueUnchecked()].m_multiplicity) << 16);
 }
 
 int zvTaskScheduler::finishTask(TaskId taskId)
@@ -297,7 +299,8 @@ int zvTaskScheduler::finishTask(TaskId taskId)
         ZV_ASSERT(0xF03465FC, false, "m_value != (TYPE)INVALID_VALUE");
         return 0;
     }
-    TaskInfo& t = m_taskInfos[taskId.valueUnchecked()];
+    TaskInfo* const infos = m_taskInfos.begin();
+    TaskInfo& t = infos[taskId.valueUnchecked()];
     if (t.m_multiplicity >= 2)
     {
         t.m_multiplicity--;
@@ -307,10 +310,12 @@ int zvTaskScheduler::finishTask(TaskId taskId)
     {
         return 1;
     }
+    // The children are ids init checked.
+    const TaskId* const children = m_children.begin() + t.m_firstChild;
     for (int c = 0; c < t.m_numChildren; c++)
     {
-        TaskId child = m_children[t.m_firstChild + c];
-        TaskInfo& ci = m_taskInfos[child.valueUnchecked()];
+        TaskId child = children[c];
+        TaskInfo& ci = infos[child.valueUnchecked()];
         if (--ci.m_numUnfinishedParents == 0)
         {
             appendAvailable(child, 0x304EA150);
@@ -357,7 +362,7 @@ void zvTaskScheduler::prefetchRing() const
     const int capacity = m_availableTasks.getSize();
     if (capacity > 0)
     {
-        zvPrefetchForWrite(&m_availableTasks[ringIndex(m_availableHead + m_numAvailable)]);
+        zvPrefetchForWrite(m_availableTasks.begin() + ringIndex(m_availableHead + m_numAvailable));
     }
 }
 
