@@ -11,15 +11,10 @@ namespace zvMinHeapUtil
     void reportBadIndex(const char* text);
 } // namespace zvMinHeapUtil
 
+/// The order the heap keeps; entries are copied as values.
 template <typename T> struct zvMinHeapDefaultOperations
 {
     static ZV_FORCE_INLINE bool lessThan(const T& a, const T& b) { return a < b; }
-    static ZV_FORCE_INLINE void swap(T& a, T& b)
-    {
-        T t = a;
-        a = b;
-        b = t;
-    }
 };
 
 template <typename T, typename OPS = zvMinHeapDefaultOperations<T>> class zvMinHeap
@@ -94,6 +89,9 @@ private:
 
     // The sifts index the storage directly: every index they form lies inside
     // the heap, and the array's checked accessor would double their cost.
+    // They carry the moving entry in a hole and store it once at the end;
+    // each step compares against it as a swap would, so the array comes out
+    // the same.
     void upHeap(int i)
     {
         if (i < 0 || i >= m_contents.getSize())
@@ -102,16 +100,18 @@ private:
             return;
         }
         T* const e = m_contents.begin();
+        const T moving = e[i];
         while (i > 0)
         {
             const int p = (i - 1) >> 1;
-            if (OPS::lessThan(e[p], e[i]))
+            if (OPS::lessThan(e[p], moving))
             {
                 break;
             }
-            OPS::swap(e[p], e[i]);
+            e[i] = e[p];
             i = p;
         }
+        e[i] = moving;
     }
 
     void downHeap(int i)
@@ -123,22 +123,24 @@ private:
         }
         T* const e = m_contents.begin();
         const int n = m_contents.getSize();
+        const T moving = e[i];
         for (;;)
         {
             const int l = 2 * i + 1;
             if (l >= n)
             {
-                return;
+                break;
             }
             const int r = l + 1;
             const int c = (r >= n || OPS::lessThan(e[l], e[r])) ? l : r;
-            if (!OPS::lessThan(e[c], e[i]))
+            if (!OPS::lessThan(e[c], moving))
             {
-                return;
+                break;
             }
-            OPS::swap(e[c], e[i]);
+            e[i] = e[c];
             i = c;
         }
+        e[i] = moving;
     }
 
     zvArray<T> m_contents;
