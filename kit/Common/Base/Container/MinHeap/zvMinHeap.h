@@ -11,15 +11,10 @@ namespace zvMinHeapUtil
     void reportBadIndex(const char* text);
 } // namespace zvMinHeapUtil
 
+/// The order the heap keeps; entries are copied as values.
 template <typename T> struct zvMinHeapDefaultOperations
 {
     static ZV_FORCE_INLINE bool lessThan(const T& a, const T& b) { return a < b; }
-    static ZV_FORCE_INLINE void swap(T& a, T& b)
-    {
-        T t = a;
-        a = b;
-        b = t;
-    }
 };
 
 template <typename T, typename OPS = zvMinHeapDefaultOperations<T>> class zvMinHeap
@@ -92,6 +87,11 @@ private:
         return (i - 1) >> 1;
     }
 
+    // The sifts index the storage directly: every index they form lies inside
+    // the heap, and the array's checked accessor would double their cost.
+    // They carry the moving entry in a hole and store it once at the end;
+    // each step compares against it as a swap would, so the array comes out
+    // the same.
     void upHeap(int i)
     {
         if (i < 0 || i >= m_contents.getSize())
@@ -99,16 +99,19 @@ private:
             zvMinHeapUtil::reportBadIndex("i >= 0 && i < m_contents.getSize()");
             return;
         }
+        T* const e = m_contents.begin();
+        const T moving = e[i];
         while (i > 0)
         {
-            int p = getParent(i);
-            if (OPS::lessThan(m_contents[p], m_contents[i]))
+            const int p = (i - 1) >> 1;
+            if (OPS::lessThan(e[p], moving))
             {
                 break;
             }
-            OPS::swap(m_contents[p], m_contents[i]);
+            e[i] = e[p];
             i = p;
         }
+        e[i] = moving;
     }
 
     void downHeap(int i)
@@ -118,23 +121,26 @@ private:
             zvMinHeapUtil::reportBadIndex("i >= 0 && i < m_contents.getSize()");
             return;
         }
+        T* const e = m_contents.begin();
         const int n = m_contents.getSize();
+        const T moving = e[i];
         for (;;)
         {
-            int l = 2 * i + 1;
+            const int l = 2 * i + 1;
             if (l >= n)
             {
-                return;
+                break;
             }
-            int r = l + 1;
-            int c = (r >= n || OPS::lessThan(m_contents[l], m_contents[r])) ? l : r;
-            if (!OPS::lessThan(m_contents[c], m_contents[i]))
+            const int r = l + 1;
+            const int c = (r >= n || OPS::lessThan(e[l], e[r])) ? l : r;
+            if (!OPS::lessThan(e[c], moving))
             {
-                return;
+                break;
             }
-            OPS::swap(m_contents[c], m_contents[i]);
+            e[i] = e[c];
             i = c;
         }
+        e[i] = moving;
     }
 
     zvArray<T> m_contents;

@@ -79,12 +79,10 @@ void zvTaskQueue::wakeOwnerLocked(GraphInfo& info, int graphId, Wakes& wakes)
 
 void zvTaskQueue::releaseWakes(Wakes& wakes)
 {
-    for (int g = 0; g < MAX_GRAPHS; g++)
+    // Lowest graph first; most fetches wake no owner and skip the loop.
+    for (zvUint32 owners = wakes.m_owners; owners != 0; owners &= owners - 1)
     {
-        if (wakes.m_owners & (1u << g))
-        {
-            m_graphSignals[g].release(1);
-        }
+        m_graphSignals[__builtin_ctz(owners)].release(1);
     }
     if (wakes.m_taskAvailable > 0)
     {
@@ -110,12 +108,12 @@ void zvTaskQueue::prefetchHold(const PrioritizedTask* previous)
 {
     zvPrefetchForWrite(&m_queue);
     zvPrefetchForWrite(&m_numPendingTasks);
-    const bool inRange = previous != ZV_NULL && previous->m_graphId < m_graphInfos.getCapacity();
-    if (inRange)
+    const GraphInfo* info = ZV_NULL;
+    if (previous != ZV_NULL && previous->m_graphId < m_graphInfos.getCapacity())
     {
-        const GraphInfo& info = m_graphInfos[previous->getGraphId()];
-        zvPrefetchForWrite(&info);
-        zvPrefetchForWrite(&info.m_numPendingTasks);
+        info = &m_graphInfos[previous->getGraphId()];
+        zvPrefetchForWrite(info);
+        zvPrefetchForWrite(&info->m_numPendingTasks);
     }
     // The top and the first levels below it, which a take rewrites, and the
     // end, where a released task goes in.
@@ -129,9 +127,9 @@ void zvTaskQueue::prefetchHold(const PrioritizedTask* previous)
     {
         zvPrefetchForWrite(heap.begin() + size - 1);
     }
-    if (inRange && m_graphInfos.isAllocated(previous->getGraphId()))
+    if (info != ZV_NULL && !GraphInfo::FreeListArrayOperations::isEmpty(*info))
     {
-        m_graphInfos[previous->getGraphId()].m_scheduler.prefetchRing();
+        info->m_scheduler.prefetchRing();
     }
 }
 

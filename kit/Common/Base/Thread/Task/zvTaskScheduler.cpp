@@ -21,7 +21,7 @@ void zvTaskScheduler::appendAvailable(TaskId id, zvUint32 errorId)
         ZV_ERROR(errorId, "Too many available tasks for the buffer size");
         return;
     }
-    m_availableTasks[ringIndex(m_availableHead + m_numAvailable)] = id;
+    m_availableTasks.begin()[ringIndex(m_availableHead + m_numAvailable)] = id;
     m_numAvailable++;
 }
 
@@ -35,11 +35,15 @@ zvResult zvTaskScheduler::init(const zvTaskGraph& graph, ExecutionPolicy policy)
     m_numAvailable = 0;
     m_taskInfos.setSize(n);
     m_children.clear();
+    // The loops below index through plain pointers: every index is below n
+    // (the dependencies are checked first), and the arrays' checked
+    // accessors cost as much as the rest of the work.
+    TaskInfo* const infos = m_taskInfos.begin();
     for (int i = 0; i < n; i++)
     {
-        const zvTaskGraph::TaskInfo& src = graph.m_tasks[i];
+        const zvTaskGraph::TaskInfo& src = graph.m_tasks.begin()[i];
         ZV_ASSERT(0x4223FB44, src.m_multiplicity <= 255, "Multiplicity is too large");
-        TaskInfo& t = m_taskInfos[i];
+        TaskInfo& t = infos[i];
         t.m_task = src.m_task;
         t.m_firstChild = 0;
         t.m_numUnfinishedParents = 0;
@@ -70,43 +74,46 @@ zvResult zvTaskScheduler::init(const zvTaskGraph& graph, ExecutionPolicy policy)
         {
             c = 0;
         }
+        int* const counts = childCounts.begin();
         for (const zvTaskGraph::Dependency& d : graph.m_dependencies)
         {
-            childCounts[d.m_parentId.valueUnchecked() + 1]++;
-            m_taskInfos[d.m_childId.valueUnchecked()].m_numUnfinishedParents++;
+            counts[d.m_parentId.valueUnchecked() + 1]++;
+            infos[d.m_childId.valueUnchecked()].m_numUnfinishedParents++;
         }
         for (int i = 0; i < n; i++)
         {
-            ZV_ASSERT(0x369E32C6, childCounts[i + 1] <= MAX_DEPENDENCIES, "childrenCounts[i + 1] <= MAX_DEPENDENCIES");
-            m_taskInfos[i].m_numChildren = zvUint16(childCounts[i + 1]);
-            childCounts[i + 1] += childCounts[i];
-            m_taskInfos[i].m_firstChild = childCounts[i];
+            ZV_ASSERT(0x369E32C6, counts[i + 1] <= MAX_DEPENDENCIES, "childrenCounts[i + 1] <= MAX_DEPENDENCIES");
+            infos[i].m_numChildren = zvUint16(counts[i + 1]);
+            counts[i + 1] += counts[i];
+            infos[i].m_firstChild = counts[i];
         }
         m_children.setSize(numDeps);
+        TaskId* const children = m_children.begin();
         for (const zvTaskGraph::Dependency& d : graph.m_dependencies)
         {
             int parent = d.m_parentId.valueUnchecked();
-            m_children[childCounts[parent]++] = d.m_childId;
+            children[counts[parent]++] = d.m_childId;
         }
 
         // A cycle would never release its tasks and the graph would never finish.
         zvLocalArray<int> parents(n);
         parents.setSize(n);
+        int* const left = parents.begin();
         for (int i = 0; i < n; i++)
         {
-            parents[i] = m_taskInfos[i].m_numUnfinishedParents;
-            if (parents[i] == 0)
+            left[i] = infos[i].m_numUnfinishedParents;
+            if (left[i] == 0)
             {
                 order.pushBack(i);
             }
         }
         for (int k = 0; k < order.getSize(); k++)
         {
-            const TaskInfo& t = m_taskInfos[order[k]];
+            const TaskInfo& t = infos[order[k]];
             for (int c = 0; c < t.m_numChildren; c++)
             {
-                int child = m_children[t.m_firstChild + c].valueUnchecked();
-                if (--parents[child] == 0)
+                int child = children[t.m_firstChild + c].valueUnchecked();
+                if (--left[child] == 0)
                 {
                     order.pushBack(child);
                 }
@@ -141,14 +148,16 @@ void zvTaskScheduler::computeDepths(TaskDepth* depths, const zvLocalArray<int>& 
         depths[i].m_depth = 0;
     }
     // Children before parents, so each child's depth is final when read.
+    const TaskInfo* const infos = m_taskInfos.begin();
+    const TaskId* const children = m_children.begin();
     for (int k = order.getSize() - 1; k >= 0; k--)
     {
-        const int task = order[k];
-        const TaskInfo& t = m_taskInfos[task];
+        const int task = order.begin()[k];
+        const TaskInfo& t = infos[task];
         int depth = 0;
         for (int c = 0; c < t.m_numChildren; c++)
         {
-            depth = zvMax2(depth, depths[m_children[t.m_firstChild + c].valueUnchecked()].m_depth + 1);
+            depth = zvMax2(depth, depths[children[t.m_firstChild + c].valueUnchecked()].m_depth + 1);
         }
         depths[task].m_depth = depth;
     }
@@ -190,12 +199,14 @@ void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy, const zvLocal
     }
     else
     {
-        zvLocalArray<int> depthOf(n);
-        depthOf.setSize(n);
+        zvLocalArray<int> depthOfTasks(n);
+        depthOfTasks.setSize(n);
+        int* const depthOf = depthOfTasks.begin();
+        int* const ids = newIds.begin();
         for (int k = 0; k < n; k++)
         {
             depthOf[depths[k].m_taskId.valueUnchecked()] = depths[k].m_depth;
-            newIds[k] = -1;
+            ids[k] = -1;
         }
         if (n >= 2)
         {
@@ -213,16 +224,17 @@ void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy, const zvLocal
             {
                 int task = stack.back();
                 stack.popBack();
-                if (newIds[task] != -1)
+                if (ids[task] != -1)
                 {
                     continue;
                 }
-                newIds[task] = next++;
-                const TaskInfo& t = m_taskInfos[task];
+                ids[task] = next++;
+                const TaskInfo& t = m_taskInfos.begin()[task];
+                const TaskId* const children = m_children.begin() + t.m_firstChild;
                 for (int c = t.m_numChildren - 1; c >= 0; c--)
                 {
-                    int child = m_children[t.m_firstChild + c].valueUnchecked();
-                    if (depthOf[child] == depthOf[task] - 1 && newIds[child] == -1)
+                    int child = children[c].valueUnchecked();
+                    if (depthOf[child] == depthOf[task] - 1 && ids[child] == -1)
                     {
                         stack.pushBack(child);
                     }
@@ -236,8 +248,9 @@ void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy, const zvLocal
 void zvTaskScheduler::reorderTasks(const int* newIdOfOldId)
 {
     const int n = m_taskInfos.getSize();
-    zvLocalArray<int> oldIdOfNewId(n);
-    oldIdOfNewId.setSize(n);
+    zvLocalArray<int> oldIds(n);
+    oldIds.setSize(n);
+    int* const oldIdOfNewId = oldIds.begin();
     for (int i = 0; i < n; i++)
     {
         oldIdOfNewId[newIdOfOldId[i]] = i;
@@ -246,14 +259,17 @@ void zvTaskScheduler::reorderTasks(const int* newIdOfOldId)
     zvArray<TaskId> children;
     infos.setSize(n);
     children.reserve(m_children.getSize());
+    const TaskInfo* const oldInfos = m_taskInfos.begin();
+    const TaskId* const oldChildren = m_children.begin();
     for (int k = 0; k < n; k++)
     {
-        const TaskInfo& src = m_taskInfos[oldIdOfNewId[k]];
-        infos[k] = src;
-        infos[k].m_firstChild = children.getSize();
+        const TaskInfo& src = oldInfos[oldIdOfNewId[k]];
+        TaskInfo& dst = infos.begin()[k];
+        dst = src;
+        dst.m_firstChild = children.getSize();
         for (int c = 0; c < src.m_numChildren; c++)
         {
-            children.pushBack(TaskId(zvUint16(newIdOfOldId[m_children[src.m_firstChild + c].valueUnchecked()])));
+            children.pushBack(TaskId(zvUint16(newIdOfOldId[oldChildren[src.m_firstChild + c].valueUnchecked()])));
         }
     }
     m_taskInfos.swap(infos);
@@ -268,10 +284,12 @@ zvUint32 zvTaskScheduler::getNextTask()
     {
         return NO_TASK;
     }
-    TaskId id = m_availableTasks[m_availableHead];
+    // Under the task queue's lock: the ring holds only ids init checked, and
+    // its head stays inside it, so the checked accessors are left out.
+    TaskId id = m_availableTasks.begin()[m_availableHead];
     m_availableHead = ringIndex(m_availableHead + 1);
     m_numAvailable--;
-    return zvUint32(id.valueUnchecked()) | (zvUint32(m_taskInfos[id.valueUnchecked()].m_multiplicity) << 16);
+    return zvUint32(id.valueUnchecked()) | (zvUint32(m_taskInfos.begin()[id.valueUnchecked()].m_multiplicity) << 16);
 }
 
 int zvTaskScheduler::finishTask(TaskId taskId)
@@ -281,7 +299,8 @@ int zvTaskScheduler::finishTask(TaskId taskId)
         ZV_ASSERT(0xF03465FC, false, "m_value != (TYPE)INVALID_VALUE");
         return 0;
     }
-    TaskInfo& t = m_taskInfos[taskId.valueUnchecked()];
+    TaskInfo* const infos = m_taskInfos.begin();
+    TaskInfo& t = infos[taskId.valueUnchecked()];
     if (t.m_multiplicity >= 2)
     {
         t.m_multiplicity--;
@@ -291,10 +310,12 @@ int zvTaskScheduler::finishTask(TaskId taskId)
     {
         return 1;
     }
+    // The children are ids init checked.
+    const TaskId* const children = m_children.begin() + t.m_firstChild;
     for (int c = 0; c < t.m_numChildren; c++)
     {
-        TaskId child = m_children[t.m_firstChild + c];
-        TaskInfo& ci = m_taskInfos[child.valueUnchecked()];
+        TaskId child = children[c];
+        TaskInfo& ci = infos[child.valueUnchecked()];
         if (--ci.m_numUnfinishedParents == 0)
         {
             appendAvailable(child, 0x304EA150);
@@ -341,7 +362,7 @@ void zvTaskScheduler::prefetchRing() const
     const int capacity = m_availableTasks.getSize();
     if (capacity > 0)
     {
-        zvPrefetchForWrite(&m_availableTasks[ringIndex(m_availableHead + m_numAvailable)]);
+        zvPrefetchForWrite(m_availableTasks.begin() + ringIndex(m_availableHead + m_numAvailable));
     }
 }
 
