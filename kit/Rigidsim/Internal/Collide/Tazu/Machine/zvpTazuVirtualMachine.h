@@ -124,10 +124,11 @@ private:
         fail();
         reportShift();
     }
-    static void reportDecode(zvpTazuDecoder::Status s, zvUint32 pos, zvUint8 opcode, zvUint32 size);
-    static void reportNotATree();
-    static void reportTooDeep();
-    static void reportShift();
+    // Cold: the walks keep their registers for the steps, not for a report.
+    [[gnu::cold]] static void reportDecode(zvpTazuDecoder::Status s, zvUint32 pos, zvUint8 opcode, zvUint32 size);
+    [[gnu::cold]] static void reportNotATree();
+    [[gnu::cold]] static void reportTooDeep();
+    [[gnu::cold]] static void reportShift();
 
     const zvUint8* m_data;
     zvUint32 m_size;
