@@ -59,7 +59,7 @@ ZV_FORCE_INLINE void zvpTazuIntAabbVirtualMachine::walkPath(zvpTazuWalkGuard& gu
                                                             zvUint32 chunkOffset, Pending* pending, int& numPending)
 {
     zvpTazuInstruction in;
-    while (guard.fetchReadingAll(pos, in))
+    while (guard.fetchReading<ZV_TAZU_READ_ALL>(pos, in))
     {
         switch (in.m_kind)
         {

@@ -39,11 +39,11 @@ public:
     {
         return fetchRejecting(pos, m_rejectedFlags, out);
     }
-    /// fetch for a walk whose guard began with ZV_TAZU_READ_ALL: its rejected flags are a constant, one value
-    /// less to hold through the walk.
-    ZV_FORCE_INLINE bool fetchReadingAll(zvUint32 pos, zvpTazuInstruction& out)
+    /// fetch for a walk whose guard began with READ_FLAGS: its rejected flags are a constant, one value less
+    /// to hold through the walk.
+    template <int READ_FLAGS> ZV_FORCE_INLINE bool fetchReading(zvUint32 pos, zvpTazuInstruction& out)
     {
-        return fetchRejecting(pos, zvpTazuDecoder::rejectedFlags(ZV_TAZU_READ_ALL), out);
+        return fetchRejecting(pos, zvpTazuDecoder::rejectedFlags(READ_FLAGS), out);
     }
 
     /// levels (0 or 1) more nesting; false, reported, beyond ZV_TAZU_MAX_DEPTH.
