@@ -103,7 +103,7 @@ void zvpTazuAabbCastVirtualMachine::queryAabbCastRecursive(const State& state, z
 {
     State q = state;
     zvpTazuInstruction in;
-    while (m_guard.fetch(pos, in))
+    while (m_guard.fetchReading<ZV_TAZU_READ_ALL>(pos, in))
     {
         switch (in.m_kind)
         {

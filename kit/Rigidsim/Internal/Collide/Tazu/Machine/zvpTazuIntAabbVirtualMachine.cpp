@@ -55,18 +55,18 @@ void zvpTazuIntAabbVirtualMachine::initQuery(Query& q) const
     q.m_property = 0;
 }
 
-ZV_FORCE_INLINE void zvpTazuIntAabbVirtualMachine::walkPath(Query& q, zvUint32 pos, zvUint32 chunkOffset,
-                                                            Pending* pending, int& numPending)
+ZV_FORCE_INLINE void zvpTazuIntAabbVirtualMachine::walkPath(zvpTazuWalkGuard& guard, Query& q, zvUint32 pos,
+                                                            zvUint32 chunkOffset, Pending* pending, int& numPending)
 {
     zvpTazuInstruction in;
-    while (m_guard.fetch(pos, in))
+    while (guard.fetchReading<ZV_TAZU_READ_ALL>(pos, in))
     {
         switch (in.m_kind)
         {
         case zvpTazuInstruction::RETURN:
             return;
         case zvpTazuInstruction::RESCALE:
-            if (!rescale(q, in))
+            if (!rescale(guard, q, in))
             {
                 return;
             }
@@ -91,12 +91,14 @@ ZV_FORCE_INLINE void zvpTazuIntAabbVirtualMachine::walkPath(Query& q, zvUint32 p
             {
                 if (lo && hi)
                 {
-                    if (!m_guard.enter())
+                    if (!guard.enter())
                     {
                         return;
                     }
+                    m_guard = guard;
                     queryRecursive(q, in.m_lowChild, chunkOffset);
-                    m_guard.leave();
+                    guard = m_guard;
+                    guard.leave();
                 }
                 pos = lo && !hi ? in.m_lowChild : in.m_highChild;
                 break;
@@ -109,7 +111,7 @@ ZV_FORCE_INLINE void zvpTazuIntAabbVirtualMachine::walkPath(Query& q, zvUint32 p
             p.m_query = q;
             p.m_pos = in.m_highChild;
             p.m_chunkOffset = chunkOffset;
-            if (!m_guard.enter(both))
+            if (!guard.enter(both))
             {
                 return;
             }
@@ -147,15 +149,17 @@ void zvpTazuIntAabbVirtualMachine::queryRecursive(const Query& query, zvUint32 p
     Pending pending[MAX_PENDING];
     int numPending = 0;
     Query q = query;
+    zvpTazuWalkGuard guard = m_guard;
     for (;;)
     {
-        walkPath(q, pos, chunkOffset, pending, numPending);
-        if (numPending == 0 || m_guard.hasFailed())
+        walkPath(guard, q, pos, chunkOffset, pending, numPending);
+        if (numPending == 0 || guard.hasFailed())
         {
+            m_guard = guard;
             return;
         }
         const Pending& p = pending[--numPending];
-        m_guard.leave();
+        guard.leave();
         q = p.m_query;
         pos = p.m_pos;
         chunkOffset = p.m_chunkOffset;

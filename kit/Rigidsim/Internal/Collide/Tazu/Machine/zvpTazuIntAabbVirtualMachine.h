@@ -51,18 +51,19 @@ protected:
     };
     /// Walks one path from pos until it ends, leaving the high children of the splits it passes on
     /// pending (recursing once pending is full).
-    void walkPath(Query& q, zvUint32 pos, zvUint32 chunkOffset, Pending* pending, int& numPending);
+    void walkPath(zvpTazuWalkGuard& guard, Query& q, zvUint32 pos, zvUint32 chunkOffset, Pending* pending,
+                  int& numPending);
     /// Corners from integer-domain lo and hi (before widening by one unit).
     void setCorners(const zvInt32* lo, const zvInt32* hi);
     /// Corners of a world box; false when it holds NaN.
     bool setCornersFromWorldBox(const zvVector4f& mn, const zvVector4f& mx);
     void initQuery(Query& q) const;
     /// The frame change of a rescale; false (reported) when the shift passes 16.
-    ZV_FORCE_INLINE bool rescale(Query& q, const zvpTazuInstruction& in)
+    ZV_FORCE_INLINE bool rescale(zvpTazuWalkGuard& guard, Query& q, const zvpTazuInstruction& in) const
     {
         const int n = in.m_index;
         const int s = q.m_shift + n;
-        if (!m_guard.checkShift(s))
+        if (!guard.checkShift(s))
         {
             return false;
         }

@@ -176,7 +176,7 @@ void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, co
     zvpTazuInstruction in;
     for (;;)
     {
-        if (!m_guard.fetch(pos, in))
+        if (!m_guard.fetchReading<ZV_TAZU_READ_ALL>(pos, in))
         {
             return;
         }

@@ -12,7 +12,7 @@ bool zvpTazuModifyVirtualMachine::queryRecursive(const Query& query, zvUint32 po
             // A subtree without terminals (one disabled earlier) holds nothing to keep.
             return true;
         case zvpTazuInstruction::RESCALE:
-            if (!rescale(q, in))
+            if (!rescale(m_guard, q, in))
             {
                 return false;
             }

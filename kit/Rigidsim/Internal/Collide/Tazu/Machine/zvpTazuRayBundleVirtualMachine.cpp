@@ -10,6 +10,9 @@
 
 namespace
 {
+    /// The opcodes a bundle walk reads: its guard begins with them and every step fetches with them.
+    constexpr int READ_FLAGS = ZV_TAZU_READ_CHUNKS | ZV_TAZU_READ_WIDE;
+
     ZV_FORCE_INLINE zvReal project(const zvpTazuSplitDirection& d, const zvReal (*p)[4], int lane)
     {
         return zvReal(d.m_d[0]) * p[0][lane] + zvReal(d.m_d[1]) * p[1][lane] + zvReal(d.m_d[2]) * p[2][lane];
@@ -121,7 +124,7 @@ void zvpTazuRayBundleVirtualMachine::queryRayBundleRecursive(const State& query,
 {
     State q = query;
     zvpTazuInstruction in;
-    while (m_guard.fetch(pos, in))
+    while (m_guard.fetchReading<READ_FLAGS>(pos, in))
     {
         switch (in.m_kind)
         {
@@ -309,7 +312,7 @@ void zvpTazuRayBundleVirtualMachine::castRayBundlePreset(const zvpTazuCode* code
         ZV_ASSERT(0x364C0C01, m_rayResultPtr, "m_rayResultPtr");
         return;
     }
-    if (!m_guard.begin(code, ZV_TAZU_READ_CHUNKS | ZV_TAZU_READ_WIDE))
+    if (!m_guard.begin(code, READ_FLAGS))
     {
         return;
     }

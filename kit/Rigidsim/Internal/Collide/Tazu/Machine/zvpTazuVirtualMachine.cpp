@@ -23,10 +23,10 @@ bool zvpTazuWalkGuard::begin(const zvpTazuCode* code, int readFlags)
     return true;
 }
 
-void zvpTazuWalkGuard::failDecode(zvpTazuDecoder::Status s, zvUint32 pos, zvUint8 opcode)
+// Each report keeps its line in this file: the line is part of the report's text. The guard marks itself
+// failed inline, before the report (see zvpTazuWalkGuard::fail).
+void zvpTazuWalkGuard::reportDecode(zvpTazuDecoder::Status s, zvUint32 pos, zvUint8 opcode, zvUint32 size)
 {
-    m_failed = true;
-    m_stepsLeft = 0;
     if (s == zvpTazuDecoder::INVALID_OPCODE)
     {
         ZV_ERROR(ZV_TAZU_REPORT_INVALID_OPCODE,
@@ -35,29 +35,29 @@ void zvpTazuWalkGuard::failDecode(zvpTazuDecoder::Status s, zvUint32 pos, zvUint
     else
     {
         ZV_ERROR(ZV_TAZU_REPORT_PAST_END,
-                 "TAZU instruction at byte " << pos << " lies beyond the code's " << m_size << " bytes");
+                 "TAZU instruction at byte " << pos << " lies beyond the code's " << size << " bytes");
     }
 }
 
-void zvpTazuWalkGuard::failNotATree()
+// A walk that takes more steps than its budget allows: the code loops or shares children, so it is not a
+// tree.
+void zvpTazuWalkGuard::reportNotATree()
 {
-    m_failed = true;
-    m_stepsLeft = 0;
     ZV_ERROR(ZV_TAZU_REPORT_NOT_A_TREE,
              "TAZU walk reads more instructions than the code holds: the code is not a tree");
 }
 
-void zvpTazuWalkGuard::failTooDeep()
+// Splits nested past the depth that bounds every walk's stack: a walk refuses the code rather than grow
+// without bound.
+void zvpTazuWalkGuard::reportTooDeep()
 {
-    m_failed = true;
-    m_stepsLeft = 0;
     ZV_ERROR(ZV_TAZU_REPORT_TOO_DEEP, "TAZU code nests deeper than " << int(ZV_TAZU_MAX_DEPTH) << " levels");
 }
 
-void zvpTazuWalkGuard::failShift()
+// Rescales whose sum passes the shift that the integer frame can hold: the frame would overflow its 32
+// bits.
+void zvpTazuWalkGuard::reportShift()
 {
-    m_failed = true;
-    m_stepsLeft = 0;
     ZV_ERROR(ZV_TAZU_REPORT_SHIFT, "TAZU rescale takes the shift above " << int(ZV_TAZU_MAX_SHIFT));
 }
 

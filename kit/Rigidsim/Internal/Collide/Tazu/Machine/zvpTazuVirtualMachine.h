@@ -18,6 +18,10 @@ enum zvpTazuWalkReport : zvUint32
     ZV_TAZU_REPORT_SHIFT = 0x5E1A7C05
 };
 
+/// A walk copies its machine's guard into a local and stores it back when it ends or hands over to a nested
+/// walk: a guard reached through the machine would store its step count and reload its data on every step, as
+/// the build lets any store alias its fields. Every member is inline and takes no reference out, so the copy
+/// can live in registers; the reports themselves are static.
 class zvpTazuWalkGuard
 {
 public:
@@ -33,22 +37,13 @@ public:
     /// Decodes the instruction at pos; false, reported once, when the walk must end.
     ZV_FORCE_INLINE bool fetch(zvUint32 pos, zvpTazuInstruction& out)
     {
-        // A failure also empties the step budget, so one test per step covers both.
-        if (ZV_UNLIKELY(--m_stepsLeft < 0))
-        {
-            if (!m_failed)
-            {
-                failNotATree();
-            }
-            return false;
-        }
-        const zvpTazuDecoder::Status s = zvpTazuDecoder::decodeRejecting(m_data, m_size, pos, m_rejectedFlags, out);
-        if (ZV_UNLIKELY(s != zvpTazuDecoder::OK))
-        {
-            failDecode(s, pos, out.m_opcode);
-            return false;
-        }
-        return true;
+        return fetchRejecting(pos, m_rejectedFlags, out);
+    }
+    /// fetch for a walk whose guard began with READ_FLAGS: its rejected flags are a constant, one value less
+    /// to hold through the walk.
+    template <int READ_FLAGS> ZV_FORCE_INLINE bool fetchReading(zvUint32 pos, zvpTazuInstruction& out)
+    {
+        return fetchRejecting(pos, zvpTazuDecoder::rejectedFlags(READ_FLAGS), out);
     }
 
     /// levels (0 or 1) more nesting; false, reported, beyond ZV_TAZU_MAX_DEPTH.
@@ -83,10 +78,57 @@ public:
     ZV_FORCE_INLINE zvUint32 getChunkKeyMask() const { return m_data[0] == ZV_TAZU_CHUNK_HEADER ? 0xFFFFFFFFu : 0u; }
 
 private:
-    void failDecode(zvpTazuDecoder::Status s, zvUint32 pos, zvUint8 opcode);
-    void failNotATree();
-    void failTooDeep();
-    void failShift();
+    ZV_FORCE_INLINE bool fetchRejecting(zvUint32 pos, zvUint8 rejected, zvpTazuInstruction& out)
+    {
+        // A failure also empties the step budget, so one test per step covers both.
+        if (ZV_UNLIKELY(--m_stepsLeft < 0))
+        {
+            if (!m_failed)
+            {
+                failNotATree();
+            }
+            return false;
+        }
+        const zvpTazuDecoder::Status s = zvpTazuDecoder::decodeRejecting(m_data, m_size, pos, rejected, out);
+        if (ZV_UNLIKELY(s != zvpTazuDecoder::OK))
+        {
+            failDecode(s, pos, out.m_opcode);
+            return false;
+        }
+        return true;
+    }
+
+    /// Each failure ends the walk: the guard is marked failed and its budget emptied, then the report is raised.
+    ZV_FORCE_INLINE void fail()
+    {
+        m_failed = true;
+        m_stepsLeft = 0;
+    }
+    ZV_FORCE_INLINE void failDecode(zvpTazuDecoder::Status s, zvUint32 pos, zvUint8 opcode)
+    {
+        fail();
+        reportDecode(s, pos, opcode, m_size);
+    }
+    ZV_FORCE_INLINE void failNotATree()
+    {
+        fail();
+        reportNotATree();
+    }
+    ZV_FORCE_INLINE void failTooDeep()
+    {
+        fail();
+        reportTooDeep();
+    }
+    ZV_FORCE_INLINE void failShift()
+    {
+        fail();
+        reportShift();
+    }
+    // Cold: the walks keep their registers for the steps, not for a report.
+    [[gnu::cold]] static void reportDecode(zvpTazuDecoder::Status s, zvUint32 pos, zvUint8 opcode, zvUint32 size);
+    [[gnu::cold]] static void reportNotATree();
+    [[gnu::cold]] static void reportTooDeep();
+    [[gnu::cold]] static void reportShift();
 
     const zvUint8* m_data;
     zvUint32 m_size;
