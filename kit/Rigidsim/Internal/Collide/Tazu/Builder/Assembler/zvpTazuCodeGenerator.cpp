@@ -31,7 +31,7 @@ void zvpTazuCodeGenerator::grow()
     m_capacity = newCapacity;
 }
 
-void zvpTazuCodeGenerator::pushByte(int code)
+void zvpTazuCodeGenerator::pushByteChecked(int code)
 {
     ZV_ASSERT(0x69EDCA5D, code >= 0, "code >= 0");
     ZV_ASSERT(0x1577CB51, code < 0x100, "code < 0x100");

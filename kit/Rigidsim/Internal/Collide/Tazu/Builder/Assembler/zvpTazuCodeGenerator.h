@@ -26,7 +26,18 @@ public:
     explicit zvpTazuCodeGenerator(int initialCapacity);
     ~zvpTazuCodeGenerator() override;
 
-    void pushByte(int code);
+    /// Inline: the assembler writes every byte through it; the checks and
+    /// the growth stay out of line.
+    void pushByte(int code)
+    {
+        if (ZV_UNLIKELY(zvUint32(code) >= 0x100u || !m_code || m_size + 1 >= m_capacity))
+        {
+            pushByteChecked(code);
+            return;
+        }
+        m_code[m_capacity - m_size - 1] = zvUint8(code);
+        ++m_size;
+    }
     void pushOpcodeParam5(int opcode, int param);
     void pushOpcodeParam8(int opcode, int param);
     void pushOpcodeParam16(int opcode, int param);
@@ -54,5 +65,6 @@ public:
     zvArray<JumpCommandInfo> m_jumpCommands;
 
 private:
+    void pushByteChecked(int code);
     void grow();
 };
