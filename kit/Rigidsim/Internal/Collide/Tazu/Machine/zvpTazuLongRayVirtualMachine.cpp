@@ -76,11 +76,11 @@ namespace
         return (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(LANE_POINT_LIMIT))) & 7) == 7;
     }
 
+    /// Lane i (0 .. 2) by the vector's own subscript, loaded from wherever the segment lives; a copy through a
+    /// scratch array stored the whole vector first.
     ZV_FORCE_INLINE zvReal lane(const zvVector4f& v, int i)
     {
-        alignas(16) zvReal t[4];
-        v.store<4>(t);
-        return t[i];
+        return v.m_quad[i];
     }
 } // namespace
 
