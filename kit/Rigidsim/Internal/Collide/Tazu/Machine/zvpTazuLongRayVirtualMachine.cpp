@@ -20,11 +20,14 @@ namespace
         static constexpr int NUM_OPERANDS = 257;
         alignas(16) zvReal m_d[ZV_TAZU_NUM_SPLIT_DIRECTIONS][4] = {};
         zvReal m_values[ZV_TAZU_NUM_SPLIT_DIRECTIONS][NUM_OPERANDS] = {};
+        /// Each direction's row of m_values: a split loads its row once, not a row index times 257.
+        const zvReal* m_rows[ZV_TAZU_NUM_SPLIT_DIRECTIONS] = {};
         constexpr DirectionTable()
         {
             for (int i = 0; i < ZV_TAZU_NUM_SPLIT_DIRECTIONS; ++i)
             {
                 const zvpTazuSplitDirection& d = ZV_TAZU_SPLIT_DIRECTIONS[i];
+                m_rows[i] = m_values[i];
                 m_d[i][0] = zvReal(d.m_d[0]);
                 m_d[i][1] = zvReal(d.m_d[1]);
                 m_d[i][2] = zvReal(d.m_d[2]);
@@ -34,7 +37,7 @@ namespace
                 }
             }
         }
-        ZV_FORCE_INLINE zvReal splitValue(int direction, int b) const { return m_values[direction][b]; }
+        ZV_FORCE_INLINE const zvReal* splitValues(int direction) const { return m_rows[direction]; }
         ZV_FORCE_INLINE __m128 direction(int i) const { return _mm_load_ps(m_d[i]); }
     };
     constinit const DirectionTable s_directions;
@@ -73,11 +76,11 @@ namespace
         return (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(LANE_POINT_LIMIT))) & 7) == 7;
     }
 
+    /// Lane i (0 .. 2) by the vector's own subscript, loaded from wherever the segment lives; a copy through a
+    /// scratch array stored the whole vector first.
     ZV_FORCE_INLINE zvReal lane(const zvVector4f& v, int i)
     {
-        alignas(16) zvReal t[4];
-        v.store<4>(t);
-        return t[i];
+        return v.m_quad[i];
     }
 } // namespace
 
@@ -211,8 +214,9 @@ void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, co
             break;
         case zvpTazuInstruction::SPLIT:
         {
-            const zvReal b1 = s_directions.splitValue(in.m_index, in.m_b1);
-            const zvReal b2 = s_directions.splitValue(in.m_index, in.m_b2);
+            const zvReal* values = s_directions.splitValues(in.m_index);
+            const zvReal b1 = values[in.m_b1];
+            const zvReal b2 = values[in.m_b2];
             zvReal pf, pe;
             if (in.m_index < m_numLaneDirections)
             {
