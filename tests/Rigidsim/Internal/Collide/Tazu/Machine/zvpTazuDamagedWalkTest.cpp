@@ -14,18 +14,21 @@ using namespace zvTazuTest;
 
 namespace
 {
-    /// The report lines, which carry their identifier; the stack traces that follow an assert depend on the build.
+    /// The report lines, which carry their identifier, from the source file's name on: the directory in front of
+    /// it depends on where the tree was built, and the stack traces that follow an assert on the build.
     void addReports(WordHash& h, const zvTest::MessageCapture& cap)
     {
         for (const std::string& line : cap.lines())
         {
-            if (line.find("[0x") == std::string::npos)
+            const size_t id = line.find("[0x");
+            if (id == std::string::npos)
             {
                 continue;
             }
-            for (char c : line)
+            const size_t slash = line.find_last_of("/\\", id);
+            for (size_t k = slash == std::string::npos ? 0 : slash + 1; k < line.size(); ++k)
             {
-                h.add(zvUint8(c));
+                h.add(zvUint8(line[k]));
             }
             h.add(0xFFFFFFFEu);
         }
@@ -59,10 +62,10 @@ TEST(TazuDamagedWalks, KeysChildrenHitsAndReportsArePinned)
         codes.push_back({"shared children " + std::to_string(depth), dag, true});
     }
     const zvUint64 expected[] = {
-        16251691824263527184ull, 12832770881846130697ull, 819614640573339246ull, 13302608793886769433ull,
-        12756582676055120233ull, 7158148681965598361ull, 12687210083527632265ull, 11892565769649931088ull,
-        12672823027497216553ull, 3207102227633012441ull, 6688674162899436697ull, 1689764381263986521ull,
-        7452096715375722470ull, 13381367528402265595ull, 15985462256289524230ull, 845753240173097290ull,
+        9975040530921677664ull, 9886670839819028345ull, 10600232000738605726ull, 11869731732597929353ull,
+        15692261094158976057ull, 3043854821448795305ull, 371798810560995417ull, 1542631083658061920ull,
+        16137706716347028025ull, 13195140954575585737ull, 13852178466978670281ull, 16348729390500038825ull,
+        8005853977936257302ull, 1863505314214195023ull, 13824266560689447478ull, 10021676131839070618ull,
     };
     ASSERT_EQ(codes.size(), ZV_COUNT_OF(expected));
 
