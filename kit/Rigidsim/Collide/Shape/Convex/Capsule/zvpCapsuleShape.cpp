@@ -100,6 +100,7 @@ bool zvpCapsuleShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCast
     zvVector4f d, ab;
     d.setSub(input.m_to, p);
     ab.setSub(B, A);
+    const zvSimdReal ab2 = ab.lengthSquared<3>();
     zvVector4f normal;
     zvSimdReal fraction;
     int hitType = HIT_BODY;
@@ -110,7 +111,7 @@ bool zvpCapsuleShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCast
         // most of them before the reciprocals of the exact distance below, which then misses too: its points
         // lie on the two lines, at most about |A - p| / sin(angle) from p and A, and a cull needs sin^2 above
         // 2^-14. Every test here only rejects and NaN never culls, so their order changes no result.
-        if (zvpRayLineAxisLine::rayLineMissesAxisLine(p, d, A, ab, ab.lengthSquared<3>(), r2))
+        if (zvpRayLineAxisLine::rayLineMissesAxisLine(p, d, A, ab, ab2, r2))
             break;
         if (!p.isOk<3>() || !d.isOk<3>())
             break;
@@ -119,7 +120,6 @@ bool zvpCapsuleShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCast
         if (dist2.isGreater(r2))
             break;
 
-        const zvSimdReal ab2 = ab.lengthSquared<3>();
         zvVector4f l;
         zvSimdReal h;
         if (ab2.isGreater(zvSimdReal(ZV_REAL_EPSILON)))

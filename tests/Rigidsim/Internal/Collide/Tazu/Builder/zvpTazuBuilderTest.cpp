@@ -669,10 +669,10 @@ TEST(TazuBuildEntry, CodeBytesArePinnedForLargeScenes)
     }
 }
 
-// The key sort must leave pairs in std::sort's own permutation, ties included:
-// random keys over few or many values, runs, signed zeros, and an input made
-// by an adversary that drives the partitions into the heap-sort fallback
-// (its values halved, so that pairs tie there too).
+// The key sort must leave records in std::sort's own permutation, ties
+// included: random keys over few or many values, runs, signed zeros, and an
+// input made by an adversary that drives the partitions into the heap-sort
+// fallback (its values halved, so that records tie there too).
 TEST(TazuKeySort, GivesTheStdSortPermutation)
 {
     const auto adversary = [](int n)
@@ -720,16 +720,16 @@ TEST(TazuKeySort, GivesTheStdSortPermutation)
             if (kind == 7)
                 for (int i = 0; i < n; ++i)
                     v[size_t(i)] = (rng() % 5 == 0) ? std::numeric_limits<zvReal>::quiet_NaN() : zvReal(rng() % 100);
-            std::vector<zvpTazuSortKey> own(N), ref;
+            std::vector<zvpTazuCompilerPrimitive> own(N), ref;
             for (int i = 0; i < n; ++i)
-                own[size_t(i)] = {v[size_t(i)], zvUint32(i)};
+                own[size_t(i)] = {zvUint32(i), 0, {v[size_t(i)], 0.0f}};
             ref = own;
-            std::sort(ref.begin(), ref.end(),
-                      [](const zvpTazuSortKey& a, const zvpTazuSortKey& b) { return a.m_min < b.m_min; });
-            zvpTazuSortKeys(own.data(), n);
+            std::sort(ref.begin(), ref.end(), [](const zvpTazuCompilerPrimitive& a, const zvpTazuCompilerPrimitive& b)
+                      { return a.m_extent.m_min < b.m_extent.m_min; });
+            zvpTazuSortRecords(own.data(), n);
             bool same = true;
             for (int i = 0; i < n; ++i)
-                same = same && own[size_t(i)].m_index == ref[size_t(i)].m_index;
+                same = same && own[size_t(i)].m_primitiveId == ref[size_t(i)].m_primitiveId;
             EXPECT_TRUE(same) << "size " << n << " kind " << kind;
         }
 }

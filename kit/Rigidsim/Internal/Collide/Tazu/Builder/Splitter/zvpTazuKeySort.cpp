@@ -9,11 +9,6 @@
 
 namespace
 {
-    inline zvReal keyOf(const zvpTazuSortKey& k)
-    {
-        return k.m_min;
-    }
-
     inline zvReal keyOf(const zvpTazuCompilerPrimitive& p)
     {
         return p.m_extent.m_min;
@@ -24,10 +19,10 @@ namespace
         return keyOf(a) < keyOf(b);
     }
 
-    /// Below this many pairs a range is left to the final insertion sort,
+    /// Below this many records a range is left to the final insertion sort,
     /// whose first this many places are sorted with the front test.
     const long kThreshold = 16;
-    /// Pairs scanned per block; offsets fit a byte.
+    /// Records scanned per block; offsets fit a byte.
     const int kBlock = 64;
 
     template <typename Key> void moveMedianToFirst(Key* result, Key* a, Key* b, Key* c)
@@ -82,7 +77,7 @@ namespace
     }
 
     /// The unguarded Hoare partition of [first, last) around *pivot. Its k-th
-    /// swap pairs the k-th pair from the left not below the pivot with the
+    /// swap pairs the k-th record from the left not below the pivot with the
     /// k-th from the right not above it, both judged on their values before
     /// any swap, while the first lies left of the second. Blocks far enough
     /// apart make every such pairing valid, so their candidates are found
@@ -93,7 +88,7 @@ namespace
         const __m128 pv = _mm_set1_ps(keyOf(*pivot));
         zvUint8 offLeft[kBlock], offRight[kBlock];
         int numLeft = 0, numRight = 0, startLeft = 0, startRight = 0;
-        Key* lo = first; // unscanned pairs are [lo, hi)
+        Key* lo = first; // unscanned records are [lo, hi)
         Key* hi = last;
         Key* blockLeft = lo;
         Key* blockRight = hi;
@@ -193,11 +188,6 @@ namespace
         }
     }
 } // namespace
-
-void zvpTazuSortKeys(zvpTazuSortKey* keys, int n)
-{
-    sortByKey(keys, n);
-}
 
 void zvpTazuSortRecords(zvpTazuCompilerPrimitive* records, int n)
 {

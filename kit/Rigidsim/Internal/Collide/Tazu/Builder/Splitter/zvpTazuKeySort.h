@@ -1,23 +1,15 @@
 #pragma once
 
-// Sorts (minimum, index) pairs, or primitive records, by minimum into
-// exactly the permutation the C++ library's std::sort gives with the same
-// comparison, equal minima included: the builder's output depends on that
-// order. It runs the same
+// Sorts primitive records by minimum into exactly the permutation the C++
+// library's std::sort gives with the same comparison, equal minima
+// included: the builder's output depends on that order. It runs the same
 // introsort (median of three moved to the front, unguarded partition,
 // heap sort past the depth limit, insertion sort below 16 elements) but
-// finds the pairs a partition swaps a block at a time without branches.
+// finds the records a partition swaps a block at a time without branches.
 
 #include <Common/Base/Types/zvBaseTypes.h>
 
-struct zvpTazuSortKey
-{
-    zvReal m_min;
-    zvUint32 m_index;
-};
-
 struct zvpTazuCompilerPrimitive;
 
-void zvpTazuSortKeys(zvpTazuSortKey* keys, int n);
 /// By m_extent.m_min.
 void zvpTazuSortRecords(zvpTazuCompilerPrimitive* records, int n);
