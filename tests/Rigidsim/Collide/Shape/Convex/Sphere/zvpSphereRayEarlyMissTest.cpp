@@ -44,10 +44,10 @@ namespace
             zvSimdReal fractions[2] = {zvSimdReal(f), zvSimdReal(f)};
             // Equal w lanes: the cast leaves the normal's w unspecified.
             zvVector4f normals[2] = {zvVector4f(7.0f, 7.0f, 7.0f, 7.0f), zvVector4f(7.0f, 7.0f, 7.0f, 7.0f)};
-            const int now = zvpSphereRayCast::castRayAgainstSphere<true>(p, q, zvSimdReal(r), inside, fractions[0],
-                                                                         normals[0]);
-            const int exact = zvpSphereRayCast::castRayAgainstSphere<false>(p, q, zvSimdReal(r), inside, fractions[1],
-                                                                            normals[1]);
+            const int now =
+                zvpSphereRayCast::castRayAgainstSphere<true>(p, q, zvSimdReal(r), inside, fractions[0], normals[0]);
+            const int exact =
+                zvpSphereRayCast::castRayAgainstSphere<false>(p, q, zvSimdReal(r), inside, fractions[1], normals[1]);
             ASSERT_EQ(now, exact) << "from (" << p.getComponent<0>() << ", " << p.getComponent<1>() << ", "
                                   << p.getComponent<2>() << ") to (" << q.getComponent<0>() << ", "
                                   << q.getComponent<1>() << ", " << q.getComponent<2>() << ") r " << r;
