@@ -1,5 +1,6 @@
 // Supporting vertices of the box and the cylinder, and ray casts of the
-// sphere, box, capsule and cylinder (single rays and four-ray bundles),
+// sphere, box, capsule and cylinder (single rays and four-ray bundles; the
+// single rays also over a set too large for the branch predictor to learn),
 // against a plain scalar reference of the same geometry and, for the
 // support queries, against Bullet's btBoxShape and btCylinderShape when the
 // build finds Bullet. The kit calls go through the shape's virtual interface,
@@ -29,6 +30,8 @@ namespace
 {
     constexpr int NUM_DIRECTIONS = 256;
     constexpr int NUM_RAYS = 1024;
+    /// Enough distinct rays that the branch predictor cannot learn which of them hit, as in a scene's casts.
+    constexpr int NUM_MANY_RAYS = 65536;
 
     struct F3
     {
@@ -64,13 +67,13 @@ namespace
     };
 
     /// Rays from a shell of radius 5 aimed near the origin: about half of them hit a unit-sized shape.
-    std::vector<Ray> randomRays(unsigned seed)
+    std::vector<Ray> randomRays(unsigned seed, int numRays = NUM_RAYS)
     {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> u(-1.5f, 1.5f);
-        const std::vector<F3> dirs = randomDirections(seed + 1, NUM_RAYS);
-        std::vector<Ray> rays(NUM_RAYS);
-        for (int i = 0; i < NUM_RAYS; ++i)
+        const std::vector<F3> dirs = randomDirections(seed + 1, numRays);
+        std::vector<Ray> rays(numRays);
+        for (int i = 0; i < numRays; ++i)
         {
             const F3 from = {5 * dirs[i].x, 5 * dirs[i].y, 5 * dirs[i].z};
             const F3 aim = {u(rng), u(rng), u(rng)};
@@ -430,10 +433,10 @@ namespace
         }
     }
 
-    void kitRays(benchmark::State& state)
+    template <int NUM> void kitRays(benchmark::State& state)
     {
         const zvpConvexShape& shape = kitShape(int(state.range(0)));
-        const std::vector<zvpShapeRayCastInput> rays = toKit(randomRays(3));
+        const std::vector<zvpShapeRayCastInput> rays = toKit(randomRays(3, NUM));
         int hits = 0;
         for (auto _ : state)
         {
@@ -444,16 +447,16 @@ namespace
                 benchmark::DoNotOptimize(out);
             }
         }
-        state.SetItemsProcessed(state.iterations() * NUM_RAYS);
-        state.counters["hit%"] = state.iterations() ? 100.0 * hits / double(state.iterations() * NUM_RAYS) : 0.0;
+        state.SetItemsProcessed(state.iterations() * NUM);
+        state.counters["hit%"] = state.iterations() ? 100.0 * hits / double(state.iterations() * NUM) : 0.0;
     }
 
-    void scalarRays(benchmark::State& state)
+    template <int NUM> void scalarRays(benchmark::State& state)
     {
         static bool (*const casts[])(const Ray&, float&, F3&) = {scalarSphereRay, scalarBoxRay, scalarCapsuleRay,
                                                                  scalarCylinderRay};
         bool (*cast)(const Ray&, float&, F3&) = casts[state.range(0)];
-        const std::vector<Ray> rays = randomRays(3);
+        const std::vector<Ray> rays = randomRays(3, NUM);
         escapeShapeParameters();
         int hits = 0;
         for (auto _ : state)
@@ -467,8 +470,8 @@ namespace
                 benchmark::DoNotOptimize(n);
             }
         }
-        state.SetItemsProcessed(state.iterations() * NUM_RAYS);
-        state.counters["hit%"] = state.iterations() ? 100.0 * hits / double(state.iterations() * NUM_RAYS) : 0.0;
+        state.SetItemsProcessed(state.iterations() * NUM);
+        state.counters["hit%"] = state.iterations() ? 100.0 * hits / double(state.iterations() * NUM) : 0.0;
     }
 
     /// Bundles of four rays; range(0) picks the shape (0 sphere: its own bundle cast, 1 box: the default).
@@ -511,8 +514,10 @@ BENCHMARK(BM_CylinderSupport_Bullet)->MinTime(0.05);
 BENCHMARK(BM_CylinderSupport_BulletBatched)->MinTime(0.05);
 #endif
 // range(0): 0 sphere, 1 box, 2 capsule, 3 cylinder.
-BENCHMARK(kitRays)->Name("BM_RayCast_Kit")->DenseRange(0, 3)->MinTime(0.05);
-BENCHMARK(scalarRays)->Name("BM_RayCast_Scalar")->DenseRange(0, 3)->MinTime(0.05);
+BENCHMARK(kitRays<NUM_RAYS>)->Name("BM_RayCast_Kit")->DenseRange(0, 3)->MinTime(0.05);
+BENCHMARK(scalarRays<NUM_RAYS>)->Name("BM_RayCast_Scalar")->DenseRange(0, 3)->MinTime(0.05);
+BENCHMARK(kitRays<NUM_MANY_RAYS>)->Name("BM_RayCastMany_Kit")->DenseRange(0, 3)->MinTime(0.05);
+BENCHMARK(scalarRays<NUM_MANY_RAYS>)->Name("BM_RayCastMany_Scalar")->DenseRange(0, 3)->MinTime(0.05);
 BENCHMARK(kitBundles)->Name("BM_RayBundle_Kit")->DenseRange(0, 1)->MinTime(0.05);
 
 ZV_BENCHMARK_MAIN();

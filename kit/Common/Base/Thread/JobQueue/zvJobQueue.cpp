@@ -579,6 +579,8 @@ void zvJobQueue::addJobBatch(const zvJob* const* jobs, int numJobs, JobPriority 
     }
     ZV_TIMER_BEGIN("TtAddJobBatch");
     DynamicData* d = lockQueue();
+    // Threads only start waiting under the lock, so with none waiting now none will during the batch.
+    const bool anySleepers = hasSleepers(d);
     for (int i = 0; i < numJobs; i++)
     {
         const zvJob* job = jobs[i];
@@ -590,7 +592,7 @@ void zvJobQueue::addJobBatch(const zvJob* const* jobs, int numJobs, JobPriority 
         JobQueueEntry entry;
         copyJobBytes(entry, *job);
         int q = insertLocked(d, entry, priority);
-        if (q >= 0)
+        if (q >= 0 && anySleepers)
         {
             wakeThreadForQueue(d, q);
         }
@@ -608,14 +610,12 @@ void zvJobQueue::wakeThreadType(DynamicData* data, int threadType)
 
 bool zvJobQueue::hasSleepers(const DynamicData* data)
 {
-    for (zvInt16 n : data->m_numThreadsWaiting)
-    {
-        if (n != 0)
-        {
-            return true;
-        }
-    }
-    return false;
+    // The counts read as whole words: this runs for every added, split and follow-up job.
+    constexpr size_t BYTES = sizeof(data->m_numThreadsWaiting);
+    static_assert(BYTES > 8 && BYTES <= 16, "the counts fit two words");
+    zvUint64 words[2] = {0, 0};
+    std::memcpy(words, data->m_numThreadsWaiting, BYTES);
+    return (words[0] | words[1]) != 0;
 }
 
 void zvJobQueue::wakeThreadForQueue(DynamicData* data, int queueIndex)

@@ -392,6 +392,53 @@ TEST(zvJobQueue, PoolDrainsFollowUpJobs)
     pool->removeReference();
 }
 
+TEST(zvJobQueue, BatchWakesWorkersThatWaitForIt)
+{
+    resetCounts();
+    zvJobQueue q(cinfoWith(4, 1));
+    static zvJobQueue::ProcessJobFunc funcs[] = {countJob};
+    registerSimple(q, 0, funcs, 1);
+    zvCpuThreadPoolCinfo pc;
+    pc.m_numThreads = 3;
+    zvCpuThreadPool* pool = new zvCpuThreadPool(pc);
+    q.setWaitPolicy(zvJobQueue::WAIT_INDEFINITELY);
+    pool->processJobQueue(&q);
+
+    // Only once every worker sleeps on the empty queue does the master add the batch; then only the batch's
+    // wakes can run its jobs, as the master runs none until they are done or the wait gives up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto numWaiting = [&q]
+    {
+        zvJobQueue::DynamicData* d = q.lockQueue();
+        int n = 0;
+        for (zvInt16 w : d->m_numThreadsWaiting)
+        {
+            n += w;
+        }
+        q.unlockQueue(d);
+        return n;
+    };
+    while (numWaiting() < 3 && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(numWaiting(), 3);
+    TestJob a(1), b(2);
+    const zvJob* batch[2] = {&a, &b};
+    q.addJobBatch(batch, 2, zvJobQueue::JOB_LOW_PRIORITY);
+    while (s_total.load() < 2 && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(s_total.load(), 2);
+
+    q.setWaitPolicy(zvJobQueue::WAIT_UNTIL_ALL_WORK_COMPLETE);
+    EXPECT_EQ(q.processAllJobs(false), zvJobQueue::ALL_JOBS_FINISHED);
+    pool->waitForCompletion();
+    EXPECT_EQ(s_total.load(), 2);
+    pool->removeReference();
+}
+
 TEST(zvJobQueue, StressManyProducersAndWorkers)
 {
     resetCounts();

@@ -8,7 +8,7 @@
 #include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
 
 #include <Common/Base/Math/Collide/zvLineSegmentUtil.h>
-#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereRayCast.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
 #include <Support/zvTestSupport.h>
@@ -107,7 +107,9 @@ namespace
         to.setSub(input.m_to, centre);
         zvSimdReal fraction = early;
         zvVector4f n;
-        if (zvpSphereShape::raySphere(from, to, r, false, fraction, n) == zvpSphereShape::RAY_SPHERE_MISS)
+        // The sphere's exact path, without its own early miss.
+        if (zvpSphereRayCast::castRayAgainstSphere<false>(from, to, r, false, fraction, n) ==
+            zvpSphereShape::RAY_SPHERE_MISS)
             return false;
         output.m_normal = n;
         output.m_hitFraction = fraction.getReal();

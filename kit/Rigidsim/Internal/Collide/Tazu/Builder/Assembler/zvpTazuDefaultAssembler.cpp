@@ -88,6 +88,19 @@ zvpTazuDefaultAssembler::zvpTazuDefaultAssembler(const zvpTazuAssemblerParams& p
 
 zvpTazuDefaultAssembler::~zvpTazuDefaultAssembler() {}
 
+namespace
+{
+    /// Asks for the second child's record while the first one's subtree is walked.
+    inline void prefetchNode(const zvpTazuTreeNode* node)
+    {
+        if (node)
+        {
+            _mm_prefetch(reinterpret_cast<const char*>(node), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(node) + 64, _MM_HINT_T0);
+        }
+    }
+} // namespace
+
 void zvpTazuDefaultAssembler::writeCodeInfo(const zvpTazuTreeNode* root, zvpTazuCode::CodeInfo& infoOut) const
 {
     zvReal E = 0.0f, maxAbs = 1.0f;
@@ -301,6 +314,7 @@ int zvpTazuDefaultAssembler::calcPrecision(zvpTazuTreeNode* node, const zvpTazuA
         computeRescale(parent, info, cmd);
     }
     zvpTazuTreeNode* children[2] = {in->m_rightBranch, in->m_leftBranch};
+    prefetchNode(children[1]);
     int results[2] = {info.m_bitsNeeded, info.m_bitsNeeded};
     int m = info.m_bitsNeeded;
     for (int c = 0; c < 2; ++c)
@@ -376,6 +390,7 @@ void zvpTazuDefaultAssembler::calcBounds(zvpTazuTreeNode* node, const zvpTazuAss
     }
     const int d = in->m_plane ? in->m_plane->m_directionIndex : -1;
     zvpTazuTreeNode* children[2] = {in->m_rightBranch, in->m_leftBranch};
+    prefetchNode(children[1]);
     for (int c = 0; c < 2; ++c)
     {
         zvpTazuTreeNode* child = children[c];
@@ -655,6 +670,7 @@ int zvpTazuDefaultAssembler::assembleSubtree(zvpTazuTreeNode* node, const zvpTaz
 
     int sizes[2] = {-1, -1};
     zvpTazuTreeNode* children[2] = {in->m_rightBranch, in->m_leftBranch};
+    prefetchNode(children[1]);
     for (int c = 0; c < 2; ++c)
     {
         zvpTazuTreeNode* child = children[c];

@@ -162,6 +162,11 @@ void zvpTazuCachedShapeMediator::projectPrimitive(const zvpTazuCompilerPrimitive
     maxOut = e[1];
 }
 
+namespace
+{
+    constexpr int EXTENT_PREFETCH_DISTANCE = 16;
+} // namespace
+
 template <typename Visit>
 void zvpTazuCachedShapeMediator::forEachExtent(const zvVector4f& direction, int directionIndex,
                                                const zvpTazuCompilerPrimitive* primitives, int numPrimitives,
@@ -199,6 +204,14 @@ void zvpTazuCachedShapeMediator::forEachExtent(const zvVector4f& direction, int 
     visit(0, lo, hi);
     for (int i = 1; i < numPrimitives; ++i)
     {
+        // The records come sorted along another direction, so their extents are scattered over the row: asked
+        // for some records ahead, the misses overlap instead of stalling one after the other.
+        if (i + EXTENT_PREFETCH_DISTANCE < numPrimitives)
+        {
+            const zvUint32 ahead = primitives[i + EXTENT_PREFETCH_DISTANCE].m_userData;
+            if (ahead < children)
+                _mm_prefetch(reinterpret_cast<const char*>(row + ahead * 2), _MM_HINT_T0);
+        }
         zvReal l, h;
         extentOf(i, l, h);
         visit(i, l, h);
