@@ -191,7 +191,9 @@ public:
     zvMinHeap<PrioritizedTask> m_queue;
     zvMinHeap<PrioritizedTask> m_queueSpu;
     char m_queuePadding[64];
-    zvCriticalSection m_criticalSection;
+    /// On a 16-byte boundary, so that the words enter and leave write (state,
+    /// owner, recursion) share one line: split over two, a hand-over moved both.
+    alignas(16) zvCriticalSection m_criticalSection;
     char m_lockPadding[64];
     EmptyTask m_emptyTask;
     int m_numThreadsWaitingForTasks;
