@@ -2,7 +2,8 @@
 
 #include <Common/Base/System/Platform/zvPlatform.h>
 
-zvCriticalSection::zvCriticalSection(int spinCount) : m_state(0), m_owner(0), m_recursion(0), m_spinCount(spinCount)
+zvCriticalSection::zvCriticalSection(int spinCount, int maxSpinBackoff)
+    : m_state(0), m_owner(0), m_recursion(0), m_spinCount(spinCount), m_maxSpinBackoff(zvMax2(maxSpinBackoff, 1))
 {
     if (m_spinCount <= 0)
     {
@@ -14,11 +15,6 @@ zvCriticalSection::~zvCriticalSection() {}
 
 namespace
 {
-    /// Longest run of pauses between two looks at the lock: tens of
-    /// microseconds, so that a crowd of waiters leaves the holder's cache
-    /// line alone while it takes the lock again and again.
-    constexpr int MAX_SPIN_BACKOFF = 1024;
-
     constexpr zvUint32 LOCKED = 1;
     constexpr zvUint32 WAKE_PENDING = 2;
     constexpr zvUint32 SLEEPER = 4;
@@ -57,9 +53,9 @@ void zvCriticalSection::enterContended()
             zvPlatform::spinPause();
         }
         budget -= backoff;
-        if (backoff < MAX_SPIN_BACKOFF)
+        if (backoff < m_maxSpinBackoff)
         {
-            backoff <<= 1;
+            backoff = zvMin2(backoff << 1, m_maxSpinBackoff);
         }
         if (!(m_state.load(std::memory_order_relaxed) & LOCKED) &&
             !(m_state.fetch_or(LOCKED, std::memory_order_acquire) & LOCKED))

@@ -13,9 +13,16 @@ public:
 
     /// Spins per hardware thread for spin count 0.
     static constexpr int DEFAULT_SPIN_PER_THREAD = 1000;
+    /// Longest run of pauses a contended enter makes between two looks at
+    /// the lock: tens of microseconds, so that a crowd of waiters leaves the
+    /// holder's cache line alone while it takes the lock again and again.
+    static constexpr int DEFAULT_MAX_SPIN_BACKOFF = 1024;
 
     /// spinCount 0 means 1000 times the number of hardware threads.
-    explicit zvCriticalSection(int spinCount = 0);
+    /// maxSpinBackoff (at least 1) caps the waiters' pauses between looks:
+    /// a lock whose holders seldom enter again right after leaving wants it
+    /// short, or it stays free for longer than a hold lasts.
+    explicit zvCriticalSection(int spinCount = 0, int maxSpinBackoff = DEFAULT_MAX_SPIN_BACKOFF);
     ~zvCriticalSection();
 
     zvCriticalSection(const zvCriticalSection&) = delete;
@@ -27,6 +34,7 @@ public:
     void leave();
 
     ZV_FORCE_INLINE int getSpinCount() const { return m_spinCount; }
+    ZV_FORCE_INLINE int getMaxSpinBackoff() const { return m_maxSpinBackoff; }
 
 private:
     void enterContended();
@@ -40,6 +48,7 @@ private:
     std::atomic<zvUint32> m_owner;
     int m_recursion;
     int m_spinCount;
+    int m_maxSpinBackoff;
 };
 
 /// Asks for p's cache line in the state a write needs. Under a contended lock

@@ -8,7 +8,7 @@ zvTaskQueue::PrioritizedTask::PrioritizedTask(int priority, TaskId taskId)
 }
 
 zvTaskQueue::zvTaskQueue(int spinCount)
-    : m_criticalSection(spinCount), m_numThreadsWaitingForTasks(0), m_numPendingTasks(0),
+    : m_criticalSection(spinCount, LOCK_MAX_SPIN_BACKOFF), m_numThreadsWaitingForTasks(0), m_numPendingTasks(0),
       m_taskAvailableSignal(0, MAX_SEMAPHORE_COUNT), m_taskAvailableSignalSpu(0, MAX_SEMAPHORE_COUNT),
       m_coprocessorWaiting(0), m_isOpen(1), m_waitingForEmptyQueue(0)
 {

@@ -24,6 +24,13 @@ public:
         MAX_SEMAPHORE_COUNT = 1000
     };
 
+    /// The lock's waiters look at it after at most four pauses (a few
+    /// hundred cycles, less than a hold). A thread runs a task between two
+    /// fetches, so nearly every hold is another thread's: with the default
+    /// backoff of tens of microseconds the lock stayed free, waiters
+    /// pausing, for longer than it was held.
+    static constexpr int LOCK_MAX_SPIN_BACKOFF = 4;
+
     struct GraphIdDiscriminant;
     typedef zvHandle<zvUint8, 255, GraphIdDiscriminant> GraphId;
     typedef zvTaskGraph::TaskId TaskId;
@@ -184,7 +191,9 @@ public:
     zvMinHeap<PrioritizedTask> m_queue;
     zvMinHeap<PrioritizedTask> m_queueSpu;
     char m_queuePadding[64];
-    zvCriticalSection m_criticalSection;
+    /// On a 16-byte boundary, so that the words enter and leave write (state,
+    /// owner, recursion) share one line: split over two, a hand-over moved both.
+    alignas(16) zvCriticalSection m_criticalSection;
     char m_lockPadding[64];
     EmptyTask m_emptyTask;
     int m_numThreadsWaitingForTasks;

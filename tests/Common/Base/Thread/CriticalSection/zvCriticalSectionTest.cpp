@@ -18,6 +18,50 @@ TEST(zvCriticalSectionTest, SpinCount)
     EXPECT_EQ(4000, given.getSpinCount());
 }
 
+TEST(zvCriticalSectionTest, BackoffCapIsAtLeastOnePause)
+{
+    // A cap of no pauses would never spend the spin budget, and a waiter
+    // would spin for as long as the lock is held instead of sleeping.
+    const struct
+    {
+        int m_given;
+        int m_expected;
+    } cases[] = {{0, 1}, {-3, 1}, {1, 1}, {4, 4}};
+    for (const auto& c : cases)
+    {
+        zvCriticalSection section(10, c.m_given);
+        EXPECT_EQ(c.m_expected, section.getMaxSpinBackoff()) << c.m_given;
+        EXPECT_EQ(10, section.getSpinCount()) << c.m_given;
+    }
+    EXPECT_EQ(zvCriticalSection::DEFAULT_MAX_SPIN_BACKOFF, zvCriticalSection(0).getMaxSpinBackoff());
+}
+
+TEST(zvCriticalSectionTest, ShortBackoffWaitersThatSleepAreAllLetIn)
+{
+    // Waiters that look every pause run through a small spin budget at once
+    // and sleep while the holder sits on the lock; its leave must wake them.
+    zvCriticalSection section(16, 1);
+    constexpr int numThreads = 3;
+    std::atomic<int> entered{0};
+    section.enter();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < numThreads; ++t)
+    {
+        threads.emplace_back([&] {
+            zvCriticalSectionLock guard(&section);
+            entered++;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(0, entered.load());
+    section.leave();
+    for (std::thread& t : threads)
+    {
+        t.join();
+    }
+    EXPECT_EQ(numThreads, entered.load());
+}
+
 TEST(zvCriticalSectionTest, RecursiveEnterBlocksOthersUntilTheLastLeave)
 {
     zvCriticalSection section(10);

@@ -1,3 +1,4 @@
+#include <Common/Base/System/Platform/zvPlatform.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
 
@@ -44,6 +45,21 @@ namespace
         return q.m_numThreadsWaitingForTasks;
     }
 } // namespace
+
+TEST(zvTaskQueue, LockKeepsTheSpinCountTakesTheShortBackoffAndOneLine)
+{
+    // Both are ints: swapped, the lock would spin four pauses before sleeping.
+    zvTaskQueue* byDefault = new zvTaskQueue();
+    EXPECT_EQ(1000 * zvPlatform::getNumHardwareThreads(), byDefault->m_criticalSection.getSpinCount());
+    EXPECT_EQ(int(zvTaskQueue::LOCK_MAX_SPIN_BACKOFF), byDefault->m_criticalSection.getMaxSpinBackoff());
+    byDefault->removeReference();
+    // The words every enter and leave write share one line.
+    EXPECT_EQ(0u, reinterpret_cast<zvUlong>(&byDefault->m_criticalSection) % 16);
+    zvTaskQueue* given = new zvTaskQueue(500);
+    EXPECT_EQ(500, given->m_criticalSection.getSpinCount());
+    EXPECT_EQ(int(zvTaskQueue::LOCK_MAX_SPIN_BACKOFF), given->m_criticalSection.getMaxSpinBackoff());
+    given->removeReference();
+}
 
 TEST(zvTaskQueue, MultiplicityIsHandedOutPerInstance)
 {
