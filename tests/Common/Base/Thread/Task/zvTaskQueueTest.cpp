@@ -52,9 +52,9 @@ TEST(zvTaskQueue, LockKeepsTheSpinCountTakesTheShortBackoffAndOneLine)
     zvTaskQueue* byDefault = new zvTaskQueue();
     EXPECT_EQ(1000 * zvPlatform::getNumHardwareThreads(), byDefault->m_criticalSection.getSpinCount());
     EXPECT_EQ(int(zvTaskQueue::LOCK_MAX_SPIN_BACKOFF), byDefault->m_criticalSection.getMaxSpinBackoff());
-    byDefault->removeReference();
     // The words every enter and leave write share one line.
     EXPECT_EQ(0u, reinterpret_cast<zvUlong>(&byDefault->m_criticalSection) % 16);
+    byDefault->removeReference();
     zvTaskQueue* given = new zvTaskQueue(500);
     EXPECT_EQ(500, given->m_criticalSection.getSpinCount());
     EXPECT_EQ(int(zvTaskQueue::LOCK_MAX_SPIN_BACKOFF), given->m_criticalSection.getMaxSpinBackoff());
