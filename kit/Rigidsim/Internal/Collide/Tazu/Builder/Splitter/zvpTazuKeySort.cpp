@@ -9,12 +9,14 @@
 
 namespace
 {
-    inline zvReal keyOf(const zvpTazuCompilerPrimitive& p)
+    typedef zvpTazuCompilerPrimitive Key;
+
+    inline zvReal keyOf(const Key& p)
     {
         return p.m_extent.m_min;
     }
 
-    template <typename Key> inline bool keyLess(const Key& a, const Key& b)
+    inline bool keyLess(const Key& a, const Key& b)
     {
         return keyOf(a) < keyOf(b);
     }
@@ -25,7 +27,7 @@ namespace
     /// Records scanned per block; offsets fit a byte.
     const int kBlock = 64;
 
-    template <typename Key> void moveMedianToFirst(Key* result, Key* a, Key* b, Key* c)
+    void moveMedianToFirst(Key* result, Key* a, Key* b, Key* c)
     {
         if (keyLess(*a, *b))
         {
@@ -83,7 +85,7 @@ namespace
     /// apart make every such pairing valid, so their candidates are found
     /// without branches and swapped in order; the scalar loop then carries
     /// on from the last swap, where it would stand itself.
-    template <typename Key> Key* partition(Key* first, Key* last, const Key* pivot)
+    Key* partition(Key* first, Key* last, const Key* pivot)
     {
         const __m128 pv = _mm_set1_ps(keyOf(*pivot));
         zvUint8 offLeft[kBlock], offRight[kBlock];
@@ -147,13 +149,13 @@ namespace
         }
     }
 
-    template <typename Key> void introsortLoop(Key* first, Key* last, long depthLimit)
+    void introsortLoop(Key* first, Key* last, long depthLimit)
     {
         while (last - first > kThreshold)
         {
             if (depthLimit == 0)
             {
-                std::partial_sort(first, last, last, keyLess<Key>);
+                std::partial_sort(first, last, last, keyLess);
                 return;
             }
             --depthLimit;
@@ -164,32 +166,27 @@ namespace
             last = cut;
         }
     }
-
-    template <typename Key> void sortByKey(Key* keys, int n)
-    {
-        if (n <= 0)
-            return;
-        introsortLoop(keys, keys + n, 2 * (long(std::bit_width(static_cast<unsigned long>(n))) - 1));
-        // The library's final pass: in the first 16 places a key below the first
-        // goes straight to the front, every other key shifts left past larger
-        // ones only. The two differ only for keys that do not order (NaN). The
-        // unguarded part never reaches the front; the guard costs nothing.
-        for (int i = 1; i < n; ++i)
-        {
-            const Key v = keys[i];
-            int j = i;
-            if (i < kThreshold && keyLess(v, keys[0]))
-                for (; j > 0; --j)
-                    keys[j] = keys[j - 1];
-            else
-                for (; j > 0 && keyLess(v, keys[j - 1]); --j)
-                    keys[j] = keys[j - 1];
-            keys[j] = v;
-        }
-    }
 } // namespace
 
-void zvpTazuSortRecords(zvpTazuCompilerPrimitive* records, int n)
+void zvpTazuSortRecords(zvpTazuCompilerPrimitive* keys, int n)
 {
-    sortByKey(records, n);
+    if (n <= 0)
+        return;
+    introsortLoop(keys, keys + n, 2 * (long(std::bit_width(static_cast<unsigned long>(n))) - 1));
+    // The library's final pass: in the first 16 places a key below the first
+    // goes straight to the front, every other key shifts left past larger
+    // ones only. The two differ only for keys that do not order (NaN). The
+    // unguarded part never reaches the front; the guard costs nothing.
+    for (int i = 1; i < n; ++i)
+    {
+        const Key v = keys[i];
+        int j = i;
+        if (i < kThreshold && keyLess(v, keys[0]))
+            for (; j > 0; --j)
+                keys[j] = keys[j - 1];
+        else
+            for (; j > 0 && keyLess(v, keys[j - 1]); --j)
+                keys[j] = keys[j - 1];
+        keys[j] = v;
+    }
 }
