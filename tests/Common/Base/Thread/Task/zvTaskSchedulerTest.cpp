@@ -34,6 +34,48 @@ namespace
     {
         return TaskId(zvUint16(i));
     }
+
+    /// Up to maxEdges dependencies among n tasks, each from a random rank to
+    /// a higher one: acyclic, ids unordered.
+    std::vector<std::pair<int, int>> randomAcyclicEdges(std::mt19937& rng, int n, int maxEdges)
+    {
+        std::vector<int> rank(n);
+        for (int i = 0; i < n; i++)
+        {
+            rank[i] = i;
+        }
+        std::shuffle(rank.begin(), rank.end(), rng);
+        std::vector<std::pair<int, int>> edges;
+        const int numEdges = int(rng() % (maxEdges + 1));
+        for (int e = 0; e < numEdges; e++)
+        {
+            int a = int(rng() % n), b = int(rng() % n);
+            if (a != b)
+            {
+                edges.push_back(rank[a] < rank[b] ? std::make_pair(a, b) : std::make_pair(b, a));
+            }
+        }
+        return edges;
+    }
+
+    /// The longest chain of dependents below each task, by plain relaxation.
+    std::vector<int> relaxedDepths(int n, const std::vector<std::pair<int, int>>& edges)
+    {
+        std::vector<int> depth(n, 0);
+        for (bool changed = true; changed;)
+        {
+            changed = false;
+            for (const auto& e : edges)
+            {
+                if (depth[e.first] < depth[e.second] + 1)
+                {
+                    depth[e.first] = depth[e.second] + 1;
+                    changed = true;
+                }
+            }
+        }
+        return depth;
+    }
 } // namespace
 
 TEST(zvTask, BaseOperations)
@@ -140,37 +182,12 @@ TEST(zvTaskScheduler, DepthOrderFollowsTheLongestChainsOfRandomGraphs)
         {
             g.addTask(&t);
         }
-        // Edges from a random rank to a higher one: acyclic, ids unordered.
-        std::vector<int> rank(n);
-        for (int i = 0; i < n; i++)
+        const std::vector<std::pair<int, int>> edges = randomAcyclicEdges(rng, n, 2 * n);
+        for (const auto& e : edges)
         {
-            rank[i] = i;
+            g.addDependency(id(e.first), id(e.second));
         }
-        std::shuffle(rank.begin(), rank.end(), rng);
-        std::vector<std::pair<int, int>> edges;
-        const int numEdges = int(rng() % (2 * n + 1));
-        for (int e = 0; e < numEdges; e++)
-        {
-            int a = int(rng() % n), b = int(rng() % n);
-            if (a != b)
-            {
-                edges.push_back(rank[a] < rank[b] ? std::make_pair(a, b) : std::make_pair(b, a));
-                g.addDependency(id(edges.back().first), id(edges.back().second));
-            }
-        }
-        std::vector<int> depth(n, 0);
-        for (bool changed = true; changed;)
-        {
-            changed = false;
-            for (const auto& e : edges)
-            {
-                if (depth[e.first] < depth[e.second] + 1)
-                {
-                    depth[e.first] = depth[e.second] + 1;
-                    changed = true;
-                }
-            }
-        }
+        const std::vector<int> depth = relaxedDepths(n, edges);
 
         zvTaskScheduler s;
         ASSERT_EQ(s.init(g, zvTaskScheduler::POLICY_DEPTH_ORDER), ZV_SUCCESS);
@@ -198,19 +215,7 @@ namespace
         {
             children[e.first].push_back(e.second);
         }
-        std::vector<int> depth(n, 0);
-        for (bool changed = true; changed;)
-        {
-            changed = false;
-            for (const auto& e : edges)
-            {
-                if (depth[e.first] < depth[e.second] + 1)
-                {
-                    depth[e.first] = depth[e.second] + 1;
-                    changed = true;
-                }
-            }
-        }
+        const std::vector<int> depth = relaxedDepths(n, edges);
         std::vector<zvTaskScheduler::TaskDepth> sorted(n);
         for (int i = 0; i < n; i++)
         {
@@ -297,23 +302,7 @@ TEST(zvTaskScheduler, CriticalPathNumbersAsThePlainRecursion)
     for (int trial = 0; trial < 40; trial++)
     {
         const int n = 2 + int(rng() % 150);
-        std::vector<int> rank(n);
-        for (int i = 0; i < n; i++)
-        {
-            rank[i] = i;
-        }
-        std::shuffle(rank.begin(), rank.end(), rng);
-        std::vector<std::pair<int, int>> edges;
-        const int numEdges = int(rng() % (3 * n + 1));
-        for (int e = 0; e < numEdges; e++)
-        {
-            int a = int(rng() % n), b = int(rng() % n);
-            if (a != b)
-            {
-                edges.push_back(rank[a] < rank[b] ? std::make_pair(a, b) : std::make_pair(b, a));
-            }
-        }
-        expectCriticalPathIds(n, edges, "random");
+        expectCriticalPathIds(n, randomAcyclicEdges(rng, n, 3 * n), "random");
     }
     const int layers = 8, width = 64;
     std::vector<std::pair<int, int>> ring;
