@@ -203,9 +203,10 @@ void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy, const zvLocal
         depthOfTasks.setSize(n);
         int* const depthOf = depthOfTasks.begin();
         int* const ids = newIds.begin();
+        const TaskDepth* const sorted = depths.begin();
         for (int k = 0; k < n; k++)
         {
-            depthOf[depths[k].m_taskId.valueUnchecked()] = depths[k].m_depth;
+            depthOf[sorted[k].m_taskId.valueUnchecked()] = sorted[k].m_depth;
             ids[k] = -1;
         }
         if (n >= 2)
@@ -214,29 +215,37 @@ void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy, const zvLocal
                       [](const TaskDepth& a, const TaskDepth& b) { return b.m_depth < a.m_depth; });
         }
         // Pre-order walk that numbers a task, then each child one level
-        // shallower, as a recursion would, without its depth limit.
+        // shallower, as a recursion would, without its depth limit. A walk
+        // pushes its root and then each child at most once per parent, so
+        // the stack holds at most one more entry than there are
+        // dependencies: it is sized once and indexed directly.
+        const int stackCapacity = m_children.getSize() + 1;
+        zvLocalArray<int> stackStorage(stackCapacity);
+        stackStorage.setSize(stackCapacity);
+        int* const stack = stackStorage.begin();
+        const TaskInfo* const infos = m_taskInfos.begin();
+        const TaskId* const allChildren = m_children.begin();
         int next = 0;
-        zvLocalArray<int> stack(zvMin2(n, 256));
         for (int k = 0; k < n; k++)
         {
-            stack.pushBack(depths[k].m_taskId.valueUnchecked());
-            while (!stack.isEmpty())
+            int top = 0;
+            stack[top++] = sorted[k].m_taskId.valueUnchecked();
+            while (top > 0)
             {
-                int task = stack.back();
-                stack.popBack();
+                const int task = stack[--top];
                 if (ids[task] != -1)
                 {
                     continue;
                 }
                 ids[task] = next++;
-                const TaskInfo& t = m_taskInfos.begin()[task];
-                const TaskId* const children = m_children.begin() + t.m_firstChild;
+                const TaskInfo& t = infos[task];
+                const TaskId* const children = allChildren + t.m_firstChild;
                 for (int c = t.m_numChildren - 1; c >= 0; c--)
                 {
-                    int child = children[c].valueUnchecked();
+                    const int child = children[c].valueUnchecked();
                     if (depthOf[child] == depthOf[task] - 1 && ids[child] == -1)
                     {
-                        stack.pushBack(child);
+                        stack[top++] = child;
                     }
                 }
             }
@@ -258,18 +267,22 @@ void zvTaskScheduler::reorderTasks(const int* newIdOfOldId)
     zvArray<TaskInfo> infos;
     zvArray<TaskId> children;
     infos.setSize(n);
-    children.reserve(m_children.getSize());
+    // Every child list is copied once, so the new list has the old one's size.
+    children.setSize(m_children.getSize());
     const TaskInfo* const oldInfos = m_taskInfos.begin();
     const TaskId* const oldChildren = m_children.begin();
+    TaskId* const newChildren = children.begin();
+    int numChildren = 0;
     for (int k = 0; k < n; k++)
     {
         const TaskInfo& src = oldInfos[oldIdOfNewId[k]];
         TaskInfo& dst = infos.begin()[k];
         dst = src;
-        dst.m_firstChild = children.getSize();
+        dst.m_firstChild = numChildren;
         for (int c = 0; c < src.m_numChildren; c++)
         {
-            children.pushBack(TaskId(zvUint16(newIdOfOldId[oldChildren[src.m_firstChild + c].valueUnchecked()])));
+            const int oldChild = oldChildren[src.m_firstChild + c].valueUnchecked();
+            newChildren[numChildren++] = TaskId(zvUint16(newIdOfOldId[oldChild]));
         }
     }
     m_taskInfos.swap(infos);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -32,6 +33,48 @@ namespace
     TaskId id(int i)
     {
         return TaskId(zvUint16(i));
+    }
+
+    /// Up to maxEdges dependencies among n tasks, each from a random rank to
+    /// a higher one: acyclic, ids unordered.
+    std::vector<std::pair<int, int>> randomAcyclicEdges(std::mt19937& rng, int n, int maxEdges)
+    {
+        std::vector<int> rank(n);
+        for (int i = 0; i < n; i++)
+        {
+            rank[i] = i;
+        }
+        std::shuffle(rank.begin(), rank.end(), rng);
+        std::vector<std::pair<int, int>> edges;
+        const int numEdges = int(rng() % (maxEdges + 1));
+        for (int e = 0; e < numEdges; e++)
+        {
+            int a = int(rng() % n), b = int(rng() % n);
+            if (a != b)
+            {
+                edges.push_back(rank[a] < rank[b] ? std::make_pair(a, b) : std::make_pair(b, a));
+            }
+        }
+        return edges;
+    }
+
+    /// The longest chain of dependents below each task, by plain relaxation.
+    std::vector<int> relaxedDepths(int n, const std::vector<std::pair<int, int>>& edges)
+    {
+        std::vector<int> depth(n, 0);
+        for (bool changed = true; changed;)
+        {
+            changed = false;
+            for (const auto& e : edges)
+            {
+                if (depth[e.first] < depth[e.second] + 1)
+                {
+                    depth[e.first] = depth[e.second] + 1;
+                    changed = true;
+                }
+            }
+        }
+        return depth;
     }
 } // namespace
 
@@ -139,37 +182,12 @@ TEST(zvTaskScheduler, DepthOrderFollowsTheLongestChainsOfRandomGraphs)
         {
             g.addTask(&t);
         }
-        // Edges from a random rank to a higher one: acyclic, ids unordered.
-        std::vector<int> rank(n);
-        for (int i = 0; i < n; i++)
+        const std::vector<std::pair<int, int>> edges = randomAcyclicEdges(rng, n, 2 * n);
+        for (const auto& e : edges)
         {
-            rank[i] = i;
+            g.addDependency(id(e.first), id(e.second));
         }
-        std::shuffle(rank.begin(), rank.end(), rng);
-        std::vector<std::pair<int, int>> edges;
-        const int numEdges = int(rng() % (2 * n + 1));
-        for (int e = 0; e < numEdges; e++)
-        {
-            int a = int(rng() % n), b = int(rng() % n);
-            if (a != b)
-            {
-                edges.push_back(rank[a] < rank[b] ? std::make_pair(a, b) : std::make_pair(b, a));
-                g.addDependency(id(edges.back().first), id(edges.back().second));
-            }
-        }
-        std::vector<int> depth(n, 0);
-        for (bool changed = true; changed;)
-        {
-            changed = false;
-            for (const auto& e : edges)
-            {
-                if (depth[e.first] < depth[e.second] + 1)
-                {
-                    depth[e.first] = depth[e.second] + 1;
-                    changed = true;
-                }
-            }
-        }
+        const std::vector<int> depth = relaxedDepths(n, edges);
 
         zvTaskScheduler s;
         ASSERT_EQ(s.init(g, zvTaskScheduler::POLICY_DEPTH_ORDER), ZV_SUCCESS);
@@ -182,6 +200,121 @@ TEST(zvTaskScheduler, DepthOrderFollowsTheLongestChainsOfRandomGraphs)
         }
         s.clearAndDeallocate();
     }
+}
+
+namespace
+{
+    /// The critical-path numbering written as the plain recursion it stands
+    /// for: depths by relaxation, the kit's quicksort for the order of equal
+    /// depths, then a pre-order walk from each task in that order into the
+    /// children one level shallower. Answers the new id of each task.
+    std::vector<int> criticalPathIds(int n, const std::vector<std::pair<int, int>>& edges)
+    {
+        std::vector<std::vector<int>> children(n);
+        for (const auto& e : edges)
+        {
+            children[e.first].push_back(e.second);
+        }
+        const std::vector<int> depth = relaxedDepths(n, edges);
+        std::vector<zvTaskScheduler::TaskDepth> sorted(n);
+        for (int i = 0; i < n; i++)
+        {
+            sorted[i].m_taskId = id(i);
+            sorted[i].m_depth = depth[i];
+        }
+        if (n >= 2)
+        {
+            zvTaskScheduler::quickSort(sorted.data(), 0, n - 1,
+                                       [](const zvTaskScheduler::TaskDepth& a, const zvTaskScheduler::TaskDepth& b)
+                                       { return b.m_depth < a.m_depth; });
+        }
+        std::vector<int> ids(n, -1);
+        int next = 0;
+        std::function<void(int)> visit = [&](int task)
+        {
+            if (ids[task] != -1)
+            {
+                return;
+            }
+            ids[task] = next++;
+            for (int child : children[task])
+            {
+                if (depth[child] == depth[task] - 1)
+                {
+                    visit(child);
+                }
+            }
+        };
+        for (const zvTaskScheduler::TaskDepth& d : sorted)
+        {
+            visit(d.m_taskId.valueUnchecked());
+        }
+        return ids;
+    }
+
+    void expectCriticalPathIds(int n, const std::vector<std::pair<int, int>>& edges, const char* name)
+    {
+        std::vector<NamedTask> tasks(n);
+        zvTaskGraph g;
+        for (NamedTask& t : tasks)
+        {
+            g.addTask(&t);
+        }
+        for (const auto& e : edges)
+        {
+            g.addDependency(id(e.first), id(e.second));
+        }
+        zvTaskScheduler s;
+        ASSERT_EQ(s.init(g, zvTaskScheduler::POLICY_CRITICAL_PATH), ZV_SUCCESS) << name;
+        const std::vector<int> expected = criticalPathIds(n, edges);
+        for (int i = 0; i < n; i++)
+        {
+            ASSERT_EQ(s.getTask(id(expected[i])), &tasks[i]) << name << ", old id " << i;
+        }
+        // The children moved with their parents: each dependency joins the renumbered pair.
+        std::vector<int> numChildren(n, 0);
+        for (const auto& e : edges)
+        {
+            numChildren[expected[e.first]]++;
+        }
+        for (int k = 0; k < n; k++)
+        {
+            ASSERT_EQ(int(s.getTaskInfo(k).m_numChildren), numChildren[k]) << name << ", new id " << k;
+        }
+        for (const auto& e : edges)
+        {
+            const zvTaskScheduler::TaskInfo& parent = s.getTaskInfo(expected[e.first]);
+            const TaskId* first = s.getChildren().begin() + parent.m_firstChild;
+            const TaskId* end = first + parent.m_numChildren;
+            ASSERT_NE(std::find(first, end, id(expected[e.second])), end)
+                << name << ", dependency " << e.first << " -> " << e.second;
+        }
+        s.clearAndDeallocate();
+    }
+} // namespace
+
+// The exact ids the critical-path policy gives: on seeded random graphs, and
+// on the layered ring every task of which has two parents, so that the walk
+// meets tasks numbered already and equal depths abound.
+TEST(zvTaskScheduler, CriticalPathNumbersAsThePlainRecursion)
+{
+    std::mt19937 rng(4093);
+    for (int trial = 0; trial < 40; trial++)
+    {
+        const int n = 2 + int(rng() % 150);
+        expectCriticalPathIds(n, randomAcyclicEdges(rng, n, 3 * n), "random");
+    }
+    const int layers = 8, width = 64;
+    std::vector<std::pair<int, int>> ring;
+    for (int l = 1; l < layers; l++)
+    {
+        for (int i = 0; i < width; i++)
+        {
+            ring.push_back({(l - 1) * width + i, l * width + i});
+            ring.push_back({(l - 1) * width + (i + 1) % width, l * width + i});
+        }
+    }
+    expectCriticalPathIds(layers * width, ring, "ring");
 }
 
 TEST(zvTaskScheduler, LongChainNeedsNoDeepRecursion)
