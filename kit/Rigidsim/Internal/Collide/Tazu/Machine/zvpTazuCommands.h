@@ -289,6 +289,18 @@ namespace zvpTazuDecoder
         };
         typedef zvpTazuInstruction I;
 
+        // Plane splits are the commonest step of a walk over a built code: they take a branch of their own
+        // ahead of the indirect jump the other forms share, which then mispredicts less.
+        if (ZV_LIKELY(info.m_form == FORM_SPLIT_PLANE))
+        {
+            const zvUint32 next = start(FORM_SPLIT_PLANE, I::SPLIT);
+            out.m_index = info.m_index;
+            out.m_b1 = int(p[0]) + 1;
+            out.m_b2 = p[0];
+            out.m_lowChild = next;
+            out.m_highChild = forwardShort(next, p[1]);
+            return OK;
+        }
         switch (info.m_form)
         {
         case FORM_RETURN:
@@ -346,16 +358,6 @@ namespace zvpTazuDecoder
             out.m_b2 = p[1];
             out.m_lowChild = next;
             out.m_highChild = forwardShort(next, p[2]);
-            break;
-        }
-        case FORM_SPLIT_PLANE:
-        {
-            const zvUint32 next = start(FORM_SPLIT_PLANE, I::SPLIT);
-            out.m_index = info.m_index;
-            out.m_b1 = int(p[0]) + 1;
-            out.m_b2 = p[0];
-            out.m_lowChild = next;
-            out.m_highChild = forwardShort(next, p[1]);
             break;
         }
         case FORM_SPLIT16:
@@ -419,7 +421,7 @@ namespace zvpTazuDecoder
             // Length 0, so it passed the end test whenever it lies inside the data.
             return INVALID_OPCODE;
         default:
-            // Every opcode has a form above (checked where the table is built).
+            // Every opcode has a form above or a case here (checked where the table is built).
             __builtin_unreachable();
         }
         return OK;
