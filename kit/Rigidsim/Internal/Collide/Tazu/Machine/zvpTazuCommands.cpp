@@ -16,10 +16,7 @@ namespace
 
 constexpr zvpTazuDecoder::OpcodeTable::OpcodeTable() : m_info{}
 {
-    for (OpcodeInfo& info : m_info)
-    {
-        info.m_requiredFlag = FLAG_NEVER;
-    }
+    // Values left out below stay FORM_INVALID of length 0 and required flag 0.
     setRange(m_info, ZV_TAZU_RETURN, ZV_TAZU_RETURN, FORM_RETURN);
     // A rescale's shift is the opcode itself.
     setRange(m_info, ZV_TAZU_RETURN + 1, ZV_TAZU_RESCALE4, FORM_RESCALE);
@@ -56,14 +53,14 @@ constexpr zvpTazuDecoder::OpcodeTable::OpcodeTable() : m_info{}
 
 namespace
 {
-    /// The decoder takes an opcode that passes the flag test as one of a form it decodes, of that form's length.
+    /// The decoder takes every value as one of a form it decodes, of that form's length; a value that is no
+    /// opcode needs no flag, as its form refuses it.
     constexpr bool everyOpcodeHasALength(const zvpTazuDecoder::OpcodeTable& t)
     {
         for (const zvpTazuDecoder::OpcodeInfo& info : t.m_info)
         {
-            if (info.m_requiredFlag != FLAG_NEVER &&
-                (info.m_form == FORM_INVALID || info.m_form >= NUM_FORMS ||
-                 info.m_length != FORM_LENGTHS[info.m_form] || info.m_length > MAX_LENGTH))
+            if (info.m_form >= NUM_FORMS || info.m_length != FORM_LENGTHS[info.m_form] ||
+                info.m_length > MAX_LENGTH || (info.m_form == FORM_INVALID && info.m_requiredFlag != 0))
             {
                 return false;
             }

@@ -194,16 +194,12 @@ namespace zvpTazuDecoder
     {
         Form m_form;
         zvUint8 m_length;
-        /// Read flag the reader must have for the opcode to be valid, 0 for the core set and
-        /// FLAG_NEVER for a value that is no opcode: one test rejects both.
+        /// Read flag the reader must have for the opcode to be valid, 0 for the core set and for a value
+        /// that is no opcode (FORM_INVALID, refused by its own case).
         zvUint8 m_requiredFlag;
         /// Direction, axis, shift or value the opcode itself carries.
         zvUint8 m_index;
     };
-    /// The required flag of a value that is no opcode: no reader holds it.
-    constexpr zvUint8 FLAG_NEVER = 0x80;
-    static_assert((ZV_TAZU_READ_ALL & FLAG_NEVER) == 0);
-
     struct OpcodeTable
     {
         OpcodeInfo m_info[256];
@@ -211,7 +207,8 @@ namespace zvpTazuDecoder
     };
     extern const OpcodeTable s_opcodes;
 
-    /// Length in bytes of the instruction an opcode starts, 0 for an invalid opcode.
+    /// Length in bytes of the instruction an opcode starts, 0 for an invalid opcode (a value that is no
+    /// opcode has length 0).
     ZV_FORCE_INLINE int getLength(zvUint8 opcode, int readFlags)
     {
         const OpcodeInfo& info = s_opcodes.m_info[opcode];
@@ -245,11 +242,11 @@ namespace zvpTazuDecoder
         }
     } // namespace Detail
 
-    /// The required flags a reader of readFlags lacks: an opcode is invalid for it when its required
-    /// flag is among them.
+    /// The optional flags a reader of readFlags lacks: an opcode is invalid for it when its required
+    /// flag is among them. A reader of every part rejects none, so its walks take no flag test.
     ZV_FORCE_INLINE constexpr zvUint8 rejectedFlags(int readFlags)
     {
-        return zvUint8(~(readFlags & ZV_TAZU_READ_ALL));
+        return zvUint8(~readFlags & ZV_TAZU_READ_ALL);
     }
 
     /// Decodes the instruction at pos of data (size bytes, below 2^31 as an array's size is), reading
@@ -292,6 +289,18 @@ namespace zvpTazuDecoder
         };
         typedef zvpTazuInstruction I;
 
+        // Plane splits are the commonest step of a walk over a built code: they take a branch of their own
+        // ahead of the indirect jump the other forms share, which then mispredicts less.
+        if (ZV_LIKELY(info.m_form == FORM_SPLIT_PLANE))
+        {
+            const zvUint32 next = start(FORM_SPLIT_PLANE, I::SPLIT);
+            out.m_index = info.m_index;
+            out.m_b1 = int(p[0]) + 1;
+            out.m_b2 = p[0];
+            out.m_lowChild = next;
+            out.m_highChild = forwardShort(next, p[1]);
+            return OK;
+        }
         switch (info.m_form)
         {
         case FORM_RETURN:
@@ -351,16 +360,6 @@ namespace zvpTazuDecoder
             out.m_highChild = forwardShort(next, p[2]);
             break;
         }
-        case FORM_SPLIT_PLANE:
-        {
-            const zvUint32 next = start(FORM_SPLIT_PLANE, I::SPLIT);
-            out.m_index = info.m_index;
-            out.m_b1 = int(p[0]) + 1;
-            out.m_b2 = p[0];
-            out.m_lowChild = next;
-            out.m_highChild = forwardShort(next, p[1]);
-            break;
-        }
         case FORM_SPLIT16:
         {
             const zvUint32 next = start(FORM_SPLIT16, I::SPLIT);
@@ -418,8 +417,11 @@ namespace zvpTazuDecoder
             out.m_index = info.m_index;
             out.m_value = readBig<4>(p);
             break;
+        case FORM_INVALID:
+            // Length 0, so it passed the end test whenever it lies inside the data.
+            return INVALID_OPCODE;
         default:
-            // Every opcode that passes the flag test has a form above (checked where the table is built).
+            // Every opcode has a form above or a case here (checked where the table is built).
             __builtin_unreachable();
         }
         return OK;

@@ -214,17 +214,21 @@ void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, co
             break;
         case zvpTazuInstruction::SPLIT:
         {
-            const zvReal* values = s_directions.splitValues(in.m_index);
-            const zvReal b1 = values[in.m_b1];
-            const zvReal b2 = values[in.m_b2];
-            zvReal pf, pe;
+            zvReal b1, b2, pf, pe;
             if (in.m_index < m_numLaneDirections)
             {
+                // An axis's bounds are its operands themselves (k 1, m 0): converted, not looked up, as the
+                // test waits on them.
+                b1 = zvReal(in.m_b1);
+                b2 = zvReal(in.m_b2);
                 pf = lane(seg.m_from, in.m_index);
                 pe = lane(seg.m_to, in.m_index);
             }
             else
             {
+                const zvReal* values = s_directions.splitValues(in.m_index);
+                b1 = values[in.m_b1];
+                b2 = values[in.m_b2];
                 project(s_directions.direction(in.m_index), seg, pf, pe);
             }
             if (b2 > pe && b2 > pf)
