@@ -343,7 +343,11 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
     p.m_plane = &dir;
     p.m_minId = 0xFFFFFFFFu;
     p.m_maxId = 0;
-    const zvReal normaliser = m_costFunction->calcNormaliser(p);
+    // A copy of the weights that the loop's stores through node and list
+    // cannot alias, so they stay in registers instead of reloading.
+    const zvpTazuCostFunction cost(m_costFunction->m_params);
+    const zvReal normaliser = cost.calcNormaliser(p);
+    zvpTazuCompilerPrimitive* const prims = slice.m_primitives;
 
     // The list and the best cost live in locals for the loop: with their
     // homes in memory every store in it would make them reload.
@@ -353,7 +357,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
     int prevK = 0;
     for (int j = 0; j < n; ++j)
     {
-        zvpTazuCompilerPrimitive* rec = &slice.m_primitives[j];
+        const zvpTazuCompilerPrimitive* rec = &prims[j];
         const zvReal G = rec->m_extent.m_min;
         p.m_minId = zvMin2(p.m_minId, rec->m_primitiveId);
         p.m_maxId = zvMax2(p.m_maxId, rec->m_primitiveId);
@@ -365,7 +369,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
 
         p.m_G = G;
         p.m_numLeft = j;
-        const zvReal planeCost = m_costFunction->calcPlaneRightCost(p, normaliser);
+        const zvReal planeCost = cost.calcPlaneRightCost(p, normaliser);
 
         // Left bounds to try, k primitives duplicated: the maxima of the
         // list's first k + 1 records, or with an empty list the one last removed.
@@ -400,7 +404,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
                 p.m_k = k;
                 p.m_numRight = n - j + k;
                 p.m_L = L;
-                const zvReal total = planeCost + m_costFunction->calcPlanesCost(p, normaliser);
+                const zvReal total = planeCost + cost.calcPlanesCost(p, normaliser);
                 if (total < bestForJ)
                 {
                     bestForJ = total;
