@@ -89,10 +89,21 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
         const int bytes = numSpheres > 8 ? ((numSpheres * int(sizeof(zvSphere)) + 127) / 128) * 128 : 0;
         zvSphere* block = bytes ? static_cast<zvSphere*>(temp.allocateBlock(bytes)) : local;
         const zvSphere* spheres = numSpheres > 0 && block ? child->getCollisionSpheres(block) : ZV_NULL;
+        // The table's column of this child, or its 26 extents by entry.
+        zvReal* out = table ? table + c * 2 : m_extentsByEntry.expandBy(26);
+        if (!out)
+        {
+            // No room for them either: the child is projected live.
+            if (bytes && block)
+                temp.freeBlock(block, bytes);
+            m_entryOfChild.pushBack(-1);
+            allCached = false;
+            continue;
+        }
+        const int stride = table ? 2 * N : 2;
         // Four directions per lane group, each lane the scalar steps: the
         // dot product summed x, y, z; min and max keep their first operand
         // only when it is smaller (larger), as zvMin2 and zvMax2 do.
-        alignas(16) zvReal extents[4][8];
         for (int g = 0; g < 4; ++g)
         {
             __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
@@ -108,26 +119,19 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
             }
             lo = _mm_and_ps(lo, groups[g][3]);
             hi = _mm_and_ps(hi, groups[g][3]);
-            _mm_store_ps(extents[g], _mm_unpacklo_ps(lo, hi));
-            _mm_store_ps(extents[g] + 4, _mm_unpackhi_ps(lo, hi));
+            // Directions 4g to 4g + 3 each take a (minimum, maximum) pair;
+            // the last group has one direction only.
+            const __m128 first = _mm_unpacklo_ps(lo, hi), second = _mm_unpackhi_ps(lo, hi);
+            zvReal* row = out + 4 * g * stride;
+            _mm_storel_pi(reinterpret_cast<__m64*>(row), first);
+            if (g == 3)
+                break;
+            _mm_storeh_pi(reinterpret_cast<__m64*>(row + stride), first);
+            _mm_storel_pi(reinterpret_cast<__m64*>(row + 2 * stride), second);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(row + 3 * stride), second);
         }
         if (bytes && block)
             temp.freeBlock(block, bytes);
-        // The table's column of this child, or its 26 extents by entry.
-        zvReal* out = table ? table + c * 2 : m_extentsByEntry.expandBy(26);
-        if (!out)
-        {
-            // No room for them either: the child is projected live.
-            m_entryOfChild.pushBack(-1);
-            allCached = false;
-            continue;
-        }
-        const int stride = table ? 2 * N : 2;
-        for (int d = 0; d < 13; ++d)
-        {
-            out[d * stride] = extents[d / 4][(d % 4) * 2];
-            out[d * stride + 1] = extents[d / 4][(d % 4) * 2 + 1];
-        }
         m_entryOfChild.pushBack(m_arrayConvexShapeData.getSize());
         m_arrayConvexShapeData.pushBack(data);
     }
