@@ -166,6 +166,14 @@ void zvpTazuCachedShapeMediator::projectPrimitive(const zvpTazuCompilerPrimitive
     maxOut = e[1];
 }
 
+zvpTazuExtent zvpTazuCachedShapeMediator::projectedExtent(const zvpTazuCompilerPrimitive& primitive,
+                                                           const zvVector4f& direction, int directionIndex) const
+{
+    zvpTazuExtent e;
+    projectPrimitive(primitive, direction, directionIndex, e.m_min, e.m_max);
+    return e;
+}
+
 namespace
 {
     constexpr int EXTENT_PREFETCH_DISTANCE = 16;
@@ -184,28 +192,21 @@ void zvpTazuCachedShapeMediator::forEachExtent(const zvVector4f& direction, int 
                             ? m_extentsByDirection.begin() + directionIndex * m_numChildShapes * 2
                             : ZV_NULL;
     const zvUint32 children = row ? zvUint32(m_entryOfChild.getSize()) : 0u;
-    auto extentOf = [&](int i, zvReal& l, zvReal& h)
+    // By value, so that neither the range nor the extents have their address
+    // taken: the long way alone fills a temporary.
+    auto extentOf = [&](int i) -> zvpTazuExtent
     {
         const zvUint32 child = primitives[i].m_userData;
+        // Indexed in 64 bits, where child * 2 cannot wrap, so the index goes into the address as it is.
         if (child < children)
-        {
-            l = row[child * 2];
-            h = row[child * 2 + 1];
-            return;
-        }
-        if (const zvReal* c = cachedExtents(child, directionIndex))
-        {
-            l = c[0];
-            h = c[1];
-        }
-        else
-            projectPrimitive(primitives[i], direction, directionIndex, l, h);
+            return {row[size_t(child) * 2], row[size_t(child) * 2 + 1]};
+        return projectedExtent(primitives[i], direction, directionIndex);
     };
     // The range gathers in locals, its first element peeled: stores through
     // the outputs would chain every step through memory.
-    zvReal lo, hi;
-    extentOf(0, lo, hi);
-    visit(0, lo, hi);
+    const zvpTazuExtent first = extentOf(0);
+    visit(0, first.m_min, first.m_max);
+    zvReal lo = first.m_min, hi = first.m_max;
     for (int i = 1; i < numPrimitives; ++i)
     {
         // The records come sorted along another direction, so their extents are scattered over the row: asked
@@ -214,13 +215,12 @@ void zvpTazuCachedShapeMediator::forEachExtent(const zvVector4f& direction, int 
         {
             const zvUint32 ahead = primitives[i + EXTENT_PREFETCH_DISTANCE].m_userData;
             if (ahead < children)
-                _mm_prefetch(reinterpret_cast<const char*>(row + ahead * 2), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(row + size_t(ahead) * 2), _MM_HINT_T0);
         }
-        zvReal l, h;
-        extentOf(i, l, h);
-        visit(i, l, h);
-        lo = zvMin2(lo, l);
-        hi = zvMax2(hi, h);
+        const zvpTazuExtent e = extentOf(i);
+        visit(i, e.m_min, e.m_max);
+        lo = zvMin2(lo, e.m_min);
+        hi = zvMax2(hi, e.m_max);
     }
     minOut = lo;
     maxOut = hi;
