@@ -330,6 +330,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
     const int n = slice.m_numPrimitives;
     const zvReal ext = hi - lo;
     const int limit = zvMax2(zvMin2(slice.m_maxPrimitiveSplits, m_compileParams.m_maxPrimitiveSplitsPerNode), 0);
+    const zvInt64 listCap = zvInt64(limit) + 1;
     const int half = m_compileParams.m_splitCountSearchWidth / 2;
     const bool useWindow = m_compileParams.m_useSplitCountWindow > 0;
 
@@ -364,7 +365,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
 
         while (list.m_maxima[list.m_currentNumElements - 1] < G)
             list.removeLast();
-        while (list.m_currentNumElements > limit + 1)
+        while (list.m_currentNumElements > listCap)
             list.removeLast();
 
         p.m_G = G;
@@ -373,7 +374,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
 
         // Left bounds to try, k primitives duplicated: the maxima of the
         // list's first k + 1 records, or with an empty list the one last removed.
-        const int size = list.m_currentNumElements;
+        const int size = int(list.m_currentNumElements);
         const zvReal* candidates = list.m_maxima;
         zvReal lastRemovedMax = 0.0f;
         bool scan = false;
