@@ -444,7 +444,14 @@ void zvpTazuDefaultSplitter::distribute(zvpTazuTreeInternalNode* node, const zvp
     {
         const PrimitiveClass c = classifyPrimitive(prims[mid], G, L);
         if (c == CLASS_LEFT || c == CLASS_STRADDLING)
-            std::swap(prims[lo++], prims[mid++]);
+        {
+            // Until the first right record the two are one: records sorted
+            // along the split stay put without a swap each.
+            if (lo != mid)
+                std::swap(prims[lo], prims[mid]);
+            ++lo;
+            ++mid;
+        }
         else if (c == CLASS_RIGHT)
             ++mid;
         else
