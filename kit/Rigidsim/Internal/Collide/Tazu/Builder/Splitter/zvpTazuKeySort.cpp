@@ -174,7 +174,9 @@ void zvpTazuSortRecords(zvpTazuCompilerPrimitive* keys, int n)
 {
     if (n <= 0)
         return;
-    introsortLoop(keys, keys + n, 2 * (long(std::bit_width(static_cast<unsigned long>(n))) - 1));
+    // Most slices are short enough for the final pass alone.
+    if (n > kThreshold)
+        introsortLoop(keys, keys + n, 2 * (long(std::bit_width(static_cast<unsigned long>(n))) - 1));
     // The library's final pass: in the first 16 places a key below the first
     // goes straight to the front, every other key shifts left past larger
     // ones only. The two differ only for keys that do not order (NaN). The
