@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <cstring>
+#include <xmmintrin.h>
 
 void zvpTazuDefaultSplitter::zvpFreeList::push(zvpTazuTreeNode* n)
 {
@@ -27,6 +28,10 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::zvpFreeList::pop()
     }
     zvpTazuTreeNode* n = m_elems;
     m_elems = reinterpret_cast<zvpTazuTreeNode*>(n->m_parent);
+    // Released records come back cold: the next one is asked for now, while
+    // this one's node is built.
+    if (m_elems)
+        _mm_prefetch(reinterpret_cast<const char*>(m_elems), _MM_HINT_T0);
     --m_count;
     n->m_parent = ZV_NULL;
     return n;
