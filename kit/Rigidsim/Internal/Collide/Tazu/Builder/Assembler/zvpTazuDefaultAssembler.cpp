@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <climits>
+#include <cstring>
 
 namespace
 {
@@ -131,6 +132,18 @@ void zvpTazuDefaultAssembler::deriveNodeInfo(const zvpTazuTreeNode* node, const 
     info = parent;
     info.m_depth = parent.m_depth + 1;
     info.m_inChunk = false;
+    info.m_idSpan = node->m_maxPrimitiveId - node->m_minPrimitiveId;
+    info.m_numProperties = node->m_numProperties;
+    info.m_propertyMin = node->m_numProperties > 0 ? zvInt32(node->m_minPropertyValue) : 0;
+    info.m_propertySpan = node->m_numProperties > 0 ? zvInt32(node->m_maxPropertyValue - node->m_minPropertyValue) : 0;
+    // The units depend on the node and the code's frame only, which one build keeps.
+    const zvpTazuAssemblerData& ad = node->m_assemblerData;
+    if (ad.m_hasUnits)
+    {
+        std::memcpy(info.m_extents, ad.m_unitExtents, sizeof(info.m_extents));
+        info.m_bitsNeeded = ad.m_unitBitsNeeded;
+        return;
+    }
     const zvReal scale = m_codeInfo.m_offset.getComponent<3>();
     for (int a = 0; a < 3; ++a)
     {
@@ -139,11 +152,10 @@ void zvpTazuDefaultAssembler::deriveNodeInfo(const zvpTazuTreeNode* node, const 
         info.m_extents[a][0] = _mm_cvtsi128_si32(e);
         info.m_extents[a][1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(e, 1)) + 1;
     }
-    info.m_idSpan = node->m_maxPrimitiveId - node->m_minPrimitiveId;
-    info.m_numProperties = node->m_numProperties;
-    info.m_propertyMin = node->m_numProperties > 0 ? zvInt32(node->m_minPropertyValue) : 0;
-    info.m_propertySpan = node->m_numProperties > 0 ? zvInt32(node->m_maxPropertyValue - node->m_minPropertyValue) : 0;
     info.m_bitsNeeded = calcBitsNeeded(info);
+    std::memcpy(ad.m_unitExtents, info.m_extents, sizeof(info.m_extents));
+    ad.m_unitBitsNeeded = info.m_bitsNeeded;
+    ad.m_hasUnits = true;
 }
 
 int zvpTazuDefaultAssembler::refinableBits(const zvpTazuAssemblerNodeInfo& parent,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <cstring>
+#include <xmmintrin.h>
 
 void zvpTazuDefaultSplitter::zvpFreeList::push(zvpTazuTreeNode* n)
 {
@@ -27,6 +28,10 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::zvpFreeList::pop()
     }
     zvpTazuTreeNode* n = m_elems;
     m_elems = reinterpret_cast<zvpTazuTreeNode*>(n->m_parent);
+    // Released records come back cold: the next one is asked for now, while
+    // this one's node is built.
+    if (m_elems)
+        _mm_prefetch(reinterpret_cast<const char*>(m_elems), _MM_HINT_T0);
     --m_count;
     n->m_parent = ZV_NULL;
     return n;
@@ -330,6 +335,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
     const int n = slice.m_numPrimitives;
     const zvReal ext = hi - lo;
     const int limit = zvMax2(zvMin2(slice.m_maxPrimitiveSplits, m_compileParams.m_maxPrimitiveSplitsPerNode), 0);
+    const zvInt64 listCap = zvInt64(limit) + 1;
     const int half = m_compileParams.m_splitCountSearchWidth / 2;
     const bool useWindow = m_compileParams.m_useSplitCountWindow > 0;
 
@@ -343,7 +349,11 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
     p.m_plane = &dir;
     p.m_minId = 0xFFFFFFFFu;
     p.m_maxId = 0;
-    const zvReal normaliser = m_costFunction->calcNormaliser(p);
+    // A copy of the weights that the loop's stores through node and list
+    // cannot alias, so they stay in registers instead of reloading.
+    const zvpTazuCostFunction cost(m_costFunction->m_params);
+    const zvReal normaliser = cost.calcNormaliser(p);
+    zvpTazuCompilerPrimitive* const prims = slice.m_primitives;
 
     // The list and the best cost live in locals for the loop: with their
     // homes in memory every store in it would make them reload.
@@ -353,23 +363,23 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
     int prevK = 0;
     for (int j = 0; j < n; ++j)
     {
-        zvpTazuCompilerPrimitive* rec = &slice.m_primitives[j];
+        const zvpTazuCompilerPrimitive* rec = &prims[j];
         const zvReal G = rec->m_extent.m_min;
         p.m_minId = zvMin2(p.m_minId, rec->m_primitiveId);
         p.m_maxId = zvMax2(p.m_maxId, rec->m_primitiveId);
 
         while (list.m_maxima[list.m_currentNumElements - 1] < G)
             list.removeLast();
-        while (list.m_currentNumElements > limit + 1)
+        while (list.m_currentNumElements > listCap)
             list.removeLast();
 
         p.m_G = G;
         p.m_numLeft = j;
-        const zvReal planeCost = m_costFunction->calcPlaneRightCost(p, normaliser);
+        const zvReal planeCost = cost.calcPlaneRightCost(p, normaliser);
 
         // Left bounds to try, k primitives duplicated: the maxima of the
         // list's first k + 1 records, or with an empty list the one last removed.
-        const int size = list.m_currentNumElements;
+        const int size = int(list.m_currentNumElements);
         const zvReal* candidates = list.m_maxima;
         zvReal lastRemovedMax = 0.0f;
         bool scan = false;
@@ -400,7 +410,7 @@ void zvpTazuDefaultSplitter::sweep(zvpTazuTreeInternalNode* node, const zvpTazuS
                 p.m_k = k;
                 p.m_numRight = n - j + k;
                 p.m_L = L;
-                const zvReal total = planeCost + m_costFunction->calcPlanesCost(p, normaliser);
+                const zvReal total = planeCost + cost.calcPlanesCost(p, normaliser);
                 if (total < bestForJ)
                 {
                     bestForJ = total;
@@ -439,7 +449,14 @@ void zvpTazuDefaultSplitter::distribute(zvpTazuTreeInternalNode* node, const zvp
     {
         const PrimitiveClass c = classifyPrimitive(prims[mid], G, L);
         if (c == CLASS_LEFT || c == CLASS_STRADDLING)
-            std::swap(prims[lo++], prims[mid++]);
+        {
+            // Until the first right record the two are one: records sorted
+            // along the split stay put without a swap each.
+            if (lo != mid)
+                std::swap(prims[lo], prims[mid]);
+            ++lo;
+            ++mid;
+        }
         else if (c == CLASS_RIGHT)
             ++mid;
         else

@@ -36,8 +36,9 @@ public:
     /// so the list keeps no pointers: a shift moves one array.
     struct zvpTazuMaxList
     {
-        zvInt32 m_currentNumElements = 0;
-        zvInt32 m_sizeOfArray = 0;
+        /// Pointer-sized, so that indexing the maxima needs no widening.
+        zvInt64 m_currentNumElements = 0;
+        zvInt64 m_sizeOfArray = 0;
         /// m_maxima[-1] is +infinity, below which no maximum lies, so the
         /// scans from the end need no count check.
         zvReal* m_maxima = ZV_NULL;
@@ -117,7 +118,7 @@ inline void zvpTazuDefaultSplitter::zvpTazuMaxList::insert(zvReal max)
         ZV_ASSERT(0x5F2FC6BF, false, "m_currentNumElements < m_sizeOfArray");
         return;
     }
-    int i = m_currentNumElements;
+    zvInt64 i = m_currentNumElements;
     while (m_maxima[i - 1] < max)
     {
         m_maxima[i] = m_maxima[i - 1];

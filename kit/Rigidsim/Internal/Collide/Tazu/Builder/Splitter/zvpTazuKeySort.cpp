@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #include <utility>
 
 namespace
@@ -15,6 +16,7 @@ namespace
     {
         return p.m_extent.m_min;
     }
+    static_assert(offsetof(Key, m_extent) == 8 && offsetof(zvpTazuExtent, m_min) == 0, "the key is lane 2 of a record");
 
     inline bool keyLess(const Key& a, const Key& b)
     {
@@ -172,21 +174,26 @@ void zvpTazuSortRecords(zvpTazuCompilerPrimitive* keys, int n)
 {
     if (n <= 0)
         return;
-    introsortLoop(keys, keys + n, 2 * (long(std::bit_width(static_cast<unsigned long>(n))) - 1));
+    // Most slices are short enough for the final pass alone.
+    if (n > kThreshold)
+        introsortLoop(keys, keys + n, 2 * (long(std::bit_width(static_cast<unsigned long>(n))) - 1));
     // The library's final pass: in the first 16 places a key below the first
     // goes straight to the front, every other key shifts left past larger
     // ones only. The two differ only for keys that do not order (NaN). The
     // unguarded part never reaches the front; the guard costs nothing.
+    // The record in hand stays one 16-byte value, its key taken from lane 2,
+    // instead of two halves loaded and stored apart.
     for (int i = 1; i < n; ++i)
     {
-        const Key v = keys[i];
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i));
+        const zvReal key = _mm_cvtss_f32(_mm_castsi128_ps(_mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2))));
         int j = i;
-        if (i < kThreshold && keyLess(v, keys[0]))
+        if (i < kThreshold && key < keyOf(keys[0]))
             for (; j > 0; --j)
                 keys[j] = keys[j - 1];
         else
-            for (; j > 0 && keyLess(v, keys[j - 1]); --j)
+            for (; j > 0 && key < keyOf(keys[j - 1]); --j)
                 keys[j] = keys[j - 1];
-        keys[j] = v;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + j), v);
     }
 }

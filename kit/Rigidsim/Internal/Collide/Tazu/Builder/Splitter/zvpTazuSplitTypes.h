@@ -16,6 +16,9 @@ struct zvpTazuAssemblerData
     zvUint8 m_boundKind[3];
     /// Set while a depth-step loop runs at this node.
     bool m_inLoop;
+    /// m_unitExtents and m_unitBitsNeeded are filled: the assembler derives
+    /// a node's info several times per pass, and this part needs only the node.
+    mutable bool m_hasUnits;
     /// -1, or the index of the chunk this node starts.
     zvInt32 m_chunkId;
     /// Integer units.
@@ -23,10 +26,13 @@ struct zvpTazuAssemblerData
     zvInt32 m_allowedHigh[3];
     /// Generator size just after the node's code was written, -1 before.
     zvInt32 m_codePosition;
+    /// The node's bounds in integer units, low and high + 1 per axis, and the bits they need.
+    mutable zvInt32 m_unitExtents[3][2];
+    mutable zvInt32 m_unitBitsNeeded;
 
     void reset()
     {
-        m_emitted = m_locked = m_rescale = m_inLoop = false;
+        m_emitted = m_locked = m_rescale = m_inLoop = m_hasUnits = false;
         m_boundKind[0] = m_boundKind[1] = m_boundKind[2] = 0;
         m_chunkId = -1;
         for (int i = 0; i < 3; ++i)
@@ -78,5 +84,5 @@ struct zvpTazuTreeInternalNode : public zvpTazuBasicNode
     zvInt32 m_numPrimitivesAtCreation;
 };
 
-static_assert(sizeof(zvpTazuTreeTerminal) == 112 && sizeof(zvpTazuTreeInternalNode) == 152,
+static_assert(sizeof(zvpTazuTreeTerminal) == 136 && sizeof(zvpTazuTreeInternalNode) == 176,
               "64-bit node records; the scratch size is computed with sizeof");

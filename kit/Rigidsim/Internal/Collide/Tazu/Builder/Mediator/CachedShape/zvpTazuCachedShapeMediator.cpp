@@ -89,10 +89,21 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
         const int bytes = numSpheres > 8 ? ((numSpheres * int(sizeof(zvSphere)) + 127) / 128) * 128 : 0;
         zvSphere* block = bytes ? static_cast<zvSphere*>(temp.allocateBlock(bytes)) : local;
         const zvSphere* spheres = numSpheres > 0 && block ? child->getCollisionSpheres(block) : ZV_NULL;
+        // The table's column of this child, or its 26 extents by entry.
+        zvReal* out = table ? table + c * 2 : m_extentsByEntry.expandBy(26);
+        if (!out)
+        {
+            // No room for them either: the child is projected live.
+            if (bytes && block)
+                temp.freeBlock(block, bytes);
+            m_entryOfChild.pushBack(-1);
+            allCached = false;
+            continue;
+        }
+        const int stride = table ? 2 * N : 2;
         // Four directions per lane group, each lane the scalar steps: the
         // dot product summed x, y, z; min and max keep their first operand
         // only when it is smaller (larger), as zvMin2 and zvMax2 do.
-        alignas(16) zvReal extents[4][8];
         for (int g = 0; g < 4; ++g)
         {
             __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
@@ -108,26 +119,19 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
             }
             lo = _mm_and_ps(lo, groups[g][3]);
             hi = _mm_and_ps(hi, groups[g][3]);
-            _mm_store_ps(extents[g], _mm_unpacklo_ps(lo, hi));
-            _mm_store_ps(extents[g] + 4, _mm_unpackhi_ps(lo, hi));
+            // Directions 4g to 4g + 3 each take a (minimum, maximum) pair;
+            // the last group has one direction only.
+            const __m128 first = _mm_unpacklo_ps(lo, hi), second = _mm_unpackhi_ps(lo, hi);
+            zvReal* row = out + 4 * g * stride;
+            _mm_storel_pi(reinterpret_cast<__m64*>(row), first);
+            if (g == 3)
+                break;
+            _mm_storeh_pi(reinterpret_cast<__m64*>(row + stride), first);
+            _mm_storel_pi(reinterpret_cast<__m64*>(row + 2 * stride), second);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(row + 3 * stride), second);
         }
         if (bytes && block)
             temp.freeBlock(block, bytes);
-        // The table's column of this child, or its 26 extents by entry.
-        zvReal* out = table ? table + c * 2 : m_extentsByEntry.expandBy(26);
-        if (!out)
-        {
-            // No room for them either: the child is projected live.
-            m_entryOfChild.pushBack(-1);
-            allCached = false;
-            continue;
-        }
-        const int stride = table ? 2 * N : 2;
-        for (int d = 0; d < 13; ++d)
-        {
-            out[d * stride] = extents[d / 4][(d % 4) * 2];
-            out[d * stride + 1] = extents[d / 4][(d % 4) * 2 + 1];
-        }
         m_entryOfChild.pushBack(m_arrayConvexShapeData.getSize());
         m_arrayConvexShapeData.pushBack(data);
     }
@@ -162,6 +166,14 @@ void zvpTazuCachedShapeMediator::projectPrimitive(const zvpTazuCompilerPrimitive
     maxOut = e[1];
 }
 
+zvpTazuExtent zvpTazuCachedShapeMediator::projectedExtent(const zvpTazuCompilerPrimitive& primitive,
+                                                           const zvVector4f& direction, int directionIndex) const
+{
+    zvpTazuExtent e;
+    projectPrimitive(primitive, direction, directionIndex, e.m_min, e.m_max);
+    return e;
+}
+
 namespace
 {
     constexpr int EXTENT_PREFETCH_DISTANCE = 16;
@@ -180,28 +192,21 @@ void zvpTazuCachedShapeMediator::forEachExtent(const zvVector4f& direction, int 
                             ? m_extentsByDirection.begin() + directionIndex * m_numChildShapes * 2
                             : ZV_NULL;
     const zvUint32 children = row ? zvUint32(m_entryOfChild.getSize()) : 0u;
-    auto extentOf = [&](int i, zvReal& l, zvReal& h)
+    // By value, so that neither the range nor the extents have their address
+    // taken: the long way alone fills a temporary.
+    auto extentOf = [&](int i) -> zvpTazuExtent
     {
         const zvUint32 child = primitives[i].m_userData;
+        // Indexed in 64 bits, where child * 2 cannot wrap, so the index goes into the address as it is.
         if (child < children)
-        {
-            l = row[child * 2];
-            h = row[child * 2 + 1];
-            return;
-        }
-        if (const zvReal* c = cachedExtents(child, directionIndex))
-        {
-            l = c[0];
-            h = c[1];
-        }
-        else
-            projectPrimitive(primitives[i], direction, directionIndex, l, h);
+            return {row[size_t(child) * 2], row[size_t(child) * 2 + 1]};
+        return projectedExtent(primitives[i], direction, directionIndex);
     };
     // The range gathers in locals, its first element peeled: stores through
     // the outputs would chain every step through memory.
-    zvReal lo, hi;
-    extentOf(0, lo, hi);
-    visit(0, lo, hi);
+    const zvpTazuExtent first = extentOf(0);
+    visit(0, first.m_min, first.m_max);
+    zvReal lo = first.m_min, hi = first.m_max;
     for (int i = 1; i < numPrimitives; ++i)
     {
         // The records come sorted along another direction, so their extents are scattered over the row: asked
@@ -210,13 +215,12 @@ void zvpTazuCachedShapeMediator::forEachExtent(const zvVector4f& direction, int 
         {
             const zvUint32 ahead = primitives[i + EXTENT_PREFETCH_DISTANCE].m_userData;
             if (ahead < children)
-                _mm_prefetch(reinterpret_cast<const char*>(row + ahead * 2), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(row + size_t(ahead) * 2), _MM_HINT_T0);
         }
-        zvReal l, h;
-        extentOf(i, l, h);
-        visit(i, l, h);
-        lo = zvMin2(lo, l);
-        hi = zvMax2(hi, h);
+        const zvpTazuExtent e = extentOf(i);
+        visit(i, e.m_min, e.m_max);
+        lo = zvMin2(lo, e.m_min);
+        hi = zvMax2(hi, e.m_max);
     }
     minOut = lo;
     maxOut = hi;

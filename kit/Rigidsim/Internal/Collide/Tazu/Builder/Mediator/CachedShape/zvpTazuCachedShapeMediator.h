@@ -62,6 +62,11 @@ private:
         return &m_extentsByDirection[(directionIndex * m_numChildShapes + int(userData)) * 2];
     }
 
+    /// projectPrimitive's answer by value, out of line: the walks take it for
+    /// a primitive outside the direction's row only.
+    ZV_NEVER_INLINE zvpTazuExtent projectedExtent(const zvpTazuCompilerPrimitive& primitive, const zvVector4f& direction,
+                                              int directionIndex) const;
+
     /// Calls visit(i, min, max) for each primitive on a direction and
     /// writes their range; no write for no primitives.
     template <typename Visit>
