@@ -203,10 +203,9 @@ void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy, const zvLocal
         depthOfTasks.setSize(n);
         int* const depthOf = depthOfTasks.begin();
         int* const ids = newIds.begin();
-        const TaskDepth* const sorted = depths.begin();
         for (int k = 0; k < n; k++)
         {
-            depthOf[sorted[k].m_taskId.valueUnchecked()] = sorted[k].m_depth;
+            depthOf[depths[k].m_taskId.valueUnchecked()] = depths[k].m_depth;
             ids[k] = -1;
         }
         if (n >= 2)
@@ -214,6 +213,7 @@ void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy, const zvLocal
             quickSort(depths.begin(), 0, n - 1,
                       [](const TaskDepth& a, const TaskDepth& b) { return b.m_depth < a.m_depth; });
         }
+        const TaskDepth* const sorted = depths.begin();
         // Pre-order walk that numbers a task, then each child one level
         // shallower, as a recursion would, without its depth limit. A walk
         // pushes its root and then each child at most once per parent, so
