@@ -170,16 +170,25 @@ ZV_FORCE_INLINE bool zvpTazuLongRayVirtualMachine::resumeFarSide(const FarSide& 
 void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, const Segment& segment,
                                             zvUint32 chunkOffset)
 {
+    zvpTazuWalkGuard guard = m_guard;
+    walk(guard, query, pos, segment, chunkOffset);
+    m_guard = guard;
+}
+
+ZV_FORCE_INLINE void zvpTazuLongRayVirtualMachine::walk(zvpTazuWalkGuard& guard, const State& query, zvUint32 pos,
+                                                        const Segment& segment, zvUint32 chunkOffset)
+{
     // Far sides wait here rather than in nested calls; one slot more than the walk fills itself, so a
     // full block hands the near side to a nested walk and resumes the far side as any other.
     FarSide pending[FAR_SIDES_PER_WALK + 1];
     int numPending = 0;
     State q = query;
     Segment seg = segment;
-    zvpTazuInstruction in;
     for (;;)
     {
-        if (!m_guard.fetchReading<ZV_TAZU_READ_ALL>(pos, in))
+        // Decoded afresh each step: no field outlives its step, so none is stored for a later one.
+        zvpTazuInstruction in;
+        if (!guard.fetchReading<ZV_TAZU_READ_ALL>(pos, in))
         {
             return;
         }
@@ -189,7 +198,7 @@ void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, co
         case zvpTazuInstruction::RESCALE:
         {
             zvReal m;
-            if (!zvpTazuWalkStep::rescaleFrame(m_guard, q, in, m))
+            if (!zvpTazuWalkStep::rescaleFrame(guard, q, in, m))
             {
                 return;
             }
@@ -260,7 +269,7 @@ void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, co
             {
                 seg.m_to = crossing(seg, pf, pe, nearBound);
             }
-            if (!m_guard.enter())
+            if (!guard.enter())
             {
                 return;
             }
@@ -269,7 +278,9 @@ void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, co
             {
                 break;
             }
+            m_guard = guard;
             queryRay(q, pos, seg, chunkOffset);
+            guard = m_guard;
             pathEnds = true;
             break;
         }
@@ -330,8 +341,8 @@ void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, co
             {
                 return;
             }
-            m_guard.leave();
-            if (m_guard.hasFailed())
+            guard.leave();
+            if (guard.hasFailed())
             {
                 return;
             }
