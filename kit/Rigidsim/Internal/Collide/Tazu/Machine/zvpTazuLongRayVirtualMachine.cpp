@@ -202,7 +202,8 @@ ZV_FORCE_INLINE void zvpTazuLongRayVirtualMachine::walk(zvpTazuWalkGuard& guard,
             {
                 return;
             }
-            const zvVector4f a(zvReal(in.m_rescale[0]), zvReal(in.m_rescale[1]), zvReal(in.m_rescale[2]), 0.0f);
+            zvVector4f a;
+            a.m_quad = zvpTazuWalkStep::rescaleOffset(in);
             seg.m_from.sub(a);
             seg.m_from.mul(zvSimdReal::fromFloat(m));
             seg.m_to.sub(a);
