@@ -282,6 +282,12 @@ ZV_FORCE_INLINE void zvpTazuLongRayVirtualMachine::walk(zvpTazuWalkGuard& guard,
             m_guard = guard;
             queryRay(q, pos, seg, chunkOffset);
             guard = m_guard;
+            // Only a nested walk fails without ending this one at once.
+            if (guard.hasFailed())
+            {
+                guard.leave();
+                return;
+            }
             pathEnds = true;
             break;
         }
@@ -343,10 +349,6 @@ ZV_FORCE_INLINE void zvpTazuLongRayVirtualMachine::walk(zvpTazuWalkGuard& guard,
                 return;
             }
             guard.leave();
-            if (guard.hasFailed())
-            {
-                return;
-            }
             const FarSide& far = pending[--numPending];
             pathEnds = !resumeFarSide(far, q, seg);
             pos = far.m_child;
