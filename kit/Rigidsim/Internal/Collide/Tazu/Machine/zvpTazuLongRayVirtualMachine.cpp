@@ -224,6 +224,7 @@ ZV_FORCE_INLINE void zvpTazuLongRayVirtualMachine::walk(zvpTazuWalkGuard& guard,
             break;
         case zvpTazuInstruction::SPLIT:
         {
+            guard.prefetch(in.m_highChild);
             zvReal b1, b2, pf, pe;
             if (in.m_index < m_numLaneDirections)
             {

@@ -73,6 +73,13 @@ public:
         return true;
     }
 
+    /// Asks for the cache line of the code at pos, which a walk will read later; any pos is safe, as a prefetch
+    /// never faults and the address is formed as an integer.
+    ZV_FORCE_INLINE void prefetch(zvUint32 pos) const
+    {
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<zvUlong>(m_data) + pos), _MM_HINT_T0);
+    }
+
     ZV_FORCE_INLINE bool hasFailed() const { return m_failed; }
     ZV_FORCE_INLINE zvUint8 getFirstByte() const { return m_data[0]; }
 
