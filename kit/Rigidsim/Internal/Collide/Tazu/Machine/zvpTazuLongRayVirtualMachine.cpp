@@ -170,16 +170,25 @@ ZV_FORCE_INLINE bool zvpTazuLongRayVirtualMachine::resumeFarSide(const FarSide& 
 void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, const Segment& segment,
                                             zvUint32 chunkOffset)
 {
+    zvpTazuWalkGuard guard = m_guard;
+    walk(guard, query, pos, segment, chunkOffset);
+    m_guard = guard;
+}
+
+ZV_FORCE_INLINE void zvpTazuLongRayVirtualMachine::walk(zvpTazuWalkGuard& guard, const State& query, zvUint32 pos,
+                                                        const Segment& segment, zvUint32 chunkOffset)
+{
     // Far sides wait here rather than in nested calls; one slot more than the walk fills itself, so a
     // full block hands the near side to a nested walk and resumes the far side as any other.
     FarSide pending[FAR_SIDES_PER_WALK + 1];
     int numPending = 0;
     State q = query;
     Segment seg = segment;
-    zvpTazuInstruction in;
     for (;;)
     {
-        if (!m_guard.fetchReading<ZV_TAZU_READ_ALL>(pos, in))
+        // Decoded afresh each step: no field outlives its step, so none is stored for a later one.
+        zvpTazuInstruction in;
+        if (!guard.fetchReading<ZV_TAZU_READ_ALL>(pos, in))
         {
             return;
         }
@@ -189,11 +198,12 @@ void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, co
         case zvpTazuInstruction::RESCALE:
         {
             zvReal m;
-            if (!zvpTazuWalkStep::rescaleFrame(m_guard, q, in, m))
+            if (!zvpTazuWalkStep::rescaleFrame(guard, q, in, m))
             {
                 return;
             }
-            const zvVector4f a(zvReal(in.m_rescale[0]), zvReal(in.m_rescale[1]), zvReal(in.m_rescale[2]), 0.0f);
+            zvVector4f a;
+            a.m_quad = zvpTazuWalkStep::rescaleOffset(in);
             seg.m_from.sub(a);
             seg.m_from.mul(zvSimdReal::fromFloat(m));
             seg.m_to.sub(a);
@@ -214,6 +224,7 @@ void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, co
             break;
         case zvpTazuInstruction::SPLIT:
         {
+            guard.prefetch(in.m_highChild);
             zvReal b1, b2, pf, pe;
             if (in.m_index < m_numLaneDirections)
             {
@@ -260,7 +271,7 @@ void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, co
             {
                 seg.m_to = crossing(seg, pf, pe, nearBound);
             }
-            if (!m_guard.enter())
+            if (!guard.enter())
             {
                 return;
             }
@@ -269,7 +280,15 @@ void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, co
             {
                 break;
             }
+            m_guard = guard;
             queryRay(q, pos, seg, chunkOffset);
+            guard = m_guard;
+            // Only a nested walk fails without ending this one at once.
+            if (guard.hasFailed())
+            {
+                guard.leave();
+                return;
+            }
             pathEnds = true;
             break;
         }
@@ -330,11 +349,7 @@ void zvpTazuLongRayVirtualMachine::queryRay(const State& query, zvUint32 pos, co
             {
                 return;
             }
-            m_guard.leave();
-            if (m_guard.hasFailed())
-            {
-                return;
-            }
+            guard.leave();
             const FarSide& far = pending[--numPending];
             pathEnds = !resumeFarSide(far, q, seg);
             pos = far.m_child;

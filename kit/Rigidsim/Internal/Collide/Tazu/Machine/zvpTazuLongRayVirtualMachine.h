@@ -88,6 +88,8 @@ public:
 
 private:
     void prepareAndWalk();
+    /// queryRay's walk with the machine's guard held in a local (see zvpTazuWalkGuard).
+    void walk(zvpTazuWalkGuard& guard, const State& query, zvUint32 pos, const Segment& segment, zvUint32 chunkOffset);
     /// This level's end at the early-out fraction, in the state's frame.
     void endAtEarlyOut(const State& state, Segment& segment) const;
     /// Takes far's state and segment, ended at the early-out fraction; false when an axis split's far

@@ -8,6 +8,8 @@
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuCommands.h>
 
+#include <emmintrin.h>
+
 /// Report identifiers of damaged codes met during a walk.
 enum zvpTazuWalkReport : zvUint32
 {
@@ -69,6 +71,13 @@ public:
             return false;
         }
         return true;
+    }
+
+    /// Asks for the cache line of the code at pos, which a walk will read later; any pos is safe, as a prefetch
+    /// never faults and the address is formed as an integer.
+    ZV_FORCE_INLINE void prefetch(zvUint32 pos) const
+    {
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<zvUlong>(m_data) + pos), _MM_HINT_T0);
     }
 
     ZV_FORCE_INLINE bool hasFailed() const { return m_failed; }
@@ -182,10 +191,16 @@ namespace zvpTazuWalkStep
         return false;
     }
 
-    /// The frame change of a rescale in a float walk's state (frame offset,
-    /// shift, level scale): true with the factor 2^n in scale; false, reported
-    /// by the guard, when the shift passes its limit. The machine moves its
-    /// own query geometry by (x - rescale) * scale.
+    /// A rescale's three frame bytes as floats (exact), w 0.
+    ZV_FORCE_INLINE __m128 rescaleOffset(const zvpTazuInstruction& in)
+    {
+        return _mm_cvtepi32_ps(_mm_setr_epi32(in.m_rescale[0], in.m_rescale[1], in.m_rescale[2], 0));
+    }
+
+    /// The frame change of a rescale in a float walk's state (frame offset with
+    /// w 0, shift, level scale): true with the factor 2^n in scale; false,
+    /// reported by the guard, when the shift passes its limit. The machine moves
+    /// its own query geometry by (x - rescale) * scale.
     template <class State>
     ZV_FORCE_INLINE bool rescaleFrame(zvpTazuWalkGuard& guard, State& q, const zvpTazuInstruction& in, zvReal& scale)
     {
@@ -195,11 +210,9 @@ namespace zvpTazuWalkStep
             return false;
         }
         scale = zvReal(1 << n);
-        // Written out per axis: a loop here is kept as one, through memory, on a walk's hot path.
-        const auto axis = [&](int i) { q.m_frameOffset[i] = (q.m_frameOffset[i] + zvReal(in.m_rescale[i])) * scale; };
-        axis(0);
-        axis(1);
-        axis(2);
+        // All three axes in one lane-wise add and product, each lane rounded as its scalar form; w stays 0.
+        const __m128 offset = _mm_add_ps(_mm_loadu_ps(q.m_frameOffset), rescaleOffset(in));
+        _mm_storeu_ps(q.m_frameOffset, _mm_mul_ps(offset, _mm_set1_ps(scale)));
         q.m_shift += n;
         q.m_levelScale *= scale;
         return true;
