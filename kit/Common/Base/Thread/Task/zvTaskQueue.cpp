@@ -126,6 +126,9 @@ void zvTaskQueue::prefetchHold(const PrioritizedTask* previous)
     {
         info->m_scheduler.prefetchRing();
     }
+    // Again: while this thread waited for the lock, holders finishing the
+    // neighbours of previous's children wrote the lines those records share.
+    prefetchFinish(previous);
 }
 
 bool zvTaskQueue::checkOwner(GraphId graphId)

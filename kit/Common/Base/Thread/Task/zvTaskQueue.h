@@ -174,8 +174,8 @@ protected:
     /// Makes the releases and clears them.
     void releaseWakes(Wakes& wakes);
     bool checkOwner(GraphId graphId);
-    /// Before entering: the records finishing previous writes, which other
-    /// threads seldom touch meanwhile.
+    /// Before entering and once more after: the records finishing previous
+    /// writes.
     void prefetchFinish(const PrioritizedTask* previous) const;
     /// Just after entering: the lines a fetch writes, so that their misses
     /// overlap instead of following one another.
