@@ -29,8 +29,9 @@ public:
 
     void insert(const T& value)
     {
-        m_contents.pushBack(value);
-        upHeap(m_contents.getSize() - 1);
+        const T moving = value;
+        m_contents.pushBack(moving);
+        upHeap(m_contents.getSize() - 1, moving);
     }
 
     void popTop() { removeAt(0); }
@@ -48,16 +49,19 @@ public:
             m_contents.popBack();
             return;
         }
-        T removed = m_contents[removeIndex];
-        m_contents[removeIndex] = m_contents[last];
+        // The last entry goes into the hole as a value: written there and read
+        // back, a narrower copy stalled the read until every store before it,
+        // misses among them, had reached the cache.
+        const T removed = m_contents[removeIndex];
+        const T moving = m_contents[last];
         m_contents.popBack();
-        if (OPS::lessThan(m_contents[removeIndex], removed))
+        if (OPS::lessThan(moving, removed))
         {
-            upHeap(removeIndex);
+            upHeap(removeIndex, moving);
         }
         else
         {
-            downHeap(removeIndex);
+            downHeap(removeIndex, moving);
         }
     }
 
@@ -89,10 +93,10 @@ private:
 
     // The sifts index the storage directly: every index they form lies inside
     // the heap, and the array's checked accessor would double their cost.
-    // They carry the moving entry in a hole and store it once at the end;
-    // each step compares against it as a swap would, so the array comes out
-    // the same.
-    void upHeap(int i)
+    // They carry the moving entry, which belongs at i, in a hole and store it
+    // once at the end; each step compares against it as a swap would, so the
+    // array comes out the same.
+    void upHeap(int i, const T moving)
     {
         if (i < 0 || i >= m_contents.getSize())
         {
@@ -100,7 +104,6 @@ private:
             return;
         }
         T* const e = m_contents.begin();
-        const T moving = e[i];
         while (i > 0)
         {
             const int p = (i - 1) >> 1;
@@ -114,7 +117,7 @@ private:
         e[i] = moving;
     }
 
-    void downHeap(int i)
+    void downHeap(int i, const T moving)
     {
         if (i < 0 || i >= m_contents.getSize())
         {
@@ -123,7 +126,6 @@ private:
         }
         T* const e = m_contents.begin();
         const int n = m_contents.getSize();
-        const T moving = e[i];
         for (;;)
         {
             const int l = 2 * i + 1;

@@ -2,11 +2,6 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 
-zvTaskQueue::PrioritizedTask::PrioritizedTask(int priority, TaskId taskId)
-    : m_key((zvUint32(priority) & 0xFFu) << 16 | zvUint32(taskId.value())), m_graphId(255), m_instancesLeft(0)
-{
-}
-
 zvTaskQueue::zvTaskQueue(int spinCount)
     : m_criticalSection(spinCount, LOCK_MAX_SPIN_BACKOFF), m_numThreadsWaitingForTasks(0), m_numPendingTasks(0),
       m_taskAvailableSignal(0, MAX_SEMAPHORE_COUNT), m_taskAvailableSignalSpu(0, MAX_SEMAPHORE_COUNT),
@@ -131,6 +126,9 @@ void zvTaskQueue::prefetchHold(const PrioritizedTask* previous)
     {
         info->m_scheduler.prefetchRing();
     }
+    // Again: while this thread waited for the lock, holders finishing the
+    // neighbours of previous's children wrote the lines those records share.
+    prefetchFinish(previous);
 }
 
 bool zvTaskQueue::checkOwner(GraphId graphId)
@@ -207,20 +205,17 @@ bool zvTaskQueue::isGraphFinished(GraphId graphId)
     return m_graphInfos.isAllocated(graphId) && m_graphInfos[graphId].m_scheduler.getNumUnfinishedTasks() == 0;
 }
 
-int zvTaskQueue::publishTasksLocked(GraphId graphId)
+int zvTaskQueue::publishTasksLocked(GraphInfo& info, int graphId)
 {
-    GraphInfo& info = m_graphInfos[graphId];
     int n = 0;
-    for (;;)
+    // Asked inline first: most fetches release one task, and the call that
+    // would find none is as long as the one that found it.
+    while (info.m_scheduler.hasAvailableTasks())
     {
         zvUint32 next = info.m_scheduler.getNextTask();
         TaskId taskId(zvUint16(next & 0xFFFF));
-        if (!taskId.isValid())
-        {
-            break;
-        }
         PrioritizedTask t(info.m_priority, taskId);
-        t.m_graphId = graphId.valueUnchecked();
+        t.m_graphId = zvUint8(graphId);
         t.m_instancesLeft = zvUint8(next >> 16);
         m_queue.insert(t);
         n += t.m_instancesLeft;
@@ -252,7 +247,7 @@ void zvTaskQueue::addAvailableTasks(GraphId graphId, LockMode lockMode)
         }
         return;
     }
-    int n = publishTasksLocked(graphId);
+    int n = publishTasksLocked(info, graphId.valueUnchecked());
     bool wakeOwner = false;
     if (n > 0 && info.m_ownerWaitingMode != DONT_WAIT)
     {
@@ -334,7 +329,7 @@ bool zvTaskQueue::finishPreviousLocked(const PrioritizedTask& previous, int requ
         }
         return true;
     }
-    int n = publishTasksLocked(graphId);
+    int n = publishTasksLocked(info, gid);
     const bool anyGraph = requestedGraph < 0;
     const bool otherGraph = gid != requestedGraph;
     if (n > 0 && info.m_ownerWaitingMode != DONT_WAIT)

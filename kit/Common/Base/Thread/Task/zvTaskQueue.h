@@ -65,7 +65,10 @@ public:
     {
         PrioritizedTask() : m_key(0xFFFF), m_graphId(255), m_instancesLeft(0) {}
         /// Key = (priority & 0xFF) << 16 | task id.
-        PrioritizedTask(int priority, TaskId taskId);
+        ZV_FORCE_INLINE PrioritizedTask(int priority, TaskId taskId)
+            : m_key((zvUint32(priority) & 0xFFu) << 16 | zvUint32(taskId.value())), m_graphId(255), m_instancesLeft(0)
+        {
+        }
 
         ZV_FORCE_INLINE bool operator<(const PrioritizedTask& o) const { return m_key < o.m_key; }
         ZV_FORCE_INLINE TaskId getTaskId() const { return TaskId(zvUint16(m_key & 0xFFFF)); }
@@ -162,8 +165,8 @@ protected:
         zvUint8 m_owners = 0;
     };
 
-    /// Moves the scheduler's available tasks into the heap; returns their instances.
-    int publishTasksLocked(GraphId graphId);
+    /// Moves the available tasks of info's scheduler into the heap; returns their instances.
+    int publishTasksLocked(GraphInfo& info, int graphId);
     /// Finishes previous under the lock; true when its graph finished.
     bool finishPreviousLocked(const PrioritizedTask& previous, int requestedGraph, Wakes& wakes);
     void takeLocked(int heapIndex, PrioritizedTask& out, Wakes& wakes);
@@ -171,8 +174,8 @@ protected:
     /// Makes the releases and clears them.
     void releaseWakes(Wakes& wakes);
     bool checkOwner(GraphId graphId);
-    /// Before entering: the records finishing previous writes, which other
-    /// threads seldom touch meanwhile.
+    /// Before entering and once more after: the records finishing previous
+    /// writes.
     void prefetchFinish(const PrioritizedTask* previous) const;
     /// Just after entering: the lines a fetch writes, so that their misses
     /// overlap instead of following one another.

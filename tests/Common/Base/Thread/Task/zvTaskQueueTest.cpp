@@ -86,6 +86,44 @@ TEST(zvTaskQueue, MultiplicityIsHandedOutPerInstance)
     q->removeReference();
 }
 
+TEST(zvTaskQueue, OneFinishPublishesEveryReleasedChild)
+{
+    // Task 0 releases three children at once, the last with two instances:
+    // each must reach the heap in that one fetch, none left in the scheduler.
+    zvTaskQueue q;
+    zvTaskGraph g;
+    g.addTask(ZV_NULL);
+    g.addTask(ZV_NULL);
+    g.addTask(ZV_NULL);
+    g.addTask(ZV_NULL, 2);
+    for (int child = 1; child <= 3; child++)
+    {
+        g.addDependency(TaskId(0), TaskId(zvUint16(child)));
+    }
+    GraphId id = q.addGraph(g, 0);
+    ASSERT_TRUE(id.isValid());
+    zvTaskQueue::PrioritizedTask root;
+    ASSERT_EQ(q.finishTaskAndGetNextTask(root, zvTaskQueue::DONT_WAIT), zvTaskQueue::TASK_OBTAINED);
+    std::vector<int> ids;
+    zvTaskQueue::PrioritizedTask t[4];
+    const zvTaskQueue::PrioritizedTask* prev = &root;
+    for (int i = 0; i < 4; i++)
+    {
+        ASSERT_EQ(q.finishTaskAndGetNextTask(t[i], zvTaskQueue::DONT_WAIT, prev), zvTaskQueue::TASK_OBTAINED);
+        ids.push_back(t[i].getTaskId().value());
+        prev = ZV_NULL;
+    }
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 3}));
+    EXPECT_EQ(q.m_numPendingTasks, 0);
+    EXPECT_FALSE(q.m_graphInfos[id].m_scheduler.hasAvailableTasks());
+    for (const zvTaskQueue::PrioritizedTask& done : t)
+    {
+        q.finishTask(done);
+    }
+    EXPECT_TRUE(q.isGraphFinished(id));
+    q.removeGraph(id);
+}
+
 TEST(zvTaskQueue, LowerPriorityValueGoesFirst)
 {
     zvTaskQueue q;
