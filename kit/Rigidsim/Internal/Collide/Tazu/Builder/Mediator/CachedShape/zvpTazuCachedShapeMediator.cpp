@@ -274,6 +274,24 @@ void zvpTazuCachedShapeMediator::projectPrimitives(const zvVector4f& direction, 
     forEachExtent(direction, directionIndex, primitives, numPrimitives, minOut, maxOut, [](int, zvReal, zvReal) {});
 }
 
+void zvpTazuCachedShapeMediator::projectPrimitiveOnAxes(const zvpTazuCompilerPrimitive& primitive,
+                                                        const zvpTazuSplittingPlaneDirection* axes,
+                                                        zvReal (&extentsOut)[3][2])
+{
+    // The axes' group is filled with the table.
+    if (!m_allCached || primitive.m_userData >= zvUint32(m_entryOfChild.getSize()))
+    {
+        zvpTazuMediator::projectPrimitiveOnAxes(primitive, axes, extentsOut);
+        return;
+    }
+    for (int a = 0; a < 3; ++a)
+    {
+        const zvReal* e = m_extentsByDirection.begin() + tableIndex(a, int(primitive.m_userData), m_numChildShapes);
+        extentsOut[a][0] = e[0];
+        extentsOut[a][1] = e[1];
+    }
+}
+
 void zvpTazuCachedShapeMediator::splitPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f&, zvReal,
                                                 int, zvpTazuCompilerPrimitive& primitiveOut)
 {

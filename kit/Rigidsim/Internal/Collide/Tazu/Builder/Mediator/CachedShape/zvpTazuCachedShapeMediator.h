@@ -31,6 +31,8 @@ public:
                                    zvReal& maxOut) override;
     void projectPrimitives(const zvVector4f& direction, int directionIndex, const zvpTazuCompilerPrimitive* primitives,
                            int numPrimitives, zvReal& minOut, zvReal& maxOut) override;
+    void projectPrimitiveOnAxes(const zvpTazuCompilerPrimitive& primitive, const zvpTazuSplittingPlaneDirection* axes,
+                                zvReal (&extentsOut)[3][2]) override;
     void splitPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f& direction, zvReal position,
                         int depth, zvpTazuCompilerPrimitive& primitiveOut) override;
     int getPrimitiveProperties(const zvpTazuCompilerPrimitive& primitive, zvUint32* valuesOut) override;
