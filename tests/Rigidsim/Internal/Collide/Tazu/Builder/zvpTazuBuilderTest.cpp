@@ -222,47 +222,97 @@ TEST(TazuMediators, CachedMediatorProjectsNonConvexChildLive)
 
 // Without room for the direction table the cached extents are looked up by
 // entry instead; every projection must come out the same bits.
+namespace
+{
+    /// Builds the table of s's n children and compares its projections on all 13 directions with those of a
+    /// mediator refused the table, which keeps extents by entry.
+    void expectTableAnswersAsEntries(const zvpShapeContainer& s, int n)
+    {
+        zvpTazuCodeGenerator g(16);
+        zvpTazuDefaultAssembler a(zvpTazuAssembler::zvpTazuAssemblerParams(), &g, ZV_NULL);
+        const zvpTazuSplittingPlaneDirection* dirs = a.getSplittingPlaneDirections();
+        zvTest::MessageCapture cap;
+        zvpTazuCachedShapeMediator withTable(&s);
+        withTable.setSplittingPlaneDirections(dirs, 13);
+        std::vector<zvpTazuCompilerPrimitive> expect(static_cast<size_t>(n)), got(static_cast<size_t>(n));
+        withTable.getPrimitives(expect.data());
+
+        zvMemoryRouter& router = zvMemoryRouter::getInstance();
+        zvMemoryAllocator& heap = router.heap();
+        // The records, the entries of the children and the extents by entry are granted; the table is refused.
+        zvTest::FailingAllocator failing(3);
+        router.setHeap(&failing);
+        {
+            zvpTazuCachedShapeMediator m(&s);
+            m.setSplittingPlaneDirections(dirs, 13);
+            EXPECT_EQ(failing.getNumAllocations(), 3);
+            EXPECT_EQ(failing.getNumBlocksInUse(), 3);
+            m.getPrimitives(got.data());
+            for (int d = 0; d < 13; ++d)
+            {
+                zvReal lo[2], hi[2];
+                withTable.projectAndStorePrimitives(dirs[d].m_direction, d, expect.data(), n, lo[0], hi[0]);
+                m.projectAndStorePrimitives(dirs[d].m_direction, d, got.data(), n, lo[1], hi[1]);
+                EXPECT_EQ(lo[0], lo[1]) << d;
+                EXPECT_EQ(hi[0], hi[1]) << d;
+                int wrong = 0;
+                for (int i = 0; i < n; ++i)
+                    wrong += got[size_t(i)].m_extent.m_min != expect[size_t(i)].m_extent.m_min ||
+                             got[size_t(i)].m_extent.m_max != expect[size_t(i)].m_extent.m_max;
+                EXPECT_EQ(wrong, 0) << "direction " << d;
+            }
+        }
+        router.setHeap(&heap);
+        EXPECT_EQ(failing.getNumBlocksInUse(), 0);
+    }
+
+    /// A ball made of 12 collision spheres, more than fit the mediator's own buffer.
+    class Cluster : public Ball
+    {
+    public:
+        using Ball::Ball;
+        int getNumCollisionSpheres() const override { return 12; }
+        const zvSphere* getCollisionSpheres(zvSphere* buffer) const override
+        {
+            for (int i = 0; i < 12; ++i)
+            {
+                const zvReal t = zvReal(i) * 0.5f;
+                buffer[i].m_pos.set(m_c.getComponent<0>() + std::cos(t) * m_r, m_c.getComponent<1>() + std::sin(t),
+                                    m_c.getComponent<2>() - t * 0.1f, m_r * 0.25f);
+            }
+            return buffer;
+        }
+    };
+
+    /// Every third child a cluster.
+    class ClusterScene : public Scene
+    {
+    public:
+        const zvpShape* getChildShape(zvpShapeKey key, zvpShapeBufferStorage& buffer) const override
+        {
+            if (key < m_keyBase || key - m_keyBase >= m_children.size() || (key - m_keyBase) % 3 != 0)
+                return Scene::getChildShape(key, buffer);
+            const Child& c = m_children[key - m_keyBase];
+            return ::new (static_cast<void*>(&buffer)) Cluster(zvVector4f(c.p[0][0], c.p[0][1], c.p[0][2]), c.r);
+        }
+    };
+} // namespace
+
 TEST(TazuMediators, CachedMediatorWithoutItsTableAnswersTheSame)
 {
     Scene s;
     fill(s, 300, 9, 0.5);
     s.m_children[17].convex = false;
-    zvpTazuCodeGenerator g(16);
-    zvpTazuDefaultAssembler a(zvpTazuAssembler::zvpTazuAssemblerParams(), &g, ZV_NULL);
-    const zvpTazuSplittingPlaneDirection* dirs = a.getSplittingPlaneDirections();
-    zvTest::MessageCapture cap;
-    zvpTazuCachedShapeMediator withTable(&s);
-    withTable.setSplittingPlaneDirections(dirs, 13);
-    std::vector<zvpTazuCompilerPrimitive> expect(300), got(300);
-    withTable.getPrimitives(expect.data());
+    expectTableAnswersAsEntries(s, 300);
+}
 
-    zvMemoryRouter& router = zvMemoryRouter::getInstance();
-    zvMemoryAllocator& heap = router.heap();
-    // The records, the entries of the children and the extents by entry are granted; the table is refused.
-    zvTest::FailingAllocator failing(3);
-    router.setHeap(&failing);
-    {
-        zvpTazuCachedShapeMediator m(&s);
-        m.setSplittingPlaneDirections(dirs, 13);
-        EXPECT_EQ(failing.getNumAllocations(), 3);
-        EXPECT_EQ(failing.getNumBlocksInUse(), 3);
-        m.getPrimitives(got.data());
-        for (int d = 0; d < 13; ++d)
-        {
-            zvReal lo[2], hi[2];
-            withTable.projectAndStorePrimitives(dirs[d].m_direction, d, expect.data(), 300, lo[0], hi[0]);
-            m.projectAndStorePrimitives(dirs[d].m_direction, d, got.data(), 300, lo[1], hi[1]);
-            EXPECT_EQ(lo[0], lo[1]) << d;
-            EXPECT_EQ(hi[0], hi[1]) << d;
-            int wrong = 0;
-            for (int i = 0; i < 300; ++i)
-                wrong += got[size_t(i)].m_extent.m_min != expect[size_t(i)].m_extent.m_min ||
-                         got[size_t(i)].m_extent.m_max != expect[size_t(i)].m_extent.m_max;
-            EXPECT_EQ(wrong, 0) << "direction " << d;
-        }
-    }
-    router.setHeap(&heap);
-    EXPECT_EQ(failing.getNumBlocksInUse(), 0);
+// The table projects the costly diagonals only when first asked for, from
+// the spheres again, except for children too large for the local buffer.
+TEST(TazuMediators, CachedMediatorWithManySphereChildrenAnswersTheSame)
+{
+    ClusterScene s;
+    fill(s, 90, 10, 0.3);
+    expectTableAnswersAsEntries(s, 90);
 }
 
 TEST(TazuAssembler, JumpAndSplitForms)

@@ -21,6 +21,14 @@ public:
     virtual void projectPrimitives(const zvVector4f& direction, int directionIndex,
                                    const zvpTazuCompilerPrimitive* primitives, int numPrimitives, zvReal& minOut,
                                    zvReal& maxOut) = 0;
+    /// projectPrimitives of the one primitive on each of axes[0] to axes[2],
+    /// whose direction indices are 0, 1 and 2. One call for every terminal.
+    virtual void projectPrimitiveOnAxes(const zvpTazuCompilerPrimitive& primitive,
+                                        const zvpTazuSplittingPlaneDirection* axes, zvReal (&extentsOut)[3][2])
+    {
+        for (int a = 0; a < 3; ++a)
+            projectPrimitives(axes[a].m_direction, a, &primitive, 1, extentsOut[a][0], extentsOut[a][1]);
+    }
     /// The part of primitive on the positive side of {x : direction . x = position}.
     virtual void splitPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f& direction, zvReal position,
                                 int depth, zvpTazuCompilerPrimitive& primitiveOut) = 0;

@@ -189,9 +189,7 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::build(zvpTazuTreeInternalNode* parent, 
         t->m_parent = parent;
         t->m_primitive = slice.m_primitives;
         calcStatistics(t, slice, slice.m_primitives[0].m_primitiveId, slice.m_primitives[0].m_primitiveId);
-        for (int a = 0; a < 3; ++a)
-            m_mediator->projectPrimitives(m_planeDirections[a].m_direction, a, slice.m_primitives, 1,
-                                          t->m_extents[a][0], t->m_extents[a][1]);
+        m_mediator->projectPrimitiveOnAxes(slice.m_primitives[0], m_planeDirections, t->m_extents);
         return t;
     }
 

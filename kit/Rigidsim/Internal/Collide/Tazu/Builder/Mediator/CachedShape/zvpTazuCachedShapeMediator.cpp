@@ -48,25 +48,19 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
 
     // The directions by components, four per group; the last row of each
     // group masks the directions beyond the table to extents of 0.
-    __m128 groups[4][4];
-    for (int g = 0; g < 4; ++g)
-    {
-        alignas(16) zvReal rows[4][4];
+    for (int g = 0; g < NUM_GROUPS; ++g)
         for (int l = 0; l < 4; ++l)
         {
             const int d = 4 * g + l;
             const bool used = d < numDirs;
             for (int a = 0; a < 3; ++a)
-                rows[a][l] = used ? directions[d].m_direction.getComponent(a) : 0.0f;
+                m_groupComponents[g][a][l] = used ? directions[d].m_direction.getComponent(a) : 0.0f;
             const zvUint32 mask = used ? 0xFFFFFFFFu : 0u;
-            std::memcpy(&rows[3][l], &mask, sizeof(mask));
+            std::memcpy(&m_groupComponents[g][3][l], &mask, sizeof(mask));
         }
-        for (int a = 0; a < 4; ++a)
-            groups[g][a] = _mm_load_ps(rows[a]);
-    }
+    m_filledGroups = table ? (1u << EAGER_GROUPS) - 1 : (1u << NUM_GROUPS) - 1;
 
     bool allCached = true;
-    zvSphere local[8];
     zvpShapeKey key = m_shapeCollection->getFirstKey();
     for (int c = 0; c < N; ++c, key = m_shapeCollection->getNextKey(key))
     {
@@ -82,60 +76,92 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
             allCached = false;
             continue;
         }
-        zvpConvexShapeData data;
-        data.m_key = key;
-        const int numSpheres = child->getNumCollisionSpheres();
-        zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
-        const int bytes = numSpheres > 8 ? ((numSpheres * int(sizeof(zvSphere)) + 127) / 128) * 128 : 0;
-        zvSphere* block = bytes ? static_cast<zvSphere*>(temp.allocateBlock(bytes)) : local;
-        const zvSphere* spheres = numSpheres > 0 && block ? child->getCollisionSpheres(block) : ZV_NULL;
-        // The table's column of this child, or its 26 extents by entry.
-        zvReal* out = table ? table + c * 2 : m_extentsByEntry.expandBy(26);
+        // The table's places of this child, or its 26 extents by entry.
+        zvReal* out = table ? table : m_extentsByEntry.expandBy(26);
         if (!out)
         {
             // No room for them either: the child is projected live.
-            if (bytes && block)
-                temp.freeBlock(block, bytes);
             m_entryOfChild.pushBack(-1);
             allCached = false;
             continue;
         }
-        const int stride = table ? 2 * N : 2;
-        // Four directions per lane group, each lane the scalar steps: the
-        // dot product summed x, y, z; min and max keep their first operand
-        // only when it is smaller (larger), as zvMin2 and zvMax2 do.
-        for (int g = 0; g < 4; ++g)
-        {
-            __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
-            for (int s = 0; s < (spheres ? numSpheres : 0); ++s)
-            {
-                const __m128 p = spheres[s].getPositionAndRadius().m_quad;
-                const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(p, p, 0x00), groups[g][0]),
-                                                         _mm_mul_ps(_mm_shuffle_ps(p, p, 0x55), groups[g][1])),
-                                              _mm_mul_ps(_mm_shuffle_ps(p, p, 0xAA), groups[g][2]));
-                const __m128 r = _mm_shuffle_ps(p, p, 0xFF);
-                lo = s ? _mm_min_ps(_mm_sub_ps(dot, r), lo) : _mm_sub_ps(dot, r);
-                hi = s ? _mm_max_ps(_mm_add_ps(dot, r), hi) : _mm_add_ps(dot, r);
-            }
-            lo = _mm_and_ps(lo, groups[g][3]);
-            hi = _mm_and_ps(hi, groups[g][3]);
-            // Directions 4g to 4g + 3 each take a (minimum, maximum) pair;
-            // the last group has one direction only.
-            const __m128 first = _mm_unpacklo_ps(lo, hi), second = _mm_unpackhi_ps(lo, hi);
-            zvReal* row = out + 4 * g * stride;
-            _mm_storel_pi(reinterpret_cast<__m64*>(row), first);
-            if (g == 3)
-                break;
-            _mm_storeh_pi(reinterpret_cast<__m64*>(row + stride), first);
-            _mm_storel_pi(reinterpret_cast<__m64*>(row + 2 * stride), second);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(row + 3 * stride), second);
-        }
-        if (bytes && block)
-            temp.freeBlock(block, bytes);
+        const int numSpheres = child->getNumCollisionSpheres();
+        // A child of more than 8 spheres needs a temporary block, which a
+        // later pass might not get: it fills all its groups now.
+        const int endGroup = table && numSpheres <= LOCAL_SPHERES ? EAGER_GROUPS : NUM_GROUPS;
+        if (table)
+            projectChild(child, numSpheres, 0, endGroup, [=](int d) { return table + tableIndex(d, c, N); });
+        else
+            projectChild(child, numSpheres, 0, endGroup, [=](int d) { return out + 2 * d; });
+        zvpConvexShapeData data;
+        data.m_key = key;
         m_entryOfChild.pushBack(m_arrayConvexShapeData.getSize());
         m_arrayConvexShapeData.pushBack(data);
     }
     m_allCached = allCached && table && m_entryOfChild.getSize() == N;
+}
+
+template <typename Place>
+void zvpTazuCachedShapeMediator::projectChild(const zvpShape* child, int numSpheres, int firstGroup, int endGroup,
+                                              Place place) const
+{
+    zvSphere local[LOCAL_SPHERES];
+    zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
+    const int bytes = numSpheres > LOCAL_SPHERES ? ((numSpheres * int(sizeof(zvSphere)) + 127) / 128) * 128 : 0;
+    zvSphere* block = bytes ? static_cast<zvSphere*>(temp.allocateBlock(bytes)) : local;
+    const zvSphere* spheres = numSpheres > 0 && block ? child->getCollisionSpheres(block) : ZV_NULL;
+    // Four directions per lane group, each lane the scalar steps: the
+    // dot product summed x, y, z; min and max keep their first operand
+    // only when it is smaller (larger), as zvMin2 and zvMax2 do.
+    for (int g = firstGroup; g < endGroup; ++g)
+    {
+        __m128 dirs[4];
+        for (int a = 0; a < 4; ++a)
+            dirs[a] = _mm_loadu_ps(m_groupComponents[g][a]);
+        __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
+        for (int s = 0; s < (spheres ? numSpheres : 0); ++s)
+        {
+            const __m128 p = spheres[s].getPositionAndRadius().m_quad;
+            const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(p, p, 0x00), dirs[0]),
+                                                     _mm_mul_ps(_mm_shuffle_ps(p, p, 0x55), dirs[1])),
+                                          _mm_mul_ps(_mm_shuffle_ps(p, p, 0xAA), dirs[2]));
+            const __m128 r = _mm_shuffle_ps(p, p, 0xFF);
+            lo = s ? _mm_min_ps(_mm_sub_ps(dot, r), lo) : _mm_sub_ps(dot, r);
+            hi = s ? _mm_max_ps(_mm_add_ps(dot, r), hi) : _mm_add_ps(dot, r);
+        }
+        lo = _mm_and_ps(lo, dirs[3]);
+        hi = _mm_and_ps(hi, dirs[3]);
+        // Directions 4g to 4g + 3 each take a (minimum, maximum) pair;
+        // the last group has one direction only.
+        const __m128 first = _mm_unpacklo_ps(lo, hi), second = _mm_unpackhi_ps(lo, hi);
+        _mm_storel_pi(reinterpret_cast<__m64*>(place(4 * g)), first);
+        if (g == NUM_GROUPS - 1)
+            break;
+        _mm_storeh_pi(reinterpret_cast<__m64*>(place(4 * g + 1)), first);
+        _mm_storel_pi(reinterpret_cast<__m64*>(place(4 * g + 2)), second);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(place(4 * g + 3)), second);
+    }
+    if (bytes && block)
+        temp.freeBlock(block, bytes);
+}
+
+void zvpTazuCachedShapeMediator::fillGroup(int g) const
+{
+    m_filledGroups |= 1u << g;
+    zvReal* table = m_extentsByDirection.begin();
+    const int N = m_numChildShapes;
+    for (int c = 0; c < m_entryOfChild.getSize(); ++c)
+    {
+        const int entry = m_entryOfChild[c];
+        if (entry < 0)
+            continue;
+        zvpShapeBufferStorage buffer;
+        const zvpShape* child = m_shapeCollection->getChildShape(m_arrayConvexShapeData[entry].m_key, buffer);
+        const int numSpheres = child ? child->getNumCollisionSpheres() : 0;
+        // The first pass filled every group of the larger children.
+        if (child && numSpheres <= LOCAL_SPHERES)
+            projectChild(child, numSpheres, g, g + 1, [=](int d) { return table + tableIndex(d, c, N); });
+    }
 }
 
 void zvpTazuCachedShapeMediator::getPrimitives(zvpTazuCompilerPrimitive* primitivesOut)
@@ -186,10 +212,11 @@ void zvpTazuCachedShapeMediator::forEachExtent(const zvVector4f& direction, int 
 {
     if (numPrimitives <= 0)
         return;
+    fillGroupOf(directionIndex);
     // With every child cached, the row of this direction answers directly;
     // a lookup outside it goes the long way.
     const zvReal* row = m_allCached && zvUint32(directionIndex) < 13u
-                            ? m_extentsByDirection.begin() + directionIndex * m_numChildShapes * 2
+                            ? m_extentsByDirection.begin() + tableIndex(directionIndex, 0, m_numChildShapes)
                             : ZV_NULL;
     const zvUint32 children = row ? zvUint32(m_entryOfChild.getSize()) : 0u;
     // By value, so that neither the range nor the extents have their address
@@ -245,6 +272,24 @@ void zvpTazuCachedShapeMediator::projectPrimitives(const zvVector4f& direction, 
 {
     ZV_ASSERT(0xAF539456, numPrimitives > 0, "numPrimitives > 0");
     forEachExtent(direction, directionIndex, primitives, numPrimitives, minOut, maxOut, [](int, zvReal, zvReal) {});
+}
+
+void zvpTazuCachedShapeMediator::projectPrimitiveOnAxes(const zvpTazuCompilerPrimitive& primitive,
+                                                        const zvpTazuSplittingPlaneDirection* axes,
+                                                        zvReal (&extentsOut)[3][2])
+{
+    // The axes' group is filled with the table.
+    if (!m_allCached || primitive.m_userData >= zvUint32(m_entryOfChild.getSize()))
+    {
+        zvpTazuMediator::projectPrimitiveOnAxes(primitive, axes, extentsOut);
+        return;
+    }
+    for (int a = 0; a < 3; ++a)
+    {
+        const zvReal* e = m_extentsByDirection.begin() + tableIndex(a, int(primitive.m_userData), m_numChildShapes);
+        extentsOut[a][0] = e[0];
+        extentsOut[a][1] = e[1];
+    }
 }
 
 void zvpTazuCachedShapeMediator::splitPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f&, zvReal,

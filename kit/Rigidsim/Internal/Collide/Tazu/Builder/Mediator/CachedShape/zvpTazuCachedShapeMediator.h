@@ -7,6 +7,7 @@
 #include <Common/Base/Container/Array/zvArray.h>
 
 class zvpShapeContainer;
+class zvpShape;
 
 class zvpTazuCachedShapeMediator : public zvpTazuMediator
 {
@@ -30,6 +31,8 @@ public:
                                    zvReal& maxOut) override;
     void projectPrimitives(const zvVector4f& direction, int directionIndex, const zvpTazuCompilerPrimitive* primitives,
                            int numPrimitives, zvReal& minOut, zvReal& maxOut) override;
+    void projectPrimitiveOnAxes(const zvpTazuCompilerPrimitive& primitive, const zvpTazuSplittingPlaneDirection* axes,
+                                zvReal (&extentsOut)[3][2]) override;
     void splitPrimitive(const zvpTazuCompilerPrimitive& primitive, const zvVector4f& direction, zvReal position,
                         int depth, zvpTazuCompilerPrimitive& primitiveOut) override;
     int getPrimitiveProperties(const zvpTazuCompilerPrimitive& primitive, zvUint32* valuesOut) override;
@@ -58,9 +61,29 @@ private:
             return ZV_NULL;
         if (m_extentsByDirection.isEmpty())
             return &m_extentsByEntry[(entry * 13 + directionIndex) * 2];
+        fillGroupOf(directionIndex);
         // Rows are as long as the children were counted when the table was made.
-        return &m_extentsByDirection[(directionIndex * m_numChildShapes + int(userData)) * 2];
+        return &m_extentsByDirection[tableIndex(directionIndex, int(userData), m_numChildShapes)];
     }
+
+    static size_t tableIndex(int directionIndex, int child, int numChildren)
+    {
+        return (size_t(directionIndex) * size_t(numChildren) + size_t(child)) * 2;
+    }
+
+    /// Projects a convex child's spheres on the directions of groups
+    /// [firstGroup, endGroup) and stores each (minimum, maximum) at place(d).
+    template <typename Place>
+    void projectChild(const zvpShape* child, int numSpheres, int firstGroup, int endGroup, Place place) const;
+    /// Fills the table's group of a direction unless it is filled. Inline:
+    /// every projection asks, and the answer is nearly always yes.
+    void fillGroupOf(int directionIndex) const
+    {
+        if (zvUint32(directionIndex) < 13u && !((m_filledGroups >> (directionIndex / 4)) & 1u))
+            fillGroup(directionIndex / 4);
+    }
+    /// Projects group g's directions for every child with an entry.
+    ZV_NEVER_INLINE void fillGroup(int g) const;
 
     /// projectPrimitive's answer by value, out of line: the walks take it for
     /// a primitive outside the direction's row only.
@@ -78,7 +101,7 @@ private:
     /// order, and 8 bytes per child stay in cache where the 108-byte records
     /// do not. Index (d * children + child) * 2; the rows of children without
     /// an entry stay unused.
-    zvArray<zvReal> m_extentsByDirection;
+    mutable zvArray<zvReal> m_extentsByDirection;
     /// Without m_extentsByDirection: minimum and maximum per entry and
     /// direction, index (entry * 13 + d) * 2. Kept only then, as writing
     /// every extent twice cost the build a pass over 108 bytes per child.
@@ -86,4 +109,16 @@ private:
     /// Every child has an entry and m_extentsByDirection is filled: a lookup
     /// needs no entry.
     bool m_allCached = false;
+
+    /// Directions 4g to 4g + 3 form group g of the table. The groups from
+    /// EAGER_GROUPS on hold the costliest directions, which splits seldom
+    /// reach: their extents are projected when a lookup first asks for one.
+    static constexpr int NUM_GROUPS = 4;
+    static constexpr int EAGER_GROUPS = 2;
+    /// Spheres a child may have for its extents to be projected without a temporary block.
+    static constexpr int LOCAL_SPHERES = 8;
+    /// Per group: x, y and z of its four directions, then a mask of those in use.
+    zvReal m_groupComponents[NUM_GROUPS][4][4] = {};
+    /// Bit g: group g of m_extentsByDirection is filled.
+    mutable zvUint32 m_filledGroups = 0;
 };
