@@ -8,30 +8,58 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <cstring>
 #include <xmmintrin.h>
 
+void zvpTazuDefaultSplitter::zvpFreeList::init(void* records, zvInt64 stride, int numRecords, zvUint64* bits)
+{
+    m_records = static_cast<char*>(records);
+    m_stride = stride;
+    m_bits = bits;
+    m_numRecords = zvMax2(numRecords, 0);
+    m_firstWord = 0;
+    m_count = zvUint32(m_numRecords);
+    const int words = numWords(int(m_numRecords));
+    for (int i = 0; i < words; ++i)
+        m_bits[i] = ~zvUint64(0);
+    if (m_numRecords & 63)
+        m_bits[words - 1] = (zvUint64(1) << (m_numRecords & 63)) - 1;
+}
+
 void zvpTazuDefaultSplitter::zvpFreeList::push(zvpTazuTreeNode* n)
 {
-    n->m_parent = reinterpret_cast<zvpTazuTreeInternalNode*>(m_elems);
-    m_elems = n;
+    const zvInt64 offset = reinterpret_cast<char*>(n) - m_records;
+    const zvInt64 i = m_stride > 0 ? offset / m_stride : -1;
+    const zvUint64 bit = zvUint64(1) << (i & 63);
+    if (offset < 0 || i < 0 || i >= m_numRecords || offset % m_stride != 0 || (m_bits[i >> 6] & bit))
+    {
+        ZV_ASSERT(0x7A5C7D73, false, "A node record released twice or not taken from this list");
+        return;
+    }
+    m_bits[i >> 6] |= bit;
+    m_firstWord = zvMin2(m_firstWord, i >> 6);
     ++m_count;
 }
 
 zvpTazuTreeNode* zvpTazuDefaultSplitter::zvpFreeList::pop()
 {
-    if (!m_elems)
+    if (m_count == 0)
     {
         ZV_ASSERT(0x7A5C7D70, false, "m_elems");
         return ZV_NULL;
     }
-    zvpTazuTreeNode* n = m_elems;
-    m_elems = reinterpret_cast<zvpTazuTreeNode*>(n->m_parent);
+    while (m_bits[m_firstWord] == 0)
+        ++m_firstWord;
+    zvUint64& word = m_bits[m_firstWord];
+    const zvInt64 base = m_firstWord * 64;
+    zvpTazuTreeNode* n = reinterpret_cast<zvpTazuTreeNode*>(m_records + (base + std::countr_zero(word)) * m_stride);
+    word &= word - 1;
     // Released records come back cold: the next one is asked for now, while
     // this one's node is built.
-    if (m_elems)
-        _mm_prefetch(reinterpret_cast<const char*>(m_elems), _MM_HINT_T0);
+    if (word)
+        _mm_prefetch(m_records + (base + std::countr_zero(word)) * m_stride, _MM_HINT_T0);
     --m_count;
     n->m_parent = ZV_NULL;
     return n;
@@ -84,23 +112,18 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
         ++m_balanceDepthLimit;
 
     const int M = params.m_interleavedBuilding ? 4096 : n + params.m_maxTotalPrimitiveSplits;
-    m_freeNodes = zvpFreeList();
-    m_freeTerminals = zvpFreeList();
-    for (int i = 0; i < M; ++i)
-    {
-        scratch.m_nodes[i].m_isTerminal = false;
-        m_freeNodes.push(&scratch.m_nodes[i]);
-        scratch.m_terminals[i].m_isTerminal = true;
-        m_freeTerminals.push(&scratch.m_terminals[i]);
-    }
-
     m_numPlaneDirections = assembler->getNumSplittingPlaneDirections();
     m_planeDirections = assembler->getSplittingPlaneDirections();
 
+    // One block: the sweep's list of maxima, then the free lists' bits.
     zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
     const int listSize = zvMax2(params.m_maxPrimitiveSplitsPerNode, 0) + 2;
-    const int maximaBytes = (listSize + 1) * int(sizeof(zvReal));
-    zvReal* maximaBlock = static_cast<zvReal*>(temp.allocateBlock(maximaBytes));
+    const int maximaBytes = ((listSize + 1) * int(sizeof(zvReal)) + 7) & ~7;
+    const int wordsPerList = zvpFreeList::numWords(M);
+    const int blockBytes = maximaBytes + 2 * wordsPerList * int(sizeof(zvUint64));
+    zvReal* maximaBlock = static_cast<zvReal*>(temp.allocateBlock(blockBytes));
+    m_freeNodes = zvpFreeList();
+    m_freeTerminals = zvpFreeList();
     if (!maximaBlock)
     {
         // The sweep cannot run without its list.
@@ -111,6 +134,9 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
         m_assembler = ZV_NULL;
         return ZV_NULL;
     }
+    zvUint64* bits = reinterpret_cast<zvUint64*>(reinterpret_cast<char*>(maximaBlock) + maximaBytes);
+    m_freeNodes.init(scratch.m_nodes, zvInt64(sizeof(zvpTazuTreeInternalNode)), M, bits);
+    m_freeTerminals.init(scratch.m_terminals, zvInt64(sizeof(zvpTazuTreeTerminal)), M, bits + wordsPerList);
     maximaBlock[0] = std::numeric_limits<zvReal>::infinity();
     m_maxList.m_maxima = maximaBlock + 1;
     m_maxList.m_sizeOfArray = listSize;
@@ -130,7 +156,9 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
 
     m_planeDirections = ZV_NULL;
     m_numPlaneDirections = 0;
-    temp.freeBlock(maximaBlock, maximaBytes);
+    temp.freeBlock(maximaBlock, blockBytes);
+    m_freeNodes = zvpFreeList();
+    m_freeTerminals = zvpFreeList();
     m_maxList = zvpTazuMaxList();
     m_mediator = ZV_NULL;
     m_costFunction = ZV_NULL;
@@ -142,7 +170,7 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
 zvpTazuTreeNode* zvpTazuDefaultSplitter::takeNode(bool terminal)
 {
     zvpFreeList& list = terminal ? m_freeTerminals : m_freeNodes;
-    if (m_compileParams.m_interleavedBuilding && !list.m_elems && m_rootNode)
+    if (m_compileParams.m_interleavedBuilding && list.isEmpty() && m_rootNode)
         m_assembler->assemble(m_rootNode, this, 2048);
     zvpTazuTreeNode* n = list.pop();
     if (!n)

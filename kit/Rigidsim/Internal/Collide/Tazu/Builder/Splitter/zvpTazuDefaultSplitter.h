@@ -21,11 +21,25 @@ public:
         zvInt32 m_maxPrimitiveSplits;
     };
 
+    /// The records of one kind, a bit per record set while it is free. The
+    /// lowest free record goes out first, so that records taken one after the
+    /// other (the splitter's depth-first order, which the assembler's passes
+    /// follow) lie at rising addresses instead of in release order.
     struct zvpFreeList
     {
-        zvpTazuTreeNode* m_elems = ZV_NULL;
+        char* m_records = ZV_NULL;
+        zvInt64 m_stride = 0;
+        zvUint64* m_bits = ZV_NULL;
+        zvInt64 m_numRecords = 0;
+        /// No free record lies below this word.
+        zvInt64 m_firstWord = 0;
         zvUint32 m_count = 0;
 
+        static int numWords(int numRecords) { return (numRecords + 63) / 64; }
+        /// All numRecords records free; bits has numWords(numRecords) words.
+        void init(void* records, zvInt64 stride, int numRecords, zvUint64* bits);
+        bool isEmpty() const { return m_count == 0; }
+        /// A record not of this list, or already free, is reported and ignored.
         void push(zvpTazuTreeNode* n);
         /// Null (after the "m_elems" report) when empty.
         zvpTazuTreeNode* pop();
