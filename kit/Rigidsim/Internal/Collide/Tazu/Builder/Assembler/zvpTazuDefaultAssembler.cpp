@@ -132,8 +132,9 @@ void zvpTazuDefaultAssembler::deriveNodeInfo(const zvpTazuTreeNode* node, const 
                                              zvpTazuAssemblerNodeInfo& info) const
 {
     // The splitter hands out records in the order the passes walk them, so the ones a few records further up in
-    // memory come next.
-    _mm_prefetch(reinterpret_cast<const char*>(node) + NODE_PREFETCH_BYTES, _MM_HINT_T0);
+    // memory come next, most of a record in three lines.
+    for (int line = 0; line < 3; ++line)
+        _mm_prefetch(reinterpret_cast<const char*>(node) + NODE_PREFETCH_BYTES + 64 * line, _MM_HINT_T0);
     info = parent;
     info.m_depth = parent.m_depth + 1;
     info.m_inChunk = false;
