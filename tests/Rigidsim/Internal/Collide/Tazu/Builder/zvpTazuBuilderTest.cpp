@@ -173,9 +173,10 @@ TEST(TazuCostFunction, ImbalanceKeyRangeAndCentredPlanes)
 TEST(TazuSplitter, FreeListGivesTheLowestFreeRecordAndRefusesStrangers)
 {
     std::vector<zvpTazuTreeTerminal> records(130);
-    std::vector<zvUint64> bits(size_t(zvpTazuDefaultSplitter::zvpFreeList::numWords(130)));
-    zvpTazuDefaultSplitter::zvpFreeList list;
-    list.init(records.data(), zvInt64(sizeof(zvpTazuTreeTerminal)), 130, bits.data());
+    using List = zvpTazuDefaultSplitter::zvpFreeList<zvpTazuTreeTerminal>;
+    std::vector<zvUint64> bits(size_t(List::numWords(130)));
+    List list;
+    list.init(records.data(), 130, bits.data());
     zvTest::MessageCapture cap;
     for (int i = 0; i < 130; ++i)
         ASSERT_EQ(list.pop(), &records[size_t(i)]) << i;
@@ -188,7 +189,7 @@ TEST(TazuSplitter, FreeListGivesTheLowestFreeRecordAndRefusesStrangers)
     zvpTazuTreeTerminal outside;
     list.push(&records[64]);
     list.push(&outside);
-    list.push(reinterpret_cast<zvpTazuTreeNode*>(reinterpret_cast<char*>(&records[5]) + 8));
+    list.push(reinterpret_cast<zvpTazuTreeTerminal*>(reinterpret_cast<char*>(&records[5]) + 8));
     EXPECT_EQ(cap.countId(0x7A5C7D73), 3);
     EXPECT_EQ(list.m_count, 4u);
     for (int i : {3, 64})

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <xmmintrin.h>
 
-void zvpTazuDefaultSplitter::zvpFreeList::init(void* records, zvInt64 stride, int numRecords, zvUint64* bits)
+template <typename Record>
+void zvpTazuDefaultSplitter::zvpFreeList<Record>::init(Record* records, int numRecords, zvUint64* bits)
 {
-    m_records = static_cast<char*>(records);
-    m_stride = stride;
+    m_records = records;
     m_bits = bits;
     m_numRecords = zvMax2(numRecords, 0);
     m_firstWord = 0;
@@ -28,22 +28,23 @@ void zvpTazuDefaultSplitter::zvpFreeList::init(void* records, zvInt64 stride, in
         m_bits[words - 1] = (zvUint64(1) << (m_numRecords & 63)) - 1;
 }
 
-void zvpTazuDefaultSplitter::zvpFreeList::push(zvpTazuTreeNode* n)
+template <typename Record> void zvpTazuDefaultSplitter::zvpFreeList<Record>::push(Record* n)
 {
-    const zvInt64 offset = reinterpret_cast<char*>(n) - m_records;
-    const zvInt64 i = m_stride > 0 ? offset / m_stride : -1;
+    // Unsigned, so that an address below the records gives an index beyond them.
+    const zvUint64 i = (zvUint64(reinterpret_cast<zvUlong>(n)) - zvUint64(reinterpret_cast<zvUlong>(m_records))) /
+                       sizeof(Record);
     const zvUint64 bit = zvUint64(1) << (i & 63);
-    if (offset < 0 || i < 0 || i >= m_numRecords || offset % m_stride != 0 || (m_bits[i >> 6] & bit))
+    if (i >= zvUint64(m_numRecords) || m_records + i != n || (m_bits[i >> 6] & bit))
     {
         ZV_ASSERT(0x7A5C7D73, false, "A node record released twice or not taken from this list");
         return;
     }
     m_bits[i >> 6] |= bit;
-    m_firstWord = zvMin2(m_firstWord, i >> 6);
+    m_firstWord = zvMin2(m_firstWord, zvInt64(i >> 6));
     ++m_count;
 }
 
-zvpTazuTreeNode* zvpTazuDefaultSplitter::zvpFreeList::pop()
+template <typename Record> Record* zvpTazuDefaultSplitter::zvpFreeList<Record>::pop()
 {
     if (m_count == 0)
     {
@@ -53,17 +54,20 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::zvpFreeList::pop()
     while (m_bits[m_firstWord] == 0)
         ++m_firstWord;
     zvUint64& word = m_bits[m_firstWord];
-    const zvInt64 base = m_firstWord * 64;
-    zvpTazuTreeNode* n = reinterpret_cast<zvpTazuTreeNode*>(m_records + (base + std::countr_zero(word)) * m_stride);
+    Record* const base = m_records + m_firstWord * 64;
+    Record* n = base + std::countr_zero(word);
     word &= word - 1;
     // Released records come back cold: the next one is asked for now, while
     // this one's node is built.
     if (word)
-        _mm_prefetch(m_records + (base + std::countr_zero(word)) * m_stride, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(base + std::countr_zero(word)), _MM_HINT_T0);
     --m_count;
     n->m_parent = ZV_NULL;
     return n;
 }
+
+template struct zvpTazuDefaultSplitter::zvpFreeList<zvpTazuTreeInternalNode>;
+template struct zvpTazuDefaultSplitter::zvpFreeList<zvpTazuTreeTerminal>;
 
 zvpTazuDefaultSplitter::zvpTazuDefaultSplitter()
     : m_costFunction(ZV_NULL), m_assembler(ZV_NULL), m_mediator(ZV_NULL), m_rootNode(ZV_NULL), m_numPlaneDirections(0),
@@ -76,9 +80,9 @@ void zvpTazuDefaultSplitter::releaseNode(zvpTazuTreeNode* node)
     if (!node)
         return;
     if (node->m_isTerminal)
-        m_freeTerminals.push(node);
+        m_freeTerminals.push(static_cast<zvpTazuTreeTerminal*>(node));
     else
-        m_freeNodes.push(node);
+        m_freeNodes.push(static_cast<zvpTazuTreeInternalNode*>(node));
 }
 
 zvReal zvpTazuDefaultSplitter::calcAxisPenalty(zvReal E, zvReal e)
@@ -119,11 +123,11 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
     const int listSize = zvMax2(params.m_maxPrimitiveSplitsPerNode, 0) + 2;
     const int maximaBytes = ((listSize + 1) * int(sizeof(zvReal)) + 7) & ~7;
-    const int wordsPerList = zvpFreeList::numWords(M);
+    const int wordsPerList = zvpFreeList<zvpTazuTreeTerminal>::numWords(M);
     const int blockBytes = maximaBytes + 2 * wordsPerList * int(sizeof(zvUint64));
     zvReal* maximaBlock = static_cast<zvReal*>(temp.allocateBlock(blockBytes));
-    m_freeNodes = zvpFreeList();
-    m_freeTerminals = zvpFreeList();
+    m_freeNodes = zvpFreeList<zvpTazuTreeInternalNode>();
+    m_freeTerminals = zvpFreeList<zvpTazuTreeTerminal>();
     if (!maximaBlock)
     {
         // The sweep cannot run without its list.
@@ -135,8 +139,8 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
         return ZV_NULL;
     }
     zvUint64* bits = reinterpret_cast<zvUint64*>(reinterpret_cast<char*>(maximaBlock) + maximaBytes);
-    m_freeNodes.init(scratch.m_nodes, zvInt64(sizeof(zvpTazuTreeInternalNode)), M, bits);
-    m_freeTerminals.init(scratch.m_terminals, zvInt64(sizeof(zvpTazuTreeTerminal)), M, bits + wordsPerList);
+    m_freeNodes.init(scratch.m_nodes, M, bits);
+    m_freeTerminals.init(scratch.m_terminals, M, bits + wordsPerList);
     maximaBlock[0] = std::numeric_limits<zvReal>::infinity();
     m_maxList.m_maxima = maximaBlock + 1;
     m_maxList.m_sizeOfArray = listSize;
@@ -157,8 +161,8 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     m_planeDirections = ZV_NULL;
     m_numPlaneDirections = 0;
     temp.freeBlock(maximaBlock, blockBytes);
-    m_freeNodes = zvpFreeList();
-    m_freeTerminals = zvpFreeList();
+    m_freeNodes = zvpFreeList<zvpTazuTreeInternalNode>();
+    m_freeTerminals = zvpFreeList<zvpTazuTreeTerminal>();
     m_maxList = zvpTazuMaxList();
     m_mediator = ZV_NULL;
     m_costFunction = ZV_NULL;
@@ -169,10 +173,10 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
 
 zvpTazuTreeNode* zvpTazuDefaultSplitter::takeNode(bool terminal)
 {
-    zvpFreeList& list = terminal ? m_freeTerminals : m_freeNodes;
-    if (m_compileParams.m_interleavedBuilding && list.isEmpty() && m_rootNode)
+    const bool empty = terminal ? m_freeTerminals.isEmpty() : m_freeNodes.isEmpty();
+    if (m_compileParams.m_interleavedBuilding && empty && m_rootNode)
         m_assembler->assemble(m_rootNode, this, 2048);
-    zvpTazuTreeNode* n = list.pop();
+    zvpTazuTreeNode* n = terminal ? static_cast<zvpTazuTreeNode*>(m_freeTerminals.pop()) : m_freeNodes.pop();
     if (!n)
         m_outOfNodes = true;
     return n;
