@@ -7,6 +7,7 @@
 #include <Rigidsim/Collide/Shape/zvpShape.h>
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
 
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <xmmintrin.h>
@@ -114,9 +115,11 @@ void zvpTazuCachedShapeMediator::projectChild(const zvpShape* child, int numSphe
     // Four directions per lane group, each lane the scalar steps: the
     // dot product summed x, y, z; min and max keep their first operand
     // only when it is smaller (larger), as zvMin2 and zvMax2 do.
-    for (int g = 0; g < NUM_GROUPS; ++g)
+    directions &= ALL_DIRECTIONS;
+    const int endGroup = (int(std::bit_width(directions)) + 3) / 4;
+    for (int g = 0; g < endGroup; ++g)
     {
-        const zvUint32 lanes = (directions & ALL_DIRECTIONS) >> (4 * g) & 0xFu;
+        const zvUint32 lanes = directions >> (4 * g) & 0xFu;
         if (!lanes)
             continue;
         __m128 dirs[4];
