@@ -123,7 +123,7 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
     zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
     const int listSize = zvMax2(params.m_maxPrimitiveSplitsPerNode, 0) + 2;
     const int maximaBytes = ((listSize + 1) * int(sizeof(zvReal)) + 7) & ~7;
-    const int wordsPerList = zvpFreeList<zvpTazuTreeTerminal>::numWords(M);
+    const int wordsPerList = zvpFreeList<zvpTazuTreeTerminal>::numWords(zvMax2(M, 0));
     const int blockBytes = maximaBytes + 2 * wordsPerList * int(sizeof(zvUint64));
     zvReal* maximaBlock = static_cast<zvReal*>(temp.allocateBlock(blockBytes));
     m_freeNodes = zvpFreeList<zvpTazuTreeInternalNode>();
