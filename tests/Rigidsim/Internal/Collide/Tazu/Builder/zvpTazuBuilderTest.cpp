@@ -4,6 +4,7 @@
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Mediator/Shape/zvpTazuShapeMediator.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Mediator/CachedShape/zvpTazuCachedShapeMediator.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuCostFunction.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuDefaultSplitter.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuKeySort.h>
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuCommands.h>
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuFindAllVirtualMachine.h>
@@ -164,6 +165,39 @@ TEST(TazuCostFunction, ImbalanceKeyRangeAndCentredPlanes)
     EXPECT_FLOAT_EQ(f.calcKeyRangeCost(p), -0.03f);
     p.m_maxId = 16;
     EXPECT_EQ(f.calcKeyRangeCost(p), 0.0f);
+}
+
+// The node store hands out its lowest free record first, never one beyond
+// the store (130 records end inside a bit word), and refuses a record it
+// does not hold free.
+TEST(TazuSplitter, FreeListGivesTheLowestFreeRecordAndRefusesStrangers)
+{
+    std::vector<zvpTazuTreeTerminal> records(130);
+    using List = zvpTazuDefaultSplitter::zvpFreeList<zvpTazuTreeTerminal>;
+    std::vector<zvUint64> bits(size_t(List::numWords(130)));
+    List list;
+    list.init(records.data(), 130, bits.data());
+    zvTest::MessageCapture cap;
+    for (int i = 0; i < 130; ++i)
+        ASSERT_EQ(list.pop(), &records[size_t(i)]) << i;
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(list.pop(), nullptr);
+    EXPECT_TRUE(cap.hasId(0x7A5C7D70));
+
+    for (int i : {129, 64, 3, 70})
+        list.push(&records[size_t(i)]);
+    zvpTazuTreeTerminal outside;
+    list.push(&records[64]);
+    list.push(&outside);
+    list.push(reinterpret_cast<zvpTazuTreeTerminal*>(reinterpret_cast<char*>(&records[5]) + 8));
+    EXPECT_EQ(cap.countId(0x7A5C7D73), 3);
+    EXPECT_EQ(list.m_count, 4u);
+    for (int i : {3, 64})
+        EXPECT_EQ(list.pop(), &records[size_t(i)]);
+    list.push(&records[10]);
+    for (int i : {10, 70, 129})
+        EXPECT_EQ(list.pop(), &records[size_t(i)]);
+    EXPECT_EQ(list.pop(), nullptr);
 }
 
 TEST(TazuMediators, UnitSphereProjectsToPlusMinusOneOnEveryDirection)

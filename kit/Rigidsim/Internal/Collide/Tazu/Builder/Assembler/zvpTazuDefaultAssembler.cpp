@@ -91,6 +91,8 @@ zvpTazuDefaultAssembler::~zvpTazuDefaultAssembler() {}
 
 namespace
 {
+    constexpr int NODE_PREFETCH_BYTES = 512;
+
     /// Asks for the second child's record while the first one's subtree is walked.
     inline void prefetchNode(const zvpTazuTreeNode* node)
     {
@@ -129,6 +131,10 @@ void zvpTazuDefaultAssembler::makeRootParentInfo(const zvpTazuTreeNode* root, zv
 void zvpTazuDefaultAssembler::deriveNodeInfo(const zvpTazuTreeNode* node, const zvpTazuAssemblerNodeInfo& parent,
                                              zvpTazuAssemblerNodeInfo& info) const
 {
+    // The splitter hands out records in the order the passes walk them, so the ones a few records further up in
+    // memory come next, most of a record in three lines.
+    for (int line = 0; line < 3; ++line)
+        _mm_prefetch(reinterpret_cast<const char*>(node) + NODE_PREFETCH_BYTES + 64 * line, _MM_HINT_T0);
     info = parent;
     info.m_depth = parent.m_depth + 1;
     info.m_inChunk = false;

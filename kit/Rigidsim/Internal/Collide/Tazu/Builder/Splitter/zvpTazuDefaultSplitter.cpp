@@ -8,34 +8,66 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <cstring>
 #include <xmmintrin.h>
 
-void zvpTazuDefaultSplitter::zvpFreeList::push(zvpTazuTreeNode* n)
+template <typename Record>
+void zvpTazuDefaultSplitter::zvpFreeList<Record>::init(Record* records, int numRecords, zvUint64* bits)
 {
-    n->m_parent = reinterpret_cast<zvpTazuTreeInternalNode*>(m_elems);
-    m_elems = n;
+    m_records = records;
+    m_bits = bits;
+    m_numRecords = zvMax2(numRecords, 0);
+    m_firstWord = 0;
+    m_count = zvUint32(m_numRecords);
+    const int words = numWords(int(m_numRecords));
+    for (int i = 0; i < words; ++i)
+        m_bits[i] = ~zvUint64(0);
+    if (m_numRecords & 63)
+        m_bits[words - 1] = (zvUint64(1) << (m_numRecords & 63)) - 1;
+}
+
+template <typename Record> void zvpTazuDefaultSplitter::zvpFreeList<Record>::push(Record* n)
+{
+    // Unsigned, so that an address below the records gives an index beyond them.
+    const zvUint64 i = (zvUint64(reinterpret_cast<zvUlong>(n)) - zvUint64(reinterpret_cast<zvUlong>(m_records))) /
+                       sizeof(Record);
+    const zvUint64 bit = zvUint64(1) << (i & 63);
+    if (i >= zvUint64(m_numRecords) || m_records + i != n || (m_bits[i >> 6] & bit))
+    {
+        ZV_ASSERT(0x7A5C7D73, false, "A node record released twice or not taken from this list");
+        return;
+    }
+    m_bits[i >> 6] |= bit;
+    m_firstWord = zvMin2(m_firstWord, zvInt64(i >> 6));
     ++m_count;
 }
 
-zvpTazuTreeNode* zvpTazuDefaultSplitter::zvpFreeList::pop()
+template <typename Record> Record* zvpTazuDefaultSplitter::zvpFreeList<Record>::pop()
 {
-    if (!m_elems)
+    if (m_count == 0)
     {
         ZV_ASSERT(0x7A5C7D70, false, "m_elems");
         return ZV_NULL;
     }
-    zvpTazuTreeNode* n = m_elems;
-    m_elems = reinterpret_cast<zvpTazuTreeNode*>(n->m_parent);
+    while (m_bits[m_firstWord] == 0)
+        ++m_firstWord;
+    zvUint64& word = m_bits[m_firstWord];
+    Record* const base = m_records + m_firstWord * 64;
+    Record* n = base + std::countr_zero(word);
+    word &= word - 1;
     // Released records come back cold: the next one is asked for now, while
     // this one's node is built.
-    if (m_elems)
-        _mm_prefetch(reinterpret_cast<const char*>(m_elems), _MM_HINT_T0);
+    if (word)
+        _mm_prefetch(reinterpret_cast<const char*>(base + std::countr_zero(word)), _MM_HINT_T0);
     --m_count;
     n->m_parent = ZV_NULL;
     return n;
 }
+
+template struct zvpTazuDefaultSplitter::zvpFreeList<zvpTazuTreeInternalNode>;
+template struct zvpTazuDefaultSplitter::zvpFreeList<zvpTazuTreeTerminal>;
 
 zvpTazuDefaultSplitter::zvpTazuDefaultSplitter()
     : m_costFunction(ZV_NULL), m_assembler(ZV_NULL), m_mediator(ZV_NULL), m_rootNode(ZV_NULL), m_numPlaneDirections(0),
@@ -48,9 +80,9 @@ void zvpTazuDefaultSplitter::releaseNode(zvpTazuTreeNode* node)
     if (!node)
         return;
     if (node->m_isTerminal)
-        m_freeTerminals.push(node);
+        m_freeTerminals.push(static_cast<zvpTazuTreeTerminal*>(node));
     else
-        m_freeNodes.push(node);
+        m_freeNodes.push(static_cast<zvpTazuTreeInternalNode*>(node));
 }
 
 zvReal zvpTazuDefaultSplitter::calcAxisPenalty(zvReal E, zvReal e)
@@ -84,23 +116,18 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
         ++m_balanceDepthLimit;
 
     const int M = params.m_interleavedBuilding ? 4096 : n + params.m_maxTotalPrimitiveSplits;
-    m_freeNodes = zvpFreeList();
-    m_freeTerminals = zvpFreeList();
-    for (int i = 0; i < M; ++i)
-    {
-        scratch.m_nodes[i].m_isTerminal = false;
-        m_freeNodes.push(&scratch.m_nodes[i]);
-        scratch.m_terminals[i].m_isTerminal = true;
-        m_freeTerminals.push(&scratch.m_terminals[i]);
-    }
-
     m_numPlaneDirections = assembler->getNumSplittingPlaneDirections();
     m_planeDirections = assembler->getSplittingPlaneDirections();
 
+    // One block: the sweep's list of maxima, then the free lists' bits.
     zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
     const int listSize = zvMax2(params.m_maxPrimitiveSplitsPerNode, 0) + 2;
-    const int maximaBytes = (listSize + 1) * int(sizeof(zvReal));
-    zvReal* maximaBlock = static_cast<zvReal*>(temp.allocateBlock(maximaBytes));
+    const int maximaBytes = ((listSize + 1) * int(sizeof(zvReal)) + 7) & ~7;
+    const int wordsPerList = zvpFreeList<zvpTazuTreeTerminal>::numWords(zvMax2(M, 0));
+    const int blockBytes = maximaBytes + 2 * wordsPerList * int(sizeof(zvUint64));
+    zvReal* maximaBlock = static_cast<zvReal*>(temp.allocateBlock(blockBytes));
+    m_freeNodes = zvpFreeList<zvpTazuTreeInternalNode>();
+    m_freeTerminals = zvpFreeList<zvpTazuTreeTerminal>();
     if (!maximaBlock)
     {
         // The sweep cannot run without its list.
@@ -111,6 +138,9 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
         m_assembler = ZV_NULL;
         return ZV_NULL;
     }
+    zvUint64* bits = reinterpret_cast<zvUint64*>(reinterpret_cast<char*>(maximaBlock) + maximaBytes);
+    m_freeNodes.init(scratch.m_nodes, M, bits);
+    m_freeTerminals.init(scratch.m_terminals, M, bits + wordsPerList);
     maximaBlock[0] = std::numeric_limits<zvReal>::infinity();
     m_maxList.m_maxima = maximaBlock + 1;
     m_maxList.m_sizeOfArray = listSize;
@@ -130,7 +160,9 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
 
     m_planeDirections = ZV_NULL;
     m_numPlaneDirections = 0;
-    temp.freeBlock(maximaBlock, maximaBytes);
+    temp.freeBlock(maximaBlock, blockBytes);
+    m_freeNodes = zvpFreeList<zvpTazuTreeInternalNode>();
+    m_freeTerminals = zvpFreeList<zvpTazuTreeTerminal>();
     m_maxList = zvpTazuMaxList();
     m_mediator = ZV_NULL;
     m_costFunction = ZV_NULL;
@@ -141,10 +173,10 @@ zvpTazuTreeNode* zvpTazuDefaultSplitter::buildTree(zvpTazuMediator* mediator, zv
 
 zvpTazuTreeNode* zvpTazuDefaultSplitter::takeNode(bool terminal)
 {
-    zvpFreeList& list = terminal ? m_freeTerminals : m_freeNodes;
-    if (m_compileParams.m_interleavedBuilding && !list.m_elems && m_rootNode)
+    const bool empty = terminal ? m_freeTerminals.isEmpty() : m_freeNodes.isEmpty();
+    if (m_compileParams.m_interleavedBuilding && empty && m_rootNode)
         m_assembler->assemble(m_rootNode, this, 2048);
-    zvpTazuTreeNode* n = list.pop();
+    zvpTazuTreeNode* n = terminal ? static_cast<zvpTazuTreeNode*>(m_freeTerminals.pop()) : m_freeNodes.pop();
     if (!n)
         m_outOfNodes = true;
     return n;

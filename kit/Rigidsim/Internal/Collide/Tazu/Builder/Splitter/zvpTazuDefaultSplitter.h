@@ -21,14 +21,29 @@ public:
         zvInt32 m_maxPrimitiveSplits;
     };
 
+    /// The records of one kind, a bit per record set while it is free. The
+    /// lowest free record goes out first, so that records taken one after the
+    /// other (the splitter's depth-first order, which the assembler's passes
+    /// follow) lie at rising addresses instead of in release order. By record
+    /// type, so that finding a record's index divides by a constant.
+    template <typename Record>
     struct zvpFreeList
     {
-        zvpTazuTreeNode* m_elems = ZV_NULL;
+        Record* m_records = ZV_NULL;
+        zvUint64* m_bits = ZV_NULL;
+        zvInt64 m_numRecords = 0;
+        /// No free record lies below this word.
+        zvInt64 m_firstWord = 0;
         zvUint32 m_count = 0;
 
-        void push(zvpTazuTreeNode* n);
+        static int numWords(int numRecords) { return (numRecords + 63) / 64; }
+        /// All numRecords records free; bits has numWords(numRecords) words.
+        void init(Record* records, int numRecords, zvUint64* bits);
+        bool isEmpty() const { return m_count == 0; }
+        /// A record not of this list, or already free, is reported and ignored.
+        void push(Record* n);
         /// Null (after the "m_elems" report) when empty.
-        zvpTazuTreeNode* pop();
+        Record* pop();
     };
 
     /// Maxima of the current sweep's records that may still need duplicating,
@@ -85,8 +100,8 @@ public:
 
     zvpTazuSplitParams m_compileParams;
     zvpTazuMaxList m_maxList;
-    zvpFreeList m_freeNodes;
-    zvpFreeList m_freeTerminals;
+    zvpFreeList<zvpTazuTreeInternalNode> m_freeNodes;
+    zvpFreeList<zvpTazuTreeTerminal> m_freeTerminals;
     zvpTazuCostFunction* m_costFunction;
     zvpTazuAssembler* m_assembler;
     zvpTazuMediator* m_mediator;

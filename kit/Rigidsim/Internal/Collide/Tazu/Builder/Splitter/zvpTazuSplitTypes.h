@@ -48,7 +48,6 @@ struct zvpTazuTreeInternalNode;
 
 struct zvpTazuTreeNode
 {
-    /// While on a free list: the next free record.
     zvpTazuTreeInternalNode* m_parent;
     bool m_isTerminal;
     zvInt32 m_numPrimitives;

@@ -7,6 +7,7 @@
 #include <Rigidsim/Collide/Shape/zvpShape.h>
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
 
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <xmmintrin.h>
@@ -58,7 +59,8 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
             const zvUint32 mask = used ? 0xFFFFFFFFu : 0u;
             std::memcpy(&m_groupComponents[g][3][l], &mask, sizeof(mask));
         }
-    m_filledGroups = table ? (1u << EAGER_GROUPS) - 1 : (1u << NUM_GROUPS) - 1;
+    const zvUint32 eager = (1u << EAGER_DIRECTIONS) - 1;
+    m_filledDirections = table ? eager : ALL_DIRECTIONS;
 
     bool allCached = true;
     zvpShapeKey key = m_shapeCollection->getFirstKey();
@@ -88,11 +90,11 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
         const int numSpheres = child->getNumCollisionSpheres();
         // A child of more than 8 spheres needs a temporary block, which a
         // later pass might not get: it fills all its groups now.
-        const int endGroup = table && numSpheres <= LOCAL_SPHERES ? EAGER_GROUPS : NUM_GROUPS;
+        const zvUint32 directions = table && numSpheres <= LOCAL_SPHERES ? eager : ALL_DIRECTIONS;
         if (table)
-            projectChild(child, numSpheres, 0, endGroup, [=](int d) { return table + tableIndex(d, c, N); });
+            projectChild(child, numSpheres, directions, [=](int d) { return table + tableIndex(d, c, N); });
         else
-            projectChild(child, numSpheres, 0, endGroup, [=](int d) { return out + 2 * d; });
+            projectChild(child, numSpheres, directions, [=](int d) { return out + 2 * d; });
         zvpConvexShapeData data;
         data.m_key = key;
         m_entryOfChild.pushBack(m_arrayConvexShapeData.getSize());
@@ -102,7 +104,7 @@ void zvpTazuCachedShapeMediator::setSplittingPlaneDirections(const zvpTazuSplitt
 }
 
 template <typename Place>
-void zvpTazuCachedShapeMediator::projectChild(const zvpShape* child, int numSpheres, int firstGroup, int endGroup,
+void zvpTazuCachedShapeMediator::projectChild(const zvpShape* child, int numSpheres, zvUint32 directions,
                                               Place place) const
 {
     zvSphere local[LOCAL_SPHERES];
@@ -113,8 +115,13 @@ void zvpTazuCachedShapeMediator::projectChild(const zvpShape* child, int numSphe
     // Four directions per lane group, each lane the scalar steps: the
     // dot product summed x, y, z; min and max keep their first operand
     // only when it is smaller (larger), as zvMin2 and zvMax2 do.
-    for (int g = firstGroup; g < endGroup; ++g)
+    directions &= ALL_DIRECTIONS;
+    const int endGroup = (int(std::bit_width(directions)) + 3) / 4;
+    for (int g = 0; g < endGroup; ++g)
     {
+        const zvUint32 lanes = directions >> (4 * g) & 0xFu;
+        if (!lanes)
+            continue;
         __m128 dirs[4];
         for (int a = 0; a < 4; ++a)
             dirs[a] = _mm_loadu_ps(m_groupComponents[g][a]);
@@ -132,14 +139,16 @@ void zvpTazuCachedShapeMediator::projectChild(const zvpShape* child, int numSphe
         lo = _mm_and_ps(lo, dirs[3]);
         hi = _mm_and_ps(hi, dirs[3]);
         // Directions 4g to 4g + 3 each take a (minimum, maximum) pair;
-        // the last group has one direction only.
+        // the last group has one direction only, which the mask keeps.
         const __m128 first = _mm_unpacklo_ps(lo, hi), second = _mm_unpackhi_ps(lo, hi);
-        _mm_storel_pi(reinterpret_cast<__m64*>(place(4 * g)), first);
-        if (g == NUM_GROUPS - 1)
-            break;
-        _mm_storeh_pi(reinterpret_cast<__m64*>(place(4 * g + 1)), first);
-        _mm_storel_pi(reinterpret_cast<__m64*>(place(4 * g + 2)), second);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(place(4 * g + 3)), second);
+        if (lanes & 1u)
+            _mm_storel_pi(reinterpret_cast<__m64*>(place(4 * g)), first);
+        if (lanes & 2u)
+            _mm_storeh_pi(reinterpret_cast<__m64*>(place(4 * g + 1)), first);
+        if (lanes & 4u)
+            _mm_storel_pi(reinterpret_cast<__m64*>(place(4 * g + 2)), second);
+        if (lanes & 8u)
+            _mm_storeh_pi(reinterpret_cast<__m64*>(place(4 * g + 3)), second);
     }
     if (bytes && block)
         temp.freeBlock(block, bytes);
@@ -147,7 +156,8 @@ void zvpTazuCachedShapeMediator::projectChild(const zvpShape* child, int numSphe
 
 void zvpTazuCachedShapeMediator::fillGroup(int g) const
 {
-    m_filledGroups |= 1u << g;
+    const zvUint32 directions = (0xFu << (4 * g)) & ALL_DIRECTIONS & ~m_filledDirections;
+    m_filledDirections |= directions;
     zvReal* table = m_extentsByDirection.begin();
     const int N = m_numChildShapes;
     for (int c = 0; c < m_entryOfChild.getSize(); ++c)
@@ -160,7 +170,7 @@ void zvpTazuCachedShapeMediator::fillGroup(int g) const
         const int numSpheres = child ? child->getNumCollisionSpheres() : 0;
         // The first pass filled every group of the larger children.
         if (child && numSpheres <= LOCAL_SPHERES)
-            projectChild(child, numSpheres, g, g + 1, [=](int d) { return table + tableIndex(d, c, N); });
+            projectChild(child, numSpheres, directions, [=](int d) { return table + tableIndex(d, c, N); });
     }
 }
 

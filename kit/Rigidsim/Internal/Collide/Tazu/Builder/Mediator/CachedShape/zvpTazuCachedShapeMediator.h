@@ -71,18 +71,19 @@ private:
         return (size_t(directionIndex) * size_t(numChildren) + size_t(child)) * 2;
     }
 
-    /// Projects a convex child's spheres on the directions of groups
-    /// [firstGroup, endGroup) and stores each (minimum, maximum) at place(d).
+    /// Projects a convex child's spheres on the groups of the directions in
+    /// the mask and stores each of those directions' (minimum, maximum) at
+    /// place(d).
     template <typename Place>
-    void projectChild(const zvpShape* child, int numSpheres, int firstGroup, int endGroup, Place place) const;
-    /// Fills the table's group of a direction unless it is filled. Inline:
+    void projectChild(const zvpShape* child, int numSpheres, zvUint32 directions, Place place) const;
+    /// Fills the table's row of a direction unless it is filled. Inline:
     /// every projection asks, and the answer is nearly always yes.
     void fillGroupOf(int directionIndex) const
     {
-        if (zvUint32(directionIndex) < 13u && !((m_filledGroups >> (directionIndex / 4)) & 1u))
+        if (zvUint32(directionIndex) < 13u && !((m_filledDirections >> directionIndex) & 1u))
             fillGroup(directionIndex / 4);
     }
-    /// Projects group g's directions for every child with an entry.
+    /// Projects the unfilled directions of group g for every child with an entry.
     ZV_NEVER_INLINE void fillGroup(int g) const;
 
     /// projectPrimitive's answer by value, out of line: the walks take it for
@@ -110,15 +111,18 @@ private:
     /// needs no entry.
     bool m_allCached = false;
 
-    /// Directions 4g to 4g + 3 form group g of the table. The groups from
-    /// EAGER_GROUPS on hold the costliest directions, which splits seldom
-    /// reach: their extents are projected when a lookup first asks for one.
+    /// Directions 4g to 4g + 3 form group g of the table, projected together.
+    /// The directions from EAGER_DIRECTIONS on are the costlier ones, which
+    /// splits seldom reach: the rest of their group is projected when a
+    /// lookup first asks for one of them, and rows never asked for are never
+    /// written.
     static constexpr int NUM_GROUPS = 4;
-    static constexpr int EAGER_GROUPS = 2;
+    static constexpr int EAGER_DIRECTIONS = 5;
+    static constexpr zvUint32 ALL_DIRECTIONS = (1u << 13) - 1;
     /// Spheres a child may have for its extents to be projected without a temporary block.
     static constexpr int LOCAL_SPHERES = 8;
     /// Per group: x, y and z of its four directions, then a mask of those in use.
     zvReal m_groupComponents[NUM_GROUPS][4][4] = {};
-    /// Bit g: group g of m_extentsByDirection is filled.
-    mutable zvUint32 m_filledGroups = 0;
+    /// Bit d: direction d's row of m_extentsByDirection is filled.
+    mutable zvUint32 m_filledDirections = 0;
 };
