@@ -54,13 +54,15 @@ constexpr zvpTazuDecoder::OpcodeTable::OpcodeTable() : m_info{}
 namespace
 {
     /// The decoder takes every value as one of a form it decodes, of that form's length; a value that is no
-    /// opcode needs no flag, as its form refuses it.
+    /// opcode needs no flag, as its form refuses it. Required flags lie among the read flags, the only ones
+    /// rejectedFlags can name.
     constexpr bool everyOpcodeHasALength(const zvpTazuDecoder::OpcodeTable& t)
     {
         for (const zvpTazuDecoder::OpcodeInfo& info : t.m_info)
         {
             if (info.m_form >= NUM_FORMS || info.m_length != FORM_LENGTHS[info.m_form] ||
-                info.m_length > MAX_LENGTH || (info.m_form == FORM_INVALID && info.m_requiredFlag != 0))
+                info.m_length > MAX_LENGTH || (info.m_form == FORM_INVALID && info.m_requiredFlag != 0) ||
+                (info.m_requiredFlag & ~ZV_TAZU_READ_ALL) != 0)
             {
                 return false;
             }

@@ -207,12 +207,19 @@ namespace zvpTazuDecoder
     };
     extern const OpcodeTable s_opcodes;
 
-    /// Length in bytes of the instruction an opcode starts, 0 for an invalid opcode (a value that is no
-    /// opcode has length 0).
+    /// The optional flags a reader of readFlags lacks: an opcode is invalid for it when its required
+    /// flag is among them. A reader of every part rejects none, so its walks take no flag test.
+    ZV_FORCE_INLINE constexpr zvUint8 rejectedFlags(int readFlags)
+    {
+        return zvUint8(~readFlags & ZV_TAZU_READ_ALL);
+    }
+
+    /// Length in bytes of the instruction an opcode starts, 0 for an invalid opcode or a value that is no
+    /// opcode.
     ZV_FORCE_INLINE int getLength(zvUint8 opcode, int readFlags)
     {
         const OpcodeInfo& info = s_opcodes.m_info[opcode];
-        return (info.m_requiredFlag & ~(readFlags & ZV_TAZU_READ_ALL)) ? 0 : info.m_length;
+        return (info.m_requiredFlag & rejectedFlags(readFlags)) ? 0 : info.m_length;
     }
 
     namespace Detail
@@ -241,13 +248,6 @@ namespace zvpTazuDecoder
             return next + distance;
         }
     } // namespace Detail
-
-    /// The optional flags a reader of readFlags lacks: an opcode is invalid for it when its required
-    /// flag is among them. A reader of every part rejects none, so its walks take no flag test.
-    ZV_FORCE_INLINE constexpr zvUint8 rejectedFlags(int readFlags)
-    {
-        return zvUint8(~readFlags & ZV_TAZU_READ_ALL);
-    }
 
     /// Decodes the instruction at pos of data (size bytes, below 2^31 as an array's size is), reading
     /// only inside the data, for a reader that lacks the flags rejected (see rejectedFlags).
