@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <chrono>
+#include <deque>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -38,6 +41,34 @@ namespace
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+
+    /// Counts the runs that started before all instances of a parent ended.
+    struct CheckedTask : public zvTask
+    {
+        void process() override
+        {
+            for (const CheckedTask* p : m_parents)
+            {
+                if (p->m_ended.load(std::memory_order_acquire) != p->m_multiplicity)
+                {
+                    s_early++;
+                }
+            }
+            // A little work, so that fetches of different threads overlap.
+            volatile int sink = 0;
+            for (int i = 0; i < m_work; i++)
+            {
+                sink = sink + i;
+            }
+            m_ended.fetch_add(1, std::memory_order_acq_rel);
+        }
+        std::vector<const CheckedTask*> m_parents;
+        int m_multiplicity = 1;
+        int m_work = 0;
+        std::atomic<int> m_ended{0};
+        static std::atomic<int> s_early;
+    };
+    std::atomic<int> CheckedTask::s_early{0};
 
     int waiting(zvTaskQueue& q)
     {
@@ -339,6 +370,96 @@ TEST(zvTaskQueue, PoolAndOwnerRunAGraphInDependencyOrder)
         {
             // A child's (last) run comes after its parent's last run.
             EXPECT_GT(tasks[d.m_childId.value()].m_order.load(), tasks[d.m_parentId.value()].m_order.load());
+        }
+    }
+    pool->removeReference();
+    q->removeReference();
+}
+
+// Every worker the pool allows, fetching from several seeded random graphs
+// at once (mixed priorities, policies and multiplicities) while the owner
+// fetches too: a fetch lost or served twice shows as a run count off, a run
+// before its parents, or graphs that never finish (the owner gives up after
+// a deadline instead of waiting for ever).
+TEST(zvTaskQueue, ManyThreadsRunRandomGraphsEachInstanceOnceAfterItsParents)
+{
+    zvTaskQueue* q = new zvTaskQueue();
+    zvCpuThreadPoolCinfo pc;
+    pc.m_numThreads = zvCpuThreadPool::MAX_NUM_THREADS;
+    zvCpuThreadPool* pool = new zvCpuThreadPool(pc);
+    const zvTaskScheduler::ExecutionPolicy policies[] = {zvTaskScheduler::POLICY_KEEP_ORDER,
+                                                         zvTaskScheduler::POLICY_DEPTH_ORDER,
+                                                         zvTaskScheduler::POLICY_CRITICAL_PATH};
+    for (unsigned seed = 1; seed <= 12; seed++)
+    {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        CheckedTask::s_early = 0;
+        const int numGraphs = 2 + int(rng() % (zvTaskQueue::MAX_GRAPHS - 1));
+        std::vector<std::deque<CheckedTask>> tasks(numGraphs);
+        std::vector<zvTaskGraph> graphs(numGraphs);
+        for (int gi = 0; gi < numGraphs; gi++)
+        {
+            zvTaskGraph& g = graphs[gi];
+            std::deque<CheckedTask>& t = tasks[gi];
+            const int n = 20 + int(rng() % 200);
+            for (int i = 0; i < n; i++)
+            {
+                t.emplace_back();
+                t[i].m_multiplicity = 1 + int(rng() % 3);
+                t[i].m_work = int(rng() % 2000);
+                g.addTask(&t[i], t[i].m_multiplicity);
+                // Up to three distinct parents among the twenty tasks before.
+                for (int k = int(rng() % 4); k > 0 && i > 0; k--)
+                {
+                    const int parent = zvMax2(0, i - 20) + int(rng() % zvMin2(i, 20));
+                    if (std::find(t[i].m_parents.begin(), t[i].m_parents.end(), &t[parent]) == t[i].m_parents.end())
+                    {
+                        t[i].m_parents.push_back(&t[parent]);
+                        g.addDependency(TaskId(zvUint16(parent)), TaskId(zvUint16(i)));
+                    }
+                }
+            }
+        }
+        pool->processTaskQueue(q);
+        std::vector<GraphId> ids;
+        for (const zvTaskGraph& g : graphs)
+        {
+            ids.push_back(q->addGraph(g, int(rng() % 3), policies[rng() % 3]));
+            ASSERT_TRUE(ids.back().isValid());
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool finished = false;
+        while (!finished && std::chrono::steady_clock::now() < deadline)
+        {
+            q->processAllTasks(zvTaskQueue::DONT_WAIT);
+            finished = true;
+            for (GraphId id : ids)
+            {
+                finished = finished && q->isGraphFinished(id);
+            }
+        }
+        q->close();
+        pool->waitForCompletion();
+        q->open();
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(CheckedTask::s_early.load(), 0);
+        int miscounted = 0;
+        for (const std::deque<CheckedTask>& t : tasks)
+        {
+            for (const CheckedTask& task : t)
+            {
+                miscounted += task.m_ended.load() != task.m_multiplicity;
+            }
+        }
+        EXPECT_EQ(miscounted, 0);
+        if (!finished)
+        {
+            break;
+        }
+        for (GraphId id : ids)
+        {
+            q->removeGraph(id);
         }
     }
     pool->removeReference();
