@@ -132,9 +132,11 @@ void zvpTazuDefaultAssembler::deriveNodeInfo(const zvpTazuTreeNode* node, const 
                                              zvpTazuAssemblerNodeInfo& info) const
 {
     // The splitter hands out records in the order the passes walk them, so the ones a few records further up in
-    // memory come next, most of a record in three lines.
+    // memory come next, most of a record in three lines. The address is formed as an integer: near the end of
+    // the store it lies past the records, which a prefetch tolerates and pointer arithmetic does not.
+    const zvUlong ahead = reinterpret_cast<zvUlong>(node) + NODE_PREFETCH_BYTES;
     for (int line = 0; line < 3; ++line)
-        _mm_prefetch(reinterpret_cast<const char*>(node) + NODE_PREFETCH_BYTES + 64 * line, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 64 * line), _MM_HINT_T0);
     info = parent;
     info.m_depth = parent.m_depth + 1;
     info.m_inChunk = false;
