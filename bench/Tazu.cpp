@@ -123,11 +123,14 @@ namespace
         state.counters["tris/s"] =
             benchmark::Counter(double(mesh.numTriangles()) * state.iterations(), benchmark::Counter::kIsRate);
     }
+    // One build a run, three runs: a busy moment of a shared host can double a single build, and
+    // scripts/bench compares the median runs of the two builders.
     BENCHMARK(BM_TazuBuild)
         ->Args({100000, 1})
         ->Args({100000, 0})
         ->Args({1000000, 1})
         ->Iterations(1)
+        ->Repetitions(3)
         ->Unit(benchmark::kMillisecond);
 
     std::vector<zvAabb> queryBoxes()
@@ -308,7 +311,12 @@ namespace
         }
         state.counters["bytes/tri"] = bytes / mesh.numTriangles();
     }
-    BENCHMARK(BM_BulletBvhBuild)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_BulletBvhBuild)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMillisecond);
 
     struct BulletScene
     {
