@@ -133,7 +133,13 @@ namespace zvReflect
         {
             enumStorageIsNotAnInteger();
         }
-        const int size = typeSize(isEnum ? subtype : type);
+        // A simple or homogeneous array is one field of its own, or is
+        // described at its first field, a pointer, with the count (and data
+        // pointer) fields following it.
+        const bool spansFields =
+            (type == zvClassMember::TYPE_SIMPLEARRAY || type == zvClassMember::TYPE_HOMOGENEOUSARRAY) && extent == 0 &&
+            sizeof(Field) == sizeof(void*);
+        const int size = spansFields ? int(sizeof(void*)) : typeSize(isEnum ? subtype : type);
         if (size > 0 && size * (extent > 0 ? extent : 1) != (long long)sizeof(Field))
         {
             memberTypeSizeDiffersFromFieldSize();
