@@ -37,10 +37,11 @@ constexpr zvClassMember s_members[] = {
 static_assert(s_members[1].m_cArraySize == 3 && s_members[1].m_offset == offsetof(Sample, m_weights));
 ZV_CLASS_RECORD(s_sampleClass, "Sample", Sample, ZV_NULL, 1, 0, s_enums, s_members, ZV_NULL);
 constexpr zvMemoryTracker::Member s_tracked[] = {ZV_TRACKED(Sample, m_klass, zvClass*),
-                                                 ZV_TRACKED(Sample, m_counter, int*), zvReflect::END_OF_MEMBERS};
+                                                 ZV_TRACKED(Sample, m_counter, int*),
+                                                 ZV_TRACKED(Sample, m_counter, void*), zvReflect::END_OF_MEMBERS};
 constexpr zvMemoryTracker::ClassDefinition s_layout =
     zvReflect::classLayout<Sample>("Sample", "zvTest", s_tracked, ZV_NULL, false);
-static_assert(s_layout.m_numMembers == 2);
+static_assert(s_layout.m_numMembers == 3);
 constexpr zvReal s_default = ZV_DEFAULT(Sample, m_weights[0], 1.0f);
 #elif defined(ZV_CASE_SIZE)
 // A 32-bit field described as a 16-bit member.
@@ -69,10 +70,6 @@ constexpr zvClassMember s_members[] = {ZV_MEMBER(Far, m_value, INT32, VOID)};
 #elif defined(ZV_CASE_DEFAULT_TYPE)
 // A double for a real field.
 constexpr double s_default = ZV_DEFAULT(Sample, m_weights[0], 1.0);
-#elif defined(ZV_CASE_PREFIX)
-// A name that is not a data member's m_ name.
-constexpr zvClassMember s_members[] = {
-    zvReflect::member<unsigned char>("noPrefix", 0, zvClassMember::TYPE_UINT8, zvClassMember::TYPE_VOID)};
 #elif defined(ZV_CASE_ENUM_STORAGE)
 constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_mode, ENUM, REAL, ZV_NULL, &s_enums[0])};
 #elif defined(ZV_CASE_UNTERMINATED)

@@ -31,7 +31,6 @@ namespace zvReflect
     // constant-evaluated fails the build, and the compiler names it.
     void memberTypeSizeDiffersFromFieldSize();
     void memberOffsetsOutOfOrder();
-    void memberFieldLacksPrefix();
     void enumStorageIsNotAnInteger();
     void valueTooWideForItsField();
     void trackedMemberListNotTerminated();
@@ -101,14 +100,11 @@ namespace zvReflect
         return To(value);
     }
 
-    /// The reflected name of a data member: its name without the m_ prefix.
+    /// The reflected name of a data member: its name without the m_ prefix
+    /// (the few plain structures with unprefixed fields keep their names).
     consteval const char* fieldName(const char* field)
     {
-        if (field[0] != 'm' || field[1] != '_')
-        {
-            memberFieldLacksPrefix();
-        }
-        return field + 2;
+        return field[0] == 'm' && field[1] == '_' ? field + 2 : field;
     }
 
     /// Element count of a fixed-size array field (all extents), 0 for a non-array.
@@ -249,7 +245,9 @@ namespace zvReflect
     template <typename Field, typename Declared>
     consteval zvMemoryTracker::Member tracked(size_t offset, const char* typeText, const char* fieldName)
     {
-        static_assert(std::is_same_v<typename Unconst<Field>::type, typename Unconst<Declared>::type>,
+        // "void*" may stand for any data pointer: the tracker then follows it untyped.
+        static_assert(std::is_same_v<typename Unconst<Field>::type, typename Unconst<Declared>::type> ||
+                          (std::is_same_v<Declared, void*> && std::is_pointer_v<Field>),
                       "a tracked member's type text must spell the field's declared type");
         return zvMemoryTracker::Member{fit<zvUint16>((long long)offset), fit<zvUint16>((long long)sizeof(Field)),
                                        typeText, fieldName, 0};
@@ -275,6 +273,14 @@ namespace zvReflect
                                                zvMemoryTracker::TypeDefinition::TYPE_BASIC};
     }
 
+    /// basicLayout as a class definition with an empty class half, so that
+    /// basic and class rows can share one array in registration order.
+    template <typename T>
+    consteval zvMemoryTracker::ClassDefinition basicLayoutRow(const char* typeName, const char* scope)
+    {
+        return zvMemoryTracker::ClassDefinition{basicLayout<T>(typeName, scope), ZV_NULL, ZV_NULL, 0, false, 0};
+    }
+
     template <typename T, size_t N>
     consteval zvMemoryTracker::ClassDefinition classLayout(const char* typeName, const char* scope,
                                                            const zvMemoryTracker::Member (&members)[N],
@@ -286,6 +292,21 @@ namespace zvReflect
                                                 members,
                                                 parentTypeName,
                                                 countTracked(members),
+                                                isBaseObject,
+                                                0};
+    }
+
+    /// A class without pointer-bearing members (an interface, say).
+    template <typename T>
+    consteval zvMemoryTracker::ClassDefinition classLayout(const char* typeName, const char* scope,
+                                                           const char* parentTypeName, bool isBaseObject)
+    {
+        return zvMemoryTracker::ClassDefinition{{typeName, scope, fit<zvUint16>((long long)sizeof(T)),
+                                                 fit<zvUint8>((long long)alignof(T)),
+                                                 zvMemoryTracker::TypeDefinition::TYPE_CLASS},
+                                                ZV_NULL,
+                                                parentTypeName,
+                                                0,
                                                 isBaseObject,
                                                 0};
     }
