@@ -35,7 +35,7 @@ constexpr zvClassMember s_members[] = {
     ZV_MEMBER(Sample, m_klass, POINTER, STRUCT, ZV_NULL, ZV_NULL, zvClassMember::NOT_OWNED),
 };
 static_assert(s_members[1].m_cArraySize == 3 && s_members[1].m_offset == offsetof(Sample, m_weights));
-ZV_CLASS_RECORD(s_sampleClass, "Sample", Sample, ZV_NULL, 1, 0, s_enums, s_members, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(s_sampleClass, "Sample", Sample, ZV_NULL, 1, 0, s_enums, s_members, ZV_NULL);
 constexpr zvMemoryTracker::Member s_tracked[] = {ZV_TRACKED(Sample, m_klass, zvClass*),
                                                  ZV_TRACKED(Sample, m_counter, int*),
                                                  ZV_TRACKED(Sample, m_counter, void*), zvReflect::END_OF_MEMBERS};
@@ -51,7 +51,7 @@ constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_count, INT16, VOID)};
 constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_weights, VECTOR4, VOID)};
 #elif defined(ZV_CASE_ORDER)
 constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_mode, UINT8, VOID), ZV_MEMBER(Sample, m_count, INT32, VOID)};
-ZV_CLASS_RECORD(s_sampleClass, "Sample", Sample, ZV_NULL, 0, 0, ZV_NULL, s_members, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(s_sampleClass, "Sample", Sample, ZV_NULL, 0, 0, ZV_NULL, s_members, ZV_NULL);
 #elif defined(ZV_CASE_TRACKED_TYPE)
 // The text says zvClass* but the field points to an int.
 constexpr zvMemoryTracker::Member s_tracked[] = {ZV_TRACKED(Sample, m_counter, zvClass*), zvReflect::END_OF_MEMBERS};

@@ -350,12 +350,17 @@ namespace zvReflect
 /// A default value checked against its field's type.
 #define ZV_DEFAULT(CLASS, FIELD, VALUE) zvReflect::defaultOf<decltype(CLASS::FIELD)>(VALUE)
 
-/// The class record: its size from the class, its tables' counts from the
-/// tables (ZV_NULL for none); members are checked for offset order.
-#define ZV_CLASS_RECORD(VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS)                            \
+/// The class record SYMBOL##Class, named SYMBOL: its size from the class,
+/// its tables' counts from the tables (ZV_NULL for none); members are
+/// checked for offset order.
+#define ZV_CLASS_RECORD(SYMBOL, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS)                               \
+    ZV_CLASS_RECORD_WITH(SYMBOL##Class, #SYMBOL, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, 0, ZV_NULL)
+
+/// ZV_CLASS_RECORD under a name of its own (a template instance, an older version of a record).
+#define ZV_CLASS_RECORD_NAMED(VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS)                      \
     ZV_CLASS_RECORD_WITH(VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, 0, ZV_NULL)
 
-/// ZV_CLASS_RECORD for the few classes that implement interfaces of their own or carry attributes.
+/// The full form, for the few classes that implement interfaces of their own or carry attributes.
 #define ZV_CLASS_RECORD_WITH(VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, INTERFACES,           \
                              ATTRIBUTES)                                                                               \
     static_assert(zvReflect::inOffsetOrder(MEMBERS));                                                                  \
@@ -363,12 +368,16 @@ namespace zvReflect
                           zvReflect::first(ENUMS), zvReflect::count(ENUMS), zvReflect::first(MEMBERS),                 \
                           zvReflect::count(MEMBERS), DEFAULTS, ATTRIBUTES, FLAGS, VERSION)
 
-/// A wholly constant type info, its scoped name "!" and the type name.
-#define ZV_TYPE_INFO_CONSTANT(VAR, NAME, CLASS, FINISH, CLEANUP)                                                       \
-    ZV_TYPE_INFO_SCOPED(VAR, NAME, "!" NAME, CLASS, FINISH, CLEANUP)
+/// The wholly constant type info SYMBOL##TypeInfo of the record named SYMBOL, scoped name "!SYMBOL".
+#define ZV_TYPE_INFO_CONSTANT(SYMBOL, CLASS, FINISH, CLEANUP)                                                          \
+    ZV_TYPE_INFO_NAMED(SYMBOL##TypeInfo, #SYMBOL, "!" #SYMBOL, CLASS, FINISH, CLEANUP)
 
-/// A constant type info of a nested class or template instance, with its scoped name.
-#define ZV_TYPE_INFO_SCOPED(VAR, NAME, SCOPED, CLASS, FINISH, CLEANUP)                                                 \
+/// The same for a nested class, with its scoped name ("!Outer::Inner").
+#define ZV_TYPE_INFO_SCOPED(SYMBOL, SCOPED, CLASS, FINISH, CLEANUP)                                                    \
+    ZV_TYPE_INFO_NAMED(SYMBOL##TypeInfo, #SYMBOL, SCOPED, CLASS, FINISH, CLEANUP)
+
+/// A constant type info under names of its own (a template instance).
+#define ZV_TYPE_INFO_NAMED(VAR, NAME, SCOPED, CLASS, FINISH, CLEANUP)                                                  \
     constinit const zvTypeInfo VAR(NAME, SCOPED, FINISH, CLEANUP, ZV_NULL, int(sizeof(CLASS)))
 
 /// A tracker member entry: ZV_TRACKED(Class, m_field, declared type...).

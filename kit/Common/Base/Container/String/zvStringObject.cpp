@@ -14,8 +14,7 @@ namespace
     };
 } // namespace
 
-ZV_CLASS_RECORD(zvStringObjectClass, "zvStringObject", zvStringObject, &zvReferencedObjectClass, 0, 0, ZV_NULL,
-                s_members, ZV_NULL);
+ZV_CLASS_RECORD(zvStringObject, zvStringObject, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_members, ZV_NULL);
 // The virtual table is filled in by the base library's registration.
 constinit zvTypeInfo zvStringObjectTypeInfo("zvStringObject", "!zvStringObject", zvStringObject_finishCtor,
                                             zvStringObject_cleanup, ZV_NULL, sizeof(zvStringObject));

@@ -200,63 +200,57 @@ namespace
     }
 } // namespace
 
-ZV_CLASS_RECORD(zvReferencedObjectClass, "zvReferencedObject", zvReferencedObject, &zvBaseObjectClass, 0, 0, ZV_NULL,
-                s_referencedMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvOstreamClass, "zvOstream", zvOstream, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
-ZV_CLASS_RECORD(zvBufferedStreamWriterClass, "zvBufferedStreamWriter", zvBufferedStreamWriter, ZV_NULL, 0, 0, ZV_NULL,
-                ZV_NULL, ZV_NULL);
-ZV_CLASS_RECORD(zvArrayStreamWriterClass, "zvArrayStreamWriter", zvArrayStreamWriter, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL,
+ZV_CLASS_RECORD(zvReferencedObject, zvReferencedObject, &zvBaseObjectClass, 0, 0, ZV_NULL, s_referencedMembers,
                 ZV_NULL);
-ZV_CLASS_RECORD(zvTraceStreamTitleClass, "zvTraceStreamTitle", zvTraceStream::Title, ZV_NULL, 1,
-                zvClass::FLAGS_NOT_SERIALIZABLE, ZV_NULL, s_titleMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvAabbClass, "zvAabb", zvAabb, ZV_NULL, 0, 0, ZV_NULL, s_aabbMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvQTransformfClass, "zvQTransformf", zvQTransformf, ZV_NULL, 0, 0, ZV_NULL, s_qtransformMembers,
-                ZV_NULL);
-ZV_CLASS_RECORD(zvUFloat8Class, "zvUFloat8", zvUFloat8, ZV_NULL, 0, 0, ZV_NULL, s_ufloat8Members, ZV_NULL);
+ZV_CLASS_RECORD(zvOstream, zvOstream, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvBufferedStreamWriter, zvBufferedStreamWriter, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvArrayStreamWriter, zvArrayStreamWriter, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvTraceStreamTitle, zvTraceStream::Title, ZV_NULL, 1, zvClass::FLAGS_NOT_SERIALIZABLE, ZV_NULL,
+                s_titleMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvAabb, zvAabb, ZV_NULL, 0, 0, ZV_NULL, s_aabbMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvQTransformf, zvQTransformf, ZV_NULL, 0, 0, ZV_NULL, s_qtransformMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvUFloat8, zvUFloat8, ZV_NULL, 0, 0, ZV_NULL, s_ufloat8Members, ZV_NULL);
 
-ZV_CLASS_RECORD(zvSweptTransformfClass, "zvSweptTransformf", zvSweptTransformf, ZV_NULL, 0, 0, ZV_NULL, s_sweptMembers,
-                ZV_NULL);
-ZV_CLASS_RECORD(zvMotionStateClass, "zvMotionState", zvMotionState, ZV_NULL, 3, 0, ZV_NULL, s_motionStateMembers,
-                ZV_NULL);
+ZV_CLASS_RECORD(zvSweptTransformf, zvSweptTransformf, ZV_NULL, 0, 0, ZV_NULL, s_sweptMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvMotionState, zvMotionState, ZV_NULL, 3, 0, ZV_NULL, s_motionStateMembers, ZV_NULL);
 
-ZV_CLASS_RECORD(zvAabbUint32Class, "zvAabbUint32", zvAabbUint32, ZV_NULL, 0, 0, ZV_NULL, s_aabbUint32Members, ZV_NULL);
-ZV_CLASS_RECORD(zvAabb16Class, "zvAabb16", zvAabb16, ZV_NULL, 0, 0, ZV_NULL, s_aabb16Members, ZV_NULL);
-ZV_CLASS_RECORD(zvFourTransposedPointsfClass, "zvFourTransposedPointsf", zvFourTransposedPoints, ZV_NULL, 0, 0, ZV_NULL,
-                s_fourTransposedPointsMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvColorClass, "zvColor", zvColor, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
-ZV_CLASS_RECORD(zvMultiThreadCheckClass, "zvMultiThreadCheck", zvMultiThreadCheck, ZV_NULL, 0, 0,
-                s_multiThreadCheckEnums, s_multiThreadCheckMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvMonitorStreamFrameInfoClass, "zvMonitorStreamFrameInfo", zvMonitorStreamFrameInfo, ZV_NULL, 0, 0,
-                s_frameInfoEnums, s_frameInfoMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvMonitorStreamStringMapStringMapClass, "zvMonitorStreamStringMapStringMap",
-                zvMonitorStreamStringMap::StringMap, ZV_NULL, 0, 0, ZV_NULL, s_stringMapEntryMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvMonitorStreamStringMapClass, "zvMonitorStreamStringMap", zvMonitorStreamStringMap, ZV_NULL, 0, 0,
-                ZV_NULL, s_stringMapMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvMonitorStreamColorTableColorPairClass, "zvMonitorStreamColorTableColorPair",
-                zvMonitorStreamColorTable::ColorPair, ZV_NULL, 0, 0, ZV_NULL, s_colorPairMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvMonitorStreamColorTableClass, "zvMonitorStreamColorTable", zvMonitorStreamColorTable,
-                &zvReferencedObjectClass, 0, 0, ZV_NULL, s_colorTableMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvAabbUint32, zvAabbUint32, ZV_NULL, 0, 0, ZV_NULL, s_aabbUint32Members, ZV_NULL);
+ZV_CLASS_RECORD(zvAabb16, zvAabb16, ZV_NULL, 0, 0, ZV_NULL, s_aabb16Members, ZV_NULL);
+ZV_CLASS_RECORD(zvFourTransposedPointsf, zvFourTransposedPoints, ZV_NULL, 0, 0, ZV_NULL, s_fourTransposedPointsMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvColor, zvColor, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvMultiThreadCheck, zvMultiThreadCheck, ZV_NULL, 0, 0, s_multiThreadCheckEnums,
+                s_multiThreadCheckMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvMonitorStreamFrameInfo, zvMonitorStreamFrameInfo, ZV_NULL, 0, 0, s_frameInfoEnums, s_frameInfoMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvMonitorStreamStringMapStringMap, zvMonitorStreamStringMap::StringMap, ZV_NULL, 0, 0, ZV_NULL,
+                s_stringMapEntryMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvMonitorStreamStringMap, zvMonitorStreamStringMap, ZV_NULL, 0, 0, ZV_NULL, s_stringMapMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvMonitorStreamColorTableColorPair, zvMonitorStreamColorTable::ColorPair, ZV_NULL, 0, 0, ZV_NULL,
+                s_colorPairMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvMonitorStreamColorTable, zvMonitorStreamColorTable, &zvReferencedObjectClass, 0, 0, ZV_NULL,
+                s_colorTableMembers, ZV_NULL);
 
 constinit zvTypeInfo zvBaseObjectTypeInfo("zvBaseObject", "!zvBaseObject", finishNothing, cleanupNothing, ZV_NULL,
                                           int(sizeof(zvBaseObject)));
 constinit zvTypeInfo zvReferencedObjectTypeInfo("zvReferencedObject", "!zvReferencedObject", finishReferencedObject,
                                                 cleanupReferencedObject, ZV_NULL, int(sizeof(zvReferencedObject)));
-ZV_TYPE_INFO_CONSTANT(zvAabbTypeInfo, "zvAabb", zvAabb, ZV_NULL, cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvQTransformfTypeInfo, "zvQTransformf", zvQTransformf, finishNothing, cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvSweptTransformfTypeInfo, "zvSweptTransformf", zvSweptTransformf, ZV_NULL, cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvMotionStateTypeInfo, "zvMotionState", zvMotionState, ZV_NULL, cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvUFloat8TypeInfo, "zvUFloat8", zvUFloat8, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvAabb, zvAabb, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvQTransformf, zvQTransformf, finishNothing, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvSweptTransformf, zvSweptTransformf, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvMotionState, zvMotionState, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvUFloat8, zvUFloat8, ZV_NULL, cleanupNothing);
 
-ZV_TYPE_INFO_CONSTANT(zvAabbUint32TypeInfo, "zvAabbUint32", zvAabbUint32, ZV_NULL, cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvAabb16TypeInfo, "zvAabb16", zvAabb16, ZV_NULL, cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvFourTransposedPointsfTypeInfo, "zvFourTransposedPointsf", zvFourTransposedPoints, ZV_NULL,
-                      cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvColorTypeInfo, "zvColor", zvColor, ZV_NULL, cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvMultiThreadCheckTypeInfo, "zvMultiThreadCheck", zvMultiThreadCheck, ZV_NULL, cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvMonitorStreamFrameInfoTypeInfo, "zvMonitorStreamFrameInfo", zvMonitorStreamFrameInfo,
-                      zvMonitorStreamFrameInfo_finishCtor, zvMonitorStreamFrameInfo_cleanup);
-ZV_TYPE_INFO_CONSTANT(zvMonitorStreamStringMapTypeInfo, "zvMonitorStreamStringMap", zvMonitorStreamStringMap,
-                      zvMonitorStreamStringMap_finishCtor, zvMonitorStreamStringMap_cleanup);
+ZV_TYPE_INFO_CONSTANT(zvAabbUint32, zvAabbUint32, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvAabb16, zvAabb16, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvFourTransposedPointsf, zvFourTransposedPoints, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvColor, zvColor, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvMultiThreadCheck, zvMultiThreadCheck, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvMonitorStreamFrameInfo, zvMonitorStreamFrameInfo, zvMonitorStreamFrameInfo_finishCtor,
+                      zvMonitorStreamFrameInfo_cleanup);
+ZV_TYPE_INFO_CONSTANT(zvMonitorStreamStringMap, zvMonitorStreamStringMap, zvMonitorStreamStringMap_finishCtor,
+                      zvMonitorStreamStringMap_cleanup);
 constinit zvTypeInfo zvMonitorStreamColorTableTypeInfo("zvMonitorStreamColorTable", "!zvMonitorStreamColorTable",
                                                        zvMonitorStreamColorTable_finishCtor,
                                                        zvMonitorStreamColorTable_cleanup, ZV_NULL,

@@ -234,163 +234,137 @@ namespace
 // The root of the polymorphic hierarchy: its interface count says objects start with a table pointer.
 ZV_CLASS_RECORD_WITH(zvBaseObjectClass, "zvBaseObject", zvBaseObject, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL, 1,
                      ZV_NULL);
-ZV_CLASS_RECORD(zvSphereClass, "zvSphere", zvSphere, ZV_NULL, 0, 0, ZV_NULL, s_sphereMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvAabbHalfClass, "zvAabbHalf", zvAabbHalf, ZV_NULL, 1, 0, ZV_NULL, s_aabbHalfMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvFloat16Class, "zvFloat16", zvFloat16, ZV_NULL, 0, 0, ZV_NULL, s_float16Members, ZV_NULL);
-ZV_CLASS_RECORD(zvFloat16TransformClass, "zvFloat16Transform", zvFloat16Transform, ZV_NULL, 0, 0, ZV_NULL,
-                s_float16TransformMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvPackedVector3Class, "zvPackedVector3", zvPackedVector3, ZV_NULL, 0, 0, ZV_NULL,
-                s_packedVector3Members, ZV_NULL);
-ZV_CLASS_RECORD(zvPackedVector8_3Class, "zvPackedVector8_3", zvPackedVector8_3, ZV_NULL, 0, 0, ZV_NULL,
-                s_packedVector8_3Members, ZV_NULL);
-ZV_CLASS_RECORD(zvContactPointClass, "zvContactPoint", zvContactPoint, ZV_NULL, 0, 0, ZV_NULL, s_contactPointMembers,
+ZV_CLASS_RECORD(zvSphere, zvSphere, ZV_NULL, 0, 0, ZV_NULL, s_sphereMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvAabbHalf, zvAabbHalf, ZV_NULL, 1, 0, ZV_NULL, s_aabbHalfMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvFloat16, zvFloat16, ZV_NULL, 0, 0, ZV_NULL, s_float16Members, ZV_NULL);
+ZV_CLASS_RECORD(zvFloat16Transform, zvFloat16Transform, ZV_NULL, 0, 0, ZV_NULL, s_float16TransformMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvPackedVector3, zvPackedVector3, ZV_NULL, 0, 0, ZV_NULL, s_packedVector3Members, ZV_NULL);
+ZV_CLASS_RECORD(zvPackedVector8_3, zvPackedVector8_3, ZV_NULL, 0, 0, ZV_NULL, s_packedVector8_3Members, ZV_NULL);
+ZV_CLASS_RECORD(zvContactPoint, zvContactPoint, ZV_NULL, 0, 0, ZV_NULL, s_contactPointMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvContactPointMaterial, zvContactPointMaterial, ZV_NULL, 1, 0, s_cpmEnums, s_cpmMembers,
+                &s_cpmDefaults);
+ZV_CLASS_RECORD(zvSimplePropertyValue, zvSimplePropertyValue, ZV_NULL, 1, 0, ZV_NULL, s_simplePropertyValueMembers,
                 ZV_NULL);
-ZV_CLASS_RECORD(zvContactPointMaterialClass, "zvContactPointMaterial", zvContactPointMaterial, ZV_NULL, 1, 0,
-                s_cpmEnums, s_cpmMembers, &s_cpmDefaults);
-ZV_CLASS_RECORD(zvSimplePropertyValueClass, "zvSimplePropertyValue", zvSimplePropertyValue, ZV_NULL, 1, 0, ZV_NULL,
-                s_simplePropertyValueMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvSimplePropertyClass, "zvSimpleProperty", zvSimpleProperty, ZV_NULL, 2, 0, ZV_NULL,
-                s_simplePropertyMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvIntRealPairClass, "zvIntRealPair", zvIntRealPair, ZV_NULL, 0, 0, ZV_NULL, s_intRealPairMembers,
+ZV_CLASS_RECORD(zvSimpleProperty, zvSimpleProperty, ZV_NULL, 2, 0, ZV_NULL, s_simplePropertyMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvIntRealPair, zvIntRealPair, ZV_NULL, 0, 0, ZV_NULL, s_intRealPairMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvQTransform, zvQTransform, &zvQTransformfClass, 2, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+
+ZV_CLASS_RECORD_NAMED(zvSetIntRealPairClass, "zvSetzvIntRealPairzvContainerHeapAllocatorzvMapOperationszvIntRealPair",
+                      SetIntRealPair, ZV_NULL, 0, 0, ZV_NULL, s_setIntRealPairMembers, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvSetUint32BaseClass, "zvSetunsignedintzvContainerHeapAllocatorzvMapOperationsunsignedint",
+                      SetUint32, ZV_NULL, 0, 0, ZV_NULL, s_setUint32Members, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvSetUint64BaseClass,
+                      "zvSetunsignedlonglongzvContainerHeapAllocatorzvMapOperationsunsignedlonglong", SetUint64,
+                      ZV_NULL, 0, 0, ZV_NULL, s_setUint64Members, ZV_NULL);
+ZV_CLASS_RECORD(zvSetIntFloatPair, zvSetIntFloatPair, &zvSetIntRealPairClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvSetUint32, zvSetUint32, &zvSetUint32BaseClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvSetUint64, zvSetUint64, &zvSetUint64BaseClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+
+ZV_CLASS_RECORD_NAMED(zvBitFieldStorageClass, "zvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                      BitFieldStorage, ZV_NULL, 0, 0, ZV_NULL, s_bitFieldStorageMembers, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvOffsetBitFieldStorageClass, "zvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                      OffsetBitFieldStorage, ZV_NULL, 0, 0, ZV_NULL, s_offsetBitFieldStorageMembers, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvBitFieldBaseClass, "zvBitFieldBasezvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                      BitFieldBase, ZV_NULL, 0, 0, ZV_NULL, s_bitFieldBaseMembers, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvOffsetBitFieldBaseClass,
+                      "zvBitFieldBasezvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                      OffsetBitFieldBase, ZV_NULL, 0, 0, ZV_NULL, s_offsetBitFieldBaseMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvBitField, zvBitField, &zvBitFieldBaseClass, 2, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvOffsetBitField, zvOffsetBitField, &zvOffsetBitFieldBaseClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+
+ZV_CLASS_RECORD(zvArrayTypeAttribute, zvArrayTypeAttribute, ZV_NULL, 0, 0, s_arrayTypeEnums, s_arrayTypeMembers,
                 ZV_NULL);
-ZV_CLASS_RECORD(zvQTransformClass, "zvQTransform", zvQTransform, &zvQTransformfClass, 2, 0, ZV_NULL, ZV_NULL, ZV_NULL);
-
-ZV_CLASS_RECORD(zvSetIntRealPairClass, "zvSetzvIntRealPairzvContainerHeapAllocatorzvMapOperationszvIntRealPair",
-                SetIntRealPair, ZV_NULL, 0, 0, ZV_NULL, s_setIntRealPairMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvSetUint32BaseClass, "zvSetunsignedintzvContainerHeapAllocatorzvMapOperationsunsignedint", SetUint32,
-                ZV_NULL, 0, 0, ZV_NULL, s_setUint32Members, ZV_NULL);
-ZV_CLASS_RECORD(zvSetUint64BaseClass, "zvSetunsignedlonglongzvContainerHeapAllocatorzvMapOperationsunsignedlonglong",
-                SetUint64, ZV_NULL, 0, 0, ZV_NULL, s_setUint64Members, ZV_NULL);
-ZV_CLASS_RECORD(zvSetIntFloatPairClass, "zvSetIntFloatPair", zvSetIntFloatPair, &zvSetIntRealPairClass, 0, 0, ZV_NULL,
-                ZV_NULL, ZV_NULL);
-ZV_CLASS_RECORD(zvSetUint32Class, "zvSetUint32", zvSetUint32, &zvSetUint32BaseClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
-ZV_CLASS_RECORD(zvSetUint64Class, "zvSetUint64", zvSetUint64, &zvSetUint64BaseClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
-
-ZV_CLASS_RECORD(zvBitFieldStorageClass, "zvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator", BitFieldStorage,
-                ZV_NULL, 0, 0, ZV_NULL, s_bitFieldStorageMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvOffsetBitFieldStorageClass, "zvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
-                OffsetBitFieldStorage, ZV_NULL, 0, 0, ZV_NULL, s_offsetBitFieldStorageMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvBitFieldBaseClass, "zvBitFieldBasezvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
-                BitFieldBase, ZV_NULL, 0, 0, ZV_NULL, s_bitFieldBaseMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvOffsetBitFieldBaseClass,
-                "zvBitFieldBasezvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator", OffsetBitFieldBase,
-                ZV_NULL, 0, 0, ZV_NULL, s_offsetBitFieldBaseMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvBitFieldClass, "zvBitField", zvBitField, &zvBitFieldBaseClass, 2, 0, ZV_NULL, ZV_NULL, ZV_NULL);
-ZV_CLASS_RECORD(zvOffsetBitFieldClass, "zvOffsetBitField", zvOffsetBitField, &zvOffsetBitFieldBaseClass, 0, 0, ZV_NULL,
-                ZV_NULL, ZV_NULL);
-
-ZV_CLASS_RECORD(zvArrayTypeAttributeClass, "zvArrayTypeAttribute", zvArrayTypeAttribute, ZV_NULL, 0, 0,
-                s_arrayTypeEnums, s_arrayTypeMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvDataObjectTypeAttributeClass, "zvDataObjectTypeAttribute", zvDataObjectTypeAttribute, ZV_NULL, 0, 0,
-                ZV_NULL, s_dataObjectTypeMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvDescriptionAttributeClass, "zvDescriptionAttribute", zvDescriptionAttribute, ZV_NULL, 0, 0, ZV_NULL,
-                s_descriptionMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvDocumentationAttributeClass, "zvDocumentationAttribute", zvDocumentationAttribute, ZV_NULL, 0, 0,
-                ZV_NULL, s_documentationMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvGizmoAttributeClass, "zvGizmoAttribute", zvGizmoAttribute, ZV_NULL, 0, 0, s_gizmoEnums,
-                s_gizmoMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvLinkAttributeClass, "zvLinkAttribute", zvLinkAttribute, ZV_NULL, 0, 0, s_linkEnums, s_linkMembers,
+ZV_CLASS_RECORD(zvDataObjectTypeAttribute, zvDataObjectTypeAttribute, ZV_NULL, 0, 0, ZV_NULL, s_dataObjectTypeMembers,
                 ZV_NULL);
-ZV_CLASS_RECORD(zvModelerNodeTypeAttributeClass, "zvModelerNodeTypeAttribute", zvModelerNodeTypeAttribute, ZV_NULL, 0,
-                0, s_modelerEnums, s_modelerMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvPostFinishAttributeClass, "zvPostFinishAttribute", zvPostFinishAttribute, ZV_NULL, 0, 0, ZV_NULL,
-                s_postFinishMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvRangeInt32AttributeClass, "zvRangeInt32Attribute", zvRangeInt32Attribute, ZV_NULL, 0, 0, ZV_NULL,
-                s_rangeInt32Members, ZV_NULL);
-ZV_CLASS_RECORD(zvRangeRealAttributeClass, "zvRangeRealAttribute", zvRangeRealAttribute, ZV_NULL, 0, 0, ZV_NULL,
-                s_rangeRealMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvScriptableAttributeClass, "zvScriptableAttribute", zvScriptableAttribute, ZV_NULL, 0, 0, ZV_NULL,
-                ZV_NULL, ZV_NULL);
-ZV_CLASS_RECORD(zvSemanticsAttributeClass, "zvSemanticsAttribute", zvSemanticsAttribute, ZV_NULL, 0, 0,
-                s_semanticsEnums, s_semanticsMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvUiAttributeClass, "zvUiAttribute", zvUiAttribute, ZV_NULL, 4, 0, s_uiEnums, s_uiMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvDescriptionAttribute, zvDescriptionAttribute, ZV_NULL, 0, 0, ZV_NULL, s_descriptionMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvDocumentationAttribute, zvDocumentationAttribute, ZV_NULL, 0, 0, ZV_NULL, s_documentationMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvGizmoAttribute, zvGizmoAttribute, ZV_NULL, 0, 0, s_gizmoEnums, s_gizmoMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvLinkAttribute, zvLinkAttribute, ZV_NULL, 0, 0, s_linkEnums, s_linkMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvModelerNodeTypeAttribute, zvModelerNodeTypeAttribute, ZV_NULL, 0, 0, s_modelerEnums, s_modelerMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvPostFinishAttribute, zvPostFinishAttribute, ZV_NULL, 0, 0, ZV_NULL, s_postFinishMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvRangeInt32Attribute, zvRangeInt32Attribute, ZV_NULL, 0, 0, ZV_NULL, s_rangeInt32Members, ZV_NULL);
+ZV_CLASS_RECORD(zvRangeRealAttribute, zvRangeRealAttribute, ZV_NULL, 0, 0, ZV_NULL, s_rangeRealMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvScriptableAttribute, zvScriptableAttribute, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvSemanticsAttribute, zvSemanticsAttribute, ZV_NULL, 0, 0, s_semanticsEnums, s_semanticsMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvUiAttribute, zvUiAttribute, ZV_NULL, 4, 0, s_uiEnums, s_uiMembers, ZV_NULL);
 
-ZV_TYPE_INFO_CONSTANT(zvSphereTypeInfo, "zvSphere", zvSphere, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvAabbHalfTypeInfo, "zvAabbHalf", zvAabbHalf, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvFloat16TypeInfo, "zvFloat16", zvFloat16, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvFloat16TransformTypeInfo, "zvFloat16Transform", zvFloat16Transform, ZV_NULL,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvPackedVector3TypeInfo, "zvPackedVector3", zvPackedVector3, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvPackedVector8_3TypeInfo, "zvPackedVector8_3", zvPackedVector8_3, ZV_NULL,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvContactPointTypeInfo, "zvContactPoint", zvContactPoint, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvContactPointMaterialTypeInfo, "zvContactPointMaterial", zvContactPointMaterial, ZV_NULL,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvSimplePropertyValueTypeInfo, "zvSimplePropertyValue", zvSimplePropertyValue, ZV_NULL,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvSimplePropertyTypeInfo, "zvSimpleProperty", zvSimpleProperty, zvBaseValue_finishNothing,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvIntRealPairTypeInfo, "zvIntRealPair", zvIntRealPair, zvBaseValue_finishNothing,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvQTransformTypeInfo, "zvQTransform", zvQTransform, zvBaseValue_finishNothing,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvSetIntFloatPairTypeInfo, "zvSetIntFloatPair", zvSetIntFloatPair, zvBaseValue_finishNothing,
-                      cleanupSetIntFloatPair);
-ZV_TYPE_INFO_CONSTANT(zvSetUint32TypeInfo, "zvSetUint32", zvSetUint32, zvBaseValue_finishNothing, cleanupSetUint32);
-ZV_TYPE_INFO_CONSTANT(zvSetUint64TypeInfo, "zvSetUint64", zvSetUint64, zvBaseValue_finishNothing, cleanupSetUint64);
-ZV_TYPE_INFO_CONSTANT(zvBitFieldTypeInfo, "zvBitField", zvBitField, zvBaseValue_finishNothing, cleanupBitField);
-ZV_TYPE_INFO_CONSTANT(zvOffsetBitFieldTypeInfo, "zvOffsetBitField", zvOffsetBitField, zvBaseValue_finishNothing,
-                      cleanupOffsetBitField);
-ZV_TYPE_INFO_CONSTANT(zvArrayTypeAttributeTypeInfo, "zvArrayTypeAttribute", zvArrayTypeAttribute, ZV_NULL,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvDataObjectTypeAttributeTypeInfo, "zvDataObjectTypeAttribute", zvDataObjectTypeAttribute,
-                      ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvDescriptionAttributeTypeInfo, "zvDescriptionAttribute", zvDescriptionAttribute, ZV_NULL,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvDocumentationAttributeTypeInfo, "zvDocumentationAttribute", zvDocumentationAttribute, ZV_NULL,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvGizmoAttributeTypeInfo, "zvGizmoAttribute", zvGizmoAttribute, ZV_NULL,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvLinkAttributeTypeInfo, "zvLinkAttribute", zvLinkAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvModelerNodeTypeAttributeTypeInfo, "zvModelerNodeTypeAttribute", zvModelerNodeTypeAttribute,
-                      ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvPostFinishAttributeTypeInfo, "zvPostFinishAttribute", zvPostFinishAttribute, ZV_NULL,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvRangeInt32AttributeTypeInfo, "zvRangeInt32Attribute", zvRangeInt32Attribute, ZV_NULL,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvRangeRealAttributeTypeInfo, "zvRangeRealAttribute", zvRangeRealAttribute, ZV_NULL,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvScriptableAttributeTypeInfo, "zvScriptableAttribute", zvScriptableAttribute, ZV_NULL,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvSemanticsAttributeTypeInfo, "zvSemanticsAttribute", zvSemanticsAttribute, ZV_NULL,
-                      zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_CONSTANT(zvUiAttributeTypeInfo, "zvUiAttribute", zvUiAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvSphere, zvSphere, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvAabbHalf, zvAabbHalf, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvFloat16, zvFloat16, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvFloat16Transform, zvFloat16Transform, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvPackedVector3, zvPackedVector3, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvPackedVector8_3, zvPackedVector8_3, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvContactPoint, zvContactPoint, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvContactPointMaterial, zvContactPointMaterial, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvSimplePropertyValue, zvSimplePropertyValue, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvSimpleProperty, zvSimpleProperty, zvBaseValue_finishNothing, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvIntRealPair, zvIntRealPair, zvBaseValue_finishNothing, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvQTransform, zvQTransform, zvBaseValue_finishNothing, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvSetIntFloatPair, zvSetIntFloatPair, zvBaseValue_finishNothing, cleanupSetIntFloatPair);
+ZV_TYPE_INFO_CONSTANT(zvSetUint32, zvSetUint32, zvBaseValue_finishNothing, cleanupSetUint32);
+ZV_TYPE_INFO_CONSTANT(zvSetUint64, zvSetUint64, zvBaseValue_finishNothing, cleanupSetUint64);
+ZV_TYPE_INFO_CONSTANT(zvBitField, zvBitField, zvBaseValue_finishNothing, cleanupBitField);
+ZV_TYPE_INFO_CONSTANT(zvOffsetBitField, zvOffsetBitField, zvBaseValue_finishNothing, cleanupOffsetBitField);
+ZV_TYPE_INFO_CONSTANT(zvArrayTypeAttribute, zvArrayTypeAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvDataObjectTypeAttribute, zvDataObjectTypeAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvDescriptionAttribute, zvDescriptionAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvDocumentationAttribute, zvDocumentationAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvGizmoAttribute, zvGizmoAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvLinkAttribute, zvLinkAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvModelerNodeTypeAttribute, zvModelerNodeTypeAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvPostFinishAttribute, zvPostFinishAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvRangeInt32Attribute, zvRangeInt32Attribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvRangeRealAttribute, zvRangeRealAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvScriptableAttribute, zvScriptableAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvSemanticsAttribute, zvSemanticsAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvUiAttribute, zvUiAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
 
 // Records that occur inside other objects: constant type infos under their scoped names.
-ZV_TYPE_INFO_SCOPED(zvMonitorStreamColorTableColorPairTypeInfo, "zvMonitorStreamColorTableColorPair",
-                    "!zvMonitorStreamColorTable::ColorPair", zvMonitorStreamColorTable::ColorPair, ZV_NULL,
+ZV_TYPE_INFO_SCOPED(zvMonitorStreamColorTableColorPair, "!zvMonitorStreamColorTable::ColorPair",
+                    zvMonitorStreamColorTable::ColorPair, ZV_NULL,
                     cleanupMembers<zvMonitorStreamColorTable::ColorPair>);
-ZV_TYPE_INFO_SCOPED(zvMonitorStreamStringMapStringMapTypeInfo, "zvMonitorStreamStringMapStringMap",
-                    "!zvMonitorStreamStringMap::StringMap", zvMonitorStreamStringMap::StringMap, ZV_NULL,
-                    cleanupMembers<zvMonitorStreamStringMap::StringMap>);
-ZV_TYPE_INFO_SCOPED(zvTraceStreamTitleTypeInfo, "zvTraceStreamTitle", "!zvTraceStream::Title", zvTraceStream::Title,
-                    ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_SCOPED(zvRefCountedPropertiesEntryTypeInfo, "zvRefCountedPropertiesEntry",
-                    "!zvRefCountedProperties::Entry", zvRefCountedProperties::Entry, ZV_NULL,
+ZV_TYPE_INFO_SCOPED(zvMonitorStreamStringMapStringMap, "!zvMonitorStreamStringMap::StringMap",
+                    zvMonitorStreamStringMap::StringMap, ZV_NULL, cleanupMembers<zvMonitorStreamStringMap::StringMap>);
+ZV_TYPE_INFO_SCOPED(zvTraceStreamTitle, "!zvTraceStream::Title", zvTraceStream::Title, ZV_NULL,
                     zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_SCOPED(zvGeometryTriangleTypeInfo, "zvGeometryTriangle", "!zvGeometry::Triangle", zvGeometry::Triangle,
+ZV_TYPE_INFO_SCOPED(zvRefCountedPropertiesEntry, "!zvRefCountedProperties::Entry", zvRefCountedProperties::Entry,
                     ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_SCOPED(zvCustomAttributesAttributeTypeInfo, "zvCustomAttributesAttribute",
-                    "!zvCustomAttributes::Attribute", zvCustomAttributesAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_TYPE_INFO_SCOPED(zvClassEnumItemTypeInfo, "zvClassEnumItem", "!zvClassEnum::Item", zvClassEnum::Item, ZV_NULL,
+ZV_TYPE_INFO_SCOPED(zvGeometryTriangle, "!zvGeometry::Triangle", zvGeometry::Triangle, ZV_NULL,
                     zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_SCOPED(zvCustomAttributesAttribute, "!zvCustomAttributes::Attribute", zvCustomAttributesAttribute, ZV_NULL,
+                    zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_SCOPED(zvClassEnumItem, "!zvClassEnum::Item", zvClassEnum::Item, ZV_NULL, zvBaseValue_cleanupNothing);
 
-ZV_TYPE_INFO_CONSTANT(zvSetIntRealPairTypeInfo,
-                      "zvSetzvIntRealPairzvContainerHeapAllocatorzvMapOperationszvIntRealPair", SetIntRealPair, ZV_NULL,
-                      cleanupMembers<SetIntRealPair>);
-ZV_TYPE_INFO_CONSTANT(zvSetUint32BaseTypeInfo, "zvSetunsignedintzvContainerHeapAllocatorzvMapOperationsunsignedint",
-                      SetUint32, ZV_NULL, cleanupMembers<SetUint32>);
-ZV_TYPE_INFO_CONSTANT(zvSetUint64BaseTypeInfo,
-                      "zvSetunsignedlonglongzvContainerHeapAllocatorzvMapOperationsunsignedlonglong", SetUint64,
-                      ZV_NULL, cleanupMembers<SetUint64>);
-ZV_TYPE_INFO_CONSTANT(zvBitFieldStorageTypeInfo, "zvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
-                      BitFieldStorage, ZV_NULL, cleanupMembers<BitFieldStorage>);
-ZV_TYPE_INFO_CONSTANT(zvOffsetBitFieldStorageTypeInfo,
-                      "zvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator", OffsetBitFieldStorage,
-                      ZV_NULL, cleanupMembers<OffsetBitFieldStorage>);
-ZV_TYPE_INFO_CONSTANT(zvBitFieldBaseTypeInfo,
-                      "zvBitFieldBasezvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator", BitFieldBase,
-                      ZV_NULL, cleanupMembers<BitFieldBase>);
-ZV_TYPE_INFO_CONSTANT(zvOffsetBitFieldBaseTypeInfo,
-                      "zvBitFieldBasezvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
-                      OffsetBitFieldBase, ZV_NULL, cleanupMembers<OffsetBitFieldBase>);
+ZV_TYPE_INFO_NAMED(zvSetIntRealPairTypeInfo, "zvSetzvIntRealPairzvContainerHeapAllocatorzvMapOperationszvIntRealPair",
+                   "!"
+                   "zvSetzvIntRealPairzvContainerHeapAllocatorzvMapOperationszvIntRealPair",
+                   SetIntRealPair, ZV_NULL, cleanupMembers<SetIntRealPair>);
+ZV_TYPE_INFO_NAMED(zvSetUint32BaseTypeInfo, "zvSetunsignedintzvContainerHeapAllocatorzvMapOperationsunsignedint",
+                   "!"
+                   "zvSetunsignedintzvContainerHeapAllocatorzvMapOperationsunsignedint",
+                   SetUint32, ZV_NULL, cleanupMembers<SetUint32>);
+ZV_TYPE_INFO_NAMED(zvSetUint64BaseTypeInfo,
+                   "zvSetunsignedlonglongzvContainerHeapAllocatorzvMapOperationsunsignedlonglong",
+                   "!"
+                   "zvSetunsignedlonglongzvContainerHeapAllocatorzvMapOperationsunsignedlonglong",
+                   SetUint64, ZV_NULL, cleanupMembers<SetUint64>);
+ZV_TYPE_INFO_NAMED(zvBitFieldStorageTypeInfo, "zvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   "!"
+                   "zvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   BitFieldStorage, ZV_NULL, cleanupMembers<BitFieldStorage>);
+ZV_TYPE_INFO_NAMED(zvOffsetBitFieldStorageTypeInfo, "zvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   "!"
+                   "zvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   OffsetBitFieldStorage, ZV_NULL, cleanupMembers<OffsetBitFieldStorage>);
+ZV_TYPE_INFO_NAMED(zvBitFieldBaseTypeInfo, "zvBitFieldBasezvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   "!"
+                   "zvBitFieldBasezvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   BitFieldBase, ZV_NULL, cleanupMembers<BitFieldBase>);
+ZV_TYPE_INFO_NAMED(zvOffsetBitFieldBaseTypeInfo,
+                   "zvBitFieldBasezvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   "!"
+                   "zvBitFieldBasezvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   OffsetBitFieldBase, ZV_NULL, cleanupMembers<OffsetBitFieldBase>);

@@ -97,16 +97,13 @@ namespace
     };
 } // namespace
 
-ZV_CLASS_RECORD(zvClassClass, "zvClass", zvClass, ZV_NULL, 1, 0, s_classEnums, s_classMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvClassMemberClass, "zvClassMember", zvClassMember, ZV_NULL, 0, 0, s_memberEnums, s_memberMembers,
+ZV_CLASS_RECORD(zvClass, zvClass, ZV_NULL, 1, 0, s_classEnums, s_classMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvClassMember, zvClassMember, ZV_NULL, 0, 0, s_memberEnums, s_memberMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvClassEnum, zvClassEnum, ZV_NULL, 0, 0, s_enumEnums, s_enumMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvClassEnumItem, zvClassEnum::Item, ZV_NULL, 0, 0, ZV_NULL, s_itemMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvCustomAttributes, zvCustomAttributes, ZV_NULL, 0, 0, ZV_NULL, s_attributesMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvCustomAttributesAttribute, zvCustomAttributesAttribute, ZV_NULL, 0, 0, ZV_NULL, s_attributeMembers,
                 ZV_NULL);
-ZV_CLASS_RECORD(zvClassEnumClass, "zvClassEnum", zvClassEnum, ZV_NULL, 0, 0, s_enumEnums, s_enumMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvClassEnumItemClass, "zvClassEnumItem", zvClassEnum::Item, ZV_NULL, 0, 0, ZV_NULL, s_itemMembers,
-                ZV_NULL);
-ZV_CLASS_RECORD(zvCustomAttributesClass, "zvCustomAttributes", zvCustomAttributes, ZV_NULL, 0, 0, ZV_NULL,
-                s_attributesMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvCustomAttributesAttributeClass, "zvCustomAttributesAttribute", zvCustomAttributesAttribute, ZV_NULL,
-                0, 0, ZV_NULL, s_attributeMembers, ZV_NULL);
 
 void zvReflectionRecords_cleanupNothing(void*) {}
 

@@ -127,15 +127,16 @@ namespace
     };
 } // namespace
 
-ZV_CLASS_RECORD(zvClassWithVtableClass, "zvClass", ClassWithVtable, ZV_NULL, 0, 0, ZV_NULL, s_classWithVtableMembers,
-                ZV_NULL);
-ZV_CLASS_RECORD(zvClassWithDefaultsClass, "zvClass", ClassWithDefaults, ZV_NULL, 0, 0, ZV_NULL,
-                s_classWithDefaultsMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvClassMember20Class, "zvClassMember", Member20, ZV_NULL, 0, 0, s_member20Enums, s_member20Members,
-                ZV_NULL);
-ZV_CLASS_RECORD(zvClassEnumItemOlderClass, "zvClassEnumItem", EnumItem, ZV_NULL, 0, 0, ZV_NULL, s_enumItemMembers,
-                ZV_NULL);
-ZV_CLASS_RECORD(zvClassEnum12Class, "zvClassEnum", Enum12, ZV_NULL, 0, 0, ZV_NULL, s_enum12Members, ZV_NULL);
-ZV_CLASS_RECORD(zvClassMember24Class, "zvClassMember", Member24, ZV_NULL, 0, 0, s_member24Enums, s_member24Members,
-                ZV_NULL);
-ZV_CLASS_RECORD(zvClassVersion0Class, "zvClass", Class48, ZV_NULL, 0, 0, s_class48Enums, s_class48Members, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvClassWithVtableClass, "zvClass", ClassWithVtable, ZV_NULL, 0, 0, ZV_NULL,
+                      s_classWithVtableMembers, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvClassWithDefaultsClass, "zvClass", ClassWithDefaults, ZV_NULL, 0, 0, ZV_NULL,
+                      s_classWithDefaultsMembers, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvClassMember20Class, "zvClassMember", Member20, ZV_NULL, 0, 0, s_member20Enums,
+                      s_member20Members, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvClassEnumItemOlderClass, "zvClassEnumItem", EnumItem, ZV_NULL, 0, 0, ZV_NULL, s_enumItemMembers,
+                      ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvClassEnum12Class, "zvClassEnum", Enum12, ZV_NULL, 0, 0, ZV_NULL, s_enum12Members, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvClassMember24Class, "zvClassMember", Member24, ZV_NULL, 0, 0, s_member24Enums,
+                      s_member24Members, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvClassVersion0Class, "zvClass", Class48, ZV_NULL, 0, 0, s_class48Enums, s_class48Members,
+                      ZV_NULL);

@@ -24,10 +24,9 @@ namespace
     };
 } // namespace
 
-ZV_CLASS_RECORD(zvRefCountedPropertiesEntryClass, "zvRefCountedPropertiesEntry", zvRefCountedProperties::Entry, ZV_NULL,
-                0, 0, ZV_NULL, s_entryMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvRefCountedPropertiesClass, "zvRefCountedProperties", zvRefCountedProperties, ZV_NULL, 1, 0, s_enums,
-                s_members, ZV_NULL);
+ZV_CLASS_RECORD(zvRefCountedPropertiesEntry, zvRefCountedProperties::Entry, ZV_NULL, 0, 0, ZV_NULL, s_entryMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvRefCountedProperties, zvRefCountedProperties, ZV_NULL, 1, 0, s_enums, s_members, ZV_NULL);
 constinit const zvTypeInfo zvRefCountedPropertiesTypeInfo("zvRefCountedProperties", "!zvRefCountedProperties",
                                                           zvRefCountedProperties_finishCtor,
                                                           zvRefCountedProperties_cleanup, ZV_NULL,

@@ -50,7 +50,7 @@ namespace
     };
 } // namespace
 
-ZV_CLASS_RECORD(zvUuidClass, "zvUuid", zvUuid, ZV_NULL, 1, 0, ZV_NULL, s_members, ZV_NULL);
+ZV_CLASS_RECORD(zvUuid, zvUuid, ZV_NULL, 1, 0, ZV_NULL, s_members, ZV_NULL);
 constinit const zvTypeInfo zvUuidTypeInfo("zvUuid", "!zvUuid", zvUuid_finishCtor, zvUuid_cleanup, ZV_NULL,
                                           sizeof(zvUuid));
 

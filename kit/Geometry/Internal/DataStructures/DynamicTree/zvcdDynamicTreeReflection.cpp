@@ -271,9 +271,8 @@ ZV_TREE_VALUE_GLUE(zvcdDynamicTreeCentroidMetric, CentroidMetric, "!zvcdDynamicT
 #undef ZV_TREE_GLUE
 
 // A box record: nothing to finish.
-ZV_TYPE_INFO_SCOPED(zvcdDynamicTreeCodecInt16IntAabbTypeInfo, "zvcdDynamicTreeCodecInt16IntAabb",
-                    "!zvcdDynamicTree::CodecInt16::IntAabb", CodecInt16::IntAabb, ZV_NULL,
-                    zvcdDynamicTreeCodecInt16IntAabb_cleanup);
+ZV_TYPE_INFO_SCOPED(zvcdDynamicTreeCodecInt16IntAabb, "!zvcdDynamicTree::CodecInt16::IntAabb", CodecInt16::IntAabb,
+                    ZV_NULL, zvcdDynamicTreeCodecInt16IntAabb_cleanup);
 const zvClass* zvcdDynamicTreeCodecInt16IntAabb_staticClass()
 {
     return &zvcdDynamicTreeCodecInt16IntAabbClass;

@@ -29,8 +29,8 @@ namespace
         {"zv_size_t", "zvBase", 8, 8, Def::TYPE_BASIC},
     };
 
-    ZV_CLASS_RECORD(s_defaultMemoryTrackerClass, "zvDefaultMemoryTracker", zvDefaultMemoryTracker,
-                    &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+    ZV_CLASS_RECORD_NAMED(s_defaultMemoryTrackerClass, "zvDefaultMemoryTracker", zvDefaultMemoryTracker,
+                          &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
 } // namespace
 
 zvDefaultMemoryTracker::zvDefaultMemoryTracker(zvMemoryAllocator* allocator)

@@ -5,8 +5,7 @@
 
 extern zvClass zvReferencedObjectClass;
 
-ZV_CLASS_RECORD(zvLocalFrameClass, "zvLocalFrame", zvLocalFrame, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL,
-                ZV_NULL);
+ZV_CLASS_RECORD(zvLocalFrame, zvLocalFrame, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
 
 const zvClass* zvLocalFrame_staticClass()
 {

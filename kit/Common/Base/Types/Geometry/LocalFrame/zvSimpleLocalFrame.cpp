@@ -19,8 +19,7 @@ namespace
     };
 } // namespace
 
-ZV_CLASS_RECORD(zvSimpleLocalFrameClass, "zvSimpleLocalFrame", zvSimpleLocalFrame, &zvLocalFrameClass, 1, 0, ZV_NULL,
-                s_members, ZV_NULL);
+ZV_CLASS_RECORD(zvSimpleLocalFrame, zvSimpleLocalFrame, &zvLocalFrameClass, 1, 0, ZV_NULL, s_members, ZV_NULL);
 constinit zvTypeInfo zvSimpleLocalFrameTypeInfo("zvSimpleLocalFrame", "!zvSimpleLocalFrame",
                                                 zvSimpleLocalFrame_finishCtor, zvSimpleLocalFrame_cleanup, ZV_NULL,
                                                 sizeof(zvSimpleLocalFrame));
