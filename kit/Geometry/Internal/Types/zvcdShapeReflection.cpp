@@ -1,4 +1,5 @@
 #include <Geometry/Internal/Types/zvcdShapeReflection.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Geometry/Internal/Types/zvcdShape.h>
 
 #include <Common/Base/Reflection/zvClass.h>
@@ -11,17 +12,17 @@
 namespace
 {
     constexpr zvClassEnum::Item s_dispatchItems[] = {
-        {zvcdShapeDispatchType::CONVEX_IMPLICIT, "CONVEX_IMPLICIT"},
-        {zvcdShapeDispatchType::CONVEX, "CONVEX"},
-        {zvcdShapeDispatchType::HEIGHT_FIELD, "HEIGHT_FIELD"},
-        {zvcdShapeDispatchType::COMPOSITE, "COMPOSITE"},
-        {zvcdShapeDispatchType::USER, "USER"},
-        {zvcdShapeDispatchType::NUM_DISPATCH_TYPES, "NUM_DISPATCH_TYPES"},
+        ZV_ENUM_ITEM(zvcdShapeDispatchType, CONVEX_IMPLICIT),
+        ZV_ENUM_ITEM(zvcdShapeDispatchType, CONVEX),
+        ZV_ENUM_ITEM(zvcdShapeDispatchType, HEIGHT_FIELD),
+        ZV_ENUM_ITEM(zvcdShapeDispatchType, COMPOSITE),
+        ZV_ENUM_ITEM(zvcdShapeDispatchType, USER),
+        ZV_ENUM_ITEM(zvcdShapeDispatchType, NUM_DISPATCH_TYPES),
     };
     constexpr zvClassEnum::Item s_codecItems[] = {
-        {zvcdShapeInfoCodecType::NULL_CODEC, "NULL_CODEC"},
-        {zvcdShapeInfoCodecType::UFM358, "UFM358"},
-        {zvcdShapeInfoCodecType::MAX_NUM_CODECS, "MAX_NUM_CODECS"},
+        ZV_ENUM_ITEM(zvcdShapeInfoCodecType, NULL_CODEC),
+        ZV_ENUM_ITEM(zvcdShapeInfoCodecType, UFM358),
+        ZV_ENUM_ITEM(zvcdShapeInfoCodecType, MAX_NUM_CODECS),
     };
 
 #define ZVCD_TYPE_ITEM(X)                                                                                              \
@@ -74,14 +75,10 @@ namespace
 
     // The type byte is rewritten by every constructor, so it is neither stored nor described.
     constexpr zvClassMember s_shapeMembers[] = {
-        ZV_REFLECT_MEMBER("type", ZV_NULL, ZV_NULL, TYPE_ENUM, TYPE_UINT8, 0, zvClassMember::SERIALIZE_IGNORED,
-                          ZV_REFLECT_OFFSET(zvcdShape, m_type)),
-        ZV_REFLECT_MEMBER("dispatchType", ZV_NULL, &zvcdShapeDispatchTypeEnum, TYPE_ENUM, TYPE_UINT8, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdShape, m_dispatchType)),
-        ZV_REFLECT_MEMBER("bitsPerKey", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdShape, m_bitsPerKey)),
-        ZV_REFLECT_MEMBER("shapeInfoCodecType", ZV_NULL, &zvcdShapeInfoCodecTypeEnum, TYPE_ENUM, TYPE_UINT8, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdShape, m_shapeInfoCodecType)),
+        ZV_MEMBER(zvcdShape, m_type, ENUM, UINT8, ZV_NULL, ZV_NULL, zvClassMember::SERIALIZE_IGNORED),
+        ZV_MEMBER(zvcdShape, m_dispatchType, ENUM, UINT8, ZV_NULL, &zvcdShapeDispatchTypeEnum),
+        ZV_MEMBER(zvcdShape, m_bitsPerKey, UINT8, VOID),
+        ZV_MEMBER(zvcdShape, m_shapeInfoCodecType, ENUM, UINT8, ZV_NULL, &zvcdShapeInfoCodecTypeEnum),
     };
 
     // The holders are namespaces here; as classes they would be empty, one byte.

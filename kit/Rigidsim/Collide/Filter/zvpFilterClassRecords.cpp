@@ -2,6 +2,7 @@
 
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
@@ -18,35 +19,31 @@ namespace
     constexpr int IGNORED = M::SERIALIZE_IGNORED;
 
     constexpr zvClassEnum::Item s_filterTypeItems[] = {
-        {zvpCollisionFilter::ZV_FILTER_UNKNOWN, "ZV_FILTER_UNKNOWN"},
-        {zvpCollisionFilter::ZV_FILTER_NULL, "ZV_FILTER_NULL"},
-        {zvpCollisionFilter::ZV_FILTER_GROUP, "ZV_FILTER_GROUP"},
-        {zvpCollisionFilter::ZV_FILTER_LIST, "ZV_FILTER_LIST"},
-        {zvpCollisionFilter::ZV_FILTER_CUSTOM, "ZV_FILTER_CUSTOM"},
-        {zvpCollisionFilter::ZV_FILTER_PAIR, "ZV_FILTER_PAIR"},
-        {zvpCollisionFilter::ZV_FILTER_CONSTRAINT, "ZV_FILTER_CONSTRAINT"},
+        ZV_ENUM_ITEM(zvpCollisionFilter, ZV_FILTER_UNKNOWN),    ZV_ENUM_ITEM(zvpCollisionFilter, ZV_FILTER_NULL),
+        ZV_ENUM_ITEM(zvpCollisionFilter, ZV_FILTER_GROUP),      ZV_ENUM_ITEM(zvpCollisionFilter, ZV_FILTER_LIST),
+        ZV_ENUM_ITEM(zvpCollisionFilter, ZV_FILTER_CUSTOM),     ZV_ENUM_ITEM(zvpCollisionFilter, ZV_FILTER_PAIR),
+        ZV_ENUM_ITEM(zvpCollisionFilter, ZV_FILTER_CONSTRAINT),
     };
     constexpr zvClassEnum s_filterEnums[] = {{"zvpFilterType", ZVP_TABLE(s_filterTypeItems), ZV_NULL, 0}};
     constexpr zvClassMember s_filterMembers[] = {
-        ZVP_MEMBER_CARRAY("prepad", TYPE_UINT32, 2, zvpCollisionFilter, m_prepad),
-        ZVP_MEMBER_ENUM("type", s_filterEnums[0], TYPE_UINT32, zvpCollisionFilter, m_type),
-        ZVP_MEMBER_CARRAY("postpad", TYPE_UINT32, 3, zvpCollisionFilter, m_postpad),
+        ZV_MEMBER(zvpCollisionFilter, m_prepad, UINT32, VOID),
+        ZV_MEMBER(zvpCollisionFilter, m_type, ENUM, UINT32, ZV_NULL, &(s_filterEnums[0])),
+        ZV_MEMBER(zvpCollisionFilter, m_postpad, UINT32, VOID),
     };
 
     constexpr zvClassMember s_groupFilterMembers[] = {
-        ZVP_MEMBER("nextFreeSystemGroup", TYPE_INT32, zvpGroupFilter, m_nextFreeSystemGroup),
-        ZVP_MEMBER_CARRAY("collisionLookupTable", TYPE_UINT32, 32, zvpGroupFilter, m_collisionLookupTable),
-        ZVP_MEMBER_CARRAY("pad256", TYPE_VECTOR4, 4, zvpGroupFilter, m_pad256),
+        ZV_MEMBER(zvpGroupFilter, m_nextFreeSystemGroup, INT32, VOID),
+        ZV_MEMBER(zvpGroupFilter, m_collisionLookupTable, UINT32, VOID),
+        ZV_MEMBER(zvpGroupFilter, m_pad256, VECTOR4, VOID),
     };
 
     constexpr zvClassMember s_filterListMembers[] = {
-        ZVP_MEMBER_CLASS("collisionFilters", zvpCollisionFilterClass, TYPE_ARRAY, TYPE_POINTER, 0,
-                         zvpCollisionFilterList, m_collisionFilters),
+        ZV_MEMBER(zvpCollisionFilterList, m_collisionFilters, ARRAY, POINTER, &zvpCollisionFilterClass),
     };
 
     // The entries link live agent entries; the machine rebuilds them.
     constexpr zvClassMember s_linkedCollidableMembers[] = {
-        ZVP_MEMBER_SUB("collisionEntries", TYPE_ARRAY, TYPE_VOID, IGNORED, zvpLinkedCollidable, m_collisionEntries),
+        ZV_MEMBER(zvpLinkedCollidable, m_collisionEntries, ARRAY, VOID, ZV_NULL, ZV_NULL, IGNORED),
     };
 } // namespace
 

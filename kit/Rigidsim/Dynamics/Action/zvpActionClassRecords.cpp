@@ -1,4 +1,5 @@
 #include <Rigidsim/Dynamics/Action/zvpActionClassRecords.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Rigidsim/Dynamics/Action/zvpBinaryAction.h>
@@ -16,24 +17,17 @@ namespace
     constexpr int IGNORED = M::SERIALIZE_IGNORED;
 
     constexpr zvClassMember s_actionMembers[] = {
-        ZV_REFLECT_MEMBER("world", ZV_NULL, ZV_NULL, TYPE_POINTER, TYPE_VOID, 0, IGNORED,
-                          ZV_REFLECT_OFFSET(zvpAction, m_world)),
-        ZV_REFLECT_MEMBER("island", ZV_NULL, ZV_NULL, TYPE_POINTER, TYPE_VOID, 0, IGNORED,
-                          ZV_REFLECT_OFFSET(zvpAction, m_island)),
-        ZV_REFLECT_MEMBER("userData", ZV_NULL, ZV_NULL, TYPE_ULONG, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvpAction, m_userData)),
-        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_STRINGPTR, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvpAction, m_name)),
+        ZV_MEMBER(zvpAction, m_world, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(zvpAction, m_island, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(zvpAction, m_userData, ULONG, VOID),
+        ZV_MEMBER(zvpAction, m_name, STRINGPTR, VOID),
     };
     constexpr zvClassMember s_unaryMembers[] = {
-        ZV_REFLECT_MEMBER("entity", &zvpEntityClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvpUnaryAction, m_entity)),
+        ZV_MEMBER(zvpUnaryAction, m_entity, POINTER, STRUCT, &zvpEntityClass),
     };
     constexpr zvClassMember s_binaryMembers[] = {
-        ZV_REFLECT_MEMBER("entityA", &zvpEntityClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvpBinaryAction, m_entityA)),
-        ZV_REFLECT_MEMBER("entityB", &zvpEntityClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvpBinaryAction, m_entityB)),
+        ZV_MEMBER(zvpBinaryAction, m_entityA, POINTER, STRUCT, &zvpEntityClass),
+        ZV_MEMBER(zvpBinaryAction, m_entityB, POINTER, STRUCT, &zvpEntityClass),
     };
 
 } // namespace

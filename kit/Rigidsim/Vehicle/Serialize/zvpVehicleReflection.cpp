@@ -5,6 +5,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Physics/Constraint/Registration/zvpConstraintReflection.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 #include <Rigidsim/Dynamics/Action/zvpActionClassRecords.h>
 #include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
@@ -71,91 +72,80 @@ namespace
 {
     constexpr int IGNORED = zvClassMember::SERIALIZE_IGNORED;
 
-    /// A member naming a class: an embedded struct, a typed pointer or an array of either.
-#define ZVP_VEHICLE_CLASS_MEMBER(NAME, CLASS, TYPE, SUBTYPE, OWNER, FIELD)                                             \
-    ZVP_MEMBER_CLASS(NAME, CLASS, TYPE, SUBTYPE, 0, OWNER, FIELD)
-    /// A basic member that is neither written nor read.
-#define ZVP_VEHICLE_IGNORED(NAME, TYPE, OWNER, FIELD) ZVP_MEMBER_F(NAME, TYPE, IGNORED, OWNER, FIELD)
-
     // Vehicle and its data.
     typedef zvpVehicleInstance::WheelInfo WheelInfo;
     constexpr zvClassMember s_wheelInfoMembers[] = {
-        ZVP_MEMBER_CLASS("contactPoint", zvContactPointClass, TYPE_STRUCT, TYPE_VOID, 0, WheelInfo, m_contactPoint),
-        ZVP_MEMBER("contactFriction", TYPE_REAL, WheelInfo, m_contactFriction),
-        ZVP_MEMBER_SUB("contactBody", TYPE_POINTER, TYPE_VOID, IGNORED, WheelInfo, m_contactBody),
-        ZVP_MEMBER_CARRAY("contactShapeKey", TYPE_UINT32, 8, WheelInfo, m_contactShapeKey),
-        ZVP_MEMBER("hardPointWs", TYPE_VECTOR4, WheelInfo, m_hardPointWs),
-        ZVP_MEMBER("rayEndPointWs", TYPE_VECTOR4, WheelInfo, m_rayEndPointWs),
-        ZVP_MEMBER("currentSuspensionLength", TYPE_REAL, WheelInfo, m_currentSuspensionLength),
-        ZVP_MEMBER("suspensionDirectionWs", TYPE_VECTOR4, WheelInfo, m_suspensionDirectionWs),
-        ZVP_MEMBER("spinAxisChassisSpace", TYPE_VECTOR4, WheelInfo, m_spinAxisChassisSpace),
-        ZVP_MEMBER("spinAxisWs", TYPE_VECTOR4, WheelInfo, m_spinAxisWs),
-        ZVP_MEMBER("steeringOrientationChassisSpace", TYPE_QUATERNION, WheelInfo, m_steeringOrientationChassisSpace),
-        ZVP_MEMBER("spinVelocity", TYPE_REAL, WheelInfo, m_spinVelocity),
-        ZVP_MEMBER("noSlipIdealSpinVelocity", TYPE_REAL, WheelInfo, m_noSlipIdealSpinVelocity),
-        ZVP_MEMBER("spinAngle", TYPE_REAL, WheelInfo, m_spinAngle),
-        ZVP_MEMBER("skidEnergyDensity", TYPE_REAL, WheelInfo, m_skidEnergyDensity),
-        ZVP_MEMBER("sideForce", TYPE_REAL, WheelInfo, m_sideForce),
-        ZVP_MEMBER("forwardSlipVelocity", TYPE_REAL, WheelInfo, m_forwardSlipVelocity),
-        ZVP_MEMBER("sideSlipVelocity", TYPE_REAL, WheelInfo, m_sideSlipVelocity),
+        ZV_MEMBER(WheelInfo, m_contactPoint, STRUCT, VOID, &zvContactPointClass),
+        ZV_MEMBER(WheelInfo, m_contactFriction, REAL, VOID),
+        ZV_MEMBER(WheelInfo, m_contactBody, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(WheelInfo, m_contactShapeKey, UINT32, VOID),
+        ZV_MEMBER(WheelInfo, m_hardPointWs, VECTOR4, VOID),
+        ZV_MEMBER(WheelInfo, m_rayEndPointWs, VECTOR4, VOID),
+        ZV_MEMBER(WheelInfo, m_currentSuspensionLength, REAL, VOID),
+        ZV_MEMBER(WheelInfo, m_suspensionDirectionWs, VECTOR4, VOID),
+        ZV_MEMBER(WheelInfo, m_spinAxisChassisSpace, VECTOR4, VOID),
+        ZV_MEMBER(WheelInfo, m_spinAxisWs, VECTOR4, VOID),
+        ZV_MEMBER(WheelInfo, m_steeringOrientationChassisSpace, QUATERNION, VOID),
+        ZV_MEMBER(WheelInfo, m_spinVelocity, REAL, VOID),
+        ZV_MEMBER(WheelInfo, m_noSlipIdealSpinVelocity, REAL, VOID),
+        ZV_MEMBER(WheelInfo, m_spinAngle, REAL, VOID),
+        ZV_MEMBER(WheelInfo, m_skidEnergyDensity, REAL, VOID),
+        ZV_MEMBER(WheelInfo, m_sideForce, REAL, VOID),
+        ZV_MEMBER(WheelInfo, m_forwardSlipVelocity, REAL, VOID),
+        ZV_MEMBER(WheelInfo, m_sideSlipVelocity, REAL, VOID),
     };
 
     typedef zvpVehicleInstance Instance;
-#define ZVP_INSTANCE_COMPONENT(NAME, CLASS, FIELD)                                                                     \
-    ZVP_VEHICLE_CLASS_MEMBER(NAME, CLASS, TYPE_POINTER, TYPE_STRUCT, Instance, FIELD)
     constexpr zvClassMember s_instanceMembers[] = {
-        ZVP_INSTANCE_COMPONENT("data", zvpVehicleDataClass, m_data),
-        ZVP_INSTANCE_COMPONENT("driverInput", zvpVehicleDriverInputClass, m_driverInput),
-        ZVP_INSTANCE_COMPONENT("steering", zvpVehicleSteeringClass, m_steering),
-        ZVP_INSTANCE_COMPONENT("engine", zvpVehicleEngineClass, m_engine),
-        ZVP_INSTANCE_COMPONENT("transmission", zvpVehicleTransmissionClass, m_transmission),
-        ZVP_INSTANCE_COMPONENT("brake", zvpVehicleBrakeClass, m_brake),
-        ZVP_INSTANCE_COMPONENT("suspension", zvpVehicleSuspensionClass, m_suspension),
-        ZVP_INSTANCE_COMPONENT("aerodynamics", zvpVehicleAerodynamicsClass, m_aerodynamics),
-        ZVP_INSTANCE_COMPONENT("wheelCollide", zvpVehicleWheelCollideClass, m_wheelCollide),
-        ZVP_INSTANCE_COMPONENT("tyreMarks", zvpTyremarksInfoClass, m_tyreMarks),
-        ZVP_INSTANCE_COMPONENT("velocityDamper", zvpVehicleVelocityDamperClass, m_velocityDamper),
-        ZVP_INSTANCE_COMPONENT("vehicleSimulation", zvpVehicleSimulationClass, m_vehicleSimulation),
-        ZVP_VEHICLE_CLASS_MEMBER("wheelsInfo", zvpVehicleInstanceWheelInfoClass, TYPE_ARRAY, TYPE_STRUCT, Instance,
-                                 m_wheelsInfo),
-        ZVP_INSTANCE_COMPONENT("deviceStatus", zvpVehicleDriverInputStatusClass, m_deviceStatus),
-        ZVP_MEMBER_SUB("isFixed", TYPE_ARRAY, TYPE_BOOL, 0, Instance, m_isFixed),
-        ZVP_MEMBER("wheelsTimeSinceMaxPedalInput", TYPE_REAL, Instance, m_wheelsTimeSinceMaxPedalInput),
-        ZVP_MEMBER("tryingToReverse", TYPE_BOOL, Instance, m_tryingToReverse),
-        ZVP_MEMBER("torque", TYPE_REAL, Instance, m_torque),
-        ZVP_MEMBER("rpm", TYPE_REAL, Instance, m_rpm),
-        ZVP_MEMBER("mainSteeringAngle", TYPE_REAL, Instance, m_mainSteeringAngle),
-        ZVP_MEMBER("mainSteeringAngleAssumingNoReduction", TYPE_REAL, Instance, m_mainSteeringAngleAssumingNoReduction),
-        ZVP_MEMBER_SUB("wheelsSteeringAngle", TYPE_ARRAY, TYPE_REAL, 0, Instance, m_wheelsSteeringAngle),
-        ZVP_MEMBER("isReversing", TYPE_BOOL, Instance, m_isReversing),
-        ZVP_MEMBER("currentGear", TYPE_INT8, Instance, m_currentGear),
-        ZVP_MEMBER("delayed", TYPE_BOOL, Instance, m_delayed),
-        ZVP_MEMBER("clutchDelayCountdown", TYPE_REAL, Instance, m_clutchDelayCountdown),
+        ZV_MEMBER(Instance, m_data, POINTER, STRUCT, &zvpVehicleDataClass),
+        ZV_MEMBER(Instance, m_driverInput, POINTER, STRUCT, &zvpVehicleDriverInputClass),
+        ZV_MEMBER(Instance, m_steering, POINTER, STRUCT, &zvpVehicleSteeringClass),
+        ZV_MEMBER(Instance, m_engine, POINTER, STRUCT, &zvpVehicleEngineClass),
+        ZV_MEMBER(Instance, m_transmission, POINTER, STRUCT, &zvpVehicleTransmissionClass),
+        ZV_MEMBER(Instance, m_brake, POINTER, STRUCT, &zvpVehicleBrakeClass),
+        ZV_MEMBER(Instance, m_suspension, POINTER, STRUCT, &zvpVehicleSuspensionClass),
+        ZV_MEMBER(Instance, m_aerodynamics, POINTER, STRUCT, &zvpVehicleAerodynamicsClass),
+        ZV_MEMBER(Instance, m_wheelCollide, POINTER, STRUCT, &zvpVehicleWheelCollideClass),
+        ZV_MEMBER(Instance, m_tyreMarks, POINTER, STRUCT, &zvpTyremarksInfoClass),
+        ZV_MEMBER(Instance, m_velocityDamper, POINTER, STRUCT, &zvpVehicleVelocityDamperClass),
+        ZV_MEMBER(Instance, m_vehicleSimulation, POINTER, STRUCT, &zvpVehicleSimulationClass),
+        ZV_MEMBER(Instance, m_wheelsInfo, ARRAY, STRUCT, &zvpVehicleInstanceWheelInfoClass),
+        ZV_MEMBER(Instance, m_deviceStatus, POINTER, STRUCT, &zvpVehicleDriverInputStatusClass),
+        ZV_MEMBER(Instance, m_isFixed, ARRAY, BOOL),
+        ZV_MEMBER(Instance, m_wheelsTimeSinceMaxPedalInput, REAL, VOID),
+        ZV_MEMBER(Instance, m_tryingToReverse, BOOL, VOID),
+        ZV_MEMBER(Instance, m_torque, REAL, VOID),
+        ZV_MEMBER(Instance, m_rpm, REAL, VOID),
+        ZV_MEMBER(Instance, m_mainSteeringAngle, REAL, VOID),
+        ZV_MEMBER(Instance, m_mainSteeringAngleAssumingNoReduction, REAL, VOID),
+        ZV_MEMBER(Instance, m_wheelsSteeringAngle, ARRAY, REAL),
+        ZV_MEMBER(Instance, m_isReversing, BOOL, VOID),
+        ZV_MEMBER(Instance, m_currentGear, INT8, VOID),
+        ZV_MEMBER(Instance, m_delayed, BOOL, VOID),
+        ZV_MEMBER(Instance, m_clutchDelayCountdown, REAL, VOID),
     };
-#undef ZVP_INSTANCE_COMPONENT
 
     typedef zvpVehicleData Data;
     typedef zvpVehicleData::WheelComponentParams WheelParams;
     constexpr zvClassMember s_dataMembers[] = {
-        ZVP_MEMBER("gravity", TYPE_VECTOR4, Data, m_gravity),
-        ZVP_MEMBER("numWheels", TYPE_INT8, Data, m_numWheels),
-        ZVP_MEMBER("chassisOrientation", TYPE_ROTATION, Data, m_chassisOrientation),
-        ZVP_MEMBER("torqueRollFactor", TYPE_REAL, Data, m_torqueRollFactor),
-        ZVP_MEMBER("torquePitchFactor", TYPE_REAL, Data, m_torquePitchFactor),
-        ZVP_MEMBER("torqueYawFactor", TYPE_REAL, Data, m_torqueYawFactor),
-        ZVP_MEMBER("extraTorqueFactor", TYPE_REAL, Data, m_extraTorqueFactor),
-        ZVP_MEMBER("maxVelocityForPositionalFriction", TYPE_REAL, Data, m_maxVelocityForPositionalFriction),
-        ZVP_MEMBER("chassisUnitInertiaYaw", TYPE_REAL, Data, m_chassisUnitInertiaYaw),
-        ZVP_MEMBER("chassisUnitInertiaRoll", TYPE_REAL, Data, m_chassisUnitInertiaRoll),
-        ZVP_MEMBER("chassisUnitInertiaPitch", TYPE_REAL, Data, m_chassisUnitInertiaPitch),
-        ZVP_MEMBER("frictionEqualizer", TYPE_REAL, Data, m_frictionEqualizer),
-        ZVP_MEMBER("normalClippingAngleCos", TYPE_REAL, Data, m_normalClippingAngleCos),
-        ZVP_MEMBER("maxFrictionSolverMassRatio", TYPE_REAL, Data, m_maxFrictionSolverMassRatio),
-        ZVP_VEHICLE_CLASS_MEMBER("wheelParams", zvpVehicleDataWheelComponentParamsClass, TYPE_ARRAY, TYPE_STRUCT, Data,
-                                 m_wheelParams),
-        ZVP_MEMBER_SUB("numWheelsPerAxle", TYPE_ARRAY, TYPE_INT8, 0, Data, m_numWheelsPerAxle),
-        ZVP_MEMBER("chassisFrictionInertiaInvDiag", TYPE_VECTOR4, Data, m_chassisFrictionInertiaInvDiag),
-        ZVP_MEMBER("alreadyInitialised", TYPE_BOOL, Data, m_alreadyInitialised),
+        ZV_MEMBER(Data, m_gravity, VECTOR4, VOID),
+        ZV_MEMBER(Data, m_numWheels, INT8, VOID),
+        ZV_MEMBER(Data, m_chassisOrientation, ROTATION, VOID),
+        ZV_MEMBER(Data, m_torqueRollFactor, REAL, VOID),
+        ZV_MEMBER(Data, m_torquePitchFactor, REAL, VOID),
+        ZV_MEMBER(Data, m_torqueYawFactor, REAL, VOID),
+        ZV_MEMBER(Data, m_extraTorqueFactor, REAL, VOID),
+        ZV_MEMBER(Data, m_maxVelocityForPositionalFriction, REAL, VOID),
+        ZV_MEMBER(Data, m_chassisUnitInertiaYaw, REAL, VOID),
+        ZV_MEMBER(Data, m_chassisUnitInertiaRoll, REAL, VOID),
+        ZV_MEMBER(Data, m_chassisUnitInertiaPitch, REAL, VOID),
+        ZV_MEMBER(Data, m_frictionEqualizer, REAL, VOID),
+        ZV_MEMBER(Data, m_normalClippingAngleCos, REAL, VOID),
+        ZV_MEMBER(Data, m_maxFrictionSolverMassRatio, REAL, VOID),
+        ZV_MEMBER(Data, m_wheelParams, ARRAY, STRUCT, &zvpVehicleDataWheelComponentParamsClass),
+        ZV_MEMBER(Data, m_numWheelsPerAxle, ARRAY, INT8),
+        ZV_MEMBER(Data, m_chassisFrictionInertiaInvDiag, VECTOR4, VOID),
+        ZV_MEMBER(Data, m_alreadyInitialised, BOOL, VOID),
     };
     struct DataDefaults
     {
@@ -169,161 +159,149 @@ namespace
          ZVP_NO_DEFAULT},
         30.0f};
     constexpr zvClassMember s_wheelParamsMembers[] = {
-        ZVP_MEMBER("radius", TYPE_REAL, WheelParams, m_radius),
-        ZVP_MEMBER("mass", TYPE_REAL, WheelParams, m_mass),
-        ZVP_MEMBER("width", TYPE_REAL, WheelParams, m_width),
-        ZVP_MEMBER("friction", TYPE_REAL, WheelParams, m_friction),
-        ZVP_MEMBER("viscosityFriction", TYPE_REAL, WheelParams, m_viscosityFriction),
-        ZVP_MEMBER("maxFriction", TYPE_REAL, WheelParams, m_maxFriction),
-        ZVP_MEMBER("slipAngle", TYPE_REAL, WheelParams, m_slipAngle),
-        ZVP_MEMBER("forceFeedbackMultiplier", TYPE_REAL, WheelParams, m_forceFeedbackMultiplier),
-        ZVP_MEMBER("maxContactBodyAcceleration", TYPE_REAL, WheelParams, m_maxContactBodyAcceleration),
-        ZVP_MEMBER("axle", TYPE_INT8, WheelParams, m_axle),
+        ZV_MEMBER(WheelParams, m_radius, REAL, VOID),
+        ZV_MEMBER(WheelParams, m_mass, REAL, VOID),
+        ZV_MEMBER(WheelParams, m_width, REAL, VOID),
+        ZV_MEMBER(WheelParams, m_friction, REAL, VOID),
+        ZV_MEMBER(WheelParams, m_viscosityFriction, REAL, VOID),
+        ZV_MEMBER(WheelParams, m_maxFriction, REAL, VOID),
+        ZV_MEMBER(WheelParams, m_slipAngle, REAL, VOID),
+        ZV_MEMBER(WheelParams, m_forceFeedbackMultiplier, REAL, VOID),
+        ZV_MEMBER(WheelParams, m_maxContactBodyAcceleration, REAL, VOID),
+        ZV_MEMBER(WheelParams, m_axle, INT8, VOID),
     };
 
     // Driver input.
     typedef zvpVehicleDefaultAnalogDriverInput AnalogInput;
     constexpr zvClassMember s_analogInputMembers[] = {
-        ZVP_MEMBER("slopeChangePointX", TYPE_REAL, AnalogInput, m_slopeChangePointX),
-        ZVP_MEMBER("initialSlope", TYPE_REAL, AnalogInput, m_initialSlope),
-        ZVP_MEMBER("deadZone", TYPE_REAL, AnalogInput, m_deadZone),
-        ZVP_MEMBER("autoReverse", TYPE_BOOL, AnalogInput, m_autoReverse),
+        ZV_MEMBER(AnalogInput, m_slopeChangePointX, REAL, VOID),
+        ZV_MEMBER(AnalogInput, m_initialSlope, REAL, VOID),
+        ZV_MEMBER(AnalogInput, m_deadZone, REAL, VOID),
+        ZV_MEMBER(AnalogInput, m_autoReverse, BOOL, VOID),
     };
     typedef zvpVehicleDriverInputAnalogStatus AnalogStatus;
     constexpr zvClassMember s_analogStatusMembers[] = {
-        ZVP_MEMBER("positionX", TYPE_REAL, AnalogStatus, m_positionX),
-        ZVP_MEMBER("positionY", TYPE_REAL, AnalogStatus, m_positionY),
-        ZVP_MEMBER("handbrakeButtonPressed", TYPE_BOOL, AnalogStatus, m_handbrakeButtonPressed),
-        ZVP_MEMBER("reverseButtonPressed", TYPE_BOOL, AnalogStatus, m_reverseButtonPressed),
+        ZV_MEMBER(AnalogStatus, m_positionX, REAL, VOID),
+        ZV_MEMBER(AnalogStatus, m_positionY, REAL, VOID),
+        ZV_MEMBER(AnalogStatus, m_handbrakeButtonPressed, BOOL, VOID),
+        ZV_MEMBER(AnalogStatus, m_reverseButtonPressed, BOOL, VOID),
     };
 
     // Steering.
     typedef zvpVehicleDefaultSteering Steering;
     constexpr zvClassMember s_steeringMembers[] = {
-        ZVP_MEMBER("maxSteeringAngle", TYPE_REAL, Steering, m_maxSteeringAngle),
-        ZVP_MEMBER("maxSpeedFullSteeringAngle", TYPE_REAL, Steering, m_maxSpeedFullSteeringAngle),
-        ZVP_MEMBER_SUB("doesWheelSteer", TYPE_ARRAY, TYPE_BOOL, 0, Steering, m_doesWheelSteer),
+        ZV_MEMBER(Steering, m_maxSteeringAngle, REAL, VOID),
+        ZV_MEMBER(Steering, m_maxSpeedFullSteeringAngle, REAL, VOID),
+        ZV_MEMBER(Steering, m_doesWheelSteer, ARRAY, BOOL),
     };
     typedef zvpVehicleSteeringAckerman Ackerman;
     constexpr zvClassMember s_ackermanMembers[] = {
-        ZVP_MEMBER("maxSteeringAngle", TYPE_REAL, Ackerman, m_maxSteeringAngle),
-        ZVP_MEMBER("maxSpeedFullSteeringAngle", TYPE_REAL, Ackerman, m_maxSpeedFullSteeringAngle),
-        ZVP_MEMBER_SUB("doesWheelSteer", TYPE_ARRAY, TYPE_BOOL, 0, Ackerman, m_doesWheelSteer),
-        ZVP_MEMBER("trackWidth", TYPE_REAL, Ackerman, m_trackWidth),
-        ZVP_MEMBER("wheelBaseLength", TYPE_REAL, Ackerman, m_wheelBaseLength),
+        ZV_MEMBER(Ackerman, m_maxSteeringAngle, REAL, VOID),
+        ZV_MEMBER(Ackerman, m_maxSpeedFullSteeringAngle, REAL, VOID),
+        ZV_MEMBER(Ackerman, m_doesWheelSteer, ARRAY, BOOL),
+        ZV_MEMBER(Ackerman, m_trackWidth, REAL, VOID),
+        ZV_MEMBER(Ackerman, m_wheelBaseLength, REAL, VOID),
     };
 
     // Engine and transmission.
     typedef zvpVehicleDefaultEngine Engine;
     constexpr zvClassMember s_engineMembers[] = {
-        ZVP_MEMBER("minRPM", TYPE_REAL, Engine, m_minRPM),
-        ZVP_MEMBER("optRPM", TYPE_REAL, Engine, m_optRPM),
-        ZVP_MEMBER("maxRPM", TYPE_REAL, Engine, m_maxRPM),
-        ZVP_MEMBER("maxTorque", TYPE_REAL, Engine, m_maxTorque),
-        ZVP_MEMBER("torqueFactorAtMinRPM", TYPE_REAL, Engine, m_torqueFactorAtMinRPM),
-        ZVP_MEMBER("torqueFactorAtMaxRPM", TYPE_REAL, Engine, m_torqueFactorAtMaxRPM),
-        ZVP_MEMBER("resistanceFactorAtMinRPM", TYPE_REAL, Engine, m_resistanceFactorAtMinRPM),
-        ZVP_MEMBER("resistanceFactorAtOptRPM", TYPE_REAL, Engine, m_resistanceFactorAtOptRPM),
-        ZVP_MEMBER("resistanceFactorAtMaxRPM", TYPE_REAL, Engine, m_resistanceFactorAtMaxRPM),
-        ZVP_MEMBER("clutchSlipRPM", TYPE_REAL, Engine, m_clutchSlipRPM),
+        ZV_MEMBER(Engine, m_minRPM, REAL, VOID),
+        ZV_MEMBER(Engine, m_optRPM, REAL, VOID),
+        ZV_MEMBER(Engine, m_maxRPM, REAL, VOID),
+        ZV_MEMBER(Engine, m_maxTorque, REAL, VOID),
+        ZV_MEMBER(Engine, m_torqueFactorAtMinRPM, REAL, VOID),
+        ZV_MEMBER(Engine, m_torqueFactorAtMaxRPM, REAL, VOID),
+        ZV_MEMBER(Engine, m_resistanceFactorAtMinRPM, REAL, VOID),
+        ZV_MEMBER(Engine, m_resistanceFactorAtOptRPM, REAL, VOID),
+        ZV_MEMBER(Engine, m_resistanceFactorAtMaxRPM, REAL, VOID),
+        ZV_MEMBER(Engine, m_clutchSlipRPM, REAL, VOID),
     };
     typedef zvpVehicleDefaultTransmission Transmission;
     constexpr zvClassMember s_transmissionMembers[] = {
-        ZVP_MEMBER("downshiftRPM", TYPE_REAL, Transmission, m_downshiftRPM),
-        ZVP_MEMBER("upshiftRPM", TYPE_REAL, Transmission, m_upshiftRPM),
-        ZVP_MEMBER("primaryTransmissionRatio", TYPE_REAL, Transmission, m_primaryTransmissionRatio),
-        ZVP_MEMBER("clutchDelayTime", TYPE_REAL, Transmission, m_clutchDelayTime),
-        ZVP_MEMBER("reverseGearRatio", TYPE_REAL, Transmission, m_reverseGearRatio),
-        ZVP_MEMBER_SUB("gearsRatio", TYPE_ARRAY, TYPE_REAL, 0, Transmission, m_gearsRatio),
-        ZVP_MEMBER_SUB("wheelsTorqueRatio", TYPE_ARRAY, TYPE_REAL, 0, Transmission, m_wheelsTorqueRatio),
+        ZV_MEMBER(Transmission, m_downshiftRPM, REAL, VOID),
+        ZV_MEMBER(Transmission, m_upshiftRPM, REAL, VOID),
+        ZV_MEMBER(Transmission, m_primaryTransmissionRatio, REAL, VOID),
+        ZV_MEMBER(Transmission, m_clutchDelayTime, REAL, VOID),
+        ZV_MEMBER(Transmission, m_reverseGearRatio, REAL, VOID),
+        ZV_MEMBER(Transmission, m_gearsRatio, ARRAY, REAL),
+        ZV_MEMBER(Transmission, m_wheelsTorqueRatio, ARRAY, REAL),
     };
 
     // Brake, suspension, aerodynamics, velocity damper.
     typedef zvpVehicleDefaultBrake Brake;
     typedef zvpVehicleDefaultBrake::WheelBrakingProperties Braking;
     constexpr zvClassMember s_brakeMembers[] = {
-        ZVP_VEHICLE_CLASS_MEMBER("wheelBrakingProperties", zvpVehicleDefaultBrakeWheelBrakingPropertiesClass,
-                                 TYPE_ARRAY, TYPE_STRUCT, Brake, m_wheelBrakingProperties),
-        ZVP_MEMBER("wheelsMinTimeToBlock", TYPE_REAL, Brake, m_wheelsMinTimeToBlock),
+        ZV_MEMBER(Brake, m_wheelBrakingProperties, ARRAY, STRUCT, &zvpVehicleDefaultBrakeWheelBrakingPropertiesClass),
+        ZV_MEMBER(Brake, m_wheelsMinTimeToBlock, REAL, VOID),
     };
     constexpr zvClassMember s_brakingMembers[] = {
-        ZVP_MEMBER("maxBreakingTorque", TYPE_REAL, Braking, m_maxBreakingTorque),
-        ZVP_MEMBER("minPedalInputToBlock", TYPE_REAL, Braking, m_minPedalInputToBlock),
-        ZVP_MEMBER("isConnectedToHandbrake", TYPE_BOOL, Braking, m_isConnectedToHandbrake),
+        ZV_MEMBER(Braking, m_maxBreakingTorque, REAL, VOID),
+        ZV_MEMBER(Braking, m_minPedalInputToBlock, REAL, VOID),
+        ZV_MEMBER(Braking, m_isConnectedToHandbrake, BOOL, VOID),
     };
     typedef zvpVehicleSuspension Suspension;
     typedef zvpVehicleSuspension::SuspensionWheelParameters SuspensionParams;
     constexpr zvClassMember s_suspensionMembers[] = {
-        ZVP_VEHICLE_CLASS_MEMBER("wheelParams", zvpVehicleSuspensionSuspensionWheelParametersClass, TYPE_ARRAY,
-                                 TYPE_STRUCT, Suspension, m_wheelParams),
+        ZV_MEMBER(Suspension, m_wheelParams, ARRAY, STRUCT, &zvpVehicleSuspensionSuspensionWheelParametersClass),
     };
     constexpr zvClassMember s_suspensionParamsMembers[] = {
-        ZVP_MEMBER("hardpointChassisSpace", TYPE_VECTOR4, SuspensionParams, m_hardpointChassisSpace),
-        ZVP_MEMBER("directionChassisSpace", TYPE_VECTOR4, SuspensionParams, m_directionChassisSpace),
-        ZVP_MEMBER("length", TYPE_REAL, SuspensionParams, m_length),
+        ZV_MEMBER(SuspensionParams, m_hardpointChassisSpace, VECTOR4, VOID),
+        ZV_MEMBER(SuspensionParams, m_directionChassisSpace, VECTOR4, VOID),
+        ZV_MEMBER(SuspensionParams, m_length, REAL, VOID),
     };
     typedef zvpVehicleDefaultSuspension SpringSuspension;
     typedef zvpVehicleDefaultSuspension::WheelSpringSuspensionParameters SpringParams;
     constexpr zvClassMember s_springSuspensionMembers[] = {
-        ZVP_VEHICLE_CLASS_MEMBER("wheelSpringParams", zvpVehicleDefaultSuspensionWheelSpringSuspensionParametersClass,
-                                 TYPE_ARRAY, TYPE_STRUCT, SpringSuspension, m_wheelSpringParams),
+        ZV_MEMBER(SpringSuspension, m_wheelSpringParams, ARRAY, STRUCT,
+                  &zvpVehicleDefaultSuspensionWheelSpringSuspensionParametersClass),
     };
     constexpr zvClassMember s_springParamsMembers[] = {
-        ZVP_MEMBER("strength", TYPE_REAL, SpringParams, m_strength),
-        ZVP_MEMBER("dampingCompression", TYPE_REAL, SpringParams, m_dampingCompression),
-        ZVP_MEMBER("dampingRelaxation", TYPE_REAL, SpringParams, m_dampingRelaxation),
+        ZV_MEMBER(SpringParams, m_strength, REAL, VOID),
+        ZV_MEMBER(SpringParams, m_dampingCompression, REAL, VOID),
+        ZV_MEMBER(SpringParams, m_dampingRelaxation, REAL, VOID),
     };
     typedef zvpVehicleDefaultAerodynamics Aero;
     constexpr zvClassMember s_aeroMembers[] = {
-        ZVP_MEMBER("airDensity", TYPE_REAL, Aero, m_airDensity),
-        ZVP_MEMBER("frontalArea", TYPE_REAL, Aero, m_frontalArea),
-        ZVP_MEMBER("dragCoefficient", TYPE_REAL, Aero, m_dragCoefficient),
-        ZVP_MEMBER("liftCoefficient", TYPE_REAL, Aero, m_liftCoefficient),
-        ZVP_MEMBER("extraGravityws", TYPE_VECTOR4, Aero, m_extraGravityws),
+        ZV_MEMBER(Aero, m_airDensity, REAL, VOID),        ZV_MEMBER(Aero, m_frontalArea, REAL, VOID),
+        ZV_MEMBER(Aero, m_dragCoefficient, REAL, VOID),   ZV_MEMBER(Aero, m_liftCoefficient, REAL, VOID),
+        ZV_MEMBER(Aero, m_extraGravityws, VECTOR4, VOID),
     };
     typedef zvpVehicleDefaultVelocityDamper Damper;
     constexpr zvClassMember s_damperMembers[] = {
-        ZVP_MEMBER("normalSpinDamping", TYPE_REAL, Damper, m_normalSpinDamping),
-        ZVP_MEMBER("collisionSpinDamping", TYPE_REAL, Damper, m_collisionSpinDamping),
-        ZVP_MEMBER("collisionThreshold", TYPE_REAL, Damper, m_collisionThreshold),
+        ZV_MEMBER(Damper, m_normalSpinDamping, REAL, VOID),
+        ZV_MEMBER(Damper, m_collisionSpinDamping, REAL, VOID),
+        ZV_MEMBER(Damper, m_collisionThreshold, REAL, VOID),
     };
 
     // Wheel collide.
     typedef zvpVehicleWheelCollide Collide;
     constexpr zvClassEnum::Item s_collideTypeItems[] = {
-        {Collide::INVALID_WHEEL_COLLIDE, "INVALID_WHEEL_COLLIDE"},
-        {Collide::RAY_CAST_WHEEL_COLLIDE, "RAY_CAST_WHEEL_COLLIDE"},
-        {Collide::LINEAR_CAST_WHEEL_COLLIDE, "LINEAR_CAST_WHEEL_COLLIDE"},
-        {Collide::USER_WHEEL_COLLIDE1, "USER_WHEEL_COLLIDE1"},
-        {Collide::USER_WHEEL_COLLIDE2, "USER_WHEEL_COLLIDE2"},
-        {Collide::USER_WHEEL_COLLIDE3, "USER_WHEEL_COLLIDE3"},
-        {Collide::USER_WHEEL_COLLIDE4, "USER_WHEEL_COLLIDE4"},
-        {Collide::USER_WHEEL_COLLIDE5, "USER_WHEEL_COLLIDE5"},
+        ZV_ENUM_ITEM(Collide, INVALID_WHEEL_COLLIDE),     ZV_ENUM_ITEM(Collide, RAY_CAST_WHEEL_COLLIDE),
+        ZV_ENUM_ITEM(Collide, LINEAR_CAST_WHEEL_COLLIDE), ZV_ENUM_ITEM(Collide, USER_WHEEL_COLLIDE1),
+        ZV_ENUM_ITEM(Collide, USER_WHEEL_COLLIDE2),       ZV_ENUM_ITEM(Collide, USER_WHEEL_COLLIDE3),
+        ZV_ENUM_ITEM(Collide, USER_WHEEL_COLLIDE4),       ZV_ENUM_ITEM(Collide, USER_WHEEL_COLLIDE5),
     };
     constexpr zvClassEnum s_collideEnums[] = {{"WheelCollideType", ZVP_TABLE(s_collideTypeItems), ZV_NULL, 0}};
     constexpr zvClassMember s_collideMembers[] = {
-        ZVP_MEMBER("alreadyUsed", TYPE_BOOL, Collide, m_alreadyUsed),
-        ZV_REFLECT_MEMBER("type", ZV_NULL, &s_collideEnums[0], TYPE_ENUM, TYPE_UINT8, 0, IGNORED,
-                          ZV_REFLECT_OFFSET(Collide, m_type)),
+        ZV_MEMBER(Collide, m_alreadyUsed, BOOL, VOID),
+        ZV_MEMBER(Collide, m_type, ENUM, UINT8, ZV_NULL, &s_collideEnums[0], IGNORED),
     };
     typedef zvpVehicleRayCastWheelCollide RayCollide;
     constexpr zvClassMember s_rayCollideMembers[] = {
-        ZVP_MEMBER("wheelCollisionFilterInfo", TYPE_UINT32, RayCollide, m_wheelCollisionFilterInfo),
-        ZVP_VEHICLE_CLASS_MEMBER("phantom", zvpAabbPhantomClass, TYPE_POINTER, TYPE_STRUCT, RayCollide, m_phantom),
-        ZVP_VEHICLE_CLASS_MEMBER("rejectRayChassisListener", zvpRejectChassisListenerClass, TYPE_STRUCT, TYPE_VOID,
-                                 RayCollide, m_rejectRayChassisListener),
+        ZV_MEMBER(RayCollide, m_wheelCollisionFilterInfo, UINT32, VOID),
+        ZV_MEMBER(RayCollide, m_phantom, POINTER, STRUCT, &zvpAabbPhantomClass),
+        ZV_MEMBER(RayCollide, m_rejectRayChassisListener, STRUCT, VOID, &zvpRejectChassisListenerClass),
     };
     typedef zvpVehicleLinearCastWheelCollide LinearCollide;
     typedef zvpVehicleLinearCastWheelCollide::WheelState WheelState;
     constexpr zvClassMember s_linearCollideMembers[] = {
-        ZVP_MEMBER("wheelCollisionFilterInfo", TYPE_UINT32, LinearCollide, m_wheelCollisionFilterInfo),
-        ZVP_VEHICLE_CLASS_MEMBER("wheelStates", zvpVehicleLinearCastWheelCollideWheelStateClass, TYPE_ARRAY,
-                                 TYPE_STRUCT, LinearCollide, m_wheelStates),
-        ZVP_VEHICLE_CLASS_MEMBER("rejectChassisListener", zvpRejectChassisListenerClass, TYPE_STRUCT, TYPE_VOID,
-                                 LinearCollide, m_rejectChassisListener),
-        ZVP_MEMBER("maxExtraPenetration", TYPE_REAL, LinearCollide, m_maxExtraPenetration),
-        ZVP_MEMBER("startPointTolerance", TYPE_REAL, LinearCollide, m_startPointTolerance),
-        ZVP_MEMBER("collectStartPointHits", TYPE_BOOL, LinearCollide, m_collectStartPointHits),
+        ZV_MEMBER(LinearCollide, m_wheelCollisionFilterInfo, UINT32, VOID),
+        ZV_MEMBER(LinearCollide, m_wheelStates, ARRAY, STRUCT, &zvpVehicleLinearCastWheelCollideWheelStateClass),
+        ZV_MEMBER(LinearCollide, m_rejectChassisListener, STRUCT, VOID, &zvpRejectChassisListenerClass),
+        ZV_MEMBER(LinearCollide, m_maxExtraPenetration, REAL, VOID),
+        ZV_MEMBER(LinearCollide, m_startPointTolerance, REAL, VOID),
+        ZV_MEMBER(LinearCollide, m_collectStartPointHits, BOOL, VOID),
     };
     struct LinearCollideDefaults
     {
@@ -337,112 +315,102 @@ namespace
         1.1920929e-07f,
         1.1920929e-07f};
     constexpr zvClassMember s_wheelStateMembers[] = {
-        ZVP_VEHICLE_CLASS_MEMBER("phantom", zvpAabbPhantomClass, TYPE_POINTER, TYPE_STRUCT, WheelState, m_phantom),
-        ZVP_VEHICLE_CLASS_MEMBER("shape", zvpShapeClass, TYPE_POINTER, TYPE_STRUCT, WheelState, m_shape),
-        ZVP_MEMBER("transform", TYPE_TRANSFORM, WheelState, m_transform),
-        ZVP_MEMBER("to", TYPE_VECTOR4, WheelState, m_to),
+        ZV_MEMBER(WheelState, m_phantom, POINTER, STRUCT, &zvpAabbPhantomClass),
+        ZV_MEMBER(WheelState, m_shape, POINTER, STRUCT, &zvpShapeClass),
+        ZV_MEMBER(WheelState, m_transform, TRANSFORM, VOID),
+        ZV_MEMBER(WheelState, m_to, VECTOR4, VOID),
     };
     constexpr zvClassMember s_listenerMembers[] = {
-        ZVP_MEMBER_SUB("chassis", TYPE_POINTER, TYPE_VOID, IGNORED, zvpRejectChassisListener, m_chassis),
+        ZV_MEMBER(zvpRejectChassisListener, m_chassis, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
     };
 
     // Simulation.
     typedef zvpVehicleDefaultSimulation DefaultSimulation;
     constexpr zvClassMember s_defaultSimulationMembers[] = {
-        ZVP_VEHICLE_CLASS_MEMBER("frictionStatus", zvpVehicleFrictionStatusClass, TYPE_STRUCT, TYPE_VOID,
-                                 DefaultSimulation, m_frictionStatus),
-        ZVP_VEHICLE_CLASS_MEMBER("frictionDescription", zvpVehicleFrictionDescriptionClass, TYPE_POINTER, TYPE_STRUCT,
-                                 DefaultSimulation, m_frictionDescription),
+        ZV_MEMBER(DefaultSimulation, m_frictionStatus, STRUCT, VOID, &zvpVehicleFrictionStatusClass),
+        ZV_MEMBER(DefaultSimulation, m_frictionDescription, POINTER, STRUCT, &zvpVehicleFrictionDescriptionClass),
     };
     typedef zvpVehiclePerWheelSimulation PerWheel;
     typedef zvpVehiclePerWheelSimulation::WheelData WheelData;
     constexpr zvClassMember s_perWheelMembers[] = {
-        ZVP_VEHICLE_CLASS_MEMBER("instance", zvpVehicleInstanceClass, TYPE_POINTER, TYPE_STRUCT, PerWheel, m_instance),
-        ZVP_MEMBER_SUB("world", TYPE_POINTER, TYPE_VOID, IGNORED, PerWheel, m_world),
-        ZVP_MEMBER("slipDamping", TYPE_REAL, PerWheel, m_slipDamping),
-        ZVP_MEMBER("impulseScaling", TYPE_REAL, PerWheel, m_impulseScaling),
-        ZVP_MEMBER("maxImpulse", TYPE_REAL, PerWheel, m_maxImpulse),
-        ZVP_MEMBER("takeDynamicVelocity", TYPE_REAL, PerWheel, m_takeDynamicVelocity),
-        ZVP_MEMBER("curbDamping", TYPE_REAL, PerWheel, m_curbDamping),
-        ZVP_VEHICLE_CLASS_MEMBER("wheelData", zvpVehiclePerWheelSimulationWheelDataClass, TYPE_ARRAY, TYPE_STRUCT,
-                                 PerWheel, m_wheelData),
+        ZV_MEMBER(PerWheel, m_instance, POINTER, STRUCT, &zvpVehicleInstanceClass),
+        ZV_MEMBER(PerWheel, m_world, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(PerWheel, m_slipDamping, REAL, VOID),
+        ZV_MEMBER(PerWheel, m_impulseScaling, REAL, VOID),
+        ZV_MEMBER(PerWheel, m_maxImpulse, REAL, VOID),
+        ZV_MEMBER(PerWheel, m_takeDynamicVelocity, REAL, VOID),
+        ZV_MEMBER(PerWheel, m_curbDamping, REAL, VOID),
+        ZV_MEMBER(PerWheel, m_wheelData, ARRAY, STRUCT, &zvpVehiclePerWheelSimulationWheelDataClass),
     };
     constexpr zvClassMember s_wheelDataMembers[] = {
-        ZVP_VEHICLE_CLASS_MEMBER("axle", zvpWheelFrictionConstraintAtomAxleClass, TYPE_STRUCT, TYPE_VOID, WheelData,
-                                 m_axle),
-        ZVP_VEHICLE_CLASS_MEMBER("frictionData", zvpWheelFrictionConstraintDataClass, TYPE_STRUCT, TYPE_VOID, WheelData,
-                                 m_frictionData),
-        ZVP_MEMBER_SUB("frictionConstraint", TYPE_POINTER, TYPE_VOID, IGNORED, WheelData, m_frictionConstraint),
-        ZVP_MEMBER("forwardDirectionWs", TYPE_VECTOR4, WheelData, m_forwardDirectionWs),
-        ZVP_MEMBER("sideDirectionWs", TYPE_VECTOR4, WheelData, m_sideDirectionWs),
-        ZVP_MEMBER("contactLocal", TYPE_VECTOR4, WheelData, m_contactLocal),
+        ZV_MEMBER(WheelData, m_axle, STRUCT, VOID, &zvpWheelFrictionConstraintAtomAxleClass),
+        ZV_MEMBER(WheelData, m_frictionData, STRUCT, VOID, &zvpWheelFrictionConstraintDataClass),
+        ZV_MEMBER(WheelData, m_frictionConstraint, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(WheelData, m_forwardDirectionWs, VECTOR4, VOID),
+        ZV_MEMBER(WheelData, m_sideDirectionWs, VECTOR4, VOID),
+        ZV_MEMBER(WheelData, m_contactLocal, VECTOR4, VOID),
     };
 
     // The default simulation's friction records.
     typedef zvpVehicleFrictionStatus::AxisStatus AxisStatus;
     constexpr zvClassMember s_frictionStatusMembers[] = {
-        ZV_REFLECT_MEMBER("axis", &zvpVehicleFrictionStatusAxisStatusClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 2, 0,
-                          ZV_REFLECT_OFFSET(zvpVehicleFrictionStatus, m_axis)),
+        ZV_MEMBER(zvpVehicleFrictionStatus, m_axis, STRUCT, VOID, &zvpVehicleFrictionStatusAxisStatusClass),
     };
     constexpr zvClassMember s_axisStatusMembers[] = {
-        ZVP_MEMBER("forward_slip_velocity", TYPE_REAL, AxisStatus, m_forward_slip_velocity),
-        ZVP_MEMBER("side_slip_velocity", TYPE_REAL, AxisStatus, m_side_slip_velocity),
-        ZVP_MEMBER("skid_energy_density", TYPE_REAL, AxisStatus, m_skid_energy_density),
-        ZVP_MEMBER("side_force", TYPE_REAL, AxisStatus, m_side_force),
-        ZVP_MEMBER("delayed_forward_impulse", TYPE_REAL, AxisStatus, m_delayed_forward_impulse),
-        ZVP_MEMBER("sideRhs", TYPE_REAL, AxisStatus, m_sideRhs),
-        ZVP_MEMBER("forwardRhs", TYPE_REAL, AxisStatus, m_forwardRhs),
-        ZVP_MEMBER("relativeSideForce", TYPE_REAL, AxisStatus, m_relativeSideForce),
-        ZVP_MEMBER("relativeForwardForce", TYPE_REAL, AxisStatus, m_relativeForwardForce),
+        ZV_MEMBER(AxisStatus, m_forward_slip_velocity, REAL, VOID),
+        ZV_MEMBER(AxisStatus, m_side_slip_velocity, REAL, VOID),
+        ZV_MEMBER(AxisStatus, m_skid_energy_density, REAL, VOID),
+        ZV_MEMBER(AxisStatus, m_side_force, REAL, VOID),
+        ZV_MEMBER(AxisStatus, m_delayed_forward_impulse, REAL, VOID),
+        ZV_MEMBER(AxisStatus, m_sideRhs, REAL, VOID),
+        ZV_MEMBER(AxisStatus, m_forwardRhs, REAL, VOID),
+        ZV_MEMBER(AxisStatus, m_relativeSideForce, REAL, VOID),
+        ZV_MEMBER(AxisStatus, m_relativeForwardForce, REAL, VOID),
     };
     typedef zvpVehicleFrictionDescription Description;
     typedef zvpVehicleFrictionDescription::AxisDescription AxisDescription;
     constexpr zvClassMember s_descriptionMembers[] = {
-        ZVP_MEMBER("wheelDistance", TYPE_REAL, Description, m_wheelDistance),
-        ZVP_MEMBER("chassisMassInv", TYPE_REAL, Description, m_chassisMassInv),
-        ZV_REFLECT_MEMBER("axleDescr", &zvpVehicleFrictionDescriptionAxisDescriptionClass, ZV_NULL, TYPE_STRUCT,
-                          TYPE_VOID, 2, 0, ZV_REFLECT_OFFSET(Description, m_axleDescr)),
+        ZV_MEMBER(Description, m_wheelDistance, REAL, VOID),
+        ZV_MEMBER(Description, m_chassisMassInv, REAL, VOID),
+        ZV_MEMBER(Description, m_axleDescr, STRUCT, VOID, &zvpVehicleFrictionDescriptionAxisDescriptionClass),
     };
     constexpr zvClassMember s_axisDescriptionMembers[] = {
-        ZVP_MEMBER_CARRAY("frictionCircleYtab", TYPE_REAL, 16, AxisDescription, m_frictionCircleYtab),
-        ZVP_MEMBER("xStep", TYPE_REAL, AxisDescription, m_xStep),
-        ZVP_MEMBER("xStart", TYPE_REAL, AxisDescription, m_xStart),
-        ZVP_MEMBER("wheelSurfaceInertia", TYPE_REAL, AxisDescription, m_wheelSurfaceInertia),
-        ZVP_MEMBER("wheelSurfaceInertiaInv", TYPE_REAL, AxisDescription, m_wheelSurfaceInertiaInv),
-        ZVP_MEMBER("wheelChassisMassRatio", TYPE_REAL, AxisDescription, m_wheelChassisMassRatio),
-        ZVP_MEMBER("wheelRadius", TYPE_REAL, AxisDescription, m_wheelRadius),
-        ZVP_MEMBER("wheelRadiusInv", TYPE_REAL, AxisDescription, m_wheelRadiusInv),
-        ZVP_MEMBER("wheelDownForceFactor", TYPE_REAL, AxisDescription, m_wheelDownForceFactor),
-        ZVP_MEMBER("wheelDownForceSumFactor", TYPE_REAL, AxisDescription, m_wheelDownForceSumFactor),
+        ZV_MEMBER(AxisDescription, m_frictionCircleYtab, REAL, VOID),
+        ZV_MEMBER(AxisDescription, m_xStep, REAL, VOID),
+        ZV_MEMBER(AxisDescription, m_xStart, REAL, VOID),
+        ZV_MEMBER(AxisDescription, m_wheelSurfaceInertia, REAL, VOID),
+        ZV_MEMBER(AxisDescription, m_wheelSurfaceInertiaInv, REAL, VOID),
+        ZV_MEMBER(AxisDescription, m_wheelChassisMassRatio, REAL, VOID),
+        ZV_MEMBER(AxisDescription, m_wheelRadius, REAL, VOID),
+        ZV_MEMBER(AxisDescription, m_wheelRadiusInv, REAL, VOID),
+        ZV_MEMBER(AxisDescription, m_wheelDownForceFactor, REAL, VOID),
+        ZV_MEMBER(AxisDescription, m_wheelDownForceSumFactor, REAL, VOID),
     };
 
     // Tyre marks.
     typedef zvpTyremarksInfo Tyremarks;
     constexpr zvClassMember s_tyremarksMembers[] = {
-        ZVP_MEMBER("minTyremarkEnergy", TYPE_REAL, Tyremarks, m_minTyremarkEnergy),
-        ZVP_MEMBER("maxTyremarkEnergy", TYPE_REAL, Tyremarks, m_maxTyremarkEnergy),
-        ZVP_VEHICLE_CLASS_MEMBER("tyremarksWheel", zvpTyremarksWheelClass, TYPE_ARRAY, TYPE_POINTER, Tyremarks,
-                                 m_tyremarksWheel),
+        ZV_MEMBER(Tyremarks, m_minTyremarkEnergy, REAL, VOID),
+        ZV_MEMBER(Tyremarks, m_maxTyremarkEnergy, REAL, VOID),
+        ZV_MEMBER(Tyremarks, m_tyremarksWheel, ARRAY, POINTER, &zvpTyremarksWheelClass),
     };
     typedef zvpTyremarksWheel TyremarksWheel;
     constexpr zvClassMember s_tyremarksWheelMembers[] = {
-        ZVP_MEMBER("currentPosition", TYPE_INT32, TyremarksWheel, m_currentPosition),
-        ZVP_MEMBER("numPoints", TYPE_INT32, TyremarksWheel, m_numPoints),
-        ZVP_VEHICLE_CLASS_MEMBER("tyremarkPoints", zvpTyremarkPointClass, TYPE_ARRAY, TYPE_STRUCT, TyremarksWheel,
-                                 m_tyremarkPoints),
+        ZV_MEMBER(TyremarksWheel, m_currentPosition, INT32, VOID),
+        ZV_MEMBER(TyremarksWheel, m_numPoints, INT32, VOID),
+        ZV_MEMBER(TyremarksWheel, m_tyremarkPoints, ARRAY, STRUCT, &zvpTyremarkPointClass),
     };
     constexpr zvClassMember s_tyremarkPointMembers[] = {
-        ZVP_MEMBER("pointLeft", TYPE_VECTOR4, zvpTyremarkPoint, m_pointLeft),
-        ZVP_MEMBER("pointRight", TYPE_VECTOR4, zvpTyremarkPoint, m_pointRight),
+        ZV_MEMBER(zvpTyremarkPoint, m_pointLeft, VECTOR4, VOID),
+        ZV_MEMBER(zvpTyremarkPoint, m_pointRight, VECTOR4, VOID),
     };
 
     // Managers.
     constexpr zvClassMember s_managerMembers[] = {
-        ZVP_VEHICLE_CLASS_MEMBER("registeredVehicles", zvpVehicleInstanceClass, TYPE_ARRAY, TYPE_POINTER,
-                                 zvpVehicleManager, m_registeredVehicles),
+        ZV_MEMBER(zvpVehicleManager, m_registeredVehicles, ARRAY, POINTER, &zvpVehicleInstanceClass),
     };
     constexpr zvClassMember s_castBatchingMembers[] = {
-        ZVP_MEMBER("totalNumWheels", TYPE_UINT16, zvpVehicleCastBatchingManager, m_totalNumWheels),
+        ZV_MEMBER(zvpVehicleCastBatchingManager, m_totalNumWheels, UINT16, VOID),
     };
 } // namespace
 

@@ -1,4 +1,5 @@
 #include <Common/Base/Container/String/zvStringObject.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 
@@ -9,13 +10,11 @@ extern zvClass zvReferencedObjectClass;
 namespace
 {
     constexpr zvClassMember s_members[] = {
-        ZV_REFLECT_MEMBER("string", ZV_NULL, ZV_NULL, TYPE_STRINGPTR, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvStringObject, m_string)),
+        ZV_MEMBER(zvStringObject, m_string, STRINGPTR, VOID),
     };
 } // namespace
 
-constinit zvClass zvStringObjectClass("zvStringObject", &zvReferencedObjectClass, sizeof(zvStringObject), ZV_NULL, 0,
-                                      ZV_NULL, 0, s_members, 1, ZV_NULL, ZV_NULL, 0, 0);
+ZV_CLASS_RECORD(zvStringObject, zvStringObject, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_members, ZV_NULL);
 // The virtual table is filled in by the base library's registration.
 constinit zvTypeInfo zvStringObjectTypeInfo("zvStringObject", "!zvStringObject", zvStringObject_finishCtor,
                                             zvStringObject_cleanup, ZV_NULL, sizeof(zvStringObject));

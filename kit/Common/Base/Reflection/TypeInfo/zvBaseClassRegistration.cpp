@@ -1,4 +1,5 @@
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Container/String/zvStringObject.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
 #include <Common/Base/DebugUtil/TraceStream/zvTraceStream.h>
@@ -50,154 +51,109 @@ namespace
 
     // The reference word is one 32-bit field: count in the low half, size in the high half.
     constexpr zvClassMember s_referencedMembers[] = {
-        ZV_REFLECT_MEMBER("referenceCount", ZV_NULL, ZV_NULL, TYPE_INT16, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
-                          ZV_REFLECT_OFFSET(zvReferencedObject, m_memSizeAndRefCount)),
-        ZV_REFLECT_MEMBER("memSizeAndFlags", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
-                          ZV_REFLECT_OFFSET(zvReferencedObject, m_memSizeAndRefCount) + 2),
+        zvReflect::memberAt("referenceCount", ZV_REFLECT_OFFSET(zvReferencedObject, m_memSizeAndRefCount),
+                            M::TYPE_INT16, M::TYPE_VOID, 0, ZV_NULL, ZV_NULL, M::SERIALIZE_IGNORED),
+        zvReflect::memberAt("memSizeAndFlags", ZV_REFLECT_OFFSET(zvReferencedObject, m_memSizeAndRefCount) + 2,
+                            M::TYPE_UINT16, M::TYPE_VOID, 0, ZV_NULL, ZV_NULL, M::SERIALIZE_IGNORED),
     };
     constexpr zvClassMember s_titleMembers[] = {
-        ZV_REFLECT_MEMBER("value", ZV_NULL, ZV_NULL, TYPE_CHAR, TYPE_VOID, 32, 0,
-                          ZV_REFLECT_OFFSET(zvTraceStream::Title, m_value)),
+        ZV_MEMBER(zvTraceStream::Title, m_value, CHAR, VOID),
     };
     constexpr zvClassMember s_aabbMembers[] = {
-        ZV_REFLECT_MEMBER("min", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvAabb, m_min)),
-        ZV_REFLECT_MEMBER("max", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvAabb, m_max)),
+        ZV_MEMBER(zvAabb, m_min, VECTOR4, VOID),
+        ZV_MEMBER(zvAabb, m_max, VECTOR4, VOID),
     };
     constexpr zvClassMember s_qtransformMembers[] = {
-        ZV_REFLECT_MEMBER("rotation", ZV_NULL, ZV_NULL, TYPE_QUATERNION, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvQTransformf, m_rotation)),
-        ZV_REFLECT_MEMBER("translation", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvQTransformf, m_translation)),
+        ZV_MEMBER(zvQTransformf, m_rotation, QUATERNION, VOID),
+        ZV_MEMBER(zvQTransformf, m_translation, VECTOR4, VOID),
     };
     constexpr zvClassMember s_ufloat8Members[] = {
-        ZV_REFLECT_MEMBER("value", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvUFloat8, m_value)),
+        ZV_MEMBER(zvUFloat8, m_value, UINT8, VOID),
     };
 
     constexpr zvClassMember s_sweptMembers[] = {
-        ZV_REFLECT_MEMBER("centerOfMass0", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvSweptTransformf, m_centerOfMass0)),
-        ZV_REFLECT_MEMBER("centerOfMass1", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvSweptTransformf, m_centerOfMass1)),
-        ZV_REFLECT_MEMBER("rotation0", ZV_NULL, ZV_NULL, TYPE_QUATERNION, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvSweptTransformf, m_rotation0)),
-        ZV_REFLECT_MEMBER("rotation1", ZV_NULL, ZV_NULL, TYPE_QUATERNION, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvSweptTransformf, m_rotation1)),
-        ZV_REFLECT_MEMBER("centerOfMassLocal", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvSweptTransformf, m_centerOfMassLocal)),
+        ZV_MEMBER(zvSweptTransformf, m_centerOfMass0, VECTOR4, VOID),
+        ZV_MEMBER(zvSweptTransformf, m_centerOfMass1, VECTOR4, VOID),
+        ZV_MEMBER(zvSweptTransformf, m_rotation0, QUATERNION, VOID),
+        ZV_MEMBER(zvSweptTransformf, m_rotation1, QUATERNION, VOID),
+        ZV_MEMBER(zvSweptTransformf, m_centerOfMassLocal, VECTOR4, VOID),
     };
     constexpr zvClassMember s_motionStateMembers[] = {
-        ZV_REFLECT_MEMBER("transform", ZV_NULL, ZV_NULL, TYPE_TRANSFORM, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMotionState, m_transform)),
-        ZV_REFLECT_MEMBER("sweptTransform", &zvSweptTransformfClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMotionState, m_sweptTransform)),
-        ZV_REFLECT_MEMBER("deltaAngle", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMotionState, m_deltaAngle)),
-        ZV_REFLECT_MEMBER("objectRadius", ZV_NULL, ZV_NULL, TYPE_REAL, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMotionState, m_objectRadius)),
-        ZV_REFLECT_MEMBER("linearDamping", ZV_NULL, ZV_NULL, TYPE_HALF, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMotionState, m_linearDamping)),
-        ZV_REFLECT_MEMBER("angularDamping", ZV_NULL, ZV_NULL, TYPE_HALF, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMotionState, m_angularDamping)),
-        ZV_REFLECT_MEMBER("timeFactor", ZV_NULL, ZV_NULL, TYPE_HALF, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMotionState, m_timeFactor)),
-        ZV_REFLECT_MEMBER("maxLinearVelocity", &zvUFloat8Class, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMotionState, m_maxLinearVelocity)),
-        ZV_REFLECT_MEMBER("maxAngularVelocity", &zvUFloat8Class, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMotionState, m_maxAngularVelocity)),
-        ZV_REFLECT_MEMBER("deactivationClass", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMotionState, m_deactivationClass)),
+        ZV_MEMBER(zvMotionState, m_transform, TRANSFORM, VOID),
+        ZV_MEMBER(zvMotionState, m_sweptTransform, STRUCT, VOID, &zvSweptTransformfClass),
+        ZV_MEMBER(zvMotionState, m_deltaAngle, VECTOR4, VOID),
+        ZV_MEMBER(zvMotionState, m_objectRadius, REAL, VOID),
+        ZV_MEMBER(zvMotionState, m_linearDamping, HALF, VOID),
+        ZV_MEMBER(zvMotionState, m_angularDamping, HALF, VOID),
+        ZV_MEMBER(zvMotionState, m_timeFactor, HALF, VOID),
+        ZV_MEMBER(zvMotionState, m_maxLinearVelocity, STRUCT, VOID, &zvUFloat8Class),
+        ZV_MEMBER(zvMotionState, m_maxAngularVelocity, STRUCT, VOID, &zvUFloat8Class),
+        ZV_MEMBER(zvMotionState, m_deactivationClass, UINT8, VOID),
     };
 
     constexpr zvClassMember s_aabbUint32Members[] = {
-        ZV_REFLECT_MEMBER("min", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 3, 0, ZV_REFLECT_OFFSET(zvAabbUint32, m_min)),
-        ZV_REFLECT_MEMBER("expansionMin", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 3, 0,
-                          ZV_REFLECT_OFFSET(zvAabbUint32, m_expansionMin)),
-        ZV_REFLECT_MEMBER("expansionShift", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvAabbUint32, m_expansionShift)),
-        ZV_REFLECT_MEMBER("max", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 3, 0, ZV_REFLECT_OFFSET(zvAabbUint32, m_max)),
-        ZV_REFLECT_MEMBER("expansionMax", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 3, 0,
-                          ZV_REFLECT_OFFSET(zvAabbUint32, m_expansionMax)),
-        ZV_REFLECT_MEMBER("shapeKeyByte", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvAabbUint32, m_shapeKeyByte)),
+        ZV_MEMBER(zvAabbUint32, m_min, UINT32, VOID),           ZV_MEMBER(zvAabbUint32, m_expansionMin, UINT8, VOID),
+        ZV_MEMBER(zvAabbUint32, m_expansionShift, UINT8, VOID), ZV_MEMBER(zvAabbUint32, m_max, UINT32, VOID),
+        ZV_MEMBER(zvAabbUint32, m_expansionMax, UINT8, VOID),   ZV_MEMBER(zvAabbUint32, m_shapeKeyByte, UINT8, VOID),
     };
     constexpr zvClassMember s_aabb16Members[] = {
-        ZV_REFLECT_MEMBER("min", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 3, 0, ZV_REFLECT_OFFSET(zvAabb16, m_min)),
-        ZV_REFLECT_MEMBER("key", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvAabb16, m_key)),
-        ZV_REFLECT_MEMBER("max", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 3, 0, ZV_REFLECT_OFFSET(zvAabb16, m_max)),
-        ZV_REFLECT_MEMBER("key1", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvAabb16, m_key1)),
+        ZV_MEMBER(zvAabb16, m_min, UINT16, VOID),
+        ZV_MEMBER(zvAabb16, m_key, UINT16, VOID),
+        ZV_MEMBER(zvAabb16, m_max, UINT16, VOID),
+        ZV_MEMBER(zvAabb16, m_key1, UINT16, VOID),
     };
     constexpr zvClassMember s_fourTransposedPointsMembers[] = {
-        ZV_REFLECT_MEMBER("vertices", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 3, 0,
-                          ZV_REFLECT_OFFSET(zvFourTransposedPoints, m_vertices)),
+        ZV_MEMBER(zvFourTransposedPoints, m_vertices, VECTOR4, VOID),
     };
     typedef zvMultiThreadCheck Mtc;
-    constexpr zvClassEnum::Item s_accessTypeItems[] = {{Mtc::ACCESS_IGNORE, "ZV_ACCESS_IGNORE"},
-                                                       {Mtc::ACCESS_RO, "ZV_ACCESS_RO"},
-                                                       {Mtc::ACCESS_RW, "ZV_ACCESS_RW"}};
-    constexpr zvClassEnum::Item s_readModeItems[] = {{Mtc::THIS_OBJECT_ONLY, "THIS_OBJECT_ONLY"},
-                                                     {Mtc::RECURSIVE, "RECURSIVE"}};
-    constexpr zvClassEnum s_multiThreadCheckEnums[] = {{"AccessType", s_accessTypeItems, 3, ZV_NULL, 0},
-                                                       {"ReadMode", s_readModeItems, 2, ZV_NULL, 0}};
+    constexpr zvClassEnum::Item s_accessTypeItems[] = {
+        {Mtc::ACCESS_IGNORE, "ZV_ACCESS_IGNORE"}, {Mtc::ACCESS_RO, "ZV_ACCESS_RO"}, {Mtc::ACCESS_RW, "ZV_ACCESS_RW"}};
+    constexpr zvClassEnum::Item s_readModeItems[] = {ZV_ENUM_ITEM(Mtc, THIS_OBJECT_ONLY), ZV_ENUM_ITEM(Mtc, RECURSIVE)};
+    constexpr zvClassEnum s_multiThreadCheckEnums[] = {ZV_ENUM("AccessType", s_accessTypeItems),
+                                                       ZV_ENUM("ReadMode", s_readModeItems)};
     constexpr zvClassMember s_multiThreadCheckMembers[] = {
-        ZV_REFLECT_MEMBER("threadId", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
-                          zvMultiThreadCheckLayout::threadId),
-        ZV_REFLECT_MEMBER("stackTraceId", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
-                          zvMultiThreadCheckLayout::stackTraceId),
-        ZV_REFLECT_MEMBER("markCount", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
-                          zvMultiThreadCheckLayout::markCount),
-        ZV_REFLECT_MEMBER("markBitStack", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
-                          zvMultiThreadCheckLayout::markBitStack),
+        zvReflect::memberAt("threadId", zvMultiThreadCheckLayout::threadId, M::TYPE_UINT32, M::TYPE_VOID, 0, ZV_NULL,
+                            ZV_NULL, M::SERIALIZE_IGNORED),
+        zvReflect::memberAt("stackTraceId", zvMultiThreadCheckLayout::stackTraceId, M::TYPE_INT32, M::TYPE_VOID, 0,
+                            ZV_NULL, ZV_NULL, M::SERIALIZE_IGNORED),
+        zvReflect::memberAt("markCount", zvMultiThreadCheckLayout::markCount, M::TYPE_UINT16, M::TYPE_VOID, 0, ZV_NULL,
+                            ZV_NULL, M::SERIALIZE_IGNORED),
+        zvReflect::memberAt("markBitStack", zvMultiThreadCheckLayout::markBitStack, M::TYPE_UINT16, M::TYPE_VOID, 0,
+                            ZV_NULL, ZV_NULL, M::SERIALIZE_IGNORED),
     };
 
     typedef zvMonitorStreamFrameInfo FrameInfo;
     constexpr zvClassEnum::Item s_absoluteTimeCounterItems[] = {
-        {FrameInfo::ABSOLUTE_TIME_TIMER_0, "ABSOLUTE_TIME_TIMER_0"},
-        {FrameInfo::ABSOLUTE_TIME_TIMER_1, "ABSOLUTE_TIME_TIMER_1"},
-        {FrameInfo::ABSOLUTE_TIME_NOT_TIMED, "ABSOLUTE_TIME_NOT_TIMED"},
+        ZV_ENUM_ITEM(FrameInfo, ABSOLUTE_TIME_TIMER_0),
+        ZV_ENUM_ITEM(FrameInfo, ABSOLUTE_TIME_TIMER_1),
+        ZV_ENUM_ITEM(FrameInfo, ABSOLUTE_TIME_NOT_TIMED),
     };
-    constexpr zvClassEnum s_frameInfoEnums[] = {{"AbsoluteTimeCounter", s_absoluteTimeCounterItems, 3, ZV_NULL, 0}};
+    constexpr zvClassEnum s_frameInfoEnums[] = {ZV_ENUM("AbsoluteTimeCounter", s_absoluteTimeCounterItems)};
     constexpr zvClassMember s_frameInfoMembers[] = {
-        ZV_REFLECT_MEMBER("heading", ZV_NULL, ZV_NULL, TYPE_STRINGPTR, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(FrameInfo, m_heading)),
-        ZV_REFLECT_MEMBER("indexOfTimer0", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(FrameInfo, m_indexOfTimer0)),
-        ZV_REFLECT_MEMBER("indexOfTimer1", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(FrameInfo, m_indexOfTimer1)),
-        ZV_REFLECT_MEMBER("absoluteTimeCounter", ZV_NULL, &s_frameInfoEnums[0], TYPE_ENUM, TYPE_UINT32, 0, 0,
-                          ZV_REFLECT_OFFSET(FrameInfo, m_absoluteTimeCounter)),
-        ZV_REFLECT_MEMBER("timerFactor0", ZV_NULL, ZV_NULL, TYPE_REAL, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(FrameInfo, m_timerFactor0)),
-        ZV_REFLECT_MEMBER("timerFactor1", ZV_NULL, ZV_NULL, TYPE_REAL, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(FrameInfo, m_timerFactor1)),
-        ZV_REFLECT_MEMBER("threadId", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(FrameInfo, m_threadId)),
-        ZV_REFLECT_MEMBER("frameStreamStart", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(FrameInfo, m_frameStreamStart)),
-        ZV_REFLECT_MEMBER("frameStreamEnd", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(FrameInfo, m_frameStreamEnd)),
+        ZV_MEMBER(FrameInfo, m_heading, STRINGPTR, VOID),
+        ZV_MEMBER(FrameInfo, m_indexOfTimer0, INT32, VOID),
+        ZV_MEMBER(FrameInfo, m_indexOfTimer1, INT32, VOID),
+        ZV_MEMBER(FrameInfo, m_absoluteTimeCounter, ENUM, UINT32, ZV_NULL, &s_frameInfoEnums[0]),
+        ZV_MEMBER(FrameInfo, m_timerFactor0, REAL, VOID),
+        ZV_MEMBER(FrameInfo, m_timerFactor1, REAL, VOID),
+        ZV_MEMBER(FrameInfo, m_threadId, INT32, VOID),
+        ZV_MEMBER(FrameInfo, m_frameStreamStart, INT32, VOID),
+        ZV_MEMBER(FrameInfo, m_frameStreamEnd, INT32, VOID),
     };
     constexpr zvClassMember s_stringMapEntryMembers[] = {
-        ZV_REFLECT_MEMBER("id", ZV_NULL, ZV_NULL, TYPE_UINT64, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMonitorStreamStringMap::StringMap, m_id)),
-        ZV_REFLECT_MEMBER("string", ZV_NULL, ZV_NULL, TYPE_STRINGPTR, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMonitorStreamStringMap::StringMap, m_string)),
+        ZV_MEMBER(zvMonitorStreamStringMap::StringMap, m_id, UINT64, VOID),
+        ZV_MEMBER(zvMonitorStreamStringMap::StringMap, m_string, STRINGPTR, VOID),
     };
     constexpr zvClassMember s_stringMapMembers[] = {
-        ZV_REFLECT_MEMBER("map", &zvMonitorStreamStringMapStringMapClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMonitorStreamStringMap, m_map)),
+        ZV_MEMBER(zvMonitorStreamStringMap, m_map, ARRAY, STRUCT, &zvMonitorStreamStringMapStringMapClass),
     };
     constexpr zvClassMember s_colorPairMembers[] = {
-        ZV_REFLECT_MEMBER("colorName", ZV_NULL, ZV_NULL, TYPE_STRINGPTR, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMonitorStreamColorTable::ColorPair, m_colorName)),
-        ZV_REFLECT_MEMBER("color", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMonitorStreamColorTable::ColorPair, m_color)),
+        ZV_MEMBER(zvMonitorStreamColorTable::ColorPair, m_colorName, STRINGPTR, VOID),
+        ZV_MEMBER(zvMonitorStreamColorTable::ColorPair, m_color, UINT32, VOID),
     };
     constexpr zvClassMember s_colorTableMembers[] = {
-        ZV_REFLECT_MEMBER("colorPairs", &zvMonitorStreamColorTableColorPairClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0,
-                          0, ZV_REFLECT_OFFSET(zvMonitorStreamColorTable, m_colorPairs)),
-        ZV_REFLECT_MEMBER("defaultColor", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvMonitorStreamColorTable, m_defaultColor)),
+        ZV_MEMBER(zvMonitorStreamColorTable, m_colorPairs, ARRAY, STRUCT, &zvMonitorStreamColorTableColorPairClass),
+        ZV_MEMBER(zvMonitorStreamColorTable, m_defaultColor, UINT32, VOID),
     };
 
     void finishNothing(void*, int) {}
@@ -244,91 +200,57 @@ namespace
     }
 } // namespace
 
-constinit zvClass zvReferencedObjectClass("zvReferencedObject", &zvBaseObjectClass, sizeof(zvReferencedObject), ZV_NULL, 0,
-                                          ZV_NULL, 0, s_referencedMembers, 2, ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvOstreamClass("zvOstream", ZV_NULL, sizeof(zvOstream), ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL,
-                                 ZV_NULL, 0, 0);
-constinit zvClass zvBufferedStreamWriterClass("zvBufferedStreamWriter", ZV_NULL, sizeof(zvBufferedStreamWriter),
-                                              ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvArrayStreamWriterClass("zvArrayStreamWriter", ZV_NULL, sizeof(zvArrayStreamWriter), ZV_NULL, 0,
-                                           ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvTraceStreamTitleClass("zvTraceStreamTitle", ZV_NULL, sizeof(zvTraceStream::Title), ZV_NULL, 0,
-                                          ZV_NULL, 0, s_titleMembers, 1, ZV_NULL, ZV_NULL,
-                                          zvClass::FLAGS_NOT_SERIALIZABLE, 1);
-constinit zvClass zvAabbClass("zvAabb", ZV_NULL, sizeof(zvAabb), ZV_NULL, 0, ZV_NULL, 0, s_aabbMembers, 2, ZV_NULL,
-                              ZV_NULL, 0, 0);
-constinit zvClass zvQTransformfClass("zvQTransformf", ZV_NULL, sizeof(zvQTransformf), ZV_NULL, 0, ZV_NULL, 0,
-                                     s_qtransformMembers, 2, ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvUFloat8Class("zvUFloat8", ZV_NULL, sizeof(zvUFloat8), ZV_NULL, 0, ZV_NULL, 0, s_ufloat8Members, 1,
-                                 ZV_NULL, ZV_NULL, 0, 0);
+ZV_CLASS_RECORD(zvReferencedObject, zvReferencedObject, &zvBaseObjectClass, 0, 0, ZV_NULL, s_referencedMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvOstream, zvOstream, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvBufferedStreamWriter, zvBufferedStreamWriter, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvArrayStreamWriter, zvArrayStreamWriter, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvTraceStreamTitle, zvTraceStream::Title, ZV_NULL, 1, zvClass::FLAGS_NOT_SERIALIZABLE, ZV_NULL,
+                s_titleMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvAabb, zvAabb, ZV_NULL, 0, 0, ZV_NULL, s_aabbMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvQTransformf, zvQTransformf, ZV_NULL, 0, 0, ZV_NULL, s_qtransformMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvUFloat8, zvUFloat8, ZV_NULL, 0, 0, ZV_NULL, s_ufloat8Members, ZV_NULL);
 
-constinit zvClass zvSweptTransformfClass("zvSweptTransformf", ZV_NULL, sizeof(zvSweptTransformf), ZV_NULL, 0, ZV_NULL,
-                                         0, s_sweptMembers, 5, ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvMotionStateClass("zvMotionState", ZV_NULL, sizeof(zvMotionState), ZV_NULL, 0, ZV_NULL, 0,
-                                     s_motionStateMembers, int(ZV_COUNT_OF(s_motionStateMembers)), ZV_NULL, ZV_NULL, 0,
-                                     3);
+ZV_CLASS_RECORD(zvSweptTransformf, zvSweptTransformf, ZV_NULL, 0, 0, ZV_NULL, s_sweptMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvMotionState, zvMotionState, ZV_NULL, 3, 0, ZV_NULL, s_motionStateMembers, ZV_NULL);
 
-constinit zvClass zvAabbUint32Class("zvAabbUint32", ZV_NULL, sizeof(zvAabbUint32), ZV_NULL, 0, ZV_NULL, 0,
-                                    s_aabbUint32Members, int(ZV_COUNT_OF(s_aabbUint32Members)), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvAabb16Class("zvAabb16", ZV_NULL, sizeof(zvAabb16), ZV_NULL, 0, ZV_NULL, 0, s_aabb16Members,
-                                int(ZV_COUNT_OF(s_aabb16Members)), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvFourTransposedPointsfClass("zvFourTransposedPointsf", ZV_NULL, sizeof(zvFourTransposedPoints),
-                                               ZV_NULL, 0, ZV_NULL, 0, s_fourTransposedPointsMembers, 1, ZV_NULL,
-                                               ZV_NULL, 0, 0);
-constinit zvClass zvColorClass("zvColor", ZV_NULL, sizeof(zvColor), ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL,
-                               ZV_NULL, 0, 0);
-constinit zvClass zvMultiThreadCheckClass("zvMultiThreadCheck", ZV_NULL, sizeof(zvMultiThreadCheck), ZV_NULL, 0,
-                                          s_multiThreadCheckEnums, 2, s_multiThreadCheckMembers,
-                                          int(ZV_COUNT_OF(s_multiThreadCheckMembers)), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvMonitorStreamFrameInfoClass("zvMonitorStreamFrameInfo", ZV_NULL, sizeof(zvMonitorStreamFrameInfo),
-                                                ZV_NULL, 0, s_frameInfoEnums, 1, s_frameInfoMembers,
-                                                int(ZV_COUNT_OF(s_frameInfoMembers)), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvMonitorStreamStringMapStringMapClass("zvMonitorStreamStringMapStringMap", ZV_NULL,
-                                                         sizeof(zvMonitorStreamStringMap::StringMap), ZV_NULL, 0,
-                                                         ZV_NULL, 0, s_stringMapEntryMembers, 2, ZV_NULL, ZV_NULL, 0,
-                                                         0);
-constinit zvClass zvMonitorStreamStringMapClass("zvMonitorStreamStringMap", ZV_NULL, sizeof(zvMonitorStreamStringMap),
-                                                ZV_NULL, 0, ZV_NULL, 0, s_stringMapMembers, 1, ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvMonitorStreamColorTableColorPairClass("zvMonitorStreamColorTableColorPair", ZV_NULL,
-                                                          sizeof(zvMonitorStreamColorTable::ColorPair), ZV_NULL, 0,
-                                                          ZV_NULL, 0, s_colorPairMembers, 2, ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvMonitorStreamColorTableClass("zvMonitorStreamColorTable", &zvReferencedObjectClass,
-                                                 sizeof(zvMonitorStreamColorTable), ZV_NULL, 0, ZV_NULL, 0,
-                                                 s_colorTableMembers, 2, ZV_NULL, ZV_NULL, 0, 0);
+ZV_CLASS_RECORD(zvAabbUint32, zvAabbUint32, ZV_NULL, 0, 0, ZV_NULL, s_aabbUint32Members, ZV_NULL);
+ZV_CLASS_RECORD(zvAabb16, zvAabb16, ZV_NULL, 0, 0, ZV_NULL, s_aabb16Members, ZV_NULL);
+ZV_CLASS_RECORD(zvFourTransposedPointsf, zvFourTransposedPoints, ZV_NULL, 0, 0, ZV_NULL, s_fourTransposedPointsMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvColor, zvColor, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvMultiThreadCheck, zvMultiThreadCheck, ZV_NULL, 0, 0, s_multiThreadCheckEnums,
+                s_multiThreadCheckMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvMonitorStreamFrameInfo, zvMonitorStreamFrameInfo, ZV_NULL, 0, 0, s_frameInfoEnums, s_frameInfoMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvMonitorStreamStringMapStringMap, zvMonitorStreamStringMap::StringMap, ZV_NULL, 0, 0, ZV_NULL,
+                s_stringMapEntryMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvMonitorStreamStringMap, zvMonitorStreamStringMap, ZV_NULL, 0, 0, ZV_NULL, s_stringMapMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvMonitorStreamColorTableColorPair, zvMonitorStreamColorTable::ColorPair, ZV_NULL, 0, 0, ZV_NULL,
+                s_colorPairMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvMonitorStreamColorTable, zvMonitorStreamColorTable, &zvReferencedObjectClass, 0, 0, ZV_NULL,
+                s_colorTableMembers, ZV_NULL);
 
 constinit zvTypeInfo zvBaseObjectTypeInfo("zvBaseObject", "!zvBaseObject", finishNothing, cleanupNothing, ZV_NULL,
                                           int(sizeof(zvBaseObject)));
 constinit zvTypeInfo zvReferencedObjectTypeInfo("zvReferencedObject", "!zvReferencedObject", finishReferencedObject,
                                                 cleanupReferencedObject, ZV_NULL, int(sizeof(zvReferencedObject)));
-constinit const zvTypeInfo zvAabbTypeInfo("zvAabb", "!zvAabb", ZV_NULL, cleanupNothing, ZV_NULL, int(sizeof(zvAabb)));
-constinit const zvTypeInfo zvQTransformfTypeInfo("zvQTransformf", "!zvQTransformf", finishNothing, cleanupNothing,
-                                                 ZV_NULL, int(sizeof(zvQTransformf)));
-constinit const zvTypeInfo zvSweptTransformfTypeInfo("zvSweptTransformf", "!zvSweptTransformf", ZV_NULL, cleanupNothing,
-                                                     ZV_NULL, int(sizeof(zvSweptTransformf)));
-constinit const zvTypeInfo zvMotionStateTypeInfo("zvMotionState", "!zvMotionState", ZV_NULL, cleanupNothing, ZV_NULL,
-                                                 int(sizeof(zvMotionState)));
-constinit const zvTypeInfo zvUFloat8TypeInfo("zvUFloat8", "!zvUFloat8", ZV_NULL, cleanupNothing, ZV_NULL,
-                                             int(sizeof(zvUFloat8)));
+ZV_TYPE_INFO_CONSTANT(zvAabb, zvAabb, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvQTransformf, zvQTransformf, finishNothing, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvSweptTransformf, zvSweptTransformf, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvMotionState, zvMotionState, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvUFloat8, zvUFloat8, ZV_NULL, cleanupNothing);
 
-constinit const zvTypeInfo zvAabbUint32TypeInfo("zvAabbUint32", "!zvAabbUint32", ZV_NULL, cleanupNothing, ZV_NULL,
-                                                int(sizeof(zvAabbUint32)));
-constinit const zvTypeInfo zvAabb16TypeInfo("zvAabb16", "!zvAabb16", ZV_NULL, cleanupNothing, ZV_NULL,
-                                            int(sizeof(zvAabb16)));
-constinit const zvTypeInfo zvFourTransposedPointsfTypeInfo("zvFourTransposedPointsf", "!zvFourTransposedPointsf",
-                                                           ZV_NULL, cleanupNothing, ZV_NULL,
-                                                           int(sizeof(zvFourTransposedPoints)));
-constinit const zvTypeInfo zvColorTypeInfo("zvColor", "!zvColor", ZV_NULL, cleanupNothing, ZV_NULL,
-                                           int(sizeof(zvColor)));
-constinit const zvTypeInfo zvMultiThreadCheckTypeInfo("zvMultiThreadCheck", "!zvMultiThreadCheck", ZV_NULL,
-                                                      cleanupNothing, ZV_NULL, int(sizeof(zvMultiThreadCheck)));
-constinit const zvTypeInfo zvMonitorStreamFrameInfoTypeInfo("zvMonitorStreamFrameInfo", "!zvMonitorStreamFrameInfo",
-                                                            zvMonitorStreamFrameInfo_finishCtor,
-                                                            zvMonitorStreamFrameInfo_cleanup, ZV_NULL,
-                                                            int(sizeof(zvMonitorStreamFrameInfo)));
-constinit const zvTypeInfo zvMonitorStreamStringMapTypeInfo("zvMonitorStreamStringMap", "!zvMonitorStreamStringMap",
-                                                            zvMonitorStreamStringMap_finishCtor,
-                                                            zvMonitorStreamStringMap_cleanup, ZV_NULL,
-                                                            int(sizeof(zvMonitorStreamStringMap)));
+ZV_TYPE_INFO_CONSTANT(zvAabbUint32, zvAabbUint32, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvAabb16, zvAabb16, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvFourTransposedPointsf, zvFourTransposedPoints, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvColor, zvColor, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvMultiThreadCheck, zvMultiThreadCheck, ZV_NULL, cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvMonitorStreamFrameInfo, zvMonitorStreamFrameInfo, zvMonitorStreamFrameInfo_finishCtor,
+                      zvMonitorStreamFrameInfo_cleanup);
+ZV_TYPE_INFO_CONSTANT(zvMonitorStreamStringMap, zvMonitorStreamStringMap, zvMonitorStreamStringMap_finishCtor,
+                      zvMonitorStreamStringMap_cleanup);
 constinit zvTypeInfo zvMonitorStreamColorTableTypeInfo("zvMonitorStreamColorTable", "!zvMonitorStreamColorTable",
                                                        zvMonitorStreamColorTable_finishCtor,
                                                        zvMonitorStreamColorTable_cleanup, ZV_NULL,

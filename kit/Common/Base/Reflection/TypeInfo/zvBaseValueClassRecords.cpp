@@ -1,4 +1,5 @@
 #include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Container/BitField/zvBitField.h>
 #include <Common/Base/Container/Set/zvSet.h>
 #include <Common/Base/Math/Aabb/zvAabbHalf.h>
@@ -41,53 +42,40 @@ namespace
     typedef zvBitFieldBase<OffsetBitFieldStorage> OffsetBitFieldBase;
 
     constexpr zvClassMember s_sphereMembers[] = {
-        ZV_REFLECT_MEMBER("pos", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvSphere, m_pos)),
+        ZV_MEMBER(zvSphere, m_pos, VECTOR4, VOID),
     };
     constexpr zvClassMember s_aabbHalfMembers[] = {
-        ZV_REFLECT_MEMBER("data", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 8, 0,
-                          ZV_REFLECT_OFFSET(zvAabbHalf, m_data)),
+        ZV_MEMBER(zvAabbHalf, m_data, UINT16, VOID),
     };
     constexpr zvClassMember s_float16Members[] = {
-        ZV_REFLECT_MEMBER("value", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvFloat16, m_value)),
+        ZV_MEMBER(zvFloat16, m_value, UINT16, VOID),
     };
     constexpr zvClassMember s_float16TransformMembers[] = {
-        ZV_REFLECT_MEMBER("elements", &zvFloat16Class, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 12, 0,
-                          ZV_REFLECT_OFFSET(zvFloat16Transform, m_elements)),
+        ZV_MEMBER(zvFloat16Transform, m_elements, STRUCT, VOID, &zvFloat16Class),
     };
     constexpr zvClassMember s_packedVector3Members[] = {
-        ZV_REFLECT_MEMBER("values", ZV_NULL, ZV_NULL, TYPE_INT16, TYPE_VOID, 4, 0,
-                          ZV_REFLECT_OFFSET(zvPackedVector3, m_values)),
+        ZV_MEMBER(zvPackedVector3, m_values, INT16, VOID),
     };
     constexpr zvClassMember s_packedVector8_3Members[] = {
-        ZV_REFLECT_MEMBER("values", ZV_NULL, ZV_NULL, TYPE_INT8, TYPE_VOID, 4, 0,
-                          ZV_REFLECT_OFFSET(zvPackedVector8_3, m_values)),
+        ZV_MEMBER(zvPackedVector8_3, m_values, INT8, VOID),
     };
     constexpr zvClassMember s_contactPointMembers[] = {
-        ZV_REFLECT_MEMBER("position", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvContactPoint, m_position)),
-        ZV_REFLECT_MEMBER("separatingNormal", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvContactPoint, m_separatingNormal)),
+        ZV_MEMBER(zvContactPoint, m_position, VECTOR4, VOID),
+        ZV_MEMBER(zvContactPoint, m_separatingNormal, VECTOR4, VOID),
     };
 
     typedef zvContactPointMaterial Cpm;
     constexpr zvClassEnum::Item s_cpmFlagItems[] = {
-        {Cpm::CONTACT_IS_NEW, "CONTACT_IS_NEW"},
-        {Cpm::CONTACT_USES_SOLVER_PATH2, "CONTACT_USES_SOLVER_PATH2"},
-        {Cpm::CONTACT_BREAKOFF_OBJECT_ID_SMALLER, "CONTACT_BREAKOFF_OBJECT_ID_SMALLER"},
-        {Cpm::CONTACT_IS_DISABLED, "CONTACT_IS_DISABLED"},
+        ZV_ENUM_ITEM(Cpm, CONTACT_IS_NEW),
+        ZV_ENUM_ITEM(Cpm, CONTACT_USES_SOLVER_PATH2),
+        ZV_ENUM_ITEM(Cpm, CONTACT_BREAKOFF_OBJECT_ID_SMALLER),
+        ZV_ENUM_ITEM(Cpm, CONTACT_IS_DISABLED),
     };
-    constexpr zvClassEnum s_cpmEnums[] = {{"FlagEnum", s_cpmFlagItems, 4, ZV_NULL, 0}};
+    constexpr zvClassEnum s_cpmEnums[] = {ZV_ENUM("FlagEnum", s_cpmFlagItems)};
     constexpr zvClassMember s_cpmMembers[] = {
-        ZV_REFLECT_MEMBER("userData", ZV_NULL, ZV_NULL, TYPE_ULONG, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Cpm, m_userData)),
-        ZV_REFLECT_MEMBER("friction", &zvUFloat8Class, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Cpm, m_friction)),
-        ZV_REFLECT_MEMBER("restitution", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Cpm, m_restitution)),
-        ZV_REFLECT_MEMBER("maxImpulse", &zvUFloat8Class, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Cpm, m_maxImpulse)),
-        ZV_REFLECT_MEMBER("flags", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(Cpm, m_flags)),
+        ZV_MEMBER(Cpm, m_userData, ULONG, VOID),    ZV_MEMBER(Cpm, m_friction, STRUCT, VOID, &zvUFloat8Class),
+        ZV_MEMBER(Cpm, m_restitution, UINT8, VOID), ZV_MEMBER(Cpm, m_maxImpulse, STRUCT, VOID, &zvUFloat8Class),
+        ZV_MEMBER(Cpm, m_flags, UINT8, VOID),
     };
     // userData defaults to zero; the rest have no default.
     struct CpmDefaults
@@ -97,62 +85,44 @@ namespace
     constexpr CpmDefaults s_cpmDefaults = {{-2, -1, -1, -1, -1}};
 
     constexpr zvClassMember s_simplePropertyValueMembers[] = {
-        ZV_REFLECT_MEMBER("data", ZV_NULL, ZV_NULL, TYPE_UINT64, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvSimplePropertyValue, m_data)),
+        ZV_MEMBER(zvSimplePropertyValue, m_data, UINT64, VOID),
     };
     constexpr zvClassMember s_simplePropertyMembers[] = {
-        ZV_REFLECT_MEMBER("key", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvSimpleProperty, m_key)),
-        ZV_REFLECT_MEMBER("alignmentPadding", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvSimpleProperty, m_alignmentPadding)),
-        ZV_REFLECT_MEMBER("value", &zvSimplePropertyValueClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvSimpleProperty, m_value)),
+        ZV_MEMBER(zvSimpleProperty, m_key, UINT32, VOID),
+        ZV_MEMBER(zvSimpleProperty, m_alignmentPadding, UINT32, VOID),
+        ZV_MEMBER(zvSimpleProperty, m_value, STRUCT, VOID, &zvSimplePropertyValueClass),
     };
     constexpr zvClassMember s_intRealPairMembers[] = {
-        ZV_REFLECT_MEMBER("key", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvIntRealPair, m_key)),
-        ZV_REFLECT_MEMBER("value", ZV_NULL, ZV_NULL, TYPE_REAL, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvIntRealPair, m_value)),
+        ZV_MEMBER(zvIntRealPair, m_key, INT32, VOID),
+        ZV_MEMBER(zvIntRealPair, m_value, REAL, VOID),
     };
 
     constexpr zvClassMember s_setIntRealPairMembers[] = {
-        ZV_REFLECT_MEMBER("elem", &zvIntRealPairClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(SetIntRealPair, m_elem)),
-        ZV_REFLECT_MEMBER("numElems", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(SetIntRealPair, m_numElems)),
+        ZV_MEMBER(SetIntRealPair, m_elem, ARRAY, STRUCT, &zvIntRealPairClass),
+        ZV_MEMBER(SetIntRealPair, m_numElems, INT32, VOID),
     };
     constexpr zvClassMember s_setUint32Members[] = {
-        ZV_REFLECT_MEMBER("elem", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_UINT32, 0, 0,
-                          ZV_REFLECT_OFFSET(SetUint32, m_elem)),
-        ZV_REFLECT_MEMBER("numElems", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(SetUint32, m_numElems)),
+        ZV_MEMBER(SetUint32, m_elem, ARRAY, UINT32),
+        ZV_MEMBER(SetUint32, m_numElems, INT32, VOID),
     };
     constexpr zvClassMember s_setUint64Members[] = {
-        ZV_REFLECT_MEMBER("elem", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_UINT64, 0, 0,
-                          ZV_REFLECT_OFFSET(SetUint64, m_elem)),
-        ZV_REFLECT_MEMBER("numElems", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(SetUint64, m_numElems)),
+        ZV_MEMBER(SetUint64, m_elem, ARRAY, UINT64),
+        ZV_MEMBER(SetUint64, m_numElems, INT32, VOID),
     };
 
     constexpr zvClassMember s_bitFieldStorageMembers[] = {
-        ZV_REFLECT_MEMBER("words", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_UINT32, 0, 0,
-                          ZV_REFLECT_OFFSET(BitFieldStorage, m_words)),
-        ZV_REFLECT_MEMBER("numBits", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(BitFieldStorage, m_numBits)),
+        ZV_MEMBER(BitFieldStorage, m_words, ARRAY, UINT32),
+        ZV_MEMBER(BitFieldStorage, m_numBits, INT32, VOID),
     };
     constexpr zvClassMember s_offsetBitFieldStorageMembers[] = {
-        ZV_REFLECT_MEMBER("words", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_UINT32, 0, 0,
-                          ZV_REFLECT_OFFSET(OffsetBitFieldStorage, m_words)),
-        ZV_REFLECT_MEMBER("offset", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(OffsetBitFieldStorage, m_offset)),
+        ZV_MEMBER(OffsetBitFieldStorage, m_words, ARRAY, UINT32),
+        ZV_MEMBER(OffsetBitFieldStorage, m_offset, INT32, VOID),
     };
     constexpr zvClassMember s_bitFieldBaseMembers[] = {
-        ZV_REFLECT_MEMBER("storage", &zvBitFieldStorageClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(BitFieldBase, m_storage)),
+        ZV_MEMBER(BitFieldBase, m_storage, STRUCT, VOID, &zvBitFieldStorageClass),
     };
     constexpr zvClassMember s_offsetBitFieldBaseMembers[] = {
-        ZV_REFLECT_MEMBER("storage", &zvOffsetBitFieldStorageClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(OffsetBitFieldBase, m_storage)),
+        ZV_MEMBER(OffsetBitFieldBase, m_storage, STRUCT, VOID, &zvOffsetBitFieldStorageClass),
     };
 
 #define ZV_ITEM(CLASS, X)                                                                                              \
@@ -179,81 +149,59 @@ namespace
         ZV_ITEM(zvUiAttribute, UI_SCHEME_A), ZV_ITEM(zvUiAttribute, UI_SCHEME_B)};
 #undef ZV_ITEM
 
-    constexpr zvClassEnum s_arrayTypeEnums[] = {{"ArrayType", s_arrayTypeItems, 3, ZV_NULL, 0}};
-    constexpr zvClassEnum s_gizmoEnums[] = {{"GizmoType", s_gizmoTypeItems, 4, ZV_NULL, 0}};
-    constexpr zvClassEnum s_linkEnums[] = {{"Link", s_linkItems, 6, ZV_NULL, 0}};
-    constexpr zvClassEnum s_modelerEnums[] = {{"ModelerType", s_modelerTypeItems, 2, ZV_NULL, 0}};
-    constexpr zvClassEnum s_semanticsEnums[] = {{"Semantics", s_semanticsItems, 6, ZV_NULL, 0}};
-    constexpr zvClassEnum s_uiEnums[] = {{"HideCriteria", s_hideCriteriaItems, 5, ZV_NULL, 0}};
+    constexpr zvClassEnum s_arrayTypeEnums[] = {ZV_ENUM("ArrayType", s_arrayTypeItems)};
+    constexpr zvClassEnum s_gizmoEnums[] = {ZV_ENUM("GizmoType", s_gizmoTypeItems)};
+    constexpr zvClassEnum s_linkEnums[] = {ZV_ENUM("Link", s_linkItems)};
+    constexpr zvClassEnum s_modelerEnums[] = {ZV_ENUM("ModelerType", s_modelerTypeItems)};
+    constexpr zvClassEnum s_semanticsEnums[] = {ZV_ENUM("Semantics", s_semanticsItems)};
+    constexpr zvClassEnum s_uiEnums[] = {ZV_ENUM("HideCriteria", s_hideCriteriaItems)};
 
 #define ZV_RANGE_MEMBERS(CLASS, TYPE)                                                                                  \
-    ZV_REFLECT_MEMBER("absmin", ZV_NULL, ZV_NULL, TYPE, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(CLASS, m_absmin)),          \
-        ZV_REFLECT_MEMBER("absmax", ZV_NULL, ZV_NULL, TYPE, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(CLASS, m_absmax)),      \
-        ZV_REFLECT_MEMBER("softmin", ZV_NULL, ZV_NULL, TYPE, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(CLASS, m_softmin)),    \
-        ZV_REFLECT_MEMBER("softmax", ZV_NULL, ZV_NULL, TYPE, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(CLASS, m_softmax))
-    constexpr zvClassMember s_rangeInt32Members[] = {ZV_RANGE_MEMBERS(zvRangeInt32Attribute, TYPE_INT32)};
-    constexpr zvClassMember s_rangeRealMembers[] = {ZV_RANGE_MEMBERS(zvRangeRealAttribute, TYPE_REAL)};
+    ZV_MEMBER(CLASS, m_absmin, TYPE, VOID), ZV_MEMBER(CLASS, m_absmax, TYPE, VOID),                                    \
+        ZV_MEMBER(CLASS, m_softmin, TYPE, VOID), ZV_MEMBER(CLASS, m_softmax, TYPE, VOID)
+    constexpr zvClassMember s_rangeInt32Members[] = {ZV_RANGE_MEMBERS(zvRangeInt32Attribute, INT32)};
+    constexpr zvClassMember s_rangeRealMembers[] = {ZV_RANGE_MEMBERS(zvRangeRealAttribute, REAL)};
 #undef ZV_RANGE_MEMBERS
 
     constexpr zvClassMember s_descriptionMembers[] = {
-        ZV_REFLECT_MEMBER("string", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvDescriptionAttribute, m_string)),
+        ZV_MEMBER(zvDescriptionAttribute, m_string, CSTRING, VOID),
     };
     constexpr zvClassMember s_documentationMembers[] = {
-        ZV_REFLECT_MEMBER("docsSectionTag", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvDocumentationAttribute, m_docsSectionTag)),
+        ZV_MEMBER(zvDocumentationAttribute, m_docsSectionTag, CSTRING, VOID),
     };
     constexpr zvClassMember s_dataObjectTypeMembers[] = {
-        ZV_REFLECT_MEMBER("typeName", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvDataObjectTypeAttribute, m_typeName)),
+        ZV_MEMBER(zvDataObjectTypeAttribute, m_typeName, CSTRING, VOID),
     };
     constexpr zvClassMember s_postFinishMembers[] = {
-        ZV_REFLECT_MEMBER("postFinishFunction", ZV_NULL, ZV_NULL, TYPE_POINTER, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
-                          ZV_REFLECT_OFFSET(zvPostFinishAttribute, m_postFinishFunction)),
+        ZV_MEMBER(zvPostFinishAttribute, m_postFinishFunction, POINTER, VOID, ZV_NULL, ZV_NULL, M::SERIALIZE_IGNORED),
     };
     constexpr zvClassMember s_arrayTypeMembers[] = {
-        ZV_REFLECT_MEMBER("type", ZV_NULL, &s_arrayTypeEnums[0], TYPE_ENUM, TYPE_INT8, 0, 0,
-                          ZV_REFLECT_OFFSET(zvArrayTypeAttribute, m_type)),
+        ZV_MEMBER(zvArrayTypeAttribute, m_type, ENUM, INT8, ZV_NULL, &s_arrayTypeEnums[0]),
     };
     constexpr zvClassMember s_gizmoMembers[] = {
-        ZV_REFLECT_MEMBER("visible", ZV_NULL, ZV_NULL, TYPE_BOOL, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvGizmoAttribute, m_visible)),
-        ZV_REFLECT_MEMBER("label", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvGizmoAttribute, m_label)),
-        ZV_REFLECT_MEMBER("type", ZV_NULL, &s_gizmoEnums[0], TYPE_ENUM, TYPE_INT8, 0, 0,
-                          ZV_REFLECT_OFFSET(zvGizmoAttribute, m_type)),
+        ZV_MEMBER(zvGizmoAttribute, m_visible, BOOL, VOID),
+        ZV_MEMBER(zvGizmoAttribute, m_label, CSTRING, VOID),
+        ZV_MEMBER(zvGizmoAttribute, m_type, ENUM, INT8, ZV_NULL, &s_gizmoEnums[0]),
     };
     constexpr zvClassMember s_linkMembers[] = {
-        ZV_REFLECT_MEMBER("type", ZV_NULL, &s_linkEnums[0], TYPE_ENUM, TYPE_INT8, 0, 0,
-                          ZV_REFLECT_OFFSET(zvLinkAttribute, m_type)),
+        ZV_MEMBER(zvLinkAttribute, m_type, ENUM, INT8, ZV_NULL, &s_linkEnums[0]),
     };
     constexpr zvClassMember s_modelerMembers[] = {
-        ZV_REFLECT_MEMBER("type", ZV_NULL, &s_modelerEnums[0], TYPE_ENUM, TYPE_INT8, 0, 0,
-                          ZV_REFLECT_OFFSET(zvModelerNodeTypeAttribute, m_type)),
+        ZV_MEMBER(zvModelerNodeTypeAttribute, m_type, ENUM, INT8, ZV_NULL, &s_modelerEnums[0]),
     };
     constexpr zvClassMember s_semanticsMembers[] = {
-        ZV_REFLECT_MEMBER("type", ZV_NULL, &s_semanticsEnums[0], TYPE_ENUM, TYPE_INT8, 0, 0,
-                          ZV_REFLECT_OFFSET(zvSemanticsAttribute, m_type)),
+        ZV_MEMBER(zvSemanticsAttribute, m_type, ENUM, INT8, ZV_NULL, &s_semanticsEnums[0]),
     };
     constexpr zvClassMember s_uiMembers[] = {
-        ZV_REFLECT_MEMBER("visible", ZV_NULL, ZV_NULL, TYPE_BOOL, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvUiAttribute, m_visible)),
-        ZV_REFLECT_MEMBER("editable", ZV_NULL, ZV_NULL, TYPE_BOOL, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvUiAttribute, m_editable)),
-        ZV_REFLECT_MEMBER("hideCriteria", ZV_NULL, &s_uiEnums[0], TYPE_ENUM, TYPE_INT8, 0, 0,
-                          ZV_REFLECT_OFFSET(zvUiAttribute, m_hideCriteria)),
-        ZV_REFLECT_MEMBER("label", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvUiAttribute, m_label)),
-        ZV_REFLECT_MEMBER("group", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvUiAttribute, m_group)),
-        ZV_REFLECT_MEMBER("hideBaseClassMembers", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvUiAttribute, m_hideBaseClassMembers)),
-        ZV_REFLECT_MEMBER("endGroup", ZV_NULL, ZV_NULL, TYPE_BOOL, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvUiAttribute, m_endGroup)),
-        ZV_REFLECT_MEMBER("endGroup2", ZV_NULL, ZV_NULL, TYPE_BOOL, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvUiAttribute, m_endGroup2)),
-        ZV_REFLECT_MEMBER("advanced", ZV_NULL, ZV_NULL, TYPE_BOOL, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvUiAttribute, m_advanced)),
+        ZV_MEMBER(zvUiAttribute, m_visible, BOOL, VOID),
+        ZV_MEMBER(zvUiAttribute, m_editable, BOOL, VOID),
+        ZV_MEMBER(zvUiAttribute, m_hideCriteria, ENUM, INT8, ZV_NULL, &s_uiEnums[0]),
+        ZV_MEMBER(zvUiAttribute, m_label, CSTRING, VOID),
+        ZV_MEMBER(zvUiAttribute, m_group, CSTRING, VOID),
+        ZV_MEMBER(zvUiAttribute, m_hideBaseClassMembers, CSTRING, VOID),
+        ZV_MEMBER(zvUiAttribute, m_endGroup, BOOL, VOID),
+        ZV_MEMBER(zvUiAttribute, m_endGroup2, BOOL, VOID),
+        ZV_MEMBER(zvUiAttribute, m_advanced, BOOL, VOID),
     };
 
     template <typename T> void cleanupMembers(void* object)
@@ -283,171 +231,140 @@ namespace
     }
 } // namespace
 
-#define ZV_MEMBERS(TABLE) TABLE, int(ZV_COUNT_OF(TABLE))
-
 // The root of the polymorphic hierarchy: its interface count says objects start with a table pointer.
-constinit zvClass zvBaseObjectClass("zvBaseObject", ZV_NULL, sizeof(zvBaseObject), ZV_NULL, 1, ZV_NULL, 0, ZV_NULL, 0,
-                                    ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvSphereClass("zvSphere", ZV_NULL, sizeof(zvSphere), ZV_NULL, 0, ZV_NULL, 0,
-                                ZV_MEMBERS(s_sphereMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvAabbHalfClass("zvAabbHalf", ZV_NULL, sizeof(zvAabbHalf), ZV_NULL, 0, ZV_NULL, 0,
-                                  ZV_MEMBERS(s_aabbHalfMembers), ZV_NULL, ZV_NULL, 0, 1);
-constinit zvClass zvFloat16Class("zvFloat16", ZV_NULL, sizeof(zvFloat16), ZV_NULL, 0, ZV_NULL, 0,
-                                 ZV_MEMBERS(s_float16Members), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvFloat16TransformClass("zvFloat16Transform", ZV_NULL, sizeof(zvFloat16Transform), ZV_NULL, 0,
-                                          ZV_NULL, 0, ZV_MEMBERS(s_float16TransformMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvPackedVector3Class("zvPackedVector3", ZV_NULL, sizeof(zvPackedVector3), ZV_NULL, 0, ZV_NULL, 0,
-                                       ZV_MEMBERS(s_packedVector3Members), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvPackedVector8_3Class("zvPackedVector8_3", ZV_NULL, sizeof(zvPackedVector8_3), ZV_NULL, 0, ZV_NULL,
-                                         0, ZV_MEMBERS(s_packedVector8_3Members), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvContactPointClass("zvContactPoint", ZV_NULL, sizeof(zvContactPoint), ZV_NULL, 0, ZV_NULL, 0,
-                                      ZV_MEMBERS(s_contactPointMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvContactPointMaterialClass("zvContactPointMaterial", ZV_NULL, sizeof(zvContactPointMaterial),
-                                              ZV_NULL, 0, s_cpmEnums, 1, ZV_MEMBERS(s_cpmMembers), &s_cpmDefaults,
-                                              ZV_NULL, 0, 1);
-constinit zvClass zvSimplePropertyValueClass("zvSimplePropertyValue", ZV_NULL, sizeof(zvSimplePropertyValue), ZV_NULL,
-                                             0, ZV_NULL, 0, ZV_MEMBERS(s_simplePropertyValueMembers), ZV_NULL, ZV_NULL,
-                                             0, 1);
-constinit zvClass zvSimplePropertyClass("zvSimpleProperty", ZV_NULL, sizeof(zvSimpleProperty), ZV_NULL, 0, ZV_NULL, 0,
-                                        ZV_MEMBERS(s_simplePropertyMembers), ZV_NULL, ZV_NULL, 0, 2);
-constinit zvClass zvIntRealPairClass("zvIntRealPair", ZV_NULL, sizeof(zvIntRealPair), ZV_NULL, 0, ZV_NULL, 0,
-                                     ZV_MEMBERS(s_intRealPairMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvQTransformClass("zvQTransform", &zvQTransformfClass, sizeof(zvQTransform), ZV_NULL, 0, ZV_NULL, 0,
-                                    ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 2);
+ZV_CLASS_RECORD_WITH(zvBaseObjectClass, "zvBaseObject", zvBaseObject, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL, 1,
+                     ZV_NULL);
+ZV_CLASS_RECORD(zvSphere, zvSphere, ZV_NULL, 0, 0, ZV_NULL, s_sphereMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvAabbHalf, zvAabbHalf, ZV_NULL, 1, 0, ZV_NULL, s_aabbHalfMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvFloat16, zvFloat16, ZV_NULL, 0, 0, ZV_NULL, s_float16Members, ZV_NULL);
+ZV_CLASS_RECORD(zvFloat16Transform, zvFloat16Transform, ZV_NULL, 0, 0, ZV_NULL, s_float16TransformMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvPackedVector3, zvPackedVector3, ZV_NULL, 0, 0, ZV_NULL, s_packedVector3Members, ZV_NULL);
+ZV_CLASS_RECORD(zvPackedVector8_3, zvPackedVector8_3, ZV_NULL, 0, 0, ZV_NULL, s_packedVector8_3Members, ZV_NULL);
+ZV_CLASS_RECORD(zvContactPoint, zvContactPoint, ZV_NULL, 0, 0, ZV_NULL, s_contactPointMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvContactPointMaterial, zvContactPointMaterial, ZV_NULL, 1, 0, s_cpmEnums, s_cpmMembers,
+                &s_cpmDefaults);
+ZV_CLASS_RECORD(zvSimplePropertyValue, zvSimplePropertyValue, ZV_NULL, 1, 0, ZV_NULL, s_simplePropertyValueMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvSimpleProperty, zvSimpleProperty, ZV_NULL, 2, 0, ZV_NULL, s_simplePropertyMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvIntRealPair, zvIntRealPair, ZV_NULL, 0, 0, ZV_NULL, s_intRealPairMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvQTransform, zvQTransform, &zvQTransformfClass, 2, 0, ZV_NULL, ZV_NULL, ZV_NULL);
 
-constinit zvClass zvSetIntRealPairClass("zvSetzvIntRealPairzvContainerHeapAllocatorzvMapOperationszvIntRealPair",
-                                        ZV_NULL, sizeof(SetIntRealPair), ZV_NULL, 0, ZV_NULL, 0,
-                                        ZV_MEMBERS(s_setIntRealPairMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvSetUint32BaseClass("zvSetunsignedintzvContainerHeapAllocatorzvMapOperationsunsignedint", ZV_NULL,
-                                       sizeof(SetUint32), ZV_NULL, 0, ZV_NULL, 0, ZV_MEMBERS(s_setUint32Members),
-                                       ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvSetUint64BaseClass("zvSetunsignedlonglongzvContainerHeapAllocatorzvMapOperationsunsignedlonglong",
-                                       ZV_NULL, sizeof(SetUint64), ZV_NULL, 0, ZV_NULL, 0,
-                                       ZV_MEMBERS(s_setUint64Members), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvSetIntFloatPairClass("zvSetIntFloatPair", &zvSetIntRealPairClass, sizeof(zvSetIntFloatPair),
-                                         ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvSetUint32Class("zvSetUint32", &zvSetUint32BaseClass, sizeof(zvSetUint32), ZV_NULL, 0, ZV_NULL, 0,
-                                   ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvSetUint64Class("zvSetUint64", &zvSetUint64BaseClass, sizeof(zvSetUint64), ZV_NULL, 0, ZV_NULL, 0,
-                                   ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
+ZV_CLASS_RECORD_NAMED(zvSetIntRealPairClass, "zvSetzvIntRealPairzvContainerHeapAllocatorzvMapOperationszvIntRealPair",
+                      SetIntRealPair, ZV_NULL, 0, 0, ZV_NULL, s_setIntRealPairMembers, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvSetUint32BaseClass, "zvSetunsignedintzvContainerHeapAllocatorzvMapOperationsunsignedint",
+                      SetUint32, ZV_NULL, 0, 0, ZV_NULL, s_setUint32Members, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvSetUint64BaseClass,
+                      "zvSetunsignedlonglongzvContainerHeapAllocatorzvMapOperationsunsignedlonglong", SetUint64,
+                      ZV_NULL, 0, 0, ZV_NULL, s_setUint64Members, ZV_NULL);
+ZV_CLASS_RECORD(zvSetIntFloatPair, zvSetIntFloatPair, &zvSetIntRealPairClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvSetUint32, zvSetUint32, &zvSetUint32BaseClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvSetUint64, zvSetUint64, &zvSetUint64BaseClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
 
-constinit zvClass zvBitFieldStorageClass("zvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator", ZV_NULL,
-                                         sizeof(BitFieldStorage), ZV_NULL, 0, ZV_NULL, 0,
-                                         ZV_MEMBERS(s_bitFieldStorageMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvOffsetBitFieldStorageClass("zvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
-                                               ZV_NULL, sizeof(OffsetBitFieldStorage), ZV_NULL, 0, ZV_NULL, 0,
-                                               ZV_MEMBERS(s_offsetBitFieldStorageMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvBitFieldBaseClass("zvBitFieldBasezvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
-                                      ZV_NULL, sizeof(BitFieldBase), ZV_NULL, 0, ZV_NULL, 0,
-                                      ZV_MEMBERS(s_bitFieldBaseMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass
-    zvOffsetBitFieldBaseClass("zvBitFieldBasezvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
-                              ZV_NULL, sizeof(OffsetBitFieldBase), ZV_NULL, 0, ZV_NULL, 0,
-                              ZV_MEMBERS(s_offsetBitFieldBaseMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvBitFieldClass("zvBitField", &zvBitFieldBaseClass, sizeof(zvBitField), ZV_NULL, 0, ZV_NULL, 0,
-                                  ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 2);
-constinit zvClass zvOffsetBitFieldClass("zvOffsetBitField", &zvOffsetBitFieldBaseClass, sizeof(zvOffsetBitField),
-                                        ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
+ZV_CLASS_RECORD_NAMED(zvBitFieldStorageClass, "zvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                      BitFieldStorage, ZV_NULL, 0, 0, ZV_NULL, s_bitFieldStorageMembers, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvOffsetBitFieldStorageClass, "zvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                      OffsetBitFieldStorage, ZV_NULL, 0, 0, ZV_NULL, s_offsetBitFieldStorageMembers, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvBitFieldBaseClass, "zvBitFieldBasezvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                      BitFieldBase, ZV_NULL, 0, 0, ZV_NULL, s_bitFieldBaseMembers, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvOffsetBitFieldBaseClass,
+                      "zvBitFieldBasezvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                      OffsetBitFieldBase, ZV_NULL, 0, 0, ZV_NULL, s_offsetBitFieldBaseMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvBitField, zvBitField, &zvBitFieldBaseClass, 2, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvOffsetBitField, zvOffsetBitField, &zvOffsetBitFieldBaseClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
 
-constinit zvClass zvArrayTypeAttributeClass("zvArrayTypeAttribute", ZV_NULL, sizeof(zvArrayTypeAttribute), ZV_NULL, 0,
-                                            s_arrayTypeEnums, 1, ZV_MEMBERS(s_arrayTypeMembers), ZV_NULL, ZV_NULL, 0,
-                                            0);
-constinit zvClass zvDataObjectTypeAttributeClass("zvDataObjectTypeAttribute", ZV_NULL,
-                                                 sizeof(zvDataObjectTypeAttribute), ZV_NULL, 0, ZV_NULL, 0,
-                                                 ZV_MEMBERS(s_dataObjectTypeMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvDescriptionAttributeClass("zvDescriptionAttribute", ZV_NULL, sizeof(zvDescriptionAttribute),
-                                              ZV_NULL, 0, ZV_NULL, 0, ZV_MEMBERS(s_descriptionMembers), ZV_NULL,
-                                              ZV_NULL, 0, 0);
-constinit zvClass zvDocumentationAttributeClass("zvDocumentationAttribute", ZV_NULL, sizeof(zvDocumentationAttribute),
-                                                ZV_NULL, 0, ZV_NULL, 0, ZV_MEMBERS(s_documentationMembers), ZV_NULL,
-                                                ZV_NULL, 0, 0);
-constinit zvClass zvGizmoAttributeClass("zvGizmoAttribute", ZV_NULL, sizeof(zvGizmoAttribute), ZV_NULL, 0, s_gizmoEnums,
-                                        1, ZV_MEMBERS(s_gizmoMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvLinkAttributeClass("zvLinkAttribute", ZV_NULL, sizeof(zvLinkAttribute), ZV_NULL, 0, s_linkEnums, 1,
-                                       ZV_MEMBERS(s_linkMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvModelerNodeTypeAttributeClass("zvModelerNodeTypeAttribute", ZV_NULL,
-                                                  sizeof(zvModelerNodeTypeAttribute), ZV_NULL, 0, s_modelerEnums, 1,
-                                                  ZV_MEMBERS(s_modelerMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvPostFinishAttributeClass("zvPostFinishAttribute", ZV_NULL, sizeof(zvPostFinishAttribute), ZV_NULL,
-                                             0, ZV_NULL, 0, ZV_MEMBERS(s_postFinishMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvRangeInt32AttributeClass("zvRangeInt32Attribute", ZV_NULL, sizeof(zvRangeInt32Attribute), ZV_NULL,
-                                             0, ZV_NULL, 0, ZV_MEMBERS(s_rangeInt32Members), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvRangeRealAttributeClass("zvRangeRealAttribute", ZV_NULL, sizeof(zvRangeRealAttribute), ZV_NULL, 0,
-                                            ZV_NULL, 0, ZV_MEMBERS(s_rangeRealMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvScriptableAttributeClass("zvScriptableAttribute", ZV_NULL, sizeof(zvScriptableAttribute), ZV_NULL,
-                                             0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvSemanticsAttributeClass("zvSemanticsAttribute", ZV_NULL, sizeof(zvSemanticsAttribute), ZV_NULL, 0,
-                                            s_semanticsEnums, 1, ZV_MEMBERS(s_semanticsMembers), ZV_NULL, ZV_NULL, 0,
-                                            0);
-constinit zvClass zvUiAttributeClass("zvUiAttribute", ZV_NULL, sizeof(zvUiAttribute), ZV_NULL, 0, s_uiEnums, 1,
-                                     ZV_MEMBERS(s_uiMembers), ZV_NULL, ZV_NULL, 0, 4);
-#undef ZV_MEMBERS
+ZV_CLASS_RECORD(zvArrayTypeAttribute, zvArrayTypeAttribute, ZV_NULL, 0, 0, s_arrayTypeEnums, s_arrayTypeMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvDataObjectTypeAttribute, zvDataObjectTypeAttribute, ZV_NULL, 0, 0, ZV_NULL, s_dataObjectTypeMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvDescriptionAttribute, zvDescriptionAttribute, ZV_NULL, 0, 0, ZV_NULL, s_descriptionMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvDocumentationAttribute, zvDocumentationAttribute, ZV_NULL, 0, 0, ZV_NULL, s_documentationMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvGizmoAttribute, zvGizmoAttribute, ZV_NULL, 0, 0, s_gizmoEnums, s_gizmoMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvLinkAttribute, zvLinkAttribute, ZV_NULL, 0, 0, s_linkEnums, s_linkMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvModelerNodeTypeAttribute, zvModelerNodeTypeAttribute, ZV_NULL, 0, 0, s_modelerEnums, s_modelerMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvPostFinishAttribute, zvPostFinishAttribute, ZV_NULL, 0, 0, ZV_NULL, s_postFinishMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvRangeInt32Attribute, zvRangeInt32Attribute, ZV_NULL, 0, 0, ZV_NULL, s_rangeInt32Members, ZV_NULL);
+ZV_CLASS_RECORD(zvRangeRealAttribute, zvRangeRealAttribute, ZV_NULL, 0, 0, ZV_NULL, s_rangeRealMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvScriptableAttribute, zvScriptableAttribute, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvSemanticsAttribute, zvSemanticsAttribute, ZV_NULL, 0, 0, s_semanticsEnums, s_semanticsMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvUiAttribute, zvUiAttribute, ZV_NULL, 4, 0, s_uiEnums, s_uiMembers, ZV_NULL);
 
-#define ZV_PLAIN_TYPE_INFO(NAME, TYPE, FINISH, CLEANUP)                                                                \
-    constinit const zvTypeInfo NAME##TypeInfo(#NAME, "!" #NAME, FINISH, CLEANUP, ZV_NULL, int(sizeof(TYPE)))
-ZV_PLAIN_TYPE_INFO(zvSphere, zvSphere, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvAabbHalf, zvAabbHalf, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvFloat16, zvFloat16, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvFloat16Transform, zvFloat16Transform, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvPackedVector3, zvPackedVector3, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvPackedVector8_3, zvPackedVector8_3, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvContactPoint, zvContactPoint, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvContactPointMaterial, zvContactPointMaterial, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvSimplePropertyValue, zvSimplePropertyValue, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvSimpleProperty, zvSimpleProperty, zvBaseValue_finishNothing, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvIntRealPair, zvIntRealPair, zvBaseValue_finishNothing, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvQTransform, zvQTransform, zvBaseValue_finishNothing, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvSetIntFloatPair, zvSetIntFloatPair, zvBaseValue_finishNothing, cleanupSetIntFloatPair);
-ZV_PLAIN_TYPE_INFO(zvSetUint32, zvSetUint32, zvBaseValue_finishNothing, cleanupSetUint32);
-ZV_PLAIN_TYPE_INFO(zvSetUint64, zvSetUint64, zvBaseValue_finishNothing, cleanupSetUint64);
-ZV_PLAIN_TYPE_INFO(zvBitField, zvBitField, zvBaseValue_finishNothing, cleanupBitField);
-ZV_PLAIN_TYPE_INFO(zvOffsetBitField, zvOffsetBitField, zvBaseValue_finishNothing, cleanupOffsetBitField);
-ZV_PLAIN_TYPE_INFO(zvArrayTypeAttribute, zvArrayTypeAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvDataObjectTypeAttribute, zvDataObjectTypeAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvDescriptionAttribute, zvDescriptionAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvDocumentationAttribute, zvDocumentationAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvGizmoAttribute, zvGizmoAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvLinkAttribute, zvLinkAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvModelerNodeTypeAttribute, zvModelerNodeTypeAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvPostFinishAttribute, zvPostFinishAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvRangeInt32Attribute, zvRangeInt32Attribute, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvRangeRealAttribute, zvRangeRealAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvScriptableAttribute, zvScriptableAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvSemanticsAttribute, zvSemanticsAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
-ZV_PLAIN_TYPE_INFO(zvUiAttribute, zvUiAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
-#undef ZV_PLAIN_TYPE_INFO
+ZV_TYPE_INFO_CONSTANT(zvSphere, zvSphere, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvAabbHalf, zvAabbHalf, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvFloat16, zvFloat16, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvFloat16Transform, zvFloat16Transform, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvPackedVector3, zvPackedVector3, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvPackedVector8_3, zvPackedVector8_3, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvContactPoint, zvContactPoint, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvContactPointMaterial, zvContactPointMaterial, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvSimplePropertyValue, zvSimplePropertyValue, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvSimpleProperty, zvSimpleProperty, zvBaseValue_finishNothing, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvIntRealPair, zvIntRealPair, zvBaseValue_finishNothing, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvQTransform, zvQTransform, zvBaseValue_finishNothing, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvSetIntFloatPair, zvSetIntFloatPair, zvBaseValue_finishNothing, cleanupSetIntFloatPair);
+ZV_TYPE_INFO_CONSTANT(zvSetUint32, zvSetUint32, zvBaseValue_finishNothing, cleanupSetUint32);
+ZV_TYPE_INFO_CONSTANT(zvSetUint64, zvSetUint64, zvBaseValue_finishNothing, cleanupSetUint64);
+ZV_TYPE_INFO_CONSTANT(zvBitField, zvBitField, zvBaseValue_finishNothing, cleanupBitField);
+ZV_TYPE_INFO_CONSTANT(zvOffsetBitField, zvOffsetBitField, zvBaseValue_finishNothing, cleanupOffsetBitField);
+ZV_TYPE_INFO_CONSTANT(zvArrayTypeAttribute, zvArrayTypeAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvDataObjectTypeAttribute, zvDataObjectTypeAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvDescriptionAttribute, zvDescriptionAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvDocumentationAttribute, zvDocumentationAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvGizmoAttribute, zvGizmoAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvLinkAttribute, zvLinkAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvModelerNodeTypeAttribute, zvModelerNodeTypeAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvPostFinishAttribute, zvPostFinishAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvRangeInt32Attribute, zvRangeInt32Attribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvRangeRealAttribute, zvRangeRealAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvScriptableAttribute, zvScriptableAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvSemanticsAttribute, zvSemanticsAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvUiAttribute, zvUiAttribute, ZV_NULL, zvBaseValue_cleanupNothing);
 
 // Records that occur inside other objects: constant type infos under their scoped names.
-#define ZV_NESTED_TYPE_INFO(NAME, SCOPED, TYPE, CLEANUP)                                                               \
-    constinit const zvTypeInfo NAME##TypeInfo(#NAME, SCOPED, ZV_NULL, CLEANUP, ZV_NULL, int(sizeof(TYPE)))
-ZV_NESTED_TYPE_INFO(zvMonitorStreamColorTableColorPair, "!zvMonitorStreamColorTable::ColorPair",
-                    zvMonitorStreamColorTable::ColorPair, cleanupMembers<zvMonitorStreamColorTable::ColorPair>);
-ZV_NESTED_TYPE_INFO(zvMonitorStreamStringMapStringMap, "!zvMonitorStreamStringMap::StringMap",
-                    zvMonitorStreamStringMap::StringMap, cleanupMembers<zvMonitorStreamStringMap::StringMap>);
-ZV_NESTED_TYPE_INFO(zvTraceStreamTitle, "!zvTraceStream::Title", zvTraceStream::Title, zvBaseValue_cleanupNothing);
-ZV_NESTED_TYPE_INFO(zvRefCountedPropertiesEntry, "!zvRefCountedProperties::Entry", zvRefCountedProperties::Entry,
+ZV_TYPE_INFO_SCOPED(zvMonitorStreamColorTableColorPair, "!zvMonitorStreamColorTable::ColorPair",
+                    zvMonitorStreamColorTable::ColorPair, ZV_NULL,
+                    cleanupMembers<zvMonitorStreamColorTable::ColorPair>);
+ZV_TYPE_INFO_SCOPED(zvMonitorStreamStringMapStringMap, "!zvMonitorStreamStringMap::StringMap",
+                    zvMonitorStreamStringMap::StringMap, ZV_NULL, cleanupMembers<zvMonitorStreamStringMap::StringMap>);
+ZV_TYPE_INFO_SCOPED(zvTraceStreamTitle, "!zvTraceStream::Title", zvTraceStream::Title, ZV_NULL,
                     zvBaseValue_cleanupNothing);
-ZV_NESTED_TYPE_INFO(zvGeometryTriangle, "!zvGeometry::Triangle", zvGeometry::Triangle, zvBaseValue_cleanupNothing);
-ZV_NESTED_TYPE_INFO(zvCustomAttributesAttribute, "!zvCustomAttributes::Attribute", zvCustomAttributesAttribute,
+ZV_TYPE_INFO_SCOPED(zvRefCountedPropertiesEntry, "!zvRefCountedProperties::Entry", zvRefCountedProperties::Entry,
+                    ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_SCOPED(zvGeometryTriangle, "!zvGeometry::Triangle", zvGeometry::Triangle, ZV_NULL,
                     zvBaseValue_cleanupNothing);
-ZV_NESTED_TYPE_INFO(zvClassEnumItem, "!zvClassEnum::Item", zvClassEnum::Item, zvBaseValue_cleanupNothing);
-#undef ZV_NESTED_TYPE_INFO
+ZV_TYPE_INFO_SCOPED(zvCustomAttributesAttribute, "!zvCustomAttributes::Attribute", zvCustomAttributesAttribute, ZV_NULL,
+                    zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_SCOPED(zvClassEnumItem, "!zvClassEnum::Item", zvClassEnum::Item, ZV_NULL, zvBaseValue_cleanupNothing);
 
-#define ZV_TEMPLATE_TYPE_INFO(SYMBOL, NAME, TYPE)                                                                      \
-    constinit const zvTypeInfo SYMBOL##TypeInfo(NAME, "!" NAME, ZV_NULL, cleanupMembers<TYPE>, ZV_NULL,                \
-                                                int(sizeof(TYPE)))
-ZV_TEMPLATE_TYPE_INFO(zvSetIntRealPair, "zvSetzvIntRealPairzvContainerHeapAllocatorzvMapOperationszvIntRealPair",
-                      SetIntRealPair);
-ZV_TEMPLATE_TYPE_INFO(zvSetUint32Base, "zvSetunsignedintzvContainerHeapAllocatorzvMapOperationsunsignedint", SetUint32);
-ZV_TEMPLATE_TYPE_INFO(zvSetUint64Base, "zvSetunsignedlonglongzvContainerHeapAllocatorzvMapOperationsunsignedlonglong",
-                      SetUint64);
-ZV_TEMPLATE_TYPE_INFO(zvBitFieldStorage, "zvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
-                      BitFieldStorage);
-ZV_TEMPLATE_TYPE_INFO(zvOffsetBitFieldStorage, "zvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
-                      OffsetBitFieldStorage);
-ZV_TEMPLATE_TYPE_INFO(zvBitFieldBase, "zvBitFieldBasezvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
-                      BitFieldBase);
-ZV_TEMPLATE_TYPE_INFO(zvOffsetBitFieldBase,
-                      "zvBitFieldBasezvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
-                      OffsetBitFieldBase);
-#undef ZV_TEMPLATE_TYPE_INFO
+ZV_TYPE_INFO_NAMED(zvSetIntRealPairTypeInfo, "zvSetzvIntRealPairzvContainerHeapAllocatorzvMapOperationszvIntRealPair",
+                   "!"
+                   "zvSetzvIntRealPairzvContainerHeapAllocatorzvMapOperationszvIntRealPair",
+                   SetIntRealPair, ZV_NULL, cleanupMembers<SetIntRealPair>);
+ZV_TYPE_INFO_NAMED(zvSetUint32BaseTypeInfo, "zvSetunsignedintzvContainerHeapAllocatorzvMapOperationsunsignedint",
+                   "!"
+                   "zvSetunsignedintzvContainerHeapAllocatorzvMapOperationsunsignedint",
+                   SetUint32, ZV_NULL, cleanupMembers<SetUint32>);
+ZV_TYPE_INFO_NAMED(zvSetUint64BaseTypeInfo,
+                   "zvSetunsignedlonglongzvContainerHeapAllocatorzvMapOperationsunsignedlonglong",
+                   "!"
+                   "zvSetunsignedlonglongzvContainerHeapAllocatorzvMapOperationsunsignedlonglong",
+                   SetUint64, ZV_NULL, cleanupMembers<SetUint64>);
+ZV_TYPE_INFO_NAMED(zvBitFieldStorageTypeInfo, "zvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   "!"
+                   "zvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   BitFieldStorage, ZV_NULL, cleanupMembers<BitFieldStorage>);
+ZV_TYPE_INFO_NAMED(zvOffsetBitFieldStorageTypeInfo, "zvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   "!"
+                   "zvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   OffsetBitFieldStorage, ZV_NULL, cleanupMembers<OffsetBitFieldStorage>);
+ZV_TYPE_INFO_NAMED(zvBitFieldBaseTypeInfo, "zvBitFieldBasezvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   "!"
+                   "zvBitFieldBasezvBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   BitFieldBase, ZV_NULL, cleanupMembers<BitFieldBase>);
+ZV_TYPE_INFO_NAMED(zvOffsetBitFieldBaseTypeInfo,
+                   "zvBitFieldBasezvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   "!"
+                   "zvBitFieldBasezvOffsetBitFieldStoragezvArrayunsignedintzvContainerHeapAllocator",
+                   OffsetBitFieldBase, ZV_NULL, cleanupMembers<OffsetBitFieldBase>);

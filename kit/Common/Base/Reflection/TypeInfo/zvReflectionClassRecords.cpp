@@ -1,15 +1,16 @@
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/TypeInfo/zvReflectionOlderRecords.h>
 
 namespace
 {
     typedef zvClassMember M;
 
-    constexpr zvClassEnum::Item s_classFlagItems[] = {{zvClass::FLAGS_NONE, "FLAGS_NONE"},
-                                                      {zvClass::FLAGS_NOT_SERIALIZABLE, "FLAGS_NOT_SERIALIZABLE"}};
-    constexpr zvClassEnum::Item s_signatureItems[] = {{zvClass::SIGNATURE_LOCAL, "SIGNATURE_LOCAL"}};
-    constexpr zvClassEnum s_classEnums[] = {{"SignatureFlags", s_signatureItems, 1, ZV_NULL, 0},
-                                            {"FlagValues", s_classFlagItems, 2, ZV_NULL, 0}};
+    constexpr zvClassEnum::Item s_classFlagItems[] = {ZV_ENUM_ITEM(zvClass, FLAGS_NONE),
+                                                      ZV_ENUM_ITEM(zvClass, FLAGS_NOT_SERIALIZABLE)};
+    constexpr zvClassEnum::Item s_signatureItems[] = {ZV_ENUM_ITEM(zvClass, SIGNATURE_LOCAL)};
+    constexpr zvClassEnum s_classEnums[] = {ZV_ENUM("SignatureFlags", s_signatureItems),
+                                            ZV_ENUM("FlagValues", s_classFlagItems)};
 
 #define ZV_ITEM(X)                                                                                                     \
     {                                                                                                                  \
@@ -45,96 +46,64 @@ namespace
         {"FlagValues", s_memberFlagItems, int(ZV_COUNT_OF(s_memberFlagItems)), ZV_NULL, 0},
         {"DeprecatedFlagValues", s_deprecatedItems, int(ZV_COUNT_OF(s_deprecatedItems)), ZV_NULL, 0}};
 
-    constexpr zvClassEnum::Item s_enumFlagItems[] = {{zvClassEnum::FLAGS_NONE, "FLAGS_NONE"}};
-    constexpr zvClassEnum s_enumEnums[] = {{"FlagValues", s_enumFlagItems, 1, ZV_NULL, 0}};
+    constexpr zvClassEnum::Item s_enumFlagItems[] = {ZV_ENUM_ITEM(zvClassEnum, FLAGS_NONE)};
+    constexpr zvClassEnum s_enumEnums[] = {ZV_ENUM("FlagValues", s_enumFlagItems)};
 
     constexpr zvClassMember s_classMembers[] = {
-        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvClass, m_name)),
-        ZV_REFLECT_MEMBER("parent", &zvClassClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClass, m_parent)),
-        ZV_REFLECT_MEMBER("objectSize", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClass, m_objectSize)),
-        ZV_REFLECT_MEMBER("numImplementedInterfaces", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClass, m_numImplementedInterfaces)),
-        ZV_REFLECT_MEMBER("declaredEnums", &zvClassEnumClass, ZV_NULL, TYPE_SIMPLEARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClass, m_declaredEnums)),
-        ZV_REFLECT_MEMBER("declaredMembers", &zvClassMemberClass, ZV_NULL, TYPE_SIMPLEARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClass, m_declaredMembers)),
-        ZV_REFLECT_MEMBER("defaults", ZV_NULL, ZV_NULL, TYPE_POINTER, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
-                          ZV_REFLECT_OFFSET(zvClass, m_defaults)),
-        ZV_REFLECT_MEMBER("attributes", &zvCustomAttributesClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0,
-                          M::SERIALIZE_IGNORED, ZV_REFLECT_OFFSET(zvClass, m_attributes)),
-        ZV_REFLECT_MEMBER("flags", ZV_NULL, &s_classEnums[1], TYPE_FLAGS, TYPE_UINT32, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClass, m_flags)),
-        ZV_REFLECT_MEMBER("describedVersion", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClass, m_describedVersion)),
+        ZV_MEMBER(zvClass, m_name, CSTRING, VOID),
+        ZV_MEMBER(zvClass, m_parent, POINTER, STRUCT, &zvClassClass),
+        ZV_MEMBER(zvClass, m_objectSize, INT32, VOID),
+        ZV_MEMBER(zvClass, m_numImplementedInterfaces, INT32, VOID),
+        ZV_MEMBER(zvClass, m_declaredEnums, SIMPLEARRAY, STRUCT, &zvClassEnumClass),
+        ZV_MEMBER(zvClass, m_declaredMembers, SIMPLEARRAY, STRUCT, &zvClassMemberClass),
+        ZV_MEMBER(zvClass, m_defaults, POINTER, VOID, ZV_NULL, ZV_NULL, M::SERIALIZE_IGNORED),
+        ZV_MEMBER(zvClass, m_attributes, POINTER, STRUCT, &zvCustomAttributesClass, ZV_NULL, M::SERIALIZE_IGNORED),
+        ZV_MEMBER(zvClass, m_flags, FLAGS, UINT32, ZV_NULL, &s_classEnums[1]),
+        ZV_MEMBER(zvClass, m_describedVersion, INT32, VOID),
     };
 
     constexpr zvClassMember s_memberMembers[] = {
-        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClassMember, m_name)),
-        ZV_REFLECT_MEMBER("class", &zvClassClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClassMember, m_class)),
-        ZV_REFLECT_MEMBER("enum", &zvClassEnumClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClassMember, m_enum)),
-        ZV_REFLECT_MEMBER("type", ZV_NULL, &s_memberEnums[0], TYPE_ENUM, TYPE_UINT8, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClassMember, m_type)),
-        ZV_REFLECT_MEMBER("subtype", ZV_NULL, &s_memberEnums[0], TYPE_ENUM, TYPE_UINT8, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClassMember, m_subtype)),
-        ZV_REFLECT_MEMBER("cArraySize", ZV_NULL, ZV_NULL, TYPE_INT16, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClassMember, m_cArraySize)),
-        ZV_REFLECT_MEMBER("flags", ZV_NULL, &s_memberEnums[1], TYPE_FLAGS, TYPE_UINT16, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClassMember, m_flags)),
-        ZV_REFLECT_MEMBER("offset", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClassMember, m_offset)),
-        ZV_REFLECT_MEMBER("attributes", &zvCustomAttributesClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0,
-                          M::SERIALIZE_IGNORED, ZV_REFLECT_OFFSET(zvClassMember, m_attributes)),
+        ZV_MEMBER(zvClassMember, m_name, CSTRING, VOID),
+        ZV_MEMBER(zvClassMember, m_class, POINTER, STRUCT, &zvClassClass),
+        ZV_MEMBER(zvClassMember, m_enum, POINTER, STRUCT, &zvClassEnumClass),
+        ZV_MEMBER(zvClassMember, m_type, ENUM, UINT8, ZV_NULL, &s_memberEnums[0]),
+        ZV_MEMBER(zvClassMember, m_subtype, ENUM, UINT8, ZV_NULL, &s_memberEnums[0]),
+        ZV_MEMBER(zvClassMember, m_cArraySize, INT16, VOID),
+        ZV_MEMBER(zvClassMember, m_flags, FLAGS, UINT16, ZV_NULL, &s_memberEnums[1]),
+        ZV_MEMBER(zvClassMember, m_offset, UINT16, VOID),
+        ZV_MEMBER(zvClassMember, m_attributes, POINTER, STRUCT, &zvCustomAttributesClass, ZV_NULL,
+                  M::SERIALIZE_IGNORED),
     };
 
     constexpr zvClassMember s_enumMembers[] = {
-        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClassEnum, m_name)),
-        ZV_REFLECT_MEMBER("items", &zvClassEnumItemClass, ZV_NULL, TYPE_SIMPLEARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClassEnum, m_items)),
-        ZV_REFLECT_MEMBER("attributes", &zvCustomAttributesClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0,
-                          M::SERIALIZE_IGNORED, ZV_REFLECT_OFFSET(zvClassEnum, m_attributes)),
-        ZV_REFLECT_MEMBER("flags", ZV_NULL, &s_enumEnums[0], TYPE_FLAGS, TYPE_UINT32, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClassEnum, m_flags)),
+        ZV_MEMBER(zvClassEnum, m_name, CSTRING, VOID),
+        ZV_MEMBER(zvClassEnum, m_items, SIMPLEARRAY, STRUCT, &zvClassEnumItemClass),
+        ZV_MEMBER(zvClassEnum, m_attributes, POINTER, STRUCT, &zvCustomAttributesClass, ZV_NULL, M::SERIALIZE_IGNORED),
+        ZV_MEMBER(zvClassEnum, m_flags, FLAGS, UINT32, ZV_NULL, &s_enumEnums[0]),
     };
 
     constexpr zvClassMember s_itemMembers[] = {
-        ZV_REFLECT_MEMBER("value", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClassEnum::Item, m_value)),
-        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvClassEnum::Item, m_name)),
+        ZV_MEMBER(zvClassEnum::Item, m_value, INT32, VOID),
+        ZV_MEMBER(zvClassEnum::Item, m_name, CSTRING, VOID),
     };
 
     constexpr zvClassMember s_attributesMembers[] = {
-        ZV_REFLECT_MEMBER("attributes", &zvCustomAttributesAttributeClass, ZV_NULL, TYPE_SIMPLEARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvCustomAttributes, m_attributes)),
+        ZV_MEMBER(zvCustomAttributes, m_attributes, SIMPLEARRAY, STRUCT, &zvCustomAttributesAttributeClass),
     };
 
     constexpr zvClassMember s_attributeMembers[] = {
-        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvCustomAttributesAttribute, m_name)),
-        ZV_REFLECT_MEMBER("value", ZV_NULL, ZV_NULL, TYPE_VARIANT, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvCustomAttributesAttribute, m_value)),
+        ZV_MEMBER(zvCustomAttributesAttribute, m_name, CSTRING, VOID),
+        ZV_MEMBER(zvCustomAttributesAttribute, m_value, VARIANT, VOID),
     };
 } // namespace
 
-constinit zvClass zvClassClass("zvClass", ZV_NULL, sizeof(zvClass), ZV_NULL, 0, s_classEnums, 2, s_classMembers,
-                               int(ZV_COUNT_OF(s_classMembers)), ZV_NULL, ZV_NULL, 0, 1);
-constinit zvClass zvClassMemberClass("zvClassMember", ZV_NULL, sizeof(zvClassMember), ZV_NULL, 0, s_memberEnums, 3,
-                                     s_memberMembers, int(ZV_COUNT_OF(s_memberMembers)), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvClassEnumClass("zvClassEnum", ZV_NULL, sizeof(zvClassEnum), ZV_NULL, 0, s_enumEnums, 1,
-                                   s_enumMembers, int(ZV_COUNT_OF(s_enumMembers)), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvClassEnumItemClass("zvClassEnumItem", ZV_NULL, sizeof(zvClassEnum::Item), ZV_NULL, 0, ZV_NULL, 0,
-                                       s_itemMembers, 2, ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvCustomAttributesClass("zvCustomAttributes", ZV_NULL, sizeof(zvCustomAttributes), ZV_NULL, 0,
-                                          ZV_NULL, 0, s_attributesMembers, 1, ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvCustomAttributesAttributeClass("zvCustomAttributesAttribute", ZV_NULL,
-                                                   sizeof(zvCustomAttributesAttribute), ZV_NULL, 0, ZV_NULL, 0,
-                                                   s_attributeMembers, 2, ZV_NULL, ZV_NULL, 0, 0);
+ZV_CLASS_RECORD(zvClass, zvClass, ZV_NULL, 1, 0, s_classEnums, s_classMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvClassMember, zvClassMember, ZV_NULL, 0, 0, s_memberEnums, s_memberMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvClassEnum, zvClassEnum, ZV_NULL, 0, 0, s_enumEnums, s_enumMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvClassEnumItem, zvClassEnum::Item, ZV_NULL, 0, 0, ZV_NULL, s_itemMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvCustomAttributes, zvCustomAttributes, ZV_NULL, 0, 0, ZV_NULL, s_attributesMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvCustomAttributesAttribute, zvCustomAttributesAttribute, ZV_NULL, 0, 0, ZV_NULL, s_attributeMembers,
+                ZV_NULL);
 
 void zvReflectionRecords_cleanupNothing(void*) {}
 

@@ -1,4 +1,5 @@
 #include <Common/Base/Reflection/TypeInfo/zvReflectionOlderRecords.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
 
 using namespace zvReflectionOlderLayouts;
@@ -35,9 +36,8 @@ namespace
     constexpr zvClassEnum::Item s_range20Items[] = {ZV_ITEM(INVALID, 0),   ZV_ITEM(DEFAULT, 1),  ZV_ITEM(ABS_MIN, 2),
                                                     ZV_ITEM(ABS_MAX, 4),   ZV_ITEM(SOFT_MIN, 8), ZV_ITEM(SOFT_MAX, 16),
                                                     ZV_ITEM(RANGE_MAX, 32)};
-    constexpr zvClassEnum s_member20Enums[] = {{"Type", s_type20Items, int(ZV_COUNT_OF(s_type20Items)), ZV_NULL, 0},
-                                               {"Flags", s_flags20Items, int(ZV_COUNT_OF(s_flags20Items)), ZV_NULL, 0},
-                                               {"Range", s_range20Items, int(ZV_COUNT_OF(s_range20Items)), ZV_NULL, 0}};
+    constexpr zvClassEnum s_member20Enums[] = {ZV_ENUM("Type", s_type20Items), ZV_ENUM("Flags", s_flags20Items),
+                                               ZV_ENUM("Range", s_range20Items)};
 
     // Version 24 adds half and string-pointer members and the attributes.
     constexpr zvClassEnum::Item s_type24Items[] = {ZV_ITEM(TYPE_VOID, 0),         ZV_ITEM(TYPE_BOOL, 1),
@@ -64,113 +64,79 @@ namespace
     constexpr zvClassEnum::Item s_deprecated24Items[] = {
         ZV_ITEM(DEPRECATED_SIZE_8, 8),   ZV_ITEM(DEPRECATED_ENUM_8, 8),   ZV_ITEM(DEPRECATED_SIZE_16, 16),
         ZV_ITEM(DEPRECATED_ENUM_16, 16), ZV_ITEM(DEPRECATED_SIZE_32, 32), ZV_ITEM(DEPRECATED_ENUM_32, 32)};
-    constexpr zvClassEnum s_member24Enums[] = {
-        {"Type", s_type24Items, int(ZV_COUNT_OF(s_type24Items)), ZV_NULL, 0},
-        {"FlagValues", s_flags24Items, int(ZV_COUNT_OF(s_flags24Items)), ZV_NULL, 0},
-        {"DeprecatedFlagValues", s_deprecated24Items, int(ZV_COUNT_OF(s_deprecated24Items)), ZV_NULL, 0}};
+    constexpr zvClassEnum s_member24Enums[] = {ZV_ENUM("Type", s_type24Items), ZV_ENUM("FlagValues", s_flags24Items),
+                                               ZV_ENUM("DeprecatedFlagValues", s_deprecated24Items)};
 
     constexpr zvClassEnum::Item s_class48FlagItems[] = {ZV_ITEM(FLAGS_NONE, 0), ZV_ITEM(FLAGS_NOT_SERIALIZABLE, 1)};
     constexpr zvClassEnum::Item s_class48SignatureItems[] = {ZV_ITEM(SIGNATURE_LOCAL, 1)};
-    constexpr zvClassEnum s_class48Enums[] = {{"SignatureFlags", s_class48SignatureItems, 1, ZV_NULL, 0},
-                                              {"FlagValues", s_class48FlagItems, 2, ZV_NULL, 0}};
+    constexpr zvClassEnum s_class48Enums[] = {ZV_ENUM("SignatureFlags", s_class48SignatureItems),
+                                              ZV_ENUM("FlagValues", s_class48FlagItems)};
 #undef ZV_ITEM
 
 #define ZV_CLASS_HEAD(LAYOUT, SELF, ENUM_RECORD, MEMBER_RECORD)                                                        \
-    ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(LAYOUT, m_name)),     \
-        ZV_REFLECT_MEMBER("parent", &SELF, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,                                   \
-                          ZV_REFLECT_OFFSET(LAYOUT, m_parent)),                                                        \
-        ZV_REFLECT_MEMBER("objectSize", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,                                 \
-                          ZV_REFLECT_OFFSET(LAYOUT, m_objectSize)),                                                    \
-        ZV_REFLECT_MEMBER("numImplementedInterfaces", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,                   \
-                          ZV_REFLECT_OFFSET(LAYOUT, m_numImplementedInterfaces)),                                      \
-        ZV_REFLECT_MEMBER("declaredEnums", &ENUM_RECORD, ZV_NULL, TYPE_SIMPLEARRAY, TYPE_STRUCT, 0, 0,                 \
-                          ZV_REFLECT_OFFSET(LAYOUT, m_declaredEnums)),                                                 \
-        ZV_REFLECT_MEMBER("declaredMembers", &MEMBER_RECORD, ZV_NULL, TYPE_SIMPLEARRAY, TYPE_STRUCT, 0, 0,             \
-                          ZV_REFLECT_OFFSET(LAYOUT, m_declaredMembers))
+    ZV_MEMBER(LAYOUT, m_name, CSTRING, VOID), ZV_MEMBER(LAYOUT, m_parent, POINTER, STRUCT, &SELF),                     \
+        ZV_MEMBER(LAYOUT, m_objectSize, INT32, VOID), ZV_MEMBER(LAYOUT, m_numImplementedInterfaces, INT32, VOID),      \
+        ZV_MEMBER(LAYOUT, m_declaredEnums, SIMPLEARRAY, STRUCT, &ENUM_RECORD),                                         \
+        ZV_MEMBER(LAYOUT, m_declaredMembers, SIMPLEARRAY, STRUCT, &MEMBER_RECORD)
 
     constexpr zvClassMember s_classWithVtableMembers[] = {
         ZV_CLASS_HEAD(ClassWithVtable, zvClassWithVtableClass, zvClassEnum12Class, zvClassMember20Class),
-        ZV_REFLECT_MEMBER("hasVtable", ZV_NULL, ZV_NULL, TYPE_BOOL, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(ClassWithVtable, m_hasVtable)),
+        ZV_MEMBER(ClassWithVtable, m_hasVtable, BOOL, VOID),
     };
     constexpr zvClassMember s_classWithDefaultsMembers[] = {
         ZV_CLASS_HEAD(ClassWithDefaults, zvClassWithVtableClass, zvClassEnum12Class, zvClassMember20Class),
-        ZV_REFLECT_MEMBER("defaults", ZV_NULL, ZV_NULL, TYPE_POINTER, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(ClassWithDefaults, m_defaults)),
+        ZV_MEMBER(ClassWithDefaults, m_defaults, POINTER, VOID),
     };
     constexpr zvClassMember s_class48Members[] = {
         ZV_CLASS_HEAD(Class48, zvClassVersion0Class, zvClassEnumClass, zvClassMember24Class),
-        ZV_REFLECT_MEMBER("defaults", ZV_NULL, ZV_NULL, TYPE_POINTER, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
-                          ZV_REFLECT_OFFSET(Class48, m_defaults)),
-        ZV_REFLECT_MEMBER("attributes", &zvCustomAttributesClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0,
-                          M::SERIALIZE_IGNORED, ZV_REFLECT_OFFSET(Class48, m_attributes)),
-        ZV_REFLECT_MEMBER("flags", ZV_NULL, &s_class48Enums[1], TYPE_FLAGS, TYPE_UINT32, 0, 0,
-                          ZV_REFLECT_OFFSET(Class48, m_flags)),
-        ZV_REFLECT_MEMBER("describedVersion", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Class48, m_describedVersion)),
+        ZV_MEMBER(Class48, m_defaults, POINTER, VOID, ZV_NULL, ZV_NULL, M::SERIALIZE_IGNORED),
+        ZV_MEMBER(Class48, m_attributes, POINTER, STRUCT, &zvCustomAttributesClass, ZV_NULL, M::SERIALIZE_IGNORED),
+        ZV_MEMBER(Class48, m_flags, FLAGS, UINT32, ZV_NULL, &s_class48Enums[1]),
+        ZV_MEMBER(Class48, m_describedVersion, INT32, VOID),
     };
 #undef ZV_CLASS_HEAD
 
     constexpr zvClassMember s_member20Members[] = {
-        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(Member20, m_name)),
-        ZV_REFLECT_MEMBER("class", &zvClassWithVtableClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(Member20, m_class)),
-        ZV_REFLECT_MEMBER("enum", &zvClassEnum12Class, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(Member20, m_enum)),
-        ZV_REFLECT_MEMBER("type", ZV_NULL, &s_member20Enums[0], TYPE_ENUM, TYPE_INT8, 0, 0,
-                          ZV_REFLECT_OFFSET(Member20, m_type)),
-        ZV_REFLECT_MEMBER("subtype", ZV_NULL, &s_member20Enums[0], TYPE_ENUM, TYPE_INT8, 0, 0,
-                          ZV_REFLECT_OFFSET(Member20, m_subtype)),
-        ZV_REFLECT_MEMBER("cArraySize", ZV_NULL, ZV_NULL, TYPE_INT16, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Member20, m_cArraySize)),
-        ZV_REFLECT_MEMBER("flags", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Member20, m_flags)),
-        ZV_REFLECT_MEMBER("offset", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Member20, m_offset)),
+        ZV_MEMBER(Member20, m_name, CSTRING, VOID),
+        ZV_MEMBER(Member20, m_class, POINTER, STRUCT, &zvClassWithVtableClass),
+        ZV_MEMBER(Member20, m_enum, POINTER, STRUCT, &zvClassEnum12Class),
+        ZV_MEMBER(Member20, m_type, ENUM, INT8, ZV_NULL, &s_member20Enums[0]),
+        ZV_MEMBER(Member20, m_subtype, ENUM, INT8, ZV_NULL, &s_member20Enums[0]),
+        ZV_MEMBER(Member20, m_cArraySize, INT16, VOID),
+        ZV_MEMBER(Member20, m_flags, UINT16, VOID),
+        ZV_MEMBER(Member20, m_offset, UINT16, VOID),
     };
     constexpr zvClassMember s_member24Members[] = {
-        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(Member24, m_name)),
-        ZV_REFLECT_MEMBER("class", &zvClassVersion0Class, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(Member24, m_class)),
-        ZV_REFLECT_MEMBER("enum", &zvClassEnumClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(Member24, m_enum)),
-        ZV_REFLECT_MEMBER("type", ZV_NULL, &s_member24Enums[0], TYPE_ENUM, TYPE_UINT8, 0, 0,
-                          ZV_REFLECT_OFFSET(Member24, m_type)),
-        ZV_REFLECT_MEMBER("subtype", ZV_NULL, &s_member24Enums[0], TYPE_ENUM, TYPE_UINT8, 0, 0,
-                          ZV_REFLECT_OFFSET(Member24, m_subtype)),
-        ZV_REFLECT_MEMBER("cArraySize", ZV_NULL, ZV_NULL, TYPE_INT16, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Member24, m_cArraySize)),
-        ZV_REFLECT_MEMBER("flags", ZV_NULL, &s_member24Enums[1], TYPE_FLAGS, TYPE_UINT16, 0, 0,
-                          ZV_REFLECT_OFFSET(Member24, m_flags)),
-        ZV_REFLECT_MEMBER("offset", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Member24, m_offset)),
-        ZV_REFLECT_MEMBER("attributes", &zvCustomAttributesClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0,
-                          M::SERIALIZE_IGNORED, ZV_REFLECT_OFFSET(Member24, m_attributes)),
+        ZV_MEMBER(Member24, m_name, CSTRING, VOID),
+        ZV_MEMBER(Member24, m_class, POINTER, STRUCT, &zvClassVersion0Class),
+        ZV_MEMBER(Member24, m_enum, POINTER, STRUCT, &zvClassEnumClass),
+        ZV_MEMBER(Member24, m_type, ENUM, UINT8, ZV_NULL, &s_member24Enums[0]),
+        ZV_MEMBER(Member24, m_subtype, ENUM, UINT8, ZV_NULL, &s_member24Enums[0]),
+        ZV_MEMBER(Member24, m_cArraySize, INT16, VOID),
+        ZV_MEMBER(Member24, m_flags, FLAGS, UINT16, ZV_NULL, &s_member24Enums[1]),
+        ZV_MEMBER(Member24, m_offset, UINT16, VOID),
+        ZV_MEMBER(Member24, m_attributes, POINTER, STRUCT, &zvCustomAttributesClass, ZV_NULL, M::SERIALIZE_IGNORED),
     };
     constexpr zvClassMember s_enumItemMembers[] = {
-        ZV_REFLECT_MEMBER("value", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(EnumItem, m_value)),
-        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(EnumItem, m_name)),
+        ZV_MEMBER(EnumItem, m_value, INT32, VOID),
+        ZV_MEMBER(EnumItem, m_name, CSTRING, VOID),
     };
     constexpr zvClassMember s_enum12Members[] = {
-        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(Enum12, m_name)),
-        ZV_REFLECT_MEMBER("items", &zvClassEnumItemOlderClass, ZV_NULL, TYPE_SIMPLEARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(Enum12, m_items)),
+        ZV_MEMBER(Enum12, m_name, CSTRING, VOID),
+        ZV_MEMBER(Enum12, m_items, SIMPLEARRAY, STRUCT, &zvClassEnumItemOlderClass),
     };
 } // namespace
 
-#define ZV_MEMBERS(TABLE) TABLE, int(ZV_COUNT_OF(TABLE))
-constinit zvClass zvClassWithVtableClass("zvClass", ZV_NULL, sizeof(ClassWithVtable), ZV_NULL, 0, ZV_NULL, 0,
-                                         ZV_MEMBERS(s_classWithVtableMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvClassWithDefaultsClass("zvClass", ZV_NULL, sizeof(ClassWithDefaults), ZV_NULL, 0, ZV_NULL, 0,
-                                           ZV_MEMBERS(s_classWithDefaultsMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvClassMember20Class("zvClassMember", ZV_NULL, sizeof(Member20), ZV_NULL, 0, s_member20Enums, 3,
-                                       ZV_MEMBERS(s_member20Members), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvClassEnumItemOlderClass("zvClassEnumItem", ZV_NULL, sizeof(EnumItem), ZV_NULL, 0, ZV_NULL, 0,
-                                            ZV_MEMBERS(s_enumItemMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvClassEnum12Class("zvClassEnum", ZV_NULL, sizeof(Enum12), ZV_NULL, 0, ZV_NULL, 0,
-                                     ZV_MEMBERS(s_enum12Members), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvClassMember24Class("zvClassMember", ZV_NULL, sizeof(Member24), ZV_NULL, 0, s_member24Enums, 3,
-                                       ZV_MEMBERS(s_member24Members), ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvClassVersion0Class("zvClass", ZV_NULL, sizeof(Class48), ZV_NULL, 0, s_class48Enums, 2,
-                                       ZV_MEMBERS(s_class48Members), ZV_NULL, ZV_NULL, 0, 0);
-#undef ZV_MEMBERS
+ZV_CLASS_RECORD_NAMED(zvClassWithVtableClass, "zvClass", ClassWithVtable, ZV_NULL, 0, 0, ZV_NULL,
+                      s_classWithVtableMembers, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvClassWithDefaultsClass, "zvClass", ClassWithDefaults, ZV_NULL, 0, 0, ZV_NULL,
+                      s_classWithDefaultsMembers, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvClassMember20Class, "zvClassMember", Member20, ZV_NULL, 0, 0, s_member20Enums,
+                      s_member20Members, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvClassEnumItemOlderClass, "zvClassEnumItem", EnumItem, ZV_NULL, 0, 0, ZV_NULL, s_enumItemMembers,
+                      ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvClassEnum12Class, "zvClassEnum", Enum12, ZV_NULL, 0, 0, ZV_NULL, s_enum12Members, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvClassMember24Class, "zvClassMember", Member24, ZV_NULL, 0, 0, s_member24Enums,
+                      s_member24Members, ZV_NULL);
+ZV_CLASS_RECORD_NAMED(zvClassVersion0Class, "zvClass", Class48, ZV_NULL, 0, 0, s_class48Enums, s_class48Members,
+                      ZV_NULL);

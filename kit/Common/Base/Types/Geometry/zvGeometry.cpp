@@ -1,4 +1,5 @@
 #include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 
@@ -10,25 +11,19 @@ extern zvClass zvReferencedObjectClass;
 
 namespace
 {
-    constexpr zvClassEnum::Item s_typeItems[] = {{zvGeometry::GEOMETRY_STATIC, "GEOMETRY_STATIC"},
-                                                 {zvGeometry::GEOMETRY_DYNAMIC_VERTICES, "GEOMETRY_DYNAMIC_VERTICES"}};
-    constexpr zvClassEnum s_enums[] = {{"GeometryType", s_typeItems, 2, ZV_NULL, 0}};
+    constexpr zvClassEnum::Item s_typeItems[] = {ZV_ENUM_ITEM(zvGeometry, GEOMETRY_STATIC),
+                                                 ZV_ENUM_ITEM(zvGeometry, GEOMETRY_DYNAMIC_VERTICES)};
+    constexpr zvClassEnum s_enums[] = {ZV_ENUM("GeometryType", s_typeItems)};
 
     constexpr zvClassMember s_triangleMembers[] = {
-        ZV_REFLECT_MEMBER("a", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvGeometry::Triangle, m_a)),
-        ZV_REFLECT_MEMBER("b", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvGeometry::Triangle, m_b)),
-        ZV_REFLECT_MEMBER("c", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvGeometry::Triangle, m_c)),
-        ZV_REFLECT_MEMBER("material", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvGeometry::Triangle, m_material)),
+        ZV_MEMBER(zvGeometry::Triangle, m_a, INT32, VOID),
+        ZV_MEMBER(zvGeometry::Triangle, m_b, INT32, VOID),
+        ZV_MEMBER(zvGeometry::Triangle, m_c, INT32, VOID),
+        ZV_MEMBER(zvGeometry::Triangle, m_material, INT32, VOID),
     };
     constexpr zvClassMember s_members[] = {
-        ZV_REFLECT_MEMBER("vertices", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_VECTOR4, 0, 0,
-                          ZV_REFLECT_OFFSET(zvGeometry, m_vertices)),
-        ZV_REFLECT_MEMBER("triangles", &zvGeometryTriangleClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvGeometry, m_triangles)),
+        ZV_MEMBER(zvGeometry, m_vertices, ARRAY, VECTOR4),
+        ZV_MEMBER(zvGeometry, m_triangles, ARRAY, STRUCT, &zvGeometryTriangleClass),
     };
 
     /// Grows to max(2 x capacity, needed).
@@ -62,10 +57,8 @@ namespace
     }
 } // namespace
 
-constinit zvClass zvGeometryTriangleClass("zvGeometryTriangle", ZV_NULL, sizeof(zvGeometry::Triangle), ZV_NULL, 0,
-                                          ZV_NULL, 0, s_triangleMembers, 4, ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvGeometryClass("zvGeometry", &zvReferencedObjectClass, sizeof(zvGeometry), ZV_NULL, 0, s_enums, 1,
-                                  s_members, 2, ZV_NULL, ZV_NULL, 0, 1);
+ZV_CLASS_RECORD(zvGeometryTriangle, zvGeometry::Triangle, ZV_NULL, 0, 0, ZV_NULL, s_triangleMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvGeometry, zvGeometry, &zvReferencedObjectClass, 1, 0, s_enums, s_members, ZV_NULL);
 /// The virtual table is filled by the start-up registration.
 constinit zvTypeInfo zvGeometryTypeInfo("zvGeometry", "!zvGeometry", zvGeometry_finishCtor, zvGeometry_cleanup, ZV_NULL,
                                         sizeof(zvGeometry));

@@ -1,4 +1,5 @@
 #include <Common/Base/Types/Properties/zvRefCountedProperties.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Base/System/Error/zvError.h>
@@ -9,30 +10,23 @@ extern zvClass zvReferencedObjectClass;
 
 namespace
 {
-    constexpr zvClassEnum::Item s_handlingItems[] = {
-        {zvRefCountedProperties::REFERENCE_COUNT_INCREMENT, "REFERENCE_COUNT_INCREMENT"},
-        {zvRefCountedProperties::REFERENCE_COUNT_IGNORE, "REFERENCE_COUNT_IGNORE"}};
-    constexpr zvClassEnum s_enums[] = {{"ReferenceCountHandling", s_handlingItems, 2, ZV_NULL, 0}};
+    constexpr zvClassEnum::Item s_handlingItems[] = {ZV_ENUM_ITEM(zvRefCountedProperties, REFERENCE_COUNT_INCREMENT),
+                                                     ZV_ENUM_ITEM(zvRefCountedProperties, REFERENCE_COUNT_IGNORE)};
+    constexpr zvClassEnum s_enums[] = {ZV_ENUM("ReferenceCountHandling", s_handlingItems)};
 
     constexpr zvClassMember s_entryMembers[] = {
-        ZV_REFLECT_MEMBER("object", &zvReferencedObjectClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvRefCountedProperties::Entry, m_object)),
-        ZV_REFLECT_MEMBER("key", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvRefCountedProperties::Entry, m_key)),
-        ZV_REFLECT_MEMBER("flags", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvRefCountedProperties::Entry, m_flags)),
+        ZV_MEMBER(zvRefCountedProperties::Entry, m_object, POINTER, STRUCT, &zvReferencedObjectClass),
+        ZV_MEMBER(zvRefCountedProperties::Entry, m_key, UINT16, VOID),
+        ZV_MEMBER(zvRefCountedProperties::Entry, m_flags, UINT16, VOID),
     };
     constexpr zvClassMember s_members[] = {
-        ZV_REFLECT_MEMBER("entries", &zvRefCountedPropertiesEntryClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvRefCountedProperties, m_entries)),
+        ZV_MEMBER(zvRefCountedProperties, m_entries, ARRAY, STRUCT, &zvRefCountedPropertiesEntryClass),
     };
 } // namespace
 
-constinit zvClass zvRefCountedPropertiesEntryClass("zvRefCountedPropertiesEntry", ZV_NULL,
-                                                   sizeof(zvRefCountedProperties::Entry), ZV_NULL, 0, ZV_NULL, 0,
-                                                   s_entryMembers, 3, ZV_NULL, ZV_NULL, 0, 0);
-constinit zvClass zvRefCountedPropertiesClass("zvRefCountedProperties", ZV_NULL, sizeof(zvRefCountedProperties),
-                                              ZV_NULL, 0, s_enums, 1, s_members, 1, ZV_NULL, ZV_NULL, 0, 1);
+ZV_CLASS_RECORD(zvRefCountedPropertiesEntry, zvRefCountedProperties::Entry, ZV_NULL, 0, 0, ZV_NULL, s_entryMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvRefCountedProperties, zvRefCountedProperties, ZV_NULL, 1, 0, s_enums, s_members, ZV_NULL);
 constinit const zvTypeInfo zvRefCountedPropertiesTypeInfo("zvRefCountedProperties", "!zvRefCountedProperties",
                                                           zvRefCountedProperties_finishCtor,
                                                           zvRefCountedProperties_cleanup, ZV_NULL,

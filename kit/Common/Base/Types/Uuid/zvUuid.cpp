@@ -1,4 +1,5 @@
 #include <Common/Base/Types/Uuid/zvUuid.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Container/String/zvString.h>
 #include <Common/Base/Container/String/zvStringBuf.h>
 #include <Common/Base/Reflection/zvClass.h>
@@ -45,12 +46,11 @@ namespace
     }
 
     constexpr zvClassMember s_members[] = {
-        ZV_REFLECT_MEMBER("data", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 4, 0, ZV_REFLECT_OFFSET(zvUuid, m_data)),
+        ZV_MEMBER(zvUuid, m_data, UINT32, VOID),
     };
 } // namespace
 
-constinit zvClass zvUuidClass("zvUuid", ZV_NULL, sizeof(zvUuid), ZV_NULL, 0, ZV_NULL, 0, s_members, 1, ZV_NULL, ZV_NULL,
-                              0, 1);
+ZV_CLASS_RECORD(zvUuid, zvUuid, ZV_NULL, 1, 0, ZV_NULL, s_members, ZV_NULL);
 constinit const zvTypeInfo zvUuidTypeInfo("zvUuid", "!zvUuid", zvUuid_finishCtor, zvUuid_cleanup, ZV_NULL,
                                           sizeof(zvUuid));
 

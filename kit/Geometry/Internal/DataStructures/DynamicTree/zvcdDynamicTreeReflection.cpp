@@ -1,4 +1,5 @@
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeRecords.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
@@ -43,7 +44,7 @@ namespace
     // The node layer: its node array and free-list head.
     template <typename S, const zvClass* NODE_CLASS>
     constexpr zvClassMember s_storageMembers[] = {
-        ZV_REFLECT_MEMBER("nodes", NODE_CLASS, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0, ZV_REFLECT_OFFSET(S, m_nodes)),
+        ZV_MEMBER(S, m_nodes, ARRAY, STRUCT, NODE_CLASS),
         zvClassMember{"firstFree", ZV_NULL, ZV_NULL, zvUint8(linkType<typename S::Index>()), zvUint8(M::TYPE_VOID), 0,
                       0, ZV_REFLECT_OFFSET(S, m_firstFree), ZV_NULL},
     };
@@ -51,9 +52,8 @@ namespace
     // The tree layer's counters.
     template <typename T>
     constexpr zvClassMember s_treeMembers[] = {
-        ZV_REFLECT_MEMBER("numLeaves", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(T, m_numLeaves)),
-        ZV_REFLECT_MEMBER("path", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(T, m_path)),
+        ZV_MEMBER(T, m_numLeaves, UINT32, VOID),
+        ZV_MEMBER(T, m_path, UINT32, VOID),
         zvClassMember{"root", ZV_NULL, ZV_NULL, zvUint8(linkType<decltype(T::m_root)>()), zvUint8(M::TYPE_VOID), 0, 0,
                       ZV_REFLECT_OFFSET(T, m_root), ZV_NULL},
     };
@@ -61,7 +61,7 @@ namespace
     // The raw nodes: full box and links of the codec's width.
     template <typename T>
     constexpr zvClassMember s_rawMembers[] = {
-        ZV_REFLECT_MEMBER("aabb", &zvAabbClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(T, m_aabb)),
+        ZV_MEMBER(T, m_aabb, STRUCT, VOID, &zvAabbClass),
         zvClassMember{"parent", ZV_NULL, ZV_NULL, zvUint8(linkType<typename T::Index>()), zvUint8(M::TYPE_VOID), 0, 0,
                       ZV_REFLECT_OFFSET(T, m_parent), ZV_NULL},
         zvClassMember{"children", ZV_NULL, ZV_NULL, zvUint8(linkType<typename T::Index>()), zvUint8(M::TYPE_VOID), 2, 0,
@@ -69,30 +69,22 @@ namespace
     };
 
     constexpr zvClassMember s_codec18Members[] = {
-        ZV_REFLECT_MEMBER("aabb", &zvAabbHalfClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Codec18, m_aabb)),
-        ZV_REFLECT_MEMBER("parent", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Codec18, m_parent)),
+        ZV_MEMBER(Codec18, m_aabb, STRUCT, VOID, &zvAabbHalfClass),
+        ZV_MEMBER(Codec18, m_parent, UINT16, VOID),
     };
     constexpr zvClassMember s_codec32Members[] = {
-        ZV_REFLECT_MEMBER("aabb", &zvAabbClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Codec32, m_aabb)),
+        ZV_MEMBER(Codec32, m_aabb, STRUCT, VOID, &zvAabbClass),
     };
     constexpr zvClassMember s_codecInt16Members[] = {
-        ZV_REFLECT_MEMBER("aabb", &zvcdDynamicTreeCodecInt16IntAabbClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(CodecInt16, m_aabb)),
-        ZV_REFLECT_MEMBER("parent", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(CodecInt16, m_parent)),
-        ZV_REFLECT_MEMBER("children", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 2, 0,
-                          ZV_REFLECT_OFFSET(CodecInt16, m_children)),
-        ZV_REFLECT_MEMBER("pad", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(CodecInt16, m_pad)),
+        ZV_MEMBER(CodecInt16, m_aabb, STRUCT, VOID, &zvcdDynamicTreeCodecInt16IntAabbClass),
+        ZV_MEMBER(CodecInt16, m_parent, UINT32, VOID),
+        ZV_MEMBER(CodecInt16, m_children, UINT32, VOID),
+        ZV_MEMBER(CodecInt16, m_pad, UINT32, VOID),
     };
 
     constexpr zvClassMember s_aabbTreeMembers[] = {
-        ZV_REFLECT_MEMBER("shouldDeleteTree", ZV_NULL, ZV_NULL, TYPE_BOOL, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
-                          ZV_REFLECT_OFFSET(zvcdDynamicAabbTree, m_shouldDeleteTree)),
-        ZV_REFLECT_MEMBER("treePtr", &zvcdDynamicTreeDefaultTree48StorageClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0,
-                          0, ZV_REFLECT_OFFSET(zvcdDynamicAabbTree, m_treePtr)),
+        ZV_MEMBER(zvcdDynamicAabbTree, m_shouldDeleteTree, BOOL, VOID, ZV_NULL, ZV_NULL, M::SERIALIZE_IGNORED),
+        ZV_MEMBER(zvcdDynamicAabbTree, m_treePtr, POINTER, STRUCT, &zvcdDynamicTreeDefaultTree48StorageClass),
     };
 
     /// Cleanup of a storage: its node array is released, owned storage only.
@@ -279,10 +271,8 @@ ZV_TREE_VALUE_GLUE(zvcdDynamicTreeCentroidMetric, CentroidMetric, "!zvcdDynamicT
 #undef ZV_TREE_GLUE
 
 // A box record: nothing to finish.
-constinit const zvTypeInfo zvcdDynamicTreeCodecInt16IntAabbTypeInfo("zvcdDynamicTreeCodecInt16IntAabb",
-                                                                    "!zvcdDynamicTree::CodecInt16::IntAabb", ZV_NULL,
-                                                                    zvcdDynamicTreeCodecInt16IntAabb_cleanup, ZV_NULL,
-                                                                    int(sizeof(CodecInt16::IntAabb)));
+ZV_TYPE_INFO_SCOPED(zvcdDynamicTreeCodecInt16IntAabb, "!zvcdDynamicTree::CodecInt16::IntAabb", CodecInt16::IntAabb,
+                    ZV_NULL, zvcdDynamicTreeCodecInt16IntAabb_cleanup);
 const zvClass* zvcdDynamicTreeCodecInt16IntAabb_staticClass()
 {
     return &zvcdDynamicTreeCodecInt16IntAabbClass;

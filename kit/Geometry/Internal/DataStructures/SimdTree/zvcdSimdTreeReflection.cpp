@@ -1,4 +1,5 @@
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeRecords.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Geometry/Internal/DataStructures/SimdTree/zvcdSimdTree.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
@@ -15,30 +16,25 @@ namespace
 {
     typedef zvClassMember M;
 
-    constexpr zvClassEnum::Item s_boundItems[] = {{zvcdFourAabb::X_MIN, "X_MIN"}, {zvcdFourAabb::X_MAX, "X_MAX"},
-                                                  {zvcdFourAabb::Y_MIN, "Y_MIN"}, {zvcdFourAabb::Y_MAX, "Y_MAX"},
-                                                  {zvcdFourAabb::Z_MIN, "Z_MIN"}, {zvcdFourAabb::Z_MAX, "Z_MAX"}};
-    constexpr zvClassEnum s_fourAabbEnums[] = {{"BoundIndex", s_boundItems, 6, ZV_NULL, 0}};
+    constexpr zvClassEnum::Item s_boundItems[] = {ZV_ENUM_ITEM(zvcdFourAabb, X_MIN), ZV_ENUM_ITEM(zvcdFourAabb, X_MAX),
+                                                  ZV_ENUM_ITEM(zvcdFourAabb, Y_MIN), ZV_ENUM_ITEM(zvcdFourAabb, Y_MAX),
+                                                  ZV_ENUM_ITEM(zvcdFourAabb, Z_MIN), ZV_ENUM_ITEM(zvcdFourAabb, Z_MAX)};
+    constexpr zvClassEnum s_fourAabbEnums[] = {ZV_ENUM("BoundIndex", s_boundItems)};
     constexpr zvClassMember s_fourAabbMembers[] = {
-        ZV_REFLECT_MEMBER("lx", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvcdFourAabb, lx)),
-        ZV_REFLECT_MEMBER("hx", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvcdFourAabb, hx)),
-        ZV_REFLECT_MEMBER("ly", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvcdFourAabb, ly)),
-        ZV_REFLECT_MEMBER("hy", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvcdFourAabb, hy)),
-        ZV_REFLECT_MEMBER("lz", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvcdFourAabb, lz)),
-        ZV_REFLECT_MEMBER("hz", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvcdFourAabb, hz)),
+        ZV_MEMBER(zvcdFourAabb, lx, VECTOR4, VOID), ZV_MEMBER(zvcdFourAabb, hx, VECTOR4, VOID),
+        ZV_MEMBER(zvcdFourAabb, ly, VECTOR4, VOID), ZV_MEMBER(zvcdFourAabb, hy, VECTOR4, VOID),
+        ZV_MEMBER(zvcdFourAabb, lz, VECTOR4, VOID), ZV_MEMBER(zvcdFourAabb, hz, VECTOR4, VOID),
     };
 
-    constexpr zvClassEnum::Item s_nodeFlagItems[] = {{SimdNode::HAS_INTERNALS, "HAS_INTERNALS"},
-                                                     {SimdNode::HAS_LEAVES, "HAS_LEAVES"},
-                                                     {SimdNode::HAS_NULLS, "HAS_NULLS"}};
-    constexpr zvClassEnum s_nodeEnums[] = {{"Flags", s_nodeFlagItems, 3, ZV_NULL, 0}};
+    constexpr zvClassEnum::Item s_nodeFlagItems[] = {
+        ZV_ENUM_ITEM(SimdNode, HAS_INTERNALS), ZV_ENUM_ITEM(SimdNode, HAS_LEAVES), ZV_ENUM_ITEM(SimdNode, HAS_NULLS)};
+    constexpr zvClassEnum s_nodeEnums[] = {ZV_ENUM("Flags", s_nodeFlagItems)};
     constexpr zvClassMember s_nodeMembers[] = {
-        ZV_REFLECT_MEMBER("data", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 4, 0, ZV_REFLECT_OFFSET(SimdNode, data)),
+        ZV_MEMBER(SimdNode, data, UINT32, VOID),
     };
 
     constexpr zvClassMember s_treeMembers[] = {
-        ZV_REFLECT_MEMBER("nodes", &zvcdSimdTreeNodeClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdSimdTree, m_nodes)),
+        ZV_MEMBER(zvcdSimdTree, m_nodes, ARRAY, STRUCT, &zvcdSimdTreeNodeClass),
     };
 } // namespace
 

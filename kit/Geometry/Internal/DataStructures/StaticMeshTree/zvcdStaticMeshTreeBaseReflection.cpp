@@ -1,4 +1,5 @@
 #include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTreeBase.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeRecords.h>
 
 #include <Common/Base/Reflection/zvClass.h>
@@ -16,86 +17,58 @@ typedef zvcdStaticMeshTreeBase::PrimitiveDataRunBase<zvUint16> DataRunBase;
 
 namespace
 {
-    constexpr zvClassEnum::Item s_typeItems[] = {{Mesh::Primitive::INVALID, "INVALID"},
-                                                 {Mesh::Primitive::TRIANGLE, "TRIANGLE"},
-                                                 {Mesh::Primitive::QUAD, "QUAD"},
-                                                 {Mesh::Primitive::CUSTOM, "CUSTOM"},
-                                                 {Mesh::Primitive::NUM_TYPES, "NUM_TYPES"}};
-    constexpr zvClassEnum s_primitiveEnums[] = {{"Type", s_typeItems, 5, ZV_NULL, 0}};
+    constexpr zvClassEnum::Item s_typeItems[] = {
+        ZV_ENUM_ITEM(Mesh::Primitive, INVALID), ZV_ENUM_ITEM(Mesh::Primitive, TRIANGLE),
+        ZV_ENUM_ITEM(Mesh::Primitive, QUAD), ZV_ENUM_ITEM(Mesh::Primitive, CUSTOM),
+        ZV_ENUM_ITEM(Mesh::Primitive, NUM_TYPES)};
+    constexpr zvClassEnum s_primitiveEnums[] = {ZV_ENUM("Type", s_typeItems)};
 
     constexpr zvClassMember s_primitiveMembers[] = {
-        ZV_REFLECT_MEMBER("indices", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 4, 0,
-                          ZV_REFLECT_OFFSET(Mesh::Primitive, m_indices)),
+        ZV_MEMBER(Mesh::Primitive, m_indices, UINT8, VOID),
     };
     constexpr zvClassMember s_sharedVerticesMembers[] = {
-        ZV_REFLECT_MEMBER("data", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh::Section::SharedVertices, m_data)),
+        ZV_MEMBER(Mesh::Section::SharedVertices, m_data, UINT32, VOID),
     };
     constexpr zvClassMember s_primitivesMembers[] = {
-        ZV_REFLECT_MEMBER("data", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh::Section::Primitives, m_data)),
+        ZV_MEMBER(Mesh::Section::Primitives, m_data, UINT32, VOID),
     };
     constexpr zvClassMember s_dataRunsMembers[] = {
-        ZV_REFLECT_MEMBER("data", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh::Section::DataRuns, m_data)),
+        ZV_MEMBER(Mesh::Section::DataRuns, m_data, UINT32, VOID),
     };
 
-    constexpr zvClassEnum::Item s_sectionFlagItems[] = {{Mesh::Section::SF_REQUIRE_TREE, "SF_REQUIRE_TREE"}};
-    constexpr zvClassEnum s_sectionEnums[] = {{"Flags", s_sectionFlagItems, 1, ZV_NULL, 0}};
+    constexpr zvClassEnum::Item s_sectionFlagItems[] = {ZV_ENUM_ITEM(Mesh::Section, SF_REQUIRE_TREE)};
+    constexpr zvClassEnum s_sectionEnums[] = {ZV_ENUM("Flags", s_sectionFlagItems)};
     constexpr zvClassMember s_sectionMembers[] = {
-        ZV_REFLECT_MEMBER("codecParms", ZV_NULL, ZV_NULL, TYPE_REAL, TYPE_VOID, 6, 0,
-                          ZV_REFLECT_OFFSET(Mesh::Section, m_codecParms)),
-        ZV_REFLECT_MEMBER("firstPackedVertex", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh::Section, m_firstPackedVertex)),
-        ZV_REFLECT_MEMBER("sharedVertices", &zvcdStaticMeshTreeBaseSectionSharedVerticesClass, ZV_NULL, TYPE_STRUCT,
-                          TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(Mesh::Section, m_sharedVertices)),
-        ZV_REFLECT_MEMBER("primitives", &zvcdStaticMeshTreeBaseSectionPrimitivesClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID,
-                          0, 0, ZV_REFLECT_OFFSET(Mesh::Section, m_primitives)),
-        ZV_REFLECT_MEMBER("dataRuns", &zvcdStaticMeshTreeBaseSectionDataRunsClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0,
-                          0, ZV_REFLECT_OFFSET(Mesh::Section, m_dataRuns)),
-        ZV_REFLECT_MEMBER("numPackedVertices", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh::Section, m_numPackedVertices)),
-        ZV_REFLECT_MEMBER("numSharedIndices", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh::Section, m_numSharedIndices)),
-        ZV_REFLECT_MEMBER("leafIndex", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh::Section, m_leafIndex)),
-        ZV_REFLECT_MEMBER("page", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh::Section, m_page)),
-        ZV_REFLECT_MEMBER("flags", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh::Section, m_flags)),
-        ZV_REFLECT_MEMBER("layerData", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh::Section, m_layerData)),
-        ZV_REFLECT_MEMBER("unusedData", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh::Section, m_unusedData)),
+        ZV_MEMBER(Mesh::Section, m_codecParms, REAL, VOID),
+        ZV_MEMBER(Mesh::Section, m_firstPackedVertex, UINT32, VOID),
+        ZV_MEMBER(Mesh::Section, m_sharedVertices, STRUCT, VOID, &zvcdStaticMeshTreeBaseSectionSharedVerticesClass),
+        ZV_MEMBER(Mesh::Section, m_primitives, STRUCT, VOID, &zvcdStaticMeshTreeBaseSectionPrimitivesClass),
+        ZV_MEMBER(Mesh::Section, m_dataRuns, STRUCT, VOID, &zvcdStaticMeshTreeBaseSectionDataRunsClass),
+        ZV_MEMBER(Mesh::Section, m_numPackedVertices, UINT8, VOID),
+        ZV_MEMBER(Mesh::Section, m_numSharedIndices, UINT8, VOID),
+        ZV_MEMBER(Mesh::Section, m_leafIndex, UINT16, VOID),
+        ZV_MEMBER(Mesh::Section, m_page, UINT8, VOID),
+        ZV_MEMBER(Mesh::Section, m_flags, UINT8, VOID),
+        ZV_MEMBER(Mesh::Section, m_layerData, UINT8, VOID),
+        ZV_MEMBER(Mesh::Section, m_unusedData, UINT8, VOID),
     };
 
-    constexpr zvClassEnum::Item s_compressionItems[] = {{Mesh::CM_GLOBAL, "CM_GLOBAL"},
-                                                        {Mesh::CM_LOCAL_4, "CM_LOCAL_4"},
-                                                        {Mesh::CM_LOCAL_2, "CM_LOCAL_2"},
-                                                        {Mesh::CM_AUTO, "CM_AUTO"}};
-    constexpr zvClassEnum s_meshEnums[] = {{"CompressionMode", s_compressionItems, 4, ZV_NULL, 0}};
+    constexpr zvClassEnum::Item s_compressionItems[] = {ZV_ENUM_ITEM(Mesh, CM_GLOBAL), ZV_ENUM_ITEM(Mesh, CM_LOCAL_4),
+                                                        ZV_ENUM_ITEM(Mesh, CM_LOCAL_2), ZV_ENUM_ITEM(Mesh, CM_AUTO)};
+    constexpr zvClassEnum s_meshEnums[] = {ZV_ENUM("CompressionMode", s_compressionItems)};
     constexpr zvClassMember s_meshMembers[] = {
-        ZV_REFLECT_MEMBER("numPrimitiveKeys", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh, m_numPrimitiveKeys)),
-        ZV_REFLECT_MEMBER("bitsPerKey", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh, m_bitsPerKey)),
-        ZV_REFLECT_MEMBER("maxKeyValue", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh, m_maxKeyValue)),
-        ZV_REFLECT_MEMBER("sections", &zvcdStaticMeshTreeBaseSectionClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh, m_sections)),
-        ZV_REFLECT_MEMBER("primitives", &zvcdStaticMeshTreeBasePrimitiveClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh, m_primitives)),
-        ZV_REFLECT_MEMBER("sharedVerticesIndex", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_UINT16, 0, 0,
-                          ZV_REFLECT_OFFSET(Mesh, m_sharedVerticesIndex)),
+        ZV_MEMBER(Mesh, m_numPrimitiveKeys, INT32, VOID),
+        ZV_MEMBER(Mesh, m_bitsPerKey, INT32, VOID),
+        ZV_MEMBER(Mesh, m_maxKeyValue, UINT32, VOID),
+        ZV_MEMBER(Mesh, m_sections, ARRAY, STRUCT, &zvcdStaticMeshTreeBaseSectionClass),
+        ZV_MEMBER(Mesh, m_primitives, ARRAY, STRUCT, &zvcdStaticMeshTreeBasePrimitiveClass),
+        ZV_MEMBER(Mesh, m_sharedVerticesIndex, ARRAY, UINT16),
     };
 
     constexpr zvClassMember s_dataRunMembers[] = {
-        ZV_REFLECT_MEMBER("value", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(DataRunBase, m_value)),
-        ZV_REFLECT_MEMBER("index", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(DataRunBase, m_index)),
-        ZV_REFLECT_MEMBER("count", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(DataRunBase, m_count)),
+        ZV_MEMBER(DataRunBase, m_value, UINT16, VOID),
+        ZV_MEMBER(DataRunBase, m_index, UINT8, VOID),
+        ZV_MEMBER(DataRunBase, m_count, UINT8, VOID),
     };
 } // namespace
 

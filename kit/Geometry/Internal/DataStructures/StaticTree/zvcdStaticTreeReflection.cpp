@@ -4,6 +4,7 @@
 // virtual table, which the class-record unit below fills.
 
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeRecords.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
@@ -32,33 +33,26 @@ namespace
     typedef Tree<DynamicStorage32> Tree32;
 
     constexpr zvClassMember s_codec3AxisMembers[] = {
-        ZV_REFLECT_MEMBER("xyz", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 3, 0, ZV_REFLECT_OFFSET(Codec3Axis, m_xyz)),
+        ZV_MEMBER(Codec3Axis, m_xyz, UINT8, VOID),
     };
     constexpr zvClassMember s_codec3Axis4Members[] = {
-        ZV_REFLECT_MEMBER("data", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Codec3Axis4, m_data)),
+        ZV_MEMBER(Codec3Axis4, m_data, UINT8, VOID),
     };
     constexpr zvClassMember s_codec3Axis5Members[] = {
-        ZV_REFLECT_MEMBER("hiData", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Codec3Axis5, m_hiData)),
-        ZV_REFLECT_MEMBER("loData", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Codec3Axis5, m_loData)),
+        ZV_MEMBER(Codec3Axis5, m_hiData, UINT8, VOID),
+        ZV_MEMBER(Codec3Axis5, m_loData, UINT8, VOID),
     };
     constexpr zvClassMember s_codec3Axis6Members[] = {
-        ZV_REFLECT_MEMBER("hiData", ZV_NULL, ZV_NULL, TYPE_UINT8, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Codec3Axis6, m_hiData)),
-        ZV_REFLECT_MEMBER("loData", ZV_NULL, ZV_NULL, TYPE_UINT16, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(Codec3Axis6, m_loData)),
+        ZV_MEMBER(Codec3Axis6, m_hiData, UINT8, VOID),
+        ZV_MEMBER(Codec3Axis6, m_loData, UINT16, VOID),
     };
     constexpr zvClassMember s_codecRawMembers[] = {
-        ZV_REFLECT_MEMBER("aabb", &zvAabbClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(CodecRaw, m_aabb)),
+        ZV_MEMBER(CodecRaw, m_aabb, STRUCT, VOID, &zvAabbClass),
     };
 
 #define ZV_NODES_MEMBERS(TABLE, STORAGE, CODEC_CLASS)                                                                  \
     constexpr zvClassMember TABLE[] = {                                                                                \
-        ZV_REFLECT_MEMBER("nodes", &CODEC_CLASS, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,                               \
-                          ZV_REFLECT_OFFSET(STORAGE, m_nodes)),                                                        \
+        ZV_MEMBER(STORAGE, m_nodes, ARRAY, STRUCT, &CODEC_CLASS),                                                      \
     };
     ZV_NODES_MEMBERS(s_storage4Members, BaseStorage4, zvcdStaticTreeCodec3Axis4Class)
     ZV_NODES_MEMBERS(s_storage5Members, BaseStorage5, zvcdStaticTreeCodec3Axis5Class)
@@ -68,8 +62,7 @@ namespace
 
 #define ZV_DOMAIN_MEMBERS(TABLE, TREE)                                                                                 \
     constexpr zvClassMember TABLE[] = {                                                                                \
-        ZV_REFLECT_MEMBER("domain", &zvAabbClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,                               \
-                          ZV_REFLECT_OFFSET(TREE, m_domain)),                                                          \
+        ZV_MEMBER(TREE, m_domain, STRUCT, VOID, &zvAabbClass),                                                         \
     };
     ZV_DOMAIN_MEMBERS(s_tree4Members, Tree4)
     ZV_DOMAIN_MEMBERS(s_tree5Members, Tree5)
@@ -78,47 +71,28 @@ namespace
 #undef ZV_DOMAIN_MEMBERS
 
     constexpr zvClassMember s_blockHeaderMembers[] = {
-        ZV_REFLECT_MEMBER("offset", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdStaticPvs::BlockHeader, m_offset)),
-        ZV_REFLECT_MEMBER("length", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdStaticPvs::BlockHeader, m_length)),
+        ZV_MEMBER(zvcdStaticPvs::BlockHeader, m_offset, UINT32, VOID),
+        ZV_MEMBER(zvcdStaticPvs::BlockHeader, m_length, UINT32, VOID),
     };
     constexpr zvClassMember s_pvsMembers[] = {
-        ZV_REFLECT_MEMBER("cells", &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage6Class, ZV_NULL, TYPE_STRUCT,
-                          TYPE_VOID, 0, 0, ZV_REFLECT_OFFSET(zvcdStaticPvs, m_cells)),
-        ZV_REFLECT_MEMBER("bytesPerCells", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdStaticPvs, m_bytesPerCells)),
-        ZV_REFLECT_MEMBER("cellsPerBlock", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdStaticPvs, m_cellsPerBlock)),
-        ZV_REFLECT_MEMBER("pvs", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_UINT8, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdStaticPvs, m_pvs)),
-        ZV_REFLECT_MEMBER("map", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_UINT16, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdStaticPvs, m_map)),
-        ZV_REFLECT_MEMBER("blocks", &zvcdStaticPvsBlockHeaderClass, ZV_NULL, TYPE_ARRAY, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdStaticPvs, m_blocks)),
+        ZV_MEMBER(zvcdStaticPvs, m_cells, STRUCT, VOID, &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage6Class),
+        ZV_MEMBER(zvcdStaticPvs, m_bytesPerCells, INT32, VOID),
+        ZV_MEMBER(zvcdStaticPvs, m_cellsPerBlock, INT32, VOID),
+        ZV_MEMBER(zvcdStaticPvs, m_pvs, ARRAY, UINT8),
+        ZV_MEMBER(zvcdStaticPvs, m_map, ARRAY, UINT16),
+        ZV_MEMBER(zvcdStaticPvs, m_blocks, ARRAY, STRUCT, &zvcdStaticPvsBlockHeaderClass),
     };
 
     constexpr zvClassMember s_adfMembers[] = {
-        ZV_REFLECT_MEMBER("accuracy", ZV_NULL, ZV_NULL, TYPE_REAL, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdAdf, m_accuracy)),
-        ZV_REFLECT_MEMBER("domain", &zvAabbClass, ZV_NULL, TYPE_STRUCT, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdAdf, m_domain)),
-        ZV_REFLECT_MEMBER("origin", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdAdf, m_origin)),
-        ZV_REFLECT_MEMBER("scale", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdAdf, m_scale)),
-        ZV_REFLECT_MEMBER("range", ZV_NULL, ZV_NULL, TYPE_REAL, TYPE_VOID, 2, 0, ZV_REFLECT_OFFSET(zvcdAdf, m_range)),
-        ZV_REFLECT_MEMBER("nodes", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_UINT32, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdAdf, m_nodes)),
-        ZV_REFLECT_MEMBER("voxels", ZV_NULL, ZV_NULL, TYPE_ARRAY, TYPE_UINT16, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdAdf, m_voxels)),
+        ZV_MEMBER(zvcdAdf, m_accuracy, REAL, VOID),  ZV_MEMBER(zvcdAdf, m_domain, STRUCT, VOID, &zvAabbClass),
+        ZV_MEMBER(zvcdAdf, m_origin, VECTOR4, VOID), ZV_MEMBER(zvcdAdf, m_scale, VECTOR4, VOID),
+        ZV_MEMBER(zvcdAdf, m_range, REAL, VOID),     ZV_MEMBER(zvcdAdf, m_nodes, ARRAY, UINT32),
+        ZV_MEMBER(zvcdAdf, m_voxels, ARRAY, UINT16),
     };
 
     constexpr zvClassMember s_staticAabbTreeMembers[] = {
-        ZV_REFLECT_MEMBER("shouldDeleteTree", ZV_NULL, ZV_NULL, TYPE_BOOL, TYPE_VOID, 0, M::SERIALIZE_IGNORED,
-                          ZV_REFLECT_OFFSET(zvcdStaticAabbTree, m_shouldDeleteTree)),
-        ZV_REFLECT_MEMBER("treePtr", &zvcdStaticTreeDefaultTreeStorage6Class, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvcdStaticAabbTree, m_treePtr)),
+        ZV_MEMBER(zvcdStaticAabbTree, m_shouldDeleteTree, BOOL, VOID, ZV_NULL, ZV_NULL, M::SERIALIZE_IGNORED),
+        ZV_MEMBER(zvcdStaticAabbTree, m_treePtr, POINTER, STRUCT, &zvcdStaticTreeDefaultTreeStorage6Class),
     };
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 
 #include <Rigidsim/Collide/Shape/HeightField/zvpHeightFieldShape.h>
 #include <Rigidsim/Collide/Shape/HeightField/CompressedSampledHeightField/zvpCompressedSampledHeightFieldShape.h>
@@ -21,35 +22,34 @@ namespace
 
     typedef zvpSampledHeightFieldShape Sampled;
     constexpr zvClassEnum::Item s_heightFieldTypeItems[] = {
-        {Sampled::HEIGHTFIELD_STORAGE, "HEIGHTFIELD_STORAGE"},
-        {Sampled::HEIGHTFIELD_COMPRESSED, "HEIGHTFIELD_COMPRESSED"},
-        {Sampled::HEIGHTFIELD_USER, "HEIGHTFIELD_USER"},
-        {Sampled::HEIGHTFIELD_MAX_ID, "HEIGHTFIELD_MAX_ID"},
+        ZV_ENUM_ITEM(Sampled, HEIGHTFIELD_STORAGE),
+        ZV_ENUM_ITEM(Sampled, HEIGHTFIELD_COMPRESSED),
+        ZV_ENUM_ITEM(Sampled, HEIGHTFIELD_USER),
+        ZV_ENUM_ITEM(Sampled, HEIGHTFIELD_MAX_ID),
     };
     constexpr zvClassEnum s_sampledEnums[] = {{"HeightFieldType", ZVP_TABLE(s_heightFieldTypeItems), ZV_NULL, 0}};
 
     typedef zvpSampledHeightFieldShape::CoarseMinMaxLevel CoarseLevel;
     constexpr zvClassMember s_coarseLevelMembers[] = {
-        ZVP_MEMBER_SUB("minMaxData", TYPE_ARRAY, TYPE_VECTOR4, 0, CoarseLevel, m_minMaxData),
-        ZVP_MEMBER("xRes", TYPE_INT32, CoarseLevel, m_xRes),
-        ZVP_MEMBER("zRes", TYPE_INT32, CoarseLevel, m_zRes),
+        ZV_MEMBER(CoarseLevel, m_minMaxData, ARRAY, VECTOR4),
+        ZV_MEMBER(CoarseLevel, m_xRes, INT32, VOID),
+        ZV_MEMBER(CoarseLevel, m_zRes, INT32, VOID),
     };
 
     constexpr zvClassMember s_sampledMembers[] = {
-        ZVP_MEMBER_CLASS("coarseTreeData", zvpSampledHeightFieldShapeCoarseMinMaxLevelClass, TYPE_ARRAY, TYPE_STRUCT, 0,
-                         Sampled, m_coarseTreeData),
-        ZVP_MEMBER("coarseness", TYPE_INT32, Sampled, m_coarseness),
-        ZVP_MEMBER("raycastMinY", TYPE_REAL, Sampled, m_raycastMinY),
-        ZVP_MEMBER("raycastMaxY", TYPE_REAL, Sampled, m_raycastMaxY),
-        ZVP_MEMBER("xRes", TYPE_INT32, Sampled, m_xRes),
-        ZVP_MEMBER("zRes", TYPE_INT32, Sampled, m_zRes),
-        ZVP_MEMBER("heightCenter", TYPE_REAL, Sampled, m_heightCenter),
-        ZVP_MEMBER("useProjectionBasedHeight", TYPE_BOOL, Sampled, m_useProjectionBasedHeight),
-        ZVP_MEMBER_ENUM("heightfieldType", s_sampledEnums[0], TYPE_UINT8, Sampled, m_heightfieldType),
-        ZVP_MEMBER("intToFloatScale", TYPE_VECTOR4, Sampled, m_intToFloatScale),
-        ZVP_MEMBER("floatToIntScale", TYPE_VECTOR4, Sampled, m_floatToIntScale),
-        ZVP_MEMBER("floatToIntOffsetFloorCorrected", TYPE_VECTOR4, Sampled, m_floatToIntOffsetFloorCorrected),
-        ZVP_MEMBER("extents", TYPE_VECTOR4, Sampled, m_extents),
+        ZV_MEMBER(Sampled, m_coarseTreeData, ARRAY, STRUCT, &zvpSampledHeightFieldShapeCoarseMinMaxLevelClass),
+        ZV_MEMBER(Sampled, m_coarseness, INT32, VOID),
+        ZV_MEMBER(Sampled, m_raycastMinY, REAL, VOID),
+        ZV_MEMBER(Sampled, m_raycastMaxY, REAL, VOID),
+        ZV_MEMBER(Sampled, m_xRes, INT32, VOID),
+        ZV_MEMBER(Sampled, m_zRes, INT32, VOID),
+        ZV_MEMBER(Sampled, m_heightCenter, REAL, VOID),
+        ZV_MEMBER(Sampled, m_useProjectionBasedHeight, BOOL, VOID),
+        ZV_MEMBER(Sampled, m_heightfieldType, ENUM, UINT8, ZV_NULL, &(s_sampledEnums[0])),
+        ZV_MEMBER(Sampled, m_intToFloatScale, VECTOR4, VOID),
+        ZV_MEMBER(Sampled, m_floatToIntScale, VECTOR4, VOID),
+        ZV_MEMBER(Sampled, m_floatToIntOffsetFloorCorrected, VECTOR4, VOID),
+        ZV_MEMBER(Sampled, m_extents, VECTOR4, VOID),
     };
     // A field of unknown kind is a user field.
     struct SampledDefaults
@@ -65,37 +65,35 @@ namespace
 
     typedef zvpStorageSampledHeightFieldShape Storage;
     constexpr zvClassMember s_storageMembers[] = {
-        ZVP_MEMBER_SUB("storage", TYPE_ARRAY, TYPE_REAL, 0, Storage, m_storage),
-        ZVP_MEMBER("triangleFlip", TYPE_BOOL, Storage, m_triangleFlip),
+        ZV_MEMBER(Storage, m_storage, ARRAY, REAL),
+        ZV_MEMBER(Storage, m_triangleFlip, BOOL, VOID),
     };
     typedef zvpCompressedSampledHeightFieldShape Compressed;
     constexpr zvClassMember s_compressedMembers[] = {
-        ZVP_MEMBER_SUB("storage", TYPE_ARRAY, TYPE_UINT16, 0, Compressed, m_storage),
-        ZVP_MEMBER("triangleFlip", TYPE_BOOL, Compressed, m_triangleFlip),
-        ZVP_MEMBER("offset", TYPE_REAL, Compressed, m_offset),
-        ZVP_MEMBER("scale", TYPE_REAL, Compressed, m_scale),
+        ZV_MEMBER(Compressed, m_storage, ARRAY, UINT16),
+        ZV_MEMBER(Compressed, m_triangleFlip, BOOL, VOID),
+        ZV_MEMBER(Compressed, m_offset, REAL, VOID),
+        ZV_MEMBER(Compressed, m_scale, REAL, VOID),
     };
     constexpr zvClassMember s_planeMembers[] = {
-        ZVP_MEMBER("plane", TYPE_VECTOR4, zvpPlaneShape, m_plane),
-        ZVP_MEMBER("aabbCenter", TYPE_VECTOR4, zvpPlaneShape, m_aabbCenter),
-        ZVP_MEMBER("aabbHalfExtents", TYPE_VECTOR4, zvpPlaneShape, m_aabbHalfExtents),
+        ZV_MEMBER(zvpPlaneShape, m_plane, VECTOR4, VOID),
+        ZV_MEMBER(zvpPlaneShape, m_aabbCenter, VECTOR4, VOID),
+        ZV_MEMBER(zvpPlaneShape, m_aabbHalfExtents, VECTOR4, VOID),
     };
 
     typedef zvpTriSampledHeightFieldCollection TriCollection;
     constexpr zvClassMember s_triCollectionMembers[] = {
-        ZVP_MEMBER_CLASS("heightfield", zvpSampledHeightFieldShapeClass, TYPE_POINTER, TYPE_STRUCT, 0, TriCollection,
-                         m_heightfield),
-        ZVP_MEMBER_F("childSize", TYPE_INT32, IGNORED, TriCollection, m_childSize),
-        ZVP_MEMBER("radius", TYPE_REAL, TriCollection, m_radius),
-        ZVP_MEMBER_SUB("weldingInfo", TYPE_ARRAY, TYPE_UINT16, 0, TriCollection, m_weldingInfo),
-        ZVP_MEMBER("triangleExtrusion", TYPE_VECTOR4, TriCollection, m_triangleExtrusion),
+        ZV_MEMBER(TriCollection, m_heightfield, POINTER, STRUCT, &zvpSampledHeightFieldShapeClass),
+        ZV_MEMBER(TriCollection, m_childSize, INT32, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(TriCollection, m_radius, REAL, VOID),
+        ZV_MEMBER(TriCollection, m_weldingInfo, ARRAY, UINT16),
+        ZV_MEMBER(TriCollection, m_triangleExtrusion, VECTOR4, VOID),
     };
     typedef zvpTriSampledHeightFieldBvTreeShape TriTree;
     constexpr zvClassMember s_triTreeMembers[] = {
-        ZVP_MEMBER_CLASS("childContainer", zvpSingleShapeContainerClass, TYPE_STRUCT, TYPE_VOID, 0, TriTree,
-                         m_childContainer),
-        ZVP_MEMBER_F("childSize", TYPE_INT32, IGNORED, TriTree, m_childSize),
-        ZVP_MEMBER("wantAabbRejectionTest", TYPE_BOOL, TriTree, m_wantAabbRejectionTest),
+        ZV_MEMBER(TriTree, m_childContainer, STRUCT, VOID, &zvpSingleShapeContainerClass),
+        ZV_MEMBER(TriTree, m_childSize, INT32, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(TriTree, m_wantAabbRejectionTest, BOOL, VOID),
     };
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideClassRecords.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
@@ -27,24 +28,19 @@ namespace
     typedef zvClassMember M;
     constexpr int IGNORED = M::SERIALIZE_IGNORED;
 
-#define ZVP_ITEM(CLASS, X)                                                                                             \
-    {                                                                                                                  \
-        CLASS::X, #X                                                                                                   \
-    }
-
     constexpr zvClassEnum::Item s_weldingTypeItems[] = {
-        ZVP_ITEM(zvpWeldingUtility, WELDING_TYPE_ANTICLOCKWISE),
-        ZVP_ITEM(zvpWeldingUtility, WELDING_TYPE_CLOCKWISE),
-        ZVP_ITEM(zvpWeldingUtility, WELDING_TYPE_TWO_SIDED),
-        ZVP_ITEM(zvpWeldingUtility, WELDING_TYPE_NONE),
+        ZV_ENUM_ITEM(zvpWeldingUtility, WELDING_TYPE_ANTICLOCKWISE),
+        ZV_ENUM_ITEM(zvpWeldingUtility, WELDING_TYPE_CLOCKWISE),
+        ZV_ENUM_ITEM(zvpWeldingUtility, WELDING_TYPE_TWO_SIDED),
+        ZV_ENUM_ITEM(zvpWeldingUtility, WELDING_TYPE_NONE),
     };
     // Listed in the stored order, which is not the order of the values.
     constexpr zvClassEnum::Item s_sectorTypeItems[] = {
-        ZVP_ITEM(zvpWeldingUtility, ACCEPT_0), ZVP_ITEM(zvpWeldingUtility, SNAP_0),
-        ZVP_ITEM(zvpWeldingUtility, REJECT),   ZVP_ITEM(zvpWeldingUtility, SNAP_1),
-        ZVP_ITEM(zvpWeldingUtility, ACCEPT_1),
+        ZV_ENUM_ITEM(zvpWeldingUtility, ACCEPT_0), ZV_ENUM_ITEM(zvpWeldingUtility, SNAP_0),
+        ZV_ENUM_ITEM(zvpWeldingUtility, REJECT),   ZV_ENUM_ITEM(zvpWeldingUtility, SNAP_1),
+        ZV_ENUM_ITEM(zvpWeldingUtility, ACCEPT_1),
     };
-    constexpr zvClassEnum::Item s_numAnglesItems[] = {ZVP_ITEM(zvpWeldingUtility, NUM_ANGLES)};
+    constexpr zvClassEnum::Item s_numAnglesItems[] = {ZV_ENUM_ITEM(zvpWeldingUtility, NUM_ANGLES)};
 
     constexpr const zvClassEnum& s_weldingTypeEnum = zvpWeldingUtilityEnums[0];
 
@@ -54,36 +50,35 @@ namespace
     // Materials.
 
     constexpr zvClassMember s_meshMaterialMembers[] = {
-        ZVP_MEMBER("filterInfo", TYPE_UINT32, zvpMeshMaterial, m_filterInfo),
+        ZV_MEMBER(zvpMeshMaterial, m_filterInfo, UINT32, VOID),
     };
     constexpr zvClassMember s_namedMaterialMembers[] = {
-        ZVP_MEMBER("name", TYPE_STRINGPTR, zvpNamedMeshMaterial, m_name),
+        ZV_MEMBER(zvpNamedMeshMaterial, m_name, STRINGPTR, VOID),
     };
     typedef zvpStorageExtendedMeshShape::Material StorageMaterial;
     constexpr zvClassMember s_storageMaterialMembers[] = {
-        ZVP_MEMBER("restitution", TYPE_HALF, StorageMaterial, m_restitution),
-        ZVP_MEMBER("friction", TYPE_HALF, StorageMaterial, m_friction),
-        ZVP_MEMBER("userData", TYPE_UINT32, StorageMaterial, m_userData),
+        ZV_MEMBER(StorageMaterial, m_restitution, HALF, VOID),
+        ZV_MEMBER(StorageMaterial, m_friction, HALF, VOID),
+        ZV_MEMBER(StorageMaterial, m_userData, UINT32, VOID),
     };
 
     // Simple mesh.
 
     typedef zvpSimpleMeshShape::Triangle SimpleTriangle;
     constexpr zvClassMember s_simpleTriangleMembers[] = {
-        ZVP_MEMBER("a", TYPE_INT32, SimpleTriangle, m_a),
-        ZVP_MEMBER("b", TYPE_INT32, SimpleTriangle, m_b),
-        ZVP_MEMBER("c", TYPE_INT32, SimpleTriangle, m_c),
-        ZVP_MEMBER("weldingInfo", TYPE_UINT16, SimpleTriangle, m_weldingInfo),
+        ZV_MEMBER(SimpleTriangle, m_a, INT32, VOID),
+        ZV_MEMBER(SimpleTriangle, m_b, INT32, VOID),
+        ZV_MEMBER(SimpleTriangle, m_c, INT32, VOID),
+        ZV_MEMBER(SimpleTriangle, m_weldingInfo, UINT16, VOID),
     };
     constexpr zvInt32 s_simpleTriangleDefaults[] = {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_ZERO_DEFAULT};
 
     constexpr zvClassMember s_simpleMeshMembers[] = {
-        ZVP_MEMBER_SUB("vertices", TYPE_ARRAY, TYPE_VECTOR4, 0, zvpSimpleMeshShape, m_vertices),
-        ZVP_MEMBER_CLASS("triangles", zvpSimpleMeshShapeTriangleClass, TYPE_ARRAY, TYPE_STRUCT, 0, zvpSimpleMeshShape,
-                         m_triangles),
-        ZVP_MEMBER_SUB("materialIndices", TYPE_ARRAY, TYPE_UINT8, 0, zvpSimpleMeshShape, m_materialIndices),
-        ZVP_MEMBER("radius", TYPE_REAL, zvpSimpleMeshShape, m_radius),
-        ZVP_MEMBER_ENUM("weldingType", s_weldingTypeEnum, TYPE_UINT8, zvpSimpleMeshShape, m_weldingType),
+        ZV_MEMBER(zvpSimpleMeshShape, m_vertices, ARRAY, VECTOR4),
+        ZV_MEMBER(zvpSimpleMeshShape, m_triangles, ARRAY, STRUCT, &zvpSimpleMeshShapeTriangleClass),
+        ZV_MEMBER(zvpSimpleMeshShape, m_materialIndices, ARRAY, UINT8),
+        ZV_MEMBER(zvpSimpleMeshShape, m_radius, REAL, VOID),
+        ZV_MEMBER(zvpSimpleMeshShape, m_weldingType, ENUM, UINT8, ZV_NULL, &(s_weldingTypeEnum)),
     };
     struct SimpleMeshDefaults
     {
@@ -99,16 +94,16 @@ namespace
 
     typedef zvpMeshShape Mesh;
     constexpr zvClassEnum::Item s_meshIndexItems[] = {
-        ZVP_ITEM(Mesh, INDICES_INVALID),
-        ZVP_ITEM(Mesh, INDICES_INT16),
-        ZVP_ITEM(Mesh, INDICES_INT32),
-        ZVP_ITEM(Mesh, INDICES_MAX_ID),
+        ZV_ENUM_ITEM(Mesh, INDICES_INVALID),
+        ZV_ENUM_ITEM(Mesh, INDICES_INT16),
+        ZV_ENUM_ITEM(Mesh, INDICES_INT32),
+        ZV_ENUM_ITEM(Mesh, INDICES_MAX_ID),
     };
     constexpr zvClassEnum::Item s_meshMaterialIndexItems[] = {
-        ZVP_ITEM(Mesh, MATERIAL_INDICES_INVALID),
-        ZVP_ITEM(Mesh, MATERIAL_INDICES_INT8),
-        ZVP_ITEM(Mesh, MATERIAL_INDICES_INT16),
-        ZVP_ITEM(Mesh, MATERIAL_INDICES_MAX_ID),
+        ZV_ENUM_ITEM(Mesh, MATERIAL_INDICES_INVALID),
+        ZV_ENUM_ITEM(Mesh, MATERIAL_INDICES_INT8),
+        ZV_ENUM_ITEM(Mesh, MATERIAL_INDICES_INT16),
+        ZV_ENUM_ITEM(Mesh, MATERIAL_INDICES_MAX_ID),
     };
     constexpr zvClassEnum s_meshEnums[] = {
         {"MeshShapeIndexStridingType", ZVP_TABLE(s_meshIndexItems), ZV_NULL, 0},
@@ -117,23 +112,21 @@ namespace
 
     typedef zvpMeshShape::Subpart MeshSubpart;
     constexpr zvClassMember s_meshSubpartMembers[] = {
-        ZVP_MEMBER_SUB("vertexBase", TYPE_POINTER, TYPE_VOID, IGNORED, MeshSubpart, m_vertexBase),
-        ZVP_MEMBER("vertexStriding", TYPE_INT32, MeshSubpart, m_vertexStriding),
-        ZVP_MEMBER("numVertices", TYPE_INT32, MeshSubpart, m_numVertices),
-        ZVP_MEMBER_SUB("indexBase", TYPE_POINTER, TYPE_VOID, IGNORED, MeshSubpart, m_indexBase),
-        ZVP_MEMBER_ENUM("stridingType", s_meshEnums[0], TYPE_INT8, MeshSubpart, m_stridingType),
-        ZVP_MEMBER_ENUM("materialIndexStridingType", s_meshEnums[1], TYPE_INT8, MeshSubpart,
-                        m_materialIndexStridingType),
-        ZVP_MEMBER("indexStriding", TYPE_INT32, MeshSubpart, m_indexStriding),
-        ZVP_MEMBER("flipAlternateTriangles", TYPE_INT32, MeshSubpart, m_flipAlternateTriangles),
-        ZVP_MEMBER("numTriangles", TYPE_INT32, MeshSubpart, m_numTriangles),
-        ZVP_MEMBER_SUB("materialIndexBase", TYPE_POINTER, TYPE_VOID, IGNORED, MeshSubpart, m_materialIndexBase),
-        ZVP_MEMBER("materialIndexStriding", TYPE_INT32, MeshSubpart, m_materialIndexStriding),
-        ZVP_MEMBER_CLASS("materialBase", zvpMeshMaterialClass, TYPE_POINTER, TYPE_STRUCT, IGNORED, MeshSubpart,
-                         m_materialBase),
-        ZVP_MEMBER("materialStriding", TYPE_INT32, MeshSubpart, m_materialStriding),
-        ZVP_MEMBER("numMaterials", TYPE_INT32, MeshSubpart, m_numMaterials),
-        ZVP_MEMBER("triangleOffset", TYPE_INT32, MeshSubpart, m_triangleOffset),
+        ZV_MEMBER(MeshSubpart, m_vertexBase, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(MeshSubpart, m_vertexStriding, INT32, VOID),
+        ZV_MEMBER(MeshSubpart, m_numVertices, INT32, VOID),
+        ZV_MEMBER(MeshSubpart, m_indexBase, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(MeshSubpart, m_stridingType, ENUM, INT8, ZV_NULL, &(s_meshEnums[0])),
+        ZV_MEMBER(MeshSubpart, m_materialIndexStridingType, ENUM, INT8, ZV_NULL, &(s_meshEnums[1])),
+        ZV_MEMBER(MeshSubpart, m_indexStriding, INT32, VOID),
+        ZV_MEMBER(MeshSubpart, m_flipAlternateTriangles, INT32, VOID),
+        ZV_MEMBER(MeshSubpart, m_numTriangles, INT32, VOID),
+        ZV_MEMBER(MeshSubpart, m_materialIndexBase, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(MeshSubpart, m_materialIndexStriding, INT32, VOID),
+        ZV_MEMBER(MeshSubpart, m_materialBase, POINTER, STRUCT, &zvpMeshMaterialClass, ZV_NULL, IGNORED),
+        ZV_MEMBER(MeshSubpart, m_materialStriding, INT32, VOID),
+        ZV_MEMBER(MeshSubpart, m_numMaterials, INT32, VOID),
+        ZV_MEMBER(MeshSubpart, m_triangleOffset, INT32, VOID),
     };
     // A stored subpart without a triangle offset has no welding entries.
     struct MeshSubpartDefaults
@@ -148,12 +141,12 @@ namespace
         -1};
 
     constexpr zvClassMember s_meshMembers[] = {
-        ZVP_MEMBER("scaling", TYPE_VECTOR4, Mesh, m_scaling),
-        ZVP_MEMBER("numBitsForSubpartIndex", TYPE_INT32, Mesh, m_numBitsForSubpartIndex),
-        ZVP_MEMBER_CLASS("subparts", zvpMeshShapeSubpartClass, TYPE_ARRAY, TYPE_STRUCT, 0, Mesh, m_subparts),
-        ZVP_MEMBER_SUB("weldingInfo", TYPE_ARRAY, TYPE_UINT16, 0, Mesh, m_weldingInfo),
-        ZVP_MEMBER_ENUM("weldingType", s_weldingTypeEnum, TYPE_UINT8, Mesh, m_weldingType),
-        ZVP_MEMBER("radius", TYPE_REAL, Mesh, m_radius),
+        ZV_MEMBER(Mesh, m_scaling, VECTOR4, VOID),
+        ZV_MEMBER(Mesh, m_numBitsForSubpartIndex, INT32, VOID),
+        ZV_MEMBER(Mesh, m_subparts, ARRAY, STRUCT, &zvpMeshShapeSubpartClass),
+        ZV_MEMBER(Mesh, m_weldingInfo, ARRAY, UINT16),
+        ZV_MEMBER(Mesh, m_weldingType, ENUM, UINT8, ZV_NULL, &(s_weldingTypeEnum)),
+        ZV_MEMBER(Mesh, m_radius, REAL, VOID),
     };
     struct MeshDefaults
     {
@@ -166,42 +159,38 @@ namespace
 
     typedef zvpStorageMeshShape::SubpartStorage MeshStorage;
     constexpr zvClassMember s_meshStorageMembers[] = {
-        ZVP_MEMBER_SUB("vertices", TYPE_ARRAY, TYPE_REAL, 0, MeshStorage, m_vertices),
-        ZVP_MEMBER_SUB("indices16", TYPE_ARRAY, TYPE_UINT16, 0, MeshStorage, m_indices16),
-        ZVP_MEMBER_SUB("indices32", TYPE_ARRAY, TYPE_UINT32, 0, MeshStorage, m_indices32),
-        ZVP_MEMBER_SUB("materialIndices", TYPE_ARRAY, TYPE_UINT8, 0, MeshStorage, m_materialIndices),
-        ZVP_MEMBER_SUB("materials", TYPE_ARRAY, TYPE_UINT32, 0, MeshStorage, m_materials),
-        ZVP_MEMBER_SUB("materialIndices16", TYPE_ARRAY, TYPE_UINT16, 0, MeshStorage, m_materialIndices16),
+        ZV_MEMBER(MeshStorage, m_vertices, ARRAY, REAL),    ZV_MEMBER(MeshStorage, m_indices16, ARRAY, UINT16),
+        ZV_MEMBER(MeshStorage, m_indices32, ARRAY, UINT32), ZV_MEMBER(MeshStorage, m_materialIndices, ARRAY, UINT8),
+        ZV_MEMBER(MeshStorage, m_materials, ARRAY, UINT32), ZV_MEMBER(MeshStorage, m_materialIndices16, ARRAY, UINT16),
     };
     constexpr zvClassMember s_storageMeshMembers[] = {
-        ZVP_MEMBER_CLASS("storage", zvpStorageMeshShapeSubpartStorageClass, TYPE_ARRAY, TYPE_POINTER, 0,
-                         zvpStorageMeshShape, m_storage),
+        ZV_MEMBER(zvpStorageMeshShape, m_storage, ARRAY, POINTER, &zvpStorageMeshShapeSubpartStorageClass),
     };
 
     // Extended mesh and its subparts.
 
     typedef zvpExtendedMeshShape Emesh;
     constexpr zvClassEnum::Item s_emeshIndexItems[] = {
-        ZVP_ITEM(Emesh, INDICES_INVALID), ZVP_ITEM(Emesh, INDICES_INT8),   ZVP_ITEM(Emesh, INDICES_INT16),
-        ZVP_ITEM(Emesh, INDICES_INT32),   ZVP_ITEM(Emesh, INDICES_MAX_ID),
+        ZV_ENUM_ITEM(Emesh, INDICES_INVALID), ZV_ENUM_ITEM(Emesh, INDICES_INT8),   ZV_ENUM_ITEM(Emesh, INDICES_INT16),
+        ZV_ENUM_ITEM(Emesh, INDICES_INT32),   ZV_ENUM_ITEM(Emesh, INDICES_MAX_ID),
     };
     constexpr zvClassEnum::Item s_emeshMaterialIndexItems[] = {
-        ZVP_ITEM(Emesh, MATERIAL_INDICES_INVALID),
-        ZVP_ITEM(Emesh, MATERIAL_INDICES_INT8),
-        ZVP_ITEM(Emesh, MATERIAL_INDICES_INT16),
-        ZVP_ITEM(Emesh, MATERIAL_INDICES_MAX_ID),
+        ZV_ENUM_ITEM(Emesh, MATERIAL_INDICES_INVALID),
+        ZV_ENUM_ITEM(Emesh, MATERIAL_INDICES_INT8),
+        ZV_ENUM_ITEM(Emesh, MATERIAL_INDICES_INT16),
+        ZV_ENUM_ITEM(Emesh, MATERIAL_INDICES_MAX_ID),
     };
     constexpr zvClassEnum::Item s_emeshSubpartTypeItems[] = {
-        ZVP_ITEM(Emesh, SUBPART_TRIANGLES),
-        ZVP_ITEM(Emesh, SUBPART_SHAPE),
-        ZVP_ITEM(Emesh, SUBPART_TYPE_MAX),
+        ZV_ENUM_ITEM(Emesh, SUBPART_TRIANGLES),
+        ZV_ENUM_ITEM(Emesh, SUBPART_SHAPE),
+        ZV_ENUM_ITEM(Emesh, SUBPART_TYPE_MAX),
     };
     constexpr zvClassEnum::Item s_emeshFlagsItems[] = {
-        ZVP_ITEM(Emesh, SUBPART_TYPE_MASK),
-        ZVP_ITEM(Emesh, SUBPART_MATERIAL_INDICES_MASK),
-        ZVP_ITEM(Emesh, SUBPART_MATERIAL_INDICES_SHIFT),
-        ZVP_ITEM(Emesh, SUBPART_NUM_MATERIALS_MASK),
-        ZVP_ITEM(Emesh, SUBPART_NUM_MATERIALS_SHIFT),
+        ZV_ENUM_ITEM(Emesh, SUBPART_TYPE_MASK),
+        ZV_ENUM_ITEM(Emesh, SUBPART_MATERIAL_INDICES_MASK),
+        ZV_ENUM_ITEM(Emesh, SUBPART_MATERIAL_INDICES_SHIFT),
+        ZV_ENUM_ITEM(Emesh, SUBPART_NUM_MATERIALS_MASK),
+        ZV_ENUM_ITEM(Emesh, SUBPART_NUM_MATERIALS_SHIFT),
     };
     constexpr zvClassEnum s_emeshEnums[] = {
         {"IndexStridingType", ZVP_TABLE(s_emeshIndexItems), ZV_NULL, 0},
@@ -212,30 +201,30 @@ namespace
 
     typedef zvpExtendedMeshShape::Subpart Subpart;
     constexpr zvClassMember s_subpartMembers[] = {
-        ZVP_MEMBER("typeAndFlags", TYPE_UINT16, Subpart, m_typeAndFlags),
-        ZVP_MEMBER("shapeInfo", TYPE_UINT16, Subpart, m_shapeInfo),
-        ZVP_MEMBER_F("materialStriding", TYPE_INT16, IGNORED, Subpart, m_materialStriding),
-        ZVP_MEMBER("materialIndexStriding", TYPE_UINT16, Subpart, m_materialIndexStriding),
-        ZVP_MEMBER_SUB("materialIndexBase", TYPE_POINTER, TYPE_VOID, IGNORED, Subpart, m_materialIndexBase),
-        ZVP_MEMBER_SUB("materialBase", TYPE_POINTER, TYPE_VOID, IGNORED, Subpart, m_materialBase),
-        ZVP_MEMBER("userData", TYPE_UINT32, Subpart, m_userData),
+        ZV_MEMBER(Subpart, m_typeAndFlags, UINT16, VOID),
+        ZV_MEMBER(Subpart, m_shapeInfo, UINT16, VOID),
+        ZV_MEMBER(Subpart, m_materialStriding, INT16, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(Subpart, m_materialIndexStriding, UINT16, VOID),
+        ZV_MEMBER(Subpart, m_materialIndexBase, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(Subpart, m_materialBase, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(Subpart, m_userData, UINT32, VOID),
     };
     constexpr zvInt32 s_subpartDefaults[] = {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,  ZVP_NO_DEFAULT,
                                              ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_ZERO_DEFAULT};
 
     typedef zvpExtendedMeshShape::TrianglesSubpart TrianglesSubpart;
     constexpr zvClassMember s_trianglesSubpartMembers[] = {
-        ZVP_MEMBER("numTriangleShapes", TYPE_INT32, TrianglesSubpart, m_numTriangleShapes),
-        ZVP_MEMBER_SUB("vertexBase", TYPE_POINTER, TYPE_VOID, IGNORED, TrianglesSubpart, m_vertexBase),
-        ZVP_MEMBER("numVertices", TYPE_INT32, TrianglesSubpart, m_numVertices),
-        ZVP_MEMBER_SUB("indexBase", TYPE_POINTER, TYPE_VOID, IGNORED, TrianglesSubpart, m_indexBase),
-        ZVP_MEMBER("vertexStriding", TYPE_UINT16, TrianglesSubpart, m_vertexStriding),
-        ZVP_MEMBER("triangleOffset", TYPE_INT32, TrianglesSubpart, m_triangleOffset),
-        ZVP_MEMBER("indexStriding", TYPE_UINT16, TrianglesSubpart, m_indexStriding),
-        ZVP_MEMBER_ENUM("stridingType", s_emeshEnums[0], TYPE_INT8, TrianglesSubpart, m_stridingType),
-        ZVP_MEMBER("flipAlternateTriangles", TYPE_INT8, TrianglesSubpart, m_flipAlternateTriangles),
-        ZVP_MEMBER("extrusion", TYPE_VECTOR4, TrianglesSubpart, m_extrusion),
-        ZVP_MEMBER("transform", TYPE_QSTRANSFORM, TrianglesSubpart, m_transform),
+        ZV_MEMBER(TrianglesSubpart, m_numTriangleShapes, INT32, VOID),
+        ZV_MEMBER(TrianglesSubpart, m_vertexBase, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(TrianglesSubpart, m_numVertices, INT32, VOID),
+        ZV_MEMBER(TrianglesSubpart, m_indexBase, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(TrianglesSubpart, m_vertexStriding, UINT16, VOID),
+        ZV_MEMBER(TrianglesSubpart, m_triangleOffset, INT32, VOID),
+        ZV_MEMBER(TrianglesSubpart, m_indexStriding, UINT16, VOID),
+        ZV_MEMBER(TrianglesSubpart, m_stridingType, ENUM, INT8, ZV_NULL, &(s_emeshEnums[0])),
+        ZV_MEMBER(TrianglesSubpart, m_flipAlternateTriangles, INT8, VOID),
+        ZV_MEMBER(TrianglesSubpart, m_extrusion, VECTOR4, VOID),
+        ZV_MEMBER(TrianglesSubpart, m_transform, QSTRANSFORM, VOID),
     };
     struct TrianglesSubpartDefaults
     {
@@ -250,27 +239,24 @@ namespace
 
     typedef zvpExtendedMeshShape::ShapesSubpart ShapesSubpart;
     constexpr zvClassMember s_shapesSubpartMembers[] = {
-        ZVP_MEMBER_CLASS("childShapes", zvpConvexShapeClass, TYPE_ARRAY, TYPE_POINTER, 0, ShapesSubpart, m_childShapes),
-        ZVP_MEMBER("rotation", TYPE_QUATERNION, ShapesSubpart, m_rotation),
-        ZVP_MEMBER("translation", TYPE_VECTOR4, ShapesSubpart, m_translation),
+        ZV_MEMBER(ShapesSubpart, m_childShapes, ARRAY, POINTER, &zvpConvexShapeClass),
+        ZV_MEMBER(ShapesSubpart, m_rotation, QUATERNION, VOID),
+        ZV_MEMBER(ShapesSubpart, m_translation, VECTOR4, VOID),
     };
 
     constexpr zvClassMember s_emeshMembers[] = {
-        ZVP_MEMBER_CLASS("embeddedTrianglesSubpart", zvpExtendedMeshShapeTrianglesSubpartClass, TYPE_STRUCT, TYPE_VOID,
-                         0, Emesh, m_embeddedTrianglesSubpart),
-        ZVP_MEMBER("aabbHalfExtents", TYPE_VECTOR4, Emesh, m_aabbHalfExtents),
-        ZVP_MEMBER("aabbCenter", TYPE_VECTOR4, Emesh, m_aabbCenter),
-        ZVP_MEMBER_SUB("materialClass", TYPE_POINTER, TYPE_VOID, IGNORED, Emesh, m_materialClass),
-        ZVP_MEMBER("numBitsForSubpartIndex", TYPE_INT32, Emesh, m_numBitsForSubpartIndex),
-        ZVP_MEMBER_CLASS("trianglesSubparts", zvpExtendedMeshShapeTrianglesSubpartClass, TYPE_ARRAY, TYPE_STRUCT, 0,
-                         Emesh, m_trianglesSubparts),
-        ZVP_MEMBER_CLASS("shapesSubparts", zvpExtendedMeshShapeShapesSubpartClass, TYPE_ARRAY, TYPE_STRUCT, 0, Emesh,
-                         m_shapesSubparts),
-        ZVP_MEMBER_SUB("weldingInfo", TYPE_ARRAY, TYPE_UINT16, 0, Emesh, m_weldingInfo),
-        ZVP_MEMBER_ENUM("weldingType", s_weldingTypeEnum, TYPE_UINT8, Emesh, m_weldingType),
-        ZVP_MEMBER("defaultCollisionFilterInfo", TYPE_UINT32, Emesh, m_defaultCollisionFilterInfo),
-        ZVP_MEMBER("cachedNumChildShapes", TYPE_INT32, Emesh, m_cachedNumChildShapes),
-        ZVP_MEMBER("triangleRadius", TYPE_REAL, Emesh, m_triangleRadius),
+        ZV_MEMBER(Emesh, m_embeddedTrianglesSubpart, STRUCT, VOID, &zvpExtendedMeshShapeTrianglesSubpartClass),
+        ZV_MEMBER(Emesh, m_aabbHalfExtents, VECTOR4, VOID),
+        ZV_MEMBER(Emesh, m_aabbCenter, VECTOR4, VOID),
+        ZV_MEMBER(Emesh, m_materialClass, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(Emesh, m_numBitsForSubpartIndex, INT32, VOID),
+        ZV_MEMBER(Emesh, m_trianglesSubparts, ARRAY, STRUCT, &zvpExtendedMeshShapeTrianglesSubpartClass),
+        ZV_MEMBER(Emesh, m_shapesSubparts, ARRAY, STRUCT, &zvpExtendedMeshShapeShapesSubpartClass),
+        ZV_MEMBER(Emesh, m_weldingInfo, ARRAY, UINT16),
+        ZV_MEMBER(Emesh, m_weldingType, ENUM, UINT8, ZV_NULL, &(s_weldingTypeEnum)),
+        ZV_MEMBER(Emesh, m_defaultCollisionFilterInfo, UINT32, VOID),
+        ZV_MEMBER(Emesh, m_cachedNumChildShapes, INT32, VOID),
+        ZV_MEMBER(Emesh, m_triangleRadius, REAL, VOID),
     };
     // A stored count of -1 means "not counted yet".
     struct EmeshDefaults
@@ -288,100 +274,86 @@ namespace
 
     typedef zvpStorageExtendedMeshShape::MeshSubpartStorage EmeshStorage;
     constexpr zvClassMember s_emeshStorageMembers[] = {
-        ZVP_MEMBER_SUB("vertices", TYPE_ARRAY, TYPE_VECTOR4, 0, EmeshStorage, m_vertices),
-        ZVP_MEMBER_SUB("indices8", TYPE_ARRAY, TYPE_UINT8, 0, EmeshStorage, m_indices8),
-        ZVP_MEMBER_SUB("indices16", TYPE_ARRAY, TYPE_UINT16, 0, EmeshStorage, m_indices16),
-        ZVP_MEMBER_SUB("indices32", TYPE_ARRAY, TYPE_UINT32, 0, EmeshStorage, m_indices32),
-        ZVP_MEMBER_SUB("materialIndices", TYPE_ARRAY, TYPE_UINT8, 0, EmeshStorage, m_materialIndices),
-        ZVP_MEMBER_CLASS("materials", zvpStorageExtendedMeshShapeMaterialClass, TYPE_ARRAY, TYPE_STRUCT, 0,
-                         EmeshStorage, m_materials),
-        ZVP_MEMBER_CLASS("namedMaterials", zvpNamedMeshMaterialClass, TYPE_ARRAY, TYPE_STRUCT, 0, EmeshStorage,
-                         m_namedMaterials),
-        ZVP_MEMBER_SUB("materialIndices16", TYPE_ARRAY, TYPE_UINT16, 0, EmeshStorage, m_materialIndices16),
+        ZV_MEMBER(EmeshStorage, m_vertices, ARRAY, VECTOR4),
+        ZV_MEMBER(EmeshStorage, m_indices8, ARRAY, UINT8),
+        ZV_MEMBER(EmeshStorage, m_indices16, ARRAY, UINT16),
+        ZV_MEMBER(EmeshStorage, m_indices32, ARRAY, UINT32),
+        ZV_MEMBER(EmeshStorage, m_materialIndices, ARRAY, UINT8),
+        ZV_MEMBER(EmeshStorage, m_materials, ARRAY, STRUCT, &zvpStorageExtendedMeshShapeMaterialClass),
+        ZV_MEMBER(EmeshStorage, m_namedMaterials, ARRAY, STRUCT, &zvpNamedMeshMaterialClass),
+        ZV_MEMBER(EmeshStorage, m_materialIndices16, ARRAY, UINT16),
     };
     typedef zvpStorageExtendedMeshShape::ShapeSubpartStorage ShapeStorage;
     constexpr zvClassMember s_shapeStorageMembers[] = {
-        ZVP_MEMBER_SUB("materialIndices", TYPE_ARRAY, TYPE_UINT8, 0, ShapeStorage, m_materialIndices),
-        ZVP_MEMBER_CLASS("materials", zvpStorageExtendedMeshShapeMaterialClass, TYPE_ARRAY, TYPE_STRUCT, 0,
-                         ShapeStorage, m_materials),
-        ZVP_MEMBER_SUB("materialIndices16", TYPE_ARRAY, TYPE_UINT16, 0, ShapeStorage, m_materialIndices16),
+        ZV_MEMBER(ShapeStorage, m_materialIndices, ARRAY, UINT8),
+        ZV_MEMBER(ShapeStorage, m_materials, ARRAY, STRUCT, &zvpStorageExtendedMeshShapeMaterialClass),
+        ZV_MEMBER(ShapeStorage, m_materialIndices16, ARRAY, UINT16),
     };
     constexpr zvClassMember s_storageEmeshMembers[] = {
-        ZVP_MEMBER_CLASS("meshstorage", zvpStorageExtendedMeshShapeMeshSubpartStorageClass, TYPE_ARRAY, TYPE_POINTER, 0,
-                         zvpStorageExtendedMeshShape, m_meshstorage),
-        ZVP_MEMBER_CLASS("shapestorage", zvpStorageExtendedMeshShapeShapeSubpartStorageClass, TYPE_ARRAY, TYPE_POINTER,
-                         0, zvpStorageExtendedMeshShape, m_shapestorage),
+        ZV_MEMBER(zvpStorageExtendedMeshShape, m_meshstorage, ARRAY, POINTER,
+                  &zvpStorageExtendedMeshShapeMeshSubpartStorageClass),
+        ZV_MEMBER(zvpStorageExtendedMeshShape, m_shapestorage, ARRAY, POINTER,
+                  &zvpStorageExtendedMeshShapeShapeSubpartStorageClass),
     };
 
     // Compressed mesh.
 
     typedef zvpCompressedMeshShape Cms;
     constexpr zvClassEnum::Item s_cmsMaterialTypeItems[] = {
-        ZVP_ITEM(Cms, MATERIAL_NONE),
-        ZVP_ITEM(Cms, MATERIAL_SINGLE_VALUE_PER_CHUNK),
-        ZVP_ITEM(Cms, MATERIAL_ONE_BYTE_PER_TRIANGLE),
-        ZVP_ITEM(Cms, MATERIAL_TWO_BYTES_PER_TRIANGLE),
-        ZVP_ITEM(Cms, MATERIAL_FOUR_BYTES_PER_TRIANGLE),
+        ZV_ENUM_ITEM(Cms, MATERIAL_NONE),
+        ZV_ENUM_ITEM(Cms, MATERIAL_SINGLE_VALUE_PER_CHUNK),
+        ZV_ENUM_ITEM(Cms, MATERIAL_ONE_BYTE_PER_TRIANGLE),
+        ZV_ENUM_ITEM(Cms, MATERIAL_TWO_BYTES_PER_TRIANGLE),
+        ZV_ENUM_ITEM(Cms, MATERIAL_FOUR_BYTES_PER_TRIANGLE),
     };
     constexpr zvClassEnum s_cmsEnums[] = {{"MaterialType", ZVP_TABLE(s_cmsMaterialTypeItems), ZV_NULL, 0}};
 
     typedef zvpCompressedMeshShape::Chunk Chunk;
     constexpr zvClassMember s_chunkMembers[] = {
-        ZVP_MEMBER("offset", TYPE_VECTOR4, Chunk, m_offset),
-        ZVP_MEMBER_SUB("vertices", TYPE_ARRAY, TYPE_UINT16, 0, Chunk, m_vertices),
-        ZVP_MEMBER_SUB("indices", TYPE_ARRAY, TYPE_UINT16, 0, Chunk, m_indices),
-        ZVP_MEMBER_SUB("stripLengths", TYPE_ARRAY, TYPE_UINT16, 0, Chunk, m_stripLengths),
-        ZVP_MEMBER_SUB("weldingInfo", TYPE_ARRAY, TYPE_UINT16, 0, Chunk, m_weldingInfo),
-        ZVP_MEMBER("materialInfo", TYPE_UINT32, Chunk, m_materialInfo),
-        ZVP_MEMBER("reference", TYPE_UINT16, Chunk, m_reference),
-        ZVP_MEMBER("transformIndex", TYPE_UINT16, Chunk, m_transformIndex),
+        ZV_MEMBER(Chunk, m_offset, VECTOR4, VOID),      ZV_MEMBER(Chunk, m_vertices, ARRAY, UINT16),
+        ZV_MEMBER(Chunk, m_indices, ARRAY, UINT16),     ZV_MEMBER(Chunk, m_stripLengths, ARRAY, UINT16),
+        ZV_MEMBER(Chunk, m_weldingInfo, ARRAY, UINT16), ZV_MEMBER(Chunk, m_materialInfo, UINT32, VOID),
+        ZV_MEMBER(Chunk, m_reference, UINT16, VOID),    ZV_MEMBER(Chunk, m_transformIndex, UINT16, VOID),
     };
     typedef zvpCompressedMeshShape::BigTriangle BigTriangle;
     constexpr zvClassMember s_bigTriangleMembers[] = {
-        ZVP_MEMBER("a", TYPE_UINT16, BigTriangle, m_a),
-        ZVP_MEMBER("b", TYPE_UINT16, BigTriangle, m_b),
-        ZVP_MEMBER("c", TYPE_UINT16, BigTriangle, m_c),
-        ZVP_MEMBER("material", TYPE_UINT32, BigTriangle, m_material),
-        ZVP_MEMBER("weldingInfo", TYPE_UINT16, BigTriangle, m_weldingInfo),
-        ZVP_MEMBER("transformIndex", TYPE_UINT16, BigTriangle, m_transformIndex),
+        ZV_MEMBER(BigTriangle, m_a, UINT16, VOID),           ZV_MEMBER(BigTriangle, m_b, UINT16, VOID),
+        ZV_MEMBER(BigTriangle, m_c, UINT16, VOID),           ZV_MEMBER(BigTriangle, m_material, UINT32, VOID),
+        ZV_MEMBER(BigTriangle, m_weldingInfo, UINT16, VOID), ZV_MEMBER(BigTriangle, m_transformIndex, UINT16, VOID),
     };
     constexpr zvInt32 s_bigTriangleDefaults[] = {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,   ZVP_NO_DEFAULT,
                                                  ZVP_NO_DEFAULT, ZVP_ZERO_DEFAULT, ZVP_NO_DEFAULT};
     typedef zvpCompressedMeshShape::ConvexPiece ConvexPiece;
     constexpr zvClassMember s_convexPieceMembers[] = {
-        ZVP_MEMBER("offset", TYPE_VECTOR4, ConvexPiece, m_offset),
-        ZVP_MEMBER_SUB("vertices", TYPE_ARRAY, TYPE_UINT16, 0, ConvexPiece, m_vertices),
-        ZVP_MEMBER("reference", TYPE_UINT16, ConvexPiece, m_reference),
-        ZVP_MEMBER("transformIndex", TYPE_UINT16, ConvexPiece, m_transformIndex),
+        ZV_MEMBER(ConvexPiece, m_offset, VECTOR4, VOID),
+        ZV_MEMBER(ConvexPiece, m_vertices, ARRAY, UINT16),
+        ZV_MEMBER(ConvexPiece, m_reference, UINT16, VOID),
+        ZV_MEMBER(ConvexPiece, m_transformIndex, UINT16, VOID),
     };
 
     constexpr zvClassMember s_cmsMembers[] = {
-        ZVP_MEMBER("bitsPerIndex", TYPE_INT32, Cms, m_bitsPerIndex),
-        ZVP_MEMBER("bitsPerWIndex", TYPE_INT32, Cms, m_bitsPerWIndex),
-        ZVP_MEMBER("wIndexMask", TYPE_INT32, Cms, m_wIndexMask),
-        ZVP_MEMBER("indexMask", TYPE_INT32, Cms, m_indexMask),
-        ZVP_MEMBER("radius", TYPE_REAL, Cms, m_radius),
-        ZVP_MEMBER_ENUM("weldingType", s_weldingTypeEnum, TYPE_UINT8, Cms, m_weldingType),
-        ZVP_MEMBER_ENUM("materialType", s_cmsEnums[0], TYPE_UINT8, Cms, m_materialType),
-        ZVP_MEMBER_SUB("materials", TYPE_ARRAY, TYPE_UINT32, 0, Cms, m_materials),
-        ZVP_MEMBER_SUB("materials16", TYPE_ARRAY, TYPE_UINT16, 0, Cms, m_materials16),
-        ZVP_MEMBER_SUB("materials8", TYPE_ARRAY, TYPE_UINT8, 0, Cms, m_materials8),
-        ZVP_MEMBER_SUB("transforms", TYPE_ARRAY, TYPE_QSTRANSFORM, 0, Cms, m_transforms),
-        ZVP_MEMBER_SUB("bigVertices", TYPE_ARRAY, TYPE_VECTOR4, 0, Cms, m_bigVertices),
-        ZVP_MEMBER_CLASS("bigTriangles", zvpCompressedMeshShapeBigTriangleClass, TYPE_ARRAY, TYPE_STRUCT, 0, Cms,
-                         m_bigTriangles),
-        ZVP_MEMBER_CLASS("chunks", zvpCompressedMeshShapeChunkClass, TYPE_ARRAY, TYPE_STRUCT, 0, Cms, m_chunks),
-        ZVP_MEMBER_CLASS("convexPieces", zvpCompressedMeshShapeConvexPieceClass, TYPE_ARRAY, TYPE_STRUCT, 0, Cms,
-                         m_convexPieces),
-        ZVP_MEMBER("error", TYPE_REAL, Cms, m_error),
-        ZVP_MEMBER_CLASS("bounds", zvAabbClass, TYPE_STRUCT, TYPE_VOID, 0, Cms, m_bounds),
-        ZVP_MEMBER("defaultCollisionFilterInfo", TYPE_UINT32, Cms, m_defaultCollisionFilterInfo),
-        ZVP_MEMBER_CLASS("meshMaterials", zvpMeshMaterialClass, TYPE_POINTER, TYPE_STRUCT, IGNORED, Cms,
-                         m_meshMaterials),
-        ZVP_MEMBER("materialStriding", TYPE_UINT16, Cms, m_materialStriding),
-        ZVP_MEMBER("numMaterials", TYPE_UINT16, Cms, m_numMaterials),
-        ZVP_MEMBER_CLASS("namedMaterials", zvpNamedMeshMaterialClass, TYPE_ARRAY, TYPE_STRUCT, 0, Cms,
-                         m_namedMaterials),
+        ZV_MEMBER(Cms, m_bitsPerIndex, INT32, VOID),
+        ZV_MEMBER(Cms, m_bitsPerWIndex, INT32, VOID),
+        ZV_MEMBER(Cms, m_wIndexMask, INT32, VOID),
+        ZV_MEMBER(Cms, m_indexMask, INT32, VOID),
+        ZV_MEMBER(Cms, m_radius, REAL, VOID),
+        ZV_MEMBER(Cms, m_weldingType, ENUM, UINT8, ZV_NULL, &(s_weldingTypeEnum)),
+        ZV_MEMBER(Cms, m_materialType, ENUM, UINT8, ZV_NULL, &(s_cmsEnums[0])),
+        ZV_MEMBER(Cms, m_materials, ARRAY, UINT32),
+        ZV_MEMBER(Cms, m_materials16, ARRAY, UINT16),
+        ZV_MEMBER(Cms, m_materials8, ARRAY, UINT8),
+        ZV_MEMBER(Cms, m_transforms, ARRAY, QSTRANSFORM),
+        ZV_MEMBER(Cms, m_bigVertices, ARRAY, VECTOR4),
+        ZV_MEMBER(Cms, m_bigTriangles, ARRAY, STRUCT, &zvpCompressedMeshShapeBigTriangleClass),
+        ZV_MEMBER(Cms, m_chunks, ARRAY, STRUCT, &zvpCompressedMeshShapeChunkClass),
+        ZV_MEMBER(Cms, m_convexPieces, ARRAY, STRUCT, &zvpCompressedMeshShapeConvexPieceClass),
+        ZV_MEMBER(Cms, m_error, REAL, VOID),
+        ZV_MEMBER(Cms, m_bounds, STRUCT, VOID, &zvAabbClass),
+        ZV_MEMBER(Cms, m_defaultCollisionFilterInfo, UINT32, VOID),
+        ZV_MEMBER(Cms, m_meshMaterials, POINTER, STRUCT, &zvpMeshMaterialClass, ZV_NULL, IGNORED),
+        ZV_MEMBER(Cms, m_materialStriding, UINT16, VOID),
+        ZV_MEMBER(Cms, m_numMaterials, UINT16, VOID),
+        ZV_MEMBER(Cms, m_namedMaterials, ARRAY, STRUCT, &zvpNamedMeshMaterialClass),
     };
     struct CmsDefaults
     {
@@ -403,13 +375,10 @@ namespace
 
     typedef zvpConvexPieceMeshShape ConvexPieceMesh;
     constexpr zvClassMember s_convexPieceMeshMembers[] = {
-        ZVP_MEMBER_CLASS("convexPieceStream", zvpConvexPieceStreamDataClass, TYPE_POINTER, TYPE_STRUCT, 0,
-                         ConvexPieceMesh, m_convexPieceStream),
-        ZVP_MEMBER_CLASS("displayMesh", zvpShapeCollectionClass, TYPE_POINTER, TYPE_STRUCT, 0, ConvexPieceMesh,
-                         m_displayMesh),
-        ZVP_MEMBER("radius", TYPE_REAL, ConvexPieceMesh, m_radius),
+        ZV_MEMBER(ConvexPieceMesh, m_convexPieceStream, POINTER, STRUCT, &zvpConvexPieceStreamDataClass),
+        ZV_MEMBER(ConvexPieceMesh, m_displayMesh, POINTER, STRUCT, &zvpShapeCollectionClass),
+        ZV_MEMBER(ConvexPieceMesh, m_radius, REAL, VOID),
     };
-#undef ZVP_ITEM
 } // namespace
 
 constinit const zvClassEnum zvpWeldingUtilityEnums[3] = {

@@ -3,6 +3,7 @@
 
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideClassRecords.h>
 
 #include <Geometry/Internal/Types/zvcdShapeReflection.h>
@@ -53,35 +54,29 @@ namespace
     constexpr int IGNORED = M::SERIALIZE_IGNORED;
     constexpr const zvClassEnum& s_weldingTypeEnum = zvpWeldingUtilityEnums[0];
 
-#define ZVP_ITEM(CLASS, X)                                                                                             \
-    {                                                                                                                  \
-        CLASS::X, #X                                                                                                   \
-    }
-
     // Shape roots and containers.
 
     constexpr zvClassMember s_singleShapeContainerMembers[] = {
-        ZVP_MEMBER_CLASS("childShape", zvpShapeClass, TYPE_POINTER, TYPE_STRUCT, 0, zvpSingleShapeContainer,
-                         m_childShape),
+        ZV_MEMBER(zvpSingleShapeContainer, m_childShape, POINTER, STRUCT, &zvpShapeClass),
     };
 
     typedef zvpShapeCollection Coll;
     constexpr zvClassEnum::Item s_collectionTypeItems[] = {
-        ZVP_ITEM(Coll, COLLECTION_LIST),
-        ZVP_ITEM(Coll, COLLECTION_EXTENDED_MESH),
-        ZVP_ITEM(Coll, COLLECTION_TRISAMPLED_HEIGHTFIELD),
-        ZVP_ITEM(Coll, COLLECTION_USER),
-        ZVP_ITEM(Coll, COLLECTION_SIMPLE_MESH),
-        ZVP_ITEM(Coll, COLLECTION_MESH_SHAPE),
-        ZVP_ITEM(Coll, COLLECTION_COMPRESSED_MESH),
-        ZVP_ITEM(Coll, COLLECTION_MAX),
+        ZV_ENUM_ITEM(Coll, COLLECTION_LIST),
+        ZV_ENUM_ITEM(Coll, COLLECTION_EXTENDED_MESH),
+        ZV_ENUM_ITEM(Coll, COLLECTION_TRISAMPLED_HEIGHTFIELD),
+        ZV_ENUM_ITEM(Coll, COLLECTION_USER),
+        ZV_ENUM_ITEM(Coll, COLLECTION_SIMPLE_MESH),
+        ZV_ENUM_ITEM(Coll, COLLECTION_MESH_SHAPE),
+        ZV_ENUM_ITEM(Coll, COLLECTION_COMPRESSED_MESH),
+        ZV_ENUM_ITEM(Coll, COLLECTION_MAX),
     };
     constexpr zvClassEnum s_collectionEnums[] = {
         {"CollectionType", ZVP_TABLE(s_collectionTypeItems), ZV_NULL, 0},
     };
     constexpr zvClassMember s_collectionMembers[] = {
-        ZVP_MEMBER("disableWelding", TYPE_BOOL, Coll, m_disableWelding),
-        ZVP_MEMBER_ENUM("collectionType", s_collectionEnums[0], TYPE_UINT8, Coll, m_collectionType),
+        ZV_MEMBER(Coll, m_disableWelding, BOOL, VOID),
+        ZV_MEMBER(Coll, m_collectionType, ENUM, UINT8, ZV_NULL, &(s_collectionEnums[0])),
     };
     // New collections are user collections.
     struct CollectionDefaults
@@ -93,36 +88,35 @@ namespace
         {ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(CollectionDefaults, m_collectionType)}, Coll::COLLECTION_USER};
 
     constexpr zvClassMember s_shapeMembers[] = {
-        ZVP_MEMBER("userData", TYPE_ULONG, zvpShape, m_userData),
+        ZV_MEMBER(zvpShape, m_userData, ULONG, VOID),
     };
 
     // Convex shapes.
 
     constexpr zvClassEnum::Item s_weldResultItems[] = {
-        ZVP_ITEM(zvpConvexShape, WELD_RESULT_REJECT_CONTACT_POINT),
-        ZVP_ITEM(zvpConvexShape, WELD_RESULT_ACCEPT_CONTACT_POINT_MODIFIED),
-        ZVP_ITEM(zvpConvexShape, WELD_RESULT_ACCEPT_CONTACT_POINT_UNMODIFIED),
+        ZV_ENUM_ITEM(zvpConvexShape, WELD_RESULT_REJECT_CONTACT_POINT),
+        ZV_ENUM_ITEM(zvpConvexShape, WELD_RESULT_ACCEPT_CONTACT_POINT_MODIFIED),
+        ZV_ENUM_ITEM(zvpConvexShape, WELD_RESULT_ACCEPT_CONTACT_POINT_UNMODIFIED),
     };
     constexpr zvClassEnum s_convexEnums[] = {{"WeldResult", ZVP_TABLE(s_weldResultItems), ZV_NULL, 0}};
     constexpr zvClassMember s_convexMembers[] = {
-        ZVP_MEMBER("radius", TYPE_REAL, zvpConvexShape, m_radius),
+        ZV_MEMBER(zvpConvexShape, m_radius, REAL, VOID),
     };
 
     typedef zvpConvexTransformShapeBase ConvexTransformBase;
     constexpr zvClassMember s_convexTransformBaseMembers[] = {
-        ZVP_MEMBER_CLASS("childShape", zvpSingleShapeContainerClass, TYPE_STRUCT, TYPE_VOID, 0, ConvexTransformBase,
-                         m_childShape),
-        ZVP_MEMBER_F("childShapeSizeForSpu", TYPE_INT32, IGNORED, ConvexTransformBase, m_childShapeSizeForSpu),
+        ZV_MEMBER(ConvexTransformBase, m_childShape, STRUCT, VOID, &zvpSingleShapeContainerClass),
+        ZV_MEMBER(ConvexTransformBase, m_childShapeSizeForSpu, INT32, VOID, ZV_NULL, ZV_NULL, IGNORED),
     };
 
     constexpr zvClassMember s_triangleMembers[] = {
-        ZVP_MEMBER("weldingInfo", TYPE_UINT16, zvpTriangleShape, m_weldingInfo),
-        ZVP_MEMBER_ENUM("weldingType", s_weldingTypeEnum, TYPE_UINT8, zvpTriangleShape, m_weldingType),
-        ZVP_MEMBER("isExtruded", TYPE_UINT8, zvpTriangleShape, m_isExtruded),
-        ZVP_MEMBER("vertexA", TYPE_VECTOR4, zvpTriangleShape, m_vertexA),
-        ZVP_MEMBER("vertexB", TYPE_VECTOR4, zvpTriangleShape, m_vertexB),
-        ZVP_MEMBER("vertexC", TYPE_VECTOR4, zvpTriangleShape, m_vertexC),
-        ZVP_MEMBER("extrusion", TYPE_VECTOR4, zvpTriangleShape, m_extrusion),
+        ZV_MEMBER(zvpTriangleShape, m_weldingInfo, UINT16, VOID),
+        ZV_MEMBER(zvpTriangleShape, m_weldingType, ENUM, UINT8, ZV_NULL, &(s_weldingTypeEnum)),
+        ZV_MEMBER(zvpTriangleShape, m_isExtruded, UINT8, VOID),
+        ZV_MEMBER(zvpTriangleShape, m_vertexA, VECTOR4, VOID),
+        ZV_MEMBER(zvpTriangleShape, m_vertexB, VECTOR4, VOID),
+        ZV_MEMBER(zvpTriangleShape, m_vertexC, VECTOR4, VOID),
+        ZV_MEMBER(zvpTriangleShape, m_extrusion, VECTOR4, VOID),
     };
     struct TriangleDefaults
     {
@@ -135,21 +129,20 @@ namespace
                                                      zvpWeldingUtility::WELDING_TYPE_NONE};
 
     constexpr zvClassEnum::Item s_vertexIdItems[] = {
-        ZVP_ITEM(zvpCylinderShape, VERTEX_ID_ENCODING_IS_BASE_A_SHIFT),
-        ZVP_ITEM(zvpCylinderShape, VERTEX_ID_ENCODING_SIN_SIGN_SHIFT),
-        ZVP_ITEM(zvpCylinderShape, VERTEX_ID_ENCODING_COS_SIGN_SHIFT),
-        ZVP_ITEM(zvpCylinderShape, VERTEX_ID_ENCODING_IS_SIN_LESSER_SHIFT),
-        ZVP_ITEM(zvpCylinderShape, VERTEX_ID_ENCODING_VALUE_MASK),
+        ZV_ENUM_ITEM(zvpCylinderShape, VERTEX_ID_ENCODING_IS_BASE_A_SHIFT),
+        ZV_ENUM_ITEM(zvpCylinderShape, VERTEX_ID_ENCODING_SIN_SIGN_SHIFT),
+        ZV_ENUM_ITEM(zvpCylinderShape, VERTEX_ID_ENCODING_COS_SIGN_SHIFT),
+        ZV_ENUM_ITEM(zvpCylinderShape, VERTEX_ID_ENCODING_IS_SIN_LESSER_SHIFT),
+        ZV_ENUM_ITEM(zvpCylinderShape, VERTEX_ID_ENCODING_VALUE_MASK),
     };
     constexpr zvClassEnum s_cylinderEnums[] = {{"VertexIdEncoding", ZVP_TABLE(s_vertexIdItems), ZV_NULL, 0}};
     constexpr zvClassMember s_cylinderMembers[] = {
-        ZVP_MEMBER("cylRadius", TYPE_REAL, zvpCylinderShape, m_cylRadius),
-        ZVP_MEMBER("cylBaseRadiusFactorForHeightFieldCollisions", TYPE_REAL, zvpCylinderShape,
-                   m_cylBaseRadiusFactorForHeightFieldCollisions),
-        ZVP_MEMBER("vertexA", TYPE_VECTOR4, zvpCylinderShape, m_vertexA),
-        ZVP_MEMBER("vertexB", TYPE_VECTOR4, zvpCylinderShape, m_vertexB),
-        ZVP_MEMBER("perpendicular1", TYPE_VECTOR4, zvpCylinderShape, m_perpendicular1),
-        ZVP_MEMBER("perpendicular2", TYPE_VECTOR4, zvpCylinderShape, m_perpendicular2),
+        ZV_MEMBER(zvpCylinderShape, m_cylRadius, REAL, VOID),
+        ZV_MEMBER(zvpCylinderShape, m_cylBaseRadiusFactorForHeightFieldCollisions, REAL, VOID),
+        ZV_MEMBER(zvpCylinderShape, m_vertexA, VECTOR4, VOID),
+        ZV_MEMBER(zvpCylinderShape, m_vertexB, VECTOR4, VOID),
+        ZV_MEMBER(zvpCylinderShape, m_perpendicular1, VECTOR4, VOID),
+        ZV_MEMBER(zvpCylinderShape, m_perpendicular2, VECTOR4, VOID),
     };
     struct CylinderDefaults
     {
@@ -163,108 +156,102 @@ namespace
 
     typedef zvpConvexVerticesShape ConvexVertices;
     constexpr zvClassMember s_convexVerticesMembers[] = {
-        ZVP_MEMBER("aabbHalfExtents", TYPE_VECTOR4, ConvexVertices, m_aabbHalfExtents),
-        ZVP_MEMBER("aabbCenter", TYPE_VECTOR4, ConvexVertices, m_aabbCenter),
+        ZV_MEMBER(ConvexVertices, m_aabbHalfExtents, VECTOR4, VOID),
+        ZV_MEMBER(ConvexVertices, m_aabbCenter, VECTOR4, VOID),
         // A block of four transposed points is stored as three rows.
-        ZVP_MEMBER_SUB("rotatedVertices", TYPE_ARRAY, TYPE_MATRIX3, 0, ConvexVertices, m_rotatedVertices),
-        ZVP_MEMBER("numVertices", TYPE_INT32, ConvexVertices, m_numVertices),
-        ZVP_MEMBER_F("useSpuBuffer", TYPE_BOOL, IGNORED, ConvexVertices, m_useSpuBuffer),
-        ZVP_MEMBER_SUB("planeEquations", TYPE_ARRAY, TYPE_VECTOR4, 0, ConvexVertices, m_planeEquations),
-        ZVP_MEMBER_CLASS("connectivity", zvpConvexVerticesConnectivityClass, TYPE_POINTER, TYPE_STRUCT, 0,
-                         ConvexVertices, m_connectivity),
+        ZV_MEMBER(ConvexVertices, m_rotatedVertices, ARRAY, MATRIX3),
+        ZV_MEMBER(ConvexVertices, m_numVertices, INT32, VOID),
+        ZV_MEMBER(ConvexVertices, m_useSpuBuffer, BOOL, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(ConvexVertices, m_planeEquations, ARRAY, VECTOR4),
+        ZV_MEMBER(ConvexVertices, m_connectivity, POINTER, STRUCT, &zvpConvexVerticesConnectivityClass),
     };
     constexpr zvInt32 s_convexVerticesDefaults[] = {ZVP_NO_DEFAULT,   ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
                                                     ZVP_ZERO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT};
 
     constexpr zvClassMember s_connectivityMembers[] = {
-        ZVP_MEMBER_SUB("vertexIndices", TYPE_ARRAY, TYPE_UINT16, 0, zvpConvexVerticesConnectivity, m_vertexIndices),
-        ZVP_MEMBER_SUB("numVerticesPerFace", TYPE_ARRAY, TYPE_UINT8, 0, zvpConvexVerticesConnectivity,
-                       m_numVerticesPerFace),
+        ZV_MEMBER(zvpConvexVerticesConnectivity, m_vertexIndices, ARRAY, UINT16),
+        ZV_MEMBER(zvpConvexVerticesConnectivity, m_numVerticesPerFace, ARRAY, UINT8),
     };
 
     constexpr zvClassMember s_convexTranslateMembers[] = {
-        ZVP_MEMBER("translation", TYPE_VECTOR4, zvpConvexTranslateShape, m_translation),
+        ZV_MEMBER(zvpConvexTranslateShape, m_translation, VECTOR4, VOID),
     };
     constexpr zvClassMember s_convexTransformMembers[] = {
-        ZVP_MEMBER("transform", TYPE_QSTRANSFORM, zvpConvexTransformShape, m_transform),
-        ZVP_MEMBER("extraScale", TYPE_VECTOR4, zvpConvexTransformShape, m_extraScale),
+        ZV_MEMBER(zvpConvexTransformShape, m_transform, QSTRANSFORM, VOID),
+        ZV_MEMBER(zvpConvexTransformShape, m_extraScale, VECTOR4, VOID),
     };
 
     typedef zvpConvexListShape ConvexList;
     constexpr zvClassMember s_convexListMembers[] = {
-        ZVP_MEMBER("minDistanceToUseConvexHullForGetClosestPoints", TYPE_REAL, ConvexList,
-                   m_minDistanceToUseConvexHullForGetClosestPoints),
-        ZVP_MEMBER("aabbHalfExtents", TYPE_VECTOR4, ConvexList, m_aabbHalfExtents),
-        ZVP_MEMBER("aabbCenter", TYPE_VECTOR4, ConvexList, m_aabbCenter),
-        ZVP_MEMBER("useCachedAabb", TYPE_BOOL, ConvexList, m_useCachedAabb),
-        ZVP_MEMBER_CLASS("childShapes", zvpConvexShapeClass, TYPE_ARRAY, TYPE_POINTER, 0, ConvexList, m_childShapes),
+        ZV_MEMBER(ConvexList, m_minDistanceToUseConvexHullForGetClosestPoints, REAL, VOID),
+        ZV_MEMBER(ConvexList, m_aabbHalfExtents, VECTOR4, VOID),
+        ZV_MEMBER(ConvexList, m_aabbCenter, VECTOR4, VOID),
+        ZV_MEMBER(ConvexList, m_useCachedAabb, BOOL, VOID),
+        ZV_MEMBER(ConvexList, m_childShapes, ARRAY, POINTER, &zvpConvexShapeClass),
     };
     constexpr zvInt32 s_convexListDefaults[] = {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_ZERO_DEFAULT,
                                                 ZVP_NO_DEFAULT};
 
     constexpr zvClassEnum::Item s_rayHitItems[] = {
-        ZVP_ITEM(zvpCapsuleShape, HIT_CAP0),
-        ZVP_ITEM(zvpCapsuleShape, HIT_CAP1),
-        ZVP_ITEM(zvpCapsuleShape, HIT_BODY),
+        ZV_ENUM_ITEM(zvpCapsuleShape, HIT_CAP0),
+        ZV_ENUM_ITEM(zvpCapsuleShape, HIT_CAP1),
+        ZV_ENUM_ITEM(zvpCapsuleShape, HIT_BODY),
     };
     constexpr zvClassEnum s_capsuleEnums[] = {{"RayHitType", ZVP_TABLE(s_rayHitItems), ZV_NULL, 0}};
     constexpr zvClassMember s_capsuleMembers[] = {
-        ZVP_MEMBER("vertexA", TYPE_VECTOR4, zvpCapsuleShape, m_vertexA),
-        ZVP_MEMBER("vertexB", TYPE_VECTOR4, zvpCapsuleShape, m_vertexB),
+        ZV_MEMBER(zvpCapsuleShape, m_vertexA, VECTOR4, VOID),
+        ZV_MEMBER(zvpCapsuleShape, m_vertexB, VECTOR4, VOID),
     };
     constexpr zvClassMember s_boxMembers[] = {
-        ZVP_MEMBER("halfExtents", TYPE_VECTOR4, zvpBoxShape, m_halfExtents),
+        ZV_MEMBER(zvpBoxShape, m_halfExtents, VECTOR4, VOID),
     };
 
     // Wrappers and other shapes.
 
     constexpr zvClassMember s_transformMembers[] = {
-        ZVP_MEMBER_CLASS("childShape", zvpSingleShapeContainerClass, TYPE_STRUCT, TYPE_VOID, 0, zvpTransformShape,
-                         m_childShape),
-        ZVP_MEMBER_F("childShapeSize", TYPE_INT32, IGNORED, zvpTransformShape, m_childShapeSize),
-        ZVP_MEMBER("rotation", TYPE_QUATERNION, zvpTransformShape, m_rotation),
-        ZVP_MEMBER("transform", TYPE_TRANSFORM, zvpTransformShape, m_transform),
+        ZV_MEMBER(zvpTransformShape, m_childShape, STRUCT, VOID, &zvpSingleShapeContainerClass),
+        ZV_MEMBER(zvpTransformShape, m_childShapeSize, INT32, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(zvpTransformShape, m_rotation, QUATERNION, VOID),
+        ZV_MEMBER(zvpTransformShape, m_transform, TRANSFORM, VOID),
     };
     constexpr zvClassMember s_bvMembers[] = {
-        ZVP_MEMBER_CLASS("boundingVolumeShape", zvpShapeClass, TYPE_POINTER, TYPE_STRUCT, 0, zvpBvShape,
-                         m_boundingVolumeShape),
-        ZVP_MEMBER_CLASS("childShape", zvpSingleShapeContainerClass, TYPE_STRUCT, TYPE_VOID, 0, zvpBvShape,
-                         m_childShape),
+        ZV_MEMBER(zvpBvShape, m_boundingVolumeShape, POINTER, STRUCT, &zvpShapeClass),
+        ZV_MEMBER(zvpBvShape, m_childShape, STRUCT, VOID, &zvpSingleShapeContainerClass),
     };
     constexpr zvClassMember s_multiSphereMembers[] = {
-        ZVP_MEMBER("numSpheres", TYPE_INT32, zvpMultiSphereShape, m_numSpheres),
-        ZVP_MEMBER_CARRAY("spheres", TYPE_VECTOR4, zvpMultiSphereShape::MAX_SPHERES, zvpMultiSphereShape, m_spheres),
+        ZV_MEMBER(zvpMultiSphereShape, m_numSpheres, INT32, VOID),
+        ZV_MEMBER(zvpMultiSphereShape, m_spheres, VECTOR4, VOID),
     };
     constexpr zvClassMember s_rayMembers[] = {
-        ZVP_MEMBER("start", TYPE_VECTOR4, zvpMultiRayShape::Ray, m_start),
-        ZVP_MEMBER("end", TYPE_VECTOR4, zvpMultiRayShape::Ray, m_end),
+        ZV_MEMBER(zvpMultiRayShape::Ray, m_start, VECTOR4, VOID),
+        ZV_MEMBER(zvpMultiRayShape::Ray, m_end, VECTOR4, VOID),
     };
     constexpr zvClassMember s_multiRayMembers[] = {
-        ZVP_MEMBER_CLASS("rays", zvpMultiRayShapeRayClass, TYPE_ARRAY, TYPE_STRUCT, 0, zvpMultiRayShape, m_rays),
-        ZVP_MEMBER("rayPenetrationDistance", TYPE_REAL, zvpMultiRayShape, m_rayPenetrationDistance),
+        ZV_MEMBER(zvpMultiRayShape, m_rays, ARRAY, STRUCT, &zvpMultiRayShapeRayClass),
+        ZV_MEMBER(zvpMultiRayShape, m_rayPenetrationDistance, REAL, VOID),
     };
     constexpr zvClassMember s_shapeInfoMembers[] = {
-        ZVP_MEMBER_CLASS("shape", zvpShapeClass, TYPE_POINTER, TYPE_STRUCT, 0, zvpShapeInfo, m_shape),
-        ZVP_MEMBER("isHierarchicalCompound", TYPE_BOOL, zvpShapeInfo, m_isHierarchicalCompound),
-        ZVP_MEMBER("zvdShapesCollected", TYPE_BOOL, zvpShapeInfo, m_zvdShapesCollected),
-        ZVP_MEMBER_SUB("childShapeNames", TYPE_ARRAY, TYPE_STRINGPTR, 0, zvpShapeInfo, m_childShapeNames),
-        ZVP_MEMBER_SUB("childTransforms", TYPE_ARRAY, TYPE_TRANSFORM, 0, zvpShapeInfo, m_childTransforms),
-        ZVP_MEMBER("transform", TYPE_TRANSFORM, zvpShapeInfo, m_transform),
+        ZV_MEMBER(zvpShapeInfo, m_shape, POINTER, STRUCT, &zvpShapeClass),
+        ZV_MEMBER(zvpShapeInfo, m_isHierarchicalCompound, BOOL, VOID),
+        ZV_MEMBER(zvpShapeInfo, m_zvdShapesCollected, BOOL, VOID),
+        ZV_MEMBER(zvpShapeInfo, m_childShapeNames, ARRAY, STRINGPTR),
+        ZV_MEMBER(zvpShapeInfo, m_childTransforms, ARRAY, TRANSFORM),
+        ZV_MEMBER(zvpShapeInfo, m_transform, TRANSFORM, VOID),
     };
 
     // Bounding-volume trees and lists.
 
     constexpr zvClassEnum::Item s_bvTreeTypeItems[] = {
-        ZVP_ITEM(zvpBvTreeShape, BVTREE_TAZU),
-        ZVP_ITEM(zvpBvTreeShape, BVTREE_TRISAMPLED_HEIGHTFIELD),
-        ZVP_ITEM(zvpBvTreeShape, BVTREE_STATIC_COMPOUND),
-        ZVP_ITEM(zvpBvTreeShape, BVTREE_COMPRESSED_MESH),
-        ZVP_ITEM(zvpBvTreeShape, BVTREE_USER),
-        ZVP_ITEM(zvpBvTreeShape, BVTREE_MAX),
+        ZV_ENUM_ITEM(zvpBvTreeShape, BVTREE_TAZU),
+        ZV_ENUM_ITEM(zvpBvTreeShape, BVTREE_TRISAMPLED_HEIGHTFIELD),
+        ZV_ENUM_ITEM(zvpBvTreeShape, BVTREE_STATIC_COMPOUND),
+        ZV_ENUM_ITEM(zvpBvTreeShape, BVTREE_COMPRESSED_MESH),
+        ZV_ENUM_ITEM(zvpBvTreeShape, BVTREE_USER),
+        ZV_ENUM_ITEM(zvpBvTreeShape, BVTREE_MAX),
     };
     constexpr zvClassEnum s_bvTreeEnums[] = {{"BvTreeType", ZVP_TABLE(s_bvTreeTypeItems), ZV_NULL, 0}};
     constexpr zvClassMember s_bvTreeMembers[] = {
-        ZVP_MEMBER_ENUM("bvTreeType", s_bvTreeEnums[0], TYPE_UINT8, zvpBvTreeShape, m_bvTreeType),
+        ZV_MEMBER(zvpBvTreeShape, m_bvTreeType, ENUM, UINT8, ZV_NULL, &(s_bvTreeEnums[0])),
     };
     struct BvTreeDefaults
     {
@@ -276,59 +263,57 @@ namespace
 
     typedef zvTazuBvTreeShapeBase TazuBase;
     constexpr zvClassMember s_tazuBaseMembers[] = {
-        ZVP_MEMBER_CLASS("code", zvpTazuCodeClass, TYPE_POINTER, TYPE_STRUCT, 0, TazuBase, m_code),
-        ZVP_MEMBER_SUB("tazuData", TYPE_POINTER, TYPE_VOID, IGNORED, TazuBase, m_tazuData),
-        ZVP_MEMBER_F("tazuDataSize", TYPE_UINT32, IGNORED, TazuBase, m_tazuDataSize),
-        ZVP_MEMBER_F("codeInfoCopy", TYPE_VECTOR4, IGNORED, TazuBase, m_codeInfoCopy),
+        ZV_MEMBER(TazuBase, m_code, POINTER, STRUCT, &zvpTazuCodeClass),
+        ZV_MEMBER(TazuBase, m_tazuData, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(TazuBase, m_tazuDataSize, UINT32, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(TazuBase, m_codeInfoCopy, VECTOR4, VOID, ZV_NULL, ZV_NULL, IGNORED),
     };
     constexpr zvClassMember s_tazuMembers[] = {
-        ZVP_MEMBER_CLASS("child", zvpSingleShapeContainerClass, TYPE_STRUCT, TYPE_VOID, 0, zvpTazuBvTreeShape, m_child),
-        ZVP_MEMBER_F("childSize", TYPE_INT32, IGNORED, zvpTazuBvTreeShape, m_childSize),
+        ZV_MEMBER(zvpTazuBvTreeShape, m_child, STRUCT, VOID, &zvpSingleShapeContainerClass),
+        ZV_MEMBER(zvpTazuBvTreeShape, m_childSize, INT32, VOID, ZV_NULL, ZV_NULL, IGNORED),
     };
     typedef zvpRemoveTerminalsTazuModifier RemoveTerminals;
     constexpr zvClassMember s_removeTerminalsMembers[] = {
-        ZVP_MEMBER_SUB("removeInfo", TYPE_ARRAY, TYPE_UINT32, 0, RemoveTerminals, m_removeInfo),
-        ZVP_MEMBER_SUB("tempShapesToRemove", TYPE_POINTER, TYPE_VOID, IGNORED, RemoveTerminals, m_tempShapesToRemove),
+        ZV_MEMBER(RemoveTerminals, m_removeInfo, ARRAY, UINT32),
+        ZV_MEMBER(RemoveTerminals, m_tempShapesToRemove, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
     };
 
     typedef zvpListShape::ChildInfo ChildInfo;
     constexpr zvClassMember s_childInfoMembers[] = {
-        ZVP_MEMBER_CLASS("shape", zvpShapeClass, TYPE_POINTER, TYPE_STRUCT, 0, ChildInfo, m_shape),
-        ZVP_MEMBER("collisionFilterInfo", TYPE_UINT32, ChildInfo, m_collisionFilterInfo),
-        ZVP_MEMBER("shapeInfo", TYPE_UINT16, ChildInfo, m_shapeInfo),
-        ZVP_MEMBER_F("shapeSize", TYPE_INT16, IGNORED, ChildInfo, m_shapeSize),
-        ZVP_MEMBER_F("numChildShapes", TYPE_INT32, IGNORED, ChildInfo, m_numChildShapes),
+        ZV_MEMBER(ChildInfo, m_shape, POINTER, STRUCT, &zvpShapeClass),
+        ZV_MEMBER(ChildInfo, m_collisionFilterInfo, UINT32, VOID),
+        ZV_MEMBER(ChildInfo, m_shapeInfo, UINT16, VOID),
+        ZV_MEMBER(ChildInfo, m_shapeSize, INT16, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(ChildInfo, m_numChildShapes, INT32, VOID, ZV_NULL, ZV_NULL, IGNORED),
     };
     constexpr zvClassEnum::Item s_listFlagItems[] = {
-        ZVP_ITEM(zvpListShape, ALL_FLAGS_CLEAR),
-        ZVP_ITEM(zvpListShape, DISABLE_SPU_CACHE_FOR_LIST_CHILD_INFO),
+        ZV_ENUM_ITEM(zvpListShape, ALL_FLAGS_CLEAR),
+        ZV_ENUM_ITEM(zvpListShape, DISABLE_SPU_CACHE_FOR_LIST_CHILD_INFO),
     };
     constexpr zvClassEnum s_listEnums[] = {{"ListShapeFlags", ZVP_TABLE(s_listFlagItems), ZV_NULL, 0}};
     constexpr zvClassMember s_listMembers[] = {
-        ZVP_MEMBER_CLASS("childInfo", zvpListShapeChildInfoClass, TYPE_ARRAY, TYPE_STRUCT, 0, zvpListShape,
-                         m_childInfo),
-        ZVP_MEMBER("flags", TYPE_UINT16, zvpListShape, m_flags),
-        ZVP_MEMBER("numDisabledChildren", TYPE_UINT16, zvpListShape, m_numDisabledChildren),
-        ZVP_MEMBER("aabbHalfExtents", TYPE_VECTOR4, zvpListShape, m_aabbHalfExtents),
-        ZVP_MEMBER("aabbCenter", TYPE_VECTOR4, zvpListShape, m_aabbCenter),
-        ZVP_MEMBER_CARRAY("enabledChildren", TYPE_UINT32, 8, zvpListShape, m_enabledChildren),
+        ZV_MEMBER(zvpListShape, m_childInfo, ARRAY, STRUCT, &zvpListShapeChildInfoClass),
+        ZV_MEMBER(zvpListShape, m_flags, UINT16, VOID),
+        ZV_MEMBER(zvpListShape, m_numDisabledChildren, UINT16, VOID),
+        ZV_MEMBER(zvpListShape, m_aabbHalfExtents, VECTOR4, VOID),
+        ZV_MEMBER(zvpListShape, m_aabbCenter, VECTOR4, VOID),
+        ZV_MEMBER(zvpListShape, m_enabledChildren, UINT32, VOID),
     };
 
     // Bodies and broadphase handles.
 
     typedef zvpCollidableBoundingVolumeData BoundingVolume;
     constexpr zvClassMember s_boundingVolumeMembers[] = {
-        ZVP_MEMBER_CARRAY("min", TYPE_UINT32, 3, BoundingVolume, m_min),
-        ZVP_MEMBER_CARRAY("expansionMin", TYPE_UINT8, 3, BoundingVolume, m_expansionMin),
-        ZVP_MEMBER("expansionShift", TYPE_UINT8, BoundingVolume, m_expansionShift),
-        ZVP_MEMBER_CARRAY("max", TYPE_UINT32, 3, BoundingVolume, m_max),
-        ZVP_MEMBER_CARRAY("expansionMax", TYPE_UINT8, 3, BoundingVolume, m_expansionMax),
+        ZV_MEMBER(BoundingVolume, m_min, UINT32, VOID),
+        ZV_MEMBER(BoundingVolume, m_expansionMin, UINT8, VOID),
+        ZV_MEMBER(BoundingVolume, m_expansionShift, UINT8, VOID),
+        ZV_MEMBER(BoundingVolume, m_max, UINT32, VOID),
+        ZV_MEMBER(BoundingVolume, m_expansionMax, UINT8, VOID),
         // The child-box cache is rebuilt by the world.
-        ZVP_MEMBER_F("numChildShapeAabbs", TYPE_UINT16, IGNORED, BoundingVolume, m_numChildShapeAabbs),
-        ZVP_MEMBER_F("capacityChildShapeAabbs", TYPE_UINT16, IGNORED, BoundingVolume, m_capacityChildShapeAabbs),
-        ZVP_MEMBER_CLASS("childShapeAabbs", zvAabbUint32Class, TYPE_POINTER, TYPE_STRUCT, IGNORED, BoundingVolume,
-                         m_childShapeAabbs),
-        ZVP_MEMBER_SUB("childShapeKeys", TYPE_POINTER, TYPE_UINT32, IGNORED, BoundingVolume, m_childShapeKeys),
+        ZV_MEMBER(BoundingVolume, m_numChildShapeAabbs, UINT16, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(BoundingVolume, m_capacityChildShapeAabbs, UINT16, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(BoundingVolume, m_childShapeAabbs, POINTER, STRUCT, &zvAabbUint32Class, ZV_NULL, IGNORED),
+        ZV_MEMBER(BoundingVolume, m_childShapeKeys, POINTER, UINT32, ZV_NULL, ZV_NULL, IGNORED),
     };
 
     constexpr zvClassEnum::Item s_forcePpuItems[] = {
@@ -341,35 +326,32 @@ namespace
         {"ForceCollideOntoPpuReasons", ZVP_TABLE(s_forcePpuItems), ZV_NULL, 0}};
     constexpr zvClassMember s_collidableMembers[] = {
         // The owner offset is set when the collidable joins its owner, never loaded.
-        ZVP_MEMBER_F("ownerOffset", TYPE_INT8, IGNORED, zvpCollidable, m_ownerOffset),
-        ZVP_MEMBER("forceCollideOntoPpu", TYPE_UINT8, zvpCollidable, m_forceCollideOntoPpu),
-        ZVP_MEMBER("shapeSizeOnSpu", TYPE_UINT16, zvpCollidable, m_shapeSizeOnSpu),
-        ZVP_MEMBER_CLASS("broadPhaseHandle", zvpTypedBroadPhaseHandleClass, TYPE_STRUCT, TYPE_VOID, 0, zvpCollidable,
-                         m_broadPhaseHandle),
-        ZVP_MEMBER_CLASS("boundingVolumeData", zvpCollidableBoundingVolumeDataClass, TYPE_STRUCT, TYPE_VOID, 0,
-                         zvpCollidable, m_boundingVolumeData),
-        ZVP_MEMBER("allowedPenetrationDepth", TYPE_REAL, zvpCollidable, m_allowedPenetrationDepth),
+        ZV_MEMBER(zvpCollidable, m_ownerOffset, INT8, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(zvpCollidable, m_forceCollideOntoPpu, UINT8, VOID),
+        ZV_MEMBER(zvpCollidable, m_shapeSizeOnSpu, UINT16, VOID),
+        ZV_MEMBER(zvpCollidable, m_broadPhaseHandle, STRUCT, VOID, &zvpTypedBroadPhaseHandleClass),
+        ZV_MEMBER(zvpCollidable, m_boundingVolumeData, STRUCT, VOID, &zvpCollidableBoundingVolumeDataClass),
+        ZV_MEMBER(zvpCollidable, m_allowedPenetrationDepth, REAL, VOID),
     };
 
     constexpr zvClassMember s_cdBodyMembers[] = {
-        ZVP_MEMBER_CLASS("shape", zvpShapeClass, TYPE_POINTER, TYPE_STRUCT, 0, zvpCdBody, m_shape),
-        ZVP_MEMBER("shapeKey", TYPE_UINT32, zvpCdBody, m_shapeKey),
+        ZV_MEMBER(zvpCdBody, m_shape, POINTER, STRUCT, &zvpShapeClass),
+        ZV_MEMBER(zvpCdBody, m_shapeKey, UINT32, VOID),
         // Motion and parent are links of a live chain, rebuilt when the body is used.
-        ZVP_MEMBER_SUB("motion", TYPE_POINTER, TYPE_VOID, IGNORED, zvpCdBody, m_motion),
-        ZVP_MEMBER_CLASS("parent", zvpCdBodyClass, TYPE_POINTER, TYPE_STRUCT, IGNORED, zvpCdBody, m_parent),
+        ZV_MEMBER(zvpCdBody, m_motion, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(zvpCdBody, m_parent, POINTER, STRUCT, &zvpCdBodyClass, ZV_NULL, IGNORED),
     };
 
     constexpr zvClassMember s_broadPhaseHandleMembers[] = {
-        ZVP_MEMBER("id", TYPE_UINT32, zvpBroadPhaseHandle, m_id),
+        ZV_MEMBER(zvpBroadPhaseHandle, m_id, UINT32, VOID),
     };
     typedef zvpTypedBroadPhaseHandle TypedHandle;
     constexpr zvClassMember s_typedHandleMembers[] = {
-        ZVP_MEMBER("type", TYPE_INT8, TypedHandle, m_type),
-        ZVP_MEMBER_F("ownerOffset", TYPE_INT8, IGNORED, TypedHandle, m_ownerOffset),
-        ZVP_MEMBER("objectQualityType", TYPE_INT8, TypedHandle, m_objectQualityType),
-        ZVP_MEMBER("collisionFilterInfo", TYPE_UINT32, TypedHandle, m_collisionFilterInfo),
+        ZV_MEMBER(TypedHandle, m_type, INT8, VOID),
+        ZV_MEMBER(TypedHandle, m_ownerOffset, INT8, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(TypedHandle, m_objectQualityType, INT8, VOID),
+        ZV_MEMBER(TypedHandle, m_collisionFilterInfo, UINT32, VOID),
     };
-#undef ZVP_ITEM
 } // namespace
 
 // Interfaces are roots of their own: one table pointer each. Classes that add

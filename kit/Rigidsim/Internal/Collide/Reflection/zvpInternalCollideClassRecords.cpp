@@ -1,5 +1,6 @@
 #include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideClassRecords.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 
@@ -12,32 +13,31 @@
 namespace
 {
     constexpr zvClassMember s_codeInfoMembers[] = {
-        ZVP_MEMBER("offset", TYPE_VECTOR4, zvpTazuCode::CodeInfo, m_offset),
+        ZV_MEMBER(zvpTazuCode::CodeInfo, m_offset, VECTOR4, VOID),
     };
 
     constexpr zvClassEnum::Item s_buildTypeItems[] = {
-        {zvpTazuCode::BUILT_WITH_CHUNK_SUBDIVISION, "BUILT_WITH_CHUNK_SUBDIVISION"},
-        {zvpTazuCode::BUILT_WITHOUT_CHUNK_SUBDIVISION, "BUILT_WITHOUT_CHUNK_SUBDIVISION"},
-        {zvpTazuCode::BUILD_NOT_SET, "BUILD_NOT_SET"},
+        ZV_ENUM_ITEM(zvpTazuCode, BUILT_WITH_CHUNK_SUBDIVISION),
+        ZV_ENUM_ITEM(zvpTazuCode, BUILT_WITHOUT_CHUNK_SUBDIVISION),
+        ZV_ENUM_ITEM(zvpTazuCode, BUILD_NOT_SET),
     };
     constexpr zvClassEnum s_codeEnums[] = {{"BuildType", ZVP_TABLE(s_buildTypeItems), ZV_NULL, 0}};
     constexpr zvClassMember s_codeMembers[] = {
-        ZVP_MEMBER_CLASS("info", zvpTazuCodeCodeInfoClass, TYPE_STRUCT, TYPE_VOID, 0, zvpTazuCode, m_info),
-        ZVP_MEMBER_SUB("data", TYPE_ARRAY, TYPE_UINT8, 0, zvpTazuCode, m_data),
-        ZVP_MEMBER_ENUM("buildType", s_codeEnums[0], TYPE_INT8, zvpTazuCode, m_buildType),
+        ZV_MEMBER(zvpTazuCode, m_info, STRUCT, VOID, &zvpTazuCodeCodeInfoClass),
+        ZV_MEMBER(zvpTazuCode, m_data, ARRAY, UINT8),
+        ZV_MEMBER(zvpTazuCode, m_buildType, ENUM, INT8, ZV_NULL, &(s_codeEnums[0])),
     };
 
     constexpr zvClassMember s_reindexedMembers[] = {
-        ZVP_MEMBER("origShapeKey", TYPE_UINT32, zvpTazuCodeReindexedTerminal, m_origShapeKey),
-        ZVP_MEMBER("reindexedShapeKey", TYPE_UINT32, zvpTazuCodeReindexedTerminal, m_reindexedShapeKey),
+        ZV_MEMBER(zvpTazuCodeReindexedTerminal, m_origShapeKey, UINT32, VOID),
+        ZV_MEMBER(zvpTazuCodeReindexedTerminal, m_reindexedShapeKey, UINT32, VOID),
     };
 
     typedef zvpConvexPieceStreamData StreamData;
     constexpr zvClassMember s_streamDataMembers[] = {
-        ZVP_MEMBER_SUB("convexPieceStream", TYPE_ARRAY, TYPE_UINT32, 0, StreamData, m_convexPieceStream),
-        ZVP_MEMBER_SUB("convexPieceOffsets", TYPE_ARRAY, TYPE_UINT32, 0, StreamData, m_convexPieceOffsets),
-        ZVP_MEMBER_SUB("convexPieceSingleTriangles", TYPE_ARRAY, TYPE_UINT32, 0, StreamData,
-                       m_convexPieceSingleTriangles),
+        ZV_MEMBER(StreamData, m_convexPieceStream, ARRAY, UINT32),
+        ZV_MEMBER(StreamData, m_convexPieceOffsets, ARRAY, UINT32),
+        ZV_MEMBER(StreamData, m_convexPieceSingleTriangles, ARRAY, UINT32),
     };
 } // namespace
 

@@ -1,4 +1,5 @@
 #include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
@@ -19,58 +20,53 @@ namespace
     typedef zvpSerializedTrack1nInfo Track;
     typedef zvpSerializedSubTrack1nInfo SubTrack;
 
-#define ZVP_MEMBER(NAME, CLASS_PTR, TYPE, SUBTYPE, ARRAY, OWNER, FIELD)                                                \
-    ZV_REFLECT_MEMBER(NAME, CLASS_PTR, ZV_NULL, TYPE, SUBTYPE, ARRAY, 0, ZV_REFLECT_OFFSET(OWNER, FIELD))
-
     constexpr zvClassEnumItem s_agentTypeItems[] = {
-        {Entry::INVALID_AGENT_TYPE, "INVALID_AGENT_TYPE"},
-        {Entry::BOX_BOX_AGENT3, "BOX_BOX_AGENT3"},
-        {Entry::CAPSULE_TRIANGLE_AGENT3, "CAPSULE_TRIANGLE_AGENT3"},
-        {Entry::PRED_GSK_AGENT3, "PRED_GSK_AGENT3"},
-        {Entry::PRED_GSK_CYLINDER_AGENT3, "PRED_GSK_CYLINDER_AGENT3"},
-        {Entry::CONVEX_LIST_AGENT3, "CONVEX_LIST_AGENT3"},
-        {Entry::LIST_AGENT3, "LIST_AGENT3"},
-        {Entry::BV_TREE_AGENT3, "BV_TREE_AGENT3"},
-        {Entry::COLLECTION_COLLECTION_AGENT3, "COLLECTION_COLLECTION_AGENT3"},
-        {Entry::COLLECTION_AGENT3, "COLLECTION_AGENT3"},
+        ZV_ENUM_ITEM(Entry, INVALID_AGENT_TYPE),
+        ZV_ENUM_ITEM(Entry, BOX_BOX_AGENT3),
+        ZV_ENUM_ITEM(Entry, CAPSULE_TRIANGLE_AGENT3),
+        ZV_ENUM_ITEM(Entry, PRED_GSK_AGENT3),
+        ZV_ENUM_ITEM(Entry, PRED_GSK_CYLINDER_AGENT3),
+        ZV_ENUM_ITEM(Entry, CONVEX_LIST_AGENT3),
+        ZV_ENUM_ITEM(Entry, LIST_AGENT3),
+        ZV_ENUM_ITEM(Entry, BV_TREE_AGENT3),
+        ZV_ENUM_ITEM(Entry, COLLECTION_COLLECTION_AGENT3),
+        ZV_ENUM_ITEM(Entry, COLLECTION_AGENT3),
     };
     constexpr zvClassEnum s_agentTypeEnum = {"SerializedAgentType", s_agentTypeItems,
                                              int(sizeof(s_agentTypeItems) / sizeof(s_agentTypeItems[0])), ZV_NULL, 0};
 
     constexpr zvClassMember s_sectorMembers[] = {
-        ZVP_MEMBER("bytesAllocated", ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, zvpAgent1nSector, m_bytesAllocated),
-        ZV_REFLECT_MEMBER("pad0", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0, 4),
-        ZV_REFLECT_MEMBER("pad1", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0, 8),
-        ZV_REFLECT_MEMBER("pad2", ZV_NULL, ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, 0, 12),
-        ZVP_MEMBER("data", ZV_NULL, TYPE_UINT8, TYPE_VOID, zvpAgent1nSector::NET_SECTOR_SIZE, zvpAgent1nSector, m_data),
+        ZV_MEMBER(zvpAgent1nSector, m_bytesAllocated, UINT32, VOID),
+        zvReflect::memberAt("pad0", 4, zvClassMember::TYPE_UINT32, zvClassMember::TYPE_VOID, 0),
+        zvReflect::memberAt("pad1", 8, zvClassMember::TYPE_UINT32, zvClassMember::TYPE_VOID, 0),
+        zvReflect::memberAt("pad2", 12, zvClassMember::TYPE_UINT32, zvClassMember::TYPE_VOID, 0),
+        ZV_MEMBER(zvpAgent1nSector, m_data, UINT8, VOID),
     };
     constexpr zvClassMember s_trackMembers[] = {
-        ZVP_MEMBER("sectors", &zvpAgent1nSectorClass, TYPE_ARRAY, TYPE_POINTER, 0, Track, m_sectors),
-        ZVP_MEMBER("subTracks", &zvpSerializedSubTrack1nInfoClass, TYPE_ARRAY, TYPE_POINTER, 0, Track, m_subTracks),
+        ZV_MEMBER(Track, m_sectors, ARRAY, POINTER, &zvpAgent1nSectorClass),
+        ZV_MEMBER(Track, m_subTracks, ARRAY, POINTER, &zvpSerializedSubTrack1nInfoClass),
     };
     constexpr zvClassMember s_subTrackMembers[] = {
-        ZVP_MEMBER("sectorIndex", ZV_NULL, TYPE_INT32, TYPE_VOID, 0, SubTrack, m_sectorIndex),
-        ZVP_MEMBER("offsetInSector", ZV_NULL, TYPE_INT32, TYPE_VOID, 0, SubTrack, m_offsetInSector),
+        ZV_MEMBER(SubTrack, m_sectorIndex, INT32, VOID),
+        ZV_MEMBER(SubTrack, m_offsetInSector, INT32, VOID),
     };
     constexpr zvClassMember s_entryMembers[] = {
-        ZVP_MEMBER("bodyA", &zvpEntityClass, TYPE_POINTER, TYPE_STRUCT, 0, Entry, m_bodyA),
-        ZVP_MEMBER("bodyB", &zvpEntityClass, TYPE_POINTER, TYPE_STRUCT, 0, Entry, m_bodyB),
-        ZVP_MEMBER("bodyAId", ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, Entry, m_bodyAId),
-        ZVP_MEMBER("bodyBId", ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, Entry, m_bodyBId),
-        ZVP_MEMBER("useEntityIds", ZV_NULL, TYPE_BOOL, TYPE_VOID, 0, Entry, m_useEntityIds),
-        ZV_REFLECT_MEMBER("agentType", ZV_NULL, &s_agentTypeEnum, TYPE_ENUM, TYPE_INT8, 0, 0,
-                          ZV_REFLECT_OFFSET(Entry, m_agentType)),
-        ZVP_MEMBER("atom", &zvpSimpleContactConstraintAtomClass, TYPE_STRUCT, TYPE_VOID, 0, Entry, m_atom),
-        ZVP_MEMBER("propertiesStream", ZV_NULL, TYPE_ARRAY, TYPE_UINT8, 0, Entry, m_propertiesStream),
-        ZVP_MEMBER("contactPoints", &zvContactPointClass, TYPE_ARRAY, TYPE_STRUCT, 0, Entry, m_contactPoints),
-        ZVP_MEMBER("cpIdMgr", ZV_NULL, TYPE_ARRAY, TYPE_UINT8, 0, Entry, m_cpIdMgr),
-        ZVP_MEMBER("nnEntryData", ZV_NULL, TYPE_UINT8, TYPE_VOID, Entry::NN_ENTRY_DATA_SIZE, Entry, m_nnEntryData),
-        ZVP_MEMBER("trackInfo", &zvpSerializedTrack1nInfoClass, TYPE_STRUCT, TYPE_VOID, 0, Entry, m_trackInfo),
-        ZVP_MEMBER("endianCheckBuffer", ZV_NULL, TYPE_UINT8, TYPE_VOID, 4, Entry, m_endianCheckBuffer),
-        ZVP_MEMBER("version", ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, Entry, m_version),
-        ZVP_MEMBER("pointerSize", ZV_NULL, TYPE_UINT32, TYPE_VOID, 0, Entry, m_pointerSize),
+        ZV_MEMBER(Entry, m_bodyA, POINTER, STRUCT, &zvpEntityClass),
+        ZV_MEMBER(Entry, m_bodyB, POINTER, STRUCT, &zvpEntityClass),
+        ZV_MEMBER(Entry, m_bodyAId, UINT32, VOID),
+        ZV_MEMBER(Entry, m_bodyBId, UINT32, VOID),
+        ZV_MEMBER(Entry, m_useEntityIds, BOOL, VOID),
+        ZV_MEMBER(Entry, m_agentType, ENUM, INT8, ZV_NULL, &s_agentTypeEnum),
+        ZV_MEMBER(Entry, m_atom, STRUCT, VOID, &zvpSimpleContactConstraintAtomClass),
+        ZV_MEMBER(Entry, m_propertiesStream, ARRAY, UINT8),
+        ZV_MEMBER(Entry, m_contactPoints, ARRAY, STRUCT, &zvContactPointClass),
+        ZV_MEMBER(Entry, m_cpIdMgr, ARRAY, UINT8),
+        ZV_MEMBER(Entry, m_nnEntryData, UINT8, VOID),
+        ZV_MEMBER(Entry, m_trackInfo, STRUCT, VOID, &zvpSerializedTrack1nInfoClass),
+        ZV_MEMBER(Entry, m_endianCheckBuffer, UINT8, VOID),
+        ZV_MEMBER(Entry, m_version, UINT32, VOID),
+        ZV_MEMBER(Entry, m_pointerSize, UINT32, VOID),
     };
-#undef ZVP_MEMBER
 
     template <int N>
     constexpr zvClass record(const char* name, const zvClass* parent, int size, const zvClassMember (&members)[N],

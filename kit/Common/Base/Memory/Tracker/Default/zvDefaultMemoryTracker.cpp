@@ -1,4 +1,5 @@
 #include <Common/Base/Memory/Tracker/Default/zvDefaultMemoryTracker.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/zvClass.h>
@@ -28,9 +29,8 @@ namespace
         {"zv_size_t", "zvBase", 8, 8, Def::TYPE_BASIC},
     };
 
-    constinit zvClass s_defaultMemoryTrackerClass("zvDefaultMemoryTracker", &zvReferencedObjectClass,
-                                                  int(sizeof(zvDefaultMemoryTracker)), ZV_NULL, 0, ZV_NULL, 0, ZV_NULL,
-                                                  0, ZV_NULL, ZV_NULL, 0, 0);
+    ZV_CLASS_RECORD_NAMED(s_defaultMemoryTrackerClass, "zvDefaultMemoryTracker", zvDefaultMemoryTracker,
+                          &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
 } // namespace
 
 zvDefaultMemoryTracker::zvDefaultMemoryTracker(zvMemoryAllocator* allocator)

@@ -1,11 +1,11 @@
 #include <Common/Base/Types/Geometry/LocalFrame/zvLocalFrame.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/System/Error/zvError.h>
 
 extern zvClass zvReferencedObjectClass;
 
-constinit zvClass zvLocalFrameClass("zvLocalFrame", &zvReferencedObjectClass, sizeof(zvLocalFrame), ZV_NULL, 0, ZV_NULL,
-                                    0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
+ZV_CLASS_RECORD(zvLocalFrame, zvLocalFrame, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
 
 const zvClass* zvLocalFrame_staticClass()
 {

@@ -1,4 +1,5 @@
 #include <Common/Base/Types/Geometry/LocalFrame/zvLocalFrameGroup.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 
@@ -9,13 +10,11 @@ extern zvClass zvReferencedObjectClass;
 namespace
 {
     constexpr zvClassMember s_members[] = {
-        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_STRINGPTR, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvLocalFrameGroup, m_name)),
+        ZV_MEMBER(zvLocalFrameGroup, m_name, STRINGPTR, VOID),
     };
 } // namespace
 
-constinit zvClass zvLocalFrameGroupClass("zvLocalFrameGroup", &zvReferencedObjectClass, sizeof(zvLocalFrameGroup),
-                                         ZV_NULL, 0, ZV_NULL, 0, s_members, 1, ZV_NULL, ZV_NULL, 0, 0);
+ZV_CLASS_RECORD(zvLocalFrameGroup, zvLocalFrameGroup, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_members, ZV_NULL);
 constinit zvTypeInfo zvLocalFrameGroupTypeInfo("zvLocalFrameGroup", "!zvLocalFrameGroup", zvLocalFrameGroup_finishCtor,
                                                zvLocalFrameGroup_cleanup, ZV_NULL, sizeof(zvLocalFrameGroup));
 

@@ -1,4 +1,5 @@
 #include <Common/Base/Types/Geometry/LocalFrame/zvSimpleLocalFrame.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Base/Types/Geometry/LocalFrame/zvLocalFrameCollector.h>
@@ -9,21 +10,16 @@
 namespace
 {
     constexpr zvClassMember s_members[] = {
-        ZV_REFLECT_MEMBER("transform", ZV_NULL, ZV_NULL, TYPE_TRANSFORM, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvSimpleLocalFrame, m_transform)),
-        ZV_REFLECT_MEMBER("children", &zvLocalFrameClass, ZV_NULL, TYPE_ARRAY, TYPE_POINTER, 0, 0,
-                          ZV_REFLECT_OFFSET(zvSimpleLocalFrame, m_children)),
-        ZV_REFLECT_MEMBER("parentFrame", &zvLocalFrameClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0,
-                          zvClassMember::NOT_OWNED, ZV_REFLECT_OFFSET(zvSimpleLocalFrame, m_parentFrame)),
-        ZV_REFLECT_MEMBER("group", &zvLocalFrameGroupClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
-                          ZV_REFLECT_OFFSET(zvSimpleLocalFrame, m_group)),
-        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_STRINGPTR, TYPE_VOID, 0, 0,
-                          ZV_REFLECT_OFFSET(zvSimpleLocalFrame, m_name)),
+        ZV_MEMBER(zvSimpleLocalFrame, m_transform, TRANSFORM, VOID),
+        ZV_MEMBER(zvSimpleLocalFrame, m_children, ARRAY, POINTER, &zvLocalFrameClass),
+        ZV_MEMBER(zvSimpleLocalFrame, m_parentFrame, POINTER, STRUCT, &zvLocalFrameClass, ZV_NULL,
+                  zvClassMember::NOT_OWNED),
+        ZV_MEMBER(zvSimpleLocalFrame, m_group, POINTER, STRUCT, &zvLocalFrameGroupClass),
+        ZV_MEMBER(zvSimpleLocalFrame, m_name, STRINGPTR, VOID),
     };
 } // namespace
 
-constinit zvClass zvSimpleLocalFrameClass("zvSimpleLocalFrame", &zvLocalFrameClass, sizeof(zvSimpleLocalFrame), ZV_NULL,
-                                          0, ZV_NULL, 0, s_members, 5, ZV_NULL, ZV_NULL, 0, 1);
+ZV_CLASS_RECORD(zvSimpleLocalFrame, zvSimpleLocalFrame, &zvLocalFrameClass, 1, 0, ZV_NULL, s_members, ZV_NULL);
 constinit zvTypeInfo zvSimpleLocalFrameTypeInfo("zvSimpleLocalFrame", "!zvSimpleLocalFrame",
                                                 zvSimpleLocalFrame_finishCtor, zvSimpleLocalFrame_cleanup, ZV_NULL,
                                                 sizeof(zvSimpleLocalFrame));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -19,7 +20,10 @@ namespace
         return (zvUint32(winding) << BITS) | (zvUint32(chunk + 1) << (BITS + 1)) | zvUint32(position);
     }
 
-    zvpShapeKey pieceKey(int piece) { return (((1u << (31 - BITS)) - 1u) << (BITS + 1)) | zvUint32(piece); }
+    zvpShapeKey pieceKey(int piece)
+    {
+        return (((1u << (31 - BITS)) - 1u) << (BITS + 1)) | zvUint32(piece);
+    }
 
     std::vector<zvpShapeKey> keysOf(const zvpShapeContainer& c)
     {
@@ -268,7 +272,8 @@ TEST(zvpCompressedMeshShape, ConvexPieceChildren)
     EXPECT_NEAR(support.getComponent<0>(), 2.0f, 1e-5f);
 
     zvTest::MessageCapture cap;
-    const zvpConvexVerticesShape* big = static_cast<const zvpConvexVerticesShape*>(mesh.getChildShape(pieceKey(1), buffer));
+    const zvpConvexVerticesShape* big =
+        static_cast<const zvpConvexVerticesShape*>(mesh.getChildShape(pieceKey(1), buffer));
     EXPECT_TRUE(cap.contains(" too many vertices in the convex piece"));
     EXPECT_EQ(big->getNumVertices(), zvpCompressedMeshShape::MAX_CONVEX_PIECE_VERTICES);
     EXPECT_EQ(big->getRotatedVertices().getSize(), 8);
@@ -293,6 +298,49 @@ TEST(zvpCompressedMeshShape, ConvexPieceScratchIsPerThread)
     EXPECT_NE(other, static_cast<const void*>(a->getRotatedVertices().begin()));
 }
 
+// Many threads decoding oversized pieces at once: each must stay inside its
+// own thread's scratch (the sanitizer build catches a write past it) and
+// every thread must read the same clamped piece.
+TEST(zvpCompressedMeshShape, ConvexPieceScratchHoldsManyThreadsAtOnce)
+{
+    constexpr int NUM_THREADS = 16;
+    constexpr int MAX = zvpCompressedMeshShape::MAX_CONVEX_PIECE_VERTICES;
+    Mesh mesh;
+    mesh.addConvexPiece(40);
+    zvTest::MessageCapture cap;
+    zvpShapeBufferStorage mine;
+    const auto* reference = static_cast<const zvpConvexVerticesShape*>(mesh.getChildShape(pieceKey(0), mine));
+    ASSERT_EQ(reference->getNumVertices(), MAX);
+    std::vector<zvFourTransposedPoints> expected(reference->getRotatedVertices().begin(),
+                                                 reference->getRotatedVertices().end());
+    std::vector<int> mismatches(NUM_THREADS, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < NUM_THREADS; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                zvTest::ScopedThreadRouter router;
+                for (int round = 0; round < 50; ++round)
+                {
+                    zvpShapeBufferStorage buffer;
+                    const auto* cv =
+                        static_cast<const zvpConvexVerticesShape*>(mesh.getChildShape(pieceKey(0), buffer));
+                    const bool same = cv->getNumVertices() == MAX &&
+                                      cv->getRotatedVertices().getSize() == int(expected.size()) &&
+                                      std::memcmp(cv->getRotatedVertices().begin(), expected.data(),
+                                                  expected.size() * sizeof(zvFourTransposedPoints)) == 0;
+                    mismatches[t] += same ? 0 : 1;
+                }
+            });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < NUM_THREADS; ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    EXPECT_TRUE(cap.contains(" too many vertices in the convex piece"));
+}
+
 TEST(zvpCompressedMeshShape, ValidateShapeKey)
 {
     Mesh mesh;
@@ -302,15 +350,15 @@ TEST(zvpCompressedMeshShape, ValidateShapeKey)
         zvpShapeKey key;
         int expected;
     } cases[] = {
-        {0, 0},                      // big triangle numbers are not checked
-        {1u << BITS, 1},             // big triangle with winding bit
+        {0, 0},          // big triangle numbers are not checked
+        {1u << BITS, 1}, // big triangle with winding bit
         {chunkKey(0, 0, 0), 0},
         {chunkKey(0, 1, 1), 0},
-        {chunkKey(0, 5, 0), 0},      // list triangle
-        {chunkKey(1, 0, 0), 2},      // no such chunk
+        {chunkKey(0, 5, 0), 0}, // list triangle
+        {chunkKey(1, 0, 0), 2}, // no such chunk
         {pieceKey(0), 2},
-        {chunkKey(0, 3, 0), 3},      // last two strip positions start nothing
-        {chunkKey(0, 6, 0), 3},      // inside a list triangle
+        {chunkKey(0, 3, 0), 3}, // last two strip positions start nothing
+        {chunkKey(0, 6, 0), 3}, // inside a list triangle
         {chunkKey(0, 1, 0), 4},
         {chunkKey(0, 2, 1), 4},
     };
@@ -376,13 +424,27 @@ TEST(zvpCompressedMeshShape, CorruptedCountsAndIndicesNeverCrashQueries)
         const zvUint16 garbage = zvUint16(rng() % 12);
         switch (rng() % 7)
         {
-        case 0: mesh.m_chunks[0].m_stripLengths[0] = garbage; break;
-        case 1: mesh.m_chunks[0].m_indices[rng() % 8] = garbage; break;
-        case 2: mesh.m_chunks[1].m_reference = zvUint16(rng() % 3); break;
-        case 3: mesh.m_chunks[rng() % 2].m_transformIndex = garbage; break;
-        case 4: mesh.m_bigTriangles[0].m_c = garbage; break;
-        case 5: mesh.m_convexPieces[1].m_reference = zvUint16(rng() % 3); break;
-        default: mesh.m_chunks[0].m_indices.setSize(int(rng() % 8)); break;
+        case 0:
+            mesh.m_chunks[0].m_stripLengths[0] = garbage;
+            break;
+        case 1:
+            mesh.m_chunks[0].m_indices[rng() % 8] = garbage;
+            break;
+        case 2:
+            mesh.m_chunks[1].m_reference = zvUint16(rng() % 3);
+            break;
+        case 3:
+            mesh.m_chunks[rng() % 2].m_transformIndex = garbage;
+            break;
+        case 4:
+            mesh.m_bigTriangles[0].m_c = garbage;
+            break;
+        case 5:
+            mesh.m_convexPieces[1].m_reference = zvUint16(rng() % 3);
+            break;
+        default:
+            mesh.m_chunks[0].m_indices.setSize(int(rng() % 8));
+            break;
         }
         zvTest::MessageCapture cap;
         zvpShapeBufferStorage buffer;

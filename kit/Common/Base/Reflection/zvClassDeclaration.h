@@ -1,0 +1,385 @@
+#pragma once
+
+// The declarative form of a class's records: one declaration per class gives
+// its class record, member, enum and defaults tables, its type info and its
+// memory-tracker layout, each computed from the C++ declaration where it can
+// be (names without the m_ prefix, offsets, sizes, array extents, alignment).
+//
+// Everything is checked while compiling. A member whose reflected type size
+// times its array extent is not the field's size, members out of offset
+// order, a tracked member whose declared type text is not the field's type,
+// a value too wide for its 8- or 16-bit field, or a default of another type
+// than its field each fail the build; the error names the failed check (a
+// call to one of the non-constexpr functions below, or a static assertion).
+//
+// Files describing classes with a virtual table silence -Winvalid-offsetof:
+// offsetof is conditionally supported there, and both compilers support it.
+
+#include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvClassEnum.h>
+#include <Common/Base/Reflection/zvClassMember.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+
+#include <cstddef>
+#include <limits>
+#include <type_traits>
+
+namespace zvReflect
+{
+    // Never defined as constexpr: reaching one while a record is being
+    // constant-evaluated fails the build, and the compiler names it.
+    void memberTypeSizeDiffersFromFieldSize();
+    void memberOffsetsOutOfOrder();
+    void enumStorageIsNotAnInteger();
+    void valueTooWideForItsField();
+    void trackedMemberListNotTerminated();
+
+    /// Storage size of a member type as the reflection library assigns it
+    /// (zvClassMember::getTypeProperties), -1 for types sized by something else.
+    constexpr int typeSize(int type)
+    {
+        typedef zvClassMember M;
+        constexpr int PTR = int(sizeof(void*));
+        switch (type)
+        {
+        case M::TYPE_BOOL:
+        case M::TYPE_CHAR:
+        case M::TYPE_INT8:
+        case M::TYPE_UINT8:
+            return 1;
+        case M::TYPE_INT16:
+        case M::TYPE_UINT16:
+        case M::TYPE_HALF:
+            return 2;
+        case M::TYPE_INT32:
+        case M::TYPE_UINT32:
+        case M::TYPE_REAL:
+        case M::TYPE_RELARRAY:
+            return 4;
+        case M::TYPE_INT64:
+        case M::TYPE_UINT64:
+            return 8;
+        case M::TYPE_VECTOR4:
+        case M::TYPE_QUATERNION:
+            return 16;
+        case M::TYPE_MATRIX3:
+        case M::TYPE_ROTATION:
+        case M::TYPE_QSTRANSFORM:
+            return 48;
+        case M::TYPE_MATRIX4:
+        case M::TYPE_TRANSFORM:
+            return 64;
+        case M::TYPE_POINTER:
+        case M::TYPE_FUNCTIONPOINTER:
+        case M::TYPE_CSTRING:
+        case M::TYPE_STRINGPTR:
+            return PTR;
+        case M::TYPE_ULONG:
+            return int(sizeof(zvUlong));
+        case M::TYPE_ARRAY:
+            return PTR + 8;
+        case M::TYPE_SIMPLEARRAY:
+        case M::TYPE_VARIANT:
+            return 2 * PTR;
+        case M::TYPE_HOMOGENEOUSARRAY:
+            return 3 * PTR;
+        default:
+            return -1;
+        }
+    }
+
+    /// value as To, or a failed build when it does not fit.
+    template <typename To> consteval To fit(long long value)
+    {
+        if (value < static_cast<long long>(std::numeric_limits<To>::min()) ||
+            value > static_cast<long long>(std::numeric_limits<To>::max()))
+        {
+            valueTooWideForItsField();
+        }
+        return To(value);
+    }
+
+    /// The reflected name of a data member: its name without the m_ prefix
+    /// (the few plain structures with unprefixed fields keep their names).
+    consteval const char* fieldName(const char* field)
+    {
+        return field[0] == 'm' && field[1] == '_' ? field + 2 : field;
+    }
+
+    /// Element count of a fixed-size array field (all extents), 0 for a non-array.
+    template <typename Field> constexpr long long extentOf()
+    {
+        if constexpr (std::is_array_v<Field>)
+        {
+            return (long long)(sizeof(Field) / sizeof(std::remove_all_extents_t<Field>));
+        }
+        return 0;
+    }
+
+    /// A member record from its field's type, name and offset; the rest as given.
+    template <typename Field>
+    consteval zvClassMember member(const char* field, size_t offset, int type, int subtype,
+                                   const zvClass* klass = ZV_NULL, const zvClassEnum* enumRecord = ZV_NULL,
+                                   int flags = 0, const zvCustomAttributes* attributes = ZV_NULL)
+    {
+        const long long extent = extentOf<Field>();
+        const bool isEnum = type == zvClassMember::TYPE_ENUM || type == zvClassMember::TYPE_FLAGS;
+        if (isEnum && (subtype < zvClassMember::TYPE_INT8 || subtype > zvClassMember::TYPE_UINT32))
+        {
+            enumStorageIsNotAnInteger();
+        }
+        // A simple or homogeneous array is one field of its own, or is
+        // described at its first field, a pointer, with the count (and data
+        // pointer) fields following it.
+        const bool spansFields =
+            (type == zvClassMember::TYPE_SIMPLEARRAY || type == zvClassMember::TYPE_HOMOGENEOUSARRAY) && extent == 0 &&
+            sizeof(Field) == sizeof(void*);
+        const int size = spansFields ? int(sizeof(void*)) : typeSize(isEnum ? subtype : type);
+        if (size > 0 && size * (extent > 0 ? extent : 1) != (long long)sizeof(Field))
+        {
+            memberTypeSizeDiffersFromFieldSize();
+        }
+        return zvClassMember{fieldName(field),
+                             klass,
+                             enumRecord,
+                             fit<zvUint8>(type),
+                             fit<zvUint8>(subtype),
+                             fit<zvInt16>(extent),
+                             fit<zvUint16>(flags),
+                             fit<zvUint16>((long long)offset),
+                             attributes};
+    }
+
+    /// A member record not backed by one data member of its own (a part of
+    /// a wider word, a private field reached through a friend): everything
+    /// is given, only the field widths are checked.
+    consteval zvClassMember memberAt(const char* name, size_t offset, int type, int subtype, long long cArraySize,
+                                     const zvClass* klass = ZV_NULL, const zvClassEnum* enumRecord = ZV_NULL,
+                                     int flags = 0, const zvCustomAttributes* attributes = ZV_NULL)
+    {
+        return zvClassMember{name,
+                             klass,
+                             enumRecord,
+                             fit<zvUint8>(type),
+                             fit<zvUint8>(subtype),
+                             fit<zvInt16>(cArraySize),
+                             fit<zvUint16>(flags),
+                             fit<zvUint16>((long long)offset),
+                             attributes};
+    }
+
+    /// The class-record constructor's rule: offsets strictly increase, two
+    /// consecutive members at offset 0 excepted.
+    template <size_t N> consteval bool inOffsetOrder(const zvClassMember (&members)[N])
+    {
+        for (size_t i = 1; i < N; ++i)
+        {
+            const int prev = members[i - 1].m_offset;
+            const int cur = members[i].m_offset;
+            if (cur <= prev && !(cur == 0 && prev == 0))
+            {
+                memberOffsetsOutOfOrder();
+            }
+        }
+        return true;
+    }
+    consteval bool inOffsetOrder(std::nullptr_t)
+    {
+        return true;
+    }
+
+    template <typename T, size_t N> constexpr const T* first(const T (&table)[N])
+    {
+        return table;
+    }
+    constexpr std::nullptr_t first(std::nullptr_t)
+    {
+        return ZV_NULL;
+    }
+    template <typename T, size_t N> constexpr int count(const T (&)[N])
+    {
+        return int(N);
+    }
+    constexpr int count(std::nullptr_t)
+    {
+        return 0;
+    }
+
+    /// A default value for a field: it must have the field's own type
+    /// (constness aside), so a value of another type fails the build.
+    template <typename Field, typename Value> consteval Value defaultOf(Value value)
+    {
+        static_assert(std::is_same_v<std::remove_cvref_t<Field>, std::remove_cvref_t<Value>>,
+                      "a default must have the type of its field");
+        return value;
+    }
+
+    /// Defaults-block entry: -1 no default, -2 all zero bytes, else the offset.
+    constexpr zvInt32 NO_DEFAULT = -1;
+    constexpr zvInt32 ZERO_DEFAULT = -2;
+
+    // Type texts of tracked members leave const out, at every level.
+    template <typename T> struct Unconst
+    {
+        typedef std::remove_cv_t<T> type;
+    };
+    template <typename T> struct Unconst<T*>
+    {
+        typedef typename Unconst<std::remove_cv_t<T>>::type* type;
+    };
+    template <typename T> struct Unconst<T* const>
+    {
+        typedef typename Unconst<std::remove_cv_t<T>>::type* type;
+    };
+    template <typename T, size_t N> struct Unconst<T[N]>
+    {
+        typedef typename Unconst<T>::type type[N];
+    };
+    template <typename T, size_t N> struct Unconst<const T[N]>
+    {
+        typedef typename Unconst<T>::type type[N];
+    };
+
+    /// A tracker member entry; Declared is the type its text spells.
+    template <typename Field, typename Declared>
+    consteval zvMemoryTracker::Member tracked(size_t offset, const char* typeText, const char* fieldName)
+    {
+        // "void*" may stand for any data pointer: the tracker then follows it untyped.
+        static_assert(std::is_same_v<typename Unconst<Field>::type, typename Unconst<Declared>::type> ||
+                          (std::is_same_v<Declared, void*> && std::is_pointer_v<Field>),
+                      "a tracked member's type text must spell the field's declared type");
+        return zvMemoryTracker::Member{fit<zvUint16>((long long)offset), fit<zvUint16>((long long)sizeof(Field)),
+                                       typeText, fieldName, 0};
+    }
+
+    constexpr zvMemoryTracker::Member END_OF_MEMBERS = {0, 0, ZV_NULL, ZV_NULL, 0};
+
+    /// Number of entries before the all-zero terminator, which must close the table.
+    template <size_t N> consteval zvUint16 countTracked(const zvMemoryTracker::Member (&members)[N])
+    {
+        const zvMemoryTracker::Member& last = members[N - 1];
+        if (last.m_offset != 0 || last.m_size != 0 || last.m_typeName != ZV_NULL || last.m_name != ZV_NULL)
+        {
+            trackedMemberListNotTerminated();
+        }
+        return fit<zvUint16>((long long)N - 1);
+    }
+
+    template <typename T> consteval zvMemoryTracker::TypeDefinition basicLayout(const char* typeName, const char* scope)
+    {
+        return zvMemoryTracker::TypeDefinition{typeName, scope, fit<zvUint16>((long long)sizeof(T)),
+                                               fit<zvUint8>((long long)alignof(T)),
+                                               zvMemoryTracker::TypeDefinition::TYPE_BASIC};
+    }
+
+    /// basicLayout as a class definition with an empty class half, so that
+    /// basic and class rows can share one array in registration order.
+    template <typename T>
+    consteval zvMemoryTracker::ClassDefinition basicLayoutRow(const char* typeName, const char* scope)
+    {
+        return zvMemoryTracker::ClassDefinition{basicLayout<T>(typeName, scope), ZV_NULL, ZV_NULL, 0, false, 0};
+    }
+
+    template <typename T, size_t N>
+    consteval zvMemoryTracker::ClassDefinition classLayout(const char* typeName, const char* scope,
+                                                           const zvMemoryTracker::Member (&members)[N],
+                                                           const char* parentTypeName, bool isBaseObject)
+    {
+        return zvMemoryTracker::ClassDefinition{{typeName, scope, fit<zvUint16>((long long)sizeof(T)),
+                                                 fit<zvUint8>((long long)alignof(T)),
+                                                 zvMemoryTracker::TypeDefinition::TYPE_CLASS},
+                                                members,
+                                                parentTypeName,
+                                                countTracked(members),
+                                                isBaseObject,
+                                                0};
+    }
+
+    /// A class without pointer-bearing members (an interface, say).
+    template <typename T>
+    consteval zvMemoryTracker::ClassDefinition classLayout(const char* typeName, const char* scope,
+                                                           const char* parentTypeName, bool isBaseObject)
+    {
+        return zvMemoryTracker::ClassDefinition{{typeName, scope, fit<zvUint16>((long long)sizeof(T)),
+                                                 fit<zvUint8>((long long)alignof(T)),
+                                                 zvMemoryTracker::TypeDefinition::TYPE_CLASS},
+                                                ZV_NULL,
+                                                parentTypeName,
+                                                0,
+                                                isBaseObject,
+                                                0};
+    }
+
+    /// A block scanned word by word for pointers.
+    template <typename T>
+    consteval zvMemoryTracker::ClassDefinition scanLayout(const char* typeName, const char* scope,
+                                                          const char* parentTypeName, bool isBaseObject)
+    {
+        return zvMemoryTracker::ClassDefinition{{typeName, scope, fit<zvUint16>((long long)sizeof(T)),
+                                                 fit<zvUint8>((long long)alignof(T)),
+                                                 zvMemoryTracker::TypeDefinition::TYPE_SCAN},
+                                                ZV_NULL,
+                                                parentTypeName,
+                                                0,
+                                                isBaseObject,
+                                                0};
+    }
+} // namespace zvReflect
+
+/// One member row: ZV_MEMBER(Class, m_field, TYPE, SUBTYPE [, class record,
+/// enum record, flags, attributes]); TYPE and SUBTYPE without TYPE_.
+#define ZV_MEMBER(CLASS, FIELD, TYPE, SUBTYPE, ...)                                                                    \
+    zvReflect::member<decltype(CLASS::FIELD)>(#FIELD, offsetof(CLASS, FIELD), zvClassMember::TYPE_##TYPE,              \
+                                              zvClassMember::TYPE_##SUBTYPE __VA_OPT__(, ) __VA_ARGS__)
+
+/// An enum item named after its enumerator.
+#define ZV_ENUM_ITEM(SCOPE, ENUMERATOR)                                                                                \
+    zvClassEnum::Item                                                                                                  \
+    {                                                                                                                  \
+        zvInt32(SCOPE::ENUMERATOR), #ENUMERATOR                                                                        \
+    }
+
+/// An enum record over an item table: ZV_ENUM("Name", items).
+#define ZV_ENUM(NAME, ITEMS)                                                                                           \
+    zvClassEnum                                                                                                        \
+    {                                                                                                                  \
+        NAME, ITEMS, zvReflect::count(ITEMS), ZV_NULL, 0                                                               \
+    }
+
+/// A default value checked against its field's type.
+#define ZV_DEFAULT(CLASS, FIELD, VALUE) zvReflect::defaultOf<decltype(CLASS::FIELD)>(VALUE)
+
+/// The class record SYMBOL##Class, named SYMBOL: its size from the class,
+/// its tables' counts from the tables (ZV_NULL for none); members are
+/// checked for offset order.
+#define ZV_CLASS_RECORD(SYMBOL, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS)                               \
+    ZV_CLASS_RECORD_WITH(SYMBOL##Class, #SYMBOL, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, 0, ZV_NULL)
+
+/// ZV_CLASS_RECORD under a name of its own (a template instance, an older version of a record).
+#define ZV_CLASS_RECORD_NAMED(VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS)                      \
+    ZV_CLASS_RECORD_WITH(VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, 0, ZV_NULL)
+
+/// The full form, for the few classes that implement interfaces of their own or carry attributes.
+#define ZV_CLASS_RECORD_WITH(VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, INTERFACES,           \
+                             ATTRIBUTES)                                                                               \
+    static_assert(zvReflect::inOffsetOrder(MEMBERS));                                                                  \
+    constinit zvClass VAR(NAME, PARENT, zvReflect::fit<zvInt32>((long long)sizeof(CLASS)), ZV_NULL, INTERFACES,        \
+                          zvReflect::first(ENUMS), zvReflect::count(ENUMS), zvReflect::first(MEMBERS),                 \
+                          zvReflect::count(MEMBERS), DEFAULTS, ATTRIBUTES, FLAGS, VERSION)
+
+/// The wholly constant type info SYMBOL##TypeInfo of the record named SYMBOL, scoped name "!SYMBOL".
+#define ZV_TYPE_INFO_CONSTANT(SYMBOL, CLASS, FINISH, CLEANUP)                                                          \
+    ZV_TYPE_INFO_NAMED(SYMBOL##TypeInfo, #SYMBOL, "!" #SYMBOL, CLASS, FINISH, CLEANUP)
+
+/// The same for a nested class, with its scoped name ("!Outer::Inner").
+#define ZV_TYPE_INFO_SCOPED(SYMBOL, SCOPED, CLASS, FINISH, CLEANUP)                                                    \
+    ZV_TYPE_INFO_NAMED(SYMBOL##TypeInfo, #SYMBOL, SCOPED, CLASS, FINISH, CLEANUP)
+
+/// A constant type info under names of its own (a template instance).
+#define ZV_TYPE_INFO_NAMED(VAR, NAME, SCOPED, CLASS, FINISH, CLEANUP)                                                  \
+    constinit const zvTypeInfo VAR(NAME, SCOPED, FINISH, CLEANUP, ZV_NULL, int(sizeof(CLASS)))
+
+/// A tracker member entry: ZV_TRACKED(Class, m_field, declared type...).
+#define ZV_TRACKED(CLASS, FIELD, ...)                                                                                  \
+    zvReflect::tracked<decltype(CLASS::FIELD), __VA_ARGS__>(offsetof(CLASS, FIELD), #__VA_ARGS__, #FIELD)

@@ -1,0 +1,81 @@
+// Declarations the class-declaration form must refuse to compile, one per
+// ZV_CASE_* macro; ZV_CASE_VALID must compile, so that each failure comes
+// from the check it names (tests/CMakeLists.txt runs the compiler on this
+// file once per case and matches the check's name in its output).
+
+#include <Common/Base/Reflection/zvClassDeclaration.h>
+
+#include <cstddef>
+
+namespace
+{
+    struct Sample
+    {
+        zvInt32 m_count;
+        zvReal m_weights[3];
+        zvUint8 m_mode;
+        const zvClass* m_klass;
+        int* m_counter;
+    };
+
+    struct Huge
+    {
+        char m_bytes[70000];
+    };
+
+    constexpr zvClassEnum::Item s_items[] = {{0, "A"}, {1, "B"}};
+    constexpr zvClassEnum s_enums[] = {ZV_ENUM("Mode", s_items)};
+} // namespace
+
+#if defined(ZV_CASE_VALID)
+constexpr zvClassMember s_members[] = {
+    ZV_MEMBER(Sample, m_count, INT32, VOID),
+    ZV_MEMBER(Sample, m_weights, REAL, VOID),
+    ZV_MEMBER(Sample, m_mode, ENUM, UINT8, ZV_NULL, &s_enums[0]),
+    ZV_MEMBER(Sample, m_klass, POINTER, STRUCT, ZV_NULL, ZV_NULL, zvClassMember::NOT_OWNED),
+};
+static_assert(s_members[1].m_cArraySize == 3 && s_members[1].m_offset == offsetof(Sample, m_weights));
+ZV_CLASS_RECORD_NAMED(s_sampleClass, "Sample", Sample, ZV_NULL, 1, 0, s_enums, s_members, ZV_NULL);
+constexpr zvMemoryTracker::Member s_tracked[] = {ZV_TRACKED(Sample, m_klass, zvClass*),
+                                                 ZV_TRACKED(Sample, m_counter, int*),
+                                                 ZV_TRACKED(Sample, m_counter, void*), zvReflect::END_OF_MEMBERS};
+constexpr zvMemoryTracker::ClassDefinition s_layout =
+    zvReflect::classLayout<Sample>("Sample", "zvTest", s_tracked, ZV_NULL, false);
+static_assert(s_layout.m_numMembers == 3);
+constexpr zvReal s_default = ZV_DEFAULT(Sample, m_weights[0], 1.0f);
+#elif defined(ZV_CASE_SIZE)
+// A 32-bit field described as a 16-bit member.
+constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_count, INT16, VOID)};
+#elif defined(ZV_CASE_ARRAY_SIZE)
+// Three reals are not one vector.
+constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_weights, VECTOR4, VOID)};
+#elif defined(ZV_CASE_ORDER)
+constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_mode, UINT8, VOID), ZV_MEMBER(Sample, m_count, INT32, VOID)};
+ZV_CLASS_RECORD_NAMED(s_sampleClass, "Sample", Sample, ZV_NULL, 0, 0, ZV_NULL, s_members, ZV_NULL);
+#elif defined(ZV_CASE_TRACKED_TYPE)
+// The text says zvClass* but the field points to an int.
+constexpr zvMemoryTracker::Member s_tracked[] = {ZV_TRACKED(Sample, m_counter, zvClass*), zvReflect::END_OF_MEMBERS};
+#elif defined(ZV_CASE_WIDE_FLAGS)
+constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_count, INT32, VOID, ZV_NULL, ZV_NULL, 0x10000)};
+#elif defined(ZV_CASE_WIDE_SIZE)
+// Tracker sizes are 16-bit.
+constexpr zvMemoryTracker::TypeDefinition s_layout = zvReflect::basicLayout<Huge>("Huge", "zvTest");
+#elif defined(ZV_CASE_WIDE_OFFSET)
+struct Far
+{
+    char m_pad[70000];
+    zvInt32 m_value;
+};
+constexpr zvClassMember s_members[] = {ZV_MEMBER(Far, m_value, INT32, VOID)};
+#elif defined(ZV_CASE_DEFAULT_TYPE)
+// A double for a real field.
+constexpr double s_default = ZV_DEFAULT(Sample, m_weights[0], 1.0);
+#elif defined(ZV_CASE_ENUM_STORAGE)
+constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_mode, ENUM, REAL, ZV_NULL, &s_enums[0])};
+#elif defined(ZV_CASE_UNTERMINATED)
+constexpr zvMemoryTracker::Member s_tracked[] = {ZV_TRACKED(Sample, m_klass, zvClass*)};
+constexpr zvMemoryTracker::ClassDefinition s_layout =
+    zvReflect::classLayout<Sample>("Sample", "zvTest", s_tracked, ZV_NULL, false);
+#else
+#error "define one ZV_CASE_* macro"
+#endif

@@ -1,0 +1,445 @@
+// Dumps every record a module linking the whole kit reaches, field by field,
+// and compares the text with zvKitRecords.golden. Rewriting how a table is
+// declared must not change a byte of what the tables describe; the list rows
+// a change adds on purpose are named in s_addedRows below.
+//
+// Records are reached from the module's static lists, from the layout list
+// and from a few names for records that are in neither list; every parent,
+// member class, enum and attribute class reached from them is dumped too.
+// Records are written sorted by name, so moving a record into a list changes
+// the list section only. Function pointers are written as set or null; a
+// virtual table as the class whose table it is.
+//
+// ZV_UPDATE_GOLDEN=1 rewrites the golden file instead of comparing.
+
+#include <Common/Base/Config/zvOptionalComponent.h>
+#include <Common/Base/Memory/Tracker/Default/zvDefaultMemoryTracker.h>
+#include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
+#include <Common/Base/Object/zvSingleton.h>
+#include <Common/Base/Reflection/Registration/zvContentPredicate.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/TypeInfo/zvReflectionOlderRecords.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvClassEnum.h>
+#include <Common/Base/Reflection/zvClassMember.h>
+#include <Common/Base/Reflection/zvCustomAttributes.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTreeBase.h>
+#include <Geometry/Internal/Types/zvcdShapeReflection.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideMiscReflection.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideShapeReflection.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpDeprecatedShapeReflection.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpHeightFieldShapeReflection.h>
+#include <Rigidsim/Dynamics/Action/zvpActionClassRecords.h>
+#include <Rigidsim/Dynamics/World/Memory/zvWorldMemoryAvailableWatchDog.h>
+#include <Rigidsim/Dynamics/World/Simulation/Continuous/ToiResourceMgr/Default/zvpDefaultToiResourceMgr.h>
+#include <Rigidsim/Dynamics/World/Simulation/Continuous/ToiResourceMgr/zvpToiResourceMgr.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideClassRecords.h>
+#include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideReflection.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesSerializeReflection.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // Rows added to the lists on purpose since the golden was written, as
+    // "list: name"; the comparison drops them from the actual list sections.
+    const char* const s_addedRows[] = {ZV_NULL};
+
+    std::string hex(zvUint64 v, int digits)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "0x%0*llX", digits, static_cast<unsigned long long>(v));
+        return buf;
+    }
+
+    std::string text(const char* s)
+    {
+        return s != ZV_NULL ? std::string("\"") + s + "\"" : std::string("null");
+    }
+
+    std::string bytes(const void* p, int n)
+    {
+        std::string out;
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (int i = 0; i < n; ++i)
+        {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%02X", b[i]);
+            out += buf;
+        }
+        return out;
+    }
+
+    std::string fn(const void* f)
+    {
+        return f != ZV_NULL ? "set" : "null";
+    }
+
+    // The class a virtual table belongs to, from the table's symbol.
+    std::string vtableName(const void* vtable)
+    {
+        if (vtable == ZV_NULL)
+            return "null";
+        Dl_info info;
+        if (dladdr(vtable, &info) == 0 || info.dli_sname == ZV_NULL)
+            return "unnamed";
+        int status = 0;
+        char* demangled = abi::__cxa_demangle(info.dli_sname, ZV_NULL, ZV_NULL, &status);
+        std::string name = status == 0 ? demangled : info.dli_sname;
+        std::free(demangled);
+        const long off = static_cast<const char*>(vtable) - static_cast<const char*>(info.dli_saddr);
+        return name + "+" + std::to_string(off);
+    }
+
+    class Dumper
+    {
+    public:
+        void addClass(const zvClass* k)
+        {
+            if (k != ZV_NULL && m_classSet.insert(k).second)
+                m_classQueue.push_back(k);
+        }
+        void addEnum(const zvClassEnum* e)
+        {
+            if (e != ZV_NULL)
+                m_enums.insert(e);
+        }
+        void addTypeInfo(const zvTypeInfo* t)
+        {
+            if (t != ZV_NULL)
+                m_typeInfos.insert(t);
+        }
+        void addLayout(const zvMemoryTracker::TypeDefinition* d)
+        {
+            if (d != ZV_NULL)
+                m_layouts.insert(d);
+        }
+
+        std::string run()
+        {
+            std::vector<std::string> classes;
+            for (size_t i = 0; i < m_classQueue.size(); ++i)
+                classes.push_back(dumpClass(*m_classQueue[i]));
+            std::vector<std::string> enums;
+            for (const zvClassEnum* e : m_enums)
+                enums.push_back(dumpEnum("enum", *e));
+            std::vector<std::string> typeInfos;
+            for (const zvTypeInfo* t : m_typeInfos)
+                typeInfos.push_back(dumpTypeInfo(*t));
+            std::vector<std::string> layouts;
+            for (const zvMemoryTracker::TypeDefinition* d : m_layouts)
+                layouts.push_back(dumpLayout(*d));
+            std::string out;
+            for (std::vector<std::string>* v : {&classes, &enums, &typeInfos, &layouts})
+            {
+                std::sort(v->begin(), v->end());
+                for (const std::string& s : *v)
+                    out += s;
+            }
+            return out;
+        }
+
+    private:
+        std::string className(const zvClass* k)
+        {
+            if (k == ZV_NULL)
+                return "null";
+            addClass(k);
+            return std::string(k->getName()) + "@" + std::to_string(k->getDescribedVersion());
+        }
+
+        std::string dumpAttributes(const zvCustomAttributes* a, const std::string& indent)
+        {
+            if (a == ZV_NULL)
+                return "";
+            std::string out = indent + "attributes " + std::to_string(a->m_numAttributes) + "\n";
+            for (int i = 0; i < a->m_numAttributes; ++i)
+            {
+                const zvCustomAttributesAttribute& at = a->m_attributes[i];
+                out += indent + "  " + text(at.m_name) + " class " + className(at.m_value.m_class);
+                if (at.m_value.m_object == ZV_NULL)
+                    out += " object null\n";
+                else if (at.m_value.m_class == ZV_NULL)
+                    out += " object set\n";
+                else
+                    out += "\n" + dumpObject(*at.m_value.m_class, at.m_value.m_object, indent + "    ");
+            }
+            return out;
+        }
+
+        // An attribute object's values through its class record, parents first.
+        std::string dumpObject(const zvClass& k, const void* object, const std::string& indent)
+        {
+            std::string out;
+            const char* base = static_cast<const char*>(object);
+            for (int i = 0; i < k.getNumMembers(); ++i)
+            {
+                const zvClassMember& m = k.getMember(i);
+                const char* at = base + m.getOffset();
+                out += indent + m.getName() + " = " + memberValue(m, at) + "\n";
+            }
+            return out;
+        }
+
+        std::string memberValue(const zvClassMember& m, const void* at)
+        {
+            if (m.getCstyleArraySize() == 0)
+            {
+                if (m.getType() == zvClassMember::TYPE_CSTRING)
+                    return text(*static_cast<const char* const*>(at));
+                if (m.getType() == zvClassMember::TYPE_STRINGPTR)
+                {
+                    const zvUlong word = *static_cast<const zvUlong*>(at);
+                    return text(reinterpret_cast<const char*>(word & ~zvUlong(1))) + ((word & 1) ? " owned" : "");
+                }
+                if (m.getType() == zvClassMember::TYPE_POINTER || m.getType() == zvClassMember::TYPE_FUNCTIONPOINTER)
+                    return *static_cast<const void* const*>(at) != ZV_NULL ? "set" : "null";
+                if (m.getType() == zvClassMember::TYPE_ARRAY || m.getType() == zvClassMember::TYPE_SIMPLEARRAY ||
+                    m.getType() == zvClassMember::TYPE_VARIANT)
+                    return "array/variant " + bytes(static_cast<const char*>(at) + sizeof(void*), 4);
+            }
+            const int size = m.getSizeInBytes();
+            return size > 0 ? bytes(at, size) : "?";
+        }
+
+        std::string enumRef(const zvClassEnum* e)
+        {
+            if (e == ZV_NULL)
+                return "null";
+            addEnum(e);
+            return text(e->getName()) + "/" + std::to_string(e->getNumItems());
+        }
+
+        std::string dumpEnum(const std::string& head, const zvClassEnum& e)
+        {
+            std::string out = head + " " + text(e.m_name) + " flags " + std::to_string(e.m_flags) + " items " +
+                              std::to_string(e.m_numItems) + "\n";
+            for (int i = 0; i < e.m_numItems; ++i)
+                out += "    " + std::to_string(e.m_items[i].m_value) + " " + text(e.m_items[i].m_name) + "\n";
+            out += dumpAttributes(e.m_attributes, "    ");
+            return out;
+        }
+
+        std::string dumpClass(const zvClass& k)
+        {
+            std::string out = "class " + text(k.m_name) + " parent " + className(k.m_parent) + " size " +
+                              std::to_string(k.m_objectSize) + " interfaces " +
+                              std::to_string(k.m_numImplementedInterfaces) + " flags " + std::to_string(k.m_flags) +
+                              " version " + std::to_string(k.m_describedVersion) + " signature " +
+                              hex(k.getSignature(), 8) + " local " + hex(k.getSignature(zvClass::SIGNATURE_LOCAL), 8) +
+                              "\n";
+            out += dumpAttributes(k.m_attributes, "  ");
+            for (int i = 0; i < k.m_numDeclaredEnums; ++i)
+                out += "  " + dumpEnum("enum", k.m_declaredEnums[i]);
+            for (int i = 0; i < k.m_numDeclaredMembers; ++i)
+            {
+                const zvClassMember& m = k.m_declaredMembers[i];
+                out += "  member " + text(m.m_name) + " class " + className(m.m_class) + " enum " + enumRef(m.m_enum) +
+                       " type " + std::to_string(m.m_type) + " subtype " + std::to_string(m.m_subtype) +
+                       " cArraySize " + std::to_string(m.m_cArraySize) + " flags " + hex(m.m_flags, 4) + " offset " +
+                       std::to_string(m.m_offset) + " size " + std::to_string(m.getSizeInBytes()) + " align " +
+                       std::to_string(m.getAlignment()) + "\n";
+                out += dumpAttributes(m.m_attributes, "    ");
+            }
+            if (k.m_defaults == ZV_NULL)
+                return out;
+            out += "  defaults\n";
+            const zvInt32* entries = static_cast<const zvInt32*>(k.m_defaults);
+            for (int i = 0; i < k.m_numDeclaredMembers; ++i)
+            {
+                const zvClassMember& m = k.m_declaredMembers[i];
+                out += "    " + std::string(m.m_name) + " " + std::to_string(entries[i]);
+                if (entries[i] >= 0)
+                    out += " " + memberValue(m, static_cast<const char*>(k.m_defaults) + entries[i]);
+                out += "\n";
+            }
+            return out;
+        }
+
+        std::string dumpTypeInfo(const zvTypeInfo& t)
+        {
+            return "typeinfo " + text(t.m_typeName) + " scoped " + text(t.m_scopedName) + " finish " +
+                   fn(reinterpret_cast<const void*>(t.m_finishLoadedObjectFunction)) + " cleanup " +
+                   fn(reinterpret_cast<const void*>(t.m_cleanupLoadedObjectFunction)) + " vtable " +
+                   vtableName(t.m_vtable) + " size " + std::to_string(t.m_size) + "\n";
+        }
+
+        std::string dumpLayout(const zvMemoryTracker::TypeDefinition& d)
+        {
+            std::string out = "layout " + text(d.m_typeName) + " scope " + text(d.m_scope) + " size " +
+                              std::to_string(d.m_size) + " align " + std::to_string(d.m_alignment) + " type " +
+                              std::to_string(d.m_type) + "\n";
+            if (d.m_type == zvMemoryTracker::TypeDefinition::TYPE_BASIC)
+                return out;
+            const zvMemoryTracker::ClassDefinition& c = static_cast<const zvMemoryTracker::ClassDefinition&>(d);
+            out += "  parent " + text(c.m_parentTypeName) + " members " + std::to_string(c.m_numMembers) +
+                   " baseObject " + std::to_string(int(c.m_isVirtual)) + " parentOffset " +
+                   std::to_string(int(c.m_parentOffset)) + " memberArray " + (c.m_members ? "set" : "null") + "\n";
+            if (c.m_members == ZV_NULL)
+                return out;
+            for (int i = 0; i < c.m_numMembers; ++i)
+            {
+                const zvMemoryTracker::Member& m = c.m_members[i];
+                out += "    " + std::to_string(m.m_offset) + " " + std::to_string(m.m_size) + " " + text(m.m_typeName) +
+                       " " + text(m.m_name) + " " + std::to_string(int(m.m_flags)) + "\n";
+            }
+            return out;
+        }
+
+        std::vector<const zvClass*> m_classQueue;
+        std::set<const zvClass*> m_classSet;
+        std::set<const zvClassEnum*> m_enums;
+        std::set<const zvTypeInfo*> m_typeInfos;
+        std::set<const zvMemoryTracker::TypeDefinition*> m_layouts;
+    };
+
+    template <typename T> void addAll(Dumper& d, const T* const* list, void (Dumper::*add)(const T*))
+    {
+        for (; list != ZV_NULL && *list != ZV_NULL; ++list)
+            (d.*add)(*list);
+    }
+
+    // Records the lists do not reach, by their names.
+    void addNamedRecords(Dumper& d)
+    {
+        const zvClass* const named[] = {&zvClassWithVtableClass,
+                                        &zvClassWithDefaultsClass,
+                                        &zvClassMember20Class,
+                                        &zvClassEnumItemOlderClass,
+                                        &zvClassEnum12Class,
+                                        &zvClassMember24Class,
+                                        &zvClassVersion0Class,
+                                        &zvOstreamClass,
+                                        &zvBufferedStreamWriterClass,
+                                        &zvArrayStreamWriterClass,
+                                        zvDefaultMemoryTracker::staticClass(),
+                                        &zvWorldMemoryAvailableWatchDogClass,
+                                        &zvcdShapeClass,
+                                        &zvcdShapeDispatchTypeClass,
+                                        &zvcdShapeInfoCodecTypeClass,
+                                        &zvcdShapeTypeClass,
+                                        &zvcdStaticMeshTreeBaseSectionDataRunsClass,
+                                        &zvcdStaticMeshTreeBaseSectionPrimitivesClass,
+                                        &zvcdStaticMeshTreeBaseSectionSharedVerticesClass,
+                                        &zvpActionClass,
+                                        &zvpBinaryActionClass,
+                                        &zvpUnaryActionClass,
+                                        &zvpDefaultToiResourceMgrClass,
+                                        &zvpToiResourceMgrClass,
+                                        &zvpWorldCinfoClass,
+                                        &zvpSerializedDisplayRbTransformsDisplayTransformPairClass};
+        for (const zvClass* k : named)
+            d.addClass(k);
+        for (const zvClassEnum* e : std::initializer_list<const zvClassEnum*>{
+                 &zvcdShapeDispatchTypeEnum, &zvcdShapeInfoCodecTypeEnum, &zvcdShapeTypeEnum})
+            d.addEnum(e);
+        for (const zvTypeInfo* t : std::initializer_list<const zvTypeInfo*>{
+                 &zvcdStaticMeshTreeBaseSectionDataRunsTypeInfo, &zvcdStaticMeshTreeBaseSectionPrimitivesTypeInfo,
+                 &zvcdStaticMeshTreeBaseSectionSharedVerticesTypeInfo, &zvcdStaticMeshTreeBasePrimitiveTypeInfo})
+            d.addTypeInfo(t);
+        addAll(d, zvpGetCollideClassRecords(), &Dumper::addClass);
+        addAll(d, zvpGetInternalCollideClassRecords(), &Dumper::addClass);
+        for (const zvTypeInfo* const* list : std::initializer_list<const zvTypeInfo* const*>{
+                 zvpGetHeightFieldShapeTypeInfos(), zvpGetCollideMiscTypeInfos(), zvpGetCollideShapeTypeInfos(),
+                 zvpGetCollideTypeInfos(), zvpGetDeprecatedShapeTypeInfos(), zvpGetInternalCollideTypeInfos()})
+            addAll(d, list, &Dumper::addTypeInfo);
+    }
+
+    // The lists in their order, one line per row; dropped: the added rows.
+    std::string dumpLists()
+    {
+        std::set<std::string> added(s_addedRows, s_addedRows + (sizeof(s_addedRows) / sizeof(*s_addedRows) - 1));
+        std::string out;
+        auto row = [&](const char* list, const std::string& line)
+        {
+            const std::string r = std::string(list) + ": " + line;
+            if (!added.count(r))
+                out += r + "\n";
+        };
+        for (const zvClass* const* k = zvStaticRegistration::getStaticClassList(); *k; ++k)
+            row("classes", (*k)->getName());
+        for (const zvTypeInfo* const* t = zvStaticRegistration::getStaticTypeInfoList(); *t; ++t)
+            row("typeinfos", (*t)->getTypeName());
+        for (const zvMemoryTracker::zvTypeRegistrationNode* n = zvMemoryTracker::getRegisteredTypes(); n; n = n->m_next)
+            row("layouts", n->m_definition->m_typeName);
+        for (const zvSingletonInitNode* n = zvSingletonInitNode::s_head; n; n = n->m_next)
+            row("singletons", n->m_name);
+        for (const zvOptionalComponent* c = zvOptionalComponent::getFirst(); c; c = c->getNext())
+            row("components", c->getName());
+        for (const zvContentPredicate* p = zvContentPredicate::getFirst(); p; p = p->m_next)
+            row("predicates", std::to_string(p->m_id) + " " + text(p->m_predicateName));
+        for (const zvStaticRegistration::ExitHook* h = zvStaticRegistration::getExitHooks(); h; h = h->m_next)
+            row("exit", h->m_name);
+
+        // The pairing the registry fill makes: class i with type info i, and
+        // the class each virtual table maps back to.
+        zvVtableClassRegistry vtables;
+        zvStaticRegistration::fillRegistries(ZV_NULL, ZV_NULL, &vtables);
+        const zvClass* const* k = zvStaticRegistration::getStaticClassList();
+        for (const zvTypeInfo* const* t = zvStaticRegistration::getStaticTypeInfoList(); *t && *k; ++t, ++k)
+        {
+            if ((*t)->getVtable() == ZV_NULL)
+                continue;
+            const zvClass* mapped = vtables.findClassOfVtable((*t)->getVtable());
+            row("vtables", std::string((*t)->getTypeName()) + " -> " + (mapped ? mapped->getName() : "null"));
+        }
+        return out;
+    }
+
+    std::string goldenPath()
+    {
+        return ZV_KIT_RECORDS_GOLDEN;
+    }
+} // namespace
+
+TEST(zvKitRecords, DumpEqualsGolden)
+{
+    zvModuleRegistration::registerModule();
+    Dumper d;
+    addAll(d, zvStaticRegistration::getStaticClassList(), &Dumper::addClass);
+    addAll(d, zvStaticRegistration::getStaticTypeInfoList(), &Dumper::addTypeInfo);
+    for (const zvMemoryTracker::zvTypeRegistrationNode* n = zvMemoryTracker::getRegisteredTypes(); n; n = n->m_next)
+        d.addLayout(n->m_definition);
+    addNamedRecords(d);
+    const std::string actual = dumpLists() + d.run();
+
+    if (std::getenv("ZV_UPDATE_GOLDEN") != ZV_NULL)
+    {
+        std::ofstream(goldenPath(), std::ios::binary) << actual;
+        GTEST_SKIP() << "golden rewritten";
+    }
+    std::ifstream in(goldenPath(), std::ios::binary);
+    ASSERT_TRUE(in.good()) << goldenPath();
+    std::stringstream golden;
+    golden << in.rdbuf();
+    const std::string expected = golden.str();
+    if (actual == expected)
+        return;
+    std::ofstream(std::string(ZV_KIT_RECORDS_ACTUAL), std::ios::binary) << actual;
+    std::istringstream a(actual), e(expected);
+    std::string la, le;
+    int line = 1;
+    while (std::getline(a, la) && std::getline(e, le) && la == le)
+        ++line;
+    FAIL() << "dump differs from " << goldenPath() << " at line " << line << "\n  golden: " << le
+           << "\n  actual: " << la << "\nwhole dump in " << ZV_KIT_RECORDS_ACTUAL;
+}
