@@ -128,9 +128,30 @@ namespace
         (void)registered;
     }
 
+    /// The first step after which none of the bodies is active (-1 for none), looked at outside the timed
+    /// part of the step.
+    struct SleepWatch
+    {
+        const std::vector<zvpRigidBody*>* m_bodies = ZV_NULL;
+        int m_step = -1;
+
+        void after(zvpWorld* world, int step)
+        {
+            if (m_bodies == ZV_NULL || m_step >= 0)
+                return;
+            world->markForRead();
+            bool any = false;
+            for (const zvpRigidBody* body : *m_bodies)
+                any = any || body->isActive();
+            world->unmarkForRead();
+            if (!any)
+                m_step = step;
+        }
+    };
+
     /// Steps a kit world through the split step (the same phases stepDeltaTime runs, without a watchdog),
     /// timing integrate and collide.
-    void stepKit(zvpWorld* world, PhaseClock& clock)
+    void stepKit(zvpWorld* world, PhaseClock& clock, SleepWatch* sleep = ZV_NULL)
     {
         for (int step = 1; step <= NUM_STEPS; ++step)
         {
@@ -143,9 +164,12 @@ namespace
             clock.m_collide += PhaseClock::msSince(collideStart);
             clock.m_integrate += integrate;
             clock.add(step, PhaseClock::msSince(start));
+            if (sleep != ZV_NULL)
+                sleep->after(world, step);
         }
     }
 
+    /// range(0): boxes; range(1): 1 with the access checks on, as in a program that starts the base system.
     void BM_KitPile(benchmark::State& state)
     {
         zvBench::init();
@@ -157,18 +181,31 @@ namespace
         PhaseClock clock;
         for (auto _ : state)
         {
-            zvBoxPile::Scene scene(lattice);
-            PhaseClock run;
-            stepKit(scene.m_world, run);
-            clock.addRun(state, run);
-            scene.m_world->markForRead();
-            state.counters["active_end"] = scene.numActive();
-            state.counters["state_hash"] = double(stateHash(scene.m_boxes));
-            scene.m_world->unmarkForRead();
+            zvBench::ScopedAccessChecks checks(state.range(1) != 0);
+            {
+                zvBoxPile::Scene scene(lattice);
+                PhaseClock run;
+                SleepWatch sleep;
+                sleep.m_bodies = &scene.m_boxes;
+                stepKit(scene.m_world, run, &sleep);
+                clock.addRun(state, run);
+                scene.m_world->markForRead();
+                state.counters["active_end"] = scene.numActive();
+                state.counters["state_hash"] = double(stateHash(scene.m_boxes));
+                scene.m_world->unmarkForRead();
+                state.counters["sleep_step"] = sleep.m_step;
+            }
+            state.counters["reports"] = checks.numReports();
+            state.counters["conflicts"] = checks.numConflicts();
         }
         clock.report(state, true);
     }
-    BENCHMARK(BM_KitPile)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_KitPile)
+        ->ArgNames({"boxes", "checks"})
+        ->ArgsProduct({{1000, 10000}, {0, 1}})
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 
     /// 500 spheres dropped on the mesh, held by the kit's Tazu tree on a fixed body.
     struct KitSpheres
@@ -292,6 +329,8 @@ namespace
                 const double start = PhaseClock::nowMs();
                 m_world.stepSimulation(STEP, 0);
                 clock.add(step, PhaseClock::msSince(start));
+                if (m_sleepStep < 0 && numActive() == 0)
+                    m_sleepStep = step;
             }
         }
 
@@ -309,6 +348,8 @@ namespace
         btSequentialImpulseConstraintSolver m_solver;
         btDiscreteDynamicsWorld m_world;
         std::vector<std::unique_ptr<btRigidBody>> m_bodies;
+        /// The first step after which no body is active, -1 for none.
+        int m_sleepStep = -1;
     };
 
     /// range(0): boxes (10^3 or 10^4); range(1): solver iterations (0 = Bullet's default).
@@ -332,6 +373,7 @@ namespace
             w.run(run);
             clock.addRun(state, run);
             state.counters["active_end"] = w.numActive();
+            state.counters["sleep_step"] = w.m_sleepStep;
         }
         clock.report(state, false);
     }
