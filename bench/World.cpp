@@ -4,6 +4,11 @@
 // one (10^4 boxes, 20 x 25 x 20), and 500 spheres dropped on a 64 x 64-quad
 // triangle mesh (ours under a Tazu tree, Bullet's a btBvhTriangleMeshShape).
 //
+// The terrain scene: 1,764 convex hulls (42 x 42) dropped 4.5 m onto a
+// 100 x 100-quad (20,000-triangle) waved mesh, so that they meet it at about
+// 9 m/s, stepped 600 times on one thread; then 500 vertical rays cast through
+// the resting world, closest hit each, as a batch.
+//
 // Each run builds the scene and steps it 600 times; the counters give the mean
 // time per step while the bodies fall (steps 1-60), settle (61-300) and rest
 // (301-600), in milliseconds of the thread's CPU time. Ours also splits every step into integrate
@@ -22,7 +27,11 @@
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
+#include <Common/Base/Types/Geometry/StridedVertices/zvStridedVertices.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexVertices/zvpConvexVerticesShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
+#include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastInput.h>
+#include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastOutput.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
@@ -70,6 +79,63 @@ namespace
     {
         WaveMesh() : GridMesh(MESH_SIDE, MESH_SIDE, MESH_CELL, meshHeight) {}
     };
+
+    // Hulls on a terrain.
+    constexpr int TERRAIN_SIDE = 100;
+    constexpr float TERRAIN_CELL = 0.6f;
+    constexpr int HULLS_SIDE = 42;
+    constexpr float HULL_SPACING = 1.3f;
+    constexpr float HULL_DROP = 4.5f;
+    constexpr int NUM_RAYS = 500;
+    constexpr int RAY_BATCHES = 20;
+
+    zvReal terrainHeight(zvReal x, zvReal z)
+    {
+        return 0.8f * std::sin(0.15f * x) * std::cos(0.12f * z) + 0.2f * std::sin(0.5f * x + 0.3f * z);
+    }
+
+    struct Terrain : zvBench::GridMesh
+    {
+        Terrain() : GridMesh(TERRAIN_SIDE, TERRAIN_SIDE, TERRAIN_CELL, terrainHeight) {}
+    };
+
+    /// A chamfered box of half extents 0.4 x 0.3 x 0.35: each corner cut into three points.
+    std::vector<zvVector4f> hullPoints()
+    {
+        const float h[3] = {0.4f, 0.3f, 0.35f};
+        const float cut = 0.1f;
+        std::vector<zvVector4f> points;
+        for (int c = 0; c < 8; ++c)
+        {
+            const float s[3] = {c & 1 ? 1.0f : -1.0f, c & 2 ? 1.0f : -1.0f, c & 4 ? 1.0f : -1.0f};
+            for (int k = 0; k < 3; ++k)
+            {
+                float p[3] = {s[0] * h[0], s[1] * h[1], s[2] * h[2]};
+                p[k] -= s[k] * cut;
+                points.emplace_back(p[0], p[1], p[2], 0.0f);
+            }
+        }
+        return points;
+    }
+
+    /// Centre of hull (i, j) over the terrain, and the rays' end points (straight down through the pile).
+    zvVector4f hullStart(int i, int j)
+    {
+        const float c = 0.5f * TERRAIN_SIDE * TERRAIN_CELL - 0.5f * HULL_SPACING * (HULLS_SIDE - 1);
+        const float x = c + HULL_SPACING * i, z = c + HULL_SPACING * j;
+        return zvVector4f(x, terrainHeight(x, z) + HULL_DROP, z, 0.0f);
+    }
+
+    void rayEnds(int k, zvVector4f& from, zvVector4f& to)
+    {
+        const float span = HULL_SPACING * (HULLS_SIDE - 1);
+        const float c = 0.5f * TERRAIN_SIDE * TERRAIN_CELL - 0.5f * span;
+        // A low-discrepancy spread over the pile's square.
+        const float x = c + span * std::fmod(0.5f + 0.618034f * float(k), 1.0f);
+        const float z = c + span * std::fmod(0.5f + 0.754878f * float(k), 1.0f);
+        from.set(x, 10.0f, z, 0.0f);
+        to.set(x, -10.0f, z, 0.0f);
+    }
 
     zvVector4f sphereStart(int x, int y, int z)
     {
@@ -128,9 +194,30 @@ namespace
         (void)registered;
     }
 
+    /// The first step after which none of the bodies is active (-1 for none), looked at outside the timed
+    /// part of the step.
+    struct SleepWatch
+    {
+        const std::vector<zvpRigidBody*>* m_bodies = ZV_NULL;
+        int m_step = -1;
+
+        void after(zvpWorld* world, int step)
+        {
+            if (m_bodies == ZV_NULL || m_step >= 0)
+                return;
+            world->markForRead();
+            bool any = false;
+            for (const zvpRigidBody* body : *m_bodies)
+                any = any || body->isActive();
+            world->unmarkForRead();
+            if (!any)
+                m_step = step;
+        }
+    };
+
     /// Steps a kit world through the split step (the same phases stepDeltaTime runs, without a watchdog),
     /// timing integrate and collide.
-    void stepKit(zvpWorld* world, PhaseClock& clock)
+    void stepKit(zvpWorld* world, PhaseClock& clock, SleepWatch* sleep = ZV_NULL)
     {
         for (int step = 1; step <= NUM_STEPS; ++step)
         {
@@ -143,9 +230,12 @@ namespace
             clock.m_collide += PhaseClock::msSince(collideStart);
             clock.m_integrate += integrate;
             clock.add(step, PhaseClock::msSince(start));
+            if (sleep != ZV_NULL)
+                sleep->after(world, step);
         }
     }
 
+    /// range(0): boxes; range(1): 1 with the access checks on, as in a program that starts the base system.
     void BM_KitPile(benchmark::State& state)
     {
         zvBench::init();
@@ -157,37 +247,67 @@ namespace
         PhaseClock clock;
         for (auto _ : state)
         {
-            zvBoxPile::Scene scene(lattice);
-            PhaseClock run;
-            stepKit(scene.m_world, run);
-            clock.addRun(state, run);
-            scene.m_world->markForRead();
-            state.counters["active_end"] = scene.numActive();
-            state.counters["state_hash"] = double(stateHash(scene.m_boxes));
-            scene.m_world->unmarkForRead();
+            zvBench::ScopedAccessChecks checks(state.range(1) != 0);
+            {
+                zvBoxPile::Scene scene(lattice);
+                PhaseClock run;
+                SleepWatch sleep;
+                sleep.m_bodies = &scene.m_boxes;
+                stepKit(scene.m_world, run, &sleep);
+                clock.addRun(state, run);
+                scene.m_world->markForRead();
+                state.counters["active_end"] = scene.numActive();
+                state.counters["state_hash"] = double(stateHash(scene.m_boxes));
+                scene.m_world->unmarkForRead();
+                state.counters["sleep_step"] = sleep.m_step;
+            }
+            state.counters["reports"] = checks.numReports();
+            state.counters["conflicts"] = checks.numConflicts();
         }
         clock.report(state, true);
     }
-    BENCHMARK(BM_KitPile)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_KitPile)
+        ->ArgNames({"boxes", "checks"})
+        ->ArgsProduct({{1000, 10000}, {0, 1}})
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+
+    /// A world of default settings but the discrete simulation with the mesh on a fixed body, marked for write.
+    zvpWorld* newMeshWorld(const zvpShape* mesh)
+    {
+        zvpWorldCinfo info;
+        info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
+        zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
+        zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
+        world->markForWrite();
+        zvpRigidBodyCinfo ground;
+        ground.m_shape = mesh;
+        ground.m_motionType = zvpMotion::MOTION_FIXED;
+        ground.m_restitution = 0.0f;
+        zvpRigidBody* groundBody = new zvpRigidBody(ground);
+        world->addEntity(groundBody);
+        groundBody->removeReference();
+        return world;
+    }
+
+    void releaseWorld(zvpWorld* world, const std::vector<zvpRigidBody*>& bodies)
+    {
+        world->markForWrite();
+        world->removeReference();
+        for (zvpRigidBody* body : bodies)
+        {
+            body->markForWrite();
+            body->removeReference();
+        }
+    }
 
     /// 500 spheres dropped on the mesh, held by the kit's Tazu tree on a fixed body.
     struct KitSpheres
     {
         KitSpheres() : m_sphere(new zvpSphereShape(SPHERE_RADIUS))
         {
-            zvpWorldCinfo info;
-            info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
-            m_world = new zvpWorld(info, zvpWorld::KIT_VERSION);
-            zvpAgentRegisterUtil::registerAllAgents(m_world->m_collisionDispatcher);
-            m_world->markForWrite();
-
-            zvpRigidBodyCinfo ground;
-            ground.m_shape = m_mesh.m_tree;
-            ground.m_motionType = zvpMotion::MOTION_FIXED;
-            ground.m_restitution = 0.0f;
-            zvpRigidBody* groundBody = new zvpRigidBody(ground);
-            m_world->addEntity(groundBody);
-            groundBody->removeReference();
+            m_world = newMeshWorld(m_mesh.m_tree);
 
             zvpRigidBodyCinfo ball;
             ball.m_shape = m_sphere;
@@ -209,13 +329,7 @@ namespace
         }
         ~KitSpheres()
         {
-            m_world->markForWrite();
-            m_world->removeReference();
-            for (zvpRigidBody* body : m_balls)
-            {
-                body->markForWrite();
-                body->removeReference();
-            }
+            releaseWorld(m_world, m_balls);
             m_sphere->removeReference();
         }
         KitSpheres(const KitSpheres&) = delete;
@@ -258,6 +372,109 @@ namespace
     }
     BENCHMARK(BM_KitSpheresOnMesh)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+    /// The hulls and the terrain under a Tazu tree on a fixed body, in a world of default settings but the
+    /// discrete simulation.
+    struct KitHulls
+    {
+        KitHulls()
+        {
+            const std::vector<zvVector4f> points = hullPoints();
+            zvStridedVertices sv(reinterpret_cast<const zvFloat32*>(points.data()), int(points.size()),
+                                 int(sizeof(zvVector4f)));
+            zvArray<zvVector4f> noPlanes;
+            m_hull = new zvpConvexVerticesShape(sv, noPlanes, 0.05f);
+            m_world = newMeshWorld(m_mesh.m_tree);
+            zvpRigidBodyCinfo c;
+            c.m_shape = m_hull;
+            c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
+            c.m_restitution = 0.0f;
+            zvMassProperties mass;
+            zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.4f, 0.3f, 0.35f, 0.0f), 1.0f, mass);
+            c.setMassProperties(mass);
+            for (int i = 0; i < HULLS_SIDE; ++i)
+                for (int j = 0; j < HULLS_SIDE; ++j)
+                {
+                    c.m_position = hullStart(i, j);
+                    zvpRigidBody* body = new zvpRigidBody(c);
+                    m_world->addEntity(body);
+                    m_bodies.push_back(body);
+                }
+            m_world->unmarkForWrite();
+        }
+        ~KitHulls()
+        {
+            releaseWorld(m_world, m_bodies);
+            m_hull->removeReference();
+        }
+        KitHulls(const KitHulls&) = delete;
+        KitHulls& operator=(const KitHulls&) = delete;
+
+        Terrain m_terrain;
+        zvBench::KitMeshTree m_mesh{m_terrain};
+        zvpConvexVerticesShape* m_hull;
+        zvpWorld* m_world;
+        std::vector<zvpRigidBody*> m_bodies;
+    };
+
+    /// Bodies whose centre ended below the terrain under it: they went through.
+    template <typename POSITION> int numBelowTerrain(int n, POSITION position)
+    {
+        int below = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const zvVector4f p = position(i);
+            below += p.getComponent<1>() < terrainHeight(p.getComponent<0>(), p.getComponent<2>()) - 0.2f ? 1 : 0;
+        }
+        return below;
+    }
+
+    /// The 600 steps, then the ray batch over the resting world: ray_batch_ms is the mean time of one batch
+    /// of 500 rays (thread CPU time), ray_hits the hits of one batch.
+    void BM_KitHullsOnTerrain(benchmark::State& state)
+    {
+        zvBench::init();
+        registerOnce();
+        PhaseClock clock;
+        for (auto _ : state)
+        {
+            KitHulls scene;
+            PhaseClock run;
+            SleepWatch sleep;
+            sleep.m_bodies = &scene.m_bodies;
+            stepKit(scene.m_world, run, &sleep);
+            clock.addRun(state, run);
+            zvpWorld* world = scene.m_world;
+            world->markForRead();
+            int hits = 0;
+            const double start = PhaseClock::nowMs();
+            for (int b = 0; b < RAY_BATCHES; ++b)
+            {
+                hits = 0;
+                for (int k = 0; k < NUM_RAYS; ++k)
+                {
+                    zvpWorldRayCastInput in;
+                    rayEnds(k, in.m_from, in.m_to);
+                    zvpWorldRayCastOutput out;
+                    world->castRay(in, out);
+                    hits += out.hasHit() ? 1 : 0;
+                }
+            }
+            state.counters["ray_batch_ms"] = PhaseClock::msSince(start) / RAY_BATCHES;
+            state.counters["ray_hits"] = hits;
+            int active = 0;
+            for (const zvpRigidBody* body : scene.m_bodies)
+                active += body->isActive() ? 1 : 0;
+            state.counters["active_end"] = active;
+            state.counters["fell_through"] = numBelowTerrain(int(scene.m_bodies.size()), [&](int i)
+                                                             { return scene.m_bodies[size_t(i)]->getPosition(); });
+            state.counters["state_hash"] = double(stateHash(scene.m_bodies));
+            world->unmarkForRead();
+            state.counters["sleep_step"] = sleep.m_step;
+        }
+        clock.report(state, true);
+    }
+    BENCHMARK(BM_KitHullsOnTerrain)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 #if defined(ZV_BENCH_HAVE_BULLET)
     /// A btDiscreteDynamicsWorld with the kit world's gravity, broadphase extents and solver iterations.
     struct BulletWorld
@@ -292,6 +509,8 @@ namespace
                 const double start = PhaseClock::nowMs();
                 m_world.stepSimulation(STEP, 0);
                 clock.add(step, PhaseClock::msSince(start));
+                if (m_sleepStep < 0 && numActive() == 0)
+                    m_sleepStep = step;
             }
         }
 
@@ -309,6 +528,8 @@ namespace
         btSequentialImpulseConstraintSolver m_solver;
         btDiscreteDynamicsWorld m_world;
         std::vector<std::unique_ptr<btRigidBody>> m_bodies;
+        /// The first step after which no body is active, -1 for none.
+        int m_sleepStep = -1;
     };
 
     /// range(0): boxes (10^3 or 10^4); range(1): solver iterations (0 = Bullet's default).
@@ -332,6 +553,7 @@ namespace
             w.run(run);
             clock.addRun(state, run);
             state.counters["active_end"] = w.numActive();
+            state.counters["sleep_step"] = w.m_sleepStep;
         }
         clock.report(state, false);
     }
@@ -376,6 +598,66 @@ namespace
         clock.report(state, false);
     }
     BENCHMARK(BM_BulletSpheresOnMesh)->Arg(4)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+    /// range(0): solver iterations (0 = Bullet's default).
+    void BM_BulletHullsOnTerrain(benchmark::State& state)
+    {
+        Terrain mesh;
+        btTriangleIndexVertexArray arrays(mesh.numTriangles(), mesh.m_indices.data(), int(3 * sizeof(int)),
+                                          mesh.numVertices(), mesh.m_vertices.data(), int(3 * sizeof(float)));
+        btBvhTriangleMeshShape meshShape(&arrays, true);
+        btConvexHullShape hull;
+        for (const zvVector4f& p : hullPoints())
+            hull.addPoint(btVector3(p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>()), false);
+        hull.recalcLocalAabb();
+        hull.setMargin(0.05f);
+        PhaseClock clock;
+        for (auto _ : state)
+        {
+            BulletWorld w(int(state.range(0)));
+            w.add(&meshShape, 0.0f, btVector3(0, 0, 0));
+            for (int i = 0; i < HULLS_SIDE; ++i)
+                for (int j = 0; j < HULLS_SIDE; ++j)
+                {
+                    const zvVector4f p = hullStart(i, j);
+                    w.add(&hull, 1.0f, btVector3(p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>()));
+                }
+            PhaseClock run;
+            w.run(run);
+            clock.addRun(state, run);
+            int hits = 0;
+            const double start = PhaseClock::nowMs();
+            for (int b = 0; b < RAY_BATCHES; ++b)
+            {
+                hits = 0;
+                for (int k = 0; k < NUM_RAYS; ++k)
+                {
+                    zvVector4f from, to;
+                    rayEnds(k, from, to);
+                    const btVector3 f(from.getComponent<0>(), from.getComponent<1>(), from.getComponent<2>());
+                    const btVector3 t(to.getComponent<0>(), to.getComponent<1>(), to.getComponent<2>());
+                    btCollisionWorld::ClosestRayResultCallback cb(f, t);
+                    w.m_world.rayTest(f, t, cb);
+                    hits += cb.hasHit() ? 1 : 0;
+                }
+            }
+            state.counters["ray_batch_ms"] = PhaseClock::msSince(start) / RAY_BATCHES;
+            state.counters["ray_hits"] = hits;
+            state.counters["active_end"] = w.numActive();
+            state.counters["sleep_step"] = w.m_sleepStep;
+            std::vector<zvVector4f> centres;
+            for (const auto& body : w.m_bodies)
+                if (!body->isStaticObject())
+                {
+                    const btVector3& o = body->getWorldTransform().getOrigin();
+                    centres.emplace_back(o.x(), o.y(), o.z(), 0.0f);
+                }
+            state.counters["fell_through"] =
+                numBelowTerrain(int(centres.size()), [&](int i) { return centres[size_t(i)]; });
+        }
+        clock.report(state, false);
+    }
+    BENCHMARK(BM_BulletHullsOnTerrain)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 } // namespace
 

@@ -102,15 +102,21 @@ namespace
         world->unmarkForRead();
     }
 
-    /// range(0): boxes; range(1): threads.
+    /// range(0): boxes; range(1): threads; range(2): 1 with the access checks on, as in a program that
+    /// starts the base system.
     void BM_KitMtPile(benchmark::State& state)
     {
         zvBench::init();
         zvModuleRegistration::registerModule();
         for (auto _ : state)
         {
-            zvBoxPile::Scene scene(pileLattice(int(state.range(0))), zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED);
-            runKit(state, scene.m_world, scene.m_boxes, int(state.range(1)));
+            zvBench::ScopedAccessChecks checks(state.range(2) != 0);
+            {
+                zvBoxPile::Scene scene(pileLattice(int(state.range(0))), zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED);
+                runKit(state, scene.m_world, scene.m_boxes, int(state.range(1)));
+            }
+            state.counters["reports"] = checks.numReports();
+            state.counters["conflicts"] = checks.numConflicts();
         }
     }
 
@@ -167,19 +173,22 @@ namespace
         }
     }
 
-    void threadArgs(benchmark::internal::Benchmark* b, std::vector<int64_t> first)
+    void threadArgs(benchmark::internal::Benchmark* b, std::vector<int64_t> first, std::vector<int64_t> last = {})
     {
         for (int threads : {1, 2, 4, 8, 12})
         {
             std::vector<int64_t> args = first;
             args.push_back(threads);
+            args.insert(args.end(), last.begin(), last.end());
             b->Args(args);
         }
     }
 
     BENCHMARK(BM_KitMtPile)
-        ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {1000}); })
-        ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {10000}); })
+        ->ArgNames({"boxes", "threads", "checks"})
+        ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {1000}, {0}); })
+        ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {10000}, {0}); })
+        ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {10000}, {1}); })
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);

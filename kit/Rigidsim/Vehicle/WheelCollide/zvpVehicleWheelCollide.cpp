@@ -2,6 +2,34 @@
 
 #include <Rigidsim/Vehicle/zvpVehicleInstance.h>
 
+namespace
+{
+    /// The velocity at point with which the body moved in its last integration step. A body the solver stepped
+    /// keeps, as its velocity, the last sub-step's own velocity without the summed part it moved with: resting
+    /// in a contact island that is a steady downward speed that never shows in its position, and damping it
+    /// would hold part of the weight that the springs then never carry. A body not integrated since it was
+    /// placed (its sweep has no time) and a fixed or keyframed body give their velocity as it is.
+    void movedPointVelocity(const zvpRigidBody* body, const zvVector4f& point, zvVector4f& out)
+    {
+        const zvMotionState* state = body->getMotion()->getMotionState();
+        const zvSweptTransformf& sweep = state->getSweptTransform();
+        const zvSimdReal invDt = sweep.getInvDeltaTime();
+        if (body->isFixedOrKeyframed() || !(invDt.getReal() > 0.0f))
+        {
+            body->getPointVelocity(point, out);
+            return;
+        }
+        zvVector4f linear, angular, arm, spin;
+        linear.setSub(sweep.m_centerOfMass1, sweep.m_centerOfMass0);
+        linear.mul(invDt);
+        angular.setMul(state->m_deltaAngle, invDt);
+        arm.setSub(point, sweep.m_centerOfMass1);
+        spin.setCross(angular, arm);
+        out.setAdd(linear, spin);
+        out.zeroComponent3();
+    }
+} // namespace
+
 void zvpVehicleWheelCollide::setOutputWithoutHit(const zvpVehicleInstance* vehicle, zvUint8 wheelIndex,
                                                  CollisionDetectionWheelOutput& out)
 {
@@ -29,8 +57,8 @@ void zvpVehicleWheelCollide::setGroundResponse(const zvpVehicleInstance* vehicle
     if (cosTheta < -clipping)
     {
         zvVector4f vChassis, vGround, relative;
-        vehicle->getChassis()->getPointVelocity(position, vChassis);
-        ground->getPointVelocity(position, vGround);
+        movedPointVelocity(vehicle->getChassis(), position, vChassis);
+        movedPointVelocity(ground, position, vGround);
         relative.setSub(vChassis, vGround);
         const zvReal inv = -1.0f / cosTheta;
         out.m_suspensionClosingSpeed = normal.dot<3>(relative).getReal() * inv;

@@ -144,7 +144,7 @@ void zvMultiThreadCheck::markForRead(ReadMode mode)
     pushMark(false, 0x63280484);
 }
 
-void zvMultiThreadCheck::markForWrite()
+ZV_NEVER_INLINE void zvMultiThreadCheck::markForWrite()
 {
     if (isInactive())
     {
@@ -156,10 +156,10 @@ void zvMultiThreadCheck::markForWrite()
     pushMark(true, 0x54479D9C);
     if (tid == UNMARKED)
     {
-        zvUlong trace[MAX_STACK_FRAMES];
-        zvStackTracer tracer;
-        const int n = tracer.getStackTrace(trace, MAX_STACK_FRAMES, 1);
-        m_stackTraceId = s_stackTree ? s_stackTree->insertCallStack(trace, n) : -1;
+        // Only the caller's return address: a full unwind costs microseconds and the step marks every body it
+        // works on, while the address is all a conflict report needs to name the marking code.
+        const zvUlong caller = reinterpret_cast<zvUlong>(__builtin_return_address(0));
+        m_stackTraceId = s_stackTree ? s_stackTree->insertCallStack(&caller, 1) : -1;
         m_threadId = zvPlatform::getCurrentThreadId();
     }
     else if (tid != zvPlatform::getCurrentThreadId())

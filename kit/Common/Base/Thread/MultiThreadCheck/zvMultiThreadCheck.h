@@ -40,7 +40,7 @@ public:
     /// Bit 15 of the mark count: checks are off for this object.
     static constexpr zvUint16 CHECKS_DISABLED = 0x8000;
     static constexpr int MAX_RECURSION_DEPTH = 16;
-    /// Frames kept of the first write mark.
+    /// Frames a conflict report prints of the first write mark (the mark keeps its caller's return address).
     static constexpr int MAX_STACK_FRAMES = 5;
 
     zvMultiThreadCheck();

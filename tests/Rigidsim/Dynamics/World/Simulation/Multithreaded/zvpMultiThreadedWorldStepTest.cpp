@@ -3,6 +3,8 @@
 
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Physics/Constraint/Data/Hinge/zvpHingeConstraintData.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
@@ -14,6 +16,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -196,5 +201,82 @@ namespace
             for (const zvpRigidBody* body : scene.m_bodies)
                 EXPECT_GT(body->getPosition().getComponent<1>(), 0.0f) << "nothing falls through the ground";
         }
+    }
+
+    /// The process-wide access checks on for its lifetime, as in a program that starts the base system.
+    class AccessChecks
+    {
+    public:
+        AccessChecks() : m_owns(!zvMultiThreadCheck::isGlobalActive())
+        {
+            if (m_owns)
+                zvMultiThreadCheck::globalInit(&zvMemoryRouter::getInstance().heap());
+        }
+        ~AccessChecks()
+        {
+            if (m_owns)
+                zvMultiThreadCheck::globalQuit();
+        }
+        AccessChecks(const AccessChecks&) = delete;
+        AccessChecks& operator=(const AccessChecks&) = delete;
+
+    private:
+        bool m_owns;
+    };
+
+    constexpr zvUint32 ALREADY_MARKED_BY_ANOTHER_THREAD = 0xF02132D3;
+
+    // Falling, piling and island splits inside the step: every job must release what it marked before another
+    // may take it, or the checks report conflicts that are not there.
+    TEST(MtWorldStep, AccessChecksReportNothingOnAnyThreadCount)
+    {
+        for (int n : {1, 2, 4, 8, 12})
+        {
+            SCOPED_TRACE(n);
+            AccessChecks checks;
+            zvTest::MessageCapture capture;
+            {
+                zvTest::Pile pile(mtCinfo());
+                pile.addLattice(10);
+                Threads threads(n);
+                for (int i = 0; i < 300; i++)
+                    ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+            }
+            const std::vector<std::string> lines = capture.lines();
+            EXPECT_TRUE(lines.empty()) << lines.size() << " reports, "
+                                       << capture.countId(ALREADY_MARKED_BY_ANOTHER_THREAD)
+                                       << " of them conflicts; the first: " << lines.front();
+        }
+    }
+
+    // A body another thread holds for writing over a step is a real conflict: the step's write mark reports it.
+    TEST(MtWorldStep, AccessChecksReportABodyAnotherThreadHolds)
+    {
+        AccessChecks checks;
+        zvTest::MessageCapture capture;
+        zvTest::Pile pile(mtCinfo());
+        pile.addLattice(3);
+        Threads threads(4);
+        zvMultiThreadCheck& held = pile.m_bodies[13]->m_multiThreadCheck;
+        std::promise<void> marked, release;
+        std::thread holder(
+            [&]
+            {
+                zvTest::ScopedThreadRouter router("holder");
+                held.markForWrite();
+                marked.set_value();
+                release.get_future().wait();
+                held.unmarkForWrite();
+            });
+        marked.get_future().wait();
+        ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+        release.set_value();
+        holder.join();
+        EXPECT_TRUE(capture.hasId(ALREADY_MARKED_BY_ANOTHER_THREAD)) << capture.text();
+
+        capture.clear();
+        for (int i = 0; i < 10; i++)
+            ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+        EXPECT_TRUE(capture.lines().empty()) << "released, the body is free again: " << capture.text();
     }
 } // namespace

@@ -195,6 +195,11 @@ void zvpCpuSplitSimulationIsland(zvpSimulationIsland* island, zvArray<zvpSimulat
         else
             old.setDataUserFree(ZV_NULL, 0, 0);
     }
+    // The split marks every island it makes for this thread, which is done with them now: left marked, each
+    // would report every later job on it as a conflict.
+    for (zvpSimulationIsland* split : islandsOut)
+        if (split->m_islandAccessMark.getMarkCount() > 0)
+            split->m_islandAccessMark.unmarkForWrite();
     island->m_islandAccessMark.unmarkForWrite();
 }
 
