@@ -104,6 +104,55 @@ void zvvLog::Info(const char* text)
     }
 }
 
+namespace
+{
+    FILE* g_logTarget = nullptr; ///< the standard output the log writes through
+    bool g_lineOpen = false;     ///< the last text written to the log did not end its line
+
+    /// The log's stream is unbuffered: each text written to it arrives here as one message.
+    ssize_t writeLog(void*, const char* data, std::size_t size)
+    {
+        if (g_lineOpen && size > 0 && data[0] != '\n')
+        {
+            std::fputc('\n', g_logTarget);
+        }
+        const std::size_t written = std::fwrite(data, 1, size, g_logTarget);
+        std::fflush(g_logTarget);
+        if (written > 0)
+        {
+            g_lineOpen = data[written - 1] != '\n';
+        }
+        return ssize_t(written);
+    }
+} // namespace
+
+void zvvLog::OpenLog()
+{
+    if (g_logTarget)
+    {
+        return;
+    }
+    std::fflush(stdout);
+    cookie_io_functions_t functions = {nullptr, &writeLog, nullptr, nullptr};
+    FILE* log = fopencookie(nullptr, "w", functions);
+    if (!log)
+    {
+        return;
+    }
+    // Unbuffered, so that the log sees every text as it is written.
+    std::setvbuf(log, nullptr, _IONBF, 0);
+    g_logTarget = stdout;
+    stdout = log;
+}
+
+void zvvLog::EndMessage()
+{
+    if (g_logTarget && g_lineOpen)
+    {
+        std::fputc('\n', stdout);
+    }
+}
+
 zvvLogRecorder* zvvLog::SetRecorder(zvvLogRecorder* recorder)
 {
     zvvLogRecorder* previous = g_recorder;

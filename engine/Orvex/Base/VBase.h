@@ -55,6 +55,13 @@ public:
     static void Warning(const char* text);
     static void Info(const char* text);
 
+    /// The engine's log is standard output, where plug-ins write their texts as
+    /// they are. Once the log is opened, each text written there is a message
+    /// that starts on a line of its own; EndMessage ends the line the last one
+    /// left open.
+    static void OpenLog();
+    static void EndMessage();
+
     /// Installs a recorder (null: none); returns the previous one.
     static zvvLogRecorder* SetRecorder(zvvLogRecorder* recorder);
     static zvvLogRecorder* GetRecorder();
