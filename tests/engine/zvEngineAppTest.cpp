@@ -381,9 +381,9 @@ TEST_F(EngineRun, TwoRunsOfAScriptGiveTheSameTraceAndPicture)
         << traces[0];
     EXPECT_NE(traces[0].find("frame=7 time=0.1167 entities=2 box=off"), std::string::npos);
     EXPECT_NE(traces[0].find("frame=10 time=0.1667 entities=2 box=off state=Walk"), std::string::npos);
-    // An 8-bit RGB picture of 512 x 512.
+    // An 8-bit RGB picture of 752 x 540: the 512 x 512 map, a title band above, the legend beside.
     ASSERT_GT(pictures[0].size(), 33u);
     EXPECT_EQ(pictures[0].substr(1, 3), "PNG");
-    EXPECT_EQ(pictures[0].substr(16, 8), std::string("\0\0\2\0\0\0\2\0", 8));
-    EXPECT_EQ(pictures[2].substr(0, 15), "P6\n512 512\n255\n");
+    EXPECT_EQ(pictures[0].substr(16, 8), std::string("\0\0\x02\xF0\0\0\x02\x1C", 8));
+    EXPECT_EQ(pictures[2].substr(0, 15), "P6\n752 540\n255\n");
 }

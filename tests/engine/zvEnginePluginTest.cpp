@@ -112,17 +112,27 @@ TEST_F(PluginLoad, AFileThatIsMissingOrNoPluginIsReportedWithWhereTheLoaderLooke
     }
 }
 
-TEST(EngineLog, EachTextOnStandardOutputStandsOnALineOfItsOwn)
+TEST(EngineLog, APlugInTextLeftOpenIsEndedBeforeTheEnginesNextMessage)
 {
     zvvLog::OpenLog();
+    zvvLogRecorder recorder;
+    zvvLogRecorder* previous = zvvLog::SetRecorder(&recorder);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     std::fputs("-----INIT", stdout);
+    zvvLog::EndMessage();
+    zvvLog::EndMessage();
+    std::fputs("a line\n", stdout);
+    zvvLog::EndMessage();
     std::fputs("-----DEINIT", stdout);
-    std::fputs("done\n", stdout);
+    zvvLog::Warning("zvLogTest");
     std::printf("%s", "open");
     zvvLog::EndMessage();
-    zvvLog::EndMessage();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "-----INIT\n-----DEINIT\ndone\nopen\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    zvvLog::SetRecorder(previous);
+    EXPECT_EQ(out, "-----INIT\na line\n-----DEINIT\nopen\n");
+    EXPECT_EQ(err, "Warning: zvLogTest\n");
 }
 
 TEST(PluginLoadDeathTest, MissingPluginIsAFatalErrorWithANonZeroExit)

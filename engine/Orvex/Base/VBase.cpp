@@ -77,6 +77,7 @@ int VRandom()
 
 void zvvLog::FatalError(const char* text)
 {
+    EndMessage();
     std::fprintf(stderr, "Fatal error: %s\n", text);
     if (g_recorder)
     {
@@ -89,6 +90,7 @@ void zvvLog::FatalError(const char* text)
 
 void zvvLog::Warning(const char* text)
 {
+    EndMessage();
     std::fprintf(stderr, "Warning: %s\n", text);
     if (g_recorder)
     {
@@ -109,13 +111,9 @@ namespace
     FILE* g_logTarget = nullptr; ///< the standard output the log writes through
     bool g_lineOpen = false;     ///< the last text written to the log did not end its line
 
-    /// The log's stream is unbuffered: each text written to it arrives here as one message.
+    /// The stream is unbuffered, so that what ends a line is known when the engine writes a message.
     ssize_t writeLog(void*, const char* data, std::size_t size)
     {
-        if (g_lineOpen && size > 0 && data[0] != '\n')
-        {
-            std::fputc('\n', g_logTarget);
-        }
         const std::size_t written = std::fwrite(data, 1, size, g_logTarget);
         std::fflush(g_logTarget);
         if (written > 0)

@@ -55,10 +55,10 @@ public:
     static void Warning(const char* text);
     static void Info(const char* text);
 
-    /// The engine's log is standard output, where plug-ins write their texts as
-    /// they are. Once the log is opened, each text written there is a message
-    /// that starts on a line of its own; EndMessage ends the line the last one
-    /// left open.
+    /// Plug-ins write their texts to standard output as they are. Once the log
+    /// is opened, EndMessage ends a line such a text left open; the engine calls
+    /// it when a plug-in's init or de-init returns and before each message of
+    /// its own, so that every message stands on a line of its own.
     static void OpenLog();
     static void EndMessage();
 

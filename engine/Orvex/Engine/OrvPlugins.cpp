@@ -120,6 +120,7 @@ bool OrvPluginManager_cl::LoadEnginePlugin(const char* name)
     }
     loaded().push_back({name, plugin, handle});
     plugin->InitEnginePlugin();
+    zvvLog::EndMessage();
     return true;
 }
 
@@ -143,6 +144,7 @@ void OrvPluginManager_cl::UnloadAllPlugins()
         LoadedPlugin p = list.back();
         list.pop_back();
         p.plugin->DeInitEnginePlugin();
+        zvvLog::EndMessage();
         if (p.handle)
         {
             dlclose(p.handle);
