@@ -194,7 +194,18 @@ int VPicture::Legend(int x, int y, const std::vector<LegendRow>& rows, const VRg
             FillRect(x + 5, mid - 2, 5, 5, row.colour);
             break;
         }
-        Text(x + 20, y, row.text, textColour);
+        // A text wider than the picture goes on below, broken after a space where one fits.
+        const std::size_t fits = std::size_t(std::max(8, (m_iWidth - x - 20) / GLYPH_WIDTH));
+        std::string rest = row.text;
+        while (rest.size() > fits)
+        {
+            const std::size_t space = rest.rfind(' ', fits);
+            const std::size_t cut = space != std::string::npos && space > 0 ? space : fits;
+            Text(x + 20, y, rest.substr(0, cut), textColour);
+            rest = rest.substr(rest[cut] == ' ' ? cut + 1 : cut);
+            y += GLYPH_HEIGHT + 2;
+        }
+        Text(x + 20, y, rest, textColour);
         y += GLYPH_HEIGHT + 4;
     }
     return y;

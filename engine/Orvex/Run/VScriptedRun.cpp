@@ -370,8 +370,13 @@ void VTopView::RecordFrame()
         if (it == m_tracks.end())
         {
             // An entity without a key goes by its class in the legend.
-            const std::string& key = entity->GetEntityKey();
-            m_tracks.push_back({entity->GetSerial(), key.empty() ? entity->GetTypeId()->m_lpszClassName : key, {}});
+            std::string key = entity->GetEntityKey();
+            if (key.empty())
+            {
+                key = entity->GetTypeId()->m_lpszClassName;
+                key = endsWith(key, "_cl") ? key.substr(0, key.size() - 3) : key;
+            }
+            m_tracks.push_back({entity->GetSerial(), key, {}});
             it = m_tracks.end() - 1;
         }
         const zvvVec3 p = entity->GetPosition();
