@@ -65,14 +65,22 @@ namespace
         const char* path;
         std::vector<std::string> options; ///< every option its parser reads
         std::vector<std::string> keys;    ///< key codes its key script understands
+        std::vector<std::string> bad;     ///< command lines it refuses
     };
 
     const std::vector<std::string> ENGINE_OPTIONS = {"--frames", "--keys",    "--click", "--trace",
                                                      "--image",  "--threads", "--seed"};
+    const std::vector<std::string> ENGINE_BAD = {"--frames 0", "--frames -5", "--bogus 1",
+                                                 "stray",      "-x",          "--image a.gif"};
     const Program PROGRAMS[] = {
-        {ZV_DUNERIG, ENGINE_OPTIONS, {"157", "158", "142", "159", "160", "161", "211", "209"}},
-        {ZV_MESHFOLD, ENGINE_OPTIONS, {"161", "157", "131", "159", "160"}},
-        {ZV_BOXPILE, {"--boxes", "--steps", "--threads", "--iterations", "--image"}, {}},
+        {ZV_DUNERIG, ENGINE_OPTIONS, {"157", "158", "142", "159", "160", "161", "211", "209"}, ENGINE_BAD},
+        {ZV_MESHFOLD, ENGINE_OPTIONS, {"161", "157", "131", "159", "160"}, ENGINE_BAD},
+        {ZV_BOXPILE,
+         {"--boxes", "--steps", "--threads", "--iterations", "--image"},
+         {},
+         {"--steps 0", "--steps x", "--boxes 1,2", "--boxes 0,1,1", "--boxes 1,2,3,4", "--boxes 201,1,1", "--threads 0",
+          "--iterations 0", "--image a.gif", "--bogus 1", "stray", "-x"}},
+        {ZV_CONSUMER, {}, {}, {"--bogus", "stray", "-x"}},
     };
 } // namespace
 
@@ -109,16 +117,12 @@ TEST(ProgramUsage, HelpListsEveryOptionWithItsDefaultAndEveryKeyCode)
 
 TEST(ProgramUsage, BadCommandLinesPrintTheOptionListOnStandardErrorAndExitWith2)
 {
-    const std::vector<std::string> engine = {"--frames 0", "--frames -5", "--bogus 1", "stray", "-x", "--image a.gif"};
-    const std::vector<std::string> boxPile = {"--steps 0",       "--steps x",       "--boxes 1,2", "--boxes 0,1,1",
-                                              "--boxes 1,2,3,4", "--boxes 201,1,1", "--threads 0", "--iterations 0",
-                                              "--image a.gif",   "--bogus 1",       "stray",       "-x"};
     for (const Program& program : PROGRAMS)
     {
         const Output help = run(std::string(program.path) + " --help");
         const std::string list = help.out.substr(help.out.find("Options:"));
         const std::string optionList = list.substr(0, list.find("\n\n") + 1);
-        for (const std::string& args : program.path == std::string(ZV_BOXPILE) ? boxPile : engine)
+        for (const std::string& args : program.bad)
         {
             const Output bad = run(std::string(program.path) + " " + args);
             EXPECT_EQ(bad.code, 2) << program.path << " " << args;
