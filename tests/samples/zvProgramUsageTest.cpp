@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -111,6 +112,37 @@ TEST(ProgramUsage, HelpListsEveryOptionWithItsDefaultAndEveryKeyCode)
         for (const std::string& key : program.keys)
         {
             EXPECT_NE(help.out.find("  " + key + "  "), std::string::npos) << key;
+        }
+    }
+}
+
+TEST(ProgramUsage, TheReadmeNamesEveryOptionAndKeyCodeTheProgramsList)
+{
+    std::ifstream in(ZV_README);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    ASSERT_FALSE(readme.empty()) << ZV_README;
+    for (const Program& program : PROGRAMS)
+    {
+        for (const std::string& option : listedOptions(run(std::string(program.path) + " --help").out))
+        {
+            EXPECT_NE(readme.find("| `" + option + " "), std::string::npos) << program.path << " " << option;
+        }
+        for (const std::string& key : program.keys)
+        {
+            // In the first cell of a table row ("| 159, 160 |").
+            bool found = false;
+            std::istringstream lines(readme);
+            for (std::string line; !found && std::getline(lines, line);)
+            {
+                const std::string cell = line.rfind("| ", 0) == 0 ? line.substr(0, line.find(" |", 1)) : "";
+                const std::size_t at = cell.find(key);
+                found = at != std::string::npos && !std::isdigit(static_cast<unsigned char>(cell[at - 1])) &&
+                        (at + key.size() == cell.size() ||
+                         !std::isdigit(static_cast<unsigned char>(cell[at + key.size()])));
+            }
+            EXPECT_TRUE(found) << program.path << " key " << key;
         }
     }
 }
