@@ -88,7 +88,11 @@ namespace zvBoxPile
         float minX = -2.0f, maxX = 2.0f, maxY = 2.0f;
         for (const zvpRigidBody* body : boxes)
         {
-            outlines.push_back(hull(sideCorners(*body)));
+            // A box that left the finite numbers has no outline: its corners would not sort.
+            const std::vector<Point2> corners = sideCorners(*body);
+            const bool finite = std::all_of(corners.begin(), corners.end(),
+                                            [](const Point2& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+            outlines.push_back(finite ? hull(corners) : std::vector<Point2>());
             for (const Point2& p : outlines.back())
             {
                 if (std::isfinite(p.x) && std::isfinite(p.y))
