@@ -56,7 +56,8 @@ namespace
     constexpr float MASS = 1000.0f, RADIUS = 0.4f, REST = 0.5f, STIFFNESS = 50.0f;
     /// Spring compression at rest: four springs of STIFFNESS * MASS carry MASS * g.
     constexpr float SAG = 9.81f / (4.0f * STIFFNESS);
-    const float HARD_POINTS[4][3] = {{-0.8f, 0, 1.4f}, {0.8f, 0, 1.4f}, {-0.8f, 0, -1.4f}, {0.8f, 0, -1.4f}};
+    [[maybe_unused]] const float HARD_POINTS[4][3] = {
+        {-0.8f, 0, 1.4f}, {0.8f, 0, 1.4f}, {-0.8f, 0, -1.4f}, {0.8f, 0, -1.4f}};
 
     /// Ground height under (x, z): 0 on the box, gentle waves on the field.
     float groundHeight(bool field, float x, float z)

@@ -55,13 +55,14 @@ namespace
     constexpr int NUM_STEPS = 600;
     constexpr int FALL_END = 60;
     constexpr int SETTLE_END = 300;
-    constexpr float WORLD_HALF = 500.0f; // the default world's broadphase extent
-    constexpr float GRAVITY = -9.8f;
-    constexpr float FRICTION = 0.5f;         // the kit's default body friction, so also the pair value
-    constexpr float ANGULAR_DAMPING = 0.05f; // the kit's default
+    // Some of these serve only the peer's scenes, which need Bullet.
+    [[maybe_unused]] constexpr float WORLD_HALF = 500.0f; // the default world's broadphase extent
+    [[maybe_unused]] constexpr float GRAVITY = -9.8f;
+    [[maybe_unused]] constexpr float FRICTION = 0.5f;         // the kit's default body friction, so also the pair value
+    [[maybe_unused]] constexpr float ANGULAR_DAMPING = 0.05f; // the kit's default
 
     // The pile of samples/BoxPile.
-    constexpr float SPACING = 1.5f;
+    [[maybe_unused]] constexpr float SPACING = 1.5f;
 
     // Spheres on a gently waved mesh.
     constexpr int MESH_SIDE = 64;

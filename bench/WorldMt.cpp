@@ -47,11 +47,12 @@ namespace
 {
     constexpr float STEP = 1.0f / 60.0f;
     constexpr int NUM_STEPS = 600;
-    constexpr float WORLD_HALF = 500.0f; // the default world's broadphase extent
-    constexpr float GRAVITY = -9.8f;
-    constexpr float FRICTION = 0.5f;
-    constexpr float ANGULAR_DAMPING = 0.05f;
-    constexpr float SPACING = 1.5f;
+    // Some of these serve only the peer's scenes, which need Bullet.
+    [[maybe_unused]] constexpr float WORLD_HALF = 500.0f; // the default world's broadphase extent
+    [[maybe_unused]] constexpr float GRAVITY = -9.8f;
+    [[maybe_unused]] constexpr float FRICTION = 0.5f;
+    [[maybe_unused]] constexpr float ANGULAR_DAMPING = 0.05f;
+    [[maybe_unused]] constexpr float SPACING = 1.5f;
 
     // 64 islands: blocks of 2 x 2 x 4 unit boxes on an 8 x 8 grid.
     constexpr int NUM_ISLANDS_SIDE = 8;

@@ -16,12 +16,16 @@ namespace zvBoxPile
         constexpr float STEP = 1.0f / 60.0f;
     } // namespace
 
-    Scene::Scene(const Lattice& lattice, int simulationType)
+    Scene::Scene(const Lattice& lattice, int simulationType, int solverIterations)
         : m_boxShape(new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f))),
           m_groundShape(new zvpBoxShape(zvVector4f(100.0f, 0.5f, 100.0f, 0.0f)))
     {
         zvpWorldCinfo info;
         info.m_simulationType = zvInt8(simulationType);
+        if (solverIterations > 0)
+        {
+            info.m_solverIterations = solverIterations;
+        }
         m_world = new zvpWorld(info, zvpWorld::KIT_VERSION);
         zvpAgentRegisterUtil::registerAllAgents(m_world->m_collisionDispatcher);
         m_world->markForWrite();

@@ -3,7 +3,8 @@
 // The box-pile scene shared by the BoxPile program and the world benchmark:
 // a fixed ground box 200 x 1 x 200 with its top at y = 0 and a lattice of
 // unit boxes (mass 1, restitution 0) at 1.5 m spacing, the lowest centres at
-// y = 1, in a world of default construction info except the simulation kind.
+// y = 1, in a world of default construction info except the simulation kind
+// and, when asked, the solver's iterations.
 
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
@@ -26,8 +27,9 @@ namespace zvBoxPile
     class Scene
     {
     public:
-        explicit Scene(const Lattice& lattice = Lattice(),
-                       int simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE);
+        /// solverIterations 0 keeps the world's default.
+        explicit Scene(const Lattice& lattice = Lattice(), int simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE,
+                       int solverIterations = 0);
         ~Scene();
         Scene(const Scene&) = delete;
         Scene& operator=(const Scene&) = delete;

@@ -10,6 +10,8 @@
 #include <Rigidsim/Internal/Collide/Gjk/zvpGsk.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <xmmintrin.h>
 
 namespace
@@ -21,8 +23,30 @@ namespace
     }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const char* const usage = "Usage: zvConsumer [options]\n"
+                              "\n"
+                              "Starts the kit, builds a box of half extents 1 at the origin and a sphere of radius\n"
+                              "0.5 at (3, 2, 0) and measures the distance between their surfaces. It reads no keys.\n"
+                              "\n"
+                              "Options:\n"
+                              "  -h, --help          show this text and exit\n"
+                              "\n"
+                              "Output, on standard output: \"closest distance: D\"; it writes no files.\n";
+    if (argc > 1)
+    {
+        const std::string option = argv[1];
+        if (option == "-h" || option == "--help")
+        {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "zvConsumer: %s %s\n%s",
+                     option.rfind("-", 0) == 0 ? "unknown option" : "unexpected argument", option.c_str(),
+                     std::strstr(usage, "Options:"));
+        return 2;
+    }
     // The kit's arithmetic expects flush-to-zero and denormals-are-zero.
     _mm_setcsr(_mm_getcsr() | 0x8040);
 

@@ -22,3 +22,5 @@ public:
 
 /// Adds "Scenes/Dunerig.vscene" and its models to the engine's catalogue.
 void DunerigAddScene();
+/// The launcher's usage text: the game, its key codes, its trace and picture.
+VProgramUsage DunerigUsage();

@@ -13,6 +13,7 @@ int main(int argc, char** argv)
 {
     DunerigAddScene();
     VSmartPtr<VAppWin> window = new VAppWin(argc, argv);
+    window->SetUsage(DunerigUsage());
     window->Startup();
     VAppBase::ProcessStartupModules();
     window->SetApplication(new DunerigApp);

@@ -11,6 +11,27 @@ MeshfoldApp::~MeshfoldApp()
     m_spMainDlg = nullptr;
 }
 
+VProgramUsage MeshfoldUsage()
+{
+    VProgramUsage usage;
+    usage.name = "meshfold";
+    usage.summary = "Meshfold, headless: a menu of ten body parts (armour, accessories, weapons) previews a\n"
+                    "character; closing the menu merges the ticked parts with the body into one animated mesh\n"
+                    "that walks on the keys. The menu's controls are clicked with --click NAME@F, for example\n"
+                    "CHECKBOX_ARM, CHECKBOX_SHOULDER, CHECKBOX_LEGS, CHECKBOX_KNEE, CHECKBOX_ACCESSOIRE,\n"
+                    "CHECKBOX_BELT, CHECKBOX_CLOTH, CHECKBOX_BEARD, CHECKBOX_AXE or CHECKBOX_SWORD.";
+    usage.keys = {{161, "open or close the menu (once per press); closing merges the ticked parts"},
+                  {157, "walk forward (216 does the same)"},
+                  {131, "run, together with walk (132 does the same)"},
+                  {159, "turn left (194 does the same)"},
+                  {160, "turn right (197 does the same)"}};
+    usage.output = "  --trace: per frame, the frame, time and entities, then menu=open|closed,\n"
+                   "  mode=none|preview|merged, masks= of the preview, mesh= the merged parts, state= the\n"
+                   "  animation state (idle, walk, run, turn...), yaw= in degrees, and the engine calls made.\n"
+                   "  --image: the walked path from above with heading marks, title, scale bar and legend.";
+    return usage;
+}
+
 void MeshfoldApp::loadPlugins()
 {
     if (!Orvex::Plugins.LoadEnginePlugin("vZentov"))

@@ -43,3 +43,6 @@ private:
 
 /// Adds the frame's Meshfold fields to the run's trace line.
 void MeshfoldTraceFrame(const MergedModelFactory* factory, bool menuOpen);
+
+/// The program's usage text: what it shows, its key codes, its trace and picture.
+VProgramUsage MeshfoldUsage();

@@ -12,6 +12,7 @@ extern "C" IVMemoryManager* GetVMemoryManagerImpl()
 int main(int argc, char** argv)
 {
     VSmartPtr<VAppWin> window = new VAppWin(argc, argv);
+    window->SetUsage(MeshfoldUsage());
     window->Startup();
     VAppBase::ProcessStartupModules();
     window->SetApplication(new MeshfoldApp);

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,17 +171,89 @@ TEST_F(EngineRun, UnknownSceneFailsTheRunButTheHooksStillRun)
 
 TEST_F(EngineRun, BadOptionsFailBeforeAnyHook)
 {
-    const std::vector<std::vector<std::string>> cases = {{"--frames", "x"},  {"--frames", "-1"},
-                                                         {"--frames"},       {"--image", "a.gif"},
-                                                         {"--click", "A@0"}, {"--click", "1,2@5"},
-                                                         {"--threads", "0"}, {"--bogus", "1"},
-                                                         {"--seed", "s"},    {"--keys", "/nonexistent/zvKeys.txt"}};
+    const std::vector<std::vector<std::string>> cases = {{"--frames", "x"},
+                                                         {"--frames", "-1"},
+                                                         {"--frames", "0"},
+                                                         {"--frames"},
+                                                         {"--image", "a.gif"},
+                                                         {"--click", "A@0"},
+                                                         {"--click", "1,2@5"},
+                                                         {"--threads", "0"},
+                                                         {"--bogus", "1"},
+                                                         {"-x"},
+                                                         {"stray"},
+                                                         {"--frames", "2", "stray"},
+                                                         {"--seed", "s"},
+                                                         {"--keys", "/nonexistent/zvKeys.txt"}};
     for (const auto& options : cases)
     {
         g_events.clear();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(runProgram(new RecordingApp, options), 2) << options[0];
+        const std::string error = testing::internal::GetCapturedStderr();
         EXPECT_EQ(g_events, std::vector<std::string>{"destructor"}) << options[0];
+        if (options[0] != "--keys")
+        {
+            EXPECT_NE(error.find(VRunOptions::OptionList()), std::string::npos) << "the option list follows\n" << error;
+        }
     }
+}
+
+TEST_F(EngineRun, HelpPrintsTheUsageAndRunsNothing)
+{
+    VProgramUsage usage;
+    usage.name = "zvProgram";
+    usage.summary = "Shows a test.";
+    usage.keys = {{157, "go"}};
+    usage.output = "  nothing";
+    for (const char* help : {"-h", "--help"})
+    {
+        g_events.clear();
+        std::vector<const char*> argv = {"zvEngineTests", "--frames", "3", help, "--bogus"};
+        VSmartPtr<VAppWin> win = new VAppWin(int(argv.size()), argv.data());
+        win->SetUsage(usage);
+        testing::internal::CaptureStdout();
+        win->Startup();
+        win->SetApplication(new RecordingApp);
+        win->Execute();
+        const std::string text = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(win->GetExitCode(), 0) << help;
+        win = nullptr;
+        EXPECT_EQ(g_events, std::vector<std::string>{"destructor"}) << help;
+        EXPECT_EQ(text, VRunOptions::Usage(usage));
+        for (const char* part : {"Usage: zvProgram [options]", "Shows a test.", "   157  go", "  nothing"})
+        {
+            EXPECT_NE(text.find(part), std::string::npos) << part;
+        }
+    }
+}
+
+TEST_F(EngineRun, TheOptionListNamesEveryOptionTheParserReadsAndNoOther)
+{
+    const std::string list = VRunOptions::OptionList();
+    for (const char* option : {"--frames", "--keys", "--click", "--trace", "--image", "--threads", "--seed", "--help"})
+    {
+        EXPECT_NE(list.find(std::string(" ") + option + " "), std::string::npos) << option;
+    }
+    // Every "--word" the list shows is read by the parser, and each says its default.
+    std::istringstream lines(list);
+    int options = 0;
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("  --", 0) != 0)
+        {
+            continue;
+        }
+        ++options;
+        const std::string option = line.substr(2, line.find(' ', 2) - 2);
+        VRunOptions parsed;
+        std::string error;
+        parsed.Parse({option, "zvValue"}, error);
+        EXPECT_EQ(error.find("unknown option"), std::string::npos) << option << ": " << error;
+        const std::size_t next = list.find("\n  -", list.find(line) + 1);
+        EXPECT_NE(list.substr(list.find(line), next - list.find(line)).find("default"), std::string::npos) << option;
+    }
+    EXPECT_EQ(options, 7);
 }
 
 TEST_F(EngineRun, BadKeyScriptLinesAreRefused)
@@ -308,9 +381,9 @@ TEST_F(EngineRun, TwoRunsOfAScriptGiveTheSameTraceAndPicture)
         << traces[0];
     EXPECT_NE(traces[0].find("frame=7 time=0.1167 entities=2 box=off"), std::string::npos);
     EXPECT_NE(traces[0].find("frame=10 time=0.1667 entities=2 box=off state=Walk"), std::string::npos);
-    // An 8-bit RGB picture of 512 x 512.
+    // An 8-bit RGB picture of 752 x 540: the 512 x 512 map, a title band above, the legend beside.
     ASSERT_GT(pictures[0].size(), 33u);
     EXPECT_EQ(pictures[0].substr(1, 3), "PNG");
-    EXPECT_EQ(pictures[0].substr(16, 8), std::string("\0\0\2\0\0\0\2\0", 8));
-    EXPECT_EQ(pictures[2].substr(0, 15), "P6\n512 512\n255\n");
+    EXPECT_EQ(pictures[0].substr(16, 8), std::string("\0\0\x02\xF0\0\0\x02\x1C", 8));
+    EXPECT_EQ(pictures[2].substr(0, 15), "P6\n752 540\n255\n");
 }

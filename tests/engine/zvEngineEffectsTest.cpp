@@ -72,9 +72,14 @@ namespace
     /// Pixels of the picture (a PPM) that have the colour.
     int countColour(const std::string& ppm, const unsigned char (&rgb)[3])
     {
-        const std::string header = "P6\n512 512\n255\n";
+        // The header: "P6", width, height, 255, each ended by one white space.
+        std::size_t start = 0;
+        for (int field = 0; field < 4; ++field)
+        {
+            start = ppm.find_first_of(" \n", start) + 1;
+        }
         int n = 0;
-        for (std::size_t i = header.size(); i + 2 < ppm.size(); i += 3)
+        for (std::size_t i = start; i + 2 < ppm.size(); i += 3)
         {
             n += std::equal(rgb, rgb + 3, reinterpret_cast<const unsigned char*>(&ppm[i]));
         }

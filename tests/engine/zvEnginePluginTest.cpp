@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace
@@ -83,6 +84,55 @@ TEST_F(PluginLoad, CopyOnlyInTheWorkingDirectoryOrOnTheLibraryPathIsNotFound)
     fs::remove_all(dir);
     EXPECT_FALSE(loaded);
     EXPECT_EQ(countCalls("zvTestPlugin init"), 0);
+}
+
+TEST_F(PluginLoad, AFileThatIsMissingOrNoPluginIsReportedWithWhereTheLoaderLookedAndWhatItSaid)
+{
+    const fs::path dir = executableDirectory();
+    const fs::path garbage = dir / "zvNotAPlugin.so";
+    std::ofstream(garbage) << "no shared object";
+    zvvLogRecorder recorder;
+    zvvLogRecorder* previous = zvvLog::SetRecorder(&recorder);
+    EXPECT_FALSE(Orvex::Plugins.LoadEnginePlugin("zvNoSuchPlugin"));
+    EXPECT_FALSE(Orvex::Plugins.LoadEnginePlugin("zvNotAPlugin"));
+    zvvLog::SetRecorder(previous);
+    fs::remove(garbage);
+    ASSERT_EQ(recorder.m_messages.size(), 2u);
+    const struct
+    {
+        const char* file;
+        const char* loaderSays;
+    } cases[] = {{"zvNoSuchPlugin.so", "No such file"}, {"zvNotAPlugin.so", "zvNotAPlugin.so: "}};
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        const std::string& text = recorder.m_messages[i];
+        EXPECT_NE(text.find(std::string(" ") + cases[i].file + " not loaded"), std::string::npos) << text;
+        EXPECT_NE(text.find("looked in " + dir.string() + ";"), std::string::npos) << text;
+        EXPECT_NE(text.find(cases[i].loaderSays, text.find("the loader said: ")), std::string::npos) << text;
+    }
+}
+
+TEST(EngineLog, APlugInTextLeftOpenIsEndedBeforeTheEnginesNextMessage)
+{
+    zvvLog::OpenLog();
+    zvvLogRecorder recorder;
+    zvvLogRecorder* previous = zvvLog::SetRecorder(&recorder);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::fputs("-----INIT", stdout);
+    zvvLog::EndMessage();
+    zvvLog::EndMessage();
+    std::fputs("a line\n", stdout);
+    zvvLog::EndMessage();
+    std::fputs("-----DEINIT", stdout);
+    zvvLog::Warning("zvLogTest");
+    std::printf("%s", "open");
+    zvvLog::EndMessage();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    zvvLog::SetRecorder(previous);
+    EXPECT_EQ(out, "-----INIT\na line\n-----DEINIT\nopen\n");
+    EXPECT_EQ(err, "Warning: zvLogTest\n");
 }
 
 TEST(PluginLoadDeathTest, MissingPluginIsAFatalErrorWithANonZeroExit)

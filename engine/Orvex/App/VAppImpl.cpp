@@ -56,6 +56,7 @@ bool VAppImpl::LoadScene(const OrvAppLoadSettings& settings)
         entry += " " + path;
     }
     VCallLog::Record(entry);
+    VRunState::Get().sceneName = settings.m_sSceneFile;
     const auto* build = VCatalogue::FindScene(settings.m_sSceneFile);
     if (!build)
     {
@@ -94,14 +95,27 @@ VAppWin::~VAppWin()
 
 void VAppWin::Startup()
 {
+    zvvLog::OpenLog();
     VRunState& run = VRunState::Get();
     run = VRunState();
     std::string error;
     const std::vector<std::string> options(m_args.empty() ? m_args.begin() : m_args.begin() + 1, m_args.end());
+    if (m_usage.name.empty())
+    {
+        const std::string program = m_args.empty() ? std::string("program") : m_args[0];
+        m_usage.name = program.substr(program.rfind('/') + 1);
+    }
+    run.programName = m_usage.name;
     if (!run.options.Parse(options, error))
     {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n%s", m_usage.name.c_str(), error.c_str(), VRunOptions::OptionList().c_str());
         m_iExitCode = 2;
+        return;
+    }
+    if (run.options.m_bHelp)
+    {
+        std::fputs(VRunOptions::Usage(m_usage).c_str(), stdout);
+        m_bDone = true;
         return;
     }
     if (!run.options.m_keysFile.empty())
@@ -125,7 +139,7 @@ void VAppWin::SetApplication(VAppImpl* app)
 
 void VAppWin::Execute()
 {
-    if (m_iExitCode != 0 || !m_pApp)
+    if (m_iExitCode != 0 || m_bDone || !m_pApp)
     {
         return;
     }
@@ -185,6 +199,7 @@ void VAppWin::Execute()
     delete m_pApp;
     m_pApp = nullptr;
     Orvex::Plugins.UnloadAllPlugins();
+    zvvLog::EndMessage();
     const bool failed = OrvEngine::HasRunFailed();
     OrvEngine::ResetForRun();
     if (!run.Finish() || failed)

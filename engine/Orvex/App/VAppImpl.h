@@ -6,6 +6,7 @@
 #include <Orvex/Base/VType.h>
 #include <Orvex/Gui/VGUI.h>
 #include <Orvex/Input/VInput.h>
+#include <Orvex/Run/VScriptedRun.h>
 
 #include <string>
 #include <vector>
@@ -116,7 +117,11 @@ class VAppWin : public VRefCounter
 public:
     VAppWin(int argc, const char* const* argv);
     ~VAppWin() override;
-    /// Reads the options; a bad one fails the run.
+    /// What -h and --help show beside the engine's options; set before Startup.
+    void SetUsage(const VProgramUsage& usage) { m_usage = usage; }
+    /// Reads the options. -h or --help prints the usage text to standard output
+    /// and ends the run with 0; a bad option prints the option list to standard
+    /// error and fails the run with 2.
     void Startup();
     /// Takes ownership of the application.
     void SetApplication(VAppImpl* app);
@@ -127,6 +132,8 @@ public:
 
 private:
     std::vector<std::string> m_args;
+    VProgramUsage m_usage;
     VAppImpl* m_pApp = nullptr;
     int m_iExitCode = 0;
+    bool m_bDone = false; ///< the usage text was the whole run
 };

@@ -77,6 +77,7 @@ int VRandom()
 
 void zvvLog::FatalError(const char* text)
 {
+    EndMessage();
     std::fprintf(stderr, "Fatal error: %s\n", text);
     if (g_recorder)
     {
@@ -89,6 +90,7 @@ void zvvLog::FatalError(const char* text)
 
 void zvvLog::Warning(const char* text)
 {
+    EndMessage();
     std::fprintf(stderr, "Warning: %s\n", text);
     if (g_recorder)
     {
@@ -101,6 +103,51 @@ void zvvLog::Info(const char* text)
     if (g_recorder)
     {
         g_recorder->m_messages.emplace_back(text);
+    }
+}
+
+namespace
+{
+    FILE* g_logTarget = nullptr; ///< the standard output the log writes through
+    bool g_lineOpen = false;     ///< the last text written to the log did not end its line
+
+    /// The stream is unbuffered, so that what ends a line is known when the engine writes a message.
+    ssize_t writeLog(void*, const char* data, std::size_t size)
+    {
+        const std::size_t written = std::fwrite(data, 1, size, g_logTarget);
+        std::fflush(g_logTarget);
+        if (written > 0)
+        {
+            g_lineOpen = data[written - 1] != '\n';
+        }
+        return ssize_t(written);
+    }
+} // namespace
+
+void zvvLog::OpenLog()
+{
+    if (g_logTarget)
+    {
+        return;
+    }
+    std::fflush(stdout);
+    cookie_io_functions_t functions = {nullptr, &writeLog, nullptr, nullptr};
+    FILE* log = fopencookie(nullptr, "w", functions);
+    if (!log)
+    {
+        return;
+    }
+    // Unbuffered, so that the log sees every text as it is written.
+    std::setvbuf(log, nullptr, _IONBF, 0);
+    g_logTarget = stdout;
+    stdout = log;
+}
+
+void zvvLog::EndMessage()
+{
+    if (g_logTarget && g_lineOpen)
+    {
+        std::fputc('\n', stdout);
     }
 }
 

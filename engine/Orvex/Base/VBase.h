@@ -55,6 +55,13 @@ public:
     static void Warning(const char* text);
     static void Info(const char* text);
 
+    /// Plug-ins write their texts to standard output as they are. Once the log
+    /// is opened, EndMessage ends a line such a text left open; the engine calls
+    /// it when a plug-in's init or de-init returns and before each message of
+    /// its own, so that every message stands on a line of its own.
+    static void OpenLog();
+    static void EndMessage();
+
     /// Installs a recorder (null: none); returns the previous one.
     static zvvLogRecorder* SetRecorder(zvvLogRecorder* recorder);
     static zvvLogRecorder* GetRecorder();

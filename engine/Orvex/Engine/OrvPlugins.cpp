@@ -51,6 +51,15 @@ namespace
         return path;
     }
 
+    /// Says which file was looked for, where, and what the loader answered.
+    void reportNotLoaded(const char* name, const std::string& file, const std::string& directories,
+                         const std::string& error)
+    {
+        const std::string text = "Plug-in " + std::string(name) + ": " + file + " not loaded; looked in " +
+                                 directories + "; the loader said: " + error;
+        zvvLog::Warning(text.c_str());
+    }
+
     IOrvPlugin_cl* findBuiltIn(const char* name)
     {
         for (const BuiltIn& b : s_builtIns)
@@ -80,27 +89,38 @@ bool OrvPluginManager_cl::LoadEnginePlugin(const char* name)
     if (!plugin)
     {
         const std::string dir = executableDirectory();
+        const std::string file = std::string(name) + ".so";
         if (dir.empty())
         {
+            reportNotLoaded(name, file, "(the program's own directory is unknown)", "nothing tried");
             return false;
         }
-        const std::string file = dir + "/" + name + ".so";
-        handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        const std::string path = dir + "/" + file;
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle)
         {
+            const char* error = dlerror();
+            reportNotLoaded(name, file, dir, error ? error : "unknown error");
             return false;
         }
         using EntryFn = IOrvPlugin_cl* (*)();
+        dlerror();
         auto entry = reinterpret_cast<EntryFn>(dlsym(handle, "GetEnginePlugin"));
+        const char* error = dlerror();
         plugin = entry ? entry() : nullptr;
         if (!plugin)
         {
+            reportNotLoaded(name, file, dir,
+                            error   ? error
+                            : entry ? "GetEnginePlugin answered no plug-in"
+                                    : "no GetEnginePlugin entry");
             dlclose(handle);
             return false;
         }
     }
     loaded().push_back({name, plugin, handle});
     plugin->InitEnginePlugin();
+    zvvLog::EndMessage();
     return true;
 }
 
@@ -124,6 +144,7 @@ void OrvPluginManager_cl::UnloadAllPlugins()
         LoadedPlugin p = list.back();
         list.pop_back();
         p.plugin->DeInitEnginePlugin();
+        zvvLog::EndMessage();
         if (p.handle)
         {
             dlclose(p.handle);

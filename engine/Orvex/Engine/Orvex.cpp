@@ -147,6 +147,7 @@ int OrvEngine::GetCurrentFrame()
 
 void OrvEngine::FailRun(const std::string& message)
 {
+    zvvLog::EndMessage();
     std::fprintf(stderr, "%s\n", message.c_str());
     state().failed = true;
 }

@@ -10,6 +10,8 @@
 struct VRunState
 {
     VRunOptions options;
+    std::string programName; ///< for the picture's title
+    std::string sceneName;   ///< the last scene loaded, for the picture's title
     std::vector<std::string> traceLines;
     std::string frameFields; ///< the program's fields of the current frame
     VTopView view;

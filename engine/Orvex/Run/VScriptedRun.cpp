@@ -3,8 +3,7 @@
 #include <Orvex/Input/VInput.h>
 #include <Orvex/Mesh/VDynamicMesh.h>
 #include <Orvex/Run/VRunState.h>
-
-#include <png.h>
+#include <Picture/VPicture.h>
 
 #include <algorithm>
 #include <charconv>
@@ -86,14 +85,45 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    struct OptionText
+    {
+        const char* name;
+        const char* argument;
+        const char* text;
+    };
+    // Parse reads exactly these; the usage text lists them.
+    const OptionText s_options[] = {
+        {"--frames", "N", "frames to run, 60 a second, N >= 1 (default 60)"},
+        {"--keys", "FILE",
+         "key script: lines \"first[-last] code...\" hold the codes down from frame first to last "
+         "(frames from 1, '#' starts a comment; default: no keys)"},
+        {"--click", "WHAT@F",
+         "at frame F click the control named WHAT, or the position \"x,y,mask\" (may repeat; "
+         "default: none)"},
+        {"--trace", "FILE", "write one line per frame to FILE (default: no trace)"},
+        {"--image", "FILE", "write the picture to FILE, .png or .ppm (default: no picture)"},
+        {"--threads", "N", "worker threads the engine gives plug-ins, 1 to 256 (default 1)"},
+        {"--seed", "N", "seed of the engine's random numbers, N >= 0 (default 1)"},
+    };
+} // namespace
+
 bool VRunOptions::Parse(const std::vector<std::string>& args, std::string& error)
 {
     for (std::size_t i = 0; i < args.size(); ++i)
     {
         const std::string& option = args[i];
-        if (option.rfind("--", 0) != 0)
+        if (option == "-h" || option == "--help")
         {
-            continue; // the program's own arguments
+            m_bHelp = true;
+            return true;
+        }
+        if (std::none_of(std::begin(s_options), std::end(s_options),
+                         [&](const OptionText& o) { return option == o.name; }))
+        {
+            error = option.rfind("-", 0) == 0 ? "unknown option " + option : "unexpected argument '" + option + "'";
+            return false;
         }
         if (i + 1 >= args.size())
         {
@@ -104,7 +134,7 @@ bool VRunOptions::Parse(const std::vector<std::string>& args, std::string& error
         bool ok = true;
         if (option == "--frames")
         {
-            ok = parseInt(value, m_iFrames) && m_iFrames >= 0;
+            ok = parseInt(value, m_iFrames) && m_iFrames >= 1;
         }
         else if (option == "--keys")
         {
@@ -138,11 +168,6 @@ bool VRunOptions::Parse(const std::vector<std::string>& args, std::string& error
                 m_clicks.push_back(click);
             }
         }
-        else
-        {
-            error = "unknown option " + option;
-            return false;
-        }
         if (!ok)
         {
             error = "bad value '" + value + "' for " + option;
@@ -150,6 +175,64 @@ bool VRunOptions::Parse(const std::vector<std::string>& args, std::string& error
         }
     }
     return true;
+}
+
+std::string VRunOptions::OptionList()
+{
+    // Each option's text in a column from 20, wrapped before 100.
+    constexpr std::size_t column = 20, width = 100;
+    std::string text = "Options:\n";
+    auto add = [&](const std::string& head, const std::string& meaning)
+    {
+        std::string line = "  " + head;
+        line += std::string(line.size() < column ? column - line.size() : 1, ' ');
+        std::istringstream words(meaning);
+        bool first = true;
+        for (std::string word; words >> word; first = false)
+        {
+            if (!first && line.size() + 1 + word.size() > width)
+            {
+                text += line + "\n";
+                line = std::string(column, ' ') + word;
+            }
+            else
+            {
+                line += (first ? "" : " ") + word;
+            }
+        }
+        text += line + "\n";
+    };
+    for (const OptionText& o : s_options)
+    {
+        add(std::string(o.name) + " " + o.argument, o.text);
+    }
+    add("-h, --help", "show this text and exit");
+    return text;
+}
+
+std::string VRunOptions::Usage(const VProgramUsage& usage)
+{
+    std::string text = "Usage: " + usage.name + " [options]\n\n";
+    if (!usage.summary.empty())
+    {
+        text += usage.summary + "\n\n";
+    }
+    text += OptionList();
+    if (!usage.keys.empty())
+    {
+        text += "\nKey codes of the key script:\n";
+        for (const VProgramUsage::Key& k : usage.keys)
+        {
+            char code[16];
+            std::snprintf(code, sizeof(code), "  %4d  ", k.code);
+            text += code + k.action + "\n";
+        }
+    }
+    if (!usage.output.empty())
+    {
+        text += "\nOutput:\n" + usage.output + "\n";
+    }
+    return text;
 }
 
 bool VRunOptions::ParseKeys(const std::string& text, std::string& error)
@@ -264,7 +347,9 @@ bool VRunState::Finish()
             ok = false;
         }
     }
-    if (!options.m_imageFile.empty() && !view.Write(options.m_imageFile))
+    const std::string title = programName + ", " + (sceneName.empty() ? std::string("no scene") : sceneName) + ", " +
+                              std::to_string(traceLines.size()) + " frames, from above";
+    if (!options.m_imageFile.empty() && !view.Write(options.m_imageFile, title))
     {
         std::fprintf(stderr, "Could not write %s\n", options.m_imageFile.c_str());
         ok = false;
@@ -284,7 +369,14 @@ void VTopView::RecordFrame()
                                [&](const Track& t) { return t.serial == entity->GetSerial(); });
         if (it == m_tracks.end())
         {
-            m_tracks.push_back({entity->GetSerial(), {}});
+            // An entity without a key goes by its class in the legend.
+            std::string key = entity->GetEntityKey();
+            if (key.empty())
+            {
+                key = entity->GetTypeId()->m_lpszClassName;
+                key = endsWith(key, "_cl") ? key.substr(0, key.size() - 3) : key;
+            }
+            m_tracks.push_back({entity->GetSerial(), key, {}});
             it = m_tracks.end() - 1;
         }
         const zvvVec3 p = entity->GetPosition();
@@ -307,92 +399,51 @@ void VTopView::RecordFrame()
         }
         // An effect that ran the frame before continues its mark.
         const bool continues = it->frame == m_iFrame - 1 && !isJump(it->x, it->y, p.x, p.y);
-        m_marks.push_back(
-            {continues ? it->x : p.x, continues ? it->y : p.y, p.x, p.y, effect->GetSourceEffect()->GetIndex()});
+        const int file = effect->GetSourceEffect()->GetIndex();
+        m_marks.push_back({continues ? it->x : p.x, continues ? it->y : p.y, p.x, p.y, file});
+        if (file >= 0)
+        {
+            if (m_effectNames.size() <= std::size_t(file))
+            {
+                m_effectNames.resize(std::size_t(file) + 1);
+            }
+            m_effectNames[std::size_t(file)] = effect->GetSourceEffect()->GetFilename();
+        }
         *it = {effect->GetSerial(), m_iFrame, p.x, p.y};
     }
 }
 
 namespace
 {
-    struct Image
+    /// The group of a track in the legend: its entity key without a trailing number ("Box3": "Box").
+    std::string groupOf(const std::string& key)
     {
-        int width, height;
-        std::vector<unsigned char> rgb;
-
-        void plot(int x, int y, const unsigned char* colour)
+        std::size_t end = key.size();
+        while (end > 0 && key[end - 1] >= '0' && key[end - 1] <= '9')
         {
-            if (x >= 0 && y >= 0 && x < width && y < height)
-            {
-                std::copy(colour, colour + 3, &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3]);
-            }
+            --end;
         }
-        void line(float x0, float y0, float x1, float y1, const unsigned char* colour)
-        {
-            const int steps = int(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))) + 1;
-            for (int i = 0; i <= steps; ++i)
-            {
-                const float t = float(i) / float(steps);
-                plot(int(std::lround(x0 + (x1 - x0) * t)), int(std::lround(y0 + (y1 - y0) * t)), colour);
-            }
-        }
-        /// A line of square dots radius pixels to each side.
-        void wideLine(float x0, float y0, float x1, float y1, int radius, const unsigned char* colour)
-        {
-            for (int dy = -radius; dy <= radius; ++dy)
-            {
-                for (int dx = -radius; dx <= radius; ++dx)
-                {
-                    line(x0 + float(dx), y0 + float(dy), x1 + float(dx), y1 + float(dy), colour);
-                }
-            }
-        }
-    };
-
-    bool writePng(const std::string& file, const Image& image)
-    {
-        FILE* out = std::fopen(file.c_str(), "wb");
-        if (!out)
-        {
-            return false;
-        }
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png ? png_create_info_struct(png) : nullptr;
-        bool ok = png && info;
-        if (ok && setjmp(png_jmpbuf(png)) == 0)
-        {
-            png_init_io(png, out);
-            png_set_compression_level(png, 9);
-            png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
-                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-            png_write_info(png, info);
-            for (int y = 0; y < image.height; ++y)
-            {
-                png_write_row(png, &image.rgb[std::size_t(y) * std::size_t(image.width) * 3]);
-            }
-            png_write_end(png, nullptr);
-        }
-        else
-        {
-            ok = false;
-        }
-        png_destroy_write_struct(&png, &info);
-        return std::fclose(out) == 0 && ok;
+        return end == 0 ? std::string("entity") : key.substr(0, end);
     }
 
-    bool writePpm(const std::string& file, const Image& image)
+    std::string baseName(const std::string& file)
     {
-        std::ofstream out(file, std::ios::binary);
-        out << "P6\n" << image.width << " " << image.height << "\n255\n";
-        out.write(reinterpret_cast<const char*>(image.rgb.data()), std::streamsize(image.rgb.size()));
-        return bool(out);
+        const std::size_t slash = file.find_last_of("/\\");
+        std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+        return name.substr(0, name.rfind('.'));
     }
+
+    // Frames are 1/60 s apart.
+    constexpr float FRAME_RATE = 60.0f;
+    const std::vector<VRgb> s_speedRamp = {{40, 90, 255}, {0, 210, 220}, {90, 220, 60}, {250, 225, 40}, {250, 60, 30}};
 } // namespace
 
-bool VTopView::Write(const std::string& file) const
+bool VTopView::Write(const std::string& file, const std::string& title) const
 {
     constexpr int size = 512;
     constexpr int margin = 24;
+    constexpr int top = 28;    // the title band
+    constexpr int panel = 240; // the legend's column right of the map
     // The region seen: every point, at least 4 m across, square.
     float minX = -200, maxX = 200, minY = -200, maxY = 200;
     auto include = [&](float x, float y)
@@ -415,80 +466,182 @@ bool VTopView::Write(const std::string& file) const
     const float scale = float(size - 2 * margin) / span;
     const float cx = (minX + maxX) * 0.5f, cy = (minY + maxY) * 0.5f;
     auto toPixel = [&](float x, float y) {
-        return std::pair<float, float>{size * 0.5f + (x - cx) * scale, size * 0.5f - (y - cy) * scale};
+        return std::pair<float, float>{size * 0.5f + (x - cx) * scale, top + size * 0.5f - (y - cy) * scale};
     };
 
-    Image image{size, size, std::vector<unsigned char>(std::size_t(size) * size * 3)};
-    const unsigned char ground[3] = {38, 54, 40}, grid[3] = {52, 72, 54};
-    for (int y = 0; y < size; ++y)
-    {
-        for (int x = 0; x < size; ++x)
-        {
-            image.plot(x, y, ground);
-        }
-    }
+    const VRgb ground = {38, 54, 40}, grid = {52, 72, 54}, paper = {24, 28, 30}, ink = {230, 230, 225};
+    VPicture image(size + panel, top + size, paper);
+    image.FillRect(0, top, size, size, ground);
     // A grid line every metre while lines stay at least 8 pixels apart.
-    if (scale * 100.0f >= 8.0f)
+    const bool showGrid = scale * 100.0f >= 8.0f;
+    if (showGrid)
     {
         for (float g = std::floor((cx - span) / 100.0f) * 100.0f; g <= cx + span; g += 100.0f)
         {
             auto [px, unusedY] = toPixel(g, 0);
-            image.line(px, 0, px, size - 1, grid);
+            if (px >= 0.0f && px < float(size))
+            {
+                image.Line(px, top, px, top + size - 1, grid);
+            }
         }
         for (float g = std::floor((cy - span) / 100.0f) * 100.0f; g <= cy + span; g += 100.0f)
         {
             auto [unusedX, py] = toPixel(0, g);
-            image.line(0, py, size - 1, py, grid);
+            if (py >= float(top))
+            {
+                image.Line(0, py, size - 1, py, grid);
+            }
         }
     }
-    static const unsigned char palette[][3] = {{240, 200, 80},  {90, 170, 250}, {240, 110, 90},  {150, 230, 120},
-                                               {210, 130, 230}, {80, 220, 210}, {250, 250, 250}, {250, 150, 40}};
-    const float d = 3.14159265f / 180.0f;
-    for (std::size_t i = 0; i < m_tracks.size(); ++i)
+    static const VRgb palette[] = {{240, 200, 80},  {90, 170, 250}, {240, 110, 90},  {150, 230, 120},
+                                   {210, 130, 230}, {80, 220, 210}, {250, 250, 250}, {250, 150, 40}};
+    std::vector<std::string> groups;
+    std::vector<int> groupCounts;
+    std::vector<bool> groupMoved;
+    float topSpeed = 0.0f;
+    for (const Track& t : m_tracks)
     {
-        const unsigned char* colour = palette[i % (sizeof(palette) / sizeof(palette[0]))];
-        const std::vector<Point>& pts = m_tracks[i].points;
+        if (!m_speedKey.empty() && t.key == m_speedKey)
+        {
+            for (std::size_t k = 1; k < t.points.size(); ++k)
+            {
+                const Point &a = t.points[k - 1], &b = t.points[k];
+                if (!isJump(a.x, a.y, b.x, b.y))
+                {
+                    topSpeed = std::max(topSpeed, std::hypot(b.x - a.x, b.y - a.y) * FRAME_RATE / 100.0f);
+                }
+            }
+            continue;
+        }
+        const std::string group = groupOf(t.key);
+        const auto it = std::find(groups.begin(), groups.end(), group);
+        const bool moved =
+            std::any_of(t.points.begin(), t.points.end(),
+                        [&](const Point& p) { return p.x != t.points.front().x || p.y != t.points.front().y; });
+        if (it == groups.end())
+        {
+            groups.push_back(group);
+            groupCounts.push_back(1);
+            groupMoved.push_back(moved);
+        }
+        else
+        {
+            ++groupCounts[std::size_t(it - groups.begin())];
+            groupMoved[std::size_t(it - groups.begin())] = groupMoved[std::size_t(it - groups.begin())] || moved;
+        }
+    }
+    // The ramp's top: the fastest speed rounded up to a whole 5 m/s.
+    const float rampTop = std::max(5.0f, std::ceil(topSpeed / 5.0f) * 5.0f);
+    const float d = 3.14159265f / 180.0f;
+    bool anyArrow = false;
+    // The speed-coloured track last, over the others.
+    std::vector<const Track*> order;
+    for (const Track& track : m_tracks)
+    {
+        order.push_back(&track);
+    }
+    std::stable_partition(order.begin(), order.end(), [&](const Track* t) { return t->key != m_speedKey; });
+    for (const Track* drawn : order)
+    {
+        const Track& track = *drawn;
+        const bool bySpeed = !m_speedKey.empty() && track.key == m_speedKey;
+        const std::size_t group =
+            std::size_t(std::find(groups.begin(), groups.end(), groupOf(track.key)) - groups.begin());
+        const VRgb colour = bySpeed ? ink : palette[group % (sizeof(palette) / sizeof(palette[0]))];
+        const std::vector<Point>& pts = track.points;
         for (std::size_t k = 0; k < pts.size(); ++k)
         {
             auto [x, y] = toPixel(pts[k].x, pts[k].y);
             if (k > 0 && !isJump(pts[k - 1].x, pts[k - 1].y, pts[k].x, pts[k].y))
             {
                 auto [px, py] = toPixel(pts[k - 1].x, pts[k - 1].y);
-                image.line(px, py, x, y, colour);
+                if (bySpeed)
+                {
+                    const float speed =
+                        std::hypot(pts[k].x - pts[k - 1].x, pts[k].y - pts[k - 1].y) * FRAME_RATE / 100.0f;
+                    image.WideLine(px, py, x, y, 1, VPicture::RampColour(s_speedRamp, speed / rampTop));
+                }
+                else
+                {
+                    image.Line(px, py, x, y, colour);
+                }
             }
             // An arrowhead along the heading every half second and at the end.
             if (k % 30 == 0 || k + 1 == pts.size())
             {
+                anyArrow = true;
                 for (float side : {150.0f, -150.0f})
                 {
                     const float a = (pts[k].yaw + side) * d;
-                    image.line(x, y, x + 7.0f * std::cos(a), y - 7.0f * std::sin(a), colour);
+                    image.Line(x, y, x + 7.0f * std::cos(a), y - 7.0f * std::sin(a), colour);
                 }
             }
         }
         if (!pts.empty())
         {
             auto [x, y] = toPixel(pts.back().x, pts.back().y);
-            for (int dy = -2; dy <= 2; ++dy)
-            {
-                for (int dx = -2; dx <= 2; ++dx)
-                {
-                    image.plot(int(x) + dx, int(y) + dy, colour);
-                }
-            }
+            image.FillRect(int(x) - 2, int(y) - 2, 5, 5, colour);
         }
     }
     // Effects over the tracks, the first file loaded widest, so that effects
     // at one place (dust over a tyre mark) both show.
-    static const unsigned char effectColours[][3] = {{214, 190, 140}, {24, 20, 16}, {120, 120, 130}};
+    static const VRgb effectColours[] = {{214, 190, 140}, {24, 20, 16}, {120, 120, 130}};
+    const int numEffectColours = int(sizeof(effectColours) / sizeof(effectColours[0]));
     std::vector<Mark> marks = m_marks;
     std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.file < b.file; });
     for (const Mark& m : marks)
     {
-        const int n = int(sizeof(effectColours) / sizeof(effectColours[0]));
         auto [x0, y0] = toPixel(m.x0, m.y0);
         auto [x1, y1] = toPixel(m.x1, m.y1);
-        image.wideLine(x0, y0, x1, y1, std::max(1, 2 - m.file), effectColours[m.file % n]);
+        image.WideLine(x0, y0, x1, y1, std::max(1, 2 - m.file), effectColours[m.file % numEffectColours]);
     }
-    return endsWith(file, ".png") ? writePng(file, image) : writePpm(file, image);
+    // The map's edge, drawn last so that nothing runs over into the panel.
+    image.FillRect(size, top, panel, size, paper);
+    image.Text(8, 9, title, ink);
+
+    const int x = size + 14;
+    int y = top + 12;
+    image.ScaleBar(x, y, scale * 100.0f, panel - 40, ink);
+    y += VPicture::GLYPH_HEIGHT + 16;
+    if (showGrid)
+    {
+        image.Text(x, y, "grid lines 1 m apart", ink);
+        y += VPicture::GLYPH_HEIGHT + 8;
+    }
+    std::vector<VPicture::LegendRow> rows;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+    {
+        rows.push_back({palette[g % (sizeof(palette) / sizeof(palette[0]))], VPicture::Swatch::LINE,
+                        groups[g] + (groupCounts[g] > 1 ? " (" + std::to_string(groupCounts[g]) + ")" : "") +
+                            (groupMoved[g] ? " track" : ", did not move")});
+    }
+    for (std::size_t f = 0; f < m_effectNames.size(); ++f)
+    {
+        if (!m_effectNames[f].empty())
+        {
+            rows.push_back(
+                {effectColours[int(f) % numEffectColours], VPicture::Swatch::BOX, baseName(m_effectNames[f])});
+        }
+    }
+    y += 6;
+    y = image.Legend(x, y, rows, ink);
+    if (anyArrow)
+    {
+        y += 4;
+        image.Text(x, y, "arrowhead: heading, each 0.5 s", ink);
+        y += VPicture::GLYPH_HEIGHT + 4;
+        image.Text(x, y, "square: last place", ink);
+        y += VPicture::GLYPH_HEIGHT + 4;
+    }
+    if (!m_speedKey.empty() &&
+        std::any_of(m_tracks.begin(), m_tracks.end(), [&](const Track& t) { return t.key == m_speedKey; }))
+    {
+        y += 10;
+        image.Text(x, y, m_speedKey + " speed, m/s", ink);
+        y += VPicture::GLYPH_HEIGHT + 4;
+        char high[16];
+        std::snprintf(high, sizeof(high), "%.0f", double(rampTop));
+        image.Ramp(x, y, panel - 40, s_speedRamp, "0", high, ink);
+    }
+    return image.Write(file);
 }

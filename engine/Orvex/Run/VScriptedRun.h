@@ -8,6 +8,20 @@
 #include <string>
 #include <vector>
 
+/// What a program says of itself in its usage text, beside the engine's options.
+struct VProgramUsage
+{
+    std::string name;    ///< the program's name; empty: the executable's
+    std::string summary; ///< what it shows
+    struct Key
+    {
+        int code;
+        std::string action;
+    };
+    std::vector<Key> keys; ///< the codes its key script understands
+    std::string output;    ///< what its trace and picture hold
+};
+
 struct VRunOptions
 {
     int m_iFrames = 60;
@@ -33,8 +47,15 @@ struct VRunOptions
     };
     std::vector<KeyRange> m_keys;
 
-    /// Reads the options after the program name; false with a message on a bad one.
+    bool m_bHelp = false; ///< -h or --help: the run shows its usage text and does nothing else
+
+    /// Reads the options after the program name; false with a message on a bad
+    /// one, an unknown one or an argument that is no option.
     bool Parse(const std::vector<std::string>& args, std::string& error);
+    /// The options Parse reads, one per line with argument, meaning and default.
+    static std::string OptionList();
+    /// The whole usage text: synopsis, summary, options, keys and output.
+    static std::string Usage(const VProgramUsage& usage);
     /// Reads "first[-last] codes" lines ('#' starts a comment).
     bool ParseKeys(const std::string& text, std::string& error);
     std::vector<int> KeysAt(int frame) const;
@@ -58,18 +79,22 @@ public:
 };
 
 /// The picture: entity tracks and what running particle effects leave on the
-/// ground, seen from above, 100 engine units per metre.
+/// ground, seen from above, 100 engine units per metre, with a title, a scale
+/// bar and a legend.
 class VTopView
 {
 public:
     void RecordFrame();
-    /// Writes a .png or a .ppm; false when the file cannot be written.
-    bool Write(const std::string& file) const;
+    /// Writes a .png or a .ppm under the title; false when the file cannot be written.
+    bool Write(const std::string& file, const std::string& title) const;
     void Clear()
     {
         m_tracks.clear();
         m_marks.clear();
+        m_effectNames.clear();
     }
+    /// Colours the track of the entity with this key by its speed instead of one colour.
+    void ShowSpeedOf(const std::string& entityKey) { m_speedKey = entityKey; }
 
     struct Point
     {
@@ -78,6 +103,7 @@ public:
     struct Track
     {
         int serial; ///< the entity's creation number
+        std::string key;
         std::vector<Point> points;
     };
     const std::vector<Track>& Tracks() const { return m_tracks; }
@@ -97,6 +123,8 @@ private:
     };
     std::vector<Track> m_tracks;
     std::vector<Mark> m_marks;
-    std::vector<Emission> m_lastEmission; ///< per effect that ran
+    std::vector<std::string> m_effectNames; ///< by load order, of the effects that left marks
+    std::vector<Emission> m_lastEmission;   ///< per effect that ran
+    std::string m_speedKey;
     int m_iFrame = 0;
 };

@@ -51,6 +51,7 @@ namespace
 
     int reportToStderr(const char* text, void*)
     {
+        zvvLog::EndMessage();
         std::fputs(text, stderr);
         return 0;
     }

@@ -79,7 +79,7 @@ namespace
     constinit const zvCustomAttributes s_flag = {s_flagAttributes, 1};
     constinit const zvCustomAttributes s_lastFlag = {s_lastFlagAttributes, 1};
 
-    constinit const zvClassMember s_springMembers[] = {
+    constexpr zvClassMember s_springMembers[] = {
         member("lastForce", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpSpringAction, m_lastForce)),
         member("positionAinA", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpSpringAction, m_positionAinA), &s_pivotA),
         member("positionBinB", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpSpringAction, m_positionBinB), &s_pivotB),

@@ -115,7 +115,7 @@ namespace
 #undef ZVP_INT_RANGED
 
     typedef zvpCharacterRigidBodyCinfo BodyCinfo;
-    constinit const zvClassMember s_bodyCinfoMembers[] = {
+    constexpr zvClassMember s_bodyCinfoMembers[] = {
         with(ZVP_MEMBER("collisionFilterInfo", TYPE_UINT32, BodyCinfo, m_collisionFilterInfo), s_hidden),
         with(ZVP_MEMBER_CLASS("shape", zvpShapeClass, TYPE_POINTER, TYPE_STRUCT, 0, BodyCinfo, m_shape), s_hidden),
         with(ZVP_MEMBER("position", TYPE_VECTOR4, BodyCinfo, m_position), s_hidden),
@@ -158,7 +158,7 @@ namespace
 #undef ZVP_AT
 
     typedef zvpCharacterProxyCinfo ProxyCinfo;
-    constinit const zvClassMember s_proxyCinfoMembers[] = {
+    constexpr zvClassMember s_proxyCinfoMembers[] = {
         with(ZVP_MEMBER("position", TYPE_VECTOR4, ProxyCinfo, m_position), s_hidden),
         with(ZVP_MEMBER("velocity", TYPE_VECTOR4, ProxyCinfo, m_velocity), s_hidden),
         with(ZVP_MEMBER("dynamicFriction", TYPE_REAL, ProxyCinfo, m_dynamicFriction), s_dynamicFriction),

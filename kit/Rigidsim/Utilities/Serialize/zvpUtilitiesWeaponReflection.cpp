@@ -162,7 +162,7 @@ namespace
     constexpr zvClassEnum s_gunEnums[] = {{"Type", ZVP_TABLE(s_typeItems), ZV_NULL, 0},
                                           {"KeyboardKey", ZVP_TABLE(s_keyItems), ZV_NULL, 0}};
 
-    constinit const zvClassMember s_gunMembers[] = {
+    constexpr zvClassMember s_gunMembers[] = {
         member("type", M::TYPE_ENUM, ZV_REFLECT_OFFSET(Gun, m_type), ZV_NULL, IGNORED, M::TYPE_UINT8, ZV_NULL,
                &s_gunEnums[0]),
         member("name", M::TYPE_STRINGPTR, ZV_REFLECT_OFFSET(Gun, m_name), &s_name),
@@ -182,7 +182,7 @@ namespace
                                            Gun::KEY_F2};
 
     typedef zvpBallGun Ball;
-    constinit const zvClassMember s_ballMembers[] = {
+    constexpr zvClassMember s_ballMembers[] = {
         member("bulletRadius", M::TYPE_REAL, ZV_REFLECT_OFFSET(Ball, m_bulletRadius), &s_radius),
         member("bulletVelocity", M::TYPE_REAL, ZV_REFLECT_OFFSET(Ball, m_bulletVelocity), &s_velocity),
         member("bulletMass", M::TYPE_REAL, ZV_REFLECT_OFFSET(Ball, m_bulletMass), &s_mass),
@@ -207,7 +207,7 @@ namespace
         50.0f,
         100};
 
-    constinit const zvClassMember s_mountedMembers[] = {
+    constexpr zvClassMember s_mountedMembers[] = {
         member("position", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpMountedBallGun, m_position), &s_mount),
     };
     struct alignas(16) MountedDefaults
@@ -218,7 +218,7 @@ namespace
     constexpr MountedDefaults s_mountedDefaults = {{ZVP_DEFAULT_AT(MountedDefaults, m_position)}, {0, 100, 0, 0}};
 
     typedef zvpGravityGun Gravity;
-    constinit const zvClassMember s_gravityMembers[] = {
+    constexpr zvClassMember s_gravityMembers[] = {
         member("grabbedBodies", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Gravity, m_grabbedBodies), ZV_NULL, IGNORED,
                M::TYPE_POINTER),
         member("maxNumObjectsPicked", M::TYPE_INT32, ZV_REFLECT_OFFSET(Gravity, m_maxNumObjectsPicked), &s_maxPicked),
@@ -254,7 +254,7 @@ namespace
         {0, 1, 0, 0}};
 
     typedef zvpProjectileGun Projectile;
-    constinit const zvClassMember s_projectileMembers[] = {
+    constexpr zvClassMember s_projectileMembers[] = {
         member("maxProjectiles", M::TYPE_INT32, ZV_REFLECT_OFFSET(Projectile, m_maxProjectiles), &s_maxProjectiles),
         member("reloadTime", M::TYPE_REAL, ZV_REFLECT_OFFSET(Projectile, m_reloadTime), &s_reloadTime),
         member("reload", M::TYPE_REAL, ZV_REFLECT_OFFSET(Projectile, m_reload), ZV_NULL, IGNORED),

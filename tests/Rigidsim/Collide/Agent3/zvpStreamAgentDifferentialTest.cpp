@@ -30,18 +30,26 @@ namespace
 {
     using Random = zvPseudoRandomGenerator;
 
+    // The draws are sequenced (z before y before x, the angle before the axis): the order of a call's
+    // arguments is the compiler's, and the scenes must not change with it.
+    zvVector4f randomVector(Random& r)
+    {
+        const zvReal z = r.nextReal11(), y = r.nextReal11(), x = r.nextReal11();
+        return zvVector4f(x, y, z);
+    }
     zvVector4f randomUnit(Random& r)
     {
-        zvVector4f v(r.nextReal11(), r.nextReal11(), r.nextReal11());
+        zvVector4f v = randomVector(r);
         while (v.lengthSquared<3>().getReal() < 0.01f)
-            v.set(r.nextReal11(), r.nextReal11(), r.nextReal11());
+            v = randomVector(r);
         v.normalize<3>();
         return v;
     }
     zvQuaternionf randomRotation(Random& r, zvReal maxAngle = 3.1415926f)
     {
+        const zvReal angle = r.getRandRange(-maxAngle, maxAngle);
         zvQuaternionf q;
-        q.setAxisAngle(randomUnit(r), r.getRandRange(-maxAngle, maxAngle));
+        q.setAxisAngle(randomUnit(r), angle);
         return q;
     }
 
@@ -211,7 +219,8 @@ TEST(zvpStreamAgentDifferential, DeepestPointMatchesTheClosestPointAndPenetratio
                         o.setMul(o, zvSimdReal(r.getRandRange(0.2f, 1.4f)));
                         return o;
                     }();
-                    p.pose(randomRotation(r), offset, randomRotation(r));
+                    const zvQuaternionf qb = randomRotation(r);
+                    p.pose(randomRotation(r), offset, qb);
                     zvpAgent3ProcessInput in;
                     fillInput(p, in);
                     zvReal reference;

@@ -328,7 +328,7 @@ TEST(zvpMotion, CopiesSavedMotionAndLoading)
     source.m_inertiaAndMassInv.set(0.5f, 0.5f, 0.5f, 2.0f);
     source.setGravityFactor(0.25f);
     alignas(16) unsigned char bytes[sizeof(zvpMaxSizeMotion)];
-    std::memcpy(bytes, &source, sizeof(source));
+    std::memcpy(bytes, static_cast<const void*>(&source), sizeof(source));
     std::memset(bytes, 0, sizeof(void*));
     zvpMotion::finishLoaded<zvpSphereMotion>(bytes, 1);
     zvpMotion* loaded = std::launder(reinterpret_cast<zvpMotion*>(bytes));

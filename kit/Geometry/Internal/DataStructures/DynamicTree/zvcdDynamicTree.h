@@ -178,7 +178,9 @@ namespace zvcdDynamicTree
 // The stored record is 18 bytes: the half-precision box loses its 16-byte
 // alignment inside it, which is what the file layout asks for.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpacked-not-aligned"
+#endif
 #pragma pack(push, 1)
     /// A half-precision box and a 16-bit parent link.
     struct Codec18

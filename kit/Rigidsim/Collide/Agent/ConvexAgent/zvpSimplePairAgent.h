@@ -42,6 +42,8 @@ template <typename T, int NUM_IDS> class zvpSimplePairAgent : public zvpIterativ
 {
 public:
     static constexpr int NUM_CONTACT_POINT_IDS = NUM_IDS;
+    // The slot helper below overloads the agent's removal by id; both stay callable.
+    using zvpIterativeLinearCastAgent::removePoint;
 
     explicit zvpSimplePairAgent(zvpContactMgr* mgr) : zvpIterativeLinearCastAgent(mgr)
     {

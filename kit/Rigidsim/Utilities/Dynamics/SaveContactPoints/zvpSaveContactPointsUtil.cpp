@@ -35,10 +35,6 @@ namespace
     {
         return reinterpret_cast<zvUint8*>(entry);
     }
-    ZV_FORCE_INLINE const zvUint8* bytesOf(const zvpAgentNnEntry* entry)
-    {
-        return reinterpret_cast<const zvUint8*>(entry);
-    }
 
     zvpEntity* entityOf(const zvpLinkedCollidable* collidable)
     {

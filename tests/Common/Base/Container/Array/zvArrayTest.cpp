@@ -422,7 +422,8 @@ TEST_F(ArrayTest, CopyTakesAnExactFreshBlockOnlyWhenTooSmall)
 
     zvArray<int, RecordingHeap> copy(dst);
     EXPECT_EQ(contents(copy), (std::vector<int>{0, 1}));
-    dst = dst;
+    zvArray<int, RecordingHeap>& self = dst;
+    dst = self;
     EXPECT_EQ(contents(dst), (std::vector<int>{0, 1}));
 }
 

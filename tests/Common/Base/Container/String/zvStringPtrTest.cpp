@@ -29,7 +29,8 @@ TEST(zvStringPtrTest, CopyOfBorrowedTextIsOwned)
     const char* before = copy.cString();
     copy = copy.cString();
     EXPECT_EQ(before, copy.cString());
-    copy = copy;
+    zvStringPtr& self = copy;
+    copy = self;
     EXPECT_EQ(before, copy.cString());
 }
 

@@ -302,7 +302,9 @@ TEST(zvBaseClassRegistration, FinishingInPlaceKeepsLoadedWords)
 TEST(zvBaseClassRegistration, FinishedFrameGroupKeepsBorrowedName)
 {
     zvBaseClassRegistration::initTypeInfos();
-    static const char text[] = "borrowed";
+    // A string pointer's bit 0 says it is owned, so a borrowed text starts at an even address; a char array
+    // gets no such alignment of its own (Clang places this one at an odd one).
+    alignas(2) static const char text[] = "borrowed";
     alignas(zvLocalFrameGroup) unsigned char image[sizeof(zvLocalFrameGroup)] = {};
     const char* raw = text; // bit 0 clear: the string is not owned
     std::memcpy(image + offsetof(zvLocalFrameGroup, m_name), &raw, sizeof(raw));
@@ -346,7 +348,7 @@ TEST(zvBaseClassRegistration, ColorTableFinishesInPlaceAndIsRegistered)
     live->removeReference();
 
     // A table "loaded" over borrowed pair storage and a borrowed name.
-    static const char name[] = "Physics";
+    alignas(2) static const char name[] = "Physics"; // even: bit 0 of a string pointer says owned
     zvMonitorStreamColorTable::ColorPair pairs[1];
     const char* raw = name;
     std::memcpy(static_cast<void*>(&pairs[0].m_colorName), &raw, sizeof(raw));

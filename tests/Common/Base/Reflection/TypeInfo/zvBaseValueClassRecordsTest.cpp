@@ -176,7 +176,7 @@ TEST(zvBaseValueClassRecords, RangeAttributeReportsBadBounds)
 TEST(zvBaseValueClassRecords, LoadedStringObjectKeepsItsBorrowedText)
 {
     zvBaseClassRegistration::initTypeInfos();
-    static const char text[] = "borrowed";
+    alignas(2) static const char text[] = "borrowed"; // even: bit 0 of a string pointer says owned
     // Bytes as a loader leaves them: no table, size half 0, a borrowed string word.
     alignas(zvStringObject) unsigned char bytes[sizeof(zvStringObject)] = {};
     zvStringObject* loaded = reinterpret_cast<zvStringObject*>(bytes);

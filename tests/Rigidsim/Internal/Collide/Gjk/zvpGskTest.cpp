@@ -270,13 +270,16 @@ TEST(zvpGskClosestFeature, RandomPairsAgreeWithTheGeometryGsk)
         const zvpConvexShape& a = *shapes[trial % 3];
         const zvpConvexShape& b = *shapes[(trial / 3) % 3];
         zvQuaternionf q;
-        q.setAxisAngle([&] {
-            zvVector4f ax(u(rng), u(rng), u(rng), 0);
-            ax.setNormalized<3, ZV_ACCURACY_FULL, ZV_SQRT_RESULT_ZERO>(ax);
-            return ax;
-        }(), 3.0f * u(rng));
+        // Draws in sequence (the angle before the axis, z before y before x): the order of a call's
+        // arguments is the compiler's.
+        const float angle = 3.0f * u(rng);
+        const float az = u(rng), ay = u(rng), ax = u(rng);
+        zvVector4f axis(ax, ay, az, 0);
+        axis.setNormalized<3, ZV_ACCURACY_FULL, ZV_SQRT_RESULT_ZERO>(axis);
+        q.setAxisAngle(axis, angle);
         zvTransformf aTb;
-        aTb.set(q, zvVector4f(1.5f * u(rng), 1.5f * u(rng), 1.5f * u(rng), 0));
+        const float tz = u(rng), ty = u(rng), tx = u(rng);
+        aTb.set(q, zvVector4f(1.5f * tx, 1.5f * ty, 1.5f * tz, 0));
 
         zvVector4f plane;
         ASSERT_EQ(ZVP_GSK_OK, closestFeature(a, b, aTb, plane));

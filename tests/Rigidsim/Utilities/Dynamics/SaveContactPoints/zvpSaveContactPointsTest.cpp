@@ -347,7 +347,7 @@ TEST(zvpSaveContactPointsUtil, AnOlderRecordIsFinishedWithOneReportAndStillLoads
     ASSERT_FALSE(snap.m_records.isEmpty());
     Record* r = snap.m_records[0];
     void* vtable;
-    std::memcpy(&vtable, r, sizeof(vtable));
+    std::memcpy(&vtable, static_cast<const void*>(r), sizeof(vtable));
     EXPECT_EQ(zvpSerializedAgentNnEntry_getVtable(), vtable);
 
     zvTest::MessageCapture capture;

@@ -369,8 +369,8 @@ namespace
         const zvpAgentNnSector* const* sectors = track.m_sectors.begin();
         int i = last - 1;
         for (; i >= 3; i -= 4)
-            if (holds(sectors[i], full) | holds(sectors[i - 1], full) | holds(sectors[i - 2], full) |
-                holds(sectors[i - 3], full))
+            if (int(holds(sectors[i], full)) | int(holds(sectors[i - 1], full)) | int(holds(sectors[i - 2], full)) |
+                int(holds(sectors[i - 3], full)))
                 break;
         for (; i >= 0; --i)
             if (holds(sectors[i], full))

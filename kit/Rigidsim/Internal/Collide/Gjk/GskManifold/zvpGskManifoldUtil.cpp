@@ -48,11 +48,6 @@ namespace
         return r * (2.0f - x * r);
     }
 
-    ZV_FORCE_INLINE zvUint8* idBlockBytes(zvpGskManifold& m)
-    {
-        return reinterpret_cast<zvUint8*>(m.getVertexIds());
-    }
-
     /// Moves the id block by the given number of points (8 bytes each); the point count is unchanged.
     void shiftIdBlock(zvpGskManifold& m, int fromCount, int toCount)
     {

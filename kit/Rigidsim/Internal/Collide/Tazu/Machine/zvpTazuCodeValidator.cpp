@@ -63,7 +63,7 @@ zvResult zvpTazuCodeValidator::validate(const zvpTazuCode& code, int readFlags, 
             }
             visited[int(path.m_pos)] = 1;
 
-            zvpTazuInstruction in;
+            zvpTazuInstruction in{};
             const zvpTazuDecoder::Status s = zvpTazuDecoder::decode(data, usize, path.m_pos, readFlags, in);
             if (s == zvpTazuDecoder::INVALID_OPCODE)
             {

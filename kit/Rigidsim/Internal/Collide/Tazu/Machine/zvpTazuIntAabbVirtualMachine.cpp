@@ -58,7 +58,7 @@ void zvpTazuIntAabbVirtualMachine::initQuery(Query& q) const
 ZV_FORCE_INLINE void zvpTazuIntAabbVirtualMachine::walkPath(zvpTazuWalkGuard& guard, Query& q, zvUint32 pos,
                                                             zvUint32 chunkOffset, Pending* pending, int& numPending)
 {
-    zvpTazuInstruction in;
+    zvpTazuInstruction in{};
     while (guard.fetchReading<ZV_TAZU_READ_ALL>(pos, in))
     {
         switch (in.m_kind)

@@ -187,7 +187,7 @@ ZV_FORCE_INLINE void zvpTazuLongRayVirtualMachine::walk(zvpTazuWalkGuard& guard,
     for (;;)
     {
         // Decoded afresh each step: no field outlives its step, so none is stored for a later one.
-        zvpTazuInstruction in;
+        zvpTazuInstruction in{};
         if (!guard.fetchReading<ZV_TAZU_READ_ALL>(pos, in))
         {
             return;

@@ -3,7 +3,7 @@
 bool zvpTazuModifyVirtualMachine::queryRecursive(const Query& query, zvUint32 pos, zvUint32 chunkOffset)
 {
     Query q = query;
-    zvpTazuInstruction in;
+    zvpTazuInstruction in{};
     while (m_guard.fetch(pos, in))
     {
         switch (in.m_kind)

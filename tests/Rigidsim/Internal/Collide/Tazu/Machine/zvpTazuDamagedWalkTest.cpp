@@ -14,8 +14,9 @@ using namespace zvTazuTest;
 
 namespace
 {
-    /// The report lines, which carry their identifier, from the source file's name on: the directory in front of
-    /// it depends on where the tree was built, and the stack traces that follow an assert on the build.
+    /// The report lines, which carry their identifier, from the identifier on: the file and line in front of it
+    /// depend on where the tree was built and on the compiler (the line of a report spanning lines), and the
+    /// stack traces that follow an assert on the build.
     void addReports(WordHash& h, const zvTest::MessageCapture& cap)
     {
         for (const std::string& line : cap.lines())
@@ -25,8 +26,7 @@ namespace
             {
                 continue;
             }
-            const size_t slash = line.find_last_of("/\\", id);
-            for (size_t k = slash == std::string::npos ? 0 : slash + 1; k < line.size(); ++k)
+            for (size_t k = id; k < line.size(); ++k)
             {
                 h.add(zvUint8(line[k]));
             }
@@ -62,10 +62,10 @@ TEST(TazuDamagedWalks, KeysChildrenHitsAndReportsArePinned)
         codes.push_back({"shared children " + std::to_string(depth), dag, true});
     }
     const zvUint64 expected[] = {
-        9975040530921677664ull, 9886670839819028345ull, 10600232000738605726ull, 11869731732597929353ull,
-        15692261094158976057ull, 3043854821448795305ull, 371798810560995417ull, 1542631083658061920ull,
-        16137706716347028025ull, 13195140954575585737ull, 13852178466978670281ull, 16348729390500038825ull,
-        8005853977936257302ull, 1863505314214195023ull, 13824266560689447478ull, 10021676131839070618ull,
+        9928810188257942128ull,  1144088659833338921ull,  13960924928281189934ull, 16455570705529409161ull,
+        17556300608853384409ull, 11423571107026891913ull, 4831987316987275001ull,  16917738558401779808ull,
+        17398159667694433305ull, 16003178809742371209ull, 15132006968052852617ull, 12863742535655001817ull,
+        11885307588158231814ull, 17807394683810549666ull, 13751411261176818086ull, 7822450054147915082ull,
     };
     ASSERT_EQ(codes.size(), ZV_COUNT_OF(expected));
 

@@ -244,9 +244,13 @@ TEST(TazuIntAabbVirtualMachine, BuiltCodesReportTheSameKeysInTheSameOrder)
                             std::uniform_real_distribution<float> p(-10.0f, 110.0f), size(0.0f, 30.0f);
                             for (int i = 0; i < 400; ++i)
                             {
-                                const zvVector4f lo(p(rng), p(rng), p(rng));
+                                // z, y, x drawn in sequence: the order of a call's arguments is the
+                                // compiler's.
+                                const float lz = p(rng), ly = p(rng), lx = p(rng);
+                                const zvVector4f lo(lx, ly, lz);
+                                const float sz = size(rng), sy = size(rng), sx = size(rng);
                                 zvVector4f hi;
-                                hi.setAdd(lo, zvVector4f(size(rng), size(rng), size(rng)));
+                                hi.setAdd(lo, zvVector4f(sx, sy, sz));
                                 for (zvUint32 k : boxKeys(code, zvAabb(lo, hi)))
                                 {
                                     h.add(k);

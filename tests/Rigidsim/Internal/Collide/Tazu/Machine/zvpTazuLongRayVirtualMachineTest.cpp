@@ -67,8 +67,11 @@ TEST(TazuLongRayVirtualMachine, ClosestHitEqualsABruteForceLoop)
     int hits = 0;
     for (int i = 0; i < 3000; ++i)
     {
-        zvVector4f from(u(rng), u(rng), u(rng));
-        zvVector4f to(u(rng), u(rng), u(rng));
+        // z, y, x drawn in sequence: the order of a call's arguments is the compiler's.
+        const float fz = u(rng), fy = u(rng), fx = u(rng);
+        zvVector4f from(fx, fy, fz);
+        const float tz = u(rng), ty = u(rng), tx = u(rng);
+        zvVector4f to(tx, ty, tz);
         if (i % 3 == 0)
         {
             // Aim at a triangle's centre so that every child is hit often.
@@ -234,8 +237,11 @@ TEST(TazuLongRayVirtualMachine, BuiltCodesCastTheSameChildrenInTheSameOrder)
                             zvpCdBody root;
                             for (int i = 0; i < 400; ++i)
                             {
-                                const zvpShapeRayCastInput in =
-                                    ray(zvVector4f(r(rng), r(rng), r(rng)), zvVector4f(r(rng), r(rng), r(rng)));
+                                // Drawn in sequence, the end before the start and z before y before x: the
+                                // order of a call's arguments is the compiler's.
+                                const float tz = r(rng), ty = r(rng), tx = r(rng);
+                                const float fz = r(rng), fy = r(rng), fx = r(rng);
+                                const zvpShapeRayCastInput in = ray(zvVector4f(fx, fy, fz), zvVector4f(tx, ty, tz));
                                 container.m_built.clear();
                                 zvpShapeRayCastOutput out;
                                 h.add(cast(code, container, in, out) ? 1 : 0);

@@ -1,0 +1,206 @@
+// The programs as a user first meets them: their usage texts, the refusal of
+// bad command lines, BoxPile's options and its picture, the engine log's lines.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    struct Output
+    {
+        std::string out, err;
+        int code;
+    };
+
+    /// Runs the command line; standard output and error apart.
+    Output run(const std::string& command)
+    {
+        // CTest runs the cases in parallel processes: each has its own file.
+        const std::string err = testing::TempDir() + "zvProgramUsage" + std::to_string(getpid()) + ".err";
+        Output o{{}, {}, -1};
+        if (FILE* pipe = popen((command + " 2>" + err).c_str(), "r"))
+        {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+            {
+                o.out.append(buffer, n);
+            }
+            const int status = pclose(pipe);
+            o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::ifstream in(err);
+        std::stringstream text;
+        text << in.rdbuf();
+        o.err = text.str();
+        std::remove(err.c_str());
+        return o;
+    }
+
+    /// The "--name" of each line of the text's "Options:" block.
+    std::vector<std::string> listedOptions(const std::string& text)
+    {
+        std::vector<std::string> options;
+        std::istringstream lines(text.substr(text.find("Options:")));
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line) && !line.empty())
+        {
+            if (line.rfind("  --", 0) == 0)
+            {
+                options.push_back(line.substr(2, line.find(' ', 2) - 2));
+            }
+        }
+        return options;
+    }
+
+    struct Program
+    {
+        const char* path;
+        std::vector<std::string> options; ///< every option its parser reads
+        std::vector<std::string> keys;    ///< key codes its key script understands
+        std::vector<std::string> bad;     ///< command lines it refuses
+    };
+
+    const std::vector<std::string> ENGINE_OPTIONS = {"--frames", "--keys",    "--click", "--trace",
+                                                     "--image",  "--threads", "--seed"};
+    const std::vector<std::string> ENGINE_BAD = {"--frames 0", "--frames -5", "--bogus 1",
+                                                 "stray",      "-x",          "--image a.gif"};
+    const Program PROGRAMS[] = {
+        {ZV_DUNERIG, ENGINE_OPTIONS, {"157", "158", "142", "159", "160", "161", "211", "209"}, ENGINE_BAD},
+        {ZV_MESHFOLD, ENGINE_OPTIONS, {"161", "157", "131", "159", "160"}, ENGINE_BAD},
+        {ZV_BOXPILE,
+         {"--boxes", "--steps", "--threads", "--iterations", "--image"},
+         {},
+         {"--steps 0", "--steps x", "--boxes 1,2", "--boxes 0,1,1", "--boxes 1,2,3,4", "--boxes 201,1,1", "--threads 0",
+          "--iterations 0", "--image a.gif", "--bogus 1", "stray", "-x"}},
+        {ZV_CONSUMER, {}, {}, {"--bogus", "stray", "-x"}},
+    };
+} // namespace
+
+TEST(ProgramUsage, HelpListsEveryOptionWithItsDefaultAndEveryKeyCode)
+{
+    for (const Program& program : PROGRAMS)
+    {
+        SCOPED_TRACE(program.path);
+        const Output help = run(std::string(program.path) + " --help");
+        EXPECT_EQ(help.code, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(run(std::string(program.path) + " -h").out, help.out);
+        EXPECT_NE(help.out.find("Usage: "), std::string::npos);
+        EXPECT_NE(help.out.find("-h, --help"), std::string::npos);
+        EXPECT_NE(help.out.find("Output"), std::string::npos);
+        const std::vector<std::string> listed = listedOptions(help.out);
+        EXPECT_EQ(listed, program.options);
+        for (const std::string& option : listed)
+        {
+            // Each listed option is read by the parser (it asks for the value) and says its default.
+            const Output bare = run(std::string(program.path) + " " + option);
+            EXPECT_EQ(bare.code, 2) << option;
+            EXPECT_NE(bare.err.find("option " + option + " needs a value"), std::string::npos) << bare.err;
+            const std::size_t at = help.out.find("  " + option + " ");
+            const std::size_t next = help.out.find("\n  -", at + 1);
+            EXPECT_NE(help.out.substr(at, next - at).find("default"), std::string::npos) << option;
+        }
+        for (const std::string& key : program.keys)
+        {
+            EXPECT_NE(help.out.find("  " + key + "  "), std::string::npos) << key;
+        }
+    }
+}
+
+TEST(ProgramUsage, TheReadmeNamesEveryOptionAndKeyCodeTheProgramsList)
+{
+    std::ifstream in(ZV_README);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    ASSERT_FALSE(readme.empty()) << ZV_README;
+    for (const Program& program : PROGRAMS)
+    {
+        for (const std::string& option : listedOptions(run(std::string(program.path) + " --help").out))
+        {
+            EXPECT_NE(readme.find("| `" + option + " "), std::string::npos) << program.path << " " << option;
+        }
+        for (const std::string& key : program.keys)
+        {
+            // In the first cell of a table row ("| 159, 160 |").
+            bool found = false;
+            std::istringstream lines(readme);
+            for (std::string line; !found && std::getline(lines, line);)
+            {
+                const std::string cell = line.rfind("| ", 0) == 0 ? line.substr(0, line.find(" |", 1)) : "";
+                const std::size_t at = cell.find(key);
+                found = at != std::string::npos && !std::isdigit(static_cast<unsigned char>(cell[at - 1])) &&
+                        (at + key.size() == cell.size() ||
+                         !std::isdigit(static_cast<unsigned char>(cell[at + key.size()])));
+            }
+            EXPECT_TRUE(found) << program.path << " key " << key;
+        }
+    }
+}
+
+TEST(ProgramUsage, BadCommandLinesPrintTheOptionListOnStandardErrorAndExitWith2)
+{
+    for (const Program& program : PROGRAMS)
+    {
+        const Output help = run(std::string(program.path) + " --help");
+        const std::string list = help.out.substr(help.out.find("Options:"));
+        const std::string optionList = list.substr(0, list.find("\n\n") + 1);
+        for (const std::string& args : program.bad)
+        {
+            const Output bad = run(std::string(program.path) + " " + args);
+            EXPECT_EQ(bad.code, 2) << program.path << " " << args;
+            EXPECT_EQ(bad.out, "") << program.path << " " << args;
+            EXPECT_NE(bad.err.find(optionList), std::string::npos) << program.path << " " << args << "\n" << bad.err;
+        }
+    }
+}
+
+TEST(ProgramUsage, BoxPileRunsTheLatticeAndStepsAskedAndDrawsItsPicture)
+{
+    const std::string picture = testing::TempDir() + "zvBoxPile.png";
+    const Output o = run(std::string(ZV_BOXPILE) + " --boxes 3,2,2 --steps 150 --iterations 8 --image " + picture);
+    EXPECT_EQ(o.code, 0) << o.err;
+    std::vector<std::string> lines;
+    std::istringstream in(o.out);
+    for (std::string line; std::getline(in, line);)
+    {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 3u) << o.out; // reports at steps 60 and 120, then the summary
+    EXPECT_EQ(lines[1].rfind("step  120: mean ", 0), 0u) << lines[1];
+    const std::string& settled = lines[2];
+    for (const char* field :
+         {"settled: mean step ", " ms, max step ", " ms, mean speed over the last 60 steps ", " m/s, lowest centre ",
+          ", half inactive at ", ", 90% at ", ", all at ", ", active at the end ", ", finite yes, reports 0"})
+    {
+        EXPECT_NE(settled.find(field), std::string::npos) << field << "\n" << settled;
+    }
+    std::ifstream png(picture, std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, sizeof(signature));
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+    std::remove(picture.c_str());
+
+    // A run shorter than the report window averages over all of its steps.
+    const Output brief = run(std::string(ZV_BOXPILE) + " --boxes 1,1,1 --steps 10");
+    EXPECT_EQ(brief.code, 0) << brief.err;
+    EXPECT_EQ(brief.out.rfind("settled: ", 0), 0u) << brief.out;
+    EXPECT_NE(brief.out.find("over the last 10 steps"), std::string::npos) << brief.out;
+}
+
+TEST(ProgramUsage, DunerigsPlugInTextsStandOnLinesOfTheirOwn)
+{
+    const Output o = run(std::string(ZV_DUNERIG) + " --frames 2");
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, "-------------INIT DunerigPlugin--------------------\n"
+                     "-------------DEINIT DunerigPlugin--------------------\n");
+}
