@@ -1,0 +1,341 @@
+#pragma once
+
+// Small scenes whose answers are known from mechanics, each run in a world of
+// default settings (discrete simulation, 60 steps a second) and reduced to one
+// figure. The world physics tests hold the figures to their tolerances and the
+// physics benchmark prints them beside a peer library's.
+
+#include <Common/Base/Math/Matrix/zvTransformf.h>
+#include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
+#include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
+#include <Physics/Constraint/Data/LimitedHinge/zvpLimitedHingeConstraintData.h>
+#include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace zvScenes
+{
+    inline constexpr float STEP = 1.0f / 60.0f;
+    inline constexpr double PI = 3.14159265358979;
+
+    /// A discrete world of default settings that owns what is added to it.
+    class World
+    {
+    public:
+        explicit World(const zvVector4f& gravity = zvVector4f(0.0f, -9.8f, 0.0f, 0.0f))
+        {
+            zvpWorldCinfo info;
+            info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
+            info.m_gravity = gravity;
+            m_world = new zvpWorld(info, zvpWorld::KIT_VERSION);
+            zvpAgentRegisterUtil::registerAllAgents(m_world->m_collisionDispatcher);
+            m_world->markForWrite();
+        }
+        ~World()
+        {
+            for (zvpConstraintInstance* c : m_constraints)
+            {
+                m_world->removeConstraint(c);
+                c->removeReference();
+            }
+            m_world->removeReference();
+            for (zvpRigidBody* body : m_bodies)
+            {
+                body->markForWrite();
+                body->removeReference();
+            }
+            for (zvpShape* shape : m_shapes)
+                shape->removeReference();
+        }
+        World(const World&) = delete;
+        World& operator=(const World&) = delete;
+
+        zvpShape* keep(zvpShape* shape)
+        {
+            m_shapes.push_back(shape);
+            return shape;
+        }
+
+        /// A body of the shape; mass 0 makes it fixed. Inertia of a solid box or sphere of that mass.
+        zvpRigidBody* add(zvpRigidBodyCinfo c, float mass, const zvVector4f& boxHalfExtents, float sphereRadius)
+        {
+            if (mass == 0.0f)
+                c.m_motionType = zvpMotion::MOTION_FIXED;
+            else
+            {
+                zvMassProperties properties;
+                if (sphereRadius > 0.0f)
+                    zvInertiaTensorComputer::computeSphereVolumeMassProperties(sphereRadius, mass, properties);
+                else
+                    zvInertiaTensorComputer::computeBoxVolumeMassProperties(boxHalfExtents, mass, properties);
+                c.setMassProperties(properties);
+            }
+            zvpRigidBody* body = new zvpRigidBody(c);
+            m_world->addEntity(body);
+            m_bodies.push_back(body);
+            return body;
+        }
+        zvpRigidBody* addBox(zvpRigidBodyCinfo c, float mass, const zvVector4f& halfExtents)
+        {
+            c.m_shape = keep(new zvpBoxShape(halfExtents));
+            if (c.m_motionType != zvpMotion::MOTION_THIN_BOX_INERTIA)
+                c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
+            return add(c, mass, halfExtents, 0.0f);
+        }
+        zvpRigidBody* addSphere(zvpRigidBodyCinfo c, float mass, float radius)
+        {
+            c.m_shape = keep(new zvpSphereShape(radius));
+            c.m_motionType = zvpMotion::MOTION_SPHERE_INERTIA;
+            return add(c, mass, zvVector4f(0.0f, 0.0f, 0.0f, 0.0f), radius);
+        }
+        zvpConstraintInstance* addConstraint(zvpRigidBody* a, zvpRigidBody* b, zvpConstraintData* data)
+        {
+            zvpConstraintInstance* c = new zvpConstraintInstance(a, b, data);
+            data->removeReference();
+            m_world->addConstraint(c);
+            m_constraints.push_back(c);
+            return c;
+        }
+
+        void step()
+        {
+            m_world->unmarkForWrite();
+            m_world->stepDeltaTime(STEP);
+            m_world->markForWrite();
+        }
+
+        zvpWorld* m_world;
+        std::vector<zvpRigidBody*> m_bodies;
+        std::vector<zvpConstraintInstance*> m_constraints;
+        std::vector<zvpShape*> m_shapes;
+    };
+
+    inline double y(const zvVector4f& v)
+    {
+        return double(v.getComponent<1>());
+    }
+
+    /// Height of the first rebound of a sphere (radius 0.25 m) dropped from 2 m onto a fixed ground, both of
+    /// the given restitution.
+    inline double reboundHeight(float restitution)
+    {
+        World w;
+        zvpRigidBodyCinfo ground;
+        ground.m_position.set(0.0f, -0.5f, 0.0f);
+        ground.m_restitution = restitution;
+        w.addBox(ground, 0.0f, zvVector4f(20.0f, 0.5f, 20.0f, 0.0f));
+        zvpRigidBodyCinfo c;
+        c.m_position.set(0.0f, 2.25f, 0.0f);
+        c.m_restitution = restitution;
+        zvpRigidBody* ball = w.addSphere(c, 1.0f, 0.25f);
+        bool rising = false;
+        double apex = 0.0;
+        for (int i = 0; i < 300; i++)
+        {
+            w.step();
+            const double vy = y(ball->getLinearVelocity());
+            if (vy > 0.0)
+                rising = true;
+            if (rising)
+            {
+                apex = std::max(apex, y(ball->getPosition()) - 0.25);
+                if (vy < 0.0)
+                    break;
+            }
+        }
+        return apex;
+    }
+
+    /// Distance in metres a box (friction 0.6) slides down a fixed 30 degree incline (friction 0.6) in 5 s.
+    inline double inclineCreep()
+    {
+        World w;
+        const float angle = float(PI / 6.0);
+        zvQuaternionf tilt;
+        tilt.setAxisAngle(zvVector4f(0.0f, 0.0f, 1.0f, 0.0f), angle);
+        // Up the slope and out of it.
+        const zvVector4f down(-std::cos(angle), -std::sin(angle), 0.0f, 0.0f);
+        const zvVector4f normal(-std::sin(angle), std::cos(angle), 0.0f, 0.0f);
+        zvpRigidBodyCinfo ground;
+        ground.m_rotation = tilt;
+        ground.m_position.setMul(normal, zvSimdReal(-0.5f));
+        ground.m_friction = 0.6f;
+        w.addBox(ground, 0.0f, zvVector4f(20.0f, 0.5f, 20.0f, 0.0f));
+        zvpRigidBodyCinfo c;
+        c.m_rotation = tilt;
+        c.m_position.setMul(normal, zvSimdReal(0.25f));
+        c.m_friction = 0.6f;
+        zvpRigidBody* box = w.addBox(c, 1.0f, zvVector4f(0.25f, 0.25f, 0.25f, 0.0f));
+        const zvVector4f start = box->getPosition();
+        for (int i = 0; i < 300; i++)
+            w.step();
+        zvVector4f moved;
+        moved.setSub(box->getPosition(), start);
+        return double(moved.dot<3>(down).getReal());
+    }
+
+    /// Relative change of a pendulum's energy over 20 s: a 0.1 m ball hung 1 m below a fixed anchor by a
+    /// ball-and-socket joint, released at rest at the angle (degrees). The energy is averaged over the first
+    /// and the last two seconds, a full swing each.
+    inline double pendulumEnergyChange(double degrees)
+    {
+        World w;
+        zvpRigidBodyCinfo anchorInfo;
+        anchorInfo.m_position.set(0.0f, 3.0f, 0.0f);
+        zvpRigidBody* anchor = w.addSphere(anchorInfo, 0.0f, 0.05f);
+        const double a = degrees * PI / 180.0;
+        zvpRigidBodyCinfo c;
+        c.m_position.set(float(std::sin(a)), float(3.0 - std::cos(a)), 0.0f);
+        zvpRigidBody* bob = w.addSphere(c, 1.0f, 0.1f);
+        zvpBallAndSocketConstraintData* joint = new zvpBallAndSocketConstraintData;
+        joint->setInWorldSpace(anchor->getTransform(), bob->getTransform(), zvVector4f(0.0f, 3.0f, 0.0f, 0.0f));
+        w.addConstraint(anchor, bob, joint);
+        const double inertia = 0.4 * 0.1 * 0.1;
+        auto energy = [&]
+        {
+            const zvVector4f& v = bob->getLinearVelocity();
+            const zvVector4f& o = bob->getAngularVelocity();
+            return 9.8 * (y(bob->getPosition()) - 2.0) + 0.5 * double(v.lengthSquared<3>().getReal()) +
+                   0.5 * inertia * double(o.lengthSquared<3>().getReal());
+        };
+        const double initial = 9.8 * (1.0 - std::cos(a));
+        const int steps = 20 * 60, window = 2 * 60;
+        double first = 0.0, last = 0.0;
+        for (int i = 0; i < steps; i++)
+        {
+            w.step();
+            if (i < window)
+                first += energy();
+            if (i >= steps - window)
+                last += energy();
+        }
+        (void)initial;
+        return last / first - 1.0;
+    }
+
+    struct HingeStop
+    {
+        /// Degrees past the stop.
+        double m_overshoot;
+        /// Speed leaving the stop over the speed reaching it.
+        double m_rebound;
+    };
+
+    /// A 1 x 2 m door (10 kg) on a vertical limited hinge at its edge, stops at +-45 degrees, swung at 3 rad/s
+    /// against the upper stop.
+    inline HingeStop hingeStop()
+    {
+        World w;
+        zvpRigidBodyCinfo frameInfo;
+        zvpRigidBody* frame = w.addBox(frameInfo, 0.0f, zvVector4f(0.05f, 1.0f, 0.05f, 0.0f));
+        zvpRigidBodyCinfo c;
+        c.m_position.set(0.55f, 0.0f, 0.0f);
+        c.m_angularDamping = 0.0f;
+        zvpRigidBody* door = w.addBox(c, 10.0f, zvVector4f(0.5f, 1.0f, 0.05f, 0.0f));
+        zvpLimitedHingeConstraintData* hinge = new zvpLimitedHingeConstraintData;
+        hinge->setInWorldSpace(frame->getTransform(), door->getTransform(), zvVector4f(0.05f, 0.0f, 0.0f, 0.0f),
+                               zvVector4f(0.0f, 1.0f, 0.0f, 0.0f));
+        const float limit = float(PI / 4.0);
+        hinge->m_atoms.m_angLimit.m_minAngle = -limit;
+        hinge->m_atoms.m_angLimit.m_maxAngle = limit;
+        w.addConstraint(frame, door, hinge);
+        // About the hinge line: the angle of the door's long axis, opening towards -z.
+        auto angleOf = [&]
+        {
+            zvVector4f along;
+            along.setRotatedDir(door->getTransform().getRotation(), zvVector4f(1.0f, 0.0f, 0.0f, 0.0f));
+            return std::atan2(-double(along.getComponent<2>()), double(along.getComponent<0>()));
+        };
+        const zvVector4f spin(0.0f, 3.0f, 0.0f, 0.0f);
+        door->setAngularVelocity(spin);
+        zvVector4f v;
+        v.setCross(spin, zvVector4f(0.5f, 0.0f, 0.0f, 0.0f));
+        door->setLinearVelocity(v);
+        double maxAngle = 0.0, impact = 0.0, rebound = 0.0, previous = 0.0;
+        bool hit = false;
+        for (int i = 0; i < 120; i++)
+        {
+            w.step();
+            const double angle = angleOf();
+            const double speed = (angle - previous) / double(STEP);
+            previous = angle;
+            maxAngle = std::max(maxAngle, angle);
+            if (!hit && angle < double(limit) - 0.01)
+                impact = speed;
+            if (angle >= double(limit) - 0.01)
+                hit = true;
+            if (hit)
+                rebound = std::max(rebound, -speed);
+        }
+        return {(maxAngle - double(limit)) * 180.0 / PI, impact > 0.0 ? rebound / impact : 0.0};
+    }
+
+    struct Spin
+    {
+        /// Largest change in degrees of the angle between the spin axis and the angular momentum.
+        double m_wobble;
+        /// Relative change of the angular momentum's length.
+        double m_momentumChange;
+    };
+
+    /// A thin box (1 x 0.1 x 0.6 m, 1 kg, thin box inertia, no damping, no gravity) spun at 5 rad/s about its
+    /// major axis with a 1 % sideways component, for 10 s.
+    inline Spin spinningThinBox()
+    {
+        World w(zvVector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        zvpRigidBodyCinfo c;
+        c.m_motionType = zvpMotion::MOTION_THIN_BOX_INERTIA;
+        c.m_angularDamping = 0.0f;
+        c.m_linearDamping = 0.0f;
+        const zvVector4f half(0.5f, 0.05f, 0.3f, 0.0f);
+        zvpRigidBody* box = w.addBox(c, 1.0f, half);
+        box->setAngularVelocity(zvVector4f(0.05f, 5.0f, 0.03f, 0.0f));
+        const double m = 1.0, hx = 1.0, hy = 0.1, hz = 0.6;
+        const double inertia[3] = {m * (hy * hy + hz * hz) / 12.0, m * (hx * hx + hz * hz) / 12.0,
+                                   m * (hx * hx + hy * hy) / 12.0};
+        auto momentum = [&](double out[3])
+        {
+            // The body's angular velocity in its own frame, times the principal inertia, back in the world.
+            zvVector4f local;
+            local.setRotatedInverseDir(box->getTransform().getRotation(), box->getAngularVelocity());
+            zvVector4f l(float(inertia[0] * double(local.getComponent<0>())),
+                         float(inertia[1] * double(local.getComponent<1>())),
+                         float(inertia[2] * double(local.getComponent<2>())), 0.0f);
+            zvVector4f world;
+            world.setRotatedDir(box->getTransform().getRotation(), l);
+            for (int i = 0; i < 3; i++)
+                out[i] = double(world.getComponent(i));
+        };
+        auto axisAngle = [&](const double l[3])
+        {
+            zvVector4f axis;
+            axis.setRotatedDir(box->getTransform().getRotation(), zvVector4f(0.0f, 1.0f, 0.0f, 0.0f));
+            const double n = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+            const double d = (double(axis.getComponent<0>()) * l[0] + double(axis.getComponent<1>()) * l[1] +
+                              double(axis.getComponent<2>()) * l[2]) /
+                             n;
+            return std::acos(std::min(1.0, std::max(-1.0, d))) * 180.0 / PI;
+        };
+        double l0[3];
+        momentum(l0);
+        const double length0 = std::sqrt(l0[0] * l0[0] + l0[1] * l0[1] + l0[2] * l0[2]);
+        const double angle0 = axisAngle(l0);
+        double wobble = 0.0;
+        for (int i = 0; i < 600; i++)
+        {
+            w.step();
+            wobble = std::max(wobble, std::fabs(axisAngle(l0) - angle0));
+        }
+        double l[3];
+        momentum(l);
+        return {wobble, std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]) / length0 - 1.0};
+    }
+} // namespace zvScenes

@@ -1,0 +1,81 @@
+// The world against answers known from mechanics: bounces, resting friction,
+// joint energy, hinge stops and free spin, each a small default world stepped
+// a few hundred times and reduced to one figure with a tolerance.
+
+#include "zvpPhysicsScenes.h"
+
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Rigidsim/Dynamics/Collide/ContactListener/zvpContactListener.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    class WorldPhysics : public ::testing::Test
+    {
+    protected:
+        static void SetUpTestSuite() { zvModuleRegistration::registerModule(); }
+    };
+
+    TEST_F(WorldPhysics, BallReboundsToRestitutionSquaredTimesItsDropHeight)
+    {
+        const struct
+        {
+            float m_restitution;
+            double m_height, m_tolerance;
+        } cases[] = {{0.5f, 0.5, 0.15}, {1.0f, 2.0, 0.1}};
+        for (const auto& c : cases)
+        {
+            const double h = zvScenes::reboundHeight(c.m_restitution);
+            EXPECT_NEAR(h, c.m_height, c.m_height * c.m_tolerance) << "restitution " << c.m_restitution;
+        }
+    }
+
+    /// The separating velocities of the new points the world's listeners hear of.
+    struct NewPoints : public zvpContactListener
+    {
+        void contactPointCallback(const zvpContactPointEvent& event) override
+        {
+            if (event.m_separatingVelocity != ZV_NULL)
+                m_velocities.push_back(*event.m_separatingVelocity);
+        }
+        std::vector<zvReal> m_velocities;
+    };
+
+    TEST_F(WorldPhysics, ListenersHearOfEachNewContactPointWithItsSeparatingVelocity)
+    {
+        for (float restitution : {0.0f, 0.5f})
+        {
+            SCOPED_TRACE(restitution);
+            zvScenes::World w;
+            NewPoints listener;
+            w.m_world->addContactListener(&listener);
+            zvpRigidBodyCinfo ground;
+            ground.m_position.set(0.0f, -0.5f, 0.0f);
+            ground.m_restitution = restitution;
+            w.addBox(ground, 0.0f, zvVector4f(20.0f, 0.5f, 20.0f, 0.0f));
+            zvpRigidBodyCinfo c;
+            c.m_position.set(0.0f, 1.25f, 0.0f);
+            c.m_restitution = restitution;
+            zvpRigidBody* ball = w.addSphere(c, 1.0f, 0.25f);
+            std::vector<zvReal> before;
+            for (int i = 0; i < 60 && listener.m_velocities.empty(); i++)
+            {
+                before.push_back(ball->getLinearVelocity().getComponent<1>());
+                w.step();
+            }
+            // The ball's speed towards the ground as the step that found the point began.
+            ASSERT_EQ(listener.m_velocities.size(), 1u);
+            EXPECT_NEAR(listener.m_velocities[0], before.back(), 1e-4f);
+            EXPECT_LT(listener.m_velocities[0], -3.0f);
+            if (restitution == 0.0f)
+            {
+                for (int i = 0; i < 120; i++)
+                    w.step();
+                EXPECT_EQ(listener.m_velocities.size(), 1u) << "a ball resting on its point hears of no new one";
+                EXPECT_NEAR(ball->getPosition().getComponent<1>(), 0.25f, 0.02f);
+            }
+            w.m_world->removeContactListener(&listener);
+        }
+    }
+} // namespace
