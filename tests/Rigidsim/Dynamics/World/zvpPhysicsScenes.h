@@ -182,32 +182,36 @@ namespace zvScenes
         return double(moved.dot<3>(down).getReal());
     }
 
-    /// Relative change of a pendulum's energy over 20 s: a 0.1 m ball hung 1 m below a fixed anchor by a
-    /// ball-and-socket joint, released at rest at the angle (degrees). The energy is averaged over the first
-    /// and the last two seconds, a full swing each.
+    /// Relative change of a pendulum's energy over 20 s: a 2 m rod (1 kg) hung by one end from a fixed anchor
+    /// with a ball-and-socket joint, its centre 1 m below, released at rest at the angle (degrees). The
+    /// energy is averaged over the first and the last 140 steps, about a full swing each.
     inline double pendulumEnergyChange(double degrees)
     {
         World w;
-        zvpRigidBodyCinfo anchorInfo;
-        anchorInfo.m_position.set(0.0f, 3.0f, 0.0f);
-        zvpRigidBody* anchor = w.addSphere(anchorInfo, 0.0f, 0.05f);
         const double a = degrees * PI / 180.0;
         zvpRigidBodyCinfo c;
         c.m_position.set(float(std::sin(a)), float(3.0 - std::cos(a)), 0.0f);
-        zvpRigidBody* bob = w.addSphere(c, 1.0f, 0.1f);
+        c.m_rotation.setAxisAngle(zvVector4f(0.0f, 0.0f, 1.0f, 0.0f), float(a));
+        // A pendulum at rest at the end of a swing for a moment must not fall asleep there.
+        c.m_enableDeactivation = false;
+        const zvVector4f half(0.05f, 1.0f, 0.05f, 0.0f);
+        zvpRigidBody* rod = w.addBox(c, 1.0f, half);
         zvpBallAndSocketConstraintData* joint = new zvpBallAndSocketConstraintData;
-        joint->setInWorldSpace(anchor->getTransform(), bob->getTransform(), zvVector4f(0.0f, 3.0f, 0.0f, 0.0f));
-        w.addConstraint(anchor, bob, joint);
-        const double inertia = 0.4 * 0.1 * 0.1;
+        // Bound to the world's fixed body: an anchor with a shape would touch the rod's end.
+        joint->setInBodySpace(zvVector4f(0.0f, 1.0f, 0.0f, 0.0f), zvVector4f(0.0f, 3.0f, 0.0f, 0.0f));
+        w.addConstraint(rod, ZV_NULL, joint);
+        const double inertia[3] = {(4.0 + 0.01) / 12.0, 0.02 / 12.0, (4.0 + 0.01) / 12.0};
         auto energy = [&]
         {
-            const zvVector4f& v = bob->getLinearVelocity();
-            const zvVector4f& o = bob->getAngularVelocity();
-            return 9.8 * (y(bob->getPosition()) - 2.0) + 0.5 * double(v.lengthSquared<3>().getReal()) +
-                   0.5 * inertia * double(o.lengthSquared<3>().getReal());
+            const zvVector4f& v = rod->getLinearVelocity();
+            zvVector4f o;
+            o.setRotatedInverseDir(rod->getTransform().getRotation(), rod->getAngularVelocity());
+            double e = 9.8 * (y(rod->getPosition()) - 2.0) + 0.5 * double(v.lengthSquared<3>().getReal());
+            for (int i = 0; i < 3; i++)
+                e += 0.5 * inertia[i] * double(o.getComponent(i)) * double(o.getComponent(i));
+            return e;
         };
-        const double initial = 9.8 * (1.0 - std::cos(a));
-        const int steps = 20 * 60, window = 2 * 60;
+        const int steps = 20 * 60, window = 140;
         double first = 0.0, last = 0.0;
         for (int i = 0; i < steps; i++)
         {
@@ -217,7 +221,6 @@ namespace zvScenes
             if (i >= steps - window)
                 last += energy();
         }
-        (void)initial;
         return last / first - 1.0;
     }
 

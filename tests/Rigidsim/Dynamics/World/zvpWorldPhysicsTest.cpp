@@ -78,4 +78,16 @@ namespace
             w.m_world->removeContactListener(&listener);
         }
     }
+
+    // The default angular damping and the solver's slowing of slow bodies near the ends of the swings take
+    // their share; the joint itself must not add energy.
+    TEST_F(WorldPhysics, PendulumGainsNoEnergy)
+    {
+        for (double degrees : {10.0, 60.0})
+        {
+            const double change = zvScenes::pendulumEnergyChange(degrees);
+            EXPECT_LE(change, 0.0) << degrees << " degrees";
+            EXPECT_GT(change, -0.5) << degrees << " degrees";
+        }
+    }
 } // namespace
