@@ -237,19 +237,18 @@ namespace zvScenes
     inline HingeStop hingeStop()
     {
         World w;
-        zvpRigidBodyCinfo frameInfo;
-        zvpRigidBody* frame = w.addBox(frameInfo, 0.0f, zvVector4f(0.05f, 1.0f, 0.05f, 0.0f));
         zvpRigidBodyCinfo c;
         c.m_position.set(0.55f, 0.0f, 0.0f);
         c.m_angularDamping = 0.0f;
         zvpRigidBody* door = w.addBox(c, 10.0f, zvVector4f(0.5f, 1.0f, 0.05f, 0.0f));
         zvpLimitedHingeConstraintData* hinge = new zvpLimitedHingeConstraintData;
-        hinge->setInWorldSpace(frame->getTransform(), door->getTransform(), zvVector4f(0.05f, 0.0f, 0.0f, 0.0f),
+        // Hung on the world's fixed body: a frame with a shape would touch the door's edge.
+        hinge->setInWorldSpace(door->getTransform(), zvTransformf::getIdentity(), zvVector4f(0.05f, 0.0f, 0.0f, 0.0f),
                                zvVector4f(0.0f, 1.0f, 0.0f, 0.0f));
         const float limit = float(PI / 4.0);
         hinge->m_atoms.m_angLimit.m_minAngle = -limit;
         hinge->m_atoms.m_angLimit.m_maxAngle = limit;
-        w.addConstraint(frame, door, hinge);
+        w.addConstraint(door, ZV_NULL, hinge);
         // About the hinge line: the angle of the door's long axis, opening towards -z.
         auto angleOf = [&]
         {

@@ -90,4 +90,11 @@ namespace
             EXPECT_GT(change, -0.5) << degrees << " degrees";
         }
     }
+
+    TEST_F(WorldPhysics, SpinningThinBoxKeepsItsAxisAndMomentum)
+    {
+        const zvScenes::Spin s = zvScenes::spinningThinBox();
+        EXPECT_LT(s.m_wobble, 0.5);
+        EXPECT_LT(std::fabs(s.m_momentumChange), 0.01);
+    }
 } // namespace
