@@ -134,9 +134,9 @@ zvpRigidBody::zvpRigidBody(const zvpRigidBodyCinfo& info) : zvpEntity(info.m_sha
     enableDeactivation(info.m_enableDeactivation);
 
     zvMotionState& ms = getMotion()->m_motionState;
-    ms.m_linearDamping.setReal(info.m_linearDamping);
-    ms.m_angularDamping.setReal(info.m_angularDamping);
-    ms.m_timeFactor.setReal(info.m_timeFactor);
+    zvpMotion::setRoundedHalf(ms.m_linearDamping, info.m_linearDamping);
+    zvpMotion::setRoundedHalf(ms.m_angularDamping, info.m_angularDamping);
+    zvpMotion::setRoundedHalf(ms.m_timeFactor, info.m_timeFactor);
 
     if (info.m_shape)
     {
@@ -752,19 +752,19 @@ void zvpRigidBody::setRollingFrictionMultiplier(zvReal multiplier)
 void zvpRigidBody::setLinearDamping(zvReal damping)
 {
     checkWriteAccess();
-    getMotion()->m_motionState.m_linearDamping.setReal(damping);
+    zvpMotion::setRoundedHalf(getMotion()->m_motionState.m_linearDamping, damping);
 }
 
 void zvpRigidBody::setAngularDamping(zvReal damping)
 {
     checkWriteAccess();
-    getMotion()->m_motionState.m_angularDamping.setReal(damping);
+    zvpMotion::setRoundedHalf(getMotion()->m_motionState.m_angularDamping, damping);
 }
 
 void zvpRigidBody::setTimeFactor(zvReal factor)
 {
     checkWriteAccess();
-    getMotion()->m_motionState.m_timeFactor.setReal(factor);
+    zvpMotion::setRoundedHalf(getMotion()->m_motionState.m_timeFactor, factor);
 }
 
 void zvpRigidBody::enableDeactivation(bool enable)
