@@ -297,6 +297,7 @@ namespace zvScenes
         c.m_motionType = zvpMotion::MOTION_THIN_BOX_INERTIA;
         c.m_angularDamping = 0.0f;
         c.m_linearDamping = 0.0f;
+        c.m_maxAngularVelocity = 10.0f; // the most a thin box is advised to turn
         const zvVector4f half(0.5f, 0.05f, 0.3f, 0.0f);
         zvpRigidBody* box = w.addBox(c, 1.0f, half);
         box->setAngularVelocity(zvVector4f(0.05f, 5.0f, 0.03f, 0.0f));
