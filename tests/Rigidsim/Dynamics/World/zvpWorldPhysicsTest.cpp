@@ -98,3 +98,67 @@ namespace
         EXPECT_LT(std::fabs(s.m_momentumChange), 0.01);
     }
 } // namespace
+
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
+
+namespace
+{
+    /// Lets everything collide once opened.
+    class Gate : public zvpNullCollisionFilter
+    {
+    public:
+        bool isCollisionEnabled(const zvpCollidable&, const zvpCollidable&) const override { return m_open; }
+        using zvpNullCollisionFilter::isCollisionEnabled;
+        bool m_open = false;
+    };
+
+    struct Added : public zvpContactListener
+    {
+        void contactPointAddedCallback(zvpContactPointAddedEvent&) override { m_count++; }
+        int m_count = 0;
+    };
+
+    TEST_F(WorldPhysics, DeferredPairFilterUpdateAndRecollisionRunNowAndFromTheQueue)
+    {
+        for (bool queued : {false, true})
+        {
+            SCOPED_TRACE(queued);
+            zvScenes::World w;
+            Gate* gate = new Gate;
+            w.m_world->setCollisionFilter(gate);
+            gate->removeReference();
+            zvpRigidBodyCinfo c;
+            zvpRigidBody* a = w.addBox(c, 1.0f, zvVector4f(0.5f, 0.5f, 0.5f, 0.0f));
+            c.m_position.set(0.8f, 0.0f, 0.0f);
+            zvpRigidBody* b = w.addBox(c, 1.0f, zvVector4f(0.5f, 0.5f, 0.5f, 0.0f));
+            ASSERT_EQ(zvAgentNnMachine_FindAgent(a->getCollidable(), b->getCollidable()), ZV_NULL);
+            gate->m_open = true;
+            if (queued)
+                w.m_world->lockCriticalOperations();
+            w.m_world->updateCollisionFilterOnEntityPair(a, b);
+            if (queued)
+            {
+                EXPECT_EQ(zvAgentNnMachine_FindAgent(a->getCollidable(), b->getCollidable()), ZV_NULL);
+                w.m_world->unlockAndAttemptToExecutePendingOperations();
+            }
+            EXPECT_NE(zvAgentNnMachine_FindAgent(a->getCollidable(), b->getCollidable()), ZV_NULL)
+                << "the pair the filter now allows has its agent";
+
+            // The new agent has found no points yet; recolliding the body finds them without a step.
+            Added added;
+            w.m_world->addContactListener(&added);
+            zvpEntity* entities[] = {a};
+            if (queued)
+                w.m_world->lockCriticalOperations();
+            w.m_world->reintegrateAndRecollideEntities(entities, 1, zvpWorld::RR_MODE_ALL);
+            if (queued)
+            {
+                EXPECT_EQ(added.m_count, 0);
+                w.m_world->unlockAndAttemptToExecutePendingOperations();
+            }
+            EXPECT_GT(added.m_count, 0);
+            w.m_world->removeContactListener(&added);
+        }
+    }
+} // namespace
