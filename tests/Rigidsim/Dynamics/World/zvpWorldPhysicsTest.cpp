@@ -162,3 +162,50 @@ namespace
         }
     }
 } // namespace
+
+#include <Rigidsim/Dynamics/Entity/zvpEntityListener.h>
+#include <Rigidsim/Dynamics/World/Listener/zvpWorldPostSimulationListener.h>
+
+namespace
+{
+    /// Writes who heard what: "w" the world's listeners, "e" the entity's.
+    struct Heard : public zvpEntityListener, public zvpWorldPostSimulationListener
+    {
+        explicit Heard(std::string* log, const char* who) : m_log(log), m_who(who) {}
+        void entityShapeSetCallback(zvpEntity*) override { *m_log += std::string(m_who) + "shape "; }
+        void entitySetMotionTypeCallback(zvpEntity*) override { *m_log += std::string(m_who) + "motion "; }
+        void postSimulationCallback(zvpWorld*) override {}
+        void inactiveEntityMovedCallback(zvpEntity*) override { *m_log += std::string(m_who) + "moved "; }
+        std::string* m_log;
+        const char* m_who;
+    };
+
+    TEST_F(WorldPhysics, ShapeAndMotionTypeChangesTellTheWorldFirstAndMovingAnInactiveBodyTellsItToo)
+    {
+        zvScenes::World w;
+        std::string log;
+        Heard world(&log, "w"), entity(&log, "e");
+        w.m_world->addEntityListener(&world);
+        w.m_world->addWorldPostSimulationListener(&world);
+        zvpRigidBodyCinfo c;
+        zvpRigidBody* box = w.addBox(c, 1.0f, zvVector4f(0.5f, 0.5f, 0.5f, 0.0f));
+        zvpRigidBodyCinfo fixedInfo;
+        fixedInfo.m_position.set(5.0f, 0.0f, 0.0f);
+        zvpRigidBody* fixed = w.addBox(fixedInfo, 0.0f, zvVector4f(0.5f, 0.5f, 0.5f, 0.0f));
+        box->addEntityListener(&entity);
+
+        box->setShape(box->getCollidable()->getShape());
+        box->updateShape(ZV_NULL);
+        box->setMotionType(zvpMotion::MOTION_SPHERE_INERTIA);
+        EXPECT_EQ(log, "wshape eshape wshape eshape wmotion emotion ");
+
+        log.clear();
+        box->setPosition(zvVector4f(0.0f, 1.0f, 0.0f, 0.0f));
+        EXPECT_EQ(log, "") << "an active body moving is no news";
+        fixed->setPosition(zvVector4f(6.0f, 0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(log, "wmoved ");
+        box->removeEntityListener(&entity);
+        w.m_world->removeWorldPostSimulationListener(&world);
+        w.m_world->removeEntityListener(&world);
+    }
+} // namespace
