@@ -102,7 +102,7 @@ namespace
         return apex;
     }
 
-    double peerInclineCreep()
+    zvScenes::Incline peerInclineCreep()
     {
         PeerWorld w;
         const float angle = float(zvScenes::PI / 6.0);
@@ -113,9 +113,12 @@ namespace
         btRigidBody* box =
             w.add(new btBoxShape(btVector3(0.25f, 0.25f, 0.25f)), 1.0f, at(normal * 0.25f, tilt), 0.6f, 0.0f);
         const btVector3 start = box->getCenterOfMassPosition();
+        for (int i = 0; i < 30; i++)
+            w.step();
+        const btVector3 landed = box->getCenterOfMassPosition();
         for (int i = 0; i < 300; i++)
             w.step();
-        return (box->getCenterOfMassPosition() - start).dot(down);
+        return {double((landed - start).dot(down)), double((box->getCenterOfMassPosition() - landed).dot(down))};
     }
 
     double peerPendulumEnergyChange(double degrees)
@@ -227,7 +230,9 @@ namespace
         std::vector<Figure> f = {
             {"rebound of a 2 m drop, restitution 0.5 (goal 0.5)", "m", 1.0, [] { return reboundHeight(0.5f); }},
             {"rebound of a 2 m drop, restitution 1.0 (goal 2.0)", "m", 1.0, [] { return reboundHeight(1.0f); }},
-            {"creep on a 30 degree incline, friction 0.6, 5 s", "mm", 1000.0, [] { return inclineCreep(); }},
+            {"slip landing on a 30 degree incline, friction 0.6", "mm", 1000.0,
+             [] { return inclineCreep().m_landing; }},
+            {"creep on that incline in the 5 s after", "mm", 1000.0, [] { return inclineCreep().m_creep; }},
             {"pendulum energy change, 10 degrees, 20 s", "%", 100.0, [] { return pendulumEnergyChange(10.0); }},
             {"pendulum energy change, 60 degrees, 20 s", "%", 100.0, [] { return pendulumEnergyChange(60.0); }},
             {"hinge overshoot past a 45 degree stop", "deg", 1.0, [] { return hingeStop().m_overshoot; }},
@@ -239,7 +244,8 @@ namespace
         const std::function<double()> peers[] = {
             [] { return peerRebound(0.5f); },
             [] { return peerRebound(1.0f); },
-            [] { return peerInclineCreep(); },
+            [] { return peerInclineCreep().m_landing; },
+            [] { return peerInclineCreep().m_creep; },
             [] { return peerPendulumEnergyChange(10.0); },
             [] { return peerPendulumEnergyChange(60.0); },
             [] { return peerHingeStop().m_overshoot; },

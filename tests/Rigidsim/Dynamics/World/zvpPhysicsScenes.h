@@ -154,14 +154,22 @@ namespace zvScenes
         return apex;
     }
 
-    /// Distance in metres a box (friction 0.6) slides down a fixed 30 degree incline (friction 0.6) in 5 s.
-    inline double inclineCreep()
+    struct Incline
+    {
+        /// Metres slid down in the half second of landing: the first step has no contact yet.
+        double m_landing;
+        /// Metres slid down in the 5 s after.
+        double m_creep;
+    };
+
+    /// A box (friction 0.6) set on a fixed 30 degree incline (friction 0.6; tan 30 degrees is 0.577).
+    inline Incline inclineCreep()
     {
         World w;
         const float angle = float(PI / 6.0);
         zvQuaternionf tilt;
         tilt.setAxisAngle(zvVector4f(0.0f, 0.0f, 1.0f, 0.0f), angle);
-        // Up the slope and out of it.
+        // Down the slope and out of it.
         const zvVector4f down(-std::cos(angle), -std::sin(angle), 0.0f, 0.0f);
         const zvVector4f normal(-std::sin(angle), std::cos(angle), 0.0f, 0.0f);
         zvpRigidBodyCinfo ground;
@@ -174,12 +182,19 @@ namespace zvScenes
         c.m_position.setMul(normal, zvSimdReal(0.25f));
         c.m_friction = 0.6f;
         zvpRigidBody* box = w.addBox(c, 1.0f, zvVector4f(0.25f, 0.25f, 0.25f, 0.0f));
+        auto slid = [&](const zvVector4f& from)
+        {
+            zvVector4f moved;
+            moved.setSub(box->getPosition(), from);
+            return double(moved.dot<3>(down).getReal());
+        };
         const zvVector4f start = box->getPosition();
+        for (int i = 0; i < 30; i++)
+            w.step();
+        const zvVector4f landed = box->getPosition();
         for (int i = 0; i < 300; i++)
             w.step();
-        zvVector4f moved;
-        moved.setSub(box->getPosition(), start);
-        return double(moved.dot<3>(down).getReal());
+        return {slid(start) - slid(landed), slid(landed)};
     }
 
     /// Relative change of a pendulum's energy over 20 s: a 2 m rod (1 kg) hung by one end from a fixed anchor

@@ -79,6 +79,14 @@ namespace
         }
     }
 
+    // Friction above the slope's tangent holds the box still once it has landed.
+    TEST_F(WorldPhysics, BoxRestsOnAnInclineItsFrictionHolds)
+    {
+        const zvScenes::Incline s = zvScenes::inclineCreep();
+        EXPECT_LT(std::fabs(s.m_creep), 0.001);
+        EXPECT_LT(std::fabs(s.m_landing), 0.005);
+    }
+
     // The default angular damping and the solver's slowing of slow bodies near the ends of the swings take
     // their share; the joint itself must not add energy.
     TEST_F(WorldPhysics, PendulumGainsNoEnergy)
