@@ -131,27 +131,16 @@ namespace
                                  0.5f, 0.0f);
         rod->setActivationState(DISABLE_DEACTIVATION);
         w.addConstraint(new btPoint2PointConstraint(*rod, btVector3(0.0f, 1.0f, 0.0f)));
-        const double inertia[3] = {(4.0 + 0.01) / 12.0, 0.02 / 12.0, (4.0 + 0.01) / 12.0};
-        auto energy = [&]
-        {
-            const btVector3 o = rod->getAngularVelocity() * rod->getWorldTransform().getBasis();
-            double e = 9.8 * (double(rod->getCenterOfMassPosition().y()) - 2.0) +
-                       0.5 * double(rod->getLinearVelocity().length2());
-            for (int i = 0; i < 3; i++)
-                e += 0.5 * inertia[i] * double(o[i]) * double(o[i]);
-            return e;
-        };
-        const int steps = 20 * 60, window = 140;
-        double first = 0.0, last = 0.0;
-        for (int i = 0; i < steps; i++)
+        zvScenes::EnergyWindows windows;
+        for (int i = 0; i < zvScenes::EnergyWindows::STEPS; i++)
         {
             w.step();
-            if (i < window)
-                first += energy();
-            if (i >= steps - window)
-                last += energy();
+            const btVector3 o = rod->getAngularVelocity() * rod->getWorldTransform().getBasis();
+            const double spin[3] = {double(o.x()), double(o.y()), double(o.z())};
+            windows.add(i, zvScenes::rodEnergy(double(rod->getCenterOfMassPosition().y()),
+                                               double(rod->getLinearVelocity().length2()), spin));
         }
-        return last / first - 1.0;
+        return windows.change();
     }
 
     zvScenes::HingeStop peerHingeStop()
@@ -171,22 +160,13 @@ namespace
         };
         door->setAngularVelocity(btVector3(0.0f, 3.0f, 0.0f));
         door->setLinearVelocity(btVector3(0.0f, 3.0f, 0.0f).cross(btVector3(0.5f, 0.0f, 0.0f)));
-        double maxAngle = 0.0, impact = 0.0, rebound = 0.0, previous = 0.0;
-        bool hit = false;
+        zvScenes::HingeTrack track(limit);
         for (int i = 0; i < 120; i++)
         {
             w.step();
-            const double angle = angleOf();
-            const double speed = (angle - previous) / double(zvScenes::STEP);
-            previous = angle;
-            maxAngle = std::max(maxAngle, angle);
-            if (!hit && angle < double(limit) - 0.01)
-                impact = speed;
-            hit = hit || angle >= double(limit) - 0.01;
-            if (hit)
-                rebound = std::max(rebound, -speed);
+            track.add(angleOf());
         }
-        return {(maxAngle - double(limit)) * 180.0 / zvScenes::PI, impact > 0.0 ? rebound / impact : 0.0};
+        return track.result();
     }
 
     zvScenes::Spin peerSpinningThinBox()

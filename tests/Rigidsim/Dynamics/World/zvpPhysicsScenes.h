@@ -197,6 +197,29 @@ namespace zvScenes
         return {slid(start) - slid(landed), slid(landed)};
     }
 
+    /// The pendulum's frames, its energy averaged over the first and the last 140 of them (about a full swing).
+    struct EnergyWindows
+    {
+        static constexpr int STEPS = 20 * 60, WINDOW = 140;
+        void add(int frame, double energy)
+        {
+            m_first += frame < WINDOW ? energy : 0.0;
+            m_last += frame >= STEPS - WINDOW ? energy : 0.0;
+        }
+        double change() const { return m_last / m_first - 1.0; }
+        double m_first = 0.0, m_last = 0.0;
+    };
+
+    /// The rod's energy from its centre's height and speed and its spin in its own frame (principal axes).
+    inline double rodEnergy(double height, double speedSquared, const double bodyAngular[3])
+    {
+        const double inertia[3] = {(4.0 + 0.01) / 12.0, 0.02 / 12.0, (4.0 + 0.01) / 12.0};
+        double e = 9.8 * (height - 2.0) + 0.5 * speedSquared;
+        for (int i = 0; i < 3; i++)
+            e += 0.5 * inertia[i] * bodyAngular[i] * bodyAngular[i];
+        return e;
+    }
+
     /// Relative change of a pendulum's energy over 20 s: a 2 m rod (1 kg) hung by one end from a fixed anchor
     /// with a ball-and-socket joint, its centre 1 m below, released at rest at the angle (degrees). The
     /// energy is averaged over the first and the last 140 steps, about a full swing each.
@@ -215,28 +238,18 @@ namespace zvScenes
         // Bound to the world's fixed body: an anchor with a shape would touch the rod's end.
         joint->setInBodySpace(zvVector4f(0.0f, 1.0f, 0.0f, 0.0f), zvVector4f(0.0f, 3.0f, 0.0f, 0.0f));
         w.addConstraint(rod, ZV_NULL, joint);
-        const double inertia[3] = {(4.0 + 0.01) / 12.0, 0.02 / 12.0, (4.0 + 0.01) / 12.0};
-        auto energy = [&]
-        {
-            const zvVector4f& v = rod->getLinearVelocity();
-            zvVector4f o;
-            o.setRotatedInverseDir(rod->getTransform().getRotation(), rod->getAngularVelocity());
-            double e = 9.8 * (y(rod->getPosition()) - 2.0) + 0.5 * double(v.lengthSquared<3>().getReal());
-            for (int i = 0; i < 3; i++)
-                e += 0.5 * inertia[i] * double(o.getComponent(i)) * double(o.getComponent(i));
-            return e;
-        };
-        const int steps = 20 * 60, window = 140;
-        double first = 0.0, last = 0.0;
-        for (int i = 0; i < steps; i++)
+        EnergyWindows windows;
+        for (int i = 0; i < EnergyWindows::STEPS; i++)
         {
             w.step();
-            if (i < window)
-                first += energy();
-            if (i >= steps - window)
-                last += energy();
+            zvVector4f o;
+            o.setRotatedInverseDir(rod->getTransform().getRotation(), rod->getAngularVelocity());
+            const double spin[3] = {double(o.getComponent<0>()), double(o.getComponent<1>()),
+                                    double(o.getComponent<2>())};
+            windows.add(i, rodEnergy(y(rod->getPosition()),
+                                     double(rod->getLinearVelocity().lengthSquared<3>().getReal()), spin));
         }
-        return last / first - 1.0;
+        return windows.change();
     }
 
     struct HingeStop
@@ -245,6 +258,29 @@ namespace zvScenes
         double m_overshoot;
         /// Speed leaving the stop over the speed reaching it.
         double m_rebound;
+    };
+
+    /// The door's angle frame by frame: how far it passes the stop and how fast it leaves it.
+    struct HingeTrack
+    {
+        explicit HingeTrack(double limit) : m_limit(limit) {}
+        void add(double angle)
+        {
+            const double speed = (angle - m_previous) / double(STEP);
+            m_previous = angle;
+            m_maxAngle = std::max(m_maxAngle, angle);
+            if (!m_hit && angle < m_limit - 0.01)
+                m_impact = speed;
+            m_hit = m_hit || angle >= m_limit - 0.01;
+            if (m_hit)
+                m_leaving = std::max(m_leaving, -speed);
+        }
+        HingeStop result() const
+        {
+            return {(m_maxAngle - m_limit) * 180.0 / PI, m_impact > 0.0 ? m_leaving / m_impact : 0.0};
+        }
+        double m_limit, m_maxAngle = 0.0, m_impact = 0.0, m_leaving = 0.0, m_previous = 0.0;
+        bool m_hit = false;
     };
 
     /// A 1 x 2 m door (10 kg) on a vertical limited hinge at its edge, stops at +-45 degrees, swung at 3 rad/s
@@ -276,23 +312,13 @@ namespace zvScenes
         zvVector4f v;
         v.setCross(spin, zvVector4f(0.5f, 0.0f, 0.0f, 0.0f));
         door->setLinearVelocity(v);
-        double maxAngle = 0.0, impact = 0.0, rebound = 0.0, previous = 0.0;
-        bool hit = false;
+        HingeTrack track(limit);
         for (int i = 0; i < 120; i++)
         {
             w.step();
-            const double angle = angleOf();
-            const double speed = (angle - previous) / double(STEP);
-            previous = angle;
-            maxAngle = std::max(maxAngle, angle);
-            if (!hit && angle < double(limit) - 0.01)
-                impact = speed;
-            if (angle >= double(limit) - 0.01)
-                hit = true;
-            if (hit)
-                rebound = std::max(rebound, -speed);
+            track.add(angleOf());
         }
-        return {(maxAngle - double(limit)) * 180.0 / PI, impact > 0.0 ? rebound / impact : 0.0};
+        return track.result();
     }
 
     struct Spin
