@@ -31,6 +31,29 @@ namespace
         }
     }
 
+    // A box landing flat hits with four corners at once: it bounces straight, without a spin.
+    TEST_F(WorldPhysics, BoxLandingFlatBouncesWithoutSpin)
+    {
+        zvScenes::World w;
+        zvpRigidBodyCinfo ground;
+        ground.m_position.set(0.0f, -0.5f, 0.0f);
+        ground.m_restitution = 0.5f;
+        w.addBox(ground, 0.0f, zvVector4f(20.0f, 0.5f, 20.0f, 0.0f));
+        zvpRigidBodyCinfo c;
+        c.m_position.set(0.0f, 2.5f, 0.0f);
+        c.m_restitution = 0.5f;
+        zvpRigidBody* box = w.addBox(c, 1.0f, zvVector4f(0.5f, 0.5f, 0.5f, 0.0f));
+        float spin = 0.0f, rise = 0.0f;
+        for (int i = 0; i < 240; i++)
+        {
+            w.step();
+            spin = std::max(spin, box->getAngularVelocity().length<3>().getReal());
+            rise = std::max(rise, i > 40 ? box->getLinearVelocity().getComponent<1>() : 0.0f);
+        }
+        EXPECT_LT(spin, 0.01f);
+        EXPECT_GT(rise, 1.0f) << "it bounced";
+    }
+
     /// The separating velocities of the new points the world's listeners hear of.
     struct NewPoints : public zvpContactListener
     {
