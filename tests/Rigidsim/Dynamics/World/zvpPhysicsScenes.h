@@ -123,19 +123,25 @@ namespace zvScenes
         return double(v.getComponent<1>());
     }
 
-    /// Height of the first rebound of a sphere (radius 0.25 m) dropped from 2 m onto a fixed ground, both of
-    /// the given restitution.
-    inline double reboundHeight(float restitution)
+    /// A fixed ground whose top is y = 0 and above it a ball (radius 0.25 m, 1 kg) whose bottom is at the
+    /// height, both of the restitution.
+    inline zvpRigidBody* groundAndBall(World& w, float restitution, float height)
     {
-        World w;
         zvpRigidBodyCinfo ground;
         ground.m_position.set(0.0f, -0.5f, 0.0f);
         ground.m_restitution = restitution;
         w.addBox(ground, 0.0f, zvVector4f(20.0f, 0.5f, 20.0f, 0.0f));
         zvpRigidBodyCinfo c;
-        c.m_position.set(0.0f, 2.25f, 0.0f);
+        c.m_position.set(0.0f, height + 0.25f, 0.0f);
         c.m_restitution = restitution;
-        zvpRigidBody* ball = w.addSphere(c, 1.0f, 0.25f);
+        return w.addSphere(c, 1.0f, 0.25f);
+    }
+
+    /// Height of the first rebound of the ball dropped from 2 m onto the ground, both of the given restitution.
+    inline double reboundHeight(float restitution)
+    {
+        World w;
+        zvpRigidBody* ball = groundAndBall(w, restitution, 2.0f);
         bool rising = false;
         double apex = 0.0;
         for (int i = 0; i < 300; i++)

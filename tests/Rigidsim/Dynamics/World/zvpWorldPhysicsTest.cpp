@@ -73,14 +73,7 @@ namespace
             zvScenes::World w;
             NewPoints listener;
             w.m_world->addContactListener(&listener);
-            zvpRigidBodyCinfo ground;
-            ground.m_position.set(0.0f, -0.5f, 0.0f);
-            ground.m_restitution = restitution;
-            w.addBox(ground, 0.0f, zvVector4f(20.0f, 0.5f, 20.0f, 0.0f));
-            zvpRigidBodyCinfo c;
-            c.m_position.set(0.0f, 1.25f, 0.0f);
-            c.m_restitution = restitution;
-            zvpRigidBody* ball = w.addSphere(c, 1.0f, 0.25f);
+            zvpRigidBody* ball = zvScenes::groundAndBall(w, restitution, 1.0f);
             std::vector<zvReal> before;
             for (int i = 0; i < 60 && listener.m_velocities.empty(); i++)
             {
