@@ -363,15 +363,17 @@ int zvSolver::integrateStepVelocities(const zvpSolverInfo& info, int stepIndex, 
                                       const zvpVelocityAccumulator* end, bool& solveFinished)
 {
     solveFinished = false;
-    const zvVector4f gravity = info.m_globalAccelerationPerSubStep;
+    // The whole step's gravity went in before the first sub-step (see zvpSolveConstraints).
+    zvVector4f noGravity;
+    noGravity.setZero();
     zvVector4f finalSumScale;
     finalSumScale.setAll(info.m_invIntegrateVelocityFactor.getX() * zvSimdReal(info.m_invNumSteps));
     if (stepIndex < info.m_numSteps - 1)
-        integrateVelocities(IntermediateStep(), info, gravity, finalSumScale, first, end);
+        integrateVelocities(IntermediateStep(), info, noGravity, finalSumScale, first, end);
     else
     {
         solveFinished = true;
-        integrateVelocities(LastStep(), info, gravity, finalSumScale, first, end);
+        integrateVelocities(LastStep(), info, noGravity, finalSumScale, first, end);
     }
     return 1;
 }
@@ -379,8 +381,7 @@ int zvSolver::integrateStepVelocities(const zvpSolverInfo& info, int stepIndex, 
 void zvSolver::applyStepGravity(const zvpSolverInfo& info, zvpVelocityAccumulator* first,
                                 const zvpVelocityAccumulator* end)
 {
-    const zvVector4f gravity = info.m_globalAccelerationPerSubStep;
-    applyVelField(info, gravity, first, end);
+    applyVelField(info, info.m_globalAccelerationPerStep, first, end);
 }
 
 void zvSolver::checkAndClampVelocities(const zvpSolverInfo& info, zvpVelocityAccumulator& body)
@@ -453,8 +454,14 @@ void zvSolver::finishSumVelocities(const zvpSolverInfo& info, zvpVelocityAccumul
 void zvpSolveConstraints(const zvpSolverInfo& info, const zvpJacobianSchema* schemas,
                          zvpVelocityAccumulator* accumulators, zvpSolverElemTemp* temps)
 {
-    const zvVector4f gravity = info.m_globalAccelerationPerSubStep;
-    zvSolver::applyVelField(info, gravity, accumulators, nullptr);
+    // The step's whole gravity goes into the velocities before the first sub-step, none after one: the
+    // bodies move by the mean of the sub-steps' velocities, and gravity spread over the sub-steps made that
+    // mean lag the final velocity, a position update between the old and the new velocity that feeds an
+    // oscillator (a pendulum, a body on a joint) energy every step. With the whole impulse first the mean
+    // is the final velocity but for the constraints' corrections: positions follow the new velocity.
+    zvSolver::applyVelField(info, info.m_globalAccelerationPerStep, accumulators, nullptr);
+    zvVector4f gravity;
+    gravity.setZero();
     zvVector4f finalSumScale;
     finalSumScale.setAll(info.m_invIntegrateVelocityFactor.getX() * zvSimdReal(info.m_invNumSteps));
     for (int s = 0; s < info.m_numSteps; s++)

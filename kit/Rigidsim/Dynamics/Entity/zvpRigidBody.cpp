@@ -9,6 +9,7 @@
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityCallbackUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntityWorldAccess.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <bit>
@@ -134,9 +135,9 @@ zvpRigidBody::zvpRigidBody(const zvpRigidBodyCinfo& info) : zvpEntity(info.m_sha
     enableDeactivation(info.m_enableDeactivation);
 
     zvMotionState& ms = getMotion()->m_motionState;
-    ms.m_linearDamping.setReal(info.m_linearDamping);
-    ms.m_angularDamping.setReal(info.m_angularDamping);
-    ms.m_timeFactor.setReal(info.m_timeFactor);
+    zvpMotion::setRoundedHalf(ms.m_linearDamping, info.m_linearDamping);
+    zvpMotion::setRoundedHalf(ms.m_angularDamping, info.m_angularDamping);
+    zvpMotion::setRoundedHalf(ms.m_timeFactor, info.m_timeFactor);
 
     if (info.m_shape)
     {
@@ -501,9 +502,20 @@ void zvpRigidBody::transformChanged()
     {
         zvpBodyWorldOperations::call(zvpBodyWorldOperations::s_collideEntity, world, this);
     }
-    if (!isActive() && world->m_shouldActivateOnRigidBodyTransformChange && !isFixed())
+    if (!isActive())
     {
-        activate();
+        if (world->m_shouldActivateOnRigidBodyTransformChange && !isFixed())
+        {
+            const zvpSimulationIsland* island = getSimulationIsland();
+            if (island != ZV_NULL && island->m_activeMark == 0 && island->m_isInActiveIslandsArray)
+            {
+                ZV_WARN(0xf034546f, "You are calling zvpRigidBody::setTransform of a RigidBody, which tries to "
+                                    "deactivate. This keeps the RigidBody alive at some extra performance cost. Try to "
+                                    "avoid calling unnecessary setTransform() or disable deactivation for this body");
+            }
+            activate();
+        }
+        zvpWorldCallbackUtil::fireEntityMoved(world, this);
     }
     zvpEntityWorldAccess::unlockAndAttemptToExecutePendingOperations(world);
 }
@@ -752,19 +764,19 @@ void zvpRigidBody::setRollingFrictionMultiplier(zvReal multiplier)
 void zvpRigidBody::setLinearDamping(zvReal damping)
 {
     checkWriteAccess();
-    getMotion()->m_motionState.m_linearDamping.setReal(damping);
+    zvpMotion::setRoundedHalf(getMotion()->m_motionState.m_linearDamping, damping);
 }
 
 void zvpRigidBody::setAngularDamping(zvReal damping)
 {
     checkWriteAccess();
-    getMotion()->m_motionState.m_angularDamping.setReal(damping);
+    zvpMotion::setRoundedHalf(getMotion()->m_motionState.m_angularDamping, damping);
 }
 
 void zvpRigidBody::setTimeFactor(zvReal factor)
 {
     checkWriteAccess();
-    getMotion()->m_motionState.m_timeFactor.setReal(factor);
+    zvpMotion::setRoundedHalf(getMotion()->m_motionState.m_timeFactor, factor);
 }
 
 void zvpRigidBody::enableDeactivation(bool enable)
@@ -923,6 +935,7 @@ zvpWorldObject::Result zvpRigidBody::setShape(const zvpShape* shape)
         setupBoundingVolumeData(world, shape);
         zvpBodyWorldOperations::call(zvpBodyWorldOperations::s_addEntityBroadPhase, world, this);
         zvpEntityWorldAccess::unlockAndAttemptToExecutePendingOperations(world);
+        zvpWorldCallbackUtil::fireEntityShapeSet(world, this);
     }
     zvpEntityCallbackUtil::fireEntityShapeSet(this);
     return DONE;
@@ -956,6 +969,7 @@ zvpWorldObject::Result zvpRigidBody::updateShape(zvpShapeModifier* shapeModifier
             zvpBodyWorldOperations::call(zvpBodyWorldOperations::s_updateEntityBroadPhase, world, this);
         }
         zvpEntityWorldAccess::unlockAndAttemptToExecutePendingOperations(world);
+        zvpWorldCallbackUtil::fireEntityShapeSet(world, this);
     }
     zvpEntityCallbackUtil::fireEntityShapeSet(this);
     return DONE;
@@ -976,6 +990,10 @@ void zvpRigidBody::setMotionType(zvpMotion::MotionType newType, int activation, 
     if (zvpBodyWorldOperations::s_setRigidBodyMotionType)
     {
         zvpBodyWorldOperations::s_setRigidBodyMotionType(this, newType, activation, filterMode);
+    }
+    if (m_world != ZV_NULL)
+    {
+        zvpWorldCallbackUtil::fireEntitySetMotionType(m_world, this);
     }
     zvpEntityCallbackUtil::fireEntitySetMotionType(this);
     checkPerformance();

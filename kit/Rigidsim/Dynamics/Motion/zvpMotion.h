@@ -125,7 +125,11 @@ public:
     void requestDeactivation();
 
     ZV_FORCE_INLINE zvReal getGravityFactor() const { return m_gravityFactor.getReal(); }
-    ZV_FORCE_INLINE void setGravityFactor(zvReal factor) { m_gravityFactor.setReal(factor); }
+    ZV_FORCE_INLINE void setGravityFactor(zvReal factor) { setRoundedHalf(m_gravityFactor, factor); }
+
+    /// Damping, time factor and gravity factor keep the nearest 16-bit value, not the truncated one: the
+    /// value times 1.00390625 (half a unit of the kept mantissa), then its upper 16 bits.
+    static ZV_FORCE_INLINE void setRoundedHalf(zvHalf& half, zvReal value) { half.setReal(value * 1.00390625f); }
 
     /// Fix-up of a motion of class T loaded in place; a just-loaded one gets gravity factor 1.
     template <typename T> static void finishLoaded(void* object, int finishFlag)

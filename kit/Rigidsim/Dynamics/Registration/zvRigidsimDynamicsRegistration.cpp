@@ -11,6 +11,8 @@
 #include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Dynamics/Action/zvpAction.h>
+#include <Rigidsim/Dynamics/Constraint/Contact/zvpSimpleContactConstraintData.h>
+#include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverSetup.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityCallbackUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
@@ -33,6 +35,16 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
     zvpConstraintWorldOperations::s_requestSplitCheck = [](zvpSimulationIsland* island)
     { island->m_needsSplitCheck = 1; };
     zvpConstraintWorldOperations::s_buildAtoms = &zvpBuildJacobianFromAtoms;
+    // New contact points get their bounce or first impulse estimate, and listeners hear of them, before
+    // every solve (the single-threaded set-up and the multithreaded build jobs alike).
+    zvpConstraintSolverSetup::s_fireManifoldEvent =
+        [](zvpConstraintData* data, const zvpConstraintQueryIn& in, int eventType)
+    {
+        if (data->getType() != zvpConstraintData::CONSTRAINT_TYPE_CONTACT)
+            return;
+        zvpSimpleContactConstraintData* contact = static_cast<zvpSimpleContactConstraintData*>(data);
+        zvpSimpleContactConstraintData::fireManifoldEvent(contact, in, contact->m_atom, eventType);
+    };
 
     // A world finds every broadphase kind's creation function filled.
     zvp3AxisSweep_registerComponent().request();

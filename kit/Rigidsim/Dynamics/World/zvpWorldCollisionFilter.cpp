@@ -353,6 +353,25 @@ void zvpWorld::installCollisionFilterOperations()
                       "Warning: have you removed an phantom and then immediately added it to another world in a "
                       "callback ?");
     };
+    // A pair the filter now lets collide gets its agent, when the broadphase has the two overlapping and
+    // no agent exists yet; the broadphase reports no new pair for objects that already overlapped.
+    zvpWorldOperationQueue::s_executors[zvpWorldOperation::UPDATE_FILTER_ON_ENTITY_PAIR] =
+        [](zvpWorld* world, const zvpWorldOperation& op)
+    {
+        zvpEntity* a = static_cast<zvpEntity*>(op.m_object);
+        zvpEntity* b = static_cast<zvpEntity*>(op.m_second.m_object);
+        if (a->getWorld() != world || b->getWorld() != world || world->m_broadPhase == ZV_NULL)
+            return;
+        zvpLinkedCollidable* ca = a->getCollidableRw();
+        zvpLinkedCollidable* cb = b->getCollidableRw();
+        if (!world->m_broadPhase->areAabbsOverlapping(ca->getBroadPhaseHandle(), cb->getBroadPhaseHandle()) ||
+            !world->m_collisionFilter->isCollisionEnabled(*ca, *cb) || zvAgentNnMachine_FindAgent(ca, cb) != ZV_NULL)
+            return;
+        world->lockCriticalOperations();
+        zvpTypedBroadPhaseHandlePair pair(ca->getBroadPhaseHandle(), cb->getBroadPhaseHandle());
+        world->m_broadPhaseDispatcher->addPairs(&pair, 1, world->m_collisionFilter);
+        world->unlockAndAttemptToExecutePendingOperations();
+    };
     zvpWorldOperationQueue::s_executors[zvpWorldOperation::UPDATE_FILTER_ON_WORLD] =
         [](zvpWorld* world, const zvpWorldOperation& op)
     {

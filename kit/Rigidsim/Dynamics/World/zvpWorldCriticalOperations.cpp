@@ -9,6 +9,7 @@
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityCallbackUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntityWorldAccess.h>
 #include <Rigidsim/Dynamics/World/Memory/zvpWorldMemoryUtil.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpReferenceUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
@@ -43,6 +44,13 @@ void zvpWorld::installWorldOperations()
         zvpWorldOperationQueue::s_executors[zvpWorldOperation::REMOVE_ENTITY_BATCH] =
             [](zvpWorld* world, const zvpWorldOperation& op)
         { world->removeEntityBatch(reinterpret_cast<zvpEntity* const*>(op.m_array), op.m_batch.m_count); };
+        zvpWorldOperationQueue::s_executors[zvpWorldOperation::REINTEGRATE_AND_RECOLLIDE_ENTITY_BATCH] =
+            [](zvpWorld* world, const zvpWorldOperation& op)
+        {
+            if (world->m_simulation != ZV_NULL)
+                world->m_simulation->reintegrateAndRecollide(reinterpret_cast<zvpEntity**>(op.m_array),
+                                                             op.m_batch.m_count, world, op.m_batch.m_mode);
+        };
     }
     installCollisionFilterOperations();
     installPhantomBatchOperations();

@@ -83,10 +83,12 @@ namespace
         const SchemaStream stream = stepSensitiveStream();
         SolverBodies bodies = buildContextBodies();
         FrameResult run{{}, std::vector<zvpSolverElemTemp>(8, {0.0f})};
-        const zvVector4f gravity = info.m_globalAccelerationPerSubStep;
+        // The step's whole gravity before the first sub-step, none at the sub-steps' ends.
+        zvVector4f gravity;
+        gravity.setZero();
         zvVector4f scale;
         scale.setAll(info.m_invIntegrateVelocityFactor.getComponent<0>() * info.m_invNumSteps);
-        zvSolver::applyVelField(info, gravity, bodies.data(), nullptr);
+        zvSolver::applyVelField(info, info.m_globalAccelerationPerStep, bodies.data(), nullptr);
         for (int op : ops)
         {
             if (op == INTERMEDIATE)
@@ -161,7 +163,7 @@ TEST(zvpSolveConstraints, NoSubStepsOnlyPreparesTheAccumulators)
     const Acc* bodies = reinterpret_cast<const Acc*>(run.m_accumulators.data());
     EXPECT_EQ(bodies[1].m_context, Acc::ACCUMULATOR_CONTEXT_SOLVER);
     EXPECT_FLOAT_EQ(bodies[1].m_linearVel.getComponent<1>(),
-                    -0.1f + info.m_globalAccelerationPerSubStep.getComponent<1>());
+                    -0.1f + info.m_globalAccelerationPerStep.getComponent<1>());
     EXPECT_EQ(bodies[1].m_sumLinearVel.getComponent<0>(), 0.0f);
 }
 

@@ -369,10 +369,11 @@ TEST(zvpConstraintSolverSetup, SetupCallbacks)
         s.add(c);
         s.m_list[0]->m_constraintsMaster[0].m_callbackRequest = zvUint8(row.m_request);
         s_events = 0;
+        const zvpConstraintSolverSetup::ManifoldEventFunc installed = zvpConstraintSolverSetup::s_fireManifoldEvent;
         zvpConstraintSolverSetup::s_fireManifoldEvent = [](zvpConstraintData*, const zvpConstraintQueryIn&, int type)
         { ++s_events, s_type = type; };
         s.solve();
-        zvpConstraintSolverSetup::s_fireManifoldEvent = ZV_NULL;
+        zvpConstraintSolverSetup::s_fireManifoldEvent = installed;
         EXPECT_EQ(data->m_calls, row.m_dataCallbacks) << row.m_request;
         EXPECT_EQ(s_events, row.m_manifoldEvents) << row.m_request;
         if (row.m_manifoldEvents != 0)

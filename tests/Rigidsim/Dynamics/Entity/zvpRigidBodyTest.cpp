@@ -428,6 +428,32 @@ TEST(zvpRigidBody, MaterialDampingAndDeactivation)
     world->unmarkForWrite();
 }
 
+// The 16-bit reals keep the nearest value (0.3 reads 0.30078, where truncation gave 0.29883), whether they
+// come from the construction record or a setter, and a value read back is stored again unchanged.
+TEST(zvpRigidBody, DampingTimeAndGravityFactorsRoundToSixteenBits)
+{
+    Box unit;
+    zvpRigidBodyCinfo c = cinfo(unit.m_shape);
+    c.m_linearDamping = c.m_angularDamping = c.m_timeFactor = c.m_gravityFactor = 0.3f;
+    BodyPtr built(new zvpRigidBody(c));
+    BodyPtr set(new zvpRigidBody(cinfo(unit.m_shape)));
+    set->setLinearDamping(0.3f);
+    set->setAngularDamping(0.3f);
+    set->setTimeFactor(0.3f);
+    set->getMotion()->setGravityFactor(0.3f);
+    for (zvpRigidBody* b : {built.m_body, set.m_body})
+    {
+        const zvReal values[] = {b->getLinearDamping(), b->getAngularDamping(), b->getTimeFactor(),
+                                 b->getMotion()->getGravityFactor()};
+        for (zvReal v : values)
+            EXPECT_EQ(0.30078125f, v) << (b == built.m_body ? "record" : "setter");
+    }
+    set->setAngularDamping(set->getAngularDamping());
+    EXPECT_EQ(0.30078125f, set->getAngularDamping());
+    set->setTimeFactor(1.0f);
+    EXPECT_EQ(1.0f, set->getTimeFactor());
+}
+
 TEST(zvpRigidBody, CinfoAndCloneRoundTrip)
 {
     Box slab(0.4f, 1.0f, 2.0f);

@@ -110,6 +110,16 @@ void zvpSimpleContactConstraintData::fireManifoldEvent(zvpSimpleContactConstrain
     auto* accB = const_cast<zvpVelocityAccumulator*>(in.m_bodyB);
     zvpWorld* world = a->getWorld();
 
+    // New points hit hard enough to bounce are answered together, after the loop, by one impact at their
+    // centre: answered one by one, the first corner of a face landing flat took the whole bounce and set
+    // the body spinning.
+    zvContactPoint impact;
+    zvVector4f impactSum;
+    impactSum.setZero();
+    int numImpacts = 0;
+    int fastest = 0;
+    zvReal impactVelocity = 0.0f;
+
     const int n = atom->m_numContactPoints;
     for (int i = 0; i < n; ++i)
     {
@@ -162,18 +172,12 @@ void zvpSimpleContactConstraintData::fireManifoldEvent(zvpSimpleContactConstrain
         const zvReal r = zvReal(p->m_restitution) * (1.0f / 128.0f);
         if (v < -restingVelocity(world) && r > 0.3f)
         {
-            zvpSimpleConstraintUtilCollideParams params;
-            params.m_friction = p->m_friction.getReal();
-            params.m_restitution = r;
-            params.m_maxImpulse = p->m_maxImpulse.m_value != 0 ? p->m_maxImpulse.getReal() : 3.40282e38f;
-            params.m_separatingVelocityLimit = v;
-            zvpSimpleCollisionResponse::SolveSingleOutput2 out;
-            zvpSimpleCollisionResponse::solveSingleContact2(data, *cp, params, a, b, accA, accB, out);
-            if (params.m_maxImpulseReached && world != ZV_NULL)
-            {
-                const zvpContactImpulseLimitBreachedListenerInfo breached = {constraint, p, cp};
-                zvpWorldCallbackUtil::fireContactImpulseLimitBreached(world, &breached, 1);
-            }
+            if (numImpacts == 0 || cp->getDistance() < impact.getDistance())
+                impact = *cp;
+            if (numImpacts == 0 || v < impactVelocity)
+                fastest = i, impactVelocity = v;
+            impactSum.add(cp->getPosition());
+            ++numImpacts;
             p->m_impulseApplied = 0.0f;
             p->m_solverDistance = 0.0f;
             continue;
@@ -182,6 +186,26 @@ void zvpSimpleContactConstraintData::fireManifoldEvent(zvpSimpleContactConstrain
         p->m_impulseApplied = -0.2f * v * (1.0f + r) / (invMasses + 1e-10f);
         p->m_internalSolverData = -1.3f * r * v * in.m_substepDeltaTime;
         p->m_solverDistance = r > 0.0f ? cp->getDistance() - p->m_internalSolverData : 0.0f;
+    }
+    if (numImpacts > 0)
+    {
+        impactSum.mul(zvSimdReal(1.0f / zvReal(numImpacts)));
+        impact.setPosition(impactSum);
+        Props* impactProps = atom->getContactPointProperties(fastest);
+        zvpSimpleConstraintUtilCollideParams params;
+        params.m_friction = impactProps->m_friction.getReal();
+        params.m_restitution = zvReal(impactProps->m_restitution) * (1.0f / 128.0f);
+        params.m_maxImpulse =
+            impactProps->m_maxImpulse.m_value != 0 ? impactProps->m_maxImpulse.getReal() : 3.40282e38f;
+        params.m_separatingVelocityLimit = impactVelocity;
+        zvpSimpleCollisionResponse::SolveSingleOutput2 out;
+        zvpSimpleCollisionResponse::solveSingleContact2(data, impact, params, a, b, accA, accB, out);
+        if (params.m_maxImpulseReached && world != ZV_NULL)
+        {
+            const zvpContactImpulseLimitBreachedListenerInfo breached = {constraint, impactProps,
+                                                                         atom->getContactPoints() + fastest};
+            zvpWorldCallbackUtil::fireContactImpulseLimitBreached(world, &breached, 1);
+        }
     }
     if (internal != ZV_NULL)
         internal->m_callbackRequest &= zvUint8(~(zvpConstraintAtom::CALLBACK_REQUEST_NEW_CONTACT_POINT |

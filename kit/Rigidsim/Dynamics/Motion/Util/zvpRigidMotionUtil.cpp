@@ -333,6 +333,24 @@ namespace
         return w;
     }
 
+    /// The angular velocity that carries momentum l at the middle of a step of length s begun with w: the
+    /// velocity at the step's start runs ahead of the body, and a free spin turned by it gains energy at
+    /// the same momentum each step and drifts off its major axis.
+    zvVector4f midStepAngular(const zvMotionState& ms, const zvVector4f& w, zvReal s, const zvVector4f& invInertia,
+                              const zvVector4f& l)
+    {
+        zvVector4f u;
+        u.setMul(w, zvSimdReal(0.25f * s));
+        zvQuaternionf increment;
+        increment.m_vec.setXYZ_W(u, zvSimdReal(1.0f));
+        zvQuaternionf q;
+        q.setMul(increment, ms.m_sweptTransform.m_rotation1);
+        q.m_vec.mul(zvSimdReal(rsqrt(q.m_vec.lengthSquared<4>().getReal())));
+        zvRotationf r;
+        r.setFromQuaternion(q);
+        return angularFromMomentum(r, invInertia, l);
+    }
+
     inline void fold(int count, int& result)
     {
         result = std::min(result, count);
@@ -450,6 +468,8 @@ int zvpRigidMotionUtil::integrateUnconstrained(const zvpSolverInfo& si, const zv
             zvVector4f bodyAngular;
             bodyAngular.setRotatedInverseDir(r, m.m_angularVelocity);
             const zvVector4f momentum = momentumOf(r, m.m_inertiaAndMassInv, bodyAngular);
+            m.m_angularVelocity = midStepAngular(ms, m.m_angularVelocity, info.m_deltaTime * ms.m_timeFactor.getReal(),
+                                                 m.m_inertiaAndMassInv, momentum);
             integrateState(info, m.m_linearVelocity, m.m_angularVelocity, ms, true);
             m.m_angularVelocity = angularFromMomentum(ms.m_transform.getRotation(), m.m_inertiaAndMassInv, momentum);
             clipVelocities(ms, m.m_linearVelocity, m.m_angularVelocity);

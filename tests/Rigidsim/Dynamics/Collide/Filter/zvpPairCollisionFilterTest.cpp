@@ -191,8 +191,9 @@ namespace
 
 TEST(zvpConstraintCollisionFilter, TwoConstraintsRemoveTheAgentOnceAndAskForItBackOnce)
 {
-    PairUpdateCounter updates;
     FilterScene s;
+    // After the world, which installs the real operation.
+    PairUpdateCounter updates;
     zvpWorld* world = s.m_scene.m_world;
     EXPECT_EQ(s.m_filter->m_type, zvUint32(zvpCollisionFilter::ZV_FILTER_CONSTRAINT));
     ASSERT_EQ(world->m_constraintListeners.getSize(), 1);
@@ -224,8 +225,9 @@ TEST(zvpConstraintCollisionFilter, TwoConstraintsRemoveTheAgentOnceAndAskForItBa
 
 TEST(zvpConstraintCollisionFilter, BreakAndRepairAreDeferredWhileLocked)
 {
-    PairUpdateCounter updates;
     FilterScene s;
+    // After the world, which installs the real operation.
+    PairUpdateCounter updates;
     zvpWorld* world = s.m_scene.m_world;
     zvpConstraintInstance* c = s.constraint(s.m_a, s.m_b);
     s.m_filter->constraintAddedCallback(c);
