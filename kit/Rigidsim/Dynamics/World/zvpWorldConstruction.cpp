@@ -12,6 +12,7 @@
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchema.h>
 #include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nMachine.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
@@ -476,6 +477,8 @@ zvpWorld::~zvpWorld()
     zvpReleaseAndClear(m_convexListFilter);
     if (m_collisionInput)
     {
+        // Collisions run outside a step (a body moved, its motion type changed) may have left one.
+        zvAgent1nMachine_ReleaseSpareSector(*m_collisionInput);
         delete m_collisionInput->m_config;
         delete m_collisionInput;
         m_collisionInput = ZV_NULL;

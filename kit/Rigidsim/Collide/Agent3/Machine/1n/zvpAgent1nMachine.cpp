@@ -357,6 +357,13 @@ bool zvpCpuDoubleContainerIterator::isCollisionEnabled(const zvpCollisionInput& 
                                                                  m_pair.m_shapeKeyA, m_pair.m_shapeKeyB);
 }
 
+void zvAgent1nMachine_ReleaseSpareSector(zvpProcessCollisionInput& input)
+{
+    if (input.m_spareAgentSector != ZV_NULL)
+        freeSector(input.m_spareAgentSector);
+    input.m_spareAgentSector = ZV_NULL;
+}
+
 void zvAgent1nMachine_InitTrack(zvpAgent1nTrack& track)
 {
     track.m_sectors.clear();
