@@ -9,6 +9,8 @@
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Rigidsim/Collide/Shape/Compound/Collection/SimpleMesh/zvpSimpleMeshShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
@@ -59,8 +61,15 @@ namespace
         zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
         zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
         world->markForWrite();
-        zvpRigidBody* bodies[3] = {makeBody(ground, 0.0f, -0.5f, true), makeBody(sphere, 0.0f, 0.5f, false),
-                                   makeBody(capsule, 2.0f, 0.3f, false)};
+        zvpSimpleMeshShape* mesh = new zvpSimpleMeshShape(0.0f);
+        for (int z = 0; z < 2; ++z)
+            for (int x = 0; x < 2; ++x)
+                mesh->m_vertices.pushBack(zvVector4f(4.0f + 2.0f * zvReal(x), 1.0f, -1.0f + 2.0f * zvReal(z)));
+        mesh->m_triangles.pushBack({0, 2, 1, 0});
+        mesh->m_triangles.pushBack({1, 2, 3, 0});
+        zvpRigidBody* bodies[5] = {makeBody(ground, 0.0f, -0.5f, true), makeBody(sphere, 0.0f, 0.5f, false),
+                                   makeBody(capsule, 2.0f, 0.3f, false), makeBody(mesh, 0.0f, 0.0f, true),
+                                   makeBody(sphere, 5.0f, 1.5f, false)};
         for (zvpRigidBody* b : bodies)
             world->addEntity(b);
         step(world, 10);
@@ -73,7 +82,16 @@ namespace
         {
             zvpSerializedAgentNnEntry* r = records[in.below(records.getSize())];
             const int at = in.below(zvpSerializedAgentNnEntry::NN_ENTRY_DATA_SIZE);
-            r->m_nnEntryData[at] = in.u8();
+            const zvUint8 v = in.u8();
+            if (v == 0xEE && !r->m_trackInfo.m_sectors.isEmpty())
+            {
+                // A nested track missing its last sector.
+                zvpAgent1nSector* last = r->m_trackInfo.m_sectors.back();
+                r->m_trackInfo.m_sectors.popBack();
+                zvMemoryRouter::getInstance().heap().freeBlock(last, int(sizeof(zvpAgent1nSector)));
+            }
+            else
+                r->m_nnEntryData[at] = v;
         }
         Util::LoadPointsInput load;
         Util::loadContactPoints(load, records, world);
@@ -88,6 +106,7 @@ namespace
         ground->removeReference();
         sphere->removeReference();
         capsule->removeReference();
+        mesh->removeReference();
     }
 
     void seeds(std::vector<zvFuzz::Bytes>& out)
@@ -101,6 +120,8 @@ namespace
         zvFuzz::SeedWriter w;
         w.u16(2).u16(0).u16(zvUint16(vertex)).u8(0xFF).u16(1).u16(zvUint16(vertex)).u8(0xFF).u16(3);
         out.push_back(w.m_bytes);
+        for (int r = 0; r < 3; r++)
+            out.push_back(zvFuzz::SeedWriter().u16(1).u16(zvUint16(r)).u16(0).u8(0xEE).u16(3).m_bytes);
     }
 } // namespace
 
