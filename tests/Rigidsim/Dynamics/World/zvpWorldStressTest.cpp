@@ -90,8 +90,13 @@ namespace
             shift.setIdentity();
             shift.setTranslation(zvVector4f(0.3f, 0.1f, 0));
             add(new zvpConvexTransformShape(box, shift));
-            const zvpConvexShape* convexChildren[2] = {box, sphere};
+            // The children of a convex list share one radius.
+            zvpBoxShape* slab = new zvpBoxShape(zvVector4f(0.6f, 0.1f, 0.2f), 0.01f);
+            zvpConvexTransformShape* raised = new zvpConvexTransformShape(slab, shift);
+            const zvpConvexShape* convexChildren[2] = {box, raised};
             add(new zvpConvexListShape(convexChildren, 2));
+            raised->removeReference();
+            slab->removeReference();
             zvpConvexTransformShape* moved = new zvpConvexTransformShape(sphere, shift);
             const zvpShape* listChildren[3] = {box, moved, sphere};
             add(new zvpListShape(listChildren, 3));
@@ -572,28 +577,39 @@ namespace
     {
     };
 
+    void runSeed(Simulation sim, int seed, int steps)
+    {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        StressWorld w(sim, unsigned(seed));
+        // The operations' own refusals and warnings are not what is checked here.
+        zvTest::MessageCapture quiet;
+        for (int i = 0; i < steps; i++)
+        {
+            for (int k = 0, n = 1 + int(unsigned(seed * 7 + i) % 3); k < n; k++)
+                w.randomOperation();
+            w.step();
+            w.check(i);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+        w.removeAll();
+    }
+
     TEST_P(WorldStress, RandomOperationsKeepTheWorldConsistent)
     {
         const int first = envInt("ZV_STRESS_FIRST_SEED", 1);
         const int seeds = envInt("ZV_STRESS_SEEDS", 3);
         const int steps = envInt("ZV_STRESS_STEPS", 120);
-        for (int seed = first; seed < first + seeds; seed++)
-        {
-            SCOPED_TRACE(testing::Message() << "seed " << seed);
-            StressWorld w(GetParam(), unsigned(seed));
-            // The operations' own refusals and warnings are not what is checked here.
-            zvTest::MessageCapture quiet;
-            for (int i = 0; i < steps; i++)
-            {
-                for (int k = 0, n = 1 + int(unsigned(seed * 7 + i) % 3); k < n; k++)
-                    w.randomOperation();
-                w.step();
-                w.check(i);
-                if (::testing::Test::HasFatalFailure())
-                    return;
-            }
-            w.removeAll();
-        }
+        for (int seed = first; seed < first + seeds && !::testing::Test::HasFatalFailure(); seed++)
+            runSeed(GetParam(), seed, steps);
+    }
+
+    /// Seeds that once found a fault, run in full: with 42 the optimised build crashed when, after a body
+    /// was moved, a pair of two collections was collided for a key its container had no child for.
+    TEST_P(WorldStress, SeedsThatFoundFaults)
+    {
+        for (int seed : {42})
+            runSeed(GetParam(), seed, 300);
     }
 
     std::string simulationName(const ::testing::TestParamInfo<Simulation>& info)
