@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#define ZV_FUZZ_TARGETS(X) X(tazu) X(loadedShapes) X(monitorStream) X(typeTree) X(streams) X(stringMap)
+#define ZV_FUZZ_TARGETS(X)                                                                                             \
+    X(tazu)                                                                                                            \
+    X(loadedShapes) X(monitorStream) X(typeTree) X(streams) X(stringMap) X(worldCinfo) X(physicsData) X(savedContacts)
 
 #define ZV_FUZZ_DECLARE(NAME) extern const zvFuzz::Target zvFuzzTarget_##NAME;
 ZV_FUZZ_TARGETS(ZV_FUZZ_DECLARE)

@@ -70,11 +70,13 @@ void zvp3AxisSweep::quantize32(const zvAabb& aabb, zvAabbUint32& out) const
 
 void zvp3AxisSweep::convert32To16(const zvAabbUint32& aabb, zvUint16 minOut[3], zvUint16 maxOut[3])
 {
+    // Within the paddings, as quantize16 keeps them: the walks of an update stop only at a padding, and a
+    // value past the end padding (0xFFFD) would walk off the end-point array.
     for (int a = 0; a < 3; a++)
     {
-        minOut[a] = zvUint16((aabb.m_min[a] >> 15) & ~1u);
-        const zvUint32 hiv = zvMin2<zvUint32>((aabb.m_max[a] >> 15) + 1, 0xFFFFu);
-        maxOut[a] = zvUint16(hiv | 1);
+        minOut[a] = zvUint16(zvMin2<zvUint32>(aabb.m_min[a] >> 15, 0xFFFCu) & ~1u);
+        const zvUint32 hiv = zvMin2<zvUint32>((aabb.m_max[a] >> 15) + 1, 0xFFFDu);
+        maxOut[a] = zvUint16(zvMax2<zvUint32>(hiv, minOut[a]) | 1);
     }
 }
 

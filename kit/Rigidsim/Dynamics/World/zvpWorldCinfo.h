@@ -65,6 +65,12 @@ public:
         BROADPHASE_BORDER_DO_NOTHING = 3
     };
 
+    /// The largest counts a world is built from: a larger value (a damaged or hostile record) is reported
+    /// once and the limit used. The pair buffers of m_broadPhaseQuerySize come from the stack allocator.
+    static constexpr zvInt32 MAX_BROADPHASE_QUERY_SIZE = 1 << 16;
+    static constexpr zvInt32 MAX_SOLVER_ITERATIONS = 256;
+    static constexpr zvInt32 MAX_SOLVER_MICROSTEPS = 64;
+
     zvpWorldCinfo();
     /// Takes one more reference on each filter and the watchdog it holds.
     zvpWorldCinfo(const zvpWorldCinfo& other);

@@ -12,6 +12,7 @@
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchema.h>
 #include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nMachine.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
@@ -34,6 +35,8 @@
 #include <Rigidsim/Dynamics/World/Util/zvpReferenceUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+
+#include <cmath>
 
 zvpWorld::SimulationSlots zvpWorld::s_simulationSlots = {};
 
@@ -79,6 +82,29 @@ namespace
         return 1;
     }
 
+    /// A count above its limit is reported and the limit used.
+    zvInt32 atMost(zvInt32 value, zvInt32 limit, zvUint32 id, const char* name)
+    {
+        if (value <= limit)
+            return value;
+        ZV_WARN(id, name << " " << value << " is above its limit " << limit << "; " << limit << " is used.");
+        return limit;
+    }
+
+    bool isFinite3(const zvVector4f& v)
+    {
+        return std::isfinite(v.getComponent(0)) && std::isfinite(v.getComponent(1)) && std::isfinite(v.getComponent(2));
+    }
+
+    /// Finite corners, a finite span and min < max on every axis: the grid's scale divides by the span.
+    bool isUsableWorldBox(const zvAabb& box)
+    {
+        zvVector4f span;
+        span.setSub(box.m_max, box.m_min);
+        return isFinite3(box.m_min) && isFinite3(box.m_max) && isFinite3(span) &&
+               box.m_min.less(box.m_max).allAreSet<zvVector4ComparisonMask::MASK_XYZ>();
+    }
+
     void setupSolverInfo(const zvpWorldCinfo& info, zvReal g, zvpSolverInfo& solver)
     {
         const zvReal tau = info.m_solverTau;
@@ -96,9 +122,11 @@ namespace
         solver.m_contactRestingVelocity = info.m_contactRestingVelocity;
 
         const zvInt32 iterations =
-            atLeastOne(info.m_solverIterations, 0x2F41A5E1, "m_solverIterations must be at least 1; 1 is used.");
+            atMost(atLeastOne(info.m_solverIterations, 0x2F41A5E1, "m_solverIterations must be at least 1; 1 is used."),
+                   zvpWorldCinfo::MAX_SOLVER_ITERATIONS, 0x2F41A5E3, "m_solverIterations");
         const zvInt32 microSteps =
-            atLeastOne(info.m_solverMicrosteps, 0x2F41A5E2, "m_solverMicrosteps must be at least 1; 1 is used.");
+            atMost(atLeastOne(info.m_solverMicrosteps, 0x2F41A5E2, "m_solverMicrosteps must be at least 1; 1 is used."),
+                   zvpWorldCinfo::MAX_SOLVER_MICROSTEPS, 0x2F41A5E4, "m_solverMicrosteps");
         solver.m_deltaTime = 0.0f;
         solver.m_invDeltaTime = 0.0f;
         solver.m_numSteps = iterations;
@@ -205,9 +233,15 @@ zvpWorld::zvpWorld(const zvpWorldCinfo& cinfo, zvUint32 kitVersion) : zvpWorld()
 
     m_broadPhaseExtents[0] = info.m_broadPhaseWorldAabb.m_min;
     m_broadPhaseExtents[1] = info.m_broadPhaseWorldAabb.m_max;
-    ZV_ASSERT(0x1570B067,
-              m_broadPhaseExtents[0].less(m_broadPhaseExtents[1]).allAreSet<zvVector4ComparisonMask::MASK_XYZ>(),
-              "Each axis of world size MUST be > 0.0 !");
+    if (!isUsableWorldBox(info.m_broadPhaseWorldAabb))
+    {
+        // A grid over a non-finite or inverted box would place every body outside or nowhere: the
+        // default box is used instead.
+        ZV_ASSERT(0x1570B067, false, "Each axis of world size MUST be > 0.0 !");
+        const zvpWorldCinfo defaults;
+        m_broadPhaseExtents[0] = defaults.m_broadPhaseWorldAabb.m_min;
+        m_broadPhaseExtents[1] = defaults.m_broadPhaseWorldAabb.m_max;
+    }
     ZV_ASSERT(0x465FE452, info.m_broadPhaseNumMarkers == 0,
               "There is currently an issue with markers that can cause a crash. You should disable markers until "
               "this is fixed");
@@ -215,8 +249,9 @@ zvpWorld::zvpWorld(const zvpWorldCinfo& cinfo, zvUint32 kitVersion) : zvpWorld()
     m_broadPhaseType = info.m_broadPhaseType;
     m_broadPhase = createBroadPhase(info, m_broadPhaseExtents);
 
-    // A negative size would size the pair arrays negatively.
-    m_broadPhaseQuerySize = zvMath::max2(info.m_broadPhaseQuerySize, 0);
+    // A negative size would size the pair arrays negatively, a huge one overflow their byte counts.
+    m_broadPhaseQuerySize = atMost(zvMath::max2(info.m_broadPhaseQuerySize, 0),
+                                   zvpWorldCinfo::MAX_BROADPHASE_QUERY_SIZE, 0x2F41A5E5, "m_broadPhaseQuerySize");
     m_sizeOfToiEventQueue = info.m_sizeOfToiEventQueue;
     m_broadPhaseUpdateSize = m_broadPhaseQuerySize / 2;
     markForWrite();
@@ -476,6 +511,8 @@ zvpWorld::~zvpWorld()
     zvpReleaseAndClear(m_convexListFilter);
     if (m_collisionInput)
     {
+        // Collisions run outside a step (a body moved, its motion type changed) may have left one.
+        zvAgent1nMachine_ReleaseSpareSector(*m_collisionInput);
         delete m_collisionInput->m_config;
         delete m_collisionInput;
         m_collisionInput = ZV_NULL;

@@ -64,6 +64,14 @@ namespace zvTest
 
         zvpRigidBody* addBox(float x, float y, float z)
         {
+            zvpRigidBody* body = makeBox(x, y, z);
+            m_world->addEntity(body);
+            return body;
+        }
+
+        /// A box the pile owns, not yet in the world; a quality type of -1 keeps the default.
+        zvpRigidBody* makeBox(float x, float y, float z, int qualityType = -1)
+        {
             zvpRigidBodyCinfo c;
             c.m_shape = m_box;
             c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
@@ -72,8 +80,9 @@ namespace zvTest
             zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f), 1.0f, mass);
             c.setMassProperties(mass);
             c.m_position.set(x, y, z);
+            if (qualityType >= 0)
+                c.m_qualityType = zvInt8(qualityType);
             zvpRigidBody* body = new zvpRigidBody(c);
-            m_world->addEntity(body);
             m_bodies.push_back(body);
             return body;
         }

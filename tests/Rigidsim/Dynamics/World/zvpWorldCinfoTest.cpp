@@ -1,5 +1,6 @@
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
@@ -8,11 +9,14 @@
 #include <Support/zvClassRecordChecks.h>
 #include <Support/zvTestSupport.h>
 
+#include "zvpStepTestWorld.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -338,5 +342,68 @@ TEST(zvpWorldCinfo, LoadingRepairsOnlyWithTheFlag)
         EXPECT_EQ(-1, c->m_maxEntriesPerToiNarrowphaseCollideTask);
         EXPECT_EQ(0, capture.countId(0xF03243ED));
         zvpWorldCinfo_cleanup(storage);
+    }
+}
+
+// A damaged record makes a world of bounded cost: a non-finite or inverted
+// box gives way to the default one, counts past their limits are clamped,
+// each reported once, and the world steps.
+TEST(zvpWorldCinfo, WorldsMadeFromDamagedRecordsAreBounded)
+{
+    zvModuleRegistration::registerModule();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Row
+    {
+        const char* name;
+        void (*damage)(C& c, float nan, float inf);
+        zvUint32 id;
+    };
+    const Row rows[] = {
+        {"nan box", [](C& c, float n, float) { c.m_broadPhaseWorldAabb.m_min.setAll(n); }, 0x1570B067},
+        {"infinite box", [](C& c, float, float i) { c.m_broadPhaseWorldAabb.m_max.setAll(i); }, 0x1570B067},
+        {"inverted box",
+         [](C& c, float, float)
+         {
+             c.m_broadPhaseWorldAabb.m_min.setAll(10.0f);
+             c.m_broadPhaseWorldAabb.m_max.setAll(-10.0f);
+         },
+         0x1570B067},
+        {"box of infinite span",
+         [](C& c, float, float)
+         {
+             c.m_broadPhaseWorldAabb.m_min.setAll(-3e38f);
+             c.m_broadPhaseWorldAabb.m_max.setAll(3e38f);
+         },
+         0x1570B067},
+        {"query size", [](C& c, float, float) { c.m_broadPhaseQuerySize = 0x7FFFFFFF; }, 0x2F41A5E5},
+        {"solver iterations", [](C& c, float, float) { c.m_solverIterations = 0x7FFFFFFF; }, 0x2F41A5E3},
+        {"solver micro-steps", [](C& c, float, float) { c.m_solverMicrosteps = 0x7FFFFFFF; }, 0x2F41A5E4},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        C c;
+        c.m_simulationType = C::SIMULATION_TYPE_CONTINUOUS;
+        row.damage(c, nan, inf);
+        zvTest::MessageCapture capture;
+        zvTest::Pile pile(c);
+        EXPECT_EQ(1, capture.countId(row.id)) << capture.text();
+        const zvpWorld* w = pile.m_world;
+        const C defaults;
+        if (row.id == 0x1570B067)
+        {
+            EXPECT_TRUE(w->m_broadPhaseExtents[0].allExactlyEqual<3>(defaults.m_broadPhaseWorldAabb.m_min));
+            EXPECT_TRUE(w->m_broadPhaseExtents[1].allExactlyEqual<3>(defaults.m_broadPhaseWorldAabb.m_max));
+        }
+        EXPECT_LE(w->m_broadPhaseQuerySize, C::MAX_BROADPHASE_QUERY_SIZE);
+        EXPECT_LE(w->m_dynamicsStepInfo.m_solverInfo.m_numSteps, C::MAX_SOLVER_ITERATIONS);
+        EXPECT_LE(w->m_dynamicsStepInfo.m_solverInfo.m_numMicroSteps, C::MAX_SOLVER_MICROSTEPS);
+        for (int i = 0; i < 4; i++)
+            pile.addBox(1.5f * float(i), 1.0f, 0.0f);
+        for (int i = 0; i < 30; i++)
+            ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, pile.step());
+        for (const zvpRigidBody* b : pile.m_bodies)
+            EXPECT_NEAR(0.5f, b->getPosition().getComponent<1>(), 0.05f) << "the boxes rest on the ground";
     }
 }

@@ -7,12 +7,15 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Geometry/Internal/Types/zvcdShape.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Shape/zvpShape.h>
 #include <Rigidsim/Collide/Shape/zvpShapeBufferStorage.h>
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -27,6 +30,46 @@ namespace
         zvUint32 m_minX;
         zvUint32 m_index;
     };
+
+    /// Reported once per run: a body whose motion went non-finite.
+    constexpr zvUint32 NON_FINITE_MOTION_WARNING = 0x2D7C6A11;
+
+    bool isFinite3(const zvVector4f& v)
+    {
+        return std::isfinite(v.getComponent(0)) && std::isfinite(v.getComponent(1)) && std::isfinite(v.getComponent(2));
+    }
+
+    bool isFinite(const zvMotionState& ms)
+    {
+        const zvSweptTransformf& s = ms.m_sweptTransform;
+        const zvRotationf& r = ms.m_transform.getRotation();
+        return isFinite3(ms.m_transform.getTranslation()) && isFinite3(r.getColumn<0>()) &&
+               isFinite3(r.getColumn<1>()) && isFinite3(r.getColumn<2>()) && isFinite3(s.m_centerOfMass0) &&
+               isFinite3(s.m_centerOfMass1) && s.m_rotation0.m_vec.isOk<4>() && s.m_rotation1.m_vec.isOk<4>() &&
+               std::isfinite(s.m_rotation0.m_vec.getComponent(3)) && std::isfinite(s.m_rotation1.m_vec.getComponent(3));
+    }
+
+    /// A non-finite motion has no box: the collidable keeps the one it had, so the broadphase keeps its entry
+    /// where it was and nothing else sees the body move. A box invalidated meanwhile keeps its y and z and
+    /// lies on the grid's lowest x.
+    void keepBox(zvpCollidable& collidable)
+    {
+        zvpCollidableBoundingVolumeData& data = collidable.m_boundingVolumeData;
+        if (!data.isValid())
+        {
+            data.m_min[0] = 0;
+            data.m_max[0] = 0;
+        }
+        zvError* error = zvError::getInstancePtr();
+        if (error == ZV_NULL || !error->isEnabled(int(NON_FINITE_MOTION_WARNING)))
+            return;
+        const zvpRigidBody* body = zvpGetRigidBody(&collidable);
+        ZV_WARN(NON_FINITE_MOTION_WARNING, "The motion of body " << (body ? body->getUid() : 0)
+                                                                 << " is not finite: it keeps its last broadphase "
+                                                                    "box and does not collide until it is finite "
+                                                                    "again");
+        error->setEnabled(int(NON_FINITE_MOTION_WARNING), false);
+    }
 
     ZV_FORCE_INLINE void checkValid(const zvAabb& box)
     {
@@ -293,6 +336,11 @@ void zvpEntityAabbUtil::updateCollidableAabb(const zvpCollisionInput& input, con
     const zvpShape* shape = collidable.getShape();
     if (shape == ZV_NULL)
     {
+        return;
+    }
+    if (!isFinite(motionState))
+    {
+        keepBox(collidable);
         return;
     }
     const zvReal halfTolerance = input.m_tolerance * 0.5f;

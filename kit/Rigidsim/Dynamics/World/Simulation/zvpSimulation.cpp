@@ -13,6 +13,7 @@
 #include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nMachine.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
@@ -496,12 +497,7 @@ void zvpSimulation::collideActiveIslands(const zvStepInfo& stepInfo, IslandPhase
         }
     }
     // The mesh agents may leave a spare agent sector in the world's input; the caller frees it.
-    zvpProcessCollisionInput& input = *world->m_collisionInput;
-    if (input.m_spareAgentSector != ZV_NULL)
-    {
-        zvMemoryRouter::getInstance().heap().freeBlock(input.m_spareAgentSector, 512);
-        input.m_spareAgentSector = ZV_NULL;
-    }
+    zvAgent1nMachine_ReleaseSpareSector(*world->m_collisionInput);
     world->unlockAndAttemptToExecutePendingOperations();
     world->unmarkForWrite();
 }
@@ -608,8 +604,7 @@ void zvpSimulation::collideEntitiesDiscrete(zvpEntity** entities, int numEntitie
     collideEntitiesBroadPhaseDiscrete(entities, numEntities, world);
     collideEntitiesNarrowPhaseDiscrete(entities, numEntities, input, findExtraContacts);
     world->unlockAndAttemptToExecutePendingOperations();
-    if (input.m_spareAgentSector != ZV_NULL)
-        zvMemoryRouter::getInstance().heap().freeBlock(input.m_spareAgentSector, 512);
+    zvAgent1nMachine_ReleaseSpareSector(input);
 }
 
 void zvpSimulation::collideEntitiesNarrowPhaseDiscrete(zvpEntity** entities, int numEntities,

@@ -117,20 +117,33 @@ namespace
         }
     }
 
+    /// The action's other movable entities in another island join the body's island.
+    void mergeWithActionEntities(zvpWorld* world, zvpEntity* body, zvpAction* action)
+    {
+        zvLocalArray<zvpEntity*> entities(8);
+        action->getEntities(entities);
+        for (zvpEntity* e : entities)
+            if (e != ZV_NULL && e != body && !e->isFixed() && !body->isFixed() &&
+                e->getSimulationIsland() != body->getSimulationIsland())
+                zvpWorldOperationUtil::mergeIslandsOfEntities(world, body, e);
+    }
+
     void putBackActions(zvpWorld* world, zvpEntity* body, zvArray<zvpAction*>& actions)
     {
         zvpSimulationIsland* island = body->getSimulationIsland();
         for (zvpAction* action : actions)
         {
             island->addAction(action);
-            zvLocalArray<zvpEntity*> entities(8);
-            action->getEntities(entities);
-            for (zvpEntity* e : entities)
-                if (e != ZV_NULL && e != body && !e->isFixed() && !body->isFixed() &&
-                    e->getSimulationIsland() != body->getSimulationIsland())
-                    zvpWorldOperationUtil::mergeIslandsOfEntities(world, body, e);
+            mergeWithActionEntities(world, body, action);
             action->removeReference();
         }
+        // The body's other actions stayed in the movable islands that simulate them (a tie to a keyframed
+        // body, a chain): a body that is movable now shares their island too.
+        if (body->isFixed())
+            return;
+        for (zvpAction* action : body->getActions())
+            if (action->getSimulationIsland() != body->getSimulationIsland())
+                mergeWithActionEntities(world, body, action);
     }
 
     /// The body's new quality may change which of its pairs keep or get agents.

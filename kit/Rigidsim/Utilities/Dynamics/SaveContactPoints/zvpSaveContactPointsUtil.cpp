@@ -410,6 +410,10 @@ namespace
             return refuse(0xAD810256, "Agent types don't match.");
         if (info.m_nestedTrackOffset >= 0)
         {
+            // A live track holds at least the sector of its END entry, and the machine reads that sector
+            // without asking: a saved track without sectors is damaged.
+            if (record.m_trackInfo.m_sectors.isEmpty())
+                return refuse(0xAD81025C, "Invalid data in serialized zvpAgentNnEntry.");
             if (zvpSaveContactPointsEndianUtil::checkTrack(dispatcher, record.m_trackInfo).isFailure())
                 return ZV_FAILURE;
         }

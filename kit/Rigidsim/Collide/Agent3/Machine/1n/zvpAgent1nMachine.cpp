@@ -357,6 +357,13 @@ bool zvpCpuDoubleContainerIterator::isCollisionEnabled(const zvpCollisionInput& 
                                                                  m_pair.m_shapeKeyA, m_pair.m_shapeKeyB);
 }
 
+void zvAgent1nMachine_ReleaseSpareSector(zvpProcessCollisionInput& input)
+{
+    if (input.m_spareAgentSector != ZV_NULL)
+        freeSector(input.m_spareAgentSector);
+    input.m_spareAgentSector = ZV_NULL;
+}
+
 void zvAgent1nMachine_InitTrack(zvpAgent1nTrack& track)
 {
     track.m_sectors.clear();
@@ -637,6 +644,12 @@ namespace
         {
             const zvpShapeKeyPair keys = keyPairOf(it);
             setChildren(it, m_childA, m_child);
+            // A key its container has no child for has nothing to collide: the pair keeps a null entry.
+            if (m_child.getShape() == ZV_NULL || (m_containerA && m_childA.getShape() == ZV_NULL))
+            {
+                writeNull(e, keys);
+                return true;
+            }
             if (!it.isCollisionEnabled(m_pin, *m_input.m_bodyA, m_child))
             {
                 writeNull(e, keys);

@@ -13,6 +13,7 @@ class zvpConstraintOwner;
 class zvpContactMgr;
 class zvpShapeContainer;
 struct zvpCollisionInput;
+struct zvpProcessCollisionInput;
 struct zvpProcessCollisionOutput;
 
 /// The context of a filter rewrite.
@@ -89,6 +90,8 @@ private:
 
 /// One sector holding only the END entry.
 void zvAgent1nMachine_InitTrack(zvpAgent1nTrack& track);
+/// Frees the spare sector the machine may have left in the input, and clears it.
+void zvAgent1nMachine_ReleaseSpareSector(zvpProcessCollisionInput& input);
 /// Destroys every agent and frees every sector; the track is left without sectors.
 void zvAgent1nMachine_Destroy(zvpAgent1nTrack& track, zvpCollisionDispatcher* dispatcher, zvpContactMgr* mgr,
                               zvpConstraintOwner* owner);

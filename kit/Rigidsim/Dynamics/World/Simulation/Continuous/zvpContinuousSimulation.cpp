@@ -8,6 +8,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nMachine.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Physics/ConstraintSolver/Constraint/zvpConstraintQuery.h>
@@ -138,6 +139,8 @@ zvpStepResult zvpContinuousSimulation::advanceTime()
         m_world->checkReadOnly();
         recollideEntitiesAtPsi(*m_world->m_collisionInput, m_entitiesNeedingPsiCollisionDetection);
     }
+    // The impacts and the recollision ran on the world's input: the spare sector they left is the step's.
+    zvAgent1nMachine_ReleaseSpareSector(*m_world->m_collisionInput);
     if (zvGetOutOfMemoryState() != MEMORY_STATE_OK)
         return ZV_STEP_RESULT_MEMORY_FAILURE_DURING_TOI_SOLVE;
     if (m_currentTime >= m_simulateUntilTime)

@@ -306,7 +306,10 @@ zvpStepResult zvpMultiThreadedSimulation::stepBeginSt(zvJobQueue* jobQueue, zvRe
     ts->m_world = world;
     ts->m_dynamicsStepInfo = world->m_dynamicsStepInfo;
     if (world->m_collisionInput != ZV_NULL)
+    {
         ts->m_collisionInput = *world->m_collisionInput;
+        ts->m_collisionInput.m_spareAgentSector = ZV_NULL; // the world's input keeps its own
+    }
     zvpSolverInfoSetup::setQueryIn(si, current.m_deltaTime, current.m_invDeltaTime, world->m_violatedConstraintArray,
                                    ts->m_constraintQueryIn);
     ts->m_simulation = this;

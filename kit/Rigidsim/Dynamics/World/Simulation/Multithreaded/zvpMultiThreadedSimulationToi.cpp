@@ -11,6 +11,7 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
+#include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nMachine.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
@@ -49,6 +50,7 @@ namespace
         zvpWorld* world = sim->m_world;
         ts.m_dynamicsStepInfo = world->m_dynamicsStepInfo;
         ts.m_collisionInput = *world->m_collisionInput;
+        ts.m_collisionInput.m_spareAgentSector = ZV_NULL; // the world's input keeps its own
         ts.m_simulation = sim;
     }
 
@@ -227,6 +229,7 @@ void zvpMultiThreadedSimulation::collideAgentEntriesOfIsland(zvpAgentNnEntry** e
         zvpMtThreadStructure ts(m_world);
         fillThreadStructure(ts, this);
         zvpProcessPostCollideJob(ts, ZV_NULL, postCollide);
+        zvAgent1nMachine_ReleaseSpareSector(ts.m_collisionInput);
     }
 }
 
@@ -272,6 +275,7 @@ void zvpMultiThreadedSimulation::collideAgentEntriesOfIslands(zvpAgentNnEntry** 
         for (zvpPostCollideJob& job : jobs)
             if (job.m_header != ZV_NULL)
                 zvpProcessPostCollideJob(ts, ZV_NULL, job);
+        zvAgent1nMachine_ReleaseSpareSector(ts.m_collisionInput);
     }
     if (fixedInfo != ZV_NULL)
         narrowPhaseToi(entries + fixedInfo->m_offset[0], fixedInfo->m_numEntries[0] + fixedInfo->m_numEntries[1], input,

@@ -9,6 +9,7 @@
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
+#include <Rigidsim/Dynamics/World/zvpMeshTestShapes.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
 #include <Support/zvTestSupport.h>
 
@@ -278,5 +279,47 @@ namespace
         for (int i = 0; i < 10; i++)
             ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
         EXPECT_TRUE(capture.lines().empty()) << "released, the body is free again: " << capture.text();
+    }
+
+    /// Boxes added as a batch, then a fixed Tazu mesh under them: adding the mesh creates its agents, which
+    /// run through the one-to-n machine and may leave a spare sector in the world's input.
+    TEST(MtWorldStep, BoxesOnATazuMeshGiveOneStateOnEveryThreadCount)
+    {
+        std::vector<std::uint32_t> reference;
+        for (int n : {1, 2, 4, 8})
+        {
+            SCOPED_TRACE(n);
+            zvTest::Pile pile(mtCinfo());
+            zvTest::TazuGrid grid(6, -3.0f, -3.0f);
+            zvpRigidBody* pair[2] = {pile.makeBox(0.0f, 0.8f, 0.0f), pile.makeBox(1.5f, 0.8f, 0.2f)};
+            pile.m_world->addEntityBatch(reinterpret_cast<zvpEntity* const*>(pair), 2);
+            zvpRigidBodyCinfo c;
+            c.m_shape = grid.m_shape;
+            c.m_motionType = zvpMotion::MOTION_FIXED;
+            c.m_position.set(0.0f, 0.25f, 0.0f);
+            zvpRigidBody* mesh = new zvpRigidBody(c);
+            pile.m_world->addEntity(mesh);
+            mesh->removeReference();
+            // Boxes arriving fast: their impacts with the mesh are collided on the calling thread with the
+            // world's input, where the mesh agents leave a spare sector.
+            for (int i = 0; i < 4; i++)
+            {
+                // Quality 4, fast and moving: impacts with fixed bodies are found in time.
+                zvpRigidBody* fast = pile.makeBox(-2.0f + 1.3f * float(i), 3.0f + float(i), -1.0f, 4);
+                fast->setLinearVelocity(zvVector4f(0.0f, -60.0f, 0.0f));
+                pile.m_world->addEntity(fast);
+            }
+            Threads threads(n);
+            for (int i = 0; i < 120; i++)
+                ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+            for (const zvpRigidBody* body : pile.m_bodies)
+                EXPECT_GT(body->getPosition().getComponent<1>(), 0.5f) << "the boxes rest on the mesh";
+            EXPECT_GT(static_cast<zvpMultiThreadedSimulation*>(pile.m_world->m_simulation)->m_toiCount, 0);
+            const std::vector<std::uint32_t> s = state(pile.m_bodies);
+            if (reference.empty())
+                reference = s;
+            else
+                EXPECT_TRUE(s == reference);
+        }
     }
 } // namespace

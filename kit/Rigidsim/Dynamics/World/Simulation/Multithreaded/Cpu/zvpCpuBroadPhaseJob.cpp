@@ -10,6 +10,7 @@
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
+#include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nMachine.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
@@ -380,6 +381,9 @@ Status zvpCpuAgentSectorJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& 
     zvpSimulationIsland* island = job.m_island;
     zvpProcessCollisionInput input = tl.m_collisionInput;
     input.m_stepInfo = job.m_stepInfo;
+    // The copy owns only the spare sector its own agents leave in it: the one it was copied from belongs to
+    // the world's input, and other jobs copy the same pointer.
+    input.m_spareAgentSector = ZV_NULL;
     {
         zvpDeferredConstraintOwner owner;
         zvpScopedProcessOutput output(&owner);
@@ -403,7 +407,6 @@ Status zvpCpuAgentSectorJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& 
         }
         ZV_TIMER_END();
     }
-    if (input.m_spareAgentSector != ZV_NULL)
-        zvMemoryRouter::getInstance().heap().freeBlock(input.m_spareAgentSector, zvpAgentNnSector::SECTOR_SIZE);
+    zvAgent1nMachine_ReleaseSpareSector(input);
     return queue.finishJobAndGetNextJob(&entry, entry);
 }
