@@ -56,6 +56,8 @@ namespace
     // Rows added to the lists on purpose since the golden was written, as
     // "list: name"; the comparison drops them from the actual list sections.
     const char* const s_addedRows[] = {
+        // The collide library's static null agent.
+        "exit: zvpNullAgent",
         // The internal collide and collide libraries' records, now in the module's lists.
         "classes: zvpTazuCode",
         "classes: zvpConvexPieceStreamData",
