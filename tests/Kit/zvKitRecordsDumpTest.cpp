@@ -55,7 +55,32 @@ namespace
 {
     // Rows added to the lists on purpose since the golden was written, as
     // "list: name"; the comparison drops them from the actual list sections.
+    // "typeinfo: name" and "layout: name" name records added with them, which
+    // the comparison drops from the records part.
+    // clang-format off
     const char* const s_addedRows[] = {
+        // The geometry collide records: the shape root and its enum holders.
+        "classes: zvcdShape",
+        "classes: zvcdShapeDispatchType",
+        "classes: zvcdShapeInfoCodecType",
+        "classes: zvcdShapeType",
+        "typeinfos: zvcdShape",
+        "typeinfos: zvcdShapeDispatchType",
+        "typeinfos: zvcdShapeInfoCodecType",
+        "typeinfos: zvcdShapeType",
+        "vtables: zvcdShape -> zvcdShape",
+        "layouts: zvcdShapeType",
+        "layouts: zvcdShapeDispatchType",
+        "layouts: zvcdShapeInfoCodecType",
+        "layouts: zvcdShape",
+        "typeinfo: zvcdShape",
+        "typeinfo: zvcdShapeDispatchType",
+        "typeinfo: zvcdShapeInfoCodecType",
+        "typeinfo: zvcdShapeType",
+        "layout: zvcdShape",
+        "layout: zvcdShapeDispatchType",
+        "layout: zvcdShapeInfoCodecType",
+        "layout: zvcdShapeType",
         // The collide library's static null agent.
         "exit: zvpNullAgent",
         // The internal collide and collide libraries' records, now in the module's lists.
@@ -224,6 +249,7 @@ namespace
         "vtables: zvpBvShape -> zvpBvShape",
         "vtables: zvpBoxShape -> zvpBoxShape",
         ZV_NULL};
+    // clang-format on
 
     std::string hex(zvUint64 v, int digits)
     {
@@ -314,12 +340,30 @@ namespace
             {
                 std::sort(v->begin(), v->end());
                 for (const std::string& s : *v)
-                    out += s;
+                    if (!isAddedRecord(s))
+                        out += s;
             }
             return out;
         }
 
     private:
+        // A record whose head line names a "typeinfo: name" or "layout: name" row of s_addedRows.
+        static bool isAddedRecord(const std::string& record)
+        {
+            for (const char* const* r = s_addedRows; *r != ZV_NULL; ++r)
+            {
+                const std::string row = *r;
+                for (const std::string kind : {"typeinfo", "layout"})
+                {
+                    const std::string key = kind + ": ";
+                    const std::string head = kind + " \"" + row.substr(std::min(row.size(), key.size())) + "\" ";
+                    if (row.compare(0, key.size(), key) == 0 && record.compare(0, head.size(), head) == 0)
+                        return true;
+                }
+            }
+            return false;
+        }
+
         std::string className(const zvClass* k)
         {
             if (k == ZV_NULL)
@@ -494,10 +538,6 @@ namespace
                                         &zvArrayStreamWriterClass,
                                         zvDefaultMemoryTracker::staticClass(),
                                         &zvWorldMemoryAvailableWatchDogClass,
-                                        &zvcdShapeClass,
-                                        &zvcdShapeDispatchTypeClass,
-                                        &zvcdShapeInfoCodecTypeClass,
-                                        &zvcdShapeTypeClass,
                                         &zvcdStaticMeshTreeBaseSectionDataRunsClass,
                                         &zvcdStaticMeshTreeBaseSectionPrimitivesClass,
                                         &zvcdStaticMeshTreeBaseSectionSharedVerticesClass,
