@@ -81,7 +81,11 @@ namespace
         "layout: zvcdShapeDispatchType",
         "layout: zvcdShapeInfoCodecType",
         "layout: zvcdShapeType",
-        // The collide library's static null agent.
+        // The collide library's optional components, linked at start-up, and its static null agent.
+        "components: zvpSampledHeightFieldShape_CoarseCast",
+        "components: zvpSampledHeightFieldShape_DdaCast",
+        "components: zvpHeightFieldAgent",
+        "components: zvpSampledHeightField_AllCasts",
         "exit: zvpNullAgent",
         // The internal collide and collide libraries' records, now in the module's lists.
         "classes: zvpTazuCode",

@@ -41,7 +41,7 @@ zvpNullAgent* zvpNullAgent::getNullAgent()
     return s_agent;
 }
 
-ZV_REGISTRATION_UNIT(zvpNullAgentStatic, 300)
+ZV_REGISTRATION_UNIT(zvpNullAgentStatic, 310)
 {
     zvpNullAgent::getNullAgent();
     zvStaticRegistration::addExitHook(s_nullAgentHook);
