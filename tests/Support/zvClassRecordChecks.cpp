@@ -1,7 +1,13 @@
 #include <Support/zvClassRecordChecks.h>
 #include <Support/zvTestSupport.h>
 
+#include <Common/Base/Reflection/Registration/zvStaticClassNameRegistry.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
+#include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
+#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
 
 #include <gtest/gtest.h>
 
@@ -146,5 +152,66 @@ namespace zvTest
         expectRecordList(list.data(), rows, numRows);
         for (int i = 0; i < numRows; ++i)
             expectSoundClassRecord(*rows[i].m_record);
+    }
+
+    const zvTypeInfo* const* moduleTypeInfos()
+    {
+        zvModuleRegistration::registerModule();
+        return zvStaticRegistration::getStaticTypeInfoList();
+    }
+
+    void expectRegistriesFind(std::initializer_list<const char*> hooked, std::initializer_list<const char*> plain)
+    {
+        moduleTypeInfos();
+        const zvStaticClassNameRegistry* names = zvStaticRegistration::getStaticClassNameRegistry();
+        ASSERT_NE(names, nullptr);
+        zvVtableClassRegistry vtables;
+        zvTypeInfoRegistry typeInfos;
+        zvDynamicClassNameRegistry classNames("zv_2014.1.0-r1");
+        zvStaticRegistration::fillRegistries(&classNames, &typeInfos, &vtables);
+        for (const char* name : hooked)
+        {
+            SCOPED_TRACE(name);
+            const zvClass* k = names->getClassByName(name);
+            ASSERT_NE(k, nullptr);
+            EXPECT_EQ(classNames.findClass(name), k);
+            const zvTypeInfo* t = typeInfos.findTypeInfo(name);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->getSize(), k->getObjectSize());
+            ASSERT_NE(t->getVtable(), nullptr);
+            EXPECT_EQ(vtables.findClassOfVtable(t->getVtable()), k);
+        }
+        for (const char* name : plain)
+            EXPECT_NE(names->getClassByName(name), nullptr) << name;
+    }
+
+    void expectRecordsInStaticLists(const RecordRow* rows, int numRows, const char* typeInfoNames)
+    {
+        const zvTypeInfo* const* infos = moduleTypeInfos();
+        const zvStaticClassNameRegistry* names = zvStaticRegistration::getStaticClassNameRegistry();
+        ASSERT_NE(names, nullptr);
+        const zvClass* const* classes = zvStaticRegistration::getStaticClassList();
+        int numInfos = 0;
+        while (infos[numInfos] != ZV_NULL)
+            ++numInfos;
+        // The last position seen of the rows with a type info, and of those without.
+        int last[2] = {-1, -1};
+        for (int i = 0; i < numRows; ++i)
+        {
+            SCOPED_TRACE(rows[i].m_name);
+            EXPECT_EQ(names->getClassByName(rows[i].m_name), rows[i].m_record);
+            int at = 0;
+            while (classes[at] != ZV_NULL && classes[at] != rows[i].m_record)
+                ++at;
+            ASSERT_NE(classes[at], nullptr) << "not in the static class list";
+            const bool hasInfo = at < numInfos;
+            EXPECT_EQ(hasInfo, listed(typeInfoNames, rows[i].m_name));
+            if (hasInfo)
+            {
+                EXPECT_STREQ(infos[at]->getTypeName(), rows[i].m_name);
+            }
+            EXPECT_GT(at, last[hasInfo]) << "out of the rows' order";
+            last[hasInfo] = at;
+        }
     }
 } // namespace zvTest

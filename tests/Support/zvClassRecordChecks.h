@@ -5,9 +5,11 @@
 // not overlapping; referenced classes and enums present; enum items named
 // once; the record's queries answer without a report.
 
+#include <initializer_list>
 #include <string>
 
 class zvClass;
+class zvTypeInfo;
 
 namespace zvTest
 {
@@ -35,4 +37,16 @@ namespace zvTest
     void expectRecordList(const zvClass* const* list, const RecordRow* rows, int numRows);
     /// The same over the rows' own records, each also checked to be sound.
     void expectRecordRows(const RecordRow* rows, int numRows);
+    /// Registers the module, then fails unless its static class list holds
+    /// every row's record, found by name, with the rows of a library that
+    /// have a type info, and those that have none, each in the rows' order;
+    /// typeInfoNames (space-separated) names the rows that have a type info.
+    void expectRecordsInStaticLists(const RecordRow* rows, int numRows, const char* typeInfoNames);
+    /// Registers the module and answers its static type-info list.
+    const zvTypeInfo* const* moduleTypeInfos();
+    /// Registers the module and fills fresh registries from its static lists;
+    /// fails unless each of hooked is found by name with a type info of its
+    /// object size whose virtual table maps back to its class, and each of
+    /// plain is found by name.
+    void expectRegistriesFind(std::initializer_list<const char*> hooked, std::initializer_list<const char*> plain);
 } // namespace zvTest

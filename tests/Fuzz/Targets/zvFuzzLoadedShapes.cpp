@@ -8,6 +8,7 @@
 #include "../zvFuzzTarget.h"
 
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/SimpleMesh/zvpSimpleMeshShape.h>
@@ -63,21 +64,19 @@ namespace
         const zvClass* m_class;
     };
 
-    /// Every type info of the collide libraries with its class record.
+    /// Every type info of the collide libraries with its class record, from the module's static lists (entry i of
+    /// the type-info list belongs to entry i of the class list).
     const std::vector<Loadable>& loadables()
     {
         static const std::vector<Loadable> s_all = []
         {
-            std::vector<const zvClass*> records;
-            for (const zvClass* const* list : {zvpGetCollideClassRecords(), zvpGetInternalCollideClassRecords()})
-                for (int i = 0; list[i] != ZV_NULL; ++i)
-                    records.push_back(list[i]);
+            zvModuleRegistration::registerModule();
+            const zvClass* const* classes = zvStaticRegistration::getStaticClassList();
+            const zvTypeInfo* const* infos = zvStaticRegistration::getStaticTypeInfoList();
             std::vector<Loadable> all;
-            for (const zvTypeInfo* const* list : {zvpGetCollideTypeInfos(), zvpGetInternalCollideTypeInfos()})
-                for (int i = 0; list[i] != ZV_NULL; ++i)
-                    for (const zvClass* k : records)
-                        if (std::strcmp(k->getName(), list[i]->getTypeName()) == 0)
-                            all.push_back({list[i], k});
+            for (int i = 0; infos[i] != ZV_NULL; ++i)
+                if (std::strncmp(infos[i]->getTypeName(), "zvp", 3) == 0)
+                    all.push_back({infos[i], classes[i]});
             return all;
         }();
         return s_all;

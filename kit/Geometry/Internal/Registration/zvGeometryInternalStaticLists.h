@@ -10,6 +10,7 @@
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeRecords.h>
 #include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTreeBase.h>
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeRecords.h>
+#include <Geometry/Internal/Types/zvcdShapeReflection.h>
 #endif
 
 #ifdef ZV_STATIC_LIST_ENTRY
@@ -106,4 +107,9 @@ ZV_STATIC_LIST_ENTRY(CONSTANT, zvcdDynamicTreeCentroidMetricClass, zvcdDynamicTr
 ZV_STATIC_LIST_ENTRY(CONSTANT, zvcdAdfClass, zvcdAdfTypeInfo)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvcdStaticAabbTreeClass, zvcdStaticAabbTreeTypeInfo)
 ZV_STATIC_LIST_ENTRY(VTABLE, zvcdDynamicAabbTreeClass, zvcdDynamicAabbTreeTypeInfo)
+// The geometry collide records: the shape root and the holders of its enums.
+ZV_STATIC_LIST_ENTRY(VTABLE, zvcdShapeClass, zvcdShapeTypeInfo)
+ZV_STATIC_LIST_ENTRY(CONSTANT, zvcdShapeDispatchTypeClass, zvcdShapeDispatchTypeTypeInfo)
+ZV_STATIC_LIST_ENTRY(CONSTANT, zvcdShapeInfoCodecTypeClass, zvcdShapeInfoCodecTypeTypeInfo)
+ZV_STATIC_LIST_ENTRY(CONSTANT, zvcdShapeTypeClass, zvcdShapeTypeTypeInfo)
 #endif

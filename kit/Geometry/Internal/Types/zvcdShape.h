@@ -4,6 +4,7 @@
 // dispatch kind the narrow phase keys on, the key bits it uses and its codec.
 
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 /// Shape type numbers. Stored in one byte of every shape and used as indices
 /// of the dispatcher's tables: never renumber them.
@@ -81,6 +82,8 @@ class zvcdShape : public zvReferencedObject
 {
 public:
     ZV_FORCE_INLINE zvcdShape() = default;
+    /// Finishing constructor: the loader puts the stored bytes back after it.
+    ZV_FORCE_INLINE explicit zvcdShape(zvFinishFlag) {}
     ZV_FORCE_INLINE explicit zvcdShape(zvcdShapeType::ShapeTypeEnum type)
         : m_type(zvUint8(type)), m_dispatchType(zvcdShapeDispatchType::USER), m_bitsPerKey(0),
           m_shapeInfoCodecType(zvcdShapeInfoCodecType::NULL_CODEC)

@@ -4,6 +4,8 @@
 
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
 
 #include <cstddef>
 
@@ -82,7 +84,14 @@ namespace
     };
 
     // The holders are namespaces here; as classes they would be empty, one byte.
-    constexpr int HOLDER_SIZE = 1;
+    struct Holder
+    {
+    };
+    constexpr int HOLDER_SIZE = int(sizeof(Holder));
+
+    // A holder has no data: nothing to restore or free.
+    void holderFinish(void*, int) {}
+    void holderCleanup(void*) {}
 } // namespace
 
 constinit const zvClassEnum zvcdShapeDispatchTypeEnum = {"ShapeDispatchTypeEnum", s_dispatchItems,
@@ -116,3 +125,25 @@ const zvClass* zvcdShapeType_staticClass()
 {
     return &zvcdShapeTypeClass;
 }
+
+void zvcdShape_finishCtor(void* object, int finishFlag)
+{
+    zvFinishInPlace<zvcdShape>(object, finishFlag);
+}
+
+void zvcdShape_cleanup(void* object)
+{
+    zvCleanupInPlace<zvcdShape>(object);
+}
+
+const void* zvcdShape_getVtable()
+{
+    static const void* const s_vtable = zvVtableOf<zvcdShape>();
+    return s_vtable;
+}
+
+constinit zvTypeInfo zvcdShapeTypeInfo("zvcdShape", "!zvcdShape", zvcdShape_finishCtor, zvcdShape_cleanup, ZV_NULL,
+                                       int(sizeof(zvcdShape)));
+ZV_TYPE_INFO_CONSTANT(zvcdShapeDispatchType, Holder, holderFinish, holderCleanup);
+ZV_TYPE_INFO_CONSTANT(zvcdShapeInfoCodecType, Holder, holderFinish, holderCleanup);
+ZV_TYPE_INFO_CONSTANT(zvcdShapeType, Holder, holderFinish, holderCleanup);

@@ -89,10 +89,15 @@ namespace
         "zvcdDynamicTreeCentroidMetric",
         "zvcdAdf",
         "zvcdStaticAabbTree",
-        "zvcdDynamicAabbTree"};
+        "zvcdDynamicAabbTree",
+        // The geometry collide records follow the internal ones.
+        "zvcdShape",
+        "zvcdShapeDispatchType",
+        "zvcdShapeInfoCodecType",
+        "zvcdShapeType"};
 
     // The three classes whose type infos carry a virtual table.
-    const char* const s_virtualRecords[] = {"zvcdSimdTree", "zvcdStaticAabbTree", "zvcdDynamicAabbTree"};
+    const char* const s_virtualRecords[] = {"zvcdSimdTree", "zvcdStaticAabbTree", "zvcdDynamicAabbTree", "zvcdShape"};
 
     bool hasLayout(const char* name)
     {
@@ -160,7 +165,8 @@ TEST(zvGeometryInternalRegistration, RegistriesFindEveryRecordInLinkOrder)
 
     // Tracker layouts of both scopes arrive with the start-up as well.
     for (const char* layout : {"zvcdStaticTree::DefaultTreeStorage6", "zvcdSimdTree::Node", "zvcdStaticAabbTree",
-                               "zvcdDynamicTree::DefaultTree48Storage", "zvcdAabbTreeQueries::AabbCollector"})
+                               "zvcdDynamicTree::DefaultTree48Storage", "zvcdAabbTreeQueries::AabbCollector",
+                               "zvcdShapeType", "zvcdShape"})
     {
         EXPECT_TRUE(hasLayout(layout)) << layout;
     }

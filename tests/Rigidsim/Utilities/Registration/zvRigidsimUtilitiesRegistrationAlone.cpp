@@ -4,38 +4,25 @@
 
 #include <Common/Base/Reflection/Registration/zvStaticClassNameRegistry.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
-#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
-#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
+
+#include <Support/zvClassRecordChecks.h>
 
 #include <gtest/gtest.h>
 
 TEST(zvRigidsimUtilitiesRegistration, RegistriesFindTheActionsAndFilters)
 {
-    zvModuleRegistration::registerModule();
+    zvTest::expectRegistriesFind({"zvpSpringAction", "zvpReorientAction", "zvpMouseSpringAction", "zvpMotorAction",
+                                  "zvpDashpotAction", "zvpAngularDashpotAction", "zvpGroupCollisionFilter",
+                                  "zvpDisableEntityCollisionFilter", "zvpConstrainedSystemFilter", "zvpBallGun",
+                                  "zvpMountedBallGun", "zvpGravityGun", "zvpProjectileGun", "zvpTriggerVolume",
+                                  "zvpPoweredChainMapper"},
+                                 {});
     const zvStaticClassNameRegistry* names = zvStaticRegistration::getStaticClassNameRegistry();
-    ASSERT_NE(names, nullptr);
-    zvVtableClassRegistry vtables;
     zvTypeInfoRegistry typeInfos;
-    zvDynamicClassNameRegistry classNames("zv_2014.1.0-r1");
-    zvStaticRegistration::fillRegistries(&classNames, &typeInfos, &vtables);
-    for (const char* name :
-         {"zvpSpringAction", "zvpReorientAction", "zvpMouseSpringAction", "zvpMotorAction", "zvpDashpotAction",
-          "zvpAngularDashpotAction", "zvpGroupCollisionFilter", "zvpDisableEntityCollisionFilter",
-          "zvpConstrainedSystemFilter", "zvpBallGun", "zvpMountedBallGun", "zvpGravityGun", "zvpProjectileGun",
-          "zvpTriggerVolume", "zvpPoweredChainMapper"})
-    {
-        const zvClass* k = names->getClassByName(name);
-        ASSERT_NE(k, nullptr) << name;
-        EXPECT_EQ(classNames.findClass(name), k) << name;
-        const zvTypeInfo* t = typeInfos.findTypeInfo(name);
-        ASSERT_NE(t, nullptr) << name;
-        EXPECT_EQ(t->getSize(), k->getObjectSize()) << name;
-        ASSERT_NE(t->getVtable(), nullptr) << name;
-        EXPECT_EQ(vtables.findClassOfVtable(t->getVtable()), k) << name;
-    }
+    zvStaticRegistration::fillRegistries(ZV_NULL, &typeInfos, ZV_NULL);
     // The mapper's plain records come with their class records only.
     for (const char* name : {"zvpPoweredChainMapperTarget", "zvpPoweredChainMapperLinkInfo"})
     {

@@ -43,18 +43,11 @@
     constinit const zvClass SYMBOL##Class(#SYMBOL, PARENT, int(sizeof(TYPE)), ZV_NULL, INTERFACES, ENUMS, MEMBERS,     \
                                           DEFAULTS, ZV_NULL, 0, VERSION)
 
-/// The NAME_staticClass accessors of every record of a list macro, and the
-/// function that answers the records in list order, null-terminated.
+/// The NAME_staticClass accessor of a record; ZVP_DEFINE_LISTED_ACCESSOR takes a row (NAME, KIND) of a library's
+/// record list.
 #define ZVP_DEFINE_STATIC_CLASS_ACCESSOR(NAME)                                                                         \
     const zvClass* NAME##_staticClass()                                                                                \
     {                                                                                                                  \
         return &NAME##Class;                                                                                           \
     }
-#define ZVP_RECORD_LIST_ENTRY(NAME) &NAME##Class,
-#define ZVP_DEFINE_CLASS_RECORD_LIST(LIST, FUNCTION)                                                                   \
-    LIST(ZVP_DEFINE_STATIC_CLASS_ACCESSOR)                                                                             \
-    const zvClass* const* FUNCTION()                                                                                   \
-    {                                                                                                                  \
-        static const zvClass* const s_records[] = {LIST(ZVP_RECORD_LIST_ENTRY) ZV_NULL};                               \
-        return s_records;                                                                                              \
-    }
+#define ZVP_DEFINE_LISTED_ACCESSOR(NAME, KIND) ZVP_DEFINE_STATIC_CLASS_ACCESSOR(NAME)

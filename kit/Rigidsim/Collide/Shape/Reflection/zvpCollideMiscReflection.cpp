@@ -9,13 +9,6 @@ ZVP_DEFINE_SHAPE_HOOKS(zvpRemoveTerminalsTazuModifier, ZV_NULL)
 ZVP_DEFINE_SHAPE_HOOKS(zvpConvexVerticesConnectivity, ZV_NULL)
 ZVP_DEFINE_SHAPE_HOOKS(zvpShapeInfo, ZV_NULL)
 
-const zvTypeInfo* const* zvpGetCollideMiscTypeInfos()
-{
-    static const zvTypeInfo s_infos[] = {
-        ZVP_TYPE_INFO(zvpShapeInfo, "zvpShapeInfo"),
-        ZVP_TYPE_INFO(zvpRemoveTerminalsTazuModifier, "zvpRemoveTerminalsTazuModifier"),
-        ZVP_TYPE_INFO(zvpConvexVerticesConnectivity, "zvpConvexVerticesConnectivity"),
-    };
-    static const zvpShapeHooks::TypeInfoList<ZV_COUNT_OF(s_infos)> s_list(s_infos);
-    return s_list.m_list;
-}
+ZVP_DEFINE_TYPE_INFO(zvpShapeInfo, "zvpShapeInfo")
+ZVP_DEFINE_TYPE_INFO(zvpRemoveTerminalsTazuModifier, "zvpRemoveTerminalsTazuModifier")
+ZVP_DEFINE_TYPE_INFO(zvpConvexVerticesConnectivity, "zvpConvexVerticesConnectivity")

@@ -9,7 +9,3 @@
 ZVP_DECLARE_SHAPE_HOOKS(zvpRemoveTerminalsTazuModifier)
 ZVP_DECLARE_SHAPE_HOOKS(zvpConvexVerticesConnectivity)
 ZVP_DECLARE_SHAPE_HOOKS(zvpShapeInfo)
-
-/// The type-info records of the classes above, filled on the first call
-/// (start-up), null-terminated, ready for zvTypeInfoRegistry::registerList.
-const zvTypeInfo* const* zvpGetCollideMiscTypeInfos();

@@ -199,60 +199,28 @@ ZVP_DEFINE_SHAPE_HOOKS(zvpStorageExtendedMeshShapeShapeSubpartStorage, ZV_NULL)
 ZVP_DEFINE_SHAPE_HOOKS(zvpStorageExtendedMeshShape, fixStorageExtendedMesh)
 ZVP_DEFINE_SHAPE_HOOKS(zvpTazuBvTreeShape, fixTazu)
 
-const zvTypeInfo* const* zvpGetCollideShapeTypeInfos()
-{
-    static const zvTypeInfo s_infos[] = {
-        ZVP_TYPE_INFO(zvpSingleShapeContainer, "zvpSingleShapeContainer"),
-        ZVP_TYPE_INFO(zvpTazuBvTreeShape, "zvpTazuBvTreeShape"),
-        ZVP_TYPE_INFO(zvpSimpleMeshShape, "zvpSimpleMeshShape"),
-        ZVP_TYPE_INFO(zvpStorageExtendedMeshShapeMeshSubpartStorage, "zvpStorageExtendedMeshShape::MeshSubpartStorage"),
-        ZVP_TYPE_INFO(zvpStorageExtendedMeshShapeShapeSubpartStorage,
-                      "zvpStorageExtendedMeshShape::ShapeSubpartStorage"),
-        ZVP_TYPE_INFO(zvpStorageExtendedMeshShape, "zvpStorageExtendedMeshShape"),
-        ZVP_TYPE_INFO(zvpExtendedMeshShape, "zvpExtendedMeshShape"),
-        ZVP_TYPE_INFO(zvpMultiRayShape, "zvpMultiRayShape"),
-        ZVP_TYPE_INFO(zvpListShape, "zvpListShape"),
-        ZVP_TYPE_INFO(zvpPlaneShape, "zvpPlaneShape"),
-        ZVP_TYPE_INFO(zvpTriangleShape, "zvpTriangleShape"),
-        ZVP_TYPE_INFO(zvpTransformShape, "zvpTransformShape"),
-        ZVP_TYPE_INFO(zvpSphereShape, "zvpSphereShape"),
-        ZVP_TYPE_INFO(zvpSphereRepShape, "zvpSphereRepShape"),
-        ZVP_TYPE_INFO(zvpShapeBase, "zvpShapeBase"),
-        ZVP_TYPE_INFO(zvpShape, "zvpShape"),
-        ZVP_TYPE_INFO(zvpMultiSphereShape, "zvpMultiSphereShape"),
-        ZVP_TYPE_INFO(zvpCylinderShape, "zvpCylinderShape"),
-        ZVP_TYPE_INFO(zvpConvexVerticesShape, "zvpConvexVerticesShape"),
-        ZVP_TYPE_INFO(zvpConvexTranslateShape, "zvpConvexTranslateShape"),
-        ZVP_TYPE_INFO(zvpConvexTransformShape, "zvpConvexTransformShape"),
-        ZVP_TYPE_INFO(zvpConvexListShape, "zvpConvexListShape"),
-        ZVP_TYPE_INFO(zvpCapsuleShape, "zvpCapsuleShape"),
-        ZVP_TYPE_INFO(zvpBvShape, "zvpBvShape"),
-        ZVP_TYPE_INFO(zvpBoxShape, "zvpBoxShape"),
-    };
-    static const TypeInfoList<ZV_COUNT_OF(s_infos)> s_list(s_infos);
-    return s_list.m_list;
-}
-
-const zvTypeInfo* const* zvpGetCollideTypeInfos()
-{
-    // Room for every row of the four lists and the closing null.
-    static const zvTypeInfo* s_all[64];
-    static const bool s_filled = []
-    {
-        int n = 0;
-        for (const zvTypeInfo* const* list : {zvpGetCollideShapeTypeInfos(), zvpGetDeprecatedShapeTypeInfos(),
-                                              zvpGetHeightFieldShapeTypeInfos(), zvpGetCollideMiscTypeInfos()})
-        {
-            for (; *list != ZV_NULL; ++list)
-            {
-                ZV_ASSERT(0x3A7C1E23, n < ZV_COUNT_OF(s_all) - 1, "collide type-info list too long");
-                if (n < ZV_COUNT_OF(s_all) - 1)
-                    s_all[n++] = *list;
-            }
-        }
-        s_all[n] = ZV_NULL;
-        return true;
-    }();
-    (void)s_filled;
-    return s_all;
-}
+ZVP_DEFINE_TYPE_INFO(zvpSingleShapeContainer, "zvpSingleShapeContainer")
+ZVP_DEFINE_TYPE_INFO(zvpTazuBvTreeShape, "zvpTazuBvTreeShape")
+ZVP_DEFINE_TYPE_INFO(zvpSimpleMeshShape, "zvpSimpleMeshShape")
+ZVP_DEFINE_TYPE_INFO(zvpStorageExtendedMeshShapeMeshSubpartStorage, "zvpStorageExtendedMeshShape::MeshSubpartStorage")
+ZVP_DEFINE_TYPE_INFO(zvpStorageExtendedMeshShapeShapeSubpartStorage, "zvpStorageExtendedMeshShape::ShapeSubpartStorage")
+ZVP_DEFINE_TYPE_INFO(zvpStorageExtendedMeshShape, "zvpStorageExtendedMeshShape")
+ZVP_DEFINE_TYPE_INFO(zvpExtendedMeshShape, "zvpExtendedMeshShape")
+ZVP_DEFINE_TYPE_INFO(zvpMultiRayShape, "zvpMultiRayShape")
+ZVP_DEFINE_TYPE_INFO(zvpListShape, "zvpListShape")
+ZVP_DEFINE_TYPE_INFO(zvpPlaneShape, "zvpPlaneShape")
+ZVP_DEFINE_TYPE_INFO(zvpTriangleShape, "zvpTriangleShape")
+ZVP_DEFINE_TYPE_INFO(zvpTransformShape, "zvpTransformShape")
+ZVP_DEFINE_TYPE_INFO(zvpSphereShape, "zvpSphereShape")
+ZVP_DEFINE_TYPE_INFO(zvpSphereRepShape, "zvpSphereRepShape")
+ZVP_DEFINE_TYPE_INFO(zvpShapeBase, "zvpShapeBase")
+ZVP_DEFINE_TYPE_INFO(zvpShape, "zvpShape")
+ZVP_DEFINE_TYPE_INFO(zvpMultiSphereShape, "zvpMultiSphereShape")
+ZVP_DEFINE_TYPE_INFO(zvpCylinderShape, "zvpCylinderShape")
+ZVP_DEFINE_TYPE_INFO(zvpConvexVerticesShape, "zvpConvexVerticesShape")
+ZVP_DEFINE_TYPE_INFO(zvpConvexTranslateShape, "zvpConvexTranslateShape")
+ZVP_DEFINE_TYPE_INFO(zvpConvexTransformShape, "zvpConvexTransformShape")
+ZVP_DEFINE_TYPE_INFO(zvpConvexListShape, "zvpConvexListShape")
+ZVP_DEFINE_TYPE_INFO(zvpCapsuleShape, "zvpCapsuleShape")
+ZVP_DEFINE_TYPE_INFO(zvpBvShape, "zvpBvShape")
+ZVP_DEFINE_TYPE_INFO(zvpBoxShape, "zvpBoxShape")

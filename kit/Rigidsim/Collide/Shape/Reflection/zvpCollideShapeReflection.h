@@ -3,14 +3,16 @@
 // Loader entry points of the collide library's shape classes: finish an
 // object whose bytes were loaded in place (flag 1) or give a zero-filled
 // object its tables (flag 0), destroy one without freeing it, and find a
-// class's main virtual table. The type-info records bundle them per class.
+// class's main virtual table. Each class's type info CLASS##TypeInfo bundles
+// them; the library's static lists hold the type infos.
 
 #include <Common/Base/Reflection/zvTypeInfo.h>
 
-#define ZVP_DECLARE_SHAPE_HOOKS(CLASS)                                                                              \
-    void CLASS##_finishCtor(void* object, int finishFlag);                                                         \
-    void CLASS##_cleanup(void* object);                                                                            \
-    const void* CLASS##_getVtable();
+#define ZVP_DECLARE_SHAPE_HOOKS(CLASS)                                                                                 \
+    void CLASS##_finishCtor(void* object, int finishFlag);                                                             \
+    void CLASS##_cleanup(void* object);                                                                                \
+    const void* CLASS##_getVtable();                                                                                   \
+    extern zvTypeInfo CLASS##TypeInfo;
 
 ZVP_DECLARE_SHAPE_HOOKS(zvpSingleShapeContainer)
 ZVP_DECLARE_SHAPE_HOOKS(zvpShapeBase)
@@ -37,12 +39,3 @@ ZVP_DECLARE_SHAPE_HOOKS(zvpStorageExtendedMeshShapeMeshSubpartStorage)
 ZVP_DECLARE_SHAPE_HOOKS(zvpStorageExtendedMeshShapeShapeSubpartStorage)
 ZVP_DECLARE_SHAPE_HOOKS(zvpStorageExtendedMeshShape)
 ZVP_DECLARE_SHAPE_HOOKS(zvpTazuBvTreeShape)
-
-/// The type-info records of the classes above, filled on the first call
-/// (start-up), null-terminated, ready for zvTypeInfoRegistry::registerList.
-const zvTypeInfo* const* zvpGetCollideShapeTypeInfos();
-
-/// The whole collide library's type infos: the list above, then those of the
-/// deprecated meshes, the height fields and convex pieces, and the remaining
-/// records (shape info, Tazu modifier, connectivity).
-const zvTypeInfo* const* zvpGetCollideTypeInfos();

@@ -102,15 +102,8 @@ void zvpCompressedMeshShapeConvexPiece_cleanup(void* object)
     zvCleanupInPlace<zvpCompressedMeshShapeConvexPiece>(object);
 }
 
-const zvTypeInfo* const* zvpGetDeprecatedShapeTypeInfos()
-{
-    static const zvTypeInfo s_infos[] = {
-        ZVP_TYPE_INFO(zvpMeshShape, "zvpMeshShape"),
-        ZVP_TYPE_INFO(zvpCompressedMeshShape, "zvpCompressedMeshShape"),
-        ZVP_TYPE_INFO(zvpStorageMeshShapeSubpartStorage, "zvpStorageMeshShape::SubpartStorage"),
-        ZVP_TYPE_INFO(zvpStorageMeshShape, "zvpStorageMeshShape"),
-        ZVP_TYPE_INFO(zvpFastMeshShape, "zvpFastMeshShape"),
-    };
-    static const TypeInfoList<ZV_COUNT_OF(s_infos)> s_list(s_infos);
-    return s_list.m_list;
-}
+ZVP_DEFINE_TYPE_INFO(zvpMeshShape, "zvpMeshShape")
+ZVP_DEFINE_TYPE_INFO(zvpCompressedMeshShape, "zvpCompressedMeshShape")
+ZVP_DEFINE_TYPE_INFO(zvpStorageMeshShapeSubpartStorage, "zvpStorageMeshShape::SubpartStorage")
+ZVP_DEFINE_TYPE_INFO(zvpStorageMeshShape, "zvpStorageMeshShape")
+ZVP_DEFINE_TYPE_INFO(zvpFastMeshShape, "zvpFastMeshShape")

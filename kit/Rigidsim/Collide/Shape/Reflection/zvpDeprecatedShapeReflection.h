@@ -20,7 +20,3 @@ void zvpCompressedMeshShapeChunk_finishCtor(void* object, int finishFlag);
 void zvpCompressedMeshShapeChunk_cleanup(void* object);
 void zvpCompressedMeshShapeConvexPiece_finishCtor(void* object, int finishFlag);
 void zvpCompressedMeshShapeConvexPiece_cleanup(void* object);
-
-/// The type-info records of the classes above, filled on the first call
-/// (start-up), null-terminated, ready for zvTypeInfoRegistry::registerList.
-const zvTypeInfo* const* zvpGetDeprecatedShapeTypeInfos();

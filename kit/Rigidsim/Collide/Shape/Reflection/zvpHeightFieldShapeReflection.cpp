@@ -101,16 +101,9 @@ ZVP_DEFINE_SHAPE_HOOKS(zvpTriSampledHeightFieldBvTreeShape, fixTriSampledBvTree)
 ZVP_DEFINE_SHAPE_HOOKS(zvpConvexPieceMeshShape, fixConvexPieceMesh)
 ZVP_DEFINE_SHAPE_HOOKS(zvpConvexPieceStreamData, ZV_NULL)
 
-const zvTypeInfo* const* zvpGetHeightFieldShapeTypeInfos()
-{
-    static const zvTypeInfo s_infos[] = {
-        ZVP_TYPE_INFO(zvpSampledHeightFieldShape, "zvpSampledHeightFieldShape"),
-        ZVP_TYPE_INFO(zvpTriSampledHeightFieldCollection, "zvpTriSampledHeightFieldCollection"),
-        ZVP_TYPE_INFO(zvpTriSampledHeightFieldBvTreeShape, "zvpTriSampledHeightFieldBvTreeShape"),
-        ZVP_TYPE_INFO(zvpStorageSampledHeightFieldShape, "zvpStorageSampledHeightFieldShape"),
-        ZVP_TYPE_INFO(zvpCompressedSampledHeightFieldShape, "zvpCompressedSampledHeightFieldShape"),
-        ZVP_TYPE_INFO(zvpConvexPieceMeshShape, "zvpConvexPieceMeshShape"),
-    };
-    static const TypeInfoList<ZV_COUNT_OF(s_infos)> s_list(s_infos);
-    return s_list.m_list;
-}
+ZVP_DEFINE_TYPE_INFO(zvpSampledHeightFieldShape, "zvpSampledHeightFieldShape")
+ZVP_DEFINE_TYPE_INFO(zvpTriSampledHeightFieldCollection, "zvpTriSampledHeightFieldCollection")
+ZVP_DEFINE_TYPE_INFO(zvpTriSampledHeightFieldBvTreeShape, "zvpTriSampledHeightFieldBvTreeShape")
+ZVP_DEFINE_TYPE_INFO(zvpStorageSampledHeightFieldShape, "zvpStorageSampledHeightFieldShape")
+ZVP_DEFINE_TYPE_INFO(zvpCompressedSampledHeightFieldShape, "zvpCompressedSampledHeightFieldShape")
+ZVP_DEFINE_TYPE_INFO(zvpConvexPieceMeshShape, "zvpConvexPieceMeshShape")

@@ -14,7 +14,3 @@ ZVP_DECLARE_SHAPE_HOOKS(zvpTriSampledHeightFieldCollection)
 ZVP_DECLARE_SHAPE_HOOKS(zvpTriSampledHeightFieldBvTreeShape)
 ZVP_DECLARE_SHAPE_HOOKS(zvpConvexPieceMeshShape)
 ZVP_DECLARE_SHAPE_HOOKS(zvpConvexPieceStreamData)
-
-/// The type-info records of the height fields, the tri-sampled shapes and the
-/// convex piece mesh, filled on the first call (start-up), null-terminated.
-const zvTypeInfo* const* zvpGetHeightFieldShapeTypeInfos();

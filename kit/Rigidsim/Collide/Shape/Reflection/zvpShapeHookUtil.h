@@ -91,17 +91,6 @@ namespace zvpShapeHooks
         return tableSlotsOf<T>().m_vtable;
     }
 
-    /// A null-terminated list over a table of type infos, as the registries take it.
-    template <int N> struct TypeInfoList
-    {
-        explicit TypeInfoList(const zvTypeInfo (&infos)[N])
-        {
-            for (int i = 0; i < N; ++i)
-                m_list[i] = &infos[i];
-            m_list[N] = ZV_NULL;
-        }
-        const zvTypeInfo* m_list[N + 1];
-    };
 } // namespace zvpShapeHooks
 
 #define ZVP_DEFINE_SHAPE_HOOKS(CLASS, FIX)                                                                             \
@@ -118,6 +107,8 @@ namespace zvpShapeHooks
         return zvpShapeHooks::vtableOf<CLASS>();                                                                       \
     }
 
-/// One type-info row of a hooked class: type name, "!" + scoped name, hooks, size.
-#define ZVP_TYPE_INFO(CLASS, SCOPED)                                                                                   \
-    zvTypeInfo(#CLASS, "!" SCOPED, CLASS##_finishCtor, CLASS##_cleanup, CLASS##_getVtable(), int(sizeof(CLASS)))
+/// The type info CLASS##TypeInfo of a hooked class: type name, "!" + scoped name, hooks, size; the library's
+/// registration unit fills its virtual table at start-up.
+#define ZVP_DEFINE_TYPE_INFO(CLASS, SCOPED)                                                                            \
+    constinit zvTypeInfo CLASS##TypeInfo(#CLASS, "!" SCOPED, CLASS##_finishCtor, CLASS##_cleanup, ZV_NULL,             \
+                                         int(sizeof(CLASS)));

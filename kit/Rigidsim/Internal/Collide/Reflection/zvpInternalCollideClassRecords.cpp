@@ -50,4 +50,4 @@ ZVP_CLASS_RECORD(zvpTazuCodeReindexedTerminal, ZV_NULL, zvpTazuCodeReindexedTerm
 ZVP_CLASS_RECORD(zvpConvexPieceStreamData, &zvReferencedObjectClass, zvpConvexPieceStreamData, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_streamDataMembers), ZV_NULL, 0);
 
-ZVP_DEFINE_CLASS_RECORD_LIST(ZVP_INTERNAL_COLLIDE_CLASS_RECORDS, zvpGetInternalCollideClassRecords)
+ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(ZVP_DEFINE_LISTED_ACCESSOR)

@@ -2,18 +2,15 @@
 
 // Class records of the internal collide library: the Tazu code with its info
 // and re-indexing records, and the convex piece stream. The records are
-// constant data; zvpGetInternalCollideClassRecords lists them in
-// registration order.
+// constant data; the list gives them in registration order, rows as in the
+// collide library's list.
 
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 
 #define ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(X)                                                                          \
-    X(zvpTazuCodeCodeInfo)                                                                                             \
-    X(zvpTazuCode)                                                                                                     \
-    X(zvpTazuCodeReindexedTerminal)                                                                                    \
-    X(zvpConvexPieceStreamData)
+    X(zvpTazuCodeCodeInfo, NONE)                                                                                       \
+    X(zvpTazuCode, TYPE_INFO)                                                                                          \
+    X(zvpTazuCodeReindexedTerminal, NONE)                                                                              \
+    X(zvpConvexPieceStreamData, TYPE_INFO)
 
-ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(ZVP_DECLARE_CLASS_RECORD)
-
-/// The records above in registration order, null-terminated.
-const zvClass* const* zvpGetInternalCollideClassRecords();
+ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(ZVP_DECLARE_LISTED_RECORD)

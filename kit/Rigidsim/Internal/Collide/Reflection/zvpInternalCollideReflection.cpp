@@ -7,15 +7,8 @@
 
 ZVP_DEFINE_SHAPE_HOOKS(zvpTazuCode, ZV_NULL)
 
-const zvTypeInfo* const* zvpGetInternalCollideTypeInfos()
-{
-    static const zvTypeInfo s_infos[] = {
-        ZVP_TYPE_INFO(zvpTazuCode, "zvpTazuCode"),
-        ZVP_TYPE_INFO(zvpConvexPieceStreamData, "zvpConvexPieceStreamData"),
-    };
-    static const zvpShapeHooks::TypeInfoList<ZV_COUNT_OF(s_infos)> s_list(s_infos);
-    return s_list.m_list;
-}
+ZVP_DEFINE_TYPE_INFO(zvpTazuCode, "zvpTazuCode")
+ZVP_DEFINE_TYPE_INFO(zvpConvexPieceStreamData, "zvpConvexPieceStreamData")
 
 void zvpInternalFeatureStubA() {}
 void zvpInternalFeatureStubB() {}

@@ -7,12 +7,6 @@
 
 ZVP_DECLARE_SHAPE_HOOKS(zvpTazuCode)
 
-/// The type-info records of the library's classes (the Tazu code above and
-/// the convex piece stream data, whose hooks sit with the convex piece mesh's),
-/// filled on the first call
-/// (start-up), null-terminated, ready for zvTypeInfoRegistry::registerList.
-const zvTypeInfo* const* zvpGetInternalCollideTypeInfos();
-
 /// Registration hooks of the library; they do nothing yet but keep their
 /// place in the start-up sequence.
 void zvpInternalFeatureStubA();

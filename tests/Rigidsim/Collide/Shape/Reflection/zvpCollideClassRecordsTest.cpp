@@ -201,6 +201,18 @@ namespace
         ZVP_ROW(zvpBvShape, zvpBvShape, "zvpShape", 0, "boundingVolumeShape childShape"),
         ZVP_ROW(zvpBoxShape, zvpBoxShape, "zvpConvexShape", 0, "halfExtents"),
     };
+
+    // The records whose loaded objects are finished through a type info.
+    const char* const s_withTypeInfo =
+        "zvpSingleShapeContainer zvpTazuBvTreeShape zvpSimpleMeshShape zvpMeshShape zvpSampledHeightFieldShape"
+        " zvpStorageExtendedMeshShapeMeshSubpartStorage zvpStorageExtendedMeshShapeShapeSubpartStorage"
+        " zvpStorageExtendedMeshShape zvpExtendedMeshShape zvpCompressedMeshShape zvpMultiRayShape zvpListShape"
+        " zvpStorageMeshShapeSubpartStorage zvpStorageMeshShape zvpFastMeshShape zvpTriSampledHeightFieldCollection"
+        " zvpTriSampledHeightFieldBvTreeShape zvpStorageSampledHeightFieldShape zvpPlaneShape"
+        " zvpCompressedSampledHeightFieldShape zvpConvexPieceMeshShape zvpTriangleShape zvpTransformShape"
+        " zvpSphereShape zvpSphereRepShape zvpShapeInfo zvpShapeBase zvpShape zvpRemoveTerminalsTazuModifier"
+        " zvpMultiSphereShape zvpCylinderShape zvpConvexVerticesShape zvpConvexVerticesConnectivity"
+        " zvpConvexTranslateShape zvpConvexTransformShape zvpConvexListShape zvpCapsuleShape zvpBvShape zvpBoxShape";
 #undef ZVP_ROW
 
     const zvClassMember* memberOf(const zvClass* record, const char* name)
@@ -231,17 +243,14 @@ namespace
     }
 } // namespace
 
-TEST(zvpCollideClassRecords, ListHoldsEveryRecordInOrderWithItsParentVersionSizeAndMembers)
+TEST(zvpCollideClassRecords, StaticListsHoldEveryRecordInOrderWithItsParentVersionSizeAndMembers)
 {
-    zvTest::expectRecordList(zvpGetCollideClassRecords(), s_expected, ZV_COUNT_OF(s_expected));
+    zvTest::expectRecordRows(s_expected, ZV_COUNT_OF(s_expected));
+    zvTest::expectRecordsInStaticLists(s_expected, ZV_COUNT_OF(s_expected), s_withTypeInfo);
 }
 
 TEST(zvpCollideClassRecords, EveryRecordIsSoundAndEveryShapeDescendsFromTheGeometryRoot)
 {
-    for (const zvClass* const* r = zvpGetCollideClassRecords(); *r; ++r)
-    {
-        zvTest::expectSoundClassRecord(**r);
-    }
     zvTest::expectSoundClassRecord(zvcdShapeClass, "type");
 
     // Objects that start with a table pointer say so through their root.
@@ -287,8 +296,9 @@ TEST(zvpCollideClassRecords, DefaultsAreExactlyTheTabledOnes)
         {&zvpConvexListShapeClass, "useCachedAabb", 0, false},
     };
     int found = 0;
-    for (const zvClass* const* r = zvpGetCollideClassRecords(); *r; ++r)
+    for (const Expected& row : s_expected)
     {
+        const zvClass* const* r = &row.m_record;
         for (int i = 0; i < (*r)->getNumDeclaredMembers(); ++i)
         {
             const zvClassMember& m = (*r)->getDeclaredMember(i);
@@ -344,8 +354,9 @@ TEST(zvpCollideClassRecords, OnlyRuntimeMembersAreLeftOutOfStoredData)
         "zvpTriSampledHeightFieldCollection.childSize"
         " zvpTriSampledHeightFieldBvTreeShape.childSize zvpTransformShape.childShapeSize"
         " zvpRemoveTerminalsTazuModifier.tempShapesToRemove zvpConvexVerticesShape.useSpuBuffer ";
-    for (const zvClass* const* r = zvpGetCollideClassRecords(); *r; ++r)
+    for (const Expected& row : s_expected)
     {
+        const zvClass* const* r = &row.m_record;
         for (int i = 0; i < (*r)->getNumDeclaredMembers(); ++i)
         {
             const zvClassMember& m = (*r)->getDeclaredMember(i);

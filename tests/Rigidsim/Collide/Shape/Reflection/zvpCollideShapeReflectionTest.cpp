@@ -26,6 +26,7 @@
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuTestCodes.h>
 #include <Rigidsim/Collide/Shape/zvpShapeTestUtil.h>
+#include <Support/zvClassRecordChecks.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -432,7 +433,7 @@ TEST(zvpCollideShapeReflection, ExtendedMeshEmbedsItsOnlySubpart)
 
 TEST(zvpCollideShapeReflection, TypeInfosRegisterAndFinishByName)
 {
-    const zvTypeInfo* const* infos = zvpGetCollideShapeTypeInfos();
+    const zvTypeInfo* const* infos = zvTest::moduleTypeInfos();
     zvTypeInfoRegistry registry;
     registry.registerList(infos);
     const zvTypeInfo* box = registry.findTypeInfo("zvpBoxShape");
@@ -443,27 +444,15 @@ TEST(zvpCollideShapeReflection, TypeInfosRegisterAndFinishByName)
     const zvTypeInfo* storage = registry.findTypeInfo("zvpStorageExtendedMeshShapeMeshSubpartStorage");
     ASSERT_NE(storage, nullptr);
     EXPECT_STREQ(storage->getScopedName(), "zvpStorageExtendedMeshShape::MeshSubpartStorage");
-    EXPECT_EQ(zvpGetCollideShapeTypeInfos(), infos);
 }
 
-TEST(zvpCollideShapeReflection, LibraryListHoldsEveryRowOnce)
+TEST(zvpCollideShapeReflection, ModuleListHoldsEveryRowOnce)
 {
     std::set<std::string> names;
-    int rows = 0;
-    for (const zvTypeInfo* const* t = zvpGetCollideTypeInfos(); *t != ZV_NULL; ++t, ++rows)
+    for (const zvTypeInfo* const* t = zvTest::moduleTypeInfos(); *t != ZV_NULL; ++t)
     {
         EXPECT_TRUE(names.insert((*t)->getTypeName()).second) << (*t)->getTypeName();
     }
-    int parts = 0;
-    for (const zvTypeInfo* const* list : {zvpGetCollideShapeTypeInfos(), zvpGetDeprecatedShapeTypeInfos(),
-                                          zvpGetHeightFieldShapeTypeInfos(), zvpGetCollideMiscTypeInfos()})
-    {
-        for (; *list != ZV_NULL; ++list, ++parts)
-        {
-            EXPECT_EQ(names.count((*list)->getTypeName()), 1u) << (*list)->getTypeName();
-        }
-    }
-    EXPECT_EQ(rows, parts);
     for (const char* name : {"zvpCompressedMeshShape", "zvpStorageMeshShapeSubpartStorage",
                              "zvpTriSampledHeightFieldBvTreeShape", "zvpShapeInfo", "zvpBoxShape"})
     {

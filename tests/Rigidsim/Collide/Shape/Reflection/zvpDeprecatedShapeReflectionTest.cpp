@@ -8,6 +8,7 @@
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Rigidsim/Collide/Shape/zvpShapeTestUtil.h>
 #include <Rigidsim/Collide/Shape/Deprecated/zvpDeprecatedTestShapes.h>
+#include <Support/zvClassRecordChecks.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -408,14 +409,8 @@ TEST(zvpDeprecatedShapeReflection, CleanupDestroysWithoutFreeing)
 
 TEST(zvpDeprecatedShapeReflection, TypeInfosRegisterUnderTheirNames)
 {
-    const zvTypeInfo* const* infos = zvpGetDeprecatedShapeTypeInfos();
-    EXPECT_EQ(zvpGetDeprecatedShapeTypeInfos(), infos);
-    int n = 0;
-    while (infos[n] != ZV_NULL)
-        ++n;
-    EXPECT_EQ(n, 5);
     zvTypeInfoRegistry registry;
-    registry.registerList(infos);
+    registry.registerList(zvTest::moduleTypeInfos());
     const struct
     {
         const char* name;

@@ -13,6 +13,7 @@
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/Config/zvOptionalComponent.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvClassRecordChecks.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -561,13 +562,11 @@ TEST(zvpHeightFieldShapeReflection, CleanupDestroysWithoutFreeing)
 TEST(zvpHeightFieldShapeReflection, TypeInfoLists)
 {
     zvTypeInfoRegistry registry;
-    registry.registerList(zvpGetHeightFieldShapeTypeInfos());
+    registry.registerList(zvTest::moduleTypeInfos());
     for (const Case& c : cases())
     {
         SCOPED_TRACE(c.name);
-        const bool isStream = c.typeAfterFlag0 < 0;
-        const zvTypeInfo* const* list =
-            isStream ? zvpGetInternalCollideTypeInfos() : zvpGetHeightFieldShapeTypeInfos();
+        const zvTypeInfo* const* list = zvTest::moduleTypeInfos();
         const zvTypeInfo* info = ZV_NULL;
         for (; *list != ZV_NULL; ++list)
             if ((*list)->m_finishLoadedObjectFunction == c.hooks.finish)
@@ -577,9 +576,8 @@ TEST(zvpHeightFieldShapeReflection, TypeInfoLists)
         EXPECT_EQ(info->getVtable(), c.hooks.vtable());
         EXPECT_EQ(info->m_cleanupLoadedObjectFunction, c.hooks.cleanup);
         EXPECT_EQ(std::string("!") + info->getTypeName(), info->getScopedNameRaw());
-        EXPECT_EQ(registry.findTypeInfo(info->getTypeName()) == info, !isStream);
+        EXPECT_EQ(registry.findTypeInfo(info->getTypeName()), info);
     }
-    EXPECT_EQ(zvpGetHeightFieldShapeTypeInfos(), zvpGetHeightFieldShapeTypeInfos());
 }
 
 TEST(zvpHeightFieldShapeReflection, CoarseLevelAllocatorChecksSizes)
@@ -677,8 +675,8 @@ TEST(zvpHeightFieldShapeReflection, FinestLevelCountOfALargeGridDoesNotWrap)
 {
     zvTest::MessageCapture cap;
     alignas(16) unsigned char bytes[sizeof(zvpSampledHeightFieldShape)];
-    auto* field = new (bytes) zvpSampledHeightFieldShape(zvpSampledHeightFieldBaseCinfo(),
-                                                         zvpSampledHeightFieldShape::HEIGHTFIELD_USER);
+    auto* field = new (bytes)
+        zvpSampledHeightFieldShape(zvpSampledHeightFieldBaseCinfo(), zvpSampledHeightFieldShape::HEIGHTFIELD_USER);
     field->m_xRes = 1 << 18;
     field->m_zRes = 1 << 17;
     field->m_coarseness = 1;

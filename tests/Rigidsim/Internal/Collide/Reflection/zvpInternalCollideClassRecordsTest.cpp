@@ -30,7 +30,8 @@ TEST(zvpInternalCollideClassRecords, ListHoldsEveryRecordInOrderAndEachIsSound)
         {zvpConvexPieceStreamData_staticClass(), "zvpConvexPieceStreamData", "zvReferencedObject", 0,
          int(sizeof(zvpConvexPieceStreamData)), "convexPieceStream convexPieceOffsets convexPieceSingleTriangles"},
     };
-    zvTest::expectRecordList(zvpGetInternalCollideClassRecords(), expected, ZV_COUNT_OF(expected));
+    zvTest::expectRecordRows(expected, ZV_COUNT_OF(expected));
+    zvTest::expectRecordsInStaticLists(expected, ZV_COUNT_OF(expected), "zvpTazuCode zvpConvexPieceStreamData");
     for (const Expected& e : expected)
     {
         SCOPED_TRACE(e.m_name);

@@ -3,6 +3,7 @@
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/System/zvBaseSystem.h>
+#include <Support/zvClassRecordChecks.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(zvpInternalCollideReflection, TazuCodeHooksKeepTheLoadedCode)
     ordinary->removeReference();
 
     zvTypeInfoRegistry registry;
-    registry.registerList(zvpGetInternalCollideTypeInfos());
+    registry.registerList(zvTest::moduleTypeInfos());
     const zvTypeInfo* info = registry.findTypeInfo("zvpTazuCode");
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ("!zvpTazuCode", info->getScopedNameRaw());

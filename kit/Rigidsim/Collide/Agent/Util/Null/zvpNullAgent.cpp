@@ -1,9 +1,13 @@
 #include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
 
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 #include <Rigidsim/Collide/Agent/Util/zvpWarnOnce.h>
 #include <Rigidsim/Collide/Dispatch/zvpShapeTypeName.h>
 #include <Rigidsim/Collide/Shape/zvpShape.h>
+
+#include <new>
 
 namespace
 {
@@ -16,17 +20,31 @@ namespace
 #define ZVP_NULL_AGENT_HINT "Have you called zvpAgentRegisterUtil::registerAllAgents?\n"
 } // namespace
 
+namespace
+{
+    // The one null agent, a static object: it is never freed, and callers may hold it until the process ends.
+    alignas(zvpNullAgent) unsigned char s_nullAgentStorage[sizeof(zvpNullAgent)];
+
+    // At process exit the object is left a bare base object, as a static's destructor would leave it. The hook
+    // is added once the object exists.
+    void resetNullAgent()
+    {
+        ::new (static_cast<void*>(s_nullAgentStorage)) zvBaseObject();
+    }
+    zvStaticRegistration::ExitHook s_nullAgentHook = {"zvpNullAgent", resetNullAgent, ZV_NULL};
+} // namespace
+
 zvpNullAgent* zvpNullAgent::getNullAgent()
 {
-    // Constructed in place and never destroyed: callers may hold it until the process ends.
-    alignas(zvpNullAgent) static unsigned char storage[sizeof(zvpNullAgent)];
-    static zvpNullAgent* instance = []
-    {
-        zvpNullAgent* agent = new (storage) zvpNullAgent();
-        agent->setNotOwned();
-        return agent;
-    }();
-    return instance;
+    // Start-up constructs it; a program that skipped the module registration gets it on first use.
+    static zvpNullAgent* const s_agent = ::new (static_cast<void*>(s_nullAgentStorage)) zvpNullAgent();
+    return s_agent;
+}
+
+ZV_REGISTRATION_UNIT(zvpNullAgentStatic, 310)
+{
+    zvpNullAgent::getNullAgent();
+    zvStaticRegistration::addExitHook(s_nullAgentHook);
 }
 
 zvpCollisionAgent* zvpNullAgent::createNullAgent(const zvpCdBody& bodyA, const zvpCdBody& bodyB,

@@ -1,0 +1,46 @@
+// Start-up part of the geometry collide records, after the internal geometry
+// ones: the shape root's virtual table, the tracker layouts of scope
+// "zvcdCollide" in link order and the scope's packed colour. The planar
+// solid and geometry classes of the scope do not exist yet.
+
+#include <Geometry/Internal/Types/zvcdShape.h>
+#include <Geometry/Internal/Types/zvcdShapeReflection.h>
+
+#include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Common/Base/Types/Color/zvColor.h>
+
+zvUint32 zvcdCollideTrackerColor;
+
+namespace
+{
+    const char s_collideScope[] = "zvcdCollide";
+
+    // The enum holders are namespaces here; as types they are empty, one byte.
+    struct Holder
+    {
+    };
+
+    constexpr zvMemoryTracker::ClassDefinition s_collideRows[] = {
+        zvReflect::basicLayoutRow<Holder>("zvcdShapeType", s_collideScope),
+        zvReflect::basicLayoutRow<Holder>("zvcdShapeDispatchType", s_collideScope),
+        zvReflect::basicLayoutRow<Holder>("zvcdShapeInfoCodecType", s_collideScope),
+        zvReflect::classLayout<zvcdShape>("zvcdShape", s_collideScope, "zvReferencedObject", true),
+    };
+    zvMemoryTracker::zvTypeRegistrationNode s_collideNodes[ZV_COUNT_OF(s_collideRows)];
+} // namespace
+
+ZV_REGISTRATION_UNIT(zvGeometryCollideTypeInfos, 110)
+{
+    zvcdShapeTypeInfo.m_vtable = zvcdShape_getVtable();
+}
+
+ZV_REGISTRATION_UNIT(zvGeometryCollideTrackerLayouts, 230)
+{
+    for (int i = 0; i < ZV_COUNT_OF(s_collideRows); ++i)
+        s_collideNodes[i].m_definition = &s_collideRows[i];
+    zvMemoryTracker::registerTypes(s_collideNodes, ZV_COUNT_OF(s_collideRows));
+    zvcdCollideTrackerColor = zvColor::rgbaToUint32(255, 255, 255, 0x70);
+}
