@@ -129,7 +129,19 @@ namespace
         {
             const int end = zvMin2(first + RUN, numNodes);
             int n = 0;
-            for (int j = first; j < end; j++)
+            int j = first;
+            // Two nodes a step: their comparisons packed to bytes give one mask.
+            for (; j + 1 < end; j += 2)
+            {
+                const int fails =
+                    _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(invertedPositions(base[j]), limits),
+                                                      _mm_cmpgt_epi16(invertedPositions(base[j + 1]), limits)));
+                found[n] = j;
+                n += (fails & 0x3F) == 0 ? 1 : 0;
+                found[n] = j + 1;
+                n += (fails & 0x3F00) == 0 ? 1 : 0;
+            }
+            for (; j < end; j++)
             {
                 found[n] = j;
                 n += missesLimits(invertedPositions(base[j]), limits) ? 0 : 1;
