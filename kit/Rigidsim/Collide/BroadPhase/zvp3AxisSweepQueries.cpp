@@ -115,31 +115,65 @@ namespace
         return (_mm_movemask_epi8(_mm_cmpgt_epi16(positions, limits)) & 0x0FFF) != 0;
     }
 
+    /// For each pattern of four passing nodes, their offsets packed to the front.
+    struct PassOffsets
+    {
+        alignas(16) int m_offsets[16][4] = {};
+        int m_count[16] = {};
+        constexpr PassOffsets()
+        {
+            for (int p = 0; p < 16; p++)
+            {
+                int n = 0;
+                for (int k = 0; k < 4; k++)
+                {
+                    m_offsets[p][k] = 0;
+                    if (p & (1 << k))
+                    {
+                        m_offsets[p][n++] = k;
+                    }
+                }
+                m_count[p] = n;
+            }
+        }
+    };
+    constexpr PassOffsets s_passOffsets;
+
     /// Reports, in index order, the nodes meeting the box of the limits. Branch-free, since a box query
     /// may keep any share of the nodes: a run of indices is gathered, then reported.
     template <typename REPORT>
     void scanNodes(const zvArray<zvp3AxisSweep::zvpBpNode>& nodes, __m128i limits, REPORT&& report)
     {
         constexpr int RUN = 256;
-        int found[RUN];
+        alignas(16) int found[RUN + 4];
         // Locals only: with loose aliasing, the stores to found would reload anything reached through memory.
         const zvp3AxisSweep::zvpBpNode* const base = nodes.begin();
         const int numNodes = nodes.getSize();
+        // The padding lanes past the six positions never miss.
+        const __m128i padded = _mm_or_si128(limits, _mm_setr_epi16(0, 0, 0, 0, 0, 0, 0x7FFF, 0x7FFF));
         for (int first = 1; first < numNodes; first += RUN)
         {
             const int end = zvMin2(first + RUN, numNodes);
             int n = 0;
             int j = first;
-            // Two nodes a step: their comparisons packed to bytes give one mask.
-            for (; j + 1 < end; j += 2)
+            // Four nodes a step: their comparisons packed to one byte mask each, a byte trick turns the masks
+            // into four pass bits, and a table stores the passing indices at once.
+            for (; j + 3 < end; j += 4)
             {
-                const int fails =
-                    _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(invertedPositions(base[j]), limits),
-                                                      _mm_cmpgt_epi16(invertedPositions(base[j + 1]), limits)));
-                found[n] = j;
-                n += (fails & 0x3F) == 0 ? 1 : 0;
-                found[n] = j + 1;
-                n += (fails & 0x3F00) == 0 ? 1 : 0;
+                const __m128i f01 = _mm_packs_epi16(_mm_cmpgt_epi16(invertedPositions(base[j]), padded),
+                                                    _mm_cmpgt_epi16(invertedPositions(base[j + 1]), padded));
+                const __m128i f23 = _mm_packs_epi16(_mm_cmpgt_epi16(invertedPositions(base[j + 2]), padded),
+                                                    _mm_cmpgt_epi16(invertedPositions(base[j + 3]), padded));
+                // Byte k of fails is nonzero when node j + k misses; the top bit of its byte in nonzero then
+                // says so, and the multiplication gathers the four top bits without carries.
+                const zvUint32 m01 = zvUint32(_mm_movemask_epi8(f01)), m23 = zvUint32(_mm_movemask_epi8(f23));
+                const zvUint32 fails = m01 | m23 << 16;
+                const zvUint32 nonzero = (((fails & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | fails) & 0x80808080u;
+                const zvUint32 pass = ((((~nonzero & 0x80808080u) >> 7) * 0x01020408u) >> 24) & 0xF;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(found + n),
+                                 _mm_add_epi32(_mm_set1_epi32(j), _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                                      s_passOffsets.m_offsets[pass]))));
+                n += s_passOffsets.m_count[pass];
             }
             for (; j < end; j++)
             {
