@@ -3,6 +3,7 @@
 #include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
 #include <Rigidsim/Collide/BroadPhase/zvp3AxisSweepUtil.h>
 
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
 
@@ -515,8 +516,9 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
         start[a] = (from.v[a] + lo.v[a]) * sc.v[a];
     }
 
-    // Grid intervals of the nodes a ray may reach.
-    zvArray<NodeBox4> boxes;
+    // Grid intervals of the nodes a ray may reach. A single ray meets few nodes, so its arrays start on the
+    // stack rather than in three heap blocks a ray.
+    zvInplaceArray<NodeBox4, 16> boxes;
     int numBoxes = 0;
     auto gatherBoxes = [&](const zvArray<int>& nodes)
     {
@@ -565,8 +567,8 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
         boundGroups(boxes, numBoxes, groups);
     }
 
-    zvArray<CastHit> hits;
-    zvArray<int> near;
+    zvInplaceArray<CastHit, 64> hits;
+    zvInplaceArray<int, 256> near;
     for (int r = 0; r < input.m_numCasts; r++)
     {
         const zvVector4f& toVec = *reinterpret_cast<const zvVector4f*>(reinterpret_cast<const char*>(input.m_toBase) +
