@@ -3,6 +3,7 @@
 #include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
 #include <Rigidsim/Collide/BroadPhase/zvp3AxisSweepUtil.h>
 
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
 
@@ -10,7 +11,7 @@
 #include <cmath>
 #include <new>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 using namespace zvp3AxisSweepUtil;
 
@@ -31,6 +32,11 @@ namespace
         int m_node;
         bool operator<(const CastHit& o) const { return m_t < o.m_t || (m_t == o.m_t && m_node < o.m_node); }
     };
+
+    /// A single ray longer than this many grid cells on two axes is cut into RAY_PIECES pieces, each with its
+    /// own box, since the box around the whole ray holds far more nodes than it meets.
+    constexpr zvReal LONG_RAY_CELLS = 4096.0f;
+    constexpr int RAY_PIECES = 4;
 
     /// Boxes under one bound in a batch of rays; a multiple of the four lanes of NodeBox4.
     constexpr int BOXES_PER_GROUP = 32;
@@ -79,6 +85,107 @@ namespace
     {
         const zvReal eps = 1.1920929e-7f;
         return std::fabs(d) < eps * std::fabs(end) || std::fabs(d) < eps * std::fabs(start) || d == 0.0f;
+    }
+
+    /// A box on the grid as a node's six positions, in their field order, are compared with it: a node meets
+    /// the box on an axis when its minimum value lies below highValue and its maximum value at or above
+    /// lowValue, that is when its minimum position is at most the last below highValue and its maximum
+    /// position at least the first at or above lowValue. The maxima are bitwise inverted (see
+    /// invertedPositions), so that every lane misses when it is greater; positions stay below 2^15, so
+    /// signed comparisons order them.
+    __m128i positionLimits(const zvp3AxisSweep::zvpBpAxis* axes, const int lowValue[3], const int highValue[3])
+    {
+        int lower[3], upper[3];
+        for (int a = 0; a < 3; a++)
+        {
+            lower[a] = lowerBoundValue(axes[a].m_endPoints, lowValue[a]);
+            upper[a] = lowerBoundValue(axes[a].m_endPoints, highValue[a]) - 1;
+        }
+        return _mm_setr_epi16(zvInt16(upper[1]), zvInt16(upper[2]), zvInt16(~lower[1]), zvInt16(~lower[2]),
+                              zvInt16(upper[0]), zvInt16(~lower[0]), 0, 0);
+    }
+
+    ZV_FORCE_INLINE __m128i invertedPositions(const zvp3AxisSweep::zvpBpNode& node)
+    {
+        const __m128i invertMaxima = _mm_setr_epi16(0, 0, -1, -1, 0, -1, 0, 0);
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(node.positions())), invertMaxima);
+    }
+
+    ZV_FORCE_INLINE bool missesLimits(__m128i positions, __m128i limits)
+    {
+        return (_mm_movemask_epi8(_mm_cmpgt_epi16(positions, limits)) & 0x0FFF) != 0;
+    }
+
+    /// For each pattern of four passing nodes, their offsets packed to the front.
+    struct PassOffsets
+    {
+        alignas(16) int m_offsets[16][4] = {};
+        int m_count[16] = {};
+        constexpr PassOffsets()
+        {
+            for (int p = 0; p < 16; p++)
+            {
+                int n = 0;
+                for (int k = 0; k < 4; k++)
+                {
+                    m_offsets[p][k] = 0;
+                    if (p & (1 << k))
+                    {
+                        m_offsets[p][n++] = k;
+                    }
+                }
+                m_count[p] = n;
+            }
+        }
+    };
+    constexpr PassOffsets s_passOffsets;
+
+    /// Reports, in index order, the nodes meeting the box of the limits. Branch-free, since a box query
+    /// may keep any share of the nodes: a run of indices is gathered, then reported.
+    template <typename REPORT>
+    void scanNodes(const zvArray<zvp3AxisSweep::zvpBpNode>& nodes, __m128i limits, REPORT&& report)
+    {
+        constexpr int RUN = 256;
+        alignas(16) int found[RUN + 4];
+        // Locals only: with loose aliasing, the stores to found would reload anything reached through memory.
+        const zvp3AxisSweep::zvpBpNode* const base = nodes.begin();
+        const int numNodes = nodes.getSize();
+        // The padding lanes past the six positions never miss.
+        const __m128i padded = _mm_or_si128(limits, _mm_setr_epi16(0, 0, 0, 0, 0, 0, 0x7FFF, 0x7FFF));
+        for (int first = 1; first < numNodes; first += RUN)
+        {
+            const int end = zvMin2(first + RUN, numNodes);
+            int n = 0;
+            int j = first;
+            // Four nodes a step: their comparisons packed to one byte mask each, a byte trick turns the masks
+            // into four pass bits, and a table stores the passing indices at once.
+            for (; j + 3 < end; j += 4)
+            {
+                const __m128i f01 = _mm_packs_epi16(_mm_cmpgt_epi16(invertedPositions(base[j]), padded),
+                                                    _mm_cmpgt_epi16(invertedPositions(base[j + 1]), padded));
+                const __m128i f23 = _mm_packs_epi16(_mm_cmpgt_epi16(invertedPositions(base[j + 2]), padded),
+                                                    _mm_cmpgt_epi16(invertedPositions(base[j + 3]), padded));
+                // Byte k of fails is nonzero when node j + k misses; the top bit of its byte in nonzero then
+                // says so, and the multiplication gathers the four top bits without carries.
+                const zvUint32 m01 = zvUint32(_mm_movemask_epi8(f01)), m23 = zvUint32(_mm_movemask_epi8(f23));
+                const zvUint32 fails = m01 | m23 << 16;
+                const zvUint32 nonzero = (((fails & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | fails) & 0x80808080u;
+                const zvUint32 pass = ((((~nonzero & 0x80808080u) >> 7) * 0x01020408u) >> 24) & 0xF;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(found + n),
+                                 _mm_add_epi32(_mm_set1_epi32(j), _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                                      s_passOffsets.m_offsets[pass]))));
+                n += s_passOffsets.m_count[pass];
+            }
+            for (; j < end; j++)
+            {
+                found[n] = j;
+                n += missesLimits(invertedPositions(base[j]), limits) ? 0 : 1;
+            }
+            for (int k = 0; k < n; k++)
+            {
+                report(found[k]);
+            }
+        }
     }
 
     /// Warn-once: only while the identifier is enabled; the caller sends
@@ -169,22 +276,10 @@ void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, v
     }
     zvUint16 mn[3], mx[3];
     quantize16(aabb, mn, mx);
-    BitSet bits;
-    collectCandidatesForValues(mn[0], mx[0], bits);
-    int lower[3], upper[3];
-    for (int a = 1; a < 3; a++)
-    {
-        lower[a] = lowerBoundValue(m_axis[a].m_endPoints, mn[a]);
-        upper[a] = lowerBoundValue(m_axis[a].m_endPoints, mx[a]) - 1;
-    }
     const zvpBpNode* nodes = m_nodes.begin();
-    for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+    auto report = [&](int j)
     {
         const zvpBpNode& node = nodes[j];
-        if (!(node.min_y <= upper[1] && node.max_y >= lower[1] && node.min_z <= upper[2] && node.max_z >= lower[2]))
-        {
-            continue;
-        }
         switch (type)
         {
         case QUERY_HANDLE_PAIRS:
@@ -203,6 +298,31 @@ void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, v
                 static_cast<zvpBroadPhaseCastCollector*>(out)->addBroadPhaseHandle(node.m_handle, 0);
             }
             break;
+        }
+    };
+    const int lowValue[3] = {mn[0], mn[1], mn[2]};
+    const int highValue[3] = {mx[0], mx[1], mx[2]};
+    if (m_numMarkers == 0)
+    {
+        // Without markers the x walk passes every end point below (or above) the box, so one pass over the
+        // nodes costs no more and finds the same nodes in the same order.
+        scanNodes(m_nodes, positionLimits(m_axis, lowValue, highValue), report);
+        return;
+    }
+    BitSet bits;
+    collectCandidatesForValues(mn[0], mx[0], bits);
+    int lower[3], upper[3];
+    for (int a = 1; a < 3; a++)
+    {
+        lower[a] = lowerBoundValue(m_axis[a].m_endPoints, mn[a]);
+        upper[a] = lowerBoundValue(m_axis[a].m_endPoints, mx[a]) - 1;
+    }
+    for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+    {
+        const zvpBpNode& node = nodes[j];
+        if (node.min_y <= upper[1] && node.max_y >= lower[1] && node.min_z <= upper[2] && node.max_z >= lower[2])
+        {
+            report(j);
         }
     }
 }
@@ -396,8 +516,9 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
         start[a] = (from.v[a] + lo.v[a]) * sc.v[a];
     }
 
-    // Grid intervals of the nodes a ray may reach.
-    zvArray<NodeBox4> boxes;
+    // Grid intervals of the nodes a ray may reach. A single ray meets few nodes, so its arrays start on the
+    // stack rather than in three heap blocks a ray.
+    zvInplaceArray<NodeBox4, 16> boxes;
     int numBoxes = 0;
     auto gatherBoxes = [&](const zvArray<int>& nodes)
     {
@@ -446,7 +567,8 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
         boundGroups(boxes, numBoxes, groups);
     }
 
-    zvArray<CastHit> hits;
+    zvInplaceArray<CastHit, 64> hits;
+    zvInplaceArray<int, 256> near;
     for (int r = 0; r < input.m_numCasts; r++)
     {
         const zvVector4f& toVec = *reinterpret_cast<const zvVector4f*>(reinterpret_cast<const char*>(input.m_toBase) +
@@ -488,8 +610,60 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
             zvAabb bounds;
             bounds.m_min.setMin(input.m_from, toVec);
             bounds.m_max.setMax(input.m_from, toVec);
-            zvArray<int> near;
-            querySingle(bounds, QUERY_NODES, &near);
+            near.clear();
+            if (m_numMarkers > 0)
+            {
+                querySingle(bounds, QUERY_NODES, &near);
+            }
+            else
+            {
+                // The nodes meeting the ray's box, as querySingle finds them; a long slanted ray also cuts
+                // them down to those meeting the box of one of its pieces, grown by two cells to hold
+                // every node the slab test below can reach whatever its rounding.
+                zvUint16 mn[3], mx[3];
+                quantize16(bounds, mn, mx);
+                const int lowValue[3] = {mn[0], mn[1], mn[2]};
+                const int highValue[3] = {mx[0], mx[1], mx[2]};
+                scanNodes(m_nodes, positionLimits(m_axis, lowValue, highValue), [&](int j) { near.pushBack(j); });
+                int numLong = 0;
+                for (int a = 0; a < 3; a++)
+                {
+                    numLong += std::fabs(dir[a]) > LONG_RAY_CELLS ? 1 : 0;
+                }
+                if (numLong >= 2)
+                {
+                    __m128i pieces[RAY_PIECES];
+                    for (int i = 0; i < RAY_PIECES; i++)
+                    {
+                        int pieceLow[3], pieceHigh[3];
+                        for (int a = 0; a < 3; a++)
+                        {
+                            const zvReal p0 = start[a] + dir[a] * (zvReal(i) / RAY_PIECES);
+                            const zvReal p1 = start[a] + dir[a] * (zvReal(i + 1) / RAY_PIECES);
+                            pieceLow[a] = int(zvMax2(std::floor(zvMin2(p0, p1)) - 2.0f, 0.0f));
+                            pieceHigh[a] = int(zvMin2(std::ceil(zvMax2(p0, p1)) + 2.0f, 65535.0f)) + 1;
+                        }
+                        pieces[i] = positionLimits(m_axis, pieceLow, pieceHigh);
+                    }
+                    const zvpBpNode* const nodes = m_nodes.begin();
+                    int* const found = near.begin();
+                    const int numFound = near.getSize();
+                    int kept = 0;
+                    for (int k = 0; k < numFound; k++)
+                    {
+                        const int j = found[k];
+                        const __m128i positions = invertedPositions(nodes[j]);
+                        bool miss = true;
+                        for (int i = 0; i < RAY_PIECES; i++)
+                        {
+                            miss &= missesLimits(positions, pieces[i]);
+                        }
+                        found[kept] = j;
+                        kept += miss ? 0 : 1;
+                    }
+                    near.setSize(kept);
+                }
+            }
             gatherBoxes(near);
         }
         hits.clear();

@@ -83,27 +83,25 @@ namespace zvp3AxisSweepUtil
         return overlapOnAxis(a, b, a1) && overlapOnAxis(a, b, a2);
     }
 
-    /// First index of the axis whose value is at least v (bisection, then a short scan).
+    /// First index of the axis whose value is at least v. Bisection without branches, which a ray's
+    /// thirty searches would mispredict half the time.
     inline int lowerBoundValue(const zvArray<zvp3AxisSweep::zvpBpEndPoint>& arr, int v)
     {
-        int lo = 0, hi = arr.getSize();
-        while (hi - lo > 16)
+        const zvp3AxisSweep::zvpBpEndPoint* const p = arr.begin();
+        int len = arr.getSize();
+        if (len == 0)
         {
-            const int mid = (lo + hi) >> 1;
-            if (arr[mid].m_value < v)
-            {
-                lo = mid + 1;
-            }
-            else
-            {
-                hi = mid;
-            }
+            return 0;
         }
-        while (lo < hi && arr[lo].m_value < v)
+        // The answer lies in [base, base + len].
+        int base = 0;
+        while (len > 1)
         {
-            lo++;
+            const int half = len >> 1;
+            base = p[base + half].m_value < v ? base + half : base;
+            len -= half;
         }
-        return lo;
+        return base + (p[base].m_value < v ? 1 : 0);
     }
 
     ZV_FORCE_INLINE bool endPointLess(const zvp3AxisSweep::zvpBpEndPoint& p, const zvp3AxisSweep::zvpBpEndPoint& q)

@@ -21,9 +21,9 @@ namespace
 {
     struct World
     {
-        explicit World(unsigned seed, int count) : handles(size_t(count))
+        World(unsigned seed, int count, int markers) : handles(size_t(count))
         {
-            sweep = makeSweep(20.0f, 4);
+            sweep = makeSweep(20.0f, markers);
             std::mt19937 rng(seed);
             std::uniform_real_distribution<float> pos(-18.0f, 16.0f), size(0.2f, 6.0f);
             zvArray<zvpBroadPhaseHandlePair> pairs;
@@ -86,6 +86,8 @@ namespace
         float answer;
         /// Half extents of a box cast; 0 casts rays.
         float half;
+        /// Without markers, queries and single rays scan the nodes instead of walking the x axis.
+        int markers;
     };
 
     std::ostream& operator<<(std::ostream& os, const CastCase& c)
@@ -107,7 +109,7 @@ namespace
 TEST_P(SweepCastDifferential, SameHitsAsSlabTestInOrderOfEntry)
 {
     const CastCase& cc = GetParam();
-    World w(cc.seed, cc.boxes);
+    World w(cc.seed, cc.boxes, cc.markers);
     std::mt19937 rng(cc.seed + 1000);
     std::uniform_real_distribution<float> pos(-19.0f, 19.0f);
     const int numCasts = 24;
@@ -213,9 +215,86 @@ TEST_P(SweepCastDifferential, SameHitsAsSlabTestInOrderOfEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SweepCastDifferential,
-                         ::testing::Values(CastCase{"rays", 1, 200, 1.0f, 0.0f},
-                                           CastCase{"rays_shortened", 2, 300, 0.4f, 0.0f},
-                                           CastCase{"rays_dense", 3, 1000, 1.0f, 0.0f},
-                                           CastCase{"boxes", 4, 200, 1.0f, 0.7f},
-                                           CastCase{"boxes_shortened", 5, 300, 0.4f, 0.3f}),
+                         ::testing::Values(CastCase{"rays", 1, 200, 1.0f, 0.0f, 4},
+                                           CastCase{"rays_shortened", 2, 300, 0.4f, 0.0f, 4},
+                                           CastCase{"rays_dense", 3, 1000, 1.0f, 0.0f, 4},
+                                           CastCase{"boxes", 4, 200, 1.0f, 0.7f, 4},
+                                           CastCase{"boxes_shortened", 5, 300, 0.4f, 0.3f, 4},
+                                           CastCase{"rays_no_markers", 6, 200, 1.0f, 0.0f, 0},
+                                           CastCase{"rays_dense_no_markers", 7, 1000, 1.0f, 0.0f, 0},
+                                           CastCase{"rays_shortened_no_markers", 8, 300, 0.4f, 0.0f, 0}),
                          [](const ::testing::TestParamInfo<CastCase>& i) { return std::string(i.param.name); });
+
+// The same boxes in a sweep with markers, which walks the x axis, and in one without, which scans the
+// nodes (and cuts long rays into pieces): box queries find the same objects in the same order, which
+// also equal the overlap test on the stored boxes, and single rays report the same boxes in the same
+// order.
+TEST(SweepQueryDifferential, ScanWithoutMarkersEqualsWalkWithMarkers)
+{
+    for (const int count : {1, 40, 1500})
+    {
+        SCOPED_TRACE(::testing::Message() << count << " boxes");
+        World walked(11, count, 4), scanned(11, count, 0);
+        auto indices = [](const World& w, const std::vector<const zvpBroadPhaseHandle*>& found)
+        {
+            std::vector<size_t> out;
+            for (const zvpBroadPhaseHandle* h : found)
+                out.push_back(size_t(h - w.handles.data()));
+            return out;
+        };
+        std::mt19937 rng(12);
+        std::uniform_real_distribution<float> pos(-24.0f, 24.0f), size(0.0f, 30.0f);
+        for (int q = 0; q < 200; ++q)
+        {
+            SCOPED_TRACE(::testing::Message() << "query " << q);
+            const float x = pos(rng), y = pos(rng), z = pos(rng);
+            // Every fourth box is thin on one axis; boxes reach past the world.
+            const float sx = size(rng), sy = q % 4 == 1 ? 0.0f : size(rng), sz = size(rng) * (q % 2 ? 1.0f : 0.1f);
+            const zvAabb query = box(x, y, z, x + sx, y + sy, z + sz);
+            std::vector<const zvpBroadPhaseHandle*> found[2];
+            const World* worlds[2] = {&walked, &scanned};
+            for (int k = 0; k < 2; ++k)
+            {
+                zvArray<zvpBroadPhaseHandlePair> pairs;
+                worlds[k]->sweep->querySingleAabb(query, pairs);
+                for (const zvpBroadPhaseHandlePair& p : pairs)
+                    found[k].push_back(p.m_b);
+            }
+            const std::vector<size_t> expected = indices(walked, found[0]);
+            ASSERT_EQ(indices(scanned, found[1]), expected);
+            // The grid holds the query's part inside the world.
+            auto clamp = [](double v) { return std::min(std::max(v, -20.0), 20.0); };
+            const double lo[3] = {clamp(x), clamp(y), clamp(z)};
+            const double hi[3] = {clamp(x + sx), clamp(y + sy), clamp(z + sz)};
+            std::vector<bool> reported(size_t(count), false);
+            for (size_t i : expected)
+                reported[i] = true;
+            for (size_t i = 0; i < scanned.boxes.size(); ++i)
+            {
+                // Quantisation moves faces by far less than kTol.
+                bool clearlyIn = true, clearlyOut = false;
+                for (int a = 0; a < 3; ++a)
+                {
+                    clearlyIn &= scanned.boxes[i].lo[a] < hi[a] - kTol && scanned.boxes[i].hi[a] > lo[a] + kTol;
+                    clearlyOut |= scanned.boxes[i].lo[a] > hi[a] + kTol || scanned.boxes[i].hi[a] < lo[a] - kTol;
+                }
+                EXPECT_FALSE(clearlyIn && !reported[i]) << "box " << i << " missed";
+                EXPECT_FALSE(clearlyOut && reported[i]) << "box " << i << " reported";
+            }
+
+            CastRecorder rays[2];
+            std::uniform_real_distribution<float> inner(-19.0f, 19.0f);
+            const zvVector4f from(inner(rng), inner(rng), inner(rng));
+            const zvVector4f to(inner(rng), inner(rng), q % 5 == 0 ? from.getComponent<2>() : inner(rng));
+            for (int k = 0; k < 2; ++k)
+            {
+                zvpBroadPhase::zvpCastRayInput in;
+                in.m_from = from;
+                in.m_toBase = &to;
+                in.m_numCasts = 1;
+                worlds[k]->sweep->castRay(in, &rays[k], 0);
+            }
+            ASSERT_EQ(indices(scanned, rays[1].hits), indices(walked, rays[0].hits));
+        }
+    }
+}
