@@ -115,6 +115,16 @@ namespace
         }
     }
 
+    // The door's centre of mass is half a metre off the pivot: the stop must hold it as a swing about the pivot,
+    // not only as a spin about its centre. Some of the swing still comes back off the stop (0.13 of it).
+    TEST_F(WorldPhysics, LimitedHingeStopsTheDoorAtItsLimit)
+    {
+        const zvScenes::HingeStop s = zvScenes::hingeStop();
+        EXPECT_LT(s.m_overshoot, 0.5);
+        EXPECT_GT(s.m_overshoot, -0.5);
+        EXPECT_LT(s.m_rebound, 0.15);
+    }
+
     TEST_F(WorldPhysics, SpinningThinBoxKeepsItsAxisAndMomentum)
     {
         const zvScenes::Spin s = zvScenes::spinningThinBox();

@@ -30,7 +30,37 @@ namespace
         zvVector4f m_leverArmB;
         zvSimdReal m_maxAngularImpulse;
         zvSimdReal m_maxLinearImpulse;
+        /// An angular limit written before the pivot row that holds its bodies.
+        zvpJacobian1dAngularLimitsSchema* m_limitBeforePivot;
     };
+
+    /// One body's share of the inverse mass of a turn about the row's axis when its pivot is held: the inertia
+    /// about the pivot is the one about the centre of mass plus mass times the squared lever across the axis.
+    zvReal pivotTurnInvMass(const zvpVelocityAccumulator& body, const zvVector4f& axis, const zvVector4f& pivot)
+    {
+        zvVector4f v, lever;
+        v.setSub(pivot, body.m_centerOfMassInWorld);
+        zvpToPrincipal(body, v, lever);
+        zvVector4f j2;
+        j2.setMul(axis, axis);
+        const zvReal d = j2.dot<3>(body.m_invMasses).getReal();
+        zvVector4f across;
+        across.setCross(lever, axis);
+        const zvReal invMass = body.m_invMasses.getW().getReal();
+        const zvReal denom = invMass + d * across.lengthSquared<3>().getReal();
+        return denom > 0.0f ? d * invMass / denom : d;
+    }
+
+    /// The angular limit only turns the bodies, and the pivot row solved after it turns a spin about a centre of
+    /// mass off the pivot back into a swing about the pivot: with the mass about the centre a door kept three
+    /// quarters of its swing after each pass of the two rows, with the mass about the pivots they stop it.
+    void useMassAboutPivots(zvpJacobian1dAngularLimitsSchema* limit, const WalkState& s, const zvpConstraintQueryIn& in)
+    {
+        const zvReal invMass = pivotTurnInvMass(*in.m_bodyA, limit->m_jac.m_angular[0], s.m_frameA.getTranslation()) +
+                               pivotTurnInvMass(*in.m_bodyB, limit->m_jac.m_angular[1], s.m_frameB.getTranslation()) +
+                               zvSimdReal_Eps.getReal();
+        limit->m_jac.m_angular[0].setW(zvSimdReal(limit->m_tauFactor / invMass));
+    }
 
     /// Moves both results cursors over n results.
     ZV_FORCE_INLINE void advanceResults(zvpConstraintQueryOut& out, long n)
@@ -276,6 +306,7 @@ void zvpBuildJacobianFromAtoms(const zvpConstraintAtom* atoms, int sizeOfAllAtom
     s.m_leverArmB.setZero();
     s.m_maxAngularImpulse = zvSimdReal(ZV_REAL_MAX);
     s.m_maxLinearImpulse = zvSimdReal(ZV_REAL_MAX);
+    s.m_limitBeforePivot = ZV_NULL;
 
     zvpWriteJacobianHeaderSchema(in, out.m_jacobianSchemas, static_cast<zvpSolverResults*>(out.m_constraintRuntime),
                                  int(sizeof(zvpSolverResults)));
@@ -344,6 +375,10 @@ void zvpBuildJacobianFromAtoms(const zvpConstraintAtom* atoms, int sizeOfAllAtom
             ZVP_ATOM(zvpBallSocketConstraintAtom, 3);
             zvpBuildBallSocketJacobian(atom, in, s.m_frameA, s.m_frameB, s.m_leverArmA, s.m_leverArmB,
                                        s.m_maxAngularImpulse, s.m_maxLinearImpulse, out);
+            // Without a pivot row the limit keeps the mass about the centres: its push would spin the bodies back.
+            if (s.m_limitBeforePivot)
+                useMassAboutPivots(s.m_limitBeforePivot, s, in);
+            s.m_limitBeforePivot = ZV_NULL;
             break;
         }
         case zvpConstraintAtom::TYPE_STIFF_SPRING:
@@ -407,7 +442,10 @@ void zvpBuildJacobianFromAtoms(const zvpConstraintAtom* atoms, int sizeOfAllAtom
         case zvpConstraintAtom::TYPE_ANG_LIMIT:
         {
             ZVP_ATOM(zvpAngLimitConstraintAtom, 1);
+            zvpJacobianSchema* const written = out.m_jacobianSchemas;
             zvpBuildAngLimitJacobian(atom, rotA, rotB, in, out);
+            if (written->getType() == zvpJacobianSchema::SCHEMA_TYPE_1D_ANGULAR_LIMITS)
+                s.m_limitBeforePivot = reinterpret_cast<zvpJacobian1dAngularLimitsSchema*>(written);
             break;
         }
         case zvpConstraintAtom::TYPE_TWIST_LIMIT:
