@@ -62,6 +62,7 @@ TEST(zvpSimulationIsland, SolverMemoryEstimate)
                           {160, 64, 1, 2, 64 + 160 + 256 + 64 + 288}};
     zvTest::IslandWorld w;
     zvpSimulationIsland island(w.world());
+    zvTest::MessageCapture capture;
     for (const Case& k : cases)
     {
         island.m_numConstraints = k.constraints;
@@ -70,6 +71,7 @@ TEST(zvpSimulationIsland, SolverMemoryEstimate)
         island.m_entities.setSize(k.entities);
         EXPECT_EQ(k.bytes, island.estimateSolverMemory()) << k.constraints << " constraints";
     }
+    EXPECT_EQ(0, capture.countId(0xF0462376)) << "the estimate covers the solver's own layout";
     island.m_entities.clear();
     island.m_numConstraints = 0;
 }
