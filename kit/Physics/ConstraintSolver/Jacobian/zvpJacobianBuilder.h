@@ -57,6 +57,11 @@ ZV_FORCE_INLINE zvVector4f zvpUnitLeverWithLength(const zvVector4f& lever)
     return u;
 }
 
+/// Sum over x, y, z of a^2 mA + b^2 mB plus the inverse-mass sum (floored at ZVP_MIN_INV_MASS_SUM) of a row
+/// whose linear part has unit length: another length is reported and the value returned all the same.
+ZV_FORCE_INLINE zvSimdReal zvpJacobianGetDiag(const zvp1Lin2AngJacobian& row, const zvpVelocityAccumulator& a,
+                                              const zvpVelocityAccumulator& b);
+
 /// Linear row along the unit direction dir with lever arms from pivotA (body A) and pivotB (body B):
 /// angular B w = diagonal (inverse masses floored at ZVP_MIN_INV_MASS_SUM), angular A w = factor / diagonal,
 /// linear w = rhs. Checks the unit length; the caller checks the context.

@@ -22,19 +22,33 @@ ZV_FORCE_INLINE void zvpCheckUnitDirection(const zvVector4f& dir)
         zvpReportNonUnitDirection();
 }
 
+ZV_FORCE_INLINE zvSimdReal zvpJacobianGetDiag(const zvp1Lin2AngJacobian& row, const zvpVelocityAccumulator& a,
+                                              const zvpVelocityAccumulator& b)
+{
+    zvpCheckUnitDirection(row.m_linear0);
+    zvSimdReal masses = a.m_invMasses.getW() + b.m_invMasses.getW();
+    masses.setMax(masses, zvSimdReal(ZVP_MIN_INV_MASS_SUM));
+    zvVector4f sumA, sumB;
+    sumA.setMul(row.m_angular[0], row.m_angular[0]);
+    sumA.mul(a.m_invMasses);
+    sumB.setMul(row.m_angular[1], row.m_angular[1]);
+    sumB.mul(b.m_invMasses);
+    sumA.add(sumB);
+    return sumA.horizontalAdd<3>() + masses;
+}
+
 ZV_FORCE_INLINE void zvpSetLinearRowFromPrincipal(const zvVector4f& dir, const zvVector4f& angA, const zvVector4f& angB,
                                                   zvSimdReal factor, zvSimdReal rhs, const zvpConstraintQueryIn& in,
                                                   zvp1Lin2AngJacobian& row)
 {
-    zvpCheckUnitDirection(dir);
-    zvSimdReal masses = in.m_bodyA->m_invMasses.getW() + in.m_bodyB->m_invMasses.getW();
-    masses.setMax(masses, zvSimdReal(ZVP_MIN_INV_MASS_SUM));
-    const zvSimdReal diag = zvpAngularDiag(in, angA, angB) + masses;
-    const zvSimdReal inv = diag.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_UNCHECKED>();
-
     row.m_linear0.setXYZ_W(dir, rhs);
-    row.m_angular[0].setXYZ_W(angA, factor * inv);
-    row.m_angular[1].setXYZ_W(angB, diag);
+    // The w lanes take the mass terms once the diagonal is known.
+    row.m_angular[0].setXYZ_W(angA, zvSimdReal_0);
+    row.m_angular[1].setXYZ_W(angB, zvSimdReal_0);
+    const zvSimdReal diag = zvpJacobianGetDiag(row, *in.m_bodyA, *in.m_bodyB);
+    const zvSimdReal inv = diag.reciprocal<ZV_ACCURACY_FAST, ZV_DIV_UNCHECKED>();
+    row.m_angular[0].setW(factor * inv);
+    row.m_angular[1].setW(diag);
 }
 
 ZV_FORCE_INLINE void zvpSetLinearRowFromAngular(const zvVector4f& dir, const zvVector4f& angularA,

@@ -71,6 +71,17 @@ ZV_FORCE_INLINE void zvpApplyRowImpulse(const zvp2AngJacobian& row, zvSimdReal i
     b.m_angularVel.addMul(dB, row.m_angular[1]);
 }
 
+/// A linear impulse and each body's angular impulse, already in the principal frames: A gains, B loses.
+template <class Body>
+ZV_FORCE_INLINE void zvpApplyBodyImpulses(const zvVector4f& linear, const zvVector4f& angularA,
+                                          const zvVector4f& angularB, Body& a, Body& b)
+{
+    a.m_linearVel.addMul(linear, a.m_invMasses.getW());
+    a.m_angularVel.addMul(a.m_invMasses, angularA);
+    b.m_linearVel.subMul(linear, b.m_invMasses.getW());
+    b.m_angularVel.subMul(b.m_invMasses, angularB);
+}
+
 /// Adds an impulse to the accumulated impulse of a temp.
 ZV_FORCE_INLINE void zvpAccumulate(zvpSolverElemTemp& temp, zvSimdReal impulse)
 {

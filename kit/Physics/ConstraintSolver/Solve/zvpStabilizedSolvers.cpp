@@ -1,6 +1,7 @@
 #include <Physics/ConstraintSolver/Solve/zvpStabilizedSolvers.h>
 
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianBuilder.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolverFunction.h>
 #include <Physics/ConstraintSolver/Solve/zvpStabilizedSolverUtil.h>
 #include <Common/Base/Math/Matrix/zvRotationf.h>
 #include <Common/Base/System/Error/zvError.h>
@@ -355,15 +356,12 @@ void zvpSolveStableBallSocketCore(const zvMatrix3f& axes, zvSimdReal effLeverA, 
     const zvVector4f linear = clampedLength(impulse, maxLinearImpulse);
     const zvVector4f angular = clampedLength(impulse, maxAngularImpulse);
 
-    bodyA.m_linearVel.addMul(linear, bodyA.m_invMasses.getW());
-    bodyB.m_linearVel.subMul(linear, bodyB.m_invMasses.getW());
     zvVector4f dA, dB;
     dA.setRotatedDir(rowsA, angular);
     dB.setRotatedDir(rowsB, angular);
     dA.mul(effLeverA);
     dB.mul(effLeverB);
-    bodyA.m_angularVel.addMul(bodyA.m_invMasses, dA);
-    bodyB.m_angularVel.subMul(bodyB.m_invMasses, dB);
+    zvpApplyBodyImpulses(linear, dA, dB, bodyA, bodyB);
     addToTemps(impulse, temps);
 }
 
@@ -453,15 +451,12 @@ void zvpSolveDeformableLinearCore(const zvpPredictedTransform& predA, const zvpP
     error.mul(schema.m_ultimateStrengthOffDiag.getW());
 
     const zvVector4f impulse = boundedImpulse(diag, offDiag, error, bound);
-    bodyA.m_linearVel.addMul(impulse, bodyA.m_invMasses.getW());
-    bodyB.m_linearVel.subMul(impulse, bodyB.m_invMasses.getW());
     zvVector4f dA, dB;
     dA.setRotatedDir(rowsA, impulse);
     dB.setRotatedDir(rowsB, impulse);
     dA.mul(schema.m_leverA.getW());
     dB.mul(schema.m_leverB.getW());
-    bodyA.m_angularVel.addMul(bodyA.m_invMasses, dA);
-    bodyB.m_angularVel.subMul(bodyB.m_invMasses, dB);
+    zvpApplyBodyImpulses(impulse, dA, dB, bodyA, bodyB);
     addToTemps(impulse, temps);
 }
 

@@ -147,6 +147,17 @@ void zvpResponseModifier::setSurfaceVelocity(zvpDynamicsContactMgr* mgr, zvpEnti
     ZV_TIMER_END();
 }
 
+void zvpResponseModifier::clearSurfaceVelocity(zvpDynamicsContactMgr* mgr, zvpConstraintOwner* owner)
+{
+    zvpConstraintInstance* c = mgr->getConstraintInstance();
+    if (c == ZV_NULL)
+        return;
+    owner->checkAccessRw();
+    ZV_TIMER_BEGIN("TtClrSurfVel");
+    zvpWorldConstraintUtil::removeModifier(c, owner, zvpConstraintAtom::TYPE_MODIFIER_MOVING_SURFACE);
+    ZV_TIMER_END();
+}
+
 void zvpResponseModifier::setSurfaceViscosity(zvpDynamicsContactMgr* mgr, zvpConstraintOwner* owner)
 {
     if (mgr->getConstraintInstance() == ZV_NULL)

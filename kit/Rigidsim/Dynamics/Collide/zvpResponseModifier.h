@@ -28,5 +28,7 @@ public:
     /// The surface of body moves with velocity.
     static void setSurfaceVelocity(zvpDynamicsContactMgr* mgr, zvpEntity* body, zvpConstraintOwner* owner,
                                    const zvVector4f& velocity);
+    /// Takes the moving-surface modifier off again; nothing when there is none.
+    static void clearSurfaceVelocity(zvpDynamicsContactMgr* mgr, zvpConstraintOwner* owner);
     static void setSurfaceViscosity(zvpDynamicsContactMgr* mgr, zvpConstraintOwner* owner);
 };

@@ -381,6 +381,19 @@ void zvpEntity::deactivate()
     zvpSimulationIsland* island = m_simulationIsland;
     if (!isIslandActive(island))
         return;
+    if (island->m_needsSplitCheck || island->m_looselyConnected)
+    {
+        // Only the entity's own part may go to sleep. A callback runs inside the step, where the
+        // island cannot be split: there the whole island is put to sleep as it stands.
+        const bool locked = zvpEntityWorldAccess::areCriticalOperationsLocked(m_world);
+        ZV_ASSERT(0xf02343de, !locked,
+                  "You cannot call this function from a callback. Call deactivateAsCriticalOperation instead");
+        if (!locked)
+        {
+            zvpEntityWorldAccess::splitIslandNow(m_world, island);
+            island = m_simulationIsland;
+        }
+    }
     // Every body of the island reads as having been still for long; the next check deactivates it.
     for (zvpEntity* entity : island->m_entities)
     {

@@ -7,6 +7,7 @@ zvpEntityWorldAccess::QueueEntityOperationFunc zvpEntityWorldAccess::s_queueEnti
 zvpEntityWorldAccess::IslandFunc zvpEntityWorldAccess::s_requestIslandActivation = ZV_NULL;
 zvpEntityWorldAccess::EntityFunc zvpEntityWorldAccess::s_removeEntityBeingDestroyed = ZV_NULL;
 zvpEntityWorldAccess::WorldFunc zvpEntityWorldAccess::s_executePendingOperations = ZV_NULL;
+zvpEntityWorldAccess::IslandFunc zvpEntityWorldAccess::s_splitIslandNow = ZV_NULL;
 
 void zvpEntityWorldAccess::lockCriticalOperations(zvpWorld* world)
 {
@@ -52,4 +53,10 @@ void zvpEntityWorldAccess::requestIslandActivation(zvpWorld* world, zvpSimulatio
 {
     if (s_requestIslandActivation != ZV_NULL)
         s_requestIslandActivation(world, island);
+}
+
+void zvpEntityWorldAccess::splitIslandNow(zvpWorld* world, zvpSimulationIsland* island)
+{
+    if (s_splitIslandNow != ZV_NULL)
+        s_splitIslandNow(world, island);
 }

@@ -33,6 +33,8 @@ struct zvpEntityWorldAccess
     static EntityFunc s_removeEntityBeingDestroyed;
     /// Runs the world's pending operations once its lock count is back to 0.
     static WorldFunc s_executePendingOperations;
+    /// Splits the island into its connected parts at once, however small they are.
+    static IslandFunc s_splitIslandNow;
 
     /// Write check, then one more lock; above 100 asserts 0xad000203.
     static void lockCriticalOperations(zvpWorld* world);
@@ -44,4 +46,5 @@ struct zvpEntityWorldAccess
 
     static void queueEntityOperation(zvpWorld* world, OperationType type, zvpEntity* entity);
     static void requestIslandActivation(zvpWorld* world, zvpSimulationIsland* island);
+    static void splitIslandNow(zvpWorld* world, zvpSimulationIsland* island);
 };

@@ -29,6 +29,11 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
     zvpRigidBodyAccess::s_getMotionType = [](const zvpRigidBody* body) { return body->getMotionType(); };
     zvpRigidBodyAccess::s_getLinearVelocity = [](const zvpRigidBody* body, zvVector4f& velocityOut)
     { velocityOut = body->getLinearVelocity(); };
+    zvpRigidBodyAccess::s_checkWorldWriteAccess = [](const zvpRigidBody* body)
+    {
+        if (const zvpWorld* world = body->getWorld())
+            world->checkReadWrite();
+    };
     zvpEntityCallbackUtil::s_actionEntityRemoved = [](zvpAction* action, zvpEntity* entity)
     { action->entityRemovedCallback(entity); };
     zvpConstraintWorldOperations::s_mergeIslandsOfEntities = &zvpWorldOperationUtil::mergeIslandsOfEntities;

@@ -34,6 +34,7 @@
 #include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
 #include <Rigidsim/Dynamics/Phantom/zvpCachingShapePhantom.h>
 #include <Rigidsim/Dynamics/Phantom/zvpSimpleShapePhantom.h>
+#include <Rigidsim/Dynamics/World/Memory/Default/zvpDefaultWorldMemoryWatchDog.h>
 #include <Rigidsim/Dynamics/World/Memory/zvWorldMemoryAvailableWatchDog.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 #include <Rigidsim/Dynamics/World/zvpPhysicsSystem.h>

@@ -41,7 +41,8 @@ struct zvpSimpleContactConstraintAtom;
     X(zvpBreakableShape, &zvReferencedObjectClass, ZV_NULL)                                                            \
     X(zvpMalleableConstraintData, &zvpConstraintDataClass, &wrapperFix<zvpMalleableConstraintData>)                    \
     X(zvpBreakableConstraintData, &zvpConstraintDataClass, &wrapperFix<zvpBreakableConstraintData>)                    \
-    X(zvpSimulation, &zvReferencedObjectClass, ZV_NULL)
+    X(zvpSimulation, &zvReferencedObjectClass, ZV_NULL)                                                                \
+    X(zvpDefaultWorldMemoryWatchDog, &zvWorldMemoryAvailableWatchDogClass, ZV_NULL)
 
 /// Classes that bring their own finish function.
 #define ZVP_DYNAMICS_SELF_FINISHED_CLASSES(X)                                                                          \

@@ -28,6 +28,17 @@ void zvpWorld::installWorldOperations()
             { world->removeEntityImpl(entity, false); };
             zvpEntityWorldAccess::s_executePendingOperations = [](zvpWorld* world)
             { world->attemptToExecutePendingOperations(); };
+            zvpEntityWorldAccess::s_splitIslandNow = [](zvpWorld* world, zvpSimulationIsland* island)
+            {
+                // Parts below the desired size, or a loose island's moving parts, would otherwise stay
+                // together and deactivate together.
+                const zvUint32 minSize = world->m_minDesiredIslandSize;
+                world->m_minDesiredIslandSize = 0;
+                island->m_needsSplitCheck = 1;
+                island->m_looselyConnected = 0;
+                zvpWorldOperationUtil::splitSimulationIsland(world, island);
+                world->m_minDesiredIslandSize = minSize;
+            };
             zvpBodyWorldOperations::s_queueOperation = [](zvpWorld* world, const zvpWorldOperation& op)
             { world->queueOperation(op); };
             zvpBodyWorldOperations::s_addEntityBroadPhase = &zvpWorldOperationUtil::addEntityBroadPhase;

@@ -155,6 +155,8 @@ TEST(zvpJacobianRows, LinearRowMatchesBruteForceEffectiveMass)
         EXPECT_NEAR(row.getEffectiveMass().getReal(), 0.9 / diag, 2e-5 / diag) << c.name;
         EXPECT_EQ(row.getRhs().getReal(), -3.0f);
         EXPECT_TRUE(row.m_linear0.allExactlyEqual<3>(c.dir));
+        EXPECT_EQ(zvpJacobianGetDiag(row, *f.m_in.m_bodyA, *f.m_in.m_bodyB).getReal(), row.getDiag().getReal())
+            << c.name << ": the built row's diagonal comes back from its parts";
     }
 }
 

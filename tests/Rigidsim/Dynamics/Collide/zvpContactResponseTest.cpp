@@ -178,6 +178,13 @@ TEST(zvpResponseModifier, ModifiersOnTheContactConstraint)
     EXPECT_EQ(-4.0f, moving->m_velocity.getComponent<3>());
     zvpResponseModifier::setSurfaceVelocity(mgr, b, &scene.m_island, v);
     EXPECT_EQ(2.0f, moving->m_velocity.getComponent<1>());
+    const int schemasWithSurface = scene.m_island.m_constraintInfo.m_sizeOfSchemas;
+    zvpResponseModifier::clearSurfaceVelocity(mgr, &scene.m_island);
+    EXPECT_EQ(0, countModifiers(c, zvpConstraintAtom::TYPE_MODIFIER_MOVING_SURFACE));
+    EXPECT_EQ(1, countModifiers(c, zvpConstraintAtom::TYPE_MODIFIER_SOFT_CONTACT)) << "the others stay";
+    EXPECT_LT(scene.m_island.m_constraintInfo.m_sizeOfSchemas, schemasWithSurface) << "its schema bytes go too";
+    zvpResponseModifier::clearSurfaceVelocity(mgr, &scene.m_island); // none left: nothing happens
+    zvpResponseModifier::setSurfaceVelocity(mgr, b, &scene.m_island, v);
 
     zvpConstraintUtils::disableConstraint(&c, &scene.m_island);
     zvpConstraintUtils::disableConstraint(&c, &scene.m_island);
@@ -191,6 +198,7 @@ TEST(zvpResponseModifier, ModifiersOnTheContactConstraint)
     zvpReportContactMgr report(scene.world(), a, b);
     zvpResponseModifier::setSurfaceViscosity(&report, &scene.m_island);
     zvpResponseModifier::setSoftContact(&report, a, b, &scene.m_island, 0.3f, 5.0f);
+    zvpResponseModifier::clearSurfaceVelocity(&report, &scene.m_island);
     report.setNotOwned();
 }
 

@@ -54,6 +54,40 @@ TEST(zvpSimpleContactConstraintAtom, SizesStridingAndBuckets)
         EXPECT_EQ(b[1], AtomUtil::roundUpAllocationSize(b[0])) << b[0];
 }
 
+TEST(zvpSimpleContactConstraintAtom, PropertiesOutsideTheAtomAreReported)
+{
+    ContactScene scene;
+    zvpSimpleConstraintContactMgr* m = scene.mgr(scene.body(1), scene.body(2));
+    zvpSimpleContactConstraintAtom* atom = m->m_contactConstraintData.m_atom;
+    char* base = reinterpret_cast<char*>(atom);
+    zvpContactPointProperties outside = {};
+    zvpContactPointProperties marked = {};
+    marked.m_solverDistance = zvpContactPointProperties::OUTSIDE_ATOM_MARKER;
+    struct Case
+    {
+        const char* what;
+        const zvpContactPointProperties* p;
+        bool inside, reported;
+    };
+    const Case cases[] = {
+        {"first record", atom->getContactPointProperties(0), true, false},
+        {"last bytes of the atom",
+         reinterpret_cast<const zvpContactPointProperties*>(base + atom->m_sizeOfAllAtoms -
+                                                            sizeof(zvpContactPointProperties)),
+         true, false},
+        {"straddling the end", reinterpret_cast<const zvpContactPointProperties*>(base + atom->m_sizeOfAllAtoms - 4),
+         false, true},
+        {"another record", &outside, false, true},
+        {"marked as outside", &marked, false, false},
+    };
+    for (const Case& k : cases)
+    {
+        MessageCapture capture;
+        EXPECT_EQ(k.inside, AtomUtil::checkPropertiesInAtom(atom, k.p)) << k.what;
+        EXPECT_EQ(k.reported ? 1 : 0, capture.countId(0xAD765512)) << k.what;
+    }
+}
+
 TEST(zvpSimpleContactConstraintAtom, TooManyShapeKeysAreClampedToTheStriding)
 {
     ContactScene scene;

@@ -9,6 +9,7 @@
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Support/zvTestSupport.h>
 
 #include "zvpStepTestWorld.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -389,5 +391,58 @@ namespace
         EXPECT_LT(late->getPosition().getComponent<1>(), 4.5f) << "while the other falls";
         EXPECT_TRUE(capture.lines().empty()) << capture.text();
         action->removeReference();
+    }
+    TEST_F(WorldConstraints, IslandCheckFindsWrongConstraintTotalsAndSlaveSlots)
+    {
+        Pile pile;
+        zvpRigidBody* a = pile.addBox(0.0f, 5.0f, 0.0f);
+        zvpRigidBody* b = pile.addBox(1.5f, 5.0f, 0.0f);
+        zvpConstraintInstance* joint = ballSocket(a, b, zvVector4f(0.75f, 0.0f, 0.0f), zvVector4f(-0.75f, 0.0f, 0.0f));
+        ASSERT_EQ(joint, pile.m_world->addConstraint(joint));
+        for (int i = 0; i < 3; i++)
+            ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, pile.step());
+        zvpSimulationIsland* island = a->getSimulationIsland();
+        zvConstraintInternal* record = joint->m_internal;
+        zvArray<zvpConstraintInstance*>& slots = record->getSlaveEntity()->m_constraintsSlave;
+        {
+            zvTest::MessageCapture capture;
+            zvpWorldOperationUtil::validateWorld(pile.m_world);
+            EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        }
+
+        struct Case
+        {
+            const char* what;
+            std::function<void(bool)> corrupt; // true breaks, false restores
+            zvUint32 id;
+        };
+        const zvpConstraintInfo kept = island->m_constraintInfo;
+        const zvUint16 slaveIndex = record->m_slaveIndex;
+        const Case cases[] = {
+            {"max schema below the record",
+             [&](bool on) { island->m_constraintInfo.m_maxSizeOfSchema = on ? 0 : kept.m_maxSizeOfSchema; },
+             0x471403EC},
+            {"schema bytes",
+             [&](bool on) { island->m_constraintInfo.m_sizeOfSchemas = kept.m_sizeOfSchemas + (on ? 16 : 0); },
+             0x6135EDAE},
+            {"solver results",
+             [&](bool on) { island->m_constraintInfo.m_numSolverResults = kept.m_numSolverResults - (on ? 1 : 0); },
+             0x4A8CB6CF},
+            {"element temps",
+             [&](bool on) { island->m_constraintInfo.m_numSolverElemTemps = kept.m_numSolverElemTemps + (on ? 1 : 0); },
+             0x4A8CB6D0},
+            {"slave index past the list",
+             [&](bool on) { record->m_slaveIndex = on ? zvUint16(slots.getSize()) : slaveIndex; }, 0x5052CC14},
+            {"slave slot holds another", [&](bool on) { slots[slaveIndex] = on ? ZV_NULL : joint; }, 0x22BB9606},
+        };
+        for (const Case& k : cases)
+        {
+            k.corrupt(true);
+            zvTest::MessageCapture capture;
+            zvpWorldOperationUtil::validateWorld(pile.m_world);
+            k.corrupt(false);
+            EXPECT_EQ(1, capture.countId(k.id)) << k.what << ": " << capture.text();
+        }
+        joint->removeReference();
     }
 } // namespace

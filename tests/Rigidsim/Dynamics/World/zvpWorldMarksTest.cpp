@@ -1,8 +1,10 @@
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <Common/Base/Object/zvReferencedObjectLock.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/System/Error/zvDefaultError.h>
 #include <Support/zvTestSupport.h>
+#include <Support/zvpIslandTestWorld.h>
 #include <Support/zvpTestWorld.h>
 
 #include <gtest/gtest.h>
@@ -195,4 +197,24 @@ TEST(zvpWorldMarks, ConstraintModificationSection)
         world->endConstraintModification(&island);
         EXPECT_TRUE(capture.lines().empty()) << capture.text();
     }
+}
+
+TEST(zvpWorldMarks, SortingABodysCollisionEntriesNeedsTheWorldMarkedForWriting)
+{
+    zvModuleRegistration::registerModule();
+    zvTest::IslandWorld w;
+    zvpRigidBody* body = w.add();
+    zvpRigidBody* outside = w.newBody();
+    zvTest::MessageCapture capture;
+    body->getCollidableRw()->getCollisionEntriesDeterministic();
+    outside->getCollidableRw()->getCollisionEntriesDeterministic();
+    EXPECT_EQ(0, capture.countId(0xF043D534)) << "written under the write mark, or outside any world";
+
+    w.world()->unmarkForWrite();
+    w.world()->markForRead();
+    body->getCollidableRw()->getCollisionEntriesDeterministic();
+    outside->getCollidableRw()->getCollisionEntriesDeterministic();
+    w.world()->unmarkForRead();
+    w.world()->markForWrite();
+    EXPECT_EQ(1, capture.countId(0xF043D534)) << "only the body in the read-marked world";
 }

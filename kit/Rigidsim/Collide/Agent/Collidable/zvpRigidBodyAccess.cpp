@@ -5,6 +5,7 @@
 
 zvpRigidBodyAccess::GetMotionTypeFunc zvpRigidBodyAccess::s_getMotionType = ZV_NULL;
 zvpRigidBodyAccess::GetLinearVelocityFunc zvpRigidBodyAccess::s_getLinearVelocity = ZV_NULL;
+zvpRigidBodyAccess::CheckAccessFunc zvpRigidBodyAccess::s_checkWorldWriteAccess = ZV_NULL;
 
 int zvpRigidBodyAccess::getMotionType(const zvpRigidBody* body)
 {
@@ -25,6 +26,12 @@ void zvpRigidBodyAccess::getLinearVelocity(const zvpRigidBody* body, zvVector4f&
         return;
     }
     velocityOut.setZero();
+}
+
+void zvpRigidBodyAccess::checkWorldWriteAccess(const zvpRigidBody* body)
+{
+    if (body != ZV_NULL && s_checkWorldWriteAccess != ZV_NULL)
+        s_checkWorldWriteAccess(body);
 }
 
 void zvpReportCollidableNotRigidBody()

@@ -23,10 +23,13 @@ struct zvpRigidBodyAccess
 
     typedef int (*GetMotionTypeFunc)(const zvpRigidBody* body);
     typedef void (*GetLinearVelocityFunc)(const zvpRigidBody* body, zvVector4f& velocityOut);
+    typedef void (*CheckAccessFunc)(const zvpRigidBody* body);
 
     /// Readers installed by the dynamics code (or a test); null uses the defaults.
     static GetMotionTypeFunc s_getMotionType;
     static GetLinearVelocityFunc s_getLinearVelocity;
+    /// Reports a body in a world that is not marked for writing; null checks nothing.
+    static CheckAccessFunc s_checkWorldWriteAccess;
 
     /// MOTION_DYNAMIC for a null body or without a reader.
     static int getMotionType(const zvpRigidBody* body);
@@ -34,6 +37,7 @@ struct zvpRigidBodyAccess
     static bool isFixedOrKeyframed(const zvpRigidBody* body);
     /// Zero for a null body or without a reader.
     static void getLinearVelocity(const zvpRigidBody* body, zvVector4f& velocityOut);
+    static void checkWorldWriteAccess(const zvpRigidBody* body);
 };
 
 /// Reports a collidable that is not of the rigid body type (out of line: the look-up below is inline on

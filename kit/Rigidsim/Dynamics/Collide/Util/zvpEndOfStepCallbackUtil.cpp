@@ -4,6 +4,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Dynamics/Collide/ContactListener/zvpContactListener.h>
 #include <Rigidsim/Dynamics/Collide/zvpSimpleConstraintContactMgr.h>
+#include <Rigidsim/Dynamics/Constraint/Contact/zvpSimpleContactConstraintAtomUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 
@@ -238,6 +239,7 @@ void zvpEndOfStepCallbackUtil::fire(const Collision& collision)
         zvpContactPointProperties* p = atom->getContactPointProperties(i);
         if (!(p->m_flags & zvpContactPointProperties::CONTACT_IS_NEW) && !full)
             continue;
+        zvpSimpleContactConstraintAtomUtil::checkPropertiesInAtom(atom, p);
         zvpContactPointEvent event;
         event.m_source = zvpCollisionEvent::CallbackSource(collision.m_source);
         event.m_bodies[0] = static_cast<zvpRigidBody*>(constraint.m_entities[0]);

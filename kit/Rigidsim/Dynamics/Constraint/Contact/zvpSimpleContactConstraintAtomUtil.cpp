@@ -161,3 +161,15 @@ void zvpDynamicsCpIdMgr::decrementIdsAbove(int index)
         if (value != FREE_VALUE && value > index)
             --value;
 }
+
+bool zvpSimpleContactConstraintAtomUtil::checkPropertiesInAtom(const zvpSimpleContactConstraintAtom* atom,
+                                                               const zvpContactPointProperties* p)
+{
+    if (p->m_solverDistance == zvpContactPointProperties::OUTSIDE_ATOM_MARKER)
+        return false;
+    const char* begin = reinterpret_cast<const char*>(atom);
+    const char* at = reinterpret_cast<const char*>(p);
+    const bool inside = at >= begin && at + sizeof(zvpContactPointProperties) <= begin + atom->m_sizeOfAllAtoms;
+    ZV_ASSERT(0xAD765512, inside, "The properties doesn't belong to that atom.");
+    return inside;
+}

@@ -29,6 +29,9 @@ public:
     static void copyContents(zvpSimpleContactConstraintAtom* dst, const zvpSimpleContactConstraintAtom* src);
     /// Removes the point at index; the later points and records move down one place.
     static void removeAtAndCopy(zvpSimpleContactConstraintAtom* atom, int index);
+    /// Reports a properties record that lies outside the atom's bytes, unless it carries the outside-atom
+    /// marker: a listener handed such a record would write into another atom. Returns whether it is inside.
+    static bool checkPropertiesInAtom(const zvpSimpleContactConstraintAtom* atom, const zvpContactPointProperties* p);
 };
 
 /// Maps 16-bit contact point ids to point indices in the atom; 0xFF marks a free id.

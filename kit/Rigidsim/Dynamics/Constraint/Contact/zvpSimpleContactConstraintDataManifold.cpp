@@ -11,6 +11,7 @@
 #include <Rigidsim/Dynamics/Collide/zvpContactEventFiring.h>
 #include <Rigidsim/Dynamics/Collide/zvpSimpleCollisionResponse.h>
 #include <Rigidsim/Dynamics/Collide/zvpSimpleConstraintContactMgr.h>
+#include <Rigidsim/Dynamics/Constraint/Contact/zvpSimpleContactConstraintAtomUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpContactImpulseLimitBreachedListener.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
@@ -128,6 +129,7 @@ void zvpSimpleContactConstraintData::fireManifoldEvent(zvpSimpleContactConstrain
         const bool isNew = (p->m_flags & Props::CONTACT_IS_NEW) != 0;
         if (!isNew && !full)
             continue;
+        zvpSimpleContactConstraintAtomUtil::checkPropertiesInAtom(atom, p);
 
         zvReal v = 0.0f;
         if (isNew)

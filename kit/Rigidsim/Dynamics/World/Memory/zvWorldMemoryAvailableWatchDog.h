@@ -5,12 +5,17 @@
 // watchdog itself.
 
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 class zvWorldMemoryAvailableWatchDog : public zvReferencedObject
 {
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvWorldMemoryAvailableWatchDog)
+
+    zvWorldMemoryAvailableWatchDog() = default;
+    /// Finishes a loaded watchdog in place: the table only, the members stay as loaded.
+    explicit zvWorldMemoryAvailableWatchDog(zvFinishFlag) {}
 
     // The base asks for nothing and frees nothing: a watchdog overrides all three.
 

@@ -8,6 +8,7 @@
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Dynamics/Action/zvpAction.h>
+#include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverSetup.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
@@ -129,7 +130,12 @@ int zvpSimulationIsland::estimateSolverMemory() const
 {
     const int c = m_numConstraints / 80;
     const int elemTemps = (24 * c + 4 * m_constraintInfo.m_numSolverElemTemps + 119) & ~15;
-    return m_constraintInfo.m_sizeOfSchemas + elemTemps + 128 * m_entities.getSize() + 32 * c + 288;
+    const int estimate = m_constraintInfo.m_sizeOfSchemas + elemTemps + 128 * m_entities.getSize() + 32 * c + 288;
+    // The solver lays its buffer out by its own rule: an estimate below it would starve the step.
+    ZV_WARN_IF(zvpConstraintSolverSetup::checkIslandSchemaBuffer(*this) > estimate, 0xF0462376,
+               "Inconsistent internal memory check. You can disable this warning but you should contact Zentov "
+               "support");
+    return estimate;
 }
 
 bool zvpSimulationIsland::isFullyConnected()
@@ -218,6 +224,8 @@ void zvpSimulationIsland::isValid() const
               "m_dirtyListIndex == ZV_INVALID_OBJECT_INDEX || m_world->m_dirtySimulationIslands[m_dirtyListIndex] == "
               "this");
     zvpSimulationIsland* self = const_cast<zvpSimulationIsland*>(this);
+    zvpConstraintInfo sumInfo;
+    sumInfo.clear();
     for (int e = 0; e < m_entities.getSize(); e++)
     {
         const zvpEntity* entity = m_entities[e];
@@ -240,6 +248,20 @@ void zvpSimulationIsland::isValid() const
                 ZV_ASSERT(0x23CDD060,
                           zvSimulationIsland_isSameIslandOrToBeMerged(m_world, slave->getSimulationIsland(), self),
                           "Constraints connected to two islands, which are not going to be merged");
+            if (slave != ZV_NULL)
+            {
+                ZV_ASSERT(0x3C719C12, slave->isFixed() || master->getSimulationIsland() == this,
+                          "slaveEntity->isFixed() || (masterEntity->getSimulationIsland() == this)");
+                const zvArray<zvpConstraintInstance*>& slots = slave->m_constraintsSlave;
+                ZV_ASSERT(0x5052CC14, intern.m_slaveIndex < slots.getSize(),
+                          "Constraint slave does not point to the right constraint");
+                ZV_ASSERT(0x22BB9606,
+                          intern.m_slaveIndex >= slots.getSize() || slots[intern.m_slaveIndex] == intern.m_constraint,
+                          "Constraint slave does not point to the right constraint");
+            }
+            // The records already carry the response-modifier reserve of contact constraints.
+            sumInfo.m_maxSizeOfSchema = zvMath::max2(sumInfo.m_maxSizeOfSchema, int(intern.m_sizeOfSchemas));
+            sumInfo.add(intern.m_sizeOfSchemas, intern.m_numSolverResults, intern.m_numSolverElemTemps);
         }
         const zvArray<zvpLinkedCollidable::CollisionEntry>& entries = entity->getCollidable()->getCollisionEntries();
         for (int i = 0; i < entries.getSize(); i++)
@@ -253,6 +275,14 @@ void zvpSimulationIsland::isValid() const
                       "action == zvpNullAction::getNullAction() || action->getWorld() != getWorld() || "
                       "action->getSimulationIsland() == this || this == m_world->getFixedIsland()");
     }
+    ZV_ASSERT(0x471403EC, m_constraintInfo.m_maxSizeOfSchema >= sumInfo.m_maxSizeOfSchema,
+              "this->m_constraintInfo.m_maxSizeOfSchema >= sumInfo.m_maxSizeOfSchema");
+    ZV_ASSERT(0x6135EDAE, m_constraintInfo.m_sizeOfSchemas == sumInfo.m_sizeOfSchemas,
+              "this->m_constraintInfo.m_sizeOfSchemas == sumInfo.m_sizeOfSchemas");
+    ZV_ASSERT(0x4A8CB6CF, m_constraintInfo.m_numSolverResults == sumInfo.m_numSolverResults,
+              "this->m_constraintInfo.m_numSolverResults == sumInfo.m_numSolverResults");
+    ZV_ASSERT(0x4A8CB6D0, m_constraintInfo.m_numSolverElemTemps == sumInfo.m_numSolverElemTemps,
+              "this->m_constraintInfo.m_numSolverElemTemps == sumInfo.m_numSolverElemTemps");
     if (isFixed())
         return;
     for (zvpAction* action : m_actions)

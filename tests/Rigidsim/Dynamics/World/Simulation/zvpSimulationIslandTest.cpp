@@ -1,6 +1,8 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 
 #include <Common/Base/Algorithm/UnionFind/zvUnionFind.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Dynamics/Entity/zvpEntityWorldAccess.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpIslandActivationListener.h>
@@ -62,6 +64,7 @@ TEST(zvpSimulationIsland, SolverMemoryEstimate)
                           {160, 64, 1, 2, 64 + 160 + 256 + 64 + 288}};
     zvTest::IslandWorld w;
     zvpSimulationIsland island(w.world());
+    zvTest::MessageCapture capture;
     for (const Case& k : cases)
     {
         island.m_numConstraints = k.constraints;
@@ -70,6 +73,7 @@ TEST(zvpSimulationIsland, SolverMemoryEstimate)
         island.m_entities.setSize(k.entities);
         EXPECT_EQ(k.bytes, island.estimateSolverMemory()) << k.constraints << " constraints";
     }
+    EXPECT_EQ(0, capture.countId(0xF0462376)) << "the estimate covers the solver's own layout";
     island.m_entities.clear();
     island.m_numConstraints = 0;
 }
@@ -359,4 +363,43 @@ TEST(zvpWorldOperationUtil, SplitsMatchTheConnectedComponents)
         Util::validateWorld(world);
         EXPECT_TRUE(capture.lines().empty()) << capture.text();
     }
+}
+
+TEST(zvpSimulationIsland, DeprecatedDeactivateSplitsOffTheEntitysPartFirst)
+{
+    zvTest::MessageCapture capture;
+    for (const bool locked : {false, true})
+    {
+        zvTest::IslandWorld w;
+        zvpWorld* world = w.world();
+        world->m_minDesiredIslandSize = 64; // the split must not keep small parts together
+        zvpRigidBody* a = w.add();
+        zvpRigidBody* b = w.add();
+        zvpRigidBody* c = w.add();
+        w.link(a, b);
+        w.unlink(w.link(b, c));
+        zvpSimulationIsland* island = a->getSimulationIsland();
+        ASSERT_EQ(island, c->getSimulationIsland());
+        ASSERT_TRUE(island->m_needsSplitCheck);
+
+        if (locked)
+            zvpEntityWorldAccess::lockCriticalOperations(world);
+        a->deactivate();
+        if (locked)
+            zvpEntityWorldAccess::unlockCriticalOperations(world);
+
+        EXPECT_EQ(locked ? 1 : 0, capture.countId(0xf02343de)) << "locked " << locked;
+        EXPECT_EQ(a->getSimulationIsland(), b->getSimulationIsland());
+        EXPECT_EQ(locked, a->getSimulationIsland() == c->getSimulationIsland()) << "locked " << locked;
+        const zvReal cMark = c->getMotion()->m_deactivationRefPosition[0].getComponent<3>();
+        EXPECT_EQ(locked, cMark == ZV_REAL_MAX) << "only the deactivated part is marked, locked " << locked;
+        EXPECT_EQ(ZV_REAL_MAX, b->getMotion()->m_deactivationRefPosition[1].getComponent<3>());
+        zvArray<zvpSimulationIsland*>& dirty = world->m_dirtySimulationIslands;
+        EXPECT_NE(-1, dirty.indexOf(a->getSimulationIsland()));
+        EXPECT_EQ(world->m_minDesiredIslandSize, 64u);
+        capture.clear();
+    }
+    // The deprecation report turns itself off; later tests expect it on.
+    if (zvError* handler = zvError::getInstancePtr())
+        handler->setEnabled(0xf0ff0099, true);
 }

@@ -639,6 +639,12 @@ namespace
             m_input.m_overrideBodyA = ZV_NULL;
         }
 
+        /// A child agent that re-parented the shared child body would feed the next pass a stray body.
+        void checkChildParent() const
+        {
+            ZV_ASSERT(0xF0FF0031, m_child.m_parent == m_caller.m_bodyB, "Wrong body in input.");
+        }
+
         /// A new entry for the iterator's current key (pair), built in e; false when no entry was made.
         template <typename Iterator> bool create(Entry* e, Iterator& it)
         {
@@ -931,6 +937,7 @@ namespace
         writer.finish(track, [&](Entry* last) { pass.destroy(last); });
         if (pass.m_numSkipped)
             ZV_MONITOR_ADD_VALUE("MinumTim", pass.m_numSkipped);
+        pass.checkChildParent();
     }
 } // namespace
 

@@ -18,6 +18,8 @@ namespace
 zvArray<zvpLinkedCollidable::CollisionEntry>& zvpLinkedCollidable::getCollisionEntriesDeterministic()
 {
     ZV_ASSERT(0xAD234666, zvpGetRigidBodyFromCollidable(this) != ZV_NULL, "zvpGetRigidBody(this) != ZV_NULL");
+    // The sort renumbers the agents' places on this collidable, which the step reads.
+    zvpRigidBodyAccess::checkWorldWriteAccess(zvpGetRigidBodyFromCollidable(this));
     std::sort(m_collisionEntries.begin(), m_collisionEntries.end(), partnerIdBelow);
     for (int i = 0; i < m_collisionEntries.getSize(); ++i)
     {

@@ -15,6 +15,8 @@ public:
         : m_freeHeapMemoryRequested(freeHeapMemoryRequested)
     {
     }
+    /// Keeps the loaded request.
+    explicit zvpDefaultWorldMemoryWatchDog(zvFinishFlag flag) : zvWorldMemoryAvailableWatchDog(flag) {}
 
     zvInt32 getRequestedFreeHeapMemory() override { return m_freeHeapMemoryRequested; }
     /// Passes from level 127 down, each removing the entities at or above its level (last island and last
