@@ -61,9 +61,9 @@ TEST(zvcdShapeReflection, StartUpFillsTheTypeInfoTableTheLayoutsAndTheColour)
     zvcdShape original(zvcdShapeType::BOX);
     original.m_bitsPerKey = 7;
     alignas(zvcdShape) unsigned char bytes[sizeof(zvcdShape)];
-    std::memcpy(bytes, &original, sizeof(bytes));
+    std::memcpy(bytes, static_cast<const void*>(&original), sizeof(bytes));
     std::memset(bytes, 0, sizeof(void*));
     zvcdShapeTypeInfo.m_finishLoadedObjectFunction(bytes, 1);
-    EXPECT_EQ(std::memcmp(bytes, &original, sizeof(bytes)), 0);
+    EXPECT_EQ(std::memcmp(bytes, static_cast<const void*>(&original), sizeof(bytes)), 0);
     zvcdShapeTypeInfo.m_cleanupLoadedObjectFunction(bytes);
 }

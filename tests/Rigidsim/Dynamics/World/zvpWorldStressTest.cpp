@@ -163,7 +163,7 @@ namespace
     class StressWorld
     {
     public:
-        StressWorld(Simulation sim, unsigned seed) : m_sim(sim), m_rng(seed)
+        StressWorld(Simulation sim, unsigned seed) : m_rng(seed)
         {
             zvModuleRegistration::registerModule();
             zvpWorldCinfo info;
@@ -562,7 +562,6 @@ namespace
             m_bodies[i].m_bad = true;
         }
 
-        Simulation m_sim;
         std::mt19937 m_rng;
         ShapeSet m_shapes;
         std::unique_ptr<zvTest::Pile> m_pile;
