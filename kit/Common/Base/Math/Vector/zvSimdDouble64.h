@@ -294,27 +294,33 @@ public:
     ZV_FORCE_INLINE zvVector4dComparison greaterZero() const { return both(_mm_cmpgt_pd(m_real, _mm_setzero_pd())); }
     ZV_FORCE_INLINE zvVector4dComparison equalZero() const { return both(_mm_cmpeq_pd(m_real, _mm_setzero_pd())); }
 
-    // Boolean tests on lane 0
-    ZV_FORCE_INLINE bool isLess(zvSimdDouble64 b) const { return _mm_comilt_sd(m_real, b.m_real); }
-    ZV_FORCE_INLINE bool isLessEqual(zvSimdDouble64 b) const { return _mm_comile_sd(m_real, b.m_real); }
-    ZV_FORCE_INLINE bool isGreater(zvSimdDouble64 b) const { return _mm_comigt_sd(m_real, b.m_real); }
-    ZV_FORCE_INLINE bool isGreaterEqual(zvSimdDouble64 b) const { return _mm_comige_sd(m_real, b.m_real); }
-    ZV_FORCE_INLINE bool isEqual(zvSimdDouble64 b) const { return _mm_comieq_sd(m_real, b.m_real); }
-    ZV_FORCE_INLINE bool isLessZero() const { return _mm_comilt_sd(m_real, _mm_setzero_pd()); }
-    ZV_FORCE_INLINE bool isLessEqualZero() const { return _mm_comile_sd(m_real, _mm_setzero_pd()); }
-    ZV_FORCE_INLINE bool isGreaterZero() const { return _mm_comigt_sd(m_real, _mm_setzero_pd()); }
-    ZV_FORCE_INLINE bool isGreaterEqualZero() const { return _mm_comige_sd(m_real, _mm_setzero_pd()); }
-    ZV_FORCE_INLINE bool isEqualZero() const { return _mm_comieq_sd(m_real, _mm_setzero_pd()); }
+    // Boolean tests on lane 0. The comi intrinsics answer NaN differently from one
+    // compiler to the next, so these spell out the answers the kit relies on: less,
+    // less-equal and equal hold when an operand is NaN, greater and greater-equal do not.
+    ZV_FORCE_INLINE static bool lane0(__m128d mask) { return (_mm_movemask_pd(mask) & 1) != 0; }
+    ZV_FORCE_INLINE bool isLess(zvSimdDouble64 b) const { return lane0(_mm_cmpnge_sd(m_real, b.m_real)); }
+    ZV_FORCE_INLINE bool isLessEqual(zvSimdDouble64 b) const { return lane0(_mm_cmpngt_sd(m_real, b.m_real)); }
+    ZV_FORCE_INLINE bool isGreater(zvSimdDouble64 b) const { return lane0(_mm_cmpgt_sd(m_real, b.m_real)); }
+    ZV_FORCE_INLINE bool isGreaterEqual(zvSimdDouble64 b) const { return lane0(_mm_cmpge_sd(m_real, b.m_real)); }
+    ZV_FORCE_INLINE bool isEqual(zvSimdDouble64 b) const
+    {
+        return lane0(_mm_or_pd(_mm_cmpeq_sd(m_real, b.m_real), _mm_cmpunord_sd(m_real, b.m_real)));
+    }
+    ZV_FORCE_INLINE bool isLessZero() const { return isLess(zvSimdDouble64(_mm_setzero_pd())); }
+    ZV_FORCE_INLINE bool isLessEqualZero() const { return isLessEqual(zvSimdDouble64(_mm_setzero_pd())); }
+    ZV_FORCE_INLINE bool isGreaterZero() const { return isGreater(zvSimdDouble64(_mm_setzero_pd())); }
+    ZV_FORCE_INLINE bool isGreaterEqualZero() const { return isGreaterEqual(zvSimdDouble64(_mm_setzero_pd())); }
+    ZV_FORCE_INLINE bool isEqualZero() const { return isEqual(zvSimdDouble64(_mm_setzero_pd())); }
     ZV_FORCE_INLINE bool isNotEqualZero() const { return !isEqualZero(); }
     /// Sign bit set (true for -0).
     ZV_FORCE_INLINE bool isSignBitSet() const { return (_mm_movemask_pd(m_real) & 1) != 0; }
     /// abs(this - b) <= eps
     ZV_FORCE_INLINE bool approxEqual(zvSimdDouble64 b, zvSimdDouble64 eps) const
     {
-        return _mm_comile_sd(zvSseMathD::quadAbs(_mm_sub_sd(m_real, b.m_real)), eps.m_real);
+        return zvSimdDouble64(zvSseMathD::quadAbs(_mm_sub_sd(m_real, b.m_real))).isLessEqual(eps);
     }
     /// Not NaN.
-    ZV_FORCE_INLINE bool isOk() const { return _mm_comieq_sd(m_real, m_real); }
+    ZV_FORCE_INLINE bool isOk() const { return lane0(_mm_cmpord_sd(m_real, m_real)); }
 
     // Loads and stores of one double
     template <int N, zvMathIoMode IO = ZV_IO_ELEMENT_ALIGNED> ZV_FORCE_INLINE void load(const zvDouble64* p);

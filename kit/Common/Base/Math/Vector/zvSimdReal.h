@@ -99,27 +99,33 @@ public:
     ZV_FORCE_INLINE zvVector4fComparison greaterZero() const { return zvVector4fComparison(_mm_cmpgt_ps(m_real, _mm_setzero_ps())); }
     ZV_FORCE_INLINE zvVector4fComparison equalZero() const { return zvVector4fComparison(_mm_cmpeq_ps(m_real, _mm_setzero_ps())); }
 
-    // Boolean tests on lane 0
-    ZV_FORCE_INLINE bool isLess(zvSimdReal b) const { return _mm_comilt_ss(m_real, b.m_real); }
-    ZV_FORCE_INLINE bool isLessEqual(zvSimdReal b) const { return _mm_comile_ss(m_real, b.m_real); }
-    ZV_FORCE_INLINE bool isGreater(zvSimdReal b) const { return _mm_comigt_ss(m_real, b.m_real); }
-    ZV_FORCE_INLINE bool isGreaterEqual(zvSimdReal b) const { return _mm_comige_ss(m_real, b.m_real); }
-    ZV_FORCE_INLINE bool isEqual(zvSimdReal b) const { return _mm_comieq_ss(m_real, b.m_real); }
-    ZV_FORCE_INLINE bool isLessZero() const { return _mm_comilt_ss(m_real, _mm_setzero_ps()); }
-    ZV_FORCE_INLINE bool isLessEqualZero() const { return _mm_comile_ss(m_real, _mm_setzero_ps()); }
-    ZV_FORCE_INLINE bool isGreaterZero() const { return _mm_comigt_ss(m_real, _mm_setzero_ps()); }
-    ZV_FORCE_INLINE bool isGreaterEqualZero() const { return _mm_comige_ss(m_real, _mm_setzero_ps()); }
-    ZV_FORCE_INLINE bool isEqualZero() const { return _mm_comieq_ss(m_real, _mm_setzero_ps()); }
+    // Boolean tests on lane 0. The comi intrinsics answer NaN differently from one
+    // compiler to the next, so these spell out the answers the kit relies on: less,
+    // less-equal and equal hold when an operand is NaN, greater and greater-equal do not.
+    ZV_FORCE_INLINE static bool lane0(__m128 mask) { return (_mm_movemask_ps(mask) & 1) != 0; }
+    ZV_FORCE_INLINE bool isLess(zvSimdReal b) const { return lane0(_mm_cmpnge_ss(m_real, b.m_real)); }
+    ZV_FORCE_INLINE bool isLessEqual(zvSimdReal b) const { return lane0(_mm_cmpngt_ss(m_real, b.m_real)); }
+    ZV_FORCE_INLINE bool isGreater(zvSimdReal b) const { return lane0(_mm_cmpgt_ss(m_real, b.m_real)); }
+    ZV_FORCE_INLINE bool isGreaterEqual(zvSimdReal b) const { return lane0(_mm_cmpge_ss(m_real, b.m_real)); }
+    ZV_FORCE_INLINE bool isEqual(zvSimdReal b) const
+    {
+        return lane0(_mm_or_ps(_mm_cmpeq_ss(m_real, b.m_real), _mm_cmpunord_ss(m_real, b.m_real)));
+    }
+    ZV_FORCE_INLINE bool isLessZero() const { return isLess(zvSimdReal(_mm_setzero_ps())); }
+    ZV_FORCE_INLINE bool isLessEqualZero() const { return isLessEqual(zvSimdReal(_mm_setzero_ps())); }
+    ZV_FORCE_INLINE bool isGreaterZero() const { return isGreater(zvSimdReal(_mm_setzero_ps())); }
+    ZV_FORCE_INLINE bool isGreaterEqualZero() const { return isGreaterEqual(zvSimdReal(_mm_setzero_ps())); }
+    ZV_FORCE_INLINE bool isEqualZero() const { return isEqual(zvSimdReal(_mm_setzero_ps())); }
     ZV_FORCE_INLINE bool isNotEqualZero() const { return !isEqualZero(); }
     /// Sign bit set (true for -0).
     ZV_FORCE_INLINE bool isSignBitSet() const { return (_mm_movemask_ps(m_real) & 1) != 0; }
     /// abs(this - b) <= eps
     ZV_FORCE_INLINE bool approxEqual(zvSimdReal b, zvSimdReal eps) const
     {
-        return _mm_comile_ss(zvSseMath::quadAbs(_mm_sub_ss(m_real, b.m_real)), eps.m_real);
+        return zvSimdReal(zvSseMath::quadAbs(_mm_sub_ss(m_real, b.m_real))).isLessEqual(eps);
     }
     /// Not NaN.
-    ZV_FORCE_INLINE bool isOk() const { return _mm_comieq_ss(m_real, m_real); }
+    ZV_FORCE_INLINE bool isOk() const { return lane0(_mm_cmpord_ss(m_real, m_real)); }
 
     // Loads and stores of one float
     template <int N, zvMathIoMode IO = ZV_IO_ELEMENT_ALIGNED> ZV_FORCE_INLINE void load(const zvFloat32* p);

@@ -89,7 +89,7 @@ void zvpPoweredChainData::buildJacobian(const zvpConstraintQueryIn& in, zvpConst
     const int numRecords = m_infos.getSize();
     const zvpSolverResults* results = static_cast<const zvpSolverResults*>(setup.m_runtime);
     zvUint8* states = getMotorStates(setup.m_runtime, numRecords);
-    zvUint8* previousFrames = reinterpret_cast<zvUint8*>(getPreviousFrames(setup.m_runtime, numRecords));
+    zvUint8* previousFrames = getPreviousFrames(setup.m_runtime, numRecords);
 
     zvpJacobianPoweredChainSchema* schema = setup.schema<zvpJacobianPoweredChainSchema>(out);
     zvLocalArray<zvp3dAngularMotorSolverInfo> motors(n);

@@ -53,10 +53,9 @@ public:
     /// Runtime areas of n links: 6n results, n state bytes padded to 4, n previous frames.
     static int getRuntimeSize(int n) { return 64 * n + ((n + 3) & ~3); }
     static zvUint8* getMotorStates(void* runtime, int n) { return static_cast<zvUint8*>(runtime) + 48 * n; }
-    static zvQuaternionf* getPreviousFrames(void* runtime, int n)
-    {
-        return reinterpret_cast<zvQuaternionf*>(getMotorStates(runtime, n) + ((n + 3) & ~3));
-    }
+    /// The previous frames follow the state bytes, so they are only 4-byte aligned: read and
+    /// write them as bytes (16 per link), never through a quaternion pointer.
+    static zvUint8* getPreviousFrames(void* runtime, int n) { return getMotorStates(runtime, n) + ((n + 3) & ~3); }
 
     zvReal m_tau;
     zvReal m_damping;

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 TEST(SimdDouble64, ArithmeticModesAndFloor)
 {
@@ -81,4 +82,54 @@ TEST(SimdDouble64, LoadsAndStores)
     double back;
     std::memcpy(&back, raw + 4, sizeof(back));
     EXPECT_EQ(back, 2.5);
+}
+
+namespace
+{
+    // Lane-0 tests of both scalar classes: less, less-equal and equal hold for a NaN operand,
+    // greater and greater-equal do not, whatever the compiler; isOk is false for NaN only.
+    template <typename S, typename F> void checkLane0Tests()
+    {
+        const F nan = std::numeric_limits<F>::quiet_NaN();
+        const F inf = std::numeric_limits<F>::infinity();
+        struct Case
+        {
+            F a, b;
+            bool lt, le, gt, ge, eq;
+        };
+        const Case cases[] = {
+            {1, 2, true, true, false, false, false},      {2, 1, false, false, true, true, false},
+            {1, 1, false, true, false, true, true},       {-0.0f, 0, false, true, false, true, true},
+            {-inf, inf, true, true, false, false, false}, {nan, 1, true, true, false, false, true},
+            {1, nan, true, true, false, false, true},     {nan, nan, true, true, false, false, true},
+            {-1, 0, true, true, false, false, false},     {nan, 0, true, true, false, false, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.a << " vs " << c.b);
+            const S a(c.a), b(c.b);
+            EXPECT_EQ(a.isLess(b), c.lt);
+            EXPECT_EQ(a.isLessEqual(b), c.le);
+            EXPECT_EQ(a.isGreater(b), c.gt);
+            EXPECT_EQ(a.isGreaterEqual(b), c.ge);
+            EXPECT_EQ(a.isEqual(b), c.eq);
+            EXPECT_EQ(a.approxEqual(b, S(F(0))), c.eq);
+            if (c.b == 0)
+            {
+                EXPECT_EQ(a.isLessZero(), c.lt);
+                EXPECT_EQ(a.isLessEqualZero(), c.le);
+                EXPECT_EQ(a.isGreaterZero(), c.gt);
+                EXPECT_EQ(a.isGreaterEqualZero(), c.ge);
+                EXPECT_EQ(a.isEqualZero(), c.eq);
+                EXPECT_EQ(a.isNotEqualZero(), !c.eq);
+            }
+            EXPECT_EQ(a.isOk(), c.a == c.a);
+        }
+    }
+} // namespace
+
+TEST(SimdScalar, Lane0TestsAnswerNaNAlike)
+{
+    checkLane0Tests<zvSimdReal, zvReal>();
+    checkLane0Tests<zvSimdDouble64, zvDouble64>();
 }

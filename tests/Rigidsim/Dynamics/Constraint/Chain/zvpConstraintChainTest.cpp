@@ -184,7 +184,8 @@ TEST(zvpConstraintChain, PoweredTargetChangeIsSeenOnce)
     data->m_infos[0].m_aTc.setAxisAngle(zvVector4f(0.0f, 0.0f, 1.0f), 0.3f);
     EXPECT_NEAR(deltaTargets(), 0.3f, 0.01f);
     EXPECT_EQ(deltaTargets(), 0.0f);
-    // The runtime keeps the last frame behind the results and the padded state bytes.
+    // The runtime keeps the last frame behind the results and the padded state bytes, off 16-byte alignment.
+    ASSERT_EQ(zvpPoweredChainData::getPreviousFrames(runtime, 1), runtime + 52);
     zvQuaternionf kept;
     std::memcpy(&kept, zvpPoweredChainData::getPreviousFrames(runtime, 1), sizeof(kept));
     EXPECT_TRUE(kept.m_vec.allExactlyEqual<4>(data->m_infos[0].m_aTc.m_vec));
