@@ -387,20 +387,33 @@ TEST(zvpConstraintSolverSetup, SetupCallbacks)
 TEST(zvpConstraintSolverSetup, TaskLayout)
 {
     SetupScene s(2);
-    s.m_island.m_numConstraints = 300; // 2 x (300 / 144) + 8 = 12 task slots
     s.m_island.m_constraintInfo.m_sizeOfSchemas = 64;
     s.m_island.m_constraintInfo.m_numSolverElemTemps = 2;
     s.m_island.m_entities.pushBack(s.m_list[0]);
     s.m_island.m_entities.pushBack(s.m_list[1]);
-    zvpBuildJacobianTaskHeader header;
-    const int size = zvpConstraintSolverSetup::checkIslandSchemaBuffer(s.m_island);
-    const int acc = 3 * 128 + 16, schemas = 13 * 16 + 64, temps = ((36 + 2) * 4 + 8 + 15) & ~15;
-    EXPECT_EQ(size, acc + schemas + temps);
-    std::vector<zvVector4f> buffer(size / 16);
-    EXPECT_EQ(zvpConstraintSolverSetup::checkSchemaBuffer(s.m_island, buffer.data(), size, header), size);
-    EXPECT_EQ(reinterpret_cast<char*>(header.m_schemasBase) - reinterpret_cast<char*>(buffer.data()), acc);
-    EXPECT_EQ(reinterpret_cast<const zvpVelocityAccumulator*>(buffer.data())[3].m_type,
-              zvpVelocityAccumulator::ZV_END_OF_ACCUMULATORS);
+    // Task slots: at least 8, and one per constraint, as constraints sharing one body each take a task.
+    const struct
+    {
+        int m_numConstraints;
+        int m_slots;
+    } cases[] = {{3, 8}, {300, 300}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_numConstraints);
+        s.m_island.m_numConstraints = c.m_numConstraints;
+        zvpBuildJacobianTaskHeader header;
+        const int size = zvpConstraintSolverSetup::checkIslandSchemaBuffer(s.m_island);
+        const int acc = 3 * 128 + 16, schemas = (c.m_slots + 1) * 16 + 64;
+        const int temps = ((3 * c.m_slots + 2) * 4 + 8 + 15) & ~15;
+        EXPECT_EQ(size, acc + schemas + temps);
+        std::vector<zvVector4f> buffer(size / 16);
+        EXPECT_EQ(zvpConstraintSolverSetup::checkSchemaBuffer(s.m_island, buffer.data(), size, header), size);
+        EXPECT_EQ(reinterpret_cast<char*>(header.m_schemasBase) - reinterpret_cast<char*>(buffer.data()), acc);
+        EXPECT_EQ(reinterpret_cast<char*>(header.m_solverTempBase) - reinterpret_cast<char*>(buffer.data()),
+                  acc + schemas);
+        EXPECT_EQ(reinterpret_cast<const zvpVelocityAccumulator*>(buffer.data())[3].m_type,
+                  zvpVelocityAccumulator::ZV_END_OF_ACCUMULATORS);
+    }
     s.m_island.m_entities.clear();
     s.m_island.m_numConstraints = 0;
     s.m_island.m_constraintInfo.clear();

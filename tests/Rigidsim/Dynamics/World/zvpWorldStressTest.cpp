@@ -604,10 +604,12 @@ namespace
     }
 
     /// Seeds that once found a fault, run in full: with 42 the optimised build crashed when, after a body
-    /// was moved, a pair of two collections was collided for a key its container had no child for.
+    /// was moved, a pair of two collections was collided for a key its container had no child for; with 56
+    /// the multithreaded solve crashed in its export when an island's build tasks, split at the bodies many
+    /// constraints share, outnumbered the tasks its solver buffer had room for.
     TEST_P(WorldStress, SeedsThatFoundFaults)
     {
-        for (int seed : {42})
+        for (int seed : {42, 56})
             runSeed(GetParam(), seed, 300);
     }
 

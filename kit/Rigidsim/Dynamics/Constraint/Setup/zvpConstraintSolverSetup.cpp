@@ -22,6 +22,7 @@
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Internal/Solver/Contact/zvpSimpleContactConstraintInfo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -422,7 +423,10 @@ int zvpConstraintSolverSetup::checkSchemaBuffer(const zvpSimulationIsland& islan
 {
     const zvpConstraintInfo& info = island.m_constraintInfo;
     const int n = island.getNumEntities();
-    const int tasks = 2 * (island.m_numConstraints / CONSTRAINTS_PER_BUILD_TASK) + 8;
+    // Room for a terminator and an aligned temporaries start per build task. The tasks split at every body
+    // two constraints share, so constraints on one busy body take a task each: the count of full tasks alone
+    // would let the last tasks' schemas run into the temporaries, which the solve then clears.
+    const int tasks = std::max(2 * (island.m_numConstraints / CONSTRAINTS_PER_BUILD_TASK) + 8, island.m_numConstraints);
     const int accBytes = zvpAccumulatorArrayBytes(n);
     const int schemaBytes = (tasks + 1) * 16 + info.m_sizeOfSchemas;
     const int tempBytes = roundUp((3 * tasks + info.m_numSolverElemTemps) * 4 + 8, 16);

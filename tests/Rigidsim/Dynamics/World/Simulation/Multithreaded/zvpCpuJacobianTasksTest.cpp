@@ -1,6 +1,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJacobianTasks.h>
 
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpBallSocketChainData.h>
+#include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverSetup.h>
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainInstance.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintTestSupport.h>
@@ -145,6 +146,28 @@ namespace
                 EXPECT_EQ(m_tasks.m_buildJacobianTasks->m_atomInfos[i].m_accumulatorIndexB, 0);
             }
         }
+    }
+
+    TEST_F(JacobianTasks, ConstraintsOnOneBodyFitTheBufferTheIslandLaysOut)
+    {
+        // Every constraint shares body 0, so each takes a batch and a task of its own: far more tasks than
+        // full tasks of 144 would need, each with its own terminator and aligned temporaries.
+        addBodies(40);
+        for (int i = 1; i < 40; i++)
+            link(0, i);
+        const zvpSimulationIsland& island = m_scene.m_island;
+        const int size = zvpConstraintSolverSetup::checkIslandSchemaBuffer(island);
+        ASSERT_LE(size, int(sizeof(m_buffer)));
+        zvpConstraintSolverSetup::checkSchemaBuffer(island, m_buffer, size, m_header);
+        ASSERT_TRUE(zvpCreateJacobianTasks(&island, false, &m_header, m_tasks, m_solveTasks));
+        EXPECT_EQ(m_tasks.m_numBuildJacobianTasks, 39);
+        const zvpBuildJacobianTask* last = m_tasks.m_buildJacobianTasks;
+        while (last->m_next != ZV_NULL)
+            last = last->m_next;
+        EXPECT_LE(reinterpret_cast<const char*>(last->m_schemasOfNextTask),
+                  static_cast<const char*>(m_header.m_solverTempBase));
+        for (const zvpSolveConstraintBatchTask* t = m_solveTasks.m_firstSolveJacobiansTask; t; t = t->m_next)
+            EXPECT_LE(static_cast<const char*>(t->m_solverElemTemp) + t->m_sizeOfSolverElemTempBuffer, m_buffer + size);
     }
 
     TEST_F(JacobianTasks, LatePrioritiesComeAfterAllOthers)
