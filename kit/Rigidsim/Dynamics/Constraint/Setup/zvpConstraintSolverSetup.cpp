@@ -418,6 +418,11 @@ int zvpConstraintSolverSetup::solveIsland(const zvStepInfo& stepInfo, const zvpS
     return result;
 }
 
+int zvpConstraintSolverSetup::maxBuildTasks(int numConstraints)
+{
+    return std::max(2 * (numConstraints / CONSTRAINTS_PER_BUILD_TASK) + 8, numConstraints);
+}
+
 int zvpConstraintSolverSetup::checkSchemaBuffer(const zvpSimulationIsland& island, void* buffer, int bufferSize,
                                                 zvpBuildJacobianTaskHeader& header)
 {
@@ -426,7 +431,7 @@ int zvpConstraintSolverSetup::checkSchemaBuffer(const zvpSimulationIsland& islan
     // Room for a terminator and an aligned temporaries start per build task. The tasks split at every body
     // two constraints share, so constraints on one busy body take a task each: the count of full tasks alone
     // would let the last tasks' schemas run into the temporaries, which the solve then clears.
-    const int tasks = std::max(2 * (island.m_numConstraints / CONSTRAINTS_PER_BUILD_TASK) + 8, island.m_numConstraints);
+    const int tasks = maxBuildTasks(island.m_numConstraints);
     const int accBytes = zvpAccumulatorArrayBytes(n);
     const int schemaBytes = (tasks + 1) * 16 + info.m_sizeOfSchemas;
     const int tempBytes = roundUp((3 * tasks + info.m_numSolverElemTemps) * 4 + 8, 16);

@@ -42,6 +42,11 @@ public:
                            int numBodies);
 
     /// Bytes of the task layout; with a buffer it also fills the header and writes the accumulator ends.
+    /// The most build tasks an island's constraints can make: a task per full share of constraints, or one per
+    /// constraint where the constraints meet at shared bodies, whichever is more.
+    static int maxBuildTasks(int numConstraints);
+    /// Bytes of the terminator and temporaries starts a build task takes in the solver buffer.
+    static constexpr int BYTES_PER_BUILD_TASK = 16 + 3 * 4;
     static int checkSchemaBuffer(const zvpSimulationIsland& island, void* buffer, int bufferSize,
                                  zvpBuildJacobianTaskHeader& header);
     static int checkIslandSchemaBuffer(const zvpSimulationIsland& island);

@@ -130,7 +130,13 @@ int zvpSimulationIsland::estimateSolverMemory() const
 {
     const int c = m_numConstraints / 80;
     const int elemTemps = (24 * c + 4 * m_constraintInfo.m_numSolverElemTemps + 119) & ~15;
-    const int estimate = m_constraintInfo.m_sizeOfSchemas + elemTemps + 128 * m_entities.getSize() + 32 * c + 288;
+    // Constraints meeting at shared bodies can make more build tasks than the full shares the sum allows for,
+    // each with its own terminator and temporaries in the solver buffer (16 more for the temporaries' rounding).
+    const int fullShareTasks = 2 * (m_numConstraints / zvpConstraintSolverSetup::CONSTRAINTS_PER_BUILD_TASK) + 8;
+    const int extraTasks = zvpConstraintSolverSetup::maxBuildTasks(m_numConstraints) - fullShareTasks;
+    const int extraBytes = extraTasks > 0 ? zvpConstraintSolverSetup::BYTES_PER_BUILD_TASK * extraTasks + 16 : 0;
+    const int estimate =
+        m_constraintInfo.m_sizeOfSchemas + elemTemps + 128 * m_entities.getSize() + 32 * c + 288 + extraBytes;
     // The solver lays its buffer out by its own rule: an estimate below it would starve the step.
     ZV_WARN_IF(zvpConstraintSolverSetup::checkIslandSchemaBuffer(*this) > estimate, 0xF0462376,
                "Inconsistent internal memory check. You can disable this warning but you should contact Zentov "

@@ -57,11 +57,13 @@ TEST(zvpSimulationIsland, SolverMemoryEstimate)
     {
         int constraints, schemas, elemTemps, entities, bytes;
     };
-    // c = constraints / 80; schemas + ((24c + 4 temps + 119) & ~15) + 128 entities + 32c + 288.
+    // c = constraints / 80; schemas + ((24c + 4 temps + 119) & ~15) + 128 entities + 32c + 288, and 28 bytes for
+    // each build task past the 2 (constraints / 144) + 8 of full shares, up to one task per constraint, and 16.
     const Case cases[] = {{0, 0, 0, 0, 112 + 288},
-                          {79, 1000, 10, 3, 1000 + 144 + 384 + 288},
-                          {80, 0, 0, 1, 128 + 128 + 32 + 288},
-                          {160, 64, 1, 2, 64 + 160 + 256 + 64 + 288}};
+                          {8, 0, 0, 2, 112 + 256 + 288},
+                          {79, 1000, 10, 3, 1000 + 144 + 384 + 288 + 28 * 71 + 16},
+                          {80, 0, 0, 1, 128 + 128 + 32 + 288 + 28 * 72 + 16},
+                          {160, 64, 1, 2, 64 + 160 + 256 + 64 + 288 + 28 * 150 + 16}};
     zvTest::IslandWorld w;
     zvpSimulationIsland island(w.world());
     zvTest::MessageCapture capture;
