@@ -36,8 +36,6 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
-#include <cmath>
-
 zvpWorld::SimulationSlots zvpWorld::s_simulationSlots = {};
 
 zvpMtThreadStructure::zvpMtThreadStructure(zvpWorld* world)
@@ -91,17 +89,12 @@ namespace
         return limit;
     }
 
-    bool isFinite3(const zvVector4f& v)
-    {
-        return std::isfinite(v.getComponent(0)) && std::isfinite(v.getComponent(1)) && std::isfinite(v.getComponent(2));
-    }
-
     /// Finite corners, a finite span and min < max on every axis: the grid's scale divides by the span.
     bool isUsableWorldBox(const zvAabb& box)
     {
         zvVector4f span;
         span.setSub(box.m_max, box.m_min);
-        return isFinite3(box.m_min) && isFinite3(box.m_max) && isFinite3(span) &&
+        return box.m_min.isFinite<3>() && box.m_max.isFinite<3>() && span.isFinite<3>() &&
                box.m_min.less(box.m_max).allAreSet<zvVector4ComparisonMask::MASK_XYZ>();
     }
 

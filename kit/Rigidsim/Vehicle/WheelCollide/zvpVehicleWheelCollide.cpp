@@ -1,5 +1,6 @@
 #include <Rigidsim/Vehicle/WheelCollide/zvpVehicleWheelCollide.h>
 
+#include <Rigidsim/Dynamics/Motion/Util/zvpRigidMotionUtil.h>
 #include <Rigidsim/Vehicle/zvpVehicleInstance.h>
 
 namespace
@@ -13,16 +14,13 @@ namespace
     {
         const zvMotionState* state = body->getMotion()->getMotionState();
         const zvSweptTransformf& sweep = state->getSweptTransform();
-        const zvSimdReal invDt = sweep.getInvDeltaTime();
-        if (body->isFixedOrKeyframed() || !(invDt.getReal() > 0.0f))
+        if (body->isFixedOrKeyframed() || !(sweep.getInvDeltaTime().getReal() > 0.0f))
         {
             body->getPointVelocity(point, out);
             return;
         }
         zvVector4f linear, angular, arm, spin;
-        linear.setSub(sweep.m_centerOfMass1, sweep.m_centerOfMass0);
-        linear.mul(invDt);
-        angular.setMul(state->m_deltaAngle, invDt);
+        zvpRigidMotionUtil::getMovedVelocities(*state, linear, angular);
         arm.setSub(point, sweep.m_centerOfMass1);
         spin.setCross(angular, arm);
         out.setAdd(linear, spin);

@@ -248,6 +248,13 @@ public:
 
     /// True when none of the first N lanes is NaN.
     template <int N> ZV_FORCE_INLINE bool isOk() const { return (_mm_movemask_ps(_mm_cmpunord_ps(m_quad, m_quad)) & ((1 << N) - 1)) == 0; }
+    /// True when none of the first N lanes is NaN or infinite: a lane whose exponent bits are all set is one.
+    template <int N> ZV_FORCE_INLINE bool isFinite() const
+    {
+        const __m128i exponentBits = _mm_set1_epi32(0x7F800000);
+        const __m128i exponents = _mm_and_si128(_mm_castps_si128(m_quad), exponentBits);
+        return (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(exponents, exponentBits))) & ((1 << N) - 1)) == 0;
+    }
     /// abs(this - b) <= eps in each of the first N lanes.
     template <int N> ZV_FORCE_INLINE bool allEqual(const zvVector4f& b, zvSimdReal eps) const
     {

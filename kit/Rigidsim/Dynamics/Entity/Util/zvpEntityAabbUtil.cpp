@@ -15,7 +15,6 @@
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 
 #include <bit>
-#include <cmath>
 #include <cstring>
 
 namespace
@@ -34,19 +33,14 @@ namespace
     /// Reported once per run: a body whose motion went non-finite.
     constexpr zvUint32 NON_FINITE_MOTION_WARNING = 0x2D7C6A11;
 
-    bool isFinite3(const zvVector4f& v)
-    {
-        return std::isfinite(v.getComponent(0)) && std::isfinite(v.getComponent(1)) && std::isfinite(v.getComponent(2));
-    }
-
     bool isFinite(const zvMotionState& ms)
     {
         const zvSweptTransformf& s = ms.m_sweptTransform;
         const zvRotationf& r = ms.m_transform.getRotation();
-        return isFinite3(ms.m_transform.getTranslation()) && isFinite3(r.getColumn<0>()) &&
-               isFinite3(r.getColumn<1>()) && isFinite3(r.getColumn<2>()) && isFinite3(s.m_centerOfMass0) &&
-               isFinite3(s.m_centerOfMass1) && s.m_rotation0.m_vec.isOk<4>() && s.m_rotation1.m_vec.isOk<4>() &&
-               std::isfinite(s.m_rotation0.m_vec.getComponent(3)) && std::isfinite(s.m_rotation1.m_vec.getComponent(3));
+        return ms.m_transform.getTranslation().isFinite<3>() && r.getColumn<0>().isFinite<3>() &&
+               r.getColumn<1>().isFinite<3>() && r.getColumn<2>().isFinite<3>() && s.m_centerOfMass0.isFinite<3>() &&
+               s.m_centerOfMass1.isFinite<3>() && s.m_rotation0.m_vec.isFinite<4>() &&
+               s.m_rotation1.m_vec.isFinite<4>();
     }
 
     /// A non-finite motion has no box: the collidable keeps the one it had, so the broadphase keeps its entry

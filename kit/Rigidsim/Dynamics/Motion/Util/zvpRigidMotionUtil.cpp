@@ -525,6 +525,16 @@ int zvpRigidMotionUtil::deactivationCheck(const zvpSolverInfo& si, zvpMotion& mo
     return newestMax(motion);
 }
 
+void zvpRigidMotionUtil::getMovedVelocities(const zvMotionState& state, zvVector4f& linearVelocity,
+                                            zvVector4f& angularVelocity)
+{
+    const zvSweptTransformf& sweep = state.getSweptTransform();
+    const zvSimdReal invDt = sweep.getInvDeltaTime();
+    linearVelocity.setSub(sweep.m_centerOfMass1, sweep.m_centerOfMass0);
+    linearVelocity.mul(invDt);
+    angularVelocity.setMul(state.m_deltaAngle, invDt);
+}
+
 void zvpRigidMotionUtil::clipVelocities(const zvMotionState& state, zvVector4f& linearVelocity,
                                         zvVector4f& angularVelocity)
 {

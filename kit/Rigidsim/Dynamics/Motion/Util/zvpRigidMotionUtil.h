@@ -47,6 +47,9 @@ namespace zvpRigidMotionUtil
 
     /// The bookkeeping of one motion; the larger of its two newest counts.
     int deactivationCheck(const zvpSolverInfo& si, zvpMotion& motion);
+    /// The world-space velocities the motion state moved with in its last integration step, from its sweep;
+    /// the stored velocities can differ from them after a constraint solve.
+    void getMovedVelocities(const zvMotionState& state, zvVector4f& linearVelocity, zvVector4f& angularVelocity);
     /// Scales both velocities to the motion state's maxima.
     void clipVelocities(const zvMotionState& state, zvVector4f& linearVelocity, zvVector4f& angularVelocity);
     /// One step of the motion state with the given velocities, clamping them in place.

@@ -3,6 +3,7 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/Util/zvpWarnOnce.h>
+#include <Rigidsim/Dynamics/Motion/Util/zvpRigidMotionUtil.h>
 #include <Rigidsim/Vehicle/VelocityDamper/Default/zvpVehicleDefaultVelocityDamper.h>
 #include <Rigidsim/Vehicle/zvpVehicleInstance.h>
 
@@ -72,13 +73,9 @@ namespace
                                zvpVelocityAccumulator& moved)
     {
         moved.copyFrom(acc);
-        const zvSweptTransformf& st = body->getMotion()->getMotionState()->getSweptTransform();
-        const zvSimdReal invDt = st.getInvDeltaTime();
-        moved.m_linearVel.setSub(st.m_centerOfMass1, st.m_centerOfMass0);
-        moved.m_linearVel.mul(invDt);
-        moved.m_linearVel.zeroComponent3();
         zvVector4f w;
-        w.setMul(body->getMotion()->getMotionState()->m_deltaAngle, invDt);
+        zvpRigidMotionUtil::getMovedVelocities(*body->getMotion()->getMotionState(), moved.m_linearVel, w);
+        moved.m_linearVel.zeroComponent3();
         toPrincipal(moved, w, moved.m_angularVel);
     }
 

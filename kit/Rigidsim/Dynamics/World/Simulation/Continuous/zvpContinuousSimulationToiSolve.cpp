@@ -28,6 +28,7 @@
 #include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverSetup.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
+#include <Rigidsim/Dynamics/Motion/Util/zvpRigidMotionUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/ToiResourceMgr/zvpToiResourceMgr.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
@@ -162,13 +163,8 @@ void zvpContinuousSimulation::gatherConstraintsToCheck(zvpConstraintSolverResour
         zvpVelocityAccumulator* a = accumulatorOf(r, e);
         saved[2 * i] = a->m_linearVel;
         saved[2 * i + 1] = a->m_angularVel;
-        const zvMotionState& ms = *e->getMotion()->getMotionState();
-        const zvSweptTransformf& st = ms.getSweptTransform();
-        const zvSimdReal invDt = st.getInvDeltaTime();
-        a->m_linearVel.setSub(st.m_centerOfMass1, st.m_centerOfMass0);
-        a->m_linearVel.mul(invDt);
         zvVector4f angular;
-        angular.setMul(ms.m_deltaAngle, invDt);
+        zvpRigidMotionUtil::getMovedVelocities(*e->getMotion()->getMotionState(), a->m_linearVel, angular);
         a->m_angularVel.setRotatedDir(rotationOf(r, e), angular);
     }
 
