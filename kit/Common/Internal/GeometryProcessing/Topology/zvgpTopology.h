@@ -161,3 +161,19 @@ namespace zvgpTopology
         int m_index;
     };
 } // namespace zvgpTopology
+
+namespace zvgpTopology
+{
+    namespace Detail
+    {
+        struct SizeCheckVertex : VertexBase<SizeCheckVertex>
+        {
+        };
+        struct SizeCheckTriangle : TriangleBase<SizeCheckVertex, SizeCheckTriangle>
+        {
+        };
+    } // namespace Detail
+    static_assert(sizeof(Link) == sizeof(void*), "a link holds a whole address");
+    static_assert(sizeof(Detail::SizeCheckVertex) == 16, "vertex head: next, prev");
+    static_assert(sizeof(Detail::SizeCheckTriangle) == 64, "triangle head: next, prev, 3 vertices, 3 links");
+} // namespace zvgpTopology
