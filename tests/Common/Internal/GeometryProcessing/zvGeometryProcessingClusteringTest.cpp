@@ -72,7 +72,7 @@ TEST(zvGeometryProcessingClustering, ValuesSettleInTwoPasses)
 
 TEST(zvGeometryProcessingClustering, TiesGoToTheLowerCluster)
 {
-    // Initial centres 0 (values 0, 2) and... cluster 0 holds {-1, 1}, cluster 1 holds {0}: both centres 0.
+    // Cluster 0 starts with -1 and 1, cluster 1 with 0: both centres are 0.
     zvArray<int> assignments;
     zvgp::clusterValues(floats({-1, 0, 1}), nullptr, 2, assignments, 1);
     EXPECT_EQ(values(assignments), (std::vector<int>{0, 0, 0}));

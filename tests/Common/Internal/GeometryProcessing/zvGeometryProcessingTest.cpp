@@ -200,10 +200,10 @@ TEST(zvGeometryProcessing, MeasuresOfTriangles)
     geometry.m_vertices.pushBack(b);
     geometry.m_vertices.pushBack(zvVector4f(0, 1, 0, 0));
     geometry.m_vertices.pushBack(zvVector4f(0, 0, 2, 0));
-    geometry.m_triangles.pushBack(zvGeometry::Triangle(0, 1, 2, 0));
-    geometry.m_triangles.pushBack(zvGeometry::Triangle(0, 1, 3, 0));
+    geometry.m_triangles.pushBack(zvGeometry::Triangle{0, 1, 2, 0});
+    geometry.m_triangles.pushBack(zvGeometry::Triangle{0, 1, 3, 0});
     // A triangle naming a missing vertex adds nothing.
-    geometry.m_triangles.pushBack(zvGeometry::Triangle(0, 1, 9, 0));
+    geometry.m_triangles.pushBack(zvGeometry::Triangle{0, 1, 9, 0});
     EXPECT_NEAR(zvgp::computeSurfaceArea(geometry), 0.5f + 1.0f, 1e-6f);
 
     zvAabb box(zvVector4f(0, 0, 0, 0), zvVector4f(2, 4, 1, 0));

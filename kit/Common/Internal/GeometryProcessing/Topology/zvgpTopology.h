@@ -86,7 +86,8 @@ namespace zvgpTopology
             if (other.m_triangle && !isOpposite(other))
             {
                 int found = -1;
-                for (int k : {2, 0, 1})
+                // The partner's edges in the order 2, 0, 1.
+                for (int k = 2, n = 0; n < 3; k = nextIndex(k), n++)
                 {
                     if (isOpposite(Edge(other.m_triangle, k)))
                     {
