@@ -2,6 +2,18 @@
 
 #include <Common/Base/System/Error/zvError.h>
 
+namespace
+{
+    /// Lane by lane, takes the new dot products and their indices where they are strictly greater.
+    ZV_FORCE_INLINE void keepGreater(__m128 d, __m128i index, __m128& best, __m128i& bestIndex)
+    {
+        const __m128 gt = _mm_cmpgt_ps(d, best);
+        best = _mm_or_ps(_mm_and_ps(gt, d), _mm_andnot_ps(gt, best));
+        const __m128i gti = _mm_castps_si128(gt);
+        bestIndex = _mm_or_si128(_mm_and_si128(gti, index), _mm_andnot_si128(gti, bestIndex));
+    }
+} // namespace
+
 void zvcdSupportingVertexPoints(const zvcdVertex* vertices, int numVertices, const zvVector4f& direction,
                                 zvcdVertex& out)
 {
@@ -70,20 +82,14 @@ void zvcdSupportingVertexPoints4(const zvcdVertex* vertices, int numVertices, co
     {
         const zvcdVertex* v = vertices + base;
         const __m128 d = dots(v[0].m_quad, v[1].m_quad, v[2].m_quad, v[3].m_quad);
-        const __m128 gt = _mm_cmpgt_ps(d, best);
-        best = _mm_or_ps(_mm_and_ps(gt, d), _mm_andnot_ps(gt, best));
-        const __m128i gti = _mm_castps_si128(gt);
-        bestIdx = _mm_or_si128(_mm_and_si128(gti, idx), _mm_andnot_si128(gti, bestIdx));
+        keepGreater(d, idx, best, bestIdx);
         idx = _mm_add_epi32(idx, four);
     }
     if (base < numVertices)
     {
         __m128i tailIdx;
         const __m128 d = clampedGroup(base, tailIdx);
-        const __m128 gt = _mm_cmpgt_ps(d, best);
-        best = _mm_or_ps(_mm_and_ps(gt, d), _mm_andnot_ps(gt, best));
-        const __m128i gti = _mm_castps_si128(gt);
-        bestIdx = _mm_or_si128(_mm_and_si128(gti, tailIdx), _mm_andnot_si128(gti, bestIdx));
+        keepGreater(d, tailIdx, best, bestIdx);
     }
 
     alignas(16) float v[4];
@@ -122,11 +128,7 @@ zvVector4f zvcdSupportingVertex::getBatchSupportingVertex(const zvFourTransposed
     {
         block = _mm_add_epi32(block, one);
         const __m128 d = dots(batches[i]);
-        // Strictly greater: a lane keeps its first best on ties.
-        const __m128 gt = _mm_cmpgt_ps(d, best);
-        best = _mm_or_ps(_mm_and_ps(gt, d), _mm_andnot_ps(gt, best));
-        const __m128i gti = _mm_castps_si128(gt);
-        bestBlock = _mm_or_si128(_mm_and_si128(gti, block), _mm_andnot_si128(gti, bestBlock));
+        keepGreater(d, block, best, bestBlock);
     }
     alignas(16) float values[4];
     alignas(16) int blocks[4];
