@@ -1,5 +1,6 @@
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessingFunction.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessingHashTable.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -81,6 +82,30 @@ TEST(zvGeometryProcessingHashTable, TableWithoutBucketsRefusesAccess)
     EXPECT_EQ(table.getNumBuckets(), 7);
     EXPECT_NE(table.insert(EdgeKey(1, 2)), nullptr);
     EXPECT_EQ(table.getNumItems(), 1);
+}
+
+TEST(zvGeometryProcessingHashTable, ItemThatCannotBeStoredIsNotCounted)
+{
+    struct Failing
+    {
+        static zvTest::FailingAllocator& get()
+        {
+            static zvTest::FailingAllocator s_alloc;
+            return s_alloc;
+        }
+    };
+    Failing::get().setAllocationsBeforeFailure(1);
+    {
+        // The bucket array takes the one allocation; the first bucket cannot grow.
+        zvGeometryProcessing::HashTable<EdgeKey, Failing> table(3);
+        EXPECT_EQ(table.getNumBuckets(), 3);
+        EXPECT_EQ(table.insert(EdgeKey(1, 2)), nullptr);
+        EXPECT_EQ(table.getNumItems(), 0);
+        EXPECT_EQ(table.find(EdgeKey(1, 2)), nullptr);
+        Failing::get().setAllocationsBeforeFailure(0x7FFFFFFF);
+        EXPECT_NE(table.insert(EdgeKey(1, 2)), nullptr);
+    }
+    EXPECT_EQ(Failing::get().getNumBlocksInUse(), 0);
 }
 
 TEST(zvGeometryProcessingFunction, ConstFunctionAnswersItsValue)

@@ -1,4 +1,5 @@
 #include <Common/Internal/GeometryProcessing/AbstractMesh/zvgpAbstractMesh.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -28,6 +29,16 @@ namespace
         int m_payload;
     };
     typedef zvgpPool<Element> Pool;
+
+    /// Page memory from a failing allocator the test controls.
+    struct FailingPageAllocator
+    {
+        static zvTest::FailingAllocator& get()
+        {
+            static zvTest::FailingAllocator s_alloc;
+            return s_alloc;
+        }
+    };
 
     int countPages(const Pool& pool)
     {
@@ -156,6 +167,32 @@ TEST(zvgpPool, PagesHandOutSlotsOnceAndFreeWithTheirLastElement)
     EXPECT_EQ(pool.getFirst(), nullptr);
     EXPECT_EQ(pool.getSize(), 0);
     pool.release(nullptr);
+}
+
+TEST(zvgpPool, PagesAreFreedWithTheSizeTheyWereTakenWith)
+{
+    zvTest::FailingAllocator& alloc = FailingPageAllocator::get();
+    {
+        zvgpPool<Element, FailingPageAllocator> pool;
+        alloc.setAllocationsBeforeFailure(1);
+        std::vector<Element*> e;
+        for (int i = 0; i < 32; i++)
+        {
+            e.push_back(pool.allocate());
+            ASSERT_NE(e.back(), nullptr);
+        }
+        // The first page is full and no second one can be had.
+        EXPECT_EQ(pool.allocate(), nullptr);
+        EXPECT_EQ(pool.getSize(), 32);
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 1);
+        EXPECT_EQ(alloc.getBytesInUse(), int(sizeof(zvgpPool<Element, FailingPageAllocator>::Page)));
+        alloc.setAllocationsBeforeFailure(0x7FFFFFFF);
+        EXPECT_NE(pool.allocate(), nullptr);
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 2);
+    }
+    // The destructor frees the pages a live list still names.
+    EXPECT_EQ(alloc.getNumBlocksInUse(), 0);
+    EXPECT_EQ(alloc.getBytesInUse(), 0);
 }
 
 TEST(zvgpPool, ElementOutsideItsPageIsReported)
