@@ -158,10 +158,12 @@ public:
 
     void remove(INDEX index)
     {
-        ZV_ASSERT(0xA0AFB4C5, index >= 1, "Invalid index");
-        if (index < 1)
+        // Node 0 is the "no node" sentinel and a free node holds no value: unlinking
+        // either would detach the root or corrupt the free list.
+        const bool valid = index >= 1 && int(index) < m_nodes.getSize() && m_nodes[int(index)].m_children[0] != index;
+        ZV_ASSERT(0xA0AFB4C5, valid, "Invalid index");
+        if (!valid)
         {
-            // Node 0 is the "no node" sentinel: unlinking it would detach the root.
             return;
         }
         Node& node = m_nodes[int(index)];

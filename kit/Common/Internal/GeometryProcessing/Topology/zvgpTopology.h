@@ -128,6 +128,11 @@ namespace zvgpTopology
         Edge flip() const
         {
             const Edge twin = link();
+            if (!twin.m_triangle)
+            {
+                ZV_ASSERT(0x2E6F1B07, false, "Cannot flip a naked edge");
+                return *this;
+            }
             const Edge ePrev = prev();
             const Edge tPrev = twin.prev();
             m_triangle->vertices[m_index] = tPrev.start();

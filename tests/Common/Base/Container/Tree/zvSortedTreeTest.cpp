@@ -193,13 +193,15 @@ TEST(zvSortedTree, MatchesMultisetUnderRandomInsertsAndRemovals)
     }
 }
 
-TEST(zvSortedTree, RemovingTheSentinelIsRefused)
+TEST(zvSortedTree, RemovingANodeWithoutAValueIsRefused)
 {
     IntTree tree;
     tree.insert(1);
     tree.insert(2);
+    tree.remove(tree.insert(3));
     const std::vector<int> before = shape(tree);
-    for (int bad : {0, -3})
+    // The sentinel, a negative index, a free node and one past the array.
+    for (int bad : {0, -3, 3, 4, 17})
     {
         zvTest::MessageCapture capture;
         tree.remove(bad);

@@ -296,6 +296,15 @@ TEST(zvgpTopology, FlipReplacesTheDiagonal)
     }
 }
 
+TEST(zvgpTopology, NakedEdgeIsNotFlipped)
+{
+    Fixture f(3, {{0, 1, 2}});
+    zvTest::MessageCapture capture;
+    EXPECT_TRUE(Edge(f.m_t[0], 1).flip() == Edge(f.m_t[0], 1));
+    EXPECT_TRUE(capture.contains("Cannot flip a naked edge"));
+    EXPECT_EQ(f.m_t[0]->vertices[1], f.m_v[1]);
+}
+
 TEST(zvgpTopology, BridgeNeighboursJoinsTheOuterTriangles)
 {
     Fixture f(5, {{0, 1, 2}, {2, 1, 3}, {0, 2, 4}});
