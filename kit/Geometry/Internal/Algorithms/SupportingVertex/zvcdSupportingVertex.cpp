@@ -2,7 +2,20 @@
 
 #include <Common/Base/System/Error/zvError.h>
 
-void zvcdSupportingVertexPoints(const zvcdVertex* vertices, int numVertices, const zvVector4f& direction, zvcdVertex& out)
+namespace
+{
+    /// Lane by lane, takes the new dot products and their indices where they are strictly greater.
+    ZV_FORCE_INLINE void keepGreater(__m128 d, __m128i index, __m128& best, __m128i& bestIndex)
+    {
+        const __m128 gt = _mm_cmpgt_ps(d, best);
+        best = _mm_or_ps(_mm_and_ps(gt, d), _mm_andnot_ps(gt, best));
+        const __m128i gti = _mm_castps_si128(gt);
+        bestIndex = _mm_or_si128(_mm_and_si128(gti, index), _mm_andnot_si128(gti, bestIndex));
+    }
+} // namespace
+
+void zvcdSupportingVertexPoints(const zvcdVertex* vertices, int numVertices, const zvVector4f& direction,
+                                zvcdVertex& out)
 {
     ZV_ASSERT(0x3A1C0D20, numVertices > 0, "numVertices>0");
     if (numVertices <= 0)
@@ -24,7 +37,8 @@ void zvcdSupportingVertexPoints(const zvcdVertex* vertices, int numVertices, con
     out = vertices[bestIndex];
 }
 
-void zvcdSupportingVertexPoints4(const zvcdVertex* vertices, int numVertices, const zvVector4f& direction, zvcdVertex& out)
+void zvcdSupportingVertexPoints4(const zvcdVertex* vertices, int numVertices, const zvVector4f& direction,
+                                 zvcdVertex& out)
 {
     ZV_ASSERT(0x3A1C0D21, numVertices > 0, "numVertices>0");
     if (numVertices <= 0)
@@ -36,12 +50,14 @@ void zvcdSupportingVertexPoints4(const zvcdVertex* vertices, int numVertices, co
     const __m128 dy = _mm_shuffle_ps(direction.m_quad, direction.m_quad, _MM_SHUFFLE(1, 1, 1, 1));
     const __m128 dz = _mm_shuffle_ps(direction.m_quad, direction.m_quad, _MM_SHUFFLE(2, 2, 2, 2));
     const int last = numVertices - 1;
-    auto dots = [&](__m128 r0, __m128 r1, __m128 r2, __m128 r3) -> __m128 {
+    auto dots = [&](__m128 r0, __m128 r1, __m128 r2, __m128 r3) -> __m128
+    {
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
         return _mm_add_ps(_mm_add_ps(_mm_mul_ps(r0, dx), _mm_mul_ps(r1, dy)), _mm_mul_ps(r2, dz));
     };
     // A group reaching past the end repeats the last vertex in its missing lanes.
-    auto clampedGroup = [&](int base, __m128i& indices) -> __m128 {
+    auto clampedGroup = [&](int base, __m128i& indices) -> __m128
+    {
         const int i0 = base < last ? base : last;
         const int i1 = base + 1 < last ? base + 1 : last;
         const int i2 = base + 2 < last ? base + 2 : last;
@@ -66,20 +82,14 @@ void zvcdSupportingVertexPoints4(const zvcdVertex* vertices, int numVertices, co
     {
         const zvcdVertex* v = vertices + base;
         const __m128 d = dots(v[0].m_quad, v[1].m_quad, v[2].m_quad, v[3].m_quad);
-        const __m128 gt = _mm_cmpgt_ps(d, best);
-        best = _mm_or_ps(_mm_and_ps(gt, d), _mm_andnot_ps(gt, best));
-        const __m128i gti = _mm_castps_si128(gt);
-        bestIdx = _mm_or_si128(_mm_and_si128(gti, idx), _mm_andnot_si128(gti, bestIdx));
+        keepGreater(d, idx, best, bestIdx);
         idx = _mm_add_epi32(idx, four);
     }
     if (base < numVertices)
     {
         __m128i tailIdx;
         const __m128 d = clampedGroup(base, tailIdx);
-        const __m128 gt = _mm_cmpgt_ps(d, best);
-        best = _mm_or_ps(_mm_and_ps(gt, d), _mm_andnot_ps(gt, best));
-        const __m128i gti = _mm_castps_si128(gt);
-        bestIdx = _mm_or_si128(_mm_and_si128(gti, tailIdx), _mm_andnot_si128(gti, bestIdx));
+        keepGreater(d, tailIdx, best, bestIdx);
     }
 
     alignas(16) float v[4];
@@ -90,4 +100,55 @@ void zvcdSupportingVertexPoints4(const zvcdVertex* vertices, int numVertices, co
     const int w23 = v[3] > v[2] ? 3 : 2;
     const int w = v[w01] > v[w23] ? w01 : w23;
     out = vertices[ix[w]];
+}
+
+zvVector4f zvcdSupportingVertex::getBatchSupportingVertex(const zvFourTransposedPoints* batches, int numVertexBatches,
+                                                          const zvVector4f& direction)
+{
+    ZV_ASSERT(0x1E5A7B30, numVertexBatches > 0, "numVertexBatches > 0");
+    zvVector4f out;
+    out.setZero();
+    if (numVertexBatches <= 0)
+    {
+        return out;
+    }
+    const __m128 dx = _mm_shuffle_ps(direction.m_quad, direction.m_quad, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 dy = _mm_shuffle_ps(direction.m_quad, direction.m_quad, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 dz = _mm_shuffle_ps(direction.m_quad, direction.m_quad, _MM_SHUFFLE(2, 2, 2, 2));
+    auto dots = [&](const zvFourTransposedPoints& b)
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(b.m_vertices[0].m_quad, dx), _mm_mul_ps(b.m_vertices[1].m_quad, dy)),
+                          _mm_mul_ps(b.m_vertices[2].m_quad, dz));
+    };
+    __m128 best = dots(batches[0]);
+    __m128i bestBlock = _mm_setzero_si128();
+    __m128i block = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi32(1);
+    for (int i = 1; i < numVertexBatches; i++)
+    {
+        block = _mm_add_epi32(block, one);
+        const __m128 d = dots(batches[i]);
+        keepGreater(d, block, best, bestBlock);
+    }
+    alignas(16) float values[4];
+    alignas(16) int blocks[4];
+    _mm_store_ps(values, best);
+    _mm_store_si128(reinterpret_cast<__m128i*>(blocks), bestBlock);
+    int bestIndex = blocks[0] * 4;
+    float bestValue = values[0];
+    for (int lane = 1; lane < 4; lane++)
+    {
+        const int index = blocks[lane] * 4 + lane;
+        if (values[lane] > bestValue || (values[lane] == bestValue && index < bestIndex))
+        {
+            bestValue = values[lane];
+            bestIndex = index;
+        }
+    }
+    const zvFourTransposedPoints& b = batches[bestIndex >> 2];
+    const int column = bestIndex & 3;
+    out.set(b.m_vertices[0].getComponent(column), b.m_vertices[1].getComponent(column),
+            b.m_vertices[2].getComponent(column), 0.0f);
+    out.setInt24W(bestIndex);
+    return out;
 }

@@ -179,6 +179,44 @@ void DefaultTree32Storage::getChildren(const NodeContext& context, NodeContext& 
     }
 }
 
+int DefaultTree48Storage::countLeaves(zvUint32 node) const
+{
+    if (node == 0)
+    {
+        return 0;
+    }
+    if (isLeaf(node))
+    {
+        return 1;
+    }
+    int n = 0;
+    for (zvUint32 i = node; i != 0; i = nextNode(i, node))
+    {
+        n += isLeaf(i) ? 1 : 0;
+    }
+    return n;
+}
+
+void DefaultTree48Storage::collectLeaves(zvUint32 node, zvArray<int>& leafDataOut) const
+{
+    if (node == 0)
+    {
+        return;
+    }
+    if (isLeaf(node))
+    {
+        leafDataOut.pushBack(int(getLeafData(node)));
+        return;
+    }
+    for (zvUint32 i = node; i != 0; i = nextNode(i, node))
+    {
+        if (isLeaf(i))
+        {
+            leafDataOut.pushBack(int(getLeafData(i)));
+        }
+    }
+}
+
 void DefaultTree48Storage::getNodeView(zvUint32 i, NodeView& viewOut) const
 {
     ZV_ASSERT(0xc53db6f6, i != 0, "Null node index");

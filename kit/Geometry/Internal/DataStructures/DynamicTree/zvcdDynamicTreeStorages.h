@@ -281,6 +281,11 @@ namespace zvcdDynamicTree
         {
             return nextSkippingChildren(node, stop);
         }
+        /// Leaves below node, 1 for a leaf, 0 for node 0.
+        int countLeaves(zvUint32 node) const;
+        /// Appends the leaf data of the leaves below node (node itself when a leaf) in
+        /// depth-first order, first child before second.
+        void collectLeaves(zvUint32 node, zvArray<int>& leafDataOut) const;
 
         void getNodeView(zvUint32 i, NodeView& viewOut) const;
         void getChildren(const NodeView& view, NodeViewPair& childrenOut) const;

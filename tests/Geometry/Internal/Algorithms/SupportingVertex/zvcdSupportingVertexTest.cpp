@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 using namespace zvcdGskTest;
 
@@ -65,11 +66,48 @@ TEST(zvcdSupportingVertex, TwoArrayScanSearchesBAgainstTheDirectionInItsOwnSpace
     aTb.set(r, zvVector4f(5, 0, 0, 0));
     zvcdVertex va, vb, vbInA;
     // Direction +x in A: B's extreme along -x in A is along +y... in B's space (rotated by 90 degrees about z).
-    zvcdGsk::getSupportingVerticesOfArrays(a.data(), a.m_num, b.data(), b.m_num, zvVector4f(1, 0.1f, 0.1f, 0), aTb, va, vb, vbInA);
+    zvcdGsk::getSupportingVerticesOfArrays(a.data(), a.m_num, b.data(), b.m_num, zvVector4f(1, 0.1f, 0.1f, 0), aTb, va,
+                                           vb, vbInA);
     EXPECT_EQ(va.getId(), 7);
     EXPECT_GT(y(vb), 0.0f);
     zvVector4f expected;
     expected.setTransformedPos(aTb, vb);
     EXPECT_TRUE(expected.allEqual<3>(vbInA, zvSimdReal(1e-5f)));
     EXPECT_NEAR(x(vbInA), 5.0f - 2.0f, 1e-5f);
+}
+
+TEST(zvcdSupportingVertex, BatchScanMatchesSingleScanWithIndexInW)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int trial = 0; trial < 100; ++trial)
+    {
+        const int numBlocks = 1 + trial % 7;
+        std::vector<zvcdVertex> points(size_t(numBlocks) * 4);
+        std::vector<zvFourTransposedPoints> blocks(numBlocks);
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            points[i] = zvVector4f(u(rng), u(rng), u(rng), 0.0f);
+            points[i].setWBits(int(i));
+        }
+        for (int b = 0; b < numBlocks; ++b)
+            blocks[b].set(points[4 * b], points[4 * b + 1], points[4 * b + 2], points[4 * b + 3]);
+        const zvVector4f dir(u(rng), u(rng), u(rng), 0.0f);
+        zvcdVertex expected;
+        zvcdSupportingVertexPoints(points.data(), int(points.size()), dir, expected);
+        const zvVector4f got = zvcdSupportingVertex::getBatchSupportingVertex(blocks.data(), numBlocks, dir);
+        EXPECT_EQ(zvcdVertex(got).getWBits(), 0x3F000000 | expected.getId());
+        EXPECT_EQ(got.getComponent<0>(), expected.getComponent<0>());
+        EXPECT_EQ(got.getComponent<2>(), expected.getComponent<2>());
+    }
+    // Equal points everywhere: the lowest index wins.
+    zvFourTransposedPoints same[2];
+    const zvVector4f p(1.0f, 2.0f, 3.0f, 0.0f);
+    same[0].set(p, p, p, p);
+    same[1].set(p, p, p, p);
+    EXPECT_EQ(zvcdVertex(zvcdSupportingVertex::getBatchSupportingVertex(same, 2, p)).getWBits(), 0x3F000000);
+
+    zvTest::MessageCapture capture;
+    zvcdSupportingVertex::getBatchSupportingVertex(same, 0, p);
+    EXPECT_TRUE(capture.contains("numVertexBatches > 0"));
 }

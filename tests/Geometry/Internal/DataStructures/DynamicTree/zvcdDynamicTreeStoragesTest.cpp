@@ -283,3 +283,21 @@ TEST(zvcdDynamicTreeStorage, HeapObjectUsesItsClassSize)
     s->releaseNodes();
     delete s;
 }
+
+TEST(zvcdDynamicTreeStorage, CountAndCollectLeavesBelowANode)
+{
+    DefaultTree48Storage s;
+    EXPECT_EQ(0, s.countLeaves(0));
+    buildBalanced(s);
+    EXPECT_EQ(4, s.countLeaves(1));
+    EXPECT_EQ(2, s.countLeaves(3));
+    EXPECT_EQ(1, s.countLeaves(6));
+    zvArray<int> leaves;
+    s.collectLeaves(1, leaves);
+    EXPECT_EQ((std::vector<int>(leaves.begin(), leaves.end())), (std::vector<int>{104, 105, 106, 107}));
+    leaves.clear();
+    s.collectLeaves(3, leaves);
+    s.collectLeaves(5, leaves);
+    s.collectLeaves(0, leaves);
+    EXPECT_EQ((std::vector<int>(leaves.begin(), leaves.end())), (std::vector<int>{106, 107, 105}));
+}

@@ -1,0 +1,387 @@
+#include <Common/Internal/GeometryProcessing/AbstractMesh/zvgpAbstractMesh.h>
+#include <Support/zvTestAllocators.h>
+#include <Support/zvTestSupport.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    struct Vertex : zvgpAbstractMeshVertex<Vertex>
+    {
+        int m_id;
+        static int compareOrder(const Vertex& a, const Vertex& b) { return a.m_id < b.m_id ? -1 : (a.m_id > b.m_id); }
+    };
+    struct Triangle : zvgpAbstractMeshTriangle<Vertex, Triangle>
+    {
+        int m_tag;
+    };
+    typedef zvgpTopology::Edge<Triangle> Edge;
+    typedef zvgpAbstractMesh<Edge, Vertex, Triangle> Mesh;
+
+    struct Element
+    {
+        Element* next;
+        Element* prev;
+        int m_payload;
+    };
+    typedef zvgpPool<Element> Pool;
+
+    /// Page memory from a failing allocator the test controls.
+    struct FailingPageAllocator
+    {
+        static zvTest::FailingAllocator& get()
+        {
+            static zvTest::FailingAllocator s_alloc;
+            return s_alloc;
+        }
+    };
+
+    int countPages(const Pool& pool)
+    {
+        int n = 0;
+        for (Pool::Page* p = pool.m_pages; p; p = p->m_next)
+        {
+            n++;
+        }
+        return n;
+    }
+
+    /// Triangles over numbered vertices; every pair of opposite half-edges is bound.
+    struct Fixture
+    {
+        Mesh m_mesh;
+        std::vector<Vertex*> m_v;
+        std::vector<Triangle*> m_t;
+
+        Fixture(int numVertices, const std::vector<std::array<int, 3>>& triangles)
+        {
+            for (int i = 0; i < numVertices; i++)
+            {
+                m_v.push_back(m_mesh.m_vertices.allocate());
+                m_v.back()->m_id = i;
+            }
+            for (const auto& t : triangles)
+            {
+                Triangle* tri = m_mesh.m_triangles.allocate();
+                for (int k = 0; k < 3; k++)
+                {
+                    tri->vertices[k] = m_v[t[k]];
+                }
+                m_t.push_back(tri);
+            }
+            for (Triangle* a : m_t)
+            {
+                for (Triangle* b : m_t)
+                {
+                    for (int i = 0; i < 3; i++)
+                    {
+                        for (int j = 0; j < 3; j++)
+                        {
+                            Edge ea(a, i), eb(b, j);
+                            if (a != b && ea.start() == eb.end() && ea.end() == eb.start())
+                            {
+                                ea.bind(eb);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        /// Every link is symmetric and joins opposite half-edges.
+        void expectConsistent() const
+        {
+            for (Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next)
+            {
+                for (int i = 0; i < 3; i++)
+                {
+                    Edge e(t, i);
+                    if (e.isNaked())
+                    {
+                        continue;
+                    }
+                    EXPECT_TRUE(e.link().link() == e);
+                    EXPECT_EQ(e.link().start(), e.end());
+                    EXPECT_EQ(e.link().end(), e.start());
+                }
+            }
+        }
+
+        std::set<std::pair<int, int>> iteratedEdges(int& visits) const
+        {
+            std::set<std::pair<int, int>> edges;
+            visits = 0;
+            for (Mesh::EdgeIterator it(m_mesh); it.isValid(); it.next())
+            {
+                int a = it->start()->m_id, b = it->end()->m_id;
+                edges.insert({std::min(a, b), std::max(a, b)});
+                visits++;
+            }
+            return edges;
+        }
+    };
+} // namespace
+
+TEST(zvgpPool, PagesHandOutSlotsOnceAndFreeWithTheirLastElement)
+{
+    Pool pool;
+    std::vector<Element*> first;
+    for (int i = 0; i < 32; i++)
+    {
+        first.push_back(pool.allocate());
+        if (i > 0)
+        {
+            EXPECT_EQ(first[i], reinterpret_cast<Element*>(reinterpret_cast<Pool::Slot*>(first[i - 1]) + 1));
+        }
+    }
+    EXPECT_EQ(pool.getFirst(), first.back());
+    Pool::Page* page1 = pool.m_pages;
+    Element* e33 = pool.allocate();
+    ASSERT_EQ(countPages(pool), 2);
+    EXPECT_NE(pool.m_pages, page1);
+    EXPECT_EQ(pool.m_pages->m_next, page1);
+    EXPECT_EQ(Pool::pageOf(e33), pool.m_pages);
+
+    for (int i = 0; i < 31; i++)
+    {
+        pool.release(first[i]);
+    }
+    EXPECT_EQ(countPages(pool), 2);
+    EXPECT_EQ(pool.getSize(), 2);
+    // The second page's free slots come next; none of the released ones.
+    Element* e34 = pool.allocate();
+    for (int i = 0; i < 31; i++)
+    {
+        EXPECT_NE(e34, first[i]);
+    }
+    pool.release(first[31]);
+    EXPECT_EQ(countPages(pool), 1);
+    EXPECT_EQ(pool.m_pages, Pool::pageOf(e33));
+    pool.release(e33);
+    pool.release(e34);
+    EXPECT_EQ(pool.m_pages, nullptr);
+    EXPECT_EQ(pool.getFirst(), nullptr);
+    EXPECT_EQ(pool.getSize(), 0);
+    pool.release(nullptr);
+}
+
+TEST(zvgpPool, PagesAreFreedWithTheSizeTheyWereTakenWith)
+{
+    zvTest::FailingAllocator& alloc = FailingPageAllocator::get();
+    {
+        zvgpPool<Element, FailingPageAllocator> pool;
+        alloc.setAllocationsBeforeFailure(1);
+        std::vector<Element*> e;
+        for (int i = 0; i < 32; i++)
+        {
+            e.push_back(pool.allocate());
+            ASSERT_NE(e.back(), nullptr);
+        }
+        // The first page is full and no second one can be had.
+        EXPECT_EQ(pool.allocate(), nullptr);
+        EXPECT_EQ(pool.getSize(), 32);
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 1);
+        EXPECT_EQ(alloc.getBytesInUse(), int(sizeof(zvgpPool<Element, FailingPageAllocator>::Page)));
+        alloc.setAllocationsBeforeFailure(0x7FFFFFFF);
+        EXPECT_NE(pool.allocate(), nullptr);
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 2);
+    }
+    // The destructor frees the pages a live list still names.
+    EXPECT_EQ(alloc.getNumBlocksInUse(), 0);
+    EXPECT_EQ(alloc.getBytesInUse(), 0);
+}
+
+TEST(zvgpPool, ElementOutsideItsPageIsReported)
+{
+    Pool pool;
+    std::vector<Element*> e;
+    for (int i = 0; i < 33; i++)
+    {
+        e.push_back(pool.allocate());
+    }
+    Pool::Page* own = Pool::pageOf(e[0]);
+    Pool::pageOf(e[0]) = Pool::pageOf(e[32]);
+    {
+        zvTest::MessageCapture capture;
+        pool.release(e[0]);
+        EXPECT_TRUE(capture.hasId(0x5E8E620D));
+        EXPECT_TRUE(capture.contains("Invalid pool pointer"));
+    }
+    // Neither page lost a count to the stray release.
+    EXPECT_EQ(own->m_numUsed, 32);
+    EXPECT_EQ(Pool::pageOf(e[32])->m_numUsed, 1);
+    pool.clear();
+    EXPECT_EQ(pool.m_pages, nullptr);
+    EXPECT_EQ(pool.getSize(), 0);
+}
+
+TEST(zvgpTopology, NavigationTablesAndIndexThree)
+{
+    for (int i = 0; i < 3; i++)
+    {
+        EXPECT_EQ(zvgpTopology::nextIndex(i), (i + 1) % 3);
+        EXPECT_EQ(zvgpTopology::prevIndex(i), (i + 2) % 3);
+    }
+    zvTest::MessageCapture capture;
+    zvgpTopology::nextIndex(3);
+    zvgpTopology::prevIndex(3);
+    EXPECT_EQ(capture.countId(0x23BE31ED), 2);
+    EXPECT_TRUE(capture.contains("i<3"));
+}
+
+TEST(zvgpTopology, BindToNoEdgeMakesNakedAndUnbindClearsBothSides)
+{
+    Fixture f(4, {{0, 1, 2}, {1, 0, 3}});
+    Edge e(f.m_t[0], 0);
+    ASSERT_FALSE(e.isNaked());
+    EXPECT_TRUE(e.link() == Edge(f.m_t[1], 0));
+    Edge(f.m_t[0], 1).bind(Edge(nullptr, 2));
+    EXPECT_LT(f.m_t[0]->links[1], 4u);
+    EXPECT_TRUE(Edge(f.m_t[0], 1).isNaked());
+    EXPECT_TRUE(e.isOpposite(Edge(f.m_t[1], 0)));
+    EXPECT_TRUE(e.isOpposite(Edge()));
+    EXPECT_FALSE(e.isOpposite(Edge(f.m_t[1], 1)));
+    EXPECT_EQ(e.apex(), f.m_v[2]);
+
+    e.unbind();
+    EXPECT_EQ(f.m_t[0]->links[0], 0u);
+    EXPECT_EQ(f.m_t[1]->links[0], 0u);
+}
+
+TEST(zvgpTopology, MismatchedBindIsReportedAndLinked)
+{
+    struct Case
+    {
+        std::array<int, 3> m_partner;
+        const char* m_report;
+    };
+    const Case cases[] = {
+        // Edge 1 of the partner (0 -> 1... reversed) runs opposite to edge 0 of (0, 1, 2).
+        {{3, 1, 0}, "Edge index should be 1 instead of 0"},
+        {{3, 4, 5}, "Incorrect triangle bind"},
+    };
+    for (const Case& c : cases)
+    {
+        Fixture f(6, {{0, 1, 2}, c.m_partner});
+        zvTest::MessageCapture capture;
+        Edge a(f.m_t[0], 0), b(f.m_t[1], 0);
+        a.bind(b);
+        EXPECT_TRUE(capture.contains(c.m_report)) << capture.text();
+        EXPECT_TRUE(capture.hasId(0x09801541));
+        EXPECT_TRUE(capture.contains("Incorrect edge bind"));
+        EXPECT_TRUE(a.link() == b);
+        EXPECT_TRUE(b.link() == a);
+    }
+}
+
+TEST(zvgpTopology, FlipReplacesTheDiagonal)
+{
+    // (a, b, c) = (0, 1, 2) and (b, a, d) = (1, 0, 3), each with an outer neighbour on every edge.
+    Fixture f(8, {{0, 1, 2}, {1, 0, 3}, {2, 1, 4}, {0, 2, 5}, {3, 0, 6}, {1, 3, 7}});
+    const Edge diagonal = Edge(f.m_t[0], 0).flip();
+    std::set<Vertex*> ends{diagonal.start(), diagonal.end()};
+    EXPECT_EQ(ends, (std::set<Vertex*>{f.m_v[2], f.m_v[3]}));
+    EXPECT_TRUE(diagonal.link().link() == diagonal);
+    f.expectConsistent();
+    // All four outer triangles still have a twin on their inner edge.
+    for (int outer = 2; outer < 6; outer++)
+    {
+        Edge inner(f.m_t[outer], 0);
+        ASSERT_FALSE(inner.isNaked());
+        EXPECT_TRUE(inner.link().m_triangle == f.m_t[0] || inner.link().m_triangle == f.m_t[1]);
+    }
+}
+
+TEST(zvgpTopology, NakedEdgeIsNotFlipped)
+{
+    Fixture f(3, {{0, 1, 2}});
+    zvTest::MessageCapture capture;
+    EXPECT_TRUE(Edge(f.m_t[0], 1).flip() == Edge(f.m_t[0], 1));
+    EXPECT_TRUE(capture.contains("Cannot flip a naked edge"));
+    EXPECT_EQ(f.m_t[0]->vertices[1], f.m_v[1]);
+}
+
+TEST(zvgpTopology, BridgeNeighboursJoinsTheOuterTriangles)
+{
+    Fixture f(5, {{0, 1, 2}, {2, 1, 3}, {0, 2, 4}});
+    // Cut a triangle whose two outer neighbours share nothing: the bind reports, then links.
+    zvTest::MessageCapture capture;
+    Edge(f.m_t[0], 0).bridgeNeighbours();
+    EXPECT_TRUE(Edge(f.m_t[0], 1).isNaked());
+    EXPECT_TRUE(Edge(f.m_t[0], 2).isNaked());
+    EXPECT_TRUE(Edge(f.m_t[1], 0).link() == Edge(f.m_t[2], 0));
+    EXPECT_TRUE(capture.hasId(0x09801541));
+}
+
+TEST(zvgpAbstractMesh, ReleasingALinkedTriangleUnlinksItsNeighbours)
+{
+    Fixture f(4, {{0, 1, 2}, {1, 0, 3}});
+    zvTest::MessageCapture capture;
+    f.m_mesh.m_triangles.release(f.m_t[0]);
+    EXPECT_TRUE(capture.hasId(0x00075542));
+    EXPECT_TRUE(capture.contains("Triangle still referenced"));
+    EXPECT_TRUE(Edge(f.m_t[1], 0).isNaked());
+    EXPECT_EQ(f.m_mesh.m_triangles.getSize(), 1);
+    capture.clear();
+    Edge(f.m_t[1], 0).unbind();
+    f.m_mesh.m_triangles.release(f.m_t[1]);
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST(zvgpAbstractMesh, MasterFollowsTheVertexOrder)
+{
+    Fixture f(4, {{0, 1, 2}, {1, 0, 3}});
+    const Edge forward(f.m_t[0], 0), backward(f.m_t[1], 0), naked(f.m_t[0], 1);
+    EXPECT_TRUE(Mesh::master(forward) == forward);
+    EXPECT_TRUE(Mesh::master(backward) == forward);
+    // 1 -> 2 is naked; 2 -> 0 too, whatever the order says.
+    EXPECT_TRUE(Mesh::master(naked) == naked);
+    EXPECT_TRUE(Mesh::isMaster(Edge(f.m_t[0], 2)));
+    EXPECT_FALSE(Mesh::isMaster(backward));
+
+    f.m_v[1]->m_id = 0;
+    zvTest::MessageCapture capture;
+    EXPECT_TRUE(Mesh::master(backward) == backward);
+    EXPECT_TRUE(capture.hasId(0x00571567));
+    EXPECT_TRUE(capture.contains("Cannot find ordering"));
+}
+
+TEST(zvgpAbstractMesh, EdgeIteratorVisitsEachEdgeOnce)
+{
+    struct Case
+    {
+        int m_numVertices;
+        std::vector<std::array<int, 3>> m_triangles;
+        int m_numEdges;
+    };
+    const Case cases[] = {
+        {4, {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}}, 6},
+        {6, {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}, {4, 3, 5}}, 9},
+        {0, {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Fixture f(c.m_numVertices, c.m_triangles);
+        f.expectConsistent();
+        int visits = 0;
+        EXPECT_EQ(int(f.iteratedEdges(visits).size()), c.m_numEdges);
+        EXPECT_EQ(visits, c.m_numEdges);
+    }
+}
+
+TEST(zvgpAbstractMesh, ResetEmptiesBothPools)
+{
+    Fixture f(4, {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}});
+    zvTest::MessageCapture capture;
+    f.m_mesh.reset();
+    EXPECT_EQ(f.m_mesh.m_vertices.getSize(), 0);
+    EXPECT_EQ(f.m_mesh.m_triangles.getSize(), 0);
+    EXPECT_EQ(f.m_mesh.m_vertices.m_pages, nullptr);
+    EXPECT_EQ(f.m_mesh.m_triangles.m_pages, nullptr);
+    EXPECT_TRUE(capture.lines().empty());
+    EXPECT_NE(f.m_mesh.m_triangles.allocate(), nullptr);
+}
