@@ -194,44 +194,6 @@ void zvDataObject::Value::assign(const Value& other) const
 
 #undef ZV_CHECK_VALUE_IMPL
 
-zvDataObject::zvDataObject(zvDataObjectImpl* impl) : m_impl(impl)
-{
-    if (m_impl)
-    {
-        m_impl->addExternalReference();
-    }
-}
-
-zvDataObject::zvDataObject(const zvDataObject& other) : m_impl(other.m_impl)
-{
-    if (m_impl)
-    {
-        m_impl->addExternalReference();
-    }
-}
-
-zvDataObject& zvDataObject::operator=(const zvDataObject& other)
-{
-    if (other.m_impl)
-    {
-        other.m_impl->addExternalReference();
-    }
-    if (m_impl)
-    {
-        m_impl->removeExternalReference();
-    }
-    m_impl = other.m_impl;
-    return *this;
-}
-
-zvDataObject::~zvDataObject()
-{
-    if (m_impl)
-    {
-        m_impl->removeExternalReference();
-    }
-}
-
 zvDataObject::Handle zvDataObject::getHandle() const
 {
     if (!m_impl)
@@ -371,44 +333,6 @@ void zvDataClass::getCinfo(Cinfo& cinfo) const
 }
 
 // Array handles
-
-zvDataArray::zvDataArray(zvDataArrayImpl* impl) : m_impl(impl)
-{
-    if (m_impl)
-    {
-        m_impl->addExternalReference();
-    }
-}
-
-zvDataArray::zvDataArray(const zvDataArray& other) : m_impl(other.m_impl)
-{
-    if (m_impl)
-    {
-        m_impl->addExternalReference();
-    }
-}
-
-zvDataArray& zvDataArray::operator=(const zvDataArray& other)
-{
-    if (other.m_impl)
-    {
-        other.m_impl->addExternalReference();
-    }
-    if (m_impl)
-    {
-        m_impl->removeExternalReference();
-    }
-    m_impl = other.m_impl;
-    return *this;
-}
-
-zvDataArray::~zvDataArray()
-{
-    if (m_impl)
-    {
-        m_impl->removeExternalReference();
-    }
-}
 
 zvTypeManager::Type* zvDataArray::getType() const
 {

@@ -55,8 +55,49 @@ public:
 };
 static_assert(sizeof(zvDataRefCounted) == 16, "vptr, size and external count, count (64-bit)");
 
+/// A pointer holding one external reference to a data implementation:
+/// copying adds one, destroying or overwriting releases it.
+template <typename IMPL> class zvDataExternalHandle
+{
+public:
+    zvDataExternalHandle() : m_impl(ZV_NULL) {}
+    explicit zvDataExternalHandle(IMPL* impl) : m_impl(impl)
+    {
+        if (m_impl)
+        {
+            m_impl->addExternalReference();
+        }
+    }
+    zvDataExternalHandle(const zvDataExternalHandle& other) : zvDataExternalHandle(other.m_impl) {}
+    zvDataExternalHandle& operator=(const zvDataExternalHandle& other)
+    {
+        if (other.m_impl)
+        {
+            other.m_impl->addExternalReference();
+        }
+        if (m_impl)
+        {
+            m_impl->removeExternalReference();
+        }
+        m_impl = other.m_impl;
+        return *this;
+    }
+    ~zvDataExternalHandle()
+    {
+        if (m_impl)
+        {
+            m_impl->removeExternalReference();
+        }
+    }
+
+    ZV_FORCE_INLINE bool isNull() const { return m_impl == ZV_NULL; }
+    ZV_FORCE_INLINE IMPL* getImplementation() const { return m_impl; }
+
+    IMPL* m_impl;
+};
+
 /// A handle to an object holding one external reference.
-class zvDataObject
+class zvDataObject : public zvDataExternalHandle<zvDataObjectImpl>
 {
 public:
     /// Names one member of one class to its world's implementation.
@@ -114,14 +155,8 @@ public:
         MemberHandle m_handle;
     };
 
-    zvDataObject() : m_impl(ZV_NULL) {}
-    explicit zvDataObject(zvDataObjectImpl* impl);
-    zvDataObject(const zvDataObject& other);
-    zvDataObject& operator=(const zvDataObject& other);
-    ~zvDataObject();
-
-    ZV_FORCE_INLINE bool isNull() const { return m_impl == ZV_NULL; }
-    ZV_FORCE_INLINE zvDataObjectImpl* getImplementation() const { return m_impl; }
+    zvDataObject() {}
+    explicit zvDataObject(zvDataObjectImpl* impl) : zvDataExternalHandle(impl) {}
     /// {null, null} for a null object.
     Handle getHandle() const;
     zvDataClass getClass() const;
@@ -136,8 +171,6 @@ public:
     Value getMemberValue(Iterator it) const;
     bool isCreatedImplicitly() const;
     void removeMember(const char* name) const;
-
-    zvDataObjectImpl* m_impl;
 };
 
 /// A handle to a class; it holds no reference.
@@ -203,7 +236,7 @@ public:
 };
 
 /// A handle to an array holding one external reference.
-class zvDataArray
+class zvDataArray : public zvDataExternalHandle<zvDataArrayImpl>
 {
 public:
     /// One element of an array.
@@ -233,14 +266,8 @@ public:
         zvInt32 m_index;
     };
 
-    zvDataArray() : m_impl(ZV_NULL) {}
-    explicit zvDataArray(zvDataArrayImpl* impl);
-    zvDataArray(const zvDataArray& other);
-    zvDataArray& operator=(const zvDataArray& other);
-    ~zvDataArray();
-
-    ZV_FORCE_INLINE bool isNull() const { return m_impl == ZV_NULL; }
-    ZV_FORCE_INLINE zvDataArrayImpl* getImplementation() const { return m_impl; }
+    zvDataArray() {}
+    explicit zvDataArray(zvDataArrayImpl* impl) : zvDataExternalHandle(impl) {}
 
     zvTypeManager::Type* getType() const;
     void clear() const;
@@ -253,8 +280,6 @@ public:
     int getStoredIntegerSize() const;
     zvDataArray getMemberColumn(const char* memberName) const;
     Value operator[](int index) const { return Value(m_impl, index); }
-
-    zvDataArrayImpl* m_impl;
 };
 
 /// A class of a world.

@@ -292,39 +292,11 @@ zvTypeManager::Type* zvTypeManager::getTerminalType(SubType subType) const
     return (subType >= 0 && subType < SUB_TYPE_COUNT) ? m_builtInTypes[subType] : ZV_NULL;
 }
 
-zvTypeManager::Type* zvTypeManager::makePointer(Type* parent)
-{
-    if (!(parent && parent->isValid()))
-    {
-        ZV_ASSERT(0x23432423, false, "parent && parent->isValid()");
-        return ZV_NULL;
-    }
-    Type key;
-    key.m_subType = SUB_TYPE_POINTER;
-    key.m_parent = parent;
-    key.m_extra.m_word = 0;
-    return internType(key);
-}
-
-zvTypeManager::Type* zvTypeManager::makeArray(Type* parent)
-{
-    if (!(parent && parent->isValid()))
-    {
-        ZV_ASSERT(0x23432423, false, "parent && parent->isValid()");
-        return ZV_NULL;
-    }
-    Type key;
-    key.m_subType = SUB_TYPE_ARRAY;
-    key.m_parent = parent;
-    key.m_extra.m_word = 0;
-    return internType(key);
-}
-
-zvTypeManager::Type* zvTypeManager::makeTuple(Type* parent, int tupleSize)
+zvTypeManager::Type* zvTypeManager::makeComposite(SubType subType, Type* parent, int tupleSize)
 {
     // A count below 1 or a missing parent would make a record no reader can
     // size: refused after the report.
-    if (tupleSize <= 0)
+    if (subType == SUB_TYPE_TUPLE && tupleSize <= 0)
     {
         ZV_ASSERT(0x23423AA4, false, "tupleSize > 0");
         return ZV_NULL;
@@ -335,11 +307,29 @@ zvTypeManager::Type* zvTypeManager::makeTuple(Type* parent, int tupleSize)
         return ZV_NULL;
     }
     Type key;
-    key.m_subType = SUB_TYPE_TUPLE;
+    key.m_subType = subType;
     key.m_parent = parent;
     key.m_extra.m_word = 0;
-    key.m_extra.m_size = tupleSize;
+    if (subType == SUB_TYPE_TUPLE)
+    {
+        key.m_extra.m_size = tupleSize;
+    }
     return internType(key);
+}
+
+zvTypeManager::Type* zvTypeManager::makePointer(Type* parent)
+{
+    return makeComposite(SUB_TYPE_POINTER, parent, 0);
+}
+
+zvTypeManager::Type* zvTypeManager::makeArray(Type* parent)
+{
+    return makeComposite(SUB_TYPE_ARRAY, parent, 0);
+}
+
+zvTypeManager::Type* zvTypeManager::makeTuple(Type* parent, int tupleSize)
+{
+    return makeComposite(SUB_TYPE_TUPLE, parent, tupleSize);
 }
 
 bool zvTypeManager::isValidClassName(const char* name)

@@ -175,6 +175,7 @@ public:
 
 private:
     Type* internType(const Type& typeIn);
+    Type* makeComposite(SubType subType, Type* parent, int tupleSize);
     Type* newRecord(SubType subType, Type* parent, zvUlong extra);
     Type* parseExpression(const char*& text, int depth);
 };
