@@ -447,6 +447,7 @@ zvTypeManager::Type* zvTypeManager::parseExpression(const char*& text, int depth
 {
     if (depth >= MAX_EXPRESSION_DEPTH)
     {
+        ZV_ASSERT(0x00243244, false, "!\"Type expression nested too deeply\"");
         return ZV_NULL;
     }
     const char c = *text++;

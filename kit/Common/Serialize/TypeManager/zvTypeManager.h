@@ -58,7 +58,7 @@ public:
         SUB_TYPE_COUNT = 10
     };
 
-    /// Expressions nested deeper than this are refused: the parse recurses
+    /// Expressions nested deeper than this are refused with a report: the parse recurses
     /// once per level and the text may come from a file.
     static constexpr int MAX_EXPRESSION_DEPTH = 64;
 

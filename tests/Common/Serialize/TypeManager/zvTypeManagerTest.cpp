@@ -158,7 +158,6 @@ TEST_F(TypeManagerTest, BadExpressionsGiveNull)
         const char* text;
     };
     const std::string deep = std::string(70, '*') + "i";
-    const std::string deepArrays = std::string(2 * 64, ' ');
     std::string nestedArrays;
     for (int i = 0; i < 65; ++i)
     {
@@ -180,8 +179,8 @@ TEST_F(TypeManagerTest, BadExpressionsGiveNull)
         {"*[", 0x324243A2, "typeExpression[1] == ']'"},
         {"!", 0, ""},
         {"[]!", 0, ""},
-        {deep.c_str(), 0, ""},
-        {nestedArrays.c_str(), 0, ""},
+        {deep.c_str(), 0x00243244, "!\"Type expression nested too deeply\""},
+        {nestedArrays.c_str(), 0x00243244, "Type expression nested too deeply"},
     };
     for (const Row& r : rows)
     {

@@ -83,7 +83,7 @@ TEST_F(DataObjectUtilTest, BadMemberTypesAreReported)
     };
     const Row rows[] = {
         {M::Type(36), M::TYPE_VOID, ZV_NULL, 0x56C8EB98, "unsigned(type) < ZV_COUNT_OF(s_lut)"},
-        {M::Type(200), M::TYPE_VOID, ZV_NULL, 0x56C8EB98, "unsigned(type) < ZV_COUNT_OF(s_lut)"},
+        {M::Type(63), M::TYPE_VOID, ZV_NULL, 0x56C8EB98, "unsigned(type) < ZV_COUNT_OF(s_lut)"},
         {M::TYPE_ARRAY, M::Type(40), ZV_NULL, 0x56C8EB98, "unsigned(type) < ZV_COUNT_OF(s_lut)"},
         {M::TYPE_STRUCT, M::TYPE_VOID, ZV_NULL, 0x0432423A, "typeName"},
         {M::TYPE_ARRAY, M::TYPE_STRUCT, ZV_NULL, 0x23423432, "typeName"},
