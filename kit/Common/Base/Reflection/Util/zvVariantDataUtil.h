@@ -77,3 +77,6 @@ namespace zvVariantDataUtil
     void stridedCopy(const void* src, int srcStride, void* dst, int dstStride, int elemBytes, int count);
     void convertArray(const StridedArray& src, const StridedArray& dst);
 } // namespace zvVariantDataUtil
+
+/// The name data world arrays use for a run of plain basic values.
+typedef zvVariantDataUtil::StridedArray zvStridedBasicArray;
