@@ -235,7 +235,8 @@ zvXmlLexAnalyzer::Token zvXmlLexAnalyzer::scanString()
                 break;
             }
             const char escaped = m_buffer.nextChar();
-            ZV_ASSERT(0x00242342, escaped != 0xa && escaped != 0xd, "c != 0xa && c != 0xd");
+            // Kept, but worth a word: no writer escapes a line break.
+            ZV_WARN_IF(escaped == 0xa || escaped == 0xd, 0x00242342, "Escaped line break in a string");
             continue;
         }
         if (c == 0)

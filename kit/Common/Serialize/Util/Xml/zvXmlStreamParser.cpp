@@ -440,7 +440,8 @@ zvResult zvXmlStreamParser::decodeString(const zvSubString& str, zvStringBuf& ou
             {
                 if (value > 255)
                 {
-                    ZV_ASSERT(0x3243A432, false, "!\"Value is too large to store\"");
+                    // Outside input, not a caller's mistake: a warning, not an assert.
+                    ZV_WARN(0x3243A432, "Value is too large to store");
                     return ZV_FAILURE;
                 }
                 const char c = char(value);
