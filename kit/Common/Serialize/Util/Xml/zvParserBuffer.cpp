@@ -121,22 +121,17 @@ void zvParserBuffer::setLexemePosition(int pos)
     }
 }
 
-void zvParserBuffer::releaseConsumed()
+void zvParserBuffer::compact()
 {
-    ZV_ASSERT(0x323A2A54, m_lexemeStart >= m_bufferStart, "m_lexemeStart >= m_bufferStart");
-    m_bufferStart = m_lexemeStart;
-    if (m_bufferStart > 1024)
-    {
-        const int shift = m_bufferStart;
-        const int len = m_buffer.getSize() - shift;
-        ZV_ASSERT(0x3423432A, len < m_buffer.getCapacity(), "len < m_buffer.getCapacity()");
-        std::memmove(m_buffer.begin(), m_buffer.begin() + shift, size_t(len));
-        m_buffer.setSizeUnchecked(len);
-        m_buffer.begin()[len] = 0;
-        m_pos -= shift;
-        m_lexemeStart -= shift;
-        m_bufferStart = 0;
-    }
+    const int shift = m_bufferStart;
+    const int len = m_buffer.getSize() - shift;
+    ZV_ASSERT(0x3423432A, len < m_buffer.getCapacity(), "len < m_buffer.getCapacity()");
+    std::memmove(m_buffer.begin(), m_buffer.begin() + shift, size_t(len));
+    m_buffer.setSizeUnchecked(len);
+    m_buffer.begin()[len] = 0;
+    m_pos -= shift;
+    m_lexemeStart -= shift;
+    m_bufferStart = 0;
 }
 
 zvSubString zvParserBuffer::getSubString(int startIndex, int endIndex) const

@@ -67,7 +67,15 @@ public:
     /// The next lexeme begins at the cursor.
     ZV_FORCE_INLINE void commitLexeme() { m_lexemeStart = int(m_pos - m_buffer.begin()); }
     /// Everything before the lexeme may go; compacts when more than 1 KiB has.
-    void releaseConsumed();
+    ZV_FORCE_INLINE void releaseConsumed()
+    {
+        ZV_ASSERT(0x323A2A54, m_lexemeStart >= m_bufferStart, "m_lexemeStart >= m_bufferStart");
+        m_bufferStart = m_lexemeStart;
+        if (m_bufferStart > 1024)
+        {
+            compact();
+        }
+    }
     /// [startIndex, endIndex) as offsets from the first byte still needed.
     zvSubString getSubString(int startIndex, int endIndex) const;
 
@@ -94,6 +102,9 @@ public:
     static ZV_FORCE_INLINE bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 private:
+    /// Moves the bytes from m_bufferStart on down to index 0.
+    void compact();
+
     /// Index of the first byte still needed; bytes before it may be discarded.
     int m_bufferStart;
     /// Index where the current lexeme begins.

@@ -86,7 +86,11 @@ zvXmlStreamParser::~zvXmlStreamParser() {}
 zvXmlStreamParser::Token zvXmlStreamParser::advance()
 {
     m_keys.clear();
-    m_attribMap.clear();
+    // Clearing wipes the whole table: most tokens have no attributes to drop.
+    if (m_attribMap.getSize() > 0)
+    {
+        m_attribMap.clear();
+    }
     m_lex.getBuffer().releaseConsumed();
     m_lexemes.clear();
     Token result;
@@ -199,7 +203,10 @@ zvXmlStreamParser::Token zvXmlStreamParser::parseDeclaration()
 
 void zvXmlStreamParser::buildAttributes()
 {
-    m_attribMap.clear();
+    if (m_attribMap.getSize() > 0)
+    {
+        m_attribMap.clear();
+    }
     m_keys.clear();
     int total = 0;
     for (int i = 1; i < m_lexemes.getSize(); i += 2)
