@@ -95,13 +95,15 @@ namespace
 
     TEST(zvXmlStreamParser, AttributesAndTexts)
     {
-        Parsed p("<a n=\"12\" e=\"\" r=\"1.5\" n=\"7\" h=\"x3f800000\">10 -3\t&amp;</a>");
+        Parsed p("<a n=\"12\" e=\"\" r=\"1.5\" n=\"7\" h=\"x3f800000\" i=\"12\">10 -3\t&amp;</a>");
         ASSERT_EQ(p.m_parser.advance(), P::TOKEN_BLOCK_START);
         const zvArray<const char*>& keys = p.m_parser.getKeys();
-        ASSERT_EQ(keys.getSize(), 5);
+        ASSERT_EQ(keys.getSize(), 6);
         EXPECT_STREQ(keys[0], "n");
         EXPECT_STREQ(keys[3], "n");
         zvInt32 i = -5;
+        EXPECT_EQ(p.m_parser.getIntAttribute("i", i), ZV_SUCCESS);
+        EXPECT_EQ(i, 12);
         // A repeated name answers its later value.
         EXPECT_EQ(p.m_parser.getIntAttribute("n", i), ZV_SUCCESS);
         EXPECT_EQ(i, 7);
