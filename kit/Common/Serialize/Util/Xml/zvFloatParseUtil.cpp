@@ -4,6 +4,7 @@
 #include <Common/Base/Container/SubString/zvSubString.h>
 #include <Common/Base/System/Error/zvError.h>
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -23,16 +24,12 @@ namespace
 
     ZV_FORCE_INLINE zvUint32 floatBits(float f)
     {
-        zvUint32 u;
-        std::memcpy(&u, &f, 4);
-        return u;
+        return std::bit_cast<zvUint32>(f);
     }
 
     ZV_FORCE_INLINE float bitsFloat(zvUint32 u)
     {
-        float f;
-        std::memcpy(&f, &u, 4);
-        return f;
+        return std::bit_cast<float>(u);
     }
 
     ZV_FORCE_INLINE bool isDigit(char c)
@@ -131,8 +128,7 @@ zvFloatParseUtil::FloatClass zvFloatParseUtil::getFloatClass(float f)
 
 zvFloatParseUtil::FloatClass zvFloatParseUtil::getDoubleClass(double d)
 {
-    zvUint64 u;
-    std::memcpy(&u, &d, 8);
+    const zvUint64 u = std::bit_cast<zvUint64>(d);
     const zvUint32 hi = zvUint32(u >> 32);
     const zvUint32 lo = zvUint32(u);
     if ((hi & 0x7FF00000u) != 0x7FF00000u)

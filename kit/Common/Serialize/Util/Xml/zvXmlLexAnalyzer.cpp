@@ -150,12 +150,13 @@ zvXmlLexAnalyzer::Token zvXmlLexAnalyzer::lexInsideTag()
     }
 }
 
-void zvXmlLexAnalyzer::scanSpace()
+void zvXmlLexAnalyzer::scanWhile(int charClass)
 {
+    // The class never holds 0, so the scan stops at the buffered end too.
     for (;;)
     {
         char* p = m_buffer.getCursor();
-        while (is(*p, CHAR_SPACE))
+        while (is(*p, zvUint8(charClass)))
         {
             ++p;
         }
@@ -167,21 +168,14 @@ void zvXmlLexAnalyzer::scanSpace()
     }
 }
 
+void zvXmlLexAnalyzer::scanSpace()
+{
+    scanWhile(CHAR_SPACE);
+}
+
 void zvXmlLexAnalyzer::scanName()
 {
-    for (;;)
-    {
-        char* p = m_buffer.getCursor();
-        while (is(*p, CHAR_NAME))
-        {
-            ++p;
-        }
-        m_buffer.setCursor(p);
-        if (*p != 0 || p != m_buffer.getBufferEnd() || m_buffer.fill(256) == 0)
-        {
-            return;
-        }
-    }
+    scanWhile(CHAR_NAME);
 }
 
 void zvXmlLexAnalyzer::scanText()

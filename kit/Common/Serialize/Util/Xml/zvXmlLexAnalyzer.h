@@ -54,6 +54,8 @@ public:
 private:
     Token lexOutsideTag();
     Token lexInsideTag();
+    /// Advances over the bytes of a character class, reading more as needed.
+    void scanWhile(int charClass);
     void scanSpace();
     void scanName();
     void scanText();

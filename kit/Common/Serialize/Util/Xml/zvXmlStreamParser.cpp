@@ -5,6 +5,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/OStream/zvOStream.h>
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -62,17 +63,12 @@ namespace
             {0x3CB0000000000000ull, 0x34000000u},
             {0x5F22087C1AEB65DCull, 0x5F7FFFF0u},
         };
-        double d;
-        std::memcpy(&d, &bits, 8);
+        const double d = std::bit_cast<double>(bits);
         for (const Special& s : s_specials)
         {
-            double sd;
-            std::memcpy(&sd, &s.m_double, 8);
-            if (d == sd)
+            if (d == std::bit_cast<double>(s.m_double))
             {
-                float f;
-                std::memcpy(&f, &s.m_float, 4);
-                return f;
+                return std::bit_cast<float>(s.m_float);
             }
         }
         return float(d);
@@ -374,8 +370,7 @@ zvResult zvXmlStreamParser::parseReal(const zvSubString& str, float& valueOut)
     std::from_chars(str.m_start + 1, str.m_end, bits, 16);
     if (digits == 8)
     {
-        const zvUint32 b32 = zvUint32(bits);
-        std::memcpy(&valueOut, &b32, 4);
+        valueOut = std::bit_cast<float>(zvUint32(bits));
     }
     else
     {
