@@ -122,6 +122,16 @@ namespace
         EXPECT_EQ(escaped.m_texts[2], "\"a\\\"b\"");
         EXPECT_EQ(escaped.m_texts[2].size(), 6u);
 
+        // An escaped line break stays in the string, with a warning.
+        {
+            zvTest::MessageCapture capture;
+            const Lexed broken = lexAll("<a \"x\\\ny\">");
+            EXPECT_EQ(broken.m_tokens,
+                      (std::vector<int>{L::LEX_LT, L::LEX_NAME, L::LEX_STRING, L::LEX_GT, L::LEX_END}));
+            EXPECT_EQ(broken.m_texts[2], "\"x\\\ny\"");
+            EXPECT_TRUE(capture.hasId(0x00242342));
+        }
+
         // The comment ends at the last three bytes of "--->".
         const Lexed comment = lexAll("<!-- c --->x");
         EXPECT_EQ(comment.m_texts[0], "<!-- c --->");
