@@ -73,8 +73,9 @@ namespace
             deep = t.appendChild(deep, i);
             mid = i == 25000 ? deep : mid;
         }
+        IntTree::Iter parent = t.getParent(mid);
         t.remove(mid);
-        EXPECT_EQ(t.getFirstChild(t.getParent(mid)), nullptr);
+        EXPECT_EQ(t.getFirstChild(parent), nullptr);
         t.clear();
         EXPECT_TRUE(t.isEmpty());
     }
