@@ -150,13 +150,13 @@ zvXmlLexAnalyzer::Token zvXmlLexAnalyzer::lexInsideTag()
     }
 }
 
-void zvXmlLexAnalyzer::scanWhile(int charClass)
+template <int CHAR_CLASS> ZV_FORCE_INLINE void zvXmlLexAnalyzer::scanWhile()
 {
     // The class never holds 0, so the scan stops at the buffered end too.
     for (;;)
     {
         char* p = m_buffer.getCursor();
-        while (is(*p, zvUint8(charClass)))
+        while (is(*p, CHAR_CLASS))
         {
             ++p;
         }
@@ -170,12 +170,12 @@ void zvXmlLexAnalyzer::scanWhile(int charClass)
 
 void zvXmlLexAnalyzer::scanSpace()
 {
-    scanWhile(CHAR_SPACE);
+    scanWhile<CHAR_SPACE>();
 }
 
 void zvXmlLexAnalyzer::scanName()
 {
-    scanWhile(CHAR_NAME);
+    scanWhile<CHAR_NAME>();
 }
 
 void zvXmlLexAnalyzer::scanText()

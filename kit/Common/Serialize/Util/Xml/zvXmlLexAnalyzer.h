@@ -55,7 +55,7 @@ private:
     Token lexOutsideTag();
     Token lexInsideTag();
     /// Advances over the bytes of a character class, reading more as needed.
-    void scanWhile(int charClass);
+    template <int CHAR_CLASS> void scanWhile();
     void scanSpace();
     void scanName();
     void scanText();
