@@ -1,0 +1,509 @@
+#include <Common/Serialize/Util/Xml/zvXmlStreamParser.h>
+
+#include <Common/Serialize/Util/Xml/zvFloatParseUtil.h>
+#include <Common/Base/Container/String/zvStringBuf.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/System/Io/OStream/zvOStream.h>
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+
+namespace
+{
+    typedef zvXmlLexAnalyzer L;
+
+    bool allDigits(const char* s, const char* e, bool (*test)(char))
+    {
+        for (; s < e; ++s)
+        {
+            if (!test(*s))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool isDecimal(char c)
+    {
+        return zvParserBuffer::isDigit(c);
+    }
+    bool isHex(char c)
+    {
+        return zvParserBuffer::isHexDigit(c);
+    }
+
+    /// Longer texts need more than 64 bits; they are refused before converting.
+    const int MAX_INTEGER_TEXT = 31;
+
+    bool unquote(const zvSubString& value, zvSubString& inner)
+    {
+        if (value.getLength() < 2 || value.m_start[0] != '"' || value.m_end[-1] != '"')
+        {
+            return false;
+        }
+        inner.m_start = value.m_start + 1;
+        inner.m_end = value.m_end - 1;
+        return true;
+    }
+
+    float narrowDouble(zvUint64 bits)
+    {
+        // Values the writers store for the float limits: narrowing them by
+        // rounding would give infinity or lose the limit.
+        struct Special
+        {
+            zvUint64 m_double;
+            zvUint32 m_float;
+        };
+        static const Special s_specials[] = {
+            {0x7FEFFCD7672F2096ull, 0x7F7FFFEEu},
+            {0x0010000000000000ull, 0x00800000u},
+            {0x3CB0000000000000ull, 0x34000000u},
+            {0x5F22087C1AEB65DCull, 0x5F7FFFF0u},
+        };
+        const double d = std::bit_cast<double>(bits);
+        for (const Special& s : s_specials)
+        {
+            if (d == std::bit_cast<double>(s.m_double))
+            {
+                return std::bit_cast<float>(s.m_float);
+            }
+        }
+        return float(d);
+    }
+} // namespace
+
+zvXmlStreamParser::zvXmlStreamParser(zvStreamReader* reader) : m_lex(reader), m_token(TOKEN_ERROR) {}
+
+zvXmlStreamParser::~zvXmlStreamParser() {}
+
+zvXmlStreamParser::Token zvXmlStreamParser::advance()
+{
+    m_keys.clear();
+    // Clearing wipes the whole table: most tokens have no attributes to drop.
+    if (m_attribMap.getSize() > 0)
+    {
+        m_attribMap.clear();
+    }
+    m_lex.getBuffer().releaseConsumed();
+    m_lexemes.clear();
+    Token result;
+    for (;;)
+    {
+        const L::Token t = m_lex.nextToken();
+        switch (t)
+        {
+        case L::LEX_LT:
+            result = parseTag();
+            break;
+        case L::LEX_LT_QUESTION:
+            result = parseDeclaration();
+            break;
+        case L::LEX_TEXT:
+            result = TOKEN_TEXT;
+            break;
+        case L::LEX_SPACE:
+            result = TOKEN_SPACE;
+            break;
+        case L::LEX_COMMENT:
+            continue;
+        case L::LEX_END:
+            result = TOKEN_END_OF_STREAM;
+            break;
+        default:
+            result = TOKEN_ERROR;
+            break;
+        }
+        break;
+    }
+    m_token = result;
+    return result;
+}
+
+void zvXmlStreamParser::pushLexeme()
+{
+    const zvParserBuffer& b = m_lex.getBuffer();
+    m_lexemes.pushBack(SubString{b.getLexemeOffset(), b.getCursorOffset()});
+}
+
+zvXmlStreamParser::Token zvXmlStreamParser::parseTag()
+{
+    L::Token t = m_lex.nextToken();
+    if (t == L::LEX_SLASH)
+    {
+        if (m_lex.nextToken() != L::LEX_NAME)
+        {
+            return TOKEN_ERROR;
+        }
+        pushLexeme();
+        return m_lex.nextToken() == L::LEX_GT ? TOKEN_BLOCK_END : TOKEN_ERROR;
+    }
+    if (t != L::LEX_NAME)
+    {
+        return TOKEN_ERROR;
+    }
+    for (;;)
+    {
+        pushLexeme();
+        t = m_lex.nextToken();
+        switch (t)
+        {
+        case L::LEX_GT:
+            buildAttributes();
+            return TOKEN_BLOCK_START;
+        case L::LEX_SLASH:
+            t = m_lex.nextToken();
+            buildAttributes();
+            return t == L::LEX_GT ? TOKEN_BLOCK_EMPTY : TOKEN_ERROR;
+        case L::LEX_NAME:
+            pushLexeme();
+            if (m_lex.nextToken() != L::LEX_EQUALS || m_lex.nextToken() != L::LEX_STRING)
+            {
+                return TOKEN_ERROR;
+            }
+            continue;
+        default:
+            return TOKEN_ERROR;
+        }
+    }
+}
+
+zvXmlStreamParser::Token zvXmlStreamParser::parseDeclaration()
+{
+    if (m_lex.nextToken() != L::LEX_NAME)
+    {
+        return TOKEN_ERROR;
+    }
+    for (;;)
+    {
+        pushLexeme();
+        const L::Token t = m_lex.nextToken();
+        if (t == L::LEX_QUESTION_GT)
+        {
+            buildAttributes();
+            return TOKEN_DECLARATION;
+        }
+        if (t != L::LEX_NAME)
+        {
+            return TOKEN_ERROR;
+        }
+        pushLexeme();
+        if (m_lex.nextToken() != L::LEX_EQUALS || m_lex.nextToken() != L::LEX_STRING)
+        {
+            return TOKEN_ERROR;
+        }
+    }
+}
+
+void zvXmlStreamParser::buildAttributes()
+{
+    if (m_attribMap.getSize() > 0)
+    {
+        m_attribMap.clear();
+    }
+    m_keys.clear();
+    int total = 0;
+    for (int i = 1; i < m_lexemes.getSize(); i += 2)
+    {
+        const int len = m_lexemes[i].m_end - m_lexemes[i].m_start;
+        ZV_ASSERT(0x254534A5, len > 0, "len > 0");
+        total += len + 1;
+    }
+    // Sized once before copying: the keys point into the storage.
+    m_keyStorage.clear();
+    m_keyStorage.setSize(total);
+    if (m_keyStorage.getSize() != total)
+    {
+        return;
+    }
+    char* dst = m_keyStorage.begin();
+    for (int i = 1; i < m_lexemes.getSize(); i += 2)
+    {
+        const zvSubString name = span(m_lexemes[i]);
+        const int len = name.getLength();
+        std::memcpy(dst, name.m_start, size_t(len));
+        dst[len] = 0;
+        m_keys.pushBack(dst);
+        m_attribMap.insert(dst, i + 1);
+        dst += len + 1;
+    }
+}
+
+zvSubString zvXmlStreamParser::span(const SubString& s) const
+{
+    return m_lex.getBuffer().getSubString(s.m_start, s.m_end);
+}
+
+zvSubString zvXmlStreamParser::getBlockName() const
+{
+    return m_lexemes.isEmpty() ? zvSubString() : span(m_lexemes[0]);
+}
+
+zvSubString zvXmlStreamParser::getText() const
+{
+    const zvParserBuffer& b = m_lex.getBuffer();
+    return b.getSubString(b.getLexemeOffset(), b.getCursorOffset());
+}
+
+zvResult zvXmlStreamParser::getAttribute(const char* name, zvSubString& valueOut) const
+{
+    int index;
+    if (m_attribMap.get(name, &index).isFailure() || index >= m_lexemes.getSize())
+    {
+        return ZV_FAILURE;
+    }
+    valueOut = span(m_lexemes[index]);
+    return ZV_SUCCESS;
+}
+
+bool zvXmlStreamParser::hasAttribute(const char* name) const
+{
+    zvSubString value;
+    return getAttribute(name, value).isSuccess();
+}
+
+zvResult zvXmlStreamParser::getIntAttribute(const char* name, zvInt32& valueOut) const
+{
+    zvSubString value, inner;
+    if (getAttribute(name, value).isFailure() || !unquote(value, inner))
+    {
+        return ZV_FAILURE;
+    }
+    zvInt64 v = 0;
+    const zvResult r = parseInt(inner, v);
+    valueOut = r.isSuccess() ? zvInt32(v) : 0;
+    return r;
+}
+
+zvResult zvXmlStreamParser::getRealAttribute(const char* name, float& valueOut) const
+{
+    zvSubString value, inner;
+    if (getAttribute(name, value).isFailure() || !unquote(value, inner))
+    {
+        return ZV_FAILURE;
+    }
+    return parseReal(inner, valueOut);
+}
+
+zvResult zvXmlStreamParser::parseInt(const zvSubString& str, zvInt64& valueOut)
+{
+    const char* s = str.m_start;
+    const char* e = str.m_end;
+    const int len = str.getLength();
+    if (len <= 0 || len > MAX_INTEGER_TEXT)
+    {
+        return ZV_FAILURE;
+    }
+    const char* digits = s + (*s == '-' ? 1 : 0);
+    if (digits == e || !allDigits(digits, e, isDecimal))
+    {
+        return ZV_FAILURE;
+    }
+    // Decimal whatever the leading digit: the format has no octal.
+    zvInt64 v = 0;
+    const std::from_chars_result r = std::from_chars(s, e, v, 10);
+    if (r.ec != std::errc() || r.ptr != e)
+    {
+        return ZV_FAILURE;
+    }
+    valueOut = v;
+    return ZV_SUCCESS;
+}
+
+zvResult zvXmlStreamParser::parseUnsigned(const zvSubString& str, int& signOut, zvUint64& valueOut)
+{
+    signOut = 1;
+    const char* s = str.m_start;
+    const char* e = str.m_end;
+    if (str.getLength() <= 0)
+    {
+        return ZV_FAILURE;
+    }
+    if (*s == '-')
+    {
+        signOut = -1;
+        ++s;
+    }
+    if (e - s > MAX_INTEGER_TEXT)
+    {
+        return ZV_FAILURE;
+    }
+    int base = 10;
+    if (e - s >= 3 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+    {
+        base = 16;
+        s += 2;
+    }
+    if (s == e || !allDigits(s, e, base == 16 ? isHex : isDecimal))
+    {
+        return ZV_FAILURE;
+    }
+    zvUint64 v = 0;
+    const std::from_chars_result r = std::from_chars(s, e, v, base);
+    if (r.ec != std::errc() || r.ptr != e)
+    {
+        return ZV_FAILURE;
+    }
+    valueOut = v;
+    return ZV_SUCCESS;
+}
+
+zvResult zvXmlStreamParser::parseReal(const zvSubString& str, float& valueOut)
+{
+    const int len = str.getLength();
+    if (len < 1 || len > 32)
+    {
+        return ZV_FAILURE;
+    }
+    if (str.m_start[0] != 'x')
+    {
+        return zvFloatParseUtil::parse(str, valueOut);
+    }
+    const int digits = len - 1;
+    if ((digits != 8 && digits != 16) || !allDigits(str.m_start + 1, str.m_end, isHex))
+    {
+        return ZV_FAILURE;
+    }
+    zvUint64 bits = 0;
+    std::from_chars(str.m_start + 1, str.m_end, bits, 16);
+    if (digits == 8)
+    {
+        valueOut = std::bit_cast<float>(zvUint32(bits));
+    }
+    else
+    {
+        valueOut = narrowDouble(bits);
+    }
+    return ZV_SUCCESS;
+}
+
+bool zvXmlStreamParser::hasEntities(const zvSubString& str)
+{
+    return str.getLength() > 0 && std::memchr(str.m_start, '&', size_t(str.getLength())) != ZV_NULL;
+}
+
+zvResult zvXmlStreamParser::decodeString(const zvSubString& str, zvStringBuf& out)
+{
+    out.clear();
+    const char* p = str.m_start;
+    const char* e = str.m_end;
+    while (p < e)
+    {
+        const char* amp = static_cast<const char*>(std::memchr(p, '&', size_t(e - p)));
+        if (!amp)
+        {
+            out.appendCount(p, int(e - p));
+            break;
+        }
+        if (amp > p)
+        {
+            out.appendCount(p, int(amp - p));
+        }
+        p = amp;
+        const int n = int(e - p);
+        struct Named
+        {
+            const char* m_text;
+            int m_len;
+            const char* m_char;
+        };
+        static const Named s_named[] = {
+            {"&amp;", 5, "&"}, {"&lt;", 4, "<"}, {"&gt;", 4, ">"}, {"&quot;", 6, "\""}, {"&apos;", 6, "'"},
+        };
+        bool decoded = false;
+        for (const Named& named : s_named)
+        {
+            if (n >= named.m_len && std::memcmp(p, named.m_text, size_t(named.m_len)) == 0)
+            {
+                out.append(named.m_char);
+                p += named.m_len;
+                decoded = true;
+                break;
+            }
+        }
+        if (decoded)
+        {
+            continue;
+        }
+        if (n >= 4 && p[1] == '#' && zvParserBuffer::isDigit(p[2]))
+        {
+            // At most 14 digits: the ";" lies no further than 16 characters on.
+            const char* limit = p + zvMin2(n, 17);
+            const char* q = p + 2;
+            zvUint64 value = 0;
+            while (q < limit && zvParserBuffer::isDigit(*q))
+            {
+                value = value * 10 + zvUint64(*q - '0');
+                ++q;
+            }
+            if (q < limit && *q == ';')
+            {
+                if (value > 255)
+                {
+                    // Outside input, not a caller's mistake: a warning, not an assert.
+                    ZV_WARN(0x3243A432, "Value is too large to store");
+                    return ZV_FAILURE;
+                }
+                const char c = char(value);
+                out.appendCount(&c, 1);
+                p = q + 1;
+                continue;
+            }
+        }
+        return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
+}
+
+void zvXmlStreamParser::writeTag(zvOstream& os) const
+{
+    zvSubString::print(os, getBlockName());
+    for (int i = 0; i < m_keys.getSize(); ++i)
+    {
+        os << ' ' << m_keys[i] << '=';
+        // Each key's own value, so a repeated name writes both of its values.
+        const int valueIndex = 2 * i + 2;
+        if (valueIndex < m_lexemes.getSize())
+        {
+            zvSubString::print(os, span(m_lexemes[valueIndex]));
+        }
+    }
+}
+
+void zvXmlStreamParser::dump(zvOstream& os)
+{
+    for (;;)
+    {
+        switch (advance())
+        {
+        case TOKEN_DECLARATION:
+            os << "<?";
+            writeTag(os);
+            os << "?>\n";
+            break;
+        case TOKEN_BLOCK_START:
+            os << "<";
+            writeTag(os);
+            os << ">\n";
+            break;
+        case TOKEN_BLOCK_EMPTY:
+            os << "<";
+            writeTag(os);
+            os << "/>\n";
+            break;
+        case TOKEN_BLOCK_END:
+            os << "</";
+            zvSubString::print(os, getBlockName());
+            os << ">\n";
+            break;
+        case TOKEN_TEXT:
+        case TOKEN_SPACE:
+            zvSubString::print(os, getText());
+            break;
+        default:
+            return;
+        }
+    }
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// The pull parser behind the XML tagfile reader: advance, then look at the
+// current token (a declaration, a start, empty or end tag, a text or space
+// run, an error or the end). Only the current token's lexemes are kept, as
+// offsets into the lexer's window; attribute values and texts stay spans
+// there until the next advance, and only attribute names are copied (for the
+// name lookup). Comments are skipped; the parser never resynchronises after
+// an error.
+
+#include <Common/Serialize/Util/Xml/zvXmlLexAnalyzer.h>
+#include <Common/Base/Container/StringMap/zvStringMap.h>
+
+class zvOstream;
+class zvStringBuf;
+
+class zvXmlStreamParser : public zvReferencedObject
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvXmlStreamParser)
+
+    enum Token
+    {
+        /// "<?" name { name "=" string } "?>"
+        TOKEN_DECLARATION = 0,
+        /// "<" name { name "=" string } ">"
+        TOKEN_BLOCK_START = 1,
+        /// "<" name { name "=" string } "/" ">"
+        TOKEN_BLOCK_EMPTY = 2,
+        /// "<" "/" name ">"
+        TOKEN_BLOCK_END = 3,
+        TOKEN_TEXT = 4,
+        TOKEN_SPACE = 5,
+        /// Any other sequence, or a lexical error.
+        TOKEN_ERROR = 6,
+        TOKEN_END_OF_STREAM = 7
+    };
+
+    /// A lexeme as offsets from the window's first needed byte, end exclusive.
+    struct SubString
+    {
+        int m_start;
+        int m_end;
+    };
+
+    /// The lexer's buffer takes a reference on reader.
+    explicit zvXmlStreamParser(zvStreamReader* reader);
+    ~zvXmlStreamParser() override;
+
+    /// Parses the next token; the spans of the previous one become invalid.
+    Token advance();
+    ZV_FORCE_INLINE Token getToken() const { return m_token; }
+
+    /// The tag name of the current tag or declaration; empty when there is none.
+    zvSubString getBlockName() const;
+    /// The whole run of a text or space token, entities not decoded.
+    zvSubString getText() const;
+    /// The value of the attribute, both quotes included.
+    zvResult getAttribute(const char* name, zvSubString& valueOut) const;
+    bool hasAttribute(const char* name) const;
+    /// The quoted decimal value; out untouched when the attribute is missing or
+    /// not quoted, 0 when the text between the quotes is not a number.
+    zvResult getIntAttribute(const char* name, zvInt32& valueOut) const;
+    /// The quoted real value; out written only on success.
+    zvResult getRealAttribute(const char* name, float& valueOut) const;
+
+    /// Optional "-" and decimal digits, nothing else, within 64 bits.
+    static zvResult parseInt(const zvSubString& str, zvInt64& valueOut);
+    /// Optional "-" (sign -1), then "0x" and hexadecimal digits or decimal digits.
+    static zvResult parseUnsigned(const zvSubString& str, int& signOut, zvUint64& valueOut);
+    /// Decimal or special text, or "x" and the 8 hex digits of a float's bits or
+    /// the 16 of a double's (narrowed to the nearest float).
+    static zvResult parseReal(const zvSubString& str, float& valueOut);
+    static bool hasEntities(const zvSubString& str);
+    /// The five named entities and decimal references up to 255; anything else
+    /// fails, leaving what was decoded before it.
+    static zvResult decodeString(const zvSubString& str, zvStringBuf& out);
+
+    /// Writes the rest of the document back as XML text.
+    void dump(zvOstream& os);
+
+    /// Attribute names of the current tag, in document order (repeats included).
+    ZV_FORCE_INLINE const zvArray<const char*>& getKeys() const { return m_keys; }
+
+private:
+    Token parseTag();
+    Token parseDeclaration();
+    void pushLexeme();
+    void buildAttributes();
+    zvSubString span(const SubString& s) const;
+    void writeTag(zvOstream& os) const;
+
+    /// Attribute name (in m_keyStorage) to the index of its value in m_lexemes.
+    zvStringMap<int> m_attribMap;
+    zvArray<const char*> m_keys;
+    /// The current tag's attribute names, each followed by a 0.
+    zvArray<char> m_keyStorage;
+    zvXmlLexAnalyzer m_lex;
+    /// [0] the tag name, then each attribute's name and its quoted value.
+    zvArray<SubString> m_lexemes;
+    Token m_token;
+};

@@ -1,0 +1,150 @@
+#include <Common/Serialize/Util/Xml/zvFloatParseUtil.h>
+
+#include <Common/Base/Container/String/zvStringBuf.h>
+#include <Common/Base/Container/SubString/zvSubString.h>
+
+#include "../../../Base/System/Io/zvIoTestUtil.h"
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace
+{
+    typedef zvFloatParseUtil U;
+
+    zvUint32 bits(float f)
+    {
+        zvUint32 u;
+        std::memcpy(&u, &f, 4);
+        return u;
+    }
+
+    float fromBits(zvUint32 u)
+    {
+        float f;
+        std::memcpy(&f, &u, 4);
+        return f;
+    }
+
+    double doubleFromBits(zvUint64 u)
+    {
+        double d;
+        std::memcpy(&d, &u, 8);
+        return d;
+    }
+
+    zvResult parse(const std::string& s, float& out)
+    {
+        return U::parse(zvSubString(s.data(), int(s.size())), out);
+    }
+
+    TEST(zvFloatParseUtil, ParsesDecimalAndSpecialTexts)
+    {
+        struct Row
+        {
+            const char* m_text;
+            zvUint32 m_bits;
+        };
+        const Row ok[] = {
+            {"0.5", 0x3F000000u},       {"1.5", 0x3FC00000u},
+            {"-2", 0xC0000000u},        {"+3", 0x40400000u},
+            {".25", 0x3E800000u},       {"1e+10.0", bits(1e10f)},
+            {"1e-005", bits(1e-5f)},    {"1E3", bits(1000.0f)},
+            {"1.#INF00", 0x7F800000u},  {"-1.#INF00", 0xFF800000u},
+            {"1.#QNAN0", 0x7F800001u},  {"-1.#QNAN0", 0xFF800001u},
+            {"-1.#IND00", 0xFFC00000u}, {"3.40282e+38", bits(3.40282e38f)},
+        };
+        for (const Row& r : ok)
+        {
+            float f = -7.0f;
+            EXPECT_EQ(parse(r.m_text, f), ZV_SUCCESS) << r.m_text;
+            EXPECT_EQ(bits(f), r.m_bits) << r.m_text;
+        }
+        // Text the conversion cannot read whole is refused, not read as 0.0.
+        const char* bad[] = {"1#",    "1.#INF", "abc",   "1.5x", "inf", "nan",     "-",   "1e",
+                             "1.0.0", " 1",     "0x1p3", "1,5",  "--1", "1e+10.5", "+-1", "1e400"};
+        for (const char* t : bad)
+        {
+            float f = -7.0f;
+            EXPECT_EQ(parse(t, f), ZV_FAILURE) << t;
+            EXPECT_EQ(f, -7.0f) << t;
+        }
+        float f;
+        EXPECT_EQ(parse(std::string(64, '1'), f), ZV_SUCCESS);
+        EXPECT_EQ(parse(std::string(65, '1'), f), ZV_FAILURE);
+    }
+
+    TEST(zvFloatParseUtil, ClassesAndTexts)
+    {
+        struct Row
+        {
+            zvUint32 m_bits;
+            U::FloatClass m_class;
+            const char* m_text;
+        };
+        const Row rows[] = {
+            {0xFF800000u, U::CLASS_NEG_INF, "-1.#INF00"}, {0x7F800000u, U::CLASS_POS_INF, "1.#INF00"},
+            {0xFF812345u, U::CLASS_NEG_NAN, "-1.#QNAN0"}, {0x7FC00000u, U::CLASS_POS_NAN, "1.#QNAN0"},
+            {0xFFC00000u, U::CLASS_IND, "-1.#IND00"},     {0x40400000u, U::CLASS_FINITE, "3.0"},
+            {0x3F000000u, U::CLASS_FINITE, "0.5"},        {bits(1e10f), U::CLASS_FINITE, "1e+10.0"},
+        };
+        for (const Row& r : rows)
+        {
+            const float f = fromBits(r.m_bits);
+            EXPECT_EQ(U::getFloatClass(f), r.m_class) << std::hex << r.m_bits;
+            zvStringBuf text;
+            U::calcFloatTextWithPoint(f, text);
+            EXPECT_STREQ(text.cString(), r.m_text);
+            // What is written reads back as the same class and value.
+            float back = 0.0f;
+            ASSERT_EQ(parse(text.cString(), back), ZV_SUCCESS) << text.cString();
+            EXPECT_TRUE(U::equals(back, f)) << text.cString();
+            if (r.m_class != U::CLASS_FINITE)
+            {
+                EXPECT_EQ(U::getFloatClass(U::getSpecialValue(r.m_class)), r.m_class);
+            }
+        }
+        zvStringBuf text;
+        U::calcFloatText(3.0f, text);
+        EXPECT_STREQ(text.cString(), "3");
+
+        // Doubles: classes by the high word, and a NaN whose high word looks like
+        // an infinity is still a NaN.
+        EXPECT_EQ(U::getDoubleClass(-std::numeric_limits<double>::infinity()), U::CLASS_NEG_INF);
+        EXPECT_EQ(U::getDoubleClass(std::numeric_limits<double>::infinity()), U::CLASS_POS_INF);
+        EXPECT_EQ(U::getDoubleClass(doubleFromBits(0xFFF8000000000000ull)), U::CLASS_IND);
+        EXPECT_EQ(U::getDoubleClass(doubleFromBits(0x7FF0000000000001ull)), U::CLASS_POS_NAN);
+        EXPECT_EQ(U::getDoubleClass(doubleFromBits(0xFFF0000000000001ull)), U::CLASS_NEG_NAN);
+        U::calcFloatTextWithPoint(100.0, text);
+        EXPECT_STREQ(text.cString(), "100.0");
+        U::calcFloatTextWithPoint(std::numeric_limits<double>::infinity(), text);
+        EXPECT_STREQ(text.cString(), "1.#INF00");
+
+        EXPECT_TRUE(U::equals(0.0f, -0.0f));
+        EXPECT_TRUE(U::equals(fromBits(0x7FC00000u), fromBits(0x7F800001u)));
+        EXPECT_FALSE(U::equals(fromBits(0x7FC00000u), fromBits(0xFFC00001u)));
+        EXPECT_FALSE(U::equals(1.0f, 2.0f));
+    }
+
+    TEST(zvFloatParseUtil, IndependentOfTheProcessLocale)
+    {
+        zvIoTest::ScopedCommaLocale comma;
+        if (!comma.ok())
+        {
+            GTEST_SKIP() << "no locale with a comma decimal point (install de_DE.UTF-8)";
+        }
+        zvStringBuf text;
+        U::calcFloatTextWithPoint(1.5f, text);
+        EXPECT_STREQ(text.cString(), "1.5");
+        float f = 0.0f;
+        EXPECT_EQ(parse("2.75", f), ZV_SUCCESS);
+        EXPECT_EQ(f, 2.75f);
+        EXPECT_EQ(parse("2,75", f), ZV_FAILURE);
+    }
+} // namespace
