@@ -4,12 +4,14 @@
 #include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nTrack.h>
 #include <Rigidsim/Collide/Agent3/PredGskCylinderAgent3/zvpPredGskCylinderAgent3.h>
 #include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
+#include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
 #include <Rigidsim/Dynamics/Collide/ContactListener/zvpContactListener.h>
 #include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifold.h>
 #include <Rigidsim/Internal/Collide/Gjk/zvpGskCache.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
 
+#include <Rigidsim/Dynamics/World/zvpMeshTestShapes.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -480,4 +482,57 @@ TEST(zvpSaveContactPointsUtil, ANestedEntryThatDoesNotFitTheLivePairIsRefusedAnd
     zvTest::MessageCapture capture;
     Util::loadContactPoints(Util::LoadPointsInput(), original.snap.m_records, original.scene.m_world);
     EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
+}
+
+TEST(zvpSaveContactPointsUtil, SoundRecordsWithNestedTracksOfEveryFormLoad)
+{
+    SceneShapes shapes;
+    zvpCapsuleShape* capsule = new zvpCapsuleShape(zvVector4f(-0.4f, 0, 0), zvVector4f(0.4f, 0, 0), 0.3f);
+    zvTransformf up;
+    up.setIdentity();
+    up.getTranslation().set(0.0f, 0.1f, 0.0f);
+    zvpTransformShape* moved = new zvpTransformShape(capsule, up);
+    const zvpShape* children[2] = {moved, capsule};
+    zvpListShape* list = new zvpListShape(children, 2);
+    zvTest::TazuGrid grid(4, -2.0f, -2.0f);
+    // A list with a transformed child (a child head with the transform flag), a capsule on a mesh under a
+    // Tazu tree (the tree agent's children) and a list on that mesh (a list child with a nested track).
+    struct Case
+    {
+        const char* m_what;
+        const zvpShape* m_body;
+        bool m_onMesh;
+    };
+    const Case cases[] = {{"list with a transformed child", list, false},
+                          {"capsule on a mesh", capsule, true},
+                          {"list on a mesh", list, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_what);
+        ContactScene scene(shapes);
+        zvpListAgent3_registerAgent3(scene.m_world->m_collisionDispatcher);
+        if (c.m_onMesh)
+        {
+            zvpRigidBodyCinfo mesh;
+            mesh.m_shape = grid.m_shape;
+            mesh.m_motionType = zvpMotion::MOTION_FIXED;
+            mesh.m_position.set(10.0f, 0.0f, 0.0f);
+            scene.add(mesh);
+        }
+        scene.addBody(c.m_body, c.m_onMesh ? 10.0f : 0.0f, 0.3f, 0.0f);
+        scene.step(SETTLE_STEPS);
+        Snapshot snap;
+        Util::saveContactPoints(Util::SavePointsInput(), scene.m_world, snap.m_records);
+        int nested = 0;
+        for (const Record* r : snap.m_records)
+            nested += r->m_trackInfo.m_sectors.isEmpty() ? 0 : 1;
+        EXPECT_GE(nested, 1);
+        zvTest::MessageCapture capture;
+        Util::loadContactPoints(Util::LoadPointsInput(), snap.m_records, scene.m_world);
+        EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
+        scene.step();
+    }
+    list->removeReference();
+    moved->removeReference();
+    capsule->removeReference();
 }
