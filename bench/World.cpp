@@ -144,6 +144,33 @@ namespace
         return zvVector4f(c + SPHERE_SPACING * x, 2.0f + SPHERE_SPACING * y, c + SPHERE_SPACING * z, 0.0f);
     }
 
+    /// Where bodies ended against a grid mesh that spans [0, side] in x and z: through it (the centre more
+    /// than 0.2 below the surface under it, over the mesh) or off it (over no triangle: rolled over its edge,
+    /// which a mesh cannot hold and so is no fault of the collision).
+    struct Landing
+    {
+        int m_through = 0;
+        int m_off = 0;
+
+        template <typename POSITION> Landing(int n, POSITION position, zvReal side, zvReal (*heightAt)(zvReal, zvReal))
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const zvVector4f p = position(i);
+                const zvReal x = p.getComponent<0>(), y = p.getComponent<1>(), z = p.getComponent<2>();
+                if (x < 0.0f || x > side || z < 0.0f || z > side)
+                    m_off++;
+                else if (y < heightAt(x, z) - 0.2f)
+                    m_through++;
+            }
+        }
+        void report(benchmark::State& state) const
+        {
+            state.counters["fell_through"] = m_through;
+            state.counters["off_mesh"] = m_off;
+        }
+    };
+
     /// Per-step times gathered into the three phases.
     struct PhaseClock
     {
@@ -355,19 +382,16 @@ namespace
             stepKit(scene.m_world, run);
             clock.addRun(state, run);
             scene.m_world->markForRead();
-            int active = 0, below = 0;
-            float lowest = 1e30f;
+            int active = 0;
             for (const zvpRigidBody* ball : scene.m_balls)
-            {
-                below += ball->getPosition().getComponent<1>() < -1.0f ? 1 : 0;
                 active += ball->isActive() ? 1 : 0;
-                lowest = std::fmin(lowest, ball->getPosition().getComponent<1>());
-            }
+            Landing(
+                int(scene.m_balls.size()), [&](int i) { return scene.m_balls[size_t(i)]->getPosition(); },
+                MESH_SIDE * MESH_CELL, meshHeight)
+                .report(state);
             state.counters["state_hash"] = double(stateHash(scene.m_balls));
             scene.m_world->unmarkForRead();
             state.counters["active_end"] = active;
-            state.counters["fell_through"] = below;
-            state.counters["lowest"] = lowest;
         }
         clock.report(state, true);
     }
@@ -417,18 +441,6 @@ namespace
         std::vector<zvpRigidBody*> m_bodies;
     };
 
-    /// Bodies whose centre ended below the terrain under it: they went through.
-    template <typename POSITION> int numBelowTerrain(int n, POSITION position)
-    {
-        int below = 0;
-        for (int i = 0; i < n; ++i)
-        {
-            const zvVector4f p = position(i);
-            below += p.getComponent<1>() < terrainHeight(p.getComponent<0>(), p.getComponent<2>()) - 0.2f ? 1 : 0;
-        }
-        return below;
-    }
-
     /// The 600 steps, then the ray batch over the resting world: ray_batch_ms is the mean time of one batch
     /// of 500 rays (thread CPU time), ray_hits the hits of one batch.
     void BM_KitHullsOnTerrain(benchmark::State& state)
@@ -466,8 +478,10 @@ namespace
             for (const zvpRigidBody* body : scene.m_bodies)
                 active += body->isActive() ? 1 : 0;
             state.counters["active_end"] = active;
-            state.counters["fell_through"] = numBelowTerrain(int(scene.m_bodies.size()), [&](int i)
-                                                             { return scene.m_bodies[size_t(i)]->getPosition(); });
+            Landing(
+                int(scene.m_bodies.size()), [&](int i) { return scene.m_bodies[size_t(i)]->getPosition(); },
+                TERRAIN_SIDE * TERRAIN_CELL, terrainHeight)
+                .report(state);
             state.counters["state_hash"] = double(stateHash(scene.m_bodies));
             world->unmarkForRead();
             state.counters["sleep_step"] = sleep.m_step;
@@ -521,6 +535,19 @@ namespace
             for (const auto& body : m_bodies)
                 n += !body->isStaticObject() && body->isActive() ? 1 : 0;
             return n;
+        }
+
+        /// The centres of the moving bodies.
+        std::vector<zvVector4f> centres() const
+        {
+            std::vector<zvVector4f> out;
+            for (const auto& body : m_bodies)
+                if (!body->isStaticObject())
+                {
+                    const btVector3& o = body->getWorldTransform().getOrigin();
+                    out.emplace_back(o.x(), o.y(), o.z(), 0.0f);
+                }
+            return out;
         }
 
         btDefaultCollisionConfiguration m_config;
@@ -589,12 +616,11 @@ namespace
             PhaseClock run;
             w.run(run);
             clock.addRun(state, run);
-            float lowest = 1e30f;
-            for (const auto& body : w.m_bodies)
-                if (!body->isStaticObject())
-                    lowest = std::fmin(lowest, body->getWorldTransform().getOrigin().y());
+            const std::vector<zvVector4f> centres = w.centres();
+            Landing(
+                int(centres.size()), [&](int i) { return centres[size_t(i)]; }, MESH_SIDE * MESH_CELL, meshHeight)
+                .report(state);
             state.counters["active_end"] = w.numActive();
-            state.counters["lowest"] = lowest;
         }
         clock.report(state, false);
     }
@@ -646,15 +672,11 @@ namespace
             state.counters["ray_hits"] = hits;
             state.counters["active_end"] = w.numActive();
             state.counters["sleep_step"] = w.m_sleepStep;
-            std::vector<zvVector4f> centres;
-            for (const auto& body : w.m_bodies)
-                if (!body->isStaticObject())
-                {
-                    const btVector3& o = body->getWorldTransform().getOrigin();
-                    centres.emplace_back(o.x(), o.y(), o.z(), 0.0f);
-                }
-            state.counters["fell_through"] =
-                numBelowTerrain(int(centres.size()), [&](int i) { return centres[size_t(i)]; });
+            const std::vector<zvVector4f> centres = w.centres();
+            Landing(
+                int(centres.size()), [&](int i) { return centres[size_t(i)]; }, TERRAIN_SIDE * TERRAIN_CELL,
+                terrainHeight)
+                .report(state);
         }
         clock.report(state, false);
     }

@@ -1,12 +1,14 @@
 // Saved contact points, damaged, loaded into the world they were saved from,
 // then stepped: a sphere and a capsule resting on a box (convex pairs with
-// GSK manifolds) have their records saved, the input rewrites bytes of the
-// saved entries, and neither the load nor the next steps may crash.
+// GSK manifolds) and a sphere on a mesh (a pair with a nested track) have
+// their records saved, the input rewrites bytes of the saved entries and
+// tracks, and neither the load nor the next steps may crash.
 
 #include "../zvFuzzTarget.h"
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
+#include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nTrack.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
@@ -21,6 +23,9 @@
 #include <Rigidsim/Internal/Collide/Gjk/zvpGskCache.h>
 #include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsUtil.h>
 #include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSerializedAgentNnEntry.h>
+
+#include <cstddef>
+#include <utility>
 
 namespace
 {
@@ -77,21 +82,25 @@ namespace
         Util::Records records;
         Util::SavePointsInput save;
         Util::saveContactPoints(save, world, records);
-        // Each damage: a record, an offset into its saved entry and the byte to write there.
+        // Each damage: a record, an offset into its saved entry (or, past it, into the data of its nested track's
+        // first sector) and the byte to write there.
         for (int k = 0, n = in.below(8); k < n && !records.isEmpty(); k++)
         {
             zvpSerializedAgentNnEntry* r = records[in.below(records.getSize())];
-            const int at = in.below(zvpSerializedAgentNnEntry::NN_ENTRY_DATA_SIZE);
+            const int at = in.below(zvpSerializedAgentNnEntry::NN_ENTRY_DATA_SIZE + zvpAgent1nSector::NET_SECTOR_SIZE);
             const zvUint8 v = in.u8();
-            if (v == 0xEE && !r->m_trackInfo.m_sectors.isEmpty())
+            zvArray<zvpAgent1nSector*>& sectors = r->m_trackInfo.m_sectors;
+            if (v == 0xEE && !sectors.isEmpty())
             {
                 // A nested track missing its last sector.
-                zvpAgent1nSector* last = r->m_trackInfo.m_sectors.back();
-                r->m_trackInfo.m_sectors.popBack();
+                zvpAgent1nSector* last = sectors.back();
+                sectors.popBack();
                 zvMemoryRouter::getInstance().heap().freeBlock(last, int(sizeof(zvpAgent1nSector)));
             }
-            else
+            else if (at < zvpSerializedAgentNnEntry::NN_ENTRY_DATA_SIZE)
                 r->m_nnEntryData[at] = v;
+            else if (!sectors.isEmpty())
+                sectors[0]->m_data[at - zvpSerializedAgentNnEntry::NN_ENTRY_DATA_SIZE] = v;
         }
         Util::LoadPointsInput load;
         Util::loadContactPoints(load, records, world);
@@ -122,6 +131,20 @@ namespace
         out.push_back(w.m_bytes);
         for (int r = 0; r < 3; r++)
             out.push_back(zvFuzz::SeedWriter().u16(1).u16(zvUint16(r)).u16(0).u8(0xEE).u16(3).m_bytes);
+        // The agent-type byte, or the key's low byte, of the mesh pair's first child entry (behind the track's
+        // opening entry when the child is not first) rewritten in every record: the records without a track keep
+        // their entry, the mesh pair's child names another agent or a triangle the mesh lacks.
+        const int track = zvpSerializedAgentNnEntry::NN_ENTRY_DATA_SIZE;
+        const int key = int(sizeof(zvpAgentEntry) + offsetof(zvpShapeKeyPair, m_shapeKeyB));
+        for (int first : {0, 16})
+            for (auto [at, value] : {std::pair<int, int>{1, 0}, {1, 3}, {1, 6}, {1, 9}, {key, 0x40}})
+            {
+                zvFuzz::SeedWriter d;
+                d.u16(3);
+                for (int r = 0; r < 3; r++)
+                    d.u16(zvUint16(r)).u16(zvUint16(track + first + at)).u8(zvUint8(value));
+                out.push_back(d.u16(3).m_bytes);
+            }
     }
 } // namespace
 

@@ -321,8 +321,10 @@ void zvpWorldOperationUtil::setRigidBodyMotionType(zvpRigidBody* body, int newTy
     zvArray<zvpConstraintInstance*> constraints;
     for (int i = body->m_constraintsMaster.getSize() - 1; i >= 0; i--)
         constraints.pushBack(body->m_constraintsMaster[i].m_constraint);
+    // A constraint between the body and itself is in both lists: take it once.
     for (int i = body->m_constraintsSlave.getSize() - 1; i >= 0; i--)
-        constraints.pushBack(body->m_constraintsSlave[i]);
+        if (body->m_constraintsSlave[i]->getEntityA() != body->m_constraintsSlave[i]->getEntityB())
+            constraints.pushBack(body->m_constraintsSlave[i]);
     for (zvpConstraintInstance* constraint : constraints)
     {
         constraint->addReference();

@@ -4,7 +4,15 @@
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
+#include <Rigidsim/Collide/Agent3/BoxBoxAgent3/zvpBoxBoxAgent3.h>
+#include <Rigidsim/Collide/Agent3/CapsuleTriangleAgent3/zvpCapsuleTriangleAgent3.h>
+#include <Rigidsim/Collide/Agent3/ConvexListAgent3/zvpConvexListAgent3.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
+#include <Rigidsim/Collide/Shape/zvpShapeBufferStorage.h>
+#include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
+#include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifold.h>
+#include <Rigidsim/Internal/Collide/Gjk/zvpGskCache.h>
 #include <Rigidsim/Dynamics/Collide/zvpContactEventFiring.h>
 #include <Rigidsim/Dynamics/Collide/zvpSimpleConstraintContactMgr.h>
 #include <Rigidsim/Dynamics/Constraint/Util/zvpWorldConstraintUtil.h>
@@ -377,6 +385,185 @@ void zvpSaveContactPointsUtil::saveContactPoints(const SavePointsInput& input, z
 
 namespace
 {
+    constexpr zvUint16 NO_CONTACT_POINT = 0xFFFF;
+
+    /// The contact-point ids a record's agents name: each must be a used id of the record's table, and none
+    /// may be named twice, since the agents remove their points through them.
+    class IdCheck
+    {
+    public:
+        explicit IdCheck(const zvArray<zvUint8>& table) : m_table(table) {}
+
+        bool take(zvUint16 id)
+        {
+            if (id == NO_CONTACT_POINT)
+                return true;
+            if (int(id) >= m_table.getSize() || m_table[int(id)] == zvpDynamicsCpIdMgr::FREE_VALUE || m_seen[id])
+                return false;
+            m_seen[id] = true;
+            return true;
+        }
+
+    private:
+        const zvArray<zvUint8>& m_table;
+        bool m_seen[256] = {};
+    };
+
+    template <typename T> ZV_FORCE_INLINE T readAt(const zvUint8* at)
+    {
+        T value;
+        std::memcpy(&value, at, sizeof(T));
+        return value;
+    }
+
+    /// The indices in an agent's data, which describeEntry sized but did not read: contact-point ids against
+    /// the record's table, and a GSK manifold's vertex references against its vertex block.
+    bool areAgentIndicesSound(zvUint8 type, const zvUint8* data, IdCheck& ids)
+    {
+        switch (type)
+        {
+        case Record::BOX_BOX_AGENT3:
+        {
+            const zvpBoxBoxManifold& m = *reinterpret_cast<const zvpBoxBoxManifold*>(data);
+            for (int i = 0; i < m.m_numPoints; ++i)
+                if (!ids.take(m.m_contactPoints[i].m_contactPointId))
+                    return false;
+            return true;
+        }
+        case Record::CAPSULE_TRIANGLE_AGENT3:
+        {
+            const zvpCapsuleTriangleCache3& c = *reinterpret_cast<const zvpCapsuleTriangleCache3*>(data);
+            for (zvUint16 id : c.m_contactPointId)
+                if (!ids.take(id))
+                    return false;
+            return true;
+        }
+        case Record::CONVEX_LIST_AGENT3:
+            if (!(data[offsetof(zvpGskCache, m_gskFlags)] & zvpConvexListAgent3Data::GSK_MODE))
+                return true;
+            [[fallthrough]];
+        case Record::PRED_GSK_AGENT3:
+        case Record::PRED_GSK_CYLINDER_AGENT3:
+        {
+            // The manifold's bytes are packed behind the cache; its points are read field by field.
+            const zvUint8* m = data + sizeof(zvpGskCache);
+            const int numVertsA = m[offsetof(zvpGskManifold, m_numVertsA)];
+            const int numVerts = numVertsA + m[offsetof(zvpGskManifold, m_numVertsB)];
+            const int numPoints = m[offsetof(zvpGskManifold, m_numContactPoints)];
+            for (int i = 0; i < numPoints; ++i)
+            {
+                const zvUint8* p =
+                    m + offsetof(zvpGskManifold, m_contactPoints) + i * sizeof(zvpGskManifold::ContactPoint);
+                const int dimA = p[offsetof(zvpGskManifold::ContactPoint, m_dimA)];
+                const int dims = dimA + p[offsetof(zvpGskManifold::ContactPoint, m_dimB)];
+                if (dims > 4 || !ids.take(readAt<zvUint16>(p + offsetof(zvpGskManifold::ContactPoint, m_id))))
+                    return false;
+                // A point's first dimA references name A's vertices, the rest B's, which follow A's in the block.
+                for (int k = 0; k < dims; ++k)
+                {
+                    const zvUint8 vert = p[offsetof(zvpGskManifold::ContactPoint, m_vert) + k];
+                    const int index = vert >> 4;
+                    if ((vert & 15) != 0 || index >= (k < dimA ? numVertsA : numVerts) ||
+                        (k >= dimA && index < numVertsA))
+                        return false;
+                }
+            }
+            return true;
+        }
+        default:
+            return true;
+        }
+    }
+
+    /// The shape a chain of transform shapes leads to, as the agent machines collapse it (collapsed set when
+    /// there was one); null for a longer chain than they follow.
+    const zvpShape* leafOf(const zvpShape* shape, bool& collapsed)
+    {
+        for (int level = 0; shape != ZV_NULL && shape->getType() == zvcdShapeType::TRANSFORM; ++level)
+        {
+            if (level == ZV_MAX_NUM_TRANSFORM_LEVELS)
+                return ZV_NULL;
+            shape = static_cast<const zvpTransformShape*>(shape)->getChildShape();
+            collapsed = true;
+        }
+        return shape;
+    }
+
+    /// Whether a one-to-n track's pair runs A's children against B's (the collection-collection agent) rather
+    /// than A against B's children.
+    bool isDoubleTrack(zvUint8 type)
+    {
+        return type == Record::COLLECTION_COLLECTION_AGENT3;
+    }
+
+    /// A saved one-to-n track against the live pair it is loaded for: each agent entry's keys name children
+    /// of the live shapes, its agent is one the dispatcher gives those children, its head is the one the
+    /// one-to-n machine writes for that agent, and its indices are sound; a child's own nested track is
+    /// checked against the child's shapes. The machine runs an entry's agent on the shapes its keys name, so a
+    /// mismatch would hand an agent shapes of another type.
+    zvResult checkTrackFitsPair(const zvpSerializedTrack1nInfo& info, const zvpCollisionDispatcher& dispatcher,
+                                const zvpShape* shapeA, const zvpShape* shapeB, bool isDouble, IdCheck& ids)
+    {
+        const zvpShapeContainer* containerB = shapeB->getContainer();
+        const zvpShapeContainer* containerA = isDouble ? shapeA->getContainer() : ZV_NULL;
+        if (containerB == ZV_NULL || (isDouble && containerA == ZV_NULL))
+            return refuse(0xAD81025D, "Agent types don't match.");
+        int next = 0;
+        for (int j = 0; j < info.m_sectors.getSize(); ++j)
+        {
+            const zvpAgent1nSector* sector = info.m_sectors[j];
+            const int used = int(sector->m_bytesAllocated);
+            for (int offset = 0; offset < used;)
+            {
+                const zvUint8* bytes = sector->m_data + offset;
+                EntryInfo entry;
+                if (zvpSavedAgentStream::describeEntry(dispatcher, bytes, used - offset, false, 0,
+                                                       zvpSavedAgentStream::PURPOSE_LOAD, entry)
+                        .isFailure())
+                    return ZV_FAILURE;
+                if (entry.m_dataOffset == 0)
+                {
+                    // Null and end entries run no agent.
+                    offset += entry.m_size;
+                    continue;
+                }
+                const zvpAgent1nMachineEntry& head = *reinterpret_cast<const zvpAgent1nMachineEntry*>(bytes);
+                zvpShapeBufferStorage bufferA, bufferB;
+                bool collapsed = false;
+                const zvpShape* childA = leafOf(
+                    isDouble ? containerA->getChildShape(head.m_shapeKeyPair.m_shapeKeyA, bufferA) : shapeA, collapsed);
+                const zvpShape* childB =
+                    leafOf(containerB->getChildShape(head.m_shapeKeyPair.m_shapeKeyB, bufferB), collapsed);
+                if (childA == ZV_NULL || childB == ZV_NULL)
+                    return refuse(0xAD81025E, "Invalid data in serialized zvpAgentNnEntry.");
+                const int agentType = head.m_agentType;
+                if (agentType != dispatcher.getAgent3Type(childA->getType(), childB->getType(), true) &&
+                    agentType != dispatcher.getAgent3Type(childA->getType(), childB->getType(), false))
+                    return refuse(0xAD81025F, "Agent types don't match.");
+                const zvpCollisionDispatcher::Agent3FuncsIntern& funcs = dispatcher.getAgent3Funcs(agentType);
+                const bool flipped = funcs.m_symmetric == zvpCollisionDispatcher::IS_SYMMETRIC_AND_FLIPPED;
+                const int command = (funcs.m_sepNormalFunc ? zvAgent3::STREAM_CALL_TIM : zvAgent3::STREAM_CALL) +
+                                    int(flipped) + (collapsed ? zvAgent3::STREAM_TRANSFORM_FLAG : 0);
+                if (head.m_streamCommand != command ||
+                    !areAgentIndicesSound(entry.m_agentType, bytes + entry.m_dataOffset, ids))
+                    return refuse(0xAD810264, "Invalid data in serialized zvpAgentNnEntry.");
+                const int at = offset + entry.m_nestedTrackOffset;
+                if (entry.m_nestedTrackOffset >= 0 && next < info.m_subTracks.getSize() &&
+                    info.m_subTracks[next]->m_sectorIndex == j && info.m_subTracks[next]->m_offsetInSector == at)
+                {
+                    // The child agent runs on the pair as the machine hands it over, turned when flipped.
+                    if (checkTrackFitsPair(*info.m_subTracks[next], dispatcher, flipped ? childB : childA,
+                                           flipped ? childA : childB, isDoubleTrack(entry.m_agentType), ids)
+                            .isFailure())
+                        return ZV_FAILURE;
+                    ++next;
+                }
+                offset += entry.m_size;
+            }
+        }
+        return ZV_SUCCESS;
+    }
+
     /// checkRecord, with the saved entry's description it made.
     zvResult checkRecordAndDescribe(const zvpSerializedAgentNnEntry& record, const zvpEntity* bodyA,
                                     const zvpEntity* bodyB, const zvpCollisionDispatcher& dispatcher,
@@ -441,6 +628,14 @@ namespace
             n >= zvpDynamicsCpIdMgr::FREE_VALUE || record.m_propertiesStream.getSize() != n * striding ||
             record.m_contactPoints.getSize() != n || !isSoundIdTable(record.m_cpIdMgr, n))
             return refuse(0xAD81025B, "Invalid data in serialized zvpAgentNnEntry.");
+
+        // The agents' own indices, and a nested track's entries against the live pair's shapes.
+        IdCheck ids(record.m_cpIdMgr);
+        if (!areAgentIndicesSound(info.m_agentType, saved + info.m_dataOffset, ids))
+            return refuse(0xAD810265, "Invalid data in serialized zvpAgentNnEntry.");
+        if (info.m_nestedTrackOffset >= 0)
+            return checkTrackFitsPair(record.m_trackInfo, dispatcher, a->getShape(), b->getShape(),
+                                      isDoubleTrack(info.m_agentType), ids);
         return ZV_SUCCESS;
     }
 } // namespace

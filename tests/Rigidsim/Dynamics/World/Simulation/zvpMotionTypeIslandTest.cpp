@@ -4,6 +4,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpBallSocketChainData.h>
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainInstance.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
@@ -88,5 +89,52 @@ namespace
                     action->removeReference();
                 }
             }
+    }
+} // namespace
+
+namespace
+{
+    int timesListed(const zvpEntity* body, const zvpConstraintInstance* c)
+    {
+        int n = 0;
+        for (int i = 0; i < body->m_constraintsMaster.getSize(); ++i)
+            n += body->m_constraintsMaster[i].m_constraint == c ? 1 : 0;
+        for (int i = 0; i < body->m_constraintsSlave.getSize(); ++i)
+            n += body->m_constraintsSlave[i] == c ? 1 : 0;
+        return n;
+    }
+
+    TEST(zvpMotionTypeIslands, AConstraintOfABodyWithItselfLeavesAndComesBackOnceWhenTheBodyIsFixedOrFreed)
+    {
+        Pile pile(cinfoOf(zvpWorldCinfo::SIMULATION_TYPE_DISCRETE));
+        zvpRigidBody* body = pile.addBox(0.0f, 3.0f, 0.0f);
+        zvpRigidBody* other = pile.addBox(1.5f, 3.0f, 0.0f);
+        zvpBallAndSocketConstraintData* data = new zvpBallAndSocketConstraintData;
+        data->setInBodySpace(zvVector4f(0.5f, 0.0f, 0.0f), zvVector4f(-0.5f, 0.0f, 0.0f));
+        zvpConstraintInstance* self = new zvpConstraintInstance(body, body, data);
+        zvpConstraintInstance* tie = new zvpConstraintInstance(body, other, data);
+        data->removeReference();
+        ASSERT_EQ(self, pile.m_world->addConstraint(self));
+        ASSERT_EQ(tie, pile.m_world->addConstraint(tie));
+        ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, pile.step());
+
+        for (zvpMotion::MotionType type : {zvpMotion::MOTION_FIXED, zvpMotion::MOTION_BOX_INERTIA})
+        {
+            SCOPED_TRACE(int(type));
+            zvTest::MessageCapture capture;
+            body->setMotionType(type);
+            EXPECT_TRUE(capture.lines().empty()) << capture.text();
+            // The self constraint as master and as slave, the tie once; contacts come and go beside them.
+            EXPECT_EQ(timesListed(body, self), 2);
+            EXPECT_EQ(timesListed(body, tie), 1);
+            EXPECT_NE(self->getOwner(), nullptr);
+            EXPECT_NE(tie->getOwner(), nullptr);
+            ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, pile.step());
+            expectValidIslands(pile.m_world);
+        }
+        EXPECT_TRUE(pile.m_world->removeConstraint(self));
+        EXPECT_TRUE(pile.m_world->removeConstraint(tie));
+        self->removeReference();
+        tie->removeReference();
     }
 } // namespace

@@ -1,9 +1,17 @@
 #include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsTestSupport.h>
 
+#include <Rigidsim/Collide/Agent3/ListAgent3/zvpListAgent3.h>
+#include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nTrack.h>
+#include <Rigidsim/Collide/Agent3/PredGskCylinderAgent3/zvpPredGskCylinderAgent3.h>
+#include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
+#include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
 #include <Rigidsim/Dynamics/Collide/ContactListener/zvpContactListener.h>
+#include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifold.h>
+#include <Rigidsim/Internal/Collide/Gjk/zvpGskCache.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
 
+#include <Rigidsim/Dynamics/World/zvpMeshTestShapes.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -368,4 +376,163 @@ TEST(zvpSaveContactPointsUtil, AnOlderRecordIsFinishedWithOneReportAndStillLoads
     Util::loadContactPoints(loadByIds(), snap.m_records, loaded.m_world);
     EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
     expectLiveEqualsRecord(loaded.entryBetween(entityOf(r->m_bodyAId), entityOf(r->m_bodyBId)), *r);
+}
+
+namespace
+{
+    /// A list of two capsules resting on the ground, saved by pointer: its record keeps the list agent's nested
+    /// track of one-to-n entries, a capsule-box pair with a GSK manifold per child.
+    struct ListOnGround
+    {
+        explicit ListOnGround(const SceneShapes& shapes) : scene(shapes)
+        {
+            zvpListAgent3_registerAgent3(scene.m_world->m_collisionDispatcher);
+            zvpCapsuleShape* capsule = new zvpCapsuleShape(zvVector4f(-0.4f, 0, 0), zvVector4f(0.4f, 0, 0), 0.3f);
+            const zvpShape* children[2] = {capsule, capsule};
+            zvpListShape* list = new zvpListShape(children, 2);
+            capsule->removeReference();
+            scene.addBody(list, 0.0f, 0.3f, 0.0f);
+            list->removeReference();
+            scene.step(SETTLE_STEPS);
+            Util::saveContactPoints(Util::SavePointsInput(), scene.m_world, snap.m_records);
+        }
+        /// The first agent entry of the record's nested track.
+        zvpAgent1nMachineTimEntry* firstChild() const
+        {
+            if (snap.m_records.getSize() != 1 || snap.m_records[0]->m_trackInfo.m_sectors.isEmpty())
+                return ZV_NULL;
+            zvpAgent1nSector* sector = snap.m_records[0]->m_trackInfo.m_sectors[0];
+            for (zvUint32 at = 0; at + 4 <= sector->m_bytesAllocated;)
+            {
+                zvpAgent1nMachineEntry* e = reinterpret_cast<zvpAgent1nMachineEntry*>(sector->m_data + at);
+                if (e->m_size == 0)
+                    return ZV_NULL;
+                if (e->m_streamCommand == zvAgent3::STREAM_CALL_TIM)
+                    return static_cast<zvpAgent1nMachineTimEntry*>(e);
+                at += e->m_size;
+            }
+            return ZV_NULL;
+        }
+        ContactScene scene;
+        Snapshot snap;
+    };
+
+    /// The agent3 index whose process function is the given one, -1 for none.
+    int agentIndexOf(const zvpCollisionDispatcher& dispatcher, zvpCollisionDispatcher::Agent3ProcessFunc process)
+    {
+        for (int i = 0; i < dispatcher.getNumAgent3Types(); ++i)
+            if (dispatcher.getAgent3Funcs(i).m_processFunc == process)
+                return i;
+        return -1;
+    }
+
+    /// The first point of the child's GSK manifold, behind its cache.
+    zvpGskManifold::ContactPoint& firstManifoldPoint(zvpAgent1nMachineTimEntry& e)
+    {
+        zvUint8* manifold = reinterpret_cast<zvUint8*>(&e + 1) + sizeof(zvpGskCache);
+        return *reinterpret_cast<zvpGskManifold::ContactPoint*>(manifold + offsetof(zvpGskManifold, m_contactPoints));
+    }
+} // namespace
+
+TEST(zvpSaveContactPointsUtil, ANestedEntryThatDoesNotFitTheLivePairIsRefusedAndThePairCollidesOn)
+{
+    SceneShapes shapes;
+    // Each damage of the first child entry, in a record of the native byte order as a reader hands it over.
+    struct Damage
+    {
+        const char* m_what;
+        void (*m_apply)(zvpAgent1nMachineTimEntry& e, const zvpCollisionDispatcher& dispatcher);
+    };
+    const Damage damages[] = {
+        {"a capsule-box pair run as a cylinder pair", [](zvpAgent1nMachineTimEntry& e, const zvpCollisionDispatcher& d)
+         { e.m_agentType = zvUint8(agentIndexOf(d, zvpPredGskCylinderAgent3_process)); }},
+        {"a key the list has no child for",
+         [](zvpAgent1nMachineTimEntry& e, const zvpCollisionDispatcher&) { e.m_shapeKeyPair.m_shapeKeyB = 7; }},
+        {"a head of the other layout", [](zvpAgent1nMachineTimEntry& e, const zvpCollisionDispatcher&)
+         { e.m_streamCommand = zvAgent3::STREAM_CALL; }},
+        {"a contact-point id beyond the id table",
+         [](zvpAgent1nMachineTimEntry& e, const zvpCollisionDispatcher&) { firstManifoldPoint(e).m_id = 200; }},
+        {"a manifold vertex reference beyond the vertex block",
+         [](zvpAgent1nMachineTimEntry& e, const zvpCollisionDispatcher&) { firstManifoldPoint(e).m_vert[0] = 0xF0; }},
+    };
+    for (const Damage& damage : damages)
+    {
+        SCOPED_TRACE(damage.m_what);
+        ListOnGround original(shapes);
+        zvpAgent1nMachineTimEntry* child = original.firstChild();
+        ASSERT_NE(child, nullptr);
+        const zvpCollisionDispatcher& dispatcher = *original.scene.m_world->m_collisionDispatcher;
+        ASSERT_GT(agentIndexOf(dispatcher, zvpPredGskCylinderAgent3_process), 0);
+        ASSERT_GT(child->m_numContactPoints, 0);
+        damage.m_apply(*child, dispatcher);
+
+        const zvpRigidBody* list = original.scene.body(0);
+        const float restingHeight = list->getPosition().getComponent<1>();
+        zvTest::MessageCapture capture;
+        Util::loadContactPoints(Util::LoadPointsInput(), original.snap.m_records, original.scene.m_world);
+        EXPECT_EQ(capture.count("Deserialization failed."), 1) << capture.text();
+        // Refused before the live agent was touched: the list rests on as it did.
+        original.scene.step(SETTLE_STEPS);
+        EXPECT_NEAR(list->getPosition().getComponent<1>(), restingHeight, 0.01f);
+        EXPECT_LT(list->getLinearVelocity().length<3>().getReal(), 0.05f);
+    }
+
+    // The undamaged record still loads.
+    ListOnGround original(shapes);
+    zvTest::MessageCapture capture;
+    Util::loadContactPoints(Util::LoadPointsInput(), original.snap.m_records, original.scene.m_world);
+    EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
+}
+
+TEST(zvpSaveContactPointsUtil, SoundRecordsWithNestedTracksOfEveryFormLoad)
+{
+    SceneShapes shapes;
+    zvpCapsuleShape* capsule = new zvpCapsuleShape(zvVector4f(-0.4f, 0, 0), zvVector4f(0.4f, 0, 0), 0.3f);
+    zvTransformf up;
+    up.setIdentity();
+    up.getTranslation().set(0.0f, 0.1f, 0.0f);
+    zvpTransformShape* moved = new zvpTransformShape(capsule, up);
+    const zvpShape* children[2] = {moved, capsule};
+    zvpListShape* list = new zvpListShape(children, 2);
+    zvTest::TazuGrid grid(4, -2.0f, -2.0f);
+    // A list with a transformed child (a child head with the transform flag), a capsule on a mesh under a
+    // Tazu tree (the tree agent's children) and a list on that mesh (a list child with a nested track).
+    struct Case
+    {
+        const char* m_what;
+        const zvpShape* m_body;
+        bool m_onMesh;
+    };
+    const Case cases[] = {{"list with a transformed child", list, false},
+                          {"capsule on a mesh", capsule, true},
+                          {"list on a mesh", list, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_what);
+        ContactScene scene(shapes);
+        zvpListAgent3_registerAgent3(scene.m_world->m_collisionDispatcher);
+        if (c.m_onMesh)
+        {
+            zvpRigidBodyCinfo mesh;
+            mesh.m_shape = grid.m_shape;
+            mesh.m_motionType = zvpMotion::MOTION_FIXED;
+            mesh.m_position.set(10.0f, 0.0f, 0.0f);
+            scene.add(mesh);
+        }
+        scene.addBody(c.m_body, c.m_onMesh ? 10.0f : 0.0f, 0.3f, 0.0f);
+        scene.step(SETTLE_STEPS);
+        Snapshot snap;
+        Util::saveContactPoints(Util::SavePointsInput(), scene.m_world, snap.m_records);
+        int nested = 0;
+        for (const Record* r : snap.m_records)
+            nested += r->m_trackInfo.m_sectors.isEmpty() ? 0 : 1;
+        EXPECT_GE(nested, 1);
+        zvTest::MessageCapture capture;
+        Util::loadContactPoints(Util::LoadPointsInput(), snap.m_records, scene.m_world);
+        EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
+        scene.step();
+    }
+    list->removeReference();
+    moved->removeReference();
+    capsule->removeReference();
 }
