@@ -116,13 +116,45 @@ namespace
     }
 
     // The door's centre of mass is half a metre off the pivot: the stop must hold it as a swing about the pivot,
-    // not only as a spin about its centre. Some of the swing still comes back off the stop (0.13 of it).
+    // not only as a spin about its centre, and pulling it back within the stop must not send it off again
+    // (0.012 of the swing comes back).
     TEST_F(WorldPhysics, LimitedHingeStopsTheDoorAtItsLimit)
     {
         const zvScenes::HingeStop s = zvScenes::hingeStop();
         EXPECT_LT(s.m_overshoot, 0.5);
         EXPECT_GT(s.m_overshoot, -0.5);
-        EXPECT_LT(s.m_rebound, 0.15);
+        EXPECT_LT(s.m_rebound, 0.1);
+    }
+
+    // A flap on a level hinge falls onto its lower stop and must rest there under its weight, neither sinking
+    // through the stop nor jittering off it.
+    TEST_F(WorldPhysics, LimitedHingeHoldsAFlapOnItsStopUnderGravity)
+    {
+        zvScenes::World w;
+        zvpRigidBodyCinfo c;
+        c.m_position.set(0.55f, 0.0f, 0.0f);
+        zvpRigidBody* flap = w.addBox(c, 10.0f, zvVector4f(0.5f, 0.05f, 0.5f, 0.0f));
+        zvpLimitedHingeConstraintData* hinge = new zvpLimitedHingeConstraintData;
+        hinge->setInWorldSpace(flap->getTransform(), zvTransformf::getIdentity(), zvVector4f(0.05f, 0.0f, 0.0f, 0.0f),
+                               zvVector4f(0.0f, 0.0f, 1.0f, 0.0f));
+        const double stop = -0.3;
+        hinge->m_atoms.m_angLimit.m_minAngle = float(stop);
+        hinge->m_atoms.m_angLimit.m_maxAngle = 1.0f;
+        w.addConstraint(flap, ZV_NULL, hinge);
+        double lowest = 0.0, highestLate = -1.0;
+        for (int i = 0; i < 300; i++)
+        {
+            w.step();
+            zvVector4f along;
+            along.setRotatedDir(flap->getTransform().getRotation(), zvVector4f(1.0f, 0.0f, 0.0f, 0.0f));
+            const double angle = std::atan2(double(along.getComponent<1>()), double(along.getComponent<0>()));
+            lowest = std::min(lowest, angle);
+            if (i >= 120)
+                highestLate = std::max(highestLate, angle);
+        }
+        EXPECT_GT(lowest, stop - 0.5 * zvScenes::PI / 180.0);
+        EXPECT_LT(highestLate, stop + 0.1 * zvScenes::PI / 180.0);
+        EXPECT_GT(highestLate, stop - 0.1 * zvScenes::PI / 180.0);
     }
 
     TEST_F(WorldPhysics, SpinningThinBoxKeepsItsAxisAndMomentum)
