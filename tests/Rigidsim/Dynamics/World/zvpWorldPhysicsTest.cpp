@@ -275,3 +275,59 @@ namespace
         w.m_world->removeEntityListener(&world);
     }
 } // namespace
+
+#include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastInput.h>
+#include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastOutput.h>
+#include <Rigidsim/Dynamics/World/zvpShapeModifier.h>
+
+namespace
+{
+    /// Doubles a box's half extents and says which shape it was given.
+    class GrowBox : public zvpShapeModifier
+    {
+    public:
+        ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(GrowBox)
+        void modifyShape(zvpShape* shape) override
+        {
+            m_shape = shape;
+            zvpBoxShape* box = static_cast<zvpBoxShape*>(shape);
+            zvVector4f half;
+            half.setMul(box->getHalfExtents(), zvSimdReal_2);
+            box->setHalfExtents(half);
+        }
+        const zvpShape* m_shape = ZV_NULL;
+    };
+
+    // A fixed box grown in place is found by a ray at its new size straight away, whether the update runs now or
+    // from the queue.
+    TEST_F(WorldPhysics, UpdateShapeRunsTheModifierOnTheBodysShapeBeforeRefreshingIt)
+    {
+        for (bool queued : {false, true})
+        {
+            SCOPED_TRACE(queued);
+            zvScenes::World w;
+            zvpRigidBody* wall = w.addBox(zvpRigidBodyCinfo(), 0.0f, zvVector4f(0.5f, 0.5f, 0.5f, 0.0f));
+            zvpWorldRayCastInput ray;
+            ray.m_from.set(0.8f, 5.0f, 0.0f);
+            ray.m_to.set(0.8f, -5.0f, 0.0f);
+            auto hits = [&]
+            {
+                zvpWorldRayCastOutput out;
+                w.m_world->castRay(ray, out);
+                return out.hasHit();
+            };
+            ASSERT_FALSE(hits());
+            GrowBox grow;
+            if (queued)
+                w.m_world->lockCriticalOperations();
+            wall->updateShape(&grow);
+            if (queued)
+            {
+                EXPECT_EQ(grow.m_shape, ZV_NULL);
+                w.m_world->unlockAndAttemptToExecutePendingOperations();
+            }
+            EXPECT_EQ(grow.m_shape, wall->getCollidable()->getShape());
+            EXPECT_TRUE(hits());
+        }
+    }
+} // namespace
