@@ -113,7 +113,9 @@ struct alignas(16) zvpJacobian1dAngularLimitsSchema
     zvReal m_minRhs;
     zvReal m_maxRhs;
     zvReal m_tauFactor;
-    zvReal m_unused;
+    /// Bytes from this schema to the first of the three pivot rows (along the world axes) that hold its bodies
+    /// at a pivot, or 0.
+    zvInt32 m_pivotRowOffset;
 };
 static_assert(sizeof(zvpJacobian1dAngularLimitsSchema) == 48);
 

@@ -17,6 +17,7 @@ void zvpBuild1dAngularLimitsSchema(const zvp1dAngularLimitInfo& info, const zvpC
     s->m_minRhs = info.m_computedAngle_min * minusInvDt * info.m_tauFactor;
     s->m_maxRhs = info.m_computedAngle_max * minusInvDt * info.m_tauFactor;
     s->m_tauFactor = info.m_tauFactor;
+    s->m_pivotRowOffset = 0;
     zvpJacobianSchema::setTypeInFirstFloat(s, zvpJacobianSchema::SCHEMA_TYPE_1D_ANGULAR_LIMITS);
     out.m_jacobianSchemas = out.m_jacobianSchemas->next(sizeof(*s));
 }

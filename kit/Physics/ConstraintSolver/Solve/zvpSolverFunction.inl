@@ -104,6 +104,75 @@ namespace zvpSolverDetail
         return t;
     }
 
+    /// An angular impulse on one body held at a pivot, applied as the turn about the pivot that the three pivot
+    /// rows (world axes x, y, z; side +1 for body A, -1 for B) would leave: the spin with the inertia about the
+    /// pivot and the swing of the centre that keeps the pivot where it is. Turned about its centre instead, the
+    /// body left the pivot rows to take part of the spin back in later passes, and a door came off its stop
+    /// with that part. The inertia is the builder's mass about the pivot.
+    /// MOVE_ONLY also adds the change to the summed velocities, so that it moves the body this step and leaves
+    /// its own velocity as it was.
+    template <bool MOVE_ONLY>
+    ZV_FORCE_INLINE void turnAboutPivot(const zvVector4f& axis, const zvpJacobian1dBilateralSchema* pivotRows, int side,
+                                        zvSimdReal impulse, zvpVelocityAccumulator& body)
+    {
+        const zvVector4f& rowX = pivotRows[0].m_jac.m_angular[side > 0 ? 0 : 1];
+        const zvVector4f& rowY = pivotRows[1].m_jac.m_angular[side > 0 ? 0 : 1];
+        const zvVector4f& rowZ = pivotRows[2].m_jac.m_angular[side > 0 ? 0 : 1];
+        zvVector4f across(rowX.dot<3>(axis).getReal(), rowY.dot<3>(axis).getReal(), rowZ.dot<3>(axis).getReal(), 0.0f);
+        zvVector4f j2;
+        j2.setMul(axis, axis);
+        const zvSimdReal d = j2.dot<3>(body.m_invMasses);
+        const zvSimdReal invMass = body.m_invMasses.getW();
+        const zvSimdReal denom = invMass + d * across.lengthSquared<3>();
+        const zvSimdReal turn = (denom.isGreaterZero() ? d * invMass / denom : d) * impulse;
+        zvVector4f spin;
+        spin.setMul(axis, turn);
+        spin.setW(zvSimdReal_0);
+        zvVector4f swing;
+        // Each row's velocity side x (axis_i . v) + row_i . w stays as it was.
+        swing.setMul(across, -turn * zvSimdReal(zvReal(side)));
+        body.m_angularVel.add(spin);
+        body.m_linearVel.add(swing);
+        if constexpr (MOVE_ONLY)
+        {
+            body.getSumAngularVel().add(spin);
+            body.getSumLinearVel().add(swing);
+        }
+    }
+
+    /// The position part of a limit held at a pivot. Past the limit, the error term (the angle beyond the limit
+    /// over the sub-step, times beta) moves the bodies back through the summed velocities alone, and the
+    /// velocity part only stops them at the limit. Kept in the velocities, that correction sent a door off its
+    /// stop at the speed that had pulled it back within, and it swung away from the stop for good. Inside the
+    /// range the terms stay as they are: the bodies may close on the limit by beta of the gap.
+    ZV_FORCE_INLINE void moveOutOfLimit(const zvpSolverInfo& info, const zvpJacobian1dAngularLimitsSchema& schema,
+                                        const zvpJacobian1dBilateralSchema* pivotRows, zvSimdReal own, zvSimdReal a,
+                                        zvSimdReal beta, zvSimdReal& lowTerm, zvSimdReal& highTerm,
+                                        zvpVelocityAccumulator& bodyA, zvpVelocityAccumulator& bodyB)
+    {
+        const zvSimdReal v = zvSimdReal(info.m_damping) * own;
+        const zvSimdReal lowError = lowTerm + v;
+        const zvSimdReal highError = highTerm + v;
+        zvSimdReal error = zvSimdReal_0;
+        if (lowError.isGreaterZero())
+        {
+            error = lowError;
+            lowTerm = -v;
+        }
+        if (highError.isLessZero())
+        {
+            error = highError;
+            highTerm = -v;
+        }
+        // Without a tau the error is zero and the move would divide by it.
+        if (error.isEqualZero() || !beta.isGreaterZero())
+            return;
+        // a holds beta: the move is the error's with the row's own mass, scaled to the summed velocities.
+        const zvSimdReal p = a * beta.reciprocal() * error * info.m_integrateVelocityFactor.getX();
+        turnAboutPivot<true>(schema.m_jac.m_angular[0], pivotRows, 1, p, bodyA);
+        turnAboutPivot<true>(schema.m_jac.m_angular[1], pivotRows, -1, p, bodyB);
+    }
+
     /// The angular motor's impulse before its bounds.
     ZV_FORCE_INLINE zvSimdReal angularMotorImpulse(const zvpSolverInfo& info, const zvSolverStepTemp& step,
                                                    const zvpJacobian1dAngularMotorSchema& schema,
@@ -157,17 +226,29 @@ ZV_FORCE_INLINE void zvpSolve1dAngularLimits(const zvpSolverInfo& info, const zv
     const zvSimdReal q = schema.m_jac.getRhs() * beta - (zvSimdReal(info.m_damping) * own + k * beta * summed);
     const zvSimdReal a = schema.m_jac.getEffectiveMass();
     const zvSimdReal minusT0 = -zvpSolverDetail::temp(temps[0]);
-    const zvSimdReal dLow = (q - zvSimdReal(schema.m_minRhs)) * a;
+    zvSimdReal lowTerm = q - zvSimdReal(schema.m_minRhs);
+    zvSimdReal highTerm = q - zvSimdReal(schema.m_maxRhs);
+    const auto* pivotRows = reinterpret_cast<const zvpJacobian1dBilateralSchema*>(
+        reinterpret_cast<const char*>(&schema) + schema.m_pivotRowOffset);
+    if (schema.m_pivotRowOffset != 0)
+        zvpSolverDetail::moveOutOfLimit(info, schema, pivotRows, own, a, beta, lowTerm, highTerm, bodyA, bodyB);
+    const zvSimdReal dLow = lowTerm * a;
     zvSimdReal d;
     if (dLow.isGreater(minusT0))
         d = dLow;
     else
     {
-        d = (q - zvSimdReal(schema.m_maxRhs)) * a;
+        d = highTerm * a;
         if (!d.isLess(minusT0))
             return;
     }
-    zvpApplyRowImpulse(schema.m_jac, d, bodyA, bodyB);
+    if (schema.m_pivotRowOffset == 0)
+        zvpApplyRowImpulse(schema.m_jac, d, bodyA, bodyB);
+    else
+    {
+        zvpSolverDetail::turnAboutPivot<false>(schema.m_jac.m_angular[0], pivotRows, 1, d, bodyA);
+        zvpSolverDetail::turnAboutPivot<false>(schema.m_jac.m_angular[1], pivotRows, -1, d, bodyB);
+    }
     zvpAccumulate(temps[0], d);
 }
 

@@ -2,6 +2,7 @@
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Rigidsim/Dynamics/Action/zvpArrayAction.h>
 #include <Rigidsim/Dynamics/Action/zvpBinaryAction.h>
 #include <Rigidsim/Dynamics/Action/zvpUnaryAction.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
@@ -29,6 +30,9 @@ namespace
         ZV_MEMBER(zvpBinaryAction, m_entityA, POINTER, STRUCT, &zvpEntityClass),
         ZV_MEMBER(zvpBinaryAction, m_entityB, POINTER, STRUCT, &zvpEntityClass),
     };
+    constexpr zvClassMember s_arrayMembers[] = {
+        ZV_MEMBER(zvpArrayAction, m_entities, ARRAY, POINTER, &zvpEntityClass),
+    };
 
 } // namespace
 
@@ -39,6 +43,9 @@ constinit const zvClass zvpUnaryActionClass =
 constinit const zvClass zvpBinaryActionClass =
     zvpActionClassRecord("zvpBinaryAction", &zvpActionClass, int(sizeof(zvpBinaryAction)), s_binaryMembers);
 
+constinit const zvClass zvpArrayActionClass =
+    zvpActionClassRecord("zvpArrayAction", &zvpActionClass, int(sizeof(zvpArrayAction)), s_arrayMembers);
+
 const zvClass* zvpUnaryAction::getReflectedClass() const
 {
     return &zvpUnaryActionClass;
@@ -47,4 +54,9 @@ const zvClass* zvpUnaryAction::getReflectedClass() const
 const zvClass* zvpBinaryAction::getReflectedClass() const
 {
     return &zvpBinaryActionClass;
+}
+
+const zvClass* zvpArrayAction::getReflectedClass() const
+{
+    return &zvpArrayActionClass;
 }

@@ -7,6 +7,7 @@
 extern const zvClass zvpActionClass;
 extern const zvClass zvpUnaryActionClass;
 extern const zvClass zvpBinaryActionClass;
+extern const zvClass zvpArrayActionClass;
 
 /// A version-0 action record with members only (no enums, defaults or class attributes).
 template <int N>

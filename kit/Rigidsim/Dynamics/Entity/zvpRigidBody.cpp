@@ -10,6 +10,7 @@
 #include <Rigidsim/Dynamics/Entity/zvpEntityWorldAccess.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
+#include <Rigidsim/Dynamics/World/zvpShapeModifier.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <bit>
@@ -944,7 +945,7 @@ zvpWorldObject::Result zvpRigidBody::setShape(const zvpShape* shape)
 zvpWorldObject::Result zvpRigidBody::updateShape(zvpShapeModifier* shapeModifier)
 {
     zvpWorldOperation op = makeOperation(zvpWorldOperation::UPDATE_WORLD_OBJECT_SHAPE, this);
-    op.m_pointer = shapeModifier;
+    op.m_second.m_object = shapeModifier;
     if (queueIfLocked(op))
     {
         return POSTPONED;
@@ -955,9 +956,9 @@ zvpWorldObject::Result zvpRigidBody::updateShape(zvpShapeModifier* shapeModifier
     {
         zvpEntityWorldAccess::lockCriticalOperations(world);
     }
-    // The shape modifier's interface comes with the shape-modifier code; until then the
-    // shape is taken as it is now.
-    (void)shapeModifier;
+    // The shape is shared and reference counted; the caller asked for it to be changed in place.
+    if (shapeModifier)
+        shapeModifier->modifyShape(const_cast<zvpShape*>(m_collidable.getShape()));
     zvVector4f extents;
     updateCachedShapeInfo(m_collidable.getShape(), extents);
     if (world)

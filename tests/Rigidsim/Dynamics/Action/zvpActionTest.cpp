@@ -165,3 +165,58 @@ TEST(zvpAction, WorldCallsOnlyInAWorld)
     EXPECT_EQ((std::vector<std::string>{"detach", "attach", "remove"}), WorldCalls::s_calls);
     ab.m_world = ZV_NULL;
 }
+
+#include <Rigidsim/Dynamics/Action/zvpArrayAction.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Rigidsim/Dynamics/World/zvpPhysicsScenes.h>
+
+namespace
+{
+    class Counting : public zvpArrayAction
+    {
+    public:
+        ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(Counting)
+        using zvpArrayAction::zvpArrayAction;
+        void applyAction(const zvStepInfo&) override { m_applied++; }
+        zvpAction* clone(const zvArray<zvpEntity*>&, const zvArray<zvpPhantom*>&) const override { return ZV_NULL; }
+        int m_applied = 0;
+    };
+} // namespace
+
+// The world ties all the action's bodies into one island and runs it each step; a body changed while it is in the
+// world moves it between the bodies, and a body leaving the world takes the action out with it.
+TEST(zvpArrayAction, TiesItsBodiesIntoOneIslandAndLeavesWithAnyOfThem)
+{
+    zvModuleRegistration::registerModule();
+    zvScenes::World w(zvVector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    zvArray<zvpEntity*> bodies;
+    for (int i = 0; i < 3; i++)
+    {
+        zvpRigidBodyCinfo c;
+        c.m_position.set(5.0f * zvReal(i), 0.0f, 0.0f);
+        bodies.pushBack(w.addBox(c, 1.0f, zvVector4f(0.5f, 0.5f, 0.5f, 0.0f)));
+    }
+    ASSERT_NE(bodies[0]->getSimulationIsland(), bodies[2]->getSimulationIsland());
+    Counting* action = new Counting(bodies);
+    EXPECT_EQ(bodies[1]->getReferenceCount(), 3) << "the world's, the scene's and the action's";
+    w.m_world->addAction(action);
+    w.step();
+    w.step();
+    EXPECT_EQ(action->m_applied, 2);
+    EXPECT_EQ(bodies[0]->getSimulationIsland(), bodies[1]->getSimulationIsland());
+    EXPECT_EQ(bodies[0]->getSimulationIsland(), bodies[2]->getSimulationIsland());
+
+    zvArray<zvpEntity*> listed;
+    action->getEntities(listed);
+    ASSERT_EQ(listed.getSize(), 3);
+    EXPECT_EQ(listed[2], bodies[2]);
+
+    EXPECT_TRUE(action->removeEntity(bodies[0]));
+    EXPECT_FALSE(action->removeEntity(bodies[0]));
+    EXPECT_EQ(action->getEntitiesArray().getSize(), 2);
+    EXPECT_EQ(bodies[0]->getReferenceCount(), 2);
+
+    w.m_world->removeEntity(bodies[2]);
+    EXPECT_EQ(action->getWorld(), ZV_NULL);
+    action->removeReference();
+}

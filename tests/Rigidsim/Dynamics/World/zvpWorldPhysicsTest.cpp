@@ -116,13 +116,45 @@ namespace
     }
 
     // The door's centre of mass is half a metre off the pivot: the stop must hold it as a swing about the pivot,
-    // not only as a spin about its centre. Some of the swing still comes back off the stop (0.13 of it).
+    // not only as a spin about its centre, and pulling it back within the stop must not send it off again
+    // (0.012 of the swing comes back).
     TEST_F(WorldPhysics, LimitedHingeStopsTheDoorAtItsLimit)
     {
         const zvScenes::HingeStop s = zvScenes::hingeStop();
         EXPECT_LT(s.m_overshoot, 0.5);
         EXPECT_GT(s.m_overshoot, -0.5);
-        EXPECT_LT(s.m_rebound, 0.15);
+        EXPECT_LT(s.m_rebound, 0.1);
+    }
+
+    // A flap on a level hinge falls onto its lower stop and must rest there under its weight, neither sinking
+    // through the stop nor jittering off it.
+    TEST_F(WorldPhysics, LimitedHingeHoldsAFlapOnItsStopUnderGravity)
+    {
+        zvScenes::World w;
+        zvpRigidBodyCinfo c;
+        c.m_position.set(0.55f, 0.0f, 0.0f);
+        zvpRigidBody* flap = w.addBox(c, 10.0f, zvVector4f(0.5f, 0.05f, 0.5f, 0.0f));
+        zvpLimitedHingeConstraintData* hinge = new zvpLimitedHingeConstraintData;
+        hinge->setInWorldSpace(flap->getTransform(), zvTransformf::getIdentity(), zvVector4f(0.05f, 0.0f, 0.0f, 0.0f),
+                               zvVector4f(0.0f, 0.0f, 1.0f, 0.0f));
+        const double stop = -0.3;
+        hinge->m_atoms.m_angLimit.m_minAngle = float(stop);
+        hinge->m_atoms.m_angLimit.m_maxAngle = 1.0f;
+        w.addConstraint(flap, ZV_NULL, hinge);
+        double lowest = 0.0, highestLate = -1.0;
+        for (int i = 0; i < 300; i++)
+        {
+            w.step();
+            zvVector4f along;
+            along.setRotatedDir(flap->getTransform().getRotation(), zvVector4f(1.0f, 0.0f, 0.0f, 0.0f));
+            const double angle = std::atan2(double(along.getComponent<1>()), double(along.getComponent<0>()));
+            lowest = std::min(lowest, angle);
+            if (i >= 120)
+                highestLate = std::max(highestLate, angle);
+        }
+        EXPECT_GT(lowest, stop - 0.5 * zvScenes::PI / 180.0);
+        EXPECT_LT(highestLate, stop + 0.1 * zvScenes::PI / 180.0);
+        EXPECT_GT(highestLate, stop - 0.1 * zvScenes::PI / 180.0);
     }
 
     TEST_F(WorldPhysics, SpinningThinBoxKeepsItsAxisAndMomentum)
@@ -241,5 +273,61 @@ namespace
         box->removeEntityListener(&entity);
         w.m_world->removeWorldPostSimulationListener(&world);
         w.m_world->removeEntityListener(&world);
+    }
+} // namespace
+
+#include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastInput.h>
+#include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastOutput.h>
+#include <Rigidsim/Dynamics/World/zvpShapeModifier.h>
+
+namespace
+{
+    /// Doubles a box's half extents and says which shape it was given.
+    class GrowBox : public zvpShapeModifier
+    {
+    public:
+        ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(GrowBox)
+        void modifyShape(zvpShape* shape) override
+        {
+            m_shape = shape;
+            zvpBoxShape* box = static_cast<zvpBoxShape*>(shape);
+            zvVector4f half;
+            half.setMul(box->getHalfExtents(), zvSimdReal_2);
+            box->setHalfExtents(half);
+        }
+        const zvpShape* m_shape = ZV_NULL;
+    };
+
+    // A fixed box grown in place is found by a ray at its new size straight away, whether the update runs now or
+    // from the queue.
+    TEST_F(WorldPhysics, UpdateShapeRunsTheModifierOnTheBodysShapeBeforeRefreshingIt)
+    {
+        for (bool queued : {false, true})
+        {
+            SCOPED_TRACE(queued);
+            zvScenes::World w;
+            zvpRigidBody* wall = w.addBox(zvpRigidBodyCinfo(), 0.0f, zvVector4f(0.5f, 0.5f, 0.5f, 0.0f));
+            zvpWorldRayCastInput ray;
+            ray.m_from.set(0.8f, 5.0f, 0.0f);
+            ray.m_to.set(0.8f, -5.0f, 0.0f);
+            auto hits = [&]
+            {
+                zvpWorldRayCastOutput out;
+                w.m_world->castRay(ray, out);
+                return out.hasHit();
+            };
+            ASSERT_FALSE(hits());
+            GrowBox grow;
+            if (queued)
+                w.m_world->lockCriticalOperations();
+            wall->updateShape(&grow);
+            if (queued)
+            {
+                EXPECT_EQ(grow.m_shape, ZV_NULL);
+                w.m_world->unlockAndAttemptToExecutePendingOperations();
+            }
+            EXPECT_EQ(grow.m_shape, wall->getCollidable()->getShape());
+            EXPECT_TRUE(hits());
+        }
     }
 } // namespace

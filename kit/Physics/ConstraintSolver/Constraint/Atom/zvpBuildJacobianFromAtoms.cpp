@@ -54,8 +54,15 @@ namespace
     /// The angular limit only turns the bodies, and the pivot row solved after it turns a spin about a centre of
     /// mass off the pivot back into a swing about the pivot: with the mass about the centre a door kept three
     /// quarters of its swing after each pass of the two rows, with the mass about the pivots they stop it.
-    void useMassAboutPivots(zvpJacobian1dAngularLimitsSchema* limit, const WalkState& s, const zvpConstraintQueryIn& in)
+    void useMassAboutPivots(zvpJacobian1dAngularLimitsSchema* limit, const zvpJacobianSchema* pivotRow,
+                            const WalkState& s, const zvpConstraintQueryIn& in)
     {
+        // Three pivot rows along the world axes tell the limit how to turn the bodies about the pivots itself.
+        const int type = pivotRow->getType();
+        if (type == zvpJacobianSchema::SCHEMA_TYPE_1D_BILATERAL ||
+            type == zvpJacobianSchema::SCHEMA_TYPE_1D_BILATERAL_WITH_IMPULSE_LIMIT)
+            limit->m_pivotRowOffset =
+                zvInt32(reinterpret_cast<const char*>(pivotRow) - reinterpret_cast<const char*>(limit));
         const zvReal invMass = pivotTurnInvMass(*in.m_bodyA, limit->m_jac.m_angular[0], s.m_frameA.getTranslation()) +
                                pivotTurnInvMass(*in.m_bodyB, limit->m_jac.m_angular[1], s.m_frameB.getTranslation()) +
                                zvSimdReal_Eps.getReal();
@@ -373,11 +380,12 @@ void zvpBuildJacobianFromAtoms(const zvpConstraintAtom* atoms, int sizeOfAllAtom
         case zvpConstraintAtom::TYPE_BALL_SOCKET:
         {
             ZVP_ATOM(zvpBallSocketConstraintAtom, 3);
+            const zvpJacobianSchema* const pivotRow = out.m_jacobianSchemas;
             zvpBuildBallSocketJacobian(atom, in, s.m_frameA, s.m_frameB, s.m_leverArmA, s.m_leverArmB,
                                        s.m_maxAngularImpulse, s.m_maxLinearImpulse, out);
             // Without a pivot row the limit keeps the mass about the centres: its push would spin the bodies back.
             if (s.m_limitBeforePivot)
-                useMassAboutPivots(s.m_limitBeforePivot, s, in);
+                useMassAboutPivots(s.m_limitBeforePivot, pivotRow, s, in);
             s.m_limitBeforePivot = ZV_NULL;
             break;
         }
