@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace zvcdPlanarGeometryPrimitives
 {
     namespace
@@ -111,6 +113,19 @@ namespace zvcdPlanarGeometryPrimitives
     {
         const zvUint32 last = zvUint32(m_storage.getSize()) - 1;
         zvUint32 i = a;
+        // Four words at a time while all four lie in the store: the trailing
+        // sentinel's end flag stops every scan that starts inside it.
+        const zvUint32* w = reinterpret_cast<const zvUint32*>(m_storage.begin());
+        while (i + 3 <= last)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
+            const int ends = _mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(v, 1)));
+            if (ends)
+            {
+                return i + zvUint32(__builtin_ctz(unsigned(ends))) - a + 1;
+            }
+            i += 4;
+        }
         while (i < last && !(word(i) & kEnd))
         {
             i++;

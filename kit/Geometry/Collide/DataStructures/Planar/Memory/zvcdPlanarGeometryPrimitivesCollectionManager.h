@@ -7,6 +7,7 @@
 
 #include <Geometry/Collide/DataStructures/Planar/Memory/zvcdPlanarGeometryPrimitivesCollection.h>
 
+#include <Common/Base/System/Platform/zvPlatform.h>
 #include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 
 namespace zvcdPlanarGeometryPrimitives
@@ -45,12 +46,12 @@ namespace zvcdPlanarGeometryPrimitives
                 const int n = m_collections.getSize();
                 if (m_cursor >= 0)
                 {
-                    for (int i = 0; m_collections[m_cursor]->getReferenceCount() > 1 && i < n; i++)
+                    for (int i = 0; referenceCount(m_collections[m_cursor]) > 1 && i < n; i++)
                     {
                         m_cursor = m_cursor + 1 < n ? m_cursor + 1 : 0;
                     }
                 }
-                if (m_cursor >= 0 && m_collections[m_cursor]->getReferenceCount() <= 1)
+                if (m_cursor >= 0 && referenceCount(m_collections[m_cursor]) <= 1)
                 {
                     c = m_collections[m_cursor];
                 }
@@ -85,6 +86,13 @@ namespace zvcdPlanarGeometryPrimitives
         ZV_FORCE_INLINE COLLECTION* getPooledCollection(int i) const { return m_collections[i]; }
 
     private:
+        /// Read atomically: the last user drops its reference on another
+        /// thread, and its writes to the collection must be seen before reuse.
+        static ZV_FORCE_INLINE int referenceCount(const COLLECTION* c)
+        {
+            return int(zvPlatform::atomicLoad(&c->m_memSizeAndRefCount) & 0xFFFFu);
+        }
+
         /// Stores c (already holding the reference to keep) in out, dropping out's previous one.
         static void assign(COLLECTION*& out, COLLECTION* c)
         {
