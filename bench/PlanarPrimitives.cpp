@@ -195,7 +195,7 @@ namespace
         return keys;
     }
 
-    void BM_QuickSortUint32(benchmark::State& state)
+    template <typename SORT> void sortKeys(benchmark::State& state, SORT sort)
     {
         const std::vector<zvUint32> keys = randomKeys(int(state.range(0)));
         std::vector<zvUint32> work(keys.size());
@@ -204,25 +204,20 @@ namespace
             state.PauseTiming();
             work = keys;
             state.ResumeTiming();
-            zvAlgorithm::sortUint32(work.data(), int(work.size()));
+            sort(work);
             benchmark::DoNotOptimize(work.data());
         }
         state.SetItemsProcessed(state.iterations() * state.range(0));
     }
 
+    void BM_QuickSortUint32(benchmark::State& state)
+    {
+        sortKeys(state, [](std::vector<zvUint32>& w) { zvAlgorithm::sortUint32(w.data(), int(w.size())); });
+    }
+
     void BM_StdSortUint32(benchmark::State& state)
     {
-        const std::vector<zvUint32> keys = randomKeys(int(state.range(0)));
-        std::vector<zvUint32> work(keys.size());
-        for (auto _ : state)
-        {
-            state.PauseTiming();
-            work = keys;
-            state.ResumeTiming();
-            std::sort(work.begin(), work.end());
-            benchmark::DoNotOptimize(work.data());
-        }
-        state.SetItemsProcessed(state.iterations() * state.range(0));
+        sortKeys(state, [](std::vector<zvUint32>& w) { std::sort(w.begin(), w.end()); });
     }
 } // namespace
 

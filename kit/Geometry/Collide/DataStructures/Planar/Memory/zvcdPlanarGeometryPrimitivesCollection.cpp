@@ -23,39 +23,49 @@ namespace zvcdPlanarGeometryPrimitives
         const zvUint32 kMask = zvUint32(PAYLOAD_MASK);
     } // namespace
 
+    namespace
+    {
+        /// A size's bit length, the number of second-level bits of its row and
+        /// the bits below its top bit; false when no row of maxBits holds it.
+        struct SizeBits
+        {
+            int m_length;
+            int m_columnBits;
+            zvUint32 m_rest;
+        };
+        bool splitSize(zvUint32 size, int maxBits, SizeBits& out)
+        {
+            out.m_length = bitLength(size);
+            out.m_columnBits = zvMin2(out.m_length - 3, 5);
+            out.m_rest = out.m_length > 0 ? size & ~(1u << (out.m_length - 1)) : 0;
+            return out.m_length >= 3 && out.m_length <= maxBits;
+        }
+    } // namespace
+
     template <int N> void Collection<N>::mapSize(zvUint32 size, int& row, int& column)
     {
-        const int l = bitLength(size);
-        if (l < 3 || l > N)
-        {
-            ZV_ASSERT(0x3C7D5A10, false, "K < (zvUint32)(1 << G)");
-            row = 0;
-            column = 0;
-            return;
-        }
-        const int g = zvMin2(l - 3, 5);
-        const zvUint32 k = (size & ~(1u << (l - 1))) >> (l - 1 - g);
-        row = l - 3;
-        column = int(k);
+        SizeBits b;
+        const bool inTable = splitSize(size, N, b);
+        ZV_ASSERT(0x3C7D5A10, inTable, "K < (zvUint32)(1 << G)");
+        row = inTable ? b.m_length - 3 : 0;
+        column = inTable ? int(b.m_rest >> (b.m_length - 1 - b.m_columnBits)) : 0;
     }
 
     template <int N> void Collection<N>::mapSizeRoundUp(zvUint32 size, int& row, int& column)
     {
-        const int l = bitLength(size);
-        if (l < 3 || l > N)
+        SizeBits b;
+        if (!splitSize(size, N, b))
         {
             ZV_ASSERT(0x3C7D5A11, false, "K <= (zvUint32)(1 << G)");
             row = 0;
             column = 0;
             return;
         }
-        const int g = zvMin2(l - 3, 5);
-        const int t = l - 1 - g;
-        const zvUint32 rest = size & ~(1u << (l - 1));
-        const zvUint32 k = ((rest + (1u << t) - 1) & ~((1u << t) - 1)) >> t;
-        ZV_ASSERT(0x3C7D5A11, k <= (zvUint32)(1 << g), "K <= (zvUint32)(1 << G)");
-        row = int(k >> g) + l - 3;
-        column = int(k & ~(1u << g));
+        const int t = b.m_length - 1 - b.m_columnBits;
+        const zvUint32 k = ((b.m_rest + (1u << t) - 1) & ~((1u << t) - 1)) >> t;
+        ZV_ASSERT(0x3C7D5A11, k <= (zvUint32)(1 << b.m_columnBits), "K <= (zvUint32)(1 << G)");
+        row = int(k >> b.m_columnBits) + b.m_length - 3;
+        column = int(k & ~(1u << b.m_columnBits));
     }
 
     template <int N> void Collection<N>::clearIndex()
@@ -201,6 +211,15 @@ namespace zvcdPlanarGeometryPrimitives
         }
     }
 
+    template <int N> void Collection<N>::unlinkForMerge(zvUint32 listed, zvUint32 listedSize, zvUint32 junction)
+    {
+        int row, column;
+        mapSize(listedSize, row, column);
+        removeFreeBlock(listed, row, column);
+        word(junction) = 0;
+        word(junction - 1) = 0;
+    }
+
     template <int N> bool Collection<N>::expand(int n)
     {
         const zvInt64 old = m_storage.getSize();
@@ -235,11 +254,7 @@ namespace zvcdPlanarGeometryPrimitives
         {
             const zvUint32 prevSize = word(a - 2);
             const zvUint32 prev = a - prevSize;
-            int row, column;
-            mapSize(prevSize, row, column);
-            removeFreeBlock(prev, row, column);
-            word(a - 1) = 0;
-            word(a - 2) = 0;
+            unlinkForMerge(prev, prevSize, a);
             a = prev;
             size += prevSize;
         }
@@ -342,11 +357,7 @@ namespace zvcdPlanarGeometryPrimitives
             const zvUint32 prev = blockAddr - prevSize;
             ZV_ASSERT(0x7B3F2C47, word(prev) & kFree, "prevBlock->isFree()");
             ZV_ASSERT(0x7B3F2C48, word(prev + 2) == prevSize, "prevBlock->getSize() == prevBlockSize");
-            int row, column;
-            mapSize(prevSize, row, column);
-            removeFreeBlock(prev, row, column);
-            word(blockAddr) = 0;
-            word(blockAddr - 1) = 0;
+            unlinkForMerge(prev, prevSize, blockAddr);
             size += prevSize;
             blockAddr = prev;
             writeFreeBlock(blockAddr, size);
@@ -359,11 +370,7 @@ namespace zvcdPlanarGeometryPrimitives
                       "m_size == reinterpret_cast<const zvUint32*>(this)[m_size - 2]");
             ZV_ASSERT(0x7B3F2C4A, word(next + nextSize - 1) & kEnd,
                       "reinterpret_cast<const zvUint32*>(this)[m_size - 1] & END_BLOCK_FLAG");
-            int row, column;
-            mapSize(nextSize, row, column);
-            removeFreeBlock(next, row, column);
-            word(next) = 0;
-            word(next - 1) = 0;
+            unlinkForMerge(next, nextSize, next);
             size += nextSize;
             writeFreeBlock(blockAddr, size);
         }

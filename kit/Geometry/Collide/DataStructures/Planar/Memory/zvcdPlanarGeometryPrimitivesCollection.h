@@ -113,6 +113,9 @@ namespace zvcdPlanarGeometryPrimitives
         zvUint32 findFreeBlock(int& row, int& column) const;
         void addFreeBlock(zvUint32 a);
         void removeFreeBlock(zvUint32 a, int row, int column);
+        /// Takes the free block at listed off its list before a merge and clears
+        /// the flags where one block ends at junction - 1 and the next begins.
+        void unlinkForMerge(zvUint32 listed, zvUint32 listedSize, zvUint32 junction);
         /// Grows the store by at least n words and files the new space as one
         /// free block, merged with a free last block. False when refused.
         bool expand(int n);
