@@ -9,6 +9,7 @@
 #include <Common/Base/Math/Vector/zvVector4dComparison.h>
 #include <Common/Base/Math/Vector/zvVector4fComparison.h>
 
+#include <cstring>
 #include <emmintrin.h>
 
 /// Leading zero bits of the 64-bit value hi:lo (32-bit halves), 0..64.
@@ -28,18 +29,11 @@ public:
     ZV_FORCE_INLINE void setFromUint64(zvUint64 u) { m_quad = _mm_cvtsi64_si128(zvInt64(u)); }
     ZV_FORCE_INLINE void copy(const zvSimdInt128& a) { m_quad = a.m_quad; }
 
-    /// a + b with the carry from lane 0 into lane 1.
-    ZV_FORCE_INLINE void add(const zvSimdInt128& a, const zvSimdInt128& b)
-    {
-        const __m128i s = _mm_add_epi64(a.m_quad, b.m_quad);
-        m_quad = _mm_add_epi64(s, carryOfLane0(a.m_quad, s));
-    }
+    /// a + b with the carry from lane 0 into lane 1. SSE2 has no 64-bit
+    /// compare to find the carry with; the scalar add-with-carry is faster.
+    ZV_FORCE_INLINE void add(const zvSimdInt128& a, const zvSimdInt128& b) { setU128(a.getU128() + b.getU128()); }
     /// This + 1.
-    ZV_FORCE_INLINE void increment()
-    {
-        const __m128i s = _mm_add_epi64(m_quad, _mm_cvtsi32_si128(1));
-        m_quad = _mm_add_epi64(s, carryOfLane0(m_quad, s));
-    }
+    ZV_FORCE_INLINE void increment() { setU128(getU128() + 1); }
     ZV_FORCE_INLINE void setNeg(const zvSimdInt128& a)
     {
         setNot(a);
@@ -162,21 +156,13 @@ private:
         return _mm_shuffle_epi32(_mm_srai_epi32(m_quad, 31), _MM_SHUFFLE(3, 3, 3, 3));
     }
 
-    /// 1 in lane 1 when lane 0 of s = a + b wrapped, i.e. a.lane0 > s.lane0
-    /// unsigned; SSE2 has no 64-bit compare, so it is built from 32-bit ones.
-    static ZV_FORCE_INLINE __m128i carryOfLane0(__m128i a, __m128i s)
+    ZV_FORCE_INLINE unsigned __int128 getU128() const
     {
-        const __m128i bias = _mm_set1_epi32(int(0x80000000u));
-        const __m128i ab = _mm_xor_si128(a, bias);
-        const __m128i sb = _mm_xor_si128(s, bias);
-        const __m128i gt = _mm_cmpgt_epi32(ab, sb);
-        const __m128i lt = _mm_cmpgt_epi32(sb, ab);
-        const __m128i gtHi = _mm_shuffle_epi32(gt, _MM_SHUFFLE(3, 3, 1, 1));
-        const __m128i ltHi = _mm_shuffle_epi32(lt, _MM_SHUFFLE(3, 3, 1, 1));
-        const __m128i c = _mm_andnot_si128(ltHi, _mm_or_si128(gt, gtHi));
-        // Word 0's answer as a single bit, moved up into lane 1.
-        return _mm_slli_si128(_mm_srli_epi64(_mm_slli_epi64(c, 32), 63), 8);
+        unsigned __int128 v;
+        std::memcpy(&v, &m_quad, sizeof(v));
+        return v;
     }
+    ZV_FORCE_INLINE void setU128(unsigned __int128 v) { std::memcpy(&m_quad, &v, sizeof(v)); }
 
     template <int N> static ZV_FORCE_INLINE __m128i shiftRightU(__m128i a)
     {
