@@ -50,14 +50,14 @@ zvcdPlanarGeometryPolygonCollection::addPolygon(zvUint32 supportPlaneId, zvUint3
 
 zvcdPlanarGeometryPolygonCollection::Polygon zvcdPlanarGeometryPolygonCollection::getPolygon(PolygonId id)
 {
-    const bool valid = isBlockAddressInRange(id);
+    const bool valid = isAllocatedBlock(id);
     ZV_ASSERT(0x394E9C6C, valid, "i >= 0 && i < m_size");
     return Polygon(valid ? &word(id) : ZV_NULL);
 }
 
 int zvcdPlanarGeometryPolygonCollection::findPayloadEnd(PolygonId id) const
 {
-    const bool valid = isBlockAddressInRange(id);
+    const bool valid = isAllocatedBlock(id);
     ZV_ASSERT(0x394E9C6C, valid, "i >= 0 && i < m_size");
     if (!valid)
     {

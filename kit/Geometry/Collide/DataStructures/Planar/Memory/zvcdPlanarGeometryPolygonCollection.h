@@ -51,14 +51,18 @@ public:
         ZV_FORCE_INLINE bool isValid() const { return m_words != ZV_NULL; }
 
     private:
+        // The view of a refused id reads 0 and writes nothing.
         ZV_FORCE_INLINE zvUint32 get(int i) const
         {
-            return m_words[i] & zvUint32(zvcdPlanarGeometryPrimitives::PAYLOAD_MASK);
+            return m_words ? m_words[i] & zvcdPlanarGeometryPrimitives::PAYLOAD_MASK : 0;
         }
         ZV_FORCE_INLINE void set(int i, zvUint32 v)
         {
-            const zvUint32 flags = zvUint32(zvcdPlanarGeometryPrimitives::BLOCK_FLAGS_MASK);
-            m_words[i] = (m_words[i] & flags) | (v & ~flags);
+            const zvUint32 flags = zvcdPlanarGeometryPrimitives::BLOCK_FLAGS_MASK;
+            if (m_words)
+            {
+                m_words[i] = (m_words[i] & flags) | (v & ~flags);
+            }
         }
 
         zvUint32* m_words;

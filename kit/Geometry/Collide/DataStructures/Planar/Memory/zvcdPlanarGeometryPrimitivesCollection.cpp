@@ -291,9 +291,16 @@ namespace zvcdPlanarGeometryPrimitives
                 return INVALID_BLOCK_ADDR;
             }
         }
+        // A damaged index is reported and the block left where it is.
         const zvUint32 blockSize = word(b + 2);
-        ZV_ASSERT(0x7B3F2C42, blockSize >= s, "blockSize >= allocSize");
-        ZV_ASSERT(0x7B3F2C43, (word(b) & kFree) && (word(b + blockSize - 1) & kFree), "block->isFree()");
+        const bool fits = blockSize >= s && zvInt64(b) + blockSize <= zvInt64(m_storage.getSize()) - MIN_BLOCK_SIZE;
+        ZV_ASSERT(0x7B3F2C42, fits, "blockSize >= allocSize");
+        const bool free = fits && (word(b) & kFree) && (word(b + blockSize - 1) & kFree);
+        ZV_ASSERT(0x7B3F2C43, !fits || free, "block->isFree()");
+        if (!free)
+        {
+            return INVALID_BLOCK_ADDR;
+        }
         removeFreeBlock(b, foundRow, foundColumn);
 
         zvUint32 outSize = blockSize;
@@ -354,25 +361,37 @@ namespace zvcdPlanarGeometryPrimitives
         if (prevEnd & kFree)
         {
             const zvUint32 prevSize = word(blockAddr - 2);
-            const zvUint32 prev = blockAddr - prevSize;
-            ZV_ASSERT(0x7B3F2C47, word(prev) & kFree, "prevBlock->isFree()");
-            ZV_ASSERT(0x7B3F2C48, word(prev + 2) == prevSize, "prevBlock->getSize() == prevBlockSize");
-            unlinkForMerge(prev, prevSize, blockAddr);
-            size += prevSize;
-            blockAddr = prev;
-            writeFreeBlock(blockAddr, size);
+            const zvUint32 prev = blockAddr - zvMin2(prevSize, blockAddr);
+            // A predecessor whose two ends disagree is reported and not merged.
+            const bool prevFree = isBlockAddressInRange(prev) && (word(prev) & kFree);
+            ZV_ASSERT(0x7B3F2C47, prevFree, "prevBlock->isFree()");
+            const bool prevSized = prevFree && word(prev + 2) == prevSize && prevSize >= zvUint32(MIN_BLOCK_SIZE);
+            ZV_ASSERT(0x7B3F2C48, !prevFree || prevSized, "prevBlock->getSize() == prevBlockSize");
+            if (prevSized)
+            {
+                unlinkForMerge(prev, prevSize, blockAddr);
+                size += prevSize;
+                blockAddr = prev;
+                writeFreeBlock(blockAddr, size);
+            }
         }
         const zvUint32 next = blockAddr + size;
         if (word(next) & kFree)
         {
             const zvUint32 nextSize = word(next + 2);
-            ZV_ASSERT(0x7B3F2C49, word(next + nextSize - 2) == nextSize,
-                      "m_size == reinterpret_cast<const zvUint32*>(this)[m_size - 2]");
-            ZV_ASSERT(0x7B3F2C4A, word(next + nextSize - 1) & kEnd,
+            const bool inStore = nextSize >= zvUint32(MIN_BLOCK_SIZE) &&
+                                 zvInt64(next) + nextSize <= zvInt64(m_storage.getSize()) - MIN_BLOCK_SIZE;
+            const bool copiesAgree = inStore && word(next + nextSize - 2) == nextSize;
+            ZV_ASSERT(0x7B3F2C49, copiesAgree, "m_size == reinterpret_cast<const zvUint32*>(this)[m_size - 2]");
+            const bool ends = copiesAgree && (word(next + nextSize - 1) & kEnd);
+            ZV_ASSERT(0x7B3F2C4A, !copiesAgree || ends,
                       "reinterpret_cast<const zvUint32*>(this)[m_size - 1] & END_BLOCK_FLAG");
-            unlinkForMerge(next, nextSize, next);
-            size += nextSize;
-            writeFreeBlock(blockAddr, size);
+            if (ends)
+            {
+                unlinkForMerge(next, nextSize, next);
+                size += nextSize;
+                writeFreeBlock(blockAddr, size);
+            }
         }
         addFreeBlock(blockAddr);
     }

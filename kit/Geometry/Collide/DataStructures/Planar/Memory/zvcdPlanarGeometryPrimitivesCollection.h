@@ -93,6 +93,12 @@ namespace zvcdPlanarGeometryPrimitives
             return addr >= zvUint32(MIN_BLOCK_SIZE) && zvInt64(addr) < zvInt64(m_storage.getSize()) - MIN_BLOCK_SIZE;
         }
 
+        /// True when an allocated block starts at addr.
+        ZV_FORCE_INLINE bool isAllocatedBlock(zvUint32 addr) const
+        {
+            return isBlockAddressInRange(addr) && (word(addr - 1) & END_BLOCK_FLAG) && !(word(addr) & FREE_BLOCK_FLAG);
+        }
+
         /// Public for reflection and in-place loading; use the operations otherwise.
         zvArray<zvInt32> m_storage;
         zvUint32 m_primaryBitmap = 0;

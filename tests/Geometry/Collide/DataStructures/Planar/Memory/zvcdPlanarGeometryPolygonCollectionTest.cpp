@@ -99,6 +99,17 @@ TEST(PlanarPolygonCollection, LayoutAndFlags)
     p.removePolygon(empty);
     EXPECT_EQ(p.getFirstPolygonId(), tri);
     EXPECT_EQ(p.validate(), ZV_SUCCESS);
+
+    // A removed id is refused: its view reads 0 and writes nothing, so the
+    // free block's links survive.
+    cap.clear();
+    Polygons::Polygon stale = p.getPolygon(empty);
+    EXPECT_FALSE(stale.isValid());
+    stale.setPosCellId(5);
+    EXPECT_EQ(stale.getPosCellId(), 0u);
+    EXPECT_TRUE(cap.contains("i >= 0 && i < m_size"));
+    p.removePolygon(empty);
+    EXPECT_EQ(p.validate(), ZV_SUCCESS);
 }
 
 TEST(PlanarPolygonCollection, CopiesKeepIdsAndCompactKeepsOrder)
