@@ -39,9 +39,10 @@ namespace
         case 1:
             return zvInt64(r >> (rng() % 64));
         case 2:
-            return -zvInt64(r >> (rng() % 64 + 1));
+            return -zvInt64(r >> (rng() % 63 + 1));
         default:
-            return zvInt64(rng() % 5) - 2 + ((rng() & 1) ? kMin64 : 0);
+            // Near zero or near the most negative value, where negation and shifts wrap.
+            return zvInt64(zvUint64(rng() % 5) - 2u + ((rng() & 1) ? zvUint64(kMin64) : 0u));
         }
     }
     int clz64(zvUint64 v)
