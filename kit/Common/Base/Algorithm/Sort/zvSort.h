@@ -1,7 +1,9 @@
 #pragma once
 
-// In-place quicksorts of the base library: middle element as pivot,
-// recursion on the left part and iteration on the right, not stable.
+// In-place quicksorts of the base library: middle element as pivot, not
+// stable. The smaller part is sorted by recursion and the larger by the loop,
+// so the stack stays O(log n) deep whatever the keys; the partitions, and so
+// the order left among equal keys, do not depend on which part goes first.
 
 #include <Common/Base/Types/zvBaseTypes.h>
 
@@ -41,11 +43,23 @@ namespace zvAlgorithm
                 j--;
             } while (i <= j);
 
-            if (first < j)
+            // [first, j] and [i, last] are sorted independently of each other.
+            if (j - first < last - i)
             {
-                quickSort(values, first, j, less);
+                if (first < j)
+                {
+                    quickSort(values, first, j, less);
+                }
+                first = i;
             }
-            first = i;
+            else
+            {
+                if (i < last)
+                {
+                    quickSort(values, i, last, less);
+                }
+                last = j;
+            }
         }
     }
 
@@ -69,4 +83,51 @@ namespace zvAlgorithm
             quickSortUint32(values, 0, n - 1);
         }
     }
+
+    /// Sorts values[first..last] (inclusive) ascending as signed numbers.
+    void quickSortIntsRecursive(zvInt32* values, int first, int last);
+
+    /// Sorts values[first..last] (inclusive) ascending by <.
+    void quickSortFloat(zvFloat32* values, int first, int last);
+
+    /// Records sorted by the caller's less; the same loop as quickSort.
+    template <typename T, typename Less>
+    ZV_FORCE_INLINE void quickSortRecords(T* records, int first, int last, Less less)
+    {
+        quickSort(records, first, last, less);
+    }
+
+    /// quickSortRecords over indices 0..n-1 when n > 1.
+    template <typename T, typename Less> ZV_FORCE_INLINE void sortRecords(T* records, int n, Less less)
+    {
+        sort(records, n, less);
+    }
+
+    /// Compacts the sorted values so that each run of equal values keeps one
+    /// copy, in order; returns the number kept.
+    int removeRepeatsUint32(zvUint32* values, int n);
+
+    /// removeRepeatsUint32 for records, equal(a, b) telling repeats apart.
+    template <typename T, typename Equal> int removeRepeatsRecords(T* records, int n, Equal equal)
+    {
+        if (n <= 0)
+        {
+            return 0;
+        }
+        int k = 0;
+        for (int i = 1; i < n; i++)
+        {
+            if (!equal(records[k], records[i]))
+            {
+                k++;
+                records[k] = records[i];
+            }
+        }
+        return k + 1;
+    }
+
+    /// Writes the values common to the ascending a and b to out, ascending,
+    /// matching repeats one to one; returns the number written. out needs
+    /// room for min(na, nb) values.
+    int intersectSortedUint32(const zvUint32* a, int na, const zvUint32* b, int nb, zvUint32* out);
 } // namespace zvAlgorithm

@@ -205,13 +205,21 @@ public:
     }
 
     /// Exchanges the headers; both arrays must own their storage or have none.
+    /// Otherwise the exchange is reported and refused: a stack or caller
+    /// buffer handed to another array would dangle once its frame ends.
     void swap(zvArrayBase& a)
     {
-        ZV_ASSERT(0xF032E612, 0 == (m_capacityAndFlags & DONT_DEALLOCATE_FLAG) || m_data == ZV_NULL,
+        const bool ownsOrEmpty = 0 == (m_capacityAndFlags & DONT_DEALLOCATE_FLAG) || m_data == ZV_NULL;
+        const bool otherOwnsOrEmpty = 0 == (a.m_capacityAndFlags & DONT_DEALLOCATE_FLAG) || a.m_data == ZV_NULL;
+        ZV_ASSERT(0xF032E612, ownsOrEmpty,
                   "0==(zvArrayBase<T>::m_capacityAndFlags&zvArrayBase<T>::DONT_DEALLOCATE_FLAG) || "
                   "zvArrayBase<T>::m_data == ZV_NULL");
-        ZV_ASSERT(0xF032E613, 0 == (a.m_capacityAndFlags & DONT_DEALLOCATE_FLAG) || a.m_data == ZV_NULL,
+        ZV_ASSERT(0xF032E613, otherOwnsOrEmpty,
                   "0==(a.m_capacityAndFlags&zvArrayBase<T>::DONT_DEALLOCATE_FLAG) || a.m_data == ZV_NULL");
+        if (!ownsOrEmpty || !otherOwnsOrEmpty)
+        {
+            return;
+        }
         std::swap(m_data, a.m_data);
         std::swap(m_size, a.m_size);
         std::swap(m_capacityAndFlags, a.m_capacityAndFlags);

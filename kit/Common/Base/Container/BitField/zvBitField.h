@@ -91,10 +91,33 @@ public:
     zvBitField() = default;
     /// numBits bits, all set to fill.
     zvBitField(int numBits, int fill) { setSizeAndFill(numBits, fill); }
+    /// Resizes to numBits bits; bits that become new read fill (0 or 1), the
+    /// others keep their values.
     void setSizeAndFill(int numBits, int fill)
     {
-        m_storage.resize(0, numBits > 0 ? numBits : 0);
-        assignAll(fill);
+        ZV_ASSERT(0x6A1C3F27, fill >= 0 && fill <= 1, "fillValue >= 0 && fillValue <= 1");
+        const zvUint32 value = fill != 0 ? 0xFFFFFFFFu : 0u;
+        const int n = numBits > 0 ? numBits : 0;
+        const int old = getSize();
+        zvBitFieldWordArray& words = m_storage.m_words;
+        if (n > old && (old & 31) != 0)
+        {
+            // The spare bits of the old last word become bits of the field.
+            const zvUint32 spare = 0xFFFFFFFFu << (old & 31);
+            zvUint32& last = words[(old - 1) >> 5];
+            last = (last & ~spare) | (value & spare);
+        }
+        const int numWords = (n + 31) >> 5;
+        if (words.reserve(numWords) != ZV_SUCCESS)
+        {
+            return;
+        }
+        words.setSize(numWords);
+        m_storage.m_numBits = n;
+        for (int w = (old + 31) >> 5; w < numWords; w++)
+        {
+            words[w] = value;
+        }
     }
 };
 

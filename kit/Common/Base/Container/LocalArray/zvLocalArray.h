@@ -12,9 +12,11 @@ template <typename T>
 class zvLocalArray : public zvArray<T>
 {
 public:
-    /// Room for capacity elements on the stack; size 0.
+    /// Room for capacity elements on the stack; size 0. Capacity 0 takes nothing.
     explicit zvLocalArray(int capacity)
-        : m_localMemory(static_cast<T*>(zvLocalBuffer<T>::allocateStack(zvLocalBuffer<T>::roundedBytes(capacity)))),
+        : m_localMemory(capacity == 0 ? ZV_NULL
+                                      : static_cast<T*>(
+                                            zvLocalBuffer<T>::allocateStack(zvLocalBuffer<T>::roundedBytes(capacity)))),
           m_initialCapacity(m_localMemory ? capacity : 0)
     {
         if (m_localMemory)
@@ -31,6 +33,32 @@ public:
             this->clear();
         }
         zvLocalBuffer<T>::freeStack(m_localMemory, zvLocalBuffer<T>::roundedBytes(m_initialCapacity));
+    }
+
+    /// Gives the stack block back (and the heap block the array grew into)
+    /// and leaves the array empty, owning nothing. Releasing local arrays in
+    /// reverse order of creation only moves the stack allocator's top.
+    void release()
+    {
+        if (!wasReallocated())
+        {
+            this->clear();
+        }
+        zvLocalBuffer<T>::freeStack(m_localMemory, zvLocalBuffer<T>::roundedBytes(m_initialCapacity));
+        m_localMemory = ZV_NULL;
+        m_initialCapacity = 0;
+        if (this->m_data == ZV_NULL)
+        {
+            return;
+        }
+        if ((this->m_capacityAndFlags & zvArrayBase<T>::DONT_DEALLOCATE_FLAG) != 0)
+        {
+            // Still the stack block, given back above.
+            this->m_data = ZV_NULL;
+            this->m_capacityAndFlags = zvArrayBase<T>::DONT_DEALLOCATE_FLAG;
+            return;
+        }
+        this->clearAndDeallocate();
     }
 
     zvLocalArray(const zvLocalArray&) = delete;

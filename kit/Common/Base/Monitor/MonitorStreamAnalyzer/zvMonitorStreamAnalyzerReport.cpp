@@ -3,6 +3,7 @@
 
 #include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamAnalyzer.h>
 
+#include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/Container/StringMap/zvStringMap.h>
 #include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamAnalyzerUtil.h>
@@ -50,48 +51,6 @@ namespace
     const char* const s_stars36 = "************************************\n";
     const char* const s_stars39 = "***************************************\n";
     const char* const s_stars40 = "****************************************\n";
-
-    /// In-place quicksort: middle pivot, Hoare partitioning, recursion on the
-    /// left part and iteration on the right, so ties keep a fixed order.
-    template <typename T, typename LESS> void quickSort(T* records, int lo, int hi, LESS less)
-    {
-        for (;;)
-        {
-            T pivot = records[(lo + hi) >> 1];
-            int j = lo;
-            int i = hi;
-            do
-            {
-                while (less(records[j], pivot))
-                    j++;
-                while (less(pivot, records[i]))
-                    i--;
-                if (i >= j)
-                {
-                    if (i != j)
-                    {
-                        T t = records[i];
-                        records[i] = records[j];
-                        records[j] = t;
-                    }
-                    i--;
-                    j++;
-                }
-            } while (j <= i);
-            if (lo < i)
-            {
-                quickSort(records, lo, i, less);
-            }
-            if (j < hi)
-            {
-                lo = j;
-            }
-            else
-            {
-                break;
-            }
-        }
-    }
 
     void addValues(Node* destination, const Node* source)
     {
@@ -288,8 +247,9 @@ void zvMonitorStreamAnalyzer::writePerTypeTimes(zvOstream& os, const Node* root,
     }
     if (records.getSize() > 1)
     {
-        quickSort(records.begin(), 0, records.getSize() - 1,
-                  [](const TypeInfo* a, const TypeInfo* b) { return a->m_node.m_value[1] < b->m_node.m_value[1]; });
+        zvAlgorithm::quickSort(records.begin(), 0, records.getSize() - 1,
+                               [](const TypeInfo* a, const TypeInfo* b)
+                               { return a->m_node.m_value[1] < b->m_node.m_value[1]; });
     }
 
     os << "\n\n" << s_stars36 << "********** Per Type Times    *******\n" << s_stars36;

@@ -5,6 +5,7 @@
 // of tasks whose parents have all finished. No locking: the task queue calls
 // it under its own lock.
 
+#include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/Thread/Task/zvTaskGraph.h>
 
@@ -121,40 +122,5 @@ public:
 
 template <typename LESS> void zvTaskScheduler::quickSort(TaskDepth* records, int lo, int hi, LESS less)
 {
-    for (;;)
-    {
-        TaskDepth pivot = records[(lo + hi) >> 1];
-        int j = lo;
-        int i = hi;
-        do
-        {
-            while (less(records[j], pivot))
-                j++;
-            while (less(pivot, records[i]))
-                i--;
-            if (i >= j)
-            {
-                if (i != j)
-                {
-                    TaskDepth t = records[i];
-                    records[i] = records[j];
-                    records[j] = t;
-                }
-                i--;
-                j++;
-            }
-        } while (j <= i);
-        if (lo < i)
-        {
-            quickSort(records, lo, i, less);
-        }
-        if (j < hi)
-        {
-            lo = j;
-        }
-        else
-        {
-            break;
-        }
-    }
+    zvAlgorithm::quickSort(records, lo, hi, less);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -70,4 +71,108 @@ TEST(QuickSort, OrdersByTheLessFunctionOnly)
     std::vector<float> f = {0.f, 1.f, 3.f, 2.f, 5.f, -1.f};
     zvAlgorithm::quickSort(f.data(), 1, 4, [](float a, float b) { return a > b; });
     EXPECT_EQ(f, (std::vector<float>{0.f, 5.f, 3.f, 2.f, 1.f, -1.f}));
+}
+
+TEST(QuickSort, FamilyOrdersByItsElementType)
+{
+    zvUint32 three[] = {3, 1, 2};
+    zvAlgorithm::quickSortUint32(three, 0, 2);
+    EXPECT_EQ(std::vector<zvUint32>(three, three + 3), (std::vector<zvUint32>{1, 2, 3}));
+
+    zvUint32 u[] = {0xFFFFFFFFu, 0, 7};
+    zvAlgorithm::sortUint32(u, 3);
+    EXPECT_EQ(u[2], 0xFFFFFFFFu);
+
+    zvInt32 s[] = {0, -1, 7, -1};
+    zvAlgorithm::quickSortIntsRecursive(s, 0, 3);
+    EXPECT_EQ(std::vector<zvInt32>(s, s + 4), (std::vector<zvInt32>{-1, -1, 0, 7}));
+
+    float f[] = {2.5f, -1.f, 0.f};
+    zvAlgorithm::quickSortFloat(f, 0, 2);
+    EXPECT_EQ(std::vector<float>(f, f + 3), (std::vector<float>{-1.f, 0.f, 2.5f}));
+
+    // Records by their second word as unsigned values; n = 0 and 1 touch nothing.
+    struct Pair
+    {
+        zvUint32 m_a, m_b;
+    };
+    Pair p[] = {{0, 9}, {1, 0x80000000u}, {2, 3}};
+    zvAlgorithm::sortRecords(p, 0, [](const Pair& x, const Pair& y) { return x.m_b < y.m_b; });
+    zvAlgorithm::sortRecords(p, 1, [](const Pair& x, const Pair& y) { return x.m_b < y.m_b; });
+    EXPECT_EQ(p[0].m_a, 0u);
+    zvAlgorithm::sortRecords(p, 3, [](const Pair& x, const Pair& y) { return x.m_b < y.m_b; });
+    EXPECT_EQ(p[0].m_a, 2u);
+    EXPECT_EQ(p[1].m_a, 0u);
+    EXPECT_EQ(p[2].m_a, 1u);
+}
+
+namespace
+{
+    // The middle-pivot scheme's worst case: the pivot of every range is its
+    // largest key, so each partition splits off one key on the right. Built
+    // by running the sort's exchanges backwards on positions.
+    std::vector<zvUint32> middlePivotKiller(int n)
+    {
+        std::vector<int> pos(n);
+        for (int i = 0; i < n; i++)
+            pos[i] = i;
+        std::vector<zvUint32> keys(n);
+        zvUint32 next = zvUint32(n);
+        for (int hi = n - 1; hi >= 0; hi--)
+        {
+            const int mid = hi >> 1;
+            keys[pos[mid]] = --next;
+            std::swap(pos[mid], pos[hi]);
+        }
+        return keys;
+    }
+} // namespace
+
+TEST(QuickSort, AdversarialKeysNeedOnlyLogarithmicStack)
+{
+    // Every partition of these keys splits one key off the right, so a sort
+    // that always recurses into the left part goes n frames deep (a million
+    // keys overflow the stack). The comparator records how deep the stack got.
+    const int n = 10000;
+    std::vector<zvUint32> v = middlePivotKiller(n);
+    std::vector<zvUint32> ref = v;
+    std::sort(ref.begin(), ref.end());
+    char top;
+    std::uintptr_t deepest = reinterpret_cast<std::uintptr_t>(&top);
+    zvAlgorithm::sort(v.data(), n,
+                      [&deepest](zvUint32 a, zvUint32 b)
+                      {
+                          volatile char here = 0;
+                          deepest = std::min(deepest, reinterpret_cast<std::uintptr_t>(&here));
+                          return a < b;
+                      });
+    EXPECT_EQ(v, ref);
+    EXPECT_LT(reinterpret_cast<std::uintptr_t>(&top) - deepest, 16u * 1024u);
+}
+
+TEST(SortedLists, RepeatsAndIntersections)
+{
+    zvUint32 v[] = {1, 1, 2, 2, 2, 5};
+    ASSERT_EQ(zvAlgorithm::removeRepeatsUint32(v, 6), 3);
+    EXPECT_EQ(std::vector<zvUint32>(v, v + 3), (std::vector<zvUint32>{1, 2, 5}));
+    EXPECT_EQ(zvAlgorithm::removeRepeatsUint32(v, 0), 0);
+    EXPECT_EQ(zvAlgorithm::removeRepeatsUint32(v, 1), 1);
+
+    struct Rec
+    {
+        zvUint32 m_key, m_x, m_y, m_z;
+    };
+    Rec r[] = {{1, 10, 0, 0}, {1, 11, 0, 0}, {4, 12, 0, 0}};
+    ASSERT_EQ(zvAlgorithm::removeRepeatsRecords(r, 3, [](const Rec& a, const Rec& b) { return a.m_key == b.m_key; }),
+              2);
+    EXPECT_EQ(r[0].m_x, 10u);
+    EXPECT_EQ(r[1].m_x, 12u);
+
+    const zvUint32 a[] = {1, 2, 2, 4};
+    const zvUint32 b[] = {2, 3, 4, 4};
+    zvUint32 out[4];
+    ASSERT_EQ(zvAlgorithm::intersectSortedUint32(a, 4, b, 4, out), 2);
+    EXPECT_EQ(out[0], 2u);
+    EXPECT_EQ(out[1], 4u);
+    EXPECT_EQ(zvAlgorithm::intersectSortedUint32(a, 0, b, 4, out), 0);
 }

@@ -441,9 +441,23 @@ TEST_F(ArrayTest, SwapExchangesOwnedStorageAndRefusesBorrowedStorage)
     int buffer[2];
     zvArray<int> user(buffer, 0, 2);
     zvTest::MessageCapture cap;
+    user.pushBack(7);
+    // Refused: the caller buffer would dangle in b once this frame ends.
     user.swap(b);
     EXPECT_TRUE(cap.hasId(0xF032E612));
-    user.swap(b); // back, so that each array frees what it owns
+    EXPECT_EQ(user.begin(), buffer);
+    EXPECT_EQ(b.begin(), data);
+    EXPECT_EQ(b.getSize(), 3);
+    b.swap(user);
+    EXPECT_TRUE(cap.hasId(0xF032E613));
+    EXPECT_EQ(b.begin(), data);
+
+    // The empty array {null, 0, flag} owns nothing and may be exchanged.
+    cap.clear();
+    zvArray<int> empty;
+    empty.swap(b);
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+    EXPECT_EQ(empty.begin(), data);
 }
 
 TEST_F(ArrayTest, CallerBufferSizesAreChecked)

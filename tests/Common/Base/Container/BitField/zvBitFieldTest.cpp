@@ -19,9 +19,43 @@ TEST(zvBitField, SetsClearsAndFillsAcrossWords)
     bits.clear(32);
     EXPECT_EQ(bits.get(32), 0);
     EXPECT_EQ(bits.get(31), 1);
+    // Shrinking keeps the bits below the new size.
     bits.setSizeAndFill(40, 1);
     EXPECT_EQ(bits.getSize(), 40);
-    EXPECT_EQ(bits.get(39), 1);
+    EXPECT_EQ(bits.get(31), 1);
+    EXPECT_EQ(bits.get(32), 0);
+    EXPECT_EQ(bits.get(39), 0);
+}
+
+TEST(zvBitField, ResizeFillsOnlyTheNewBits)
+{
+    zvBitField bits;
+    bits.setSizeAndFill(40, 1);
+    EXPECT_EQ(bits.m_storage.m_words.getSize(), 2);
+    for (int i = 0; i < 40; i++)
+        ASSERT_EQ(bits.get(i), 1) << i;
+
+    // The spare bits 40..63 of the old last word become new bits and read 0.
+    bits.setSizeAndFill(70, 0);
+    EXPECT_EQ(bits.m_storage.m_words.getSize(), 3);
+    for (int i = 0; i < 70; i++)
+        ASSERT_EQ(bits.get(i), i < 40 ? 1 : 0) << i;
+
+    bits.setSizeAndFill(10, 1);
+    EXPECT_EQ(bits.getSize(), 10);
+    EXPECT_EQ(bits.m_storage.m_words.getSize(), 1);
+    for (int i = 0; i < 10; i++)
+        ASSERT_EQ(bits.get(i), 1) << i;
+
+    // Growing again from a size inside a word: old bits stay, new bits read the fill.
+    bits.clear(3);
+    bits.setSizeAndFill(33, 0);
+    for (int i = 0; i < 33; i++)
+        ASSERT_EQ(bits.get(i), (i < 10 && i != 3) ? 1 : 0) << i;
+
+    zvTest::MessageCapture cap;
+    bits.setSizeAndFill(34, 2);
+    EXPECT_TRUE(cap.contains("fillValue >= 0 && fillValue <= 1"));
 }
 
 TEST(zvBitField, OutOfRangeBitsAreReportedAndNotWritten)

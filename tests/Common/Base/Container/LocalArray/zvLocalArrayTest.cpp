@@ -51,3 +51,40 @@ TEST(LocalArray, StartsOnTheStackAndMovesToTheHeapWhenItGrows)
     EXPECT_TRUE(stack.isCompact());
     EXPECT_TRUE(cap.lines().empty()) << cap.text();
 }
+
+TEST(LocalArray, ReleaseInReverseOrderStaysOnTheFastPath)
+{
+    zvLifoAllocator& stack = zvMemoryRouter::getInstance().stack();
+    char* top = stackTop();
+    zvTest::MessageCapture cap;
+    {
+        zvLocalArray<int> first(8);
+        zvLocalArray<int> second(8);
+        second.pushBack(1);
+        second.release();
+        EXPECT_EQ(second.begin(), nullptr);
+        EXPECT_EQ(second.getSize(), 0);
+        EXPECT_EQ(zvUint32(second.getCapacityAndFlags()), 0x80000000u);
+        EXPECT_EQ(stackTop() - top, 128);
+        first.release();
+        EXPECT_EQ(stackTop(), top);
+        EXPECT_TRUE(stack.isCompact());
+    }
+    EXPECT_EQ(stackTop(), top);
+
+    {
+        // Creation order: the first release leaves a gap (the slow path), the
+        // second closes it.
+        zvLocalArray<int> first(8);
+        zvLocalArray<int> second(8);
+        for (int i = 0; i < 40; i++)
+            first.pushBack(i); // grown to the heap: both blocks go back
+        EXPECT_TRUE(first.wasReallocated());
+        first.release();
+        EXPECT_FALSE(stack.isCompact());
+        second.release();
+        EXPECT_TRUE(stack.isCompact());
+    }
+    EXPECT_EQ(stackTop(), top);
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+}

@@ -1,0 +1,140 @@
+#include <Geometry/Collide/DataStructures/Planar/Memory/zvcdPlanarGeometryPolygonCollection.h>
+
+using namespace zvcdPlanarGeometryPrimitives;
+
+namespace
+{
+    const zvUint32 kEnd = zvUint32(END_BLOCK_FLAG);
+    const zvUint32 kPayloadEnd = zvUint32(END_PAYLOAD_FLAG);
+    const zvUint32 kFlags = zvUint32(BLOCK_FLAGS_MASK);
+} // namespace
+
+zvcdPlanarGeometryPolygonCollection::zvcdPlanarGeometryPolygonCollection(
+    const zvcdPlanarGeometryPolygonCollection& source)
+    : Base()
+{
+    copyFrom(source);
+}
+
+zvcdPlanarGeometryPolygonCollection::PolygonId
+zvcdPlanarGeometryPolygonCollection::addPolygon(zvUint32 supportPlaneId, zvUint32 materialId, int numBoundaryPlanes)
+{
+    ZV_ASSERT(0x0E2B5D72, numBoundaryPlanes >= 0 && numBoundaryPlanes <= (MAX_BLOCK_REQUEST - 4) / 2,
+              "numBoundaryPlanes >= 0");
+    if (numBoundaryPlanes < 0 || numBoundaryPlanes > (MAX_BLOCK_REQUEST - 4) / 2)
+    {
+        return INVALID_POLYGON_ID;
+    }
+    int allocSize = 2 * numBoundaryPlanes + 4;
+    const PolygonId id = allocBlock(allocSize);
+    if (id == INVALID_POLYGON_ID)
+    {
+        return INVALID_POLYGON_ID;
+    }
+    Polygon polygon(&word(id));
+    polygon.setMaterialId(materialId);
+    polygon.setSupportPlaneId(supportPlaneId);
+    const zvUint32 last = id + 2 * zvUint32(numBoundaryPlanes) + 3;
+    word(last) |= kPayloadEnd;
+    for (zvUint32 k = id + 3; k < last; k++)
+    {
+        ZV_ASSERT(0x0E2B5D73, !(word(k) & kPayloadEnd), "!(planes[k] & END_PAYLOAD_FLAG)");
+    }
+    ZV_ASSERT(0x0E2B5D74, word(id + zvUint32(allocSize) - 1) & kEnd, "planes[allocSize - 4] & END_BLOCK_FLAG");
+    for (zvUint32 k = id + 3; k < id + zvUint32(allocSize) - 1; k++)
+    {
+        ZV_ASSERT(0x0E2B5D75, !(word(k) & kEnd), "!(planes[k] & END_BLOCK_FLAG)");
+    }
+    return id;
+}
+
+zvcdPlanarGeometryPolygonCollection::Polygon zvcdPlanarGeometryPolygonCollection::getPolygon(PolygonId id)
+{
+    const bool valid = isAllocatedBlock(id);
+    ZV_ASSERT(0x394E9C6C, valid, "i >= 0 && i < m_size");
+    return Polygon(valid ? &word(id) : ZV_NULL);
+}
+
+int zvcdPlanarGeometryPolygonCollection::findPayloadEnd(PolygonId id) const
+{
+    const bool valid = isAllocatedBlock(id);
+    ZV_ASSERT(0x394E9C6C, valid, "i >= 0 && i < m_size");
+    if (!valid)
+    {
+        return -1;
+    }
+    const zvUint32 end = zvUint32(getStorageSize()) - MIN_BLOCK_SIZE;
+    for (zvUint32 i = id; i < end; i++)
+    {
+        const zvUint32 w = word(i);
+        if (w & kPayloadEnd)
+        {
+            return int(i - id);
+        }
+        if (w & kEnd)
+        {
+            break;
+        }
+    }
+    return -1;
+}
+
+int zvcdPlanarGeometryPolygonCollection::getNumBoundaryPlanes(PolygonId id) const
+{
+    const int offset = findPayloadEnd(id);
+    // A polygon's payload ends on an odd word from 3 on.
+    ZV_ASSERT(0x0E2B5D76, offset >= 3 && (offset & 1), "polygon payload end");
+    return offset >= 3 ? (offset - 3) / 2 : 0;
+}
+
+void zvcdPlanarGeometryPolygonCollection::removePolygon(PolygonId id)
+{
+    ZV_ASSERT(0x7B3F2C40, id != INVALID_POLYGON_ID, "blockAddr != INVALID_BLOCK_ADDR");
+    if (id == INVALID_POLYGON_ID)
+    {
+        return;
+    }
+    const int offset = findPayloadEnd(id);
+    ZV_ASSERT(0x7B3F2C46, offset >= 0, "m_storage[blockAddr + payloadLen - 1] & END_PAYLOAD_FLAG");
+    if (offset >= 0)
+    {
+        freeBlock(id, offset + 1);
+    }
+}
+
+void zvcdPlanarGeometryPolygonCollection::compact()
+{
+    zvArray<zvInt32> fresh;
+    if (fresh.reserve(4) != ZV_SUCCESS)
+    {
+        return;
+    }
+    fresh.append(m_storage.begin(), 4);
+    for (PolygonId id = getFirstPolygonId(); id != INVALID_POLYGON_ID; id = getNextPolygonId(id))
+    {
+        const zvUint32 size = 2 * zvUint32(getNumBoundaryPlanes(id)) + 4;
+        ZV_ASSERT(0x0E2B5D77, size >= zvUint32(MIN_BLOCK_SIZE), "size >= MIN_BLOCK_SIZE");
+        zvInt32* dst = fresh.expandBy(int(size));
+        if (!dst)
+        {
+            return;
+        }
+        const zvUint32* src = &word(id);
+        for (zvUint32 i = 0; i < size; i++)
+        {
+            dst[i] = zvInt32(src[i] & ~kFlags);
+        }
+        dst[size - 1] = zvInt32(zvUint32(dst[size - 1]) | kEnd | kPayloadEnd);
+    }
+    const zvInt32 tail[4] = {0, 0, 4, zvInt32(kEnd)};
+    fresh.append(tail, 4);
+    if (fresh.getSize() < 8)
+    {
+        return; // out of memory: the store stays as it was
+    }
+    clearIndex();
+    // A loaded store does not own its words: drop them rather than hand them on.
+    m_storage.clearAndDeallocate();
+    m_storage.swap(fresh);
+    m_storage.optimizeCapacity(0);
+}
