@@ -570,9 +570,7 @@ zvDataArrayImpl* zvDataArrayDictCreate(zvDataWorldDict* world, Type* elementType
             warnMissingClass(elementType->getTypeName());
             return ZV_NULL;
         }
-        // Arrays of structs are not built yet.
-        ZV_ASSERT(0x5D1C040A, false, "!\"Unhandled type\"");
-        return ZV_NULL;
+        return new zvDataArrayDictStruct(world, elementType, cls, n);
     }
     case zvTypeManager::SUB_TYPE_POINTER:
     {
@@ -604,9 +602,7 @@ zvDataArrayImpl* zvDataArrayDictCreate(zvDataWorldDict* world, Type* elementType
         {
             return new VectorArray(world, elementType);
         }
-        // Arrays of tuples of other types are not built yet.
-        ZV_ASSERT(0x5D1C040A, false, "!\"Unhandled type\"");
-        return ZV_NULL;
+        return zvDataArrayDictCreateTuples(world, elementType);
     default:
         ZV_ASSERT(0x5D1C040A, false, "!\"Unhandled type\"");
         return ZV_NULL;

@@ -243,6 +243,51 @@ private:
 /// arrays of arrays and of structs, and the tuple size of arrays of tuples).
 /// Null, with a report, for a type no array can hold.
 zvDataArrayImpl* zvDataArrayDictCreate(zvDataWorldDict* world, zvTypeManager::Type* elementType, int n);
+/// An array of tuples of a non-real type.
+zvDataArrayImpl* zvDataArrayDictCreateTuples(zvDataWorldDict* world, zvTypeManager::Type* tupleType);
+
+/// Class-typed elements stored column by column, one array per member.
+class zvDataArrayDictStruct : public zvDataArrayImpl
+{
+public:
+    struct Column
+    {
+        /// Interned.
+        const char* m_name;
+        zvDataArrayImpl* m_array;
+    };
+
+    zvDataArrayDictStruct(zvDataWorldDict* world, zvTypeManager::Type* type, zvDataClassDict* cls, int n);
+    ~zvDataArrayDictStruct() override;
+
+    zvTypeManager::Type* getType() const override { return m_type; }
+    void clear() override;
+    void reserve(int n) override;
+    void setSize(int n) override;
+    int getSize() const override;
+    const zvDataClassImpl* getClass() const override { return m_class; }
+    zvDataWorld* getWorld() const override;
+    zvResult asStridedBasicArray(zvStridedBasicArray&) const override { return ZV_FAILURE; }
+    zvDataArrayImpl* getMemberColumn(const char* memberName) override;
+    zvDataObjectImpl* asObject(int i) const override;
+    void setObject(int i, zvDataObjectImpl* o) override;
+
+    /// The column of a member, added on first touch; null when the member
+    /// can have none (void, or a class the world lacks).
+    zvDataArrayImpl* findOrAddColumn(const zvDataMemberDeclDict* decl);
+    int findColumn(const char* internedName) const;
+    void renameColumn(const char* oldName, const char* newName);
+    void removeColumn(const char* internedName);
+
+    zvDictStorage<Column> m_columns;
+    zvDataClassDict* m_class;
+    zvTypeManager::Type* m_type;
+    zvInt32 m_size;
+    zvDataWorldDict* m_world;
+
+private:
+    int addColumn(const zvDataMemberDeclDict* decl);
+};
 
 class zvDataWorldDict : public zvDataWorld
 {

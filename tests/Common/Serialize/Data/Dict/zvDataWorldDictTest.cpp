@@ -538,3 +538,106 @@ TEST_F(DictWorldTest, SeededWritesAndReadsMatchAModel)
         ASSERT_EQ(int(m.ints.size() + m.reals.size() + m.strings.size()), entries) << step;
     }
 }
+
+TEST_F(DictWorldTest, StructArraysHoldOneColumnPerMember)
+{
+    const zvInt64 five = 5;
+    zvDataClassDict* s = makeClass("S", ZV_NULL, {{"a", intType(), &five}, {"b", realType(), ZV_NULL}});
+    zvDataClassDict* other = makeClass("O", ZV_NULL, {});
+    zvDataArray arr = newArray(m_world, types().getClassType("S"), 3);
+    ASSERT_FALSE(arr.isNull());
+    EXPECT_EQ(3, arr.getSize());
+    EXPECT_EQ(s, arr.getClass().getImplementation());
+    for (int i = 0; i < 3; i++)
+    {
+        zvDataObject row = arr[i].asObject();
+        EXPECT_EQ(5, row["a"].asInt());
+        EXPECT_EQ(0.0f, row["b"].asReal());
+    }
+
+    const zvInt64 eight = 8;
+    s->addMember(m_world->intern("c"), intType(), &eight);
+    {
+        zvDataObject row = arr[2].asObject();
+        EXPECT_FALSE(row.hasMember("c"));
+        EXPECT_EQ(8, row["c"].asInt());
+        row["c"].setInt(9);
+    }
+    zvDataArray c = arr.getMemberColumn("c");
+    ASSERT_FALSE(c.isNull());
+    EXPECT_EQ(3, c.getSize());
+    EXPECT_EQ(9, c[2].asInt64());
+
+    zvDataObject r0 = arr[0].asObject();
+    zvDataObject r0again = arr[0].asObject();
+    EXPECT_NE(r0.getHandle(), r0again.getHandle());
+
+    zvDataObject src = make(s);
+    src["a"].setInt(42);
+    arr.getImplementation()->setObject(1, src.getImplementation());
+    EXPECT_EQ(42, arr[1].asObject()["a"].asInt());
+
+    zvTest::MessageCapture cap;
+    zvDataObject stranger = make(other);
+    arr.getImplementation()->setObject(0, stranger.getImplementation());
+    EXPECT_EQ(1, cap.count("val->getClass() == m_class"));
+    EXPECT_TRUE(arr.getMemberColumn("nothing").isNull());
+    EXPECT_EQ(1, cap.count("i >= 0 && i < m_size"));
+
+    zvArray<zvDataObjectImpl*> found;
+    m_world->findObjectsByBaseClass("S", found);
+    int rows = 0;
+    for (zvDataObjectImpl* o : found)
+    {
+        const zvDataObject held(o);
+        rows += o != src.getImplementation();
+    }
+    EXPECT_EQ(3, rows);
+}
+
+TEST_F(DictWorldTest, StructMembersOfMissingClassesHaveNoColumn)
+{
+    makeClass("T", ZV_NULL, {{"d", types().getClassType("Missing"), ZV_NULL}, {"e", intType(), ZV_NULL}});
+    zvTest::MessageCapture cap;
+    zvDataArray arr = newArray(m_world, types().getClassType("T"), 2);
+    ASSERT_FALSE(arr.isNull());
+    EXPECT_EQ(1, cap.count("dc"));
+    zvDataObject row = arr[1].asObject();
+    EXPECT_TRUE(row["d"].asObject().isNull());
+    row["d"].setObject(zvDataObject());
+    row["e"].setInt(3);
+    EXPECT_EQ(3, row["e"].asInt());
+    EXPECT_FALSE(row.hasMember("d"));
+}
+
+TEST_F(DictWorldTest, TupleArraysAndTheirViews)
+{
+    zvDataArray arr = newArray(m_world, types().makeTuple(intType(), 3));
+    ASSERT_FALSE(arr.isNull());
+    arr.setSize(2);
+    EXPECT_EQ(2, arr.getSize());
+    zvDataArray view = arr[1].asArray();
+    EXPECT_EQ(3, view.getSize());
+    EXPECT_EQ(intType(), view.getType());
+    view[2].setInt(7);
+    EXPECT_EQ(7, arr[1].asArray()[2].asInt());
+
+    zvTest::MessageCapture cap;
+    view.setSize(2);
+    EXPECT_EQ(1, cap.count("n == getSize()"));
+    const zvInt32 four[4] = {1, 2, 3, 4};
+    view.getImplementation()->setAll(four, 4);
+    EXPECT_EQ(1, cap.count("m_owner->m_impl->getSize() >= (m_baseIndex + n)"));
+    EXPECT_EQ(7, view[2].asInt());
+    view.getImplementation()->setAll(four, 3);
+    EXPECT_EQ(3, view[2].asInt());
+
+    makeClass("P2", ZV_NULL, {{"x", intType(), ZV_NULL}, {"y", realType(), ZV_NULL}});
+    zvDataArray points = newArray(m_world, types().makeTuple(types().getClassType("P2"), 2));
+    points.setSize(1);
+    zvDataArrayImpl* first = points.getImplementation()->getMemberColumn("x");
+    EXPECT_EQ(intType(), first->getType()->getParent());
+    zvDataArrayImpl* second = points.getImplementation()->getMemberColumn("y");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(realType(), second->getType()->getParent());
+}
