@@ -2,7 +2,11 @@
 
 #include <Common/Base/Container/String/zvString.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Reflection/Attributes/zvAttributes.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvCustomAttributes.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Serialize/Data/Util/zvDataObjectUtil.h>
 
 #include <atomic>
 #include <cstring>
@@ -485,4 +489,70 @@ void zvDataWorldDict::castObject(zvDataObject& obj, const zvDataClass& newClass)
         }
     }
     ZV_ASSERT(0x5D1C0128, false, "c == ZV_NULL");
+}
+
+namespace
+{
+    const char* dataObjectTypeName(const zvCustomAttributes* attributes)
+    {
+        const zvVariant* v = zvCustomAttributes::find(attributes, "zv.DataObjectType");
+        return v && v->m_object ? static_cast<const zvDataObjectTypeAttribute*>(v->m_object)->m_typeName : ZV_NULL;
+    }
+} // namespace
+
+zvDataClassImpl* zvDataWorldDict::wrapClass(const zvClass& klass)
+{
+    if (m_tracker->findTrackedClass(klass.getName()) != ZV_NULL)
+    {
+        ZV_ASSERT(0x5D1C0130, false, "m_tracker->findTrackedClass(klass.getName()) == ZV_NULL");
+        return ZV_NULL;
+    }
+    zvDataClassDict* parent = ZV_NULL;
+    if (const zvClass* p = klass.getParent())
+    {
+        parent = m_tracker->findTrackedClass(p->getName());
+        if (!parent)
+        {
+            parent = static_cast<zvDataClassDict*>(wrapClass(*p));
+        }
+        if (!parent)
+        {
+            ZV_ASSERT(0x5D1C0131, false, "p");
+            return ZV_NULL;
+        }
+    }
+    zvDataClassDict* cls = new zvDataClassDict(this, klass.getName(), klass.getDescribedVersion());
+    cls->setParent(parent);
+    cls->addReference();
+    m_tracker->trackClass(cls);
+    m_typeManager.getClassType(klass.getName());
+
+    for (int i = 0; i < klass.getNumDeclaredMembers(); i++)
+    {
+        const zvClassMember& m = klass.getDeclaredMember(i);
+        zvTypeManager::Type* type = ZV_NULL;
+        if (m.getFlags() & zvClassMember::SERIALIZE_IGNORED)
+        {
+            type = m_typeManager.getTerminalType(zvTypeManager::SUB_TYPE_VOID);
+        }
+        else
+        {
+            const char* typeName = dataObjectTypeName(m.m_attributes);
+            if (!typeName && m.getClass())
+            {
+                typeName = dataObjectTypeName(m.getClass()->m_attributes);
+            }
+            if (!typeName && m.getClass())
+            {
+                typeName = m.getClass()->getName();
+            }
+            type = zvDataObjectUtil::getTypeFromMemberType(m_typeManager, m.getType(), m.getSubType(), typeName,
+                                                           m.getCstyleArraySize());
+        }
+        if (type)
+        {
+            cls->addMember(intern(m.getName()), type, ZV_NULL);
+        }
+    }
+    return cls;
 }

@@ -349,6 +349,10 @@ public:
     void findObjectsByExactClass(const char* className, zvArray<zvDataObjectImpl*>& objectsOut) override;
     void castObject(zvDataObject& obj, const zvDataClass& newClass) override;
 
+    /// Adds a reflected class the file does not carry (the version patches
+    /// need it), wrapping missing reflected ancestors first.
+    zvDataClassImpl* wrapClass(const zvClass& klass);
+
     ZV_FORCE_INLINE const char* intern(const char* text) { return m_tracker->intern(text); }
     ZV_FORCE_INLINE zvMemoryAllocator& allocator() { return *m_allocator; }
 

@@ -1,5 +1,10 @@
 #include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
 
+#include <Common/Base/Reflection/Attributes/zvAttributes.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Common/Base/Reflection/zvCustomAttributes.h>
+
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
@@ -58,6 +63,44 @@ namespace
 
         zvDataWorldDict* m_world;
     };
+
+    struct WrapBase
+    {
+        zvInt32 m_base;
+    };
+    struct WrapTarget
+    {
+        zvInt32 m_x;
+    };
+    struct Wrapped
+    {
+        zvInt32 m_base;
+        zvInt32 m_count;
+        zvReal m_value;
+        zvInt32 m_skipped;
+        WrapTarget* m_target;
+        WrapTarget* m_renamed;
+    };
+
+    zvDataObjectTypeAttribute s_renameAttr = {"zvRenamedTarget"};
+    const zvCustomAttributesAttribute s_renameEntry = {"zv.DataObjectType", {&s_renameAttr, ZV_NULL}};
+    const zvCustomAttributes s_renameAttrs = {&s_renameEntry, 1};
+
+    constexpr zvClassMember s_baseMembers[] = {ZV_MEMBER(WrapBase, m_base, INT32, VOID)};
+    constexpr zvClassMember s_targetMembers[] = {ZV_MEMBER(WrapTarget, m_x, INT32, VOID)};
+    const zvClass s_wrapBaseClass("WrapBase", ZV_NULL, sizeof(WrapBase), ZV_NULL, 0, ZV_NULL, 0, s_baseMembers, 1,
+                                  ZV_NULL, ZV_NULL, 0, 2);
+    const zvClass s_wrapTargetClass("WrapTarget", ZV_NULL, sizeof(WrapTarget), ZV_NULL, 0, ZV_NULL, 0, s_targetMembers,
+                                    1, ZV_NULL, ZV_NULL, 0, 0);
+    const zvClassMember s_wrappedMembers[] = {
+        ZV_MEMBER(Wrapped, m_count, INT32, VOID),
+        ZV_MEMBER(Wrapped, m_value, REAL, VOID),
+        ZV_MEMBER(Wrapped, m_skipped, INT32, VOID, ZV_NULL, ZV_NULL, zvClassMember::SERIALIZE_IGNORED),
+        ZV_MEMBER(Wrapped, m_target, POINTER, STRUCT, &s_wrapTargetClass),
+        ZV_MEMBER(Wrapped, m_renamed, POINTER, STRUCT, &s_wrapTargetClass, ZV_NULL, 0, &s_renameAttrs),
+    };
+    const zvClass s_wrappedClass("Wrapped", &s_wrapBaseClass, sizeof(Wrapped), ZV_NULL, 0, ZV_NULL, 0, s_wrappedMembers,
+                                 5, ZV_NULL, ZV_NULL, 0, 3);
 
     zvDataArray newArray(zvDataWorldDict* world, Type* element, int n = 0)
     {
@@ -640,4 +683,39 @@ TEST_F(DictWorldTest, TupleArraysAndTheirViews)
     zvDataArrayImpl* second = points.getImplementation()->getMemberColumn("y");
     EXPECT_EQ(first, second);
     EXPECT_EQ(realType(), second->getType()->getParent());
+}
+
+TEST_F(DictWorldTest, WrapClassDescribesAReflectedClassAndItsAncestors)
+{
+    zvDataClassImpl* cls = m_world->wrapClass(s_wrappedClass);
+    ASSERT_NE(ZV_NULL, cls);
+    EXPECT_EQ(cls, m_world->findClass("Wrapped"));
+    EXPECT_EQ(3, cls->getVersion());
+    ASSERT_NE(ZV_NULL, cls->getParent());
+    EXPECT_STREQ("WrapBase", cls->getParent()->getName());
+    EXPECT_EQ(2, cls->getParent()->getVersion());
+    ASSERT_EQ(6, cls->getNumMembers());
+
+    zvDataClass::MemberInfo info;
+    const char* names[] = {"base", "count", "value", "skipped", "target", "renamed"};
+    for (int i = 0; i < 6; i++)
+    {
+        cls->getMemberInfo(i, info);
+        EXPECT_STREQ(names[i], info.m_name);
+        EXPECT_EQ(ZV_NULL, info.m_valuePtr);
+    }
+    cls->getMemberInfo(1, info);
+    EXPECT_TRUE(info.m_type->isInt());
+    cls->getMemberInfo(2, info);
+    EXPECT_TRUE(info.m_type->isReal());
+    cls->getMemberInfo(3, info);
+    EXPECT_TRUE(info.m_type->isVoid());
+    cls->getMemberInfo(4, info);
+    EXPECT_EQ(types().makeClassPointer("WrapTarget"), info.m_type);
+    cls->getMemberInfo(5, info);
+    EXPECT_EQ(types().makeClassPointer("zvRenamedTarget"), info.m_type);
+
+    zvTest::MessageCapture cap;
+    EXPECT_EQ(ZV_NULL, m_world->wrapClass(s_wrappedClass));
+    EXPECT_EQ(1, cap.count("m_tracker->findTrackedClass(klass.getName()) == ZV_NULL"));
 }
