@@ -120,50 +120,50 @@ namespace
         using zvDataArrayImpl::setAll;
     };
 
-    class PointerArray : public PackedArray<zvDataObjectImpl*>
+    /// Packed reference-counted elements, one reference each.
+    template <typename T> class ReferencingArray : public PackedArray<T*>
     {
     public:
-        using PackedArray::PackedArray;
-        ~PointerArray() override { clear(); }
-        void clear() override
-        {
-            for (int i = 0; i < m_data.getSize(); i++)
-            {
-                if (m_data[i])
-                {
-                    m_data[i]->removeReference();
-                }
-            }
-            m_data.setSize(m_world->allocator(), 0);
-        }
+        using PackedArray<T*>::PackedArray;
+        ~ReferencingArray() override { clear(); }
+        void clear() override { setSize(0); }
         void setSize(int n) override
         {
-            for (int i = n < 0 ? 0 : n; i < m_data.getSize(); i++)
+            for (int i = n < 0 ? 0 : n; i < this->m_data.getSize(); i++)
             {
-                if (m_data[i])
+                if (this->m_data[i])
                 {
-                    m_data[i]->removeReference();
+                    this->m_data[i]->removeReference();
                 }
             }
-            m_data.setSize(m_world->allocator(), n);
+            this->m_data.setSize(this->m_world->allocator(), n);
         }
-        zvDataObjectImpl* asObject(int i) const override { return check(i) ? m_data[i] : ZV_NULL; }
-        void setObject(int i, zvDataObjectImpl* o) override
+
+    protected:
+        void store(int i, T* p)
         {
-            if (!check(i))
+            if (!this->check(i))
             {
                 return;
             }
-            if (o)
+            if (p)
             {
-                o->addReference();
+                p->addReference();
             }
-            if (m_data[i])
+            if (this->m_data[i])
             {
-                m_data[i]->removeReference();
+                this->m_data[i]->removeReference();
             }
-            m_data[i] = o;
+            this->m_data[i] = p;
         }
+    };
+
+    class PointerArray : public ReferencingArray<zvDataObjectImpl>
+    {
+    public:
+        using ReferencingArray::ReferencingArray;
+        zvDataObjectImpl* asObject(int i) const override { return check(i) ? m_data[i] : ZV_NULL; }
+        void setObject(int i, zvDataObjectImpl* o) override { store(i, o); }
     };
 
     class TextArray : public PackedArray<char*>
@@ -192,23 +192,10 @@ namespace
         }
     };
 
-    class ArrayOfArrays : public PackedArray<zvDataArrayImpl*>
+    class ArrayOfArrays : public ReferencingArray<zvDataArrayImpl>
     {
     public:
-        using PackedArray::PackedArray;
-        ~ArrayOfArrays() override { clear(); }
-        void clear() override { setSize(0); }
-        void setSize(int n) override
-        {
-            for (int i = n < 0 ? 0 : n; i < m_data.getSize(); i++)
-            {
-                if (m_data[i])
-                {
-                    m_data[i]->removeReference();
-                }
-            }
-            m_data.setSize(m_world->allocator(), n);
-        }
+        using ReferencingArray::ReferencingArray;
         zvDataArrayImpl* asArray(int i) const override
         {
             if (!check(i))
@@ -226,22 +213,7 @@ namespace
             }
             return slot;
         }
-        void setArray(int i, zvDataArrayImpl* a) override
-        {
-            if (!check(i))
-            {
-                return;
-            }
-            if (a)
-            {
-                a->addReference();
-            }
-            if (m_data[i])
-            {
-                m_data[i]->removeReference();
-            }
-            m_data[i] = a;
-        }
+        void setArray(int i, zvDataArrayImpl* a) override { store(i, a); }
     };
 
     /// A window of reals inside another array; owns nothing.

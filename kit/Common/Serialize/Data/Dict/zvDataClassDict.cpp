@@ -43,14 +43,7 @@ bool zvDataClassDict::isSuperClass(const zvDataClassImpl* other) const
 
 int zvDataClassDict::findDeclaredIndex(const char* internedName) const
 {
-    for (int i = 0; i < m_decls.getSize(); i++)
-    {
-        if (m_decls[i].m_name == internedName)
-        {
-            return i;
-        }
-    }
-    return -1;
+    return zvDictFindByName(m_decls, internedName);
 }
 
 void zvDataClassDict::getDeclaredMemberInfo(int index, zvDataClass::MemberInfo& infoOut) const

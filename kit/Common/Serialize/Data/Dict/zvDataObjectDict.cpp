@@ -79,14 +79,7 @@ zvDataObject::Handle zvDataObjectDict::getHandle() const
 
 int zvDataObjectDict::findEntry(const char* internedName) const
 {
-    for (int i = 0; i < m_entries.getSize(); i++)
-    {
-        if (m_entries[i].m_name == internedName)
-        {
-            return i;
-        }
-    }
-    return -1;
+    return zvDictFindByName(m_entries, internedName);
 }
 
 zvDataObject::Value zvDataObjectDict::accessByName(const char* name)

@@ -283,14 +283,7 @@ int zvDataArrayDictStruct::addColumn(const zvDataMemberDeclDict* decl)
 
 int zvDataArrayDictStruct::findColumn(const char* internedName) const
 {
-    for (int i = 0; i < m_columns.getSize(); i++)
-    {
-        if (m_columns[i].m_name == internedName)
-        {
-            return i;
-        }
-    }
-    return -1;
+    return zvDictFindByName(m_columns, internedName);
 }
 
 zvDataArrayImpl* zvDataArrayDictStruct::findOrAddColumn(const zvDataMemberDeclDict* decl)

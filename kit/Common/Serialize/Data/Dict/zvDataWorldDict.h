@@ -90,6 +90,19 @@ public:
     int m_capacity;
 };
 
+/// Index of the first record whose interned m_name is name, or -1.
+template <typename T> int zvDictFindByName(const zvDictStorage<T>& records, const char* name)
+{
+    for (int i = 0; i < records.getSize(); i++)
+    {
+        if (records[i].m_name == name)
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
 /// A shared, reference-counted holder of one interned class name.
 class InternedStringRefCounted : public zvReferencedObject
 {
