@@ -362,6 +362,12 @@ zvDataWorldDict::~zvDataWorldDict()
 
 zvDataClassImpl* zvDataWorldDict::newClass(const zvDataClass::Cinfo& cinfo)
 {
+    if (!cinfo.name)
+    {
+        // A class is tracked by its name; a nameless one could never be found.
+        ZV_ASSERT(0x5D1C0129, false, "cinfo.name");
+        return ZV_NULL;
+    }
     if (m_tracker->findTrackedClass(cinfo.name) != ZV_NULL)
     {
         ZV_ASSERT(0x5D1C0120, false, "m_tracker->findTrackedClass(cinfo.name) == ZV_NULL");
@@ -418,11 +424,17 @@ zvDataArrayImpl* zvDataWorldDict::newArray(zvDataObject& obj, zvDataObject::Memb
         return ZV_NULL;
     }
     zvDataArrayImpl* a = zvDataArrayDictCreate(this, type->getParent(), type->isTuple() ? type->getTupleSize() : 0);
-    if (a)
+    if (!a)
     {
-        obj.getImplementation()->setArray(handle, a);
+        return ZV_NULL;
     }
-    return a;
+    // Held across the store: an array the member refuses is freed here and
+    // never handed back.
+    a->addReference();
+    obj.getImplementation()->setArray(handle, a);
+    const bool stored = a->getReferenceCount() > 1;
+    a->removeReference();
+    return stored ? a : ZV_NULL;
 }
 
 zvDataObject zvDataWorldDict::getContents() const

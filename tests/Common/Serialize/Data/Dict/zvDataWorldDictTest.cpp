@@ -280,6 +280,20 @@ TEST_F(DictWorldTest, WritesFollowTheDeclaredType)
     EXPECT_STREQ("third", obj.getMemberName(obj.getMemberIterator()));
 }
 
+TEST_F(DictWorldTest, NewArrayStoresTheArrayInTheObject)
+{
+    Type* ints = types().makeArray(intType());
+    zvDataClassDict* cls = makeClass("N", ZV_NULL, {{"ia", ints, ZV_NULL}});
+    zvDataObject obj = make(cls);
+    zvDataObject::Value v = obj["ia"];
+    zvDataClass::MemberInfo info;
+    obj.getImplementation()->getMemberInfo(v.m_handle, info);
+    zvDataArrayImpl* a = m_world->newArray(obj, v.m_handle, info);
+    ASSERT_NE(ZV_NULL, a);
+    EXPECT_EQ(a, obj["ia"].asArray().getImplementation());
+    EXPECT_EQ(1, a->getReferenceCount());
+}
+
 TEST_F(DictWorldTest, AssignGivesEachObjectItsOwnCopy)
 {
     Type* realArray = types().makeArray(realType());
@@ -412,6 +426,19 @@ TEST_F(DictWorldTest, WorldFindsObjectsByClassAndCasts)
     EXPECT_EQ((std::set<std::string>{"Base", "Derived", "Other"}), names);
     EXPECT_EQ(base, m_world->findClass("Base"));
     EXPECT_EQ(ZV_NULL, m_world->findClass(ZV_NULL));
+
+    zvTest::MessageCapture cap;
+    zvDataClass::Cinfo nameless;
+    EXPECT_EQ(ZV_NULL, m_world->newClass(nameless));
+    zvDataClass::Cinfo again;
+    again.name = "Base";
+    EXPECT_EQ(ZV_NULL, m_world->newClass(again));
+    EXPECT_EQ(1, cap.count("m_tracker->findTrackedClass(cinfo.name) == ZV_NULL"));
+    zvDataClass::Cinfo orphan;
+    orphan.name = "Orphan";
+    orphan.parent = "NoSuchParent";
+    EXPECT_EQ(ZV_NULL, m_world->newClass(orphan));
+    EXPECT_EQ(1, cap.count("parent != ZV_NULL"));
 }
 
 TEST(DictWorldTeardownTest, CyclesAreFreedAndOutsideHandlesStaySafeToRelease)
