@@ -12,7 +12,8 @@
 // Each run builds the scene and steps it 600 times; the counters give the mean
 // time per step while the bodies fall (steps 1-60), settle (61-300) and rest
 // (301-600), in milliseconds of the thread's CPU time. Ours also splits every step into integrate
-// (which holds the solve) and collide.
+// (which holds the solve) and collide. The piles, ours and Bullet's, also say how they end: the
+// boxes' mean speed and the lowest and highest box centre.
 //
 // Bullet multiplies the two bodies' friction and restitution where the kit
 // takes their geometric mean: each Bullet body gets the square root of the
@@ -171,6 +172,34 @@ namespace
         }
     };
 
+    /// How a pile ends: its boxes' mean speed and the lowest and highest box centre. A resting pile has
+    /// almost no speed left; a lowest centre under 0.5 is a unit box pressed into the ground.
+    struct PileEnd
+    {
+        double m_speed = 0.0;
+        zvReal m_lowest = 1e30f;
+        zvReal m_top = -1e30f;
+
+        template <typename BODY> PileEnd(int n, BODY body)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                zvVector4f position, velocity;
+                body(i, position, velocity);
+                m_speed += double(std::sqrt(velocity.lengthSquared<3>().getReal()));
+                m_lowest = std::fmin(m_lowest, position.getComponent<1>());
+                m_top = std::fmax(m_top, position.getComponent<1>());
+            }
+            m_speed = n > 0 ? m_speed / double(n) : 0.0;
+        }
+        void report(benchmark::State& state) const
+        {
+            state.counters["mean_speed_end"] = m_speed;
+            state.counters["lowest_centre_end"] = m_lowest;
+            state.counters["top_centre_end"] = m_top;
+        }
+    };
+
     /// Per-step times gathered into the three phases.
     struct PhaseClock
     {
@@ -285,6 +314,13 @@ namespace
                 clock.addRun(state, run);
                 scene.m_world->markForRead();
                 state.counters["active_end"] = scene.numActive();
+                PileEnd(int(scene.m_boxes.size()),
+                        [&](int i, zvVector4f& position, zvVector4f& velocity)
+                        {
+                            position = scene.m_boxes[size_t(i)]->getPosition();
+                            velocity = scene.m_boxes[size_t(i)]->getLinearVelocity();
+                        })
+                    .report(state);
                 state.counters["state_hash"] = double(stateHash(scene.m_boxes));
                 scene.m_world->unmarkForRead();
                 state.counters["sleep_step"] = sleep.m_step;
@@ -581,6 +617,19 @@ namespace
             w.run(run);
             clock.addRun(state, run);
             state.counters["active_end"] = w.numActive();
+            std::vector<const btRigidBody*> boxes;
+            for (const auto& body : w.m_bodies)
+                if (!body->isStaticObject())
+                    boxes.push_back(body.get());
+            PileEnd(int(boxes.size()),
+                    [&](int i, zvVector4f& position, zvVector4f& velocity)
+                    {
+                        const btVector3& o = boxes[size_t(i)]->getWorldTransform().getOrigin();
+                        const btVector3& v = boxes[size_t(i)]->getLinearVelocity();
+                        position.set(o.x(), o.y(), o.z(), 0.0f);
+                        velocity.set(v.x(), v.y(), v.z(), 0.0f);
+                    })
+                .report(state);
             state.counters["sleep_step"] = w.m_sleepStep;
         }
         clock.report(state, false);
