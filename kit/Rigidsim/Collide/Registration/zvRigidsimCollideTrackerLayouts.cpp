@@ -1,12 +1,11 @@
 // Memory-tracker layouts of the collide library's shape families, one scope
-// per family, and of its client-side box-box detector. Rows are in link
+// per family. Rows are in link
 // order; plain types are TYPE_BASIC, classes list their pointer-bearing
 // members only. Sizes, alignments and offsets come from the compiler.
 
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
-#include <Rigidsim/Collide/BoxBox/zvpBoxBoxCollisionDetection.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/ExtendedMeshShape/zvpExtendedMeshShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/SimpleMesh/zvpSimpleMeshShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/StorageExtendedMesh/zvpStorageExtendedMeshShape.h>
@@ -38,7 +37,6 @@ namespace
     typedef zvpStorageExtendedMeshShape StorageExtended;
     typedef zvpCompressedMeshShape Compressed;
     typedef zvpSampledHeightFieldShape Sampled;
-    typedef zvpBoxBoxCollisionDetection BoxBox;
 
     const char s_simpleMeshScope[] = "zvpCollidezvpSimpleMeshShape";
     const char s_meshScope[] = "zvpCollidezvpMeshShape";
@@ -46,7 +44,6 @@ namespace
     const char s_convexPieceScope[] = "zvpCollidezvpConvexPieceMeshShape";
     const char s_compressedScope[] = "zvpCollidezvpCompressedMeshShape";
     const char s_heightFieldScope[] = "zvpCollidezvpHeightField";
-    const char s_clientScope[] = "zvpCollideClient";
 
     constexpr Member s_simpleMeshMembers[] = {
         ZV_TRACKED(Simple, m_vertices, zvArray<zvVector4f, zvContainerHeapAllocator>),
@@ -163,16 +160,6 @@ namespace
         ZV_TRACKED(zvpTriSampledHeightFieldCollection, m_weldingInfo, zvArray<zvUint16, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
 
-    // The detector's pointers name the pair and the step's context it works in.
-    constexpr Member s_boxBoxMembers[] = {ZV_TRACKED(BoxBox, m_bodyA, zvpCdBody*),
-                                          ZV_TRACKED(BoxBox, m_bodyB, zvpCdBody*),
-                                          ZV_TRACKED(BoxBox, m_env, zvpProcessCollisionInput*),
-                                          ZV_TRACKED(BoxBox, m_contactMgr, zvpContactMgr*),
-                                          ZV_TRACKED(BoxBox, m_result, zvpProcessCollisionOutput*),
-                                          ZV_TRACKED(BoxBox, m_transformA, zvTransformf*),
-                                          ZV_TRACKED(BoxBox, m_transformB, zvTransformf*),
-                                          zvReflect::END_OF_MEMBERS};
-
     constexpr ClassDef s_rows[] = {
         zvReflect::classLayout<Simple>("zvpSimpleMeshShape", s_simpleMeshScope, s_simpleMeshMembers,
                                        "zvpShapeCollection", true),
@@ -257,16 +244,11 @@ namespace
                                                                             s_heightFieldScope),
         zvReflect::basicLayoutRow<zvpHeightFieldShape::zvpSphereCastInput>("zvpHeightFieldShape::zvpSphereCastInput",
                                                                            s_heightFieldScope),
-
-        zvReflect::classLayout<BoxBox>("zvpBoxBoxCollisionDetection", s_clientScope, s_boxBoxMembers, ZV_NULL, false),
     };
     zvMemoryTracker::zvTypeRegistrationNode s_nodes[ZV_COUNT_OF(s_rows)];
 } // namespace
 
 ZV_REGISTRATION_UNIT(zvRigidsimCollideTrackerLayouts, 200)
 {
-    for (int i = 0; i < ZV_COUNT_OF(s_rows); ++i)
-        s_nodes[i].m_definition = &s_rows[i];
-    // Nodes already on the list are not linked again.
-    zvMemoryTracker::registerTypes(s_nodes, ZV_COUNT_OF(s_rows));
+    zvReflect::registerLayouts(s_nodes, s_rows);
 }

@@ -39,7 +39,7 @@ TEST(zvRigidsimCollideTrackerLayouts, ScopesFollowEachOtherOnceEachAndMembersLie
     zvModuleRegistration::registerModule();
     zvModuleRegistration::registerModule();
     const std::vector<const TypeDef*> rows = collideRows();
-    ASSERT_EQ(41u, rows.size());
+    ASSERT_EQ(253u, rows.size());
 
     const char* const scopeOrder[] = {"zvpCollidezvpSimpleMeshShape",
                                       "zvpCollidezvpMeshShape",
@@ -47,6 +47,7 @@ TEST(zvRigidsimCollideTrackerLayouts, ScopesFollowEachOtherOnceEachAndMembersLie
                                       "zvpCollidezvpConvexPieceMeshShape",
                                       "zvpCollidezvpCompressedMeshShape",
                                       "zvpCollidezvpHeightField",
+                                      "zvpCollide",
                                       "zvpCollideClient"};
     size_t scope = 0;
     std::vector<std::string> names;
@@ -116,5 +117,39 @@ TEST(zvRigidsimCollideTrackerLayouts, ExtendedMeshShapeTracksItsSubpartsMaterial
         EXPECT_EQ(expected[i].size, shape->m_members[i].m_size);
         EXPECT_STREQ(expected[i].type, shape->m_members[i].m_typeName);
         EXPECT_STREQ(expected[i].name, shape->m_members[i].m_name);
+    }
+}
+
+TEST(zvRigidsimCollideTrackerLayouts, BodiesListTheirPointersAndAgentSectorsAreScannedBlocks)
+{
+    zvModuleRegistration::registerModule();
+    const TypeDef* body = nullptr;
+    int numScanned = 0;
+    for (const TypeDef* d : collideRows())
+    {
+        if (std::strcmp(d->m_typeName, "zvpCdBody") == 0)
+            body = d;
+        if (d->m_type == TypeDef::TYPE_SCAN)
+        {
+            SCOPED_TRACE(d->m_typeName);
+            ++numScanned;
+            EXPECT_EQ(512, d->m_size);
+            EXPECT_TRUE(std::strcmp(d->m_typeName, "zvpAgent1nSector") == 0 ||
+                        std::strcmp(d->m_typeName, "zvpAgentNnSector") == 0);
+        }
+    }
+    EXPECT_EQ(2, numScanned);
+    ASSERT_NE(nullptr, body);
+    ASSERT_EQ(TypeDef::TYPE_CLASS, body->m_type);
+    const ClassDef* c = static_cast<const ClassDef*>(body);
+    EXPECT_EQ(nullptr, c->m_parentTypeName);
+    EXPECT_FALSE(c->m_isVirtual);
+    // The shape key between the motion and the parent is plain data.
+    const char* const expected[][2] = {{"zvpShape*", "m_shape"}, {"void*", "m_motion"}, {"zvpCdBody*", "m_parent"}};
+    ASSERT_EQ(3, c->m_numMembers);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_STREQ(expected[i][0], c->m_members[i].m_typeName);
+        EXPECT_STREQ(expected[i][1], c->m_members[i].m_name);
     }
 }
