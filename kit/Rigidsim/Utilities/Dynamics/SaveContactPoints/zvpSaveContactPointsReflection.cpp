@@ -120,8 +120,3 @@ const void* zvpSerializedAgentNnEntry_getVtable()
 constinit zvTypeInfo zvpSerializedAgentNnEntryTypeInfo("zvpSerializedAgentNnEntry", "!zvpSerializedAgentNnEntry",
                                                        zvpSerializedAgentNnEntry_finishCtor,
                                                        zvpSerializedAgentNnEntry_cleanup, ZV_NULL, int(sizeof(Entry)));
-
-void zvpSaveContactPointsReflection_setVtables()
-{
-    zvpSerializedAgentNnEntryTypeInfo.m_vtable = zvpSerializedAgentNnEntry_getVtable();
-}
