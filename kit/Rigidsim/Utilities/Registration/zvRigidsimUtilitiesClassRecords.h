@@ -6,7 +6,7 @@
 // its start-up are made from it. The records are declared beside their
 // classes' reflection.
 
-#include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesConstraintReflection.h>

@@ -13,7 +13,7 @@ ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesComponents, 300)
 
 ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesTypeInfos, 100)
 {
-    ZVP_UTILITIES_CLASS_RECORDS(ZVP_SET_LISTED_VTABLE)
+    ZVP_UTILITIES_CLASS_RECORDS(ZV_SET_LISTED_VTABLE)
 }
 
 void zvRigidsimUtilities::noOp() {}

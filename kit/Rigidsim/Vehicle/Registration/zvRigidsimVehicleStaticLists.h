@@ -5,10 +5,10 @@
 
 #ifndef ZV_RIGIDSIM_VEHICLE_STATIC_LIST_DECLARATIONS
 #define ZV_RIGIDSIM_VEHICLE_STATIC_LIST_DECLARATIONS
-#include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Rigidsim/Vehicle/Serialize/zvpVehicleReflection.h>
 #endif
 
 #ifdef ZV_STATIC_LIST_ENTRY
-ZVP_VEHICLE_CLASS_RECORDS(ZVP_STATIC_LIST_ROW)
+ZVP_VEHICLE_CLASS_RECORDS(ZV_STATIC_LIST_ROW)
 #endif

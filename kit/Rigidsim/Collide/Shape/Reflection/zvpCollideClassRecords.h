@@ -13,6 +13,8 @@ class zvClass;
 class zvClassEnum;
 class zvTypeInfo;
 
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+
 #define ZVP_COLLIDE_CLASS_RECORDS(X)                                                                                   \
     X(zvpHeightFieldShape, NONE)                                                                                       \
     X(zvpShapeContainer, NONE)                                                                                         \
@@ -105,17 +107,6 @@ class zvTypeInfo;
 #define ZVP_DECLARE_LISTED_TYPE_INFO_TYPE_INFO(NAME)
 #define ZVP_DECLARE_LISTED_TYPE_INFO_NONE(NAME)
 ZVP_COLLIDE_CLASS_RECORDS(ZVP_DECLARE_LISTED_RECORD)
-
-/// A row of a record list as an entry of the module's static lists (ZV_STATIC_LIST_ENTRY, defined by the module
-/// unit), and the start-up step that gives a row's type info its virtual table.
-#define ZVP_STATIC_LIST_ROW(NAME, KIND) ZVP_STATIC_LIST_ROW_##KIND(NAME)
-#define ZVP_STATIC_LIST_ROW_TYPE_INFO(NAME) ZV_STATIC_LIST_ENTRY(VTABLE, NAME##Class, NAME##TypeInfo)
-#define ZVP_STATIC_LIST_ROW_CONSTANT(NAME) ZV_STATIC_LIST_ENTRY(CONSTANT, NAME##Class, NAME##TypeInfo)
-#define ZVP_STATIC_LIST_ROW_NONE(NAME) ZV_STATIC_LIST_ENTRY(NONE, NAME##Class, NAME##Class)
-#define ZVP_SET_LISTED_VTABLE(NAME, KIND) ZVP_SET_LISTED_VTABLE_##KIND(NAME)
-#define ZVP_SET_LISTED_VTABLE_TYPE_INFO(NAME) NAME##TypeInfo.m_vtable = NAME##_getVtable();
-#define ZVP_SET_LISTED_VTABLE_CONSTANT(NAME)
-#define ZVP_SET_LISTED_VTABLE_NONE(NAME)
 
 /// The welding enums (WeldingType, SectorType, NumAngles), shared by every
 /// record with a welding-type member.
