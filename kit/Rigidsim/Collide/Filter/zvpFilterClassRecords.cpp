@@ -4,6 +4,7 @@
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideMiscReflection.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpShapeHookUtil.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
@@ -11,7 +12,6 @@
 #include <Rigidsim/Collide/Filter/Group/zvpGroupFilter.h>
 #include <Rigidsim/Collide/Filter/List/zvpCollisionFilterList.h>
 #include <Rigidsim/Collide/Filter/zvpCollisionFilter.h>
-#include <Rigidsim/Collide/Filter/zvpCollisionFilterTableSlots.h>
 #include <Rigidsim/Collide/Filter/zvpConvexListFilter.h>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -44,13 +44,6 @@ namespace
         ZV_MEMBER(zvpCollisionFilterList, m_collisionFilters, ARRAY, POINTER, &zvpCollisionFilterClass),
     };
 
-    template <typename T> const zvFinishTableSlots& filterSlots()
-    {
-        static const zvFinishTableSlots s_slots = zvFinishTableSlots::of<T>(
-            [](T* t, zvFinishTableSlots& slots) { zvpAddCollisionFilterTableSlots(t, slots); });
-        return s_slots;
-    }
-
     // The entries link live agent entries; the machine rebuilds them.
     constexpr zvClassMember s_linkedCollidableMembers[] = {
         ZV_MEMBER(zvpLinkedCollidable, m_collisionEntries, ARRAY, VOID, ZV_NULL, ZV_NULL, IGNORED),
@@ -78,25 +71,12 @@ ZVP_CLASS_RECORD(zvpCollisionFilterList, &zvpCollisionFilterClass, zvpCollisionF
 
 ZV_TYPE_INFO_CONSTANT(zvpLinkedCollidable, zvpLinkedCollidable, ZV_NULL, zvCleanupInPlace<zvpLinkedCollidable>);
 
-/// Finish in place (tables from SLOTS, every other byte as loaded), clean up without freeing, the virtual table,
-/// and the type info naming them; the library's start-up fills its virtual table.
-#define ZVP_DEFINE_FILTER_HOOKS(CLASS, SLOTS)                                                                          \
-    void CLASS##_finishCtor(void* object, int finishFlag)                                                              \
-    {                                                                                                                  \
-        zvFinishObject<CLASS>(object, finishFlag, SLOTS, ZV_NULL);                                                     \
-    }                                                                                                                  \
-    void CLASS##_cleanup(void* object)                                                                                 \
-    {                                                                                                                  \
-        zvCleanupInPlace<CLASS>(object);                                                                               \
-    }                                                                                                                  \
-    const void* CLASS##_getVtable()                                                                                    \
-    {                                                                                                                  \
-        return (SLOTS).m_vtable;                                                                                       \
-    }                                                                                                                  \
-    constinit zvTypeInfo CLASS##TypeInfo(#CLASS, "!" #CLASS, CLASS##_finishCtor, CLASS##_cleanup, ZV_NULL,             \
-                                         int(sizeof(CLASS)));
-
-ZVP_DEFINE_FILTER_HOOKS(zvpNullCollisionFilter, filterSlots<zvpNullCollisionFilter>())
-ZVP_DEFINE_FILTER_HOOKS(zvpGroupFilter, filterSlots<zvpGroupFilter>())
-ZVP_DEFINE_FILTER_HOOKS(zvpDefaultConvexListFilter, zvFinishTableSlotsOf<zvpDefaultConvexListFilter>())
-ZVP_DEFINE_FILTER_HOOKS(zvpCollisionFilterList, filterSlots<zvpCollisionFilterList>())
+// A loaded filter gets back its tables, every other byte as loaded.
+ZVP_DEFINE_SHAPE_HOOKS(zvpNullCollisionFilter, ZV_NULL)
+ZVP_DEFINE_TYPE_INFO(zvpNullCollisionFilter, "zvpNullCollisionFilter")
+ZVP_DEFINE_SHAPE_HOOKS(zvpGroupFilter, ZV_NULL)
+ZVP_DEFINE_TYPE_INFO(zvpGroupFilter, "zvpGroupFilter")
+ZVP_DEFINE_SHAPE_HOOKS(zvpDefaultConvexListFilter, ZV_NULL)
+ZVP_DEFINE_TYPE_INFO(zvpDefaultConvexListFilter, "zvpDefaultConvexListFilter")
+ZVP_DEFINE_SHAPE_HOOKS(zvpCollisionFilterList, ZV_NULL)
+ZVP_DEFINE_TYPE_INFO(zvpCollisionFilterList, "zvpCollisionFilterList")
