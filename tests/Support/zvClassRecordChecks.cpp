@@ -194,8 +194,9 @@ namespace zvTest
         int numInfos = 0;
         while (infos[numInfos] != ZV_NULL)
             ++numInfos;
-        // The last position seen of the rows with a type info, and of those without.
-        int last[2] = {-1, -1};
+        // The last position seen of the rows without a type info, with a constant one, and with a hooked one:
+        // the lists hold the hooked type infos first, then the constant ones, then the classes without.
+        int last[3] = {-1, -1, -1};
         for (int i = 0; i < numRows; ++i)
         {
             SCOPED_TRACE(rows[i].m_name);
@@ -210,8 +211,9 @@ namespace zvTest
             {
                 EXPECT_STREQ(infos[at]->getTypeName(), rows[i].m_name);
             }
-            EXPECT_GT(at, last[hasInfo]) << "out of the rows' order";
-            last[hasInfo] = at;
+            const int group = !hasInfo ? 0 : infos[at]->getVtable() == ZV_NULL ? 1 : 2;
+            EXPECT_GT(at, last[group]) << "out of the rows' order";
+            last[group] = at;
         }
     }
 } // namespace zvTest

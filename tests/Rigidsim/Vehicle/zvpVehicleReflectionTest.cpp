@@ -1,4 +1,5 @@
 #include <Rigidsim/Vehicle/Serialize/zvpVehicleReflection.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 
 #include <Common/Base/Reflection/zvClassMember.h>
 #include <Physics/Constraint/Registration/zvpConstraintReflection.h>
@@ -217,7 +218,7 @@ TEST(zvpVehicleReflection, RecordsOfEveryClass)
 
 TEST(zvpVehicleReflection, ALoadedVehicleWithoutASimulationGetsTheDefaultOne)
 {
-    zvpVehicleReflection_setVtables();
+    zvModuleRegistration::registerModule();
     zvTest::CarWorld car;
     struct Row
     {
@@ -270,7 +271,7 @@ TEST(zvpVehicleReflection, ALoadedVehicleWithoutASimulationGetsTheDefaultOne)
 
 TEST(zvpVehicleReflection, LoadedComponentsGetTheirTablesAndWhatIsNotStored)
 {
-    zvpVehicleReflection_setVtables();
+    zvModuleRegistration::registerModule();
     // The type byte is not stored: whatever it holds, the class decides.
     zvTest::ZeroedBlock rayBlock(sizeof(zvpVehicleRayCastWheelCollide));
     auto* ray = static_cast<zvpVehicleRayCastWheelCollide*>(rayBlock.get());
@@ -331,7 +332,7 @@ TEST(zvpVehicleReflection, LoadedComponentsGetTheirTablesAndWhatIsNotStored)
 
 TEST(zvpVehicleReflection, FinishingWithTheFlagClearChangesNoMember)
 {
-    zvpVehicleReflection_setVtables();
+    zvModuleRegistration::registerModule();
     struct Row
     {
         const zvClass* m_record;

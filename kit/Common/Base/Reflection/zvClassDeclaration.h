@@ -325,6 +325,19 @@ namespace zvReflect
                                                 isBaseObject,
                                                 0};
     }
+
+    /// Links a tracker unit's rows, in their order, through its node array; nodes already on the list are not
+    /// linked again, so a repeated start-up adds nothing.
+    template <size_t N>
+    void registerLayouts(zvMemoryTracker::zvTypeRegistrationNode (&nodes)[N],
+                         const zvMemoryTracker::ClassDefinition (&rows)[N])
+    {
+        for (size_t i = 0; i < N; ++i)
+        {
+            nodes[i].m_definition = &rows[i];
+        }
+        zvMemoryTracker::registerTypes(nodes, int(N));
+    }
 } // namespace zvReflect
 
 /// One member row: ZV_MEMBER(Class, m_field, TYPE, SUBTYPE [, class record,

@@ -39,8 +39,6 @@ ZV_REGISTRATION_UNIT(zvGeometryCollideTypeInfos, 110)
 
 ZV_REGISTRATION_UNIT(zvGeometryCollideTrackerLayouts, 230)
 {
-    for (int i = 0; i < ZV_COUNT_OF(s_collideRows); ++i)
-        s_collideNodes[i].m_definition = &s_collideRows[i];
-    zvMemoryTracker::registerTypes(s_collideNodes, ZV_COUNT_OF(s_collideRows));
+    zvReflect::registerLayouts(s_collideNodes, s_collideRows);
     zvcdCollideTrackerColor = zvColor::rgbaToUint32(255, 255, 255, 0x70);
 }

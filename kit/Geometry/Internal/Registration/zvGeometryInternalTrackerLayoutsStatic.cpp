@@ -130,26 +130,15 @@ namespace
 
     zvMemoryTracker::zvTypeRegistrationNode s_internalNodes[ZV_COUNT_OF(s_internalRows)];
     zvMemoryTracker::zvTypeRegistrationNode s_queriesNodes[ZV_COUNT_OF(s_queriesRows)];
-
-    template <size_t N>
-    void registerRows(zvMemoryTracker::zvTypeRegistrationNode (&nodes)[N], const ClassDef (&rows)[N])
-    {
-        for (size_t i = 0; i < N; ++i)
-        {
-            nodes[i].m_definition = &rows[i];
-        }
-        // Nodes already on the list are not linked again.
-        zvMemoryTracker::registerTypes(nodes, int(N));
-    }
 } // namespace
 
 ZV_REGISTRATION_UNIT(zvGeometryInternalTrackerLayoutsStatic, 210)
 {
-    registerRows(s_internalNodes, s_internalRows);
+    zvReflect::registerLayouts(s_internalNodes, s_internalRows);
 }
 
 ZV_REGISTRATION_UNIT(zvGeometryInternalTrackerLayoutsStaticQueries, 220)
 {
-    registerRows(s_queriesNodes, s_queriesRows);
+    zvReflect::registerLayouts(s_queriesNodes, s_queriesRows);
     zvGeometryInternalTolerance4.m_quad = _mm_castsi128_ps(_mm_set1_epi32(int(ZV_GEOMETRY_INTERNAL_TOLERANCE_BITS)));
 }

@@ -5,6 +5,7 @@
 // collidable).
 
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Rigidsim/Collide/Filter/zvpCollidableCollidableFilter.h>
 #include <Rigidsim/Collide/Filter/zvpRayCollidableFilter.h>
 #include <Rigidsim/Collide/Filter/zvpRayShapeCollectionFilter.h>
@@ -56,6 +57,8 @@ class zvpNullCollisionFilter : public zvpCollisionFilter
 {
 public:
     zvpNullCollisionFilter() { m_type = ZV_FILTER_NULL; }
+    /// Finishing a loaded filter: the tables only.
+    explicit zvpNullCollisionFilter(zvFinishFlag) {}
 
     bool isCollisionEnabled(const zvpCollidable&, const zvpCollidable&) const override { return true; }
     bool isCollisionEnabled(const zvpCollisionInput&, const zvpCdBody&, const zvpCdBody&, const zvpShapeContainer&,

@@ -3,6 +3,7 @@
 // Decides how a convex-list shape collides with another body.
 
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvpCdBody;
 struct zvpCollisionInput;
@@ -26,6 +27,10 @@ public:
 class zvpDefaultConvexListFilter : public zvpConvexListFilter
 {
 public:
+    zvpDefaultConvexListFilter() = default;
+    /// Finishing a loaded filter: the table only.
+    explicit zvpDefaultConvexListFilter(zvFinishFlag) {}
+
     ConvexListCollisionType getConvexListCollisionType(const zvpCdBody& convexListBody, const zvpCdBody& otherBody,
                                                        const zvpCollisionInput& input) const override;
 };

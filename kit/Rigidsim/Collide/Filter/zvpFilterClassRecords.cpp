@@ -1,7 +1,10 @@
-// Class records of the collision filters and the linked collidable.
+// Class records of the collision filters and the linked collidable, the
+// filters' loader hooks and the type infos.
 
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideMiscReflection.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpShapeHookUtil.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
@@ -65,3 +68,15 @@ ZVP_CLASS_RECORD(zvpDefaultConvexListFilter, &zvpConvexListFilterClass, zvpDefau
                  ZVP_NO_TABLE, ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpCollisionFilterList, &zvpCollisionFilterClass, zvpCollisionFilterList, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_filterListMembers), ZV_NULL, 0);
+
+ZV_TYPE_INFO_CONSTANT(zvpLinkedCollidable, zvpLinkedCollidable, ZV_NULL, zvCleanupInPlace<zvpLinkedCollidable>);
+
+// A loaded filter gets back its tables, every other byte as loaded.
+ZVP_DEFINE_SHAPE_HOOKS(zvpNullCollisionFilter, ZV_NULL)
+ZVP_DEFINE_TYPE_INFO(zvpNullCollisionFilter, "zvpNullCollisionFilter")
+ZVP_DEFINE_SHAPE_HOOKS(zvpGroupFilter, ZV_NULL)
+ZVP_DEFINE_TYPE_INFO(zvpGroupFilter, "zvpGroupFilter")
+ZVP_DEFINE_SHAPE_HOOKS(zvpDefaultConvexListFilter, ZV_NULL)
+ZVP_DEFINE_TYPE_INFO(zvpDefaultConvexListFilter, "zvpDefaultConvexListFilter")
+ZVP_DEFINE_SHAPE_HOOKS(zvpCollisionFilterList, ZV_NULL)
+ZVP_DEFINE_TYPE_INFO(zvpCollisionFilterList, "zvpCollisionFilterList")

@@ -11,7 +11,7 @@
 #include <Rigidsim/Collide/Registration/zvRigidsimCollideStaticLists.h>
 #include <Rigidsim/Collide/Shape/HeightField/SampledHeightField/zvpSampledHeightFieldShape.h>
 
-ZV_REGISTRATION_UNIT(zvRigidsimCollideTypeInfos, 100){ZVP_COLLIDE_CLASS_RECORDS(ZVP_SET_LISTED_VTABLE)}
+ZV_REGISTRATION_UNIT(zvRigidsimCollideTypeInfos, 100){ZVP_COLLIDE_CLASS_RECORDS(ZV_SET_LISTED_VTABLE)}
 
 ZV_REGISTRATION_UNIT(zvRigidsimCollideComponents, 300)
 {

@@ -3,13 +3,8 @@
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Rigidsim/Utilities/Dynamics/Inertia/zvpAccurateInertiaTensorComputer.h>
-#include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSaveContactPointsReflection.h>
 #include <Rigidsim/Utilities/Registration/zvRigidsimUtilities.h>
-#include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
-#include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
-#include <Rigidsim/Utilities/Serialize/zvpUtilitiesWeaponReflection.h>
-#include <Rigidsim/Utilities/Serialize/zvpUtilitiesConstraintReflection.h>
-#include <Rigidsim/Utilities/Serialize/zvpUtilitiesSerializeReflection.h>
+#include <Rigidsim/Utilities/Registration/zvRigidsimUtilitiesClassRecords.h>
 
 ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesComponents, 300)
 {
@@ -18,12 +13,7 @@ ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesComponents, 300)
 
 ZV_REGISTRATION_UNIT(zvRigidsimUtilitiesTypeInfos, 100)
 {
-    zvpSaveContactPointsReflection_setVtables();
-    zvpUtilitiesActionReflection_setVtables();
-    zvpUtilitiesFilterReflection_setVtables();
-    zvpUtilitiesWeaponReflection_setVtables();
-    zvpUtilitiesConstraintReflection_setVtables();
-    zvpUtilitiesSerializeReflection_setVtables();
+    ZVP_UTILITIES_CLASS_RECORDS(ZV_SET_LISTED_VTABLE)
 }
 
 void zvRigidsimUtilities::noOp() {}

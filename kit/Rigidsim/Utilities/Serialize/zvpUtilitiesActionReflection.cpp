@@ -165,8 +165,3 @@ constinit const zvClass zvpAngularDashpotActionClass = zvpActionClassRecord(
     ZVP_DEFINE_UTILITIES_LOADER_HOOKS(CLASS, zvFinishTableSlotsOf<CLASS>(), &actionFix<CLASS>)
 
 ZVP_UTILITIES_ACTIONS(ZVP_DEFINE_UTILITIES_ACTION_HOOKS)
-
-void zvpUtilitiesActionReflection_setVtables()
-{
-    ZVP_UTILITIES_ACTIONS(ZVP_SET_UTILITIES_VTABLE)
-}

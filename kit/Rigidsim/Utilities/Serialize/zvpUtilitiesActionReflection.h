@@ -13,6 +13,3 @@
     X(zvpAngularDashpotAction)
 
 ZVP_UTILITIES_ACTIONS(ZVP_DECLARE_UTILITIES_RECORD)
-
-/// Start-up: the type infos get their virtual tables.
-void zvpUtilitiesActionReflection_setVtables();

@@ -86,8 +86,3 @@ const void* zvpPoweredChainMapper_getVtable()
 constinit zvTypeInfo zvpPoweredChainMapperTypeInfo("zvpPoweredChainMapper", "!zvpPoweredChainMapper",
                                                    zvpPoweredChainMapper_finishCtor, zvpPoweredChainMapper_cleanup,
                                                    ZV_NULL, int(sizeof(Mapper)));
-
-void zvpUtilitiesConstraintReflection_setVtables()
-{
-    zvpPoweredChainMapperTypeInfo.m_vtable = zvpPoweredChainMapper_getVtable();
-}

@@ -8,6 +8,3 @@
 ZVP_DECLARE_FINISH_HOOKS(zvpPoweredChainMapper)
 ZVP_DECLARE_CLASS_RECORD(zvpPoweredChainMapperTarget)
 ZVP_DECLARE_CLASS_RECORD(zvpPoweredChainMapperLinkInfo)
-
-/// Start-up: the mapper's type info gets its virtual table.
-void zvpUtilitiesConstraintReflection_setVtables();

@@ -2,6 +2,7 @@
 
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesLoaderHooks.h>
+#include <Rigidsim/Collide/Filter/zvpCollisionFilterTableSlots.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 #include <Rigidsim/Utilities/Deprecated/zvpConstrainedSystemFilter.h>
 #include <Rigidsim/Utilities/Deprecated/zvpDisableEntityCollisionFilter.h>
@@ -35,10 +36,7 @@ namespace
         static const zvFinishTableSlots s_slots = zvFinishTableSlots::of<T>(
             [](T* t, zvFinishTableSlots& slots)
             {
-                slots.add(t, sizeof(T), static_cast<zvpCollidableCollidableFilter*>(t));
-                slots.add(t, sizeof(T), static_cast<zvpShapeCollectionFilter*>(t));
-                slots.add(t, sizeof(T), static_cast<zvpRayShapeCollectionFilter*>(t));
-                slots.add(t, sizeof(T), static_cast<zvpRayCollidableFilter*>(t));
+                zvpAddCollisionFilterTableSlots(t, slots);
                 if constexpr (std::is_base_of_v<zvpEntityListener, T>)
                     slots.add(t, sizeof(T), static_cast<zvpEntityListener*>(t));
                 if constexpr (std::is_base_of_v<zvpConstraintListener, T>)
@@ -58,8 +56,3 @@ ZVP_CLASS_RECORD(zvpConstrainedSystemFilter, &zvpCollisionFilterClass, zvpConstr
 #define ZVP_DEFINE_UTILITIES_FILTER_HOOKS(CLASS) ZVP_DEFINE_UTILITIES_LOADER_HOOKS(CLASS, filterSlots<CLASS>(), ZV_NULL)
 
 ZVP_UTILITIES_FILTERS(ZVP_DEFINE_UTILITIES_FILTER_HOOKS)
-
-void zvpUtilitiesFilterReflection_setVtables()
-{
-    ZVP_UTILITIES_FILTERS(ZVP_SET_UTILITIES_VTABLE)
-}

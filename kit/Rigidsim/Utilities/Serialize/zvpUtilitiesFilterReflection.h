@@ -18,6 +18,3 @@
     const void* CLASS##_getVtable();
 
 ZVP_UTILITIES_FILTERS(ZVP_DECLARE_UTILITIES_FILTER_RECORD)
-
-/// Start-up: the type infos get their virtual tables.
-void zvpUtilitiesFilterReflection_setVtables();

@@ -38,6 +38,3 @@
     }                                                                                                                  \
     constinit zvTypeInfo NAME##TypeInfo(#NAME, SCOPED, NAME##_finishLoadedObject, NAME##_cleanupLoadedObject, ZV_NULL, \
                                         int(sizeof(TYPE)));
-
-/// Gives every type info of a list macro its virtual table.
-#define ZVP_SET_UTILITIES_VTABLE(CLASS) CLASS##TypeInfo.m_vtable = CLASS##_getVtable();

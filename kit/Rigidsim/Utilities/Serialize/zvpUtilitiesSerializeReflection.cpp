@@ -308,8 +308,3 @@ ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(zvpDisplayBindingData)
 
 ZVP_DEFINE_UTILITIES_NESTED_HOOKS(zvpDisplayBindingDataRigidBody, "!zvpDisplayBindingData::RigidBody")
 ZVP_DEFINE_UTILITIES_NESTED_HOOKS(zvpDisplayBindingDataPhysicsSystem, "!zvpDisplayBindingData::PhysicsSystem")
-
-void zvpUtilitiesSerializeReflection_setVtables()
-{
-    ZVP_UTILITIES_SERIALIZE_CLASSES(ZVP_SET_UTILITIES_VTABLE)
-}

@@ -24,6 +24,3 @@ ZVP_UTILITIES_SERIALIZE_CLASSES(ZVP_DECLARE_UTILITIES_RECORD)
 /// The plain element of the rigid-body display transforms.
 extern const zvClass zvpSerializedDisplayRbTransformsDisplayTransformPairClass;
 const zvClass* zvpSerializedDisplayRbTransformsDisplayTransformPair_staticClass();
-
-/// Start-up: the type infos get their virtual tables.
-void zvpUtilitiesSerializeReflection_setVtables();

@@ -413,8 +413,3 @@ ZVP_CLASS_RECORD(zvpTriggerVolume, &zvReferencedObjectClass, zvpTriggerVolume, 3
     ZVP_DEFINE_UTILITIES_LOADER_HOOKS(CLASS, slotsOf<CLASS>(), &fixUp<CLASS>)
 
 ZVP_UTILITIES_WEAPONS(ZVP_DEFINE_UTILITIES_WEAPON_HOOKS)
-
-void zvpUtilitiesWeaponReflection_setVtables()
-{
-    ZVP_UTILITIES_WEAPONS(ZVP_SET_UTILITIES_VTABLE)
-}

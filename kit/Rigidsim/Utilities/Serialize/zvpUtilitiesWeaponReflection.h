@@ -25,6 +25,3 @@ ZVP_UTILITIES_WEAPONS(ZVP_DECLARE_UTILITIES_WEAPON_RECORD)
 
 /// A plain record: class record only.
 extern const zvClass zvpTriggerVolumeEventInfoClass;
-
-/// Start-up: the type infos get their virtual tables.
-void zvpUtilitiesWeaponReflection_setVtables();

@@ -5,5 +5,5 @@
 
 ZV_REGISTRATION_UNIT(zvRigidsimVehicleTypeInfos, 100)
 {
-    zvpVehicleReflection_setVtables();
+    ZVP_VEHICLE_CLASS_RECORDS(ZV_SET_LISTED_VTABLE)
 }

@@ -9,9 +9,14 @@
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastInput.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -151,4 +156,78 @@ TEST(zvpDefaultConvexListFilter, TreesMakeAList)
     d->m_hasAlternateType[zvcdShapeType::SPHERE] |= zvUint64(1) << zvcdShapeType::BV_TREE;
     EXPECT_EQ(zvpConvexListFilter::TREAT_CONVEX_LIST_AS_LIST, f.getConvexListCollisionType(list, other, input));
     d->removeReference();
+}
+
+namespace
+{
+    // The type info a loader finds for a stored class name in the module's list.
+    const zvTypeInfo* listedTypeInfo(const char* name)
+    {
+        zvModuleRegistration::registerModule();
+        for (const zvTypeInfo* const* t = zvStaticRegistration::getStaticTypeInfoList(); *t != ZV_NULL; ++t)
+        {
+            if (std::strcmp((*t)->getTypeName(), name) == 0)
+                return *t;
+        }
+        return ZV_NULL;
+    }
+
+    // The bytes of a live filter as a file holds them: every table pointer
+    // (the object's own and its four query interfaces') zeroed.
+    template <typename T> void copyAsLoaded(const T& live, zvTest::ZeroedBlock& block)
+    {
+        std::memcpy(block.get(), static_cast<const void*>(&live), sizeof(T));
+        const char* base = reinterpret_cast<const char*>(&live);
+        const void* const interfaces[] = {&live, static_cast<const zvpCollidableCollidableFilter*>(&live),
+                                          static_cast<const zvpShapeCollectionFilter*>(&live),
+                                          static_cast<const zvpRayShapeCollectionFilter*>(&live),
+                                          static_cast<const zvpRayCollidableFilter*>(&live)};
+        for (const void* p : interfaces)
+            std::memset(static_cast<char*>(block.get()) + (static_cast<const char*>(p) - base), 0, sizeof(void*));
+    }
+} // namespace
+
+TEST(zvpCollisionFilterTypeInfos, ALoadedFilterAnswersThroughEveryInterfaceAsTheLiveOneDid)
+{
+    const zvTypeInfo* info = listedTypeInfo("zvpGroupFilter");
+    ASSERT_NE(ZV_NULL, info);
+    EXPECT_STREQ("!zvpGroupFilter", info->getScopedNameRaw());
+    EXPECT_EQ(int(sizeof(zvpGroupFilter)), info->getSize());
+
+    zvpGroupFilter live;
+    live.disableLayerCollision(3, 5);
+    zvTest::ZeroedBlock block(sizeof(zvpGroupFilter));
+    copyAsLoaded(live, block);
+    info->finishLoadedObject(block.get(), 1);
+    const zvpGroupFilter& loaded = *static_cast<const zvpGroupFilter*>(block.get());
+    EXPECT_EQ(info->getVtable(), *static_cast<const void* const*>(block.get()));
+    EXPECT_EQ(zvpCollisionFilter::ZV_FILTER_GROUP, int(loaded.m_type));
+    EXPECT_FALSE(collide(loaded, 3, 5));
+    EXPECT_TRUE(collide(loaded, 3, 4));
+    const zvpRayCollidableFilter& asRay = loaded;
+    zvpWorldRayCastInput ray;
+    ray.m_filterInfo = 3;
+    zvpCollidable five;
+    EXPECT_FALSE(asRay.isCollisionEnabled(ray, withInfo(five, 5)));
+    info->cleanupLoadedObject(block.get());
+
+    // The null filter and the convex-list filter come back the same way.
+    const zvTypeInfo* nullInfo = listedTypeInfo("zvpNullCollisionFilter");
+    ASSERT_NE(ZV_NULL, nullInfo);
+    zvpNullCollisionFilter liveNull;
+    zvTest::ZeroedBlock nullBlock(sizeof(zvpNullCollisionFilter));
+    copyAsLoaded(liveNull, nullBlock);
+    nullInfo->finishLoadedObject(nullBlock.get(), 1);
+    const zvpRayCollidableFilter& nullAsRay = *static_cast<const zvpNullCollisionFilter*>(nullBlock.get());
+    EXPECT_TRUE(nullAsRay.isCollisionEnabled(ray, withInfo(five, 5)));
+    nullInfo->cleanupLoadedObject(nullBlock.get());
+
+    const zvTypeInfo* convexInfo = listedTypeInfo("zvpDefaultConvexListFilter");
+    ASSERT_NE(ZV_NULL, convexInfo);
+    zvTest::ZeroedBlock convexBlock(sizeof(zvpDefaultConvexListFilter));
+    convexInfo->finishLoadedObject(convexBlock.get(), 0);
+    EXPECT_EQ(convexInfo->getVtable(), *static_cast<const void* const*>(convexBlock.get()));
+    const zvTypeInfo* listInfo = listedTypeInfo("zvpCollisionFilterList");
+    ASSERT_NE(ZV_NULL, listInfo);
+    EXPECT_NE(ZV_NULL, listInfo->getVtable());
 }

@@ -1,4 +1,5 @@
 #include <Rigidsim/Utilities/Deprecated/zvpConstrainedSystemFilter.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Rigidsim/Utilities/Deprecated/zvpDisableEntityCollisionFilter.h>
 #include <Rigidsim/Utilities/Deprecated/zvpGroupCollisionFilter.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
@@ -262,7 +263,7 @@ TEST(zvpDeprecatedFilters, RecordsAndFinishing)
         zvTest::expectSoundClassRecord(*row.m_record);
 
     // A loaded group filter keeps its stored members and answers through every interface.
-    zvpUtilitiesFilterReflection_setVtables();
+    zvModuleRegistration::registerModule();
     zvpGroupCollisionFilter* live = new zvpGroupCollisionFilter();
     live->enableCollisionsBetween(1, 2);
     zvTest::ZeroedBlock block(sizeof(zvpGroupCollisionFilter));

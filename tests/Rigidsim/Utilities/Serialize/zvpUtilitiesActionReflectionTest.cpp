@@ -1,4 +1,5 @@
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 
 #include <Common/Base/Reflection/Attributes/zvAttributes.h>
 #include <Rigidsim/Dynamics/Action/zvpActionClassRecords.h>
@@ -67,7 +68,7 @@ namespace
 
 TEST(zvpUtilitiesActionReflection, HooksPerClass)
 {
-    zvpUtilitiesActionReflection_setVtables();
+    zvModuleRegistration::registerModule();
     for (const Hooks& h : s_rows)
     {
         EXPECT_STREQ(h.m_name, h.m_info->getTypeName()) << h.m_name;

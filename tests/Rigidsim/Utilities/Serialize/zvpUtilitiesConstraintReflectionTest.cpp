@@ -1,4 +1,5 @@
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesConstraintReflection.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Rigidsim/Utilities/Constraint/Chain/zvpPoweredChainMapper.h>
@@ -38,7 +39,7 @@ TEST(zvpUtilitiesConstraintReflection, MapperRecordsAndHooks)
     const void* table;
     std::memcpy(&table, static_cast<const void*>(mapper), sizeof(table));
     EXPECT_EQ(zvpPoweredChainMapper_getVtable(), table);
-    zvpUtilitiesConstraintReflection_setVtables();
+    zvModuleRegistration::registerModule();
     EXPECT_EQ(zvpPoweredChainMapperTypeInfo.getVtable(), table);
     EXPECT_EQ(zvpPoweredChainMapperTypeInfo.getSize(), int(sizeof(zvpPoweredChainMapper)));
 

@@ -1,4 +1,5 @@
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesSerializeReflection.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 
 #include <Common/Base/Reflection/Attributes/zvAttributes.h>
 #include <Rigidsim/Dynamics/World/zvpPhysicsSystem.h>
@@ -123,7 +124,7 @@ TEST(zvpUtilitiesSerializeReflection, RecordsAndTypeInfos)
                  "!zvpDisplayBindingData::PhysicsSystem");
 
     // The loader hooks: null is ignored, and the table is a live object's.
-    zvpUtilitiesSerializeReflection_setVtables();
+    zvModuleRegistration::registerModule();
     zvpCharacterProxyCinfo_finishLoadedObject(ZV_NULL, 1);
     zvpCharacterProxyCinfo* live = new zvpCharacterProxyCinfo;
     EXPECT_EQ(zvpCharacterProxyCinfoTypeInfo.getVtable(), *reinterpret_cast<const void* const*>(live));

@@ -1,4 +1,5 @@
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesWeaponReflection.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 
 #include <Common/Base/Reflection/Attributes/zvAttributes.h>
 #include <Rigidsim/Utilities/Collide/TriggerVolume/zvpTriggerVolume.h>
@@ -81,7 +82,7 @@ TEST(zvpUtilitiesWeaponReflection, RecordsDefaultsAndAttributes)
 
 TEST(zvpUtilitiesWeaponReflection, FinishingResetsWhatIsNotStored)
 {
-    zvpUtilitiesWeaponReflection_setVtables();
+    zvModuleRegistration::registerModule();
 
     zvpMountedBallGun* mounted = new zvpMountedBallGun(7);
     zvTest::ZeroedBlock mountedBlock(sizeof(zvpMountedBallGun));

@@ -26,6 +26,21 @@ class zvStaticClassNameRegistry;
 /// after every library's other units. An executable's own units run first.
 #define ZV_REGISTRATION_UNIT(NAME, ORDER) void zvRegistrationUnit_##NAME()
 
+/// A library's record list holds rows X(NAME, KIND) naming NAME##Class and,
+/// by KIND, its type info NAME##TypeInfo: TYPE_INFO (its virtual table is
+/// filled at start-up from NAME##_getVtable()), CONSTANT (wholly constant) or
+/// NONE (no type info). ZV_STATIC_LIST_ROW makes a row an entry of the
+/// module's static lists (ZV_STATIC_LIST_ENTRY, defined by the module unit);
+/// ZV_SET_LISTED_VTABLE is a row's start-up step.
+#define ZV_STATIC_LIST_ROW(NAME, KIND) ZV_STATIC_LIST_ROW_##KIND(NAME)
+#define ZV_STATIC_LIST_ROW_TYPE_INFO(NAME) ZV_STATIC_LIST_ENTRY(VTABLE, NAME##Class, NAME##TypeInfo)
+#define ZV_STATIC_LIST_ROW_CONSTANT(NAME) ZV_STATIC_LIST_ENTRY(CONSTANT, NAME##Class, NAME##TypeInfo)
+#define ZV_STATIC_LIST_ROW_NONE(NAME) ZV_STATIC_LIST_ENTRY(NONE, NAME##Class, NAME##Class)
+#define ZV_SET_LISTED_VTABLE(NAME, KIND) ZV_SET_LISTED_VTABLE_##KIND(NAME)
+#define ZV_SET_LISTED_VTABLE_TYPE_INFO(NAME) NAME##TypeInfo.m_vtable = NAME##_getVtable();
+#define ZV_SET_LISTED_VTABLE_CONSTANT(NAME)
+#define ZV_SET_LISTED_VTABLE_NONE(NAME)
+
 namespace zvStaticRegistration
 {
     enum Phase

@@ -13,6 +13,7 @@
 #include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamColorTable.h>
 #include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamFrameInfo.h>
 #include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamStringMap.h>
+#include <Common/Base/Reflection/Registration/zvBaseStaticLists.h>
 #include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>

@@ -15,6 +15,8 @@ public:
     static constexpr int NUM_LAYERS = 32;
 
     zvpGroupFilter();
+    /// Finishing a loaded filter: the tables only.
+    explicit zvpGroupFilter(zvFinishFlag) {}
 
     /// Filter info from its fields.
     static ZV_FORCE_INLINE zvUint32 calcFilterInfo(int layer, int systemGroup = 0, int subsystemId = 0,

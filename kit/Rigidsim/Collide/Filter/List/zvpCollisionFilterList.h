@@ -10,6 +10,8 @@ class zvpCollisionFilterList : public zvpCollisionFilter
 {
 public:
     zvpCollisionFilterList();
+    /// Finishing a loaded list: the tables only; the loaded array keeps its filters.
+    explicit zvpCollisionFilterList(zvFinishFlag) {}
     zvpCollisionFilterList(const zvpCollisionFilter* const* filters, int numFilters);
     ~zvpCollisionFilterList() override;
 

@@ -4,11 +4,16 @@
 // filters, the mesh, height-field and convex families, their nested records,
 // welding, collidables and broadphase handles. The records are constant data;
 // the list below gives them in registration order, each with TYPE_INFO when
-// the class has a type info (CLASS##TypeInfo, its table filled at start-up)
-// or NONE; the library's static lists are made from it.
+// the class has a hooked type info (CLASS##TypeInfo, its table filled at
+// start-up), CONSTANT when its type info is wholly constant (a plain
+// structure) or NONE (interfaces and abstract bases); the library's static
+// lists are made from it.
 
 class zvClass;
 class zvClassEnum;
+class zvTypeInfo;
+
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 
 #define ZVP_COLLIDE_CLASS_RECORDS(X)                                                                                   \
     X(zvpHeightFieldShape, NONE)                                                                                       \
@@ -27,37 +32,38 @@ class zvClassEnum;
     X(zvpBvTreeShape, NONE)                                                                                            \
     X(zvTazuBvTreeShapeBase, NONE)                                                                                     \
     X(zvpTazuBvTreeShape, TYPE_INFO)                                                                                   \
-    X(zvpSimpleMeshShapeTriangle, NONE)                                                                                \
+    X(zvpSimpleMeshShapeTriangle, CONSTANT)                                                                            \
     X(zvpSimpleMeshShape, TYPE_INFO)                                                                                   \
-    X(zvpMeshShapeSubpart, NONE)                                                                                       \
+    X(zvpMeshShapeSubpart, CONSTANT)                                                                                   \
     X(zvpMeshShape, TYPE_INFO)                                                                                         \
-    X(zvpSampledHeightFieldShapeCoarseMinMaxLevel, NONE)                                                               \
+    X(zvpSampledHeightFieldShapeCoarseMinMaxLevel, CONSTANT)                                                           \
     X(zvpSampledHeightFieldShape, TYPE_INFO)                                                                           \
-    X(zvpStorageExtendedMeshShapeMaterial, NONE)                                                                       \
+    X(zvpStorageExtendedMeshShapeMaterial, CONSTANT)                                                                   \
     X(zvpStorageExtendedMeshShapeMeshSubpartStorage, TYPE_INFO)                                                        \
     X(zvpStorageExtendedMeshShapeShapeSubpartStorage, TYPE_INFO)                                                       \
     X(zvpStorageExtendedMeshShape, TYPE_INFO)                                                                          \
-    X(zvpExtendedMeshShapeSubpart, NONE)                                                                               \
-    X(zvpExtendedMeshShapeTrianglesSubpart, NONE)                                                                      \
-    X(zvpExtendedMeshShapeShapesSubpart, NONE)                                                                         \
+    X(zvpExtendedMeshShapeSubpart, CONSTANT)                                                                           \
+    X(zvpExtendedMeshShapeTrianglesSubpart, CONSTANT)                                                                  \
+    X(zvpExtendedMeshShapeShapesSubpart, CONSTANT)                                                                     \
     X(zvpExtendedMeshShape, TYPE_INFO)                                                                                 \
-    X(zvpCompressedMeshShapeChunk, NONE)                                                                               \
-    X(zvpCompressedMeshShapeBigTriangle, NONE)                                                                         \
-    X(zvpCompressedMeshShapeConvexPiece, NONE)                                                                         \
+    X(zvpCompressedMeshShapeChunk, CONSTANT)                                                                           \
+    X(zvpCompressedMeshShapeBigTriangle, CONSTANT)                                                                     \
+    X(zvpCompressedMeshShapeConvexPiece, CONSTANT)                                                                     \
     X(zvpCompressedMeshShape, TYPE_INFO)                                                                               \
-    X(zvpWeldingUtility, NONE)                                                                                         \
-    X(zvpTypedBroadPhaseHandle, NONE)                                                                                  \
-    X(zvpNamedMeshMaterial, NONE)                                                                                      \
-    X(zvpMultiRayShapeRay, NONE)                                                                                       \
+    X(zvpWeldingUtility, CONSTANT)                                                                                     \
+    X(zvpTypedBroadPhaseHandle, CONSTANT)                                                                              \
+    X(zvpNamedMeshMaterial, CONSTANT)                                                                                  \
+    X(zvpMultiRayShapeRay, CONSTANT)                                                                                   \
     X(zvpMultiRayShape, TYPE_INFO)                                                                                     \
-    X(zvpMeshMaterial, NONE)                                                                                           \
-    X(zvpListShapeChildInfo, NONE)                                                                                     \
+    X(zvpMeshMaterial, CONSTANT)                                                                                       \
+    X(zvpListShapeChildInfo, CONSTANT)                                                                                 \
     X(zvpListShape, TYPE_INFO)                                                                                         \
-    X(zvpLinkedCollidable, NONE)                                                                                       \
-    X(zvpCollidableBoundingVolumeData, NONE)                                                                           \
-    X(zvpCollidable, NONE)                                                                                             \
-    X(zvpCdBody, NONE)                                                                                                 \
-    X(zvpBroadPhaseHandle, NONE)                                                                                       \
+    X(zvpLinkedCollidable, CONSTANT)                                                                                   \
+    X(zvpCollidableBoundingVolumeData, CONSTANT)                                                                       \
+    X(zvpCollidable, CONSTANT)                                                                                         \
+    X(zvpCdBody, CONSTANT)                                                                                             \
+    X(zvpBroadPhaseHandle, CONSTANT)                                                                                   \
+    X(zvpAgent1nSector, CONSTANT)                                                                                      \
     X(zvpStorageMeshShapeSubpartStorage, TYPE_INFO)                                                                    \
     X(zvpStorageMeshShape, TYPE_INFO)                                                                                  \
     X(zvpFastMeshShape, TYPE_INFO)                                                                                     \
@@ -75,17 +81,17 @@ class zvClassEnum;
     X(zvpShapeBase, TYPE_INFO)                                                                                         \
     X(zvpShape, TYPE_INFO)                                                                                             \
     X(zvpRemoveTerminalsTazuModifier, TYPE_INFO)                                                                       \
-    X(zvpNullCollisionFilter, NONE)                                                                                    \
+    X(zvpNullCollisionFilter, TYPE_INFO)                                                                               \
     X(zvpMultiSphereShape, TYPE_INFO)                                                                                  \
-    X(zvpGroupFilter, NONE)                                                                                            \
-    X(zvpDefaultConvexListFilter, NONE)                                                                                \
+    X(zvpGroupFilter, TYPE_INFO)                                                                                       \
+    X(zvpDefaultConvexListFilter, TYPE_INFO)                                                                           \
     X(zvpCylinderShape, TYPE_INFO)                                                                                     \
     X(zvpConvexVerticesShape, TYPE_INFO)                                                                               \
     X(zvpConvexVerticesConnectivity, TYPE_INFO)                                                                        \
     X(zvpConvexTranslateShape, TYPE_INFO)                                                                              \
     X(zvpConvexTransformShape, TYPE_INFO)                                                                              \
     X(zvpConvexListShape, TYPE_INFO)                                                                                   \
-    X(zvpCollisionFilterList, NONE)                                                                                    \
+    X(zvpCollisionFilterList, TYPE_INFO)                                                                               \
     X(zvpCapsuleShape, TYPE_INFO)                                                                                      \
     X(zvpBvShape, TYPE_INFO)                                                                                           \
     X(zvpBoxShape, TYPE_INFO)
@@ -94,17 +100,13 @@ class zvClassEnum;
 #define ZVP_DECLARE_CLASS_RECORD(NAME)                                                                                 \
     extern const zvClass NAME##Class;                                                                                  \
     const zvClass* NAME##_staticClass();
-#define ZVP_DECLARE_LISTED_RECORD(NAME, KIND) ZVP_DECLARE_CLASS_RECORD(NAME)
+#define ZVP_DECLARE_LISTED_RECORD(NAME, KIND) ZVP_DECLARE_CLASS_RECORD(NAME) ZVP_DECLARE_LISTED_TYPE_INFO_##KIND(NAME)
+// A wholly constant type info is declared here, so that its const definition has external linkage;
+// the hooked ones are declared beside their loader hooks.
+#define ZVP_DECLARE_LISTED_TYPE_INFO_CONSTANT(NAME) extern const zvTypeInfo NAME##TypeInfo;
+#define ZVP_DECLARE_LISTED_TYPE_INFO_TYPE_INFO(NAME)
+#define ZVP_DECLARE_LISTED_TYPE_INFO_NONE(NAME)
 ZVP_COLLIDE_CLASS_RECORDS(ZVP_DECLARE_LISTED_RECORD)
-
-/// A row of a record list as an entry of the module's static lists (ZV_STATIC_LIST_ENTRY, defined by the module
-/// unit), and the start-up step that gives a row's type info its virtual table.
-#define ZVP_STATIC_LIST_ROW(NAME, KIND) ZVP_STATIC_LIST_ROW_##KIND(NAME)
-#define ZVP_STATIC_LIST_ROW_TYPE_INFO(NAME) ZV_STATIC_LIST_ENTRY(VTABLE, NAME##Class, NAME##TypeInfo)
-#define ZVP_STATIC_LIST_ROW_NONE(NAME) ZV_STATIC_LIST_ENTRY(NONE, NAME##Class, NAME##Class)
-#define ZVP_SET_LISTED_VTABLE(NAME, KIND) ZVP_SET_LISTED_VTABLE_##KIND(NAME)
-#define ZVP_SET_LISTED_VTABLE_TYPE_INFO(NAME) NAME##TypeInfo.m_vtable = NAME##_getVtable();
-#define ZVP_SET_LISTED_VTABLE_NONE(NAME)
 
 /// The welding enums (WeldingType, SectorType, NumAngles), shared by every
 /// record with a welding-type member.

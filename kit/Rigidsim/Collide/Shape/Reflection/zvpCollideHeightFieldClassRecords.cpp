@@ -4,6 +4,7 @@
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 #include <Rigidsim/Collide/Shape/HeightField/zvpHeightFieldShape.h>
 #include <Rigidsim/Collide/Shape/HeightField/CompressedSampledHeightField/zvpCompressedSampledHeightFieldShape.h>
@@ -99,6 +100,10 @@ namespace
 
 ZVP_CLASS_RECORD(zvpSampledHeightFieldShapeCoarseMinMaxLevel, ZV_NULL, zvpSampledHeightFieldShape::CoarseMinMaxLevel, 0,
                  ZVP_NO_TABLE, ZVP_TABLE(s_coarseLevelMembers), ZV_NULL, 0);
+// A plain structure: nothing to finish, and a cleanup that runs the destructor in place.
+ZV_TYPE_INFO_SCOPED(zvpSampledHeightFieldShapeCoarseMinMaxLevel, "!zvpSampledHeightFieldShape::CoarseMinMaxLevel",
+                    zvpSampledHeightFieldShape::CoarseMinMaxLevel, ZV_NULL,
+                    zvCleanupInPlace<zvpSampledHeightFieldShape::CoarseMinMaxLevel>);
 ZVP_CLASS_RECORD(zvpSampledHeightFieldShape, &zvpHeightFieldShapeClass, zvpSampledHeightFieldShape, 0,
                  ZVP_TABLE(s_sampledEnums), ZVP_TABLE(s_sampledMembers), &s_sampledDefaults, 1);
 ZVP_CLASS_RECORD(zvpTriSampledHeightFieldCollection, &zvpShapeCollectionClass, zvpTriSampledHeightFieldCollection, 0,

@@ -8,6 +8,7 @@
 #include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideClassRecords.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/ExtendedMeshShape/zvpExtendedMeshShape.h>
@@ -435,3 +436,31 @@ ZVP_CLASS_RECORD(zvpStorageMeshShape, &zvpMeshShapeClass, zvpStorageMeshShape, 0
 ZVP_CLASS_RECORD(zvpFastMeshShape, &zvpMeshShapeClass, zvpFastMeshShape, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpConvexPieceMeshShape, &zvpShapeCollectionClass, zvpConvexPieceMeshShape, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_convexPieceMeshMembers), ZV_NULL, 0);
+
+// The plain structures' type infos: nothing to finish, and a cleanup that runs the destructor in place.
+ZV_TYPE_INFO_SCOPED(zvpSimpleMeshShapeTriangle, "!zvpSimpleMeshShape::Triangle", zvpSimpleMeshShape::Triangle, ZV_NULL,
+                    zvCleanupInPlace<zvpSimpleMeshShape::Triangle>);
+ZV_TYPE_INFO_SCOPED(zvpMeshShapeSubpart, "!zvpMeshShape::Subpart", zvpMeshShape::Subpart, ZV_NULL,
+                    zvCleanupInPlace<zvpMeshShape::Subpart>);
+ZV_TYPE_INFO_SCOPED(zvpStorageExtendedMeshShapeMaterial, "!zvpStorageExtendedMeshShape::Material",
+                    zvpStorageExtendedMeshShape::Material, ZV_NULL,
+                    zvCleanupInPlace<zvpStorageExtendedMeshShape::Material>);
+ZV_TYPE_INFO_SCOPED(zvpExtendedMeshShapeSubpart, "!zvpExtendedMeshShape::Subpart", zvpExtendedMeshShape::Subpart,
+                    ZV_NULL, zvCleanupInPlace<zvpExtendedMeshShape::Subpart>);
+ZV_TYPE_INFO_SCOPED(zvpExtendedMeshShapeTrianglesSubpart, "!zvpExtendedMeshShape::TrianglesSubpart",
+                    zvpExtendedMeshShape::TrianglesSubpart, ZV_NULL,
+                    zvCleanupInPlace<zvpExtendedMeshShape::TrianglesSubpart>);
+ZV_TYPE_INFO_SCOPED(zvpExtendedMeshShapeShapesSubpart, "!zvpExtendedMeshShape::ShapesSubpart",
+                    zvpExtendedMeshShape::ShapesSubpart, ZV_NULL,
+                    zvCleanupInPlace<zvpExtendedMeshShape::ShapesSubpart>);
+ZV_TYPE_INFO_SCOPED(zvpCompressedMeshShapeChunk, "!zvpCompressedMeshShape::Chunk", zvpCompressedMeshShape::Chunk,
+                    ZV_NULL, zvCleanupInPlace<zvpCompressedMeshShape::Chunk>);
+ZV_TYPE_INFO_SCOPED(zvpCompressedMeshShapeBigTriangle, "!zvpCompressedMeshShape::BigTriangle",
+                    zvpCompressedMeshShape::BigTriangle, ZV_NULL,
+                    zvCleanupInPlace<zvpCompressedMeshShape::BigTriangle>);
+ZV_TYPE_INFO_SCOPED(zvpCompressedMeshShapeConvexPiece, "!zvpCompressedMeshShape::ConvexPiece",
+                    zvpCompressedMeshShape::ConvexPiece, ZV_NULL,
+                    zvCleanupInPlace<zvpCompressedMeshShape::ConvexPiece>);
+ZV_TYPE_INFO_CONSTANT(zvpWeldingUtility, zvpWeldingUtility, ZV_NULL, zvCleanupInPlace<zvpWeldingUtility>);
+ZV_TYPE_INFO_CONSTANT(zvpNamedMeshMaterial, zvpNamedMeshMaterial, ZV_NULL, zvCleanupInPlace<zvpNamedMeshMaterial>);
+ZV_TYPE_INFO_CONSTANT(zvpMeshMaterial, zvpMeshMaterial, ZV_NULL, zvCleanupInPlace<zvpMeshMaterial>);

@@ -9,6 +9,8 @@
 #include <Geometry/Internal/Types/zvcdShapeReflection.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 
+#include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nTrack.h>
 #include <Rigidsim/Collide/Shape/zvpShape.h>
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
 #include <Rigidsim/Collide/Shape/zvpSingleShapeContainer.h>
@@ -345,6 +347,14 @@ namespace
     constexpr zvClassMember s_broadPhaseHandleMembers[] = {
         ZV_MEMBER(zvpBroadPhaseHandle, m_id, UINT32, VOID),
     };
+    // A sector is copied as raw bytes: its pad words are rows of their own.
+    constexpr zvClassMember s_sectorMembers[] = {
+        ZV_MEMBER(zvpAgent1nSector, m_bytesAllocated, UINT32, VOID),
+        zvReflect::memberAt("pad0", 4, zvClassMember::TYPE_UINT32, zvClassMember::TYPE_VOID, 0),
+        zvReflect::memberAt("pad1", 8, zvClassMember::TYPE_UINT32, zvClassMember::TYPE_VOID, 0),
+        zvReflect::memberAt("pad2", 12, zvClassMember::TYPE_UINT32, zvClassMember::TYPE_VOID, 0),
+        ZV_MEMBER(zvpAgent1nSector, m_data, UINT8, VOID),
+    };
     typedef zvpTypedBroadPhaseHandle TypedHandle;
     constexpr zvClassMember s_typedHandleMembers[] = {
         ZV_MEMBER(TypedHandle, m_type, INT8, VOID),
@@ -395,6 +405,21 @@ ZVP_CLASS_RECORD(zvpCollidable, &zvpCdBodyClass, zvpCollidable, 0, ZVP_TABLE(s_c
 ZVP_CLASS_RECORD(zvpCdBody, ZV_NULL, zvpCdBody, 0, ZVP_NO_TABLE, ZVP_TABLE(s_cdBodyMembers), ZV_NULL, 1);
 ZVP_CLASS_RECORD(zvpBroadPhaseHandle, ZV_NULL, zvpBroadPhaseHandle, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_broadPhaseHandleMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpAgent1nSector, ZV_NULL, zvpAgent1nSector, 0, ZVP_NO_TABLE, ZVP_TABLE(s_sectorMembers), ZV_NULL, 0);
+
+// The plain structures' type infos: nothing to finish, and a cleanup that runs the destructor in place.
+ZV_TYPE_INFO_CONSTANT(zvpTypedBroadPhaseHandle, zvpTypedBroadPhaseHandle, ZV_NULL,
+                      zvCleanupInPlace<zvpTypedBroadPhaseHandle>);
+ZV_TYPE_INFO_SCOPED(zvpMultiRayShapeRay, "!zvpMultiRayShape::Ray", zvpMultiRayShape::Ray, ZV_NULL,
+                    zvCleanupInPlace<zvpMultiRayShape::Ray>);
+ZV_TYPE_INFO_SCOPED(zvpListShapeChildInfo, "!zvpListShape::ChildInfo", zvpListShape::ChildInfo, ZV_NULL,
+                    zvCleanupInPlace<zvpListShape::ChildInfo>);
+ZV_TYPE_INFO_SCOPED(zvpCollidableBoundingVolumeData, "!zvpCollidable::BoundingVolumeData",
+                    zvpCollidableBoundingVolumeData, ZV_NULL, zvCleanupInPlace<zvpCollidableBoundingVolumeData>);
+ZV_TYPE_INFO_CONSTANT(zvpCollidable, zvpCollidable, ZV_NULL, zvCleanupInPlace<zvpCollidable>);
+ZV_TYPE_INFO_CONSTANT(zvpCdBody, zvpCdBody, ZV_NULL, zvCleanupInPlace<zvpCdBody>);
+ZV_TYPE_INFO_CONSTANT(zvpBroadPhaseHandle, zvpBroadPhaseHandle, ZV_NULL, zvCleanupInPlace<zvpBroadPhaseHandle>);
+ZV_TYPE_INFO_CONSTANT(zvpAgent1nSector, zvpAgent1nSector, ZV_NULL, zvCleanupInPlace<zvpAgent1nSector>);
 ZVP_CLASS_RECORD(zvpTriangleShape, &zvpConvexShapeClass, zvpTriangleShape, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_triangleMembers), &s_triangleDefaults, 0);
 ZVP_CLASS_RECORD(zvpTransformShape, &zvpShapeClass, zvpTransformShape, 0, ZVP_NO_TABLE, ZVP_TABLE(s_transformMembers),

@@ -5,6 +5,7 @@
 // and the macros that define a class's hook triple and its type-info row.
 // Internal to the collide libraries' reflection units.
 
+#include <Rigidsim/Collide/Filter/zvpCollisionFilterTableSlots.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideShapeReflection.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/zvpShapeCollection.h>
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuModifyVirtualMachine.h>
@@ -17,8 +18,9 @@
 namespace zvpShapeHooks
 {
     // Where a shape class keeps virtual-table pointers: offset 0, the container
-    // face of collections and wrappers (a base or an embedded container), and the
-    // Tazu modifier interface of the modifiers.
+    // face of collections and wrappers (a base or an embedded container), the
+    // Tazu modifier interface of the modifiers and the query interfaces of the
+    // collision filters.
     typedef zvFinishTableSlots TableSlots;
 
     template <typename T> const TableSlots& tableSlotsOf()
@@ -34,6 +36,8 @@ namespace zvpShapeHooks
                     s.add(t, sizeof(T), &t->m_childContainer);
                 if constexpr (std::is_base_of_v<zvpTazuModifier, T>)
                     s.add(t, sizeof(T), static_cast<zvpTazuModifier*>(t));
+                if constexpr (std::is_base_of_v<zvpCollisionFilter, T>)
+                    zvpAddCollisionFilterTableSlots(t, s);
             });
         return s_slots;
     }

@@ -6,6 +6,7 @@
 #include <Common/Base/Reflection/zvClassEnum.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Utilities/Dynamics/SaveContactPoints/zvpSerializedAgentNnEntry.h>
 
@@ -35,13 +36,6 @@ namespace
     constexpr zvClassEnum s_agentTypeEnum = {"SerializedAgentType", s_agentTypeItems,
                                              int(sizeof(s_agentTypeItems) / sizeof(s_agentTypeItems[0])), ZV_NULL, 0};
 
-    constexpr zvClassMember s_sectorMembers[] = {
-        ZV_MEMBER(zvpAgent1nSector, m_bytesAllocated, UINT32, VOID),
-        zvReflect::memberAt("pad0", 4, zvClassMember::TYPE_UINT32, zvClassMember::TYPE_VOID, 0),
-        zvReflect::memberAt("pad1", 8, zvClassMember::TYPE_UINT32, zvClassMember::TYPE_VOID, 0),
-        zvReflect::memberAt("pad2", 12, zvClassMember::TYPE_UINT32, zvClassMember::TYPE_VOID, 0),
-        ZV_MEMBER(zvpAgent1nSector, m_data, UINT8, VOID),
-    };
     constexpr zvClassMember s_trackMembers[] = {
         ZV_MEMBER(Track, m_sectors, ARRAY, POINTER, &zvpAgent1nSectorClass),
         ZV_MEMBER(Track, m_subTracks, ARRAY, POINTER, &zvpSerializedSubTrack1nInfoClass),
@@ -86,19 +80,12 @@ namespace
     }
 } // namespace
 
-constinit const zvClass zvpAgent1nSectorClass =
-    record("zvpAgent1nSector", ZV_NULL, int(sizeof(zvpAgent1nSector)), s_sectorMembers, 0);
 constinit const zvClass zvpSerializedTrack1nInfoClass =
     record("zvpSerializedTrack1nInfo", ZV_NULL, int(sizeof(Track)), s_trackMembers, 0);
 constinit const zvClass zvpSerializedSubTrack1nInfoClass =
     record("zvpSerializedSubTrack1nInfo", &zvpSerializedTrack1nInfoClass, int(sizeof(SubTrack)), s_subTrackMembers, 0);
 constinit const zvClass zvpSerializedAgentNnEntryClass = record(
     "zvpSerializedAgentNnEntry", &zvReferencedObjectClass, int(sizeof(Entry)), s_entryMembers, 1, &s_agentTypeEnum, 1);
-
-const zvClass* zvpAgent1nSector_staticClass()
-{
-    return &zvpAgent1nSectorClass;
-}
 
 const zvClass* zvpSerializedTrack1nInfo_staticClass()
 {
@@ -133,8 +120,3 @@ const void* zvpSerializedAgentNnEntry_getVtable()
 constinit zvTypeInfo zvpSerializedAgentNnEntryTypeInfo("zvpSerializedAgentNnEntry", "!zvpSerializedAgentNnEntry",
                                                        zvpSerializedAgentNnEntry_finishCtor,
                                                        zvpSerializedAgentNnEntry_cleanup, ZV_NULL, int(sizeof(Entry)));
-
-void zvpSaveContactPointsReflection_setVtables()
-{
-    zvpSerializedAgentNnEntryTypeInfo.m_vtable = zvpSerializedAgentNnEntry_getVtable();
-}

@@ -9,7 +9,3 @@
 ZVP_DECLARE_FINISH_HOOKS(zvpSerializedAgentNnEntry)
 ZVP_DECLARE_CLASS_RECORD(zvpSerializedTrack1nInfo)
 ZVP_DECLARE_CLASS_RECORD(zvpSerializedSubTrack1nInfo)
-ZVP_DECLARE_CLASS_RECORD(zvpAgent1nSector)
-
-/// Start-up: the record's type info gets its virtual table.
-void zvpSaveContactPointsReflection_setVtables();

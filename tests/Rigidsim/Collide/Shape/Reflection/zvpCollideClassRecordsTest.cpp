@@ -52,6 +52,8 @@
 #include <Support/zvClassRecordChecks.h>
 #include <Support/zvTestSupport.h>
 
+#include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nTrack.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -154,6 +156,7 @@ namespace
                 "allowedPenetrationDepth"),
         ZVP_ROW(zvpCdBody, zvpCdBody, nullptr, 1, "shape shapeKey motion parent"),
         ZVP_ROW(zvpBroadPhaseHandle, zvpBroadPhaseHandle, nullptr, 0, "id"),
+        ZVP_ROW(zvpAgent1nSector, zvpAgent1nSector, nullptr, 0, "bytesAllocated pad0 pad1 pad2 data"),
         ZVP_ROW(zvpStorageMeshShapeSubpartStorage, zvpStorageMeshShape::SubpartStorage, "zvReferencedObject", 0,
                 "vertices indices16 indices32 materialIndices materials materialIndices16"),
         ZVP_ROW(zvpStorageMeshShape, zvpStorageMeshShape, "zvpMeshShape", 0, "storage"),
@@ -212,7 +215,15 @@ namespace
         " zvpCompressedSampledHeightFieldShape zvpConvexPieceMeshShape zvpTriangleShape zvpTransformShape"
         " zvpSphereShape zvpSphereRepShape zvpShapeInfo zvpShapeBase zvpShape zvpRemoveTerminalsTazuModifier"
         " zvpMultiSphereShape zvpCylinderShape zvpConvexVerticesShape zvpConvexVerticesConnectivity"
-        " zvpConvexTranslateShape zvpConvexTransformShape zvpConvexListShape zvpCapsuleShape zvpBvShape zvpBoxShape";
+        " zvpConvexTranslateShape zvpConvexTransformShape zvpConvexListShape zvpCapsuleShape zvpBvShape zvpBoxShape"
+        " zvpNullCollisionFilter zvpGroupFilter zvpDefaultConvexListFilter zvpCollisionFilterList"
+        // The plain structures, with wholly constant type infos.
+        " zvpSimpleMeshShapeTriangle zvpMeshShapeSubpart zvpSampledHeightFieldShapeCoarseMinMaxLevel"
+        " zvpStorageExtendedMeshShapeMaterial zvpExtendedMeshShapeSubpart zvpExtendedMeshShapeTrianglesSubpart"
+        " zvpExtendedMeshShapeShapesSubpart zvpCompressedMeshShapeChunk zvpCompressedMeshShapeBigTriangle"
+        " zvpCompressedMeshShapeConvexPiece zvpWeldingUtility zvpTypedBroadPhaseHandle zvpNamedMeshMaterial"
+        " zvpMultiRayShapeRay zvpMeshMaterial zvpListShapeChildInfo zvpLinkedCollidable"
+        " zvpCollidableBoundingVolumeData zvpCollidable zvpCdBody zvpBroadPhaseHandle zvpAgent1nSector";
 #undef ZVP_ROW
 
     const zvClassMember* memberOf(const zvClass* record, const char* name)
