@@ -28,7 +28,8 @@ constexpr zvUint32 ZVAI_MAX_NUM_EDGES = 1u << ZVAI_NUM_BITS_FOR_INDEX;
 constexpr int ZVAI_INVALID_RUNTIME_INDEX = -1;
 inline zvaiPackedKey zvaiGetPackedKey(int sectionId, int idx)
 {
-    ZV_ASSERT(0x59640C0C, sectionId >= 0 && sectionId < (int)ZVAI_MAX_NUM_SECTIONS, "sectionId >= 0 && sectionId < (int) ZVAI_MAX_NUM_SECTIONS");
+    ZV_ASSERT(0x59640C0C, sectionId >= 0 && sectionId < (int)ZVAI_MAX_NUM_SECTIONS,
+              "sectionId >= 0 && sectionId < (int) ZVAI_MAX_NUM_SECTIONS");
     ZV_ASSERT(0x59640C0C, idx >= 0 && idx < (int)ZVAI_MAX_NUM_EDGES, "idx >= 0 && idx < (int) ZVAI_MAX_NUM_EDGES");
     return (zvUint32(sectionId) << ZVAI_NUM_BITS_FOR_INDEX) | zvUint32(idx);
 }

@@ -18,8 +18,7 @@ namespace
 
     /// Appends n elements and n * stride zeroed data words to a pair of arrays,
     /// or nothing at all when either cannot grow.
-    template <typename T>
-    T* expandWithData(zvArray<T>& elems, zvArray<zvInt32>& data, int stride, int n, int growHint)
+    template <typename T> T* expandWithData(zvArray<T>& elems, zvArray<zvInt32>& data, int stride, int n, int growHint)
     {
         if (n < 0 || !reserveGrowing(elems, elems.getSize() + n, growHint) ||
             !reserveGrowing(data, data.getSize() + n * stride, growHint < 0 ? -1 : growHint * stride))

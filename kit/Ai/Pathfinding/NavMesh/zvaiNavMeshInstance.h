@@ -201,9 +201,9 @@ private:
     void bindOriginals(zvaiNavMesh* mesh);
     void releaseMesh();
     void freeAddedData();
-    template <typename T> T* instanceElement(int i, zvArray<zvInt32>& map, zvArray<T>& instanced,
-                                             zvArray<zvInt32>& instancedData, const T* originals,
-                                             const zvInt32* originalData, int stride);
+    template <typename T>
+    T* instanceElement(int i, zvArray<zvInt32>& map, zvArray<T>& instanced, zvArray<zvInt32>& instancedData,
+                       const T* originals, const zvInt32* originalData, int stride);
 };
 
 extern zvClass zvaiNavMeshInstanceClass;

@@ -49,12 +49,9 @@ namespace
     constexpr const zvClassEnum* s_edgeFlagBitsEnum = &s_meshEnums[3];
 
     constexpr zvClassMember s_faceMembers[] = {
-        ZV_MEMBER(Mesh::Face, m_startEdgeIndex, INT32, VOID),
-        ZV_MEMBER(Mesh::Face, m_startUserEdgeIndex, INT32, VOID),
-        ZV_MEMBER(Mesh::Face, m_numEdges, INT16, VOID),
-        ZV_MEMBER(Mesh::Face, m_numUserEdges, INT16, VOID),
-        ZV_MEMBER(Mesh::Face, m_clusterIndex, INT16, VOID),
-        ZV_MEMBER(Mesh::Face, m_padding, UINT16, VOID),
+        ZV_MEMBER(Mesh::Face, m_startEdgeIndex, INT32, VOID), ZV_MEMBER(Mesh::Face, m_startUserEdgeIndex, INT32, VOID),
+        ZV_MEMBER(Mesh::Face, m_numEdges, INT16, VOID),       ZV_MEMBER(Mesh::Face, m_numUserEdges, INT16, VOID),
+        ZV_MEMBER(Mesh::Face, m_clusterIndex, INT16, VOID),   ZV_MEMBER(Mesh::Face, m_padding, UINT16, VOID),
     };
     constexpr zvClassMember s_edgeMembers[] = {
         ZV_MEMBER(Mesh::Edge, m_a, INT32, VOID),
@@ -160,8 +157,8 @@ namespace
 
 ZV_CLASS_RECORD(zvaiStreamingSetNavMeshConnection, Set::NavMeshConnection, ZV_NULL, 0, 0, ZV_NULL,
                 s_meshConnectionMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvaiStreamingSetGraphConnection, Set::GraphConnection, ZV_NULL, 3, 0, ZV_NULL,
-                s_graphConnectionMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvaiStreamingSetGraphConnection, Set::GraphConnection, ZV_NULL, 3, 0, ZV_NULL, s_graphConnectionMembers,
+                ZV_NULL);
 ZV_CLASS_RECORD(zvaiStreamingSetVolumeConnection, Set::VolumeConnection, ZV_NULL, 0, 0, ZV_NULL,
                 s_volumeConnectionMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvaiStreamingSet, Set, ZV_NULL, 0, 0, ZV_NULL, s_setMembers, ZV_NULL);

@@ -411,7 +411,8 @@ namespace
         {
             const Edge& edge = s.edge(e);
             ZV_ASSERT(0x6AE4D2C3,
-                      (edge.m_oppositeEdge == ZVAI_INVALID_PACKED_KEY) == (edge.m_oppositeFace == ZVAI_INVALID_PACKED_KEY),
+                      (edge.m_oppositeEdge == ZVAI_INVALID_PACKED_KEY) ==
+                          (edge.m_oppositeFace == ZVAI_INVALID_PACKED_KEY),
                       "(m_oppositeEdge == ZVAI_INVALID_PACKED_KEY) == (m_oppositeFace == ZVAI_INVALID_PACKED_KEY)");
             if (edge.hasOpposite() && !edge.isBlocked())
             {
@@ -710,9 +711,9 @@ bool zvaiNavMeshUtils::aabbOverlapsFace(const zvAabb& aabb, const zvaiNavMesh& m
     return false;
 }
 
-bool zvaiNavMeshUtils::intersectLineTriangle(const zvVector4f& point, const zvVector4f& direction,
-                                             const zvVector4f& t0, const zvVector4f& t1, const zvVector4f& t2,
-                                             const zvVector4f& tolerance, zvSimdReal& fractionOut)
+bool zvaiNavMeshUtils::intersectLineTriangle(const zvVector4f& point, const zvVector4f& direction, const zvVector4f& t0,
+                                             const zvVector4f& t1, const zvVector4f& t2, const zvVector4f& tolerance,
+                                             zvSimdReal& fractionOut)
 {
     const zvVector4f a = sub(t0, point);
     const zvVector4f b = sub(t1, point);

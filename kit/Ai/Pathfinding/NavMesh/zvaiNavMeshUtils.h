@@ -69,10 +69,10 @@ public:
                                         zvVector4f& planeOut);
     static void getClosestPointOnFace(const zvaiNavMesh& mesh, const zvVector4f& point, int faceIndex,
                                       zvVector4f& pointOut);
-    static void getClosestPointOnFaceWorld(const zvaiNavMeshInstance& instance, const zvVector4f& point,
-                                           int faceIndex, zvVector4f& pointOut);
-    static void getClosestPointOnFaceLocal(const zvaiNavMeshInstance& instance, const zvVector4f& point,
-                                           int faceIndex, zvVector4f& pointOut);
+    static void getClosestPointOnFaceWorld(const zvaiNavMeshInstance& instance, const zvVector4f& point, int faceIndex,
+                                           zvVector4f& pointOut);
+    static void getClosestPointOnFaceLocal(const zvaiNavMeshInstance& instance, const zvVector4f& point, int faceIndex,
+                                           zvVector4f& pointOut);
     static void getClosestPointOnVertexLoop(const zvArrayBase<zvVector4f>& loop, const zvVector4f& point,
                                             zvVector4f& pointOut);
     /// Squared distance of p to segment ab in all lanes; pointOut (when given) gets the closest
@@ -122,11 +122,9 @@ public:
     static int getClosestBoundaryEdgeOnFace(const zvaiNavMesh& mesh, int faceIndex, const zvVector4f& point,
                                             const zvVector4f& up, zvVector4f& resultOut);
     static int getClosestBoundaryEdgeOnFaceWorld(const zvaiNavMeshInstance& instance, int faceIndex,
-                                                 const zvVector4f& point, const zvVector4f& up,
-                                                 zvVector4f& resultOut);
+                                                 const zvVector4f& point, const zvVector4f& up, zvVector4f& resultOut);
     static int getClosestBoundaryEdgeOnFaceLocal(const zvaiNavMeshInstance& instance, int faceIndex,
-                                                 const zvVector4f& point, const zvVector4f& up,
-                                                 zvVector4f& resultOut);
+                                                 const zvVector4f& point, const zvVector4f& up, zvVector4f& resultOut);
     /// A point on the face's fan, triangles chosen by area; pointOut untouched for fewer than three edges.
     static void getRandomPointOnFace(const zvaiNavMesh& mesh, int faceIndex, zvPseudoRandomGenerator& random,
                                      zvVector4f& pointOut);

@@ -205,7 +205,8 @@ namespace
                p.lessEqual(aabb.m_max).allAreSet<zvVector4ComparisonMask::MASK_XYZ>();
     }
 
-    template <typename V> void checkEdgeVertices(const V& view, const Edge& edge, const zvAabb& aabb, bool checkAabb, bool& ok)
+    template <typename V>
+    void checkEdgeVertices(const V& view, const Edge& edge, const zvAabb& aabb, bool checkAabb, bool& ok)
     {
         ZVAI_CHECK(ok, 0x775E20D7, edge.m_a != edge.m_b, "edge.m_a != edge.m_b");
         if (!checkAabb)
@@ -231,67 +232,76 @@ namespace
     template <typename V> void checkOpposites(const V& view, int f, const Face& face, bool& ok)
     {
         const bool faceHidden = view.isHidden(f);
-        forEachFaceEdge(view, face, [&](int e, const Edge& edge) {
-            ZVAI_CHECK(ok, 0x6AE4D2C3,
-                       (edge.m_oppositeEdge == ZVAI_INVALID_PACKED_KEY) == (edge.m_oppositeFace == ZVAI_INVALID_PACKED_KEY),
-                       "(m_oppositeEdge == ZVAI_INVALID_PACKED_KEY) == (m_oppositeFace == ZVAI_INVALID_PACKED_KEY)");
-            // Every edge's vertices, boundary edges included: the measures read them all.
-            ZVAI_CHECK(ok, 0x4B8CC1E2, unsigned(edge.m_a) < unsigned(view.numVertices()),
-                       "unsigned(edge.m_a) < unsigned(mesh.getNumVertices())");
-            ZVAI_CHECK(ok, 0x417820B7, unsigned(edge.m_b) < unsigned(view.numVertices()),
-                       "unsigned(edge.m_b) < unsigned(mesh.getNumVertices())");
-            if (!edge.hasOpposite() || edge.isExternal())
+        forEachFaceEdge(
+            view, face,
+            [&](int e, const Edge& edge)
             {
-                return;
-            }
-            ZVAI_CHECK(ok, 0x583F16BC, edge.m_oppositeFace != ZVAI_INVALID_PACKED_KEY, "key != ZVAI_INVALID_PACKED_KEY");
-            if (edge.m_oppositeFace == ZVAI_INVALID_PACKED_KEY)
-            {
-                return;
-            }
-            const Edge* oppEdge = view.edge(edge.getOppositeEdgeIndex());
-            if (oppEdge == ZV_NULL)
-            {
-                // Nothing there can link back.
-                ZVAI_CHECK(ok, 0x4E35C6F2, false, "!oppositeEdgesAreSymmetric || ( oppEdge.getOppositeEdgeIndex() == e )");
-                return;
-            }
-            const int oppFaceIndex = edge.getOppositeFaceIndex();
-            const bool oppHidden = view.isHidden(oppFaceIndex);
-            if (!faceHidden)
-            {
-                ZVAI_CHECK(ok, 0x4E35C6F2, oppEdge->getOppositeEdgeIndex() == e,
-                           "!oppositeEdgesAreSymmetric || ( oppEdge.getOppositeEdgeIndex() == e )");
-                ZVAI_CHECK(ok, 0x4E35C6F3, oppEdge->getOppositeFaceIndex() == f,
-                           "!oppositeEdgesAreSymmetric || ( oppEdge.getOppositeFaceIndex() == f )");
-                if (V::IS_INSTANCE)
+                ZVAI_CHECK(
+                    ok, 0x6AE4D2C3,
+                    (edge.m_oppositeEdge == ZVAI_INVALID_PACKED_KEY) ==
+                        (edge.m_oppositeFace == ZVAI_INVALID_PACKED_KEY),
+                    "(m_oppositeEdge == ZVAI_INVALID_PACKED_KEY) == (m_oppositeFace == ZVAI_INVALID_PACKED_KEY)");
+                // Every edge's vertices, boundary edges included: the measures read them all.
+                ZVAI_CHECK(ok, 0x4B8CC1E2, unsigned(edge.m_a) < unsigned(view.numVertices()),
+                           "unsigned(edge.m_a) < unsigned(mesh.getNumVertices())");
+                ZVAI_CHECK(ok, 0x417820B7, unsigned(edge.m_b) < unsigned(view.numVertices()),
+                           "unsigned(edge.m_b) < unsigned(mesh.getNumVertices())");
+                if (!edge.hasOpposite() || edge.isExternal())
                 {
-                    ZVAI_CHECK(ok, 0x4E35C6F4, edge.isUserEdge() || !oppHidden,
-                               "edge.isUserEdge() || !_isFaceHidden(mesh, oppFaceIndex)");
+                    return;
                 }
-                return;
-            }
-            ZVAI_CHECK(ok, 0x2BCCF602, edge.m_oppositeFace != ZVAI_INVALID_PACKED_KEY,
-                       "edge.m_oppositeFace != ZVAI_INVALID_PACKED_KEY");
-            ZVAI_CHECK(ok, 0x5F9131CE, edge.isUserEdge() == oppEdge->isUserEdge(),
-                       "edge.isUserEdge() == oppEdge.isUserEdge()");
-            if (oppHidden)
-            {
-                ZVAI_CHECK(ok, 0x4E35C6F2, oppEdge->getOppositeEdgeIndex() == e,
-                           "!oppositeEdgesAreSymmetric || ( oppEdge.getOppositeEdgeIndex() == e )");
-                ZVAI_CHECK(ok, 0x4E35C6F3, oppEdge->getOppositeFaceIndex() == f,
-                           "!oppositeEdgesAreSymmetric || ( oppEdge.getOppositeFaceIndex() == f)");
-            }
-            else
-            {
-                ZVAI_CHECK(ok, 0x4E35C6F2,
-                           oppEdge->m_oppositeEdge == ZVAI_INVALID_PACKED_KEY || oppEdge->getOppositeEdgeIndex() != e,
-                           "oppEdge.m_oppositeEdge == ZVAI_INVALID_PACKED_KEY || oppEdge.getOppositeEdgeIndex() != e");
-                ZVAI_CHECK(ok, 0x4E35C6F2,
-                           oppEdge->m_oppositeFace == ZVAI_INVALID_PACKED_KEY || oppEdge->getOppositeFaceIndex() != f,
-                           "oppEdge.m_oppositeFace == ZVAI_INVALID_PACKED_KEY || oppEdge.getOppositeFaceIndex() != f");
-            }
-        });
+                ZVAI_CHECK(ok, 0x583F16BC, edge.m_oppositeFace != ZVAI_INVALID_PACKED_KEY,
+                           "key != ZVAI_INVALID_PACKED_KEY");
+                if (edge.m_oppositeFace == ZVAI_INVALID_PACKED_KEY)
+                {
+                    return;
+                }
+                const Edge* oppEdge = view.edge(edge.getOppositeEdgeIndex());
+                if (oppEdge == ZV_NULL)
+                {
+                    // Nothing there can link back.
+                    ZVAI_CHECK(ok, 0x4E35C6F2, false,
+                               "!oppositeEdgesAreSymmetric || ( oppEdge.getOppositeEdgeIndex() == e )");
+                    return;
+                }
+                const int oppFaceIndex = edge.getOppositeFaceIndex();
+                const bool oppHidden = view.isHidden(oppFaceIndex);
+                if (!faceHidden)
+                {
+                    ZVAI_CHECK(ok, 0x4E35C6F2, oppEdge->getOppositeEdgeIndex() == e,
+                               "!oppositeEdgesAreSymmetric || ( oppEdge.getOppositeEdgeIndex() == e )");
+                    ZVAI_CHECK(ok, 0x4E35C6F3, oppEdge->getOppositeFaceIndex() == f,
+                               "!oppositeEdgesAreSymmetric || ( oppEdge.getOppositeFaceIndex() == f )");
+                    if (V::IS_INSTANCE)
+                    {
+                        ZVAI_CHECK(ok, 0x4E35C6F4, edge.isUserEdge() || !oppHidden,
+                                   "edge.isUserEdge() || !_isFaceHidden(mesh, oppFaceIndex)");
+                    }
+                    return;
+                }
+                ZVAI_CHECK(ok, 0x2BCCF602, edge.m_oppositeFace != ZVAI_INVALID_PACKED_KEY,
+                           "edge.m_oppositeFace != ZVAI_INVALID_PACKED_KEY");
+                ZVAI_CHECK(ok, 0x5F9131CE, edge.isUserEdge() == oppEdge->isUserEdge(),
+                           "edge.isUserEdge() == oppEdge.isUserEdge()");
+                if (oppHidden)
+                {
+                    ZVAI_CHECK(ok, 0x4E35C6F2, oppEdge->getOppositeEdgeIndex() == e,
+                               "!oppositeEdgesAreSymmetric || ( oppEdge.getOppositeEdgeIndex() == e )");
+                    ZVAI_CHECK(ok, 0x4E35C6F3, oppEdge->getOppositeFaceIndex() == f,
+                               "!oppositeEdgesAreSymmetric || ( oppEdge.getOppositeFaceIndex() == f)");
+                }
+                else
+                {
+                    ZVAI_CHECK(
+                        ok, 0x4E35C6F2,
+                        oppEdge->m_oppositeEdge == ZVAI_INVALID_PACKED_KEY || oppEdge->getOppositeEdgeIndex() != e,
+                        "oppEdge.m_oppositeEdge == ZVAI_INVALID_PACKED_KEY || oppEdge.getOppositeEdgeIndex() != e");
+                    ZVAI_CHECK(
+                        ok, 0x4E35C6F2,
+                        oppEdge->m_oppositeFace == ZVAI_INVALID_PACKED_KEY || oppEdge->getOppositeFaceIndex() != f,
+                        "oppEdge.m_oppositeFace == ZVAI_INVALID_PACKED_KEY || oppEdge.getOppositeFaceIndex() != f");
+                }
+            });
     }
 
     void checkCluster(bool hasClusters, const Face& face, bool& ok)
@@ -370,9 +380,9 @@ bool zvaiNavMeshUtils::validateMesh(const zvaiNavMesh& mesh, bool checkVerticesI
     {
         const Face& face = mesh.m_faces[f];
         checkCluster(hasClusters, face, ok);
-        forEachFaceEdge(view, face, [&](int, const Edge& edge) {
-            checkEdgeVertices(view, edge, mesh.m_aabb, checkVerticesInsideAabb, ok);
-        });
+        forEachFaceEdge(view, face,
+                        [&](int, const Edge& edge)
+                        { checkEdgeVertices(view, edge, mesh.m_aabb, checkVerticesInsideAabb, ok); });
     }
     for (int f = 0; f < mesh.getNumFaces(); ++f)
     {
@@ -396,11 +406,12 @@ bool zvaiNavMeshUtils::validateInstance(const zvaiNavMeshInstance& instance, boo
     }
     ZV_TIMER_BEGIN("TtzvaiNavMeshUtils::validateInstance");
     const zvaiNavMeshInstance& meshInstance = instance;
-    const bool mirrorsMesh =
-        meshInstance.m_numOriginalFaces == mesh->getNumFaces() && meshInstance.m_numOriginalEdges == mesh->getNumEdges() &&
-        meshInstance.m_numOriginalVertices == mesh->getNumVertices() &&
-        meshInstance.m_originalFaces == mesh->getFacePtr() && meshInstance.m_originalEdges == mesh->getEdgePtr() &&
-        meshInstance.m_originalVertices == mesh->getVertexPtr();
+    const bool mirrorsMesh = meshInstance.m_numOriginalFaces == mesh->getNumFaces() &&
+                             meshInstance.m_numOriginalEdges == mesh->getNumEdges() &&
+                             meshInstance.m_numOriginalVertices == mesh->getNumVertices() &&
+                             meshInstance.m_originalFaces == mesh->getFacePtr() &&
+                             meshInstance.m_originalEdges == mesh->getEdgePtr() &&
+                             meshInstance.m_originalVertices == mesh->getVertexPtr();
     const InstanceView view{instance, mirrorsMesh};
     ok = validateMesh(*mesh, checkVerticesInsideAabb) && ok;
 
@@ -433,10 +444,12 @@ bool zvaiNavMeshUtils::validateInstance(const zvaiNavMeshInstance& instance, boo
 
     const zvInt64 fs = meshInstance.getFaceDataStriding();
     const zvInt64 es = meshInstance.getEdgeDataStriding();
-    ZVAI_CHECK(ok, 0x57A8DE91, meshInstance.m_instancedFaces.getSize() * fs == meshInstance.m_instancedFaceData.getSize(),
+    ZVAI_CHECK(ok, 0x57A8DE91,
+               meshInstance.m_instancedFaces.getSize() * fs == meshInstance.m_instancedFaceData.getSize(),
                "meshInstance.m_instancedFaces.getSize()*meshInstance.getFaceDataStriding() == "
                "meshInstance.m_instancedFaceData.getSize()");
-    ZVAI_CHECK(ok, 0x57A8DE92, meshInstance.m_instancedEdges.getSize() * es == meshInstance.m_instancedEdgeData.getSize(),
+    ZVAI_CHECK(ok, 0x57A8DE92,
+               meshInstance.m_instancedEdges.getSize() * es == meshInstance.m_instancedEdgeData.getSize(),
                "meshInstance.m_instancedEdges.getSize()*meshInstance.getEdgeDataStriding() == "
                "meshInstance.m_instancedEdgeData.getSize()");
     ZVAI_CHECK(ok, 0x57A8DE93, meshInstance.m_ownedFaces.getSize() * fs == meshInstance.m_ownedFaceData.getSize(),
@@ -509,9 +522,9 @@ bool zvaiNavMeshUtils::validateInstance(const zvaiNavMeshInstance& instance, boo
     {
         if (const Face* face = view.face(f))
         {
-            forEachFaceEdge(view, *face, [&](int, const Edge& edge) {
-                checkEdgeVertices(view, edge, meshAabb, checkVerticesInsideAabb, ok);
-            });
+            forEachFaceEdge(view, *face,
+                            [&](int, const Edge& edge)
+                            { checkEdgeVertices(view, edge, meshAabb, checkVerticesInsideAabb, ok); });
         }
     }
     for (int f = firstFace; f < meshInstance.getNumFaces(); ++f)
