@@ -6,7 +6,7 @@
 
 #define ZV_FUZZ_TARGETS(X)                                                                                             \
     X(tazu)                                                                                                            \
-    X(loadedShapes) X(monitorStream) X(typeTree) X(streams) X(stringMap) X(worldCinfo) X(physicsData) X(savedContacts)
+    X(loadedShapes) X(monitorStream) X(typeTree) X(streams) X(stringMap) X(worldCinfo) X(physicsData) X(savedContacts) X(navMesh)
 
 #define ZV_FUZZ_DECLARE(NAME) extern const zvFuzz::Target zvFuzzTarget_##NAME;
 ZV_FUZZ_TARGETS(ZV_FUZZ_DECLARE)
