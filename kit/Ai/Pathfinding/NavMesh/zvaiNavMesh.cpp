@@ -44,6 +44,19 @@ namespace
         return ZV_SUCCESS;
     }
 
+    /// Stores the new striding once the words are re-laid for it.
+    zvResult restrideData(zvArray<zvInt32>& data, int n, zvInt32& stride, int newStride, int maxStride,
+                          zvInt32 fillValue)
+    {
+        if (newStride < 0 || newStride > maxStride ||
+            zvaiUserDataUtils::restride(data, n, stride, newStride, fillValue).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        stride = newStride;
+        return ZV_SUCCESS;
+    }
+
     void removeDataAt(zvArray<zvInt32>& data, int index, int stride)
     {
         if (stride != 0)
@@ -259,28 +272,10 @@ void zvaiNavMesh::removeEdgeAt(int e)
 
 zvResult zvaiNavMesh::setFaceDataStriding(int newStride, FaceData fillValue)
 {
-    if (newStride < 0 || newStride > MAX_DATA_PER_FACE)
-    {
-        return ZV_FAILURE;
-    }
-    if (zvaiUserDataUtils::restride(m_faceData, getNumFaces(), m_faceDataStriding, newStride, fillValue).isFailure())
-    {
-        return ZV_FAILURE;
-    }
-    m_faceDataStriding = newStride;
-    return ZV_SUCCESS;
+    return restrideData(m_faceData, getNumFaces(), m_faceDataStriding, newStride, MAX_DATA_PER_FACE, fillValue);
 }
 
 zvResult zvaiNavMesh::setEdgeDataStriding(int newStride, EdgeData fillValue)
 {
-    if (newStride < 0 || newStride > MAX_DATA_PER_EDGE)
-    {
-        return ZV_FAILURE;
-    }
-    if (zvaiUserDataUtils::restride(m_edgeData, getNumEdges(), m_edgeDataStriding, newStride, fillValue).isFailure())
-    {
-        return ZV_FAILURE;
-    }
-    m_edgeDataStriding = newStride;
-    return ZV_SUCCESS;
+    return restrideData(m_edgeData, getNumEdges(), m_edgeDataStriding, newStride, MAX_DATA_PER_EDGE, fillValue);
 }

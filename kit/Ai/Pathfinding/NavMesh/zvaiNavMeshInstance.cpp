@@ -431,19 +431,27 @@ zvaiNavMesh::Edge* zvaiNavMeshInstance::instanceEdge(int e)
                            m_edgeDataStriding);
 }
 
+int zvaiNavMeshInstance::writableSlot(int i, bool isFace, bool instanceIfNotAlready, int reportId)
+{
+    zvArray<zvInt32>& map = isFace ? m_faceMap : m_edgeMap;
+    const int mappedIdx = map.isEmpty() ? i : map[i];
+    if (mappedIdx != -1)
+    {
+        return mappedIdx;
+    }
+    ZV_ASSERT(reportId, instanceIfNotAlready || mappedIdx != -1, "instanceIfNotAlready || mappedIdx != -1");
+    const bool instanced = instanceIfNotAlready && (isFace ? instanceFace(i) != ZV_NULL : instanceEdge(i) != ZV_NULL);
+    return instanced ? map[i] : -1;
+}
+
 zvaiNavMesh::Face* zvaiNavMeshInstance::getWritableFace(int f, bool instanceIfNotAlready)
 {
     if (f >= m_numOriginalFaces)
     {
         return &m_ownedFaces[f - m_numOriginalFaces];
     }
-    const int mappedIdx = m_faceMap.isEmpty() ? f : m_faceMap[f];
-    if (mappedIdx == -1)
-    {
-        ZV_ASSERT(0x6779775F, instanceIfNotAlready || mappedIdx != -1, "instanceIfNotAlready || mappedIdx != -1");
-        return instanceIfNotAlready ? instanceFace(f) : ZV_NULL;
-    }
-    return &m_instancedFaces[mappedIdx];
+    const int slot = writableSlot(f, true, instanceIfNotAlready, 0x6779775F);
+    return slot < 0 ? ZV_NULL : &m_instancedFaces[slot];
 }
 
 zvaiNavMesh::Edge* zvaiNavMeshInstance::getWritableEdge(int e, bool instanceIfNotAlready)
@@ -452,13 +460,8 @@ zvaiNavMesh::Edge* zvaiNavMeshInstance::getWritableEdge(int e, bool instanceIfNo
     {
         return &m_ownedEdges[e - m_numOriginalEdges];
     }
-    const int mappedIdx = m_edgeMap.isEmpty() ? e : m_edgeMap[e];
-    if (mappedIdx == -1)
-    {
-        ZV_ASSERT(0x6779775F, instanceIfNotAlready || mappedIdx != -1, "instanceIfNotAlready || mappedIdx != -1");
-        return instanceIfNotAlready ? instanceEdge(e) : ZV_NULL;
-    }
-    return &m_instancedEdges[mappedIdx];
+    const int slot = writableSlot(e, false, instanceIfNotAlready, 0x6779775F);
+    return slot < 0 ? ZV_NULL : &m_instancedEdges[slot];
 }
 
 zvaiNavMesh::FaceData* zvaiNavMeshInstance::getWritableFaceData(int f, bool instanceIfNotAlready)
@@ -471,17 +474,8 @@ zvaiNavMesh::FaceData* zvaiNavMeshInstance::getWritableFaceData(int f, bool inst
     {
         return &m_ownedFaceData[(f - m_numOriginalFaces) * m_faceDataStriding];
     }
-    int mappedIdx = m_faceMap.isEmpty() ? f : m_faceMap[f];
-    if (mappedIdx == -1)
-    {
-        ZV_ASSERT(0x6779775E, instanceIfNotAlready || mappedIdx != -1, "instanceIfNotAlready || mappedIdx != -1");
-        if (!instanceIfNotAlready || instanceFace(f) == ZV_NULL)
-        {
-            return ZV_NULL;
-        }
-        mappedIdx = m_faceMap[f];
-    }
-    return &m_instancedFaceData[mappedIdx * m_faceDataStriding];
+    const int slot = writableSlot(f, true, instanceIfNotAlready, 0x6779775E);
+    return slot < 0 ? ZV_NULL : &m_instancedFaceData[slot * m_faceDataStriding];
 }
 
 zvaiNavMesh::EdgeData* zvaiNavMeshInstance::getWritableEdgeData(int e, bool instanceIfNotAlready)
@@ -494,17 +488,8 @@ zvaiNavMesh::EdgeData* zvaiNavMeshInstance::getWritableEdgeData(int e, bool inst
     {
         return &m_ownedEdgeData[(e - m_numOriginalEdges) * m_edgeDataStriding];
     }
-    int mappedIdx = m_edgeMap.isEmpty() ? e : m_edgeMap[e];
-    if (mappedIdx == -1)
-    {
-        ZV_ASSERT(0x6779775E, instanceIfNotAlready || mappedIdx != -1, "instanceIfNotAlready || mappedIdx != -1");
-        if (!instanceIfNotAlready || instanceEdge(e) == ZV_NULL)
-        {
-            return ZV_NULL;
-        }
-        mappedIdx = m_edgeMap[e];
-    }
-    return &m_instancedEdgeData[mappedIdx * m_edgeDataStriding];
+    const int slot = writableSlot(e, false, instanceIfNotAlready, 0x6779775E);
+    return slot < 0 ? ZV_NULL : &m_instancedEdgeData[slot * m_edgeDataStriding];
 }
 
 void zvaiNavMeshInstance::setFaceDataValue(int f, FaceData value)

@@ -201,6 +201,8 @@ private:
     void bindOriginals(zvaiNavMesh* mesh);
     void releaseMesh();
     void freeAddedData();
+    /// The instanced slot of original face or edge i, instanced first when allowed; -1 when refused.
+    int writableSlot(int i, bool isFace, bool instanceIfNotAlready, int reportId);
     template <typename T>
     T* instanceElement(int i, zvArray<zvInt32>& map, zvArray<T>& instanced, zvArray<zvInt32>& instancedData,
                        const T* originals, const zvInt32* originalData, int stride);

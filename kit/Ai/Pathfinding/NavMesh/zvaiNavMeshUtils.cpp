@@ -268,57 +268,66 @@ namespace
         return false;
     }
 
-    template <typename S> void closestPointOnFace(const S& s, const zvVector4f& point, int faceIndex, zvVector4f& out)
+    /// Calls fn(k, P0, A_i, B_i) for the face's fan triangles in edge order until it answers true.
+    template <typename S, typename F> void forEachFanTriangle(const S& s, const Face& face, F&& fn)
     {
-        ZV_ASSERT(0x48476C59, faceIndex != zvaiNavMesh::INVALID_FACE_INDEX,
-                  "faceIndex != zvaiNavMesh::INVALID_FACE_INDEX");
-        const Face& face = s.face(faceIndex);
-        out = point;
         if (face.m_numEdges < 3)
         {
             return;
         }
         const zvVector4f p0 = s.vertex(s.edge(face.m_startEdgeIndex).m_a);
-        zvReal best = 0.0f;
-        for (int e = face.m_startEdgeIndex + 1; e < face.endEdgeIndex() - 1; ++e)
+        for (int e = face.m_startEdgeIndex + 1, k = 0; e < face.endEdgeIndex() - 1; ++e, ++k)
         {
             const Edge& edge = s.edge(e);
-            zvVector4f q;
-            closestOnTriangle(point, p0, s.vertex(edge.m_a), s.vertex(edge.m_b), q, ZV_NULL);
-            const zvReal d = q.distanceToSquared(point).getReal();
-            if (e == face.m_startEdgeIndex + 1 || d < best)
+            if (fn(k, p0, s.vertex(edge.m_a), s.vertex(edge.m_b)))
             {
-                best = d;
-                out = q;
+                return;
             }
         }
+    }
+
+    template <typename S> void closestPointOnFace(const S& s, const zvVector4f& point, int faceIndex, zvVector4f& out)
+    {
+        ZV_ASSERT(0x48476C59, faceIndex != zvaiNavMesh::INVALID_FACE_INDEX,
+                  "faceIndex != zvaiNavMesh::INVALID_FACE_INDEX");
+        out = point;
+        zvReal best = 0.0f;
+        forEachFanTriangle(s, s.face(faceIndex),
+                           [&](int k, const zvVector4f& p0, const zvVector4f& a, const zvVector4f& b)
+                           {
+                               zvVector4f q;
+                               closestOnTriangle(point, p0, a, b, q, ZV_NULL);
+                               // A later triangle must be strictly closer.
+                               const zvReal d = q.distanceToSquared(point).getReal();
+                               if (k == 0 || d < best)
+                               {
+                                   best = d;
+                                   out = q;
+                               }
+                               return false;
+                           });
     }
 
     template <typename S> bool castRay(const S& s, int faceIndex, const zvcdRay& ray, zvSimdReal& fractionOut)
     {
         ZV_ASSERT(0x48476C59, faceIndex != zvaiNavMesh::INVALID_FACE_INDEX,
                   "faceIdx != zvaiNavMesh::INVALID_FACE_INDEX");
-        const Face& face = s.face(faceIndex);
         zvReal best = ray.getFraction().getReal();
         bool hit = false;
-        if (face.m_numEdges < 3)
-        {
-            return false;
-        }
-        const zvVector4f p0 = s.vertex(s.edge(face.m_startEdgeIndex).m_a);
-        for (int e = face.m_startEdgeIndex + 1; e < face.endEdgeIndex() - 1; ++e)
-        {
-            const Edge& edge = s.edge(e);
-            zvVector4f fraction;
-            fraction.setAll(best);
-            zvVector4f normal;
-            if (zvcdIntersectRayTriangle(ray, p0, s.vertex(edge.m_a), s.vertex(edge.m_b), 0, fraction, normal) != 0 &&
-                fraction.getComponent<0>() < best)
-            {
-                best = fraction.getComponent<0>();
-                hit = true;
-            }
-        }
+        forEachFanTriangle(s, s.face(faceIndex),
+                           [&](int, const zvVector4f& p0, const zvVector4f& a, const zvVector4f& b)
+                           {
+                               zvVector4f fraction;
+                               fraction.setAll(best);
+                               zvVector4f normal;
+                               if (zvcdIntersectRayTriangle(ray, p0, a, b, 0, fraction, normal) != 0 &&
+                                   fraction.getComponent<0>() < best)
+                               {
+                                   best = fraction.getComponent<0>();
+                                   hit = true;
+                               }
+                               return false;
+                           });
         if (hit)
         {
             fractionOut = zvSimdReal(best);
@@ -331,30 +340,24 @@ namespace
     {
         ZV_ASSERT(0x48476C59, faceIndex != zvaiNavMesh::INVALID_FACE_INDEX,
                   "faceIdx != zvaiNavMesh::INVALID_FACE_INDEX");
-        const Face& face = s.face(faceIndex);
-        if (face.m_numEdges < 3)
-        {
-            return false;
-        }
         // The sweep covers the whole direction, whatever fraction the ray carries.
         zvReal best = 1.0f;
         bool hit = false;
         zvcdRay sweep = ray;
-        const zvVector4f p0 = s.vertex(s.edge(face.m_startEdgeIndex).m_a);
-        for (int e = face.m_startEdgeIndex + 1; e < face.endEdgeIndex() - 1; ++e)
-        {
-            const Edge& edge = s.edge(e);
-            sweep.setFraction(zvSimdReal(best));
-            zvVector4f fraction;
-            zvVector4f plane;
-            if (zvcdIntersectSphereCastTriangle(sweep, radius, p0, s.vertex(edge.m_a), s.vertex(edge.m_b), fraction,
-                                                plane) != 0 &&
-                fraction.getComponent<0>() < best)
-            {
-                best = fraction.getComponent<0>();
-                hit = true;
-            }
-        }
+        forEachFanTriangle(s, s.face(faceIndex),
+                           [&](int, const zvVector4f& p0, const zvVector4f& a, const zvVector4f& b)
+                           {
+                               sweep.setFraction(zvSimdReal(best));
+                               zvVector4f fraction;
+                               zvVector4f plane;
+                               if (zvcdIntersectSphereCastTriangle(sweep, radius, p0, a, b, fraction, plane) != 0 &&
+                                   fraction.getComponent<0>() < best)
+                               {
+                                   best = fraction.getComponent<0>();
+                                   hit = true;
+                               }
+                               return false;
+                           });
         if (hit)
         {
             fractionOut = zvSimdReal(best);
@@ -366,28 +369,23 @@ namespace
     {
         ZV_ASSERT(0x48476C59, faceIndex != zvaiNavMesh::INVALID_FACE_INDEX,
                   "faceIdx != zvaiNavMesh::INVALID_FACE_INDEX");
-        const Face& face = s.face(faceIndex);
-        if (face.m_numEdges < 3)
-        {
-            return false;
-        }
         zvVector4f dir;
         dir.setXYZ_0(ray.m_direction);
         zvVector4f zero;
         zero.setZero();
-        const zvVector4f p0 = s.vertex(s.edge(face.m_startEdgeIndex).m_a);
-        for (int e = face.m_startEdgeIndex + 1; e < face.endEdgeIndex() - 1; ++e)
-        {
-            const Edge& edge = s.edge(e);
-            zvSimdReal t;
-            if (zvaiNavMeshUtils::intersectLineTriangle(ray.m_origin, dir, p0, s.vertex(edge.m_a), s.vertex(edge.m_b),
-                                                        zero, t))
-            {
-                out = t;
-                return true;
-            }
-        }
-        return false;
+        bool hit = false;
+        forEachFanTriangle(s, s.face(faceIndex),
+                           [&](int, const zvVector4f& p0, const zvVector4f& a, const zvVector4f& b)
+                           {
+                               zvSimdReal t;
+                               if (zvaiNavMeshUtils::intersectLineTriangle(ray.m_origin, dir, p0, a, b, zero, t))
+                               {
+                                   out = t;
+                                   hit = true;
+                               }
+                               return hit;
+                           });
+        return hit;
     }
 
     ZV_FORCE_INLINE zvVector4f projectOntoPlane(const zvVector4f& p, const zvVector4f& up)
@@ -441,40 +439,41 @@ namespace
     void randomPointOnFace(const S& s, int faceIndex, zvPseudoRandomGenerator& random, zvVector4f& out)
     {
         const Face& face = s.face(faceIndex);
-        const int n = face.m_numEdges;
-        if (n <= 2)
+        if (face.m_numEdges <= 2)
         {
             return;
         }
         zvArray<zvReal> cumulativeAreas;
-        if (cumulativeAreas.reserveExactly(n - 2).isFailure())
+        if (cumulativeAreas.reserveExactly(face.m_numEdges - 2).isFailure())
         {
             return;
         }
-        const zvVector4f p0 = s.vertex(s.edge(face.m_startEdgeIndex).m_a);
         zvReal sum = 0.0f;
         int ii = 0;
-        for (int e = face.m_startEdgeIndex + 1; e < face.endEdgeIndex() - 1; ++e, ++ii)
-        {
-            const Edge& edge = s.edge(e);
-            const zvVector4f c = cross(sub(s.vertex(edge.m_a), p0), sub(s.vertex(edge.m_b), p0));
-            const zvSimdReal len2 = c.lengthSquared<3>();
-            zvSimdReal len;
-            len.setSqrt<ZV_ACCURACY_FAST, ZV_SQRT_RESULT_ZERO>(len2);
-            sum += len.getReal();
-            cumulativeAreas.pushBack(sum);
-        }
+        forEachFanTriangle(s, face,
+                           [&](int, const zvVector4f& p0, const zvVector4f& a, const zvVector4f& b)
+                           {
+                               // Twice the triangle's area.
+                               zvSimdReal len;
+                               len.setSqrt<ZV_ACCURACY_FAST, ZV_SQRT_RESULT_ZERO>(
+                                   cross(sub(a, p0), sub(b, p0)).lengthSquared<3>());
+                               sum += len.getReal();
+                               cumulativeAreas.pushBack(sum);
+                               ++ii;
+                               return false;
+                           });
         ZV_ASSERT(0x08852FF3, cumulativeAreas.getSize() == ii, "cumulativeAreas.getSize() == ii");
         const zvReal x = random.nextReal01() * (sum - 0.001f);
-        for (int k = 0; k < cumulativeAreas.getSize(); ++k)
-        {
-            if (cumulativeAreas[k] > x)
-            {
-                const Edge& edge = s.edge(face.m_startEdgeIndex + 1 + k);
-                out = random.nextPointInTriangle(p0, s.vertex(edge.m_a), s.vertex(edge.m_b));
-                break;
-            }
-        }
+        forEachFanTriangle(s, face,
+                           [&](int k, const zvVector4f& p0, const zvVector4f& a, const zvVector4f& b)
+                           {
+                               if (cumulativeAreas[k] > x)
+                               {
+                                   out = random.nextPointInTriangle(p0, a, b);
+                                   return true;
+                               }
+                               return false;
+                           });
         cumulativeAreas.clearAndDeallocate();
     }
 } // namespace
