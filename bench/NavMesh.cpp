@@ -4,8 +4,9 @@
 
 #include <Support/BenchSupport.h>
 
+#include <NavMesh/zvaiNavMeshTestMeshes.h>
+
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
-#include <Common/Base/Math/Aabb/zvAabbUtil.h>
 #include <Common/Base/Math/Matrix/zvRotationf.h>
 #include <Geometry/Internal/Algorithms/TreeQueries/zvcdRay.h>
 
@@ -13,46 +14,10 @@
 
 namespace
 {
-    /// nx x ny linked unit quads, faces wound anticlockwise seen from +z.
     zvaiNavMesh* buildGrid(int nx, int ny)
     {
         zvaiNavMesh* mesh = new zvaiNavMesh();
-        const int vx = nx + 1;
-        mesh->m_vertices.reserve(vx * (ny + 1));
-        for (int y = 0; y <= ny; ++y)
-        {
-            for (int x = 0; x <= nx; ++x)
-            {
-                mesh->m_vertices.pushBack(zvVector4f(float(x), float(y), 0.1f * float((x + y) % 3), 0.0f));
-            }
-        }
-        zvaiNavMesh::Face* faces = mesh->expandFacesBy(nx * ny);
-        zvaiNavMesh::Edge* edges = mesh->expandEdgesBy(4 * nx * ny);
-        for (int y = 0; y < ny; ++y)
-        {
-            for (int x = 0; x < nx; ++x)
-            {
-                const int f = y * nx + x;
-                faces[f] = zvaiNavMesh::Face();
-                faces[f].m_startEdgeIndex = 4 * f;
-                faces[f].m_numEdges = 4;
-                const int v[4] = {y * vx + x, y * vx + x + 1, (y + 1) * vx + x + 1, (y + 1) * vx + x};
-                const int nf[4] = {y > 0 ? f - nx : -1, x + 1 < nx ? f + 1 : -1, y + 1 < ny ? f + nx : -1,
-                                   x > 0 ? f - 1 : -1};
-                for (int k = 0; k < 4; ++k)
-                {
-                    zvaiNavMesh::Edge& e = edges[4 * f + k];
-                    e.m_a = v[k];
-                    e.m_b = v[(k + 1) % 4];
-                    e.m_flags = zvaiNavMesh::EDGE_ORIGINAL;
-                    e.m_paddingByte = 0;
-                    e.m_userEdgeCost.setBits(0);
-                    e.m_oppositeFace = nf[k] < 0 ? ZVAI_INVALID_PACKED_KEY : zvUint32(nf[k]);
-                    e.m_oppositeEdge = nf[k] < 0 ? ZVAI_INVALID_PACKED_KEY : zvUint32(4 * nf[k] + (k + 2) % 4);
-                }
-            }
-        }
-        zvAabbUtil::calcAabbOfPoints(mesh->m_vertices.begin(), mesh->getNumVertices(), mesh->m_aabb);
+        zvaiTest::buildGrid(*mesh, nx, ny);
         return mesh;
     }
 
