@@ -87,6 +87,12 @@ void zvaiNavMeshInstance::bindOriginals(zvaiNavMesh* mesh)
     }
     releaseMesh();
     m_originalMesh = mesh;
+    pointAtMesh();
+}
+
+void zvaiNavMeshInstance::pointAtMesh()
+{
+    const zvaiNavMesh* mesh = m_originalMesh;
     m_originalFaces = mesh ? mesh->m_faces.begin() : ZV_NULL;
     m_numOriginalFaces = mesh ? mesh->getNumFaces() : 0;
     m_originalEdges = mesh ? mesh->m_edges.begin() : ZV_NULL;
@@ -101,13 +107,10 @@ void zvaiNavMeshInstance::bindOriginals(zvaiNavMesh* mesh)
 
 void zvaiNavMeshInstance::finishLoaded()
 {
+    // The loaded pointer is the instance's reference: only the borrowed arrays are re-pointed.
     if (m_originalMesh != ZV_NULL)
     {
-        zvaiNavMesh* mesh = m_originalMesh;
-        m_originalMesh = ZV_NULL;
-        bindOriginals(mesh);
-        // The loaded pointer held no reference of its own to return.
-        mesh->removeReference();
+        pointAtMesh();
     }
     initClearanceCache();
 }

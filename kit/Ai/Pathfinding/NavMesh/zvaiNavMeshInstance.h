@@ -199,6 +199,7 @@ public:
 
 private:
     void bindOriginals(zvaiNavMesh* mesh);
+    void pointAtMesh();
     void releaseMesh();
     void freeAddedData();
     /// The instanced slot of original face or edge i, instanced first when allowed; -1 when refused.

@@ -298,3 +298,29 @@ TEST(zvaiNavMeshInstanceTest, ClearanceCachesHoldThreeEntriesPerFanTriangle)
         EXPECT_EQ(expectedStarts[f], instance.m_faceClearanceIndices[f]);
     }
 }
+
+TEST(zvaiNavMeshInstanceTest, FinishingALoadedInstanceRePointsItAtItsMesh)
+{
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildGrid(*mesh, 2, 2);
+    // What a loader leaves: the stored members, the borrowed ones unset.
+    zvTest::ZeroedBlock block(sizeof(zvaiNavMeshInstance));
+    zvaiNavMeshInstance* loaded = new (block.get()) zvaiNavMeshInstance();
+    mesh->addReference();
+    loaded->m_originalMesh = mesh;
+    loaded->m_sectionUid = 17;
+
+    zvaiNavMeshInstance_finishCtor(block.get(), 1);
+    EXPECT_EQ(17u, loaded->getSectionUid());
+    EXPECT_EQ(4, loaded->m_numOriginalFaces);
+    EXPECT_EQ(mesh->getFacePtr(), loaded->m_originalFaces);
+    EXPECT_EQ(mesh->getVertexPtr(), loaded->m_originalVertices);
+    EXPECT_EQ(1, loaded->m_edgeDataStriding);
+    EXPECT_EQ(4, loaded->m_faceClearanceIndices.getSize());
+    EXPECT_EQ(24, loaded->m_clearanceCache.getSize());
+    EXPECT_EQ(2, mesh->getReferenceCount());
+
+    zvaiNavMeshInstance_cleanup(block.get());
+    EXPECT_EQ(1, mesh->getReferenceCount());
+    mesh->removeReference();
+}
