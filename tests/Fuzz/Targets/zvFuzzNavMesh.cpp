@@ -121,10 +121,19 @@ namespace
 
     void changeInstance(zvFuzz::Input& in, zvaiNavMeshInstance& instance)
     {
+        // The instance's own operations may assume a sound instance: once an
+        // array is corrupted only further corruption follows.
+        bool corrupted = false;
         const int steps = in.below(12);
         for (int s = 0; s < steps && !in.empty(); ++s)
         {
-            switch (in.u8() % 10)
+            const int op = in.u8() % 10;
+            if (op < 5 && corrupted)
+            {
+                continue;
+            }
+            corrupted = corrupted || op >= 5;
+            switch (op)
             {
             case 0:
                 if (instance.getNumOriginalFaces() > 0)

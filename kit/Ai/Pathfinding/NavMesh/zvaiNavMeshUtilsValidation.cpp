@@ -136,17 +136,41 @@ namespace
                zvInt64(face.m_startUserEdgeIndex) + face.m_numUserEdges <= numEdges;
     }
 
-    /// The face edge walk: user edges first, then own edges; ranges that do not fit are left out.
+    /// Whether edges start .. start + n - 1 can all be read; in an instance an
+    /// edge in range may still not resolve through a broken map (which the map
+    /// check reports).
+    template <typename V> bool edgesResolve(const V& view, int start, int n)
+    {
+        for (int e = start; e < start + n; ++e)
+        {
+            if (view.edge(e) == ZV_NULL)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+    template <typename V> bool ownEdgesReadable(const V& view, const Face& face)
+    {
+        return ownRangeOk(face, view.numEdges()) && edgesResolve(view, face.m_startEdgeIndex, face.m_numEdges);
+    }
+    template <typename V> bool userEdgesReadable(const V& view, const Face& face)
+    {
+        return face.m_numUserEdges > 0 && userRangeOk(face, view.numEdges()) &&
+               edgesResolve(view, face.m_startUserEdgeIndex, face.m_numUserEdges);
+    }
+
+    /// The face edge walk: user edges first, then own edges; ranges that cannot be read are left out.
     template <typename V, typename F> void forEachFaceEdge(const V& view, const Face& face, F&& fn)
     {
-        if (face.m_numUserEdges > 0 && userRangeOk(face, view.numEdges()))
+        if (userEdgesReadable(view, face))
         {
             for (int e = face.m_startUserEdgeIndex; e < face.endUserEdgeIndex(); ++e)
             {
                 fn(e, *view.edge(e));
             }
         }
-        if (ownRangeOk(face, view.numEdges()))
+        if (ownEdgesReadable(view, face))
         {
             for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
             {
@@ -162,8 +186,11 @@ namespace
         const bool userOk = userRangeOk(face, view.numEdges());
         ZVAI_CHECK(ok, 0x39E470F4, ownOk, "face.m_startEdgeIndex + face.m_numEdges <= mesh.getNumEdges()");
         ZVAI_CHECK(ok, 0x39E470F5, userOk, "face.m_startUserEdgeIndex + face.m_numUserEdges <= mesh.getNumEdges()");
+        const bool ownReadable = ownOk && ownEdgesReadable(view, face);
+        const bool userReadable = userOk && (face.m_numUserEdges <= 0 || userEdgesReadable(view, face));
+        ok = ok && ownReadable && userReadable;
 
-        if (ownOk)
+        if (ownReadable)
         {
             const int s = face.m_startEdgeIndex;
             const int n = face.m_numEdges;
@@ -190,7 +217,7 @@ namespace
         {
             ZVAI_CHECK(ok, 0x17C39459, face.m_numUserEdges == 0, "face.m_numUserEdges == 0");
         }
-        if (userOk)
+        if (userReadable)
         {
             for (int e = face.m_startUserEdgeIndex; e < face.endUserEdgeIndex(); ++e)
             {

@@ -236,6 +236,14 @@ TEST_F(ValidatedInstance, EachInstanceCorruptionIsReported)
          },
          0x37A37221},
         {"map entry below -1", [](zvaiNavMeshInstance& i) { i.m_faceMap[3] = -5; }, 0x37A37221},
+        // Face 0's own edge 1 then resolves to no edge at all.
+        {"edge map entry past the instanced edges",
+         [](zvaiNavMeshInstance& i)
+         {
+             i.getWritableEdge(1);
+             i.m_edgeMap[1] = 9;
+         },
+         0x37A37221},
         {"edge map short", [](zvaiNavMeshInstance& i) { i.m_edgeMap.popBack(); }, 0x784BB2DD},
         {"owned face flag", [](zvaiNavMeshInstance& i) { i.m_faceFlags[1] = zvaiNavMesh::FACE_CUT; }, 0x3B32E309},
         {"flags short", [](zvaiNavMeshInstance& i) { i.m_faceFlags.popBack(); }, 0x4F8CE478},
