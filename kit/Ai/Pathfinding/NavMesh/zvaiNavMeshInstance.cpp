@@ -585,12 +585,17 @@ int zvaiNavMeshInstance::appendFaceFlagsAndData(const AddFaceContext* contexts, 
     return first;
 }
 
+bool zvaiNavMeshInstance::reserveOwnedEdges(int n)
+{
+    return n >= 0 && m_ownedEdges.reserve(m_ownedEdges.getSize() + n).isSuccess() &&
+           m_cuttingInfo.reserve(m_cuttingInfo.getSize() + n).isSuccess() &&
+           m_ownedEdgeData.reserve(m_ownedEdgeData.getSize() + n * m_edgeDataStriding).isSuccess();
+}
+
 int zvaiNavMeshInstance::appendOwnedEdges(const AddEdgeContext* contexts, int n)
 {
     const int stride = m_edgeDataStriding;
-    if (n < 0 || m_ownedEdges.reserve(m_ownedEdges.getSize() + n).isFailure() ||
-        m_cuttingInfo.reserve(m_cuttingInfo.getSize() + n).isFailure() ||
-        m_ownedEdgeData.reserve(m_ownedEdgeData.getSize() + n * stride).isFailure())
+    if (!reserveOwnedEdges(n))
     {
         return -1;
     }
@@ -607,9 +612,7 @@ int zvaiNavMeshInstance::appendOwnedEdges(const AddEdgeContext* contexts, int n)
 int zvaiNavMeshInstance::expandOwnedEdgesBy(int n)
 {
     const int stride = m_edgeDataStriding;
-    if (n < 0 || m_ownedEdges.reserve(m_ownedEdges.getSize() + n).isFailure() ||
-        m_cuttingInfo.reserve(m_cuttingInfo.getSize() + n).isFailure() ||
-        m_ownedEdgeData.reserve(m_ownedEdgeData.getSize() + n * stride).isFailure())
+    if (!reserveOwnedEdges(n))
     {
         return -1;
     }

@@ -200,6 +200,8 @@ public:
 private:
     void bindOriginals(zvaiNavMesh* mesh);
     void pointAtMesh();
+    /// Room for n more owned edges with their data and cutting info; false when out of memory.
+    bool reserveOwnedEdges(int n);
     void releaseMesh();
     void freeAddedData();
     /// The instanced slot of original face or edge i, instanced first when allowed; -1 when refused.

@@ -308,20 +308,21 @@ namespace
                            });
     }
 
-    template <typename S> bool castRay(const S& s, int faceIndex, const zvcdRay& ray, zvSimdReal& fractionOut)
+    /// Nearest hit over the fan from the fraction start: hitTriangle(p0, a, b, best, fraction) answers
+    /// whether the triangle is hit below best, with the hit fraction in lane x; fractionOut is written
+    /// only on a hit.
+    template <typename S, typename HitTriangle>
+    bool castFan(const S& s, int faceIndex, zvReal start, zvSimdReal& fractionOut, HitTriangle&& hitTriangle)
     {
         ZV_ASSERT(0x48476C59, faceIndex != zvaiNavMesh::INVALID_FACE_INDEX,
                   "faceIdx != zvaiNavMesh::INVALID_FACE_INDEX");
-        zvReal best = ray.getFraction().getReal();
+        zvReal best = start;
         bool hit = false;
         forEachFanTriangle(s, s.face(faceIndex),
                            [&](int, const zvVector4f& p0, const zvVector4f& a, const zvVector4f& b)
                            {
                                zvVector4f fraction;
-                               fraction.setAll(best);
-                               zvVector4f normal;
-                               if (zvcdIntersectRayTriangle(ray, p0, a, b, 0, fraction, normal) != 0 &&
-                                   fraction.getComponent<0>() < best)
+                               if (hitTriangle(p0, a, b, best, fraction) && fraction.getComponent<0>() < best)
                                {
                                    best = fraction.getComponent<0>();
                                    hit = true;
@@ -335,34 +336,31 @@ namespace
         return hit;
     }
 
+    template <typename S> bool castRay(const S& s, int faceIndex, const zvcdRay& ray, zvSimdReal& fractionOut)
+    {
+        return castFan(
+            s, faceIndex, ray.getFraction().getReal(), fractionOut,
+            [&](const zvVector4f& p0, const zvVector4f& a, const zvVector4f& b, zvReal best, zvVector4f& fraction)
+            {
+                fraction.setAll(best);
+                zvVector4f normal;
+                return zvcdIntersectRayTriangle(ray, p0, a, b, 0, fraction, normal) != 0;
+            });
+    }
+
     template <typename S>
     bool castSphere(const S& s, int faceIndex, const zvcdRay& ray, zvSimdReal radius, zvSimdReal& fractionOut)
     {
-        ZV_ASSERT(0x48476C59, faceIndex != zvaiNavMesh::INVALID_FACE_INDEX,
-                  "faceIdx != zvaiNavMesh::INVALID_FACE_INDEX");
         // The sweep covers the whole direction, whatever fraction the ray carries.
-        zvReal best = 1.0f;
-        bool hit = false;
         zvcdRay sweep = ray;
-        forEachFanTriangle(s, s.face(faceIndex),
-                           [&](int, const zvVector4f& p0, const zvVector4f& a, const zvVector4f& b)
-                           {
-                               sweep.setFraction(zvSimdReal(best));
-                               zvVector4f fraction;
-                               zvVector4f plane;
-                               if (zvcdIntersectSphereCastTriangle(sweep, radius, p0, a, b, fraction, plane) != 0 &&
-                                   fraction.getComponent<0>() < best)
-                               {
-                                   best = fraction.getComponent<0>();
-                                   hit = true;
-                               }
-                               return false;
-                           });
-        if (hit)
-        {
-            fractionOut = zvSimdReal(best);
-        }
-        return hit;
+        return castFan(
+            s, faceIndex, 1.0f, fractionOut,
+            [&](const zvVector4f& p0, const zvVector4f& a, const zvVector4f& b, zvReal best, zvVector4f& fraction)
+            {
+                sweep.setFraction(zvSimdReal(best));
+                zvVector4f plane;
+                return zvcdIntersectSphereCastTriangle(sweep, radius, p0, a, b, fraction, plane) != 0;
+            });
     }
 
     template <typename S> bool lineThroughFace(const S& s, int faceIndex, const zvcdRay& ray, zvSimdReal& out)
