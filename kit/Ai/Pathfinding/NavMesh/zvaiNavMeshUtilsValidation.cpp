@@ -141,6 +141,11 @@ namespace
     /// check reports).
     template <typename V> bool edgesResolve(const V& view, int start, int n)
     {
+        if constexpr (!V::IS_INSTANCE)
+        {
+            // A mesh edge in range is always there.
+            return true;
+        }
         for (int e = start; e < start + n; ++e)
         {
             if (view.edge(e) == ZV_NULL)
