@@ -15,6 +15,8 @@ public:
     explicit zvHalf(zvReal f) { setReal(f); }
 
     void setReal(zvReal f) { m_value = zvInt16(std::bit_cast<zvUint32>(f) >> 16); }
+    /// Rounds instead of truncating: f times 257/256 first, then the upper 16 bits.
+    void setRealRounded(zvReal f) { setReal(f * 1.00390625f); }
     zvReal getReal() const { return std::bit_cast<zvReal>(zvUint32(zvUint16(m_value)) << 16); }
     operator zvReal() const { return getReal(); }
     zvHalf& operator=(zvReal f)

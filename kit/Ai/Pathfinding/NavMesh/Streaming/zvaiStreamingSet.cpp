@@ -1,0 +1,62 @@
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingSet.h>
+
+zvaiStreamingSet::zvaiStreamingSet(const zvaiStreamingSet& other) : m_thisUid(0), m_oppositeUid(0)
+{
+    copyFrom(other);
+}
+
+zvaiStreamingSet::~zvaiStreamingSet()
+{
+    m_volumeConnections.clearAndDeallocate();
+    m_graphConnections.clearAndDeallocate();
+    m_meshConnections.clearAndDeallocate();
+}
+
+zvResult zvaiStreamingSet::copyFrom(const zvaiStreamingSet& other)
+{
+    if (&other == this)
+    {
+        return ZV_SUCCESS;
+    }
+    zvaiStreamingSet tmp;
+    if (zvaiCopyArray(tmp.m_meshConnections, other.m_meshConnections).isFailure() ||
+        zvaiCopyArray(tmp.m_graphConnections, other.m_graphConnections).isFailure() ||
+        zvaiCopyArray(tmp.m_volumeConnections, other.m_volumeConnections).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    tmp.m_thisUid = other.m_thisUid;
+    tmp.m_oppositeUid = other.m_oppositeUid;
+    swap(tmp);
+    return ZV_SUCCESS;
+}
+
+void zvaiStreamingSet::swap(zvaiStreamingSet& other)
+{
+    std::swap(m_thisUid, other.m_thisUid);
+    std::swap(m_oppositeUid, other.m_oppositeUid);
+    m_meshConnections.swap(other.m_meshConnections);
+    m_graphConnections.swap(other.m_graphConnections);
+    m_volumeConnections.swap(other.m_volumeConnections);
+}
+
+zvResult zvaiStreamingSet::copySets(zvArray<zvaiStreamingSet>& dst, const zvArray<zvaiStreamingSet>& src)
+{
+    zvArray<zvaiStreamingSet> tmp;
+    if (tmp.reserveExactly(src.getSize()).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    tmp.setSize(src.getSize());
+    zvResult result = ZV_SUCCESS;
+    for (int i = 0; i < src.getSize() && result.isSuccess(); ++i)
+    {
+        result = tmp[i].copyFrom(src[i]);
+    }
+    if (result.isSuccess())
+    {
+        dst.swap(tmp);
+    }
+    tmp.clearAndDeallocate();
+    return result;
+}

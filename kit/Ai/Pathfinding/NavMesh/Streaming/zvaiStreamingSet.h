@@ -1,0 +1,92 @@
+#pragma once
+
+// How one section joins one neighbour: matching faces and edges of the two
+// meshes, graph nodes and volume cells. Sets come in mirrored pairs, one in
+// each section's data.
+
+#include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Math/Types/zvHalf.h>
+
+class zvClass;
+
+class zvaiStreamingSet
+{
+public:
+    ZV_DECLARE_CLASS_ALLOCATOR(zvaiStreamingSet)
+
+    struct NavMeshConnection
+    {
+        zvInt32 m_faceIndex;
+        zvInt32 m_edgeIndex;
+        zvInt32 m_oppositeFaceIndex;
+        zvInt32 m_oppositeEdgeIndex;
+    };
+
+    struct GraphConnection
+    {
+        zvInt32 m_nodeIndex;
+        zvInt32 m_oppositeNodeIndex;
+        zvUint32 m_edgeData;
+        /// Negative: the distance between the two nodes.
+        zvHalf m_edgeCost;
+        zvUint16 m_padding;
+    };
+
+    struct VolumeConnection
+    {
+        zvInt32 m_cellIndex;
+        zvInt32 m_oppositeCellIndex;
+    };
+
+    zvaiStreamingSet() : m_thisUid(0), m_oppositeUid(0) {}
+    zvaiStreamingSet(const zvaiStreamingSet& other);
+    ~zvaiStreamingSet();
+
+    /// Assignment that can run out of memory: on failure this set is unchanged.
+    zvResult copyFrom(const zvaiStreamingSet& other);
+    zvaiStreamingSet& operator=(const zvaiStreamingSet& other)
+    {
+        copyFrom(other);
+        return *this;
+    }
+    void swap(zvaiStreamingSet& other);
+
+    /// dst becomes a copy of src: surplus sets destroyed, missing ones created.
+    /// On failure dst is unchanged.
+    static zvResult copySets(zvArray<zvaiStreamingSet>& dst, const zvArray<zvaiStreamingSet>& src);
+
+    zvUint32 m_thisUid;
+    zvUint32 m_oppositeUid;
+    zvArray<NavMeshConnection> m_meshConnections;
+    zvArray<GraphConnection> m_graphConnections;
+    zvArray<VolumeConnection> m_volumeConnections;
+};
+
+static_assert(sizeof(zvaiStreamingSet::NavMeshConnection) == 16);
+static_assert(sizeof(zvaiStreamingSet::GraphConnection) == 16);
+static_assert(sizeof(zvaiStreamingSet::VolumeConnection) == 8);
+
+typedef zvaiStreamingSet::NavMeshConnection zvaiStreamingSetNavMeshConnection;
+typedef zvaiStreamingSet::GraphConnection zvaiStreamingSetGraphConnection;
+typedef zvaiStreamingSet::VolumeConnection zvaiStreamingSetVolumeConnection;
+
+extern zvClass zvaiStreamingSetClass;
+extern zvClass zvaiStreamingSetNavMeshConnectionClass;
+extern zvClass zvaiStreamingSetGraphConnectionClass;
+extern zvClass zvaiStreamingSetVolumeConnectionClass;
+
+/// Exact-size copy of a trivially copyable array into a new block, swapped in
+/// only when the allocation succeeded.
+template <typename T> zvResult zvaiCopyArray(zvArray<T>& dst, const zvArrayBase<T>& src)
+{
+    static_assert(zvArrayBase<T>::isPod());
+    zvArray<T> tmp;
+    if (tmp.reserveExactly(src.getSize()).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    tmp.append(src.begin(), src.getSize());
+    dst.swap(tmp);
+    tmp.clearAndDeallocate();
+    return ZV_SUCCESS;
+}

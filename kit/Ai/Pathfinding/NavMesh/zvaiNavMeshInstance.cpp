@@ -1,0 +1,686 @@
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Common/Base/Math/Aabb/zvAabbUtil.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+    constexpr int roundUp8(int n)
+    {
+        return (n + 7) & ~7;
+    }
+
+    /// Clearance entries of a face: three per fan triangle.
+    ZV_FORCE_INLINE int clearanceEntries(const zvaiNavMesh::Face& face)
+    {
+        return zvMax2(3 * int(face.m_numEdges) - 6, 0);
+    }
+
+    void fillHalves(zvArray<zvHalf>& a, int count, zvInt16 bits)
+    {
+        // Whole blocks of eight, into the capacity the caches keep for them.
+        const int n = zvMin2(roundUp8(count), a.getCapacity());
+        zvHalf* p = a.begin();
+        for (int i = 0; i < n; ++i)
+        {
+            p[i].setBits(bits);
+        }
+    }
+
+    template <typename T> void setViewOf(zvArray<T>& view, zvArray<T>& storage)
+    {
+        view.clearAndDeallocate();
+        view.setDataUserFree(storage.begin(), storage.getSize(), storage.getSize());
+    }
+} // namespace
+
+zvaiNavMeshInstance::zvaiNavMeshInstance()
+    : m_originalFaces(ZV_NULL), m_numOriginalFaces(0), m_originalEdges(ZV_NULL), m_numOriginalEdges(0),
+      m_originalVertices(ZV_NULL), m_numOriginalVertices(0), m_originalFaceData(ZV_NULL), m_faceDataStriding(0),
+      m_originalEdgeData(ZV_NULL), m_edgeDataStriding(0), m_originalMesh(ZV_NULL), m_maxGlobalClearance(5.0f),
+      m_sectionUid(0xFFFFFFFFu), m_runtimeId(ZVAI_INVALID_RUNTIME_INDEX), m_layer(1)
+{
+}
+
+zvaiNavMeshInstance::~zvaiNavMeshInstance()
+{
+    m_edgeMap.clearAndDeallocate();
+    m_faceMap.clearAndDeallocate();
+    m_instancedFaces.clearAndDeallocate();
+    m_instancedEdges.clearAndDeallocate();
+    m_ownedFaces.clearAndDeallocate();
+    m_ownedEdges.clearAndDeallocate();
+    m_ownedVertices.clearAndDeallocate();
+    m_faceFlags.clearAndDeallocate();
+    freeAddedData();
+    releaseMesh();
+}
+
+void zvaiNavMeshInstance::freeAddedData()
+{
+    m_cuttingInfo.clearAndDeallocate();
+    m_instancedFaceData.clearAndDeallocate();
+    m_instancedEdgeData.clearAndDeallocate();
+    m_ownedFaceData.clearAndDeallocate();
+    m_ownedEdgeData.clearAndDeallocate();
+    m_clearanceCache.clearAndDeallocate();
+    m_globalClearanceCache.clearAndDeallocate();
+    m_faceClearanceIndices.clearAndDeallocate();
+}
+
+void zvaiNavMeshInstance::releaseMesh()
+{
+    if (m_originalMesh != ZV_NULL)
+    {
+        m_originalMesh->removeReference();
+        m_originalMesh = ZV_NULL;
+    }
+}
+
+void zvaiNavMeshInstance::bindOriginals(zvaiNavMesh* mesh)
+{
+    if (mesh != ZV_NULL)
+    {
+        mesh->addReference();
+    }
+    releaseMesh();
+    m_originalMesh = mesh;
+    pointAtMesh();
+}
+
+void zvaiNavMeshInstance::pointAtMesh()
+{
+    const zvaiNavMesh* mesh = m_originalMesh;
+    m_originalFaces = mesh ? mesh->m_faces.begin() : ZV_NULL;
+    m_numOriginalFaces = mesh ? mesh->getNumFaces() : 0;
+    m_originalEdges = mesh ? mesh->m_edges.begin() : ZV_NULL;
+    m_numOriginalEdges = mesh ? mesh->getNumEdges() : 0;
+    m_originalVertices = mesh ? mesh->m_vertices.begin() : ZV_NULL;
+    m_numOriginalVertices = mesh ? mesh->getNumVertices() : 0;
+    m_originalFaceData = mesh ? mesh->m_faceData.begin() : ZV_NULL;
+    m_faceDataStriding = mesh ? mesh->m_faceDataStriding : 0;
+    m_originalEdgeData = mesh ? mesh->m_edgeData.begin() : ZV_NULL;
+    m_edgeDataStriding = mesh ? mesh->m_edgeDataStriding : 0;
+}
+
+void zvaiNavMeshInstance::finishLoaded()
+{
+    // The loaded pointer is the instance's reference: only the borrowed arrays are re-pointed.
+    if (m_originalMesh != ZV_NULL)
+    {
+        pointAtMesh();
+    }
+    initClearanceCache();
+}
+
+void zvaiNavMeshInstance::init(zvaiNavMesh* mesh, zvUint32 sectionUid, bool setupClearance)
+{
+    ZV_ASSERT(0x2CB149E6, m_runtimeId == ZVAI_INVALID_RUNTIME_INDEX, "m_runtimeId == ZVAI_INVALID_RUNTIME_INDEX");
+    if (m_runtimeId != ZVAI_INVALID_RUNTIME_INDEX || mesh == ZV_NULL)
+    {
+        // Rebinding an instance a collection holds would pull its arrays from under the collection.
+        return;
+    }
+
+    const zvArray<zvaiStreamingSet>& sets = mesh->m_streamingSets;
+    bool known = sets.isEmpty();
+    for (int i = 0; i < sets.getSize() && !known; ++i)
+    {
+        known = sets[i].m_thisUid == sectionUid;
+    }
+    if (!known)
+    {
+        char text[ZV_ERR_STREAM_SIZE];
+        int len = std::snprintf(text, sizeof(text),
+                                "zvaiNavMeshInstance::init() called with UID 0x%08x which isn't in the zvaiNavMesh's "
+                                "m_streamingSets. The UID is likely incorrect, and edges matched will fail for this "
+                                "instance.\nUIDs for the zvaiNavMesh are: ",
+                                sectionUid);
+        for (int i = 0; i < sets.getSize(); ++i)
+        {
+            const zvUint32 uid = sets[i].m_thisUid;
+            ZV_ASSERT(0x19291575, uid != 0xFFFFFFFFu, "pointer map keys must not be the empty value");
+            bool seen = uid == 0xFFFFFFFFu;
+            for (int k = 0; k < i && !seen; ++k)
+            {
+                seen = sets[k].m_thisUid == uid;
+            }
+            if (!seen && len >= 0 && len < int(sizeof(text)))
+            {
+                len += std::snprintf(text + len, sizeof(text) - size_t(len), "0x%08x ", uid);
+            }
+        }
+        if (zvError::messageWarning(0x20B7CA77, text, __FILE__, __LINE__) != 0)
+        {
+            zvPlatform::debugBreak();
+        }
+    }
+
+    m_sectionUid = sectionUid;
+    bindOriginals(mesh);
+
+    const char* inUse =
+        "zvaiNavMeshInstance::init() called on instance that's already in use. Call zvaiNavMeshInstance::reinit() "
+        "instead.";
+    ZV_ASSERT(0x382D0804, m_faceMap.isEmpty(), inUse);
+    ZV_ASSERT(0x3754A21A, m_edgeMap.isEmpty(), inUse);
+    ZV_ASSERT(0x6B8CB60D, m_faceFlags.isEmpty(), inUse);
+
+    m_faceMap.setSize(m_numOriginalFaces);
+    for (int i = 0; i < m_faceMap.getSize(); ++i)
+    {
+        m_faceMap[i] = -1;
+    }
+    m_edgeMap.setSize(m_numOriginalEdges);
+    for (int i = 0; i < m_edgeMap.getSize(); ++i)
+    {
+        m_edgeMap[i] = -1;
+    }
+    m_faceFlags.setSize(m_numOriginalFaces);
+    if (m_faceFlags.getSize() > 0)
+    {
+        std::memset(m_faceFlags.begin(), 0, size_t(m_faceFlags.getSize()));
+    }
+
+    // A tempInit before leaves views of the mesh here; they are dropped, not freed.
+    m_ownedFaces.clearAndDeallocate();
+    m_ownedEdges.clearAndDeallocate();
+    m_ownedVertices.clearAndDeallocate();
+    m_instancedEdges.clearAndDeallocate();
+    m_instancedFaces.clearAndDeallocate();
+    // Data, cutting info and caches of the elements just dropped would
+    // otherwise keep their sizes and break the count * striding invariants.
+    freeAddedData();
+
+    if (setupClearance)
+    {
+        initClearanceCache();
+        resetVertexClearances();
+    }
+}
+
+void zvaiNavMeshInstance::reinit(zvaiNavMesh* mesh, bool setupClearance)
+{
+    m_faceMap.clear();
+    m_edgeMap.clear();
+    m_faceFlags.clear();
+    m_runtimeId = ZVAI_INVALID_RUNTIME_INDEX;
+    init(mesh, m_sectionUid, setupClearance);
+}
+
+void zvaiNavMeshInstance::tempInit(zvaiNavMesh* mesh, bool setupClearance)
+{
+    ZV_ASSERT(0x2CB149E6, m_runtimeId == ZVAI_INVALID_RUNTIME_INDEX, "m_runtimeId == ZVAI_INVALID_RUNTIME_INDEX");
+    if (m_runtimeId != ZVAI_INVALID_RUNTIME_INDEX || mesh == ZV_NULL)
+    {
+        return;
+    }
+    m_runtimeId = 0;
+    bindOriginals(mesh);
+    setViewOf(m_instancedFaces, mesh->m_faces);
+    setViewOf(m_instancedEdges, mesh->m_edges);
+    setViewOf(m_instancedFaceData, mesh->m_faceData);
+    setViewOf(m_instancedEdgeData, mesh->m_edgeData);
+    if (setupClearance)
+    {
+        initClearanceCache();
+        resetVertexClearances();
+    }
+}
+
+const zvaiNavMesh::Face& zvaiNavMeshInstance::getFace(int f) const
+{
+    if (f >= m_numOriginalFaces)
+    {
+        return m_ownedFaces[f - m_numOriginalFaces];
+    }
+    if (m_faceMap.isEmpty())
+    {
+        return f >= 0 && f < m_instancedFaces.getSize() ? m_instancedFaces[f] : m_originalFaces[f];
+    }
+    const int mapped = m_faceMap[f];
+    return mapped >= 0 ? m_instancedFaces[mapped] : m_originalFaces[f];
+}
+
+const zvaiNavMesh::Edge& zvaiNavMeshInstance::getEdge(int e) const
+{
+    if (e >= m_numOriginalEdges)
+    {
+        return m_ownedEdges[e - m_numOriginalEdges];
+    }
+    if (m_edgeMap.isEmpty())
+    {
+        return e >= 0 && e < m_instancedEdges.getSize() ? m_instancedEdges[e] : m_originalEdges[e];
+    }
+    const int mapped = m_edgeMap[e];
+    return mapped >= 0 ? m_instancedEdges[mapped] : m_originalEdges[e];
+}
+
+int zvaiNavMeshInstance::getFaceFlags(int f) const
+{
+    return m_faceFlags.isEmpty() ? 0 : int(m_faceFlags[f]);
+}
+
+const zvVector4f& zvaiNavMeshInstance::getVertexPositionLocal(int v) const
+{
+    return v < m_numOriginalVertices ? m_originalVertices[v] : m_ownedVertices[v - m_numOriginalVertices];
+}
+
+void zvaiNavMeshInstance::getEdgePointsLocal(int e, zvVector4f& a, zvVector4f& b) const
+{
+    const Edge& edge = getEdge(e);
+    a = getVertexPositionLocal(edge.m_a);
+    b = getVertexPositionLocal(edge.m_b);
+}
+
+void zvaiNavMeshInstance::getEdgePointsWorld(int e, zvVector4f& a, zvVector4f& b) const
+{
+    const Edge& edge = getEdge(e);
+    getVertexPositionWorld(edge.m_a, a);
+    getVertexPositionWorld(edge.m_b, b);
+}
+
+void zvaiNavMeshInstance::getAabbWorld(zvAabb& out) const
+{
+    if (m_originalMesh == ZV_NULL)
+    {
+        out.setEmpty();
+        return;
+    }
+    zvVector4f zero;
+    zero.setZero();
+    zvAabbUtil::transformAabbExpanded(m_referenceFrame.m_transform, m_originalMesh->m_aabb, zero, out);
+}
+
+int zvaiNavMeshInstance::getOppositeSectionRuntimeIndexForEdge(const Edge& edge) const
+{
+    if (!edge.hasOpposite())
+    {
+        return ZVAI_INVALID_RUNTIME_INDEX;
+    }
+    if (edge.isExternal())
+    {
+        return int(zvaiGetRuntimeIdFromPacked(edge.m_oppositeEdge));
+    }
+    const int thisRuntimeId = m_runtimeId;
+    ZV_ASSERT(0x59640C0C, thisRuntimeId >= 0 && thisRuntimeId < (int)ZVAI_MAX_NUM_SECTIONS,
+              "thisRuntimeId >= 0 && thisRuntimeId < (int) ZVAI_MAX_NUM_SECTIONS");
+    return thisRuntimeId;
+}
+
+const zvaiNavMesh::Face& zvaiNavMeshInstance::getOriginalFace(int f) const
+{
+    ZV_ASSERT(0x1BB01670, f < m_numOriginalFaces, "fIdx < m_numOriginalFaces");
+    return m_originalFaces[f];
+}
+
+const zvaiNavMesh::Edge& zvaiNavMeshInstance::getOriginalEdge(int e) const
+{
+    ZV_ASSERT(0x49137B4A, e < m_numOriginalEdges, "eIdx < m_numOriginalEdges");
+    return m_originalEdges[e];
+}
+
+const zvaiNavMesh::Face& zvaiNavMeshInstance::getOwnedFace(int f) const
+{
+    ZV_ASSERT(0x2AB99959, f >= m_numOriginalFaces, "fIdx >= m_numOriginalFaces");
+    return m_ownedFaces[f - m_numOriginalFaces];
+}
+
+const zvaiNavMesh::Edge& zvaiNavMeshInstance::getOwnedEdge(int e) const
+{
+    ZV_ASSERT(0x2AB99958, e >= m_numOriginalEdges, "eIdx >= m_numOriginalEdges");
+    return m_ownedEdges[e - m_numOriginalEdges];
+}
+
+zvReal zvaiNavMeshInstance::getGlobalClearance(int v) const
+{
+    return m_globalClearanceCache[v].getReal();
+}
+
+namespace
+{
+    /// Data words of element i in the instance's scheme: owned, instanced or original.
+    template <typename D>
+    const D* elementData(int i, int numOriginal, int stride, const zvArray<zvInt32>& map, const zvArray<D>& instanced,
+                         const zvArray<D>& owned, const D* original)
+    {
+        if (stride == 0)
+        {
+            return ZV_NULL;
+        }
+        if (i >= numOriginal)
+        {
+            return &owned[(i - numOriginal) * stride];
+        }
+        const int mapped = map.isEmpty() ? (i * stride < instanced.getSize() ? i : -1) : map[i];
+        return mapped >= 0 ? &instanced[mapped * stride] : original + i * stride;
+    }
+
+    template <typename D> void copyWords(const D* src, int stride, D* dst)
+    {
+        const int n = zvMin2(stride, 4);
+        for (int k = 0; src != ZV_NULL && k < n; ++k)
+        {
+            dst[k] = src[k];
+        }
+    }
+} // namespace
+
+void zvaiNavMeshInstance::copyFaceData(int f, FaceData* dataOut) const
+{
+    copyWords(elementData(f, m_numOriginalFaces, m_faceDataStriding, m_faceMap, m_instancedFaceData, m_ownedFaceData,
+                          m_originalFaceData),
+              m_faceDataStriding, dataOut);
+}
+
+void zvaiNavMeshInstance::copyEdgeData(int e, EdgeData* dataOut) const
+{
+    copyWords(elementData(e, m_numOriginalEdges, m_edgeDataStriding, m_edgeMap, m_instancedEdgeData, m_ownedEdgeData,
+                          m_originalEdgeData),
+              m_edgeDataStriding, dataOut);
+}
+
+void zvaiNavMeshInstance::copyFaceWithData(int f, AddFaceContext& context) const
+{
+    context.m_face = getFace(f);
+    context.m_faceFlags = zvUint8(getFaceFlags(f));
+    copyFaceData(f, context.m_data);
+}
+
+void zvaiNavMeshInstance::copyEdgeWithCutInfo(int e, AddEdgeContext& context) const
+{
+    context.m_edge = getEdge(e);
+    copyEdgeData(e, context.m_data);
+    context.m_cutInfo = e < m_numOriginalEdges ? zvUint16(NOT_CUT_EDGE) : m_cuttingInfo[e - m_numOriginalEdges];
+}
+
+template <typename T>
+T* zvaiNavMeshInstance::instanceElement(int i, zvArray<zvInt32>& map, zvArray<T>& instanced,
+                                        zvArray<zvInt32>& instancedData, const T* originals,
+                                        const zvInt32* originalData, int stride)
+{
+    ZV_ASSERT(0x7B5C4CAA, map.getSize(), "instanceMap.getSize()");
+    if (map.isEmpty())
+    {
+        return i >= 0 && i < instanced.getSize() ? &instanced[i] : ZV_NULL;
+    }
+    if (map[i] != -1)
+    {
+        return &instanced[map[i]];
+    }
+    if (instanced.reserve(instanced.getSize() + 1).isFailure() ||
+        instancedData.reserve(instancedData.getSize() + stride).isFailure())
+    {
+        return ZV_NULL;
+    }
+    const int index = instanced.getSize();
+    instanced.pushBack(originals[i]);
+    instancedData.append(originalData + i * stride, stride);
+    map[i] = index;
+    return &instanced[index];
+}
+
+zvaiNavMesh::Face* zvaiNavMeshInstance::instanceFace(int f)
+{
+    return instanceElement(f, m_faceMap, m_instancedFaces, m_instancedFaceData, m_originalFaces, m_originalFaceData,
+                           m_faceDataStriding);
+}
+
+zvaiNavMesh::Edge* zvaiNavMeshInstance::instanceEdge(int e)
+{
+    return instanceElement(e, m_edgeMap, m_instancedEdges, m_instancedEdgeData, m_originalEdges, m_originalEdgeData,
+                           m_edgeDataStriding);
+}
+
+int zvaiNavMeshInstance::writableSlot(int i, bool isFace, bool instanceIfNotAlready, int reportId)
+{
+    zvArray<zvInt32>& map = isFace ? m_faceMap : m_edgeMap;
+    const int mappedIdx = map.isEmpty() ? i : map[i];
+    if (mappedIdx != -1)
+    {
+        return mappedIdx;
+    }
+    ZV_ASSERT(reportId, instanceIfNotAlready || mappedIdx != -1, "instanceIfNotAlready || mappedIdx != -1");
+    const bool instanced = instanceIfNotAlready && (isFace ? instanceFace(i) != ZV_NULL : instanceEdge(i) != ZV_NULL);
+    return instanced ? map[i] : -1;
+}
+
+zvaiNavMesh::Face* zvaiNavMeshInstance::getWritableFace(int f, bool instanceIfNotAlready)
+{
+    if (f >= m_numOriginalFaces)
+    {
+        return &m_ownedFaces[f - m_numOriginalFaces];
+    }
+    const int slot = writableSlot(f, true, instanceIfNotAlready, 0x6779775F);
+    return slot < 0 ? ZV_NULL : &m_instancedFaces[slot];
+}
+
+zvaiNavMesh::Edge* zvaiNavMeshInstance::getWritableEdge(int e, bool instanceIfNotAlready)
+{
+    if (e >= m_numOriginalEdges)
+    {
+        return &m_ownedEdges[e - m_numOriginalEdges];
+    }
+    const int slot = writableSlot(e, false, instanceIfNotAlready, 0x6779775F);
+    return slot < 0 ? ZV_NULL : &m_instancedEdges[slot];
+}
+
+zvaiNavMesh::FaceData* zvaiNavMeshInstance::getWritableFaceData(int f, bool instanceIfNotAlready)
+{
+    if (m_faceDataStriding == 0)
+    {
+        return ZV_NULL;
+    }
+    if (f >= m_numOriginalFaces)
+    {
+        return &m_ownedFaceData[(f - m_numOriginalFaces) * m_faceDataStriding];
+    }
+    const int slot = writableSlot(f, true, instanceIfNotAlready, 0x6779775E);
+    return slot < 0 ? ZV_NULL : &m_instancedFaceData[slot * m_faceDataStriding];
+}
+
+zvaiNavMesh::EdgeData* zvaiNavMeshInstance::getWritableEdgeData(int e, bool instanceIfNotAlready)
+{
+    if (m_edgeDataStriding == 0)
+    {
+        return ZV_NULL;
+    }
+    if (e >= m_numOriginalEdges)
+    {
+        return &m_ownedEdgeData[(e - m_numOriginalEdges) * m_edgeDataStriding];
+    }
+    const int slot = writableSlot(e, false, instanceIfNotAlready, 0x6779775E);
+    return slot < 0 ? ZV_NULL : &m_instancedEdgeData[slot * m_edgeDataStriding];
+}
+
+void zvaiNavMeshInstance::setFaceDataValue(int f, FaceData value)
+{
+    if (FaceData* p = getWritableFaceData(f, false))
+    {
+        *p = value;
+    }
+}
+
+void zvaiNavMeshInstance::setEdgeDataValue(int e, EdgeData value)
+{
+    if (EdgeData* p = getWritableEdgeData(e, false))
+    {
+        *p = value;
+    }
+}
+
+void zvaiNavMeshInstance::uninstanceFace(int f)
+{
+    if (m_faceMap.isEmpty())
+    {
+        return;
+    }
+    const int mapped = m_faceMap[f];
+    if (mapped == -1)
+    {
+        ZV_ASSERT(0x5F04180C, false, "Face isn't instanced!");
+        return;
+    }
+    m_instancedFaces[mapped] = Face();
+    if (m_faceDataStriding > 0)
+    {
+        m_instancedFaceData[mapped * m_faceDataStriding] = DEAD_FACE;
+    }
+    m_faceMap[f] = -1;
+}
+
+void zvaiNavMeshInstance::uninstanceEdge(int e)
+{
+    if (m_edgeMap.isEmpty())
+    {
+        return;
+    }
+    const int mapped = m_edgeMap[e];
+    if (mapped == -1)
+    {
+        ZV_ASSERT(0x5F04180C, false, "Edge isn't instanced!");
+        return;
+    }
+    Edge& edge = m_instancedEdges[mapped];
+    edge.m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
+    edge.m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+    edge.m_flags = zvaiNavMesh::EDGE_ORIGINAL;
+    edge.m_paddingByte = 0;
+    edge.m_userEdgeCost.setBits(0);
+    if (m_edgeDataStriding > 0)
+    {
+        m_instancedEdgeData[mapped * m_edgeDataStriding] = DEAD_EDGE;
+    }
+    m_edgeMap[e] = -1;
+}
+
+zvResult zvaiNavMeshInstance::appendOwnedVertices(const zvVector4f* vertices, int n)
+{
+    if (n < 0 || m_ownedVertices.reserve(m_ownedVertices.getSize() + n).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    m_ownedVertices.append(vertices, n);
+    return ZV_SUCCESS;
+}
+
+int zvaiNavMeshInstance::appendFaceFlagsAndData(const AddFaceContext* contexts, int n)
+{
+    const int stride = m_faceDataStriding;
+    if (n < 0 || m_faceFlags.reserve(m_faceFlags.getSize() + n).isFailure() ||
+        m_ownedFaces.reserve(m_ownedFaces.getSize() + n).isFailure() ||
+        m_ownedFaceData.reserve(m_ownedFaceData.getSize() + n * stride).isFailure())
+    {
+        return -1;
+    }
+    const int first = getNumFaces();
+    for (int i = 0; i < n; ++i)
+    {
+        m_faceFlags.pushBack(contexts[i].m_faceFlags);
+        m_ownedFaces.pushBack(contexts[i].m_face);
+        m_ownedFaceData.append(contexts[i].m_data, zvMin2(stride, 4));
+    }
+    return first;
+}
+
+bool zvaiNavMeshInstance::reserveOwnedEdges(int n)
+{
+    return n >= 0 && m_ownedEdges.reserve(m_ownedEdges.getSize() + n).isSuccess() &&
+           m_cuttingInfo.reserve(m_cuttingInfo.getSize() + n).isSuccess() &&
+           m_ownedEdgeData.reserve(m_ownedEdgeData.getSize() + n * m_edgeDataStriding).isSuccess();
+}
+
+int zvaiNavMeshInstance::appendOwnedEdges(const AddEdgeContext* contexts, int n)
+{
+    const int stride = m_edgeDataStriding;
+    if (!reserveOwnedEdges(n))
+    {
+        return -1;
+    }
+    const int first = getNumEdges();
+    for (int i = 0; i < n; ++i)
+    {
+        m_ownedEdges.pushBack(contexts[i].m_edge);
+        m_ownedEdgeData.append(contexts[i].m_data, zvMin2(stride, 4));
+        m_cuttingInfo.pushBack(contexts[i].m_cutInfo);
+    }
+    return first;
+}
+
+int zvaiNavMeshInstance::expandOwnedEdgesBy(int n)
+{
+    const int stride = m_edgeDataStriding;
+    if (!reserveOwnedEdges(n))
+    {
+        return -1;
+    }
+    const int first = getNumEdges();
+    m_ownedEdges.expandBy(n);
+    m_ownedEdgeData.expandBy(n * stride);
+    zvUint16* info = m_cuttingInfo.expandBy(n);
+    for (int i = 0; i < n; ++i)
+    {
+        info[i] = NOT_CUT_EDGE;
+    }
+    return first;
+}
+
+void zvaiNavMeshInstance::initClearanceCache()
+{
+    ZV_TIMER_BEGIN("TtinitClearanceCache");
+    const int numFaces = getNumFaces();
+    m_faceClearanceIndices.setSize(numFaces);
+    int sum = 0;
+    for (int f = 0; f < m_faceClearanceIndices.getSize(); ++f)
+    {
+        m_faceClearanceIndices[f] = sum;
+        sum += clearanceEntries(getFace(f));
+    }
+    const int oldSize = m_clearanceCache.getSize();
+    if (m_clearanceCache.reserveExactly(roundUp8(sum)).isSuccess())
+    {
+        m_clearanceCache.setSize(sum);
+        for (int i = oldSize; i < sum; ++i)
+        {
+            m_clearanceCache[i].setBits(CLEARANCE_NOT_COMPUTED);
+        }
+    }
+    setupGlobalClearanceCache();
+    ZV_TIMER_END();
+}
+
+void zvaiNavMeshInstance::setupGlobalClearanceCache()
+{
+    const int n = getNumVertices();
+    const int oldSize = m_globalClearanceCache.getSize();
+    if (m_globalClearanceCache.reserveExactly(roundUp8(n)).isSuccess())
+    {
+        m_globalClearanceCache.setSize(n);
+        for (int i = oldSize; i < n; ++i)
+        {
+            m_globalClearanceCache[i].setBits(GLOBAL_CLEARANCE_RESET);
+        }
+    }
+}
+
+void zvaiNavMeshInstance::resetVertexClearances()
+{
+    ZV_TIMER_BEGIN("TtresetVertexClearances");
+    const int clearanceSizeRoundUp = roundUp8(m_clearanceCache.getSize());
+    const int globalClearanceSizeRoundUp = roundUp8(m_globalClearanceCache.getSize());
+    ZV_ASSERT(0x2C28CE38, (m_clearanceCache.getCapacity() >= clearanceSizeRoundUp),
+              "(m_clearanceCache.getCapacity() >= clearanceSizeRoundUp )");
+    ZV_ASSERT(0x2C28CE39, (m_globalClearanceCache.getCapacity() >= globalClearanceSizeRoundUp),
+              "(m_globalClearanceCache.getCapacity() >= globalClearanceSizeRoundUp)");
+    fillHalves(m_clearanceCache, m_clearanceCache.getSize(), CLEARANCE_NOT_COMPUTED);
+    fillHalves(m_globalClearanceCache, m_globalClearanceCache.getSize(), GLOBAL_CLEARANCE_RESET);
+    ZV_TIMER_END();
+}
+
+void zvaiNavMeshInstance::setMaxGlobalClearance(zvReal value)
+{
+    m_maxGlobalClearance = value;
+    resetVertexClearances();
+}

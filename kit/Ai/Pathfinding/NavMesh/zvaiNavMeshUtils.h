@@ -1,0 +1,143 @@
+#pragma once
+
+// Static measures, geometry, single-face casts and consistency checks over
+// nav meshes and their instances.
+//
+// Each face measure comes in a mesh form (vertices as stored, section space)
+// and a World form over an instance (faces and edges through its index
+// scheme, every vertex through its reference frame); some also in a Local
+// form (section space, owned elements included). A face's corners are the
+// start vertices of its own edges in order; a face of n own edges is the fan
+// of triangles (first corner, start and end of edge i) for i = 1 .. n - 2.
+// A vertex loop holds a polygon's corners with the first repeated at the end.
+
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+
+struct zvcdRay;
+class zvPseudoRandomGenerator;
+
+class zvaiNavMeshUtils
+{
+public:
+    typedef zvaiNavMesh::Face Face;
+    typedef zvaiNavMesh::Edge Edge;
+
+    // Face measures.
+
+    /// Writes the face's vertex loop into out, which must already hold m_numEdges + 1 entries.
+    static void getFaceVertices(const zvaiNavMesh& mesh, const Face& face, zvArrayBase<zvVector4f>& out);
+    /// The same for an instance face, in section space.
+    static void getFaceVerticesInstance(const zvaiNavMeshInstance& instance, const Face& face,
+                                        zvArrayBase<zvVector4f>& out);
+    /// The same moved into world space.
+    static void getFaceVerticesWorld(const zvaiNavMeshInstance& instance, const Face& face,
+                                     zvArrayBase<zvVector4f>& out);
+    /// Unit normal of the face ((0, 0, 1, 0) when degenerate); answers the face's area.
+    static zvSimdReal calcFaceNormal(const zvaiNavMesh& mesh, int faceIndex, zvVector4f& normalOut);
+    static zvSimdReal calcFaceNormalWorld(const zvaiNavMeshInstance& instance, int faceIndex, zvVector4f& normalOut);
+    /// Plane through the mean of the corners; a zero plane for a degenerate face or one without edges.
+    static void calcFacePlane(const zvaiNavMesh& mesh, int faceIndex, zvVector4f& planeOut);
+    static void calcFacePlaneWorld(const zvaiNavMeshInstance& instance, int faceIndex, zvVector4f& planeOut);
+    /// Box of the corners grown by extent; inverted for a face without edges.
+    static void calcFaceAabb(const zvaiNavMesh& mesh, int faceIndex, const zvVector4f& extent, zvAabb& aabbOut);
+    static void calcFaceAabbWorld(const zvaiNavMeshInstance& instance, int faceIndex, const zvVector4f& extent,
+                                  zvAabb& aabbOut);
+    /// Mean of the corners (not the area centroid); the zero point for a face without edges.
+    static void calcFaceCentroid(const zvaiNavMesh& mesh, int faceIndex, zvVector4f& centroidOut);
+    static void calcFaceCentroidWorld(const zvaiNavMeshInstance& instance, int faceIndex, zvVector4f& centroidOut);
+    static void calcEdgeMidpoint(const zvaiNavMesh& mesh, int edgeIndex, zvVector4f& midpointOut);
+    static void calcEdgeMidpointWorld(const zvaiNavMeshInstance& instance, int edgeIndex, zvVector4f& midpointOut);
+    /// Vertical plane through edgeIndex (absolute, one of the face's own edges), pointing out of an
+    /// anticlockwise face.
+    static void calcFaceEdgePlane(const zvaiNavMesh& mesh, int faceIndex, int edgeIndex, const zvVector4f& up,
+                                  zvVector4f& planeOut);
+    static void calcFaceEdgePlaneWorld(const zvaiNavMeshInstance& instance, int faceIndex, int edgeIndex,
+                                       const zvVector4f& up, zvVector4f& planeOut);
+    /// Vertical plane at corner k bisecting the two edges that meet there.
+    static void calcFaceVertexPlane(const zvaiNavMesh& mesh, int faceIndex, int k, const zvVector4f& up,
+                                    zvVector4f& planeOut);
+    static void calcFaceVertexPlaneWorld(const zvaiNavMeshInstance& instance, int faceIndex, int k,
+                                         const zvVector4f& up, zvVector4f& planeOut);
+
+    // Polygon geometry.
+
+    /// Unit normal of a loop, (0, 0, 1, 0) when degenerate.
+    static void calcVertexLoopNormal(const zvArrayBase<zvVector4f>& loop, zvVector4f& normalOut);
+    /// Plane of a loop through the mean of its corners; a zero normal when degenerate.
+    static void calcPolygonNormal(const zvArrayBase<zvVector4f>& loop, zvVector4f& planeOut);
+    static void calcVertexLoopEdgePlane(const zvArrayBase<zvVector4f>& loop, int i, const zvVector4f& up,
+                                        zvVector4f& planeOut);
+    static void getClosestPointOnFace(const zvaiNavMesh& mesh, const zvVector4f& point, int faceIndex,
+                                      zvVector4f& pointOut);
+    static void getClosestPointOnFaceWorld(const zvaiNavMeshInstance& instance, const zvVector4f& point, int faceIndex,
+                                           zvVector4f& pointOut);
+    static void getClosestPointOnFaceLocal(const zvaiNavMeshInstance& instance, const zvVector4f& point, int faceIndex,
+                                           zvVector4f& pointOut);
+    static void getClosestPointOnVertexLoop(const zvArrayBase<zvVector4f>& loop, const zvVector4f& point,
+                                            zvVector4f& pointOut);
+    /// Squared distance of p to segment ab in all lanes; pointOut (when given) gets the closest
+    /// point with its parameter (0 at a, 1 at b) in w.
+    static void getClosestPointOnSegment(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b,
+                                         zvVector4f& distanceSquaredOut, zvVector4f* pointOut = ZV_NULL);
+    static bool aabbOverlapsVertexLoop(const zvAabb& aabb, const zvArrayBase<zvVector4f>& loop);
+    static bool aabbOverlapsFace(const zvAabb& aabb, const zvaiNavMesh& mesh, int faceIndex);
+    /// Whether the line through point along direction crosses the triangle (either winding, edges
+    /// included, |direction . normal| above tolerance). fractionOut is always written: where the
+    /// line meets the triangle's plane, in units of direction.
+    static bool intersectLineTriangle(const zvVector4f& point, const zvVector4f& direction, const zvVector4f& t0,
+                                      const zvVector4f& t1, const zvVector4f& t2, const zvVector4f& tolerance,
+                                      zvSimdReal& fractionOut);
+    static bool isPointInsideFaceEdgePlanes(const zvaiNavMeshInstance& instance, int faceIndex, const zvVector4f& up,
+                                            const zvVector4f& point, zvSimdReal tolerance);
+    /// Whether the closed segment touches the closed box.
+    static bool segmentOverlapsAabb(const zvVector4f& start, const zvVector4f& end, const zvAabb& aabb);
+    static bool edgeOverlapsAabbWorld(const zvaiNavMeshInstance& instance, const zvAabb& aabb, int edgeIndex);
+    /// Minimum width across up of a convex polygon wound anticlockwise seen from up (corners, no
+    /// repeated first corner), with the edge start and the antipodal corner that give it.
+    static void calcConvexPolygonWidth(const zvArrayBase<zvVector4f>& corners, const zvVector4f& up, int& baseOut,
+                                       int& antipodeOut, zvVector4f& widthOut);
+    static void calcPointsAabb(const zvArrayBase<zvVector4f>& loop, const zvVector4f& extent, zvAabb& aabbOut);
+    static void recalcMeshAabb(const zvaiNavMesh& mesh, const zvVector4f& extent, zvAabb& aabbOut);
+    static void transformMesh(const zvTransformf& transform, zvaiNavMesh& mesh, bool transformOldAabb);
+
+    // Single-face casts and point queries.
+
+    /// Nearest hit of the ray (never beyond its own fraction) on the face's fan; fractionOut is
+    /// written only on a hit.
+    static bool castRayFace(const zvaiNavMesh& mesh, int faceIndex, const zvcdRay& ray, zvSimdReal& fractionOut);
+    static bool castRayFaceWorld(const zvaiNavMeshInstance& instance, int faceIndex, const zvcdRay& ray,
+                                 zvSimdReal& fractionOut);
+    /// Nearest hit of a sphere swept along the ray's whole direction; fractionOut written only on a hit.
+    static bool castSphereFace(const zvaiNavMesh& mesh, int faceIndex, const zvcdRay& ray, zvSimdReal radius,
+                               zvSimdReal& fractionOut);
+    static bool castSphereFaceWorld(const zvaiNavMeshInstance& instance, int faceIndex, const zvcdRay& ray,
+                                    zvSimdReal radius, zvSimdReal& fractionOut);
+    /// Whether the infinite line of the ray crosses the face; parameterOut written only then.
+    static bool lineIntersectsFace(const zvaiNavMesh& mesh, int faceIndex, const zvcdRay& ray,
+                                   zvSimdReal& parameterOut);
+    static bool lineIntersectsFaceWorld(const zvaiNavMeshInstance& instance, int faceIndex, const zvcdRay& ray,
+                                        zvSimdReal& parameterOut);
+    /// Nearest boundary edge in the plane through the origin perpendicular to unit up: its
+    /// absolute index or -1; resultOut gets the closest point and the squared distance in w.
+    static int getClosestBoundaryEdgeOnFace(const zvaiNavMesh& mesh, int faceIndex, const zvVector4f& point,
+                                            const zvVector4f& up, zvVector4f& resultOut);
+    static int getClosestBoundaryEdgeOnFaceWorld(const zvaiNavMeshInstance& instance, int faceIndex,
+                                                 const zvVector4f& point, const zvVector4f& up, zvVector4f& resultOut);
+    static int getClosestBoundaryEdgeOnFaceLocal(const zvaiNavMeshInstance& instance, int faceIndex,
+                                                 const zvVector4f& point, const zvVector4f& up, zvVector4f& resultOut);
+    /// A point on the face's fan, triangles chosen by area; pointOut untouched for fewer than three edges.
+    static void getRandomPointOnFace(const zvaiNavMesh& mesh, int faceIndex, zvPseudoRandomGenerator& random,
+                                     zvVector4f& pointOut);
+    static void getRandomPointOnFaceWorld(const zvaiNavMeshInstance& instance, int faceIndex,
+                                          zvPseudoRandomGenerator& random, zvVector4f& pointOut);
+    /// Closest point of the triangle; true when p projects strictly inside it.
+    static bool closestPointOnTriangle(const zvVector4f& p, const zvVector4f& t0, const zvVector4f& t1,
+                                       const zvVector4f& t2, zvVector4f& pointOut, zvVector4f* normalOut = ZV_NULL);
+
+    // Consistency checks: each failed check is an assert report; the answer
+    // says whether every check held. Nothing is read outside an array.
+
+    static bool validateMesh(const zvaiNavMesh& mesh, bool checkVerticesInsideAabb);
+    static bool validateInstance(const zvaiNavMeshInstance& instance, bool checkVerticesInsideAabb,
+                                 bool checkClearanceCache);
+};

@@ -1,0 +1,326 @@
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+    struct InstanceFixture : public ::testing::Test
+    {
+        InstanceFixture()
+        {
+            m_mesh = new zvaiNavMesh();
+            // 10 faces, 40 edges.
+            zvaiTest::buildGrid(*m_mesh, 5, 2);
+            for (int e = 0; e < m_mesh->getNumEdges(); ++e)
+            {
+                m_mesh->m_edgeData[e] = 1000 + e;
+            }
+        }
+        ~InstanceFixture() override { m_mesh->removeReference(); }
+
+        zvaiNavMesh* m_mesh;
+    };
+
+    zvaiStreamingSet& addSet(zvaiNavMesh& mesh, zvUint32 thisUid)
+    {
+        mesh.m_streamingSets.setSize(mesh.m_streamingSets.getSize() + 1);
+        zvaiStreamingSet& set = mesh.m_streamingSets.back();
+        set.m_thisUid = thisUid;
+        return set;
+    }
+} // namespace
+
+TEST_F(InstanceFixture, InitMapsEveryOriginalToTheMeshAndClearsTheFlags)
+{
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildGrid(*mesh, 10, 1);
+    mesh->truncateEdges(30);
+    zvaiNavMeshInstance instance;
+    instance.init(mesh, 0, false);
+    ASSERT_EQ(10, instance.m_faceMap.getSize());
+    ASSERT_EQ(30, instance.m_edgeMap.getSize());
+    ASSERT_EQ(10, instance.m_faceFlags.getSize());
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_EQ(-1, instance.m_faceMap[i]);
+        EXPECT_EQ(0, instance.m_faceFlags[i]);
+    }
+    for (int i = 0; i < 30; ++i)
+    {
+        EXPECT_EQ(-1, instance.m_edgeMap[i]);
+    }
+    EXPECT_EQ(0, instance.getFaceFlags(3));
+    EXPECT_EQ(&mesh->m_faces[4], &instance.getFace(4));
+    EXPECT_EQ(2, mesh->getReferenceCount());
+    mesh->removeReference();
+}
+
+TEST_F(InstanceFixture, UnknownSectionUidWarnsWithTheMeshUids)
+{
+    addSet(*m_mesh, 0x11);
+    addSet(*m_mesh, 0x22);
+    addSet(*m_mesh, 0x11);
+    zvaiNavMeshInstance instance;
+    zvTest::MessageCapture capture;
+    instance.init(m_mesh, 0x33, false);
+    ASSERT_TRUE(capture.hasId(0x20B7CA77));
+    EXPECT_TRUE(capture.contains("zvaiNavMeshInstance::init() called with UID 0x00000033 which isn't in the "
+                                 "zvaiNavMesh's m_streamingSets. The UID is likely incorrect, and edges matched will "
+                                 "fail for this instance.\nUIDs for the zvaiNavMesh are: 0x00000011 0x00000022 "));
+    EXPECT_EQ(1, capture.count("0x00000011 "));
+    EXPECT_EQ(0x33u, instance.getSectionUid());
+    EXPECT_EQ(10, instance.m_faceMap.getSize());
+
+    zvaiNavMeshInstance known;
+    capture.clear();
+    known.init(m_mesh, 0x22, false);
+    EXPECT_FALSE(capture.hasId(0x20B7CA77));
+}
+
+TEST_F(InstanceFixture, TheUidListIsCutAtTheMessageBuffer)
+{
+    for (zvUint32 uid = 1; uid <= 100; ++uid)
+    {
+        addSet(*m_mesh, uid);
+    }
+    zvaiNavMeshInstance instance;
+    zvTest::MessageCapture capture;
+    instance.init(m_mesh, 0xFFFF, false);
+    ASSERT_TRUE(capture.hasId(0x20B7CA77));
+    EXPECT_FALSE(capture.contains("0x00000064"));
+}
+
+TEST_F(InstanceFixture, SecondInitReportsEveryMapInUse)
+{
+    zvaiNavMeshInstance instance;
+    instance.init(m_mesh, 0, false);
+    zvTest::MessageCapture capture;
+    instance.init(m_mesh, 0, false);
+    EXPECT_TRUE(capture.hasId(0x382D0804));
+    EXPECT_TRUE(capture.hasId(0x3754A21A));
+    EXPECT_TRUE(capture.hasId(0x6B8CB60D));
+    capture.clear();
+    instance.reinit(m_mesh, false);
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(InstanceFixture, BindingAnInstanceInACollectionChangesNothing)
+{
+    zvaiNavMeshInstance instance;
+    instance.init(m_mesh, 5, false);
+    instance.getWritableFace(2);
+    instance.setRuntimeId(3);
+    for (int form = 0; form < 2; ++form)
+    {
+        zvTest::MessageCapture capture;
+        if (form == 0)
+        {
+            instance.init(m_mesh, 9, true);
+        }
+        else
+        {
+            instance.tempInit(m_mesh, true);
+        }
+        EXPECT_TRUE(capture.hasId(0x2CB149E6)) << form;
+        EXPECT_EQ(3, instance.getRuntimeId());
+        EXPECT_EQ(5u, instance.getSectionUid());
+        EXPECT_EQ(1, instance.m_instancedFaces.getSize());
+        EXPECT_EQ(0, instance.m_clearanceCache.getSize());
+    }
+}
+
+TEST_F(InstanceFixture, ReinitEmptiesEverythingTheInstanceAdded)
+{
+    zvaiNavMeshInstance instance;
+    instance.init(m_mesh, 0, true);
+    instance.getWritableEdge(3);
+    instance.getWritableFace(1);
+    instance.expandOwnedEdgesBy(2);
+    zvaiNavMeshInstance::AddFaceContext face = {};
+    face.m_face.m_numEdges = 3;
+    face.m_faceFlags = zvaiNavMesh::FACE_CUT;
+    instance.appendFaceFlagsAndData(&face, 1);
+    instance.reinit(m_mesh, false);
+    EXPECT_EQ(0, instance.m_instancedEdges.getSize());
+    EXPECT_EQ(0, instance.m_instancedEdgeData.getSize());
+    EXPECT_EQ(0, instance.m_instancedFaceData.getSize());
+    EXPECT_EQ(0, instance.m_ownedEdgeData.getSize());
+    EXPECT_EQ(0, instance.m_ownedFaceData.getSize());
+    EXPECT_EQ(0, instance.m_cuttingInfo.getSize());
+    EXPECT_EQ(0, instance.m_clearanceCache.getSize());
+    EXPECT_EQ(10, instance.m_faceFlags.getSize());
+    EXPECT_EQ(10, instance.getNumFaces());
+}
+
+TEST_F(InstanceFixture, TempInitWritesThroughToTheMesh)
+{
+    zvaiNavMeshInstance instance;
+    instance.tempInit(m_mesh);
+    EXPECT_EQ(0, instance.getRuntimeId());
+    EXPECT_EQ(&m_mesh->m_edges[7], &instance.getEdge(7));
+    zvaiNavMesh::EdgeData* data = instance.getWritableEdgeData(7, false);
+    ASSERT_NE(nullptr, data);
+    *data = -77;
+    EXPECT_EQ(-77, m_mesh->m_edgeData[7]);
+    instance.getWritableFace(2, false)->m_clusterIndex = 4;
+    EXPECT_EQ(4, m_mesh->m_faces[2].m_clusterIndex);
+}
+
+TEST_F(InstanceFixture, InstancingCopiesTheOriginalOnce)
+{
+    zvaiNavMeshInstance instance;
+    instance.init(m_mesh, 0, false);
+    zvaiNavMesh::Edge* e = instance.getWritableEdge(6);
+    ASSERT_NE(nullptr, e);
+    e->m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+    EXPECT_EQ(e, instance.instanceEdge(6));
+    EXPECT_EQ(0, instance.m_edgeMap[6]);
+    EXPECT_TRUE(instance.getEdge(6).isBlocked());
+    EXPECT_FALSE(m_mesh->m_edges[6].isBlocked());
+    EXPECT_EQ(1006, *instance.getWritableEdgeData(6, false));
+    instance.setEdgeDataValue(6, 55);
+    EXPECT_EQ(1006, m_mesh->m_edgeData[6]);
+    zvaiNavMesh::EdgeData copied[4] = {};
+    instance.copyEdgeData(6, copied);
+    EXPECT_EQ(55, copied[0]);
+}
+
+TEST_F(InstanceFixture, UnmappedWritesAreRefusedWithoutInstancing)
+{
+    zvaiNavMeshInstance instance;
+    instance.init(m_mesh, 0, false);
+    zvTest::MessageCapture capture;
+    EXPECT_EQ(nullptr, instance.getWritableFace(3, false));
+    EXPECT_TRUE(capture.hasId(0x6779775F));
+    EXPECT_EQ(nullptr, instance.getWritableEdgeData(3, false));
+    EXPECT_TRUE(capture.hasId(0x6779775E));
+    instance.setFaceDataValue(3, 9);
+    EXPECT_EQ(0, instance.m_instancedFaces.getSize());
+    EXPECT_EQ(0, m_mesh->m_faceData[3]);
+}
+
+TEST_F(InstanceFixture, UninstancingLeavesADeadSlot)
+{
+    zvaiNavMeshInstance instance;
+    instance.init(m_mesh, 0, false);
+    instance.getWritableEdge(2);
+    instance.getWritableFace(5);
+    instance.uninstanceEdge(2);
+    instance.uninstanceFace(5);
+    EXPECT_EQ(-1, instance.m_edgeMap[2]);
+    ASSERT_EQ(1, instance.m_instancedEdges.getSize());
+    EXPECT_EQ(zvaiNavMeshInstance::DEAD_EDGE, instance.m_instancedEdgeData[0]);
+    EXPECT_EQ(zvInt32(0xDEADED6E), instance.m_instancedEdgeData[0]);
+    EXPECT_EQ(ZVAI_INVALID_PACKED_KEY, instance.m_instancedEdges[0].m_oppositeEdge);
+    EXPECT_EQ(zvaiNavMesh::EDGE_ORIGINAL, instance.m_instancedEdges[0].m_flags);
+    EXPECT_EQ(zvaiNavMeshInstance::DEAD_FACE, instance.m_instancedFaceData[0]);
+    EXPECT_EQ(-1, instance.m_instancedFaces[0].m_startEdgeIndex);
+    EXPECT_EQ(&m_mesh->m_edges[2], &instance.getEdge(2));
+
+    zvTest::MessageCapture capture;
+    instance.uninstanceEdge(4);
+    EXPECT_TRUE(capture.contains("Edge isn't instanced!"));
+    EXPECT_TRUE(capture.hasId(0x5F04180C));
+    EXPECT_EQ(1, instance.m_instancedEdges.getSize());
+    EXPECT_EQ(-1, instance.m_edgeMap[4]);
+
+    zvaiNavMeshInstance unbound;
+    capture.clear();
+    unbound.uninstanceEdge(4);
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(InstanceFixture, OwnedElementsFollowTheOriginals)
+{
+    zvaiNavMeshInstance instance;
+    instance.init(m_mesh, 0, false);
+    instance.getReferenceFrame().m_transform.getTranslation().set(10.0f, 0.0f, 0.0f, 0.0f);
+    const zvVector4f owned(0.5f, 0.5f, 1.0f, 0.0f);
+    ASSERT_TRUE(instance.appendOwnedVertices(&owned, 1).isSuccess());
+    zvVector4f world;
+    instance.getVertexPositionWorld(instance.getNumOriginalVertices(), world);
+    EXPECT_EQ(10.5f, world.getComponent<0>());
+    EXPECT_EQ(1.0f, world.getComponent<2>());
+
+    zvaiNavMeshInstance::AddEdgeContext edge = {};
+    edge.m_edge.m_a = 1;
+    edge.m_cutInfo = 2;
+    const int first = instance.appendOwnedEdges(&edge, 1);
+    EXPECT_EQ(40, first);
+    EXPECT_EQ(1, instance.getEdge(40).m_a);
+    zvaiNavMeshInstance::AddEdgeContext out;
+    instance.copyEdgeWithCutInfo(40, out);
+    EXPECT_EQ(2, out.m_cutInfo);
+    instance.copyEdgeWithCutInfo(0, out);
+    EXPECT_EQ(65535, out.m_cutInfo);
+    EXPECT_EQ(1000, out.m_data[0]);
+}
+
+TEST(zvaiNavMeshInstanceTest, ClearanceCachesHoldThreeEntriesPerFanTriangle)
+{
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    for (int t = 0; t < 3; ++t)
+    {
+        zvaiTest::addPolygon(*mesh, {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(0, 1, 0)});
+    }
+    zvaiTest::addPolygon(*mesh, {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(1, 1, 0), zvVector4f(0, 1, 0)});
+    ASSERT_EQ(13, mesh->getNumVertices());
+    zvaiNavMeshInstance instance;
+    instance.init(mesh, 0, true);
+    mesh->removeReference();
+    zvaiNavMeshInstance::AddFaceContext quad = {};
+    quad.m_face.m_numEdges = 4;
+    quad.m_faceFlags = zvaiNavMesh::FACE_CUT;
+    instance.appendFaceFlagsAndData(&quad, 1);
+    instance.initClearanceCache();
+    instance.resetVertexClearances();
+
+    ASSERT_EQ(21, instance.m_clearanceCache.getSize());
+    EXPECT_GE(instance.m_clearanceCache.getCapacity(), 24);
+    ASSERT_EQ(13, instance.m_globalClearanceCache.getSize());
+    EXPECT_GE(instance.m_globalClearanceCache.getCapacity(), 16);
+    for (int i = 0; i < 21; ++i)
+    {
+        EXPECT_EQ(zvInt16(0xBF80), instance.m_clearanceCache[i].getBits());
+    }
+    for (int i = 0; i < 13; ++i)
+    {
+        EXPECT_EQ(zvInt16(0x7F7F), instance.m_globalClearanceCache[i].getBits());
+    }
+    const int expectedStarts[] = {0, 3, 6, 9, 15};
+    for (int f = 0; f < 5; ++f)
+    {
+        EXPECT_EQ(expectedStarts[f], instance.m_faceClearanceIndices[f]);
+    }
+}
+
+TEST(zvaiNavMeshInstanceTest, FinishingALoadedInstanceRePointsItAtItsMesh)
+{
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildGrid(*mesh, 2, 2);
+    // What a loader leaves: the stored members, the borrowed ones unset.
+    zvTest::ZeroedBlock block(sizeof(zvaiNavMeshInstance));
+    zvaiNavMeshInstance* loaded = new (block.get()) zvaiNavMeshInstance();
+    mesh->addReference();
+    loaded->m_originalMesh = mesh;
+    loaded->m_sectionUid = 17;
+
+    zvaiNavMeshInstance_finishCtor(block.get(), 1);
+    EXPECT_EQ(17u, loaded->getSectionUid());
+    EXPECT_EQ(4, loaded->m_numOriginalFaces);
+    EXPECT_EQ(mesh->getFacePtr(), loaded->m_originalFaces);
+    EXPECT_EQ(mesh->getVertexPtr(), loaded->m_originalVertices);
+    EXPECT_EQ(1, loaded->m_edgeDataStriding);
+    EXPECT_EQ(4, loaded->m_faceClearanceIndices.getSize());
+    EXPECT_EQ(24, loaded->m_clearanceCache.getSize());
+    EXPECT_EQ(2, mesh->getReferenceCount());
+
+    zvaiNavMeshInstance_cleanup(block.get());
+    EXPECT_EQ(1, mesh->getReferenceCount());
+    mesh->removeReference();
+}
