@@ -24,6 +24,12 @@ namespace
         return member.getCstyleArraySize() != 0 ? member.getCstyleArraySize() : 1;
     }
 
+    // The scalars, vectors and matrices: the same on every target.
+    bool isTargetIndependent(int type)
+    {
+        return (type >= M::TYPE_BOOL && type <= M::TYPE_TRANSFORM) || type == M::TYPE_HALF;
+    }
+
     // Sizes of the target-independent types are the host table's.
     int fixedSize(int type)
     {
@@ -78,26 +84,6 @@ int zvStructureLayout::getMemberSize(const zvClassMember& member, const LayoutRu
     const int count = countOf(member);
     switch (type)
     {
-    case M::TYPE_BOOL:
-    case M::TYPE_CHAR:
-    case M::TYPE_INT8:
-    case M::TYPE_UINT8:
-    case M::TYPE_INT16:
-    case M::TYPE_UINT16:
-    case M::TYPE_HALF:
-    case M::TYPE_INT32:
-    case M::TYPE_UINT32:
-    case M::TYPE_REAL:
-    case M::TYPE_INT64:
-    case M::TYPE_UINT64:
-    case M::TYPE_VECTOR4:
-    case M::TYPE_QUATERNION:
-    case M::TYPE_MATRIX3:
-    case M::TYPE_ROTATION:
-    case M::TYPE_QSTRANSFORM:
-    case M::TYPE_MATRIX4:
-    case M::TYPE_TRANSFORM:
-        return fixedSize(type) * count;
     case M::TYPE_ENUM:
     case M::TYPE_FLAGS:
         return fixedSize(member.getSubType()) * count;
@@ -127,6 +113,10 @@ int zvStructureLayout::getMemberSize(const zvClassMember& member, const LayoutRu
         ZV_ASSERT(0x50A18B57, false, "Inplace Array not currently handled in structure layout computations.");
         return 0;
     default:
+        if (isTargetIndependent(type))
+        {
+            return fixedSize(type) * count;
+        }
         ZV_ERROR(0x50A18B58, "Unknown class member type in structureLayout::getMemberSize().");
         return 0;
     }
@@ -137,27 +127,6 @@ int zvStructureLayout::getMemberAlignment(const zvClassMember& member, zvClassMe
     int align = -1;
     switch (type)
     {
-    case M::TYPE_BOOL:
-    case M::TYPE_CHAR:
-    case M::TYPE_INT8:
-    case M::TYPE_UINT8:
-    case M::TYPE_INT16:
-    case M::TYPE_UINT16:
-    case M::TYPE_HALF:
-    case M::TYPE_INT32:
-    case M::TYPE_UINT32:
-    case M::TYPE_REAL:
-    case M::TYPE_INT64:
-    case M::TYPE_UINT64:
-    case M::TYPE_VECTOR4:
-    case M::TYPE_QUATERNION:
-    case M::TYPE_MATRIX3:
-    case M::TYPE_ROTATION:
-    case M::TYPE_QSTRANSFORM:
-    case M::TYPE_MATRIX4:
-    case M::TYPE_TRANSFORM:
-        align = M::getTypeProperties(type).m_align;
-        break;
     case M::TYPE_ENUM:
     case M::TYPE_FLAGS:
         align = M::getTypeProperties(member.getSubType()).m_align;
@@ -184,7 +153,14 @@ int zvStructureLayout::getMemberAlignment(const zvClassMember& member, zvClassMe
         align = getMemberAlignment(member, member.getSubType(), bytesInPointer);
         break;
     default:
-        ZV_ASSERT(0x4A8DD63D, false, "0");
+        if (isTargetIndependent(type))
+        {
+            align = M::getTypeProperties(type).m_align;
+        }
+        else
+        {
+            ZV_ASSERT(0x4A8DD63D, false, "0");
+        }
         break;
     }
     ZV_ASSERT(0x6B0BA3D6, align != -1, "align != -1");
