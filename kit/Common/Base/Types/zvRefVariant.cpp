@@ -69,7 +69,7 @@ const zvClass* zvRefVariant::getClass() const
         return ZV_NULL;
     }
     const zvVtableClassRegistry* reg = zvVtableClassRegistry::getInstancePtr();
-    const zvClass* k = reg != ZV_NULL ? reg->findClassOfObject(m_object) : ZV_NULL;
+    const zvClass* k = reg != ZV_NULL ? reg->getClassFromVirtualInstance(m_object) : ZV_NULL;
     checkClass(m_object, k);
     return k;
 }
@@ -81,7 +81,7 @@ void zvRefVariant::checkClass(const zvReferencedObject* object, const zvClass* k
         return;
     }
     const zvVtableClassRegistry* reg = zvVtableClassRegistry::getInstancePtr();
-    const zvClass* realClass = reg != ZV_NULL ? reg->findClassOfObject(object) : ZV_NULL;
+    const zvClass* realClass = reg != ZV_NULL ? reg->getClassFromVirtualInstance(object) : ZV_NULL;
     const char* givenName = (klass != ZV_NULL && klass->getName() != ZV_NULL) ? klass->getName() : "(no class)";
     ZV_ASSERT(0x204578F6, realClass != ZV_NULL,
               "realClass\nObject at 0x" << static_cast<const void*>(object) << " is not reference counted or '"

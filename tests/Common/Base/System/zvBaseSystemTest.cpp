@@ -197,10 +197,10 @@ TEST(zvBaseSystemDeathTest, InitAndQuitAreIdempotent)
             check(zvFileSystem::getInstancePtr() != ZV_NULL, "file system installed");
             check(s_featureCalls == 1, "features ran");
             zvDefaultClassNameRegistry* classNames = zvDefaultClassNameRegistry::getInstancePtr();
-            check(classNames != ZV_NULL && classNames->findClass("zvReferencedObject") != ZV_NULL,
+            check(classNames != ZV_NULL && classNames->getClassByName("zvReferencedObject") != ZV_NULL,
                   "base classes registered by name");
             zvTypeInfoRegistry* typeInfos = zvTypeInfoRegistry::getInstancePtr();
-            check(typeInfos != ZV_NULL && typeInfos->findTypeInfo("zvGeometry") != ZV_NULL,
+            check(typeInfos != ZV_NULL && typeInfos->getTypeInfo("zvGeometry") != ZV_NULL,
                   "base type infos registered");
             check(zvMemoryRouter::getInstancePtr() == router, "router installed");
             check(zvBaseSystem::init(router, silentReport) == ZV_SUCCESS, "second init");

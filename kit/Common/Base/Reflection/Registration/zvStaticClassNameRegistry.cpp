@@ -9,11 +9,35 @@ zvStaticClassNameRegistry::zvStaticClassNameRegistry(const zvClass* const* class
 {
 }
 
+namespace
+{
+    zvStaticClassNameRegistry::UpdateFunction s_updateFunction = ZV_NULL;
+}
+
+void zvStaticClassNameRegistry::setUpdateFunction(UpdateFunction func)
+{
+    s_updateFunction = func;
+}
+
+zvStaticClassNameRegistry::UpdateFunction zvStaticClassNameRegistry::getUpdateFunction()
+{
+    return s_updateFunction;
+}
+
 void zvStaticClassNameRegistry::ensureReady() const
 {
-    // The kit's own records are always current; older lists are brought up to
-    // date by the version utilities before they are handed here.
+    if (m_ready)
+    {
+        return;
+    }
+    // The records of a list built not ready are writable: the update rewrites
+    // them in place. Without the serialisation library nothing can update them,
+    // and they are then taken as they are.
     m_ready = true;
+    if (s_updateFunction != ZV_NULL && m_classes != ZV_NULL)
+    {
+        s_updateFunction(const_cast<zvClass* const*>(m_classes), m_classVersion);
+    }
 }
 
 const zvClass* zvStaticClassNameRegistry::getClassByName(const char* className) const

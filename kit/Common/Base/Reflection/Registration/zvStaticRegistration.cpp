@@ -100,7 +100,7 @@ void zvStaticRegistration::fillRegistries(zvDynamicClassNameRegistry* classNames
 {
     if (classNames != ZV_NULL && s_staticClassNames != ZV_NULL)
     {
-        classNames->registerList(s_staticClassNames->getClassList());
+        classNames->merge(*s_staticClassNames);
     }
     if (typeInfos != ZV_NULL && s_typeInfoList != ZV_NULL)
     {
@@ -114,6 +114,15 @@ void zvStaticRegistration::fillRegistries(zvDynamicClassNameRegistry* classNames
 
 void zvStaticRegistration::fillRegistrySingletons()
 {
+    // The serialisation library's built-in type registry fills the three
+    // singletons when it is created, after them; filling again would only
+    // repeat that work. Modules without it are filled here.
+    zvSingletonInitNode* builtin =
+        zvSingletonInitNode::findByName(zvSingletonInitNode::s_head, "zvBuiltinTypeRegistry");
+    if (builtin != ZV_NULL && builtin->getInstance() != ZV_NULL)
+    {
+        return;
+    }
     fillRegistries(zvDefaultClassNameRegistry::getInstancePtr(), zvTypeInfoRegistry::getInstancePtr(),
                    zvVtableClassRegistry::getInstancePtr());
 }

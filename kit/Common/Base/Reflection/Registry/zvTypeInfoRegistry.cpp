@@ -18,7 +18,7 @@ void zvTypeInfoRegistry::registerList(const zvTypeInfo* const* infos)
     }
 }
 
-const zvTypeInfo* zvTypeInfoRegistry::findTypeInfo(const char* typeName) const
+const zvTypeInfo* zvTypeInfoRegistry::getTypeInfo(const char* typeName) const
 {
     if (typeName == ZV_NULL)
     {
@@ -27,9 +27,9 @@ const zvTypeInfo* zvTypeInfoRegistry::findTypeInfo(const char* typeName) const
     return m_map.getWithDefault(typeName, ZV_NULL);
 }
 
-const zvTypeInfo* zvTypeInfoRegistry::finishObjectByTypeName(void* object, const char* typeName) const
+const zvTypeInfo* zvTypeInfoRegistry::finishLoadedObject(void* object, const char* typeName) const
 {
-    const zvTypeInfo* info = findTypeInfo(typeName);
+    const zvTypeInfo* info = getTypeInfo(typeName);
     if (info != ZV_NULL)
     {
         info->finishLoadedObject(object, m_finishFlag);
@@ -37,9 +37,9 @@ const zvTypeInfo* zvTypeInfoRegistry::finishObjectByTypeName(void* object, const
     return info;
 }
 
-const zvTypeInfo* zvTypeInfoRegistry::cleanupObjectByTypeName(void* object, const char* typeName) const
+const zvTypeInfo* zvTypeInfoRegistry::cleanupLoadedObject(void* object, const char* typeName) const
 {
-    const zvTypeInfo* info = findTypeInfo(typeName);
+    const zvTypeInfo* info = getTypeInfo(typeName);
     if (info != ZV_NULL)
     {
         info->cleanupLoadedObject(object);
@@ -48,6 +48,14 @@ const zvTypeInfo* zvTypeInfoRegistry::cleanupObjectByTypeName(void* object, cons
     ZV_WARN(0x4E34EA5F, "Class " << (typeName ? typeName : "(null)")
                                  << " not found in zvCleanupLoadedObjectRegistry. Has it been registered?");
     return ZV_NULL;
+}
+
+void zvTypeInfoRegistry::merge(const zvTypeInfoRegistry& other)
+{
+    for (auto it = other.m_map.getIterator(); other.m_map.isValid(it); it = other.m_map.getNext(it))
+    {
+        m_map.insert(other.m_map.getKey(it), other.m_map.getValue(it));
+    }
 }
 
 zvReferencedObject* zvTypeInfoRegistry::create()

@@ -18,16 +18,28 @@ public:
     {
     }
 
-    /// Keyed by the record's type name, which is not copied.
-    void registerTypeInfo(const zvTypeInfo* info);
+    /// Keyed by the record's type name, which is not copied; overwrites.
+    virtual void registerTypeInfo(const zvTypeInfo* info);
+    /// Finishes the object (tracked) with the registry's finishing flag; null when the name is unknown.
+    virtual const zvTypeInfo* finishLoadedObject(void* object, const char* typeName) const;
+    /// Cleans the object up (tracked); warns and answers null when the name is unknown.
+    virtual const zvTypeInfo* cleanupLoadedObject(void* object, const char* typeName) const;
+    /// Inserts every (key, record) pair of the other registry, keeping its keys.
+    virtual void merge(const zvTypeInfoRegistry& other);
+    virtual const zvTypeInfo* getTypeInfo(const char* typeName) const;
+
     /// Registers each record of a null-terminated list.
     void registerList(const zvTypeInfo* const* infos);
 
-    const zvTypeInfo* findTypeInfo(const char* typeName) const;
-    /// Finishes the object (tracked) with the registry's finishing flag; null when the name is unknown.
-    const zvTypeInfo* finishObjectByTypeName(void* object, const char* typeName) const;
-    /// Cleans the object up (tracked); warns and answers null when the name is unknown.
-    const zvTypeInfo* cleanupObjectByTypeName(void* object, const char* typeName) const;
+    ZV_FORCE_INLINE const zvTypeInfo* findTypeInfo(const char* typeName) const { return getTypeInfo(typeName); }
+    ZV_FORCE_INLINE const zvTypeInfo* finishObjectByTypeName(void* object, const char* typeName) const
+    {
+        return finishLoadedObject(object, typeName);
+    }
+    ZV_FORCE_INLINE const zvTypeInfo* cleanupObjectByTypeName(void* object, const char* typeName) const
+    {
+        return cleanupLoadedObject(object, typeName);
+    }
 
     ZV_FORCE_INLINE int getFinishFlag() const { return m_finishFlag; }
     ZV_FORCE_INLINE int getNumRegistered() const { return m_map.getSize(); }

@@ -20,21 +20,21 @@ void zvVtableClassRegistry::registerVtable(const void* vtable, const zvClass* kl
     m_map.insert(vtable, klass);
 }
 
-const zvClass* zvVtableClassRegistry::findClassOfVtable(const void* vtable) const
+const zvClass* zvVtableClassRegistry::getClassFromVtable(const void* vtable) const
 {
     return m_map.getWithDefault(vtable, ZV_NULL);
 }
 
-const zvClass* zvVtableClassRegistry::findClassOfObject(const void* object) const
+const zvClass* zvVtableClassRegistry::getClassFromVirtualInstance(const void* object) const
 {
     if (object == ZV_NULL)
     {
         return ZV_NULL;
     }
-    return findClassOfVtable(*static_cast<const void* const*>(object));
+    return getClassFromVtable(*static_cast<const void* const*>(object));
 }
 
-void zvVtableClassRegistry::listClasses(zvArray<const zvClass*>& classesOut) const
+void zvVtableClassRegistry::getAll(zvArray<const zvClass*>& classesOut) const
 {
     for (auto it = m_map.getIterator(); m_map.isValid(it); it = m_map.getNext(it))
     {

@@ -21,11 +21,18 @@ public:
     /// Inserts or overwrites; a table already registered to another class is reported.
     virtual void registerVtable(const void* vtable, const zvClass* klass);
     /// The class registered for vtable, or null.
-    virtual const zvClass* findClassOfVtable(const void* vtable) const;
-    /// The class registered for the object's first word, or null.
-    virtual const zvClass* findClassOfObject(const void* object) const;
+    virtual const zvClass* getClassFromVtable(const void* vtable) const;
+    /// The class registered for the object's first word, or null. Only objects
+    /// of classes with virtual operations may be passed.
+    virtual const zvClass* getClassFromVirtualInstance(const void* object) const;
     /// Appends every registered class in slot order.
-    virtual void listClasses(zvArray<const zvClass*>& classesOut) const;
+    virtual void getAll(zvArray<const zvClass*>& classesOut) const;
+
+    ZV_FORCE_INLINE const zvClass* findClassOfVtable(const void* vtable) const { return getClassFromVtable(vtable); }
+    ZV_FORCE_INLINE const zvClass* findClassOfObject(const void* object) const
+    {
+        return getClassFromVirtualInstance(object);
+    }
 
     /// Walks the parallel null-terminated lists; registers each type info with a vtable.
     void registerList(const zvTypeInfo* const* typeInfos, const zvClass* const* classes);

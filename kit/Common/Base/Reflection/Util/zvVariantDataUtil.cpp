@@ -3,7 +3,7 @@
 #include <Common/Base/Container/String/zvStringPtr.h>
 #include <Common/Base/Memory/Router/zvContainerAllocators.h>
 #include <Common/Base/Object/zvReferencedObject.h>
-#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
+#include <Common/Base/Reflection/Registry/zvClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/zvClass.h>
@@ -360,20 +360,20 @@ int zvVariantDataUtil::calcMemberSize(Type type, Type subtype, const zvClass* kl
 }
 
 const zvClass* zvVariantDataUtil::getClassOfObject(const void* object, const zvVtableClassRegistry* vtableRegistry,
-                                                   const zvDynamicClassNameRegistry* classRegistry)
+                                                   const zvClassNameRegistry* classRegistry)
 {
     if (object == ZV_NULL || vtableRegistry == ZV_NULL || classRegistry == ZV_NULL)
     {
         return ZV_NULL;
     }
-    const zvClass* k = vtableRegistry->findClassOfObject(object);
-    return k != ZV_NULL ? classRegistry->findClass(k->getName()) : ZV_NULL;
+    const zvClass* k = vtableRegistry->getClassFromVirtualInstance(object);
+    return k != ZV_NULL ? classRegistry->getClassByName(k->getName()) : ZV_NULL;
 }
 
 namespace
 {
     zvVariant mostDerived(void* object, const zvClass* klass, const zvVtableClassRegistry* vtableRegistry,
-                          const zvDynamicClassNameRegistry* classRegistry)
+                          const zvClassNameRegistry* classRegistry)
     {
         ZV_ASSERT(0x1B908859, vtableRegistry != ZV_NULL, "vtable");
         zvVariant v = {ZV_NULL, ZV_NULL};
@@ -401,7 +401,7 @@ namespace
 
 zvVariant zvVariantDataUtil::getObjectVariant(Type type, const zvClass* klass,
                                               const zvVtableClassRegistry* vtableRegistry,
-                                              const zvDynamicClassNameRegistry* classRegistry, const void* address)
+                                              const zvClassNameRegistry* classRegistry, const void* address)
 {
     switch (type)
     {
@@ -483,7 +483,7 @@ bool zvVariantDataUtil::needsConstruction(const zvTypeInfoRegistry& registry, co
     case M::TYPE_STRUCT:
     {
         const zvTypeInfo* info =
-            member.getClass() != ZV_NULL ? registry.findTypeInfo(member.getClass()->getName()) : ZV_NULL;
+            member.getClass() != ZV_NULL ? registry.getTypeInfo(member.getClass()->getName()) : ZV_NULL;
         return info != ZV_NULL && (info->hasFinishFunction() || info->hasCleanupFunction());
     }
     default:
@@ -493,7 +493,7 @@ bool zvVariantDataUtil::needsConstruction(const zvTypeInfoRegistry& registry, co
 
 void zvVariantDataUtil::finishObject(const zvTypeInfoRegistry& registry, const zvClass& klass, void* object)
 {
-    if (const zvTypeInfo* info = registry.findTypeInfo(klass.getName()))
+    if (const zvTypeInfo* info = registry.getTypeInfo(klass.getName()))
     {
         info->finishLoadedObject(object, 1);
     }
@@ -501,7 +501,7 @@ void zvVariantDataUtil::finishObject(const zvTypeInfoRegistry& registry, const z
 
 void zvVariantDataUtil::finishObjectNoTrack(const zvTypeInfoRegistry& registry, const zvClass& klass, void* object)
 {
-    if (const zvTypeInfo* info = registry.findTypeInfo(klass.getName()))
+    if (const zvTypeInfo* info = registry.getTypeInfo(klass.getName()))
     {
         info->finishLoadedObjectNoTrack(object, 1);
     }
@@ -509,7 +509,7 @@ void zvVariantDataUtil::finishObjectNoTrack(const zvTypeInfoRegistry& registry, 
 
 void zvVariantDataUtil::cleanupObject(const zvTypeInfoRegistry& registry, const zvClass& klass, void* object)
 {
-    const zvTypeInfo* info = registry.findTypeInfo(klass.getName());
+    const zvTypeInfo* info = registry.getTypeInfo(klass.getName());
     if (info != ZV_NULL && info->hasCleanupFunction())
     {
         info->cleanupLoadedObject(object);
@@ -519,7 +519,7 @@ void zvVariantDataUtil::cleanupObject(const zvTypeInfoRegistry& registry, const 
 void zvVariantDataUtil::newStructs(const zvTypeInfoRegistry& registry, const zvClass& klass, void* address, int count,
                                    int stride)
 {
-    const zvTypeInfo* info = registry.findTypeInfo(klass.getName());
+    const zvTypeInfo* info = registry.getTypeInfo(klass.getName());
     char* p = static_cast<char*>(address);
     for (int i = 0; i < count; ++i, p += stride)
     {
@@ -534,7 +534,7 @@ void zvVariantDataUtil::newStructs(const zvTypeInfoRegistry& registry, const zvC
 void zvVariantDataUtil::finishStructs(const zvTypeInfoRegistry& registry, const zvClass& klass, void* address,
                                       int count, int stride)
 {
-    const zvTypeInfo* info = registry.findTypeInfo(klass.getName());
+    const zvTypeInfo* info = registry.getTypeInfo(klass.getName());
     char* p = static_cast<char*>(address);
     for (int i = 0; info != ZV_NULL && i < count; ++i, p += stride)
     {
@@ -545,7 +545,7 @@ void zvVariantDataUtil::finishStructs(const zvTypeInfoRegistry& registry, const 
 void zvVariantDataUtil::cleanupStructs(const zvTypeInfoRegistry& registry, const zvClass& klass, void* address,
                                        int count, int stride)
 {
-    const zvTypeInfo* info = registry.findTypeInfo(klass.getName());
+    const zvTypeInfo* info = registry.getTypeInfo(klass.getName());
     char* p = static_cast<char*>(address);
     for (int i = 0; info != ZV_NULL && i < count; ++i, p += stride)
     {

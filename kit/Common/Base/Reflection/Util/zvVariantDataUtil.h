@@ -9,7 +9,7 @@
 class zvClass;
 class zvTypeInfoRegistry;
 class zvVtableClassRegistry;
-class zvDynamicClassNameRegistry;
+class zvClassNameRegistry;
 
 namespace zvVariantDataUtil
 {
@@ -49,10 +49,10 @@ namespace zvVariantDataUtil
     int calcMemberSize(Type type, Type subtype, const zvClass* klass, int count);
 
     zvVariant getObjectVariant(Type type, const zvClass* klass, const zvVtableClassRegistry* vtableRegistry,
-                               const zvDynamicClassNameRegistry* classRegistry, const void* address);
+                               const zvClassNameRegistry* classRegistry, const void* address);
     void setObject(const zvVariant& var, Type type, void* address);
     const zvClass* getClassOfObject(const void* object, const zvVtableClassRegistry* vtableRegistry,
-                                    const zvDynamicClassNameRegistry* classRegistry);
+                                    const zvClassNameRegistry* classRegistry);
     void setPointer(const zvClass& klass, void* newObject, void** slot, bool referenceCounted);
     void initObject(const zvClass& klass, void* address);
     bool needsConstruction(const zvTypeInfoRegistry& registry, const zvClassMember& member);

@@ -16,7 +16,7 @@ TEST(zvVtableClassRegistry, RegisterLookupAndOverwrite)
     zvVtableClassRegistry reg;
     const void* shapeTable = vtableOf<Shape>();
     const void* circleTable = vtableOf<Circle>();
-    EXPECT_EQ(reg.findClassOfVtable(shapeTable), nullptr);
+    EXPECT_EQ(reg.getClassFromVtable(shapeTable), nullptr);
 
     zvTest::MessageCapture cap;
     reg.registerVtable(shapeTable, &shapeClass());
@@ -25,7 +25,7 @@ TEST(zvVtableClassRegistry, RegisterLookupAndOverwrite)
     reg.registerVtable(shapeTable, &circleClass());
     EXPECT_TRUE(cap.contains("Vtable already registered for zvReflTestShape"));
     EXPECT_TRUE(cap.hasId(0xABCDABCD));
-    EXPECT_EQ(reg.findClassOfVtable(shapeTable), &circleClass()) << "the later class wins";
+    EXPECT_EQ(reg.getClassFromVtable(shapeTable), &circleClass()) << "the later class wins";
 
     cap.clear();
     reg.registerVtable(ZV_NULL, &pointClass());
@@ -33,14 +33,14 @@ TEST(zvVtableClassRegistry, RegisterLookupAndOverwrite)
 
     reg.registerVtable(circleTable, &circleClass());
     Circle c;
-    EXPECT_EQ(reg.findClassOfObject(&c), &circleClass());
+    EXPECT_EQ(reg.getClassFromVirtualInstance(&c), &circleClass());
     zvArray<const zvClass*> all;
-    reg.listClasses(all);
+    reg.getAll(all);
     EXPECT_EQ(all.getSize(), reg.getNumRegistered());
 
     zvVtableClassRegistry other;
     other.merge(reg);
-    EXPECT_EQ(other.findClassOfObject(&c), &circleClass());
+    EXPECT_EQ(other.getClassFromVirtualInstance(&c), &circleClass());
     EXPECT_EQ(other.getNumRegistered(), reg.getNumRegistered());
 }
 
@@ -56,7 +56,7 @@ TEST(zvVtableClassRegistry, RegisterListStopsAtFirstNull)
     zvVtableClassRegistry reg;
     reg.registerList(infos, classes);
     EXPECT_EQ(reg.getNumRegistered(), 1) << "the plain class is skipped, the walk ends at the null class";
-    EXPECT_EQ(reg.findClassOfVtable(vtableOf<Shape>()), &shapeClass());
+    EXPECT_EQ(reg.getClassFromVtable(vtableOf<Shape>()), &shapeClass());
 }
 
 TEST(zvVtableClassRegistry, SingletonCreationFunctions)
@@ -99,17 +99,17 @@ TEST(zvTypeInfoRegistry, FinishAndCleanupByName)
     reg.registerTypeInfo(&info);
     Point p = {};
     s_finished = s_cleaned = 0;
-    EXPECT_EQ(reg.findTypeInfo("zvReflTestPoint"), &info);
-    EXPECT_EQ(reg.finishObjectByTypeName(&p, "zvReflTestPoint"), &info);
+    EXPECT_EQ(reg.getTypeInfo("zvReflTestPoint"), &info);
+    EXPECT_EQ(reg.finishLoadedObject(&p, "zvReflTestPoint"), &info);
     EXPECT_EQ(s_finished, 1);
     EXPECT_EQ(s_finishFlag, 1);
-    EXPECT_EQ(reg.finishObjectByTypeName(&p, "Unknown"), nullptr);
+    EXPECT_EQ(reg.finishLoadedObject(&p, "Unknown"), nullptr);
     EXPECT_EQ(s_finished, 1);
 
-    EXPECT_EQ(reg.cleanupObjectByTypeName(&p, "zvReflTestPoint"), &info);
+    EXPECT_EQ(reg.cleanupLoadedObject(&p, "zvReflTestPoint"), &info);
     EXPECT_EQ(s_cleaned, 1);
     zvTest::MessageCapture cap;
-    EXPECT_EQ(reg.cleanupObjectByTypeName(&p, "Unknown"), nullptr);
+    EXPECT_EQ(reg.cleanupLoadedObject(&p, "Unknown"), nullptr);
     EXPECT_TRUE(cap.contains("Class Unknown not found in zvCleanupLoadedObjectRegistry. Has it been registered?"));
     EXPECT_TRUE(cap.hasId(0x4E34EA5F));
 }
@@ -119,7 +119,7 @@ TEST(zvDynamicClassNameRegistry, FindByName)
     zvDefaultClassNameRegistry reg;
     const zvClass* list[] = {&pointClass(), &shapeClass(), ZV_NULL};
     reg.registerList(list);
-    EXPECT_EQ(reg.findClass("zvReflTestShape"), &shapeClass());
-    EXPECT_EQ(reg.findClass("zvReflTestCircle"), nullptr);
-    EXPECT_EQ(reg.findClass(ZV_NULL), nullptr);
+    EXPECT_EQ(reg.getClassByName("zvReflTestShape"), &shapeClass());
+    EXPECT_EQ(reg.getClassByName("zvReflTestCircle"), nullptr);
+    EXPECT_EQ(reg.getClassByName(ZV_NULL), nullptr);
 }

@@ -244,24 +244,24 @@ TEST(zvBaseClassRegistration, RegistriesMapTablesToRecords)
     EXPECT_TRUE(cap.lines().empty()) << cap.text();
 
     zvGeometry* g = new zvGeometry();
-    EXPECT_EQ(vtables.findClassOfObject(g), &zvGeometryClass);
+    EXPECT_EQ(vtables.getClassFromVirtualInstance(g), &zvGeometryClass);
     EXPECT_EQ(g->getReflectedClass(), &zvGeometryClass);
-    EXPECT_EQ(typeInfos.findTypeInfo("zvGeometry")->getVtable(), zvGeometry_getVtable());
+    EXPECT_EQ(typeInfos.getTypeInfo("zvGeometry")->getVtable(), zvGeometry_getVtable());
     EXPECT_EQ(*reinterpret_cast<const void* const*>(g), zvGeometry_getVtable());
     g->removeReference();
 
-    EXPECT_EQ(names.findClass("zvTraceStreamTitle"), &zvTraceStreamTitleClass);
-    EXPECT_EQ(names.findClass("zvLocalFrame"), zvLocalFrame_staticClass());
-    EXPECT_EQ(typeInfos.findTypeInfo("zvLocalFrame"), nullptr) << "abstract: a record but no type info";
+    EXPECT_EQ(names.getClassByName("zvTraceStreamTitle"), &zvTraceStreamTitleClass);
+    EXPECT_EQ(names.getClassByName("zvLocalFrame"), zvLocalFrame_staticClass());
+    EXPECT_EQ(typeInfos.getTypeInfo("zvLocalFrame"), nullptr) << "abstract: a record but no type info";
     zvArray<const zvClass*> listed;
-    vtables.listClasses(listed);
+    vtables.getAll(listed);
     for (const zvClass* k : listed)
     {
         EXPECT_TRUE(k->hasVtable()) << k->getName();
         EXPECT_NE(k, zvLocalFrame_staticClass());
     }
-    EXPECT_NE(typeInfos.findTypeInfo("zvBaseObject")->getVtable(), nullptr);
-    EXPECT_EQ(typeInfos.findTypeInfo("zvUuid")->getVtable(), nullptr);
+    EXPECT_NE(typeInfos.getTypeInfo("zvBaseObject")->getVtable(), nullptr);
+    EXPECT_EQ(typeInfos.getTypeInfo("zvUuid")->getVtable(), nullptr);
 }
 
 TEST(zvBaseClassRegistration, FinishingInPlaceKeepsLoadedWords)
@@ -330,20 +330,19 @@ TEST(zvBaseClassRegistration, ColorTableFinishesInPlaceAndIsRegistered)
     zvTypeInfoRegistry typeInfos;
     zvDefaultClassNameRegistry names;
     zvBaseClassRegistration::registerAll(&vtables, &typeInfos, &names);
-    EXPECT_EQ(names.findClass("zvMonitorStreamColorTable"), &zvMonitorStreamColorTableClass);
-    EXPECT_EQ(names.findClass("zvMonitorStreamColorTableColorPair"), &zvMonitorStreamColorTableColorPairClass);
-    EXPECT_EQ(names.findClass("zvMultiThreadCheck"), &zvMultiThreadCheckClass);
-    EXPECT_EQ(typeInfos.findTypeInfo("zvMonitorStreamColorTable")->getVtable(),
-              zvMonitorStreamColorTable_getVtable());
-    EXPECT_EQ(typeInfos.findTypeInfo("zvAabb16"), &zvAabb16TypeInfo);
+    EXPECT_EQ(names.getClassByName("zvMonitorStreamColorTable"), &zvMonitorStreamColorTableClass);
+    EXPECT_EQ(names.getClassByName("zvMonitorStreamColorTableColorPair"), &zvMonitorStreamColorTableColorPairClass);
+    EXPECT_EQ(names.getClassByName("zvMultiThreadCheck"), &zvMultiThreadCheckClass);
+    EXPECT_EQ(typeInfos.getTypeInfo("zvMonitorStreamColorTable")->getVtable(), zvMonitorStreamColorTable_getVtable());
+    EXPECT_EQ(typeInfos.getTypeInfo("zvAabb16"), &zvAabb16TypeInfo);
     // Nested records have wholly constant type infos under their scoped names.
-    ASSERT_NE(typeInfos.findTypeInfo("zvMonitorStreamColorTableColorPair"), nullptr);
-    EXPECT_EQ(typeInfos.findTypeInfo("zvMonitorStreamColorTableColorPair")->getVtable(), nullptr);
-    EXPECT_STREQ(typeInfos.findTypeInfo("zvMonitorStreamColorTableColorPair")->getScopedName(),
+    ASSERT_NE(typeInfos.getTypeInfo("zvMonitorStreamColorTableColorPair"), nullptr);
+    EXPECT_EQ(typeInfos.getTypeInfo("zvMonitorStreamColorTableColorPair")->getVtable(), nullptr);
+    EXPECT_STREQ(typeInfos.getTypeInfo("zvMonitorStreamColorTableColorPair")->getScopedName(),
                  "zvMonitorStreamColorTable::ColorPair");
 
     zvMonitorStreamColorTable* live = new zvMonitorStreamColorTable();
-    EXPECT_EQ(vtables.findClassOfObject(live), &zvMonitorStreamColorTableClass);
+    EXPECT_EQ(vtables.getClassFromVirtualInstance(live), &zvMonitorStreamColorTableClass);
     EXPECT_EQ(*reinterpret_cast<const void* const*>(live), zvMonitorStreamColorTable_getVtable());
     live->removeReference();
 

@@ -198,6 +198,6 @@ TEST(zvBaseValueClassRecords, LoadedStringObjectKeepsItsBorrowedText)
     EXPECT_TRUE(owned->m_string.isOwned());
     zvVtableClassRegistry vtables;
     vtables.registerVtable(zvStringObject_getVtable(), &zvStringObjectClass);
-    EXPECT_EQ(vtables.findClassOfObject(owned), &zvStringObjectClass);
+    EXPECT_EQ(vtables.getClassFromVirtualInstance(owned), &zvStringObjectClass);
     owned->removeReference();
 }

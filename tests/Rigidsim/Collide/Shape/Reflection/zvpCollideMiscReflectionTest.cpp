@@ -112,7 +112,7 @@ TEST(zvpCollideMiscReflection, TypeInfosRegisterByName)
     registry.registerList(zvTest::moduleTypeInfos());
     for (const HookCase& c : hookCases())
     {
-        const zvTypeInfo* info = registry.findTypeInfo(c.name);
+        const zvTypeInfo* info = registry.getTypeInfo(c.name);
         ASSERT_NE(info, nullptr) << c.name;
         EXPECT_EQ(std::string("!") + c.name, info->getScopedNameRaw());
         EXPECT_EQ(int(c.size), info->getSize());

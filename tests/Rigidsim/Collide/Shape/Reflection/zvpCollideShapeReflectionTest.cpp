@@ -71,7 +71,11 @@ namespace
         void (*cleanup)(void*);
         const void* (*vtable)();
     };
-#define HOOKS(CLASS) Hooks{CLASS##_finishCtor, CLASS##_cleanup, CLASS##_getVtable}
+#define HOOKS(CLASS)                                                                                                   \
+    Hooks                                                                                                              \
+    {                                                                                                                  \
+        CLASS##_finishCtor, CLASS##_cleanup, CLASS##_getVtable                                                         \
+    }
 
     const void* tableOf(const void* object)
     {
@@ -92,7 +96,10 @@ namespace
         int typeAfterFlag0;
     };
 
-    zvVector4f v(float x, float y, float z) { return zvVector4f(x, y, z, 0); }
+    zvVector4f v(float x, float y, float z)
+    {
+        return zvVector4f(x, y, z, 0);
+    }
 
     zvpConvexVerticesShape* makeCube(float h)
     {
@@ -152,7 +159,10 @@ namespace
         return d;
     }
 
-    void addRef(const zvpShape* s) { const_cast<zvpShape*>(s)->addReference(); }
+    void addRef(const zvpShape* s)
+    {
+        const_cast<zvpShape*>(s)->addReference();
+    }
 
     std::vector<Case> cases()
     {
@@ -161,8 +171,8 @@ namespace
         return {
             {"sphere", HOOKS(zvpSphereShape), sizeof(zvpSphereShape), [] { return new zvpSphereShape(1.5f); }, none,
              T::SPHERE},
-            {"box", HOOKS(zvpBoxShape), sizeof(zvpBoxShape), [] { return new zvpBoxShape(v(1, 2, 0.5f), 0.05f); },
-             none, T::BOX},
+            {"box", HOOKS(zvpBoxShape), sizeof(zvpBoxShape), [] { return new zvpBoxShape(v(1, 2, 0.5f), 0.05f); }, none,
+             T::BOX},
             {"capsule", HOOKS(zvpCapsuleShape), sizeof(zvpCapsuleShape),
              [] { return new zvpCapsuleShape(v(0, -1, 0), v(0, 1, 0), 0.5f); }, none, T::CAPSULE},
             {"cylinder", HOOKS(zvpCylinderShape), sizeof(zvpCylinderShape),
@@ -177,7 +187,8 @@ namespace
                  return t;
              },
              none, T::TRIANGLE},
-            {"convexVertices", HOOKS(zvpConvexVerticesShape), sizeof(zvpConvexVerticesShape), [] { return makeCube(1); },
+            {"convexVertices", HOOKS(zvpConvexVerticesShape), sizeof(zvpConvexVerticesShape),
+             [] { return makeCube(1); },
              [](zvpShape& s, LoadArena& a)
              {
                  auto& c = static_cast<zvpConvexVerticesShape&>(s);
@@ -328,7 +339,8 @@ namespace
         if (const zvpShapeContainer* c = s.getContainer())
         {
             zvpShapeBufferStorage buffer;
-            for (zvpShapeKey k = c->getFirstKey(); k != ZV_INVALID_SHAPE_KEY && a.keys.size() < 64; k = c->getNextKey(k))
+            for (zvpShapeKey k = c->getFirstKey(); k != ZV_INVALID_SHAPE_KEY && a.keys.size() < 64;
+                 k = c->getNextKey(k))
             {
                 a.keys.push_back(k);
                 EXPECT_NE(c->getChildShape(k, buffer), nullptr);
@@ -436,12 +448,12 @@ TEST(zvpCollideShapeReflection, TypeInfosRegisterAndFinishByName)
     const zvTypeInfo* const* infos = zvTest::moduleTypeInfos();
     zvTypeInfoRegistry registry;
     registry.registerList(infos);
-    const zvTypeInfo* box = registry.findTypeInfo("zvpBoxShape");
+    const zvTypeInfo* box = registry.getTypeInfo("zvpBoxShape");
     ASSERT_NE(box, nullptr);
     EXPECT_STREQ(box->getScopedNameRaw(), "!zvpBoxShape");
     EXPECT_EQ(box->getSize(), int(sizeof(zvpBoxShape)));
     EXPECT_EQ(box->getVtable(), zvpBoxShape_getVtable());
-    const zvTypeInfo* storage = registry.findTypeInfo("zvpStorageExtendedMeshShapeMeshSubpartStorage");
+    const zvTypeInfo* storage = registry.getTypeInfo("zvpStorageExtendedMeshShapeMeshSubpartStorage");
     ASSERT_NE(storage, nullptr);
     EXPECT_STREQ(storage->getScopedName(), "zvpStorageExtendedMeshShape::MeshSubpartStorage");
 }
@@ -680,8 +692,8 @@ TEST(zvpCollideShapeReflection, CollidableOwnerOffsetFromItsLayout)
 
 TEST(zvpCollideShapeReflection, TazuCachesRefillOnlyAtExactlyOne)
 {
-    const zvTazuTest::Code code({0x10, 100, 100, 0x06, 0x10, 50, 50, 0x01, 0x30, 0x31, 0x10, 150, 150, 0x01, 0x32,
-                                 0x10, 200, 200, 0x01, 0x33, 0x34});
+    const zvTazuTest::Code code({0x10, 100, 100,  0x06, 0x10, 50,  50,  0x01, 0x30, 0x31, 0x10,
+                                 150,  150, 0x01, 0x32, 0x10, 200, 200, 0x01, 0x33, 0x34});
     const zvpShape* children[5];
     for (int i = 0; i < 5; ++i)
         children[i] = new zvShapeTest::OffsetSphere(v(25.0f + 50.0f * i, 128, 128), 10);

@@ -24,7 +24,10 @@ using namespace zvDeprecatedTest;
 namespace
 {
     /// The first word of an object: its main table pointer.
-    const void* tableOf(const void* object) { return *static_cast<const void* const*>(object); }
+    const void* tableOf(const void* object)
+    {
+        return *static_cast<const void* const*>(object);
+    }
 
     // Raw memory a loader hands out: the object's bytes and, apart, each
     // array's elements, none of them owned by the loaded object.
@@ -56,7 +59,10 @@ namespace
         void (*cleanup)(void* object);
         const void* (*vtable)();
     };
-    template <void (*F)(void*, int), void (*C)(void*), const void* (*V)()> Hooks hooksOf() { return {F, C, V}; }
+    template <void (*F)(void*, int), void (*C)(void*), const void* (*V)()> Hooks hooksOf()
+    {
+        return {F, C, V};
+    }
 #define HOOKS(CLASS) hooksOf<CLASS##_finishCtor, CLASS##_cleanup, CLASS##_getVtable>()
 
     struct Case
@@ -106,7 +112,10 @@ namespace
         }
     }
 
-    const zvpMeshMaterial* junkMaterials() { return reinterpret_cast<const zvpMeshMaterial*>(zvUlong(0x5A5A5A50)); }
+    const zvpMeshMaterial* junkMaterials()
+    {
+        return reinterpret_cast<const zvpMeshMaterial*>(zvUlong(0x5A5A5A50));
+    }
 
     void loadCompressed(zvpShape& s, Loaded& l)
     {
@@ -429,7 +438,7 @@ TEST(zvpDeprecatedShapeReflection, TypeInfosRegisterUnderTheirNames)
     for (const auto& e : expected)
     {
         SCOPED_TRACE(e.name);
-        const zvTypeInfo* info = registry.findTypeInfo(e.name);
+        const zvTypeInfo* info = registry.getTypeInfo(e.name);
         ASSERT_NE(info, nullptr);
         EXPECT_STREQ(info->getScopedName(), e.scoped);
         EXPECT_EQ(info->getScopedNameRaw()[0], '!');
@@ -572,15 +581,31 @@ TEST(zvpDeprecatedShapeReflection, RandomStoredChangesNeverCrashAQuery)
                     const bool storage = round % 4 == 2;
                     switch (rng() % (storage ? 9 : 6))
                     {
-                    case 0: m.m_numBitsForSubpartIndex = value(); break;
-                    case 1: p.m_numVertices = value(); break;
+                    case 0:
+                        m.m_numBitsForSubpartIndex = value();
+                        break;
+                    case 1:
+                        p.m_numVertices = value();
+                        break;
                     // The plain meshes read the application's buffers, which no load can check.
-                    case 2: p.m_numTriangles = storage ? value() : zvMin2(value(), 4); break;
-                    case 3: p.m_triangleOffset = value(); break;
-                    case 4: p.m_numMaterials = value(); break;
-                    case 5: m.m_weldingInfo.setSize(int(rng() % zvUint32(m.m_weldingInfo.getSize() + 1))); break;
-                    case 6: p.m_indexStriding = value(); break;
-                    case 7: p.m_stridingType = zvInt8(value() % 4); break;
+                    case 2:
+                        p.m_numTriangles = storage ? value() : zvMin2(value(), 4);
+                        break;
+                    case 3:
+                        p.m_triangleOffset = value();
+                        break;
+                    case 4:
+                        p.m_numMaterials = value();
+                        break;
+                    case 5:
+                        m.m_weldingInfo.setSize(int(rng() % zvUint32(m.m_weldingInfo.getSize() + 1)));
+                        break;
+                    case 6:
+                        p.m_indexStriding = value();
+                        break;
+                    case 7:
+                        p.m_stridingType = zvInt8(value() % 4);
+                        break;
                     default:
                     {
                         zvpStorageMeshShape::SubpartStorage& st = *static_cast<zvpStorageMeshShape&>(m).m_storage[0];
@@ -596,17 +621,39 @@ TEST(zvpDeprecatedShapeReflection, RandomStoredChangesNeverCrashAQuery)
                     const zvUint16 any = zvUint16(value());
                     switch (rng() % 11)
                     {
-                    case 0: chunk.m_indices[int(rng() % 12)] = any; break;
-                    case 1: chunk.m_stripLengths[0] = any; break;
-                    case 2: m.m_chunks[int(rng() % 2)].m_reference = zvUint16(rng() % 3); break;
-                    case 3: m.m_chunks[int(rng() % 2)].m_transformIndex = any; break;
-                    case 4: m.m_bigTriangles[0].m_b = any; break;
-                    case 5: m.m_materials8[int(rng() % 12)] = zvUint8(any); break;
-                    case 6: m.m_numMaterials = any; break;
-                    case 7: m.m_bitsPerIndex = value(); break;
-                    case 8: m.m_convexPieces[0].m_vertices.setSize(int(rng() % 19)); break;
-                    case 9: m.m_materialType = zvUint8(rng() % 6); break;
-                    default: chunk.m_materialInfo = zvUint32(value()); break;
+                    case 0:
+                        chunk.m_indices[int(rng() % 12)] = any;
+                        break;
+                    case 1:
+                        chunk.m_stripLengths[0] = any;
+                        break;
+                    case 2:
+                        m.m_chunks[int(rng() % 2)].m_reference = zvUint16(rng() % 3);
+                        break;
+                    case 3:
+                        m.m_chunks[int(rng() % 2)].m_transformIndex = any;
+                        break;
+                    case 4:
+                        m.m_bigTriangles[0].m_b = any;
+                        break;
+                    case 5:
+                        m.m_materials8[int(rng() % 12)] = zvUint8(any);
+                        break;
+                    case 6:
+                        m.m_numMaterials = any;
+                        break;
+                    case 7:
+                        m.m_bitsPerIndex = value();
+                        break;
+                    case 8:
+                        m.m_convexPieces[0].m_vertices.setSize(int(rng() % 19));
+                        break;
+                    case 9:
+                        m.m_materialType = zvUint8(rng() % 6);
+                        break;
+                    default:
+                        chunk.m_materialInfo = zvUint32(value());
+                        break;
                     }
                 }
             }

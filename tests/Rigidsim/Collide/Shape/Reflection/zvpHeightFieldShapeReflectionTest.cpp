@@ -576,7 +576,7 @@ TEST(zvpHeightFieldShapeReflection, TypeInfoLists)
         EXPECT_EQ(info->getVtable(), c.hooks.vtable());
         EXPECT_EQ(info->m_cleanupLoadedObjectFunction, c.hooks.cleanup);
         EXPECT_EQ(std::string("!") + info->getTypeName(), info->getScopedNameRaw());
-        EXPECT_EQ(registry.findTypeInfo(info->getTypeName()), info);
+        EXPECT_EQ(registry.getTypeInfo(info->getTypeName()), info);
     }
 }
 

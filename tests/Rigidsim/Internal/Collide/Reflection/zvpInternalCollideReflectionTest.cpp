@@ -43,7 +43,7 @@ TEST(zvpInternalCollideReflection, TazuCodeHooksKeepTheLoadedCode)
 
     zvTypeInfoRegistry registry;
     registry.registerList(zvTest::moduleTypeInfos());
-    const zvTypeInfo* info = registry.findTypeInfo("zvpTazuCode");
+    const zvTypeInfo* info = registry.getTypeInfo("zvpTazuCode");
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ("!zvpTazuCode", info->getScopedNameRaw());
     EXPECT_EQ(int(sizeof(zvpTazuCode)), info->getSize());
