@@ -1,6 +1,7 @@
 #include <Common/Visualize/zvDebugDisplay.h>
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Visualize/Shape/zvDisplayGeometry.h>
 
 #include <cmath>
 
@@ -21,14 +22,6 @@ namespace
         return r;
     }
 
-    zvVector4f normalized3(const zvVector4f& v)
-    {
-        const float x = v.getComponent<0>(), y = v.getComponent<1>(), z = v.getComponent<2>();
-        const float l = std::sqrt(x * x + y * y + z * z);
-        if (!(l > 0.0f))
-            return zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
-        return zvVector4f(x / l, y / l, z / l, 0.0f);
-    }
 } // namespace
 
 ZV_REGISTRATION_UNIT(zvCommonVisualizeSingletons, 300)
@@ -256,17 +249,12 @@ void zvDebugDisplay::displayStarTransform(const zvTransformf& t, const zvVector4
 
 void zvDebugDisplay::displayAabb(const zvAabb& box, Color color, int id, int tag)
 {
-    // Corners as x, y, z letters: n the minimum, x the maximum component.
-    static const char* const s_edges[12] = {"nnnnxn", "nnnnnx", "nnnxnn", "xxxxxn", "xxxnxx", "xxxxnx",
-                                            "nxnxxn", "nxnnxx", "xxnxnn", "nxxnnx", "nnxxnx", "xnxxnn"};
-    auto corner = [&](const char* c)
+    for (int i = 0; i < 12; ++i)
     {
-        return zvVector4f(c[0] == 'n' ? box.m_min.getComponent<0>() : box.m_max.getComponent<0>(),
-                          c[1] == 'n' ? box.m_min.getComponent<1>() : box.m_max.getComponent<1>(),
-                          c[2] == 'n' ? box.m_min.getComponent<2>() : box.m_max.getComponent<2>(), 0.0f);
-    };
-    for (const char* e : s_edges)
-        displayLine(corner(e), corner(e + 3), color, id, tag);
+        zvVector4f a, b;
+        zvDisplayMath::aabbEdge(i, box.m_min, box.m_max, a, b);
+        displayLine(a, b, color, id, tag);
+    }
 }
 
 void zvDebugDisplay::displayTransformedAabb(const zvTransformf& t, const zvAabb& box, Color color, int id, int tag)
@@ -320,10 +308,10 @@ void zvDebugDisplay::displayPlane(const zvVector4f& plane, const zvVector4f& off
     e.setComponent((k + 1) % 3, 1.0f);
     zvVector4f u, v;
     u.setCross(n, e);
-    u = normalized3(u);
+    u = zvDisplayMath::normalized3(u);
     u.mul(zvSimdReal(size));
     v.setCross(u, n);
-    v = normalized3(v);
+    v = zvDisplayMath::normalized3(v);
     v.mul(zvSimdReal(size));
     zvVector4f p[4];
     p[0].setAdd(c, u);

@@ -16,15 +16,6 @@ namespace
         static_cast<zvDebugDisplayHandler*>(context)->displayLine(a, b, color, id, tag);
     }
 
-    zvVector4f normalized3(const zvVector4f& v)
-    {
-        const float x = v.getComponent<0>(), y = v.getComponent<1>(), z = v.getComponent<2>();
-        const float l = std::sqrt(x * x + y * y + z * z);
-        if (!(l > 0.0f))
-            return zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
-        return zvVector4f(x / l, y / l, z / l, 0.0f);
-    }
-
     /// Scratch from the calling thread's stack allocator, sized up to a multiple of 128 bytes.
     class StackScratch
     {
@@ -81,7 +72,7 @@ void zvDebugDisplayShapes::arrow(LineFunc line, void* context, const zvVector4f&
     const float l2 = dx * dx + dy * dy + dz * dz;
     if (!(l2 >= 1.1920929e-7f))
         return;
-    const zvVector4f p = normalized3(dy * dy < dz * dz ? zvVector4f(-dz, 0.0f, dx) : zvVector4f(-dy, dx, 0.0f));
+    const zvVector4f p = zvDisplayMath::perpendicular(d);
     zvVector4f q;
     q.setCross(d, p);
     zvVector4f e;

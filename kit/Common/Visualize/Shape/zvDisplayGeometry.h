@@ -24,6 +24,17 @@ enum zvDisplayGeometryType
     ZV_DISPLAY_WIREFRAME = 12
 };
 
+/// Vector helpers the shapes and the debug display's composites share.
+namespace zvDisplayMath
+{
+    /// x, y, z scaled to unit length; a zero (or NaN) vector gives zero.
+    zvVector4f normalized3(const zvVector4f& v);
+    /// A unit vector perpendicular to d, made in the plane of d's two largest components.
+    zvVector4f perpendicular(const zvVector4f& d);
+    /// End points of line i (0 .. 11) of a box outline, in the fixed order nnn-nxn .. xnx-xnn.
+    void aabbEdge(int i, const zvVector4f& min, const zvVector4f& max, zvVector4f& a, zvVector4f& b);
+} // namespace zvDisplayMath
+
 class zvDisplayGeometry : public zvReferencedObject
 {
 public:

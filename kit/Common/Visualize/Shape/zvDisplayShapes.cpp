@@ -33,15 +33,6 @@ namespace
         }
     }
 
-    zvVector4f normalized3(const zvVector4f& v)
-    {
-        const float x = v.getComponent<0>(), y = v.getComponent<1>(), z = v.getComponent<2>();
-        const float l = std::sqrt(x * x + y * y + z * z);
-        if (!(l > 0.0f))
-            return zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
-        return zvVector4f(x / l, y / l, z / l, 0.0f);
-    }
-
     zvVector4f rotated(const zvQuaternionf& q, const zvVector4f& v)
     {
         zvVector4f r;
@@ -74,7 +65,7 @@ namespace
         {
             zvVector4f s;
             s.setAdd(geom.m_vertices[a], geom.m_vertices[b]);
-            zvVector4f m = normalized3(s);
+            zvVector4f m = zvDisplayMath::normalized3(s);
             m.mul(zvSimdReal(r));
             return m;
         };
@@ -105,6 +96,36 @@ namespace
             refine(refine, i, depth);
     }
 } // namespace
+
+zvVector4f zvDisplayMath::normalized3(const zvVector4f& v)
+{
+    const float x = v.getComponent<0>(), y = v.getComponent<1>(), z = v.getComponent<2>();
+    const float l = std::sqrt(x * x + y * y + z * z);
+    if (!(l > 0.0f))
+        return zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    return zvVector4f(x / l, y / l, z / l, 0.0f);
+}
+
+zvVector4f zvDisplayMath::perpendicular(const zvVector4f& d)
+{
+    const float x = d.getComponent<0>(), y = d.getComponent<1>(), z = d.getComponent<2>();
+    return normalized3(y * y < z * z ? zvVector4f(-z, 0.0f, x) : zvVector4f(-y, x, 0.0f));
+}
+
+void zvDisplayMath::aabbEdge(int i, const zvVector4f& min, const zvVector4f& max, zvVector4f& a, zvVector4f& b)
+{
+    // Corners as x, y, z letters: n takes the minimum, x the maximum component.
+    static const char* const s_edges[12] = {"nnnnxn", "nnnnnx", "nnnxnn", "xxxxxn", "xxxnxx", "xxxxnx",
+                                            "nxnxxn", "nxnnxx", "xxnxnn", "nxxnnx", "nnxxnx", "xnxxnn"};
+    auto corner = [&](const char* c)
+    {
+        return zvVector4f(c[0] == 'n' ? min.getComponent<0>() : max.getComponent<0>(),
+                          c[1] == 'n' ? min.getComponent<1>() : max.getComponent<1>(),
+                          c[2] == 'n' ? min.getComponent<2>() : max.getComponent<2>(), 0.0f);
+    };
+    a = corner(s_edges[i]);
+    b = corner(s_edges[i] + 3);
+}
 
 zvDisplayGeometry::~zvDisplayGeometry()
 {
@@ -249,18 +270,13 @@ void zvDisplayAABB::buildGeometry()
 
 void zvDisplayAABB::getWireframeGeometry(zvArrayBase<zvVector4f>& lines, zvMemoryAllocator& allocator)
 {
-    // The corner order of the debug display's box outline: n takes the minimum, x the maximum.
-    static const char* const s_edges[12] = {"nnnnxn", "nnnnnx", "nnnxnn", "xxxxxn", "xxxnxx", "xxxxnx",
-                                            "nxnxxn", "nxnnxx", "xxnxnn", "nxxnnx", "nnxxnx", "xnxxnn"};
-    auto corner = [&](const char* c)
-    {
-        return zvVector4f(c[0] == 'n' ? m_min.getComponent<0>() : m_max.getComponent<0>(),
-                          c[1] == 'n' ? m_min.getComponent<1>() : m_max.getComponent<1>(),
-                          c[2] == 'n' ? m_min.getComponent<2>() : m_max.getComponent<2>(), 0.0f);
-    };
     lines._setSize(allocator, 0);
-    for (const char* e : s_edges)
-        pushPair(lines, allocator, corner(e), corner(e + 3));
+    for (int i = 0; i < 12; ++i)
+    {
+        zvVector4f a, b;
+        zvDisplayMath::aabbEdge(i, m_min, m_max, a, b);
+        pushPair(lines, allocator, a, b);
+    }
 }
 
 zvDisplayCone::zvDisplayCone() : zvDisplayGeometry(ZV_DISPLAY_CONE), m_numSegments(0), m_coneAngle(0), m_length(0)
@@ -291,8 +307,7 @@ void zvDisplayCone::basePoints(zvArrayBase<zvVector4f>& points, zvMemoryAllocato
     const int n = m_numSegments;
     if (n < 1)
         return;
-    const float ax = m_axis.getComponent<0>(), ay = m_axis.getComponent<1>(), az = m_axis.getComponent<2>();
-    const zvVector4f perp = normalized3(ay * ay < az * az ? zvVector4f(-az, 0.0f, ax) : zvVector4f(-ay, ax, 0.0f));
+    const zvVector4f perp = zvDisplayMath::perpendicular(m_axis);
     zvQuaternionf tilt;
     tilt.setAxisAngle(perp, m_coneAngle);
     zvVector4f d = rotated(tilt, m_axis);
