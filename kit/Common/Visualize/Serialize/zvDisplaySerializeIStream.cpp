@@ -60,26 +60,33 @@ void zvDisplaySerializeIStream::readVectorPair(zvVector4f& a, zvVector4f& b)
     readVector3(b);
 }
 
-void zvDisplaySerializeIStream::readVectorArray(zvArrayBase<zvVector4f>& v)
+template <typename Word, typename T>
+void zvDisplaySerializeIStream::readTriples(zvArrayBase<T>& out, void (*set)(T&, const Word*))
 {
     const int n = readCount();
-    zvFloat32 f[3 * CHUNK];
+    Word w[3 * CHUNK];
     for (int done = 0; done < n;)
     {
         const int k = n - done < CHUNK ? n - done : CHUNK;
-        readChecked(f, 4, 3 * k);
+        readChecked(w, int(sizeof(Word)), 3 * k);
         if (!isOk())
             return;
-        zvVector4f* out = v._expandBy(zvArray<zvVector4f>::getAllocator(), k);
-        if (out == ZV_NULL)
+        T* dst = out._expandBy(zvArray<T>::getAllocator(), k);
+        if (dst == ZV_NULL)
         {
             m_badCount = true;
             return;
         }
         for (int i = 0; i < k; ++i)
-            out[i].set(f[3 * i], f[3 * i + 1], f[3 * i + 2], 0.0f);
+            set(dst[i], w + 3 * i);
         done += k;
     }
+}
+
+void zvDisplaySerializeIStream::readVectorArray(zvArrayBase<zvVector4f>& v)
+{
+    readTriples<zvFloat32>(
+        v, +[](zvVector4f& p, const zvFloat32* f) { p.set(f[0], f[1], f[2], 0.0f); });
 }
 
 void zvDisplaySerializeIStream::readTriangle(zvGeometry::Triangle& t)
@@ -96,24 +103,8 @@ void zvDisplaySerializeIStream::readGeometry(zvGeometry& g)
     readVectorArray(g.m_vertices);
     if (!isOk())
         return;
-    const int m = readCount();
-    zvInt32 idx[3 * CHUNK];
-    for (int done = 0; done < m;)
-    {
-        const int k = m - done < CHUNK ? m - done : CHUNK;
-        readChecked(idx, 4, 3 * k);
-        if (!isOk())
-            return;
-        zvGeometry::Triangle* out = g.m_triangles.expandBy(k);
-        if (out == ZV_NULL)
-        {
-            m_badCount = true;
-            return;
-        }
-        for (int i = 0; i < k; ++i)
-            out[i].set(idx[3 * i], idx[3 * i + 1], idx[3 * i + 2]);
-        done += k;
-    }
+    readTriples<zvInt32>(
+        g.m_triangles, +[](zvGeometry::Triangle& t, const zvInt32* i) { t.set(i[0], i[1], i[2]); });
 }
 
 void zvDisplaySerializeIStream::readDisplayGeometry(zvDisplayGeometry*& out)

@@ -47,6 +47,9 @@ private:
     zvUint64 u64() { return value<zvUint64>(); }
     zvFloat32 f32() { return value<zvFloat32>(); }
 
+    /// Reads a count, then that many elements of three words each, as far as they arrive.
+    template <typename Word, typename T> void readTriples(zvArrayBase<T>& out, void (*set)(T&, const Word*));
+
     /// Reads a count; negative or after a failed read: the stream fails and -1 comes back.
     int readCount();
 
