@@ -8,8 +8,9 @@
     X(tazu)                                                                                                            \
     X(loadedShapes)                                                                                                    \
     X(monitorStream)                                                                                                   \
-    X(typeTree) X(streams) X(stringMap) X(worldCinfo) X(physicsData) X(savedContacts) X(xmlStreamParser) X(xmlDom)     \
-        X(navMesh)
+    X(typeTree)                                                                                                        \
+    X(streams) X(stringMap) X(worldCinfo) X(physicsData) X(savedContacts) X(xmlStreamParser) X(xmlDom) X(navMesh)      \
+        X(displayGeometries)
 
 #define ZV_FUZZ_DECLARE(NAME) extern const zvFuzz::Target zvFuzzTarget_##NAME;
 ZV_FUZZ_TARGETS(ZV_FUZZ_DECLARE)
