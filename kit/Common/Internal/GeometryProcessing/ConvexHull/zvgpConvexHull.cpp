@@ -29,6 +29,19 @@ namespace
         return reinterpret_cast<const zvgpConvexHull::Triangle*>(t);
     }
 
+    /// x, y, z of every vertex with w = 0; any striding may leave a vertex unaligned for a float load.
+    void readStrided(const zvStridedVertices& vertices, int n, zvArray<zvVector4f>& out)
+    {
+        out.setSize(n);
+        const char* p = reinterpret_cast<const char*>(vertices.m_vertices);
+        for (int i = 0; i < n; i++, p += vertices.m_striding)
+        {
+            zvFloat32 xyz[3];
+            std::memcpy(xyz, p, sizeof(xyz));
+            out[i] = zvVector4f(xyz[0], xyz[1], xyz[2], 0.0f);
+        }
+    }
+
     zvVector4f sub3(const zvVector4f& a, const zvVector4f& b)
     {
         zvVector4f r;
@@ -111,15 +124,7 @@ int zvgpConvexHull::build(const zvStridedVertices& vertices, const BuildConfig& 
         zvError::getInstance().setEnabled(0x138D1C29, false);
     }
     zvArray<zvVector4f> points;
-    points.setSize(n);
-    const char* p = reinterpret_cast<const char*>(vertices.m_vertices);
-    for (int i = 0; i < n; i++, p += vertices.m_striding)
-    {
-        // Any striding may leave a vertex unaligned for a float load.
-        zvFloat32 xyz[3];
-        std::memcpy(xyz, p, sizeof(xyz));
-        points[i] = zvVector4f(xyz[0], xyz[1], xyz[2], 0.0f);
-    }
+    readStrided(vertices, n, points);
     const int d = buildFromPoints(n ? points.begin() : ZV_NULL, n, config);
     points.clearAndDeallocate();
     return d;
@@ -141,14 +146,7 @@ int zvgpConvexHull::buildPlanar(const zvStridedVertices& vertices, const zvVecto
         return buildPlanarFromPoints(reinterpret_cast<const zvVector4f*>(vertices.m_vertices), n, plane, config);
     }
     zvArray<zvVector4f> points;
-    points.setSize(n);
-    const char* p = reinterpret_cast<const char*>(vertices.m_vertices);
-    for (int i = 0; i < n; i++, p += vertices.m_striding)
-    {
-        zvFloat32 xyz[3];
-        std::memcpy(xyz, p, sizeof(xyz));
-        points[i] = zvVector4f(xyz[0], xyz[1], xyz[2], 0.0f);
-    }
+    readStrided(vertices, n, points);
     const int d = buildPlanarFromPoints(n ? points.begin() : ZV_NULL, n, plane, config);
     points.clearAndDeallocate();
     return d;

@@ -1,3 +1,4 @@
+#include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHullImpl.h>
@@ -72,39 +73,6 @@ namespace
         return int(bits & 0xC0FFFFFFu);
     }
 
-    /// The quicksort of the kit: middle element as pivot, recursion on the left, loop on the right.
-    template <typename T, typename Less> void quickSort(T* a, int first, int last, Less less)
-    {
-        while (first < last)
-        {
-            const T pivot = a[(first + last) >> 1];
-            int i = first, j = last;
-            while (i <= j)
-            {
-                while (less(a[i], pivot))
-                    i++;
-                while (less(pivot, a[j]))
-                    j--;
-                if (i <= j)
-                {
-                    if (i != j)
-                    {
-                        const T t = a[i];
-                        a[i] = a[j];
-                        a[j] = t;
-                    }
-                    i++;
-                    j--;
-                }
-            }
-            if (first < j)
-            {
-                quickSort(a, first, j, less);
-            }
-            first = i;
-        }
-    }
-
     /// Twice the area of a triangle from its internal positions.
     zvReal doubleArea(const V3& a, const V3& b, const V3& c)
     {
@@ -148,7 +116,7 @@ bool zvgpConvexHullInternals::lessPosition(const Vertex& a, const Vertex& b)
 
 void zvgpConvexHullInternals::sortPoints(Vertex* points, int first, int last)
 {
-    quickSort(points, first, last, [](const Vertex& a, const Vertex& b) { return lessPosition(a, b); });
+    zvAlgorithm::quickSort(points, first, last, [](const Vertex& a, const Vertex& b) { return lessPosition(a, b); });
 }
 
 void zvgpConvexHullInternals::sortPoints(zvArray<Vertex>& points)
@@ -1195,8 +1163,8 @@ void zvgpConvexHullImpl::buildIndices()
         }
         if (numTriangles > 1)
         {
-            quickSort(sorted.begin(), 0, numTriangles - 1,
-                      [](const AreaEntry& x, const AreaEntry& y) { return x.m_area > y.m_area; });
+            zvAlgorithm::quickSort(sorted.begin(), 0, numTriangles - 1,
+                                   [](const AreaEntry& x, const AreaEntry& y) { return x.m_area > y.m_area; });
         }
     }
     {
@@ -1334,8 +1302,9 @@ namespace
         }
         if (tris.getSize() > 1)
         {
-            quickSort(tris.begin(), 0, tris.getSize() - 1,
-                      [](const Triangle* a, const Triangle* b) { return a->m_planeIndex < b->m_planeIndex; });
+            zvAlgorithm::quickSort(tris.begin(), 0, tris.getSize() - 1,
+                                   [](const Triangle* a, const Triangle* b)
+                                   { return a->m_planeIndex < b->m_planeIndex; });
         }
         int f = 0;
         for (Triangle* t : tris)
