@@ -741,6 +741,95 @@ bool zvgpConvexHullImpl::buildSolidHull()
         m_inputPoints.removeAt(idx);
     }
 
+    if (m_config.m_sortPoints)
+    {
+        // Sorted input arrives as a sweep: each new position is the smallest so far, so it
+        // lies outside, near the newest fans. A position equal to the one before is inside
+        // or on the hull already. A walk from the list head towards larger plane values
+        // finds a seeing triangle; the flood of the seeing region then gives the newest
+        // one, which a scan of the live list would meet first.
+        int previous[3] = {0, 0, 0};
+        bool havePrevious = false;
+        zvArray<Triangle*> seeing;
+        while (!m_inputPoints.isEmpty())
+        {
+            Vertex point;
+            point.copyPayload(m_inputPoints.back());
+            m_inputPoints.popBack();
+            if (havePrevious && previous[0] == point.m_position[0] && previous[1] == point.m_position[1] &&
+                previous[2] == point.m_position[2])
+            {
+                continue;
+            }
+            havePrevious = true;
+            previous[0] = point.m_position[0];
+            previous[1] = point.m_position[1];
+            previous[2] = point.m_position[2];
+
+            Triangle* t = m_mesh.m_triangles.getFirst();
+            std::int64_t value = t->planeValue(point.m_position);
+            while (value <= 0)
+            {
+                Triangle* best = ZV_NULL;
+                std::int64_t bestValue = value;
+                for (int i = 0; i < 3; i++)
+                {
+                    Triangle* nb = Edge(t, i).link().m_triangle;
+                    const std::int64_t v = nb->planeValue(point.m_position);
+                    if (v > bestValue)
+                    {
+                        best = nb;
+                        bestValue = v;
+                    }
+                }
+                if (!best)
+                {
+                    break;
+                }
+                t = best;
+                value = bestValue;
+            }
+            if (value <= 0)
+            {
+                t = findVisibleTriangle(point);
+                if (!t)
+                {
+                    continue;
+                }
+            }
+            const int floodStamp = -(m_stamp + 1);
+            seeing.clear();
+            seeing.pushBack(t);
+            t->m_stamp = floodStamp;
+            Triangle* newest = t;
+            for (int r = 0; r < seeing.getSize(); r++)
+            {
+                Triangle* u = seeing[r];
+                if (u->m_serial > newest->m_serial)
+                {
+                    newest = u;
+                }
+                for (int i = 0; i < 3; i++)
+                {
+                    Triangle* nb = Edge(u, i).link().m_triangle;
+                    if (nb && nb->m_stamp != floodStamp && nb->planeValue(point.m_position) > 0)
+                    {
+                        nb->m_stamp = floodStamp;
+                        seeing.pushBack(nb);
+                    }
+                }
+            }
+            Vertex* v = createVertex(point);
+            m_stamp++;
+            Edge horizon;
+            removeVisibleTriangles(v, Edge(newest, 0), horizon);
+            buildFan(v, horizon, ZV_NULL);
+        }
+        seeing.clearAndDeallocate();
+        m_inputPoints.clearAndDeallocate();
+        return true;
+    }
+
     // Each pending point waits on a triangle that strictly sees it; a point with none is
     // inside. At its turn the removal starts from the newest triangle that sees it, which
     // is the first one a scan of the live list (newest first) would meet.

@@ -185,7 +185,7 @@ namespace
 
     /// The construction as a plain scan of the live list for each point's first seeing
     /// triangle, driven through insertPoint on the same domain and order.
-    void buildByScan(const zvgpConvexHullImpl& reference, const Points& points, zvgpConvexHullImpl& out)
+    void buildByScan(const zvgpConvexHullImpl& reference, const Points& points, bool sorted, zvgpConvexHullImpl& out)
     {
         const int n = points.size();
         std::vector<ImplVertex> in(n);
@@ -194,7 +194,8 @@ namespace
             in[i].m_source = points.m_points[i];
             reference.quantize(points.m_points[i], in[i].m_position);
         }
-        zvgpConvexHullInternals::sortPoints(in.data(), 0, n - 1);
+        if (sorted)
+            zvgpConvexHullInternals::sortPoints(in.data(), 0, n - 1);
         int t[4] = {-1, -1, -1, -1};
         for (int i = 0; i < n && t[3] < 0; i++)
             for (int j = i + 1; j < n && t[3] < 0; j++)
@@ -893,23 +894,26 @@ TEST(zvgpConvexHull, SeededSetsHoldTheirPoints)
 
 TEST(zvgpConvexHull, ConstructionMatchesTheListScan)
 {
-    for (int kind = 0; kind < 4; kind++)
-        for (int n : {1000, 10000})
-        {
-            const Points p = seeded(kind, n, unsigned(31 * kind + n));
-            zvgpConvexHullImpl* fast = new zvgpConvexHullImpl();
-            zvgpConvexHullImpl* scan = new zvgpConvexHullImpl();
-            ASSERT_EQ(fast->build(p.data(), p.size(), false, ZV_NULL), 3);
-            buildByScan(*fast, p, *scan);
-            std::vector<Key> a, b;
-            for (const ImplVertex* v = fast->m_mesh.m_vertices.getFirst(); v; v = v->next)
-                a.push_back(key(*v));
-            for (const ImplVertex* v = scan->m_mesh.m_vertices.getFirst(); v; v = v->next)
-                b.push_back(key(*v));
-            EXPECT_EQ(a, b) << kind << " " << n;
-            EXPECT_EQ(triangleRows(*fast), triangleRows(*scan)) << kind << " " << n;
-            EXPECT_EQ(fast->m_stamp, scan->m_stamp);
-            delete fast;
-            delete scan;
-        }
+    // Both searches: the walk of sorted input and the pending lists of the caller's order.
+    for (bool sorted : {true, false})
+        for (int kind = 0; kind < 4; kind++)
+            for (int n : {1000, 10000})
+            {
+                const Points p = seeded(kind, n, unsigned(31 * kind + n));
+                zvgpConvexHullImpl* fast = new zvgpConvexHullImpl();
+                zvgpConvexHullImpl* scan = new zvgpConvexHullImpl();
+                fast->m_config.m_sortPoints = sorted;
+                ASSERT_EQ(fast->build(p.data(), p.size(), false, ZV_NULL), 3);
+                buildByScan(*fast, p, sorted, *scan);
+                std::vector<Key> a, b;
+                for (const ImplVertex* v = fast->m_mesh.m_vertices.getFirst(); v; v = v->next)
+                    a.push_back(key(*v));
+                for (const ImplVertex* v = scan->m_mesh.m_vertices.getFirst(); v; v = v->next)
+                    b.push_back(key(*v));
+                EXPECT_EQ(a, b) << kind << " " << n;
+                EXPECT_EQ(triangleRows(*fast), triangleRows(*scan)) << kind << " " << n;
+                EXPECT_EQ(fast->m_stamp, scan->m_stamp);
+                delete fast;
+                delete scan;
+            }
 }
