@@ -146,6 +146,8 @@ namespace
         typedef std::tuple<int, int, int> Key;
         zvgpConvexHull::BuildConfig config;
         config.m_identityDomain = true;
+        // The caller's order: the sorted sweep of a million points takes minutes.
+        config.m_sortPoints = false;
         zvgpConvexHull hull;
         hull.buildFromPoints(p.data(), int(p.size()), config);
         std::set<Key> ours, theirs;
