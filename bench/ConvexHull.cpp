@@ -164,7 +164,7 @@ namespace
             theirs.insert(
                 Key(int(std::lround(v->point[0])), int(std::lround(v->point[1])), int(std::lround(v->point[2]))));
         const zvgpConvexHullImpl& impl = *hull.getData();
-        int onlyOurs = 0, onlyTheirs = 0, onlyOursOnTheirFace = 0, onlyTheirsOnOurFace = 0;
+        int onlyOurs = 0, onlyTheirs = 0, onlyOursOnTheirFace = 0, onlyTheirsOnOurFace = 0, onlyTheirsOutsideOurs = 0;
         for (const Key& k : ours)
         {
             if (theirs.count(k))
@@ -187,6 +187,7 @@ namespace
             for (const zvgpConvexHullImpl::Triangle* t = impl.m_mesh.m_triangles.getFirst(); t; t = t->next)
                 worst = std::max(worst, t->planeValue(pos));
             onlyTheirsOnOurFace += worst == 0;
+            onlyTheirsOutsideOurs += worst > 0;
         }
         for (auto _ : state)
             benchmark::DoNotOptimize(onlyOurs);
@@ -196,6 +197,7 @@ namespace
         state.counters["only_ours_on_qhull_face"] = onlyOursOnTheirFace;
         state.counters["only_qhull"] = onlyTheirs;
         state.counters["only_qhull_on_our_face"] = onlyTheirsOnOurFace;
+        state.counters["only_qhull_outside_ours"] = onlyTheirsOutsideOurs;
     }
 #endif
 
@@ -241,7 +243,7 @@ namespace
 BENCHMARK(BM_ZvConvexHull)->Apply(sizesAndOrders);
 #if defined(ZV_BENCH_HAVE_QHULL)
 BENCHMARK(BM_Qhull)->Apply(sizes);
-BENCHMARK(BM_GridVertexSets)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridVertexSets)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 #if defined(ZV_BENCH_HAVE_BULLET)
 BENCHMARK(BM_BulletConvexHullComputer)->Apply(sizes);
