@@ -1,312 +1,360 @@
+#include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
+#include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHullImpl.h>
 
-#include <algorithm>
-#include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
-    typedef zvgpConvexHull::Point Point;
+    typedef zvgpConvexHullImpl::Vertex ImplVertex;
+    typedef zvgpConvexHullImpl::Triangle ImplTriangle;
 
-    Point sub(const Point& a, const Point& b)
+    ZV_FORCE_INLINE const ImplVertex* impl(const zvgpConvexHull::Vertex* v)
     {
-        return {{a.m_x[0] - b.m_x[0], a.m_x[1] - b.m_x[1], a.m_x[2] - b.m_x[2]}};
+        return reinterpret_cast<const ImplVertex*>(v);
     }
-    Point add(const Point& a, const Point& b)
+    ZV_FORCE_INLINE const ImplTriangle* impl(const zvgpConvexHull::Triangle* t)
     {
-        return {{a.m_x[0] + b.m_x[0], a.m_x[1] + b.m_x[1], a.m_x[2] + b.m_x[2]}};
+        return reinterpret_cast<const ImplTriangle*>(t);
     }
-    Point scale(const Point& a, double s)
+    ZV_FORCE_INLINE const zvgpConvexHull::Vertex* handle(const ImplVertex* v)
     {
-        return {{a.m_x[0] * s, a.m_x[1] * s, a.m_x[2] * s}};
+        return reinterpret_cast<const zvgpConvexHull::Vertex*>(v);
     }
-    double dot(const Point& a, const Point& b)
+    ZV_FORCE_INLINE const zvgpConvexHull::Triangle* handle(const ImplTriangle* t)
     {
-        return a.m_x[0] * b.m_x[0] + a.m_x[1] * b.m_x[1] + a.m_x[2] * b.m_x[2];
-    }
-    Point cross(const Point& a, const Point& b)
-    {
-        return {{a.m_x[1] * b.m_x[2] - a.m_x[2] * b.m_x[1], a.m_x[2] * b.m_x[0] - a.m_x[0] * b.m_x[2],
-                 a.m_x[0] * b.m_x[1] - a.m_x[1] * b.m_x[0]}};
-    }
-    double length(const Point& a)
-    {
-        return std::sqrt(dot(a, a));
-    }
-    Point normalized(const Point& a)
-    {
-        const double l = length(a);
-        return l > 0.0 ? scale(a, 1.0 / l) : Point{{0.0, 0.0, 0.0}};
+        return reinterpret_cast<const zvgpConvexHull::Triangle*>(t);
     }
 
-    struct Face
+    /// x, y, z of every vertex with w = 0; any striding may leave a vertex unaligned for a float load.
+    void readStrided(const zvStridedVertices& vertices, int n, zvArray<zvVector4f>& out)
     {
-        int m_v[3];
-        Point m_normal;
-        double m_offset;
-        bool m_alive;
-    };
-
-    Face makeFace(const zvArray<Point>& p, int a, int b, int c)
-    {
-        Face f = {{a, b, c}, normalized(cross(sub(p[b], p[a]), sub(p[c], p[a]))), 0.0, true};
-        f.m_offset = -dot(f.m_normal, p[a]);
-        return f;
-    }
-
-    // Index of the point farthest by the given measure, and that measure.
-    template <typename Measure> int farthest(const zvArray<Point>& points, Measure measure, double& best)
-    {
-        int index = 0;
-        best = -1.0;
-        for (int i = 0; i < points.getSize(); i++)
+        out.setSize(n);
+        const char* p = reinterpret_cast<const char*>(vertices.m_vertices);
+        for (int i = 0; i < n; i++, p += vertices.m_striding)
         {
-            const double m = measure(points[i]);
-            if (m > best)
-            {
-                best = m;
-                index = i;
-            }
+            zvFloat32 xyz[3];
+            std::memcpy(xyz, p, sizeof(xyz));
+            out[i] = zvVector4f(xyz[0], xyz[1], xyz[2], 0.0f);
         }
-        return index;
+    }
+
+    zvVector4f sub3(const zvVector4f& a, const zvVector4f& b)
+    {
+        zvVector4f r;
+        r.setSub(a, b);
+        r.setComponent<3>(0.0f);
+        return r;
     }
 } // namespace
 
-void zvgpConvexHull::destroy()
+zvgpConvexHull::BuildConfig::BuildConfig() {}
+
+zvgpConvexHull::zvgpConvexHull() : m_data(new zvgpConvexHullImpl())
 {
-    m_vertices.clearAndDeallocate();
-    m_triangles.clearAndDeallocate();
-    m_dimension = -1;
-    resetMassProperties();
+    m_data->m_hull = this;
 }
 
-void zvgpConvexHull::resetMassProperties()
+zvgpConvexHull::~zvgpConvexHull()
 {
-    m_hasMassProperties = false;
-    m_volume = 0.0f;
-    m_surfaceArea = 0.0f;
-    m_centerOfMass.setZero();
-    m_inertiaTensor.setIdentity();
+    delete m_data;
+    m_data = ZV_NULL;
+    releaseUserObject();
 }
 
-zvResult zvgpConvexHull::build(const zvStridedVertices& vertices, const BuildConfig& config)
+zvgpConvexHull* zvgpConvexHull::clone() const
 {
-    m_config = config;
-    zvArray<Point> points;
-    points.reserve(zvMax2(vertices.m_numVertices, 0));
-    const char* p = reinterpret_cast<const char*>(vertices.m_vertices);
-    for (int i = 0; i < vertices.m_numVertices; i++, p += vertices.m_striding)
-    {
-        const zvFloat32* v = reinterpret_cast<const zvFloat32*>(p);
-        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
-        {
-            destroy();
-            return ZV_FAILURE;
-        }
-        points.pushBack(Point{{double(v[0]), double(v[1]), double(v[2])}});
-    }
-    return buildFromPoints(points);
+    zvgpConvexHull* c = new zvgpConvexHull();
+    delete c->m_data;
+    c->m_data = m_data->clone();
+    c->m_data->m_hull = c;
+    c->m_userData = m_userData;
+    c->m_userObject = m_userObject ? m_userObject->clone() : ZV_NULL;
+    return c;
 }
 
-zvResult zvgpConvexHull::buildFromPoints(const zvArray<Point>& points)
+void zvgpConvexHull::reset()
 {
-    destroy();
-    if (points.isEmpty())
-    {
-        return ZV_FAILURE;
-    }
+    m_data->reset(false);
+    releaseUserObject();
+}
 
-    // Tolerances follow the size of the set so that scaled copies give the same hull.
-    double extent = 0.0;
-    for (const Point& q : points)
+void zvgpConvexHull::releaseUserObject()
+{
+    if (m_userObject)
     {
-        extent = std::max({extent, std::fabs(q.m_x[0]), std::fabs(q.m_x[1]), std::fabs(q.m_x[2])});
+        delete m_userObject;
+        m_userObject = ZV_NULL;
     }
-    const double eps = std::max(extent * 1e-6, 1e-30);
+}
 
-    const Point p0 = points[0];
-    double dist;
-    const int i1 = farthest(
-        points, [&](const Point& q) { return length(sub(q, p0)); }, dist);
-    if (dist <= eps)
-    {
-        m_dimension = 0;
-        m_vertices.pushBack(p0);
-        return ZV_SUCCESS;
-    }
-    const Point axis = normalized(sub(points[i1], p0));
-    const int i2 = farthest(
-        points, [&](const Point& q) { return length(cross(sub(q, p0), axis)); }, dist);
-    if (dist <= eps)
-    {
-        m_dimension = 1;
-        double lo = 0.0, hi = 0.0;
-        int ilo = 0, ihi = 0;
-        for (int i = 0; i < points.getSize(); i++)
-        {
-            const double t = dot(sub(points[i], p0), axis);
-            if (t < lo)
-            {
-                lo = t;
-                ilo = i;
-            }
-            if (t > hi)
-            {
-                hi = t;
-                ihi = i;
-            }
-        }
-        m_vertices.pushBack(points[ilo]);
-        m_vertices.pushBack(points[ihi]);
-        return ZV_SUCCESS;
-    }
-    const Point normal = normalized(cross(axis, sub(points[i2], p0)));
-    const int i3 = farthest(
-        points, [&](const Point& q) { return std::fabs(dot(sub(q, p0), normal)); }, dist);
+zvUint32 zvgpConvexHull::getUid() const
+{
+    return m_data->m_uid;
+}
+void zvgpConvexHull::setUid(zvUint32 uid)
+{
+    m_data->m_uid = uid;
+}
+void zvgpConvexHull::resetUidCounter()
+{
+    zvgpConvexHullImpl::s_uidCounter = 0;
+}
 
-    if (dist <= eps)
-    {
-        // Planar: the polygon by a monotone chain in the plane, counter-clockwise about the normal.
-        m_dimension = 2;
-        m_normal = normal;
-        const Point v = cross(normal, axis);
-        struct Planar
-        {
-            double m_u, m_v;
-            int m_index;
-        };
-        zvArray<Planar> flat;
-        for (int i = 0; i < points.getSize(); i++)
-        {
-            const Point d = sub(points[i], p0);
-            flat.pushBack(Planar{dot(d, axis), dot(d, v), i});
-        }
-        std::sort(flat.begin(), flat.end(),
-                  [](const Planar& a, const Planar& b) { return a.m_u < b.m_u || (a.m_u == b.m_u && a.m_v < b.m_v); });
-        auto turn = [](const Planar& o, const Planar& a, const Planar& b)
-        { return (a.m_u - o.m_u) * (b.m_v - o.m_v) - (a.m_v - o.m_v) * (b.m_u - o.m_u); };
-        zvArray<Planar> chain;
-        chain.setSize(2 * flat.getSize());
-        int k = 0;
-        const double areaEps = eps * extent;
-        for (int i = 0; i < flat.getSize(); i++)
-        {
-            while (k >= 2 && turn(chain[k - 2], chain[k - 1], flat[i]) <= areaEps)
-                k--;
-            chain[k++] = flat[i];
-        }
-        for (int i = flat.getSize() - 2, lower = k + 1; i >= 0; i--)
-        {
-            while (k >= lower && turn(chain[k - 2], chain[k - 1], flat[i]) <= areaEps)
-                k--;
-            chain[k++] = flat[i];
-        }
-        for (int i = 0; i < k - 1; i++)
-        {
-            m_vertices.pushBack(points[chain[i].m_index]);
-        }
-        return ZV_SUCCESS;
-    }
+int zvgpConvexHull::buildFromPoints(const zvVector4f* points, int numPoints, const BuildConfig& config)
+{
+    m_data->m_config = config;
+    return m_data->build(points, numPoints, false, ZV_NULL);
+}
 
-    // Solid: grow a tetrahedron one point at a time, replacing the faces a new
-    // point sees by a fan from the point to the horizon.
-    m_dimension = 3;
-    zvArray<Face> faces;
+int zvgpConvexHull::build(const zvStridedVertices& vertices, const BuildConfig& config)
+{
+    const int n = zvMax2(vertices.m_numVertices, 0);
+    if (vertices.m_striding == 16 && (reinterpret_cast<std::uintptr_t>(vertices.m_vertices) & 15) == 0)
     {
-        int a = 0, b = i1, c = i2, d = i3;
-        if (dot(sub(points[d], p0), normal) > 0.0)
-        {
-            std::swap(b, c);
-        }
-        faces.pushBack(makeFace(points, a, b, c));
-        faces.pushBack(makeFace(points, a, d, b));
-        faces.pushBack(makeFace(points, b, d, c));
-        faces.pushBack(makeFace(points, c, d, a));
+        return buildFromPoints(reinterpret_cast<const zvVector4f*>(vertices.m_vertices), n, config);
     }
-    struct Edge
+    if (vertices.m_striding == 16 && zvError::getInstance().isEnabled(0x138D1C29))
     {
-        int m_a, m_b;
-    };
-    zvArray<Edge> edges;
-    for (int i = 0; i < points.getSize(); i++)
-    {
-        if (i == 0 || i == i1 || i == i2 || i == i3)
-        {
-            continue;
-        }
-        const Point& q = points[i];
-        edges.clear();
-        for (Face& f : faces)
-        {
-            if (f.m_alive && dot(f.m_normal, q) + f.m_offset > eps)
-            {
-                f.m_alive = false;
-                for (int e = 0; e < 3; e++)
-                {
-                    edges.pushBack(Edge{f.m_v[e], f.m_v[(e + 1) % 3]});
-                }
-            }
-        }
-        for (const Edge& e : edges)
-        {
-            const bool inner = std::any_of(edges.begin(), edges.end(),
-                                           [&](const Edge& o) { return o.m_a == e.m_b && o.m_b == e.m_a; });
-            if (!inner)
-            {
-                faces.pushBack(makeFace(points, e.m_a, e.m_b, i));
-            }
-        }
+        ZV_WARN(0x138D1C29, "zvgpConvexHull::build called with striding for zvVector4, but pointer isn't aligned "
+                            "for SIMD processing. Extra memory and copying required.");
+        zvError::getInstance().setEnabled(0x138D1C29, false);
     }
+    zvArray<zvVector4f> points;
+    readStrided(vertices, n, points);
+    const int d = buildFromPoints(n ? points.begin() : ZV_NULL, n, config);
+    points.clearAndDeallocate();
+    return d;
+}
 
-    // Keep the corners the live faces use, renumbered in input order.
-    zvArray<int> remap;
-    remap.setSize(points.getSize());
-    std::fill(remap.begin(), remap.end(), -1);
-    for (const Face& f : faces)
+int zvgpConvexHull::buildPlanarFromPoints(const zvVector4f* points, int numPoints, const zvVector4f& plane,
+                                          const BuildConfig& config)
+{
+    m_data->m_config = config;
+    m_data->m_projectionPlane = plane;
+    return m_data->build(points, numPoints, true, ZV_NULL);
+}
+
+int zvgpConvexHull::buildPlanar(const zvStridedVertices& vertices, const zvVector4f& plane, const BuildConfig& config)
+{
+    const int n = zvMax2(vertices.m_numVertices, 0);
+    if (vertices.m_striding == 16)
     {
-        if (f.m_alive)
-        {
-            for (int v : f.m_v)
-                remap[v] = 0;
-        }
+        return buildPlanarFromPoints(reinterpret_cast<const zvVector4f*>(vertices.m_vertices), n, plane, config);
     }
-    for (int i = 0; i < points.getSize(); i++)
+    zvArray<zvVector4f> points;
+    readStrided(vertices, n, points);
+    const int d = buildPlanarFromPoints(n ? points.begin() : ZV_NULL, n, plane, config);
+    points.clearAndDeallocate();
+    return d;
+}
+
+void zvgpConvexHull::buildIndices(zvReal minCosine, bool force)
+{
+    m_data->m_config.m_coplanarCosine = minCosine;
+    if (force)
     {
-        if (remap[i] == 0)
-        {
-            remap[i] = m_vertices.getSize();
-            m_vertices.pushBack(points[i]);
-        }
+        m_data->m_hasIndices = false;
     }
-    for (const Face& f : faces)
+    m_data->buildIndices();
+}
+
+zvResult zvgpConvexHull::buildMassProperties()
+{
+    return m_data->buildMassProperties();
+}
+
+int zvgpConvexHull::getDimensions() const
+{
+    return m_data->m_dimension;
+}
+bool zvgpConvexHull::hasIndices() const
+{
+    return m_data->m_hasIndices;
+}
+bool zvgpConvexHull::hasMassProperties() const
+{
+    return m_data->m_hasMassProperties;
+}
+bool zvgpConvexHull::hasValidMassProperties() const
+{
+    return m_data->m_hasMassProperties && !m_data->m_massPropertiesDegenerate;
+}
+zvgpConvexHull::BuildConfig& zvgpConvexHull::getConfiguration()
+{
+    return m_data->m_config;
+}
+zvVector4f zvgpConvexHull::getProjectionAxis() const
+{
+    return m_data->m_projectionAxis;
+}
+zvVector4f& zvgpConvexHull::getProjectionPlane()
+{
+    return m_data->m_projectionPlane;
+}
+
+int zvgpConvexHull::getNumVertices() const
+{
+    return m_data->m_mesh.m_vertices.getSize();
+}
+int zvgpConvexHull::getNumTriangles() const
+{
+    return m_data->m_mesh.m_triangles.getSize();
+}
+const zvgpConvexHull::Vertex* zvgpConvexHull::getFirstVertex() const
+{
+    return handle(m_data->m_mesh.m_vertices.getFirst());
+}
+const zvgpConvexHull::Vertex* zvgpConvexHull::getNext(const Vertex* v) const
+{
+    return handle(impl(v)->next);
+}
+const zvgpConvexHull::Triangle* zvgpConvexHull::getFirstTriangle() const
+{
+    return handle(m_data->m_mesh.m_triangles.getFirst());
+}
+const zvgpConvexHull::Triangle* zvgpConvexHull::getNext(const Triangle* t) const
+{
+    return handle(impl(t)->next);
+}
+
+const zvgpConvexHull::Vertex* zvgpConvexHull::getVertex(const Triangle* t, int i) const
+{
+    if (i < 0 || i > 2)
     {
-        if (f.m_alive)
-        {
-            m_triangles.pushBack(Triangle{{remap[f.m_v[0]], remap[f.m_v[1]], remap[f.m_v[2]]}});
-        }
+        ZV_ASSERT(0x87457, false, "Invalid vertex index");
+        return ZV_NULL;
     }
-    return ZV_SUCCESS;
+    return handle(impl(t)->vertices[i]);
+}
+
+const zvgpConvexHull::Triangle* zvgpConvexHull::getNeighbour(const Triangle* t, int i) const
+{
+    if (i < 0 || i > 2)
+    {
+        ZV_ASSERT(0x187457, false, "Invalid edge index");
+        return ZV_NULL;
+    }
+    return handle(zvgpConvexHullImpl::Edge(const_cast<ImplTriangle*>(impl(t)), i).link().m_triangle);
+}
+
+const zvVector4f& zvgpConvexHull::getPosition(const Vertex* v) const
+{
+    return impl(v)->m_source;
+}
+zvVector4f zvgpConvexHull::getInternalPosition(const Vertex* v) const
+{
+    return m_data->getInternalPosition(*impl(v));
+}
+int zvgpConvexHull::getIndex(const Vertex* v) const
+{
+    m_data->checkIndices();
+    return impl(v)->m_index;
+}
+int zvgpConvexHull::getIndex(const Triangle* t) const
+{
+    m_data->checkIndices();
+    return impl(t)->m_index;
+}
+int zvgpConvexHull::getPlaneIndex(const Triangle* t) const
+{
+    m_data->checkIndices();
+    return impl(t)->m_planeIndex;
+}
+int zvgpConvexHull::getNumPlanes() const
+{
+    m_data->checkIndices();
+    return m_data->m_planes.getSize();
+}
+const zvVector4f& zvgpConvexHull::getPlane(int i) const
+{
+    m_data->checkIndices();
+    return m_data->m_planes[i];
+}
+
+zvVector4f zvgpConvexHull::getPlane(const Triangle* t) const
+{
+    const ImplTriangle* tri = impl(t);
+    const zvVector4f& a = tri->vertices[0]->m_source;
+    zvVector4f n;
+    n.setCross(sub3(tri->vertices[1]->m_source, a), sub3(tri->vertices[2]->m_source, a));
+    const zvReal l2 = n.lengthSquared<3>().getReal();
+    if (l2 > 0.0f)
+    {
+        n.mul(zvSimdReal(1.0f / std::sqrt(l2)));
+    }
+    else
+    {
+        n.setZero();
+    }
+    n.setComponent<3>(-n.dot<3>(a).getReal());
+    return n;
+}
+
+const zvVector4f& zvgpConvexHull::getCentroid() const
+{
+    return m_data->getSourceCentroid();
+}
+
+zvSimdReal zvgpConvexHull::getVolume() const
+{
+    m_data->checkMassProperties();
+    return m_data->m_volume;
+}
+zvSimdReal zvgpConvexHull::getSurfaceArea() const
+{
+    m_data->checkMassProperties();
+    return m_data->m_surfaceArea;
+}
+const zvVector4f& zvgpConvexHull::getCenterOfMass() const
+{
+    m_data->checkMassProperties();
+    return m_data->m_centerOfMass;
+}
+zvMatrix3f zvgpConvexHull::getInertiaTensor() const
+{
+    m_data->checkMassProperties();
+    zvMatrix3f m;
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++)
+            m.setElement(r, c, m_data->m_inertiaTensor[r].getComponent(c));
+    return m;
+}
+void zvgpConvexHull::getPrincipalAxes(zvTransformf& frameOut, zvVector4f& momentsOut) const
+{
+    m_data->checkMassProperties();
+    frameOut.getRotation().setColumns(m_data->m_principalAxes[0], m_data->m_principalAxes[1],
+                                      m_data->m_principalAxes[2]);
+    frameOut.setTranslation(m_data->m_centerOfMass);
+    momentsOut = m_data->m_principalInertia;
 }
 
 bool zvgpConvexHull::expandByPlanarMargin(zvReal margin)
 {
-    const bool hadMassProperties = m_hasMassProperties;
-    const double h = 0.5 * double(margin);
-    ZV_ASSERT(0x74541, h > FLT_EPSILON, "Invalid margin");
-
-    zvArray<Point> points;
-    switch (m_dimension)
+    const bool hadIndices = m_data->m_hasIndices;
+    const bool hadMassProperties = m_data->m_hasMassProperties;
+    const BuildConfig config = m_data->m_config;
+    const zvReal h = 0.5f * margin;
+    if (!(h > ZV_REAL_EPSILON))
+    {
+        ZV_ASSERT(0x74541, false, "Invalid margin");
+    }
+    zvArray<zvVector4f> points;
+    const ImplVertex* first = m_data->m_mesh.m_vertices.getFirst();
+    switch (m_data->m_dimension)
     {
     case 0:
     {
-        const Point p = m_vertices[0];
+        const zvVector4f p = first->m_source;
         for (int axis = 0; axis < 3; axis++)
         {
-            for (double side : {h, -h})
+            for (zvReal side : {h, -h})
             {
-                Point q = p;
-                q.m_x[axis] += side;
+                zvVector4f q = p;
+                q.setComponent(axis, q.getComponent(axis) + side);
                 points.pushBack(q);
             }
         }
@@ -314,40 +362,53 @@ bool zvgpConvexHull::expandByPlanarMargin(zvReal margin)
     }
     case 1:
     {
-        const Point a = m_vertices[0], b = m_vertices[1];
-        const Point d = sub(b, a);
-        const Point perp = d.m_x[1] * d.m_x[1] < d.m_x[2] * d.m_x[2] ? Point{{-d.m_x[2], 0.0, d.m_x[0]}}
-                                                                     : Point{{-d.m_x[1], d.m_x[0], 0.0}};
-        const Point u = scale(normalized(perp), h);
-        const Point v = scale(normalized(cross(d, perp)), h);
+        const zvVector4f a = first->m_source, b = first->next->m_source;
+        const zvVector4f d = sub3(b, a);
+        const zvReal dx = d.getComponent<0>(), dy = d.getComponent<1>(), dz = d.getComponent<2>();
+        zvVector4f perp = dy * dy < dz * dz ? zvVector4f(-dz, 0.0f, dx) : zvVector4f(-dy, dx, 0.0f);
+        perp.normalize<3>();
+        zvVector4f u, v;
+        u.setMul(perp, zvSimdReal(h));
+        v.setCross(d, perp);
+        v.normalize<3>();
+        v.mul(zvSimdReal(h));
         points.pushBack(a);
         points.pushBack(b);
-        for (const Point& end : {a, b})
+        for (const zvVector4f& end : {a, b})
         {
-            for (const Point& offset : {u, scale(u, -1.0), v, scale(v, -1.0)})
+            for (int k = 0; k < 4; k++)
             {
-                points.pushBack(add(end, offset));
+                zvVector4f q;
+                const zvVector4f& o = k < 2 ? u : v;
+                if (k & 1)
+                    q.setSub(end, o);
+                else
+                    q.setAdd(end, o);
+                points.pushBack(q);
             }
         }
         break;
     }
     case 2:
     {
-        const Point offset = scale(m_normal, double(margin));
-        Point centroid = {{0.0, 0.0, 0.0}};
-        for (const Point& t : m_vertices)
+        zvVector4f offset = m_data->m_projectionPlane;
+        offset.setComponent<3>(0.0f);
+        offset.mul(zvSimdReal(margin));
+        const zvVector4f centroid = getCentroid();
+        for (const ImplVertex* t = first; t; t = t->next)
         {
-            points.pushBack(t);
-            points.pushBack(add(t, offset));
-            points.pushBack(sub(t, offset));
-            centroid = add(centroid, t);
+            zvVector4f up, down;
+            up.setAdd(t->m_source, offset);
+            down.setSub(t->m_source, offset);
+            points.pushBack(t->m_source);
+            points.pushBack(up);
+            points.pushBack(down);
         }
-        buildFromPoints(points);
-        if (m_dimension != 3)
+        build(zvStridedVertices(reinterpret_cast<const zvFloat32*>(points.begin()), points.getSize(), 16), config);
+        if (m_data->m_dimension != 3)
         {
-            zvArray<Point> single;
-            single.pushBack(scale(centroid, 1.0 / (points.getSize() / 3)));
-            buildFromPoints(single);
+            points.clearAndDeallocate();
+            buildFromPoints(&centroid, 1, config);
             return expandByPlanarMargin(margin);
         }
         points.clear();
@@ -355,35 +416,46 @@ bool zvgpConvexHull::expandByPlanarMargin(zvReal margin)
     }
     case 3:
     {
-        for (const Point& t : m_vertices)
+        for (const ImplVertex* t = first; t; t = t->next)
         {
-            points.pushBack(t);
+            points.pushBack(t->m_source);
         }
-        for (const Triangle& tri : m_triangles)
+        for (const ImplTriangle* t = m_data->m_mesh.m_triangles.getFirst(); t; t = t->next)
         {
-            const Point n = normalized(cross(sub(m_vertices[tri.m_v[1]], m_vertices[tri.m_v[0]]),
-                                             sub(m_vertices[tri.m_v[2]], m_vertices[tri.m_v[0]])));
-            if (std::fabs(dot(n, n) - 1.0) < 1e-4)
+            const zvVector4f plane = getPlane(handle(t));
+            const zvReal l2 = plane.lengthSquared<3>().getReal();
+            if (std::isnan(l2) || std::fabs(l2 - 1.0f) >= 1e-4f)
             {
-                for (int v : tri.m_v)
-                {
-                    points.pushBack(add(m_vertices[v], scale(n, double(margin))));
-                }
+                continue;
+            }
+            zvVector4f offset = plane;
+            offset.setComponent<3>(0.0f);
+            offset.mul(zvSimdReal(margin));
+            for (int i = 0; i < 3; i++)
+            {
+                zvVector4f q;
+                q.setAdd(t->vertices[i]->m_source, offset);
+                points.pushBack(q);
             }
         }
         break;
     }
     default:
         ZV_ERROR(0x172CDF48, "Invalid dimemsions for that operation");
-        return false;
+        return m_data->m_dimension == 3;
     }
     if (!points.isEmpty())
     {
-        buildFromPoints(points);
+        build(zvStridedVertices(reinterpret_cast<const zvFloat32*>(points.begin()), points.getSize(), 16), config);
     }
-    if (m_dimension != 3)
+    points.clearAndDeallocate();
+    if (m_data->m_dimension != 3)
     {
         return false;
+    }
+    if (hadIndices)
+    {
+        buildIndices(0.99999f, false);
     }
     if (hadMassProperties)
     {
@@ -392,86 +464,75 @@ bool zvgpConvexHull::expandByPlanarMargin(zvReal margin)
     return true;
 }
 
-zvResult zvgpConvexHull::buildMassProperties()
+void zvgpConvexHull::fetchPositions(Inputs inputs, zvArray<zvVector4f>& positionsOut) const
 {
-    if (m_hasMassProperties)
+    positionsOut.reserve(positionsOut.getSize() + getNumVertices());
+    for (const ImplVertex* v = m_data->m_mesh.m_vertices.getFirst(); v; v = v->next)
     {
-        return ZV_SUCCESS;
+        positionsOut.pushBack(inputs == SOURCE_VERTICES ? v->m_source : m_data->getInternalPosition(*v));
     }
-    resetMassProperties();
-    if (m_dimension == 3)
+}
+
+void zvgpConvexHull::generateGeometry(Inputs inputs, zvGeometry& geometry, int material, bool bothSides) const
+{
+    const int dimension = m_data->m_dimension;
+    if (dimension < 2)
     {
-        // Tetrahedra from the vertex centroid r to every face.
-        Point r = {{0.0, 0.0, 0.0}};
-        for (const Point& p : m_vertices)
-            r = add(r, p);
-        r = scale(r, 1.0 / m_vertices.getSize());
-        double v6 = 0.0, area2 = 0.0, s[3] = {0.0, 0.0, 0.0}, pr[3] = {0.0, 0.0, 0.0};
-        Point c4 = {{0.0, 0.0, 0.0}};
-        for (const Triangle& t : m_triangles)
+        return;
+    }
+    const int base = geometry.m_vertices.getSize();
+    fetchPositions(inputs, geometry.m_vertices);
+    if (dimension == 2)
+    {
+        const int n = getNumVertices();
+        geometry.m_triangles.reserve(geometry.m_triangles.getSize() + (bothSides ? 2 : 1) * zvMax2(n - 2, 0));
+        for (int k = 1; k + 1 < n; k++)
         {
-            const Point a = sub(m_vertices[t.m_v[0]], r), b = sub(m_vertices[t.m_v[1]], r),
-                        c = sub(m_vertices[t.m_v[2]], r);
-            const double det = dot(a, cross(b, c));
-            v6 += det;
-            c4 = add(c4, scale(add(add(a, b), c), det));
-            area2 += length(cross(sub(b, a), sub(c, a)));
-            for (int k = 0; k < 3; k++)
+            geometry.m_triangles.expandBy(1)->set(base, base + k, base + k + 1, material);
+            if (bothSides)
             {
-                const int l = (k + 1) % 3;
-                const double *A = a.m_x, *B = b.m_x, *C = c.m_x;
-                s[k] += det * (A[k] * A[k] + B[k] * B[k] + C[k] * C[k] + A[k] * B[k] + B[k] * C[k] + C[k] * A[k]);
-                pr[k] += det * (2 * A[k] * A[l] + 2 * B[k] * B[l] + 2 * C[k] * C[l] + A[k] * B[l] + A[l] * B[k] +
-                                B[k] * C[l] + B[l] * C[k] + C[k] * A[l] + C[l] * A[k]);
+                geometry.m_triangles.expandBy(1)->set(base, base + k + 1, base + k, material);
             }
         }
-        m_surfaceArea = zvReal(0.5 * area2);
-        const double volume = v6 / 6.0;
-        if (volume > FLT_EPSILON)
-        {
-            const Point h = scale(c4, 0.25 / v6);
-            const Point com = add(r, h);
-            m_centerOfMass.set(zvReal(com.m_x[0]), zvReal(com.m_x[1]), zvReal(com.m_x[2]));
-            double m[3], q[3];
-            for (int k = 0; k < 3; k++)
-            {
-                m[k] = 0.1 * s[k] / v6;
-                q[k] = -0.05 * pr[k] / v6;
-            }
-            // About r, then moved to the centre for unit mass.
-            const double* d = h.m_x;
-            const double hh = dot(h, h);
-            const double diag[3] = {m[1] + m[2] - (hh - d[0] * d[0]), m[0] + m[2] - (hh - d[1] * d[1]),
-                                    m[0] + m[1] - (hh - d[2] * d[2])};
-            const double xy = q[0] + d[0] * d[1], yz = q[1] + d[1] * d[2], zx = q[2] + d[2] * d[0];
-            m_inertiaTensor.setColumns(zvVector4f(zvReal(diag[0]), zvReal(xy), zvReal(zx)),
-                                       zvVector4f(zvReal(xy), zvReal(diag[1]), zvReal(yz)),
-                                       zvVector4f(zvReal(zx), zvReal(yz), zvReal(diag[2])));
-            m_volume = zvReal(volume);
-        }
-        else
-        {
-            const Point com = add(r, v6 != 0.0 ? scale(c4, 0.25 / v6) : Point{{0.0, 0.0, 0.0}});
-            m_centerOfMass.set(zvReal(com.m_x[0]), zvReal(com.m_x[1]), zvReal(com.m_x[2]));
-            m_inertiaTensor.setZero();
-        }
+        return;
     }
-    else if (m_dimension == 2)
+    zvPointerMap<const ImplVertex*, int> indexOf;
     {
-        const Point& p0 = m_vertices[0];
-        double area2 = 0.0;
-        Point sum = {{0.0, 0.0, 0.0}};
-        for (int i = 1; i + 1 < m_vertices.getSize(); i++)
+        int k = base;
+        for (const ImplVertex* v = m_data->m_mesh.m_vertices.getFirst(); v; v = v->next)
         {
-            const Point a = sub(m_vertices[i], p0), b = sub(m_vertices[i + 1], p0);
-            const double s = std::fabs(dot(cross(b, a), m_normal));
-            area2 += s;
-            sum = add(sum, scale(add(a, b), s / 3.0));
+            indexOf.insert(v, k++);
         }
-        m_surfaceArea = zvReal(0.5 * area2);
-        const Point com = area2 > 0.0 ? add(p0, scale(sum, 1.0 / area2)) : p0;
-        m_centerOfMass.set(zvReal(com.m_x[0]), zvReal(com.m_x[1]), zvReal(com.m_x[2]));
     }
-    m_hasMassProperties = true;
-    return ZV_SUCCESS;
+    geometry.m_triangles.reserve(geometry.m_triangles.getSize() + getNumTriangles());
+    for (const ImplTriangle* t = m_data->m_mesh.m_triangles.getFirst(); t; t = t->next)
+    {
+        zvGeometry::Triangle& g = *geometry.m_triangles.expandBy(1);
+        g.set(indexOf.getWithDefault(t->vertices[0], -1), indexOf.getWithDefault(t->vertices[1], -1),
+              indexOf.getWithDefault(t->vertices[2], -1), material);
+        const int numGeometryVertices = geometry.m_vertices.getSize();
+        ZV_ASSERT(0x44514, (g.m_a >= 0) && (g.m_a < numGeometryVertices),
+                  "(pt->m_a>=0)&&(pt->m_a<geometry.m_vertices.getSize())");
+        ZV_ASSERT(0x44515, (g.m_b >= 0) && (g.m_b < numGeometryVertices),
+                  "(pt->m_b>=0)&&(pt->m_b<geometry.m_vertices.getSize())");
+        ZV_ASSERT(0x44516, (g.m_c >= 0) && (g.m_c < numGeometryVertices),
+                  "(pt->m_c>=0)&&(pt->m_c<geometry.m_vertices.getSize())");
+    }
+}
+
+int zvgpConvexHull::generateIndexedFaces(Inputs inputs, zvArray<int>& faceSizesOut, zvArray<int>& indicesOut,
+                                         bool startAtBestCorner) const
+{
+    return m_data->generateIndexedFaces(faceSizesOut, indicesOut, inputs == SOURCE_VERTICES, startAtBestCorner);
+}
+
+int zvgpConvexHull::generateIndexedFacesCompact(Inputs inputs, zvArray<zvUint8>& faceSizesOut,
+                                                zvArray<zvUint16>& indicesOut, bool startAtBestCorner) const
+{
+    return m_data->generateIndexedFacesCompact(faceSizesOut, indicesOut, inputs == SOURCE_VERTICES, startAtBestCorner);
+}
+
+void zvgpConvexHull::generateBevelPlanes(zvReal maxCosine, zvArray<zvVector4f>& planesOut) const
+{
+    m_data->generateBevelPlanes(maxCosine, planesOut);
 }

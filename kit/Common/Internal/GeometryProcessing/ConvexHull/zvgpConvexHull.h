@@ -1,76 +1,161 @@
 #pragma once
 
-// Convex hull of a point set of dimension 0 (a point) to 3 (a solid), with the
-// unit-mass properties of the solid it bounds. Built incrementally in double
-// precision; meant for small sets such as shape vertices.
+// Convex hull of a point set of dimension 0 (a point) to 3 (a solid). The points
+// are quantised onto a 14-bit grid and the hull is decided by exact integer
+// predicates; planes, vertex numbering and unit-mass properties follow on demand.
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Matrix/zvMatrix3f.h>
+#include <Common/Base/Math/Matrix/zvTransformf.h>
+#include <Common/Base/Math/Vector/zvSimdReal.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
+#include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Types/Geometry/StridedVertices/zvStridedVertices.h>
 
-class zvgpConvexHull
+class zvgpConvexHullImpl;
+class zvGeometry;
+
+class zvgpConvexHull : public zvReferencedObject
 {
 public:
+    static const char* getTypeIdentifier() { return "zvgpConvexHull::getTypeIdentifier"; }
+    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes)
+    {
+        return zvMemoryAllocator::allocateReferencedObject(int(nbytes), "zvgpConvexHull::getTypeIdentifier");
+    }
+    ZV_FORCE_INLINE static void operator delete(void* p, std::size_t nbytes) { freeReferencedBlock(p, nbytes); }
+    ZV_FORCE_INLINE static void* operator new(std::size_t, void* place) { return place; }
+    ZV_FORCE_INLINE static void operator delete(void*, void*) {}
+
+    /// A caller's payload attached to a hull, owned by it.
+    class IUserObject
+    {
+    public:
+        virtual ~IUserObject() {}
+        /// A new object owned by the caller.
+        virtual IUserObject* clone() const = 0;
+    };
+
+    /// Which vertex positions an operation reads.
+    enum Inputs
+    {
+        /// The positions handed to the build, w included.
+        SOURCE_VERTICES = 0,
+        /// The dequantised positions the hull computes with.
+        INTERNAL_VERTICES = 1
+    };
+
+    enum Side
+    {
+        ON_PLANE = 0,
+        POSITIVE = 1,
+        NEGATIVE = 2,
+        CROSSING = 3
+    };
+
     struct BuildConfig
     {
-        /// Keeps the face list of a solid hull (the mass properties need it).
-        bool m_buildIndices = false;
+        BuildConfig();
+
+        /// Coplanar input to a solid build gives a polygon instead of failing.
+        bool m_acceptLowerDimension = false;
+        /// Fit the projection plane to the input before construction.
+        bool m_fitProjectionPlane = false;
+        /// Adjacent triangles whose unit normals are at least this close share one plane.
+        zvReal m_coplanarCosine = 0.99999f;
+        /// Each kept point carries its input index in w (0x3F000000 | index).
+        bool m_tagSourceIndices = false;
+        bool m_buildIndices = true;
+        bool m_buildMassProperties = false;
+        /// Sort the input before a non-planar construction.
+        bool m_sortPoints = true;
+        /// Quantise to the nearest integers instead of fitting the domain to the input box.
+        bool m_identityDomain = false;
+        /// Mark the mass properties degenerate when the centre of mass lies outside.
+        bool m_validateCenterOfMass = true;
+        /// Move every plane out until each source position lies on or inside it.
+        bool m_pushPlanesOut = false;
     };
 
-    struct Point
-    {
-        double m_x[3];
-    };
+    struct Vertex;
+    struct Triangle;
 
-    struct Triangle
-    {
-        int m_v[3];
-    };
-
-    zvgpConvexHull() = default;
-    ~zvgpConvexHull() { destroy(); }
+    zvgpConvexHull();
+    ~zvgpConvexHull() override;
     zvgpConvexHull(const zvgpConvexHull&) = delete;
     zvgpConvexHull& operator=(const zvgpConvexHull&) = delete;
 
-    /// Releases the hull; it is empty afterwards.
-    void destroy();
+    /// A new hull owned by the caller, with the same hull, user data and a clone of the user object.
+    zvgpConvexHull* clone() const;
+    void reset();
+    void releaseUserObject();
+    ZV_FORCE_INLINE void*& getUserData() { return m_userData; }
+    ZV_FORCE_INLINE IUserObject*& getUserObject() { return m_userObject; }
+    zvUint32 getUid() const;
+    void setUid(zvUint32 uid);
+    static void resetUidCounter();
 
-    /// Duplicates are dropped. A set with no points, or with a NaN or infinite
-    /// coordinate, gives the empty hull (dimension -1) and ZV_FAILURE.
-    zvResult build(const zvStridedVertices& vertices, const BuildConfig& config);
+    /// Every build returns the dimension: -1 nothing built, 0 point, 1 segment, 2 polygon, 3 solid.
+    int buildFromPoints(const zvVector4f* points, int numPoints, const BuildConfig& config = BuildConfig());
+    int build(const zvStridedVertices& vertices, const BuildConfig& config = BuildConfig());
+    int buildPlanarFromPoints(const zvVector4f* points, int numPoints, const zvVector4f& plane,
+                              const BuildConfig& config = BuildConfig());
+    int buildPlanar(const zvStridedVertices& vertices, const zvVector4f& plane,
+                    const BuildConfig& config = BuildConfig());
+    void buildIndices(zvReal minCosine = 0.99999f, bool force = false);
+    zvResult buildMassProperties();
 
-    /// -1 empty, 0 point, 1 segment, 2 planar, 3 solid.
-    ZV_FORCE_INLINE int getDimensions() const { return m_dimension; }
+    int getDimensions() const;
+    bool hasIndices() const;
+    bool hasMassProperties() const;
+    bool hasValidMassProperties() const;
+    ZV_FORCE_INLINE zvgpConvexHullImpl* getData() const { return m_data; }
+    BuildConfig& getConfiguration();
+    zvVector4f getProjectionAxis() const;
+    zvVector4f& getProjectionPlane();
+
+    int getNumVertices() const;
+    int getNumTriangles() const;
+    const Vertex* getFirstVertex() const;
+    const Vertex* getNext(const Vertex* v) const;
+    const Triangle* getFirstTriangle() const;
+    const Triangle* getNext(const Triangle* t) const;
+    /// Null for an index outside 0..2 (asserted).
+    const Vertex* getVertex(const Triangle* t, int i) const;
+    const Triangle* getNeighbour(const Triangle* t, int i) const;
+    const zvVector4f& getPosition(const Vertex* v) const;
+    zvVector4f getInternalPosition(const Vertex* v) const;
+    int getIndex(const Vertex* v) const;
+    int getIndex(const Triangle* t) const;
+    int getPlaneIndex(const Triangle* t) const;
+    int getNumPlanes() const;
+    const zvVector4f& getPlane(int i) const;
+    /// The plane through the triangle's source positions.
+    zvVector4f getPlane(const Triangle* t) const;
+    /// Mean of the vertices' source positions, cached.
+    const zvVector4f& getCentroid() const;
+
+    zvSimdReal getVolume() const;
+    zvSimdReal getSurfaceArea() const;
+    const zvVector4f& getCenterOfMass() const;
+    /// Unit-mass inertia about the centre of mass.
+    zvMatrix3f getInertiaTensor() const;
+    void getPrincipalAxes(zvTransformf& frameOut, zvVector4f& momentsOut) const;
 
     /// Rebuilds the hull grown into a solid by the margin; true when the result is a solid.
     bool expandByPlanarMargin(zvReal margin);
 
-    zvResult buildMassProperties();
-    ZV_FORCE_INLINE zvReal getVolume() const { return m_volume; }
-    ZV_FORCE_INLINE zvReal getSurfaceArea() const { return m_surfaceArea; }
-    ZV_FORCE_INLINE const zvVector4f& getCenterOfMass() const { return m_centerOfMass; }
-    /// Unit-mass inertia about the centre of mass.
-    ZV_FORCE_INLINE const zvMatrix3f& getInertiaTensor() const { return m_inertiaTensor; }
-
-    /// Hull vertices: a point, the segment's ends, the polygon in order, or the solid's corners.
-    ZV_FORCE_INLINE const zvArray<Point>& getVertices() const { return m_vertices; }
-    /// Outward counter-clockwise triangles of a solid hull.
-    ZV_FORCE_INLINE const zvArray<Triangle>& getTriangles() const { return m_triangles; }
+    /// Appends the hull's vertices and triangles; dimensions below 2 append nothing.
+    void generateGeometry(Inputs inputs, zvGeometry& geometry, int material = 0, bool bothSides = false) const;
+    void fetchPositions(Inputs inputs, zvArray<zvVector4f>& positionsOut) const;
+    int generateIndexedFaces(Inputs inputs, zvArray<int>& faceSizesOut, zvArray<int>& indicesOut,
+                             bool startAtBestCorner = false) const;
+    int generateIndexedFacesCompact(Inputs inputs, zvArray<zvUint8>& faceSizesOut, zvArray<zvUint16>& indicesOut,
+                                    bool startAtBestCorner = false) const;
+    void generateBevelPlanes(zvReal maxCosine, zvArray<zvVector4f>& planesOut) const;
 
 private:
-    zvResult buildFromPoints(const zvArray<Point>& points);
-    void resetMassProperties();
-
-    zvArray<Point> m_vertices;
-    zvArray<Triangle> m_triangles;
-    /// Unit normal of a planar hull.
-    Point m_normal = {{0.0, 0.0, 0.0}};
-    BuildConfig m_config;
-    int m_dimension = -1;
-    bool m_hasMassProperties = false;
-    zvReal m_volume = 0.0f;
-    zvReal m_surfaceArea = 0.0f;
-    zvVector4f m_centerOfMass = zvVector4f(0.0f, 0.0f, 0.0f);
-    zvMatrix3f m_inertiaTensor = zvMatrix3f::getIdentity();
+    zvgpConvexHullImpl* m_data;
+    void* m_userData = ZV_NULL;
+    IUserObject* m_userObject = ZV_NULL;
 };

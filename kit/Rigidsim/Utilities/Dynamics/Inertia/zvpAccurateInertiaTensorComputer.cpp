@@ -70,7 +70,7 @@ zvResult zvpAccurateInertiaTensorComputer::computeHullMassProperties(const zvStr
     }
     zvgpConvexHull hull;
     zvgpConvexHull::BuildConfig config;
-    config.m_buildIndices = true;
+    config.m_acceptLowerDimension = true;
     hull.build(vertices, config);
     const zvReal r1 = zvMax2(radius, s_minRadiusAndVolume);
     zvReal extra = 0.0f;
@@ -96,7 +96,7 @@ zvResult zvpAccurateInertiaTensorComputer::computeHullMassProperties(const zvStr
                 hull.buildMassProperties();
             }
             margin *= 2.0f;
-            if (hull.getDimensions() == 3 && hull.getVolume() >= s_minRadiusAndVolume)
+            if (hull.getDimensions() == 3 && hull.getVolume().getReal() >= s_minRadiusAndVolume)
             {
                 break;
             }
@@ -107,14 +107,14 @@ zvResult zvpAccurateInertiaTensorComputer::computeHullMassProperties(const zvStr
         hull.buildMassProperties();
         if (radius > 0.0f)
         {
-            extra = s_sphereVolumeFactor * radius * radius * radius + hull.getSurfaceArea() * radius;
+            extra = s_sphereVolumeFactor * radius * radius * radius + hull.getSurfaceArea().getReal() * radius;
         }
         break;
     default:
         return ZV_FAILURE;
     }
 
-    const zvReal volume = hull.getVolume() + extra;
+    const zvReal volume = hull.getVolume().getReal() + extra;
     out.m_centerOfMass = hull.getCenterOfMass();
     out.m_inertiaTensor = hull.getInertiaTensor();
     out.m_volume = volume;

@@ -42,12 +42,12 @@ namespace
         return out;
     }
 
-    void expectSame(const zvMassProperties& a, const zvMassProperties& b, float rel = 1e-5f)
+    void expectSame(const zvMassProperties& a, const zvMassProperties& b, float rel = 1e-5f, float centre = 1e-5f)
     {
         EXPECT_NEAR(a.m_volume, b.m_volume, rel * b.m_volume);
         for (int k = 0; k < 3; k++)
         {
-            EXPECT_NEAR(a.m_centerOfMass.getComponent(k), b.m_centerOfMass.getComponent(k), 1e-5f);
+            EXPECT_NEAR(a.m_centerOfMass.getComponent(k), b.m_centerOfMass.getComponent(k), centre);
             for (int c = 0; c < 3; c++)
                 EXPECT_NEAR(a.m_inertiaTensor(k, c), b.m_inertiaTensor(k, c), rel * b.m_inertiaTensor(0, 0) + 1e-12f);
         }
@@ -285,7 +285,8 @@ TEST_F(AccurateHull, AgreesWithABruteForceSumAndRotates)
         expected.m_inertiaTensor.setMul(rot, ours.m_inertiaTensor);
         expected.m_inertiaTensor.setMulByTranspose(zvMatrix3f(expected.m_inertiaTensor), rot);
         expected.m_centerOfMass.setRotatedDir(rot, ours.m_centerOfMass);
-        expectSame(hull(turned, 0.0f), expected, 1e-4f);
+        // The turned set lies on another 14-bit grid of its box: agree to a fraction of a step.
+        expectSame(hull(turned, 0.0f), expected, 1e-3f, float(size) * 1e-4f);
     }
 }
 
@@ -312,13 +313,14 @@ TEST_F(AccurateHull, ReplacesTheBoxOfAShapeOnlyWhenRequested)
     zvpInertiaTensorComputer::computeShapeVolumeMassProperties(shape, 1.0f, exact);
     zvMassProperties box;
     zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(2, 1, 0.5f), 1.0f, box);
-    EXPECT_NEAR(exact.m_volume, 8.0f, 1e-4f);
+    // The hull computes on its 14-bit grid: corners move by up to half a step.
+    EXPECT_NEAR(exact.m_volume, 8.0f, 1e-3f);
     zvMatrix3f turned;
     turned.setMul(rot, box.m_inertiaTensor);
     turned.setMulByTranspose(zvMatrix3f(turned), rot);
     for (int a = 0; a < 3; a++)
         for (int b = 0; b < 3; b++)
-            EXPECT_NEAR(exact.m_inertiaTensor(a, b), turned(a, b), 1e-5f);
+            EXPECT_NEAR(exact.m_inertiaTensor(a, b), turned(a, b), 2e-4f);
     shape->removeReference();
 
     // A flat set through the box stand-in has no volume: reported, then skipped.

@@ -1,0 +1,168 @@
+#pragma once
+
+// The data behind a zvgpConvexHull: the hull surface as a half-edge mesh over
+// 14-bit quantised coordinates, so that every plane test of the construction is
+// exact integer arithmetic, plus the planes, numbering and mass properties
+// derived from it and a few caches.
+
+#include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Math/Vector/zvFourTransposedPoints.h>
+#include <Common/Base/Math/Vector/zvSimdReal.h>
+#include <Common/Base/Math/Vector/zvVector4f.h>
+#include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Common/Internal/GeometryProcessing/AbstractMesh/zvgpAbstractMesh.h>
+#include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
+
+#include <cstdint>
+
+class alignas(16) zvgpConvexHullImpl
+{
+public:
+    ZV_DECLARE_CLASS_ALLOCATOR(zvgpConvexHullImpl)
+
+    struct Triangle;
+
+    struct alignas(16) Vertex : public zvgpAbstractMeshVertex<Vertex>
+    {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvgpConvexHullImpl::Vertex)
+
+        /// The caller's point; w may carry a tagged source index.
+        zvVector4f m_source;
+        /// Quantised x, y, z.
+        int m_position[3] = {0, 0, 0};
+        /// Scratch value of the queries; 0 after creation.
+        zvReal m_distance = 0.0f;
+        /// Number of live triangles using the vertex during construction.
+        int m_tag = 0;
+        /// Number in list order, written by buildIndices.
+        int m_index = -1;
+
+        /// Lexicographic order of the quantised positions (x, then y, then z).
+        static int compareOrder(const Vertex& a, const Vertex& b);
+        /// Copies the source position and the six words after it.
+        void copyPayload(const Vertex& o);
+    };
+
+    typedef zvgpTopology::Edge<Triangle> Edge;
+
+    struct alignas(16) Triangle : public zvgpAbstractMeshTriangle<Vertex, Triangle>
+    {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvgpConvexHullImpl::Triangle)
+
+        /// Exact plane in integer units: (b - a) x (c - a) and -(normal . a).
+        int m_normal[3] = {0, 0, 0};
+        std::int64_t m_offset = 0;
+        int m_planeIndex = -1;
+        int m_stamp = 0;
+        int m_index = -1;
+        /// Creation number: the live list runs by decreasing serial.
+        int m_serial = 0;
+        /// Head of the construction's list of pending points this triangle strictly sees.
+        int m_pending = -1;
+
+        ZV_FORCE_INLINE std::int64_t planeValue(const int* p) const
+        {
+            return std::int64_t(m_normal[0]) * p[0] + std::int64_t(m_normal[1]) * p[1] +
+                   std::int64_t(m_normal[2]) * p[2] + m_offset;
+        }
+    };
+
+    typedef zvgpAbstractMesh<Edge, Vertex, Triangle, zvContainerHeapAllocator> Mesh;
+
+    zvgpConvexHullImpl();
+    ~zvgpConvexHullImpl();
+    zvgpConvexHullImpl(const zvgpConvexHullImpl&) = delete;
+    zvgpConvexHullImpl& operator=(const zvgpConvexHullImpl&) = delete;
+
+    /// Empties the record; the projection plane survives when asked.
+    int reset(bool keepProjectionPlane);
+    /// A new record (with its own uid) holding the same hull; the caller sets m_hull.
+    zvgpConvexHullImpl* clone() const;
+
+    /// Fits the quantisation domain to the box of the points.
+    void setDomain(const zvVector4f* points, int numPoints);
+    /// Refits the domain to the current vertices and quantises them again.
+    void requantize();
+    /// (p - offset) x scale, clamped to [-8192, 8191], rounded half away from zero.
+    /// Returns false when p falls outside the integer domain.
+    bool quantize(const zvVector4f& p, int* out) const;
+
+    zvVector4f getInternalPosition(const Vertex& v) const;
+    const zvVector4f& getInternalCentroid();
+    const zvVector4f& getSourceCentroid();
+
+    /// The construction: returns the dimension, -1 to 3.
+    int build(const zvVector4f* points, int numPoints, bool planar, const zvgpConvexHullImpl* domainSource);
+    bool buildSolidHull();
+    bool insertPoint(const Vertex& point);
+    Triangle* findVisibleTriangle(const Vertex& point) const;
+    bool initTriangle(Vertex* a, Vertex* b, Vertex* c, Triangle* t);
+    /// Removes every triangle connected to the start through triangles that see or touch v.
+    void removeVisibleTriangles(const Vertex* v, Edge start, Edge& horizonOut);
+    void releaseTriangle(Triangle* t);
+    void swapCoordinates(int axis);
+
+    void buildIndices();
+    int generateIndexedFaces(zvArray<int>& faceSizesOut, zvArray<int>& indicesOut, bool useSourceIndices,
+                             bool startAtBestCorner) const;
+    int generateIndexedFacesCompact(zvArray<zvUint8>& faceSizesOut, zvArray<zvUint16>& indicesOut,
+                                    bool useSourceIndices, bool startAtBestCorner) const;
+    void generateBevelPlanes(zvReal maxCosine, zvArray<zvVector4f>& planesOut) const;
+    zvResult buildMassProperties();
+
+    /// Reports the missing indices or mass properties; true when present.
+    bool checkIndices() const;
+    bool checkMassProperties() const;
+
+    static zvUint32 s_uidCounter;
+
+    zvgpConvexHull::BuildConfig m_config;
+    zvgpConvexHull* m_hull = ZV_NULL;
+    Mesh m_mesh;
+    zvArray<Vertex> m_inputPoints;
+    zvArray<zvVector4f> m_planes;
+    zvArray<zvFourTransposedPoints> m_supportCache;
+    zvVector4f m_sourceCentroid;
+    zvVector4f m_internalCentroid;
+    zvAabb m_sourceAabb;
+    zvAabb m_internalAabb;
+    zvVector4f m_projectionAxis;
+    zvVector4f m_projectionPlane;
+    zvVector4f m_offset;
+    zvVector4f m_scale;
+    zvVector4f m_invScale;
+    zvVector4f m_principalAxes[3];
+    zvVector4f m_centerOfMass;
+    zvVector4f m_principalInertia;
+    zvVector4f m_inertiaTensor[3];
+    zvSimdReal m_volume;
+    zvSimdReal m_surfaceArea;
+    int m_dimension = -1;
+    int m_stamp = 0;
+    zvUint32 m_uid = 0;
+    bool m_hasMassProperties = false;
+    bool m_massPropertiesDegenerate = false;
+    bool m_hasIndices = false;
+
+private:
+    int buildSegment();
+    int buildPolygon(const zvVector4f* points, int numPoints, bool planeKnown);
+    Vertex* createVertex(const Vertex& from);
+    /// Closes the hole left by a removal with a fan around v; returns the new triangles' count.
+    int buildFan(Vertex* v, Edge horizon, zvArray<Triangle*>* fanOut);
+
+    int m_serial = 0;
+};
+
+namespace zvgpConvexHullInternals
+{
+    bool lessPosition(const zvgpConvexHullImpl::Vertex& a, const zvgpConvexHullImpl::Vertex& b);
+    void sortPoints(zvgpConvexHullImpl::Vertex* points, int first, int last);
+    void sortPoints(zvArray<zvgpConvexHullImpl::Vertex>& points);
+    /// Positive when p lies to the left of a -> b (x, y of the quantised positions).
+    int orient2d(const zvgpConvexHullImpl::Vertex& a, const zvgpConvexHullImpl::Vertex& b,
+                 const zvgpConvexHullImpl::Vertex& p);
+    bool equalPosition2d(const zvgpConvexHullImpl::Vertex& a, const zvgpConvexHullImpl::Vertex& b);
+    /// A plane through the first well-conditioned triple of the points.
+    void findBestPlane(const zvVector4f* points, int numPoints, zvVector4f& planeOut);
+} // namespace zvgpConvexHullInternals

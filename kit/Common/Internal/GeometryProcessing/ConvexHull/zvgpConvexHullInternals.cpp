@@ -1,0 +1,1822 @@
+#include <Common/Base/Algorithm/Sort/zvSort.h>
+#include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHullImpl.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+static_assert(sizeof(zvgpConvexHullImpl::Vertex) == 64, "vertex: head, source, position, distance, tag, index");
+static_assert(sizeof(zvgpConvexHullImpl::Triangle) == 112, "triangle: head, exact plane, indices, stamps");
+static_assert(sizeof(zvgpTopology::Link) == sizeof(void*), "link words are pointer-sized");
+
+zvUint32 zvgpConvexHullImpl::s_uidCounter = 0;
+
+namespace
+{
+    typedef zvgpConvexHullImpl::Vertex Vertex;
+    typedef zvgpConvexHullImpl::Triangle Triangle;
+    typedef zvgpConvexHullImpl::Edge Edge;
+
+    constexpr zvReal MARKER = ZV_REAL_MAX;
+    constexpr zvReal EPS = ZV_REAL_EPSILON;
+
+    struct V3
+    {
+        zvReal x, y, z;
+    };
+    ZV_FORCE_INLINE V3 v3(const zvVector4f& v)
+    {
+        return {v.getComponent<0>(), v.getComponent<1>(), v.getComponent<2>()};
+    }
+    ZV_FORCE_INLINE zvVector4f v4(const V3& a, zvReal w = 0.0f)
+    {
+        return zvVector4f(a.x, a.y, a.z, w);
+    }
+    ZV_FORCE_INLINE V3 operator-(const V3& a, const V3& b)
+    {
+        return {a.x - b.x, a.y - b.y, a.z - b.z};
+    }
+    ZV_FORCE_INLINE V3 operator+(const V3& a, const V3& b)
+    {
+        return {a.x + b.x, a.y + b.y, a.z + b.z};
+    }
+    ZV_FORCE_INLINE V3 operator*(const V3& a, zvReal s)
+    {
+        return {a.x * s, a.y * s, a.z * s};
+    }
+    ZV_FORCE_INLINE zvReal dot(const V3& a, const V3& b)
+    {
+        return a.x * b.x + a.y * b.y + a.z * b.z;
+    }
+    ZV_FORCE_INLINE V3 cross(const V3& a, const V3& b)
+    {
+        return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    }
+    ZV_FORCE_INLINE V3 normalized(const V3& a)
+    {
+        const zvReal l2 = dot(a, a);
+        return l2 > 0.0f ? a * (1.0f / std::sqrt(l2)) : a;
+    }
+    ZV_FORCE_INLINE bool hasNaN(const V3& a)
+    {
+        return std::isnan(a.x) || std::isnan(a.y) || std::isnan(a.z);
+    }
+
+    /// The tagged source index in a w lane.
+    ZV_FORCE_INLINE int sourceIndex(const Vertex& v)
+    {
+        const zvReal w = v.m_source.getComponent<3>();
+        zvUint32 bits;
+        std::memcpy(&bits, &w, 4);
+        return int(bits & 0xC0FFFFFFu);
+    }
+
+    /// Twice the area of a triangle from its internal positions.
+    zvReal doubleArea(const V3& a, const V3& b, const V3& c)
+    {
+        const V3 n = cross(c - a, b - a);
+        const zvReal l2 = dot(n, n);
+        return l2 > 0.0f ? std::sqrt(l2) : 0.0f;
+    }
+} // namespace
+
+//
+// Element records
+//
+
+int zvgpConvexHullImpl::Vertex::compareOrder(const Vertex& a, const Vertex& b)
+{
+    for (int k = 0; k < 3; k++)
+    {
+        if (a.m_position[k] != b.m_position[k])
+        {
+            return a.m_position[k] < b.m_position[k] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+void zvgpConvexHullImpl::Vertex::copyPayload(const Vertex& o)
+{
+    m_source = o.m_source;
+    m_position[0] = o.m_position[0];
+    m_position[1] = o.m_position[1];
+    m_position[2] = o.m_position[2];
+    m_distance = o.m_distance;
+    m_tag = o.m_tag;
+    m_index = o.m_index;
+}
+
+bool zvgpConvexHullInternals::lessPosition(const Vertex& a, const Vertex& b)
+{
+    return Vertex::compareOrder(a, b) < 0;
+}
+
+void zvgpConvexHullInternals::sortPoints(Vertex* points, int first, int last)
+{
+    zvAlgorithm::quickSort(points, first, last, [](const Vertex& a, const Vertex& b) { return lessPosition(a, b); });
+}
+
+void zvgpConvexHullInternals::sortPoints(zvArray<Vertex>& points)
+{
+    if (points.getSize() > 1)
+    {
+        sortPoints(points.begin(), 0, points.getSize() - 1);
+    }
+}
+
+int zvgpConvexHullInternals::orient2d(const Vertex& a, const Vertex& b, const Vertex& p)
+{
+    const std::int64_t v = std::int64_t(p.m_position[1] - a.m_position[1]) * (b.m_position[0] - a.m_position[0]) -
+                           std::int64_t(b.m_position[1] - a.m_position[1]) * (p.m_position[0] - a.m_position[0]);
+    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+
+bool zvgpConvexHullInternals::equalPosition2d(const Vertex& a, const Vertex& b)
+{
+    return a.m_position[0] == b.m_position[0] && a.m_position[1] == b.m_position[1];
+}
+
+void zvgpConvexHullInternals::findBestPlane(const zvVector4f* points, int n, zvVector4f& planeOut)
+{
+    V3 normal = {0.0f, 0.0f, 0.0f};
+    zvReal best = 0.0f;
+    bool done = false;
+    for (int i = 0; i < n && !done; i++)
+    {
+        const V3 pi = v3(points[i]);
+        for (int j = i + 1; j < n && !done; j++)
+        {
+            const V3 eij = v3(points[j]) - pi;
+            for (int k = j + 1; k < n; k++)
+            {
+                const V3 nn = cross(eij, v3(points[k]) - pi);
+                const zvReal l2 = dot(nn, nn);
+                if (l2 > best)
+                {
+                    normal = nn;
+                    best = l2;
+                    if (l2 > 1e-5f)
+                    {
+                        done = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    normal = best > 0.0f ? normalized(normal) : V3{1.0f, 0.0f, 0.0f};
+    planeOut = v4(normal, n > 0 ? -dot(normal, v3(points[0])) : 0.0f);
+}
+
+//
+// Record
+//
+
+zvgpConvexHullImpl::zvgpConvexHullImpl()
+{
+    m_uid = std::atomic_ref<zvUint32>(s_uidCounter).fetch_add(1);
+    m_projectionPlane.setZero();
+    reset(false);
+}
+
+zvgpConvexHullImpl::~zvgpConvexHullImpl()
+{
+    reset(false);
+    m_supportCache.clearAndDeallocate();
+    m_planes.clearAndDeallocate();
+    m_inputPoints.clearAndDeallocate();
+}
+
+int zvgpConvexHullImpl::reset(bool keepProjectionPlane)
+{
+    m_mesh.reset();
+    m_planes.clear();
+    m_inputPoints.clear();
+    m_supportCache.clear();
+    m_sourceCentroid = zvVector4f(0.0f, 0.0f, 0.0f, MARKER);
+    m_internalCentroid = m_sourceCentroid;
+    m_sourceAabb.setEmpty();
+    m_internalAabb.setEmpty();
+    m_hasMassProperties = m_massPropertiesDegenerate = m_hasIndices = false;
+    m_stamp = 0;
+    m_serial = 0;
+    m_principalAxes[0] = zvVector4f(1.0f, 0.0f, 0.0f);
+    m_principalAxes[1] = zvVector4f(0.0f, 1.0f, 0.0f);
+    m_principalAxes[2] = zvVector4f(0.0f, 0.0f, 1.0f);
+    for (int k = 0; k < 3; k++)
+    {
+        m_inertiaTensor[k] = m_principalAxes[k];
+    }
+    m_centerOfMass.setZero();
+    m_principalInertia.setZero();
+    m_volume = zvSimdReal(0.0f);
+    m_surfaceArea = zvSimdReal(0.0f);
+    m_dimension = -1;
+    m_offset.setZero();
+    m_scale.setZero();
+    m_invScale.setZero();
+    m_projectionAxis.setZero();
+    if (!keepProjectionPlane)
+    {
+        m_projectionPlane.setZero();
+    }
+    return 0;
+}
+
+zvgpConvexHullImpl* zvgpConvexHullImpl::clone() const
+{
+    zvgpConvexHullImpl* c = new zvgpConvexHullImpl();
+    if (!c)
+    {
+        return ZV_NULL;
+    }
+    c->m_config = m_config;
+    c->m_projectionAxis = m_projectionAxis;
+    c->m_projectionPlane = m_projectionPlane;
+    c->m_offset = m_offset;
+    c->m_scale = m_scale;
+    c->m_invScale = m_invScale;
+    for (int k = 0; k < 3; k++)
+    {
+        c->m_principalAxes[k] = m_principalAxes[k];
+        c->m_inertiaTensor[k] = m_inertiaTensor[k];
+    }
+    c->m_centerOfMass = m_centerOfMass;
+    c->m_principalInertia = m_principalInertia;
+    c->m_volume = m_volume;
+    c->m_surfaceArea = m_surfaceArea;
+    c->m_dimension = m_dimension;
+    c->m_stamp = m_stamp;
+    c->m_serial = m_serial;
+    c->m_hasMassProperties = m_hasMassProperties;
+    c->m_massPropertiesDegenerate = m_massPropertiesDegenerate;
+    c->m_hasIndices = m_hasIndices;
+    c->m_inputPoints.setSize(m_inputPoints.getSize());
+    for (int i = 0; i < m_inputPoints.getSize(); i++)
+    {
+        c->m_inputPoints[i].copyPayload(m_inputPoints[i]);
+    }
+    c->m_planes = m_planes;
+
+    // Walking the lists from their tails re-creates them in the same order, since
+    // allocation pushes at the head.
+    zvPointerMap<const Vertex*, Vertex*> vertexMap;
+    const Vertex* lastV = m_mesh.m_vertices.getFirst();
+    while (lastV && lastV->next)
+        lastV = lastV->next;
+    for (const Vertex* v = lastV; v; v = v->prev)
+    {
+        Vertex* nv = c->m_mesh.m_vertices.allocate();
+        nv->copyPayload(*v);
+        vertexMap.insert(v, nv);
+    }
+    zvPointerMap<const Triangle*, Triangle*> triangleMap;
+    const Triangle* lastT = m_mesh.m_triangles.getFirst();
+    while (lastT && lastT->next)
+        lastT = lastT->next;
+    for (const Triangle* t = lastT; t; t = t->prev)
+    {
+        Triangle* nt = c->m_mesh.m_triangles.allocate();
+        for (int k = 0; k < 3; k++)
+        {
+            nt->m_normal[k] = t->m_normal[k];
+        }
+        nt->m_offset = t->m_offset;
+        nt->m_planeIndex = t->m_planeIndex;
+        nt->m_stamp = t->m_stamp;
+        nt->m_index = t->m_index;
+        nt->m_serial = t->m_serial;
+        nt->m_pending = t->m_pending;
+        for (int i = 0; i < 3; i++)
+        {
+            nt->vertices[i] = vertexMap.getWithDefault(t->vertices[i], ZV_NULL);
+        }
+        triangleMap.insert(t, nt);
+        for (int i = 0; i < 3; i++)
+        {
+            const Edge twin = Edge(const_cast<Triangle*>(t), i).link();
+            Triangle* copied = twin.m_triangle ? triangleMap.getWithDefault(twin.m_triangle, ZV_NULL) : ZV_NULL;
+            if (copied)
+            {
+                Edge(nt, i).bind(Edge(copied, twin.m_index));
+            }
+            else
+            {
+                nt->links[i] = 0;
+            }
+        }
+    }
+    return c;
+}
+
+void zvgpConvexHullImpl::setDomain(const zvVector4f* points, int n)
+{
+    if (n <= 0)
+    {
+        return;
+    }
+    V3 mn = v3(points[0]), mx = mn;
+    for (int i = 1; i < n; i++)
+    {
+        const V3 p = v3(points[i]);
+        mn = {zvMin2(mn.x, p.x), zvMin2(mn.y, p.y), zvMin2(mn.z, p.z)};
+        mx = {zvMax2(mx.x, p.x), zvMax2(mx.y, p.y), zvMax2(mx.z, p.z)};
+    }
+    if (mn.x < -ZV_REAL_MAX || mn.y < -ZV_REAL_MAX || mn.z < -ZV_REAL_MAX || mx.x > ZV_REAL_MAX || mx.y > ZV_REAL_MAX ||
+        mx.z > ZV_REAL_MAX)
+    {
+        ZV_ERROR(0x405A2174, "Input domain out of range");
+    }
+    const V3 half = {0.5f * zvMax2(mx.x - mn.x, 2e-5f), 0.5f * zvMax2(mx.y - mn.y, 2e-5f),
+                     0.5f * zvMax2(mx.z - mn.z, 2e-5f)};
+    // The offset is the box centre; only the scale sees the minimum extent, so a single
+    // point lands on the grid origin.
+    m_offset = v4(mn + (mx - mn) * 0.5f);
+    const V3 scale = {8191.0f / half.x, 8191.0f / half.y, 8191.0f / half.z};
+    m_scale = v4(scale);
+    m_invScale = zvVector4f(1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z, 1.0f);
+}
+
+bool zvgpConvexHullImpl::quantize(const zvVector4f& p, int* out) const
+{
+    const V3 q = (v3(p) - v3(m_offset));
+    const zvReal s[3] = {q.x * m_scale.getComponent<0>(), q.y * m_scale.getComponent<1>(),
+                         q.z * m_scale.getComponent<2>()};
+    bool inside = true;
+    for (int k = 0; k < 3; k++)
+    {
+        zvReal v = s[k];
+        if (!(v >= -8192.0f && v <= 8191.0f))
+        {
+            inside = false;
+        }
+        // NaN compares false both ways and lands on -8192; callers refuse NaN before this.
+        v = v <= 8191.0f ? v : 8191.0f;
+        v = v >= -8192.0f ? v : -8192.0f;
+        out[k] = int(v >= 0.0f ? v + 0.5f : v - 0.5f);
+    }
+    return inside;
+}
+
+void zvgpConvexHullImpl::requantize()
+{
+    zvArray<zvVector4f> sources;
+    sources.reserve(m_mesh.m_vertices.getSize());
+    for (const Vertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
+    {
+        sources.pushBack(v->m_source);
+    }
+    setDomain(sources.begin(), sources.getSize());
+    for (Vertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
+    {
+        quantize(v->m_source, v->m_position);
+    }
+    sources.clearAndDeallocate();
+}
+
+zvVector4f zvgpConvexHullImpl::getInternalPosition(const Vertex& v) const
+{
+    return zvVector4f(zvReal(v.m_position[0]) * m_invScale.getComponent<0>() + m_offset.getComponent<0>(),
+                      zvReal(v.m_position[1]) * m_invScale.getComponent<1>() + m_offset.getComponent<1>(),
+                      zvReal(v.m_position[2]) * m_invScale.getComponent<2>() + m_offset.getComponent<2>(), 0.0f);
+}
+
+const zvVector4f& zvgpConvexHullImpl::getInternalCentroid()
+{
+    if (m_internalCentroid.getComponent<3>() == MARKER)
+    {
+        V3 sum = {0.0f, 0.0f, 0.0f};
+        for (const Vertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
+        {
+            sum = sum + v3(getInternalPosition(*v));
+        }
+        const int n = m_mesh.m_vertices.getSize();
+        m_internalCentroid = v4(n > 0 ? sum * (1.0f / zvReal(n)) : sum);
+    }
+    return m_internalCentroid;
+}
+
+const zvVector4f& zvgpConvexHullImpl::getSourceCentroid()
+{
+    if (m_sourceCentroid.getComponent<3>() == MARKER)
+    {
+        V3 sum = {0.0f, 0.0f, 0.0f};
+        for (const Vertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
+        {
+            sum = sum + v3(v->m_source);
+        }
+        const int n = m_mesh.m_vertices.getSize();
+        m_sourceCentroid = v4(n > 0 ? sum * (1.0f / zvReal(n)) : sum);
+    }
+    return m_sourceCentroid;
+}
+
+bool zvgpConvexHullImpl::checkIndices() const
+{
+    if (!m_hasIndices)
+    {
+        ZV_ERROR(0x79F9D886, "No index available (" << m_uid
+                                                    << ") zvgpConvexHull::buildIndices need to be called before "
+                                                       "this operation.");
+        return false;
+    }
+    return true;
+}
+
+bool zvgpConvexHullImpl::checkMassProperties() const
+{
+    if (!m_hasMassProperties)
+    {
+        ZV_ERROR(0x79F9D887, "No mass properties available ("
+                                 << m_uid
+                                 << ") zvgpConvexHull::buildMassProperties need to be called before this "
+                                    "operation.");
+        return false;
+    }
+    return true;
+}
+
+//
+// Construction
+//
+
+Vertex* zvgpConvexHullImpl::createVertex(const Vertex& from)
+{
+    Vertex* v = m_mesh.m_vertices.allocate();
+    if (v)
+    {
+        v->copyPayload(from);
+        v->m_tag = 0;
+    }
+    return v;
+}
+
+bool zvgpConvexHullImpl::initTriangle(Vertex* a, Vertex* b, Vertex* c, Triangle* t)
+{
+    t->vertices[0] = a;
+    t->vertices[1] = b;
+    t->vertices[2] = c;
+    t->m_stamp = 0;
+    t->m_index = -1;
+    t->m_planeIndex = -1;
+    t->m_serial = m_serial++;
+    t->m_pending = -1;
+    a->m_tag++;
+    b->m_tag++;
+    c->m_tag++;
+    const int e1[3] = {b->m_position[0] - a->m_position[0], b->m_position[1] - a->m_position[1],
+                       b->m_position[2] - a->m_position[2]};
+    const int e2[3] = {c->m_position[0] - a->m_position[0], c->m_position[1] - a->m_position[1],
+                       c->m_position[2] - a->m_position[2]};
+    t->m_normal[0] = e1[1] * e2[2] - e1[2] * e2[1];
+    t->m_normal[1] = e1[2] * e2[0] - e1[0] * e2[2];
+    t->m_normal[2] = e1[0] * e2[1] - e1[1] * e2[0];
+    const bool valid = (t->m_normal[0] | t->m_normal[1] | t->m_normal[2]) != 0;
+    t->m_offset = 0;
+    if (valid)
+    {
+        t->m_offset =
+            -(std::int64_t(t->m_normal[0]) * a->m_position[0] + std::int64_t(t->m_normal[1]) * a->m_position[1] +
+              std::int64_t(t->m_normal[2]) * a->m_position[2]);
+    }
+    return valid;
+}
+
+void zvgpConvexHullImpl::releaseTriangle(Triangle* t)
+{
+    for (int i = 0; i < 3; i++)
+    {
+        Vertex* v = t->vertices[i];
+        if (--v->m_tag == 0)
+        {
+            m_mesh.m_vertices.release(v);
+        }
+    }
+    m_mesh.m_triangles.release(t);
+}
+
+zvgpConvexHullImpl::Triangle* zvgpConvexHullImpl::findVisibleTriangle(const Vertex& point) const
+{
+    for (Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next)
+    {
+        if (t->planeValue(point.m_position) > 0)
+        {
+            return t;
+        }
+    }
+    return ZV_NULL;
+}
+
+namespace
+{
+    /// The depth-first walk of the visible region with an explicit stack: each frame is a
+    /// triangle whose three neighbours are visited in turn, the entry edge first, and which
+    /// is released after them, as a recursion would.
+    template <typename OnRelease>
+    void removeRegion(zvgpConvexHullImpl& hull, const Vertex* v, Edge start, Edge& horizonOut, OnRelease onRelease)
+    {
+        struct Frame
+        {
+            Triangle* m_triangle;
+            int m_entry;
+            int m_step;
+        };
+        Frame local[64];
+        zvArray<Frame> heap;
+        Frame* stack = local;
+        int capacity = 64, size = 0;
+
+        auto visit = [&](const Edge& e)
+        {
+            Triangle* t = e.m_triangle;
+            if (!t || t->m_stamp == hull.m_stamp)
+            {
+                return;
+            }
+            t->m_stamp = hull.m_stamp;
+            if (t->planeValue(v->m_position) < 0)
+            {
+                horizonOut = e;
+                return;
+            }
+            if (size == capacity)
+            {
+                heap.setSize(capacity * 2);
+                if (stack == local)
+                {
+                    std::memcpy(static_cast<void*>(heap.begin()), local, sizeof(local));
+                }
+                stack = heap.begin();
+                capacity *= 2;
+            }
+            stack[size++] = Frame{t, e.m_index, 0};
+        };
+
+        visit(start);
+        while (size > 0)
+        {
+            Frame& f = stack[size - 1];
+            if (f.m_step < 3)
+            {
+                const int i = f.m_step == 0 ? f.m_entry
+                                            : (f.m_step == 1 ? zvgpTopology::nextIndex(f.m_entry)
+                                                             : zvgpTopology::prevIndex(f.m_entry));
+                f.m_step++;
+                visit(Edge(f.m_triangle, i).link());
+                continue;
+            }
+            Triangle* t = f.m_triangle;
+            size--;
+            for (int i = 0; i < 3; i++)
+            {
+                Edge(t, i).unbind();
+            }
+            onRelease(t);
+            hull.releaseTriangle(t);
+        }
+        heap.clearAndDeallocate();
+    }
+} // namespace
+
+void zvgpConvexHullImpl::removeVisibleTriangles(const Vertex* v, Edge start, Edge& horizonOut)
+{
+    removeRegion(*this, v, start, horizonOut, [](Triangle*) {});
+}
+
+int zvgpConvexHullImpl::buildFan(Vertex* v, Edge horizon, zvArray<Triangle*>* fanOut)
+{
+    auto nextHorizon = [](Edge e)
+    {
+        Edge n = e.next();
+        while (!n.isNaked())
+        {
+            n = n.link().next();
+        }
+        return n;
+    };
+    Triangle* first = ZV_NULL;
+    Triangle* previous = ZV_NULL;
+    int count = 0;
+    Edge e = horizon;
+    do
+    {
+        e = nextHorizon(e);
+        Triangle* f = m_mesh.m_triangles.allocate();
+        initTriangle(v, e.end(), e.start(), f);
+        Edge(f, 1).bind(e);
+        if (previous)
+        {
+            Edge(f, 2).bind(Edge(previous, 0));
+        }
+        else
+        {
+            first = f;
+        }
+        previous = f;
+        if (fanOut)
+        {
+            fanOut->pushBack(f);
+        }
+        count++;
+    } while (!(e == horizon));
+    Edge(previous, 0).bind(Edge(first, 2));
+    return count;
+}
+
+bool zvgpConvexHullImpl::insertPoint(const Vertex& point)
+{
+    Triangle* t = findVisibleTriangle(point);
+    if (!t)
+    {
+        return false;
+    }
+    Vertex* v = createVertex(point);
+    m_stamp++;
+    Edge horizon;
+    removeVisibleTriangles(v, Edge(t, 0), horizon);
+    buildFan(v, horizon, ZV_NULL);
+    return true;
+}
+
+bool zvgpConvexHullImpl::buildSolidHull()
+{
+    const int n = m_inputPoints.getSize();
+    if (n < 4)
+    {
+        ZV_ERROR(0x642CF968, "Internal error");
+        return false;
+    }
+    m_projectionPlane.setZero();
+    Vertex* P = m_inputPoints.begin();
+
+    // Initial tetrahedron: the first triple with a non-zero normal decides; when no later
+    // point leaves its plane the set is coplanar.
+    int ti = -1, tj = -1, tk = -1, tl = -1;
+    bool tlSign = false;
+    auto search = [&]() -> bool
+    {
+        for (int i = 0; i < n; i++)
+        {
+            for (int j = i + 1; j < n; j++)
+            {
+                for (int k = j + 1; k < n; k++)
+                {
+                    const int e1[3] = {P[j].m_position[0] - P[i].m_position[0], P[j].m_position[1] - P[i].m_position[1],
+                                       P[j].m_position[2] - P[i].m_position[2]};
+                    const int e2[3] = {P[k].m_position[0] - P[i].m_position[0], P[k].m_position[1] - P[i].m_position[1],
+                                       P[k].m_position[2] - P[i].m_position[2]};
+                    const int N[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                      e1[0] * e2[1] - e1[1] * e2[0]};
+                    if ((N[0] | N[1] | N[2]) == 0)
+                    {
+                        continue;
+                    }
+                    const std::int64_t D =
+                        -(std::int64_t(N[0]) * P[i].m_position[0] + std::int64_t(N[1]) * P[i].m_position[1] +
+                          std::int64_t(N[2]) * P[i].m_position[2]);
+                    if (m_config.m_acceptLowerDimension)
+                    {
+                        const V3 a = v3(getInternalPosition(P[i]));
+                        const V3 nf =
+                            normalized(cross(v3(getInternalPosition(P[j])) - a, v3(getInternalPosition(P[k])) - a));
+                        const V3 stored = v3(m_projectionPlane);
+                        if (dot(nf, nf) > dot(stored, stored))
+                        {
+                            m_projectionPlane = v4(nf, -dot(nf, a));
+                        }
+                    }
+                    for (int l = k + 1; l < n; l++)
+                    {
+                        const std::int64_t s = std::int64_t(N[0]) * P[l].m_position[0] +
+                                               std::int64_t(N[1]) * P[l].m_position[1] +
+                                               std::int64_t(N[2]) * P[l].m_position[2] + D;
+                        if (s != 0)
+                        {
+                            ti = i;
+                            tj = j;
+                            tk = k;
+                            tl = l;
+                            tlSign = s > 0;
+                            return true;
+                        }
+                    }
+                    return false;
+                }
+            }
+        }
+        return false;
+    };
+    if (!search())
+    {
+        return false;
+    }
+
+    Vertex* V[4] = {createVertex(P[ti]), createVertex(P[tj]), createVertex(P[tk]), createVertex(P[tl])};
+    if (tlSign)
+    {
+        Vertex* t = V[0];
+        V[0] = V[1];
+        V[1] = t;
+    }
+    Triangle* T[4];
+    for (int k = 0; k < 4; k++)
+    {
+        T[k] = m_mesh.m_triangles.allocate();
+    }
+    initTriangle(V[0], V[1], V[2], T[0]);
+    initTriangle(V[0], V[3], V[1], T[1]);
+    initTriangle(V[0], V[2], V[3], T[2]);
+    initTriangle(V[1], V[3], V[2], T[3]);
+    Edge(T[0], 0).bind(Edge(T[1], 2));
+    Edge(T[0], 1).bind(Edge(T[3], 2));
+    Edge(T[0], 2).bind(Edge(T[2], 0));
+    Edge(T[1], 0).bind(Edge(T[2], 2));
+    Edge(T[1], 1).bind(Edge(T[3], 0));
+    Edge(T[2], 1).bind(Edge(T[3], 1));
+    for (int idx : {tl, tk, tj, ti})
+    {
+        m_inputPoints.removeAt(idx);
+    }
+
+    if (m_config.m_sortPoints)
+    {
+        // Sorted input arrives as a sweep: each new position is the smallest so far, so it
+        // lies outside, near the newest fans. A position equal to the one before is inside
+        // or on the hull already. A walk from the list head towards larger plane values
+        // finds a seeing triangle; the flood of the seeing region then gives the newest
+        // one, which a scan of the live list would meet first.
+        int previous[3] = {0, 0, 0};
+        bool havePrevious = false;
+        zvArray<Triangle*> seeing;
+        while (!m_inputPoints.isEmpty())
+        {
+            Vertex point;
+            point.copyPayload(m_inputPoints.back());
+            m_inputPoints.popBack();
+            if (havePrevious && previous[0] == point.m_position[0] && previous[1] == point.m_position[1] &&
+                previous[2] == point.m_position[2])
+            {
+                continue;
+            }
+            havePrevious = true;
+            previous[0] = point.m_position[0];
+            previous[1] = point.m_position[1];
+            previous[2] = point.m_position[2];
+
+            Triangle* t = m_mesh.m_triangles.getFirst();
+            std::int64_t value = t->planeValue(point.m_position);
+            while (value <= 0)
+            {
+                Triangle* best = ZV_NULL;
+                std::int64_t bestValue = value;
+                for (int i = 0; i < 3; i++)
+                {
+                    Triangle* nb = Edge(t, i).link().m_triangle;
+                    const std::int64_t v = nb->planeValue(point.m_position);
+                    if (v > bestValue)
+                    {
+                        best = nb;
+                        bestValue = v;
+                    }
+                }
+                if (!best)
+                {
+                    break;
+                }
+                t = best;
+                value = bestValue;
+            }
+            if (value <= 0)
+            {
+                t = findVisibleTriangle(point);
+                if (!t)
+                {
+                    continue;
+                }
+            }
+            const int floodStamp = -(m_stamp + 1);
+            seeing.clear();
+            seeing.pushBack(t);
+            t->m_stamp = floodStamp;
+            Triangle* newest = t;
+            for (int r = 0; r < seeing.getSize(); r++)
+            {
+                Triangle* u = seeing[r];
+                if (u->m_serial > newest->m_serial)
+                {
+                    newest = u;
+                }
+                for (int i = 0; i < 3; i++)
+                {
+                    Triangle* nb = Edge(u, i).link().m_triangle;
+                    if (nb && nb->m_stamp != floodStamp && nb->planeValue(point.m_position) > 0)
+                    {
+                        nb->m_stamp = floodStamp;
+                        seeing.pushBack(nb);
+                    }
+                }
+            }
+            Vertex* v = createVertex(point);
+            m_stamp++;
+            Edge horizon;
+            removeVisibleTriangles(v, Edge(newest, 0), horizon);
+            buildFan(v, horizon, ZV_NULL);
+        }
+        seeing.clearAndDeallocate();
+        m_inputPoints.clearAndDeallocate();
+        return true;
+    }
+
+    // Each pending point waits on a triangle that strictly sees it; a point with none is
+    // inside. At its turn the removal starts from the newest triangle that sees it, which
+    // is the first one a scan of the live list (newest first) would meet.
+    const int m = m_inputPoints.getSize();
+    P = m_inputPoints.begin();
+    zvArray<int> nextPending;
+    zvArray<Triangle*> owner;
+    nextPending.setSize(m);
+    owner.setSize(m);
+    auto assign = [&](int p, Triangle* const* tris, int numTris)
+    {
+        owner[p] = ZV_NULL;
+        for (int k = 0; k < numTris; k++)
+        {
+            if (tris[k]->planeValue(P[p].m_position) > 0)
+            {
+                owner[p] = tris[k];
+                nextPending[p] = tris[k]->m_pending;
+                tris[k]->m_pending = p;
+                return;
+            }
+        }
+    };
+    {
+        // The live list order: T3, T2, T1, T0.
+        Triangle* const initial[4] = {T[3], T[2], T[1], T[0]};
+        for (int p = 0; p < m; p++)
+        {
+            assign(p, initial, 4);
+        }
+    }
+
+    zvArray<Triangle*> region;
+    zvArray<Triangle*> fan;
+    zvArray<int> orphans;
+    for (int p = m - 1; p >= 0; p--)
+    {
+        Triangle* seen = owner[p];
+        if (!seen)
+        {
+            continue;
+        }
+        // Flood the strictly visible region (connected on a convex hull) for its newest triangle.
+        // Negative flood stamps never meet the removal's positive ones.
+        const int floodStamp = -(m_stamp + 1);
+        region.clear();
+        region.pushBack(seen);
+        seen->m_stamp = floodStamp;
+        Triangle* newest = seen;
+        for (int r = 0; r < region.getSize(); r++)
+        {
+            Triangle* t = region[r];
+            if (t->m_serial > newest->m_serial)
+            {
+                newest = t;
+            }
+            for (int i = 0; i < 3; i++)
+            {
+                Triangle* nb = Edge(t, i).link().m_triangle;
+                if (nb && nb->m_stamp != floodStamp && nb->planeValue(P[p].m_position) > 0)
+                {
+                    nb->m_stamp = floodStamp;
+                    region.pushBack(nb);
+                }
+            }
+        }
+        Vertex* v = createVertex(P[p]);
+        orphans.clear();
+        m_stamp++;
+        Edge horizon;
+        removeRegion(*this, v, Edge(newest, 0), horizon,
+                     [&](Triangle* t)
+                     {
+                         for (int q = t->m_pending; q >= 0; q = nextPending[q])
+                         {
+                             if (q != p)
+                             {
+                                 orphans.pushBack(q);
+                             }
+                         }
+                     });
+        fan.clear();
+        buildFan(v, horizon, &fan);
+        for (int q : orphans)
+        {
+            assign(q, fan.begin(), fan.getSize());
+        }
+    }
+    nextPending.clearAndDeallocate();
+    owner.clearAndDeallocate();
+    region.clearAndDeallocate();
+    fan.clearAndDeallocate();
+    orphans.clearAndDeallocate();
+    m_inputPoints.clearAndDeallocate();
+    return true;
+}
+
+int zvgpConvexHullImpl::buildSegment()
+{
+    // The two extremes along the axis; a zero axis (a planar build, or equal first points)
+    // falls back to the two lexicographic extremes so distinct collinear points still give
+    // their segment.
+    const V3 axis = v3(m_projectionAxis);
+    const int n = m_inputPoints.getSize();
+    int lo = 0, hi = 0;
+    if (dot(axis, axis) > 0.0f)
+    {
+        zvReal dlo = dot(v3(m_inputPoints[0].m_source), axis), dhi = dlo;
+        for (int i = 1; i < n; i++)
+        {
+            const zvReal d = dot(v3(m_inputPoints[i].m_source), axis);
+            if (d < dlo)
+            {
+                dlo = d;
+                lo = i;
+            }
+            if (d > dhi)
+            {
+                dhi = d;
+                hi = i;
+            }
+        }
+    }
+    if (Vertex::compareOrder(m_inputPoints[lo], m_inputPoints[hi]) == 0)
+    {
+        for (int i = 1; i < n; i++)
+        {
+            if (Vertex::compareOrder(m_inputPoints[i], m_inputPoints[lo]) < 0)
+                lo = i;
+            if (Vertex::compareOrder(m_inputPoints[i], m_inputPoints[hi]) > 0)
+                hi = i;
+        }
+    }
+    if (Vertex::compareOrder(m_inputPoints[lo], m_inputPoints[hi]) == 0)
+    {
+        return 0;
+    }
+    createVertex(m_inputPoints[lo]);
+    createVertex(m_inputPoints[hi]);
+    return 1;
+}
+
+void zvgpConvexHullImpl::swapCoordinates(int axis)
+{
+    if (axis == 2)
+    {
+        return;
+    }
+    for (Vertex& p : m_inputPoints)
+    {
+        const int t = p.m_position[axis];
+        p.m_position[axis] = p.m_position[2];
+        p.m_position[2] = t;
+    }
+}
+
+int zvgpConvexHullImpl::buildPolygon(const zvVector4f* points, int numPoints, bool planeKnown)
+{
+    if (!planeKnown)
+    {
+        zvgpConvexHullInternals::findBestPlane(points, numPoints, m_projectionPlane);
+    }
+    const V3 N = v3(m_projectionPlane);
+    const zvReal ax = std::fabs(N.x), ay = std::fabs(N.y), az = std::fabs(N.z);
+    const int axis = (az >= ay && az >= ax) ? 2 : (ay >= ax ? 1 : 0);
+    swapCoordinates(axis);
+    zvgpConvexHullInternals::sortPoints(m_inputPoints);
+
+    const int n = m_inputPoints.getSize();
+    zvArray<Vertex> H;
+    H.setSize(2 * n);
+    int k = 0;
+    for (int i = 0; i < n; i++)
+    {
+        while (k >= 2 && zvgpConvexHullInternals::orient2d(H[k - 2], H[k - 1], m_inputPoints[i]) <= 0)
+            k--;
+        H[k++].copyPayload(m_inputPoints[i]);
+    }
+    for (int i = n - 2, t = k + 1; i >= 0; i--)
+    {
+        while (k >= t && zvgpConvexHullInternals::orient2d(H[k - 2], H[k - 1], m_inputPoints[i]) <= 0)
+            k--;
+        H[k++].copyPayload(m_inputPoints[i]);
+    }
+    if (k < 4)
+    {
+        swapCoordinates(axis);
+        H.clearAndDeallocate();
+        return 1;
+    }
+    m_inputPoints.swap(H);
+    H.clearAndDeallocate();
+    m_inputPoints.setSize(k - 1);
+    swapCoordinates(axis);
+
+    const int m = k - 1;
+    V3 c = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < m; i++)
+        c = c + v3(m_inputPoints[i].m_source);
+    c = c * (1.0f / zvReal(m));
+    V3 best = {0.0f, 0.0f, 0.0f};
+    zvReal bestL2 = -1.0f;
+    for (int i = 0, prev = m - 1; i < m; prev = i, i++)
+    {
+        const V3 x = cross(v3(m_inputPoints[prev].m_source) - c, v3(m_inputPoints[i].m_source) - c);
+        const zvReal l2 = dot(x, x);
+        if (l2 > bestL2)
+        {
+            bestL2 = l2;
+            best = x;
+        }
+    }
+    if (std::signbit(dot(best, N)))
+    {
+        for (int i = 0, j = m - 1; i < j; i++, j--)
+        {
+            Vertex t;
+            t.copyPayload(m_inputPoints[i]);
+            m_inputPoints[i].copyPayload(m_inputPoints[j]);
+            m_inputPoints[j].copyPayload(t);
+        }
+    }
+    for (int i = 0; i < m; i++)
+    {
+        createVertex(m_inputPoints[i]);
+    }
+    m_inputPoints.clear();
+    return 2;
+}
+
+int zvgpConvexHullImpl::build(const zvVector4f* points, int numPoints, bool planar,
+                              const zvgpConvexHullImpl* domainSource)
+{
+    if (numPoints != 0 && (reinterpret_cast<std::uintptr_t>(points) & 15) != 0)
+    {
+        zvArray<zvVector4f> aligned;
+        aligned.setSize(numPoints);
+        std::memcpy(static_cast<void*>(aligned.begin()), points, sizeof(zvVector4f) * std::size_t(numPoints));
+        const int d = build(aligned.begin(), numPoints, planar, domainSource);
+        aligned.clearAndDeallocate();
+        return d;
+    }
+    reset(planar);
+    if (numPoints >= 1)
+    {
+        // Non-finite input cannot be quantised: report it and build nothing.
+        bool finite = true;
+        for (int i = 0; i < numPoints; i++)
+        {
+            const V3 p = v3(points[i]);
+            if (hasNaN(p))
+            {
+                ZV_ASSERT(0x755442, false, "Invalid input");
+                finite = false;
+                break;
+            }
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            {
+                finite = false;
+            }
+        }
+        if (finite && m_config.m_tagSourceIndices && numPoints > 0x1000000)
+        {
+            ZV_ASSERT(0xf0781100, false, "can only store 24 bit integer");
+            finite = false;
+        }
+        if (domainSource)
+        {
+            m_offset = domainSource->m_offset;
+            m_scale = domainSource->m_scale;
+            m_invScale = domainSource->m_invScale;
+        }
+        else if (m_config.m_identityDomain)
+        {
+            m_offset.setZero();
+            m_scale = zvVector4f(1.0f, 1.0f, 1.0f, 0.0f);
+            m_invScale = zvVector4f(1.0f, 1.0f, 1.0f, 0.0f);
+        }
+        else
+        {
+            setDomain(points, numPoints);
+        }
+        if (!finite)
+        {
+            reset(planar);
+            return -1;
+        }
+
+        m_dimension = zvMin2(numPoints - 1, 3);
+        m_projectionAxis.setZero();
+        bool planeKnown = false;
+        if (planar)
+        {
+            m_dimension = 2;
+            planeKnown = true;
+        }
+        else
+        {
+            m_projectionPlane.setZero();
+            if (numPoints > 1)
+            {
+                m_projectionAxis = v4(v3(points[1]) - v3(points[0]));
+            }
+            if (numPoints > 2)
+            {
+                m_projectionPlane = zvVector4f(1.0f, 0.0f, 0.0f, -points[0].getComponent<0>());
+                if (m_config.m_fitProjectionPlane)
+                {
+                    zvgpConvexHullInternals::findBestPlane(points, numPoints, m_projectionPlane);
+                    planeKnown = true;
+                }
+            }
+        }
+
+        m_inputPoints.setSize(numPoints);
+        for (int i = 0; i < numPoints; i++)
+        {
+            Vertex& v = m_inputPoints[i];
+            v.m_source = points[i];
+            quantize(points[i], v.m_position);
+            v.m_distance = 0.0f;
+            v.m_index = -1;
+            if (m_config.m_tagSourceIndices)
+            {
+                const zvUint32 bits = zvUint32(i) | 0x3F000000u;
+                zvReal w;
+                std::memcpy(&w, &bits, 4);
+                v.m_source.setComponent<3>(w);
+            }
+        }
+        if (!planar && m_config.m_sortPoints)
+        {
+            zvgpConvexHullInternals::sortPoints(m_inputPoints);
+        }
+
+        for (;;)
+        {
+            if (m_dimension == 3)
+            {
+                if (buildSolidHull())
+                {
+                    break;
+                }
+                if (!m_config.m_acceptLowerDimension)
+                {
+                    m_dimension = -1;
+                    break;
+                }
+                m_dimension = 2;
+                continue;
+            }
+            if (m_dimension == 2)
+            {
+                m_dimension = buildPolygon(points, numPoints, planeKnown);
+                if (m_dimension == 2)
+                    break;
+                continue;
+            }
+            if (m_dimension == 1)
+            {
+                m_dimension = buildSegment();
+                if (m_dimension == 1)
+                    break;
+                continue;
+            }
+            createVertex(m_inputPoints[0]);
+            break;
+        }
+        if (m_dimension == -1)
+        {
+            m_mesh.reset();
+        }
+    }
+    if (m_dimension != -1)
+    {
+        if (m_config.m_buildIndices)
+        {
+            buildIndices();
+        }
+        if (m_config.m_buildMassProperties)
+        {
+            buildMassProperties();
+        }
+    }
+    return m_dimension;
+}
+
+//
+// Indices, planes and faces
+//
+
+void zvgpConvexHullImpl::buildIndices()
+{
+    if (m_hasIndices)
+    {
+        return;
+    }
+    struct AreaEntry
+    {
+        Triangle* m_triangle;
+        zvReal m_area;
+    };
+    const int numTriangles = m_mesh.m_triangles.getSize();
+    zvArray<AreaEntry> sorted;
+    zvArray<zvVector4f> triPlanes;
+    sorted.reserve(numTriangles);
+    triPlanes.setSize(numTriangles);
+    {
+        int k = 0;
+        for (Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next, k++)
+        {
+            const V3 a = v3(getInternalPosition(*t->vertices[0]));
+            const V3 b = v3(getInternalPosition(*t->vertices[1]));
+            const V3 c = v3(getInternalPosition(*t->vertices[2]));
+            sorted.pushBack(AreaEntry{t, doubleArea(a, b, c)});
+            t->m_index = k;
+            const V3 nn = normalized(cross(b - a, c - a));
+            triPlanes[k] = v4(nn, -dot(nn, a));
+            t->m_planeIndex = -1;
+        }
+        if (numTriangles > 1)
+        {
+            zvAlgorithm::quickSort(sorted.begin(), 0, numTriangles - 1,
+                                   [](const AreaEntry& x, const AreaEntry& y) { return x.m_area > y.m_area; });
+        }
+    }
+    {
+        int k = 0;
+        for (Vertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
+        {
+            v->m_index = k++;
+        }
+    }
+    m_planes.clear();
+
+    if (m_dimension == 3)
+    {
+        zvArray<Edge> stack;
+        for (const AreaEntry& entry : sorted)
+        {
+            Triangle* seed = entry.m_triangle;
+            if (seed->m_planeIndex != -1)
+            {
+                continue;
+            }
+            const V3 ns = v3(triPlanes[seed->m_index]);
+            seed->m_planeIndex = m_planes.getSize();
+            m_planes.pushBack(triPlanes[seed->m_index]);
+            for (int i = 0; i < 3; i++)
+            {
+                stack.pushBack(Edge(seed, i).link());
+            }
+            while (!stack.isEmpty())
+            {
+                const Edge e = stack.back();
+                stack.popBack();
+                Triangle* t = e.m_triangle;
+                if (!t || t->m_planeIndex != -1)
+                {
+                    continue;
+                }
+                const V3 nt = v3(triPlanes[t->m_index]);
+                const bool passes =
+                    hasNaN(nt) || std::fabs(dot(nt, nt) - 1.0f) >= 1e-4f || dot(ns, nt) >= m_config.m_coplanarCosine;
+                if (!passes)
+                {
+                    continue;
+                }
+                t->m_planeIndex = seed->m_planeIndex;
+                stack.pushBack(e.next().link());
+                stack.pushBack(e.prev().link());
+            }
+        }
+        if (m_planes.getSize() > numTriangles)
+        {
+            ZV_ASSERT(0x00087542, false, "Invalid planes count");
+        }
+        stack.clearAndDeallocate();
+    }
+    else if (m_dimension == 2)
+    {
+        const V3 centroid = v3(getInternalCentroid());
+        const V3 N = v3(m_projectionPlane);
+        const Vertex* last = m_mesh.m_vertices.getFirst();
+        while (last && last->next)
+            last = last->next;
+        const Vertex* prev = last;
+        for (const Vertex* c = m_mesh.m_vertices.getFirst(); c; prev = c, c = c->next)
+        {
+            const V3 pc = v3(getInternalPosition(*c)), pp = v3(getInternalPosition(*prev));
+            const V3 nn = normalized(cross(N, pc - pp));
+            zvVector4f plane = v4(nn, -dot(nn, pp));
+            if (dot(nn, centroid) + plane.getComponent<3>() >= 0.0f)
+            {
+                plane = v4(nn * -1.0f, -plane.getComponent<3>());
+            }
+            m_planes.pushBack(plane);
+        }
+    }
+    else if (m_dimension == 1)
+    {
+        const Vertex* first = m_mesh.m_vertices.getFirst();
+        const V3 A = v3(getInternalPosition(*first)), B = v3(getInternalPosition(*first->next));
+        const V3 d = normalized(B - A);
+        m_planes.pushBack(v4(d, -dot(d, B)));
+        m_planes.pushBack(v4(d * -1.0f, dot(d, A)));
+    }
+
+    if (m_config.m_pushPlanesOut)
+    {
+        for (const Vertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
+        {
+            const V3 s = v3(v->m_source);
+            for (zvVector4f& plane : m_planes)
+            {
+                const zvReal d = dot(v3(plane), s) + plane.getComponent<3>();
+                if (d > 0.0f)
+                {
+                    plane.setComponent<3>(plane.getComponent<3>() - d);
+                }
+            }
+        }
+    }
+    if (!m_planes.isEmpty() && m_planes.getCapacity() > m_planes.getSize())
+    {
+        m_planes.optimizeCapacity(0, true);
+    }
+    m_hasIndices = true;
+    sorted.clearAndDeallocate();
+    triPlanes.clearAndDeallocate();
+}
+
+namespace
+{
+    /// The face walk shared by both export forms: calls emit(vertex) per boundary vertex
+    /// and endFace(count) per face; returns the number of faces.
+    template <typename Emit, typename EndFace>
+    int walkFaces(const zvgpConvexHullImpl& hull, int numPlanes, Emit emit, EndFace endFace)
+    {
+        if (hull.m_dimension == 2)
+        {
+            int count = 0;
+            for (const Vertex* v = hull.m_mesh.m_vertices.getFirst(); v; v = v->next, count++)
+            {
+                emit(v);
+            }
+            endFace(count);
+            return 1;
+        }
+        if (hull.m_dimension != 3)
+        {
+            return 0;
+        }
+        zvArray<Triangle*> tris;
+        tris.reserve(hull.m_mesh.m_triangles.getSize());
+        for (Triangle* t = hull.m_mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            tris.pushBack(t);
+        }
+        if (tris.getSize() > 1)
+        {
+            zvAlgorithm::quickSort(tris.begin(), 0, tris.getSize() - 1,
+                                   [](const Triangle* a, const Triangle* b)
+                                   { return a->m_planeIndex < b->m_planeIndex; });
+        }
+        int f = 0;
+        for (Triangle* t : tris)
+        {
+            if (t->m_planeIndex != f)
+            {
+                continue;
+            }
+            int start = -1;
+            for (int i = 0; i < 3 && start < 0; i++)
+            {
+                const Triangle* nb = Edge(t, i).link().m_triangle;
+                if (!nb || nb->m_planeIndex != f)
+                {
+                    start = i;
+                }
+            }
+            if (start < 0)
+            {
+                continue;
+            }
+            Edge e(t, start);
+            const Vertex* firstVertex = e.start();
+            int count = 0;
+            // A face walk can never take more steps than there are half-edges.
+            const int limit = 3 * tris.getSize() + 3;
+            do
+            {
+                emit(e.start());
+                count++;
+                e = e.next();
+                while (!e.isNaked() && e.link().m_triangle->m_planeIndex == f)
+                {
+                    e = e.link().next();
+                }
+            } while (e.start() != firstVertex && count < limit);
+            endFace(count);
+            f++;
+        }
+        tris.clearAndDeallocate();
+        if (f != numPlanes)
+        {
+            ZV_ASSERT(0x00004554, false, "Invalid faces count");
+        }
+        return f;
+    }
+
+    /// Rotates each face left so that it starts at its corner of largest integer cross product.
+    template <typename SIZE, typename INDEX>
+    void rotateToBestCorners(const zvArray<const Vertex*>& faceVertices, const zvArray<SIZE>& sizes,
+                             zvArray<INDEX>& indices)
+    {
+        int base = 0;
+        zvArray<INDEX> tmp;
+        for (int f = 0; f < sizes.getSize(); f++)
+        {
+            const int n = int(sizes[f]);
+            if (n > 2)
+            {
+                std::int64_t best = -1;
+                int bestL = 0;
+                for (int l = 0; l < n; l++)
+                {
+                    const int* a = faceVertices[base + l]->m_position;
+                    const int* b = faceVertices[base + (l + 1) % n]->m_position;
+                    const int* c = faceVertices[base + (l + 2) % n]->m_position;
+                    const std::int64_t e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                    const std::int64_t e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                    const std::int64_t x = e1[1] * e2[2] - e1[2] * e2[1];
+                    const std::int64_t y = e1[2] * e2[0] - e1[0] * e2[2];
+                    const std::int64_t z = e1[0] * e2[1] - e1[1] * e2[0];
+                    const std::int64_t l2 = x * x + y * y + z * z;
+                    if (l2 > best)
+                    {
+                        best = l2;
+                        bestL = l;
+                    }
+                }
+                if (bestL)
+                {
+                    tmp.setSize(n);
+                    for (int k = 0; k < n; k++)
+                        tmp[k] = indices[base + (k + bestL) % n];
+                    for (int k = 0; k < n; k++)
+                        indices[base + k] = tmp[k];
+                }
+            }
+            base += n;
+        }
+        tmp.clearAndDeallocate();
+    }
+} // namespace
+
+int zvgpConvexHullImpl::generateIndexedFaces(zvArray<int>& faceSizesOut, zvArray<int>& indicesOut,
+                                             bool useSourceIndices, bool startAtBestCorner) const
+{
+    checkIndices();
+    faceSizesOut.clear();
+    indicesOut.clear();
+    faceSizesOut.reserve(m_planes.getSize());
+    indicesOut.reserve(3 * m_mesh.m_vertices.getSize());
+    zvArray<const Vertex*> faceVertices;
+    const int numFaces = walkFaces(
+        *this, m_planes.getSize(),
+        [&](const Vertex* v)
+        {
+            indicesOut.pushBack(useSourceIndices ? sourceIndex(*v) : v->m_index);
+            faceVertices.pushBack(v);
+        },
+        [&](int count)
+        {
+            if (count < 3)
+            {
+                ZV_ASSERT(0x00047424, false, "Face index out of range");
+            }
+            faceSizesOut.pushBack(count);
+        });
+    if (startAtBestCorner && numFaces)
+    {
+        rotateToBestCorners(faceVertices, faceSizesOut, indicesOut);
+    }
+    faceVertices.clearAndDeallocate();
+    return numFaces;
+}
+
+int zvgpConvexHullImpl::generateIndexedFacesCompact(zvArray<zvUint8>& faceSizesOut, zvArray<zvUint16>& indicesOut,
+                                                    bool useSourceIndices, bool startAtBestCorner) const
+{
+    checkIndices();
+    faceSizesOut.clear();
+    indicesOut.clear();
+    const int numVertices = m_mesh.m_vertices.getSize();
+    // Indices past 16 bits or faces past 255 corners cannot be stored: nothing is exported.
+    if (numVertices < 1 || numVertices > 65536)
+    {
+        ZV_ASSERT(0x00044424, false, "Vertex index out of range");
+        return 0;
+    }
+    zvArray<int> sizes, indices;
+    const int numFaces = generateIndexedFaces(sizes, indices, useSourceIndices, startAtBestCorner);
+    for (int s : sizes)
+    {
+        if (s < 3 || s > 255)
+        {
+            ZV_ASSERT(0x00047424, false, "Face index out of range");
+            sizes.clearAndDeallocate();
+            indices.clearAndDeallocate();
+            return 0;
+        }
+    }
+    faceSizesOut.reserve(sizes.getSize());
+    indicesOut.reserve(indices.getSize());
+    for (int s : sizes)
+        faceSizesOut.pushBack(zvUint8(s));
+    for (int i : indices)
+        indicesOut.pushBack(zvUint16(i & 0xFFFF));
+    sizes.clearAndDeallocate();
+    indices.clearAndDeallocate();
+    return numFaces;
+}
+
+void zvgpConvexHullImpl::generateBevelPlanes(zvReal maxCosine, zvArray<zvVector4f>& planesOut) const
+{
+    checkIndices();
+    if (m_dimension != 3)
+    {
+        return;
+    }
+    for (Mesh::EdgeIterator it(m_mesh); it.isValid(); it.next())
+    {
+        const Edge e = *it;
+        const Triangle* other = e.link().m_triangle;
+        if (!other || other->m_planeIndex == e.m_triangle->m_planeIndex)
+        {
+            continue;
+        }
+        const int pa = e.m_triangle->m_planeIndex, pb = other->m_planeIndex;
+        if (pa < 0 || pb < 0 || pa >= m_planes.getSize() || pb >= m_planes.getSize())
+        {
+            continue;
+        }
+        const V3 na = v3(m_planes[pa]), nb = v3(m_planes[pb]);
+        if (dot(na, nb) >= maxCosine)
+        {
+            continue;
+        }
+        const V3 sum = na + nb;
+        if (!(dot(sum, sum) > 0.0f))
+        {
+            continue;
+        }
+        const V3 n = normalized(sum);
+        zvReal d = dot(n, v3(getInternalPosition(*e.start())));
+        if (m_config.m_pushPlanesOut)
+        {
+            for (const Vertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
+            {
+                d = zvMax2(d, dot(n, v3(getInternalPosition(*v))));
+            }
+        }
+        planesOut.pushBack(v4(n, -d));
+    }
+}
+
+//
+// Mass properties
+//
+
+zvResult zvgpConvexHullImpl::buildMassProperties()
+{
+    if (m_hasMassProperties)
+    {
+        return ZV_SUCCESS;
+    }
+    m_massPropertiesDegenerate = false;
+    auto identityRows = [](zvVector4f* m)
+    {
+        m[0] = zvVector4f(1.0f, 0.0f, 0.0f);
+        m[1] = zvVector4f(0.0f, 1.0f, 0.0f);
+        m[2] = zvVector4f(0.0f, 0.0f, 1.0f);
+    };
+
+    if (m_dimension == 3)
+    {
+        const V3 r = v3(getInternalCentroid());
+        zvReal V6 = 0.0f, A2 = 0.0f;
+        V3 C4 = {0.0f, 0.0f, 0.0f};
+        zvReal S[3] = {0.0f, 0.0f, 0.0f}, Pkl[3] = {0.0f, 0.0f, 0.0f};
+        for (const Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            const V3 a = v3(getInternalPosition(*t->vertices[0])) - r;
+            const V3 b = v3(getInternalPosition(*t->vertices[1])) - r;
+            const V3 c = v3(getInternalPosition(*t->vertices[2])) - r;
+            const zvReal det = dot(a, cross(b, c));
+            V6 += det;
+            C4 = C4 + (a + b + c) * det;
+            const V3 n = cross(b - a, c - a);
+            A2 += std::sqrt(dot(n, n));
+            const zvReal A[3] = {a.x, a.y, a.z}, B[3] = {b.x, b.y, b.z}, C[3] = {c.x, c.y, c.z};
+            for (int k = 0; k < 3; k++)
+            {
+                S[k] += det * (A[k] * A[k] + B[k] * B[k] + C[k] * C[k] + A[k] * B[k] + B[k] * C[k] + C[k] * A[k]);
+            }
+            for (int q = 0; q < 3; q++)
+            {
+                const int k = q, l = (q + 1) % 3;
+                Pkl[q] += det * (2.0f * A[k] * A[l] + 2.0f * B[k] * B[l] + 2.0f * C[k] * C[l] + A[k] * B[l] +
+                                 A[l] * B[k] + B[k] * C[l] + B[l] * C[k] + C[k] * A[l] + C[l] * A[k]);
+            }
+        }
+        // A flat or inconsistent solid has no usable centre from the moments: keep the
+        // vertex centroid then, and flag it.
+        V3 h = {0.0f, 0.0f, 0.0f};
+        if (V6 > 0.0f)
+        {
+            h = C4 * (1.0f / V6) * 0.25f;
+        }
+        else
+        {
+            m_massPropertiesDegenerate = true;
+        }
+        if (!std::isfinite(h.x) || !std::isfinite(h.y) || !std::isfinite(h.z))
+        {
+            h = {0.0f, 0.0f, 0.0f};
+            m_massPropertiesDegenerate = true;
+        }
+        const V3 com = r + h;
+        m_centerOfMass = v4(com);
+
+        if (m_config.m_validateCenterOfMass)
+        {
+            zvReal worst = 0.0f;
+            for (const Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next)
+            {
+                const V3 p = v3(getInternalPosition(*t->vertices[0]));
+                const V3 q = v3(getInternalPosition(*t->vertices[1]));
+                const V3 s = v3(getInternalPosition(*t->vertices[2]));
+                const V3 n = normalized(cross(q - p, s - p));
+                worst = zvMax2(worst, dot(n, com) - dot(n, p));
+            }
+            if (worst > 0.0f)
+            {
+                ZV_REPORT(0xFFFFFFFF, "Invalid COM wrt. triangles (" << worst << ")");
+                m_massPropertiesDegenerate = true;
+            }
+            if (m_hasIndices)
+            {
+                worst = 0.0f;
+                for (const zvVector4f& plane : m_planes)
+                {
+                    worst = zvMax2(worst, dot(v3(plane), com) + plane.getComponent<3>());
+                }
+                if (worst > 0.0f)
+                {
+                    ZV_REPORT(0xFFFFFFFF, "Invalid COM wrt. planes (" << worst << ")");
+                    m_massPropertiesDegenerate = true;
+                }
+            }
+        }
+
+        m_surfaceArea = zvSimdReal(0.5f * A2);
+        const zvReal volume = V6 * 0.16666667f;
+        m_volume = zvSimdReal(volume);
+        auto warnDegenerate = [this]()
+        {
+            if (zvError::getInstance().isEnabled(0x43F7CBBB))
+            {
+                ZV_WARN(0x43F7CBBB, "Degenerated mass properties.");
+                zvError::getInstance().setEnabled(0x43F7CBBB, false);
+            }
+            m_massPropertiesDegenerate = true;
+        };
+        if (volume > EPS)
+        {
+            const zvReal M[3] = {0.1f * S[0] / V6, 0.1f * S[1] / V6, 0.1f * S[2] / V6};
+            const zvReal Q[3] = {-0.05f * Pkl[0] / V6, -0.05f * Pkl[1] / V6, -0.05f * Pkl[2] / V6};
+            // Tensor about r: Q[0] = xy, Q[1] = yz, Q[2] = zx.
+            zvReal I[3][3] = {{M[1] + M[2], Q[0], Q[2]}, {Q[0], M[0] + M[2], Q[1]}, {Q[2], Q[1], M[0] + M[1]}};
+            // Parallel axes to the centre of mass, unit mass: I_com = I_r + [h]x[h]x.
+            const zvReal hh[3] = {h.x, h.y, h.z};
+            const zvReal h2 = dot(h, h);
+            for (int i = 0; i < 3; i++)
+            {
+                for (int j = 0; j < 3; j++)
+                {
+                    I[i][j] += hh[i] * hh[j] - (i == j ? h2 : 0.0f);
+                }
+            }
+            zvMatrix3f tensor;
+            for (int i = 0; i < 3; i++)
+                for (int j = 0; j < 3; j++)
+                    tensor.setElement(i, j, I[i][j]);
+
+            zvMatrix3f eigenVectors;
+            zvVector4f eigenValues;
+            if (tensor.diagonalizeSymmetric(eigenVectors, eigenValues, 128, EPS).isFailure())
+            {
+                m_massPropertiesDegenerate = true;
+                eigenVectors.setIdentity();
+                ZV_WARN(0x00045465, "Failed to diagonalize inertia matrix (" << m_uid << ")");
+            }
+            // Rows of E are the eigenvectors; make it a right-handed exact rotation.
+            zvMatrix3f E;
+            E.setTranspose(eigenVectors);
+            {
+                const V3 r0 = {E(0, 0), E(0, 1), E(0, 2)}, r1 = {E(1, 0), E(1, 1), E(1, 2)};
+                const V3 r2 = normalized(cross(normalized(r0), normalized(r1)));
+                const V3 n0 = normalized(r0), n1 = normalized(cross(r2, n0));
+                const V3 rows[3] = {n0, n1, r2};
+                for (int i = 0; i < 3; i++)
+                {
+                    E.setElement(i, 0, rows[i].x);
+                    E.setElement(i, 1, rows[i].y);
+                    E.setElement(i, 2, rows[i].z);
+                }
+            }
+            for (int i = 0; i < 3; i++)
+            {
+                m_inertiaTensor[i] = zvVector4f(I[i][0], I[i][1], I[i][2]);
+            }
+            zvMatrix3f principal = tensor;
+            principal.changeBasis(E);
+            m_principalInertia = zvVector4f(principal(0, 0), principal(1, 1), principal(2, 2));
+            for (int c = 0; c < 3; c++)
+            {
+                m_principalAxes[c] = zvVector4f(E(c, 0), E(c, 1), E(c, 2));
+            }
+            const zvReal smallest = zvMin2(principal(0, 0), zvMin2(principal(1, 1), principal(2, 2)));
+            if (!(smallest > EPS))
+            {
+                warnDegenerate();
+            }
+        }
+        else
+        {
+            warnDegenerate();
+            identityRows(m_principalAxes);
+            m_volume = zvSimdReal(0.0f);
+            for (int i = 0; i < 3; i++)
+                m_inertiaTensor[i].setZero();
+            m_principalInertia.setZero();
+        }
+    }
+    else if (m_dimension == 2)
+    {
+        const V3 N = v3(m_projectionPlane);
+        zvArray<V3> p;
+        for (const Vertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
+        {
+            p.pushBack(v3(getInternalPosition(*v)));
+        }
+        zvReal S = 0.0f;
+        V3 R = {0.0f, 0.0f, 0.0f};
+        for (int i = 1; i + 1 < p.getSize(); i++)
+        {
+            const V3 e1 = p[i] - p[0], e2 = p[i + 1] - p[0];
+            const zvReal s = std::fabs(dot(cross(e2, e1), N));
+            S += s;
+            R = R + (e1 + e2) * (s / 3.0f);
+        }
+        m_surfaceArea = zvSimdReal(0.5f * S);
+        if (S > 0.0f)
+        {
+            m_centerOfMass = v4(p[0] + R * (1.0f / S));
+        }
+        else
+        {
+            // A polygon of no area has no area centre: use the vertex centroid.
+            m_centerOfMass = getInternalCentroid();
+            m_massPropertiesDegenerate = true;
+        }
+        m_principalInertia = zvVector4f(1.0f, 0.0f, 0.0f);
+        p.clearAndDeallocate();
+    }
+    else
+    {
+        m_surfaceArea = zvSimdReal(0.0f);
+        m_volume = zvSimdReal(0.0f);
+        identityRows(m_inertiaTensor);
+        m_principalInertia.setZero();
+        identityRows(m_principalAxes);
+        m_centerOfMass.setZero();
+    }
+    m_hasMassProperties = true;
+    return m_hasMassProperties ? ZV_SUCCESS : ZV_FAILURE;
+}
