@@ -232,8 +232,14 @@ zvDataClassNative* zvDataWorldNative::findClassNative(const char* name) const
         ZV_ASSERT(0xF0DF3423, false, "Cannot find class with name: " << name);
         return ZV_NULL;
     }
+    if (zvDataClassNative* cached = m_classes.getWithDefault(k->getName(), ZV_NULL))
+    {
+        // Registered under another name than its own: still one view per record.
+        return cached;
+    }
     zvDataClassNative* view = new zvDataClassNative(k, const_cast<zvDataWorldNative*>(this));
-    m_classes.insert(name, view);
+    // Keyed by the record's own name, which outlives any text a caller looks up with.
+    m_classes.insert(k->getName(), view);
     return view;
 }
 

@@ -31,6 +31,11 @@ namespace
         zvInt32 m_kind;
         zvInt32 m_storage[3];
     };
+    class Node : public zvReferencedObject
+    {
+    public:
+        zvInt32 m_value = 0;
+    };
     struct Sample
     {
         zvInt32 m_count;
@@ -44,15 +49,11 @@ namespace
         zvArray<Motion> m_motions;
         MaxSizeMotion* m_motion;
         const char* m_name;
+        Node* m_node;
     };
     struct Plain
     {
         zvInt32 m_a;
-    };
-    class Node : public zvReferencedObject
-    {
-    public:
-        zvInt32 m_value = 0;
     };
 
     const zvClassMember s_motionMembers[] = {
@@ -61,6 +62,11 @@ namespace
                                 ZV_NULL, ZV_NULL, 0, 1);
     const zvClass s_maxSizeMotionClass("zvpMaxSizeMotion", &s_motionClass, sizeof(MaxSizeMotion), ZV_NULL, 0, ZV_NULL,
                                        0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
+
+    const zvClassMember s_nodeMembers[] = {
+        ZV_REFLECT_MEMBER("value", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0, offsetof(Node, m_value))};
+    const zvClass s_nodeClass("zvNwNode", ZV_NULL, sizeof(Node), ZV_NULL, 1, ZV_NULL, 0, s_nodeMembers, 1, ZV_NULL,
+                              ZV_NULL, 0, 0);
 
     const zvClassMember s_sampleMembers[] = {
         ZV_REFLECT_MEMBER("count", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0, offsetof(Sample, m_count)),
@@ -76,7 +82,8 @@ namespace
                           offsetof(Sample, m_motions)),
         ZV_REFLECT_MEMBER("motion", &s_maxSizeMotionClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0,
                           offsetof(Sample, m_motion)),
-        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0, offsetof(Sample, m_name))};
+        ZV_REFLECT_MEMBER("name", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0, offsetof(Sample, m_name)),
+        ZV_REFLECT_MEMBER("node", &s_nodeClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0, offsetof(Sample, m_node))};
     const zvClass s_sampleClass("zvNwSample", ZV_NULL, sizeof(Sample), ZV_NULL, 0, ZV_NULL, 0, s_sampleMembers,
                                 int(sizeof(s_sampleMembers) / sizeof(s_sampleMembers[0])), ZV_NULL, ZV_NULL, 0, 2);
 
@@ -88,11 +95,6 @@ namespace
                                ZV_NULL, 0, 0);
     const zvClass s_unregisteredClass("zvNwUnregistered", ZV_NULL, sizeof(Plain), ZV_NULL, 0, ZV_NULL, 0,
                                       s_plainMembers, 1, ZV_NULL, ZV_NULL, 0, 0);
-
-    const zvClassMember s_nodeMembers[] = {
-        ZV_REFLECT_MEMBER("value", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0, offsetof(Node, m_value))};
-    const zvClass s_nodeClass("zvNwNode", ZV_NULL, sizeof(Node), ZV_NULL, 1, ZV_NULL, 0, s_nodeMembers, 1, ZV_NULL,
-                              ZV_NULL, 0, 0);
 
     const void* nodeVtable()
     {
@@ -174,6 +176,10 @@ namespace
         void TearDown() override
         {
             m_world->removeReference();
+            if (m_sample.m_node)
+            {
+                m_sample.m_node->removeReference();
+            }
             m_sample.m_ints.clearAndDeallocate();
             m_sample.m_motions.clearAndDeallocate();
             NativeWorld::TearDown();
@@ -430,4 +436,46 @@ TEST_F(NativeWorld, NewObjectBuildsAZeroedLiveObject)
     obj = zvDataObject();
     zvMemoryRouter::getInstance().heap().freeBlock(plain, int(sizeof(Plain)));
     world->removeReference();
+}
+
+TEST_F(NativeSample, SettingAnOwnedPointerMovesTheReference)
+{
+    Node* first = new Node();
+    Node* second = new Node();
+    zvDataWorldNative* world = m_world;
+    zvDataObject obj = world->getContents();
+    obj["node"].setObject(zvDataObject(world->wrapObject(first, &s_nodeClass)));
+    EXPECT_EQ(m_sample.m_node, first);
+    EXPECT_EQ(first->getReferenceCount(), 2);
+    obj["node"].setObject(zvDataObject(world->wrapObject(second, &s_nodeClass)));
+    EXPECT_EQ(first->getReferenceCount(), 1) << "the old object lost the member's reference";
+    EXPECT_EQ(second->getReferenceCount(), 2);
+    EXPECT_EQ(obj["node"].asObject().getHandle().p0, second);
+    obj["node"].setObject(zvDataObject());
+    EXPECT_EQ(m_sample.m_node, nullptr);
+    EXPECT_EQ(second->getReferenceCount(), 1);
+    first->removeReference();
+    second->removeReference();
+}
+
+TEST_F(NativeWorld, ContentsStayNullBeforeSetContentsAndOnAClassMismatch)
+{
+    zvDataWorldNative* world = new zvDataWorldNative();
+    EXPECT_TRUE(world->getContents().getClass().isNull());
+    Node* node = new Node();
+    {
+        zvTest::MessageCapture cap;
+        // A polymorphic class record that is not an ancestor of the node's class.
+        static const zvClass s_otherVirtual("zvNwPlain", ZV_NULL, sizeof(Plain), ZV_NULL, 1, ZV_NULL, 0, ZV_NULL, 0,
+                                            ZV_NULL, ZV_NULL, 0, 0);
+        world->setContents(node, s_otherVirtual);
+        EXPECT_TRUE(cap.hasId(0x56DB8A19));
+        EXPECT_TRUE(
+            cap.contains("Mismatch between object and specified class type: zvNwPlain isn't a parent of zvNwNode."));
+    }
+    EXPECT_EQ(world->getContents().getHandle().p0, nullptr);
+    world->setContents(node, s_nodeClass);
+    EXPECT_STREQ(world->getContents().getClass().getName(), "zvNwNode");
+    world->removeReference();
+    node->removeReference();
 }
