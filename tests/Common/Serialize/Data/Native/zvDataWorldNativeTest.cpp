@@ -5,6 +5,7 @@
 #include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
+#include <Common/Base/Reflection/zvClassMemberAccessor.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 
@@ -55,6 +56,15 @@ namespace
     {
         zvInt32 m_a;
     };
+    struct Runs
+    {
+        zvClassMemberAccessor::SimpleArray m_simple;
+        zvClassMemberAccessor::HomogeneousArray m_homogeneous;
+        zvClassMemberAccessor::HomogeneousArray m_noClass;
+        zvUint16 m_rel[2];
+        zvInt16 m_relItems[3];
+        zvReal m_vecs[8];
+    };
 
     const zvClassMember s_motionMembers[] = {
         ZV_REFLECT_MEMBER("kind", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0, offsetof(Motion, m_kind))};
@@ -93,6 +103,16 @@ namespace
                                 ZV_NULL, ZV_NULL, zvClass::FLAGS_NOT_SERIALIZABLE, 0);
     const zvClass s_plainClass("zvNwPlain", ZV_NULL, sizeof(Plain), ZV_NULL, 0, ZV_NULL, 0, s_plainMembers, 1, ZV_NULL,
                                ZV_NULL, 0, 0);
+    const zvClassMember s_runsMembers[] = {
+        ZV_REFLECT_MEMBER("simple", ZV_NULL, ZV_NULL, TYPE_SIMPLEARRAY, TYPE_INT32, 0, 0, offsetof(Runs, m_simple)),
+        ZV_REFLECT_MEMBER("homogeneous", ZV_NULL, ZV_NULL, TYPE_HOMOGENEOUSARRAY, TYPE_STRUCT, 0, 0,
+                          offsetof(Runs, m_homogeneous)),
+        ZV_REFLECT_MEMBER("noClass", ZV_NULL, ZV_NULL, TYPE_HOMOGENEOUSARRAY, TYPE_STRUCT, 0, 0,
+                          offsetof(Runs, m_noClass)),
+        ZV_REFLECT_MEMBER("rel", ZV_NULL, ZV_NULL, TYPE_RELARRAY, TYPE_INT16, 0, 0, offsetof(Runs, m_rel)),
+        ZV_REFLECT_MEMBER("vecs", ZV_NULL, ZV_NULL, TYPE_VECTOR4, TYPE_VOID, 2, 0, offsetof(Runs, m_vecs))};
+    const zvClass s_runsClass("zvNwRuns", ZV_NULL, sizeof(Runs), ZV_NULL, 0, ZV_NULL, 0, s_runsMembers, 5, ZV_NULL,
+                              ZV_NULL, 0, 0);
     const zvClass s_unregisteredClass("zvNwUnregistered", ZV_NULL, sizeof(Plain), ZV_NULL, 0, ZV_NULL, 0,
                                       s_plainMembers, 1, ZV_NULL, ZV_NULL, 0, 0);
 
@@ -116,14 +136,14 @@ namespace
             zvTypeInfoRegistry::replaceInstance(new zvTypeInfoRegistry(1, 1));
             zvVtableClassRegistry::replaceInstance(new zvVtableClassRegistry());
             zvBuiltinTypeRegistry::replaceInstance(new zvDefaultBuiltinTypeRegistry());
-            const zvClass* classes[] = {&s_motionClass, &s_maxSizeMotionClass, &s_sampleClass,
-                                        &s_hiddenClass, &s_plainClass,         &s_nodeClass};
+            const zvClass* classes[] = {&s_motionClass, &s_maxSizeMotionClass, &s_sampleClass, &s_hiddenClass,
+                                        &s_plainClass,  &s_runsClass,          &s_nodeClass};
             m_nodeInfo.m_vtable = nodeVtable();
-            for (int i = 0; i < 6; i++)
+            for (int i = 0; i < 7; i++)
             {
                 m_infos[i].m_typeName = classes[i]->getName();
                 m_infos[i].m_size = classes[i]->getObjectSize();
-                zvBuiltinTypeRegistry::getInstance().addType(i == 5 ? &m_nodeInfo : &m_infos[i], classes[i]);
+                zvBuiltinTypeRegistry::getInstance().addType(i == 6 ? &m_nodeInfo : &m_infos[i], classes[i]);
             }
         }
         void TearDown() override
@@ -135,10 +155,11 @@ namespace
             zvStaticRegistration::setStaticLists(m_savedClasses, m_savedInfos);
         }
 
-        zvTypeInfo m_infos[6] = {
+        zvTypeInfo m_infos[7] = {
             {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}, {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0},
             {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}, {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0},
-            {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}, {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}};
+            {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}, {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0},
+            {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}};
         zvTypeInfo m_nodeInfo{"zvNwNode", "!zvNwNode", ZV_NULL, ZV_NULL, ZV_NULL, int(sizeof(Node))};
         const zvClass* m_noClasses[1] = {ZV_NULL};
         const zvTypeInfo* m_noInfos[1] = {ZV_NULL};
@@ -204,7 +225,7 @@ TEST_F(NativeWorld, ClassListSkipsNotSerializableClassesAndFindReportsUnknownNam
         sawHidden |= std::strcmp(classes[i]->getName(), "zvNwHidden") == 0;
         sawSample |= std::strcmp(classes[i]->getName(), "zvNwSample") == 0;
     }
-    EXPECT_EQ(classes.getSize(), 5);
+    EXPECT_EQ(classes.getSize(), 6);
     EXPECT_TRUE(sawSample);
     EXPECT_FALSE(sawHidden);
     ASSERT_NE(world->findClass("zvNwHidden"), nullptr);
@@ -478,4 +499,52 @@ TEST_F(NativeWorld, ContentsStayNullBeforeSetContentsAndOnAClassMismatch)
     EXPECT_STREQ(world->getContents().getClass().getName(), "zvNwNode");
     world->removeReference();
     node->removeReference();
+}
+
+TEST_F(NativeWorld, ArrayViewsCoverEachKindOfStoredRun)
+{
+    zvDataWorldNative* world = new zvDataWorldNative();
+    Runs runs{};
+    zvInt32 ints[2] = {4, 5};
+    Motion motions[2] = {{7}, {8}};
+    runs.m_simple = {ints, 2};
+    runs.m_homogeneous = {&s_motionClass, motions, 2};
+    runs.m_rel[0] = 3;
+    runs.m_rel[1] = zvUint16(offsetof(Runs, m_relItems) - offsetof(Runs, m_rel));
+    runs.m_relItems[2] = -6;
+    for (int i = 0; i < 8; i++)
+    {
+        runs.m_vecs[i] = zvReal(i);
+    }
+    world->setContents(&runs, s_runsClass);
+    const zvDataObject obj = world->getContents();
+
+    const zvDataArray simple = obj["simple"].asArray();
+    ASSERT_EQ(simple.getSize(), 2);
+    EXPECT_EQ(simple[1].asInt(), 5);
+    const zvDataArray homogeneous = obj["homogeneous"].asArray();
+    ASSERT_EQ(homogeneous.getSize(), 2);
+    EXPECT_STREQ(homogeneous.getClass().getName(), "zvpMotion");
+    EXPECT_EQ(homogeneous[1].asObject()["kind"].asInt(), 8);
+    EXPECT_EQ(obj["noClass"].asArray().getSize(), 0);
+    const zvDataArray rel = obj["rel"].asArray();
+    ASSERT_EQ(rel.getSize(), 3);
+    EXPECT_EQ(rel[2].asInt(), -6);
+    const zvDataArray vecs = obj["vecs"].asArray();
+    ASSERT_EQ(vecs.getSize(), 2);
+    EXPECT_EQ(vecs[1].asVec()[0], 4.0f);
+    {
+        zvTest::MessageCapture cap;
+        // Their headers have no capacity word: growing them would write past the member.
+        simple.setSize(3);
+        homogeneous.setSize(3);
+        EXPECT_EQ(cap.count("m_arrayObject"), 2);
+    }
+    EXPECT_EQ(runs.m_simple.size, 2);
+    {
+        zvTest::MessageCapture cap;
+        EXPECT_EQ(simple[2].asInt(), 0);
+        EXPECT_TRUE(cap.contains("index >= 0 && index < getSize()"));
+    }
+    world->removeReference();
 }
