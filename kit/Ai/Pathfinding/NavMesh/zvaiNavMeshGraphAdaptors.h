@@ -32,55 +32,42 @@ namespace zvaiNavMeshGraphAdaptorDetail
         }
         return face.m_numEdges > 0 ? face.m_startEdgeIndex : -1;
     }
+
+    ZV_FORCE_INLINE zvSimdReal faceArea(const zvaiNavMesh& mesh, int f)
+    {
+        zvVector4f normal;
+        return zvaiNavMeshUtils::calcFaceNormal(mesh, f, normal);
+    }
+    ZV_FORCE_INLINE zvSimdReal faceArea(const zvaiNavMeshInstance& instance, int f)
+    {
+        zvVector4f normal;
+        return zvaiNavMeshUtils::calcFaceNormalWorld(instance, f, normal);
+    }
 } // namespace zvaiNavMeshGraphAdaptorDetail
 
-/// Shared walk over a source that answers getFace and getEdge by index.
-template <typename Derived> class zvaiFaceGraphAdaptorBase
+/// A view over a zvaiNavMesh (section space) or a zvaiNavMeshInstance
+/// (instance indices, areas in world space).
+template <typename Source> class zvaiFaceGraphAdaptor
 {
 public:
     typedef zvaiNavMesh::Face Face;
     typedef zvaiNavMesh::Edge Edge;
 
-    int getFirstEdge(int node) const { return zvaiNavMeshGraphAdaptorDetail::firstEdge(self().getNode(node)); }
-    int getNextEdge(int node, int e) const { return zvaiNavMeshGraphAdaptorDetail::nextEdge(self().getNode(node), e); }
+    explicit zvaiFaceGraphAdaptor(const Source& source) : m_source(&source) {}
+
+    int getNumNodes() const { return m_source->getNumFaces(); }
+    const Face& getNode(int i) const { return m_source->getFace(i); }
+    const Edge& getEdge(int i) const { return m_source->getEdge(i); }
+    zvSimdReal getNodeArea(int i) const { return zvaiNavMeshGraphAdaptorDetail::faceArea(*m_source, i); }
+
+    int getFirstEdge(int node) const { return zvaiNavMeshGraphAdaptorDetail::firstEdge(getNode(node)); }
+    int getNextEdge(int node, int e) const { return zvaiNavMeshGraphAdaptorDetail::nextEdge(getNode(node), e); }
     static bool isEdgeValid(int e) { return e != -1; }
-    bool edgeHasNeighbor(int e) const { return self().getEdge(e).m_oppositeFace != ZVAI_INVALID_PACKED_KEY; }
-    int getNeighbor(int e) const { return int(zvaiGetIndexFromPacked(self().getEdge(e).m_oppositeFace)); }
+    bool edgeHasNeighbor(int e) const { return getEdge(e).m_oppositeFace != ZVAI_INVALID_PACKED_KEY; }
+    int getNeighbor(int e) const { return int(zvaiGetIndexFromPacked(getEdge(e).m_oppositeFace)); }
 
-private:
-    const Derived& self() const { return static_cast<const Derived&>(*this); }
+    const Source* m_source;
 };
 
-class zvaiNavMeshGraphAdaptor : public zvaiFaceGraphAdaptorBase<zvaiNavMeshGraphAdaptor>
-{
-public:
-    explicit zvaiNavMeshGraphAdaptor(const zvaiNavMesh& mesh) : m_mesh(&mesh) {}
-
-    int getNumNodes() const { return m_mesh->getNumFaces(); }
-    const Face& getNode(int i) const { return m_mesh->getFace(i); }
-    const Edge& getEdge(int i) const { return m_mesh->getEdge(i); }
-    zvSimdReal getNodeArea(int i) const
-    {
-        zvVector4f normal;
-        return zvaiNavMeshUtils::calcFaceNormal(*m_mesh, i, normal);
-    }
-
-    const zvaiNavMesh* m_mesh;
-};
-
-class zvaiNavMeshInstanceGraphAdaptor : public zvaiFaceGraphAdaptorBase<zvaiNavMeshInstanceGraphAdaptor>
-{
-public:
-    explicit zvaiNavMeshInstanceGraphAdaptor(const zvaiNavMeshInstance& instance) : m_instance(&instance) {}
-
-    int getNumNodes() const { return m_instance->getNumFaces(); }
-    const Face& getNode(int i) const { return m_instance->getFace(i); }
-    const Edge& getEdge(int i) const { return m_instance->getEdge(i); }
-    zvSimdReal getNodeArea(int i) const
-    {
-        zvVector4f normal;
-        return zvaiNavMeshUtils::calcFaceNormalWorld(*m_instance, i, normal);
-    }
-
-    const zvaiNavMeshInstance* m_instance;
-};
+typedef zvaiFaceGraphAdaptor<zvaiNavMesh> zvaiNavMeshGraphAdaptor;
+typedef zvaiFaceGraphAdaptor<zvaiNavMeshInstance> zvaiNavMeshInstanceGraphAdaptor;
