@@ -133,6 +133,25 @@ public:
     ZV_FORCE_INLINE const Edge& getEdge(int e) const { return m_edges[e]; }
     ZV_FORCE_INLINE Edge& getEdge(int e) { return m_edges[e]; }
     ZV_FORCE_INLINE const zvVector4f& getVertex(int v) const { return m_vertices[v]; }
+    ZV_FORCE_INLINE void getVertexPosition(int v, zvVector4f& out) const { out = m_vertices[v]; }
+    ZV_FORCE_INLINE void getEdgePoints(int e, zvVector4f& a, zvVector4f& b) const
+    {
+        getEdgePoints(m_edges[e].m_a, m_edges[e].m_b, a, b);
+    }
+    ZV_FORCE_INLINE void getEdgePoints(int va, int vb, zvVector4f& a, zvVector4f& b) const
+    {
+        a = m_vertices[va];
+        b = m_vertices[vb];
+    }
+    /// The element's first data word; 0 when the striding is 0.
+    ZV_FORCE_INLINE EdgeData getEdgeDataValue(int e) const
+    {
+        return m_edgeDataStriding == 0 ? 0 : m_edgeData[e * m_edgeDataStriding];
+    }
+    ZV_FORCE_INLINE FaceData getFaceDataValue(int f) const
+    {
+        return m_faceDataStriding == 0 ? 0 : m_faceData[f * m_faceDataStriding];
+    }
     ZV_FORCE_INLINE const Face* getFacePtr() const { return m_faces.begin(); }
     ZV_FORCE_INLINE const Edge* getEdgePtr() const { return m_edges.begin(); }
     ZV_FORCE_INLINE const zvVector4f* getVertexPtr() const { return m_vertices.begin(); }

@@ -330,8 +330,95 @@ const zvaiNavMesh::Face& zvaiNavMeshInstance::getOwnedFace(int f) const
 
 const zvaiNavMesh::Edge& zvaiNavMeshInstance::getOwnedEdge(int e) const
 {
-    ZV_ASSERT(0x2AB99958, e >= m_numOriginalEdges, "eIdx >= m_numOriginalEdges");
+    ZV_ASSERT(0x7FA15FB9, e >= m_numOriginalEdges, "eIdx >= m_numOriginalEdges");
     return m_ownedEdges[e - m_numOriginalEdges];
+}
+
+zvaiNavMesh::Face& zvaiNavMeshInstance::getOwnedFace(int f)
+{
+    ZV_ASSERT(0x2AB99959, f >= m_numOriginalFaces, "fIdx >= m_numOriginalFaces");
+    return m_ownedFaces[f - m_numOriginalFaces];
+}
+
+zvaiNavMesh::Edge& zvaiNavMeshInstance::getOwnedEdge(int e)
+{
+    ZV_ASSERT(0x7FA15FB9, e >= m_numOriginalEdges, "eIdx >= m_numOriginalEdges");
+    return m_ownedEdges[e - m_numOriginalEdges];
+}
+
+namespace
+{
+    /// Copies row src of stride words over row dst.
+    void copyRow(zvArray<zvInt32>& rows, int stride, int dst, int src)
+    {
+        for (int k = 0; k < stride; ++k)
+        {
+            rows[dst * stride + k] = rows[src * stride + k];
+        }
+    }
+} // namespace
+
+void zvaiNavMeshInstance::copyOwnedEdge(int dst, int src)
+{
+    m_ownedEdges[dst] = m_ownedEdges[src];
+    m_cuttingInfo[dst] = m_cuttingInfo[src];
+    copyRow(m_ownedEdgeData, m_edgeDataStriding, dst, src);
+}
+
+void zvaiNavMeshInstance::copyOwnedFace(int dst, int src)
+{
+    m_ownedFaces[dst] = m_ownedFaces[src];
+    // The per-face arrays count the original faces first.
+    m_faceFlags[m_numOriginalFaces + dst] = m_faceFlags[m_numOriginalFaces + src];
+    m_faceClearanceIndices[m_numOriginalFaces + dst] = m_faceClearanceIndices[m_numOriginalFaces + src];
+    copyRow(m_ownedFaceData, m_faceDataStriding, dst, src);
+}
+
+void zvaiNavMeshInstance::copyInstancedEdge(int dst, int src)
+{
+    m_instancedEdges[dst] = m_instancedEdges[src];
+    copyRow(m_instancedEdgeData, m_edgeDataStriding, dst, src);
+}
+
+zvResult zvaiNavMeshInstance::setNumOwnedEdges(int n)
+{
+    // Every reservation first, so a failure leaves all sizes in step.
+    if (m_ownedEdges.reserve(n).isFailure() || m_cuttingInfo.reserve(n).isFailure() ||
+        m_ownedEdgeData.reserve(n * m_edgeDataStriding).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    m_ownedEdges.setSizeUnchecked(n);
+    m_cuttingInfo.setSizeUnchecked(n);
+    m_ownedEdgeData.setSizeUnchecked(n * m_edgeDataStriding);
+    return ZV_SUCCESS;
+}
+
+zvResult zvaiNavMeshInstance::setNumOwnedFaces(int n)
+{
+    const int numFaces = m_numOriginalFaces + n;
+    if (m_ownedFaces.reserve(n).isFailure() || m_faceFlags.reserve(numFaces).isFailure() ||
+        m_faceClearanceIndices.reserve(numFaces).isFailure() ||
+        m_ownedFaceData.reserve(n * m_faceDataStriding).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    m_ownedFaces.setSizeUnchecked(n);
+    m_faceFlags.setSizeUnchecked(numFaces);
+    m_faceClearanceIndices.setSizeUnchecked(numFaces);
+    m_ownedFaceData.setSizeUnchecked(n * m_faceDataStriding);
+    return ZV_SUCCESS;
+}
+
+zvResult zvaiNavMeshInstance::setNumInstancedEdges(int n)
+{
+    if (m_instancedEdges.reserve(n).isFailure() || m_instancedEdgeData.reserve(n * m_edgeDataStriding).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    m_instancedEdges.setSizeUnchecked(n);
+    m_instancedEdgeData.setSizeUnchecked(n * m_edgeDataStriding);
+    return ZV_SUCCESS;
 }
 
 zvReal zvaiNavMeshInstance::getGlobalClearance(int v) const
@@ -380,6 +467,20 @@ void zvaiNavMeshInstance::copyEdgeData(int e, EdgeData* dataOut) const
     copyWords(elementData(e, m_numOriginalEdges, m_edgeDataStriding, m_edgeMap, m_instancedEdgeData, m_ownedEdgeData,
                           m_originalEdgeData),
               m_edgeDataStriding, dataOut);
+}
+
+zvaiNavMesh::FaceData zvaiNavMeshInstance::getFaceDataValue(int f) const
+{
+    const FaceData* data = elementData(f, m_numOriginalFaces, m_faceDataStriding, m_faceMap, m_instancedFaceData,
+                                       m_ownedFaceData, m_originalFaceData);
+    return data != ZV_NULL ? *data : 0;
+}
+
+zvaiNavMesh::EdgeData zvaiNavMeshInstance::getEdgeDataValue(int e) const
+{
+    const EdgeData* data = elementData(e, m_numOriginalEdges, m_edgeDataStriding, m_edgeMap, m_instancedEdgeData,
+                                       m_ownedEdgeData, m_originalEdgeData);
+    return data != ZV_NULL ? *data : 0;
 }
 
 void zvaiNavMeshInstance::copyFaceWithData(int f, AddFaceContext& context) const

@@ -126,6 +126,16 @@ public:
     /// Owned face f (an instance index at or above the original count).
     const Face& getOwnedFace(int f) const;
     const Edge& getOwnedEdge(int e) const;
+    Face& getOwnedFace(int f);
+    Edge& getOwnedEdge(int e);
+    ZV_FORCE_INLINE const Face& getOwnedFaceConst(int f) const { return getOwnedFace(f); }
+    ZV_FORCE_INLINE int getNumOwnedFaces() const { return m_ownedFaces.getSize(); }
+    ZV_FORCE_INLINE int getNumOwnedEdges() const { return m_ownedEdges.getSize(); }
+    ZV_FORCE_INLINE int getNumOwnedVertices() const { return m_ownedVertices.getSize(); }
+    ZV_FORCE_INLINE int getFaceClearanceIndex(int f) const { return m_faceClearanceIndices[f]; }
+    /// The element's first data word; 0 when the striding is 0.
+    FaceData getFaceDataValue(int f) const;
+    EdgeData getEdgeDataValue(int e) const;
     bool hasClearanceInfo() const { return m_clearanceCache.getSize() > 0 || m_globalClearanceCache.getSize() > 0; }
     zvReal getGlobalClearance(int v) const;
 
@@ -144,6 +154,17 @@ public:
     void setEdgeDataValue(int e, EdgeData value);
     void uninstanceFace(int f);
     void uninstanceEdge(int e);
+
+    /// Copies owned element src over dst with everything stored per element;
+    /// links to either are left to the caller.
+    void copyOwnedEdge(int dst, int src);
+    void copyOwnedFace(int dst, int src);
+    void copyInstancedEdge(int dst, int src);
+    /// Resize the per-element arrays in step. New elements are uninitialised;
+    /// out of memory answers ZV_FAILURE with every size kept.
+    zvResult setNumOwnedEdges(int n);
+    zvResult setNumOwnedFaces(int n);
+    zvResult setNumInstancedEdges(int n);
 
     zvResult appendOwnedVertices(const zvVector4f* vertices, int n);
     /// The first new owned face (an instance index), or -1 when out of memory.

@@ -140,4 +140,12 @@ public:
     static bool validateMesh(const zvaiNavMesh& mesh, bool checkVerticesInsideAabb);
     static bool validateInstance(const zvaiNavMeshInstance& instance, bool checkVerticesInsideAabb,
                                  bool checkClearanceCache);
+
+    // Face centres.
+
+    /// The edge that should become the face's first, so that its start vertex
+    /// lies closest to a boundary stretch enclosed by connected edges; the
+    /// face's own first edge for triangles and faces with fewer than two
+    /// connected edges. up must be of unit length.
+    static int findBestFaceCenterEdge(const zvaiNavMesh& mesh, int faceIndex, const zvVector4f& up);
 };

@@ -1,6 +1,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -323,4 +324,100 @@ TEST(zvaiNavMeshInstanceTest, FinishingALoadedInstanceRePointsItAtItsMesh)
     zvaiNavMeshInstance_cleanup(block.get());
     EXPECT_EQ(1, mesh->getReferenceCount());
     mesh->removeReference();
+}
+
+TEST_F(InstanceFixture, OwnedPrimitivesIndexPastTheOriginals)
+{
+    zvaiNavMeshInstance instance;
+    instance.init(m_mesh, 0, false);
+    const int numFaces = instance.getNumOriginalFaces();
+    ASSERT_TRUE(instance.setNumOwnedFaces(2).isSuccess());
+    EXPECT_EQ(numFaces + 2, instance.m_faceFlags.getSize());
+    EXPECT_EQ(numFaces + 2, instance.m_faceClearanceIndices.getSize());
+    instance.m_ownedFaces[0].m_numEdges = 3;
+    instance.m_ownedFaces[1].m_numEdges = 5;
+    EXPECT_EQ(&instance.m_ownedFaces[0], &instance.getOwnedFace(numFaces));
+    {
+        zvTest::MessageCapture capture;
+        instance.getOwnedFaceConst(numFaces + 1);
+        EXPECT_FALSE(capture.hasId(0x2AB99959));
+        instance.getOwnedFace(numFaces - 1);
+        EXPECT_TRUE(capture.hasId(0x2AB99959));
+    }
+
+    // Flags and clearance indices of owned faces sit after the originals'.
+    instance.m_faceFlags[numFaces + 1] = 7;
+    instance.m_faceClearanceIndices[numFaces + 1] = 42;
+    instance.m_faceFlags[1] = 0;
+    instance.copyOwnedFace(0, 1);
+    EXPECT_EQ(5, instance.getOwnedFace(numFaces).m_numEdges);
+    EXPECT_EQ(7, instance.m_faceFlags[numFaces]);
+    EXPECT_EQ(42, instance.getFaceClearanceIndex(numFaces));
+    EXPECT_EQ(0, instance.m_faceFlags[0]);
+
+    ASSERT_TRUE(instance.setNumOwnedFaces(0).isSuccess());
+    EXPECT_EQ(0, instance.getNumOwnedFaces());
+    EXPECT_EQ(numFaces, instance.m_faceFlags.getSize());
+    EXPECT_EQ(numFaces, instance.m_faceClearanceIndices.getSize());
+}
+
+TEST_F(InstanceFixture, OwnedEdgeCopiesMoveExactlyTheStridingsWords)
+{
+    for (int stride : {0, 1, 3})
+    {
+        ASSERT_TRUE(m_mesh->setEdgeDataStriding(stride, 5).isSuccess());
+        zvaiNavMeshInstance instance;
+        instance.init(m_mesh, 0, false);
+        const int numEdges = instance.getNumOriginalEdges();
+        ASSERT_TRUE(instance.setNumOwnedEdges(2).isSuccess());
+        EXPECT_EQ(2 * stride, instance.m_ownedEdgeData.getSize());
+        for (int k = 0; k < 2 * stride; ++k)
+        {
+            instance.m_ownedEdgeData[k] = 100 + k;
+        }
+        instance.m_ownedEdges[1].m_a = 9;
+        instance.m_cuttingInfo[1] = 3;
+        instance.copyOwnedEdge(0, 1);
+        EXPECT_EQ(9, instance.getOwnedEdge(numEdges).m_a) << stride;
+        EXPECT_EQ(3, instance.m_cuttingInfo[0]) << stride;
+        EXPECT_EQ(stride == 0 ? 0 : 100 + stride, instance.getEdgeDataValue(numEdges)) << stride;
+        EXPECT_EQ(stride == 0 ? 0 : 5, instance.getEdgeDataValue(0)) << stride;
+        EXPECT_EQ(stride == 0 ? 0 : 5, m_mesh->getEdgeDataValue(0)) << stride;
+        for (int k = 0; k < stride; ++k)
+        {
+            EXPECT_EQ(100 + stride + k, instance.m_ownedEdgeData[k]) << stride;
+        }
+
+        ASSERT_TRUE(instance.setNumInstancedEdges(3).isSuccess());
+        instance.m_instancedEdges[2].m_b = 11;
+        instance.copyInstancedEdge(1, 2);
+        EXPECT_EQ(11, instance.m_instancedEdges[1].m_b);
+        EXPECT_EQ(3 * stride, instance.m_instancedEdgeData.getSize());
+    }
+}
+
+TEST_F(InstanceFixture, ResizeThatCannotAllocateKeepsEverySize)
+{
+    zvaiNavMeshInstance instance;
+    instance.init(m_mesh, 0, false);
+    ASSERT_TRUE(instance.setNumOwnedEdges(1).isSuccess());
+    ASSERT_TRUE(instance.setNumOwnedFaces(1).isSuccess());
+    // The first array of each set has room already, so only a later one fails.
+    ASSERT_TRUE(instance.m_ownedEdges.reserve(1000).isSuccess());
+    ASSERT_TRUE(instance.m_ownedFaces.reserve(1000).isSuccess());
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& heap = router.heap();
+    zvTest::FailingAllocator failing(0);
+    router.setHeap(&failing);
+    const zvResult edges = instance.setNumOwnedEdges(1000);
+    const zvResult faces = instance.setNumOwnedFaces(1000);
+    router.setHeap(&heap);
+    EXPECT_TRUE(edges.isFailure());
+    EXPECT_TRUE(faces.isFailure());
+    EXPECT_EQ(0, failing.getNumBlocksInUse());
+    EXPECT_EQ(1, instance.getNumOwnedEdges());
+    EXPECT_EQ(1, instance.m_cuttingInfo.getSize());
+    EXPECT_EQ(1, instance.m_ownedEdgeData.getSize());
+    EXPECT_EQ(1, instance.getNumOwnedFaces());
+    EXPECT_EQ(instance.getNumOriginalFaces() + 1, instance.m_faceFlags.getSize());
 }

@@ -1,4 +1,4 @@
-#include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshGraphAdaptors.h>
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
 #include <Support/zvTestAllocators.h>
@@ -206,4 +206,52 @@ TEST(zvaiNavMeshTest, SwapExchangesArraysAndScalars)
     EXPECT_EQ(0, a.m_edgeDataStriding);
     EXPECT_EQ(2, b.getNumFaces());
     EXPECT_EQ(1.5f, b.m_erosionRadius);
+}
+
+TEST(zvaiNavMeshTest, GraphAdaptorsWalkUserEdgesThenOwnEdgesThenEnd)
+{
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildGrid(*mesh, 2, 1);
+    zvaiNavMesh::Edge* user = mesh->expandEdgesBy(2);
+    ASSERT_NE(nullptr, user);
+    user[0] = mesh->getEdge(0);
+    user[1] = mesh->getEdge(1);
+    zvaiNavMesh::Face& face = mesh->getFace(1);
+    face.m_startUserEdgeIndex = 8;
+    face.m_numUserEdges = 2;
+
+    zvaiNavMeshInstance instance;
+    instance.init(mesh, 0, false);
+    const zvaiNavMeshGraphAdaptor meshGraph(*mesh);
+    const zvaiNavMeshInstanceGraphAdaptor instanceGraph(instance);
+    auto walk = [](const auto& graph, int node)
+    {
+        std::vector<int> edges;
+        for (int e = graph.getFirstEdge(node); graph.isEdgeValid(e); e = graph.getNextEdge(node, e))
+        {
+            edges.push_back(e);
+        }
+        return edges;
+    };
+    const std::vector<int> plain = {0, 1, 2, 3};
+    const std::vector<int> withUser = {8, 9, 4, 5, 6, 7};
+    EXPECT_EQ(plain, walk(meshGraph, 0));
+    EXPECT_EQ(withUser, walk(meshGraph, 1));
+    EXPECT_EQ(plain, walk(instanceGraph, 0));
+    EXPECT_EQ(withUser, walk(instanceGraph, 1));
+    EXPECT_EQ(2, instanceGraph.getNumNodes());
+    EXPECT_FLOAT_EQ(meshGraph.getNodeArea(1).getReal(), instanceGraph.getNodeArea(1).getReal());
+
+    // The shared edge of the two cells leads across; an outer one does not.
+    int shared = -1;
+    for (int e = 0; e < 4; ++e)
+    {
+        if (meshGraph.edgeHasNeighbor(e))
+        {
+            shared = e;
+        }
+    }
+    ASSERT_NE(-1, shared);
+    EXPECT_EQ(1, meshGraph.getNeighbor(shared));
+    mesh->removeReference();
 }

@@ -498,3 +498,45 @@ TEST(zvaiNavMeshUtilsGeometryTest, RandomPointsFallInFanTrianglesByArea)
     U::getRandomPointOnFace(two, 0, random, untouched);
     expectNear(v(7, 7, 7, 7), untouched, 0.0f, 4);
 }
+
+TEST(zvaiNavMeshUtilsFaceCenterTest, TheVertexNearestAnEnclosedBoundaryBecomesFirst)
+{
+    const zvVector4f up(0.0f, 0.0f, 1.0f, 0.0f);
+    auto connect = [](zvaiNavMesh& mesh, int e)
+    {
+        mesh.getEdge(e).m_oppositeEdge = 0;
+        mesh.getEdge(e).m_oppositeFace = 0;
+    };
+    // Vertex 1 sees the boundary edge 2 at a squared distance of 1, below
+    // both connected edges around it (5 and 20): it becomes the centre.
+    zvaiNavMesh quad;
+    const int f = zvaiTest::addPolygon(quad, {zvVector4f(-3.0f, 0.0f, 0.0f, 0.0f), zvVector4f(0.0f, 0.0f, 0.0f, 0.0f),
+                                              zvVector4f(1.0f, -2.0f, 0.0f, 0.0f), zvVector4f(1.0f, 2.0f, 0.0f, 0.0f)});
+    EXPECT_EQ(0, zvaiNavMeshUtils::findBestFaceCenterEdge(quad, f, up)) << "no connected edge";
+    connect(quad, 1);
+    EXPECT_EQ(0, zvaiNavMeshUtils::findBestFaceCenterEdge(quad, f, up)) << "one connected edge";
+    connect(quad, 3);
+    EXPECT_EQ(1, zvaiNavMeshUtils::findBestFaceCenterEdge(quad, f, up));
+    // A blocked edge counts as a boundary.
+    quad.getEdge(3).m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+    EXPECT_EQ(0, zvaiNavMeshUtils::findBestFaceCenterEdge(quad, f, up));
+
+    // Squared distance 1 against a connected edge of squared length 1 + 1/510
+    // is within the margin of 1/255: the face keeps its first vertex.
+    zvaiNavMesh margin;
+    const float y = std::sqrt(1.0f / 510.0f);
+    const int g = zvaiTest::addPolygon(margin, {zvVector4f(-3.0f, 0.0f, 0.0f, 0.0f), zvVector4f(0.0f, 0.0f, 0.0f, 0.0f),
+                                                zvVector4f(1.0f, -y, 0.0f, 0.0f), zvVector4f(1.0f, 2.0f, 0.0f, 0.0f)});
+    connect(margin, 1);
+    connect(margin, 3);
+    EXPECT_EQ(0, zvaiNavMeshUtils::findBestFaceCenterEdge(margin, g, up));
+
+    // Triangles never change.
+    zvaiNavMesh triangle;
+    const int t =
+        zvaiTest::addPolygon(triangle, {zvVector4f(0.0f, 0.0f, 0.0f, 0.0f), zvVector4f(9.0f, 0.0f, 0.0f, 0.0f),
+                                        zvVector4f(0.0f, 9.0f, 0.0f, 0.0f)});
+    connect(triangle, 0);
+    connect(triangle, 1);
+    EXPECT_EQ(0, zvaiNavMeshUtils::findBestFaceCenterEdge(triangle, t, up));
+}

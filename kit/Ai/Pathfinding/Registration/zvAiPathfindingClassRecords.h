@@ -1,0 +1,19 @@
+#pragma once
+
+// The path-finding library's class records in registration order, each with
+// TYPE_INFO when the loader creates the class (finish constructor over loaded
+// bytes, in-place clean-up, virtual table and a type info whose table is
+// filled at start-up) or NONE for a record only (nested records, named outer
+// and inner run together); the library's static lists and start-up are made
+// from it.
+
+#define ZVAI_PATHFINDING_CLASS_RECORDS(X)                                                                              \
+    X(zvaiStreamingSetNavMeshConnection, NONE)                                                                         \
+    X(zvaiStreamingSetGraphConnection, NONE)                                                                           \
+    X(zvaiStreamingSetVolumeConnection, NONE)                                                                          \
+    X(zvaiStreamingSet, NONE)                                                                                          \
+    X(zvaiReferenceFrame, NONE)                                                                                        \
+    X(zvaiNavMeshFace, NONE)                                                                                           \
+    X(zvaiNavMeshEdge, NONE)                                                                                           \
+    X(zvaiNavMesh, TYPE_INFO)                                                                                          \
+    X(zvaiNavMeshInstance, TYPE_INFO)

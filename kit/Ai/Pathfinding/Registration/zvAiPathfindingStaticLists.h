@@ -1,0 +1,16 @@
+// The path-finding library's entries of the module's static class list and
+// static type-info list, in link order, from the library's record list
+// (VTABLE: the type info's virtual table is filled at start-up; NONE: a
+// record without type info).
+
+#ifndef ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
+#define ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/Registration/zvAiPathfindingClassRecords.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+#endif
+
+#ifdef ZV_STATIC_LIST_ENTRY
+ZVAI_PATHFINDING_CLASS_RECORDS(ZV_STATIC_LIST_ROW)
+#endif
