@@ -110,6 +110,29 @@ public:
     void generateBevelPlanes(zvReal maxCosine, zvArray<zvVector4f>& planesOut) const;
     zvResult buildMassProperties();
 
+    /// Side of the vertices against the plane: each vertex keeps its distance (0 within the
+    /// tolerance) for a following split. countsOut gets (in front, behind); rangeOut, when given,
+    /// the smallest and largest distance.
+    int classify(const zvVector4f& plane, zvSimdReal tolerance, int* countsOut, zvVector4f* rangeOut = ZV_NULL);
+    /// The source position farthest along direction, its list position in w (0x3F000000 | index).
+    /// A hull without vertices asserts and gives zero.
+    zvVector4f getSupportingVertex(const zvVector4f& direction);
+    /// The same by a plain scan; w as stored.
+    zvVector4f findSupportingVertex(const zvVector4f& direction) const;
+    zvSimdReal getWidth(const zvVector4f& direction, zvSimdReal& minOut, zvSimdReal& maxOut);
+    /// With planes: within tolerance of every plane. Without: the exact integer test (surface inside).
+    bool isPointInside(const zvVector4f& point, bool usePlanes, zvReal tolerance) const;
+    /// Entry and exit fractions of the segment a -> b through the planes; true when it meets the hull.
+    bool clipLine(const zvVector4f& a, const zvVector4f& b, zvReal& fractionInOut, zvReal& fractionOutOut,
+                  zvReal tolerance) const;
+    /// Segment length, polygon perimeter, or the summed length of a solid's face edges.
+    zvSimdReal getEdgesLength() const;
+    void appendSourcePositions(zvArray<zvVector4f>& positionsOut) const;
+    void appendInternalPositions(zvArray<zvVector4f>& positionsOut) const;
+    /// The vertex position nearest to (farthest from) the point; the point itself without vertices.
+    zvVector4f getNearestVertex(const zvVector4f& point, bool internal) const;
+    zvVector4f getFarthestVertex(const zvVector4f& point, bool internal) const;
+
     /// Reports the missing indices or mass properties; true when present.
     bool checkIndices() const;
     bool checkMassProperties() const;
