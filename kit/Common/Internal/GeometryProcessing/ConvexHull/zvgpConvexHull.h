@@ -78,6 +78,21 @@ public:
         bool m_pushPlanesOut = false;
     };
 
+    /// Settings of simplify.
+    struct SimplifyConfig
+    {
+        /// Decimate to at most this many vertices when above 3; -1: no limit.
+        int m_vertexLimit = -1;
+        /// Decimation moves planes out so that the old vertices stay inside.
+        bool m_ensureContainment = true;
+        /// Drop vertices of triangles smaller than this; must not be negative.
+        zvReal m_areaThreshold = 0.0f;
+        zvReal m_unused = 0.0f;
+        /// Drop vertices that are no face corner.
+        bool m_dropUnusedVertices = false;
+        bool m_alwaysRebuild = false;
+    };
+
     struct Vertex;
     struct Triangle;
 
@@ -200,6 +215,27 @@ public:
     /// The parameters where the line (unit direction) enters and leaves the sphere (radius in w).
     static bool intersectLineSphere(const zvVector4f& sphere, const zvVector4f& origin, const zvVector4f& direction,
                                     zvSimdReal& nearOut, zvSimdReal& farOut);
+
+    /// Cuts the hull by the plane; the parts that could be built are new hulls owned by the caller
+    /// (each output may be null when not wanted). Returns a Side, or 4 for an unsupported dimension.
+    int split(const zvVector4f& plane, zvgpConvexHull** frontOut, zvgpConvexHull** backOut,
+              zvReal tolerance = 0.0f) const;
+    /// New hulls owned by the caller whose union is this hull, cut up to 2^levels pieces along
+    /// their longest directions.
+    void decompose(int levels, zvArray<zvgpConvexHull*>& piecesOut, zvReal tolerance = 0.0f) const;
+    zvResultEnum simplify(const SimplifyConfig& config);
+    void getMinimumAreaRectangle(const zvVector4f& projectionPlane, zvVector4f& halfExtentsOut,
+                                 zvTransformf& frameOut) const;
+    /// An enclosing oriented box: half extents and a frame (axis columns and centre).
+    void getOrientedBoundingBox(zvVector4f& halfExtentsOut, zvTransformf& frameOut) const;
+    /// The smallest and largest half extent of the oriented box over the hull's dimensions.
+    void getExtents(zvSimdReal& minimumOut, zvSimdReal& maximumOut) const;
+    zvSimdReal getMinimumExtent() const;
+    zvSimdReal getMaximumExtent() const;
+    /// A unit direction along which the hull is thinnest.
+    zvVector4f getMinimumExtentAxis() const;
+    void getVertexNeighbours(zvArray<int>& adjacencyOut, zvArray<int>& offsetsOut) const;
+    void getVertexPlanes(zvArray<int>& offsetsOut, zvArray<int>& planeIndicesOut) const;
 
     /// Rebuilds the hull grown into a solid by the margin; true when the result is a solid.
     bool expandByPlanarMargin(zvReal margin);

@@ -10,6 +10,7 @@
 #include <Common/Base/Math/Vector/zvSimdReal.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Internal/GeometryProcessing/AbstractMesh/zvgpAbstractMesh.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 
@@ -132,6 +133,21 @@ public:
     /// The vertex position nearest to (farthest from) the point; the point itself without vertices.
     zvVector4f getNearestVertex(const zvVector4f& point, bool internal) const;
     zvVector4f getFarthestVertex(const zvVector4f& point, bool internal) const;
+
+    /// Cuts the hull by the plane into new hulls in this domain (null when not wanted or when a part
+    /// does not rebuild to this dimension). Returns the side code, 4 for an unsupported dimension.
+    int split(const zvVector4f& plane, zvgpConvexHull** frontOut, zvgpConvexHull** backOut, zvReal tolerance);
+    zvResultEnum simplify(const zvgpConvexHull::SimplifyConfig& config);
+    /// The smallest rectangle enclosing the hull projected on the unit-normal plane: frame columns
+    /// (u, v, plane), origin on the plane at the rectangle's centre. Returns its area.
+    zvSimdReal getMinimumAreaRectangle(const zvVector4f& projectionPlane, zvVector4f& halfExtentsOut,
+                                       zvTransformf& transformOut);
+    /// Per vertex: offsetsOut[i] points at a count followed by that many neighbour indices.
+    void getVertexNeighbours(zvArray<int>& adjacencyOut, zvArray<int>& offsetsOut) const;
+    /// Vertex i's distinct plane indices are planeIndicesOut[offsetsOut[i] .. offsetsOut[i + 1]).
+    void getVertexPlanes(zvArray<int>& offsetsOut, zvArray<int>& planeIndicesOut) const;
+    /// The plane through the triangle's internal positions.
+    zvVector4f getTrianglePlane(const Triangle& triangle, bool normalize) const;
 
     /// Reports the missing indices or mass properties; true when present.
     bool checkIndices() const;
