@@ -93,6 +93,18 @@ public:
         bool m_alwaysRebuild = false;
     };
 
+    /// Settings of absoluteScale.
+    struct AbsoluteScaleConfig
+    {
+        /// 0 move vertices from the centre of mass, 1 move planes, 2 move planes with limits.
+        int m_scaleMethod = 1;
+        /// The smallest distance a shrink leaves between the centre of mass and the surface.
+        zvReal m_minComDistance = 1e-5f;
+        /// Method 2, in [0, 1]: how far the offset is pulled towards the one that moves no vertex
+        /// further than requested.
+        zvReal m_clampDistance = 0.0f;
+    };
+
     struct Vertex;
     struct Triangle;
 
@@ -236,6 +248,10 @@ public:
     zvVector4f getMinimumExtentAxis() const;
     void getVertexNeighbours(zvArray<int>& adjacencyOut, zvArray<int>& offsetsOut) const;
     void getVertexPlanes(zvArray<int>& offsetsOut, zvArray<int>& planeIndicesOut) const;
+
+    /// Grows (offset > 0) or shrinks the surface by an absolute distance; returns the offset
+    /// applied after the limits, 0 when nothing was rebuilt. Rebuilds indices and mass properties.
+    zvReal absoluteScale(zvReal offset, const AbsoluteScaleConfig& config);
 
     /// Rebuilds the hull grown into a solid by the margin; true when the result is a solid.
     bool expandByPlanarMargin(zvReal margin);
