@@ -253,6 +253,12 @@ public:
     /// applied after the limits, 0 when nothing was rebuilt. Rebuilds indices and mass properties.
     zvReal absoluteScale(zvReal offset, const AbsoluteScaleConfig& config);
 
+    /// Collapses crease edges by quadric error until at most target vertices remain and no collapse
+    /// is cheaper than the tolerance; returns the tolerance used, 0 when nothing changed or the
+    /// result degenerated (the old hull is rebuilt then). Needs indices; hulls of 65536 or more
+    /// vertices or planes are left alone.
+    zvReal simplifyByEdgeCollapse(zvReal maxDistance, int targetVertices);
+
     /// Rebuilds the hull grown into a solid by the margin; true when the result is a solid.
     bool expandByPlanarMargin(zvReal margin);
 

@@ -90,3 +90,26 @@ TEST(zvgpConvexHullScaleTest, BadSettingsChangeNothing)
     EXPECT_TRUE(capture.contains("minComDistance must be positive"));
     EXPECT_TRUE(capture.hasId(0x544122));
 }
+
+TEST(zvgpConvexHullSimplifyTest, EdgeCollapseOnTheCube)
+{
+    struct Case
+    {
+        int target;
+        float result;
+        int dimension, vertices;
+        bool warned;
+    };
+    const Case cases[] = {{8, 0.0f, 3, 8, false}, {3, 0.1f, 2, 3, false}, {2, 0.0f, 3, 8, true}};
+    for (const Case& c : cases)
+    {
+        zvgpConvexHull cube;
+        buildCube(cube);
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(0.0f, cube.simplifyByEdgeCollapse(-1.0f, c.target));
+        EXPECT_FLOAT_EQ(c.result, cube.simplifyByEdgeCollapse(0.1f, c.target)) << c.target;
+        EXPECT_EQ(c.dimension, cube.getDimensions());
+        EXPECT_EQ(c.vertices, cube.getNumVertices());
+        EXPECT_EQ(c.warned, capture.hasId(0x3498AA00));
+    }
+}
