@@ -259,6 +259,10 @@ public:
     /// vertices or planes are left alone.
     zvReal simplifyByEdgeCollapse(zvReal maxDistance, int targetVertices);
 
+    /// Merges neighbouring faces whose depth behind each other is below the distance; returns the
+    /// merge limit used, 0 when nothing merged, the hull is not solid or the result degenerated.
+    zvReal simplifyByPlaneMerging(zvReal maxDistance);
+
     /// Rebuilds the hull grown into a solid by the margin; true when the result is a solid.
     bool expandByPlanarMargin(zvReal margin);
 

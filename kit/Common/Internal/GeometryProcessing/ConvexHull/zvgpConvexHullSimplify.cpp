@@ -2,6 +2,7 @@
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHullImpl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -326,5 +327,274 @@ zvReal zvgpConvexHull::simplifyByEdgeCollapse(zvReal maxDistance, int targetVert
     removed.clearAndDeallocate();
     working.clearAndDeallocate();
     saved.clearAndDeallocate();
+    return result;
+}
+
+namespace
+{
+    constexpr zvReal HUGE_COST = 1.8446726e19f;
+
+    struct PlanePair
+    {
+        zvUint32 m_key;
+        zvReal m_depth;
+        zvReal m_cost;
+    };
+
+    zvReal pairCost(const PlanePair& pair, const zvArray<zvVector4f>& planes, zvReal depthLimit)
+    {
+        if (pair.m_depth > depthLimit)
+        {
+            return HUGE_COST;
+        }
+        const zvReal c = planes[int(pair.m_key >> 16)].dot<3>(planes[int(pair.m_key & 0xFFFF)]).getReal();
+        return c > 1.1920929e-7f ? pair.m_depth / c : HUGE_COST;
+    }
+} // namespace
+
+zvReal zvgpConvexHull::simplifyByPlaneMerging(zvReal maxDistance)
+{
+    if (!(maxDistance >= 0.0f) || m_data->m_dimension != 3)
+    {
+        return 0.0f;
+    }
+    m_data->checkIndices();
+    const int numPlanes = m_data->m_planes.getSize();
+    if (getNumVertices() >= KEY_LIMIT || numPlanes >= KEY_LIMIT || numPlanes == 0)
+    {
+        // The packed pair keys cannot name these planes.
+        return 0.0f;
+    }
+    if (!m_data->m_hasMassProperties)
+    {
+        buildMassProperties();
+    }
+    const zvReal sm = getSphericity().getReal() * getMinimumExtent().getReal();
+    const zvReal depthLimit = sm;
+    const zvReal costLimit = zvMin2(2.0f * maxDistance, sm);
+
+    zvArray<zvVector4f> planes, saved;
+    for (int i = 0; i < numPlanes; i++)
+    {
+        planes.pushBack(m_data->m_planes[i]);
+    }
+    m_data->appendSourcePositions(saved);
+
+    // Each face's vertices, as one sorted run per plane.
+    zvArray<zvUint32> faceVertices;
+    for (const ImplTriangle* t = m_data->m_mesh.m_triangles.getFirst(); t; t = t->next)
+    {
+        for (int k = 0; k < 3; k++)
+        {
+            const zvUint32 key = (zvUint32(t->m_planeIndex) << 16) | zvUint32(t->vertices[k]->m_index);
+            if (faceVertices.indexOf(key) < 0)
+            {
+                faceVertices.pushBack(key);
+            }
+        }
+    }
+    std::sort(faceVertices.begin(), faceVertices.end());
+    zvArray<int> offsets;
+    offsets.setSize(numPlanes + 1);
+    for (int p = 0, i = 0; p <= numPlanes; p++)
+    {
+        while (i < faceVertices.getSize() && int(faceVertices[i] >> 16) < p)
+        {
+            i++;
+        }
+        offsets[p] = i;
+    }
+    ZV_ASSERT(0x4569AABD, offsets[numPlanes] == faceVertices.getSize(),
+              "faceVerticesOffset[numOriginalPlanes] == faceVertices.getSize()");
+
+    zvArray<PlanePair> pairs;
+    for (const ImplTriangle* t = m_data->m_mesh.m_triangles.getFirst(); t; t = t->next)
+    {
+        for (int k = 0; k < 3; k++)
+        {
+            const ImplEdge other = ImplEdge(const_cast<ImplTriangle*>(t), k).link();
+            if (!other.isValid() || other.m_triangle->m_planeIndex == t->m_planeIndex)
+            {
+                continue;
+            }
+            const int d = t->m_planeIndex, e = other.m_triangle->m_planeIndex;
+            const zvUint32 key = (zvUint32(d) << 16) | zvUint32(e);
+            int index = -1;
+            for (int i = 0; i < pairs.getSize() && index < 0; i++)
+            {
+                index = pairs[i].m_key == key ? i : -1;
+            }
+            if (index < 0)
+            {
+                index = pairs.getSize();
+                pairs.pushBack(PlanePair{key, 0.0f, HUGE_COST});
+            }
+            for (int i = offsets[d]; i < offsets[d + 1]; i++)
+            {
+                ZV_ASSERT(0x4569AABC, int(faceVertices[i] >> 16) == d, "faceVertices[i] >> 16 == startIndex");
+                const zvVector4f& v = saved[int(faceVertices[i] & 0xFFFF)];
+                const zvReal depth = -(planes[e].dot<3>(v).getReal() + planes[e].getComponent<3>());
+                pairs[index].m_depth = zvMax2(pairs[index].m_depth, depth);
+            }
+        }
+    }
+    int cheapest = -1;
+    for (int i = 0; i < pairs.getSize(); i++)
+    {
+        pairs[i].m_cost = pairCost(pairs[i], planes, depthLimit);
+        if (cheapest < 0 || pairs[i].m_cost < pairs[cheapest].m_cost)
+        {
+            cheapest = i;
+        }
+    }
+
+    zvReal result = 0.0f;
+    if (cheapest >= 0 && pairs[cheapest].m_cost < costLimit)
+    {
+        zvArray<char> removed;
+        removed.setSize(numPlanes);
+        for (int i = 0; i < numPlanes; i++)
+        {
+            removed[i] = 0;
+        }
+        // An empty pair list ends the loop: nothing is left to merge.
+        while (cheapest >= 0 && pairs[cheapest].m_cost < costLimit)
+        {
+            const zvUint32 key = pairs[cheapest].m_key;
+            const int d = int(key >> 16), e = int(key & 0xFFFF);
+            const zvReal mergedCost = pairs[cheapest].m_cost;
+            int reverse = -1;
+            for (int i = 0; i < pairs.getSize() && reverse < 0; i++)
+            {
+                reverse = pairs[i].m_key == ((zvUint32(e) << 16) | zvUint32(d)) ? i : -1;
+            }
+            ZV_ASSERT(0x4569AABE, reverse != -1, "reverseEdgeIndex != -1");
+            const zvReal d1 = pairs[cheapest].m_depth, d2 = reverse >= 0 ? pairs[reverse].m_depth : 0.0f;
+            const zvReal t = d1 + d2 != 0.0f ? d1 / (d1 + d2) : 0.0f;
+            zvVector4f merged;
+            merged.setMul(planes[d], zvSimdReal(t));
+            merged.setAddMul(merged, planes[e], zvSimdReal(1.0f - t));
+            const zvReal len = std::sqrt(merged.lengthSquared<3>().getReal());
+            if (len > 0.0f)
+            {
+                merged.mul(zvSimdReal(1.0f / len));
+            }
+            zvReal reach = -3.40282e38f;
+            for (int i = 0; i < saved.getSize(); i++)
+            {
+                reach = zvMax2(reach, merged.dot<3>(saved[i]).getReal());
+            }
+            merged.setComponent<3>(zvMax2(-reach, merged.getComponent<3>()));
+            planes[d] = merged;
+            removed[e] = 1;
+            pairs[cheapest].m_depth = 3.40282e38f;
+            if (reverse >= 0)
+            {
+                pairs[reverse].m_depth = 3.40282e38f;
+            }
+            for (int i = pairs.getSize() - 1; i >= 0; i--)
+            {
+                int p = int(pairs[i].m_key >> 16), q = int(pairs[i].m_key & 0xFFFF);
+                if ((p == e) != (q == e) && p != d && q != d)
+                {
+                    p = p == e ? d : p;
+                    q = q == e ? d : q;
+                }
+                if (p != d && q != d)
+                {
+                    continue;
+                }
+                pairs[i].m_key = (zvUint32(p) << 16) | zvUint32(q);
+                bool duplicate = false;
+                for (int j = i + 1; j < pairs.getSize() && !duplicate; j++)
+                {
+                    duplicate = pairs[j].m_key == pairs[i].m_key;
+                }
+                if (duplicate || p == q)
+                {
+                    pairs[i] = pairs[pairs.getSize() - 1];
+                    pairs.popBack();
+                }
+                else
+                {
+                    pairs[i].m_depth += mergedCost;
+                    pairs[i].m_cost = pairCost(pairs[i], planes, depthLimit);
+                }
+            }
+            cheapest = -1;
+            for (int i = 0; i < pairs.getSize(); i++)
+            {
+                if (cheapest < 0 || pairs[i].m_cost < pairs[cheapest].m_cost)
+                {
+                    cheapest = i;
+                }
+            }
+        }
+
+        // Face boxes of the unmerged hull give each kept plane a sphere around its face.
+        zvArray<zvAabb> faceBoxes;
+        faceBoxes.setSize(numPlanes);
+        zvAabb all;
+        all.setEmpty();
+        for (int i = 0; i < numPlanes; i++)
+        {
+            faceBoxes[i].setEmpty();
+        }
+        for (const ImplTriangle* t = m_data->m_mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                const zvVector4f& p = t->vertices[k]->m_source;
+                faceBoxes[t->m_planeIndex].m_min.setMin(faceBoxes[t->m_planeIndex].m_min, p);
+                faceBoxes[t->m_planeIndex].m_max.setMax(faceBoxes[t->m_planeIndex].m_max, p);
+                all.m_min.setMin(all.m_min, p);
+                all.m_max.setMax(all.m_max, p);
+            }
+        }
+        zvVector4f diagonal;
+        diagonal.setSub(all.m_max, all.m_min);
+        const zvReal radius = std::sqrt(diagonal.lengthSquared<3>().getReal());
+        zvArray<zvVector4f> newPlanes, spheres;
+        for (int i = 0; i < numPlanes; i++)
+        {
+            if (removed[i] || faceBoxes[i].isEmpty())
+            {
+                continue;
+            }
+            zvVector4f centre;
+            centre.setAdd(faceBoxes[i].m_min, faceBoxes[i].m_max);
+            centre.mul(zvSimdReal(0.5f));
+            const zvReal dist = planes[i].dot<3>(centre).getReal() + planes[i].getComponent<3>();
+            centre.setAddMul(centre, planes[i], zvSimdReal(-dist));
+            centre.setComponent<3>(radius);
+            newPlanes.pushBack(planes[i]);
+            spheres.pushBack(centre);
+        }
+        ZV_ASSERT(0x2A325C8A, newPlanes.getSize() == spheres.getSize(), "numNewPlanes == boundingSpheres.getSize()");
+        const BuildConfig config = m_data->m_config;
+        int dimension = -1;
+        if (newPlanes.getSize() > 3)
+        {
+            dimension = buildFromBoundedPlanes(newPlanes.begin(), spheres.begin(), newPlanes.getSize(), config);
+        }
+        if (dimension > 1)
+        {
+            result = costLimit;
+        }
+        else
+        {
+            ZV_WARN(0x3498AA01, "Simplification has degenerated the hull. Reverting back to unsimplified hull.");
+            buildFromPoints(saved.begin(), saved.getSize(), config);
+        }
+        newPlanes.clearAndDeallocate();
+        spheres.clearAndDeallocate();
+        faceBoxes.clearAndDeallocate();
+        removed.clearAndDeallocate();
+    }
+    pairs.clearAndDeallocate();
+    offsets.clearAndDeallocate();
+    faceVertices.clearAndDeallocate();
+    saved.clearAndDeallocate();
+    planes.clearAndDeallocate();
     return result;
 }

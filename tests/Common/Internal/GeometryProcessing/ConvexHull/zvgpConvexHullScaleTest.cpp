@@ -113,3 +113,26 @@ TEST(zvgpConvexHullSimplifyTest, EdgeCollapseOnTheCube)
         EXPECT_EQ(c.warned, capture.hasId(0x3498AA00));
     }
 }
+
+TEST(zvgpConvexHullSimplifyTest, PlaneMergingFlattensASplitTop)
+{
+    // A box whose top ridge rises 0.002 along y = 0.5: two top planes at a tiny angle.
+    std::vector<zvVector4f> p;
+    for (int i = 0; i < 8; i++)
+        p.emplace_back(i & 1 ? 1.0f : 0.0f, i & 2 ? 1.0f : 0.0f, i & 4 ? 1.0f : 0.0f, 0.0f);
+    p.emplace_back(0.0f, 0.5f, 1.002f, 0.0f);
+    p.emplace_back(1.0f, 0.5f, 1.002f, 0.0f);
+    zvgpConvexHull hull;
+    ASSERT_EQ(3, hull.buildFromPoints(p.data(), int(p.size())));
+    ASSERT_EQ(7, hull.getNumPlanes());
+    EXPECT_EQ(0.0f, hull.simplifyByPlaneMerging(-1.0f));
+    EXPECT_GT(hull.simplifyByPlaneMerging(0.01f), 0.0f);
+    EXPECT_EQ(6, hull.getNumPlanes());
+    EXPECT_EQ(8, hull.getNumVertices());
+
+    zvgpConvexHull segment;
+    zvgpConvexHull::BuildConfig lower;
+    lower.m_acceptLowerDimension = true;
+    ASSERT_EQ(1, segment.buildFromPoints(p.data(), 2, lower));
+    EXPECT_EQ(0.0f, segment.simplifyByPlaneMerging(1.0f));
+}
