@@ -263,6 +263,13 @@ public:
     /// merge limit used, 0 when nothing merged, the hull is not solid or the result degenerated.
     zvReal simplifyByPlaneMerging(zvReal maxDistance);
 
+    /// Makes the hull contain the points: a solid moves its planes out and is rebuilt from them, a
+    /// polygon is stretched across its most violated side. False when the plane rebuild failed.
+    bool ensureContainment(const zvArray<zvVector4f>& points);
+    /// Reduces a polygon or solid to at most numVertices vertices (3 or 4 at least) by removing the
+    /// cheapest vertices, never two neighbours or two sharing a neighbour in one pass.
+    bool decimateVertices(int numVertices, bool ensureContainment);
+
     /// Rebuilds the hull grown into a solid by the margin; true when the result is a solid.
     bool expandByPlanarMargin(zvReal margin);
 
