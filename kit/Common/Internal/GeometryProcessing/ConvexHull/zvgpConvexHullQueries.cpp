@@ -255,42 +255,39 @@ void zvgpConvexHullImpl::appendInternalPositions(zvArray<zvVector4f>& positionsO
     }
 }
 
+namespace
+{
+    /// The vertex position whose squared distance to the point beats best (strictly, so ties keep
+    /// the first in list order); the point itself when none does.
+    template <typename Better>
+    zvVector4f extremeVertex(const zvgpConvexHullImpl& data, const zvVector4f& point, bool internal, zvReal best,
+                             Better better)
+    {
+        zvVector4f result = point;
+        for (const ImplVertex* v = data.m_mesh.m_vertices.getFirst(); v; v = v->next)
+        {
+            const zvVector4f p = internal ? data.getInternalPosition(*v) : v->m_source;
+            zvVector4f d;
+            d.setSub(p, point);
+            const zvReal d2 = d.lengthSquared<3>().getReal();
+            if (better(d2, best))
+            {
+                best = d2;
+                result = p;
+            }
+        }
+        return result;
+    }
+} // namespace
+
 zvVector4f zvgpConvexHullImpl::getNearestVertex(const zvVector4f& point, bool internal) const
 {
-    zvVector4f result = point;
-    zvReal best = 3.40282e38f;
-    for (const ImplVertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
-    {
-        const zvVector4f p = internal ? getInternalPosition(*v) : v->m_source;
-        zvVector4f d;
-        d.setSub(p, point);
-        const zvReal d2 = d.lengthSquared<3>().getReal();
-        if (d2 < best)
-        {
-            best = d2;
-            result = p;
-        }
-    }
-    return result;
+    return extremeVertex(*this, point, internal, 3.40282e38f, [](zvReal d2, zvReal best) { return d2 < best; });
 }
 
 zvVector4f zvgpConvexHullImpl::getFarthestVertex(const zvVector4f& point, bool internal) const
 {
-    zvVector4f result = point;
-    zvReal best = 0.0f;
-    for (const ImplVertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
-    {
-        const zvVector4f p = internal ? getInternalPosition(*v) : v->m_source;
-        zvVector4f d;
-        d.setSub(p, point);
-        const zvReal d2 = d.lengthSquared<3>().getReal();
-        if (d2 > best)
-        {
-            best = d2;
-            result = p;
-        }
-    }
-    return result;
+    return extremeVertex(*this, point, internal, 0.0f, [](zvReal d2, zvReal best) { return d2 > best; });
 }
 
 zvSimdReal zvgpConvexHull::getSphericity() const

@@ -66,6 +66,23 @@ namespace
         }
         return dimension;
     }
+    /// One list per vertex index, filled by add(list, triangle, corner) for every triangle corner.
+    template <typename Add> void perVertexLists(const zvgpConvexHullImpl& data, zvArray<zvArray<int>>& lists, Add add)
+    {
+        const int n = data.m_mesh.m_vertices.getSize();
+        lists.setSize(n);
+        for (const ImplTriangle* t = data.m_mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                const int vi = t->vertices[k]->m_index;
+                if (vi >= 0 && vi < n)
+                {
+                    add(lists[vi], *t, k);
+                }
+            }
+        }
+    }
 } // namespace
 
 int zvgpConvexHullImpl::split(const zvVector4f& plane, zvgpConvexHull** frontOut, zvgpConvexHull** backOut,
@@ -410,18 +427,9 @@ void zvgpConvexHullImpl::getVertexNeighbours(zvArray<int>& adjacencyOut, zvArray
     checkIndices();
     const int n = m_mesh.m_vertices.getSize();
     zvArray<zvArray<int>> lists;
-    lists.setSize(n);
-    for (const Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next)
-    {
-        for (int k = 0; k < 3; k++)
-        {
-            const int from = t->vertices[k]->m_index;
-            if (from >= 0 && from < n)
-            {
-                lists[from].pushBack(t->vertices[(k + 1) % 3]->m_index);
-            }
-        }
-    }
+    perVertexLists(*this, lists,
+                   [](zvArray<int>& list, const Triangle& t, int k)
+                   { list.pushBack(t.vertices[(k + 1) % 3]->m_index); });
     adjacencyOut.clear();
     adjacencyOut.reserve(3 * m_mesh.m_triangles.getSize() + n);
     offsetsOut.setSize(n);
@@ -443,19 +451,14 @@ void zvgpConvexHullImpl::getVertexPlanes(zvArray<int>& offsetsOut, zvArray<int>&
     checkIndices();
     const int n = m_mesh.m_vertices.getSize();
     zvArray<zvArray<int>> lists;
-    lists.setSize(n);
-    for (const Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next)
-    {
-        for (int k = 0; k < 3; k++)
-        {
-            const int vi = t->vertices[k]->m_index;
-            if (vi < 0 || vi >= n || lists[vi].indexOf(t->m_planeIndex) >= 0)
-            {
-                continue;
-            }
-            lists[vi].pushBack(t->m_planeIndex);
-        }
-    }
+    perVertexLists(*this, lists,
+                   [](zvArray<int>& list, const Triangle& t, int)
+                   {
+                       if (list.indexOf(t.m_planeIndex) < 0)
+                       {
+                           list.pushBack(t.m_planeIndex);
+                       }
+                   });
     offsetsOut.setSize(n + 1);
     offsetsOut[0] = 0;
     for (int i = 0; i < n; i++)
