@@ -227,10 +227,23 @@ TEST(zvgpConvexHullSplitTest, DecomposeHalvesTheLongestDirection)
     EXPECT_EQ(8, bar.getNumVertices());
 }
 
-TEST(zvgpConvexHullSplitTest, NonFiniteMarginKeepsTheHull)
+TEST(zvgpConvexHullSplitTest, MarginOnASolidAndBadMargins)
 {
     zvgpConvexHull cube;
     build(cube, box(1, 1, 1));
+    {
+        // Every face pushed out: the moved face corners, indices built again.
+        zvgpConvexHull grown;
+        build(grown, box(1, 1, 1));
+        EXPECT_TRUE(grown.expandByPlanarMargin(0.1f));
+        EXPECT_EQ(24, grown.getNumVertices());
+        EXPECT_TRUE(grown.hasIndices());
+        EXPECT_NEAR(1.2f, grown.getWidth(zvVector4f(1.0f, 0.0f, 0.0f, 0.0f)).getReal(), 1e-5f);
+        zvTest::MessageCapture capture;
+        EXPECT_TRUE(grown.expandByPlanarMargin(0.0f));
+        EXPECT_TRUE(capture.hasId(0x74541));
+        EXPECT_EQ(3, grown.getDimensions());
+    }
     for (float margin : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
     {
         zvTest::MessageCapture capture;
