@@ -225,6 +225,13 @@ zvResultEnum zvgpConvexHullImpl::simplify(const zvgpConvexHull::SimplifyConfig& 
     const bool hadMassProperties = m_hasMassProperties;
     zvArray<zvVector4f> points;
 
+    if (config.m_vertexLimit > 3 && m_hull)
+    {
+        const int before = m_mesh.m_vertices.getSize();
+        m_hull->decimateVertices(config.m_vertexLimit, config.m_ensureContainment);
+        changed = m_mesh.m_vertices.getSize() != before;
+    }
+
     const zvReal area = config.m_areaThreshold;
     while (area > 0.0f && m_dimension == 3)
     {

@@ -132,6 +132,15 @@ TEST(zvgpConvexHullSplitTest, SimplifyChecksAndDefaults)
     EXPECT_EQ(8, sliver.getNumVertices());
     EXPECT_FALSE(sliver.hasVertex(zvVector4f(0.5f, 0.5f, 1.01f, 0.0f)));
     EXPECT_NEAR(1.0f, sliver.getVolume().getReal(), 1e-4f);
+
+    // A vertex limit decimates; containment keeps the old corners inside.
+    config = zvgpConvexHull::SimplifyConfig();
+    config.m_vertexLimit = 6;
+    EXPECT_EQ(ZV_SUCCESS, sliver.simplify(config));
+    EXPECT_LE(sliver.getNumVertices(), 8);
+    EXPECT_TRUE(sliver.hasIndices());
+    for (const zvVector4f& corner : box(1, 1, 1))
+        EXPECT_TRUE(sliver.isPointInside(corner, true, 1e-4f));
     EXPECT_TRUE(sliver.hasIndices());
     EXPECT_TRUE(sliver.hasMassProperties());
 }
