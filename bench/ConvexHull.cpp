@@ -25,6 +25,10 @@ extern "C"
 }
 #endif
 #if defined(ZV_BENCH_HAVE_BULLET)
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btSubSimplexConvexCast.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <LinearMath/btConvexHullComputer.h>
 #endif
 
@@ -247,6 +251,201 @@ BENCHMARK(BM_GridVertexSets)->Arg(100000)->Iterations(1)->Unit(benchmark::kMilli
 #endif
 #if defined(ZV_BENCH_HAVE_BULLET)
 BENCHMARK(BM_BulletConvexHullComputer)->Apply(sizes);
+#endif
+
+namespace
+{
+    /// Tangent planes of the unit sphere at golden-spiral points: every plane is a face.
+    std::vector<zvVector4f> tangentPlanes(int n)
+    {
+        std::vector<zvVector4f> planes;
+        for (int i = 0; i < n; i++)
+        {
+            const float z = 1.0f - 2.0f * (i + 0.5f) / float(n);
+            const float r = std::sqrt(1.0f - z * z);
+            const float f = 2.3999632f * float(i);
+            planes.emplace_back(r * std::cos(f), r * std::sin(f), z, -1.0f);
+        }
+        return planes;
+    }
+
+    void planeCounts(benchmark::internal::Benchmark* b)
+    {
+        for (int n : {20, 100, 200})
+            b->Arg(n);
+        b->ArgNames({"planes"})->Unit(benchmark::kMicrosecond);
+    }
+
+    void BM_ZvBuildFromPlanes(benchmark::State& state)
+    {
+        const std::vector<zvVector4f> planes = tangentPlanes(int(state.range(0)));
+        zvgpConvexHull hull;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(hull.buildFromPlanes(planes.data(), int(planes.size())));
+        state.counters["vertices"] = hull.getNumVertices();
+    }
+
+    void BM_ZvBuildFromBoundedPlanes(benchmark::State& state)
+    {
+        const std::vector<zvVector4f> planes = tangentPlanes(int(state.range(0)));
+        // Each face lies within a cap about its tangent point; 1.0 covers the coarsest set.
+        std::vector<zvVector4f> spheres;
+        for (const zvVector4f& p : planes)
+            spheres.emplace_back(p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>(), 1.0f);
+        zvgpConvexHull hull;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(hull.buildFromBoundedPlanes(planes.data(), spheres.data(), int(planes.size())));
+        state.counters["vertices"] = hull.getNumVertices();
+    }
+
+    zvgpConvexHull& sphereHull256()
+    {
+        static zvgpConvexHull* hull = []
+        {
+            zvgpConvexHull* h = new zvgpConvexHull();
+            const std::vector<zvVector4f> p = tangentPlanes(256);
+            std::vector<zvVector4f> points;
+            for (const zvVector4f& q : p)
+                points.emplace_back(q.getComponent<0>(), q.getComponent<1>(), q.getComponent<2>(), 0.0f);
+            h->buildFromPoints(points.data(), int(points.size()));
+            return h;
+        }();
+        return *hull;
+    }
+
+    std::vector<zvVector4f> directions(int n)
+    {
+        std::mt19937 rng(77);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        std::vector<zvVector4f> d;
+        for (int i = 0; i < n; i++)
+            d.emplace_back(u(rng), u(rng), u(rng), 0.0f);
+        return d;
+    }
+
+    void BM_ZvHullSupport(benchmark::State& state)
+    {
+        const zvgpConvexHull& hull = sphereHull256();
+        const std::vector<zvVector4f> d = directions(1024);
+        size_t i = 0;
+        zvVector4f s;
+        for (auto _ : state)
+        {
+            hull.getSupportingVertex(d[i++ & 1023], s);
+            benchmark::DoNotOptimize(s);
+        }
+    }
+
+    void BM_ZvHullCastRay(benchmark::State& state)
+    {
+        const zvgpConvexHull& hull = sphereHull256();
+        const std::vector<zvVector4f> d = directions(1024);
+        size_t i = 0;
+        for (auto _ : state)
+        {
+            // From outside towards the centre, slightly off axis.
+            const zvVector4f& dir = d[i++ & 1023];
+            zvVector4f origin;
+            origin.setMul(dir, zvSimdReal(-3.0f));
+            zvVector4f ray = dir;
+            ray.setAddMul(ray, d[(i + 7) & 1023], zvSimdReal(0.05f));
+            float fraction = 10.0f;
+            benchmark::DoNotOptimize(hull.castRay(origin, ray, fraction));
+        }
+    }
+
+#if defined(ZV_BENCH_HAVE_QHULL)
+    void BM_QhullHalfspaces(benchmark::State& state)
+    {
+        const std::vector<zvVector4f> planes = tangentPlanes(int(state.range(0)));
+        std::vector<coordT> coords;
+        for (const zvVector4f& p : planes)
+            for (int k = 0; k < 4; k++)
+                coords.push_back(p.getComponent(k));
+        int vertices = 0;
+        for (auto _ : state)
+        {
+            qhT qh;
+            qh_zero(&qh, stderr);
+            if (qh_new_qhull(&qh, 4, int(planes.size()), coords.data(), False, const_cast<char*>("qhull H0,0,0 Qt"),
+                             nullptr, stderr) == 0)
+                vertices = qh.num_facets;
+            int curlong, totlong;
+            qh_freeqhull(&qh, !qh_ALL);
+            qh_memfreeshort(&qh, &curlong, &totlong);
+        }
+        state.counters["vertices"] = vertices;
+    }
+#endif
+
+#if defined(ZV_BENCH_HAVE_BULLET)
+    btConvexHullShape& bulletSphere256()
+    {
+        static btConvexHullShape* shape = []
+        {
+            btConvexHullShape* s = new btConvexHullShape();
+            for (const zvVector4f& q : tangentPlanes(256))
+                s->addPoint(btVector3(q.getComponent<0>(), q.getComponent<1>(), q.getComponent<2>()), false);
+            s->recalcLocalAabb();
+            s->setMargin(0.0f);
+            return s;
+        }();
+        return *shape;
+    }
+
+    void BM_BulletHullSupport(benchmark::State& state)
+    {
+        const btConvexHullShape& shape = bulletSphere256();
+        const std::vector<zvVector4f> d = directions(1024);
+        size_t i = 0;
+        for (auto _ : state)
+        {
+            const zvVector4f& v = d[i++ & 1023];
+            btVector3 s = shape.localGetSupportingVertexWithoutMargin(
+                btVector3(v.getComponent<0>(), v.getComponent<1>(), v.getComponent<2>()));
+            benchmark::DoNotOptimize(s);
+        }
+    }
+
+    void BM_BulletHullCastRay(benchmark::State& state)
+    {
+        btConvexHullShape& shape = bulletSphere256();
+        btSphereShape point(0.0f);
+        const std::vector<zvVector4f> d = directions(1024);
+        size_t i = 0;
+        btTransform identity;
+        identity.setIdentity();
+        for (auto _ : state)
+        {
+            const zvVector4f& dir = d[i++ & 1023];
+            const btVector3 dv(dir.getComponent<0>(), dir.getComponent<1>(), dir.getComponent<2>());
+            const zvVector4f& jitter = d[(i + 7) & 1023];
+            const btVector3 ray =
+                dv + 0.05f * btVector3(jitter.getComponent<0>(), jitter.getComponent<1>(), jitter.getComponent<2>());
+            btTransform from, to;
+            from.setIdentity();
+            to.setIdentity();
+            from.setOrigin(-3.0f * dv);
+            to.setOrigin(-3.0f * dv + 10.0f * ray);
+            btVoronoiSimplexSolver simplex;
+            btSubsimplexConvexCast cast(&point, &shape, &simplex);
+            btConvexCast::CastResult result;
+            benchmark::DoNotOptimize(cast.calcTimeOfImpact(from, to, identity, identity, result));
+        }
+    }
+#endif
+} // namespace
+
+BENCHMARK(BM_ZvBuildFromPlanes)->Apply(planeCounts);
+BENCHMARK(BM_ZvBuildFromBoundedPlanes)->Apply(planeCounts);
+BENCHMARK(BM_ZvHullSupport);
+BENCHMARK(BM_ZvHullCastRay);
+#if defined(ZV_BENCH_HAVE_QHULL)
+BENCHMARK(BM_QhullHalfspaces)->Apply(planeCounts);
+#endif
+#if defined(ZV_BENCH_HAVE_BULLET)
+BENCHMARK(BM_BulletHullSupport);
+BENCHMARK(BM_BulletHullCastRay);
 #endif
 
 ZV_BENCHMARK_MAIN();

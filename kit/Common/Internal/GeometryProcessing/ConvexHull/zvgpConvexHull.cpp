@@ -342,6 +342,15 @@ bool zvgpConvexHull::expandByPlanarMargin(zvReal margin)
     {
         ZV_ASSERT(0x74541, false, "Invalid margin");
     }
+    if (!std::isfinite(margin))
+    {
+        // Non-finite offsets would rebuild from unusable points and empty the hull: keep it.
+        if (h > ZV_REAL_EPSILON)
+        {
+            ZV_ASSERT(0x74541, false, "Invalid margin");
+        }
+        return m_data->m_dimension == 3;
+    }
     zvArray<zvVector4f> points;
     const ImplVertex* first = m_data->m_mesh.m_vertices.getFirst();
     switch (m_data->m_dimension)

@@ -10,6 +10,7 @@
 #include <Common/Base/Math/Vector/zvSimdReal.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Internal/GeometryProcessing/AbstractMesh/zvgpAbstractMesh.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 
@@ -109,6 +110,44 @@ public:
                                     bool useSourceIndices, bool startAtBestCorner) const;
     void generateBevelPlanes(zvReal maxCosine, zvArray<zvVector4f>& planesOut) const;
     zvResult buildMassProperties();
+
+    /// Side of the vertices against the plane: each vertex keeps its distance (0 within the
+    /// tolerance) for a following split. countsOut gets (in front, behind); rangeOut, when given,
+    /// the smallest and largest distance.
+    int classify(const zvVector4f& plane, zvSimdReal tolerance, int* countsOut, zvVector4f* rangeOut = ZV_NULL);
+    /// The source position farthest along direction, its list position in w (0x3F000000 | index).
+    /// A hull without vertices asserts and gives zero.
+    zvVector4f getSupportingVertex(const zvVector4f& direction);
+    /// The same by a plain scan; w as stored.
+    zvVector4f findSupportingVertex(const zvVector4f& direction) const;
+    zvSimdReal getWidth(const zvVector4f& direction, zvSimdReal& minOut, zvSimdReal& maxOut);
+    /// With planes: within tolerance of every plane. Without: the exact integer test (surface inside).
+    bool isPointInside(const zvVector4f& point, bool usePlanes, zvReal tolerance) const;
+    /// Entry and exit fractions of the segment a -> b through the planes; true when it meets the hull.
+    bool clipLine(const zvVector4f& a, const zvVector4f& b, zvReal& fractionInOut, zvReal& fractionOutOut,
+                  zvReal tolerance) const;
+    /// Segment length, polygon perimeter, or the summed length of a solid's face edges.
+    zvSimdReal getEdgesLength() const;
+    void appendSourcePositions(zvArray<zvVector4f>& positionsOut) const;
+    void appendInternalPositions(zvArray<zvVector4f>& positionsOut) const;
+    /// The vertex position nearest to (farthest from) the point; the point itself without vertices.
+    zvVector4f getNearestVertex(const zvVector4f& point, bool internal) const;
+    zvVector4f getFarthestVertex(const zvVector4f& point, bool internal) const;
+
+    /// Cuts the hull by the plane into new hulls in this domain (null when not wanted or when a part
+    /// does not rebuild to this dimension). Returns the side code, 4 for an unsupported dimension.
+    int split(const zvVector4f& plane, zvgpConvexHull** frontOut, zvgpConvexHull** backOut, zvReal tolerance);
+    zvResultEnum simplify(const zvgpConvexHull::SimplifyConfig& config);
+    /// The smallest rectangle enclosing the hull projected on the unit-normal plane: frame columns
+    /// (u, v, plane), origin on the plane at the rectangle's centre. Returns its area.
+    zvSimdReal getMinimumAreaRectangle(const zvVector4f& projectionPlane, zvVector4f& halfExtentsOut,
+                                       zvTransformf& transformOut);
+    /// Per vertex: offsetsOut[i] points at a count followed by that many neighbour indices.
+    void getVertexNeighbours(zvArray<int>& adjacencyOut, zvArray<int>& offsetsOut) const;
+    /// Vertex i's distinct plane indices are planeIndicesOut[offsetsOut[i] .. offsetsOut[i + 1]).
+    void getVertexPlanes(zvArray<int>& offsetsOut, zvArray<int>& planeIndicesOut) const;
+    /// The plane through the triangle's internal positions.
+    zvVector4f getTrianglePlane(const Triangle& triangle, bool normalize) const;
 
     /// Reports the missing indices or mass properties; true when present.
     bool checkIndices() const;
