@@ -1,6 +1,9 @@
 #include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
 
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
+#include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -41,6 +44,16 @@ namespace
     {
         return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
     }
+    /// Fewer than 2 sides would divide by zero, no segment gives no body.
+    bool checkTessellation(int numSides, int numSegments)
+    {
+        if (numSides >= 2 && numSegments >= 1)
+            return true;
+        ZV_WARN(0x2C7A51E4, "Primitive needs at least 2 sides and 1 height segment, got " << numSides << " and "
+                                                                                          << numSegments << ".");
+        return false;
+    }
+
     V3 normalized(V3 a)
     {
         const float l = length(a);
@@ -137,6 +150,88 @@ namespace
     };
 } // namespace
 
+zvGeometryUtils::GridInput::GridInput(int n, const zvVector4f& direction) : m_numRows(n), m_numColumns(n)
+{
+    m_rowStep = zvVector4f(1, 0, 0);
+    m_columnStep.setCross(m_rowStep, direction);
+    zvVector4f sum;
+    sum.setAdd(m_rowStep, m_columnStep);
+    m_origin.setMul(sum, zvSimdReal(-float(n - 1) * 0.5f));
+}
+
+void zvGeometryUtils::createBoxGeometry(const zvVector4f& centre, const zvVector4f& halfExtents, zvGeometry* geomOut,
+                                        int material)
+{
+    ZV_ASSERT(0x737893E6, geomOut != ZV_NULL, "geomOut != ZV_NULL");
+    if (!geomOut)
+        return;
+    zvVector4f corners[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        zvVector4f offset = halfExtents;
+        for (int a = 0; a < 3; ++a)
+            if (!(k & (1 << a)))
+                offset.setComponent(a, -offset.getComponent(a));
+        corners[k].setAdd(centre, offset);
+    }
+    zvgpConvexHull hull;
+    if (hull.buildFromPoints(corners, 8) >= 2)
+        hull.generateGeometry(zvgpConvexHull::SOURCE_VERTICES, *geomOut, material);
+}
+
+void zvGeometryUtils::createSphereGeometry(const zvVector4f& centre, zvReal radius, int numSteps, zvGeometry* geomOut,
+                                           int material)
+{
+    ZV_ASSERT(0x737893E6, geomOut != ZV_NULL, "geomOut != ZV_NULL");
+    if (!geomOut || numSteps < 2)
+        return;
+    zvArray<zvVector4f> points;
+    points.reserveExactly(numSteps * numSteps);
+    const float inv = 1.0f / float(numSteps - 1);
+    for (int i = 0; i < numSteps; ++i)
+        for (int j = 0; j < numSteps; ++j)
+        {
+            const zvVector4f dir =
+                zvGeometryProcessing::squareToUnitSphere(zvVector4f(float(i) * inv, float(j) * inv, 0));
+            zvVector4f p;
+            p.setAddMul(centre, dir, zvSimdReal(radius));
+            points.pushBack(p);
+        }
+    zvgpConvexHull hull;
+    if (hull.buildFromPoints(points.begin(), points.getSize()) >= 2)
+        hull.generateGeometry(zvgpConvexHull::SOURCE_VERTICES, *geomOut, material);
+}
+
+void zvGeometryUtils::createGridGeometry(const GridInput& input, zvGeometry& geom, int material)
+{
+    const int n = input.m_numRows, m = input.m_numColumns;
+    if (n < 1 || m < 1)
+    {
+        ZV_WARN(0x2C7A51E5, "Grid needs at least 1 row and 1 column, got " << n << " and " << m << ".");
+        return;
+    }
+    const int first = geom.m_vertices.getSize();
+    geom.m_vertices.reserve(first + n * m);
+    geom.m_triangles.reserve(geom.m_triangles.getSize() + (2 * m - 2) * (n - 1));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < m; ++j)
+        {
+            zvVector4f v = input.m_origin;
+            v.addMul(input.m_rowStep, zvSimdReal(float(i)));
+            v.addMul(input.m_columnStep, zvSimdReal(float(j)));
+            geom.m_vertices.pushBack(v);
+            if (i > 0 && j > 0)
+            {
+                const int l = first + i * m + j;
+                zvGeometry::Triangle t;
+                t.set(l, l - 1, l - m - 1, material);
+                geom.m_triangles.pushBack(t);
+                t.set(l - m - 1, l - m, l, material);
+                geom.m_triangles.pushBack(t);
+            }
+        }
+}
+
 void zvGeometryUtils::createPlaneGeometry(const zvVector4f& normal, const zvVector4f& inPlaneDirection,
                                           const zvVector4f& centre, const zvVector4f& extents, zvGeometry& geom)
 {
@@ -161,7 +256,7 @@ int zvGeometryUtils::createCylinderGeometry(const zvVector4f& end, const zvVecto
                                             int numHeightSegments, zvGeometry& geom)
 {
     const int s = numSides, h = numHeightSegments;
-    if (s < 1 || h < 1)
+    if (!checkTessellation(s, h))
         return 0;
     const V3 a = v3(end), b = v3(start);
     const V3 t = mul(sub(a, b), 1.0f / float(h));
@@ -215,7 +310,7 @@ void zvGeometryUtils::createCapsuleGeometry(const zvVector4f& start, const zvVec
                                             zvGeometry& geom)
 {
     const int s = numSides, m = numHeightSegments;
-    if (s < 1 || m < 1)
+    if (!checkTessellation(s, m))
         return;
     const V3 a = v3(start), b = v3(end);
     const float len = length(sub(b, a));
@@ -242,7 +337,7 @@ void zvGeometryUtils::createTaperedCapsuleGeometry(const zvVector4f& start, cons
                                                    const zvTransformf& transform, zvGeometry& geom)
 {
     const int s = numSides, m = numHeightSegments;
-    if (s < 1 || m < 1)
+    if (!checkTessellation(s, m))
         return;
     const bool startIsFar = startRadius > endRadius;
     const V3 farEnd = v3(startIsFar ? start : end), nearEnd = v3(startIsFar ? end : start);

@@ -115,16 +115,40 @@ namespace zvGeometryUtils
     /// Snaps every vertex onto a resolution^3 lattice over the grown vertex box.
     void quantizeVertices(zvArray<zvVector4f>& vertices, int resolution);
 
+    /// A regular grid of vertices: rows along rowStep, columns along columnStep.
+    struct GridInput
+    {
+        GridInput() = default;
+        /// A square grid of n x n vertices one unit apart, centred on the origin.
+        GridInput(int n, const zvVector4f& direction);
+
+        zvInt32 m_numRows = 0;
+        zvInt32 m_numColumns = 0;
+        zvVector4f m_origin = zvVector4f(0, 0, 0);
+        zvVector4f m_rowStep = zvVector4f(0, 0, 0);
+        zvVector4f m_columnStep = zvVector4f(0, 0, 0);
+    };
+
+    /// Appends the hull of the box's eight corners.
+    void createBoxGeometry(const zvVector4f& centre, const zvVector4f& halfExtents, zvGeometry* geomOut,
+                           int material = -1);
+    /// Appends the hull of numSteps^2 points spread evenly over the sphere.
+    void createSphereGeometry(const zvVector4f& centre, zvReal radius, int numSteps, zvGeometry* geomOut,
+                              int material = -1);
+    /// Appends the grid's vertices row by row and two triangles per cell; a bad size appends nothing.
+    void createGridGeometry(const GridInput& input, zvGeometry& geom, int material = -1);
+
     /// Sets geom to exactly 5 vertices (corners c +- p +- q, then the centre c)
     /// and 4 triangles, with p = (normal x direction) * extents, q = direction * extents.
     void createPlaneGeometry(const zvVector4f& normal, const zvVector4f& inPlaneDirection, const zvVector4f& centre,
                              const zvVector4f& extents, zvGeometry& geom);
 
     /// Appends a capped cylinder from start to end; returns the number of vertices added, sides * (segments + 1) + 2.
+    /// Fewer than 2 sides or no segment is reported and appends nothing.
     int createCylinderGeometry(const zvVector4f& end, const zvVector4f& start, zvReal radius, int numSides,
                                int numHeightSegments, zvGeometry& geom);
 
-    /// Replaces geom by a capsule; numSides below 2 gives half spheres without rings.
+    /// Replaces geom by a capsule; fewer than 2 sides or no segment is reported and leaves geom alone.
     void createCapsuleGeometry(const zvVector4f& start, const zvVector4f& end, zvReal radius, int numHeightSegments,
                                int numSides, const zvTransformf& transform, zvGeometry& geom);
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -53,6 +55,7 @@ TEST(zvGeometryUtils, CapsulesPutPolesOnTheAxisAndTheLargerEndFar)
     zvGeometryUtils::createCapsuleGeometry(zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), 0.5f, 2, 8,
                                            zvTransformf::getIdentity(), g);
     EXPECT_EQ(g.m_vertices.getSize(), 74);
+    EXPECT_EQ(g.m_triangles.getSize(), 144);
     expectNear(g.m_vertices[0], 0, 0, 0.5f); // coinciding ends: identity frame
 
     zvGeometry t;
@@ -309,4 +312,140 @@ TEST(zvGeometryUtils, VolumeBoxesAndQuantizing)
     // Three levels over the box grown by 0.01; coordinates truncate downwards.
     expectNear(q[2], -0.01f, 0.5f, 0.5f);
     expectNear(q[1], 0.5f, 0.5f, 0.5f);
+}
+
+namespace
+{
+    /// Every edge used once in each direction: closed and consistently wound.
+    bool isWatertight(const zvGeometry& g)
+    {
+        zvArray<zvGeometryUtils::Node> nodes;
+        nodes.setSize(g.m_vertices.getSize());
+        for (int i = 0; i < nodes.getSize(); ++i)
+            nodes[i].m_vertex = i;
+        for (int i = 0; i < g.m_triangles.getSize(); ++i)
+        {
+            const zvGeometry::Triangle& tri = g.m_triangles[i];
+            zvGeometryUtils::Node::Triangle t;
+            t.set(tri.m_a, tri.m_b, tri.m_c);
+            for (int j = 0; j < 3; ++j)
+            {
+                const int a = t.m_indices[j], b = t.m_indices[(j + 1) % 3];
+                nodes[a].addEdge(b, t, i, true);
+                nodes[b].addEdge(a, t, i, false);
+            }
+        }
+        for (int i = 0; i < nodes.getSize(); ++i)
+        {
+            if (!nodes[i].isManifold() || !nodes[i].checkWinding())
+                return false;
+            for (int e = 0; e < nodes[i].m_edges.getSize(); ++e)
+                if (nodes[i].m_edges[e].m_numForward != 1 || nodes[i].m_edges[e].m_numBackward != 1)
+                    return false;
+        }
+        return true;
+    }
+
+    float volumeOf(const zvGeometry& g)
+    {
+        zvVector4f v;
+        zvGeometryUtils::computeGeometryVolume(g, v);
+        return std::fabs(v.getComponent<0>());
+    }
+} // namespace
+
+TEST(zvGeometryUtils, ClosedPrimitivesAreWatertightWithNearlyTheirAnalyticVolume)
+{
+    const float pi = 3.14159265f;
+    struct Case
+    {
+        const char* name;
+        std::function<void(zvGeometry&)> build;
+        float volume;
+        float relTol;
+    };
+    const zvTransformf id = zvTransformf::getIdentity();
+    const zvVector4f a(1, 2, 3), b(2, -1, 4);
+    const float len = std::sqrt(1.0f + 9.0f + 1.0f);
+    const Case cases[] = {
+        {"box", [](zvGeometry& g) { zvGeometryUtils::createBoxGeometry(zvVector4f(1, 2, 3), zvVector4f(1, 2, 3), &g); },
+         48.0f, 1e-5f},
+        {"sphere", [](zvGeometry& g) { zvGeometryUtils::createSphereGeometry(zvVector4f(0, 0, 1), 2.0f, 24, &g); },
+         4.0f / 3.0f * pi * 8.0f, 0.05f},
+        {"cylinder", [&](zvGeometry& g) { zvGeometryUtils::createCylinderGeometry(b, a, 0.5f, 32, 3, g); },
+         pi * 0.25f * len, 0.01f},
+        {"capsule", [&](zvGeometry& g) { zvGeometryUtils::createCapsuleGeometry(a, b, 0.5f, 2, 32, id, g); },
+         pi * 0.25f * len + 4.0f / 3.0f * pi * 0.125f, 0.02f},
+        {"capsule down z",
+         [&](zvGeometry& g)
+         { zvGeometryUtils::createCapsuleGeometry(zvVector4f(0, 0, 2), zvVector4f(0, 0, -1), 1.0f, 1, 32, id, g); },
+         pi * 3.0f + 4.0f / 3.0f * pi, 0.02f},
+        // Equal radii make the tapered form a capsule.
+        {"tapered capsule",
+         [&](zvGeometry& g) { zvGeometryUtils::createTaperedCapsuleGeometry(a, b, 0.5f, 0.5f, 3, 32, id, g); },
+         pi * 0.25f * len + 4.0f / 3.0f * pi * 0.125f, 0.02f},
+    };
+    for (const Case& c : cases)
+    {
+        zvGeometry g;
+        c.build(g);
+        ASSERT_GT(g.m_triangles.getSize(), 0) << c.name;
+        EXPECT_TRUE(isWatertight(g)) << c.name;
+        EXPECT_NEAR(volumeOf(g), c.volume, c.volume * c.relTol) << c.name;
+    }
+}
+
+TEST(zvGeometryUtils, TaperedCapsulePointingDownZIsTurnedHalfAboutX)
+{
+    zvGeometry g;
+    // Far end (larger radius) below the near one: the axis points down world z.
+    zvGeometryUtils::createTaperedCapsuleGeometry(zvVector4f(0, 0, 2), zvVector4f(0, 0, 0), 0.5f, 1.0f, 1, 4,
+                                                  zvTransformf::getIdentity(), g);
+    EXPECT_TRUE(isWatertight(g));
+    // The first ring vertex is local +x turned about x: x kept.
+    EXPECT_GT(g.m_vertices[1].getComponent<0>(), 0.5f);
+    // Ring vertex 1 is local +y, negated by the half turn.
+    EXPECT_LT(g.m_vertices[2].getComponent<1>(), -0.5f);
+}
+
+TEST(zvGeometryUtils, BadTessellationCountsAreReportedAndAppendNothing)
+{
+    zvTest::MessageCapture capture;
+    zvGeometry g;
+    g.m_vertices.pushBack(zvVector4f(1, 1, 1));
+    EXPECT_EQ(zvGeometryUtils::createCylinderGeometry(zvVector4f(1, 0, 0), zvVector4f(0, 0, 0), 1, 1, 1, g), 0);
+    EXPECT_EQ(zvGeometryUtils::createCylinderGeometry(zvVector4f(1, 0, 0), zvVector4f(0, 0, 0), 1, 4, 0, g), 0);
+    zvGeometryUtils::createCapsuleGeometry(zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), 1, 1, 1,
+                                           zvTransformf::getIdentity(), g);
+    zvGeometryUtils::createTaperedCapsuleGeometry(zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), 1, 2, 0, 8,
+                                                  zvTransformf::getIdentity(), g);
+    zvGeometryUtils::GridInput grid(0, zvVector4f(0, 1, 0));
+    zvGeometryUtils::createGridGeometry(grid, g);
+    EXPECT_EQ(g.m_vertices.getSize(), 1);
+    EXPECT_EQ(g.m_triangles.getSize(), 0);
+    EXPECT_EQ(capture.countId(0x2C7A51E4), 4);
+    EXPECT_EQ(capture.countId(0x2C7A51E5), 1);
+}
+
+TEST(zvGeometryUtils, GridsLayRowsAndTwoTrianglesPerCell)
+{
+    zvGeometryUtils::GridInput in(3, zvVector4f(0, 0, 1));
+    // Row step x, column step x cross z = -y, centred on the origin.
+    expectNear(in.m_origin, -1, 1, 0);
+    zvGeometry g;
+    g.m_vertices.pushBack(zvVector4f(9, 9, 9));
+    zvGeometryUtils::createGridGeometry(in, g, 5);
+    ASSERT_EQ(g.m_vertices.getSize(), 10);
+    ASSERT_EQ(g.m_triangles.getSize(), 8);
+    expectNear(g.m_vertices[1 + 3 * 2 + 1], 1, 0, 0);
+    EXPECT_EQ(g.m_triangles[0].m_a, 1 + 4);
+    EXPECT_EQ(g.m_triangles[0].m_c, 1);
+    EXPECT_EQ(g.m_triangles[0].m_material, 5);
+
+    zvGeometryUtils::GridInput row = in;
+    row.m_numRows = 1;
+    zvGeometry r;
+    zvGeometryUtils::createGridGeometry(row, r);
+    EXPECT_EQ(r.m_vertices.getSize(), 3);
+    EXPECT_EQ(r.m_triangles.getSize(), 0);
 }
