@@ -1,6 +1,7 @@
 #include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
 
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
+#include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -425,24 +427,85 @@ void zvGeometryUtils::computeUniqueVertices(const zvArray<zvVector4f>& verts, zv
         vertAabbs[numVerts + i].setEndMarker();
     zv1AxisSweep::sortAabbsUsingBuffers(vertAabbs.begin(), numVerts, sortArray, sortedAabbs);
 
+    // Walking the records in x order, a vertex joins the earliest representative before it that lies
+    // in its x band and within the tolerance, else becomes one; that is the greedy sweep. Earlier
+    // representatives are found through a hash of tolerance-sized cells, so runs of equal x (grids,
+    // exact duplicates) do not make the band scan quadratic.
     const float tol2 = tolerance * tolerance;
-    zv1AxisSweep::AabbInt* recs = vertAabbs.begin();
+    const zv1AxisSweep::AabbInt* recs = vertAabbs.begin();
+    const bool exact = !(tolerance > 0.0f);
+    const float invCell = exact ? 0.0f : 1.0f / tolerance;
+    auto cellOf = [&](const zvVector4f& v, zvInt64 c[3])
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            const float x = v.getComponent(a) + 0.0f; // -0 and +0 share a cell
+            if (exact)
+            {
+                zvUint32 bits;
+                std::memcpy(&bits, &x, sizeof(bits));
+                c[a] = zvInt64(bits);
+            }
+            else
+            {
+                // Clamped before the conversion; far points that share a clamped cell are still told apart
+                // by their distance.
+                const double g = std::floor(double(x) * double(invCell));
+                c[a] = !(g > -1e15) ? zvInt64(-1e15) : (g < 1e15 ? zvInt64(g) : zvInt64(1e15));
+            }
+        }
+    };
+    auto keyOf = [](const zvInt64 c[3])
+    {
+        zvUint64 h = zvUint64(c[0]) * 0x9E3779B97F4A7C15ull;
+        h ^= zvUint64(c[1]) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
+        h ^= zvUint64(c[2]) * 0x165667B19E3779F9ull + (h >> 32);
+        return (h ^ (h >> 31)) & ~(zvUint64(1) << 63); // never the map's empty key
+    };
+    zvPointerMap<zvUint64, zvInt32> cells;
+    cells.reserve(numVerts);
+    zvArray<int> repNext, repRecord;
+    repNext.reserve(numVerts);
+    repRecord.reserve(numVerts);
+    const int reach = exact ? 0 : 1;
     for (int i = 0; i < numVerts; ++i)
     {
-        if (recs[i].m_key == 0xFFFFFFFFu)
-            continue;
-        const int t = int(recs[i].m_key);
-        vertexRemapOut[t] = uniqueVertsOut.getSize();
-        uniqueVertsOut.pushBack(verts[t]);
-        const zvUint32 maxX = recs[i].m_max[0];
-        for (int j = i + 1; recs[j].m_min[0] <= maxX; ++j)
+        const int k = int(recs[i].m_key);
+        zvInt64 c[3];
+        cellOf(verts[k], c);
+        int best = -1; // record position of the chosen representative
+        for (int dx = -reach; dx <= reach; ++dx)
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dz = -reach; dz <= reach; ++dz)
+                {
+                    const zvInt64 n[3] = {c[0] + dx, c[1] + dy, c[2] + dz};
+                    for (int r = cells.getWithDefault(keyOf(n), -1); r >= 0; r = repNext[r])
+                    {
+                        const int pos = repRecord[r];
+                        if ((best < 0 || pos < best) && recs[i].m_min[0] <= recs[pos].m_max[0] &&
+                            distanceSquared3(verts[int(recs[pos].m_key)], verts[k]) <= tol2)
+                            best = pos;
+                    }
+                }
+        if (best >= 0)
         {
-            const zvUint32 k = recs[j].m_key;
-            if (k != 0xFFFFFFFFu && distanceSquared3(verts[t], verts[int(k)]) <= tol2)
-            {
-                vertexRemapOut[int(k)] = vertexRemapOut[t];
-                recs[j].m_key = 0xFFFFFFFFu;
-            }
+            vertexRemapOut[k] = vertexRemapOut[int(recs[best].m_key)];
+            continue;
+        }
+        vertexRemapOut[k] = uniqueVertsOut.getSize();
+        uniqueVertsOut.pushBack(verts[k]);
+        const zvUint64 key = keyOf(c);
+        const auto it = cells.findKey(key);
+        repRecord.pushBack(i);
+        if (cells.isValid(it))
+        {
+            repNext.pushBack(cells.getValue(it));
+            cells.setValue(it, repRecord.getSize() - 1);
+        }
+        else
+        {
+            repNext.pushBack(-1);
+            cells.insert(key, repRecord.getSize() - 1);
         }
     }
 }
