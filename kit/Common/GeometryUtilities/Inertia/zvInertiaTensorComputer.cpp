@@ -416,6 +416,21 @@ void zvInertiaTensorComputer::shiftInertiaFromCom(const zvVector4f& shift, zvSim
 
 // ---- shells ----
 
+namespace
+{
+    /// Outer minus inner solid of unit density, the inertia then scaled to the shell's mass.
+    void shellFromSolids(const zvMassProperties& outer, const zvMassProperties& inner, zvReal mass,
+                         zvMassProperties& out)
+    {
+        out.m_centerOfMass.setZero();
+        out.m_inertiaTensor = outer.m_inertiaTensor;
+        out.m_inertiaTensor.sub(inner.m_inertiaTensor);
+        out.m_volume = outer.m_volume - inner.m_volume;
+        out.m_inertiaTensor.mulScalar(zvSimdReal(mass / (outer.m_mass - inner.m_mass)));
+        out.m_mass = mass;
+    }
+} // namespace
+
 zvResult zvInertiaTensorComputer::computeSphereSurfaceMassProperties(zvReal radius, zvReal mass,
                                                                      zvReal surfaceThickness, zvMassProperties& out)
 {
@@ -446,12 +461,7 @@ zvResult zvInertiaTensorComputer::computeSphereSurfaceMassProperties(zvReal radi
     {
         return ZV_FAILURE;
     }
-    out.m_centerOfMass.setZero();
-    out.m_inertiaTensor = outerProps.m_inertiaTensor;
-    out.m_inertiaTensor.sub(innerProps.m_inertiaTensor);
-    out.m_volume = outerProps.m_volume - innerProps.m_volume;
-    out.m_inertiaTensor.mulScalar(zvSimdReal(mass / (outerVolume - innerVolume)));
-    out.m_mass = mass;
+    shellFromSolids(outerProps, innerProps, mass, out);
     return ZV_SUCCESS;
 }
 
@@ -490,12 +500,7 @@ zvResult zvInertiaTensorComputer::computeBoxSurfaceMassProperties(const zvVector
     {
         return ZV_FAILURE;
     }
-    out.m_centerOfMass.setZero();
-    out.m_inertiaTensor = outerProps.m_inertiaTensor;
-    out.m_inertiaTensor.sub(innerProps.m_inertiaTensor);
-    out.m_volume = outerProps.m_volume - innerProps.m_volume;
-    out.m_inertiaTensor.mulScalar(zvSimdReal(mass / (outerVolume - innerVolume)));
-    out.m_mass = mass;
+    shellFromSolids(outerProps, innerProps, mass, out);
     return ZV_SUCCESS;
 }
 

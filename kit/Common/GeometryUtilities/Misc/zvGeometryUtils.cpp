@@ -391,6 +391,16 @@ namespace
         return dx * dx + dy * dy + dz * dz;
     }
 
+    template <typename T> void sort3(T& a, T& b, T& c)
+    {
+        if (a > b)
+            std::swap(a, b);
+        if (b > c)
+            std::swap(b, c);
+        if (a > b)
+            std::swap(a, b);
+    }
+
     template <typename T> void growSize(zvArray<T>& a, int n)
     {
         if (a.getSize() < n)
@@ -667,12 +677,7 @@ zvResult zvGeometryUtils::removeDuplicateTriangles(zvGeometry& geom, zvArray<zvG
     {
         const zvGeometry::Triangle& t = geom.m_triangles[i];
         zvUint32 a = zvUint32(t.m_a), b = zvUint32(t.m_b), c = zvUint32(t.m_c);
-        if (a > b)
-            std::swap(a, b);
-        if (b > c)
-            std::swap(b, c);
-        if (a > b)
-            std::swap(a, b);
+        sort3(a, b, c);
         const zvUint64 mask = (zvUint64(1) << 21) - 1;
         const zvUint64 key = ((zvUint64(a) & mask) << 42) | ((zvUint64(b) & mask) << 21) | (zvUint64(c) & mask);
         entries.pushBack({key, i, 0});
@@ -724,12 +729,7 @@ void zvGeometryUtils::Node::Triangle::set(int a, int b, int c)
     m_indices[0] = a;
     m_indices[1] = b;
     m_indices[2] = c;
-    if (a > b)
-        std::swap(a, b);
-    if (b > c)
-        std::swap(b, c);
-    if (a > b)
-        std::swap(a, b);
+    sort3(a, b, c);
     m_sorted[0] = a;
     m_sorted[1] = b;
     m_sorted[2] = c;
