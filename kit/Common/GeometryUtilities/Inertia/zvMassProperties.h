@@ -15,6 +15,11 @@ struct zvMassProperties
         m_inertiaTensor.setZero();
     }
 
+    /// Inertia scaled with the mass; volume and centre kept.
+    void scaleToMass(zvReal newMass);
+    /// scaleToMass with volume times density.
+    void scaleToDensity(zvReal density);
+
     zvReal m_volume;
     zvReal m_mass;
     zvVector4f m_centerOfMass;

@@ -1,9 +1,15 @@
 #include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
 
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
+#include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
+#include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -40,6 +46,16 @@ namespace
     {
         return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
     }
+    /// Fewer than 2 sides would divide by zero, no segment gives no body.
+    bool checkTessellation(int numSides, int numSegments)
+    {
+        if (numSides >= 2 && numSegments >= 1)
+            return true;
+        ZV_WARN(0x2C7A51E4, "Primitive needs at least 2 sides and 1 height segment, got " << numSides << " and "
+                                                                                          << numSegments << ".");
+        return false;
+    }
+
     V3 normalized(V3 a)
     {
         const float l = length(a);
@@ -136,6 +152,88 @@ namespace
     };
 } // namespace
 
+zvGeometryUtils::GridInput::GridInput(int n, const zvVector4f& direction) : m_numRows(n), m_numColumns(n)
+{
+    m_rowStep = zvVector4f(1, 0, 0);
+    m_columnStep.setCross(m_rowStep, direction);
+    zvVector4f sum;
+    sum.setAdd(m_rowStep, m_columnStep);
+    m_origin.setMul(sum, zvSimdReal(-float(n - 1) * 0.5f));
+}
+
+void zvGeometryUtils::createBoxGeometry(const zvVector4f& centre, const zvVector4f& halfExtents, zvGeometry* geomOut,
+                                        int material)
+{
+    ZV_ASSERT(0x737893E6, geomOut != ZV_NULL, "geomOut != ZV_NULL");
+    if (!geomOut)
+        return;
+    zvVector4f corners[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        zvVector4f offset = halfExtents;
+        for (int a = 0; a < 3; ++a)
+            if (!(k & (1 << a)))
+                offset.setComponent(a, -offset.getComponent(a));
+        corners[k].setAdd(centre, offset);
+    }
+    zvgpConvexHull hull;
+    if (hull.buildFromPoints(corners, 8) >= 2)
+        hull.generateGeometry(zvgpConvexHull::SOURCE_VERTICES, *geomOut, material);
+}
+
+void zvGeometryUtils::createSphereGeometry(const zvVector4f& centre, zvReal radius, int numSteps, zvGeometry* geomOut,
+                                           int material)
+{
+    ZV_ASSERT(0x737893E6, geomOut != ZV_NULL, "geomOut != ZV_NULL");
+    if (!geomOut || numSteps < 2)
+        return;
+    zvArray<zvVector4f> points;
+    points.reserveExactly(numSteps * numSteps);
+    const float inv = 1.0f / float(numSteps - 1);
+    for (int i = 0; i < numSteps; ++i)
+        for (int j = 0; j < numSteps; ++j)
+        {
+            const zvVector4f dir =
+                zvGeometryProcessing::squareToUnitSphere(zvVector4f(float(i) * inv, float(j) * inv, 0));
+            zvVector4f p;
+            p.setAddMul(centre, dir, zvSimdReal(radius));
+            points.pushBack(p);
+        }
+    zvgpConvexHull hull;
+    if (hull.buildFromPoints(points.begin(), points.getSize()) >= 2)
+        hull.generateGeometry(zvgpConvexHull::SOURCE_VERTICES, *geomOut, material);
+}
+
+void zvGeometryUtils::createGridGeometry(const GridInput& input, zvGeometry& geom, int material)
+{
+    const int n = input.m_numRows, m = input.m_numColumns;
+    if (n < 1 || m < 1)
+    {
+        ZV_WARN(0x2C7A51E5, "Grid needs at least 1 row and 1 column, got " << n << " and " << m << ".");
+        return;
+    }
+    const int first = geom.m_vertices.getSize();
+    geom.m_vertices.reserve(first + n * m);
+    geom.m_triangles.reserve(geom.m_triangles.getSize() + (2 * m - 2) * (n - 1));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < m; ++j)
+        {
+            zvVector4f v = input.m_origin;
+            v.addMul(input.m_rowStep, zvSimdReal(float(i)));
+            v.addMul(input.m_columnStep, zvSimdReal(float(j)));
+            geom.m_vertices.pushBack(v);
+            if (i > 0 && j > 0)
+            {
+                const int l = first + i * m + j;
+                zvGeometry::Triangle t;
+                t.set(l, l - 1, l - m - 1, material);
+                geom.m_triangles.pushBack(t);
+                t.set(l - m - 1, l - m, l, material);
+                geom.m_triangles.pushBack(t);
+            }
+        }
+}
+
 void zvGeometryUtils::createPlaneGeometry(const zvVector4f& normal, const zvVector4f& inPlaneDirection,
                                           const zvVector4f& centre, const zvVector4f& extents, zvGeometry& geom)
 {
@@ -160,7 +258,7 @@ int zvGeometryUtils::createCylinderGeometry(const zvVector4f& end, const zvVecto
                                             int numHeightSegments, zvGeometry& geom)
 {
     const int s = numSides, h = numHeightSegments;
-    if (s < 1 || h < 1)
+    if (!checkTessellation(s, h))
         return 0;
     const V3 a = v3(end), b = v3(start);
     const V3 t = mul(sub(a, b), 1.0f / float(h));
@@ -214,7 +312,7 @@ void zvGeometryUtils::createCapsuleGeometry(const zvVector4f& start, const zvVec
                                             zvGeometry& geom)
 {
     const int s = numSides, m = numHeightSegments;
-    if (s < 1 || m < 1)
+    if (!checkTessellation(s, m))
         return;
     const V3 a = v3(start), b = v3(end);
     const float len = length(sub(b, a));
@@ -241,7 +339,7 @@ void zvGeometryUtils::createTaperedCapsuleGeometry(const zvVector4f& start, cons
                                                    const zvTransformf& transform, zvGeometry& geom)
 {
     const int s = numSides, m = numHeightSegments;
-    if (s < 1 || m < 1)
+    if (!checkTessellation(s, m))
         return;
     const bool startIsFar = startRadius > endRadius;
     const V3 farEnd = v3(startIsFar ? start : end), nearEnd = v3(startIsFar ? end : start);
@@ -279,4 +377,672 @@ void zvGeometryUtils::createTaperedCapsuleGeometry(const zvVector4f& start, cons
     }
     builder.point({0, 0, -half - ra});
     builder.finish(geom, 2 * k + m - 1);
+}
+
+// ---- welding and clean-up ----
+
+namespace
+{
+    float distanceSquared3(const zvVector4f& a, const zvVector4f& b)
+    {
+        const float dx = a.getComponent<0>() - b.getComponent<0>();
+        const float dy = a.getComponent<1>() - b.getComponent<1>();
+        const float dz = a.getComponent<2>() - b.getComponent<2>();
+        return dx * dx + dy * dy + dz * dz;
+    }
+
+    template <typename T> void sort3(T& a, T& b, T& c)
+    {
+        if (a > b)
+            std::swap(a, b);
+        if (b > c)
+            std::swap(b, c);
+        if (a > b)
+            std::swap(a, b);
+    }
+
+    template <typename T> void growSize(zvArray<T>& a, int n)
+    {
+        if (a.getSize() < n)
+            a.setSize(n);
+    }
+} // namespace
+
+void zvGeometryUtils::computeUniqueVertices(const zvArray<zvVector4f>& verts, zvArray<zvVector4f>& uniqueVertsOut,
+                                            zvArray<int>& vertexRemapOut, zvArray<zv1AxisSweep::AabbInt>& vertAabbs,
+                                            zvArray<zvRadixSort::SortData32>& sortArray,
+                                            zvArray<zv1AxisSweep::AabbInt>& sortedAabbs, zvReal tolerance)
+{
+    const int numVerts = verts.getSize();
+    vertexRemapOut.setSize(numVerts);
+    uniqueVertsOut.clear();
+    ZV_ASSERT(0x4BE7D0AE, vertAabbs.getCapacity() >= numVerts + 4, "vertAabbs.getCapacity() >= numVerts + 4");
+    // A short scratch array is grown rather than written past its end.
+    vertAabbs.setSize(numVerts + zv1AxisSweep::NUM_PADDING);
+    growSize(sortArray, numVerts + zv1AxisSweep::NUM_PADDING);
+    growSize(sortedAabbs, numVerts + zv1AxisSweep::NUM_PADDING);
+    if (vertAabbs.getSize() != numVerts + zv1AxisSweep::NUM_PADDING)
+        return;
+
+    zvVector4f half;
+    half.setAll(tolerance * 0.5f);
+    for (int i = 0; i < numVerts; ++i)
+    {
+        zvAabb box;
+        box.m_min.setSub(verts[i], half);
+        box.m_max.setAdd(verts[i], half);
+        vertAabbs[i].set(box, zvUint32(i));
+    }
+    for (int i = 0; i < zv1AxisSweep::NUM_PADDING; ++i)
+        vertAabbs[numVerts + i].setEndMarker();
+    zv1AxisSweep::sortAabbsUsingBuffers(vertAabbs.begin(), numVerts, sortArray, sortedAabbs);
+
+    // Walking the records in x order, a vertex joins the earliest representative before it that lies
+    // in its x band and within the tolerance, else becomes one; that is the greedy sweep. Earlier
+    // representatives are found through a hash of tolerance-sized cells, so runs of equal x (grids,
+    // exact duplicates) do not make the band scan quadratic.
+    const float tol2 = tolerance * tolerance;
+    const zv1AxisSweep::AabbInt* recs = vertAabbs.begin();
+    const bool exact = !(tolerance > 0.0f);
+    const float invCell = exact ? 0.0f : 1.0f / tolerance;
+    auto cellOf = [&](const zvVector4f& v, zvInt64 c[3])
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            const float x = v.getComponent(a) + 0.0f; // -0 and +0 share a cell
+            if (exact)
+            {
+                zvUint32 bits;
+                std::memcpy(&bits, &x, sizeof(bits));
+                c[a] = zvInt64(bits);
+            }
+            else
+            {
+                // Clamped before the conversion; far points that share a clamped cell are still told apart
+                // by their distance.
+                const double g = std::floor(double(x) * double(invCell));
+                c[a] = !(g > -1e15) ? zvInt64(-1e15) : (g < 1e15 ? zvInt64(g) : zvInt64(1e15));
+            }
+        }
+    };
+    auto keyOf = [](const zvInt64 c[3])
+    {
+        zvUint64 h = zvUint64(c[0]) * 0x9E3779B97F4A7C15ull;
+        h ^= zvUint64(c[1]) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
+        h ^= zvUint64(c[2]) * 0x165667B19E3779F9ull + (h >> 32);
+        return (h ^ (h >> 31)) & ~(zvUint64(1) << 63); // never the map's empty key
+    };
+    zvPointerMap<zvUint64, zvInt32> cells;
+    cells.reserve(numVerts);
+    zvArray<int> repNext, repRecord;
+    repNext.reserve(numVerts);
+    repRecord.reserve(numVerts);
+    const int reach = exact ? 0 : 1;
+    for (int i = 0; i < numVerts; ++i)
+    {
+        const int k = int(recs[i].m_key);
+        zvInt64 c[3];
+        cellOf(verts[k], c);
+        int best = -1; // record position of the chosen representative
+        for (int dx = -reach; dx <= reach; ++dx)
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dz = -reach; dz <= reach; ++dz)
+                {
+                    const zvInt64 n[3] = {c[0] + dx, c[1] + dy, c[2] + dz};
+                    for (int r = cells.getWithDefault(keyOf(n), -1); r >= 0; r = repNext[r])
+                    {
+                        const int pos = repRecord[r];
+                        if ((best < 0 || pos < best) && recs[i].m_min[0] <= recs[pos].m_max[0] &&
+                            distanceSquared3(verts[int(recs[pos].m_key)], verts[k]) <= tol2)
+                            best = pos;
+                    }
+                }
+        if (best >= 0)
+        {
+            vertexRemapOut[k] = vertexRemapOut[int(recs[best].m_key)];
+            continue;
+        }
+        vertexRemapOut[k] = uniqueVertsOut.getSize();
+        uniqueVertsOut.pushBack(verts[k]);
+        const zvUint64 key = keyOf(c);
+        const auto it = cells.findKey(key);
+        repRecord.pushBack(i);
+        if (cells.isValid(it))
+        {
+            repNext.pushBack(cells.getValue(it));
+            cells.setValue(it, repRecord.getSize() - 1);
+        }
+        else
+        {
+            repNext.pushBack(-1);
+            cells.insert(key, repRecord.getSize() - 1);
+        }
+    }
+}
+
+void zvGeometryUtils::weldVerticesCore(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder,
+                                       zvArray<int>& vertexRemapOut, zvArray<int>& triangleRemapOut,
+                                       zvArray<zvVector4f>& uniqueVerts, zvArray<zv1AxisSweep::AabbInt>& vertAabbs,
+                                       zvArray<zvRadixSort::SortData32>& sortArray,
+                                       zvArray<zv1AxisSweep::AabbInt>& sortedAabbs)
+{
+    computeUniqueVertices(geom.m_vertices, uniqueVerts, vertexRemapOut, vertAabbs, sortArray, sortedAabbs, tolerance);
+    const int numVerts = geom.m_vertices.getSize();
+    if (keepVertexOrder)
+    {
+        zvArray<int> newIndex;
+        newIndex.setSize(uniqueVerts.getSize());
+        for (int i = 0; i < newIndex.getSize(); ++i)
+            newIndex[i] = -1;
+        zvArray<zvVector4f> orderedVerts;
+        orderedVerts.reserve(uniqueVerts.getSize());
+        for (int i = 0; i < numVerts; ++i)
+        {
+            int& n = newIndex[vertexRemapOut[i]];
+            if (n < 0)
+            {
+                n = orderedVerts.getSize();
+                orderedVerts.pushBack(uniqueVerts[vertexRemapOut[i]]);
+            }
+            vertexRemapOut[i] = n;
+        }
+        ZV_ASSERT(0x36B08746, orderedVerts.getSize() == uniqueVerts.getSize(),
+                  "orderedVerts.getSize() == uniqueVerts.getSize()");
+        geom.m_vertices.swap(orderedVerts);
+    }
+    else
+    {
+        geom.m_vertices.clear();
+        geom.m_vertices.append(uniqueVerts.begin(), uniqueVerts.getSize());
+    }
+
+    const int numTris = geom.m_triangles.getSize();
+    triangleRemapOut.setSize(numTris);
+    int numKept = 0;
+    for (int i = 0; i < numTris; ++i)
+    {
+        zvGeometry::Triangle t = geom.m_triangles[i];
+        const bool inRange = zvUint32(t.m_a) < zvUint32(numVerts) && zvUint32(t.m_b) < zvUint32(numVerts) &&
+                             zvUint32(t.m_c) < zvUint32(numVerts);
+        if (inRange)
+        {
+            t.m_a = vertexRemapOut[t.m_a];
+            t.m_b = vertexRemapOut[t.m_b];
+            t.m_c = vertexRemapOut[t.m_c];
+        }
+        if (!inRange || t.m_a == t.m_b || t.m_a == t.m_c || t.m_b == t.m_c)
+        {
+            triangleRemapOut[i] = -1;
+            continue;
+        }
+        triangleRemapOut[i] = numKept;
+        geom.m_triangles[numKept++] = t;
+    }
+    geom.m_triangles.setSize(numKept);
+}
+
+void zvGeometryUtils::weldVerticesWithRemap(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder,
+                                            zvArray<int>& vertexRemapOut, zvArray<int>& triangleRemapOut)
+{
+    const int n = geom.m_vertices.getSize() + zv1AxisSweep::NUM_PADDING;
+    zvArray<zvVector4f> uniqueVerts;
+    zvArray<zv1AxisSweep::AabbInt> vertAabbs;
+    zvArray<zvRadixSort::SortData32> sortArray;
+    zvArray<zv1AxisSweep::AabbInt> sortedAabbs;
+    vertAabbs.reserveExactly(n);
+    sortArray.setSize(n);
+    sortedAabbs.setSize(n);
+    weldVerticesCore(geom, tolerance, keepVertexOrder, vertexRemapOut, triangleRemapOut, uniqueVerts, vertAabbs,
+                     sortArray, sortedAabbs);
+}
+
+void zvGeometryUtils::weldVertices(zvGeometry& geom, zvReal tolerance)
+{
+    zvArray<int> vertexRemap;
+    zvArray<int> triangleRemap;
+    weldVerticesWithRemap(geom, tolerance, false, vertexRemap, triangleRemap);
+}
+
+int zvGeometryUtils::weldVerticesFromInterface(const IVertices& vertices, zvArray<int>& vertexRemapOut,
+                                               zvReal tolerance)
+{
+    struct Entry
+    {
+        float m_x;
+        int m_index;
+    };
+    const int n = zvMax2(vertices.getNumVertices(), 0);
+    zvArray<Entry> entries;
+    entries.setSize(n);
+    vertexRemapOut.setSize(n);
+    if (entries.getSize() != n || vertexRemapOut.getSize() != n)
+        return 0;
+    for (int i = 0; i < n; ++i)
+    {
+        zvVector4f v;
+        vertices.getVertex(i, v);
+        entries[i] = {v.getComponent<0>(), i};
+    }
+    // Ties broken by index so the representatives do not depend on the sort.
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b)
+              { return a.m_x < b.m_x || (a.m_x == b.m_x && a.m_index < b.m_index); });
+
+    const float tol2 = tolerance * tolerance;
+    int numUnique = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const int p = entries[i].m_index;
+        if (p < 0)
+            continue;
+        vertexRemapOut[p] = p;
+        zvVector4f vp;
+        vertices.getVertex(p, vp);
+        const float xp = entries[i].m_x;
+        for (int j = i + 1; j < n && entries[j].m_x - xp <= tolerance; ++j)
+        {
+            const int k = entries[j].m_index;
+            if (k < 0)
+                continue;
+            zvVector4f vk;
+            vertices.getVertex(k, vk);
+            if (distanceSquared3(vk, vp) <= tol2 && vertices.isWeldingAllowed(k, p))
+            {
+                vertexRemapOut[k] = p;
+                entries[j].m_index = -1;
+            }
+        }
+        entries[i].m_index = -1;
+        ++numUnique;
+    }
+    return numUnique;
+}
+
+zvResult zvGeometryUtils::removeDuplicateTriangles(zvGeometry& geom, zvArray<zvGeometry::Triangle>& scratch)
+{
+    const int numTris = geom.m_triangles.getSize();
+    if (numTris == 0)
+        return ZV_SUCCESS;
+    struct Entry
+    {
+        zvUint64 m_key;
+        int m_index;
+        int m_pad;
+    };
+    static_assert(sizeof(Entry) == 16, "one key and an index per triangle");
+    zvArray<Entry> entries;
+    if (entries.reserveExactly(numTris).isFailure())
+        return ZV_FAILURE;
+    for (int i = 0; i < numTris; ++i)
+    {
+        const zvGeometry::Triangle& t = geom.m_triangles[i];
+        zvUint32 a = zvUint32(t.m_a), b = zvUint32(t.m_b), c = zvUint32(t.m_c);
+        sort3(a, b, c);
+        const zvUint64 mask = (zvUint64(1) << 21) - 1;
+        const zvUint64 key = ((zvUint64(a) & mask) << 42) | ((zvUint64(b) & mask) << 21) | (zvUint64(c) & mask);
+        entries.pushBack({key, i, 0});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& x, const Entry& y)
+              { return x.m_key < y.m_key || (x.m_key == y.m_key && x.m_index < y.m_index); });
+
+    auto same = [](const zvGeometry::Triangle& x, const zvGeometry::Triangle& y)
+    {
+        return (x.m_a == y.m_a && x.m_b == y.m_b && x.m_c == y.m_c) ||
+               (x.m_a == y.m_b && x.m_b == y.m_c && x.m_c == y.m_a) ||
+               (x.m_a == y.m_c && x.m_b == y.m_a && x.m_c == y.m_b);
+    };
+    // Within a run of equal keys compare only against the survivors: sameness is an
+    // equivalence, so a triangle equal to a dropped one equals the survivor that dropped it.
+    int numKept = 0;
+    for (int start = 0; start < numTris;)
+    {
+        int end = start;
+        while (end < numTris && entries[end].m_key == entries[start].m_key)
+            ++end;
+        const int groupStart = numKept;
+        for (int i = start; i < end; ++i)
+        {
+            const zvGeometry::Triangle& t = geom.m_triangles[entries[i].m_index];
+            bool duplicate = false;
+            for (int j = groupStart; j < numKept && !duplicate; ++j)
+                duplicate = same(geom.m_triangles[entries[j].m_index], t);
+            if (!duplicate)
+                entries[numKept++] = entries[i];
+        }
+        start = end;
+    }
+    entries.setSize(numKept);
+    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.m_index < y.m_index; });
+
+    scratch.setSize(numKept);
+    for (int i = 0; i < numKept; ++i)
+        scratch[i] = geom.m_triangles[entries[i].m_index];
+    geom.m_triangles.setSize(numKept);
+    for (int i = 0; i < numKept; ++i)
+        geom.m_triangles[i] = scratch[i];
+    return ZV_SUCCESS;
+}
+
+void zvGeometryUtils::Node::Triangle::set(int a, int b, int c)
+{
+    m_indices[0] = a;
+    m_indices[1] = b;
+    m_indices[2] = c;
+    sort3(a, b, c);
+    m_sorted[0] = a;
+    m_sorted[1] = b;
+    m_sorted[2] = c;
+}
+
+bool zvGeometryUtils::Node::Triangle::equals(const Triangle& other, bool ignoreWinding) const
+{
+    const int* x = ignoreWinding ? m_sorted : m_indices;
+    const int* y = ignoreWinding ? other.m_sorted : other.m_indices;
+    return x[0] == y[0] && x[1] == y[1] && x[2] == y[2];
+}
+
+zvGeometryUtils::Node::Edge::Edge(const Edge& other)
+{
+    *this = other;
+}
+
+zvGeometryUtils::Node::Edge& zvGeometryUtils::Node::Edge::operator=(const Edge& other)
+{
+    if (this == &other)
+        return *this;
+    m_vertex = other.m_vertex;
+    m_triangles.clear();
+    m_triangles.append(other.m_triangles.begin(), other.m_triangles.getSize());
+    m_triangleIndices.clear();
+    m_triangleIndices.append(other.m_triangleIndices.begin(), other.m_triangleIndices.getSize());
+    m_numForward = other.m_numForward;
+    m_numBackward = other.m_numBackward;
+    m_nonManifold = other.m_nonManifold;
+    m_inconsistentWinding = other.m_inconsistentWinding;
+    m_flag = other.m_flag;
+    return *this;
+}
+
+zvGeometryUtils::Node::Node(const Node& other)
+{
+    *this = other;
+}
+
+zvGeometryUtils::Node& zvGeometryUtils::Node::operator=(const Node& other)
+{
+    if (this == &other)
+        return *this;
+    m_vertex = other.m_vertex;
+    m_edges.setSize(other.m_edges.getSize());
+    for (int i = 0; i < other.m_edges.getSize(); ++i)
+        m_edges[i] = other.m_edges[i];
+    return *this;
+}
+
+bool zvGeometryUtils::Node::isManifold() const
+{
+    for (int i = 0; i < m_edges.getSize(); ++i)
+        if (m_edges[i].m_nonManifold)
+            return false;
+    return true;
+}
+
+bool zvGeometryUtils::Node::checkWinding() const
+{
+    for (int i = 0; i < m_edges.getSize(); ++i)
+    {
+        const Edge& e = m_edges[i];
+        if (e.m_inconsistentWinding && e.m_triangleIndices.getSize() > 1)
+        {
+            ZV_WARN(0xABBA1DAF, "Edge (" << e.m_vertex << "," << m_vertex << ") has inconsistent winding in triangles "
+                                         << int(e.m_triangleIndices[0]) << "and" << int(e.m_triangleIndices[1]) << ".");
+            return false;
+        }
+    }
+    return true;
+}
+
+const zvGeometryUtils::Node::Edge* zvGeometryUtils::Node::findEdge(int otherVertex) const
+{
+    for (int i = 0; i < m_edges.getSize(); ++i)
+        if (m_edges[i].m_vertex == otherVertex)
+            return &m_edges[i];
+    return ZV_NULL;
+}
+
+void zvGeometryUtils::Node::addEdge(int otherVertex, const Triangle& t, int triIndex, bool forward)
+{
+    Edge* e = const_cast<Edge*>(findEdge(otherVertex));
+    if (!e)
+    {
+        m_edges.pushBack(Edge());
+        e = &m_edges.back();
+        e->m_vertex = otherVertex;
+    }
+    e->m_triangles.pushBack(t);
+    e->m_triangleIndices.pushBack(zvUint32(triIndex));
+    (forward ? e->m_numForward : e->m_numBackward)++;
+    if (e->m_numForward >= 2 || e->m_numBackward >= 2)
+        e->m_inconsistentWinding = true;
+    if (e->m_triangleIndices.getSize() >= 3)
+        e->m_nonManifold = true;
+}
+
+void zvGeometryUtils::removeDuplicateTrianglesWithMap(zvGeometry& geom, zvArray<int>& triangleMapOut,
+                                                      bool ignoreWinding)
+{
+    const int numVerts = geom.m_vertices.getSize();
+    const int numTris = geom.m_triangles.getSize();
+    zvArray<Node> nodes;
+    nodes.setSize(numVerts);
+    for (int i = 0; i < numVerts; ++i)
+        nodes[i].m_vertex = i;
+    triangleMapOut.clear();
+    triangleMapOut.reserve(numTris);
+    zvArray<zvGeometry::Triangle> output;
+    output.reserve(numTris);
+    int numDuplicates = 0;
+
+    for (int i = 0; i < numTris; ++i)
+    {
+        const zvGeometry::Triangle& tri = geom.m_triangles[i];
+        const int v[3] = {tri.m_a, tri.m_b, tri.m_c};
+        if (zvUint32(v[0]) >= zvUint32(numVerts) || zvUint32(v[1]) >= zvUint32(numVerts) ||
+            zvUint32(v[2]) >= zvUint32(numVerts))
+        {
+            // Out-of-range indices have no node; the triangle passes through untouched.
+            triangleMapOut.pushBack(output.getSize());
+            output.pushBack(tri);
+            continue;
+        }
+        Node::Triangle t;
+        t.set(v[0], v[1], v[2]);
+        int found = -1;
+        for (int j = 0; j < 3 && found < 0; ++j)
+        {
+            const Node::Edge* e = nodes[v[j]].findEdge(v[(j + 1) % 3]);
+            if (!e)
+                continue;
+            for (int k = 0; k < e->m_triangles.getSize(); ++k)
+                if (e->m_triangles[k].equals(t, ignoreWinding))
+                {
+                    found = int(e->m_triangleIndices[k]);
+                    break;
+                }
+        }
+        if (found >= 0)
+        {
+            ZV_ASSERT(ignoreWinding ? 0x5C6B5BE9 : 0x3AAF0B78, found >= 0, "triIndex>=0");
+            triangleMapOut.pushBack(found);
+            ++numDuplicates;
+            continue;
+        }
+        const int o = output.getSize();
+        for (int j = 0; j < 3; ++j)
+        {
+            const int a = v[j], b = v[(j + 1) % 3];
+            nodes[a].addEdge(b, t, o, true);
+            nodes[b].addEdge(a, t, o, false);
+        }
+        output.pushBack(tri);
+        triangleMapOut.pushBack(o);
+    }
+    if (numDuplicates > 0)
+        ZV_REPORT(0xFFFFFFFF,
+                  "Removed " << numDuplicates << " duplicate triangles out of a total of " << numTris << " triangles.");
+    geom.m_triangles.swap(output);
+}
+
+zvResult zvGeometryUtils::getGeometryInsideAabb(const zvGeometry& geomIn, zvGeometry& geomOut, const zvAabb& aabb,
+                                                zvArray<int>& vertexMapOut, GetGeometryInsideAabbMode mode)
+{
+    const int numVerts = geomIn.m_vertices.getSize();
+    vertexMapOut.setSize(numVerts);
+    if (vertexMapOut.getSize() != numVerts)
+        return ZV_FAILURE;
+    for (int i = 0; i < numVerts; ++i)
+        vertexMapOut[i] = -1;
+    int numInside = 0;
+    int numMapped = 0;
+    for (int i = 0; i < geomIn.m_triangles.getSize(); ++i)
+    {
+        const zvGeometry::Triangle& t = geomIn.m_triangles[i];
+        const int v[3] = {t.m_a, t.m_b, t.m_c};
+        if (zvUint32(v[0]) >= zvUint32(numVerts) || zvUint32(v[1]) >= zvUint32(numVerts) ||
+            zvUint32(v[2]) >= zvUint32(numVerts))
+            continue;
+        zvVector4f mn = geomIn.m_vertices[v[0]], mx = mn;
+        for (int j = 1; j < 3; ++j)
+        {
+            mn.setMin(mn, geomIn.m_vertices[v[j]]);
+            mx.setMax(mx, geomIn.m_vertices[v[j]]);
+        }
+        bool overlaps = true;
+        for (int a = 0; a < 3; ++a)
+            overlaps = overlaps && mn.getComponent(a) <= aabb.m_max.getComponent(a) &&
+                       aabb.m_min.getComponent(a) <= mx.getComponent(a);
+        if (!overlaps)
+            continue;
+        ++numInside;
+        for (int j = 0; j < 3; ++j)
+            if (vertexMapOut[v[j]] < 0)
+            {
+                vertexMapOut[v[j]] = numMapped++;
+                if (mode == MODE_COPY_DATA)
+                    geomOut.m_vertices.pushBack(geomIn.m_vertices[v[j]]);
+            }
+        if (mode == MODE_COPY_DATA)
+        {
+            zvGeometry::Triangle o;
+            o.set(vertexMapOut[v[0]], vertexMapOut[v[1]], vertexMapOut[v[2]], t.m_material);
+            geomOut.m_triangles.pushBack(o);
+        }
+    }
+    if (mode == MODE_PRESIZE_ARRAYS)
+    {
+        if (geomOut.m_triangles.reserve(numInside).isFailure() || geomOut.m_vertices.reserve(numMapped).isFailure())
+            return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
+}
+
+void zvGeometryUtils::getGeometryInsideAabbNoMap(const zvGeometry& geomIn, zvGeometry& geomOut, const zvAabb& aabb,
+                                                 GetGeometryInsideAabbMode mode)
+{
+    zvArray<int> vertexMap;
+    getGeometryInsideAabb(geomIn, geomOut, aabb, vertexMap, mode);
+}
+
+void zvGeometryUtils::transformVertices(const zvTransformf& transform, zvGeometry& geom)
+{
+    const zvRotationf& r = transform.getRotation();
+    for (int i = 0; i < geom.m_vertices.getSize(); ++i)
+    {
+        const zvVector4f v = geom.m_vertices[i];
+        zvVector4f out = transform.getTranslation();
+        out.addMul(r.getColumn<0>(), v.broadcast<0>());
+        out.addMul(r.getColumn<1>(), v.broadcast<1>());
+        out.addMul(r.getColumn<2>(), v.broadcast<2>());
+        geom.m_vertices[i] = out;
+    }
+}
+
+void zvGeometryUtils::appendGeometry(const zvGeometry& source, zvGeometry& target)
+{
+    target.appendGeometry(source);
+}
+
+void zvGeometryUtils::getVerticesAabb(const zvGeometry& geom, zvAabb& aabbOut)
+{
+    aabbOut.m_min.setAll(FLT_MAX);
+    aabbOut.m_max.setAll(-FLT_MAX);
+    for (int i = 0; i < geom.m_vertices.getSize(); ++i)
+    {
+        aabbOut.m_min.setMin(aabbOut.m_min, geom.m_vertices[i]);
+        aabbOut.m_max.setMax(aabbOut.m_max, geom.m_vertices[i]);
+    }
+}
+
+void zvGeometryUtils::getTrianglesAabb(const zvGeometry& geom, zvAabb& aabbOut)
+{
+    aabbOut.m_min.setAll(FLT_MAX);
+    aabbOut.m_max.setAll(-FLT_MAX);
+    const int numVerts = geom.m_vertices.getSize();
+    for (int i = 0; i < geom.m_triangles.getSize(); ++i)
+    {
+        const zvGeometry::Triangle& t = geom.m_triangles[i];
+        for (int idx : {t.m_a, t.m_b, t.m_c})
+            if (zvUint32(idx) < zvUint32(numVerts))
+            {
+                aabbOut.m_min.setMin(aabbOut.m_min, geom.m_vertices[idx]);
+                aabbOut.m_max.setMax(aabbOut.m_max, geom.m_vertices[idx]);
+            }
+    }
+}
+
+void zvGeometryUtils::computeGeometryVolume(const zvGeometry& geom, zvVector4f& volumeOut)
+{
+    const int numVerts = geom.m_vertices.getSize();
+    float sum = 0.0f;
+    for (int i = 0; i < geom.m_triangles.getSize(); ++i)
+    {
+        const zvGeometry::Triangle& t = geom.m_triangles[i];
+        if (zvUint32(t.m_a) >= zvUint32(numVerts) || zvUint32(t.m_b) >= zvUint32(numVerts) ||
+            zvUint32(t.m_c) >= zvUint32(numVerts))
+            continue;
+        zvVector4f bc;
+        bc.setCross(geom.m_vertices[t.m_b], geom.m_vertices[t.m_c]);
+        sum += geom.m_vertices[t.m_a].dot<3>(bc).getReal() / 6.0f;
+    }
+    volumeOut.setAll(sum);
+}
+
+void zvGeometryUtils::quantizeVertices(zvArray<zvVector4f>& vertices, int resolution)
+{
+    if (resolution < 2 || vertices.getSize() == 0)
+        return;
+    float mn[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, mx[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (int i = 0; i < vertices.getSize(); ++i)
+        for (int a = 0; a < 3; ++a)
+        {
+            mn[a] = zvMin2(mn[a], vertices[i].getComponent(a));
+            mx[a] = zvMax2(mx[a], vertices[i].getComponent(a));
+        }
+    float size[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        mn[a] -= 0.01f;
+        size[a] = mx[a] + 0.01f - mn[a];
+    }
+    const float steps = float(resolution - 1);
+    for (int i = 0; i < vertices.getSize(); ++i)
+        for (int a = 0; a < 3; ++a)
+        {
+            const float f = (vertices[i].getComponent(a) - mn[a]) * steps / size[a];
+            // Clamp as float first: out-of-range floats converted to unsigned are undefined.
+            const float c = f > 0.0f ? (f < steps ? f : steps) : 0.0f;
+            const zvUint32 q = zvMin2(zvUint32(c), zvUint32(resolution - 1));
+            vertices[i].setComponent(a, mn[a] + float(q) * size[a] / steps);
+        }
 }

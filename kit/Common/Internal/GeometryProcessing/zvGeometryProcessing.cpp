@@ -1,7 +1,9 @@
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 
 #include <Common/Base/Math/zvMath.h>
+#include <Common/Base/Types/Geometry/StridedVertices/zvStridedVertices.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Common/Internal/GeometryProcessing/zvaiTriangleUtil.h>
 #include <Geometry/Internal/Algorithms/SupportingVertex/zvcdSupportingVertex.h>
 
@@ -391,6 +393,17 @@ zvVector4f zvGeometryProcessing::getSupportingVertex(const zvArray<zvFourTranspo
                                                      const zvVector4f& direction)
 {
     return zvcdSupportingVertex::getBatchSupportingVertex(blocks.begin(), blocks.getSize(), direction);
+}
+
+void zvGeometryProcessing::computeConvexHullGeometry(const zvStridedVertices& vertices, zvGeometry& geometry)
+{
+    zvgpConvexHull hull;
+    zvgpConvexHull::BuildConfig config;
+    config.m_acceptLowerDimension = true;
+    if (hull.build(vertices, config) != -1)
+    {
+        hull.generateGeometry(zvgpConvexHull::INTERNAL_VERTICES, geometry, -1, true);
+    }
 }
 
 zvVector4f zvGeometryProcessing::squareToUnitSphere(const zvVector4f& uv)

@@ -10,6 +10,7 @@
 #include <Common/Base/Math/Vector/zvVector4f.h>
 
 class zvGeometry;
+struct zvStridedVertices;
 
 namespace zvGeometryProcessing
 {
@@ -80,6 +81,10 @@ namespace zvGeometryProcessing
     zvVector4f squareToUnitSphere(const zvVector4f& uv);
     /// Its inverse: a unit direction to (u, v, 0, 0).
     zvVector4f unitSphereToSquare(const zvVector4f& direction);
+
+    /// Appends the convex hull of the vertices (a planar one with both windings); nothing when it
+    /// cannot be built.
+    void computeConvexHullGeometry(const zvStridedVertices& vertices, zvGeometry& geometry);
 
     // Clustering.
 

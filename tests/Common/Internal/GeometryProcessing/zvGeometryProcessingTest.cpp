@@ -1,5 +1,6 @@
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 #include <Common/Internal/GeometryProcessing/zvaiTriangleUtil.h>
+#include <Common/Base/Types/Geometry/StridedVertices/zvStridedVertices.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
@@ -357,4 +358,38 @@ TEST(zvGeometryProcessing, PointTriangleDistanceAgainstDouble)
     // A degenerate triangle answers from its edges.
     zvgp::pointTriangleDistanceSquared(dsq, zvVector4f(0.5f, 1, 0, 0), a, b, b, dir, &bary);
     EXPECT_NEAR(dsq.getReal(), 1.0f, 1e-6f);
+}
+
+TEST(zvGeometryProcessing, ConvexHullGeometryAppendsSolidsAndBothSidesOfPolygons)
+{
+    zvGeometry g;
+    g.m_vertices.pushBack(zvVector4f(9, 9, 9));
+    zvGeometry::Triangle keep;
+    keep.set(0, 0, 0, 5);
+    g.m_triangles.pushBack(keep);
+
+    float cube[9][4];
+    for (int k = 0; k < 9; ++k)
+    {
+        // Eight corners and the centre, which the hull drops.
+        cube[k][0] = k == 8 ? 0.5f : float(k & 1);
+        cube[k][1] = k == 8 ? 0.5f : float((k >> 1) & 1);
+        cube[k][2] = k == 8 ? 0.5f : float((k >> 2) & 1);
+        cube[k][3] = 0.0f;
+    }
+    zvgp::computeConvexHullGeometry(zvStridedVertices(&cube[0][0], 9, 16), g);
+    ASSERT_EQ(g.m_triangles.getSize(), 1 + 12);
+    EXPECT_EQ(g.m_triangles[0].m_material, 5);
+    EXPECT_EQ(g.m_triangles[1].m_material, -1);
+    EXPECT_GE(g.m_triangles[1].m_a, 1);
+    EXPECT_TRUE(g.isValid());
+
+    zvGeometry flat;
+    zvgp::computeConvexHullGeometry(zvStridedVertices(&cube[0][0], 4, 16), flat);
+    EXPECT_EQ(flat.m_triangles.getSize(), 4); // a square fan, both windings
+
+    zvGeometry none;
+    zvgp::computeConvexHullGeometry(zvStridedVertices(&cube[0][0], 0, 16), none);
+    EXPECT_EQ(none.m_vertices.getSize(), 0);
+    EXPECT_EQ(none.m_triangles.getSize(), 0);
 }
