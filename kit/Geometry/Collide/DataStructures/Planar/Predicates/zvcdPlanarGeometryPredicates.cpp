@@ -1,5 +1,19 @@
 #include <Geometry/Collide/DataStructures/Planar/Predicates/zvcdPlanarGeometryPredicates.h>
 
+namespace
+{
+    /// The low 256 bits of b times d.
+    zvSimdInt256 mulUnsigned32(const zvSimdInt256& b, zvUint32 d)
+    {
+        zvSimdInt256 lo, hi;
+        lo.setMulUnsigned64(b.m_lo, d);
+        hi.setMulUnsigned64(b.m_hi, d);
+        hi.shiftLeft(hi, 128);
+        lo.add(lo, hi);
+        return lo;
+    }
+} // namespace
+
 int zvcdPlanarGeometryPredicates::exactRatioToReal(const zvSimdInt256& num, const zvSimdInt256& den)
 {
     zvSimdInt256 a, b;
@@ -27,29 +41,22 @@ int zvcdPlanarGeometryPredicates::exactRatioToReal(const zvSimdInt256& num, cons
         return negative ? -0x7FFFFFFF : 0x7FFFFFFF;
     }
 
-    // Long division by whole chunks: 2^(L-1) <= b < 2^L, so t = a >> L never
-    // exceeds a / b and the remainder at least halves per pass.
+    // Estimate from the top 64 bits of b: with s = max(0, L - 64), a >> s
+    // stays below 2^95 and floor((a >> s) / (b >> s)) exceeds the quotient
+    // by at most one, so b times the estimate cannot pass 2^256.
     const int len = 256 - b.countLeadingZeros();
-    zvUint32 q = 0;
-    while (len < 256)
+    const int shift = len > 64 ? len - 64 : 0;
+    zvSimdInt256 aTop, bTop;
+    aTop.shiftRightLogical(a, shift);
+    bTop.shiftRightLogical(b, shift);
+    zvUint32 q = zvUint32(aTop.m_lo.getU128() / bTop.m_lo.getLow64());
+    zvSimdInt256 prod = mulUnsigned32(b, q);
+    if (a.lessUnsigned(prod))
     {
-        zvSimdInt256 t;
-        t.shiftRightLogical(a, len);
-        if (t.equalZero().anyIsSet())
-        {
-            break;
-        }
-        const zvUint32 d = zvUint32(t.m_lo.getLow64());
-        q += d;
-        zvSimdInt256 bd;
-        bd.setMulUnsigned64(b.m_lo, d);
-        zvSimdInt256 hd;
-        hd.setMulUnsigned64(b.m_hi, d);
-        // b * d = b.lo * d + (b.hi * d) << 128, kept to 256 bits.
-        hd.shiftLeft(hd, 128);
-        bd.add(bd, hd);
-        a.sub(a, bd);
+        q--;
+        prod.sub(prod, b);
     }
+    a.sub(a, prod);
     while (!a.lessUnsigned(b))
     {
         q++;
