@@ -1,11 +1,13 @@
 // The wide-integer arithmetic under the exact planar decisions against GMP's
 // mpz on the same operands: signed 128-by-128-bit products, three-term
-// 256-bit dot products and truncated 256-bit quotients.
+// 256-bit dot products and truncated 256-bit quotients; and the weld of a
+// planes array with copies and negations.
 
 #include <Support/BenchSupport.h>
 
 #include <Common/Base/Math/LargeInt/zvSimdInt256.h>
 #include <Geometry/Collide/DataStructures/Planar/Predicates/zvcdPlanarGeometryPredicates.h>
+#include <Geometry/Collide/DataStructures/Planar/Utils/zvcdPlanarGeometryWeldUtil.h>
 
 #include <benchmark/benchmark.h>
 
@@ -107,6 +109,46 @@ namespace
         state.SetItemsProcessed(state.iterations() * kCount);
     }
     BENCHMARK(BM_ExactRatioToReal_Zv);
+
+    /// 10^5 planes after the bounds: a third copies or negations of earlier ones.
+    void BM_WeldPlanes(benchmark::State& state)
+    {
+        zvcdPlanarGeometryPlanesCollection bounds;
+        zvArray<zvcdPlanarGeometryPrimitives::Plane> planes = bounds.getPlanes();
+        std::mt19937_64 rng(0xE5);
+        const int n = int(state.range(0));
+        for (int i = 0; i < n; i++)
+        {
+            zvcdPlanarGeometryPrimitives::Plane p;
+            if (i > 16 && rng() % 3 == 0)
+            {
+                const int j = 6 + int(rng() % zvUint64(planes.getSize() - 6));
+                if (rng() & 1)
+                    p = planes[j];
+                else
+                    p.setOpposite(planes[j]);
+            }
+            else
+            {
+                zvInt64Vector4 nrm;
+                nrm.set(zvInt64(rng() >> 16) - (zvInt64(1) << 47), zvInt64(rng() >> 16) - (zvInt64(1) << 47),
+                        zvInt64(rng() >> 16) - (zvInt64(1) << 47), 0);
+                zvSimdInt128 w;
+                w.setFromInt32(zvInt32(rng()));
+                p.setExactEquation(nrm, w, false);
+            }
+            planes.pushBack(p);
+        }
+        zvArray<zvcdPlanarGeometryPrimitives::Plane> out;
+        zvArray<int> remap;
+        for (auto _ : state)
+        {
+            zvcdPlanarGeometryWeldUtil::weldPlanes(planes, out, remap);
+            benchmark::DoNotOptimize(out.getSize());
+        }
+        state.SetItemsProcessed(state.iterations() * n);
+    }
+    BENCHMARK(BM_WeldPlanes)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 #if ZV_BENCH_HAVE_GMP
     void toMpz(const zvSimdInt128& a, mpz_t out)

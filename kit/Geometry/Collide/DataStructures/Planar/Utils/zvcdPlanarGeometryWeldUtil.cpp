@@ -221,5 +221,27 @@ void zvcdPlanarGeometryWeldUtil::findNearbyVertexPairs(const zvArray<zvIntVector
         boxes[n + i].setEndMarker();
     }
     zv1AxisSweep::sortAabbs(boxes.begin(), n);
+    // The sweep's integer boxes drop the lowest bit of each float and widen
+    // the max by one, so neighbouring floats overlap too: keep only the
+    // pairs whose float boxes really overlap.
+    const int first = pairsOut.getSize();
     zv1AxisSweep::collideAA(boxes.begin(), n, pairsOut);
+    int numKept = first;
+    for (int i = first; i < pairsOut.getSize(); i++)
+    {
+        alignas(16) zvInt32 a[4], b[4];
+        vertices[int(pairsOut[i].m_keyA)].store(a);
+        vertices[int(pairsOut[i].m_keyB)].store(b);
+        bool overlap = true;
+        for (int k = 0; k < 3; k++)
+        {
+            const zvReal fa = toFloat(zvUint32(a[k])), fb = toFloat(zvUint32(b[k]));
+            overlap = overlap && fa - t <= fb + t && fb - t <= fa + t;
+        }
+        if (overlap)
+        {
+            pairsOut[numKept++] = pairsOut[i];
+        }
+    }
+    pairsOut.setSize(numKept);
 }
