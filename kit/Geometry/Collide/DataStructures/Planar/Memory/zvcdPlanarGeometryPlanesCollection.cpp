@@ -1,5 +1,6 @@
 #include <Geometry/Collide/DataStructures/Planar/Memory/zvcdPlanarGeometryPlanesCollection.h>
 
+#include <Common/Base/Math/LargeInt/zvSimdInt256.h>
 #include <Common/Base/Math/zvMath.h>
 #include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Geometry/Collide/DataStructures/Planar/Utils/zvcdPlanarGeometryWeldUtil.h>
@@ -421,4 +422,143 @@ void zvcdPlanarGeometryPlanesCollection::removePlanes(const zvBitField& planesTo
     }
     kept.optimizeCapacity(0, true);
     m_planes.swap(kept);
+}
+
+void zvcdPlanarGeometryPlanesCollection::quantizeRotation(const zvQuaternionf& q, int numBits, zvIntVector& qOut)
+{
+    const zvReal f = std::ldexp(1.0f, numBits) * zvReal(1.0 / 1.1);
+    zvInt32 v[4];
+    bool inRange = true;
+    for (int i = 0; i < 4; i++)
+    {
+        v[i] = saturateToInt(q.m_vec.getComponent(i) * f + 0.5f, zvInt32(0x80000000u));
+        inRange = inRange && abs64(v[i]) < (zvUint64(1) << numBits);
+    }
+    ZV_ASSERT(0x03FD39B5, inRange, "vv.compareLessThanS32(vvv).allAreSet()");
+    qOut.set(v[0], v[1], v[2], v[3]);
+}
+
+int zvcdPlanarGeometryPlanesCollection::computeRotationMatrix(const zvIntVector& q, zvIntVector& row0,
+                                                              zvIntVector& row1, zvIntVector& row2)
+{
+    // 32-bit arithmetic that wraps; the checks below catch a wrapped product.
+    const zvUint32 x = zvUint32(q.getComponent<0>()), y = zvUint32(q.getComponent<1>()),
+                   z = zvUint32(q.getComponent<2>()), w = zvUint32(q.getComponent<3>());
+    const zvUint32 xx = x * x, yy = y * y, zz = z * z, ww = w * w;
+    row0.set(zvInt32(xx + ww - yy - zz), zvInt32(2 * (x * y - z * w)), zvInt32(2 * (x * z + y * w)), 0);
+    row1.set(zvInt32(2 * (x * y + z * w)), zvInt32(yy + ww - xx - zz), zvInt32(2 * (y * z - x * w)), 0);
+    row2.set(zvInt32(2 * (x * z - y * w)), zvInt32(2 * (x * w + y * z)), zvInt32(zz + ww - xx - yy), 0);
+    const zvInt32 det = zvInt32(xx + yy + zz + ww);
+
+    const zvInt64 c[3][3] = {{row0.getComponent<0>(), row1.getComponent<0>(), row2.getComponent<0>()},
+                             {row0.getComponent<1>(), row1.getComponent<1>(), row2.getComponent<1>()},
+                             {row0.getComponent<2>(), row1.getComponent<2>(), row2.getComponent<2>()}};
+    auto dot = [&](int a, int b)
+    { return zvInt64(zvUint64(c[a][0] * c[b][0]) + zvUint64(c[a][1] * c[b][1]) + zvUint64(c[a][2] * c[b][2])); };
+    const zvInt64 m00 = dot(0, 0), m11 = dot(1, 1), m22 = dot(2, 2), m01 = dot(0, 1), m02 = dot(0, 2), m12 = dot(1, 2);
+    ZV_ASSERT(0x3E9BBC18, (m00 == m11) && (m11 == m22) && (m00 == (zvInt64)det * (zvInt64)det),
+              "(m00 == m11) && (m11 == m22) && (m00 == (zvInt64)det * (zvInt64)det)");
+    ZV_ASSERT(0x1514C0FB, (m01 == 0) && (m02 == 0) && (m12 == 0), "(m01 == 0) && (m02 == 0) && (m12 == 0)");
+    return det;
+}
+
+namespace
+{
+    struct MovedPlane
+    {
+        zvInt64 m_n[3];
+        zvSimdInt128 m_w;
+        int m_msbN;
+        int m_msbW;
+        bool m_productFits;
+    };
+
+    void movePlane(const Plane& p, const zvIntVector* rows, zvInt32 det, const zvIntVector& o, const zvIntVector& ot,
+                   MovedPlane& out)
+    {
+        zvInt64Vector4 n;
+        p.getExactNormal(n);
+        zvSimdInt128 w, no;
+        p.getExactOffset(w);
+        n.dot3Exact(o, no);
+        zvSimdInt128 w1;
+        w1.add(w, no);
+
+        // Rows below 2^31 times normals below 2^49: the exact sums stay below 2^82.
+        __int128 nn[3];
+        for (int r = 0; r < 3; r++)
+        {
+            nn[r] = __int128(rows[r].getComponent<0>()) * n.getComponent<0>() +
+                    __int128(rows[r].getComponent<1>()) * n.getComponent<1>() +
+                    __int128(rows[r].getComponent<2>()) * n.getComponent<2>();
+        }
+        out.m_msbN = -1;
+        for (int r = 0; r < 3; r++)
+        {
+            out.m_n[r] = zvInt64(zvUint64(static_cast<unsigned __int128>(nn[r])));
+            out.m_msbN = zvMath::max2(out.m_msbN, msb128(abs128(static_cast<unsigned __int128>(nn[r]))));
+        }
+        zvSimdInt256 prod;
+        prod.setMulInt64(w1, zvInt64(det));
+        zvSimdInt256 ext;
+        ext.setFromInt128(prod.m_lo);
+        out.m_productFits = ext.equal(prod);
+        const __int128 nt = nn[0] * ot.getComponent<0>() + nn[1] * ot.getComponent<1>() + nn[2] * ot.getComponent<2>();
+        out.m_w.setU128(prod.m_lo.getU128() - static_cast<unsigned __int128>(nt));
+        out.m_msbW = msb128(abs128(out.m_w.getU128()));
+    }
+} // namespace
+
+void zvcdPlanarGeometryPlanesCollection::applyTransform(const zvQTransformf& transform, int numBitsRotation,
+                                                        bool simplifyEquations, int firstPlaneIndex, int lastPlaneIndex)
+{
+    const int numPlanes = m_planes.getSize();
+    const int first = zvMath::max2<int>(firstPlaneIndex, NUM_BOUNDS);
+    const int last = lastPlaneIndex < NUM_BOUNDS ? numPlanes - 1 : zvMath::min2(lastPlaneIndex, numPlanes - 1);
+    if (first > last)
+    {
+        return;
+    }
+
+    zvIntVector qi;
+    quantizeRotation(transform.m_rotation, numBitsRotation, qi);
+    zvIntVector rows[3];
+    const zvInt32 det = computeRotationMatrix(qi, rows[0], rows[1], rows[2]);
+    zvIntVector t, o;
+    convertWorldDirectionToInt(transform.m_translation, t);
+    zvVector4f origin;
+    origin.setZero();
+    convertWorldPositionToInt(origin, o);
+    const zvIntVector ot(_mm_add_epi32(o.m_quad, t.m_quad));
+
+    // Every plane of the range is checked before any moves, so a failure
+    // leaves the collection as it was instead of half moved.
+    int msbN = -1, msbW = -1;
+    bool productsFit = true;
+    for (int i = first; i <= last; i++)
+    {
+        MovedPlane m;
+        movePlane(m_planes[i], rows, det, o, ot, m);
+        msbN = zvMath::max2(msbN, m.m_msbN);
+        msbW = zvMath::max2(msbW, m.m_msbW);
+        productsFit = productsFit && m.m_productFits;
+    }
+    ZV_ASSERT(0x6AE1E28F, productsFit, "r2.equalZero().anyIsSet()");
+    ZV_ASSERT(0x1F181269, msbN <= zvcdPlanarGeometryPrimitives::NumBitsPlaneNormal::NUM_BITS - 2,
+              "msbXYZ <= zvcdPlanarGeometryPrimitives::NumBitsPlaneNormal::NUM_BITS - 2");
+    ZV_ASSERT(0x0117DC11, msbW <= zvcdPlanarGeometryPrimitives::NumBitsPlaneOffset::NUM_BITS - 2,
+              "msbW <= zvcdPlanarGeometryPrimitives::NumBitsPlaneOffset::NUM_BITS - 2");
+    if (!productsFit || msbN > zvcdPlanarGeometryPrimitives::NumBitsPlaneNormal::NUM_BITS - 2 ||
+        msbW > zvcdPlanarGeometryPrimitives::NumBitsPlaneOffset::NUM_BITS - 2)
+    {
+        return;
+    }
+    for (int i = first; i <= last; i++)
+    {
+        MovedPlane m;
+        movePlane(m_planes[i], rows, det, o, ot, m);
+        zvInt64Vector4 n;
+        n.set(m.m_n[0], m.m_n[1], m.m_n[2], 0);
+        m_planes[i].setExactEquation(n, m.m_w, simplifyEquations);
+    }
 }

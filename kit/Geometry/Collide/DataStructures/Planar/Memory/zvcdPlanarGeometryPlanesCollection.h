@@ -10,6 +10,7 @@
 #include <Common/Base/Container/BitField/zvBitField.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/LargeInt/zvInt64Vector4.h>
+#include <Common/Base/Math/QTransform/zvQTransformf.h>
 #include <Common/Base/Object/zvReferencedObject.h>
 
 class zvCriticalSection;
@@ -148,6 +149,18 @@ public:
     /// Removes the planes whose bits are set (never a bound); planeRemapOut
     /// gets each kept plane's new index and -1 for a fresh removed entry.
     void removePlanes(const zvBitField& planesToRemove, zvArray<int>* planeRemapOut = ZV_NULL);
+
+    /// Moves the planes first..last (at least the first after the bounds; a
+    /// last below the bounds means the last plane) by the rigid motion,
+    /// exactly, through the rotation quantised to numBitsRotation bits. When
+    /// a moved plane would not fit the plane widths nothing is moved (reported).
+    void applyTransform(const zvQTransformf& transform, int numBitsRotation, bool simplifyEquations,
+                        int firstPlaneIndex = 0, int lastPlaneIndex = -1);
+    /// Each component times 2^numBits / 1.1, rounded; reports a magnitude of 2^numBits or more.
+    static void quantizeRotation(const zvQuaternionf& q, int numBits, zvIntVector& qOut);
+    /// The integer rotation of the integer quaternion times its squared
+    /// length, which is returned; reports products that overflowed 32 bits.
+    static int computeRotationMatrix(const zvIntVector& q, zvIntVector& row0, zvIntVector& row1, zvIntVector& row2);
 
 protected:
     void destroy();
