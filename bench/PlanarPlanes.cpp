@@ -179,6 +179,11 @@ namespace
             for (auto& x : m_v)
                 mpz_init2(x.m, 256);
         }
+        template <typename T> explicit MpzArray(const std::vector<T>& values) : MpzArray(int(values.size()))
+        {
+            for (size_t i = 0; i < values.size(); i++)
+                toMpz(values[i], m_v[i].m);
+        }
         ~MpzArray()
         {
             for (auto& x : m_v)
@@ -193,13 +198,7 @@ namespace
 
     void BM_SetMulInt128_Gmp(benchmark::State& state)
     {
-        const std::vector<zvSimdInt128> a = operands(1), b = operands(2);
-        MpzArray ma(kCount), mb(kCount);
-        for (int i = 0; i < kCount; i++)
-        {
-            toMpz(a[i], ma.m_v[size_t(i)].m);
-            toMpz(b[i], mb.m_v[size_t(i)].m);
-        }
+        const MpzArray ma(operands(1)), mb(operands(2));
         mpz_t p, acc;
         mpz_init2(p, 256);
         mpz_init2(acc, 256);
@@ -220,13 +219,7 @@ namespace
 
     void BM_SetDot3_Gmp(benchmark::State& state)
     {
-        const std::vector<zvSimdInt128> a = operands(3), b = operands(4);
-        MpzArray ma(kCount), mb(kCount);
-        for (int i = 0; i < kCount; i++)
-        {
-            toMpz(a[i], ma.m_v[size_t(i)].m);
-            toMpz(b[i], mb.m_v[size_t(i)].m);
-        }
+        const MpzArray ma(operands(3)), mb(operands(4));
         mpz_t d, acc;
         mpz_init2(d, 256);
         mpz_init2(acc, 256);
@@ -251,12 +244,7 @@ namespace
     {
         std::vector<zvSimdInt256> num, den;
         ratios(num, den);
-        MpzArray mn(kCount), md(kCount);
-        for (int i = 0; i < kCount; i++)
-        {
-            toMpz(num[i], mn.m_v[size_t(i)].m);
-            toMpz(den[i], md.m_v[size_t(i)].m);
-        }
+        const MpzArray mn(num), md(den);
         mpz_t q;
         mpz_init2(q, 256);
         long acc = 0;
