@@ -49,3 +49,15 @@ void zvInt64Vector4::getDirectionInt32(zvIntVector& out) const
     out.set(zvInt32(shifted.getComponent<0>() >> shift), zvInt32(shifted.getComponent<1>() >> shift),
             zvInt32(shifted.getComponent<2>() >> shift), 0);
 }
+
+void zvInt64Vector4::divUnsigned(const zvInt64Vector4& a, const zvInt64Vector4& b)
+{
+    zvUint64 q[4];
+    for (int i = 0; i < 4; i++)
+    {
+        const zvUint64 d = zvUint64(b.getComponent(i));
+        ZV_ASSERT(0x2C7E5D19, d != 0, "division by zero lane");
+        q[i] = d ? zvUint64(a.getComponent(i)) / d : 0;
+    }
+    set(zvInt64(q[0]), zvInt64(q[1]), zvInt64(q[2]), zvInt64(q[3]));
+}

@@ -143,6 +143,24 @@ public:
         out.set(clz(getComponent<0>()), clz(getComponent<1>()), clz(getComponent<2>()), 0);
     }
 
+    /// Per lane the unsigned quotient a / b; a zero divisor is reported and gives 0 in its lane.
+    void divUnsigned(const zvInt64Vector4& a, const zvInt64Vector4& b);
+    /// x p.x + y p.y + z p.z of the normal lanes and an integer point, exact.
+    ZV_FORCE_INLINE void dot3Exact(const zvIntVector& p, zvSimdInt128& out) const
+    {
+        const __int128 s = __int128(getComponent<0>()) * p.getComponent<0>() +
+                           __int128(getComponent<1>()) * p.getComponent<1>() +
+                           __int128(getComponent<2>()) * p.getComponent<2>();
+        out.setU128(static_cast<unsigned __int128>(s));
+    }
+    /// The same sum modulo 2^64.
+    ZV_FORCE_INLINE zvInt64 dot3(const zvIntVector& p) const
+    {
+        return zvInt64(zvUint64(getComponent<0>()) * zvUint64(zvInt64(p.getComponent<0>())) +
+                       zvUint64(getComponent<1>()) * zvUint64(zvInt64(p.getComponent<1>())) +
+                       zvUint64(getComponent<2>()) * zvUint64(zvInt64(p.getComponent<2>())));
+    }
+
     /// Index 0..2 of the largest of x, y, z (signed), the lowest on ties; w takes no part.
     int getIndexOfMaxComponent() const;
 

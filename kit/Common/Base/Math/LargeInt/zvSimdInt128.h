@@ -12,6 +12,8 @@
 #include <cstring>
 #include <emmintrin.h>
 
+class zvSimdInt256;
+
 /// Leading zero bits of the 64-bit value hi:lo (32-bit halves), 0..64.
 ZV_FORCE_INLINE int zvCountLeadingZeros64(zvUint32 lo, zvUint32 hi)
 {
@@ -147,13 +149,78 @@ public:
         m_quad = _mm_add_epi64(lo, _mm_slli_epi64(hi, 32));
     }
 
-    __m128i m_quad;
-
-private:
-    /// Sign word broadcast to all four words.
-    ZV_FORCE_INLINE __m128i signWords() const
+    /// a - b, borrowing from lane 1 into lane 0.
+    ZV_FORCE_INLINE void sub(const zvSimdInt128& a, const zvSimdInt128& b) { setU128(a.getU128() - b.getU128()); }
+    /// -a where the words of m are set (m all ones or all zeros), else a.
+    ZV_FORCE_INLINE void setNegIf(const zvSimdInt128& a, const zvVector4fComparison& m)
     {
-        return _mm_shuffle_epi32(_mm_srai_epi32(m_quad, 31), _MM_SHUFFLE(3, 3, 3, 3));
+        zvSimdInt128 n;
+        n.setNeg(a);
+        setSelect(m, n, a);
+    }
+    /// Three values negated by their own masks at once.
+    static ZV_FORCE_INLINE void setNegIf(zvSimdInt128& a, zvSimdInt128& b, zvSimdInt128& c,
+                                         const zvVector4fComparison& ma, const zvVector4fComparison& mb,
+                                         const zvVector4fComparison& mc)
+    {
+        a.setNegIf(a, ma);
+        b.setNegIf(b, mb);
+        c.setNegIf(c, mc);
+    }
+    /// All words set when both halves are zero.
+    ZV_FORCE_INLINE zvVector4fComparison equalZero() const
+    {
+        const __m128i z = _mm_cmpeq_epi32(m_quad, _mm_setzero_si128());
+        const __m128i all = _mm_and_si128(z, _mm_shuffle_epi32(z, _MM_SHUFFLE(1, 0, 3, 2)));
+        return zvVector4fComparison(
+            _mm_castsi128_ps(_mm_and_si128(all, _mm_shuffle_epi32(all, _MM_SHUFFLE(2, 3, 0, 1)))));
+    }
+    /// Words 0, 1 for a, words 2, 3 for b: set when that value is zero.
+    static ZV_FORCE_INLINE zvVector4fComparison equalZero(const zvSimdInt128& a, const zvSimdInt128& b)
+    {
+        const __m128 ma = a.equalZero().m_mask;
+        const __m128 mb = b.equalZero().m_mask;
+        return zvVector4fComparison(_mm_shuffle_ps(ma, mb, _MM_SHUFFLE(0, 0, 0, 0)));
+    }
+    /// True when this is below b as unsigned values.
+    ZV_FORCE_INLINE bool lessUnsigned(const zvSimdInt128& b) const { return getU128() < b.getU128(); }
+
+    /// p0 = lane 0 of a times lane 0 of b, p1 = lane 1 of a times lane 1 of b, unsigned and exact.
+    static ZV_FORCE_INLINE void mulUnsigned64(const zvSimdInt128& a, const zvSimdInt128& b, zvSimdInt128& p0,
+                                              zvSimdInt128& p1)
+    {
+        const unsigned __int128 ua = a.getU128(), ub = b.getU128();
+        p0.setU128((ua & ~zvUint64(0)) * (ub & ~zvUint64(0)));
+        p1.setU128((ua >> 64) * (ub >> 64));
+    }
+    /// a * m for signed a and m; reports a product whose magnitude needs more than 128 bits and keeps its low bits.
+    void mulInt64(const zvSimdInt128& a, zvInt64 m);
+    /// The exact 256-bit product of unsigned a and b.
+    static void mulUnsigned256(const zvSimdInt128& a, const zvSimdInt128& b, zvSimdInt256& out);
+
+    /// Unsigned a >> n, 0 <= n <= 127.
+    ZV_FORCE_INLINE void shiftRightLogical(const zvSimdInt128& a, int n) { setU128(a.getU128() >> (n & 127)); }
+    /// Trailing zero bits, 128 for zero.
+    ZV_FORCE_INLINE int countTrailingZeros() const
+    {
+        const unsigned __int128 v = getU128();
+        const zvUint64 lo = zvUint64(v), hi = zvUint64(v >> 64);
+        return lo ? __builtin_ctzll(lo) : (hi ? 64 + __builtin_ctzll(hi) : 128);
+    }
+    /// Greatest common divisor of unsigned a and b; gcd(0, b) = b.
+    void gcd(const zvSimdInt128& a, const zvSimdInt128& b);
+    /// floor(a / b), unsigned. A zero b is reported and gives 0.
+    void divUnsigned(const zvSimdInt128& a, const zvSimdInt128& b);
+
+    ZV_FORCE_INLINE zvUint64 getLow64() const { return zvUint64(_mm_cvtsi128_si64(m_quad)); }
+    ZV_FORCE_INLINE zvUint64 getHigh64() const
+    {
+        return zvUint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(m_quad, m_quad)));
+    }
+    /// The halves exchanged: the high-first order of stored plane offsets.
+    ZV_FORCE_INLINE void setSwapHalves(const zvSimdInt128& a)
+    {
+        m_quad = _mm_shuffle_epi32(a.m_quad, _MM_SHUFFLE(1, 0, 3, 2));
     }
 
     ZV_FORCE_INLINE unsigned __int128 getU128() const
@@ -163,6 +230,15 @@ private:
         return v;
     }
     ZV_FORCE_INLINE void setU128(unsigned __int128 v) { std::memcpy(&m_quad, &v, sizeof(v)); }
+
+    __m128i m_quad;
+
+private:
+    /// Sign word broadcast to all four words.
+    ZV_FORCE_INLINE __m128i signWords() const
+    {
+        return _mm_shuffle_epi32(_mm_srai_epi32(m_quad, 31), _MM_SHUFFLE(3, 3, 3, 3));
+    }
 
     template <int N> static ZV_FORCE_INLINE __m128i shiftRightU(__m128i a)
     {

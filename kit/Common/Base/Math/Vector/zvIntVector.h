@@ -43,6 +43,14 @@ public:
         }
     }
 
+    /// x x' + y y' + z z' with the products and the sum in 64 bits (the sum wraps).
+    ZV_FORCE_INLINE zvInt64 dot3(const zvIntVector& b) const
+    {
+        return zvInt64(zvUint64(zvInt64(getComponent<0>()) * b.getComponent<0>()) +
+                       zvUint64(zvInt64(getComponent<1>()) * b.getComponent<1>()) +
+                       zvUint64(zvInt64(getComponent<2>()) * b.getComponent<2>()));
+    }
+
     __m128i m_quad;
 };
 static_assert(sizeof(zvIntVector) == 16 && alignof(zvIntVector) == 16);

@@ -216,3 +216,51 @@ TEST(Int64Vector4, DirectionKeepsThirtyOneBitsOfTheDominantLane)
             EXPECT_EQ(w[i], row.m_out[i]) << i;
     }
 }
+
+TEST(Int64Vector4, DotProductsWithIntegerPoints)
+{
+    const zvInt64 n = (zvInt64(1) << 49) - 1;
+    const int p = (1 << 23) - 1;
+    zvInt64Vector4 normal;
+    normal.set(n, -n, n, 77);
+    zvIntVector point;
+    point.set(p, 0, p, 5);
+    zvSimdInt128 exact;
+    normal.dot3Exact(point, exact);
+    const __int128 expected = __int128(2) * n * p;
+    EXPECT_GT(expected, __int128(INT64_MAX));
+    EXPECT_EQ(static_cast<__int128>(exact.getU128()), expected);
+    // The 64-bit form keeps only the low bits.
+    EXPECT_EQ(normal.dot3(point), zvInt64(zvUint64(static_cast<unsigned __int128>(expected))));
+
+    normal.set(-n, -n, -n, 0);
+    point.set(-p, p, -(1 << 24), 0);
+    normal.dot3Exact(point, exact);
+    EXPECT_EQ(static_cast<__int128>(exact.getU128()), __int128(n) * (1 << 24));
+
+    zvIntVector a, b;
+    a.set(INT32_MIN, INT32_MIN, 3, 9);
+    b.set(INT32_MIN, -1, 4, 9);
+    EXPECT_EQ(a.dot3(b), zvInt64(zvUint64(zvInt64(1) << 62) + zvUint64(zvInt64(1) << 31) + 12u));
+    a.set(INT32_MIN, INT32_MIN, INT32_MIN, 0);
+    EXPECT_EQ(a.dot3(a), zvInt64(zvUint64(3) << 62));
+}
+
+TEST(Int64Vector4, LaneQuotients)
+{
+    zvInt64Vector4 a, b, q;
+    a.set(-1, 100, 7, 1);
+    b.set(2, 7, 7, 3);
+    q.divUnsigned(a, b);
+    EXPECT_EQ(zvUint64(q.getComponent<0>()), ~zvUint64(0) / 2);
+    EXPECT_EQ(q.getComponent<1>(), 14);
+    EXPECT_EQ(q.getComponent<2>(), 1);
+    EXPECT_EQ(q.getComponent<3>(), 0);
+
+    zvTest::MessageCapture capture;
+    b.set(0, 7, 7, 3);
+    q.divUnsigned(a, b);
+    EXPECT_EQ(q.getComponent<0>(), 0);
+    EXPECT_EQ(q.getComponent<1>(), 14);
+    EXPECT_TRUE(capture.hasId(0x2C7E5D19));
+}

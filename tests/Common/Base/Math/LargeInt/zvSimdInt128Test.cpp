@@ -1,4 +1,5 @@
 #include <Common/Base/Math/LargeInt/zvInt64Vector4.h>
+#include <Common/Base/Math/zvMath.h>
 
 #include <Support/zvTestSupport.h>
 
@@ -168,4 +169,89 @@ TEST(SimdInt128, EdgeValues)
     EXPECT_EQ(value(r), I128(0xFFFFFFFFu));
     r.setFromUint64(~zvUint64(0));
     EXPECT_EQ(value(r), I128(~zvUint64(0)));
+}
+
+namespace
+{
+    struct BinaryRow
+    {
+        I128 m_a;
+        I128 m_b;
+        I128 m_expected;
+    };
+} // namespace
+
+TEST(SimdInt128, GcdAndQuotient)
+{
+    for (const BinaryRow& row :
+         {BinaryRow{0, 0, 0}, BinaryRow{0, 12, 12}, BinaryRow{12, 0, 12}, BinaryRow{pow2(100), pow2(64) * 3, pow2(64)},
+          BinaryRow{48, 18, 6}, BinaryRow{kMin, kMin, kMin}, BinaryRow{-1, 3, 3}})
+    {
+        zvSimdInt128 r;
+        r.gcd(make(row.m_a), make(row.m_b));
+        EXPECT_EQ(value(r), row.m_expected);
+    }
+    EXPECT_EQ(zvMath::gcd64(48, 18), 6u);
+    EXPECT_EQ(zvMath::gcd64(0, 18), 18u);
+    EXPECT_EQ(zvMath::gcd64(1ull << 63, 3ull << 40), 1ull << 40);
+
+    for (const BinaryRow& row : {BinaryRow{7, 7, 1}, BinaryRow{6, 7, 0}, BinaryRow{kMin, 3, I128((U128(kMin) - 2) / 3)},
+                                 BinaryRow{-1, 1, -1}, BinaryRow{-1, -1, 1}, BinaryRow{-1, pow2(64), pow2(64) - 1}})
+    {
+        zvSimdInt128 r;
+        r.divUnsigned(make(row.m_a), make(row.m_b));
+        EXPECT_EQ(U128(value(r)), U128(row.m_expected));
+    }
+
+    // A zero divisor would leave the remainder unchanged on every pass.
+    zvTest::MessageCapture capture;
+    zvSimdInt128 r = make(5);
+    r.divUnsigned(make(9), make(0));
+    EXPECT_EQ(value(r), 0);
+    EXPECT_TRUE(capture.hasId(0x72F8C17B));
+}
+
+TEST(SimdInt128, ProductsShiftsAndCounts)
+{
+    for (const BinaryRow& row : {BinaryRow{-pow2(64), -3, 3 * pow2(64)}, BinaryRow{pow2(100), 0, 0},
+                                 BinaryRow{-7, 5, -35}, BinaryRow{kMin + 1, -1, -(kMin + 1)}})
+    {
+        zvTest::MessageCapture capture;
+        zvSimdInt128 r;
+        r.mulInt64(make(row.m_a), zvInt64(row.m_b));
+        EXPECT_EQ(value(r), row.m_expected);
+        EXPECT_FALSE(capture.hasId(0x6AE1E28F));
+    }
+    {
+        zvTest::MessageCapture capture;
+        zvSimdInt128 r;
+        r.mulInt64(make(pow2(100)), zvInt64(1) << 40);
+        EXPECT_EQ(capture.countId(0x6AE1E28F), 1);
+        EXPECT_TRUE(capture.contains("r2.equalZero().anyIsSet()"));
+    }
+
+    zvSimdInt128 r;
+    r.shiftRightLogical(make(-1), 127);
+    EXPECT_EQ(value(r), 1);
+    r.shiftRightLogical(make(kMin + 5), 0);
+    EXPECT_EQ(value(r), kMin + 5);
+    r.shiftRightLogical(make(-1), 64);
+    EXPECT_EQ(value(r), I128(~zvUint64(0)));
+
+    for (const BinaryRow& row : {BinaryRow{0, 128, 0}, BinaryRow{pow2(64), 64, 0}, BinaryRow{1, 0, 0},
+                                 BinaryRow{kMin, 127, 0}, BinaryRow{pow2(63) * 3, 63, 0}})
+        EXPECT_EQ(make(row.m_a).countTrailingZeros(), int(row.m_b));
+
+    EXPECT_TRUE(make(0).equalZero().anyIsSet());
+    EXPECT_FALSE(make(pow2(64)).equalZero().anyIsSet());
+    EXPECT_FALSE(make(1).equalZero().anyIsSet());
+    EXPECT_EQ(zvSimdInt128::equalZero(make(0), make(pow2(90))).getMask(), 0x3);
+
+    zvVector4fComparison all, none;
+    all.set<0xF>();
+    none.set<0>();
+    r.setNegIf(make(9), all);
+    EXPECT_EQ(value(r), -9);
+    r.setNegIf(make(9), none);
+    EXPECT_EQ(value(r), 9);
 }
