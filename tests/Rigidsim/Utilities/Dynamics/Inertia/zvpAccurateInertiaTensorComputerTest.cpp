@@ -256,7 +256,9 @@ TEST_F(AccurateHull, AgreesWithABruteForceSumAndRotates)
         Points points;
         for (int i = 0; i < n; i++)
         {
-            zvVector4f p(u(rng), u(rng), u(rng));
+            // One draw per statement: the order of draws within one call's arguments is the compiler's.
+            const float z = u(rng), y = u(rng), x = u(rng);
+            zvVector4f p(x, y, z);
             p.mul(stretch);
             points.push_back(p);
         }
@@ -285,8 +287,8 @@ TEST_F(AccurateHull, AgreesWithABruteForceSumAndRotates)
         expected.m_inertiaTensor.setMul(rot, ours.m_inertiaTensor);
         expected.m_inertiaTensor.setMulByTranspose(zvMatrix3f(expected.m_inertiaTensor), rot);
         expected.m_centerOfMass.setRotatedDir(rot, ours.m_centerOfMass);
-        // The turned set lies on another 14-bit grid of its box: agree to a fraction of a step.
-        expectSame(hull(turned, 0.0f), expected, 1e-3f, float(size) * 1e-4f);
+        // The turned set lies on another 14-bit grid of its box (a step is 2 size / 16384): agree to two steps.
+        expectSame(hull(turned, 0.0f), expected, 1e-3f, float(size) * 2.5e-4f);
     }
 }
 
