@@ -190,11 +190,7 @@ zvXmlStreamParser::Token zvXmlStreamParser::parseDeclaration()
 
 void zvXmlStreamParser::buildAttributes()
 {
-    if (m_attribMap.getSize() > 0)
-    {
-        m_attribMap.clear();
-    }
-    m_keys.clear();
+    // advance() has already emptied the keys and the map.
     int total = 0;
     for (int i = 1; i < m_lexemes.getSize(); i += 2)
     {
