@@ -18,7 +18,8 @@ public:
     zvStorageStringMap(const zvStorageStringMap&) = delete;
     zvStorageStringMap& operator=(const zvStorageStringMap&) = delete;
 
-    /// An existing key only has its value set; a new key is copied.
+    /// An existing key only has its value set; a new key is copied. When the
+    /// copy cannot be made the key is not added.
     void insert(const char* key, V value)
     {
         const Iterator it = m_map.findKey(key);
@@ -27,7 +28,11 @@ public:
             m_map.setValue(it, value);
             return;
         }
-        m_map.insert(zvString::strDup(key, Allocator::get()), value);
+        char* copy = zvString::strDup(key, Allocator::get());
+        if (copy != ZV_NULL)
+        {
+            m_map.insert(copy, value);
+        }
     }
 
     ZV_FORCE_INLINE Iterator findKey(const char* key) const { return m_map.findKey(key); }

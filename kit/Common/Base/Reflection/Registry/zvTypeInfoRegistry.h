@@ -32,14 +32,6 @@ public:
     void registerList(const zvTypeInfo* const* infos);
 
     ZV_FORCE_INLINE const zvTypeInfo* findTypeInfo(const char* typeName) const { return getTypeInfo(typeName); }
-    ZV_FORCE_INLINE const zvTypeInfo* finishObjectByTypeName(void* object, const char* typeName) const
-    {
-        return finishLoadedObject(object, typeName);
-    }
-    ZV_FORCE_INLINE const zvTypeInfo* cleanupObjectByTypeName(void* object, const char* typeName) const
-    {
-        return cleanupLoadedObject(object, typeName);
-    }
 
     ZV_FORCE_INLINE int getFinishFlag() const { return m_finishFlag; }
     ZV_FORCE_INLINE int getNumRegistered() const { return m_map.getSize(); }

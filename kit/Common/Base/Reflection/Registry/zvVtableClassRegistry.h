@@ -29,10 +29,6 @@ public:
     virtual void getAll(zvArray<const zvClass*>& classesOut) const;
 
     ZV_FORCE_INLINE const zvClass* findClassOfVtable(const void* vtable) const { return getClassFromVtable(vtable); }
-    ZV_FORCE_INLINE const zvClass* findClassOfObject(const void* object) const
-    {
-        return getClassFromVirtualInstance(object);
-    }
 
     /// Walks the parallel null-terminated lists; registers each type info with a vtable.
     void registerList(const zvTypeInfo* const* typeInfos, const zvClass* const* classes);

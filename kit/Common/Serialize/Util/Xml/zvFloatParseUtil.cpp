@@ -1,5 +1,6 @@
 #include <Common/Serialize/Util/Xml/zvFloatParseUtil.h>
 
+#include <Common/Serialize/Util/Xml/zvParserBuffer.h>
 #include <Common/Base/Container/String/zvStringBuf.h>
 #include <Common/Base/Container/SubString/zvSubString.h>
 #include <Common/Base/System/Error/zvError.h>
@@ -30,11 +31,6 @@ namespace
     ZV_FORCE_INLINE float bitsFloat(zvUint32 u)
     {
         return std::bit_cast<float>(u);
-    }
-
-    ZV_FORCE_INLINE bool isDigit(char c)
-    {
-        return c >= '0' && c <= '9';
     }
 
     template <typename T> void text(T value, zvFloatParseUtil::FloatClass c, zvStringBuf& out)
@@ -82,7 +78,7 @@ zvResult zvFloatParseUtil::parse(const zvSubString& str, float& out)
     // The conversion would also read "inf", "nan" and their kin, which are
     // not this format's texts: a number starts with a digit or a point.
     const char* p = s + (*s == '-' || *s == '+' ? 1 : 0);
-    if (p == e || !(isDigit(*p) || (*p == '.' && p + 1 < e && isDigit(p[1]))))
+    if (p == e || !(zvParserBuffer::isDigit(*p) || (*p == '.' && p + 1 < e && zvParserBuffer::isDigit(p[1]))))
     {
         return ZV_FAILURE;
     }

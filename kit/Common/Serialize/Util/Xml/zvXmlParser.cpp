@@ -1,5 +1,7 @@
 #include <Common/Serialize/Util/Xml/zvXmlParser.h>
 
+#include <Common/Serialize/Util/Xml/zvParserBuffer.h>
+
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/Reader/zvStreamReader.h>
 
@@ -8,11 +10,6 @@
 namespace
 {
     const int PEEK_SIZE = 32;
-
-    ZV_FORCE_INLINE bool isSpace(char c)
-    {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-    }
 
     /// Skips to just past the next ">", collecting what lies before it (the
     /// "<" included) when collect is set. False when the stream ends first.
@@ -211,7 +208,7 @@ namespace
     {
         for (;;)
         {
-            while (p < end && isSpace(*p))
+            while (p < end && zvParserBuffer::isSpace(*p))
             {
                 ++p;
             }
@@ -220,7 +217,7 @@ namespace
                 return ATTRIBUTES_OK;
             }
             const char* nameStart = p;
-            while (p < end && !isSpace(*p) && *p != '=')
+            while (p < end && !zvParserBuffer::isSpace(*p) && *p != '=')
             {
                 ++p;
             }
@@ -230,7 +227,7 @@ namespace
                 return ATTRIBUTES_SYNTAX_ERROR;
             }
             const char* nameEnd = p;
-            while (p < end && isSpace(*p))
+            while (p < end && zvParserBuffer::isSpace(*p))
             {
                 ++p;
             }
@@ -240,7 +237,7 @@ namespace
                 return ATTRIBUTES_SYNTAX_ERROR;
             }
             ++p;
-            while (p < end && isSpace(*p))
+            while (p < end && zvParserBuffer::isSpace(*p))
             {
                 ++p;
             }
@@ -297,7 +294,7 @@ zvResult zvXmlParser::Characters::collapseWhiteSpace(const char* extraSeparators
     bool pendingSpace = false;
     for (const char* p = src; *p; ++p)
     {
-        const bool separator = isSpace(*p) || (extraSeparators && std::strchr(extraSeparators, *p));
+        const bool separator = zvParserBuffer::isSpace(*p) || (extraSeparators && std::strchr(extraSeparators, *p));
         if (separator)
         {
             pendingSpace = !out.isEmpty();
@@ -439,7 +436,7 @@ zvResult zvXmlParser::readNode(Node*& nodeOut, zvStreamReader* reader)
             bool allSpace = true;
             for (int i = 0; i < text.getSize() && allSpace; ++i)
             {
-                allSpace = isSpace(text[i]);
+                allSpace = zvParserBuffer::isSpace(text[i]);
             }
             if (allSpace)
             {

@@ -25,15 +25,6 @@ namespace
         return true;
     }
 
-    bool isDecimal(char c)
-    {
-        return zvParserBuffer::isDigit(c);
-    }
-    bool isHex(char c)
-    {
-        return zvParserBuffer::isHexDigit(c);
-    }
-
     /// Longer texts need more than 64 bits; they are refused before converting.
     const int MAX_INTEGER_TEXT = 31;
 
@@ -199,11 +190,7 @@ zvXmlStreamParser::Token zvXmlStreamParser::parseDeclaration()
 
 void zvXmlStreamParser::buildAttributes()
 {
-    if (m_attribMap.getSize() > 0)
-    {
-        m_attribMap.clear();
-    }
-    m_keys.clear();
+    // advance() has already emptied the keys and the map.
     int total = 0;
     for (int i = 1; i < m_lexemes.getSize(); i += 2)
     {
@@ -297,7 +284,7 @@ zvResult zvXmlStreamParser::parseInt(const zvSubString& str, zvInt64& valueOut)
         return ZV_FAILURE;
     }
     const char* digits = s + (*s == '-' ? 1 : 0);
-    if (digits == e || !allDigits(digits, e, isDecimal))
+    if (digits == e || !allDigits(digits, e, zvParserBuffer::isDigit))
     {
         return ZV_FAILURE;
     }
@@ -336,7 +323,7 @@ zvResult zvXmlStreamParser::parseUnsigned(const zvSubString& str, int& signOut, 
         base = 16;
         s += 2;
     }
-    if (s == e || !allDigits(s, e, base == 16 ? isHex : isDecimal))
+    if (s == e || !allDigits(s, e, base == 16 ? zvParserBuffer::isHexDigit : zvParserBuffer::isDigit))
     {
         return ZV_FAILURE;
     }
@@ -362,7 +349,7 @@ zvResult zvXmlStreamParser::parseReal(const zvSubString& str, float& valueOut)
         return zvFloatParseUtil::parse(str, valueOut);
     }
     const int digits = len - 1;
-    if ((digits != 8 && digits != 16) || !allDigits(str.m_start + 1, str.m_end, isHex))
+    if ((digits != 8 && digits != 16) || !allDigits(str.m_start + 1, str.m_end, zvParserBuffer::isHexDigit))
     {
         return ZV_FAILURE;
     }

@@ -1,5 +1,7 @@
 #include <Common/Base/Container/StringMap/zvStorageStringMap.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -33,4 +35,19 @@ TEST(zvStorageStringMapTest, OwnsCopiesOfItsKeys)
     EXPECT_EQ(0, map.getSize());
     map.insert("delta", 5);
     // The checking memory system reports any copy left behind at exit.
+}
+
+TEST(zvStorageStringMapTest, KeyWhoseCopyFailsIsNotAdded)
+{
+    zvStorageStringMap<int> map;
+    zvTest::FailingAllocator failing(0);
+    zvMemoryAllocator* heap = &zvMemoryRouter::getInstance().heap();
+    zvMemoryRouter::getInstance().setHeap(&failing);
+    map.insert("alpha", 1);
+    zvMemoryRouter::getInstance().setHeap(heap);
+    EXPECT_FALSE(map.hasKey("alpha"));
+    EXPECT_EQ(0, map.getSize());
+
+    map.insert("alpha", 2);
+    EXPECT_EQ(2, map.getWithDefault("alpha", -1));
 }

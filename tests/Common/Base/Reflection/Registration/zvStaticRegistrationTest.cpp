@@ -337,7 +337,7 @@ TEST_F(Registered, RegistryFillPairsTheListsEntryByEntry)
     }
     zvOstream os(static_cast<zvStreamWriter*>(nullptr));
     EXPECT_EQ(os.getReflectedClass(), &zvOstreamClass);
-    EXPECT_EQ(vtables.findClassOfObject(&os), nullptr);
+    EXPECT_EQ(vtables.getClassFromVirtualInstance(&os), nullptr);
 }
 
 TEST_F(Registered, GoldenBaseRecords)
