@@ -1,7 +1,8 @@
 // Geometry helpers on a million items: welding a vertex soup exactly
-// (against meshoptimizer's vertex remap when the build finds it, which must
-// find the same distinct count) and at a tolerance of 0.001, removing
-// duplicate triangles, and inserting into and querying the closest-position grid.
+// (against meshoptimizer's vertex remap when the build finds it; both report
+// their distinct count, which should agree) and at a tolerance of 0.001,
+// removing duplicate triangles, and inserting into and querying the
+// closest-position grid.
 
 #include <Common/GeometryUtilities/Mesh/Utils/FindClosestPositionUtil/zvFindClosestPositionUtil.h>
 #include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>

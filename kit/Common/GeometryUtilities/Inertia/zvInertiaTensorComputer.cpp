@@ -3,6 +3,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
+#include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
 
 #include <cmath>
 #include <cfloat>
@@ -646,23 +647,17 @@ namespace
 
     void verticesAabb(const zvGeometry& geom, zvVector4f& center, zvVector4f& size)
     {
-        zvVector4f lo, hi;
-        lo.setAll(FLT_MAX);
-        hi.setAll(-FLT_MAX);
-        for (int i = 0; i < geom.m_vertices.getSize(); ++i)
-        {
-            lo.setMin(lo, geom.m_vertices[i]);
-            hi.setMax(hi, geom.m_vertices[i]);
-        }
+        zvAabb box;
+        zvGeometryUtils::getVerticesAabb(geom, box);
         if (geom.m_vertices.getSize() == 0)
         {
-            lo.setZero();
-            hi.setZero();
+            box.m_min.setZero();
+            box.m_max.setZero();
         }
-        center.setAdd(lo, hi);
+        center.setAdd(box.m_min, box.m_max);
         center.mul(zvSimdReal(0.5f));
         center.zeroComponent3();
-        size.setSub(hi, lo);
+        size.setSub(box.m_max, box.m_min);
         size.zeroComponent3();
     }
 

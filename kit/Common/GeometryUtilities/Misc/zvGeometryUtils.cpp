@@ -383,14 +383,6 @@ void zvGeometryUtils::createTaperedCapsuleGeometry(const zvVector4f& start, cons
 
 namespace
 {
-    float distanceSquared3(const zvVector4f& a, const zvVector4f& b)
-    {
-        const float dx = a.getComponent<0>() - b.getComponent<0>();
-        const float dy = a.getComponent<1>() - b.getComponent<1>();
-        const float dz = a.getComponent<2>() - b.getComponent<2>();
-        return dx * dx + dy * dy + dz * dz;
-    }
-
     template <typename T> void sort3(T& a, T& b, T& c)
     {
         if (a > b)
@@ -493,7 +485,7 @@ void zvGeometryUtils::computeUniqueVertices(const zvArray<zvVector4f>& verts, zv
                     {
                         const int pos = repRecord[r];
                         if ((best < 0 || pos < best) && recs[i].m_min[0] <= recs[pos].m_max[0] &&
-                            distanceSquared3(verts[int(recs[pos].m_key)], verts[k]) <= tol2)
+                            verts[int(recs[pos].m_key)].distanceToSquared(verts[k]).getReal() <= tol2)
                             best = pos;
                     }
                 }
@@ -646,7 +638,7 @@ int zvGeometryUtils::weldVerticesFromInterface(const IVertices& vertices, zvArra
                 continue;
             zvVector4f vk;
             vertices.getVertex(k, vk);
-            if (distanceSquared3(vk, vp) <= tol2 && vertices.isWeldingAllowed(k, p))
+            if (vk.distanceToSquared(vp).getReal() <= tol2 && vertices.isWeldingAllowed(k, p))
             {
                 vertexRemapOut[k] = p;
                 entries[j].m_index = -1;

@@ -332,8 +332,9 @@ zvSimdReal zvGeometryProcessing::computeTriangleQuality(const zvVector4f& a, con
     {
         return zvSimdReal(0.0f);
     }
-    const float area2 = sqrtOrZero(cross(sub(c, a), sub(b, a)).lengthSquared<3>().getReal());
-    return zvSimdReal(3.4641016f * area2 / l);
+    zvSimdReal area2;
+    zvaiTriangleUtil::doubledArea(area2, a, b, c);
+    return zvSimdReal(3.4641016f * area2.getReal() / l);
 }
 
 float zvGeometryProcessing::computeSurfaceArea(const zvGeometry& geometry)
@@ -348,7 +349,9 @@ float zvGeometryProcessing::computeSurfaceArea(const zvGeometry& geometry)
             // A triangle naming a missing vertex has no area to add.
             continue;
         }
-        sum += sqrtOrZero(cross(sub(v[t.m_b], v[t.m_a]), sub(v[t.m_c], v[t.m_a])).lengthSquared<3>().getReal());
+        zvSimdReal area2;
+        zvaiTriangleUtil::doubledArea(area2, v[t.m_a], v[t.m_b], v[t.m_c]);
+        sum += area2.getReal();
     }
     return sum * 0.5f;
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <map>
 #include <random>
 
 TEST(zvFindUniquePositionsUtil, EqualPositionsShareTheFirstIndexAndSignedZerosStayApart)
@@ -32,23 +34,29 @@ TEST(zvFindUniquePositionsUtil, ACallerBufferHoldsEverythingAndChainsResolveColl
         const int mapCapacity = u.m_hashMap.getCapacity();
         std::mt19937 rng(5);
         std::uniform_int_distribution<int> coord(0, 15);
-        std::vector<zvVector4f> added;
+        // First index of every distinct position, in order of first appearance.
+        std::map<std::array<int, 3>, int> firstIndex;
         for (int i = 0; i < n; ++i)
         {
-            const zvVector4f p(float(coord(rng)), float(coord(rng)), float(coord(rng)));
+            const std::array<int, 3> c = {coord(rng), coord(rng), coord(rng)};
+            const zvVector4f p = zvVector4f(float(c[0]), float(c[1]), float(c[2]));
             const int index = u.addPosition(p);
             ASSERT_LT(index, u.m_positions.getSize());
             const zvVector4f& stored = u.m_positions[index];
             EXPECT_TRUE(stored.getComponent<0>() == p.getComponent<0>() &&
                         stored.getComponent<1>() == p.getComponent<1>() &&
                         stored.getComponent<2>() == p.getComponent<2>());
+            const int expected = int(firstIndex.size());
+            EXPECT_EQ(index, firstIndex.emplace(c, expected).first->second);
         }
+        // Fewer chains than positions: distinct positions shared hashes and were told apart.
+        EXPECT_LT(u.m_hashMap.getSize(), u.m_positions.getSize());
         // Every container still lives in the buffer: nothing was allocated.
         const char* lo = static_cast<const char*>(buffer);
         EXPECT_EQ(reinterpret_cast<const char*>(u.m_positions.begin()), lo);
         EXPECT_EQ(reinterpret_cast<const char*>(u.m_entries.begin()), lo + 16 * n);
         EXPECT_EQ(u.m_hashMap.getCapacity(), mapCapacity);
-        EXPECT_LE(u.m_positions.getSize(), 16 * 16 * 16);
+        EXPECT_EQ(u.m_positions.getSize(), int(firstIndex.size()));
         EXPECT_EQ(u.m_positions.getCapacity(), n);
     }
     std::free(buffer);

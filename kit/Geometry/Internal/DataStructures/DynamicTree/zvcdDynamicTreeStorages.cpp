@@ -7,6 +7,31 @@
 
 using namespace zvcdDynamicTree;
 
+namespace
+{
+    /// Calls f on every leaf below root (root itself when a leaf), in pre-order. A leaf root
+    /// is taken alone: the pre-order walk from it would climb on to its siblings.
+    template <typename TREE, typename F> void forEachLeafBelow(const TREE& tree, zvUint32 root, F f)
+    {
+        if (root == 0)
+        {
+            return;
+        }
+        if (tree.isLeaf(root))
+        {
+            f(root);
+            return;
+        }
+        for (zvUint32 n = root; n != 0; n = tree.nextNode(n, root))
+        {
+            if (tree.isLeaf(n))
+            {
+                f(n);
+            }
+        }
+    }
+} // namespace
+
 template <typename BASE> zvResult TreeOperations<BASE>::reserveNodes(int n)
 {
     if (n <= 0)
@@ -136,22 +161,7 @@ template <typename BASE> void TreeOperations<BASE>::appendNodeAabb(zvArray<zvAab
 
 template <typename BASE> void TreeOperations<BASE>::collectLeafAabbs(zvUint32 root, zvArray<zvAabb>& aabbsOut) const
 {
-    if (root == 0)
-    {
-        return;
-    }
-    if (getNode(root).isLeaf())
-    {
-        appendNodeAabb(aabbsOut, root);
-        return;
-    }
-    for (zvUint32 n = root; n != 0; n = nextNode(n, root))
-    {
-        if (getNode(n).isLeaf())
-        {
-            appendNodeAabb(aabbsOut, n);
-        }
-    }
+    forEachLeafBelow(*this, root, [&](zvUint32 n) { appendNodeAabb(aabbsOut, n); });
 }
 
 void DefaultTree32Storage::getRoot(NodeContext& contextOut) const
@@ -181,40 +191,14 @@ void DefaultTree32Storage::getChildren(const NodeContext& context, NodeContext& 
 
 int DefaultTree48Storage::countLeaves(zvUint32 node) const
 {
-    if (node == 0)
-    {
-        return 0;
-    }
-    if (isLeaf(node))
-    {
-        return 1;
-    }
     int n = 0;
-    for (zvUint32 i = node; i != 0; i = nextNode(i, node))
-    {
-        n += isLeaf(i) ? 1 : 0;
-    }
+    forEachLeafBelow(*this, node, [&](zvUint32) { n++; });
     return n;
 }
 
 void DefaultTree48Storage::collectLeaves(zvUint32 node, zvArray<int>& leafDataOut) const
 {
-    if (node == 0)
-    {
-        return;
-    }
-    if (isLeaf(node))
-    {
-        leafDataOut.pushBack(int(getLeafData(node)));
-        return;
-    }
-    for (zvUint32 i = node; i != 0; i = nextNode(i, node))
-    {
-        if (isLeaf(i))
-        {
-            leafDataOut.pushBack(int(getLeafData(i)));
-        }
-    }
+    forEachLeafBelow(*this, node, [&](zvUint32 i) { leafDataOut.pushBack(int(getLeafData(i))); });
 }
 
 void DefaultTree48Storage::getNodeView(zvUint32 i, NodeView& viewOut) const

@@ -98,6 +98,7 @@ TEST(zvcdSupportingVertex, BatchScanMatchesSingleScanWithIndexInW)
         const zvVector4f got = zvcdSupportingVertex::getBatchSupportingVertex(blocks.data(), numBlocks, dir);
         EXPECT_EQ(zvcdVertex(got).getWBits(), 0x3F000000 | expected.getId());
         EXPECT_EQ(got.getComponent<0>(), expected.getComponent<0>());
+        EXPECT_EQ(got.getComponent<1>(), expected.getComponent<1>());
         EXPECT_EQ(got.getComponent<2>(), expected.getComponent<2>());
     }
     // Equal points everywhere: the lowest index wins.

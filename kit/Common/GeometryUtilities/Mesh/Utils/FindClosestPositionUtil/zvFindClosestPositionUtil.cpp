@@ -16,14 +16,6 @@ namespace
         return (v >> 16) | (v << 16);
     }
 
-    float distanceSquared3(const zvVector4f& a, const zvVector4f& b)
-    {
-        const float dx = a.getComponent<0>() - b.getComponent<0>();
-        const float dy = a.getComponent<1>() - b.getComponent<1>();
-        const float dz = a.getComponent<2>() - b.getComponent<2>();
-        return dx * dx + dy * dy + dz * dz;
-    }
-
     /// Grid coordinate to a cell index; clamped first, since converting a negative
     /// or huge float to an integer is undefined.
     zvInt32 toCell(float g)
@@ -178,7 +170,7 @@ int zvFindClosestPositionUtil::findClosest(const zvVector4f& point) const
                     for (int s = 0; s < b->m_numIndices; ++s)
                     {
                         const int k = b->m_indices[s];
-                        const float d = distanceSquared3(m_positions[k], point);
+                        const float d = m_positions[k].distanceToSquared(point).getReal();
                         if (d >= best)
                             continue;
                         best = d;
@@ -202,7 +194,7 @@ int zvFindClosestPositionUtil::findClosestLinear(const zvVector4f& point) const
     int result = -1;
     for (int i = 0; i < m_positions.getSize(); ++i)
     {
-        const float d = distanceSquared3(m_positions[i], point);
+        const float d = m_positions[i].distanceToSquared(point).getReal();
         if (d < best)
         {
             best = d;
@@ -221,7 +213,7 @@ zvResult zvFindClosestPositionUtil::findPoint(const zvVector4f& point, Box*& box
         if (!(b->m_coord == cell))
             continue;
         for (int s = 0; s < b->m_numIndices; ++s)
-            if (distanceSquared3(m_positions[b->m_indices[s]], point) < FLT_EPSILON)
+            if (m_positions[b->m_indices[s]].distanceToSquared(point).getReal() < FLT_EPSILON)
             {
                 boxOut = b;
                 slotOut = s;
@@ -294,7 +286,8 @@ zvResult zvFindClosestPositionUtil::selfTest()
             const int a = findClosest(q);
             const int b = findClosestLinear(q);
             const bool same = a == b || (a >= 0 && b >= 0 &&
-                                         distanceSquared3(m_positions[a], q) == distanceSquared3(m_positions[b], q));
+                                         m_positions[a].distanceToSquared(q).getReal() ==
+                                             m_positions[b].distanceToSquared(q).getReal());
             if (!same)
             {
                 clear();
