@@ -201,15 +201,7 @@ namespace
         }
     }
 
-    /// Every measure and cast of face f through the source's forms.
-    template <typename Mesh, typename MeasureAll> void everyFace(const Mesh& mesh, int numFaces, MeasureAll&& measure)
-    {
-        for (int f = 0; f < numFaces; ++f)
-        {
-            measure(mesh, f);
-        }
-    }
-
+    /// Every measure and cast of face f through the mesh's forms.
     void measureMeshFace(const zvaiNavMesh& mesh, int f)
     {
         typedef zvaiNavMeshUtils U;
@@ -245,6 +237,7 @@ namespace
         U::getRandomPointOnFace(mesh, f, random, out);
     }
 
+    /// Every measure and cast of face f through the instance's forms.
     void measureInstanceFace(const zvaiNavMeshInstance& instance, int f)
     {
         typedef zvaiNavMeshUtils U;
@@ -292,7 +285,10 @@ namespace
         const bool checkAabb = (in.u8() & 1) != 0;
         if (zvaiNavMeshUtils::validateMesh(*mesh, checkAabb))
         {
-            everyFace(*mesh, mesh->getNumFaces(), measureMeshFace);
+            for (int f = 0; f < mesh->getNumFaces(); ++f)
+            {
+                measureMeshFace(*mesh, f);
+            }
         }
         {
             zvaiNavMeshInstance instance;
@@ -301,7 +297,10 @@ namespace
             changeInstance(in, instance);
             if (zvaiNavMeshUtils::validateInstance(instance, checkAabb, (in.u8() & 1) != 0))
             {
-                everyFace(instance, instance.getNumFaces(), measureInstanceFace);
+                for (int f = 0; f < instance.getNumFaces(); ++f)
+                {
+                    measureInstanceFace(instance, f);
+                }
             }
         }
         mesh->removeReference();

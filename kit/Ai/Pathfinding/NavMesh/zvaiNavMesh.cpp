@@ -74,12 +74,7 @@ zvaiNavMesh::zvaiNavMesh()
 
 zvaiNavMesh::~zvaiNavMesh()
 {
-    m_edgeData.clearAndDeallocate();
-    m_faceData.clearAndDeallocate();
-    m_streamingSets.clearAndDeallocate();
-    m_vertices.clearAndDeallocate();
-    m_edges.clearAndDeallocate();
-    m_faces.clearAndDeallocate();
+    clearAndDeallocate();
 }
 
 void zvaiNavMesh::clearAndDeallocate()

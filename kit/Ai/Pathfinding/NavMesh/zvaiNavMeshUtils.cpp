@@ -119,6 +119,20 @@ namespace
         return zvSimdReal(0.0f);
     }
 
+    template <typename S> void faceCentroid(const S& s, int faceIndex, zvVector4f& out)
+    {
+        const Face& face = s.face(faceIndex);
+        if (face.m_numEdges <= 0)
+        {
+            out.setZero();
+            return;
+        }
+        zvSimdReal invN;
+        invN.setReciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_ZERO>(zvSimdReal(zvReal(face.m_numEdges)));
+        out = faceVertexSum(s, face);
+        out.mul(invN);
+    }
+
     template <typename S> void facePlane(const S& s, int faceIndex, zvVector4f& planeOut)
     {
         const Face& face = s.face(faceIndex);
@@ -129,10 +143,8 @@ namespace
             planeOut.setZero();
             return;
         }
-        zvSimdReal invN;
-        invN.setReciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_ZERO>(zvSimdReal(zvReal(face.m_numEdges)));
-        zvVector4f mean = faceVertexSum(s, face);
-        mean.mul(invN);
+        zvVector4f mean;
+        faceCentroid(s, faceIndex, mean);
         planeOut = planeThrough(normalized(faceCrossSum(s, face)), mean);
     }
 
@@ -146,20 +158,6 @@ namespace
         }
         out.m_min.sub(extent);
         out.m_max.add(extent);
-    }
-
-    template <typename S> void faceCentroid(const S& s, int faceIndex, zvVector4f& out)
-    {
-        const Face& face = s.face(faceIndex);
-        if (face.m_numEdges <= 0)
-        {
-            out.setZero();
-            return;
-        }
-        zvSimdReal invN;
-        invN.setReciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_ZERO>(zvSimdReal(zvReal(face.m_numEdges)));
-        out = faceVertexSum(s, face);
-        out.mul(invN);
     }
 
     template <typename S> void edgeMidpoint(const S& s, int edgeIndex, zvVector4f& out)

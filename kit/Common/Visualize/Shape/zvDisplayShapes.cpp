@@ -40,6 +40,19 @@ namespace
         return r;
     }
 
+    /// Appends tabled corners and the triangles indexing them.
+    template <int NV, int NT> void appendTables(zvGeometry& geom, const float (&v)[NV][3], const int (&t)[NT][3])
+    {
+        for (const auto& p : v)
+            geom.m_vertices.pushBack(zvVector4f(p[0], p[1], p[2], 0.0f));
+        zvGeometry::Triangle tri;
+        for (const auto& i : t)
+        {
+            tri.set(i[0], i[1], i[2]);
+            geom.m_triangles.pushBack(tri);
+        }
+    }
+
     void buildIcosphere(float r, int depth, zvGeometry& geom)
     {
         const float X = 0.5257311f * r, Z = 0.8506508f * r;
@@ -53,14 +66,7 @@ namespace
             pow4 *= 4;
         geom.m_vertices.reserveExactly(12 + 20 * (pow4 - 1));
         geom.m_triangles.reserveExactly(20 * pow4);
-        for (const auto& p : v)
-            geom.m_vertices.pushBack(zvVector4f(p[0], p[1], p[2], 0.0f));
-        zvGeometry::Triangle tri;
-        for (const auto& i : t)
-        {
-            tri.set(i[0], i[1], i[2]);
-            geom.m_triangles.pushBack(tri);
-        }
+        appendTables(geom, v, t);
         auto midpoint = [&](int a, int b)
         {
             zvVector4f s;
@@ -209,14 +215,7 @@ void zvDisplayBox::buildGeometry()
                            {-x, y, -z}, {x, y, -z}, {x, -y, -z}, {-x, -y, -z}};
     static const int t[12][3] = {{3, 2, 1}, {3, 1, 0}, {6, 7, 4}, {6, 4, 5}, {4, 7, 3}, {4, 3, 0},
                                  {2, 6, 5}, {2, 5, 1}, {7, 6, 2}, {7, 2, 3}, {1, 5, 4}, {1, 4, 0}};
-    for (const auto& p : v)
-        geom.m_vertices.pushBack(zvVector4f(p[0], p[1], p[2], 0.0f));
-    zvGeometry::Triangle tri;
-    for (const auto& i : t)
-    {
-        tri.set(i[0], i[1], i[2]);
-        geom.m_triangles.pushBack(tri);
-    }
+    appendTables(geom, v, t);
 }
 
 void zvDisplayBox::getWireframeGeometry(zvArrayBase<zvVector4f>& lines, zvMemoryAllocator& allocator)
@@ -258,14 +257,7 @@ void zvDisplayAABB::buildGeometry()
                            {nx, xy, nz}, {nx, xy, xz}, {xx, xy, xz}, {xx, xy, nz}};
     static const int t[12][3] = {{0, 3, 1}, {1, 3, 2}, {2, 6, 5}, {5, 1, 2}, {5, 6, 4}, {4, 6, 7},
                                  {7, 3, 0}, {0, 4, 7}, {0, 1, 4}, {4, 1, 5}, {2, 3, 6}, {6, 3, 7}};
-    for (const auto& p : v)
-        geom.m_vertices.pushBack(zvVector4f(p[0], p[1], p[2], 0.0f));
-    zvGeometry::Triangle tri;
-    for (const auto& i : t)
-    {
-        tri.set(i[0], i[1], i[2]);
-        geom.m_triangles.pushBack(tri);
-    }
+    appendTables(geom, v, t);
 }
 
 void zvDisplayAABB::getWireframeGeometry(zvArrayBase<zvVector4f>& lines, zvMemoryAllocator& allocator)
