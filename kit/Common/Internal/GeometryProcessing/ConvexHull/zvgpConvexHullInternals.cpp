@@ -579,6 +579,36 @@ namespace
         }
         heap.clearAndDeallocate();
     }
+
+    /// The newest triangle of the region that strictly sees the position, flooded from one
+    /// that does (the region is connected on a convex hull). The flood stamps are negative,
+    /// so they never meet the removal's positive ones.
+    Triangle* newestSeeing(int stamp, Triangle* seen, const int* position, zvArray<Triangle*>& region)
+    {
+        const int floodStamp = -(stamp + 1);
+        region.clear();
+        region.pushBack(seen);
+        seen->m_stamp = floodStamp;
+        Triangle* newest = seen;
+        for (int r = 0; r < region.getSize(); r++)
+        {
+            Triangle* t = region[r];
+            if (t->m_serial > newest->m_serial)
+            {
+                newest = t;
+            }
+            for (int i = 0; i < 3; i++)
+            {
+                Triangle* nb = Edge(t, i).link().m_triangle;
+                if (nb && nb->m_stamp != floodStamp && nb->planeValue(position) > 0)
+                {
+                    nb->m_stamp = floodStamp;
+                    region.pushBack(nb);
+                }
+            }
+        }
+        return newest;
+    }
 } // namespace
 
 void zvgpConvexHullImpl::removeVisibleTriangles(const Vertex* v, Edge start, Edge& horizonOut)
@@ -797,28 +827,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
                     continue;
                 }
             }
-            const int floodStamp = -(m_stamp + 1);
-            seeing.clear();
-            seeing.pushBack(t);
-            t->m_stamp = floodStamp;
-            Triangle* newest = t;
-            for (int r = 0; r < seeing.getSize(); r++)
-            {
-                Triangle* u = seeing[r];
-                if (u->m_serial > newest->m_serial)
-                {
-                    newest = u;
-                }
-                for (int i = 0; i < 3; i++)
-                {
-                    Triangle* nb = Edge(u, i).link().m_triangle;
-                    if (nb && nb->m_stamp != floodStamp && nb->planeValue(point.m_position) > 0)
-                    {
-                        nb->m_stamp = floodStamp;
-                        seeing.pushBack(nb);
-                    }
-                }
-            }
+            Triangle* newest = newestSeeing(m_stamp, t, point.m_position, seeing);
             Vertex* v = createVertex(point);
             m_stamp++;
             Edge horizon;
@@ -872,30 +881,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
         {
             continue;
         }
-        // Flood the strictly visible region (connected on a convex hull) for its newest triangle.
-        // Negative flood stamps never meet the removal's positive ones.
-        const int floodStamp = -(m_stamp + 1);
-        region.clear();
-        region.pushBack(seen);
-        seen->m_stamp = floodStamp;
-        Triangle* newest = seen;
-        for (int r = 0; r < region.getSize(); r++)
-        {
-            Triangle* t = region[r];
-            if (t->m_serial > newest->m_serial)
-            {
-                newest = t;
-            }
-            for (int i = 0; i < 3; i++)
-            {
-                Triangle* nb = Edge(t, i).link().m_triangle;
-                if (nb && nb->m_stamp != floodStamp && nb->planeValue(P[p].m_position) > 0)
-                {
-                    nb->m_stamp = floodStamp;
-                    region.pushBack(nb);
-                }
-            }
-        }
+        Triangle* newest = newestSeeing(m_stamp, seen, P[p].m_position, region);
         Vertex* v = createVertex(P[p]);
         orphans.clear();
         m_stamp++;
