@@ -73,6 +73,25 @@ namespace
         return int(bits & 0xC0FFFFFFu);
     }
 
+    /// The exact plane through three quantised positions: (b - a) x (c - a) and -(normal . a).
+    /// False for collinear positions, whose offset is left 0.
+    ZV_FORCE_INLINE bool exactPlane(const int* a, const int* b, const int* c, int* normalOut, std::int64_t& offsetOut)
+    {
+        const int e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const int e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        normalOut[0] = e1[1] * e2[2] - e1[2] * e2[1];
+        normalOut[1] = e1[2] * e2[0] - e1[0] * e2[2];
+        normalOut[2] = e1[0] * e2[1] - e1[1] * e2[0];
+        offsetOut = 0;
+        if ((normalOut[0] | normalOut[1] | normalOut[2]) == 0)
+        {
+            return false;
+        }
+        offsetOut = -(std::int64_t(normalOut[0]) * a[0] + std::int64_t(normalOut[1]) * a[1] +
+                      std::int64_t(normalOut[2]) * a[2]);
+        return true;
+    }
+
     /// Twice the area of a triangle from its internal positions.
     zvReal doubleArea(const V3& a, const V3& b, const V3& c)
     {
@@ -467,22 +486,7 @@ bool zvgpConvexHullImpl::initTriangle(Vertex* a, Vertex* b, Vertex* c, Triangle*
     a->m_tag++;
     b->m_tag++;
     c->m_tag++;
-    const int e1[3] = {b->m_position[0] - a->m_position[0], b->m_position[1] - a->m_position[1],
-                       b->m_position[2] - a->m_position[2]};
-    const int e2[3] = {c->m_position[0] - a->m_position[0], c->m_position[1] - a->m_position[1],
-                       c->m_position[2] - a->m_position[2]};
-    t->m_normal[0] = e1[1] * e2[2] - e1[2] * e2[1];
-    t->m_normal[1] = e1[2] * e2[0] - e1[0] * e2[2];
-    t->m_normal[2] = e1[0] * e2[1] - e1[1] * e2[0];
-    const bool valid = (t->m_normal[0] | t->m_normal[1] | t->m_normal[2]) != 0;
-    t->m_offset = 0;
-    if (valid)
-    {
-        t->m_offset =
-            -(std::int64_t(t->m_normal[0]) * a->m_position[0] + std::int64_t(t->m_normal[1]) * a->m_position[1] +
-              std::int64_t(t->m_normal[2]) * a->m_position[2]);
-    }
-    return valid;
+    return exactPlane(a->m_position, b->m_position, c->m_position, t->m_normal, t->m_offset);
 }
 
 void zvgpConvexHullImpl::releaseTriangle(Triangle* t)
@@ -694,19 +698,12 @@ bool zvgpConvexHullImpl::buildSolidHull()
             {
                 for (int k = j + 1; k < n; k++)
                 {
-                    const int e1[3] = {P[j].m_position[0] - P[i].m_position[0], P[j].m_position[1] - P[i].m_position[1],
-                                       P[j].m_position[2] - P[i].m_position[2]};
-                    const int e2[3] = {P[k].m_position[0] - P[i].m_position[0], P[k].m_position[1] - P[i].m_position[1],
-                                       P[k].m_position[2] - P[i].m_position[2]};
-                    const int N[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                                      e1[0] * e2[1] - e1[1] * e2[0]};
-                    if ((N[0] | N[1] | N[2]) == 0)
+                    int N[3];
+                    std::int64_t D;
+                    if (!exactPlane(P[i].m_position, P[j].m_position, P[k].m_position, N, D))
                     {
                         continue;
                     }
-                    const std::int64_t D =
-                        -(std::int64_t(N[0]) * P[i].m_position[0] + std::int64_t(N[1]) * P[i].m_position[1] +
-                          std::int64_t(N[2]) * P[i].m_position[2]);
                     if (m_config.m_acceptLowerDimension)
                     {
                         const V3 a = v3(getInternalPosition(P[i]));
