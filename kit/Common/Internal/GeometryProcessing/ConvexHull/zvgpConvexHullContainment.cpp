@@ -177,9 +177,6 @@ bool zvgpConvexHull::ensureContainment(const zvArray<zvVector4f>& points)
     {
         data.requantize();
         data.m_hasIndices = data.m_hasMassProperties = false;
-        data.m_supportCache.clear();
-        data.m_sourceAabb.setEmpty();
-        data.m_internalAabb.setEmpty();
         if (hadIndices)
         {
             data.buildIndices();

@@ -394,6 +394,12 @@ void zvgpConvexHullImpl::requantize()
         quantize(v->m_source, v->m_position);
     }
     sources.clearAndDeallocate();
+    // Everything cached from the old positions is stale now.
+    m_sourceCentroid = zvVector4f(0.0f, 0.0f, 0.0f, MARKER);
+    m_internalCentroid = m_sourceCentroid;
+    m_sourceAabb.setEmpty();
+    m_internalAabb.setEmpty();
+    m_supportCache.clear();
 }
 
 zvVector4f zvgpConvexHullImpl::getInternalPosition(const Vertex& v) const
