@@ -383,11 +383,7 @@ bool zvgpConvexHullImpl::quantize(const zvVector4f& p, int* out) const
 void zvgpConvexHullImpl::requantize()
 {
     zvArray<zvVector4f> sources;
-    sources.reserve(m_mesh.m_vertices.getSize());
-    for (const Vertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
-    {
-        sources.pushBack(v->m_source);
-    }
+    appendSourcePositions(sources);
     setDomain(sources.begin(), sources.getSize());
     for (Vertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
     {
