@@ -1803,5 +1803,5 @@ zvResult zvgpConvexHullImpl::buildMassProperties()
         m_centerOfMass.setZero();
     }
     m_hasMassProperties = true;
-    return m_hasMassProperties ? ZV_SUCCESS : ZV_FAILURE;
+    return ZV_SUCCESS;
 }
