@@ -475,10 +475,13 @@ bool zvgpConvexHull::expandByPlanarMargin(zvReal margin)
 
 void zvgpConvexHull::fetchPositions(Inputs inputs, zvArray<zvVector4f>& positionsOut) const
 {
-    positionsOut.reserve(positionsOut.getSize() + getNumVertices());
-    for (const ImplVertex* v = m_data->m_mesh.m_vertices.getFirst(); v; v = v->next)
+    if (inputs == SOURCE_VERTICES)
     {
-        positionsOut.pushBack(inputs == SOURCE_VERTICES ? v->m_source : m_data->getInternalPosition(*v));
+        m_data->appendSourcePositions(positionsOut);
+    }
+    else
+    {
+        m_data->appendInternalPositions(positionsOut);
     }
 }
 

@@ -98,11 +98,7 @@ bool zvgpConvexHull::ensureContainment(const zvArray<zvVector4f>& points)
     const bool hadMassProperties = data.m_hasMassProperties;
     if (data.m_dimension == 3)
     {
-        zvArray<zvVector4f> planes;
-        for (int i = 0; i < data.m_planes.getSize(); i++)
-        {
-            planes.pushBack(data.m_planes[i]);
-        }
+        zvArray<zvVector4f> planes = data.m_planes;
         if (planes.getSize() < 4)
         {
             ZV_WARN(0x2D09166C, "zvgpConvexHull::ensureContainment requires at least 4 planes to work, make sure to "
@@ -177,9 +173,6 @@ bool zvgpConvexHull::ensureContainment(const zvArray<zvVector4f>& points)
     {
         data.requantize();
         data.m_hasIndices = data.m_hasMassProperties = false;
-        data.m_supportCache.clear();
-        data.m_sourceAabb.setEmpty();
-        data.m_internalAabb.setEmpty();
         if (hadIndices)
         {
             data.buildIndices();

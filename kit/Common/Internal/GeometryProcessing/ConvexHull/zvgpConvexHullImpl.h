@@ -82,7 +82,8 @@ public:
 
     /// Fits the quantisation domain to the box of the points.
     void setDomain(const zvVector4f* points, int numPoints);
-    /// Refits the domain to the current vertices and quantises them again.
+    /// Refits the domain to the current vertices and quantises them again; drops the cached
+    /// centroids, boxes and support points.
     void requantize();
     /// (p - offset) x scale, clamped to [-8192, 8191], rounded half away from zero.
     /// Returns false when p falls outside the integer domain.

@@ -73,6 +73,25 @@ namespace
         return int(bits & 0xC0FFFFFFu);
     }
 
+    /// The exact plane through three quantised positions: (b - a) x (c - a) and -(normal . a).
+    /// False for collinear positions, whose offset is left 0.
+    ZV_FORCE_INLINE bool exactPlane(const int* a, const int* b, const int* c, int* normalOut, std::int64_t& offsetOut)
+    {
+        const int e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const int e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        normalOut[0] = e1[1] * e2[2] - e1[2] * e2[1];
+        normalOut[1] = e1[2] * e2[0] - e1[0] * e2[2];
+        normalOut[2] = e1[0] * e2[1] - e1[1] * e2[0];
+        offsetOut = 0;
+        if ((normalOut[0] | normalOut[1] | normalOut[2]) == 0)
+        {
+            return false;
+        }
+        offsetOut = -(std::int64_t(normalOut[0]) * a[0] + std::int64_t(normalOut[1]) * a[1] +
+                      std::int64_t(normalOut[2]) * a[2]);
+        return true;
+    }
+
     /// Twice the area of a triangle from its internal positions.
     zvReal doubleArea(const V3& a, const V3& b, const V3& c)
     {
@@ -364,17 +383,19 @@ bool zvgpConvexHullImpl::quantize(const zvVector4f& p, int* out) const
 void zvgpConvexHullImpl::requantize()
 {
     zvArray<zvVector4f> sources;
-    sources.reserve(m_mesh.m_vertices.getSize());
-    for (const Vertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
-    {
-        sources.pushBack(v->m_source);
-    }
+    appendSourcePositions(sources);
     setDomain(sources.begin(), sources.getSize());
     for (Vertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
     {
         quantize(v->m_source, v->m_position);
     }
     sources.clearAndDeallocate();
+    // Everything cached from the old positions is stale now.
+    m_sourceCentroid = zvVector4f(0.0f, 0.0f, 0.0f, MARKER);
+    m_internalCentroid = m_sourceCentroid;
+    m_sourceAabb.setEmpty();
+    m_internalAabb.setEmpty();
+    m_supportCache.clear();
 }
 
 zvVector4f zvgpConvexHullImpl::getInternalPosition(const Vertex& v) const
@@ -467,22 +488,7 @@ bool zvgpConvexHullImpl::initTriangle(Vertex* a, Vertex* b, Vertex* c, Triangle*
     a->m_tag++;
     b->m_tag++;
     c->m_tag++;
-    const int e1[3] = {b->m_position[0] - a->m_position[0], b->m_position[1] - a->m_position[1],
-                       b->m_position[2] - a->m_position[2]};
-    const int e2[3] = {c->m_position[0] - a->m_position[0], c->m_position[1] - a->m_position[1],
-                       c->m_position[2] - a->m_position[2]};
-    t->m_normal[0] = e1[1] * e2[2] - e1[2] * e2[1];
-    t->m_normal[1] = e1[2] * e2[0] - e1[0] * e2[2];
-    t->m_normal[2] = e1[0] * e2[1] - e1[1] * e2[0];
-    const bool valid = (t->m_normal[0] | t->m_normal[1] | t->m_normal[2]) != 0;
-    t->m_offset = 0;
-    if (valid)
-    {
-        t->m_offset =
-            -(std::int64_t(t->m_normal[0]) * a->m_position[0] + std::int64_t(t->m_normal[1]) * a->m_position[1] +
-              std::int64_t(t->m_normal[2]) * a->m_position[2]);
-    }
-    return valid;
+    return exactPlane(a->m_position, b->m_position, c->m_position, t->m_normal, t->m_offset);
 }
 
 void zvgpConvexHullImpl::releaseTriangle(Triangle* t)
@@ -579,6 +585,36 @@ namespace
         }
         heap.clearAndDeallocate();
     }
+
+    /// The newest triangle of the region that strictly sees the position, flooded from one
+    /// that does (the region is connected on a convex hull). The flood stamps are negative,
+    /// so they never meet the removal's positive ones.
+    Triangle* newestSeeing(int stamp, Triangle* seen, const int* position, zvArray<Triangle*>& region)
+    {
+        const int floodStamp = -(stamp + 1);
+        region.clear();
+        region.pushBack(seen);
+        seen->m_stamp = floodStamp;
+        Triangle* newest = seen;
+        for (int r = 0; r < region.getSize(); r++)
+        {
+            Triangle* t = region[r];
+            if (t->m_serial > newest->m_serial)
+            {
+                newest = t;
+            }
+            for (int i = 0; i < 3; i++)
+            {
+                Triangle* nb = Edge(t, i).link().m_triangle;
+                if (nb && nb->m_stamp != floodStamp && nb->planeValue(position) > 0)
+                {
+                    nb->m_stamp = floodStamp;
+                    region.pushBack(nb);
+                }
+            }
+        }
+        return newest;
+    }
 } // namespace
 
 void zvgpConvexHullImpl::removeVisibleTriangles(const Vertex* v, Edge start, Edge& horizonOut)
@@ -664,19 +700,12 @@ bool zvgpConvexHullImpl::buildSolidHull()
             {
                 for (int k = j + 1; k < n; k++)
                 {
-                    const int e1[3] = {P[j].m_position[0] - P[i].m_position[0], P[j].m_position[1] - P[i].m_position[1],
-                                       P[j].m_position[2] - P[i].m_position[2]};
-                    const int e2[3] = {P[k].m_position[0] - P[i].m_position[0], P[k].m_position[1] - P[i].m_position[1],
-                                       P[k].m_position[2] - P[i].m_position[2]};
-                    const int N[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                                      e1[0] * e2[1] - e1[1] * e2[0]};
-                    if ((N[0] | N[1] | N[2]) == 0)
+                    int N[3];
+                    std::int64_t D;
+                    if (!exactPlane(P[i].m_position, P[j].m_position, P[k].m_position, N, D))
                     {
                         continue;
                     }
-                    const std::int64_t D =
-                        -(std::int64_t(N[0]) * P[i].m_position[0] + std::int64_t(N[1]) * P[i].m_position[1] +
-                          std::int64_t(N[2]) * P[i].m_position[2]);
                     if (m_config.m_acceptLowerDimension)
                     {
                         const V3 a = v3(getInternalPosition(P[i]));
@@ -797,28 +826,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
                     continue;
                 }
             }
-            const int floodStamp = -(m_stamp + 1);
-            seeing.clear();
-            seeing.pushBack(t);
-            t->m_stamp = floodStamp;
-            Triangle* newest = t;
-            for (int r = 0; r < seeing.getSize(); r++)
-            {
-                Triangle* u = seeing[r];
-                if (u->m_serial > newest->m_serial)
-                {
-                    newest = u;
-                }
-                for (int i = 0; i < 3; i++)
-                {
-                    Triangle* nb = Edge(u, i).link().m_triangle;
-                    if (nb && nb->m_stamp != floodStamp && nb->planeValue(point.m_position) > 0)
-                    {
-                        nb->m_stamp = floodStamp;
-                        seeing.pushBack(nb);
-                    }
-                }
-            }
+            Triangle* newest = newestSeeing(m_stamp, t, point.m_position, seeing);
             Vertex* v = createVertex(point);
             m_stamp++;
             Edge horizon;
@@ -872,30 +880,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
         {
             continue;
         }
-        // Flood the strictly visible region (connected on a convex hull) for its newest triangle.
-        // Negative flood stamps never meet the removal's positive ones.
-        const int floodStamp = -(m_stamp + 1);
-        region.clear();
-        region.pushBack(seen);
-        seen->m_stamp = floodStamp;
-        Triangle* newest = seen;
-        for (int r = 0; r < region.getSize(); r++)
-        {
-            Triangle* t = region[r];
-            if (t->m_serial > newest->m_serial)
-            {
-                newest = t;
-            }
-            for (int i = 0; i < 3; i++)
-            {
-                Triangle* nb = Edge(t, i).link().m_triangle;
-                if (nb && nb->m_stamp != floodStamp && nb->planeValue(P[p].m_position) > 0)
-                {
-                    nb->m_stamp = floodStamp;
-                    region.pushBack(nb);
-                }
-            }
-        }
+        Triangle* newest = newestSeeing(m_stamp, seen, P[p].m_position, region);
         Vertex* v = createVertex(P[p]);
         orphans.clear();
         m_stamp++;
@@ -1818,5 +1803,5 @@ zvResult zvgpConvexHullImpl::buildMassProperties()
         m_centerOfMass.setZero();
     }
     m_hasMassProperties = true;
-    return m_hasMassProperties ? ZV_SUCCESS : ZV_FAILURE;
+    return ZV_SUCCESS;
 }

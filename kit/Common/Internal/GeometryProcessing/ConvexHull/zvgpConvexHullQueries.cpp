@@ -484,12 +484,7 @@ bool zvgpConvexHull::hasVertex(const zvVector4f& point) const
 void zvgpConvexHull::fetchPlanes(zvArray<zvVector4f>& planesOut) const
 {
     m_data->checkIndices();
-    const zvArray<zvVector4f>& planes = m_data->m_planes;
-    planesOut.reserve(planesOut.getSize() + planes.getSize());
-    for (int i = 0; i < planes.getSize(); i++)
-    {
-        planesOut.pushBack(planes[i]);
-    }
+    planesOut.append(m_data->m_planes.begin(), m_data->m_planes.getSize());
 }
 
 void zvgpConvexHull::getSupportingVertex(const zvVector4f& direction, zvVector4f& vertexOut) const

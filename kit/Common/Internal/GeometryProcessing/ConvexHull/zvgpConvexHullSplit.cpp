@@ -147,8 +147,7 @@ int zvgpConvexHullImpl::split(const zvVector4f& plane, zvgpConvexHull** frontOut
         const int side = classify(plane, zvSimdReal(tolerance), counts, range);
         if (side != zvgpConvexHull::CROSSING)
         {
-            return counts[0] < counts[1] ? zvgpConvexHull::NEGATIVE
-                                         : (counts[0] ? zvgpConvexHull::POSITIVE : zvgpConvexHull::ON_PLANE);
+            return side;
         }
         const zvReal mn = range[0].getComponent<0>(), mx = range[1].getComponent<0>();
         // A hull that barely reaches past the plane is not cut.

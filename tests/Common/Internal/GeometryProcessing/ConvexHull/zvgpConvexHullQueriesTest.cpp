@@ -154,6 +154,16 @@ TEST(zvgpConvexHullQueryTest, PointInsideExactAndByPlanes)
     EXPECT_FALSE(hull.isPointInside(zvVector4f(1e6f, 0.5f, 0.5f, 0.0f)));
     EXPECT_TRUE(hull.isPointInside(zvVector4f(1.05f, 0.5f, 0.5f, 0.0f), true, 0.1f));
     EXPECT_FALSE(hull.isPointInside(zvVector4f(1.05f, 0.5f, 0.5f, 0.0f), true, 0.01f));
+
+    // The planes are appended after what the list held.
+    zvArray<zvVector4f> planes;
+    planes.pushBack(zvVector4f(9.0f, 9.0f, 9.0f, 9.0f));
+    hull.fetchPlanes(planes);
+    ASSERT_EQ(1 + hull.getNumPlanes(), planes.getSize());
+    EXPECT_EQ(9.0f, lane(planes[0], 3));
+    for (int i = 0; i < hull.getNumPlanes(); i++)
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(lane(hull.getPlane(i), k), lane(planes[1 + i], k)) << i;
 }
 
 TEST(zvgpConvexHullQueryTest, ClipLineThroughTheCube)

@@ -173,9 +173,17 @@ TEST(zvgpConvexHullContainmentTest, PlanesMoveOutToContainThePoints)
         own.pushBack(c);
     EXPECT_TRUE(square.ensureContainment(own));
     EXPECT_TRUE(square.hasVertex(zvVector4f(1, 1, 0, 0)));
+    EXPECT_NEAR(0.5f, square.getCentroid().getComponent<0>(), 1e-6f);
     own.pushBack(zvVector4f(2.0f, 0.5f, 0.0f, 0.0f));
     EXPECT_TRUE(square.ensureContainment(own));
     EXPECT_NEAR(2.0f, square.getBoundingBox(zvgpConvexHull::SOURCE_VERTICES).m_max.getComponent<0>(), 1e-5f);
+    // The centroid cached before follows the moved vertices.
+    float mean[3] = {0.0f, 0.0f, 0.0f};
+    for (const zvgpConvexHull::Vertex* v = square.getFirstVertex(); v; v = square.getNext(v))
+        for (int k = 0; k < 3; k++)
+            mean[k] += square.getPosition(v).getComponent(k) / float(square.getNumVertices());
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(mean[k], square.getCentroid().getComponent(k), 1e-6f) << k;
 
     // Without indices there are no planes: a warning, and the unchanged hull does not contain the points.
     std::vector<zvVector4f> p;

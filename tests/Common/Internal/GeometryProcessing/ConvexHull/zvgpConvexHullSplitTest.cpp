@@ -133,9 +133,18 @@ TEST(zvgpConvexHullSplitTest, SimplifyChecksAndDefaults)
     EXPECT_FALSE(sliver.hasVertex(zvVector4f(0.5f, 0.5f, 1.01f, 0.0f)));
     EXPECT_NEAR(1.0f, sliver.getVolume().getReal(), 1e-4f);
 
-    // A vertex limit decimates; containment keeps the old corners inside.
+    // A vertex limit decimates; containment moves the planes back out over the old corners.
     config = zvgpConvexHull::SimplifyConfig();
     config.m_vertexLimit = 6;
+    {
+        zvgpConvexHull decimated;
+        build(decimated, box(1, 1, 1), true);
+        zvgpConvexHull::SimplifyConfig loose = config;
+        loose.m_ensureContainment = false;
+        EXPECT_EQ(ZV_SUCCESS, decimated.simplify(loose));
+        EXPECT_EQ(6, decimated.getNumVertices());
+        EXPECT_LT(decimated.getVolume().getReal(), 1.0f);
+    }
     EXPECT_EQ(ZV_SUCCESS, sliver.simplify(config));
     EXPECT_LE(sliver.getNumVertices(), 8);
     EXPECT_TRUE(sliver.hasIndices());
