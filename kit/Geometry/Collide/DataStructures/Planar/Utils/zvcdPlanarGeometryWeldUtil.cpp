@@ -97,13 +97,11 @@ void zvcdPlanarGeometryWeldUtil::weldPlanes(const zvArray<Plane>& planesIn, zvAr
     }
 
     zvArray<Key> keys;
-    keys.setSize(numAllPlanes + 1);
+    keys.setSize(numAllPlanes);
     for (int j = numAllPlanes - 1; j >= numBounds; j--)
     {
         makeKey(planesIn[j], j, keys[j]);
     }
-    keys[numAllPlanes].m_k[0] = keys[numAllPlanes].m_k[1] = keys[numAllPlanes].m_k[2] = -1;
-    keys[numAllPlanes].m_index = -1;
     if (numAllPlanes > numBounds)
     {
         zvAlgorithm::quickSort(keys.begin(), numBounds, numAllPlanes - 1, LessKey());
