@@ -102,10 +102,7 @@ void zvcdPlanarGeometryWeldUtil::weldPlanes(const zvArray<Plane>& planesIn, zvAr
     {
         makeKey(planesIn[j], j, keys[j]);
     }
-    if (numAllPlanes > numBounds)
-    {
-        zvAlgorithm::quickSort(keys.begin(), numBounds, numAllPlanes - 1, LessKey());
-    }
+    zvAlgorithm::sort(keys.begin() + numBounds, numAllPlanes - numBounds, LessKey());
 
     int runStart = numBounds;
     while (runStart < numAllPlanes)
@@ -151,10 +148,8 @@ void zvcdPlanarGeometryWeldUtil::computePlaneRemap(const zvArray<Plane>& planesA
         makeKey(planesA[i], i, keysA[i]);
     for (int i = 0; i < nB; i++)
         makeKey(planesB[i], i, keysB[i]);
-    if (nA > 1)
-        zvAlgorithm::quickSort(keysA.begin(), 0, nA - 1, LessKey());
-    if (nB > 1)
-        zvAlgorithm::quickSort(keysB.begin(), 0, nB - 1, LessKey());
+    zvAlgorithm::sort(keysA.begin(), nA, LessKey());
+    zvAlgorithm::sort(keysB.begin(), nB, LessKey());
 
     for (int i = 0; i < nA; i++)
     {
