@@ -1,7 +1,8 @@
 // The wide-integer arithmetic under the exact planar decisions against GMP's
 // mpz on the same operands: signed 128-by-128-bit products, three-term
-// 256-bit dot products and truncated 256-bit quotients; and the weld of a
-// planes array with copies and negations.
+// 256-bit dot products and truncated 256-bit quotients; the weld of a planes
+// array with copies and negations, and the exact rigid motion of a
+// collection's planes.
 
 #include <Support/BenchSupport.h>
 
@@ -149,6 +150,39 @@ namespace
         state.SetItemsProcessed(state.iterations() * n);
     }
     BENCHMARK(BM_WeldPlanes)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+    /// 10^4 planes through integer points of a 2000-unit box, turned and moved
+    /// and moved back in turn, so every iteration starts from planes of the
+    /// same widths.
+    void BM_ApplyTransform(benchmark::State& state)
+    {
+        zvcdPlanarGeometryPlanesCollection planes;
+        planes.setPositionScale(1.0f);
+        std::mt19937_64 rng(0xA7);
+        const int n = int(state.range(0));
+        for (int i = 0; i < n; i++)
+        {
+            zvInt64Vector4 nrm;
+            nrm.set(zvInt64(rng() % 2001) - 1000, zvInt64(rng() % 2001) - 1000, zvInt64(rng() % 2001) + 1, 0);
+            zvSimdInt128 w;
+            w.setFromInt32(-zvInt32(rng() % 1000000));
+            zvcdPlanarGeometryPrimitives::Plane p;
+            p.setExactEquation(nrm, w, true);
+            planes.accessPlanes().pushBack(p);
+        }
+        const zvcdPlanarGeometryPlanesCollection start(planes);
+        const zvQTransformf motion(zvQuaternionf(0.0f, 0.6f, 0.0f, 0.8f), zvVector4f(5.0f, -3.0f, 2.0f, 0.0f));
+        for (auto _ : state)
+        {
+            planes.applyTransform(motion, 10, true);
+            benchmark::DoNotOptimize(planes.getPlane(6).m_iEqn[0]);
+            state.PauseTiming();
+            planes.accessPlanes() = start.getPlanes();
+            state.ResumeTiming();
+        }
+        state.SetItemsProcessed(state.iterations() * n);
+    }
+    BENCHMARK(BM_ApplyTransform)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 #if ZV_BENCH_HAVE_GMP
     void toMpz(const zvSimdInt128& a, mpz_t out)

@@ -40,8 +40,7 @@ void zvInt64Vector4::getDirectionInt32(zvIntVector& out) const
     magnitudes.setAbs(shifted);
     const int k = magnitudes.getIndexOfMaxComponent();
     const zvInt64 v = shifted.getComponent(k);
-    const zvInt64 absV = v < 0 ? zvInt64(0 - zvUint64(v)) : v;
-    const int shift = zvMax2(0, 33 - clz(absV));
+    const int shift = zvMax2(0, 33 - clz(magnitudes.getComponent(k)));
     if (v < 0)
     {
         shifted.setNeg(shifted);

@@ -46,7 +46,7 @@ public:
     {
         zvSimdInt128 n;
         n.setNeg(a);
-        const __m128i sign = _mm_shuffle_epi32(_mm_srai_epi32(a.m_quad, 31), _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i sign = a.signWords();
         m_quad = _mm_or_si128(_mm_and_si128(sign, n.m_quad), _mm_andnot_si128(sign, a.m_quad));
     }
 
@@ -81,7 +81,7 @@ public:
     template <int N> ZV_FORCE_INLINE void setShiftLeftBits(const zvSimdInt128& a)
     {
         static_assert(N > 0 && N < 64, "bit shift below one lane");
-        m_quad = _mm_or_si128(_mm_slli_epi64(a.m_quad, N), _mm_slli_si128(_mm_srli_epi64(a.m_quad, 64 - N), 8));
+        m_quad = shiftLeftConst<N>(a.m_quad);
     }
     template <int N> ZV_FORCE_INLINE void setShiftLeftBytes(const zvSimdInt128& a)
     {

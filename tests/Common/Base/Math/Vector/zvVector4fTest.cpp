@@ -242,6 +242,12 @@ TEST(zvVector4f, LaneOperations)
     const zvReal nan = std::numeric_limits<zvReal>::quiet_NaN();
     EXPECT_TRUE(zvVector4f(1, 2, 3, nan).isOk<3>());
     EXPECT_FALSE(zvVector4f(1, 2, 3, nan).isOk<4>());
+    // Only the first N lanes count; the largest floats and denormals are finite, either infinity is not.
+    const zvReal inf = std::numeric_limits<zvReal>::infinity();
+    EXPECT_TRUE(zvVector4f(3.4e38f, -3.4e38f, 1e-40f, inf).isFinite<3>());
+    EXPECT_FALSE(zvVector4f(3.4e38f, -3.4e38f, 1e-40f, inf).isFinite<4>());
+    EXPECT_FALSE(zvVector4f(1, -inf, 3, 4).isFinite<3>());
+    EXPECT_FALSE(zvVector4f(nan, 2, 3, 4).isFinite<1>());
     EXPECT_TRUE(zvVector4f(0.6f, 0.8f, 0, 7).isNormalized<3>(zvSimdReal(1e-4f)));
 
     zvVector4fComparison m = zvVector4f(1, 5, 2, 8).less(zvVector4f(2, 2, 2, 9));

@@ -486,17 +486,14 @@ namespace
 
         // Rows below 2^31 times normals below 2^49: the exact sums stay below 2^82.
         __int128 nn[3];
-        for (int r = 0; r < 3; r++)
-        {
-            nn[r] = __int128(rows[r].getComponent<0>()) * n.getComponent<0>() +
-                    __int128(rows[r].getComponent<1>()) * n.getComponent<1>() +
-                    __int128(rows[r].getComponent<2>()) * n.getComponent<2>();
-        }
         out.m_msbN = -1;
         for (int r = 0; r < 3; r++)
         {
-            out.m_n[r] = zvInt64(zvUint64(static_cast<unsigned __int128>(nn[r])));
-            out.m_msbN = zvMath::max2(out.m_msbN, msb128(abs128(static_cast<unsigned __int128>(nn[r]))));
+            zvSimdInt128 d;
+            n.dot3Exact(rows[r], d);
+            nn[r] = __int128(d.getU128());
+            out.m_n[r] = zvInt64(d.getLow64());
+            out.m_msbN = zvMath::max2(out.m_msbN, msb128(abs128(d.getU128())));
         }
         zvSimdInt256 prod;
         prod.setMulInt64(w1, zvInt64(det));
@@ -531,13 +528,19 @@ void zvcdPlanarGeometryPlanesCollection::applyTransform(const zvQTransformf& tra
     convertWorldPositionToInt(origin, o);
     const zvIntVector ot(_mm_add_epi32(o.m_quad, t.m_quad));
 
-    // Every plane of the range is checked before any moves, so a failure
-    // leaves the collection as it was instead of half moved.
+    // Every plane of the range is moved aside and checked before any is
+    // stored, so a failure leaves the collection as it was instead of half moved.
+    zvArray<MovedPlane> moved;
+    if (moved.reserve(last - first + 1) != ZV_SUCCESS)
+    {
+        return;
+    }
+    moved.setSize(last - first + 1);
     int msbN = -1, msbW = -1;
     bool productsFit = true;
     for (int i = first; i <= last; i++)
     {
-        MovedPlane m;
+        MovedPlane& m = moved[i - first];
         movePlane(m_planes[i], rows, det, o, ot, m);
         msbN = zvMath::max2(msbN, m.m_msbN);
         msbW = zvMath::max2(msbW, m.m_msbW);
@@ -555,8 +558,7 @@ void zvcdPlanarGeometryPlanesCollection::applyTransform(const zvQTransformf& tra
     }
     for (int i = first; i <= last; i++)
     {
-        MovedPlane m;
-        movePlane(m_planes[i], rows, det, o, ot, m);
+        const MovedPlane& m = moved[i - first];
         zvInt64Vector4 n;
         n.set(m.m_n[0], m.m_n[1], m.m_n[2], 0);
         m_planes[i].setExactEquation(n, m.m_w, simplifyEquations);

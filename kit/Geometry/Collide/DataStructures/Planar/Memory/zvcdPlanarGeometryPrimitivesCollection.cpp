@@ -75,20 +75,27 @@ namespace zvcdPlanarGeometryPrimitives
         std::memset(m_freeBlocks, 0, sizeof(m_freeBlocks));
     }
 
-    template <int N> void Collection<N>::clear()
+    template <int N> bool Collection<N>::resetStorage(int numWords)
     {
         m_storage.clear();
-        if (m_storage.reserve(8) != ZV_SUCCESS)
+        if (m_storage.reserve(numWords) != ZV_SUCCESS)
         {
-            return;
+            return false;
         }
-        m_storage.setSize(8);
-        std::memset(m_storage.begin(), 0, 8 * sizeof(zvInt32));
+        m_storage.setSize(numWords);
+        std::memset(m_storage.begin(), 0, zvUint64(numWords) * sizeof(zvInt32));
+        const zvUint32 tail = zvUint32(numWords) - 4;
         word(2) = 4;
         word(3) = kEnd;
-        word(6) = 4;
-        word(7) = kEnd;
+        word(tail + 2) = 4;
+        word(tail + 3) = kEnd;
         clearIndex();
+        return true;
+    }
+
+    template <int N> void Collection<N>::clear()
+    {
+        resetStorage(8);
     }
 
     template <int N> void Collection<N>::resetWithCapacity(int capacity)
@@ -101,20 +108,11 @@ namespace zvcdPlanarGeometryPrimitives
             clear();
             return;
         }
-        m_storage.clear();
-        if (m_storage.reserve(capacity + 8) != ZV_SUCCESS)
+        if (!resetStorage(capacity + 8))
         {
             clear();
             return;
         }
-        m_storage.setSize(capacity + 8);
-        std::memset(m_storage.begin(), 0, zvUint64(capacity + 8) * sizeof(zvInt32));
-        word(2) = 4;
-        word(3) = kEnd;
-        const zvUint32 tail = zvUint32(capacity) + 4;
-        word(tail + 2) = 4;
-        word(tail + 3) = kEnd;
-        clearIndex();
         writeFreeBlock(4, zvUint32(capacity));
         addFreeBlock(4);
     }

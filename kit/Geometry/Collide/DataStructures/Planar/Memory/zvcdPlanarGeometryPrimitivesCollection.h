@@ -112,6 +112,9 @@ namespace zvcdPlanarGeometryPrimitives
             return reinterpret_cast<const zvUint32*>(m_storage.begin())[a];
         }
         ZV_FORCE_INLINE zvUint32& head(int row, int column) { return m_freeBlocks[row * NUM_SECONDARY_SLOTS + column]; }
+        /// numWords zeroed words (at least 8) with the two sentinels and an empty
+        /// index; false, and an empty array, when they cannot be had.
+        bool resetStorage(int numWords);
         /// Index after the first word at or after a with END_BLOCK_FLAG, minus a.
         zvUint32 computeBlockSize(zvUint32 a) const;
         /// Writes the size copies and end flags of a free block of size words at a; links 0.

@@ -97,17 +97,12 @@ void zvcdPlanarGeometryWeldUtil::weldPlanes(const zvArray<Plane>& planesIn, zvAr
     }
 
     zvArray<Key> keys;
-    keys.setSize(numAllPlanes + 1);
+    keys.setSize(numAllPlanes);
     for (int j = numAllPlanes - 1; j >= numBounds; j--)
     {
         makeKey(planesIn[j], j, keys[j]);
     }
-    keys[numAllPlanes].m_k[0] = keys[numAllPlanes].m_k[1] = keys[numAllPlanes].m_k[2] = -1;
-    keys[numAllPlanes].m_index = -1;
-    if (numAllPlanes > numBounds)
-    {
-        zvAlgorithm::quickSort(keys.begin(), numBounds, numAllPlanes - 1, LessKey());
-    }
+    zvAlgorithm::sort(keys.begin() + numBounds, numAllPlanes - numBounds, LessKey());
 
     int runStart = numBounds;
     while (runStart < numAllPlanes)
@@ -153,10 +148,8 @@ void zvcdPlanarGeometryWeldUtil::computePlaneRemap(const zvArray<Plane>& planesA
         makeKey(planesA[i], i, keysA[i]);
     for (int i = 0; i < nB; i++)
         makeKey(planesB[i], i, keysB[i]);
-    if (nA > 1)
-        zvAlgorithm::quickSort(keysA.begin(), 0, nA - 1, LessKey());
-    if (nB > 1)
-        zvAlgorithm::quickSort(keysB.begin(), 0, nB - 1, LessKey());
+    zvAlgorithm::sort(keysA.begin(), nA, LessKey());
+    zvAlgorithm::sort(keysB.begin(), nB, LessKey());
 
     for (int i = 0; i < nA; i++)
     {
