@@ -185,6 +185,25 @@ namespace
         for (const void* p : interfaces)
             std::memset(static_cast<char*>(block.get()) + (static_cast<const char*>(p) - base), 0, sizeof(void*));
     }
+
+    // A live filter's bytes as loaded, finished by its listed type info and asked through its ray interface
+    // whether a ray of layer 3 hits a body of layer 5.
+    template <typename T> void expectLoadedRayAnswer(const char* name, const T& live, bool expected)
+    {
+        SCOPED_TRACE(name);
+        const zvTypeInfo* info = listedTypeInfo(name);
+        ASSERT_NE(ZV_NULL, info);
+        zvTest::ZeroedBlock block(sizeof(T));
+        copyAsLoaded(live, block);
+        info->finishLoadedObject(block.get(), 1);
+        EXPECT_EQ(info->getVtable(), *static_cast<const void* const*>(block.get()));
+        const zvpRayCollidableFilter& asRay = *static_cast<const T*>(block.get());
+        zvpWorldRayCastInput ray;
+        ray.m_filterInfo = 3;
+        zvpCollidable five;
+        EXPECT_EQ(expected, asRay.isCollisionEnabled(ray, withInfo(five, 5)));
+        info->cleanupLoadedObject(block.get());
+    }
 } // namespace
 
 TEST(zvpCollisionFilterTypeInfos, ALoadedFilterAnswersThroughEveryInterfaceAsTheLiveOneDid)
@@ -211,23 +230,12 @@ TEST(zvpCollisionFilterTypeInfos, ALoadedFilterAnswersThroughEveryInterfaceAsThe
     EXPECT_FALSE(asRay.isCollisionEnabled(ray, withInfo(five, 5)));
     info->cleanupLoadedObject(block.get());
 
-    // The null filter and the convex-list filter come back the same way.
-    const zvTypeInfo* nullInfo = listedTypeInfo("zvpNullCollisionFilter");
-    ASSERT_NE(ZV_NULL, nullInfo);
-    zvpNullCollisionFilter liveNull;
-    zvTest::ZeroedBlock nullBlock(sizeof(zvpNullCollisionFilter));
-    copyAsLoaded(liveNull, nullBlock);
-    nullInfo->finishLoadedObject(nullBlock.get(), 1);
-    const zvpRayCollidableFilter& nullAsRay = *static_cast<const zvpNullCollisionFilter*>(nullBlock.get());
-    EXPECT_TRUE(nullAsRay.isCollisionEnabled(ray, withInfo(five, 5)));
-    nullInfo->cleanupLoadedObject(nullBlock.get());
-
+    // The null filter and the filter list come back the same way; the convex-list filter gets its table.
+    expectLoadedRayAnswer("zvpNullCollisionFilter", zvpNullCollisionFilter(), true);
+    expectLoadedRayAnswer("zvpCollisionFilterList", zvpCollisionFilterList(), true);
     const zvTypeInfo* convexInfo = listedTypeInfo("zvpDefaultConvexListFilter");
     ASSERT_NE(ZV_NULL, convexInfo);
     zvTest::ZeroedBlock convexBlock(sizeof(zvpDefaultConvexListFilter));
     convexInfo->finishLoadedObject(convexBlock.get(), 0);
     EXPECT_EQ(convexInfo->getVtable(), *static_cast<const void* const*>(convexBlock.get()));
-    const zvTypeInfo* listInfo = listedTypeInfo("zvpCollisionFilterList");
-    ASSERT_NE(ZV_NULL, listInfo);
-    EXPECT_NE(ZV_NULL, listInfo->getVtable());
 }

@@ -211,10 +211,23 @@ TEST(zvpArrayAction, TiesItsBodiesIntoOneIslandAndLeavesWithAnyOfThem)
     ASSERT_EQ(listed.getSize(), 3);
     EXPECT_EQ(listed[2], bodies[2]);
 
+    auto lists = [&](const zvpEntity* body)
+    {
+        for (const zvpAction* a : body->getActions())
+            if (a == action)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(lists(bodies[0]));
     EXPECT_TRUE(action->removeEntity(bodies[0]));
     EXPECT_FALSE(action->removeEntity(bodies[0]));
     EXPECT_EQ(action->getEntitiesArray().getSize(), 2);
     EXPECT_EQ(bodies[0]->getReferenceCount(), 2);
+    EXPECT_FALSE(lists(bodies[0]));
+    action->addEntity(bodies[0]);
+    EXPECT_TRUE(lists(bodies[0]));
+    EXPECT_EQ(bodies[0]->getReferenceCount(), 3);
+    EXPECT_EQ(action->getEntitiesArray().back(), bodies[0]);
 
     w.m_world->removeEntity(bodies[2]);
     EXPECT_EQ(action->getWorld(), ZV_NULL);

@@ -398,9 +398,14 @@ namespace
         {
             if (id == NO_CONTACT_POINT)
                 return true;
-            if (int(id) >= m_table.getSize() || m_table[int(id)] == zvpDynamicsCpIdMgr::FREE_VALUE || m_seen[id])
+            if (int(id) >= m_table.getSize())
                 return false;
-            m_seen[id] = true;
+            // The table's used values are distinct point indices, so an id named twice names its value twice;
+            // the values, unlike the ids of a long loaded table, fit the marks.
+            const zvUint8 point = m_table[int(id)];
+            if (point == zvpDynamicsCpIdMgr::FREE_VALUE || m_seen[point])
+                return false;
+            m_seen[point] = true;
             return true;
         }
 

@@ -536,3 +536,29 @@ TEST(zvpSaveContactPointsUtil, SoundRecordsWithNestedTracksOfEveryFormLoad)
     moved->removeReference();
     capsule->removeReference();
 }
+
+// Ids are 16-bit: a loaded table may be longer than 256 entries, with a child's point at an id past them. The
+// record is sound and loads, and the check of the ids named twice keeps within its marks.
+TEST(zvpSaveContactPointsUtil, ANestedPointAtAnIdPastTheFirst256Loads)
+{
+    SceneShapes shapes;
+    ListOnGround original(shapes);
+    zvpAgent1nMachineTimEntry* child = original.firstChild();
+    ASSERT_NE(child, nullptr);
+    zvpGskManifold::ContactPoint& point = firstManifoldPoint(*child);
+    Record& r = *original.snap.m_records[0];
+    ASSERT_LT(int(point.m_id), r.m_cpIdMgr.getSize());
+    const int farId = 300;
+    const int oldSize = r.m_cpIdMgr.getSize();
+    r.m_cpIdMgr.setSize(farId + 1);
+    for (int i = oldSize; i <= farId; ++i)
+        r.m_cpIdMgr[i] = zvpDynamicsCpIdMgr::FREE_VALUE;
+    r.m_cpIdMgr[farId] = r.m_cpIdMgr[point.m_id];
+    r.m_cpIdMgr[point.m_id] = zvpDynamicsCpIdMgr::FREE_VALUE;
+    point.m_id = zvUint16(farId);
+
+    zvTest::MessageCapture capture;
+    Util::loadContactPoints(Util::LoadPointsInput(), original.snap.m_records, original.scene.m_world);
+    EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
+    original.scene.step(SETTLE_STEPS);
+}
