@@ -8,6 +8,9 @@
 #include <Rigidsim/Collide/Agent3/CapsuleTriangleAgent3/zvpCapsuleTriangleAgent3.h>
 #include <Rigidsim/Collide/Agent3/ConvexListAgent3/zvpConvexListAgent3.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexList/zvpConvexListShape.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexTransform/zvpConvexTransformShapeBase.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexVertices/zvpConvexVerticesShape.h>
 #include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
 #include <Rigidsim/Collide/Shape/zvpShapeBufferStorage.h>
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
@@ -421,9 +424,49 @@ namespace
         return value;
     }
 
+    /// Whether a saved GSK vertex id names a vertex of the live convex shape. The shapes that index their
+    /// vertices with it assert on an id past them; the others map any id to one of theirs.
+    bool isVertexIdOf(const zvpShape* shape, zvUint16 id)
+    {
+        switch (shape->getType())
+        {
+        case zvcdShapeType::BOX:
+            return id < 8;
+        case zvcdShapeType::CONVEX_VERTICES:
+            return int(id) < 4 * static_cast<const zvpConvexVerticesShape*>(shape)->getRotatedVertices().getSize();
+        case zvcdShapeType::CONVEX_TRANSLATE:
+        case zvcdShapeType::CONVEX_TRANSFORM:
+            return isVertexIdOf(static_cast<const zvpConvexTransformShapeBase*>(shape)->getChildShape(), id);
+        case zvcdShapeType::CONVEX_LIST:
+        {
+            const zvpConvexListShape* list = static_cast<const zvpConvexListShape*>(shape);
+            const int child = id >> 8;
+            return child < list->getNumChildren() && isVertexIdOf(list->m_childShapes[child], zvUint16(id & 0xFF));
+        }
+        default:
+            return true;
+        }
+    }
+
+    /// A saved GSK cache against the pair its agent runs on: the simplex fits the four ids, and each id is a
+    /// vertex of its side's shape. GSK copies dimA + dimB vertices into fixed arrays.
+    bool isGskCacheSound(const zvUint8* data, const zvpShape* shapeA, const zvpShape* shapeB)
+    {
+        zvpGskCache cache;
+        std::memcpy(&cache, data, sizeof(cache));
+        if (!cache.isValid())
+            return false;
+        for (int k = 0; k < cache.m_dimA + cache.m_dimB; ++k)
+            if (!isVertexIdOf(k < cache.m_dimA ? shapeA : shapeB, cache.m_vertexIds[k]))
+                return false;
+        return true;
+    }
+
     /// The indices in an agent's data, which describeEntry sized but did not read: contact-point ids against
-    /// the record's table, and a GSK manifold's vertex references against its vertex block.
-    bool areAgentIndicesSound(zvUint8 type, const zvUint8* data, IdCheck& ids)
+    /// the record's table, a GSK cache's vertex ids against the shapes the agent runs on (A, B), and a GSK
+    /// manifold's vertex references against its vertex block.
+    bool areAgentIndicesSound(zvUint8 type, const zvUint8* data, const zvpShape* shapeA, const zvpShape* shapeB,
+                              IdCheck& ids)
     {
         switch (type)
         {
@@ -450,6 +493,8 @@ namespace
         case Record::PRED_GSK_AGENT3:
         case Record::PRED_GSK_CYLINDER_AGENT3:
         {
+            if (!isGskCacheSound(data, shapeA, shapeB))
+                return false;
             // The manifold's bytes are packed behind the cache; its points are read field by field.
             const zvUint8* m = data + sizeof(zvpGskCache);
             const int numVertsA = m[offsetof(zvpGskManifold, m_numVertsA)];
@@ -550,7 +595,8 @@ namespace
                 const int command = (funcs.m_sepNormalFunc ? zvAgent3::STREAM_CALL_TIM : zvAgent3::STREAM_CALL) +
                                     int(flipped) + (collapsed ? zvAgent3::STREAM_TRANSFORM_FLAG : 0);
                 if (head.m_streamCommand != command ||
-                    !areAgentIndicesSound(entry.m_agentType, bytes + entry.m_dataOffset, ids))
+                    !areAgentIndicesSound(entry.m_agentType, bytes + entry.m_dataOffset, flipped ? childB : childA,
+                                          flipped ? childA : childB, ids))
                     return refuse(0xAD810264, "Invalid data in serialized zvpAgentNnEntry.");
                 const int at = offset + entry.m_nestedTrackOffset;
                 if (entry.m_nestedTrackOffset >= 0 && next < info.m_subTracks.getSize() &&
@@ -636,7 +682,8 @@ namespace
 
         // The agents' own indices, and a nested track's entries against the live pair's shapes.
         IdCheck ids(record.m_cpIdMgr);
-        if (!areAgentIndicesSound(info.m_agentType, saved + info.m_dataOffset, ids))
+        if (!areAgentIndicesSound(info.m_agentType, saved + info.m_dataOffset, entry->m_collidable[0]->getShape(),
+                                  entry->m_collidable[1]->getShape(), ids))
             return refuse(0xAD810265, "Invalid data in serialized zvpAgentNnEntry.");
         if (info.m_nestedTrackOffset >= 0)
             return checkTrackFitsPair(record.m_trackInfo, dispatcher, a->getShape(), b->getShape(),

@@ -426,6 +426,12 @@ namespace
         return -1;
     }
 
+    /// The child's GSK cache, at the start of its agent data.
+    zvpGskCache& gskCache(zvpAgent1nMachineTimEntry& e)
+    {
+        return *reinterpret_cast<zvpGskCache*>(&e + 1);
+    }
+
     /// The first point of the child's GSK manifold, behind its cache.
     zvpGskManifold::ContactPoint& firstManifoldPoint(zvpAgent1nMachineTimEntry& e)
     {
@@ -454,6 +460,16 @@ TEST(zvpSaveContactPointsUtil, ANestedEntryThatDoesNotFitTheLivePairIsRefusedAnd
          [](zvpAgent1nMachineTimEntry& e, const zvpCollisionDispatcher&) { firstManifoldPoint(e).m_id = 200; }},
         {"a manifold vertex reference beyond the vertex block",
          [](zvpAgent1nMachineTimEntry& e, const zvpCollisionDispatcher&) { firstManifoldPoint(e).m_vert[0] = 0xF0; }},
+        {"a GSK simplex larger than the cache's four ids",
+         [](zvpAgent1nMachineTimEntry& e, const zvpCollisionDispatcher&) { gskCache(e).m_dimA = 200; }},
+        // The capsule takes any id, so only the box's side can refuse it.
+        {"a GSK vertex id past the box's corners",
+         [](zvpAgent1nMachineTimEntry& e, const zvpCollisionDispatcher&)
+         {
+             zvpGskCache& cache = gskCache(e);
+             for (int k = 0; k < cache.m_dimA + cache.m_dimB; ++k)
+                 cache.m_vertexIds[k] = 8;
+         }},
     };
     for (const Damage& damage : damages)
     {
