@@ -425,3 +425,310 @@ TEST_F(PatchManagerTest, SeededChainsWithDependenciesAlwaysSortConsistently)
     }
 }
 
+namespace
+{
+    // A's current definition, reached through the built-in class-name registry.
+    struct CurrentA
+    {
+        zvInt32 m_n;
+    };
+    constexpr zvClassMember s_currentAMembers[] = {ZV_MEMBER(CurrentA, m_n, INT32, VOID)};
+    const zvClass s_currentA("A", ZV_NULL, sizeof(CurrentA), ZV_NULL, 0, ZV_NULL, 0, s_currentAMembers, 1, ZV_NULL,
+                             ZV_NULL, 0, 3);
+
+    const zvInt64 s_five = 5;
+    const zvVersionPatchManager::MemberAddedPatch s_addM = {"m", LEGACY_TYPE_INT, ZV_NULL, 0, &s_five};
+    const zvVersionPatchManager::MemberRenamedPatch s_renameMN = {"m", "n"};
+    const Component s_addMComponents[] = {{zvVersionPatchManager::PATCH_MEMBER_ADDED, &s_addM}};
+    const Component s_renameComponents[] = {{zvVersionPatchManager::PATCH_MEMBER_RENAMED, &s_renameMN}};
+    const PatchInfo s_a1to2 = {A, A, 1, 2, s_addMComponents, 1};
+    const PatchInfo s_a2to3 = {A, A, 2, 3, s_renameComponents, 1};
+
+    std::vector<std::pair<std::string, zvInt64>> s_seen;
+    void recordM(zvDataObject& obj)
+    {
+        s_seen.push_back({obj.getClass().getName(), obj["m"].asInt()});
+        obj["m"].setInt(obj["m"].asInt() + 1);
+    }
+} // namespace
+
+TEST_F(PatchManagerTest, WorldsAtCurrentVersionsTakeNoPatch)
+{
+    m_builtin->m_names->registerClass(&s_currentA);
+    m_mgr->addPatch(&s_a1to2);
+    m_mgr->addPatch(&s_a2to3);
+    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    zvDataClass a = worldClass(A, 3);
+    m_world->addClassMember(a, "n", m_world->m_typeManager.getTerminalType(zvTypeManager::SUB_TYPE_INT), ZV_NULL);
+    zvDataObject obj(m_world->newObject(a, false));
+    obj["n"].setInt(8);
+
+    zvTest::MessageCapture cap;
+    EXPECT_EQ(ZV_SUCCESS, m_mgr->applyPatches(*m_world));
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+    EXPECT_EQ(3, a.getVersion());
+    EXPECT_EQ(8, obj["n"].asInt());
+}
+
+TEST_F(PatchManagerTest, OldVersionsArePatchedThroughTheChainAndCheckedAgainstTheCurrentClass)
+{
+    m_builtin->m_names->registerClass(&s_currentA);
+    m_mgr->addPatch(&s_a2to3);
+    m_mgr->addPatch(&s_a1to2);
+    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    zvDataClass a = worldClass(A, 1);
+    zvDataObject obj(m_world->newObject(a, false));
+
+    zvTest::MessageCapture cap;
+    EXPECT_EQ(ZV_SUCCESS, m_mgr->applyPatches(*m_world));
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+    EXPECT_EQ(3, a.getVersion());
+    EXPECT_EQ(1, a.getNumDeclaredMembers());
+    EXPECT_EQ(0, a.getDeclaredMemberIndexByName("n"));
+    EXPECT_EQ(5, obj["n"].asInt());
+
+    // A stored class that differs from what the patches derive is reported and still patched.
+    m_world->removeReference();
+    m_world = new zvDataWorldDict();
+    zvDataClass stale = worldClass(A, 1);
+    m_world->addClassMember(stale, "q", m_world->m_typeManager.getTerminalType(zvTypeManager::SUB_TYPE_REAL), ZV_NULL);
+    cap.clear();
+    EXPECT_EQ(ZV_SUCCESS, m_mgr->applyPatches(*m_world));
+    EXPECT_EQ(1, cap.countId(0x265CC0F9));
+    EXPECT_EQ(1, cap.count("The class A when run through the patching system does not match the currrent class."));
+    EXPECT_EQ(3, stale.getVersion());
+}
+
+TEST_F(PatchManagerTest, FunctionsRunOncePerObjectOfTheClassAndSubclassesBetweenTheirComponents)
+{
+    static const zvVersionPatchManager::FunctionPatch fn = {"A_1_to_2", recordM};
+    static const Component comps[] = {{zvVersionPatchManager::PATCH_MEMBER_ADDED, &s_addM},
+                                      {zvVersionPatchManager::PATCH_FUNCTION, &fn},
+                                      {zvVersionPatchManager::PATCH_MEMBER_RENAMED, &s_renameMN}};
+    static const PatchInfo a1to2 = {A, A, 1, 2, comps, 3};
+    m_mgr->addPatch(&a1to2);
+    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    m_wrapper.m_classes["A"] = {2, ZV_NULL, {{"n", LEGACY_TYPE_INT, ZV_NULL}}};
+    m_wrapper.m_classes["B"] = {1, "A", {}};
+    zvDataClass a = worldClass(A, 1);
+    zvDataClass b = worldClass(B, 1, A);
+    std::vector<zvDataObject> objects;
+    for (const zvDataClass& c : {a, b, b})
+    {
+        objects.emplace_back(m_world->newObject(c, false));
+    }
+
+    s_seen.clear();
+    zvTest::MessageCapture cap;
+    EXPECT_EQ(ZV_SUCCESS, m_mgr->applyPatches(*m_world, &m_wrapper));
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+    ASSERT_EQ(3u, s_seen.size());
+    std::sort(s_seen.begin(), s_seen.end());
+    EXPECT_EQ((std::vector<std::pair<std::string, zvInt64>>{{"A", 5}, {"B", 5}, {"B", 5}}), s_seen);
+    for (const zvDataObject& o : objects)
+    {
+        EXPECT_EQ(6, o["n"].asInt());
+        EXPECT_EQ(1, o.getImplementation()->getExternalReferenceCount());
+    }
+}
+
+TEST_F(PatchManagerTest, MissingPatchesAndUnknownClassesFail)
+{
+    m_wrapper.m_classes["A"] = {2, ZV_NULL, {}};
+    add(A, ZV_NULL, 7, ZV_CLASS_REMOVED);
+    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    worldClass(A, 1);
+    {
+        zvTest::MessageCapture cap;
+        EXPECT_EQ(ZV_FAILURE, m_mgr->applyPatches(*m_world, &m_wrapper));
+        EXPECT_EQ(1, cap.countId(0x3F79DDB1));
+        EXPECT_EQ(1, cap.count("Source contains A version 1, but  2 is the current version.\nMake sure required "
+                               "patches are registered to update this class."));
+    }
+    m_world->removeReference();
+    m_world = new zvDataWorldDict();
+    worldClass("Unknown", 4);
+    {
+        zvTest::MessageCapture cap;
+        EXPECT_EQ(ZV_FAILURE, m_mgr->applyPatches(*m_world, &m_wrapper));
+        EXPECT_EQ(1, cap.countId(0x3F79DDB0));
+        EXPECT_EQ(1, cap.count("Class Unknown is not registered."));
+    }
+    // Under development: not patched, and nothing to fail on.
+    m_world->removeReference();
+    m_world = new zvDataWorldDict();
+    worldClass("Draft", -3);
+    {
+        zvTest::MessageCapture cap;
+        EXPECT_EQ(ZV_SUCCESS, m_mgr->applyPatches(*m_world, &m_wrapper));
+        EXPECT_EQ(1, cap.countId(0x34A667CA));
+        EXPECT_EQ(1, cap.count("Loading class Draft which is marked as under development (negative version number)."));
+        EXPECT_EQ(-3, m_world->findClass("Draft")->getVersion());
+    }
+    {
+        zvTest::MessageCapture cap;
+        add(B, B, 1, 2);
+        m_mgr->applyPatches(*m_world, &m_wrapper);
+        EXPECT_EQ(1, cap.countId(0x30173B35));
+    }
+}
+
+TEST_F(PatchManagerTest, AMissingDependencyClassIsCopiedInFromTheCurrentDefinitions)
+{
+    add(A, A, 1, 2, {depends(B, 3)});
+    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    m_wrapper.m_classes["A"] = {2, ZV_NULL, {}};
+    m_wrapper.m_classes["B"] = {3, ZV_NULL, {{"b", LEGACY_TYPE_REAL, ZV_NULL}}};
+    zvDataClass a = worldClass(A, 1);
+    {
+        zvTest::MessageCapture cap;
+        EXPECT_EQ(ZV_SUCCESS, m_mgr->applyPatches(*m_world, &m_wrapper));
+        EXPECT_EQ(0, cap.countId(0x3F79DDB1)) << cap.text();
+    }
+    ASSERT_NE(ZV_NULL, m_world->findClass(B));
+    EXPECT_EQ(3, m_world->findClass(B)->getVersion());
+    EXPECT_EQ(0, m_world->findClass(B)->getDeclaredMemberIndexByName("b"));
+    EXPECT_EQ(2, a.getVersion());
+
+    m_world->removeReference();
+    m_world = new zvDataWorldDict();
+    worldClass(A, 1);
+    m_wrapper.m_classes["B"].version = 4;
+    zvTest::MessageCapture cap;
+    EXPECT_EQ(ZV_FAILURE, m_mgr->applyPatches(*m_world, &m_wrapper));
+    EXPECT_EQ(1, cap.count("Source contains B version 3, but  4 is the current version."));
+}
+
+TEST_F(PatchManagerTest, ApplyingEveryPatchFailsOnPresentAddedClassesMissingDependenciesAndMissingClasses)
+{
+    add(ZV_NULL, A, ZV_CLASS_ADDED, 1);
+    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    worldClass(A, 1);
+    {
+        zvTest::MessageCapture cap;
+        EXPECT_EQ(ZV_FAILURE, m_mgr->applyPatches(*m_world, ZV_NULL, false));
+        EXPECT_EQ(1, cap.countId(0x437782DB));
+        EXPECT_EQ(1, cap.count("false\nUnable to apply 'ZV_CLASS_ADDED' patch for class 'A', version 00000001.\nThe "
+                               "class 'A' exists in the provided world.\nYou probably should call "
+                               "zvVersionPatchManager::applyPatches() with 'usePatchesForWorldClassesOnly' set to "
+                               "true."));
+    }
+
+    m_mgr->clearPatches();
+    add(A, A, 1, 2, {depends(B, 3)});
+    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    {
+        zvTest::MessageCapture cap;
+        EXPECT_EQ(ZV_FAILURE, m_mgr->applyPatches(*m_world, ZV_NULL, false));
+        // A plain report: identifier 0 and no source position before the text.
+        const std::vector<std::string> lines = cap.lines();
+        EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) {
+                                       return l.rfind("Could not find patch dependency B v3 when updating A v1 to A v2",
+                                                      0) == 0;
+                                   }));
+        EXPECT_EQ(1, cap.countId(0x217729AA));
+        EXPECT_EQ(1, m_world->findClass(A)->getVersion());
+    }
+
+    // A patch of a class the world lacks stops before its components run.
+    static const zvVersionPatchManager::FunctionPatch fn = {"D_1_to_2", recordM};
+    static const Component comps[] = {{zvVersionPatchManager::PATCH_FUNCTION, &fn}};
+    static const PatchInfo d1to2 = {D, D, 1, 2, comps, 1};
+    m_mgr->clearPatches();
+    m_mgr->addPatch(&d1to2);
+    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    s_seen.clear();
+    zvTest::MessageCapture cap;
+    EXPECT_EQ(ZV_FAILURE, m_mgr->applyPatches(*m_world, ZV_NULL, false));
+    EXPECT_EQ(1, cap.count("worldToUpdate.findClass(className) != ZV_NULL\nCannot find class D"));
+    EXPECT_TRUE(s_seen.empty());
+}
+
+namespace
+{
+    std::atomic<int> s_inside{0};
+    std::atomic<int> s_overlaps{0};
+    std::atomic<int> s_calls{0};
+    zvVersionPatchManager* s_lockedManager = ZV_NULL;
+    TableWrapper* s_nestedWrapper = ZV_NULL;
+
+    void slowPatch(zvDataObject& obj)
+    {
+        if (s_inside.fetch_add(1) != 0)
+        {
+            s_overlaps++;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        obj["m"].setInt(1);
+        s_calls++;
+        s_inside.fetch_sub(1);
+    }
+
+    void nestedPatch(zvDataObject&)
+    {
+        // Patching a second world from inside a patch takes the lock again on this thread.
+        zvDataWorldDict* inner = new zvDataWorldDict();
+        zvDataClass::Cinfo ci;
+        ci.name = "B";
+        ci.version = 1;
+        inner->newClass(ci);
+        s_calls += s_lockedManager->applyPatches(*inner, s_nestedWrapper) == ZV_SUCCESS ? 100 : 0;
+        inner->removeReference();
+    }
+} // namespace
+
+TEST_F(PatchManagerTest, PatchRunsOfTwoThreadsNeverOverlapAndNestedRunsDoNotDeadlock)
+{
+    static const zvVersionPatchManager::FunctionPatch slow = {"A_1_to_2", slowPatch};
+    static const Component slowComps[] = {{zvVersionPatchManager::PATCH_MEMBER_ADDED, &s_addM},
+                                          {zvVersionPatchManager::PATCH_FUNCTION, &slow}};
+    static const PatchInfo a1to2 = {A, A, 1, 2, slowComps, 2};
+    static const zvVersionPatchManager::FunctionPatch nested = {"C_1_to_2", nestedPatch};
+    static const Component nestedComps[] = {{zvVersionPatchManager::PATCH_FUNCTION, &nested}};
+    static const PatchInfo c1to2 = {"C", "C", 1, 2, nestedComps, 1};
+    static const PatchInfo b1to2 = {B, B, 1, 2, ZV_NULL, 0};
+    m_mgr->addPatch(&a1to2);
+    m_mgr->addPatch(&c1to2);
+    m_mgr->addPatch(&b1to2);
+    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    m_wrapper.m_classes["A"] = {2, ZV_NULL, {{"m", LEGACY_TYPE_INT, ZV_NULL}}};
+    m_wrapper.m_classes["B"] = {2, ZV_NULL, {}};
+    m_wrapper.m_classes["C"] = {2, ZV_NULL, {}};
+
+    s_inside = 0;
+    s_overlaps = 0;
+    s_calls = 0;
+    auto run = [this](zvResult* result)
+    {
+        zvTest::ScopedThreadRouter router;
+        zvDataWorldDict* w = new zvDataWorldDict();
+        zvDataClass::Cinfo ci;
+        ci.name = A;
+        ci.version = 1;
+        zvDataClass a(w->newClass(ci));
+        for (int i = 0; i < 20; i++)
+        {
+            w->newObject(a, false);
+        }
+        *result = m_mgr->applyPatches(*w, &m_wrapper);
+        w->removeReference();
+    };
+    zvResult r1 = ZV_FAILURE, r2 = ZV_FAILURE;
+    std::thread t1(run, &r1);
+    std::thread t2(run, &r2);
+    t1.join();
+    t2.join();
+    EXPECT_EQ(ZV_SUCCESS, r1);
+    EXPECT_EQ(ZV_SUCCESS, r2);
+    EXPECT_EQ(40, s_calls.load());
+    EXPECT_EQ(0, s_overlaps.load());
+
+    s_lockedManager = m_mgr;
+    s_nestedWrapper = &m_wrapper;
+    s_calls = 0;
+    zvDataClass c = worldClass("C", 1);
+    m_world->newObject(c, false);
+    EXPECT_EQ(ZV_SUCCESS, m_mgr->applyPatches(*m_world, &m_wrapper));
+    EXPECT_EQ(100, s_calls.load());
+}
