@@ -333,6 +333,15 @@ TEST_F(PatchManagerTest, PatchesDependingOnEachOtherAreReportedOnceAndStillOrder
     EXPECT_EQ(1, cap.countId(0x6171E278));
     EXPECT_EQ(1, cap.count("false\nCircular: A(1)...B(1)...A(1)..."));
     EXPECT_EQ(2, m_mgr->m_patchIndexFromUid.getSize());
+
+    // Choosing the patches for such a world ends: each dependency is followed once.
+    m_wrapper.m_classes["A"] = {2, ZV_NULL, {}};
+    m_wrapper.m_classes["B"] = {2, ZV_NULL, {}};
+    worldClass(A, 1);
+    worldClass(B, 1);
+    m_mgr->applyPatches(*m_world, &m_wrapper);
+    EXPECT_EQ(2, m_world->findClass(A)->getVersion());
+    EXPECT_EQ(2, m_world->findClass(B)->getVersion());
 }
 
 TEST_F(PatchManagerTest, SeededChainsWithDependenciesAlwaysSortConsistently)
