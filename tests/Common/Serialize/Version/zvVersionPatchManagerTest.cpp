@@ -453,6 +453,15 @@ namespace
     const PatchInfo s_a1to2 = {A, A, 1, 2, s_addMComponents, 1};
     const PatchInfo s_a2to3 = {A, A, 2, 3, s_renameComponents, 1};
 
+    /// A at version 3 in the class-name registry, with the patches 1 to 2 and 2 to 3 (registered last first).
+    void registerCurrentAAndItsChain(zvDynamicClassNameRegistry& names, zvVersionPatchManager& mgr)
+    {
+        names.registerClass(&s_currentA);
+        mgr.addPatch(&s_a2to3);
+        mgr.addPatch(&s_a1to2);
+        ASSERT_EQ(ZV_SUCCESS, mgr.recomputePatchDependencies());
+    }
+
     std::vector<std::pair<std::string, zvInt64>> s_seen;
     void recordM(zvDataObject& obj)
     {
@@ -463,10 +472,7 @@ namespace
 
 TEST_F(PatchManagerTest, WorldsAtCurrentVersionsTakeNoPatch)
 {
-    m_builtin->m_names->registerClass(&s_currentA);
-    m_mgr->addPatch(&s_a1to2);
-    m_mgr->addPatch(&s_a2to3);
-    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    ASSERT_NO_FATAL_FAILURE(registerCurrentAAndItsChain(*m_builtin->m_names, *m_mgr));
     zvDataClass a = worldClass(A, 3);
     m_world->addClassMember(a, "n", m_world->m_typeManager.getTerminalType(zvTypeManager::SUB_TYPE_INT), ZV_NULL);
     zvDataObject obj(m_world->newObject(a, false));
@@ -481,10 +487,7 @@ TEST_F(PatchManagerTest, WorldsAtCurrentVersionsTakeNoPatch)
 
 TEST_F(PatchManagerTest, OldVersionsArePatchedThroughTheChainAndCheckedAgainstTheCurrentClass)
 {
-    m_builtin->m_names->registerClass(&s_currentA);
-    m_mgr->addPatch(&s_a2to3);
-    m_mgr->addPatch(&s_a1to2);
-    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    ASSERT_NO_FATAL_FAILURE(registerCurrentAAndItsChain(*m_builtin->m_names, *m_mgr));
     zvDataClass a = worldClass(A, 1);
     zvDataObject obj(m_world->newObject(a, false));
 

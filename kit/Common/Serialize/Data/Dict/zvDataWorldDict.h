@@ -338,6 +338,10 @@ public:
 
         /// Empties every object before any is released, so cycles are freed.
         void teardown();
+        /// Empties the objects, then drops the world's reference to each; an
+        /// object still held from outside is reported and kept, emptied,
+        /// until its last release.
+        void releaseObjects(const zvArray<zvDataObjectDict*>& objects);
 
         zvMemoryAllocator* m_allocator;
         zvStringMap<zvDataClassDict*> m_classes;

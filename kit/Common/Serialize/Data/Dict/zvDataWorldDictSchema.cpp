@@ -21,6 +21,25 @@ namespace
             out.pushBack(static_cast<zvDataArrayDictStruct*>(a));
         }
     }
+
+    /// Releases and drops the member's values in the objects and struct-array
+    /// columns of the class and its subclasses.
+    void dropMemberValues(const zvDataWorldDict::ObjectTracker& tracker, const zvDataClassDict* cls,
+                          const char* internedName)
+    {
+        zvArray<zvDataObjectImpl*> objects;
+        tracker.findObjects(cls->getName(), true, false, objects);
+        for (zvDataObjectImpl* o : objects)
+        {
+            static_cast<zvDataObjectDict*>(o)->removeEntry(internedName);
+        }
+        zvArray<zvDataArrayDictStruct*> arrays;
+        collectStructArrays(tracker, cls, arrays);
+        for (zvDataArrayDictStruct* a : arrays)
+        {
+            a->removeColumn(internedName);
+        }
+    }
 } // namespace
 
 // Tracker
@@ -76,33 +95,7 @@ namespace
             }
         }
         t.m_objectsFromClass.removeKey(cls);
-        for (zvDataObjectDict* obj : objects)
-        {
-            const int external = obj->getExternalReferenceCount();
-            if (external > 0)
-            {
-                ZV_WARN(0x5D1C0118,
-                        "The object of class "
-                            << cls->getName()
-                            << " is about to be removed and all references to it will be invalid.\n"
-                               "However, the object is referenced ("
-                            << external
-                            << ") from outside the world and it will lead to unexpected behavior or crash.");
-            }
-            obj->releaseMembers();
-        }
-        for (zvDataObjectDict* obj : objects)
-        {
-            if (obj->getExternalReferenceCount() > 0 && obj->m_class)
-            {
-                // As at teardown: the emptied block stays until the handle's
-                // last release and no longer reaches the removed class.
-                zvDataClassDict* c = obj->m_class;
-                obj->m_class = ZV_NULL;
-                c->removeReference();
-            }
-            obj->removeReference();
-        }
+        t.releaseObjects(objects);
     }
 } // namespace
 
@@ -293,18 +286,7 @@ void zvDataWorldDict::addClassMember(zvDataClass& cls, const char* name, zvTypeM
         {
             // Stored values of the old type would be read as the new one:
             // they go with the old declaration.
-            zvArray<zvDataObjectImpl*> objects;
-            m_tracker->findObjects(c->getName(), true, false, objects);
-            for (zvDataObjectImpl* o : objects)
-            {
-                static_cast<zvDataObjectDict*>(o)->removeEntry(interned);
-            }
-            zvArray<zvDataArrayDictStruct*> arrays;
-            collectStructArrays(*m_tracker, c, arrays);
-            for (zvDataArrayDictStruct* a : arrays)
-            {
-                a->removeColumn(interned);
-            }
+            dropMemberValues(*m_tracker, c, interned);
         }
         c->removeMember(interned);
     }
@@ -369,18 +351,7 @@ void zvDataWorldDict::removeClassMember(zvDataClass& cls, const char* name)
         return;
     }
     const char* interned = intern(name);
-    zvArray<zvDataObjectImpl*> objects;
-    m_tracker->findObjects(c->getName(), true, false, objects);
-    for (zvDataObjectImpl* o : objects)
-    {
-        static_cast<zvDataObjectDict*>(o)->removeEntry(interned);
-    }
-    zvArray<zvDataArrayDictStruct*> arrays;
-    collectStructArrays(*m_tracker, c, arrays);
-    for (zvDataArrayDictStruct* a : arrays)
-    {
-        a->removeColumn(interned);
-    }
+    dropMemberValues(*m_tracker, c, interned);
     c->removeMember(interned);
 }
 
