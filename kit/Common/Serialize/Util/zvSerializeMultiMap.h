@@ -28,6 +28,8 @@ public:
 
     /// -1 when the key is absent or holds no value.
     ZV_FORCE_INLINE int getFirstIndex(KEY key) const { return m_indexMap.getWithDefault(key, -1); }
+    /// True while the key is in the map, even with no value left.
+    ZV_FORCE_INLINE bool hasKey(KEY key) const { return m_indexMap.hasKey(key); }
     ZV_FORCE_INLINE const VALUE& getValue(int index) const { return m_values[index].m_value; }
     ZV_FORCE_INLINE int getNextIndex(int index) const { return m_values[index].m_next; }
 
@@ -146,6 +148,14 @@ public:
         m_indexMap.clear();
         m_freeHead = -1;
     }
+
+    // The keys in the index map's slot order.
+    typedef typename zvPointerMap<KEY, int>::Iterator KeyIterator;
+    ZV_FORCE_INLINE KeyIterator getKeyIterator() const { return m_indexMap.getIterator(); }
+    ZV_FORCE_INLINE bool isValid(KeyIterator it) const { return m_indexMap.isValid(it); }
+    ZV_FORCE_INLINE KeyIterator getNextKey(KeyIterator it) const { return m_indexMap.getNext(it); }
+    ZV_FORCE_INLINE KEY getKey(KeyIterator it) const { return m_indexMap.getKey(it); }
+    ZV_FORCE_INLINE int getFirstIndexAt(KeyIterator it) const { return m_indexMap.getValue(it); }
 
     /// Entries in use or free; the array grows only when no free entry is left.
     ZV_FORCE_INLINE int getNumEntries() const { return m_values.getSize(); }

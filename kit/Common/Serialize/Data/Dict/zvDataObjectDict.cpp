@@ -84,6 +84,11 @@ int zvDataObjectDict::findEntry(const char* internedName) const
 
 zvDataObject::Value zvDataObjectDict::accessByName(const char* name)
 {
+    if (!m_class)
+    {
+        // Emptied when its class went while a handle held it.
+        return zvDataObject::Value();
+    }
     const char* interned = world()->intern(name);
     const zvDataMemberDeclDict* decl = m_class->findDeclaration(interned);
     if (!decl)
@@ -95,6 +100,10 @@ zvDataObject::Value zvDataObjectDict::accessByName(const char* name)
 
 bool zvDataObjectDict::hasMember(const char* name) const
 {
+    if (!m_class)
+    {
+        return false;
+    }
     const char* interned = world()->intern(name);
     if (findEntry(interned) >= 0)
     {

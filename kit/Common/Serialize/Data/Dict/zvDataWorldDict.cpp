@@ -265,31 +265,8 @@ void zvDataWorldDict::ObjectTracker::refileObject(zvDataObjectDict* obj, const z
     m_objectsFromClass.insert(to, obj);
 }
 
-void zvDataWorldDict::ObjectTracker::teardown()
+void zvDataWorldDict::ObjectTracker::releaseObjects(const zvArray<zvDataObjectDict*>& objects)
 {
-    zvArray<zvDataClassDict*> classes;
-    zvArray<zvDataObjectDict*> objects;
-    for (auto it = m_classes.getIterator(); m_classes.isValid(it); it = m_classes.getNext(it))
-    {
-        zvDataClassDict* cls = m_classes.getValue(it);
-        classes.pushBack(cls);
-        if (m_objectsFromClass.getFirstIndex(cls) < 0)
-        {
-            continue;
-        }
-        for (int i = m_objectsFromClass.getFirstIndex(cls); i >= 0; i = m_objectsFromClass.getNextIndex(i))
-        {
-            zvDataObjectDict* obj = m_objectsFromClass.getValue(i);
-            ZV_ASSERT(0x5D1C0117, obj, "obj");
-            if (obj)
-            {
-                objects.pushBack(obj);
-            }
-        }
-        m_objectsFromClass.removeKey(cls);
-    }
-    m_topLevelObject = ZV_NULL;
-
     // Every object is emptied before any is released, so objects pointing
     // at each other in a cycle are freed.
     for (zvDataObjectDict* obj : objects)
@@ -318,6 +295,34 @@ void zvDataWorldDict::ObjectTracker::teardown()
         }
         obj->removeReference();
     }
+}
+
+void zvDataWorldDict::ObjectTracker::teardown()
+{
+    zvArray<zvDataClassDict*> classes;
+    zvArray<zvDataObjectDict*> objects;
+    for (auto it = m_classes.getIterator(); m_classes.isValid(it); it = m_classes.getNext(it))
+    {
+        zvDataClassDict* cls = m_classes.getValue(it);
+        classes.pushBack(cls);
+        if (m_objectsFromClass.getFirstIndex(cls) < 0)
+        {
+            continue;
+        }
+        for (int i = m_objectsFromClass.getFirstIndex(cls); i >= 0; i = m_objectsFromClass.getNextIndex(i))
+        {
+            zvDataObjectDict* obj = m_objectsFromClass.getValue(i);
+            ZV_ASSERT(0x5D1C0117, obj, "obj");
+            if (obj)
+            {
+                objects.pushBack(obj);
+            }
+        }
+        m_objectsFromClass.removeKey(cls);
+    }
+    m_topLevelObject = ZV_NULL;
+
+    releaseObjects(objects);
     for (zvDataClassDict* cls : classes)
     {
         cls->removeReference();

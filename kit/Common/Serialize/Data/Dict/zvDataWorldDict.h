@@ -330,9 +330,18 @@ public:
         /// A referenced holder of the name (the empty holder for null); release it when done.
         InternedStringRefCounted* getClassNameHolder(const char* name);
         void renameClassName(const char* oldName, const char* newName);
+        /// Removes a tracked class with its subclasses and all their objects;
+        /// drops the world's references to the classes removed.
+        void removeClass(zvDataClassDict* klass);
+        /// Refiles a class from its old parent's subclass list under its new parent.
+        void refileClass(zvDataClassDict* cls, const zvDataClassDict* oldParent);
 
         /// Empties every object before any is released, so cycles are freed.
         void teardown();
+        /// Empties the objects, then drops the world's reference to each; an
+        /// object still held from outside is reported and kept, emptied,
+        /// until its last release.
+        void releaseObjects(const zvArray<zvDataObjectDict*>& objects);
 
         zvMemoryAllocator* m_allocator;
         zvStringMap<zvDataClassDict*> m_classes;
@@ -361,6 +370,21 @@ public:
     void findObjectsByBaseClass(const char* className, zvArray<zvDataObjectImpl*>& objectsOut) override;
     void findObjectsByExactClass(const char* className, zvArray<zvDataObjectImpl*>& objectsOut) override;
     void castObject(zvDataObject& obj, const zvDataClass& newClass) override;
+
+    void renameClass(zvDataClass& cls, const char* newName) override;
+    /// Also removes the subclasses and every object of them; the handle is cleared.
+    void removeClass(zvDataClass& cls) override;
+    void setClassVersion(zvDataClass& cls, int newVersion) override;
+    /// A null parent handle makes the class a root class.
+    void setClassParent(zvDataClass& cls, zvDataClass& parent) override;
+    /// Replaces the class's own member of the name; objects take the default when read.
+    void addClassMember(zvDataClass& cls, const char* name, zvTypeManager::Type* type, const void* valuePtr) override;
+    void setClassMemberDefault(zvDataClass& cls, const char* name, const void* valuePtr) override;
+    /// Renames the stored values and struct-array columns of the class and its subclasses.
+    void renameClassMember(zvDataClass& cls, const char* oldName, const char* newName) override;
+    void removeClassMember(zvDataClass& cls, const char* name) override;
+    /// Copies the class with its missing ancestors and by-value member classes.
+    zvDataClassImpl* copyClassFromWorld(const char* className, const zvDataWorld& other) override;
 
     /// Adds a reflected class the file does not carry (the version patches
     /// need it), wrapping missing reflected ancestors first.
