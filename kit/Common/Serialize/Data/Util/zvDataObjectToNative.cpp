@@ -190,6 +190,24 @@ const zvClass* zvDataObjectToNative::findClassForMember(const zvClassMember& mem
     return ZV_NULL;
 }
 
+zvResult zvDataObjectToNative::pointerClass(const zvClassMember& member, const zvDataObject& target,
+                                            const zvClass*& klassOut) const
+{
+    klassOut = findClassForMember(member, target);
+    if (target.isNull() || klassOut)
+    {
+        return ZV_SUCCESS;
+    }
+    const char* name = target.getClass().getName();
+    if (!name || !m_classReg->getClassByName(name))
+    {
+        // Scheduled all the same: creating the target reports the missing class and ends the conversion.
+        klassOut = member.getClass();
+        return ZV_SUCCESS;
+    }
+    return ZV_FAILURE;
+}
+
 zvInt64 zvDataObjectUtil::getExtraStorageSize(const zvClass* klass, const zvDataObject& obj)
 {
     ZV_ASSERT(0x4259CBBF, klass, "klass");
@@ -210,6 +228,16 @@ zvInt64 zvDataObjectUtil::getExtraStorageSize(const zvClass* klass, const zvData
         if (v.m_impl == ZV_NULL)
         {
             continue;
+        }
+        if (!v.isSet())
+        {
+            // The fill leaves an unset member without default at size 0; reading it would create it.
+            zvDataClass::MemberInfo info;
+            v.m_impl->getMemberInfo(v.m_handle, info);
+            if (!info.m_valuePtr)
+            {
+                continue;
+            }
         }
         const zvDataArray a = v.asArray();
         const zvInt64 n = a.isNull() ? 0 : a.getSize();
@@ -363,8 +391,8 @@ zvResult zvDataObjectToNative::convertMember(void* slot, const zvClassMember& me
                 return copyFixedArray(slot, member, M::TYPE_POINTER, v, true, info);
             }
             const zvDataObject target = v.asObject();
-            const zvClass* klass = findClassForMember(member, target);
-            if (!target.isNull() && !klass)
+            const zvClass* klass = ZV_NULL;
+            if (pointerClass(member, target, klass) != ZV_SUCCESS)
             {
                 return ZV_FAILURE;
             }
@@ -429,8 +457,7 @@ zvResult zvDataObjectToNative::copyFixedArray(void* slot, const zvClassMember& m
         if (pointerToStruct)
         {
             const zvDataObject target = a[i].asObject();
-            klass = findClassForMember(member, target);
-            if (!target.isNull() && !klass)
+            if (pointerClass(member, target, klass) != ZV_SUCCESS)
             {
                 return ZV_FAILURE;
             }

@@ -100,6 +100,8 @@ private:
     zvResult copyElements(char* storage, const zvClassMember& member, const zvDataArray& src, int n, int elemSize,
                           bool fast, CopyInfoOut& info) const;
     /// The class of a struct element run: the member's own, or a failure.
+    /// The class a pointed-to object is made as; a failure for an unrelated registered class.
+    zvResult pointerClass(const zvClassMember& member, const zvDataObject& target, const zvClass*& klassOut) const;
     const zvClass* elementClass(const zvClassMember& member, const zvDataArray& src) const;
     zvResult fillStructAs(void* slot, const zvClass* klass, const zvDataObject& obj, CopyInfoOut& info) const;
 

@@ -56,11 +56,16 @@ namespace zvCvTest
             {
                 m_next->removeReference();
             }
+            if (m_other)
+            {
+                m_other->removeReference();
+            }
         }
         zvInt32 m_value = 0;
         Node* m_next = ZV_NULL;
         Node* m_weak = ZV_NULL;
         Plain* m_plain = ZV_NULL;
+        Node* m_other = ZV_NULL;
     };
     class PostNode : public Node
     {
@@ -149,9 +154,10 @@ namespace zvCvTest
         ZV_REFLECT_MEMBER("next", &s_nodeClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0, offsetof(Node, m_next)),
         ZV_REFLECT_MEMBER("weak", &s_nodeClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, M::NOT_OWNED,
                           offsetof(Node, m_weak)),
-        ZV_REFLECT_MEMBER("plain", &s_plainClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0, offsetof(Node, m_plain))};
+        ZV_REFLECT_MEMBER("plain", &s_plainClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0, offsetof(Node, m_plain)),
+        ZV_REFLECT_MEMBER("other", &s_nodeClass, ZV_NULL, TYPE_POINTER, TYPE_STRUCT, 0, 0, offsetof(Node, m_other))};
     inline const zvClass s_nodeClass("zvCvNode", &zvReferencedObjectClass, sizeof(Node), ZV_NULL, 0, ZV_NULL, 0,
-                                     s_nodeMembers, 4, ZV_NULL, ZV_NULL, 0, 0);
+                                     s_nodeMembers, 5, ZV_NULL, ZV_NULL, 0, 0);
     inline const zvClass s_postNodeClass("zvCvPostNode", &s_nodeClass, sizeof(PostNode), ZV_NULL, 0, ZV_NULL, 0,
                                          ZV_NULL, 0, ZV_NULL, &s_postAttributes, 0, 0);
 
