@@ -90,6 +90,12 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /// Bytes one relative array needs behind the object, rounded up to 16; -1 when it cannot be stored.
+    zvInt64 relArrayBytesOf(const zvClassMember& member, const zvDataObject& obj);
+} // namespace
+
 /// One value to read: an object member, or an element of an array.
 struct zvDataObjectToNative::Source
 {
@@ -216,18 +222,33 @@ zvInt64 zvDataObjectUtil::getExtraStorageSize(const zvClass* klass, const zvData
         return 0;
     }
     zvInt64 total = 0;
-    const int numMembers = klass->getNumMembers();
-    for (int i = 0; i < numMembers; i++)
+    for (const zvClass* k = klass; k; k = k->getParent())
     {
-        const zvClassMember& member = klass->getMember(i);
-        if (member.getType() != M::TYPE_RELARRAY)
+        for (int i = 0; i < k->getNumDeclaredMembers(); i++)
         {
-            continue;
+            const zvClassMember& member = k->getDeclaredMember(i);
+            if (member.getType() == M::TYPE_RELARRAY)
+            {
+                const zvInt64 bytes = relArrayBytesOf(member, obj);
+                if (bytes < 0)
+                {
+                    return -1;
+                }
+                total += bytes;
+            }
         }
+    }
+    return total <= MAX_BLOCK_BYTES ? total : -1;
+}
+
+namespace
+{
+    zvInt64 relArrayBytesOf(const zvClassMember& member, const zvDataObject& obj)
+    {
         const zvDataObject::Value v = obj[member.getName()];
         if (v.m_impl == ZV_NULL)
         {
-            continue;
+            return 0;
         }
         if (!v.isSet())
         {
@@ -236,24 +257,23 @@ zvInt64 zvDataObjectUtil::getExtraStorageSize(const zvClass* klass, const zvData
             v.m_impl->getMemberInfo(v.m_handle, info);
             if (!info.m_valuePtr)
             {
-                continue;
+                return 0;
             }
         }
         const zvDataArray a = v.asArray();
         const zvInt64 n = a.isNull() ? 0 : a.getSize();
         if (n <= 0)
         {
-            continue;
+            return 0;
         }
         const zvInt64 elemSize = member.getArrayMemberSize();
         if (n > 0xFFFF || elemSize <= 0)
         {
             return -1;
         }
-        total += roundUp16(n * elemSize);
+        return roundUp16(n * elemSize);
     }
-    return total <= MAX_BLOCK_BYTES ? total : -1;
-}
+} // namespace
 
 zvVariant zvDataObjectToNative::allocateObject(const zvDataObject& obj, CopyInfoOut& info) const
 {
@@ -305,7 +325,8 @@ zvVariant zvDataObjectToNative::allocateObject(const zvDataObject& obj, CopyInfo
     return v;
 }
 
-zvResult zvDataObjectToNative::fillNativeMembers(void* destination, const zvDataObject& obj, CopyInfoOut& info) const
+zvResult zvDataObjectToNative::fillNativeMembers(void* destination, const zvDataObject& obj, CopyInfoOut& info,
+                                                 int blockSize) const
 {
     ZV_ASSERT(0x44B6CA12, !obj.isNull(), "!srcObj.isNull()");
     if (obj.isNull())
@@ -317,8 +338,12 @@ zvResult zvDataObjectToNative::fillNativeMembers(void* destination, const zvData
     {
         return ZV_FAILURE;
     }
-    const zvInt64 extra = zvDataObjectUtil::getExtraStorageSize(klass, obj);
-    const zvInt64 size = extra <= 0 ? zvInt64(klass->getObjectSize()) : roundUp16(klass->getObjectSize()) + extra;
+    zvInt64 size = blockSize;
+    if (size < 0)
+    {
+        const zvInt64 extra = zvDataObjectUtil::getExtraStorageSize(klass, obj);
+        size = extra <= 0 ? zvInt64(klass->getObjectSize()) : roundUp16(klass->getObjectSize()) + extra;
+    }
     return fillAs(destination, *klass, obj, int(size), info);
 }
 

@@ -67,8 +67,9 @@ public:
     /// A zero-filled block for the data object's native object; both words
     /// null when none is made.
     zvVariant allocateObject(const zvDataObject& obj, CopyInfoOut& info) const;
-    /// Writes every member of the data object's native class at destination.
-    zvResult fillNativeMembers(void* destination, const zvDataObject& obj, CopyInfoOut& info) const;
+    /// Writes every member of the data object's native class at destination,
+    /// a block of blockSize bytes (-1: the size allocateObject gives it).
+    zvResult fillNativeMembers(void* destination, const zvDataObject& obj, CopyInfoOut& info, int blockSize = -1) const;
     const zvClass* getNativeClass(const zvDataObject& obj) const;
     /// The native class an object reached through member is to be made as.
     const zvClass* findClassForMember(const zvClassMember& member, const zvDataObject& obj) const;

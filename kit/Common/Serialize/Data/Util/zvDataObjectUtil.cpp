@@ -425,7 +425,7 @@ zvVariant zvDataObjectUtil::NativeConverter::convertGraph(const zvDataObject& to
         if (ok)
         {
             resolvePatches(h, native, blockSize);
-            ok = converter.fillNativeMembers(native.m_object, obj, info) == ZV_SUCCESS;
+            ok = converter.fillNativeMembers(native.m_object, obj, info, blockSize) == ZV_SUCCESS;
             ok = absorbCopyInfo(info) == ZV_SUCCESS && ok;
         }
         else
