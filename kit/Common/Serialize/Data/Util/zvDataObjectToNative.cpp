@@ -73,6 +73,13 @@ namespace
         return s;
     }
 
+    /// The value's bytes at slot, which need not be aligned.
+    template <typename T> ZV_FORCE_INLINE zvResult store(void* slot, T value)
+    {
+        std::memcpy(slot, &value, sizeof(value));
+        return ZV_SUCCESS;
+    }
+
     /// Storage for n elements from the heap; the granted bytes go to grantedOut.
     void* allocateStorage(zvInt64 bytes, int& grantedOut)
     {
@@ -534,54 +541,30 @@ zvResult zvDataObjectToNative::copyValue(void* slot, int type, const Source& src
     switch (type)
     {
     case M::TYPE_BOOL:
-        *static_cast<zvUint8*>(slot) = zvUint32(src.asInt(false)) != 0 ? 1 : 0;
-        return ZV_SUCCESS;
+        return store(slot, zvUint8(zvUint32(src.asInt(false)) != 0 ? 1 : 0));
     case M::TYPE_CHAR:
     case M::TYPE_INT8:
     case M::TYPE_UINT8:
-        *static_cast<zvUint8*>(slot) = zvUint8(src.asInt(false));
-        return ZV_SUCCESS;
+        return store(slot, zvUint8(src.asInt(false)));
     case M::TYPE_INT16:
     case M::TYPE_UINT16:
-    {
-        const zvUint16 v = zvUint16(src.asInt(false));
-        std::memcpy(slot, &v, sizeof(v));
-        return ZV_SUCCESS;
-    }
+        return store(slot, zvUint16(src.asInt(false)));
     case M::TYPE_INT32:
     case M::TYPE_UINT32:
-    {
-        const zvUint32 v = zvUint32(src.asInt(false));
-        std::memcpy(slot, &v, sizeof(v));
-        return ZV_SUCCESS;
-    }
+        return store(slot, zvUint32(src.asInt(false)));
     case M::TYPE_ULONG:
-    {
-        const zvUlong v = zvUlong(src.asInt(true));
-        std::memcpy(slot, &v, sizeof(v));
-        return ZV_SUCCESS;
-    }
+        return store(slot, zvUlong(src.asInt(true)));
     case M::TYPE_INT64:
     case M::TYPE_UINT64:
-    {
-        const zvInt64 v = src.asInt(true);
-        std::memcpy(slot, &v, sizeof(v));
-        return ZV_SUCCESS;
-    }
+        return store(slot, src.asInt(true));
     case M::TYPE_REAL:
-    {
-        const zvReal v = src.asReal();
-        std::memcpy(slot, &v, sizeof(v));
-        return ZV_SUCCESS;
-    }
+        return store(slot, src.asReal());
     case M::TYPE_HALF:
     {
         const zvReal r = src.asReal();
         zvUint32 bits;
         std::memcpy(&bits, &r, sizeof(bits));
-        const zvUint16 h = zvUint16(bits >> 16);
-        std::memcpy(slot, &h, sizeof(h));
-        return ZV_SUCCESS;
+        return store(slot, zvUint16(bits >> 16));
     }
     case M::TYPE_VECTOR4:
     case M::TYPE_QUATERNION:

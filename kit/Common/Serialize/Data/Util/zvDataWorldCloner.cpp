@@ -25,6 +25,19 @@ zvResult zvDataWorldCloner::clone()
     return m_failed ? ZV_FAILURE : ZV_SUCCESS;
 }
 
+void zvDataWorldCloner::reportUncopiable(const Type* type)
+{
+    if (type->isTuple())
+    {
+        ZV_ASSERT(0x0213ABBC, false, "!\"Can't copy other tuple types\"");
+    }
+    else
+    {
+        ZV_ASSERT(0x51A991BD, false, "0");
+    }
+    m_failed = 1;
+}
+
 zvDataObject zvDataWorldCloner::copyObject(const zvDataObject& src)
 {
     if (src.isNull())
@@ -202,15 +215,9 @@ void zvDataWorldCloner::copyValue(const zvDataObject::Value& dst, const zvDataOb
     {
         dst.setVec(src.asVec(t->getTupleSize()), t->getTupleSize());
     }
-    else if (t->isTuple())
-    {
-        ZV_ASSERT(0x0213ABBC, false, "!\"Can't copy other tuple types\"");
-        m_failed = 1;
-    }
     else
     {
-        ZV_ASSERT(0x51A991BD, false, "0");
-        m_failed = 1;
+        reportUncopiable(t);
     }
 }
 
@@ -339,8 +346,7 @@ void zvDataWorldCloner::copyArrayContents(const zvDataArray& dst, const zvDataAr
     }
     else
     {
-        ZV_ASSERT(0x51A991BD, false, "0");
-        m_failed = 1;
+        reportUncopiable(t);
     }
 }
 
@@ -371,14 +377,8 @@ void zvDataWorldCloner::copyArrayElement(const zvDataArray& dst, int i, const zv
     {
         dst[i].setVec(src[i].asVec());
     }
-    else if (t->isTuple())
-    {
-        ZV_ASSERT(0x0213ABBC, false, "!\"Can't copy other tuple types\"");
-        m_failed = 1;
-    }
     else
     {
-        ZV_ASSERT(0x51A991BD, false, "0");
-        m_failed = 1;
+        reportUncopiable(t);
     }
 }

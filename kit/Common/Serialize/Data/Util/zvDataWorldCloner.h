@@ -31,6 +31,8 @@ private:
     void copyValue(const zvDataObject::Value& dst, const zvDataObject::Value& src);
     void copyArrayContents(const zvDataArray& dst, const zvDataArray& src, int n);
     void copyArrayElement(const zvDataArray& dst, int i, const zvDataArray& src);
+    /// A type the copy has no rule for: reported, and the clone fails.
+    void reportUncopiable(const zvTypeManager::Type* type);
     /// copyClass of the class a member type ends in, if any.
     void copyClassOfType(const zvTypeManager::Type* type);
 
