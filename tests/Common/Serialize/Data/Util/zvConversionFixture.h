@@ -46,19 +46,27 @@ namespace zvCvTest
         zvInt32 m_x;
     };
 
-    /// Counted; an owning next pointer is released with the node, as a smart pointer would.
+    /// Counted; owning pointers are released with the node, as a smart pointer
+    /// would. Packfile data objects are not owned (size half 0) and may be
+    /// cleaned in any order, so those are left alone.
     class Node : public zvReferencedObject
     {
     public:
         ~Node() override
         {
-            if (m_next)
+            release(m_next);
+            release(m_other);
+        }
+        static void release(Node* n)
+        {
+            zvUint32 word = 0;
+            if (n)
             {
-                m_next->removeReference();
+                std::memcpy(&word, reinterpret_cast<const char*>(n) + sizeof(void*), sizeof(word));
             }
-            if (m_other)
+            if (word >> 16)
             {
-                m_other->removeReference();
+                n->removeReference();
             }
         }
         zvInt32 m_value = 0;
