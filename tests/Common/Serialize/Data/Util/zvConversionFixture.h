@@ -113,6 +113,12 @@ namespace zvCvTest
         zvInt32 m_c;
     };
     static_assert(sizeof(Rel) == 20, "a 20-byte class with two relative arrays");
+    /// Counted, with a relative array that can make its block too large for the reference word.
+    class BigNode : public Node
+    {
+    public:
+        RelHeader m_bytes;
+    };
     struct WithCstr
     {
         const char* m_s;
@@ -215,6 +221,11 @@ namespace zvCvTest
     inline const zvClass s_relClass("zvCvRel", ZV_NULL, sizeof(Rel), ZV_NULL, 0, ZV_NULL, 0, s_relMembers, 5, ZV_NULL,
                                     ZV_NULL, 0, 0);
 
+    inline const zvClassMember s_bigNodeMembers[] = {
+        ZV_REFLECT_MEMBER("bytes", ZV_NULL, ZV_NULL, TYPE_RELARRAY, TYPE_UINT8, 0, 0, offsetof(BigNode, m_bytes))};
+    inline const zvClass s_bigNodeClass("zvCvBigNode", &s_nodeClass, sizeof(BigNode), ZV_NULL, 0, ZV_NULL, 0,
+                                        s_bigNodeMembers, 1, ZV_NULL, ZV_NULL, 0, 0);
+
     inline const zvClassMember s_cstrMembers[] = {
         ZV_REFLECT_MEMBER("s", ZV_NULL, ZV_NULL, TYPE_CSTRING, TYPE_VOID, 0, 0, offsetof(WithCstr, m_s))};
     inline const zvClass s_cstrClass("zvCvCstr", ZV_NULL, sizeof(WithCstr), ZV_NULL, 0, ZV_NULL, 0, s_cstrMembers, 1,
@@ -234,7 +245,8 @@ namespace zvCvTest
 
     inline const zvClass* const s_allClasses[] = {&s_plainClass,    &s_derivedClass, &s_otherClass,   &s_nodeClass,
                                                   &s_postNodeClass, &s_innerClass,   &s_membersClass, &s_relClass,
-                                                  &s_cstrClass,     &s_variantClass, &s_simpleClass,  &s_homogClass};
+                                                  &s_cstrClass,     &s_variantClass, &s_simpleClass,  &s_homogClass,
+                                                  &s_bigNodeClass};
     constexpr int NUM_CLASSES = int(sizeof(s_allClasses) / sizeof(s_allClasses[0]));
 
     template <typename T> const void* vtableOf()
@@ -298,6 +310,12 @@ namespace zvCvTest
                     clean = &cleanup<PostNode>;
                     vtable = vtableOf<PostNode>();
                 }
+                else if (k == &s_bigNodeClass)
+                {
+                    finish = &finishVirtual<BigNode>;
+                    clean = &cleanup<BigNode>;
+                    vtable = vtableOf<BigNode>();
+                }
                 else if (k == &s_membersClass)
                 {
                     clean = &cleanup<Members>;
@@ -346,7 +364,8 @@ namespace zvCvTest
             {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}, {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0},
             {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}, {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0},
             {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}, {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0},
-            {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}, {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}};
+            {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}, {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0},
+            {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}};
         const zvClass* m_noClasses[1] = {ZV_NULL};
         const zvTypeInfo* m_noInfos[1] = {ZV_NULL};
         const zvClass* const* m_savedClasses = ZV_NULL;

@@ -338,3 +338,44 @@ TEST_F(ToNativeTest, ExtraStorageCountsEveryRelativeArray)
     EXPECT_EQ(ZV_NULL, convert(obj, false));
     EXPECT_TRUE(cap.hasId(0x3ECE76AE));
 }
+
+TEST_F(ToNativeTest, StructsHeldByValueMustBeOfTheirOwnClass)
+{
+    // Worlds whose Members class holds inner and inners as another class: an
+    // unregistered one, and a registered one of another layout.
+    for (const char* innerClass : {"zvCvUnregistered", "zvCvOther"})
+    {
+        for (const char* member : {"inner", "inners"})
+        {
+            SCOPED_TRACE(std::string(innerClass) + " " + member);
+            zvDataWorldDict* world = new zvDataWorldDict();
+            zvTypeManager& tm = world->m_typeManager;
+            zvTypeManager::Type* intType = tm.getTerminalType(zvTypeManager::SUB_TYPE_INT);
+            zvDataClass::Cinfo inner;
+            inner.name = innerClass;
+            inner.members.pushBack({"x", intType, ZV_NULL});
+            world->newClass(inner);
+            zvDataClass::Cinfo ci;
+            ci.name = "zvCvMembers";
+            ci.version = 2;
+            zvTypeManager::Type* t = tm.getClassType(innerClass);
+            ci.members.pushBack({member, std::string(member) == "inners" ? tm.makeArray(t) : t, ZV_NULL});
+            zvDataObject obj(world->newObject(zvDataClass(world->newClass(ci)), false));
+            if (std::string(member) == "inners")
+            {
+                arrayOf(obj, member, 2);
+            }
+            else
+            {
+                obj[member].asObject()["x"].setInt(5);
+            }
+            zvTest::MessageCapture cap;
+            zvResult r = ZV_SUCCESS;
+            EXPECT_NE(ZV_NULL, convert(obj, false, &r));
+            EXPECT_EQ(ZV_FAILURE, r);
+            EXPECT_TRUE(cap.hasId(0x43AE1F6B)) << cap.text();
+            obj = zvDataObject();
+            world->removeReference();
+        }
+    }
+}

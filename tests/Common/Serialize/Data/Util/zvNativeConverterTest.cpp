@@ -173,3 +173,22 @@ TEST_F(GraphTest, PlainTopObjectsAreFreedWithTheirBlock)
     res->removeReference();
     EXPECT_EQ(before, heapInUse());
 }
+
+TEST_F(GraphTest, LiveObjectsMustFitTheReferenceWord)
+{
+    zvDataObject big = make("zvCvBigNode");
+    arrayOf(big, "bytes", 0xFFF0);
+    const int before = heapInUse();
+    {
+        zvTest::MessageCapture cap;
+        EXPECT_EQ(ZV_NULL, zvDataObjectUtil::toObjectResource(big, classes(), types()));
+        EXPECT_TRUE(cap.hasId(0x7343F387));
+    }
+    EXPECT_EQ(before, heapInUse());
+    zvPackfileData* data = zvDataObjectUtil::toPackfileData(big, classes());
+    ASSERT_NE(ZV_NULL, data);
+    const BigNode* n = static_cast<const BigNode*>(data->getContentsPointer("zvCvNode", types()));
+    ASSERT_NE(ZV_NULL, n);
+    EXPECT_EQ(0xFFF0, n->m_bytes.size);
+    data->removeReference();
+}
