@@ -1,7 +1,16 @@
 #include <Common/Serialize/Data/Util/zvDataObjectUtil.h>
 
+#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
+#include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Serialize/Data/Util/zvDataWorldCloner.h>
+#include <Common/Serialize/Data/zvDataWorld.h>
+#include <Common/Serialize/Resource/zvResource.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+
+#include <atomic>
+#include <cstring>
 
 namespace
 {
@@ -183,4 +192,450 @@ zvTypeManager::Type* zvDataObjectUtil::getTypeFromMemberClass(zvTypeManager& typ
                                                               int fixedArrayCount)
 {
     return getTypeFromMemberType(typeManager, type, subType, cls ? cls->getName() : ZV_NULL, fixedArrayCount);
+}
+
+// Conversion of object graphs into native objects
+
+namespace
+{
+    ZV_FORCE_INLINE bool isMarker(const zvDataObject::Handle& h)
+    {
+        return h.p0 == ZV_NULL && h.p1 == ZV_NULL;
+    }
+
+    void writePatch(const zvDataObjectUtil::PointerPatch& patch, const zvVariant& native)
+    {
+        std::memcpy(patch.m_addr, &native.m_object, sizeof(void*));
+        if (patch.m_isVariant)
+        {
+            std::memcpy(static_cast<char*>(patch.m_addr) + sizeof(void*), &native.m_class, sizeof(void*));
+        }
+    }
+} // namespace
+
+zvDataObjectUtil::NativeConverter::NativeConverter(const zvClassNameRegistry* registry, bool allocatedOnHeap,
+                                                   bool clearSourceObjects)
+    : m_numPendingHandles(0), m_registry(registry), m_trackedData(ZV_NULL), m_allocatedOnHeap(allocatedOnHeap ? 1 : 0),
+      m_clearSourceObjects(clearSourceObjects ? 1 : 0)
+{
+    if (m_registry)
+    {
+        m_registry->addReference();
+    }
+}
+
+zvDataObjectUtil::NativeConverter::~NativeConverter()
+{
+    ZV_ASSERT(0x54052922, m_todos.getSize() == 0, "m_todos.getSize()==0");
+    ZV_ASSERT(0x33C9D0CB, m_numPendingHandles == 0, "m_pointerPatchesFromHandle.getNumKeys()==0");
+    ZV_ASSERT(0x67D5F2A4, m_trackedData == ZV_NULL, "m_trackedData == ZV_NULL");
+    if (m_trackedData)
+    {
+        m_trackedData->removeReference();
+    }
+    if (m_registry)
+    {
+        m_registry->removeReference();
+    }
+    m_todos.clearAndDeallocate();
+    m_inProgress.clearAndDeallocate();
+    m_postFinish.clearAndDeallocate();
+}
+
+int zvDataObjectUtil::NativeConverter::numPendingFor(const zvDataObject::Handle& handle, bool& anyOwningOut) const
+{
+    int n = 0;
+    anyOwningOut = false;
+    for (int i = m_pointerPatchesFromHandle.getFirstIndex(handle.p0); i >= 0;
+         i = m_pointerPatchesFromHandle.getNextIndex(i))
+    {
+        const PendingPatch& p = m_pointerPatchesFromHandle.getValue(i);
+        if (p.m_p1 == handle.p1)
+        {
+            n++;
+            anyOwningOut = anyOwningOut || p.m_patch.m_isOwning;
+        }
+    }
+    return n;
+}
+
+zvResult zvDataObjectUtil::NativeConverter::requestObject(const PointerPatch& patch, const zvDataObject::Handle& handle)
+{
+    ZV_ASSERT(0x6ECA3228, handle.p0 != ZV_NULL, "handle.p0 != ZV_NULL");
+    CreatedObject* created = m_createdObjects.find(handle);
+    if (m_allocatedOnHeap && patch.m_isOwning && created && created->m_inProgress)
+    {
+        // Reference counts could never free such a cycle.
+        ZV_WARN(0x19CA1F60, "Circular reference detected, loading as refcounted objects failed.");
+        return ZV_FAILURE;
+    }
+    if (created)
+    {
+        const zvVariant native = {created->m_object, created->m_class};
+        writePatch(patch, native);
+        if (patch.m_isOwning && isReferencedObjectClass(*created->m_class))
+        {
+            created->m_refCount++;
+        }
+        return ZV_SUCCESS;
+    }
+    bool anyOwning = false;
+    const int numPending = numPendingFor(handle, anyOwning);
+    ZV_ASSERT(0x590AB53D, handle.p0, "handle.p0");
+    // An object is scheduled once, by its first owning reference.
+    if (patch.m_isOwning && !anyOwning)
+    {
+        m_todos.pushBack(handle);
+    }
+    if (numPending == 0)
+    {
+        m_numPendingHandles++;
+    }
+    m_pointerPatchesFromHandle.insert(handle.p0, {patch, handle.p1});
+    return ZV_SUCCESS;
+}
+
+void zvDataObjectUtil::NativeConverter::resolvePatches(const zvDataObject::Handle& handle, const zvVariant& native,
+                                                       int blockSize)
+{
+    int numOwning = 0;
+    int numMatching = 0;
+    int numOthers = 0;
+    for (int i = m_pointerPatchesFromHandle.getFirstIndex(handle.p0); i >= 0;
+         i = m_pointerPatchesFromHandle.getNextIndex(i))
+    {
+        const PendingPatch& p = m_pointerPatchesFromHandle.getValue(i);
+        if (p.m_p1 != handle.p1)
+        {
+            numOthers++;
+            continue;
+        }
+        writePatch(p.m_patch, native);
+        numOwning += p.m_patch.m_isOwning ? 1 : 0;
+        numMatching++;
+    }
+    if (numMatching > 0)
+    {
+        m_numPendingHandles--;
+        if (numOthers == 0)
+        {
+            m_pointerPatchesFromHandle.removeKey(handle.p0);
+        }
+        else
+        {
+            // Handles sharing the first word: take this handle's entries out one by one.
+            for (bool found = true; found;)
+            {
+                found = false;
+                for (int i = m_pointerPatchesFromHandle.getFirstIndex(handle.p0); i >= 0;
+                     i = m_pointerPatchesFromHandle.getNextIndex(i))
+                {
+                    if (m_pointerPatchesFromHandle.getValue(i).m_p1 == handle.p1)
+                    {
+                        m_pointerPatchesFromHandle.remove(handle.p0, i);
+                        found = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    const bool counted = isReferencedObjectClass(*native.m_class);
+    m_createdObjects.insert(handle, {native.m_object, native.m_class, counted ? numOwning : 0, blockSize, 1});
+}
+
+zvResult zvDataObjectUtil::NativeConverter::absorbCopyInfo(const zvDataObjectToNative::CopyInfoOut& info)
+{
+    for (const zvDataObjectToNative::Alloc& a : info.allocs)
+    {
+        if (a.m_size < 0)
+        {
+            m_trackedData->addAllocation(a.m_addr);
+        }
+        else
+        {
+            m_trackedData->addChunk(a.m_addr, a.m_size, 7);
+        }
+    }
+    for (const zvDataObjectToNative::PointerInfo& p : info.pointersOut)
+    {
+        const PointerPatch patch = {p.m_addr, p.m_isVariant, p.m_isOwning};
+        if (requestObject(patch, p.m_handle) != ZV_SUCCESS)
+        {
+            return ZV_FAILURE;
+        }
+    }
+    return ZV_SUCCESS;
+}
+
+void zvDataObjectUtil::NativeConverter::abandon()
+{
+    m_pointerPatchesFromHandle.clear();
+    m_numPendingHandles = 0;
+    m_todos.clear();
+    m_inProgress.clear();
+    m_createdObjects.clear();
+}
+
+zvVariant zvDataObjectUtil::NativeConverter::convertGraph(const zvDataObject& top)
+{
+    zvVariant result = {ZV_NULL, ZV_NULL};
+    const zvVariant none = result;
+    if (top.isNull())
+    {
+        return none;
+    }
+    zvDataWorld* world = top.getClass().getWorld();
+    zvDataObjectToNative::CopyInfoOut info;
+    info.pointersOut.reserve(32);
+    const zvDataObjectToNative converter(m_registry, m_allocatedOnHeap != 0);
+
+    const PointerPatch rootPatch = {&result, 1, 1};
+    requestObject(rootPatch, top.getHandle());
+    while (m_todos.getSize() > 0)
+    {
+        const zvDataObject::Handle h = m_todos.back();
+        if (isMarker(h))
+        {
+            m_todos.popBack();
+            if (CreatedObject* done = m_createdObjects.find(m_inProgress.back()))
+            {
+                done->m_inProgress = 0;
+            }
+            m_inProgress.popBack();
+            continue;
+        }
+        m_inProgress.pushBack(h);
+        m_todos.back() = zvDataObject::Handle{ZV_NULL, ZV_NULL};
+        const zvDataObject obj = world->findObject(h);
+        const zvVariant native = converter.allocateObject(obj, info);
+        ZV_ASSERT(0x200C7E8D, (native.m_object == ZV_NULL) == (native.m_class == ZV_NULL),
+                  "(native.m_object==ZV_NULL) == (native.m_class==ZV_NULL)");
+        bool ok = native.m_object != ZV_NULL && native.m_class != ZV_NULL;
+        const int blockSize = ok && info.allocs.getSize() > 0 && info.allocs.back().m_addr == native.m_object
+                                  ? info.allocs.back().m_size
+                                  : -1;
+        if (ok && m_allocatedOnHeap && isReferencedObjectClass(*native.m_class) &&
+            (blockSize < 0 ? native.m_class->getObjectSize() : blockSize) > 0xFFFF)
+        {
+            // The size lives in 16 bits of the reference word: such an object could not free itself.
+            ZV_ASSERT(0x7343F387, false, "Live object too large to convert");
+            ok = false;
+        }
+        if (ok)
+        {
+            resolvePatches(h, native, blockSize);
+            ok = converter.fillNativeMembers(native.m_object, obj, info, blockSize) == ZV_SUCCESS;
+            ok = absorbCopyInfo(info) == ZV_SUCCESS && ok;
+        }
+        else
+        {
+            // Blocks already made for this object still go to the tracked data, which frees them.
+            info.pointersOut.clear();
+            absorbCopyInfo(info);
+        }
+        info.pointersOut.clear();
+        info.allocs.clear();
+        if (!ok)
+        {
+            abandon();
+            return none;
+        }
+        if (m_clearSourceObjects)
+        {
+            obj.getImplementation()->clearMembers();
+        }
+    }
+    if (m_numPendingHandles != 0)
+    {
+        ZV_ASSERT(0x1D4D6659, false,
+                  "There are dangling (unresolved) pointers in the file. This shouldn't happen. You may ignore this "
+                  "assert and the pointers will be nulled (and may or may not crash later).");
+        m_pointerPatchesFromHandle.clear();
+        m_numPendingHandles = 0;
+    }
+    return result;
+}
+
+void zvDataObjectUtil::NativeConverter::trackObjects()
+{
+    ZV_ASSERT(0x7F63FCBA, m_todos.getSize() == 0, "m_todos.getSize()==0");
+    for (int i = 0; i < m_createdObjects.getSize(); i++)
+    {
+        const CreatedObject& c = m_createdObjects.getEntry(i).m_value;
+        m_trackedData->trackObject(c.m_object, c.m_class->getName());
+        if (hasPostFinishAttribute(*c.m_class))
+        {
+            m_trackedData->addPostFinishObject({c.m_object, c.m_class});
+        }
+    }
+}
+
+zvResult zvDataObjectUtil::NativeConverter::finishObjects(const zvTypeInfoRegistry& typeReg)
+{
+    ZV_ASSERT(0x7F63FCBA, m_todos.getSize() == 0, "m_todos.getSize()==0");
+    // A class with a virtual table cannot become live without its type info; check all before finishing any.
+    for (int i = 0; i < m_createdObjects.getSize(); i++)
+    {
+        const CreatedObject& c = m_createdObjects.getEntry(i).m_value;
+        if (c.m_class->hasVtable() && !typeReg.getTypeInfo(c.m_class->getName()))
+        {
+            ZV_ASSERT(0x4A45F946, false, "false\nFound unregistered type '" << c.m_class->getName() << "'.");
+            return ZV_FAILURE;
+        }
+    }
+    for (int i = 0; i < m_createdObjects.getSize(); i++)
+    {
+        const CreatedObject& c = m_createdObjects.getEntry(i).m_value;
+        if (hasPostFinishAttribute(*c.m_class))
+        {
+            m_postFinish.pushBack({c.m_object, c.m_class});
+        }
+        if (c.m_refCount > 0)
+        {
+            ZV_ASSERT(0x687DBAAE, isReferencedObjectClass(*c.m_class), "zvReferencedObjectClass.isSuperClass(klass)");
+            const zvUint32 size = zvUint32(c.m_allocSize >= 0 ? c.m_allocSize : c.m_class->getObjectSize());
+            zvReferencedObject* ref = static_cast<zvReferencedObject*>(c.m_object);
+            std::atomic_ref<zvUint32> word(ref->m_memSizeAndRefCount);
+            zvUint32 old = word.load();
+            while (!word.compare_exchange_weak(old, (size << 16) | (zvUint32(c.m_refCount) & 0xFFFFu)))
+            {
+            }
+        }
+        typeReg.finishLoadedObject(c.m_object, c.m_class->getName());
+    }
+    return ZV_SUCCESS;
+}
+
+void zvDataObjectUtil::NativeConverter::callPostFinish()
+{
+    for (const zvVariant& v : m_postFinish)
+    {
+        const zvPostFinishFunction fn = getPostFinishFunction(*v.m_class);
+        ZV_ASSERT(0x1E974825, fn, "Object does not have PostFinish attribute");
+        if (fn)
+        {
+            fn(v.m_object);
+        }
+    }
+    m_postFinish.clear();
+}
+
+void zvDataObjectUtil::NativeConverter::detachMemory()
+{
+    zvArray<zvResource::Import> imports;
+    zvArray<zvResource::Export> exports;
+    m_trackedData->getImportsExports(imports, exports);
+    ZV_ASSERT(0x3B49BB01, exports.getSize() == 0, "m_exports.getSize() == 0");
+    ZV_ASSERT(0x1DDA3DC0, imports.getSize() == 0, "m_imports.getSize() == 0");
+    m_trackedData->detachMemory();
+}
+
+zvObjectResource* zvDataObjectUtil::NativeConverter::makeObjectResource(const zvDataObject& obj,
+                                                                        const zvTypeInfoRegistry* typeReg)
+{
+    m_trackedData = new zvPackfileData(ZV_NULL);
+    const zvVariant top = convertGraph(obj);
+    zvObjectResource* resource = ZV_NULL;
+    if (top.m_object && typeReg && finishObjects(*typeReg) == ZV_SUCCESS)
+    {
+        callPostFinish();
+        resource = new zvObjectResource(top);
+        resource->setClassNameRegistry(m_registry);
+        resource->setTypeInfoRegistry(typeReg);
+        // Objects without counting are owned by nothing else: the resource frees them.
+        for (int i = 0; i < m_createdObjects.getSize(); i++)
+        {
+            const CreatedObject& c = m_createdObjects.getEntry(i).m_value;
+            if (isReferencedObjectClass(*c.m_class))
+            {
+                continue;
+            }
+            if (c.m_object == top.m_object)
+            {
+                resource->setContentsBlockSize(c.m_allocSize);
+            }
+            else
+            {
+                resource->addUncountedObject({c.m_object, c.m_class}, c.m_allocSize);
+            }
+        }
+        detachMemory();
+    }
+    // Without a resource the blocks are freed with the tracked data; no object was tracked, so no destructor runs.
+    m_trackedData->removeReference();
+    m_trackedData = ZV_NULL;
+    m_createdObjects.clear();
+    return resource;
+}
+
+zvPackfileData* zvDataObjectUtil::NativeConverter::makePackfileData(const zvDataObject& obj)
+{
+    m_trackedData = new zvPackfileData(m_registry);
+    const zvVariant top = convertGraph(obj);
+    zvPackfileData* result = ZV_NULL;
+    if (top.m_object && top.m_class)
+    {
+        trackObjects();
+        m_trackedData->setContentsWithName(top.m_object, top.m_class->getName());
+        result = m_trackedData;
+    }
+    else
+    {
+        m_trackedData->removeReference();
+    }
+    m_trackedData = ZV_NULL;
+    m_createdObjects.clear();
+    return result;
+}
+
+zvObjectResource* zvDataObjectUtil::toObjectResource(const zvDataObject& obj, const zvClassNameRegistry* classReg,
+                                                     const zvTypeInfoRegistry* typeReg, bool clearSourceObjects)
+{
+    ZV_ASSERT(0x693C0602, classReg, "classReg");
+    if (!classReg || !typeReg)
+    {
+        return ZV_NULL;
+    }
+    if (obj.isNull())
+    {
+        ZV_WARN(0x741F408F, "Can not convert null object to zvObjectResource. Return ZV_NULL.");
+        return ZV_NULL;
+    }
+    NativeConverter converter(classReg, true, clearSourceObjects);
+    return converter.makeObjectResource(obj, typeReg);
+}
+
+zvObjectResource* zvDataObjectUtil::toObjectResource(const zvDataObject& obj, bool clearSourceObjects)
+{
+    zvBuiltinTypeRegistry& builtin = zvBuiltinTypeRegistry::getInstance();
+    return toObjectResource(obj, builtin.getClassNameRegistry(), builtin.getTypeInfoRegistry(), clearSourceObjects);
+}
+
+zvPackfileData* zvDataObjectUtil::toPackfileData(const zvDataObject& obj, const zvClassNameRegistry* classReg,
+                                                 bool clearSourceObjects)
+{
+    if (obj.isNull())
+    {
+        ZV_WARN(0x741F408E, "Can not convert null object to zvPackfileData. Return ZV_NULL.");
+        return ZV_NULL;
+    }
+    ZV_ASSERT(0x693C0602, classReg, "classReg");
+    if (!classReg)
+    {
+        return ZV_NULL;
+    }
+    NativeConverter converter(classReg, false, clearSourceObjects);
+    return converter.makePackfileData(obj);
+}
+
+zvPackfileData* zvDataObjectUtil::toPackfileData(const zvDataObject& obj, bool clearSourceObjects)
+{
+    return toPackfileData(obj, zvBuiltinTypeRegistry::getInstance().getClassNameRegistry(), clearSourceObjects);
+}
+
+zvResult zvDataObjectUtil::deepCopyWorld(zvDataWorld& dst, const zvDataWorld& src)
+{
+    zvDataWorldCloner cloner(dst, src);
+    return cloner.clone();
 }

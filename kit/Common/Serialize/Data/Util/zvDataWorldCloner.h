@@ -1,0 +1,43 @@
+#pragma once
+
+// Copies the contents of one data world, and every object they reach, into
+// another, empty, world of any kind, with the classes those objects need.
+// Each object is copied once, so shared objects stay shared and cycles end.
+
+#include <Common/Serialize/Data/Util/zvDataHandleMap.h>
+#include <Common/Serialize/Data/zvDataWorld.h>
+
+class zvDataWorldCloner
+{
+public:
+    /// The destination must have no contents: its first new object becomes them.
+    zvDataWorldCloner(zvDataWorld& dstWorld, const zvDataWorld& srcWorld);
+    zvDataWorldCloner(const zvDataWorldCloner&) = delete;
+    zvDataWorldCloner& operator=(const zvDataWorldCloner&) = delete;
+
+    /// ZV_FAILURE when some member could not be copied (it keeps its default).
+    zvResult clone();
+    /// The copy of an object, made on first request; null for a null source.
+    zvDataObject copyObject(const zvDataObject& src);
+    /// The destination class of the name, copied with its ancestors and the
+    /// classes its members refer to when missing; null when the source lacks it.
+    zvDataClass copyClass(const char* className);
+
+private:
+    void copyObjectMembers(zvDataObject& dst, const zvDataObject& src);
+    void getMemberInfos(const zvDataClass& dstClass, const zvDataClass& srcClass,
+                        zvArray<zvDataClass::MemberInfo>& infosOut);
+    void copyMember(zvDataObject& dst, const zvDataObject& src, const zvDataClass::MemberInfo& info);
+    void copyValue(const zvDataObject::Value& dst, const zvDataObject::Value& src);
+    void copyArrayContents(const zvDataArray& dst, const zvDataArray& src, int n);
+    void copyArrayElement(const zvDataArray& dst, int i, const zvDataArray& src);
+    /// A type the copy has no rule for: reported, and the clone fails.
+    void reportUncopiable(const zvTypeManager::Type* type);
+    /// copyClass of the class a member type ends in, if any.
+    void copyClassOfType(const zvTypeManager::Type* type);
+
+    zvDataWorld* m_dstWorld;
+    const zvDataWorld* m_srcWorld;
+    zvDataHandleMap<zvDataObject::Handle> m_copied;
+    zvInt32 m_failed;
+};

@@ -1,0 +1,184 @@
+#include <Common/Serialize/Resource/zvResource.h>
+
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+
+#include <Support/zvTestSupport.h>
+
+#include "../Data/Util/zvConversionFixture.h"
+
+using namespace zvCvTest;
+
+namespace
+{
+    /// Zeroed heap blocks tracked by a packfile data that frees them itself.
+    class PackfileDataTest : public ConversionTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ConversionTest::SetUp();
+            m_data = new zvPackfileData(ZV_NULL);
+        }
+        void TearDown() override
+        {
+            if (m_data)
+            {
+                m_data->removeReference();
+            }
+            ConversionTest::TearDown();
+        }
+        void* add(const zvClass& k)
+        {
+            void* p = zvMemoryRouter::getInstance().heap().allocateBlock(k.getObjectSize());
+            std::memset(p, 0, std::size_t(k.getObjectSize()));
+            m_data->addChunk(p, k.getObjectSize(), 7);
+            m_data->trackObject(p, k.getName());
+            return p;
+        }
+
+        zvPackfileData* m_data = ZV_NULL;
+    };
+} // namespace
+
+TEST_F(PackfileDataTest, TypedAccessChecksTheContentsClass)
+{
+    void* top = add(s_derivedClass);
+    m_data->setContentsWithName(top, "zvCvDerived");
+    EXPECT_STREQ("zvCvDerived", m_data->getContentsTypeName());
+    EXPECT_EQ(top, m_data->getContentsPointer("zvCvPlain", ZV_NULL));
+    EXPECT_EQ(top, m_data->getContentsPointer(ZV_NULL, ZV_NULL));
+
+    zvTest::MessageCapture cap;
+    EXPECT_EQ(ZV_NULL, m_data->getContentsPointer("zvCvOther", ZV_NULL));
+    EXPECT_TRUE(cap.contains("Requested 'zvCvOther', but packfile data contains 'zvCvDerived'."));
+    EXPECT_TRUE(cap.hasId(0x599A0B9C));
+    EXPECT_EQ(0, g_finishCalls);
+}
+
+TEST_F(PackfileDataTest, FirstAccessWithARegistryFinishesEveryObjectOnce)
+{
+    Node* top = static_cast<Node*>(add(s_postNodeClass));
+    add(s_plainClass);
+    m_data->addPostFinishObject({top, &s_postNodeClass});
+    m_data->setContentsWithName(top, "zvCvNode");
+
+    EXPECT_EQ(top, m_data->getContentsPointer(ZV_NULL, ZV_NULL));
+    EXPECT_EQ(0, g_finishCalls);
+    EXPECT_EQ(top, m_data->getContentsPointer("zvCvNode", types()));
+    EXPECT_EQ(2, g_finishCalls);
+    EXPECT_EQ(1, g_postFinishCalls);
+    EXPECT_EQ(1000, top->m_value);
+    EXPECT_EQ(top, m_data->getContentsPointer("zvCvNode", types()));
+    EXPECT_EQ(2, g_finishCalls);
+    EXPECT_EQ(1, g_postFinishCalls);
+
+    m_data->removeReference();
+    m_data = ZV_NULL;
+    EXPECT_EQ(2, g_cleanupCalls);
+}
+
+TEST_F(PackfileDataTest, AFailedFinishingPassGivesNullFromThenOn)
+{
+    void* top = add(s_plainClass);
+    void* stray = zvMemoryRouter::getInstance().heap().allocateBlock(8);
+    m_data->addChunk(stray, 8, 7);
+    m_data->trackObject(stray, "zvCvUnknown");
+    m_data->setContentsWithName(top, "zvCvPlain");
+
+    zvTest::MessageCapture cap;
+    EXPECT_EQ(ZV_NULL, m_data->getContentsPointer(ZV_NULL, types()));
+    EXPECT_TRUE(cap.contains("Found unregistered type 'zvCvUnknown'."));
+    EXPECT_EQ(ZV_NULL, m_data->getContentsPointer(ZV_NULL, types()));
+    EXPECT_EQ(ZV_NULL, m_data->getContentsPointer(ZV_NULL, ZV_NULL));
+    EXPECT_EQ(1, cap.countId(0x4A45F946));
+}
+
+TEST_F(PackfileDataTest, ContentsMustBeTrackedAndSet)
+{
+    zvTest::MessageCapture cap;
+    EXPECT_EQ(ZV_NULL, m_data->getContentsPointer(ZV_NULL, types()));
+    EXPECT_TRUE(cap.hasId(0x599A0A9E));
+    EXPECT_EQ(ZV_NULL, m_data->getContentsTypeName());
+
+    Plain outside = {1};
+    m_data->setContentsWithName(&outside, "zvCvPlain");
+    EXPECT_TRUE(cap.hasId(0x045D23E2));
+    EXPECT_EQ(ZV_NULL, m_data->getContentsTypeName());
+
+    void* top = add(s_plainClass);
+    m_data->setContentsWithName(top, "zvCvOther");
+    EXPECT_TRUE(cap.hasId(0x045D23E3));
+    EXPECT_EQ(top, m_data->getContentsPointer(ZV_NULL, ZV_NULL));
+}
+
+TEST_F(PackfileDataTest, DestructorsRunOnlyForFinishedObjects)
+{
+    void* top = add(s_membersClass);
+    m_data->setContentsWithName(top, "zvCvMembers");
+    m_data->callDestructors();
+    EXPECT_EQ(0, g_cleanupCalls);
+    EXPECT_EQ(0, m_data->getNumTrackedObjects());
+    EXPECT_EQ(ZV_NULL, m_data->getContentsTypeName());
+    EXPECT_EQ(1, m_data->getNumChunks());
+}
+
+TEST_F(PackfileDataTest, ExportsAndImports)
+{
+    int a = 0, b = 0;
+    void* slots[3] = {};
+    m_data->addExport("a1", &a);
+    m_data->addExport("b", &b);
+    m_data->addExport("a2", &a);
+    m_data->addImport("i0", &slots[0]);
+    m_data->addImport("i1", &slots[1]);
+    {
+        zvTest::MessageCapture cap;
+        m_data->addImport("i1again", &slots[1]);
+        EXPECT_TRUE(cap.hasId(0x80FD563F));
+    }
+    m_data->removeExport(&a);
+    m_data->removeImport(&slots[1]);
+
+    zvArray<zvResource::Import> imports;
+    zvArray<zvResource::Export> exports;
+    imports.pushBack({"stale", &slots[2]});
+    m_data->getImportsExports(imports, exports);
+    ASSERT_EQ(1, exports.getSize());
+    EXPECT_EQ(&b, exports[0].data);
+    ASSERT_EQ(2, imports.getSize());
+    EXPECT_EQ(&slots[0], imports[0].location);
+    EXPECT_STREQ("i1", imports[1].name);
+}
+
+TEST_F(ConversionTest, ObjectResourceStealAndRelease)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    void* block = heap.allocateBlock(sizeof(Derived));
+    std::memset(block, 0, sizeof(Derived));
+    zvObjectResource* res = new zvObjectResource({block, &s_derivedClass});
+    {
+        zvTest::MessageCapture cap;
+        EXPECT_EQ(ZV_NULL, res->stealContentsPointer("zvCvOther", ZV_NULL));
+        EXPECT_TRUE(cap.hasId(0x599A0B9C));
+    }
+    EXPECT_STREQ("zvCvDerived", res->getContentsTypeName());
+    EXPECT_EQ(block, res->getContentsPointer("zvCvPlain", ZV_NULL));
+    EXPECT_EQ(block, res->stealContentsPointer("zvCvPlain", ZV_NULL));
+    EXPECT_EQ(ZV_NULL, res->getContentsTypeName());
+    res->removeReference();
+    EXPECT_EQ(0, g_cleanupCalls);
+    heap.freeBlock(block, sizeof(Derived));
+
+    // A plain contents is cleaned and freed; a counted one loses one reference.
+    void* plain = heap.allocateBlock(sizeof(Plain));
+    res = new zvObjectResource({plain, &s_plainClass});
+    res->removeReference();
+    EXPECT_EQ(1, g_cleanupCalls);
+
+    Node* node = new Node();
+    node->addReference();
+    res = new zvObjectResource({node, &s_nodeClass});
+    res->removeReference();
+    EXPECT_EQ(1, node->getReferenceCount());
+    node->removeReference();
+}
