@@ -138,8 +138,9 @@ namespace zvTest
         zvTransformf transform()
         {
             const zvVector4f t = vec3();
+            const float x = f32(), y = f32(), z = f32(), w = f32();
             zvQuaternionf q;
-            q.m_vec.set(f32(), f32(), f32(), f32());
+            q.m_vec.set(x, y, z, w);
             zvTransformf out;
             out.getRotation().setFromQuaternion(q);
             out.setTranslation(t);
