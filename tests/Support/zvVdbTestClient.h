@@ -239,6 +239,7 @@ namespace zvTest
         bool receiveStep(int milliseconds)
         {
             const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+            bool open = true;
             while (std::chrono::steady_clock::now() < end)
             {
                 VdbPacket p;
@@ -248,8 +249,9 @@ namespace zvTest
                     if (p.m_command == 0)
                         return true;
                 }
-                if (!receive(5))
+                if (!open)
                     return false;
+                open = receive(5);
             }
             return false;
         }

@@ -407,3 +407,128 @@ TEST(zvDebugDisplayProcess, ForwardsSingletonDrawingWhileRunning)
     }
     zvDebugDisplay::replaceInstance(ZV_NULL);
 }
+
+namespace
+{
+    /// A server on a free loopback port with a short client timeout.
+    struct Served
+    {
+        Served() : m_server(new zvVisualDebugger(m_contexts))
+        {
+            m_server->setClientTimeout(0.2f);
+            m_server->serve(0);
+            m_port = m_server->getServerPort();
+        }
+        ~Served() { m_server->removeReference(); }
+
+        /// Waits for the pending connection, then steps once to accept it (every client, the new one
+        /// included, must have its batch for that step sent).
+        bool stepToAccept(int count)
+        {
+            for (int i = 0; i < 2000 && !s_listener(m_server)->canRead(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_server->step(1.0f);
+            return m_server->m_clients.getSize() == count;
+        }
+        static zvSocket* s_listener(zvVisualDebugger* v) { return v->m_server; }
+
+        zvArray<zvProcessContext*> m_contexts;
+        zvVisualDebugger* m_server;
+        int m_port = -1;
+    };
+
+    double secondsOf(const std::function<void()>& f)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+} // namespace
+
+TEST(zvVisualDebugger, NetworkClientsInLockStepAndEndedWhenTheyCloseOrStall)
+{
+    Served s;
+    ASSERT_GT(s.m_port, 0);
+    zvTest::VdbSocketClient keeper(s.m_port);
+    ASSERT_TRUE(keeper.connected());
+    keeper.send({0xF0});
+    ASSERT_TRUE(s.stepToAccept(1));
+    ASSERT_TRUE(keeper.receiveStep(2000));
+    ASSERT_GE(keeper.m_received.size(), 3u);
+    EXPECT_EQ(0x91, keeper.m_received[0].m_command);
+    EXPECT_EQ(0x90, keeper.m_received[1].m_command);
+    EXPECT_EQ(0.0f, stepTime(keeper.m_received.back()));
+    ASSERT_TRUE(keeper.receiveStep(2000)); // the same step's own step packet
+    EXPECT_EQ(1.0f, stepTime(keeper.m_received.back()));
+
+    // A peer that closes is removed in the next step without waiting for the timeout.
+    // A peer that stops half-way through a batch, or never ends one, is ended within the timeout.
+    const std::vector<std::vector<zvUint8>> lastWords = {{}, {0xC2, 1, 2}, {0x30, 1, 2, 3, 4, 5, 6, 7, 8}};
+    for (size_t k = 0; k < lastWords.size(); ++k)
+    {
+        zvTest::VdbSocketClient other(s.m_port);
+        other.send({0xF0});
+        keeper.send({0xF0});
+        ASSERT_TRUE(s.stepToAccept(2));
+        ASSERT_TRUE(keeper.receiveStep(2000));
+        if (k == 0)
+            other.close();
+        else
+            other.send(lastWords[k]);
+        keeper.send({0xF0});
+        zvTest::MessageCapture messages;
+        const double took = secondsOf([&] { s.m_server->step(2.0f); });
+        EXPECT_EQ(1, s.m_server->m_clients.getSize()) << k;
+        EXPECT_TRUE(messages.contains("Client has died, cleaning up (host name not available at present)"));
+        EXPECT_LT(took, k == 0 ? 0.19 : 1.5) << k;
+        if (k > 0)
+        {
+            EXPECT_GE(took, 0.15) << k;
+        }
+        ASSERT_TRUE(keeper.receiveStep(2000));
+        EXPECT_EQ(2.0f, stepTime(keeper.m_received.back()));
+        if (k > 0)
+        {
+            // The stalled peer got no step packet for the step that ended it, then saw the close.
+            std::vector<VdbPacket> got;
+            other.receive(200);
+            VdbPacket p;
+            while (other.m_packets.next(p))
+                got.push_back(p);
+            ASSERT_FALSE(got.empty());
+            EXPECT_EQ(1.0f, stepTime(got.back()));
+        }
+    }
+
+    // An unknown command ends its client: the rest of its stream cannot be read in step.
+    {
+        zvTest::VdbSocketClient other(s.m_port);
+        other.send({0xF0});
+        keeper.send({0xF0});
+        ASSERT_TRUE(s.stepToAccept(2));
+        ASSERT_TRUE(keeper.receiveStep(2000));
+        other.send({0x77, 1, 2, 0xF0});
+        keeper.send({0xF0});
+        zvTest::MessageCapture messages;
+        s.m_server->step(3.0f);
+        EXPECT_EQ(1, s.m_server->m_clients.getSize());
+        EXPECT_TRUE(messages.contains("VDB: Found a command (77) with no handler. Could corrupt the stream."));
+        ASSERT_TRUE(keeper.receiveStep(2000));
+        EXPECT_EQ(3.0f, stepTime(keeper.m_received.back()));
+    }
+
+    // Ending a capture leaves network clients; shutting down sends a last step of 0.
+    zvMemoryTrack out(256), in(256);
+    s.m_server->captureToMemory(&out, &in);
+    EXPECT_EQ(2, s.m_server->m_clients.getSize());
+    s.m_server->endCapture();
+    EXPECT_EQ(1, s.m_server->m_clients.getSize());
+    EXPECT_NE(ZV_NULL, s.m_server->m_clients[0].m_socket);
+    keeper.m_received.clear();
+    s.m_server->shutdown();
+    EXPECT_EQ(0, s.m_server->m_clients.getSize());
+    EXPECT_EQ(ZV_NULL, s.m_server->m_server);
+    ASSERT_TRUE(keeper.receiveStep(2000));
+    EXPECT_EQ(0.0f, stepTime(keeper.m_received.back()));
+    EXPECT_FALSE(keeper.receive(500));
+}
