@@ -532,3 +532,44 @@ TEST(zvVisualDebugger, NetworkClientsInLockStepAndEndedWhenTheyCloseOrStall)
     EXPECT_EQ(0.0f, stepTime(keeper.m_received.back()));
     EXPECT_FALSE(keeper.receive(500));
 }
+
+TEST(zvVisualDebugger, DisplayPacketsFromAnotherThreadNeverInterleaveWithTheStep)
+{
+    Captured c;
+    c.packets();
+    zvDebugDisplayHandler* display = c.m_server->m_clients[0].m_processHandler->m_displayHandler;
+    constexpr int NUM_LINES = 20000;
+    std::thread drawer(
+        [&]
+        {
+            zvTest::ScopedThreadRouter router;
+            for (int i = 0; i < NUM_LINES; ++i)
+                display->displayLine(zvVector4f(float(i), 0, 0), zvVector4f(0, float(i), 0), 0xFF00FF00u, i, 1);
+        });
+    const int steps = 200;
+    for (int i = 0; i < steps; ++i)
+        c.m_server->step(1.0f);
+    drawer.join();
+    c.m_server->step(1.0f);
+    int lines = 0, stepPackets = 0;
+    for (const VdbPacket& p : c.packets())
+    {
+        if (p.m_command == 0x08)
+        {
+            EXPECT_EQ(41u, p.m_length);
+            VdbPayload v(p.m_payload);
+            const float x = v.vec3().getComponent<0>();
+            EXPECT_EQ(float(lines), x);
+            ++lines;
+        }
+        else
+        {
+            EXPECT_EQ(0x00, p.m_command);
+            EXPECT_EQ(5u, p.m_length);
+            ++stepPackets;
+        }
+    }
+    EXPECT_EQ(NUM_LINES, lines);
+    EXPECT_EQ(steps + 1, stepPackets);
+    EXPECT_EQ(0u, c.m_split.pending());
+}
