@@ -56,12 +56,12 @@ public:
     zvArray<zvProcess*> m_processList;
     zvArray<zvProcessContext*> m_contexts;
 
-private:
-    void destroyDeferred();
-
     zvServerDebugDisplayHandler* m_serverDisplayHandler;
     /// Deleted while stepping or routing; destroyed when the step ends.
     zvArray<zvProcess*> m_deferredDeletes;
     bool m_stepping;
     bool m_inputBroken;
+
+private:
+    void destroyDeferred();
 };
