@@ -1,3 +1,5 @@
+#include <Common/Base/System/Io/FileSystem/zvFileSystem.h>
+#include <Common/Base/System/Io/Platform/Posix/zvPosixFileSystem.h>
 #include <Common/Base/System/Io/Socket/zvSocket.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
 #include <Common/Base/System/Io/Writer/MemoryTrack/zvMemoryTrack.h>
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -572,4 +576,46 @@ TEST(zvVisualDebugger, DisplayPacketsFromAnotherThreadNeverInterleaveWithTheStep
     EXPECT_EQ(NUM_LINES, lines);
     EXPECT_EQ(steps + 1, stepPackets);
     EXPECT_EQ(0u, c.m_split.pending());
+}
+
+TEST(zvVisualDebugger, CaptureToAFileHoldsTheSameStream)
+{
+    zvFileSystem* previous = zvFileSystem::getInstancePtr();
+    if (previous != ZV_NULL)
+        previous->addReference();
+    zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    char folder[] = "/tmp/zvVdbCaptureXXXXXX";
+    ASSERT_NE(ZV_NULL, mkdtemp(folder));
+    const std::string path = std::string(folder) + "/session.vdb";
+    {
+        zvArray<zvProcessContext*> contexts;
+        zvVisualDebugger* server = new zvVisualDebugger(contexts);
+        zvTest::MessageCapture messages;
+        server->capture(path.c_str());
+        EXPECT_TRUE(messages.contains("Capturing simulation state to '" + path + "'"));
+        server->step(4.0f);
+        server->endCapture();
+        server->capture((std::string(folder) + "/missing/x.vdb").c_str());
+        EXPECT_TRUE(messages.contains("' could not be opened for writing"));
+        EXPECT_EQ(0, server->m_clients.getSize());
+        server->removeReference();
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(ZV_NULL, f);
+    std::vector<zvUint8> bytes(1 << 20);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    std::remove(path.c_str());
+    rmdir(folder);
+    zvFileSystem::replaceInstance(previous);
+
+    zvTest::VdbPacketSplitter split;
+    split.append(bytes.data(), bytes.size());
+    const std::vector<VdbPacket> p = split.all();
+    EXPECT_EQ(0u, split.pending());
+    ASSERT_GE(p.size(), 4u);
+    EXPECT_EQ(0x91, p[0].m_command);
+    EXPECT_EQ(0x90, p[1].m_command);
+    EXPECT_EQ(0x00, p.back().m_command);
+    EXPECT_EQ(4.0f, stepTime(p.back()));
 }
