@@ -13,17 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <Support/zvVdbTestClient.h>
 
 #include <atomic>
-#include <cstring>
 #include <thread>
-#include <vector>
 
 namespace
 {
@@ -57,61 +50,32 @@ namespace
     class DrainClient
     {
     public:
-        explicit DrainClient(int port)
+        explicit DrainClient(int port) : m_client(port)
         {
-            m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a = {};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(zvUint16(port));
-            inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-            ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-            int one = 1;
-            ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-            sendDone(); // the batch of the step that accepts it
+            m_client.send({0xF0}); // the batch of the step that accepts it
             m_thread = std::thread([this] { run(); });
         }
         ~DrainClient()
         {
             m_stop = true;
             m_thread.join();
-            ::close(m_fd);
         }
 
     private:
-        void sendDone()
-        {
-            const zvUint8 done = 0xF0;
-            ::send(m_fd, &done, 1, MSG_NOSIGNAL);
-        }
         void run()
         {
-            std::vector<zvUint8> pending;
-            std::vector<zvUint8> buf(1 << 16);
-            while (!m_stop)
+            zvTest::VdbPacket p;
+            while (!m_stop && m_client.receiveOnce(10))
             {
-                pollfd p = {m_fd, POLLIN, 0};
-                if (::poll(&p, 1, 10) <= 0)
-                    continue;
-                const ssize_t n = ::recv(m_fd, buf.data(), buf.size(), MSG_DONTWAIT);
-                if (n <= 0)
-                    return;
-                pending.insert(pending.end(), buf.begin(), buf.begin() + n);
-                size_t pos = 0;
-                while (pending.size() - pos >= 5)
+                while (m_client.m_packets.next(p))
                 {
-                    zvUint32 length;
-                    std::memcpy(&length, &pending[pos], 4);
-                    if (pending.size() - pos - 4 < length)
-                        break;
-                    if (pending[pos + 4] == 0x00)
-                        sendDone();
-                    pos += 4 + length;
+                    if (p.m_command == 0x00)
+                        m_client.send({0xF0});
                 }
-                pending.erase(pending.begin(), pending.begin() + long(pos));
             }
         }
 
-        int m_fd = -1;
+        zvTest::VdbSocketClient m_client;
         std::atomic<bool> m_stop{false};
         std::thread m_thread;
     };

@@ -224,16 +224,23 @@ namespace zvTest
             {
                 const auto left =
                     std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-                pollfd p = {m_fd, POLLIN, 0};
-                if (::poll(&p, 1, int(left.count() > 0 ? left.count() : 0)) <= 0)
+                if (left.count() <= 0)
                     return true;
-                char buf[65536];
-                const ssize_t n = ::recv(m_fd, buf, sizeof(buf), MSG_DONTWAIT);
-                if (n == 0)
+                if (!receiveOnce(int(left.count())))
                     return false;
-                if (n > 0)
-                    m_packets.append(buf, size_t(n));
             }
+        }
+        /// Waits up to milliseconds for bytes and takes what is there; false when the server closed.
+        bool receiveOnce(int milliseconds)
+        {
+            pollfd p = {m_fd, POLLIN, 0};
+            if (::poll(&p, 1, milliseconds) <= 0)
+                return true;
+            char buf[65536];
+            const ssize_t n = ::recv(m_fd, buf, sizeof(buf), MSG_DONTWAIT);
+            if (n > 0)
+                m_packets.append(buf, size_t(n));
+            return n != 0;
         }
         /// Receives until a step packet (command 0) arrives or milliseconds pass; true when one came.
         bool receiveStep(int milliseconds)

@@ -51,22 +51,26 @@ int zvReplayStreamReader::read(void* buf, int nbytes)
     return nbytes;
 }
 
+namespace
+{
+    template <typename F> void forEachCommand(zvProcess* process, F&& f)
+    {
+        zvUint8* commands = ZV_NULL;
+        int numCommands = 0;
+        process->getConsumableCommands(commands, numCommands);
+        for (int i = 0; i < numCommands; ++i)
+            f(zvUlong(commands[i]));
+    }
+} // namespace
+
 void zvCommandRouter::registerProcess(zvProcess* process)
 {
-    zvUint8* commands = ZV_NULL;
-    int numCommands = 0;
-    process->getConsumableCommands(commands, numCommands);
-    for (int i = 0; i < numCommands; ++i)
-        m_commandMap.insert(zvUlong(commands[i]), zvUlong(process));
+    forEachCommand(process, [&](zvUlong command) { m_commandMap.insert(command, zvUlong(process)); });
 }
 
 void zvCommandRouter::unregisterProcess(zvProcess* process)
 {
-    zvUint8* commands = ZV_NULL;
-    int numCommands = 0;
-    process->getConsumableCommands(commands, numCommands);
-    for (int i = 0; i < numCommands; ++i)
-        m_commandMap.removeKeyValue(zvUlong(commands[i]), zvUlong(process));
+    forEachCommand(process, [&](zvUlong command) { m_commandMap.removeKeyValue(command, zvUlong(process)); });
 }
 
 namespace
