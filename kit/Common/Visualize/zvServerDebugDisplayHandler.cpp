@@ -2,6 +2,7 @@
 
 #include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Container/String/zvString.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeIStream.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
@@ -245,12 +246,14 @@ zvResult zvServerDebugDisplayHandler::updateGeometries(const zvTransformf* trans
 zvResult zvServerDebugDisplayHandler::skinGeometry(const zvDisplayId* ids, int numIds, const zvMatrix4f* poseModel,
                                                    int numPoses, const zvMatrix4f& worldFromModel, int tag)
 {
-    if (numIds < 0 || numPoses < 0)
+    if (numIds < 0 || numPoses < 0 || zvInt64(numIds) * 8 + zvInt64(numPoses) * 64 > ZV_INT32_MAX - 77)
         return ZV_FAILURE;
-    return send(
+    const int length = 77 + 8 * numIds + 64 * numPoses;
+    ZV_TIMER_BEGIN("Ttsend skin");
+    const zvResult result = send(
         [&](zvDisplaySerializeOStream& os)
         {
-            header(os, 77 + 8 * numIds + 64 * numPoses, SKIN_GEOMETRY);
+            header(os, length, SKIN_GEOMETRY);
             os.write32u(zvUint32(numIds));
             for (int i = 0; i < numIds; ++i)
                 os.write64u(ids[i]);
@@ -260,6 +263,9 @@ zvResult zvServerDebugDisplayHandler::skinGeometry(const zvDisplayId* ids, int n
             writeMatrix(os, worldFromModel);
             os.write32(tag);
         });
+    ZV_MONITOR_ADD_VALUE("Mibytes", length);
+    ZV_TIMER_END();
+    return result;
 }
 
 zvResult zvServerDebugDisplayHandler::removeGeometry(zvDisplayId id, int tag, zvUlong)
