@@ -72,7 +72,9 @@ namespace zvVisualDebuggerProtocol
         OBJECT_PACKET = 0x40
     };
 
-    /// Version packet values: the protocol, its second number, and this host's texts.
+    /// Version packet values: the protocol, its second number, and this host's texts. The platform
+    /// text names the operating system and word size ("LINUX_X64" here); the compiler text is the
+    /// compiler's name and major version, "GCC:12" or "CLANG:15" (zvVisualDebugger::getCompilerText).
     constexpr zvInt32 PROTOCOL_VERSION = 10200;
     constexpr zvInt32 PROTOCOL_MINOR_VERSION = 2300;
     /// Below this protocol version a version packet carries no compiler text.
