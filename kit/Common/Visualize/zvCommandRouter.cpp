@@ -33,19 +33,21 @@ int zvReplayStreamReader::read(void* buf, int nbytes)
 {
     if (nbytes <= 0)
         return 0;
-    const int recorded = m_recording.getSize();
-    if (zvInt64(m_readPos) + nbytes > recorded)
+    // The recording grows only by what arrives: a count from the stream allocates nothing ahead.
+    constexpr int CHUNK = 4096;
+    int missing = int(zvInt64(m_readPos) + nbytes - m_recording.getSize());
+    while (missing > 0 && !m_short)
     {
-        const int missing = m_readPos + nbytes - recorded;
-        char* end = m_recording.expandBy(missing);
-        const int got = (end != ZV_NULL && m_stream != ZV_NULL) ? m_stream->read(end, missing) : 0;
-        m_recording.setSize(recorded + (got > 0 ? got : 0));
-        if (got < missing)
-        {
-            m_short = true;
-            nbytes = m_recording.getSize() - m_readPos;
-        }
+        const int want = missing < CHUNK ? missing : CHUNK;
+        const int before = m_recording.getSize();
+        char* end = m_recording.expandBy(want);
+        const int got = (end != ZV_NULL && m_stream != ZV_NULL) ? m_stream->read(end, want) : 0;
+        m_recording.setSize(before + (got > 0 ? got : 0));
+        m_short = got < want;
+        missing -= got > 0 ? got : 0;
     }
+    if (zvInt64(m_readPos) + nbytes > m_recording.getSize())
+        nbytes = m_recording.getSize() - m_readPos;
     zvString::memCpy(buf, m_recording.begin() + m_readPos, nbytes);
     m_readPos += nbytes;
     return nbytes;

@@ -219,6 +219,14 @@ TEST(zvReplayStreamReader, ReplaysRecordedBytesAndReadsOnlyTheMissingOnes)
     EXPECT_FALSE(replay->isOk());
     replay->removeReference();
 
+    // A huge count from the stream allocates only as the bytes arrive.
+    inner = new zvMemoryStreamReader(data, 6, zvMemoryStreamReader::MEMORY_INPLACE);
+    replay = new zvReplayStreamReader(inner);
+    inner->removeReference();
+    EXPECT_EQ(6, replay->read(buf, 1 << 30));
+    EXPECT_LE(replay->m_recording.getCapacity(), 8192);
+    replay->removeReference();
+
     zvTest::MessageCapture messages;
     zvReplayStreamReader* none = new zvReplayStreamReader(ZV_NULL);
     EXPECT_EQ(1, messages.countId(0x3A82BD80));
