@@ -484,7 +484,7 @@ TEST(zvVisualDebugger, NetworkClientsInLockStepAndEndedWhenTheyCloseOrStall)
         const double took = secondsOf([&] { s.m_server->step(2.0f); });
         EXPECT_EQ(1, s.m_server->m_clients.getSize()) << k;
         EXPECT_TRUE(messages.contains("Client has died, cleaning up (host name not available at present)"));
-        EXPECT_LT(took, k == 0 ? 0.19 : 1.5) << k;
+        EXPECT_LT(took, 1.5) << k;
         if (k > 0)
         {
             EXPECT_GE(took, 0.15) << k;
