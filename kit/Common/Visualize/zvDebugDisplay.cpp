@@ -2,6 +2,7 @@
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Visualize/Shape/zvDisplayGeometry.h>
+#include <Common/Visualize/zvProcessFactory.h>
 
 #include <cmath>
 
@@ -27,6 +28,7 @@ namespace
 ZV_REGISTRATION_UNIT(zvCommonVisualizeSingletons, 300)
 {
     zvDebugDisplay::registerSingleton();
+    zvProcessFactory::registerSingleton();
 }
 
 zvDebugDisplay::zvDebugDisplay() : m_arrayLock(new zvCriticalSection(1000)) {}

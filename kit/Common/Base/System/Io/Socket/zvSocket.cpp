@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
 #include <cstring>
 
 zvSocket::PlatformInitFunc zvSocket::s_platformNetInit = zvBsdSocket::platformInit;
@@ -65,18 +66,7 @@ bool zvSocket::ReaderAdapter::isOk() const
 
 int zvSocket::ReaderAdapter::read(void* buf, int nbytes)
 {
-    char* p = static_cast<char*>(buf);
-    int done = 0;
-    while (done < nbytes)
-    {
-        const int got = m_socket->read(p + done, nbytes - done);
-        if (got <= 0)
-        {
-            break;
-        }
-        done += got;
-    }
-    return done;
+    return m_socket->transferAll(static_cast<char*>(buf), nbytes, false);
 }
 
 bool zvSocket::WriterAdapter::isOk() const
@@ -86,16 +76,32 @@ bool zvSocket::WriterAdapter::isOk() const
 
 int zvSocket::WriterAdapter::write(const void* buf, int nbytes)
 {
-    const char* p = static_cast<const char*>(buf);
+    return m_socket->transferAll(const_cast<char*>(static_cast<const char*>(buf)), nbytes, true);
+}
+
+int zvSocket::transferAll(char* p, int nbytes, bool forWrite)
+{
+    typedef std::chrono::steady_clock Clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_transferTimeoutMs);
     int done = 0;
     while (done < nbytes)
     {
-        const int sent = m_socket->write(p + done, nbytes - done);
-        if (sent <= 0)
+        const int moved = forWrite ? write(p + done, nbytes - done) : read(p + done, nbytes - done);
+        if (moved > 0)
+        {
+            done += moved;
+            continue;
+        }
+        if (m_transferTimeoutMs == 0 || !isOk())
         {
             break;
         }
-        done += sent;
+        const zvInt64 left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || !waitReady(forWrite, int(left)))
+        {
+            close();
+            break;
+        }
     }
     return done;
 }

@@ -75,6 +75,19 @@ public:
     virtual zvResult asyncSelect(void* /*windowHandle*/, zvUint32 /*message*/, int /*events*/) { return ZV_FAILURE; }
     /// True when data (or a connection) is waiting.
     virtual bool canRead() { return false; }
+    /// Waits up to milliseconds until a read (or with forWrite a write) can make
+    /// progress; false on a timeout. The base cannot wait and answers false.
+    virtual bool waitReady(bool /*forWrite*/, int /*milliseconds*/) { return false; }
+
+    /// How long the reader and writer views wait for the rest of a transfer
+    /// when the socket has nothing to move; a transfer still short after that
+    /// closes the socket, so a peer that stalls never yields a silently cut
+    /// packet. 0 (the default): the views never wait.
+    ZV_FORCE_INLINE void setTransferTimeout(int milliseconds)
+    {
+        m_transferTimeoutMs = milliseconds > 0 ? milliseconds : 0;
+    }
+    ZV_FORCE_INLINE int getTransferTimeout() const { return m_transferTimeoutMs; }
     /// The next waiting client with one reference for the caller, or null.
     virtual zvSocket* pollForNewClient() = 0;
     /// Fills hostName through the host-name hook and returns the local port
@@ -108,6 +121,10 @@ public:
     static bool s_platformNetInitialized;
 
 protected:
+    /// Moves nbytes through read or write, waiting as setTransferTimeout allows.
+    int transferAll(char* p, int nbytes, bool forWrite);
+
     ReaderAdapter m_reader;
     WriterAdapter m_writer;
+    int m_transferTimeoutMs = 0;
 };

@@ -407,3 +407,44 @@ TEST(zvSocket, CreationHookGivesOneReference)
     EXPECT_EQ(ZV_FAILURE, s->asyncSelect(ZV_NULL, 0, 15));
     s->removeReference();
 }
+
+TEST(zvSocket, TransferTimeoutWaitsForTheRestThenClosesOnAStall)
+{
+    Connection c;
+    ASSERT_NE(ZV_NULL, c.m_server);
+    c.m_server->setTransferTimeout(2000);
+
+    // The second half arrives late: the reader waits for it.
+    std::thread late(
+        [&]
+        {
+            send(c.m_peer, "abcd", 4, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            send(c.m_peer, "efgh", 4, 0);
+        });
+    char got[8] = {};
+    EXPECT_EQ(8, c.m_server->getReader().read(got, 8));
+    late.join();
+    EXPECT_EQ(0, std::memcmp(got, "abcdefgh", 8));
+    EXPECT_TRUE(c.m_server->isOk());
+
+    // A peer that stalls half-way: the read gives what came and closes the socket.
+    c.m_server->setTransferTimeout(100);
+    send(c.m_peer, "xy", 2, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(2, c.m_server->getReader().read(got, 8));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(c.m_server->isOk());
+    EXPECT_LT(waited, std::chrono::seconds(2));
+
+    // Writes likewise: a peer that reads nothing gets the socket closed, never a short success.
+    Connection w;
+    ASSERT_NE(ZV_NULL, w.m_server);
+    const int small = 4096;
+    setsockopt(w.m_server->getHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+    w.m_server->setTransferTimeout(100);
+    const std::string data(16 << 20, 'z');
+    const int sent = w.m_server->getWriter().write(data.data(), int(data.size()));
+    EXPECT_LT(sent, int(data.size()));
+    EXPECT_FALSE(w.m_server->isOk());
+}

@@ -257,6 +257,21 @@ bool zvBsdSocket::canRead()
     return pollNow(m_socket, POLLIN, &revents) > 0 && (revents & POLLIN);
 }
 
+bool zvBsdSocket::waitReady(bool forWrite, int milliseconds)
+{
+    if (m_socket == -1)
+    {
+        return false;
+    }
+    pollfd p;
+    p.fd = m_socket;
+    p.events = forWrite ? POLLOUT : POLLIN;
+    p.revents = 0;
+    // A hang-up or error also counts as ready: the next transfer then sees it and closes.
+    const int n = ::poll(&p, 1, milliseconds);
+    return n > 0 || (n < 0 && errno == EINTR);
+}
+
 zvSocket* zvBsdSocket::pollForNewClient()
 {
     if (m_socket == -1)

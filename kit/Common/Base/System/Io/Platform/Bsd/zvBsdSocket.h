@@ -21,6 +21,7 @@ public:
     zvResult connect(const char* host, int port) override;
     zvResult listen(int port, const char* bindAddress = ZV_NULL) override;
     bool canRead() override;
+    bool waitReady(bool forWrite, int milliseconds) override;
     zvSocket* pollForNewClient() override;
     int getPort(zvStringBuf& hostName, int& port) override;
 

@@ -1,0 +1,152 @@
+// Memory-tracker layouts of the visualisation library, all in one scope, in
+// link order. Plain types are TYPE_BASIC, classes list their pointer-bearing
+// members only. Sizes, alignments and offsets come from the compiler.
+
+#include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Common/Visualize/Serialize/zvDisplaySerializeIStream.h>
+#include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
+#include <Common/Visualize/Shape/zvDisplayShapes.h>
+#include <Common/Visualize/zvCommandRouter.h>
+#include <Common/Visualize/zvDebugDisplay.h>
+#include <Common/Visualize/zvDebugDisplayProcess.h>
+#include <Common/Visualize/zvDisplayGeometryBuilder.h>
+#include <Common/Visualize/zvProcessFactory.h>
+#include <Common/Visualize/zvServerDebugDisplayHandler.h>
+#include <Common/Visualize/zvServerProcessHandler.h>
+#include <Common/Visualize/zvVisualDebugger.h>
+#include <Common/Visualize/zvVisualDebuggerProtocol.h>
+
+#include <cstddef>
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+    typedef zvMemoryTracker::ClassDefinition ClassDef;
+    typedef zvMemoryTracker::Member Member;
+    typedef zvServerDebugDisplayHandler ServerDisplay;
+    typedef zvServerProcessHandler ServerProcesses;
+
+    const char s_scope[] = "zvVisualize";
+    const char s_ref[] = "zvReferencedObject";
+
+    constexpr Member s_geometryMembers[] = {ZV_TRACKED(zvDisplayGeometry, m_geometry, zvGeometry*),
+                                            zvReflect::END_OF_MEMBERS};
+    constexpr Member s_wireframeMembers[] = {
+        ZV_TRACKED(zvDisplayWireframe, m_lines, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_routerMembers[] = {
+        ZV_TRACKED(zvCommandRouter, m_commandMap,
+                   zvMultiMap<zvUlong, zvUlong, zvMultiMapOperations<zvUlong>, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_debugDisplayMembers[] = {
+        ZV_TRACKED(zvDebugDisplay, m_debugDisplayHandlers, zvArray<zvDebugDisplayHandler*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvDebugDisplay, m_arrayLock, zvCriticalSection*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_processMembers[] = {ZV_TRACKED(zvProcess, m_inStream, zvDisplaySerializeIStream*),
+                                           ZV_TRACKED(zvProcess, m_outStream, zvDisplaySerializeOStream*),
+                                           ZV_TRACKED(zvProcess, m_displayHandler, zvDebugDisplayHandler*),
+                                           ZV_TRACKED(zvProcess, m_processHandler, zvProcessHandler*),
+                                           zvReflect::END_OF_MEMBERS};
+    constexpr Member s_contextMembers[] = {ZV_TRACKED(zvProcessContext, m_owner, zvVisualDebugger*),
+                                           zvReflect::END_OF_MEMBERS};
+    constexpr Member s_factoryMembers[] = {
+        ZV_TRACKED(zvProcessFactory, m_name2creationFunction,
+                   zvArray<zvProcessFactory::ProcessIdPair, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvProcessFactory, m_criticalSection, zvCriticalSection*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_idPairMembers[] = {ZV_TRACKED(zvProcessFactory::ProcessIdPair, m_name, zvStringPtr),
+                                          zvReflect::END_OF_MEMBERS};
+    constexpr Member s_serverDisplayMembers[] = {
+        ZV_TRACKED(ServerDisplay, m_outstreamLock, zvCriticalSection*),
+        ZV_TRACKED(ServerDisplay, m_geometriesAwaitingRequests,
+                   zvArray<zvServerDebugDisplayHandler::UnbuiltGeometryInfo, zvContainerHeapAllocator>),
+        ZV_TRACKED(ServerDisplay, m_geometriesAwaitingDeparture,
+                   zvArray<zvServerDebugDisplayHandler::UnbuiltGeometryInfo, zvContainerHeapAllocator>),
+        ZV_TRACKED(ServerDisplay, m_continueData, zvReferencedObject*),
+        ZV_TRACKED(ServerDisplay, m_hashCountMap, zvPointerMap<zvUint64, int, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_unbuiltMembers[] = {
+        ZV_TRACKED(ServerDisplay::UnbuiltGeometryInfo, m_source, void*),
+        ZV_TRACKED(ServerDisplay::UnbuiltGeometryInfo, m_builder, zvDisplayGeometryBuilder*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_serverProcessesMembers[] = {
+        ZV_TRACKED(ServerProcesses, m_commandRouter, zvCommandRouter),
+        ZV_TRACKED(ServerProcesses, m_processList, zvArray<zvProcess*, zvContainerHeapAllocator>),
+        ZV_TRACKED(ServerProcesses, m_contexts, zvArray<zvProcessContext*, zvContainerHeapAllocator>),
+        ZV_TRACKED(ServerProcesses, m_serverDisplayHandler, zvServerDebugDisplayHandler*),
+        ZV_TRACKED(ServerProcesses, m_deferredDeletes, zvArray<zvProcess*, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_clientMembers[] = {ZV_TRACKED(zvVisualDebuggerClient, m_socket, zvSocket*),
+                                          ZV_TRACKED(zvVisualDebuggerClient, m_processHandler, zvServerProcessHandler*),
+                                          zvReflect::END_OF_MEMBERS};
+    constexpr Member s_trackedMembers[] = {ZV_TRACKED(zvVisualDebuggerTrackedObject, m_ptr, void*),
+                                           ZV_TRACKED(zvVisualDebuggerTrackedObject, m_class, zvClass*),
+                                           zvReflect::END_OF_MEMBERS};
+    constexpr Member s_serverMembers[] = {
+        ZV_TRACKED(zvVisualDebugger, m_server, zvSocket*),
+        ZV_TRACKED(zvVisualDebugger, m_clients, zvArray<zvVisualDebuggerClient, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvVisualDebugger, m_contexts, zvArray<zvProcessContext*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvVisualDebugger, m_trackedObjects,
+                   zvArray<zvVisualDebuggerTrackedObject, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvVisualDebugger, m_trackCallbacks,
+                   zvArray<zvVisualDebugger::TrackedObjectCallback, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvVisualDebugger, m_trackCallbackHandles, zvArray<void*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvVisualDebugger, m_classReg, zvVtableClassRegistry*),
+        ZV_TRACKED(zvVisualDebugger, m_defaultProcesses, zvArray<zvStringPtr, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvVisualDebugger, m_requiredProcesses, zvArray<zvStringPtr, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+
+    // The scope's other types belong to parts of the library not built yet.
+    constexpr ClassDef s_rows[] = {
+        zvReflect::classLayout<zvDebugDisplayProcess>("zvDebugDisplayProcess", s_scope, s_ref, true),
+        zvReflect::classLayout<zvDisplaySerializeIStream>("zvDisplaySerializeIStream", s_scope, "zvIArchive", true),
+        zvReflect::classLayout<zvDisplaySerializeOStream>("zvDisplaySerializeOStream", s_scope, "zvOArchive", true),
+        zvReflect::classLayout<zvDisplayAABB>("zvDisplayAABB", s_scope, "zvDisplayGeometry", true),
+        zvReflect::classLayout<zvDisplayBox>("zvDisplayBox", s_scope, "zvDisplayGeometry", true),
+        zvReflect::classLayout<zvDisplayCapsule>("zvDisplayCapsule", s_scope, "zvDisplayGeometry", true),
+        zvReflect::classLayout<zvDisplayCone>("zvDisplayCone", s_scope, "zvDisplayGeometry", true),
+        zvReflect::classLayout<zvDisplayConvex>("zvDisplayConvex", s_scope, "zvDisplayGeometry", true),
+        zvReflect::classLayout<zvDisplayCylinder>("zvDisplayCylinder", s_scope, "zvDisplayCapsule", true),
+        zvReflect::classLayout<zvDisplayGeometry>("zvDisplayGeometry", s_scope, s_geometryMembers, s_ref, true),
+        zvReflect::basicLayoutRow<zvDisplayGeometryType>("zvDisplayGeometryType", s_scope),
+        zvReflect::classLayout<zvDisplayPlane>("zvDisplayPlane", s_scope, "zvDisplayGeometry", true),
+        zvReflect::classLayout<zvDisplaySemiCircle>("zvDisplaySemiCircle", s_scope, "zvDisplayGeometry", true),
+        zvReflect::classLayout<zvDisplaySphere>("zvDisplaySphere", s_scope, "zvDisplayGeometry", true),
+        zvReflect::classLayout<zvDisplayTaperedCapsule>("zvDisplayTaperedCapsule", s_scope, "zvDisplayGeometry", true),
+        zvReflect::classLayout<zvDisplayWireframe>("zvDisplayWireframe", s_scope, s_wireframeMembers,
+                                                   "zvDisplayGeometry", true),
+        zvReflect::classLayout<zvCommandRouter>("zvCommandRouter", s_scope, s_routerMembers, s_ref, true),
+        zvReflect::classLayout<zvDebugDisplay>("zvDebugDisplay", s_scope, s_debugDisplayMembers, s_ref, true),
+        zvReflect::classLayout<zvDisplayGeometryBuilder>("zvDisplayGeometryBuilder", s_scope, s_ref, true),
+        zvReflect::classLayout<zvProcess>("zvProcess", s_scope, s_processMembers, ZV_NULL, false),
+        zvReflect::basicLayoutRow<zvProcess::ProcessType>("zvProcess::ProcessType", s_scope),
+        zvReflect::classLayout<zvProcessContext>("zvProcessContext", s_scope, s_contextMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvProcessFactory>("zvProcessFactory", s_scope, s_factoryMembers, s_ref, true),
+        zvReflect::classLayout<zvProcessFactory::ProcessIdPair>("zvProcessFactory::ProcessIdPair", s_scope,
+                                                                s_idPairMembers, ZV_NULL, false),
+        zvReflect::classLayout<ServerDisplay>("zvServerDebugDisplayHandler", s_scope, s_serverDisplayMembers, s_ref,
+                                              true),
+        zvReflect::classLayout<ServerDisplay::UnbuiltGeometryInfo>("zvServerDebugDisplayHandler::UnbuiltGeometryInfo",
+                                                                   s_scope, s_unbuiltMembers, ZV_NULL, false),
+        zvReflect::classLayout<ServerProcesses>("zvServerProcessHandler", s_scope, s_serverProcessesMembers, s_ref,
+                                                true),
+        zvReflect::classLayout<zvVisualDebuggerClient>("zvVisualDebuggerClient", s_scope, s_clientMembers, ZV_NULL,
+                                                       false),
+        zvReflect::classLayout<zvVisualDebuggerTrackedObject>("zvVisualDebuggerTrackedObject", s_scope,
+                                                              s_trackedMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvVisualDebugger>("zvVisualDebugger", s_scope, s_serverMembers, s_ref, true),
+        zvReflect::basicLayoutRow<zvVisualDebuggerProtocol::ServerToClientCommands>(
+            "zvVisualDebuggerProtocol::ServerToClientCommands", s_scope),
+        zvReflect::basicLayoutRow<zvVisualDebuggerProtocol::BidirectionalCommands>(
+            "zvVisualDebuggerProtocol::BidirectionalCommands", s_scope),
+        zvReflect::basicLayoutRow<zvVisualDebuggerProtocol::ClientToServerCommands>(
+            "zvVisualDebuggerProtocol::ClientToServerCommands", s_scope),
+    };
+    zvMemoryTracker::zvTypeRegistrationNode s_nodes[ZV_COUNT_OF(s_rows)];
+} // namespace
+
+ZV_REGISTRATION_UNIT(zvCommonVisualizeTrackerLayouts, 200)
+{
+    zvReflect::registerLayouts(s_nodes, s_rows);
+}

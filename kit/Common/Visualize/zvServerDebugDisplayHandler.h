@@ -1,0 +1,126 @@
+#pragma once
+
+// A client's display handler on the server: every display call becomes one
+// packet on the client's output stream (a triangle three). As a process of
+// the client it answers geometry requests, building and sending what the
+// client asked for within the part size and step budget the client set.
+
+#include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
+#include <Common/Visualize/zvDebugDisplayHandler.h>
+#include <Common/Visualize/zvProcess.h>
+
+class zvServerDebugDisplayHandler : public zvReferencedObject, public zvProcess, public zvDebugDisplayHandler
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvServerDebugDisplayHandler)
+
+    /// A geometry announced to the client and not yet sent; the builder is held.
+    struct UnbuiltGeometryInfo
+    {
+        zvUint64 m_key;
+        const void* m_source;
+        zvDisplayGeometryBuilder* m_builder;
+    };
+
+    /// Holds the client's output lock: every writer of the client stream takes it for each whole
+    /// packet (and for the flush), so writers on other threads never interleave.
+    class OutputLock
+    {
+    public:
+        explicit OutputLock(zvServerDebugDisplayHandler* handler) : m_lock(handler->m_outstreamLock) {}
+
+    private:
+        zvCriticalSectionLock m_lock;
+    };
+
+    /// The streams are the client's; not owned.
+    zvServerDebugDisplayHandler(zvDisplaySerializeOStream* outStream, zvDisplaySerializeIStream* inStream);
+    ~zvServerDebugDisplayHandler() override;
+
+    // zvDebugDisplayHandler
+
+    zvResult addGeometry(const zvArrayBase<zvDisplayGeometry*>& geometries, const zvTransformf& transform,
+                         zvDisplayId id, int tag, zvUlong shapeIdHint, zvGeometry::GeometryType geometryType) override;
+    zvResult addGeometryInstance(zvDisplayId originalId, const zvTransformf& transform, zvDisplayId id, int tag,
+                                 zvUlong shapeIdHint) override;
+    zvResult setGeometryPickable(bool isPickable, zvDisplayId id, int tag) override;
+    /// Not sent: always fails.
+    zvResult setGeometryProperty(zvUint32 a, zvUint32 b, zvUint32 c, zvUint32 d) override;
+    zvResult setGeometryColor(Color color, zvDisplayId id, int tag) override;
+    zvResult setGeometryTransparency(float alpha, zvDisplayId id, int tag) override;
+    zvResult updateGeometryMatrix(const zvMatrix4f& transform, zvDisplayId id, int tag) override;
+    zvResult updateGeometry(const zvTransformf& transform, zvDisplayId id, int tag) override;
+    /// All packets under one hold of the lock.
+    zvResult updateGeometries(const zvTransformf* transforms, const zvDisplayId* ids, int count, int tag) override;
+    zvResult skinGeometry(const zvDisplayId* ids, int numIds, const zvMatrix4f* poseModel, int numPoses,
+                          const zvMatrix4f& worldFromModel, int tag) override;
+    zvResult removeGeometry(zvDisplayId id, int tag, zvUlong shapeIdHint) override;
+    zvResult updateCamera(const zvVector4f& from, const zvVector4f& to, const zvVector4f& up, float nearPlane,
+                          float farPlane, float fov, const char* name) override;
+    zvResult displayPoint(const zvVector4f& position, Color color, int id, int tag) override;
+    zvResult displayLine(const zvVector4f& start, const zvVector4f& end, Color color, int id, int tag) override;
+    zvResult displayTriangle(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, Color color, int id,
+                             int tag) override;
+    zvResult displayText(const char* text, Color color, int id, int tag) override;
+    zvResult display3dText(const char* text, const zvVector4f& pos, Color color, int id, int tag) override;
+    zvResult displaySecondaryPoint(zvUint32, zvUint32, zvUint32, zvUint32) override { return ZV_SUCCESS; }
+    zvResult displaySecondaryLine(zvUint32, zvUint32, zvUint32, zvUint32, zvUint32) override { return ZV_SUCCESS; }
+    zvResult displaySecondaryTriangle(zvUint32, zvUint32, zvUint32, zvUint32, zvUint32, zvUint32) override
+    {
+        return ZV_SUCCESS;
+    }
+    zvResult displaySecondaryText(zvUint32, zvUint32, float, zvUint32, zvUint32, zvUint32) override
+    {
+        return ZV_SUCCESS;
+    }
+    zvResult displayNote(const char* text, int id, int tag) override;
+    zvResult displayOrientedSegment(const zvVector4f& a, const zvVector4f& b, const float& f0, const float& f1,
+                                    const float& f2, const float& f3, int i0, int i1) override;
+    zvResult displayGeometry(const zvArrayBase<zvDisplayGeometry*>& geometries, Color color, int id, int tag) override;
+    zvResult displayGeometryWithTransform(const zvArrayBase<zvDisplayGeometry*>& geometries,
+                                          const zvTransformf& transform, Color color, int id, int tag) override;
+    /// Fails without writing for a negative length.
+    zvResult sendDataBlock(const void* data, int length) override;
+    zvResult sendMarker() override;
+    /// In parts when the client asked for them, else as the base does.
+    zvResult addGeometryFromSource(const void* source, zvDisplayGeometryBuilder* builder, const zvTransformf& transform,
+                                   zvDisplayId id, int tag, zvUlong shapeIdHint) override;
+    bool isGeometryRequestMode() const override { return m_requestMode; }
+    /// Announces the geometry; it is built when the client requests it. The source must stay alive
+    /// until the geometry was sent or the client no longer wants it; the builder is held.
+    zvResult addGeometryOnRequest(const void* source, zvDisplayGeometryBuilder* builder, zvUint64& key,
+                                  const zvAabb& bounds, zvUint32 value, const zvTransformf& transform, zvDisplayId id,
+                                  int tag) override;
+    zvResult updateGeometryVertices(zvDisplayId id, const zvArrayBase<zvVector4f>& vertices, int tag) override;
+
+    // zvProcess
+
+    int getProcessTag() override { return -1; }
+    void getConsumableCommands(zvUint8*& commands, int& numCommands) override;
+    void consumeCommand(zvUint8 command) override;
+    /// Sends requested geometries.
+    void step(float frameTimeMs) override;
+
+    void geometryRequested(zvUint64 key);
+    void geometryNotRequested(zvUint64 key);
+    void sendRequestedGeometries();
+
+    zvCriticalSection* m_outstreamLock;
+    zvArray<UnbuiltGeometryInfo> m_geometriesAwaitingRequests;
+    zvArray<UnbuiltGeometryInfo> m_geometriesAwaitingDeparture;
+    zvReferencedObject* m_continueData;
+    zvPointerMap<zvUint64, int> m_hashCountMap;
+    zvInt32 m_partSize;
+    zvInt32 m_stepBudget;
+    bool m_requestMode;
+
+private:
+    template <typename F> zvResult send(F&& write);
+    zvResult sendGeometryList(zvUint8 command, const zvArrayBase<zvDisplayGeometry*>& list, const zvUint64* key,
+                              const zvTransformf* transform, zvDisplayId id, int tag);
+    /// Lowers the key's count; at 0 the entry is dropped, else it waits for a new request.
+    void sentRequested(const UnbuiltGeometryInfo& entry);
+    /// False (after an assertion) when the key has no count left.
+    bool lowerCount(zvUint64 key, zvUint32 idMissing, zvUint32 idNegative, int& countOut);
+};
