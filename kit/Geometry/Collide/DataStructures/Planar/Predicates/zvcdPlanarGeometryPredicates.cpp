@@ -152,17 +152,7 @@ namespace
 
     ZV_FORCE_INLINE double ulp(double v)
     {
-        zvUint64 bits;
-        std::memcpy(&bits, &v, sizeof(bits));
-        const zvUint64 e = (bits >> 52) & 0x7FF;
-        if (e <= 52)
-        {
-            return 0.0;
-        }
-        const zvUint64 r = (e - 52) << 52;
-        double out;
-        std::memcpy(&out, &r, sizeof(out));
-        return out;
+        return Predicates::ulp(v);
     }
 
     ZV_FORCE_INLINE Bounded bAdd(const Bounded& a, const Bounded& b)
@@ -181,6 +171,21 @@ namespace
         return {r, ulp(r) + a.m_e * b.m_e + b.m_e * std::fabs(a.m_v) + a.m_e * std::fabs(b.m_v)};
     }
 } // namespace
+
+double Predicates::ulp(double v)
+{
+    zvUint64 bits;
+    std::memcpy(&bits, &v, sizeof(bits));
+    const zvUint64 e = (bits >> 52) & 0x7FF;
+    if (e <= 52)
+    {
+        return 0.0;
+    }
+    const zvUint64 r = (e - 52) << 52;
+    double out;
+    std::memcpy(&out, &r, sizeof(out));
+    return out;
+}
 
 template <int N> void Predicates::OrientationCacheBase<N>::construct()
 {

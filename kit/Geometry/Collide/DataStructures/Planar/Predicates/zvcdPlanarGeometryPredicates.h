@@ -126,6 +126,10 @@ public:
     /// saturates to +-(2^31 - 1).
     static int exactRatioToReal(const zvSimdInt256& num, const zvSimdInt256& den);
 
+    /// The rounding bound of one double operation whose result is v: 2^(e - 52)
+    /// for 2^e <= |v| < 2^(e + 1), 0 below 2^-970.
+    static double ulp(double v);
+
     /// The distance filter: a stored vertex is within 1 unit per coordinate
     /// and the double normal within 1 per component, so |delta| below this
     /// may still be on either side.

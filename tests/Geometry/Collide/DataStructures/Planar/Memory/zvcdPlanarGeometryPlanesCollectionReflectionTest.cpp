@@ -5,6 +5,7 @@
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvClassMember.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestPlanes.h>
 #include <Support/zvClassRecordChecks.h>
 #include <Support/zvTestSupport.h>
 
@@ -20,13 +21,7 @@ namespace
 
     Plane makePlane(zvInt64 nx, zvInt64 ny, zvInt64 nz, __int128 w)
     {
-        zvInt64Vector4 n;
-        n.set(nx, ny, nz, 0);
-        zvSimdInt128 o;
-        o.setU128((unsigned __int128)w);
-        Plane p;
-        p.setExactEquation(n, o, false);
-        return p;
+        return zvTest::makePlanarPlane(nx, ny, nz, w);
     }
 
     /// A collection's bytes as a loader leaves them: the planes in a buffer the
