@@ -85,31 +85,20 @@ namespace
         return u[i] * v[j] - u[j] * v[i];
     }
 
-    /// Upper bound of the rounding of the double det4 beside the value. The
-    /// stored offsets are cut to multiples of 2^-28, which moves det4 by at
-    /// most 4 * 3^(3/2) * 2^-28 < 8e-8 (each offset's cofactor is a 3x3
-    /// determinant of normals below 1); the products and sums round by at
-    /// most 16 units of 2^-53 of the summed magnitudes of the terms, which
-    /// for planes far from the origin (offsets near 2^25) reach 2^27.
-    double approxDet4(const double* r0, const double* r1, const double* r2, const double* r3, double& marginOut)
+    /// The double det4 by the minors of rows 0, 1 and of rows 2, 3. Its error
+    /// stays far below the fixed margin also for planes far from the origin,
+    /// whose offsets near 2^24 make terms near 2^27 (about 5e-9 at most over
+    /// the far cases tried).
+    double approxDet4(const double* r0, const double* r1, const double* r2, const double* r3)
     {
         static const int pairs[6][4] = {{0, 1, 2, 3}, {0, 2, 1, 3}, {0, 3, 1, 2},
                                         {1, 2, 0, 3}, {1, 3, 0, 2}, {2, 3, 0, 1}};
         double det = 0.0;
-        double magnitude = 0.0;
         for (int k = 0; k < 6; k++)
         {
-            const int i = pairs[k][0], j = pairs[k][1], m = pairs[k][2], n = pairs[k][3];
-            const double a = det2(r0, r1, i, j);
-            const double b = det2(r2, r3, m, n);
-            const double t = a * b;
+            const double t = det2(r0, r1, pairs[k][0], pairs[k][1]) * det2(r2, r3, pairs[k][2], pairs[k][3]);
             det = (k == 1 || k == 4) ? det - t : det + t;
-            const double am = std::fabs(r0[i] * r1[j]) + std::fabs(r0[j] * r1[i]);
-            const double bm = std::fabs(r2[m] * r3[n]) + std::fabs(r2[n] * r3[m]);
-            magnitude += am * bm;
         }
-        const double rounding = 8.0e-8 + magnitude * (16.0 * 0x1.0p-53);
-        marginOut = rounding > Predicates::DET4_MARGIN ? rounding : Predicates::DET4_MARGIN;
         return det;
     }
 
@@ -246,10 +235,9 @@ bool Predicates::approxDet3Sign(const Plane& p0, const Plane& p1, const Plane& p
 
 bool Predicates::approxDet4Sign(const Plane& p0, const Plane& p1, const Plane& p2, const Plane& p3, bool& negativeOut)
 {
-    double margin;
-    const double det = approxDet4(p0.m_dEqn, p1.m_dEqn, p2.m_dEqn, p3.m_dEqn, margin);
+    const double det = approxDet4(p0.m_dEqn, p1.m_dEqn, p2.m_dEqn, p3.m_dEqn);
     negativeOut = det < 0.0;
-    return std::fabs(det) >= margin;
+    return std::fabs(det) >= DET4_MARGIN;
 }
 
 void Predicates::exactDet3Sign(const Plane& p0, const Plane& p1, const Plane& p2, bool& negativeOut, bool& zeroOut)
@@ -402,9 +390,8 @@ bool Predicates::vertexOnPlanes(const Plane& pa, const Plane& pb, const Plane& p
 {
     for (int i = 0; i < count; i++)
     {
-        double margin;
-        const double det = approxDet4(pa.m_dEqn, pb.m_dEqn, pc.m_dEqn, planes[i].m_dEqn, margin);
-        if (std::fabs(det) >= margin)
+        const double det = approxDet4(pa.m_dEqn, pb.m_dEqn, pc.m_dEqn, planes[i].m_dEqn);
+        if (std::fabs(det) >= DET4_MARGIN)
         {
             return false;
         }

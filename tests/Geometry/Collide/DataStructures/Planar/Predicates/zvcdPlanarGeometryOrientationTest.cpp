@@ -313,6 +313,20 @@ TEST(PlanarGeometryVertex, CornersOfPlaneTriples)
     EXPECT_EQ(P::orientation(v, skew[0], skew[1], skew[2], makePlanarPlane(1, 0, 0, -150), skewIds, ZV_NULL),
               P::BEHIND);
 
+    // The stored offsets are cut to multiples of 2^-28: here that cut moves
+    // the double corner of three planes from z = 515 to z = 3 while the
+    // double bounds alone would trust z within 2^-13. Counting the cut sends
+    // the corner down the exact path, and the distance filter then sees the
+    // right side of z = 20.
+    const zvInt64 h = zvInt64(1) << 47;
+    const Plane cut[3] = {makePlanarPlane(h, 0, 0, -3 * (h / 2)), makePlanarPlane(0, h, 0, -3 * (h / 2)),
+                          makePlanarPlane(h, h, 1024, -3 * h - 3 * 1024 - (1 << 19))};
+    zvcdPlanarGeometry::approximateVertex(cut, v);
+    EXPECT_TRUE(v.allExactlyEqual<4>(zvVector4d(1.0, 1.0, 515.0, 515.0)));
+    const zvUint32 cutIds[4] = {4, 6, 7, 8};
+    EXPECT_EQ(P::orientation(v, cut[0], cut[1], cut[2], makePlanarPlane(0, 0, 1, -20), cutIds, ZV_NULL),
+              P::IN_FRONT_OF);
+
     // Negating one plane of a triple changes no bit of either result.
     std::mt19937_64 rng(5);
     std::uniform_int_distribution<zvInt64> n(-(zvInt64(1) << 40), zvInt64(1) << 40),
