@@ -132,6 +132,27 @@ namespace
         Predicates::sortPlaneIndices(key);
     }
 
+    /// a x + b y + c z + d in this order.
+    ZV_FORCE_INLINE double distance(const double* e, const zvVector4d& v)
+    {
+        return e[0] * v.getComponent<0>() + e[1] * v.getComponent<1>() + e[2] * v.getComponent<2>() + e[3];
+    }
+
+    /// Whether (pa, pb, pc, p) is exactly singular for every listed p.
+    bool allExactDet4Zero(const Plane& pa, const Plane& pb, const Plane& pc, const Plane* planes, int count)
+    {
+        for (int i = 0; i < count; i++)
+        {
+            zvSimdInt256 det;
+            exactDet4(pa, pb, pc, planes[i], det);
+            if (!det.equalZero().anyIsSet())
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Error-bounded scalars: a value and a bound of its distance from the exact quantity.
     struct Bounded
     {
@@ -213,8 +234,7 @@ void Predicates::sortPlaneIndices(zvUint32 (&key)[4])
 
 Predicates::Orientation Predicates::approximatePointOrientation(const zvVector4d& point, const double* dEqn)
 {
-    const double d = dEqn[0] * point.getComponent<0>() + dEqn[1] * point.getComponent<1>() +
-                     dEqn[2] * point.getComponent<2>() + dEqn[3];
+    const double d = distance(dEqn, point);
     if (d > 0.0)
     {
         return IN_FRONT_OF;
@@ -319,9 +339,7 @@ Predicates::Orientation Predicates::orientation(const zvVector4d& approxVertex, 
     {
         return ON_PLANE;
     }
-    const double* e = p3.m_dEqn;
-    const double delta = e[0] * approxVertex.getComponent<0>() + e[1] * approxVertex.getComponent<1>() +
-                         e[2] * approxVertex.getComponent<2>() + e[3];
+    const double delta = distance(p3.m_dEqn, approxVertex);
     if (std::fabs(delta) >= DISTANCE_MARGIN)
     {
         return delta < 0.0 ? BEHIND : IN_FRONT_OF;
@@ -396,16 +414,7 @@ bool Predicates::vertexOnPlanes(const Plane& pa, const Plane& pb, const Plane& p
             return false;
         }
     }
-    for (int i = 0; i < count; i++)
-    {
-        zvSimdInt256 det;
-        exactDet4(pa, pb, pc, planes[i], det);
-        if (!det.equalZero().anyIsSet())
-        {
-            return false;
-        }
-    }
-    return true;
+    return allExactDet4Zero(pa, pb, pc, planes, count);
 }
 
 bool Predicates::approxVertexOnPlanes(const zvVector4d& approxVertex, const Plane& pa, const Plane& pb, const Plane& pc,
@@ -413,24 +422,12 @@ bool Predicates::approxVertexOnPlanes(const zvVector4d& approxVertex, const Plan
 {
     for (int i = 0; i < count; i++)
     {
-        const double* e = planes[i].m_dEqn;
-        const double delta = e[0] * approxVertex.getComponent<0>() + e[1] * approxVertex.getComponent<1>() +
-                             e[2] * approxVertex.getComponent<2>() + e[3];
-        if (std::fabs(delta) >= DISTANCE_MARGIN)
+        if (std::fabs(distance(planes[i].m_dEqn, approxVertex)) >= DISTANCE_MARGIN)
         {
             return false;
         }
     }
-    for (int i = 0; i < count; i++)
-    {
-        zvSimdInt256 det;
-        exactDet4(pa, pb, pc, planes[i], det);
-        if (!det.equalZero().anyIsSet())
-        {
-            return false;
-        }
-    }
-    return true;
+    return allExactDet4Zero(pa, pb, pc, planes, count);
 }
 
 int Predicates::planesShareLine(const Plane& pa, const Plane& pb, const Plane& pc)
