@@ -17,7 +17,7 @@ namespace zvcdPlanarGeometryPrimitives
 
 /// An approximate vector with, lane by lane, a guaranteed bound of the
 /// distance from the exact value.
-struct alignas(16) zvcdErrorBoundedVector4d
+struct zvcdErrorBoundedVector4d
 {
     zvVector4d m_approx;
     zvVector4d m_errorBound;
