@@ -4,6 +4,7 @@
 #include <Common/Base/Types/zvHandle.h>
 
 #include <cmath>
+#include <cstdint>
 
 using namespace zvcdPlanarGeometryPrimitives;
 
@@ -34,6 +35,46 @@ namespace
         return (id & zvUint32(PLANE_ID_MASK)) != zvUint32(INVALID_PLANE_ID);
     }
 } // namespace
+
+namespace
+{
+    /// Room for the alignment step; the byte before a block holds its distance from the heap's block.
+    constexpr int kAlignSlack = 32;
+} // namespace
+
+void* zvcdAlignedHeapAllocator::Allocator::allocateBlock(int size)
+{
+    unsigned char* raw =
+        static_cast<unsigned char*>(zvMemoryRouter::getInstance().heap().allocateBlock(size + kAlignSlack));
+    if (raw == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
+    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(raw) + kAlignSlack) & ~std::uintptr_t(31);
+    unsigned char* p = reinterpret_cast<unsigned char*>(a);
+    p[-1] = static_cast<unsigned char>(p - raw);
+    return p;
+}
+
+void zvcdAlignedHeapAllocator::Allocator::freeBlock(void* p, int size)
+{
+    if (p == ZV_NULL)
+    {
+        return;
+    }
+    unsigned char* block = static_cast<unsigned char*>(p);
+    zvMemoryRouter::getInstance().heap().freeBlock(block - block[-1], size + kAlignSlack);
+}
+
+void zvcdAlignedHeapAllocator::Allocator::getStatistics(MemoryStatistics& stats) const
+{
+    zvMemoryRouter::getInstance().heap().getStatistics(stats);
+}
+
+int zvcdAlignedHeapAllocator::Allocator::getAllocatedSize(const void*, int size) const
+{
+    return size;
+}
 
 zvcdPlanarGeometry::zvcdPlanarGeometry(zvcdPlanarGeometryPlanesCollection* planes, int initialPolygonCapacity,
                                        zvcdPlanarEntityDebugger* debugger)

@@ -12,6 +12,25 @@
 #include <Geometry/Collide/DataStructures/Planar/Predicates/zvcdPlanarGeometryPredicates.h>
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarEntity.h>
 
+/// The calling thread's heap handing out 32-byte aligned blocks: the heap's
+/// own are 16-byte aligned, too little for arrays of four-double vectors.
+struct zvcdAlignedHeapAllocator
+{
+    class Allocator final : public zvMemoryAllocator
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdAlignedHeapAllocator::Allocator)
+
+        void* allocateBlock(int size) override;
+        void freeBlock(void* p, int size) override;
+        void getStatistics(MemoryStatistics& stats) const override;
+        int getAllocatedSize(const void* p, int size) const override;
+    };
+
+    static inline Allocator s_alloc;
+    static ZV_FORCE_INLINE zvMemoryAllocator& get() { return s_alloc; }
+};
+
 class zvcdPlanarGeometry : public zvcdPlanarEntity
 {
 public:
@@ -25,7 +44,7 @@ public:
 
     /// The approximate corner positions of a geometry's polygons; a vertex id
     /// is an index. Never stored: a loaded geometry rebuilds it.
-    struct VertexStorage : public zvReferencedObject, public zvArray<zvVector4d>
+    struct VertexStorage : public zvReferencedObject, public zvArray<zvVector4d, zvcdAlignedHeapAllocator>
     {
         ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvcdPlanarGeometry::VertexStorage)
 
