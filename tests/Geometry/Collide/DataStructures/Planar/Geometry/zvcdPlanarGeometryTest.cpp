@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -86,6 +87,7 @@ TEST(PlanarGeometry, ConstructionAndSharing)
     ASSERT_NE(f.m_geometry->getVertices(), nullptr);
     EXPECT_EQ(f.m_geometry->getVertices()->getReferenceCount(), 1);
     EXPECT_EQ(f.m_geometry->getVertices()->getSize(), 0);
+    EXPECT_EQ(f.m_geometry->getVertices()->begin(), nullptr);
     EXPECT_TRUE(f.polygons().empty());
     {
         Geometry* sized = new Geometry(ZV_NULL, 100);
@@ -105,6 +107,9 @@ TEST(PlanarGeometry, ConstructionAndSharing)
     EXPECT_TRUE(zvUint32(words[11]) & END_PAYLOAD);
     EXPECT_EQ(f.m_geometry->getPolygons()->getPolygon(a).getVertexId(3), 0x1FFFFFFFu);
     f.m_geometry->getPolygons()->getPolygon(a).setVertexId(3, 3);
+
+    // The heap's blocks are 16-byte aligned; the vertices' need 32.
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f.m_geometry->getVertices()->begin()) % 32, 0u);
 
     // The copy shares the planes, keeps every id and is independent.
     const PolygonId b = f.addSquare(7);
