@@ -55,29 +55,54 @@ namespace
         return u.m_c[i] * v.m_c[j] - u.m_c[j] * v.m_c[i];
     }
 
+    typedef unsigned __int128 U128;
+
+    /// A 256-bit two's-complement sum in plain registers: the determinant
+    /// stages only need its sign, and moving every partial product through
+    /// the SSE form of zvSimdInt256 cost more than the products.
+    struct Sum256
+    {
+        U128 m_hi = 0, m_lo = 0;
+
+        /// This + a b, or - a b when negate is set; |a b| stays below 2^255.
+        ZV_FORCE_INLINE void addProduct(I128 a, I128 b, bool negate)
+        {
+            const bool negative = ((a < 0) != (b < 0)) != negate;
+            const U128 ua = a < 0 ? U128(0) - U128(a) : U128(a);
+            const U128 ub = b < 0 ? U128(0) - U128(b) : U128(b);
+            const U128 m64 = ~zvUint64(0);
+            const U128 a0 = ua & m64, a1 = ua >> 64, b0 = ub & m64, b1 = ub >> 64;
+            const U128 p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+            const U128 mid = (p00 >> 64) + (p01 & m64) + (p10 & m64);
+            U128 lo = (mid << 64) | (p00 & m64);
+            U128 hi = p11 + (p01 >> 64) + (p10 >> 64) + (mid >> 64);
+            if (negative)
+            {
+                hi = ~hi + (lo == 0 ? 1 : 0);
+                lo = U128(0) - lo;
+            }
+            m_lo += lo;
+            m_hi += hi + (m_lo < lo ? 1 : 0);
+        }
+        ZV_FORCE_INLINE bool isNegative() const { return (m_hi >> 127) != 0; }
+        ZV_FORCE_INLINE bool isZero() const { return m_hi == 0 && m_lo == 0; }
+    };
+
     /// The exact 4x4 determinant by the minors of rows 0, 1 and of rows 2, 3.
-    void exactDet4(const Plane& p0, const Plane& p1, const Plane& p2, const Plane& p3, zvSimdInt256& out)
+    Sum256 exactDet4(const Plane& p0, const Plane& p1, const Plane& p2, const Plane& p3)
     {
         const ExactEquation e0(p0), e1(p1), e2(p2), e3(p3);
         // Column pairs (i, j) and their complements, with the expansion's signs.
         static const int pairs[6][4] = {{0, 1, 2, 3}, {0, 2, 1, 3}, {0, 3, 1, 2},
                                         {1, 2, 0, 3}, {1, 3, 0, 2}, {2, 3, 0, 1}};
         static const bool negate[6] = {false, true, false, false, true, false};
-        out.setZero();
+        Sum256 sum;
         for (int k = 0; k < 6; k++)
         {
-            zvSimdInt256 t;
-            t.setMulInt128(toSimd(minor2(e0, e1, pairs[k][0], pairs[k][1])),
-                           toSimd(minor2(e2, e3, pairs[k][2], pairs[k][3])));
-            if (negate[k])
-            {
-                out.sub(out, t);
-            }
-            else
-            {
-                out.add(out, t);
-            }
+            sum.addProduct(minor2(e0, e1, pairs[k][0], pairs[k][1]), minor2(e2, e3, pairs[k][2], pairs[k][3]),
+                           negate[k]);
         }
+        return sum;
     }
 
     ZV_FORCE_INLINE double det2(const double* u, const double* v, int i, int j)
@@ -143,9 +168,7 @@ namespace
     {
         for (int i = 0; i < count; i++)
         {
-            zvSimdInt256 det;
-            exactDet4(pa, pb, pc, planes[i], det);
-            if (!det.equalZero().anyIsSet())
+            if (!exactDet4(pa, pb, pc, planes[i]).isZero())
             {
                 return false;
             }
@@ -279,12 +302,9 @@ void Predicates::exactDet3Sign(const Plane& p0, const Plane& p1, const Plane& p2
 void Predicates::exactDet4Sign(const Plane& p0, const Plane& p1, const Plane& p2, const Plane& p3, bool& negativeOut,
                                bool& zeroOut)
 {
-    zvSimdInt256 det;
-    exactDet4(p0, p1, p2, p3, det);
-    zvVector4fComparison neg;
-    det.lessZero(neg);
-    negativeOut = neg.anyIsSet();
-    zeroOut = det.equalZero().anyIsSet();
+    const Sum256 det = exactDet4(p0, p1, p2, p3);
+    negativeOut = det.isNegative();
+    zeroOut = det.isZero();
 }
 
 Predicates::Orientation Predicates::exactOrientation(const Plane& p0, const Plane& p1, const Plane& p2, const Plane& p3,
