@@ -416,9 +416,19 @@ void Predicates::computeIntersectionApprox(const double* p0, const double* p1, c
             r[i][k] = {rows[i][k], ulp(rows[i][k]) + (k == 3 ? offsetCut : 0.0)};
         }
     }
-    const auto minor = [&r](int u, int w) { return bSub(bMul(r[1][u], r[2][w]), bMul(r[1][w], r[2][u])); };
+    // The six minors of rows 1 and 2, each once; a minor with its columns
+    // swapped rounds to exactly the negated value with the same bound.
+    Bounded minor[4][4];
+    for (int u = 0; u < 4; u++)
+    {
+        for (int w = u + 1; w < 4; w++)
+        {
+            minor[u][w] = bSub(bMul(r[1][u], r[2][w]), bMul(r[1][w], r[2][u]));
+            minor[w][u] = {-minor[u][w].m_v, minor[u][w].m_e};
+        }
+    }
     const auto det = [&](int k0, int k1, int k2)
-    { return bAdd(bAdd(bMul(r[0][k0], minor(k1, k2)), bMul(r[0][k1], minor(k2, k0))), bMul(r[0][k2], minor(k0, k1))); };
+    { return bAdd(bAdd(bMul(r[0][k0], minor[k1][k2]), bMul(r[0][k1], minor[k2][k0])), bMul(r[0][k2], minor[k0][k1])); };
     const Bounded dx = det(3, 1, 2), dy = det(0, 3, 2), dz = det(0, 1, 3), dw = det(0, 1, 2);
     out.m_approx.set(-dx.m_v, -dy.m_v, -dz.m_v, dw.m_v);
     out.m_errorBound.set(dx.m_e, dy.m_e, dz.m_e, dw.m_e);
