@@ -228,7 +228,93 @@ void zvcdPlanarGeometryPlanesCollection::destroy()
         delete m_criticalAccess;
         m_criticalAccess = ZV_NULL;
     }
+    clearOrientationCache();
     m_planes.clearAndDeallocate();
+}
+
+namespace
+{
+    void setBoundPlane(int k, Plane& planeOut)
+    {
+        zvInt64Vector4 n;
+        n.set(kBoundEquations[k][0], kBoundEquations[k][1], kBoundEquations[k][2], 0);
+        zvSimdInt128 w;
+        w.setU128(U128(__int128(kBoundEquations[k][3])));
+        planeOut.setExactEquation(n, w, true);
+    }
+} // namespace
+
+zvcdPlanarGeometryPredicates::OrientationCache* zvcdPlanarGeometryPlanesCollection::getOrientationCache()
+{
+    if (m_cache == ZV_NULL)
+    {
+        m_cache = new zvcdPlanarGeometryPredicates::OrientationCache();
+    }
+    return m_cache;
+}
+
+void zvcdPlanarGeometryPlanesCollection::clearOrientationCache()
+{
+    if (m_cache)
+    {
+        delete m_cache;
+        m_cache = ZV_NULL;
+    }
+}
+
+namespace
+{
+    /// Whether a loaded plane keeps the packing: a non-zero normal within 49
+    /// bits, an offset within 74, zeros in bits 0-13 of the first two words
+    /// and in bits 11-13 of the third.
+    bool isStoredPlaneValid(const Plane& p)
+    {
+        const zvInt64 lowBits = (zvInt64(1) << kNormalShift) - 1;
+        if ((p.m_iEqn[0] & lowBits) || (p.m_iEqn[1] & lowBits) || (p.m_iEqn[2] & lowBits & ~kOffsetHighMask))
+        {
+            return false;
+        }
+        zvInt64Vector4 n;
+        p.getExactNormal(n);
+        zvSimdInt128 w;
+        p.getExactOffset(w);
+        const zvUint64 an = abs64(n.getComponent<0>()) | abs64(n.getComponent<1>()) | abs64(n.getComponent<2>());
+        return an != 0 && msb64(an) <= zvcdPlanarGeometryPrimitives::NumBitsPlaneNormal::NUM_BITS - 2 &&
+               msb128(abs128(w.getU128())) <= zvcdPlanarGeometryPrimitives::NumBitsPlaneOffset::NUM_BITS - 2;
+    }
+} // namespace
+
+void zvcdPlanarGeometryPlanesCollection::finishLoaded(int finishFlag)
+{
+    m_cache = ZV_NULL;
+    m_criticalAccess = ZV_NULL;
+    if (!finishFlag)
+    {
+        return;
+    }
+    m_criticalAccess = new zvCriticalSection(0);
+    bool valid = m_planes.getSize() >= NUM_BOUNDS;
+    for (int k = 0; valid && k < NUM_BOUNDS; k++)
+    {
+        Plane bound;
+        setBoundPlane(k, bound);
+        valid = std::memcmp(bound.m_iEqn, m_planes[k].m_iEqn, sizeof(bound.m_iEqn)) == 0;
+    }
+    for (int k = NUM_BOUNDS; valid && k < m_planes.getSize(); k++)
+    {
+        valid = isStoredPlaneValid(m_planes[k]);
+    }
+    ZV_ASSERT(0x5C0D29E4, valid, "the loaded planes collection breaks the stored plane form");
+    if (!valid)
+    {
+        m_planes.clear();
+        createBoundaryPlanes();
+        return;
+    }
+    for (int k = m_planes.getSize() - 1; k >= 0; k--)
+    {
+        m_planes[k].computeApproxEquation();
+    }
 }
 
 void zvcdPlanarGeometryPlanesCollection::setPositionOffset(const zvVector4f& offset)
@@ -286,11 +372,7 @@ void zvcdPlanarGeometryPlanesCollection::createBoundaryPlanes()
     m_planes.setSize(NUM_BOUNDS);
     for (int k = 0; k < NUM_BOUNDS; k++)
     {
-        zvInt64Vector4 n;
-        n.set(kBoundEquations[k][0], kBoundEquations[k][1], kBoundEquations[k][2], 0);
-        zvSimdInt128 w;
-        w.setU128(U128(__int128(kBoundEquations[k][3])));
-        m_planes[k].setExactEquation(n, w, true);
+        setBoundPlane(k, m_planes[k]);
     }
 }
 
@@ -389,6 +471,7 @@ void zvcdPlanarGeometryPlanesCollection::weldPlanes(zvArray<int>* planeRemapOut)
     zvArray<Plane> welded;
     zvcdPlanarGeometryWeldUtil::weldPlanes(m_planes, welded, planeRemapOut ? *planeRemapOut : localRemap);
     m_planes.swap(welded);
+    clearOrientationCache();
 }
 
 void zvcdPlanarGeometryPlanesCollection::removePlanes(const zvBitField& planesToRemove, zvArray<int>* planeRemapOut)
@@ -422,6 +505,7 @@ void zvcdPlanarGeometryPlanesCollection::removePlanes(const zvBitField& planesTo
     }
     kept.optimizeCapacity(0, true);
     m_planes.swap(kept);
+    clearOrientationCache();
 }
 
 void zvcdPlanarGeometryPlanesCollection::quantizeRotation(const zvQuaternionf& q, int numBits, zvIntVector& qOut)
@@ -563,4 +647,6 @@ void zvcdPlanarGeometryPlanesCollection::applyTransform(const zvQTransformf& tra
         n.set(m.m_n[0], m.m_n[1], m.m_n[2], 0);
         m_planes[i].setExactEquation(n, m.m_w, simplifyEquations);
     }
+    // Cached answers mixing moved planes with the unmoved bounds no longer hold.
+    clearOrientationCache();
 }

@@ -12,6 +12,8 @@
 #include <Common/Base/Math/LargeInt/zvInt64Vector4.h>
 #include <Common/Base/Math/QTransform/zvQTransformf.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Geometry/Collide/DataStructures/Planar/Predicates/zvcdPlanarGeometryPredicates.h>
 
 class zvCriticalSection;
 
@@ -104,6 +106,8 @@ public:
     zvcdPlanarGeometryPlanesCollection(const zvAabb& aabb, int numPlanesHint = 0);
     /// Copies domain and planes; not the orientation results.
     zvcdPlanarGeometryPlanesCollection(const zvcdPlanarGeometryPlanesCollection& other);
+    /// Over loaded bytes; the loader's finish hook then runs finishLoaded.
+    explicit zvcdPlanarGeometryPlanesCollection(zvFinishFlag) {}
     ~zvcdPlanarGeometryPlanesCollection() override;
 
     ZV_FORCE_INLINE zvVector4f getPositionOffset() const
@@ -162,10 +166,29 @@ public:
     /// length, which is returned; reports products that overflowed 32 bits.
     static int computeRotationMatrix(const zvIntVector& q, zvIntVector& row0, zvIntVector& row1, zvIntVector& row2);
 
-protected:
-    void destroy();
+    /// The exact orientation results of these plane indices, created on first use.
+    zvcdPlanarGeometryPredicates::OrientationCache* getOrientationCache();
+    ZV_FORCE_INLINE const zvcdPlanarGeometryPredicates::OrientationCache* peekOrientationCache() const
+    {
+        return m_cache;
+    }
+    /// Drops the orientation results; the next use starts afresh.
+    void clearOrientationCache();
 
+    /// Completes a collection whose stored members were loaded in place: no
+    /// cache, a new lock and, when finishing, every dEqn rebuilt from iEqn.
+    /// A collection that breaks the stored form (fewer than six planes,
+    /// other bounds, a zero or oversized normal, an oversized offset, bits
+    /// set where the packing keeps zeros) is reported once and reset to its
+    /// six bounds, since nothing else could use its planes safely.
+    void finishLoaded(int finishFlag);
+
+    /// Public for reflection and in-place loading; use the operations otherwise.
     zvVector4f m_offsetAndScale;
     zvArray<Plane> m_planes;
-    zvCriticalSection* m_criticalAccess;
+    zvcdPlanarGeometryPredicates::OrientationCache* m_cache = ZV_NULL;
+    zvCriticalSection* m_criticalAccess = ZV_NULL;
+
+protected:
+    void destroy();
 };

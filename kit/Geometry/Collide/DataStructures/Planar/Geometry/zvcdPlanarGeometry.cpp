@@ -1,0 +1,379 @@
+#include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometry.h>
+
+#include <Common/Base/Algorithm/Sort/zvSort.h>
+#include <Common/Base/Types/zvHandle.h>
+
+#include <cmath>
+#include <cstdint>
+
+using namespace zvcdPlanarGeometryPrimitives;
+
+namespace
+{
+    typedef zvcdPlanarGeometryPredicates Predicates;
+
+    const zvUint32 kPlaneIndexMask = zvUint32(INVALID_PLANE_ID);
+
+    template <typename T> ZV_FORCE_INLINE T* referenced(T* object)
+    {
+        if (object)
+        {
+            object->addReference();
+        }
+        return object;
+    }
+    template <typename T> ZV_FORCE_INLINE void release(T*& object)
+    {
+        if (object)
+        {
+            object->removeReference();
+            object = ZV_NULL;
+        }
+    }
+    ZV_FORCE_INLINE bool isValidPlaneId(zvUint32 id)
+    {
+        return (id & zvUint32(PLANE_ID_MASK)) != zvUint32(INVALID_PLANE_ID);
+    }
+} // namespace
+
+namespace
+{
+    /// Room for the alignment step; the byte before a block holds its distance from the heap's block.
+    constexpr int kAlignSlack = 32;
+} // namespace
+
+void* zvcdAlignedHeapAllocator::Allocator::allocateBlock(int size)
+{
+    unsigned char* raw =
+        static_cast<unsigned char*>(zvMemoryRouter::getInstance().heap().allocateBlock(size + kAlignSlack));
+    if (raw == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
+    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(raw) + kAlignSlack) & ~std::uintptr_t(31);
+    unsigned char* p = reinterpret_cast<unsigned char*>(a);
+    p[-1] = static_cast<unsigned char>(p - raw);
+    return p;
+}
+
+void zvcdAlignedHeapAllocator::Allocator::freeBlock(void* p, int size)
+{
+    if (p == ZV_NULL)
+    {
+        return;
+    }
+    unsigned char* block = static_cast<unsigned char*>(p);
+    zvMemoryRouter::getInstance().heap().freeBlock(block - block[-1], size + kAlignSlack);
+}
+
+void zvcdAlignedHeapAllocator::Allocator::getStatistics(MemoryStatistics& stats) const
+{
+    zvMemoryRouter::getInstance().heap().getStatistics(stats);
+}
+
+int zvcdAlignedHeapAllocator::Allocator::getAllocatedSize(const void*, int size) const
+{
+    return size;
+}
+
+zvcdPlanarGeometry::zvcdPlanarGeometry(zvcdPlanarGeometryPlanesCollection* planes, int initialPolygonCapacity,
+                                       zvcdPlanarEntityDebugger* debugger)
+    : zvcdPlanarEntity(debugger), m_planes(referenced(planes)), m_polys(new zvcdPlanarGeometryPolygonCollection()),
+      m_vertices(new VertexStorage())
+{
+    if (initialPolygonCapacity != 0)
+    {
+        m_polys->resetWithCapacity(initialPolygonCapacity);
+    }
+}
+
+zvcdPlanarGeometry::zvcdPlanarGeometry(zvcdPlanarGeometryPlanesCollection* planes,
+                                       zvcdPlanarGeometryPolygonCollection* polys, VertexStorage* vertices,
+                                       zvcdPlanarEntityDebugger* debugger)
+    : zvcdPlanarEntity(debugger), m_planes(referenced(planes)), m_polys(polys), m_vertices(vertices)
+{
+}
+
+zvcdPlanarGeometry::~zvcdPlanarGeometry()
+{
+    release(m_planes);
+    release(m_polys);
+    release(m_vertices);
+}
+
+zvcdPlanarGeometry* zvcdPlanarGeometry::createShared(zvcdPlanarGeometryPlanesCollection* planes,
+                                                     zvcdPlanarGeometryPolygonCollection* polys,
+                                                     zvcdPlanarEntityDebugger* debugger)
+{
+    return new zvcdPlanarGeometry(planes, referenced(polys), ZV_NULL, debugger);
+}
+
+zvcdPlanarGeometry* zvcdPlanarGeometry::createCopy(const zvcdPlanarGeometry& other)
+{
+    zvcdPlanarGeometryPolygonCollection* polys = other.m_polys ? new zvcdPlanarGeometryPolygonCollection(*other.m_polys)
+                                                               : new zvcdPlanarGeometryPolygonCollection();
+    zvcdPlanarGeometry* copy = new zvcdPlanarGeometry(other.m_planes, polys, new VertexStorage(), other.m_debugger);
+    ZV_ASSERT(0x5A1C3E71, other.m_vertices != ZV_NULL, "other.m_vertices");
+    if (other.m_vertices)
+    {
+        copy->m_vertices->append(other.m_vertices->begin(), other.m_vertices->getSize());
+    }
+    return copy;
+}
+
+void zvcdPlanarGeometry::copyVerticesFrom(const zvcdPlanarGeometry& other)
+{
+    VertexStorage* fresh = new VertexStorage();
+    release(m_vertices);
+    m_vertices = fresh;
+    ZV_ASSERT(0x5A1C3E72, other.m_vertices != ZV_NULL, "other.m_vertices");
+    if (other.m_vertices && other.m_vertices != fresh)
+    {
+        m_vertices->append(other.m_vertices->begin(), other.m_vertices->getSize());
+    }
+}
+
+void zvcdPlanarGeometry::setPlanesCollection(zvcdPlanarGeometryPlanesCollection* planes)
+{
+    referenced(planes);
+    release(m_planes);
+    m_planes = planes;
+}
+
+void zvcdPlanarGeometry::collectAllPolygons(zvArray<PolygonId>& polygonIdsOut) const
+{
+    for (PolygonId id = m_polys->getFirstPolygonId(); id != 0; id = m_polys->getNextPolygonId(id))
+    {
+        polygonIdsOut.pushBack(id);
+    }
+}
+
+void zvcdPlanarGeometry::removePolygons(const zvArray<PolygonId>& polygonIds)
+{
+    // Freeing merges free neighbours but never moves a block, so the ids
+    // still to come stay valid.
+    for (int i = polygonIds.getSize() - 1; i >= 0; i--)
+    {
+        m_polys->removePolygon(polygonIds[i]);
+    }
+}
+
+void zvcdPlanarGeometry::keepSortedPolygons(const zvUint32* ids, int numIds, bool reportMissing)
+{
+    zvcdPlanarGeometryPolygonCollection& polys = *m_polys;
+    PolygonId p = polys.getPrevAllocatedBlock(zvUint32(polys.getStorageSize()));
+    int i = numIds - 1;
+    while (i >= 0)
+    {
+        if (p == 0)
+        {
+            return;
+        }
+        if (p > ids[i])
+        {
+            const PolygonId q = polys.getPrevAllocatedBlock(p);
+            polys.removePolygon(p);
+            p = q;
+        }
+        else if (p == ids[i])
+        {
+            p = polys.getPrevAllocatedBlock(p);
+            // A repeated entry names the polygon just kept.
+            for (i--; i >= 0 && ids[i] == ids[i + 1]; i--)
+            {
+            }
+        }
+        else
+        {
+            ZV_ASSERT(0x7086AC06, !reportMissing, "Input polygons are not sorted!");
+            i--;
+        }
+    }
+    while (p != 0)
+    {
+        const PolygonId q = polys.getPrevAllocatedBlock(p);
+        polys.removePolygon(p);
+        p = q;
+    }
+}
+
+void zvcdPlanarGeometry::keepPolygons(const zvArray<PolygonId>& polygonIds)
+{
+    const int n = polygonIds.getSize();
+    bool ascending = true;
+    for (int i = 1; i < n && ascending; i++)
+    {
+        ascending = polygonIds[i - 1] <= polygonIds[i];
+    }
+    if (ascending)
+    {
+        keepSortedPolygons(polygonIds.begin(), n, true);
+        return;
+    }
+    // The walk would free listed polygons out of order: report once and keep
+    // exactly the listed ones from a sorted copy.
+    ZV_ASSERT(0x7086AC06, false, "Input polygons are not sorted!");
+    zvArray<zvUint32> sorted;
+    sorted.append(polygonIds.begin(), n);
+    zvAlgorithm::quickSortUint32(sorted.begin(), 0, n - 1);
+    keepSortedPolygons(sorted.begin(), n, false);
+}
+
+void zvcdPlanarGeometry::collectPolygonPlanes(const zvArray<PolygonId>& polygonIds, zvArray<int>& planeIndicesOut,
+                                              bool includeBoundaryPlanes) const
+{
+    planeIndicesOut.clear();
+    const auto add = [&planeIndicesOut](zvUint32 id)
+    {
+        if (!isValidPlaneId(id))
+        {
+            zvHandleUtil::reportInvalid();
+        }
+        planeIndicesOut.pushBack(int(id & kPlaneIndexMask));
+    };
+    for (int i = polygonIds.getSize() - 1; i >= 0; i--)
+    {
+        const PolygonId id = polygonIds[i];
+        const Polygon polygon = m_polys->getPolygon(id);
+        if (!polygon.isValid())
+        {
+            continue;
+        }
+        if (includeBoundaryPlanes)
+        {
+            const int n = m_polys->getNumBoundaryPlanes(id);
+            for (int k = 0; k < n; k++)
+            {
+                add(polygon.getBoundaryPlaneId(k));
+            }
+        }
+        add(polygon.getSupportPlaneId());
+    }
+    const int size = planeIndicesOut.getSize();
+    if (size <= 1)
+    {
+        return;
+    }
+    zvUint32* values = reinterpret_cast<zvUint32*>(planeIndicesOut.begin());
+    zvAlgorithm::quickSortUint32(values, 0, size - 1);
+    int numDistinct = 1;
+    for (int k = 1; k < size; k++)
+    {
+        if (values[k] != values[numDistinct - 1])
+        {
+            values[numDistinct++] = values[k];
+        }
+    }
+    planeIndicesOut.setSize(numDistinct);
+}
+
+zvcdPlanarGeometry::Orientation zvcdPlanarGeometry::approxClassify(PolygonId polygonId, PlaneId planeId) const
+{
+    const Polygon polygon = m_polys->getPolygon(polygonId);
+    if (!polygon.isValid())
+    {
+        return Predicates::ON_PLANE;
+    }
+    const zvUint32 s = polygon.getSupportPlaneId();
+    if (!isValidPlaneId(s) || !isValidPlaneId(planeId))
+    {
+        zvHandleUtil::reportInvalid();
+        return Predicates::ON_PLANE;
+    }
+    const zvUint32 flip = zvUint32(FLIPPED_PLANE_FLAG);
+    if (((s ^ planeId) & zvUint32(PLANE_ID_MASK) & ~flip) == 0)
+    {
+        return Predicates::ON_PLANE;
+    }
+    const int index = int(planeId & kPlaneIndexMask);
+    if (m_planes == ZV_NULL || index >= m_planes->getNumPlanes())
+    {
+        ZV_ASSERT(0x394E9C6C, false, "i >= 0 && i < m_size");
+        return Predicates::ON_PLANE;
+    }
+    const double* e = m_planes->getPlane(index).m_dEqn;
+    const double sign = (planeId & flip) ? -1.0 : 1.0;
+    const double a = sign * e[0], b = sign * e[1], c = sign * e[2], w = sign * e[3];
+    const int n = m_polys->getNumBoundaryPlanes(polygonId);
+    int front = 0, behind = 0;
+    for (int k = 0; k < n; k++)
+    {
+        const zvUint32 v = polygon.getVertexId(k);
+        if (v == zvUint32(zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID) || m_vertices == ZV_NULL ||
+            int(v) >= m_vertices->getSize())
+        {
+            // A corner without a stored position cannot be classified.
+            zvHandleUtil::reportInvalid();
+            continue;
+        }
+        const zvVector4d& p = (*m_vertices)[int(v)];
+        const double d = (a * p.getComponent<0>() + c * p.getComponent<2>()) + (b * p.getComponent<1>() + w);
+        if (d > 0.0)
+        {
+            front++;
+            if (behind > 0)
+            {
+                return Predicates::INTERSECT;
+            }
+        }
+        else if (!(d == 0.0))
+        {
+            behind++;
+            if (front > 0)
+            {
+                return Predicates::INTERSECT;
+            }
+        }
+    }
+    if (behind > 0)
+    {
+        return Predicates::BEHIND;
+    }
+    return front > 0 ? Predicates::IN_FRONT_OF : Predicates::ON_PLANE;
+}
+
+void zvcdPlanarGeometry::approximateVertex(const Plane* planes, zvVector4d& vertexOut)
+{
+    zvcdErrorBoundedVector4d r;
+    Predicates::computeIntersectionApprox(planes[0].m_dEqn, planes[1].m_dEqn, planes[2].m_dEqn, r);
+    const double w = r.m_approx.getComponent<3>();
+    const double ew = r.m_errorBound.getComponent<3>();
+    double c[3];
+    bool allWithinOne = true;
+    for (int i = 0; i < 3; i++)
+    {
+        c[i] = r.m_approx.getComponent(i) / w;
+        const double bound =
+            Predicates::ulp(c[i]) + std::fabs(r.m_errorBound.getComponent(i) / w) + std::fabs(c[i] * (ew / w));
+        // The distance filter of the predicates counts on every coordinate
+        // within 1 unit, so one loose coordinate sends the vertex down the
+        // exact path; a NaN bound fails the test too.
+        allWithinOne = allWithinOne && bound < 1.0;
+    }
+    if (allWithinOne)
+    {
+        vertexOut.set(c[0], c[1], c[2], c[2]);
+        return;
+    }
+    zvIntVector iv;
+    computeIntegerVertex(planes, iv);
+    vertexOut.set(double(iv.getComponent<0>()), double(iv.getComponent<1>()), double(iv.getComponent<2>()),
+                  double(iv.getComponent<3>()));
+}
+
+void zvcdPlanarGeometry::computeIntegerVertex(const Plane* planes, zvIntVector& vertexOut)
+{
+    zvSimdInt256 x, y, z, w;
+    Predicates::computeIntersectionExact(planes, &x, &y, &z, &w);
+    if (w.equalZero().anyIsSet())
+    {
+        // Three planes without one common point have no vertex.
+        ZV_ASSERT(0x65C143C8, false, "!b.equalZero().anyIsSet()");
+        vertexOut.set(0, 0, 0, 0);
+        return;
+    }
+    const int ix = Predicates::exactRatioToReal(x, w);
+    const int iy = Predicates::exactRatioToReal(y, w);
+    const int iz = Predicates::exactRatioToReal(z, w);
+    vertexOut.set(ix, iy, iz, iz);
+}
