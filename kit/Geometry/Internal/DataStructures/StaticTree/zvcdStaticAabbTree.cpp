@@ -153,11 +153,15 @@ namespace
                 hit |= collector->processLeaf(node.getLeafDataUnchecked(), view, fraction) ? 1 : 0;
                 f = _mm_shuffle_ps(fraction.m_real, fraction.m_real, _MM_SHUFFLE(3, 3, 3, 3));
             }
-            if (stack.isEmpty())
+            // A pending node was tested against the fraction of its time; a leaf since may have lowered it.
+            do
             {
-                return hit;
-            }
-            cur = stack.popIndex();
+                if (stack.isEmpty())
+                {
+                    return hit;
+                }
+                cur = stack.popIndex();
+            } while (!hits(cur.m_aabb, enter0));
         }
     }
 } // namespace
