@@ -254,3 +254,65 @@ void zvpShapeKeyTable::getKeyCountPerBucket(zvArray<int>& counts) const
         }
     }
 }
+
+zvResult zvpShapeKeyTable::takeOverLoadedBlocks()
+{
+    const Block* loaded = m_lists;
+    const zvUint32 occupied = m_occupancyBitField;
+    m_lists = ZV_NULL;
+    m_occupancyBitField = 0;
+    if (loaded == ZV_NULL)
+        return occupied == 0 ? ZV_SUCCESS : ZV_FAILURE;
+    if (occupied == 0)
+        return ZV_FAILURE;
+    // A chain longer than every key a 32-bit space holds per bucket can only be a loop.
+    constexpr int MAX_BLOCKS_PER_CHAIN = int((1u << 27) / NUM_SLOTS);
+    for (int b = 0; b < NUM_BUCKETS; ++b)
+    {
+        if (!(occupied & (1u << b)))
+            continue;
+        bool first = true;
+        zvpShapeKey previous = 0;
+        int numBlocks = 0;
+        for (const Block* block = &loaded[b]; block != ZV_NULL; block = block->m_next)
+        {
+            if (++numBlocks > MAX_BLOCKS_PER_CHAIN)
+                break;
+            int n = 0;
+            while (n < NUM_SLOTS && block->m_slots[n] != ZV_INVALID_SHAPE_KEY)
+            {
+                const zvpShapeKey key = block->m_slots[n++];
+                if (bucketOf(key) != b || (!first && key <= previous))
+                {
+                    clear();
+                    return ZV_FAILURE;
+                }
+                first = false;
+                previous = key;
+                insert(key);
+                if (!exists(key))
+                {
+                    clear();
+                    return ZV_FAILURE;
+                }
+            }
+            // Room left in a block ends its chain; keys behind a gap would be out of reach.
+            for (int k = n; k < NUM_SLOTS; ++k)
+            {
+                if (block->m_slots[k] != ZV_INVALID_SHAPE_KEY)
+                {
+                    clear();
+                    return ZV_FAILURE;
+                }
+            }
+            if (n < NUM_SLOTS)
+                break;
+        }
+        if (first || numBlocks > MAX_BLOCKS_PER_CHAIN)
+        {
+            clear();
+            return ZV_FAILURE;
+        }
+    }
+    return ZV_SUCCESS;
+}

@@ -36,10 +36,10 @@ public:
         ZV_FORCE_INLINE zvpShapeKey lastSlot() const { return m_slots[NUM_SLOTS_PER_BLOCK - 1]; }
         ZV_FORCE_INLINE bool isEmpty() const { return m_slots[0] == ZV_INVALID_SHAPE_KEY; }
 
-        zvpShapeKey m_slots[NUM_SLOTS_PER_BLOCK];
+        alignas(16) zvpShapeKey m_slots[NUM_SLOTS_PER_BLOCK];
         Block* m_next;
     };
-    static_assert(sizeof(Block) == 63 * 4 + 4 + 8, "key-table block layout (64-bit)");
+    static_assert(sizeof(Block) == 272, "key-table block: 63 slots, a 4-byte pad, the link, 16-byte aligned (64-bit)");
 
     zvpShapeKeyTable() : m_lists(ZV_NULL), m_occupancyBitField(0) {}
     /// Loading in place: the table keeps what the file held.
@@ -55,6 +55,11 @@ public:
     bool exists(zvpShapeKey key) const;
     /// Frees every block and the head array.
     void clear();
+
+    /// For a table a loader left in place: replaces its blocks, which the table must never free, by blocks of
+    /// its own holding the same keys. ZV_FAILURE, with the table empty and nothing freed, when the chains are
+    /// not sorted, hold keys of other buckets, or blocks could not be had.
+    zvResult takeOverLoadedBlocks();
 
     /// 32 entries, the keys of each bucket added to them.
     void getKeyCountPerBucket(zvArray<int>& counts) const;

@@ -6,6 +6,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeStorages.h>
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticAabbTree.h>
+#include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeCodecs.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/List/zvpListShape.h>
 #include <Rigidsim/Collide/Shape/Convex/ConvexTransform/zvpConvexTransformShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
@@ -348,6 +349,73 @@ zvReal zvpStaticCompoundShape::getInstanceMaximumProjection(const zvpShape* chil
     local.setRotatedInverseDirQuaternion(transform.getRotation(), direction);
     local.mul(transform.getScale());
     return child->getMaximumProjection(local) + direction.dot<3>(transform.getTranslation()).getReal();
+}
+
+void zvpStaticCompoundShape::finishLoadedShape()
+{
+    m_referencePolicy = REFERENCE_POLICY_INCREMENT;
+    const int count = m_instances.getSize();
+    const char* fault = ZV_NULL;
+    if (count > 0 && (m_numBitsForChildShapeKey < 1 || m_numBitsForChildShapeKey > 31 ||
+                      m_numBitsForChildShapeKey + bitLength(zvUint32(count)) > 32))
+        fault = "its keys do not fit in 32 bits";
+    for (int i = 0; fault == ZV_NULL && i < count; ++i)
+    {
+        const zvpShape* shape = m_instances[i].m_shape;
+        if (shape == ZV_NULL || shape == this)
+            fault = "an instance has no shape of its own";
+    }
+    if (fault == ZV_NULL && !zvcdStaticAabbTree::isValidStorage(m_tree))
+        fault = "its tree is not a tree";
+    for (int i = 0; fault == ZV_NULL && i < m_tree.getNumNodes(); ++i)
+    {
+        const zvcdStaticTree::Codec3Axis6& node = m_tree.m_nodes[i];
+        if (!node.isInternal() && node.getLeafDataUnchecked() >= zvUint32(count))
+            fault = "a tree leaf names no instance";
+    }
+    m_childShapeKeyMask = count > 0 && fault == ZV_NULL ? (1u << m_numBitsForChildShapeKey) - 1u : 0u;
+    // Until the table has blocks of its own, its blocks are the file's.
+    const bool ownBlocks = fault == ZV_NULL;
+    if (ownBlocks && m_disabledLargeShapeKeyTable.takeOverLoadedBlocks().isFailure())
+        fault = "its disabled keys are not a key table";
+    for (int b = 0; fault == ZV_NULL && m_disabledLargeShapeKeyTable.m_lists != ZV_NULL && b < 32; ++b)
+    {
+        for (const zvpShapeKeyTable::Block* block = &m_disabledLargeShapeKeyTable.m_lists[b]; block != ZV_NULL;
+             block = block->m_next)
+            for (zvpShapeKey key : block->m_slots)
+                if (key != ZV_INVALID_SHAPE_KEY && int(key >> m_numBitsForChildShapeKey) >= count)
+                    fault = "a disabled key names no instance";
+    }
+    if (fault != ZV_NULL)
+    {
+        ZV_WARN(ID_DAMAGED_LOADED_SHAPE,
+                "Loaded zvpStaticCompoundShape is damaged: " << fault << ". It is left empty.");
+        // The arrays and the tree are the file's: they are only emptied, never freed.
+        if (ownBlocks)
+        {
+            m_disabledLargeShapeKeyTable.clear();
+        }
+        else
+        {
+            m_disabledLargeShapeKeyTable.m_lists = ZV_NULL;
+            m_disabledLargeShapeKeyTable.m_occupancyBitField = 0;
+        }
+        m_instances.setDataUserFree(ZV_NULL, 0, 0);
+        m_instanceExtraInfos.setDataUserFree(ZV_NULL, 0, 0);
+        m_tree.m_nodes.setDataUserFree(ZV_NULL, 0, 0);
+        m_tree.m_domain.setEmpty();
+        m_numBitsForChildShapeKey = -1;
+        m_childShapeKeyMask = 0;
+        return;
+    }
+    // The leaf flag decides how every query treats the child: it follows the shape, not the file.
+    for (Instance& instance : m_instances)
+    {
+        if (instance.m_shape->isConvex())
+            setFlags(instance, Instance::FLAG_IS_LEAF, 0);
+        else
+            setFlags(instance, 0, Instance::FLAG_IS_LEAF);
+    }
 }
 
 // Container

@@ -106,6 +106,15 @@ public:
     zvpShapeKey composeShapeKey(int instanceId, zvpShapeKey childKey) const;
     void decomposeShapeKey(zvpShapeKey key, int& instanceIdOut, zvpShapeKey& childKeyOut) const;
 
+    /// Id of the report on a loaded shape that is refused.
+    static constexpr zvUint32 ID_DAMAGED_LOADED_SHAPE = 0x5CFBAF06;
+
+    /// For a shape a loader finished in place: every tree leaf names an instance, the keys fit in 32 bits,
+    /// every instance has a shape other than this one, and the disabled-key table is sound (it is then
+    /// rebuilt in blocks of the shape's own). A damaged shape is reported once and left empty, freeing
+    /// nothing the file owns.
+    void finishLoadedShape();
+
     /// The largest d . p over the points p of the child placed by the instance transform.
     static zvReal getInstanceMaximumProjection(const zvpShape* child, const zvQsTransformf& transform,
                                                const zvVector4f& direction);
@@ -163,3 +172,5 @@ private:
 };
 static_assert(zvpStaticCompoundShape::NUM_BYTES_FOR_TREE == sizeof(zvcdStaticTree::DefaultTreeStorage6),
               "the tree's bytes are part of the stored layout");
+static_assert(sizeof(zvpStaticCompoundShape) == 144,
+              "tree shape, container face, key bits, policy, mask, two arrays, key table, tree (64-bit)");
