@@ -41,6 +41,7 @@
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideShapeReflection.h>
 #include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideClassRecords.h>
 #include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideReflection.h>
+#include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Common/Base/Config/zvOptionalComponent.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
@@ -497,7 +498,8 @@ namespace
             scaled.m_scale = v(2, 1, 1);
             add(new zvpConvexTransformShape(box, scaled));
             const zvpShape* children[2] = {box, sphere};
-            add(new zvpListShape(children, 2));
+            zvpListShape* list = new zvpListShape(children, 2);
+            add(list);
             const zvVector4f spheres[3] = {zvVector4f(0, 0, 0, 1), zvVector4f(2, 0, 0, 0.5f), zvVector4f(0, 3, 1, 2)};
             add(new zvpMultiSphereShape(spheres, 3));
             zvpTriangleShape* tri = new zvpTriangleShape(0.05f, 0x0123);
@@ -529,7 +531,8 @@ namespace
 
             zvpTazuCompilerInput input;
             zvpTazuCode* code = zvpTazuUtility::buildTazuCode(simple->getContainer(), input);
-            add(new zvpTazuBvTreeShape(simple, code));
+            zvpTazuBvTreeShape* tazu = new zvpTazuBvTreeShape(simple, code);
+            add(tazu);
             code->removeReference();
             zvTransformf moved;
             moved.setIdentity();
@@ -558,6 +561,23 @@ namespace
             collection->setWeldingInfo(0x00010003, 9);
             add(collection);
             add(new zvpTriSampledHeightFieldBvTreeShape(collection));
+
+            // A static compound over the Tazu mesh, a scaled box, the list and a turned sphere, one key disabled.
+            zvpStaticCompoundShape* compound = new zvpStaticCompoundShape();
+            zvQsTransformf placed;
+            placed.setIdentity();
+            compound->addInstance(tazu, placed);
+            placed.m_translation = v(3, 0, 1);
+            placed.m_scale = v(2, 1, 0.5f);
+            compound->addInstance(box, placed);
+            placed.setIdentity();
+            placed.m_translation = v(0, 2, 0);
+            compound->addInstance(list, placed);
+            placed.m_rotation.setAxisAngle(v(0, 1, 0), 0.7f);
+            compound->addInstance(sphere, placed);
+            compound->bake();
+            compound->setShapeKeyEnabled(compound->composeShapeKey(0, 3), false);
+            add(compound);
         }
         ~Originals()
         {

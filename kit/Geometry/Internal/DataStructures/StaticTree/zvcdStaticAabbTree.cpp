@@ -153,11 +153,15 @@ namespace
                 hit |= collector->processLeaf(node.getLeafDataUnchecked(), view, fraction) ? 1 : 0;
                 f = _mm_shuffle_ps(fraction.m_real, fraction.m_real, _MM_SHUFFLE(3, 3, 3, 3));
             }
-            if (stack.isEmpty())
+            // A pending node was tested against the fraction of its time; a leaf since may have lowered it.
+            do
             {
-                return hit;
-            }
-            cur = stack.popIndex();
+                if (stack.isEmpty())
+                {
+                    return hit;
+                }
+                cur = stack.popIndex();
+            } while (!hits(cur.m_aabb, enter0));
         }
     }
 } // namespace
@@ -293,14 +297,32 @@ void zvcdStaticAabbTree::queryAabb(const zvAabb& aabb, zvcdAabbTreeQueries::Aabb
     {
         return;
     }
-    const Node* nodes = m_treePtr->m_nodes.begin();
+    queryAabb(*m_treePtr, aabb, collector);
+}
+
+void zvcdStaticAabbTree::queryAabb(const zvcdStaticTree::DefaultTreeStorage6& storage, const zvAabb& aabb,
+                                   zvcdAabbTreeQueries::AabbCollector* collector)
+{
+    const Node* nodes = storage.m_nodes.begin();
     auto visit = [nodes, collector](const Entry& e)
     {
         zvcdStaticTree::NodeView view;
         makeView(nodes, e.m_index, e.m_aabb, view);
         return collector->processLeaf(nodes[e.m_index].getLeafDataUnchecked(), view);
     };
-    aabbWalk(*m_treePtr, aabb, visit);
+    aabbWalk(storage, aabb, visit);
+}
+
+int zvcdStaticAabbTree::castRay(const zvcdStaticTree::DefaultTreeStorage6& storage, const zvcdRay& ray,
+                                zvcdAabbTreeQueries::RaycastCollector* collector)
+{
+    return rayWalk(storage, ray, _mm_setzero_ps(), collector);
+}
+
+int zvcdStaticAabbTree::castAabb(const zvcdStaticTree::DefaultTreeStorage6& storage, const zvcdRay& ray,
+                                 const zvVector4f& halfExtents, zvcdAabbTreeQueries::RaycastCollector* collector)
+{
+    return rayWalk(storage, ray, halfExtents.m_quad, collector);
 }
 
 zvResult zvcdStaticAabbTree::queryAabbIntoArray(const zvAabb& aabb,

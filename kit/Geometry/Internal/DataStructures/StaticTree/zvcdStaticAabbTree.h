@@ -13,6 +13,7 @@
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeStorages.h>
 
 class zvcdDynamicAabbTree;
+struct zvcdRay;
 
 class zvcdStaticAabbTree : public zvReferencedObject
 {
@@ -63,6 +64,16 @@ public:
     void queryOverlapPairs(zvcdAabbTreeQueries::AllPairsCollector* collector) const;
     void queryOverlapPairsWith(const zvcdStaticAabbTree& other,
                                zvcdAabbTreeQueries::AllPairsCollector* collector) const;
+
+    /// The walks over a bare storage, for owners that keep one inline. The ray carries its maximum
+    /// fraction, which the collector may lower as it finds leaves; castAabb grows every node box by the
+    /// half extents, so the ray is the path of a box's centre.
+    static void queryAabb(const zvcdStaticTree::DefaultTreeStorage6& storage, const zvAabb& aabb,
+                          zvcdAabbTreeQueries::AabbCollector* collector);
+    static int castRay(const zvcdStaticTree::DefaultTreeStorage6& storage, const zvcdRay& ray,
+                       zvcdAabbTreeQueries::RaycastCollector* collector);
+    static int castAabb(const zvcdStaticTree::DefaultTreeStorage6& storage, const zvcdRay& ray,
+                        const zvVector4f& halfExtents, zvcdAabbTreeQueries::RaycastCollector* collector);
 
     /// Public for in-place loading and reflection; use the operations otherwise.
     bool m_shouldDeleteTree;

@@ -4,6 +4,8 @@
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 
+#include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeRecords.h>
+#include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Compiler/zvpTazuCompilerChunkInfo.h>
 #include <Rigidsim/Collide/Shape/Deprecated/ConvexPieceMesh/zvpConvexPieceStreamData.h>
@@ -12,6 +14,42 @@
 
 namespace
 {
+    typedef zvpStaticCompoundShape::Instance Instance;
+    constexpr zvClassMember s_instanceMembers[] = {
+        ZV_MEMBER(Instance, m_transform, QSTRANSFORM, VOID),
+        ZV_MEMBER(Instance, m_shape, POINTER, STRUCT, &zvpShapeClass),
+        ZV_MEMBER(Instance, m_filterInfo, UINT32, VOID),
+        ZV_MEMBER(Instance, m_childFilterInfoMask, UINT32, VOID),
+        ZV_MEMBER(Instance, m_userData, ULONG, VOID),
+    };
+
+    constexpr zvClassEnum::Item s_compoundConfigItems[] = {
+        ZV_ENUM_ITEM(zvpStaticCompoundShape, NUM_BYTES_FOR_TREE),
+    };
+    constexpr zvClassEnum s_compoundEnums[] = {{"Config", ZVP_TABLE(s_compoundConfigItems), ZV_NULL, 0}};
+    constexpr zvClassMember s_compoundMembers[] = {
+        ZV_MEMBER(zvpStaticCompoundShape, m_numBitsForChildShapeKey, INT8, VOID),
+        ZV_MEMBER(zvpStaticCompoundShape, m_referencePolicy, INT8, VOID, ZV_NULL, ZV_NULL,
+                  zvClassMember::SERIALIZE_IGNORED),
+        ZV_MEMBER(zvpStaticCompoundShape, m_childShapeKeyMask, UINT32, VOID, ZV_NULL, ZV_NULL,
+                  zvClassMember::SERIALIZE_IGNORED),
+        ZV_MEMBER(zvpStaticCompoundShape, m_instances, ARRAY, STRUCT, &zvpStaticCompoundShapeInstanceClass),
+        ZV_MEMBER(zvpStaticCompoundShape, m_instanceExtraInfos, ARRAY, UINT16),
+        ZV_MEMBER(zvpStaticCompoundShape, m_disabledLargeShapeKeyTable, STRUCT, VOID, &zvpShapeKeyTableClass),
+        ZV_MEMBER(zvpStaticCompoundShape, m_tree, STRUCT, VOID, &zvcdStaticTreeDefaultTreeStorage6Class, ZV_NULL,
+                  zvClassMember::ALIGN_16),
+    };
+
+    typedef zvpShapeKeyTable::Block Block;
+    constexpr zvClassMember s_blockMembers[] = {
+        ZV_MEMBER(Block, m_slots, UINT32, VOID, ZV_NULL, ZV_NULL, zvClassMember::ALIGN_16),
+        ZV_MEMBER(Block, m_next, POINTER, STRUCT, &zvpShapeKeyTableBlockClass),
+    };
+    constexpr zvClassMember s_keyTableMembers[] = {
+        ZV_MEMBER(zvpShapeKeyTable, m_lists, POINTER, STRUCT, &zvpShapeKeyTableBlockClass),
+        ZV_MEMBER(zvpShapeKeyTable, m_occupancyBitField, UINT32, VOID),
+    };
+
     constexpr zvClassMember s_codeInfoMembers[] = {
         ZV_MEMBER(zvpTazuCode::CodeInfo, m_offset, VECTOR4, VOID),
     };
@@ -41,6 +79,14 @@ namespace
     };
 } // namespace
 
+ZVP_CLASS_RECORD(zvpStaticCompoundShapeInstance, ZV_NULL, zvpStaticCompoundShape::Instance, 0, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_instanceMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpStaticCompoundShape, &zvpBvTreeShapeClass, zvpStaticCompoundShape, 1, ZVP_TABLE(s_compoundEnums),
+                 ZVP_TABLE(s_compoundMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpShapeKeyTableBlock, ZV_NULL, zvpShapeKeyTable::Block, 0, ZVP_NO_TABLE, ZVP_TABLE(s_blockMembers),
+                 ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpShapeKeyTable, ZV_NULL, zvpShapeKeyTable, 0, ZVP_NO_TABLE, ZVP_TABLE(s_keyTableMembers), ZV_NULL,
+                 0);
 ZVP_CLASS_RECORD(zvpTazuCodeCodeInfo, ZV_NULL, zvpTazuCode::CodeInfo, 0, ZVP_NO_TABLE, ZVP_TABLE(s_codeInfoMembers),
                  ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpTazuCode, &zvReferencedObjectClass, zvpTazuCode, 0, ZVP_TABLE(s_codeEnums),

@@ -1,13 +1,18 @@
 #pragma once
 
-// Class records of the internal collide library: the Tazu code with its info
-// and re-indexing records, and the convex piece stream. The records are
+// Class records of the internal collide library: the static compound shape
+// with its instance and disabled-key table, the Tazu code with its info and
+// re-indexing records, and the convex piece stream. The records are
 // constant data; the list gives them in registration order, rows as in the
 // collide library's list.
 
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 
 #define ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(X)                                                                          \
+    X(zvpStaticCompoundShapeInstance, NONE)                                                                            \
+    X(zvpStaticCompoundShape, TYPE_INFO)                                                                               \
+    X(zvpShapeKeyTableBlock, NONE)                                                                                     \
+    X(zvpShapeKeyTable, NONE)                                                                                          \
     X(zvpTazuCodeCodeInfo, NONE)                                                                                       \
     X(zvpTazuCode, TYPE_INFO)                                                                                          \
     X(zvpTazuCodeReindexedTerminal, NONE)                                                                              \

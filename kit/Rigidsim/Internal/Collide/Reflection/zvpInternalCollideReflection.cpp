@@ -3,10 +3,25 @@
 
 #include <Rigidsim/Collide/Shape/Deprecated/ConvexPieceMesh/zvpConvexPieceStreamData.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpHeightFieldShapeReflection.h>
+#include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 
+namespace
+{
+    void fixStaticCompound(zvpStaticCompoundShape& s, int flag)
+    {
+        zvpShapeHooks::shapeBaseFix(s, flag);
+        s.setType(zvcdShapeType::STATIC_COMPOUND);
+        s.m_bvTreeType = zvpBvTreeShape::BVTREE_STATIC_COMPOUND;
+        if (flag)
+            s.finishLoadedShape();
+    }
+} // namespace
+
+ZVP_DEFINE_SHAPE_HOOKS(zvpStaticCompoundShape, fixStaticCompound)
 ZVP_DEFINE_SHAPE_HOOKS(zvpTazuCode, ZV_NULL)
 
+ZVP_DEFINE_TYPE_INFO(zvpStaticCompoundShape, "zvpStaticCompoundShape")
 ZVP_DEFINE_TYPE_INFO(zvpTazuCode, "zvpTazuCode")
 ZVP_DEFINE_TYPE_INFO(zvpConvexPieceStreamData, "zvpConvexPieceStreamData")
 

@@ -5,6 +5,7 @@
 
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideShapeReflection.h>
 
+ZVP_DECLARE_SHAPE_HOOKS(zvpStaticCompoundShape)
 ZVP_DECLARE_SHAPE_HOOKS(zvpTazuCode)
 
 /// Registration hooks of the library; they do nothing yet but keep their

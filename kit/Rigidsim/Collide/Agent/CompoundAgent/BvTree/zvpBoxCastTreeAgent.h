@@ -3,7 +3,8 @@
 // The bv-tree agent of a tree shape with its own box cast: the same
 // children, cache and merge, with linear casts sweeping A's box through the
 // tree's cast, which stops looking beyond the nearest hit. Self is the
-// agent class, for its allocator and its symmetric form.
+// agent class, for its allocator and its symmetric form; a Self that casts
+// its tree another way hides queryLinearCast.
 
 #include <Rigidsim/Collide/Agent/CompoundAgent/BvTree/zvpBvTreeAgent.h>
 #include <Rigidsim/Collide/Agent/CompoundAgent/zvpCompoundAgentUtil.h>
@@ -16,7 +17,7 @@ public:
     void linearCast(const zvpCdBody& bodyA, const zvpCdBody& bodyB, const zvpLinearCastCollisionInput& input,
                     zvpCdPointCollector& castCollector, zvpCdPointCollector* startCollector) override
     {
-        queryLinearCast(bodyA, bodyB, input, castCollector, startCollector);
+        Self::queryLinearCast(bodyA, bodyB, input, castCollector, startCollector);
     }
 
     /// Body B is the tree.
@@ -42,7 +43,7 @@ public:
                                        const zvpLinearCastCollisionInput& input, zvpCdPointCollector& castCollector,
                                        zvpCdPointCollector* startCollector)
     {
-        zvpFlippedLinearCast<queryLinearCast>(bodyA, bodyB, input, castCollector, startCollector);
+        zvpFlippedLinearCast<Self::queryLinearCast>(bodyA, bodyB, input, castCollector, startCollector);
     }
 
 protected:
@@ -50,7 +51,7 @@ protected:
     static void registerBoxCastAgent(zvpCollisionDispatcher* dispatcher, zvpShapeType type,
                                      zvpCollisionDispatcher::CreateFunc createForTwo)
     {
-        registerTreeVariant(dispatcher, type, createFlipped, create, createForTwo, queryLinearCast,
+        registerTreeVariant(dispatcher, type, createFlipped, create, createForTwo, Self::queryLinearCast,
                             queryLinearCastFlipped, true);
     }
 };

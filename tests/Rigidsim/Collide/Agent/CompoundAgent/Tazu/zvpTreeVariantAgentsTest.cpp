@@ -13,6 +13,7 @@
 #include <Rigidsim/Collide/Agent/Util/zvpSymmetricAgent.h>
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
+#include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Support/zvTestSupport.h>
 
@@ -89,25 +90,45 @@ TEST(zvpTreeVariantAgents, CastCollectorRunsFilteredLeavesAndNeverRaisesItsEarly
 
 TEST(zvpTreeVariantAgents, BoxCastThroughTheTreeSkipsLeavesBeyondTheNearestHit)
 {
+    // The same row of boxes in a static compound: its keys are the instance ids shifted by one child bit.
+    // Each cube is turned a quarter about x, which leaves it where it was but makes every instance a placed
+    // child that the logging agent sees.
+    CastPair p(5, zvcdShapeType::BV_COMPRESSED_MESH);
+    zvpStaticCompoundShape compound;
+    zvpBoxShape box(zvVector4f(0.4f, 0.4f, 0.4f), 0.0f);
+    for (const zvVector4f& c : row(5))
+    {
+        zvQuaternionf quarter;
+        quarter.setAxisAngle(zvVector4f(1, 0, 0), 1.5707964f);
+        zvQsTransformf t;
+        t.set(c, quarter, zvVector4f(1, 1, 1));
+        compound.addInstance(&box, t);
+    }
+    compound.bake();
+    zvTest::MovingBody staticCompound(&compound);
     struct Case
     {
-        zvcdShapeType::ShapeTypeEnum type;
+        const zvpCdBody& b;
         zvpCollisionDispatcher::LinearCastFunc cast;
+        std::vector<zvUint32> keys;
     };
-    for (const Case& c : {Case{zvcdShapeType::BV_COMPRESSED_MESH, zvpBvCompressedMeshAgent::queryLinearCast},
-                          Case{zvcdShapeType::STATIC_COMPOUND, zvpStaticCompoundAgent::queryLinearCast}})
+    const Case cases[] = {{p.m_b, zvpBvCompressedMeshAgent::queryLinearCast, zvTest::keyRange(0, 5)},
+                          {staticCompound, zvpStaticCompoundAgent::queryLinearCast, {0, 2, 4, 6, 8}}};
+    for (const Case& c : cases)
     {
-        CastPair p(5, c.type);
+        SCOPED_TRACE(c.b.getShape()->getType());
+        zvTest::g_queryLog.casts.clear();
+        zvTest::g_queryLog.castHits.clear();
         zvTest::CountingPointCollector hits;
-        c.cast(p.m_a, p.m_b, p.m_cast, hits, ZV_NULL);
-        EXPECT_EQ(zvTest::keyRange(0, 5), zvTest::g_queryLog.casts);
+        c.cast(p.m_a, c.b, p.m_cast, hits, ZV_NULL);
+        EXPECT_EQ(c.keys, zvTest::g_queryLog.casts);
 
         // A hit at 0.2 on the first box: the next box is first reached at about 0.29.
         zvTest::g_queryLog.casts.clear();
         zvTest::g_queryLog.castHits = {{0, 0.2f}};
         zvTest::CountingPointCollector nearest;
-        c.cast(p.m_a, p.m_b, p.m_cast, nearest, ZV_NULL);
-        EXPECT_EQ((std::vector<zvUint32>{0}), zvTest::g_queryLog.casts) << c.type;
+        c.cast(p.m_a, c.b, p.m_cast, nearest, ZV_NULL);
+        EXPECT_EQ((std::vector<zvUint32>{0}), zvTest::g_queryLog.casts);
     }
 }
 

@@ -1,0 +1,84 @@
+// Memory-tracker layouts of the internal library's static compound shape: the
+// shape, its instance and key table in "zvpInternal", its query objects in
+// "zvpInternalInternal", in link order. Plain types are TYPE_BASIC, classes
+// list their pointer-bearing members only. Sizes, alignments and offsets come
+// from the compiler.
+
+#include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape_Internals.h>
+
+#include <cstddef>
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+    typedef zvMemoryTracker::ClassDefinition ClassDef;
+    typedef zvMemoryTracker::Member Member;
+    typedef zvpStaticCompoundShape Shape;
+    typedef zvpShapeKeyTable Table;
+    namespace In = zvpStaticCompoundShape_Internals;
+
+    const char s_scope[] = "zvpInternal";
+    const char s_internalScope[] = "zvpInternalInternal";
+
+    constexpr Member s_tableMembers[] = {ZV_TRACKED(Table, m_lists, zvpShapeKeyTable::Block*),
+                                         zvReflect::END_OF_MEMBERS};
+    constexpr Member s_blockMembers[] = {ZV_TRACKED(Table::Block, m_next, zvpShapeKeyTable::Block*),
+                                         zvReflect::END_OF_MEMBERS};
+    constexpr Member s_shapeMembers[] = {
+        ZV_TRACKED(Shape, m_instances, zvArray<zvpStaticCompoundShape::Instance, zvContainerHeapAllocator>),
+        ZV_TRACKED(Shape, m_instanceExtraInfos, zvArray<zvUint16, zvContainerHeapAllocator>),
+        ZV_TRACKED(Shape, m_disabledLargeShapeKeyTable, zvpShapeKeyTable), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_instanceMembers[] = {ZV_TRACKED(Shape::Instance, m_shape, zvpShape*), zvReflect::END_OF_MEMBERS};
+
+    constexpr Member s_queryBaseMembers[] = {ZV_TRACKED(In::AabbQueryBase, m_owner, zvpStaticCompoundShape*),
+                                             zvReflect::END_OF_MEMBERS};
+    // The query base follows the collector's table, so its members are listed here rather than through it.
+    constexpr Member s_limitedMembers[] = {ZV_TRACKED(In::LimitedAabbQuery, m_owner, zvpStaticCompoundShape*),
+                                           ZV_TRACKED(In::LimitedAabbQuery, m_keys, zvUint32*),
+                                           zvReflect::END_OF_MEMBERS};
+    constexpr Member s_castMembers[] = {ZV_TRACKED(In::AabbCastQuery, m_owner, zvpStaticCompoundShape*),
+                                        ZV_TRACKED(In::AabbCastQuery, m_shapeA, zvpShape*),
+                                        ZV_TRACKED(In::AabbCastQuery, m_collector, zvpAabbCastCollector*),
+                                        zvReflect::END_OF_MEMBERS};
+    typedef In::AabbCastQuery::AabbCastCollectorWrapper Wrapper;
+    constexpr Member s_wrapperMembers[] = {ZV_TRACKED(Wrapper, m_compound, zvpStaticCompoundShape*),
+                                           ZV_TRACKED(Wrapper, m_collector, zvpAabbCastCollector*),
+                                           ZV_TRACKED(Wrapper, m_instance, zvpStaticCompoundShape::Instance*),
+                                           zvReflect::END_OF_MEMBERS};
+    constexpr Member s_rayMembers[] = {ZV_TRACKED(In::RayCastQuery, m_owner, zvpStaticCompoundShape*),
+                                       ZV_TRACKED(In::RayCastQuery, m_closestHit, zvpShapeRayCastOutput*),
+                                       ZV_TRACKED(In::RayCastQuery, m_body, zvpCdBody*),
+                                       ZV_TRACKED(In::RayCastQuery, m_collector, zvpRayHitCollector*),
+                                       zvReflect::END_OF_MEMBERS};
+
+    constexpr ClassDef s_rows[] = {
+        zvReflect::classLayout<Table>("zvpShapeKeyTable", s_scope, s_tableMembers, ZV_NULL, false),
+        zvReflect::classLayout<Table::Block>("zvpShapeKeyTable::Block", s_scope, s_blockMembers, ZV_NULL, false),
+        zvReflect::classLayout<Shape>("zvpStaticCompoundShape", s_scope, s_shapeMembers, "zvpBvTreeShape", false),
+        zvReflect::basicLayoutRow<Shape::Config>("zvpStaticCompoundShape::Config", s_scope),
+        zvReflect::classLayout<Shape::Instance>("zvpStaticCompoundShape::Instance", s_scope, s_instanceMembers, ZV_NULL,
+                                                false),
+        zvReflect::classLayout<In::AabbQueryBase>("zvpStaticCompoundShape_Internals::AabbQueryBase", s_internalScope,
+                                                  s_queryBaseMembers, ZV_NULL, false),
+        zvReflect::basicLayoutRow<In::UnlimitedAabbQuery>("zvpStaticCompoundShape_Internals::UnlimitedAabbQuery",
+                                                          s_internalScope),
+        zvReflect::classLayout<In::LimitedAabbQuery>("zvpStaticCompoundShape_Internals::LimitedAabbQuery",
+                                                     s_internalScope, s_limitedMembers, ZV_NULL, false),
+        zvReflect::classLayout<In::AabbCastQuery>("zvpStaticCompoundShape_Internals::AabbCastQuery", s_internalScope,
+                                                  s_castMembers, ZV_NULL, false),
+        zvReflect::classLayout<Wrapper>("zvpStaticCompoundShape_Internals::AabbCastQuery::AabbCastCollectorWrapper",
+                                        s_internalScope, s_wrapperMembers, "zvpAabbCastCollector", false),
+        zvReflect::classLayout<In::RayCastQuery>("zvpStaticCompoundShape_Internals::RayCastQuery", s_internalScope,
+                                                 s_rayMembers, ZV_NULL, false),
+    };
+    zvMemoryTracker::zvTypeRegistrationNode s_nodes[ZV_COUNT_OF(s_rows)];
+} // namespace
+
+ZV_REGISTRATION_UNIT(zvRigidsimInternalTrackerLayouts, 200)
+{
+    zvReflect::registerLayouts(s_nodes, s_rows);
+}
