@@ -173,7 +173,11 @@ namespace
         void writeHeader();
         int writeClass(const zvDataClass& cls);
         void discover(const zvDataObject& root);
-        void scanMembers(const zvDataObject& obj, bool inArray, int depth);
+        /// The values the object holds, at their member indices (null values for members it lacks).
+        void gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvArray<zvDataObject::Value>& values);
+        /// In member order, so a world that stores members in another order is walked alike.
+        void scanMembers(const zvArray<zvDataObject::Value>& values, bool inArray, int depth);
+        void scanStruct(const zvDataObject& obj, int depth);
         void scanArray(const zvDataArray& arr, bool inArray, int depth);
         void push(const zvDataObject::Handle& h, bool isStruct, int depth);
 
@@ -461,6 +465,7 @@ void Writer::discover(const zvDataObject& root)
 {
     push(root.getHandle(), false, 0);
     zvArray<zvUint8> flags;
+    zvArray<zvDataObject::Value> values;
     while (m_pending.getSize())
     {
         const Pending entry = m_pending.back();
@@ -481,21 +486,11 @@ void Writer::discover(const zvDataObject& root)
         }
         const zvDataClass cls = obj.getClass();
         writeClass(cls);
-        flags.setSize(cls.getNumMembers());
-        if (flags.getSize())
+        gatherMembers(obj, cls, values);
+        flags.setSize(values.getSize());
+        for (int k = 0; k < values.getSize(); k++)
         {
-            std::memset(flags.begin(), 0, size_t(flags.getSize()));
-        }
-        for (zvDataObject::Iterator it = obj.getMemberIterator(); obj.isValid(it); it = obj.getNextMember(it))
-        {
-            if (isPresent(obj.getMemberValue(it)))
-            {
-                const int k = cls.getMemberIndexByName(obj.getMemberName(it));
-                if (k >= 0 && k < flags.getSize())
-                {
-                    flags[k] = 1;
-                }
-            }
+            flags[k] = zvUint8(!values[k].isNull() && isPresent(values[k]) ? 1 : 0);
         }
         Detail d = {h, m_presence.getSize(), entry.m_isStruct ? -1 : m_nextObjectIndex++};
         m_detailIndex.insert(h, m_details.getSize());
@@ -503,11 +498,35 @@ void Writer::discover(const zvDataObject& root)
         ZV_ASSERT(0x3F2A1C08, m_details.getSize() == m_detailIndex.getSize(),
                   "m_details.getSize() == m_detailIndexFromObject.getSize()");
         packBits(flags, m_presence);
-        scanMembers(obj, false, entry.m_isStruct ? entry.m_depth : 0);
+        scanMembers(values, false, entry.m_isStruct ? entry.m_depth : 0);
     }
 }
 
-void Writer::scanMembers(const zvDataObject& obj, bool inArray, int depth)
+void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvArray<zvDataObject::Value>& values)
+{
+    values.setSize(cls.isNull() ? 0 : cls.getNumMembers());
+    for (int k = 0; k < values.getSize(); k++)
+    {
+        values[k] = zvDataObject::Value();
+    }
+    for (zvDataObject::Iterator it = obj.getMemberIterator(); obj.isValid(it); it = obj.getNextMember(it))
+    {
+        const int k = cls.getMemberIndexByName(obj.getMemberName(it));
+        if (k >= 0 && k < values.getSize())
+        {
+            values[k] = obj.getMemberValue(it);
+        }
+    }
+}
+
+void Writer::scanStruct(const zvDataObject& obj, int depth)
+{
+    zvArray<zvDataObject::Value> values;
+    gatherMembers(obj, obj.getClass(), values);
+    scanMembers(values, true, depth);
+}
+
+void Writer::scanMembers(const zvArray<zvDataObject::Value>& values, bool inArray, int depth)
 {
     if (depth > MAX_STRUCT_DEPTH)
     {
@@ -515,10 +534,9 @@ void Writer::scanMembers(const zvDataObject& obj, bool inArray, int depth)
         fail();
         return;
     }
-    for (zvDataObject::Iterator it = obj.getMemberIterator(); obj.isValid(it); it = obj.getNextMember(it))
+    for (const zvDataObject::Value& v : values)
     {
-        const zvDataObject::Value v = obj.getMemberValue(it);
-        const Type* t = v.getType();
+        const Type* t = v.isNull() ? ZV_NULL : v.getType();
         if (!isClassTerminal(t))
         {
             continue;
@@ -535,7 +553,7 @@ void Writer::scanMembers(const zvDataObject& obj, bool inArray, int depth)
                 const zvDataObject s = v.asObject();
                 if (isObject(s))
                 {
-                    scanMembers(s, true, depth + 1);
+                    scanStruct(s, depth + 1);
                 }
             }
             break;
@@ -599,7 +617,7 @@ void Writer::scanArray(const zvDataArray& arr, bool inArray, int depth)
                     const zvDataObject s = column[i].asObject();
                     if (isObject(s))
                     {
-                        scanMembers(s, true, depth + 1);
+                        scanStruct(s, depth + 1);
                     }
                 }
             }
