@@ -557,3 +557,165 @@ TEST(zvBinaryTagfile, NativeWorldIsRefusedAtTheFirstClassDeclaration)
     EXPECT_EQ(world->findClass("Foo"), nullptr);
     world->removeReference();
 }
+
+namespace
+{
+    FileBuilder v5()
+    {
+        FileBuilder f;
+        f.magics().raw({0x02, 0x0A}).text(SDK).raw({0x15, 0x00, 0x00, 0x00});
+        return f;
+    }
+
+    /// A file whose one object, of class "A", holds the given body after its class index.
+    Bytes objectFile(std::initializer_list<FileBuilder::Decl> members, std::initializer_list<std::uint8_t> body,
+                     const char* extraClass = nullptr, std::initializer_list<FileBuilder::Decl> extraMembers = {})
+    {
+        FileBuilder f = v5();
+        f.declare("A", 0, 0, members);
+        if (extraClass)
+        {
+            f.declare(extraClass, 0, 0, extraMembers);
+        }
+        f.raw({0x08, 0x02}).raw(body).raw({0x0E});
+        return f.m_bytes;
+    }
+} // namespace
+
+TEST(zvBinaryTagfile, MalformedFilesEndTheLoadWithNullAndAReport)
+{
+    const int ints = LEGACY_TYPE_INT | LEGACY_TYPE_ARRAY;
+    const int structs = LEGACY_TYPE_STRUCT | LEGACY_TYPE_ARRAY;
+    FileBuilder nested = v5();
+    nested.declare("S", 0, 0, {{"s", LEGACY_TYPE_STRUCT, "S"}});
+    nested.raw({0x08, 0x02});
+    for (int i = 0; i < 200; i++)
+    {
+        nested.raw({0x01});
+    }
+    nested.raw({0x00, 0x0E});
+    FileBuilder wide = v5();
+    wide.varint(zvBinaryTagfile::TAG_METADATA).text("W").varint(0).varint(0).varint(505);
+    for (int i = 0; i < 505; i++)
+    {
+        wide.text(("m" + std::to_string(i)).c_str()).varint(LEGACY_TYPE_INT);
+    }
+    wide.raw({0x08, 0x02});
+    wide.m_bytes.insert(wide.m_bytes.end(), 64, 0);
+    wide.raw({0x0E});
+    FileBuilder tuple = v5();
+    tuple.varint(zvBinaryTagfile::TAG_METADATA).text("T").varint(0).varint(0).varint(1);
+    tuple.text("t").varint(LEGACY_TYPE_INT | LEGACY_TYPE_TUPLE).varint(1 << 30);
+    tuple.raw({0x08, 0x02, 0x01, 0x0E});
+    FileBuilder inPlace;
+    inPlace.magics().raw({0x02, 0x00});
+    inPlace.declare("A", 0, 0, {{"p", LEGACY_TYPE_OBJECT, "A"}});
+    inPlace.raw({0x08, 0x02, 0x01, 0x0A, 0x12});
+    FileBuilder deepInPlace;
+    deepInPlace.magics().raw({0x02, 0x00});
+    deepInPlace.declare("A", 0, 0, {{"p", LEGACY_TYPE_OBJECT, "A"}});
+    for (int i = 0; i < 200; i++)
+    {
+        deepInPlace.raw({0x06, 0x02, 0x01});
+    }
+    deepInPlace.raw({0x0C});
+
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        zvUint32 id;
+    } cases[] = {
+        {"an int over 10 bytes", fooFile({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}),
+         0x3F2A1D05},
+        {"a count over 5 bytes", objectFile({{"a", ints, nullptr}}, {0x01, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}),
+         0x3F2A1D05},
+        {"a negative count", objectFile({{"a", ints, nullptr}}, {0x01, 0x03, 0x08}), 0x3F2A1D02},
+        {"a huge count with no bytes behind it",
+         objectFile({{"a", ints, nullptr}}, {0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0x0F, 0x08, 0x02}), 0x3F2A1D04},
+        {"a huge string length",
+         objectFile({{"a", LEGACY_TYPE_CSTRING, nullptr}}, {0x01, 0xFE, 0xFF, 0xFF, 0x0F, 0x41}), 0x3F2A1D04},
+        {"a huge array of empty structs",
+         objectFile({{"a", structs, "E"}}, {0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0x0F, 0x00}, "E",
+                    {{"x", LEGACY_TYPE_INT, nullptr}}),
+         0x3F2A1D03},
+        {"a huge tuple", tuple.m_bytes, 0x3F2A1D03},
+        {"a class index out of range",
+         []
+         {
+             Bytes b = fooFile({0x0A});
+             b[b.size() - 4] = 0x04;
+             return b;
+         }(),
+         0x3F2A1D12},
+        {"a string index out of range", objectFile({{"a", LEGACY_TYPE_CSTRING, nullptr}}, {0x01, 0x41}), 0x3F2A1D06},
+        {"a remembered index out of range in place", inPlace.m_bytes, 0x3F2A1D11},
+        {"an unknown in-place tag",
+         []
+         {
+             FileBuilder f;
+             f.magics().raw({0x02, 0x00});
+             f.declare("A", 0, 0, {{"p", LEGACY_TYPE_OBJECT, "A"}});
+             f.raw({0x08, 0x02, 0x01, 0x12});
+             return f.m_bytes;
+         }(),
+         0x484994D5},
+        {"a struct that holds itself", nested.m_bytes, 0x3F2A1D10},
+        {"objects in place nested without end", deepInPlace.m_bytes, 0x3F2A1D10},
+        {"a bit field of 64 bytes", wide.m_bytes, 0x3F2A1D14},
+        {"a bad vector marker", objectFile({{"a", LEGACY_TYPE_VEC_4 | LEGACY_TYPE_ARRAY, nullptr}}, {0x01, 0x02, 0x0A}),
+         0x3F2A1D19},
+        {"a bad integer width", objectFile({{"a", ints, nullptr}}, {0x01, 0x02, 0x0C, 0x02}), 0x3F2A1D1A},
+        {"a parent index out of range",
+         []
+         {
+             FileBuilder f = v5();
+             f.declare("A", 0, 3, {});
+             return f.m_bytes;
+         }(),
+         0x3F2A1D0C},
+        {"a struct class never declared", objectFile({{"a", LEGACY_TYPE_STRUCT, "Missing"}}, {0x01}), 0x3F2A1D17},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        loadExpectingNull(c.bytes, c.id);
+    }
+    // Padding bits: "Foo" has one member, so bits above bit 0 must be clear.
+    Bytes padded = fooFile({0x0A});
+    padded[padded.size() - 3] = 0x03;
+    loadExpectingNull(padded, 0x3F2A1D15);
+}
+
+TEST(zvBinaryTagfile, EveryTruncationOfAFileFailsCleanly)
+{
+    DictBuilder d;
+    d.declare("S", {{"x", d.intType()}, {"v", d.vec(4)}});
+    d.declare("P", {{"name", d.stringType()},
+                    {"s", d.structOf("S")},
+                    {"ss", d.arrayOf(d.structOf("S"))},
+                    {"ints", d.arrayOf(d.intType())},
+                    {"next", d.pointerTo("P")}});
+    zvDataObject p = d.make("P");
+    zvDataObject q = d.make("P");
+    p["name"].setString("first");
+    p["s"].asObject()["x"].setInt(4);
+    d.array(p, "ss").setSize(3);
+    p["ss"].asArray().getMemberColumn("x")[1].setInt(6);
+    const zvInt32 values[] = {1, 2, 3};
+    d.array(p, "ints").getImplementation()->setAll(values, 3);
+    p["next"].setObject(q);
+    q["next"].setObject(p);
+    const Bytes full = save(p);
+    for (size_t n = 0; n < full.size(); n++)
+    {
+        zvDataWorldDict* world = new zvDataWorldDict();
+        zvTest::MessageCapture cap;
+        EXPECT_TRUE(load(Bytes(full.begin(), full.begin() + std::ptrdiff_t(n)), *world).isNull()) << n;
+        world->removeReference();
+    }
+    zvDataWorldDict* world = new zvDataWorldDict();
+    EXPECT_FALSE(load(full, *world).isNull());
+    EXPECT_EQ(zvTest::compareDataWorlds(*d.m_world, *world), "");
+    world->removeReference();
+}
