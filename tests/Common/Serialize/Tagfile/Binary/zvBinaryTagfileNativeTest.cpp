@@ -193,7 +193,7 @@ TEST_F(NativeTagfile, LiveGraphRoundTripsThroughADictionaryWorldByteForByte)
     Bytes first;
     ASSERT_TRUE(save(m_world->getContents(), first).isSuccess());
 
-    zvDataWorldDict* dict = new zvDataWorldDict();
+    DictWorld dict;
     const zvDataObject back = load(first, *dict);
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(zvTest::compareDataWorlds(*m_world, *dict), "");
@@ -213,11 +213,9 @@ TEST_F(NativeTagfile, LiveGraphRoundTripsThroughADictionaryWorldByteForByte)
     EXPECT_EQ(inners[1].asObject()["values"].asArray()[2].asInt(), 15);
 
     // The dictionary world compares equal to itself after a second load.
-    zvDataWorldDict* again = new zvDataWorldDict();
+    DictWorld again;
     ASSERT_FALSE(load(second, *again).isNull());
     EXPECT_EQ(zvTest::compareDataWorlds(*dict, *again), "");
-    again->removeReference();
-    dict->removeReference();
 
     for (Inner& in : g.m_inners)
     {
@@ -232,11 +230,10 @@ TEST_F(NativeTagfile, ComparisonNamesTheFirstDifference)
     Graph g{};
     g.m_first = &leaf;
     m_world->setContents(&g, s_graphClass);
-    zvDataWorldDict* dict = new zvDataWorldDict();
+    DictWorld dict;
     const zvDataObject back = load(save(m_world->getContents()), *dict);
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(zvTest::compareDataWorlds(*m_world, *dict), "");
     leaf.m_id = 2;
     EXPECT_EQ(zvTest::compareDataWorlds(*m_world, *dict), "contents.first.id: 2 against 1");
-    dict->removeReference();
 }

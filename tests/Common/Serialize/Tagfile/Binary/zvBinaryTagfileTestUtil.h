@@ -59,6 +59,21 @@ namespace zvTagfileTest
         return obj;
     }
 
+    /// Owns a dictionary world; declare it before the handles into it, so
+    /// they are released before the world is torn down.
+    class DictWorld
+    {
+    public:
+        DictWorld() : m_world(new zvDataWorldDict()) {}
+        ~DictWorld() { m_world->removeReference(); }
+        DictWorld(const DictWorld&) = delete;
+        DictWorld& operator=(const DictWorld&) = delete;
+        zvDataWorldDict& operator*() const { return *m_world; }
+        zvDataWorldDict* operator->() const { return m_world; }
+
+        zvDataWorldDict* m_world;
+    };
+
     /// A dictionary world with short ways to declare classes and make objects.
     class DictBuilder
     {
