@@ -183,11 +183,26 @@ namespace
         void readMember(zvDataObjectImpl* obj, zvDataObject::MemberHandle h, const zvDataClass::MemberInfo& info,
                         int depth);
         void readMemberReference(zvDataObjectImpl* obj, zvDataObject::MemberHandle h, int depth);
+        /// Items of the basic kinds, read before they are stored, so the array
+        /// is sized only once the bytes behind it are in hand.
+        struct Bulk
+        {
+            int m_count = 0;
+            int m_width = 4;
+            zvArray<zvUint8> m_bytes;
+            zvArray<zvInt32> m_ints32;
+            zvArray<zvInt64> m_ints64;
+            zvArray<zvReal> m_reals;
+            zvArray<const char*> m_strings;
+            zvArray<zvDataObjectImpl*> m_objects;
+            /// Pairs {element, remembered index} still to come.
+            zvArray<zvInt32> m_forward;
+        };
+        static bool isBulk(const Type* t);
+        void readBulk(const Type* t, int n, Bulk& b, int depth);
+        void storeBulk(zvDataArrayImpl* arr, const Bulk& b);
         void readItems(zvDataArrayImpl* arr, int n, int depth);
-        void readVecItems(zvDataArrayImpl* arr, int n, int tupleSize);
-        void readIntItems(zvDataArrayImpl* arr, int n);
         void readStructItems(zvDataArrayImpl* arr, int n, int depth);
-        void readReferenceItems(zvDataArrayImpl* arr, int n, int depth);
         void remember(zvDataObjectImpl* obj);
         void addForward(int index, const ForwardReference& ref);
 
@@ -780,86 +795,192 @@ void Reader::readMember(zvDataObjectImpl* obj, zvDataObject::MemberHandle h, con
     }
 }
 
-void Reader::readVecItems(zvDataArrayImpl* arr, int n, int tupleSize)
+bool Reader::isBulk(const Type* t)
 {
-    int perElement = tupleSize;
-    if (tupleSize == 4)
+    switch (t->getSubType())
     {
-        perElement = readInt32();
-        if (!m_failed && perElement != 3 && perElement != 4)
-        {
-            fail(0x3F2A1D19, "numReadReal == 4 || numReadReal == 3");
-        }
-    }
-    zvArray<zvReal> reals;
-    for (int done = 0; done < n && !m_failed;)
-    {
-        const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
-        zvReal* dst = reals.expandBy(piece * tupleSize);
-        for (int i = 0; i < piece; i++)
-        {
-            readBytes(dst + i * tupleSize, 4 * perElement);
-            if (perElement < tupleSize)
-            {
-                dst[i * tupleSize + 3] = 0.0f;
-            }
-        }
-        done += piece;
-    }
-    if (m_failed)
-    {
-        return;
-    }
-    zvStridedBasicArray s;
-    if (arr->asStridedBasicArray(s).isSuccess())
-    {
-        arr->setAll(reals.begin(), n);
-        return;
-    }
-    arr->setSize(n);
-    for (int i = 0; i < n; i++)
-    {
-        arr->setVec(i, reals.begin() + i * tupleSize);
+    case zvTypeManager::SUB_TYPE_BYTE:
+    case zvTypeManager::SUB_TYPE_REAL:
+    case zvTypeManager::SUB_TYPE_INT:
+    case zvTypeManager::SUB_TYPE_CSTRING:
+    case zvTypeManager::SUB_TYPE_POINTER:
+        return true;
+    default:
+        return t->isVec();
     }
 }
 
-void Reader::readIntItems(zvDataArrayImpl* arr, int n)
+void Reader::readBulk(const Type* t, int n, Bulk& b, int depth)
 {
-    int width = 4;
-    if (m_version >= 3)
+    b.m_count = n;
+    if (t->isVec())
     {
-        width = readInt32();
-        if (!m_failed && width != 4 && width != 8)
+        const int tupleSize = t->getTupleSize();
+        int perElement = tupleSize;
+        if (tupleSize == 4)
         {
-            fail(0x3F2A1D1A, "Invalid integer width marker in the tagfile");
+            perElement = readInt32();
+            if (!m_failed && perElement != 3 && perElement != 4)
+            {
+                fail(0x3F2A1D19, "numReadReal == 4 || numReadReal == 3");
+            }
         }
-    }
-    if (width == 4)
-    {
-        zvArray<zvInt32> values;
-        for (int i = 0; i < n && !m_failed; i++)
+        for (int done = 0; done < n && !m_failed;)
         {
-            values.pushBack(readInt32());
-        }
-        if (!m_failed)
-        {
-            arr->setAll(values.begin(), n);
+            const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
+            zvReal* dst = b.m_reals.expandBy(piece * tupleSize);
+            for (int i = 0; i < piece && !m_failed; i++)
+            {
+                readBytes(dst + i * tupleSize, 4 * perElement);
+                if (perElement < tupleSize)
+                {
+                    dst[i * tupleSize + 3] = 0.0f;
+                }
+            }
+            done += piece;
         }
         return;
     }
-    zvArray<zvInt64> values;
-    for (int i = 0; i < n && !m_failed; i++)
+    switch (t->getSubType())
     {
-        values.pushBack(readInt64());
+    case zvTypeManager::SUB_TYPE_BYTE:
+        for (int done = 0; done < n && !m_failed;)
+        {
+            const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
+            readBytes(b.m_bytes.expandBy(piece), piece);
+            done += piece;
+        }
+        return;
+    case zvTypeManager::SUB_TYPE_REAL:
+        for (int done = 0; done < n && !m_failed;)
+        {
+            const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
+            readBytes(b.m_reals.expandBy(piece), 4 * piece);
+            done += piece;
+        }
+        return;
+    case zvTypeManager::SUB_TYPE_INT:
+        b.m_width = 4;
+        if (m_version >= 3)
+        {
+            b.m_width = readInt32();
+            if (!m_failed && b.m_width != 4 && b.m_width != 8)
+            {
+                fail(0x3F2A1D1A, "Invalid integer width marker in the tagfile");
+            }
+        }
+        for (int i = 0; i < n && !m_failed; i++)
+        {
+            if (b.m_width == 4)
+            {
+                b.m_ints32.pushBack(readInt32());
+            }
+            else
+            {
+                b.m_ints64.pushBack(readInt64());
+            }
+        }
+        return;
+    case zvTypeManager::SUB_TYPE_CSTRING:
+        for (int i = 0; i < n && !m_failed; i++)
+        {
+            b.m_strings.pushBack(readString());
+        }
+        return;
+    case zvTypeManager::SUB_TYPE_POINTER:
+        for (int i = 0; i < n && !m_failed; i++)
+        {
+            if (m_version < 2)
+            {
+                b.m_objects.pushBack(readObject(-1, ZV_NULL, depth + 1));
+                continue;
+            }
+            const int index = readInt32();
+            if (index < 0)
+            {
+                fail(0x3F2A1D11, "Remembered object index out of range in the tagfile");
+                return;
+            }
+            b.m_objects.pushBack(index < m_rememberedObjects.getSize() ? m_rememberedObjects[index] : ZV_NULL);
+            if (index >= m_rememberedObjects.getSize())
+            {
+                b.m_forward.pushBack(i);
+                b.m_forward.pushBack(index);
+            }
+        }
+        return;
+    default:
+        return;
     }
+}
+
+void Reader::storeBulk(zvDataArrayImpl* arr, const Bulk& b)
+{
+    const Type* t = arr->getType();
+    const int n = b.m_count;
     if (m_failed)
     {
         return;
     }
-    arr->setSize(n);
-    for (int i = 0; i < n; i++)
+    if (t->isVec())
     {
-        arr->setInt64(i, values[i]);
+        zvStridedBasicArray s;
+        if (arr->asStridedBasicArray(s).isSuccess())
+        {
+            arr->setAll(b.m_reals.begin(), n);
+            return;
+        }
+        arr->setSize(n);
+        for (int i = 0; i < n; i++)
+        {
+            arr->setVec(i, b.m_reals.begin() + i * t->getTupleSize());
+        }
+        return;
+    }
+    switch (t->getSubType())
+    {
+    case zvTypeManager::SUB_TYPE_BYTE:
+        arr->setAll(b.m_bytes.begin(), n);
+        return;
+    case zvTypeManager::SUB_TYPE_REAL:
+        arr->setAll(b.m_reals.begin(), n);
+        return;
+    case zvTypeManager::SUB_TYPE_INT:
+        if (b.m_width == 4)
+        {
+            arr->setAll(b.m_ints32.begin(), n);
+            return;
+        }
+        arr->setSize(n);
+        for (int i = 0; i < n; i++)
+        {
+            arr->setInt64(i, b.m_ints64[i]);
+        }
+        return;
+    case zvTypeManager::SUB_TYPE_CSTRING:
+        arr->setSize(n);
+        for (int i = 0; i < n; i++)
+        {
+            arr->setString(i, b.m_strings[i]);
+        }
+        return;
+    case zvTypeManager::SUB_TYPE_POINTER:
+        arr->setSize(n);
+        for (int i = 0; i < n; i++)
+        {
+            if (b.m_objects[i])
+            {
+                arr->setObject(i, b.m_objects[i]);
+            }
+        }
+        for (int f = 0; f < b.m_forward.getSize(); f += 2)
+        {
+            ForwardReference ref = {arr, b.m_forward[f], ZV_NULL, ZV_NULL, -1};
+            addForward(b.m_forward[f + 1], ref);
+        }
+        return;
+    default:
+        return;
     }
 }
 
@@ -871,11 +992,6 @@ void Reader::readStructItems(zvDataArrayImpl* arr, int n, int depth)
         fail(0x3F2A1D1B, "An array of structs of the tagfile has no class");
         return;
     }
-    if (!charge(zvInt64(n) * cellsOfClass(cls, depth)))
-    {
-        return;
-    }
-    arr->setSize(n);
     const int count = cls->getNumMembers();
     zvUint8 bits[64];
     if (!readBits(count, bits))
@@ -885,7 +1001,25 @@ void Reader::readStructItems(zvDataArrayImpl* arr, int n, int depth)
     zvArray<zvDataClass::MemberInfo> infos;
     infos.setSize(count);
     cls->getAllMemberInfo(infos);
-    for (int k = 0; k < count && !m_failed; k++)
+    int first = 0;
+    while (first < count && (!(bits[first >> 3] & (1u << (first & 7))) || infos[first].m_type->isVoid()))
+    {
+        first++;
+    }
+    // Sizing the array makes every column; when the first stored column is
+    // read ahead, the bytes that back the rows are in hand before that.
+    Bulk firstColumn;
+    const bool readAhead = first < count && isBulk(infos[first].m_type);
+    if (readAhead)
+    {
+        readBulk(infos[first].m_type, n, firstColumn, depth);
+    }
+    if (m_failed || !charge(zvInt64(n) * cellsOfClass(cls, depth)))
+    {
+        return;
+    }
+    arr->setSize(n);
+    for (int k = first; k < count && !m_failed; k++)
     {
         if (!(bits[k >> 3] & (1u << (k & 7))))
         {
@@ -902,7 +1036,11 @@ void Reader::readStructItems(zvDataArrayImpl* arr, int n, int depth)
             fail(0x3F2A1D1C, "A member of an array of structs in the tagfile has no column");
             return;
         }
-        if (t->isTuple() && !t->isVec())
+        if (k == first && readAhead)
+        {
+            storeBulk(column.getImplementation(), firstColumn);
+        }
+        else if (t->isTuple() && !t->isVec())
         {
             for (int i = 0; i < n && !m_failed; i++)
             {
@@ -922,48 +1060,6 @@ void Reader::readStructItems(zvDataArrayImpl* arr, int n, int depth)
     }
 }
 
-void Reader::readReferenceItems(zvDataArrayImpl* arr, int n, int depth)
-{
-    zvArray<zvDataObjectImpl*> objects;
-    zvArray<zvInt32> forward;
-    for (int i = 0; i < n && !m_failed; i++)
-    {
-        if (m_version < 2)
-        {
-            objects.pushBack(readObject(-1, ZV_NULL, depth + 1));
-            continue;
-        }
-        const int index = readInt32();
-        if (index < 0)
-        {
-            fail(0x3F2A1D11, "Remembered object index out of range in the tagfile");
-        }
-        objects.pushBack(index < m_rememberedObjects.getSize() ? m_rememberedObjects[index] : ZV_NULL);
-        if (index >= m_rememberedObjects.getSize())
-        {
-            forward.pushBack(i);
-            forward.pushBack(index);
-        }
-    }
-    if (m_failed)
-    {
-        return;
-    }
-    arr->setSize(n);
-    for (int i = 0; i < n; i++)
-    {
-        if (objects[i])
-        {
-            arr->setObject(i, objects[i]);
-        }
-    }
-    for (int f = 0; f < forward.getSize(); f += 2)
-    {
-        ForwardReference ref = {arr, forward[f], ZV_NULL, ZV_NULL, -1};
-        addForward(forward[f + 1], ref);
-    }
-}
-
 void Reader::readItems(zvDataArrayImpl* arr, int n, int depth)
 {
     if (depth > zvBinaryTagfileReader::MAX_NESTING_DEPTH)
@@ -972,71 +1068,19 @@ void Reader::readItems(zvDataArrayImpl* arr, int n, int depth)
         return;
     }
     const Type* t = arr->getType();
-    if (t->isVec())
+    if (isBulk(t))
     {
-        readVecItems(arr, n, t->getTupleSize());
+        Bulk b;
+        readBulk(t, n, b, depth);
+        storeBulk(arr, b);
         return;
     }
     switch (t->getSubType())
     {
     case zvTypeManager::SUB_TYPE_VOID:
         return;
-    case zvTypeManager::SUB_TYPE_BYTE:
-    {
-        zvArray<zvUint8> bytes;
-        for (int done = 0; done < n && !m_failed;)
-        {
-            const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
-            readBytes(bytes.expandBy(piece), piece);
-            done += piece;
-        }
-        if (!m_failed)
-        {
-            arr->setAll(bytes.begin(), n);
-        }
-        return;
-    }
-    case zvTypeManager::SUB_TYPE_REAL:
-    {
-        zvArray<zvReal> reals;
-        for (int done = 0; done < n && !m_failed;)
-        {
-            const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
-            readBytes(reals.expandBy(piece), 4 * piece);
-            done += piece;
-        }
-        if (!m_failed)
-        {
-            arr->setAll(reals.begin(), n);
-        }
-        return;
-    }
-    case zvTypeManager::SUB_TYPE_INT:
-        readIntItems(arr, n);
-        return;
-    case zvTypeManager::SUB_TYPE_CSTRING:
-    {
-        zvArray<const char*> strings;
-        for (int i = 0; i < n && !m_failed; i++)
-        {
-            strings.pushBack(readString());
-        }
-        if (m_failed)
-        {
-            return;
-        }
-        arr->setSize(n);
-        for (int i = 0; i < n; i++)
-        {
-            arr->setString(i, strings[i]);
-        }
-        return;
-    }
     case zvTypeManager::SUB_TYPE_CLASS:
         readStructItems(arr, n, depth);
-        return;
-    case zvTypeManager::SUB_TYPE_POINTER:
-        readReferenceItems(arr, n, depth);
         return;
     case zvTypeManager::SUB_TYPE_ARRAY:
     case zvTypeManager::SUB_TYPE_TUPLE:

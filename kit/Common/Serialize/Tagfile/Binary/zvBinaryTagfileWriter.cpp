@@ -30,14 +30,27 @@ namespace
         return !o.isNull() && !isNullHandle(o.getHandle());
     }
 
-    /// Handles are two words; the map is keyed by the first and entries that
-    /// share it are chained.
+    /// Handles are two words. The map is keyed by the first, mixed: its hash
+    /// keeps the low bits of a product, and objects laid out at a fixed stride
+    /// would otherwise reach only a fraction of its slots. A key with one
+    /// handle whose second word is null holds the value itself (bit 0 set),
+    /// which is every handle of a dictionary world; other keys hold the head
+    /// of a chain of entries.
     class HandleIndex
     {
     public:
         int find(const zvDataObject::Handle& h) const
         {
-            for (int i = m_first.getWithDefault(h.p0, -1); i >= 0; i = m_entries[i].m_next)
+            const zvUint64 v = m_first.getWithDefault(keyOf(h.p0), NONE);
+            if (v == NONE)
+            {
+                return -1;
+            }
+            if (v & 1)
+            {
+                return h.p1 == ZV_NULL ? int(v >> 1) : -1;
+            }
+            for (int i = int(v >> 1); i >= 0; i = m_entries[i].m_next)
             {
                 if (m_entries[i].m_handle == h)
                 {
@@ -46,26 +59,70 @@ namespace
             }
             return -1;
         }
+        /// The handle must not be in the index yet.
         void insert(const zvDataObject::Handle& h, int value)
         {
-            Entry e;
-            e.m_handle = h;
-            e.m_value = value;
-            e.m_next = m_first.getWithDefault(h.p0, -1);
-            m_first.insert(h.p0, m_entries.getSize());
-            m_entries.pushBack(e);
+            const zvUint64 key = keyOf(h.p0);
+            const zvUint64 v = m_first.getWithDefault(key, NONE);
+            if (v == NONE && h.p1 == ZV_NULL)
+            {
+                m_first.insert(key, (zvUint64(value) << 1) | 1);
+                m_size++;
+                return;
+            }
+            int head = -1;
+            if (v != NONE && (v & 1))
+            {
+                // The key's single handle moves to the chain.
+                const zvDataObject::Handle single = {h.p0, ZV_NULL};
+                head = push(single, int(v >> 1), -1);
+            }
+            else if (v != NONE)
+            {
+                head = int(v >> 1);
+            }
+            m_first.insert(key, zvUint64(push(h, value, head)) << 1);
+            m_size++;
         }
-        int getSize() const { return m_entries.getSize(); }
+        int getSize() const { return m_size; }
 
     private:
+        static constexpr zvUint64 NONE = ~zvUint64(0);
+        static constexpr zvUint64 LOW63 = ~zvUint64(0) >> 1;
+
+        /// One to one, so equal keys mean equal first words: addresses below
+        /// 2^63 are mixed within those 63 bits, higher ones kept as they are.
+        static ZV_FORCE_INLINE zvUint64 keyOf(const void* p)
+        {
+            zvUint64 k = zvUint64(reinterpret_cast<zvUlong>(p));
+            if (k > LOW63)
+            {
+                return k == NONE ? NONE - 1 : k;
+            }
+            k ^= k >> 31;
+            k = (k * 0x7FB5D329728EA185ull) & LOW63;
+            k ^= k >> 27;
+            k = (k * 0x81DADEF4BC2DD44Dull) & LOW63;
+            k ^= k >> 33;
+            return k;
+        }
+
         struct Entry
         {
             zvDataObject::Handle m_handle;
             int m_value;
             int m_next;
         };
-        zvPointerMap<void*, int> m_first;
+        int push(const zvDataObject::Handle& h, int value, int next)
+        {
+            Entry e = {h, value, next};
+            m_entries.pushBack(e);
+            return m_entries.getSize() - 1;
+        }
+
+        zvMap<zvUint64, zvUint64> m_first;
         zvArray<Entry> m_entries;
+        int m_size = 0;
     };
 
     struct Detail
@@ -181,7 +238,7 @@ namespace
         void scanArray(const zvDataArray& arr, bool inArray, int depth);
         void push(const zvDataObject::Handle& h, bool isStruct, int depth);
 
-        void writeObject(const Detail& d);
+        void writeObject(int index);
         void writeBody(const zvDataObject& obj, int detailIndex);
         void writeValue(const zvDataObject::Value& value, const zvDataClass::MemberInfo& info);
         void writeReference(const zvDataObject& target);
@@ -653,16 +710,18 @@ void Writer::scanArray(const zvDataArray& arr, bool inArray, int depth)
     }
 }
 
-void Writer::writeObject(const Detail& d)
+void Writer::writeObject(int index)
 {
-    const zvDataObject obj = replace(m_world->findObject(d.m_handle), false);
+    const zvDataObject::Handle h = m_details[index].m_handle;
+    const zvDataObject obj = replace(m_world->findObject(h), false);
     if (!isObject(obj))
     {
         ZV_ASSERT(0x3F2A1C0B, false, "");
         fail();
         return;
     }
-    const int detailIndex = findDetail(obj.getHandle());
+    // The detail was made under the handle of the object written.
+    const int detailIndex = obj.getHandle() == h ? index : findDetail(obj.getHandle());
     if (detailIndex < 0 || m_details[detailIndex].m_objectIndex < 0)
     {
         ZV_ASSERT(0x3F2A1C0C, false, "struct found where object expected");
@@ -1056,7 +1115,7 @@ zvResult Writer::save(const zvDataObject& object)
             fail();
         }
         expected = d.m_objectIndex + 1;
-        writeObject(d);
+        writeObject(i);
     }
     writeByte(0x0E);
     flushOutput();
