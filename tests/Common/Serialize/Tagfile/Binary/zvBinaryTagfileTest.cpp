@@ -701,3 +701,39 @@ TEST(zvBinaryTagfile, EveryTruncationOfAFileFailsCleanly)
     EXPECT_FALSE(load(full, *world).isNull());
     EXPECT_EQ(zvTest::compareDataWorlds(*d.m_world, *world), "");
 }
+
+TEST(zvBinaryTagfile, LargeArrayOfWideStructsLoadsWhenItsBytesBackIt)
+{
+    // Sizing the array makes all 12 columns; the stored first column is read
+    // before that, so the bytes in hand back the rows.
+    DictBuilder d;
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; i++)
+    {
+        names.push_back("m" + std::to_string(i));
+    }
+    zvDataClass::Cinfo ci;
+    ci.name = "Wide";
+    for (const std::string& n : names)
+    {
+        zvDataClass::Cinfo::Member m = {n.c_str(), d.intType(), nullptr};
+        ci.members.pushBack(m);
+    }
+    d.m_world->newClass(ci);
+    d.declare("Holder", {{"rows", d.arrayOf(d.structOf("Wide"))}});
+    zvDataObject holder = d.make("Holder");
+    const int n = 400000;
+    const zvDataArray rows = d.array(holder, "rows");
+    rows.setSize(n);
+    const zvDataArray first = rows.getMemberColumn("m0");
+    for (int i = 0; i < n; i++)
+    {
+        first[i].setInt(i + 1);
+    }
+    DictWorld world;
+    const zvDataObject back = load(save(holder), *world);
+    ASSERT_FALSE(back.isNull());
+    const zvDataArray backRows = back["rows"].asArray();
+    ASSERT_EQ(backRows.getSize(), n);
+    EXPECT_EQ(backRows.getMemberColumn("m0")[n - 1].asInt(), n);
+}
