@@ -4,20 +4,17 @@
 #include "zvBinaryTagfileTestUtil.h"
 
 #include <Common/Base/Math/Vector/zvVector4f.h>
-#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
-#include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
-#include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
-#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Serialize/Data/Native/zvDataWorldNative.h>
-#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 
 #include <Support/zvDataWorldCompare.h>
+#include <Support/zvTestRegistries.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 
 // The records hold containers; their offsets are still the compiler's.
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -107,40 +104,27 @@ namespace
     protected:
         void SetUp() override
         {
-            m_savedClasses = zvStaticRegistration::getStaticClassList();
-            m_savedInfos = zvStaticRegistration::getStaticTypeInfoList();
-            zvStaticRegistration::setStaticLists(m_noClasses, m_noInfos);
-            zvDefaultClassNameRegistry::replaceInstance(new zvDefaultClassNameRegistry());
-            zvTypeInfoRegistry::replaceInstance(new zvTypeInfoRegistry(1, 1));
-            zvVtableClassRegistry::replaceInstance(new zvVtableClassRegistry());
-            zvBuiltinTypeRegistry::replaceInstance(new zvDefaultBuiltinTypeRegistry());
+            m_registries = std::make_unique<zvTest::ScopedTestRegistries>();
             const zvClass* classes[] = {&s_leafClass, &s_innerClass, &s_pointClass, &s_graphClass};
             for (int i = 0; i < 4; i++)
             {
                 m_infos[i].m_typeName = classes[i]->getName();
                 m_infos[i].m_size = classes[i]->getObjectSize();
-                zvBuiltinTypeRegistry::getInstance().addType(&m_infos[i], classes[i]);
+                m_registries->add(&m_infos[i], classes[i]);
             }
             m_world = new zvDataWorldNative();
         }
         void TearDown() override
         {
             m_world->removeReference();
-            zvBuiltinTypeRegistry::replaceInstance(ZV_NULL);
-            zvDefaultClassNameRegistry::replaceInstance(ZV_NULL);
-            zvTypeInfoRegistry::replaceInstance(ZV_NULL);
-            zvVtableClassRegistry::replaceInstance(ZV_NULL);
-            zvStaticRegistration::setStaticLists(m_savedClasses, m_savedInfos);
+            m_registries.reset();
         }
 
         zvTypeInfo m_infos[4] = {{ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0},
                                  {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0},
                                  {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0},
                                  {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}};
-        const zvClass* m_noClasses[1] = {ZV_NULL};
-        const zvTypeInfo* m_noInfos[1] = {ZV_NULL};
-        const zvClass* const* m_savedClasses = ZV_NULL;
-        const zvTypeInfo* const* m_savedInfos = ZV_NULL;
+        std::unique_ptr<zvTest::ScopedTestRegistries> m_registries;
         zvDataWorldNative* m_world = ZV_NULL;
     };
 } // namespace
