@@ -129,41 +129,44 @@ namespace
                       {"vecs", t.makeArray(t.makeTuple(t.getTerminalType(zvTypeManager::SUB_TYPE_REAL), 4)), ZV_NULL},
                       {"next", t.makeClassPointer("P"), ZV_NULL},
                       {"all", t.makeArray(t.makeClassPointer("P")), ZV_NULL}});
-        zvDataObject foo(world->newObject(zvDataClass(world->findClass("Foo")), false));
-        foo["value"].setInt(5);
-        out.push_back(saveWorld(foo));
-
-        zvDataObject p(world->newObject(zvDataClass(world->findClass("P")), false));
-        zvDataObject q(world->newObject(zvDataClass(world->findClass("P")), false));
-        p["name"].setString("first");
-        p["b"].setInt(0xFF);
-        p["s"].asObject()["x"].setInt(-300);
-        auto newArray = [&](zvDataObject& obj, const char* member)
         {
-            const zvDataObject::Value v = obj[member];
-            zvDataClass::MemberInfo info;
-            v.m_impl->getMemberInfo(v.m_handle, info);
-            return zvDataArray(world->newArray(obj, v.m_handle, info));
-        };
-        const zvDataArray ss = newArray(p, "ss");
-        ss.setSize(2);
-        ss.getMemberColumn("x")[1].setInt(6);
-        const zvInt32 values[] = {1, -2, 1 << 30};
-        newArray(p, "ints").getImplementation()->setAll(values, 3);
-        const zvDataArray vecs = newArray(p, "vecs");
-        vecs.setSize(2);
-        const zvReal v[4] = {1, 2, 3, 4};
-        vecs[1].setVec(v);
-        p["next"].setObject(q);
-        q["next"].setObject(p);
-        const zvDataArray all = newArray(q, "all");
-        all.setSize(3);
-        all[0].setObject(p);
-        all[2].setObject(q);
-        zvFuzz::Bytes rich = saveWorld(p);
-        out.push_back(rich);
-        rich[0] = 7;
-        out.push_back(rich);
+            // Handles into the world end before the world does.
+            zvDataObject foo(world->newObject(zvDataClass(world->findClass("Foo")), false));
+            foo["value"].setInt(5);
+            out.push_back(saveWorld(foo));
+
+            zvDataObject p(world->newObject(zvDataClass(world->findClass("P")), false));
+            zvDataObject q(world->newObject(zvDataClass(world->findClass("P")), false));
+            p["name"].setString("first");
+            p["b"].setInt(0xFF);
+            p["s"].asObject()["x"].setInt(-300);
+            auto newArray = [&](zvDataObject& obj, const char* member)
+            {
+                const zvDataObject::Value v = obj[member];
+                zvDataClass::MemberInfo info;
+                v.m_impl->getMemberInfo(v.m_handle, info);
+                return zvDataArray(world->newArray(obj, v.m_handle, info));
+            };
+            const zvDataArray ss = newArray(p, "ss");
+            ss.setSize(2);
+            ss.getMemberColumn("x")[1].setInt(6);
+            const zvInt32 values[] = {1, -2, 1 << 30};
+            newArray(p, "ints").getImplementation()->setAll(values, 3);
+            const zvDataArray vecs = newArray(p, "vecs");
+            vecs.setSize(2);
+            const zvReal v[4] = {1, 2, 3, 4};
+            vecs[1].setVec(v);
+            p["next"].setObject(q);
+            q["next"].setObject(p);
+            const zvDataArray all = newArray(q, "all");
+            all.setSize(3);
+            all[0].setObject(p);
+            all[2].setObject(q);
+            zvFuzz::Bytes rich = saveWorld(p);
+            out.push_back(rich);
+            rich[0] = 7;
+            out.push_back(rich);
+        }
         world->removeReference();
 
         // A version 0 file with objects in place and a back reference.
