@@ -922,6 +922,12 @@ void Reader::storeBulk(zvDataArrayImpl* arr, const Bulk& b)
     {
         return;
     }
+    if (n == 0)
+    {
+        // No values to hand over: an empty buffer has no storage to point at.
+        arr->setSize(0);
+        return;
+    }
     if (t->isVec())
     {
         zvStridedBasicArray s;
