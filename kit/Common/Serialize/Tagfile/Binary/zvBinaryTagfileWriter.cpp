@@ -262,15 +262,23 @@ namespace
         bool m_failed;
     };
 
-    /// The presence rule for a member value.
-    bool isPresent(const zvDataObject::Value& v)
+    ZV_FORCE_INLINE zvInt64 intOf(const zvDataObject::Value& v)
     {
-        const Type* t = v.getType();
+        return v.asInt();
+    }
+    ZV_FORCE_INLINE zvInt64 intOf(const zvDataArray::Value& v)
+    {
+        return v.asInt64();
+    }
+
+    /// The presence rule, for a member value or an array element of type t.
+    template <typename VALUE> bool isPresentAs(const Type* t, const VALUE& v)
+    {
         switch (t ? t->getSubType() : zvTypeManager::SUB_TYPE_INVALID)
         {
         case zvTypeManager::SUB_TYPE_BYTE:
         case zvTypeManager::SUB_TYPE_INT:
-            return v.asInt() != 0;
+            return intOf(v) != 0;
         case zvTypeManager::SUB_TYPE_REAL:
             return v.asReal() != 0.0f;
         case zvTypeManager::SUB_TYPE_CSTRING:
@@ -293,35 +301,13 @@ namespace
         }
     }
 
-    /// The presence rule for one element of an array.
-    bool isPresent(const zvDataArray& a, int i)
+    ZV_FORCE_INLINE bool isPresent(const zvDataObject::Value& v)
     {
-        const Type* t = a.getType();
-        switch (t ? t->getSubType() : zvTypeManager::SUB_TYPE_INVALID)
-        {
-        case zvTypeManager::SUB_TYPE_BYTE:
-        case zvTypeManager::SUB_TYPE_INT:
-            return a[i].asInt64() != 0;
-        case zvTypeManager::SUB_TYPE_REAL:
-            return a[i].asReal() != 0.0f;
-        case zvTypeManager::SUB_TYPE_CSTRING:
-            return a[i].asString() != ZV_NULL;
-        case zvTypeManager::SUB_TYPE_CLASS:
-        case zvTypeManager::SUB_TYPE_POINTER:
-            return isObject(a[i].asObject());
-        case zvTypeManager::SUB_TYPE_ARRAY:
-        {
-            const zvDataArray e = a[i].asArray();
-            return !e.isNull() && e.getSize() != 0;
-        }
-        case zvTypeManager::SUB_TYPE_TUPLE:
-            return true;
-        case zvTypeManager::SUB_TYPE_VOID:
-            return false;
-        default:
-            ZV_ASSERT(0x3F2A1C01, false, "0");
-            return false;
-        }
+        return isPresentAs(v.getType(), v);
+    }
+    ZV_FORCE_INLINE bool isPresent(const zvDataArray& a, int i)
+    {
+        return isPresentAs(a.getType(), a[i]);
     }
 
     ZV_FORCE_INLINE bool isClassTerminal(const Type* t)
