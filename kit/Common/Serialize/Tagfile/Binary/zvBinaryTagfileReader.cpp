@@ -48,6 +48,13 @@ namespace
         ~Reader()
         {
             releaseLookahead();
+            for (int i = 0; i < m_forwardRefs.getSize(); i++)
+            {
+                if (m_forwardRefs[i].m_array)
+                {
+                    m_forwardRefs[i].m_array->removeReference();
+                }
+            }
             for (int i = 0; i < m_owned.getSize(); i++)
             {
                 zvMemoryRouter::getInstance().heap().freeBlock(m_owned[i].m_text, m_owned[i].m_size);
@@ -512,10 +519,12 @@ void Reader::remember(zvDataObjectImpl* obj)
     m_forwardHeads.removeKey(index);
     for (int r = head; r >= 0; r = m_forwardRefs[r].m_next)
     {
-        const ForwardReference& ref = m_forwardRefs[r];
+        ForwardReference& ref = m_forwardRefs[r];
         if (ref.m_array)
         {
             ref.m_array->setObject(ref.m_element, obj);
+            ref.m_array->removeReference();
+            ref.m_array = ZV_NULL;
         }
         else
         {
@@ -527,6 +536,11 @@ void Reader::remember(zvDataObjectImpl* obj)
 void Reader::addForward(int index, const ForwardReference& ref)
 {
     ForwardReference r = ref;
+    if (r.m_array)
+    {
+        // The array may be a view made for the reading (a tuple of a row).
+        r.m_array->addReference();
+    }
     r.m_next = m_forwardHeads.getWithDefault(index, -1);
     m_forwardHeads.insert(index, m_forwardRefs.getSize());
     m_forwardRefs.pushBack(r);
@@ -1101,7 +1115,10 @@ void Reader::readItems(zvDataArrayImpl* arr, int n, int depth)
             {
                 return;
             }
-            arr->setSize(i + 1);
+            if (arr->getSize() <= i)
+            {
+                arr->setSize(i + 1);
+            }
             const zvDataArray e(arr->asArray(i));
             if (e.isNull())
             {

@@ -737,3 +737,28 @@ TEST(zvBinaryTagfile, LargeArrayOfWideStructsLoadsWhenItsBytesBackIt)
     ASSERT_EQ(backRows.getSize(), n);
     EXPECT_EQ(backRows.getMemberColumn("m0")[n - 1].asInt(), n);
 }
+
+TEST(zvBinaryTagfile, ForwardReferenceIntoATupleOfAStructArrayIsBound)
+{
+    // The tuple of a row is reached through a view made for the reading; the
+    // reference waiting in it must keep it alive until object 2 arrives.
+    FileBuilder f = v5();
+    f.declare("E", 0, 0, {{"t", LEGACY_TYPE_OBJECT | LEGACY_TYPE_TUPLE, "E"}});
+    // The tuple count follows the type code.
+    f.m_bytes.insert(f.m_bytes.end() - 2, 0x04);
+    f.declare("H", 0, 0, {{"es", LEGACY_TYPE_STRUCT | LEGACY_TYPE_ARRAY, "E"}});
+    f.raw({0x08, 0x04, 0x01, 0x02, 0x01, 0x04, 0x00}); // H: es = one E, t = {2, null}
+    f.raw({0x08, 0x02, 0x00, 0x0E});                   // object 2, an E
+    DictWorld world;
+    const zvDataObject h = load(f.m_bytes, *world);
+    ASSERT_FALSE(h.isNull());
+    const zvDataArray es = h["es"].asArray();
+    ASSERT_EQ(es.getSize(), 1);
+    const zvDataArray t = es.getMemberColumn("t")[0].asArray();
+    ASSERT_FALSE(t.isNull());
+    ASSERT_EQ(t.getSize(), 2);
+    const zvDataObject two = t[0].asObject();
+    ASSERT_FALSE(two.isNull());
+    EXPECT_STREQ(two.getClass().getName(), "E");
+    EXPECT_TRUE(t[1].asObject().isNull());
+}
