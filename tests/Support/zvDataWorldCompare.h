@@ -1,12 +1,14 @@
 #pragma once
 
-// Compares what two data worlds hold, object by object through the data world
-// interface only, so a dictionary world can be checked against a native view
-// of objects built from it. Pointers must pair up one to one: a shared target
-// on one side must be a shared target on the other.
+// Compares the object graphs of two data worlds of any kind: classes by name,
+// version and members, values by their bits, pointers by the shape they make
+// (shared objects must stay shared, a cycle must stay a cycle). The answer
+// names the first difference, so a failing test says where the worlds part.
+// Header-only: the support library does not link the serialisation library.
 
 #include <Common/Serialize/Data/zvDataWorld.h>
 
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,154 +16,233 @@
 
 namespace zvTest
 {
-    class DataWorldCompare
+    class DataWorldComparer
     {
     public:
-        /// Empty when equal, else where the first difference lies.
-        std::string compareObjects(const zvDataObject& a, const zvDataObject& b, const std::string& path = "top")
+        /// Empty when equal, else the path of the first difference and what differs.
+        std::string compareObjects(const zvDataObject& a, const zvDataObject& b)
         {
-            if (a.isNull() || b.isNull())
-            {
-                return a.isNull() == b.isNull() ? std::string() : path + ": one side is null";
-            }
-            const std::pair<void*, void*> ka(a.getHandle().p0, a.getHandle().p1);
-            const std::pair<void*, void*> kb(b.getHandle().p0, b.getHandle().p1);
-            auto seenA = m_pairs.find(ka);
-            if (seenA != m_pairs.end())
-            {
-                return seenA->second == kb ? std::string() : path + ": shared target paired differently";
-            }
-            if (m_reverse.count(kb))
-            {
-                return path + ": two objects meet one object";
-            }
-            m_pairs[ka] = kb;
-            m_reverse[kb] = ka;
-            return compareMembers(a, b, path);
-        }
-
-        /// As compareObjects for objects held by value: no identity pairing.
-        std::string compareMembers(const zvDataObject& a, const zvDataObject& b, const std::string& path)
-        {
-            const zvDataClass ca = a.getClass();
-            if (std::string(ca.getName()) != b.getClass().getName())
-            {
-                return path + ": class " + ca.getName() + " against " + b.getClass().getName();
-            }
-            zvArray<zvDataClass::MemberInfo> infos;
-            infos.setSize(ca.getNumMembers());
-            ca.getAllMemberInfo(infos);
-            for (const zvDataClass::MemberInfo& info : infos)
-            {
-                if (info.m_type->isVoid())
-                {
-                    continue;
-                }
-                const zvDataObject::Value vb = b[info.m_name];
-                if (vb.m_impl == ZV_NULL)
-                {
-                    return path + "." + info.m_name + ": missing";
-                }
-                const std::string d = compareValues(a[info.m_name], vb, info.m_type, path + "." + info.m_name);
-                if (!d.empty())
-                {
-                    return d;
-                }
-            }
-            return std::string();
+            m_path = "contents";
+            compareObject(a, b);
+            return m_difference;
         }
 
     private:
-        std::string compareValues(const zvDataObject::Value& a, const zvDataObject::Value& b,
-                                  const zvTypeManager::Type* t, const std::string& path)
+        typedef std::pair<void*, void*> Key;
+
+        static Key keyOf(const zvDataObject& o)
         {
-            std::ostringstream os;
-            if (t->isByte() || t->isInt())
+            const zvDataObject::Handle h = o.getHandle();
+            return Key(h.p0, h.p1);
+        }
+        static bool isObject(const zvDataObject& o)
+        {
+            if (o.isNull())
             {
-                if (a.asInt() != b.asInt())
-                {
-                    os << path << ": " << a.asInt() << " against " << b.asInt();
-                }
+                return false;
             }
-            else if (t->isReal())
-            {
-                if (a.asReal() != b.asReal())
-                {
-                    os << path << ": " << a.asReal() << " against " << b.asReal();
-                }
-            }
-            else if (t->isCstring())
-            {
-                const char* sa = a.asString();
-                const char* sb = b.asString();
-                if ((sa == ZV_NULL) != (sb == ZV_NULL) || (sa && std::string(sa) != sb))
-                {
-                    os << path << ": '" << (sa ? sa : "(null)") << "' against '" << (sb ? sb : "(null)") << "'";
-                }
-            }
-            else if (t->isClass())
-            {
-                return compareMembers(a.asObject(), b.asObject(), path);
-            }
-            else if (t->isPointer())
-            {
-                return compareObjects(a.asObject(), b.asObject(), path);
-            }
-            else if (t->isArray() || t->isTuple())
-            {
-                return compareArrays(a.asArray(), b.asArray(), t->getParent(), path);
-            }
-            return os.str();
+            const zvDataObject::Handle h = o.getHandle();
+            return h.p0 != nullptr || h.p1 != nullptr;
         }
 
-        std::string compareArrays(const zvDataArray& a, const zvDataArray& b, const zvTypeManager::Type* element,
-                                  const std::string& path)
+        bool differ(const std::string& what)
+        {
+            if (m_difference.empty())
+            {
+                m_difference = m_path + ": " + what;
+            }
+            return false;
+        }
+
+        bool compareClasses(const zvDataClass& a, const zvDataClass& b)
+        {
+            if (a.isNull() || b.isNull())
+            {
+                return a.isNull() == b.isNull() || differ("one class is missing");
+            }
+            if (std::strcmp(a.getName(), b.getName()) != 0)
+            {
+                return differ(std::string("class ") + a.getName() + " against " + b.getName());
+            }
+            if (a.getVersion() != b.getVersion())
+            {
+                return differ(std::string("version of ") + a.getName());
+            }
+            if (a.getNumMembers() != b.getNumMembers())
+            {
+                return differ(std::string("member count of ") + a.getName());
+            }
+            zvArray<zvDataClass::MemberInfo> ia, ib;
+            ia.setSize(a.getNumMembers());
+            ib.setSize(b.getNumMembers());
+            a.getAllMemberInfo(ia);
+            b.getAllMemberInfo(ib);
+            for (int k = 0; k < ia.getSize(); k++)
+            {
+                if (std::strcmp(ia[k].m_name, ib[k].m_name) != 0 || !ia[k].m_type->isEqual(ib[k].m_type))
+                {
+                    return differ(std::string("member ") + ia[k].m_name + " of " + a.getName());
+                }
+            }
+            return true;
+        }
+
+        /// Objects held by value are not identities: rows of struct arrays
+        /// may be views made per access, whose addresses come back.
+        bool compareObject(const zvDataObject& a, const zvDataObject& b, bool byValue = false)
+        {
+            if (!isObject(a) || !isObject(b))
+            {
+                return isObject(a) == isObject(b) || differ("one object is null");
+            }
+            if (!byValue)
+            {
+                const auto seen = m_pairs.find(keyOf(a));
+                if (seen != m_pairs.end())
+                {
+                    return seen->second == keyOf(b) || differ("a shared object is not shared alike");
+                }
+                m_pairs[keyOf(a)] = keyOf(b);
+            }
+            const zvDataClass cls = a.getClass();
+            if (!compareClasses(cls, b.getClass()))
+            {
+                return false;
+            }
+            zvArray<zvDataClass::MemberInfo> infos;
+            infos.setSize(cls.getNumMembers());
+            cls.getAllMemberInfo(infos);
+            const std::string path = m_path;
+            for (const zvDataClass::MemberInfo& mi : infos)
+            {
+                m_path = path + "." + mi.m_name;
+                if (!compareValue(a[mi.m_name], b[mi.m_name]))
+                {
+                    return false;
+                }
+            }
+            m_path = path;
+            return true;
+        }
+
+        static bool sameBits(zvReal x, zvReal y) { return std::memcmp(&x, &y, sizeof(zvReal)) == 0; }
+        static bool sameText(const char* x, const char* y)
+        {
+            return (x == nullptr && y == nullptr) || (x && y && std::strcmp(x, y) == 0);
+        }
+
+        bool compareValue(const zvDataObject::Value& a, const zvDataObject::Value& b)
+        {
+            const zvTypeManager::Type* t = a.getType();
+            if (t->isVec())
+            {
+                const zvReal* va = a.asVec(t->getTupleSize());
+                const zvReal* vb = b.asVec(t->getTupleSize());
+                for (int i = 0; i < t->getTupleSize(); i++)
+                {
+                    if (!va || !vb || !sameBits(va[i], vb[i]))
+                    {
+                        return differ("vector component " + std::to_string(i));
+                    }
+                }
+                return true;
+            }
+            switch (t->getSubType())
+            {
+            case zvTypeManager::SUB_TYPE_BYTE:
+            case zvTypeManager::SUB_TYPE_INT:
+                return a.asInt() == b.asInt() ||
+                       differ(std::to_string(a.asInt()) + " against " + std::to_string(b.asInt()));
+            case zvTypeManager::SUB_TYPE_REAL:
+                return sameBits(a.asReal(), b.asReal()) || differ("real bits");
+            case zvTypeManager::SUB_TYPE_CSTRING:
+                return sameText(a.asString(), b.asString()) || differ("text");
+            case zvTypeManager::SUB_TYPE_CLASS:
+                return compareObject(a.asObject(), b.asObject(), true);
+            case zvTypeManager::SUB_TYPE_POINTER:
+                return compareObject(a.asObject(), b.asObject());
+            case zvTypeManager::SUB_TYPE_ARRAY:
+            case zvTypeManager::SUB_TYPE_TUPLE:
+                return compareArray(a.asArray(), b.asArray());
+            default:
+                return true;
+            }
+        }
+
+        bool compareArray(const zvDataArray& a, const zvDataArray& b)
         {
             const int na = a.isNull() ? 0 : a.getSize();
             const int nb = b.isNull() ? 0 : b.getSize();
             if (na != nb)
             {
-                return path + ": size " + std::to_string(na) + " against " + std::to_string(nb);
+                return differ("size " + std::to_string(na) + " against " + std::to_string(nb));
             }
+            if (na == 0)
+            {
+                return true;
+            }
+            const zvTypeManager::Type* t = a.getType();
+            const std::string path = m_path;
             for (int i = 0; i < na; i++)
             {
-                const std::string at = path + "[" + std::to_string(i) + "]";
-                std::string d;
-                if (element->isByte() || element->isInt())
+                m_path = path + "[" + std::to_string(i) + "]";
+                bool same = true;
+                if (t->isVec())
                 {
-                    d = a[i].asInt64() == b[i].asInt64() ? "" : at + ": integers differ";
+                    const zvReal* va = a[i].asVec();
+                    const zvReal* vb = b[i].asVec();
+                    for (int c = 0; c < t->getTupleSize() && same; c++)
+                    {
+                        same = va && vb && sameBits(va[c], vb[c]);
+                    }
+                    same = same || differ("vector element");
                 }
-                else if (element->isReal())
+                else
                 {
-                    d = a[i].asReal() == b[i].asReal() ? "" : at + ": reals differ";
+                    switch (t->getSubType())
+                    {
+                    case zvTypeManager::SUB_TYPE_BYTE:
+                    case zvTypeManager::SUB_TYPE_INT:
+                        same = a[i].asInt64() == b[i].asInt64() || differ("integer element");
+                        break;
+                    case zvTypeManager::SUB_TYPE_REAL:
+                        same = sameBits(a[i].asReal(), b[i].asReal()) || differ("real element");
+                        break;
+                    case zvTypeManager::SUB_TYPE_CSTRING:
+                        same = sameText(a[i].asString(), b[i].asString()) || differ("text element");
+                        break;
+                    case zvTypeManager::SUB_TYPE_CLASS:
+                        same = compareObject(a[i].asObject(), b[i].asObject(), true);
+                        break;
+                    case zvTypeManager::SUB_TYPE_POINTER:
+                        same = compareObject(a[i].asObject(), b[i].asObject());
+                        break;
+                    case zvTypeManager::SUB_TYPE_ARRAY:
+                    case zvTypeManager::SUB_TYPE_TUPLE:
+                        same = compareArray(a[i].asArray(), b[i].asArray());
+                        break;
+                    default:
+                        break;
+                    }
                 }
-                else if (element->isCstring())
+                if (!same)
                 {
-                    const char* sa = a[i].asString();
-                    const char* sb = b[i].asString();
-                    d = ((sa == ZV_NULL) == (sb == ZV_NULL) && (!sa || std::string(sa) == sb)) ? "" : at + ": strings";
-                }
-                else if (element->isClass())
-                {
-                    d = compareMembers(a[i].asObject(), b[i].asObject(), at);
-                }
-                else if (element->isPointer())
-                {
-                    d = compareObjects(a[i].asObject(), b[i].asObject(), at);
-                }
-                else if (element->isArray() || element->isTuple())
-                {
-                    d = compareArrays(a[i].asArray(), b[i].asArray(), element->getParent(), at);
-                }
-                if (!d.empty())
-                {
-                    return d;
+                    return false;
                 }
             }
-            return std::string();
+            m_path = path;
+            return true;
         }
 
-        std::map<std::pair<void*, void*>, std::pair<void*, void*>> m_pairs;
-        std::map<std::pair<void*, void*>, std::pair<void*, void*>> m_reverse;
+        std::map<Key, Key> m_pairs;
+        std::string m_path;
+        std::string m_difference;
     };
+
+    /// Empty when the contents of both worlds are equal graphs.
+    inline std::string compareDataWorlds(const zvDataWorld& a, const zvDataWorld& b)
+    {
+        DataWorldComparer c;
+        return c.compareObjects(a.getContents(), b.getContents());
+    }
 } // namespace zvTest

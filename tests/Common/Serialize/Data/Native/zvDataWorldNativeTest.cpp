@@ -9,6 +9,7 @@
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 
+#include <Support/zvTestRegistries.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 // The sample holds containers and the node has a virtual table; their
 // offsets are still the compiler's.
@@ -129,13 +131,7 @@ namespace
     protected:
         void SetUp() override
         {
-            m_savedClasses = zvStaticRegistration::getStaticClassList();
-            m_savedInfos = zvStaticRegistration::getStaticTypeInfoList();
-            zvStaticRegistration::setStaticLists(m_noClasses, m_noInfos);
-            zvDefaultClassNameRegistry::replaceInstance(new zvDefaultClassNameRegistry());
-            zvTypeInfoRegistry::replaceInstance(new zvTypeInfoRegistry(1, 1));
-            zvVtableClassRegistry::replaceInstance(new zvVtableClassRegistry());
-            zvBuiltinTypeRegistry::replaceInstance(new zvDefaultBuiltinTypeRegistry());
+            m_registries = std::make_unique<zvTest::ScopedTestRegistries>();
             const zvClass* classes[] = {&s_motionClass, &s_maxSizeMotionClass, &s_sampleClass, &s_hiddenClass,
                                         &s_plainClass,  &s_runsClass,          &s_nodeClass};
             m_nodeInfo.m_vtable = nodeVtable();
@@ -143,17 +139,10 @@ namespace
             {
                 m_infos[i].m_typeName = classes[i]->getName();
                 m_infos[i].m_size = classes[i]->getObjectSize();
-                zvBuiltinTypeRegistry::getInstance().addType(i == 6 ? &m_nodeInfo : &m_infos[i], classes[i]);
+                m_registries->add(i == 6 ? &m_nodeInfo : &m_infos[i], classes[i]);
             }
         }
-        void TearDown() override
-        {
-            zvBuiltinTypeRegistry::replaceInstance(ZV_NULL);
-            zvDefaultClassNameRegistry::replaceInstance(ZV_NULL);
-            zvTypeInfoRegistry::replaceInstance(ZV_NULL);
-            zvVtableClassRegistry::replaceInstance(ZV_NULL);
-            zvStaticRegistration::setStaticLists(m_savedClasses, m_savedInfos);
-        }
+        void TearDown() override { m_registries.reset(); }
 
         zvTypeInfo m_infos[7] = {
             {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}, {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0},
@@ -161,10 +150,7 @@ namespace
             {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}, {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0},
             {ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, 0}};
         zvTypeInfo m_nodeInfo{"zvNwNode", "!zvNwNode", ZV_NULL, ZV_NULL, ZV_NULL, int(sizeof(Node))};
-        const zvClass* m_noClasses[1] = {ZV_NULL};
-        const zvTypeInfo* m_noInfos[1] = {ZV_NULL};
-        const zvClass* const* m_savedClasses = ZV_NULL;
-        const zvTypeInfo* const* m_savedInfos = ZV_NULL;
+        std::unique_ptr<zvTest::ScopedTestRegistries> m_registries;
     };
 
     /// A sample with recognisable values and a world presenting it.

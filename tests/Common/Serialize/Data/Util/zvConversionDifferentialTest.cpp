@@ -125,7 +125,7 @@ namespace
             zvDataWorldNative* view = new zvDataWorldNative();
             view->setContents(top, *klass);
             {
-                zvTest::DataWorldCompare compare;
+                zvTest::DataWorldComparer compare;
                 EXPECT_EQ("", compare.compareObjects(src, view->getContents()));
             }
             view->removeReference();

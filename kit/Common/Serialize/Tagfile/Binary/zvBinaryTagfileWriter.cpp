@@ -1,0 +1,1125 @@
+#include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileWriter.h>
+
+#include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Container/StringMap/zvStorageStringMap.h>
+#include <Common/Base/Reflection/Registration/zvContentPredicate.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/System/Io/OArchive/zvOArchive.h>
+#include <Common/Serialize/Data/zvDataWorld.h>
+#include <Common/Serialize/Tagfile/Binary/zvBinaryTagfile.h>
+#include <Common/Serialize/Version/zvVersionUtil.h>
+
+#include <cstring>
+
+typedef zvTypeManager::Type Type;
+
+namespace
+{
+    /// Structs held by value nest deeper than this only in a world whose class
+    /// holds itself by value, which has no end.
+    constexpr int MAX_STRUCT_DEPTH = 64;
+    constexpr int OUTPUT_CHUNK = 1 << 16;
+
+    ZV_FORCE_INLINE bool isNullHandle(const zvDataObject::Handle& h)
+    {
+        return h.p0 == ZV_NULL && h.p1 == ZV_NULL;
+    }
+
+    ZV_FORCE_INLINE bool isObject(const zvDataObject& o)
+    {
+        return !o.isNull() && !isNullHandle(o.getHandle());
+    }
+
+    /// Handles are two words. The map is keyed by the first, mixed: its hash
+    /// keeps the low bits of a product, and objects laid out at a fixed stride
+    /// would otherwise reach only a fraction of its slots. A key with one
+    /// handle whose second word is null holds the value itself (bit 0 set),
+    /// which is every handle of a dictionary world; other keys hold the head
+    /// of a chain of entries.
+    class HandleIndex
+    {
+    public:
+        int find(const zvDataObject::Handle& h) const
+        {
+            const zvUint64 v = m_first.getWithDefault(keyOf(h.p0), NONE);
+            if (v == NONE)
+            {
+                return -1;
+            }
+            if (v & 1)
+            {
+                return h.p1 == ZV_NULL ? int(v >> 1) : -1;
+            }
+            for (int i = int(v >> 1); i >= 0; i = m_entries[i].m_next)
+            {
+                if (m_entries[i].m_handle == h)
+                {
+                    return m_entries[i].m_value;
+                }
+            }
+            return -1;
+        }
+        /// The handle must not be in the index yet.
+        void insert(const zvDataObject::Handle& h, int value)
+        {
+            const zvUint64 key = keyOf(h.p0);
+            const zvUint64 v = m_first.getWithDefault(key, NONE);
+            if (v == NONE && h.p1 == ZV_NULL)
+            {
+                m_first.insert(key, (zvUint64(value) << 1) | 1);
+                m_size++;
+                return;
+            }
+            int head = -1;
+            if (v != NONE && (v & 1))
+            {
+                // The key's single handle moves to the chain.
+                const zvDataObject::Handle single = {h.p0, ZV_NULL};
+                head = push(single, int(v >> 1), -1);
+            }
+            else if (v != NONE)
+            {
+                head = int(v >> 1);
+            }
+            m_first.insert(key, zvUint64(push(h, value, head)) << 1);
+            m_size++;
+        }
+        int getSize() const { return m_size; }
+
+    private:
+        static constexpr zvUint64 NONE = ~zvUint64(0);
+        static constexpr zvUint64 LOW63 = ~zvUint64(0) >> 1;
+
+        /// One to one, so equal keys mean equal first words: addresses below
+        /// 2^63 are mixed within those 63 bits, higher ones kept as they are.
+        static ZV_FORCE_INLINE zvUint64 keyOf(const void* p)
+        {
+            zvUint64 k = zvUint64(reinterpret_cast<zvUlong>(p));
+            if (k > LOW63)
+            {
+                return k == NONE ? NONE - 1 : k;
+            }
+            k ^= k >> 31;
+            k = (k * 0x7FB5D329728EA185ull) & LOW63;
+            k ^= k >> 27;
+            k = (k * 0x81DADEF4BC2DD44Dull) & LOW63;
+            k ^= k >> 33;
+            return k;
+        }
+
+        struct Entry
+        {
+            zvDataObject::Handle m_handle;
+            int m_value;
+            int m_next;
+        };
+        int push(const zvDataObject::Handle& h, int value, int next)
+        {
+            Entry e = {h, value, next};
+            m_entries.pushBack(e);
+            return m_entries.getSize() - 1;
+        }
+
+        zvMap<zvUint64, zvUint64> m_first;
+        zvArray<Entry> m_entries;
+        int m_size = 0;
+    };
+
+    struct Detail
+    {
+        zvDataObject::Handle m_handle;
+        /// Offset of the bit field in the presence buffer; -1 for none.
+        zvInt32 m_bitOffset;
+        /// -1 for a struct held by value, written inside its owner.
+        zvInt32 m_objectIndex;
+    };
+
+    struct Pending
+    {
+        zvDataObject::Handle m_handle;
+        zvInt32 m_isStruct;
+        /// Structs held by value between this entry and its object.
+        zvInt32 m_depth;
+    };
+
+    class Writer
+    {
+    public:
+        Writer(zvStreamWriter* stream, zvTagfileWriter::AddDataObjectListener* listener,
+               const zvTagfileWriter::Options& options)
+            : m_archive(stream, false), m_listener(listener), m_options(options), m_nextObjectIndex(1),
+              m_world(ZV_NULL), m_failed(false)
+        {
+            m_strings.insert("", 0);
+            m_classes.insert("", 0);
+            m_presence.reserve(512);
+            m_details.reserve(128);
+            Detail none = {{ZV_NULL, ZV_NULL}, -1, 0};
+            m_details.pushBack(none);
+            m_detailIndex.insert(none.m_handle, 0);
+            m_out.reserve(OUTPUT_CHUNK + 64);
+        }
+        ~Writer()
+        {
+            for (zvDataObjectImpl* r : m_replacements)
+            {
+                r->removeExternalReference();
+            }
+        }
+
+        zvResult save(const zvDataObject& object);
+
+    private:
+        // Output, buffered: the stream is reached once per chunk.
+        void flushOutput()
+        {
+            if (m_out.getSize())
+            {
+                m_archive.writeRaw(m_out.begin(), m_out.getSize());
+                m_out.clear();
+            }
+        }
+        ZV_FORCE_INLINE void reserveOutput(int n)
+        {
+            if (m_out.getSize() + n > OUTPUT_CHUNK)
+            {
+                flushOutput();
+            }
+        }
+        ZV_FORCE_INLINE void writeByte(zvUint8 b)
+        {
+            reserveOutput(1);
+            m_out.pushBack(b);
+        }
+        void writeBytes(const void* p, int n)
+        {
+            if (n > OUTPUT_CHUNK)
+            {
+                flushOutput();
+                m_archive.writeRaw(p, n);
+                return;
+            }
+            reserveOutput(n);
+            m_out.append(static_cast<const zvUint8*>(p), n);
+        }
+        ZV_FORCE_INLINE void writeVarint(zvInt64 v)
+        {
+            reserveOutput(zvBinaryTagfile::MAX_VARINT_BYTES);
+            zvUint8* dst = m_out.expandBy(zvBinaryTagfile::MAX_VARINT_BYTES);
+            const int n = zvBinaryTagfile::encodeVarint(v, dst);
+            m_out.setSizeUnchecked(m_out.getSize() - zvBinaryTagfile::MAX_VARINT_BYTES + n);
+        }
+        ZV_FORCE_INLINE void writeFloat(zvReal f) { writeBytes(&f, 4); }
+        void writeU16(zvUint16 v)
+        {
+            const zvUint8 b[2] = {zvUint8(v), zvUint8(v >> 8)};
+            writeBytes(b, 2);
+        }
+        void writeU32(zvUint32 v)
+        {
+            const zvUint8 b[4] = {zvUint8(v), zvUint8(v >> 8), zvUint8(v >> 16), zvUint8(v >> 24)};
+            writeBytes(b, 4);
+        }
+        void writeString(const char* s);
+
+        void fail() { m_failed = true; }
+
+        zvDataObject replace(const zvDataObject& obj, bool offer);
+        int findDetail(const zvDataObject::Handle& h) const { return m_detailIndex.find(h); }
+
+        void writeHeader();
+        int writeClass(const zvDataClass& cls);
+        void discover(const zvDataObject& root);
+        /// The values the object holds, at their member indices (null values for members it lacks).
+        void gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvArray<zvDataObject::Value>& values);
+        /// In member order, so a world that stores members in another order is walked alike.
+        void scanMembers(const zvArray<zvDataObject::Value>& values, bool inArray, int depth);
+        void scanStruct(const zvDataObject& obj, int depth);
+        void scanArray(const zvDataArray& arr, bool inArray, int depth);
+        void push(const zvDataObject::Handle& h, bool isStruct, int depth);
+
+        void writeObject(int index);
+        void writeBody(const zvDataObject& obj, int detailIndex);
+        void writeValue(const zvDataObject::Value& value, const zvDataClass::MemberInfo& info);
+        void writeReference(const zvDataObject& target);
+        void writeItems(const zvDataArray& arr, int n);
+        void writeElementItems(const zvDataArray& arr, int n);
+
+        zvOArchive m_archive;
+        zvArray<zvUint8> m_out;
+        zvStorageStringMap<int> m_strings;
+        zvStorageStringMap<int> m_classes;
+        HandleIndex m_detailIndex;
+        zvArray<zvUint8> m_presence;
+        zvArray<Detail> m_details;
+        zvArray<Pending> m_pending;
+        zvTagfileWriter::AddDataObjectListener* m_listener;
+        HandleIndex m_replacementIndex;
+        zvArray<zvDataObjectImpl*> m_replacements;
+        const zvTagfileWriter::Options& m_options;
+        zvInt32 m_nextObjectIndex;
+        zvDataWorld* m_world;
+        bool m_failed;
+    };
+
+    ZV_FORCE_INLINE zvInt64 intOf(const zvDataObject::Value& v)
+    {
+        return v.asInt();
+    }
+    ZV_FORCE_INLINE zvInt64 intOf(const zvDataArray::Value& v)
+    {
+        return v.asInt64();
+    }
+
+    /// The presence rule, for a member value or an array element of type t.
+    template <typename VALUE> bool isPresentAs(const Type* t, const VALUE& v)
+    {
+        switch (t ? t->getSubType() : zvTypeManager::SUB_TYPE_INVALID)
+        {
+        case zvTypeManager::SUB_TYPE_BYTE:
+        case zvTypeManager::SUB_TYPE_INT:
+            return intOf(v) != 0;
+        case zvTypeManager::SUB_TYPE_REAL:
+            return v.asReal() != 0.0f;
+        case zvTypeManager::SUB_TYPE_CSTRING:
+            return v.asString() != ZV_NULL;
+        case zvTypeManager::SUB_TYPE_CLASS:
+        case zvTypeManager::SUB_TYPE_POINTER:
+            return isObject(v.asObject());
+        case zvTypeManager::SUB_TYPE_ARRAY:
+        {
+            const zvDataArray a = v.asArray();
+            return !a.isNull() && a.getSize() != 0;
+        }
+        case zvTypeManager::SUB_TYPE_TUPLE:
+            return true;
+        case zvTypeManager::SUB_TYPE_VOID:
+            return false;
+        default:
+            ZV_ASSERT(0x3F2A1C01, false, "0");
+            return false;
+        }
+    }
+
+    ZV_FORCE_INLINE bool isPresent(const zvDataObject::Value& v)
+    {
+        return isPresentAs(v.getType(), v);
+    }
+    ZV_FORCE_INLINE bool isPresent(const zvDataArray& a, int i)
+    {
+        return isPresentAs(a.getType(), a[i]);
+    }
+
+    ZV_FORCE_INLINE bool isClassTerminal(const Type* t)
+    {
+        return t && t->findTerminal()->isClass();
+    }
+
+    void packBits(const zvArray<zvUint8>& flags, zvArray<zvUint8>& out)
+    {
+        const int numBytes = (flags.getSize() + 7) / 8;
+        zvUint8* dst = out.expandBy(numBytes);
+        std::memset(dst, 0, size_t(numBytes));
+        for (int k = 0; k < flags.getSize(); k++)
+        {
+            if (flags[k])
+            {
+                dst[k >> 3] = zvUint8(dst[k >> 3] | (1u << (k & 7)));
+            }
+        }
+    }
+} // namespace
+
+void Writer::writeString(const char* s)
+{
+    if (s == ZV_NULL)
+    {
+        writeByte(0x03);
+        return;
+    }
+    const int index = m_strings.getWithDefault(s, -1);
+    if (index >= 0)
+    {
+        writeVarint(-zvInt64(index));
+        return;
+    }
+    const int len = int(std::strlen(s));
+    writeVarint(len);
+    writeBytes(s, len);
+    m_strings.insert(s, m_strings.getSize() + 1);
+}
+
+zvDataObject Writer::replace(const zvDataObject& obj, bool offer)
+{
+    if (!m_listener || !isObject(obj))
+    {
+        return obj;
+    }
+    const zvDataObject::Handle h = obj.getHandle();
+    const int slot = m_replacementIndex.find(h);
+    if (slot >= 0)
+    {
+        return zvDataObject(m_replacements[slot]);
+    }
+    if (!offer)
+    {
+        return obj;
+    }
+    ZV_ASSERT(0x3F2A1C02, h.p0 != ZV_NULL, "h.p0");
+    zvDataObject r = m_listener->addDataObjectCallback(obj);
+    if (!isObject(r) || r.getHandle() == h)
+    {
+        return obj;
+    }
+    r.getImplementation()->addExternalReference();
+    m_replacementIndex.insert(h, m_replacements.getSize());
+    m_replacements.pushBack(r.getImplementation());
+    return r;
+}
+
+void Writer::writeHeader()
+{
+    writeU32(zvBinaryTagfile::BINARY_MAGIC_0);
+    writeU32(zvBinaryTagfile::BINARY_MAGIC_1);
+    writeByte(0x02);
+    writeByte(0x0A);
+    writeString(zvVersionUtil::getCurrentVersion());
+    writeU16(zvContentPredicate::PREDICATE_ID_LIMIT);
+    const zvArray<zvUint16>& ids = m_options.m_truePredicates;
+    int count = ids.getSize();
+    if (count >= 0xFFFF)
+    {
+        ZV_ASSERT(0x3F2A1C03, false, "m_options.m_truePredicates.getSize() < 0xffff");
+        fail();
+        count = 0xFFFE;
+    }
+    writeU16(zvUint16(count));
+    for (int i = 0; i < count; i++)
+    {
+        writeU16(ids[i]);
+    }
+}
+
+int Writer::writeClass(const zvDataClass& cls)
+{
+    if (cls.isNull())
+    {
+        return 0;
+    }
+    const char* name = cls.getName();
+    int index = m_classes.getWithDefault(name, -1);
+    if (index >= 0)
+    {
+        return index;
+    }
+    const int parentIndex = writeClass(cls.getParent());
+    index = m_classes.getWithDefault(name, -1);
+    if (index >= 0)
+    {
+        // The parent's declarations reached this class.
+        return index;
+    }
+    index = m_classes.getSize();
+    m_classes.insert(name, index);
+
+    zvArray<zvDataClass::MemberInfo> infos;
+    infos.setSize(cls.getNumDeclaredMembers());
+    cls.getAllDeclaredMemberInfo(infos);
+
+    writeByte(0x04);
+    writeString(name);
+    const int version = cls.getVersion();
+    if (version < 0)
+    {
+        ZV_WARN(0x6C482A3D, "Serializing class "
+                                << name
+                                << " which is marked as under development (negative version number). No patching "
+                                   "will be done when loading which means it may load incorrectly in the future.");
+    }
+    writeVarint(version);
+    writeVarint(parentIndex);
+    writeVarint(infos.getSize());
+    for (const zvDataClass::MemberInfo& mi : infos)
+    {
+        writeString(mi.m_name);
+        const char* className = ZV_NULL;
+        int tupleCount = 0;
+        const int code = zvTypeManager::getLegacyTypeCode(mi.m_type, className, tupleCount);
+        writeVarint(code);
+        if (code & LEGACY_TYPE_TUPLE)
+        {
+            if (tupleCount == 0)
+            {
+                ZV_ASSERT(0x3F2A1C04, false, "tupleCount");
+                fail();
+            }
+            writeVarint(tupleCount);
+        }
+        else if (tupleCount != 0)
+        {
+            ZV_ASSERT(0x3F2A1C05, false, "tupleCount == 0");
+            fail();
+        }
+        const int basic = code & LEGACY_TYPE_MASK_BASIC;
+        if (basic == LEGACY_TYPE_OBJECT || basic == LEGACY_TYPE_STRUCT)
+        {
+            if (className)
+            {
+                zvDataClassImpl* k = m_world->findClass(className);
+                if (!k)
+                {
+                    ZV_ASSERT(0x3F2A1C06, false, "clsImpl");
+                    fail();
+                }
+                writeString(k ? k->getName() : className);
+            }
+            else
+            {
+                writeString(ZV_NULL);
+            }
+        }
+        else if (className != ZV_NULL)
+        {
+            ZV_ASSERT(0x3F2A1C07, false, "className == ZV_NULL");
+            fail();
+        }
+    }
+    for (const zvDataClass::MemberInfo& mi : infos)
+    {
+        const Type* terminal = mi.m_type ? mi.m_type->findTerminal() : ZV_NULL;
+        if (terminal && terminal->isClass() && terminal->getTypeName())
+        {
+            if (zvDataClassImpl* k = m_world->findClass(terminal->getTypeName()))
+            {
+                writeClass(zvDataClass(k));
+            }
+        }
+    }
+    return index;
+}
+
+void Writer::push(const zvDataObject::Handle& h, bool isStruct, int depth)
+{
+    Pending p = {h, isStruct ? 1 : 0, depth};
+    m_pending.pushBack(p);
+}
+
+void Writer::discover(const zvDataObject& root)
+{
+    push(root.getHandle(), false, 0);
+    zvArray<zvUint8> flags;
+    zvArray<zvDataObject::Value> values;
+    while (m_pending.getSize())
+    {
+        const Pending entry = m_pending.back();
+        m_pending.popBack();
+        if (isNullHandle(entry.m_handle))
+        {
+            continue;
+        }
+        const zvDataObject obj = replace(m_world->findObject(entry.m_handle), true);
+        if (!isObject(obj))
+        {
+            continue;
+        }
+        const zvDataObject::Handle h = obj.getHandle();
+        if (findDetail(h) >= 0)
+        {
+            continue;
+        }
+        const zvDataClass cls = obj.getClass();
+        writeClass(cls);
+        gatherMembers(obj, cls, values);
+        flags.setSize(values.getSize());
+        for (int k = 0; k < values.getSize(); k++)
+        {
+            flags[k] = zvUint8(!values[k].isNull() && isPresent(values[k]) ? 1 : 0);
+        }
+        Detail d = {h, m_presence.getSize(), entry.m_isStruct ? -1 : m_nextObjectIndex++};
+        m_detailIndex.insert(h, m_details.getSize());
+        m_details.pushBack(d);
+        ZV_ASSERT(0x3F2A1C08, m_details.getSize() == m_detailIndex.getSize(),
+                  "m_details.getSize() == m_detailIndexFromObject.getSize()");
+        packBits(flags, m_presence);
+        scanMembers(values, false, entry.m_isStruct ? entry.m_depth : 0);
+    }
+}
+
+void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvArray<zvDataObject::Value>& values)
+{
+    values.setSize(cls.isNull() ? 0 : cls.getNumMembers());
+    for (int k = 0; k < values.getSize(); k++)
+    {
+        values[k] = zvDataObject::Value();
+    }
+    for (zvDataObject::Iterator it = obj.getMemberIterator(); obj.isValid(it); it = obj.getNextMember(it))
+    {
+        const int k = cls.getMemberIndexByName(obj.getMemberName(it));
+        if (k >= 0 && k < values.getSize())
+        {
+            values[k] = obj.getMemberValue(it);
+        }
+    }
+}
+
+void Writer::scanStruct(const zvDataObject& obj, int depth)
+{
+    zvArray<zvDataObject::Value> values;
+    gatherMembers(obj, obj.getClass(), values);
+    scanMembers(values, true, depth);
+}
+
+void Writer::scanMembers(const zvArray<zvDataObject::Value>& values, bool inArray, int depth)
+{
+    if (depth > MAX_STRUCT_DEPTH)
+    {
+        ZV_ASSERT(0x3F2A1C09, false, "Structs held by value nest too deeply");
+        fail();
+        return;
+    }
+    for (const zvDataObject::Value& v : values)
+    {
+        const Type* t = v.isNull() ? ZV_NULL : v.getType();
+        if (!isClassTerminal(t))
+        {
+            continue;
+        }
+        switch (t->getSubType())
+        {
+        case zvTypeManager::SUB_TYPE_CLASS:
+            if (!inArray)
+            {
+                push(v.asObject().getHandle(), true, depth + 1);
+            }
+            else
+            {
+                const zvDataObject s = v.asObject();
+                if (isObject(s))
+                {
+                    scanStruct(s, depth + 1);
+                }
+            }
+            break;
+        case zvTypeManager::SUB_TYPE_POINTER:
+            push(v.asObject().getHandle(), false, 0);
+            break;
+        case zvTypeManager::SUB_TYPE_ARRAY:
+        case zvTypeManager::SUB_TYPE_TUPLE:
+            scanArray(v.asArray(), inArray, depth);
+            break;
+        default:
+            ZV_ASSERT(0x3F2A1C0A, false, "Internal error, missing case statement");
+            fail();
+            break;
+        }
+    }
+}
+
+void Writer::scanArray(const zvDataArray& arr, bool inArray, int depth)
+{
+    if (arr.isNull() || !isClassTerminal(arr.getType()))
+    {
+        return;
+    }
+    if (depth > MAX_STRUCT_DEPTH)
+    {
+        ZV_ASSERT(0x3F2A1C09, false, "Structs held by value nest too deeply");
+        fail();
+        return;
+    }
+    const Type* t = arr.getType();
+    const int n = arr.getSize();
+    switch (t->getSubType())
+    {
+    case zvTypeManager::SUB_TYPE_CLASS:
+    {
+        const zvDataClass cls = arr.getClass();
+        writeClass(cls);
+        if (cls.isNull())
+        {
+            break;
+        }
+        zvArray<zvDataClass::MemberInfo> infos;
+        infos.setSize(cls.getNumMembers());
+        cls.getAllMemberInfo(infos);
+        for (const zvDataClass::MemberInfo& mi : infos)
+        {
+            if (!isClassTerminal(mi.m_type))
+            {
+                continue;
+            }
+            const zvDataArray column = arr.getMemberColumn(mi.m_name);
+            if (column.isNull())
+            {
+                continue;
+            }
+            if (mi.m_type->isClass())
+            {
+                for (int i = 0; i < n; i++)
+                {
+                    const zvDataObject s = column[i].asObject();
+                    if (isObject(s))
+                    {
+                        scanStruct(s, depth + 1);
+                    }
+                }
+            }
+            else if (mi.m_type->isPointer())
+            {
+                for (int i = 0; i < n; i++)
+                {
+                    push(column[i].asObject().getHandle(), false, 0);
+                }
+            }
+            else
+            {
+                scanArray(column, true, depth + 1);
+            }
+        }
+        break;
+    }
+    case zvTypeManager::SUB_TYPE_POINTER:
+        for (int i = 0; i < n; i++)
+        {
+            push(arr[i].asObject().getHandle(), false, 0);
+        }
+        break;
+    case zvTypeManager::SUB_TYPE_ARRAY:
+    case zvTypeManager::SUB_TYPE_TUPLE:
+        for (int i = 0; i < n; i++)
+        {
+            scanArray(arr[i].asArray(), inArray, depth + 1);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Writer::writeObject(int index)
+{
+    const zvDataObject::Handle h = m_details[index].m_handle;
+    const zvDataObject obj = replace(m_world->findObject(h), false);
+    if (!isObject(obj))
+    {
+        ZV_ASSERT(0x3F2A1C0B, false, "");
+        fail();
+        return;
+    }
+    // The detail was made under the handle of the object written.
+    const int detailIndex = obj.getHandle() == h ? index : findDetail(obj.getHandle());
+    if (detailIndex < 0 || m_details[detailIndex].m_objectIndex < 0)
+    {
+        ZV_ASSERT(0x3F2A1C0C, false, "struct found where object expected");
+        fail();
+        return;
+    }
+    writeByte(0x08);
+    const int clsId = m_classes.getWithDefault(obj.getClass().getName(), -1);
+    if (clsId <= 0)
+    {
+        ZV_ASSERT(0x3F2A1C0D, false, "clsId > 0");
+        fail();
+    }
+    writeVarint(clsId);
+    writeBody(obj, detailIndex);
+}
+
+void Writer::writeBody(const zvDataObject& obj, int detailIndex)
+{
+    const zvDataClass cls = obj.getClass();
+    const int count = cls.getNumMembers();
+    const int numBytes = (count + 7) / 8;
+    const int offset = m_details[detailIndex].m_bitOffset;
+    if (offset < 0 || offset + numBytes > m_presence.getSize())
+    {
+        ZV_ASSERT(0x3F2A1C0E, false, "The presence bits of an object are missing");
+        fail();
+        return;
+    }
+    const zvUint8* b = m_presence.begin() + offset;
+    writeBytes(b, numBytes);
+    zvArray<zvDataClass::MemberInfo> infos;
+    infos.setSize(count);
+    cls.getAllMemberInfo(infos);
+    for (int k = 0; k < count; k++)
+    {
+        if (b[k >> 3] & (1u << (k & 7)))
+        {
+            writeValue(obj[infos[k].m_name], infos[k]);
+        }
+    }
+}
+
+void Writer::writeReference(const zvDataObject& target)
+{
+    const zvDataObject t = replace(target, false);
+    if (!isObject(t))
+    {
+        writeByte(0);
+        return;
+    }
+    const zvDataObject::Handle h = t.getHandle();
+    const int detailIndex = findDetail(h);
+    if (detailIndex < 0)
+    {
+        const char* name = t.getClass().isNull() ? "" : t.getClass().getName();
+        ZV_ASSERT(0x5BD3EE80, false,
+                  "detailIndex != -1"
+                      << "\n"
+                      << "Expect object " << name << ", handle = (" << h.p0 << " | " << h.p1 << ").");
+        fail();
+        writeByte(0);
+        return;
+    }
+    const int index = m_details[detailIndex].m_objectIndex;
+    if (index < 0)
+    {
+        ZV_ASSERT(0x3F2A1C0F, false, "struct found where object expected");
+        fail();
+    }
+    writeVarint(index < 0 ? 0 : index);
+}
+
+void Writer::writeValue(const zvDataObject::Value& value, const zvDataClass::MemberInfo& info)
+{
+    const Type* t = value.getType();
+    if (!t)
+    {
+        ZV_ASSERT(0x3F2A1C10, false, "0");
+        fail();
+        return;
+    }
+    if (t->isVec())
+    {
+        const int n = t->getTupleSize();
+        const zvReal* v = value.asVec(n);
+        if (v)
+        {
+            writeBytes(v, 4 * n);
+        }
+        else
+        {
+            const zvReal zeros[16] = {};
+            writeBytes(zeros, 4 * n);
+            ZV_ASSERT(0x3F2A1C11, false, "A vector member gives no reals");
+            fail();
+        }
+        return;
+    }
+    switch (t->getSubType())
+    {
+    case zvTypeManager::SUB_TYPE_TUPLE:
+    {
+        const zvDataArray a = value.asArray();
+        if (a.isNull())
+        {
+            ZV_ASSERT(0x3F2A1C12, false, "A tuple member gives no array");
+            fail();
+            return;
+        }
+        writeItems(a, a.getSize());
+        return;
+    }
+    case zvTypeManager::SUB_TYPE_BYTE:
+        writeByte(zvUint8(value.asInt() & 0xFF));
+        return;
+    case zvTypeManager::SUB_TYPE_REAL:
+        writeFloat(value.asReal());
+        return;
+    case zvTypeManager::SUB_TYPE_INT:
+        writeVarint(value.asInt());
+        return;
+    case zvTypeManager::SUB_TYPE_CSTRING:
+        writeString(value.asString());
+        return;
+    case zvTypeManager::SUB_TYPE_CLASS:
+    {
+        const zvDataObject s = value.asObject();
+        if (!isObject(s))
+        {
+            ZV_ASSERT(0x3F2A1C13, false, "shouldn't happen");
+            fail();
+            return;
+        }
+        const zvDataObject r = replace(s, false);
+        if (r.getHandle() != s.getHandle())
+        {
+            ZV_ASSERT(0x3F2A1C14, false, "can't replace a struct");
+            fail();
+        }
+        const int detailIndex = findDetail(s.getHandle());
+        if (detailIndex < 0 || m_details[detailIndex].m_objectIndex != -1)
+        {
+            ZV_ASSERT(0x3F2A1C15, false, "object found where struct expected");
+            fail();
+            return;
+        }
+        writeBody(s, detailIndex);
+        return;
+    }
+    case zvTypeManager::SUB_TYPE_POINTER:
+        writeReference(value.asObject());
+        return;
+    case zvTypeManager::SUB_TYPE_ARRAY:
+    {
+        const zvDataArray a = value.asArray();
+        const int n = a.isNull() ? 0 : a.getSize();
+        writeVarint(n);
+        if (!info.m_type || !info.m_type->isArray())
+        {
+            ZV_ASSERT(0x3F2A1C16, false, "minfo.m_type->isArray()");
+            fail();
+            return;
+        }
+        const Type* declared = info.m_type->getParent();
+        if (declared->isClass() && declared->getTypeName() == ZV_NULL)
+        {
+            const Type* arrParentType = a.isNull() ? ZV_NULL : a.getType();
+            int clsId = -1;
+            if (!arrParentType || !arrParentType->isClass())
+            {
+                ZV_ASSERT(0x3F2A1C17, false, "arrParentType->isClass()");
+                fail();
+            }
+            else if (!m_world->findClass(arrParentType->getTypeName()))
+            {
+                ZV_ASSERT(0x3F2A1C18, false, "k.getImplementation()");
+                fail();
+            }
+            else
+            {
+                clsId = m_classes.getWithDefault(arrParentType->getTypeName(), -1);
+            }
+            if (clsId <= 0)
+            {
+                ZV_ASSERT(0x3F2A1C0D, false, "clsId > 0");
+                fail();
+                clsId = 0;
+            }
+            writeVarint(clsId);
+        }
+        if (n)
+        {
+            writeItems(a, n);
+        }
+        return;
+    }
+    default:
+        ZV_ASSERT(0x3F2A1C19, false, "0");
+        fail();
+        return;
+    }
+}
+
+void Writer::writeItems(const zvDataArray& arr, int n)
+{
+    const Type* t = arr.getType();
+    if (t->isVec())
+    {
+        const int size = t->getTupleSize();
+        int perElement = size;
+        if (size == 4)
+        {
+            perElement = 3;
+            for (int i = 0; i < n && perElement == 3; i++)
+            {
+                const zvReal* v = arr[i].asVec();
+                zvUint32 bits = 0;
+                if (v)
+                {
+                    std::memcpy(&bits, v + 3, 4);
+                }
+                if (bits != 0)
+                {
+                    perElement = 4;
+                }
+            }
+            writeVarint(perElement);
+        }
+        for (int i = 0; i < n; i++)
+        {
+            const zvReal* v = arr[i].asVec();
+            const zvReal zeros[16] = {};
+            writeBytes(v ? v : zeros, 4 * perElement);
+        }
+        return;
+    }
+    switch (t->getSubType())
+    {
+    case zvTypeManager::SUB_TYPE_TUPLE:
+        for (int i = 0; i < n; i++)
+        {
+            const zvDataArray e = arr[i].asArray();
+            if (!e.isNull())
+            {
+                writeItems(e, e.getSize());
+            }
+        }
+        return;
+    case zvTypeManager::SUB_TYPE_VOID:
+        return;
+    case zvTypeManager::SUB_TYPE_BYTE:
+        for (int i = 0; i < n; i++)
+        {
+            writeByte(zvUint8(arr[i].asInt() & 0xFF));
+        }
+        return;
+    case zvTypeManager::SUB_TYPE_REAL:
+    {
+        zvStridedBasicArray s;
+        if (arr.asStridedBasicArray(s).isSuccess() && s.m_type == zvClassMember::TYPE_REAL && s.m_stride == 4 &&
+            s.m_size >= n)
+        {
+            writeBytes(s.m_data, 4 * n);
+            return;
+        }
+        for (int i = 0; i < n; i++)
+        {
+            writeFloat(arr[i].asReal());
+        }
+        return;
+    }
+    case zvTypeManager::SUB_TYPE_INT:
+        if (arr.getStoredIntegerSize() == 4)
+        {
+            writeVarint(4);
+            for (int i = 0; i < n; i++)
+            {
+                writeVarint(arr[i].asInt());
+            }
+        }
+        else
+        {
+            writeVarint(8);
+            for (int i = 0; i < n; i++)
+            {
+                writeVarint(arr[i].asInt64());
+            }
+        }
+        return;
+    case zvTypeManager::SUB_TYPE_CSTRING:
+        for (int i = 0; i < n; i++)
+        {
+            writeString(arr[i].asString());
+        }
+        return;
+    case zvTypeManager::SUB_TYPE_CLASS:
+        writeElementItems(arr, n);
+        return;
+    case zvTypeManager::SUB_TYPE_POINTER:
+        for (int i = 0; i < n; i++)
+        {
+            writeReference(arr[i].asObject());
+        }
+        return;
+    case zvTypeManager::SUB_TYPE_ARRAY:
+        for (int i = 0; i < n; i++)
+        {
+            const zvDataArray e = arr[i].asArray();
+            const int m = e.isNull() ? 0 : e.getSize();
+            writeVarint(m);
+            if (!e.isNull())
+            {
+                writeItems(e, m);
+            }
+        }
+        return;
+    default:
+        ZV_ASSERT(0x3F2A1C1A, false, "Unsupported array type");
+        fail();
+        return;
+    }
+}
+
+void Writer::writeElementItems(const zvDataArray& arr, int n)
+{
+    const zvDataClass cls = arr.getClass();
+    if (cls.isNull())
+    {
+        ZV_ASSERT(0x3F2A1C1B, false, "An array of structs has no class");
+        fail();
+        return;
+    }
+    zvArray<zvDataClass::MemberInfo> infos;
+    infos.setSize(cls.getNumMembers());
+    cls.getAllMemberInfo(infos);
+    zvArray<zvUint8> flags;
+    flags.setSize(infos.getSize());
+    zvArray<zvDataArray> columns;
+    columns.setSize(infos.getSize());
+    for (int k = 0; k < infos.getSize(); k++)
+    {
+        flags[k] = 0;
+        if (!infos[k].m_type || infos[k].m_type->isVoid())
+        {
+            continue;
+        }
+        columns[k] = arr.getMemberColumn(infos[k].m_name);
+        for (int i = 0; i < n && !columns[k].isNull(); i++)
+        {
+            if (isPresent(columns[k], i))
+            {
+                flags[k] = 1;
+                break;
+            }
+        }
+    }
+    zvArray<zvUint8> bits;
+    packBits(flags, bits);
+    writeBytes(bits.begin(), bits.getSize());
+    for (int k = 0; k < infos.getSize(); k++)
+    {
+        if (flags[k])
+        {
+            writeItems(columns[k], n);
+        }
+    }
+}
+
+zvResult Writer::save(const zvDataObject& object)
+{
+    if (!isObject(object) || object.getClass().isNull())
+    {
+        ZV_ASSERT(0x3F2A1C1C, false, "obj");
+        return ZV_FAILURE;
+    }
+    m_world = object.getClass().getWorld();
+    writeHeader();
+    discover(object);
+    int expected = 1;
+    for (int i = 1; i < m_details.getSize(); i++)
+    {
+        const Detail d = m_details[i];
+        if (d.m_objectIndex == -1)
+        {
+            continue;
+        }
+        if (d.m_objectIndex != expected)
+        {
+            ZV_ASSERT(0x3F2A1C1D, false, "");
+            fail();
+        }
+        expected = d.m_objectIndex + 1;
+        writeObject(i);
+    }
+    writeByte(0x0E);
+    flushOutput();
+    if (zvStreamWriter* w = m_archive.getStreamWriter())
+    {
+        w->flush();
+    }
+    return (m_archive.isOk() && !m_failed) ? ZV_SUCCESS : ZV_FAILURE;
+}
+
+zvResult zvBinaryTagfileWriter::save(const zvDataObject& object, zvStreamWriter* stream,
+                                     AddDataObjectListener* listener, const Options& options)
+{
+    if (!stream)
+    {
+        ZV_ASSERT(0x3F2A1C1E, false, "stream");
+        return ZV_FAILURE;
+    }
+    Writer writer(stream, listener, options);
+    return writer.save(object);
+}
