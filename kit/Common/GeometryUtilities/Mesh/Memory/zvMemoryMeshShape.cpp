@@ -174,7 +174,8 @@ bool zvMemoryMeshShape::isValid() const
     for (const Section& s : m_sections)
     {
         const zvInt64 count = indexCountOf(s.m_primitiveType, s.m_numPrimitives);
-        if (count < 0 || s.m_numPrimitives < 0)
+        // Counts past 32 bits would overflow every user of the section's index count.
+        if (count < 0 || count > ZV_INT32_MAX || s.m_numPrimitives < 0)
         {
             return false;
         }

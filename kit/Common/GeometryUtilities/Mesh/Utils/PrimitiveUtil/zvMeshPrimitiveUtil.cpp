@@ -69,11 +69,12 @@ namespace
             return;
         }
         const int n = section.m_numIndices > 0 ? int(section.m_numIndices) : 0;
-        const int numOut = isStrip ? (n >= 3 ? 3 * (n - 2) : 0) : n;
-        if (numOut == 0)
+        const zvInt64 numOut64 = isStrip ? (n >= 3 ? 3 * (zvInt64(n) - 2) : 0) : n;
+        if (numOut64 == 0 || numOut64 > zvInt64(out.CAPACITY_MASK) - out.getSize())
         {
             return;
         }
+        const int numOut = int(numOut64);
         const zvUint16* i16 = static_cast<const zvUint16*>(section.m_indices);
         const zvUint32* i32 = static_cast<const zvUint32*>(section.m_indices);
         const zvUint32 start = zvUint32(section.m_vertexStartIndex);

@@ -559,6 +559,20 @@ namespace
         }
     }
 
+    /// The first USED floats of each vertex into four-float vectors, the rest 0.
+    template <int USED> void readFloats(const Buffer& b, int n, zvFloat32* out)
+    {
+        const char* p = static_cast<const char*>(b.m_start);
+        for (int i = 0; i < n; ++i, p += b.m_stride, out += 4)
+        {
+            std::memcpy(out, p, sizeof(zvFloat32) * USED);
+            for (int k = USED; k < 4; ++k)
+            {
+                out[k] = 0.0f;
+            }
+        }
+    }
+
     zvResult readVectors(const Buffer& b, int n, zvVector4f* dst)
     {
         const Element& e = b.m_element;
@@ -574,14 +588,25 @@ namespace
         }
         else if (e.m_dataType == VF::TYPE_FLOAT32)
         {
-            const int used = nv < 4 ? nv : 4;
-            forEachVertex(b, n,
-                          [&](char* p, int i)
-                          {
-                              zvFloat32 v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-                              std::memcpy(v, p, size_t(4 * used));
-                              dst[i].set(v[0], v[1], v[2], v[3]);
-                          });
+            zvFloat32* out = reinterpret_cast<zvFloat32*>(dst);
+            switch (nv < 4 ? nv : 4)
+            {
+            case 0:
+                readFloats<0>(b, n, out);
+                break;
+            case 1:
+                readFloats<1>(b, n, out);
+                break;
+            case 2:
+                readFloats<2>(b, n, out);
+                break;
+            case 3:
+                readFloats<3>(b, n, out);
+                break;
+            default:
+                readFloats<4>(b, n, out);
+                break;
+            }
         }
         else
         {
