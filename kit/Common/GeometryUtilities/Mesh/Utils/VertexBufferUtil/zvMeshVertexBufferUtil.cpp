@@ -14,35 +14,16 @@ namespace
     constexpr zvFloat32 INV_255 = 1.0f / 255.0f;
     static_assert(std::bit_cast<zvUint32>(INV_255) == 0x3B808081u, "the single-precision 1/255");
 
-    ZV_FORCE_INLINE zvFloat32 loadF(const char* p)
+    /// Unaligned reads and writes of one value in vertex memory.
+    template <typename T> ZV_FORCE_INLINE T load(const char* p)
     {
-        zvFloat32 f;
-        std::memcpy(&f, p, 4);
-        return f;
-    }
-    ZV_FORCE_INLINE void storeF(char* p, zvFloat32 f)
-    {
-        std::memcpy(p, &f, 4);
-    }
-    ZV_FORCE_INLINE zvUint16 loadU16(const char* p)
-    {
-        zvUint16 v;
-        std::memcpy(&v, p, 2);
+        T v;
+        std::memcpy(&v, p, sizeof(T));
         return v;
     }
-    ZV_FORCE_INLINE void storeU16(char* p, zvUint16 v)
+    template <typename T> ZV_FORCE_INLINE void store(char* p, T v)
     {
-        std::memcpy(p, &v, 2);
-    }
-    ZV_FORCE_INLINE zvUint32 loadU32(const char* p)
-    {
-        zvUint32 v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    ZV_FORCE_INLINE void storeU32(char* p, zvUint32 v)
-    {
-        std::memcpy(p, &v, 4);
+        std::memcpy(p, &v, sizeof(T));
     }
 
     /// Truncation toward zero as the hardware does it: out-of-range values and NaN give INT32_MIN.
@@ -176,7 +157,7 @@ namespace
                                  [](const char* sp, char* dp)
                                  {
                                      for (int k = 0; k < 4; ++k)
-                                         storeU16(dp + 2 * k, zvUint8(sp[k]));
+                                         store<zvUint16>(dp + 2 * k, zvUint8(sp[k]));
                                  });
         case VF::TYPE_ARGB32:
             if (!bothFour)
@@ -189,7 +170,7 @@ namespace
                                  [](const char* sp, char* dp)
                                  {
                                      for (int k = 0; k < 4; ++k)
-                                         storeF(dp + 4 * k, zvFloat32(zvUint8(sp[k])));
+                                         store<zvFloat32>(dp + 4 * k, zvFloat32(zvUint8(sp[k])));
                                  });
         default:
             return reportUnsupported(s, d);
@@ -214,7 +195,7 @@ namespace
                                  [ns](const char* sp, char* dp)
                                  {
                                      for (int k = 0; k < ns; ++k)
-                                         storeU16(dp + 2 * k, zvUint8(sp[k]));
+                                         store<zvUint16>(dp + 2 * k, zvUint8(sp[k]));
                                  });
         case VF::TYPE_UINT16:
             if (ns < 1 || nd < ns)
@@ -226,7 +207,7 @@ namespace
                                  [ns, nd](const char* sp, char* dp)
                                  {
                                      for (int k = 0; k < nd; ++k)
-                                         storeU16(dp + 2 * k, zvUint8(sp[k < ns ? k : ns - 1]));
+                                         store<zvUint16>(dp + 2 * k, zvUint8(sp[k < ns ? k : ns - 1]));
                                  });
         case VF::TYPE_UINT8_DWORD:
         case VF::TYPE_ARGB32:
@@ -254,10 +235,10 @@ namespace
                                      {
                                          const zvFloat32 b = zvFloat32(zvUint8(sp[k]));
                                          sum += b;
-                                         storeF(dp + 4 * k, b * INV_255);
+                                         store<zvFloat32>(dp + 4 * k, b * INV_255);
                                      }
                                      if (addImplied)
-                                         storeF(dp + 4 * numConverted, (255.0f - sum) * INV_255);
+                                         store<zvFloat32>(dp + 4 * numConverted, (255.0f - sum) * INV_255);
                                  });
         }
         default:
@@ -279,7 +260,7 @@ namespace
                                  [ns](const char* sp, char* dp)
                                  {
                                      for (int k = 0; k < ns; ++k)
-                                         dp[k] = char(loadU16(sp + 2 * k) & 0xFF);
+                                         dp[k] = char(load<zvUint16>(sp + 2 * k) & 0xFF);
                                  });
         case VF::TYPE_UINT8_DWORD:
         case VF::TYPE_ARGB32:
@@ -289,7 +270,7 @@ namespace
                                  [](const char* sp, char* dp)
                                  {
                                      for (int k = 0; k < 4; ++k)
-                                         dp[k] = char(loadU16(sp + 2 * k) & 0xFF);
+                                         dp[k] = char(load<zvUint16>(sp + 2 * k) & 0xFF);
                                  });
         default:
             return reportUnsupported(s, d);
@@ -316,7 +297,7 @@ namespace
                                      zvFloat32 sum = 0.0f;
                                      for (int k = 0; k < numConverted; ++k)
                                      {
-                                         const zvFloat32 v = loadF(sp + 4 * k);
+                                         const zvFloat32 v = load<zvFloat32>(sp + 4 * k);
                                          sum += v;
                                          dp[k] = char(lowByteOfTruncated(v * 255.0f));
                                      }
@@ -339,7 +320,7 @@ namespace
                                  [](const char* sp, char* dp)
                                  {
                                      for (int k = 0; k < 4; ++k)
-                                         dp[k] = char(roundToByte(loadF(sp + 4 * k) * 255.0f));
+                                         dp[k] = char(roundToByte(load<zvFloat32>(sp + 4 * k) * 255.0f));
                                  });
         case VF::TYPE_VECTOR4:
             if (ns != 3 || nd != 1)
@@ -348,7 +329,7 @@ namespace
                                  [](const char* sp, char* dp)
                                  {
                                      std::memcpy(dp, sp, 12);
-                                     storeF(dp + 12, 0.0f);
+                                     store<zvFloat32>(dp + 12, 0.0f);
                                  });
         default:
             return reportUnsupported(s, d);
@@ -361,7 +342,7 @@ namespace
                       [](const char* sp, char* dp)
                       {
                           for (int k = 0; k < 4; ++k)
-                              storeF(dp + 4 * k, zvFloat32(zvUint8(sp[k])) * INV_255);
+                              store<zvFloat32>(dp + 4 * k, zvFloat32(zvUint8(sp[k])) * INV_255);
                       });
     }
 
@@ -465,7 +446,7 @@ namespace
                           [&](char* p, int i)
                           {
                               for (int k = 0; k < nv; ++k)
-                                  dst[i * nv + k] = zvInt16(loadU16(p + 2 * k));
+                                  dst[i * nv + k] = zvInt16(load<zvUint16>(p + 2 * k));
                           });
             return ZV_SUCCESS;
         case VF::TYPE_UINT16:
@@ -473,7 +454,7 @@ namespace
                           [&](char* p, int i)
                           {
                               for (int k = 0; k < nv; ++k)
-                                  dst[i * nv + k] = loadU16(p + 2 * k);
+                                  dst[i * nv + k] = load<zvUint16>(p + 2 * k);
                           });
             return ZV_SUCCESS;
         case VF::TYPE_INT32:
@@ -485,7 +466,7 @@ namespace
                           [&](char* p, int i)
                           {
                               for (int k = 0; k < nv; ++k)
-                                  dst[i * nv + k] = truncToInt(loadF(p + 4 * k));
+                                  dst[i * nv + k] = truncToInt(load<zvFloat32>(p + 4 * k));
                           });
             return ZV_SUCCESS;
         case VF::TYPE_UINT8_DWORD:
@@ -526,7 +507,7 @@ namespace
                           [&](char* p, int i)
                           {
                               for (int k = 0; k < nv; ++k)
-                                  storeU16(p + 2 * k, zvUint16(src[i * nv + k] & 0xFFFF));
+                                  store<zvUint16>(p + 2 * k, zvUint16(src[i * nv + k] & 0xFFFF));
                           });
             return ZV_SUCCESS;
         case VF::TYPE_INT32:
@@ -538,7 +519,7 @@ namespace
                           [&](char* p, int i)
                           {
                               for (int k = 0; k < nv; ++k)
-                                  storeF(p + 4 * k, zvFloat32(src[i * nv + k]));
+                                  store<zvFloat32>(p + 4 * k, zvFloat32(src[i * nv + k]));
                           });
             return ZV_SUCCESS;
         case VF::TYPE_UINT8_DWORD:
