@@ -225,10 +225,6 @@ bool zvMemoryMeshVertexBuffer::isLayoutValid() const
             return false;
         }
     }
-    if (!m_format.isCanonicalOrder())
-    {
-        return false;
-    }
     int offsets[VF::MAX_ELEMENTS];
     if (calculateElementOffsets(m_format, offsets) != m_vertexStride)
     {

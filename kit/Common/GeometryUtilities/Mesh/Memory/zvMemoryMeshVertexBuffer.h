@@ -55,7 +55,7 @@ public:
     int getVertexStride() const { return m_vertexStride; }
     bool isLocked() const { return m_locked; }
 
-    /// The stored layout is what the format gives and the memory holds every vertex:
+    /// The stored offsets and stride are what the format gives and the memory holds every vertex:
     /// false for a loaded buffer whose counts, offsets or sizes were altered.
     bool isLayoutValid() const;
 

@@ -285,7 +285,7 @@ TEST(zvMemoryMeshVertexBuffer, LoadedBuffersWithAlteredLayoutsRefuseLocks)
         [](zvMemoryMeshVertexBuffer& x) { x.m_elementOffsets[3] = 200; },
         [](zvMemoryMeshVertexBuffer& x) { x.m_format.m_numElements = 33; },
         [](zvMemoryMeshVertexBuffer& x) { x.m_format.m_elements[1].m_dataType = 99; },
-        [](zvMemoryMeshVertexBuffer& x) { x.m_format.m_elements[1].m_usage = VF::USAGE_TEX_COORD; },
+        [](zvMemoryMeshVertexBuffer& x) { x.m_format.m_elements[1].m_numValues = 4; },
         [](zvMemoryMeshVertexBuffer& x) { x.m_memory.setDataUserFree(x.m_memory.begin(), 100, 100); },
     };
     for (auto alter : alterations)
