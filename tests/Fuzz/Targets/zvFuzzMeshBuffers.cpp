@@ -64,6 +64,12 @@ namespace
         if (b.lock(MVB::LockInput(), locked) != MVB::RESULT_SUCCESS)
             return;
         const int n = locked.m_numVertices;
+        // Empty elements make any count valid; visiting billions of empty vertices finds nothing.
+        if (n > MAX_BLOCK)
+        {
+            b.unlock(locked);
+            return;
+        }
         std::vector<zvVector4f> vectors(size_t(n) + 1);
         for (int i = 0; i < locked.m_numBuffers; ++i)
         {

@@ -96,9 +96,7 @@ public:
         /// "USAGE(subUsage) TYPE(numValues)".
         void getText(zvStringBuf& buf) const;
 
-        ComponentType getDataType() const { return ComponentType(m_dataType); }
-        ComponentUsage getUsage() const { return ComponentUsage(m_usage); }
-
+        /// A ComponentType; kept as a byte since loaded data may hold any value.
         zvUint8 m_dataType;
         zvUint8 m_numValues;
         zvUint8 m_usage;

@@ -104,17 +104,19 @@ TEST(zvVertexFormat, ElementTextAndSizes)
 
     struct Row
     {
-        VF::ComponentType type;
+        int type;
         int numValues;
         int size;
         int aligned;
     };
-    const Row rows[] = {{VF::TYPE_ARGB32, 1, 4, 4}, {VF::TYPE_ARGB32, 4, 4, 4},      {VF::TYPE_UINT8, 3, 3, 4},
-                        {VF::TYPE_INT16, 3, 6, 8},  {VF::TYPE_VECTOR4, 2, 32, 32},   {VF::TYPE_FLOAT16, 1, 2, 4},
-                        {VF::TYPE_NONE, 4, 0, 0},   {VF::ComponentType(40), 4, 0, 0}};
+    const Row rows[] = {{VF::TYPE_ARGB32, 1, 4, 4},    {VF::TYPE_ARGB32, 4, 4, 4},
+                        {VF::TYPE_UINT8, 3, 3, 4},     {VF::TYPE_INT16, 3, 6, 8},
+                        {VF::TYPE_VECTOR4, 2, 32, 32}, {VF::TYPE_FLOAT16, 1, 2, 4},
+                        {VF::TYPE_NONE, 4, 0, 0},      {40, 4, 0, 0}};
     for (const Row& r : rows)
     {
-        const VF::Element e = element(VF::USAGE_USER, 0, r.type, r.numValues);
+        VF::Element e = element(VF::USAGE_USER, 0, VF::TYPE_NONE, r.numValues);
+        e.m_dataType = zvUint8(r.type); // loaded bytes may hold a type outside the enumeration
         EXPECT_EQ(e.calculateSize(), r.size) << int(r.type);
         EXPECT_EQ(e.calculateAlignedSize(), r.aligned) << int(r.type);
     }

@@ -255,7 +255,8 @@ void zvMemoryMeshVertexBuffer::finishLoaded(zvMemoryMeshVertexBuffer& buffer, in
         ZV_WARN(0xD8279A0D, "Loaded zvMemoryMeshVertexBuffer has an inconsistent layout; it refuses every lock");
         return;
     }
-    if (!buffer.m_isBigEndian)
+    // A zero stride means only empty elements: whatever the count, no byte is stored.
+    if (!buffer.m_isBigEndian || buffer.m_vertexStride == 0)
     {
         return;
     }

@@ -275,6 +275,22 @@ TEST(zvMemoryMeshVertexBuffer, FinishingReversesBigEndianDataOnlyWithAFlag)
     b->removeReference();
 }
 
+TEST(zvMemoryMeshVertexBuffer, FinishingEmptyVerticesOfAnyCountIsImmediate)
+{
+    // Only empty elements: a stride of 0 stores no byte however many vertices are claimed.
+    VF format;
+    format.addElement(VF::USAGE_USER, VF::TYPE_NONE, 4);
+    zvMemoryMeshVertexBuffer* b = new zvMemoryMeshVertexBuffer(format, 0);
+    b->m_isBigEndian = true;
+    {
+        LoadedCopy loaded(*b);
+        loaded.get().m_numVertices = 0x7FFFFFFF;
+        zvMemoryMeshVertexBuffer_finishCtor(loaded.m_object.get(), 1);
+        EXPECT_TRUE(loaded.get().isLayoutValid());
+    }
+    b->removeReference();
+}
+
 TEST(zvMemoryMeshVertexBuffer, LoadedBuffersWithAlteredLayoutsRefuseLocks)
 {
     zvMemoryMeshVertexBuffer* b = new zvMemoryMeshVertexBuffer(standardFormat(), 4);

@@ -54,8 +54,14 @@ namespace
     }
 
     /// Runs f(src, dst) over n vertices of two views.
+    // A view without memory is one of empty elements over an empty buffer: it has nothing to visit.
+
     template <typename F> ZV_FORCE_INLINE void forEachVertex(const Buffer& src, const Buffer& dst, int n, F f)
     {
+        if (src.m_start == ZV_NULL || dst.m_start == ZV_NULL)
+        {
+            return;
+        }
         const char* s = static_cast<const char*>(src.m_start);
         char* d = static_cast<char*>(dst.m_start);
         for (int i = 0; i < n; ++i, s += src.m_stride, d += dst.m_stride)
@@ -66,6 +72,10 @@ namespace
 
     template <typename F> ZV_FORCE_INLINE void forEachVertex(const Buffer& b, int n, F f)
     {
+        if (b.m_start == ZV_NULL)
+        {
+            return;
+        }
         char* p = static_cast<char*>(b.m_start);
         for (int i = 0; i < n; ++i, p += b.m_stride)
         {
@@ -543,6 +553,10 @@ namespace
     /// The first USED floats of each vertex into four-float vectors, the rest 0.
     template <int USED> void readFloats(const Buffer& b, int n, zvFloat32* out)
     {
+        if (b.m_start == ZV_NULL)
+        {
+            return;
+        }
         const char* p = static_cast<const char*>(b.m_start);
         for (int i = 0; i < n; ++i, p += b.m_stride, out += 4)
         {
