@@ -33,7 +33,7 @@ namespace
             : m_object(sizeof(zvMemoryMeshVertexBuffer)),
               m_data(source.m_memory.begin(), source.m_memory.begin() + source.m_memory.getSize())
         {
-            std::memcpy(m_object.get(), &source, sizeof(zvMemoryMeshVertexBuffer));
+            std::memcpy(m_object.get(), static_cast<const void*>(&source), sizeof(zvMemoryMeshVertexBuffer));
             get().m_memory.setDataUserFree(m_data.data(), int(m_data.size()), int(m_data.size()));
             get().m_memSizeAndRefCount = 0; // loaded in place: not counted
         }
