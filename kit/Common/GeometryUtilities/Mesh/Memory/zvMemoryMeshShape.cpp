@@ -164,11 +164,6 @@ zvMemoryMeshShape::~zvMemoryMeshShape()
     m_sections.clearAndDeallocate();
 }
 
-const zvClass* zvMemoryMeshShape::getReflectedClass() const
-{
-    return ZV_NULL;
-}
-
 bool zvMemoryMeshShape::isValid() const
 {
     for (const Section& s : m_sections)

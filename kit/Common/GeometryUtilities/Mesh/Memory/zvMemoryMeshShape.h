@@ -45,7 +45,6 @@ public:
     zvMemoryMeshShape(const zvMemoryMeshShape&) = delete;
     zvMemoryMeshShape& operator=(const zvMemoryMeshShape&) = delete;
 
-    const zvClass* getReflectedClass() const override;
     /// 0 for a loaded shape whose sections index outside its index arrays.
     int getNumSections() const override;
     void lockSection(int sectionIndex, int accessFlags, zvMeshSection& sectionOut) const override;
