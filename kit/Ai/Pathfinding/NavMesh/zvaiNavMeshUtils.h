@@ -14,6 +14,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 
 struct zvcdRay;
+class zvaiStaticTreeNavMeshQueryMediator;
 class zvPseudoRandomGenerator;
 
 class zvaiNavMeshUtils
@@ -148,4 +149,15 @@ public:
     /// face's own first edge for triangles and faces with fewer than two
     /// connected edges. up must be of unit length.
     static int findBestFaceCenterEdge(const zvaiNavMesh& mesh, int faceIndex, const zvVector4f& up);
+
+    // Query mediators.
+
+    enum MediatorType
+    {
+        MEDIATOR_STATIC_TREE = 0
+    };
+    /// Validates the mesh and builds a static-tree mediator over it (whatever the type, after a
+    /// warning for any other); the caller owns the one reference. Null when out of memory.
+    static zvaiStaticTreeNavMeshQueryMediator* setupQueryMediator(zvaiNavMesh& mesh,
+                                                                  int mediatorType = MEDIATOR_STATIC_TREE);
 };
