@@ -67,7 +67,10 @@ namespace
                    (m_inner == ZV_NULL || m_inner->isNavMeshFaceEnabled(instance, faceIndex, filterInfo, userData));
         }
         bool isNavVolumeInstanceEnabled(const zvaiNavVolumeInstance*, zvUint32, zvUlong) const override { return true; }
-        bool isNavVolumeCellEnabled(const zvaiNavVolumeInstance*, int, zvUint32, zvUlong) const override { return true; }
+        bool isNavVolumeCellEnabled(const zvaiNavVolumeInstance*, int, zvUint32, zvUlong) const override
+        {
+            return true;
+        }
 
         const zvaiSpatialQueryHitFilter* m_inner;
     };
@@ -76,7 +79,8 @@ namespace
     class SectionClosestCollector : public zvcdAabbTreeQueries::ClosestPointCollector
     {
     public:
-        SectionClosestCollector(const Input& input, const zvaiStreamingCollection& collection, zvaiNavMeshCutter* cutter)
+        SectionClosestCollector(const Input& input, const zvaiStreamingCollection& collection,
+                                zvaiNavMeshCutter* cutter)
             : m_input(input), m_collection(collection), m_cutter(cutter), m_bestKey(ZVAI_INVALID_PACKED_KEY)
         {
         }

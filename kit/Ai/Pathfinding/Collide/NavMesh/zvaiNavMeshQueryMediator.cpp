@@ -266,8 +266,8 @@ bool zvaiNavMeshQueryMediator::coherentRc(const zvaiStreamingCollection& collect
 }
 
 bool zvaiNavMeshQueryMediator::coherentBrc(const zvaiStreamingCollection& collection,
-                                           const BidirectionalRaycastInput& input,
-                                           const CoherentInput& coherentInput, HitDetails& hitOut) const
+                                           const BidirectionalRaycastInput& input, const CoherentInput& coherentInput,
+                                           HitDetails& hitOut) const
 {
     ZV_TIMER_BEGIN_LIST("LtcoherentBrc", "StgetMesh");
     const zvaiPackedKey previous = coherentInput.m_previousFaceKey;

@@ -23,7 +23,10 @@ namespace
         return input.m_instance && input.m_instance->getRuntimeId() > 0 ? input.m_instance->getRuntimeId() : 0;
     }
 
-    zvaiPackedKey packed(int section, int index) { return (zvUint32(section) << ZVAI_NUM_BITS_FOR_INDEX) | zvUint32(index); }
+    zvaiPackedKey packed(int section, int index)
+    {
+        return (zvUint32(section) << ZVAI_NUM_BITS_FOR_INDEX) | zvUint32(index);
+    }
 
     /// Shared by the closest-point and the boundary-edge searches: a leaf is a face of the mesh.
     class FaceCollector : public zvcdAabbTreeQueries::ClosestPointCollector
@@ -62,7 +65,8 @@ namespace
                 }
                 else
                 {
-                    candidate = zvaiNavMeshUtils::getClosestBoundaryEdgeOnFace(m_mesh, f, point, *m_localUp, closestPoint);
+                    candidate =
+                        zvaiNavMeshUtils::getClosestBoundaryEdgeOnFace(m_mesh, f, point, *m_localUp, closestPoint);
                     if (candidate < 0)
                     {
                         return never;
@@ -74,8 +78,8 @@ namespace
             {
                 if (m_input.m_navMeshCutter)
                 {
-                    const zvaiPackedKey key =
-                        m_input.m_navMeshCutter->getClosestPointOnOriginalFace(point, packed(m_section, f), closestPoint);
+                    const zvaiPackedKey key = m_input.m_navMeshCutter->getClosestPointOnOriginalFace(
+                        point, packed(m_section, f), closestPoint);
                     if (key == ZVAI_INVALID_PACKED_KEY)
                     {
                         return never;
@@ -319,8 +323,8 @@ bool zvaiStaticTreeNavMeshQueryMediator::cast(const RaycastInput& input, zvSimdR
               (isSphereCast ? "collector.m_isSphereCast" : "!collector.m_isSphereCast"));
     zvVector4f radii;
     radii.setAll(radius);
-    const int hit = isSphereCast ? m_tree->castSphere(from, to, radii, &collector)
-                                 : m_tree->castRay(from, to, &collector);
+    const int hit =
+        isSphereCast ? m_tree->castSphere(from, to, radii, &collector) : m_tree->castRay(from, to, &collector);
     if (hit == 0 || collector.m_bestFace < 0)
     {
         return false;

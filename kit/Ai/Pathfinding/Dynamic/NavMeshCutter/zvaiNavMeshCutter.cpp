@@ -9,7 +9,10 @@ zvaiNavMeshCutter::zvaiNavMeshCutter(const zvaiStreamingCollection* collection) 
     m_up.set(0.0f, 0.0f, 1.0f, 0.0f);
 }
 
-zvaiNavMeshCutter::~zvaiNavMeshCutter() { m_pieces.clearAndDeallocate(); }
+zvaiNavMeshCutter::~zvaiNavMeshCutter()
+{
+    m_pieces.clearAndDeallocate();
+}
 
 void zvaiNavMeshCutter::recordCutPiece(zvaiPackedKey originalKey, zvaiPackedKey pieceKey)
 {
@@ -82,8 +85,7 @@ zvaiPackedKey zvaiNavMeshCutter::getClosestPointOnOriginalFace(const zvVector4f&
 }
 
 zvaiPackedKey zvaiNavMeshCutter::getClosestBoundaryEdgeOnOriginalFace(const zvVector4f& point, zvaiPackedKey faceKey,
-                                                                      const zvVector4f& up,
-                                                                      zvVector4f& pointOut) const
+                                                                      const zvVector4f& up, zvVector4f& pointOut) const
 {
     const zvaiNavMeshInstance* instance = originalFaceInstance(faceKey);
     if (instance == ZV_NULL)

@@ -59,8 +59,8 @@ namespace zvaiTest
         {
             if (m_dynamic == ZV_NULL)
             {
-                m_dynamic =
-                    new zvaiDynamicNavMeshQueryMediator(m_collection, m_collection->getTree(), withCutter ? m_cutter : ZV_NULL);
+                m_dynamic = new zvaiDynamicNavMeshQueryMediator(m_collection, m_collection->getTree(),
+                                                                withCutter ? m_cutter : ZV_NULL);
             }
             return *m_dynamic;
         }

@@ -42,7 +42,10 @@ namespace
             return f != m_rejectedFace;
         }
         bool isNavVolumeInstanceEnabled(const zvaiNavVolumeInstance*, zvUint32, zvUlong) const override { return true; }
-        bool isNavVolumeCellEnabled(const zvaiNavVolumeInstance*, int, zvUint32, zvUlong) const override { return true; }
+        bool isNavVolumeCellEnabled(const zvaiNavVolumeInstance*, int, zvUint32, zvUlong) const override
+        {
+            return true;
+        }
 
         bool m_instanceEnabled = true;
         int m_rejectedFace = -1;
@@ -173,8 +176,8 @@ TEST(StaticTreeMediatorTest, InstanceNamesTheSectionAndItsLayerAndFilterGate)
     EXPECT_EQ(ZVAI_INVALID_PACKED_KEY, mediator->getClosestPoint(input, untouched));
     EXPECT_FLOAT_EQ(7.0f, untouched.getComponent(0));
     Mediator::HitDetails hit;
-    EXPECT_FALSE(mediator->castRay(
-        zvaiTest::ray(zvVector4f(101.5f, 0.5f, 1.0f), zvVector4f(101.5f, 0.5f, -1.0f)), hit));
+    EXPECT_FALSE(
+        mediator->castRay(zvaiTest::ray(zvVector4f(101.5f, 0.5f, 1.0f), zvVector4f(101.5f, 0.5f, -1.0f)), hit));
     EXPECT_TRUE(allFaces(*mediator, input).empty());
 
     // The instance filter runs before any face filter; a refused face never wins.
@@ -216,7 +219,8 @@ TEST(StaticTreeMediatorTest, EmptyBoxAppendsNothingAfterWhatIsThere)
     mediator->queryAabb(input, hits);
     ASSERT_EQ(3, hits.getSize());
     EXPECT_EQ(77u, hits[0]);
-    EXPECT_EQ((std::vector<zvUint32>{0, 2}), (std::vector<zvUint32>{std::min(hits[1], hits[2]), std::max(hits[1], hits[2])}));
+    EXPECT_EQ((std::vector<zvUint32>{0, 2}),
+              (std::vector<zvUint32>{std::min(hits[1], hits[2]), std::max(hits[1], hits[2])}));
     hits.clearAndDeallocate();
     mediator->removeReference();
     mesh->removeReference();
