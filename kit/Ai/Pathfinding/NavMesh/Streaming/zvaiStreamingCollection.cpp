@@ -1,5 +1,7 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingManager.h>
+
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
@@ -223,6 +225,7 @@ zvResult zvaiStreamingCollection::addInstance(zvaiNavMeshInstance* instance, zva
         {
             clusterGraph->setRuntimeId(slot);
             replaceReference(info.m_clusterGraphInstance, clusterGraph);
+            zvaiStreamingManager::loadGraph(clusterGraph, this);
         }
     }
 
@@ -280,6 +283,7 @@ zvResult zvaiStreamingCollection::addGraph(zvaiDirectedGraphInstance* graph)
     ZV_ASSERT(0x7736BC7B, info.m_instancePtr == ZV_NULL, "Cannot add a mesh graph into an existing mesh instance.");
     graph->setRuntimeId(slot);
     replaceReference(info.m_clusterGraphInstance, graph);
+    zvaiStreamingManager::loadGraph(graph, this);
     return ZV_SUCCESS;
 }
 
@@ -298,6 +302,7 @@ void zvaiStreamingCollection::removeGraph(zvaiDirectedGraphInstance* graph)
         ZV_ASSERT(0x7722CE1A, false, "Cannot remove a mesh graph from an existing mesh instance.");
         return;
     }
+    zvaiStreamingManager::unloadGraph(graph, this);
     graph->setRuntimeId(ZVAI_INVALID_RUNTIME_INDEX);
     removeMeshGraphAt(slot);
 }

@@ -393,9 +393,11 @@ TEST_F(CollectionFixture, AccessorFollowsTheInstanceIndexScheme)
     // A temporary instance has empty maps: index i is instanced slot i.
     zvaiNavMeshInstance temp;
     temp.tempInit(m_mesh);
-    zvaiStreamingCollection::InstanceInfo info;
-    info.m_instancePtr = &temp;
-    zvaiSectionAccessor single(&info);
+    zvaiStreamingCollection borrowed;
+    borrowed.m_isTemporary = true;
+    borrowed.m_instances.pushBack(zvaiStreamingCollection::InstanceInfo());
+    borrowed.m_instances[0].m_instancePtr = &temp;
+    zvaiSectionAccessor single(borrowed);
     EXPECT_EQ(&temp.m_instancedEdges[1], &single.getEdgeByKey(zvaiGetPackedKey(0, 1)));
     EXPECT_EQ("", capture.text());
 }
