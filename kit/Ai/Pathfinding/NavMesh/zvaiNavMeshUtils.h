@@ -153,6 +153,29 @@ public:
     /// connected edges. up must be of unit length.
     static int findBestFaceCenterEdge(const zvaiNavMesh& mesh, int faceIndex, const zvVector4f& up);
 
+    // Removing faces and compacting mesh arrays. These work on a plain mesh
+    // whose opposite links are local indices. Out of memory answers
+    // ZV_FAILURE with the mesh as it was (removeFaces leaves the list sorted).
+
+    /// Removes the listed faces (sorted in place) and every edge no kept face reaches, renumbering
+    /// all links; with clearOppositeLinks the removed faces' neighbours become boundaries.
+    static zvResult removeFaces(zvaiNavMesh& mesh, zvArray<int>& facesToRemove, bool clearOppositeLinks);
+    static void removeFace(zvaiNavMesh& mesh, int faceIndex, bool clearOppositeLinks);
+    /// Drops the edges from edgeStartIdx on that no face reaches; with checkDeadEdgeMarkers,
+    /// reports unused edges not marked DEAD_EDGE in their first data word and used ones that are.
+    static zvResult removeUnusedEdges(zvaiNavMesh& mesh, int edgeStartIdx, bool checkDeadEdgeMarkers);
+    /// Drops the vertices from vertexStartIdx on that no edge uses.
+    static zvResult removeUnusedVertices(zvaiNavMesh& mesh, int edgeStartIdx, int vertexStartIdx);
+    /// Rotates the face's own edges (and their data) so that newFirstEdgeIndex comes first, fixing
+    /// the neighbours' back links.
+    static void setFaceFirstEdge(zvaiNavMesh& mesh, int faceIndex, int newFirstEdgeIndex);
+    static void copyEdge(zvaiNavMesh& mesh, int dst, int src);
+    static void copyFace(zvaiNavMesh& mesh, int dst, int src);
+    /// out[e] = the face whose walk reaches edge e, -1 for none.
+    static void buildEdgeToFaceMap(const zvaiNavMesh& mesh, zvArray<int>& out);
+    /// Makes each face's first edge the one findBestFaceCenterEdge chooses.
+    static void setBestFaceCenters(zvaiNavMesh& mesh, const zvVector4f& up);
+
     // Boundary queries around a point (world space, over the loaded sections).
     // A boundary edge is an own edge without an opposite, or blocked, or
     // refused by the edge filter where one is given. Boundary outputs hold
