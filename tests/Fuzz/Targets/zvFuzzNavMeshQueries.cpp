@@ -6,6 +6,7 @@
 
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Common/Base/Math/Aabb/zvAabbUtil.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
@@ -14,43 +15,6 @@
 namespace
 {
     typedef zvaiNavMeshQueryMediator Mediator;
-
-    /// nx x ny linked unit quads: a sound mesh, so only the tree can be wrong.
-    void buildGrid(zvaiNavMesh& mesh, int nx, int ny)
-    {
-        for (int y = 0; y <= ny; ++y)
-        {
-            for (int x = 0; x <= nx; ++x)
-            {
-                mesh.m_vertices.pushBack(zvVector4f(float(x), float(y), 0.0f, 0.0f));
-            }
-        }
-        mesh.expandFacesBy(nx * ny);
-        mesh.expandEdgesBy(4 * nx * ny);
-        for (int f = 0; f < nx * ny; ++f)
-        {
-            const int x = f % nx, y = f / nx, vx = nx + 1;
-            zvaiNavMesh::Face& face = mesh.m_faces[f];
-            face = zvaiNavMesh::Face();
-            face.m_startEdgeIndex = 4 * f;
-            face.m_numEdges = 4;
-            const int v[4] = {y * vx + x, y * vx + x + 1, (y + 1) * vx + x + 1, (y + 1) * vx + x};
-            const int nf[4] = {y > 0 ? f - nx : -1, x + 1 < nx ? f + 1 : -1, y + 1 < ny ? f + nx : -1,
-                               x > 0 ? f - 1 : -1};
-            for (int k = 0; k < 4; ++k)
-            {
-                zvaiNavMesh::Edge& e = mesh.m_edges[4 * f + k];
-                e.m_a = v[k];
-                e.m_b = v[(k + 1) % 4];
-                e.m_flags = 0;
-                e.m_paddingByte = 0;
-                e.m_userEdgeCost.setBits(0);
-                e.m_oppositeFace = nf[k] < 0 ? ZVAI_INVALID_PACKED_KEY : zvUint32(nf[k]);
-                e.m_oppositeEdge = nf[k] < 0 ? ZVAI_INVALID_PACKED_KEY : zvUint32(4 * nf[k] + (k + 2) % 4);
-            }
-        }
-        zvAabbUtil::calcAabbOfPoints(mesh.m_vertices.begin(), mesh.getNumVertices(), mesh.m_aabb);
-    }
 
     /// A face tree of numLeaves leaves with leaf data from the input (often beyond the faces).
     zvcdStaticAabbTree* readTree(zvFuzz::Input& in, int numLeaves)
@@ -113,9 +77,11 @@ namespace
     {
         zvFuzz::Input in(data, size);
         zvaiNavMesh* mesh = new zvaiNavMesh();
-        buildGrid(*mesh, 1 + in.below(6), 1 + in.below(6));
+        // A sound mesh, so only the tree can be wrong.
+        const int nx = 1 + in.below(6);
+        zvaiTest::buildGrid(*mesh, nx, 1 + in.below(6));
         zvaiNavMesh* other = new zvaiNavMesh();
-        buildGrid(*other, 1 + in.below(3), 1);
+        zvaiTest::buildGrid(*other, 1 + in.below(3), 1);
 
         // The leaf count is mostly the face count, sometimes one off.
         const zvUint8 kind = in.u8();

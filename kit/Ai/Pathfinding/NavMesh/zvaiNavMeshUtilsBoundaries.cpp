@@ -85,6 +85,25 @@ namespace
         return d2.getComponent<0>();
     }
 
+    /// Steps over edge edgeKey: its opposite face becomes the current face and its opposite edge
+    /// the entry edge; when a filter will be asked, the edge (at its midpoint) becomes the incoming one.
+    void crossEdge(const InstanceInfo* infos, int numInfos, zvaiPackedKey edgeKey, bool withFilter,
+                   zvaiPackedKey& current, zvaiPackedKey& entryEdge, zvaiNavMeshEdgePairInfo::EdgeInfo& incoming)
+    {
+        const zvaiNavMeshInstance* from = sectionOf(infos, numInfos, edgeKey);
+        const int section = int(edgeKey >> ZVAI_NUM_BITS_FOR_INDEX);
+        const int e = int(edgeKey & (ZVAI_MAX_NUM_EDGES - 1));
+        const Edge& edge = from->getEdge(e);
+        current = oppositeFaceKey(edge, section);
+        entryEdge = oppositeEdgeKey(edge, section);
+        if (withFilter)
+        {
+            zvVector4f mid;
+            zvaiNavMeshUtils::calcEdgeMidpointWorld(*from, e, mid);
+            incoming = zvaiNavMeshEdgePairInfo::EdgeInfo(edgeKey, &edge, from->getEdgeDataPtr(e), mid);
+        }
+    }
+
     void appendOverlappingEdges(const zvaiNavMeshInstance* instance, int f, int section, const zvAabb& aabb,
                                 zvArray<zvaiNavMeshUtils::FaceEdgeKeyPair>& pairsOut)
     {
@@ -251,19 +270,7 @@ void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int n
         {
             break;
         }
-        const zvaiPackedKey edgeKey = stack[--stackSize];
-        const zvaiNavMeshInstance* from = sectionOf(infos, numInfos, edgeKey);
-        const int fromSection = int(edgeKey >> ZVAI_NUM_BITS_FOR_INDEX);
-        const int e = int(edgeKey & (ZVAI_MAX_NUM_EDGES - 1));
-        const Edge& edge = from->getEdge(e);
-        current = oppositeFaceKey(edge, fromSection);
-        entryEdge = oppositeEdgeKey(edge, fromSection);
-        if (filter)
-        {
-            zvVector4f mid;
-            calcEdgeMidpointWorld(*from, e, mid);
-            incoming = zvaiNavMeshEdgePairInfo::EdgeInfo(edgeKey, &edge, from->getEdgeDataPtr(e), mid);
-        }
+        crossEdge(infos, numInfos, stack[--stackSize], filter != ZV_NULL, current, entryEdge, incoming);
     }
     ZV_TIMER_END();
 }
@@ -403,18 +410,7 @@ void zvaiNavMeshUtils::getDistanceToNearestBoundary(const zvaiStreamingCollectio
         {
             break;
         }
-        const zvaiNavMeshInstance* from = sectionOf(infos, numInfos, next);
-        const int fromSection = int(next >> ZVAI_NUM_BITS_FOR_INDEX);
-        const int e = int(next & (ZVAI_MAX_NUM_EDGES - 1));
-        const Edge& edge = from->getEdge(e);
-        current = oppositeFaceKey(edge, fromSection);
-        entryEdge = oppositeEdgeKey(edge, fromSection);
-        if (input.m_edgeFilter)
-        {
-            zvVector4f mid;
-            calcEdgeMidpointWorld(*from, e, mid);
-            incoming = zvaiNavMeshEdgePairInfo::EdgeInfo(next, &edge, from->getEdgeDataPtr(e), mid);
-        }
+        crossEdge(infos, numInfos, next, input.m_edgeFilter != ZV_NULL, current, entryEdge, incoming);
     }
     resultOut.m_distanceSquared = zvSimdReal(best);
     open.clearAndDeallocate();

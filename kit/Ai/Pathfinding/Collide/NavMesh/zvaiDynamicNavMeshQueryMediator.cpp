@@ -356,17 +356,7 @@ zvaiPackedKey zvaiDynamicNavMeshQueryMediator::getClosestPoint(const GetClosestP
                                                                zvVector4f& closestPointOut) const
 {
     ZV_TIMER_BEGIN("TtDynMediator::GCP");
-    checkWorldSpace(input);
-    ZV_ASSERT(0x7942529F, input.m_position.isOk<3>(), "gcpInput.m_position.isOk<3>()");
-    zvaiPackedKey key = ZVAI_INVALID_PACKED_KEY;
-    zvVector4f best = input.m_position;
-    if (m_aabbTree && m_collection)
-    {
-        SectionClosestCollector<GetClosestPointInput, false> collector(input, *m_collection, m_cutter);
-        m_aabbTree->getClosestPoint(input.m_position, zvSimdReal(input.m_queryRadius), &collector, best);
-        key = collector.m_bestKey;
-    }
-    closestPointOut.setXYZ_W(key == ZVAI_INVALID_PACKED_KEY ? input.m_position : best, best);
+    const zvaiPackedKey key = closestOverSections<false>(input, closestPointOut);
     ZV_TIMER_END();
     return key;
 }
@@ -375,13 +365,23 @@ zvaiPackedKey zvaiDynamicNavMeshQueryMediator::getClosestBoundaryEdge(const GetC
                                                                       zvVector4f& closestPointOut) const
 {
     ZV_TIMER_BEGIN("TtDynMediator::GCBoundary");
+    const zvaiPackedKey key = closestOverSections<true>(input, closestPointOut);
+    ZV_TIMER_END();
+    return key;
+}
+
+template <bool IsBoundary, typename Input>
+zvaiPackedKey zvaiDynamicNavMeshQueryMediator::closestOverSections(const Input& input,
+                                                                   zvVector4f& closestPointOut) const
+{
     checkWorldSpace(input);
-    ZV_ASSERT(0x7942529F, input.m_position.isOk<3>(), "gcbInput.m_position.isOk<3>()");
+    ZV_ASSERT(0x7942529F, input.m_position.template isOk<3>(),
+              (IsBoundary ? "gcbInput.m_position.isOk<3>()" : "gcpInput.m_position.isOk<3>()"));
     zvaiPackedKey key = ZVAI_INVALID_PACKED_KEY;
     zvVector4f best = input.m_position;
     if (m_aabbTree && m_collection)
     {
-        SectionClosestCollector<GetClosestBoundaryEdgeInput, true> collector(input, *m_collection, m_cutter);
+        SectionClosestCollector<Input, IsBoundary> collector(input, *m_collection, m_cutter);
         m_aabbTree->getClosestPoint(input.m_position, zvSimdReal(input.m_queryRadius), &collector, best);
         key = collector.m_bestKey;
     }
@@ -393,7 +393,6 @@ zvaiPackedKey zvaiDynamicNavMeshQueryMediator::getClosestBoundaryEdge(const GetC
     {
         closestPointOut = best;
     }
-    ZV_TIMER_END();
     return key;
 }
 

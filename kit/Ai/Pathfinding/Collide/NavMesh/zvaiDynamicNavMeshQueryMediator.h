@@ -42,5 +42,8 @@ public:
     zvReal m_cutAabbTolerance;
 
 private:
+    /// The best section answer of a closest-point (or, IsBoundary, closest-boundary) query.
+    template <bool IsBoundary, typename Input>
+    zvaiPackedKey closestOverSections(const Input& input, zvVector4f& closestPointOut) const;
     bool cast(const SphereCastInput& input, bool isSphereCast, HitDetails& hitOut) const;
 };

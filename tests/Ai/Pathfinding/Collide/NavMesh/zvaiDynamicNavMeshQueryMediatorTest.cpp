@@ -34,15 +34,7 @@ namespace
 
     std::vector<zvUint32> boxQuery(const Mediator& mediator, const zvVector4f& lo, const zvVector4f& hi)
     {
-        Mediator::AabbQueryInput input;
-        input.m_aabb.m_min = lo;
-        input.m_aabb.m_max = hi;
-        zvArray<zvUint32> hits;
-        mediator.queryAabb(input, hits);
-        std::vector<zvUint32> out(hits.begin(), hits.end());
-        hits.clearAndDeallocate();
-        std::sort(out.begin(), out.end());
-        return out;
+        return zvaiTest::queryBox(mediator, Mediator::QueryInputBase(), lo, hi);
     }
 } // namespace
 

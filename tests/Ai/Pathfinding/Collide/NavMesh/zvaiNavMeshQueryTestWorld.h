@@ -11,6 +11,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace zvaiTest
@@ -103,6 +104,21 @@ namespace zvaiTest
         zvaiDynamicNavMeshQueryMediator* m_dynamic = ZV_NULL;
         std::vector<zvaiNavMeshInstance*> m_sections;
     };
+
+    /// The sorted keys the mediator finds in the box.
+    inline std::vector<zvUint32> queryBox(const Mediator& mediator, const Mediator::QueryInputBase& base,
+                                          const zvVector4f& lo, const zvVector4f& hi)
+    {
+        Mediator::AabbQueryInput input(base);
+        input.m_aabb.m_min = lo;
+        input.m_aabb.m_max = hi;
+        zvArray<zvUint32> hits;
+        mediator.queryAabb(input, hits);
+        std::vector<zvUint32> out(hits.begin(), hits.end());
+        hits.clearAndDeallocate();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
 
     inline Mediator::RaycastInput ray(const zvVector4f& from, const zvVector4f& to)
     {

@@ -54,15 +54,7 @@ namespace
 
     std::vector<zvUint32> allFaces(const Mediator& mediator, const Mediator::QueryInputBase& base)
     {
-        Mediator::AabbQueryInput input(base);
-        input.m_aabb.m_min.setAll(-1e4f);
-        input.m_aabb.m_max.setAll(1e4f);
-        zvArray<zvUint32> hits;
-        mediator.queryAabb(input, hits);
-        std::vector<zvUint32> out(hits.begin(), hits.end());
-        hits.clearAndDeallocate();
-        std::sort(out.begin(), out.end());
-        return out;
+        return zvaiTest::queryBox(mediator, base, zvVector4f(-1e4f, -1e4f, -1e4f), zvVector4f(1e4f, 1e4f, 1e4f));
     }
 } // namespace
 
