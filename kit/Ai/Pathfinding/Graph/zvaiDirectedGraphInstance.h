@@ -8,6 +8,7 @@
 // edge, at or above it owned edge e - count.
 
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
+#include <Ai/Pathfinding/Utilities/zvaiOwnedEdgeRuns.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 
 class zvaiDirectedGraphInstance : public zvReferencedObject
@@ -19,11 +20,7 @@ public:
     typedef zvUint32 EdgeData;
 
     /// An instanced node's run of owned edges (instance edge indices).
-    struct InstancedNode
-    {
-        zvInt32 m_startEdgeIndex;
-        zvInt32 m_numEdges;
-    };
+    typedef zvaiInstancedEdgeRun InstancedNode;
 
     zvaiDirectedGraphInstance();
     ~zvaiDirectedGraphInstance() override;
@@ -77,4 +74,7 @@ public:
     zvArray<EdgeData> m_ownedEdgeData;
     zvInt32 m_edgeDataStriding;
     zvTransformf m_transform;
+
+private:
+    zvaiOwnedEdgeRuns<Edge> runs() const;
 };
