@@ -307,6 +307,68 @@ void zvaiStreamingCollection::removeGraph(zvaiDirectedGraphInstance* graph)
     removeMeshGraphAt(slot);
 }
 
+zvResult zvaiStreamingCollection::addVolume(zvaiNavVolumeInstance* volume, zvaiNavVolumeMediator* volumeMediator)
+{
+    if (volume == ZV_NULL)
+    {
+        return ZV_FAILURE;
+    }
+    for (int i = 0; i < m_instances.getSize(); ++i)
+    {
+        const zvaiNavVolumeInstance* loaded = m_instances[i].m_volumeInstancePtr;
+        if (loaded == volume)
+        {
+            ZV_ASSERT(0x53BAB698, false, "Instance is already loaded!");
+            return ZV_FAILURE;
+        }
+        if (loaded && loaded->getSectionUid() == volume->getSectionUid())
+        {
+            ZV_ASSERT(0x53BAB69A, false, "Another instance with that UID is already loaded!");
+            return ZV_FAILURE;
+        }
+    }
+    const int slot = findFreeSlot();
+    if (slot < 0 || (slot == m_instances.getSize() && appendSlot() < 0))
+    {
+        return ZV_FAILURE;
+    }
+    InstanceInfo& info = m_instances[slot];
+    volume->setRuntimeId(slot);
+    replaceReference(info.m_volumeInstancePtr, volume);
+    replaceReference(info.m_volumeMediator, volumeMediator);
+    zvaiStreamingManager::loadVolume(volume, this);
+    zvAabb aabb;
+    volume->getAabbWorld(aabb);
+    insertLeaf(slot, aabb);
+    return ZV_SUCCESS;
+}
+
+void zvaiStreamingCollection::removeVolume(zvaiNavVolumeInstance* volume)
+{
+    const int slot = volume ? volume->getRuntimeId() : -1;
+    const bool held = slot >= 0 && slot < m_instances.getSize() && m_instances[slot].m_volumeInstancePtr == volume;
+    ZV_ASSERT(0x70CC2A6D, held, "You must remove the instance before unload the navmesh.");
+    if (!held)
+    {
+        return;
+    }
+    removeLeaf(slot);
+    zvaiStreamingManager::unloadVolume(volume, this);
+    volume->setRuntimeId(ZVAI_INVALID_RUNTIME_INDEX);
+    removeVolumeAt(slot);
+}
+
+void zvaiStreamingCollection::removeVolumeAt(int i)
+{
+    ZV_ASSERT(0x70DC2B6D, i >= 0, "Invalid index for zvaiStreamingCollection::removeVolumeAt.");
+    if (i < 0 || i >= m_instances.getSize())
+    {
+        return;
+    }
+    releaseReference(m_instances[i].m_volumeInstancePtr, !m_isTemporary);
+    releaseReference(m_instances[i].m_volumeMediator, !m_isTemporary);
+}
+
 void zvaiStreamingCollection::removeInstanceAt(int i)
 {
     ZV_ASSERT(0x70DC2B6D, i >= 0, "Invalid index for zvaiStreamingCollection::removeInstanceAt.");
@@ -345,32 +407,52 @@ void zvaiStreamingCollection::setSectionTransform(int sectionIdx, const zvTransf
     {
         info.m_clusterGraphInstance->setTransform(transform);
     }
+    zvAabb aabb;
+    bool moved = false;
     if (info.m_instancePtr)
     {
         info.m_instancePtr->getReferenceFrame().m_transform = transform;
-        zvAabb aabb;
         info.m_instancePtr->getAabbWorld(aabb);
-        if (m_tree && info.m_treeNode != INVALID_TREE_HANDLE)
+        moved = true;
+    }
+    if (info.m_volumeInstancePtr)
+    {
+        info.m_volumeInstancePtr->m_translation = transform.getTranslation();
+        info.m_volumeInstancePtr->getAabbWorld(aabb);
+        moved = true;
+    }
+    if (!moved)
+    {
+        return;
+    }
+    if (info.m_treeNode != INVALID_TREE_HANDLE && m_tree)
+    {
+        if (aabb.isValid())
         {
-            if (aabb.isValid())
-            {
-                m_tree->update(info.m_treeNode, aabb);
-            }
-            else
-            {
-                removeLeaf(sectionIdx);
-            }
+            m_tree->update(info.m_treeNode, aabb);
         }
-        else if (info.m_treeNode == INVALID_TREE_HANDLE && aabb.isValid())
+        else
         {
-            insertLeaf(sectionIdx, aabb);
+            removeLeaf(sectionIdx);
         }
+    }
+    else if (aabb.isValid())
+    {
+        insertLeaf(sectionIdx, aabb);
     }
 }
 
 void zvaiStreamingCollection::setInstanceTransform(const zvaiNavMeshInstance* instance, const zvTransformf& transform)
 {
     setSectionTransform(instance->getRuntimeId(), transform);
+}
+
+void zvaiStreamingCollection::setVolumeTranslation(const zvaiNavVolumeInstance* volume, const zvVector4f& translation)
+{
+    zvTransformf transform;
+    transform.setIdentity();
+    transform.setTranslation(translation);
+    setSectionTransform(volume->getRuntimeId(), transform);
 }
 
 int zvaiStreamingCollection::findSectionIdByUid(zvUint32 uid) const

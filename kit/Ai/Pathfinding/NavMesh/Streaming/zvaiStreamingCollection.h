@@ -71,11 +71,17 @@ public:
     zvResult addGraph(zvaiDirectedGraphInstance* graph);
     void removeGraph(zvaiDirectedGraphInstance* graph);
 
+    /// Loads a nav volume and its mediator; refused like addInstance.
+    zvResult addVolume(zvaiNavVolumeInstance* volume, zvaiNavVolumeMediator* volumeMediator);
+    void removeVolume(zvaiNavVolumeInstance* volume);
+
     void removeInstanceAt(int i);
     void removeMeshGraphAt(int i);
+    void removeVolumeAt(int i);
 
     void setSectionTransform(int sectionIdx, const zvTransformf& transform);
     void setInstanceTransform(const zvaiNavMeshInstance* instance, const zvTransformf& transform);
+    void setVolumeTranslation(const zvaiNavVolumeInstance* volume, const zvVector4f& translation);
 
     int findSectionIdByUid(zvUint32 uid) const;
     int findGraphIdByUid(zvUint32 uid) const;

@@ -2,38 +2,49 @@
 
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
 
 namespace
 {
     typedef zvaiDirectedGraphExplicitCost::Edge GraphEdge;
 
-    /// The loaded graph of the set's neighbour and its slot, or -1.
-    int oppositeGraph(const zvaiStreamingSet& set, const zvaiDirectedGraphInstance& graph,
-                      const zvaiStreamingCollection& collection)
+    /// Calls fn(set, slot of the neighbour, its instance) for every set of the instance's data whose
+    /// neighbour is loaded; find names the neighbour's slot by UID, member its instance there.
+    template <typename Instance, typename Fn>
+    void forEachLoadedNeighbour(Instance& instance, const zvArray<zvaiStreamingSet>& sets,
+                                zvaiStreamingCollection& collection,
+                                int (zvaiStreamingCollection::*find)(zvUint32) const,
+                                Instance* zvaiStreamingCollection::InstanceInfo::*member, Fn fn)
     {
-        const int opp = collection.findGraphIdByUid(set.m_oppositeUid);
-        ZV_ASSERT(0x6C7397B2, opp != graph.getRuntimeId(), "oppositeSectionId != graphInstance->getRuntimeId()");
-        return opp == graph.getRuntimeId() ? -1 : opp;
-    }
-
-    /// Calls fn(set, slot of the neighbour, its graph) for every set of the graph's data whose
-    /// neighbour is loaded.
-    template <typename Fn>
-    void forEachLoadedNeighbour(zvaiDirectedGraphInstance& graph, zvaiStreamingCollection& collection, Fn fn)
-    {
-        const zvArray<zvaiStreamingSet>& sets = graph.getOriginalGraph()->m_streamingSets;
         for (int s = 0; s < sets.getSize(); ++s)
         {
-            if (sets[s].m_thisUid != graph.getSectionUid())
+            if (sets[s].m_thisUid != instance.getSectionUid())
             {
                 continue;
             }
-            const int opp = oppositeGraph(sets[s], graph, collection);
-            if (opp >= 0)
+            const int opp = (collection.*find)(sets[s].m_oppositeUid);
+            ZV_ASSERT(0x6C7397B2, opp != instance.getRuntimeId(), "oppositeSectionId != graphInstance->getRuntimeId()");
+            if (opp >= 0 && opp != instance.getRuntimeId())
             {
-                fn(sets[s], opp, *collection.m_instances[opp].m_clusterGraphInstance);
+                fn(sets[s], opp, *(collection.m_instances[opp].*member));
             }
         }
+    }
+
+    template <typename Fn>
+    void forEachLoadedGraph(zvaiDirectedGraphInstance& graph, zvaiStreamingCollection& collection, Fn fn)
+    {
+        forEachLoadedNeighbour(graph, graph.getOriginalGraph()->m_streamingSets, collection,
+                               &zvaiStreamingCollection::findGraphIdByUid,
+                               &zvaiStreamingCollection::InstanceInfo::m_clusterGraphInstance, fn);
+    }
+
+    template <typename Fn>
+    void forEachLoadedVolume(zvaiNavVolumeInstance& volume, zvaiStreamingCollection& collection, Fn fn)
+    {
+        forEachLoadedNeighbour(volume, volume.getOriginalVolume()->m_streamingSets, collection,
+                               &zvaiStreamingCollection::findVolumeIdByUid,
+                               &zvaiStreamingCollection::InstanceInfo::m_volumeInstancePtr, fn);
     }
 
     zvReal edgeCost(const zvaiStreamingSet::GraphConnection& c, zvReal distance)
@@ -61,7 +72,7 @@ void zvaiStreamingManager::loadGraph(zvaiDirectedGraphInstance* graph, zvaiStrea
     {
         return;
     }
-    forEachLoadedNeighbour(
+    forEachLoadedGraph(
         *graph, *collection,
         [&](const zvaiStreamingSet& set, int opp, zvaiDirectedGraphInstance& other)
         {
@@ -117,30 +128,100 @@ void zvaiStreamingManager::unloadGraph(zvaiDirectedGraphInstance* graph, zvaiStr
         return;
     }
     graph->dropAllOwnedEdges();
-    forEachLoadedNeighbour(*graph, *collection,
-                           [&](const zvaiStreamingSet& set, int, zvaiDirectedGraphInstance& other)
+    forEachLoadedGraph(*graph, *collection,
+                       [&](const zvaiStreamingSet& set, int, zvaiDirectedGraphInstance& other)
+                       {
+                           for (int i = 0; i < set.m_graphConnections.getSize(); ++i)
                            {
-                               for (int i = 0; i < set.m_graphConnections.getSize(); ++i)
+                               const zvaiStreamingSet::GraphConnection& c = set.m_graphConnections[i];
+                               if (c.m_nodeIndex < 0 || c.m_nodeIndex >= graph->getNumNodes())
                                {
-                                   const zvaiStreamingSet::GraphConnection& c = set.m_graphConnections[i];
-                                   if (c.m_nodeIndex < 0 || c.m_nodeIndex >= graph->getNumNodes())
+                                   continue;
+                               }
+                               const zvaiPackedKey keyThis = zvaiGetPackedKey(graph->getRuntimeId(), c.m_nodeIndex);
+                               const zvaiDirectedGraphInstance::InstancedNode run =
+                                   other.getOwnedEdgeRun(c.m_oppositeNodeIndex);
+                               for (int e = run.m_startEdgeIndex; e < run.m_startEdgeIndex + run.m_numEdges; ++e)
+                               {
+                                   const GraphEdge& edge = other.getEdge(e);
+                                   ZV_ASSERT(0x5203117F, edge.m_flags <= 127, "m_flags.get() <= 127");
+                                   if ((edge.m_flags & zvaiDirectedGraphExplicitCost::EDGE_EXTERNAL_OPPOSITE) &&
+                                       edge.m_target == keyThis)
                                    {
-                                       continue;
-                                   }
-                                   const zvaiPackedKey keyThis = zvaiGetPackedKey(graph->getRuntimeId(), c.m_nodeIndex);
-                                   const zvaiDirectedGraphInstance::InstancedNode run =
-                                       other.getOwnedEdgeRun(c.m_oppositeNodeIndex);
-                                   for (int e = run.m_startEdgeIndex; e < run.m_startEdgeIndex + run.m_numEdges; ++e)
-                                   {
-                                       const GraphEdge& edge = other.getEdge(e);
-                                       ZV_ASSERT(0x5203117F, edge.m_flags <= 127, "m_flags.get() <= 127");
-                                       if ((edge.m_flags & zvaiDirectedGraphExplicitCost::EDGE_EXTERNAL_OPPOSITE) &&
-                                           edge.m_target == keyThis)
-                                       {
-                                           other.removeOwnedEdge(c.m_oppositeNodeIndex, e);
-                                           break;
-                                       }
+                                       other.removeOwnedEdge(c.m_oppositeNodeIndex, e);
+                                       break;
                                    }
                                }
-                           });
+                           }
+                       });
+}
+
+void zvaiStreamingManager::loadVolume(zvaiNavVolumeInstance* volume, zvaiStreamingCollection* collection)
+{
+    if (volume == ZV_NULL || collection == ZV_NULL || volume->getOriginalVolume() == ZV_NULL)
+    {
+        return;
+    }
+    forEachLoadedVolume(*volume, *collection,
+                        [&](const zvaiStreamingSet& set, int opp, zvaiNavVolumeInstance& other)
+                        {
+                            for (int i = 0; i < set.m_volumeConnections.getSize(); ++i)
+                            {
+                                const zvaiStreamingSet::VolumeConnection& c = set.m_volumeConnections[i];
+                                if (c.m_cellIndex < 0 || c.m_cellIndex >= volume->getNumCells() ||
+                                    c.m_oppositeCellIndex < 0 || c.m_oppositeCellIndex >= other.getNumCells())
+                                {
+                                    continue;
+                                }
+                                zvaiNavVolume::Edge* edgeThis = volume->addOwnedEdgeToCell(c.m_cellIndex);
+                                zvaiNavVolume::Edge* edgeOpp =
+                                    edgeThis ? other.addOwnedEdgeToCell(c.m_oppositeCellIndex) : ZV_NULL;
+                                if (edgeOpp == ZV_NULL)
+                                {
+                                    if (edgeThis)
+                                    {
+                                        volume->removeOwnedEdge(c.m_cellIndex, volume->getNumOriginalEdges() +
+                                                                                   volume->m_ownedEdges.getSize() - 1);
+                                    }
+                                    continue;
+                                }
+                                edgeThis->m_flags = zvaiNavVolume::EDGE_EXTERNAL_OPPOSITE;
+                                edgeThis->m_oppositeCell = zvaiGetPackedKey(opp, c.m_oppositeCellIndex);
+                                edgeOpp->m_flags = zvaiNavVolume::EDGE_EXTERNAL_OPPOSITE;
+                                edgeOpp->m_oppositeCell = zvaiGetPackedKey(volume->getRuntimeId(), c.m_cellIndex);
+                            }
+                        });
+}
+
+void zvaiStreamingManager::unloadVolume(zvaiNavVolumeInstance* volume, zvaiStreamingCollection* collection)
+{
+    if (volume == ZV_NULL || collection == ZV_NULL || volume->getOriginalVolume() == ZV_NULL)
+    {
+        return;
+    }
+    volume->dropAllOwnedEdges();
+    forEachLoadedVolume(
+        *volume, *collection,
+        [&](const zvaiStreamingSet& set, int, zvaiNavVolumeInstance& other)
+        {
+            for (int i = 0; i < set.m_volumeConnections.getSize(); ++i)
+            {
+                const zvaiStreamingSet::VolumeConnection& c = set.m_volumeConnections[i];
+                if (c.m_cellIndex < 0 || c.m_cellIndex >= volume->getNumCells())
+                {
+                    continue;
+                }
+                const zvaiPackedKey keyThis = zvaiGetPackedKey(volume->getRuntimeId(), c.m_cellIndex);
+                const zvaiNavVolumeInstance::CellInstance run = other.getOwnedEdgeRun(c.m_oppositeCellIndex);
+                for (int e = run.m_startEdgeIndex; e < run.m_startEdgeIndex + run.m_numEdges; ++e)
+                {
+                    const zvaiNavVolume::Edge& edge = other.getEdge(e);
+                    if ((edge.m_flags & zvaiNavVolume::EDGE_EXTERNAL_OPPOSITE) && edge.m_oppositeCell == keyThis)
+                    {
+                        other.removeOwnedEdge(c.m_oppositeCellIndex, e);
+                        break;
+                    }
+                }
+            }
+        });
 }

@@ -2,6 +2,8 @@
 
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
+#include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -185,4 +187,76 @@ TEST(StreamingSetTest, FindConnectionAppendsAnEmptySetOnEachSide)
     EXPECT_EQ(&b[0], setB);
     a.clearAndDeallocate();
     b.clearAndDeallocate();
+}
+
+namespace
+{
+    /// A volume of two unit cells along x with the set {thisUid, oppositeUid} joining cell 1 to cell 0 there.
+    zvaiNavVolume* makeVolume(zvUint32 thisUid, zvUint32 oppositeUid, int cell, int oppositeCell)
+    {
+        zvaiNavVolume* volume = new zvaiNavVolume();
+        for (int c = 0; c < 2; ++c)
+        {
+            zvaiNavVolume::Cell cellRecord = {{zvUint16(c), 0, 0}, 0, {zvUint16(c + 1), 1, 2}, 0, 0};
+            volume->m_cells.pushBack(cellRecord);
+        }
+        volume->m_aabb.m_min.set(0.0f, 0.0f, 0.0f);
+        volume->m_aabb.m_max.set(2.0f, 1.0f, 2.0f);
+        zvaiStreamingSet* a;
+        zvaiStreamingSet* b;
+        zvArray<zvaiStreamingSet> none;
+        zvaiStreamingSet::findConnection(volume->m_streamingSets, none, thisUid, oppositeUid, a, b);
+        a->m_thisUid = thisUid;
+        a->m_oppositeUid = oppositeUid;
+        zvaiStreamingSet::VolumeConnection connection = {cell, oppositeCell};
+        a->m_volumeConnections.pushBack(connection);
+        none.clearAndDeallocate();
+        return volume;
+    }
+} // namespace
+
+TEST(VolumeStreamingTest, LoadedNeighbourVolumesShareMirroredEdges)
+{
+    zvaiNavVolume* volumes[2] = {makeVolume(1, 2, 1, 0), makeVolume(2, 1, 0, 1)};
+    zvaiNavVolumeInstance* instances[2];
+    for (int v = 0; v < 2; ++v)
+    {
+        instances[v] = new zvaiNavVolumeInstance();
+        instances[v]->init(volumes[v], zvUint32(v + 1));
+    }
+    EXPECT_FLOAT_EQ(2.0f, zvaiNavVolume::calcCellVolume(*volumes[0], 1).getComponent<3>());
+
+    zvaiStreamingCollection collection;
+    ASSERT_TRUE(collection.addVolume(instances[0], ZV_NULL).isSuccess());
+    EXPECT_TRUE(instances[0]->m_ownedEdges.isEmpty());
+    instances[1]->m_translation.set(2.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(collection.addVolume(instances[1], ZV_NULL).isSuccess());
+    EXPECT_EQ(2, collection.getNumVolumesLoaded());
+    EXPECT_EQ(2, collection.getTree()->getNumLeaves());
+
+    const zvaiNavVolumeInstance::CellInstance run = instances[0]->getOwnedEdgeRun(1);
+    ASSERT_EQ(1, run.m_numEdges);
+    EXPECT_EQ(64, instances[0]->getEdge(run.m_startEdgeIndex).m_flags);
+    EXPECT_EQ(zvaiGetPackedKey(1, 0), instances[0]->getEdge(run.m_startEdgeIndex).m_oppositeCell);
+    const zvaiNavVolumeInstance::CellInstance back = instances[1]->getOwnedEdgeRun(0);
+    ASSERT_EQ(1, back.m_numEdges);
+    EXPECT_EQ(zvaiGetPackedKey(0, 1), instances[1]->getEdge(back.m_startEdgeIndex).m_oppositeCell);
+
+    collection.removeVolume(instances[0]);
+    EXPECT_EQ(0, instances[1]->getOwnedEdgeRun(0).m_numEdges);
+    EXPECT_EQ(-1, instances[0]->getRuntimeId());
+    {
+        zvTest::MessageCapture capture;
+        collection.removeVolume(instances[0]);
+        EXPECT_TRUE(capture.hasId(0x70CC2A6D));
+    }
+    EXPECT_EQ(1, collection.getNumVolumesLoaded());
+    collection.clear();
+    for (int v = 0; v < 2; ++v)
+    {
+        instances[v]->setRuntimeId(-1);
+        EXPECT_EQ(1, instances[v]->getReferenceCount());
+        instances[v]->removeReference();
+        volumes[v]->removeReference();
+    }
 }
