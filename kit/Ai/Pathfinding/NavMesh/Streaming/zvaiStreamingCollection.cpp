@@ -550,6 +550,43 @@ zvaiNavMesh::Edge* zvaiStreamingCollection::getWritableEdgeByKey(zvaiPackedKey e
     return instance->getWritableEdge(index, allowInstancing);
 }
 
+const zvaiDirectedGraphExplicitCost::Edge* zvaiStreamingCollection::getClusterGraphEdge(zvaiPackedKey edgeKey) const
+{
+    const int section = int(zvaiGetRuntimeIdFromPacked(edgeKey));
+    const int e = int(zvaiGetIndexFromPacked(edgeKey));
+    const zvaiDirectedGraphInstance* graph =
+        section < m_instances.getSize() ? m_instances[section].m_clusterGraphInstance : ZV_NULL;
+    const bool inRange = graph && e < graph->getNumOriginalEdges() + graph->getNumOwnedEdges();
+    ZV_ASSERT(0x557B576C, inRange, "e >= 0 && e < m_numOriginalEdges + m_ownedEdges.getSize()");
+    return inRange ? &graph->getEdge(e) : ZV_NULL;
+}
+
+bool zvaiStreamingCollection::getNodePositionByKey(zvaiPackedKey nodeKey, zvVector4f& out) const
+{
+    const int section = int(zvaiGetRuntimeIdFromPacked(nodeKey));
+    const int n = int(zvaiGetIndexFromPacked(nodeKey));
+    const zvaiDirectedGraphInstance* graph =
+        section < m_instances.getSize() ? m_instances[section].m_clusterGraphInstance : ZV_NULL;
+    const bool inRange = graph && n < graph->getNumNodes();
+    ZV_ASSERT(0x1B391B2C, inRange, "pid >= 0 && pid < m_numOriginalNodes");
+    if (inRange)
+    {
+        graph->getNodePositionWorld(n, out);
+    }
+    return inRange;
+}
+
+zvaiPackedKey zvaiStreamingCollection::getOppositeNodeKey(const zvaiDirectedGraphExplicitCost::Edge& edge, int section)
+{
+    if (edge.m_target == 0xFFFFFFFFu)
+    {
+        return ZVAI_INVALID_PACKED_KEY;
+    }
+    const bool external = (edge.m_flags & zvaiDirectedGraphExplicitCost::EDGE_EXTERNAL_OPPOSITE) != 0;
+    return zvaiGetPackedKey(external ? int(edge.m_target >> ZVAI_NUM_BITS_FOR_INDEX) : section,
+                            int(edge.m_target & (ZVAI_MAX_NUM_FACES - 1)));
+}
+
 bool zvaiStreamingCollection::faceContainsEdge(zvaiPackedKey faceKey, zvaiPackedKey edgeKey) const
 {
     const zvUint32 faceSection = zvaiGetRuntimeIdFromPacked(faceKey);
@@ -612,6 +649,31 @@ namespace
                         }
                         checkEdge(instance, slot, f, e, hidden, pass == 0);
                     }
+                }
+            }
+        }
+
+        // Every cross-section edge of a graph must land on a node of a loaded graph.
+        void checkGraph(const zvaiDirectedGraphInstance& graph, int slot)
+        {
+            for (int n = 0; n < graph.getNumNodes(); ++n)
+            {
+                const zvaiDirectedGraphInstance::InstancedNode run = graph.getOwnedEdgeRun(n);
+                for (int e = run.m_startEdgeIndex; e < run.m_startEdgeIndex + run.m_numEdges; ++e)
+                {
+                    const zvaiPackedKey opposite = zvaiStreamingCollection::getOppositeNodeKey(graph.getEdge(e), slot);
+                    if (opposite == ZVAI_INVALID_PACKED_KEY)
+                    {
+                        continue;
+                    }
+                    const int oppSection = int(opposite >> ZVAI_NUM_BITS_FOR_INDEX);
+                    const zvaiDirectedGraphInstance* oppInstance =
+                        oppSection < m_collection.getNumInstanceInfos()
+                            ? m_collection.m_instances[oppSection].m_clusterGraphInstance
+                            : ZV_NULL;
+                    check(oppInstance != ZV_NULL, 0x28A36F1D, "oppInstance");
+                    check(!oppInstance || int(opposite & (ZVAI_MAX_NUM_FACES - 1)) < oppInstance->getNumNodes(),
+                          0x28A36F1E, "oppositeNodeIndex < oppInstance->getNumNodes()");
                 }
             }
         }

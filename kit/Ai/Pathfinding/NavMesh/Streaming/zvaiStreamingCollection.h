@@ -8,6 +8,7 @@
 // changes. A dynamic AABB tree holds the world bounds of the sections (leaf
 // data = slot index).
 
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 
@@ -102,6 +103,13 @@ public:
     /// Writable edge of a section's instance; null (after a report) for a key beyond the slots
     /// or a slot without a nav mesh.
     zvaiNavMesh::Edge* getWritableEdgeByKey(zvaiPackedKey edgeKey, bool allowInstancing);
+    /// The graph edge of the key's section: original below the graph's original edge count, else owned.
+    const zvaiDirectedGraphExplicitCost::Edge* getClusterGraphEdge(zvaiPackedKey edgeKey) const;
+    /// The graph node's position moved by the graph's transform; false for a node outside the graph.
+    bool getNodePositionByKey(zvaiPackedKey nodeKey, zvVector4f& out) const;
+    /// The opposite node key of a graph edge of section: invalid without a target, else the target
+    /// (external) or the node in section.
+    static zvaiPackedKey getOppositeNodeKey(const zvaiDirectedGraphExplicitCost::Edge& edge, int section);
     /// Whether the edge lies in the face's boundary-edge or user-edge run.
     bool faceContainsEdge(zvaiPackedKey faceKey, zvaiPackedKey edgeKey) const;
 

@@ -123,12 +123,32 @@ TEST_F(ManagerFixture, LoadingBothSidesMirrorsTheExternalEdges)
     EXPECT_EQ(a, ownedEdges(*m_instances[0]));
     EXPECT_EQ(b, ownedEdges(*m_instances[1]));
     EXPECT_EQ(7u, m_instances[0]->m_ownedEdgeData[m_instances[0]->getOwnedEdgeRun(2).m_startEdgeIndex]);
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_TRUE(zvaiStreamingCollection::validateCollection(m_collection, true, false));
+        EXPECT_EQ("", capture.text());
+    }
+    // By key: the owned edge of A's node 2 leads to B's node 0, which lies at (4, 3) in the world.
+    const int owned = m_instances[0]->getOwnedEdgeRun(2).m_startEdgeIndex;
+    const GraphEdge* edge = m_collection.getClusterGraphEdge(zvaiGetPackedKey(0, owned));
+    ASSERT_NE(nullptr, edge);
+    const zvaiPackedKey opposite = zvaiStreamingCollection::getOppositeNodeKey(*edge, 0);
+    EXPECT_EQ(zvaiGetPackedKey(1, 0), opposite);
+    zvVector4f position;
+    ASSERT_TRUE(m_collection.getNodePositionByKey(opposite, position));
+    EXPECT_FLOAT_EQ(4.0f, position.getComponent(0));
+    EXPECT_FLOAT_EQ(3.0f, position.getComponent(1));
 
     // Unloading A takes B's edges to A and all of A's own.
     m_collection.removeGraph(m_instances[0]);
     EXPECT_TRUE(ownedEdges(*m_instances[0]).empty());
     EXPECT_TRUE(ownedEdges(*m_instances[1]).empty());
     EXPECT_TRUE(m_instances[1]->validate());
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_TRUE(zvaiStreamingCollection::validateCollection(m_collection, true, false));
+        EXPECT_EQ("", capture.text());
+    }
 
     // The other order gives the same edges.
     m_collection.removeGraph(m_instances[1]);
