@@ -476,10 +476,15 @@ zvaiNavMesh::FaceData zvaiNavMeshInstance::getFaceDataValue(int f) const
     return data != ZV_NULL ? *data : 0;
 }
 
+const zvaiNavMesh::EdgeData* zvaiNavMeshInstance::getEdgeDataPtr(int e) const
+{
+    return elementData(e, m_numOriginalEdges, m_edgeDataStriding, m_edgeMap, m_instancedEdgeData, m_ownedEdgeData,
+                       m_originalEdgeData);
+}
+
 zvaiNavMesh::EdgeData zvaiNavMeshInstance::getEdgeDataValue(int e) const
 {
-    const EdgeData* data = elementData(e, m_numOriginalEdges, m_edgeDataStriding, m_edgeMap, m_instancedEdgeData,
-                                       m_ownedEdgeData, m_originalEdgeData);
+    const EdgeData* data = getEdgeDataPtr(e);
     return data != ZV_NULL ? *data : 0;
 }
 

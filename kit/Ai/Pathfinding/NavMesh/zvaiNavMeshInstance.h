@@ -136,6 +136,8 @@ public:
     /// The element's first data word; 0 when the striding is 0.
     FaceData getFaceDataValue(int f) const;
     EdgeData getEdgeDataValue(int e) const;
+    /// The element's data words (owned, instanced or original); null when the striding is 0.
+    const EdgeData* getEdgeDataPtr(int e) const;
     bool hasClearanceInfo() const { return m_clearanceCache.getSize() > 0 || m_globalClearanceCache.getSize() > 0; }
     zvReal getGlobalClearance(int v) const;
 

@@ -11,9 +11,13 @@
 // of triangles (first corner, start and end of edge i) for i = 1 .. n - 2.
 // A vertex loop holds a polygon's corners with the first repeated at the end.
 
+#include <Ai/Pathfinding/Astar/EdgeFilter/zvaiAstarEdgeFilter.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 
 struct zvcdRay;
+class zvaiStaticTreeNavMeshQueryMediator;
 class zvPseudoRandomGenerator;
 
 class zvaiNavMeshUtils
@@ -148,4 +152,126 @@ public:
     /// face's own first edge for triangles and faces with fewer than two
     /// connected edges. up must be of unit length.
     static int findBestFaceCenterEdge(const zvaiNavMesh& mesh, int faceIndex, const zvVector4f& up);
+
+    // Removing faces and compacting mesh arrays. These work on a plain mesh
+    // whose opposite links are local indices. Out of memory answers
+    // ZV_FAILURE with the mesh as it was (removeFaces leaves the list sorted).
+
+    /// Removes the listed faces (sorted in place) and every edge no kept face reaches, renumbering
+    /// all links; with clearOppositeLinks the removed faces' neighbours become boundaries.
+    static zvResult removeFaces(zvaiNavMesh& mesh, zvArray<int>& facesToRemove, bool clearOppositeLinks);
+    static void removeFace(zvaiNavMesh& mesh, int faceIndex, bool clearOppositeLinks);
+    /// Drops the edges from edgeStartIdx on that no face reaches; with checkDeadEdgeMarkers,
+    /// reports unused edges not marked DEAD_EDGE in their first data word and used ones that are.
+    static zvResult removeUnusedEdges(zvaiNavMesh& mesh, int edgeStartIdx, bool checkDeadEdgeMarkers);
+    /// Drops the vertices from vertexStartIdx on that no edge uses.
+    static zvResult removeUnusedVertices(zvaiNavMesh& mesh, int edgeStartIdx, int vertexStartIdx);
+    /// Rotates the face's own edges (and their data) so that newFirstEdgeIndex comes first, fixing
+    /// the neighbours' back links.
+    static void setFaceFirstEdge(zvaiNavMesh& mesh, int faceIndex, int newFirstEdgeIndex);
+    static void copyEdge(zvaiNavMesh& mesh, int dst, int src);
+    static void copyFace(zvaiNavMesh& mesh, int dst, int src);
+    /// out[e] = the face whose walk reaches edge e, -1 for none.
+    static void buildEdgeToFaceMap(const zvaiNavMesh& mesh, zvArray<int>& out);
+    /// Makes each face's first edge the one findBestFaceCenterEdge chooses.
+    static void setBestFaceCenters(zvaiNavMesh& mesh, const zvVector4f& up);
+
+    // Boundary queries around a point (world space, over the loaded sections).
+    // A boundary edge is an own edge without an opposite, or blocked, or
+    // refused by the edge filter where one is given. Boundary outputs hold
+    // two points (start, end) per edge; they never grow: a query stops when
+    // its output's capacity is reached.
+
+    struct FaceEdgeKeyPair
+    {
+        zvaiPackedKey m_faceKey;
+        zvaiPackedKey m_edgeKey;
+    };
+
+    enum NearbyBoundariesSearchType
+    {
+        SEARCH_NEIGHBORS = 0,
+        SEARCH_FLOOD_FILL = 1
+    };
+
+    struct DistanceToBoundaryInput
+    {
+        DistanceToBoundaryInput();
+
+        zvaiPackedKey m_startFaceKey;
+        zvVector4f m_position;
+        zvSimdReal m_maxDistance;
+        /// Handed to the edge filter's context by address.
+        zvaiAgentTraversalInfo m_agentInfo;
+        const zvaiAstarEdgeFilter* m_edgeFilter;
+    };
+
+    struct DistanceToBoundaryResult
+    {
+        zvaiPackedKey m_edgeKey;
+        zvSimdReal m_distanceSquared;
+    };
+
+    /// Appends (face, edge) for every own edge of the faces the mediator finds in the box whose
+    /// world segment touches the box.
+    static void getEdgesOverlappingAabb(const zvaiStreamingCollection& collection,
+                                        const zvaiNavMeshQueryMediator& mediator,
+                                        const zvaiNavMeshQueryMediator::QueryInputBase& input, const zvAabb& aabb,
+                                        zvArray<FaceEdgeKeyPair>& pairsOut);
+    static void getEdgesOverlappingAabbDefault(const zvaiStreamingCollection& collection,
+                                               const zvaiNavMeshQueryMediator& mediator, const zvAabb& aabb,
+                                               zvArray<FaceEdgeKeyPair>& pairsOut);
+    /// The same for one instance (keys in section 0).
+    static void getEdgesOverlappingAabbInInstance(const zvaiNavMeshInstance& instance,
+                                                  const zvaiNavMeshQueryMediator& mediator,
+                                                  const zvaiNavMeshQueryMediator::QueryInputBase& input,
+                                                  const zvAabb& aabb, zvArray<FaceEdgeKeyPair>& pairsOut);
+    static void getNearbyBoundaries(const zvaiStreamingCollection::InstanceInfo* infos, int numInfos,
+                                    zvaiPackedKey startFaceKey, const zvAabb& aabb,
+                                    const zvaiAgentTraversalInfo* userData, const zvaiAstarEdgeFilter* filter,
+                                    NearbyBoundariesSearchType searchType, const zvVector4f& position,
+                                    const zvVector4f& up, zvArray<zvVector4f>& boundaryOut);
+    /// Walks the faces around the box from the start face, across edges that face its centre.
+    static void getNearbyBoundariesFlood(const zvaiStreamingCollection::InstanceInfo* infos, int numInfos,
+                                         zvaiPackedKey startFaceKey, const zvAabb& aabb,
+                                         const zvaiAgentTraversalInfo* userData, const zvaiAstarEdgeFilter* filter,
+                                         const zvVector4f& up, zvArray<zvVector4f>& boundaryOut);
+    /// The boundary edges in the box of the face and its direct neighbours.
+    static void getBoundariesNeighbors(const zvaiStreamingCollection::InstanceInfo* infos, int numInfos,
+                                       zvaiPackedKey faceKey, const zvAabb& aabb,
+                                       const zvaiAgentTraversalInfo* userData, const zvaiAstarEdgeFilter* filter,
+                                       const zvVector4f& position, zvArray<zvVector4f>& boundaryOut);
+    static void getDistanceToNearestBoundary(const zvaiStreamingCollection& collection,
+                                             const DistanceToBoundaryInput& input, DistanceToBoundaryResult& resultOut);
+    /// Moves the point off the walls within radius, staying on its face.
+    static void resolveEdgePenetrations(const zvaiStreamingCollection& collection,
+                                        const zvaiNavMeshQueryMediator& mediator,
+                                        const zvaiNavMeshQueryMediator::QueryInputBase& input, const zvVector4f& point,
+                                        zvSimdReal radius, zvVector4f& pointOut);
+    static void resolveEdgePenetrations(const zvaiStreamingCollection& collection,
+                                        const zvaiNavMeshQueryMediator& mediator,
+                                        const zvaiNavMeshQueryMediator::QueryInputBase& input, const zvVector4f& point,
+                                        zvaiPackedKey faceKey, zvSimdReal radius, zvVector4f& pointOut);
+    static bool isPointClearOfBoundaries(const zvaiStreamingCollection& collection,
+                                         const zvaiNavMeshQueryMediator& mediator,
+                                         const zvaiNavMeshQueryMediator::QueryInputBase& input, const zvVector4f& point,
+                                         zvSimdReal radius);
+    /// A point on the mesh in the box, clear of walls by radius, found by casting along the box's
+    /// main axis; ZV_FAILURE after the last try, or without a mediator or a valid box.
+    static zvResult findRandomClearPoint(const zvaiStreamingCollection& collection,
+                                         const zvaiNavMeshQueryMediator* mediator,
+                                         const zvaiNavMeshQueryMediator::QueryInputBase& input, const zvAabb& aabb,
+                                         const zvVector4f& axis, zvPseudoRandomGenerator& random, zvSimdReal radius,
+                                         zvVector4f& pointOut, int numTries);
+
+    // Query mediators.
+
+    enum MediatorType
+    {
+        MEDIATOR_STATIC_TREE = 0
+    };
+    /// Validates the mesh and builds a static-tree mediator over it (whatever the type, after a
+    /// warning for any other); the caller owns the one reference. Null when out of memory.
+    static zvaiStaticTreeNavMeshQueryMediator* setupQueryMediator(zvaiNavMesh& mesh,
+                                                                  int mediatorType = MEDIATOR_STATIC_TREE);
 };

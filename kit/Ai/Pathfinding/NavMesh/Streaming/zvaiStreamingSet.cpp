@@ -60,3 +60,59 @@ zvResult zvaiStreamingSet::copySets(zvArray<zvaiStreamingSet>& dst, const zvArra
     tmp.clearAndDeallocate();
     return result;
 }
+
+int zvaiStreamingSet::findSetIndex(const zvArray<zvaiStreamingSet>& sets, zvUint32 thisUid, zvUint32 oppositeUid)
+{
+    for (int i = 0; i < sets.getSize(); ++i)
+    {
+        if (sets[i].m_thisUid == thisUid && sets[i].m_oppositeUid == oppositeUid)
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int zvaiStreamingSet::findGraphConnectionIndex(int nodeIndex, int oppositeNodeIndex) const
+{
+    for (int i = 0; i < m_graphConnections.getSize(); ++i)
+    {
+        if (m_graphConnections[i].m_nodeIndex == nodeIndex &&
+            m_graphConnections[i].m_oppositeNodeIndex == oppositeNodeIndex)
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void zvaiStreamingSet::findConnection(zvArray<zvaiStreamingSet>& setsA, zvArray<zvaiStreamingSet>& setsB, zvUint32 uidA,
+                                      zvUint32 uidB, zvaiStreamingSet*& setAOut, zvaiStreamingSet*& setBOut)
+{
+    int a = findSetIndex(setsA, uidA, uidB);
+    int b = findSetIndex(setsB, uidB, uidA);
+    // Pointers only after both appends: when both are one array, the second append may move the first set.
+    if (a < 0)
+    {
+        a = setsA.getSize();
+        if (setsA.reserve(a + 1).isFailure())
+        {
+            setAOut = setBOut = ZV_NULL;
+            return;
+        }
+        new (setsA.expandBy(1)) zvaiStreamingSet();
+    }
+    if (b < 0)
+    {
+        b = setsB.getSize();
+        if (setsB.reserve(b + 1).isFailure())
+        {
+            setAOut = setBOut = ZV_NULL;
+            return;
+        }
+        new (setsB.expandBy(1)) zvaiStreamingSet();
+    }
+    setAOut = &setsA[a];
+    setBOut = &setsB[b];
+    ZV_ASSERT(0x5F82C145, setAOut != setBOut, "setAOut != setBOut");
+}

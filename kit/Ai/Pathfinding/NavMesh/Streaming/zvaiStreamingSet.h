@@ -55,6 +55,19 @@ public:
     /// On failure dst is unchanged.
     static zvResult copySets(zvArray<zvaiStreamingSet>& dst, const zvArray<zvaiStreamingSet>& src);
 
+    /// The set {uidA, uidB} of setsA and the set {uidB, uidA} of setsB; a side without one gets
+    /// a new empty set appended (UIDs 0, for the caller to fill in). Null when out of memory.
+    static void findConnection(zvArray<zvaiStreamingSet>& setsA, zvArray<zvaiStreamingSet>& setsB, zvUint32 uidA,
+                               zvUint32 uidB, zvaiStreamingSet*& setAOut, zvaiStreamingSet*& setBOut);
+    /// Index of the first set with these UIDs, or -1.
+    static int findSetIndex(const zvArray<zvaiStreamingSet>& sets, zvUint32 thisUid, zvUint32 oppositeUid);
+    /// Index of the first graph connection (node, opposite node), or -1.
+    int findGraphConnectionIndex(int nodeIndex, int oppositeNodeIndex) const;
+    bool containsGraphConnection(int nodeIndex, int oppositeNodeIndex) const
+    {
+        return findGraphConnectionIndex(nodeIndex, oppositeNodeIndex) >= 0;
+    }
+
     zvUint32 m_thisUid;
     zvUint32 m_oppositeUid;
     zvArray<NavMeshConnection> m_meshConnections;

@@ -1,0 +1,98 @@
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
+
+zvaiDirectedGraphInstance::zvaiDirectedGraphInstance()
+    : m_sectionUid(0), m_runtimeId(ZVAI_INVALID_RUNTIME_INDEX), m_originalGraph(ZV_NULL), m_numOriginalNodes(0),
+      m_numOriginalEdges(0), m_edgeDataStriding(0)
+{
+    m_transform.setIdentity();
+}
+
+zvaiDirectedGraphInstance::~zvaiDirectedGraphInstance()
+{
+    m_nodeMap.clearAndDeallocate();
+    m_instancedNodes.clearAndDeallocate();
+    m_ownedEdges.clearAndDeallocate();
+    m_ownedEdgeData.clearAndDeallocate();
+    if (m_originalGraph)
+    {
+        m_originalGraph->removeReference();
+    }
+}
+
+void zvaiDirectedGraphInstance::init(zvaiDirectedGraphExplicitCost* graph, zvUint32 sectionUid, int edgeDataStriding)
+{
+    if (graph)
+    {
+        graph->addReference();
+    }
+    if (m_originalGraph)
+    {
+        m_originalGraph->removeReference();
+    }
+    m_originalGraph = graph;
+    m_sectionUid = sectionUid;
+    m_numOriginalNodes = graph ? graph->getNumNodes() : 0;
+    m_numOriginalEdges = graph ? graph->m_edges.getSize() : 0;
+    m_edgeDataStriding = edgeDataStriding;
+    m_nodeMap.clear();
+    m_instancedNodes.clear();
+    m_ownedEdges.clear();
+    m_ownedEdgeData.clear();
+}
+
+const zvaiDirectedGraphInstance::Edge& zvaiDirectedGraphInstance::getEdge(int e) const
+{
+    return e < m_numOriginalEdges ? m_originalGraph->m_edges[e] : m_ownedEdges[e - m_numOriginalEdges];
+}
+
+zvaiDirectedGraphInstance::Edge* zvaiDirectedGraphInstance::getWritableEdge(int e)
+{
+    if (e < m_numOriginalEdges)
+    {
+        ZV_ASSERT(0x2A785951, false, "Can't get write access to an original edge.");
+        return ZV_NULL;
+    }
+    return e - m_numOriginalEdges < m_ownedEdges.getSize() ? &m_ownedEdges[e - m_numOriginalEdges] : ZV_NULL;
+}
+
+zvaiOwnedEdgeRuns<zvaiDirectedGraphInstance::Edge> zvaiDirectedGraphInstance::runs() const
+{
+    // The runs helper edits through references; const queries only read through it.
+    zvaiDirectedGraphInstance& self = const_cast<zvaiDirectedGraphInstance&>(*this);
+    return zvaiOwnedEdgeRuns<Edge>{self.m_nodeMap,     self.m_instancedNodes, self.m_ownedEdges, &self.m_ownedEdgeData,
+                                   m_edgeDataStriding, m_numOriginalNodes,    m_numOriginalEdges};
+}
+
+zvaiDirectedGraphInstance::InstancedNode zvaiDirectedGraphInstance::getOwnedEdgeRun(int node) const
+{
+    return runs().getRun(node);
+}
+
+void zvaiDirectedGraphInstance::getNodePositionWorld(int node, zvVector4f& out) const
+{
+    out.setTransformedPos(m_transform, m_originalGraph->m_positions[node]);
+}
+
+zvaiDirectedGraphInstance::Edge* zvaiDirectedGraphInstance::addEdgeForNode(int node, EdgeData*& dataOut)
+{
+    Edge fresh;
+    fresh.m_cost.setBits(0);
+    fresh.m_flags = 0;
+    fresh.m_target = 0xFFFFFFFFu;
+    return runs().add(node, fresh, dataOut);
+}
+
+void zvaiDirectedGraphInstance::removeOwnedEdge(int node, int e)
+{
+    runs().remove(node, e);
+}
+
+void zvaiDirectedGraphInstance::dropAllOwnedEdges()
+{
+    runs().dropAll();
+}
+
+bool zvaiDirectedGraphInstance::validate() const
+{
+    return runs().validate();
+}

@@ -1,0 +1,607 @@
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshEdgePairInfo.h>
+#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
+#include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+
+#include <cmath>
+
+namespace
+{
+    typedef zvaiNavMesh::Edge Edge;
+    typedef zvaiNavMesh::Face Face;
+    typedef zvaiStreamingCollection::InstanceInfo InstanceInfo;
+    typedef zvPointerMap<zvUint32, zvUint32> FaceSet;
+
+    constexpr int MAX_FLOOD_STACK = 64;
+
+    /// The loaded instance of the key's section, or null.
+    const zvaiNavMeshInstance* sectionOf(const InstanceInfo* infos, int numInfos, zvaiPackedKey key)
+    {
+        const int section = int(key >> ZVAI_NUM_BITS_FOR_INDEX);
+        return section < numInfos ? infos[section].m_instancePtr : ZV_NULL;
+    }
+
+    zvaiPackedKey oppositeFaceKey(const Edge& edge, int section)
+    {
+        if (edge.m_oppositeFace == ZVAI_INVALID_PACKED_KEY)
+        {
+            return ZVAI_INVALID_PACKED_KEY;
+        }
+        return edge.isExternal() ? edge.m_oppositeFace : zvaiGetPackedKey(section, edge.getOppositeFaceIndex());
+    }
+
+    zvaiPackedKey oppositeEdgeKey(const Edge& edge, int section)
+    {
+        if (edge.m_oppositeEdge == ZVAI_INVALID_PACKED_KEY)
+        {
+            return ZVAI_INVALID_PACKED_KEY;
+        }
+        return edge.isExternal() ? edge.m_oppositeEdge : zvaiGetPackedKey(section, edge.getOppositeEdgeIndex());
+    }
+
+    /// Whether the caller's edge filter refuses the step over edge e of face f.
+    bool isRefused(const zvaiNavMeshInstance& instance, int section, int f, int e, const Edge& edge,
+                   const zvaiAstarEdgeFilter* filter, const zvaiAgentTraversalInfo* userData,
+                   const zvaiNavMeshEdgePairInfo::EdgeInfo& incoming)
+    {
+        if (filter == ZV_NULL)
+        {
+            return false;
+        }
+        zvVector4f mid;
+        zvaiNavMeshUtils::calcEdgeMidpointWorld(instance, e, mid);
+        const zvaiNavMeshEdgePairInfo::EdgeInfo outgoing(zvaiGetPackedKey(section, e), &edge,
+                                                         instance.getEdgeDataPtr(e), mid);
+        zvaiNavMeshEdgePairInfo pair(incoming, outgoing, zvaiGetPackedKey(section, f), &instance.getFace(f), ZV_NULL);
+        zvaiAstarEdgeFilter::NavMeshEdgeFilterContext context = {&instance, userData, &pair,
+                                                                 zvaiAstarEdgeFilter::STEP_BOUNDARY_QUERY};
+        return !filter->isEnabledNavMeshEdge(context);
+    }
+
+    bool isWall(const Edge& edge)
+    {
+        return !edge.hasOpposite() || edge.isBlocked();
+    }
+
+    /// Appends the segment when the output has room; false when it is full afterwards (or was).
+    bool appendSegment(zvArray<zvVector4f>& out, const zvVector4f& a, const zvVector4f& b)
+    {
+        if (out.getSize() + 2 > out.getCapacity())
+        {
+            return false;
+        }
+        out.pushBackUnchecked(a);
+        out.pushBackUnchecked(b);
+        return out.getSize() + 2 <= out.getCapacity();
+    }
+
+    zvReal segmentDistanceSquared(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b,
+                                  zvVector4f* closest = ZV_NULL)
+    {
+        zvVector4f d2;
+        zvaiNavMeshUtils::getClosestPointOnSegment(p, a, b, d2, closest);
+        return d2.getComponent<0>();
+    }
+
+    /// Steps over edge edgeKey: its opposite face becomes the current face and its opposite edge
+    /// the entry edge; when a filter will be asked, the edge (at its midpoint) becomes the incoming one.
+    void crossEdge(const InstanceInfo* infos, int numInfos, zvaiPackedKey edgeKey, bool withFilter,
+                   zvaiPackedKey& current, zvaiPackedKey& entryEdge, zvaiNavMeshEdgePairInfo::EdgeInfo& incoming)
+    {
+        const zvaiNavMeshInstance* from = sectionOf(infos, numInfos, edgeKey);
+        const int section = int(edgeKey >> ZVAI_NUM_BITS_FOR_INDEX);
+        const int e = int(edgeKey & (ZVAI_MAX_NUM_EDGES - 1));
+        const Edge& edge = from->getEdge(e);
+        current = oppositeFaceKey(edge, section);
+        entryEdge = oppositeEdgeKey(edge, section);
+        if (withFilter)
+        {
+            zvVector4f mid;
+            zvaiNavMeshUtils::calcEdgeMidpointWorld(*from, e, mid);
+            incoming = zvaiNavMeshEdgePairInfo::EdgeInfo(edgeKey, &edge, from->getEdgeDataPtr(e), mid);
+        }
+    }
+
+    void appendOverlappingEdges(const zvaiNavMeshInstance* instance, int f, int section, const zvAabb& aabb,
+                                zvArray<zvaiNavMeshUtils::FaceEdgeKeyPair>& pairsOut)
+    {
+        if (instance == ZV_NULL || f >= instance->getNumFaces())
+        {
+            return;
+        }
+        const Face& face = instance->getFace(f);
+        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+        {
+            if (zvaiNavMeshUtils::edgeOverlapsAabbWorld(*instance, aabb, e))
+            {
+                zvaiNavMeshUtils::FaceEdgeKeyPair pair = {zvaiGetPackedKey(section, f), zvaiGetPackedKey(section, e)};
+                pairsOut.pushBack(pair);
+            }
+        }
+    }
+
+    void boxAround(const zvVector4f& p, zvSimdReal r, zvAabb& box)
+    {
+        box.m_min.setSub(p, r);
+        box.m_max.setAdd(p, r);
+    }
+} // namespace
+
+zvaiNavMeshUtils::DistanceToBoundaryInput::DistanceToBoundaryInput()
+    : m_startFaceKey(ZVAI_INVALID_PACKED_KEY), m_maxDistance(1.8446726e19f), m_edgeFilter(ZV_NULL)
+{
+    m_position.setZero();
+    m_agentInfo.m_diameter = 0.0f;
+    m_agentInfo.m_filterInfo = 0;
+}
+
+void zvaiNavMeshUtils::getEdgesOverlappingAabb(const zvaiStreamingCollection& collection,
+                                               const zvaiNavMeshQueryMediator& mediator,
+                                               const zvaiNavMeshQueryMediator::QueryInputBase& input,
+                                               const zvAabb& aabb, zvArray<FaceEdgeKeyPair>& pairsOut)
+{
+    zvaiNavMeshQueryMediator::AabbQueryInput query(input);
+    query.m_aabb = aabb;
+    zvArray<zvUint32> faces;
+    mediator.queryAabb(query, faces);
+    for (int i = 0; i < faces.getSize(); ++i)
+    {
+        const int section = int(faces[i] >> ZVAI_NUM_BITS_FOR_INDEX);
+        appendOverlappingEdges(sectionOf(collection.m_instances.begin(), collection.getNumInstanceInfos(), faces[i]),
+                               int(faces[i] & (ZVAI_MAX_NUM_FACES - 1)), section, aabb, pairsOut);
+    }
+    faces.clearAndDeallocate();
+}
+
+void zvaiNavMeshUtils::getEdgesOverlappingAabbDefault(const zvaiStreamingCollection& collection,
+                                                      const zvaiNavMeshQueryMediator& mediator, const zvAabb& aabb,
+                                                      zvArray<FaceEdgeKeyPair>& pairsOut)
+{
+    getEdgesOverlappingAabb(collection, mediator, zvaiNavMeshQueryMediator::QueryInputBase(), aabb, pairsOut);
+}
+
+void zvaiNavMeshUtils::getEdgesOverlappingAabbInInstance(const zvaiNavMeshInstance& instance,
+                                                         const zvaiNavMeshQueryMediator& mediator,
+                                                         const zvaiNavMeshQueryMediator::QueryInputBase& input,
+                                                         const zvAabb& aabb, zvArray<FaceEdgeKeyPair>& pairsOut)
+{
+    zvaiNavMeshQueryMediator::AabbQueryInput query(input);
+    query.setInstance(&instance);
+    query.m_aabb = aabb;
+    zvArray<zvUint32> faces;
+    mediator.queryAabb(query, faces);
+    for (int i = 0; i < faces.getSize(); ++i)
+    {
+        // Whatever section the mediator names, the one instance is section 0 here.
+        appendOverlappingEdges(&instance, int(faces[i] & (ZVAI_MAX_NUM_FACES - 1)), 0, aabb, pairsOut);
+    }
+    faces.clearAndDeallocate();
+}
+
+void zvaiNavMeshUtils::getNearbyBoundaries(const InstanceInfo* infos, int numInfos, zvaiPackedKey startFaceKey,
+                                           const zvAabb& aabb, const zvaiAgentTraversalInfo* userData,
+                                           const zvaiAstarEdgeFilter* filter, NearbyBoundariesSearchType searchType,
+                                           const zvVector4f& position, const zvVector4f& up,
+                                           zvArray<zvVector4f>& boundaryOut)
+{
+    if (searchType == SEARCH_FLOOD_FILL)
+    {
+        getNearbyBoundariesFlood(infos, numInfos, startFaceKey, aabb, userData, filter, up, boundaryOut);
+    }
+    else
+    {
+        getBoundariesNeighbors(infos, numInfos, startFaceKey, aabb, userData, filter, position, boundaryOut);
+    }
+}
+
+void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int numInfos, zvaiPackedKey startFaceKey,
+                                                const zvAabb& aabb, const zvaiAgentTraversalInfo* userData,
+                                                const zvaiAstarEdgeFilter* filter, const zvVector4f& up,
+                                                zvArray<zvVector4f>& boundaryOut)
+{
+    if (startFaceKey == ZVAI_INVALID_PACKED_KEY)
+    {
+        return;
+    }
+    ZV_TIMER_BEGIN("TtgetNearbyBoundariesFlood");
+    zvVector4f centre, half;
+    centre.setAdd(aabb.m_min, aabb.m_max);
+    centre.mul(zvSimdReal(0.5f));
+    half.setSub(aabb.m_max, aabb.m_min);
+    half.mul(zvSimdReal(0.5f));
+    const zvReal r2 = half.lengthSquared<3>().getReal();
+
+    FaceSet visited;
+    zvaiPackedKey stack[MAX_FLOOD_STACK];
+    int stackSize = 0;
+    zvaiPackedKey current = startFaceKey;
+    zvaiPackedKey entryEdge = ZVAI_INVALID_PACKED_KEY;
+    zvaiNavMeshEdgePairInfo::EdgeInfo incoming(centre);
+    bool done = false;
+    while (!done)
+    {
+        const zvaiNavMeshInstance* instance = sectionOf(infos, numInfos, current);
+        const int section = int(current >> ZVAI_NUM_BITS_FOR_INDEX);
+        const int f = int(current & (ZVAI_MAX_NUM_FACES - 1));
+        if (instance && f < instance->getNumFaces() && !visited.hasKey(current))
+        {
+            visited.insert(current, 1);
+            const Face& face = instance->getFace(f);
+            for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex() && !done; ++e)
+            {
+                const zvaiPackedKey edgeKey = zvaiGetPackedKey(section, e);
+                if (edgeKey == entryEdge)
+                {
+                    continue;
+                }
+                zvVector4f a, b, toA, along, side;
+                instance->getEdgePointsWorld(e, a, b);
+                toA.setSub(a, centre);
+                along.setSub(b, a);
+                side.setCross(toA, along);
+                // Only edges with the centre on their inner side that come within the half-diagonal.
+                if (side.dot<3>(up).getReal() < 0.0f || !(segmentDistanceSquared(centre, a, b) < r2))
+                {
+                    continue;
+                }
+                const Edge& edge = instance->getEdge(e);
+                if (isWall(edge) || isRefused(*instance, section, f, e, edge, filter, userData, incoming))
+                {
+                    if (segmentOverlapsAabb(a, b, aabb) && !appendSegment(boundaryOut, a, b))
+                    {
+                        done = true;
+                    }
+                    continue;
+                }
+                if (stackSize == MAX_FLOOD_STACK)
+                {
+                    done = true;
+                    continue;
+                }
+                if (!visited.hasKey(oppositeFaceKey(edge, section)))
+                {
+                    stack[stackSize++] = edgeKey;
+                }
+            }
+        }
+        if (done || stackSize == 0)
+        {
+            break;
+        }
+        crossEdge(infos, numInfos, stack[--stackSize], filter != ZV_NULL, current, entryEdge, incoming);
+    }
+    ZV_TIMER_END();
+}
+
+void zvaiNavMeshUtils::getBoundariesNeighbors(const InstanceInfo* infos, int numInfos, zvaiPackedKey faceKey,
+                                              const zvAabb& aabb, const zvaiAgentTraversalInfo* userData,
+                                              const zvaiAstarEdgeFilter* filter, const zvVector4f& position,
+                                              zvArray<zvVector4f>& boundaryOut)
+{
+    if (faceKey == ZVAI_INVALID_PACKED_KEY)
+    {
+        return;
+    }
+    const zvaiNavMeshInstance* instance = sectionOf(infos, numInfos, faceKey);
+    const int f = int(faceKey & (ZVAI_MAX_NUM_FACES - 1));
+    if (instance == ZV_NULL || f >= instance->getNumFaces())
+    {
+        return;
+    }
+    ZV_TIMER_BEGIN_LIST("LtgetBoundariesNeighbors", "Stinit");
+    const int section = int(faceKey >> ZVAI_NUM_BITS_FOR_INDEX);
+    const Face& face = instance->getFace(f);
+    zvArray<zvaiPackedKey> candidates;
+    candidates.reserve(face.m_numEdges + 1);
+    for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+    {
+        const zvaiPackedKey opposite = oppositeFaceKey(instance->getEdge(e), section);
+        if (opposite != ZVAI_INVALID_PACKED_KEY)
+        {
+            candidates.pushBack(opposite);
+        }
+    }
+    candidates.pushBack(faceKey);
+
+    ZV_TIMER_SPLIT_LIST("Stneighbors");
+    const zvaiNavMeshEdgePairInfo::EdgeInfo incoming(position);
+    bool full = false;
+    for (int c = 0; c < candidates.getSize() && !full; ++c)
+    {
+        const zvaiNavMeshInstance* candidate = sectionOf(infos, numInfos, candidates[c]);
+        const int cf = int(candidates[c] & (ZVAI_MAX_NUM_FACES - 1));
+        const int cs = int(candidates[c] >> ZVAI_NUM_BITS_FOR_INDEX);
+        if (candidate == ZV_NULL || cf >= candidate->getNumFaces())
+        {
+            continue;
+        }
+        const Face& cface = candidate->getFace(cf);
+        for (int e = cface.m_startEdgeIndex; e < cface.endEdgeIndex() && !full; ++e)
+        {
+            const Edge& edge = candidate->getEdge(e);
+            if (!isWall(edge) && !isRefused(*candidate, cs, cf, e, edge, filter, userData, incoming))
+            {
+                continue;
+            }
+            zvVector4f a, b;
+            candidate->getEdgePointsWorld(e, a, b);
+            full = segmentOverlapsAabb(a, b, aabb) && !appendSegment(boundaryOut, a, b);
+        }
+    }
+    candidates.clearAndDeallocate();
+    ZV_TIMER_END_LIST();
+}
+
+void zvaiNavMeshUtils::getDistanceToNearestBoundary(const zvaiStreamingCollection& collection,
+                                                    const DistanceToBoundaryInput& input,
+                                                    DistanceToBoundaryResult& resultOut)
+{
+    resultOut.m_edgeKey = ZVAI_INVALID_PACKED_KEY;
+    if (input.m_startFaceKey == ZVAI_INVALID_PACKED_KEY)
+    {
+        return;
+    }
+    ZV_TIMER_BEGIN("TtgetDistanceToNearestBoundary");
+    struct Open
+    {
+        zvaiPackedKey m_edgeKey;
+        zvReal m_distanceSquared;
+    };
+    const InstanceInfo* infos = collection.m_instances.begin();
+    const int numInfos = collection.getNumInstanceInfos();
+    const zvReal maxDistance = input.m_maxDistance.getReal();
+    zvReal best = maxDistance * maxDistance;
+    FaceSet visited;
+    zvArray<Open> open;
+    zvaiPackedKey current = input.m_startFaceKey;
+    zvaiPackedKey entryEdge = ZVAI_INVALID_PACKED_KEY;
+    zvaiNavMeshEdgePairInfo::EdgeInfo incoming(input.m_position);
+    for (;;)
+    {
+        const zvaiNavMeshInstance* instance = sectionOf(infos, numInfos, current);
+        const int section = int(current >> ZVAI_NUM_BITS_FOR_INDEX);
+        const int f = int(current & (ZVAI_MAX_NUM_FACES - 1));
+        if (instance && f < instance->getNumFaces() && !visited.hasKey(current))
+        {
+            visited.insert(current, 1);
+            const Face& face = instance->getFace(f);
+            for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+            {
+                const zvaiPackedKey edgeKey = zvaiGetPackedKey(section, e);
+                if (edgeKey == entryEdge)
+                {
+                    continue;
+                }
+                zvVector4f a, b;
+                instance->getEdgePointsWorld(e, a, b);
+                const zvReal d2 = segmentDistanceSquared(input.m_position, a, b);
+                if (d2 >= best)
+                {
+                    continue;
+                }
+                const Edge& edge = instance->getEdge(e);
+                if (isWall(edge) ||
+                    isRefused(*instance, section, f, e, edge, input.m_edgeFilter, &input.m_agentInfo, incoming))
+                {
+                    resultOut.m_edgeKey = edgeKey;
+                    best = d2;
+                }
+                else if (!visited.hasKey(oppositeFaceKey(edge, section)))
+                {
+                    Open entry = {edgeKey, d2};
+                    open.pushBack(entry);
+                }
+            }
+        }
+        // The nearest open edge that can still beat the best.
+        zvaiPackedKey next = ZVAI_INVALID_PACKED_KEY;
+        while (!open.isEmpty() && next == ZVAI_INVALID_PACKED_KEY)
+        {
+            const Open entry = open.back();
+            open.popBack();
+            if (entry.m_distanceSquared < best)
+            {
+                next = entry.m_edgeKey;
+            }
+        }
+        if (next == ZVAI_INVALID_PACKED_KEY)
+        {
+            break;
+        }
+        crossEdge(infos, numInfos, next, input.m_edgeFilter != ZV_NULL, current, entryEdge, incoming);
+    }
+    resultOut.m_distanceSquared = zvSimdReal(best);
+    open.clearAndDeallocate();
+    ZV_TIMER_END();
+}
+
+void zvaiNavMeshUtils::resolveEdgePenetrations(const zvaiStreamingCollection& collection,
+                                               const zvaiNavMeshQueryMediator& mediator,
+                                               const zvaiNavMeshQueryMediator::QueryInputBase& input,
+                                               const zvVector4f& point, zvSimdReal radius, zvVector4f& pointOut)
+{
+    zvaiNavMeshQueryMediator::GetClosestPointInput query(input);
+    query.m_position = point;
+    query.m_queryRadius = 2.0f * radius.getReal();
+    zvVector4f onMesh;
+    const zvaiPackedKey face = mediator.getClosestPoint(query, onMesh);
+    if (face == ZVAI_INVALID_PACKED_KEY)
+    {
+        pointOut = point;
+        return;
+    }
+    resolveEdgePenetrations(collection, mediator, input, point, face, radius, pointOut);
+}
+
+void zvaiNavMeshUtils::resolveEdgePenetrations(const zvaiStreamingCollection& collection,
+                                               const zvaiNavMeshQueryMediator& mediator,
+                                               const zvaiNavMeshQueryMediator::QueryInputBase& input,
+                                               const zvVector4f& point, zvaiPackedKey faceKey, zvSimdReal radius,
+                                               zvVector4f& pointOut)
+{
+    const InstanceInfo* infos = collection.m_instances.begin();
+    const int numInfos = collection.getNumInstanceInfos();
+    const zvaiNavMeshInstance* instance = sectionOf(infos, numInfos, faceKey);
+    const int f = int(faceKey & (ZVAI_MAX_NUM_FACES - 1));
+    pointOut = point;
+    if (instance == ZV_NULL || f >= instance->getNumFaces())
+    {
+        return;
+    }
+    zvAabb box;
+    boxAround(point, radius, box);
+    zvArray<FaceEdgeKeyPair> edges;
+    getEdgesOverlappingAabb(collection, mediator, input, box, edges);
+    int numWalls = 0;
+    for (int i = 0; i < edges.getSize(); ++i)
+    {
+        const zvaiNavMeshInstance* owner = sectionOf(infos, numInfos, edges[i].m_edgeKey);
+        if (owner && isWall(owner->getEdge(int(edges[i].m_edgeKey & (ZVAI_MAX_NUM_EDGES - 1)))))
+        {
+            edges[numWalls++] = edges[i];
+        }
+    }
+
+    zvVector4f normal, centroid;
+    calcFaceNormalWorld(*instance, f, normal);
+    calcFaceCentroidWorld(*instance, f, centroid);
+    const zvReal r = radius.getReal();
+    zvVector4f p = point;
+    const zvReal factors[2] = {0.75f, 1.0f};
+    for (zvReal factor : factors)
+    {
+        for (int i = 0; i < numWalls; ++i)
+        {
+            const zvaiNavMeshInstance* owner = sectionOf(infos, numInfos, edges[i].m_edgeKey);
+            zvVector4f a, b, q;
+            owner->getEdgePointsWorld(int(edges[i].m_edgeKey & (ZVAI_MAX_NUM_EDGES - 1)), a, b);
+            const zvReal d2 = segmentDistanceSquared(p, a, b, &q);
+            if (!(d2 < r * r))
+            {
+                continue;
+            }
+            zvVector4f u, toCentroid;
+            u.setSub(p, q);
+            toCentroid.setSub(centroid, q);
+            const bool beyond = u.dot<3>(toCentroid).getReal() < 0.0f;
+            if (beyond)
+            {
+                u.setNeg<4>(u);
+            }
+            if (d2 <= 0.001f)
+            {
+                u = toCentroid;
+            }
+            u.subMul(normal, u.dot<3>(normal));
+            const zvReal len2 = u.lengthSquared<3>().getReal();
+            if (len2 > 0.0f)
+            {
+                u.mul(zvSimdReal(1.0f / std::sqrt(len2)));
+            }
+            const zvReal s = beyond ? -std::sqrt(d2) : std::sqrt(d2);
+            p.addMul(u, zvSimdReal(r - s));
+        }
+        const Face& face = instance->getFace(f);
+        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+        {
+            if (isWall(instance->getEdge(e)))
+            {
+                continue;
+            }
+            zvVector4f plane;
+            calcFaceEdgePlaneWorld(*instance, f, e, normal, plane);
+            const zvReal outside = plane.dot4xyz1(p).getReal();
+            if (outside > 0.0f)
+            {
+                p.subMul(plane, zvSimdReal(factor * outside));
+            }
+        }
+    }
+    edges.clearAndDeallocate();
+    pointOut.setXYZ_W(p, point);
+}
+
+bool zvaiNavMeshUtils::isPointClearOfBoundaries(const zvaiStreamingCollection& collection,
+                                                const zvaiNavMeshQueryMediator& mediator,
+                                                const zvaiNavMeshQueryMediator::QueryInputBase& input,
+                                                const zvVector4f& point, zvSimdReal radius)
+{
+    zvaiNavMeshQueryMediator::AabbQueryInput query(input);
+    boxAround(point, radius, query.m_aabb);
+    zvArray<zvUint32> faces;
+    mediator.queryAabb(query, faces);
+    const zvReal r2 = radius.getReal() * radius.getReal();
+    bool clear = true;
+    for (int i = 0; i < faces.getSize() && clear; ++i)
+    {
+        const zvaiNavMeshInstance* instance =
+            sectionOf(collection.m_instances.begin(), collection.getNumInstanceInfos(), faces[i]);
+        const int f = int(faces[i] & (ZVAI_MAX_NUM_FACES - 1));
+        if (instance == ZV_NULL || f >= instance->getNumFaces())
+        {
+            continue;
+        }
+        const Face& face = instance->getFace(f);
+        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex() && clear; ++e)
+        {
+            if (!isWall(instance->getEdge(e)))
+            {
+                continue;
+            }
+            zvVector4f a, b;
+            instance->getEdgePointsWorld(e, a, b);
+            clear = !(segmentDistanceSquared(point, a, b) < r2);
+        }
+    }
+    faces.clearAndDeallocate();
+    return clear;
+}
+
+zvResult zvaiNavMeshUtils::findRandomClearPoint(const zvaiStreamingCollection& collection,
+                                                const zvaiNavMeshQueryMediator* mediator,
+                                                const zvaiNavMeshQueryMediator::QueryInputBase& input,
+                                                const zvAabb& aabb, const zvVector4f& axis,
+                                                zvPseudoRandomGenerator& random, zvSimdReal radius,
+                                                zvVector4f& pointOut, int numTries)
+{
+    if (!aabb.isValid())
+    {
+        ZV_ASSERT(0x05465454, false, "Invalid AABB");
+        return ZV_FAILURE;
+    }
+    if (mediator == ZV_NULL)
+    {
+        ZV_ASSERT(0x05465453, false, "Mediator required for nav mesh");
+        return ZV_FAILURE;
+    }
+    int k = 0;
+    for (int i = 1; i < 3; ++i)
+    {
+        if (std::fabs(axis.getComponent(i)) >= std::fabs(axis.getComponent(k)))
+        {
+            k = i;
+        }
+    }
+    for (int t = 0; t < numTries; ++t)
+    {
+        zvaiNavMeshQueryMediator::RaycastInput ray(input);
+        const zvVector4f p = random.nextVectorInRange(aabb.m_min, aabb.m_max);
+        ray.m_from = p;
+        ray.m_to = p;
+        ray.m_from.setComponent(k, aabb.m_min.getComponent(k));
+        ray.m_to.setComponent(k, aabb.m_max.getComponent(k));
+        zvaiNavMeshQueryMediator::HitDetails hit;
+        if (!mediator->castRay(ray, hit))
+        {
+            continue;
+        }
+        pointOut.setInterpolate(ray.m_from, ray.m_to, hit.m_hitFraction);
+        if (isPointClearOfBoundaries(collection, *mediator, input, pointOut, radius))
+        {
+            return ZV_SUCCESS;
+        }
+    }
+    return ZV_FAILURE;
+}

@@ -1,0 +1,148 @@
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
+
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryTestWorld.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using zvaiTest::Mediator;
+
+namespace
+{
+    zvaiNavMesh* grid(int nx, int ny)
+    {
+        zvaiNavMesh* mesh = new zvaiNavMesh();
+        zvaiTest::buildGrid(*mesh, nx, ny);
+        return mesh;
+    }
+
+    /// Face 0 of a 2 x 1 grid at z = 0 over a lower polygon at z = -1 under its lower half (y < 0.5).
+    zvaiNavMesh* gridOverLedge()
+    {
+        zvaiNavMesh* mesh = grid(2, 1);
+        zvaiTest::addPolygon(*mesh, {zvVector4f(0.0f, 0.0f, -1.0f), zvVector4f(1.0f, 0.0f, -1.0f),
+                                     zvVector4f(1.0f, 0.5f, -1.0f), zvVector4f(0.0f, 0.5f, -1.0f)});
+        return mesh;
+    }
+
+    zvVector4f at(float x, float y, float z)
+    {
+        return zvVector4f(x, y, z);
+    }
+
+    std::vector<zvUint32> boxQuery(const Mediator& mediator, const zvVector4f& lo, const zvVector4f& hi)
+    {
+        return zvaiTest::queryBox(mediator, Mediator::QueryInputBase(), lo, hi);
+    }
+} // namespace
+
+TEST(DynamicMediatorTest, NearestSectionWinsAndTiesKeepTheFirst)
+{
+    zvaiTest::QueryWorld world(grid(2, 2));
+    world.addSection(at(0.0f, 0.0f, 0.0f));
+    world.addSection(at(0.0f, 0.0f, 1.0f));
+    Mediator::GetClosestPointInput input;
+    input.m_queryRadius = 5.0f;
+    input.m_position.set(0.5f, 0.5f, 0.9f);
+    zvVector4f point;
+    EXPECT_EQ(zvaiGetPackedKey(1, 0), world.dynamic().getClosestPoint(input, point));
+    EXPECT_FLOAT_EQ(1.0f, point.getComponent(2));
+
+    // Exactly between the two sections: one answer, never replaced by an equal one.
+    input.m_position.set(0.5f, 0.5f, 0.5f);
+    const zvaiPackedKey tie = world.dynamic().getClosestPoint(input, point);
+    ASSERT_NE(ZVAI_INVALID_PACKED_KEY, tie);
+    EXPECT_EQ(0u, tie & 0x3FFFFF);
+
+    input.m_position.set(50.0f, 50.0f, 0.0f);
+    point.setAll(3.0f);
+    EXPECT_EQ(ZVAI_INVALID_PACKED_KEY, world.dynamic().getClosestPoint(input, point));
+    EXPECT_FLOAT_EQ(50.0f, point.getComponent(0));
+}
+
+TEST(DynamicMediatorTest, PickRayFindsTheFaceOfTheSecondSection)
+{
+    zvaiTest::QueryWorld world(grid(4, 4));
+    world.addSection(at(0.0f, 0.0f, 0.0f));
+    world.addSection(at(10.0f, 0.0f, 0.0f));
+    Mediator::HitDetails hit;
+    ASSERT_TRUE(world.dynamic().castRay(zvaiTest::ray(at(12.5f, 1.5f, 5000.0f), at(12.5f, 1.5f, -5000.0f)), hit));
+    EXPECT_EQ(zvaiGetPackedKey(1, 6), hit.m_hitFaceKey);
+    EXPECT_FLOAT_EQ(0.5f, hit.m_hitFraction.getReal());
+}
+
+TEST(DynamicMediatorTest, HiddenFacesAnswerWithTheirPieces)
+{
+    zvaiTest::QueryWorld world(gridOverLedge());
+    zvaiNavMeshInstance* section = world.addSection(at(0.0f, 0.0f, 0.0f));
+    // Face 0 is cut into a right half (recorded first) and a left strip.
+    const int right = world.addPiece(
+        *section, 0, {at(0.5f, 0.0f, 0.0f), at(1.0f, 0.0f, 0.0f), at(1.0f, 1.0f, 0.0f), at(0.5f, 1.0f, 0.0f)});
+    const int left = world.addPiece(
+        *section, 0, {at(0.0f, 0.0f, 0.0f), at(0.2f, 0.0f, 0.0f), at(0.2f, 1.0f, 0.0f), at(0.0f, 1.0f, 0.0f)});
+    Mediator& dynamic = world.dynamic();
+    Mediator::HitDetails hit;
+
+    ASSERT_TRUE(dynamic.castRay(zvaiTest::ray(at(0.75f, 0.5f, 1.0f), at(0.75f, 0.5f, -3.0f)), hit));
+    EXPECT_EQ(zvaiGetPackedKey(0, right), hit.m_hitFaceKey);
+    EXPECT_FLOAT_EQ(0.25f, hit.m_hitFraction.getReal());
+
+    // Through the hole: the ledge below it answers; where nothing lies below, the section is missed.
+    ASSERT_TRUE(dynamic.castRay(zvaiTest::ray(at(0.35f, 0.25f, 1.0f), at(0.35f, 0.25f, -3.0f)), hit));
+    EXPECT_EQ(zvaiGetPackedKey(0, 2), hit.m_hitFaceKey);
+    EXPECT_FLOAT_EQ(0.5f, hit.m_hitFraction.getReal());
+    EXPECT_FALSE(dynamic.castRay(zvaiTest::ray(at(0.35f, 0.75f, 1.0f), at(0.35f, 0.75f, -3.0f)), hit));
+
+    // A sphere rolling along +x meets the left strip first, though the right half is listed first.
+    Mediator::SphereCastInput sphere;
+    sphere.m_from = at(-1.0f, 0.7f, 0.1f);
+    sphere.m_to = at(3.0f, 0.7f, 0.1f);
+    sphere.m_radius = zvSimdReal(0.2f);
+    ASSERT_TRUE(dynamic.castSphere(sphere, hit));
+    EXPECT_EQ(zvaiGetPackedKey(0, left), hit.m_hitFaceKey);
+
+    // Boxes: only pieces whose boxes grown by 0.05 reach the query box, never the hidden face.
+    EXPECT_TRUE(boxQuery(dynamic, at(0.3f, 0.6f, -0.1f), at(0.4f, 0.7f, 0.1f)).empty());
+    EXPECT_EQ((std::vector<zvUint32>{zvUint32(right)}),
+              boxQuery(dynamic, at(0.46f, 0.6f, -0.1f), at(0.48f, 0.7f, 0.1f)));
+    EXPECT_EQ((std::vector<zvUint32>{zvUint32(right), zvUint32(left)}),
+              boxQuery(dynamic, at(0.24f, 0.6f, -0.1f), at(0.46f, 0.7f, 0.1f)));
+}
+
+TEST(DynamicMediatorTest, WithoutACutterHiddenFacesAreFaces)
+{
+    zvaiTest::QueryWorld world(grid(2, 1));
+    zvaiNavMeshInstance* section = world.addSection(at(0.0f, 0.0f, 0.0f));
+    world.addPiece(*section, 0, {at(0.5f, 0.0f, 0.0f), at(1.0f, 0.0f, 0.0f), at(1.0f, 1.0f, 0.0f)});
+    Mediator& dynamic = world.dynamic(false);
+    Mediator::HitDetails hit;
+    ASSERT_TRUE(dynamic.castRay(zvaiTest::ray(at(0.25f, 0.5f, 1.0f), at(0.25f, 0.5f, -1.0f)), hit));
+    EXPECT_EQ(zvaiGetPackedKey(0, 0), hit.m_hitFaceKey);
+    EXPECT_EQ((std::vector<zvUint32>{0}), boxQuery(dynamic, at(0.1f, 0.1f, -0.1f), at(0.2f, 0.2f, 0.1f)));
+}
+
+TEST(DynamicMediatorTest, SectionInputsAreReportedAndAnsweredInWorldSpace)
+{
+    zvaiTest::QueryWorld world(grid(2, 2));
+    zvaiNavMeshInstance* section = world.addSection(at(10.0f, 0.0f, 0.0f));
+    zvTransformf elsewhere;
+    elsewhere.setIdentity();
+    elsewhere.setTranslation(at(-10.0f, 0.0f, 0.0f));
+    Mediator::GetClosestPointInput input;
+    input.m_position.set(10.5f, 0.5f, 0.3f);
+    input.m_localToWorldTransform = &elsewhere;
+    zvVector4f point;
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(zvaiGetPackedKey(0, 0), world.dynamic().getClosestPoint(input, point));
+        EXPECT_TRUE(capture.hasId(0x7CCA7908));
+    }
+    EXPECT_FLOAT_EQ(10.5f, point.getComponent(0));
+    input.m_localToWorldTransform = ZV_NULL;
+    input.m_instance = section;
+    zvTest::MessageCapture capture;
+    EXPECT_EQ(zvaiGetPackedKey(0, 0), world.dynamic().getClosestPoint(input, point));
+    EXPECT_TRUE(capture.hasId(0x7CCA7907));
+}

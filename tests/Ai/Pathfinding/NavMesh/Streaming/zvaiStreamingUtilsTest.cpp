@@ -1,0 +1,168 @@
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingUtils.h>
+
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    typedef zvaiStreamingSet::NavMeshConnection Connection;
+
+    /// Two 2 x 2 grids, B placed right of A so that their borders coincide.
+    struct SideBySideFixture : public ::testing::Test
+    {
+        SideBySideFixture()
+        {
+            m_meshA = new zvaiNavMesh();
+            m_meshB = new zvaiNavMesh();
+            zvaiTest::buildGrid(*m_meshA, 2, 2);
+            zvaiTest::buildGrid(*m_meshB, 2, 2);
+            m_mediatorA = zvaiNavMeshUtils::setupQueryMediator(*m_meshA);
+            m_mediatorB = zvaiNavMeshUtils::setupQueryMediator(*m_meshB);
+            m_input.m_meshA = m_meshA;
+            m_input.m_meshB = m_meshB;
+            m_input.m_mediatorA = m_mediatorA;
+            m_input.m_mediatorB = m_mediatorB;
+            m_input.m_uidA = 1;
+            m_input.m_uidB = 2;
+            m_input.m_up.set(0.0f, 0.0f, 1.0f, 0.0f);
+            m_input.m_transformB.setTranslation(zvVector4f(2.0f, 0.0f, 0.0f));
+        }
+        ~SideBySideFixture() override
+        {
+            m_mediatorA->removeReference();
+            m_mediatorB->removeReference();
+            m_meshA->removeReference();
+            m_meshB->removeReference();
+        }
+
+        static std::vector<std::vector<int>> connections(const zvaiNavMesh& mesh)
+        {
+            std::vector<std::vector<int>> out;
+            for (const zvaiStreamingSet& set : mesh.m_streamingSets)
+            {
+                for (const Connection& c : set.m_meshConnections)
+                {
+                    out.push_back({int(set.m_thisUid), int(set.m_oppositeUid), c.m_faceIndex, c.m_edgeIndex,
+                                   c.m_oppositeFaceIndex, c.m_oppositeEdgeIndex});
+                }
+            }
+            return out;
+        }
+
+        zvaiNavMesh* m_meshA;
+        zvaiNavMesh* m_meshB;
+        zvaiStaticTreeNavMeshQueryMediator* m_mediatorA;
+        zvaiStaticTreeNavMeshQueryMediator* m_mediatorB;
+        zvaiStreamingUtils::FindEdgeOverlapsInput m_input;
+    };
+} // namespace
+
+TEST(StreamingDependenciesTest, OverlappingSectionsDependOnlyWithASharedMaskBit)
+{
+    struct Row
+    {
+        zvUint32 maskA, maskB;
+        int pairs;
+    } rows[] = {{1, 2, 0}, {3, 2, 1}, {1, 1, 1}};
+    for (const Row& row : rows)
+    {
+        zvArray<zvaiStreamingUtils::SectionAabbInfo> sections;
+        sections.setSize(3);
+        sections[0].m_aabb.m_min.set(0.0f, 0.0f, 0.0f);
+        sections[0].m_aabb.m_max.set(1.0f, 1.0f, 1.0f);
+        sections[0].m_mask = row.maskA;
+        sections[1].m_aabb.m_min.set(1.05f, 0.0f, 0.0f);
+        sections[1].m_aabb.m_max.set(2.0f, 1.0f, 1.0f);
+        sections[1].m_mask = row.maskB;
+        // Far away, and a default record is empty.
+        zvArray<zvaiStreamingUtils::IndexPair> pairs;
+        zvaiStreamingUtils::findDependencies(sections, pairs, 0.1f);
+        ASSERT_EQ(row.pairs, pairs.getSize()) << row.maskA << " " << row.maskB;
+        if (row.pairs == 1)
+        {
+            EXPECT_EQ(1, pairs[0].m_indexA + pairs[0].m_indexB);
+        }
+        pairs.clearAndDeallocate();
+        sections.clearAndDeallocate();
+    }
+}
+
+TEST_F(SideBySideFixture, CoincidentBordersGetOneMirroredConnectionPerEdgePair)
+{
+    zvaiStreamingUtils::setupStreaming(m_input);
+    // A's right edges (faces 1 and 3, own edge 1) meet B's left edges (faces 0 and 2, own edge 3).
+    auto a = connections(*m_meshA);
+    auto b = connections(*m_meshB);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ((std::vector<std::vector<int>>{{1, 2, 1, 5, 0, 3}, {1, 2, 3, 13, 2, 11}}), a);
+    EXPECT_EQ((std::vector<std::vector<int>>{{2, 1, 0, 3, 1, 5}, {2, 1, 2, 11, 3, 13}}), b);
+
+    // A second run rebuilds the same connections rather than adding to them.
+    zvaiStreamingUtils::setupStreaming(m_input);
+    auto again = connections(*m_meshA);
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(a, again);
+    EXPECT_EQ(1, m_meshA->m_streamingSets.getSize());
+}
+
+TEST_F(SideBySideFixture, EdgesShorterThanTwiceTheToleranceAreNotQuickMatched)
+{
+    m_input.m_edgeMatchTolerance = 0.6f;
+    zvaiStreamingUtils::setupStreaming(m_input);
+    EXPECT_TRUE(connections(*m_meshA).empty());
+}
+
+TEST_F(SideBySideFixture, MissingOrEqualUidsRecordNothing)
+{
+    {
+        zvTest::MessageCapture capture;
+        m_input.m_uidB = 0xFFFFFFFF;
+        zvaiStreamingUtils::setupStreaming(m_input);
+        EXPECT_TRUE(capture.hasId(0x29477AB9));
+    }
+    EXPECT_TRUE(m_meshA->m_streamingSets.isEmpty());
+    zvTest::MessageCapture capture;
+    m_input.m_uidB = 1;
+    zvaiStreamingUtils::setupStreaming(m_input);
+    EXPECT_TRUE(capture.hasId(0x4A7A560E));
+    EXPECT_TRUE(capture.contains("Can't match meshes with the same UID!"));
+    EXPECT_TRUE(connections(*m_meshA).empty());
+    EXPECT_TRUE(connections(*m_meshB).empty());
+}
+
+TEST_F(SideBySideFixture, FacesWithoutClustersGetNoGraphConnection)
+{
+    zvaiDirectedGraphExplicitCost* graphA = new zvaiDirectedGraphExplicitCost();
+    zvaiDirectedGraphExplicitCost* graphB = new zvaiDirectedGraphExplicitCost();
+    graphA->m_positions.pushBack(zvVector4f(1.5f, 0.5f, 0.0f));
+    graphB->m_positions.pushBack(zvVector4f(2.5f, 0.5f, 0.0f));
+    graphB->m_positions.pushBack(zvVector4f(5.5f, 3.5f, 0.0f));
+    m_meshA->m_faces[1].m_clusterIndex = 0;
+    m_meshB->m_faces[0].m_clusterIndex = 1;
+    m_meshB->m_faces[2].m_clusterIndex = 0;
+    m_input.m_clusterGraphA = graphA;
+    m_input.m_clusterGraphB = graphB;
+    zvaiStreamingUtils::setupStreaming(m_input);
+    EXPECT_EQ(2u, connections(*m_meshA).size());
+    ASSERT_EQ(1, graphA->m_streamingSets.getSize());
+    const zvaiStreamingSet& setA = graphA->m_streamingSets[0];
+    const zvaiStreamingSet& setB = graphB->m_streamingSets[0];
+    ASSERT_EQ(1, setA.m_graphConnections.getSize());
+    EXPECT_EQ(0, setA.m_graphConnections[0].m_nodeIndex);
+    EXPECT_EQ(1, setA.m_graphConnections[0].m_oppositeNodeIndex);
+    ASSERT_EQ(1, setB.m_graphConnections.getSize());
+    EXPECT_EQ(1, setB.m_graphConnections[0].m_nodeIndex);
+    zvHalf expected;
+    expected.setReal(5.0f * 1.00390625f);
+    EXPECT_EQ(expected.getBits(), setA.m_graphConnections[0].m_edgeCost.getBits());
+    graphA->removeReference();
+    graphB->removeReference();
+}

@@ -1,0 +1,247 @@
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryTestWorld.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshEdgePairInfo.h>
+#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using zvaiTest::Mediator;
+
+namespace
+{
+    zvVector4f at(float x, float y, float z = 0.0f)
+    {
+        return zvVector4f(x, y, z);
+    }
+
+    zvAabb box(const zvVector4f& lo, const zvVector4f& hi)
+    {
+        zvAabb b;
+        b.m_min = lo;
+        b.m_max = hi;
+        return b;
+    }
+
+    /// A closed room of n x n unit faces; the outer edges are its walls.
+    struct RoomFixture : public ::testing::Test
+    {
+        RoomFixture() : m_world(makeRoom(3)) { m_world.addSection(at(0.0f, 0.0f)); }
+
+        static zvaiNavMesh* makeRoom(int n)
+        {
+            zvaiNavMesh* mesh = new zvaiNavMesh();
+            zvaiTest::buildGrid(*mesh, n, n);
+            return mesh;
+        }
+
+        /// Boundary segments found by the flood from face f, at most capacity points.
+        std::vector<std::pair<zvVector4f, zvVector4f>> flood(int f, const zvAabb& aabb, int capacity = 64,
+                                                             const zvaiAstarEdgeFilter* filter = ZV_NULL)
+        {
+            zvArray<zvVector4f> out;
+            out.reserveExactly(capacity);
+            const zvaiStreamingCollection& c = *m_world.m_collection;
+            zvaiNavMeshUtils::getNearbyBoundariesFlood(c.m_instances.begin(), c.getNumInstanceInfos(),
+                                                       zvaiGetPackedKey(0, f), aabb, ZV_NULL, filter,
+                                                       at(0.0f, 0.0f, 1.0f), out);
+            std::vector<std::pair<zvVector4f, zvVector4f>> segments;
+            for (int i = 0; i + 1 < out.getSize(); i += 2)
+            {
+                segments.push_back({out[i], out[i + 1]});
+            }
+            out.clearAndDeallocate();
+            return segments;
+        }
+
+        zvaiTest::QueryWorld m_world;
+    };
+
+    struct RefuseEdge : public zvaiAstarEdgeFilter
+    {
+        explicit RefuseEdge(zvaiPackedKey key) : m_key(key) {}
+        bool isEnabledNavMeshEdge(const NavMeshEdgeFilterContext& context) const override
+        {
+            EXPECT_EQ(STEP_BOUNDARY_QUERY, context.m_flags);
+            return context.m_edgePairInfo->m_outgoingEdgeInfo.getEdgeKey() != m_key;
+        }
+        zvaiPackedKey m_key;
+    };
+} // namespace
+
+TEST_F(RoomFixture, InvalidStartFaceChangesNoOutput)
+{
+    const zvaiStreamingCollection& c = *m_world.m_collection;
+    zvArray<zvVector4f> out;
+    out.reserveExactly(8);
+    const zvAabb all = box(at(-1.0f, -1.0f, -1.0f), at(4.0f, 4.0f, 1.0f));
+    for (auto type : {zvaiNavMeshUtils::SEARCH_NEIGHBORS, zvaiNavMeshUtils::SEARCH_FLOOD_FILL})
+    {
+        zvaiNavMeshUtils::getNearbyBoundaries(c.m_instances.begin(), c.getNumInstanceInfos(), ZVAI_INVALID_PACKED_KEY,
+                                              all, ZV_NULL, ZV_NULL, type, at(1.0f, 1.0f), at(0.0f, 0.0f, 1.0f), out);
+    }
+    EXPECT_EQ(0, out.getSize());
+    zvaiNavMeshUtils::DistanceToBoundaryInput input;
+    zvaiNavMeshUtils::DistanceToBoundaryResult result;
+    result.m_edgeKey = 5;
+    result.m_distanceSquared = zvSimdReal(-3.0f);
+    zvaiNavMeshUtils::getDistanceToNearestBoundary(c, input, result);
+    EXPECT_EQ(ZVAI_INVALID_PACKED_KEY, result.m_edgeKey);
+    EXPECT_FLOAT_EQ(-3.0f, result.m_distanceSquared.getReal());
+    out.clearAndDeallocate();
+}
+
+TEST_F(RoomFixture, FloodReportsOnlyTheWallsTheBoxReachesFromInside)
+{
+    // Inside the corner face, touching its left wall only, then both corner walls.
+    auto one = flood(0, box(at(-0.1f, 0.4f, -0.1f), at(0.3f, 0.6f, 0.1f)));
+    ASSERT_EQ(1u, one.size());
+    EXPECT_FLOAT_EQ(0.0f, one[0].first.getComponent(0));
+    EXPECT_FLOAT_EQ(0.0f, one[0].second.getComponent(0));
+    EXPECT_EQ(2u, flood(0, box(at(-0.1f, -0.1f, -0.1f), at(0.3f, 0.3f, 0.1f))).size());
+    // The same wall seen from a box centred outside the room faces away.
+    EXPECT_TRUE(flood(0, box(at(-0.3f, 0.4f, -0.1f), at(0.2f, 0.6f, 0.1f))).empty());
+    // A box over the whole room reaches all twelve wall edges; room for one segment takes one.
+    const zvAabb all = box(at(-0.1f, -0.1f, -0.1f), at(3.1f, 3.1f, 0.1f));
+    EXPECT_EQ(12u, flood(4, all).size());
+    EXPECT_EQ(1u, flood(4, all, 2).size());
+}
+
+TEST_F(RoomFixture, RefusedEdgesAreWallsFromBothSides)
+{
+    const zvaiStreamingCollection& c = *m_world.m_collection;
+    // Edge 1 is the right side of face 0, shared with face 1.
+    RefuseEdge filter(zvaiGetPackedKey(0, 1));
+    RefuseEdge mirror(zvaiGetPackedKey(0, 7));
+    zvArray<zvVector4f> out;
+    out.reserveExactly(32);
+    const zvAabb around = box(at(0.9f, 0.4f, -0.1f), at(1.1f, 0.6f, 0.1f));
+    zvaiNavMeshUtils::getBoundariesNeighbors(c.m_instances.begin(), c.getNumInstanceInfos(), zvaiGetPackedKey(0, 0),
+                                             around, ZV_NULL, &filter, at(0.5f, 0.5f), out);
+    EXPECT_EQ(2, out.getSize());
+    out.clear();
+    EXPECT_TRUE(flood(0, around, 32, ZV_NULL).empty());
+    EXPECT_EQ(1u, flood(0, around, 32, &filter).size());
+    EXPECT_EQ(1u, flood(1, around, 32, &mirror).size());
+    out.clearAndDeallocate();
+}
+
+TEST(BoundaryDistanceTest, NearestBoundaryMatchesABruteForce)
+{
+    std::mt19937 random(0xB0DA);
+    for (int round = 0; round < 5; ++round)
+    {
+        zvaiNavMesh* mesh = new zvaiNavMesh();
+        zvaiTest::buildGrid(*mesh, 6, 6);
+        // Random inner walls, blocked from both sides.
+        for (int e = 0; e < mesh->getNumEdges(); ++e)
+        {
+            zvaiNavMesh::Edge& edge = mesh->m_edges[e];
+            if (edge.hasOpposite() && int(edge.m_oppositeEdge) > e && random() % 5 == 0)
+            {
+                edge.m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+                mesh->m_edges[edge.m_oppositeEdge].m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+            }
+        }
+        zvaiTest::QueryWorld world(mesh);
+        world.addSection(at(0.0f, 0.0f));
+        std::uniform_real_distribution<float> xy(0.0f, 6.0f);
+        for (int q = 0; q < 40; ++q)
+        {
+            zvaiNavMeshUtils::DistanceToBoundaryInput input;
+            input.m_position = at(xy(random), xy(random));
+            const int fx = std::min(5, int(input.m_position.getComponent(0)));
+            const int fy = std::min(5, int(input.m_position.getComponent(1)));
+            input.m_startFaceKey = zvaiGetPackedKey(0, fy * 6 + fx);
+            zvaiNavMeshUtils::DistanceToBoundaryResult result;
+            zvaiNavMeshUtils::getDistanceToNearestBoundary(*world.m_collection, input, result);
+
+            float best = 1e30f;
+            for (int e = 0; e < mesh->getNumEdges(); ++e)
+            {
+                const zvaiNavMesh::Edge& edge = mesh->getEdge(e);
+                if (edge.hasOpposite() && !edge.isBlocked())
+                {
+                    continue;
+                }
+                zvVector4f d2;
+                zvaiNavMeshUtils::getClosestPointOnSegment(input.m_position, mesh->getVertex(edge.m_a),
+                                                           mesh->getVertex(edge.m_b), d2);
+                best = std::min(best, d2.getComponent<0>());
+            }
+            ASSERT_NE(ZVAI_INVALID_PACKED_KEY, result.m_edgeKey);
+            EXPECT_FLOAT_EQ(best, result.m_distanceSquared.getReal());
+        }
+    }
+}
+
+TEST_F(RoomFixture, DistanceBeyondTheMaximumFindsNoWall)
+{
+    zvaiNavMeshUtils::DistanceToBoundaryInput input;
+    input.m_position = at(1.5f, 1.5f);
+    input.m_startFaceKey = zvaiGetPackedKey(0, 4);
+    input.m_maxDistance = zvSimdReal(1.25f);
+    zvaiNavMeshUtils::DistanceToBoundaryResult result;
+    zvaiNavMeshUtils::getDistanceToNearestBoundary(*m_world.m_collection, input, result);
+    EXPECT_EQ(ZVAI_INVALID_PACKED_KEY, result.m_edgeKey);
+    EXPECT_FLOAT_EQ(1.5625f, result.m_distanceSquared.getReal());
+    input.m_maxDistance = zvSimdReal(1.75f);
+    zvaiNavMeshUtils::getDistanceToNearestBoundary(*m_world.m_collection, input, result);
+    EXPECT_NE(ZVAI_INVALID_PACKED_KEY, result.m_edgeKey);
+    EXPECT_FLOAT_EQ(2.25f, result.m_distanceSquared.getReal());
+}
+
+TEST_F(RoomFixture, PenetrationsArePushedOutTowardsTheFace)
+{
+    const Mediator& mediator = *m_world.m_mediator;
+    const Mediator::QueryInputBase input;
+    zvVector4f out;
+    zvaiNavMeshUtils::resolveEdgePenetrations(*m_world.m_collection, mediator, input, at(0.5f, 0.0f), zvSimdReal(0.2f),
+                                              out);
+    EXPECT_NEAR(0.5f, out.getComponent(0), 1e-5f);
+    EXPECT_NEAR(0.2f, out.getComponent(1), 1e-5f);
+    zvaiNavMeshUtils::resolveEdgePenetrations(*m_world.m_collection, mediator, input, at(0.5f, 0.1f), zvSimdReal(0.2f),
+                                              out);
+    EXPECT_NEAR(0.2f, out.getComponent(1), 1e-5f);
+    zvaiNavMeshUtils::resolveEdgePenetrations(*m_world.m_collection, mediator, input, at(0.5f, 0.3f), zvSimdReal(0.2f),
+                                              out);
+    EXPECT_FLOAT_EQ(0.3f, out.getComponent(1));
+    EXPECT_FALSE(zvaiNavMeshUtils::isPointClearOfBoundaries(*m_world.m_collection, mediator, input, at(0.5f, 0.1f),
+                                                            zvSimdReal(0.2f)));
+    EXPECT_TRUE(zvaiNavMeshUtils::isPointClearOfBoundaries(*m_world.m_collection, mediator, input, at(1.5f, 1.5f),
+                                                           zvSimdReal(0.2f)));
+}
+
+TEST_F(RoomFixture, RandomClearPointsAreClearOrFail)
+{
+    const Mediator& mediator = *m_world.m_mediator;
+    const Mediator::QueryInputBase input;
+    zvPseudoRandomGenerator random(7);
+    const zvAabb room = box(at(0.0f, 0.0f, -1.0f), at(3.0f, 3.0f, 1.0f));
+    zvVector4f point(9.0f, 9.0f, 9.0f);
+    EXPECT_TRUE(zvaiNavMeshUtils::findRandomClearPoint(*m_world.m_collection, &mediator, input, room,
+                                                       at(0.0f, 0.0f, 1.0f), random, zvSimdReal(0.3f), point, 0)
+                    .isFailure());
+    EXPECT_FLOAT_EQ(9.0f, point.getComponent(0));
+    ASSERT_TRUE(zvaiNavMeshUtils::findRandomClearPoint(*m_world.m_collection, &mediator, input, room,
+                                                       at(0.0f, 0.0f, 1.0f), random, zvSimdReal(0.3f), point, 50)
+                    .isSuccess());
+    EXPECT_TRUE(
+        zvaiNavMeshUtils::isPointClearOfBoundaries(*m_world.m_collection, mediator, input, point, zvSimdReal(0.3f)));
+    EXPECT_NEAR(0.0f, point.getComponent(2), 1e-6f);
+
+    zvTest::MessageCapture capture;
+    EXPECT_TRUE(zvaiNavMeshUtils::findRandomClearPoint(*m_world.m_collection, ZV_NULL, input, room,
+                                                       at(0.0f, 0.0f, 1.0f), random, zvSimdReal(0.3f), point, 5)
+                    .isFailure());
+    EXPECT_TRUE(capture.hasId(0x05465453));
+    zvAabb inverted;
+    inverted.setEmpty();
+    EXPECT_TRUE(zvaiNavMeshUtils::findRandomClearPoint(*m_world.m_collection, &mediator, input, inverted,
+                                                       at(0.0f, 0.0f, 1.0f), random, zvSimdReal(0.3f), point, 5)
+                    .isFailure());
+    EXPECT_TRUE(capture.hasId(0x05465454));
+}
