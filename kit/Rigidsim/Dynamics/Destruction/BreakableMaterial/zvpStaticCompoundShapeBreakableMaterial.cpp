@@ -3,13 +3,43 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Shape/zvpShape.h>
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
+#include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape.h>
 
 #include <atomic>
 
 namespace
 {
-    std::atomic<const zvpStaticCompoundShapeBreakableMaterial::ShapeAccess*> s_shapeAccess{ZV_NULL};
-}
+    /// The kit's own static compound shape, reached directly.
+    class CompoundAccess final : public zvpStaticCompoundShapeBreakableMaterial::ShapeAccess
+    {
+    public:
+        constexpr CompoundAccess() = default;
+        static const zvpStaticCompoundShape& of(const zvpShape* s)
+        {
+            return *static_cast<const zvpStaticCompoundShape*>(s);
+        }
+        int getNumInstances(const zvpShape* shape) const override { return of(shape).getInstances().getSize(); }
+        int getNumInstanceExtraInfos(const zvpShape* shape) const override
+        {
+            return of(shape).m_instanceExtraInfos.getSize();
+        }
+        zvUint16 getInstanceExtraInfo(const zvpShape* shape, int instanceId) const override
+        {
+            return of(shape).getInstanceExtraInfo(instanceId);
+        }
+        const zvpShape* getInstanceShape(const zvpShape* shape, int instanceId) const override
+        {
+            return of(shape).getInstances()[instanceId].getShape();
+        }
+        void setInstanceEnabled(zvpShape* shape, int instanceId, bool enabled) const override
+        {
+            static_cast<zvpStaticCompoundShape*>(shape)->setInstanceEnabled(instanceId, enabled);
+        }
+    };
+
+    constinit const CompoundAccess s_compoundAccess;
+    std::atomic<const zvpStaticCompoundShapeBreakableMaterial::ShapeAccess*> s_shapeAccess{&s_compoundAccess};
+} // namespace
 
 void zvpStaticCompoundShapeBreakableMaterial::setShapeAccess(const ShapeAccess* access)
 {

@@ -4,9 +4,9 @@
 // extra info is its sub-material index, a sub-shape id is an instance index
 // and a shape key is the instance index above the material's bit count.
 //
-// The material reaches the shape's instances through a ShapeAccess that the
-// shape's own module installs at start-up; without one every shape is
-// reported as inaccessible.
+// The material reaches the shape's instances through a ShapeAccess: the
+// kit's own static compound shape by default, or what a program installs in
+// its place; with none installed every shape is reported as inaccessible.
 
 #include <Rigidsim/Dynamics/Destruction/BreakableMaterial/zvpBreakableMultiMaterial.h>
 
@@ -31,7 +31,7 @@ public:
         virtual void setInstanceEnabled(zvpShape* shape, int instanceId, bool enabled) const = 0;
     };
 
-    /// Not owned; null uninstalls. Set while no material is in use.
+    /// Not owned; null uninstalls. Set while no material is in use. The default reaches zvpStaticCompoundShape.
     static void setShapeAccess(const ShapeAccess* access);
     static const ShapeAccess* getShapeAccess();
 

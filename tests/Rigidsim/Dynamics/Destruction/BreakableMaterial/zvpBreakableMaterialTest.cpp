@@ -2,6 +2,7 @@
 #include <Rigidsim/Dynamics/Destruction/BreakableMaterial/zvpListShapeBreakableMaterial.h>
 #include <Rigidsim/Dynamics/Destruction/BreakableMaterial/zvpSimpleBreakableMaterial.h>
 #include <Rigidsim/Dynamics/Destruction/BreakableMaterial/zvpStaticCompoundShapeBreakableMaterial.h>
+#include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape.h>
 
 #include <Common/Base/Types/Properties/zvRefCountedProperties.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/ExtendedMeshShape/zvpExtendedMeshShape.h>
@@ -133,8 +134,12 @@ namespace
 
     struct InstalledAccess
     {
-        InstalledAccess() { zvpStaticCompoundShapeBreakableMaterial::setShapeAccess(&m_access); }
-        ~InstalledAccess() { zvpStaticCompoundShapeBreakableMaterial::setShapeAccess(ZV_NULL); }
+        InstalledAccess() : m_previous(zvpStaticCompoundShapeBreakableMaterial::getShapeAccess())
+        {
+            zvpStaticCompoundShapeBreakableMaterial::setShapeAccess(&m_access);
+        }
+        ~InstalledAccess() { zvpStaticCompoundShapeBreakableMaterial::setShapeAccess(m_previous); }
+        const zvpStaticCompoundShapeBreakableMaterial::ShapeAccess* m_previous;
         StaticCompoundAccess m_access;
     };
 } // namespace
@@ -343,4 +348,43 @@ TEST(zvpBreakableMaterial, StaticCompoundMapsInstances)
     zvTest::MessageCapture capture;
     EXPECT_EQ(m.getShapeKeyMaterial(&shape, 3u << 2), ZV_NULL);
     EXPECT_TRUE(capture.hasId(0x0017a29c));
+}
+
+TEST(zvpBreakableMaterial, TheKitsStaticCompoundIsReachedWithoutAnAccessOfTheProgram)
+{
+    zvpBoxShape* box = new zvpBoxShape(zvVector4f(1, 1, 1));
+    ListOf pair({0, 0});
+    zvpStaticCompoundShape* shape = new zvpStaticCompoundShape();
+    zvQsTransformf t;
+    t.setIdentity();
+    for (const zvpShape* s : {static_cast<const zvpShape*>(box), static_cast<const zvpShape*>(pair.m_list),
+                              static_cast<const zvpShape*>(box)})
+    {
+        shape->addInstance(s, t);
+        t.m_translation.add(zvVector4f(3, 0, 0));
+    }
+    shape->bake();
+    box->removeReference();
+    // The sub-material of each instance, as a file delivers it.
+    for (zvUint16 info : {zvUint16(1), zvUint16(0), zvUint16(1)})
+        shape->m_instanceExtraInfos.pushBack(info);
+
+    SubMaterials subs;
+    zvpStaticCompoundShapeBreakableMaterial m(subs.m_list, 1.0f);
+    m.m_typeAndFlags |= shape->getNumBitsForChildShapeKey() << zvpBreakableMaterial::SUB_SHAPE_BITS_SHIFT;
+    m.createInverseMapping(shape);
+    EXPECT_EQ(descriptorsOf(m), (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}));
+
+    KeyRecorder keys;
+    const zvUint32 ids[2] = {1, 2};
+    m.getShapeKeysForSubShapes(shape, ids, 2, keys);
+    EXPECT_EQ(keys.m_keys, (std::vector<zvpShapeKey>{shape->composeShapeKey(1, 0), shape->composeShapeKey(1, 1),
+                                                     shape->composeShapeKey(2, 0)}));
+
+    const zvUint16 which = 1;
+    m.disableSubShapes(shape, &which, 1);
+    EXPECT_TRUE(shape->getInstances()[0].hasFlag(zvpStaticCompoundShape::Instance::FLAG_IS_DISABLED));
+    EXPECT_FALSE(shape->getInstances()[1].hasFlag(zvpStaticCompoundShape::Instance::FLAG_IS_DISABLED));
+    EXPECT_TRUE(shape->getInstances()[2].hasFlag(zvpStaticCompoundShape::Instance::FLAG_IS_DISABLED));
+    shape->removeReference();
 }
