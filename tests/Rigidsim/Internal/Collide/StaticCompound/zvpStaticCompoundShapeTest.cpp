@@ -398,3 +398,57 @@ TEST(zvpStaticCompoundShape, ADisabledMeshKeyIsNeverHitWhileItsNeighboursAre)
     }
     EXPECT_TRUE(sawLargeKey);
 }
+
+TEST(zvpStaticCompoundShape, NestedAndListChildrenReportWhatTheyCannotDo)
+{
+    Boxes b;
+    zvTest::TazuGrid grid(3); // 18 triangles under a tree
+    std::vector<const zvpShape*> children(6, b.box);
+    Owned<zvpListShape> list(children.data(), 6);
+    Shape s;
+    s.addInstance(grid.m_shape, identity());
+    s.addInstance(list.get(), placed(10, 0, 0));
+    s.bake();
+
+    // A nested tree answering more keys than the room left: the room is taken, with the warning.
+    zvAabb overMesh;
+    overMesh.m_min.set(-1, -1, -1, 0);
+    overMesh.m_max.set(4, 1, 4, 0);
+    zvpShapeKey room[4];
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(s.queryAabbImpl(overMesh, room, 4), 4u);
+        EXPECT_EQ(capture.countId(0xC87124A7), 1);
+    }
+    // A list has no tree: all its enabled keys, and the warning once per process.
+    list->disableChild(2);
+    zvAabb overList;
+    overList.m_min.set(9, -1, -1, 0);
+    overList.m_max.set(11, 1, 1, 0);
+    zvTest::MessageCapture capture;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        zvArray<zvpShapeKey> keys;
+        s.queryAabb(overList, keys);
+        EXPECT_EQ(keys.getSize(), 5) << pass;
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), s.composeShapeKey(1, 2)), 0) << pass;
+    }
+    EXPECT_LE(capture.countId(0x6C407E42), 1);
+
+    // A child that cannot go to the co-processor (a list of 300 for the collection agent): the earlier instance
+    // keeps its stored size, the warning names the instance.
+    zvpShape::CalcSizeForSpuInput in;
+    in.m_midphaseAgent3Registered = true;
+    std::vector<const zvpShape*> many(300, b.box);
+    Owned<zvpListShape> big(many.data(), 300);
+    Shape tooBig(IGNORE);
+    tooBig.addInstance(b.box, identity());
+    tooBig.addInstance(big.get(), placed(5, 0, 0));
+    {
+        zvTest::MessageCapture spuCapture;
+        EXPECT_EQ(tooBig.calcSizeForSpu(in, 256), -1);
+        EXPECT_EQ(spuCapture.countId(0xDBC05911), 1);
+        EXPECT_TRUE(spuCapture.contains("zvpStaticCompoundShape instance 1 cannot be processed on SPU."));
+    }
+    EXPECT_GT(tooBig.getInstances()[0].getStoredShapeSize(), 0);
+}
