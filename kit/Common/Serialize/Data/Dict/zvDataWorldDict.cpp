@@ -48,7 +48,13 @@ const char* zvDataWorldDict::ObjectTracker::intern(const char* text)
     {
         return found;
     }
+    // A copy that cannot be had is not stored: a null key would be hashed by every later look-up.
     char* copy = zvString::strDup(text, *m_allocator);
+    if (copy == ZV_NULL)
+    {
+        ZV_WARN(0x5D1C0103, "Out of memory: the name '" << text << "' cannot be kept by the data world.");
+        return ZV_NULL;
+    }
     m_interned.insert(copy, copy);
     return copy;
 }
@@ -61,6 +67,11 @@ InternedStringRefCounted* zvDataWorldDict::ObjectTracker::getClassNameHolder(con
         return &InternedStringRefCounted::getEmpty();
     }
     const char* interned = intern(name);
+    if (interned == ZV_NULL)
+    {
+        InternedStringRefCounted::getEmpty().addReference();
+        return &InternedStringRefCounted::getEmpty();
+    }
     InternedStringRefCounted* holder = m_internedClassNames.getWithDefault(interned, ZV_NULL);
     if (!holder)
     {

@@ -746,3 +746,23 @@ TEST_F(DictWorldTest, WrapClassDescribesAReflectedClassAndItsAncestors)
     EXPECT_EQ(ZV_NULL, m_world->wrapClass(s_wrappedClass));
     EXPECT_EQ(1, cap.count("m_tracker->findTrackedClass(klass.getName()) == ZV_NULL"));
 }
+
+TEST(zvDataWorldDict, ANameThatCannotBeCopiedIsNotKeptAndLaterNamesStillAre)
+{
+    zvTest::FailingAllocator failing;
+    zvDataWorldDict world(failing);
+    const char* kept = world.intern("kept");
+    ASSERT_NE(kept, nullptr);
+    failing.setAllocationsBeforeFailure(0);
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(world.intern("lost"), nullptr);
+        EXPECT_EQ(capture.countId(0x5D1C0103), 1);
+    }
+    failing.setAllocationsBeforeFailure(0x7FFFFFFF);
+    EXPECT_EQ(world.intern("kept"), kept);
+    const char* later = world.intern("lost");
+    ASSERT_NE(later, nullptr);
+    EXPECT_STREQ(later, "lost");
+    EXPECT_EQ(world.intern("lost"), later);
+}
