@@ -306,7 +306,7 @@ namespace
 
     void pointSizes(benchmark::internal::Benchmark* b)
     {
-        b->ArgNames({"bits", "points"})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+        b->ArgNames({"bits", "points"})->Unit(benchmark::kMillisecond)->Iterations(1);
         for (int bits : {15, 23})
         {
             for (int n : {10000, 100000, 1000000})

@@ -229,3 +229,14 @@ private:
 };
 
 #include <Common/Internal/GeometryProcessing/Triangulator/zvgpTriangulator.inl>
+
+// The library's instances are compiled once, in zvgpTriangulator.cpp.
+extern template class zvgpTriangulatorType<zvContainerHeapAllocator, zvgpTriangulatorBase::VertexBase,
+                                           zvgpTriangulatorBase::TriangleBase, zvgpTriangulatorBase::DefaultEdgeData,
+                                           zvgpTriangulatorBase::SparseEdgeDataPolicy, -1, 4, 15, 0>;
+extern template class zvgpTriangulatorType<zvContainerHeapAllocator, zvgpTriangulatorBase::VertexBase,
+                                           zvgpTriangulatorBase::TriangleBase, zvgpTriangulatorBase::DefaultEdgeData,
+                                           zvgpTriangulatorBase::DenseEdgeDataPolicy, -1, 4, 23, 0>;
+extern template class zvgpTriangulatorType<zvContainerHeapAllocator, zvgpTriangulatorBase::VertexBase,
+                                           zvgpTriangulatorBase::TriangleBase, zvgpTriangulatorBase::DefaultEdgeData,
+                                           zvgpTriangulatorBase::NoEdgeDataPolicy, -1, 4, 23, 0>;

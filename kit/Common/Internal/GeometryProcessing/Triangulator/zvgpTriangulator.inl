@@ -646,26 +646,17 @@ typename ZV_TRI::Insertion ZV_TRI::insertVertexAt(int x, int y, bool restoreDela
             m_hasErrors = true;
             return {Insertion::OUT_OF_MEMORY, Edge()};
         }
-        const bool bitNext = clearConstrained(en);
-        const bool bitPrev = clearConstrained(ep);
+        // The triangles first: a failure then leaves the triangulation as it was, apart from the lone vertex.
         Triangle* tm = createTriangle(b, c, v);
-        Triangle* tn = createTriangle(c, a, v);
+        Triangle* tn = tm ? createTriangle(c, a, v) : ZV_NULL;
         if (!tm || !tn)
         {
-            // Put the bits back so the triangulation is as it was, apart from the lone vertex.
-            if (bitNext)
-            {
-                setConstrained(en);
-            }
-            if (bitPrev)
-            {
-                setConstrained(ep);
-            }
             releaseTriangle(tm);
-            releaseTriangle(tn);
             m_hasErrors = true;
             return {Insertion::OUT_OF_MEMORY, Edge()};
         }
+        const bool bitNext = clearConstrained(en);
+        const bool bitPrev = clearConstrained(ep);
         inheritAttributes(tm, t);
         inheritAttributes(tn, t);
         const Edge twinNext = en.link();
@@ -731,6 +722,15 @@ typename ZV_TRI::Insertion ZV_TRI::insertVertexAt(int x, int y, bool restoreDela
             m_hasErrors = true;
             return {Insertion::OUT_OF_MEMORY, Edge()};
         }
+        // The triangles first: a failure then leaves the triangulation as it was, apart from the lone vertex.
+        Triangle* tt = createTriangle(a1, s, v);
+        Triangle* tu = (tt && twin.isValid()) ? createTriangle(twin.apex(), en, v) : ZV_NULL;
+        if (!tt || (twin.isValid() && !tu))
+        {
+            releaseTriangle(tt);
+            m_hasErrors = true;
+            return {Insertion::OUT_OF_MEMORY, Edge()};
+        }
         const bool wasConstrained = clearConstrained(e);
         Holder holder;
         if (wasConstrained)
@@ -743,12 +743,7 @@ typename ZV_TRI::Insertion ZV_TRI::insertVertexAt(int x, int y, bool restoreDela
         if (!twin.isValid())
         {
             const bool bitPrev = clearConstrained(tPrev);
-            Triangle* tn = createTriangle(a1, s, v);
-            if (!tn)
-            {
-                m_hasErrors = true;
-                return {Insertion::OUT_OF_MEMORY, Edge()};
-            }
+            Triangle* tn = tt;
             inheritAttributes(tn, t);
             const Edge oldPrev = tPrev.link();
             if constexpr (IS_DENSE)
@@ -779,17 +774,8 @@ typename ZV_TRI::Insertion ZV_TRI::insertVertexAt(int x, int y, bool restoreDela
             const int j = twin.m_index;
             const Edge uNext = twin.next();
             const Edge uPrev = twin.prev();
-            Vertex* a2 = twin.apex();
             const bool bitT = clearConstrained(tPrev);
             const bool bitU = clearConstrained(uPrev);
-            Triangle* tt = createTriangle(a1, s, v);
-            Triangle* tu = tt ? createTriangle(a2, en, v) : ZV_NULL;
-            if (!tt || !tu)
-            {
-                releaseTriangle(tt);
-                m_hasErrors = true;
-                return {Insertion::OUT_OF_MEMORY, Edge()};
-            }
             inheritAttributes(tt, t);
             inheritAttributes(tu, u);
             const Edge oldTPrev = tPrev.link();

@@ -423,9 +423,9 @@ TEST(zvgpTriangulator, SplittingAConstrainedEdgeKeepsBothHalvesAndTheirDirection
     EXPECT_EQ(tri.m_edgeData.m_table->getNumItems(), 4);
 }
 
-TEST(zvgpTriangulator, FailedAllocationsAreReportedWithCode10)
+namespace
 {
-    // Pages come from a failing allocator so the split's triangle allocation can fail.
+    /// Pages from a failing allocator, so that a split's triangle allocation can fail.
     struct FailingPages
     {
         static zvTest::FailingAllocator& get()
@@ -437,6 +437,10 @@ TEST(zvgpTriangulator, FailedAllocationsAreReportedWithCode10)
     typedef zvgpTriangulatorType<FailingPages, TB::VertexBase, TB::TriangleBase, TB::DefaultEdgeData,
                                  TB::SparseEdgeDataPolicy, -1, 4, 15, 0>
         Failing;
+} // namespace
+
+TEST(zvgpTriangulator, FailedAllocationsAreReportedWithCode10)
+{
     zvTest::FailingAllocator& alloc = FailingPages::get();
     {
         Failing tri;
@@ -475,6 +479,46 @@ TEST(zvgpTriangulator, FailedAllocationsAreReportedWithCode10)
         tri.setEdgeData(e, {4});
         ASSERT_NE(tri.getEdgeData(e), nullptr);
         EXPECT_EQ(*tri.getEdgeData(e), Failing::EdgeData({4}));
+    }
+    EXPECT_EQ(alloc.getBytesInUse(), 0);
+}
+
+TEST(zvgpTriangulator, FailedEdgeSplitKeepsTheConstraintAndItsData)
+{
+    zvTest::FailingAllocator& alloc = FailingPages::get();
+    {
+        Failing tri;
+        tri.setDomain(zvVector4f(0, 0, 0), zvVector4f(1, 1, 0), 0.0f, false);
+        tri.insertVertex(1000, 1000, true);
+        tri.insertVertex(9000, 1000, true);
+        tri.insertVertex(5000, 6000, true);
+        const Failing::EdgeData data = {5};
+        ASSERT_EQ(tri.insertEdge(1000, 1000, 9000, 1000, true, &data).m_type, 0);
+        // One free slot on the triangle page, so the split's second triangle needs a new page,
+        // and room on the vertex page. Border points add one triangle each, inner points two.
+        int x = 20000;
+        while (tri.getNumTriangles() % 32 != 31 || tri.getNumVertices() % 32 == 0)
+        {
+            const bool inner = tri.getNumTriangles() % 32 == 31;
+            ASSERT_EQ(tri.insertVertex(x, inner ? 30000 : 0, false).m_type, 0);
+            x += 50;
+        }
+        const int nt = tri.getNumTriangles();
+        const Failing::Location loc = tri.locate(4000, 1000);
+        ASSERT_EQ(loc.m_type, 1);
+        ASSERT_FALSE(loc.m_edge.isNaked());
+        alloc.setAllocationsBeforeFailure(0);
+        const Failing::Insertion r = tri.insertVertexAt(4000, 1000, true, loc, true);
+        alloc.setAllocationsBeforeFailure(0x7FFFFFFF);
+        EXPECT_EQ(r.m_type, 10);
+        EXPECT_TRUE(tri.m_hasErrors);
+        EXPECT_EQ(tri.getNumTriangles(), nt);
+        EXPECT_TRUE(isValid(tri));
+        const Failing::Edge e = edgeBetween(tri, {1000, 1000}, {9000, 1000});
+        ASSERT_TRUE(e.isValid());
+        EXPECT_TRUE(tri.isConstrained(e));
+        ASSERT_NE(tri.getEdgeData(e), nullptr);
+        EXPECT_EQ(*tri.getEdgeData(e), data);
     }
     EXPECT_EQ(alloc.getBytesInUse(), 0);
 }
@@ -521,6 +565,11 @@ TEST(zvgpTriangulator, DriversNeverFlipAConstrainedEdge)
     EXPECT_FALSE(Sparse15::inCircle(e.apex(), s, t, e.link().apex()));
     EXPECT_TRUE(tri.isDelaunay(e));
     EXPECT_FALSE(tri.canFlip(e));
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_FALSE(tri.flipEdge(e).isValid());
+        EXPECT_TRUE(capture.hasId(0x00122374));
+    }
     tri.makeDelaunay();
     EXPECT_TRUE(edgeBetween(tri, {1000, 5000}, {9000, 5000}).isValid());
     EXPECT_TRUE(isConstrainedDelaunay(tri));
@@ -915,51 +964,48 @@ TEST(zvgpTriangulator, CrossingThroughAVertexMakesTwoPieces)
 
 TEST(zvgpTriangulator, CrossingWithNoIntegerPointBesideItGoesThroughTheNearerEnd)
 {
-    // The constraint's two triangles have area 1/2: no integer point lies strictly inside.
-    Dense15 tri;
-    const Point p0 = {1030, 500}, p1 = {1030, 1500}, a = {1000, 1000}, b = {1100, 1001};
-    for (const Point& p : {p0, p1, a, b})
+    // The constraint a-b's two triangles, with the apexes below and above, have area 1/2: no
+    // integer point lies strictly inside them, so the segment p0-p1 is routed through a.
+    const struct
     {
-        insert(tri, p.first, p.second);
-    }
-    ASSERT_EQ(tri.insertEdge(a.first, a.second, b.first, b.second, false).m_type, 0);
-    insert(tri, 1001, 1000, false);
-    insert(tri, 1099, 1001, false);
-    const Dense15::Edge c = edgeBetween(tri, a, b);
-    ASSERT_TRUE(c.isValid());
-    ASSERT_EQ(pointOf<Dense15>(c.apex()), Point(1099, 1001));
-    ASSERT_EQ(pointOf<Dense15>(c.link().apex()), Point(1001, 1000));
-
-    RecordingListener<Dense15> listener;
-    const int nv = tri.getNumVertices();
-    const Dense15::Insertion r = tri.insertCrossingEdge(p0.first, p0.second, p1.first, p1.second, false, &listener);
-    EXPECT_EQ(r.m_type, 0);
-    EXPECT_EQ(tri.getNumVertices(), nv);
-    EXPECT_TRUE(listener.m_splits.empty());
-    const auto constrained = constrainedEdges(tri);
-    EXPECT_TRUE(constrained.count(segment(p0, a)));
-    EXPECT_TRUE(constrained.count(segment(a, p1)));
-    EXPECT_TRUE(constrained.count(segment(a, b)));
-    EXPECT_TRUE(isValid(tri));
-}
-
-TEST(zvgpTriangulator, CrossingRoutedAlongTheBorderIsReported)
-{
-    Dense15 tri;
-    const Point p0 = {0, 1500}, p1 = {50, 500}, a = {0, 1000}, b = {100, 1001};
-    for (const Point& p : {p0, p1, a, b})
+        Point m_p0, m_p1, m_a, m_b, m_below, m_above;
+        bool m_alongBorder;
+    } cases[] = {
+        {{1030, 500}, {1030, 1500}, {1000, 1000}, {1100, 1001}, {1001, 1000}, {1099, 1001}, false},
+        // From a on the left border the route runs down that border: reported, and the rest goes in.
+        {{0, 1500}, {50, 500}, {0, 1000}, {100, 1001}, {1, 1000}, {99, 1001}, true},
+    };
+    for (const auto& c : cases)
     {
-        insert(tri, p.first, p.second);
+        Dense15 tri;
+        tri.setDomain(zvVector4f(0, 0, 0), zvVector4f(1, 1, 0), 0.0f, false);
+        for (const Point& p : {c.m_p0, c.m_p1, c.m_a, c.m_b})
+        {
+            insert(tri, p.first, p.second);
+        }
+        ASSERT_EQ(tri.insertEdge(c.m_a.first, c.m_a.second, c.m_b.first, c.m_b.second, false).m_type, 0);
+        insert(tri, c.m_below.first, c.m_below.second, false);
+        insert(tri, c.m_above.first, c.m_above.second, false);
+        const Dense15::Edge e = edgeBetween(tri, c.m_a, c.m_b);
+        ASSERT_TRUE(e.isValid());
+        ASSERT_EQ(pointOf<Dense15>(e.apex()), c.m_above);
+        ASSERT_EQ(pointOf<Dense15>(e.link().apex()), c.m_below);
+
+        RecordingListener<Dense15> listener;
+        const int nv = tri.getNumVertices();
+        zvTest::MessageCapture capture;
+        const Dense15::Insertion r =
+            tri.insertCrossingEdge(c.m_p0.first, c.m_p0.second, c.m_p1.first, c.m_p1.second, false, &listener);
+        EXPECT_EQ(r.m_type, 0);
+        EXPECT_EQ(tri.getNumVertices(), nv);
+        EXPECT_TRUE(listener.m_splits.empty());
+        EXPECT_EQ(capture.hasId(0x9CABCB60), c.m_alongBorder);
+        EXPECT_EQ(capture.contains("Cannot insert crossing edge"), c.m_alongBorder);
+        const auto constrained = constrainedEdges(tri);
+        // Along the border the existing border edge is constrained or not: the route is reported either way.
+        EXPECT_TRUE(c.m_alongBorder || constrained.count(segment(c.m_p0, c.m_a)));
+        EXPECT_TRUE(constrained.count(segment(c.m_a, c.m_p1)));
+        EXPECT_TRUE(constrained.count(segment(c.m_a, c.m_b)));
+        EXPECT_TRUE(isValid(tri));
     }
-    ASSERT_EQ(tri.insertEdge(a.first, a.second, b.first, b.second, false).m_type, 0);
-    insert(tri, 1, 1000, false);
-    insert(tri, 99, 1001, false);
-    ASSERT_TRUE(isValid(tri));
-    zvTest::MessageCapture capture;
-    const Dense15::Insertion r = tri.insertCrossingEdge(p0.first, p0.second, p1.first, p1.second, false);
-    EXPECT_TRUE(capture.hasId(0x9CABCB60));
-    EXPECT_TRUE(capture.contains("Cannot insert crossing edge"));
-    EXPECT_EQ(r.m_type, 0);
-    EXPECT_TRUE(constrainedEdges(tri).count(segment(a, p1)));
-    EXPECT_TRUE(isValid(tri));
 }
