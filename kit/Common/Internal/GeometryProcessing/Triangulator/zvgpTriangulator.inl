@@ -1294,7 +1294,7 @@ typename ZV_TRI::Insertion ZV_TRI::insertCrossingEdge(int x0, int y0, int x1, in
         {
             return r;
         }
-        auto insertPiece = [&](int tx, int ty, int line) -> bool
+        auto insertPiece = [&](int tx, int ty) -> bool
         {
             const Insertion piece = insertCrossingEdge(x0, y0, tx, ty, conform, listener, data);
             if (piece.m_type == Insertion::OUT_OF_MEMORY)
@@ -1304,7 +1304,7 @@ typename ZV_TRI::Insertion ZV_TRI::insertCrossingEdge(int x0, int y0, int x1, in
             }
             if (!piece.isSuccess())
             {
-                ZV_ERROR(0x9CABCB60, "Cannot insert crossing edge (" << line << ")");
+                ZV_ERROR(0x9CABCB60, "Cannot insert crossing edge");
             }
             return true;
         };
@@ -1314,7 +1314,7 @@ typename ZV_TRI::Insertion ZV_TRI::insertCrossingEdge(int x0, int y0, int x1, in
             const Vertex* w = r.m_edge.start();
             ZV_ASSERT(0x00004424, orient(x0, y0, x1, y1, w->m_x, w->m_y) == 0, "Invalid insertion result");
             const int wx = w->m_x, wy = w->m_y;
-            if (!insertPiece(wx, wy, 0))
+            if (!insertPiece(wx, wy))
             {
                 return r;
             }
@@ -1419,7 +1419,7 @@ typename ZV_TRI::Insertion ZV_TRI::insertCrossingEdge(int x0, int y0, int x1, in
             {
                 ZV_ERROR(0x9CABCB60, "Cannot insert crossing edge");
             }
-            if (!insertPiece(ex, ey, 1))
+            if (!insertPiece(ex, ey))
             {
                 return r;
             }
@@ -1452,7 +1452,7 @@ typename ZV_TRI::Insertion ZV_TRI::insertCrossingEdge(int x0, int y0, int x1, in
         {
             listener->onEdgeSplit(a, b, t, s, split.m_edge.start());
         }
-        if (!insertPiece(px, py, 2))
+        if (!insertPiece(px, py))
         {
             return r;
         }
