@@ -4,6 +4,7 @@
 #include <Support/zvTestSupport.h>
 
 #include <cmath>
+#include <initializer_list>
 
 using namespace zvgpTriangulatorTest;
 
@@ -25,6 +26,14 @@ namespace
         const typename TRI::Insertion r = tri.insertVertex(x, y, restore);
         EXPECT_TRUE(r.m_type == 0 || r.m_type == 1) << "code " << r.m_type << " at " << x << "," << y;
         return r.m_edge.isValid() ? r.m_edge.start() : ZV_NULL;
+    }
+
+    template <typename TRI> void insertAll(TRI& tri, std::initializer_list<Point> points)
+    {
+        for (const Point& p : points)
+        {
+            insert(tri, p.first, p.second);
+        }
     }
 
     struct SplitRecord
@@ -635,10 +644,7 @@ TEST(zvgpTriangulator, ConstrainedBitsAndDenseDataTravelWithTheirEdgesInAFlip)
 {
     Dense15 tri;
     const Point a = {10000, 10000}, b = {20000, 10000}, c = {15000, 14000}, d = {15000, 6000};
-    for (const Point& p : {a, b, c, d})
-    {
-        insert(tri, p.first, p.second);
-    }
+    insertAll(tri, {a, b, c, d});
     const Dense15::EdgeData data = {9};
     ASSERT_EQ(tri.insertEdge(a.first, a.second, c.first, c.second, false, &data).m_type, 0);
     ASSERT_EQ(tri.insertEdge(d.first, d.second, b.first, b.second, false, &data).m_type, 0);
@@ -668,10 +674,7 @@ TEST(zvgpTriangulator, FlipEdgeCheckedRefusesAnEdgeCarryingData)
 {
     Sparse15 tri;
     const Point a = {10000, 10000}, b = {20000, 10000}, c = {15000, 14000}, d = {15000, 6000};
-    for (const Point& p : {a, b, c, d})
-    {
-        insert(tri, p.first, p.second);
-    }
+    insertAll(tri, {a, b, c, d});
     Sparse15::Edge diag = edgeBetween(tri, c, d);
     ASSERT_TRUE(diag.isValid());
     {
@@ -899,10 +902,7 @@ TEST(zvgpTriangulator, CrossingOneConstraintSplitsItOnce)
 {
     Dense15 tri;
     const Point a = {10000, 20000}, b = {30000, 20000}, p0 = {20000, 10000}, p1 = {20010, 30000};
-    for (const Point& p : {a, b, p0, p1})
-    {
-        insert(tri, p.first, p.second);
-    }
+    insertAll(tri, {a, b, p0, p1});
     const Dense15::EdgeData cData = {1};
     ASSERT_EQ(tri.insertEdge(a.first, a.second, b.first, b.second, true, &cData).m_type, 0);
     const int nv = tri.getNumVertices();
@@ -940,10 +940,7 @@ TEST(zvgpTriangulator, CrossingOneConstraintSplitsItOnce)
 TEST(zvgpTriangulator, CrossingThroughAVertexMakesTwoPieces)
 {
     Dense15 tri;
-    for (const Point& p : {Point{1000, 1000}, Point{2000, 2000}, Point{3000, 3000}, Point{1000, 3000}})
-    {
-        insert(tri, p.first, p.second);
-    }
+    insertAll(tri, {Point{1000, 1000}, Point{2000, 2000}, Point{3000, 3000}, Point{1000, 3000}});
     RecordingListener<Dense15> listener;
     const int nv = tri.getNumVertices();
     const Dense15::Insertion r = tri.insertCrossingEdge(1000, 1000, 3000, 3000, false, &listener);
