@@ -1,0 +1,242 @@
+#pragma once
+
+// Constrained Delaunay triangulator on a square integer domain [0, 2^D - 1]^2.
+//
+// The triangulation always covers the whole domain: it starts as two
+// triangles on the four corners and only ever splits and flips triangles, so
+// every domain point lies in exactly one triangle, on an edge or on a vertex.
+// Triangles are counter-clockwise with x to the right and y up. Orientations
+// are exact 64-bit integer products; the in-circle test is exact for 15-bit
+// domains and single precision for wider ones (callers of the wide instances
+// rely on that). G sets the 2^G x 2^G location grid that starts point walks.
+//
+// A client sets the domain, maps world points with m_toDomain and quantize,
+// inserts vertices, then constraint edges, numbers the regions and reads the
+// triangles of the regions it wants from m_mesh.
+
+#include <Common/Base/Math/Matrix/zvMatrix4f.h>
+#include <Common/Internal/GeometryProcessing/AbstractMesh/zvgpAbstractMesh.h>
+#include <Common/Internal/GeometryProcessing/Triangulator/zvgpTriangulatorBase.h>
+
+#include <cstdint>
+#include <type_traits>
+
+template <typename ALLOCATOR, typename VERTEX_BASE, typename TRIANGLE_BASE, typename EDGE_DATA, typename POLICY,
+          int RESERVED0, int G, int D, int RESERVED1>
+class zvgpTriangulatorType : public zvgpTriangulatorBase
+{
+public:
+    static_assert(D >= 4 && D <= 30 && G >= 0 && G <= D && G <= 8, "domain and grid bits");
+
+    struct Vertex : zvgpTopology::VertexBase<Vertex>, VERTEX_BASE
+    {
+        /// Domain order by x, then y: picks the master half-edge.
+        static ZV_FORCE_INLINE int compareOrder(const Vertex& a, const Vertex& b)
+        {
+            if (a.m_x != b.m_x)
+            {
+                return a.m_x < b.m_x ? -1 : 1;
+            }
+            return a.m_y < b.m_y ? -1 : (a.m_y > b.m_y ? 1 : 0);
+        }
+    };
+    struct Triangle : zvgpAbstractMeshTriangle<Vertex, Triangle>, TRIANGLE_BASE, POLICY::template Slots<EDGE_DATA>
+    {
+    };
+    typedef zvgpTopology::Edge<Triangle> Edge;
+    typedef zvgpAbstractMesh<Edge, Vertex, Triangle, ALLOCATOR> Mesh;
+    typedef zvgpTriangulatorBase::Location<Edge> Location;
+    typedef zvgpTriangulatorBase::Insertion<Edge> Insertion;
+    typedef EDGE_DATA EdgeData;
+    typedef zvgpTriangulatorBase::EdgeDataHolder<EDGE_DATA> Holder;
+
+    static constexpr int DOMAIN_BITS = D;
+    static constexpr int GRID_BITS = G;
+    static constexpr int MAX_COORD = (1 << D) - 1;
+    static constexpr int GRID_SIZE = 1 << G;
+    static constexpr bool IS_SPARSE = std::is_same_v<POLICY, zvgpTriangulatorBase::SparseEdgeDataPolicy>;
+    static constexpr bool IS_DENSE = std::is_same_v<POLICY, zvgpTriangulatorBase::DenseEdgeDataPolicy>;
+    static constexpr bool HAS_DATA = IS_SPARSE || IS_DENSE;
+    /// Bits of m_data of a vertex the user inserted: bit 0 set, user value -1.
+    static constexpr zvUint32 USER_VERTEX_DATA = 0xFFFFFFFDu;
+    static constexpr zvUint32 CORNER_VERTEX_DATA = 0xFFFFFFFCu;
+
+    zvgpTriangulatorType();
+    ~zvgpTriangulatorType() override;
+    zvgpTriangulatorType(const zvgpTriangulatorType&) = delete;
+    zvgpTriangulatorType& operator=(const zvgpTriangulatorType&) = delete;
+
+    // Domain and transforms.
+
+    /// The rectangle min..max (x, y), turned by -angle about min, onto the domain square.
+    void setDomain(const zvVector4f& min, const zvVector4f& max, zvReal angle, bool margin);
+    /// The box of the points after transform (x*col0 + y*col1 + z*col2 + col3) onto the domain.
+    void setDomainFromPoints(const zvReal* points, int numPoints, int strideBytes, const zvMatrix4f& transform,
+                             bool margin, bool square);
+    /// The points projected along normal onto the domain, counter-clockwise seen from the normal.
+    void setDomainFromPlane(const zvReal* points, int numPoints, int strideBytes, const zvVector4f& normal, bool margin,
+                            bool square, bool axisAligned);
+    /// The same, under the name the AI callers use.
+    ZV_FORCE_INLINE void setDomainFromPoints(const zvReal* points, int numPoints, int strideBytes,
+                                             const zvVector4f& normal, bool margin, bool square, bool axisAligned)
+    {
+        setDomainFromPlane(points, numPoints, strideBytes, normal, margin, square, axisAligned);
+    }
+    /// Rounds half away from zero and clamps into the usable domain.
+    void quantize(const zvVector4f& domainPoint, int& xOut, int& yOut) const;
+
+    /// Empties the triangulation; with createInitial the two corner triangles are made again.
+    void reset(bool createInitial);
+    ZV_FORCE_INLINE void clear() { reset(true); }
+
+    // Location and lookup.
+
+    Location locateFrom(const Edge& start, int x, int y) const;
+    Location locate(int x, int y) const;
+    ZV_FORCE_INLINE Location locateVertex(int x, int y) const { return locate(x, y); }
+    /// An edge starting at v, null when there is none.
+    Edge findVertex(const Edge& hint, const Vertex* v) const;
+    /// The half-edge from s to t; null (after an assert) when there is none.
+    Edge findEdge(const Edge& hint, const Vertex* s, const Vertex* t) const;
+
+    bool isConstrained(const Edge& e) const;
+    void setConstrained(const Edge& e);
+    /// Clears the bit and returns its previous value.
+    bool clearConstrained(const Edge& e);
+
+    /// Numbers the regions by constraints crossed from the corner (0, 0); -1 on failure.
+    int computeRegions();
+    ZV_FORCE_INLINE int floodFillRegions() { return computeRegions(); }
+    /// True when the odd regions hold more data-carrying half-edges than their outside does.
+    bool isEdgeDataInside() const;
+    zvResultEnum copyTo(zvgpTriangulatorType& dst) const;
+
+    // Vertex insertion.
+
+    Insertion insertVertex(int x, int y, bool restoreDelaunay);
+    ZV_FORCE_INLINE Insertion insertVertex(const Vertex& v, bool restoreDelaunay)
+    {
+        return insertVertex(v.m_x, v.m_y, restoreDelaunay);
+    }
+    Insertion insertVertexAt(int x, int y, bool restoreDelaunay, const Location& location, bool splitConstrained);
+    ZV_FORCE_INLINE Insertion insertVertexAtLocation(int x, int y, bool restoreDelaunay, const Location& location,
+                                                     bool splitConstrained)
+    {
+        return insertVertexAt(x, y, restoreDelaunay, location, splitConstrained);
+    }
+
+    // Delaunay flips.
+
+    bool canFlip(const Edge& e) const;
+    bool isDelaunay(const Edge& e) const;
+    /// True when p is not strictly inside the circle through the counter-clockwise a, b, c.
+    static bool inCircle(const Vertex* a, const Vertex* b, const Vertex* c, const Vertex* p);
+    /// The new diagonal; refuses (null edge, nothing changed) an edge that cannot be flipped.
+    Edge flipEdge(const Edge& e);
+    /// flipEdge that also refuses an edge carrying data.
+    Edge flipEdgeChecked(const Edge& e);
+    void flipStackedEdges();
+    ZV_FORCE_INLINE void restoreDelaunay() { flipStackedEdges(); }
+    void makeDelaunay();
+    Edge conformEdge(const Edge& e);
+
+    // Constraint edges.
+
+    Insertion insertEdge(int x0, int y0, int x1, int y1, bool conform, const EDGE_DATA* data = ZV_NULL);
+    ZV_FORCE_INLINE Insertion insertEdge(const Vertex& a, const Vertex& b, bool conform,
+                                         const EDGE_DATA* data = ZV_NULL)
+    {
+        return insertEdge(a.m_x, a.m_y, b.m_x, b.m_y, conform, data);
+    }
+    /// insertEdge across constraints and through vertices: crossed constraints are split at new
+    /// vertices, each reported to listener->onEdgeSplit(a, b, t, s, vertex) when a listener is given.
+    template <typename LISTENER>
+    Insertion insertCrossingEdge(int x0, int y0, int x1, int y1, bool conform, LISTENER* listener,
+                                 const EDGE_DATA* data = ZV_NULL);
+    ZV_FORCE_INLINE Insertion insertCrossingEdge(int x0, int y0, int x1, int y1, bool conform,
+                                                 const EDGE_DATA* data = ZV_NULL)
+    {
+        return insertCrossingEdge<NoListener>(x0, y0, x1, y1, conform, ZV_NULL, data);
+    }
+
+    // Edge data.
+
+    const EDGE_DATA* getEdgeData(const Edge& e) const;
+    /// Adds the values the half-edge's data does not hold yet.
+    void setEdgeData(const Edge& e, const EDGE_DATA& values);
+    void removeEdgeData(const Edge& e);
+    void takeEdgeData(const Edge& e, Holder& holder);
+    void restoreEdgeData(const Edge& e, const Holder& holder);
+    /// Data on the half-edge or on its twin.
+    ZV_FORCE_INLINE bool hasAnyEdgeData(const Edge& e) const
+    {
+        return HAS_DATA && (getEdgeData(e) || (!e.isNaked() && getEdgeData(e.link())));
+    }
+
+    // Internals the insertion steps share; public for the clients that build on them.
+
+    Triangle* createTriangle(Vertex* a, Vertex* b, Vertex* c);
+    void cacheTriangle(Triangle* t);
+    Vertex* createVertex(int x, int y, zvUint32 data);
+    /// Orientation of p against the directed line a -> b: positive when p is on the left.
+    static ZV_FORCE_INLINE std::int64_t orient(int ax, int ay, int bx, int by, int px, int py)
+    {
+        return std::int64_t(bx - ax) * std::int64_t(py - ay) - std::int64_t(by - ay) * std::int64_t(px - ax);
+    }
+    static ZV_FORCE_INLINE std::int64_t orient(const Vertex* a, const Vertex* b, int px, int py)
+    {
+        return orient(a->m_x, a->m_y, b->m_x, b->m_y, px, py);
+    }
+    static ZV_FORCE_INLINE std::int64_t orient(const Edge& e, int px, int py)
+    {
+        return orient(e.start(), e.end(), px, py);
+    }
+    ZV_FORCE_INLINE int getMargin() const { return m_domainMargin; }
+    ZV_FORCE_INLINE int getNumVertices() const { return m_mesh.m_vertices.getSize(); }
+    ZV_FORCE_INLINE int getNumTriangles() const { return m_mesh.m_triangles.getSize(); }
+
+    struct NoListener
+    {
+        void onEdgeSplit(Vertex*, Vertex*, zvReal, zvReal, Vertex*) {}
+    };
+
+    Mesh m_mesh;
+    zvInplaceArray<Edge, 64, ALLOCATOR> m_stack;
+    typename POLICY::template Store<EDGE_DATA, ALLOCATOR> m_edgeData;
+    Triangle* m_cache[GRID_SIZE * GRID_SIZE];
+    int m_domainMargin;
+    bool m_hasErrors;
+    zvMatrix4f m_fromDomain;
+    zvMatrix4f m_toDomain;
+
+private:
+    Triangle* gridStart(int x, int y) const;
+    /// Gives back an unlinked triangle of a failed split; the grid forgets it.
+    void releaseTriangle(Triangle* t);
+    bool pushStack(const Edge& e);
+    bool reserveStack(int extra);
+    EDGE_DATA* findEdgeData(const Edge& e) const;
+    /// Adds values to the half-edge's data without the constrained check.
+    void addEdgeData(const Edge& e, const EDGE_DATA& values);
+    void clearEdgeData();
+    void destroyEdgeDataStore();
+    void inheritAttributes(Triangle* to, const Triangle* from) const;
+    /// Moves a dense slot from one half-edge to another (the target's old data is dropped).
+    void moveDenseSlot(const Edge& from, const Edge& to);
+    bool isAcceptableSplitPoint(const Edge& c, int x, int y) const;
+    bool onSameBorder(int ax, int ay, int bx, int by) const;
+    void setFromDomain(const zvMatrix4f& fromDomain);
+};
+
+#include <Common/Internal/GeometryProcessing/Triangulator/zvgpTriangulator.inl>
+
+// The library's instances are compiled once, in zvgpTriangulator.cpp.
+extern template class zvgpTriangulatorType<zvContainerHeapAllocator, zvgpTriangulatorBase::VertexBase,
+                                           zvgpTriangulatorBase::TriangleBase, zvgpTriangulatorBase::DefaultEdgeData,
+                                           zvgpTriangulatorBase::SparseEdgeDataPolicy, -1, 4, 15, 0>;
+extern template class zvgpTriangulatorType<zvContainerHeapAllocator, zvgpTriangulatorBase::VertexBase,
+                                           zvgpTriangulatorBase::TriangleBase, zvgpTriangulatorBase::DefaultEdgeData,
+                                           zvgpTriangulatorBase::DenseEdgeDataPolicy, -1, 4, 23, 0>;
+extern template class zvgpTriangulatorType<zvContainerHeapAllocator, zvgpTriangulatorBase::VertexBase,
+                                           zvgpTriangulatorBase::TriangleBase, zvgpTriangulatorBase::DefaultEdgeData,
+                                           zvgpTriangulatorBase::NoEdgeDataPolicy, -1, 4, 23, 0>;
