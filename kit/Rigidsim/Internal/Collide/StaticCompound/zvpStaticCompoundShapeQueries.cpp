@@ -131,6 +131,19 @@ namespace
         n.setXYZ_W(r, n);
     }
 
+    /// Calls visit(key) with every enabled key of a child walked key by key, composed, until visit answers false.
+    template <typename VISIT>
+    void forEachEnabledKey(const Shape& owner, int instanceId, const Instance& instance, int flags,
+                           const zvpShapeContainer& container, VISIT&& visit)
+    {
+        for (zvpShapeKey k = container.getFirstKey(); k != ZV_INVALID_SHAPE_KEY; k = container.getNextKey(k))
+        {
+            const zvpShapeKey key = owner.composeShapeKey(instanceId, k);
+            if (owner.isInstanceKeyEnabled(key, instance, flags, k & owner.m_childShapeKeyMask) && !visit(key))
+                return;
+        }
+    }
+
     /// Appends the child's keys, composed and with disabled ones left out.
     void appendComposed(const Shape& owner, int instanceId, const Instance& instance, int flags,
                         const zvpShapeKey* childKeys, int numChildKeys, zvpShapeKey* out, int& numOut)
@@ -578,12 +591,12 @@ bool UnlimitedAabbQuery::processLeaf(zvUint32 leafData, const zvcdTreeNodeView&)
         }
         else if (const zvpShapeContainer* container = containerWithoutBoundingVolume(shape))
         {
-            for (zvpShapeKey k = container->getFirstKey(); k != ZV_INVALID_SHAPE_KEY; k = container->getNextKey(k))
-            {
-                const zvpShapeKey key = m_owner->composeShapeKey(id, k);
-                if (m_owner->isInstanceKeyEnabled(key, *instance, flags, k & m_owner->m_childShapeKeyMask))
-                    m_keys->pushBack(key);
-            }
+            forEachEnabledKey(*m_owner, id, *instance, flags, *container,
+                              [this](zvpShapeKey key)
+                              {
+                                  m_keys->pushBack(key);
+                                  return true;
+                              });
         }
     }
     ZV_TIMER_END();
@@ -633,15 +646,12 @@ bool LimitedAabbQuery::processLeaf(zvUint32 leafData, const zvcdTreeNodeView&)
         }
         else if (const zvpShapeContainer* container = containerWithoutBoundingVolume(shape))
         {
-            for (zvpShapeKey k = container->getFirstKey(); k != ZV_INVALID_SHAPE_KEY; k = container->getNextKey(k))
-            {
-                const zvpShapeKey key = m_owner->composeShapeKey(id, k);
-                if (!m_owner->isInstanceKeyEnabled(key, *instance, flags, k & m_owner->m_childShapeKeyMask))
-                    continue;
-                m_keys[m_numKeys++] = key;
-                if (m_numKeys >= m_capacity)
-                    break;
-            }
+            forEachEnabledKey(*m_owner, id, *instance, flags, *container,
+                              [this](zvpShapeKey key)
+                              {
+                                  m_keys[m_numKeys++] = key;
+                                  return m_numKeys < m_capacity;
+                              });
         }
     }
     ZV_TIMER_END();
@@ -761,14 +771,13 @@ bool AabbCastQuery::processLeaf(zvUint32 leafData, const zvcdTreeNodeView&, zvSi
         }
         else if (const zvpShapeContainer* container = containerWithoutBoundingVolume(shape))
         {
-            for (zvpShapeKey k = container->getFirstKey(); k != ZV_INVALID_SHAPE_KEY; k = container->getNextKey(k))
-            {
-                const zvpShapeKey key = m_owner->composeShapeKey(id, k);
-                if (!m_owner->isInstanceKeyEnabled(key, *instance, flags, k & m_owner->m_childShapeKeyMask))
-                    continue;
-                m_collector->addLeaf(key);
-                fraction = m_collector->m_earlyOutFraction.getComponent<0>();
-            }
+            forEachEnabledKey(*m_owner, id, *instance, flags, *container,
+                              [this, &fraction](zvpShapeKey key)
+                              {
+                                  m_collector->addLeaf(key);
+                                  fraction = m_collector->m_earlyOutFraction.getComponent<0>();
+                                  return true;
+                              });
         }
     }
     ZV_TIMER_END();
