@@ -613,6 +613,12 @@ bool ReadContext::readArrayItems(zvDataArrayImpl* a, int n, bool grow, int depth
             {
                 a->setReal(read, rv);
             }
+            else if (iv == zvInt64(zvInt32(iv)))
+            {
+                // The text carries no width: an array widens to 64 bits
+                // only for a value that needs them.
+                a->setInt(read, zvInt32(iv));
+            }
             else
             {
                 a->setInt64(read, iv);

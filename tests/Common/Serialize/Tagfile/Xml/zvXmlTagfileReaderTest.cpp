@@ -272,3 +272,84 @@ TEST(zvXmlTagfileReader, DictionaryWorldRoundTripsByteForByte)
         EXPECT_EQ(zvTest::compareDataWorlds(*d.m_world, *world), "");
     }
 }
+
+TEST(zvXmlTagfileReader, BinaryThroughXmlBackToBinaryKeepsTheWorld)
+{
+    DictBuilder d;
+    d.declare("Leaf", {{"id", d.intType()}, {"name", d.stringType()}});
+    d.declare("Inner", {{"a", d.intType()}, {"values", d.arrayOf(d.intType())}, {"points", d.arrayOf(d.vec(4))}});
+    d.declare("Graph", {{"count", d.intType()},
+                        {"scale", d.realType()},
+                        {"flag", d.byteType()},
+                        {"title", d.stringType()},
+                        {"nothing", d.stringType()},
+                        {"origin", d.structOf("Inner")},
+                        {"first", d.pointerTo("Leaf")},
+                        {"second", d.pointerTo("Leaf")},
+                        {"null", d.pointerTo("Leaf")},
+                        {"self", d.pointerTo("Graph")},
+                        {"inners", d.arrayOf(d.structOf("Inner"))},
+                        {"ints64", d.arrayOf(d.intType())},
+                        {"vecs", d.arrayOf(d.vec(4))},
+                        {"leaves", d.arrayOf(d.pointerTo("Leaf"))},
+                        {"names", d.arrayOf(d.stringType())}});
+    zvDataObject g = d.make("Graph");
+    zvDataObject shared = d.make("Leaf");
+    shared["id"].setInt(7);
+    shared["name"].setString("shared");
+    g["count"].setInt(1000);
+    g["scale"].setReal(-2.5f);
+    g["flag"].setInt(0xFE);
+    g["title"].setString("Graph");
+    g["origin"].asObject()["a"].setInt(3);
+    g["first"].setObject(shared);
+    g["second"].setObject(shared);
+    g["self"].setObject(g);
+    const zvDataArray inners = d.array(g, "inners");
+    inners.setSize(2);
+    const zvInt32 values[] = {-5, 5, 15};
+    for (int i = 0; i < 2; i++)
+    {
+        zvDataObject in = inners[i].asObject();
+        in["a"].setInt(i);
+        d.array(in, "values").getImplementation()->setAll(values, i + 2);
+        const zvDataArray points = d.array(in, "points");
+        points.setSize(1);
+        const zvReal p[4] = {zvReal(i), 1, 2, 0};
+        points[0].setVec(p);
+    }
+    const zvDataArray wide = d.array(g, "ints64");
+    wide.setSize(2);
+    wide[0].setInt64(zvInt64(1) << 50);
+    wide[1].setInt64(-3);
+    const zvDataArray vecs = d.array(g, "vecs");
+    vecs.setSize(2);
+    const zvReal v[4] = {1, 2, 3, 0};
+    vecs[1].setVec(v);
+    const zvDataArray leaves = d.array(g, "leaves");
+    leaves.setSize(3);
+    leaves[2].setObject(shared);
+    const zvDataArray names = d.array(g, "names");
+    names.setSize(3);
+    names[0].setString("");
+    names[2].setString("a<b");
+
+    const Bytes binary = save(g);
+    DictWorld fromBinary;
+    ASSERT_FALSE(load(binary, *fromBinary).isNull());
+    std::string xml;
+    ASSERT_TRUE(saveXml(fromBinary->getContents(), xml).isSuccess());
+    DictWorld fromXml;
+    ASSERT_FALSE(loadXml(xml, *fromXml).isNull()) << xml;
+    const Bytes again = save(fromXml->getContents());
+    EXPECT_EQ(zvTest::compareDataWorlds(*fromBinary, *fromXml), "");
+    EXPECT_EQ(zvTest::compareDataWorlds(*d.m_world, *fromXml), "");
+    // The text carries no integer width, so the bytes may differ where an array's width does.
+    DictWorld fromAgain;
+    ASSERT_FALSE(load(again, *fromAgain).isNull());
+    EXPECT_EQ(zvTest::compareDataWorlds(*fromBinary, *fromAgain), "");
+    const zvDataObject back = fromXml->getContents();
+    EXPECT_EQ(back["first"].asObject().getImplementation(), back["second"].asObject().getImplementation());
+    EXPECT_EQ(back["self"].asObject().getImplementation(), back.getImplementation());
+    EXPECT_EQ(back["ints64"].asArray()[0].asInt64(), zvInt64(1) << 50);
+}
