@@ -401,6 +401,10 @@ void WriteContext::addObject(const zvDataObject& object)
         {
             m_indexFromHandle.insert(rh, index);
         }
+        if (m_failed)
+        {
+            break;
+        }
         targets.clear();
         scanObject(r, 0, targets);
         for (int i = targets.getSize() - 1; i >= 0; i--)
@@ -539,14 +543,11 @@ void WriteContext::addClass(const zvDataClass& cls)
         {
             addClass(zvDataClass(k));
         }
-        else
+        else if (terminal == declaredElement(mi.m_type))
         {
-            ZV_ASSERT(0x5A3C7E09, false, "clsImpl");
-            if (mi.m_type->findTerminal() == declaredElement(mi.m_type))
-            {
-                // A struct of an unknown class could not be read back.
-                refuse(0x5A3C7E09, "A member holds a struct of an unknown class", terminal->getTypeName());
-            }
+            // A struct of an unknown class could not be read back; a pointer
+            // to one is only ever null, since every target's class is listed.
+            refuse(0x5A3C7E09, "A member holds a struct of an unknown class", terminal->getTypeName());
         }
     }
 }
