@@ -68,7 +68,13 @@ namespace
         }
         bool isStart(const char* name) const { return isTag(P::TOKEN_BLOCK_START, name); }
         bool isObjectStart() const { return isStart("object") || isStart("struct"); }
-        void pushBlock() { m_stack.pushBack(intern(m_parser.getBlockName())); }
+        /// The open element names lie end to end in m_stackText; m_stack holds where each starts.
+        void pushBlock()
+        {
+            const zvSubString name = m_parser.getBlockName();
+            m_stack.pushBack(m_stackText.getSize());
+            m_stackText.append(name.m_start, name.getLength());
+        }
         bool popBlock();
 
         const char* intern(const zvSubString& s);
@@ -78,8 +84,11 @@ namespace
             sub.setFromCString(s);
             return intern(sub);
         }
-        /// Null when absent or not quoted.
+        /// Null when absent or not quoted; pooled, so it stays valid.
         const char* getQuotedAttribute(const char* name);
+        /// The same in a scratch copy, valid until the next call.
+        const char* getQuotedAttributeScratch(const char* name);
+        const char* terminate(const zvSubString& s);
         bool getBoolAttribute(const char* name, bool def);
         bool readPredicateList(zvArray<zvUint16>& out);
 
@@ -115,7 +124,8 @@ namespace
         zvDataWorld* m_world;
         zvStorageStringMap<int> m_pool;
         zvArray<char> m_scratch;
-        zvArray<const char*> m_stack;
+        zvArray<int> m_stack;
+        zvArray<char> m_stackText;
         zvCachedHashMap<zvStringMapOperations> m_idTable;
         zvArray<ReferenceInfo> m_infos;
         zvArray<Slot> m_slots;
@@ -125,7 +135,7 @@ namespace
     };
 } // namespace
 
-const char* ReadContext::intern(const zvSubString& s)
+const char* ReadContext::terminate(const zvSubString& s)
 {
     const int n = s.getLength();
     m_scratch.setSize(n + 1);
@@ -134,6 +144,12 @@ const char* ReadContext::intern(const zvSubString& s)
         std::memcpy(m_scratch.begin(), s.m_start, size_t(n));
     }
     m_scratch[n] = 0;
+    return m_scratch.begin();
+}
+
+const char* ReadContext::intern(const zvSubString& s)
+{
+    terminate(s);
     zvStorageStringMap<int>::Iterator it = m_pool.findKey(m_scratch.begin());
     if (!m_pool.isValid(it))
     {
@@ -154,12 +170,20 @@ bool ReadContext::popBlock()
     {
         return false;
     }
-    if (m_stack.isEmpty() || intern(m_parser.getBlockName()) != m_stack.back())
+    if (m_stack.isEmpty())
+    {
+        return false;
+    }
+    const zvSubString name = m_parser.getBlockName();
+    const int start = m_stack.back();
+    const int len = m_stackText.getSize() - start;
+    if (len != name.getLength() || std::memcmp(m_stackText.begin() + start, name.m_start, size_t(len)) != 0)
     {
         return false;
     }
     advance();
     m_stack.popBack();
+    m_stackText.setSize(start);
     return true;
 }
 
@@ -177,6 +201,17 @@ const char* ReadContext::getQuotedAttribute(const char* name)
         return ZV_NULL;
     }
     return intern(zvSubString(value.m_start + 1, value.getLength() - 2));
+}
+
+const char* ReadContext::getQuotedAttributeScratch(const char* name)
+{
+    zvSubString value;
+    if (m_parser.getAttribute(name, value).isFailure() || value.getLength() < 2 || value.m_start[0] != '"' ||
+        value.m_end[-1] != '"')
+    {
+        return ZV_NULL;
+    }
+    return terminate(zvSubString(value.m_start + 1, value.getLength() - 2));
 }
 
 bool ReadContext::getBoolAttribute(const char* name, bool def)
@@ -384,7 +419,7 @@ zvDataObjectImpl* ReadContext::readObject(const zvDataClassImpl* cls, int depth)
     }
     if (!cls)
     {
-        const char* type = getQuotedAttribute("type");
+        const char* type = getQuotedAttributeScratch("type");
         if (!type)
         {
             return ZV_NULL;
@@ -420,7 +455,7 @@ bool ReadContext::readObjectMembers(zvDataObjectImpl* obj, int depth)
     advance();
     while (skipWhitespace() == P::TOKEN_BLOCK_START)
     {
-        const char* name = getQuotedAttribute("name");
+        const char* name = getQuotedAttributeScratch("name");
         if (!name)
         {
             ZV_WARN(0x3424A324, "Expecting members blocks to have associated 'name' fields");
@@ -791,7 +826,8 @@ bool ReadContext::readString(const char*& out)
         }
     }
     // Strings are copied by the world; the pool keeps the reader's compares cheap.
-    out = intern(m_decoded.cString());
+    // The world copies the text before the next string is read.
+    out = m_decoded.cString();
     return popBlock();
 }
 
