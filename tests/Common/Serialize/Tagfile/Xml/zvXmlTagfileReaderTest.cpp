@@ -353,3 +353,33 @@ TEST(zvXmlTagfileReader, BinaryThroughXmlBackToBinaryKeepsTheWorld)
     EXPECT_EQ(back["self"].asObject().getImplementation(), back.getImplementation());
     EXPECT_EQ(back["ints64"].asArray()[0].asInt64(), zvInt64(1) << 50);
 }
+
+TEST(zvXmlTagfileReader, EveryTruncationOfADocumentFailsCleanly)
+{
+    DictBuilder d;
+    d.declare("S", {{"x", d.intType()}, {"names", d.arrayOf(d.stringType())}});
+    d.declare("T", {{"s", d.structOf("S")},
+                    {"ss", d.arrayOf(d.structOf("S"))},
+                    {"next", d.pointerTo("T")},
+                    {"v", d.vec(4)},
+                    {"r", d.realType()}});
+    zvDataObject t = d.make("T");
+    zvDataObject u = d.make("T");
+    t["next"].setObject(u);
+    t["r"].setReal(0.5f);
+    t["s"].asObject()["x"].setInt(3);
+    const zvDataArray ss = d.array(t, "ss");
+    ss.setSize(2);
+    zvDataObject row = ss[1].asObject();
+    const zvDataArray names = d.array(row, "names");
+    names.setSize(1);
+    names[0].setString("a&b");
+    const std::string text = saveXml(t);
+    const size_t end = text.rfind("</zvtagfile>");
+    zvTest::MessageCapture cap;
+    for (size_t n = 0; n < end; n++)
+    {
+        DictWorld world;
+        EXPECT_TRUE(loadXml(text.substr(0, n), *world).isNull()) << n;
+    }
+}
