@@ -101,8 +101,11 @@ namespace
         bool readArrayItems(zvDataArrayImpl* a, int n, bool grow, int depth);
         /// Sizes a growing array so that index i exists.
         void ensureIndex(zvDataArrayImpl* a, int i, bool grow);
-        bool readIntElement(const char* tag, zvInt64& out);
-        bool readRealElement(const char* tag, float& out);
+        /// A start tag with exactly that name around one word.
+        template <typename T>
+        bool readNumberElement(const char* tag, zvResult (*parse)(const zvSubString&, T&), T& out);
+        bool readIntElement(const char* tag, zvInt64& out) { return readNumberElement(tag, &P::parseInt, out); }
+        bool readRealElement(const char* tag, float& out) { return readNumberElement(tag, &P::parseReal, out); }
         bool readRealTuple(float* out, int n);
         /// A pooled text or null in out.
         bool readString(const char*& out);
@@ -734,7 +737,8 @@ bool ReadContext::readArrayItems(zvDataArrayImpl* a, int n, bool grow, int depth
     return true;
 }
 
-bool ReadContext::readIntElement(const char* tag, zvInt64& out)
+template <typename T>
+bool ReadContext::readNumberElement(const char* tag, zvResult (*parse)(const zvSubString&, T&), T& out)
 {
     if (!isStart(tag))
     {
@@ -742,23 +746,7 @@ bool ReadContext::readIntElement(const char* tag, zvInt64& out)
     }
     pushBlock();
     advance();
-    if (skipWhitespace() != P::TOKEN_TEXT || P::parseInt(m_parser.getText(), out).isFailure())
-    {
-        return false;
-    }
-    advance();
-    return popBlock();
-}
-
-bool ReadContext::readRealElement(const char* tag, float& out)
-{
-    if (!isStart(tag))
-    {
-        return false;
-    }
-    pushBlock();
-    advance();
-    if (skipWhitespace() != P::TOKEN_TEXT || P::parseReal(m_parser.getText(), out).isFailure())
+    if (skipWhitespace() != P::TOKEN_TEXT || parse(m_parser.getText(), out).isFailure())
     {
         return false;
     }

@@ -40,18 +40,7 @@ namespace zvXmlTagfileTest
     /// The loaded contents, or a null handle.
     inline zvDataObject loadXml(const std::string& text, zvDataWorld& world)
     {
-        zvMemoryStreamReader* r =
-            new zvMemoryStreamReader(text.data(), int(text.size()), zvMemoryStreamReader::MEMORY_INPLACE);
-        zvXmlTagfileReader* reader = new zvXmlTagfileReader();
-        zvDataObjectImpl* impl = reader->load(r, world);
-        reader->removeReference();
-        r->removeReference();
-        zvDataObject obj(impl);
-        if (impl)
-        {
-            impl->removeExternalReference();
-        }
-        return obj;
+        return zvTagfileTest::loadWith(new zvXmlTagfileReader(), text.data(), int(text.size()), world);
     }
 
     inline zvResult readXmlHeader(const std::string& text, zvXmlTagfile::Header& header)
