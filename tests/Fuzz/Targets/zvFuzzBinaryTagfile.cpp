@@ -5,6 +5,7 @@
 // per read, so both input paths see every record boundary.
 
 #include "../zvFuzzTarget.h"
+#include "zvFuzzPieceReader.h"
 
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
@@ -19,27 +20,6 @@ namespace
 {
     typedef zvTypeManager::Type Type;
 
-    class PieceReader : public zvStreamReader
-    {
-    public:
-        PieceReader(const std::uint8_t* data, std::size_t size, int piece) : m_bytes(data, data + size), m_piece(piece)
-        {
-        }
-        bool isOk() const override { return m_pos < m_bytes.size(); }
-        int read(void* buf, int nbytes) override
-        {
-            const int n = std::max(0, std::min({nbytes, m_piece, int(m_bytes.size() - m_pos)}));
-            std::copy_n(m_bytes.data() + m_pos, n, static_cast<std::uint8_t*>(buf));
-            m_pos += std::size_t(n);
-            return n;
-        }
-
-    private:
-        zvFuzz::Bytes m_bytes;
-        int m_piece;
-        std::size_t m_pos = 0;
-    };
-
     zvDataObjectImpl* load(zvStreamReader* stream, zvDataWorld& world)
     {
         zvBinaryTagfileReader* reader = new zvBinaryTagfileReader();
@@ -52,14 +32,9 @@ namespace
     {
         zvFuzz::Input in(data, size);
         const int mode = in.u8();
-        std::size_t len = 0;
-        const std::uint8_t* rest = in.rest(len);
         // An exact-size copy, so a read past the input is caught.
-        const zvFuzz::Bytes exact(rest, rest + len);
-        zvStreamReader* stream =
-            (mode & 1)
-                ? static_cast<zvStreamReader*>(new PieceReader(exact.data(), exact.size(), 1 + (mode >> 1)))
-                : new zvMemoryStreamReader(exact.data(), int(exact.size()), zvMemoryStreamReader::MEMORY_INPLACE);
+        zvFuzz::Bytes exact;
+        zvStreamReader* stream = zvFuzz::openPieces(in, mode, exact);
         zvDataWorldDict* world = new zvDataWorldDict();
         zvDataObjectImpl* contents = load(stream, *world);
         stream->removeReference();

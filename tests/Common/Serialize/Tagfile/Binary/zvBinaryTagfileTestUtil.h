@@ -42,12 +42,11 @@ namespace zvTagfileTest
         return out;
     }
 
-    /// The loaded contents (the reader's external reference is handed to the handle), or a null handle.
-    inline zvDataObject load(const Bytes& bytes, zvDataWorld& world)
+    /// What the reader loads from the bytes (the reader's external reference is
+    /// handed to the handle), or a null handle; the reader is released.
+    inline zvDataObject loadWith(zvTagfileReader* reader, const void* data, int size, zvDataWorld& world)
     {
-        zvMemoryStreamReader* r =
-            new zvMemoryStreamReader(bytes.data(), int(bytes.size()), zvMemoryStreamReader::MEMORY_INPLACE);
-        zvBinaryTagfileReader* reader = new zvBinaryTagfileReader();
+        zvMemoryStreamReader* r = new zvMemoryStreamReader(data, size, zvMemoryStreamReader::MEMORY_INPLACE);
         zvDataObjectImpl* impl = reader->load(r, world);
         reader->removeReference();
         r->removeReference();
@@ -57,6 +56,11 @@ namespace zvTagfileTest
             impl->removeExternalReference();
         }
         return obj;
+    }
+
+    inline zvDataObject load(const Bytes& bytes, zvDataWorld& world)
+    {
+        return loadWith(new zvBinaryTagfileReader(), bytes.data(), int(bytes.size()), world);
     }
 
     /// Owns a dictionary world; declare it before the handles into it, so

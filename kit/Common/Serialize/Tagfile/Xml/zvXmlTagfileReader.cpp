@@ -1,0 +1,1016 @@
+#include <Common/Serialize/Tagfile/Xml/zvXmlTagfileReader.h>
+
+#include <Common/Base/Container/String/zvStringBuf.h>
+#include <Common/Base/Container/StringMap/zvCachedHashMap.h>
+#include <Common/Base/Container/StringMap/zvStorageStringMap.h>
+#include <Common/Base/Container/SubString/zvSubString.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Common/Serialize/Data/zvDataWorld.h>
+#include <Common/Serialize/Util/Xml/zvXmlStreamParser.h>
+
+#include <cstring>
+
+typedef zvTypeManager::Type Type;
+typedef zvXmlStreamParser P;
+
+namespace
+{
+    /// A tuple of 4, 8, 12 or 16 reals is read into a buffer of this many.
+    constexpr int MAX_VEC_REALS = 16;
+    /// Arrays grow in steps while their items are read, never to a size the
+    /// document claims before backing it.
+    constexpr int FIRST_ARRAY_STEP = 16;
+
+    /// Slots that name an id, bound once every object has been read.
+    struct ReferenceInfo
+    {
+        zvDataObjectImpl* m_object = ZV_NULL;
+        /// Head of this id's chain in the slot list, -1 when none.
+        int m_firstSlot = -1;
+    };
+
+    struct Slot
+    {
+        /// An array element when m_array is set, else a member of m_owner.
+        zvDataArrayImpl* m_array;
+        int m_index;
+        zvDataObjectImpl* m_owner;
+        zvDataObject::MemberHandle m_member;
+        int m_next;
+    };
+
+    class ReadContext
+    {
+    public:
+        ReadContext(zvStreamReader* stream, zvDataWorld* world) : m_parser(stream), m_world(world)
+        {
+            m_nullId = intern("#0000");
+        }
+        ~ReadContext() { m_pool.clear(); }
+
+        bool readFile(zvDataObjectImpl*& resultOut);
+        bool readHeader(zvXmlTagfile::Header& header);
+
+    private:
+        // Tokens.
+        ZV_FORCE_INLINE P::Token advance() { return m_parser.advance(); }
+        ZV_FORCE_INLINE P::Token skipWhitespace()
+        {
+            while (m_parser.getToken() == P::TOKEN_SPACE)
+            {
+                m_parser.advance();
+            }
+            return m_parser.getToken();
+        }
+        bool isTag(P::Token token, const char* name) const
+        {
+            return m_parser.getToken() == token && m_parser.getBlockName().equalsCString(name);
+        }
+        bool isStart(const char* name) const { return isTag(P::TOKEN_BLOCK_START, name); }
+        bool isObjectStart() const { return isStart("object") || isStart("struct"); }
+        /// The open element names lie end to end in m_stackText; m_stack holds where each starts.
+        void pushBlock()
+        {
+            const zvSubString name = m_parser.getBlockName();
+            m_stack.pushBack(m_stackText.getSize());
+            m_stackText.append(name.m_start, name.getLength());
+        }
+        bool popBlock();
+
+        const char* intern(const zvSubString& s);
+        const char* intern(const char* s)
+        {
+            zvSubString sub;
+            sub.setFromCString(s);
+            return intern(sub);
+        }
+        /// Null when absent or not quoted; pooled, so it stays valid.
+        const char* getQuotedAttribute(const char* name);
+        /// The same in a scratch copy, valid until the next call.
+        const char* getQuotedAttributeScratch(const char* name);
+        const char* terminate(const zvSubString& s);
+        bool getBoolAttribute(const char* name, bool def);
+        bool readPredicateList(zvArray<zvUint16>& out);
+
+        bool readClass();
+        Type* parseTypeName(const char* type, const char* cls);
+        zvDataObjectImpl* readObject(const zvDataClassImpl* cls, int depth);
+        bool readObjectMembers(zvDataObjectImpl* obj, int depth);
+        bool readMember(zvDataObjectImpl* obj, const zvDataClass::MemberInfo& info, zvDataObject::MemberHandle h,
+                        int depth);
+        bool readArrayItems(zvDataArrayImpl* a, int n, bool grow, int depth);
+        /// Sizes a growing array so that index i exists.
+        void ensureIndex(zvDataArrayImpl* a, int i, bool grow);
+        /// A start tag with exactly that name around one word.
+        template <typename T>
+        bool readNumberElement(const char* tag, zvResult (*parse)(const zvSubString&, T&), T& out);
+        bool readIntElement(const char* tag, zvInt64& out) { return readNumberElement(tag, &P::parseInt, out); }
+        bool readRealElement(const char* tag, float& out) { return readNumberElement(tag, &P::parseReal, out); }
+        bool readRealTuple(float* out, int n);
+        /// A pooled text or null in out.
+        bool readString(const char*& out);
+        bool readReference(zvDataArrayImpl* arr, int index, zvDataObjectImpl* owner, zvDataObject::MemberHandle h);
+        bool registerId(const char* id, zvDataObjectImpl* obj);
+        ReferenceInfo& getReferenceInfo(const char* id);
+        bool resolveReferences();
+        bool tooDeep(int depth)
+        {
+            if (depth <= zvXmlTagfileReader::MAX_NESTING_DEPTH)
+            {
+                return false;
+            }
+            ZV_WARN(0x5A3C7F01, "Struct elements of the xml tagfile nest too deeply");
+            return true;
+        }
+
+        zvXmlStreamParser m_parser;
+        zvDataWorld* m_world;
+        zvStorageStringMap<int> m_pool;
+        zvArray<char> m_scratch;
+        zvArray<int> m_stack;
+        zvArray<char> m_stackText;
+        zvCachedHashMap<zvStringMapOperations> m_idTable;
+        zvArray<ReferenceInfo> m_infos;
+        zvArray<Slot> m_slots;
+        zvArray<zvDataObject> m_structHolders;
+        zvStringBuf m_decoded;
+        const char* m_nullId;
+    };
+} // namespace
+
+const char* ReadContext::terminate(const zvSubString& s)
+{
+    const int n = s.getLength();
+    m_scratch.setSize(n + 1);
+    if (n > 0)
+    {
+        std::memcpy(m_scratch.begin(), s.m_start, size_t(n));
+    }
+    m_scratch[n] = 0;
+    return m_scratch.begin();
+}
+
+const char* ReadContext::intern(const zvSubString& s)
+{
+    terminate(s);
+    zvStorageStringMap<int>::Iterator it = m_pool.findKey(m_scratch.begin());
+    if (!m_pool.isValid(it))
+    {
+        m_pool.insert(m_scratch.begin(), 0);
+        it = m_pool.findKey(m_scratch.begin());
+        if (!m_pool.isValid(it))
+        {
+            return "";
+        }
+    }
+    return m_pool.getKey(it);
+}
+
+bool ReadContext::popBlock()
+{
+    skipWhitespace();
+    if (m_parser.getToken() != P::TOKEN_BLOCK_END)
+    {
+        return false;
+    }
+    if (m_stack.isEmpty())
+    {
+        return false;
+    }
+    const zvSubString name = m_parser.getBlockName();
+    const int start = m_stack.back();
+    const int len = m_stackText.getSize() - start;
+    if (len != name.getLength() || std::memcmp(m_stackText.begin() + start, name.m_start, size_t(len)) != 0)
+    {
+        return false;
+    }
+    advance();
+    m_stack.popBack();
+    m_stackText.setSize(start);
+    return true;
+}
+
+const char* ReadContext::getQuotedAttribute(const char* name)
+{
+    zvSubString value;
+    if (m_parser.getAttribute(name, value).isFailure())
+    {
+        return ZV_NULL;
+    }
+    // The lexer only hands out quoted values; the check keeps the reader
+    // independent of that.
+    if (value.getLength() < 2 || value.m_start[0] != '"' || value.m_end[-1] != '"')
+    {
+        return ZV_NULL;
+    }
+    return intern(zvSubString(value.m_start + 1, value.getLength() - 2));
+}
+
+const char* ReadContext::getQuotedAttributeScratch(const char* name)
+{
+    zvSubString value;
+    if (m_parser.getAttribute(name, value).isFailure() || value.getLength() < 2 || value.m_start[0] != '"' ||
+        value.m_end[-1] != '"')
+    {
+        return ZV_NULL;
+    }
+    return terminate(zvSubString(value.m_start + 1, value.getLength() - 2));
+}
+
+bool ReadContext::getBoolAttribute(const char* name, bool def)
+{
+    zvSubString value;
+    if (m_parser.getAttribute(name, value).isFailure())
+    {
+        return def;
+    }
+    if (value.equalsCString("\"true\""))
+    {
+        return true;
+    }
+    if (value.equalsCString("\"false\""))
+    {
+        return false;
+    }
+    zvStringBuf raw(value.m_start, value.getLength());
+    ZV_WARN(0x24234AA3, "Invalid bool value " << name << "='" << raw.cString() << "'");
+    return def;
+}
+
+bool ReadContext::readPredicateList(zvArray<zvUint16>& out)
+{
+    zvSubString value;
+    if (m_parser.getAttribute("predicates", value).isFailure() || value.getLength() < 2 || value.m_start[0] != '"' ||
+        value.m_end[-1] != '"')
+    {
+        return false;
+    }
+    const char* p = value.m_start + 1;
+    const char* e = value.m_end - 1;
+    if (p == e)
+    {
+        return true;
+    }
+    for (;;)
+    {
+        const char* comma = static_cast<const char*>(std::memchr(p, ',', size_t(e - p)));
+        const char* end = comma ? comma : e;
+        zvInt64 v = 0;
+        if (P::parseInt(zvSubString(p, int(end - p)), v).isFailure())
+        {
+            return false;
+        }
+        out.pushBack(zvUint16(v));
+        if (!comma)
+        {
+            return true;
+        }
+        p = comma + 1;
+    }
+}
+
+bool ReadContext::readHeader(zvXmlTagfile::Header& header)
+{
+    advance();
+    if (skipWhitespace() == P::TOKEN_DECLARATION)
+    {
+        advance();
+    }
+    skipWhitespace();
+    zvInt32 version = 0;
+    if (!isStart("zvtagfile") || m_parser.getIntAttribute("version", version).isFailure())
+    {
+        return false;
+    }
+    header.m_version = version;
+    if (version != 1 && version != zvXmlTagfile::CURRENT_VERSION)
+    {
+        ZV_WARN(0x23C6037F, "Unrecognised tagfile version " << version);
+        return false;
+    }
+    zvSubString sdk;
+    if (m_parser.getAttribute("sdkversion", sdk).isSuccess() && sdk.getLength() >= 2)
+    {
+        header.m_sdkVersion = zvStringBuf(sdk.m_start + 1, sdk.getLength() - 2).cString();
+    }
+    if (version == 1)
+    {
+        return true;
+    }
+    return m_parser.getIntAttribute("maxpredicate", header.m_maxPredicate).isSuccess() &&
+           readPredicateList(header.m_truePredicates);
+}
+
+Type* ReadContext::parseTypeName(const char* type, const char* cls)
+{
+    zvTypeManager& types = m_world->getTypeManager();
+    static const struct
+    {
+        const char* m_name;
+        zvTypeManager::SubType m_subType;
+    } s_terminals[] = {{"byte", zvTypeManager::SUB_TYPE_BYTE},
+                       {"int", zvTypeManager::SUB_TYPE_INT},
+                       {"real", zvTypeManager::SUB_TYPE_REAL},
+                       {"string", zvTypeManager::SUB_TYPE_CSTRING},
+                       {"void", zvTypeManager::SUB_TYPE_VOID}};
+    for (const auto& t : s_terminals)
+    {
+        if (std::strcmp(type, t.m_name) == 0)
+        {
+            return types.getTerminalType(t.m_subType);
+        }
+    }
+    const bool isStruct = std::strcmp(type, "struct") == 0;
+    if (isStruct || std::strcmp(type, "ref") == 0)
+    {
+        // Without a valid class name the type manager would refuse; asking it
+        // would only add a report of its own.
+        if (!cls || !zvTypeManager::isValidClassName(cls))
+        {
+            return ZV_NULL;
+        }
+        Type* c = types.getClassType(cls);
+        return (c && !isStruct) ? types.makePointer(c) : c;
+    }
+    if (std::strncmp(type, "vec", 3) == 0)
+    {
+        const char* digits = type + 3;
+        zvInt64 n = 0;
+        zvSubString s;
+        s.setFromCString(digits);
+        if (*digits == '-' || P::parseInt(s, n).isFailure() || n < 1 || n > 0x7FFFFFFF)
+        {
+            return ZV_NULL;
+        }
+        return types.makeTuple(types.getTerminalType(zvTypeManager::SUB_TYPE_REAL), int(n));
+    }
+    return ZV_NULL;
+}
+
+bool ReadContext::readClass()
+{
+    pushBlock();
+    const char* name = getQuotedAttribute("name");
+    if (!name)
+    {
+        return false;
+    }
+    zvInt32 version = 0;
+    m_parser.getIntAttribute("version", version);
+    zvDataClass::Cinfo cinfo;
+    cinfo.name = name;
+    cinfo.version = version;
+    cinfo.parent = getQuotedAttribute("parent");
+    advance();
+    while (skipWhitespace() == P::TOKEN_BLOCK_EMPTY && m_parser.getBlockName().equalsCString("member"))
+    {
+        const char* memberName = getQuotedAttribute("name");
+        const char* typeName = getQuotedAttribute("type");
+        const char* className = getQuotedAttribute("class");
+        if (!memberName || !typeName)
+        {
+            ZV_WARN(0x234243A2, "Member needs to have a name and a type");
+            return false;
+        }
+        Type* type = parseTypeName(typeName, className);
+        if (!type)
+        {
+            ZV_WARN(0x2342A3A4, "Unknown type '" << typeName << "'");
+            return false;
+        }
+        zvTypeManager& types = m_world->getTypeManager();
+        if (getBoolAttribute("array", false))
+        {
+            type = types.makeArray(type);
+        }
+        zvInt32 count = 0;
+        m_parser.getIntAttribute("count", count);
+        if (count > 0 && type)
+        {
+            type = types.makeTuple(type, count);
+        }
+        if (!type)
+        {
+            ZV_WARN(0x2342A3A4, "Unknown type '" << typeName << "'");
+            return false;
+        }
+        zvDataClass::Cinfo::Member m = {memberName, type, ZV_NULL};
+        cinfo.members.pushBack(m);
+        if (className && !m_world->findClass(className) && m_world->getType() == zvDataWorld::TYPE_NATIVE)
+        {
+            ZV_ASSERT(0x3F64FD57, false,
+                      "m_world->getType() != zvDataWorld::TYPE_NATIVE"
+                          << "\n"
+                          << "A native world knows every class it can hold; " << className << " is not one of them");
+        }
+        advance();
+    }
+    if (!popBlock())
+    {
+        return false;
+    }
+    // The white space after a class end tag.
+    advance();
+    return m_world->newClass(cinfo) != ZV_NULL;
+}
+
+zvDataObjectImpl* ReadContext::readObject(const zvDataClassImpl* cls, int depth)
+{
+    if (!isObjectStart() || tooDeep(depth))
+    {
+        return ZV_NULL;
+    }
+    if (!cls)
+    {
+        const char* type = getQuotedAttributeScratch("type");
+        if (!type)
+        {
+            return ZV_NULL;
+        }
+        cls = m_world->findClass(type);
+        if (!cls)
+        {
+            ZV_WARN(0x03243243, "Couldn't find the class definition for '" << type << "'");
+            return ZV_NULL;
+        }
+    }
+    const char* id = getQuotedAttribute("id");
+    zvDataObjectImpl* obj = m_world->newObject(zvDataClass(const_cast<zvDataClassImpl*>(cls)), false);
+    if (!obj || !readObjectMembers(obj, depth))
+    {
+        return ZV_NULL;
+    }
+    if (id && !registerId(id, obj))
+    {
+        return ZV_NULL;
+    }
+    return obj;
+}
+
+bool ReadContext::readObjectMembers(zvDataObjectImpl* obj, int depth)
+{
+    if (!isObjectStart() || tooDeep(depth))
+    {
+        return false;
+    }
+    pushBlock();
+    const zvDataClass cls(const_cast<zvDataClassImpl*>(obj->getClass()));
+    advance();
+    while (skipWhitespace() == P::TOKEN_BLOCK_START)
+    {
+        const char* name = getQuotedAttributeScratch("name");
+        if (!name)
+        {
+            ZV_WARN(0x3424A324, "Expecting members blocks to have associated 'name' fields");
+            return false;
+        }
+        const int index = cls.getMemberIndexByName(name);
+        if (index < 0)
+        {
+            ZV_WARN(0x02343232, "The member '" << name << "' is not defined in the class definition");
+            return false;
+        }
+        zvDataClass::MemberInfo info;
+        cls.getMemberInfo(index, info);
+        const zvDataObject::Value v = obj->accessByName(name);
+        if (v.isNull() || !info.m_type || !readMember(obj, info, v.m_handle, depth))
+        {
+            return false;
+        }
+    }
+    return popBlock();
+}
+
+bool ReadContext::readMember(zvDataObjectImpl* obj, const zvDataClass::MemberInfo& info, zvDataObject::MemberHandle h,
+                             int depth)
+{
+    const Type* t = info.m_type;
+    if (t->isArray())
+    {
+        zvInt32 size = 0;
+        if (m_parser.getIntAttribute("size", size).isFailure() || size < 0 ||
+            m_parser.getToken() != P::TOKEN_BLOCK_START)
+        {
+            return false;
+        }
+        zvDataObject owner(obj);
+        const zvDataArray a(m_world->newArray(owner, h, info));
+        if (a.isNull())
+        {
+            return false;
+        }
+        pushBlock();
+        advance();
+        return readArrayItems(a.getImplementation(), size, true, depth) && popBlock();
+    }
+    if (t->isVec())
+    {
+        float r[MAX_VEC_REALS];
+        const int n = t->getTupleSize();
+        if (!readRealTuple(r, n))
+        {
+            return false;
+        }
+        obj->setVec(h, r, n);
+        return true;
+    }
+    if (t->isTuple())
+    {
+        const int n = t->getTupleSize();
+        zvInt32 size = 0;
+        if (m_parser.hasAttribute("size"))
+        {
+            if (m_parser.getIntAttribute("size", size).isFailure())
+            {
+                return false;
+            }
+            if (size != n)
+            {
+                ZV_WARN(0x43243A2A, "Tuple count of member is different from the data definition");
+                return false;
+            }
+        }
+        const zvDataArray a(obj->asArray(h));
+        if (a.isNull() || a.getSize() != n)
+        {
+            ZV_ASSERT(0x5A3C7F02, a.isNull() || a.getSize() == n, "arr.getSize() == size");
+            return false;
+        }
+        if (!isStart("tuple"))
+        {
+            ZV_WARN(0x2342A34A, "Expecting <tuple> block start");
+            return false;
+        }
+        pushBlock();
+        advance();
+        return readArrayItems(a.getImplementation(), n, false, depth) && popBlock();
+    }
+    switch (t->getSubType())
+    {
+    case zvTypeManager::SUB_TYPE_BYTE:
+    case zvTypeManager::SUB_TYPE_INT:
+    {
+        zvInt64 v = 0;
+        if (!readIntElement(t->isByte() ? "byte" : "int", v))
+        {
+            return false;
+        }
+        obj->setInt64(h, v);
+        return true;
+    }
+    case zvTypeManager::SUB_TYPE_REAL:
+    {
+        float v = 0;
+        if (!readRealElement("real", v))
+        {
+            return false;
+        }
+        obj->setReal(h, v);
+        return true;
+    }
+    case zvTypeManager::SUB_TYPE_CSTRING:
+    {
+        const char* s = ZV_NULL;
+        if (!readString(s))
+        {
+            return false;
+        }
+        obj->setString(h, s);
+        return true;
+    }
+    case zvTypeManager::SUB_TYPE_CLASS:
+    {
+        const zvDataClassImpl* cls = t->getTypeName() ? m_world->findClass(t->getTypeName()) : ZV_NULL;
+        if (!cls)
+        {
+            // The class was named by a declaration but never declared itself.
+            return false;
+        }
+        zvDataObjectImpl* s = readObject(cls, depth + 1);
+        if (!s)
+        {
+            return false;
+        }
+        obj->setObject(h, s);
+        return true;
+    }
+    case zvTypeManager::SUB_TYPE_POINTER:
+        return readReference(ZV_NULL, 0, obj, h);
+    default:
+        return false;
+    }
+}
+
+void ReadContext::ensureIndex(zvDataArrayImpl* a, int i, bool grow)
+{
+    if (!grow || i < a->getSize())
+    {
+        return;
+    }
+    const int step = zvMax2(FIRST_ARRAY_STEP, a->getSize());
+    a->setSize(i + step < i ? i + 1 : i + step);
+}
+
+bool ReadContext::readArrayItems(zvDataArrayImpl* a, int n, bool grow, int depth)
+{
+    const Type* e = a->getType();
+    if (!e)
+    {
+        return false;
+    }
+    int read = 0;
+    if (e->isByte() || e->isInt() || e->isReal())
+    {
+        const char* tag = e->isByte() ? "byte" : (e->isInt() ? "int" : "real");
+        for (; read < n; read++)
+        {
+            const P::Token token = skipWhitespace();
+            zvInt64 iv = 0;
+            float rv = 0;
+            bool ok;
+            if (token == P::TOKEN_BLOCK_START)
+            {
+                ok = e->isReal() ? readRealElement(tag, rv) : readIntElement(tag, iv);
+            }
+            else if (token == P::TOKEN_TEXT)
+            {
+                ok = e->isReal() ? P::parseReal(m_parser.getText(), rv).isSuccess()
+                                 : P::parseInt(m_parser.getText(), iv).isSuccess();
+                advance();
+            }
+            else
+            {
+                ok = false;
+            }
+            if (!ok)
+            {
+                break;
+            }
+            ensureIndex(a, read, grow);
+            if (e->isReal())
+            {
+                a->setReal(read, rv);
+            }
+            else if (iv == zvInt64(zvInt32(iv)))
+            {
+                // The text carries no width: an array widens to 64 bits
+                // only for a value that needs them.
+                a->setInt(read, zvInt32(iv));
+            }
+            else
+            {
+                a->setInt64(read, iv);
+            }
+        }
+    }
+    else if (e->isCstring())
+    {
+        for (; read < n; read++)
+        {
+            skipWhitespace();
+            const char* s = ZV_NULL;
+            if (!readString(s))
+            {
+                break;
+            }
+            ensureIndex(a, read, grow);
+            a->setString(read, s);
+        }
+    }
+    else if (e->isClass())
+    {
+        for (; read < n; read++)
+        {
+            skipWhitespace();
+            if (!isObjectStart())
+            {
+                break;
+            }
+            ensureIndex(a, read, grow);
+            const zvDataObject row(a->asObject(read));
+            if (row.isNull())
+            {
+                break;
+            }
+            m_structHolders.pushBack(row);
+            if (!readObjectMembers(row.getImplementation(), depth + 1))
+            {
+                return false;
+            }
+        }
+    }
+    else if (e->isPointer())
+    {
+        for (; read < n; read++)
+        {
+            skipWhitespace();
+            ensureIndex(a, read, grow);
+            if (!readReference(a, read, ZV_NULL, ZV_NULL))
+            {
+                break;
+            }
+        }
+    }
+    else if (e->isVec())
+    {
+        float r[MAX_VEC_REALS];
+        for (; read < n; read++)
+        {
+            skipWhitespace();
+            if (!readRealTuple(r, e->getTupleSize()))
+            {
+                break;
+            }
+            ensureIndex(a, read, grow);
+            a->setVec(read, r);
+        }
+    }
+    if (read != n)
+    {
+        return false;
+    }
+    if (grow && a->getSize() != n)
+    {
+        a->setSize(n);
+    }
+    skipWhitespace();
+    return true;
+}
+
+template <typename T>
+bool ReadContext::readNumberElement(const char* tag, zvResult (*parse)(const zvSubString&, T&), T& out)
+{
+    if (!isStart(tag))
+    {
+        return false;
+    }
+    pushBlock();
+    advance();
+    if (skipWhitespace() != P::TOKEN_TEXT || parse(m_parser.getText(), out).isFailure())
+    {
+        return false;
+    }
+    advance();
+    return popBlock();
+}
+
+bool ReadContext::readRealTuple(float* out, int n)
+{
+    if (m_parser.getToken() != P::TOKEN_BLOCK_START || n > MAX_VEC_REALS)
+    {
+        return false;
+    }
+    pushBlock();
+    for (int i = 0; i < n; i++)
+    {
+        advance();
+        if (skipWhitespace() != P::TOKEN_TEXT || P::parseReal(m_parser.getText(), out[i]).isFailure())
+        {
+            return false;
+        }
+    }
+    advance();
+    return popBlock();
+}
+
+bool ReadContext::readString(const char*& out)
+{
+    out = ZV_NULL;
+    if (isTag(P::TOKEN_BLOCK_EMPTY, "null"))
+    {
+        advance();
+        return true;
+    }
+    if (isTag(P::TOKEN_BLOCK_EMPTY, "string"))
+    {
+        advance();
+        out = "";
+        return true;
+    }
+    if (!isStart("string"))
+    {
+        return false;
+    }
+    pushBlock();
+    advance();
+    m_decoded.clear();
+    bool hasAmpersand = false;
+    while (m_parser.getToken() == P::TOKEN_TEXT || m_parser.getToken() == P::TOKEN_SPACE)
+    {
+        const zvSubString text = m_parser.getText();
+        hasAmpersand = hasAmpersand || P::hasEntities(text);
+        m_decoded.appendCount(text.m_start, text.getLength());
+        advance();
+    }
+    if (hasAmpersand)
+    {
+        const zvStringBuf raw(m_decoded);
+        zvSubString span;
+        span.setFromCString(raw.cString());
+        if (P::decodeString(span, m_decoded).isFailure())
+        {
+            ZV_WARN(0x5A3C7F03, "A string of the xml tagfile holds a malformed character reference");
+            return false;
+        }
+    }
+    // Strings are copied by the world; the pool keeps the reader's compares cheap.
+    // The world copies the text before the next string is read.
+    out = m_decoded.cString();
+    return popBlock();
+}
+
+ReferenceInfo& ReadContext::getReferenceInfo(const char* id)
+{
+    zvUlong index = 0;
+    if (m_idTable.get(id, &index).isFailure())
+    {
+        index = zvUlong(m_infos.getSize());
+        m_infos.pushBack(ReferenceInfo());
+        m_idTable.insert(id, index);
+    }
+    return m_infos[int(index)];
+}
+
+bool ReadContext::registerId(const char* id, zvDataObjectImpl* obj)
+{
+    ReferenceInfo& info = getReferenceInfo(id);
+    if (info.m_object)
+    {
+        ZV_WARN(0x32423432, "The id '" << id << "' has already appeared");
+        return false;
+    }
+    info.m_object = obj;
+    return true;
+}
+
+bool ReadContext::readReference(zvDataArrayImpl* arr, int index, zvDataObjectImpl* owner, zvDataObject::MemberHandle h)
+{
+    skipWhitespace();
+    if (isTag(P::TOKEN_BLOCK_EMPTY, "null"))
+    {
+        if (arr)
+        {
+            arr->setObject(index, ZV_NULL);
+        }
+        else
+        {
+            owner->setObject(h, ZV_NULL);
+        }
+        advance();
+        return true;
+    }
+    if (!isStart("ref"))
+    {
+        return false;
+    }
+    pushBlock();
+    advance();
+    if (skipWhitespace() != P::TOKEN_TEXT)
+    {
+        return false;
+    }
+    const char* id = intern(m_parser.getText());
+    if (id == m_nullId || !arr)
+    {
+        // A member is stored now even when bound later, so a world that
+        // orders members by first store keeps the document's order.
+        if (arr)
+        {
+            arr->setObject(index, ZV_NULL);
+        }
+        else
+        {
+            owner->setObject(h, ZV_NULL);
+        }
+    }
+    if (id != m_nullId)
+    {
+        ReferenceInfo& info = getReferenceInfo(id);
+        const Slot slot = {arr, index, owner, h, info.m_firstSlot};
+        info.m_firstSlot = m_slots.getSize();
+        m_slots.pushBack(slot);
+    }
+    advance();
+    return popBlock();
+}
+
+bool ReadContext::resolveReferences()
+{
+    for (zvCachedHashMap<zvStringMapOperations>::Iterator it = m_idTable.getIterator(); m_idTable.isValid(it);
+         it = m_idTable.getNext(it))
+    {
+        const ReferenceInfo& info = m_infos[int(m_idTable.getValue(it))];
+        if (!info.m_object)
+        {
+            ZV_WARN(0x34234A34, "Definition of object '" << m_idTable.getKey(it) << "' was not found");
+            return false;
+        }
+    }
+    for (const ReferenceInfo& info : m_infos)
+    {
+        for (int s = info.m_firstSlot; s >= 0; s = m_slots[s].m_next)
+        {
+            const Slot& slot = m_slots[s];
+            if (slot.m_array)
+            {
+                slot.m_array->setObject(slot.m_index, info.m_object);
+            }
+            else
+            {
+                slot.m_owner->setObject(slot.m_member, info.m_object);
+            }
+        }
+    }
+    return true;
+}
+
+bool ReadContext::readFile(zvDataObjectImpl*& resultOut)
+{
+    resultOut = ZV_NULL;
+    advance();
+    if (skipWhitespace() == P::TOKEN_DECLARATION)
+    {
+        advance();
+    }
+    const P::Token first = skipWhitespace();
+    if (first != P::TOKEN_BLOCK_START)
+    {
+        ZV_WARN(0xFEED00AA, "Didn't find the root 'zvtagfile' block");
+        return false;
+    }
+    if (!m_parser.getBlockName().equalsCString("zvtagfile"))
+    {
+        ZV_WARN(0xFEED00AA, "Expecting 'zvtagfile' block");
+        return false;
+    }
+    pushBlock();
+    advance();
+    while (skipWhitespace() == P::TOKEN_BLOCK_START && m_parser.getBlockName().equalsCString("class"))
+    {
+        if (!readClass())
+        {
+            return false;
+        }
+    }
+    zvDataObjectImpl* result = ZV_NULL;
+    for (;;)
+    {
+        const P::Token token = skipWhitespace();
+        if (token != P::TOKEN_BLOCK_START && token != P::TOKEN_BLOCK_EMPTY)
+        {
+            break;
+        }
+        result = readObject(ZV_NULL, 0);
+        if (!result)
+        {
+            return false;
+        }
+    }
+    if (!popBlock())
+    {
+        ZV_WARN(0x32423432, "Expecting block end");
+        return false;
+    }
+    if (skipWhitespace() != P::TOKEN_END_OF_STREAM || !resolveReferences())
+    {
+        return false;
+    }
+    resultOut = result;
+    return true;
+}
+
+zvDataObjectImpl* zvXmlTagfileReader::load(zvStreamReader* stream, zvDataWorld& world)
+{
+    if (!stream)
+    {
+        ZV_ASSERT(0x5A3C7F04, false, "stream");
+        return ZV_NULL;
+    }
+    zvDataObjectImpl* result = ZV_NULL;
+    bool ok;
+    {
+        ReadContext context(stream, &world);
+        ok = context.readFile(result);
+    }
+    if (!ok)
+    {
+        ZV_WARN(0x3244AA23, "Error parsing xml tagfile");
+        return ZV_NULL;
+    }
+    if (result)
+    {
+        result->addExternalReference();
+    }
+    return result;
+}
+
+zvResult zvXmlTagfileReader::readStreamHeader(zvStreamReader* stream, zvXmlTagfile::Header& header)
+{
+    if (!stream)
+    {
+        ZV_ASSERT(0x5A3C7F04, false, "stream");
+        return ZV_FAILURE;
+    }
+    ReadContext context(stream, ZV_NULL);
+    return context.readHeader(header) ? ZV_SUCCESS : ZV_FAILURE;
+}
