@@ -546,11 +546,13 @@ namespace
         return type == Record::COLLECTION_COLLECTION_AGENT3;
     }
 
-    /// A saved one-to-n track against the live pair it is loaded for: each agent entry's keys name children
+    /// A saved one-to-n track against the live pair it is loaded for: it ends as the machine writes every
+    /// track, with one END entry that is the last of its last sector; each agent entry's keys name children
     /// of the live shapes, its agent is one the dispatcher gives those children, its head is the one the
-    /// one-to-n machine writes for that agent, and its indices are sound; a child's own nested track is
-    /// checked against the child's shapes. The machine runs an entry's agent on the shapes its keys name, so a
-    /// mismatch would hand an agent shapes of another type.
+    /// one-to-n machine writes for that agent, and its indices are sound; a child's own nested track was
+    /// saved with it and is checked against the child's shapes. The machine runs an entry's agent on the
+    /// shapes its keys name, so a mismatch would hand an agent shapes of another type; it reads a track up to
+    /// its END without asking where the sectors stop, and never reaches entries behind it.
     zvResult checkTrackFitsPair(const zvpSerializedTrack1nInfo& info, const zvpCollisionDispatcher& dispatcher,
                                 const zvpShape* shapeA, const zvpShape* shapeB, bool isDouble, IdCheck& ids)
     {
@@ -558,8 +560,10 @@ namespace
         const zvpShapeContainer* containerA = isDouble ? shapeA->getContainer() : ZV_NULL;
         if (containerB == ZV_NULL || (isDouble && containerA == ZV_NULL))
             return refuse(0xAD81025D, "Agent types don't match.");
+        const int numSectors = info.m_sectors.getSize();
+        bool ended = false;
         int next = 0;
-        for (int j = 0; j < info.m_sectors.getSize(); ++j)
+        for (int j = 0; j < numSectors; ++j)
         {
             const zvpAgent1nSector* sector = info.m_sectors[j];
             const int used = int(sector->m_bytesAllocated);
@@ -571,9 +575,12 @@ namespace
                                                        zvpSavedAgentStream::PURPOSE_LOAD, entry)
                         .isFailure())
                     return ZV_FAILURE;
+                if (ended)
+                    return refuse(0xAD810266, "Invalid data in serialized zvpAgentNnEntry.");
                 if (entry.m_dataOffset == 0)
                 {
                     // Null and end entries run no agent.
+                    ended = bytes[0] == zvAgent3::STREAM_END;
                     offset += entry.m_size;
                     continue;
                 }
@@ -599,9 +606,12 @@ namespace
                                           flipped ? childA : childB, ids))
                     return refuse(0xAD810264, "Invalid data in serialized zvpAgentNnEntry.");
                 const int at = offset + entry.m_nestedTrackOffset;
-                if (entry.m_nestedTrackOffset >= 0 && next < info.m_subTracks.getSize() &&
-                    info.m_subTracks[next]->m_sectorIndex == j && info.m_subTracks[next]->m_offsetInSector == at)
+                if (entry.m_nestedTrackOffset >= 0)
                 {
+                    // A live nested track holds at least its END's sector, so it was saved as a sub-track.
+                    if (next >= info.m_subTracks.getSize() || info.m_subTracks[next]->m_sectorIndex != j ||
+                        info.m_subTracks[next]->m_offsetInSector != at)
+                        return refuse(0xAD810267, "Invalid data in serialized zvpAgentNnEntry.");
                     // The child agent runs on the pair as the machine hands it over, turned when flipped.
                     if (checkTrackFitsPair(*info.m_subTracks[next], dispatcher, flipped ? childB : childA,
                                            flipped ? childA : childB, isDoubleTrack(entry.m_agentType), ids)
@@ -612,6 +622,8 @@ namespace
                 offset += entry.m_size;
             }
         }
+        if (!ended)
+            return refuse(0xAD810268, "Invalid data in serialized zvpAgentNnEntry.");
         return ZV_SUCCESS;
     }
 

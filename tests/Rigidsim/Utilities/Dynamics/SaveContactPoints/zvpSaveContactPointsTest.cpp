@@ -15,6 +15,7 @@
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -498,6 +499,84 @@ TEST(zvpSaveContactPointsUtil, ANestedEntryThatDoesNotFitTheLivePairIsRefusedAnd
     zvTest::MessageCapture capture;
     Util::loadContactPoints(Util::LoadPointsInput(), original.snap.m_records, original.scene.m_world);
     EXPECT_FALSE(capture.contains("Deserialization failed.")) << capture.text();
+}
+
+namespace
+{
+    /// Loads the snapshot into its scene and expects the one record of body's pair to be refused before the
+    /// live agent was touched: the body rests on as it did.
+    void expectRefusedAndRestsOn(ContactScene& scene, Snapshot& snap, const zvpRigidBody* body)
+    {
+        const float restingHeight = body->getPosition().getComponent<1>();
+        zvTest::MessageCapture capture;
+        Util::loadContactPoints(Util::LoadPointsInput(), snap.m_records, scene.m_world);
+        EXPECT_EQ(capture.count("Deserialization failed."), 1) << capture.text();
+        scene.step(SETTLE_STEPS);
+        EXPECT_NEAR(body->getPosition().getComponent<1>(), restingHeight, 0.01f);
+        EXPECT_LT(body->getLinearVelocity().length<3>().getReal(), 0.05f);
+    }
+} // namespace
+
+// The one-to-n machine reads a track up to its END entry without asking where the sectors stop, and runs no
+// entry behind it: a saved track must end as the machine ends every track it writes.
+TEST(zvpSaveContactPointsUtil, ATrackThatDoesNotEndAsTheMachineEndsItIsRefusedAndThePairCollidesOn)
+{
+    constexpr int END_SIZE = int(sizeof(zvpAgent1nMachinePaddedEntry));
+    SceneShapes shapes;
+    struct Damage
+    {
+        const char* m_what;
+        void (*m_apply)(zvpSerializedTrack1nInfo& track);
+    };
+    const Damage damages[] = {
+        {"the END entry rewritten to a null entry",
+         [](zvpSerializedTrack1nInfo& track)
+         {
+             zvpAgent1nSector* last = track.m_sectors.back();
+             last->m_data[last->m_bytesAllocated - END_SIZE] = zvAgent3::STREAM_NULL;
+         }},
+        {"the child entries behind the END entry",
+         [](zvpSerializedTrack1nInfo& track)
+         {
+             zvpAgent1nSector* first = track.m_sectors[0];
+             zvUint8* end = first->m_data + first->m_bytesAllocated;
+             std::rotate(first->m_data, end - END_SIZE, end);
+         }},
+    };
+    for (const Damage& damage : damages)
+    {
+        SCOPED_TRACE(damage.m_what);
+        ListOnGround original(shapes);
+        ASSERT_EQ(original.snap.m_records.getSize(), 1);
+        zvpSerializedTrack1nInfo& track = original.snap.m_records[0]->m_trackInfo;
+        ASSERT_EQ(track.m_sectors.getSize(), 1);
+        zvpAgent1nSector* sector = track.m_sectors[0];
+        ASSERT_GT(int(sector->m_bytesAllocated), END_SIZE);
+        ASSERT_EQ(sector->m_data[sector->m_bytesAllocated - END_SIZE], zvAgent3::STREAM_END);
+        damage.m_apply(track);
+        expectRefusedAndRestsOn(original.scene, original.snap, original.scene.body(0));
+    }
+
+    // A list on a mesh keeps a list agent with its own track per touched triangle: one saved without it would
+    // load as a track with no sector at all.
+    zvTest::TazuGrid grid(4, -2.0f, -2.0f);
+    ContactScene scene(shapes);
+    zvpListAgent3_registerAgent3(scene.m_world->m_collisionDispatcher);
+    zvpRigidBodyCinfo mesh;
+    mesh.m_shape = grid.m_shape;
+    mesh.m_motionType = zvpMotion::MOTION_FIXED;
+    mesh.m_position.set(0.0f, 1.0f, 0.0f);
+    scene.add(mesh);
+    const zvpRigidBody* list = scene.addBody(shapes.m_list, 0.0f, 1.5f, 0.0f);
+    scene.step(SETTLE_STEPS);
+    Snapshot snap;
+    Util::saveContactPoints(Util::SavePointsInput(), scene.m_world, snap.m_records);
+    ASSERT_EQ(snap.m_records.getSize(), 1);
+    zvArray<zvpSerializedSubTrack1nInfo*>& subTracks = snap.m_records[0]->m_trackInfo.m_subTracks;
+    ASSERT_FALSE(subTracks.isEmpty());
+    delete subTracks[0];
+    subTracks.removeAtAndCopy(0);
+    expectRefusedAndRestsOn(scene, snap, list);
 }
 
 TEST(zvpSaveContactPointsUtil, SoundRecordsWithNestedTracksOfEveryFormLoad)
