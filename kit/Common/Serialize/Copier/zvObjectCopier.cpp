@@ -600,7 +600,8 @@ struct zvObjectCopier::Pass
 
     void writeObjectFixups(const char* dataIn, const zvClass& klassIn, const zvClass& klassOut, int objStart, int depth)
     {
-        if (depth == 0)
+        // An object of no bytes has no place in the output to finish.
+        if (depth == 0 && klassOut.getObjectSize() > 0)
         {
             m_reloc.recordFinish(objStart, klassOut.getName());
         }

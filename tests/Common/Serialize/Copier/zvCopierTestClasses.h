@@ -287,6 +287,15 @@ namespace zvCopierTest
     /// point to equal objects when followPointers is set.
     inline bool equalByRecord(const void* a, const void* b, const zvClass& k, std::string& why, int depth = 0);
 
+    /// The same record, or a copy of it.
+    inline bool sameClass(const zvClass* a, const zvClass* b)
+    {
+        if (a == b)
+            return true;
+        return a && b && std::strcmp(a->getName(), b->getName()) == 0 && a->getObjectSize() == b->getObjectSize() &&
+               a->getNumMembers() == b->getNumMembers();
+    }
+
     inline bool equalMember(const char* pa, const char* pb, const zvClassMember& m, std::string& why, int depth)
     {
         auto ptr = [](const char* at)
@@ -368,7 +377,7 @@ namespace zvCopierTest
             const zvClass* ka = (const zvClass*)ptr(pa);
             if (ka == ZV_NULL)
                 return i32(pb + 2 * sizeof(void*)) == 0 ? true : fail("homogeneous size");
-            if ((const zvClass*)ptr(pb) != ka || i32(pb + 2 * sizeof(void*)) != i32(pa + 2 * sizeof(void*)))
+            if (!sameClass(ka, (const zvClass*)ptr(pb)) || i32(pb + 2 * sizeof(void*)) != i32(pa + 2 * sizeof(void*)))
                 return fail("homogeneous header");
             for (int i = 0; i < i32(pa + 2 * sizeof(void*)); ++i)
                 if (!equalByRecord(ptr(pa + 8) + i * ka->getObjectSize(), ptr(pb + 8) + i * ka->getObjectSize(), *ka,
@@ -378,9 +387,14 @@ namespace zvCopierTest
         }
         case M::TYPE_VARIANT:
         {
+            // A deep copy clones the class record and the object too.
             const zvClass* ka = (const zvClass*)ptr(pa + 8);
-            if ((const zvClass*)ptr(pb + 8) != ka || ptr(pa) != ptr(pb))
-                return fail("variant");
+            if (!sameClass(ka, (const zvClass*)ptr(pb + 8)))
+                return fail("variant class");
+            if ((ptr(pa) == ZV_NULL) != (ptr(pb) == ZV_NULL))
+                return fail("variant object");
+            if (ptr(pa) != ZV_NULL && ptr(pa) != ptr(pb) && !equalByRecord(ptr(pa), ptr(pb), *ka, why, depth + 1))
+                return false;
             return true;
         }
         case M::TYPE_STRUCT:
