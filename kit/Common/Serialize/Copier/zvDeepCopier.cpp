@@ -50,19 +50,19 @@ void* zvDeepCopier::cloneObject(const void* dataIn, const zvClass& klassIn, Copy
     zvArrayStreamWriter writer(&output, zvArrayStreamWriter::ARRAY_BORROW);
     zvRelocationInfo reloc;
     zvArray<Pending> pending;
+    // Object -> its index in the pending list; the entry of the same index
+    // gives its offset once it is copied. One map serves both lookups.
     zvPointerMap<const void*, int> queued;
-    zvPointerMap<const void*, int> offsets;
     zvArray<Entry> entries;
     zvObjectCopier copier(zvStructureLayout::HostLayoutRules, zvStructureLayout::HostLayoutRules, flags);
 
     pending.pushBack(Pending{dataIn, &klassIn});
-    queued.insert(dataIn, 1);
+    queued.insert(dataIn, 0);
     for (int i = 0; i < pending.getSize(); ++i)
     {
         const void* object = pending[i].m_object;
         const zvClass* klass = pending[i].m_class;
         const int offset = writer.tell();
-        offsets.insert(object, offset);
         const int g = reloc.m_global.getSize();
         if (klass->hasVtable())
         {
@@ -96,8 +96,8 @@ void* zvDeepCopier::cloneObject(const void* dataIn, const zvClass& klassIn, Copy
             }
             else if (!queued.hasKey(global.m_toAddress))
             {
+                queued.insert(global.m_toAddress, pending.getSize());
                 pending.pushBack(Pending{global.m_toAddress, global.m_toClass});
-                queued.insert(global.m_toAddress, 1);
             }
         }
     }
@@ -123,8 +123,9 @@ void* zvDeepCopier::cloneObject(const void* dataIn, const zvClass& klassIn, Copy
     }
     for (const zvRelocationInfo::Global& gl : reloc.m_global)
     {
-        int copied = 0;
-        void* target = offsets.get(gl.m_toAddress, &copied).isSuccess() ? block + copied : gl.m_toAddress;
+        int index = 0;
+        void* target =
+            queued.get(gl.m_toAddress, &index).isSuccess() ? block + entries[index].m_offset : gl.m_toAddress;
         std::memcpy(block + gl.m_sourceOffset, &target, sizeof(target));
     }
     if (previousCopies != ZV_NULL)

@@ -71,15 +71,18 @@ namespace
 struct zvObjectCopier::Pass
 {
     Pass(const zvObjectCopier& copier, zvRelocationInfo& reloc)
-        : m_copier(copier), m_reloc(reloc), m_writer(&m_bytes, zvArrayStreamWriter::ARRAY_BORROW),
-          m_archive(&m_writer, copier.m_byteSwap), m_ptrIn(copier.m_layoutIn.m_bytesInPointer),
-          m_ptrOut(copier.m_layoutOut.m_bytesInPointer), m_failed(false)
+        : m_copier(copier), m_reloc(reloc), m_bytes(m_inline, 0, INLINE_BYTES),
+          m_writer(&m_bytes, zvArrayStreamWriter::ARRAY_BORROW), m_archive(&m_writer, copier.m_byteSwap),
+          m_ptrIn(copier.m_layoutIn.m_bytesInPointer), m_ptrOut(copier.m_layoutOut.m_bytesInPointer), m_failed(false)
     {
-        m_bytes.reserve(1024);
     }
+
+    // Most objects fit: the scratch grows on the heap only past it.
+    static constexpr int INLINE_BYTES = 1024;
 
     const zvObjectCopier& m_copier;
     zvRelocationInfo& m_reloc;
+    char m_inline[INLINE_BYTES];
     zvArrayStreamWriter::ByteArray m_bytes;
     zvArrayStreamWriter m_writer;
     zvOArchive m_archive;

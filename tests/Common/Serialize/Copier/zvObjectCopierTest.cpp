@@ -505,3 +505,20 @@ TEST(zvObjectCopier, overlappingTargetMembersFailTheCopy)
         EXPECT_TRUE(capture.hasId(0x7E43C55A) || capture.hasId(0x7ADC789F)) << capture.text();
     }
 }
+
+TEST(zvObjectCopier, partsLargerThanTheScratchBufferAreCopiedWhole)
+{
+    Classes c;
+    AllFixture f(c, 13);
+    f.ints.resize(3000);
+    for (size_t i = 0; i < f.ints.size(); ++i)
+        f.ints[i] = zvInt32(i * 7);
+    f.obj.m_ints = {f.ints.data(), 3000, 3000};
+    Copy copy(&f.obj, c.all.m_class, c.all.m_class);
+    ASSERT_TRUE(copy.result.isSuccess());
+    zvTest::ZeroedBlock block(size_t(copy.bytes.getSize()));
+    std::memcpy(block.get(), copy.at(0), size_t(copy.bytes.getSize()));
+    copy.reloc.resolve(block.get());
+    std::string why;
+    EXPECT_TRUE(equalByRecord(&f.obj, block.get(), c.all.m_class, why)) << why;
+}
