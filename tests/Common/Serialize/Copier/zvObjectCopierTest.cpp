@@ -49,6 +49,14 @@ namespace
                     return l.m_targetOffset;
             return -1;
         }
+        /// The output in a buffer of its own with its pointers resolved, as the deep copier makes it.
+        zvTest::ZeroedBlock resolved() const
+        {
+            zvTest::ZeroedBlock block(size_t(bytes.getSize()));
+            std::memcpy(block.get(), bytes.begin(), size_t(bytes.getSize()));
+            reloc.resolve(block.get());
+            return block;
+        }
         std::set<int> globalPositions() const
         {
             std::set<int> s;
@@ -278,9 +286,7 @@ TEST(zvObjectCopier, resolvedHostCopyEqualsTheSourceMemberByMember)
         AllFixture f(c, seed, seed % 8 == 0);
         Copy copy(&f.obj, c.all.m_class, c.all.m_class);
         ASSERT_TRUE(copy.result.isSuccess());
-        zvTest::ZeroedBlock block(size_t(copy.bytes.getSize()));
-        std::memcpy(block.get(), copy.at(0), size_t(copy.bytes.getSize()));
-        copy.reloc.resolve(block.get());
+        zvTest::ZeroedBlock block = copy.resolved();
         std::string why;
         EXPECT_TRUE(equalByRecord(&f.obj, block.get(), c.all.m_class, why)) << "seed " << seed << ": " << why;
     }
@@ -516,9 +522,7 @@ TEST(zvObjectCopier, partsLargerThanTheScratchBufferAreCopiedWhole)
     f.obj.m_ints = {f.ints.data(), 3000, 3000};
     Copy copy(&f.obj, c.all.m_class, c.all.m_class);
     ASSERT_TRUE(copy.result.isSuccess());
-    zvTest::ZeroedBlock block(size_t(copy.bytes.getSize()));
-    std::memcpy(block.get(), copy.at(0), size_t(copy.bytes.getSize()));
-    copy.reloc.resolve(block.get());
+    zvTest::ZeroedBlock block = copy.resolved();
     std::string why;
     EXPECT_TRUE(equalByRecord(&f.obj, block.get(), c.all.m_class, why)) << why;
 }
