@@ -126,7 +126,7 @@ namespace
         VirtFixture()
             : klass("CpVirt", int(sizeof(Virt)),
                     {member("value", M::TYPE_INT32, M::TYPE_VOID, offsetIn(&a.m_value)),
-                     member("link", M::TYPE_POINTER, M::TYPE_STRUCT, offsetIn(&a.m_link), &klass.m_class)}),
+                     member("link", M::TYPE_POINTER, M::TYPE_STRUCT, offsetIn(&a.m_link))}),
               typeInfo("CpVirt", "!CpVirt", finishVirt, cleanupVirt, vtableOf(a), int(sizeof(Virt)))
         {
             klass.m_members[1].m_class = &klass.m_class;
@@ -151,7 +151,7 @@ namespace
         static const void* vtableOf(const Virt& v)
         {
             const void* w;
-            std::memcpy(&w, &v, sizeof(w));
+            std::memcpy(&w, static_cast<const void*>(&v), sizeof(w));
             return w;
         }
 
