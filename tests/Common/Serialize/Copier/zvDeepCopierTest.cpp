@@ -1,0 +1,225 @@
+#include <Common/Serialize/Copier/zvDeepCopier.h>
+
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
+#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+
+#include "zvCopierTestClasses.h"
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+using namespace zvCopierTest;
+
+namespace
+{
+    zvInt32 trailerCount(void* block)
+    {
+        const int size = zvMemoryRouter::getEasyAllocSize(zvMemoryRouter::getInstance().heap(), block);
+        zvInt32 n;
+        std::memcpy(&n, static_cast<char*>(block) + size - 4, 4);
+        return n;
+    }
+} // namespace
+
+TEST(zvDeepCopier, sharedPointersAndCyclesAreCopiedOncePerObject)
+{
+    Classes c;
+    Node a{1, ZV_NULL, ZV_NULL}, b{2, ZV_NULL, ZV_NULL};
+    a.m_next = &b;
+    a.m_other = &b;
+    b.m_next = &a;
+    b.m_other = &b;
+    Node* ca = static_cast<Node*>(zvDeepCopier::cloneObject(&a, c.node.m_class));
+    ASSERT_NE(ca, nullptr);
+    Node* cb = ca->m_next;
+    EXPECT_NE(cb, &b);
+    EXPECT_EQ(ca->m_other, cb);
+    EXPECT_EQ(cb->m_next, ca);
+    EXPECT_EQ(cb->m_other, cb);
+    EXPECT_EQ(ca->m_id, 1);
+    EXPECT_EQ(cb->m_id, 2);
+    // Two objects, each its own 16-byte-padded parts, then a lone count of 0.
+    EXPECT_EQ(zvMemoryRouter::getEasyAllocSize(zvMemoryRouter::getInstance().heap(), ca), 2 * 32 + 4);
+    EXPECT_EQ(trailerCount(ca), 0);
+    EXPECT_TRUE(zvDeepCopier::freeClone(ca).isSuccess());
+}
+
+TEST(zvDeepCopier, cloneEqualsTheSourceAndDropsFunctionPointers)
+{
+    Classes c;
+    for (unsigned seed = 1; seed <= 10; ++seed)
+    {
+        AllFixture f(c, seed, seed == 5);
+        All* clone = static_cast<All*>(zvDeepCopier::cloneObject(&f.obj, c.all.m_class));
+        ASSERT_NE(clone, nullptr);
+        std::string why;
+        EXPECT_TRUE(equalByRecord(&f.obj, clone, c.all.m_class, why)) << seed << ": " << why;
+        EXPECT_EQ(clone->m_fn, nullptr);
+        if (f.obj.m_node != ZV_NULL)
+        {
+            // The node ring is part of the clone.
+            EXPECT_NE(clone->m_node, f.obj.m_node);
+            EXPECT_EQ(clone->m_node->m_next->m_next->m_next, clone->m_node);
+        }
+        zvDeepCopier::freeClone(clone);
+    }
+}
+
+TEST(zvDeepCopier, previousCopiesArePointedAtAndGainTheNewCopies)
+{
+    Classes c;
+    Node y{2, ZV_NULL, ZV_NULL};
+    Node x{1, &y, &y};
+    zvDeepCopier::CopyMap copies;
+    Node* cy = static_cast<Node*>(zvDeepCopier::cloneObject(&y, c.node.m_class, &copies));
+    ASSERT_NE(cy, nullptr);
+    EXPECT_EQ(copies.getWithDefault(&y, ZV_NULL), cy);
+    Node* cx = static_cast<Node*>(zvDeepCopier::cloneObject(&x, c.node.m_class, &copies));
+    ASSERT_NE(cx, nullptr);
+    EXPECT_EQ(cx->m_next, cy);
+    EXPECT_EQ(cx->m_other, cy);
+    EXPECT_EQ(zvMemoryRouter::getEasyAllocSize(zvMemoryRouter::getInstance().heap(), cx), 32 + 4);
+    EXPECT_EQ(copies.getWithDefault(&x, ZV_NULL), cx);
+    {
+        zvTest::MessageCapture capture;
+        Node* again = static_cast<Node*>(zvDeepCopier::cloneObject(&x, c.node.m_class, &copies));
+        EXPECT_TRUE(capture.hasId(0x67A10C3B));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->m_next, cy);
+        zvDeepCopier::freeClone(again);
+    }
+    zvDeepCopier::freeClone(cx);
+    zvDeepCopier::freeClone(cy);
+}
+
+namespace
+{
+    struct Virt
+    {
+        Virt() : m_value(0), m_link(ZV_NULL) {}
+        /// The finishing constructor: sets the virtual table, keeps the members.
+        explicit Virt(int) {}
+        virtual ~Virt() {}
+        virtual int kind() const { return 42; }
+        zvInt32 m_value;
+        Virt* m_link;
+    };
+
+    int s_cleanups = 0;
+    void finishVirt(void* p, int)
+    {
+        ::new (p) Virt(0);
+    }
+    void cleanupVirt(void* p)
+    {
+        static_cast<Virt*>(p)->~Virt();
+        ++s_cleanups;
+    }
+
+    struct VirtFixture
+    {
+        VirtFixture()
+            : klass("CpVirt", int(sizeof(Virt)),
+                    {member("value", M::TYPE_INT32, M::TYPE_VOID, offsetIn(&a.m_value)),
+                     member("link", M::TYPE_POINTER, M::TYPE_STRUCT, offsetIn(&a.m_link))}),
+              typeInfo("CpVirt", "!CpVirt", finishVirt, cleanupVirt, vtableOf(a), int(sizeof(Virt)))
+        {
+            klass.m_members[1].m_class = &klass.m_class;
+            klass.m_class.m_numImplementedInterfaces = 1;
+            a.m_value = 1;
+            b.m_value = 2;
+            a.m_link = &b;
+            b.m_link = &a;
+            vtables = new zvVtableClassRegistry();
+            typeInfos = new zvTypeInfoRegistry();
+            typeInfos->registerTypeInfo(&typeInfo);
+        }
+        ~VirtFixture()
+        {
+            vtables->removeReference();
+            typeInfos->removeReference();
+        }
+        int offsetIn(const void* field) const
+        {
+            return int(static_cast<const char*>(field) - reinterpret_cast<const char*>(&a));
+        }
+        static const void* vtableOf(const Virt& v)
+        {
+            const void* w;
+            std::memcpy(&w, static_cast<const void*>(&v), sizeof(w));
+            return w;
+        }
+
+        Virt a, b;
+        TestClass klass;
+        zvTypeInfo typeInfo;
+        zvVtableClassRegistry* vtables;
+        zvTypeInfoRegistry* typeInfos;
+    };
+} // namespace
+
+TEST(zvDeepCopier, typeInfoRegistryFinishesCopiesAndFreeCloneCleansThemUp)
+{
+    VirtFixture f;
+    f.vtables->registerVtable(VirtFixture::vtableOf(f.a), &f.klass.m_class);
+    s_cleanups = 0;
+    Virt* clone = static_cast<Virt*>(zvDeepCopier::cloneObject(&f.a, f.klass.m_class, ZV_NULL, f.vtables, f.typeInfos));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->kind(), 42);
+    EXPECT_EQ(clone->m_value, 1);
+    EXPECT_EQ(clone->m_link->m_value, 2);
+    EXPECT_EQ(clone->m_link->m_link, clone);
+    ASSERT_EQ(trailerCount(clone), 2);
+    // The pairs sit just before the count: {type info, object} per copy.
+    const int size = zvMemoryRouter::getEasyAllocSize(zvMemoryRouter::getInstance().heap(), clone);
+    const char* pairs = reinterpret_cast<const char*>(clone) + size - 4 - 2 * 16;
+    const void* words[4];
+    std::memcpy(words, pairs, sizeof(words));
+    EXPECT_EQ(words[0], &f.typeInfo);
+    EXPECT_EQ(words[1], clone);
+    EXPECT_EQ(words[2], &f.typeInfo);
+    EXPECT_EQ(words[3], clone->m_link);
+    EXPECT_TRUE(zvDeepCopier::freeClone(clone).isSuccess());
+    EXPECT_EQ(s_cleanups, 2);
+}
+
+TEST(zvDeepCopier, withoutTypeInfoRegistryVirtualTableWordsStayZero)
+{
+    VirtFixture f;
+    f.vtables->registerVtable(VirtFixture::vtableOf(f.a), &f.klass.m_class);
+    void* clone = zvDeepCopier::cloneObject(&f.a, f.klass.m_class, ZV_NULL, f.vtables);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(VirtFixture::vtableOf(*static_cast<Virt*>(clone)), nullptr);
+    EXPECT_EQ(trailerCount(clone), 0);
+    zvDeepCopier::freeClone(clone);
+}
+
+TEST(zvDeepCopier, virtualObjectsWithoutTheirActualClassFailTheClone)
+{
+    VirtFixture f;
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(zvDeepCopier::cloneObject(&f.a, f.klass.m_class), nullptr);
+        EXPECT_TRUE(capture.hasId(0x9A2B381C));
+    }
+    {
+        // The registry does not know the class.
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(zvDeepCopier::cloneObject(&f.a, f.klass.m_class, ZV_NULL, f.vtables, f.typeInfos), nullptr);
+        EXPECT_TRUE(capture.hasId(0x40A12B56));
+    }
+}
+
+TEST(zvDeepCopier, anEmptyClassGivesNull)
+{
+    TestClass empty("CpEmpty", 0, {});
+    char nothing = 0;
+    zvTest::MessageCapture capture;
+    EXPECT_EQ(zvDeepCopier::cloneObject(&nothing, empty.m_class), nullptr);
+    EXPECT_FALSE(capture.hasId(0x24C38635)) << capture.text();
+}
