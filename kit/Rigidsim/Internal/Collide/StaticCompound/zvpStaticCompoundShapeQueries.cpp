@@ -6,7 +6,12 @@
 #include <Geometry/Internal/Algorithms/TreeQueries/zvcdRay.h>
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticAabbTree.h>
 #include <Rigidsim/Collide/Filter/zvpRayShapeCollectionFilter.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
 #include <Rigidsim/Collide/Shape/Convex/ConvexTransform/zvpConvexTransformShape.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexVertices/zvpConvexVerticesShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Cylinder/zvpCylinderShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
 #include <Rigidsim/Collide/Shape/Misc/ConvexTranslate/zvpConvexTranslateShape.h>
 #include <Rigidsim/Collide/Shape/Query/zvpClosestRayHitCollector.h>
@@ -16,6 +21,15 @@
 #include <cstring>
 
 using namespace zvpStaticCompoundShape_Internals;
+
+// A placed convex child is a wrapper at the buffer's start over a copy of the child behind it.
+template <typename... CHILD> constexpr bool fitsBehindTheWrapper()
+{
+    return ((sizeof(zvpConvexTransformShape) + sizeof(CHILD) <= zvpShapeBufferStorage::BUFFER_SIZE) && ...);
+}
+static_assert(fitsBehindTheWrapper<zvpSphereShape, zvpCylinderShape, zvpBoxShape, zvpCapsuleShape,
+                                   zvpConvexVerticesShape, zvpConvexTranslateShape, zvpConvexTransformShape>(),
+              "every convex child fits the shape buffer behind the wrapper");
 
 namespace
 {
