@@ -1,0 +1,556 @@
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
+#include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
+#include <Support/zvTestSupport.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    typedef zvgpMesh::Vertex Vertex;
+    typedef zvgpMesh::Triangle Triangle;
+    typedef zvgpMesh::Edge Edge;
+
+    /// A mesh held by its reference.
+    struct MeshRef
+    {
+        MeshRef() : m_mesh(new zvgpMesh()) {}
+        explicit MeshRef(zvgpMesh* m) : m_mesh(m) {}
+        ~MeshRef() { m_mesh->removeReference(); }
+        zvgpMesh* operator->() const { return m_mesh; }
+        zvgpMesh& operator*() const { return *m_mesh; }
+        zvgpMesh* m_mesh;
+    };
+
+    struct Soup
+    {
+        Soup() : m_geometry(new zvGeometry()) {}
+        ~Soup() { m_geometry->removeReference(); }
+        int vertex(float x, float y, float z, float w = 0.0f)
+        {
+            m_geometry->m_vertices.pushBack(zvVector4f(x, y, z, w));
+            return m_geometry->m_vertices.getSize() - 1;
+        }
+        void triangle(int a, int b, int c, int material = 0)
+        {
+            zvGeometry::Triangle t;
+            t.set(a, b, c, material);
+            m_geometry->m_triangles.pushBack(t);
+        }
+        /// An axis-aligned box with outward windings, two triangles per face;
+        /// face f carries material materialBase + f.
+        void box(float x0, float y0, float z0, float x1, float y1, float z1, int materialBase = 0)
+        {
+            const int b = m_geometry->m_vertices.getSize();
+            for (int i = 0; i < 8; i++)
+            {
+                vertex(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0);
+            }
+            const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                     {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+            for (int f = 0; f < 6; f++)
+            {
+                triangle(b + faces[f][0], b + faces[f][1], b + faces[f][2], materialBase + f);
+                triangle(b + faces[f][0], b + faces[f][2], b + faces[f][3], materialBase + f);
+            }
+        }
+        zvGeometry* m_geometry;
+    };
+
+    zvTransformf identity()
+    {
+        zvTransformf t;
+        t.setIdentity();
+        return t;
+    }
+
+    void append(zvgpMesh& mesh, const Soup& soup, bool flip = false, bool removeInvalid = false)
+    {
+        mesh.appendGeometry(*soup.m_geometry, identity(), -1, flip, removeInvalid);
+    }
+
+    int countNakedEdges(const zvgpMesh& mesh)
+    {
+        int n = 0;
+        for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int i = 0; i < 3; i++)
+            {
+                n += t->links[i] < 4 ? 1 : 0;
+            }
+        }
+        return n;
+    }
+
+    std::vector<const Vertex*> vertexList(const zvgpMesh& mesh)
+    {
+        std::vector<const Vertex*> out;
+        for (const Vertex* v = mesh.m_vertices.getFirst(); v; v = v->next)
+        {
+            out.push_back(v);
+        }
+        return out;
+    }
+
+    /// Every bound link points at a twin that runs the other way and points back.
+    void expectConsistentLinks(const zvgpMesh& mesh)
+    {
+        for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int i = 0; i < 3; i++)
+            {
+                const Edge e(t, i);
+                if (e.isNaked())
+                {
+                    continue;
+                }
+                const Edge twin = e.link();
+                EXPECT_EQ(twin.start(), e.end());
+                EXPECT_EQ(twin.end(), e.start());
+                EXPECT_TRUE(twin.link() == e);
+            }
+        }
+    }
+} // namespace
+
+TEST(zvgpMesh, NewMeshIsEmptyWithDefaultTolerances)
+{
+    MeshRef mesh;
+    EXPECT_EQ(mesh->m_vertices.getSize(), 0);
+    EXPECT_EQ(mesh->m_triangles.getSize(), 0);
+    EXPECT_TRUE(mesh->isClosed());
+    EXPECT_EQ(mesh->getNumParts(), 0);
+    EXPECT_EQ(mesh->m_hasErrors, 0);
+    EXPECT_EQ(mesh->m_normalsAssigned, 0);
+    EXPECT_EQ(std::bit_cast<zvUint32>(mesh->m_minEdgeLengthSquared), 0x2EDBE6FFu);
+    EXPECT_EQ(std::bit_cast<zvUint32>(mesh->m_minCrossLength), 0x2EBE70E5u);
+    EXPECT_EQ(mesh->getConvexHull(), nullptr);
+    EXPECT_EQ(mesh->getConvexHullVolume().getReal(), 0.0f);
+    const zvAabb box = mesh->getVerticesAabb();
+    EXPECT_TRUE(box.isEmpty());
+}
+
+TEST(zvgpMesh, ComputePlaneReportsDegenerateEdgeAndStillWritesThePlane)
+{
+    MeshRef mesh;
+    const zvVector4f a(1, 2, 3), b(1.000001f, 2, 3), c(1, 3, 3);
+    zvVector4f plane;
+    EXPECT_FALSE(mesh->computePlane(a, b, c, plane, true));
+    EXPECT_EQ(mesh->m_hasErrors, 1);
+    EXPECT_NEAR(plane.getComponent<0>(), 0.0f, 1e-3f);
+    EXPECT_NEAR(plane.getComponent<1>(), 0.0f, 1e-3f);
+    EXPECT_NEAR(plane.getComponent<2>(), 1.0f, 1e-3f);
+    EXPECT_NEAR(plane.getComponent<3>(), -3.0f, 1e-3f);
+
+    MeshRef unchecked;
+    EXPECT_TRUE(unchecked->computePlane(a, b, c, plane, false));
+    EXPECT_EQ(unchecked->m_hasErrors, 0);
+}
+
+TEST(zvgpMesh, CollinearTriangleKeepsOldPlaneOnUpdateAndZeroAfterUpdateAll)
+{
+    MeshRef mesh;
+    zvVector4f plane;
+    EXPECT_FALSE(mesh->computePlane(zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(2, 0, 0), plane, true));
+    EXPECT_FALSE(plane.isOk<3>());
+
+    Vertex* a = mesh->newVertex(zvVector4f(0, 0, 0));
+    Vertex* b = mesh->newVertex(zvVector4f(1, 0, 0));
+    Vertex* c = mesh->newVertex(zvVector4f(0, 1, 0));
+    Triangle* t = mesh->newTriangle(a, b, c);
+    EXPECT_EQ(t->m_planeIndex, -1);
+    EXPECT_EQ(t->m_material, -1);
+    EXPECT_EQ(t->m_userData, 0);
+    EXPECT_EQ(t->m_leaf, 0u);
+    EXPECT_EQ(t->m_partId, -1);
+    EXPECT_EQ(t->m_plane.getComponent<2>(), 1.0f);
+
+    c->m_position.set(2, 0, 0);
+    EXPECT_FALSE(mesh->updateTrianglePlane(t));
+    EXPECT_EQ(t->m_plane.getComponent<2>(), 1.0f);
+    mesh->updateAllPlanes();
+    for (int i = 0; i < 4; i++)
+    {
+        EXPECT_EQ(t->m_plane.getComponent(i), 0.0f);
+    }
+}
+
+TEST(zvgpMesh, FindEdgeRemoveTriangleAndOrphans)
+{
+    Soup soup;
+    const int a = soup.vertex(0, 0, 0), b = soup.vertex(1, 0, 0), c = soup.vertex(0, 1, 0), d = soup.vertex(1, 1, 0);
+    soup.triangle(a, b, c);
+    soup.triangle(c, b, d);
+    MeshRef mesh;
+    append(*mesh, soup);
+    ASSERT_EQ(mesh->m_triangles.getSize(), 2);
+    // The list runs newest first.
+    Triangle* second = mesh->m_triangles.getFirst();
+    Triangle* first = second->next;
+    Vertex* va = first->vertices[0];
+    Vertex* vb = first->vertices[1];
+    Vertex* vc = first->vertices[2];
+    Vertex* vd = second->vertices[2];
+    EXPECT_TRUE(mesh->findEdge(vb, vc) == Edge(first, 1));
+    EXPECT_TRUE(mesh->findEdge(vc, vb) == Edge(second, 0));
+    EXPECT_FALSE(mesh->findEdge(va, vd).isValid());
+    EXPECT_FALSE(Edge(first, 1).isNaked());
+    EXPECT_TRUE(mesh->triangleHasVertexAt(zvVector4f(1, 1, 0), second));
+    EXPECT_FALSE(mesh->triangleHasVertexAt(zvVector4f(1, 1, 0), first));
+
+    mesh->removeTriangle(second);
+    EXPECT_TRUE(Edge(first, 1).isNaked());
+    EXPECT_FALSE(mesh->isClosed());
+    EXPECT_EQ(mesh->removeOrphanVertices(), 1);
+    mesh->removeTriangle(first);
+    EXPECT_EQ(mesh->removeOrphanVertices(), 3);
+    EXPECT_EQ(mesh->m_vertices.getSize(), 0);
+}
+
+TEST(zvgpMesh, AttributeOperations)
+{
+    Soup soup;
+    soup.box(0, 0, 0, 1, 1, 1);
+    MeshRef mesh;
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->getNumParts(), 0);
+    mesh->setPartIds(4);
+    EXPECT_EQ(mesh->getNumParts(), 5);
+    mesh->storePartIdsInVertices();
+    for (const Vertex* v : vertexList(*mesh))
+    {
+        EXPECT_EQ(std::bit_cast<zvUint32>(v->m_position.getComponent<3>()), 0x3F000004u);
+    }
+    mesh->setVerticesTag(7);
+    mesh->setVerticesDataComponent(2, 0.5f);
+    {
+        zvTest::MessageCapture capture;
+        mesh->setVerticesDataComponent(4, 9.0f);
+        EXPECT_TRUE(capture.hasId(0x6D0C31D7));
+    }
+    for (const Vertex* v : vertexList(*mesh))
+    {
+        EXPECT_EQ(v->m_tag, 7);
+        EXPECT_EQ(v->m_data.getComponent<2>(), 0.5f);
+    }
+    // Without planes the plane indices are not copied.
+    mesh->copyPlaneIndicesToPartIds();
+    EXPECT_EQ(mesh->getNumParts(), 5);
+    mesh->m_planes.pushBack(zvVector4f(0, 0, 1, 0));
+    mesh->remapPlaneIndex(-1, 2);
+    mesh->copyPlaneIndicesToPartIds();
+    EXPECT_EQ(mesh->getNumParts(), 3);
+    mesh->reset();
+    EXPECT_EQ(mesh->m_planes.getSize(), 1);
+    EXPECT_EQ(mesh->m_triangles.getSize(), 0);
+}
+
+TEST(zvgpMesh, AppendWeldsEqualPositionsOnlyAmongTheAppended)
+{
+    Soup soup;
+    soup.vertex(0, 0, 0, 1.0f);
+    soup.vertex(0, 0, 0, 2.0f);
+    soup.vertex(-0.0f, 0, 0, 3.0f);
+    soup.vertex(0, 0, 1e-7f);
+    soup.vertex(5, 5, 5); // unreferenced, still made
+    MeshRef mesh;
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->m_vertices.getSize(), 3);
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->m_vertices.getSize(), 6);
+    for (const Vertex* v : vertexList(*mesh))
+    {
+        EXPECT_EQ(v->m_counter, -1);
+        EXPECT_EQ(v->m_tag, -1);
+        EXPECT_EQ(v->m_position.getComponent<3>(), 1.0f);
+    }
+}
+
+TEST(zvgpMesh, AppendOfClosedSoupBindsEveryEdgeAndFlipReverses)
+{
+    Soup soup;
+    soup.box(0, 0, 0, 1, 2, 3);
+    MeshRef mesh;
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->m_vertices.getSize(), 8);
+    EXPECT_EQ(mesh->m_triangles.getSize(), 12);
+    EXPECT_TRUE(mesh->isClosed());
+    EXPECT_EQ(mesh->m_hasErrors, 0);
+    expectConsistentLinks(*mesh);
+
+    MeshRef flipped;
+    append(*flipped, soup, true);
+    EXPECT_TRUE(flipped->isClosed());
+    EXPECT_EQ(flipped->m_hasErrors, 0);
+    expectConsistentLinks(*flipped);
+    for (Triangle *t = mesh->m_triangles.getFirst(), *f = flipped->m_triangles.getFirst(); t && f;
+         t = t->next, f = f->next)
+    {
+        EXPECT_EQ(t->m_material, f->m_material);
+        for (int i = 0; i < 3; i++)
+        {
+            EXPECT_FLOAT_EQ(t->m_plane.getComponent(i), -f->m_plane.getComponent(i));
+        }
+        EXPECT_FLOAT_EQ(t->vertices[1]->m_position.getComponent<0>(), f->vertices[2]->m_position.getComponent<0>());
+    }
+}
+
+TEST(zvgpMesh, AppendReportsNonManifoldAndInconsistentEdges)
+{
+    {
+        Soup soup;
+        const int a = soup.vertex(0, 0, 0), b = soup.vertex(1, 0, 0);
+        soup.triangle(a, b, soup.vertex(0, 1, 0));
+        soup.triangle(b, a, soup.vertex(0, -1, 0));
+        soup.triangle(b, a, soup.vertex(0, 0, 1));
+        MeshRef mesh;
+        append(*mesh, soup);
+        EXPECT_EQ(mesh->m_hasErrors, 1);
+        EXPECT_EQ(countNakedEdges(*mesh), 9 - 2);
+        expectConsistentLinks(*mesh);
+    }
+    {
+        Soup soup;
+        const int a = soup.vertex(0, 0, 0), b = soup.vertex(1, 0, 0);
+        soup.triangle(a, b, soup.vertex(0, 1, 0));
+        soup.triangle(a, b, soup.vertex(0, -1, 0));
+        MeshRef mesh;
+        append(*mesh, soup);
+        EXPECT_EQ(mesh->m_hasErrors, 1);
+        EXPECT_EQ(countNakedEdges(*mesh), 6);
+    }
+}
+
+TEST(zvgpMesh, ZeroAreaTriangleKeptOutOfTreeOrRemovedWithItsVertex)
+{
+    Soup soup;
+    const int a = soup.vertex(0, 0, 0), b = soup.vertex(1, 0, 0), c = soup.vertex(0, 1, 0);
+    soup.triangle(a, b, c);
+    soup.triangle(a, b, soup.vertex(2, 0, 0)); // collinear
+    {
+        MeshRef mesh;
+        append(*mesh, soup);
+        EXPECT_EQ(mesh->m_hasErrors, 1);
+        ASSERT_EQ(mesh->m_triangles.getSize(), 2);
+        Triangle* degenerate = mesh->m_triangles.getFirst();
+        for (int i = 0; i < 4; i++)
+        {
+            EXPECT_EQ(degenerate->m_plane.getComponent(i), 0.0f);
+        }
+        mesh->rebuildTrianglesTree(0.0f);
+        EXPECT_EQ(degenerate->m_leaf, 0u);
+        EXPECT_NE(degenerate->next->m_leaf, 0u);
+        EXPECT_EQ(mesh->m_trianglesTree->getNumLeaves(), 1);
+    }
+    {
+        MeshRef mesh;
+        append(*mesh, soup, false, true);
+        EXPECT_EQ(mesh->m_triangles.getSize(), 1);
+        EXPECT_EQ(mesh->m_vertices.getSize(), 3);
+    }
+}
+
+TEST(zvgpMesh, TreeBoxesGrowByMarginOrHalfPercentOfDiagonal)
+{
+    Soup soup;
+    soup.triangle(soup.vertex(0, 0, 0), soup.vertex(3, 0, 0), soup.vertex(0, 4, 0));
+    MeshRef mesh;
+    append(*mesh, soup);
+    Triangle* t = mesh->m_triangles.getFirst();
+    struct Case
+    {
+        float m_margin;
+        float m_grow;
+    };
+    for (const Case& c : {Case{0.0f, 0.025f}, Case{0.1f, 0.1f}, Case{-1.0f, 0.025f}})
+    {
+        mesh->rebuildTrianglesTree(c.m_margin);
+        ASSERT_NE(t->m_leaf, 0u);
+        EXPECT_EQ(mesh->getTreeTriangle(mesh->m_trianglesTree->getLeafData(t->m_leaf)), t);
+        const zvAabb& box = mesh->m_trianglesTree->getNode(t->m_leaf).getAabb();
+        EXPECT_NEAR(box.m_min.getComponent<0>(), -c.m_grow, 1e-5f) << c.m_margin;
+        EXPECT_NEAR(box.m_max.getComponent<1>(), 4.0f + c.m_grow, 1e-5f) << c.m_margin;
+        EXPECT_NEAR(box.m_max.getComponent<2>(), c.m_grow, 1e-5f) << c.m_margin;
+    }
+}
+
+TEST(zvgpMesh, TreeLeavesNameTheirTrianglesAfterCompaction)
+{
+    Soup soup;
+    for (int i = 0; i < 20; i++)
+    {
+        soup.box(float(i) * 2.0f, 0, 0, float(i) * 2.0f + 1.0f, 1, 1);
+    }
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->rebuildTrianglesTree(0.0f);
+    EXPECT_EQ(mesh->m_trianglesTree->getNumLeaves(), 240);
+    for (Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+    {
+        ASSERT_NE(t->m_leaf, 0u);
+        ASSERT_TRUE(mesh->m_trianglesTree->isLeaf(t->m_leaf));
+        EXPECT_EQ(mesh->getTreeTriangle(mesh->m_trianglesTree->getLeafData(t->m_leaf)), t);
+    }
+}
+
+TEST(zvgpMesh, UnweldedAppendGivesEachReferencedVertexItsOwn)
+{
+    Soup soup;
+    soup.vertex(9, 9, 9); // unreferenced
+    const int a = soup.vertex(0, 0, 0, 0.5f), b = soup.vertex(1, 0, 0), c = soup.vertex(0, 1, 0);
+    const int d = soup.vertex(1, 1, 0);
+    soup.triangle(a, b, c);
+    soup.triangle(c, b, d);
+    soup.triangle(a, b, soup.vertex(2, 0, 0)); // zero area: nothing made
+    zvVector4f columns[4] = {zvVector4f(1, 0, 0, 0), zvVector4f(0, 1, 0, 0), zvVector4f(0, 0, 1, 0),
+                             zvVector4f(0, 0, 0, 1)};
+    MeshRef mesh;
+    mesh->appendGeometryUnwelded(*soup.m_geometry, columns, false);
+    EXPECT_EQ(mesh->m_triangles.getSize(), 2);
+    EXPECT_EQ(mesh->m_vertices.getSize(), 5);
+    EXPECT_EQ(countNakedEdges(*mesh), 4);
+    Triangle* second = mesh->m_triangles.getFirst();
+    EXPECT_EQ(second->m_partId, 0);
+    EXPECT_EQ(second->next->m_partId, 1);
+    EXPECT_EQ(second->next->vertices[0]->m_position.getComponent<3>(), 0.5f);
+
+    columns[3] = zvVector4f(10, 0, 0, 1);
+    MeshRef moved;
+    moved->appendGeometryUnwelded(*soup.m_geometry, columns, true);
+    EXPECT_EQ(moved->m_triangles.getFirst()->vertices[0]->m_position.getComponent<0>(), 10.0f);
+    EXPECT_EQ(moved->m_triangles.getFirst()->m_plane.getComponent<2>(), -1.0f);
+}
+
+TEST(zvgpMesh, CloneAndAppendMeshCopyTopologyInReverseOrder)
+{
+    Soup soup;
+    soup.box(0, 0, 0, 1, 1, 1);
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->m_triangles.getFirst()->m_userData = 42;
+    MeshRef copy(mesh->clone());
+    EXPECT_TRUE(copy->isClosed());
+    EXPECT_EQ(copy->m_vertices.getSize(), 8);
+    EXPECT_EQ(copy->m_triangles.getSize(), 12);
+    expectConsistentLinks(*copy);
+    std::vector<const Vertex*> source = vertexList(*mesh), copied = vertexList(*copy);
+    for (size_t i = 0; i < source.size(); i++)
+    {
+        const Vertex* s = source[i];
+        const Vertex* c = copied[copied.size() - 1 - i];
+        EXPECT_EQ(s->m_position.getComponent<0>(), c->m_position.getComponent<0>());
+        EXPECT_EQ(s->m_position.getComponent<1>(), c->m_position.getComponent<1>());
+        EXPECT_EQ(s->m_position.getComponent<2>(), c->m_position.getComponent<2>());
+    }
+    Triangle* last = copy->m_triangles.getFirst();
+    while (last->next)
+    {
+        last = last->next;
+    }
+    EXPECT_EQ(last->m_userData, 42);
+
+    MeshRef twice;
+    twice->appendMesh(*mesh);
+    twice->appendMesh(*mesh);
+    EXPECT_EQ(twice->m_triangles.getSize(), 24);
+    EXPECT_TRUE(twice->isClosed());
+    expectConsistentLinks(*twice);
+    // Each copy's triangles reach only their own copy.
+    Triangle* t = twice->m_triangles.getFirst();
+    const std::vector<const Vertex*> all = vertexList(*twice);
+    const std::vector<const Vertex*> newest(all.begin(), all.begin() + 8);
+    for (int i = 0; i < 3; i++)
+    {
+        const Vertex* twinStart = Edge(t, i).link().start();
+        EXPECT_NE(std::find(newest.begin(), newest.end(), twinStart), newest.end());
+    }
+
+    twice->appendMesh(*twice);
+    EXPECT_EQ(twice->m_triangles.getSize(), 48);
+    EXPECT_TRUE(twice->isClosed());
+}
+
+TEST(zvgpMesh, AppendToGeometry)
+{
+    MeshRef mesh;
+    mesh->newVertex(zvVector4f(0, 0, 0));
+    Soup out;
+    mesh->appendToGeometry(*out.m_geometry, false);
+    EXPECT_EQ(out.m_geometry->m_vertices.getSize(), 0);
+
+    Soup soup;
+    soup.triangle(soup.vertex(0, 0, 0), soup.vertex(1, 0, 0), soup.vertex(0, 1, 0), 7);
+    MeshRef tri;
+    append(*tri, soup);
+    out.vertex(5, 5, 5);
+    tri->appendToGeometry(*out.m_geometry, true);
+    ASSERT_EQ(out.m_geometry->m_vertices.getSize(), 4);
+    ASSERT_EQ(out.m_geometry->m_triangles.getSize(), 1);
+    const zvGeometry::Triangle& gt = out.m_geometry->m_triangles[0];
+    EXPECT_EQ(gt.m_material, 7);
+    const Triangle* t = tri->m_triangles.getFirst();
+    const zvVector4f* v = out.m_geometry->m_vertices.begin();
+    EXPECT_EQ(v[gt.m_a].getComponent<0>(), t->vertices[0]->m_position.getComponent<0>());
+    EXPECT_EQ(v[gt.m_b].getComponent<1>(), t->vertices[2]->m_position.getComponent<1>());
+    EXPECT_EQ(v[gt.m_c].getComponent<0>(), t->vertices[1]->m_position.getComponent<0>());
+
+    // A triangle naming a vertex outside the list is reported and skipped.
+    Vertex* stray = tri->newVertex(zvVector4f(3, 3, 3));
+    Triangle* broken =
+        tri->newTriangle(stray, tri->m_vertices.getFirst()->next, tri->m_vertices.getFirst()->next->next);
+    tri->m_vertices.release(stray);
+    Soup broke;
+    {
+        zvTest::MessageCapture capture;
+        tri->appendToGeometry(*broke.m_geometry, false);
+        EXPECT_TRUE(capture.hasId(0x2B587F3C));
+    }
+    EXPECT_EQ(broke.m_geometry->m_triangles.getSize(), 1);
+    tri->removeTriangle(broken);
+}
+
+TEST(zvgpMesh, ConvexHullOfVertices)
+{
+    struct Case
+    {
+        std::vector<zvVector4f> m_points;
+        bool m_result;
+        bool m_hull;
+        float m_volume;
+    };
+    const Case cases[] = {
+        {{zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(0, 1, 0), zvVector4f(0, 0, 1)}, true, true, 1.0f / 6},
+        {{zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(0, 1, 0)}, true, false, 0.0f},
+        {{zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(0, 1, 0), zvVector4f(1, 1, 0)}, false, false, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        MeshRef mesh;
+        for (const zvVector4f& p : c.m_points)
+        {
+            mesh->newVertex(p);
+        }
+        EXPECT_EQ(mesh->buildConvexHull(), c.m_result);
+        EXPECT_EQ(mesh->getConvexHull() != nullptr, c.m_hull);
+        EXPECT_NEAR(mesh->getConvexHullVolume().getReal(), c.m_volume, 1e-5f);
+    }
+
+    Soup soup;
+    soup.box(0, 0, 0, 2, 1, 1);
+    MeshRef mesh;
+    append(*mesh, soup);
+    ASSERT_TRUE(mesh->buildConvexHull());
+    EXPECT_NEAR(mesh->getConvexHullVolume().getReal(), 2.0f, 1e-4f);
+    EXPECT_EQ(mesh->removeOrphanVertices(), 0);
+    EXPECT_NE(mesh->getConvexHull(), nullptr);
+    MeshRef fromHull;
+    fromHull->appendConvexHull(*mesh->getConvexHull());
+    EXPECT_TRUE(fromHull->isClosed());
+    EXPECT_EQ(fromHull->m_vertices.getSize(), 8);
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->getConvexHull(), nullptr);
+}
