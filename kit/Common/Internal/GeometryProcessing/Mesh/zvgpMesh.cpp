@@ -1,4 +1,5 @@
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
+#include <Common/Internal/GeometryProcessing/Mesh/zvgpMeshInternals.h>
 
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
@@ -29,18 +30,7 @@ namespace
         return n;
     }
 
-    /// Length from a squared length: 0 when not positive, else s times the
-    /// reciprocal square root estimate refined by one Newton step.
-    zvReal lengthFromSquared(zvReal s)
-    {
-        if (!(s > 0.0f))
-        {
-            return 0.0f;
-        }
-        const zvReal r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s)));
-        const zvReal refined = r * 0.5f * (3.0f - r * s * r);
-        return s * refined;
-    }
+    using zvgpMeshInternals::lengthFromSquared;
 
     /// A coordinate as hashed: both zeros map to the same bits, as they weld.
     zvUint32 coordinateBits(zvReal v)

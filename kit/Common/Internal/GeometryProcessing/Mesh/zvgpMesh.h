@@ -10,6 +10,7 @@
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
+#include <Common/Base/Math/Vector/zvVector4fComparison.h>
 #include <Common/Internal/GeometryProcessing/AbstractMesh/zvgpAbstractMesh.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeStorages.h>
 
@@ -61,6 +62,38 @@ public:
 
     /// The convex-overlap queries' implementation; the mesh never frees it.
     class IConvexOverlap;
+
+    /// Where a point lies relative to the surface.
+    struct alignas(16) Location
+    {
+        struct Region
+        {
+            enum eType
+            {
+                NONE = 0,
+                TRIANGLE = 1,
+                EDGE = 2,
+                VERTEX = 3
+            };
+            zvInt32 m_type = NONE;
+            /// The triangle; for an edge its index, for a vertex its index in the triangle.
+            Edge m_feature;
+        };
+
+        Location();
+
+        /// Unit vector from the closest point towards the query point.
+        zvVector4f m_direction;
+        /// The feature's normal, not normalised.
+        zvVector4f m_normal;
+        /// Barycentric weights of the closest point for the triangle's vertices 0, 1, 2.
+        zvVector4f m_weights;
+        zvVector4f m_closestPoint;
+        zvSimdReal m_distanceSquared;
+        /// +1 outside, -1 inside.
+        zvSimdReal m_sign;
+        Region m_region;
+    };
 
     /// Triangles of the tree: leaf data indexes this table, rebuilt with the tree.
     typedef zvcdDynamicTree::DefaultTree48Storage TrianglesTree;
@@ -140,6 +173,24 @@ public:
     void rebuildTrianglesTree(zvReal margin = 0.0f);
     /// The triangle of a tree leaf's data.
     ZV_FORCE_INLINE Triangle* getTreeTriangle(zvUint32 leafData) const { return m_treeTriangles[int(leafData)]; }
+
+    // Vertex normals and point location
+
+    /// Angle-weighted vertex normals; sets m_normalsAssigned.
+    void assignVertexNormals();
+    /// The closest point on the surface, its feature and side; needs the vertex normals
+    /// and, with useTree, an up-to-date triangle tree.
+    void computeLocation(const zvVector4f& point, Location& location, bool useTree) const;
+    /// computeLocation with the tree: the squared distance, the direction and the inside mask.
+    zvSimdReal locate(const zvVector4f& point, zvVector4f& directionOut, zvVector4fComparison& insideOut) const;
+    /// Moves point towards the signed distance target from the surface, averaging the
+    /// iterates; returns the final signed distance in distanceOut.
+    zvSimdReal projectToOffset(zvSimdReal& distanceOut, zvReal target, zvVector4f& point, int iterations) const;
+    /// As projectToOffset with every step projected on axis and no averaging.
+    zvSimdReal projectAlongDirection(zvSimdReal& distanceOut, zvReal target, const zvVector4f& axis, zvVector4f& point,
+                                     int iterations) const;
+    /// True when every region's triangle is touched by some region of the set.
+    static bool regionsAreConnected(const Location::Region* const* regions, int count);
 
     // Copies, export and hull
 

@@ -1,12 +1,16 @@
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
+#include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <map>
+#include <random>
 #include <vector>
 
 namespace
@@ -553,4 +557,323 @@ TEST(zvgpMesh, ConvexHullOfVertices)
     EXPECT_EQ(fromHull->m_vertices.getSize(), 8);
     append(*mesh, soup);
     EXPECT_EQ(mesh->getConvexHull(), nullptr);
+}
+
+namespace
+{
+    /// The outer surface of a set of unit voxels: each face no other voxel covers, as two triangles.
+    void voxelSurface(Soup& soup, const std::vector<std::array<int, 3>>& voxels)
+    {
+        auto filled = [&](int x, int y, int z) {
+            return std::find(voxels.begin(), voxels.end(), std::array<int, 3>{x, y, z}) != voxels.end();
+        };
+        std::map<std::array<int, 3>, int> index;
+        auto vertex = [&](int x, int y, int z)
+        {
+            const std::array<int, 3> k{x, y, z};
+            auto it = index.find(k);
+            if (it != index.end())
+            {
+                return it->second;
+            }
+            const int i = soup.vertex(float(x), float(y), float(z));
+            index[k] = i;
+            return i;
+        };
+        for (const auto& v : voxels)
+        {
+            for (int axis = 0; axis < 3; axis++)
+            {
+                for (int side = 0; side < 2; side++)
+                {
+                    std::array<int, 3> n = v;
+                    n[axis] += side ? 1 : -1;
+                    if (filled(n[0], n[1], n[2]))
+                    {
+                        continue;
+                    }
+                    const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+                    int q[4];
+                    const int corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+                    for (int c = 0; c < 4; c++)
+                    {
+                        std::array<int, 3> p = v;
+                        p[axis] += side;
+                        p[u] += corners[c][0];
+                        p[w] += corners[c][1];
+                        q[c] = vertex(p[0], p[1], p[2]);
+                    }
+                    if (side)
+                    {
+                        soup.triangle(q[0], q[1], q[2]);
+                        soup.triangle(q[0], q[2], q[3]);
+                    }
+                    else
+                    {
+                        soup.triangle(q[0], q[2], q[1]);
+                        soup.triangle(q[0], q[3], q[2]);
+                    }
+                }
+            }
+        }
+    }
+
+    void uvSphere(Soup& soup, int rings, int segments, float radius)
+    {
+        const int north = soup.vertex(0, 0, radius);
+        std::vector<int> ring;
+        for (int j = 1; j < rings; j++)
+        {
+            const float theta = 3.14159265f * float(j) / float(rings);
+            for (int i = 0; i < segments; i++)
+            {
+                const float phi = 2.0f * 3.14159265f * float(i) / float(segments);
+                ring.push_back(soup.vertex(radius * std::sin(theta) * std::cos(phi),
+                                           radius * std::sin(theta) * std::sin(phi), radius * std::cos(theta)));
+            }
+        }
+        const int south = soup.vertex(0, 0, -radius);
+        auto at = [&](int j, int i) { return ring[size_t((j - 1) * segments + (i % segments))]; };
+        for (int i = 0; i < segments; i++)
+        {
+            soup.triangle(north, at(1, i), at(1, i + 1));
+            soup.triangle(south, at(rings - 1, i + 1), at(rings - 1, i));
+            for (int j = 1; j + 1 < rings; j++)
+            {
+                soup.triangle(at(j, i), at(j + 1, i), at(j + 1, i + 1));
+                soup.triangle(at(j, i), at(j + 1, i + 1), at(j, i + 1));
+            }
+        }
+    }
+
+    /// Inside by the generalised winding number: the solid angles of all triangles.
+    bool windingInside(const zvgpMesh& mesh, const zvVector4f& p)
+    {
+        double total = 0.0;
+        for (const Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            double v[3][3];
+            double l[3];
+            for (int k = 0; k < 3; k++)
+            {
+                for (int c = 0; c < 3; c++)
+                {
+                    v[k][c] = double(t->vertices[k]->m_position.getComponent(c)) - double(p.getComponent(c));
+                }
+                l[k] = std::sqrt(v[k][0] * v[k][0] + v[k][1] * v[k][1] + v[k][2] * v[k][2]);
+            }
+            const double det = v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) -
+                               v[0][1] * (v[1][0] * v[2][2] - v[1][2] * v[2][0]) +
+                               v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
+            auto dot = [&](int a, int b) { return v[a][0] * v[b][0] + v[a][1] * v[b][1] + v[a][2] * v[b][2]; };
+            const double den = l[0] * l[1] * l[2] + dot(0, 1) * l[2] + dot(1, 2) * l[0] + dot(2, 0) * l[1];
+            total += 2.0 * std::atan2(det, den);
+        }
+        return total / (4.0 * 3.14159265358979) > 0.5;
+    }
+
+    MeshRef locatedTriangle()
+    {
+        Soup soup;
+        soup.triangle(soup.vertex(0, 0, 0), soup.vertex(1, 0, 0), soup.vertex(0, 1, 0));
+        MeshRef mesh;
+        append(*mesh, soup);
+        mesh->rebuildTrianglesTree(0.0f);
+        mesh->assignVertexNormals();
+        return mesh;
+    }
+} // namespace
+
+TEST(zvgpMesh, LocateAgainstOneTriangle)
+{
+    MeshRef mesh = locatedTriangle();
+    struct Case
+    {
+        zvVector4f m_point;
+        float m_distanceSquared;
+        int m_type;
+        int m_index;
+        float m_sign;
+    };
+    const Case cases[] = {
+        {zvVector4f(0.2f, 0.2f, 1.0f), 1.0f, 1, 0, 1.0f},    {zvVector4f(0.2f, 0.2f, -1.0f), 1.0f, 1, 0, -1.0f},
+        {zvVector4f(2.0f, -1.0f, 0.0f), 2.0f, 3, 1, -1.0f},  {zvVector4f(0.5f, -1.0f, 0.5f), 1.25f, 2, 0, 1.0f},
+        {zvVector4f(0.25f, 0.25f, 0.0f), 0.0f, 1, 0, -1.0f}, {zvVector4f(1.0f, 0.0f, 0.0f), 0.0f, 3, 1, -1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool useTree : {true, false})
+        {
+            zvgpMesh::Location location;
+            mesh->computeLocation(c.m_point, location, useTree);
+            EXPECT_NEAR(location.m_distanceSquared.getReal(), c.m_distanceSquared, 1e-5f);
+            EXPECT_EQ(location.m_region.m_type, c.m_type);
+            EXPECT_EQ(location.m_region.m_feature.m_index, c.m_index);
+            EXPECT_EQ(location.m_sign.getReal(), c.m_sign) << c.m_point.getComponent<0>();
+        }
+    }
+    zvVector4f direction;
+    zvVector4fComparison inside;
+    EXPECT_NEAR(mesh->locate(zvVector4f(0.2f, 0.2f, 1.0f), direction, inside).getReal(), 1.0f, 1e-6f);
+    EXPECT_FALSE(inside.anyIsSet());
+    EXPECT_NEAR(direction.getComponent<2>(), 1.0f, 1e-6f);
+    EXPECT_NEAR(direction.getComponent<0>(), 0.0f, 1e-6f);
+    mesh->locate(zvVector4f(0.2f, 0.2f, -1.0f), direction, inside);
+    EXPECT_TRUE(inside.allAreSet());
+}
+
+TEST(zvgpMesh, LocateWithoutNormalsOrTriangles)
+{
+    Soup soup;
+    soup.triangle(soup.vertex(0, 0, 0), soup.vertex(1, 0, 0), soup.vertex(0, 1, 0));
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->rebuildTrianglesTree(0.0f);
+    zvVector4f direction;
+    zvVector4fComparison inside;
+    {
+        zvTest::MessageCapture capture;
+        mesh->locate(zvVector4f(0, 0, 1), direction, inside);
+        mesh->locate(zvVector4f(0, 0, 2), direction, inside);
+        EXPECT_EQ(capture.countId(0x672B48D7), 2);
+        EXPECT_TRUE(capture.contains("assignVertexNormals not called"));
+    }
+    MeshRef empty;
+    empty->assignVertexNormals();
+    EXPECT_EQ(std::bit_cast<zvUint32>(empty->locate(zvVector4f(0, 0, 1), direction, inside).getReal()), 0x7F7FFFEEu);
+    EXPECT_FALSE(inside.anyIsSet());
+}
+
+TEST(zvgpMesh, DegenerateCornersLeaveZeroNormal)
+{
+    MeshRef mesh;
+    Vertex* a = mesh->newVertex(zvVector4f(0, 0, 0));
+    Vertex* b = mesh->newVertex(zvVector4f(1, 0, 0));
+    Vertex* c = mesh->newVertex(zvVector4f(2, 0, 0));
+    mesh->newTriangle(a, b, c);
+    mesh->assignVertexNormals();
+    EXPECT_EQ(a->m_normal.lengthSquared<4>().getReal(), 0.0f);
+    EXPECT_EQ(mesh->m_normalsAssigned, 1);
+}
+
+TEST(zvgpMesh, LocationMatchesBruteForceAndWindingOnClosedMeshes)
+{
+    std::vector<Soup*> soups;
+    soups.push_back(new Soup());
+    voxelSurface(*soups.back(), {{0, 0, 0}});
+    soups.push_back(new Soup());
+    uvSphere(*soups.back(), 12, 16, 1.5f);
+    soups.push_back(new Soup());
+    voxelSurface(*soups.back(), {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 2, 0}});
+    std::mt19937 rng(1234);
+    for (Soup* soup : soups)
+    {
+        MeshRef mesh;
+        append(*mesh, *soup);
+        ASSERT_TRUE(mesh->isClosed());
+        ASSERT_EQ(mesh->m_hasErrors, 0);
+        mesh->rebuildTrianglesTree(0.0f);
+        mesh->assignVertexNormals();
+        const zvAabb box = mesh->getVerticesAabb();
+        std::uniform_real_distribution<float> unit(-0.3f, 1.3f);
+        for (int n = 0; n < 300; n++)
+        {
+            zvVector4f p;
+            for (int i = 0; i < 3; i++)
+            {
+                const float lo = box.m_min.getComponent(i), hi = box.m_max.getComponent(i);
+                p.setComponent(i, lo + (hi - lo) * unit(rng));
+            }
+            p.setComponent<3>(0.0f);
+            float brute = ZV_REAL_MAX;
+            for (const Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+            {
+                zvSimdReal d2;
+                zvVector4f dir;
+                zvGeometryProcessing::pointTriangleDistanceSquared(
+                    d2, p, t->vertices[0]->m_position, t->vertices[1]->m_position, t->vertices[2]->m_position, dir);
+                brute = std::min(brute, d2.getReal());
+            }
+            zvgpMesh::Location withTree, linear;
+            mesh->computeLocation(p, withTree, true);
+            mesh->computeLocation(p, linear, false);
+            EXPECT_EQ(withTree.m_distanceSquared.getReal(), brute < 1.1920929e-7f ? 0.0f : brute);
+            EXPECT_EQ(linear.m_distanceSquared.getReal(), withTree.m_distanceSquared.getReal());
+            if (brute > 1e-4f)
+            {
+                EXPECT_EQ(withTree.m_sign.getReal() < 0.0f, windingInside(*mesh, p))
+                    << p.getComponent<0>() << " " << p.getComponent<1>() << " " << p.getComponent<2>();
+            }
+        }
+    }
+    for (Soup* soup : soups)
+    {
+        delete soup;
+    }
+}
+
+TEST(zvgpMesh, ProjectionsApproachTheTargetFromBothSides)
+{
+    Soup soup;
+    voxelSurface(soup, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}});
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->rebuildTrianglesTree(0.0f);
+    mesh->assignVertexNormals();
+    struct Case
+    {
+        zvVector4f m_start;
+        float m_target;
+    };
+    const Case cases[] = {
+        {zvVector4f(1.0f, 1.0f, 2.5f), 0.1f},
+        {zvVector4f(1.0f, 1.0f, 1.2f), 0.1f},  // inside, moving out
+        {zvVector4f(1.0f, 1.0f, 1.8f), -0.3f}, // inside, moving in
+        {zvVector4f(1.0f, 1.0f, 2.5f), -0.1f},
+    };
+    for (const Case& c : cases)
+    {
+        const float before = c.m_start.getComponent<2>() - 2.0f;
+        zvVector4f p = c.m_start;
+        zvSimdReal d;
+        mesh->projectToOffset(d, c.m_target, p, 16);
+        // The iterates are averaged, so the result lies between the start and the target.
+        EXPECT_LT(std::fabs(d.getReal() - c.m_target), 0.5f * std::fabs(before - c.m_target))
+            << c.m_start.getComponent<2>() << " " << c.m_target;
+        EXPECT_EQ(d.getReal() > c.m_target, before > c.m_target);
+
+        zvVector4f q = c.m_start;
+        mesh->projectAlongDirection(d, c.m_target, zvVector4f(0, 0, 1), q, 4);
+        EXPECT_NEAR(q.getComponent<2>(), 2.0f + c.m_target, 1e-5f) << c.m_start.getComponent<2>();
+        EXPECT_NEAR(q.getComponent<0>(), 1.0f, 1e-6f);
+    }
+    // No iterations: located once, nothing moved.
+    zvVector4f p(1.0f, 1.0f, 2.5f);
+    zvSimdReal d;
+    mesh->projectToOffset(d, 0.0f, p, 0);
+    EXPECT_EQ(p.getComponent<2>(), 2.5f);
+    EXPECT_NEAR(d.getReal(), 0.5f, 1e-6f);
+}
+
+TEST(zvgpMesh, RegionsAreConnected)
+{
+    Soup soup;
+    voxelSurface(soup, {{0, 0, 0}});
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->rebuildTrianglesTree(0.0f);
+    mesh->assignVertexNormals();
+    zvgpMesh::Location a, b, corner, none;
+    mesh->computeLocation(zvVector4f(0.3f, 0.5f, 1.5f), a, true);
+    mesh->computeLocation(zvVector4f(0.7f, 0.5f, 1.5f), b, true);
+    mesh->computeLocation(zvVector4f(-1.0f, -1.0f, -1.0f), corner, true);
+    ASSERT_EQ(corner.m_region.m_type, 3);
+    const zvgpMesh::Location::Region* same[] = {&a.m_region, &b.m_region};
+    const zvgpMesh::Location::Region* apart[] = {&a.m_region, &corner.m_region};
+    const zvgpMesh::Location::Region* withNone[] = {&a.m_region, &none.m_region};
+    EXPECT_TRUE(zvgpMesh::regionsAreConnected(same, 2));
+    // Each region's own triangle is among the touched ones: only an empty region fails.
+    EXPECT_TRUE(zvgpMesh::regionsAreConnected(apart, 2));
+    EXPECT_FALSE(zvgpMesh::regionsAreConnected(withNone, 2));
+    EXPECT_TRUE(zvgpMesh::regionsAreConnected(apart, 1));
 }
