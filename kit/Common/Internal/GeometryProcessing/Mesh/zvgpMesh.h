@@ -192,6 +192,47 @@ public:
     /// True when every region's triangle is touched by some region of the set.
     static bool regionsAreConnected(const Location::Region* const* regions, int count);
 
+    // Planes and parts
+
+    /// Larger cross-product length (twice the area) first.
+    struct SortByArea
+    {
+        bool operator()(const Triangle* a, const Triangle* b) const;
+    };
+    struct FloodPolicy
+    {
+    };
+    /// Parts are the edge-connected components.
+    struct FloodFillDetachedPartsPolicy : public FloodPolicy
+    {
+        static ZV_FORCE_INLINE bool canCross(const Triangle&, const Triangle&) { return true; }
+    };
+    /// Parts are the edge-connected components of equal material.
+    struct FloodFillDetachedOrMaterialBoundariesPartsPolicy : public FloodPolicy
+    {
+        static ZV_FORCE_INLINE bool canCross(const Triangle& a, const Triangle& b)
+        {
+            return a.m_material == b.m_material;
+        }
+    };
+
+    /// Groups connected triangles within the tolerances of each plane's root
+    /// (largest first) into planes; returns their number.
+    int buildPlanes(zvReal cosineTolerance, zvReal distanceTolerance, bool sameMaterial);
+    /// Every triangle, largest first; empty for a mesh without triangles.
+    void collectTrianglesByArea(zvArray<Triangle*>& trianglesOut, bool resetPlaneIndices);
+    /// Reorders the triangle list by decreasing scale x cross-product length.
+    void sortTrianglesByArea(zvReal scale);
+    /// Convex quadrilateral pairs share a part, the other triangles get one each; returns the count.
+    int pairTriangles(zvReal cosineThreshold);
+    /// Numbers the parts a policy's crossings connect, in the order of their first triangles.
+    template <typename POLICY> int floodFill(const POLICY& policy);
+    int floodFillDetachedParts();
+    int floodFillDetachedOrMaterialBoundariesParts();
+    /// Removes the part's triangles (vertices stay) and clears m_normalsAssigned.
+    void removePart(int part);
+    void removePlane(int planeIndex);
+
     // Copies, export and hull
 
     /// A new mesh owned by the caller holding a copy of the elements with their links.
@@ -223,6 +264,8 @@ private:
     void copyElementsFrom(const zvgpMesh& other);
     /// Removes every triangle whose plane cannot be recomputed as a valid one, then the orphans.
     void removeInvalidTriangles();
+    /// Removes the triangles the predicate picks (vertices stay) and clears m_normalsAssigned.
+    template <typename PREDICATE> void removeTrianglesWhere(const PREDICATE& predicate);
 
     zvArray<Triangle*> m_treeTriangles;
 };

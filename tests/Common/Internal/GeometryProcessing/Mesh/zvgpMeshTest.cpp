@@ -877,3 +877,169 @@ TEST(zvgpMesh, RegionsAreConnected)
     EXPECT_FALSE(zvgpMesh::regionsAreConnected(withNone, 2));
     EXPECT_TRUE(zvgpMesh::regionsAreConnected(apart, 1));
 }
+
+TEST(zvgpMesh, FloodFillNumbersPartsByConnectivityOrMaterial)
+{
+    MeshRef empty;
+    EXPECT_EQ(empty->floodFillDetachedParts(), 0);
+
+    Soup two;
+    two.box(0, 0, 0, 1, 1, 1);
+    two.box(3, 0, 0, 4, 1, 1);
+    two.triangle(two.vertex(9, 9, 9), two.vertex(10, 9, 9), two.vertex(9, 10, 9));
+    MeshRef mesh;
+    append(*mesh, two);
+    for (int pass = 0; pass < 2; pass++)
+    {
+        EXPECT_EQ(mesh->floodFillDetachedParts(), 3);
+        // The list runs newest first: the lone triangle, then the second box, then the first.
+        const Triangle* t = mesh->m_triangles.getFirst();
+        EXPECT_EQ(t->m_partId, 0);
+        for (int i = 0; i < 12; i++)
+        {
+            t = t->next;
+            EXPECT_EQ(t->m_partId, 1);
+        }
+        for (t = t->next; t; t = t->next)
+        {
+            EXPECT_EQ(t->m_partId, 2);
+        }
+    }
+
+    Soup colours;
+    colours.box(0, 0, 0, 1, 1, 1, 10);
+    MeshRef cube;
+    append(*cube, colours);
+    EXPECT_EQ(cube->floodFillDetachedParts(), 1);
+    EXPECT_EQ(cube->getNumParts(), 1);
+    EXPECT_EQ(cube->floodFillDetachedOrMaterialBoundariesParts(), 6);
+    for (const Triangle* t = cube->m_triangles.getFirst(); t; t = t->next)
+    {
+        for (const Triangle* u = cube->m_triangles.getFirst(); u; u = u->next)
+        {
+            EXPECT_EQ(t->m_partId == u->m_partId, t->m_material == u->m_material);
+        }
+    }
+}
+
+TEST(zvgpMesh, BuildPlanesGrowsFromTheLargestTriangle)
+{
+    {
+        Soup soup;
+        const int a = soup.vertex(0, 0, 0), b = soup.vertex(1, 0, 0), c = soup.vertex(1, 1, 0);
+        const int d = soup.vertex(0, 2, 0);
+        soup.triangle(a, b, c);
+        soup.triangle(a, c, d); // larger
+        MeshRef mesh;
+        append(*mesh, soup);
+        EXPECT_EQ(mesh->buildPlanes(0.999f, 1e-3f, true), 1);
+        ASSERT_EQ(mesh->m_planeRoots.getSize(), 1);
+        EXPECT_EQ(mesh->m_planeRoots[0], mesh->m_triangles.getFirst());
+        for (const Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+        {
+            EXPECT_EQ(t->m_planeIndex, 0);
+        }
+        mesh->removePlane(0);
+        EXPECT_EQ(mesh->m_triangles.getSize(), 0);
+        EXPECT_EQ(mesh->m_vertices.getSize(), 4);
+    }
+    Soup soup;
+    soup.box(0, 0, 0, 1, 1, 1, 0);
+    for (int i = 0; i < 12; i++)
+    {
+        soup.m_geometry->m_triangles[i].m_material = 0;
+    }
+    MeshRef mesh;
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->buildPlanes(0.999f, 1e-3f, true), 6);
+    mesh->m_triangles.getFirst()->m_material = 5;
+    EXPECT_EQ(mesh->buildPlanes(0.999f, 1e-3f, true), 7);
+    EXPECT_EQ(mesh->buildPlanes(0.999f, 1e-3f, false), 6);
+
+    // A zero plane roots nothing and keeps -1.
+    Triangle* t = mesh->m_triangles.getFirst();
+    t->m_plane.setZero();
+    EXPECT_EQ(mesh->buildPlanes(0.999f, 1e-3f, false), 6);
+    EXPECT_EQ(t->m_planeIndex, -1);
+}
+
+TEST(zvgpMesh, AreaOrderings)
+{
+    Soup soup;
+    for (float area : {1.0f, 3.0f, 2.0f})
+    {
+        const float x = float(soup.m_geometry->m_vertices.getSize()) * 10.0f;
+        soup.triangle(soup.vertex(x, 0, 0), soup.vertex(x + 2.0f * area, 0, 0), soup.vertex(x, 1, 0));
+    }
+    auto areas = [](const zvgpMesh& mesh)
+    {
+        std::vector<float> out;
+        for (const Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            out.push_back(std::round(
+                (t->vertices[1]->m_position.getComponent<0>() - t->vertices[0]->m_position.getComponent<0>()) * 0.5f));
+        }
+        return out;
+    };
+    MeshRef mesh;
+    append(*mesh, soup);
+    EXPECT_EQ(areas(*mesh), (std::vector<float>{2, 3, 1}));
+    mesh->sortTrianglesByArea(1.0f);
+    EXPECT_EQ(areas(*mesh), (std::vector<float>{3, 2, 1}));
+    mesh->sortTrianglesByArea(-1.0f);
+    EXPECT_EQ(areas(*mesh), (std::vector<float>{1, 2, 3}));
+    mesh->sortTrianglesByArea(0.0f);
+    EXPECT_EQ(areas(*mesh), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(mesh->m_triangles.getFirst()->prev, nullptr);
+
+    zvArray<Triangle*> sorted;
+    mesh->collectTrianglesByArea(sorted, false);
+    ASSERT_EQ(sorted.getSize(), 3);
+    EXPECT_EQ(sorted[0], mesh->m_triangles.getFirst()->next->next);
+
+    MeshRef empty;
+    zvTest::MessageCapture capture;
+    empty->collectTrianglesByArea(sorted, true);
+    EXPECT_EQ(sorted.getSize(), 0);
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST(zvgpMesh, PairTrianglesIntoConvexQuadrilaterals)
+{
+    struct Case
+    {
+        float m_apexX;
+        float m_apexY;
+        int m_parts;
+    };
+    // (0,0) (2,0) (2,2) with a coplanar fourth corner making a square or a dart.
+    for (const Case& c : {Case{0.0f, 2.0f, 1}, Case{-1.0f, -0.5f, 2}})
+    {
+        Soup soup;
+        const int a = soup.vertex(0, 0, 0), b = soup.vertex(2, 0, 0), d = soup.vertex(2, 2, 0);
+        soup.triangle(a, b, d);
+        soup.triangle(a, d, soup.vertex(c.m_apexX, c.m_apexY, 0));
+        MeshRef mesh;
+        append(*mesh, soup);
+        EXPECT_EQ(mesh->pairTriangles(0.99f), c.m_parts) << c.m_apexX;
+    }
+    Soup soup;
+    soup.box(0, 0, 0, 1, 1, 1);
+    MeshRef mesh;
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->pairTriangles(0.99f), 6);
+    for (const Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+    {
+        for (const Triangle* u = mesh->m_triangles.getFirst(); u; u = u->next)
+        {
+            EXPECT_EQ(t->m_partId == u->m_partId, t->m_material == u->m_material);
+        }
+    }
+    mesh->assignVertexNormals();
+    mesh->removePart(99);
+    EXPECT_EQ(mesh->m_normalsAssigned, 0);
+    EXPECT_EQ(mesh->m_triangles.getSize(), 12);
+    mesh->removePart(0);
+    EXPECT_EQ(mesh->m_triangles.getSize(), 10);
+    EXPECT_FALSE(mesh->isClosed());
+}
