@@ -159,8 +159,8 @@ int zvgpMeshBase::Vertex::compareOrder(const Vertex& a, const Vertex& b)
 }
 
 zvgpMesh::zvgpMesh()
-    : m_iconvexoverlap(ZV_NULL), m_trianglesTree(new TrianglesTree()), m_convexHull(ZV_NULL), m_hasErrors(0),
-      m_normalsAssigned(0), m_minEdgeLengthSquared(1e-10f), m_minCrossLength(8.6602538e-11f)
+    : m_iconvexoverlap(s_defaultConvexOverlap), m_trianglesTree(new TrianglesTree()), m_convexHull(ZV_NULL),
+      m_hasErrors(0), m_normalsAssigned(0), m_minEdgeLengthSquared(1e-10f), m_minCrossLength(8.6602538e-11f)
 {
     reset();
 }

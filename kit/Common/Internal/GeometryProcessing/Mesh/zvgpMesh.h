@@ -60,8 +60,80 @@ public:
     typedef zvgpMeshBase::Triangle Triangle;
     typedef zvgpMeshBase::Edge Edge;
 
-    /// The convex-overlap queries' implementation; the mesh never frees it.
-    class IConvexOverlap;
+    /// The distance service of the convex-overlap queries; stateless, so one object
+    /// serves every mesh and thread. The mesh never frees it.
+    class IConvexOverlap
+    {
+    public:
+        /// A convex point set read through its support points.
+        class IConvexShape
+        {
+        public:
+            virtual ~IConvexShape() = default;
+            /// Reports "Not implemented" and returns 0.
+            virtual int reservedQuery() const;
+            /// The point with the largest x, y, z dot product with direction; w carries
+            /// its index as a 24-bit integer.
+            virtual void getSupportingVertex(const zvVector4f& direction, zvVector4f& vertexOut) const = 0;
+            virtual zvAabb& getAabb(zvAabb& boxOut) const = 0;
+        };
+
+        constexpr IConvexOverlap() = default;
+        virtual ~IConvexOverlap() = default;
+        /// Positive when separated; with penetration the negative depth when overlapping;
+        /// -3.40282e38 when no distance is available.
+        virtual zvReal getDistance(const IConvexShape* a, const IConvexShape* b, bool allowPenetration) const = 0;
+        /// True when getDistance with penetration is not above maxDistance.
+        virtual bool isOverlapping(const IConvexShape* a, const IConvexShape* b, zvReal maxDistance) const = 0;
+    };
+
+    /// One mesh triangle; support ties go to the highest vertex index.
+    class TriangleShape : public IConvexOverlap::IConvexShape
+    {
+    public:
+        explicit TriangleShape(const Triangle* t) : m_triangle(t) {}
+        void getSupportingVertex(const zvVector4f& direction, zvVector4f& vertexOut) const override;
+        zvAabb& getAabb(zvAabb& boxOut) const override;
+        const Triangle* m_triangle;
+    };
+
+    /// A caller's points (at least one, outliving the shape); support ties go to the lowest index.
+    class ExternShape : public IConvexOverlap::IConvexShape
+    {
+    public:
+        ExternShape(const zvVector4f* points, int numPoints) : m_points(points), m_numPoints(numPoints) {}
+        void getSupportingVertex(const zvVector4f& direction, zvVector4f& vertexOut) const override;
+        zvAabb& getAabb(zvAabb& boxOut) const override;
+        const zvVector4f* m_points;
+        zvInt32 m_numPoints;
+    };
+
+    /// The library's shared distance service, constant-initialised.
+    static IConvexOverlap* const s_defaultConvexOverlap;
+
+    /// Leaf test of the convex-overlap queries.
+    struct OverlapCollector
+    {
+        /// False to stop the walk.
+        bool processLeaf(const Triangle* t);
+
+        zvSimdReal m_maxDistance;
+        const IConvexOverlap* m_overlap;
+        const IConvexOverlap::IConvexShape* m_shape;
+        zvArray<Triangle*>* m_output;
+        bool m_found;
+        bool m_allowPenetration;
+    };
+
+    /// Leaf test of the triangle intersection query.
+    struct TriangleIntersectionCollector
+    {
+        /// False to stop the walk: after the first hit.
+        bool processLeaf(const Triangle* t);
+
+        zvInt32 m_found;
+        zvVector4f m_triangle[3];
+    };
 
     /// Where a point lies relative to the surface.
     struct alignas(16) Location
@@ -233,6 +305,26 @@ public:
     void removePart(int part);
     void removePlane(int planeIndex);
 
+    // Tree queries (they need an up-to-date tree)
+
+    /// Removes the part's triangles whose transformed centroids lie inside (or, with
+    /// inside false, outside) the other mesh; clears m_normalsAssigned.
+    void removeContainedTriangles(int partId, const zvVector4f* columns, const zvgpMesh& other, bool inside);
+    /// 1 when the triangle intersects a triangle of the tree, else 0.
+    int intersectsTriangle(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c) const;
+    /// Appends every tree triangle the triangle intersects.
+    void collectIntersectingTriangles(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c,
+                                      zvArray<Triangle*>& trianglesOut) const;
+    /// True when the shape comes within maxDistance of a tree triangle.
+    bool overlapsConvexShape(const IConvexOverlap::IConvexShape& shape, zvReal maxDistance,
+                             bool allowPenetration) const;
+    /// Appends (without clearing) every tree triangle within maxDistance of the shape.
+    bool collectConvexOverlaps(const IConvexOverlap::IConvexShape& shape, zvArray<Triangle*>& trianglesOut,
+                               zvReal maxDistance, bool allowPenetration) const;
+    /// Calls leaf.processLeaf on every tree triangle whose box overlaps the box, first child
+    /// first, until it answers false.
+    template <typename LEAF> void queryTreeAabb(const zvAabb& box, LEAF& leaf) const;
+
     // Copies, export and hull
 
     /// A new mesh owned by the caller holding a copy of the elements with their links.
@@ -264,6 +356,9 @@ private:
     void copyElementsFrom(const zvgpMesh& other);
     /// Removes every triangle whose plane cannot be recomputed as a valid one, then the orphans.
     void removeInvalidTriangles();
+    /// The convex-overlap walk; without an output it stops at the first triangle found.
+    bool queryConvexOverlaps(const IConvexOverlap::IConvexShape& shape, zvArray<Triangle*>* trianglesOut,
+                             zvReal maxDistance, bool allowPenetration) const;
     /// Removes the triangles the predicate picks (vertices stay) and clears m_normalsAssigned.
     template <typename PREDICATE> void removeTrianglesWhere(const PREDICATE& predicate);
 

@@ -2,6 +2,7 @@
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
+#include <Geometry/Internal/Algorithms/Gsk/zvcdIntersectAabbTriangle.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -1042,4 +1043,190 @@ TEST(zvgpMesh, PairTrianglesIntoConvexQuadrilaterals)
     mesh->removePart(0);
     EXPECT_EQ(mesh->m_triangles.getSize(), 10);
     EXPECT_FALSE(mesh->isClosed());
+}
+
+namespace
+{
+    std::vector<zvVector4f> boxPoints(float x0, float y0, float z0, float x1, float y1, float z1)
+    {
+        std::vector<zvVector4f> p;
+        for (int i = 0; i < 8; i++)
+        {
+            p.emplace_back(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0);
+        }
+        return p;
+    }
+
+    /// The distance service that answers what it is told, counting its calls.
+    class FixedOverlap : public zvgpMesh::IConvexOverlap
+    {
+    public:
+        explicit FixedOverlap(float d) : m_distance(d) {}
+        zvReal getDistance(const IConvexShape*, const IConvexShape*, bool) const override
+        {
+            m_calls++;
+            return m_distance;
+        }
+        bool isOverlapping(const IConvexShape*, const IConvexShape*, zvReal) const override { return false; }
+        float m_distance;
+        mutable int m_calls = 0;
+    };
+} // namespace
+
+TEST(zvgpMesh, ConvexDistancesBetweenShapes)
+{
+    const std::vector<zvVector4f> a = boxPoints(0, 0, 0, 1, 1, 1), apart = boxPoints(2, 0, 0, 3, 1, 1);
+    const std::vector<zvVector4f> into = boxPoints(0.75f, 0, 0, 1.75f, 1, 1);
+    const zvgpMesh::ExternShape sa(a.data(), 8), sApart(apart.data(), 8), sInto(into.data(), 8);
+    const zvgpMesh::IConvexOverlap* overlap = zvgpMesh::s_defaultConvexOverlap;
+    EXPECT_NEAR(overlap->getDistance(&sa, &sApart, true), 1.0f, 1e-4f);
+    EXPECT_NEAR(overlap->getDistance(&sa, &sInto, true), -0.25f, 1e-4f);
+    EXPECT_EQ(std::bit_cast<zvUint32>(overlap->getDistance(&sa, &sInto, false)), 0xFF7FFFEEu);
+    EXPECT_TRUE(overlap->isOverlapping(&sa, &sInto, 0.0f));
+    EXPECT_FALSE(overlap->isOverlapping(&sa, &sApart, 0.5f));
+    EXPECT_TRUE(overlap->isOverlapping(&sa, &sApart, 1.5f));
+
+    MeshRef mesh;
+    EXPECT_EQ(mesh->m_iconvexoverlap, overlap);
+    MeshRef copy(mesh->clone());
+    EXPECT_EQ(copy->m_iconvexoverlap, overlap);
+}
+
+TEST(zvgpMesh, SupportTiesAndBoxes)
+{
+    Soup soup;
+    soup.triangle(soup.vertex(0, 0, 0), soup.vertex(1, 0, 0), soup.vertex(0, 1, 0));
+    MeshRef mesh;
+    append(*mesh, soup);
+    const zvgpMesh::TriangleShape tri(mesh->m_triangles.getFirst());
+    zvVector4f v;
+    tri.getSupportingVertex(zvVector4f(0, 0, 1), v);
+    EXPECT_EQ(std::bit_cast<zvUint32>(v.getComponent<3>()), 0x3F000002u);
+    tri.getSupportingVertex(zvVector4f(1, 0, 0, 99), v);
+    EXPECT_EQ(v.getComponent<0>(), 1.0f);
+    EXPECT_EQ(std::bit_cast<zvUint32>(v.getComponent<3>()), 0x3F000001u);
+
+    const zvVector4f same[3] = {zvVector4f(1, 2, 3, 7), zvVector4f(1, 2, 3, 8), zvVector4f(1, 2, 3, 9)};
+    const zvgpMesh::ExternShape ext(same, 3);
+    ext.getSupportingVertex(zvVector4f(0, 1, 0), v);
+    EXPECT_EQ(std::bit_cast<zvUint32>(v.getComponent<3>()), 0x3F000000u);
+    zvAabb box;
+    EXPECT_EQ(&ext.getAabb(box), &box);
+    EXPECT_EQ(box.m_max.getComponent<3>(), 0.0f);
+    EXPECT_EQ(box.m_max.getComponent<2>(), 3.0f);
+    tri.getAabb(box);
+    EXPECT_EQ(box.m_max.getComponent<1>(), 1.0f);
+
+    zvTest::MessageCapture capture;
+    EXPECT_EQ(ext.reservedQuery(), 0);
+    EXPECT_TRUE(capture.hasId(0xCFA7DFCC));
+    EXPECT_TRUE(capture.contains("Not implemented"));
+}
+
+TEST(zvgpMesh, ConvexOverlapQueriesOverTheTree)
+{
+    // A floor of two triangles at z = 0, facing up.
+    Soup soup;
+    const int a = soup.vertex(0, 0, 0), b = soup.vertex(4, 0, 0), c = soup.vertex(4, 4, 0), d = soup.vertex(0, 4, 0);
+    soup.triangle(a, b, c);
+    soup.triangle(a, c, d);
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->rebuildTrianglesTree(0.0f);
+
+    struct Case
+    {
+        float m_z0;
+        float m_z1;
+        float m_max;
+        bool m_found;
+    };
+    const Case cases[] = {
+        {-0.1f, 0.1f, 0.0f, true},      // crossing the plane
+        {0.001f, 0.201f, 1.0f, true},   // just above, within the distance
+        {0.5f, 0.7f, 0.1f, false},      // above, beyond the distance
+        {-0.7f, -0.5f, 0.1f, false},    // below, beyond the distance
+        {-0.005f, 0.2f, -0.01f, false}, // reaches through by less than the depth asked for
+        {-0.02f, 0.2f, -0.01f, true},   // reaches 0.02 through
+        {-0.2f, 0.005f, -0.01f, false}, // barely above the plane
+    };
+    for (const Case& k : cases)
+    {
+        // Straddling the floor's diagonal, so both triangles qualify together.
+        const std::vector<zvVector4f> points = boxPoints(1.5f, 1.5f, k.m_z0, 2.5f, 2.5f, k.m_z1);
+        const zvgpMesh::ExternShape shape(points.data(), 8);
+        EXPECT_EQ(mesh->overlapsConvexShape(shape, k.m_max, true), k.m_found) << k.m_z0 << " " << k.m_max;
+        zvArray<Triangle*> found;
+        found.pushBack(ZV_NULL);
+        EXPECT_EQ(mesh->collectConvexOverlaps(shape, found, k.m_max, true), k.m_found);
+        EXPECT_EQ(found.getSize(), k.m_found ? 3 : 1);
+        EXPECT_EQ(found[0], nullptr);
+    }
+
+    // The first find ends the walk; collecting visits every candidate.
+    FixedOverlap fixed(0.0f);
+    mesh->m_iconvexoverlap = &fixed;
+    const std::vector<zvVector4f> points = boxPoints(1.5f, 1.5f, -0.1f, 2.5f, 2.5f, 0.1f);
+    const zvgpMesh::ExternShape shape(points.data(), 8);
+    EXPECT_TRUE(mesh->overlapsConvexShape(shape, 0.0f, true));
+    EXPECT_EQ(fixed.m_calls, 1);
+    zvArray<Triangle*> found;
+    EXPECT_TRUE(mesh->collectConvexOverlaps(shape, found, 0.0f, true));
+    EXPECT_EQ(fixed.m_calls, 3);
+    mesh->m_iconvexoverlap = zvgpMesh::s_defaultConvexOverlap;
+
+    // A triangle left out of the tree is never reported.
+    const std::vector<zvVector4f> far = boxPoints(10, 10, -0.1f, 11, 11, 0.1f);
+    EXPECT_FALSE(mesh->overlapsConvexShape(zvgpMesh::ExternShape(far.data(), 8), 100.0f, true));
+}
+
+TEST(zvgpMesh, TriangleIntersectionQueries)
+{
+    Soup soup;
+    soup.box(0, 0, 0, 1, 1, 1);
+    soup.box(3, 0, 0, 4, 1, 1);
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->rebuildTrianglesTree(0.0f);
+    const zvVector4f a(0.5f, 0.5f, -1.0f), b(0.5f, 0.5f, 2.0f), c(0.6f, 2.0f, 0.5f);
+    EXPECT_EQ(mesh->intersectsTriangle(a, b, c), 1);
+    EXPECT_EQ(mesh->intersectsTriangle(zvVector4f(8, 0, 0), zvVector4f(9, 0, 0), zvVector4f(8, 1, 0)), 0);
+    zvArray<Triangle*> hits;
+    mesh->collectIntersectingTriangles(a, b, c, hits);
+    EXPECT_GE(hits.getSize(), 2);
+    for (Triangle* t : hits)
+    {
+        const zvVector4f p[3] = {a, b, c};
+        const zvVector4f q[3] = {t->vertices[0]->m_position, t->vertices[1]->m_position, t->vertices[2]->m_position};
+        EXPECT_EQ(zvcdIntersectTriangleTriangle(p, q), 1);
+        EXPECT_LT(t->vertices[0]->m_position.getComponent<0>(), 2.0f);
+    }
+}
+
+TEST(zvgpMesh, RemoveContainedTriangles)
+{
+    Soup big;
+    big.box(0, 0, 0, 4, 4, 4);
+    MeshRef container;
+    append(*container, big);
+    container->rebuildTrianglesTree(0.0f);
+    container->assignVertexNormals();
+
+    Soup two;
+    two.box(1, 1, 1, 2, 2, 2);
+    two.box(6, 1, 1, 7, 2, 2);
+    const zvVector4f columns[4] = {zvVector4f(1, 0, 0, 0), zvVector4f(0, 1, 0, 0), zvVector4f(0, 0, 1, 0),
+                                   zvVector4f(0, 0, 0, 1)};
+    for (bool inside : {true, false})
+    {
+        MeshRef mesh;
+        mesh->appendGeometry(*two.m_geometry, identity(), 3, false, false);
+        mesh->assignVertexNormals();
+        mesh->removeContainedTriangles(2, columns, *container, inside);
+        EXPECT_EQ(mesh->m_triangles.getSize(), 24);
+        EXPECT_EQ(mesh->m_normalsAssigned, 0);
+        mesh->removeContainedTriangles(3, columns, *container, inside);
+        ASSERT_EQ(mesh->m_triangles.getSize(), 12);
+        EXPECT_EQ(mesh->m_triangles.getFirst()->vertices[0]->m_position.getComponent<0>() > 5.0f, inside);
+    }
 }
