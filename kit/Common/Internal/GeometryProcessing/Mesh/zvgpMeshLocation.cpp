@@ -2,6 +2,7 @@
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMeshInternals.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
+#include <Geometry/Internal/Algorithms/TreeQueries/zvcdTreeQueries.h>
 
 #include <cmath>
 
@@ -41,19 +42,17 @@ namespace
         }
     };
 
-    zvReal boxDistanceSquared(const zvAabb& box, const zvVector4f& p)
+    ZV_FORCE_INLINE zvReal boxDistanceSquared(const zvAabb& box, const zvVector4f& p)
     {
-        zvReal d2 = 0.0f;
-        for (int i = 0; i < 3; i++)
-        {
-            const zvReal v = p.getComponent(i);
-            const zvReal lo = box.m_min.getComponent(i) - v;
-            const zvReal hi = v - box.m_max.getComponent(i);
-            const zvReal d = lo > 0.0f ? lo : (hi > 0.0f ? hi : 0.0f);
-            d2 += d * d;
-        }
-        return d2;
+        return _mm_cvtss_f32(zvcdTreeQueries::distanceSquared(box, p.m_quad));
     }
+
+    /// A node waiting in the closest-point walk with its box's squared distance.
+    struct PendingNode
+    {
+        zvUint32 m_node;
+        zvReal m_distanceSquared;
+    };
 
     /// The signed distance of a location: negative inside.
     zvReal signedDistance(zvSimdReal distanceSquared, const zvVector4fComparison& inside)
@@ -148,51 +147,57 @@ void zvgpMesh::computeLocation(const zvVector4f& point, Location& location, bool
         const TrianglesTree& tree = *m_trianglesTree;
         if (!tree.isEmpty())
         {
-            // Nearer child first, and every box farther than the best so far is pruned.
-            zvUint32 stack[128];
+            // Nearer child first, and every box farther than the best so far is pruned;
+            // each box is measured once, when its parent is opened.
+            PendingNode stack[128];
             int size = 0;
-            stack[size++] = tree.getRoot();
-            zvArray<zvUint32, zvContainerTempAllocator> overflow;
+            zvArray<PendingNode, zvContainerTempAllocator> overflow;
+            auto push = [&](zvUint32 node, zvReal d2)
+            {
+                if (size < 128)
+                {
+                    stack[size++] = {node, d2};
+                }
+                else
+                {
+                    overflow.pushBack({node, d2});
+                }
+            };
+            push(tree.getRoot(), boxDistanceSquared(tree.getNode(tree.getRoot()).getAabb(), point));
             while (size > 0 || !overflow.isEmpty())
             {
-                zvUint32 i;
+                PendingNode pending;
                 if (!overflow.isEmpty())
                 {
-                    i = overflow.back();
+                    pending = overflow.back();
                     overflow.popBack();
                 }
                 else
                 {
-                    i = stack[--size];
+                    pending = stack[--size];
                 }
-                const TrianglesTree::Node& node = tree.getNode(i);
-                if (!(boxDistanceSquared(node.getAabb(), point) <= nearest.m_distanceSquared))
+                if (!(pending.m_distanceSquared <= nearest.m_distanceSquared))
                 {
                     continue;
                 }
+                const TrianglesTree::Node& node = tree.getNode(pending.m_node);
                 if (node.isLeaf())
                 {
                     nearest.test(point, m_treeTriangles[int(node.getLeafData())]);
                     continue;
                 }
-                zvUint32 near = node.getChild(0), far = node.getChild(1);
-                if (boxDistanceSquared(tree.getNode(far).getAabb(), point) <
-                    boxDistanceSquared(tree.getNode(near).getAabb(), point))
+                const zvUint32 c0 = node.getChild(0), c1 = node.getChild(1);
+                const zvReal d0 = boxDistanceSquared(tree.getNode(c0).getAabb(), point);
+                const zvReal d1 = boxDistanceSquared(tree.getNode(c1).getAabb(), point);
+                if (d1 < d0)
                 {
-                    const zvUint32 swap = near;
-                    near = far;
-                    far = swap;
+                    push(c0, d0);
+                    push(c1, d1);
                 }
-                for (zvUint32 child : {far, near})
+                else
                 {
-                    if (size < 128)
-                    {
-                        stack[size++] = child;
-                    }
-                    else
-                    {
-                        overflow.pushBack(child);
-                    }
+                    push(c1, d1);
+                    push(c0, d0);
                 }
             }
         }
