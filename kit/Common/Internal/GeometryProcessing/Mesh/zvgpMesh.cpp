@@ -131,6 +131,25 @@ namespace
         matchEdge(mesh, table, Edge(t, 1));
     }
 
+    /// A triangle of a geometry append: naked, no plane index, user data 0, out of the tree.
+    Triangle* newAppendedTriangle(zvgpMesh::TrianglePool& pool, Vertex* const* v, int material)
+    {
+        Triangle* t = pool.allocate();
+        if (!t)
+        {
+            return ZV_NULL;
+        }
+        t->vertices[0] = v[0];
+        t->vertices[1] = v[1];
+        t->vertices[2] = v[2];
+        t->links[0] = t->links[1] = t->links[2] = 0;
+        t->m_planeIndex = -1;
+        t->m_material = material;
+        t->m_userData = 0;
+        t->m_leaf = 0;
+        return t;
+    }
+
     ZV_FORCE_INLINE void transformPoint(const zvVector4f* columns, const zvVector4f& p, zvVector4f& out)
     {
         out.setMul(columns[0], p.getComponent<0>());
@@ -560,20 +579,12 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         {
             continue;
         }
-        Triangle* t = m_triangles.allocate();
+        Triangle* t = newAppendedTriangle(m_triangles, v, gt.m_material);
         if (!t)
         {
             continue;
         }
-        t->vertices[0] = v[0];
-        t->vertices[1] = v[1];
-        t->vertices[2] = v[2];
-        t->links[0] = t->links[1] = t->links[2] = 0;
         t->m_partId = partValue;
-        t->m_planeIndex = -1;
-        t->m_material = gt.m_material;
-        t->m_userData = 0;
-        t->m_leaf = 0;
         if (!computeTrianglePlane(t, t->m_plane, true))
         {
             t->m_plane.setZero();
@@ -672,24 +683,16 @@ void zvgpMesh::appendGeometryUnwelded(const zvGeometry& geometry, const zvVector
         {
             continue;
         }
-        Triangle* t = m_triangles.allocate();
+        Triangle* t = newAppendedTriangle(m_triangles, v, gt.m_material);
         if (!t)
         {
             continue;
         }
-        t->vertices[0] = v[0];
-        t->vertices[1] = v[1];
-        t->vertices[2] = v[2];
-        t->links[0] = t->links[1] = t->links[2] = 0;
         const zvReal inv = 1.0f / lengthFromSquared(l2);
         const zvReal x = n.getComponent<0>() * inv, y = n.getComponent<1>() * inv, z = n.getComponent<2>() * inv;
         const zvVector4f& a = v[0]->m_position;
         t->m_plane.set(x, y, z, -(x * a.getComponent<0>() + y * a.getComponent<1>() + z * a.getComponent<2>()));
         t->m_partId = gt.m_a < gt.m_b ? 1 : 0;
-        t->m_planeIndex = -1;
-        t->m_material = gt.m_material;
-        t->m_userData = 0;
-        t->m_leaf = 0;
         matchTriangleEdges(*this, edges, t);
     }
     releaseConvexHull();

@@ -54,20 +54,18 @@ namespace
         zvReal m_distanceSquared;
     };
 
-    /// The signed distance of a location: negative inside.
-    zvReal signedDistance(zvSimdReal distanceSquared, const zvVector4fComparison& inside)
+    /// Locates the point: its signed distance (negative inside) and, in outwardOut, the
+    /// located direction turned outwards, so that from an inner point it leads back to the surface.
+    zvReal locateSigned(const zvgpMesh& mesh, const zvVector4f& point, zvVector4f& outwardOut)
     {
-        const zvReal s = lengthFromSquared(distanceSquared.getReal());
-        return inside.anyIsSet() ? -s : s;
-    }
-
-    /// The located direction turned outwards: from an inner point it leads back to the surface.
-    void outwardDirection(zvVector4f& direction, const zvVector4fComparison& inside)
-    {
+        zvVector4fComparison inside;
+        const zvReal s = zvgpMeshInternals::lengthFromSquared(mesh.locate(point, outwardOut, inside).getReal());
         if (inside.anyIsSet())
         {
-            direction.setNeg<4>(direction);
+            outwardOut.setNeg<4>(outwardOut);
+            return -s;
         }
+        return s;
     }
 
     void checkPoint(const zvVector4f& p, const char* text)
@@ -311,12 +309,9 @@ zvSimdReal zvgpMesh::projectToOffset(zvSimdReal& distanceOut, zvReal target, zvV
     for (int i = 0; i < iterations; i++)
     {
         zvVector4f u;
-        zvVector4fComparison inside;
-        const zvSimdReal e = locate(point, u, inside);
-        const zvReal s = signedDistance(e, inside);
-        distanceOut = zvSimdReal(s);
         // Stepping along the outward direction brings inner points towards the target too.
-        outwardDirection(u, inside);
+        const zvReal s = locateSigned(*this, point, u);
+        distanceOut = zvSimdReal(s);
         point.setAddMul(point, u, zvSimdReal((target - s) * 0.5f));
         checkPoint(point, "Invalid output");
         sum.add(point);
@@ -328,8 +323,7 @@ zvSimdReal zvgpMesh::projectToOffset(zvSimdReal& distanceOut, zvReal target, zvV
         point.setMul(sum, zvSimdReal(1.0f / zvReal(count)));
     }
     zvVector4f u;
-    zvVector4fComparison inside;
-    distanceOut = zvSimdReal(signedDistance(locate(point, u, inside), inside));
+    distanceOut = zvSimdReal(locateSigned(*this, point, u));
     return distanceOut;
 }
 
@@ -341,13 +335,10 @@ zvSimdReal zvgpMesh::projectAlongDirection(zvSimdReal& distanceOut, zvReal targe
     {
         checkPoint(point, "Invalid input");
         zvVector4f u;
-        zvVector4fComparison inside;
-        const zvSimdReal e = locate(point, u, inside);
         // The distance is used unclamped: held within half the target, every step
         // would move the point at least that far outwards and the iteration never settles.
-        const zvReal s = signedDistance(e, inside);
+        const zvReal s = locateSigned(*this, point, u);
         distanceOut = zvSimdReal(s);
-        outwardDirection(u, inside);
         zvVector4f step;
         step.setMul(u, zvSimdReal(target - s));
         point.setAddMul(point, axis, step.dot<3>(axis));

@@ -25,6 +25,31 @@ namespace
         return l == l ? l : -1.0f;
     }
 
+    /// Depth-first flood over bound edges from seed: join(edge, neighbour) admits the
+    /// neighbour across the edge, whose two other edges are then followed.
+    template <typename JOIN> void flood(zvArray<Edge>& stack, Triangle* seed, JOIN&& join)
+    {
+        for (int i = 0; i < 3; i++)
+        {
+            stack.pushBack(Edge(seed, i));
+        }
+        while (!stack.isEmpty())
+        {
+            const Edge e = stack.back();
+            stack.popBack();
+            if (e.isNaked())
+            {
+                continue;
+            }
+            const Edge twin = e.link();
+            if (join(e, twin.m_triangle))
+            {
+                stack.pushBack(twin.next());
+                stack.pushBack(twin.prev());
+            }
+        }
+    }
+
     const zvgpMesh::FloodFillDetachedPartsPolicy s_detachedPartsPolicy;
     const zvgpMesh::FloodFillDetachedOrMaterialBoundariesPartsPolicy s_materialPartsPolicy;
 } // namespace
@@ -88,34 +113,22 @@ int zvgpMesh::buildPlanes(zvReal cosineTolerance, zvReal distanceTolerance, bool
         root->m_planeIndex = k;
         m_planes.pushBack(root->m_plane);
         m_planeRoots.pushBack(root);
-        for (int i = 0; i < 3; i++)
-        {
-            stack.pushBack(Edge(root, i));
-        }
-        while (!stack.isEmpty())
-        {
-            const Edge e = stack.back();
-            stack.popBack();
-            if (e.isNaked())
-            {
-                continue;
-            }
-            const Edge twin = e.link();
-            Triangle* u = twin.m_triangle;
-            if (u->m_planeIndex != -1 || (sameMaterial && u->m_material != root->m_material))
-            {
-                continue;
-            }
-            // Against the root, so the plane cannot drift along a gently curved surface.
-            if (!(root->m_plane.dot<3>(u->m_plane).getReal() >= cosineTolerance) ||
-                !(std::fabs(root->m_plane.getComponent<3>() - u->m_plane.getComponent<3>()) <= distanceTolerance))
-            {
-                continue;
-            }
-            u->m_planeIndex = k;
-            stack.pushBack(twin.next());
-            stack.pushBack(twin.prev());
-        }
+        flood(stack, root,
+              [&](const Edge&, Triangle* u)
+              {
+                  if (u->m_planeIndex != -1 || (sameMaterial && u->m_material != root->m_material))
+                  {
+                      return false;
+                  }
+                  // Against the root, so the plane cannot drift along a gently curved surface.
+                  if (!(root->m_plane.dot<3>(u->m_plane).getReal() >= cosineTolerance) ||
+                      !(std::fabs(root->m_plane.getComponent<3>() - u->m_plane.getComponent<3>()) <= distanceTolerance))
+                  {
+                      return false;
+                  }
+                  u->m_planeIndex = k;
+                  return true;
+              });
     }
     stack.clearAndDeallocate();
     order.clearAndDeallocate();
@@ -226,28 +239,16 @@ template <typename POLICY> int zvgpMesh::floodFill(const POLICY&)
             continue;
         }
         t->m_partId = n++;
-        for (int i = 0; i < 3; i++)
-        {
-            stack.pushBack(Edge(t, i));
-        }
-        while (!stack.isEmpty())
-        {
-            const Edge e = stack.back();
-            stack.popBack();
-            if (e.isNaked())
-            {
-                continue;
-            }
-            const Edge twin = e.link();
-            Triangle* v = twin.m_triangle;
-            if (v->m_partId != -1 || !POLICY::canCross(*e.m_triangle, *v))
-            {
-                continue;
-            }
-            v->m_partId = n - 1;
-            stack.pushBack(twin.next());
-            stack.pushBack(twin.prev());
-        }
+        flood(stack, t,
+              [&](const Edge& e, Triangle* v)
+              {
+                  if (v->m_partId != -1 || !POLICY::canCross(*e.m_triangle, *v))
+                  {
+                      return false;
+                  }
+                  v->m_partId = n - 1;
+                  return true;
+              });
     }
     stack.clearAndDeallocate();
     return n;
