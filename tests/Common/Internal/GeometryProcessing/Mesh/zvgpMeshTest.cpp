@@ -230,6 +230,15 @@ TEST(zvgpMesh, AttributeOperations)
     {
         EXPECT_EQ(std::bit_cast<zvUint32>(v->m_position.getComponent<3>()), 0x3F000004u);
     }
+    {
+        // A negative part cannot be stored as a 24-bit integer: reported, stored all the same.
+        zvTest::MessageCapture capture;
+        mesh->m_triangles.getFirst()->m_partId = -1;
+        mesh->storePartIdsInVertices();
+        EXPECT_TRUE(capture.hasId(0xF0781100));
+        mesh->setPartIds(4);
+        mesh->storePartIdsInVertices();
+    }
     mesh->setVerticesTag(7);
     mesh->setVerticesDataComponent(2, 0.5f);
     {
