@@ -1,0 +1,953 @@
+#include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
+#include <Common/Internal/GeometryProcessing/Mesh/zvgpMeshInternals.h>
+
+#include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
+#include <Common/Internal/GeometryProcessing/zvGeometryProcessingHashTable.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+    typedef zvgpMesh::Vertex Vertex;
+    typedef zvgpMesh::Triangle Triangle;
+    typedef zvgpMesh::Edge Edge;
+
+    /// The buckets of the append tables; soups much larger than that get more so
+    /// the buckets stay short.
+    constexpr int NUM_APPEND_BUCKETS = 8209;
+
+    int numAppendBuckets(int numItems)
+    {
+        int n = NUM_APPEND_BUCKETS;
+        while (n < numItems / 4 && n < (1 << 24))
+        {
+            n = n * 2 + 1;
+        }
+        return n;
+    }
+
+    using zvgpMeshInternals::lengthFromSquared;
+
+    /// A coordinate as hashed: both zeros map to the same bits, as they weld.
+    zvUint32 coordinateBits(zvReal v)
+    {
+        return std::bit_cast<zvUint32>(v == 0.0f ? 0.0f : v);
+    }
+
+    struct PositionEntry
+    {
+        zvUint32 getHash() const
+        {
+            return (coordinateBits(m_position.getComponent<0>()) * 1076768587u) ^
+                   (coordinateBits(m_position.getComponent<1>()) * 1077394133u) ^
+                   (coordinateBits(m_position.getComponent<2>()) * 1921969139u);
+        }
+        bool operator==(const PositionEntry& o) const
+        {
+            return m_position.getComponent<0>() == o.m_position.getComponent<0>() &&
+                   m_position.getComponent<1>() == o.m_position.getComponent<1>() &&
+                   m_position.getComponent<2>() == o.m_position.getComponent<2>();
+        }
+        zvVector4f m_position;
+        Vertex* m_vertex;
+    };
+
+    /// An unordered vertex pair with the half-edge waiting for its twin.
+    struct EdgeEntry
+    {
+        static zvUint32 hashOf(const Vertex* a, const Vertex* b)
+        {
+            // Whole addresses order the pair; their 16-byte-aligned bits feed the hash.
+            const std::uintptr_t pa = reinterpret_cast<std::uintptr_t>(a);
+            const std::uintptr_t pb = reinterpret_cast<std::uintptr_t>(b);
+            const std::uintptr_t lo = pa < pb ? pa : pb;
+            const std::uintptr_t hi = pa < pb ? pb : pa;
+            const zvUint64 h = (zvUint64(lo >> 4) * 45564901u) ^ (zvUint64(hi >> 4) * 95564881u);
+            return zvUint32(h ^ (h >> 32));
+        }
+        zvUint32 getHash() const { return hashOf(m_start, m_end); }
+        bool operator==(const EdgeEntry& o) const
+        {
+            return (m_start == o.m_start && m_end == o.m_end) || (m_start == o.m_end && m_end == o.m_start);
+        }
+        Vertex* m_start;
+        Vertex* m_end;
+        Edge m_edge;
+        int m_useCount;
+    };
+
+    typedef zvGeometryProcessing::HashTable<EdgeEntry, zvContainerTempAllocator> EdgeTable;
+
+    /// Binds e to the waiting half-edge of its vertex pair, records it as waiting,
+    /// or reports the pair's misuse.
+    void matchEdge(zvgpMesh& mesh, EdgeTable& table, const Edge& e)
+    {
+        EdgeEntry key;
+        key.m_start = e.start();
+        key.m_end = e.end();
+        key.m_edge = Edge();
+        key.m_useCount = 0;
+        const zvUint32 hash = key.getHash();
+        EdgeEntry* entry = table.find(hash, key);
+        if (!entry)
+        {
+            entry = table.insert(hash, key);
+            if (!entry)
+            {
+                return;
+            }
+        }
+        const int uses = entry->m_useCount++;
+        if (uses == 0)
+        {
+            entry->m_edge = e;
+        }
+        else if (uses == 1 && entry->m_start == key.m_end)
+        {
+            if (entry->m_edge.isValid())
+            {
+                e.bind(entry->m_edge);
+            }
+            entry->m_edge = Edge();
+        }
+        else if (uses == 1)
+        {
+            mesh.reportInconsistentEdge(key.m_start->m_position, key.m_end->m_position);
+        }
+        else
+        {
+            mesh.reportNonManifoldEdge(key.m_start->m_position, key.m_end->m_position);
+        }
+    }
+
+    void matchTriangleEdges(zvgpMesh& mesh, EdgeTable& table, Triangle* t)
+    {
+        matchEdge(mesh, table, Edge(t, 2));
+        matchEdge(mesh, table, Edge(t, 0));
+        matchEdge(mesh, table, Edge(t, 1));
+    }
+
+    /// A triangle of a geometry append: naked, no plane index, user data 0, out of the tree.
+    Triangle* newAppendedTriangle(zvgpMesh::TrianglePool& pool, Vertex* const* v, int material)
+    {
+        Triangle* t = pool.allocate();
+        if (!t)
+        {
+            return ZV_NULL;
+        }
+        t->vertices[0] = v[0];
+        t->vertices[1] = v[1];
+        t->vertices[2] = v[2];
+        t->links[0] = t->links[1] = t->links[2] = 0;
+        t->m_planeIndex = -1;
+        t->m_material = material;
+        t->m_userData = 0;
+        t->m_leaf = 0;
+        return t;
+    }
+
+    ZV_FORCE_INLINE void transformPoint(const zvVector4f* columns, const zvVector4f& p, zvVector4f& out)
+    {
+        out.setMul(columns[0], p.getComponent<0>());
+        out.setAddMul(out, columns[1], zvSimdReal(p.getComponent<1>()));
+        out.setAddMul(out, columns[2], zvSimdReal(p.getComponent<2>()));
+        out.add(columns[3]);
+    }
+} // namespace
+
+int zvgpMeshBase::Vertex::compareOrder(const Vertex& a, const Vertex& b)
+{
+    for (int i = 0; i < 3; i++)
+    {
+        const zvReal x = a.m_position.getComponent(i);
+        const zvReal y = b.m_position.getComponent(i);
+        if (x < y)
+        {
+            return -1;
+        }
+        if (y < x)
+        {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+zvgpMesh::zvgpMesh()
+    : m_iconvexoverlap(s_defaultConvexOverlap), m_trianglesTree(new TrianglesTree()), m_convexHull(ZV_NULL),
+      m_hasErrors(0), m_normalsAssigned(0), m_minEdgeLengthSquared(1e-10f), m_minCrossLength(8.6602538e-11f)
+{
+    reset();
+}
+
+zvgpMesh::~zvgpMesh()
+{
+    reset();
+    delete m_trianglesTree;
+    m_trianglesTree = ZV_NULL;
+    m_planeRoots.clearAndDeallocate();
+    m_planes.clearAndDeallocate();
+    m_randSamples.clearAndDeallocate();
+    m_treeTriangles.clearAndDeallocate();
+}
+
+void zvgpMesh::reset()
+{
+    releaseConvexHull();
+    zvgpAbstractMesh::reset();
+    if (m_trianglesTree)
+    {
+        m_trianglesTree->clear();
+    }
+    m_treeTriangles.clearAndDeallocate();
+    m_hasErrors = 0;
+    m_normalsAssigned = 0;
+}
+
+const zvgpMesh::Edge& zvgpMesh::nullEdge()
+{
+    static const Edge s_null;
+    return s_null;
+}
+
+void zvgpMesh::reportDegenerateTriangle(const zvVector4f&, const zvVector4f&, const zvVector4f&)
+{
+    m_hasErrors = 1;
+}
+void zvgpMesh::reportDegenerateEdge(const zvVector4f&, const zvVector4f&)
+{
+    m_hasErrors = 1;
+}
+void zvgpMesh::reportNonManifoldEdge(const zvVector4f&, const zvVector4f&)
+{
+    m_hasErrors = 1;
+}
+void zvgpMesh::reportInconsistentEdge(const zvVector4f&, const zvVector4f&)
+{
+    m_hasErrors = 1;
+}
+
+zvgpMesh::Vertex* zvgpMesh::newVertex(const zvVector4f& position)
+{
+    Vertex* v = m_vertices.allocate();
+    if (!v)
+    {
+        return ZV_NULL;
+    }
+    v->m_source.setZero();
+    v->m_position = position;
+    v->m_normal.setZero();
+    v->m_data.setZero();
+    v->m_counter = -1;
+    v->m_tag = -1;
+    return v;
+}
+
+zvgpMesh::Triangle* zvgpMesh::newTriangle(Vertex* a, Vertex* b, Vertex* c)
+{
+    Triangle* t = m_triangles.allocate();
+    if (!t)
+    {
+        return ZV_NULL;
+    }
+    t->vertices[0] = a;
+    t->vertices[1] = b;
+    t->vertices[2] = c;
+    t->links[0] = t->links[1] = t->links[2] = 0;
+    t->m_partId = -1;
+    // Unset fields would reach the plane grouping and the tree as garbage.
+    t->m_planeIndex = -1;
+    t->m_material = -1;
+    t->m_userData = 0;
+    t->m_leaf = 0;
+    computePlane(a->m_position, b->m_position, c->m_position, t->m_plane, true);
+    return t;
+}
+
+void zvgpMesh::removeTriangle(Triangle* t)
+{
+    for (int i = 0; i < 3; i++)
+    {
+        Edge(t, i).unbind();
+    }
+    m_triangles.release(t);
+}
+
+bool zvgpMesh::computePlane(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, zvVector4f& planeOut,
+                            bool check)
+{
+    bool result = true;
+    if (check)
+    {
+        const zvVector4f* pairs[3][2] = {{&a, &b}, {&a, &c}, {&c, &b}};
+        for (auto& pair : pairs)
+        {
+            zvVector4f d;
+            d.setSub(*pair[1], *pair[0]);
+            if (!(d.lengthSquared<3>().getReal() > m_minEdgeLengthSquared))
+            {
+                reportDegenerateEdge(*pair[0], *pair[1]);
+                result = false;
+            }
+        }
+    }
+    zvVector4f ab, ac, n;
+    ab.setSub(b, a);
+    ac.setSub(c, a);
+    n.setCross(ab, ac);
+    const zvReal length = lengthFromSquared(n.lengthSquared<3>().getReal());
+    if (check && !(length >= m_minCrossLength))
+    {
+        reportDegenerateTriangle(a, b, c);
+        result = false;
+    }
+    const zvReal x = n.getComponent<0>() / length;
+    const zvReal y = n.getComponent<1>() / length;
+    const zvReal z = n.getComponent<2>() / length;
+    const zvReal w = -(x * a.getComponent<0>() + y * a.getComponent<1>() + z * a.getComponent<2>());
+    planeOut.set(x, y, z, w);
+    return result;
+}
+
+bool zvgpMesh::computeTrianglePlane(const Triangle* t, zvVector4f& planeOut, bool check)
+{
+    return computePlane(t->vertices[0]->m_position, t->vertices[1]->m_position, t->vertices[2]->m_position, planeOut,
+                        check);
+}
+
+bool zvgpMesh::updateTrianglePlane(Triangle* t)
+{
+    zvVector4f plane;
+    if (computeTrianglePlane(t, plane, true))
+    {
+        t->m_plane = plane;
+        return true;
+    }
+    return false;
+}
+
+void zvgpMesh::updateAllPlanes()
+{
+    for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        t->m_plane.setZero();
+        updateTrianglePlane(t);
+    }
+}
+
+int zvgpMesh::removeOrphanVertices()
+{
+    for (Vertex* v = m_vertices.getFirst(); v; v = v->next)
+    {
+        v->m_data.setComponent<0>(0.0f);
+    }
+    for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        for (Vertex* v : t->vertices)
+        {
+            v->m_data.setComponent<0>(1.0f);
+        }
+    }
+    int count = 0;
+    for (Vertex* v = m_vertices.getFirst(); v;)
+    {
+        Vertex* next = v->next;
+        if (v->m_data.getComponent<0>() == 0.0f)
+        {
+            m_vertices.release(v);
+            count++;
+        }
+        v = next;
+    }
+    if (count > 0)
+    {
+        releaseConvexHull();
+    }
+    return count;
+}
+
+zvAabb zvgpMesh::getVerticesAabb() const
+{
+    zvAabb box;
+    const Vertex* first = m_vertices.getFirst();
+    if (!first)
+    {
+        box.setEmpty();
+        return box;
+    }
+    box.m_min = first->m_position;
+    box.m_max = first->m_position;
+    for (const Vertex* v = first->next; v; v = v->next)
+    {
+        box.m_min.setMin(box.m_min, v->m_position);
+        box.m_max.setMax(box.m_max, v->m_position);
+    }
+    return box;
+}
+
+bool zvgpMesh::isClosed() const
+{
+    for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        if (t->links[0] < 4 || t->links[1] < 4 || t->links[2] < 4)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+zvgpMesh::Edge zvgpMesh::findEdge(const Vertex* a, const Vertex* b) const
+{
+    for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        for (int i : {2, 0, 1})
+        {
+            const Edge e(t, i);
+            if (e.start() == a && e.end() == b)
+            {
+                return e;
+            }
+        }
+    }
+    return nullEdge();
+}
+
+bool zvgpMesh::triangleHasVertexAt(const zvVector4f& point, const Triangle* t)
+{
+    for (const Vertex* v : t->vertices)
+    {
+        if (v->m_position.getComponent<0>() == point.getComponent<0>() &&
+            v->m_position.getComponent<1>() == point.getComponent<1>() &&
+            v->m_position.getComponent<2>() == point.getComponent<2>())
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool zvgpMesh::isValidPlane(const zvVector4f& plane)
+{
+    if (!plane.isOk<3>())
+    {
+        return false;
+    }
+    return std::fabs(plane.lengthSquared<3>().getReal() - 1.0f) < 1e-4f;
+}
+
+int zvgpMesh::getNumParts() const
+{
+    int largest = -1;
+    for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        largest = t->m_partId > largest ? t->m_partId : largest;
+    }
+    return largest + 1;
+}
+
+void zvgpMesh::setPartIds(int value)
+{
+    for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        t->m_partId = value;
+    }
+}
+
+void zvgpMesh::setVerticesDataComponent(int index, zvReal value)
+{
+    if (index < 0 || index > 3)
+    {
+        ZV_ASSERT(0x6D0C31D7, false, "index out of bounds for component access");
+        return;
+    }
+    for (Vertex* v = m_vertices.getFirst(); v; v = v->next)
+    {
+        v->m_data.setComponent(index, value);
+    }
+}
+
+void zvgpMesh::setVerticesTag(int value)
+{
+    for (Vertex* v = m_vertices.getFirst(); v; v = v->next)
+    {
+        v->m_tag = value;
+    }
+}
+
+void zvgpMesh::storePartIdsInVertices()
+{
+    for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        for (Vertex* v : t->vertices)
+        {
+            v->m_position.setInt24W(t->m_partId);
+        }
+    }
+}
+
+void zvgpMesh::copyPlaneIndicesToPartIds()
+{
+    if (m_planes.isEmpty())
+    {
+        return;
+    }
+    for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        t->m_partId = t->m_planeIndex;
+    }
+}
+
+void zvgpMesh::remapPlaneIndex(int from, int to)
+{
+    for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        if (t->m_planeIndex == from)
+        {
+            t->m_planeIndex = to;
+        }
+    }
+}
+
+// Building
+
+void zvgpMesh::appendGeometry(const zvGeometry& geometry, const zvTransformf& transform, int partValue, bool flip,
+                              bool removeInvalid)
+{
+    zvVector4f columns[4];
+    for (int i = 0; i < 3; i++)
+    {
+        columns[i] = transform.getRotation().getColumn(i);
+        columns[i].setComponent<3>(0.0f);
+    }
+    columns[3] = transform.getTranslation();
+    columns[3].setComponent<3>(1.0f);
+    appendTransformedGeometry(geometry, columns, partValue, flip, removeInvalid);
+}
+
+void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVector4f* columns, int partValue,
+                                         bool flip, bool removeInvalid)
+{
+    const int numVertices = geometry.m_vertices.getSize();
+    zvArray<Vertex*, zvContainerTempAllocator> map;
+    map.setSize(numVertices);
+    {
+        zvGeometryProcessing::HashTable<PositionEntry, zvContainerTempAllocator> positions(
+            numAppendBuckets(numVertices));
+        for (int i = 0; i < numVertices; i++)
+        {
+            PositionEntry entry;
+            transformPoint(columns, geometry.m_vertices[i], entry.m_position);
+            entry.m_vertex = ZV_NULL;
+            const zvUint32 hash = entry.getHash();
+            if (PositionEntry* found = positions.find(hash, entry))
+            {
+                map[i] = found->m_vertex;
+                continue;
+            }
+            Vertex* v = newVertex(entry.m_position);
+            map[i] = v;
+            if (!v)
+            {
+                continue;
+            }
+            v->m_source = geometry.m_vertices[i];
+            entry.m_vertex = v;
+            positions.insert(hash, entry);
+        }
+    }
+
+    const int numTriangles = geometry.m_triangles.getSize();
+    EdgeTable edges(numAppendBuckets(numTriangles * 3 / 2));
+    for (int i = 0; i < numTriangles; i++)
+    {
+        const zvGeometry::Triangle& gt = geometry.m_triangles[i];
+        const int index[3] = {gt.m_a, flip ? gt.m_c : gt.m_b, flip ? gt.m_b : gt.m_c};
+        Vertex* v[3];
+        bool inRange = true;
+        for (int k = 0; k < 3; k++)
+        {
+            inRange = inRange && index[k] >= 0 && index[k] < numVertices;
+            ZV_ASSERT(0x2F7A1C3B, inRange, "i >= 0 && i < m_size");
+            v[k] = inRange ? map[index[k]] : ZV_NULL;
+        }
+        if (!inRange || !v[0] || !v[1] || !v[2] || v[0] == v[1] || v[1] == v[2] || v[0] == v[2])
+        {
+            continue;
+        }
+        Triangle* t = newAppendedTriangle(m_triangles, v, gt.m_material);
+        if (!t)
+        {
+            continue;
+        }
+        t->m_partId = partValue;
+        if (!computeTrianglePlane(t, t->m_plane, true))
+        {
+            t->m_plane.setZero();
+        }
+        matchTriangleEdges(*this, edges, t);
+    }
+    edges.clear();
+    map.clearAndDeallocate();
+
+    if (removeInvalid)
+    {
+        removeInvalidTriangles();
+    }
+    releaseConvexHull();
+}
+
+void zvgpMesh::removeInvalidTriangles()
+{
+    for (Triangle* t = m_triangles.getFirst(); t;)
+    {
+        Triangle* next = t->next;
+        zvVector4f plane;
+        if (!computeTrianglePlane(t, plane, true) || !isValidPlane(plane))
+        {
+            removeTriangle(t);
+        }
+        t = next;
+    }
+    removeOrphanVertices();
+}
+
+void zvgpMesh::appendGeometryUnwelded(const zvGeometry& geometry, const zvVector4f* columns, bool flip)
+{
+    bool identity = true;
+    for (int c = 0; c < 4; c++)
+    {
+        for (int r = 0; r < 4; r++)
+        {
+            const zvReal expected = c == r ? 1.0f : 0.0f;
+            identity = identity && std::fabs(columns[c].getComponent(r) - expected) <= 1.1920929e-7f;
+        }
+    }
+
+    const int numVertices = geometry.m_vertices.getSize();
+    zvArray<Vertex*, zvContainerTempAllocator> map;
+    map.setSize(numVertices);
+    for (int i = 0; i < numVertices; i++)
+    {
+        map[i] = ZV_NULL;
+    }
+    const int numTriangles = geometry.m_triangles.getSize();
+    EdgeTable edges(numAppendBuckets(numTriangles * 3 / 2));
+    for (int i = 0; i < numTriangles; i++)
+    {
+        const zvGeometry::Triangle& gt = geometry.m_triangles[i];
+        const int index[3] = {gt.m_a, flip ? gt.m_c : gt.m_b, flip ? gt.m_b : gt.m_c};
+        Vertex* v[3] = {ZV_NULL, ZV_NULL, ZV_NULL};
+        bool ok = true;
+        for (int k = 0; k < 3 && ok; k++)
+        {
+            ok = index[k] >= 0 && index[k] < numVertices;
+            ZV_ASSERT(0x2F7A1C3B, ok, "i >= 0 && i < m_size");
+            if (!ok)
+            {
+                break;
+            }
+            if (!map[index[k]])
+            {
+                const zvVector4f& source = geometry.m_vertices[index[k]];
+                zvVector4f p = source;
+                if (!identity)
+                {
+                    transformPoint(columns, source, p);
+                    p.setComponent<3>(source.getComponent<3>());
+                }
+                Vertex* nv = newVertex(p);
+                if (nv)
+                {
+                    nv->m_source = source;
+                }
+                map[index[k]] = nv;
+            }
+            v[k] = map[index[k]];
+            ok = v[k] != ZV_NULL;
+        }
+        if (!ok)
+        {
+            continue;
+        }
+        zvVector4f ab, ac, n;
+        ab.setSub(v[1]->m_position, v[0]->m_position);
+        ac.setSub(v[2]->m_position, v[0]->m_position);
+        n.setCross(ab, ac);
+        const zvReal l2 = n.lengthSquared<3>().getReal();
+        if (!(l2 > 0.0f))
+        {
+            continue;
+        }
+        Triangle* t = newAppendedTriangle(m_triangles, v, gt.m_material);
+        if (!t)
+        {
+            continue;
+        }
+        const zvReal inv = 1.0f / lengthFromSquared(l2);
+        const zvReal x = n.getComponent<0>() * inv, y = n.getComponent<1>() * inv, z = n.getComponent<2>() * inv;
+        const zvVector4f& a = v[0]->m_position;
+        t->m_plane.set(x, y, z, -(x * a.getComponent<0>() + y * a.getComponent<1>() + z * a.getComponent<2>()));
+        t->m_partId = gt.m_a < gt.m_b ? 1 : 0;
+        matchTriangleEdges(*this, edges, t);
+    }
+    releaseConvexHull();
+}
+
+void zvgpMesh::appendConvexHull(const zvgpConvexHull& hull)
+{
+    zvGeometry geometry;
+    hull.generateGeometry(zvgpConvexHull::SOURCE_VERTICES, geometry, -1, true);
+    zvTransformf identity;
+    identity.setIdentity();
+    appendGeometry(geometry, identity, -1, false, true);
+}
+
+void zvgpMesh::rebuildTrianglesTree(zvReal margin)
+{
+    m_trianglesTree->clear();
+    m_treeTriangles.clear();
+    const int numTriangles = m_triangles.getSize();
+    m_trianglesTree->reserveNodes(2 * numTriangles);
+    m_treeTriangles.reserve(numTriangles);
+    for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        t->m_leaf = 0;
+        if (!isValidPlane(t->m_plane))
+        {
+            continue;
+        }
+        zvAabb box;
+        box.m_min.setMin(t->vertices[0]->m_position, t->vertices[1]->m_position);
+        box.m_min.setMin(box.m_min, t->vertices[2]->m_position);
+        box.m_max.setMax(t->vertices[0]->m_position, t->vertices[1]->m_position);
+        box.m_max.setMax(box.m_max, t->vertices[2]->m_position);
+        box.m_min.setComponent<3>(0.0f);
+        box.m_max.setComponent<3>(0.0f);
+        zvReal grow = margin;
+        if (!(margin > 0.0f))
+        {
+            zvVector4f diagonal;
+            diagonal.setSub(box.m_max, box.m_min);
+            grow = 0.5f * 0.01f * lengthFromSquared(diagonal.lengthSquared<3>().getReal());
+        }
+        zvVector4f g;
+        g.set(grow, grow, grow, 0.0f);
+        box.m_min.sub(g);
+        box.m_max.add(g);
+        const zvUint32 leaf = m_trianglesTree->insert(box, zvUint32(m_treeTriangles.getSize()));
+        if (leaf == 0)
+        {
+            continue;
+        }
+        m_treeTriangles.pushBack(t);
+        t->m_leaf = leaf;
+    }
+    if (!m_trianglesTree->isEmpty() &&
+        m_trianglesTree->rebuildSAH(m_trianglesTree->getRoot(), true, 32, 16).isSuccess())
+    {
+        // Compaction renumbers the nodes: the leaves are found again from the root.
+        if (m_trianglesTree->compact().isSuccess())
+        {
+            zvArray<zvUint32, zvContainerTempAllocator> stack;
+            stack.pushBack(m_trianglesTree->getRoot());
+            while (!stack.isEmpty())
+            {
+                const zvUint32 i = stack.back();
+                stack.popBack();
+                const TrianglesTree::Node& node = m_trianglesTree->getNode(i);
+                if (node.isLeaf())
+                {
+                    m_treeTriangles[int(node.getLeafData())]->m_leaf = i;
+                }
+                else
+                {
+                    stack.pushBack(node.getChild(1));
+                    stack.pushBack(node.getChild(0));
+                }
+            }
+        }
+    }
+}
+
+// Copies, export and hull
+
+void zvgpMesh::copyElementsFrom(const zvgpMesh& other)
+{
+    zvMap<zvUint64, zvUint64> vertexMap;
+    zvMap<zvUint64, zvUint64> edgeMap;
+    vertexMap.reserve(other.m_vertices.getSize());
+    for (const Vertex* s = other.m_vertices.getFirst(); s; s = s->next)
+    {
+        Vertex* v = m_vertices.allocate();
+        if (!v)
+        {
+            continue;
+        }
+        v->m_source = s->m_source;
+        v->m_position = s->m_position;
+        v->m_normal = s->m_normal;
+        v->m_data = s->m_data;
+        v->m_counter = s->m_counter;
+        v->m_tag = s->m_tag;
+        vertexMap.insert(zvUint64(reinterpret_cast<std::uintptr_t>(s)), zvUint64(reinterpret_cast<std::uintptr_t>(v)));
+    }
+    for (const Triangle* s = other.m_triangles.getFirst(); s; s = s->next)
+    {
+        Triangle* t = m_triangles.allocate();
+        if (!t)
+        {
+            continue;
+        }
+        for (int i = 0; i < 3; i++)
+        {
+            t->vertices[i] = reinterpret_cast<Vertex*>(std::uintptr_t(
+                vertexMap.getWithDefault(zvUint64(reinterpret_cast<std::uintptr_t>(s->vertices[i])), 0)));
+            t->links[i] = 0;
+        }
+        t->m_plane = s->m_plane;
+        t->m_partId = s->m_partId;
+        t->m_planeIndex = s->m_planeIndex;
+        t->m_material = s->m_material;
+        t->m_userData = s->m_userData;
+        t->m_leaf = s->m_leaf;
+        for (int i = 0; i < 3; i++)
+        {
+            if (s->links[i] < 4)
+            {
+                continue;
+            }
+            const zvUint64 twin = zvUint64(s->links[i]);
+            const zvUint64 self = zvUint64(reinterpret_cast<std::uintptr_t>(s)) + zvUint64(i);
+            const zvUint64 recorded = edgeMap.getWithDefault(twin, 0);
+            if (recorded)
+            {
+                Edge(t, i).bind(Edge::fromLink(zvgpTopology::Link(recorded)));
+            }
+            else
+            {
+                edgeMap.insert(self, zvUint64(reinterpret_cast<std::uintptr_t>(t)) + zvUint64(i));
+            }
+        }
+    }
+}
+
+zvgpMesh* zvgpMesh::clone() const
+{
+    zvgpMesh* mesh = new zvgpMesh();
+    mesh->m_iconvexoverlap = m_iconvexoverlap;
+    mesh->copyElementsFrom(*this);
+    return mesh;
+}
+
+void zvgpMesh::appendMesh(const zvgpMesh& other)
+{
+    if (&other == this)
+    {
+        // Copying from the lists being grown would never end.
+        zvgpMesh* copy = clone();
+        copyElementsFrom(*copy);
+        copy->removeReference();
+    }
+    else
+    {
+        copyElementsFrom(other);
+    }
+    releaseConvexHull();
+}
+
+void zvgpMesh::appendToGeometry(zvGeometry& geometry, bool reverseWinding) const
+{
+    if (!m_triangles.getFirst())
+    {
+        return;
+    }
+    const int base = geometry.m_vertices.getSize();
+    const int numTriangles = geometry.m_triangles.getSize();
+    geometry.m_vertices.reserve(base + m_vertices.getSize());
+    geometry.m_triangles.reserve(numTriangles + m_triangles.getSize());
+    zvMap<zvUint64, zvUint64> indices;
+    indices.reserve(m_vertices.getSize());
+    int next = base;
+    for (const Vertex* v = m_vertices.getFirst(); v; v = v->next)
+    {
+        geometry.m_vertices.pushBack(v->m_position);
+        indices.insert(zvUint64(reinterpret_cast<std::uintptr_t>(v)), zvUint64(next++));
+    }
+    for (const Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        int index[3];
+        bool found = true;
+        for (int i = 0; i < 3; i++)
+        {
+            const zvUint64 key = zvUint64(reinterpret_cast<std::uintptr_t>(t->vertices[i]));
+            index[i] = int(zvInt64(indices.getWithDefault(key, ~zvUint64(0))));
+            found = found && index[i] >= 0;
+        }
+        if (!found)
+        {
+            // A broken mesh: a triangle with index -1 would poison the geometry.
+            ZV_ASSERT(0x2B587F3C, false, "Invalid vertex index");
+            continue;
+        }
+        zvGeometry::Triangle gt;
+        gt.set(index[0], reverseWinding ? index[2] : index[1], reverseWinding ? index[1] : index[2], t->m_material);
+        geometry.m_triangles.pushBack(gt);
+    }
+}
+
+int zvgpMesh::appendVertexPositions(zvArray<zvVector4f>& positionsOut) const
+{
+    positionsOut.reserve(positionsOut.getSize() + m_vertices.getSize());
+    int count = 0;
+    for (const Vertex* v = m_vertices.getFirst(); v; v = v->next)
+    {
+        positionsOut.pushBack(v->m_position);
+        count++;
+    }
+    return count;
+}
+
+void zvgpMesh::releaseConvexHull()
+{
+    if (m_convexHull)
+    {
+        delete m_convexHull;
+        m_convexHull = ZV_NULL;
+    }
+}
+
+bool zvgpMesh::buildConvexHull()
+{
+    releaseConvexHull();
+    if (m_vertices.getSize() < 4)
+    {
+        return true;
+    }
+    zvgpConvexHull* hull = new zvgpConvexHull();
+    zvArray<zvVector4f> points;
+    appendVertexPositions(points);
+    zvgpConvexHull::BuildConfig config;
+    config.m_buildIndices = true;
+    config.m_buildMassProperties = true;
+    if (hull->buildFromPoints(points.begin(), points.getSize(), config) == 3)
+    {
+        m_convexHull = hull;
+        return true;
+    }
+    delete hull;
+    return false;
+}
+
+zvSimdReal zvgpMesh::getConvexHullVolume() const
+{
+    if (!m_convexHull)
+    {
+        return zvSimdReal(0.0f);
+    }
+    return m_convexHull->getVolume();
+}

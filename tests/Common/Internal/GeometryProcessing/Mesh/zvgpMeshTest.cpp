@@ -1,0 +1,1241 @@
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
+#include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
+#include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
+#include <Geometry/Internal/Algorithms/Gsk/zvcdIntersectAabbTriangle.h>
+#include <Support/zvTestSupport.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace
+{
+    typedef zvgpMesh::Vertex Vertex;
+    typedef zvgpMesh::Triangle Triangle;
+    typedef zvgpMesh::Edge Edge;
+
+    /// A mesh held by its reference.
+    struct MeshRef
+    {
+        MeshRef() : m_mesh(new zvgpMesh()) {}
+        explicit MeshRef(zvgpMesh* m) : m_mesh(m) {}
+        ~MeshRef() { m_mesh->removeReference(); }
+        zvgpMesh* operator->() const { return m_mesh; }
+        zvgpMesh& operator*() const { return *m_mesh; }
+        zvgpMesh* m_mesh;
+    };
+
+    struct Soup
+    {
+        Soup() : m_geometry(new zvGeometry()) {}
+        ~Soup() { m_geometry->removeReference(); }
+        int vertex(float x, float y, float z, float w = 0.0f)
+        {
+            m_geometry->m_vertices.pushBack(zvVector4f(x, y, z, w));
+            return m_geometry->m_vertices.getSize() - 1;
+        }
+        void triangle(int a, int b, int c, int material = 0)
+        {
+            zvGeometry::Triangle t;
+            t.set(a, b, c, material);
+            m_geometry->m_triangles.pushBack(t);
+        }
+        /// An axis-aligned box with outward windings, two triangles per face;
+        /// face f carries material materialBase + f.
+        void box(float x0, float y0, float z0, float x1, float y1, float z1, int materialBase = 0)
+        {
+            const int b = m_geometry->m_vertices.getSize();
+            for (int i = 0; i < 8; i++)
+            {
+                vertex(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0);
+            }
+            const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                     {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+            for (int f = 0; f < 6; f++)
+            {
+                triangle(b + faces[f][0], b + faces[f][1], b + faces[f][2], materialBase + f);
+                triangle(b + faces[f][0], b + faces[f][2], b + faces[f][3], materialBase + f);
+            }
+        }
+        zvGeometry* m_geometry;
+    };
+
+    zvTransformf identity()
+    {
+        zvTransformf t;
+        t.setIdentity();
+        return t;
+    }
+
+    void append(zvgpMesh& mesh, const Soup& soup, bool flip = false, bool removeInvalid = false)
+    {
+        mesh.appendGeometry(*soup.m_geometry, identity(), -1, flip, removeInvalid);
+    }
+
+    int countNakedEdges(const zvgpMesh& mesh)
+    {
+        int n = 0;
+        for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int i = 0; i < 3; i++)
+            {
+                n += t->links[i] < 4 ? 1 : 0;
+            }
+        }
+        return n;
+    }
+
+    std::vector<const Vertex*> vertexList(const zvgpMesh& mesh)
+    {
+        std::vector<const Vertex*> out;
+        for (const Vertex* v = mesh.m_vertices.getFirst(); v; v = v->next)
+        {
+            out.push_back(v);
+        }
+        return out;
+    }
+
+    /// Every bound link points at a twin that runs the other way and points back.
+    void expectConsistentLinks(const zvgpMesh& mesh)
+    {
+        for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int i = 0; i < 3; i++)
+            {
+                const Edge e(t, i);
+                if (e.isNaked())
+                {
+                    continue;
+                }
+                const Edge twin = e.link();
+                EXPECT_EQ(twin.start(), e.end());
+                EXPECT_EQ(twin.end(), e.start());
+                EXPECT_TRUE(twin.link() == e);
+            }
+        }
+    }
+} // namespace
+
+TEST(zvgpMesh, NewMeshIsEmptyWithDefaultTolerances)
+{
+    MeshRef mesh;
+    EXPECT_EQ(mesh->m_vertices.getSize(), 0);
+    EXPECT_EQ(mesh->m_triangles.getSize(), 0);
+    EXPECT_TRUE(mesh->isClosed());
+    EXPECT_EQ(mesh->getNumParts(), 0);
+    EXPECT_EQ(mesh->m_hasErrors, 0);
+    EXPECT_EQ(mesh->m_normalsAssigned, 0);
+    EXPECT_EQ(std::bit_cast<zvUint32>(mesh->m_minEdgeLengthSquared), 0x2EDBE6FFu);
+    EXPECT_EQ(std::bit_cast<zvUint32>(mesh->m_minCrossLength), 0x2EBE70E5u);
+    EXPECT_EQ(mesh->getConvexHull(), nullptr);
+    EXPECT_EQ(mesh->getConvexHullVolume().getReal(), 0.0f);
+    const zvAabb box = mesh->getVerticesAabb();
+    EXPECT_TRUE(box.isEmpty());
+}
+
+TEST(zvgpMesh, ComputePlaneReportsDegenerateEdgeAndStillWritesThePlane)
+{
+    MeshRef mesh;
+    const zvVector4f a(1, 2, 3), b(1.000001f, 2, 3), c(1, 3, 3);
+    zvVector4f plane;
+    EXPECT_FALSE(mesh->computePlane(a, b, c, plane, true));
+    EXPECT_EQ(mesh->m_hasErrors, 1);
+    EXPECT_NEAR(plane.getComponent<0>(), 0.0f, 1e-3f);
+    EXPECT_NEAR(plane.getComponent<1>(), 0.0f, 1e-3f);
+    EXPECT_NEAR(plane.getComponent<2>(), 1.0f, 1e-3f);
+    EXPECT_NEAR(plane.getComponent<3>(), -3.0f, 1e-3f);
+
+    MeshRef unchecked;
+    EXPECT_TRUE(unchecked->computePlane(a, b, c, plane, false));
+    EXPECT_EQ(unchecked->m_hasErrors, 0);
+}
+
+TEST(zvgpMesh, CollinearTriangleKeepsOldPlaneOnUpdateAndZeroAfterUpdateAll)
+{
+    MeshRef mesh;
+    zvVector4f plane;
+    EXPECT_FALSE(mesh->computePlane(zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(2, 0, 0), plane, true));
+    EXPECT_FALSE(plane.isOk<3>());
+
+    Vertex* a = mesh->newVertex(zvVector4f(0, 0, 0));
+    Vertex* b = mesh->newVertex(zvVector4f(1, 0, 0));
+    Vertex* c = mesh->newVertex(zvVector4f(0, 1, 0));
+    Triangle* t = mesh->newTriangle(a, b, c);
+    EXPECT_EQ(t->m_planeIndex, -1);
+    EXPECT_EQ(t->m_material, -1);
+    EXPECT_EQ(t->m_userData, 0);
+    EXPECT_EQ(t->m_leaf, 0u);
+    EXPECT_EQ(t->m_partId, -1);
+    EXPECT_EQ(t->m_plane.getComponent<2>(), 1.0f);
+
+    c->m_position.set(2, 0, 0);
+    EXPECT_FALSE(mesh->updateTrianglePlane(t));
+    EXPECT_EQ(t->m_plane.getComponent<2>(), 1.0f);
+    mesh->updateAllPlanes();
+    for (int i = 0; i < 4; i++)
+    {
+        EXPECT_EQ(t->m_plane.getComponent(i), 0.0f);
+    }
+}
+
+TEST(zvgpMesh, FindEdgeRemoveTriangleAndOrphans)
+{
+    Soup soup;
+    const int a = soup.vertex(0, 0, 0), b = soup.vertex(1, 0, 0), c = soup.vertex(0, 1, 0), d = soup.vertex(1, 1, 0);
+    soup.triangle(a, b, c);
+    soup.triangle(c, b, d);
+    MeshRef mesh;
+    append(*mesh, soup);
+    ASSERT_EQ(mesh->m_triangles.getSize(), 2);
+    // The list runs newest first.
+    Triangle* second = mesh->m_triangles.getFirst();
+    Triangle* first = second->next;
+    Vertex* va = first->vertices[0];
+    Vertex* vb = first->vertices[1];
+    Vertex* vc = first->vertices[2];
+    Vertex* vd = second->vertices[2];
+    EXPECT_TRUE(mesh->findEdge(vb, vc) == Edge(first, 1));
+    EXPECT_TRUE(mesh->findEdge(vc, vb) == Edge(second, 0));
+    EXPECT_FALSE(mesh->findEdge(va, vd).isValid());
+    EXPECT_FALSE(Edge(first, 1).isNaked());
+    EXPECT_TRUE(mesh->triangleHasVertexAt(zvVector4f(1, 1, 0), second));
+    EXPECT_FALSE(mesh->triangleHasVertexAt(zvVector4f(1, 1, 0), first));
+
+    mesh->removeTriangle(second);
+    EXPECT_TRUE(Edge(first, 1).isNaked());
+    EXPECT_FALSE(mesh->isClosed());
+    EXPECT_EQ(mesh->removeOrphanVertices(), 1);
+    mesh->removeTriangle(first);
+    EXPECT_EQ(mesh->removeOrphanVertices(), 3);
+    EXPECT_EQ(mesh->m_vertices.getSize(), 0);
+}
+
+TEST(zvgpMesh, AttributeOperations)
+{
+    Soup soup;
+    soup.box(0, 0, 0, 1, 1, 1);
+    MeshRef mesh;
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->getNumParts(), 0);
+    mesh->setPartIds(4);
+    EXPECT_EQ(mesh->getNumParts(), 5);
+    mesh->storePartIdsInVertices();
+    for (const Vertex* v : vertexList(*mesh))
+    {
+        EXPECT_EQ(std::bit_cast<zvUint32>(v->m_position.getComponent<3>()), 0x3F000004u);
+    }
+    {
+        // A negative part cannot be stored as a 24-bit integer: reported, stored all the same.
+        zvTest::MessageCapture capture;
+        mesh->m_triangles.getFirst()->m_partId = -1;
+        mesh->storePartIdsInVertices();
+        EXPECT_TRUE(capture.hasId(0xF0781100));
+        mesh->setPartIds(4);
+        mesh->storePartIdsInVertices();
+    }
+    mesh->setVerticesTag(7);
+    mesh->setVerticesDataComponent(2, 0.5f);
+    {
+        zvTest::MessageCapture capture;
+        mesh->setVerticesDataComponent(4, 9.0f);
+        EXPECT_TRUE(capture.hasId(0x6D0C31D7));
+    }
+    for (const Vertex* v : vertexList(*mesh))
+    {
+        EXPECT_EQ(v->m_tag, 7);
+        EXPECT_EQ(v->m_data.getComponent<2>(), 0.5f);
+    }
+    // Without planes the plane indices are not copied.
+    mesh->copyPlaneIndicesToPartIds();
+    EXPECT_EQ(mesh->getNumParts(), 5);
+    mesh->m_planes.pushBack(zvVector4f(0, 0, 1, 0));
+    mesh->remapPlaneIndex(-1, 2);
+    mesh->copyPlaneIndicesToPartIds();
+    EXPECT_EQ(mesh->getNumParts(), 3);
+    mesh->reset();
+    EXPECT_EQ(mesh->m_planes.getSize(), 1);
+    EXPECT_EQ(mesh->m_triangles.getSize(), 0);
+}
+
+TEST(zvgpMesh, AppendWeldsEqualPositionsOnlyAmongTheAppended)
+{
+    Soup soup;
+    soup.vertex(0, 0, 0, 1.0f);
+    soup.vertex(0, 0, 0, 2.0f);
+    soup.vertex(-0.0f, 0, 0, 3.0f);
+    soup.vertex(0, 0, 1e-7f);
+    soup.vertex(5, 5, 5); // unreferenced, still made
+    MeshRef mesh;
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->m_vertices.getSize(), 3);
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->m_vertices.getSize(), 6);
+    for (const Vertex* v : vertexList(*mesh))
+    {
+        EXPECT_EQ(v->m_counter, -1);
+        EXPECT_EQ(v->m_tag, -1);
+        EXPECT_EQ(v->m_position.getComponent<3>(), 1.0f);
+    }
+}
+
+TEST(zvgpMesh, AppendOfClosedSoupBindsEveryEdgeAndFlipReverses)
+{
+    Soup soup;
+    soup.box(0, 0, 0, 1, 2, 3);
+    MeshRef mesh;
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->m_vertices.getSize(), 8);
+    EXPECT_EQ(mesh->m_triangles.getSize(), 12);
+    EXPECT_TRUE(mesh->isClosed());
+    EXPECT_EQ(mesh->m_hasErrors, 0);
+    expectConsistentLinks(*mesh);
+
+    MeshRef flipped;
+    append(*flipped, soup, true);
+    EXPECT_TRUE(flipped->isClosed());
+    EXPECT_EQ(flipped->m_hasErrors, 0);
+    expectConsistentLinks(*flipped);
+    for (Triangle *t = mesh->m_triangles.getFirst(), *f = flipped->m_triangles.getFirst(); t && f;
+         t = t->next, f = f->next)
+    {
+        EXPECT_EQ(t->m_material, f->m_material);
+        for (int i = 0; i < 3; i++)
+        {
+            EXPECT_FLOAT_EQ(t->m_plane.getComponent(i), -f->m_plane.getComponent(i));
+        }
+        EXPECT_FLOAT_EQ(t->vertices[1]->m_position.getComponent<0>(), f->vertices[2]->m_position.getComponent<0>());
+    }
+}
+
+TEST(zvgpMesh, AppendReportsNonManifoldAndInconsistentEdges)
+{
+    {
+        Soup soup;
+        const int a = soup.vertex(0, 0, 0), b = soup.vertex(1, 0, 0);
+        soup.triangle(a, b, soup.vertex(0, 1, 0));
+        soup.triangle(b, a, soup.vertex(0, -1, 0));
+        soup.triangle(b, a, soup.vertex(0, 0, 1));
+        MeshRef mesh;
+        append(*mesh, soup);
+        EXPECT_EQ(mesh->m_hasErrors, 1);
+        EXPECT_EQ(countNakedEdges(*mesh), 9 - 2);
+        expectConsistentLinks(*mesh);
+    }
+    {
+        Soup soup;
+        const int a = soup.vertex(0, 0, 0), b = soup.vertex(1, 0, 0);
+        soup.triangle(a, b, soup.vertex(0, 1, 0));
+        soup.triangle(a, b, soup.vertex(0, -1, 0));
+        MeshRef mesh;
+        append(*mesh, soup);
+        EXPECT_EQ(mesh->m_hasErrors, 1);
+        EXPECT_EQ(countNakedEdges(*mesh), 6);
+    }
+}
+
+TEST(zvgpMesh, ZeroAreaTriangleKeptOutOfTreeOrRemovedWithItsVertex)
+{
+    Soup soup;
+    const int a = soup.vertex(0, 0, 0), b = soup.vertex(1, 0, 0), c = soup.vertex(0, 1, 0);
+    soup.triangle(a, b, c);
+    soup.triangle(a, b, soup.vertex(2, 0, 0)); // collinear
+    {
+        MeshRef mesh;
+        append(*mesh, soup);
+        EXPECT_EQ(mesh->m_hasErrors, 1);
+        ASSERT_EQ(mesh->m_triangles.getSize(), 2);
+        Triangle* degenerate = mesh->m_triangles.getFirst();
+        for (int i = 0; i < 4; i++)
+        {
+            EXPECT_EQ(degenerate->m_plane.getComponent(i), 0.0f);
+        }
+        mesh->rebuildTrianglesTree(0.0f);
+        EXPECT_EQ(degenerate->m_leaf, 0u);
+        EXPECT_NE(degenerate->next->m_leaf, 0u);
+        EXPECT_EQ(mesh->m_trianglesTree->getNumLeaves(), 1);
+    }
+    {
+        MeshRef mesh;
+        append(*mesh, soup, false, true);
+        EXPECT_EQ(mesh->m_triangles.getSize(), 1);
+        EXPECT_EQ(mesh->m_vertices.getSize(), 3);
+    }
+}
+
+TEST(zvgpMesh, TreeBoxesGrowByMarginOrHalfPercentOfDiagonal)
+{
+    Soup soup;
+    soup.triangle(soup.vertex(0, 0, 0), soup.vertex(3, 0, 0), soup.vertex(0, 4, 0));
+    MeshRef mesh;
+    append(*mesh, soup);
+    Triangle* t = mesh->m_triangles.getFirst();
+    struct Case
+    {
+        float m_margin;
+        float m_grow;
+    };
+    for (const Case& c : {Case{0.0f, 0.025f}, Case{0.1f, 0.1f}, Case{-1.0f, 0.025f}})
+    {
+        mesh->rebuildTrianglesTree(c.m_margin);
+        ASSERT_NE(t->m_leaf, 0u);
+        EXPECT_EQ(mesh->getTreeTriangle(mesh->m_trianglesTree->getLeafData(t->m_leaf)), t);
+        const zvAabb& box = mesh->m_trianglesTree->getNode(t->m_leaf).getAabb();
+        EXPECT_NEAR(box.m_min.getComponent<0>(), -c.m_grow, 1e-5f) << c.m_margin;
+        EXPECT_NEAR(box.m_max.getComponent<1>(), 4.0f + c.m_grow, 1e-5f) << c.m_margin;
+        EXPECT_NEAR(box.m_max.getComponent<2>(), c.m_grow, 1e-5f) << c.m_margin;
+    }
+}
+
+TEST(zvgpMesh, TreeLeavesNameTheirTrianglesAfterCompaction)
+{
+    Soup soup;
+    for (int i = 0; i < 20; i++)
+    {
+        soup.box(float(i) * 2.0f, 0, 0, float(i) * 2.0f + 1.0f, 1, 1);
+    }
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->rebuildTrianglesTree(0.0f);
+    EXPECT_EQ(mesh->m_trianglesTree->getNumLeaves(), 240);
+    for (Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+    {
+        ASSERT_NE(t->m_leaf, 0u);
+        ASSERT_TRUE(mesh->m_trianglesTree->isLeaf(t->m_leaf));
+        EXPECT_EQ(mesh->getTreeTriangle(mesh->m_trianglesTree->getLeafData(t->m_leaf)), t);
+    }
+}
+
+TEST(zvgpMesh, UnweldedAppendGivesEachReferencedVertexItsOwn)
+{
+    Soup soup;
+    soup.vertex(9, 9, 9); // unreferenced
+    const int a = soup.vertex(0, 0, 0, 0.5f), b = soup.vertex(1, 0, 0), c = soup.vertex(0, 1, 0);
+    const int d = soup.vertex(1, 1, 0);
+    soup.triangle(a, b, c);
+    soup.triangle(c, b, d);
+    soup.triangle(a, b, soup.vertex(2, 0, 0)); // zero area: nothing made
+    zvVector4f columns[4] = {zvVector4f(1, 0, 0, 0), zvVector4f(0, 1, 0, 0), zvVector4f(0, 0, 1, 0),
+                             zvVector4f(0, 0, 0, 1)};
+    MeshRef mesh;
+    mesh->appendGeometryUnwelded(*soup.m_geometry, columns, false);
+    EXPECT_EQ(mesh->m_triangles.getSize(), 2);
+    EXPECT_EQ(mesh->m_vertices.getSize(), 5);
+    EXPECT_EQ(countNakedEdges(*mesh), 4);
+    Triangle* second = mesh->m_triangles.getFirst();
+    EXPECT_EQ(second->m_partId, 0);
+    EXPECT_EQ(second->next->m_partId, 1);
+    EXPECT_EQ(second->next->vertices[0]->m_position.getComponent<3>(), 0.5f);
+
+    columns[3] = zvVector4f(10, 0, 0, 1);
+    MeshRef moved;
+    moved->appendGeometryUnwelded(*soup.m_geometry, columns, true);
+    EXPECT_EQ(moved->m_triangles.getFirst()->vertices[0]->m_position.getComponent<0>(), 10.0f);
+    EXPECT_EQ(moved->m_triangles.getFirst()->m_plane.getComponent<2>(), -1.0f);
+}
+
+TEST(zvgpMesh, CloneAndAppendMeshCopyTopologyInReverseOrder)
+{
+    Soup soup;
+    soup.box(0, 0, 0, 1, 1, 1);
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->m_triangles.getFirst()->m_userData = 42;
+    MeshRef copy(mesh->clone());
+    EXPECT_TRUE(copy->isClosed());
+    EXPECT_EQ(copy->m_vertices.getSize(), 8);
+    EXPECT_EQ(copy->m_triangles.getSize(), 12);
+    expectConsistentLinks(*copy);
+    std::vector<const Vertex*> source = vertexList(*mesh), copied = vertexList(*copy);
+    for (size_t i = 0; i < source.size(); i++)
+    {
+        const Vertex* s = source[i];
+        const Vertex* c = copied[copied.size() - 1 - i];
+        EXPECT_EQ(s->m_position.getComponent<0>(), c->m_position.getComponent<0>());
+        EXPECT_EQ(s->m_position.getComponent<1>(), c->m_position.getComponent<1>());
+        EXPECT_EQ(s->m_position.getComponent<2>(), c->m_position.getComponent<2>());
+    }
+    Triangle* last = copy->m_triangles.getFirst();
+    while (last->next)
+    {
+        last = last->next;
+    }
+    EXPECT_EQ(last->m_userData, 42);
+
+    MeshRef twice;
+    twice->appendMesh(*mesh);
+    twice->appendMesh(*mesh);
+    EXPECT_EQ(twice->m_triangles.getSize(), 24);
+    EXPECT_TRUE(twice->isClosed());
+    expectConsistentLinks(*twice);
+    // Each copy's triangles reach only their own copy.
+    Triangle* t = twice->m_triangles.getFirst();
+    const std::vector<const Vertex*> all = vertexList(*twice);
+    const std::vector<const Vertex*> newest(all.begin(), all.begin() + 8);
+    for (int i = 0; i < 3; i++)
+    {
+        const Vertex* twinStart = Edge(t, i).link().start();
+        EXPECT_NE(std::find(newest.begin(), newest.end(), twinStart), newest.end());
+    }
+
+    twice->appendMesh(*twice);
+    EXPECT_EQ(twice->m_triangles.getSize(), 48);
+    EXPECT_TRUE(twice->isClosed());
+}
+
+TEST(zvgpMesh, AppendToGeometry)
+{
+    MeshRef mesh;
+    mesh->newVertex(zvVector4f(0, 0, 0));
+    Soup out;
+    mesh->appendToGeometry(*out.m_geometry, false);
+    EXPECT_EQ(out.m_geometry->m_vertices.getSize(), 0);
+
+    Soup soup;
+    soup.triangle(soup.vertex(0, 0, 0), soup.vertex(1, 0, 0), soup.vertex(0, 1, 0), 7);
+    MeshRef tri;
+    append(*tri, soup);
+    out.vertex(5, 5, 5);
+    tri->appendToGeometry(*out.m_geometry, true);
+    ASSERT_EQ(out.m_geometry->m_vertices.getSize(), 4);
+    ASSERT_EQ(out.m_geometry->m_triangles.getSize(), 1);
+    const zvGeometry::Triangle& gt = out.m_geometry->m_triangles[0];
+    EXPECT_EQ(gt.m_material, 7);
+    const Triangle* t = tri->m_triangles.getFirst();
+    const zvVector4f* v = out.m_geometry->m_vertices.begin();
+    EXPECT_EQ(v[gt.m_a].getComponent<0>(), t->vertices[0]->m_position.getComponent<0>());
+    EXPECT_EQ(v[gt.m_b].getComponent<1>(), t->vertices[2]->m_position.getComponent<1>());
+    EXPECT_EQ(v[gt.m_c].getComponent<0>(), t->vertices[1]->m_position.getComponent<0>());
+
+    // A triangle naming a vertex outside the list is reported and skipped.
+    Vertex* stray = tri->newVertex(zvVector4f(3, 3, 3));
+    Triangle* broken =
+        tri->newTriangle(stray, tri->m_vertices.getFirst()->next, tri->m_vertices.getFirst()->next->next);
+    tri->m_vertices.release(stray);
+    Soup broke;
+    {
+        zvTest::MessageCapture capture;
+        tri->appendToGeometry(*broke.m_geometry, false);
+        EXPECT_TRUE(capture.hasId(0x2B587F3C));
+    }
+    EXPECT_EQ(broke.m_geometry->m_triangles.getSize(), 1);
+    tri->removeTriangle(broken);
+}
+
+TEST(zvgpMesh, ConvexHullOfVertices)
+{
+    struct Case
+    {
+        std::vector<zvVector4f> m_points;
+        bool m_result;
+        bool m_hull;
+        float m_volume;
+    };
+    const Case cases[] = {
+        {{zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(0, 1, 0), zvVector4f(0, 0, 1)}, true, true, 1.0f / 6},
+        {{zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(0, 1, 0)}, true, false, 0.0f},
+        {{zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(0, 1, 0), zvVector4f(1, 1, 0)}, false, false, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        MeshRef mesh;
+        for (const zvVector4f& p : c.m_points)
+        {
+            mesh->newVertex(p);
+        }
+        EXPECT_EQ(mesh->buildConvexHull(), c.m_result);
+        EXPECT_EQ(mesh->getConvexHull() != nullptr, c.m_hull);
+        EXPECT_NEAR(mesh->getConvexHullVolume().getReal(), c.m_volume, 1e-5f);
+    }
+
+    Soup soup;
+    soup.box(0, 0, 0, 2, 1, 1);
+    MeshRef mesh;
+    append(*mesh, soup);
+    ASSERT_TRUE(mesh->buildConvexHull());
+    EXPECT_NEAR(mesh->getConvexHullVolume().getReal(), 2.0f, 1e-4f);
+    EXPECT_EQ(mesh->removeOrphanVertices(), 0);
+    EXPECT_NE(mesh->getConvexHull(), nullptr);
+    MeshRef fromHull;
+    fromHull->appendConvexHull(*mesh->getConvexHull());
+    EXPECT_TRUE(fromHull->isClosed());
+    EXPECT_EQ(fromHull->m_vertices.getSize(), 8);
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->getConvexHull(), nullptr);
+}
+
+namespace
+{
+    /// The outer surface of a set of unit voxels: each face no other voxel covers, as two triangles.
+    void voxelSurface(Soup& soup, const std::vector<std::array<int, 3>>& voxels)
+    {
+        auto filled = [&](int x, int y, int z) {
+            return std::find(voxels.begin(), voxels.end(), std::array<int, 3>{x, y, z}) != voxels.end();
+        };
+        std::map<std::array<int, 3>, int> index;
+        auto vertex = [&](int x, int y, int z)
+        {
+            const std::array<int, 3> k{x, y, z};
+            auto it = index.find(k);
+            if (it != index.end())
+            {
+                return it->second;
+            }
+            const int i = soup.vertex(float(x), float(y), float(z));
+            index[k] = i;
+            return i;
+        };
+        for (const auto& v : voxels)
+        {
+            for (int axis = 0; axis < 3; axis++)
+            {
+                for (int side = 0; side < 2; side++)
+                {
+                    std::array<int, 3> n = v;
+                    n[axis] += side ? 1 : -1;
+                    if (filled(n[0], n[1], n[2]))
+                    {
+                        continue;
+                    }
+                    const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+                    int q[4];
+                    const int corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+                    for (int c = 0; c < 4; c++)
+                    {
+                        std::array<int, 3> p = v;
+                        p[axis] += side;
+                        p[u] += corners[c][0];
+                        p[w] += corners[c][1];
+                        q[c] = vertex(p[0], p[1], p[2]);
+                    }
+                    if (side)
+                    {
+                        soup.triangle(q[0], q[1], q[2]);
+                        soup.triangle(q[0], q[2], q[3]);
+                    }
+                    else
+                    {
+                        soup.triangle(q[0], q[2], q[1]);
+                        soup.triangle(q[0], q[3], q[2]);
+                    }
+                }
+            }
+        }
+    }
+
+    void uvSphere(Soup& soup, int rings, int segments, float radius)
+    {
+        const int north = soup.vertex(0, 0, radius);
+        std::vector<int> ring;
+        for (int j = 1; j < rings; j++)
+        {
+            const float theta = 3.14159265f * float(j) / float(rings);
+            for (int i = 0; i < segments; i++)
+            {
+                const float phi = 2.0f * 3.14159265f * float(i) / float(segments);
+                ring.push_back(soup.vertex(radius * std::sin(theta) * std::cos(phi),
+                                           radius * std::sin(theta) * std::sin(phi), radius * std::cos(theta)));
+            }
+        }
+        const int south = soup.vertex(0, 0, -radius);
+        auto at = [&](int j, int i) { return ring[size_t((j - 1) * segments + (i % segments))]; };
+        for (int i = 0; i < segments; i++)
+        {
+            soup.triangle(north, at(1, i), at(1, i + 1));
+            soup.triangle(south, at(rings - 1, i + 1), at(rings - 1, i));
+            for (int j = 1; j + 1 < rings; j++)
+            {
+                soup.triangle(at(j, i), at(j + 1, i), at(j + 1, i + 1));
+                soup.triangle(at(j, i), at(j + 1, i + 1), at(j, i + 1));
+            }
+        }
+    }
+
+    /// Inside by the generalised winding number: the solid angles of all triangles.
+    bool windingInside(const zvgpMesh& mesh, const zvVector4f& p)
+    {
+        double total = 0.0;
+        for (const Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            double v[3][3];
+            double l[3];
+            for (int k = 0; k < 3; k++)
+            {
+                for (int c = 0; c < 3; c++)
+                {
+                    v[k][c] = double(t->vertices[k]->m_position.getComponent(c)) - double(p.getComponent(c));
+                }
+                l[k] = std::sqrt(v[k][0] * v[k][0] + v[k][1] * v[k][1] + v[k][2] * v[k][2]);
+            }
+            const double det = v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) -
+                               v[0][1] * (v[1][0] * v[2][2] - v[1][2] * v[2][0]) +
+                               v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
+            auto dot = [&](int a, int b) { return v[a][0] * v[b][0] + v[a][1] * v[b][1] + v[a][2] * v[b][2]; };
+            const double den = l[0] * l[1] * l[2] + dot(0, 1) * l[2] + dot(1, 2) * l[0] + dot(2, 0) * l[1];
+            total += 2.0 * std::atan2(det, den);
+        }
+        return total / (4.0 * 3.14159265358979) > 0.5;
+    }
+
+    MeshRef locatedTriangle()
+    {
+        Soup soup;
+        soup.triangle(soup.vertex(0, 0, 0), soup.vertex(1, 0, 0), soup.vertex(0, 1, 0));
+        MeshRef mesh;
+        append(*mesh, soup);
+        mesh->rebuildTrianglesTree(0.0f);
+        mesh->assignVertexNormals();
+        return mesh;
+    }
+} // namespace
+
+TEST(zvgpMesh, LocateAgainstOneTriangle)
+{
+    MeshRef mesh = locatedTriangle();
+    struct Case
+    {
+        zvVector4f m_point;
+        float m_distanceSquared;
+        int m_type;
+        int m_index;
+        float m_sign;
+    };
+    const Case cases[] = {
+        {zvVector4f(0.2f, 0.2f, 1.0f), 1.0f, 1, 0, 1.0f},    {zvVector4f(0.2f, 0.2f, -1.0f), 1.0f, 1, 0, -1.0f},
+        {zvVector4f(2.0f, -1.0f, 0.0f), 2.0f, 3, 1, -1.0f},  {zvVector4f(0.5f, -1.0f, 0.5f), 1.25f, 2, 0, 1.0f},
+        {zvVector4f(0.25f, 0.25f, 0.0f), 0.0f, 1, 0, -1.0f}, {zvVector4f(1.0f, 0.0f, 0.0f), 0.0f, 3, 1, -1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool useTree : {true, false})
+        {
+            zvgpMesh::Location location;
+            mesh->computeLocation(c.m_point, location, useTree);
+            EXPECT_NEAR(location.m_distanceSquared.getReal(), c.m_distanceSquared, 1e-5f);
+            EXPECT_EQ(location.m_region.m_type, c.m_type);
+            EXPECT_EQ(location.m_region.m_feature.m_index, c.m_index);
+            EXPECT_EQ(location.m_sign.getReal(), c.m_sign) << c.m_point.getComponent<0>();
+        }
+    }
+    zvVector4f direction;
+    zvVector4fComparison inside;
+    EXPECT_NEAR(mesh->locate(zvVector4f(0.2f, 0.2f, 1.0f), direction, inside).getReal(), 1.0f, 1e-6f);
+    EXPECT_FALSE(inside.anyIsSet());
+    EXPECT_NEAR(direction.getComponent<2>(), 1.0f, 1e-6f);
+    EXPECT_NEAR(direction.getComponent<0>(), 0.0f, 1e-6f);
+    mesh->locate(zvVector4f(0.2f, 0.2f, -1.0f), direction, inside);
+    EXPECT_TRUE(inside.allAreSet());
+}
+
+TEST(zvgpMesh, LocateWithoutNormalsOrTriangles)
+{
+    Soup soup;
+    soup.triangle(soup.vertex(0, 0, 0), soup.vertex(1, 0, 0), soup.vertex(0, 1, 0));
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->rebuildTrianglesTree(0.0f);
+    zvVector4f direction;
+    zvVector4fComparison inside;
+    {
+        zvTest::MessageCapture capture;
+        mesh->locate(zvVector4f(0, 0, 1), direction, inside);
+        mesh->locate(zvVector4f(0, 0, 2), direction, inside);
+        EXPECT_EQ(capture.countId(0x672B48D7), 2);
+        EXPECT_TRUE(capture.contains("assignVertexNormals not called"));
+    }
+    MeshRef empty;
+    empty->assignVertexNormals();
+    EXPECT_EQ(std::bit_cast<zvUint32>(empty->locate(zvVector4f(0, 0, 1), direction, inside).getReal()), 0x7F7FFFEEu);
+    EXPECT_FALSE(inside.anyIsSet());
+}
+
+TEST(zvgpMesh, DegenerateCornersLeaveZeroNormal)
+{
+    MeshRef mesh;
+    Vertex* a = mesh->newVertex(zvVector4f(0, 0, 0));
+    Vertex* b = mesh->newVertex(zvVector4f(1, 0, 0));
+    Vertex* c = mesh->newVertex(zvVector4f(2, 0, 0));
+    mesh->newTriangle(a, b, c);
+    mesh->assignVertexNormals();
+    EXPECT_EQ(a->m_normal.lengthSquared<4>().getReal(), 0.0f);
+    EXPECT_EQ(mesh->m_normalsAssigned, 1);
+}
+
+TEST(zvgpMesh, LocationMatchesBruteForceAndWindingOnClosedMeshes)
+{
+    std::vector<Soup*> soups;
+    soups.push_back(new Soup());
+    voxelSurface(*soups.back(), {{0, 0, 0}});
+    soups.push_back(new Soup());
+    uvSphere(*soups.back(), 12, 16, 1.5f);
+    soups.push_back(new Soup());
+    voxelSurface(*soups.back(), {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 2, 0}});
+    std::mt19937 rng(1234);
+    for (Soup* soup : soups)
+    {
+        MeshRef mesh;
+        append(*mesh, *soup);
+        ASSERT_TRUE(mesh->isClosed());
+        ASSERT_EQ(mesh->m_hasErrors, 0);
+        mesh->rebuildTrianglesTree(0.0f);
+        mesh->assignVertexNormals();
+        const zvAabb box = mesh->getVerticesAabb();
+        std::uniform_real_distribution<float> unit(-0.3f, 1.3f);
+        for (int n = 0; n < 300; n++)
+        {
+            zvVector4f p;
+            for (int i = 0; i < 3; i++)
+            {
+                const float lo = box.m_min.getComponent(i), hi = box.m_max.getComponent(i);
+                p.setComponent(i, lo + (hi - lo) * unit(rng));
+            }
+            p.setComponent<3>(0.0f);
+            float brute = ZV_REAL_MAX;
+            for (const Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+            {
+                zvSimdReal d2;
+                zvVector4f dir;
+                zvGeometryProcessing::pointTriangleDistanceSquared(
+                    d2, p, t->vertices[0]->m_position, t->vertices[1]->m_position, t->vertices[2]->m_position, dir);
+                brute = std::min(brute, d2.getReal());
+            }
+            zvgpMesh::Location withTree, linear;
+            mesh->computeLocation(p, withTree, true);
+            mesh->computeLocation(p, linear, false);
+            EXPECT_EQ(withTree.m_distanceSquared.getReal(), brute < 1.1920929e-7f ? 0.0f : brute);
+            EXPECT_EQ(linear.m_distanceSquared.getReal(), withTree.m_distanceSquared.getReal());
+            if (brute > 1e-4f)
+            {
+                EXPECT_EQ(withTree.m_sign.getReal() < 0.0f, windingInside(*mesh, p))
+                    << p.getComponent<0>() << " " << p.getComponent<1>() << " " << p.getComponent<2>();
+            }
+        }
+    }
+    for (Soup* soup : soups)
+    {
+        delete soup;
+    }
+}
+
+TEST(zvgpMesh, ProjectionsApproachTheTargetFromBothSides)
+{
+    Soup soup;
+    voxelSurface(soup, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}});
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->rebuildTrianglesTree(0.0f);
+    mesh->assignVertexNormals();
+    struct Case
+    {
+        zvVector4f m_start;
+        float m_target;
+    };
+    const Case cases[] = {
+        {zvVector4f(1.0f, 1.0f, 2.5f), 0.1f},
+        {zvVector4f(1.0f, 1.0f, 1.2f), 0.1f},  // inside, moving out
+        {zvVector4f(1.0f, 1.0f, 1.8f), -0.3f}, // inside, moving in
+        {zvVector4f(1.0f, 1.0f, 2.5f), -0.1f},
+    };
+    for (const Case& c : cases)
+    {
+        const float before = c.m_start.getComponent<2>() - 2.0f;
+        zvVector4f p = c.m_start;
+        zvSimdReal d;
+        mesh->projectToOffset(d, c.m_target, p, 16);
+        // The iterates are averaged, so the result lies between the start and the target.
+        EXPECT_LT(std::fabs(d.getReal() - c.m_target), 0.5f * std::fabs(before - c.m_target))
+            << c.m_start.getComponent<2>() << " " << c.m_target;
+        EXPECT_EQ(d.getReal() > c.m_target, before > c.m_target);
+
+        zvVector4f q = c.m_start;
+        mesh->projectAlongDirection(d, c.m_target, zvVector4f(0, 0, 1), q, 4);
+        EXPECT_NEAR(q.getComponent<2>(), 2.0f + c.m_target, 1e-5f) << c.m_start.getComponent<2>();
+        EXPECT_NEAR(q.getComponent<0>(), 1.0f, 1e-6f);
+    }
+    // No iterations: located once, nothing moved.
+    zvVector4f p(1.0f, 1.0f, 2.5f);
+    zvSimdReal d;
+    mesh->projectToOffset(d, 0.0f, p, 0);
+    EXPECT_EQ(p.getComponent<2>(), 2.5f);
+    EXPECT_NEAR(d.getReal(), 0.5f, 1e-6f);
+}
+
+TEST(zvgpMesh, RegionsAreConnected)
+{
+    Soup soup;
+    voxelSurface(soup, {{0, 0, 0}});
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->rebuildTrianglesTree(0.0f);
+    mesh->assignVertexNormals();
+    zvgpMesh::Location a, b, corner, none;
+    mesh->computeLocation(zvVector4f(0.3f, 0.5f, 1.5f), a, true);
+    mesh->computeLocation(zvVector4f(0.7f, 0.5f, 1.5f), b, true);
+    mesh->computeLocation(zvVector4f(-1.0f, -1.0f, -1.0f), corner, true);
+    ASSERT_EQ(corner.m_region.m_type, 3);
+    const zvgpMesh::Location::Region* same[] = {&a.m_region, &b.m_region};
+    const zvgpMesh::Location::Region* apart[] = {&a.m_region, &corner.m_region};
+    const zvgpMesh::Location::Region* withNone[] = {&a.m_region, &none.m_region};
+    EXPECT_TRUE(zvgpMesh::regionsAreConnected(same, 2));
+    // Each region's own triangle is among the touched ones: only an empty region fails.
+    EXPECT_TRUE(zvgpMesh::regionsAreConnected(apart, 2));
+    EXPECT_FALSE(zvgpMesh::regionsAreConnected(withNone, 2));
+    EXPECT_TRUE(zvgpMesh::regionsAreConnected(apart, 1));
+}
+
+TEST(zvgpMesh, FloodFillNumbersPartsByConnectivityOrMaterial)
+{
+    MeshRef empty;
+    EXPECT_EQ(empty->floodFillDetachedParts(), 0);
+
+    Soup two;
+    two.box(0, 0, 0, 1, 1, 1);
+    two.box(3, 0, 0, 4, 1, 1);
+    two.triangle(two.vertex(9, 9, 9), two.vertex(10, 9, 9), two.vertex(9, 10, 9));
+    MeshRef mesh;
+    append(*mesh, two);
+    for (int pass = 0; pass < 2; pass++)
+    {
+        EXPECT_EQ(mesh->floodFillDetachedParts(), 3);
+        // The list runs newest first: the lone triangle, then the second box, then the first.
+        const Triangle* t = mesh->m_triangles.getFirst();
+        EXPECT_EQ(t->m_partId, 0);
+        for (int i = 0; i < 12; i++)
+        {
+            t = t->next;
+            EXPECT_EQ(t->m_partId, 1);
+        }
+        for (t = t->next; t; t = t->next)
+        {
+            EXPECT_EQ(t->m_partId, 2);
+        }
+    }
+
+    Soup colours;
+    colours.box(0, 0, 0, 1, 1, 1, 10);
+    MeshRef cube;
+    append(*cube, colours);
+    EXPECT_EQ(cube->floodFillDetachedParts(), 1);
+    EXPECT_EQ(cube->getNumParts(), 1);
+    EXPECT_EQ(cube->floodFillDetachedOrMaterialBoundariesParts(), 6);
+    for (const Triangle* t = cube->m_triangles.getFirst(); t; t = t->next)
+    {
+        for (const Triangle* u = cube->m_triangles.getFirst(); u; u = u->next)
+        {
+            EXPECT_EQ(t->m_partId == u->m_partId, t->m_material == u->m_material);
+        }
+    }
+}
+
+TEST(zvgpMesh, BuildPlanesGrowsFromTheLargestTriangle)
+{
+    {
+        Soup soup;
+        const int a = soup.vertex(0, 0, 0), b = soup.vertex(1, 0, 0), c = soup.vertex(1, 1, 0);
+        const int d = soup.vertex(0, 2, 0);
+        soup.triangle(a, b, c);
+        soup.triangle(a, c, d); // larger
+        MeshRef mesh;
+        append(*mesh, soup);
+        EXPECT_EQ(mesh->buildPlanes(0.999f, 1e-3f, true), 1);
+        ASSERT_EQ(mesh->m_planeRoots.getSize(), 1);
+        EXPECT_EQ(mesh->m_planeRoots[0], mesh->m_triangles.getFirst());
+        for (const Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+        {
+            EXPECT_EQ(t->m_planeIndex, 0);
+        }
+        mesh->removePlane(0);
+        EXPECT_EQ(mesh->m_triangles.getSize(), 0);
+        EXPECT_EQ(mesh->m_vertices.getSize(), 4);
+    }
+    Soup soup;
+    soup.box(0, 0, 0, 1, 1, 1, 0);
+    for (int i = 0; i < 12; i++)
+    {
+        soup.m_geometry->m_triangles[i].m_material = 0;
+    }
+    MeshRef mesh;
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->buildPlanes(0.999f, 1e-3f, true), 6);
+    mesh->m_triangles.getFirst()->m_material = 5;
+    EXPECT_EQ(mesh->buildPlanes(0.999f, 1e-3f, true), 7);
+    EXPECT_EQ(mesh->buildPlanes(0.999f, 1e-3f, false), 6);
+
+    // A zero plane roots nothing and keeps -1.
+    Triangle* t = mesh->m_triangles.getFirst();
+    t->m_plane.setZero();
+    EXPECT_EQ(mesh->buildPlanes(0.999f, 1e-3f, false), 6);
+    EXPECT_EQ(t->m_planeIndex, -1);
+}
+
+TEST(zvgpMesh, AreaOrderings)
+{
+    Soup soup;
+    for (float area : {1.0f, 3.0f, 2.0f})
+    {
+        const float x = float(soup.m_geometry->m_vertices.getSize()) * 10.0f;
+        soup.triangle(soup.vertex(x, 0, 0), soup.vertex(x + 2.0f * area, 0, 0), soup.vertex(x, 1, 0));
+    }
+    auto areas = [](const zvgpMesh& mesh)
+    {
+        std::vector<float> out;
+        for (const Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            out.push_back(std::round(
+                (t->vertices[1]->m_position.getComponent<0>() - t->vertices[0]->m_position.getComponent<0>()) * 0.5f));
+        }
+        return out;
+    };
+    MeshRef mesh;
+    append(*mesh, soup);
+    EXPECT_EQ(areas(*mesh), (std::vector<float>{2, 3, 1}));
+    mesh->sortTrianglesByArea(1.0f);
+    EXPECT_EQ(areas(*mesh), (std::vector<float>{3, 2, 1}));
+    mesh->sortTrianglesByArea(-1.0f);
+    EXPECT_EQ(areas(*mesh), (std::vector<float>{1, 2, 3}));
+    mesh->sortTrianglesByArea(0.0f);
+    EXPECT_EQ(areas(*mesh), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(mesh->m_triangles.getFirst()->prev, nullptr);
+
+    zvArray<Triangle*> sorted;
+    mesh->collectTrianglesByArea(sorted, false);
+    ASSERT_EQ(sorted.getSize(), 3);
+    EXPECT_EQ(sorted[0], mesh->m_triangles.getFirst()->next->next);
+
+    MeshRef empty;
+    zvTest::MessageCapture capture;
+    empty->collectTrianglesByArea(sorted, true);
+    EXPECT_EQ(sorted.getSize(), 0);
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST(zvgpMesh, PairTrianglesIntoConvexQuadrilaterals)
+{
+    struct Case
+    {
+        float m_apexX;
+        float m_apexY;
+        int m_parts;
+    };
+    // (0,0) (2,0) (2,2) with a coplanar fourth corner making a square or a dart.
+    for (const Case& c : {Case{0.0f, 2.0f, 1}, Case{-1.0f, -0.5f, 2}})
+    {
+        Soup soup;
+        const int a = soup.vertex(0, 0, 0), b = soup.vertex(2, 0, 0), d = soup.vertex(2, 2, 0);
+        soup.triangle(a, b, d);
+        soup.triangle(a, d, soup.vertex(c.m_apexX, c.m_apexY, 0));
+        MeshRef mesh;
+        append(*mesh, soup);
+        EXPECT_EQ(mesh->pairTriangles(0.99f), c.m_parts) << c.m_apexX;
+    }
+    Soup soup;
+    soup.box(0, 0, 0, 1, 1, 1);
+    MeshRef mesh;
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->pairTriangles(0.99f), 6);
+    for (const Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+    {
+        for (const Triangle* u = mesh->m_triangles.getFirst(); u; u = u->next)
+        {
+            EXPECT_EQ(t->m_partId == u->m_partId, t->m_material == u->m_material);
+        }
+    }
+    mesh->assignVertexNormals();
+    mesh->removePart(99);
+    EXPECT_EQ(mesh->m_normalsAssigned, 0);
+    EXPECT_EQ(mesh->m_triangles.getSize(), 12);
+    mesh->removePart(0);
+    EXPECT_EQ(mesh->m_triangles.getSize(), 10);
+    EXPECT_FALSE(mesh->isClosed());
+}
+
+namespace
+{
+    std::vector<zvVector4f> boxPoints(float x0, float y0, float z0, float x1, float y1, float z1)
+    {
+        std::vector<zvVector4f> p;
+        for (int i = 0; i < 8; i++)
+        {
+            p.emplace_back(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0);
+        }
+        return p;
+    }
+
+    /// The distance service that answers what it is told, counting its calls.
+    class FixedOverlap : public zvgpMesh::IConvexOverlap
+    {
+    public:
+        explicit FixedOverlap(float d) : m_distance(d) {}
+        zvReal getDistance(const IConvexShape*, const IConvexShape*, bool) const override
+        {
+            m_calls++;
+            return m_distance;
+        }
+        bool isOverlapping(const IConvexShape*, const IConvexShape*, zvReal) const override { return false; }
+        float m_distance;
+        mutable int m_calls = 0;
+    };
+} // namespace
+
+TEST(zvgpMesh, ConvexDistancesBetweenShapes)
+{
+    const std::vector<zvVector4f> a = boxPoints(0, 0, 0, 1, 1, 1), apart = boxPoints(2, 0, 0, 3, 1, 1);
+    const std::vector<zvVector4f> into = boxPoints(0.75f, 0, 0, 1.75f, 1, 1);
+    const zvgpMesh::ExternShape sa(a.data(), 8), sApart(apart.data(), 8), sInto(into.data(), 8);
+    const zvgpMesh::IConvexOverlap* overlap = zvgpMesh::s_defaultConvexOverlap;
+    EXPECT_NEAR(overlap->getDistance(&sa, &sApart, true), 1.0f, 1e-4f);
+    EXPECT_NEAR(overlap->getDistance(&sa, &sInto, true), -0.25f, 1e-4f);
+    EXPECT_EQ(std::bit_cast<zvUint32>(overlap->getDistance(&sa, &sInto, false)), 0xFF7FFFEEu);
+    EXPECT_TRUE(overlap->isOverlapping(&sa, &sInto, 0.0f));
+    EXPECT_FALSE(overlap->isOverlapping(&sa, &sApart, 0.5f));
+    EXPECT_TRUE(overlap->isOverlapping(&sa, &sApart, 1.5f));
+
+    MeshRef mesh;
+    EXPECT_EQ(mesh->m_iconvexoverlap, overlap);
+    MeshRef copy(mesh->clone());
+    EXPECT_EQ(copy->m_iconvexoverlap, overlap);
+}
+
+TEST(zvgpMesh, SupportTiesAndBoxes)
+{
+    Soup soup;
+    soup.triangle(soup.vertex(0, 0, 0), soup.vertex(1, 0, 0), soup.vertex(0, 1, 0));
+    MeshRef mesh;
+    append(*mesh, soup);
+    const zvgpMesh::TriangleShape tri(mesh->m_triangles.getFirst());
+    zvVector4f v;
+    tri.getSupportingVertex(zvVector4f(0, 0, 1), v);
+    EXPECT_EQ(std::bit_cast<zvUint32>(v.getComponent<3>()), 0x3F000002u);
+    tri.getSupportingVertex(zvVector4f(1, 0, 0, 99), v);
+    EXPECT_EQ(v.getComponent<0>(), 1.0f);
+    EXPECT_EQ(std::bit_cast<zvUint32>(v.getComponent<3>()), 0x3F000001u);
+
+    const zvVector4f same[3] = {zvVector4f(1, 2, 3, 7), zvVector4f(1, 2, 3, 8), zvVector4f(1, 2, 3, 9)};
+    const zvgpMesh::ExternShape ext(same, 3);
+    ext.getSupportingVertex(zvVector4f(0, 1, 0), v);
+    EXPECT_EQ(std::bit_cast<zvUint32>(v.getComponent<3>()), 0x3F000000u);
+    zvAabb box;
+    EXPECT_EQ(&ext.getAabb(box), &box);
+    EXPECT_EQ(box.m_max.getComponent<3>(), 0.0f);
+    EXPECT_EQ(box.m_max.getComponent<2>(), 3.0f);
+    tri.getAabb(box);
+    EXPECT_EQ(box.m_max.getComponent<1>(), 1.0f);
+
+    zvTest::MessageCapture capture;
+    EXPECT_EQ(ext.reservedQuery(), 0);
+    EXPECT_TRUE(capture.hasId(0xCFA7DFCC));
+    EXPECT_TRUE(capture.contains("Not implemented"));
+}
+
+TEST(zvgpMesh, ConvexOverlapQueriesOverTheTree)
+{
+    // A floor of two triangles at z = 0, facing up.
+    Soup soup;
+    const int a = soup.vertex(0, 0, 0), b = soup.vertex(4, 0, 0), c = soup.vertex(4, 4, 0), d = soup.vertex(0, 4, 0);
+    soup.triangle(a, b, c);
+    soup.triangle(a, c, d);
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->rebuildTrianglesTree(0.0f);
+
+    struct Case
+    {
+        float m_z0;
+        float m_z1;
+        float m_max;
+        bool m_found;
+    };
+    const Case cases[] = {
+        {-0.1f, 0.1f, 0.0f, true},      // crossing the plane
+        {0.001f, 0.201f, 1.0f, true},   // just above, within the distance
+        {0.5f, 0.7f, 0.1f, false},      // above, beyond the distance
+        {-0.7f, -0.5f, 0.1f, false},    // below, beyond the distance
+        {-0.005f, 0.2f, -0.01f, false}, // reaches through by less than the depth asked for
+        {-0.02f, 0.2f, -0.01f, true},   // reaches 0.02 through
+        {-0.2f, 0.005f, -0.01f, false}, // barely above the plane
+    };
+    for (const Case& k : cases)
+    {
+        // Straddling the floor's diagonal, so both triangles qualify together.
+        const std::vector<zvVector4f> points = boxPoints(1.5f, 1.5f, k.m_z0, 2.5f, 2.5f, k.m_z1);
+        const zvgpMesh::ExternShape shape(points.data(), 8);
+        EXPECT_EQ(mesh->overlapsConvexShape(shape, k.m_max, true), k.m_found) << k.m_z0 << " " << k.m_max;
+        zvArray<Triangle*> found;
+        found.pushBack(ZV_NULL);
+        EXPECT_EQ(mesh->collectConvexOverlaps(shape, found, k.m_max, true), k.m_found);
+        EXPECT_EQ(found.getSize(), k.m_found ? 3 : 1);
+        EXPECT_EQ(found[0], nullptr);
+    }
+
+    // The first find ends the walk; collecting visits every candidate.
+    FixedOverlap fixed(0.0f);
+    mesh->m_iconvexoverlap = &fixed;
+    const std::vector<zvVector4f> points = boxPoints(1.5f, 1.5f, -0.1f, 2.5f, 2.5f, 0.1f);
+    const zvgpMesh::ExternShape shape(points.data(), 8);
+    EXPECT_TRUE(mesh->overlapsConvexShape(shape, 0.0f, true));
+    EXPECT_EQ(fixed.m_calls, 1);
+    zvArray<Triangle*> found;
+    EXPECT_TRUE(mesh->collectConvexOverlaps(shape, found, 0.0f, true));
+    EXPECT_EQ(fixed.m_calls, 3);
+    mesh->m_iconvexoverlap = zvgpMesh::s_defaultConvexOverlap;
+
+    // A triangle left out of the tree is never reported.
+    const std::vector<zvVector4f> far = boxPoints(10, 10, -0.1f, 11, 11, 0.1f);
+    EXPECT_FALSE(mesh->overlapsConvexShape(zvgpMesh::ExternShape(far.data(), 8), 100.0f, true));
+}
+
+TEST(zvgpMesh, TriangleIntersectionQueries)
+{
+    Soup soup;
+    soup.box(0, 0, 0, 1, 1, 1);
+    soup.box(3, 0, 0, 4, 1, 1);
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->rebuildTrianglesTree(0.0f);
+    const zvVector4f a(0.5f, 0.5f, -1.0f), b(0.5f, 0.5f, 2.0f), c(0.6f, 2.0f, 0.5f);
+    EXPECT_EQ(mesh->intersectsTriangle(a, b, c), 1);
+    EXPECT_EQ(mesh->intersectsTriangle(zvVector4f(8, 0, 0), zvVector4f(9, 0, 0), zvVector4f(8, 1, 0)), 0);
+    zvArray<Triangle*> hits;
+    mesh->collectIntersectingTriangles(a, b, c, hits);
+    EXPECT_GE(hits.getSize(), 2);
+    for (Triangle* t : hits)
+    {
+        const zvVector4f p[3] = {a, b, c};
+        const zvVector4f q[3] = {t->vertices[0]->m_position, t->vertices[1]->m_position, t->vertices[2]->m_position};
+        EXPECT_EQ(zvcdIntersectTriangleTriangle(p, q), 1);
+        EXPECT_LT(t->vertices[0]->m_position.getComponent<0>(), 2.0f);
+    }
+}
+
+TEST(zvgpMesh, RemoveContainedTriangles)
+{
+    Soup big;
+    big.box(0, 0, 0, 4, 4, 4);
+    MeshRef container;
+    append(*container, big);
+    container->rebuildTrianglesTree(0.0f);
+    container->assignVertexNormals();
+
+    Soup two;
+    two.box(1, 1, 1, 2, 2, 2);
+    two.box(6, 1, 1, 7, 2, 2);
+    const zvVector4f columns[4] = {zvVector4f(1, 0, 0, 0), zvVector4f(0, 1, 0, 0), zvVector4f(0, 0, 1, 0),
+                                   zvVector4f(0, 0, 0, 1)};
+    for (bool inside : {true, false})
+    {
+        MeshRef mesh;
+        mesh->appendGeometry(*two.m_geometry, identity(), 3, false, false);
+        mesh->assignVertexNormals();
+        mesh->removeContainedTriangles(2, columns, *container, inside);
+        EXPECT_EQ(mesh->m_triangles.getSize(), 24);
+        EXPECT_EQ(mesh->m_normalsAssigned, 0);
+        mesh->removeContainedTriangles(3, columns, *container, inside);
+        ASSERT_EQ(mesh->m_triangles.getSize(), 12);
+        EXPECT_EQ(mesh->m_triangles.getFirst()->vertices[0]->m_position.getComponent<0>() > 5.0f, inside);
+    }
+}
