@@ -202,8 +202,8 @@ public:
 private:
     zvcdPlanarGeometry(zvcdPlanarGeometryPlanesCollection* planes, zvcdPlanarGeometryPolygonCollection* polys,
                        VertexStorage* vertices, zvcdPlanarEntityDebugger* debugger);
-    /// The approximate vertex of slot k of the polygon.
-    void computeSlotVertex(const Polygon& polygon, int n, int k, zvVector4d& vertexOut) const;
+    /// Appends the approximate vertex of every slot (or of the slots without one) and names it there.
+    void appendPolygonVertices(PolygonId polygonId, bool onlyMissing);
     /// Allocates a polygon block for n boundaries with cleared cell ids; 0 when the store is full.
     PolygonId allocPolygon(int n, zvUint32 materialId, zvUint32 supportPlaneId);
     /// Frees the polygon ids[i] for the ascending ids, walking from the top.

@@ -35,24 +35,10 @@ namespace
 
 } // namespace
 
-void zvcdPlanarGeometry::computeSlotVertex(const Polygon& polygon, int n, int k, zvVector4d& vertexOut) const
-{
-    Plane triple[3];
-    m_planes->getPlane(polygon.getSupportPlaneId(), triple[0]);
-    m_planes->getPlane(polygon.getBoundaryPlaneId((k + n - 1) % n), triple[1]);
-    m_planes->getPlane(polygon.getBoundaryPlaneId(k), triple[2]);
-    approximateVertex(triple, vertexOut);
-}
-
-void zvcdPlanarGeometry::computePolygonVertices(PolygonId polygonId)
+void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMissing)
 {
     Polygon polygon = m_polys->getPolygon(polygonId);
-    if (!polygon.isValid() || m_vertices == ZV_NULL)
-    {
-        ZV_ASSERT(0x2BCFD3B2, m_vertices != ZV_NULL, "m_vertices");
-        return;
-    }
-    const int n = m_polys->getNumBoundaryPlanes(polygonId);
+    const int n = polygon.isValid() ? m_polys->getNumBoundaryPlanes(polygonId) : 0;
     if (n == 0)
     {
         return;
@@ -61,7 +47,7 @@ void zvcdPlanarGeometry::computePolygonVertices(PolygonId polygonId)
     for (int k = 0; k < n; k++)
     {
         const Plane* triple = walk.next(k);
-        if (polygon.getVertexId(k) != kNoVertex)
+        if (onlyMissing && polygon.getVertexId(k) != kNoVertex)
         {
             continue;
         }
@@ -69,6 +55,15 @@ void zvcdPlanarGeometry::computePolygonVertices(PolygonId polygonId)
         approximateVertex(triple, v);
         polygon.setVertexId(k, zvUint32(m_vertices->getSize()));
         m_vertices->pushBack(v);
+    }
+}
+
+void zvcdPlanarGeometry::computePolygonVertices(PolygonId polygonId)
+{
+    ZV_ASSERT(0x2BCFD3B2, m_vertices != ZV_NULL, "m_vertices");
+    if (m_vertices)
+    {
+        appendPolygonVertices(polygonId, true);
     }
 }
 
@@ -86,20 +81,7 @@ void zvcdPlanarGeometry::rebuildVertexStorage(int expectedNumVertices)
     }
     for (PolygonId id = m_polys->getFirstPolygonId(); id != 0; id = m_polys->getNextPolygonId(id))
     {
-        Polygon polygon = m_polys->getPolygon(id);
-        const int n = m_polys->getNumBoundaryPlanes(id);
-        if (n == 0)
-        {
-            continue;
-        }
-        CornerWalk walk(*m_planes, polygon, n);
-        for (int k = 0; k < n; k++)
-        {
-            zvVector4d v;
-            approximateVertex(walk.next(k), v);
-            polygon.setVertexId(k, zvUint32(m_vertices->getSize()));
-            m_vertices->pushBack(v);
-        }
+        appendPolygonVertices(id, false);
     }
 }
 
