@@ -104,11 +104,15 @@ void zvcdPlanarGeometry::appendPolygonsFrom(const zvcdPlanarGeometry& source, co
         zvUint32 support = src.m_support;
         if (reverse)
         {
+            // An invalid support stays invalid rather than turning into a flipped non-plane.
             if (support == kIndexMask)
             {
                 zvHandleUtil::reportInvalid();
             }
-            support ^= kFlip;
+            else
+            {
+                support ^= kFlip;
+            }
         }
         const PolygonId id = allocPolygon(n, offsetMaterial(src.m_material, materialOffset), support);
         if (id == 0)
