@@ -31,7 +31,6 @@ namespace
     typedef CGAL::Cartesian<CGAL::Gmpq> Exact;
     typedef Exact::Point_3 Point;
     typedef Geometry::PolygonId PolygonId;
-    const zvUint32 FLIP = zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG;
     const zvUint32 NO_VERTEX = zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID;
 
     CGAL::Gmpq rational(const zvTest::Mpz& v)
