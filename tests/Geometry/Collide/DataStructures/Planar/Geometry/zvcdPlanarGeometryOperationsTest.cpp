@@ -476,6 +476,25 @@ TEST(PlanarGeometryRemap, PlanesAndMaterials)
     }
     small->removeReference();
 
+    // Onto a collection whose copy of z = 0 faces the other way: the support
+    // gains the flag, a flipped support loses it, invalid words pass unchanged.
+    {
+        zvcdPlanarGeometryPlanesCollection* other = Fixture::makePlanes();
+        other->accessPlanes()[Z0] = zvTest::flippedPlanarPlane(other->getPlane(Z0));
+        other->accessPlanes()[Z5] = zvTest::flippedPlanarPlane(other->getPlane(Z5));
+        Fixture g(f.m_planes);
+        const PolygonId up = g.square(Z0), down = g.square(Z5 | FLIP);
+        g.poly(down).setBoundaryPlaneId(1, INVALID_PLANE);
+        g.m_geometry->setPlanesCollection(other, identity.data());
+        EXPECT_EQ(g.m_geometry->getPlanesCollection(), other);
+        EXPECT_EQ(g.poly(up).getSupportPlaneId(), Z0 | FLIP);
+        EXPECT_EQ(g.poly(down).getSupportPlaneId(), zvUint32(Z5));
+        EXPECT_EQ(g.poly(down).getBoundaryPlaneId(1), INVALID_PLANE);
+        EXPECT_EQ(g.bounds(up), (std::vector<zvUint32>{X0, Y0, X10, Y10}));
+        g.m_geometry->setPlanesCollection(f.m_planes, ZV_NULL);
+        other->removeReference();
+    }
+
     // Offsets move ids from 6 on, flags kept.
     f.m_geometry->offsetPlaneIds(100);
     EXPECT_EQ(f.bounds(sq), (std::vector<zvUint32>{X0 + 100, Y0 + 100, X10 + 100, Y10 + 100}));
@@ -615,7 +634,9 @@ TEST(PlanarGeometryTransfer, AppendAndRemap)
     dst->appendPolygonsFromRemapped(*f.m_geometry, table, 6, idList({a, b}), limited, false, 0);
     EXPECT_EQ(limited.getSize(), 0);
     dst->appendPolygonsFromRemapped(*f.m_geometry, table, 7, idList({a, b}), limited, false, 0);
-    EXPECT_EQ(limited.getSize(), 2);
+    ASSERT_EQ(limited.getSize(), 2);
+    EXPECT_EQ(dst->getPolygons()->getPolygon(limited[0]).getMaterialId(), 5u) << "last listed first";
+    EXPECT_EQ(dst->getPolygons()->getPolygon(limited[1]).getMaterialId(), 2u);
     dst->removeReference();
     fresh->removeReference();
 }
