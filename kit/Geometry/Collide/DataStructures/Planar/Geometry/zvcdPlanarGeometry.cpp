@@ -133,13 +133,6 @@ void zvcdPlanarGeometry::copyVerticesFrom(const zvcdPlanarGeometry& other)
     }
 }
 
-void zvcdPlanarGeometry::setPlanesCollection(zvcdPlanarGeometryPlanesCollection* planes)
-{
-    referenced(planes);
-    release(m_planes);
-    m_planes = planes;
-}
-
 void zvcdPlanarGeometry::collectAllPolygons(zvArray<PolygonId>& polygonIdsOut) const
 {
     for (PolygonId id = m_polys->getFirstPolygonId(); id != 0; id = m_polys->getNextPolygonId(id))

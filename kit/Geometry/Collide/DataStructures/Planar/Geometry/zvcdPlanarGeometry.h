@@ -6,6 +6,8 @@
 // double positions a vertex storage caches for the cheap filters.
 
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/BitField/zvBitField.h>
+#include <Common/Base/Math/QTransform/zvQTransformf.h>
 #include <Common/Base/Math/Vector/zvVector4d.h>
 #include <Geometry/Collide/DataStructures/Planar/Memory/zvcdPlanarGeometryPlanesCollection.h>
 #include <Geometry/Collide/DataStructures/Planar/Memory/zvcdPlanarGeometryPolygonCollection.h>
@@ -59,6 +61,8 @@ public:
     zvcdPlanarGeometry(zvcdPlanarGeometryPlanesCollection* planes, int initialPolygonCapacity = 0,
                        zvcdPlanarEntityDebugger* debugger = ZV_NULL);
     ~zvcdPlanarGeometry() override;
+    /// Leaves every member to the loader; constructLoaded completes the object.
+    explicit zvcdPlanarGeometry(zvFinishFlag f) : zvcdPlanarEntity(f) {}
 
     zvcdPlanarGeometry(const zvcdPlanarGeometry&) = delete;
     zvcdPlanarGeometry& operator=(const zvcdPlanarGeometry&) = delete;
@@ -77,7 +81,7 @@ public:
     ZV_FORCE_INLINE zvcdPlanarGeometryPolygonCollection* getPolygons() const { return m_polys; }
     ZV_FORCE_INLINE VertexStorage* getVertices() const { return m_vertices; }
     /// The new collection gains a reference before the old one loses its own.
-    void setPlanesCollection(zvcdPlanarGeometryPlanesCollection* planes);
+    void setPlanesCollection(zvcdPlanarGeometryPlanesCollection* planes) { setPlanesCollection(planes, ZV_NULL); }
 
     /// Appends every polygon id, ascending.
     void collectAllPolygons(zvArray<PolygonId>& polygonIdsOut) const;
@@ -102,6 +106,94 @@ public:
     /// without one common point are reported and give zeros.
     static void computeIntegerVertex(const Plane* planes, zvIntVector& vertexOut);
 
+    // Vertex cache and extraction.
+
+    /// Gives every slot of the polygon without a vertex a new one; others keep theirs.
+    void computePolygonVertices(PolygonId polygonId);
+    /// Drops every cached vertex and gives each slot a fresh one, polygon
+    /// after polygon in id order; creates the storage when missing.
+    void rebuildVertexStorage(int expectedNumVertices = 0);
+    /// Reports "Invalid caches value!!" for a slot whose vertex lies more than
+    /// 2 units from a recomputation.
+    void checkPolygonVertexCache(PolygonId polygonId) const;
+    /// Completes a geometry loaded in place (after zvFinishInPlace): no
+    /// debugger, no vertices; when finishing, a broken block chain or a plane
+    /// id outside the planes collection is reported once and leaves an empty
+    /// polygon store, then the vertices are rebuilt.
+    void constructLoaded(int finishFlag);
+    /// Not supported: moves the cached vertices only, never the shared
+    /// planes, so the cache check fails for any real motion. Reported.
+    void applyTransform(const zvQTransformf& transform, bool applyRotation);
+    /// All polygons as a fan per polygon over merged exact world corners;
+    /// replaces the vertices, appends triangles whose material is the polygon id.
+    void extractGeometry(zvGeometry& geometryOut) const override;
+    /// One polygon: one vertex per corner, triangles appended.
+    void extractPolygonGeometry(PolygonId polygonId, zvGeometry& geometryOut) const;
+    /// The listed polygons, one vertex per corner; the output is cleared first.
+    void extractPolygonsGeometry(const zvArray<PolygonId>& polygonIds, zvGeometry& geometryOut) const;
+
+    // Exact classification, splitting and clipping.
+
+    /// The side of the plane the polygon lies on, decided exactly.
+    Orientation classify(PolygonId polygonId, PlaneId planeId) const;
+    /// Cuts the polygon by the plane into new polygons behind (inside) and in
+    /// front (outside); 0 for an empty side. The polygon itself stays.
+    void split(PolygonId polygonId, PlaneId splitPlaneId, PolygonId& splitInside, PolygonId& splitOutside);
+    /// Clips the polygon of the support plane and the boundaries in
+    /// *boundsA by each clip plane, keeping the part behind them all. The
+    /// pointers are exchanged as it works: read the result through boundsB.
+    /// Both buffers hold numBounds + numClipPlanes ids. Returns the count.
+    int clipPolygonBounds(PlaneId supportPlaneId, PlaneId*& boundsA, PlaneId*& boundsB, int numBounds,
+                          const PlaneId* clipPlaneIds, int numClipPlanes) const;
+
+    // Coplanar overlap and convexity.
+
+    /// Whether two coplanar polygons of this geometry share interior points.
+    bool polygonsOverlap(PolygonId polygonIdA, PolygonId polygonIdB) const;
+    /// The same without stored vertices, for polygons of two geometries on one
+    /// planes collection; geometries on different collections give false.
+    static bool polygonsOverlapExact(const zvcdPlanarGeometry& geomA, PolygonId polygonIdA,
+                                     const zvcdPlanarGeometry& geomB, PolygonId polygonIdB);
+    /// Reports "Polygon not convex!!!!" when a vertex lies in front of a boundary plane.
+    void checkPolygonConvexity(PolygonId polygonId) const;
+
+    // Plane and material remapping.
+
+    /// Points the geometry at newPlanes, rewriting every plane id through
+    /// remapTable (indexed by old plane index) when both are given and the
+    /// collection changes. A reached entry that is invalid or outside newPlanes
+    /// is reported and nothing changes.
+    void setPlanesCollection(zvcdPlanarGeometryPlanesCollection* newPlanes, const zvUint32* remapTable);
+    /// Welds the shared planes collection and rewrites this geometry. Other
+    /// holders of the collection need the remap: without remapOut a shared
+    /// collection is reported and left alone.
+    zvResult weldPlanes(zvArray<int>* remapOut);
+    /// Moves every plane index above the six bounds by offset.
+    void offsetPlaneIds(int offset);
+    /// False when some polygon names a plane the collection does not hold.
+    bool checkPlaneIds() const;
+    void collectUsedPlanes(zvBitField& usedPlanesOut) const;
+    /// Rewrites every material id through the table; a material outside it or
+    /// without a new value is reported and kept.
+    void remapMaterialIds(const zvArray<zvUint32>& remapTable);
+    /// Sets the bit of every valid material id (below 0x0FFFFFFF).
+    void collectUsedMaterials(zvBitField& usedMaterialsOut) const;
+    bool hasPolygonsWithInvalidMaterial() const;
+
+    // Polygon transfer.
+
+    /// Copies the listed polygons of source (on this planes collection) with
+    /// their cached vertices, reversed when asked; outIds[i] is the copy of ids[i].
+    void appendPolygonsFrom(const zvcdPlanarGeometry& source, const zvArray<PolygonId>& ids, bool reverse,
+                            zvArray<PolygonId>& outIds, zvUint32 materialOffset);
+    /// The same for a source on another planes collection: plane ids go through
+    /// remapTable, missing planes are appended here and entered in the table.
+    /// A non-zero supportLimit copies only polygons whose support is already
+    /// mapped below it. outIds lists the copies, last listed first.
+    void appendPolygonsFromRemapped(const zvcdPlanarGeometry& source, zvArray<zvUint32>& remapTable,
+                                    zvUint32 supportLimit, const zvArray<PolygonId>& ids, zvArray<PolygonId>& outIds,
+                                    bool reverse, zvUint32 materialOffset);
+
     /// Public for reflection; use the accessors otherwise.
     zvcdPlanarGeometryPlanesCollection* m_planes;
     zvcdPlanarGeometryPolygonCollection* m_polys;
@@ -110,6 +202,10 @@ public:
 private:
     zvcdPlanarGeometry(zvcdPlanarGeometryPlanesCollection* planes, zvcdPlanarGeometryPolygonCollection* polys,
                        VertexStorage* vertices, zvcdPlanarEntityDebugger* debugger);
+    /// Appends the approximate vertex of every slot (or of the slots without one) and names it there.
+    void appendPolygonVertices(PolygonId polygonId, bool onlyMissing);
+    /// Allocates a polygon block for n boundaries with cleared cell ids; 0 when the store is full.
+    PolygonId allocPolygon(int n, zvUint32 materialId, zvUint32 supportPlaneId);
     /// Frees the polygon ids[i] for the ascending ids, walking from the top.
     void keepSortedPolygons(const zvUint32* ids, int numIds, bool reportMissing);
 };

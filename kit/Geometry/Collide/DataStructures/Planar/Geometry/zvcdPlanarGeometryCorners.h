@@ -1,0 +1,93 @@
+#pragma once
+
+// Walks over the corners of a stored polygon for the operations of the planar
+// geometry: corner k is the point of the support plane, b(k - 1) and b(k),
+// and each step carries b(k) over as the next corner's previous plane.
+
+#include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometry.h>
+
+namespace zvcdPlanarGeometryCorners
+{
+    typedef zvcdPlanarGeometryPrimitives::Plane Plane;
+    typedef zvcdPlanarGeometryPredicates::Orientation Orientation;
+
+    /// The plane records of each corner; the support plane may be another
+    /// polygon's (coplanar tests take every corner on the first support plane).
+    struct Walk
+    {
+        Walk(const zvcdPlanarGeometryPlanesCollection& planes, const zvcdPlanarGeometry::Polygon& polygon, int n,
+             zvUint32 supportId)
+            : m_planes(planes), m_polygon(polygon)
+        {
+            m_ids[0] = supportId;
+            planes.getPlane(supportId, m_triple[0]);
+            if (n > 0)
+            {
+                m_ids[2] = polygon.getBoundaryPlaneId(n - 1);
+                planes.getPlane(m_ids[2], m_triple[2]);
+            }
+        }
+        Walk(const zvcdPlanarGeometryPlanesCollection& planes, const zvcdPlanarGeometry::Polygon& polygon, int n)
+            : Walk(planes, polygon, n, polygon.getSupportPlaneId())
+        {
+        }
+
+        /// Planes of corner k; call for k = 0, 1, ... in order.
+        const Plane* next(int k)
+        {
+            m_triple[1] = m_triple[2];
+            m_ids[1] = m_ids[2];
+            m_ids[2] = m_polygon.getBoundaryPlaneId(k);
+            m_planes.getPlane(m_ids[2], m_triple[2]);
+            return m_triple;
+        }
+
+        /// The side of the test plane of the current corner, by id when the
+        /// plane defines the corner, else exactly.
+        Orientation exactSide(const Plane& test, zvUint32 testId, zvcdPlanarGeometryPredicates::OrientationCache* cache)
+        {
+            const zvUint32 ids[4] = {m_ids[0], m_ids[1], m_ids[2], testId};
+            const zvUint32 mask = ~zvUint32(zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG);
+            const zvUint32 t = testId & mask;
+            if (t == (ids[0] & mask) || t == (ids[1] & mask) || t == (ids[2] & mask))
+            {
+                return zvcdPlanarGeometryPredicates::ON_PLANE;
+            }
+            return zvcdPlanarGeometryPredicates::exactOrientation(m_triple[0], m_triple[1], m_triple[2], test, ids,
+                                                                  cache);
+        }
+        /// The same through the stored position of the corner (vertex id v),
+        /// filtered by its distance; a corner without one is reported and
+        /// decided exactly.
+        Orientation side(const zvcdPlanarGeometry::VertexStorage* vertices, zvUint32 v, const Plane& test,
+                         zvUint32 testId, zvcdPlanarGeometryPredicates::OrientationCache* cache)
+        {
+            if (vertices == ZV_NULL || v >= zvUint32(vertices->getSize()))
+            {
+                ZV_ASSERT(0x2BCFD3B1, false, "cVId.isValid()");
+                return exactSide(test, testId, cache);
+            }
+            const zvUint32 ids[4] = {m_ids[0], m_ids[1], m_ids[2], testId};
+            return zvcdPlanarGeometryPredicates::orientation((*vertices)[int(v)], m_triple[0], m_triple[1], m_triple[2],
+                                                             test, ids, cache);
+        }
+
+        const zvcdPlanarGeometryPlanesCollection& m_planes;
+        const zvcdPlanarGeometry::Polygon& m_polygon;
+        zvUint32 m_ids[3] = {0, 0, 0};
+        Plane m_triple[3];
+    };
+
+    /// Whether a and b face the same way: every component's sign agrees, a
+    /// zero agreeing with either. The offset's sign comes from the exact equation.
+    bool orientationsAgree(const Plane& a, const Plane& b);
+    /// Plane r of planes, flipped when it does not face as oldPlane.
+    zvUint32 orientedId(const Plane& oldPlane, const zvcdPlanarGeometryPlanesCollection& planes, zvUint32 r);
+
+    /// Whether two plane ids name one stored plane, either way round.
+    ZV_FORCE_INLINE bool samePlane(zvUint32 a, zvUint32 b)
+    {
+        return ((a ^ b) & zvUint32(zvcdPlanarGeometryPrimitives::PLANE_ID_MASK) &
+                ~zvUint32(zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG)) == 0;
+    }
+} // namespace zvcdPlanarGeometryCorners

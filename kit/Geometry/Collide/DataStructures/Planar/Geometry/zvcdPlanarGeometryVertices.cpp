@@ -1,0 +1,306 @@
+// The vertex cache of a planar geometry (approximate corners for the cheap
+// filters), loading, and extraction of exact corners into triangle soups.
+
+#include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometryCorners.h>
+
+#include <Common/Base/Math/Matrix/zvMatrix3d.h>
+#include <Common/Base/Math/Quaternion/zvQuaterniond.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Common/GeometryUtilities/Mesh/Utils/FindUniquePositionsUtil/zvFindUniquePositionsUtil.h>
+
+#include <cmath>
+
+using namespace zvcdPlanarGeometryPrimitives;
+
+namespace
+{
+    typedef zvcdPlanarGeometryCorners::Walk CornerWalk;
+    typedef zvcdPlanarGeometryPolygonCollection::Polygon Polygon;
+    typedef zvcdPlanarGeometryPolygonCollection::PolygonId PolygonId;
+
+    const zvUint32 kNoVertex = zvUint32(zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID);
+
+    /// The exact corner of the three planes truncated to integers, in world space.
+    void computeWorldCorner(const zvcdPlanarGeometryPlanesCollection& planes, const Plane* triple,
+                            zvVector4f& cornerOut)
+    {
+        zvIntVector iv;
+        zvcdPlanarGeometry::computeIntegerVertex(triple, iv);
+        const zvVector4f& os = planes.getOffsetAndScale();
+        const float invScale = 1.0f / os.getComponent<3>();
+        cornerOut.set(float(iv.getComponent<0>()) * invScale + os.getComponent<0>(),
+                      float(iv.getComponent<1>()) * invScale + os.getComponent<1>(),
+                      float(iv.getComponent<2>()) * invScale + os.getComponent<2>(), 0.0f);
+    }
+
+} // namespace
+
+void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMissing)
+{
+    Polygon polygon = m_polys->getPolygon(polygonId);
+    const int n = polygon.isValid() ? m_polys->getNumBoundaryPlanes(polygonId) : 0;
+    if (n == 0)
+    {
+        return;
+    }
+    CornerWalk walk(*m_planes, polygon, n);
+    for (int k = 0; k < n; k++)
+    {
+        const Plane* triple = walk.next(k);
+        if (onlyMissing && polygon.getVertexId(k) != kNoVertex)
+        {
+            continue;
+        }
+        zvVector4d v;
+        approximateVertex(triple, v);
+        polygon.setVertexId(k, zvUint32(m_vertices->getSize()));
+        m_vertices->pushBack(v);
+    }
+}
+
+void zvcdPlanarGeometry::computePolygonVertices(PolygonId polygonId)
+{
+    ZV_ASSERT(0x2BCFD3B2, m_vertices != ZV_NULL, "m_vertices");
+    if (m_vertices)
+    {
+        appendPolygonVertices(polygonId, true);
+    }
+}
+
+void zvcdPlanarGeometry::rebuildVertexStorage(int expectedNumVertices)
+{
+    if (m_vertices == ZV_NULL)
+    {
+        m_vertices = new VertexStorage();
+    }
+    m_vertices->setSize(0);
+    const int capacity = m_vertices->getCapacity();
+    if (expectedNumVertices > 0 && capacity < expectedNumVertices)
+    {
+        m_vertices->reserve(expectedNumVertices > 2 * capacity ? expectedNumVertices : 2 * capacity);
+    }
+    for (PolygonId id = m_polys->getFirstPolygonId(); id != 0; id = m_polys->getNextPolygonId(id))
+    {
+        appendPolygonVertices(id, false);
+    }
+}
+
+void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId) const
+{
+    const Polygon polygon = m_polys->getPolygon(polygonId);
+    if (!polygon.isValid() || m_vertices == ZV_NULL)
+    {
+        ZV_ASSERT(0x2BCFD3B2, m_vertices != ZV_NULL, "m_vertices");
+        return;
+    }
+    const int n = m_polys->getNumBoundaryPlanes(polygonId);
+    if (n == 0)
+    {
+        return;
+    }
+    CornerWalk walk(*m_planes, polygon, n);
+    for (int k = 0; k < n; k++)
+    {
+        const Plane* triple = walk.next(k);
+        const zvUint32 v = polygon.getVertexId(k);
+        ZV_ASSERT(0x2BCFD3B1, v != kNoVertex, "cVId.isValid()");
+        if (v == kNoVertex || int(v) >= m_vertices->getSize())
+        {
+            ZV_ASSERT(0x394E9C6C, v == kNoVertex, "i >= 0 && i < m_size");
+            continue;
+        }
+        zvVector4d r;
+        approximateVertex(triple, r);
+        const zvVector4d& c = (*m_vertices)[int(v)];
+        const float dx = float(r.getComponent<0>() - c.getComponent<0>());
+        const float dy = float(r.getComponent<1>() - c.getComponent<1>());
+        const float dz = float(r.getComponent<2>() - c.getComponent<2>());
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        const float d = d2 > 0.0f ? std::sqrt(d2) : 0.0f;
+        // NaN counts as a mismatch too.
+        if (!(d <= 2.0f))
+        {
+            ZV_REPORT(0xFFFFFFFF, "Invalid caches value!!");
+            return;
+        }
+    }
+}
+
+void zvcdPlanarGeometry::constructLoaded(int finishFlag)
+{
+    m_debugger = ZV_NULL;
+    m_vertices = ZV_NULL;
+    if (!finishFlag)
+    {
+        return;
+    }
+    if (m_polys == ZV_NULL)
+    {
+        m_polys = new zvcdPlanarGeometryPolygonCollection();
+    }
+    // Stored data may be hostile: the block chain first (validate reports
+    // its own fault), then every payload end and plane id of every polygon.
+    bool valid = m_polys->validate() == ZV_SUCCESS;
+    const char* fault = ZV_NULL;
+    if (valid)
+    {
+        const zvUint32* words = reinterpret_cast<const zvUint32*>(m_polys->getWords());
+        const zvUint32 numPlanes = m_planes ? zvUint32(m_planes->getNumPlanes()) : 0;
+        for (PolygonId id = m_polys->getFirstPolygonId(); id != 0 && !fault; id = m_polys->getNextPolygonId(id))
+        {
+            zvUint32 end = id;
+            while (!(words[end] & (END_PAYLOAD_FLAG | END_BLOCK_FLAG)))
+            {
+                end++;
+            }
+            const zvUint32 offset = end - id;
+            if (!(words[end] & END_PAYLOAD_FLAG) || offset < 3 || !(offset & 1))
+            {
+                fault = "a polygon without a payload end";
+                break;
+            }
+            for (zvUint32 w = id + 3; w <= end; w += (w == id + 3) ? 1 : 2)
+            {
+                const zvUint32 plane = words[w] & PAYLOAD_MASK;
+                const zvUint32 index = plane & ~zvUint32(FLIPPED_PLANE_FLAG);
+                if (index == zvUint32(INVALID_PLANE_ID) || index >= numPlanes)
+                {
+                    fault = "a polygon names a plane outside the planes collection";
+                    break;
+                }
+            }
+        }
+        if (fault)
+        {
+            ZV_ASSERT(0x3C5B8E10, false, "the loaded planar geometry is damaged: " << fault);
+            valid = false;
+        }
+    }
+    if (!valid)
+    {
+        m_polys->clear();
+    }
+    rebuildVertexStorage(0);
+}
+
+void zvcdPlanarGeometry::applyTransform(const zvQTransformf& transform, bool applyRotation)
+{
+    const float scale = m_planes->getOffsetAndScale().getComponent<3>();
+    const zvVector4f& tf = transform.m_translation;
+    const double t[3] = {double(tf.getComponent<0>() * scale), double(tf.getComponent<1>() * scale),
+                         double(tf.getComponent<2>() * scale)};
+    zvRotationd m;
+    m.setIdentity();
+    if (applyRotation)
+    {
+        const zvVector4f& q = transform.m_rotation.getImag();
+        m.setFromQuaternion(zvQuaterniond(double(q.getComponent<0>()), double(q.getComponent<1>()),
+                                          double(q.getComponent<2>()), double(q.getComponent<3>())));
+    }
+    // The shared planes cannot move for one geometry, so the cache and the
+    // planes disagree afterwards: the check below reports it.
+    ZV_ASSERT(0x12C1D2A4, false, "false");
+    if (m_vertices == ZV_NULL || m_vertices->getSize() == 0)
+    {
+        ZV_ASSERT(0xF0237ABD, false, "At least one element required");
+        return;
+    }
+    for (int i = m_vertices->getSize() - 1; i >= 0; i--)
+    {
+        zvVector4d& v = (*m_vertices)[i];
+        const double p[3] = {v.getComponent<0>(), v.getComponent<1>(), v.getComponent<2>()};
+        double r[3];
+        for (int row = 0; row < 3; row++)
+        {
+            r[row] = m.getElement(row, 0) * p[0] + m.getElement(row, 1) * p[1] + m.getElement(row, 2) * p[2] + t[row];
+        }
+        v.set(r[0], r[1], r[2], v.getComponent<3>());
+    }
+    for (PolygonId id = m_polys->getFirstPolygonId(); id != 0; id = m_polys->getNextPolygonId(id))
+    {
+        checkPolygonVertexCache(id);
+    }
+}
+
+void zvcdPlanarGeometry::extractGeometry(zvGeometry& geometryOut) const
+{
+    zvFindUniquePositionsUtil unique;
+    zvArray<int> indices;
+    for (PolygonId id = m_polys->getFirstPolygonId(); id != 0; id = m_polys->getNextPolygonId(id))
+    {
+        const Polygon polygon = m_polys->getPolygon(id);
+        const int n = m_polys->getNumBoundaryPlanes(id);
+        indices.setSize(n);
+        if (n == 0)
+        {
+            continue;
+        }
+        CornerWalk walk(*m_planes, polygon, n);
+        for (int k = 0; k < n; k++)
+        {
+            zvVector4f corner;
+            computeWorldCorner(*m_planes, walk.next(k), corner);
+            indices[k] = unique.addPosition(corner);
+        }
+        for (int j = 2; j < n; j++)
+        {
+            geometryOut.m_triangles.expandBy(1)[0].set(indices[0], indices[j - 1], indices[j], int(id));
+        }
+    }
+    unique.m_positions.swap(geometryOut.m_vertices);
+    unique.clear();
+}
+
+void zvcdPlanarGeometry::extractPolygonGeometry(PolygonId polygonId, zvGeometry& geometryOut) const
+{
+    const Polygon polygon = m_polys->getPolygon(polygonId);
+    if (!polygon.isValid())
+    {
+        return;
+    }
+    const int n = m_polys->getNumBoundaryPlanes(polygonId);
+    geometryOut.m_vertices.setSize(n);
+    if (n == 0)
+    {
+        return;
+    }
+    CornerWalk walk(*m_planes, polygon, n);
+    for (int k = 0; k < n; k++)
+    {
+        computeWorldCorner(*m_planes, walk.next(k), geometryOut.m_vertices[k]);
+    }
+    for (int j = 2; j < n; j++)
+    {
+        geometryOut.m_triangles.expandBy(1)[0].set(0, j - 1, j, int(polygonId));
+    }
+}
+
+void zvcdPlanarGeometry::extractPolygonsGeometry(const zvArray<PolygonId>& polygonIds, zvGeometry& geometryOut) const
+{
+    geometryOut.m_vertices.setSize(0);
+    geometryOut.m_triangles.setSize(0);
+    for (int i = 0; i < polygonIds.getSize(); i++)
+    {
+        const PolygonId id = polygonIds[i];
+        const Polygon polygon = m_polys->getPolygon(id);
+        if (!polygon.isValid())
+        {
+            continue;
+        }
+        const int n = m_polys->getNumBoundaryPlanes(id);
+        const int base = geometryOut.m_vertices.getSize();
+        if (n == 0)
+        {
+            continue;
+        }
+        CornerWalk walk(*m_planes, polygon, n);
+        for (int k = 0; k < n; k++)
+        {
+            computeWorldCorner(*m_planes, walk.next(k), geometryOut.m_vertices.expandBy(1)[0]);
+        }
+        for (int j = 2; j < n; j++)
+        {
+            geometryOut.m_triangles.expandBy(1)[0].set(base, base + j - 1, base + j, int(id));
+        }
+    }
+}
