@@ -55,7 +55,8 @@ namespace
         "  --iterations N      the solver's iterations, 1 to 100 (default 4, the world's default)\n"
         "  --image FILE        write the picture to FILE, .png or .ppm (default: no picture)\n"
         "  --vdb PORT          serve the pile to visual-debugger viewers on 127.0.0.1:PORT, 0 to 65535\n"
-        "                      (0: a free port); the first line then says \"vdb port N\"\n"
+        "                      (0: a free port; default: not served); the first line then says\n"
+        "                      \"vdb port N\"\n"
         "  --vdb-wait SECONDS  with --vdb, wait up to this long for the first viewer before stepping, 0\n"
         "                      to 3600 (default 0)\n"
         "  -h, --help          show this text and exit\n";

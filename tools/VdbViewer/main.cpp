@@ -51,28 +51,33 @@ namespace
         bool help = false;
     };
 
+    const char* const OPTIONS_TEXT =
+        "Options:\n"
+        "  --connect HOST:PORT  connect to a server; HOST is 127.0.0.1 or localhost (default: none)\n"
+        "  --capture FILE       read a capture file instead (default: none); give one of the two\n"
+        "  --png-frames LIST    render these frames, comma-separated step numbers from 1 (default: none);\n"
+        "                       a frame the stream never reached is rendered from its last frame\n"
+        "  --png PREFIX         write the pictures to PREFIX-frameN.png (default vdb)\n"
+        "  --summary FILE       write the stream's summary to FILE (default: none)\n"
+        "  --reconnect-at N     close after N step packets and connect again, once (default: never)\n"
+        "  --snapshot-at N      ask for \"* Grab Memory Snapshot\" after frame N (default: never)\n"
+        "  --timeout SECONDS    give up after this long without a byte, 1 to 3600 (default 30)\n"
+        "  -h, --help           show this text and exit\n";
+
     const char* const USAGE_TEXT =
         "Usage: vdbviewer (--connect HOST:PORT | --capture FILE) [options]\n"
         "\n"
-        "Reads a visual-debugger stream from a server on loopback or from a capture file, keeps the\n"
-        "scene it describes and answers every step of a server with one batch of commands: it turns on\n"
+        "Reads a visual-debugger stream from a server on loopback or from a capture file and keeps the\n"
+        "scene it describes. It answers every step of a server with one batch of commands, turning on\n"
         "\"Debug Display\" and \"Shapes\" when the server offers them.\n"
         "\n"
-        "Options:\n"
-        "  --connect HOST:PORT  connect to a server (HOST is 127.0.0.1 or localhost)\n"
-        "  --capture FILE       read a capture file instead\n"
-        "  --png-frames LIST    render these frames (comma-separated step numbers, from 1) ...\n"
-        "  --png PREFIX         ... to PREFIX-frameN.png (default vdb); a frame the stream never reached\n"
-        "                       is rendered from its last frame\n"
-        "  --summary FILE       write counts per command, frames, sessions, live geometries, parse\n"
-        "                       errors, the last screen text and the memory report to FILE\n"
-        "  --reconnect-at N     close after N step packets and connect again, once\n"
-        "  --snapshot-at N      ask for \"* Grab Memory Snapshot\" after frame N\n"
-        "  --timeout SECONDS    give up after this long without a byte (default 30)\n"
-        "  -h, --help           show this text and exit\n"
+        "%s"
         "\n"
-        "The last line on standard output, starting \"viewer:\", sums the run up. The exit code is 0\n"
-        "when the stream parsed without error and every picture was written.\n";
+        "Output, on standard output: a line \"picture FILE\" per picture written, then a line starting\n"
+        "\"viewer:\" with the sessions, frames (step packets after each session's first), step packets,\n"
+        "batches sent, geometries added per session, geometries live, parse errors, memory reports and\n"
+        "the last screen text. --summary adds the counts and bytes per command and the last memory\n"
+        "report. The exit code is 0 when the stream parsed without error and every file was written.\n";
 
     bool parseInt(const std::string& text, int& out, int low, int high)
     {
@@ -336,7 +341,14 @@ namespace
                         renderFrame(m_frames, m_frames);
                 }
                 if (stopAfter > 0 && sessionSteps >= stopAfter)
+                {
+                    // Half a command, then gone: the server must cope with a batch cut off.
+                    std::vector<zvUint8> half;
+                    putTag(half, CREATE_PROCESS, m_scene.processTag("Shapes"));
+                    half.resize(3);
+                    source.send(half);
                     return false;
+                }
                 if (!source.isNetwork())
                     continue;
                 std::vector<zvUint8> batch;
@@ -454,12 +466,12 @@ int main(int argc, char** argv)
     std::string error;
     if (!parseOptions(argc, argv, options, error))
     {
-        std::fprintf(stderr, "vdbviewer: %s\nTry vdbviewer --help\n", error.c_str());
+        std::fprintf(stderr, "vdbviewer: %s\n%s", error.c_str(), OPTIONS_TEXT);
         return 2;
     }
     if (options.help)
     {
-        std::fputs(USAGE_TEXT, stdout);
+        std::printf(USAGE_TEXT, OPTIONS_TEXT);
         return 0;
     }
     _mm_setcsr(_mm_getcsr() | 0x8040);
