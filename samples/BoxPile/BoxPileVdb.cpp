@@ -1,6 +1,7 @@
 #include "BoxPileVdb.h"
 #include "BoxPileScene.h"
 
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/System/Io/Socket/zvSocket.h>
 #include <Common/Base/Types/Color/zvColor.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>

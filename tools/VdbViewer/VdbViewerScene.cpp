@@ -76,33 +76,46 @@ namespace zvVdbViewer
             bool ok() const { return m_in.isOk() && !m_bad; }
             bool done() const { return ok() && left() == 0; }
             void fail() { m_bad = true; }
+            /// False, and the packet failed, when fewer than n bytes are left.
+            bool has(size_t n)
+            {
+                if (left() < n)
+                    m_bad = true;
+                return !m_bad;
+            }
 
-            zvUint8 u8() { return m_in.read8u(); }
-            zvInt32 i32() { return m_in.read32(); }
-            zvUint32 u32() { return m_in.read32u(); }
-            zvUint64 u64() { return m_in.read64u(); }
-            float f32() { return m_in.readFloat32(); }
+            zvUint8 u8() { return has(1) ? m_in.read8u() : 0; }
+            zvInt32 i32() { return has(4) ? m_in.read32() : 0; }
+            zvUint32 u32() { return has(4) ? m_in.read32u() : 0; }
+            zvUint64 u64() { return has(8) ? m_in.read64u() : 0; }
+            float f32() { return has(4) ? m_in.readFloat32() : 0.0f; }
             Vec3 vec3()
             {
                 zvVector4f v;
-                m_in.readVector3(v);
+                v.setZero();
+                if (has(12))
+                    m_in.readVector3(v);
                 return toVec3(v);
             }
+            /// Translation and quaternion.
             Mat4 transform()
             {
                 zvTransformf t;
+                if (!has(28))
+                    return identity();
                 m_in.readTransform(t);
                 return ok() ? toMat4(t) : identity();
             }
             Mat4 matrix()
             {
-                Mat4 m;
-                m_in.readArrayFloat32(m.data(), 16);
+                Mat4 m = identity();
+                if (has(64))
+                    m_in.readArrayFloat32(m.data(), 16);
                 return m;
             }
             std::string str()
             {
-                const zvUint16 n = m_in.read16u();
+                const zvUint16 n = has(2) ? m_in.read16u() : 0;
                 if (!ok() || n > left())
                 {
                     fail();
