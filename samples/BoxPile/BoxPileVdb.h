@@ -27,6 +27,7 @@ namespace zvBoxPile
         bool waitForViewer(double seconds) const;
         /// After a world step: the step's screen text and frame, then the server's step.
         void step(int step, int active, float meanSpeed);
+        zvVisualDebugger* server() const { return m_server; }
 
     private:
         zvVisualDebugger* m_server;
