@@ -188,6 +188,19 @@ namespace zvVdbViewer
             return true;
         }
 
+        /// The tag ends the packet; an unknown id changes nothing.
+        template <typename F>
+        bool updateRetained(Reader& in, std::map<zvUint64, Retained>& retained, zvUint64 id, F&& set)
+        {
+            in.i32();
+            if (!in.done())
+                return false;
+            auto it = retained.find(id);
+            if (it != retained.end())
+                set(it->second);
+            return true;
+        }
+
         enum class ListResult
         {
             OK,
@@ -294,49 +307,25 @@ namespace zvVdbViewer
         {
             const Mat4 t = in.transform();
             const zvUint64 id = in.u64();
-            in.i32();
-            if (!in.done())
-                return false;
-            auto it = m_retained.find(id);
-            if (it != m_retained.end())
-                it->second.m_transform = t;
-            return true;
+            return updateRetained(in, m_retained, id, [&](Retained& r) { r.m_transform = t; });
         }
         case UPDATE_MATRIX:
         {
             const zvUint64 id = in.u64();
             const Mat4 m = in.matrix();
-            in.i32();
-            if (!in.done())
-                return false;
-            auto it = m_retained.find(id);
-            if (it != m_retained.end())
-                it->second.m_transform = m;
-            return true;
+            return updateRetained(in, m_retained, id, [&](Retained& r) { r.m_transform = m; });
         }
         case SET_COLOR_GEOMETRY:
         {
             const zvUint32 color = in.u32();
             const zvUint64 id = in.u64();
-            in.i32();
-            if (!in.done())
-                return false;
-            auto it = m_retained.find(id);
-            if (it != m_retained.end())
-                it->second.m_color = color;
-            return true;
+            return updateRetained(in, m_retained, id, [&](Retained& r) { r.m_color = color; });
         }
         case SET_TRANSPARENCY:
         {
             const float alpha = in.f32();
             const zvUint64 id = in.u64();
-            in.i32();
-            if (!in.done())
-                return false;
-            auto it = m_retained.find(id);
-            if (it != m_retained.end())
-                it->second.m_alpha = alpha;
-            return true;
+            return updateRetained(in, m_retained, id, [&](Retained& r) { r.m_alpha = alpha; });
         }
         case REMOVE_GEOMETRY:
         {

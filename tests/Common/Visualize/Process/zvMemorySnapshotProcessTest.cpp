@@ -55,10 +55,7 @@ namespace
         std::vector<VdbPacket> packets()
         {
             m_stream->getStreamWriter()->flush();
-            zvTest::VdbPacketSplitter split;
-            split.append(m_bytes.begin() + m_taken, size_t(m_bytes.getSize() - m_taken));
-            m_taken = m_bytes.getSize();
-            return split.all();
+            return zvTest::takePackets(m_bytes, m_taken);
         }
 
         zvArray<char> m_bytes;
@@ -87,9 +84,8 @@ TEST(zvMemorySnapshotProcess, ReportsOnceThroughItsHandlerThenIsGone)
     EXPECT_EQ(0, handler->m_processList.getSize());
     handler->m_outStream->getStreamWriter()->flush();
 
-    zvTest::VdbPacketSplitter split;
-    split.append(bytes.begin() + created, size_t(bytes.getSize() - created));
-    const std::string text = reportText(split.all());
+    int taken = created;
+    const std::string text = reportText(zvTest::takePackets(bytes, taken));
     EXPECT_FALSE(text.empty());
 
     // Selecting it again grabs another snapshot.
