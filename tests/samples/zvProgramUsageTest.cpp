@@ -260,7 +260,7 @@ TEST(ProgramUsage, BoxPileServedToTheViewerKeepsItsPhysicsAndSurvivesACutBatch)
     const Output o = runScript(
         base + ".sh", "'" + std::string(ZV_BOXPILE) + "' --boxes 4,4,4 --steps 120 --vdb 0 --vdb-wait 20 >'" + bp +
                           "' &\npid=$!\n" + waitForPort(bp) + "timeout 60 '" + ZV_VDBVIEWER +
-                          "' --connect 127.0.0.1:$port --reconnect-at 60 --png-frames 1,120 "
+                          "' --connect 127.0.0.1:$port --reconnect-at 60 --snapshot-at 80 --png-frames 1,120 "
                           "--png '" +
                           base + "' --summary '" + summary + "'\necho \"viewer $?\"\nwait $pid\necho \"boxpile $?\"\n");
     const std::string out = fileText(bp), sum = fileText(summary);
@@ -292,6 +292,9 @@ TEST(ProgramUsage, BoxPileServedToTheViewerKeepsItsPhysicsAndSurvivesACutBatch)
     const int answered = std::atoi(lineOf(sum, "answered ").substr(9).c_str());
     EXPECT_TRUE(answered == steps - 2 || answered == steps - 1) << sum;
     EXPECT_EQ(lineOf(sum, "last text: ").rfind("last text: step 120, active ", 0), 0u) << sum;
+    // The memory snapshot asked for in the second session came back whole.
+    EXPECT_EQ(lineOf(sum, "memory reports "), "memory reports 1") << sum;
+    EXPECT_NE(sum.find("memory report ("), std::string::npos) << sum;
     for (const char* frame : {"-frame1.png", "-frame120.png"})
     {
         std::ifstream png(base + frame, std::ios::binary);
