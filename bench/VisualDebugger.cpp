@@ -2,6 +2,10 @@
 // client's display handler through its 8192-byte buffer into a writer that
 // takes every byte, and one server step carrying 1,000 geometry transform
 // updates to a loopback viewer that drains the stream and ends each batch.
+// Then the BoxPile scene (1,000 and 10,000 boxes) stepped alone and served
+// to such a viewer on another thread, which turned "Shapes" and "Debug
+// Display" on: thread CPU time per step falling, settling and at rest, the
+// world step and the serving (display calls and server step) apart.
 
 #include <Support/BenchSupport.h>
 
@@ -16,7 +20,20 @@
 #include <Support/zvVdbTestClient.h>
 
 #include <atomic>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
+
+#if ZV_BENCH_HAVE_BOXPILE
+#include "BoxPileScene.h"
+#include "BoxPileVdb.h"
+
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+
+#include <ctime>
+#endif
 
 namespace
 {
@@ -50,9 +67,11 @@ namespace
     class DrainClient
     {
     public:
-        explicit DrainClient(int port) : m_client(port)
+        /// Turns the named processes on at the first step packet when the server offers them.
+        explicit DrainClient(int port, std::vector<std::string> names = {}) : m_client(port), m_names(std::move(names))
         {
-            m_client.send({0xF0}); // the batch of the step that accepts it
+            if (m_names.empty())
+                m_client.send({0xF0}); // the batch of the step that accepts it
             m_thread = std::thread([this] { run(); });
         }
         ~DrainClient()
@@ -69,13 +88,33 @@ namespace
             {
                 while (m_client.m_packets.next(p))
                 {
-                    if (p.m_command == 0x00)
-                        m_client.send({0xF0});
+                    if (p.m_command == 0xC0)
+                    {
+                        zvTest::VdbPayload v(p.m_payload);
+                        const int tag = v.i32();
+                        m_offered[v.str()] = tag;
+                    }
+                    if (p.m_command != 0x00)
+                        continue;
+                    std::vector<zvUint8> batch;
+                    if (m_firstStep)
+                        for (const std::string& name : m_names)
+                            if (m_offered.count(name) != 0)
+                            {
+                                batch.push_back(0xC2);
+                                zvTest::putI32(batch, m_offered[name]);
+                            }
+                    m_firstStep = false;
+                    batch.push_back(0xF0);
+                    m_client.send(batch);
                 }
             }
         }
 
         zvTest::VdbSocketClient m_client;
+        std::vector<std::string> m_names;
+        std::map<std::string, int> m_offered;
+        bool m_firstStep = true;
         std::atomic<bool> m_stop{false};
         std::thread m_thread;
     };
@@ -118,8 +157,97 @@ namespace
         server->removeReference();
         state.SetItemsProcessed(state.iterations() * 1000);
     }
+
+#if ZV_BENCH_HAVE_BOXPILE
+    constexpr int PILE_STEPS = 600;
+    constexpr int PILE_FALL_END = 60;
+    constexpr int PILE_SETTLE_END = 300;
+
+    /// The thread's CPU time: the wait for the viewer's batch is not the application's work.
+    double threadMs()
+    {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
+    }
+
+    /// range(0): boxes; range(1): 1 when served.
+    void BM_PileServed(benchmark::State& state)
+    {
+        zvBench::init();
+        // The world's simulation classes come from the static lists.
+        static const bool registered = (zvModuleRegistration::registerModule(), true);
+        (void)registered;
+        const int n = int(state.range(0));
+        const bool serve = state.range(1) != 0;
+        zvBoxPile::Lattice lattice;
+        lattice.m_x = lattice.m_z = n == 10000 ? 20 : 10;
+        lattice.m_y = n == 10000 ? 25 : 10;
+        double world[3] = {0, 0, 0}, served[3] = {0, 0, 0};
+        for (auto _ : state)
+        {
+            zvBoxPile::Scene scene(lattice);
+            std::unique_ptr<zvBoxPile::Served> server;
+            std::unique_ptr<DrainClient> client;
+            if (serve)
+            {
+                server = std::make_unique<zvBoxPile::Served>(scene, 0);
+                client =
+                    std::make_unique<DrainClient>(server->port(), std::vector<std::string>{"Shapes", "Debug Display"});
+                server->waitForViewer(5.0);
+            }
+            double total = 0.0;
+            for (int step = 1; step <= PILE_STEPS; ++step)
+            {
+                const int phase = step <= PILE_FALL_END ? 0 : step <= PILE_SETTLE_END ? 1 : 2;
+                double start = threadMs();
+                scene.step();
+                const double w = threadMs() - start;
+                world[phase] += w;
+                total += w;
+                if (server)
+                {
+                    scene.m_world->markForRead();
+                    const int active = scene.numActive();
+                    const float speed = scene.meanSpeed();
+                    scene.m_world->unmarkForRead();
+                    start = threadMs();
+                    server->step(step, active, speed);
+                    const double s = threadMs() - start;
+                    served[phase] += s;
+                    total += s;
+                }
+            }
+            if (server && server->server()->m_clients.isEmpty())
+                state.SkipWithError("viewer lost");
+            server.reset();
+            client.reset();
+            state.SetIterationTime(total / 1000.0);
+        }
+        const auto avg = benchmark::Counter::kAvgIterations;
+        const double steps[3] = {PILE_FALL_END, PILE_SETTLE_END - PILE_FALL_END, PILE_STEPS - PILE_SETTLE_END};
+        const char* names[3] = {"fall", "settle", "rest"};
+        for (int i = 0; i < 3; ++i)
+        {
+            state.counters[std::string(names[i]) + "_ms"] = benchmark::Counter(world[i] / steps[i], avg);
+            if (serve)
+            {
+                state.counters[std::string(names[i]) + "_serve_ms"] = benchmark::Counter(served[i] / steps[i], avg);
+                state.counters[std::string(names[i]) + "_serve_pct"] = 100.0 * served[i] / world[i];
+            }
+        }
+    }
+#endif
 } // namespace
 
+#if ZV_BENCH_HAVE_BOXPILE
+BENCHMARK(BM_PileServed)
+    ->ArgNames({"boxes", "served"})
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_DisplayPacket);
 BENCHMARK(BM_StepOfThousandUpdates)->Unit(benchmark::kMicrosecond);
 

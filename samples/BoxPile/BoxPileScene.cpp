@@ -37,6 +37,7 @@ namespace zvBoxPile
         ground.m_restitution = 0.0f;
         zvpRigidBody* groundBody = new zvpRigidBody(ground);
         m_world->addEntity(groundBody);
+        m_ground = groundBody;
         groundBody->removeReference();
 
         zvpRigidBodyCinfo box;

@@ -45,6 +45,8 @@ namespace zvBoxPile
         bool allFinite() const;
 
         zvpWorld* m_world;
+        /// Held by the world.
+        zvpRigidBody* m_ground = ZV_NULL;
         std::vector<zvpRigidBody*> m_boxes;
 
     private:

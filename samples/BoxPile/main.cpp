@@ -7,6 +7,7 @@
 
 #include "BoxPilePicture.h"
 #include "BoxPileScene.h"
+#include "BoxPileVdb.h"
 
 #include <Common/Base/Memory/System/Default/zvDefaultMemorySystem.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
@@ -24,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <ctime>
+#include <memory>
 #include <xmmintrin.h>
 
 namespace
@@ -37,6 +40,8 @@ namespace
         int threads = 0;    ///< 0: the single-threaded step
         int iterations = 0; ///< 0: the world's default
         std::string image;
+        int vdbPort = -1; ///< -1: not served
+        int vdbWait = 0;  ///< seconds to wait for the first viewer
         bool help = false;
     };
 
@@ -49,6 +54,11 @@ namespace
         "                      single-threaded step)\n"
         "  --iterations N      the solver's iterations, 1 to 100 (default 4, the world's default)\n"
         "  --image FILE        write the picture to FILE, .png or .ppm (default: no picture)\n"
+        "  --vdb PORT          serve the pile to visual-debugger viewers on 127.0.0.1:PORT, 0 to 65535\n"
+        "                      (0: a free port; default: not served); the first line then says\n"
+        "                      \"vdb port N\"\n"
+        "  --vdb-wait SECONDS  with --vdb, wait up to this long for the first viewer before stepping, 0\n"
+        "                      to 3600 (default 0)\n"
         "  -h, --help          show this text and exit\n";
 
     const char* const USAGE_TEXT =
@@ -67,6 +77,10 @@ namespace
         "  boxes were inactive (-1: never), the active boxes at the end, whether every box stayed\n"
         "  finite and the number of kit reports. Kit reports go to standard error. The exit code is 0\n"
         "  when every box stayed finite and above the ground and the kit made no report.\n"
+        "  --vdb: the server's reports are counted apart and do not change the exit code; a line\n"
+        "  starting \"served:\" before the last gives the serving time per step (display calls and\n"
+        "  the server's step, in thread CPU time, so that waiting for a viewer's batch is left out)\n"
+        "  and its ratio to the world step.\n"
         "  --image: the pile from the side at the last step, each box's outline coloured by the\n"
         "  step it fell asleep at, beside a plot of mean speed and active bodies per step, with\n"
         "  title, scale bar and legend.\n";
@@ -96,7 +110,8 @@ namespace
                 return true;
             }
             const bool known = option == "--boxes" || option == "--steps" || option == "--threads" ||
-                               option == "--iterations" || option == "--image";
+                               option == "--iterations" || option == "--image" || option == "--vdb" ||
+                               option == "--vdb-wait";
             if (!known)
             {
                 error = option.rfind("-", 0) == 0 ? "unknown option " + option : "unexpected argument '" + option + "'";
@@ -128,6 +143,10 @@ namespace
                 options.image = value;
                 ok = endsWith(value, ".png") || endsWith(value, ".ppm");
             }
+            else if (option == "--vdb")
+                ok = parseInt(value, options.vdbPort, 0, 65535);
+            else if (option == "--vdb-wait")
+                ok = parseInt(value, options.vdbWait, 0, 3600);
             if (!ok)
             {
                 error = "bad value '" + value + "' for " + option;
@@ -138,12 +157,29 @@ namespace
     }
 
     int numReports = 0;
+    /// While served, the server's plain reports (its creation, accepted and lost viewers) are expected.
+    bool countReportsApart = false;
+    int numServerReports = 0;
 
     int printReport(const char* text, void*)
     {
-        ++numReports;
+        const bool isReport = std::strstr(text, "): Report: ") != ZV_NULL || std::strstr(text, "] Report: ") != ZV_NULL;
+        if (countReportsApart && isReport)
+            ++numServerReports;
+        else
+            ++numReports;
         std::fputs(text, stderr);
+        const std::size_t n = std::strlen(text);
+        if (n > 0 && text[n - 1] != '\n')
+            std::fputc('\n', stderr);
         return 0;
+    }
+
+    double threadCpuMs()
+    {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
     }
 
     /// The multithreaded step's job queue and the pool of the threads besides the calling one.
@@ -200,6 +236,19 @@ namespace
         double speedLast60 = 0.0;
         float lowest = 1e30f;
         bool finite = true;
+        std::unique_ptr<zvBoxPile::Served> served;
+        double servedSum = 0.0;
+        if (options.vdbPort >= 0)
+        {
+            countReportsApart = true;
+            served = std::make_unique<zvBoxPile::Served>(scene, options.vdbPort);
+            std::printf("vdb port %d\n", served->port());
+            std::fflush(stdout);
+            if (served->port() < 0)
+                return 1;
+            if (options.vdbWait > 0 && !served->waitForViewer(options.vdbWait))
+                std::fprintf(stderr, "BoxPile: no viewer within %d s\n", options.vdbWait);
+        }
         for (int step = 1; step <= numSteps; ++step)
         {
             const auto start = std::chrono::steady_clock::now();
@@ -236,6 +285,12 @@ namespace
                 all = step;
             if (step > numSteps - lastWindow)
                 speedLast60 += speed;
+            if (served)
+            {
+                const double before = threadCpuMs();
+                served->step(step, numBoxes - inactive, speed);
+                servedSum += threadCpuMs() - before;
+            }
             if (step % REPORT_EVERY == 0)
             {
                 std::printf("step %4d: mean %.3f ms, max %.3f ms, mean speed %.4f m/s, active %d\n", step,
@@ -249,6 +304,13 @@ namespace
         totalSum += windowSum;
         totalMax = std::max(totalMax, windowMax);
         delete threads;
+        if (served)
+        {
+            served.reset();
+            const double perStep = servedSum / numSteps, world = totalSum / numSteps;
+            std::printf("served: %.4f ms per step, %.2f%% of the world step, server reports %d\n", perStep,
+                        world > 0.0 ? 100.0 * perStep / world : 0.0, numServerReports);
+        }
         scene.m_world->markForRead();
         const int active = scene.numActive();
         bool pictureOk = true;

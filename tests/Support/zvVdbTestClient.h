@@ -84,6 +84,15 @@ namespace zvTest
         size_t m_pos = 0;
     };
 
+    /// The packets written to bytes since taken, which moves to the end.
+    template <typename Array> std::vector<VdbPacket> takePackets(const Array& bytes, int& taken)
+    {
+        VdbPacketSplitter split;
+        split.append(bytes.begin() + taken, size_t(bytes.getSize() - taken));
+        taken = bytes.getSize();
+        return split.all();
+    }
+
     /// Commands of the packets, in order.
     inline std::vector<int> commandsOf(const std::vector<VdbPacket>& packets)
     {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -77,11 +78,17 @@ namespace
         {ZV_DUNERIG, ENGINE_OPTIONS, {"157", "158", "142", "159", "160", "161", "211", "209"}, ENGINE_BAD},
         {ZV_MESHFOLD, ENGINE_OPTIONS, {"161", "157", "131", "159", "160"}, ENGINE_BAD},
         {ZV_BOXPILE,
-         {"--boxes", "--steps", "--threads", "--iterations", "--image"},
+         {"--boxes", "--steps", "--threads", "--iterations", "--image", "--vdb", "--vdb-wait"},
          {},
          {"--steps 0", "--steps x", "--boxes 1,2", "--boxes 0,1,1", "--boxes 1,2,3,4", "--boxes 201,1,1", "--threads 0",
-          "--iterations 0", "--image a.gif", "--bogus 1", "stray", "-x"}},
+          "--iterations 0", "--image a.gif", "--bogus 1", "stray", "-x", "--vdb -1", "--vdb 65536", "--vdb-wait x"}},
         {ZV_CONSUMER, {}, {}, {"--bogus", "stray", "-x"}},
+        {ZV_VDBVIEWER,
+         {"--connect", "--capture", "--png-frames", "--png", "--summary", "--reconnect-at", "--snapshot-at",
+          "--timeout"},
+         {},
+         {"--connect 10.0.0.1:80", "--connect 127.0.0.1:0", "--connect 127.0.0.1", "--png-frames 1,,2",
+          "--png-frames 0", "--timeout 0", "--reconnect-at -1", "--bogus 1", "", "--capture a --connect 127.0.0.1:9"}},
     };
 } // namespace
 
@@ -195,6 +202,127 @@ TEST(ProgramUsage, BoxPileRunsTheLatticeAndStepsAskedAndDrawsItsPicture)
     EXPECT_EQ(brief.code, 0) << brief.err;
     EXPECT_EQ(brief.out.rfind("settled: ", 0), 0u) << brief.out;
     EXPECT_NE(brief.out.find("over the last 10 steps"), std::string::npos) << brief.out;
+}
+
+namespace
+{
+    std::string fileText(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    /// The value after "key " on the line of the text that starts with key.
+    std::string lineOf(const std::string& text, const std::string& key)
+    {
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(key, 0) == 0)
+                return line;
+        return std::string();
+    }
+
+    /// Runs body as a bash script kept in file.
+    Output runScript(const std::string& file, const std::string& body)
+    {
+        {
+            std::ofstream script(file);
+            script << body;
+        }
+        const Output o = run("bash '" + file + "'");
+        std::remove(file.c_str());
+        return o;
+    }
+
+    /// Script lines that wait (boundedly) for BoxPile's "vdb port N" line in file and set port.
+    std::string waitForPort(const std::string& file)
+    {
+        return "port=\nfor i in $(seq 400); do port=$(sed -n 's/^vdb port //p' '" + file +
+               "'); [ -n \"$port\" ] && break; sleep 0.05; done\n";
+    }
+
+    /// The settled line without its timings and report count: the physics figures alone.
+    std::string physicsOf(const std::string& out)
+    {
+        const std::string settled = lineOf(out, "settled: ");
+        const std::size_t from = settled.find("mean speed over"), to = settled.find(", finite");
+        return from == std::string::npos || to == std::string::npos ? "" : settled.substr(from, to - from);
+    }
+} // namespace
+
+TEST(ProgramUsage, BoxPileServedToTheViewerKeepsItsPhysicsAndSurvivesACutBatch)
+{
+    const std::string base = testing::TempDir() + "zvBoxPileVdb" + std::to_string(getpid());
+    const std::string bp = base + ".out", summary = base + ".summary";
+    // BoxPile in the background, its port read from its first line; every wait is bounded.
+    const Output o = runScript(
+        base + ".sh", "'" + std::string(ZV_BOXPILE) + "' --boxes 4,4,4 --steps 120 --vdb 0 --vdb-wait 20 >'" + bp +
+                          "' &\npid=$!\n" + waitForPort(bp) + "timeout 60 '" + ZV_VDBVIEWER +
+                          "' --connect 127.0.0.1:$port --reconnect-at 60 --snapshot-at 80 --png-frames 1,120 "
+                          "--png '" +
+                          base + "' --summary '" + summary + "'\necho \"viewer $?\"\nwait $pid\necho \"boxpile $?\"\n");
+    const std::string out = fileText(bp), sum = fileText(summary);
+    EXPECT_NE(o.out.find("viewer 0"), std::string::npos) << o.out << o.err;
+    EXPECT_NE(o.out.find("boxpile 0"), std::string::npos) << o.out << o.err;
+    EXPECT_EQ(out.rfind("vdb port ", 0), 0u) << out;
+    EXPECT_NE(lineOf(out, "served: ").find("ms per step"), std::string::npos) << out;
+    EXPECT_NE(lineOf(out, "settled: ").find(", reports 0"), std::string::npos) << out;
+
+    // The same physics as the run nobody watches.
+    const Output alone = run(std::string(ZV_BOXPILE) + " --boxes 4,4,4 --steps 120");
+    EXPECT_FALSE(physicsOf(alone.out).empty()) << alone.out;
+    EXPECT_EQ(physicsOf(alone.out), physicsOf(out));
+    EXPECT_EQ(alone.out.find("vdb"), std::string::npos);
+
+    // Two complete sessions, each with the ground and every box, nothing unparsed, every step answered.
+    EXPECT_EQ(lineOf(sum, "sessions "), "sessions 2") << sum;
+    EXPECT_EQ(lineOf(sum, "parse errors "), "parse errors 0") << sum;
+    EXPECT_EQ(lineOf(sum, "session 1 geometries added "), "session 1 geometries added 65") << sum;
+    EXPECT_EQ(lineOf(sum, "session 2 geometries added "), "session 2 geometries added 65") << sum;
+    EXPECT_EQ(lineOf(sum, "geometries live "), "geometries live 65") << sum;
+    // BoxPile steps on while the viewer reconnects, so a loaded machine loses some frames. Each
+    // session's first step packet opens it; the cut one goes unanswered, and the server's closing one
+    // too unless the answer gets out before the server closes.
+    const int steps = std::atoi(lineOf(sum, "step packets ").substr(13).c_str());
+    EXPECT_GE(steps, 62) << sum;
+    EXPECT_LE(steps, 122) << sum;
+    EXPECT_EQ(lineOf(sum, "frames "), "frames " + std::to_string(steps - 2)) << sum;
+    const int answered = std::atoi(lineOf(sum, "answered ").substr(9).c_str());
+    EXPECT_TRUE(answered == steps - 2 || answered == steps - 1) << sum;
+    EXPECT_EQ(lineOf(sum, "last text: ").rfind("last text: step 120, active ", 0), 0u) << sum;
+    // The memory snapshot asked for in the second session came back whole.
+    EXPECT_EQ(lineOf(sum, "memory reports "), "memory reports 1") << sum;
+    EXPECT_NE(sum.find("memory report ("), std::string::npos) << sum;
+    for (const char* frame : {"-frame1.png", "-frame120.png"})
+    {
+        std::ifstream png(base + frame, std::ios::binary);
+        char signature[8] = {};
+        png.read(signature, sizeof(signature));
+        EXPECT_EQ(std::string(signature + 1, 3), "PNG") << frame;
+        std::remove((base + frame).c_str());
+    }
+    std::remove(bp.c_str());
+    std::remove(summary.c_str());
+}
+
+TEST(ProgramUsage, BoxPileDropsAViewerThatStopsAnsweringAndFinishes)
+{
+    const std::string base = testing::TempDir() + "zvBoxPileStall" + std::to_string(getpid());
+    const std::string bp = base + ".out";
+    // A client that connects and never sends a byte: the server gives up on it after its client timeout.
+    const Output o =
+        runScript(base + ".sh", "'" + std::string(ZV_BOXPILE) + "' --boxes 2,2,2 --steps 30 --vdb 0 --vdb-wait 20 >'" +
+                                    bp + "' &\npid=$!\n" + waitForPort(bp) +
+                                    "exec 3<>/dev/tcp/127.0.0.1/$port\n"
+                                    "timeout 60 tail --pid=$pid -f /dev/null\nwait $pid\n"
+                                    "echo \"boxpile $?\"\nexec 3>&-\n");
+    const std::string out = fileText(bp);
+    EXPECT_NE(o.out.find("boxpile 0"), std::string::npos) << o.out << o.err << out;
+    EXPECT_NE(lineOf(out, "settled: ").find("finite yes, reports 0"), std::string::npos) << out;
+    EXPECT_NE(o.err.find("Client has died"), std::string::npos) << o.err;
+    std::remove(bp.c_str());
 }
 
 TEST(ProgramUsage, DunerigsPlugInTextsStandOnLinesOfTheirOwn)

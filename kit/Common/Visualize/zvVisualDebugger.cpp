@@ -11,6 +11,7 @@
 #include <Common/Base/System/Io/Socket/zvSocket.h>
 #include <Common/Base/System/Io/Writer/MemoryTrack/zvMemoryTrackStreamWriter.h>
 #include <Common/Serialize/Util/zvStructureLayout.h>
+#include <Common/Visualize/Process/zvMemorySnapshotProcess.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
 #include <Common/Visualize/zvDebugDisplayProcess.h>
 #include <Common/Visualize/zvProcessFactory.h>
@@ -147,9 +148,10 @@ zvVisualDebugger::~zvVisualDebugger()
 
 void zvVisualDebugger::registerBuiltinProcesses()
 {
-    // Later processes ("Statistics", "ObjectInspection", "RemoteObject", "* Grab Memory Snapshot")
-    // register after this one, in that order.
+    // Later processes ("Statistics", "ObjectInspection", "RemoteObject") register between these two:
+    // the memory snapshot comes last.
     zvDebugDisplayProcess::registerProcess();
+    zvMemorySnapshotProcess::registerProcess();
 }
 
 void zvVisualDebugger::serve(int port)

@@ -127,10 +127,7 @@ namespace
         std::vector<VdbPacket> packets()
         {
             m_handler->m_outStream->getStreamWriter()->flush();
-            zvTest::VdbPacketSplitter split;
-            split.append(m_bytes.begin() + m_taken, size_t(m_bytes.getSize() - m_taken));
-            m_taken = m_bytes.getSize();
-            return split.all();
+            return zvTest::takePackets(m_bytes, m_taken);
         }
 
         zvArray<char> m_bytes;

@@ -5,6 +5,7 @@
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Common/Visualize/Process/zvMemorySnapshotProcess.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeIStream.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
@@ -100,6 +101,7 @@ namespace
     // The scope's other types belong to parts of the library not built yet.
     constexpr ClassDef s_rows[] = {
         zvReflect::classLayout<zvDebugDisplayProcess>("zvDebugDisplayProcess", s_scope, s_ref, true),
+        zvReflect::classLayout<zvMemorySnapshotProcess>("zvMemorySnapshotProcess", s_scope, s_ref, true),
         zvReflect::classLayout<zvDisplaySerializeIStream>("zvDisplaySerializeIStream", s_scope, "zvIArchive", true),
         zvReflect::classLayout<zvDisplaySerializeOStream>("zvDisplaySerializeOStream", s_scope, "zvOArchive", true),
         zvReflect::classLayout<zvDisplayAABB>("zvDisplayAABB", s_scope, "zvDisplayGeometry", true),
