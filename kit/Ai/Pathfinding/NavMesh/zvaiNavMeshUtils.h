@@ -176,6 +176,36 @@ public:
     /// Makes each face's first edge the one findBestFaceCenterEdge chooses.
     static void setBestFaceCenters(zvaiNavMesh& mesh, const zvVector4f& up);
 
+    // Owned faces and instance storage. Instance indices follow the
+    // instance's scheme: originals (through their instanced copies), then
+    // owned elements. With a collection, external links are followed into
+    // the section their key names; without one they are left alone.
+
+    /// Removes the listed owned faces (sorted in place), drops owned edges no face reaches and user
+    /// edges that lost their partner, and relinks every opposite of a moved owned edge. A list
+    /// naming a face twice or a face that is not owned is reported and refused; so is a run out of
+    /// scratch memory, before anything changed.
+    static void removeOwnedFaces(zvaiNavMeshInstance& instance, zvaiStreamingCollection* collection,
+                                 zvArray<int>& facesToRemove, bool skipIfEmpty);
+    /// Only the compaction and relinking of removeOwnedFaces.
+    static void compactOwnedFaces(zvaiNavMeshInstance& instance, zvaiStreamingCollection* collection);
+    /// Drops the instanced edges no original edge maps to.
+    static void compactInstancedEdges(zvaiNavMeshInstance& instance);
+    /// Lays the per-face clearance cache out for the current faces, keeping the known entries.
+    static void resizeClearanceCache(zvaiNavMeshInstance& instance);
+    /// Drops the owned vertices no edge uses, with their global clearance entries.
+    static void removeUnusedOwnedVertices(zvaiNavMeshInstance& instance);
+    /// Rotates the own edges of an owned face so that the given edge comes first, fixing the back
+    /// links of its neighbours; keys of two sections are reported and change nothing.
+    static void setFaceFirstEdgeInCollection(zvaiStreamingCollection& collection, zvaiPackedKey faceKey,
+                                             zvaiPackedKey newFirstEdgeKey);
+    /// The instanced copy of an original edge, made (with striding data words) when there is none;
+    /// null when out of memory.
+    static Edge* instanceOriginalEdge(zvArray<Edge>& instancedEdges, const Edge& originalEdge,
+                                      const zvaiNavMesh::EdgeData* originalEdgeData,
+                                      zvArray<zvaiNavMesh::EdgeData>& instancedEdgeData, zvArray<zvInt32>& edgeMap,
+                                      int originalIndex, int edgeDataStriding);
+
     // Boundary queries around a point (world space, over the loaded sections).
     // A boundary edge is an own edge without an opposite, or blocked, or
     // refused by the edge filter where one is given. Boundary outputs hold
