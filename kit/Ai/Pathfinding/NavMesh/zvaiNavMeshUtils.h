@@ -15,10 +15,12 @@
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/Utilities/ComputeRegion/zvaiComputeRegionUtils.h>
 
 struct zvcdRay;
 class zvaiStaticTreeNavMeshQueryMediator;
 class zvPseudoRandomGenerator;
+class zvaiNavVolume;
 
 class zvaiNavMeshUtils
 {
@@ -205,6 +207,21 @@ public:
                                       const zvaiNavMesh::EdgeData* originalEdgeData,
                                       zvArray<zvaiNavMesh::EdgeData>& instancedEdgeData, zvArray<zvInt32>& edgeMap,
                                       int originalIndex, int edgeDataStriding);
+
+    // Region labelling (see zvaiComputeRegionUtils).
+
+    typedef zvaiComputeRegionUtils::RegionsResult ComputeRegionsResult;
+    static zvResult computeRegionsMesh(const zvaiNavMesh& mesh, bool sortBySize, zvArray<int>& regionsOut,
+                                       ComputeRegionsResult& resultOut, zvArray<zvReal>* regionSizesOut);
+    static zvResult computeRegions(const zvaiNavMeshInstance& instance, bool sortBySize, zvArray<int>& regionsOut,
+                                   ComputeRegionsResult& resultOut, zvArray<zvReal>* regionSizesOut);
+    static zvResult computeRegionsVolume(const zvaiNavVolume& volume, bool sortBySize, zvArray<int>& regionsOut,
+                                         ComputeRegionsResult& resultOut, zvArray<zvReal>* regionSizesOut);
+    /// The number of regions, or -1 on failure.
+    static int computeRegionCountMesh(const zvaiNavMesh& mesh, bool sortBySize, zvArray<int>& regionsOut,
+                                      zvArray<zvReal>* regionSizesOut);
+    static int computeRegionCount(const zvaiNavMeshInstance& instance, bool sortBySize, zvArray<int>& regionsOut,
+                                  zvArray<zvReal>* regionSizesOut);
 
     // Boundary queries around a point (world space, over the loaded sections).
     // A boundary edge is an own edge without an opposite, or blocked, or
