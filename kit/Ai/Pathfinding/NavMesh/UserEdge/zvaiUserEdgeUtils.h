@@ -10,6 +10,7 @@
 // are compacted.
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
+#include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 
 class zvaiNavMeshInstance;
@@ -56,6 +57,56 @@ public:
         zvHalf m_costBtoA;
         /// UserEdgeDirection.
         zvUint8 m_direction;
+    };
+
+    enum UserEdgeSetupSpace : zvUint8
+    {
+        USER_EDGE_SPACE_WORLD = 0,
+        USER_EDGE_SPACE_LOCAL = 1
+    };
+
+    /// A thin box: centre the translation, axes the rotation columns, half sizes the first three
+    /// lanes of m_halfExtents.
+    struct alignas(16) Obb
+    {
+        Obb();
+
+        /// The box of segment p..q, its height |up| along up and almost no thickness.
+        void setFromSegment(const zvVector4f& p, const zvVector4f& q, const zvVector4f& up);
+        /// The segment along whichever of the two long axes runs more across up (unit length),
+        /// and the end points of the other one as the height pair. A box that is not thin across
+        /// its third axis is reported.
+        void getSegment(const zvVector4f& up, zvVector4f& h0, zvVector4f& h1, zvVector4f& s0, zvVector4f& s1) const;
+
+        zvTransformf m_transform;
+        zvVector4f m_halfExtents;
+    };
+
+    /// Two boxes, one on each side of a connection, from which pairs are made.
+    struct alignas(16) UserEdgeSetup
+    {
+        UserEdgeSetup();
+
+        /// Boxes of segments (a0, a1) and (b0, b1); up's length is their half height.
+        void setFromSegments(const zvVector4f& a0, const zvVector4f& a1, const zvVector4f& b0, const zvVector4f& b1,
+                             const zvVector4f& up);
+        void setWorldUp(const zvVector4f& up);
+
+        Obb m_obbA;
+        Obb m_obbB;
+        zvUint32 m_userDataA;
+        zvUint32 m_userDataB;
+        /// Negative: the distance between the two segments' centres.
+        zvReal m_costAtoB;
+        zvReal m_costBtoA;
+        /// Must be of unit length.
+        zvVector4f m_worldUpA;
+        zvVector4f m_worldUpB;
+        /// UserEdgeDirection.
+        zvUint8 m_direction;
+        /// UserEdgeSetupSpace.
+        zvUint8 m_space;
+        bool m_forceAlign;
     };
 
     struct UpdateParameters
@@ -111,3 +162,14 @@ static_assert(offsetof(zvaiUserEdgeUtils::UserEdgePair, m_costAtoB) == 72);
 static_assert(offsetof(zvaiUserEdgeUtils::UserEdgePair, m_direction) == 76);
 static_assert(sizeof(zvaiUserEdgeUtils::UpdateParameters) == 3);
 static_assert(sizeof(zvaiUserEdgeUtils::RemoveParameters) == 1);
+static_assert(sizeof(zvaiUserEdgeUtils::Obb) == 80);
+static_assert(offsetof(zvaiUserEdgeUtils::Obb, m_halfExtents) == 64);
+static_assert(sizeof(zvaiUserEdgeUtils::UserEdgeSetup) == 224);
+static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_obbB) == 80);
+static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_userDataA) == 160);
+static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_costAtoB) == 168);
+static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_worldUpA) == 176);
+static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_worldUpB) == 192);
+static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_direction) == 208);
+static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_space) == 209);
+static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_forceAlign) == 210);

@@ -258,3 +258,52 @@ TEST(UserEdgeInstanceTest, TheInstanceFormsWorkOnALooseInstance)
     EXPECT_TRUE(zvaiNavMeshUtils::validateInstance(instance, false, true)) << capture.text();
     mesh->removeReference();
 }
+
+TEST(UserEdgeObbTest, AThinBoxGivesItsLongAxisAcrossUp)
+{
+    zvaiUserEdgeUtils::Obb box;
+    box.m_transform.setTranslation(zvVector4f(1.0f, 2.0f, 3.0f, 0.0f));
+    box.m_halfExtents = zvVector4f(2.0f, 0.5f, 0.01f, 0.0f);
+    const zvVector4f up(0.0f, 1.0f, 0.0f, 0.0f);
+    zvVector4f h0, h1, s0, s1;
+    {
+        zvTest::MessageCapture capture;
+        box.getSegment(up, h0, h1, s0, s1);
+        EXPECT_TRUE(capture.text().empty()) << capture.text();
+    }
+    EXPECT_EQ(s0.getComponent<0>(), -1.0f);
+    EXPECT_EQ(s1.getComponent<0>(), 3.0f);
+    EXPECT_EQ(s0.getComponent<1>(), 2.0f);
+    EXPECT_EQ(h0.getComponent<1>(), 1.5f);
+    EXPECT_EQ(h1.getComponent<1>(), 2.5f);
+
+    // With up along x the long axis runs along up, so the segment is the middle axis.
+    box.getSegment(zvVector4f(1.0f, 0.0f, 0.0f, 0.0f), h0, h1, s0, s1);
+    EXPECT_EQ(s0.getComponent<1>(), 1.5f);
+    EXPECT_EQ(s1.getComponent<1>(), 2.5f);
+
+    box.m_halfExtents = zvVector4f(1.0f, 1.0f, 0.9f, 0.0f);
+    zvTest::MessageCapture capture;
+    box.getSegment(up, h0, h1, s0, s1);
+    EXPECT_TRUE(capture.hasId(0x7966C3D1));
+    EXPECT_TRUE(capture.contains("OBB for zvaiUserEdgeUtils isn't very thin!"));
+}
+
+TEST(UserEdgeObbTest, SetupFromSegmentsBuildsThinBoxesAndAUnitUp)
+{
+    zvaiUserEdgeUtils::UserEdgeSetup setup;
+    EXPECT_EQ(setup.m_direction, zvaiUserEdgeUtils::USER_EDGE_BIDIRECTIONAL);
+    EXPECT_TRUE(setup.m_forceAlign);
+    EXPECT_EQ(setup.m_costAtoB, -1.0f);
+    setup.setFromSegments(zvVector4f(0, 0, 0, 0), zvVector4f(4, 0, 0, 0), zvVector4f(0, 0, 5, 0),
+                          zvVector4f(0, 2, 5, 0), zvVector4f(0, 0, 0.5f, 0));
+    EXPECT_EQ(setup.m_worldUpA.getComponent<2>(), 1.0f);
+    EXPECT_EQ(setup.m_worldUpB.getComponent<2>(), 1.0f);
+    EXPECT_EQ(setup.m_obbA.m_halfExtents.getComponent<0>(), 2.0f);
+    EXPECT_EQ(setup.m_obbA.m_halfExtents.getComponent<1>(), 0.5f);
+    zvVector4f h0, h1, s0, s1;
+    setup.m_obbB.getSegment(setup.m_worldUpB, h0, h1, s0, s1);
+    EXPECT_NEAR(s0.getComponent<1>(), 0.0f, 1e-6f);
+    EXPECT_NEAR(s1.getComponent<1>(), 2.0f, 1e-6f);
+    EXPECT_NEAR(h1.getComponent<2>() - h0.getComponent<2>(), 1.0f, 1e-6f);
+}
