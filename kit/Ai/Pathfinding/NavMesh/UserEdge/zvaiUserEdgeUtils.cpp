@@ -579,6 +579,31 @@ void zvaiUserEdgeUtils::removeUserEdges(zvaiNavMeshInstance& instance, zvaiStrea
             continue;
         }
         Face* face = instance.getWritableFace(f, false);
+        if (face && collection)
+        {
+            // A partner in another section would keep a key of an edge the compaction below
+            // drops or renumbers: it becomes a plain dead end instead.
+            for (int k = 0; k < face->m_numUserEdges; ++k)
+            {
+                const int e = face->m_startUserEdgeIndex + k;
+                const Edge edge = e >= 0 && e < instance.getNumEdges() ? instance.getEdge(e) : Edge();
+                if (e < 0 || e >= instance.getNumEdges() || !edge.hasOpposite() || !edge.isExternal())
+                {
+                    continue;
+                }
+                zvaiNavMeshInstance* partner =
+                    instanceAt(*collection, int(zvaiGetRuntimeIdFromPacked(edge.m_oppositeEdge)));
+                const int pe = edge.getOppositeEdgeIndex();
+                Edge* opp = partner && partner != &instance && pe < partner->getNumEdges()
+                                ? partner->getWritableEdge(pe, false)
+                                : ZV_NULL;
+                if (opp && opp->isUserEdge())
+                {
+                    opp->m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
+                    opp->m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+                }
+            }
+        }
         if (face)
         {
             cleared += face->m_numUserEdges;

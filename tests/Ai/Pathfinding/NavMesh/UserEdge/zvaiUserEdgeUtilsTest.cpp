@@ -193,6 +193,12 @@ TEST_F(UserEdgeFixture, RemovingDetachesBothSidesAndCompactionDropsTheEdges)
     EXPECT_EQ(a.getFace(5).m_numUserEdges, 0);
     EXPECT_EQ(a.getNumOwnedEdges(), 0);
     expectValid();
+
+    // Clearing a whole instance leaves no partner in another section naming a dropped edge.
+    add(gridPair(1, 1, 2, 1));
+    UE::removeUserEdges(a, &m_collection);
+    EXPECT_EQ(userEdge(*m_instances[1], 1).m_oppositeEdge, ZVAI_INVALID_PACKED_KEY);
+    expectValid();
 }
 
 TEST_F(UserEdgeFixture, ContractBreachesAreReported)
