@@ -15,10 +15,12 @@
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/Utilities/ComputeRegion/zvaiComputeRegionUtils.h>
 
 struct zvcdRay;
 class zvaiStaticTreeNavMeshQueryMediator;
 class zvPseudoRandomGenerator;
+class zvaiNavVolume;
 
 class zvaiNavMeshUtils
 {
@@ -175,6 +177,51 @@ public:
     static void buildEdgeToFaceMap(const zvaiNavMesh& mesh, zvArray<int>& out);
     /// Makes each face's first edge the one findBestFaceCenterEdge chooses.
     static void setBestFaceCenters(zvaiNavMesh& mesh, const zvVector4f& up);
+
+    // Owned faces and instance storage. Instance indices follow the
+    // instance's scheme: originals (through their instanced copies), then
+    // owned elements. With a collection, external links are followed into
+    // the section their key names; without one they are left alone.
+
+    /// Removes the listed owned faces (sorted in place), drops owned edges no face reaches and user
+    /// edges that lost their partner, and relinks every opposite of a moved owned edge. A list
+    /// naming a face twice or a face that is not owned is reported and refused; so is a run out of
+    /// scratch memory, before anything changed.
+    static void removeOwnedFaces(zvaiNavMeshInstance& instance, zvaiStreamingCollection* collection,
+                                 zvArray<int>& facesToRemove, bool skipIfEmpty);
+    /// Only the compaction and relinking of removeOwnedFaces.
+    static void compactOwnedFaces(zvaiNavMeshInstance& instance, zvaiStreamingCollection* collection);
+    /// Drops the instanced edges no original edge maps to.
+    static void compactInstancedEdges(zvaiNavMeshInstance& instance);
+    /// Lays the per-face clearance cache out for the current faces, keeping the known entries.
+    static void resizeClearanceCache(zvaiNavMeshInstance& instance);
+    /// Drops the owned vertices no edge uses, with their global clearance entries.
+    static void removeUnusedOwnedVertices(zvaiNavMeshInstance& instance);
+    /// Rotates the own edges of an owned face so that the given edge comes first, fixing the back
+    /// links of its neighbours; keys of two sections are reported and change nothing.
+    static void setFaceFirstEdgeInCollection(zvaiStreamingCollection& collection, zvaiPackedKey faceKey,
+                                             zvaiPackedKey newFirstEdgeKey);
+    /// The instanced copy of an original edge, made (with striding data words) when there is none;
+    /// null when out of memory.
+    static Edge* instanceOriginalEdge(zvArray<Edge>& instancedEdges, const Edge& originalEdge,
+                                      const zvaiNavMesh::EdgeData* originalEdgeData,
+                                      zvArray<zvaiNavMesh::EdgeData>& instancedEdgeData, zvArray<zvInt32>& edgeMap,
+                                      int originalIndex, int edgeDataStriding);
+
+    // Region labelling (see zvaiComputeRegionUtils).
+
+    typedef zvaiComputeRegionUtils::RegionsResult ComputeRegionsResult;
+    static zvResult computeRegionsMesh(const zvaiNavMesh& mesh, bool sortBySize, zvArray<int>& regionsOut,
+                                       ComputeRegionsResult& resultOut, zvArray<zvReal>* regionSizesOut);
+    static zvResult computeRegions(const zvaiNavMeshInstance& instance, bool sortBySize, zvArray<int>& regionsOut,
+                                   ComputeRegionsResult& resultOut, zvArray<zvReal>* regionSizesOut);
+    static zvResult computeRegionsVolume(const zvaiNavVolume& volume, bool sortBySize, zvArray<int>& regionsOut,
+                                         ComputeRegionsResult& resultOut, zvArray<zvReal>* regionSizesOut);
+    /// The number of regions, or -1 on failure.
+    static int computeRegionCountMesh(const zvaiNavMesh& mesh, bool sortBySize, zvArray<int>& regionsOut,
+                                      zvArray<zvReal>* regionSizesOut);
+    static int computeRegionCount(const zvaiNavMeshInstance& instance, bool sortBySize, zvArray<int>& regionsOut,
+                                  zvArray<zvReal>* regionSizesOut);
 
     // Boundary queries around a point (world space, over the loaded sections).
     // A boundary edge is an own edge without an opposite, or blocked, or

@@ -1,0 +1,772 @@
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+
+#include <Common/Base/Monitor/zvMonitorStream.h>
+
+#include <algorithm>
+
+namespace
+{
+    typedef zvaiNavMesh::Face Face;
+    typedef zvaiNavMesh::Edge Edge;
+
+    bool filledInts(zvArray<int>& a, int n, int fill)
+    {
+        if (a.reserveExactly(zvMax2(n, 1)).isFailure())
+        {
+            return false;
+        }
+        a.clear();
+        for (int i = 0; i < n; ++i)
+        {
+            a.pushBackUnchecked(fill);
+        }
+        return true;
+    }
+
+    /// Calls fn(e) for every edge of the face's walk (user edges, then own edges) that the
+    /// instance holds.
+    template <typename Fn> void forEachWalkEdge(const zvaiNavMeshInstance& instance, const Face& face, Fn fn)
+    {
+        const int numEdges = instance.getNumEdges();
+        if (face.m_numUserEdges > 0)
+        {
+            for (int e = zvMax2(face.m_startUserEdgeIndex, 0); e < face.endUserEdgeIndex() && e < numEdges; ++e)
+            {
+                fn(e);
+            }
+        }
+        for (int e = zvMax2(face.m_startEdgeIndex, 0); e < face.endEdgeIndex() && e < numEdges; ++e)
+        {
+            fn(e);
+        }
+    }
+
+    /// The instanced slot of original element i, -1 when it has none.
+    int instancedSlot(const zvArray<zvInt32>& map, int numInstanced, int i)
+    {
+        if (map.isEmpty())
+        {
+            return i < numInstanced ? i : -1;
+        }
+        return map[i];
+    }
+
+    /// A writable owned or already instanced edge; null (quietly) for an original edge without a
+    /// copy or an index outside the instance.
+    Edge* existingWritableEdge(zvaiNavMeshInstance& instance, int e)
+    {
+        if (e < 0 || e >= instance.getNumEdges())
+        {
+            return ZV_NULL;
+        }
+        if (e >= instance.getNumOriginalEdges())
+        {
+            return &instance.m_ownedEdges[e - instance.getNumOriginalEdges()];
+        }
+        const int slot = instancedSlot(instance.m_edgeMap, instance.m_instancedEdges.getSize(), e);
+        return slot < 0 ? ZV_NULL : &instance.m_instancedEdges[slot];
+    }
+
+    /// inverse[slot] = the original whose map entry names the slot. A slot named twice is
+    /// reported; the first original keeps it and the later one loses its entry, so that nothing
+    /// maps to a slot another original moves.
+    void buildInverseMap(zvArray<zvInt32>& map, zvArray<int>& inverse)
+    {
+        for (int i = 0; i < map.getSize(); ++i)
+        {
+            const int k = map[i];
+            if (k < 0 || k >= inverse.getSize())
+            {
+                continue;
+            }
+            if (inverse[k] != -1)
+            {
+                ZV_ASSERT(0x1ACF3D8F, false, "Instance referenced more than once!");
+                map[i] = -1;
+                continue;
+            }
+            inverse[k] = i;
+        }
+    }
+
+    /// The instance of the section the link of edge leads to: the key's section for an external
+    /// link (only with a collection), else this instance. Null when there is none.
+    zvaiNavMeshInstance* oppositeInstance(zvaiNavMeshInstance& instance, zvaiStreamingCollection* collection,
+                                          const Edge& edge)
+    {
+        if (!edge.isExternal())
+        {
+            return &instance;
+        }
+        if (collection == ZV_NULL)
+        {
+            return ZV_NULL;
+        }
+        const int section = int(zvaiGetRuntimeIdFromPacked(edge.m_oppositeEdge));
+        return section < collection->getNumInstanceInfos() ? collection->getInstanceAt(section) : ZV_NULL;
+    }
+
+    /// A link within the instance: packed with its runtime id when it has one.
+    zvUint32 localLink(int runtimeId, int index)
+    {
+        return runtimeId >= 0 ? zvaiGetPackedKey(runtimeId, index) : zvUint32(index);
+    }
+
+    /// Scratch of removeOwnedFaces, all taken before the first change.
+    struct OwnedFaceScratch
+    {
+        zvArray<int> m_edgeReindex;
+        zvArray<int> m_edgeToOwnedFace;
+        /// The original index of the instanced face whose walk reaches the owned edge.
+        zvArray<int> m_edgeToInstancedFace;
+        zvArray<int> m_faceReindex;
+        zvArray<int> m_instancedToOriginal;
+
+        bool take(zvaiNavMeshInstance& instance)
+        {
+            const int numOwnedEdges = instance.getNumOwnedEdges();
+            const int numFaces = instance.getNumFaces();
+            if (!filledInts(m_edgeReindex, numOwnedEdges + 1, 0) || !filledInts(m_edgeToOwnedFace, numOwnedEdges, -1) ||
+                !filledInts(m_edgeToInstancedFace, numOwnedEdges, -1) ||
+                !filledInts(m_faceReindex, instance.getNumOwnedFaces(), 0) ||
+                !filledInts(m_instancedToOriginal, instance.m_instancedFaces.getSize(), -1) ||
+                instance.m_faceClearanceIndices.reserve(numFaces).isFailure() ||
+                instance.m_faceFlags.reserve(numFaces).isFailure())
+            {
+                return false;
+            }
+            // Faces appended without a clearance layout move with "none laid out" (see
+            // resizeClearanceCache), and without flags as plain faces.
+            while (instance.m_faceClearanceIndices.getSize() < numFaces)
+            {
+                instance.m_faceClearanceIndices.pushBackUnchecked(-1);
+            }
+            while (instance.m_faceFlags.getSize() < numFaces)
+            {
+                instance.m_faceFlags.pushBackUnchecked(0);
+            }
+            return true;
+        }
+
+        void buildEdgeMaps(zvaiNavMeshInstance& instance)
+        {
+            const int numOriginalEdges = instance.getNumOriginalEdges();
+            const int numOwnedEdges = instance.getNumOwnedEdges();
+            for (int i = 0; i < numOwnedEdges; ++i)
+            {
+                m_edgeToOwnedFace[i] = -1;
+                m_edgeToInstancedFace[i] = -1;
+            }
+            for (int k = 0; k < instance.getNumOwnedFaces(); ++k)
+            {
+                forEachWalkEdge(instance, instance.m_ownedFaces[k],
+                                [&](int e)
+                                {
+                                    if (e >= numOriginalEdges)
+                                    {
+                                        m_edgeToOwnedFace[e - numOriginalEdges] = k;
+                                    }
+                                });
+            }
+            for (int j = 0; j < m_instancedToOriginal.getSize(); ++j)
+            {
+                const int f = m_instancedToOriginal[j];
+                if (f < 0)
+                {
+                    continue;
+                }
+                forEachWalkEdge(instance, instance.m_instancedFaces[j],
+                                [&](int e)
+                                {
+                                    if (e >= numOriginalEdges)
+                                    {
+                                        m_edgeToInstancedFace[e - numOriginalEdges] = f;
+                                    }
+                                });
+            }
+        }
+
+        void buildInstancedToOriginal(zvaiNavMeshInstance& instance)
+        {
+            for (int j = 0; j < m_instancedToOriginal.getSize(); ++j)
+            {
+                m_instancedToOriginal[j] = -1;
+            }
+            if (instance.m_faceMap.isEmpty())
+            {
+                // A temporary instance: its copies are the originals one to one.
+                for (int j = 0; j < m_instancedToOriginal.getSize() && j < instance.getNumOriginalFaces(); ++j)
+                {
+                    m_instancedToOriginal[j] = j;
+                }
+                return;
+            }
+            buildInverseMap(instance.m_faceMap, m_instancedToOriginal);
+        }
+
+        /// The face (writable) whose walk reaches owned edge i, with its instance index; null for none.
+        Face* faceOfEdge(zvaiNavMeshInstance& instance, int i, int& faceIndexOut)
+        {
+            if (m_edgeToOwnedFace[i] >= 0)
+            {
+                faceIndexOut = instance.getNumOriginalFaces() + m_edgeToOwnedFace[i];
+                return &instance.m_ownedFaces[m_edgeToOwnedFace[i]];
+            }
+            if (m_edgeToInstancedFace[i] >= 0)
+            {
+                faceIndexOut = m_edgeToInstancedFace[i];
+                const int slot = instancedSlot(instance.m_faceMap, instance.m_instancedFaces.getSize(), faceIndexOut);
+                return slot < 0 ? ZV_NULL : &instance.m_instancedFaces[slot];
+            }
+            faceIndexOut = -1;
+            return ZV_NULL;
+        }
+    };
+
+    /// Checks the sorted list; false after the report when it names a face twice or one that is
+    /// not owned.
+    bool checkFacesToRemove(const zvaiNavMeshInstance& instance, const zvArray<int>& faces)
+    {
+        for (int i = 0; i < faces.getSize(); ++i)
+        {
+            if (i + 1 < faces.getSize() && faces[i] == faces[i + 1])
+            {
+                ZV_ASSERT(0x294D4529, false, "facesToRemove[i] != facesToRemove[i+1]");
+                return false;
+            }
+            if (faces[i] < instance.getNumOriginalFaces() || faces[i] >= instance.getNumFaces())
+            {
+                ZV_ASSERT(0x3FBF6474, false, "Can only remove owned faces from nav mesh instance.");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// Cuts the links into the listed faces from their neighbours.
+    void unlinkNeighbours(zvaiNavMeshInstance& instance, zvaiStreamingCollection* collection, const zvArray<int>& faces)
+    {
+        for (int i = 0; i < faces.getSize(); ++i)
+        {
+            const Face face = instance.getFace(faces[i]);
+            forEachWalkEdge(instance, face,
+                            [&](int e)
+                            {
+                                const Edge& edge = instance.getEdge(e);
+                                if (!edge.hasOpposite())
+                                {
+                                    return;
+                                }
+                                if (edge.isExternal() && collection == ZV_NULL)
+                                {
+                                    return;
+                                }
+                                zvaiNavMeshInstance* other = oppositeInstance(instance, collection, edge);
+                                Edge* opp = other ? existingWritableEdge(*other, edge.getOppositeEdgeIndex()) : ZV_NULL;
+                                ZV_ASSERT(0x78004989, opp != ZV_NULL, "oppEdge");
+                                if (opp)
+                                {
+                                    opp->m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
+                                    opp->m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+                                }
+                            });
+        }
+    }
+
+    /// Compacts the owned edges in place (see removeOwnedFaces); answers how many went.
+    int compactOwnedEdges(zvaiNavMeshInstance& instance, OwnedFaceScratch& s, const zvArray<int>& faces)
+    {
+        const int numOwnedEdges = instance.getNumOwnedEdges();
+        int removed = 0;
+        int write = 0;
+        int m = 0;
+        while (m < numOwnedEdges)
+        {
+            int faceIndex = -1;
+            Face* face = s.faceOfEdge(instance, m, faceIndex);
+            const bool isUser = instance.m_ownedEdges[m].isUserEdge();
+            int runLength = face == ZV_NULL ? 1 : (isUser ? face->m_numUserEdges : face->m_numEdges);
+            runLength = zvMax2(1, zvMin2(runLength, numOwnedEdges - m));
+            const bool listed = faceIndex >= instance.getNumOriginalFaces() &&
+                                std::binary_search(faces.begin(), faces.end(), faceIndex);
+            for (int i = 0; i < runLength; ++i)
+            {
+                s.m_edgeReindex[m + i] = m + i - removed;
+            }
+            if (face == ZV_NULL || listed)
+            {
+                removed += runLength;
+            }
+            else if (isUser)
+            {
+                int dropped = 0;
+                for (int i = 0; i < runLength; ++i)
+                {
+                    s.m_edgeReindex[m + i] = m + i - removed;
+                    const Edge& edge = instance.m_ownedEdges[m + i];
+                    ZV_ASSERT(0x65D51C4C, edge.isUserEdge(), "edge.isUserEdge()");
+                    if (!edge.hasOpposite())
+                    {
+                        ++removed;
+                        ++dropped;
+                        continue;
+                    }
+                    instance.copyOwnedEdge(write++, m + i);
+                }
+                face->m_numUserEdges = zvInt16(face->m_numUserEdges - dropped);
+                if (face->m_numUserEdges <= 0)
+                {
+                    face->m_numUserEdges = 0;
+                    face->m_startUserEdgeIndex = -1;
+                }
+            }
+            else
+            {
+                for (int i = 0; i < runLength; ++i)
+                {
+                    instance.copyOwnedEdge(write++, m + i);
+                }
+            }
+            m += runLength;
+        }
+        // A start just past the last owned edge (a face without edges) stays past the last.
+        s.m_edgeReindex[numOwnedEdges] = numOwnedEdges - removed;
+        return removed;
+    }
+
+    int remapOwnedEdge(const OwnedFaceScratch& s, int numOriginalEdges, int e)
+    {
+        const int i = e - numOriginalEdges;
+        return i >= 0 && i < s.m_edgeReindex.getSize() ? numOriginalEdges + s.m_edgeReindex[i] : e;
+    }
+
+    void remapFaceStarts(zvaiNavMeshInstance& instance, const OwnedFaceScratch& s)
+    {
+        const int numOriginalEdges = instance.getNumOriginalEdges();
+        for (int k = 0; k < instance.getNumOwnedFaces(); ++k)
+        {
+            Face& face = instance.m_ownedFaces[k];
+            face.m_startEdgeIndex = remapOwnedEdge(s, numOriginalEdges, face.m_startEdgeIndex);
+            if (face.m_startUserEdgeIndex >= 0)
+            {
+                face.m_startUserEdgeIndex = remapOwnedEdge(s, numOriginalEdges, face.m_startUserEdgeIndex);
+            }
+        }
+        for (int j = 0; j < instance.m_instancedFaces.getSize(); ++j)
+        {
+            Face& face = instance.m_instancedFaces[j];
+            const int oldStart = face.m_startUserEdgeIndex;
+            if (oldStart >= numOriginalEdges)
+            {
+                face.m_startUserEdgeIndex = remapOwnedEdge(s, numOriginalEdges, oldStart);
+            }
+            ZV_ASSERT(0x57E4F99E, face.m_startUserEdgeIndex >= 0 || (oldStart < 0 && face.m_startUserEdgeIndex < 0),
+                      "newStartUserEdgeIndex >= 0 || (oldStartUserEdgeIndex <0 && newStartUserEdgeIndex < 0)");
+        }
+    }
+
+    void relinkOwnedEdges(zvaiNavMeshInstance& instance, zvaiStreamingCollection* collection, OwnedFaceScratch& s,
+                          bool listWasEmpty)
+    {
+        const int numOriginalEdges = instance.getNumOriginalEdges();
+        const int numOriginalFaces = instance.getNumOriginalFaces();
+        const int runtimeId = instance.getRuntimeId();
+        for (int p = 0; p < instance.getNumOwnedEdges(); ++p)
+        {
+            Edge& edge = instance.m_ownedEdges[p];
+            int f = -1;
+            if (!edge.hasOpposite() || s.faceOfEdge(instance, p, f) == ZV_NULL)
+            {
+                continue;
+            }
+            const int e = numOriginalEdges + p;
+            const int oppIndex = edge.getOppositeEdgeIndex();
+            if (edge.isExternal())
+            {
+                zvaiNavMeshInstance* other = oppositeInstance(instance, collection, edge);
+                if (other == ZV_NULL || oppIndex >= other->getNumEdges() || !other->getEdge(oppIndex).hasOpposite())
+                {
+                    continue;
+                }
+                Edge* opp = existingWritableEdge(*other, oppIndex);
+                ZV_ASSERT(0x2F35E951, opp != ZV_NULL, "writeEdge");
+                if (opp)
+                {
+                    ZV_ASSERT(0x49442DD8, edge.isUserEdge() == opp->isUserEdge(),
+                              "edge.isUserEdge() == oppWriteEdge.isUserEdge()");
+                    opp->m_oppositeFace = zvaiGetPackedKey(runtimeId, f);
+                    opp->m_oppositeEdge = zvaiGetPackedKey(runtimeId, e);
+                }
+                continue;
+            }
+            if (oppIndex >= numOriginalEdges)
+            {
+                int oppFace = edge.getOppositeFaceIndex();
+                if (!listWasEmpty && oppFace >= numOriginalFaces)
+                {
+                    const int k = oppFace - numOriginalFaces;
+                    oppFace = k < s.m_faceReindex.getSize() ? s.m_faceReindex[k] : -1;
+                    oppFace = oppFace < 0 ? -1 : numOriginalFaces + oppFace;
+                }
+                if (oppFace < 0)
+                {
+                    edge.m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
+                    edge.m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+                    continue;
+                }
+                edge.m_oppositeFace = localLink(runtimeId, oppFace);
+                edge.m_oppositeEdge = localLink(runtimeId, remapOwnedEdge(s, numOriginalEdges, oppIndex));
+                continue;
+            }
+            Edge* opp = existingWritableEdge(instance, oppIndex);
+            ZV_ASSERT(0x2F35E951, opp != ZV_NULL, "writeEdge");
+            if (opp)
+            {
+                ZV_ASSERT(0x49442DD8, edge.isUserEdge() == opp->isUserEdge(),
+                          "edge.isUserEdge() == writeEdge->isUserEdge()");
+                opp->m_oppositeFace = localLink(runtimeId, f);
+                opp->m_oppositeEdge = localLink(runtimeId, e);
+            }
+        }
+    }
+} // namespace
+
+void zvaiNavMeshUtils::removeOwnedFaces(zvaiNavMeshInstance& instance, zvaiStreamingCollection* collection,
+                                        zvArray<int>& facesToRemove, bool skipIfEmpty)
+{
+    if (facesToRemove.isEmpty() && skipIfEmpty)
+    {
+        return;
+    }
+    ZV_TIMER_BEGIN("TtremoveOwnedFaces");
+    std::sort(facesToRemove.begin(), facesToRemove.end());
+    OwnedFaceScratch s;
+    if (!checkFacesToRemove(instance, facesToRemove))
+    {
+        ZV_TIMER_END();
+        return;
+    }
+    if (!s.take(instance))
+    {
+        ZV_ASSERT(0x3FBF6475, false, "Out of memory removing owned faces; the instance is unchanged.");
+        ZV_TIMER_END();
+        return;
+    }
+    unlinkNeighbours(instance, collection, facesToRemove);
+    s.buildInstancedToOriginal(instance);
+    s.buildEdgeMaps(instance);
+    const int removedEdges = compactOwnedEdges(instance, s, facesToRemove);
+    if (facesToRemove.isEmpty() && removedEdges == 0)
+    {
+        ZV_TIMER_END();
+        return;
+    }
+    const int numOwnedFaces = instance.getNumOwnedFaces();
+    int dst = 0;
+    if (!facesToRemove.isEmpty())
+    {
+        const int numOriginalFaces = instance.getNumOriginalFaces();
+        int next = 0;
+        for (int k = 0; k < numOwnedFaces; ++k)
+        {
+            if (next < facesToRemove.getSize() && facesToRemove[next] == numOriginalFaces + k)
+            {
+                s.m_faceReindex[k] = -1;
+                ++next;
+                continue;
+            }
+            instance.copyOwnedFace(dst, k);
+            s.m_faceReindex[k] = dst++;
+        }
+        ZV_ASSERT(0x469F075E, dst == numOwnedFaces - facesToRemove.getSize(),
+                  "dstOwnedFaceIdx == meshInstance.getNumOwnedFaces() - facesToRemove.getSize()");
+    }
+    else
+    {
+        for (int k = 0; k < numOwnedFaces; ++k)
+        {
+            s.m_faceReindex[k] = k;
+        }
+    }
+    // Shrinking needs no memory, so these cannot fail.
+    instance.setNumOwnedFaces(numOwnedFaces - facesToRemove.getSize());
+    instance.setNumOwnedEdges(instance.getNumOwnedEdges() - removedEdges);
+    remapFaceStarts(instance, s);
+    s.buildInstancedToOriginal(instance);
+    s.buildEdgeMaps(instance);
+    relinkOwnedEdges(instance, collection, s, facesToRemove.isEmpty());
+    ZV_TIMER_END();
+}
+
+void zvaiNavMeshUtils::compactOwnedFaces(zvaiNavMeshInstance& instance, zvaiStreamingCollection* collection)
+{
+    zvArray<int> none;
+    removeOwnedFaces(instance, collection, none, false);
+}
+
+void zvaiNavMeshUtils::compactInstancedEdges(zvaiNavMeshInstance& instance)
+{
+    const int numInstanced = instance.m_instancedEdges.getSize();
+    zvArray<int> inverse;
+    if (instance.m_edgeMap.isEmpty() || !filledInts(inverse, numInstanced, -1))
+    {
+        return;
+    }
+    buildInverseMap(instance.m_edgeMap, inverse);
+    int removed = 0;
+    for (int j = 0; j < numInstanced; ++j)
+    {
+        if (inverse[j] == -1)
+        {
+            ++removed;
+            continue;
+        }
+        instance.copyInstancedEdge(j - removed, j);
+        instance.m_edgeMap[inverse[j]] = j - removed;
+    }
+    instance.setNumInstancedEdges(numInstanced - removed);
+}
+
+namespace
+{
+    int clearanceEntriesOf(const Face& face)
+    {
+        return face.m_numEdges > 2 ? 3 * face.m_numEdges - 6 : 0;
+    }
+
+    int roundUpTo8(int n)
+    {
+        return (n + 7) & ~7;
+    }
+} // namespace
+
+void zvaiNavMeshUtils::resizeClearanceCache(zvaiNavMeshInstance& instance)
+{
+    const int numFaces = instance.getNumFaces();
+    const int oldCount = instance.m_faceClearanceIndices.getSize();
+    int finalSize = 0;
+    for (int f = 0; f < numFaces; ++f)
+    {
+        finalSize += clearanceEntriesOf(instance.getFace(f));
+    }
+    // Everything is taken before the first change, so a failure leaves the cache as it was.
+    zvArray<zvHalf> saved;
+    if (saved.reserveExactly(zvMax2(instance.m_clearanceCache.getSize(), 1)).isFailure() ||
+        instance.m_faceClearanceIndices.reserve(numFaces).isFailure() ||
+        instance.m_clearanceCache.reserve(roundUpTo8(finalSize)).isFailure())
+    {
+        return;
+    }
+    saved.append(instance.m_clearanceCache.begin(), instance.m_clearanceCache.getSize());
+    zvArray<zvHalf>& cache = instance.m_clearanceCache;
+    cache.clear();
+    while (instance.m_faceClearanceIndices.getSize() < numFaces)
+    {
+        instance.m_faceClearanceIndices.pushBackUnchecked(-1);
+    }
+    zvHalf unknown;
+    unknown.setBits(zvaiNavMeshInstance::CLEARANCE_NOT_COMPUTED);
+    int size = 0;
+    for (int f = 0; f < numFaces; ++f)
+    {
+        const int n = clearanceEntriesOf(instance.getFace(f));
+        const int old = f < oldCount ? instance.m_faceClearanceIndices[f] : -1;
+        instance.m_faceClearanceIndices[f] = size;
+        for (int k = 0; k < n; ++k)
+        {
+            const bool known = f < oldCount && old >= 0 && old + k < saved.getSize();
+            cache.pushBackUnchecked(known ? saved[old + k] : unknown);
+        }
+        size += n;
+    }
+}
+
+void zvaiNavMeshUtils::removeUnusedOwnedVertices(zvaiNavMeshInstance& instance)
+{
+    ZV_ASSERT(0x27F92407, instance.m_globalClearanceCache.getSize() == instance.getNumVertices(),
+              "meshInstance.m_globalClearanceCache.getSize() == meshInstance.getNumVertices()");
+    const int numOwned = instance.getNumOwnedVertices();
+    if (numOwned == 0)
+    {
+        return;
+    }
+    const int numOriginal = instance.getNumOriginalVertices();
+    const int numVertices = instance.getNumVertices();
+    zvArray<int> removedBefore;
+    if (!filledInts(removedBefore, numOwned, -1))
+    {
+        return;
+    }
+    // -1 marks unused; used vertices hold 0 until they get their shift.
+    auto markEnds = [&](const Edge& edge)
+    {
+        const int ends[2] = {edge.m_a, edge.m_b};
+        for (int v : ends)
+        {
+            if (v >= numOriginal && v < numVertices)
+            {
+                removedBefore[v - numOriginal] = 0;
+            }
+        }
+    };
+    for (int i = 0; i < instance.getNumOwnedEdges(); ++i)
+    {
+        const Edge& edge = instance.m_ownedEdges[i];
+        if (edge.m_a < numVertices && edge.m_b < numVertices)
+        {
+            markEnds(edge);
+        }
+    }
+    for (int i = 0; i < instance.m_instancedEdges.getSize(); ++i)
+    {
+        markEnds(instance.m_instancedEdges[i]);
+    }
+    int removed = 0;
+    const bool globalInStep = instance.m_globalClearanceCache.getSize() == numVertices;
+    for (int j = 0; j < numOwned; ++j)
+    {
+        if (removedBefore[j] < 0)
+        {
+            removedBefore[j] = removed++;
+            continue;
+        }
+        removedBefore[j] = removed;
+        instance.m_ownedVertices[j - removed] = instance.m_ownedVertices[j];
+        if (globalInStep)
+        {
+            instance.m_globalClearanceCache[numOriginal + j - removed] =
+                instance.m_globalClearanceCache[numOriginal + j];
+        }
+    }
+    if (removed == 0)
+    {
+        return;
+    }
+    instance.m_ownedVertices.setSize(numOwned - removed);
+    if (globalInStep)
+    {
+        instance.m_globalClearanceCache.setSize(numVertices - removed);
+    }
+    auto lowerEnds = [&](Edge& edge)
+    {
+        zvInt32* ends[2] = {&edge.m_a, &edge.m_b};
+        for (zvInt32* v : ends)
+        {
+            if (*v >= numOriginal && *v < numVertices)
+            {
+                *v -= removedBefore[*v - numOriginal];
+            }
+        }
+    };
+    for (int i = 0; i < instance.getNumOwnedEdges(); ++i)
+    {
+        Edge& edge = instance.m_ownedEdges[i];
+        if (edge.m_a < numVertices && edge.m_b < numVertices)
+        {
+            lowerEnds(edge);
+        }
+    }
+    for (int i = 0; i < instance.m_instancedEdges.getSize(); ++i)
+    {
+        lowerEnds(instance.m_instancedEdges[i]);
+    }
+}
+
+void zvaiNavMeshUtils::setFaceFirstEdgeInCollection(zvaiStreamingCollection& collection, zvaiPackedKey faceKey,
+                                                    zvaiPackedKey newFirstEdgeKey)
+{
+    ZV_ASSERT(0x6013E982, faceKey != ZVAI_INVALID_PACKED_KEY && newFirstEdgeKey != ZVAI_INVALID_PACKED_KEY,
+              "key != ZVAI_INVALID_PACKED_KEY");
+    if (faceKey == ZVAI_INVALID_PACKED_KEY || newFirstEdgeKey == ZVAI_INVALID_PACKED_KEY)
+    {
+        return;
+    }
+    const int section = int(zvaiGetRuntimeIdFromPacked(faceKey));
+    if (section != int(zvaiGetRuntimeIdFromPacked(newFirstEdgeKey)))
+    {
+        // One section's face with another's edge would rotate edges the face does not own.
+        ZV_ASSERT(0x6013E983, false,
+                  "zvaiGetRuntimeIdFromPacked(faceKey) == zvaiGetRuntimeIdFromPacked(newFirstEdgeKey)");
+        return;
+    }
+    zvaiNavMeshInstance* instance =
+        section < collection.getNumInstanceInfos() ? collection.getInstanceAt(section) : ZV_NULL;
+    const int f = int(zvaiGetIndexFromPacked(faceKey));
+    if (instance == ZV_NULL || f >= instance->getNumFaces())
+    {
+        return;
+    }
+    ZV_ASSERT(0x2AB99959, f >= instance->getNumOriginalFaces(), "fIdx >= m_numOriginalFaces");
+    if (f < instance->getNumOriginalFaces())
+    {
+        return;
+    }
+    const Face face = instance->getOwnedFace(f);
+    const int newFirst = int(zvaiGetIndexFromPacked(newFirstEdgeKey));
+    ZV_ASSERT(0x5E90324E, newFirst >= face.m_startEdgeIndex && newFirst < face.endEdgeIndex(),
+              "newFirstEdgeIndex >= face.m_startEdgeIndex && newFirstEdgeIndex < face.endEdgeIndex()");
+    const int numOriginalEdges = instance->getNumOriginalEdges();
+    const int s = face.m_startEdgeIndex;
+    const int n = face.m_numEdges;
+    if (newFirst <= s || newFirst >= s + n || s < numOriginalEdges || s + n > instance->getNumEdges())
+    {
+        return;
+    }
+    const int o = s - numOriginalEdges;
+    const int stride = instance->getEdgeDataStriding();
+    std::rotate(instance->m_ownedEdges.begin() + o, instance->m_ownedEdges.begin() + o + (newFirst - s),
+                instance->m_ownedEdges.begin() + o + n);
+    std::rotate(instance->m_cuttingInfo.begin() + o, instance->m_cuttingInfo.begin() + o + (newFirst - s),
+                instance->m_cuttingInfo.begin() + o + n);
+    if (stride > 0)
+    {
+        std::rotate(instance->m_ownedEdgeData.begin() + o * stride,
+                    instance->m_ownedEdgeData.begin() + (o + newFirst - s) * stride,
+                    instance->m_ownedEdgeData.begin() + (o + n) * stride);
+    }
+    for (int i = s; i < s + n; ++i)
+    {
+        const Edge& edge = instance->getOwnedEdge(i);
+        if (!edge.hasOpposite())
+        {
+            continue;
+        }
+        zvaiNavMeshInstance* other = oppositeInstance(*instance, &collection, edge);
+        const int oppIndex = edge.getOppositeEdgeIndex();
+        Edge* opp = other && oppIndex < other->getNumEdges() ? other->getWritableEdge(oppIndex) : ZV_NULL;
+        if (opp)
+        {
+            opp->m_oppositeEdge = zvaiGetPackedKey(section, i);
+        }
+    }
+}
+
+zvaiNavMesh::Edge* zvaiNavMeshUtils::instanceOriginalEdge(zvArray<Edge>& instancedEdges, const Edge& originalEdge,
+                                                          const zvaiNavMesh::EdgeData* originalEdgeData,
+                                                          zvArray<zvaiNavMesh::EdgeData>& instancedEdgeData,
+                                                          zvArray<zvInt32>& edgeMap, int originalIndex,
+                                                          int edgeDataStriding)
+{
+    ZV_ASSERT(0x7B5C4CAA, edgeMap.getSize(), "instanceMap.getSize()");
+    if (originalIndex < 0 || originalIndex >= edgeMap.getSize())
+    {
+        return ZV_NULL;
+    }
+    if (edgeMap[originalIndex] != -1)
+    {
+        return &instancedEdges[edgeMap[originalIndex]];
+    }
+    if (instancedEdges.reserve(instancedEdges.getSize() + 1).isFailure() ||
+        instancedEdgeData.reserve(instancedEdgeData.getSize() + edgeDataStriding).isFailure())
+    {
+        return ZV_NULL;
+    }
+    const int index = instancedEdges.getSize();
+    instancedEdges.pushBackUnchecked(originalEdge);
+    for (int k = 0; k < edgeDataStriding; ++k)
+    {
+        instancedEdgeData.pushBackUnchecked(originalEdgeData ? originalEdgeData[k] : 0);
+    }
+    edgeMap[originalIndex] = index;
+    return &instancedEdges[index];
+}

@@ -1,0 +1,124 @@
+// User-edge pairs as a file can hold them, added to a collection of two
+// sections: faces -1 or beyond their instance, unknown UIDs, NaN points,
+// degenerate segments and any direction or cost bits; then removals. No
+// write may leave an instance, and the collection must still validate.
+
+#include "../zvFuzzTarget.h"
+
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+
+namespace
+{
+    typedef zvaiUserEdgeUtils::UserEdgePair Pair;
+
+    zvUint32 readUid(zvFuzz::Input& in)
+    {
+        const zvUint8 k = in.u8();
+        return k < 110 ? 1u : (k < 220 ? 2u : in.u32());
+    }
+
+    int readFace(zvFuzz::Input& in, int numFaces)
+    {
+        const zvUint8 k = in.u8();
+        if (k < 200)
+        {
+            return int(k) % (numFaces + 1); // sometimes one beyond
+        }
+        return k < 230 ? -1 : int(in.u32());
+    }
+
+    zvVector4f readPoint(zvFuzz::Input& in)
+    {
+        if (in.u8() < 16)
+        {
+            return zvVector4f(in.f32(), in.f32(), in.f32(), 0.0f);
+        }
+        return zvVector4f(float(in.u8()) / 32.0f, float(in.u8()) / 32.0f, 0.0f, 0.0f);
+    }
+
+    void run(const std::uint8_t* data, std::size_t size)
+    {
+        zvFuzz::Input in(data, size);
+        zvaiNavMesh* meshes[2];
+        zvaiNavMeshInstance* instances[2];
+        zvaiStreamingCollection* collection = new zvaiStreamingCollection();
+        for (int s = 0; s < 2; ++s)
+        {
+            meshes[s] = new zvaiNavMesh();
+            zvaiTest::buildGrid(*meshes[s], 1 + in.below(4), 1 + in.below(3));
+            instances[s] = new zvaiNavMeshInstance();
+            instances[s]->init(meshes[s], zvUint32(s + 1), true);
+            collection->addInstance(instances[s], ZV_NULL);
+        }
+        for (int round = 0; round < 3 && !in.empty(); ++round)
+        {
+            zvArray<Pair> pairs;
+            const int numPairs = in.below(12);
+            for (int i = 0; i < numPairs; ++i)
+            {
+                Pair pair;
+                pair.m_instanceUidA = readUid(in);
+                pair.m_instanceUidB = readUid(in);
+                const int numA = pair.m_instanceUidA == 2 ? instances[1]->getNumFaces() : instances[0]->getNumFaces();
+                const int numB = pair.m_instanceUidB == 2 ? instances[1]->getNumFaces() : instances[0]->getNumFaces();
+                pair.m_faceA = readFace(in, numA);
+                pair.m_faceB = readFace(in, numB);
+                for (int k = 0; k < 4; ++k)
+                {
+                    pair.setPoint(k, readPoint(in));
+                }
+                pair.m_direction = in.u8();
+                pair.m_costAtoB.setBits(zvInt16(in.u16()));
+                pair.m_costBtoA.setBits(zvInt16(in.u16()));
+                pair.m_userDataA = zvInt32(in.u32());
+                pairs.pushBack(pair);
+            }
+            zvaiUserEdgeUtils::addUserEdgePairs(*collection, pairs, zvaiUserEdgeUtils::UpdateParameters());
+            const zvUint8 op = in.u8();
+            const int s = op & 1;
+            if (op < 64)
+            {
+                const int f = in.below(instances[s]->getNumFaces());
+                zvaiUserEdgeUtils::removeUserEdgesFromFace(*collection,
+                                                           zvaiGetPackedKey(instances[s]->getRuntimeId(), f), ZV_NULL,
+                                                           zvaiUserEdgeUtils::RemoveParameters());
+            }
+            else if (op < 96)
+            {
+                zvaiUserEdgeUtils::removeUserEdges(*instances[s], collection);
+            }
+            else if (op < 128)
+            {
+                zvaiNavMeshUtils::compactOwnedFaces(*instances[s], collection);
+            }
+        }
+        zvFuzz::require(zvaiStreamingCollection::validateCollection(*collection, false, true),
+                        "the collection validates after user-edge edits");
+        collection->removeReference();
+        for (int s = 0; s < 2; ++s)
+        {
+            instances[s]->removeReference();
+            meshes[s]->removeReference();
+        }
+    }
+
+    void seeds(std::vector<zvFuzz::Bytes>& out)
+    {
+        for (int s = 0; s < 48; ++s)
+        {
+            zvFuzz::Bytes b;
+            zvUint32 state = 0x2545F491u * zvUint32(s + 1);
+            for (int i = 0; i < 400; ++i)
+            {
+                state = state * 1664525u + 1013904223u;
+                b.push_back(zvUint8(state >> 24));
+            }
+            out.push_back(b);
+        }
+    }
+} // namespace
+
+ZV_FUZZ_TARGET(userEdges, run, seeds);
