@@ -1,0 +1,97 @@
+#include <Common/SceneData/Attributes/zvxAttributeGroup.h>
+#include <Common/SceneData/Mesh/zvxIndexBuffer.h>
+#include <Common/SceneData/Mesh/zvxVertexBuffer.h>
+#include <Common/SceneData/Reflection/zvxSceneDataClassRecords.h>
+
+#include "zvxSceneDataTestSupport.h"
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    typedef zvxTest::RegisteredModule zvxSceneDataHooksTest;
+    struct Hooks
+    {
+        const zvTypeInfo* info;
+        void (*finish)(void*, int);
+        const void* (*vtable)();
+    };
+
+#define ZVX_HOOK_ROW(NAME)                                                                                             \
+    Hooks                                                                                                              \
+    {                                                                                                                  \
+        &NAME##TypeInfo, NAME##_finishCtor, NAME##_getVtable                                                           \
+    }
+    const Hooks s_referenced[] = {
+        ZVX_HOOK_ROW(zvxVertexBuffer),         ZVX_HOOK_ROW(zvxEnum),
+        ZVX_HOOK_ROW(zvxSparselyAnimatedEnum), ZVX_HOOK_ROW(zvxSparselyAnimatedString),
+        ZVX_HOOK_ROW(zvxSparselyAnimatedInt),  ZVX_HOOK_ROW(zvxSparselyAnimatedBool),
+        ZVX_HOOK_ROW(zvxIndexBuffer),          ZVX_HOOK_ROW(zvxAttributeHolder),
+        ZVX_HOOK_ROW(zvxAnimatedVector),       ZVX_HOOK_ROW(zvxAnimatedQuaternion),
+        ZVX_HOOK_ROW(zvxAnimatedMatrix),       ZVX_HOOK_ROW(zvxAnimatedFloat),
+    };
+#undef ZVX_HOOK_ROW
+} // namespace
+
+TEST_F(zvxSceneDataHooksTest, FinishingKeepsEveryLoadedWordButTheTable)
+{
+    for (const Hooks& h : s_referenced)
+    {
+        SCOPED_TRACE(h.info->getTypeName());
+        h.finish(nullptr, 1);
+        const int size = h.info->getSize();
+        std::vector<unsigned char> loaded(size_t(size) + 16);
+        for (size_t i = 0; i < loaded.size(); ++i)
+            loaded[i] = static_cast<unsigned char>(0x5A ^ i);
+        zvTest::ZeroedBlock a{size_t(size)};
+        zvTest::ZeroedBlock b{size_t(size)};
+        std::memcpy(a.get(), loaded.data(), size_t(size));
+        std::memcpy(b.get(), loaded.data(), size_t(size));
+        zvTest::MessageCapture quiet;
+        h.finish(a.get(), 0);
+        h.finish(b.get(), 1);
+        EXPECT_EQ(std::memcmp(a.get(), b.get(), size_t(size)), 0);
+        EXPECT_EQ(std::memcmp(static_cast<char*>(a.get()) + 8, loaded.data() + 8, size_t(size) - 8), 0);
+        const void* table;
+        std::memcpy(&table, a.get(), sizeof(table));
+        EXPECT_EQ(table, h.vtable());
+        EXPECT_EQ(h.info->getVtable(), h.vtable());
+    }
+}
+
+TEST_F(zvxSceneDataHooksTest, NamesOfNestedRecords)
+{
+    EXPECT_STREQ(zvxVertexDescriptionElementDeclTypeInfo.getTypeName(), "zvxVertexDescriptionElementDecl");
+    EXPECT_STREQ(zvxVertexDescriptionElementDeclTypeInfo.getScopedNameRaw(), "!zvxVertexDescription::ElementDecl");
+    EXPECT_STREQ(zvxEnumItemTypeInfo.getScopedNameRaw(), "!zvxEnum::Item");
+    EXPECT_EQ(zvxEnumItemTypeInfo.getVtable(), nullptr);
+    EXPECT_EQ(zvxAnimatedFloat().getReflectedClass(), &zvxAnimatedFloatClass);
+    EXPECT_EQ(zvxAnimatedVector().getReflectedClass(), nullptr);
+}
+
+TEST_F(zvxSceneDataHooksTest, CleanupReleasesWhatTheObjectOwnsAndKeepsItsStorage)
+{
+    // Objects placed in a loader's block: cleanup releases their members, the block stays the loader's.
+    zvTest::ZeroedBlock block(sizeof(zvxSparselyAnimatedEnum));
+    zvxSparselyAnimatedEnum* e = new (block.get()) zvxSparselyAnimatedEnum();
+    zvxEnum* names = new zvxEnum();
+    names->addReference();
+    e->m_enum = names;
+    e->m_ints.pushBack(1);
+    zvxSparselyAnimatedEnum_cleanup(e);
+    EXPECT_EQ(names->getReferenceCount(), 1);
+    names->removeReference();
+
+    // Storage that lies in loaded data is not freed by the destructor.
+    zvInt32 loaded[2] = {1, 2};
+    zvTest::ZeroedBlock block2(sizeof(zvxSparselyAnimatedInt));
+    zvxSparselyAnimatedInt* i = new (block2.get()) zvxSparselyAnimatedInt();
+    i->m_ints.setDataUserFree(loaded, 2, 2);
+    zvxSparselyAnimatedInt_cleanup(i);
+    EXPECT_EQ(loaded[1], 2);
+}
