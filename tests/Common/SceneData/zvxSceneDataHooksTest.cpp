@@ -1,4 +1,5 @@
 #include <Common/SceneData/Attributes/zvxAttributeGroup.h>
+#include <Common/SceneData/Mesh/zvxVertexAnimation.h>
 #include <Common/SceneData/Mesh/zvxIndexBuffer.h>
 #include <Common/SceneData/Mesh/zvxVertexBuffer.h>
 #include <Common/SceneData/Reflection/zvxSceneDataClassRecords.h>
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -28,12 +32,38 @@ namespace
         &NAME##TypeInfo, NAME##_finishCtor, NAME##_getVtable                                                           \
     }
     const Hooks s_referenced[] = {
-        ZVX_HOOK_ROW(zvxVertexBuffer),         ZVX_HOOK_ROW(zvxEnum),
-        ZVX_HOOK_ROW(zvxSparselyAnimatedEnum), ZVX_HOOK_ROW(zvxSparselyAnimatedString),
-        ZVX_HOOK_ROW(zvxSparselyAnimatedInt),  ZVX_HOOK_ROW(zvxSparselyAnimatedBool),
-        ZVX_HOOK_ROW(zvxIndexBuffer),          ZVX_HOOK_ROW(zvxAttributeHolder),
-        ZVX_HOOK_ROW(zvxAnimatedVector),       ZVX_HOOK_ROW(zvxAnimatedQuaternion),
-        ZVX_HOOK_ROW(zvxAnimatedMatrix),       ZVX_HOOK_ROW(zvxAnimatedFloat),
+        ZVX_HOOK_ROW(zvxVertexBuffer),
+        ZVX_HOOK_ROW(zvxEnum),
+        ZVX_HOOK_ROW(zvxSparselyAnimatedEnum),
+        ZVX_HOOK_ROW(zvxSparselyAnimatedString),
+        ZVX_HOOK_ROW(zvxSparselyAnimatedInt),
+        ZVX_HOOK_ROW(zvxSparselyAnimatedBool),
+        ZVX_HOOK_ROW(zvxIndexBuffer),
+        ZVX_HOOK_ROW(zvxAttributeHolder),
+        ZVX_HOOK_ROW(zvxAnimatedVector),
+        ZVX_HOOK_ROW(zvxAnimatedQuaternion),
+        ZVX_HOOK_ROW(zvxAnimatedMatrix),
+        ZVX_HOOK_ROW(zvxAnimatedFloat),
+        ZVX_HOOK_ROW(zvxVertexAnimation),
+        ZVX_HOOK_ROW(zvxSpline),
+        ZVX_HOOK_ROW(zvxNode),
+        ZVX_HOOK_ROW(zvxMaterial),
+        ZVX_HOOK_ROW(zvxVertexVectorDataChannel),
+        ZVX_HOOK_ROW(zvxVertexSelectionChannel),
+        ZVX_HOOK_ROW(zvxVertexIntDataChannel),
+        ZVX_HOOK_ROW(zvxVertexFloatDataChannel),
+        ZVX_HOOK_ROW(zvxTriangleSelectionChannel),
+        ZVX_HOOK_ROW(zvxTextureInplace),
+        ZVX_HOOK_ROW(zvxTextureFile),
+        ZVX_HOOK_ROW(zvxSkinBinding),
+        ZVX_HOOK_ROW(zvxScene),
+        ZVX_HOOK_ROW(zvxNodeSelectionSet),
+        ZVX_HOOK_ROW(zvxMeshUserChannelInfo),
+        ZVX_HOOK_ROW(zvxMesh),
+        ZVX_HOOK_ROW(zvxMeshSection),
+        ZVX_HOOK_ROW(zvxLight),
+        ZVX_HOOK_ROW(zvxEdgeSelectionChannel),
+        ZVX_HOOK_ROW(zvxCamera),
     };
 #undef ZVX_HOOK_ROW
 } // namespace
@@ -56,7 +86,18 @@ TEST_F(zvxSceneDataHooksTest, FinishingKeepsEveryLoadedWordButTheTable)
         h.finish(a.get(), 0);
         h.finish(b.get(), 1);
         EXPECT_EQ(std::memcmp(a.get(), b.get(), size_t(size)), 0);
-        EXPECT_EQ(std::memcmp(static_cast<char*>(a.get()) + 8, loaded.data() + 8, size_t(size) - 8), 0);
+        // Past the object's own table only an embedded object's table may change: the vertex animation's buffer.
+        const size_t inner = h.info == &zvxVertexAnimationTypeInfo ? offsetof(zvxVertexAnimation, m_vertData) : 0;
+        const char* got = static_cast<char*>(a.get());
+        if (inner == 0)
+        {
+            EXPECT_EQ(std::memcmp(got + 8, loaded.data() + 8, size_t(size) - 8), 0);
+        }
+        else
+        {
+            EXPECT_EQ(std::memcmp(got + 8, loaded.data() + 8, inner - 8), 0);
+            EXPECT_EQ(std::memcmp(got + inner + 8, loaded.data() + inner + 8, size_t(size) - inner - 8), 0);
+        }
         const void* table;
         std::memcpy(&table, a.get(), sizeof(table));
         EXPECT_EQ(table, h.vtable());
@@ -64,8 +105,21 @@ TEST_F(zvxSceneDataHooksTest, FinishingKeepsEveryLoadedWordButTheTable)
     }
 }
 
+TEST_F(zvxSceneDataHooksTest, AFinishedVertexAnimationHasBothItsTables)
+{
+    zvTest::ZeroedBlock block{sizeof(zvxVertexAnimation)};
+    zvxVertexAnimation_finishCtor(block.get(), 1);
+    const zvxVertexAnimation* a = static_cast<const zvxVertexAnimation*>(block.get());
+    const void* inner;
+    std::memcpy(&inner, static_cast<const void*>(&a->m_vertData), sizeof(inner));
+    EXPECT_EQ(inner, zvxVertexBuffer_getVtable());
+    EXPECT_EQ(a->m_vertData.getVertexCount(), 0);
+}
+
 TEST_F(zvxSceneDataHooksTest, NamesOfNestedRecords)
 {
+    EXPECT_STREQ(zvxMeshUserChannelInfoTypeInfo.getTypeName(), "zvxMeshUserChannelInfo");
+    EXPECT_STREQ(zvxMeshUserChannelInfoTypeInfo.getScopedNameRaw(), "!zvxMesh::UserChannelInfo");
     EXPECT_STREQ(zvxVertexDescriptionElementDeclTypeInfo.getTypeName(), "zvxVertexDescriptionElementDecl");
     EXPECT_STREQ(zvxVertexDescriptionElementDeclTypeInfo.getScopedNameRaw(), "!zvxVertexDescription::ElementDecl");
     EXPECT_STREQ(zvxEnumItemTypeInfo.getScopedNameRaw(), "!zvxEnum::Item");

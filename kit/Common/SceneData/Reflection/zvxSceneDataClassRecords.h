@@ -13,15 +13,40 @@
     X(zvxVertexDescription, CONSTANT)                                                                                  \
     X(zvxVertexBufferVertexData, CONSTANT)                                                                             \
     X(zvxVertexBuffer, TYPE_INFO)                                                                                      \
+    X(zvxVertexAnimationUsageMap, CONSTANT)                                                                            \
+    X(zvxVertexAnimation, TYPE_INFO)                                                                                   \
+    X(zvxSplineControlPoint, CONSTANT)                                                                                 \
+    X(zvxSpline, TYPE_INFO)                                                                                            \
+    X(zvxNodeAnnotationData, CONSTANT)                                                                                 \
+    X(zvxNode, TYPE_INFO)                                                                                              \
+    X(zvxMaterialTextureStage, CONSTANT)                                                                               \
+    X(zvxMaterialProperty, CONSTANT)                                                                                   \
+    X(zvxMaterial, TYPE_INFO)                                                                                          \
     X(zvxEnumItem, CONSTANT)                                                                                           \
     X(zvxEnum, TYPE_INFO)                                                                                              \
     X(zvxSparselyAnimatedEnum, TYPE_INFO)                                                                              \
     X(zvxAttributeGroup, CONSTANT)                                                                                     \
     X(zvxAttribute, CONSTANT)                                                                                          \
+    X(zvxVertexVectorDataChannel, TYPE_INFO)                                                                           \
+    X(zvxVertexSelectionChannel, TYPE_INFO)                                                                            \
+    X(zvxVertexIntDataChannel, TYPE_INFO)                                                                              \
+    X(zvxVertexFloatDataChannel, TYPE_INFO)                                                                            \
+    X(zvxTriangleSelectionChannel, TYPE_INFO)                                                                          \
+    X(zvxTextureInplace, TYPE_INFO)                                                                                    \
+    X(zvxTextureFile, TYPE_INFO)                                                                                       \
     X(zvxSparselyAnimatedString, TYPE_INFO)                                                                            \
     X(zvxSparselyAnimatedInt, TYPE_INFO)                                                                               \
     X(zvxSparselyAnimatedBool, TYPE_INFO)                                                                              \
+    X(zvxSkinBinding, TYPE_INFO)                                                                                       \
+    X(zvxScene, TYPE_INFO)                                                                                             \
+    X(zvxNodeSelectionSet, TYPE_INFO)                                                                                  \
+    X(zvxMeshUserChannelInfo, TYPE_INFO)                                                                               \
+    X(zvxMesh, TYPE_INFO)                                                                                              \
+    X(zvxMeshSection, TYPE_INFO)                                                                                       \
+    X(zvxLight, TYPE_INFO)                                                                                             \
     X(zvxIndexBuffer, TYPE_INFO)                                                                                       \
+    X(zvxEdgeSelectionChannel, TYPE_INFO)                                                                              \
+    X(zvxCamera, TYPE_INFO)                                                                                            \
     X(zvxAttributeHolder, TYPE_INFO)                                                                                   \
     X(zvxAnimatedVector, TYPE_INFO)                                                                                    \
     X(zvxAnimatedQuaternion, TYPE_INFO)                                                                                \
