@@ -1,4 +1,6 @@
 #include <Common/SceneData/Attributes/zvxAttributeGroup.h>
+#include <Common/SceneData/Material/zvxMaterialShader.h>
+#include <Common/SceneData/Mesh/zvxBlobMeshShape.h>
 #include <Common/SceneData/Mesh/zvxVertexAnimation.h>
 #include <Common/SceneData/Mesh/zvxIndexBuffer.h>
 #include <Common/SceneData/Mesh/zvxVertexBuffer.h>
@@ -148,4 +150,36 @@ TEST_F(zvxSceneDataHooksTest, CleanupReleasesWhatTheObjectOwnsAndKeepsItsStorage
     i->m_ints.setDataUserFree(loaded, 2, 2);
     zvxSparselyAnimatedInt_cleanup(i);
     EXPECT_EQ(loaded[1], 2);
+}
+
+TEST_F(zvxSceneDataHooksTest, BlobShapesOfferNoSectionsAndDefaultsAreSharable)
+{
+    zvxBlobMeshShape shape;
+    EXPECT_EQ(shape.getNumSections(), -1);
+    zvMeshSection section;
+    section.m_numIndices = 42;
+    shape.lockSection(0, zvMeshShape::ACCESS_INDICES, section);
+    shape.unlockSection(section);
+    EXPECT_EQ(section.m_numIndices, 42);
+    shape.setName("blob");
+    const char* own = shape.getName();
+    shape.setName(own);
+    EXPECT_EQ(shape.getName(), own);
+    EXPECT_STREQ(shape.getName(), "blob");
+    EXPECT_EQ(shape.getReflectedClass(), &zvxBlobMeshShapeClass);
+
+    zvxMaterialShaderSet set;
+    EXPECT_EQ(set.m_memSizeAndRefCount, 0xFFFF0001u);
+    EXPECT_EQ(set.m_shaders.getSize(), 0);
+    zvAlignSceneToNodeOptions options;
+    EXPECT_EQ(options.m_memSizeAndRefCount, 0xFFFF0001u);
+    EXPECT_FALSE(options.m_invert || options.m_transformPositionX || options.m_transformSkew);
+    EXPECT_EQ(options.m_keyframe, 0);
+    EXPECT_EQ(options.m_nodeName.cString(), nullptr);
+
+    zvTest::ZeroedBlock block{sizeof(zvxBlobMeshShape)};
+    zvxBlobMeshShape_finishCtor(block.get(), 1);
+    const void* inner;
+    std::memcpy(&inner, static_cast<const void*>(&static_cast<zvxBlobMeshShape*>(block.get())->m_blob), sizeof(inner));
+    EXPECT_EQ(inner, zvxBlob_getVtable());
 }

@@ -2,6 +2,7 @@
 
 #include <Common/Base/Container/String/zvString.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/SceneData/Material/zvxMaterialShader.h>
 #include <Common/SceneData/Material/zvxTexture.h>
 
 #include <cmath>
@@ -164,4 +165,24 @@ void zvxMaterial::orderTextureStages()
             --j;
         }
     }
+}
+
+zvxMaterialShader::~zvxMaterialShader()
+{
+    m_data.clearAndDeallocate();
+    m_pixelEntryName = static_cast<const char*>(ZV_NULL);
+    m_geomEntryName = static_cast<const char*>(ZV_NULL);
+    m_vertexEntryName = static_cast<const char*>(ZV_NULL);
+    m_name = static_cast<const char*>(ZV_NULL);
+}
+
+zvxMaterialEffect::~zvxMaterialEffect()
+{
+    m_data.clearAndDeallocate();
+    m_name = static_cast<const char*>(ZV_NULL);
+}
+
+zvxMaterialShaderSet::~zvxMaterialShaderSet()
+{
+    zvxReleaseAll(m_shaders);
 }

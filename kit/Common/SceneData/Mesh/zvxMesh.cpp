@@ -2,6 +2,7 @@
 
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/SceneData/Material/zvxMaterial.h>
+#include <Common/SceneData/Mesh/zvxBlobMeshShape.h>
 #include <Common/SceneData/Mesh/zvxVertexAnimation.h>
 
 #include <cstring>
@@ -215,4 +216,9 @@ void zvxMesh::deleteUserChannel(int k)
         channels[k] = channels.back();
         channels.popBack();
     }
+}
+
+zvxBlobMeshShape::~zvxBlobMeshShape()
+{
+    m_name = static_cast<const char*>(ZV_NULL);
 }

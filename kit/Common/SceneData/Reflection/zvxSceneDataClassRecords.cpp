@@ -9,6 +9,8 @@
 #include <Common/SceneData/Graph/zvxScene.h>
 #include <Common/SceneData/Graph/zvxSceneObjects.h>
 #include <Common/SceneData/Material/zvxMaterial.h>
+#include <Common/SceneData/Material/zvxMaterialShader.h>
+#include <Common/SceneData/Mesh/zvxBlobMeshShape.h>
 #include <Common/SceneData/Material/zvxTexture.h>
 #include <Common/SceneData/Mesh/zvxMesh.h>
 #include <Common/SceneData/Mesh/zvxVertexAnimation.h>
@@ -372,6 +374,62 @@ namespace
         return s_slots;
     }
 
+    typedef zvxMaterialShader Shader;
+    constexpr zvClassEnum::Item s_shaderTypeItems[] = {
+        ZV_ENUM_ITEM(Shader, EFFECT_TYPE_INVALID),       ZV_ENUM_ITEM(Shader, EFFECT_TYPE_UNKNOWN),
+        ZV_ENUM_ITEM(Shader, EFFECT_TYPE_HLSL_INLINE),   ZV_ENUM_ITEM(Shader, EFFECT_TYPE_CG_INLINE),
+        ZV_ENUM_ITEM(Shader, EFFECT_TYPE_HLSL_FILENAME), ZV_ENUM_ITEM(Shader, EFFECT_TYPE_CG_FILENAME),
+        ZV_ENUM_ITEM(Shader, EFFECT_TYPE_MAX_ID)};
+    constinit const zvClassEnum s_shaderEnums[] = {ZV_ENUM("ShaderType", s_shaderTypeItems)};
+    constexpr zvClassMember s_shaderMembers[] = {
+        ZV_MEMBER(Shader, m_name, STRINGPTR, VOID),
+        ZV_MEMBER(Shader, m_type, ENUM, UINT8, ZV_NULL, &s_shaderEnums[0]),
+        ZV_MEMBER(Shader, m_vertexEntryName, STRINGPTR, VOID),
+        ZV_MEMBER(Shader, m_geomEntryName, STRINGPTR, VOID),
+        ZV_MEMBER(Shader, m_pixelEntryName, STRINGPTR, VOID),
+        ZV_MEMBER(Shader, m_data, ARRAY, UINT8),
+    };
+    typedef zvxMaterialEffect Effect;
+    constexpr zvClassEnum::Item s_effectTypeItems[] = {ZV_ENUM_ITEM(Effect, EFFECT_TYPE_INVALID),
+                                                       ZV_ENUM_ITEM(Effect, EFFECT_TYPE_UNKNOWN),
+                                                       ZV_ENUM_ITEM(Effect, EFFECT_TYPE_HLSL_FX_INLINE),
+                                                       ZV_ENUM_ITEM(Effect, EFFECT_TYPE_CG_FX_INLINE),
+                                                       ZV_ENUM_ITEM(Effect, EFFECT_TYPE_HLSL_FX_FILENAME),
+                                                       ZV_ENUM_ITEM(Effect, EFFECT_TYPE_CG_FX_FILENAME),
+                                                       ZV_ENUM_ITEM(Effect, EFFECT_TYPE_MAX_ID)};
+    constinit const zvClassEnum s_effectEnums[] = {ZV_ENUM("EffectType", s_effectTypeItems)};
+    constexpr zvClassMember s_effectMembers[] = {
+        ZV_MEMBER(Effect, m_name, STRINGPTR, VOID),
+        ZV_MEMBER(Effect, m_type, ENUM, UINT8, ZV_NULL, &s_effectEnums[0]),
+        ZV_MEMBER(Effect, m_data, ARRAY, UINT8),
+    };
+    constexpr zvClassMember s_shaderSetMembers[] = {
+        ZV_MEMBER(zvxMaterialShaderSet, m_shaders, ARRAY, POINTER, &zvxMaterialShaderClass)};
+    constexpr zvClassMember s_blobMembers[] = {ZV_MEMBER(zvxBlob, m_data, ARRAY, UINT8)};
+    constexpr zvClassMember s_blobShapeMembers[] = {
+        ZV_MEMBER(zvxBlobMeshShape, m_blob, STRUCT, VOID, &zvxBlobClass),
+        ZV_MEMBER(zvxBlobMeshShape, m_name, STRINGPTR, VOID),
+    };
+    typedef zvAlignSceneToNodeOptions Align;
+    constexpr zvClassMember s_alignMembers[] = {
+        ZV_MEMBER(Align, m_invert, BOOL, VOID),
+        ZV_MEMBER(Align, m_transformPositionX, BOOL, VOID),
+        ZV_MEMBER(Align, m_transformPositionY, BOOL, VOID),
+        ZV_MEMBER(Align, m_transformPositionZ, BOOL, VOID),
+        ZV_MEMBER(Align, m_transformRotation, BOOL, VOID),
+        ZV_MEMBER(Align, m_transformScale, BOOL, VOID),
+        ZV_MEMBER(Align, m_transformSkew, BOOL, VOID),
+        ZV_MEMBER(Align, m_keyframe, INT32, VOID),
+        ZV_MEMBER(Align, m_nodeName, STRINGPTR, VOID),
+    };
+
+    const zvFinishTableSlots& blobShapeSlots()
+    {
+        static const zvFinishTableSlots s_slots = zvFinishTableSlots::of<zvxBlobMeshShape>(
+            [](zvxBlobMeshShape* t, zvFinishTableSlots& s) { s.add(t, sizeof(*t), &t->m_blob); });
+        return s_slots;
+    }
+
     /// A loaded vertex buffer whose arrays cannot hold its vertices offers no data; say so once.
     void checkVertexBuffer(zvxVertexBuffer& b, int flag)
     {
@@ -432,12 +490,20 @@ ZV_CLASS_RECORD(zvxMeshUserChannelInfo, ChannelInfo, &zvxAttributeHolderClass, 0
                 ZV_NULL);
 ZV_CLASS_RECORD(zvxMesh, zvxMesh, &zvReferencedObjectClass, 1, 0, ZV_NULL, s_meshMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvxMeshSection, zvxMeshSection, &zvReferencedObjectClass, 5, 0, ZV_NULL, s_sectionMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvxMaterialShaderSet, zvxMaterialShaderSet, &zvReferencedObjectClass, 1, 0, ZV_NULL, s_shaderSetMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvxMaterialShader, Shader, &zvReferencedObjectClass, 1, 0, s_shaderEnums, s_shaderMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvxMaterialEffect, Effect, &zvReferencedObjectClass, 1, 0, s_effectEnums, s_effectMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvxLight, zvxLight, &zvReferencedObjectClass, 3, 0, s_lightEnums, s_lightMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvxIndexBuffer, zvxIndexBuffer, &zvReferencedObjectClass, 1, 0, s_indexBufferEnums,
                 s_indexBufferMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvxEdgeSelectionChannel, zvxEdgeSelectionChannel, &zvReferencedObjectClass, 1, 0, ZV_NULL,
                 s_edgeSelectionMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvxCamera, zvxCamera, &zvReferencedObjectClass, 1, 0, ZV_NULL, s_cameraMembers, ZV_NULL);
+// The mesh-shape interface has no record yet: the nearest recorded base stands for it.
+ZV_CLASS_RECORD(zvxBlobMeshShape, zvxBlobMeshShape, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_blobShapeMembers,
+                ZV_NULL);
+ZV_CLASS_RECORD(zvxBlob, zvxBlob, &zvReferencedObjectClass, 1, 0, ZV_NULL, s_blobMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvxAttributeHolder, zvxAttributeHolder, &zvReferencedObjectClass, 2, 0, ZV_NULL, s_holderMembers,
                 ZV_NULL);
 ZV_CLASS_RECORD(zvxAnimatedVector, zvxAnimatedVector, &zvReferencedObjectClass, 2, 0, ZV_NULL, s_animatedVectorMembers,
@@ -452,6 +518,13 @@ ZV_CLASS_RECORD(zvxAnimatedFloat, zvxAnimatedFloat, &zvReferencedObjectClass, 1,
 const zvClass* zvxAnimatedFloat::getReflectedClass() const
 {
     return &zvxAnimatedFloatClass;
+}
+
+ZV_CLASS_RECORD(zvAlignSceneToNodeOptions, Align, &zvReferencedObjectClass, 2, 0, ZV_NULL, s_alignMembers, ZV_NULL);
+
+const zvClass* zvxBlobMeshShape::getReflectedClass() const
+{
+    return &zvxBlobMeshShapeClass;
 }
 
 const zvClass* zvxTextureFile::getReflectedClass() const
@@ -538,6 +611,12 @@ const zvClass* zvxTextureFile::getReflectedClass() const
 #define SCOPED_zvxEdgeSelectionChannel "!zvxEdgeSelectionChannel"
 #define SCOPED_zvxCamera "!zvxCamera"
 #define SCOPED_zvxVertexAnimation "!zvxVertexAnimation"
+#define SCOPED_zvxMaterialShaderSet "!zvxMaterialShaderSet"
+#define SCOPED_zvxMaterialShader "!zvxMaterialShader"
+#define SCOPED_zvxMaterialEffect "!zvxMaterialEffect"
+#define SCOPED_zvxBlob "!zvxBlob"
+#define SCOPED_zvxBlobMeshShape "!zvxBlobMeshShape"
+#define SCOPED_zvAlignSceneToNodeOptions "!zvAlignSceneToNodeOptions"
 
 #define ZVX_NO_FIX_UP(CLASS) static_cast<void (*)(CLASS&, int)>(ZV_NULL)
 
@@ -605,6 +684,31 @@ const void* zvxVertexAnimation_getVtable()
 constinit zvTypeInfo zvxVertexAnimationTypeInfo("zvxVertexAnimation", SCOPED_zvxVertexAnimation,
                                                 zvxVertexAnimation_finishCtor, zvxVertexAnimation_cleanup, ZV_NULL,
                                                 int(sizeof(zvxVertexAnimation)));
+ZVX_REFERENCED_HOOKS(zvxMaterialShaderSet, zvxMaterialShaderSet, ZVX_NO_FIX_UP(zvxMaterialShaderSet))
+ZVX_REFERENCED_HOOKS(zvxMaterialShader, Shader, ZVX_NO_FIX_UP(Shader))
+ZVX_REFERENCED_HOOKS(zvxMaterialEffect, Effect, ZVX_NO_FIX_UP(Effect))
+ZVX_REFERENCED_HOOKS(zvxBlob, zvxBlob, ZVX_NO_FIX_UP(zvxBlob))
+ZVX_REFERENCED_HOOKS(zvAlignSceneToNodeOptions, Align, ZVX_NO_FIX_UP(Align))
+
+const zvClass* zvxBlobMeshShape_staticClass()
+{
+    return &zvxBlobMeshShapeClass;
+}
+void zvxBlobMeshShape_finishCtor(void* object, int finishFlag)
+{
+    zvFinishObject<zvxBlobMeshShape>(object, finishFlag, blobShapeSlots(), ZVX_NO_FIX_UP(zvxBlobMeshShape));
+}
+void zvxBlobMeshShape_cleanup(void* object)
+{
+    zvCleanupInPlace<zvxBlobMeshShape>(object);
+}
+const void* zvxBlobMeshShape_getVtable()
+{
+    static const void* const s_vtable = zvVtableOf<zvxBlobMeshShape>();
+    return s_vtable;
+}
+constinit zvTypeInfo zvxBlobMeshShapeTypeInfo("zvxBlobMeshShape", SCOPED_zvxBlobMeshShape, zvxBlobMeshShape_finishCtor,
+                                              zvxBlobMeshShape_cleanup, ZV_NULL, int(sizeof(zvxBlobMeshShape)));
 
 void zvSceneDataFeatureHook() {}
 

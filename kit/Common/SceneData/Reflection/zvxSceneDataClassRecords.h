@@ -43,15 +43,21 @@
     X(zvxMeshUserChannelInfo, TYPE_INFO)                                                                               \
     X(zvxMesh, TYPE_INFO)                                                                                              \
     X(zvxMeshSection, TYPE_INFO)                                                                                       \
+    X(zvxMaterialShaderSet, TYPE_INFO)                                                                                 \
+    X(zvxMaterialShader, TYPE_INFO)                                                                                    \
+    X(zvxMaterialEffect, TYPE_INFO)                                                                                    \
     X(zvxLight, TYPE_INFO)                                                                                             \
     X(zvxIndexBuffer, TYPE_INFO)                                                                                       \
     X(zvxEdgeSelectionChannel, TYPE_INFO)                                                                              \
     X(zvxCamera, TYPE_INFO)                                                                                            \
+    X(zvxBlobMeshShape, TYPE_INFO)                                                                                     \
+    X(zvxBlob, TYPE_INFO)                                                                                              \
     X(zvxAttributeHolder, TYPE_INFO)                                                                                   \
     X(zvxAnimatedVector, TYPE_INFO)                                                                                    \
     X(zvxAnimatedQuaternion, TYPE_INFO)                                                                                \
     X(zvxAnimatedMatrix, TYPE_INFO)                                                                                    \
-    X(zvxAnimatedFloat, TYPE_INFO)
+    X(zvxAnimatedFloat, TYPE_INFO)                                                                                     \
+    X(zvAlignSceneToNodeOptions, TYPE_INFO)
 
 #define ZVX_DECLARE_RECORD(NAME, KIND) ZVX_DECLARE_RECORD_##KIND(NAME)
 #define ZVX_DECLARE_RECORD_TYPE_INFO(NAME)                                                                             \
