@@ -534,13 +534,17 @@ const zvClass* zvxTextureFile::getReflectedClass() const
 
 // Hooks of a class with virtual operations: the finish constructor keeps every loaded word but the table.
 #define ZVX_REFERENCED_HOOKS(NAME, CLASS, FIX_UP)                                                                      \
+    ZVX_REFERENCED_HOOKS_WITH(NAME, CLASS, zvFinishTableSlotsOf<CLASS>(), FIX_UP)
+
+// SLOTS: where the object keeps table pointers (its own, and those of embedded objects with virtual operations).
+#define ZVX_REFERENCED_HOOKS_WITH(NAME, CLASS, SLOTS, FIX_UP)                                                          \
     const zvClass* NAME##_staticClass()                                                                                \
     {                                                                                                                  \
         return &NAME##Class;                                                                                           \
     }                                                                                                                  \
     void NAME##_finishCtor(void* object, int finishFlag)                                                               \
     {                                                                                                                  \
-        zvFinishObject<CLASS>(object, finishFlag, FIX_UP);                                                             \
+        zvFinishObject<CLASS>(object, finishFlag, SLOTS, FIX_UP);                                                      \
     }                                                                                                                  \
     void NAME##_cleanup(void* object)                                                                                  \
     {                                                                                                                  \
@@ -664,51 +668,15 @@ ZVX_REFERENCED_HOOKS(zvxLight, zvxLight, ZVX_NO_FIX_UP(zvxLight))
 ZVX_REFERENCED_HOOKS(zvxEdgeSelectionChannel, zvxEdgeSelectionChannel, ZVX_NO_FIX_UP(zvxEdgeSelectionChannel))
 ZVX_REFERENCED_HOOKS(zvxCamera, zvxCamera, ZVX_NO_FIX_UP(zvxCamera))
 
-const zvClass* zvxVertexAnimation_staticClass()
-{
-    return &zvxVertexAnimationClass;
-}
-void zvxVertexAnimation_finishCtor(void* object, int finishFlag)
-{
-    zvFinishObject<zvxVertexAnimation>(object, finishFlag, vertexAnimationSlots(), ZVX_NO_FIX_UP(zvxVertexAnimation));
-}
-void zvxVertexAnimation_cleanup(void* object)
-{
-    zvCleanupInPlace<zvxVertexAnimation>(object);
-}
-const void* zvxVertexAnimation_getVtable()
-{
-    static const void* const s_vtable = zvVtableOf<zvxVertexAnimation>();
-    return s_vtable;
-}
-constinit zvTypeInfo zvxVertexAnimationTypeInfo("zvxVertexAnimation", SCOPED_zvxVertexAnimation,
-                                                zvxVertexAnimation_finishCtor, zvxVertexAnimation_cleanup, ZV_NULL,
-                                                int(sizeof(zvxVertexAnimation)));
+ZVX_REFERENCED_HOOKS_WITH(zvxVertexAnimation, zvxVertexAnimation, vertexAnimationSlots(),
+                          ZVX_NO_FIX_UP(zvxVertexAnimation))
 ZVX_REFERENCED_HOOKS(zvxMaterialShaderSet, zvxMaterialShaderSet, ZVX_NO_FIX_UP(zvxMaterialShaderSet))
 ZVX_REFERENCED_HOOKS(zvxMaterialShader, Shader, ZVX_NO_FIX_UP(Shader))
 ZVX_REFERENCED_HOOKS(zvxMaterialEffect, Effect, ZVX_NO_FIX_UP(Effect))
 ZVX_REFERENCED_HOOKS(zvxBlob, zvxBlob, ZVX_NO_FIX_UP(zvxBlob))
 ZVX_REFERENCED_HOOKS(zvAlignSceneToNodeOptions, Align, ZVX_NO_FIX_UP(Align))
 
-const zvClass* zvxBlobMeshShape_staticClass()
-{
-    return &zvxBlobMeshShapeClass;
-}
-void zvxBlobMeshShape_finishCtor(void* object, int finishFlag)
-{
-    zvFinishObject<zvxBlobMeshShape>(object, finishFlag, blobShapeSlots(), ZVX_NO_FIX_UP(zvxBlobMeshShape));
-}
-void zvxBlobMeshShape_cleanup(void* object)
-{
-    zvCleanupInPlace<zvxBlobMeshShape>(object);
-}
-const void* zvxBlobMeshShape_getVtable()
-{
-    static const void* const s_vtable = zvVtableOf<zvxBlobMeshShape>();
-    return s_vtable;
-}
-constinit zvTypeInfo zvxBlobMeshShapeTypeInfo("zvxBlobMeshShape", SCOPED_zvxBlobMeshShape, zvxBlobMeshShape_finishCtor,
-                                              zvxBlobMeshShape_cleanup, ZV_NULL, int(sizeof(zvxBlobMeshShape)));
+ZVX_REFERENCED_HOOKS_WITH(zvxBlobMeshShape, zvxBlobMeshShape, blobShapeSlots(), ZVX_NO_FIX_UP(zvxBlobMeshShape))
 
 void zvSceneDataFeatureHook() {}
 
