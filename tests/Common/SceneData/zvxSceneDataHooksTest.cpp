@@ -183,3 +183,20 @@ TEST_F(zvxSceneDataHooksTest, BlobShapesOfferNoSectionsAndDefaultsAreSharable)
     std::memcpy(&inner, static_cast<const void*>(&static_cast<zvxBlobMeshShape*>(block.get())->m_blob), sizeof(inner));
     EXPECT_EQ(inner, zvxBlob_getVtable());
 }
+
+TEST_F(zvxSceneDataHooksTest, PlainRecordsCheckTheSizeTheyAreFreedAndPlacedWith)
+{
+    typedef zvxVertexDescription::ElementDecl Decl;
+    Decl* decl = new Decl();
+    ASSERT_NE(decl, nullptr);
+    decl->~Decl();
+    zvTest::MessageCapture capture;
+    // A wrong size is reported once and the record's own size is freed, which the checking heap accepts.
+    Decl::operator delete(decl, sizeof(Decl) + 8);
+    EXPECT_EQ(capture.countId(0x6C787B7F), 1);
+
+    capture.clear();
+    zvTest::ZeroedBlock block{2 * sizeof(zvxAttribute)};
+    EXPECT_EQ(zvxAttribute::operator new(sizeof(zvxAttribute) + 4, block.get()), block.get());
+    EXPECT_EQ(capture.countId(0x77BB90A1), 1);
+}

@@ -47,6 +47,8 @@ struct zvxAttribute
         HINT_FLIP = 8
     };
 
+    ZV_DECLARE_CLASS_ALLOCATOR(zvxAttribute)
+
     zvxAttribute() {}
     explicit zvxAttribute(zvFinishFlag) {}
     /// Copies the name and takes a reference to the value.

@@ -10,6 +10,7 @@
 
 struct zvxAttributeGroup
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvxAttributeGroup)
     zvxAttributeGroup() {}
     explicit zvxAttributeGroup(zvFinishFlag) {}
     zvxAttributeGroup(const zvxAttributeGroup& other);

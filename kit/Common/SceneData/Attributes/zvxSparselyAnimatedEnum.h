@@ -12,6 +12,7 @@ public:
 
     struct Item
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvxEnum::Item)
         Item() {}
         explicit Item(zvFinishFlag) {}
 

@@ -13,6 +13,7 @@ public:
 
     struct AnnotationData
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvxNode::AnnotationData)
         AnnotationData() {}
         explicit AnnotationData(zvFinishFlag) {}
 

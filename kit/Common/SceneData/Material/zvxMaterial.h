@@ -57,6 +57,7 @@ public:
 
     struct TextureStage
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvxMaterial::TextureStage)
         TextureStage() {}
         explicit TextureStage(zvFinishFlag) {}
         TextureStage(const TextureStage& other);
@@ -70,6 +71,7 @@ public:
 
     struct Property
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvxMaterial::Property)
         zvUint32 m_key;
         zvUint32 m_value;
     };

@@ -14,6 +14,7 @@ public:
 
     struct VertexData
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvxVertexBuffer::VertexData)
         VertexData() {}
         explicit VertexData(zvFinishFlag) {}
 

@@ -36,6 +36,7 @@ public:
 
     struct ElementDecl
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvxVertexDescription::ElementDecl)
         ElementDecl() {}
         explicit ElementDecl(zvFinishFlag) {}
 
@@ -47,6 +48,8 @@ public:
         zvUint8 m_numElements = 0;
         zvStringPtr m_channelID;
     };
+
+    ZV_DECLARE_CLASS_ALLOCATOR(zvxVertexDescription)
 
     zvxVertexDescription() {}
     explicit zvxVertexDescription(zvFinishFlag) {}
