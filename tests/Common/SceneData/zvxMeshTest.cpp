@@ -92,6 +92,10 @@ TEST(zvxMeshSection, DamagedSectionsAddNothing)
     zvArray<zvVector4f> out;
     flat.appendPositions(out);
     EXPECT_EQ(out.getSize(), 0);
+    // Nor do its triangles come without their positions.
+    flat.m_indexBuffers.pushBack(indices(zvxIndexBuffer::INDEX_TYPE_TRI_LIST, {0, 1, 2}));
+    flat.addToGeometry(g, 0);
+    EXPECT_EQ(g.m_vertices.getSize() + g.m_triangles.getSize(), 0);
 
     zvxMeshSection shortBuffer;
     shortBuffer.m_vertexBuffer = positions(3);

@@ -113,7 +113,15 @@ void zvxMeshSection::addToGeometry(zvGeometry& geometry, int materialIndex) cons
 {
     if (!indicesFitVertices())
         return;
+    // Triangles without their positions (no float vector position element) would address nothing.
+    const int before = geometry.m_vertices.getSize();
     appendPositions(geometry.m_vertices);
+    const int expected = m_vertexBuffer != ZV_NULL ? m_vertexBuffer->getVertexCount() : 0;
+    if (m_indexBuffers.getSize() > 0 && geometry.m_vertices.getSize() - before != expected)
+    {
+        geometry.m_vertices.setSize(before);
+        return;
+    }
     for (int i = 0; i < m_indexBuffers.getSize(); ++i)
     {
         const zvxIndexBuffer* ib = m_indexBuffers[i];

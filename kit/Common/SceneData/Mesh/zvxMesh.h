@@ -30,7 +30,8 @@ public:
     /// The position of every vertex (a 3- or 4-float position element; anything else appends nothing).
     void appendPositions(zvArray<zvVector4f>& positions) const;
     /// Positions and triangles with that material index; strips keep one winding. A section whose
-    /// indices pass its vertex count, or whose buffer cannot hold its vertices, adds nothing.
+    /// indices pass its vertex count, whose buffer cannot hold its vertices or whose positions
+    /// cannot be read adds nothing.
     void addToGeometry(zvGeometry& geometry, int materialIndex) const;
     /// Every index of every list or strip buffer addresses a vertex of the buffer.
     bool indicesFitVertices() const;
