@@ -3,7 +3,10 @@
 // Memory budgets of one A* search: the open set and the search state live in
 // two caller buffers whose sizes these constants describe.
 
-#include <Common/Base/Types/zvBaseTypes.h>
+#include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Memory/Router/zvContainerAllocators.h>
+
+struct zvaiSearchMemoryStorage;
 
 struct zvaiSearchParameters
 {
@@ -51,12 +54,53 @@ struct zvaiSearchParameters
         zvInt32 m_maxSearchStateSizeBytes = 0;
     };
 
-    /// Caller memory; null makes the search allocate it.
+    /// Caller memory; null makes the search allocate it. A caller buffer must be
+    /// at least as large as the matching size says: nothing can check it.
     struct SearchBuffers
     {
         void* m_openSetBuffer = nullptr;
         void* m_searchStateBuffer = nullptr;
     };
+
+    /// The most a search ever uses: 32768 nodes and as many open-set entries.
+    enum MemoryLimits
+    {
+        MAX_OPEN_SET_SIZE_BYTES = OPENSET_ELEMENT_SIZE * 32768,
+        MAX_SEARCH_STATE_SIZE_BYTES = SEARCH_STATE_SIZE_SINGLE_THREADED
+    };
+
+    /// The sizes, or the single-threaded defaults where they are not positive,
+    /// clamped to what a search can use.
+    static void resolveSizes(const BufferSizes& sizes, bool hierarchical, int& openSetBytes, int& searchStateBytes);
+
+    /// Allocates both buffers into `storage` (which must outlive the searches) and
+    /// points `buffersOut` at them.
+    static zvResult allocateSearchBuffers(const BufferSizes& sizes, zvaiSearchMemoryStorage& storage,
+                                          SearchBuffers& buffersOut, bool hierarchical);
+};
+
+/// What a search is initialised with.
+struct zvaiSearchMemoryInfo
+{
+    void* m_openSetBuffer = nullptr;
+    void* m_searchStateBuffer = nullptr;
+    zvInt32 m_openSetSize = 0;
+    zvInt32 m_searchStateSize = 0;
+};
+
+/// Holds the memory of a search when the caller gave none; caller memory is
+/// only wrapped, never owned or freed.
+struct zvaiSearchMemoryStorage : public zvaiSearchMemoryInfo
+{
+    zvaiSearchMemoryStorage() = default;
+    zvaiSearchMemoryStorage(const zvaiSearchMemoryStorage&) = delete;
+    zvaiSearchMemoryStorage& operator=(const zvaiSearchMemoryStorage&) = delete;
+
+    /// Null buffers are allocated at their size; on failure the storage holds nothing.
+    zvResult setup(int openSetBytes, int searchStateBytes, void* openSetBuffer, void* searchStateBuffer);
+
+    zvArray<char, zvContainerTempAllocator> m_openSetStorage;
+    zvArray<char, zvContainerTempAllocator> m_searchStateStorage;
 };
 
 // Every search-state default is the overhead plus whole nodes.
