@@ -5,18 +5,27 @@
 
 namespace
 {
-    zvResult setupBoth(const zvaiSearchParameters::BufferSizes& sizes,
-                       const zvaiSearchParameters::BufferSizes& hierarchySizes, zvaiSearchMemoryStorage& storage,
-                       zvaiSearchMemoryStorage* hierarchyStorage, zvaiSearchParameters::SearchBuffers& buffers,
-                       zvaiSearchParameters::SearchBuffers& hierarchyBuffers)
+    // The path and graph inputs give their memory the same way.
+    template <typename Input>
+    zvResult setupInputBuffers(Input& input, zvaiSearchMemoryStorage& storage,
+                               zvaiSearchMemoryStorage* hierarchyStorage)
     {
-        if (zvaiSearchParameters::allocateSearchBuffers(sizes, storage, buffers, false).isFailure())
+        if (zvaiSearchParameters::allocateSearchBuffers(input.m_searchParameters.m_bufferSizes, storage,
+                                                        input.m_searchBuffers, false)
+                .isFailure())
             return ZV_FAILURE;
         if (hierarchyStorage &&
-            zvaiSearchParameters::allocateSearchBuffers(hierarchySizes, *hierarchyStorage, hierarchyBuffers, true)
+            zvaiSearchParameters::allocateSearchBuffers(input.m_searchParameters.m_hierarchyBufferSizes,
+                                                        *hierarchyStorage, input.m_hierarchySearchBuffers, true)
                 .isFailure())
             return ZV_FAILURE;
         return ZV_SUCCESS;
+    }
+
+    template <typename Input> void clearInputBuffers(Input& input)
+    {
+        input.m_searchBuffers = zvaiSearchParameters::SearchBuffers();
+        input.m_hierarchySearchBuffers = zvaiSearchParameters::SearchBuffers();
     }
 
     // The costs of a point at t along the edge from node to target, seen from each end:
@@ -82,20 +91,17 @@ zvaiPathfindingUtil::FindPathInput::FindPathInput(int numGoals)
 zvResult zvaiPathfindingUtil::FindPathInput::setupSearchBuffers(zvaiSearchMemoryStorage& storage,
                                                                 zvaiSearchMemoryStorage& hierarchyStorage)
 {
-    return setupBoth(m_searchParameters.m_bufferSizes, m_searchParameters.m_hierarchyBufferSizes, storage,
-                     &hierarchyStorage, m_searchBuffers, m_hierarchySearchBuffers);
+    return setupInputBuffers(*this, storage, &hierarchyStorage);
 }
 
 zvResult zvaiPathfindingUtil::FindPathInput::setupSearchBuffers(zvaiSearchMemoryStorage& storage)
 {
-    return setupBoth(m_searchParameters.m_bufferSizes, m_searchParameters.m_hierarchyBufferSizes, storage, nullptr,
-                     m_searchBuffers, m_hierarchySearchBuffers);
+    return setupInputBuffers(*this, storage, nullptr);
 }
 
 void zvaiPathfindingUtil::FindPathInput::clearSearchBuffers()
 {
-    m_searchBuffers = zvaiSearchParameters::SearchBuffers();
-    m_hierarchySearchBuffers = zvaiSearchParameters::SearchBuffers();
+    clearInputBuffers(*this);
 }
 
 void zvaiPathfindingUtil::FindGraphPathInput::setStartNode(zvaiPackedKey key)
@@ -138,18 +144,15 @@ bool zvaiPathfindingUtil::FindGraphPathInput::setGoalOnEdge(const zvaiStreamingC
 zvResult zvaiPathfindingUtil::FindGraphPathInput::setupSearchBuffers(zvaiSearchMemoryStorage& storage,
                                                                      zvaiSearchMemoryStorage& hierarchyStorage)
 {
-    return setupBoth(m_searchParameters.m_bufferSizes, m_searchParameters.m_hierarchyBufferSizes, storage,
-                     &hierarchyStorage, m_searchBuffers, m_hierarchySearchBuffers);
+    return setupInputBuffers(*this, storage, &hierarchyStorage);
 }
 
 zvResult zvaiPathfindingUtil::FindGraphPathInput::setupSearchBuffers(zvaiSearchMemoryStorage& storage)
 {
-    return setupBoth(m_searchParameters.m_bufferSizes, m_searchParameters.m_hierarchyBufferSizes, storage, nullptr,
-                     m_searchBuffers, m_hierarchySearchBuffers);
+    return setupInputBuffers(*this, storage, nullptr);
 }
 
 void zvaiPathfindingUtil::FindGraphPathInput::clearSearchBuffers()
 {
-    m_searchBuffers = zvaiSearchParameters::SearchBuffers();
-    m_hierarchySearchBuffers = zvaiSearchParameters::SearchBuffers();
+    clearInputBuffers(*this);
 }
