@@ -1,5 +1,7 @@
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 
+#include <Common/Base/Math/zvMathTypes.h>
+
 zvaiDirectedGraphInstance::zvaiDirectedGraphInstance()
     : m_sectionUid(0), m_runtimeId(ZVAI_INVALID_RUNTIME_INDEX), m_originalGraph(ZV_NULL), m_numOriginalNodes(0),
       m_numOriginalEdges(0), m_edgeDataStriding(0)
@@ -71,6 +73,33 @@ zvaiDirectedGraphInstance::InstancedNode zvaiDirectedGraphInstance::getOwnedEdge
 void zvaiDirectedGraphInstance::getNodePositionWorld(int node, zvVector4f& out) const
 {
     out.setTransformedPos(m_transform, m_originalGraph->m_positions[node]);
+}
+
+zvaiPackedKey zvaiDirectedGraphInstance::getClosestNode(const zvVector4f& point) const
+{
+    zvReal best = ZV_REAL_MAX;
+    int bestNode = -1;
+    const int numNodes = m_originalGraph ? m_originalGraph->m_positions.getSize() : 0;
+    for (int n = 0; n < numNodes && n < m_numOriginalNodes; ++n)
+    {
+        zvVector4f p;
+        getNodePositionWorld(n, p);
+        zvReal sq = 0.0f;
+        for (int i = 0; i < 3; ++i)
+        {
+            const zvReal d = p.getComponent(i) - point.getComponent(i);
+            sq += d * d;
+        }
+        // Strictly smaller only: ties keep the lower index and NaN never compares.
+        if (sq < best)
+        {
+            best = sq;
+            bestNode = n;
+        }
+    }
+    if (bestNode < 0)
+        return ZVAI_INVALID_PACKED_KEY;
+    return zvaiGetPackedKey(m_runtimeId < 0 ? 0 : m_runtimeId, bestNode);
 }
 
 zvaiDirectedGraphInstance::Edge* zvaiDirectedGraphInstance::addEdgeForNode(int node, EdgeData*& dataOut)

@@ -49,6 +49,9 @@ public:
     /// The node's run of owned edges; {-1, 0} for a node that has none.
     InstancedNode getOwnedEdgeRun(int node) const;
     void getNodePositionWorld(int node, zvVector4f& out) const;
+    /// Packed key of the original node nearest to the world point; -1 without nodes. The lower
+    /// index wins a tie and a node at a NaN position is never chosen.
+    zvaiPackedKey getClosestNode(const zvVector4f& point) const;
 
     /// A new owned edge of the node (instanced first when needed), its data words in dataOut
     /// (null without data); null when out of memory or for a node outside the graph.

@@ -2,19 +2,23 @@
 
 // A plug-in that may forbid a search step from one node to a neighbour, one
 // operation per kind of search graph. Searches hold it by pointer and never
-// own it. So far only the nav-mesh step is described here; the graph and
-// volume steps allow everything.
+// own it. The graph and volume steps allow everything unless overridden.
 
 #include <Common/Base/Object/zvReferencedObject.h>
 
+#include <Common/Base/Math/Vector/zvSimdReal.h>
+
 class zvaiNavMeshInstance;
+class zvaiNavVolumeInstance;
 struct zvaiNavMeshEdgePairInfo;
+struct zvaiNavVolumeCellPairInfo;
 
 /// What an agent brings to a search: its size and the categories it may use.
 struct zvaiAgentTraversalInfo
 {
-    zvReal m_diameter;
-    zvUint32 m_filterInfo;
+    zvReal m_diameter = 0.0f;
+    /// The agent's category lies in the low 5 bits for the default filter.
+    zvUint32 m_filterInfo = 0;
 };
 
 class zvaiAstarEdgeFilter : public zvReferencedObject
@@ -48,8 +52,16 @@ public:
         zvUint8 m_flags;
     };
 
+    /// Filled by the directed-graph search.
     struct GraphEdgeFilterContext;
-    struct VolumeEdgeFilterContext;
+
+    struct VolumeEdgeFilterContext
+    {
+        const zvaiNavVolumeInstance* m_instance;
+        const zvaiAgentTraversalInfo* m_agentInfo;
+        const zvaiNavVolumeCellPairInfo* m_cellPairInfo;
+        zvUint8 m_flags;
+    };
 
     zvaiAstarEdgeFilter() : m_type(EDGE_FILTER_USER) {}
 

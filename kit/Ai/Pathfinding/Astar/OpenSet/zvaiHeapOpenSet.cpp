@@ -1,0 +1,101 @@
+#include <Ai/Pathfinding/Astar/OpenSet/zvaiHeapOpenSet.h>
+
+#include <Common/Base/System/Error/zvError.h>
+
+// The whole-heap walk is a debug aid; optimised builds skip it.
+#ifdef NDEBUG
+#define ZVAI_OPENSET_CHECK() ((void)0)
+#else
+#define ZVAI_OPENSET_CHECK() ZV_ASSERT(0x1D6A5E21, isOk(), "isOk()")
+#endif
+
+void zvaiHeapOpenSet::bind(void* buffer, int bytes)
+{
+    m_heap = static_cast<IndexCostPair*>(buffer);
+    m_heapSize = 0;
+    m_maxSize = bytes > 0 ? bytes >> 3 : 0;
+}
+
+void zvaiHeapOpenSet::siftUp(int pos, IndexCostPair pair)
+{
+    const zvInt32 bits = costBits(pair.m_cost);
+    while (pos > 0)
+    {
+        const int parent = (pos - 1) / 2;
+        if (costBits(m_heap[parent].m_cost) <= bits)
+            break;
+        m_heap[pos] = m_heap[parent];
+        pos = parent;
+    }
+    m_heap[pos] = pair;
+}
+
+void zvaiHeapOpenSet::insert(zvUint32 key, zvReal cost)
+{
+    ZVAI_OPENSET_CHECK();
+    ZV_ASSERT(0x1D6A5E22, cost >= 0.0f, "newCost >= 0.0f");
+    ZV_ASSERT(0x1D6A5E23, m_heapSize < m_maxSize, "m_heapSize < m_maxSize");
+    if (m_heapSize >= m_maxSize)
+        return;
+    siftUp(m_heapSize++, IndexCostPair{key, cost});
+    ZVAI_OPENSET_CHECK();
+}
+
+zvUint32 zvaiHeapOpenSet::popMinimum()
+{
+    ZVAI_OPENSET_CHECK();
+    ZV_ASSERT(0x1D6A5E24, m_heapSize > 0, "m_heapSize > 0");
+    if (m_heapSize <= 0)
+        return 0xFFFFFFFFu;
+    const zvUint32 result = m_heap[0].m_index;
+    const IndexCostPair last = m_heap[--m_heapSize];
+    const zvInt32 bits = costBits(last.m_cost);
+    int pos = 0;
+    int child = (m_heapSize > 2 && costBits(m_heap[2].m_cost) < costBits(m_heap[1].m_cost)) ? 2 : 1;
+    while (child < m_heapSize && costBits(m_heap[child].m_cost) < bits)
+    {
+        m_heap[pos] = m_heap[child];
+        pos = child;
+        child = 2 * pos + 1;
+        if (child + 1 < m_heapSize && costBits(m_heap[child + 1].m_cost) < costBits(m_heap[child].m_cost))
+            ++child;
+    }
+    if (m_heapSize > 0)
+        m_heap[pos] = last;
+    ZVAI_OPENSET_CHECK();
+    return result;
+}
+
+void zvaiHeapOpenSet::adjustValue(zvUint32 key, zvReal cost)
+{
+    ZVAI_OPENSET_CHECK();
+    int pos = 0;
+    while (pos < m_heapSize && m_heap[pos].m_index != key)
+        ++pos;
+    if (pos == m_heapSize)
+    {
+        ZV_ASSERT(0x1D6A5E25, false, "false");
+        return;
+    }
+    ZV_ASSERT(0x1D6A5E26, m_heap[pos].m_cost >= cost, "adjustedPair.m_cost.m_floatCost >= updatedCost");
+    if (costBits(cost) > costBits(m_heap[pos].m_cost))
+        return; // a raise would break the heap below this pair
+    siftUp(pos, IndexCostPair{key, cost});
+    ZVAI_OPENSET_CHECK();
+}
+
+bool zvaiHeapOpenSet::isOk() const
+{
+    for (int i = 0; i < m_heapSize; ++i)
+    {
+        const IndexCostPair& pair = m_heap[i];
+        if (!(pair.m_cost >= 0.0f))
+            return false;
+        const int left = 2 * i + 1;
+        if (left < m_heapSize && !(pair.m_cost <= m_heap[left].m_cost))
+            return false;
+        if (left + 1 < m_heapSize && !(pair.m_cost <= m_heap[left + 1].m_cost))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+// The node table of every A* search: nodes, 256 hash buckets and 16-bit chain
+// links laid out in one caller buffer. It never allocates; a full state is a
+// normal outcome the searches report, and creating a node in it yields none.
+
+#include <Ai/Pathfinding/Astar/zvaiSearchParameters.h>
+#include <Ai/Pathfinding/zvaiBaseTypes.h>
+#include <Common/Base/Math/zvMathTypes.h>
+
+struct zvaiSearchStateNode
+{
+    enum Flags : zvUint16
+    {
+        NODE_OPEN = 0x1,
+        NODE_CLOSED = 0x2,
+        NODE_START = 0x4,
+        NODE_GOAL = 0x8
+    };
+
+    zvReal m_gCost;
+    zvReal m_heuristicValue;
+    zvUint32 m_index;
+    zvInt16 m_parentIndex;
+    zvUint16 m_flags;
+
+    bool hasFlag(zvUint16 f) const { return (m_flags & f) != 0; }
+};
+static_assert(sizeof(zvaiSearchStateNode) + sizeof(zvInt16) == zvaiSearchParameters::SEARCH_STATE_ELEMENT_SIZE);
+
+class zvaiHashSearchState
+{
+public:
+    enum
+    {
+        NUM_BUCKETS = 256,
+        MAX_NODES = 32768
+    };
+    static_assert(NUM_BUCKETS * sizeof(zvInt16) == zvaiSearchParameters::SEARCH_STATE_OVERHEAD);
+
+    zvaiHashSearchState() { reset(); }
+
+    /// Back to the state before binding: no nodes, no buffer, default limits.
+    void reset();
+    /// Lays out a 16-byte aligned buffer; 512 bytes or less leave no node array.
+    void init(void* storage, int bytes);
+
+    static int capacityForBytes(int bytes);
+    static int bucketOf(zvUint32 key) { return int((key * zvUint32(-79)) & 0xFF); }
+
+    /// Lookup only: an absent key gives the dummy node, never null.
+    const zvaiSearchStateNode* getNode(zvUint32 key) const;
+    /// Null when the key is absent and the state is full.
+    zvaiSearchStateNode* getOrCreateNode(zvUint32 key);
+
+    /// Creates the start node; true when its heuristic value is finite.
+    template <typename Heuristic> bool setStartNode(const Heuristic& heuristic, zvUint32 key, zvReal g);
+    /// Makes `key` the node being expanded; false when it cannot be created.
+    bool nextNode(zvUint32 key);
+    /// Makes `key` the current neighbour; false when it has no node.
+    bool setCurrentNeighbor(zvUint32 key);
+    template <typename Heuristic> void setGCost(const Heuristic& heuristic, zvUint32 key, zvReal g);
+    void setParent(zvUint32 key, zvUint32 parentKey);
+    zvReal getGCost(zvUint32 key);
+    zvReal getFCost(zvUint32 key) const;
+    bool isAboveCostLimit(zvReal cost) const { return cost > m_maxPathLength; }
+    bool markGoal(zvUint32 key);
+    void closeNode(zvUint32 key);
+    void openNode(zvUint32 key);
+
+    int getNodeCapacity() const { return m_nodeCapacity; }
+    int getNumNodes() const { return m_nodeSize; }
+    bool isFull() const { return m_nodeSize >= m_nodeCapacity; }
+    const zvaiSearchStateNode& getNodeAt(int i) const { return m_nodes[i]; }
+    const zvaiSearchStateNode* getNodes() const { return m_nodes; }
+    zvUint32 getBestNodeKey() const { return m_bestNodeIndex; }
+    zvReal getBestHeuristicValue() const { return m_bestNodeCost; }
+
+    void setMaxPathLength(zvReal v) { m_maxPathLength = v; }
+    void setHeuristicWeight(zvReal w) { m_heuristicWeight = w; }
+
+private:
+    zvaiSearchStateNode* findNode(zvUint32 key) const;
+    void updateBest(const zvaiSearchStateNode& node);
+
+    zvaiSearchStateNode* m_nodes;
+    zvInt16* m_hashNext;
+    zvInt16* m_hashFirst;
+    zvInt32 m_nodeCapacity;
+    zvInt32 m_nodeSize;
+    zvaiSearchStateNode m_dummyNode;
+    zvUint32 m_bestNodeIndex;
+    zvReal m_bestNodeCost;
+    zvReal m_maxPathLength;
+    zvReal m_heuristicWeight;
+    zvInt16 m_parentIndex;
+    zvaiSearchStateNode* m_currentNodeState;
+    zvaiSearchStateNode* m_parentNodeState;
+    zvUint32 m_currentSearchIndex;
+    zvUint32 m_searchIndexToClose;
+};
+
+template <typename Heuristic> bool zvaiHashSearchState::setStartNode(const Heuristic& heuristic, zvUint32 key, zvReal g)
+{
+    zvaiSearchStateNode* node = getOrCreateNode(key);
+    if (!node)
+        return false;
+    node->m_gCost = g;
+    node->m_heuristicValue = heuristic.getHeuristic(key);
+    node->m_flags |= zvaiSearchStateNode::NODE_OPEN | zvaiSearchStateNode::NODE_START;
+    updateBest(*node);
+    return node->m_heuristicValue < ZV_REAL_MAX;
+}
+
+template <typename Heuristic> void zvaiHashSearchState::setGCost(const Heuristic& heuristic, zvUint32 key, zvReal g)
+{
+    ZV_ASSERT(0x32B1C404, key == m_currentSearchIndex, "sid == m_currentSearchIndex");
+    if (key != m_currentSearchIndex || !m_currentNodeState)
+        return;
+    zvaiSearchStateNode* node = m_currentNodeState;
+    node->m_gCost = g;
+    if (!node->hasFlag(zvaiSearchStateNode::NODE_OPEN | zvaiSearchStateNode::NODE_CLOSED))
+    {
+        node->m_heuristicValue = heuristic.getHeuristic(key);
+        updateBest(*node);
+    }
+}

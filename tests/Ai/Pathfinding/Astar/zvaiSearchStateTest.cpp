@@ -1,0 +1,318 @@
+#include <Ai/Pathfinding/Astar/OpenSet/zvaiHeapOpenSet.h>
+#include <Ai/Pathfinding/Astar/SearchState/zvaiHashSearchState.h>
+#include <Ai/Pathfinding/Astar/SearchState/zvaiSearchStateUtils.h>
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace
+{
+    struct ConstantHeuristic
+    {
+        zvReal m_value = 1.0f;
+        zvReal getHeuristic(zvUint32) const { return m_value; }
+    };
+
+    struct StateBuffer
+    {
+        explicit StateBuffer(int bytes) : m_bytes(bytes), m_words(size_t(bytes + 15) / 16 + 1) {}
+        void* data() { return m_words.data(); }
+        int m_bytes;
+        struct alignas(16) Block
+        {
+            unsigned char b[16];
+        };
+        std::vector<Block> m_words;
+    };
+} // namespace
+
+TEST(zvaiHashSearchStateTest, CapacityFollowsTheBufferSizeWithinItsBounds)
+{
+    struct Case
+    {
+        int bytes;
+        int capacity;
+    };
+    for (const Case c :
+         {Case{0, 0}, Case{512, 0}, Case{529, 0}, Case{530, 1}, Case{590336, 32768}, Case{1000000, 32768}})
+    {
+        StateBuffer buffer(c.bytes);
+        zvaiHashSearchState state;
+        state.init(c.bytes ? buffer.data() : nullptr, c.bytes);
+        EXPECT_EQ(c.capacity, state.getNodeCapacity()) << c.bytes;
+        EXPECT_EQ(c.bytes <= 512, state.getNodes() == nullptr) << c.bytes;
+    }
+    EXPECT_EQ(0, zvaiHashSearchState::bucketOf(0));
+    EXPECT_EQ(int((1u * zvUint32(-79)) & 0xFF), zvaiHashSearchState::bucketOf(1));
+    EXPECT_EQ(0xB1, zvaiHashSearchState::bucketOf(1));
+    EXPECT_EQ(int((0xFF800000u * zvUint32(-79)) & 0xFF), zvaiHashSearchState::bucketOf(0xFF800000u));
+}
+
+TEST(zvaiHashSearchStateTest, LookupsCreateAndFindNodesAndAbsentKeysGiveTheDummy)
+{
+    StateBuffer buffer(512 + 18 * 300);
+    zvaiHashSearchState state;
+    state.init(buffer.data(), buffer.m_bytes);
+    ASSERT_EQ(300, state.getNodeCapacity());
+
+    const zvaiSearchStateNode* dummy = state.getNode(42);
+    ASSERT_NE(nullptr, dummy);
+    EXPECT_EQ(0x7F7FFFEEu, std::bit_cast<zvUint32>(dummy->m_gCost));
+    EXPECT_EQ(0, dummy->m_flags);
+
+    // Keys that share buckets must stay apart along their chains.
+    for (zvUint32 k = 0; k < 300; ++k)
+        ASSERT_NE(nullptr, state.getOrCreateNode(k * 256 + 7));
+    EXPECT_EQ(300, state.getNumNodes());
+    for (zvUint32 k = 0; k < 300; ++k)
+    {
+        EXPECT_EQ(k * 256 + 7, state.getNode(k * 256 + 7)->m_index);
+        EXPECT_EQ(state.getNode(k * 256 + 7), state.getOrCreateNode(k * 256 + 7));
+    }
+    EXPECT_EQ(300, state.getNumNodes());
+}
+
+TEST(zvaiHashSearchStateTest, AFullStateAnswersNoNodeAndWritesNothing)
+{
+    StateBuffer buffer(530 + 64);
+    zvaiHashSearchState state;
+    state.init(buffer.data(), 530);
+    ASSERT_NE(nullptr, state.getOrCreateNode(5));
+    // The bytes after the one-node budget must stay as they were.
+    unsigned char* tail = static_cast<unsigned char*>(buffer.data()) + 530;
+    std::fill(tail, tail + 64, 0xAB);
+    zvTest::MessageCapture capture;
+    EXPECT_EQ(nullptr, state.getOrCreateNode(6));
+    EXPECT_TRUE(capture.contains("m_nodeSize < m_nodeCapacity"));
+    EXPECT_FALSE(state.nextNode(7));
+    EXPECT_FALSE(state.markGoal(8));
+    EXPECT_EQ(1, state.getNumNodes());
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(0xAB, tail[i]);
+
+    // No node array at all: every creation fails the same way.
+    zvaiHashSearchState empty;
+    empty.init(buffer.data(), 512);
+    EXPECT_EQ(nullptr, empty.getOrCreateNode(1));
+    EXPECT_EQ(0, empty.getNode(1)->m_flags);
+}
+
+TEST(zvaiHashSearchStateTest, ExpansionStepsKeepCostsParentsBestNodeAndFlags)
+{
+    StateBuffer buffer(512 + 18 * 16);
+    zvaiHashSearchState state;
+    state.init(buffer.data(), buffer.m_bytes);
+    ConstantHeuristic h{5.0f};
+    EXPECT_TRUE(state.setStartNode(h, 100, 0.0f));
+    EXPECT_EQ(100u, state.getBestNodeKey());
+    EXPECT_EQ(zvaiSearchStateNode::NODE_OPEN | zvaiSearchStateNode::NODE_START, state.getNode(100)->m_flags);
+
+    ASSERT_TRUE(state.nextNode(100));
+    EXPECT_EQ(0.0f, state.getGCost(100));
+    ASSERT_TRUE(state.setCurrentNeighbor(200));
+    h.m_value = 2.0f;
+    state.setGCost(h, 200, 3.0f);
+    state.setParent(200, 100);
+    state.openNode(200);
+    state.closeNode(100);
+    EXPECT_EQ(200u, state.getBestNodeKey());
+    EXPECT_EQ(2.0f, state.getBestHeuristicValue());
+    EXPECT_EQ(0, state.getNode(200)->m_parentIndex);
+    state.setHeuristicWeight(2.0f);
+    EXPECT_EQ(3.0f + 2.0f * 2.0f, state.getFCost(200));
+    EXPECT_EQ(zvaiSearchStateNode::NODE_CLOSED | zvaiSearchStateNode::NODE_START, state.getNode(100)->m_flags);
+
+    // A closed node given a lower g cost is opened again; its heuristic stays.
+    ASSERT_TRUE(state.nextNode(200));
+    state.closeNode(200);
+    ASSERT_TRUE(state.setCurrentNeighbor(200));
+    h.m_value = 99.0f;
+    state.setGCost(h, 200, 1.0f);
+    state.openNode(200);
+    EXPECT_EQ(zvaiSearchStateNode::NODE_OPEN, state.getNode(200)->m_flags);
+    EXPECT_EQ(2.0f, state.getNode(200)->m_heuristicValue);
+    EXPECT_EQ(1.0f, state.getNode(200)->m_gCost);
+
+    zvTest::MessageCapture capture;
+    EXPECT_EQ(0.0f, state.getGCost(100));
+    EXPECT_TRUE(capture.contains("Mismatch in cached nodes. Did you forget to implement the nextNode interface?"));
+    EXPECT_TRUE(state.isAboveCostLimit(ZV_REAL_MAX * 1.5f));
+    state.setMaxPathLength(10.0f);
+    EXPECT_TRUE(state.isAboveCostLimit(10.5f));
+    EXPECT_FALSE(state.isAboveCostLimit(10.0f));
+}
+
+TEST(zvaiHeapOpenSetTest, TiesStayBelowTheirParentAndDescendLeft)
+{
+    zvaiHeapOpenSet::IndexCostPair storage[8];
+    zvaiHeapOpenSet heap;
+    heap.bind(storage, sizeof(storage));
+    EXPECT_EQ(8, heap.getCapacity());
+    EXPECT_TRUE(heap.isEmpty());
+    heap.insert(1, 1.0f);
+    heap.insert(2, 1.0f);
+    heap.insert(3, 1.0f);
+    EXPECT_EQ(1u, heap.getPair(0).m_index);
+    // The last pair moves up, meets an equal left child and stops there.
+    EXPECT_EQ(1u, heap.popMinimum());
+    EXPECT_EQ(3u, heap.popMinimum());
+    EXPECT_EQ(2u, heap.popMinimum());
+    EXPECT_TRUE(heap.isEmpty());
+
+    for (zvUint32 k = 0; k < 8; ++k)
+        heap.insert(k, 4.0f);
+    EXPECT_TRUE(heap.isFull());
+}
+
+TEST(zvaiHeapOpenSetTest, AdjustValueOnlyLowersAndIgnoresAbsentKeys)
+{
+    zvaiHeapOpenSet::IndexCostPair storage[4];
+    zvaiHeapOpenSet heap;
+    heap.bind(storage, sizeof(storage));
+    heap.insert(1, 1.0f);
+    heap.insert(2, 2.0f);
+    heap.insert(3, 3.0f);
+    heap.adjustValue(3, 0.5f);
+    EXPECT_EQ(3u, heap.getPair(0).m_index);
+    {
+        zvTest::MessageCapture capture;
+        heap.adjustValue(2, 9.0f);
+        EXPECT_TRUE(capture.contains("adjustedPair.m_cost.m_floatCost >= updatedCost"));
+        heap.adjustValue(77, 0.0f);
+        EXPECT_TRUE(capture.contains("false"));
+    }
+    EXPECT_TRUE(heap.isOk());
+    EXPECT_EQ(3u, heap.popMinimum());
+    EXPECT_EQ(1u, heap.popMinimum());
+    EXPECT_EQ(2u, heap.popMinimum());
+}
+
+TEST(zvaiHeapOpenSetTest, SeededOperationsMatchAReferenceQueue)
+{
+    // Every pop must take a cheapest pair; tie order is checked on its own above.
+    std::mt19937 rng(1234);
+    std::vector<zvaiHeapOpenSet::IndexCostPair> storage(512);
+    zvaiHeapOpenSet heap;
+    heap.bind(storage.data(), int(storage.size() * 8));
+    std::multimap<zvReal, zvUint32> reference;
+    std::map<zvUint32, zvReal> costOf;
+    zvUint32 nextKey = 0;
+    for (int step = 0; step < 20000; ++step)
+    {
+        const int op = int(rng() % 4);
+        if (op <= 1 && !heap.isFull())
+        {
+            const zvReal c = zvReal(rng() % 64) * 0.25f;
+            heap.insert(nextKey, c);
+            reference.emplace(c, nextKey);
+            costOf[nextKey++] = c;
+        }
+        else if (op == 2 && !heap.isEmpty())
+        {
+            const zvReal expected = reference.begin()->first;
+            const zvUint32 key = heap.popMinimum();
+            ASSERT_EQ(expected, costOf.at(key));
+            for (auto it = reference.lower_bound(expected); it != reference.end(); ++it)
+                if (it->second == key)
+                {
+                    reference.erase(it);
+                    break;
+                }
+            costOf.erase(key);
+        }
+        else if (op == 3 && !costOf.empty())
+        {
+            auto it = costOf.begin();
+            std::advance(it, rng() % costOf.size());
+            const zvReal lowered = it->second * 0.5f;
+            for (auto r = reference.lower_bound(it->second); r != reference.end(); ++r)
+                if (r->second == it->first)
+                {
+                    reference.erase(r);
+                    break;
+                }
+            reference.emplace(lowered, it->first);
+            heap.adjustValue(it->first, lowered);
+            it->second = lowered;
+        }
+        ASSERT_EQ(int(reference.size()), heap.getSize());
+    }
+    EXPECT_TRUE(heap.isOk());
+}
+
+namespace
+{
+    // start -> e1 -> e2 -> e3 -> goal, built by expansion steps.
+    constexpr zvUint32 START = 0xFF800000u, E1 = 11, E2 = 12, E3 = 13, GOAL = 0xFF400000u;
+
+    void buildChain(zvaiHashSearchState& state, bool withGoal)
+    {
+        ConstantHeuristic h{1.0f};
+        state.setStartNode(h, START, 0.0f);
+        const zvUint32 chain[] = {START, E1, E2, E3, GOAL};
+        const int n = withGoal ? 5 : 4;
+        if (withGoal)
+            state.markGoal(GOAL);
+        for (int i = 1; i < n; ++i)
+        {
+            state.nextNode(chain[i - 1]);
+            state.setCurrentNeighbor(chain[i]);
+            state.setGCost(h, chain[i], zvReal(i));
+            state.setParent(chain[i], chain[i - 1]);
+            state.closeNode(chain[i - 1]);
+        }
+    }
+} // namespace
+
+TEST(zvaiSearchStateUtilsTest, GetPathWritesTheRouteFromTheStart)
+{
+    struct Case
+    {
+        bool withGoal;
+        zvUint32 end;
+        bool leaveOut;
+        int maxKeys;
+        bool result;
+        std::vector<zvUint32> path;
+    };
+    const Case cases[] = {
+        {true, GOAL, true, 0x7FFFFFFF, true, {E1, E2, E3}},
+        {true, GOAL, false, 0x7FFFFFFF, true, {START, E1, E2, E3, GOAL}},
+        {true, GOAL, true, 2, false, {E1, E2}},
+        {true, GOAL, false, 2, false, {START, E1}},
+        {false, E3, true, 0x7FFFFFFF, true, {E1, E2}},
+        {false, E3, false, 0x7FFFFFFF, true, {START, E1, E2}},
+        {true, START, false, 1, true, {START}},
+        {true, START, false, 0, false, {}},
+        // An end key that names no node (best node -1) leaves the array empty.
+        {true, 0xFFFFFFFFu, true, 10, false, {}},
+        {true, 999, true, 10, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        StateBuffer buffer(512 + 18 * 8);
+        zvaiHashSearchState state;
+        state.init(buffer.data(), buffer.m_bytes);
+        buildChain(state, c.withGoal);
+        zvArray<zvUint32> out;
+        EXPECT_EQ(c.result, zvaiSearchStateUtils::getPath(state, c.end, c.leaveOut, out, c.maxKeys)) << c.end;
+        EXPECT_EQ(c.path, std::vector<zvUint32>(out.begin(), out.end())) << c.end << " " << c.maxKeys;
+    }
+
+    // End = start with pseudo nodes left out: true, the array untouched.
+    StateBuffer buffer(512 + 18 * 8);
+    zvaiHashSearchState state;
+    state.init(buffer.data(), buffer.m_bytes);
+    buildChain(state, true);
+    zvArray<zvUint32> out;
+    out.pushBack(77);
+    EXPECT_TRUE(zvaiSearchStateUtils::getPath(state, START, true, out, 5));
+    ASSERT_EQ(1, out.getSize());
+    EXPECT_EQ(77u, out[0]);
+}

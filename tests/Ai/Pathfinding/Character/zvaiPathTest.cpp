@@ -1,0 +1,196 @@
+#include <Ai/Pathfinding/Character/zvaiPathPointBuffer.h>
+
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    zvVector4f v(zvReal x, zvReal y, zvReal z, zvReal w = 0.0f)
+    {
+        return zvVector4f(x, y, z, w);
+    }
+
+    void expectNear(const zvVector4f& a, const zvVector4f& b)
+    {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(a.getComponent(i), b.getComponent(i), 1e-5f) << i;
+    }
+
+    // Two loaded sections, each turned about z and moved; a third slot is never filled.
+    struct zvaiPathConversionTest : public ::testing::Test
+    {
+        zvaiPathConversionTest()
+        {
+            m_mesh = new zvaiNavMesh();
+            zvaiTest::buildGrid(*m_mesh, 1, 1);
+            const zvReal s = std::sqrt(0.5f);
+            const zvQuaternionf turns[2] = {zvQuaternionf(0.0f, 0.0f, s, s), zvQuaternionf(0.0f, 0.0f, 1.0f, 0.0f)};
+            for (int i = 0; i < 2; ++i)
+            {
+                m_instances[i] = new zvaiNavMeshInstance();
+                m_instances[i]->init(m_mesh, zvUint32(i + 1), false);
+                m_instances[i]->getReferenceFrame().m_transform.set(turns[i], v(10.0f * zvReal(i + 1), 2.0f, 1.0f));
+                EXPECT_TRUE(m_collection.addInstance(m_instances[i], ZV_NULL).isSuccess());
+            }
+        }
+        ~zvaiPathConversionTest() override
+        {
+            m_collection.clear();
+            for (zvaiNavMeshInstance* instance : m_instances)
+                instance->removeReference();
+            m_mesh->removeReference();
+        }
+
+        zvaiPath localPath() const
+        {
+            zvaiPath path(zvaiPath::REFERENCE_FRAME_SECTION_LOCAL);
+            path.addPoint(v(1, 0, 0), v(0, 0, 1), 0, 0, zvaiPath::EDGE_TYPE_SEGMENT_START);
+            path.addPoint(v(0, 1, 0), v(1, 0, 0), 0, 7, 0);
+            path.addPoint(v(2, 3, 0), v(0, 1, 0), 1, 0, 0);
+            path.addPoint(v(4, 5, 6), v(0, 0, 1), -1, 0, zvaiPath::EDGE_TYPE_SEGMENT_END);
+            path.addPoint(v(7, 8, 9), v(0, 0, 1), 50, 0, 0);
+            return path;
+        }
+
+        zvaiStreamingCollection m_collection;
+        zvaiNavMesh* m_mesh;
+        zvaiNavMeshInstance* m_instances[2];
+    };
+} // namespace
+
+TEST(zvaiPathTest, DefaultPointIsATerminatorAndFlagsAboveFifteenAreReported)
+{
+    const zvaiPath::PathPoint point;
+    EXPECT_TRUE(point.isTerminator());
+    EXPECT_EQ(0x80000000u, point.m_userEdgeData);
+    EXPECT_EQ(-1, point.m_sectionId);
+    zvaiPath path;
+    zvTest::MessageCapture capture;
+    path.addPoint(v(0, 0, 0), v(0, 0, 1), 0, 0, 15);
+    EXPECT_FALSE(capture.hasId(0x288909D2));
+    path.addPoint(v(0, 0, 0), v(0, 0, 1), 0, 0, 16);
+    EXPECT_TRUE(capture.hasId(0x288909D2));
+    EXPECT_EQ(2, path.m_points.getSize());
+}
+
+TEST(zvaiPathTest, PointDistancesAccumulateAlongThePath)
+{
+    zvaiPath path;
+    path.calculatePointDistances(); // empty: nothing to do
+    path.addPoint(v(5, 1, 2, 9), v(0, 0, 1), 0, 0, 0);
+    path.calculatePointDistances();
+    EXPECT_EQ(0.0f, path.m_points[0].m_position.getComponent<3>());
+    expectNear(v(5, 1, 2), path.m_points[0].m_position);
+    path.addPoint(v(8, 1, 2), v(0, 0, 1), 0, 0, 0);
+    path.addPoint(v(12, 1, 2), v(0, 0, 1), 0, 0, 0);
+    path.calculatePointDistances();
+    EXPECT_EQ(3.0f, path.m_points[1].m_position.getComponent<3>());
+    EXPECT_EQ(7.0f, path.m_points[2].m_position.getComponent<3>());
+
+    zvaiPath local(zvaiPath::REFERENCE_FRAME_SECTION_LOCAL);
+    zvTest::MessageCapture capture;
+    local.calculatePointDistances();
+    EXPECT_TRUE(capture.hasId(0x5059E1E4));
+}
+
+TEST_F(zvaiPathConversionTest, LocalToWorldAndBackReturnsInPlaceOrNot)
+{
+    const zvaiPath local = localPath();
+    zvaiPath world;
+    zvaiPath::convertLocalToWorld(m_collection, local, world);
+    EXPECT_EQ(zvaiPath::REFERENCE_FRAME_WORLD, world.m_referenceFrame);
+    // Section 0 turns a quarter about z and moves by (10, 2, 1).
+    expectNear(v(10, 3, 1), world.m_points[0].m_position);
+    expectNear(v(0, 0, 1), world.m_points[0].m_normal);
+    expectNear(v(0, 1, 0), world.m_points[1].m_normal);
+    expectNear(v(18, -1, 1), world.m_points[2].m_position);
+    // No section, or one not loaded: the coordinates stay.
+    expectNear(v(4, 5, 6), world.m_points[3].m_position);
+    expectNear(v(7, 8, 9), world.m_points[4].m_position);
+    EXPECT_EQ(7u, world.m_points[1].m_userEdgeData);
+    EXPECT_EQ(zvaiPath::EDGE_TYPE_SEGMENT_END, world.m_points[3].m_flags);
+
+    zvaiPath back;
+    zvaiPath::convertWorldToLocal(m_collection, world, back);
+    EXPECT_EQ(zvaiPath::REFERENCE_FRAME_SECTION_LOCAL, back.m_referenceFrame);
+    zvaiPath inPlace = localPath();
+    zvaiPath::convertLocalToWorld(m_collection, inPlace, inPlace);
+    zvaiPath::convertWorldToLocal(m_collection, inPlace, inPlace);
+    ASSERT_EQ(local.m_points.getSize(), back.m_points.getSize());
+    ASSERT_EQ(local.m_points.getSize(), inPlace.m_points.getSize());
+    for (int i = 0; i < local.m_points.getSize(); ++i)
+    {
+        expectNear(local.m_points[i].m_position, back.m_points[i].m_position);
+        expectNear(local.m_points[i].m_normal, back.m_points[i].m_normal);
+        expectNear(back.m_points[i].m_position, inPlace.m_points[i].m_position);
+    }
+}
+
+TEST_F(zvaiPathConversionTest, FixedFrameGoesThroughTheChosenSection)
+{
+    const zvaiPath local = localPath();
+    zvaiPath fixed, world, direct;
+    zvaiPath::convertLocalToFixed(m_collection, 1, local, fixed);
+    EXPECT_EQ(zvaiPath::REFERENCE_FRAME_SECTION_FIXED, fixed.m_referenceFrame);
+    zvaiPath::convertFixedToWorld(m_collection, 1, fixed, world);
+    zvaiPath::convertLocalToWorld(m_collection, local, direct);
+    for (int i = 0; i < 3; ++i)
+        expectNear(direct.m_points[i].m_position, world.m_points[i].m_position);
+    // A point of no section moves by the inverse of the fixed section alone.
+    zvTransformf inverse;
+    inverse.setInverse(m_instances[1]->getTransform());
+    zvVector4f expected;
+    expected.setTransformedPos(inverse, v(4, 5, 6));
+    expectNear(expected, fixed.m_points[3].m_position);
+
+    zvTest::MessageCapture capture;
+    zvaiPath::convertLocalToFixed(m_collection, -1, local, fixed);
+    EXPECT_TRUE(capture.hasId(0x6C37D512));
+    zvaiPath::convertLocalToWorld(m_collection, world, fixed);
+    EXPECT_TRUE(capture.hasId(0x26CBE876));
+    zvaiPath::convertWorldToLocal(m_collection, local, fixed);
+    EXPECT_TRUE(capture.hasId(0x26CBE877));
+}
+
+TEST(zvaiPathPointBufferTest, FixedStorageDropsOverflowButCountsItsLength)
+{
+    zvaiPath::PathPoint storage[2];
+    zvArray<zvaiPath::PathPoint> grown;
+    zvaiPathPointBuffer buffer;
+    buffer.setStorage(&grown, storage, 2);
+    const zvVector4f points[4] = {v(0, 0, 0), v(3, 0, 0), v(3, 4, 0), v(3, 4, 12)};
+    for (const zvVector4f& p : points)
+        buffer.addPoint(p, v(0, 0, 1), 0, 0, 0);
+    EXPECT_EQ(2, buffer.m_numStored);
+    EXPECT_EQ(4, buffer.m_numAdded);
+    EXPECT_EQ(4, grown.getSize());
+    EXPECT_EQ(3.0f + 4.0f + 12.0f, buffer.m_length.getReal());
+    expectNear(v(3, 0, 0), storage[1].m_position);
+    buffer.addInvalidPoint();
+    EXPECT_EQ(2, buffer.m_numStored);
+
+    zvaiPath::PathPoint two[2];
+    zvaiPathPointBuffer single;
+    single.setStorage(ZV_NULL, two, 2);
+    single.addPoint(v(1, 2, 3), v(0, 0, 1), 4, 5, zvaiPath::EDGE_TYPE_USER_START);
+    single.addInvalidPoint();
+    EXPECT_EQ(2, single.m_numStored);
+    EXPECT_EQ(1, single.m_numAdded);
+    EXPECT_EQ(0.0f, single.m_length.getReal());
+    EXPECT_FALSE(two[0].isTerminator());
+    EXPECT_EQ(4, two[0].m_sectionId);
+    EXPECT_TRUE(two[1].isTerminator());
+
+    zvaiPathPointBuffer none;
+    none.setStorage(ZV_NULL, ZV_NULL, 5);
+    none.addPoint(v(1, 0, 0), v(0, 0, 1), 0, 0, 0);
+    none.addInvalidPoint();
+    EXPECT_EQ(0, none.m_numStored);
+    EXPECT_EQ(1, none.m_numAdded);
+}
