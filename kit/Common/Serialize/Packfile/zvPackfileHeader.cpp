@@ -1,5 +1,7 @@
 #include <Common/Serialize/Packfile/zvPackfileHeader.h>
 
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/System/Io/Reader/zvStreamReader.h>
 
 #include <cstring>
@@ -207,3 +209,39 @@ const char* zvPackfile::readAlignedString(const char* table, int& offset)
     offset = (offset + len + 1 + 3) & ~3;
     return s;
 }
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+    constexpr zvClassMember s_headerMembers[] = {
+        ZV_MEMBER(zvPackfileHeader, m_magic, INT32, VOID),
+        ZV_MEMBER(zvPackfileHeader, m_userTag, INT32, VOID),
+        ZV_MEMBER(zvPackfileHeader, m_fileVersion, INT32, VOID),
+        ZV_MEMBER(zvPackfileHeader, m_layoutRules, UINT8, VOID),
+        ZV_MEMBER(zvPackfileHeader, m_numSections, INT32, VOID),
+        ZV_MEMBER(zvPackfileHeader, m_contentsSectionIndex, INT32, VOID),
+        ZV_MEMBER(zvPackfileHeader, m_contentsSectionOffset, INT32, VOID),
+        ZV_MEMBER(zvPackfileHeader, m_contentsClassNameSectionIndex, INT32, VOID),
+        ZV_MEMBER(zvPackfileHeader, m_contentsClassNameSectionOffset, INT32, VOID),
+        ZV_MEMBER(zvPackfileHeader, m_contentsVersion, CHAR, VOID),
+        ZV_MEMBER(zvPackfileHeader, m_flags, INT32, VOID),
+        ZV_MEMBER(zvPackfileHeader, m_maxpredicate, UINT16, VOID),
+        ZV_MEMBER(zvPackfileHeader, m_predicateArraySizePlusPadding, UINT16, VOID),
+    };
+    constexpr zvClassMember s_sectionMembers[] = {
+        ZV_MEMBER(zvPackfileSectionHeader, m_sectionTag, CHAR, VOID),
+        ZV_MEMBER(zvPackfileSectionHeader, m_nullByte, CHAR, VOID),
+        ZV_MEMBER(zvPackfileSectionHeader, m_absoluteDataStart, INT32, VOID),
+        ZV_MEMBER(zvPackfileSectionHeader, m_localFixupsOffset, INT32, VOID),
+        ZV_MEMBER(zvPackfileSectionHeader, m_globalFixupsOffset, INT32, VOID),
+        ZV_MEMBER(zvPackfileSectionHeader, m_virtualFixupsOffset, INT32, VOID),
+        ZV_MEMBER(zvPackfileSectionHeader, m_exportsOffset, INT32, VOID),
+        ZV_MEMBER(zvPackfileSectionHeader, m_importsOffset, INT32, VOID),
+        ZV_MEMBER(zvPackfileSectionHeader, m_endOffset, INT32, VOID),
+        ZV_MEMBER(zvPackfileSectionHeader, m_pad, INT32, VOID),
+    };
+} // namespace
+
+ZV_CLASS_RECORD(zvPackfileHeader, zvPackfileHeader, ZV_NULL, 2, 0, ZV_NULL, s_headerMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvPackfileSectionHeader, zvPackfileSectionHeader, ZV_NULL, 1, 0, ZV_NULL, s_sectionMembers, ZV_NULL);

@@ -7,7 +7,12 @@
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Serialize/Resource/zvResource.h>
 
+class zvClass;
 class zvStreamReader;
+
+/// Reflected records of both headers, which the writers save them through.
+extern zvClass zvPackfileHeaderClass;
+extern zvClass zvPackfileSectionHeaderClass;
 
 struct zvPackfileSectionHeader
 {
