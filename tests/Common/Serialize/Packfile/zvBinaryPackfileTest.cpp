@@ -365,3 +365,131 @@ TEST(zvBinaryPackfile, ResourceOwnsItsBufferAndChecksTheRequestedType)
     EXPECT_EQ(s_cleaned, 3);
     r->removeReference();
 }
+
+namespace
+{
+    struct DropNode : zvPackfileWriter::AddObjectListener
+    {
+        void addObjectCallback(const void*& object, const zvClass*&) override
+        {
+            if (object == m_drop)
+            {
+                object = ZV_NULL;
+            }
+        }
+        const void* m_drop = ZV_NULL;
+    };
+
+    zvResult saveWith(Graph& g, zvArrayStreamWriter::ByteArray& out, void (*prepare)(Graph&, zvBinaryPackfileWriter&),
+                      void (*afterContents)(Graph&, zvBinaryPackfileWriter&), bool metadata = false,
+                      zvPackfileWriter::AddObjectListener* listener = ZV_NULL)
+    {
+        zvArrayStreamWriter stream(&out, zvArrayStreamWriter::ARRAY_BORROW);
+        zvPackfileWriter::Options options;
+        options.m_writeClassMetadata = metadata;
+        zvBinaryPackfileWriter writer(options);
+        if (prepare)
+        {
+            prepare(g, writer);
+        }
+        writer.setContents(&g.nodes[0], g.classes.node.m_class, listener);
+        if (afterContents)
+        {
+            afterContents(g, writer);
+        }
+        return writer.save(&stream, options);
+    }
+} // namespace
+
+TEST(zvBinaryPackfile, ListenerNullsImportsAndExportsReachTheLoadedFile)
+{
+    {
+        Graph g;
+        DropNode drop;
+        drop.m_drop = &g.nodes[2];
+        zvArrayStreamWriter::ByteArray b;
+        ASSERT_EQ(saveWith(g, b, nullptr, nullptr, false, &drop), ZV_SUCCESS);
+        Image img(b);
+        const Node* n0 =
+            static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry));
+        ASSERT_NE(n0, nullptr);
+        EXPECT_EQ(n0->m_other, nullptr);
+        ASSERT_NE(n0->m_next, nullptr);
+        EXPECT_EQ(n0->m_next->m_next, nullptr);
+        EXPECT_EQ(n0->m_next->m_other, n0->m_next);
+    }
+    {
+        // An import declared after the scan: the node is not written and its slots become import entries.
+        Graph g;
+        zvArrayStreamWriter::ByteArray b;
+        ASSERT_EQ(saveWith(g, b, nullptr,
+                           [](Graph& gr, zvBinaryPackfileWriter& w)
+                           {
+                               w.addImport(&gr.nodes[2], "third");
+                               w.addExport(&gr.nodes[1], "second");
+                           }),
+                  ZV_SUCCESS);
+        Image img(b);
+        const Node* n0 =
+            static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry));
+        ASSERT_NE(n0, nullptr);
+        zvArray<zvResource::Export> exps;
+        zvArray<zvResource::Import> imps;
+        zvNativePackfileUtils::getImportsExportsInPlace(img.m_data, exps, imps);
+        ASSERT_EQ(exps.getSize(), 1);
+        EXPECT_STREQ(exps[0].name, "second");
+        EXPECT_EQ(exps[0].data, n0->m_next);
+        ASSERT_EQ(imps.getSize(), 2);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_STREQ(imps[i].name, "third");
+            EXPECT_EQ(*imps[i].location, nullptr);
+        }
+        EXPECT_TRUE(imps[0].location == reinterpret_cast<void**>(const_cast<Node**>(&n0->m_other)) ||
+                    imps[1].location == reinterpret_cast<void**>(const_cast<Node**>(&n0->m_other)));
+
+        // The output buffer carries the same lists.
+        Image again(b);
+        alignas(16) static char out[4096];
+        const int need = zvNativePackfileUtils::getRequiredBufferSize(again.m_data, again.m_size);
+        ASSERT_TRUE(zvNativePackfileUtils::load(again.m_data, again.m_size, out, need, &g.registry));
+        exps.clear();
+        imps.clear();
+        zvNativePackfileUtils::getImportsExports(out, exps, imps);
+        EXPECT_EQ(exps.getSize(), 1);
+        EXPECT_EQ(imps.getSize(), 2);
+        zvNativePackfileUtils::unload(out, need);
+    }
+}
+
+TEST(zvBinaryPackfile, SectionOverridesAndClassMetadata)
+{
+    Graph g;
+    zvArrayStreamWriter::ByteArray b;
+    ASSERT_EQ(saveWith(
+                  g, b, [](Graph& gr, zvBinaryPackfileWriter& w) { w.setSectionForPointer(&gr.nodes[1], "__moved__"); },
+                  nullptr),
+              ZV_SUCCESS);
+    ASSERT_EQ(at<zvInt32>(b, 20), 4);
+    // Sections are numbered as they are first named: the override precedes "__data__".
+    const zvPackfileSectionHeader moved = at<zvPackfileSectionHeader>(b, 64 + 2 * 64);
+    EXPECT_STREQ(moved.m_sectionTag, "__moved__");
+    EXPECT_EQ(moved.getDataSize(), 32);
+    Image img(b);
+    Graph::expectCycle(
+        static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry)));
+
+    // With metadata the class records are saved; their classes have no type info here.
+    zvArrayStreamWriter::ByteArray m;
+    ASSERT_EQ(saveWith(g, m, nullptr, nullptr, true), ZV_SUCCESS);
+    EXPECT_GT(at<zvPackfileSectionHeader>(m, 128).m_endOffset, 0);
+    zvTest::MessageCapture cap;
+    for (int round = 0; round < 2; ++round)
+    {
+        Image withTypes(m);
+        Graph::expectCycle(static_cast<const Node*>(
+            zvNativePackfileUtils::loadInPlace(withTypes.m_data, withTypes.m_size, &g.registry)));
+    }
+    EXPECT_LE(cap.countId(0x26A8CC12), 1);
+    EXPECT_TRUE(cap.contains("No type info registered for class zvClass"));
+}
