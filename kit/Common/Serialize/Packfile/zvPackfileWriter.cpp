@@ -16,15 +16,9 @@ zvPackfileWriter::Options::Options()
 {
 }
 
-zvPackfileWriter::Options::Options(const Options& other)
-    : m_userTag(other.m_userTag), m_layout(other.m_layout), m_writeClassMetadata(other.m_writeClassMetadata),
-      m_writeIgnoredMembers(other.m_writeIgnoredMembers), m_contentsVersion(other.m_contentsVersion)
+zvPackfileWriter::Options::Options(const Options& other) : Options()
 {
-    m_truePredicates.setSize(other.m_truePredicates.getSize());
-    for (int i = 0; i < other.m_truePredicates.getSize(); ++i)
-    {
-        m_truePredicates[i] = other.m_truePredicates[i];
-    }
+    *this = other;
 }
 
 zvPackfileWriter::Options& zvPackfileWriter::Options::operator=(const Options& other)
