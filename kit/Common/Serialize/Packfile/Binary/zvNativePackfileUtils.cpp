@@ -113,6 +113,8 @@ namespace
         }
 
         const zvTypeInfoRegistry* types = typeRegistryOr(registry);
+        const char* lastName = ZV_NULL;
+        const zvTypeInfo* lastInfo = ZV_NULL;
         for (int i = 0; i < n; ++i)
         {
             const zvPackfileSectionHeader& s = section(h, i);
@@ -179,7 +181,13 @@ namespace
                 {
                     return "Packfile class name lies outside its section";
                 }
-                const zvTypeInfo* info = types ? types->getTypeInfo(sectionData(base, ns) + nameOffset) : ZV_NULL;
+                const char* name = sectionData(base, ns) + nameOffset;
+                if (lastName == ZV_NULL || std::strcmp(lastName, name) != 0)
+                {
+                    lastName = name;
+                    lastInfo = types ? types->getTypeInfo(name) : ZV_NULL;
+                }
+                const zvTypeInfo* info = lastInfo;
                 if (info != ZV_NULL && zvInt64(src) + info->getSize() > dataSize)
                 {
                     return "Packfile object overruns its section";
@@ -236,24 +244,42 @@ namespace
         const zvClass* m_class;
     };
 
-    /// Finishes one object; null (with a warning) for a class without type info.
-    const zvTypeInfo* finishObject(void* object, const char* className, const zvTypeInfoRegistry* types,
-                                   zvArray<PostFinish>& postFinish)
+    /// Finishes objects one by one; objects of one class usually follow each
+    /// other, so the last class's look-ups are kept.
+    struct Finisher
     {
-        const zvTypeInfo* info = types ? types->finishLoadedObject(object, className) : ZV_NULL;
-        if (info == ZV_NULL)
+        explicit Finisher(const zvTypeInfoRegistry* types) : m_types(types) {}
+
+        /// Null (with a warning) for a class without type info.
+        const zvTypeInfo* finish(void* object, const char* className)
         {
-            ZV_WARN(0x6281A9B2, "No type info registered for class " << className);
-            return ZV_NULL;
+            if (m_lastName == ZV_NULL || std::strcmp(m_lastName, className) != 0)
+            {
+                m_lastName = className;
+                m_info = m_types ? m_types->getTypeInfo(className) : ZV_NULL;
+                const zvClassNameRegistry* classes = builtinClasses();
+                const zvClass* klass = m_info && classes ? classes->getClassByName(m_info->getTypeName()) : ZV_NULL;
+                m_postFinishClass = klass != ZV_NULL && hasPostFinishAttribute(*klass) ? klass : ZV_NULL;
+            }
+            if (m_info == ZV_NULL)
+            {
+                ZV_WARN(0x6281A9B2, "No type info registered for class " << className);
+                return ZV_NULL;
+            }
+            m_info->finishLoadedObject(object, m_types->getFinishFlag());
+            if (m_postFinishClass != ZV_NULL)
+            {
+                m_postFinish.pushBack({object, m_postFinishClass});
+            }
+            return m_info;
         }
-        const zvClassNameRegistry* classes = builtinClasses();
-        const zvClass* klass = classes ? classes->getClassByName(info->getTypeName()) : ZV_NULL;
-        if (klass != ZV_NULL && hasPostFinishAttribute(*klass))
-        {
-            postFinish.pushBack({object, klass});
-        }
-        return info;
-    }
+
+        const zvTypeInfoRegistry* m_types;
+        const char* m_lastName = ZV_NULL;
+        const zvTypeInfo* m_info = ZV_NULL;
+        const zvClass* m_postFinishClass = ZV_NULL;
+        zvArray<PostFinish> m_postFinish;
+    };
 
     void runPostFinish(const zvArray<PostFinish>& postFinish)
     {
@@ -403,8 +429,7 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
     const int capacity = (outBufferSize - pos) / int(sizeof(TrackedObject));
     bh->m_trackedObjects.setDataUserFree(tracked, 0, capacity);
 
-    const zvTypeInfoRegistry* types = typeRegistryOr(registry);
-    zvArray<PostFinish> postFinish;
+    Finisher finisher(typeRegistryOr(registry));
     for (int i = 0; i < n; ++i)
     {
         const zvPackfileSectionHeader& s = section(h, i);
@@ -418,7 +443,7 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
             }
             const int objectOffset = copied[i].m_absoluteDataStart + src;
             const char* name = out + copied[readInt(table + e + 4)].m_absoluteDataStart + readInt(table + e + 8);
-            const zvTypeInfo* info = finishObject(out + objectOffset, name, types, postFinish);
+            const zvTypeInfo* info = finisher.finish(out + objectOffset, name);
             if (info == ZV_NULL)
             {
                 continue;
@@ -432,7 +457,7 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
             }
         }
     }
-    runPostFinish(postFinish);
+    runPostFinish(finisher.m_postFinish);
     return out + bh->m_contentsOffset;
 }
 
@@ -519,8 +544,7 @@ void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const
         patchGlobals(base + s.m_absoluteDataStart, s, base + s.m_absoluteDataStart, h,
                      [&](int k) { return base + section(h, k).m_absoluteDataStart; });
     }
-    const zvTypeInfoRegistry* types = typeRegistryOr(registry);
-    zvArray<PostFinish> postFinish;
+    Finisher finisher(typeRegistryOr(registry));
     for (int i = 0; i < n; ++i)
     {
         const zvPackfileSectionHeader& s = section(h, i);
@@ -533,12 +557,12 @@ void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const
                 continue;
             }
             const char* name = base + section(h, readInt(table + e + 4)).m_absoluteDataStart + readInt(table + e + 8);
-            const zvTypeInfo* info = finishObject(base + s.m_absoluteDataStart + src, name, types, postFinish);
+            const zvTypeInfo* info = finisher.finish(base + s.m_absoluteDataStart + src, name);
             // The entry becomes {src, type info}: the 8-byte pointer spans its last two words.
             std::memcpy(table + e + 4, &info, sizeof(info));
         }
     }
-    runPostFinish(postFinish);
+    runPostFinish(finisher.m_postFinish);
     return base + section(h, h.m_contentsSectionIndex).m_absoluteDataStart + h.m_contentsSectionOffset;
 }
 
