@@ -113,7 +113,14 @@ namespace
         }
 
         const zvTypeInfoRegistry* types = typeRegistryOr(registry);
-        const char* lastName = ZV_NULL;
+        zvArray<int> dataSizes;
+        dataSizes.setSize(n);
+        for (int i = 0; i < n; ++i)
+        {
+            dataSizes[i] = section(h, i).getDataSize();
+        }
+        zvInt32 lastNameSection = -1;
+        zvInt32 lastNameOffset = -1;
         const zvTypeInfo* lastInfo = ZV_NULL;
         for (int i = 0; i < n; ++i)
         {
@@ -154,7 +161,7 @@ namespace
                 {
                     return "Packfile global fixup lies outside its section";
                 }
-                const int targetSize = section(h, dstSection).getDataSize();
+                const int targetSize = dataSizes[dstSection];
                 if (targetSize != 0 && (dstOffset < 0 || dstOffset >= targetSize))
                 {
                     return "Packfile global fixup target lies outside its section";
@@ -174,18 +181,20 @@ namespace
                 {
                     return "Packfile virtual fixup lies outside its section";
                 }
-                const zvPackfileSectionHeader& ns = section(h, nameSection);
-                if (nameOffset < 0 || nameOffset >= ns.getDataSize() ||
-                    std::memchr(sectionData(base, ns) + nameOffset, 0, size_t(ns.getDataSize() - nameOffset)) ==
-                        ZV_NULL)
+                // Entries of one class name the same string; it was checked already.
+                if (nameSection != lastNameSection || nameOffset != lastNameOffset)
                 {
-                    return "Packfile class name lies outside its section";
-                }
-                const char* name = sectionData(base, ns) + nameOffset;
-                if (lastName == ZV_NULL || std::strcmp(lastName, name) != 0)
-                {
-                    lastName = name;
-                    lastInfo = types ? types->getTypeInfo(name) : ZV_NULL;
+                    const zvPackfileSectionHeader& ns = section(h, nameSection);
+                    const int nameDataSize = ns.getDataSize();
+                    if (nameOffset < 0 || nameOffset >= nameDataSize ||
+                        std::memchr(sectionData(base, ns) + nameOffset, 0, size_t(nameDataSize - nameOffset)) ==
+                            ZV_NULL)
+                    {
+                        return "Packfile class name lies outside its section";
+                    }
+                    lastNameSection = nameSection;
+                    lastNameOffset = nameOffset;
+                    lastInfo = types ? types->getTypeInfo(sectionData(base, ns) + nameOffset) : ZV_NULL;
                 }
                 const zvTypeInfo* info = lastInfo;
                 if (info != ZV_NULL && zvInt64(src) + info->getSize() > dataSize)
@@ -218,10 +227,8 @@ namespace
         }
     }
 
-    /// dataOf(i) is the loaded data of section i.
-    template <typename DATA_OF>
-    void patchGlobals(const char* tableBase, const zvPackfileSectionHeader& s, char* data, const zvPackfileHeader& h,
-                      DATA_OF dataOf)
+    /// targets[i] is the loaded data of section i, null when it has none.
+    void patchGlobals(const char* tableBase, const zvPackfileSectionHeader& s, char* data, char* const* targets)
     {
         for (int e = 0; e + GLOBAL_ENTRY <= s.getGlobalSize(); e += GLOBAL_ENTRY)
         {
@@ -232,8 +239,8 @@ namespace
                 continue;
             }
             const zvInt32 dstSection = readInt(entry + 4);
-            void* target =
-                section(h, dstSection).getDataSize() == 0 ? ZV_NULL : dataOf(dstSection) + readInt(entry + 8);
+            char* const section = targets[dstSection];
+            void* target = section != ZV_NULL ? section + readInt(entry + 8) : ZV_NULL;
             std::memcpy(data + src, &target, sizeof(target));
         }
     }
@@ -253,7 +260,7 @@ namespace
         /// Null (with a warning) for a class without type info.
         const zvTypeInfo* finish(void* object, const char* className)
         {
-            if (m_lastName == ZV_NULL || std::strcmp(m_lastName, className) != 0)
+            if (m_lastName != className && (m_lastName == ZV_NULL || std::strcmp(m_lastName, className) != 0))
             {
                 m_lastName = className;
                 m_info = m_types ? m_types->getTypeInfo(className) : ZV_NULL;
@@ -419,10 +426,16 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
         patchLocals(src, s, out + pos);
         pos += c.m_endOffset;
     }
+    zvArray<char*> targets;
+    targets.setSize(n);
     for (int i = 0; i < n; ++i)
     {
-        patchGlobals(sectionData(base, section(h, i)), section(h, i), out + copied[i].m_absoluteDataStart, h,
-                     [&](int k) { return out + copied[k].m_absoluteDataStart; });
+        targets[i] = copied[i].getDataSize() != 0 ? out + copied[i].m_absoluteDataStart : ZV_NULL;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        patchGlobals(sectionData(base, section(h, i)), section(h, i), out + copied[i].m_absoluteDataStart,
+                     targets.begin());
     }
 
     TrackedObject* tracked = reinterpret_cast<TrackedObject*>(out + pos);
@@ -538,11 +551,17 @@ void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const
         }
         patchLocals(base + s.m_absoluteDataStart, s, base + s.m_absoluteDataStart);
     }
+    zvArray<char*> targets;
+    targets.setSize(n);
     for (int i = 0; i < n; ++i)
     {
         const zvPackfileSectionHeader& s = section(h, i);
-        patchGlobals(base + s.m_absoluteDataStart, s, base + s.m_absoluteDataStart, h,
-                     [&](int k) { return base + section(h, k).m_absoluteDataStart; });
+        targets[i] = s.getDataSize() != 0 ? base + s.m_absoluteDataStart : ZV_NULL;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const zvPackfileSectionHeader& s = section(h, i);
+        patchGlobals(base + s.m_absoluteDataStart, s, base + s.m_absoluteDataStart, targets.begin());
     }
     Finisher finisher(typeRegistryOr(registry));
     for (int i = 0; i < n; ++i)
