@@ -174,13 +174,29 @@ bool zvPackfileWriter::checkClassMetadata(const void* record)
     return false;
 }
 
-void zvPackfileWriter::addObject(const void* pointerIn, const zvClass& klassIn, const zvVtableClassRegistry* registry,
-                                 AddObjectListener* listener, const char* defaultTag)
+namespace
 {
+    /// One object of the scan whose references are being followed.
+    struct ScanFrame
+    {
+        const void* m_object;
+        const void* m_pointerIn;
+        const zvClass* m_klass;
+        const char* m_defaultTag;
+        zvRelocationInfo* m_reloc;
+        int m_next;
+        bool m_classDone;
+    };
+} // namespace
+
+bool zvPackfileWriter::enterObject(const void* pointerIn, const zvClass& klassIn, const zvVtableClassRegistry* registry,
+                                   AddObjectListener* listener, const char* defaultTag, void* stackIn)
+{
+    zvArray<ScanFrame>& stack = *static_cast<zvArray<ScanFrame>*>(stackIn);
     ZV_ASSERT(0x4B7A0C47, pointerIn != ZV_NULL, "pointerIn");
     if (pointerIn == ZV_NULL || m_knownObjects.hasKey(pointerIn))
     {
-        return;
+        return false;
     }
     const zvClass* exact = &klassIn;
     if (klassIn.hasVtable())
@@ -197,7 +213,7 @@ void zvPackfileWriter::addObject(const void* pointerIn, const zvClass& klassIn, 
                                    "cause runtime crashes.");
         m_knownObjects.insert(pointerIn, -1);
         m_objectsWithUnregisteredClass.pushBack({pointerIn, &klassIn});
-        return;
+        return false;
     }
 
     const void* object = pointerIn;
@@ -209,22 +225,22 @@ void zvPackfileWriter::addObject(const void* pointerIn, const zvClass& klassIn, 
     if (object == ZV_NULL)
     {
         m_knownObjects.insert(pointerIn, -1);
-        return;
+        return false;
     }
     if (klass == ZV_NULL)
     {
         ZV_ASSERT(0x4B7A0C48, false, "Trying to add an object with no class in packfile writer.");
         m_knownObjects.insert(pointerIn, -1);
-        return;
+        return false;
     }
     if (std::strcmp(klass->getName(), "zvClass") == 0 && !checkClassMetadata(object))
     {
-        return;
+        return false;
     }
     if (object != pointerIn && m_knownObjects.hasKey(object))
     {
         m_knownObjects.insert(pointerIn, m_knownObjects.getWithDefault(object, -1));
-        return;
+        return false;
     }
 
     const int index = m_pendingWrites.getSize();
@@ -237,32 +253,61 @@ void zvPackfileWriter::addObject(const void* pointerIn, const zvClass& klassIn, 
     m_pendingWrites.pushBack({object, klass, pointerIn, &klassIn, findSectionFor(pointerIn, klassIn, defaultTag), -1});
 
     // The pointers the object holds, as the copier sees them.
-    zvRelocationInfo reloc;
+    zvRelocationInfo* reloc = new zvRelocationInfo();
     {
         zvPlatformObjectWriter scan(zvStructureLayout::HostLayoutRules, ZV_NULL,
                                     m_startOptions.m_writeIgnoredMembers ? zvObjectCopier::FLAG_NONE
                                                                          : zvObjectCopier::ZERO_IGNORED);
         zvOffsetOnlyStreamWriter counter;
-        scan.writeObject(&counter, object, *klass, reloc);
+        scan.writeObject(&counter, object, *klass, *reloc);
     }
-    const int ownOverride = m_sectionOverrideByPointer.getWithDefault(pointerIn, -1);
-    for (int i = 0; i < reloc.m_global.getSize(); ++i)
+    stack.pushBack({object, pointerIn, klass, defaultTag, reloc, 0, false});
+    return true;
+}
+
+void zvPackfileWriter::addObject(const void* pointerIn, const zvClass& klassIn, const zvVtableClassRegistry* registry,
+                                 AddObjectListener* listener, const char* defaultTag)
+{
+    // Depth first, in the order a recursive walk would take, on a stack of
+    // our own: a long chain of objects must not exhaust the thread's stack.
+    zvArray<ScanFrame> stack;
+    enterObject(pointerIn, klassIn, registry, listener, defaultTag, &stack);
+    while (stack.getSize() > 0)
     {
-        const zvRelocationInfo::Global& g = reloc.m_global[i];
-        if (g.m_toAddress == ZV_NULL || g.m_toClass == ZV_NULL)
+        ScanFrame& f = stack[stack.getSize() - 1];
+        if (f.m_next < f.m_reloc->m_global.getSize())
         {
-            continue;
+            const zvRelocationInfo::Global g = f.m_reloc->m_global[f.m_next++];
+            if (g.m_toAddress == ZV_NULL || g.m_toClass == ZV_NULL)
+            {
+                continue;
+            }
+            const void* object = f.m_object;
+            const char* tag = f.m_defaultTag;
+            if (g.m_isArrayClass && !m_sectionOverrideByPointer.hasKey(g.m_toAddress))
+            {
+                const int ownOverride = m_sectionOverrideByPointer.getWithDefault(f.m_pointerIn, -1);
+                m_sectionOverrideByPointer.insert(g.m_toAddress, ownOverride >= 0 ? ownOverride : addSection(tag));
+            }
+            // The target's entry is set as it is entered, before its own references.
+            enterObject(g.m_toAddress, *g.m_toClass, registry, listener, tag, &stack);
+            const int target = m_knownObjects.getWithDefault(g.m_toAddress, -1);
+            if (g.m_toAddress != object && target != -1)
+            {
+                m_pwIndexesFromReferencedPointer.insert(object, target);
+            }
         }
-        if (g.m_isArrayClass && !m_sectionOverrideByPointer.hasKey(g.m_toAddress))
+        else if (!f.m_classDone)
         {
-            m_sectionOverrideByPointer.insert(g.m_toAddress, ownOverride >= 0 ? ownOverride : addSection(defaultTag));
+            // Every saved class record is added too, with what it refers to.
+            f.m_classDone = true;
+            const zvClass* klass = f.m_klass;
+            enterObject(klass, zvClassClass, registry, listener, "__types__", &stack);
         }
-        addObject(g.m_toAddress, *g.m_toClass, registry, listener, defaultTag);
-        const int target = m_knownObjects.getWithDefault(g.m_toAddress, -1);
-        if (g.m_toAddress != object && target != -1)
+        else
         {
-            m_pwIndexesFromReferencedPointer.insert(object, target);
+            delete f.m_reloc;
+            stack.setSize(stack.getSize() - 1);
         }
     }
-    addObject(klass, zvClassClass, registry, listener, "__types__");
 }

@@ -98,6 +98,10 @@ protected:
     int findSectionFor(const void* pointer, const zvClass& klass, const char* defaultTag);
     void addObject(const void* pointer, const zvClass& klass, const zvVtableClassRegistry* registry,
                    AddObjectListener* listener, const char* defaultTag);
+    /// Registers one object and pushes it on the scan stack; false when it
+    /// is known already or not written.
+    bool enterObject(const void* pointer, const zvClass& klass, const zvVtableClassRegistry* registry,
+                     AddObjectListener* listener, const char* defaultTag, void* stack);
     /// False when the record is a duplicate of a class record already known.
     bool checkClassMetadata(const void* record);
 };

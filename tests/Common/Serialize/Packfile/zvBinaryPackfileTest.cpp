@@ -493,3 +493,37 @@ TEST(zvBinaryPackfile, SectionOverridesAndClassMetadata)
     EXPECT_LE(cap.countId(0x26A8CC12), 1);
     EXPECT_TRUE(cap.contains("No type info registered for class zvClass"));
 }
+
+TEST(zvBinaryPackfile, ALongChainIsScannedWithoutExhaustingTheStack)
+{
+    const int n = 100000;
+    Classes classes;
+    std::vector<Node> nodes(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+    {
+        nodes[size_t(i)].m_id = i;
+        nodes[size_t(i)].m_next = i + 1 < n ? &nodes[size_t(i) + 1] : nullptr;
+        nodes[size_t(i)].m_other = nullptr;
+    }
+    zvArrayStreamWriter::ByteArray b;
+    zvArrayStreamWriter stream(&b, zvArrayStreamWriter::ARRAY_BORROW);
+    zvPackfileWriter::Options options;
+    options.m_writeClassMetadata = false;
+    zvBinaryPackfileWriter writer(options);
+    writer.setContents(nodes.data(), classes.node.m_class);
+    ASSERT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+    // Discovery order is the chain's order, then the class record.
+    ASSERT_EQ(writer.m_pendingWrites.getSize(), n + 1);
+    EXPECT_EQ(writer.m_pendingWrites[n - 1].m_pointer, &nodes[size_t(n) - 1]);
+
+    zvTypeInfoRegistry registry;
+    registry.registerTypeInfo(&s_nodeInfo);
+    Image img(b);
+    const Node* p = static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &registry));
+    int count = 0;
+    for (; p != nullptr; p = p->m_next)
+    {
+        EXPECT_EQ(p->m_id, count++);
+    }
+    EXPECT_EQ(count, n);
+}
