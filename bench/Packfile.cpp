@@ -1,0 +1,169 @@
+// A packfile of 2^20 reflected objects (an id, a vector, a pointer to an
+// earlier object), all held by one root array: a plain copy of the file's
+// bytes against the same copy followed by the load in place, and followed by
+// the load into a separate buffer. The file's size is reported ("bytes").
+
+#include <Support/BenchSupport.h>
+
+#include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Serialize/Packfile/Binary/zvBinaryPackfileWriter.h>
+#include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    const int NUM_OBJECTS = 1 << 20;
+
+    struct Obj
+    {
+        zvInt32 m_id;
+        alignas(16) zvReal m_vec[4];
+        Obj* m_earlier;
+    };
+
+    struct Root
+    {
+        Obj** m_objs;
+        zvInt32 m_size;
+        zvInt32 m_capacityAndFlags;
+    };
+
+    zvClass s_objClass;
+    zvClass s_rootClass;
+    const zvClassMember s_objMembers[] = {
+        {"id", ZV_NULL, ZV_NULL, zvClassMember::TYPE_INT32, zvClassMember::TYPE_VOID, 0, 0, offsetof(Obj, m_id),
+         ZV_NULL},
+        {"vec", ZV_NULL, ZV_NULL, zvClassMember::TYPE_VECTOR4, zvClassMember::TYPE_VOID, 0, 0, offsetof(Obj, m_vec),
+         ZV_NULL},
+        {"earlier", &s_objClass, ZV_NULL, zvClassMember::TYPE_POINTER, zvClassMember::TYPE_STRUCT, 0, 0,
+         offsetof(Obj, m_earlier), ZV_NULL},
+    };
+    const zvClassMember s_rootMembers[] = {
+        {"objs", &s_objClass, ZV_NULL, zvClassMember::TYPE_ARRAY, zvClassMember::TYPE_POINTER, 0, 0,
+         offsetof(Root, m_objs), ZV_NULL},
+    };
+
+    void noFinish(void*, int) {}
+    const zvTypeInfo s_objInfo("BenchPackObj", "!BenchPackObj", noFinish, ZV_NULL, ZV_NULL, int(sizeof(Obj)));
+    const zvTypeInfo s_rootInfo("BenchPackRoot", "!BenchPackRoot", noFinish, ZV_NULL, ZV_NULL, int(sizeof(Root)));
+
+    struct File
+    {
+        zvArrayStreamWriter::ByteArray m_bytes;
+        zvTypeInfoRegistry m_registry;
+    };
+
+    File& file()
+    {
+        static File* s_file = ZV_NULL;
+        if (s_file == ZV_NULL)
+        {
+            s_objClass.m_name = "BenchPackObj";
+            s_objClass.m_objectSize = int(sizeof(Obj));
+            s_objClass.m_declaredMembers = s_objMembers;
+            s_objClass.m_numDeclaredMembers = 3;
+            s_rootClass.m_name = "BenchPackRoot";
+            s_rootClass.m_objectSize = int(sizeof(Root));
+            s_rootClass.m_declaredMembers = s_rootMembers;
+            s_rootClass.m_numDeclaredMembers = 1;
+
+            static std::vector<Obj> objs(NUM_OBJECTS);
+            static std::vector<Obj*> ptrs(NUM_OBJECTS);
+            for (int i = 0; i < NUM_OBJECTS; ++i)
+            {
+                Obj& o = objs[size_t(i)];
+                o.m_id = i;
+                for (int k = 0; k < 4; ++k)
+                {
+                    o.m_vec[k] = zvReal(i + k);
+                }
+                // Earlier objects are scanned already, so the graph scan stays shallow.
+                o.m_earlier = i > 0 ? &objs[size_t((zvUint64(i) * 2654435761u) % zvUint64(i))] : ZV_NULL;
+                ptrs[size_t(i)] = &o;
+            }
+            Root root{ptrs.data(), NUM_OBJECTS, NUM_OBJECTS | int(0x80000000u)};
+
+            s_file = new File();
+            s_file->m_registry.registerTypeInfo(&s_objInfo);
+            s_file->m_registry.registerTypeInfo(&s_rootInfo);
+            zvArrayStreamWriter stream(&s_file->m_bytes, zvArrayStreamWriter::ARRAY_BORROW);
+            zvPackfileWriter::Options options;
+            options.m_writeClassMetadata = false;
+            zvBinaryPackfileWriter writer(options);
+            writer.setContents(&root, s_rootClass);
+            writer.save(&stream, options);
+        }
+        return *s_file;
+    }
+
+    /// The file's bytes copied into an aligned block: what reading the file costs at least.
+    struct Buffer
+    {
+        explicit Buffer(int n) : m_storage(size_t(n) + 16)
+        {
+            m_data = m_storage.data() + ((16 - (zvUlong(m_storage.data()) & 15)) & 15);
+        }
+        std::vector<char> m_storage;
+        char* m_data;
+    };
+
+    void BM_PackfilePlainRead(benchmark::State& state)
+    {
+        zvBench::init();
+        File& f = file();
+        Buffer buf(f.m_bytes.getSize());
+        for (auto _ : state)
+        {
+            std::memcpy(buf.m_data, f.m_bytes.begin(), size_t(f.m_bytes.getSize()));
+            benchmark::DoNotOptimize(buf.m_data);
+            benchmark::ClobberMemory();
+        }
+        state.counters["bytes"] = f.m_bytes.getSize();
+    }
+    BENCHMARK(BM_PackfilePlainRead)->Unit(benchmark::kMillisecond);
+
+    void BM_PackfileLoadInPlace(benchmark::State& state)
+    {
+        zvBench::init();
+        File& f = file();
+        Buffer buf(f.m_bytes.getSize());
+        for (auto _ : state)
+        {
+            std::memcpy(buf.m_data, f.m_bytes.begin(), size_t(f.m_bytes.getSize()));
+            void* root = zvNativePackfileUtils::loadInPlace(buf.m_data, f.m_bytes.getSize(), &f.m_registry);
+            benchmark::DoNotOptimize(root);
+            benchmark::ClobberMemory();
+        }
+        state.counters["bytes"] = f.m_bytes.getSize();
+    }
+    BENCHMARK(BM_PackfileLoadInPlace)->Unit(benchmark::kMillisecond);
+
+    void BM_PackfileLoad(benchmark::State& state)
+    {
+        zvBench::init();
+        File& f = file();
+        Buffer buf(f.m_bytes.getSize());
+        const int need = zvNativePackfileUtils::getRequiredBufferSize(f.m_bytes.begin(), f.m_bytes.getSize());
+        Buffer out(need);
+        for (auto _ : state)
+        {
+            std::memcpy(buf.m_data, f.m_bytes.begin(), size_t(f.m_bytes.getSize()));
+            void* root = zvNativePackfileUtils::load(buf.m_data, f.m_bytes.getSize(), out.m_data, need, &f.m_registry);
+            benchmark::DoNotOptimize(root);
+            benchmark::ClobberMemory();
+            zvNativePackfileUtils::unload(out.m_data, need);
+        }
+        state.counters["bytes"] = f.m_bytes.getSize();
+    }
+    BENCHMARK(BM_PackfileLoad)->Unit(benchmark::kMillisecond);
+} // namespace
+
+ZV_BENCHMARK_MAIN();

@@ -1,0 +1,756 @@
+#include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
+
+#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
+#include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+#include <Common/Serialize/Util/zvStructureLayout.h>
+#include <Common/Serialize/Version/zvVersionUtil.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace
+{
+    typedef zvNativePackfileUtils::BufferHeader BufferHeader;
+    typedef zvNativePackfileUtils::TrackedObject TrackedObject;
+
+    const int LOCAL_ENTRY = 8;
+    const int GLOBAL_ENTRY = 12;
+    const int VIRTUAL_ENTRY = 12;
+
+    ZV_FORCE_INLINE zvInt32 readInt(const char* p)
+    {
+        zvInt32 v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+
+    ZV_FORCE_INLINE void setError(const char** errorOut, const char* text)
+    {
+        if (errorOut != ZV_NULL)
+        {
+            *errorOut = text;
+        }
+    }
+
+    const zvTypeInfoRegistry* typeRegistryOr(const zvTypeInfoRegistry* registry)
+    {
+        if (registry != ZV_NULL)
+        {
+            return registry;
+        }
+        zvBuiltinTypeRegistry* builtin = zvBuiltinTypeRegistry::getInstancePtr();
+        return builtin ? builtin->getTypeInfoRegistry() : zvTypeInfoRegistry::getInstancePtr();
+    }
+
+    const zvClassNameRegistry* builtinClasses()
+    {
+        zvBuiltinTypeRegistry* builtin = zvBuiltinTypeRegistry::getInstancePtr();
+        return builtin ? builtin->getClassNameRegistry() : ZV_NULL;
+    }
+
+    const zvPackfileSectionHeader& section(const zvPackfileHeader& h, int i)
+    {
+        return *h.getSectionHeader(i);
+    }
+
+    const char* sectionData(const char* base, const zvPackfileSectionHeader& s)
+    {
+        return base + s.m_absoluteDataStart;
+    }
+
+    bool slotInside(zvInt64 src, int dataSize)
+    {
+        return src >= 0 && (src & (zvInt64(sizeof(void*)) - 1)) == 0 && src + zvInt64(sizeof(void*)) <= dataSize;
+    }
+
+    /// Every offset the loaders follow, checked against the packfile's bytes
+    /// before anything is written. Null when the file may be loaded.
+    const char* checkPackfile(const char* base, zvInt64 size, const zvTypeInfoRegistry* registry)
+    {
+        const char* err = ZV_NULL;
+        if (size < zvInt64(sizeof(zvPackfileHeader)))
+        {
+            return "Packfile is too small";
+        }
+        if (zvNativePackfileUtils::validatePackfileHeader(base, &err) != ZV_SUCCESS)
+        {
+            return err;
+        }
+        const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
+        if (h.m_fileVersion != zvPackfileHeader::CURRENT_FILE_VERSION)
+        {
+            return "Packfile file version is not supported";
+        }
+        const int n = h.m_numSections;
+        if (n < 0 || 64 + zvInt64(h.getPredicateAreaSize()) + 64 * zvInt64(n) > size ||
+            (h.getPredicateAreaSize() & 15) != 0)
+        {
+            return "Packfile section headers lie outside the buffer";
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const zvPackfileSectionHeader& s = section(h, i);
+            const zvInt32* offsets = &s.m_absoluteDataStart;
+            for (int k = 0; k < 7; ++k)
+            {
+                if ((offsets[k] & 15) != 0)
+                {
+                    return "Packfile section offsets are not 16 byte aligned";
+                }
+            }
+            if (s.m_absoluteDataStart < 0 || !s.offsetsAreOrdered(size - s.m_absoluteDataStart))
+            {
+                return "Packfile section lies outside the buffer";
+            }
+        }
+        if (h.m_contentsSectionIndex < 0 || h.m_contentsSectionIndex >= n ||
+            !slotInside(h.m_contentsSectionOffset, section(h, h.m_contentsSectionIndex).getDataSize()))
+        {
+            return "Contents section not found";
+        }
+
+        const zvTypeInfoRegistry* types = typeRegistryOr(registry);
+        zvArray<int> dataSizes;
+        dataSizes.setSize(n);
+        for (int i = 0; i < n; ++i)
+        {
+            dataSizes[i] = section(h, i).getDataSize();
+        }
+        zvInt32 lastNameSection = -1;
+        zvInt32 lastNameOffset = -1;
+        const zvTypeInfo* lastInfo = ZV_NULL;
+        for (int i = 0; i < n; ++i)
+        {
+            const zvPackfileSectionHeader& s = section(h, i);
+            const char* data = sectionData(base, s);
+            const int dataSize = s.getDataSize();
+            for (int e = 0; e + LOCAL_ENTRY <= s.getLocalSize(); e += LOCAL_ENTRY)
+            {
+                const char* entry = data + s.m_localFixupsOffset + e;
+                const zvInt32 src = readInt(entry);
+                const zvInt32 dst = readInt(entry + 4);
+                if (src == -1)
+                {
+                    continue;
+                }
+                if (!slotInside(src, dataSize) || dst < 0 || dst >= dataSize)
+                {
+                    return "Packfile local fixup lies outside its section";
+                }
+                void* slot;
+                std::memcpy(&slot, data + src, sizeof(slot));
+                if (slot != ZV_NULL)
+                {
+                    return "Pointer has already been patched. Corrupt file or loadInPlace called multiple times?";
+                }
+            }
+            for (int e = 0; e + GLOBAL_ENTRY <= s.getGlobalSize(); e += GLOBAL_ENTRY)
+            {
+                const char* entry = data + s.m_globalFixupsOffset + e;
+                const zvInt32 src = readInt(entry);
+                const zvInt32 dstSection = readInt(entry + 4);
+                const zvInt32 dstOffset = readInt(entry + 8);
+                if (src == -1)
+                {
+                    continue;
+                }
+                if (!slotInside(src, dataSize) || dstSection < 0 || dstSection >= n)
+                {
+                    return "Packfile global fixup lies outside its section";
+                }
+                const int targetSize = dataSizes[dstSection];
+                if (targetSize != 0 && (dstOffset < 0 || dstOffset >= targetSize))
+                {
+                    return "Packfile global fixup target lies outside its section";
+                }
+            }
+            for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
+            {
+                const char* entry = data + s.m_virtualFixupsOffset + e;
+                const zvInt32 src = readInt(entry);
+                const zvInt32 nameSection = readInt(entry + 4);
+                const zvInt32 nameOffset = readInt(entry + 8);
+                if (src == -1)
+                {
+                    continue;
+                }
+                if (src < 0 || (src & 15) != 0 || src >= dataSize || nameSection < 0 || nameSection >= n)
+                {
+                    return "Packfile virtual fixup lies outside its section";
+                }
+                // Entries of one class name the same string; it was checked already.
+                if (nameSection != lastNameSection || nameOffset != lastNameOffset)
+                {
+                    const zvPackfileSectionHeader& ns = section(h, nameSection);
+                    const int nameDataSize = ns.getDataSize();
+                    if (nameOffset < 0 || nameOffset >= nameDataSize ||
+                        std::memchr(sectionData(base, ns) + nameOffset, 0, size_t(nameDataSize - nameOffset)) ==
+                            ZV_NULL)
+                    {
+                        return "Packfile class name lies outside its section";
+                    }
+                    lastNameSection = nameSection;
+                    lastNameOffset = nameOffset;
+                    lastInfo = types ? types->getTypeInfo(sectionData(base, ns) + nameOffset) : ZV_NULL;
+                }
+                const zvTypeInfo* info = lastInfo;
+                if (info != ZV_NULL && zvInt64(src) + info->getSize() > dataSize)
+                {
+                    return "Packfile object overruns its section";
+                }
+            }
+            zvArray<zvResource::Export> exps;
+            zvArray<zvResource::Import> imps;
+            char* mutableData = const_cast<char*>(data);
+            if (s.getExports(mutableData, exps) != ZV_SUCCESS || s.getImports(mutableData, imps) != ZV_SUCCESS)
+            {
+                return "Packfile export or import table is corrupt";
+            }
+        }
+        return ZV_NULL;
+    }
+
+    void patchLocals(const char* tableBase, const zvPackfileSectionHeader& s, char* data)
+    {
+        for (int e = 0; e + LOCAL_ENTRY <= s.getLocalSize(); e += LOCAL_ENTRY)
+        {
+            const char* entry = tableBase + s.m_localFixupsOffset + e;
+            const zvInt32 src = readInt(entry);
+            if (src != -1)
+            {
+                void* target = data + readInt(entry + 4);
+                std::memcpy(data + src, &target, sizeof(target));
+            }
+        }
+    }
+
+    /// targets[i] is the loaded data of section i, null when it has none.
+    void patchGlobals(const char* tableBase, const zvPackfileSectionHeader& s, char* data, char* const* targets)
+    {
+        for (int e = 0; e + GLOBAL_ENTRY <= s.getGlobalSize(); e += GLOBAL_ENTRY)
+        {
+            const char* entry = tableBase + s.m_globalFixupsOffset + e;
+            const zvInt32 src = readInt(entry);
+            if (src == -1)
+            {
+                continue;
+            }
+            const zvInt32 dstSection = readInt(entry + 4);
+            char* const section = targets[dstSection];
+            void* target = section != ZV_NULL ? section + readInt(entry + 8) : ZV_NULL;
+            std::memcpy(data + src, &target, sizeof(target));
+        }
+    }
+
+    struct PostFinish
+    {
+        void* m_object;
+        const zvClass* m_class;
+    };
+
+    /// Finishes objects one by one; objects of one class usually follow each
+    /// other, so the last class's look-ups are kept.
+    struct Finisher
+    {
+        explicit Finisher(const zvTypeInfoRegistry* types) : m_types(types) {}
+
+        /// Null (with a warning) for a class without type info.
+        const zvTypeInfo* finish(void* object, const char* className)
+        {
+            if (m_lastName != className && (m_lastName == ZV_NULL || std::strcmp(m_lastName, className) != 0))
+            {
+                m_lastName = className;
+                m_info = m_types ? m_types->getTypeInfo(className) : ZV_NULL;
+                const zvClassNameRegistry* classes = builtinClasses();
+                const zvClass* klass = m_info && classes ? classes->getClassByName(m_info->getTypeName()) : ZV_NULL;
+                m_postFinishClass = klass != ZV_NULL && hasPostFinishAttribute(*klass) ? klass : ZV_NULL;
+            }
+            if (m_info == ZV_NULL)
+            {
+                ZV_WARN(0x6281A9B2, "No type info registered for class " << className);
+                return ZV_NULL;
+            }
+            m_info->finishLoadedObject(object, m_types->getFinishFlag());
+            if (m_postFinishClass != ZV_NULL)
+            {
+                m_postFinish.pushBack({object, m_postFinishClass});
+            }
+            return m_info;
+        }
+
+        const zvTypeInfoRegistry* m_types;
+        const char* m_lastName = ZV_NULL;
+        const zvTypeInfo* m_info = ZV_NULL;
+        const zvClass* m_postFinishClass = ZV_NULL;
+        zvArray<PostFinish> m_postFinish;
+    };
+
+    void runPostFinish(const zvArray<PostFinish>& postFinish)
+    {
+        for (int i = 0; i < postFinish.getSize(); ++i)
+        {
+            const zvPostFinishFunction f = getPostFinishFunction(*postFinish[i].m_class);
+            ZV_ASSERT(0x4B7A0C60, f != ZV_NULL, "Object does not have PostFinish attribute");
+            if (f != ZV_NULL)
+            {
+                f(postFinish[i].m_object);
+            }
+        }
+    }
+
+    int requiredSize(const zvPackfileHeader& h)
+    {
+        zvInt64 total = zvInt64(sizeof(BufferHeader));
+        for (int i = 0; i < h.m_numSections; ++i)
+        {
+            const zvPackfileSectionHeader& s = section(h, i);
+            total += zvInt64(s.getDataSize()) + s.getExportsSize() + s.getImportsSize() + 64;
+            total += zvInt64(s.getFinishSize() / VIRTUAL_ENTRY) * zvInt64(sizeof(TrackedObject));
+        }
+        return total > 0x7FFFFFF0 ? -1 : int(total);
+    }
+
+    std::atomic<bool> s_metaDataWarned{false};
+} // namespace
+
+zvResult zvNativePackfileUtils::validatePackfileHeader(const void* packfile, const char** errorOut)
+{
+    const char* err = ZV_NULL;
+    const zvPackfileHeader* h = static_cast<const zvPackfileHeader*>(packfile);
+    const zvStructureLayout::LayoutRules& host = zvStructureLayout::HostLayoutRules;
+    if (h == ZV_NULL)
+    {
+        err = "Pointer is null";
+    }
+    else if (zvUint32(h->m_magic[0]) != zvPackfileHeader::MAGIC0 || zvUint32(h->m_magic[1]) != zvPackfileHeader::MAGIC1)
+    {
+        err = "Missing packfile magic header. Is this from a binary file?";
+    }
+    else if (h->m_layoutRules[0] != host.m_bytesInPointer)
+    {
+        err = "Trying to process a binary file with a different pointer size than this platform.";
+    }
+    else if (h->m_layoutRules[1] != host.m_littleEndian)
+    {
+        err = "Trying to process a binary file with a different endian than this platform.";
+    }
+    else if (h->m_layoutRules[2] != host.m_reusePaddingOptimization)
+    {
+        err = "Trying to process a binary file with a different padding optimization than this platform.";
+    }
+    else if (h->m_layoutRules[3] != host.m_emptyBaseClassOptimization)
+    {
+        err = "Trying to process a binary file with a different empty base class optimization than this platform.";
+    }
+    else if ((zvUlong(packfile) & 3) != 0)
+    {
+        err = "Packfile data source needs to be 4 byte aligned";
+    }
+    else if (zvUint8(h->m_contentsVersion[0]) == 0xFF && zvUint8(h->m_contentsVersion[1]) == 0xFF &&
+             zvUint8(h->m_contentsVersion[2]) == 0xFF && zvUint8(h->m_contentsVersion[3]) == 0xFF)
+    {
+        err = "Packfile file format is too old";
+    }
+    else if (strncmp(h->m_contentsVersion, zvVersionUtil::getCurrentVersion(), sizeof(h->m_contentsVersion)) != 0)
+    {
+        err = "Packfile contents are not up to date";
+    }
+    setError(errorOut, err);
+    return err == ZV_NULL ? ZV_SUCCESS : ZV_FAILURE;
+}
+
+int zvNativePackfileUtils::getRequiredBufferSize(const void* packfile, int packfileSize)
+{
+    const char* err =
+        packfile ? checkPackfile(static_cast<const char*>(packfile), packfileSize, ZV_NULL) : "Pointer is null";
+    if (err != ZV_NULL)
+    {
+        ZV_WARN(0x4B7A0C61, "Packfile refused: " << err);
+        return -1;
+    }
+    return requiredSize(*static_cast<const zvPackfileHeader*>(packfile));
+}
+
+void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void* outBuffer, int outBufferSize,
+                                  const zvTypeInfoRegistry* registry, const char** errorOut)
+{
+    setError(errorOut, ZV_NULL);
+    const char* base = static_cast<const char*>(packfileIn);
+    const char* err = base ? checkPackfile(base, packfileSize, registry) : "Pointer is null";
+    if (err == ZV_NULL && (zvUlong(outBuffer) & 15) != 0)
+    {
+        err = "Output buffer needs to be aligned for SIMD";
+    }
+    if (err == ZV_NULL &&
+        (outBuffer == ZV_NULL || outBufferSize < requiredSize(*reinterpret_cast<const zvPackfileHeader*>(base))))
+    {
+        err = "The buffer is too small.";
+    }
+    if (err != ZV_NULL)
+    {
+        ZV_WARN(0x4B7A0C62, "Packfile refused: " << err);
+        setError(errorOut, err);
+        return ZV_NULL;
+    }
+    const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
+    const int n = h.m_numSections;
+    char* out = static_cast<char*>(outBuffer);
+    BufferHeader* bh = new (out) BufferHeader();
+    bh->m_magic = BUFFER_MAGIC;
+    bh->m_contentsOffset = 0;
+    bh->m_contentsTypeInfo = ZV_NULL;
+    zvPackfileSectionHeader* copied = reinterpret_cast<zvPackfileSectionHeader*>(out + sizeof(BufferHeader));
+    bh->m_sections.setDataUserFree(copied, n, n);
+
+    int pos = int(sizeof(BufferHeader)) + 64 * n;
+    for (int i = 0; i < n; ++i)
+    {
+        const zvPackfileSectionHeader& s = section(h, i);
+        zvPackfileSectionHeader& c = copied[i];
+        std::memcpy(static_cast<void*>(&c), &s, sizeof(c));
+        const int dataSize = s.getDataSize();
+        c.m_absoluteDataStart = pos;
+        c.m_localFixupsOffset = c.m_globalFixupsOffset = c.m_virtualFixupsOffset = c.m_exportsOffset = dataSize;
+        c.m_importsOffset = dataSize + s.getExportsSize();
+        c.m_endOffset = c.m_importsOffset + s.getImportsSize();
+        const char* src = sectionData(base, s);
+        std::memcpy(out + pos, src, size_t(dataSize));
+        std::memcpy(out + pos + dataSize, src + s.m_exportsOffset, size_t(s.getExportsSize() + s.getImportsSize()));
+        if (i == h.m_contentsSectionIndex)
+        {
+            bh->m_contentsOffset = pos + h.m_contentsSectionOffset;
+        }
+        patchLocals(src, s, out + pos);
+        pos += c.m_endOffset;
+    }
+    zvArray<char*> targets;
+    targets.setSize(n);
+    for (int i = 0; i < n; ++i)
+    {
+        targets[i] = copied[i].getDataSize() != 0 ? out + copied[i].m_absoluteDataStart : ZV_NULL;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        patchGlobals(sectionData(base, section(h, i)), section(h, i), out + copied[i].m_absoluteDataStart,
+                     targets.begin());
+    }
+
+    TrackedObject* tracked = reinterpret_cast<TrackedObject*>(out + pos);
+    const int capacity = (outBufferSize - pos) / int(sizeof(TrackedObject));
+    bh->m_trackedObjects.setDataUserFree(tracked, 0, capacity);
+
+    Finisher finisher(typeRegistryOr(registry));
+    for (int i = 0; i < n; ++i)
+    {
+        const zvPackfileSectionHeader& s = section(h, i);
+        const char* table = sectionData(base, s) + s.m_virtualFixupsOffset;
+        for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
+        {
+            const zvInt32 src = readInt(table + e);
+            if (src == -1)
+            {
+                continue;
+            }
+            const int objectOffset = copied[i].m_absoluteDataStart + src;
+            const char* name = out + copied[readInt(table + e + 4)].m_absoluteDataStart + readInt(table + e + 8);
+            const zvTypeInfo* info = finisher.finish(out + objectOffset, name);
+            if (info == ZV_NULL)
+            {
+                continue;
+            }
+            const int size = bh->m_trackedObjects.getSize();
+            tracked[size] = {info, objectOffset};
+            bh->m_trackedObjects.setSizeUnchecked(size + 1);
+            if (objectOffset == bh->m_contentsOffset)
+            {
+                bh->m_contentsTypeInfo = info;
+            }
+        }
+    }
+    runPostFinish(finisher.m_postFinish);
+    return out + bh->m_contentsOffset;
+}
+
+void zvNativePackfileUtils::unload(void* outBuffer, int outBufferSize)
+{
+    BufferHeader* bh = static_cast<BufferHeader*>(outBuffer);
+    if (bh == ZV_NULL || outBufferSize < int(sizeof(BufferHeader)) || bh->m_magic != BUFFER_MAGIC)
+    {
+        ZV_ASSERT(0x4B7A0C63, false, "Invalid packfile buffer");
+        return;
+    }
+    bh->m_magic = 0;
+    char* base = static_cast<char*>(outBuffer);
+    for (int i = 0; i < bh->m_trackedObjects.getSize(); ++i)
+    {
+        const TrackedObject& t = bh->m_trackedObjects[i];
+        t.m_typeInfo->cleanupLoadedObject(base + t.m_offset);
+    }
+    bh->m_trackedObjects.setSizeUnchecked(0);
+    bh->m_sections.setSizeUnchecked(0);
+}
+
+void zvNativePackfileUtils::getImportsExports(const void* outBuffer, zvArray<zvResource::Export>& exportsOut,
+                                              zvArray<zvResource::Import>& importsOut)
+{
+    const BufferHeader* bh = static_cast<const BufferHeader*>(outBuffer);
+    if (bh == ZV_NULL || bh->m_magic != BUFFER_MAGIC)
+    {
+        ZV_ASSERT(0x4B7A0C64, false, "Invalid packfile buffer");
+        return;
+    }
+    char* base = const_cast<char*>(static_cast<const char*>(outBuffer));
+    for (int i = 0; i < bh->m_sections.getSize(); ++i)
+    {
+        const zvPackfileSectionHeader& s = bh->m_sections[i];
+        s.getExports(base + s.m_absoluteDataStart, exportsOut);
+        s.getImports(base + s.m_absoluteDataStart, importsOut);
+    }
+}
+
+void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const zvTypeInfoRegistry* registry,
+                                         const char** errorOut)
+{
+    setError(errorOut, ZV_NULL);
+    char* base = static_cast<char*>(packfile);
+    if ((zvUlong(base) & 15) != 0)
+    {
+        ZV_ASSERT(0x4B7A0C65, false, "Output buffer needs to be 16 byte aligned");
+        setError(errorOut, "Output buffer needs to be 16 byte aligned");
+        return ZV_NULL;
+    }
+    if (validatePackfileHeader(base, errorOut) != ZV_SUCCESS)
+    {
+        return ZV_NULL;
+    }
+    zvPackfileHeader& h = *reinterpret_cast<zvPackfileHeader*>(base);
+    if (packfileSize >= int(sizeof(h)) && (h.m_flags & zvPackfileHeader::FLAG_LOADED_IN_PLACE) != 0)
+    {
+        ZV_ASSERT(0x4B7A0C66, false, "Packfile already loaded in-place");
+        setError(errorOut, "Packfile already loaded in-place");
+        return ZV_NULL;
+    }
+    if (const char* err = checkPackfile(base, packfileSize, registry))
+    {
+        ZV_WARN(0x4B7A0C67, "Packfile refused: " << err);
+        setError(errorOut, err);
+        return ZV_NULL;
+    }
+    h.m_flags |= zvPackfileHeader::FLAG_LOADED_IN_PLACE;
+    const int n = h.m_numSections;
+    for (int i = 0; i < n; ++i)
+    {
+        const zvPackfileSectionHeader& s = section(h, i);
+        if (std::strncmp(s.m_sectionTag, "__types__", sizeof(s.m_sectionTag)) == 0 && s.m_endOffset > 0 &&
+            !s_metaDataWarned.exchange(true))
+        {
+            ZV_WARN(0x26A8CC12, "Found meta data in packfile. Consider saving without metadata to reduce filesize");
+        }
+        patchLocals(base + s.m_absoluteDataStart, s, base + s.m_absoluteDataStart);
+    }
+    zvArray<char*> targets;
+    targets.setSize(n);
+    for (int i = 0; i < n; ++i)
+    {
+        const zvPackfileSectionHeader& s = section(h, i);
+        targets[i] = s.getDataSize() != 0 ? base + s.m_absoluteDataStart : ZV_NULL;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const zvPackfileSectionHeader& s = section(h, i);
+        patchGlobals(base + s.m_absoluteDataStart, s, base + s.m_absoluteDataStart, targets.begin());
+    }
+    Finisher finisher(typeRegistryOr(registry));
+    for (int i = 0; i < n; ++i)
+    {
+        const zvPackfileSectionHeader& s = section(h, i);
+        char* table = base + s.m_absoluteDataStart + s.m_virtualFixupsOffset;
+        for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
+        {
+            const zvInt32 src = readInt(table + e);
+            if (src == -1)
+            {
+                continue;
+            }
+            const char* name = base + section(h, readInt(table + e + 4)).m_absoluteDataStart + readInt(table + e + 8);
+            const zvTypeInfo* info = finisher.finish(base + s.m_absoluteDataStart + src, name);
+            // The entry becomes {src, type info}: the 8-byte pointer spans its last two words.
+            std::memcpy(table + e + 4, &info, sizeof(info));
+        }
+    }
+    runPostFinish(finisher.m_postFinish);
+    return base + section(h, h.m_contentsSectionIndex).m_absoluteDataStart + h.m_contentsSectionOffset;
+}
+
+void zvNativePackfileUtils::unloadInPlace(void* packfile, int packfileSize)
+{
+    char* base = static_cast<char*>(packfile);
+    const zvPackfileHeader* h = reinterpret_cast<const zvPackfileHeader*>(base);
+    if (h == ZV_NULL || packfileSize < int(sizeof(*h)) || zvUint32(h->m_magic[0]) != zvPackfileHeader::MAGIC0 ||
+        zvUint32(h->m_magic[1]) != zvPackfileHeader::MAGIC1 ||
+        (h->m_flags & zvPackfileHeader::FLAG_LOADED_IN_PLACE) == 0)
+    {
+        ZV_ASSERT(0x4B7A0C68, false, "Packfile was not loaded in-place");
+        return;
+    }
+    // The load checked every table, and only a checked buffer gets the flag.
+    for (int i = 0; i < h->m_numSections; ++i)
+    {
+        const zvPackfileSectionHeader& s = section(*h, i);
+        const char* table = base + s.m_absoluteDataStart + s.m_virtualFixupsOffset;
+        for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
+        {
+            const zvInt32 src = readInt(table + e);
+            const zvTypeInfo* info;
+            std::memcpy(&info, table + e + 4, sizeof(info));
+            if (src != -1 && info != ZV_NULL)
+            {
+                info->cleanupLoadedObject(base + s.m_absoluteDataStart + src);
+            }
+        }
+    }
+}
+
+void zvNativePackfileUtils::getImportsExportsInPlace(const void* packfile, zvArray<zvResource::Export>& exportsOut,
+                                                     zvArray<zvResource::Import>& importsOut)
+{
+    const zvPackfileHeader* h = static_cast<const zvPackfileHeader*>(packfile);
+    if (h == ZV_NULL || zvUint32(h->m_magic[0]) != zvPackfileHeader::MAGIC0 ||
+        zvUint32(h->m_magic[1]) != zvPackfileHeader::MAGIC1 ||
+        (h->m_flags & zvPackfileHeader::FLAG_LOADED_IN_PLACE) == 0)
+    {
+        ZV_ASSERT(0x4B7A0C69, false, "Packfile buffer not loaded in place");
+        return;
+    }
+    char* base = const_cast<char*>(static_cast<const char*>(packfile));
+    for (int i = 0; i < h->m_numSections; ++i)
+    {
+        const zvPackfileSectionHeader& s = section(*h, i);
+        s.getExports(base + s.m_absoluteDataStart, exportsOut);
+        s.getImports(base + s.m_absoluteDataStart, importsOut);
+    }
+}
+
+const char* zvNativePackfileUtils::getContentsClassName(const void* packfile, int packfileSize)
+{
+    const zvPackfileHeader* h = static_cast<const zvPackfileHeader*>(packfile);
+    if (h == ZV_NULL || packfileSize < 64 || zvUint32(h->m_magic[0]) != zvPackfileHeader::MAGIC0 ||
+        zvUint32(h->m_magic[1]) != zvPackfileHeader::MAGIC1 || h->m_numSections <= 0 ||
+        zvInt64(packfileSize) < (zvInt64(h->m_numSections) + 1) * 64)
+    {
+        return ZV_NULL;
+    }
+    const int index = h->m_contentsClassNameSectionIndex;
+    if (index < 0 || index >= h->m_numSections)
+    {
+        return ZV_NULL;
+    }
+    const char* base = static_cast<const char*>(packfile);
+    const zvPackfileSectionHeader* s =
+        reinterpret_cast<const zvPackfileSectionHeader*>(base + 64 + 64 * zvInt64(index));
+    if (zvInt64(64) + 64 * zvInt64(index) + 64 > packfileSize)
+    {
+        return ZV_NULL;
+    }
+    const zvInt64 at = zvInt64(s->m_absoluteDataStart) + h->m_contentsClassNameSectionOffset;
+    if (s->m_absoluteDataStart < 0 || h->m_contentsClassNameSectionOffset < 0 || at >= packfileSize ||
+        std::memchr(base + at, 0, size_t(packfileSize - at)) == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
+    return base + at;
+}
+
+namespace
+{
+    class zvNativeResource : public zvResource
+    {
+    public:
+        ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvNativeResource)
+
+        zvNativeResource(zvArray<char>& storage, int offset, int size, void* contents, const char* typeName)
+            : m_offset(offset), m_size(size), m_contentsPointer(contents), m_contentsTypeName(typeName)
+        {
+            m_buffer.swap(storage);
+        }
+        ~zvNativeResource() override { callDestructors(); }
+
+        const char* getName() const override { return "zvNativeResource"; }
+        void callDestructors() override
+        {
+            if (m_contentsPointer != ZV_NULL)
+            {
+                zvNativePackfileUtils::unload(m_buffer.begin() + m_offset, m_size);
+                m_contentsPointer = ZV_NULL;
+                m_contentsTypeName = ZV_NULL;
+            }
+        }
+        void getImportsExports(zvArray<Import>& importsOut, zvArray<Export>& exportsOut) const override
+        {
+            importsOut.clear();
+            exportsOut.clear();
+            if (m_contentsPointer != ZV_NULL)
+            {
+                zvNativePackfileUtils::getImportsExports(m_buffer.begin() + m_offset, exportsOut, importsOut);
+            }
+        }
+        void* getContentsPointer(const char* typeName, const zvTypeInfoRegistry*) override
+        {
+            if (typeName == ZV_NULL || m_contentsTypeName == ZV_NULL)
+            {
+                return m_contentsPointer;
+            }
+            const zvClassNameRegistry* classes = builtinClasses();
+            const zvClass* contents = classes ? classes->getClassByName(m_contentsTypeName) : ZV_NULL;
+            const zvClass* requested = classes ? classes->getClassByName(typeName) : ZV_NULL;
+            if (contents == ZV_NULL)
+            {
+                ZV_WARN(0x7BC748AB,
+                        m_contentsTypeName << " not registered, unabled to check if the contents are correct");
+            }
+            else if (requested != ZV_NULL && !requested->isSuperClass(*contents))
+            {
+                ZV_WARN(0x3F7A4853,
+                        "Asked for " << typeName << " but contains " << m_contentsTypeName << ". Returning null");
+                return ZV_NULL;
+            }
+            if (requested == ZV_NULL)
+            {
+                ZV_WARN(0x7BC748AC, typeName << " not registered, unabled to check if the contents are correct");
+            }
+            return m_contentsPointer;
+        }
+        const char* getContentsTypeName() const override { return m_contentsTypeName; }
+
+    private:
+        zvArray<char> m_buffer;
+        int m_offset;
+        int m_size;
+        void* m_contentsPointer;
+        const char* m_contentsTypeName;
+    };
+} // namespace
+
+zvResource* zvNativePackfileUtils::loadIntoResource(const void* packfile, int packfileSize,
+                                                    const zvTypeInfoRegistry* registry)
+{
+    const int size = getRequiredBufferSize(packfile, packfileSize);
+    if (size < 0)
+    {
+        return ZV_NULL;
+    }
+    zvArray<char> storage;
+    storage.setSize(size + 16);
+    const int offset = int((16 - (zvUlong(storage.begin()) & 15)) & 15);
+    void* contents = load(packfile, packfileSize, storage.begin() + offset, size, registry);
+    if (contents == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
+    const BufferHeader* bh = reinterpret_cast<const BufferHeader*>(storage.begin() + offset);
+    const char* typeName = bh->m_contentsTypeInfo ? bh->m_contentsTypeInfo->getTypeName() : ZV_NULL;
+    return new zvNativeResource(storage, offset, size, contents, typeName);
+}

@@ -1,0 +1,313 @@
+#include <Common/Serialize/Packfile/zvPackfileWriter.h>
+
+#include <Common/Base/Container/String/zvString.h>
+#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
+#include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
+#include <Common/Base/System/Io/Writer/OffsetOnly/zvOffsetOnlyStreamWriter.h>
+#include <Common/Serialize/Copier/zvRelocationInfo.h>
+#include <Common/Serialize/Serialize/Platform/zvPlatformObjectWriter.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+
+#include <cstring>
+
+zvPackfileWriter::Options::Options()
+    : m_userTag(0), m_layout(zvStructureLayout::HostLayoutRules), m_writeClassMetadata(true),
+      m_writeIgnoredMembers(false), m_contentsVersion(ZV_NULL)
+{
+}
+
+zvPackfileWriter::Options::Options(const Options& other) : Options()
+{
+    *this = other;
+}
+
+zvPackfileWriter::Options& zvPackfileWriter::Options::operator=(const Options& other)
+{
+    if (this != &other)
+    {
+        m_userTag = other.m_userTag;
+        m_layout = other.m_layout;
+        m_writeClassMetadata = other.m_writeClassMetadata;
+        m_writeIgnoredMembers = other.m_writeIgnoredMembers;
+        m_contentsVersion = other.m_contentsVersion;
+        m_truePredicates.setSize(other.m_truePredicates.getSize());
+        for (int i = 0; i < other.m_truePredicates.getSize(); ++i)
+        {
+            m_truePredicates[i] = other.m_truePredicates[i];
+        }
+    }
+    return *this;
+}
+
+zvPackfileWriter::zvPackfileWriter(const Options& options)
+    : m_contentsPWIndex(-1), m_contentsClassPWIndex(-1), m_startOptions(options)
+{
+    // The records describing the reflection records are never written.
+    m_knownObjects.insert(&zvClassEnumClass, -1);
+    m_knownObjects.insert(&zvClassMemberClass, -1);
+    m_knownObjects.insert(&zvClassClass, -1);
+}
+
+zvPackfileWriter::~zvPackfileWriter()
+{
+    for (int i = 0; i < m_knownSections.getSize(); ++i)
+    {
+        zvString::strFreeDefault(m_knownSections[i]);
+    }
+}
+
+void zvPackfileWriter::setContentsWithRegistry(const void* object, const zvClass& klass,
+                                               const zvVtableClassRegistry* registry, AddObjectListener* listener)
+{
+    if (m_pendingWrites.getSize() != 0)
+    {
+        ZV_ASSERT(0x4B7A0C40, false,
+                  "You can't reuse zvPackfileWriters. Please make a new one for each setContents call.");
+        return;
+    }
+    if (registry == ZV_NULL)
+    {
+        zvBuiltinTypeRegistry* builtin = zvBuiltinTypeRegistry::getInstancePtr();
+        registry = builtin ? builtin->getVtableClassRegistry() : zvVtableClassRegistry::getInstancePtr();
+        ZV_ASSERT(0x4B7A0C41, registry != ZV_NULL, "vtableReg");
+    }
+    const zvClass* actual = &klass;
+    if (klass.hasVtable())
+    {
+        actual = registry ? registry->getClassFromVirtualInstance(object) : ZV_NULL;
+    }
+    if (actual == ZV_NULL)
+    {
+        ZV_ASSERT(0x4B7A0C42, false, "actualClass");
+        return;
+    }
+    addObject(object, *actual, registry, listener, "__data__");
+    m_contentsPWIndex = m_knownObjects.getWithDefault(object, -1);
+    m_contentsClassPWIndex = m_knownObjects.getWithDefault(actual, -1);
+}
+
+void zvPackfileWriter::setContents(const void* object, const zvClass& klass, AddObjectListener* listener)
+{
+    setContentsWithRegistry(object, klass, ZV_NULL, listener);
+}
+
+void zvPackfileWriter::addImport(const void* pointer, const char* name)
+{
+    const int index = m_knownObjects.getWithDefault(pointer, -1);
+    if (index >= 0)
+    {
+        m_pendingWrites[index].m_sectionIndex = -2;
+    }
+    m_knownObjects.insert(pointer, -2);
+    m_imports.insert(pointer, name);
+}
+
+void zvPackfileWriter::addExport(const void* pointer, const char* name)
+{
+    ZV_ASSERT(0x4B7A0C43, m_knownObjects.hasKey(pointer), "Cannot export an unknown object");
+    if (!m_exports.hasKey(pointer))
+    {
+        m_exportOrder.pushBack(pointer);
+    }
+    m_exports.insert(pointer, name);
+}
+
+int zvPackfileWriter::addSection(const char* tag)
+{
+    int index = m_sectionTagToIndex.getWithDefault(tag, -1);
+    if (index < 0)
+    {
+        index = m_knownSections.getSize();
+        char* copy = zvString::strDupDefault(tag);
+        m_knownSections.pushBack(copy);
+        m_sectionTagToIndex.insert(copy, index);
+    }
+    return index;
+}
+
+void zvPackfileWriter::setSectionForPointer(const void* pointer, const char* tag)
+{
+    m_sectionOverrideByPointer.insert(pointer, addSection(tag));
+}
+
+void zvPackfileWriter::setSectionForClass(const zvClass& klass, const char* tag)
+{
+    const int index = addSection(tag);
+    m_sectionOverrideByType.insert(klass.getName(), index);
+}
+
+int zvPackfileWriter::findSectionFor(const void* pointer, const zvClass& klass, const char* defaultTag)
+{
+    int index = m_sectionOverrideByPointer.getWithDefault(pointer, -1);
+    for (const zvClass* c = &klass; index < 0 && c != ZV_NULL; c = c->getParent())
+    {
+        index = m_sectionOverrideByType.getWithDefault(c->getName(), -1);
+    }
+    if (index < 0)
+    {
+        index = addSection(defaultTag);
+    }
+    ZV_ASSERT(0x4B7A0C44, index >= 0, "Could not find section for requested pointer.");
+    return index;
+}
+
+bool zvPackfileWriter::checkClassMetadata(const void* record)
+{
+    const zvClass* thisOne = static_cast<const zvClass*>(record);
+    const zvClass* previous = m_knownClasses.getWithDefault(thisOne->getName(), ZV_NULL);
+    if (previous == ZV_NULL)
+    {
+        m_knownClasses.insert(thisOne->getName(), thisOne);
+        return true;
+    }
+    ZV_ASSERT(0x4B7A0C45, thisOne != previous, "thisOne != previous");
+    ZV_ASSERT(0x4B7A0C46, m_knownObjects.hasKey(previous), "m_knownObjects.hasKey(previous)");
+    if (thisOne->getSignature() != previous->getSignature())
+    {
+        ZV_ERROR(0x2518721C, "Conflicting metadata found for class "
+                                 << thisOne->getName()
+                                 << ". Perhaps you have called setContents on data which has not been updated to "
+                                    "the current version.");
+    }
+    m_knownObjects.insert(thisOne, m_knownObjects.getWithDefault(previous, -1));
+    m_replacements.insert(thisOne, previous);
+    return false;
+}
+
+namespace
+{
+    /// One object of the scan whose references are being followed.
+    struct ScanFrame
+    {
+        const void* m_object;
+        const void* m_pointerIn;
+        const zvClass* m_klass;
+        const char* m_defaultTag;
+        zvRelocationInfo* m_reloc;
+        int m_next;
+        bool m_classDone;
+    };
+} // namespace
+
+bool zvPackfileWriter::enterObject(const void* pointerIn, const zvClass& klassIn, const zvVtableClassRegistry* registry,
+                                   AddObjectListener* listener, const char* defaultTag, void* stackIn)
+{
+    zvArray<ScanFrame>& stack = *static_cast<zvArray<ScanFrame>*>(stackIn);
+    ZV_ASSERT(0x4B7A0C47, pointerIn != ZV_NULL, "pointerIn");
+    if (pointerIn == ZV_NULL || m_knownObjects.hasKey(pointerIn))
+    {
+        return false;
+    }
+    const zvClass* exact = &klassIn;
+    if (klassIn.hasVtable())
+    {
+        exact = registry ? registry->getClassFromVirtualInstance(pointerIn) : ZV_NULL;
+    }
+    if (exact == ZV_NULL)
+    {
+        ZV_WARN(0xABBAABBA, "Found an un-registered class derived from "
+                                << klassIn.getName()
+                                << ". Derived class will not be serialized unless added to class registry.\n"
+                                << "All saved pointers to this object will be set to NULL.\n"
+                                << "Saved file will not generate warnings (or asserts) on load but NULL pointers may "
+                                   "cause runtime crashes.");
+        m_knownObjects.insert(pointerIn, -1);
+        m_objectsWithUnregisteredClass.pushBack({pointerIn, &klassIn});
+        return false;
+    }
+
+    const void* object = pointerIn;
+    const zvClass* klass = exact;
+    if (listener != ZV_NULL)
+    {
+        listener->addObjectCallback(object, klass);
+    }
+    if (object == ZV_NULL)
+    {
+        m_knownObjects.insert(pointerIn, -1);
+        return false;
+    }
+    if (klass == ZV_NULL)
+    {
+        ZV_ASSERT(0x4B7A0C48, false, "Trying to add an object with no class in packfile writer.");
+        m_knownObjects.insert(pointerIn, -1);
+        return false;
+    }
+    if (std::strcmp(klass->getName(), "zvClass") == 0 && !checkClassMetadata(object))
+    {
+        return false;
+    }
+    if (object != pointerIn && m_knownObjects.hasKey(object))
+    {
+        m_knownObjects.insert(pointerIn, m_knownObjects.getWithDefault(object, -1));
+        return false;
+    }
+
+    const int index = m_pendingWrites.getSize();
+    m_knownObjects.insert(pointerIn, index);
+    if (object != pointerIn)
+    {
+        m_knownObjects.insert(object, index);
+        m_replacements.insert(object, pointerIn);
+    }
+    m_pendingWrites.pushBack({object, klass, pointerIn, &klassIn, findSectionFor(pointerIn, klassIn, defaultTag), -1});
+
+    // The pointers the object holds, as the copier sees them.
+    zvRelocationInfo* reloc = new zvRelocationInfo();
+    {
+        zvPlatformObjectWriter scan(zvStructureLayout::HostLayoutRules, ZV_NULL,
+                                    m_startOptions.m_writeIgnoredMembers ? zvObjectCopier::FLAG_NONE
+                                                                         : zvObjectCopier::ZERO_IGNORED);
+        zvOffsetOnlyStreamWriter counter;
+        scan.writeObject(&counter, object, *klass, *reloc);
+    }
+    stack.pushBack({object, pointerIn, klass, defaultTag, reloc, 0, false});
+    return true;
+}
+
+void zvPackfileWriter::addObject(const void* pointerIn, const zvClass& klassIn, const zvVtableClassRegistry* registry,
+                                 AddObjectListener* listener, const char* defaultTag)
+{
+    // Depth first, in the order a recursive walk would take, on a stack of
+    // our own: a long chain of objects must not exhaust the thread's stack.
+    zvArray<ScanFrame> stack;
+    enterObject(pointerIn, klassIn, registry, listener, defaultTag, &stack);
+    while (stack.getSize() > 0)
+    {
+        ScanFrame& f = stack[stack.getSize() - 1];
+        if (f.m_next < f.m_reloc->m_global.getSize())
+        {
+            const zvRelocationInfo::Global g = f.m_reloc->m_global[f.m_next++];
+            if (g.m_toAddress == ZV_NULL || g.m_toClass == ZV_NULL)
+            {
+                continue;
+            }
+            const void* object = f.m_object;
+            const char* tag = f.m_defaultTag;
+            if (g.m_isArrayClass && !m_sectionOverrideByPointer.hasKey(g.m_toAddress))
+            {
+                const int ownOverride = m_sectionOverrideByPointer.getWithDefault(f.m_pointerIn, -1);
+                m_sectionOverrideByPointer.insert(g.m_toAddress, ownOverride >= 0 ? ownOverride : addSection(tag));
+            }
+            // The target's entry is set as it is entered, before its own references.
+            enterObject(g.m_toAddress, *g.m_toClass, registry, listener, tag, &stack);
+            const int target = m_knownObjects.getWithDefault(g.m_toAddress, -1);
+            if (g.m_toAddress != object && target != -1)
+            {
+                m_pwIndexesFromReferencedPointer.insert(object, target);
+            }
+        }
+        else if (!f.m_classDone)
+        {
+            // Every saved class record is added too, with what it refers to.
+            f.m_classDone = true;
+            const zvClass* klass = f.m_klass;
+            enterObject(klass, zvClassClass, registry, listener, "__types__", &stack);
+        }
+        else
+        {
+            delete f.m_reloc;
+            stack.setSize(stack.getSize() - 1);
+        }
+    }
+}

@@ -1,0 +1,529 @@
+#include <Common/Serialize/Packfile/Binary/zvBinaryPackfileWriter.h>
+#include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
+
+#include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+
+#include "../Copier/zvCopierTestClasses.h"
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zvCopierTest;
+
+namespace
+{
+    int s_finished = 0;
+    int s_cleaned = 0;
+    void finishNode(void*, int)
+    {
+        ++s_finished;
+    }
+    void cleanupNode(void*)
+    {
+        ++s_cleaned;
+    }
+    const zvTypeInfo s_nodeInfo("CpNode", "!CpNode", finishNode, cleanupNode, ZV_NULL, int(sizeof(Node)));
+
+    /// A 16-byte aligned copy of a file image.
+    struct Image
+    {
+        explicit Image(const zvArrayStreamWriter::ByteArray& bytes, int extra = 0)
+            : m_storage(size_t(bytes.getSize() + extra) + 32, char(0))
+        {
+            m_data = m_storage.data() + ((16 - (zvUlong(m_storage.data()) & 15)) & 15);
+            m_size = bytes.getSize();
+            if (m_size > 0)
+            {
+                std::memcpy(m_data, bytes.begin(), size_t(m_size));
+            }
+        }
+        zvPackfileHeader& header() { return *reinterpret_cast<zvPackfileHeader*>(m_data); }
+        std::vector<char> m_storage;
+        char* m_data;
+        int m_size;
+    };
+
+    template <typename T> T at(const zvArrayStreamWriter::ByteArray& b, int pos)
+    {
+        T v;
+        std::memcpy(&v, b.begin() + pos, sizeof(T));
+        return v;
+    }
+
+    /// Three nodes in a cycle, one pointing at itself.
+    struct Graph
+    {
+        Graph()
+        {
+            std::memset(nodes, 0, sizeof(nodes));
+            for (int i = 0; i < 3; ++i)
+            {
+                nodes[i].m_id = 100 + i;
+            }
+            nodes[0].m_next = &nodes[1];
+            nodes[0].m_other = &nodes[2];
+            nodes[1].m_next = &nodes[2];
+            nodes[1].m_other = &nodes[1];
+            nodes[2].m_next = &nodes[0];
+            registry.registerTypeInfo(&s_nodeInfo);
+        }
+
+        zvResult save(zvArrayStreamWriter::ByteArray& out, zvPackfileWriter::Options options = {}, int prefix = 0)
+        {
+            zvArrayStreamWriter stream(&out, zvArrayStreamWriter::ARRAY_BORROW);
+            for (int i = 0; i < prefix; ++i)
+            {
+                stream.write("x", 1);
+            }
+            options.m_writeClassMetadata = false;
+            zvBinaryPackfileWriter writer(options);
+            writer.setContents(&nodes[0], classes.node.m_class);
+            return writer.save(&stream, options);
+        }
+
+        static void expectCycle(const Node* n0)
+        {
+            ASSERT_NE(n0, nullptr);
+            EXPECT_EQ(n0->m_id, 100);
+            ASSERT_NE(n0->m_next, nullptr);
+            EXPECT_EQ(n0->m_next->m_id, 101);
+            EXPECT_EQ(n0->m_other, n0->m_next->m_next);
+            EXPECT_EQ(n0->m_next->m_next->m_id, 102);
+            EXPECT_EQ(n0->m_next->m_other, n0->m_next);
+            EXPECT_EQ(n0->m_next->m_next->m_next, n0);
+            EXPECT_EQ(n0->m_next->m_next->m_other, nullptr);
+        }
+
+        Classes classes;
+        Node nodes[3];
+        zvTypeInfoRegistry registry;
+    };
+} // namespace
+
+TEST(zvBinaryPackfile, FileImageOfASmallGraph)
+{
+    Graph g;
+    zvArrayStreamWriter::ByteArray b;
+    ASSERT_EQ(g.save(b), ZV_SUCCESS);
+
+    EXPECT_EQ(at<zvUint32>(b, 0), 0x57E0E057u);
+    EXPECT_EQ(at<zvUint32>(b, 4), 0x10C0C010u);
+    EXPECT_EQ(at<zvInt32>(b, 12), 11);
+    EXPECT_EQ(std::memcmp(b.begin() + 16, &zvStructureLayout::HostLayoutRules, 4), 0);
+    EXPECT_EQ(b[16], 8);
+    ASSERT_EQ(at<zvInt32>(b, 20), 3);
+    EXPECT_STREQ(b.begin() + 40, "zv_2014.1.0-r1");
+    EXPECT_EQ(at<zvInt32>(b, 56), 0);
+    EXPECT_EQ(at<zvUint16>(b, 60), 21);
+    EXPECT_EQ(at<zvUint16>(b, 62), 0);
+    EXPECT_EQ(at<zvInt32>(b, 24), 2);
+    EXPECT_EQ(at<zvInt32>(b, 28), 0);
+    EXPECT_EQ(at<zvInt32>(b, 32), 0);
+
+    const char* tags[3] = {"__classnames__", "__types__", "__data__"};
+    int expectedStart = 64 + 3 * 64;
+    for (int i = 0; i < 3; ++i)
+    {
+        const zvPackfileSectionHeader s = at<zvPackfileSectionHeader>(b, 64 + 64 * i);
+        char tag[19] = {};
+        std::memcpy(tag, tags[i], std::strlen(tags[i]));
+        EXPECT_EQ(std::memcmp(s.m_sectionTag, tag, 19), 0) << i;
+        EXPECT_EQ(zvUint8(s.m_nullByte), 0xFF);
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(s.m_pad[k], -1);
+        }
+        EXPECT_EQ(s.m_absoluteDataStart, expectedStart) << i;
+        EXPECT_EQ(s.m_absoluteDataStart % 16, 0);
+        EXPECT_EQ(s.m_endOffset % 16, 0);
+        EXPECT_EQ(s.m_exportsOffset, s.m_importsOffset);
+        EXPECT_EQ(s.m_importsOffset, s.m_endOffset);
+        expectedStart += s.m_endOffset;
+    }
+    EXPECT_EQ(expectedStart, b.getSize());
+
+    // Class names: the four reflection records first, then the node class; its offsets all equal.
+    const zvPackfileSectionHeader names = at<zvPackfileSectionHeader>(b, 64);
+    EXPECT_EQ(names.m_localFixupsOffset, names.m_endOffset);
+    const char* p = b.begin() + names.m_absoluteDataStart;
+    std::vector<std::string> found;
+    for (int off = 0; off < names.getDataSize() && zvUint8(p[off]) != 0xFF;)
+    {
+        EXPECT_EQ(p[off + 4], 0x09);
+        found.emplace_back(p + off + 5);
+        off += 5 + int(found.back().size()) + 1;
+    }
+    EXPECT_EQ(found,
+              (std::vector<std::string>{"zvClass", "zvClassMember", "zvClassEnum", "zvClassEnumItem", "CpNode"}));
+    // Entries of 4 + 1 + name + 1 bytes before the node class's name.
+    EXPECT_EQ(at<zvInt32>(b, 36), 13 + 19 + 17 + 21 + 5);
+
+    // No metadata: the types section is empty.
+    const zvPackfileSectionHeader types = at<zvPackfileSectionHeader>(b, 128);
+    EXPECT_EQ(types.m_endOffset, 0);
+    EXPECT_EQ(types.m_localFixupsOffset, 0);
+}
+
+TEST(zvBinaryPackfile, LoadsInPlaceAndIntoABufferOnce)
+{
+    Graph g;
+    zvArrayStreamWriter::ByteArray b;
+    ASSERT_EQ(g.save(b), ZV_SUCCESS);
+
+    {
+        Image img(b);
+        s_finished = s_cleaned = 0;
+        const char* err = "unset";
+        void* contents = zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry, &err);
+        EXPECT_EQ(err, nullptr);
+        Graph::expectCycle(static_cast<const Node*>(contents));
+        EXPECT_EQ(s_finished, 3);
+        EXPECT_STREQ(zvNativePackfileUtils::getContentsClassName(img.m_data, img.m_size), "CpNode");
+
+        zvTest::MessageCapture cap;
+        EXPECT_EQ(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry, &err), nullptr);
+        EXPECT_STREQ(err, "Packfile already loaded in-place");
+        zvNativePackfileUtils::unloadInPlace(img.m_data, img.m_size);
+        EXPECT_EQ(s_cleaned, 3);
+    }
+    {
+        Image img(b);
+        s_finished = s_cleaned = 0;
+        const int need = zvNativePackfileUtils::getRequiredBufferSize(img.m_data, img.m_size);
+        ASSERT_GT(need, 48);
+        alignas(16) static char out[4096];
+        ASSERT_LE(need, int(sizeof(out)));
+        void* contents = zvNativePackfileUtils::load(img.m_data, img.m_size, out, need, &g.registry);
+        Graph::expectCycle(static_cast<const Node*>(contents));
+        EXPECT_EQ(at<zvUint32>(b, 0), 0x57E0E057u);
+        EXPECT_EQ(*reinterpret_cast<zvUint32*>(out), 0xD5109142u);
+        const auto* bh = reinterpret_cast<const zvNativePackfileUtils::BufferHeader*>(out);
+        EXPECT_EQ(bh->m_trackedObjects.getSize(), 3);
+        EXPECT_EQ(bh->m_contentsTypeInfo, &s_nodeInfo);
+        // The source is only read.
+        EXPECT_EQ(std::memcmp(img.m_data, b.begin(), size_t(b.getSize())), 0);
+        zvNativePackfileUtils::unload(out, need);
+        EXPECT_EQ(s_cleaned, 3);
+        EXPECT_EQ(*reinterpret_cast<zvUint32*>(out), 0u);
+    }
+}
+
+TEST(zvBinaryPackfile, SavedMidStreamLoadsFromItsFirstByte)
+{
+    Graph g;
+    zvArrayStreamWriter::ByteArray b;
+    ASSERT_EQ(g.save(b, {}, 5), ZV_SUCCESS);
+    zvArrayStreamWriter::ByteArray tail;
+    tail.setSize(b.getSize() - 5);
+    std::memcpy(tail.begin(), b.begin() + 5, size_t(tail.getSize()));
+    Image img(tail);
+    Graph::expectCycle(
+        static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry)));
+}
+
+TEST(zvBinaryPackfile, WriterRefusesAnUnseekableStreamAndSwapsForBigEndian)
+{
+    struct Unseekable : zvStreamWriter
+    {
+        bool isOk() const override { return true; }
+        int write(const void*, int n) override
+        {
+            m_written += n;
+            return n;
+        }
+        int m_written = 0;
+    } stream;
+    Graph g;
+    zvPackfileWriter::Options options;
+    zvBinaryPackfileWriter writer(options);
+    writer.setContents(&g.nodes[0], g.classes.node.m_class);
+    zvTest::MessageCapture cap;
+    EXPECT_EQ(writer.save(&stream, options), ZV_FAILURE);
+    EXPECT_TRUE(cap.hasId(0x3E6B8383));
+    EXPECT_EQ(stream.m_written, 0);
+
+    zvArrayStreamWriter::ByteArray b;
+    zvPackfileWriter::Options be;
+    be.m_layout.m_littleEndian = 0;
+    be.m_truePredicates.pushBack(20);
+    ASSERT_EQ(g.save(b, be), ZV_SUCCESS);
+    EXPECT_EQ(zvUint8(b[20 + 3]), 3);
+    EXPECT_EQ(zvUint8(b[12 + 3]), 11);
+    EXPECT_EQ(zvUint8(b[61]), 21);
+    EXPECT_EQ(zvUint8(b[63]), 16);
+    EXPECT_EQ(zvUint8(b[64 + 1]), 20);
+    EXPECT_STREQ(b.begin() + 40, "zv_2014.1.0-r1");
+    EXPECT_EQ(std::memcmp(b.begin() + 80, "__classnames__", 15), 0);
+
+    Image img(b);
+    const char* err = ZV_NULL;
+    EXPECT_EQ(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry, &err), nullptr);
+    EXPECT_STREQ(err, "Trying to process a binary file with a different endian than this platform.");
+}
+
+TEST(zvBinaryPackfile, HeaderValidationTextsInTableOrder)
+{
+    Graph g;
+    zvArrayStreamWriter::ByteArray b;
+    ASSERT_EQ(g.save(b), ZV_SUCCESS);
+    struct Row
+    {
+        void (*corrupt)(zvPackfileHeader&);
+        const char* text;
+    };
+    const Row rows[] = {
+        {[](zvPackfileHeader& h) { h.m_magic[1] = 0; }, "Missing packfile magic header. Is this from a binary file?"},
+        {[](zvPackfileHeader& h) { h.m_layoutRules[0] = 4; },
+         "Trying to process a binary file with a different pointer size than this platform."},
+        {[](zvPackfileHeader& h) { h.m_layoutRules[1] ^= 1; },
+         "Trying to process a binary file with a different endian than this platform."},
+        {[](zvPackfileHeader& h) { h.m_layoutRules[2] ^= 1; },
+         "Trying to process a binary file with a different padding optimization than this platform."},
+        {[](zvPackfileHeader& h) { h.m_layoutRules[3] ^= 1; },
+         "Trying to process a binary file with a different empty base class optimization than this platform."},
+        {[](zvPackfileHeader& h) { std::memset(h.m_contentsVersion, 0xFF, 4); }, "Packfile file format is too old"},
+        {[](zvPackfileHeader& h) { h.m_contentsVersion[5] = '9'; }, "Packfile contents are not up to date"},
+    };
+    const char* err = ZV_NULL;
+    EXPECT_EQ(zvNativePackfileUtils::validatePackfileHeader(ZV_NULL, &err), ZV_FAILURE);
+    EXPECT_STREQ(err, "Pointer is null");
+    for (const Row& r : rows)
+    {
+        Image img(b);
+        r.corrupt(img.header());
+        err = ZV_NULL;
+        EXPECT_EQ(zvNativePackfileUtils::validatePackfileHeader(img.m_data, &err), ZV_FAILURE);
+        EXPECT_STREQ(err, r.text);
+        EXPECT_EQ(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry), nullptr);
+    }
+    Image img(b, 1);
+    std::memmove(img.m_data + 1, img.m_data, size_t(img.m_size));
+    EXPECT_EQ(zvNativePackfileUtils::validatePackfileHeader(img.m_data + 1, &err), ZV_FAILURE);
+    EXPECT_STREQ(err, "Packfile data source needs to be 4 byte aligned");
+}
+
+TEST(zvBinaryPackfile, CorruptFilesAreRefusedBeforeAnyWrite)
+{
+    Graph g;
+    zvArrayStreamWriter::ByteArray b;
+    ASSERT_EQ(g.save(b), ZV_SUCCESS);
+    zvTest::MessageCapture cap;
+    alignas(16) static char out[8192];
+    // Every single-byte change and every truncation past the header either
+    // loads or is refused without touching the source.
+    for (int pos = 64; pos < b.getSize(); ++pos)
+    {
+        for (int value : {0x00, 0x7F, 0xFF})
+        {
+            Image img(b);
+            img.m_data[pos] = char(value);
+            const std::vector<char> before(img.m_data, img.m_data + img.m_size);
+            const int need = zvNativePackfileUtils::getRequiredBufferSize(img.m_data, img.m_size);
+            if (need > 0 && need <= int(sizeof(out)))
+            {
+                if (zvNativePackfileUtils::load(img.m_data, img.m_size, out, need, &g.registry))
+                {
+                    zvNativePackfileUtils::unload(out, need);
+                }
+            }
+            if (zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry) == ZV_NULL)
+            {
+                EXPECT_EQ(std::memcmp(before.data(), img.m_data, before.size()), 0) << pos;
+            }
+        }
+    }
+    for (int size = 64; size < b.getSize(); size += 4)
+    {
+        Image img(b);
+        EXPECT_EQ(zvNativePackfileUtils::loadInPlace(img.m_data, size, &g.registry), nullptr) << size;
+        EXPECT_EQ(zvNativePackfileUtils::getRequiredBufferSize(img.m_data, size), -1);
+    }
+}
+
+TEST(zvBinaryPackfile, ResourceOwnsItsBufferAndChecksTheRequestedType)
+{
+    Graph g;
+    zvArrayStreamWriter::ByteArray b;
+    ASSERT_EQ(g.save(b), ZV_SUCCESS);
+    Image img(b);
+    s_finished = s_cleaned = 0;
+    zvResource* r = zvNativePackfileUtils::loadIntoResource(img.m_data, img.m_size, &g.registry);
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r->getName(), "zvNativeResource");
+    EXPECT_STREQ(r->getContentsTypeName(), "CpNode");
+    Graph::expectCycle(static_cast<const Node*>(r->getContentsPointer(ZV_NULL, ZV_NULL)));
+    r->callDestructors();
+    r->callDestructors();
+    EXPECT_EQ(s_cleaned, 3);
+    r->removeReference();
+}
+
+namespace
+{
+    struct DropNode : zvPackfileWriter::AddObjectListener
+    {
+        void addObjectCallback(const void*& object, const zvClass*&) override
+        {
+            if (object == m_drop)
+            {
+                object = ZV_NULL;
+            }
+        }
+        const void* m_drop = ZV_NULL;
+    };
+
+    zvResult saveWith(Graph& g, zvArrayStreamWriter::ByteArray& out, void (*prepare)(Graph&, zvBinaryPackfileWriter&),
+                      void (*afterContents)(Graph&, zvBinaryPackfileWriter&), bool metadata = false,
+                      zvPackfileWriter::AddObjectListener* listener = ZV_NULL)
+    {
+        zvArrayStreamWriter stream(&out, zvArrayStreamWriter::ARRAY_BORROW);
+        zvPackfileWriter::Options options;
+        options.m_writeClassMetadata = metadata;
+        zvBinaryPackfileWriter writer(options);
+        if (prepare)
+        {
+            prepare(g, writer);
+        }
+        writer.setContents(&g.nodes[0], g.classes.node.m_class, listener);
+        if (afterContents)
+        {
+            afterContents(g, writer);
+        }
+        return writer.save(&stream, options);
+    }
+} // namespace
+
+TEST(zvBinaryPackfile, ListenerNullsImportsAndExportsReachTheLoadedFile)
+{
+    {
+        Graph g;
+        DropNode drop;
+        drop.m_drop = &g.nodes[2];
+        zvArrayStreamWriter::ByteArray b;
+        ASSERT_EQ(saveWith(g, b, nullptr, nullptr, false, &drop), ZV_SUCCESS);
+        Image img(b);
+        const Node* n0 =
+            static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry));
+        ASSERT_NE(n0, nullptr);
+        EXPECT_EQ(n0->m_other, nullptr);
+        ASSERT_NE(n0->m_next, nullptr);
+        EXPECT_EQ(n0->m_next->m_next, nullptr);
+        EXPECT_EQ(n0->m_next->m_other, n0->m_next);
+    }
+    {
+        // An import declared after the scan: the node is not written and its slots become import entries.
+        Graph g;
+        zvArrayStreamWriter::ByteArray b;
+        ASSERT_EQ(saveWith(g, b, nullptr,
+                           [](Graph& gr, zvBinaryPackfileWriter& w)
+                           {
+                               w.addImport(&gr.nodes[2], "third");
+                               w.addExport(&gr.nodes[1], "second");
+                           }),
+                  ZV_SUCCESS);
+        Image img(b);
+        const Node* n0 =
+            static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry));
+        ASSERT_NE(n0, nullptr);
+        zvArray<zvResource::Export> exps;
+        zvArray<zvResource::Import> imps;
+        zvNativePackfileUtils::getImportsExportsInPlace(img.m_data, exps, imps);
+        ASSERT_EQ(exps.getSize(), 1);
+        EXPECT_STREQ(exps[0].name, "second");
+        EXPECT_EQ(exps[0].data, n0->m_next);
+        ASSERT_EQ(imps.getSize(), 2);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_STREQ(imps[i].name, "third");
+            EXPECT_EQ(*imps[i].location, nullptr);
+        }
+        EXPECT_TRUE(imps[0].location == reinterpret_cast<void**>(const_cast<Node**>(&n0->m_other)) ||
+                    imps[1].location == reinterpret_cast<void**>(const_cast<Node**>(&n0->m_other)));
+
+        // The output buffer carries the same lists.
+        Image again(b);
+        alignas(16) static char out[4096];
+        const int need = zvNativePackfileUtils::getRequiredBufferSize(again.m_data, again.m_size);
+        ASSERT_TRUE(zvNativePackfileUtils::load(again.m_data, again.m_size, out, need, &g.registry));
+        exps.clear();
+        imps.clear();
+        zvNativePackfileUtils::getImportsExports(out, exps, imps);
+        EXPECT_EQ(exps.getSize(), 1);
+        EXPECT_EQ(imps.getSize(), 2);
+        zvNativePackfileUtils::unload(out, need);
+    }
+}
+
+TEST(zvBinaryPackfile, SectionOverridesAndClassMetadata)
+{
+    Graph g;
+    zvArrayStreamWriter::ByteArray b;
+    ASSERT_EQ(saveWith(
+                  g, b, [](Graph& gr, zvBinaryPackfileWriter& w) { w.setSectionForPointer(&gr.nodes[1], "__moved__"); },
+                  nullptr),
+              ZV_SUCCESS);
+    ASSERT_EQ(at<zvInt32>(b, 20), 4);
+    // Sections are numbered as they are first named: the override precedes "__data__".
+    const zvPackfileSectionHeader moved = at<zvPackfileSectionHeader>(b, 64 + 2 * 64);
+    EXPECT_STREQ(moved.m_sectionTag, "__moved__");
+    EXPECT_EQ(moved.getDataSize(), 32);
+    Image img(b);
+    Graph::expectCycle(
+        static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry)));
+
+    // With metadata the class records are saved; their classes have no type info here.
+    zvArrayStreamWriter::ByteArray m;
+    ASSERT_EQ(saveWith(g, m, nullptr, nullptr, true), ZV_SUCCESS);
+    EXPECT_GT(at<zvPackfileSectionHeader>(m, 128).m_endOffset, 0);
+    zvTest::MessageCapture cap;
+    for (int round = 0; round < 2; ++round)
+    {
+        Image withTypes(m);
+        Graph::expectCycle(static_cast<const Node*>(
+            zvNativePackfileUtils::loadInPlace(withTypes.m_data, withTypes.m_size, &g.registry)));
+    }
+    EXPECT_LE(cap.countId(0x26A8CC12), 1);
+    EXPECT_TRUE(cap.contains("No type info registered for class zvClass"));
+}
+
+TEST(zvBinaryPackfile, ALongChainIsScannedWithoutExhaustingTheStack)
+{
+    const int n = 100000;
+    Classes classes;
+    std::vector<Node> nodes(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+    {
+        nodes[size_t(i)].m_id = i;
+        nodes[size_t(i)].m_next = i + 1 < n ? &nodes[size_t(i) + 1] : nullptr;
+        nodes[size_t(i)].m_other = nullptr;
+    }
+    zvArrayStreamWriter::ByteArray b;
+    zvArrayStreamWriter stream(&b, zvArrayStreamWriter::ARRAY_BORROW);
+    zvPackfileWriter::Options options;
+    options.m_writeClassMetadata = false;
+    zvBinaryPackfileWriter writer(options);
+    writer.setContents(nodes.data(), classes.node.m_class);
+    ASSERT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+    // Discovery order is the chain's order, then the class record.
+    ASSERT_EQ(writer.m_pendingWrites.getSize(), n + 1);
+    EXPECT_EQ(writer.m_pendingWrites[n - 1].m_pointer, &nodes[size_t(n) - 1]);
+
+    zvTypeInfoRegistry registry;
+    registry.registerTypeInfo(&s_nodeInfo);
+    Image img(b);
+    const Node* p = static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &registry));
+    int count = 0;
+    for (; p != nullptr; p = p->m_next)
+    {
+        EXPECT_EQ(p->m_id, count++);
+    }
+    EXPECT_EQ(count, n);
+}
