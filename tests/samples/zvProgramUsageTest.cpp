@@ -286,8 +286,9 @@ TEST(ProgramUsage, BoxPileServedToTheViewerKeepsItsPhysicsAndSurvivesACutBatch)
     // session's first step packet opens it; the cut one goes unanswered, and the server's closing one
     // too unless the answer gets out before the server closes.
     const int steps = std::atoi(lineOf(sum, "step packets ").substr(13).c_str());
+    // At most one packet per step, the opening one of each session and the server's closing one.
     EXPECT_GE(steps, 62) << sum;
-    EXPECT_LE(steps, 122) << sum;
+    EXPECT_LE(steps, 123) << sum;
     EXPECT_EQ(lineOf(sum, "frames "), "frames " + std::to_string(steps - 2)) << sum;
     const int answered = std::atoi(lineOf(sum, "answered ").substr(9).c_str());
     EXPECT_TRUE(answered == steps - 2 || answered == steps - 1) << sum;

@@ -563,20 +563,26 @@ namespace
             add(new zvpTriSampledHeightFieldBvTreeShape(collection));
 
             // A static compound over the Tazu mesh, a scaled box, the list and a turned sphere, one key disabled.
+            // Its own box and sphere: a shape reached both directly and as the list's child would be let go of
+            // by the list after the loader has already cleaned it up.
+            zvpBoxShape* ownBox = new zvpBoxShape(v(0.5f, 0.25f, 1), 0.02f);
+            zvpSphereShape* ownSphere = new zvpSphereShape(0.4f);
             zvpStaticCompoundShape* compound = new zvpStaticCompoundShape();
             zvQsTransformf placed;
             placed.setIdentity();
             compound->addInstance(tazu, placed);
             placed.m_translation = v(3, 0, 1);
             placed.m_scale = v(2, 1, 0.5f);
-            compound->addInstance(box, placed);
+            compound->addInstance(ownBox, placed);
             placed.setIdentity();
             placed.m_translation = v(0, 2, 0);
             compound->addInstance(list, placed);
             placed.m_rotation.setAxisAngle(v(0, 1, 0), 0.7f);
-            compound->addInstance(sphere, placed);
+            compound->addInstance(ownSphere, placed);
             compound->bake();
             compound->setShapeKeyEnabled(compound->composeShapeKey(0, 3), false);
+            ownBox->removeReference();
+            ownSphere->removeReference();
             add(compound);
         }
         ~Originals()

@@ -319,7 +319,11 @@ namespace
 zvResult zvNativePackfileUtils::validatePackfileHeader(const void* packfile, const char** errorOut)
 {
     const char* err = ZV_NULL;
-    const zvPackfileHeader* h = static_cast<const zvPackfileHeader*>(packfile);
+    // Fields are read from a copy: the source's alignment is only checked in its place in the table below.
+    zvPackfileHeader copy;
+    if (packfile != ZV_NULL)
+        std::memcpy(static_cast<void*>(&copy), packfile, sizeof(copy));
+    const zvPackfileHeader* h = packfile != ZV_NULL ? &copy : ZV_NULL;
     const zvStructureLayout::LayoutRules& host = zvStructureLayout::HostLayoutRules;
     if (h == ZV_NULL)
     {

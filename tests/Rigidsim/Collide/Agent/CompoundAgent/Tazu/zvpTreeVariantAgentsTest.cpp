@@ -94,8 +94,9 @@ TEST(zvpTreeVariantAgents, BoxCastThroughTheTreeSkipsLeavesBeyondTheNearestHit)
     // Each cube is turned a quarter about x, which leaves it where it was but makes every instance a placed
     // child that the logging agent sees.
     CastPair p(5, zvcdShapeType::BV_COMPRESSED_MESH);
-    zvpStaticCompoundShape compound;
+    // The box outlives the compound, which lets go of it when it goes.
     zvpBoxShape box(zvVector4f(0.4f, 0.4f, 0.4f), 0.0f);
+    zvpStaticCompoundShape compound;
     for (const zvVector4f& c : row(5))
     {
         zvQuaternionf quarter;
