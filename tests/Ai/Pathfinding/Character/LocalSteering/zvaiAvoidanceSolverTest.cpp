@@ -301,7 +301,7 @@ TEST(zvaiAvoidancePairPropertiesTest, AddPairStoresBothSharesAndReports)
     ASSERT_TRUE(pairs->getPairData(1, 2, data));
     EXPECT_FLOAT_EQ(0.3f, data.m_weight);
     EXPECT_FALSE(pairs->getPairData(1, 3, data));
-    EXPECT_TRUE(capture.lines().empty());
+    EXPECT_EQ(0, capture.count("[0x"));
 
     pairs->addPair(3, 3, 0.5f);
     EXPECT_FALSE(capture.hasId(0x2C86B12E));

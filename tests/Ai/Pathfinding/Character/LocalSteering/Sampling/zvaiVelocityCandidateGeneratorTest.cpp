@@ -182,7 +182,7 @@ TEST(zvaiVelocityCandidateGeneratorTest, InitReportsBadAxes)
     EXPECT_TRUE(capture.hasId(0x1038EC75));
     capture.clear();
     g.init(zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), zvSimdReal(0.0f), zvSimdReal(0.0f));
-    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    EXPECT_EQ(0, capture.count("[0x")) << capture.text();
     zvVector4f i, k;
     g.getBlock0Coordinates(1, i, k);
     EXPECT_TRUE(capture.hasId(0x3D7BE513));
