@@ -42,17 +42,16 @@ namespace
     {
         return Lanes(_mm_max_ps(a.q, b.q));
     }
+    // Reciprocals and square roots from the hardware estimates refined by one Newton step.
     /// a / b, 0 where b is 0.
     ZV_FORCE_INLINE Lanes ldiv(Lanes a, Lanes b)
     {
-        const __m128 nz = _mm_cmpneq_ps(b.q, _mm_setzero_ps());
-        return Lanes(_mm_and_ps(nz, _mm_div_ps(a.q, b.q)));
+        return Lanes(_mm_mul_ps(a.q, zvSseMath::quadReciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_ZERO>(b.q)));
     }
     /// sqrt, 0 where the operand is not positive.
     ZV_FORCE_INLINE Lanes lsqrt(Lanes a)
     {
-        const __m128 pos = _mm_cmpgt_ps(a.q, _mm_setzero_ps());
-        return Lanes(_mm_and_ps(pos, _mm_sqrt_ps(a.q)));
+        return Lanes(zvSseMath::quadSqrt<ZV_ACCURACY_FAST, ZV_SQRT_RESULT_ZERO>(a.q));
     }
     ZV_FORCE_INLINE __m128 lt(Lanes a, Lanes b)
     {
@@ -100,10 +99,15 @@ namespace
     ZV_FORCE_INLINE void blockCoordinates(const zvaiVelocityCandidateGenerator& generator, int block, Lanes& i,
                                           Lanes& k)
     {
-        zvVector4f vi, vk;
-        generator.getBlockCoordinates(block, vi, vk);
-        i = vi;
-        k = vk;
+        if (block == 0)
+        {
+            i = generator.m_block0Forward;
+            k = generator.m_block0Right;
+            return;
+        }
+        const zvUint8* bytes = generator.m_template + 8 * block;
+        i = zvaiVelocityCandidateGenerator::decode(bytes);
+        k = zvaiVelocityCandidateGenerator::decode(bytes + 4);
     }
 
     ZV_FORCE_INLINE void keepSmallerTime(zvVector4f& stored, __m128 mask, Lanes t)
@@ -155,10 +159,14 @@ bool zvaiAvoidanceSolver::scoreMovingDisc(const Frame& frame, const zvaiVelocity
         Lanes i, k;
         blockCoordinates(generator, b, i, k);
         const Lanes wf = S * i - u.f, wr = S * k - u.r;
-        const Lanes a = wf * wf + wr * wr;
         const Lanes bb = wf * g.f + wr * g.r;
+        // Candidates moving away from the disc never reach it.
+        const __m128 approaching = lt(bb, 0.0f);
+        if (_mm_movemask_ps(approaching) == 0)
+            continue;
+        const Lanes a = wf * wf + wr * wr;
         const Lanes disc = bb * bb - a * t0;
-        const __m128 hit = band(gt(disc, 0.0f), lt(bb, 0.0f));
+        const __m128 hit = band(gt(disc, 0.0f), approaching);
         if (_mm_movemask_ps(hit) == 0)
             continue;
         keepSmallerTime(times.getBlock(b), hit, ldiv(-bb - lsqrt(disc), a));
@@ -204,6 +212,9 @@ namespace
             {
                 Lanes i, k;
                 blockCoordinates(generator, b, i, k);
+                // From the front, only candidates heading at the line (or along it) can touch the segment.
+                if (_mm_movemask_ps(le(i * vf + k * vr, 0.0f)) == 0)
+                    continue;
                 const Lanes crossMw = k * M.f - i * M.r;
                 const Lanes crossXw = k * xf - i * xr;
                 const __m128 parallel = _mm_cmpeq_ps(crossMw.q, _mm_setzero_ps());
