@@ -266,6 +266,23 @@ TEST(zvaiAvoidanceSolverTest, NanScoresStopTheAgentAndFail)
     EXPECT_TRUE(chosen.allEqual<3>(zvVector4f(0, 0, 0), zvSimdReal(1e-6f)));
 }
 
+TEST(zvaiAvoidanceSolverTest, AWallAheadGivesADirectionAlongIt)
+{
+    // Wall at x = 1 facing the agent; the full-speed ring meets it within the look-ahead.
+    StageFixture f(4.0f, 2.0f, zvVector4f(1, 0, 0));
+    const zvaiAvoidanceSolver::BoundaryObstacle wall = {zvVector4f(1, -5, 0), zvVector4f(1, 5, 0)};
+    zvaiAvoidanceSolver::scoreBoundaryObstacle(f.frame, f.generator, zvVector4f(0, 0, 0), wall, 0.3f, 5.0f, 100.0f,
+                                               f.times, f.push);
+    zvReal along = 0.0f, across = 0.0f;
+    ASSERT_TRUE(zvaiAvoidanceSolver::findWallFollowingDirection(f.generator, f.times, 0.5f, 0.1f, along, across));
+    EXPECT_NEAR(1.0f, along * along + across * across, 1e-4f);
+    EXPECT_LT(std::fabs(along), 0.2f);
+    // Nothing near: no wall direction.
+    StageFixture open(4.0f, 2.0f, zvVector4f(1, 0, 0));
+    EXPECT_FALSE(
+        zvaiAvoidanceSolver::findWallFollowingDirection(open.generator, open.times, 0.5f, 0.1f, along, across));
+}
+
 TEST(zvaiAvoidanceSolverTest, WallFactorAtTheDefaultAngle)
 {
     EXPECT_NEAR(0.990008f, zvaiAvoidanceSolver::calcWallFactor(0.1f), 1e-6f);
