@@ -2,6 +2,7 @@
 
 #include <Ai/Pathfinding/Character/LocalSteering/Sampling/zvaiVelocityCandidateGenerator.h>
 #include <Ai/Pathfinding/Character/LocalSteering/Sampling/zvaiVelocityCandidateScores.h>
+#include <Common/Base/Math/Collide/zvLineSegmentUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
 #include <cmath>
@@ -270,13 +271,8 @@ bool zvaiAvoidanceSolver::scoreBoundaryObstacle(const Frame& frame, const zvaiVe
     {
         return scoreMovingDisc(frame, generator, p, b, radius, zero, penetrationPenalty, times, push);
     }
-    zvVector4f ab, ap, closest;
-    ab.setSub(b, a);
-    ap.setSub(p, a);
-    const zvReal len2 = ab.lengthSquared<3>().getReal();
-    zvReal t = len2 > 0.0f ? ap.dot<3>(ab).getReal() / len2 : 0.0f;
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    closest.setAddMul(a, ab, zvSimdReal(t));
+    zvVector4f closest;
+    zvLineSegmentUtil::closestPointLineSeg(p, a, b, closest);
     if (closest.distanceToSquared(p).getReal() > range * range)
     {
         return false;

@@ -1,18 +1,14 @@
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiObstacleCollector.h>
 
 #include <Ai/Pathfinding/Common/zvaiReferenceFrame.h>
+#include <Common/Base/Math/Collide/zvLineSegmentUtil.h>
 
 namespace
 {
     zvReal segmentDistanceSquared(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b)
     {
-        zvVector4f ab, ap, closest;
-        ab.setSub(b, a);
-        ap.setSub(p, a);
-        const zvReal len2 = ab.lengthSquared<3>().getReal();
-        zvReal t = len2 > 0.0f ? ap.dot<3>(ab).getReal() / len2 : 0.0f;
-        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-        closest.setAddMul(a, ab, zvSimdReal(t));
+        zvVector4f closest;
+        zvLineSegmentUtil::closestPointLineSeg(p, a, b, closest);
         return closest.distanceToSquared(p).getReal();
     }
 

@@ -22,9 +22,9 @@ namespace zvaiTest
         AvoidanceScene(const AvoidanceScene&) = delete;
         AvoidanceScene& operator=(const AvoidanceScene&) = delete;
 
-        void setAgent(const zvVector4f& position, const zvVector4f& velocity, zvReal radius)
+        void fill(zvaiAvoidanceSolver::ObstacleAgent& a, const zvVector4f& position, const zvVector4f& velocity,
+                  zvReal radius) const
         {
-            zvaiAvoidanceSolver::SteeringAgent& a = m_agent;
             a.m_position = position;
             a.m_velocity = velocity;
             a.m_forward.setZero();
@@ -33,6 +33,12 @@ namespace zvaiTest
             a.m_radius = radius;
             a.m_boundaryRadius = radius;
             a.m_weight = 0.5f;
+        }
+
+        void setAgent(const zvVector4f& position, const zvVector4f& velocity, zvReal radius)
+        {
+            zvaiAvoidanceSolver::SteeringAgent& a = m_agent;
+            fill(a, position, velocity, radius);
             a.m_localSteeringInput = zvaiLocalSteeringInput();
             a.m_localSteeringInput.m_currentPosition = position;
             a.m_localSteeringInput.m_currentVelocity = velocity;
@@ -44,14 +50,7 @@ namespace zvaiTest
                                                         zvReal radius)
         {
             zvaiAvoidanceSolver::ObstacleAgent o;
-            o.m_position = position;
-            o.m_velocity = velocity;
-            o.m_forward.setZero();
-            o.m_avoidanceProperties = m_properties;
-            o.m_priority = 1;
-            o.m_radius = radius;
-            o.m_boundaryRadius = radius;
-            o.m_weight = 0.5f;
+            fill(o, position, velocity, radius);
             m_neighbors.push_back(o);
             return m_neighbors.back();
         }

@@ -43,6 +43,24 @@ namespace
         return !(entry > exit);
     }
 
+    /// The point where the segment from an outside end towards the other end enters the box.
+    bool clipEnd(const zvAabb& box, const zvVector4f& from, const zvVector4f& to, zvVector4f& clippedOut)
+    {
+        zvVector4f d;
+        d.setSub(to, from);
+        zvReal entry, exit;
+        if (!clipParameters(box, from, d, entry, exit))
+            return false;
+        clippedOut.setAddMul(from, d, zvSimdReal(entry));
+        return true;
+    }
+
+    void sphereBounds(const zvaiAvoidanceSolver::SphereObstacle& s, zvVector4f& lo, zvVector4f& hi)
+    {
+        lo.setSub(s.m_sphere.getPosition(), s.m_sphere.getRadius());
+        hi.setAdd(s.m_sphere.getPosition(), s.m_sphere.getRadius());
+    }
+
     void transformBox(const zvTransformf& transform, const zvAabb& local, zvAabb& out)
     {
         zvAabbUtil::transformAabbExpanded(transform, local, zvVector4f(0.0f, 0.0f, 0.0f, 0.0f), out);
@@ -58,23 +76,9 @@ bool segmentIntersectsAabb(const zvAabb& aabb, zvVector4f& a, zvVector4f& b)
         return true;
     }
     zvVector4f newA = a, newB = b;
-    if (!aInside)
+    if ((!aInside && !clipEnd(aabb, a, b, newA)) || (!bInside && !clipEnd(aabb, b, a, newB)))
     {
-        zvVector4f d;
-        d.setSub(b, a);
-        zvReal entry, exit;
-        if (!clipParameters(aabb, a, d, entry, exit))
-            return false;
-        newA.setAddMul(a, d, zvSimdReal(entry));
-    }
-    if (!bInside)
-    {
-        zvVector4f d;
-        d.setSub(a, b);
-        zvReal entry, exit;
-        if (!clipParameters(aabb, b, d, entry, exit))
-            return false;
-        newB.setAddMul(b, d, zvSimdReal(entry));
+        return false;
     }
     a = newA;
     b = newB;
@@ -107,8 +111,7 @@ void zvaiObstacleGenerator::getLocalAabb(zvAabb& aabbOut) const
     for (const zvaiAvoidanceSolver::SphereObstacle& s : m_spheres)
     {
         zvVector4f lo, hi;
-        lo.setSub(s.m_sphere.getPosition(), s.m_sphere.getRadius());
-        hi.setAdd(s.m_sphere.getPosition(), s.m_sphere.getRadius());
+        sphereBounds(s, lo, hi);
         aabbOut.includePoint(lo);
         aabbOut.includePoint(hi);
     }
@@ -183,8 +186,7 @@ void zvaiSimpleObstacleGenerator::getAabb(zvAabb& aabbOut) const
     for (const zvaiAvoidanceSolver::SphereObstacle& s : m_spheres)
     {
         zvVector4f lo, hi;
-        lo.setSub(s.m_sphere.getPosition(), s.m_sphere.getRadius());
-        hi.setAdd(s.m_sphere.getPosition(), s.m_sphere.getRadius());
+        sphereBounds(s, lo, hi);
         ZV_ASSERT(0x575F51F3, pointInAabb(widened, lo),
                   "zvaiSimpleObstacleGenerator::m_localAabb doens't contain sphere obstacle. Did you forget to call "
                   "recalcCachedData() after modifying an obstacle?");
