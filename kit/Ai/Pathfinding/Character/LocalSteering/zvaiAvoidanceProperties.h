@@ -90,10 +90,10 @@ public:
     struct PairData
     {
         /// (second avoidance type << 16) | first avoidance type.
-        zvUint32 m_key;
+        zvUint32 m_key = 0;
         /// Share of the avoidance effort, in [0, 1]; see addPair.
-        zvReal m_weight;
-        zvReal m_cosViewAngle;
+        zvReal m_weight = 0.5f;
+        zvReal m_cosViewAngle = -0.4216f;
     };
 
     zvaiAvoidancePairProperties() {}

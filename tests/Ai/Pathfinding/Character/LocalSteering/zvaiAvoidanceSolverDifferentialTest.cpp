@@ -290,11 +290,20 @@ namespace
         return e;
     }
 
+    /// A vector of (x, y) drawn in that order: argument order is unspecified, so every draw is a statement.
+    zvVector4f drawXY(zvPseudoRandomGenerator& rng, zvReal lo, zvReal hi)
+    {
+        const zvReal x = rng.getRandRange(lo, hi);
+        const zvReal y = rng.getRandRange(lo, hi);
+        return zvVector4f(x, y, 0);
+    }
+
     void randomScene(zvPseudoRandomGenerator& rng, zvaiTest::AvoidanceScene& scene, zvVector4f& desired)
     {
         scene.m_properties->m_wallFollowingAngle = 0.0f;
-        const zvVector4f velocity(rng.getRandRange(-3, 3), rng.getRandRange(-3, 3), 0);
-        scene.setAgent(zvVector4f(0, 0, 0), velocity, rng.getRandRange(0.3f, 0.7f));
+        const zvVector4f velocity = drawXY(rng, -3, 3);
+        const zvReal radius = rng.getRandRange(0.3f, 0.7f);
+        scene.setAgent(zvVector4f(0, 0, 0), velocity, radius);
         scene.m_agent.m_priority = zvUint16(rng.getRand32() % 3);
         scene.m_agent.m_localSteeringInput.m_distToLocalGoal = rng.getRandRange(0, 3);
         const zvReal angle = rng.getRandRange(-3.1415f, 3.1415f);
@@ -303,19 +312,26 @@ namespace
         const zvReal weights[4] = {0.5f, 0.25f, 1.0f, 0.0f};
         for (int n = int(rng.getRand32() % 9); n > 0; --n)
         {
-            zvaiAvoidanceSolver::ObstacleAgent& o = scene.addNeighbor(
-                zvVector4f(rng.getRandRange(-4, 4), rng.getRandRange(-4, 4), 0),
-                zvVector4f(rng.getRandRange(-3, 3), rng.getRandRange(-3, 3), 0), rng.getRandRange(0.3f, 0.7f));
+            const zvVector4f position = drawXY(rng, -4, 4);
+            const zvVector4f v = drawXY(rng, -3, 3);
+            const zvReal r = rng.getRandRange(0.3f, 0.7f);
+            zvaiAvoidanceSolver::ObstacleAgent& o = scene.addNeighbor(position, v, r);
             o.m_priority = zvUint16(rng.getRand32() % 3);
             o.m_weight = weights[rng.getRand32() % 4];
         }
         for (int b = int(rng.getRand32() % 5); b > 0; --b)
-            scene.addBoundary(zvVector4f(rng.getRandRange(-4, 4), rng.getRandRange(-4, 4), 0),
-                              zvVector4f(rng.getRandRange(-4, 4), rng.getRandRange(-4, 4), 0));
+        {
+            const zvVector4f start = drawXY(rng, -4, 4);
+            const zvVector4f end = drawXY(rng, -4, 4);
+            scene.addBoundary(start, end);
+        }
         for (int s = int(rng.getRand32() % 4); s > 0; --s)
-            scene.addSphere(zvVector4f(rng.getRandRange(-4, 4), rng.getRandRange(-4, 4), 0),
-                            rng.getRandRange(0.2f, 1.0f),
-                            zvVector4f(rng.getRandRange(-2, 2), rng.getRandRange(-2, 2), 0));
+        {
+            const zvVector4f centre = drawXY(rng, -4, 4);
+            const zvReal r = rng.getRandRange(0.2f, 1.0f);
+            const zvVector4f v = drawXY(rng, -2, 2);
+            scene.addSphere(centre, r, v);
+        }
     }
 } // namespace
 
@@ -348,11 +364,11 @@ TEST(zvaiAvoidanceSolverGoldenTest, FixedScenesKeepTheirChoice)
         int index;
         zvReal vx, vy;
     };
-    const Golden golden[5] = {{115, 3.55801f, 4.38419f},
-                              {37, -3.81634f, -3.02249f},
-                              {113, -5.24928f, 2.12113f},
-                              {22, -0.23667f, -3.13664f},
-                              {107, 5.62568f, 0.48195f}};
+    const Golden golden[5] = {{39, -2.28589f, 2.33330f},
+                              {115, -3.98644f, 3.99861f},
+                              {25, -4.65838f, 2.24642f},
+                              {55, 3.92326f, -0.96943f},
+                              {100, 0.58568f, 5.61583f}};
     zvPseudoRandomGenerator rng(0x601DE113u);
     for (int i = 0; i < 5; ++i)
     {
