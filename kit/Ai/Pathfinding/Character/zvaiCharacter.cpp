@@ -291,6 +291,13 @@ void zvaiCharacter::setAvoidanceProperties(zvaiAvoidanceProperties* properties)
 
 void zvaiCharacter::getSensorAabb(zvAabb& aabbOut) const
 {
+    // A character built without properties (reported then) senses nothing beyond its position.
+    if (m_avoidanceProperties == ZV_NULL)
+    {
+        aabbOut.m_min = m_position;
+        aabbOut.m_max = m_position;
+        return;
+    }
     const zvAabb& local = m_avoidanceProperties->m_localSensorAabb;
     zvVector4f scale;
     scale.setAll(m_adaptiveRanger.m_curRange);
@@ -303,6 +310,8 @@ void zvaiCharacter::getSensorAabb(zvAabb& aabbOut) const
 
 void zvaiCharacter::updateAdaptiveRange(int numNeighbors)
 {
+    if (m_avoidanceProperties == ZV_NULL)
+        return;
     m_adaptiveRanger.update(m_avoidanceProperties->m_maxNeighbors, numNeighbors);
 }
 

@@ -126,6 +126,12 @@ TEST_F(zvaiCharacterTest, WithoutPropertiesOnlyTheirAbsenceIsReported)
     EXPECT_TRUE(capture.hasId(0x7D8D1A71));
     EXPECT_EQ(1, capture.count("[0x"));
     EXPECT_EQ(ZV_NULL, c->getAvoidanceProperties());
+    // The step's operations stay safe on such a character.
+    zvAabb box;
+    c->getSensorAabb(box);
+    EXPECT_TRUE(box.m_min.allExactlyEqual<3>(c->getPosition()));
+    c->updateAdaptiveRange(40);
+    EXPECT_EQ(1.0f, c->m_adaptiveRanger.m_curRange);
     c->removeReference();
 }
 

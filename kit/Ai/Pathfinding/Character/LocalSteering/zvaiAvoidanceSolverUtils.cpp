@@ -129,8 +129,9 @@ void zvaiAvoidanceSolverUtils::setupAgent(const zvaiLocalSteeringInput& input,
     const zvUint8 mask = character.getAvoidanceEnabledMask();
     const zvVector4f& up = input.m_currentUp;
     const zvaiAvoidanceProperties* ownProperties = character.getAvoidanceProperties();
+    // Without properties (reported at construction) there is no sensor box to gather in.
     const bool runObstacles =
-        (mask & zvaiCharacter::AVOID_ALL) != 0 &&
+        ownProperties != ZV_NULL && (mask & zvaiCharacter::AVOID_ALL) != 0 &&
         (faceKey != ZVAI_INVALID_PACKED_KEY || neighbors.getSize() > 0 || generators.getSize() > 0);
 
     ZV_TIMER_SPLIT_LIST("StobstacleSetup");

@@ -87,6 +87,25 @@ TEST_F(zvaiAvoidanceSolverUtilsTest, MaskZeroGivesTheDesiredVelocity)
     EXPECT_TRUE(velocity.allExactlyEqual<3>(desired));
 }
 
+TEST_F(zvaiAvoidanceSolverUtilsTest, ACharacterWithoutPropertiesIsReportedAndKeepsItsDesiredVelocity)
+{
+    zvaiCharacter* me = addCharacter(zvVector4f(0, 0, 0));
+    zvaiCharacter* other = addCharacter(zvVector4f(1, 0, 0));
+    me->setAvoidanceProperties(ZV_NULL);
+    zvArray<const zvaiCharacter*> neighbors;
+    neighbors.pushBack(other);
+    m_collector.reset(1, me->getPosition(), s_up);
+    const zvVector4f desired(1, 1, 0);
+    zvTest::MessageCapture capture;
+    zvaiAvoidanceSolverUtils::setupAgent(inputFor(me, desired), ZV_NULL, ZVAI_INVALID_PACKED_KEY, 0.0f, neighbors,
+                                         noGenerators, ZV_NULL, m_agent, m_collector);
+    EXPECT_EQ(0, m_agent.m_numNearbyAgents);
+    zvVector4f velocity, forward;
+    EXPECT_TRUE(zvaiAvoidanceSolverUtils::calcSteerVel(s_step, s_up, m_agent, velocity, forward).isSuccess());
+    EXPECT_TRUE(capture.hasId(0x2223CA78));
+    EXPECT_TRUE(velocity.allExactlyEqual<3>(desired));
+}
+
 TEST_F(zvaiAvoidanceSolverUtilsTest, NeighbourRecordsTakeTheirShareFromThePairProperties)
 {
     zvaiCharacter* me = addCharacter(zvVector4f(0, 0, 0));
