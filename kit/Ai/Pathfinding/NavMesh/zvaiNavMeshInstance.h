@@ -12,26 +12,11 @@
 // mesh; face f at or above it is owned face f - m_numOriginalFaces. Edges
 // and vertices likewise.
 
+#include <Ai/Pathfinding/Common/zvaiReferenceFrame.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 
 class zvAabb;
-
-/// Section to world transform of an instance and the section's velocities.
-struct zvaiReferenceFrame
-{
-    zvaiReferenceFrame() : m_linearVelocity(0.0f, 0.0f, 0.0f, 0.0f), m_angularVelocity(0.0f, 0.0f, 0.0f, 0.0f)
-    {
-        m_transform.setIdentity();
-    }
-    explicit zvaiReferenceFrame(zvFinishFlag) {}
-
-    const zvTransformf& getTransform() const { return m_transform; }
-
-    zvTransformf m_transform;
-    zvVector4f m_linearVelocity;
-    zvVector4f m_angularVelocity;
-};
 
 class zvaiNavMeshInstance : public zvReferencedObject
 {

@@ -1,0 +1,671 @@
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceSolver.h>
+
+#include <Ai/Pathfinding/Character/LocalSteering/Sampling/zvaiVelocityCandidateGenerator.h>
+#include <Ai/Pathfinding/Character/LocalSteering/Sampling/zvaiVelocityCandidateScores.h>
+#include <Common/Base/Math/Collide/zvLineSegmentUtil.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+
+#include <cmath>
+
+namespace
+{
+    // Four candidates' values, one per lane.
+    struct Lanes
+    {
+        __m128 q;
+        ZV_FORCE_INLINE Lanes() = default;
+        ZV_FORCE_INLINE explicit Lanes(__m128 v) : q(v) {}
+        ZV_FORCE_INLINE Lanes(zvReal f) : q(_mm_set1_ps(f)) {}
+        ZV_FORCE_INLINE Lanes(const zvVector4f& v) : q(v.m_quad) {}
+        ZV_FORCE_INLINE zvVector4f vec() const { return zvVector4f(q); }
+    };
+    ZV_FORCE_INLINE Lanes operator+(Lanes a, Lanes b)
+    {
+        return Lanes(_mm_add_ps(a.q, b.q));
+    }
+    ZV_FORCE_INLINE Lanes operator-(Lanes a, Lanes b)
+    {
+        return Lanes(_mm_sub_ps(a.q, b.q));
+    }
+    ZV_FORCE_INLINE Lanes operator*(Lanes a, Lanes b)
+    {
+        return Lanes(_mm_mul_ps(a.q, b.q));
+    }
+    ZV_FORCE_INLINE Lanes operator-(Lanes a)
+    {
+        return Lanes(_mm_sub_ps(_mm_setzero_ps(), a.q));
+    }
+    ZV_FORCE_INLINE Lanes lmin(Lanes a, Lanes b)
+    {
+        return Lanes(_mm_min_ps(a.q, b.q));
+    }
+    ZV_FORCE_INLINE Lanes lmax(Lanes a, Lanes b)
+    {
+        return Lanes(_mm_max_ps(a.q, b.q));
+    }
+    // Reciprocals and square roots from the hardware estimates refined by one Newton step.
+    /// a / b, 0 where b is 0.
+    ZV_FORCE_INLINE Lanes ldiv(Lanes a, Lanes b)
+    {
+        return Lanes(_mm_mul_ps(a.q, zvSseMath::quadReciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_ZERO>(b.q)));
+    }
+    /// sqrt, 0 where the operand is not positive.
+    ZV_FORCE_INLINE Lanes lsqrt(Lanes a)
+    {
+        return Lanes(zvSseMath::quadSqrt<ZV_ACCURACY_FAST, ZV_SQRT_RESULT_ZERO>(a.q));
+    }
+    ZV_FORCE_INLINE __m128 lt(Lanes a, Lanes b)
+    {
+        return _mm_cmplt_ps(a.q, b.q);
+    }
+    ZV_FORCE_INLINE __m128 le(Lanes a, Lanes b)
+    {
+        return _mm_cmple_ps(a.q, b.q);
+    }
+    ZV_FORCE_INLINE __m128 gt(Lanes a, Lanes b)
+    {
+        return _mm_cmpgt_ps(a.q, b.q);
+    }
+    ZV_FORCE_INLINE __m128 ge(Lanes a, Lanes b)
+    {
+        return _mm_cmpge_ps(a.q, b.q);
+    }
+    ZV_FORCE_INLINE __m128 band(__m128 a, __m128 b)
+    {
+        return _mm_and_ps(a, b);
+    }
+    ZV_FORCE_INLINE Lanes select(__m128 mask, Lanes a, Lanes b)
+    {
+        return Lanes(_mm_or_ps(_mm_and_ps(mask, a.q), _mm_andnot_ps(mask, b.q)));
+    }
+
+    const zvReal s_overlapTime = 1.0f / 127.0f;
+    const zvReal s_noContactTime = 1.8446726e19f;
+
+    /// Components of x along F and R.
+    struct Plane2
+    {
+        zvReal f, r;
+    };
+    ZV_FORCE_INLINE Plane2 planeCoords(const zvaiAvoidanceSolver::Frame& frame, const zvVector4f& x)
+    {
+        return {frame.m_forward.dot<3>(x).getReal(), frame.m_right.dot<3>(x).getReal()};
+    }
+    ZV_FORCE_INLINE void addPush(const zvaiAvoidanceSolver::Frame& frame, zvReal f, zvReal r, zvVector4f& push)
+    {
+        push.addMul(frame.m_forward, zvSimdReal(f));
+        push.addMul(frame.m_right, zvSimdReal(r));
+    }
+
+    ZV_FORCE_INLINE void blockCoordinates(const zvaiVelocityCandidateGenerator& generator, int block, Lanes& i,
+                                          Lanes& k)
+    {
+        if (block == 0)
+        {
+            i = generator.m_block0Forward;
+            k = generator.m_block0Right;
+            return;
+        }
+        const zvUint8* bytes = generator.m_template + 8 * block;
+        i = zvaiVelocityCandidateGenerator::decode(bytes);
+        k = zvaiVelocityCandidateGenerator::decode(bytes + 4);
+    }
+
+    ZV_FORCE_INLINE void keepSmallerTime(zvVector4f& stored, __m128 mask, Lanes t)
+    {
+        const Lanes old(stored);
+        stored = select(mask, lmin(old, t), old).vec();
+    }
+} // namespace
+
+zvReal zvaiAvoidanceSolver::calcWallFactor(zvReal wallFollowingAngle)
+{
+    const zvReal c = 2.0f * (1.0f - std::cos(wallFollowingAngle));
+    return 1.0f - (c > 0.0f ? c : 0.0f);
+}
+
+bool zvaiAvoidanceSolver::scoreMovingDisc(const Frame& frame, const zvaiVelocityCandidateGenerator& generator,
+                                          const zvVector4f& position, const zvVector4f& centre, zvReal radius,
+                                          const zvVector4f& discVelocity, zvReal penetrationPenalty,
+                                          zvaiVelocityCandidateScores& times, zvVector4f& push)
+{
+    zvVector4f gv;
+    gv.setSub(position, centre);
+    const Plane2 g = planeCoords(frame, gv);
+    const Plane2 u = planeCoords(frame, discVelocity);
+    const zvReal g2 = g.f * g.f + g.r * g.r;
+    const zvReal t0 = g2 - radius * radius;
+    const Lanes S(frame.m_maxSpeed);
+    if (t0 < 0.0f)
+    {
+        const zvReal len = std::sqrt(g2);
+        if (len > 0.0f)
+        {
+            const zvReal scale = std::sqrt(-t0) * penetrationPenalty / len;
+            addPush(frame, g.f * scale, g.r * scale, push);
+        }
+        for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+        {
+            Lanes i, k;
+            blockCoordinates(generator, b, i, k);
+            const Lanes wf = S * i - u.f, wr = S * k - u.r;
+            const __m128 towards = le(wf * g.f + wr * g.r, 0.0f);
+            zvVector4f& t = times.getBlock(b);
+            t = select(towards, s_overlapTime, t).vec();
+        }
+        return true;
+    }
+    for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+    {
+        Lanes i, k;
+        blockCoordinates(generator, b, i, k);
+        const Lanes wf = S * i - u.f, wr = S * k - u.r;
+        const Lanes bb = wf * g.f + wr * g.r;
+        // Candidates moving away from the disc never reach it.
+        const __m128 approaching = lt(bb, 0.0f);
+        if (_mm_movemask_ps(approaching) == 0)
+            continue;
+        const Lanes a = wf * wf + wr * wr;
+        const Lanes disc = bb * bb - a * t0;
+        const __m128 hit = band(gt(disc, 0.0f), approaching);
+        if (_mm_movemask_ps(hit) == 0)
+            continue;
+        keepSmallerTime(times.getBlock(b), hit, ldiv(-bb - lsqrt(disc), a));
+    }
+    return false;
+}
+
+namespace
+{
+    bool scoreBoundarySegment(const zvaiAvoidanceSolver::Frame& frame, const zvaiVelocityCandidateGenerator& generator,
+                              const zvVector4f& position, const zvVector4f& start, const zvVector4f& end, zvReal r,
+                              zvReal penetrationPenalty, zvaiVelocityCandidateScores& times, zvVector4f& push)
+    {
+        if (frame.m_maxSpeed == 0.0f)
+        {
+            return false;
+        }
+        zvVector4f gv, mv;
+        gv.setSub(position, end);
+        mv.setSub(start, end);
+        const Plane2 G = planeCoords(frame, gv);
+        const Plane2 M = planeCoords(frame, mv);
+        const zvReal mLen = std::sqrt(M.f * M.f + M.r * M.r);
+        const zvVector4f zero(0.0f, 0.0f, 0.0f, 0.0f);
+        if (!(mLen > 0.0f))
+        {
+            return zvaiAvoidanceSolver::scoreMovingDisc(frame, generator, position, end, r, zero, penetrationPenalty,
+                                                        times, push);
+        }
+        const zvReal nf = M.f / mLen, nr = M.r / mLen;
+        // In-plane normal: up x (end - start) normalised, the walkable front.
+        const zvReal vf = -nr, vr = nf;
+        const zvReal sigma = G.f * vf + G.r * vr;
+        const zvReal invS = 1.0f / frame.m_maxSpeed;
+        if (r <= std::fabs(sigma))
+        {
+            if (sigma < 0.0f)
+            {
+                return false;
+            }
+            const zvReal xf = G.f - r * vf, xr = G.r - r * vr;
+            for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+            {
+                Lanes i, k;
+                blockCoordinates(generator, b, i, k);
+                // From the front, only candidates heading at the line (or along it) can touch the segment.
+                if (_mm_movemask_ps(le(i * vf + k * vr, 0.0f)) == 0)
+                    continue;
+                const Lanes crossMw = k * M.f - i * M.r;
+                const Lanes crossXw = k * xf - i * xr;
+                const __m128 parallel = _mm_cmpeq_ps(crossMw.q, _mm_setzero_ps());
+                const Lanes uParallel = select(lt(i * M.f + k * M.r, 0.0f), 1.0f, 0.0f);
+                const Lanes u = select(parallel, uParallel, lmax(0.0f, lmin(1.0f, ldiv(crossXw, crossMw))));
+                const Lanes df = Lanes(G.f) - u * M.f, dr = Lanes(G.r) - u * M.r;
+                const Lanes e = df * i + dr * k;
+                const Lanes w2 = i * i + k * k;
+                const Lanes disc = e * e - w2 * (df * df + dr * dr - r * r);
+                const __m128 hit = band(gt(disc, 0.0f), lt(e, 0.0f));
+                if (_mm_movemask_ps(hit) == 0)
+                    continue;
+                keepSmallerTime(times.getBlock(b), hit, ldiv(-e - lsqrt(disc), w2) * invS);
+            }
+            return false;
+        }
+        const zvReal lambda = G.f * nf + G.r * nr;
+        const zvReal delta = lambda < 0.0f ? lambda : (lambda > mLen ? lambda - mLen : 0.0f);
+        if (delta * delta + sigma * sigma < r * r)
+        {
+            addPush(frame, vf * (r - sigma) * penetrationPenalty, vr * (r - sigma) * penetrationPenalty, push);
+            for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+            {
+                Lanes i, k;
+                blockCoordinates(generator, b, i, k);
+                const __m128 notAway = le(i * vf + k * vr, 0.0f);
+                zvVector4f& t = times.getBlock(b);
+                t = select(notAway, s_overlapTime, t).vec();
+            }
+            return true;
+        }
+        if (sigma >= 0.0f)
+        {
+            const zvVector4f& corner = lambda < 0.0f ? end : start;
+            return zvaiAvoidanceSolver::scoreMovingDisc(frame, generator, position, corner, r, zero, penetrationPenalty,
+                                                        times, push);
+        }
+        return false;
+    }
+} // namespace
+
+bool zvaiAvoidanceSolver::scoreBoundaryObstacle(const Frame& frame, const zvaiVelocityCandidateGenerator& generator,
+                                                const zvVector4f& position, const BoundaryObstacle& boundary,
+                                                zvReal radius, zvReal range, zvReal penetrationPenalty,
+                                                zvaiVelocityCandidateScores& times, zvVector4f& push)
+{
+    zvVector4f a, b, p;
+    a.setSubMul(boundary.m_start, frame.m_up, boundary.m_start.dot<3>(frame.m_up));
+    b.setSubMul(boundary.m_end, frame.m_up, boundary.m_end.dot<3>(frame.m_up));
+    p.setSubMul(position, frame.m_up, position.dot<3>(frame.m_up));
+    const zvVector4f zero(0.0f, 0.0f, 0.0f, 0.0f);
+    if (a.allExactlyEqual<3>(b))
+    {
+        return scoreMovingDisc(frame, generator, p, b, radius, zero, penetrationPenalty, times, push);
+    }
+    zvVector4f closest;
+    zvLineSegmentUtil::closestPointLineSeg(p, a, b, closest);
+    if (closest.distanceToSquared(p).getReal() > range * range)
+    {
+        return false;
+    }
+    return scoreBoundarySegment(frame, generator, p, a, b, radius, penetrationPenalty, times, push);
+}
+
+zvReal zvaiAvoidanceSolver::calcEffortFactor(const Frame& frame, const ObstacleAgent& me, const ObstacleAgent& other)
+{
+    const zvReal weight = other.m_weight;
+    if (weight == 0.0f)
+    {
+        return 0.0f;
+    }
+    if (me.m_priority < other.m_priority)
+    {
+        return 1.0f;
+    }
+    const Plane2 vm = planeCoords(frame, me.m_velocity);
+    const Plane2 vo = planeCoords(frame, other.m_velocity);
+    const zvReal sm = std::sqrt(vm.f * vm.f + vm.r * vm.r);
+    const zvReal so = std::sqrt(vo.f * vo.f + vo.r * vo.r);
+    if (sm > so)
+    {
+        const zvReal h = sm * weight;
+        return h != 0.0f ? (so * (1.0f - weight) + h) / h : 0.0f;
+    }
+    return ((1.0f - weight) + weight) / weight;
+}
+
+bool zvaiAvoidanceSolver::scoreAgentObstacle(const Frame& frame, const zvaiVelocityCandidateGenerator& generator,
+                                             const ObstacleAgent& me, const ObstacleAgent& other,
+                                             zvReal penetrationPenalty, zvReal sidednessPenalty,
+                                             zvaiVelocityCandidateScores& times,
+                                             zvaiVelocityCandidateScores& adjustments, zvVector4f& push)
+{
+    const zvReal l = calcEffortFactor(frame, me, other);
+    if (l == 0.0f)
+    {
+        return false;
+    }
+    const Plane2 vm = planeCoords(frame, me.m_velocity);
+    const Plane2 vo = planeCoords(frame, other.m_velocity);
+    const zvReal mu = 1.0f / l;
+    const zvReal of = (1.0f - l) * vm.f - vo.f, orr = (1.0f - l) * vm.r - vo.r;
+    zvVector4f gv;
+    gv.setSub(me.m_position, other.m_position);
+    const Plane2 g = planeCoords(frame, gv);
+    const zvReal bsum = me.m_radius + other.m_radius;
+    const zvReal g2 = g.f * g.f + g.r * g.r;
+    const zvReal t0 = g2 - bsum * bsum;
+    const Lanes S(frame.m_maxSpeed);
+    if (t0 <= 0.0f)
+    {
+        const zvReal len = std::sqrt(g2);
+        if (len > 0.0f)
+        {
+            const zvReal scale = mu * std::sqrt(-t0) * penetrationPenalty / len;
+            addPush(frame, g.f * scale, g.r * scale, push);
+        }
+        for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+        {
+            Lanes i, k;
+            blockCoordinates(generator, b, i, k);
+            const Lanes wf = Lanes(l) * S * i + of, wr = Lanes(l) * S * k + orr;
+            const __m128 towards = le(wf * g.f + wr * g.r, 0.0f);
+            zvVector4f& t = times.getBlock(b);
+            t = select(towards, s_overlapTime, t).vec();
+        }
+        return true;
+    }
+
+    // Sidedness: X points to the side the agent passes on now.
+    const zvReal Gf = vm.f - vo.f, Gr = vm.r - vo.r;
+    zvReal xf = -g.r, xr = g.f;
+    if (xf * Gf + xr * Gr < 0.0f)
+    {
+        xf = -xf;
+        xr = -xr;
+    }
+    const zvReal gLen2 = Gf * Gf + Gr * Gr;
+    const zvReal gLen = std::sqrt(gLen2);
+    const zvReal miss = gLen > 0.0f ? std::fabs((Gr * g.f - Gf * g.r) / gLen) : 0.0f;
+    const zvReal w = miss > bsum ? miss : bsum;
+    const zvReal Gg = Gf * g.f + Gr * g.r;
+    const zvReal beta = Gg != 0.0f ? sidednessPenalty * gLen2 * bsum / (Gg * w) : 0.0f;
+    const bool applySidedness = beta < 0.0f;
+
+    for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+    {
+        Lanes i, k;
+        blockCoordinates(generator, b, i, k);
+        const Lanes wf = Lanes(l) * S * i + of, wr = Lanes(l) * S * k + orr;
+        if (applySidedness)
+        {
+            const __m128 otherSide = lt(wf * xf + wr * xr, 0.0f);
+            zvVector4f& adj = adjustments.getBlock(b);
+            adj = select(otherSide, Lanes(adj) + beta, adj).vec();
+        }
+        const Lanes a = wf * wf + wr * wr;
+        const Lanes bb = wf * g.f + wr * g.r;
+        const Lanes disc = bb * bb - a * t0;
+        const Lanes num = -bb - lsqrt(disc);
+        const __m128 hit = band(ge(disc, 0.0f), gt(num, 0.0f));
+        if (_mm_movemask_ps(hit) == 0)
+            continue;
+        const __m128 aZero = _mm_cmpeq_ps(a.q, _mm_setzero_ps());
+        keepSmallerTime(times.getBlock(b), hit, select(aZero, ZV_REAL_MAX, ldiv(num, a)));
+    }
+    return false;
+}
+
+bool zvaiAvoidanceSolver::findWallFollowingDirection(const zvaiVelocityCandidateGenerator& generator,
+                                                     const zvaiVelocityCandidateScores& times, zvReal radius,
+                                                     zvReal wallFollowingAngle, zvReal& dirForward, zvReal& dirRight)
+{
+    const zvReal S = generator.getMaxSpeed().getReal();
+    if (!(S > 0.0f))
+    {
+        return false;
+    }
+    const zvReal at = 4.0f * radius / S;
+    zvReal ci[32], ck[32], T[32];
+    for (int j = 0; j < 8; ++j)
+    {
+        zvVector4f vi, vk;
+        generator.getTemplateBlockCoordinates(zvaiVelocityCandidateGenerator::FIRST_RING_BLOCK + j, vi, vk);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            ci[4 * j + lane] = vi.getComponent(lane);
+            ck[4 * j + lane] = vk.getComponent(lane);
+            T[4 * j + lane] = times.get(4 * zvaiVelocityCandidateGenerator::FIRST_RING_BLOCK + 4 * j + lane);
+        }
+    }
+    zvVector4f b0i, b0k;
+    generator.getBlock0Coordinates(0, b0i, b0k);
+    zvReal cf = b0i.getComponent<0>(), cr = b0k.getComponent<0>();
+    {
+        const zvReal len = std::sqrt(cf * cf + cr * cr);
+        cf = len > 0.0f ? cf / len : 0.0f;
+        cr = len > 0.0f ? cr / len : 0.0f;
+    }
+    const zvReal minForward = -std::sin(wallFollowingAngle);
+    zvReal bestScore[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    zvReal bestF[4] = {0, 0, 0, 0}, bestR[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 32; ++i)
+    {
+        const int p = (i + 31) & 31;
+        if (!(T[i] < at && T[p] < at))
+            continue;
+        zvReal df = ci[i] * T[i] - ci[p] * T[p];
+        zvReal dr = ck[i] * T[i] - ck[p] * T[p];
+        const zvReal len = std::sqrt(df * df + dr * dr);
+        df = len > 0.0f ? df / len : 0.0f;
+        dr = len > 0.0f ? dr / len : 0.0f;
+        const zvReal tauMinus = zvMin2(T[(i + 24) & 31], at);
+        const zvReal tauPlus = zvMin2(T[(i + 7) & 31], at);
+        zvReal sf = df, sr = dr, tau = tauPlus;
+        if ((df * cf + dr * cr) * at < (tauMinus - tauPlus) * 0.5f)
+        {
+            sf = -df;
+            sr = -dr;
+            tau = tauMinus;
+        }
+        if (!(sf > minForward))
+            continue;
+        const zvReal sumF = ci[p] + ci[i], sumR = ck[p] + ck[i];
+        const zvReal cross = sumF * dr - sumR * df;
+        const zvReal score = tau * (cross > 0.0f ? cross : 0.0f);
+        const int lane = i & 3;
+        if (score > bestScore[lane])
+        {
+            bestScore[lane] = score;
+            bestF[lane] = sf;
+            bestR[lane] = sr;
+        }
+    }
+    int winner = 0;
+    for (int lane = 1; lane < 4; ++lane)
+    {
+        if (bestScore[lane] >= bestScore[winner])
+            winner = lane;
+    }
+    if (!(bestScore[winner] > 0.0f))
+    {
+        return false;
+    }
+    dirForward = bestF[winner];
+    dirRight = bestR[winner];
+    return true;
+}
+
+int zvaiAvoidanceSolver::chooseBestCandidate(const Frame& frame, const zvaiVelocityCandidateGenerator& generator,
+                                             const zvaiVelocityCandidateScores& times,
+                                             const zvaiVelocityCandidateScores& adjustments, const zvVector4f& push,
+                                             const zvaiAvoidanceProperties& properties, zvReal radius,
+                                             const zvVector4f& localGoalPlane)
+{
+    const zvReal S = frame.m_maxSpeed;
+    const zvReal sd = frame.m_desiredSpeed;
+    const zvReal s = sd != 0.0f ? sd : S;
+    const zvReal theta = properties.m_wallFollowingAngle;
+    const zvReal wallFactor = calcWallFactor(theta);
+    const zvReal handicap = S != 0.0f ? wallFactor * s / S : 0.0f;
+    zvReal wallF = 1.0f, wallR = 0.0f;
+    if (theta > 0.0f && sd != 0.0f)
+    {
+        zvReal f, r;
+        if (findWallFollowingDirection(generator, times, radius, theta, f, r) && f >= -handicap)
+        {
+            wallF = f;
+            wallR = r;
+        }
+    }
+    const Plane2 p = planeCoords(frame, push);
+    const Plane2 n = planeCoords(frame, localGoalPlane);
+    const zvReal goalOffset = -localGoalPlane.getComponent<3>();
+    const zvReal dodging = properties.m_dodgingPenalty;
+    const Lanes collisionPenalty(properties.m_collisionPenalty);
+    const Lanes scale = s != 0.0f ? S / s : 0.0f;
+    const bool noDesire = sd == 0.0f;
+
+    Lanes best(-ZV_REAL_MAX);
+    Lanes bestBlock(0.0f);
+    for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+    {
+        Lanes i, k;
+        blockCoordinates(generator, b, i, k);
+        const Lanes t = lmax(times.getBlock(b), s_overlapTime);
+        const Lanes m = Lanes(2.0f) * i;
+        const Lanes q = Lanes(2.0f) * (i * wallF + k * wallR) - handicap;
+        const __m128 wallWins = gt(q, m);
+        const Lanes target = noDesire ? Lanes(0.0f) : lmax(m, q);
+        const Lanes lambda = select(wallWins, 1.0f, dodging);
+        const Lanes d = Lanes(S) * (target - (lambda * k * k + i * i) * scale + i * p.f + k * p.r);
+        const Lanes contactAlong = Lanes(S) * (i * n.f + k * n.r) * t;
+        const __m128 beyondGoal = lt(contactAlong, goalOffset);
+        const Lanes collision = select(beyondGoal, 0.0f, ldiv(collisionPenalty, t));
+        const Lanes score = Lanes(adjustments.getBlock(b)) + d - collision;
+        if (b == 0)
+        {
+            best = score;
+            continue;
+        }
+        const __m128 better = gt(score, best);
+        best = select(better, score, best);
+        bestBlock = select(better, zvReal(b), bestBlock);
+    }
+
+    const zvVector4f bestV = best.vec();
+    if (bestV.isNan().anyIsSet())
+    {
+        ZV_ASSERT(0x02842FB1, false, "inconsistent max value of self");
+        ZV_ASSERT(0xFABB2300, false, "int vector subindex out of range");
+        return -1;
+    }
+    const __m128 m1 = _mm_max_ps(best.q, _mm_shuffle_ps(best.q, best.q, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128 maxAll = _mm_max_ps(m1, _mm_shuffle_ps(m1, m1, _MM_SHUFFLE(1, 0, 3, 2)));
+    const int mask = _mm_movemask_ps(_mm_cmpeq_ps(best.q, maxAll));
+    if (mask == 0)
+    {
+        ZV_ASSERT(0x02842FB1, false, "inconsistent max value of self");
+        ZV_ASSERT(0xFABB2300, false, "int vector subindex out of range");
+        return -1;
+    }
+    const int lane = mask & 8 ? 3 : (mask & 4 ? 2 : (mask & 2 ? 1 : 0));
+    return 4 * int(bestBlock.vec().getComponent(lane)) + lane;
+}
+
+zvResult zvaiAvoidanceSolver::solveSingleAgent(const WorldInfo& worldInfo, const SteeringAgent& agent,
+                                               zvVector4f& deltaVelocity, int* chosenIndexOut)
+{
+    ZV_TIMER_BEGIN_LIST("LtsolveSingleAgent", "Stinit");
+    const zvaiAvoidanceProperties& properties = *agent.m_avoidanceProperties;
+    const zvVector4f& up = worldInfo.m_up;
+    zvVector4f velocity = agent.m_velocity;
+    zvVector4f desired;
+    desired.setAdd(velocity, deltaVelocity);
+
+    Frame frame;
+    frame.m_up = up;
+    const zvReal desiredLength = desired.length<3, ZV_ACCURACY_FULL>().getReal();
+    if (desiredLength >= 1e-5f)
+    {
+        frame.m_forward.setMul(desired, zvSimdReal(1.0f / desiredLength));
+        frame.m_forward.zeroComponent3();
+        frame.m_desiredSpeed = desiredLength;
+    }
+    else
+    {
+        frame.m_forward.set(up.getComponent<1>(), up.getComponent<2>(), up.getComponent<0>(), 0.0f);
+        frame.m_desiredSpeed = 0.0f;
+    }
+    frame.m_maxSpeed = properties.m_movementProperties.m_maxVelocity;
+    const zvReal speed = velocity.length<3, ZV_ACCURACY_FULL>().getReal();
+    if (speed > frame.m_maxSpeed)
+    {
+        velocity.mul(zvSimdReal(frame.m_maxSpeed / speed));
+    }
+    frame.m_right.setCross(frame.m_forward, up);
+    frame.m_right.normalize<3, ZV_ACCURACY_FULL>();
+    frame.m_right.zeroComponent3();
+
+    zvaiVelocityCandidateScores times;
+    zvaiVelocityCandidateScores adjustments;
+    times.fill(s_noContactTime);
+    adjustments.fill(0.0f);
+    const zvReal h = properties.m_velocityHysteresis;
+    if (frame.m_desiredSpeed >= 1e-5f)
+        adjustments.getBlock(0).set(h, h, h, 0.0f);
+    else
+        adjustments.getBlock(0).set(0.0f, 0.0f, 0.0f, h);
+
+    zvaiVelocityCandidateGenerator generator;
+    generator.init(frame.m_forward, frame.m_right, velocity, zvSimdReal(frame.m_maxSpeed),
+                   zvSimdReal(frame.m_desiredSpeed));
+    zvVector4f push(0.0f, 0.0f, 0.0f, 0.0f);
+    bool penetrated = false;
+    const zvReal penetration = properties.m_penetrationPenalty;
+
+    ZV_TIMER_SPLIT_LIST("StscoreBoundaryObstacles");
+    const zvReal range = agent.m_boundaryRadius + agent.m_localSteeringInput.m_distToLocalGoal;
+    for (int b = 0; b < agent.m_numBoundaryObstacles; ++b)
+    {
+        penetrated |= scoreBoundaryObstacle(frame, generator, agent.m_position, agent.m_boundaryObstacles[b],
+                                            agent.m_boundaryRadius, range, penetration, times, push);
+    }
+
+    ZV_TIMER_SPLIT_LIST("StscoreSphereObstacles");
+    for (int s = 0; s < agent.m_numSphereObstacles; ++s)
+    {
+        const SphereObstacle& sphere = agent.m_sphereObstacles[s];
+        penetrated |= scoreMovingDisc(frame, generator, agent.m_position, sphere.m_sphere.getPosition(),
+                                      agent.m_radius + sphere.m_sphere.getRadius().getReal(), sphere.m_velocity,
+                                      penetration, times, push);
+    }
+
+    ZV_TIMER_SPLIT_LIST("StscoreAgentObstacles");
+    for (int a = 0; a < agent.m_numNearbyAgents; ++a)
+    {
+        penetrated |= scoreAgentObstacle(frame, generator, agent, agent.m_nearbyAgents[a], penetration,
+                                         properties.m_sidednessChangingPenalty, times, adjustments, push);
+    }
+
+    ZV_TIMER_SPLIT_LIST("StchooseBestCandidate");
+    int best = chooseBestCandidate(frame, generator, times, adjustments, push, properties, agent.m_radius,
+                                   agent.m_localSteeringInput.m_localGoalPlane);
+    bool failed = penetrated;
+    if (best < 0)
+    {
+        // No candidate holds the maximum (NaN scores): stop and say so.
+        best = 3;
+        failed = true;
+    }
+    if (best != 1)
+    {
+        zvVector4f chosen;
+        generator.getCandidateVelocity(best, chosen);
+        deltaVelocity.setSub(chosen, agent.m_velocity);
+    }
+    // Candidate 1 is the desired velocity itself: the delta handed in stays exact.
+    if (chosenIndexOut != ZV_NULL)
+    {
+        *chosenIndexOut = best;
+    }
+    ZV_TIMER_END_LIST();
+    return failed ? ZV_FAILURE : ZV_SUCCESS;
+}
+
+void zvaiAvoidanceSolver::validateSteeringAgent(const SteeringAgent& agent)
+{
+    ZV_ASSERT(0x5BAB36B1, agent.m_position.isOk<3>(), "m_position.isOk<3>()");
+    ZV_ASSERT(0x5BAB36B2, agent.m_velocity.isOk<3>(), "m_velocity.isOk<3>()");
+    ZV_ASSERT(0x5BAB36B3, agent.m_forward.isOk<3>(), "m_forward.isOk<3>()");
+    for (int i = 0; i < agent.m_numNearbyAgents; ++i)
+    {
+        const ObstacleAgent& other = agent.m_nearbyAgents[i];
+        ZV_ASSERT(0x5FB9D757, other.m_position.isOk<3>(), "m_nearbyAgents[i].m_position.isOk<3>()");
+        ZV_ASSERT(0x5FB9D758, other.m_velocity.isOk<3>(), "m_nearbyAgents[i].m_velocity.isOk<3>()");
+        ZV_ASSERT(0x5FB9D759, other.m_forward.isOk<3>(), "m_nearbyAgents[i].m_forward.isOk<3>()");
+    }
+    for (int i = 0; i < agent.m_numBoundaryObstacles; ++i)
+    {
+        ZV_ASSERT(0x5AEDF261, agent.m_boundaryObstacles[i].m_start.isOk<3>(),
+                  "m_boundaryObstacles[i].m_start.isOk<3>()");
+        ZV_ASSERT(0x5AEDF262, agent.m_boundaryObstacles[i].m_end.isOk<3>(), "m_boundaryObstacles[i].m_end.isOk<3>()");
+    }
+    for (int i = 0; i < agent.m_numSphereObstacles; ++i)
+    {
+        ZV_ASSERT(0x5AEDF263, agent.m_sphereObstacles[i].m_sphere.getPosition().isOk<3>(),
+                  "m_sphereObstacles[i].m_sphere.getPosition().isOk<3>()");
+        ZV_ASSERT(0x5AEDF264, agent.m_sphereObstacles[i].m_velocity.isOk<3>(),
+                  "m_sphereObstacles[i].m_velocity.isOk<3>()");
+    }
+    agent.m_localSteeringInput.validate();
+}

@@ -1,0 +1,354 @@
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceSolver.h>
+
+#include <Ai/Pathfinding/Character/LocalSteering/Sampling/zvaiVelocityCandidateGenerator.h>
+#include <Ai/Pathfinding/Character/LocalSteering/Sampling/zvaiVelocityCandidateScores.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceTestScene.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    const zvReal s_overlap = 1.0f / 127.0f;
+    const zvReal s_noContact = 1.8446726e19f;
+
+    // A frame with F = x, R = -y (up z), as the solver builds it for a desired velocity along x.
+    struct StageFixture
+    {
+        explicit StageFixture(zvReal maxSpeed = 4.0f, zvReal desiredSpeed = 2.0f,
+                              const zvVector4f& velocity = zvVector4f(0, 0, 0))
+        {
+            frame.m_forward = zvVector4f(1, 0, 0);
+            frame.m_right = zvVector4f(0, -1, 0);
+            frame.m_up = zvVector4f(0, 0, 1);
+            frame.m_maxSpeed = maxSpeed;
+            frame.m_desiredSpeed = desiredSpeed;
+            generator.init(frame.m_forward, frame.m_right, velocity, zvSimdReal(maxSpeed), zvSimdReal(desiredSpeed));
+            times.fill(s_noContact);
+            adjustments.fill(0.0f);
+            push.setZero();
+        }
+        zvVector4f candidate(int i) const
+        {
+            zvVector4f v;
+            generator.getCandidateVelocity(i, v);
+            return v;
+        }
+
+        zvaiAvoidanceSolver::Frame frame;
+        zvaiVelocityCandidateGenerator generator;
+        zvaiVelocityCandidateScores times;
+        zvaiVelocityCandidateScores adjustments;
+        zvVector4f push;
+    };
+
+    zvaiAvoidanceSolver::ObstacleAgent agentAt(const zvVector4f& p, const zvVector4f& v, zvUint16 priority = 1,
+                                               zvReal weight = 0.5f)
+    {
+        zvaiAvoidanceSolver::ObstacleAgent a;
+        a.m_position = p;
+        a.m_velocity = v;
+        a.m_forward.setZero();
+        a.m_avoidanceProperties = ZV_NULL;
+        a.m_priority = priority;
+        a.m_radius = 0.5f;
+        a.m_boundaryRadius = 0.5f;
+        a.m_weight = weight;
+        return a;
+    }
+} // namespace
+
+TEST(zvaiAvoidanceSolverTest, WithoutObstaclesTheDeltaIsExactlyDesiredMinusCurrent)
+{
+    zvaiTest::AvoidanceScene scene;
+    scene.setAgent(zvVector4f(1, 2, 0), zvVector4f(0.3f, -0.7f, 0), 0.5f);
+    const zvVector4f desired(1.1f, 0.9f, 0);
+    zvResult result = ZV_FAILURE;
+    int index = -1;
+    scene.solve(desired, &result, &index);
+    EXPECT_TRUE(result.isSuccess());
+    EXPECT_EQ(1, index);
+    zvVector4f expected;
+    expected.setSub(desired, scene.m_agent.m_velocity);
+    EXPECT_TRUE(scene.m_lastDelta.allExactlyEqual<3>(expected));
+
+    // Faster than the maximum speed: still offered unchanged.
+    const zvVector4f fast(20.0f, 0, 0);
+    scene.solve(fast, &result, &index);
+    EXPECT_EQ(1, index);
+    expected.setSub(fast, scene.m_agent.m_velocity);
+    EXPECT_TRUE(scene.m_lastDelta.allExactlyEqual<3>(expected));
+}
+
+TEST(zvaiAvoidanceSolverTest, ADesiredVelocityBelowTheThresholdStopsTheAgent)
+{
+    zvaiTest::AvoidanceScene scene;
+    scene.setAgent(zvVector4f(0, 0, 0), zvVector4f(1.5f, 0.5f, 0), 0.5f);
+    zvResult result = ZV_FAILURE;
+    int index = -1;
+    const zvVector4f chosen = scene.solve(zvVector4f(5e-6f, 0, 0), &result, &index);
+    EXPECT_TRUE(result.isSuccess());
+    EXPECT_EQ(3, index);
+    EXPECT_TRUE(chosen.allEqual<3>(zvVector4f(0, 0, 0), zvSimdReal(1e-6f)));
+}
+
+TEST(zvaiAvoidanceSolverTest, OverlapFailsMarksCandidatesNotMovingAwayAndPushesOut)
+{
+    StageFixture f;
+    const zvVector4f me(0, 0, 0), centre(0.6f, 0, 0);
+    const bool penetrated = zvaiAvoidanceSolver::scoreMovingDisc(f.frame, f.generator, me, centre, 1.0f,
+                                                                 zvVector4f(0, 0, 0), 100.0f, f.times, f.push);
+    EXPECT_TRUE(penetrated);
+    // g = (-0.6, 0): push along -x by sqrt(1 - 0.36) * 100.
+    EXPECT_NEAR(-80.0f, f.push.getComponent<0>(), 1e-3f);
+    EXPECT_NEAR(0.0f, f.push.getComponent<1>(), 1e-5f);
+    for (int i = 0; i < 128; ++i)
+    {
+        const bool towards = f.candidate(i).getComponent<0>() * -0.6f <= 0.0f;
+        EXPECT_EQ(towards ? s_overlap : s_noContact, f.times.get(i)) << i;
+    }
+
+    zvaiTest::AvoidanceScene scene;
+    scene.addSphere(zvVector4f(0.6f, 0, 0), 0.5f, zvVector4f(0, 0, 0));
+    zvResult result = ZV_SUCCESS;
+    const zvVector4f chosen = scene.solve(zvVector4f(2, 0, 0), &result);
+    EXPECT_TRUE(result.isFailure());
+    EXPECT_LT(chosen.getComponent<0>(), 0.0f);
+}
+
+TEST(zvaiAvoidanceSolverTest, MovingDiscContactTimeMatchesTheClosedForm)
+{
+    StageFixture f;
+    // A disc of radius 1 four units ahead; candidate 1 moves at 2 along x: contact after 1.5 s.
+    zvaiAvoidanceSolver::scoreMovingDisc(f.frame, f.generator, zvVector4f(0, 0, 0), zvVector4f(4, 0, 0), 1.0f,
+                                         zvVector4f(0, 0, 0), 100.0f, f.times, f.push);
+    EXPECT_NEAR(1.5f, f.times.get(1), 1e-5f);
+    EXPECT_EQ(s_noContact, f.times.get(3));
+    // Moving away from the disc never touches it.
+    for (int i = 0; i < 128; ++i)
+    {
+        if (f.candidate(i).getComponent<0>() < 0.0f)
+        {
+            EXPECT_EQ(s_noContact, f.times.get(i)) << i;
+        }
+    }
+}
+
+TEST(zvaiAvoidanceSolverTest, BoundariesAreOneSided)
+{
+    // Boundary along x from (5, 1) to (-5, 1): its front (left of start -> end from above) is -y.
+    const zvaiAvoidanceSolver::BoundaryObstacle wall = {zvVector4f(5, 1, 0), zvVector4f(-5, 1, 0)};
+    {
+        StageFixture f;
+        EXPECT_FALSE(zvaiAvoidanceSolver::scoreBoundaryObstacle(f.frame, f.generator, zvVector4f(0, 0, 0), wall, 0.5f,
+                                                                10.0f, 100.0f, f.times, f.push));
+        // Candidates heading +y (R = -y, so K < 0) reach the line.
+        int hits = 0;
+        for (int i = 0; i < 128; ++i)
+            hits += f.times.get(i) < s_noContact ? 1 : 0;
+        EXPECT_GT(hits, 0);
+    }
+    {
+        // Behind the boundary and clear of it: untouched.
+        StageFixture f;
+        EXPECT_FALSE(zvaiAvoidanceSolver::scoreBoundaryObstacle(f.frame, f.generator, zvVector4f(0, 2, 0), wall, 0.5f,
+                                                                10.0f, 100.0f, f.times, f.push));
+        for (int i = 0; i < 128; ++i)
+            EXPECT_EQ(s_noContact, f.times.get(i)) << i;
+    }
+    for (const zvReal y : {0.8f, 1.2f})
+    {
+        // Overlapping from either side: pushed towards the front (-y).
+        StageFixture f;
+        EXPECT_TRUE(zvaiAvoidanceSolver::scoreBoundaryObstacle(f.frame, f.generator, zvVector4f(0, y, 0), wall, 0.5f,
+                                                               10.0f, 100.0f, f.times, f.push));
+        EXPECT_LT(f.push.getComponent<1>(), 0.0f) << y;
+        EXPECT_NEAR(0.0f, f.push.getComponent<0>(), 1e-4f);
+    }
+}
+
+TEST(zvaiAvoidanceSolverTest, BoundariesOutOfRangeAreSkippedButPointBoundariesNever)
+{
+    const zvaiAvoidanceSolver::BoundaryObstacle wall = {zvVector4f(5, 3, 0), zvVector4f(-5, 3, 0)};
+    struct Row
+    {
+        zvReal range;
+        bool expectHits;
+    } rows[] = {{2.9f, false}, {3.1f, true}};
+    for (const Row& row : rows)
+    {
+        StageFixture f;
+        zvaiAvoidanceSolver::scoreBoundaryObstacle(f.frame, f.generator, zvVector4f(0, 0, 0), wall, 0.5f, row.range,
+                                                   100.0f, f.times, f.push);
+        bool hit = false;
+        for (int i = 0; i < 128; ++i)
+            hit |= f.times.get(i) < s_noContact;
+        EXPECT_EQ(row.expectHits, hit) << row.range;
+    }
+    StageFixture f;
+    const zvaiAvoidanceSolver::BoundaryObstacle point = {zvVector4f(3, 0, 0), zvVector4f(3, 0, 0)};
+    zvaiAvoidanceSolver::scoreBoundaryObstacle(f.frame, f.generator, zvVector4f(0, 0, 0), point, 0.5f, 0.1f, 100.0f,
+                                               f.times, f.push);
+    EXPECT_NEAR(1.25f, f.times.get(1), 1e-5f);
+}
+
+TEST(zvaiAvoidanceSolverTest, EffortFactorFollowsPriorityWeightAndSpeed)
+{
+    StageFixture f;
+    const zvaiAvoidanceSolver::ObstacleAgent still = agentAt(zvVector4f(0, 0, 0), zvVector4f(0, 0, 0));
+    const zvaiAvoidanceSolver::ObstacleAgent other = agentAt(zvVector4f(3, 0, 0), zvVector4f(0, 0, 0));
+    EXPECT_FLOAT_EQ(2.0f, zvaiAvoidanceSolver::calcEffortFactor(f.frame, still, other));
+    const zvaiAvoidanceSolver::ObstacleAgent higher = agentAt(zvVector4f(3, 0, 0), zvVector4f(0, 0, 0), 2);
+    EXPECT_FLOAT_EQ(1.0f, zvaiAvoidanceSolver::calcEffortFactor(f.frame, still, higher));
+    const zvaiAvoidanceSolver::ObstacleAgent ignored = agentAt(zvVector4f(3, 0, 0), zvVector4f(0, 0, 0), 1, 0.0f);
+    EXPECT_EQ(0.0f, zvaiAvoidanceSolver::calcEffortFactor(f.frame, still, ignored));
+    // Faster than the neighbour: l = (|v_o| (1 - K) + |v_me| K) / (|v_me| K).
+    const zvaiAvoidanceSolver::ObstacleAgent fast = agentAt(zvVector4f(0, 0, 0), zvVector4f(2, 0, 0));
+    const zvaiAvoidanceSolver::ObstacleAgent slow = agentAt(zvVector4f(3, 0, 0), zvVector4f(-1, 0, 0), 1, 0.25f);
+    EXPECT_NEAR((1.0f * 0.75f + 0.5f) / 0.5f, zvaiAvoidanceSolver::calcEffortFactor(f.frame, fast, slow), 1e-6f);
+
+    // With the lower priority the relative velocity is the candidate minus the neighbour's:
+    // head-on at closing speed 2 + 1 from 3 apart with radii summing to 1 meets after 2/3 s.
+    StageFixture g(4.0f, 2.0f, zvVector4f(2, 0, 0));
+    const zvaiAvoidanceSolver::ObstacleAgent me = agentAt(zvVector4f(0, 0, 0), zvVector4f(2, 0, 0));
+    const zvaiAvoidanceSolver::ObstacleAgent oncoming = agentAt(zvVector4f(3, 0, 0), zvVector4f(-1, 0, 0), 2);
+    EXPECT_FALSE(zvaiAvoidanceSolver::scoreAgentObstacle(g.frame, g.generator, me, oncoming, 100.0f, 1.0f, g.times,
+                                                         g.adjustments, g.push));
+    EXPECT_NEAR(2.0f / 3.0f, g.times.get(1), 1e-5f);
+    // A neighbour of weight 0 changes nothing.
+    StageFixture h;
+    EXPECT_FALSE(zvaiAvoidanceSolver::scoreAgentObstacle(h.frame, h.generator, still, ignored, 100.0f, 1.0f, h.times,
+                                                         h.adjustments, h.push));
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ(s_noContact, h.times.get(i));
+}
+
+TEST(zvaiAvoidanceSolverTest, TiesGoToTheEarlierBlockAndTheHigherLane)
+{
+    zvaiAvoidanceProperties* properties = new zvaiAvoidanceProperties();
+    properties->m_wallFollowingAngle = 0.0f;
+    const zvVector4f plane(0, 0, 0, 0);
+    {
+        StageFixture f;
+        f.adjustments.set(4 * 9 + 2, 1e30f);
+        f.adjustments.set(4 * 5 + 2, 1e30f);
+        EXPECT_EQ(4 * 5 + 2, zvaiAvoidanceSolver::chooseBestCandidate(f.frame, f.generator, f.times, f.adjustments,
+                                                                      f.push, *properties, 0.5f, plane));
+    }
+    {
+        StageFixture f;
+        f.adjustments.set(4 * 5 + 1, 1e30f);
+        f.adjustments.set(4 * 7 + 2, 1e30f);
+        f.adjustments.set(4 * 3 + 0, 1e30f);
+        EXPECT_EQ(4 * 7 + 2, zvaiAvoidanceSolver::chooseBestCandidate(f.frame, f.generator, f.times, f.adjustments,
+                                                                      f.push, *properties, 0.5f, plane));
+    }
+    properties->removeReference();
+}
+
+TEST(zvaiAvoidanceSolverTest, NanScoresStopTheAgentAndFail)
+{
+    zvaiTest::AvoidanceScene scene;
+    scene.m_properties->m_collisionPenalty = std::numeric_limits<zvReal>::quiet_NaN();
+    scene.setAgent(zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), 0.5f);
+    scene.addSphere(zvVector4f(5, 0, 0), 0.5f, zvVector4f(0, 0, 0));
+    zvTest::MessageCapture capture;
+    zvResult result = ZV_SUCCESS;
+    int index = -1;
+    const zvVector4f chosen = scene.solve(zvVector4f(2, 0, 0), &result, &index);
+    EXPECT_TRUE(capture.hasId(0x02842FB1));
+    EXPECT_TRUE(capture.hasId(0xFABB2300));
+    EXPECT_TRUE(result.isFailure());
+    EXPECT_EQ(3, index);
+    EXPECT_TRUE(chosen.allEqual<3>(zvVector4f(0, 0, 0), zvSimdReal(1e-6f)));
+}
+
+TEST(zvaiAvoidanceSolverTest, AWallAheadGivesADirectionAlongIt)
+{
+    // Wall at x = 1 facing the agent; the full-speed ring meets it within the look-ahead.
+    StageFixture f(4.0f, 2.0f, zvVector4f(1, 0, 0));
+    const zvaiAvoidanceSolver::BoundaryObstacle wall = {zvVector4f(1, -5, 0), zvVector4f(1, 5, 0)};
+    zvaiAvoidanceSolver::scoreBoundaryObstacle(f.frame, f.generator, zvVector4f(0, 0, 0), wall, 0.3f, 5.0f, 100.0f,
+                                               f.times, f.push);
+    zvReal along = 0.0f, across = 0.0f;
+    ASSERT_TRUE(zvaiAvoidanceSolver::findWallFollowingDirection(f.generator, f.times, 0.5f, 0.1f, along, across));
+    EXPECT_NEAR(1.0f, along * along + across * across, 1e-4f);
+    EXPECT_LT(std::fabs(along), 0.2f);
+    // Nothing near: no wall direction.
+    StageFixture open(4.0f, 2.0f, zvVector4f(1, 0, 0));
+    EXPECT_FALSE(
+        zvaiAvoidanceSolver::findWallFollowingDirection(open.generator, open.times, 0.5f, 0.1f, along, across));
+}
+
+TEST(zvaiAvoidanceSolverTest, WallFactorAtTheDefaultAngle)
+{
+    EXPECT_NEAR(0.990008f, zvaiAvoidanceSolver::calcWallFactor(0.1f), 1e-6f);
+    EXPECT_EQ(1.0f, zvaiAvoidanceSolver::calcWallFactor(0.0f));
+}
+
+TEST(zvaiAvoidanceSolverTest, AnAgentSteersAroundASphereInItsWay)
+{
+    zvaiTest::AvoidanceScene scene;
+    scene.setAgent(zvVector4f(0, 0, 0), zvVector4f(2, 0, 0), 0.5f);
+    scene.addSphere(zvVector4f(2, 0, 0), 0.5f, zvVector4f(0, 0, 0));
+    zvResult result = ZV_FAILURE;
+    const zvVector4f chosen = scene.solve(zvVector4f(2, 0, 0), &result);
+    EXPECT_TRUE(result.isSuccess());
+    // The straight-on candidate would hit within half a second; the choice turns or slows.
+    const bool turns = std::fabs(chosen.getComponent<1>()) > 0.3f;
+    const bool slows = chosen.getComponent<0>() < 1.0f;
+    EXPECT_TRUE(turns || slows) << chosen.getComponent<0>() << " " << chosen.getComponent<1>();
+}
+
+TEST(zvaiAvoidancePairPropertiesTest, AddPairStoresBothSharesAndReports)
+{
+    zvaiAvoidancePairProperties* pairs = new zvaiAvoidancePairProperties();
+    zvTest::MessageCapture capture;
+    pairs->addPair(1, 2, 0.3f);
+    ASSERT_EQ(2, pairs->m_avoidancePairDataMap.getSize());
+    EXPECT_EQ((2u << 16) | 1u, pairs->m_avoidancePairDataMap[0].m_key);
+    EXPECT_FLOAT_EQ(0.3f, pairs->m_avoidancePairDataMap[0].m_weight);
+    EXPECT_FLOAT_EQ(-0.4216f, pairs->m_avoidancePairDataMap[0].m_cosViewAngle);
+    EXPECT_EQ((1u << 16) | 2u, pairs->m_avoidancePairDataMap[1].m_key);
+    EXPECT_FLOAT_EQ(0.7f, pairs->m_avoidancePairDataMap[1].m_weight);
+    zvaiAvoidancePairProperties::PairData data;
+    ASSERT_TRUE(pairs->getPairData(1, 2, data));
+    EXPECT_FLOAT_EQ(0.3f, data.m_weight);
+    EXPECT_FALSE(pairs->getPairData(1, 3, data));
+    EXPECT_EQ(0, capture.count("[0x"));
+
+    pairs->addPair(3, 3, 0.5f);
+    EXPECT_FALSE(capture.hasId(0x2C86B12E));
+    pairs->addPair(4, 4, 0.25f);
+    pairs->addPair(5, 5, 0.75f);
+    EXPECT_EQ(2, capture.countId(0x2C86B12E));
+    EXPECT_EQ(5, pairs->m_avoidancePairDataMap.getSize());
+
+    pairs->addPair(2, 1, 0.5f);
+    EXPECT_TRUE(capture.hasId(0x31F04771));
+    pairs->addPair(7, 8, 1.5f);
+    EXPECT_TRUE(capture.hasId(0x55678C15));
+    pairs->removeReference();
+}
+
+TEST(zvaiAvoidancePairPropertiesTest, ABorrowedViewFreesNothing)
+{
+    zvaiAvoidancePairProperties::PairData records[2] = {{(2u << 16) | 1u, 0.2f, -0.4216f},
+                                                        {(1u << 16) | 2u, 0.8f, -0.4216f}};
+    zvaiAvoidancePairProperties* view = new zvaiAvoidancePairProperties(records, 2);
+    EXPECT_EQ(records, view->m_avoidancePairDataMap.begin());
+    zvaiAvoidancePairProperties::PairData data;
+    ASSERT_TRUE(view->getPairData(2, 1, data));
+    EXPECT_FLOAT_EQ(0.8f, data.m_weight);
+    view->removeReference();
+    EXPECT_FLOAT_EQ(0.2f, records[0].m_weight);
+
+    zvTest::MessageCapture capture;
+    zvaiAvoidancePairProperties* bad = new zvaiAvoidancePairProperties(records, -1);
+    EXPECT_TRUE(capture.contains("Array size and capacity must be non-negative."));
+    EXPECT_EQ(0, bad->m_avoidancePairDataMap.getSize());
+    bad->removeReference();
+}
