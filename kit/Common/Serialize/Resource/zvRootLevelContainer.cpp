@@ -52,55 +52,47 @@ zvRootLevelContainer::~zvRootLevelContainer()
 
 namespace
 {
-    /// Index of the first entry to look at: after previous's entry, -1 when previous is not held.
-    int firstAfter(const zvArray<zvRootLevelContainer::NamedVariant>& entries, const void* previous)
-    {
-        if (previous == ZV_NULL)
-        {
-            return 0;
-        }
-        for (int i = 0; i < entries.getSize(); ++i)
-        {
-            if (entries[i].getObject() == previous)
-            {
-                return i + 1;
-            }
-        }
-        return -1;
-    }
-
     bool equalTexts(const char* a, const char* b)
     {
         return a != ZV_NULL && b != ZV_NULL && std::strcmp(a, b) == 0;
+    }
+
+    /// The object of the first entry after previous's entry (null: from the
+    /// start) whose key(entry) is text; null when none or when previous is not held.
+    template <typename KEY>
+    void* findAfter(const zvArray<zvRootLevelContainer::NamedVariant>& entries, const void* previous, const char* text,
+                    KEY key)
+    {
+        int i = 0;
+        if (previous != ZV_NULL)
+        {
+            while (i < entries.getSize() && entries[i].getObject() != previous)
+            {
+                ++i;
+            }
+            ++i;
+        }
+        for (; i < entries.getSize(); ++i)
+        {
+            if (equalTexts(key(entries[i]), text))
+            {
+                return entries[i].getObject();
+            }
+        }
+        return ZV_NULL;
     }
 } // namespace
 
 void* zvRootLevelContainer::findObjectByType(const char* typeName, const void* previous) const
 {
     ZV_ASSERT(0x07649EF4, typeName != ZV_NULL, "typeName");
-    const int first = firstAfter(m_namedVariants, previous);
-    for (int i = first < 0 ? m_namedVariants.getSize() : first; i < m_namedVariants.getSize(); ++i)
-    {
-        if (equalTexts(m_namedVariants[i].getTypeName(), typeName))
-        {
-            return m_namedVariants[i].getObject();
-        }
-    }
-    return ZV_NULL;
+    return findAfter(m_namedVariants, previous, typeName, [](const NamedVariant& v) { return v.getTypeName(); });
 }
 
 void* zvRootLevelContainer::findObjectByName(const char* objectName, const void* previous) const
 {
     ZV_ASSERT(0x07649EF5, objectName != ZV_NULL, "objectName");
-    const int first = firstAfter(m_namedVariants, previous);
-    for (int i = first < 0 ? m_namedVariants.getSize() : first; i < m_namedVariants.getSize(); ++i)
-    {
-        if (equalTexts(m_namedVariants[i].getName(), objectName))
-        {
-            return m_namedVariants[i].getObject();
-        }
-    }
-    return ZV_NULL;
+    return findAfter(m_namedVariants, previous, objectName, [](const NamedVariant& v) { return v.getName(); });
 }
 
 bool isRootLevelContainerPredicate(const void*, const zvClass& klass)

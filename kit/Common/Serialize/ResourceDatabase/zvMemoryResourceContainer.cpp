@@ -20,6 +20,17 @@ namespace
         return -1;
     }
 
+    /// Where a search after previous starts: 0 without one, -1 when it is not an entry.
+    template <typename T, typename U> int startAfter(const zvArray<T*>& entries, const U* previous)
+    {
+        if (previous == ZV_NULL)
+        {
+            return 0;
+        }
+        const int i = indexOfEntry(entries, previous);
+        return i < 0 ? -1 : i + 1;
+    }
+
     /// True when target is on the parent chain of from (from included), or
     /// when the chain runs in a circle, which only a damaged loaded tree has.
     bool reachesUp(const zvResourceContainer* from, const zvResourceContainer* target)
@@ -109,17 +120,9 @@ void zvMemoryResourceContainer::destroyResource(zvResourceHandle* handle)
 zvResourceHandle* zvMemoryResourceContainer::findResourceByName(const char* name, const zvClass* klass,
                                                                 const zvResourceHandle* previous) const
 {
-    int i = 0;
-    if (previous != ZV_NULL)
-    {
-        i = indexOfEntry(m_resourceHandles, previous) + 1;
-        if (i == 0)
-        {
-            return ZV_NULL;
-        }
-    }
+    const int first = startAfter(m_resourceHandles, previous);
     zvStringBuf buffer;
-    for (; i < m_resourceHandles.getSize(); ++i)
+    for (int i = first < 0 ? m_resourceHandles.getSize() : first; i < m_resourceHandles.getSize(); ++i)
     {
         zvMemoryResourceHandle* handle = m_resourceHandles[i];
         if (handle == ZV_NULL || (name != ZV_NULL && std::strcmp(handle->getName(buffer), name) != 0))
@@ -177,16 +180,8 @@ void zvMemoryResourceContainer::destroyContainer(zvResourceContainer* container)
 zvResourceContainer* zvMemoryResourceContainer::findContainerByName(const char* name,
                                                                     const zvResourceContainer* previous) const
 {
-    int i = 0;
-    if (previous != ZV_NULL)
-    {
-        i = indexOfEntry(m_children, previous) + 1;
-        if (i == 0)
-        {
-            return ZV_NULL;
-        }
-    }
-    for (; i < m_children.getSize(); ++i)
+    const int first = startAfter(m_children, previous);
+    for (int i = first < 0 ? m_children.getSize() : first; i < m_children.getSize(); ++i)
     {
         zvMemoryResourceContainer* child = m_children[i];
         if (child == ZV_NULL)
