@@ -6,6 +6,7 @@
 #include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Serialize/ResourceDatabase/zvResourceBase.h>
 
 #include <cstring>
 
@@ -17,6 +18,11 @@ zvRootLevelContainer::NamedVariant::NamedVariant(const char* name, void* object,
 zvRootLevelContainer::NamedVariant::NamedVariant(const char* name, const zvRefVariant& v)
 {
     set(name, v);
+}
+
+zvRootLevelContainer::NamedVariant::~NamedVariant()
+{
+    zvResourceForgetUncounted(m_variant);
 }
 
 void zvRootLevelContainer::NamedVariant::set(const char* name, void* object, const zvClass* klass)

@@ -31,6 +31,10 @@ public:
         NamedVariant(const char* name, void* object, const zvClass* klass);
         /// Shares v's object.
         NamedVariant(const char* name, const zvRefVariant& v);
+        NamedVariant(const NamedVariant&) = default;
+        NamedVariant& operator=(const NamedVariant&) = default;
+        /// Drops the object's reference, then the class name and the name.
+        ~NamedVariant();
 
         /// Stores a copy of the name, the object and its registered class's name.
         void set(const char* name, void* object, const zvClass* klass);

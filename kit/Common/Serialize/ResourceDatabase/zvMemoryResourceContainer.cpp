@@ -4,6 +4,7 @@
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/System/Error/zvError.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace
@@ -66,7 +67,8 @@ zvMemoryResourceContainer::~zvMemoryResourceContainer()
 {
     for (int i = m_children.getSize() - 1; i >= 0; --i)
     {
-        if (zvMemoryResourceContainer* child = m_children[i])
+        zvMemoryResourceContainer* child = m_children[i];
+        if (child != ZV_NULL && zvResourceIsCounted(child))
         {
             // A child kept alive elsewhere must not point to this container any more.
             if (child->m_parent == this)
@@ -79,7 +81,7 @@ zvMemoryResourceContainer::~zvMemoryResourceContainer()
     m_children.clearAndDeallocate();
     for (int i = m_resourceHandles.getSize() - 1; i >= 0; --i)
     {
-        if (m_resourceHandles[i] != ZV_NULL)
+        if (m_resourceHandles[i] != ZV_NULL && zvResourceIsCounted(m_resourceHandles[i]))
         {
             m_resourceHandles[i]->removeReference();
         }
@@ -229,11 +231,15 @@ zvResult zvMemoryResourceContainer::parentTo(zvResourceContainer* newParent)
 
 void zvMemoryResourceContainer::adoptChildren()
 {
+    // Loaded objects are finished in any order: a child may still be raw
+    // bytes, so its slot is written as bytes, which its own finishing keeps.
+    const std::ptrdiff_t slot = reinterpret_cast<const char*>(&m_parent) - reinterpret_cast<const char*>(this);
+    zvMemoryResourceContainer* self = this;
     for (int i = 0; i < m_children.getSize(); ++i)
     {
         if (m_children[i] != ZV_NULL)
         {
-            m_children[i]->m_parent = this;
+            std::memcpy(reinterpret_cast<char*>(m_children[i]) + slot, &self, sizeof(self));
         }
     }
 }

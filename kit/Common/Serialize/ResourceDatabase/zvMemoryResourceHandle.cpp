@@ -16,6 +16,7 @@ zvMemoryResourceHandle::~zvMemoryResourceHandle()
 {
     clearExternalLinks();
     m_references.clearAndDeallocate();
+    zvResourceForgetUncounted(m_variant);
 }
 
 const char* zvMemoryResourceHandle::getName(zvStringBuf&) const

@@ -9,6 +9,10 @@
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Reflection/zvClassMemberAccessor.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Common/Base/Types/zvRefVariant.h>
+
+#include <cstring>
+#include <new>
 
 class zvClass;
 class zvResourceMap;
@@ -115,6 +119,26 @@ public:
     /// This container, then each child's tree in order.
     void getAllContainersRecursively(zvArray<zvResourceContainer*>& containersOut);
 };
+
+/// False for an object of a loaded block, which is never counted and may
+/// already be cleaned up when its holder is: its reference word is read as
+/// raw bytes, so such an object is left alone rather than touched.
+inline bool zvResourceIsCounted(const void* object)
+{
+    zvUint32 word;
+    std::memcpy(&word, static_cast<const char*>(object) + sizeof(void*), sizeof(word));
+    return (word >> 16) != 0;
+}
+
+/// Empties v without a call on its object when that object is not counted, so
+/// that v's destructor leaves it alone.
+inline void zvResourceForgetUncounted(zvRefVariant& v)
+{
+    if (v.getObject() != ZV_NULL && !zvResourceIsCounted(v.getObject()))
+    {
+        ::new (static_cast<void*>(&v)) zvRefVariant();
+    }
+}
 
 /// Finds objects by name; not reference counted.
 class zvResourceMap
