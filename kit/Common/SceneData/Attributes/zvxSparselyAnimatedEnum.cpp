@@ -32,7 +32,7 @@ zvResult zvxEnum::findName(int value, const char*& nameOut) const
     return ZV_FAILURE;
 }
 
-zvResult zvxEnum::findValue(const char* name, int& valueOut) const
+zvResult zvxEnum::getValueOfName(const char* name, int& valueOut) const
 {
     for (int i = 0; i < m_items.getSize(); ++i)
     {

@@ -22,8 +22,11 @@ public:
 
     /// The name of the first item holding the value; the output is untouched on failure.
     zvResult findName(int value, const char*& nameOut) const;
-    /// The value of the first item of that name, ignoring ASCII case; the output is untouched on failure.
-    zvResult findValue(const char* name, int& valueOut) const;
+    /// The value of the first item whose name equals name when only the letters
+    /// A to Z are folded to small ones; a null name, or an item without a
+    /// name, never matches. The output is untouched on failure.
+    zvResult getValueOfName(const char* name, int& valueOut) const;
+    zvResult findValue(const char* name, int& valueOut) const { return getValueOfName(name, valueOut); }
 
     zvArray<Item> m_items;
 };

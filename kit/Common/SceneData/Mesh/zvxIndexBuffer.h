@@ -32,6 +32,16 @@ public:
     int getNumTriangles() const;
     /// Strip triangles come in index order, without a winding swap; -1s and false when t does not exist.
     bool getTriangleIndices(int t, zvUint32& a, zvUint32& b, zvUint32& c) const;
+    /// The same as signed numbers: a 32-bit entry 0xFFFFFFFF comes out as -1 with true.
+    bool getTriangleIndices(int t, int& a, int& b, int& c) const
+    {
+        zvUint32 ua, ub, uc;
+        const bool found = getTriangleIndices(t, ua, ub, uc);
+        a = int(ua);
+        b = int(ub);
+        c = int(uc);
+        return found;
+    }
 
     zvInt8 m_indexType = INDEX_TYPE_INVALID;
     zvArray<zvUint16> m_indices16;
