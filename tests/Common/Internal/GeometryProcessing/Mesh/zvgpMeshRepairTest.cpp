@@ -610,3 +610,347 @@ TEST(zvgpMeshEdit, ConcaveEdgeMarkers)
     }
     EXPECT_EQ(markers->m_hasErrors, 1);
 }
+
+namespace
+{
+    const char* const DEPRECATION =
+        "zvgpMesh::fixTJunctions as been deprecated, use zvGeometryProcessing::fixTJunctions instead.";
+
+    /// A triangle over the naked edge (0, 0)-(2, 0) and, below it, one triangle per corner
+    /// given, each hanging from that corner.
+    void tJunctionMesh(zvgpMesh& mesh, const std::vector<zvVector4f>& corners)
+    {
+        appendLoose(mesh, {zvVector4f(0, 0, 0), zvVector4f(2, 0, 0), zvVector4f(1, 1, 0)});
+        for (const zvVector4f& c : corners)
+        {
+            const float x = c.getComponent<0>(), y = c.getComponent<1>();
+            appendLoose(mesh, {c, zvVector4f(x - 0.2f, y - 1, 0), zvVector4f(x + 0.2f, y - 1, 0)});
+        }
+    }
+} // namespace
+
+TEST(zvgpMeshTJunctions, SplitsAtVerticesWithinTheTolerance)
+{
+    struct Case
+    {
+        std::vector<zvVector4f> m_corners;
+        int m_splits;
+    };
+    const float tol = 0.1f;
+    const Case cases[] = {
+        {{zvVector4f(1.0f, -0.9f * tol, 0)}, 1},
+        {{zvVector4f(1.0f, -1.1f * tol, 0)}, 0},
+        // Within the tolerance of the edge's end: no sliver.
+        {{zvVector4f(0.05f, -0.01f, 0)}, 0},
+        {{zvVector4f(0.5f, 0, 0), zvVector4f(1.5f, 0, 0)}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        MeshRef mesh;
+        tJunctionMesh(*mesh, c.m_corners);
+        const int before = mesh->m_triangles.getSize();
+        zvTest::MessageCapture capture;
+        mesh->m_normalsAssigned = 1;
+        mesh->fixTJunctions(tol, true);
+        EXPECT_EQ(mesh->m_triangles.getSize(), before + c.m_splits);
+        EXPECT_EQ(capture.countId(0xBDC2708E), 1);
+        EXPECT_TRUE(capture.contains(DEPRECATION));
+        EXPECT_EQ(capture.contains("T-Junctions fixed: " + std::to_string(c.m_splits)), c.m_splits > 0);
+        EXPECT_EQ(capture.contains("Naked edges found: "), c.m_splits > 0);
+        EXPECT_EQ(mesh->m_normalsAssigned, c.m_splits > 0 ? 0 : 1);
+        EXPECT_EQ(mesh->validateTopology(true), 0);
+        for (const Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+        {
+            EXPECT_NE(t->m_leaf, 0u);
+        }
+    }
+
+    // Without the report only the warning is written, and nothing is bound.
+    MeshRef quiet;
+    tJunctionMesh(*quiet, {zvVector4f(0.5f, 0, 0), zvVector4f(1.5f, 0, 0)});
+    quiet->m_normalsAssigned = 1;
+    zvTest::MessageCapture capture;
+    quiet->fixTJunctions(tol, false);
+    EXPECT_EQ(quiet->m_triangles.getSize(), 5);
+    EXPECT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(quiet->m_normalsAssigned, 1);
+}
+
+TEST(zvgpMeshPlanes, SimplifyPlanesMergesTheCentreIntoAMidpoint)
+{
+    // A flat square of 8 triangles around its centre: corners and side midpoints on the border.
+    Soup soup;
+    const int centre = soup.vertex(1, 1, 0);
+    const float border[8][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+    int b[8];
+    for (int k = 0; k < 8; k++)
+    {
+        b[k] = soup.vertex(border[k][0], border[k][1], 0);
+    }
+    for (int k = 0; k < 8; k++)
+    {
+        soup.triangle(centre, b[k], b[(k + 1) % 8]);
+    }
+    MeshRef mesh;
+    append(*mesh, soup);
+    ASSERT_EQ(mesh->buildPlanes(0.999f, 1e-3f, true), 1);
+    zvTest::MessageCapture capture;
+    mesh->simplifyPlanes(true);
+    EXPECT_TRUE(capture.contains("Planes simplify: 8 => 6"));
+    EXPECT_EQ(mesh->validateTopology(false), 0);
+    for (const Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+    {
+        EXPECT_GT(crossLength(t), 0.5f);
+        for (const Vertex* v : t->vertices)
+        {
+            EXPECT_FALSE(v->m_position.getComponent<0>() == 1.0f && v->m_position.getComponent<1>() == 1.0f);
+        }
+    }
+
+    // Every vertex of a box lies on three planes: nothing collapses, nothing is reported.
+    Soup box;
+    subdividedBox(box, 1, 1.0f);
+    MeshRef solid;
+    append(*solid, box);
+    ASSERT_EQ(solid->buildPlanes(0.999f, 1e-3f, false), 6);
+    capture.clear();
+    solid->simplifyPlanes(true);
+    EXPECT_EQ(solid->m_triangles.getSize(), 12);
+    EXPECT_FALSE(capture.contains("Planes simplify"));
+
+    // On a finer box, face interiors go and edge vertices slide only along their edge.
+    Soup fine;
+    subdividedBox(fine, 4, 1.0f);
+    MeshRef faceted;
+    append(*faceted, fine);
+    ASSERT_EQ(faceted->buildPlanes(0.999f, 1e-3f, false), 6);
+    faceted->simplifyPlanes(false);
+    expectSoundClosedMesh(*faceted);
+    EXPECT_LT(faceted->m_triangles.getSize(), 6 * 32);
+    for (const Triangle* t = faceted->m_triangles.getFirst(); t; t = t->next)
+    {
+        zvVector4f plane;
+        faceted->computeTrianglePlane(t, plane, false);
+        EXPECT_NEAR(plane.dot<3>(faceted->m_planes[t->m_planeIndex]).getReal(), 1.0f, 1e-4f);
+    }
+}
+
+TEST(zvgpMeshPlanes, RetriangulationKeepsHolesAndSkipsUnassignedPlanes)
+{
+    Soup soup;
+    flatGrid(soup, 6, 6, [](int i, int j) { return (i == 2 || i == 3) && (j == 2 || j == 3); });
+    MeshRef mesh;
+    append(*mesh, soup);
+    ASSERT_EQ(mesh->buildPlanes(0.999f, 1e-3f, true), 1);
+    mesh->m_normalsAssigned = 1;
+    mesh->retriangulatePlanes();
+    EXPECT_EQ(mesh->m_normalsAssigned, 0);
+    float area = 0.0f;
+    for (const Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+    {
+        area += 0.5f * crossLength(t);
+        EXPECT_EQ(t->m_planeIndex, 0);
+        EXPECT_NE(t->m_leaf, 0u);
+        EXPECT_NEAR(t->m_plane.getComponent<2>(), 1.0f, 1e-6f);
+        zvVector4f c;
+        c.setAdd(t->vertices[0]->m_position, t->vertices[1]->m_position);
+        c.add(t->vertices[2]->m_position);
+        c.mul(zvSimdReal(1.0f / 3.0f));
+        const bool inHole =
+            c.getComponent<0>() > 2 && c.getComponent<0>() < 4 && c.getComponent<1>() > 2 && c.getComponent<1>() < 4;
+        EXPECT_FALSE(inHole);
+        zvVector4f plane;
+        mesh->computeTrianglePlane(t, plane, false);
+        EXPECT_GT(plane.getComponent<2>(), 0.99f);
+    }
+    EXPECT_NEAR(area, 32.0f, 1e-3f);
+    // Only the outline's vertices remain.
+    EXPECT_EQ(mesh->m_triangles.getSize(), 32);
+    EXPECT_EQ(mesh->m_vertices.getSize(), 32);
+    EXPECT_EQ(mesh->validateTopology(true), 0);
+
+    // Planes whose triangles carry no index: nothing but the orphans changes.
+    Soup square;
+    flatGrid(square, 2, 2, [](int, int) { return false; });
+    MeshRef unassigned;
+    append(*unassigned, square);
+    unassigned->buildPlanes(0.999f, 1e-3f, true);
+    for (Triangle* t = unassigned->m_triangles.getFirst(); t; t = t->next)
+    {
+        t->m_planeIndex = -1;
+    }
+    unassigned->newVertex(zvVector4f(9, 9, 9));
+    const int vertices = unassigned->m_vertices.getSize();
+    unassigned->retriangulatePlanes();
+    EXPECT_EQ(unassigned->m_triangles.getSize(), 8);
+    EXPECT_EQ(unassigned->m_vertices.getSize(), vertices - 1);
+    for (const Triangle* t = unassigned->m_triangles.getFirst(); t; t = t->next)
+    {
+        EXPECT_NE(t->m_leaf, 0u);
+    }
+}
+
+TEST(zvgpMeshDecimation, ProgressAndCosts)
+{
+    const auto progress = [](const zvTest::MessageCapture& capture)
+    {
+        std::vector<std::string> out;
+        for (const std::string& l : capture.lines())
+        {
+            const size_t at = l.find("Progress: ");
+            if (at != std::string::npos)
+            {
+                out.push_back(l.substr(at));
+            }
+        }
+        return out;
+    };
+    {
+        Soup soup;
+        subdividedBox(soup, 3, 1.0f);
+        MeshRef mesh;
+        append(*mesh, soup);
+        // The first bound half-edge wins the tie of all-zero weights.
+        const Edge first(mesh->m_triangles.getFirst(), 0);
+        Vertex* v = first.start();
+        Vertex* w = first.end();
+        zvVector4f mid;
+        mid.setAdd(v->m_position, w->m_position);
+        mid.mul(zvSimdReal(0.5f));
+        zvTest::MessageCapture capture;
+        mesh->decimate(1, 1.0f);
+        EXPECT_EQ(referenceCount(*mesh, v), 0);
+        EXPECT_EQ(w->m_position.getComponent<0>(), mid.getComponent<0>());
+        EXPECT_EQ(w->m_position.getComponent<1>(), mid.getComponent<1>());
+        EXPECT_EQ(w->m_position.getComponent<2>(), mid.getComponent<2>());
+        capture.clear();
+        mesh->decimate(4, 1.0f);
+        EXPECT_EQ(progress(capture),
+                  (std::vector<std::string>{"Progress: 0 %", "Progress: 25 %", "Progress: 50 %", "Progress: 75 %"}));
+        EXPECT_EQ(mesh->m_triangles.getSize(), 54 * 2 - 10);
+        // A maximum cost of 0 takes nothing, even at weight 0.
+        capture.clear();
+        mesh->decimate(4, 0.0f);
+        EXPECT_EQ(progress(capture), (std::vector<std::string>{"Progress: 0 %"}));
+        EXPECT_EQ(mesh->m_triangles.getSize(), 54 * 2 - 10);
+        capture.clear();
+        mesh->decimate(0, 1.0f);
+        EXPECT_TRUE(progress(capture).empty());
+    }
+
+    Soup big;
+    subdividedBox(big, 16, 1.0f);
+    MeshRef mesh;
+    append(*mesh, big);
+    zvTest::MessageCapture capture;
+    mesh->decimate(1000, 1.0f);
+    const std::vector<std::string> lines = progress(capture);
+    ASSERT_EQ(lines.size(), 100u);
+    EXPECT_EQ(lines[1], "Progress: 1 %");
+    EXPECT_EQ(lines[99], "Progress: 99 %");
+    EXPECT_EQ(mesh->m_triangles.getSize(), 6 * 512 - 2000);
+    // Collapses of edges whose ends share more than two neighbours are passed over.
+    expectSoundClosedMesh(*mesh);
+}
+
+TEST(zvgpMeshDecimation, WeightsFollowTheCurvature)
+{
+    Soup soup;
+    subdividedBox(soup, 2, 1.0f);
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->computeVertexWeights();
+    for (const Vertex* v : vertexList(*mesh))
+    {
+        const float a = std::fabs(v->m_position.getComponent<0>()), b = std::fabs(v->m_position.getComponent<1>()),
+                    c = std::fabs(v->m_position.getComponent<2>());
+        const int onBoundary = (a == 1.0f) + (b == 1.0f) + (c == 1.0f);
+        if (onBoundary == 1)
+        {
+            EXPECT_EQ(v->m_data.getComponent<0>(), 0.0f);
+        }
+        else
+        {
+            EXPECT_GT(v->m_data.getComponent<0>(), 0.0f);
+        }
+    }
+    // Edges inside the flat faces cost nothing and go first; the box keeps its shape.
+    Soup fine;
+    subdividedBox(fine, 4, 1.0f);
+    MeshRef box;
+    append(*box, fine);
+    box->computeVertexWeights();
+    box->decimate(6, 1e-3f);
+    EXPECT_EQ(box->m_triangles.getSize(), 6 * 32 - 12);
+    expectSoundClosedMesh(*box);
+    for (const Triangle* t = box->m_triangles.getFirst(); t; t = t->next)
+    {
+        for (const Vertex* v : t->vertices)
+        {
+            const zvVector4f& p = v->m_position;
+            const float m = std::max(
+                {std::fabs(p.getComponent<0>()), std::fabs(p.getComponent<1>()), std::fabs(p.getComponent<2>())});
+            EXPECT_EQ(m, 1.0f);
+        }
+    }
+}
+
+TEST(zvgpMeshSmoothing, PassesAndOpenFans)
+{
+    Soup soup;
+    subdividedBox(soup, 3, 1.0f, true);
+    MeshRef once;
+    append(*once, soup);
+    MeshRef stepwise;
+    append(*stepwise, soup);
+    once->smoothSurface(2.5f);
+    stepwise->smoothSurface(1.0f);
+    stepwise->smoothSurface(1.0f);
+    stepwise->smoothSurface(0.5f);
+    const std::vector<const Vertex*> a = vertexList(*once);
+    const std::vector<const Vertex*> b = vertexList(*stepwise);
+    ASSERT_EQ(a.size(), b.size());
+    bool moved = false;
+    for (size_t i = 0; i < a.size(); i++)
+    {
+        for (int k = 0; k < 3; k++)
+        {
+            EXPECT_EQ(a[i]->m_position.getComponent(k), b[i]->m_position.getComponent(k));
+        }
+    }
+    for (const Vertex* v : a)
+    {
+        moved = moved || std::fabs(std::sqrt(v->m_position.lengthSquared<3>().getReal()) - 1.0f) > 1e-3f;
+    }
+    EXPECT_TRUE(moved);
+
+    // An open, bumpy grid: its border stays, its inside flattens.
+    Soup grid;
+    flatGrid(grid, 4, 4, [](int, int) { return false; });
+    for (int i = 0; i < grid.m_geometry->m_vertices.getSize(); i++)
+    {
+        zvVector4f& p = grid.m_geometry->m_vertices[i];
+        p.setComponent<2>(float((i * 7) % 3) * 0.1f);
+    }
+    MeshRef open;
+    append(*open, grid);
+    std::vector<zvVector4f> before;
+    for (const Vertex* v : vertexList(*open))
+    {
+        before.push_back(v->m_position);
+    }
+    open->smoothSurface(3.0f);
+    size_t k = 0;
+    for (const Vertex* v : vertexList(*open))
+    {
+        const float x = v->m_position.getComponent<0>(), y = v->m_position.getComponent<1>();
+        const bool border = x == 0 || y == 0 || x == 4 || y == 4;
+        if (border)
+        {
+            EXPECT_EQ(v->m_position.getComponent<2>(), before[k].getComponent<2>());
+        }
+        k++;
+    }
+    open->smoothSurface(0.0f);
+    open->smoothSurface(-1.0f);
+}
