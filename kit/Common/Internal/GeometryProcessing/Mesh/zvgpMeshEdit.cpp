@@ -11,65 +11,9 @@ namespace
     typedef zvgpMesh::Vertex Vertex;
     typedef zvgpMesh::Triangle Triangle;
     typedef zvgpMesh::Edge Edge;
-    using zvgpMeshInternals::lengthFromSquared;
+    using namespace zvgpMeshInternals;
     using zvgpTopology::nextIndex;
     using zvgpTopology::prevIndex;
-
-    constexpr zvReal EPSILON = 1.1920929e-7f;
-
-    /// Applies step(triangle, corner) to every triangle around the start of e, the way a
-    /// collapse walks: turning through the arriving edges, then, for an open fan, from the
-    /// other side of e.
-    template <typename STEP> void walkFan(const Edge& e, STEP&& step)
-    {
-        Edge cur = e;
-        for (;;)
-        {
-            step(cur.m_triangle, cur.m_index);
-            const Edge arriving = cur.prev();
-            if (arriving.isNaked())
-            {
-                break;
-            }
-            cur = arriving.link();
-            if (cur == e)
-            {
-                return;
-            }
-        }
-        for (Edge twin = e.isNaked() ? Edge() : e.link(); twin.isValid();)
-        {
-            const Edge leaving = twin.next();
-            step(leaving.m_triangle, leaving.m_index);
-            twin = leaving.isNaked() ? Edge() : leaving.link();
-        }
-    }
-
-    ZV_FORCE_INLINE zvVector4f crossOf(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c)
-    {
-        zvVector4f ab, ac, n;
-        ab.setSub(b, a);
-        ac.setSub(c, a);
-        n.setCross(ab, ac);
-        return n;
-    }
-
-    ZV_FORCE_INLINE zvReal crossLength(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c)
-    {
-        return lengthFromSquared(crossOf(a, b, c).lengthSquared<3>().getReal());
-    }
-
-    /// det(a - o, b - o, c - o).
-    ZV_FORCE_INLINE zvReal determinant(const zvVector4f& o, const zvVector4f& a, const zvVector4f& b,
-                                       const zvVector4f& c)
-    {
-        zvVector4f x, y, z, n;
-        x.setSub(a, o);
-        y.setSub(b, o);
-        z.setSub(c, o);
-        n.setCross(y, z);
-        return x.dot<3>(n).getReal();
-    }
 
     /// Tags the one-ring of the start of e (the fan's edge ends, and for an open fan the start
     /// of the naked arriving edge) by adding bit to m_tag.
@@ -101,12 +45,7 @@ zvgpMesh::Triangle* zvgpMesh::copyTriangle(const Triangle* t)
         c->vertices[i] = t->vertices[i];
         c->links[i] = 0;
     }
-    c->m_plane = t->m_plane;
-    c->m_partId = t->m_partId;
-    c->m_planeIndex = t->m_planeIndex;
-    c->m_material = t->m_material;
-    c->m_userData = t->m_userData;
-    c->m_leaf = t->m_leaf;
+    copyTriangleAttributes(*c, *t);
     return c;
 }
 

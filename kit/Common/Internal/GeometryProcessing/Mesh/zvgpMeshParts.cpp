@@ -418,12 +418,7 @@ int zvgpMesh::extractParts(zvArray<zvgpMesh*>& partsOut, bool simplify, bool bui
                 v = part.m_vertices.allocate();
                 if (v)
                 {
-                    v->m_source = sv->m_source;
-                    v->m_position = sv->m_position;
-                    v->m_normal = sv->m_normal;
-                    v->m_data = sv->m_data;
-                    v->m_counter = sv->m_counter;
-                    v->m_tag = sv->m_tag;
+                    zvgpMeshInternals::copyVertexAttributes(*v, *sv);
                     vertexMap.insert(pointerKey(sv), pointerKey(v));
                 }
             }

@@ -10,33 +10,8 @@ namespace
     typedef zvgpMesh::Vertex Vertex;
     typedef zvgpMesh::Triangle Triangle;
     typedef zvgpMesh::Edge Edge;
-    using zvgpMeshInternals::lengthFromSquared;
+    using namespace zvgpMeshInternals;
 
-    constexpr zvReal EPSILON = 1.1920929e-7f;
-
-    /// det(a - o, b - o, c - o).
-    ZV_FORCE_INLINE zvReal determinant(const zvVector4f& o, const zvVector4f& a, const zvVector4f& b,
-                                       const zvVector4f& c)
-    {
-        zvVector4f x, y, z, n;
-        x.setSub(a, o);
-        y.setSub(b, o);
-        z.setSub(c, o);
-        n.setCross(y, z);
-        return x.dot<3>(n).getReal();
-    }
-
-    /// Normalises x, y, z; false (v unchanged) for a zero or non-finite length.
-    bool normalize3(zvVector4f& v)
-    {
-        const zvReal l2 = v.lengthSquared<3>().getReal();
-        if (!(l2 > 0.0f))
-        {
-            return false;
-        }
-        v.mul(zvSimdReal(zvgpMeshInternals::reciprocalSqrt(l2)));
-        return true;
-    }
 } // namespace
 
 bool zvgpMesh::offsetSample(zvSimdReal distance, const zvVector4f& n, zvVector4f& p, int maxIterations,
@@ -317,21 +292,17 @@ void zvgpMeshInternals::ConcaveEdgeJob::run()
         om.mul(zvSimdReal(0.5f));
         zvVector4f pm = m;
         const bool okm = m_mesh->offsetSample(om.getComponent<0>(), dm, pm, 8, true);
-        Sample first = s;
-        first.m_ends[1] = m;
-        first.m_directions[1] = dm;
-        first.m_projected[1] = pm;
-        first.m_offsets[1] = om;
-        first.m_projectedOk[1] = okm;
-        first.m_depth = s.m_depth + 1;
-        Sample second = s;
-        second.m_ends[0] = m;
-        second.m_directions[0] = dm;
-        second.m_projected[0] = pm;
-        second.m_offsets[0] = om;
-        second.m_projectedOk[0] = okm;
-        second.m_depth = s.m_depth + 1;
-        m_samples.pushBack(first);
-        m_samples.pushBack(second);
+        // The first half, then the second, which is processed next.
+        for (int k = 1; k >= 0; k--)
+        {
+            Sample half = s;
+            half.m_ends[k] = m;
+            half.m_directions[k] = dm;
+            half.m_projected[k] = pm;
+            half.m_offsets[k] = om;
+            half.m_projectedOk[k] = okm;
+            half.m_depth = s.m_depth + 1;
+            m_samples.pushBack(half);
+        }
     }
 }

@@ -9,20 +9,10 @@ namespace
     typedef zvgpMesh::Vertex Vertex;
     typedef zvgpMesh::Triangle Triangle;
     typedef zvgpMesh::Edge Edge;
-    using zvgpMeshInternals::lengthFromSquared;
+    using namespace zvgpMeshInternals;
     using zvgpTopology::nextIndex;
     using zvgpTopology::prevIndex;
 
-    constexpr zvReal EPSILON = 1.1920929e-7f;
-
-    ZV_FORCE_INLINE zvVector4f crossOf(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c)
-    {
-        zvVector4f ab, ac, n;
-        ab.setSub(b, a);
-        ac.setSub(c, a);
-        n.setCross(ab, ac);
-        return n;
-    }
 } // namespace
 
 // T-junctions

@@ -1,6 +1,7 @@
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Math/Aabb/zvAabbUtil.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
+#include <Common/Internal/GeometryProcessing/Mesh/zvgpMeshInternals.h>
 
 namespace
 {
@@ -27,28 +28,7 @@ namespace
 void zvgpMesh::FanEdgeCollector::collect(const Edge& start)
 {
     m_edges.clear();
-    Edge e = start;
-    for (;;)
-    {
-        m_edges.pushBack(e);
-        const Edge arriving = e.prev();
-        if (arriving.isNaked())
-        {
-            break;
-        }
-        e = arriving.link();
-        if (e == start)
-        {
-            return;
-        }
-    }
-    // Open fan: the other side, from the starting edge's twin.
-    for (Edge twin = start.isNaked() ? Edge() : start.link(); twin.isValid();)
-    {
-        const Edge leaving = twin.next();
-        m_edges.pushBack(leaving);
-        twin = leaving.isNaked() ? Edge() : leaving.link();
-    }
+    zvgpMeshInternals::walkFan(start, [this](Triangle* t, int corner) { m_edges.pushBack(Edge(t, corner)); });
 }
 
 bool zvgpMesh::FanEdgeCollector::hasNakedEdge() const
@@ -425,10 +405,7 @@ int zvgpMesh::fixButterflies(int tag)
                 {
                     continue;
                 }
-                copy->m_source = v->m_source;
-                copy->m_position = v->m_position;
-                copy->m_normal = v->m_normal;
-                copy->m_data = v->m_data;
+                zvgpMeshInternals::copyVertexAttributes(*copy, *v);
                 copy->m_counter = k;
                 v->m_counter -= k;
                 copy->m_tag = tag;
