@@ -177,7 +177,8 @@ bool zvgpMesh::tryFillRing(const Edge& startEdge, const zvVector4f* directions)
         {
             const zvVector4f& direction = attempt == 0 ? axis : directions[attempt - 1];
             Triangulator tri;
-            tri.setDomainFromPlane(&positions[0].m_quad[0], n, int(sizeof(zvVector4f)), direction, true, true, false);
+            tri.setDomainFromPlane(reinterpret_cast<const zvReal*>(positions.begin()), n, int(sizeof(zvVector4f)),
+                                   direction, true, true, false);
             bool ok = true;
             for (int i = 0; i < n && ok; i++)
             {
@@ -491,7 +492,8 @@ void zvgpMesh::retriangulatePlanes()
             positions.pushBack(e.start()->m_position);
         }
         Triangulator tri;
-        tri.setDomainFromPlane(&positions[0].m_quad[0], count, int(sizeof(zvVector4f)), m_planes[p], true, true, false);
+        tri.setDomainFromPlane(reinterpret_cast<const zvReal*>(positions.begin()), count, int(sizeof(zvVector4f)),
+                               m_planes[p], true, true, false);
         for (int j = 0; j < count; j++)
         {
             insertIndexedVertex(tri, positions[j], j);
