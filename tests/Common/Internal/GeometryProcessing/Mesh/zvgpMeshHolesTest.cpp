@@ -209,3 +209,28 @@ TEST(zvgpMeshHoles, SeededHolesCloseWithoutNewVertices)
         expectClosedWithoutSlivers(*mesh);
     }
 }
+
+TEST(zvgpMeshHoles, RingFillFlipsAwayAnEdgeThatExists)
+{
+    // Two triangles folded over their shared edge a-c; the open ring a, b, c, d seen from above is a
+    // rhombus whose short diagonal is a-c, the edge that already exists: the fill must use b-d.
+    Soup soup;
+    const int a = soup.vertex(0, 0.8f, 0.3f), b = soup.vertex(-1, 0, -0.3f), c = soup.vertex(0, -0.8f, 0.3f),
+              d = soup.vertex(1, 0, -0.3f);
+    soup.triangle(a, b, c);
+    soup.triangle(c, d, a);
+    MeshRef mesh;
+    append(*mesh, soup);
+    fill(*mesh, true, false, {2, 0, 1, 0});
+    expectClosedWithoutSlivers(*mesh);
+    int along = 0;
+    for (const Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+    {
+        for (int i = 0; i < 3; i++)
+        {
+            const Edge e(const_cast<Triangle*>(t), i);
+            along += e.start()->m_position.getComponent<0>() == 0.0f && e.end()->m_position.getComponent<0>() == 0.0f;
+        }
+    }
+    EXPECT_EQ(along, 2);
+}
