@@ -47,43 +47,30 @@ bool zvgpMesh::FanEdgeCollector::hasNakedEdge() const
 
 int zvgpMesh::validateTopology(bool testOrphans) const
 {
-    zvMap<zvUint64, zvUint64> confirmedVertices;
-    zvMap<zvUint64, zvUint64> confirmedTriangles;
-    const auto vertexListed = [this](const Vertex* v)
+    // The lists are gathered once, so that membership costs a lookup rather than a walk per element.
+    zvMap<zvUint64, zvUint64> listedVertices;
+    zvMap<zvUint64, zvUint64> listedTriangles;
+    zvMap<zvUint64, zvUint64> referenced;
+    listedVertices.reserve(m_vertices.getSize());
+    listedTriangles.reserve(m_triangles.getSize());
+    for (const Vertex* v = m_vertices.getFirst(); v; v = v->next)
     {
-        for (const Vertex* w = m_vertices.getFirst(); w; w = w->next)
-        {
-            if (w == v)
-            {
-                return true;
-            }
-        }
-        return false;
-    };
-    const auto triangleListed = [this](const Triangle* t)
+        listedVertices.insert(key(v), 1);
+    }
+    for (const Triangle* t = m_triangles.getFirst(); t; t = t->next)
     {
-        for (const Triangle* u = m_triangles.getFirst(); u; u = u->next)
-        {
-            if (u == t)
-            {
-                return true;
-            }
-        }
-        return false;
-    };
+        listedTriangles.insert(key(t), 1);
+    }
     for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
     {
         for (int i = 0; i < 3; i++)
         {
             const Vertex* v = t->vertices[i];
-            if (!confirmedVertices.hasKey(key(v)))
+            if (!listedVertices.hasKey(key(v)))
             {
-                if (!vertexListed(v))
-                {
-                    return 2;
-                }
-                confirmedVertices.insert(key(v), 1);
+                return 2;
             }
+            referenced.insert(key(v), 1);
             if (v == t->vertices[nextIndex(i)])
             {
                 return 7;
@@ -98,13 +85,9 @@ int zvgpMesh::validateTopology(bool testOrphans) const
             {
                 return 6;
             }
-            if (!confirmedTriangles.hasKey(key(twin.m_triangle)))
+            if (!listedTriangles.hasKey(key(twin.m_triangle)))
             {
-                if (!triangleListed(twin.m_triangle))
-                {
-                    return 3;
-                }
-                confirmedTriangles.insert(key(twin.m_triangle), 1);
+                return 3;
             }
             if (!runOpposite(e, twin))
             {
@@ -116,7 +99,7 @@ int zvgpMesh::validateTopology(bool testOrphans) const
             }
         }
     }
-    if (testOrphans && confirmedVertices.getSize() != m_vertices.getSize())
+    if (testOrphans && referenced.getSize() != m_vertices.getSize())
     {
         return 1;
     }
