@@ -369,20 +369,38 @@ namespace
 int zvgpMesh::extractParts(zvArray<zvgpMesh*>& partsOut, bool simplify, bool buildHull, bool sort,
                            eHollows hollows) const
 {
-    int n = getNumParts();
-    if (n == 0)
+    int largest = -1;
+    for (const Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        largest = t->m_partId > largest ? t->m_partId : largest;
+    }
+    if (largest < 0)
     {
         return 0;
     }
     const int base = partsOut.getSize();
+    // One entry per id up to the largest: ids far beyond what the arrays can hold are refused.
+    if (largest >= (1 << 28) - base)
+    {
+        ZV_WARN(0x4F2A61C3, "Too many parts to extract");
+        return 0;
+    }
+    int n = largest + 1;
+    zvArray<zvMap<zvUint64, zvUint64>*> vertexMaps;
     partsOut.setSize(base + n);
+    vertexMaps.setSize(n);
+    if (partsOut.getSize() != base + n || vertexMaps.getSize() != n)
+    {
+        ZV_WARN(0x4F2A61C3, "Too many parts to extract");
+        partsOut.setSize(base);
+        vertexMaps.clearAndDeallocate();
+        return 0;
+    }
     zvgpMesh** parts = partsOut.begin() + base;
     for (int i = 0; i < n; i++)
     {
         parts[i] = ZV_NULL;
     }
-    zvArray<zvMap<zvUint64, zvUint64>*> vertexMaps;
-    vertexMaps.setSize(n);
     for (int i = 0; i < n; i++)
     {
         vertexMaps[i] = ZV_NULL;

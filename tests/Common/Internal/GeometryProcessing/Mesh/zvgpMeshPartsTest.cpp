@@ -49,6 +49,17 @@ TEST(zvgpMeshParts, ExtractionByPartId)
     out.m_parts.pushBack(ZV_NULL);
     EXPECT_EQ(none->extractParts(out.m_parts, false, false, false, zvgpMesh::HOLLOWS_MERGE), 0);
     EXPECT_EQ(out.m_parts.getSize(), 1);
+    // An id no array can reach is refused, not allocated for.
+    for (Triangle* t = none->m_triangles.getFirst(); t; t = t->next)
+    {
+        t->m_partId = 0x7FFFFFFF;
+    }
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(none->extractParts(out.m_parts, false, false, false, zvgpMesh::HOLLOWS_IGNORE), 0);
+        EXPECT_TRUE(capture.hasId(0x4F2A61C3));
+    }
+    EXPECT_EQ(out.m_parts.getSize(), 1);
     out.m_parts.clear();
 
     MeshRef two;
