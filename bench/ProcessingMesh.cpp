@@ -1,8 +1,12 @@
 // The processing mesh: the welding append of triangle soups whose positions
 // repeat about six times (against meshoptimizer's vertex remap on the same
 // soup when the build finds it; both report their distinct count, which
-// should agree), and point location near a closed mesh through its triangle tree.
+// should agree), point location near a closed mesh through its triangle tree,
+// and the repairs whose cost grows with the square of the boundary: binding
+// naked edges pairwise, T-junction fixing (a tree rebuild per split) and the
+// filling of one long hole (no peer does these the same way).
 
+#include <Common/Base/System/Error/zvDefaultError.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
 #include <Support/BenchSupport.h>
@@ -175,6 +179,179 @@ namespace
         state.counters["inside"] = inside;
     }
     BENCHMARK(BM_ZvLocate)->Unit(benchmark::kMillisecond);
+
+    /// Keeps the repairs' report lines out of the benchmark output while it lives.
+    class QuietReports
+    {
+    public:
+        QuietReports() : m_previous(zvError::getInstancePtr())
+        {
+            if (m_previous)
+            {
+                m_previous->addReference();
+            }
+            zvError::replaceInstance(new zvDefaultError(&QuietReports::onReport, this));
+        }
+        ~QuietReports() { zvError::replaceInstance(m_previous); }
+        QuietReports(const QuietReports&) = delete;
+        QuietReports& operator=(const QuietReports&) = delete;
+
+    private:
+        static int onReport(const char*, void*) { return 0; }
+        zvError* m_previous;
+    };
+
+    zvgpMesh* meshOf(zvGeometry& g)
+    {
+        zvTransformf identity;
+        identity.setIdentity();
+        zvgpMesh* mesh = new zvgpMesh();
+        mesh->appendGeometry(g, identity, -1, false, false);
+        return mesh;
+    }
+
+    int vertexOf(zvGeometry& g, float x, float y, float z)
+    {
+        g.m_vertices.pushBack(zvVector4f(x, y, z, 0.0f));
+        return g.m_vertices.getSize() - 1;
+    }
+
+    void triangleOf(zvGeometry& g, int a, int b, int c)
+    {
+        zvGeometry::Triangle t;
+        t.set(a, b, c);
+        g.m_triangles.pushBack(t);
+    }
+
+    /// A flat n x n grid of quads with every edge unbound: 6 n^2 naked half-edges in opposite pairs.
+    void BM_ZvBindNakedEdges(benchmark::State& state)
+    {
+        zvBench::init();
+        QuietReports quiet;
+        const int n = int(state.range(0));
+        zvGeometry* g = new zvGeometry();
+        for (int i = 0; i <= n; i++)
+        {
+            for (int j = 0; j <= n; j++)
+            {
+                vertexOf(*g, float(i), float(j), 0.0f);
+            }
+        }
+        for (int i = 0; i < n; i++)
+        {
+            for (int j = 0; j < n; j++)
+            {
+                const int a = i * (n + 1) + j;
+                triangleOf(*g, a, a + n + 1, a + n + 2);
+                triangleOf(*g, a, a + n + 2, a + 1);
+            }
+        }
+        zvgpMesh* mesh = meshOf(*g);
+        g->removeReference();
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            for (zvgpMesh::Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+            {
+                t->links[0] = t->links[1] = t->links[2] = 0;
+            }
+            state.ResumeTiming();
+            mesh->bindNakedEdges();
+        }
+        state.counters["naked"] = 6 * n * n;
+        state.counters["closed"] = mesh->isClosed() ? 1 : 0;
+        mesh->removeReference();
+    }
+    BENCHMARK(BM_ZvBindNakedEdges)->Arg(41)->Unit(benchmark::kMillisecond);
+
+    /// A triangle whose long naked edge carries the top row of a strip: n - 1 T-junctions.
+    zvGeometry* tJunctionGeometry(int n)
+    {
+        zvGeometry* g = new zvGeometry();
+        triangleOf(*g, vertexOf(*g, 0, 0, 0), vertexOf(*g, float(n), 0, 0), vertexOf(*g, float(n) / 2, float(n), 0));
+        std::vector<int> top, bottom;
+        for (int i = 1; i < n; i++)
+        {
+            top.push_back(vertexOf(*g, float(i), 0, 0));
+            bottom.push_back(vertexOf(*g, float(i), -1, 0));
+        }
+        for (size_t i = 0; i + 1 < top.size(); i++)
+        {
+            triangleOf(*g, top[i], bottom[i], bottom[i + 1]);
+            triangleOf(*g, top[i], bottom[i + 1], top[i + 1]);
+        }
+        return g;
+    }
+
+    void BM_ZvFixTJunctions(benchmark::State& state)
+    {
+        zvBench::init();
+        QuietReports quiet;
+        zvGeometry* g = tJunctionGeometry(int(state.range(0)));
+        int triangles = 0;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            zvgpMesh* mesh = meshOf(*g);
+            state.ResumeTiming();
+            mesh->fixTJunctions(1e-3f, false);
+            state.PauseTiming();
+            triangles = mesh->m_triangles.getSize();
+            mesh->removeReference();
+            state.ResumeTiming();
+        }
+        g->removeReference();
+        state.counters["splits"] = triangles - (2 * int(state.range(0)) - 3);
+    }
+    BENCHMARK(BM_ZvFixTJunctions)->Arg(1001)->Unit(benchmark::kMillisecond);
+
+    /// A cup: a closed bottom and a side of n quads, open at its planar rim of n edges.
+    zvGeometry* cupGeometry(int n)
+    {
+        zvGeometry* g = new zvGeometry();
+        std::vector<int> rim, base;
+        for (int i = 0; i < n; i++)
+        {
+            const float phi = 2.0f * 3.14159265f * float(i) / float(n);
+            rim.push_back(vertexOf(*g, std::cos(phi), std::sin(phi), 0.0f));
+            base.push_back(vertexOf(*g, std::cos(phi), std::sin(phi), -1.0f));
+        }
+        const int centre = vertexOf(*g, 0, 0, -1.5f);
+        for (int i = 0; i < n; i++)
+        {
+            const int k = (i + 1) % n;
+            triangleOf(*g, rim[i], base[i], base[k]);
+            triangleOf(*g, rim[i], base[k], rim[k]);
+            triangleOf(*g, base[k], base[i], centre);
+        }
+        return g;
+    }
+
+    void BM_ZvFillHoles(benchmark::State& state)
+    {
+        zvBench::init();
+        QuietReports quiet;
+        zvGeometry* g = cupGeometry(int(state.range(0)));
+        bool closed = false;
+        int created = 0;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            zvgpMesh* mesh = meshOf(*g);
+            const int before = mesh->m_triangles.getSize();
+            state.ResumeTiming();
+            mesh->fillHoles(zvgpMesh::HoleFillingConfig());
+            state.PauseTiming();
+            closed = mesh->isClosed();
+            created = mesh->m_triangles.getSize() - before;
+            mesh->removeReference();
+            state.ResumeTiming();
+        }
+        g->removeReference();
+        state.counters["closed"] = closed ? 1 : 0;
+        state.counters["created"] = created;
+    }
+    BENCHMARK(BM_ZvFillHoles)->Arg(1000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 ZV_BENCHMARK_MAIN();

@@ -788,12 +788,7 @@ void zvgpMesh::copyElementsFrom(const zvgpMesh& other)
         {
             continue;
         }
-        v->m_source = s->m_source;
-        v->m_position = s->m_position;
-        v->m_normal = s->m_normal;
-        v->m_data = s->m_data;
-        v->m_counter = s->m_counter;
-        v->m_tag = s->m_tag;
+        zvgpMeshInternals::copyVertexAttributes(*v, *s);
         vertexMap.insert(zvUint64(reinterpret_cast<std::uintptr_t>(s)), zvUint64(reinterpret_cast<std::uintptr_t>(v)));
     }
     for (const Triangle* s = other.m_triangles.getFirst(); s; s = s->next)
@@ -809,12 +804,7 @@ void zvgpMesh::copyElementsFrom(const zvgpMesh& other)
                 vertexMap.getWithDefault(zvUint64(reinterpret_cast<std::uintptr_t>(s->vertices[i])), 0)));
             t->links[i] = 0;
         }
-        t->m_plane = s->m_plane;
-        t->m_partId = s->m_partId;
-        t->m_planeIndex = s->m_planeIndex;
-        t->m_material = s->m_material;
-        t->m_userData = s->m_userData;
-        t->m_leaf = s->m_leaf;
+        zvgpMeshInternals::copyTriangleAttributes(*t, *s);
         for (int i = 0; i < 3; i++)
         {
             if (s->links[i] < 4)

@@ -7,6 +7,7 @@
 // stopping an operation.
 
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
@@ -325,6 +326,157 @@ public:
     /// first, until it answers false.
     template <typename LEAF> void queryTreeAabb(const zvAabb& box, LEAF& leaf) const;
 
+    // Topology validation and repair
+
+    /// The half-edges starting at one vertex, gathered around it from one of them:
+    /// closed for an interior vertex, open for a boundary vertex.
+    struct FanEdgeCollector
+    {
+        FanEdgeCollector() = default;
+        explicit FanEdgeCollector(const Edge& start) { collect(start); }
+        void collect(const Edge& start);
+        /// True when the fan is open: an edge of it, or the edge arriving at the vertex
+        /// in the same triangle, is naked.
+        bool hasNakedEdge() const;
+
+        zvInplaceArray<Edge, 16> m_edges;
+    };
+
+    /// Edges each ending where the next starts; a loop when the last ends where the first starts.
+    typedef zvArray<Edge> EdgeChain;
+
+    /// 0 when consistent, else the code of the first problem found (1 only with testOrphans):
+    /// 1 orphan vertices, 2 unknown vertex, 3 unknown linked triangle, 4 twins on the same
+    /// three vertices, 5 twin not running the opposite way, 6 self link, 7 repeated vertex.
+    int validateTopology(bool testOrphans) const;
+    /// validateTopology(true) == 0; with report, a failure raises "Invalid mesh topology (code)".
+    bool checkTopology(bool report) const;
+    /// Binds the edge to an opposite half-edge anywhere in the mesh; true when it has a twin.
+    bool bindNakedEdge(const Edge& e, bool onlyNaked, bool report);
+    /// Binds opposite naked half-edges pairwise; an edge once bound takes no further partner.
+    void bindNakedEdges();
+    /// Binds opposite pairs of the array (a null entry makes its partner naked) and removes them.
+    void bindMatchingEdges(zvArray<Edge>& edges);
+    /// Reverses the winding and planes of the part's triangles.
+    void flipPart(int part);
+    /// Appends the chains of naked edges (all triangles for part -1), the largest first;
+    /// the caller owns and deletes the chains. Returns how many were appended.
+    int findBoundaryLoops(zvArray<EdgeChain*>& loopsOut, int part) const;
+    /// The extent sum of the box of the chain's end points; 0 for an empty chain.
+    static zvSimdReal boundaryLoopSize(const EdgeChain& chain);
+    /// Gives each vertex shared by fans that do not touch a copy per extra fan; returns the count.
+    int fixButterflies(int tag);
+
+    // Local edits and simplification
+
+    /// How a fan's triangles turn and grow when its vertex moves to m_target.
+    struct alignas(16) CollapseMetric
+    {
+        explicit CollapseMetric(zvgpMesh* mesh, const zvVector4f& target);
+        /// Adds the fan triangle whose corner holds the moving vertex.
+        void accumulate(Triangle* t, int corner);
+
+        zvgpMesh* m_mesh;
+        zvVector4f m_target;
+        zvSimdReal m_minCosine;
+        zvSimdReal m_areaBefore;
+        zvSimdReal m_areaAfter;
+    };
+
+    /// The per-corner step of a collapse: the corner takes the new vertex.
+    struct CollapseEdgePolicy
+    {
+        void accumulate(Triangle* t, int corner);
+
+        zvgpMesh* m_mesh;
+        Vertex* m_newVertex;
+        bool m_updatePlanes;
+    };
+
+    struct alignas(16) SimplifyConfig
+    {
+        SimplifyConfig() : m_minCosine(0.9999f), m_maxAreaChange(1e-4f) {}
+        zvSimdReal m_minCosine;
+        zvSimdReal m_maxAreaChange;
+    };
+
+    /// The other diagonal of the edge's quadrilateral; the null edge for a naked edge.
+    Edge flipEdge(const Edge& e);
+    /// Splits the edge (and its twin) at v; out = the half-edge from the edge's apex to v.
+    Edge& splitEdge(Edge& out, const Edge& e, Vertex* v, bool updatePlanes);
+    Edge& splitEdgeAt(Edge& out, const Edge& e, const zvVector4f& position, bool updatePlanes);
+    /// (a, b, c) becomes (v, b, c), (a, v, c), (a, b, v), all with the old plane.
+    void splitTriangle(Triangle* t, const zvVector4f& position);
+    /// Replaces the edge's start by its end around the fan and removes the edge's triangles;
+    /// the start stays as an orphan.
+    void collapseEdge(const Edge& e, bool updatePlanes);
+    static bool& collapseKeepsOrientation(bool& out, const FanEdgeCollector& fan, const Edge& e);
+    static bool& fanKeepsOrientation(bool& out, const Edge& e);
+    static int countFanPlanes(const Edge& e);
+    /// Lane x of the start vertex's m_data = its flatness weight (0 where flat).
+    static void computeVertexWeight(const Edge& e);
+    static bool fanHasNakedEdge(const FanEdgeCollector& fan) { return fan.hasNakedEdge(); }
+    /// The number of vertices adjacent to both ends of the edge.
+    static int countCommonNeighbours(const Edge& e);
+    void simplifyFlatRegions(const SimplifyConfig& config);
+    /// Signed volume of the edge's two triangles: negative at a convex edge, 0 when naked.
+    static zvSimdReal edgeConcavity(const Edge& e);
+    static bool isEdgeConvex(const Edge& e, zvReal threshold);
+    /// A degenerate marker triangle for each sharp concave edge of source (vertex normals needed).
+    void appendConcaveEdgeMarkers(zvReal fraction, zvReal offset, const zvgpMesh& source);
+
+    /// Splits naked edges at the boundary vertices lying on them within tolerance.
+    void fixTJunctions(zvReal tolerance, bool report);
+    /// Collapses edges inside one plane or along the border of two.
+    void simplifyPlanes(bool report);
+    /// Replaces each plane's triangles by a triangulation of its outline.
+    void retriangulatePlanes();
+    void computeVertexWeights();
+    /// Collapses the cheapest edge (summed end weights) up to iterations times while below maxCost.
+    void decimate(int iterations, zvReal maxCost);
+    /// Moves interior vertices towards the area-weighted centre of their fans.
+    void smoothSurface(zvReal amount);
+
+    // Parts
+
+    enum eHollows
+    {
+        HOLLOWS_IGNORE = 0,
+        HOLLOWS_MERGE = 1,
+        HOLLOWS_DISCARD = 2
+    };
+    /// Appends one new mesh per part id (null for an unused id); returns their number after
+    /// the hollow handling.
+    int extractParts(zvArray<zvgpMesh*>& partsOut, bool simplify, bool buildHull, bool sort, eHollows hollows) const;
+
+    // Sampling
+
+    struct alignas(16) SurfaceSamplingConfig
+    {
+        zvSimdReal m_offsetDistance;
+        zvSimdReal m_edgeSpacing;
+        zvReal m_maxEdgeCosine;
+        zvInt32 m_concaveEdgesOnly;
+        zvInt32 m_sampleVertices;
+        zvInt32 m_sampleEdges;
+        zvInt32 m_edgeMidpointsOnly;
+    };
+    /// Pushes p along n until it lies about distance from the surface; its w gets the final distance.
+    bool offsetSample(zvSimdReal distance, const zvVector4f& n, zvVector4f& p, int maxIterations,
+                      bool rejectInside) const;
+    void sampleSurface(const SurfaceSamplingConfig& config, zvArray<zvVector4f>& samplesOut, bool weighted) const;
+    /// Spheres (centre, radius in w) clear of the surface, outside it or, with inside, within it.
+    void sampleSpheres(int maxDepth, zvReal radiusScale, zvArray<zvVector4f>& spheresOut, bool inside) const;
+
+    // Hole filling
+
+    struct HoleFillingConfig
+    {
+        zvInt32 m_fillRings = 1;
+        zvInt32 m_advancingFront = 1;
+    };
+    void fillHoles(const HoleFillingConfig& config);
+
     // Copies, export and hull
 
     /// A new mesh owned by the caller holding a copy of the elements with their links.
@@ -352,6 +504,12 @@ public:
     zvReal m_minCrossLength;
 
 private:
+    /// Appends every tree triangle whose box overlaps the box.
+    void collectTrianglesInAabb(const zvAabb& box, zvArray<Triangle*, zvContainerTempAllocator>& trianglesOut) const;
+    /// A triangle with t's attributes and plane, its own vertices copied, naked links.
+    Triangle* copyTriangle(const Triangle* t);
+    bool tryFillRing(const Edge& start, const zvVector4f* directions);
+    int advancingFrontStep(bool orientation);
     /// Copies other's elements to the head of this mesh's lists.
     void copyElementsFrom(const zvgpMesh& other);
     /// Removes every triangle whose plane cannot be recomputed as a valid one, then the orphans.

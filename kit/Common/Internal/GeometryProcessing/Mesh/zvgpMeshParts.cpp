@@ -1,3 +1,4 @@
+#include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMeshInternals.h>
 
@@ -275,4 +276,274 @@ void zvgpMesh::removePart(int part)
 void zvgpMesh::removePlane(int planeIndex)
 {
     removeTrianglesWhere([planeIndex](const Triangle* t) { return t->m_planeIndex == planeIndex; });
+}
+
+// Part extraction and hollows
+
+namespace
+{
+    ZV_FORCE_INLINE zvUint64 pointerKey(const void* p)
+    {
+        return zvUint64(reinterpret_cast<std::uintptr_t>(p));
+    }
+
+    /// True when no point of the list, located on the mesh, lies outside it.
+    template <typename POINTS> bool pointsNotOutside(const zvgpMesh& mesh, POINTS&& forEachPoint)
+    {
+        bool ok = true;
+        forEachPoint(
+            [&](const zvVector4f& p)
+            {
+                if (ok)
+                {
+                    zvgpMesh::Location location;
+                    mesh.computeLocation(p, location, true);
+                    ok = !(location.m_sign.getReal() > 0.0f);
+                }
+                return ok;
+            });
+        return ok;
+    }
+
+    /// a is a hollow of b: closed a lies within b, facing inwards, and their surfaces do not cross.
+    bool isHollowOf(zvgpMesh& a, zvgpMesh& b, zvgpMesh::eHollows hollows)
+    {
+        const auto vertices = [](const zvgpMesh& m)
+        {
+            return [&m](auto&& visit)
+            {
+                for (const zvgpMesh::Vertex* v = m.m_vertices.getFirst(); v; v = v->next)
+                {
+                    if (!visit(v->m_position))
+                    {
+                        return;
+                    }
+                }
+            };
+        };
+        if (!pointsNotOutside(b, vertices(a)) || !pointsNotOutside(a, vertices(b)))
+        {
+            return false;
+        }
+        const bool centroidsInside =
+            pointsNotOutside(b,
+                             [&a](auto&& visit)
+                             {
+                                 for (const Triangle* t = a.m_triangles.getFirst(); t; t = t->next)
+                                 {
+                                     zvVector4f c;
+                                     c.setAdd(t->vertices[0]->m_position, t->vertices[1]->m_position);
+                                     c.add(t->vertices[2]->m_position);
+                                     c.mul(zvSimdReal(1.0f / 3.0f));
+                                     if (!visit(c))
+                                     {
+                                         return;
+                                     }
+                                 }
+                             });
+        if (!centroidsInside)
+        {
+            return false;
+        }
+        for (const Triangle* t = a.m_triangles.getFirst(); t; t = t->next)
+        {
+            if (t->m_leaf != 0 && b.intersectsTriangle(t->vertices[0]->m_position, t->vertices[1]->m_position,
+                                                       t->vertices[2]->m_position))
+            {
+                return false;
+            }
+        }
+        if (hollows == zvgpMesh::HOLLOWS_DISCARD)
+        {
+            a.buildConvexHull();
+            b.buildConvexHull();
+            if (a.getConvexHullVolume().getReal() > b.getConvexHullVolume().getReal())
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+} // namespace
+
+int zvgpMesh::extractParts(zvArray<zvgpMesh*>& partsOut, bool simplify, bool buildHull, bool sort,
+                           eHollows hollows) const
+{
+    int largest = -1;
+    for (const Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        largest = t->m_partId > largest ? t->m_partId : largest;
+    }
+    if (largest < 0)
+    {
+        return 0;
+    }
+    const int base = partsOut.getSize();
+    // One entry per id up to the largest: ids far beyond what the arrays can hold are refused.
+    if (largest >= (1 << 28) - base)
+    {
+        ZV_WARN(0x4F2A61C3, "Too many parts to extract");
+        return 0;
+    }
+    int n = largest + 1;
+    zvArray<zvMap<zvUint64, zvUint64>*> vertexMaps;
+    partsOut.setSize(base + n);
+    vertexMaps.setSize(n);
+    if (partsOut.getSize() != base + n || vertexMaps.getSize() != n)
+    {
+        ZV_WARN(0x4F2A61C3, "Too many parts to extract");
+        partsOut.setSize(base);
+        vertexMaps.clearAndDeallocate();
+        return 0;
+    }
+    zvgpMesh** parts = partsOut.begin() + base;
+    for (int i = 0; i < n; i++)
+    {
+        parts[i] = ZV_NULL;
+    }
+    for (int i = 0; i < n; i++)
+    {
+        vertexMaps[i] = ZV_NULL;
+    }
+    zvMap<zvUint64, zvUint64> edgeMap;
+    edgeMap.reserve(3 * m_triangles.getSize());
+    for (const Triangle* s = m_triangles.getFirst(); s; s = s->next)
+    {
+        const int p = s->m_partId;
+        if (p < 0)
+        {
+            continue;
+        }
+        if (!parts[p])
+        {
+            parts[p] = new zvgpMesh();
+            parts[p]->m_iconvexoverlap = m_iconvexoverlap;
+            vertexMaps[p] = new zvMap<zvUint64, zvUint64>();
+        }
+        zvgpMesh& part = *parts[p];
+        zvMap<zvUint64, zvUint64>& vertexMap = *vertexMaps[p];
+        Triangle* t = part.copyTriangle(s);
+        if (!t)
+        {
+            continue;
+        }
+        for (int i = 0; i < 3; i++)
+        {
+            const Vertex* sv = s->vertices[i];
+            Vertex* v = reinterpret_cast<Vertex*>(std::uintptr_t(vertexMap.getWithDefault(pointerKey(sv), 0)));
+            if (!v)
+            {
+                v = part.m_vertices.allocate();
+                if (v)
+                {
+                    zvgpMeshInternals::copyVertexAttributes(*v, *sv);
+                    vertexMap.insert(pointerKey(sv), pointerKey(v));
+                }
+            }
+            t->vertices[i] = v;
+        }
+        for (int k = 0; k < 3; k++)
+        {
+            const Edge se(const_cast<Triangle*>(s), k);
+            if (se.isNaked() || se.link().m_triangle->m_partId != p)
+            {
+                continue;
+            }
+            const zvUint64 twinKey = zvUint64(se.linkWord());
+            const zvMap<zvUint64, zvUint64>::Iterator it = edgeMap.findKey(twinKey);
+            if (edgeMap.isValid(it))
+            {
+                Edge(t, k).bind(Edge::fromLink(zvgpTopology::Link(edgeMap.getValue(it))));
+                edgeMap.remove(it);
+            }
+            else
+            {
+                edgeMap.insert(pointerKey(s) + zvUint64(k), pointerKey(t) + zvUint64(k));
+            }
+        }
+    }
+    for (zvMap<zvUint64, zvUint64>* m : vertexMaps)
+    {
+        delete m;
+    }
+    vertexMaps.clearAndDeallocate();
+
+    if (hollows != HOLLOWS_IGNORE)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            if (parts[i])
+            {
+                parts[i]->assignVertexNormals();
+                parts[i]->rebuildTrianglesTree(0.0f);
+            }
+        }
+        int found = 0;
+        for (int a = 0; a < n;)
+        {
+            // Unused part ids leave null entries; they are never closed parts.
+            zvgpMesh* pa = parts[a];
+            bool removed = false;
+            if (pa && pa->isClosed())
+            {
+                for (int b = 0; b < n; b++)
+                {
+                    zvgpMesh* pb = parts[b];
+                    if (b == a || !pb || !pb->isClosed() || !isHollowOf(*pa, *pb, hollows))
+                    {
+                        continue;
+                    }
+                    found++;
+                    if (hollows == HOLLOWS_MERGE)
+                    {
+                        pb->appendMesh(*pa);
+                        pb->assignVertexNormals();
+                        pb->rebuildTrianglesTree(0.0f);
+                    }
+                    pa->removeReference();
+                    parts[a] = parts[n - 1];
+                    n--;
+                    partsOut.setSize(base + n);
+                    parts = partsOut.begin() + base;
+                    removed = true;
+                    break;
+                }
+            }
+            a = removed ? 1 : a + 1;
+        }
+        if (found > 0)
+        {
+            ZV_REPORT(0xFFFFFFFF, "Hollows found: " << found);
+        }
+    }
+
+    if (sort && n > 1)
+    {
+        // Null entries (unused part ids) go last.
+        std::sort(parts, parts + n,
+                  [](const zvgpMesh* x, const zvgpMesh* y)
+                  {
+                      if (!x || !y)
+                      {
+                          return x && !y;
+                      }
+                      return x->m_triangles.getSize() < y->m_triangles.getSize();
+                  });
+    }
+    for (int i = 0; i < n; i++)
+    {
+        if (!parts[i])
+        {
+            continue;
+        }
+        if (simplify)
+        {
+            parts[i]->simplifyFlatRegions(SimplifyConfig());
+        }
+        if (buildHull)
+        {
+            parts[i]->buildConvexHull();
+        }
+    }
+    return n;
 }

@@ -246,6 +246,17 @@ template <typename LEAF> void zvgpMesh::queryTreeAabb(const zvAabb& box, LEAF& l
                     [&](zvUint32 leafData) { return leaf.processLeaf(m_treeTriangles[int(leafData)]); });
 }
 
+void zvgpMesh::collectTrianglesInAabb(const zvAabb& box,
+                                      zvArray<Triangle*, zvContainerTempAllocator>& trianglesOut) const
+{
+    walkOverlapping(*m_trianglesTree, box,
+                    [&](zvUint32 leafData)
+                    {
+                        trianglesOut.pushBack(m_treeTriangles[int(leafData)]);
+                        return true;
+                    });
+}
+
 void zvgpMesh::removeContainedTriangles(int partId, const zvVector4f* columns, const zvgpMesh& other, bool inside)
 {
     for (Triangle* t = m_triangles.getFirst(); t;)

@@ -1,3 +1,5 @@
+#include "zvgpMeshTestUtil.h"
+
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
@@ -14,113 +16,7 @@
 #include <random>
 #include <vector>
 
-namespace
-{
-    typedef zvgpMesh::Vertex Vertex;
-    typedef zvgpMesh::Triangle Triangle;
-    typedef zvgpMesh::Edge Edge;
-
-    /// A mesh held by its reference.
-    struct MeshRef
-    {
-        MeshRef() : m_mesh(new zvgpMesh()) {}
-        explicit MeshRef(zvgpMesh* m) : m_mesh(m) {}
-        ~MeshRef() { m_mesh->removeReference(); }
-        zvgpMesh* operator->() const { return m_mesh; }
-        zvgpMesh& operator*() const { return *m_mesh; }
-        zvgpMesh* m_mesh;
-    };
-
-    struct Soup
-    {
-        Soup() : m_geometry(new zvGeometry()) {}
-        ~Soup() { m_geometry->removeReference(); }
-        int vertex(float x, float y, float z, float w = 0.0f)
-        {
-            m_geometry->m_vertices.pushBack(zvVector4f(x, y, z, w));
-            return m_geometry->m_vertices.getSize() - 1;
-        }
-        void triangle(int a, int b, int c, int material = 0)
-        {
-            zvGeometry::Triangle t;
-            t.set(a, b, c, material);
-            m_geometry->m_triangles.pushBack(t);
-        }
-        /// An axis-aligned box with outward windings, two triangles per face;
-        /// face f carries material materialBase + f.
-        void box(float x0, float y0, float z0, float x1, float y1, float z1, int materialBase = 0)
-        {
-            const int b = m_geometry->m_vertices.getSize();
-            for (int i = 0; i < 8; i++)
-            {
-                vertex(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0);
-            }
-            const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                                     {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-            for (int f = 0; f < 6; f++)
-            {
-                triangle(b + faces[f][0], b + faces[f][1], b + faces[f][2], materialBase + f);
-                triangle(b + faces[f][0], b + faces[f][2], b + faces[f][3], materialBase + f);
-            }
-        }
-        zvGeometry* m_geometry;
-    };
-
-    zvTransformf identity()
-    {
-        zvTransformf t;
-        t.setIdentity();
-        return t;
-    }
-
-    void append(zvgpMesh& mesh, const Soup& soup, bool flip = false, bool removeInvalid = false)
-    {
-        mesh.appendGeometry(*soup.m_geometry, identity(), -1, flip, removeInvalid);
-    }
-
-    int countNakedEdges(const zvgpMesh& mesh)
-    {
-        int n = 0;
-        for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
-        {
-            for (int i = 0; i < 3; i++)
-            {
-                n += t->links[i] < 4 ? 1 : 0;
-            }
-        }
-        return n;
-    }
-
-    std::vector<const Vertex*> vertexList(const zvgpMesh& mesh)
-    {
-        std::vector<const Vertex*> out;
-        for (const Vertex* v = mesh.m_vertices.getFirst(); v; v = v->next)
-        {
-            out.push_back(v);
-        }
-        return out;
-    }
-
-    /// Every bound link points at a twin that runs the other way and points back.
-    void expectConsistentLinks(const zvgpMesh& mesh)
-    {
-        for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
-        {
-            for (int i = 0; i < 3; i++)
-            {
-                const Edge e(t, i);
-                if (e.isNaked())
-                {
-                    continue;
-                }
-                const Edge twin = e.link();
-                EXPECT_EQ(twin.start(), e.end());
-                EXPECT_EQ(twin.end(), e.start());
-                EXPECT_TRUE(twin.link() == e);
-            }
-        }
-    }
-} // namespace
+using namespace zvgpMeshTest;
 
 TEST(zvgpMesh, NewMeshIsEmptyWithDefaultTolerances)
 {

@@ -1,0 +1,290 @@
+#include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
+#include <Common/Internal/GeometryProcessing/Mesh/zvgpMeshInternals.h>
+#include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
+
+#include <cfloat>
+
+namespace
+{
+    typedef zvgpMesh::Vertex Vertex;
+    typedef zvgpMesh::Triangle Triangle;
+    typedef zvgpMesh::Edge Edge;
+    using namespace zvgpMeshInternals;
+    using zvgpTopology::nextIndex;
+    using zvgpTopology::prevIndex;
+
+} // namespace
+
+// T-junctions
+
+void zvgpMesh::fixTJunctions(zvReal tolerance, bool report)
+{
+    ZV_WARN(0xBDC2708E, "zvgpMesh::fixTJunctions as been deprecated, use zvGeometryProcessing::fixTJunctions instead.");
+    const zvReal tol2 = tolerance * tolerance;
+    rebuildTrianglesTree(0.0f);
+    int splits = 0;
+    zvArray<Triangle*, zvContainerTempAllocator> candidates;
+    candidates.reserve(64);
+    for (bool split = true; split;)
+    {
+        split = false;
+        for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int i = 0; i < 3; i++)
+            {
+                const Edge e(t, i);
+                if (!e.isNaked())
+                {
+                    continue;
+                }
+                const zvVector4f& a = e.start()->m_position;
+                const zvVector4f& b = e.end()->m_position;
+                zvAabb box;
+                box.m_min.setMin(a, b);
+                box.m_max.setMax(a, b);
+                const zvVector4f grow(2.0f * tolerance, 2.0f * tolerance, 2.0f * tolerance, 0.0f);
+                box.m_min.sub(grow);
+                box.m_max.add(grow);
+                box.m_min.setComponent<3>(0.0f);
+                box.m_max.setComponent<3>(0.0f);
+                candidates.clear();
+                collectTrianglesInAabb(box, candidates);
+                Vertex* found = ZV_NULL;
+                for (int c = 0; c < candidates.getSize() && !found; c++)
+                {
+                    Triangle* u = candidates[c];
+                    if (u == t)
+                    {
+                        continue;
+                    }
+                    for (int j = 0; j < 3 && !found; j++)
+                    {
+                        if (!Edge(u, j).isNaked() && !Edge(u, prevIndex(j)).isNaked())
+                        {
+                            continue;
+                        }
+                        Vertex* v = u->vertices[j];
+                        zvVector4f da, db;
+                        da.setSub(v->m_position, a);
+                        db.setSub(v->m_position, b);
+                        if (!(da.lengthSquared<3>().getReal() > tol2) || !(db.lengthSquared<3>().getReal() > tol2))
+                        {
+                            continue;
+                        }
+                        zvSimdReal param;
+                        const zvReal d2 =
+                            zvGeometryProcessing::pointSegmentDistanceSquared(v->m_position, a, b, param).getReal();
+                        const zvReal s = param.getReal();
+                        if (s > EPSILON && s < 1.0f - EPSILON && d2 <= tol2)
+                        {
+                            found = v;
+                        }
+                    }
+                }
+                if (found)
+                {
+                    Edge out;
+                    splitEdge(out, e, found, false);
+                    rebuildTrianglesTree(0.0f);
+                    splits++;
+                    split = true;
+                }
+            }
+        }
+    }
+    candidates.clearAndDeallocate();
+    if (report && splits > 0)
+    {
+        ZV_REPORT(0xFFFFFFFF, "T-Junctions fixed: " << splits);
+        bindNakedEdges();
+        m_normalsAssigned = 0;
+    }
+}
+
+// Plane simplification
+
+void zvgpMesh::simplifyPlanes(bool report)
+{
+    const int before = m_triangles.getSize();
+    const auto planeOf = [this](const Triangle* t) -> const zvVector4f&
+    {
+        // Without a plane index the triangle's own plane decides.
+        return t->m_planeIndex >= 0 && t->m_planeIndex < m_planes.getSize() ? m_planes[t->m_planeIndex] : t->m_plane;
+    };
+    for (bool collapsed = true; collapsed;)
+    {
+        collapsed = false;
+        for (Triangle* t = m_triangles.getFirst(); t;)
+        {
+            Triangle* successor = t->next;
+            for (int i = 0; i < 3; i++)
+            {
+                const Edge e(t, i);
+                if (e.isNaked())
+                {
+                    continue;
+                }
+                const FanEdgeCollector fan(e);
+                if (fan.hasNakedEdge())
+                {
+                    continue;
+                }
+                Triangle* twin = e.link().m_triangle;
+                const int k = countFanPlanes(e);
+                const bool samePlane = t->m_planeIndex == twin->m_planeIndex;
+                if (!((samePlane && k == 1) || (!samePlane && k == 2)))
+                {
+                    continue;
+                }
+                const Vertex* target = e.end();
+                bool keeps = true;
+                for (const Edge& f : fan.m_edges)
+                {
+                    if (f.m_triangle == t || f.m_triangle == twin)
+                    {
+                        continue;
+                    }
+                    const zvVector4f n = crossOf(target->m_position, f.end()->m_position, f.apex()->m_position);
+                    if (!(n.dot<3>(planeOf(f.m_triangle)).getReal() > EPSILON))
+                    {
+                        keeps = false;
+                        break;
+                    }
+                }
+                if (!keeps)
+                {
+                    continue;
+                }
+                while (successor == t || successor == twin)
+                {
+                    successor = successor->next;
+                }
+                collapseEdge(e, false);
+                collapsed = true;
+                break;
+            }
+            t = successor;
+        }
+    }
+    const int after = m_triangles.getSize();
+    if (report && after != before)
+    {
+        ZV_REPORT(0xFFFFFFFF, "Planes simplify: " << before << " => " << after);
+    }
+}
+
+// Weighted decimation and smoothing
+
+void zvgpMesh::computeVertexWeights()
+{
+    for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        for (int i = 0; i < 3; i++)
+        {
+            computeVertexWeight(Edge(t, i));
+        }
+    }
+}
+
+void zvgpMesh::decimate(int iterations, zvReal maxCost)
+{
+    if (iterations < 1)
+    {
+        return;
+    }
+    int lastPercent = -1;
+    for (int i = 0; i < iterations; i++)
+    {
+        const int percent = int((zvInt64(i) * 100) / iterations);
+        if (percent != lastPercent)
+        {
+            ZV_REPORT(0xFFFFFFFF, "Progress: " << percent << " %");
+            lastPercent = percent;
+        }
+        Edge best;
+        zvReal bestCost = FLT_MAX;
+        for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                const Edge e(t, k);
+                if (e.isNaked())
+                {
+                    continue;
+                }
+                const zvReal cost = e.start()->m_data.getComponent<0>() + e.end()->m_data.getComponent<0>();
+                // Collapsing an edge whose ends share other than two neighbours would pinch the
+                // surface into a non-manifold one: such an edge gives way to the next cheapest.
+                if (cost < bestCost && countCommonNeighbours(e) == 2)
+                {
+                    bestCost = cost;
+                    best = e;
+                }
+            }
+        }
+        if (!best.isValid() || !(bestCost < maxCost))
+        {
+            break;
+        }
+        Vertex* v = best.start();
+        Vertex* w = best.end();
+        v->m_data.setComponent<0>(bestCost);
+        w->m_data.setComponent<0>(bestCost);
+        zvVector4f mid;
+        mid.setAdd(v->m_position, w->m_position);
+        mid.mul(zvSimdReal(0.5f));
+        w->m_position.setXYZ(mid);
+        collapseEdge(best, true);
+    }
+}
+
+void zvgpMesh::smoothSurface(zvReal amount)
+{
+    if (!(amount > 0.0f))
+    {
+        return;
+    }
+    for (zvReal r = amount; r > 0.0f; r -= 1.0f)
+    {
+        const zvReal f = r < 1.0f ? r : 1.0f;
+        for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int i = 0; i < 3; i++)
+            {
+                const FanEdgeCollector fan(Edge(t, i));
+                if (fan.hasNakedEdge())
+                {
+                    continue;
+                }
+                zvVector4f sum;
+                sum.setZero();
+                zvReal weights = 0.0f;
+                for (const Edge& e : fan.m_edges)
+                {
+                    const zvVector4f& a = e.start()->m_position;
+                    const zvVector4f& b = e.end()->m_position;
+                    const zvVector4f& c = e.apex()->m_position;
+                    const zvVector4f n = crossOf(a, b, c);
+                    const zvReal w = lengthFromSquared(n.lengthSquared<3>().getReal());
+                    zvVector4f centroid;
+                    centroid.setAdd(a, b);
+                    centroid.add(c);
+                    centroid.mul(zvSimdReal(1.0f / 3.0f));
+                    sum.addMul(centroid, zvSimdReal(w));
+                    weights += w;
+                }
+                if (weights > EPSILON)
+                {
+                    Vertex* v = t->vertices[i];
+                    zvVector4f g;
+                    g.setMul(sum, zvSimdReal(1.0f / weights));
+                    zvVector4f d;
+                    d.setSub(g, v->m_position);
+                    zvVector4f moved = v->m_position;
+                    moved.addMul(d, zvSimdReal(f));
+                    v->m_position.setXYZ(moved);
+                }
+            }
+        }
+    }
+}
