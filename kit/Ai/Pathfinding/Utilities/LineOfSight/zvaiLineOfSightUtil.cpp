@@ -364,6 +364,7 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
         zvaiPackedKey exitOppositeFace = ZVAI_INVALID_PACKED_KEY;
         zvaiPackedKey exitOppositeEdge = ZVAI_INVALID_PACKED_KEY;
         zvVector4f next = q;
+        zvVector4f exitA = q, exitB = q;
         const bool goalReached = face == goalFaceKey;
         bool endFace = false;
 
@@ -398,7 +399,8 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
                         continue;
                     }
                     zvVector4f a, b;
-                    instance.getEdgePointsWorld(e, a, b);
+                    instance.getVertexPositionWorld(edge.m_a, a);
+                    instance.getVertexPositionWorld(edge.m_b, b);
                     const zvReal da = side.distance(a);
                     const zvReal db = side.distance(b);
                     const bool candidate =
@@ -436,6 +438,8 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
                     next = y;
                     exitKey = key;
                     exitEdge = &edge;
+                    exitA = a;
+                    exitB = b;
                     exitOppositeFace = oppositeFaceKey(edge, section);
                     exitOppositeEdge = oppositeEdgeKey(edge, section);
                     exitCrossable = canCross(edge);
@@ -458,9 +462,7 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
                 }
                 else
                 {
-                    zvVector4f a, b;
-                    instance.getEdgePointsWorld(int(zvaiGetIndexFromPacked(exitKey)), a, b);
-                    sweepAgainstEdge(q, next, zvSimdReal(radius), input.m_projectedRadiusCheck, up, a, b, t);
+                    sweepAgainstEdge(q, next, zvSimdReal(radius), input.m_projectedRadiusCheck, up, exitA, exitB, t);
                 }
             }
         }
@@ -517,9 +519,8 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
                     }
                     else if (exitEdge)
                     {
-                        zvVector4f a, b;
-                        instance.getEdgePointsWorld(int(zvaiGetIndexFromPacked(exitKey)), a, b);
-                        sweepAgainstEdge(q, next, zvSimdReal(radius), input.m_projectedRadiusCheck, up, a, b, t);
+                        sweepAgainstEdge(q, next, zvSimdReal(radius), input.m_projectedRadiusCheck, up, exitA, exitB,
+                                         t);
                     }
                 }
             }
@@ -599,17 +600,14 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
             return RESULT_CANT_ADVANCE;
         }
         const zvVector4f segment = sub(next, q);
-        zvVector4f exitA, exitB;
-        instance.getEdgePointsWorld(int(zvaiGetIndexFromPacked(exitKey)), exitA, exitB);
         const bool userJump = exitEdge->isUserEdge();
         const zvHalf userCost = exitEdge->m_userEdgeCost;
-        incoming = zvaiNavMeshEdgePairInfo::EdgeInfo(
-            exitKey, &exitCopies[exitCopy], instance.getEdgeDataPtr(int(zvaiGetIndexFromPacked(exitKey))), next);
-        if (!useCallbacks)
+        if (useCallbacks)
         {
-            incoming.m_edge = ZV_NULL;
+            incoming = zvaiNavMeshEdgePairInfo::EdgeInfo(
+                exitKey, &exitCopies[exitCopy], instance.getEdgeDataPtr(int(zvaiGetIndexFromPacked(exitKey))), next);
+            exitCopy ^= 1;
         }
-        exitCopy ^= 1;
         face = exitOppositeFace;
         entryEdge = exitOppositeEdge;
         p = next;
@@ -675,7 +673,8 @@ zvaiLineOfSightUtil::LineOfSightResult zvaiLineOfSightUtil::checkAgainstNearbyBo
     const InputBase& input, zvaiPackedKey startFaceKey, zvSimdReal& fractionInOut)
 {
     const zvVector4f d = sub(p1, p0);
-    if (!(dot3(d, d) > 0.0f))
+    // Only edges strictly closer than the radius are examined: none for a radius of 0.
+    if (!(dot3(d, d) > 0.0f) || !(radius.getReal() > 0.0f))
     {
         return RESULT_IN_PROGRESS;
     }
