@@ -1,6 +1,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
 
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalMath.h>
 #include <Common/Base/Algorithm/Collide/1AxisSweep/zv1AxisSweep.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
@@ -11,6 +12,7 @@
 
 namespace
 {
+    using namespace zvaiTraversalMath;
     typedef zvaiNavMesh::Edge Edge;
     typedef zvaiNavMesh::Face Face;
     typedef zvaiNavMeshTraversalUtils Utils;
@@ -21,61 +23,6 @@ namespace
     ZV_FORCE_INLINE bool isBoundary(const Edge& e)
     {
         return e.m_oppositeEdge == ZVAI_INVALID_PACKED_KEY || e.isBlocked();
-    }
-
-    ZV_FORCE_INLINE zvReal dot3(const zvVector4f& a, const zvVector4f& b)
-    {
-        return a.dot<3>(b).getReal();
-    }
-
-    ZV_FORCE_INLINE zvVector4f sub(const zvVector4f& a, const zvVector4f& b)
-    {
-        zvVector4f d;
-        d.setSub(a, b);
-        return d;
-    }
-
-    ZV_FORCE_INLINE zvReal rootOrZero(zvReal x)
-    {
-        return x > 0.0f ? std::sqrt(x) : 0.0f;
-    }
-
-    /// Squared distance from v to segment [a, b]: the least of the two end
-    /// distances and the distance to the clamped projection.
-    zvReal pointSegmentDistanceSquared(const zvVector4f& v, const zvVector4f& a, const zvVector4f& b)
-    {
-        const zvVector4f ab = sub(a, b);
-        const zvVector4f av = sub(a, v);
-        const zvReal l2 = dot3(ab, ab);
-        zvReal best = zvMin2(dot3(av, av), sub(b, v).lengthSquared<3>().getReal());
-        if (l2 > 0.0f)
-        {
-            zvSimdReal inv;
-            inv.setReciprocal(zvSimdReal(l2));
-            zvReal t = dot3(av, ab) * inv.getReal();
-            t = zvMin2(zvMax2(t, 0.0f), 1.0f);
-            zvVector4f q;
-            q.setSubMul(a, ab, zvSimdReal(t));
-            best = zvMin2(best, sub(q, v).lengthSquared<3>().getReal());
-        }
-        return best;
-    }
-
-    ZV_FORCE_INLINE zvVector4f projectAcross(const zvVector4f& p, const zvVector4f& up)
-    {
-        zvVector4f q;
-        q.setSubMul(p, up, p.dot<3>(up));
-        return q;
-    }
-
-    zvaiPackedKey oppositeFaceKey(const Edge& e, int section)
-    {
-        return e.isExternal() ? e.m_oppositeFace : zvaiGetPackedKey(section, e.getOppositeFaceIndex());
-    }
-
-    zvaiPackedKey oppositeEdgeKey(const Edge& e, int section)
-    {
-        return e.isExternal() ? e.m_oppositeEdge : zvaiGetPackedKey(section, e.getOppositeEdgeIndex());
     }
 
     bool contains(const zvArray<zvUint32>& list, zvUint32 key)

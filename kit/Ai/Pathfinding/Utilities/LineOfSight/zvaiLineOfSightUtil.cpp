@@ -1,6 +1,7 @@
 #include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshEdgePairInfo.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalMath.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
@@ -13,6 +14,7 @@
 
 namespace
 {
+    using namespace zvaiTraversalMath;
     typedef zvaiNavMesh::Edge Edge;
     typedef zvaiNavMesh::Face Face;
     typedef zvaiLineOfSightUtil Util;
@@ -23,25 +25,6 @@ namespace
     constexpr int BOUNDARY_STACK_SIZE = 64;
     /// The smallest power of two, at least 8, holding twice the stack's keys.
     constexpr int BOUNDARY_SET_SLOTS = 128;
-
-    ZV_FORCE_INLINE zvReal dot3(const zvVector4f& a, const zvVector4f& b)
-    {
-        return a.dot<3>(b).getReal();
-    }
-
-    ZV_FORCE_INLINE zvVector4f sub(const zvVector4f& a, const zvVector4f& b)
-    {
-        zvVector4f d;
-        d.setSub(a, b);
-        return d;
-    }
-
-    ZV_FORCE_INLINE zvVector4f projectAcross(const zvVector4f& p, const zvVector4f& up)
-    {
-        zvVector4f q;
-        q.setSubMul(p, up, p.dot<3>(up));
-        return q;
-    }
 
     zvVector4f normalizedOrZero(const zvVector4f& v)
     {
@@ -57,25 +40,6 @@ namespace
         return n;
     }
 
-    zvaiPackedKey oppositeKey(zvUint32 stored, bool external, int section, zvUint32 indexMask)
-    {
-        if (stored == ZVAI_INVALID_PACKED_KEY)
-        {
-            return ZVAI_INVALID_PACKED_KEY;
-        }
-        return external ? stored : zvaiGetPackedKey(section, int(stored & indexMask));
-    }
-
-    zvaiPackedKey oppositeFaceKey(const Edge& e, int section)
-    {
-        return oppositeKey(e.m_oppositeFace, e.isExternal(), section, ZVAI_MAX_NUM_FACES - 1);
-    }
-
-    zvaiPackedKey oppositeEdgeKey(const Edge& e, int section)
-    {
-        return oppositeKey(e.m_oppositeEdge, e.isExternal(), section, ZVAI_MAX_NUM_EDGES - 1);
-    }
-
     ZV_FORCE_INLINE bool canCross(const Edge& e)
     {
         return e.hasOpposite() && !e.isBlocked();
@@ -88,17 +52,6 @@ namespace
             return;
         }
         a.pushBack(value);
-    }
-
-    zvReal pointSegmentDistanceSquared(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b)
-    {
-        const zvVector4f ab = sub(b, a);
-        const zvReal l2 = dot3(ab, ab);
-        zvReal t = l2 > 0.0f ? dot3(sub(p, a), ab) / l2 : 0.0f;
-        t = zvMin2(zvMax2(t, 0.0f), 1.0f);
-        zvVector4f q;
-        q.setAddMul(a, ab, zvSimdReal(t));
-        return sub(q, p).lengthSquared<3>().getReal();
     }
 
     /// First root t >= 0 of |o + t d - c|^2 = r^2 when o starts outside; false when there is none.
