@@ -298,6 +298,26 @@ TEST(LineOfSightWalk, UserEdgesJumpAndAddTheirCost)
     EXPECT_EQ(faceKey(1), rotated.m_finalFaceKey);
 }
 
+TEST(LineOfSightWalk, ClimbingTurnsTheDirectionWithTheFace)
+{
+    // A floor square and a wall rising from its right side, facing back over the floor.
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::addPolygon(*mesh, {at(0, 0), at(1, 0), at(1, 1), at(0, 1)});
+    zvaiTest::addPolygon(*mesh, {at(1, 0, 0), at(1, 0, 1), at(1, 1, 1), at(1, 1, 0)});
+    mesh->m_edges[1].m_oppositeEdge = 7;
+    mesh->m_edges[1].m_oppositeFace = 1;
+    mesh->m_edges[7].m_oppositeEdge = 1;
+    mesh->m_edges[7].m_oppositeFace = 0;
+    mesh->m_flags = zvaiNavMesh::MESH_CLIMBING;
+    LosFixture world(mesh);
+    Los::DirectPathInput input = world.direct(at(0.5f, 0.5f), 0, at(1, 0), 0.2f);
+    input.m_isWallClimbing = true;
+    Los::LineOfSightOutput out;
+    EXPECT_EQ(Los::RESULT_HIT_BOUNDARY_EDGE, world.findDirect(input, out));
+    EXPECT_EQ(faceKey(1), out.m_finalFaceKey);
+    expectNear(at(1.0f, 0.5f, 0.9f), out.m_finalPoint);
+}
+
 TEST(LineOfSightWalk, FiltersSeeTheStepAndModifiersTheCost)
 {
     LosFixture world(4, 1);
