@@ -11,6 +11,8 @@
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
 
 struct zvcdRay;
+class zvClass;
+class zvTypeInfo;
 
 class zvaiLineOfSightUtil
 {
@@ -158,3 +160,14 @@ public:
                                 const zvVector4f& direction, const zvVector4f& q, const zvVector4f& edgeA,
                                 const zvVector4f& edgeB);
 };
+
+extern zvClass zvaiLineOfSightUtilInputBaseClass;
+extern zvClass zvaiLineOfSightUtilLineOfSightInputClass;
+extern zvClass zvaiLineOfSightUtilDirectPathInputClass;
+extern zvClass zvaiLineOfSightUtilLineOfSightOutputClass;
+extern zvClass zvaiLineOfSightUtilClass;
+extern const zvTypeInfo zvaiLineOfSightUtilInputBaseTypeInfo;
+extern const zvTypeInfo zvaiLineOfSightUtilLineOfSightInputTypeInfo;
+extern const zvTypeInfo zvaiLineOfSightUtilDirectPathInputTypeInfo;
+extern const zvTypeInfo zvaiLineOfSightUtilLineOfSightOutputTypeInfo;
+extern const zvTypeInfo zvaiLineOfSightUtilTypeInfo;
