@@ -6,6 +6,8 @@
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 
+class zvaiNavMeshInstance;
+
 struct zvaiNavMeshEdgePairInfo
 {
     struct EdgeInfo
@@ -42,6 +44,10 @@ struct zvaiNavMeshEdgePairInfo
           m_faceData(faceData)
     {
     }
+
+    /// Consistency checks only (reported); with an instance, the face and the outgoing
+    /// record are compared with the instance's.
+    void resolveEdges(const zvaiNavMeshInstance* instance) const;
 
     EdgeInfo m_incomingEdgeInfo;
     EdgeInfo m_outgoingEdgeInfo;

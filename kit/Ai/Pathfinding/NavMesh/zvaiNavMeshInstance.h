@@ -17,6 +17,7 @@
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 
 class zvAabb;
+class zvaiSectionAccessor;
 
 class zvaiNavMeshInstance : public zvReferencedObject
 {
@@ -164,6 +165,13 @@ public:
     void setupGlobalClearanceCache();
     void resetVertexClearances();
     void setMaxGlobalClearance(zvReal value);
+    /// Stores the value (first lane) as the vertex's rounded half.
+    void setGlobalVertexClearance(int v, zvSimdReal value);
+    /// The same into the accessor's current instance, as the clearance queries fill it.
+    static void setGlobalVertexClearance(zvaiSectionAccessor& accessor, int v, zvSimdReal value);
+    /// After face f changed: its corner entries become "not computed" (resetFaceEntries) and the
+    /// global values of its vertices "not computed" (resetVertexEntries).
+    void resetFaceClearances(int f, bool resetFaceEntries, bool resetVertexEntries);
 
     // Borrowed from m_originalMesh, never stored.
     const Face* m_originalFaces;

@@ -8,6 +8,8 @@
 // from it.
 
 #define ZVAI_PATHFINDING_CLASS_RECORDS(X)                                                                              \
+    X(zvaiAstarEdgeFilter, NONE)                                                                                       \
+    X(zvaiAstarCostModifier, NONE)                                                                                     \
     X(zvaiStreamingSetNavMeshConnection, NONE)                                                                         \
     X(zvaiStreamingSetGraphConnection, NONE)                                                                           \
     X(zvaiStreamingSetVolumeConnection, NONE)                                                                          \
@@ -16,4 +18,10 @@
     X(zvaiNavMeshFace, NONE)                                                                                           \
     X(zvaiNavMeshEdge, NONE)                                                                                           \
     X(zvaiNavMesh, TYPE_INFO)                                                                                          \
+    X(zvaiLineOfSightUtilInputBase, CONSTANT)                                                                          \
+    X(zvaiLineOfSightUtilLineOfSightInput, CONSTANT)                                                                   \
+    X(zvaiLineOfSightUtilDirectPathInput, CONSTANT)                                                                    \
+    X(zvaiLineOfSightUtilLineOfSightOutput, CONSTANT)                                                                  \
+    X(zvaiLineOfSightUtil, CONSTANT)                                                                                   \
+    X(zvaiAgentTraversalInfo, CONSTANT)                                                                                \
     X(zvaiNavMeshInstance, TYPE_INFO)

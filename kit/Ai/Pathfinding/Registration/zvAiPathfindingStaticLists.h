@@ -5,8 +5,10 @@
 
 #ifndef ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
 #define ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
+#include <Ai/Pathfinding/Astar/zvaiAstarReflection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/Registration/zvAiPathfindingClassRecords.h>
+#include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #endif

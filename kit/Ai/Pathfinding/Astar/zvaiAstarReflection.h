@@ -1,0 +1,11 @@
+#pragma once
+
+// Class records of the search plug-ins and of the agent description.
+
+class zvClass;
+class zvTypeInfo;
+
+extern zvClass zvaiAstarEdgeFilterClass;
+extern zvClass zvaiAstarCostModifierClass;
+extern zvClass zvaiAgentTraversalInfoClass;
+extern const zvTypeInfo zvaiAgentTraversalInfoTypeInfo;
