@@ -46,6 +46,9 @@ public:
         m_streamingSets.clearAndDeallocate();
     }
 
+    /// Reports every inconsistency of the data sizes, the runs and the edges; true when there is none.
+    bool validate() const;
+
     ZV_FORCE_INLINE int getNumNodes() const { return m_nodes.getSize(); }
     ZV_FORCE_INLINE int getNumEdges() const { return m_edges.getSize(); }
     /// The node's data words; null without node data or for a node outside the data.

@@ -381,11 +381,20 @@ zvResult zvaiGraphUtils::removeNodes(zvaiDirectedGraphExplicitCost& graph, const
                                      zvArray<int>* nodeReindexOut)
 {
     ZV_ASSERT(0x6C1D5E30, invalidateOppositeEdges, "Not invalidating opposite edges is not currently supported");
+    const int numNodes = graph.getNumNodes();
     if (nodesToRemove.isEmpty())
     {
+        // Nothing moves; a caller's table still gets one entry per node, so that reading it stays inside.
+        if (nodeReindexOut && nodeReindexOut->reserve(numNodes).isSuccess())
+        {
+            nodeReindexOut->clear();
+            for (int n = 0; n < numNodes; ++n)
+            {
+                nodeReindexOut->pushBackUnchecked(n);
+            }
+        }
         return ZV_SUCCESS;
     }
-    const int numNodes = graph.getNumNodes();
     const int numEdges = graph.getNumEdges();
     const int nodeStride = graph.m_nodeDataStriding > 0 ? graph.m_nodeDataStriding : 0;
     const int edgeStride = graph.m_edgeDataStriding > 0 ? graph.m_edgeDataStriding : 0;
