@@ -2,6 +2,7 @@
 
 #include <Ai/Pathfinding/Graph/zvaiGraphUtils.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
@@ -372,6 +373,37 @@ TEST(zvaiGraphUtilsTest, ClusterUserEdgesAreCountedAgainstTheUserEdgesDirection)
     zvTest::MessageCapture capture;
     zvaiGraphUtils::removeClusterUserEdge(f.faceKey(0), f.edgeKey(0, 1), f.m_collection);
     EXPECT_TRUE(capture.contains("Can't find the corresponding edge to remove."));
+}
+
+TEST(zvaiGraphUtilsTest, UserEdgesKeepTheClusterGraphInStep)
+{
+    ClusterFixture f;
+    zvaiUserEdgeUtils::UserEdgePair pair;
+    pair.setPoint(0, zvVector4f(0.5f, 0.25f, 0));
+    pair.setPoint(1, zvVector4f(0.5f, 0.75f, 0));
+    pair.setPoint(2, zvVector4f(2.5f, 0.75f, 0));
+    pair.setPoint(3, zvVector4f(2.5f, 0.25f, 0));
+    pair.m_instanceUidA = pair.m_instanceUidB = 1;
+    pair.m_faceA = 0;
+    pair.m_faceB = 2;
+    pair.m_direction = zvaiUserEdgeUtils::USER_EDGE_A_TO_B | zvaiUserEdgeUtils::USER_EDGE_B_TO_A;
+    zvaiUserEdgeUtils::addUserEdgePair(f.m_collection, pair, zvaiUserEdgeUtils::UpdateParameters());
+    // Each direction gives the cluster it reaches an edge back to the cluster it leaves.
+    const zvaiInstancedEdgeRun into0 = f.m_graph->getOwnedEdgeRun(1);
+    const zvaiInstancedEdgeRun into1 = f.m_graph->getOwnedEdgeRun(0);
+    ASSERT_EQ(1, into0.m_numEdges);
+    ASSERT_EQ(1, into1.m_numEdges);
+    EXPECT_EQ(0u, f.m_graph->getEdge(into0.m_startEdgeIndex).m_target);
+    EXPECT_EQ(1u, f.m_graph->getEdge(into1.m_startEdgeIndex).m_target);
+    // The cost is the distance between the two segments' midpoints.
+    EXPECT_NEAR(2.0f, f.m_graph->getEdge(into0.m_startEdgeIndex).m_cost.getReal(), 0.02f);
+
+    zvTest::MessageCapture capture;
+    zvaiUserEdgeUtils::removeUserEdgesFromFace(f.m_collection, f.faceKey(0), nullptr,
+                                               zvaiUserEdgeUtils::RemoveParameters());
+    EXPECT_EQ(0, f.m_graph->getOwnedEdgeRun(0).m_numEdges);
+    EXPECT_EQ(0, f.m_graph->getOwnedEdgeRun(1).m_numEdges);
+    EXPECT_TRUE(capture.text().empty()) << capture.text();
 }
 
 namespace
