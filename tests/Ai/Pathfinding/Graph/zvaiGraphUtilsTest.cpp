@@ -5,9 +5,11 @@
 #include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -217,6 +219,39 @@ TEST(zvaiGraphUtilsTest, RemoveNodesMatchesARebuildOnRandomGraphs)
         graph->removeReference();
         other->removeReference();
     }
+}
+
+TEST(zvaiGraphUtilsTest, RemoveNodesOutOfMemoryLeavesTheGraphUnchanged)
+{
+    // Edges stored back to front, so that the edit would need its permutation.
+    TestGraph g({zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(2, 0, 0)}, {});
+    const GraphEdge e = {zvHalf(1.0f), 0, 0};
+    for (int i = 0; i < 3; ++i)
+        g.m_graph->m_edges.pushBack(e);
+    g.m_graph->m_edges[0].m_target = 0;
+    g.m_graph->m_edges[1].m_target = 2;
+    g.m_graph->m_nodes[2] = {0, 1};
+    g.m_graph->m_nodes[0] = {1, 2};
+    g.m_graph->m_edges[2].m_target = 2;
+    const std::vector<NodeView> before = view(*g.m_graph);
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& heap = router.heap();
+    bool succeeded = false;
+    for (int granted = 0; granted < 8 && !succeeded; ++granted)
+    {
+        zvArray<int> removal = list({1});
+        zvTest::FailingAllocator failing(granted);
+        router.setHeap(&failing);
+        const zvResult r = zvaiGraphUtils::removeNodes(*g.m_graph, removal, true, nullptr, nullptr);
+        router.setHeap(&heap);
+        succeeded = r.isSuccess();
+        if (!succeeded)
+        {
+            EXPECT_EQ(before, view(*g.m_graph)) << granted;
+        }
+    }
+    ASSERT_TRUE(succeeded);
+    EXPECT_EQ(2, g.m_graph->getNumNodes());
 }
 
 TEST(zvaiGraphUtilsTest, LookupsAndReverseEdgeValidation)
