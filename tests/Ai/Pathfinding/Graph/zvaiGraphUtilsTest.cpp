@@ -471,8 +471,17 @@ namespace
             m_pool->removeReference();
             m_queue->removeReference();
         }
+        /// n counting tasks, and the list of them that buildTaskGraph takes.
+        void makeTasks(int n)
+        {
+            m_tasks = std::vector<CountingTask>(size_t(n));
+            for (CountingTask& t : m_tasks)
+                m_list.pushBack(&t);
+        }
         zvTaskQueue* m_queue;
         zvCpuThreadPool* m_pool;
+        std::vector<CountingTask> m_tasks;
+        zvArray<zvTask*> m_list;
     };
 } // namespace
 
@@ -504,10 +513,7 @@ TEST(zvaiGraphUtilsTest, TaskGraphsRunEachTaskOnceWithTheCallingThreadTakingPart
 TEST(zvaiGraphUtilsTest, BuildTaskGraphReportsAndSkipsBadDependencies)
 {
     TaskGraphFixture fx;
-    std::vector<CountingTask> tasks(5);
-    zvArray<zvTask*> list;
-    for (CountingTask& t : tasks)
-        list.pushBack(&t);
+    fx.makeTasks(5);
     typedef zvaiGraphUtils::TaskDependency Dep;
     typedef zvTaskGraph::TaskId Id;
     zvArray<Dep> deps;
@@ -516,27 +522,24 @@ TEST(zvaiGraphUtilsTest, BuildTaskGraphReportsAndSkipsBadDependencies)
     deps.pushBack(Dep{Id(0xFFFF), Id(2)});
     deps.pushBack(Dep{Id(2), Id(9)});
     zvTest::MessageCapture capture;
-    zvaiGraphUtils::buildTaskGraph(list, deps, fx.m_queue, fx.m_pool);
+    zvaiGraphUtils::buildTaskGraph(fx.m_list, deps, fx.m_queue, fx.m_pool);
     EXPECT_TRUE(capture.contains("A task cannot depend on itself"));
     EXPECT_TRUE(capture.contains("m_value != (TYPE)INVALID_VALUE"));
     EXPECT_TRUE(capture.contains("Invalid task ID(s)"));
-    for (CountingTask& t : tasks)
+    for (CountingTask& t : fx.m_tasks)
         EXPECT_EQ(1, t.m_runs.load());
 }
 
 TEST(zvaiGraphUtilsTest, AGraphHoldsAtMost0xFFFFTasks)
 {
     TaskGraphFixture fx;
-    std::vector<CountingTask> tasks(0x10000);
-    zvArray<zvTask*> list;
-    for (CountingTask& t : tasks)
-        list.pushBack(&t);
+    fx.makeTasks(0x10000);
     zvTest::MessageCapture capture;
-    zvaiGraphUtils::buildTaskGraph(list, zvArray<zvaiGraphUtils::TaskDependency>(), fx.m_queue, fx.m_pool);
+    zvaiGraphUtils::buildTaskGraph(fx.m_list, zvArray<zvaiGraphUtils::TaskDependency>(), fx.m_queue, fx.m_pool);
     EXPECT_EQ(1, capture.count("Graph is full"));
     for (int i = 0; i < 0x10000; ++i)
     {
-        ASSERT_EQ(i < 0xFFFF ? 1 : 0, tasks[size_t(i)].m_runs.load()) << i;
-        ASSERT_EQ(1, tasks[size_t(i)].getReferenceCount());
+        ASSERT_EQ(i < 0xFFFF ? 1 : 0, fx.m_tasks[size_t(i)].m_runs.load()) << i;
+        ASSERT_EQ(1, fx.m_tasks[size_t(i)].getReferenceCount());
     }
 }

@@ -221,7 +221,7 @@ zvReal zvaiHierarchicalGraphHeuristic::getHeuristic(zvUint32 nodeKey) const
     }
 
     zvaiHashSearchState& coarse = m_coarseSearch.m_state;
-    if (coarse.isFull() && coarse.getNode(j)->m_index != j)
+    if (coarse.isFull())
     {
         return getMinGoalDistance(p);
     }

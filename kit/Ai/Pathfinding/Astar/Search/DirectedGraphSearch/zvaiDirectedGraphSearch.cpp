@@ -74,7 +74,10 @@ void zvaiDirectedGraphSearch::startSearch(zvaiDirectedGraphVisitor* visitor, con
     if (!anyReachable)
     {
         ZV_WARN(s_goalNotReachableId, "Search goal not reachable!");
-        zvError::getInstance().setEnabled(s_goalNotReachableId, false);
+        if (zvError* handler = zvError::getInstancePtr())
+        {
+            handler->setEnabled(s_goalNotReachableId, false);
+        }
     }
     for (int i = 0; i < info.m_numGoals; ++i)
     {
