@@ -314,6 +314,12 @@ zvReal zvaiDirectedGraphVisitor::getCost(zvUint32 /*currentKey*/, zvUint32 adjac
             }
         }
     }
+    // A stored cost below 0 (or not a number) would let a search lower a node through a cycle and
+    // give the parents a loop that no route reconstruction leaves: it counts as 0.
+    if (!(c >= 0.0f))
+    {
+        c = 0.0f;
+    }
     if (m_costModifier)
     {
         zvaiDirectedGraphNodePairInfo info;

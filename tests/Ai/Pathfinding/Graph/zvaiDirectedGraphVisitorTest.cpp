@@ -108,6 +108,18 @@ TEST(zvaiDirectedGraphVisitorTest, CostsAddEveryFinalCostOfTheTargetAndModifiers
     ConstantModifier positive(0.5f);
     visitor.m_costModifier = &positive;
     EXPECT_EQ(5.5f, visitor.getCost(0, key(0, 1), 0, 5.0f));
+
+    // Stored costs below 0 or not a number count as 0, as do final costs that bring a step below 0.
+    visitor.m_costModifier = nullptr;
+    for (const zvInt16 bits : {zvInt16(0xBF80), zvInt16(0x7FC0), zvInt16(0xFFC0)})
+    {
+        g.m_graph->m_edges[0].m_cost.setBits(bits);
+        const zvReal negative[] = {-10.0f, -10.0f, -10.0f};
+        visitor.setGoals(goals, negative, 3);
+        ASSERT_TRUE(visitor.nextNode(0, false));
+        visitor.nextEdge(0, 0, false);
+        EXPECT_EQ(5.0f, visitor.getCost(0, key(0, 1), 0, 5.0f)) << bits;
+    }
 }
 
 TEST(zvaiDirectedGraphVisitorTest, ExpansionStopsAtAFullStateAndStillClosesTheNode)
