@@ -257,3 +257,60 @@ TEST(zvaiDirectedGraphSearchTest, MatchesDijkstraOnRandomTwoSectionGraphs)
     }
     EXPECT_GT(found, 30);
 }
+
+TEST(zvaiDirectedGraphSearchTest, SearchesWithClusterGraphsFindTheRouteAndSettleClustersOnDemand)
+{
+    // A corridor of 12 nodes in three clusters of four, with a dead-end branch off node 2; the cluster
+    // graph links neighbouring clusters both ways.
+    std::vector<zvVector4f> positions;
+    std::vector<EdgeSpec> edges;
+    std::vector<zvUint32> clusters;
+    for (int i = 0; i < 12; ++i)
+    {
+        positions.push_back(zvVector4f(zvReal(i), 0, 0));
+        clusters.push_back(zvUint32(i / 4));
+        if (i + 1 < 12)
+        {
+            edges.push_back({i, zvUint32(i + 1), 1.1f});
+            edges.push_back({i + 1, zvUint32(i), 1.1f});
+        }
+    }
+    positions.push_back(zvVector4f(2, 5, 0));
+    clusters.push_back(0);
+    edges.push_back({2, 12, 5.5f});
+    TestGraph g(positions, edges);
+    g.setClusters(clusters);
+    TestGraph c({zvVector4f(1.5f, 0, 0), zvVector4f(5.5f, 0, 0), zvVector4f(9.5f, 0, 0)},
+                {{0, 1, 4.4f}, {1, 0, 4.4f}, {1, 2, 4.4f}, {2, 1, 4.4f}});
+    zvaiStreamingInfoArray infos, clusterInfos;
+    setSections(infos, {g.m_instance});
+    setSections(clusterInfos, {c.m_instance});
+    zvaiDirectedGraphVisitor visitor;
+    visitor.setStreamingInfo(&infos);
+
+    SearchMemory memory, hierarchy(2048, 9728);
+    zvaiDirectedGraphSearch search(memory.m_info, hierarchy.m_info);
+    const zvUint32 start = 0, goal = 11;
+    zvaiDirectedGraphSearch::StartGoalInfo info;
+    info.m_startNodeKeys = &start;
+    info.m_numStartNodes = 1;
+    info.m_goalNodeKeys = &goal;
+    info.m_numGoals = 1;
+    zvTest::MessageCapture capture;
+    search.startSearch(&visitor, &clusterInfos, info);
+    EXPECT_EQ(0u, search.m_heuristic.getStartClusterKey());
+    EXPECT_EQ(2u, search.m_heuristic.getGoalClusterKey(0));
+    int status = 0;
+    for (int i = 0; i < 100 && status == 0; ++i)
+        status = search.iteration();
+    ASSERT_EQ(1, status);
+    zvHalf step;
+    step.setRealRounded(1.1f);
+    EXPECT_FLOAT_EQ(11.0f * step.getReal(), search.m_state.getNode(goal)->m_gCost);
+    // The coarse search settled the clusters it was asked about, from the goal's cluster outward.
+    const zvaiHashSearchState& coarse = search.m_heuristic.m_coarseSearch.m_state;
+    EXPECT_TRUE(coarse.getNode(2)->hasFlag(zvaiSearchStateNode::NODE_START));
+    EXPECT_TRUE(coarse.getNode(0)->hasFlag(zvaiSearchStateNode::NODE_GOAL));
+    EXPECT_EQ(1u, search.m_heuristic.m_coarseSearch.getParent(0));
+    EXPECT_TRUE(capture.text().empty()) << capture.text();
+}
