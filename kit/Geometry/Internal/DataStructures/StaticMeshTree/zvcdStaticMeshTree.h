@@ -175,6 +175,7 @@ private:
     const Section* resolveKey(zvUint32 key, const Primitive*& primitiveOut) const;
     /// The custom record of primitive p, or null (reported) for another type.
     const zvUint16* getCustomRecord(const Section& s, int primitive) const;
+    const zvUint16* findCustomRecord(int section, int primitive) const;
     const Section* getSectionAndPrimitive(int section, int primitive) const;
     zvVector4f decodeSlot(const Section& s, int slot, const CodecParameters& packed,
                           const CodecParameters& shared) const;

@@ -281,38 +281,39 @@ ZV_STATIC_MESH_TREE_T const zvUint16* ZV_STATIC_MESH_TREE::getCustomRecord(const
     return m_sharedVerticesIndex.begin() + s.m_sharedVertices.getFirst() + (p.m_indices[0] - numPacked);
 }
 
-ZV_STATIC_MESH_TREE_T int ZV_STATIC_MESH_TREE::getCustomPrimitiveType(int section, int primitive) const
+ZV_STATIC_MESH_TREE_T const zvUint16* ZV_STATIC_MESH_TREE::findCustomRecord(int section, int primitive) const
 {
     const Section* s = getSectionAndPrimitive(section, primitive);
-    const zvUint16* r = s ? getCustomRecord(*s, primitive) : ZV_NULL;
+    return s ? getCustomRecord(*s, primitive) : ZV_NULL;
+}
+
+ZV_STATIC_MESH_TREE_T int ZV_STATIC_MESH_TREE::getCustomPrimitiveType(int section, int primitive) const
+{
+    const zvUint16* r = findCustomRecord(section, primitive);
     return r ? (r[0] & 0xF) : 0;
 }
 
 ZV_STATIC_MESH_TREE_T int ZV_STATIC_MESH_TREE::getCustomPrimitiveCompression(int section, int primitive) const
 {
-    const Section* s = getSectionAndPrimitive(section, primitive);
-    const zvUint16* r = s ? getCustomRecord(*s, primitive) : ZV_NULL;
+    const zvUint16* r = findCustomRecord(section, primitive);
     return r ? ((r[0] >> 4) & 3) : 0;
 }
 
 ZV_STATIC_MESH_TREE_T int ZV_STATIC_MESH_TREE::getCustomPrimitiveNumTags(int section, int primitive) const
 {
-    const Section* s = getSectionAndPrimitive(section, primitive);
-    const zvUint16* r = s ? getCustomRecord(*s, primitive) : ZV_NULL;
+    const zvUint16* r = findCustomRecord(section, primitive);
     return r ? ((r[0] >> 6) & 3) : 0;
 }
 
 ZV_STATIC_MESH_TREE_T int ZV_STATIC_MESH_TREE::getCustomPrimitiveNumVertices(int section, int primitive) const
 {
-    const Section* s = getSectionAndPrimitive(section, primitive);
-    const zvUint16* r = s ? getCustomRecord(*s, primitive) : ZV_NULL;
+    const zvUint16* r = findCustomRecord(section, primitive);
     return r ? (r[0] >> 8) : 0;
 }
 
 ZV_STATIC_MESH_TREE_T zvReal ZV_STATIC_MESH_TREE::getCustomPrimitiveTag(int section, int primitive, int tag) const
 {
-    const Section* s = getSectionAndPrimitive(section, primitive);
-    const zvUint16* r = s ? getCustomRecord(*s, primitive) : ZV_NULL;
+    const zvUint16* r = findCustomRecord(section, primitive);
     if (!r)
     {
         return 0.0f;

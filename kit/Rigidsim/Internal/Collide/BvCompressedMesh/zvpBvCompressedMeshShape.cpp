@@ -43,14 +43,23 @@ bool zvpBvCompressedMeshShape::finishLoadedShape()
     if (m_tree.checkLoadedTree(fault))
     {
         fault.m_what = findPaletteFault(*this);
+        fault.m_section = -1;
     }
     if (fault.m_what == ZV_NULL)
     {
         return true;
     }
-    ZV_WARN(ID_DAMAGED_LOADED_SHAPE,
-            "Loaded zvpBvCompressedMeshShape is damaged: " << fault.m_what << " (section " << fault.m_section
-                                                           << "). It is left without sections.");
+    if (fault.m_section >= 0)
+    {
+        ZV_WARN(ID_DAMAGED_LOADED_SHAPE,
+                "Loaded zvpBvCompressedMeshShape is damaged: " << fault.m_what << " in section " << fault.m_section
+                                                               << ". It is left without sections.");
+    }
+    else
+    {
+        ZV_WARN(ID_DAMAGED_LOADED_SHAPE,
+                "Loaded zvpBvCompressedMeshShape is damaged: " << fault.m_what << ". It is left without sections.");
+    }
     // The arrays are the file's: clearing only empties them.
     m_tree.clear();
     return false;
