@@ -120,6 +120,8 @@ public:
     {
         return zvUint32(section) * 256 + zvUint32(primitive) * 2;
     }
+    /// The section a top-tree leaf names; null, reported, for an internal node or a section out of range.
+    const Section* getSectionOfLeaf(const zvcdStaticTree::Codec3Axis5& leaf) const;
     /// INVALID, with a report, for a key whose section or primitive is out of range.
     Primitive::Type getPrimitiveType(zvUint32 key) const;
 
@@ -134,8 +136,10 @@ public:
     int getPrimitiveVertices(zvUint32 key, zvVector4f* verticesOut) const;
 
     zvUint32 getFirstKey() const { return m_sections.getSize() > 0 ? 0 : 0xFFFFFFFFu; }
-    /// The key after key in enumeration order, 0xFFFFFFFF after the last.
+    /// The key after key in enumeration order, 0xFFFFFFFF after the last; invalid primitives included.
     zvUint32 getNextKey(zvUint32 key) const;
+    /// The raw next-key step the shape's own iteration builds on: getNextKey.
+    zvUint32 nextRawKey(zvUint32 key) const { return getNextKey(key); }
 
     /// The run that covers primitive p of the section, or null (reported).
     const DataRun* findDataRun(const Section& s, int primitive) const;

@@ -91,6 +91,17 @@ ZV_STATIC_MESH_TREE_T const zvcdStaticMeshTreeBase::Section* ZV_STATIC_MESH_TREE
 }
 
 ZV_STATIC_MESH_TREE_T const zvcdStaticMeshTreeBase::Section*
+ZV_STATIC_MESH_TREE::getSectionOfLeaf(const zvcdStaticTree::Codec3Axis5& leaf) const
+{
+    if (leaf.isInternal())
+    {
+        ZV_ASSERT(0x49273727, false, "Node is not a leaf");
+        return ZV_NULL;
+    }
+    return getSection(int(leaf.getLeafData()));
+}
+
+ZV_STATIC_MESH_TREE_T const zvcdStaticMeshTreeBase::Section*
 ZV_STATIC_MESH_TREE::getSectionAndPrimitive(int section, int primitive) const
 {
     const Section* s = getSection(section);

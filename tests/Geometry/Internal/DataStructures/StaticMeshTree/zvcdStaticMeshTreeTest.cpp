@@ -123,7 +123,12 @@ TEST(zvcdStaticMeshTree, KeysInEnumerationOrder)
     EXPECT_EQ(2, Base::getBitsPerKey(1));
     EXPECT_EQ(9, Base::getBitsPerKey(255));
 
+    EXPECT_EQ(&three.m_sections[2], three.getSectionOfLeaf(three.m_nodes[4]));
+    EXPECT_EQ(0x202u, three.nextRawKey(0x200));
+
     zvTest::MessageCapture capture;
+    EXPECT_EQ(nullptr, three.getSectionOfLeaf(three.m_nodes[0]));
+    EXPECT_EQ(1, capture.countId(0x49273727));
     EXPECT_EQ(0xFFFFFFFFu, three.getNextKey(0xFFFFFFFFu));
     EXPECT_EQ(1, capture.countId(0x5A51ED2E));
     EXPECT_EQ(0xFFFFFFFFu, three.getNextKey(0x300));
