@@ -1,16 +1,28 @@
-// Compressed mesh shapes from outside: an encoded shape whose stored bytes and
-// counts the input changes is finished as a loader finishes it; then every key
-// is enumerated and every primitive decoded. The load check must leave no
-// field through which a decoder reads outside the arrays.
+// Compressed mesh shapes from outside, two ways: an encoded shape whose stored
+// bytes and counts the input changes is finished as a loader finishes it, or
+// the packfile of an encoded shape, with bytes the input changes, is loaded in
+// place by the packfile loader. Then every key is enumerated and every
+// primitive decoded. The load check must leave no field through which a
+// decoder reads outside the arrays.
 
 #include "../zvFuzzTarget.h"
 
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
+#include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
+#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
+#include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Serialize/Packfile/Binary/zvBinaryPackfileWriter.h>
+#include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
 #include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTreeTestEncoder.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
+#include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideClassRecords.h>
 #include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideReflection.h>
 
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -162,14 +174,161 @@ namespace
         }
     }
 
+    /// A shape as a loader leaves it in zeroed storage, holding the encoded tree of 1 to 3 sections.
+    Shape* makeShape(unsigned char* storage, int numSections)
+    {
+        std::memset(storage, 0, sizeof(Shape));
+        Shape* shape = reinterpret_cast<Shape*>(storage);
+        zvpBvCompressedMeshShape_finishCtor(shape, 0);
+        zvcdStaticMeshTreeTest::encode(shape->m_tree, numSections);
+        return shape;
+    }
+
+    /// The module's registries, as a program's start-up fills them.
+    struct Registries
+    {
+        Registries() : m_classNames("zv_2014.1.0-r1")
+        {
+            zvModuleRegistration::registerModule();
+            zvStaticRegistration::fillRegistries(&m_classNames, &m_typeInfos, &m_vtables);
+        }
+        zvDynamicClassNameRegistry m_classNames;
+        zvTypeInfoRegistry m_typeInfos;
+        zvVtableClassRegistry m_vtables;
+    };
+
+    const Registries& registries()
+    {
+        static const Registries* s_registries = new Registries();
+        return *s_registries;
+    }
+
+    /// The packfile of an encoded shape, and the byte ranges of the shape's stored data in it: its scalars
+    /// and the elements of its arrays. Array headers and the packfile's own tables are left out: the packfile
+    /// loader does not check array extents yet, and its tables have a fuzz target of their own.
+    struct Packfile
+    {
+        zvArrayStreamWriter::ByteArray m_bytes;
+        std::vector<std::pair<int, int>> m_editable;
+        int m_numEditable = 0;
+    };
+
+    struct AlignedCopy
+    {
+        explicit AlignedCopy(const zvArrayStreamWriter::ByteArray& image)
+            : m_storage(std::size_t(image.getSize()) / sizeof(zvVector4f) + 1), m_size(image.getSize())
+        {
+            std::memcpy(bytes(), image.begin(), std::size_t(m_size));
+        }
+        char* bytes() { return reinterpret_cast<char*>(m_storage.data()); }
+        std::vector<zvVector4f> m_storage;
+        int m_size;
+    };
+
+    void addRange(Packfile& p, const char* base, const void* from, std::size_t n)
+    {
+        if (from != ZV_NULL && n > 0)
+        {
+            p.m_editable.push_back({int(static_cast<const char*>(from) - base), int(n)});
+            p.m_numEditable += int(n);
+        }
+    }
+
+    template <typename T> void addElements(Packfile& p, const char* base, const zvArray<T>& a)
+    {
+        addRange(p, base, a.begin(), std::size_t(a.getSize()) * sizeof(T));
+    }
+
+    const Packfile& packfileOf(int numSections)
+    {
+        static Packfile* s_files[3] = {};
+        Packfile*& file = s_files[numSections - 1];
+        if (file == ZV_NULL)
+        {
+            file = new Packfile();
+            alignas(16) unsigned char storage[sizeof(Shape)];
+            Shape* original = makeShape(storage, numSections);
+            original->finishLoadedShape();
+            zvArrayStreamWriter stream(&file->m_bytes, zvArrayStreamWriter::ARRAY_BORROW);
+            zvPackfileWriter::Options options;
+            zvBinaryPackfileWriter writer(options);
+            writer.setContentsWithRegistry(original, zvpBvCompressedMeshShapeClass, &registries().m_vtables, ZV_NULL);
+            zvFuzz::require(writer.save(&stream, options) == ZV_SUCCESS, "the encoded shape is written");
+            zvpBvCompressedMeshShape_cleanup(original);
+
+            AlignedCopy copy(file->m_bytes);
+            const char* base = copy.bytes();
+            const Shape* shape = static_cast<const Shape*>(
+                zvNativePackfileUtils::loadInPlace(copy.bytes(), copy.m_size, &registries().m_typeInfos));
+            zvFuzz::require(shape != ZV_NULL && shape->m_tree.m_sections.getSize() == numSections,
+                            "the packfile as written loads with its sections");
+            const char* object = reinterpret_cast<const char*>(shape);
+            // Past the table slots at 0 and 32: the shape's type bytes and user word, then radius, welding, flags.
+            addRange(*file, base, object + 8, 24);
+            addRange(*file, base, object + 40, 8);
+            const Tree& t = shape->m_tree;
+            // The domain and the key counts.
+            addRange(*file, base, &t.m_domain, sizeof(zvAabb) + 12);
+            addElements(*file, base, t.m_nodes);
+            addElements(*file, base, t.m_primitives);
+            addElements(*file, base, t.m_sharedVerticesIndex);
+            addElements(*file, base, t.m_packedVertices);
+            addElements(*file, base, t.m_sharedVertices);
+            addElements(*file, base, t.m_primitiveDataRuns);
+            for (const Base::Section& s : t.m_sections)
+            {
+                // A section past its node array's header.
+                addRange(*file, base, reinterpret_cast<const char*>(&s) + 16, sizeof(Base::Section) - 16);
+                addElements(*file, base, s.m_nodes);
+            }
+            zvNativePackfileUtils::unloadInPlace(copy.bytes(), copy.m_size);
+        }
+        return *file;
+    }
+
+    /// The image position of the n-th editable byte.
+    int editablePosition(const Packfile& p, zvUint32 n)
+    {
+        int k = int(n % zvUint32(p.m_numEditable));
+        for (const std::pair<int, int>& r : p.m_editable)
+        {
+            if (k < r.second)
+                return r.first + k;
+            k -= r.second;
+        }
+        return p.m_editable.front().first;
+    }
+
+    void runPackfile(zvFuzz::Input& in, int numSections)
+    {
+        const Packfile& file = packfileOf(numSections);
+        AlignedCopy copy(file.m_bytes);
+        for (int edits = 0; !in.empty() && edits < 64; ++edits)
+        {
+            const zvUint32 at = in.u32();
+            copy.bytes()[editablePosition(file, at)] = char(in.u8());
+        }
+        void* contents = zvNativePackfileUtils::loadInPlace(copy.bytes(), copy.m_size, &registries().m_typeInfos);
+        if (contents != ZV_NULL)
+        {
+            decodeEverything(static_cast<const Shape*>(contents)->m_tree);
+            zvNativePackfileUtils::unloadInPlace(copy.bytes(), copy.m_size);
+        }
+    }
+
+    /// Input: a mode byte (bit 7: through a packfile; its remainder modulo 3 picks 1 to 3 sections), then edits.
     void run(const std::uint8_t* data, std::size_t size)
     {
         zvFuzz::Input in(data, size);
+        const zvUint8 mode = in.u8();
+        const int numSections = 1 + (mode & 0x7F) % 3;
+        if (mode & 0x80)
+        {
+            runPackfile(in, numSections);
+            return;
+        }
         alignas(16) unsigned char storage[sizeof(Shape)];
-        std::memset(storage, 0, sizeof(storage));
-        Shape* shape = reinterpret_cast<Shape*>(storage);
-        zvpBvCompressedMeshShape_finishCtor(shape, 0);
-        zvcdStaticMeshTreeTest::encode(shape->m_tree, 1 + in.u8() % 3);
+        Shape* shape = makeShape(storage, numSections);
         for (int edits = 0; !in.empty() && edits < 64; ++edits)
             applyEdit(*shape, in);
         zvpBvCompressedMeshShape_finishCtor(shape, 1);
@@ -188,6 +347,9 @@ namespace
             for (zvUint8 kind = 0; kind < NUM_EDITS; ++kind)
                 w.u8(kind).u16(zvUint16(37 * kind + 5)).u32(0x01000100u * (kind + 1));
             out.push_back(w.m_bytes);
+            // The packfile as written, and with a byte of the shape's data changed.
+            out.push_back(zvFuzz::SeedWriter().u8(zvUint8(0x80 | sections)).m_bytes);
+            out.push_back(zvFuzz::SeedWriter().u8(zvUint8(0x80 | sections)).u32(200).u8(0x7F).m_bytes);
         }
     }
 } // namespace

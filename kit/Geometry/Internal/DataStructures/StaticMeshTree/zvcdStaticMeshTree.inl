@@ -3,6 +3,7 @@
 #include <Common/Base/System/Error/zvError.h>
 
 #include <cstring>
+#include <new>
 
 #define ZV_STATIC_MESH_TREE_T template <typename CONFIG, typename DATA_RUN>
 #define ZV_STATIC_MESH_TREE zvcdStaticMeshTree<CONFIG, DATA_RUN>
@@ -36,6 +37,21 @@ namespace zvcdStaticMeshTreeDetail
         }
     }
 
+    /// A loaded array header: no negative size, and data behind a non-zero size.
+    template <typename T> bool isSoundArray(const zvArray<T>& a)
+    {
+        return a.getSize() >= 0 && (a.getSize() == 0 || a.begin() != ZV_NULL);
+    }
+
+    /// Replaces an unsound header by an empty one without touching what it names.
+    template <typename T> void forgetIfUnsound(zvArray<T>& a)
+    {
+        if (!isSoundArray(a))
+        {
+            new (&a) zvArray<T>();
+        }
+    }
+
     /// Both children of every internal node lie after it and inside the array; every leaf's data is
     /// below maxLeafData.
     template <typename NODE> bool checkNodes(const zvArray<NODE>& nodes, zvUint32 maxLeafData)
@@ -63,20 +79,30 @@ namespace zvcdStaticMeshTreeDetail
 
 ZV_STATIC_MESH_TREE_T void ZV_STATIC_MESH_TREE::clear()
 {
+    using namespace zvcdStaticMeshTreeDetail;
+    // A refused file may leave headers that name no data: those are dropped, never followed.
+    forgetIfUnsound(m_nodes);
     m_nodes.clear();
     m_domain.setEmpty();
     m_numPrimitiveKeys = 0;
     m_bitsPerKey = 0;
     m_maxKeyValue = 0;
+    forgetIfUnsound(m_sections);
     for (int i = m_sections.getSize() - 1; i >= 0; --i)
     {
+        forgetIfUnsound(m_sections[i].m_nodes);
         m_sections[i].m_nodes.clearAndDeallocate();
     }
     m_sections.clearAndDeallocate();
+    forgetIfUnsound(m_primitives);
     m_primitives.clearAndDeallocate();
+    forgetIfUnsound(m_packedVertices);
     m_packedVertices.clearAndDeallocate();
+    forgetIfUnsound(m_sharedVertices);
     m_sharedVertices.clearAndDeallocate();
+    forgetIfUnsound(m_sharedVerticesIndex);
     m_sharedVerticesIndex.clearAndDeallocate();
+    forgetIfUnsound(m_primitiveDataRuns);
     m_primitiveDataRuns.clearAndDeallocate();
 }
 
@@ -504,6 +530,11 @@ ZV_STATIC_MESH_TREE_T bool ZV_STATIC_MESH_TREE::checkSection(int index, LoadFaul
     using namespace zvcdStaticMeshTreeDetail;
     const Section& s = m_sections[index];
     faultOut.m_section = index;
+    if (!isSoundArray(s.m_nodes))
+    {
+        faultOut.m_what = "section tree nodes without data";
+        return false;
+    }
     const zvUint32 numPrimitives = zvUint32(s.m_primitives.getCount());
     if (numPrimitives == 0 || numPrimitives > zvUint32(MAX_PRIMITIVES_PER_SECTION))
     {
@@ -619,13 +650,21 @@ ZV_STATIC_MESH_TREE_T bool ZV_STATIC_MESH_TREE::checkSection(int index, LoadFaul
 
 ZV_STATIC_MESH_TREE_T bool ZV_STATIC_MESH_TREE::checkLoadedTree(LoadFault& faultOut) const
 {
+    using namespace zvcdStaticMeshTreeDetail;
     faultOut.m_section = -1;
+    if (!isSoundArray(m_nodes) || !isSoundArray(m_sections) || !isSoundArray(m_primitives) ||
+        !isSoundArray(m_sharedVerticesIndex) || !isSoundArray(m_packedVertices) || !isSoundArray(m_sharedVertices) ||
+        !isSoundArray(m_primitiveDataRuns))
+    {
+        faultOut.m_what = "array of negative size or without data";
+        return false;
+    }
     if (m_bitsPerKey < 0 || m_bitsPerKey > 32)
     {
         faultOut.m_what = "bits per key not in 0..32";
         return false;
     }
-    if (!zvcdStaticMeshTreeDetail::checkNodes(m_nodes, zvUint32(m_sections.getSize())))
+    if (!checkNodes(m_nodes, zvUint32(m_sections.getSize())))
     {
         faultOut.m_what = "top tree node offset or leaf data out of range";
         return false;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -31,6 +32,20 @@ namespace
         return zvVector4f(s.m_codecParms[0] + x * s.m_codecParms[3], s.m_codecParms[1] + y * s.m_codecParms[4],
                           s.m_codecParms[2] + z * s.m_codecParms[5]);
     }
+
+    /// An array header as a damaged file leaves it: the owned data let go, the stored fields as given.
+    template <typename T> void loadedHeader(zvArray<T>& a, T* data, int size)
+    {
+        a.clearAndDeallocate();
+        struct Header
+        {
+            T* m_data;
+            int m_size;
+            int m_capacityAndFlags;
+        } h = {data, size, zvArray<T>::DONT_DEALLOCATE_FLAG};
+        std::memcpy(static_cast<void*>(&a), &h, sizeof(h));
+    }
+    zvUint32 s_filePacked[4];
 
     std::vector<zvUint32> keysOf(const Tree& t)
     {
@@ -436,6 +451,10 @@ TEST(zvcdStaticMeshTree, LoadCheckRefusesEveryReadOutsideTheArrays)
         {"section offset past the nodes", [&](Tree& t) { sec(t, 1).m_nodes[0].setChildOffset(254); }},
         {"section leaf past the primitives", [&](Tree& t) { sec(t, 0).m_nodes[1].setLeafData(3); }},
         {"bits per key", [&](Tree& t) { t.m_bitsPerKey = 33; }},
+        {"runs without data", [&](Tree& t) { loadedHeader(t.m_primitiveDataRuns, static_cast<TestRun*>(ZV_NULL), 2); }},
+        {"sections without data",
+         [&](Tree& t) { loadedHeader(t.m_sections, static_cast<Base::Section*>(ZV_NULL), 3); }},
+        {"negative size", [&](Tree& t) { loadedHeader(t.m_packedVertices, s_filePacked, -1); }},
     };
     for (const auto& c : cases)
     {
@@ -445,5 +464,8 @@ TEST(zvcdStaticMeshTree, LoadCheckRefusesEveryReadOutsideTheArrays)
         Tree::LoadFault fault = {ZV_NULL, -1};
         EXPECT_FALSE(t.checkLoadedTree(fault)) << c.first;
         EXPECT_NE(nullptr, fault.m_what) << c.first;
+        // What a refused shape does: emptied, without following a header that names no data.
+        t.clear();
+        EXPECT_EQ(0xFFFFFFFFu, t.getFirstKey());
     }
 }
