@@ -94,7 +94,10 @@ namespace
             raise(errors, ErrorDetails::ERROR_VERSIONING, zvSerializeUtil::PATCHING_FAILED_TEXT);
             return ZV_FAILURE;
         }
-        zvVersionPatchManager& patches = zvVersionPatchManager::getInstance();
+        // A program without the singleton list has no patches: only current classes load.
+        zvVersionPatchManager* registered = zvVersionPatchManager::getInstancePtr();
+        zvVersionPatchManager none;
+        zvVersionPatchManager& patches = registered != ZV_NULL ? *registered : none;
         if (errors != ZV_NULL && !zvSerializeUtil::checkClassVersionsPatchable(world, patches, errors, classReg))
         {
             return ZV_FAILURE;
