@@ -2,7 +2,12 @@
 
 #include <Support/BenchStateHash.h>
 
+#include <Common/Base/System/Io/IStream/zvIStream.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
+#include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileReader.h>
+#include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileWriter.h>
+#include <Common/Serialize/Version/zvVersionPatchManager.h>
 #include <Common/Serialize/Resource/zvResource.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Common/Serialize/Util/zvSerializeUtil.h>
@@ -17,6 +22,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace zvBoxPile
 {
@@ -86,11 +92,13 @@ namespace zvBoxPile
             return written;
         }
 
-        void load(const std::string& path, RoundtripRun& run, int steps)
+        /// The file loaded by the named loader; the world built from its physics data stepped and hashed.
+        /// False (the error in the record) when no physics data came out; loadMs is the load alone.
+        bool loadAndStep(const std::string& path, const std::string& loader, int steps, zvUint32& hash, double& loadMs,
+                         zvSerializeUtil::ErrorDetails& errors)
         {
-            zvSerializeUtil::ErrorDetails errors;
             const auto start = std::chrono::steady_clock::now();
-            zvResource* resource = run.m_loader == "loadFromFile"
+            zvResource* resource = loader == "loadFromFile"
                                        ? zvSerializeUtil::loadFromFile(path.c_str(), &errors)
                                        : zvSerializeUtil::loadOnHeapFromFile(path.c_str(), &errors);
             // Packfile data finishes its objects on the first access that names a registry.
@@ -98,21 +106,56 @@ namespace zvBoxPile
             const zvpPhysicsData* data =
                 resource ? static_cast<const zvpPhysicsData*>(resource->getContentsPointer("zvpPhysicsData", types))
                          : ZV_NULL;
-            run.m_loadMs = msSince(start);
-            if (data == ZV_NULL)
-            {
-                run.m_error = errors.id != 0 ? std::string(errors.defaultMessage.cString())
-                                             : std::string("no physics data in the file");
-            }
-            else
-            {
-                run.m_loaded = true;
-                run.m_hash = stepAndHash(*data, steps);
-            }
+            loadMs = msSince(start);
             if (data != ZV_NULL)
+            {
+                hash = stepAndHash(*data, steps);
                 markBodiesForWrite(*data);
+            }
             if (resource)
                 resource->removeReference();
+            return data != ZV_NULL;
+        }
+
+        /// The patch of the older files: the member's rename back and a function reading it.
+        struct OlderVersionPatch
+        {
+            OlderVersionPatch(const char* className, const char* memberName, int currentVersion)
+                : m_className(className), m_memberName(memberName), m_oldMemberName("old" + m_memberName)
+            {
+                m_rename = {m_oldMemberName.c_str(), m_memberName.c_str()};
+                m_function = {"countOlderObjects", countOlderObject};
+                m_components[0] = {zvVersionPatchManager::PATCH_MEMBER_RENAMED, &m_rename};
+                m_components[1] = {zvVersionPatchManager::PATCH_FUNCTION, &m_function};
+                m_info = {m_className.c_str(), ZV_NULL, OLDER_VERSION, currentVersion, m_components, 2};
+            }
+
+            /// Counts an object whose renamed member reads back under its current name.
+            static void countOlderObject(zvDataObject& object)
+            {
+                if (!object[s_member].isNull())
+                    ++s_calls;
+            }
+
+            std::string m_className;
+            std::string m_memberName;
+            std::string m_oldMemberName;
+            zvVersionPatchManager::MemberRenamedPatch m_rename;
+            zvVersionPatchManager::FunctionPatch m_function;
+            zvVersionPatchManager::PatchInfo::Component m_components[2];
+            zvVersionPatchManager::PatchInfo m_info;
+
+            static inline int s_calls = 0;
+            static inline const char* s_member = ZV_NULL;
+        };
+
+        void load(const std::string& path, RoundtripRun& run, int steps)
+        {
+            zvSerializeUtil::ErrorDetails errors;
+            run.m_loaded = loadAndStep(path, run.m_loader, steps, run.m_hash, run.m_loadMs, errors);
+            if (!run.m_loaded)
+                run.m_error = errors.id != 0 ? std::string(errors.defaultMessage.cString())
+                                             : std::string("no physics data in the file");
         }
     } // namespace
 
@@ -159,6 +202,64 @@ namespace zvBoxPile
         world->markForWrite();
         world->removeReference();
         return hash;
+    }
+
+    OlderVersionLoad loadOlderVersion(const std::string& tagfile, const std::string& olderFile, const char* className,
+                                      const char* memberName, bool withPatch, int steps)
+    {
+        OlderVersionLoad out;
+        const std::string oldName = std::string("old") + memberName;
+        zvArrayStreamWriter::ByteArray bytes;
+        int currentVersion = 0;
+        {
+            zvDataWorldDict* world = new zvDataWorldDict();
+            zvIstream in(tagfile.c_str());
+            zvBinaryTagfileReader reader;
+            zvDataObject top(in.isOk() ? reader.load(in.getStreamReader(), *world) : ZV_NULL);
+            if (!top.isNull())
+                top.getImplementation()->removeExternalReference();
+            zvDataClass klass(world->findClass(className));
+            if (!top.isNull() && !klass.isNull())
+            {
+                currentVersion = klass.getVersion();
+                world->setClassVersion(klass, OLDER_VERSION);
+                world->renameClassMember(klass, memberName, oldName.c_str());
+                zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+                zvBinaryTagfileWriter writer;
+                out.m_rewritten = writer.save(top, &stream, ZV_NULL, zvTagfileWriter::Options()) == ZV_SUCCESS;
+            }
+            top = zvDataObject();
+            world->removeReference();
+        }
+        if (!out.m_rewritten || !writeFile(olderFile, bytes))
+        {
+            out.m_rewritten = false;
+            return out;
+        }
+
+        zvVersionPatchManager& patches = zvVersionPatchManager::getInstance();
+        std::unique_ptr<OlderVersionPatch> patch;
+        if (withPatch)
+        {
+            patch = std::make_unique<OlderVersionPatch>(className, memberName, currentVersion);
+            OlderVersionPatch::s_calls = 0;
+            OlderVersionPatch::s_member = patch->m_memberName.c_str();
+            patches.addPatch(&patch->m_info);
+            patches.recomputePatchDependencies();
+        }
+        zvSerializeUtil::ErrorDetails errors;
+        double loadMs = 0.0;
+        out.m_loaded = loadAndStep(olderFile, "loadFromFile", steps, out.m_hash, loadMs, errors);
+        out.m_errorId = errors.id;
+        out.m_error = errors.defaultMessage.cString() ? errors.defaultMessage.cString() : "";
+        if (patch)
+        {
+            out.m_functionCalls = OlderVersionPatch::s_calls;
+            // The registry keeps the record's address: it goes before the record does.
+            patches.clearPatches();
+            patches.recomputePatchDependencies();
+        }
+        return out;
     }
 
     bool Roundtrip::allAgree() const

@@ -58,4 +58,28 @@ namespace zvBoxPile
 
     /// Writes "BoxPile.pack", "BoxPile.tag" and "BoxPile.xml" into directory.
     Roundtrip runRoundtrip(const Lattice& lattice, int steps, const std::string& directory);
+
+    /// A binary tagfile turned into an older one and loaded back through a patch.
+    struct OlderVersionLoad
+    {
+        /// False when the file holds no class of the name (nothing was written).
+        bool m_rewritten = false;
+        /// Calls of the patch's function component, one per object of the class.
+        int m_functionCalls = 0;
+        bool m_loaded = false;
+        zvUint32 m_hash = 0;
+        int m_errorId = 0;
+        std::string m_error;
+    };
+
+    /// The class's version of the older files.
+    constexpr int OLDER_VERSION = 0x7E57;
+
+    /// Reads the binary tagfile into a dictionary world, sets className to
+    /// OLDER_VERSION with memberName renamed to "old" + memberName, and writes
+    /// olderFile. With withPatch a patch (the rename back and a function
+    /// component reading the member) is registered for the load and removed
+    /// after it; olderFile is loaded with loadFromFile, stepped and hashed.
+    OlderVersionLoad loadOlderVersion(const std::string& tagfile, const std::string& olderFile, const char* className,
+                                      const char* memberName, bool withPatch, int steps);
 } // namespace zvBoxPile

@@ -79,3 +79,49 @@ TEST_F(BoxPileRoundtrip, EveryLoadedWorldEndsWithTheReferenceHash)
         EXPECT_EQ(run.m_hash, r.m_reference) << run.m_format << " " << run.m_loader;
     EXPECT_TRUE(r.allAgree());
 }
+
+TEST_F(BoxPileRoundtrip, AnOlderTagfileLoadsThroughItsPatchAndOnlyThrough)
+{
+    std::string tagfile;
+    for (const zvBoxPile::RoundtripRun& run : s_result->m_runs)
+        if (run.m_format == "tagfile")
+            tagfile = run.m_file;
+    ASSERT_FALSE(tagfile.empty());
+    const std::string older = ::testing::TempDir() + "BoxPile-older.tag";
+    struct Row
+    {
+        const char* className;
+        const char* memberName;
+        /// Objects of the class in the file.
+        int count;
+    };
+    // The box shapes travel with the bodies; the world's settings are in every file.
+    const Row rows[] = {{"zvpBoxShape", "halfExtents", 2}, {"zvpWorldCinfo", "gravity", 1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.className);
+        const zvBoxPile::OlderVersionLoad without =
+            zvBoxPile::loadOlderVersion(tagfile, older, row.className, row.memberName, false, STEPS);
+        if (!without.m_rewritten)
+        {
+            EXPECT_STREQ(row.className, "zvpBoxShape") << "only the shapes are missing while bodies are not saved";
+            continue;
+        }
+        EXPECT_FALSE(without.m_loaded);
+        EXPECT_EQ(without.m_errorId, 4);
+        EXPECT_EQ(without.m_error.rfind(
+                      "Unable to version data of class " + std::string(row.className) + ", version 0x00007E57\n", 0),
+                  0u)
+            << without.m_error;
+
+        const zvBoxPile::OlderVersionLoad with =
+            zvBoxPile::loadOlderVersion(tagfile, older, row.className, row.memberName, true, STEPS);
+        EXPECT_TRUE(with.m_loaded) << with.m_error;
+        EXPECT_EQ(with.m_errorId, 0);
+        EXPECT_EQ(with.m_functionCalls, row.count);
+        const zvBoxPile::RoundtripRun& direct = s_result->m_runs[2];
+        ASSERT_EQ(direct.m_loader, "loadFromFile");
+        EXPECT_EQ(with.m_hash, direct.m_hash) << "the patched file steps as the current one";
+    }
+    std::remove(older.c_str());
+}
