@@ -705,3 +705,52 @@ TEST_F(FrontDoor, OlderClassVersionsArePatchedOrNamed)
     patches.clearPatches();
     patches.recomputePatchDependencies();
 }
+
+namespace
+{
+    /// Puts a stand-in for the second node.
+    class SwappingListener : public zvPackfileWriter::AddObjectListener
+    {
+    public:
+        void addObjectCallback(const void*& object, const zvClass*&) override
+        {
+            ++m_calls;
+            if (object == m_replaced)
+                object = m_standIn;
+        }
+        const void* m_replaced = ZV_NULL;
+        const void* m_standIn = ZV_NULL;
+        int m_calls = 0;
+    };
+} // namespace
+
+TEST_F(FrontDoor, ATagfileSaveOffersEveryObjectToAPackfileListener)
+{
+    Node* standIn = new Node();
+    standIn->m_value = 99;
+    SwappingListener listener;
+    listener.m_replaced = m_top->m_next;
+    listener.m_standIn = standIn;
+    for (const zvUint32 bits : {zvUint32(SU::SAVE_DEFAULT), zvUint32(SU::SAVE_XML)})
+    {
+        SCOPED_TRACE(bits);
+        listener.m_calls = 0;
+        Bytes b;
+        zvArrayStreamWriter stream(&b, zvArrayStreamWriter::ARRAY_BORROW);
+        ASSERT_EQ(SU::saveTagfileWithListener(m_top, s_nodeClass, &stream, &listener, SU::SaveOptions(bits)),
+                  ZV_SUCCESS);
+        EXPECT_GE(listener.m_calls, 3);
+        Reader r(b);
+        zvObjectResource* res = SU::loadFromStream(&r.m_reader);
+        ASSERT_NE(res, nullptr);
+        const Node* n = static_cast<const Node*>(res->getContentsPointer("zvCvNode", types()));
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->m_value, 5);
+        ASSERT_NE(n->m_plain, nullptr);
+        EXPECT_EQ(n->m_plain->m_a, 77);
+        ASSERT_NE(n->m_next, nullptr);
+        EXPECT_EQ(n->m_next->m_value, 99) << "the stand-in was written in its place";
+        res->removeReference();
+    }
+    standIn->removeReference();
+}
