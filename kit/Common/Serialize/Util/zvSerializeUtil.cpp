@@ -63,6 +63,17 @@ namespace
         return true;
     }
 
+    /// Both load paths start alike: a usable stream, then detection with the caller's record.
+    bool startLoad(zvStreamReader* stream, zvSerializeUtil::FormatDetails& details, ErrorDetails* errors)
+    {
+        if (!streamUsable(stream, errors))
+        {
+            return false;
+        }
+        zvSerializeUtil::detectFormat(stream, details, errors);
+        return true;
+    }
+
     void unknownFormat(ErrorDetails* errors)
     {
         if (errors != ZV_NULL)
@@ -431,14 +442,13 @@ bool zvSerializeUtil::checkClassVersionsPatchable(const zvDataWorld& world, zvVe
 zvObjectResource* zvSerializeUtil::loadFromStream(zvStreamReader* stream, ErrorDetails* errors,
                                                   const LoadOptions& options)
 {
-    if (!streamUsable(stream, errors))
+    FormatDetails details;
+    if (!startLoad(stream, details, errors))
     {
         return ZV_NULL;
     }
     const zvClassNameRegistry* classReg = options.getClassNameRegistry();
     const zvTypeInfoRegistry* typeReg = options.getTypeInfoRegistry();
-    FormatDetails details;
-    detectFormat(stream, details, errors);
     if (isPackfile(details.m_formatType))
     {
         if (isCurrentPackfile(details))
@@ -483,14 +493,13 @@ zvObjectResource* zvSerializeUtil::loadFromBuffer(const void* buffer, int buffer
 
 zvResource* zvSerializeUtil::loadOnHeap(zvStreamReader* stream, ErrorDetails* errors, const LoadOptions& options)
 {
-    if (!streamUsable(stream, errors))
+    FormatDetails details;
+    if (!startLoad(stream, details, errors))
     {
         return ZV_NULL;
     }
     const zvClassNameRegistry* classReg = options.getClassNameRegistry();
     const zvTypeInfoRegistry* typeReg = options.getTypeInfoRegistry();
-    FormatDetails details;
-    detectFormat(stream, details, errors);
     if (isPackfile(details.m_formatType))
     {
         return loadBinaryPackfile(stream, details, errors, typeReg, options);
