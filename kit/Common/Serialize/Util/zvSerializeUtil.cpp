@@ -202,8 +202,8 @@ void zvSerializeUtil::PeekStreamReader::fill(int n)
     }
     m_buffer.setSize(int(size));
     const int got = m_child != ZV_NULL ? m_child->peek(m_buffer.begin(), int(size)) : 0;
-    // A reader that cannot peek that far says so with a negative count.
-    m_buffer.setSize(got > 0 ? got : 0);
+    // A reader that cannot peek that far says so with a negative count; what it gave before stays.
+    m_buffer.setSize(got > old ? got : old);
 }
 
 int zvSerializeUtil::PeekStreamReader::peek(void* buf, int nbytes)

@@ -754,3 +754,40 @@ TEST_F(FrontDoor, ATagfileSaveOffersEveryObjectToAPackfileListener)
     }
     standIn->removeReference();
 }
+
+TEST_F(FrontDoor, AnAddressSlotNoFixupNamesMustBeNull)
+{
+    const Bytes good = packfile();
+    zvPackfileHeader header;
+    std::memcpy(static_cast<void*>(&header), good.begin(), sizeof(header));
+    const zvPackfileSectionHeader data = sectionHeader(good, header.m_contentsSectionIndex);
+    // The first fixup of the contents' section, local or global: its slot and where its target offset is kept.
+    const bool local = data.getLocalSize() >= 8;
+    ASSERT_TRUE(local || data.getGlobalSize() >= 12);
+    const int entry = data.m_absoluteDataStart + (local ? data.m_localFixupsOffset : data.m_globalFixupsOffset);
+    const int targetAt = entry + (local ? 4 : 8);
+    zvInt32 src;
+    std::memcpy(&src, good.begin() + entry, 4);
+    ASSERT_GE(src, 0);
+
+    // The fixup is struck off its table and the slot keeps an address of the saving run.
+    Bytes wild = good;
+    poke<zvInt32>(wild, entry, -1);
+    poke<zvUlong>(wild, data.m_absoluteDataStart + src, zvUlong(0x7F00DEADBEE0ull));
+    // The fixup stays and names a target off the 16-byte grid of the objects.
+    Bytes misaligned = good;
+    zvInt32 dst;
+    std::memcpy(&dst, good.begin() + targetAt, 4);
+    poke<zvInt32>(misaligned, targetAt, dst + 1);
+    for (const Bytes* b : {&wild, &misaligned})
+    {
+        for (int onHeap = 0; onHeap < 2; ++onHeap)
+        {
+            zvTest::MessageCapture capture;
+            EXPECT_EQ(loadGraph(*b, onHeap != 0), "null resource");
+            EXPECT_TRUE(capture.hasId(0x4B7A0C70)) << capture.text();
+        }
+        EXPECT_EQ(SU::loadOnHeapFromBuffer(b->begin(), b->getSize()), nullptr);
+    }
+    EXPECT_EQ(loadGraph(good, true), "5,6,77,shared");
+}
