@@ -1,0 +1,299 @@
+#include <Common/Base/Math/LargeInt/zvSimdInt512.h>
+
+#include <Common/Base/System/Error/zvError.h>
+
+namespace
+{
+    typedef unsigned __int128 U128;
+
+    /// Little-endian limbs with the arithmetic the division and products need.
+    template <int N> struct Limbs
+    {
+        zvUint64 m_w[N];
+
+        ZV_FORCE_INLINE bool isZero() const
+        {
+            zvUint64 o = 0;
+            for (int i = 0; i < N; i++)
+                o |= m_w[i];
+            return o == 0;
+        }
+        ZV_FORCE_INLINE int bitLength() const
+        {
+            for (int i = N - 1; i >= 0; i--)
+            {
+                if (m_w[i])
+                    return 64 * i + 64 - __builtin_clzll(m_w[i]);
+            }
+            return 0;
+        }
+        ZV_FORCE_INLINE bool less(const Limbs& b) const
+        {
+            for (int i = N - 1; i >= 0; i--)
+            {
+                if (m_w[i] != b.m_w[i])
+                    return m_w[i] < b.m_w[i];
+            }
+            return false;
+        }
+        ZV_FORCE_INLINE void subInPlace(const Limbs& b)
+        {
+            zvUint64 borrow = 0;
+            for (int i = 0; i < N; i++)
+            {
+                const U128 d = U128(m_w[i]) - b.m_w[i] - borrow;
+                m_w[i] = zvUint64(d);
+                borrow = zvUint64(d >> 64) & 1;
+            }
+        }
+        ZV_FORCE_INLINE void addInPlace(const Limbs& b)
+        {
+            zvUint64 carry = 0;
+            for (int i = 0; i < N; i++)
+            {
+                const U128 s = U128(m_w[i]) + b.m_w[i] + carry;
+                m_w[i] = zvUint64(s);
+                carry = zvUint64(s >> 64);
+            }
+        }
+        void shiftLeft(const Limbs& a, int n)
+        {
+            const int words = n >> 6, bits = n & 63;
+            for (int i = N - 1; i >= 0; i--)
+            {
+                const int j = i - words;
+                const zvUint64 hi = j >= 0 ? a.m_w[j] : 0;
+                const zvUint64 lo = j - 1 >= 0 ? a.m_w[j - 1] : 0;
+                m_w[i] = bits ? (hi << bits) | (lo >> (64 - bits)) : hi;
+            }
+        }
+        void shiftRight(const Limbs& a, int n)
+        {
+            const int words = n >> 6, bits = n & 63;
+            for (int i = 0; i < N; i++)
+            {
+                const int j = i + words;
+                const zvUint64 lo = j < N ? a.m_w[j] : 0;
+                const zvUint64 hi = j + 1 < N ? a.m_w[j + 1] : 0;
+                m_w[i] = bits ? (lo >> bits) | (hi << (64 - bits)) : lo;
+            }
+        }
+        ZV_FORCE_INLINE void shiftRightOne()
+        {
+            for (int i = 0; i < N - 1; i++)
+                m_w[i] = (m_w[i] >> 1) | (m_w[i + 1] << 63);
+            m_w[N - 1] >>= 1;
+        }
+        ZV_FORCE_INLINE void negate()
+        {
+            zvUint64 carry = 1;
+            for (int i = 0; i < N; i++)
+            {
+                const U128 s = U128(~m_w[i]) + carry;
+                m_w[i] = zvUint64(s);
+                carry = zvUint64(s >> 64);
+            }
+        }
+    };
+
+    template <int N> ZV_FORCE_INLINE void setZero(Limbs<N>& a)
+    {
+        for (int i = 0; i < N; i++)
+            a.m_w[i] = 0;
+    }
+
+    /// Shift and subtract from the top bit of the quotient down: one step per
+    /// quotient bit, so a division with a small quotient costs a few steps.
+    template <int N> void divide(const Limbs<N>& x, const Limbs<N>& y, Limbs<N>& q, Limbs<N>& r)
+    {
+        r = x;
+        setZero(q);
+        const int lx = x.bitLength(), ly = y.bitLength();
+        if (lx < ly)
+        {
+            return;
+        }
+        const int shift = lx - ly;
+        Limbs<N> d;
+        d.shiftLeft(y, shift);
+        for (int i = shift; i >= 0; i--)
+        {
+            if (!r.less(d))
+            {
+                r.subInPlace(d);
+                q.m_w[i >> 6] |= zvUint64(1) << (i & 63);
+            }
+            d.shiftRightOne();
+        }
+    }
+
+    ZV_FORCE_INLINE void toLimbs(const zvSimdInt256& v, Limbs<4>& out)
+    {
+        const U128 lo = v.m_lo.getU128(), hi = v.m_hi.getU128();
+        out.m_w[0] = zvUint64(lo);
+        out.m_w[1] = zvUint64(lo >> 64);
+        out.m_w[2] = zvUint64(hi);
+        out.m_w[3] = zvUint64(hi >> 64);
+    }
+    ZV_FORCE_INLINE void fromLimbs(const Limbs<4>& w, zvSimdInt256& out)
+    {
+        out.m_lo.setU128((U128(w.m_w[1]) << 64) | w.m_w[0]);
+        out.m_hi.setU128((U128(w.m_w[3]) << 64) | w.m_w[2]);
+    }
+    ZV_FORCE_INLINE void toLimbs(const zvSimdInt512& v, Limbs<8>& out)
+    {
+        v.getLimbs(out.m_w);
+    }
+    ZV_FORCE_INLINE void fromLimbs(const Limbs<8>& w, zvSimdInt512& out)
+    {
+        out.setLimbs(w.m_w);
+    }
+
+    /// The full unsigned product of two 256-bit magnitudes.
+    void mulUnsigned(const Limbs<4>& a, const Limbs<4>& b, Limbs<8>& out)
+    {
+        setZero(out);
+        for (int i = 0; i < 4; i++)
+        {
+            zvUint64 carry = 0;
+            for (int j = 0; j < 4; j++)
+            {
+                const U128 t = U128(a.m_w[i]) * b.m_w[j] + out.m_w[i + j] + carry;
+                out.m_w[i + j] = zvUint64(t);
+                carry = zvUint64(t >> 64);
+            }
+            out.m_w[i + 4] = carry;
+        }
+    }
+
+    /// The magnitude of a 256-bit value as limbs, and its sign.
+    ZV_FORCE_INLINE void magnitude(const zvSimdInt256& v, Limbs<4>& out, bool& negative)
+    {
+        toLimbs(v, out);
+        negative = (out.m_w[3] >> 63) != 0;
+        if (negative)
+        {
+            out.negate();
+        }
+    }
+
+    void signedProduct(const zvSimdInt256& a, const zvSimdInt256& b, Limbs<8>& out)
+    {
+        Limbs<4> ua, ub;
+        bool na, nb;
+        magnitude(a, ua, na);
+        magnitude(b, ub, nb);
+        mulUnsigned(ua, ub, out);
+        if (na != nb)
+        {
+            out.negate();
+        }
+    }
+
+    void reportZeroDivisor()
+    {
+        if (zvError::messageAssert(int(0x65C143C8), "!origB.equalZero().anyIsSet()",
+                                   "Common/Base/Math/LargeInt/zvSimdInt", 626))
+        {
+            zvPlatform::debugBreak();
+        }
+    }
+
+    template <typename T, int N> void divideValues(const T& x, const T& y, T& q, T& r)
+    {
+        Limbs<N> lx, ly, lq, lr;
+        toLimbs(x, lx);
+        toLimbs(y, ly);
+        if (ly.isZero())
+        {
+            reportZeroDivisor();
+            q.setZero();
+            r = x;
+            return;
+        }
+        divide(lx, ly, lq, lr);
+        fromLimbs(lq, q);
+        fromLimbs(lr, r);
+    }
+} // namespace
+
+void zvSimdInt512::add(const zvSimdInt512& a, const zvSimdInt512& b)
+{
+    Limbs<8> la, lb;
+    toLimbs(a, la);
+    toLimbs(b, lb);
+    la.addInPlace(lb);
+    fromLimbs(la, *this);
+}
+
+void zvSimdInt512::sub(const zvSimdInt512& a, const zvSimdInt512& b)
+{
+    Limbs<8> la, lb;
+    toLimbs(a, la);
+    toLimbs(b, lb);
+    la.subInPlace(lb);
+    fromLimbs(la, *this);
+}
+
+void zvSimdInt512::increment()
+{
+    Limbs<8> l;
+    toLimbs(*this, l);
+    for (int i = 0; i < 8; i++)
+    {
+        if (++l.m_w[i] != 0)
+        {
+            break;
+        }
+    }
+    fromLimbs(l, *this);
+}
+
+void zvSimdInt512::shiftLeft(const zvSimdInt512& a, int n)
+{
+    Limbs<8> la, r;
+    toLimbs(a, la);
+    r.shiftLeft(la, n & 511);
+    fromLimbs(r, *this);
+}
+
+void zvSimdInt512::shiftRightLogical(const zvSimdInt512& a, int n)
+{
+    Limbs<8> la, r;
+    toLimbs(a, la);
+    r.shiftRight(la, n & 511);
+    fromLimbs(r, *this);
+}
+
+int zvSimdInt512::countLeadingZeros() const
+{
+    Limbs<8> l;
+    toLimbs(*this, l);
+    return 512 - l.bitLength();
+}
+
+void zvSimdInt512::setMul(const zvSimdInt256& a, const zvSimdInt256& b)
+{
+    Limbs<8> p;
+    signedProduct(a, b, p);
+    fromLimbs(p, *this);
+}
+
+void zvSimdInt512::mulSub(const zvSimdInt256& a, const zvSimdInt256& b)
+{
+    Limbs<8> p, t;
+    signedProduct(a, b, p);
+    toLimbs(*this, t);
+    t.subInPlace(p);
+    fromLimbs(t, *this);
+}
+
+void zvSimdInt512::divideUnsigned(const zvSimdInt512& x, const zvSimdInt512& y, zvSimdInt512& q, zvSimdInt512& r)
+{
+    divideValues<zvSimdInt512, 8>(x, y, q, r);
+}
+
+void zvSimdInt512::divideUnsigned(const zvSimdInt256& x, const zvSimdInt256& y, zvSimdInt256& q, zvSimdInt256& r)
+{
+    divideValues<zvSimdInt256, 4>(x, y, q, r);
+}
