@@ -149,21 +149,34 @@ namespace
         out.setLimbs(w.m_w);
     }
 
-    /// The full unsigned product of two 256-bit magnitudes.
-    void mulUnsigned(const Limbs<4>& a, const Limbs<4>& b, Limbs<8>& out)
+    /// The full unsigned product of two N-limb values.
+    template <int N> void mulUnsigned(const Limbs<N>& a, const Limbs<N>& b, Limbs<2 * N>& out)
     {
         setZero(out);
-        for (int i = 0; i < 4; i++)
+        for (int i = 0; i < N; i++)
         {
             zvUint64 carry = 0;
-            for (int j = 0; j < 4; j++)
+            for (int j = 0; j < N; j++)
             {
                 const U128 t = U128(a.m_w[i]) * b.m_w[j] + out.m_w[i + j] + carry;
                 out.m_w[i + j] = zvUint64(t);
                 carry = zvUint64(t >> 64);
             }
-            out.m_w[i + 4] = carry;
+            out.m_w[i + N] = carry;
         }
+    }
+
+    template <typename T, int N> int compareProducts(const T& a, const T& b, const T& c, const T& d)
+    {
+        Limbs<N> la, lb, lc, ld;
+        toLimbs(a, la);
+        toLimbs(b, lb);
+        toLimbs(c, lc);
+        toLimbs(d, ld);
+        Limbs<2 * N> ab, cd;
+        mulUnsigned(la, lb, ab);
+        mulUnsigned(lc, ld, cd);
+        return cd.less(ab) ? 1 : (ab.less(cd) ? -1 : 0);
     }
 
     /// The magnitude of a 256-bit value as limbs, and its sign.
@@ -296,4 +309,16 @@ void zvSimdInt512::divideUnsigned(const zvSimdInt512& x, const zvSimdInt512& y, 
 void zvSimdInt512::divideUnsigned(const zvSimdInt256& x, const zvSimdInt256& y, zvSimdInt256& q, zvSimdInt256& r)
 {
     divideValues<zvSimdInt256, 4>(x, y, q, r);
+}
+
+int zvSimdInt512::compareProductsUnsigned(const zvSimdInt256& a, const zvSimdInt256& b, const zvSimdInt256& c,
+                                          const zvSimdInt256& d)
+{
+    return compareProducts<zvSimdInt256, 4>(a, b, c, d);
+}
+
+int zvSimdInt512::compareProductsUnsigned(const zvSimdInt512& a, const zvSimdInt512& b, const zvSimdInt512& c,
+                                          const zvSimdInt512& d)
+{
+    return compareProducts<zvSimdInt512, 8>(a, b, c, d);
 }

@@ -113,6 +113,13 @@ public:
     /// The same on 256-bit values.
     static void divideUnsigned(const zvSimdInt256& x, const zvSimdInt256& y, zvSimdInt256& q, zvSimdInt256& r);
 
+    /// The sign of a b - c d for a, b, c, d read as unsigned, on the exact
+    /// double-width products.
+    static int compareProductsUnsigned(const zvSimdInt256& a, const zvSimdInt256& b, const zvSimdInt256& c,
+                                       const zvSimdInt256& d);
+    static int compareProductsUnsigned(const zvSimdInt512& a, const zvSimdInt512& b, const zvSimdInt512& c,
+                                       const zvSimdInt512& d);
+
     // Bits 256-511, then bits 0-255.
     zvSimdInt256 m_hi;
     zvSimdInt256 m_lo;

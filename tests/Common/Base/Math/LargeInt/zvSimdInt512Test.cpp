@@ -200,6 +200,29 @@ TEST(SimdInt512, OperationsAgreeWithGmp)
         mpz_sub(e.get(), ma.get(), e.get());
         ASSERT_TRUE(toMpz(acc) == wrap512(e)) << iter;
 
+        // Double-width products compared unsigned, ties included.
+        {
+            const zvSimdInt512 c = iter % 3 ? g.value512(512) : b, d = iter % 3 ? g.value512(512) : a;
+            Mpz l, r;
+            mpz_mul(l.get(), toMpzUnsigned(a).get(), toMpzUnsigned(b).get());
+            mpz_mul(r.get(), toMpzUnsigned(c).get(), toMpzUnsigned(d).get());
+            const int expected = mpz_cmp(l.get(), r.get());
+            ASSERT_EQ(zvSimdInt512::compareProductsUnsigned(a, b, c, d), (expected > 0) - (expected < 0)) << iter;
+            const auto unsigned256 = [](const zvSimdInt256& v)
+            {
+                Mpz m = toMpz(v);
+                if (mpz_sgn(m.get()) < 0)
+                    mpz_add(m.get(), m.get(), zvTest::mpzPow2(256).get());
+                return m;
+            };
+            mpz_mul(l.get(), unsigned256(a.m_lo).get(), unsigned256(b.m_lo).get());
+            mpz_mul(r.get(), unsigned256(c.m_lo).get(), unsigned256(d.m_lo).get());
+            const int expected256 = mpz_cmp(l.get(), r.get());
+            ASSERT_EQ(zvSimdInt512::compareProductsUnsigned(a.m_lo, b.m_lo, c.m_lo, d.m_lo),
+                      (expected256 > 0) - (expected256 < 0))
+                << iter;
+        }
+
         // Quotients of every size, small divisors included.
         zvSimdInt512 dx, dy = g.value512(iter % 4 == 0 ? 8 : 512), q, rem;
         dx.setAbs(a);

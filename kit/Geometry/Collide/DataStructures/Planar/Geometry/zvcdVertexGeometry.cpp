@@ -660,49 +660,68 @@ void zvcdVertexGeometry::collectVertexLines(int v, const zvArray<zvcdIntAabb>& b
 void zvcdVertexGeometry::collectAllVertexLinesSwept(const zvArray<zvcdIntAabb>& bounds,
                                                     zvArray<Incidence>& incidences) const
 {
-    // Vertices by x: each box takes the run of vertices inside its x range
-    // by two binary searches and tests only those on y and z.
+    // Vertices by (x, y): a box finds its first x by a binary search, and
+    // within each run of one x its first y by another, so the long thin
+    // columns of a tiling cost a few searches instead of a walk.
     const int numVertices = m_vertices.getSize();
-    struct ByX
+    struct ByXY
     {
         zvInt32 m_x;
+        zvInt32 m_y;
         zvInt32 m_v;
     };
-    zvArray<ByX> order;
+    zvArray<ByXY> order;
     order.setSize(numVertices);
     for (int v = 0; v < numVertices; v++)
     {
-        order[v] = {m_vertices[v].m_position[0], v};
+        order[v] = {m_vertices[v].m_position[0], m_vertices[v].m_position[1], v};
     }
     zvAlgorithm::sort(order.begin(), numVertices,
-                      [](const ByX& a, const ByX& b) { return a.m_x < b.m_x || (a.m_x == b.m_x && a.m_v < b.m_v); });
+                      [](const ByXY& a, const ByXY& b)
+                      {
+                          if (a.m_x != b.m_x)
+                              return a.m_x < b.m_x;
+                          return a.m_y != b.m_y ? a.m_y < b.m_y : a.m_v < b.m_v;
+                      });
+    // The first index in [lo, hi) whose key is not below the value.
+    const auto lowerBound = [&order](int lo, int hi, auto below)
+    {
+        while (lo < hi)
+        {
+            const int mid = (lo + hi) >> 1;
+            if (below(order[mid]))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
 
     const int first = incidences.getSize();
     for (int b = 0; b < bounds.getSize(); b++)
     {
         const zvcdIntAabb& box = bounds[b];
-        int lo = 0, hi = numVertices;
-        while (lo < hi)
-        {
-            const int mid = (lo + hi) >> 1;
-            if (order[mid].m_x < box.m_min[0])
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
         const VPolygon poly = m_polys.getPolygon(VPolygonId(box.m_min[3]));
         const int numEdges = poly.getNumEdges();
-        for (int i = lo; i < numVertices && order[i].m_x <= box.m_max[0]; i++)
+        int i = lowerBound(0, numVertices, [&box](const ByXY& e) { return e.m_x < box.m_min[0]; });
+        while (i < numVertices && order[i].m_x <= box.m_max[0])
         {
-            const int v = order[i].m_v;
-            if (!boxHolds(box, m_vertices[v].m_position))
+            const zvInt32 x = order[i].m_x;
+            const int runEnd = lowerBound(i, numVertices, [x](const ByXY& e) { return e.m_x <= x; });
+            for (int j = lowerBound(i, runEnd, [&box](const ByXY& e) { return e.m_y < box.m_min[1]; });
+                 j < runEnd && order[j].m_y <= box.m_max[1]; j++)
             {
-                continue;
+                const int v = order[j].m_v;
+                if (!boxHolds(box, m_vertices[v].m_position))
+                {
+                    continue;
+                }
+                for (int k = 0; k < numEdges; k++)
+                {
+                    incidences.pushBack({v, m_edges[int(poly.getEdgeId(k) & kEdgeMask)].m_lineId});
+                }
             }
-            for (int k = 0; k < numEdges; k++)
-            {
-                incidences.pushBack({v, m_edges[int(poly.getEdgeId(k) & kEdgeMask)].m_lineId});
-            }
+            i = runEnd;
         }
     }
     Incidence* all = incidences.begin() + first;

@@ -131,7 +131,7 @@ public:
     // points to its three plane records; axes are 0 (x), 1 (y), 2 (z).
 
     /// The sign of a/b - c/d (b and d nonzero): sign classes first, then the
-    /// integer parts and the continued fractions of the remainders.
+    /// magnitudes cross-multiplied in double width.
     static int compareFractions(const zvSimdInt256& a, const zvSimdInt256& b, const zvSimdInt256& c,
                                 const zvSimdInt256& d);
     static int compareFractions512(const zvSimdInt512& a, const zvSimdInt512& b, const zvSimdInt512& c,

@@ -39,7 +39,9 @@ namespace
         return m.anyIsSet();
     }
 
-    /// a/b against c/d on the magnitudes read unsigned, as in the comparison of two continued fractions.
+    /// a/b against c/d. Same-sign fractions compare |a| |d| with |c| |b| in
+    /// double width: one pair of products costs less than the divisions of a
+    /// continued-fraction expansion, which neighbouring values make long.
     template <typename T> int compareFractionsT(const T& a, const T& b, const T& c, const T& d)
     {
         const bool aZero = isZero(a), cZero = isZero(c);
@@ -56,37 +58,14 @@ namespace
             reportAssert(0x2D843CBF, "(signsMask == 0) || (signsMask == 5)", "Common/Base/Math/LargeInt/zvSimdInt",
                          690);
         }
-        bool invert = mask == 5;
         T x, y, z, w;
         x.setAbs(a);
         y.setAbs(b);
         z.setAbs(c);
         w.setAbs(d);
-        int u = 0;
-        for (;;)
-        {
-            T qa, ra, qc, rc;
-            zvSimdInt512::divideUnsigned(x, y, qa, ra);
-            zvSimdInt512::divideUnsigned(z, w, qc, rc);
-            if (!qa.equal(qc))
-            {
-                u = qc.lessUnsigned(qa) ? 1 : -1;
-                break;
-            }
-            const bool raZero = isZero(ra), rcZero = isZero(rc);
-            if (raZero || rcZero)
-            {
-                u = raZero == rcZero ? 0 : (raZero ? -1 : 1);
-                break;
-            }
-            // Equal integer parts: the fractional parts compare the other way round as reciprocals.
-            x = y;
-            y = ra;
-            z = w;
-            w = rc;
-            invert = !invert;
-        }
-        return invert ? -u : u;
+        // The magnitudes are read unsigned, so |-2^(n-1)| counts as 2^(n-1).
+        const int u = zvSimdInt512::compareProductsUnsigned(x, w, z, y);
+        return mask == 5 ? -u : u;
     }
 
     /// The sign of L - R from sign(L) and sign(R); false when both are

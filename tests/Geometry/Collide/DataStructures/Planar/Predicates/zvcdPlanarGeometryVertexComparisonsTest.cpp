@@ -293,8 +293,8 @@ namespace
             if (::testing::Test::HasFatalFailure())
                 return;
         }
-        // Consecutive convergents of long continued fractions: the comparison
-        // runs down the whole expansion before the last term decides.
+        // Consecutive convergents of long continued fractions: their cross
+        // products differ by one.
         for (int iter = 0; iter < 300; iter++)
         {
             Mpz p0(1), q0(0), p1, q1(1);
