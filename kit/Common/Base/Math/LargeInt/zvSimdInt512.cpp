@@ -166,6 +166,47 @@ namespace
         }
     }
 
+    /// The top 64 bits of a value of bitLength bits above 64.
+    template <int N> ZV_FORCE_INLINE zvUint64 top64(const Limbs<N>& v, int bitLength)
+    {
+        const int shift = bitLength - 64, word = shift >> 6, bits = shift & 63;
+        const zvUint64 lo = v.m_w[word] >> bits;
+        return bits ? lo | (v.m_w[word + 1] << (64 - bits)) : lo;
+    }
+
+    /// The sign of a b - c d from the bit lengths and the top 64 bits alone,
+    /// or 2 when they leave it open.
+    template <int N>
+    int compareProductsByTops(const Limbs<N>& a, const Limbs<N>& b, const Limbs<N>& c, const Limbs<N>& d)
+    {
+        const int la = a.bitLength(), lb = b.bitLength(), lc = c.bitLength(), ld = d.bitLength();
+        if (la == 0 || lb == 0 || lc == 0 || ld == 0)
+        {
+            const bool abZero = la == 0 || lb == 0, cdZero = lc == 0 || ld == 0;
+            return abZero ? (cdZero ? 0 : -1) : 1;
+        }
+        // 2^(la + lb - 2) <= a b < 2^(la + lb).
+        const int e1 = la + lb, e2 = lc + ld;
+        if (e1 >= e2 + 2)
+            return 1;
+        if (e2 >= e1 + 2)
+            return -1;
+        if (e1 != e2 || la <= 64 || lb <= 64 || lc <= 64 || ld <= 64)
+            return 2;
+        // With equal lengths both products are [t t', (t + 1)(t' + 1)) times the same power of two.
+        const zvUint64 ta = top64(a, la), tb = top64(b, lb), tc = top64(c, lc), td = top64(d, ld);
+        const U128 loAB = U128(ta) * tb, loCD = U128(tc) * td;
+        U128 hiAB, hiCD;
+        if (__builtin_add_overflow(loAB, U128(ta) + tb + 1, &hiAB) ||
+            __builtin_add_overflow(loCD, U128(tc) + td + 1, &hiCD))
+            return 2;
+        if (hiAB <= loCD)
+            return -1;
+        if (hiCD <= loAB)
+            return 1;
+        return 2;
+    }
+
     template <typename T, int N> int compareProducts(const T& a, const T& b, const T& c, const T& d)
     {
         Limbs<N> la, lb, lc, ld;
@@ -173,6 +214,11 @@ namespace
         toLimbs(b, lb);
         toLimbs(c, lc);
         toLimbs(d, ld);
+        const int quick = compareProductsByTops(la, lb, lc, ld);
+        if (quick != 2)
+        {
+            return quick;
+        }
         Limbs<2 * N> ab, cd;
         mulUnsigned(la, lb, ab);
         mulUnsigned(lc, ld, cd);

@@ -354,6 +354,13 @@ zvcdVertexGeometry::createFromPlanarGeometry(const zvcdPlanarGeometry& geometry,
                                              const zvArray<zvcdPlanarGeometry::PolygonId>& polygonIds)
 {
     zvcdVertexGeometry* vg = new zvcdVertexGeometry(geometry.getPlanesCollection(), geometry.getDebugger());
+    // Every step reads plane records by id: a polygon naming a plane the
+    // collection lacks would read past it, so such a geometry gives an empty result.
+    if (geometry.getPlanesCollection() == ZV_NULL || geometry.getPolygons() == ZV_NULL || !geometry.checkPlaneIds())
+    {
+        ZV_ASSERT(0x3E6A1D27, false, "source polygons name planes outside their planes collection");
+        return vg;
+    }
     vg->appendPlanarPolygons(geometry, polygonIds);
     vg->removeDuplicateVertices();
     vg->removeDuplicateLines();

@@ -315,6 +315,23 @@ TEST(VertexGeometry, OneTriangleBeforeAndAfterCleanUp)
     EXPECT_EQ(vg->getPlanesCollection(), f.m_planes);
 }
 
+TEST(VertexGeometry, PlanesOutsideTheCollectionGiveAnEmptyGeometry)
+{
+    Fixture f;
+    const zvUint32 s = f.plane(0, 0, 1, -100);
+    const zvUint32 l = f.cut(0, 100, 0, 0), b = f.cut(0, 0, 100, 0), r = f.cut(100, 0, 100, 100);
+    const PolygonId id = f.m_geometry->getPolygons()->addPolygon(s, 1, 4);
+    Geometry::Polygon p = f.m_geometry->getPolygons()->getPolygon(id);
+    const zvUint32 bounds[4] = {l, b, r, 5000};
+    for (int k = 0; k < 4; k++)
+        p.setBoundaryPlaneId(k, bounds[k]);
+    zvTest::MessageCapture capture;
+    VG* vg = f.build();
+    EXPECT_TRUE(capture.hasId(0x3E6A1D27));
+    EXPECT_EQ(vg->m_vertices.getSize() + vg->m_lines.getSize() + vg->m_edges.getSize(), 0);
+    EXPECT_TRUE(polygonIds(*vg).empty());
+}
+
 TEST(VertexGeometry, ConstructionCases)
 {
     // Squares on the support z = 100, boundaries left, bottom, right, top;

@@ -243,25 +243,32 @@ namespace
         }
     };
 
+    int compareAs(const zvSimdInt256* x)
+    {
+        return P::compareFractions(x[0], x[1], x[2], x[3]);
+    }
+    int compareAs(const zvSimdInt512* x)
+    {
+        return P::compareFractions512(x[0], x[1], x[2], x[3]);
+    }
+    template <typename T> int compareConverted(const Mpz& a, const Mpz& b, const Mpz& c, const Mpz& d)
+    {
+        const Mpz* m[4] = {&a, &b, &c, &d};
+        T x[4];
+        for (int i = 0; i < 4; i++)
+            fromMpz(*m[i], x[i]);
+        return compareAs(x);
+    }
+
     /// Checks both widths on one quadruple (the 256-bit form only when it fits).
     template <int BITS> void checkQuadruple(const Mpz& a, const Mpz& b, const Mpz& c, const Mpz& d)
     {
         const int expected = referenceCompare(a, b, c, d);
         if (BITS == 256)
         {
-            zvSimdInt256 x[4];
-            fromMpz(a, x[0]);
-            fromMpz(b, x[1]);
-            fromMpz(c, x[2]);
-            fromMpz(d, x[3]);
-            ASSERT_EQ(P::compareFractions(x[0], x[1], x[2], x[3]), expected);
+            ASSERT_EQ(compareConverted<zvSimdInt256>(a, b, c, d), expected);
         }
-        zvSimdInt512 y[4];
-        fromMpz(a, y[0]);
-        fromMpz(b, y[1]);
-        fromMpz(c, y[2]);
-        fromMpz(d, y[3]);
-        ASSERT_EQ(P::compareFractions512(y[0], y[1], y[2], y[3]), expected);
+        ASSERT_EQ(compareConverted<zvSimdInt512>(a, b, c, d), expected);
     }
 
     template <int BITS> void fractionDifferential(std::uint64_t seed)
