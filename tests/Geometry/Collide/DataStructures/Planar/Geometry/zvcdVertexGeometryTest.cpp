@@ -332,6 +332,91 @@ TEST(VertexGeometry, PlanesOutsideTheCollectionGiveAnEmptyGeometry)
     EXPECT_TRUE(polygonIds(*vg).empty());
 }
 
+TEST(VertexGeometry, CoincidenceQueries)
+{
+    Fixture f;
+    const zvUint32 s = f.plane(0, 0, 1, -100);
+    // x = 50, y = 50 and x = y all pass through (50, 50) on the support.
+    const zvUint32 x = f.plane(1, 0, 0, -50), y = f.plane(0, 1, 0, -50), d = f.plane(1, -1, 0, 0);
+    const zvUint32 y2 = f.plane(0, 1, 0, -60);
+    const zvInt32 a[3] = {zvInt32(s), zvInt32(x), zvInt32(y)}, b[3] = {zvInt32(s), zvInt32(d), zvInt32(y | FLIP)};
+    const zvInt32 c[3] = {zvInt32(s), zvInt32(x), zvInt32(y2)};
+    EXPECT_TRUE(VG::verticesCoincide(*f.m_planes, a, b));
+    EXPECT_FALSE(VG::verticesCoincide(*f.m_planes, a, c));
+    // The line x = 50 on the support, named by a tilted plane through it as well.
+    const zvUint32 tilted = f.plane(1, 0, 1, -150);
+    const zvInt32 l0[2] = {zvInt32(s), zvInt32(x)}, l1[2] = {zvInt32(tilted | FLIP), zvInt32(x)};
+    const zvInt32 l2[2] = {zvInt32(s), zvInt32(y)};
+    EXPECT_TRUE(VG::linesCoincide(*f.m_planes, l0, l1));
+    EXPECT_FALSE(VG::linesCoincide(*f.m_planes, l0, l2));
+    // Along the line of s and x: y = 50 and x = y cross it at the same point, y = 60 after.
+    Plane ps, px;
+    f.m_planes->getPlane(s, ps);
+    f.m_planes->getPlane(x, px);
+    const VG::CollinearVertexLess less(ps, px, *f.m_planes);
+    EXPECT_FALSE(less(y, d));
+    EXPECT_FALSE(less(d, y));
+    // Oriented along the line's direction (s x x = (0, 1, 0)), y = 50 comes before y = 60.
+    EXPECT_TRUE(less(y, y2));
+    EXPECT_FALSE(less(y2, y));
+}
+
+TEST(VertexGeometry, SplitSurvivesInconsistentRecords)
+{
+    Fixture f;
+    const zvUint32 s = f.plane(0, 0, 1, -100);
+    f.polygon(s, {f.cut(0, 100, 0, 0), f.cut(0, 0, 100, 0), f.cut(100, 0, 100, 100), f.cut(100, 100, 0, 100)});
+    zvArray<PolygonId> ids;
+    f.m_geometry->collectAllPolygons(ids);
+    const auto prepared = [&]()
+    {
+        VG* vg = new VG(f.m_planes, ZV_NULL);
+        vg->appendPlanarPolygons(*f.m_geometry, ids);
+        vg->removeDuplicateVertices();
+        vg->removeDuplicateLines();
+        vg->weldCoincidentVertices();
+        vg->mergeCoincidentLines();
+        return vg;
+    };
+    const auto closedCycle = [](const VG& vg, int expectedEdges)
+    {
+        const std::vector<zvUint32> pids = polygonIds(vg);
+        ASSERT_EQ(pids.size(), 1u);
+        EXPECT_EQ(vg.getPolygon(pids[0]).getNumEdges(), expectedEdges);
+        checkStructure(vg);
+    };
+
+    // A line that no vertex lies on, first in the table: a gap in the line starts.
+    {
+        VG* vg = prepared();
+        const zvUint32 far = f.plane(1, 0, 0, -5000);
+        vg->m_lines.insertAt(0, {{zvInt32(s), zvInt32(far)}, 0, 0});
+        for (int i = 0; i < vg->m_lines.getSize(); i++)
+            vg->m_lines[i].m_id = i;
+        for (int i = 0; i < vg->m_edges.getSize(); i++)
+            vg->m_edges[i].m_lineId++;
+        zvTest::MessageCapture capture;
+        vg->splitEdgesAtCollinearVertices();
+        EXPECT_TRUE(capture.hasId(0x43D24C79));
+        EXPECT_TRUE(capture.hasId(0x029C6443));
+        closedCycle(*vg, 4);
+        vg->removeReference();
+    }
+    // An edge on a line that does not hold its ends stays whole.
+    {
+        VG* vg = prepared();
+        const int other = vg->m_edges[2].m_lineId;
+        vg->m_edges[0].m_lineId = other;
+        zvTest::MessageCapture capture;
+        vg->splitEdgesAtCollinearVertices();
+        EXPECT_TRUE(capture.hasId(0x1C43C052));
+        EXPECT_TRUE(capture.contains("(sIdx < idxMax) && (eIdx < idxMax) && (sIdx != eIdx)"));
+        EXPECT_TRUE(capture.contains("DataStructures\\Planar\\Geometry\\zvcdVertexGeometry"));
+        closedCycle(*vg, 4);
+        vg->removeReference();
+    }
+}
+
 TEST(VertexGeometry, ConstructionCases)
 {
     // Squares on the support z = 100, boundaries left, bottom, right, top;
@@ -584,10 +669,13 @@ TEST(VertexGeometry, SweptIncidencesEqualTheFullScan)
         t.m_geometry->collectAllPolygons(ids);
         VG* vg = new VG(t.m_planes, ZV_NULL);
         vg->appendPlanarPolygons(*t.m_geometry, ids);
-        vg->removeDuplicateVertices();
-        vg->removeDuplicateLines();
-        vg->weldCoincidentVertices();
-        vg->mergeCoincidentLines();
+        // Every step leaves each record's own id at its index.
+        for (void (VG::*step)() : {&VG::removeDuplicateVertices, &VG::removeDuplicateLines, &VG::weldCoincidentVertices,
+                                   &VG::mergeCoincidentLines})
+        {
+            (vg->*step)();
+            checkStructure(*vg);
+        }
         zvArray<zvcdIntAabb> bounds;
         vg->computePolygonAabbs(bounds);
         ASSERT_EQ(bounds.getSize(), int(t.m_polygons.size()));
