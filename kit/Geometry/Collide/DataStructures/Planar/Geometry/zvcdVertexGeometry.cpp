@@ -34,7 +34,7 @@ namespace
     }
 
     /// Signed lexicographic order of the first three words of a record.
-    template <typename T> ZV_FORCE_INLINE bool lessKey3(const T& a, const T& b)
+    template <typename T> bool lessKey3(const T& a, const T& b)
     {
         const zvInt32* x = reinterpret_cast<const zvInt32*>(&a);
         const zvInt32* y = reinterpret_cast<const zvInt32*>(&b);
@@ -124,15 +124,15 @@ namespace
                box.m_min[2] <= p[2] && p[2] <= box.m_max[2];
     }
 
-    ZV_FORCE_INLINE bool lessIncidenceLine(const Incidence& a, const Incidence& b)
+    bool lessIncidenceLine(const Incidence& a, const Incidence& b)
     {
         return zvUint32(a.m_lineId) < zvUint32(b.m_lineId);
     }
-    ZV_FORCE_INLINE bool equalIncidenceLine(const Incidence& a, const Incidence& b)
+    bool equalIncidenceLine(const Incidence& a, const Incidence& b)
     {
         return a.m_lineId == b.m_lineId;
     }
-    ZV_FORCE_INLINE bool lessIncidence(const Incidence& a, const Incidence& b)
+    bool lessIncidence(const Incidence& a, const Incidence& b)
     {
         if (a.m_vertexId != b.m_vertexId)
             return a.m_vertexId < b.m_vertexId;

@@ -74,6 +74,33 @@ TEST(PlanarVertexComparisons, FractionTable)
     }
 }
 
+TEST(PlanarVertexComparisons, IntervalRatios)
+{
+    const struct
+    {
+        double n1, en1, d1, ed1, n2, en2, d2, ed2;
+        bool decided;
+        int sign;
+    } rows[] = {
+        {100, 1, 10, 1, 10, 1, 10, 1, true, 1},      // about 10 against about 1
+        {10, 1, 10, 1, 100, 1, 10, 1, true, -1},     // and the other way round
+        {100, 5, 10, 1, 90, 5, 10, 1, false, 0},     // [8.6, 13.1] meets [7.7, 10.6]
+        {-50, 1, 10, 0.5, 50, 1, 10, 0.5, true, -1}, // signed numerators
+        {100, 1, 1, 2, 1, 1, 10, 1, false, 0},       // a denominator interval that holds 0
+        {7, 0, 2, 0, 7, 0, 2, 0, false, 0},          // equal exact ratios overlap
+    };
+    for (const auto& r : rows)
+    {
+        int sign = 0;
+        EXPECT_EQ(P::compareIntervalRatios(r.n1, r.en1, r.d1, r.ed1, r.n2, r.en2, r.d2, r.ed2, sign), r.decided)
+            << r.n1 << "/" << r.d1 << " vs " << r.n2 << "/" << r.d2;
+        if (r.decided)
+        {
+            EXPECT_EQ(sign, r.sign);
+        }
+    }
+}
+
 TEST(PlanarVertexComparisons, DivisionByZeroGivesNoQuotient)
 {
     zvTest::MessageCapture capture;
