@@ -543,7 +543,23 @@ namespace
         /// The vertical plane through (px, py) with normal (a, b).
         zvUint32 line(int a, int b, zvInt64 px, zvInt64 py) { return plane(a, b, 0, -(a * px + b * py)); }
 
-        /// Splits the listed polygons (all when the list is empty) by the plane.
+        /// The plane plus the support plane: another plane through the same
+        /// line of the support, with the same line direction.
+        zvUint32 tiltedTwin(zvUint32 planeId)
+        {
+            zvInt64Vector4 n, sn;
+            zvSimdInt128 w, sw;
+            m_planes->getPlane(int(planeId)).getExactNormal(n);
+            m_planes->getPlane(int(planeId)).getExactOffset(w);
+            m_planes->getPlane(int(m_support)).getExactNormal(sn);
+            m_planes->getPlane(int(m_support)).getExactOffset(sw);
+            return plane(n.getComponent<0>() + sn.getComponent<0>(), n.getComponent<1>() + sn.getComponent<1>(),
+                         n.getComponent<2>() + sn.getComponent<2>(), __int128(w.getU128()) + __int128(sw.getU128()));
+        }
+
+        /// Splits the listed polygons (all when the list is empty) by the
+        /// plane; with m_twinCuts every second part behind it names its cut
+        /// by the tilted twin instead.
         void splitBy(zvUint32 planeId, std::vector<PolygonId> which)
         {
             if (which.empty())
@@ -551,6 +567,8 @@ namespace
             std::set<PolygonId> targets(which.begin(), which.end());
             std::vector<PolygonId> next;
             zvArray<PolygonId> removed;
+            const zvUint32 twin = m_twinCuts ? tiltedTwin(planeId) : planeId;
+            int count = 0;
             for (PolygonId id : m_polygons)
             {
                 if (!targets.count(id))
@@ -560,6 +578,17 @@ namespace
                 }
                 PolygonId in = 0, out = 0;
                 m_geometry->split(id, planeId, in, out);
+                if (in && out && (count++ & 1))
+                {
+                    // On the support the twin is the same line: the part stays the same polygon.
+                    Geometry::Polygon part = m_geometry->getPolygons()->getPolygon(in);
+                    for (int k = 0; k < m_geometry->getPolygons()->getNumBoundaryPlanes(in); k++)
+                    {
+                        const zvUint32 b = part.getBoundaryPlaneId(k);
+                        if ((b & ~FLIP) == planeId)
+                            part.setBoundaryPlaneId(k, twin | (b & FLIP));
+                    }
+                }
                 if (in && out)
                 {
                     next.push_back(in);
@@ -653,6 +682,7 @@ namespace
         }
 
         std::mt19937 m_rng;
+        bool m_twinCuts = false;
         zvUint32 m_support;
         std::vector<zvUint32> m_outer;
         std::vector<PolygonId> m_polygons;
@@ -871,14 +901,16 @@ TEST(VertexGeometry, SeededTilingsHaveNoTJunctionsExactly)
     const struct
     {
         const char* name;
-        bool rotated, zeroLength;
+        bool rotated, zeroLength, twins;
         int globalCuts, localCuts, fan;
     } rows[] = {
-        {"axis cuts", false, false, 6, 60, 0},
-        {"rotated support", true, false, 6, 60, 0},
-        {"fan of six", true, false, 3, 30, 6},
-        {"zero-length corners", false, true, 4, 40, 5},
-        {"rotated, zero-length corners", true, true, 5, 80, 7},
+        {"axis cuts", false, false, false, 6, 60, 0},
+        {"rotated support", true, false, false, 6, 60, 0},
+        {"fan of six", true, false, false, 3, 30, 6},
+        {"zero-length corners", false, true, false, 4, 40, 5},
+        {"rotated, zero-length corners", true, true, false, 5, 80, 7},
+        {"cuts named by two planes", false, false, true, 6, 40, 5},
+        {"rotated, cuts named by two planes", true, true, true, 6, 40, 6},
     };
     for (const auto& row : rows)
     {
@@ -886,6 +918,7 @@ TEST(VertexGeometry, SeededTilingsHaveNoTJunctionsExactly)
         {
             SCOPED_TRACE(std::string(row.name) + " seed " + std::to_string(seed));
             Tiling t(seed * 7919u + (row.rotated ? 1u : 0u), row.rotated, row.zeroLength);
+            t.m_twinCuts = row.twins;
             t.generate(row.globalCuts, row.localCuts, row.fan);
             zvTest::MessageCapture capture;
             VG* vg = t.build();
