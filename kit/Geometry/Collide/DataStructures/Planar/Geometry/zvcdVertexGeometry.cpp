@@ -139,6 +139,18 @@ namespace
         return zvUint32(a.m_lineId) < zvUint32(b.m_lineId);
     }
 
+    /// remap[id]; an id the remap does not cover is reported and kept, so a
+    /// short table cannot send a reference outside the records.
+    ZV_FORCE_INLINE int remapped(const zvArray<int>& remap, int id)
+    {
+        if (ZV_UNLIKELY(id < 0 || id >= remap.getSize()))
+        {
+            ZV_ASSERT(0x5B0E4D21, false, "id >= 0 && id < remap.getSize()");
+            return id;
+        }
+        return remap[id];
+    }
+
     /// An oriented plane id crossing a line, and the vertex it names there.
     struct OrderEntry
     {
@@ -295,8 +307,8 @@ void zvcdVertexGeometry::remapEdgeVertices(const zvArray<int>& remap)
     for (int i = m_edges.getSize() - 1; i >= 0; i--)
     {
         Edge& e = m_edges[i];
-        const int a = remap[e.m_vertexIds[0]];
-        const int b = remap[e.m_vertexIds[1]];
+        const int a = remapped(remap, e.m_vertexIds[0]);
+        const int b = remapped(remap, e.m_vertexIds[1]);
         e.m_vertexIds[0] = a < b ? a : b;
         e.m_vertexIds[1] = a < b ? b : a;
         e.m_id = i;
@@ -323,7 +335,7 @@ void zvcdVertexGeometry::remapEdgeLines(const zvArray<int>& remap)
 {
     for (int i = m_edges.getSize() - 1; i >= 0; i--)
     {
-        m_edges[i].m_lineId = remap[m_edges[i].m_lineId];
+        m_edges[i].m_lineId = remapped(remap, m_edges[i].m_lineId);
     }
 }
 
@@ -335,7 +347,7 @@ void zvcdVertexGeometry::remapPolygonEdges(const zvArray<int>& remap)
         for (int k = poly.getNumEdges() - 1; k >= 0; k--)
         {
             const zvUint32 w = poly.getEdgeId(k);
-            poly.setEdgeId(k, (w & kFlip) | zvUint32(remap[int(w & kEdgeMask)]));
+            poly.setEdgeId(k, (w & kFlip) | zvUint32(remapped(remap, int(w & kEdgeMask))));
         }
     }
 }

@@ -278,6 +278,18 @@ TEST(VertexGeometry, RemapEdgeVerticesKeepsDirections)
     EXPECT_EQ(p.getEdgeId(0), 2u | EFLIP);
     EXPECT_EQ(p.getEdgeId(1), 0u | EFLIP);
     EXPECT_EQ(p.getEdgeId(2), 1u);
+
+    // Tables too short for the references are reported and leave them as they were.
+    zvTest::MessageCapture capture;
+    zvArray<int> shortRemap;
+    shortRemap.pushBack(0);
+    vg->remapPolygonEdges(shortRemap);
+    vg->remapEdgeLines(zvArray<int>());
+    vg->remapEdgeVertices(zvArray<int>());
+    EXPECT_EQ(capture.countId(0x5B0E4D21), 2 + 3 + 6);
+    EXPECT_EQ(p.getEdgeId(0), 2u | EFLIP);
+    EXPECT_EQ(p.getEdgeId(1), 0u | EFLIP);
+    EXPECT_EQ(vg->m_edges[2].m_lineId, 0);
     vg->removeReference();
     planes->removeReference();
 }
