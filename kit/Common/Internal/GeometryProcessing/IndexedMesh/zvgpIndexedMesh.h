@@ -1,0 +1,148 @@
+#pragma once
+
+// Topology-only triangle mesh over caller vertex indices: corners with equal
+// indices share a vertex, and two triangles using an edge in opposite
+// directions become twins. Callers key their own geometric data by vertex
+// index and triangle id.
+
+#include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Internal/GeometryProcessing/AbstractMesh/zvgpAbstractMesh.h>
+
+class zvGeometry;
+
+namespace zvgpIndexedMeshDefinitions
+{
+    struct Vertex : zvgpAbstractMeshVertex<Vertex>
+    {
+        /// The caller's vertex index (the vertex map's key).
+        zvInt32 m_index;
+        /// The vertex count right after allocation, minus 1.
+        zvInt32 m_number;
+        /// Triangle corners referencing the vertex.
+        zvInt32 m_numTriangles;
+
+        /// Unsigned index order: picks the half-edge that stands for an undirected edge.
+        static int compareOrder(const Vertex& a, const Vertex& b)
+        {
+            const zvUint32 ia = zvUint32(a.m_index), ib = zvUint32(b.m_index);
+            return ia < ib ? -1 : int(ia > ib);
+        }
+    };
+
+    struct Triangle : zvgpAbstractMeshTriangle<Vertex, Triangle>
+    {
+        /// Bits 0-2: the set fill does not cross edge 0, 1, 2; bit 3: no set links.
+        enum
+        {
+            FLAG_SET_LINKS_OFF = 8,
+            FLAG_STRIP_MARK = 16
+        };
+
+        zvInt32 m_id;
+        zvInt32 m_set;
+        zvInt32 m_material;
+        zvUint32 m_flags;
+        /// The triangle count right after allocation, minus 1.
+        zvInt32 m_number;
+    };
+
+    typedef zvgpTopology::Edge<Triangle> Edge;
+} // namespace zvgpIndexedMeshDefinitions
+
+class zvgpIndexedMesh : public zvgpAbstractMesh<zvgpIndexedMeshDefinitions::Edge, zvgpIndexedMeshDefinitions::Vertex,
+                                                zvgpIndexedMeshDefinitions::Triangle, zvContainerHeapAllocator>
+{
+public:
+    typedef zvgpIndexedMeshDefinitions::Edge Edge;
+    typedef zvgpIndexedMeshDefinitions::Vertex Vertex;
+    typedef zvgpIndexedMeshDefinitions::Triangle Triangle;
+
+    static constexpr int NUM_OPEN_EDGE_BUCKETS = 1031;
+
+    /// The half-edges that found no twin while appending, hashed by their vertex indices.
+    class OpenEdgeTable
+    {
+    public:
+        OpenEdgeTable() = default;
+        ~OpenEdgeTable() { clear(); }
+        OpenEdgeTable(const OpenEdgeTable&) = delete;
+        OpenEdgeTable& operator=(const OpenEdgeTable&) = delete;
+
+        /// Exactly n empty buckets; earlier bucket storage is freed.
+        void init(int numBuckets);
+        /// No buckets at all.
+        void clear();
+        void insert(const Edge& e);
+        /// The first entry of e's bucket running opposite to e; an edge without triangle when none.
+        Edge find(const Edge& e) const;
+        /// Drops the first entry running opposite to e.
+        void remove(const Edge& e);
+        /// Drops the entry naming exactly e (used when e's triangle goes away); false when absent.
+        bool removeExact(const Edge& e);
+
+        zvArray<Edge>& bucket(const Edge& e);
+        const zvArray<Edge>& bucket(const Edge& e) const { return const_cast<OpenEdgeTable*>(this)->bucket(e); }
+
+        zvArray<zvArray<Edge>> m_buckets;
+        zvInt32 m_numItems = 0;
+    };
+
+    /// Stops the set flood fill at chosen edges; the base stops nowhere.
+    class EdgeBarrier
+    {
+    public:
+        virtual ~EdgeBarrier() = default;
+        virtual bool isBarrier(const Triangle*, int) const { return false; }
+    };
+
+    zvgpIndexedMesh();
+    ~zvgpIndexedMesh() override;
+
+    /// Empties the mesh and prepares the open-edge table.
+    void reset() override;
+
+    /// The new triangle, or null when two indices are equal, an index is -1 or memory ran out
+    /// (the id is then recorded in m_rejectedTriangles).
+    Triangle* appendTriangle(zvInt32 i0, zvInt32 i1, zvInt32 i2, zvInt32 id, zvInt32 material, zvUint32 flags);
+    /// Triangle t of the geometry with id t, its material and no flags.
+    void appendFromGeometry(const zvGeometry& geometry);
+    /// The other mesh's triangles in its used-list order, with their ids and materials.
+    void appendFromMesh(const zvgpIndexedMesh& other);
+
+    /// Numbers the connected sets and fills m_setLinks.
+    void computeSets(const EdgeBarrier& barrier);
+    void collectSetTriangles(int set, zvArray<Triangle*>& out) const;
+    /// Each corner vertex of the set once, in order of first appearance.
+    void collectSetVertices(int set, zvArray<Vertex*>& out) const;
+
+    /// True when b has no triangle or runs opposite to a.
+    static ZV_FORCE_INLINE bool isTwinEdge(const Edge& a, const Edge& b) { return a.isOpposite(b); }
+    /// Makes a and b twins (b may be the null edge); a pair not running opposite is reported.
+    static ZV_FORCE_INLINE void bindEdges(const Edge& a, const Edge& b) { a.bind(b); }
+    static ZV_FORCE_INLINE void unbindEdge(const Edge& a) { a.unbind(); }
+
+    static ZV_FORCE_INLINE zvUint32 edgeKey(zvInt32 a, zvInt32 b)
+    {
+        const zvUint32 ua = zvUint32(a), ub = zvUint32(b);
+        const zvUint32 lo = ua < ub ? ua : ub;
+        const zvUint32 hi = ua < ub ? ub : ua;
+        return (lo * 3424933u) ^ (hi * 1661161u);
+    }
+    static ZV_FORCE_INLINE zvUint32 edgeKey(const Edge& e) { return edgeKey(e.start()->m_index, e.end()->m_index); }
+
+    static const Edge& nullEdge();
+
+    /// The destructor body: frees set lists, rejected ids, buckets, the vertex map and the pools.
+    void clearAll();
+
+    zvPointerMap<zvInt32, Vertex*> m_vertexMap;
+    OpenEdgeTable m_openEdges;
+    zvArray<zvInt32> m_rejectedTriangles;
+    zvInt32 m_numNakedEdges = 0;
+    zvArray<zvArray<zvInt32>> m_setLinks;
+
+private:
+    Vertex* findOrCreateVertex(zvInt32 index);
+    void clearSetLinks();
+};
