@@ -131,6 +131,7 @@ void zvgpIndexedMesh::reset()
     m_numNakedEdges = 0;
     m_rejectedTriangles.clear();
     clearSetLinks();
+    m_edited = false;
 }
 
 zvgpIndexedMesh::Vertex* zvgpIndexedMesh::findOrCreateVertex(zvInt32 index)
@@ -163,6 +164,13 @@ zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangle(zvInt32 i0, zvInt32 i
 {
     if (i0 == i1 || i1 == i2 || i2 == i0)
     {
+        m_rejectedTriangles.pushBack(id);
+        return ZV_NULL;
+    }
+    if (m_edited)
+    {
+        // Edits leave table and map entries naming released or moved elements.
+        ZV_REPORT(0xFFFFFFFF, "Cannot append triangle " << id << " to an edited mesh; reset it first");
         m_rejectedTriangles.pushBack(id);
         return ZV_NULL;
     }

@@ -6,6 +6,7 @@
 // index and triangle id.
 
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Internal/GeometryProcessing/AbstractMesh/zvgpAbstractMesh.h>
 
@@ -96,6 +97,31 @@ public:
         virtual bool isBarrier(const Triangle*, int) const { return false; }
     };
 
+    class IVertexRemoval
+    {
+    public:
+        virtual ~IVertexRemoval() = default;
+        virtual void vertexRemoved(Vertex* v) = 0;
+    };
+
+    class ITriangleRemoval : public IVertexRemoval
+    {
+    public:
+        virtual void triangleRemoved(Triangle* t) = 0;
+    };
+
+    /// Asked before a collapse and told of every element it removes and every edge pair it joins.
+    class IEdgeCollapse : public ITriangleRemoval
+    {
+    public:
+        /// The ring may be read, not changed.
+        virtual bool canCollapse(const zvArray<Triangle*>& ring, const Vertex* removed, const Vertex* kept) = 0;
+        virtual void edgesBound(Triangle* t, int i, Triangle* u, int j) = 0;
+    };
+
+    /// Ring arrays of the usual vertex valences need no heap.
+    typedef zvInplaceArray<Triangle*, 64> Ring;
+
     zvgpIndexedMesh();
     ~zvgpIndexedMesh() override;
 
@@ -133,6 +159,27 @@ public:
 
     static const Edge& nullEdge();
 
+    // Editing. After any of these, appending is refused until reset: the open-edge table
+    // and the vertex map are built for appending only.
+
+    /// Removes the triangle and the vertices it alone used; callbacks may be null.
+    void removeTriangle(Triangle* t, ITriangleRemoval* callbacks);
+    /// Removes every triangle of the set, without callbacks.
+    void removeSet(int set);
+    /// Appends the triangles around the start vertex of (t, i); returns how many.
+    zvInt32 collectFan(Triangle* t, int i, zvArray<Triangle*>& out) const;
+    /// The triangles around both ends of (t, i), ascending by unsigned id, each once.
+    void collectEdgeRing(Triangle* t, int i, zvArray<Triangle*>& ring) const;
+    /// Collapses the start vertex of (t, i) into its end vertex; out (if given) receives an
+    /// edge starting at the kept vertex, or the null edge. Null callbacks accept every collapse.
+    void collapseEdgeInRing(const zvArray<Triangle*>& ring, Triangle* t, int i, Edge* out, IEdgeCollapse* callbacks);
+    void collapseEdge(Triangle* t, int i, Edge* out, IEdgeCollapse* callbacks);
+    bool canFlipEdge(const Triangle* t, int a) const;
+    /// The new diagonal, or the null edge (nothing changed) when the edge cannot be flipped.
+    Edge flipEdge(const Edge& e);
+    /// Inserts a vertex on the edge; returns the edge from the old start vertex to it.
+    Edge splitEdge(const Edge& e);
+
     /// The destructor body: frees set lists, rejected ids, buckets, the vertex map and the pools.
     void clearAll();
 
@@ -142,7 +189,12 @@ public:
     zvInt32 m_numNakedEdges = 0;
     zvArray<zvArray<zvInt32>> m_setLinks;
 
+    /// Set by the editing operations, cleared by reset.
+    bool m_edited = false;
+
 private:
     Vertex* findOrCreateVertex(zvInt32 index);
+    void releaseVertex(Vertex* v);
+    static void bindToLink(const Edge& e, zvgpTopology::Link l);
     void clearSetLinks();
 };
