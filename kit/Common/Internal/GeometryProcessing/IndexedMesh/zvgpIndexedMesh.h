@@ -189,6 +189,22 @@ public:
     zvInt32 m_numNakedEdges = 0;
     zvArray<zvArray<zvInt32>> m_setLinks;
 
+    /// Strip settings: strips have minLength to maxLength vertices; searchDepth further
+    /// candidates are tried after the first that yields a strip.
+    struct StripConfig
+    {
+        zvInt32 minLength = 4;
+        zvInt32 maxLength = 65535;
+        zvInt32 searchDepth = 0;
+    };
+
+    /// Single-material strips (vertex indices, alternate winding), the triangles left over
+    /// (three indices each) and, appended, the id of every output triangle in output order.
+    void buildStrips(zvArray<zvArray<zvInt32>>& strips, zvArray<zvInt32>& leftovers, zvArray<zvInt32>& triangleMap,
+                     const StripConfig& config);
+    /// The strip starting at (t, k), its triangles marked; one entry edge per triangle.
+    void walkStrip(Triangle* t, int k, zvArray<Edge>& strip, const StripConfig& config) const;
+
     /// Set by the editing operations, cleared by reset.
     bool m_edited = false;
 

@@ -1,4 +1,5 @@
 #include <Common/Internal/GeometryProcessing/IndexedMesh/zvgpIndexedMesh.h>
+#include <Common/Internal/GeometryProcessing/IndexedMesh/zvgpIndexedMeshSort.h>
 
 namespace zvgpIndexedMeshInternals
 {
@@ -26,48 +27,6 @@ namespace
     ZV_FORCE_INLINE zvUint32 idKey(const Triangle* t)
     {
         return zvUint32(t->m_id);
-    }
-
-    /// Middle-pivot quicksort by unsigned id; its handling of equal keys fixes the ring order.
-    void sortById(Triangle** a, int lo, int hi)
-    {
-        for (;;)
-        {
-            const zvUint32 pivot = idKey(a[(lo + hi) / 2]);
-            int i = lo, j = hi;
-            do
-            {
-                while (idKey(a[i]) < pivot)
-                {
-                    i++;
-                }
-                while (pivot < idKey(a[j]))
-                {
-                    j--;
-                }
-                if (i > j)
-                {
-                    break;
-                }
-                if (i != j)
-                {
-                    Triangle* t = a[i];
-                    a[i] = a[j];
-                    a[j] = t;
-                }
-                i++;
-                j--;
-            } while (i <= j);
-            if (lo < j)
-            {
-                sortById(a, lo, j);
-            }
-            if (i >= hi)
-            {
-                return;
-            }
-            lo = i;
-        }
     }
 
     int countCorner(const Triangle* t, const Vertex* v)
@@ -193,7 +152,8 @@ void zvgpIndexedMesh::collectEdgeRing(Triangle* t, int i, zvArray<Triangle*>& ri
     }
     if (ring.getSize() >= 2)
     {
-        sortById(ring.begin(), 0, ring.getSize() - 1);
+        zvgpIndexedMeshSort::quickSort(ring.begin(), 0, ring.getSize() - 1,
+                                       [](const Triangle* x) { return zvUint32(x->m_id); });
     }
     // Equal triangles are now adjacent (equal ids sit together).
     int w = 0;
