@@ -113,10 +113,42 @@ void zvgpJobQueue::pushJob(IJob* job)
     m_jobs.pushBack(job);
     if (job->m_jobId != -1)
     {
-        m_pendingJobIds.pushBack(job->m_jobId);
+        addPendingId(job->m_jobId);
     }
     // More wake-ups than workers only fill the semaphore; each take passes the signal on.
     m_newJobEvent->release(job->m_multiplicity < m_numStartedThreads ? job->m_multiplicity : m_numStartedThreads);
+}
+
+void zvgpJobQueue::addPendingId(zvInt32 id)
+{
+    m_pendingJobIds.pushBack(id);
+    const zvPointerMap<zvInt32, zvInt32>::Iterator it = m_pendingIdCounts.findOrInsertKey(id, 0);
+    if (m_pendingIdCounts.isValid(it))
+    {
+        m_pendingIdCounts.setValue(it, m_pendingIdCounts.getValue(it) + 1);
+    }
+}
+
+void zvgpJobQueue::releasePendingId(zvInt32 id)
+{
+    const int at = m_pendingJobIds.indexOf(id);
+    if (at >= 0)
+    {
+        m_pendingJobIds.removeAt(at);
+    }
+    const zvPointerMap<zvInt32, zvInt32>::Iterator it = m_pendingIdCounts.findKey(id);
+    if (m_pendingIdCounts.isValid(it))
+    {
+        const zvInt32 n = m_pendingIdCounts.getValue(it) - 1;
+        if (n > 0)
+        {
+            m_pendingIdCounts.setValue(it, n);
+        }
+        else
+        {
+            m_pendingIdCounts.remove(it);
+        }
+    }
 }
 
 int zvgpJobQueue::findEligibleJob() const
@@ -127,7 +159,7 @@ int zvgpJobQueue::findEligibleJob() const
         bool blocked = false;
         for (const zvInt32 dep : job->m_dependencies)
         {
-            if (m_pendingJobIds.indexOf(dep) >= 0)
+            if (dep != -1 && m_pendingIdCounts.getWithDefault(dep, 0) > 0)
             {
                 blocked = true;
                 break;
@@ -191,11 +223,7 @@ void zvgpJobQueue::workerLoop()
                 m_jobsToDelete.pushBack(job);
                 if (job->m_jobId != -1)
                 {
-                    const int at = m_pendingJobIds.indexOf(job->m_jobId);
-                    if (at >= 0)
-                    {
-                        m_pendingJobIds.removeAt(at);
-                    }
+                    releasePendingId(job->m_jobId);
                 }
             }
             if (!m_jobs.isEmpty())
@@ -300,6 +328,7 @@ void zvgpJobQueue::destroy()
     m_newJobEvent = m_endJobEvent = m_endThreadEvent = ZV_NULL;
     m_jobsLock = ZV_NULL;
     m_pendingJobIds.clearAndDeallocate();
+    m_pendingIdCounts.clearAndDeallocate();
     m_jobsToDelete.clearAndDeallocate();
     m_jobs.clearAndDeallocate();
     m_threads.clearAndDeallocate();

@@ -7,6 +7,7 @@
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 
 class zvThread;
@@ -92,6 +93,12 @@ private:
     int findEligibleJob() const;
     static void deleteJob(IJob* job);
 
+    void addPendingId(zvInt32 id);
+    void releasePendingId(zvInt32 id);
+
+    /// m_pendingJobIds as id -> occurrences, so a dependency test is one lookup
+    /// rather than a search of every pending id.
+    zvPointerMap<zvInt32, zvInt32> m_pendingIdCounts;
     /// Threads that started and will take a quit token.
     int m_numStartedThreads = 0;
     /// The floating-point control word the workers run with.
