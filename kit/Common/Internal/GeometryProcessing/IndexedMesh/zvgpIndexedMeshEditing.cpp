@@ -29,6 +29,13 @@ namespace
         return zvUint32(t->m_id);
     }
 
+    void setCorners(Triangle* t, Vertex* a, Vertex* b, Vertex* c)
+    {
+        t->vertices[0] = a;
+        t->vertices[1] = b;
+        t->vertices[2] = c;
+    }
+
     int countCorner(const Triangle* t, const Vertex* v)
     {
         return int(t->vertices[0] == v) + int(t->vertices[1] == v) + int(t->vertices[2] == v);
@@ -315,12 +322,8 @@ zvgpIndexedMesh::Edge zvgpIndexedMesh::flipEdge(const Edge& e)
     en->m_numTriangles--;
     p->m_numTriangles++;
     q->m_numTriangles++;
-    t->vertices[0] = q;
-    t->vertices[1] = p;
-    t->vertices[2] = s;
-    u->vertices[0] = p;
-    u->vertices[1] = q;
-    u->vertices[2] = en;
+    setCorners(t, q, p, s);
+    setCorners(u, p, q, en);
     bindEdges(Edge(t, 0), Edge(u, 0));
     bindToLink(Edge(t, 1), l2);
     bindToLink(Edge(t, 2), l3);
@@ -369,12 +372,8 @@ zvgpIndexedMesh::Edge zvgpIndexedMesh::splitEdge(const Edge& e)
     n->m_numTriangles = naked ? 2 : 4;
     p->m_numTriangles++;
     initTriangle(x, t);
-    t->vertices[0] = n;
-    t->vertices[1] = p;
-    t->vertices[2] = s;
-    x->vertices[0] = n;
-    x->vertices[1] = en;
-    x->vertices[2] = p;
+    setCorners(t, n, p, s);
+    setCorners(x, n, en, p);
     t->links[0] = t->links[1] = t->links[2] = 0;
     if (naked)
     {
@@ -387,12 +386,8 @@ zvgpIndexedMesh::Edge zvgpIndexedMesh::splitEdge(const Edge& e)
     initTriangle(y, u);
     // Creation numbers follow allocation order: Y came last.
     x->m_number = m_triangles.getSize() - 2;
-    u->vertices[0] = n;
-    u->vertices[1] = s;
-    u->vertices[2] = q;
-    y->vertices[0] = n;
-    y->vertices[1] = q;
-    y->vertices[2] = en;
+    setCorners(u, n, s, q);
+    setCorners(y, n, q, en);
     u->links[0] = u->links[1] = u->links[2] = 0;
     bindToLink(Edge(t, 1), l2);
     bindToLink(Edge(u, 1), l3);

@@ -1,3 +1,5 @@
+#include "zvgpIndexedMeshTestUtil.h"
+
 #include <Common/Internal/GeometryProcessing/IndexedMesh/zvgpIndexedMesh.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
@@ -12,19 +14,7 @@
 
 namespace
 {
-    typedef zvgpIndexedMesh::Edge Edge;
-    typedef zvgpIndexedMesh::Triangle Triangle;
-    typedef zvgpIndexedMesh::Vertex Vertex;
-
-    std::vector<Triangle*> append(zvgpIndexedMesh& mesh, const std::vector<std::array<int, 3>>& tris)
-    {
-        std::vector<Triangle*> out;
-        for (size_t i = 0; i < tris.size(); i++)
-        {
-            out.push_back(mesh.appendTriangle(tris[i][0], tris[i][1], tris[i][2], int(i), 0, 0));
-        }
-        return out;
-    }
+    using namespace zvgpIndexedMeshTest;
 
     const std::vector<std::array<int, 3>> OCTAHEDRON = {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4},
                                                         {1, 0, 5}, {2, 1, 5}, {3, 2, 5}, {0, 3, 5}};

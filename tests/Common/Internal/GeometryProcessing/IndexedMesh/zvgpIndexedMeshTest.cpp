@@ -1,4 +1,6 @@
 #include <Common/Base/Types/Geometry/zvGeometry.h>
+#include "zvgpIndexedMeshTestUtil.h"
+
 #include <Common/Internal/GeometryProcessing/IndexedMesh/zvgpIndexedMesh.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
@@ -8,19 +10,7 @@
 
 namespace
 {
-    typedef zvgpIndexedMesh::Edge Edge;
-    typedef zvgpIndexedMesh::Triangle Triangle;
-    typedef zvgpIndexedMesh::Vertex Vertex;
-
-    std::vector<Triangle*> append(zvgpIndexedMesh& mesh, const std::vector<std::array<int, 3>>& tris)
-    {
-        std::vector<Triangle*> out;
-        for (size_t i = 0; i < tris.size(); i++)
-        {
-            out.push_back(mesh.appendTriangle(tris[i][0], tris[i][1], tris[i][2], int(i), 0, 0));
-        }
-        return out;
-    }
+    using namespace zvgpIndexedMeshTest;
 
     int countTableEntries(const zvgpIndexedMesh& mesh)
     {
