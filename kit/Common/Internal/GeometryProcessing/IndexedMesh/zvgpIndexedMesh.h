@@ -55,6 +55,8 @@ class zvgpIndexedMesh : public zvgpAbstractMesh<zvgpIndexedMeshDefinitions::Edge
                                                 zvgpIndexedMeshDefinitions::Triangle, zvContainerHeapAllocator>
 {
 public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvgpIndexedMesh)
+
     typedef zvgpIndexedMeshDefinitions::Edge Edge;
     typedef zvgpIndexedMeshDefinitions::Vertex Vertex;
     typedef zvgpIndexedMeshDefinitions::Triangle Triangle;

@@ -24,11 +24,6 @@ namespace
     typedef zvgpIndexedMesh::Vertex Vertex;
     typedef zvgpIndexedMesh::Edge Edge;
 
-    ZV_FORCE_INLINE zvUint32 idKey(const Triangle* t)
-    {
-        return zvUint32(t->m_id);
-    }
-
     void setCorners(Triangle* t, Vertex* a, Vertex* b, Vertex* c)
     {
         t->vertices[0] = a;

@@ -268,3 +268,14 @@ TEST(zvgpIndexedMesh, BarriersStopTheFillAndSetsCollectTheirElements)
     EXPECT_EQ(vertices[0]->m_index, 2);
     EXPECT_EQ(vertices[3]->m_index, 0);
 }
+
+TEST(zvgpIndexedMesh, AMeshOfItsOwnLivesByItsReferences)
+{
+    zvgpIndexedMesh* mesh = new zvgpIndexedMesh();
+    append(*mesh, {{0, 1, 2}, {2, 1, 3}});
+    mesh->addReference();
+    mesh->removeReference();
+    EXPECT_EQ(mesh->m_triangles.getSize(), 2);
+    // The last reference frees the pools and tables with the object.
+    mesh->removeReference();
+}
