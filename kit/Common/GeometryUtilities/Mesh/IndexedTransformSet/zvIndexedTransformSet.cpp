@@ -54,25 +54,32 @@ namespace
     {
         return startIndex >= 0 && startIndex < size && numMatrices >= 0 && zvInt64(startIndex) + numMatrices <= size;
     }
+
+    /// Reports a range outside the array and then copies nothing.
+    bool checkRange(int startIndex, int numMatrices, const zvArray<zvMatrix4f>& array, bool inverse)
+    {
+        const bool ok = inRange(startIndex, numMatrices, array.getSize());
+        if (inverse)
+            ZV_ASSERT(0x324242, ok,
+                      "startIndex >= 0 && startIndex < m_inverseMatrices.getSize() && numMatrices >= 0 && startIndex + "
+                      "numMatrices <= m_inverseMatrices.getSize()");
+        else
+            ZV_ASSERT(0x324242, ok,
+                      "startIndex >= 0 && startIndex < m_matrices.getSize() && numMatrices >= 0 && startIndex + "
+                      "numMatrices <= m_matrices.getSize()");
+        return ok;
+    }
 } // namespace
 
 void zvIndexedTransformSet::setMatrices(int startIndex, const zvMatrix4f* matrices, int numMatrices)
 {
-    const bool ok = inRange(startIndex, numMatrices, m_matrices.getSize());
-    ZV_ASSERT(0x324242, ok,
-              "startIndex >= 0 && startIndex < m_matrices.getSize() && numMatrices >= 0 && startIndex + numMatrices "
-              "<= m_matrices.getSize()");
-    if (ok)
+    if (checkRange(startIndex, numMatrices, m_matrices, false))
         zvString::memCpy16(m_matrices.begin() + startIndex, matrices, numMatrices * BLOCKS_PER_MATRIX);
 }
 
 void zvIndexedTransformSet::getMatrices(int startIndex, zvMatrix4f* matrices, int numMatrices) const
 {
-    const bool ok = inRange(startIndex, numMatrices, m_matrices.getSize());
-    ZV_ASSERT(0x324242, ok,
-              "startIndex >= 0 && startIndex < m_matrices.getSize() && numMatrices >= 0 && startIndex + numMatrices "
-              "<= m_matrices.getSize()");
-    if (ok)
+    if (checkRange(startIndex, numMatrices, m_matrices, false))
         zvString::memCpy16(matrices, m_matrices.begin() + startIndex, numMatrices * BLOCKS_PER_MATRIX);
 }
 
@@ -82,25 +89,16 @@ void zvIndexedTransformSet::getInverseMatrices(int startIndex, zvMatrix4f* matri
     {
         for (int i = 0; i < numMatrices; ++i)
             matrices[i].setIdentity();
-        return;
     }
-    const bool ok = inRange(startIndex, numMatrices, m_inverseMatrices.getSize());
-    ZV_ASSERT(0x324242, ok,
-              "startIndex >= 0 && startIndex < m_inverseMatrices.getSize() && numMatrices >= 0 && startIndex + "
-              "numMatrices <= m_inverseMatrices.getSize()");
-    if (ok)
+    else if (checkRange(startIndex, numMatrices, m_inverseMatrices, true))
+    {
         zvString::memCpy16(matrices, m_inverseMatrices.begin() + startIndex, numMatrices * BLOCKS_PER_MATRIX);
+    }
 }
 
 void zvIndexedTransformSet::setInverseMatrices(int startIndex, const zvMatrix4f* matrices, int numMatrices)
 {
-    if (!hasInverseMatrices())
-        return;
-    const bool ok = inRange(startIndex, numMatrices, m_inverseMatrices.getSize());
-    ZV_ASSERT(0x324242, ok,
-              "startIndex >= 0 && startIndex < m_inverseMatrices.getSize() && numMatrices >= 0 && startIndex + "
-              "numMatrices <= m_inverseMatrices.getSize()");
-    if (ok)
+    if (hasInverseMatrices() && checkRange(startIndex, numMatrices, m_inverseMatrices, true))
         zvString::memCpy16(m_inverseMatrices.begin() + startIndex, matrices, numMatrices * BLOCKS_PER_MATRIX);
 }
 
