@@ -1,9 +1,12 @@
 #include <Common/Base/Container/String/zvStringBuf.h>
 #include <Common/SceneData/Environment/zvxEnvironment.h>
+#include <Common/SceneData/Reflection/zvxSceneDataClassRecords.h>
 
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <map>
 #include <random>
@@ -107,6 +110,23 @@ namespace
         env.toText(text);
         EXPECT_STREQ(text.cString(), "q=say\"hi");
         EXPECT_TRUE(capture.contains("double quote"));
+    }
+
+    TEST(zvxEnvironmentTest, ALoadedEnvironmentIsFinishedInPlace)
+    {
+        zvxEnvironment env;
+        env.parse("a=1; b=2");
+        // The loaded bytes share the original's arrays, so the finished copy is read but never destroyed.
+        zvTest::ZeroedBlock block(sizeof(zvxEnvironment));
+        std::memcpy(block.get(), static_cast<void*>(&env), sizeof(zvxEnvironment));
+        std::memset(block.get(), 0, sizeof(void*));
+        zvxEnvironment_finishCtor(block.get(), 1);
+        const zvxEnvironment* loaded = static_cast<const zvxEnvironment*>(block.get());
+        EXPECT_EQ(loaded->getReflectedClass(), &zvxEnvironmentClass);
+        EXPECT_STREQ(loaded->getValue("B"), "2");
+        zvStringBuf text;
+        loaded->toText(text);
+        EXPECT_STREQ(text.cString(), "a=1; b=2");
     }
 
     TEST(zvxEnvironmentTest, SeededSetsRoundTrip)

@@ -19,6 +19,8 @@ public:
     struct Variable
     {
         ZV_DECLARE_CLASS_ALLOCATOR(zvxEnvironment::Variable)
+        Variable() {}
+        explicit Variable(zvFinishFlag) {}
         zvStringPtr m_name;
         zvStringPtr m_value;
     };
@@ -28,6 +30,7 @@ public:
     zvxEnvironment(const zvxEnvironment&) = delete;
     zvxEnvironment& operator=(const zvxEnvironment&) = delete;
     ~zvxEnvironment() override;
+    const zvClass* getReflectedClass() const override;
 
     int getNumVariables() const { return m_variables.getSize(); }
     const char* getNameAt(int index) const { return m_variables[index].m_name; }
