@@ -21,7 +21,7 @@ namespace
         const int bpp = d.m_channelInfos.getSize();
         zvFuzz::require(bpp == 3 || bpp == 4, "channel count");
         zvFuzz::require(image->getDataSize() == d.m_width * d.m_height * bpp + bpp - 1, "pixel block size");
-        zvFuzz::require(d.getBitsPerPixel() == (d.m_height > 0 ? bpp * 8 : -1), "bits per pixel");
+        zvFuzz::require(d.getBitsPerPixel() == (d.m_width > 0 && d.m_height > 0 ? bpp * 8 : -1), "bits per pixel");
         image->removeReference();
     }
 

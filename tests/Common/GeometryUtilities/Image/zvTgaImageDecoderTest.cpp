@@ -83,6 +83,7 @@ namespace
          tgaHeader(2, 1, 3, 24, 0x20) + Bytes{1, 1, 1, 2, 2, 2, 3, 3, 3},
          {3, 3, 3, 2, 2, 2, 1, 1, 1}},
         {"empty picture", tgaHeader(2, 0, 5, 24), {}},
+        {"empty top-left picture", tgaHeader(10, 0, 4, 32, 0x20), {}},
         {"colour-mapped", tgaHeader(2, 1, 1, 24, 0, 0, 1) + Bytes{1, 2, 3}, {}},
         {"grey image type", tgaHeader(3, 1, 1, 24) + Bytes{1, 2, 3}, {}},
         {"8 bits", tgaHeader(2, 4, 4, 8) + Bytes(16, 1), {}},

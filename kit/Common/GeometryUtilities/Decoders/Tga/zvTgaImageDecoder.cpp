@@ -160,7 +160,7 @@ zvDefaultImage* zvTgaImageDecoder::decode(zvIstream& stream)
         return ZV_NULL;
     }
 
-    if (descriptor & DESCRIPTOR_TOP_LEFT)
+    if ((descriptor & DESCRIPTOR_TOP_LEFT) && numPixels > 0)
     {
         // Mirrored so that the first stored row is the bottom row, as for the default origin.
         const std::size_t rowBytes = std::size_t(width) * std::size_t(bpp);
