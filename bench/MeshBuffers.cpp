@@ -3,8 +3,15 @@
 // against a plain scalar loop doing the same per-vertex work on the same
 // bytes. Cases: 0 FLOAT32 x3 -> VECTOR4, 1 UINT8 x4 -> FLOAT32 x4,
 // 2 FLOAT32 x4 -> ARGB32; readElementVectors of the FLOAT32 x3 position.
+// Whole-buffer work with no peer: decoding a 4096 x 4096 run-length TGA,
+// concatenating 100 buffers of 10^4 vertices, transforming 10^6 vertices.
 
+#include <Common/Base/Math/Matrix/zvMatrix4f.h>
+#include <Common/Base/System/Io/IStream/zvIStream.h>
+#include <Common/GeometryUtilities/Decoders/Tga/zvTgaImageDecoder.h>
+#include <Common/GeometryUtilities/Image/zvImage.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshVertexBuffer.h>
+#include <Common/GeometryUtilities/Mesh/zvMeshSystem.h>
 #include <Common/GeometryUtilities/Mesh/Utils/VertexBufferUtil/zvMeshVertexBufferUtil.h>
 #include <Support/BenchSupport.h>
 
@@ -174,5 +181,84 @@ BENCHMARK(BM_Convert_Kit)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert_Scalar)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadVectors_Kit)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadVectors_Scalar)->Arg(0)->Unit(benchmark::kMillisecond);
+
+namespace
+{
+    /// A 4096 x 4096 32-bit picture of runs of 1 to 128 pixels mixed with raw packets, seeded.
+    std::vector<zvUint8> makeRunLengthTga()
+    {
+        const int side = 4096;
+        std::vector<zvUint8> file(18, 0);
+        file[2] = 10;
+        file[12] = zvUint8(side & 0xFF);
+        file[13] = zvUint8(side >> 8);
+        file[14] = zvUint8(side & 0xFF);
+        file[15] = zvUint8(side >> 8);
+        file[16] = 32;
+        std::mt19937 rng(4096);
+        for (long long done = 0; done < 1ll * side * side;)
+        {
+            const int count = 1 + int(rng() % 128);
+            const bool run = rng() % 2 == 0;
+            file.push_back(zvUint8((run ? 0x80 : 0) | (count - 1)));
+            for (int i = 0; i < (run ? 1 : count) * 4; ++i)
+                file.push_back(zvUint8(rng()));
+            done += count;
+        }
+        return file;
+    }
+
+    zvVertexFormat wholeFormat()
+    {
+        zvVertexFormat f;
+        f.addElement(VF::USAGE_POSITION, VF::TYPE_FLOAT32, 3);
+        f.addElement(VF::USAGE_NORMAL, VF::TYPE_FLOAT32, 3);
+        f.addElement(VF::USAGE_COLOR, VF::TYPE_ARGB32, 1);
+        return f;
+    }
+} // namespace
+
+static void BM_DecodeTga(benchmark::State& state)
+{
+    const std::vector<zvUint8> file = makeRunLengthTga();
+    for (auto _ : state)
+    {
+        zvIstream stream(file.data(), int(file.size()));
+        zvDefaultImage* image = zvTgaImageDecoder::decode(stream);
+        benchmark::DoNotOptimize(image);
+        image->removeReference();
+    }
+}
+
+static void BM_ConcatBuffers(benchmark::State& state)
+{
+    zvMeshSystem system;
+    std::vector<zvMeshVertexBuffer*> buffers;
+    for (int i = 0; i < 100; ++i)
+        buffers.push_back(new zvMemoryMeshVertexBuffer(wholeFormat(), 10000));
+    for (auto _ : state)
+    {
+        zvMeshVertexBuffer* all = zvMeshVertexBufferUtil::concatVertexBuffers(&system, buffers.data(), 100);
+        benchmark::DoNotOptimize(all);
+        all->removeReference();
+    }
+    for (zvMeshVertexBuffer* b : buffers)
+        b->removeReference();
+}
+
+static void BM_TransformBuffer(benchmark::State& state)
+{
+    zvMemoryMeshVertexBuffer* buffer = new zvMemoryMeshVertexBuffer(wholeFormat(), NUM_VERTICES);
+    const float c[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+    zvMatrix4f m;
+    m.set4x4ColumnMajor(c);
+    for (auto _ : state)
+        zvMeshVertexBufferUtil::transform(buffer, m, zvMeshVertexBufferUtil::TRANSFORM_NORMALIZE);
+    buffer->removeReference();
+}
+
+BENCHMARK(BM_DecodeTga)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConcatBuffers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformBuffer)->Unit(benchmark::kMillisecond);
 
 ZV_BENCHMARK_MAIN();

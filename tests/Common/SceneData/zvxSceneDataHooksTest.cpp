@@ -66,6 +66,7 @@ namespace
         ZVX_HOOK_ROW(zvxLight),
         ZVX_HOOK_ROW(zvxEdgeSelectionChannel),
         ZVX_HOOK_ROW(zvxCamera),
+        ZVX_HOOK_ROW(zvxEnvironment),
     };
 #undef ZVX_HOOK_ROW
 } // namespace

@@ -78,6 +78,8 @@ namespace
         {&zvxAnimatedQuaternionClass, "zvReferencedObject", 2, "quaternions"},
         {&zvxAnimatedMatrixClass, "zvReferencedObject", 2, "matrices hint"},
         {&zvxAnimatedFloatClass, "zvReferencedObject", 1, "floats hint"},
+        {&zvxEnvironmentVariableClass, "", 0, "name value"},
+        {&zvxEnvironmentClass, "zvReferencedObject", 1, "variables"},
         {&zvAlignSceneToNodeOptionsClass, "zvReferencedObject", 2,
          "invert transformPositionX transformPositionY transformPositionZ transformRotation transformScale "
          "transformSkew keyframe nodeName"},

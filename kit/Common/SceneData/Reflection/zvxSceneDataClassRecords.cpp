@@ -10,6 +10,7 @@
 #include <Common/SceneData/Graph/zvxSceneObjects.h>
 #include <Common/SceneData/Material/zvxMaterial.h>
 #include <Common/SceneData/Material/zvxMaterialShader.h>
+#include <Common/SceneData/Environment/zvxEnvironment.h>
 #include <Common/SceneData/Mesh/zvxBlobMeshShape.h>
 #include <Common/SceneData/Material/zvxTexture.h>
 #include <Common/SceneData/Mesh/zvxMesh.h>
@@ -406,6 +407,11 @@ namespace
     constexpr zvClassMember s_shaderSetMembers[] = {
         ZV_MEMBER(zvxMaterialShaderSet, m_shaders, ARRAY, POINTER, &zvxMaterialShaderClass)};
     constexpr zvClassMember s_blobMembers[] = {ZV_MEMBER(zvxBlob, m_data, ARRAY, UINT8)};
+    typedef zvxEnvironment::Variable EnvironmentVariable;
+    constexpr zvClassMember s_environmentVariableMembers[] = {
+        ZV_MEMBER(EnvironmentVariable, m_name, STRINGPTR, VOID),
+        ZV_MEMBER(EnvironmentVariable, m_value, STRINGPTR, VOID),
+    };
     constexpr zvClassMember s_blobShapeMembers[] = {
         ZV_MEMBER(zvxBlobMeshShape, m_blob, STRUCT, VOID, &zvxBlobClass),
         ZV_MEMBER(zvxBlobMeshShape, m_name, STRINGPTR, VOID),
@@ -522,6 +528,21 @@ const zvClass* zvxAnimatedFloat::getReflectedClass() const
 
 ZV_CLASS_RECORD(zvAlignSceneToNodeOptions, Align, &zvReferencedObjectClass, 2, 0, ZV_NULL, s_alignMembers, ZV_NULL);
 
+ZV_CLASS_RECORD(zvxEnvironmentVariable, EnvironmentVariable, ZV_NULL, 0, 0, ZV_NULL, s_environmentVariableMembers,
+                ZV_NULL);
+namespace
+{
+    constexpr zvClassMember s_environmentMembers[] = {
+        ZV_MEMBER(zvxEnvironment, m_variables, ARRAY, STRUCT, &zvxEnvironmentVariableClass)};
+} // namespace
+ZV_CLASS_RECORD(zvxEnvironment, zvxEnvironment, &zvReferencedObjectClass, 1, 0, ZV_NULL, s_environmentMembers,
+                ZV_NULL);
+
+const zvClass* zvxEnvironment::getReflectedClass() const
+{
+    return &zvxEnvironmentClass;
+}
+
 const zvClass* zvxBlobMeshShape::getReflectedClass() const
 {
     return &zvxBlobMeshShapeClass;
@@ -621,6 +642,8 @@ const zvClass* zvxTextureFile::getReflectedClass() const
 #define SCOPED_zvxBlob "!zvxBlob"
 #define SCOPED_zvxBlobMeshShape "!zvxBlobMeshShape"
 #define SCOPED_zvAlignSceneToNodeOptions "!zvAlignSceneToNodeOptions"
+#define SCOPED_zvxEnvironmentVariable "!zvxEnvironment::Variable"
+#define SCOPED_zvxEnvironment "!zvxEnvironment"
 
 #define ZVX_NO_FIX_UP(CLASS) static_cast<void (*)(CLASS&, int)>(ZV_NULL)
 
@@ -675,6 +698,8 @@ ZVX_REFERENCED_HOOKS(zvxMaterialShader, Shader, ZVX_NO_FIX_UP(Shader))
 ZVX_REFERENCED_HOOKS(zvxMaterialEffect, Effect, ZVX_NO_FIX_UP(Effect))
 ZVX_REFERENCED_HOOKS(zvxBlob, zvxBlob, ZVX_NO_FIX_UP(zvxBlob))
 ZVX_REFERENCED_HOOKS(zvAlignSceneToNodeOptions, Align, ZVX_NO_FIX_UP(Align))
+ZVX_PLAIN_HOOKS(zvxEnvironmentVariable, EnvironmentVariable, true)
+ZVX_REFERENCED_HOOKS(zvxEnvironment, zvxEnvironment, ZVX_NO_FIX_UP(zvxEnvironment))
 
 ZVX_REFERENCED_HOOKS_WITH(zvxBlobMeshShape, zvxBlobMeshShape, blobShapeSlots(), ZVX_NO_FIX_UP(zvxBlobMeshShape))
 

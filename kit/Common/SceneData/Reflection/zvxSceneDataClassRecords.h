@@ -57,7 +57,9 @@
     X(zvxAnimatedQuaternion, TYPE_INFO)                                                                                \
     X(zvxAnimatedMatrix, TYPE_INFO)                                                                                    \
     X(zvxAnimatedFloat, TYPE_INFO)                                                                                     \
-    X(zvAlignSceneToNodeOptions, TYPE_INFO)
+    X(zvAlignSceneToNodeOptions, TYPE_INFO)                                                                            \
+    X(zvxEnvironmentVariable, CONSTANT)                                                                                \
+    X(zvxEnvironment, TYPE_INFO)
 
 #define ZVX_DECLARE_RECORD(NAME, KIND) ZVX_DECLARE_RECORD_##KIND(NAME)
 #define ZVX_DECLARE_RECORD_TYPE_INFO(NAME)                                                                             \

@@ -1,6 +1,6 @@
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshShape.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshVertexBuffer.h>
-#include <Common/GeometryUtilities/Mesh/zvMeshMaterial.h>
+#include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshMaterial.h>
 
 #include <Support/zvTestSupport.h>
 
@@ -12,11 +12,7 @@ namespace
 {
     typedef zvMeshSection S;
 
-    class TestMaterial : public zvMeshMaterial
-    {
-    public:
-        ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(TestMaterial)
-    };
+    typedef zvMemoryMeshMaterial TestMaterial;
 
     /// Three sections: 16-bit triangles, a 32-bit strip and an unindexed list, over one buffer.
     struct ThreeSections

@@ -1,9 +1,14 @@
 #include <Common/GeometryUtilities/Mesh/Utils/VertexBufferUtil/zvMeshVertexBufferUtil.h>
 
+#include <Common/Base/Math/Matrix/zvMatrix4f.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/GeometryUtilities/Mesh/zvMeshSystem.h>
 
 #include <bit>
 #include <cstring>
+#include <functional>
+
+#include <xmmintrin.h>
 
 namespace
 {
@@ -931,4 +936,568 @@ zvResult zvMeshVertexBufferUtil::readUsageVectors(zvMeshVertexBuffer* buffer, zv
     buffer->getElementVectorArray(locked, 0, reinterpret_cast<zvFloat32*>(vectorsOut.begin()));
     buffer->unlock(locked);
     return ZV_SUCCESS;
+}
+
+// Whole buffers and formats.
+
+namespace
+{
+    typedef zvMeshVertexBuffer MVB;
+
+    MVB::LockInput lockAll(int flags)
+    {
+        MVB::LockInput input;
+        input.m_lockFlags = flags;
+        return input;
+    }
+
+    bool isFloatTriple(const Element& e)
+    {
+        return e.m_dataType == VF::TYPE_FLOAT32 && e.m_numValues >= 3;
+    }
+
+    /// One Newton step on the hardware estimate of 1 / sqrt(l).
+    ZV_FORCE_INLINE zvFloat32 refinedRsqrt(zvFloat32 l)
+    {
+        const zvFloat32 r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(l)));
+        return 0.5f * r * (3.0f - l * r * r);
+    }
+
+    void nearest(const Element& e, const void* a, const void* b, zvFloat32 t, void* dst)
+    {
+        std::memcpy(dst, t >= 0.5f ? b : a, std::size_t(e.calculateAlignedSize()));
+    }
+
+    void linear(const Element& e, const void* a, const void* b, zvFloat32 t, void* dst)
+    {
+        const char* pa = static_cast<const char*>(a);
+        const char* pb = static_cast<const char*>(b);
+        char* out = static_cast<char*>(dst);
+        switch (e.m_dataType)
+        {
+        case VF::TYPE_ARGB32:
+            for (int i = 0; i < 4 * e.m_numValues; ++i)
+            {
+                const zvFloat32 va = zvFloat32(zvUint8(pa[i]));
+                const zvFloat32 vb = zvFloat32(zvUint8(pb[i]));
+                out[i] = char(roundToByte(va + (vb - va) * t));
+            }
+            break;
+        case VF::TYPE_FLOAT32:
+        case VF::TYPE_VECTOR4:
+        {
+            const int n = e.m_numValues * (e.m_dataType == VF::TYPE_VECTOR4 ? 4 : 1);
+            for (int i = 0; i < n; ++i)
+            {
+                const zvFloat32 va = load<zvFloat32>(pa + 4 * i);
+                const zvFloat32 vb = load<zvFloat32>(pb + 4 * i);
+                store<zvFloat32>(out + 4 * i,
+                                 e.m_dataType == VF::TYPE_VECTOR4 ? (vb - va) * t + va : va + t * (vb - va));
+            }
+            break;
+        }
+        default:
+            ZV_ASSERT(0x32432432, false, "\"Unhandled type\"");
+            nearest(e, a, b, t, dst);
+            break;
+        }
+    }
+
+    /// Interpolates n floats and scales them to length (over the first lengthLanes) scale.
+    void lerpAndNormalize(const char* pa, const char* pb, zvFloat32 t, char* out, int n, int lengthLanes)
+    {
+        zvFloat32 v[4];
+        zvFloat32 l = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            const zvFloat32 va = load<zvFloat32>(pa + 4 * i);
+            v[i] = va + (load<zvFloat32>(pb + 4 * i) - va) * t;
+        }
+        for (int i = 0; i < lengthLanes; ++i)
+            l += v[i] * v[i];
+        const zvFloat32 s = l > 0.0f ? refinedRsqrt(l) : 0.0f;
+        for (int i = 0; i < n; ++i)
+            store<zvFloat32>(out + 4 * i, v[i] * s);
+    }
+
+    void direction(const Element& e, const void* a, const void* b, zvFloat32 t, void* dst)
+    {
+        const char* pa = static_cast<const char*>(a);
+        const char* pb = static_cast<const char*>(b);
+        char* out = static_cast<char*>(dst);
+        switch (e.m_dataType)
+        {
+        case VF::TYPE_ARGB32:
+            for (int k = 0; k < e.m_numValues; ++k)
+            {
+                zvFloat32 v[4];
+                for (int i = 0; i < 4; ++i)
+                {
+                    const zvFloat32 va = zvFloat32(zvUint8(pa[4 * k + i]));
+                    v[i] = va + (zvFloat32(zvUint8(pb[4 * k + i])) - va) * t;
+                }
+                const zvFloat32 l = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+                if (l > 1e-12f)
+                {
+                    const zvFloat32 s = refinedRsqrt(l) * 255.0f;
+                    v[0] *= s;
+                    v[1] *= s;
+                    v[2] *= s;
+                }
+                for (int i = 0; i < 4; ++i)
+                    out[4 * k + i] = char(roundToByte(v[i]));
+            }
+            break;
+        case VF::TYPE_FLOAT32:
+            if (e.m_numValues == 3 || e.m_numValues == 4)
+                lerpAndNormalize(pa, pb, t, out, e.m_numValues, e.m_numValues);
+            break;
+        case VF::TYPE_VECTOR4:
+            for (int k = 0; k < e.m_numValues; ++k)
+                lerpAndNormalize(pa + 16 * k, pb + 16 * k, t, out + 16 * k, 4, 3);
+            break;
+        default:
+            linear(e, a, b, t, dst);
+            break;
+        }
+    }
+
+    bool bytesEqual(const char* a, const char* b, int n)
+    {
+        return std::memcmp(a, b, std::size_t(n)) == 0;
+    }
+} // namespace
+
+void zvMeshVertexBufferUtil::convertVertexBuffer(zvMeshVertexBuffer* src, zvMeshVertexBuffer* dst)
+{
+    if (src->getNumVertices() != dst->getNumVertices())
+    {
+        ZV_ASSERT(0x277ABD32, false, "\"Buffers have different amount of vertices\"");
+        return;
+    }
+    LockedVertices srcLocked;
+    LockedVertices dstLocked;
+    if (src->lock(lockAll(MVB::ACCESS_READ_WRITE), srcLocked) != MVB::RESULT_SUCCESS)
+    {
+        ZV_ASSERT(0x277ABD31, false, "\"Could not lock\"");
+        return;
+    }
+    if (dst->lock(lockAll(MVB::ACCESS_READ_WRITE), dstLocked) != MVB::RESULT_SUCCESS)
+    {
+        src->unlock(srcLocked);
+        ZV_ASSERT(0x277ABD30, false, "\"Could not lock\"");
+        return;
+    }
+    zvVertexFormat srcFormat;
+    zvVertexFormat dstFormat;
+    src->getVertexFormat(srcFormat);
+    dst->getVertexFormat(dstFormat);
+    if (srcFormat.isCanonicalOrder() && dstFormat.isCanonicalOrder() && srcFormat == dstFormat)
+    {
+        copyLockedVertices(srcLocked, dstLocked);
+    }
+    else
+    {
+        for (int i = 0; i < srcLocked.m_numBuffers; ++i)
+        {
+            const Element& e = srcLocked.m_buffers[i].m_element;
+            int j = dstLocked.findBufferIndex(VF::ComponentUsage(e.m_usage), e.m_subUsage);
+            if (j < 0 && e.m_usage == VF::USAGE_BLEND_WEIGHTS)
+                j = dstLocked.findBufferIndex(VF::USAGE_BLEND_WEIGHTS_LAST_IMPLIED, e.m_subUsage);
+            else if (j < 0 && e.m_usage == VF::USAGE_BLEND_WEIGHTS_LAST_IMPLIED)
+                j = dstLocked.findBufferIndex(VF::USAGE_BLEND_WEIGHTS, e.m_subUsage);
+            if (j >= 0)
+                convert(srcLocked.m_buffers[i], dstLocked.m_buffers[j], srcLocked.m_numVertices);
+        }
+    }
+    src->unlock(srcLocked);
+    dst->unlock(dstLocked);
+}
+
+zvMeshVertexBuffer* zvMeshVertexBufferUtil::cloneVertexBuffer(zvMeshSystem* meshSystem, zvMeshVertexBuffer* src)
+{
+    zvVertexFormat format;
+    src->getVertexFormat(format);
+    zvMeshVertexBuffer* dst = meshSystem->createVertexBuffer(format, src->getNumVertices());
+    if (dst != ZV_NULL)
+        convertVertexBuffer(src, dst);
+    return dst;
+}
+
+zvMeshVertexBuffer* zvMeshVertexBufferUtil::concatVertexBuffers(zvMeshSystem* meshSystem,
+                                                                zvMeshVertexBuffer* const* buffers, int numBuffers)
+{
+    if (numBuffers <= 0)
+        return ZV_NULL;
+    if (numBuffers == 1)
+    {
+        buffers[0]->addReference();
+        return buffers[0];
+    }
+    zvVertexFormat format;
+    buffers[0]->getVertexFormat(format);
+    zvInt64 total = 0;
+    for (int i = 0; i < numBuffers; ++i)
+    {
+        zvVertexFormat other;
+        buffers[i]->getVertexFormat(other);
+        if (other != format)
+        {
+            ZV_ASSERT(0x42542543, false, "\"The buffers are not the same format\"");
+            return ZV_NULL;
+        }
+        total += buffers[i]->getNumVertices();
+    }
+    // A count past 32 bits would create a buffer too small for the copies.
+    if (total > ZV_INT32_MAX)
+        return ZV_NULL;
+
+    zvMeshVertexBuffer* result = meshSystem->createVertexBuffer(format, int(total));
+    if (result == ZV_NULL)
+        return ZV_NULL;
+    LockedVertices dst;
+    if (result->lock(lockAll(MVB::ACCESS_WRITE | MVB::ACCESS_WRITE_DISCARD), dst) != MVB::RESULT_SUCCESS)
+    {
+        result->removeReference();
+        return ZV_NULL;
+    }
+    const LockedVertices whole = dst;
+    for (int i = 0; i < numBuffers; ++i)
+    {
+        LockedVertices src;
+        if (buffers[i]->lock(lockAll(MVB::ACCESS_READ), src) != MVB::RESULT_SUCCESS)
+        {
+            // The result is unlocked before it goes, so no lock outlives the buffer.
+            result->unlock(whole);
+            result->removeReference();
+            return ZV_NULL;
+        }
+        dst.m_numVertices = src.m_numVertices;
+        copyLockedVertices(src, dst);
+        buffers[i]->unlock(src);
+        for (int b = 0; b < dst.m_numBuffers; ++b)
+            dst.m_buffers[b].m_start =
+                static_cast<char*>(dst.m_buffers[b].m_start) + zvInt64(src.m_numVertices) * dst.m_buffers[b].m_stride;
+    }
+    result->unlock(whole);
+    return result;
+}
+
+bool zvMeshVertexBufferUtil::isElementEqual(const Buffer& a, const Buffer& b, zvFloat32 threshold)
+{
+    const Element& ea = a.m_element;
+    const Element& eb = b.m_element;
+    if (ea.m_dataType != eb.m_dataType || ea.m_numValues != eb.m_numValues)
+    {
+        ZV_WARN(0xD8279A0A, "Cannot compare as types are different");
+        return false;
+    }
+    const char* pa = static_cast<const char*>(a.m_start);
+    const char* pb = static_cast<const char*>(b.m_start);
+    const int n = ea.m_numValues;
+    switch (ea.m_dataType)
+    {
+    case VF::TYPE_INT8:
+    case VF::TYPE_UINT8:
+        return bytesEqual(pa, pb, n);
+    case VF::TYPE_INT16:
+    case VF::TYPE_UINT16:
+        return bytesEqual(pa, pb, 2 * n);
+    case VF::TYPE_INT32:
+    case VF::TYPE_UINT32:
+        return bytesEqual(pa, pb, 4 * n);
+    case VF::TYPE_UINT8_DWORD:
+        return bytesEqual(pa, pb, ea.calculateSize());
+    case VF::TYPE_ARGB32:
+    {
+        const int tolerance = int(threshold * 255.0f);
+        for (int k = 0; k < n; ++k)
+        {
+            if (bytesEqual(pa + 4 * k, pb + 4 * k, 4))
+                continue;
+            if (threshold == 0.0f)
+                return false;
+            for (int i = 0; i < 4; ++i)
+            {
+                const int d = int(zvUint8(pa[4 * k + i])) - int(zvUint8(pb[4 * k + i]));
+                if (d > tolerance || -d > tolerance)
+                    return false;
+            }
+        }
+        return true;
+    }
+    case VF::TYPE_FLOAT32:
+        for (int i = 0; i < n; ++i)
+        {
+            const zvFloat32 d = load<zvFloat32>(pa + 4 * i) - load<zvFloat32>(pb + 4 * i);
+            if (!(d < threshold && -d < threshold))
+                return false;
+        }
+        return true;
+    case VF::TYPE_FLOAT16:
+        ZV_ASSERT(0x032AA233, false, "\"Not handled yet\"");
+        return false;
+    default:
+        ZV_ASSERT(0x0A02EF12, false, "\"Unknown type\"");
+        return false;
+    }
+}
+
+bool zvMeshVertexBufferUtil::isDirectionEqual(const Buffer& a, const Buffer& b, zvFloat32 threshold)
+{
+    const Element& ea = a.m_element;
+    const Element& eb = b.m_element;
+    if (ea.m_dataType != eb.m_dataType || ea.m_numValues != eb.m_numValues)
+    {
+        ZV_WARN(0xD8279A0B, "Cannot compare as types are different");
+        return false;
+    }
+    if (ea.m_dataType == VF::TYPE_FLOAT32 && ea.m_numValues == 3)
+    {
+        const char* pa = static_cast<const char*>(a.m_start);
+        const char* pb = static_cast<const char*>(b.m_start);
+        zvFloat32 dot = 0.0f;
+        for (int i = 0; i < 3; ++i)
+            dot += load<zvFloat32>(pa + 4 * i) * load<zvFloat32>(pb + 4 * i);
+        const zvFloat32 d = 1.0f - dot;
+        return d < threshold && -d < threshold;
+    }
+    return isElementEqual(a, b, threshold);
+}
+
+bool zvMeshVertexBufferUtil::isVertexEqual(const Buffer* a, const Buffer* b, int numElements,
+                                           const Thresholds& thresholds)
+{
+    for (int i = 0; i < numElements; ++i)
+    {
+        const int usage = a[i].m_element.m_usage;
+        if (usage != b[i].m_element.m_usage)
+        {
+            ZV_ASSERT(0xDD827297, false, "\"Buffers have different usage\"");
+            return false;
+        }
+        bool equal;
+        switch (usage)
+        {
+        case VF::USAGE_POSITION:
+        case VF::USAGE_POINT_SIZE:
+            equal = isElementEqual(a[i], b[i], thresholds.m_positionThreshold);
+            break;
+        case VF::USAGE_NORMAL:
+        case VF::USAGE_TANGENT:
+        case VF::USAGE_BINORMAL:
+            equal = isDirectionEqual(a[i], b[i], thresholds.m_normalThreshold);
+            break;
+        case VF::USAGE_COLOR:
+            equal = isElementEqual(a[i], b[i], thresholds.m_colorThreshold);
+            break;
+        case VF::USAGE_TEX_COORD:
+            equal = isElementEqual(a[i], b[i], thresholds.m_texCoordThreshold);
+            break;
+        default:
+            equal = isElementEqual(a[i], b[i], thresholds.m_otherThreshold);
+            break;
+        }
+        if (!equal)
+            return false;
+    }
+    return true;
+}
+
+void zvMeshVertexBufferUtil::transformElement(const Buffer& buffer, const zvMatrix4f& m, int flags, int numVertices)
+{
+    const Element& ele = buffer.m_element;
+    const int usage = ele.m_usage;
+    bool isPoint = false;
+    bool negate = false;
+    switch (usage)
+    {
+    case VF::USAGE_POSITION:
+        ZV_ASSERT(0x277ABD2F, isFloatTriple(ele),
+                  "ele.m_dataType == zvVertexFormat::TYPE_FLOAT32 && ele.m_numValues >= 3");
+        isPoint = true;
+        break;
+    case VF::USAGE_NORMAL:
+    case VF::USAGE_BINORMAL:
+        ZV_ASSERT(0x277ABD2D, isFloatTriple(ele),
+                  "ele.m_dataType == zvVertexFormat::TYPE_FLOAT32 && ele.m_numValues >= 3");
+        negate = ((flags & TRANSFORM_NEGATE_INPUT) != 0) != ((flags & TRANSFORM_NEGATE_OUTPUT) != 0);
+        break;
+    case VF::USAGE_TANGENT:
+        ZV_ASSERT(0x277ABD2E, isFloatTriple(ele),
+                  "ele.m_dataType == zvVertexFormat::TYPE_FLOAT32 && ele.m_numValues >= 3");
+        break;
+    default:
+        return;
+    }
+    // Writing three floats over a byte or short element would run past it.
+    if (!isFloatTriple(ele))
+        return;
+    const bool normalize = !isPoint && (flags & TRANSFORM_NORMALIZE) != 0;
+    float c[16];
+    m.get4x4ColumnMajor(c);
+    char* p = static_cast<char*>(buffer.m_start);
+    for (int v = 0; v < numVertices; ++v, p += buffer.m_stride)
+    {
+        const zvFloat32 x = load<zvFloat32>(p);
+        const zvFloat32 y = load<zvFloat32>(p + 4);
+        const zvFloat32 z = load<zvFloat32>(p + 8);
+        zvFloat32 r[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            r[k] = c[k] * x + c[4 + k] * y + c[8 + k] * z;
+            if (isPoint)
+                r[k] += c[12 + k];
+            else if (negate)
+                r[k] = -r[k];
+        }
+        if (normalize)
+        {
+            const zvFloat32 l = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
+            if (l > 0.0f)
+            {
+                const zvFloat32 s = refinedRsqrt(l);
+                r[0] *= s;
+                r[1] *= s;
+                r[2] *= s;
+            }
+        }
+        store<zvFloat32>(p, r[0]);
+        store<zvFloat32>(p + 4, r[1]);
+        store<zvFloat32>(p + 8, r[2]);
+    }
+}
+
+zvResult zvMeshVertexBufferUtil::transform(zvMeshVertexBuffer* buffer, const zvMatrix4f& m, int flags)
+{
+    LockedVertices locked;
+    if (buffer->lock(lockAll(MVB::ACCESS_READ_WRITE), locked) != MVB::RESULT_SUCCESS)
+    {
+        ZV_ASSERT(0x277ABD2C, false, "\"Could not lock\"");
+        return ZV_FAILURE;
+    }
+    for (int i = 0; i < locked.m_numBuffers; ++i)
+        transformElement(locked.m_buffers[i], m, flags, locked.m_numVertices);
+    buffer->unlock(locked);
+    return ZV_SUCCESS;
+}
+
+void zvMeshVertexBufferUtil::interpolate(const zvVertexFormat::Element& element, const void* a, const void* b,
+                                         zvFloat32 t, void* dst)
+{
+    switch (element.m_usage)
+    {
+    case VF::USAGE_NORMAL:
+    case VF::USAGE_TANGENT:
+    case VF::USAGE_BINORMAL:
+        return direction(element, a, b, t, dst);
+    case VF::USAGE_BLEND_MATRIX_INDEX:
+    case VF::USAGE_BLEND_WEIGHTS:
+    case VF::USAGE_BLEND_WEIGHTS_LAST_IMPLIED:
+        return nearest(element, a, b, t, dst);
+    case VF::USAGE_POSITION:
+    case VF::USAGE_COLOR:
+    case VF::USAGE_TEX_COORD:
+    case VF::USAGE_POINT_SIZE:
+        return linear(element, a, b, t, dst);
+    default:
+        ZV_ASSERT(0x31254343, false, "\"Unknown type, unable to interpolate\"");
+        return;
+    }
+}
+
+bool zvMeshVertexBufferUtil::findInterleavedBlock(const LockedVertices& lockedVertices, void*& start, int& stride)
+{
+    const int n = zvClamp(int(lockedVertices.m_numBuffers), 0, VF::MAX_ELEMENTS);
+    if (n == 0)
+        return false;
+    if (n == 1)
+    {
+        start = lockedVertices.m_buffers[0].m_start;
+        stride = lockedVertices.m_buffers[0].m_element.calculateAlignedSize();
+        return true;
+    }
+    // At most 32 views: sorted in place on the stack.
+    const Buffer* sorted[VF::MAX_ELEMENTS];
+    for (int i = 0; i < n; ++i)
+    {
+        const Buffer* b = &lockedVertices.m_buffers[i];
+        int j = i;
+        for (; j > 0 && std::less<const void*>()(b->m_start, sorted[j - 1]->m_start); --j)
+            sorted[j] = sorted[j - 1];
+        sorted[j] = b;
+    }
+    const char* end = static_cast<const char*>(sorted[0]->m_start);
+    int total = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        if (static_cast<const char*>(sorted[i]->m_start) != end)
+            return false;
+        const int size = sorted[i]->m_element.calculateAlignedSize();
+        end += size;
+        total += size;
+    }
+    start = sorted[0]->m_start;
+    stride = total;
+    return true;
+}
+
+void zvMeshVertexBufferUtil::partitionVertexFormat(const zvVertexFormat& format, zvVertexFormat& sharedFormat,
+                                                   zvVertexFormat& notSharedFormat)
+{
+    sharedFormat.clear();
+    notSharedFormat.clear();
+    for (int i = 0; i < format.getNumElements(); ++i)
+    {
+        const Element& e = format.m_elements[i];
+        if (e.m_flags & VF::FLAG_NOT_SHARED)
+            notSharedFormat.addElement(e);
+        else
+            sharedFormat.addElement(e);
+    }
+}
+
+void zvMeshVertexBufferUtil::mergeVertexFormat(zvVertexFormat& target, const zvVertexFormat& format)
+{
+    for (int i = 0; i < format.getNumElements(); ++i)
+    {
+        const Element& e = format.m_elements[i];
+        const int j = target.findElementIndex(VF::ComponentUsage(e.m_usage), e.m_subUsage);
+        if (j < 0)
+        {
+            target.addElement(e);
+            continue;
+        }
+        Element& t = target.m_elements[j];
+        t.m_dataType = zvMax2(t.m_dataType, e.m_dataType);
+        t.m_numValues = zvMax2(t.m_numValues, e.m_numValues);
+    }
+}
+
+void zvMeshVertexBufferUtil::mergeVertexFormats(zvVertexFormat& target, const zvVertexFormat* formats, int numFormats)
+{
+    target.clear();
+    for (int i = 0; i < numFormats; ++i)
+        mergeVertexFormat(target, formats[i]);
+}
+
+bool zvMeshVertexBufferUtil::hasPositionOrDirection(zvMeshVertexBuffer* buffer)
+{
+    zvVertexFormat format;
+    buffer->getVertexFormat(format);
+    for (VF::ComponentUsage u : {VF::USAGE_POSITION, VF::USAGE_NORMAL, VF::USAGE_TANGENT, VF::USAGE_BINORMAL})
+    {
+        if (format.findElementIndex(u, 0) >= 0)
+            return true;
+    }
+    return false;
+}
+
+bool zvMeshVertexBufferUtil::hasSkinning(zvMeshVertexBuffer* buffer)
+{
+    zvVertexFormat format;
+    buffer->getVertexFormat(format);
+    return format.findElementIndex(VF::USAGE_BLEND_MATRIX_INDEX, 0) >= 0 &&
+           (format.findElementIndex(VF::USAGE_BLEND_WEIGHTS, 0) >= 0 ||
+            format.findElementIndex(VF::USAGE_BLEND_WEIGHTS_LAST_IMPLIED, 0) >= 0);
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+// Binds a skin mesh shape to a skeleton: world-from-bone transforms and bone
+// names, one of each per bone; every mesh-shape operation is the skin's.
+
+#include <Common/Base/Container/String/zvStringPtr.h>
+#include <Common/Base/Math/Matrix/zvMatrix4f.h>
+#include <Common/GeometryUtilities/Mesh/zvMeshShape.h>
+
+class zvSkinBinding : public zvMeshShape
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvSkinBinding)
+
+    zvSkinBinding(zvMeshShape* skin, const zvMatrix4f* worldFromBoneTransforms, const zvStringPtr* boneNames,
+                  int numBones);
+    ~zvSkinBinding() override;
+    zvSkinBinding(const zvSkinBinding&) = delete;
+    zvSkinBinding& operator=(const zvSkinBinding&) = delete;
+
+    int getNumSections() const override { return m_skin->getNumSections(); }
+    void lockSection(int sectionIndex, int accessFlags, zvMeshSection& sectionOut) const override
+    {
+        m_skin->lockSection(sectionIndex, accessFlags, sectionOut);
+    }
+    void unlockSection(const zvMeshSection& section) override { m_skin->unlockSection(section); }
+    const char* getName() const override { return m_skin->getName(); }
+    void setName(const char* name) override { m_skin->setName(name); }
+
+    /// The highest index whose name equals name byte for byte; -1 for null or no match.
+    int findBoneIndex(const char* name) const;
+
+    /// Holds a reference.
+    zvMeshShape* m_skin;
+    zvArray<zvMatrix4f> m_worldFromBoneTransforms;
+    zvArray<zvStringPtr> m_boneNames;
+};

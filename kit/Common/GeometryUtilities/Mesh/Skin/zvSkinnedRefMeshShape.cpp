@@ -1,0 +1,73 @@
+#include <Common/GeometryUtilities/Mesh/Skin/zvSkinnedRefMeshShape.h>
+
+#include <Common/Base/System/Error/zvError.h>
+
+zvSkinnedRefMeshShape::zvSkinnedRefMeshShape(zvSkinnedMeshShape* skinnedMeshShape)
+    : m_skinnedMeshShape(skinnedMeshShape)
+{
+    if (m_skinnedMeshShape != ZV_NULL)
+        m_skinnedMeshShape->addReference();
+}
+
+zvSkinnedRefMeshShape::zvSkinnedRefMeshShape(zvSkinnedMeshShape* skinnedMeshShape, const zvInt16* bones,
+                                             const zvQTransformf* localFromRootTransforms, int numBones)
+    : zvSkinnedRefMeshShape(skinnedMeshShape)
+{
+    m_bones.append(bones, numBones);
+    m_localFromRootTransforms.reserve(2 * numBones);
+    for (int i = 0; i < numBones; ++i)
+    {
+        m_localFromRootTransforms.pushBack(localFromRootTransforms[i].getRotation().m_vec);
+        m_localFromRootTransforms.pushBack(localFromRootTransforms[i].getTranslation());
+    }
+}
+
+zvSkinnedRefMeshShape::~zvSkinnedRefMeshShape()
+{
+    if (m_skinnedMeshShape != ZV_NULL)
+        m_skinnedMeshShape->removeReference();
+}
+
+void zvSkinnedRefMeshShape::lockSection(int /*sectionIndex*/, int /*accessFlags*/, zvMeshSection& /*sectionOut*/) const
+{
+    ZV_ASSERT(0x1B11DAB5, false, "false");
+}
+
+void zvSkinnedRefMeshShape::unlockSection(const zvMeshSection& /*section*/)
+{
+    ZV_ASSERT(0x1B11DAB5, false, "false");
+}
+
+zvQTransformf zvSkinnedRefMeshShape::getLocalFromRootTransform(int bone) const
+{
+    zvQuaternionf q;
+    q.m_vec = m_localFromRootTransforms[2 * bone];
+    return zvQTransformf(q, m_localFromRootTransforms[2 * bone + 1]);
+}
+
+zvSkinnedRefMeshShape* zvSkinnedRefMeshShape::createCombined(const zvSkinnedRefMeshShape* const* shapes,
+                                                             const zvQTransformf* transforms, int numShapes)
+{
+    bool same = numShapes > 0;
+    for (int i = 0; i < numShapes && same; ++i)
+        same = shapes[i] != ZV_NULL && shapes[i]->m_skinnedMeshShape == shapes[0]->m_skinnedMeshShape;
+    if (!same)
+    {
+        ZV_ASSERT(0x293DFAF1, false, "false");
+        return ZV_NULL;
+    }
+    zvSkinnedRefMeshShape* combined = new zvSkinnedRefMeshShape(shapes[0]->m_skinnedMeshShape);
+    for (int i = 0; i < numShapes; ++i)
+    {
+        const zvSkinnedRefMeshShape* s = shapes[i];
+        combined->m_bones.append(s->m_bones.begin(), s->m_bones.getSize());
+        for (int b = 0; b < s->getNumBones(); ++b)
+        {
+            zvQTransformf t;
+            t.setMul(transforms[i], s->getLocalFromRootTransform(b));
+            combined->m_localFromRootTransforms.pushBack(t.getRotation().m_vec);
+            combined->m_localFromRootTransforms.pushBack(t.getTranslation());
+        }
+    }
+    return combined;
+}

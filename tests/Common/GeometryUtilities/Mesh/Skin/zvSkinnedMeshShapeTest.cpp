@@ -1,0 +1,234 @@
+#include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshShape.h>
+#include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshVertexBuffer.h>
+#include <Common/GeometryUtilities/Mesh/Skin/zvSkinBinding.h>
+#include <Common/GeometryUtilities/Mesh/Skin/zvSkinnedRefMeshShape.h>
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    typedef zvSkinnedMeshShape::BoneSetId BoneSetId;
+
+    std::vector<zvInt16> values(const zvArray<zvInt16>& a)
+    {
+        return std::vector<zvInt16>(a.begin(), a.end());
+    }
+
+    /// A mesh shape of n empty triangle-list sections over one vertex buffer.
+    zvMemoryMeshShape* makeShape(int n, zvMeshVertexBuffer* vb = ZV_NULL, const zvUint16* indices = ZV_NULL,
+                                 int numTriangles = 0)
+    {
+        std::vector<zvMeshSectionCinfo> sections(static_cast<std::size_t>(n));
+        for (zvMeshSectionCinfo& s : sections)
+        {
+            s.m_vertexBuffer = vb;
+            s.m_primitiveType = zvMeshSection::PRIMITIVE_TYPE_TRIANGLE_LIST;
+            s.m_indexType = indices != ZV_NULL ? zvMeshSection::INDEX_TYPE_UINT16 : zvMeshSection::INDEX_TYPE_NONE;
+            s.m_indices = indices;
+            s.m_numPrimitives = numTriangles;
+        }
+        return new zvMemoryMeshShape(sections.data(), n);
+    }
+
+    zvSkinnedMeshShape::Part part(int boneSet, int meshSection)
+    {
+        zvSkinnedMeshShape::Part p;
+        p.m_boneSetId = zvUint16(boneSet);
+        p.m_meshSectionIndex = zvUint16(meshSection);
+        return p;
+    }
+
+    TEST(zvSkinnedMeshShapeTest, BoneSetsFollowEachOtherInTheBoneBuffer)
+    {
+        zvStorageSkinnedMeshShape* shape = new zvStorageSkinnedMeshShape();
+        const zvInt16 four[4] = {1, 2, 3, 4};
+        const zvInt16 three[3] = {7, 8, 9};
+        EXPECT_EQ(shape->addBoneSet(four, 4).value(), 0);
+        const BoneSetId second = shape->addBoneSet(three, 3);
+        EXPECT_EQ(second.value(), 1);
+        zvSkinnedMeshShape::BoneSet set;
+        shape->getBoneSet(second, set);
+        EXPECT_EQ(set.m_boneBufferOffset, 4);
+        EXPECT_EQ(set.m_numBones, 3);
+
+        zvArray<zvInt16> bones;
+        bones.pushBack(99);
+        shape->getBoneSetBones(second, bones);
+        EXPECT_EQ(values(bones), (std::vector<zvInt16>{7, 8, 9}));
+
+        zvTest::MessageCapture capture;
+        shape->getBoneSet(BoneSetId::invalid(), set);
+        EXPECT_TRUE(capture.hasId(0xF03465FC));
+        shape->removeReference();
+    }
+
+    TEST(zvSkinnedMeshShapeTest, TheBaseClassStoresNoBoneSets)
+    {
+        class Empty : public zvSkinnedMeshShape
+        {
+        public:
+            int getNumBoneSections() const override { return 0; }
+            void getBoneSection(int, BoneSection&) const override {}
+            void getBoneSet(BoneSetId, BoneSet&) const override {}
+            void getBoneSetBones(BoneSetId, zvArray<zvInt16>&) const override {}
+            int getNumParts() const override { return 0; }
+            void getPart(int, Part&) const override {}
+        };
+        Empty e;
+        const zvInt16 bone = 1;
+        EXPECT_EQ(e.addBoneSet(&bone, 1).valueUnchecked(), 0xFFFF);
+        EXPECT_EQ(e.getName(), nullptr);
+    }
+
+    TEST(zvSkinnedMeshShapeTest, SectionBonesAndMappings)
+    {
+        zvStorageSkinnedMeshShape* skinned = new zvStorageSkinnedMeshShape();
+        const zvInt16 a[2] = {5, 2};
+        const zvInt16 b[2] = {2, 9};
+        const zvInt16 c[1] = {4};
+        skinned->addBoneSet(a, 2);
+        skinned->addBoneSet(b, 2);
+        skinned->addBoneSet(c, 1);
+        skinned->addBoneSet(c, 1);
+        zvMemoryMeshShape* shared = makeShape(3);
+        zvMemoryMeshShape* own = makeShape(2);
+        skinned->addBoneSection(shared, 0, 2);
+        skinned->addBoneSection(shared, 2, 1);
+        skinned->addBoneSection(own, 3, 1);
+        skinned->addPart(part(3, 1));
+        skinned->addPart(part(0, 0));
+        skinned->addPart(part(2, 2));
+        skinned->addPart(part(1, 1));
+
+        zvArray<zvInt16> bones;
+        skinned->calcBoneSectionBones(0, bones);
+        EXPECT_EQ(values(bones), (std::vector<zvInt16>{2, 5, 9}));
+
+        zvArray<zvArray<zvInt16>> perSection;
+        zvArray<zvInt16> mapping;
+        skinned->calcBoneSectionMappings(perSection, mapping);
+        ASSERT_EQ(perSection.getSize(), 3);
+        EXPECT_EQ(values(perSection[2]), (std::vector<zvInt16>{4}));
+        // Bases 0, 0 and 3: the shared shape's sections 0..2, then the own shape's 3..4.
+        EXPECT_EQ(values(mapping), (std::vector<zvInt16>{0, 0, 1, -1, 2}));
+
+        skinned->sortParts();
+        zvSkinnedMeshShape::Part p;
+        skinned->getPart(0, p);
+        EXPECT_EQ(p.m_boneSetId, 0);
+        skinned->getPart(3, p);
+        EXPECT_EQ(p.m_boneSetId, 3);
+
+        skinned->addPart(part(7, 0));
+        zvTest::MessageCapture capture;
+        skinned->calcBoneSectionMappings(perSection, mapping);
+        EXPECT_TRUE(capture.hasId(0x6AF6B60));
+
+        shared->removeReference();
+        own->removeReference();
+        EXPECT_EQ(shared->getReferenceCount(), 2);
+        skinned->removeReference();
+    }
+
+    TEST(zvSkinnedMeshShapeTest, DebugPrintWritesSectionsPartsVerticesAndTriangles)
+    {
+        zvVertexFormat format;
+        format.addElement(zvVertexFormat::USAGE_POSITION, zvVertexFormat::TYPE_FLOAT32, 3);
+        zvMemoryMeshVertexBuffer* vb = new zvMemoryMeshVertexBuffer(format, 3);
+        zvMeshVertexBuffer::LockedVertices::Buffer pos;
+        vb->getElementBuffer(0, pos);
+        static_cast<float*>(pos.m_start)[0] = 1.5f;
+        const zvUint16 indices[3] = {0, 1, 2};
+        zvMemoryMeshShape* mesh = makeShape(1, vb, indices, 1);
+
+        zvStorageSkinnedMeshShape* skinned = new zvStorageSkinnedMeshShape();
+        const zvInt16 bone = 0;
+        skinned->addBoneSet(&bone, 1);
+        skinned->addBoneSection(mesh, 0, 1);
+        zvSkinnedMeshShape::Part p = part(0, 0);
+        p.m_numVertices = 2;
+        p.m_numIndices = 3;
+        skinned->addPart(p);
+
+        zvTest::MessageCapture capture;
+        skinned->debugPrint();
+        const std::string text = capture.text();
+        for (const char* line :
+             {"---------------------------------------------------", "Num bone sections: 1. Num parts: 1.",
+              "Bone section 0. Start boneSet 0, numBoneSets 1. Num sections 1",
+              "Part 0. BoneSet 0. Sub-mesh 0. Start vertex 0. NumVerts 2. Start Index 0. NumIndices 3.",
+              "Vtx 0.\t(1.500000, 0.000000, 0.000000)", "Vtx 1.\t(0.000000, 0.000000, 0.000000)", "Tri (0, 1, 2)."})
+            EXPECT_NE(text.find(line), std::string::npos) << line;
+        EXPECT_EQ(capture.count("Vtx "), 2);
+        EXPECT_FALSE(vb->isLocked());
+
+        skinned->removeReference();
+        mesh->removeReference();
+        vb->removeReference();
+    }
+
+    TEST(zvSkinnedRefMeshShapeTest, CombinesShapesOfOneSkinnedMesh)
+    {
+        zvStorageSkinnedMeshShape* skinned = new zvStorageSkinnedMeshShape();
+        zvStorageSkinnedMeshShape* other = new zvStorageSkinnedMeshShape();
+        const zvInt16 bonesA[1] = {3};
+        const zvInt16 bonesB[2] = {4, 5};
+        zvQTransformf t[2];
+        t[0].setIdentity();
+        t[0].setTranslation(zvVector4f(1, 0, 0, 0));
+        t[1].setIdentity();
+        zvSkinnedRefMeshShape* a = new zvSkinnedRefMeshShape(skinned, bonesA, t, 1);
+        zvSkinnedRefMeshShape* b = new zvSkinnedRefMeshShape(skinned, bonesB, t, 2);
+        zvSkinnedRefMeshShape* c = new zvSkinnedRefMeshShape(other, bonesA, t, 1);
+        EXPECT_EQ(a->getNumSections(), 0);
+
+        zvQTransformf place[2];
+        place[0].setIdentity();
+        place[0].setTranslation(zvVector4f(0, 2, 0, 0));
+        place[1].setIdentity();
+        const zvSkinnedRefMeshShape* ab[2] = {a, b};
+        zvSkinnedRefMeshShape* combined = zvSkinnedRefMeshShape::createCombined(ab, place, 2);
+        ASSERT_NE(combined, nullptr);
+        EXPECT_EQ(values(combined->m_bones), (std::vector<zvInt16>{3, 4, 5}));
+        const zvVector4f moved = combined->getLocalFromRootTransform(0).getTranslation();
+        EXPECT_EQ(moved.getComponent<0>(), 1.0f);
+        EXPECT_EQ(moved.getComponent<1>(), 2.0f);
+        EXPECT_EQ(combined->m_skinnedMeshShape, skinned);
+        combined->removeReference();
+
+        zvTest::MessageCapture capture;
+        const zvSkinnedRefMeshShape* ac[2] = {a, c};
+        EXPECT_EQ(zvSkinnedRefMeshShape::createCombined(ac, place, 2), nullptr);
+        EXPECT_TRUE(capture.hasId(0x293DFAF1));
+        zvMeshSection section;
+        a->lockSection(0, zvMeshShape::ACCESS_INDICES, section);
+        EXPECT_TRUE(capture.hasId(0x1B11DAB5));
+
+        for (zvReferencedObject* o : {static_cast<zvReferencedObject*>(a), static_cast<zvReferencedObject*>(b),
+                                      static_cast<zvReferencedObject*>(c)})
+            o->removeReference();
+        skinned->removeReference();
+        other->removeReference();
+    }
+
+    TEST(zvSkinBindingTest, FindsTheHighestBoneOfAName)
+    {
+        zvMemoryMeshShape* skin = makeShape(2);
+        zvMatrix4f m[3];
+        for (zvMatrix4f& x : m)
+            x.setIdentity();
+        const zvStringPtr names[3] = {zvStringPtr("arm"), zvStringPtr(), zvStringPtr("arm")};
+        zvSkinBinding* binding = new zvSkinBinding(skin, m, names, 3);
+        EXPECT_EQ(binding->findBoneIndex("arm"), 2);
+        EXPECT_EQ(binding->findBoneIndex("Arm"), -1);
+        EXPECT_EQ(binding->findBoneIndex(ZV_NULL), -1);
+        EXPECT_EQ(binding->getNumSections(), 2);
+        binding->removeReference();
+        EXPECT_EQ(skin->getReferenceCount(), 1);
+        skin->removeReference();
+    }
+} // namespace
