@@ -12,6 +12,8 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
+#include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvaiNavMeshCutter;
 class zvaiNavMeshInstance;
@@ -216,3 +218,58 @@ static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_worldUpB) == 192);
 static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_direction) == 208);
 static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_space) == 209);
 static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_forceAlign) == 210);
+
+/// The serialisable container of user-edge pairs.
+class zvaiUserEdgePairArray : public zvReferencedObject
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiUserEdgePairArray)
+
+    zvaiUserEdgePairArray() {}
+    /// Loading in place: the array keeps its loaded value.
+    explicit zvaiUserEdgePairArray(zvFinishFlag) {}
+
+    const zvClass* getReflectedClass() const override;
+
+    zvArray<zvaiUserEdgeUtils::UserEdgePair> m_edgePairs;
+};
+
+/// The serialisable container of user-edge setups.
+class zvaiUserEdgeSetupArray : public zvReferencedObject
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiUserEdgeSetupArray)
+
+    zvaiUserEdgeSetupArray() {}
+    /// Loading in place: the array keeps its loaded value.
+    explicit zvaiUserEdgeSetupArray(zvFinishFlag) {}
+
+    const zvClass* getReflectedClass() const override;
+
+    zvArray<zvaiUserEdgeUtils::UserEdgeSetup> m_edgeSetups;
+};
+
+typedef zvaiUserEdgeUtils::Obb zvaiUserEdgeUtilsObb;
+typedef zvaiUserEdgeUtils::UserEdgeSetup zvaiUserEdgeUtilsUserEdgeSetup;
+typedef zvaiUserEdgeUtils::UserEdgePair zvaiUserEdgeUtilsUserEdgePair;
+
+class zvClass;
+class zvTypeInfo;
+extern zvClass zvaiUserEdgePairArrayClass;
+extern zvClass zvaiUserEdgeSetupArrayClass;
+extern zvClass zvaiUserEdgeUtilsObbClass;
+extern zvClass zvaiUserEdgeUtilsUserEdgeSetupClass;
+extern zvClass zvaiUserEdgeUtilsUserEdgePairClass;
+extern zvClass zvaiUserEdgeUtilsClass;
+extern zvTypeInfo zvaiUserEdgePairArrayTypeInfo;
+extern zvTypeInfo zvaiUserEdgeSetupArrayTypeInfo;
+extern const zvTypeInfo zvaiUserEdgeUtilsObbTypeInfo;
+extern const zvTypeInfo zvaiUserEdgeUtilsUserEdgeSetupTypeInfo;
+extern const zvTypeInfo zvaiUserEdgeUtilsUserEdgePairTypeInfo;
+extern const zvTypeInfo zvaiUserEdgeUtilsTypeInfo;
+void zvaiUserEdgePairArray_finishCtor(void* object, int finishFlag);
+void zvaiUserEdgePairArray_cleanup(void* object);
+const void* zvaiUserEdgePairArray_getVtable();
+void zvaiUserEdgeSetupArray_finishCtor(void* object, int finishFlag);
+void zvaiUserEdgeSetupArray_cleanup(void* object);
+const void* zvaiUserEdgeSetupArray_getVtable();
