@@ -17,7 +17,7 @@ namespace zvBoxPile
     } // namespace
 
     Scene::Scene(const Lattice& lattice, int simulationType, int solverIterations)
-        : m_boxShape(new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f))),
+        : m_lattice(lattice), m_boxShape(new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f))),
           m_groundShape(new zvpBoxShape(zvVector4f(100.0f, 0.5f, 100.0f, 0.0f)))
     {
         zvpWorldCinfo info;

@@ -45,6 +45,8 @@ namespace zvBoxPile
         bool allFinite() const;
 
         zvpWorld* m_world;
+        /// Boxes are listed layer by layer from the bottom, rows along x inside a layer.
+        Lattice m_lattice;
         /// Held by the world.
         zvpRigidBody* m_ground = ZV_NULL;
         std::vector<zvpRigidBody*> m_boxes;

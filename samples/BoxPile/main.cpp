@@ -6,6 +6,7 @@
 // picture; --help lists them.
 
 #include "BoxPilePicture.h"
+#include "BoxPileRoundtrip.h"
 #include "BoxPileScene.h"
 #include "BoxPileVdb.h"
 
@@ -40,8 +41,9 @@ namespace
         int threads = 0;    ///< 0: the single-threaded step
         int iterations = 0; ///< 0: the world's default
         std::string image;
-        int vdbPort = -1; ///< -1: not served
-        int vdbWait = 0;  ///< seconds to wait for the first viewer
+        int vdbPort = -1;         ///< -1: not served
+        int vdbWait = 0;          ///< seconds to wait for the first viewer
+        std::string roundtripDir; ///< empty: no round trip
         bool help = false;
     };
 
@@ -59,6 +61,9 @@ namespace
         "                      \"vdb port N\"\n"
         "  --vdb-wait SECONDS  with --vdb, wait up to this long for the first viewer before stepping, 0\n"
         "                      to 3600 (default 0)\n"
+        "  --roundtrip DIR     instead of the run above, save the pile (joints between its top boxes) at\n"
+        "                      step 0 as DIR/BoxPile.pack, DIR/BoxPile.tag and DIR/BoxPile.xml, load each\n"
+        "                      back, step it and compare the final state hashes (default: no round trip)\n"
         "  -h, --help          show this text and exit\n";
 
     const char* const USAGE_TEXT =
@@ -81,6 +86,11 @@ namespace
         "  starting \"served:\" before the last gives the serving time per step (display calls and\n"
         "  the server's step, in thread CPU time, so that waiting for a viewer's batch is left out)\n"
         "  and its ratio to the world step.\n"
+        "  --roundtrip: instead of the above, a line per file and loader with the final state hash\n"
+        "  (FNV-1a over every body's position, rotation and velocities), file size, save and load\n"
+        "  times, a line each for the reference (a second pile never saved) and the pile's own world,\n"
+        "  and a last line starting \"roundtrip\" saying whether every loaded world gave the\n"
+        "  reference hash; the exit code is 0 when they all did and the kit made no report.\n"
         "  --image: the pile from the side at the last step, each box's outline coloured by the\n"
         "  step it fell asleep at, beside a plot of mean speed and active bodies per step, with\n"
         "  title, scale bar and legend.\n";
@@ -111,7 +121,7 @@ namespace
             }
             const bool known = option == "--boxes" || option == "--steps" || option == "--threads" ||
                                option == "--iterations" || option == "--image" || option == "--vdb" ||
-                               option == "--vdb-wait";
+                               option == "--vdb-wait" || option == "--roundtrip";
             if (!known)
             {
                 error = option.rfind("-", 0) == 0 ? "unknown option " + option : "unexpected argument '" + option + "'";
@@ -147,6 +157,11 @@ namespace
                 ok = parseInt(value, options.vdbPort, 0, 65535);
             else if (option == "--vdb-wait")
                 ok = parseInt(value, options.vdbWait, 0, 3600);
+            else if (option == "--roundtrip")
+            {
+                options.roundtripDir = value;
+                ok = !value.empty();
+            }
             if (!ok)
             {
                 error = "bad value '" + value + "' for " + option;
@@ -215,6 +230,26 @@ namespace
         zvJobQueue m_queue;
         zvThreadPool* m_pool = ZV_NULL;
     };
+
+    int runRoundtrip(const Options& options)
+    {
+        const zvBoxPile::Roundtrip r = zvBoxPile::runRoundtrip(options.lattice, options.steps, options.roundtripDir);
+        for (const zvBoxPile::RoundtripRun& run : r.m_runs)
+        {
+            if (run.m_loaded)
+                std::printf("%-8s %-18s hash 0x%08X, %ld bytes, save %.2f ms, load %.2f ms\n", run.m_format.c_str(),
+                            run.m_loader.c_str(), run.m_hash, run.m_fileSize, run.m_saveMs, run.m_loadMs);
+            else
+                std::printf("%-8s %-18s failed: %s\n", run.m_format.c_str(), run.m_loader.c_str(), run.m_error.c_str());
+        }
+        std::printf("reference (never saved) hash 0x%08X\n", r.m_reference);
+        std::printf("own world hash 0x%08X (%s the reference)\n", r.m_ownWorld,
+                    r.m_ownWorld == r.m_reference ? "equals" : "differs from");
+        const bool agree = r.allAgree();
+        std::printf("roundtrip: %d bodies, %d constraints, %d steps, %zu loads, hashes %s, reports %d\n", r.m_numBodies,
+                    r.m_numConstraints, options.steps, r.m_runs.size(), agree ? "agree" : "differ", numReports);
+        return agree && numReports == 0 ? 0 : 1;
+    }
 
     int runPile(const Options& options)
     {
@@ -367,7 +402,7 @@ int main(int argc, char** argv)
     }
     // Every report goes through the counter, so the summary can say whether any was made.
     zvError::replaceInstance(new zvDefaultError(printReport));
-    const int result = runPile(options);
+    const int result = options.roundtripDir.empty() ? runPile(options) : runRoundtrip(options);
     zvBaseSystem::quit();
     return result;
 }

@@ -78,7 +78,7 @@ namespace
         {ZV_DUNERIG, ENGINE_OPTIONS, {"157", "158", "142", "159", "160", "161", "211", "209"}, ENGINE_BAD},
         {ZV_MESHFOLD, ENGINE_OPTIONS, {"161", "157", "131", "159", "160"}, ENGINE_BAD},
         {ZV_BOXPILE,
-         {"--boxes", "--steps", "--threads", "--iterations", "--image", "--vdb", "--vdb-wait"},
+         {"--boxes", "--steps", "--threads", "--iterations", "--image", "--vdb", "--vdb-wait", "--roundtrip"},
          {},
          {"--steps 0", "--steps x", "--boxes 1,2", "--boxes 0,1,1", "--boxes 1,2,3,4", "--boxes 201,1,1", "--threads 0",
           "--iterations 0", "--image a.gif", "--bogus 1", "stray", "-x", "--vdb -1", "--vdb 65536", "--vdb-wait x"}},

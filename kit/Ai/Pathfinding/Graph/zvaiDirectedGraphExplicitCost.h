@@ -22,6 +22,8 @@ public:
 
     enum EdgeFlagBits
     {
+        /// Added for a nav-mesh user edge; counted in the instance's user-edge counters.
+        EDGE_IS_USER = 2,
         EDGE_EXTERNAL_OPPOSITE = 64
     };
 
@@ -33,19 +35,38 @@ public:
         zvUint32 m_target;
     };
 
-    zvaiDirectedGraphExplicitCost() {}
+    zvaiDirectedGraphExplicitCost() : m_nodeDataStriding(0), m_edgeDataStriding(0) {}
     ~zvaiDirectedGraphExplicitCost() override
     {
         m_positions.clearAndDeallocate();
         m_nodes.clearAndDeallocate();
         m_edges.clearAndDeallocate();
+        m_nodeData.clearAndDeallocate();
+        m_edgeData.clearAndDeallocate();
         m_streamingSets.clearAndDeallocate();
     }
 
+    /// Reports every inconsistency of the data sizes, the runs and the edges; true when there is none.
+    bool validate() const;
+
     ZV_FORCE_INLINE int getNumNodes() const { return m_nodes.getSize(); }
+    ZV_FORCE_INLINE int getNumEdges() const { return m_edges.getSize(); }
+    /// The node's data words; null without node data or for a node outside the data.
+    ZV_FORCE_INLINE const zvUint32* getNodeData(int n) const
+    {
+        return m_nodeDataStriding > 0 && n >= 0 && (n + 1) * m_nodeDataStriding <= m_nodeData.getSize()
+                   ? &m_nodeData[n * m_nodeDataStriding]
+                   : ZV_NULL;
+    }
 
     zvArray<zvVector4f> m_positions;
     zvArray<Node> m_nodes;
     zvArray<Edge> m_edges;
+    /// m_nodeDataStriding words per node; the first is the node's cluster in a graph with clusters.
+    zvArray<zvUint32> m_nodeData;
+    /// m_edgeDataStriding words per edge.
+    zvArray<zvUint32> m_edgeData;
+    zvInt32 m_nodeDataStriding;
+    zvInt32 m_edgeDataStriding;
     zvArray<zvaiStreamingSet> m_streamingSets;
 };

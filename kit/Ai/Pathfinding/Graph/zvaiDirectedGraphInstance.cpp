@@ -15,6 +15,7 @@ zvaiDirectedGraphInstance::~zvaiDirectedGraphInstance()
     m_instancedNodes.clearAndDeallocate();
     m_ownedEdges.clearAndDeallocate();
     m_ownedEdgeData.clearAndDeallocate();
+    m_userEdgeCount.clearAndDeallocate();
     if (m_originalGraph)
     {
         m_originalGraph->removeReference();
@@ -40,6 +41,7 @@ void zvaiDirectedGraphInstance::init(zvaiDirectedGraphExplicitCost* graph, zvUin
     m_instancedNodes.clear();
     m_ownedEdges.clear();
     m_ownedEdgeData.clear();
+    m_userEdgeCount.clear();
 }
 
 const zvaiDirectedGraphInstance::Edge& zvaiDirectedGraphInstance::getEdge(int e) const
@@ -61,8 +63,9 @@ zvaiOwnedEdgeRuns<zvaiDirectedGraphInstance::Edge> zvaiDirectedGraphInstance::ru
 {
     // The runs helper edits through references; const queries only read through it.
     zvaiDirectedGraphInstance& self = const_cast<zvaiDirectedGraphInstance&>(*this);
-    return zvaiOwnedEdgeRuns<Edge>{self.m_nodeMap,     self.m_instancedNodes, self.m_ownedEdges, &self.m_ownedEdgeData,
-                                   m_edgeDataStriding, m_numOriginalNodes,    m_numOriginalEdges};
+    return zvaiOwnedEdgeRuns<Edge>{self.m_nodeMap,        self.m_instancedNodes, self.m_ownedEdges,
+                                   &self.m_ownedEdgeData, m_edgeDataStriding,    m_numOriginalNodes,
+                                   m_numOriginalEdges,    &self.m_userEdgeCount};
 }
 
 zvaiDirectedGraphInstance::InstancedNode zvaiDirectedGraphInstance::getOwnedEdgeRun(int node) const
@@ -102,13 +105,29 @@ zvaiPackedKey zvaiDirectedGraphInstance::getClosestNode(const zvVector4f& point)
     return zvaiGetPackedKey(m_runtimeId < 0 ? 0 : m_runtimeId, bestNode);
 }
 
-zvaiDirectedGraphInstance::Edge* zvaiDirectedGraphInstance::addEdgeForNode(int node, EdgeData*& dataOut)
+zvaiDirectedGraphInstance::Edge* zvaiDirectedGraphInstance::addEdgeForNode(int node, EdgeData*& dataOut,
+                                                                           zvInt32** userEdgeCountOut)
 {
     Edge fresh;
     fresh.m_cost.setBits(0);
     fresh.m_flags = 0;
     fresh.m_target = 0xFFFFFFFFu;
-    return runs().add(node, fresh, dataOut);
+    Edge* edge = runs().add(node, fresh, dataOut);
+    if (userEdgeCountOut)
+    {
+        *userEdgeCountOut = edge ? &m_userEdgeCount[int(edge - m_ownedEdges.begin())] : ZV_NULL;
+    }
+    return edge;
+}
+
+zvaiInstancedEdgeRun zvaiDirectedGraphInstance::getOriginalEdgeRun(int node) const
+{
+    if (!m_originalGraph || node < 0 || node >= m_numOriginalNodes || node >= m_originalGraph->getNumNodes())
+    {
+        return zvaiInstancedEdgeRun{0, 0};
+    }
+    const zvaiDirectedGraphExplicitCost::Node& n = m_originalGraph->m_nodes[node];
+    return zvaiInstancedEdgeRun{n.m_startEdgeIndex, n.m_numEdges};
 }
 
 void zvaiDirectedGraphInstance::removeOwnedEdge(int node, int e)

@@ -40,6 +40,9 @@ public:
     ZV_FORCE_INLINE int getNumNodes() const { return m_numOriginalNodes; }
     ZV_FORCE_INLINE int getNumOriginalEdges() const { return m_numOriginalEdges; }
     ZV_FORCE_INLINE int getNumOwnedEdges() const { return m_ownedEdges.getSize(); }
+    ZV_FORCE_INLINE int getNumEdges() const { return m_numOriginalEdges + m_ownedEdges.getSize(); }
+    /// Node's original run {start, count}; {0, 0} for a node outside the graph.
+    zvaiInstancedEdgeRun getOriginalEdgeRun(int node) const;
     ZV_FORCE_INLINE int getEdgeDataStriding() const { return m_edgeDataStriding; }
 
     /// Original or owned edge e.
@@ -55,7 +58,7 @@ public:
 
     /// A new owned edge of the node (instanced first when needed), its data words in dataOut
     /// (null without data); null when out of memory or for a node outside the graph.
-    Edge* addEdgeForNode(int node, EdgeData*& dataOut);
+    Edge* addEdgeForNode(int node, EdgeData*& dataOut, zvInt32** userEdgeCountOut = ZV_NULL);
     /// Removes owned edge e from the node's run (the run's last edge takes its place).
     void removeOwnedEdge(int node, int e);
     /// Empties the owned edges and their data; every instanced node keeps no owned edge.
@@ -75,6 +78,8 @@ public:
     zvArray<InstancedNode> m_instancedNodes;
     zvArray<Edge> m_ownedEdges;
     zvArray<EdgeData> m_ownedEdgeData;
+    /// Per owned edge: how many nav-mesh user edges keep it (0 for other edges).
+    zvArray<zvInt32> m_userEdgeCount;
     zvInt32 m_edgeDataStriding;
     zvTransformf m_transform;
 

@@ -23,6 +23,8 @@ template <typename Edge> struct zvaiOwnedEdgeRuns
     int m_stride;
     int m_numNodes;
     int m_numOriginalEdges;
+    /// One counter per owned edge that moves with its edge; null when edges carry none.
+    zvArray<zvInt32>* m_counts = ZV_NULL;
 
     zvaiInstancedEdgeRun getRun(int node) const
     {
@@ -47,7 +49,8 @@ template <typename Edge> struct zvaiOwnedEdgeRuns
             run.m_numEdges == 0 || run.m_startEdgeIndex + run.m_numEdges == m_numOriginalEdges + numOwned;
         const int needed = numOwned + 1 + (atEnd ? 0 : run.m_numEdges);
         if (m_nodeMap.reserve(m_numNodes).isFailure() || m_runs.reserve(m_runs.getSize() + 1).isFailure() ||
-            m_edges.reserve(needed).isFailure() || (m_data && m_data->reserve(needed * stride).isFailure()))
+            m_edges.reserve(needed).isFailure() || (m_data && m_data->reserve(needed * stride).isFailure()) ||
+            (m_counts && m_counts->reserve(needed).isFailure()))
         {
             return ZV_NULL;
         }
@@ -67,6 +70,10 @@ template <typename Edge> struct zvaiOwnedEdgeRuns
             for (int i = 0; i < run.m_numEdges; ++i)
             {
                 m_edges.pushBackUnchecked(m_edges[from + i]);
+                if (m_counts)
+                {
+                    m_counts->pushBackUnchecked((*m_counts)[from + i]);
+                }
                 for (int k = 0; k < stride; ++k)
                 {
                     m_data->pushBackUnchecked((*m_data)[(from + i) * stride + k]);
@@ -78,6 +85,10 @@ template <typename Edge> struct zvaiOwnedEdgeRuns
             run.m_startEdgeIndex = m_numOriginalEdges + numOwned;
         }
         m_edges.pushBackUnchecked(fresh);
+        if (m_counts)
+        {
+            m_counts->pushBackUnchecked(0);
+        }
         for (int k = 0; k < stride; ++k)
         {
             m_data->pushBackUnchecked(0);
@@ -106,6 +117,11 @@ template <typename Edge> struct zvaiOwnedEdgeRuns
         const int last = run.m_startEdgeIndex + run.m_numEdges - 1 - m_numOriginalEdges;
         const int at = e - m_numOriginalEdges;
         m_edges[at] = m_edges[last];
+        if (m_counts)
+        {
+            (*m_counts)[at] = (*m_counts)[last];
+            (*m_counts)[last] = 0;
+        }
         for (int k = 0; m_data && k < m_stride; ++k)
         {
             (*m_data)[at * m_stride + k] = (*m_data)[last * m_stride + k];
@@ -120,6 +136,10 @@ template <typename Edge> struct zvaiOwnedEdgeRuns
     void dropAll()
     {
         m_edges.clear();
+        if (m_counts)
+        {
+            m_counts->clear();
+        }
         if (m_data)
         {
             m_data->clear();

@@ -1,6 +1,7 @@
 #include <Common/Base/Reflection/Registration/zvStaticClassNameRegistry.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+#include <Common/Serialize/Util/zvSerializeDeprecated.h>
 #include <Common/Serialize/Version/zvVersionPatchManager.h>
 #include <Common/Serialize/Version/zvVersionUtil.h>
 
@@ -8,6 +9,7 @@ ZV_REGISTRATION_UNIT(zvSerializeRegistries, 100)
 {
     zvBuiltinTypeRegistry::registerSingleton();
     zvVersionPatchManager::registerSingleton();
+    zvSerializeDeprecated::registerSingleton();
     // Class lists handed over not ready are laid out for the host on first use.
     zvStaticClassNameRegistry::setUpdateFunction(zvVersionUtil::updateClassDescriptions);
 }

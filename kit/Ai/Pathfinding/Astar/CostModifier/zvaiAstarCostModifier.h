@@ -17,11 +17,8 @@ public:
         COST_MODIFIER_USER = 1
     };
 
-    struct GraphCostModifierContext
-    {
-        /// The step's cost as the graph stores it.
-        zvSimdReal m_cost;
-    };
+    /// Filled by the directed-graph visitor.
+    struct DirectedGraphGetModifiedCostCallbackContext;
 
     struct VolumeCostModifierContext
     {
@@ -49,7 +46,8 @@ public:
 
     zvaiAstarCostModifier() : m_type(COST_MODIFIER_USER) {}
 
-    virtual zvSimdReal getModifiedGraphCost(const GraphCostModifierContext& context) const { return context.m_cost; }
+    /// Base: the edge's cost unchanged.
+    virtual zvSimdReal getModifiedGraphCost(const DirectedGraphGetModifiedCostCallbackContext& context) const;
     virtual zvSimdReal getModifiedVolumeCost(const VolumeCostModifierContext& context) const
     {
         return context.m_currentHalfCost + context.m_adjacentHalfCost;

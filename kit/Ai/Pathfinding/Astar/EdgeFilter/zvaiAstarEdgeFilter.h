@@ -52,8 +52,8 @@ public:
         zvUint8 m_flags;
     };
 
-    /// Filled by the directed-graph search.
-    struct GraphEdgeFilterContext;
+    /// Filled by the directed-graph visitor.
+    struct DirectedGraphIsEnabledCallbackContext;
 
     struct VolumeEdgeFilterContext
     {
@@ -65,7 +65,7 @@ public:
 
     zvaiAstarEdgeFilter() : m_type(EDGE_FILTER_USER) {}
 
-    virtual bool isEnabledGraphEdge(const GraphEdgeFilterContext&) const { return true; }
+    virtual bool isEnabledGraphEdge(const DirectedGraphIsEnabledCallbackContext&) const { return true; }
     virtual bool isEnabledVolumeEdge(const VolumeEdgeFilterContext&) const { return true; }
     /// True when the outgoing edge may be crossed.
     virtual bool isEnabledNavMeshEdge(const NavMeshEdgeFilterContext& context) const = 0;

@@ -2,12 +2,9 @@
 
 #include <Common/Base/System/Error/zvError.h>
 
-// The whole-heap walk is a debug aid; optimised builds skip it.
-#ifdef NDEBUG
-#define ZVAI_OPENSET_CHECK() ((void)0)
-#else
-#define ZVAI_OPENSET_CHECK() ZV_ASSERT(0x1D6A5E21, isOk(), "isOk()")
-#endif
+// Every build keeps its checks, so an operation checks only the pair it placed against its parent and
+// children: the whole-heap walk (isOk) on every operation made each search quadratic in its frontier.
+#define ZVAI_OPENSET_CHECK_AT(POS) ZV_ASSERT(0x1D6A5E21, isOkAt(POS), "isOk()")
 
 void zvaiHeapOpenSet::bind(void* buffer, int bytes)
 {
@@ -16,7 +13,18 @@ void zvaiHeapOpenSet::bind(void* buffer, int bytes)
     m_maxSize = bytes > 0 ? bytes >> 3 : 0;
 }
 
-void zvaiHeapOpenSet::siftUp(int pos, IndexCostPair pair)
+bool zvaiHeapOpenSet::isOkAt(int pos) const
+{
+    if (pos < 0 || pos >= m_heapSize)
+        return true;
+    const zvReal cost = m_heap[pos].m_cost;
+    const int left = 2 * pos + 1;
+    return cost >= 0.0f && (pos == 0 || m_heap[(pos - 1) / 2].m_cost <= cost) &&
+           (left >= m_heapSize || cost <= m_heap[left].m_cost) &&
+           (left + 1 >= m_heapSize || cost <= m_heap[left + 1].m_cost);
+}
+
+int zvaiHeapOpenSet::siftUp(int pos, IndexCostPair pair)
 {
     const zvInt32 bits = costBits(pair.m_cost);
     while (pos > 0)
@@ -28,22 +36,21 @@ void zvaiHeapOpenSet::siftUp(int pos, IndexCostPair pair)
         pos = parent;
     }
     m_heap[pos] = pair;
+    return pos;
 }
 
 void zvaiHeapOpenSet::insert(zvUint32 key, zvReal cost)
 {
-    ZVAI_OPENSET_CHECK();
     ZV_ASSERT(0x1D6A5E22, cost >= 0.0f, "newCost >= 0.0f");
     ZV_ASSERT(0x1D6A5E23, m_heapSize < m_maxSize, "m_heapSize < m_maxSize");
     if (m_heapSize >= m_maxSize)
         return;
-    siftUp(m_heapSize++, IndexCostPair{key, cost});
-    ZVAI_OPENSET_CHECK();
+    const int pos = siftUp(m_heapSize++, IndexCostPair{key, cost});
+    ZVAI_OPENSET_CHECK_AT(pos);
 }
 
 zvUint32 zvaiHeapOpenSet::popMinimum()
 {
-    ZVAI_OPENSET_CHECK();
     ZV_ASSERT(0x1D6A5E24, m_heapSize > 0, "m_heapSize > 0");
     if (m_heapSize <= 0)
         return 0xFFFFFFFFu;
@@ -62,13 +69,12 @@ zvUint32 zvaiHeapOpenSet::popMinimum()
     }
     if (m_heapSize > 0)
         m_heap[pos] = last;
-    ZVAI_OPENSET_CHECK();
+    ZVAI_OPENSET_CHECK_AT(pos);
     return result;
 }
 
 void zvaiHeapOpenSet::adjustValue(zvUint32 key, zvReal cost)
 {
-    ZVAI_OPENSET_CHECK();
     int pos = 0;
     while (pos < m_heapSize && m_heap[pos].m_index != key)
         ++pos;
@@ -80,8 +86,8 @@ void zvaiHeapOpenSet::adjustValue(zvUint32 key, zvReal cost)
     ZV_ASSERT(0x1D6A5E26, m_heap[pos].m_cost >= cost, "adjustedPair.m_cost.m_floatCost >= updatedCost");
     if (costBits(cost) > costBits(m_heap[pos].m_cost))
         return; // a raise would break the heap below this pair
-    siftUp(pos, IndexCostPair{key, cost});
-    ZVAI_OPENSET_CHECK();
+    const int placed = siftUp(pos, IndexCostPair{key, cost});
+    ZVAI_OPENSET_CHECK_AT(placed);
 }
 
 bool zvaiHeapOpenSet::isOk() const

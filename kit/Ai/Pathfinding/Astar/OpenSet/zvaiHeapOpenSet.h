@@ -42,7 +42,10 @@ public:
 private:
     // Non-negative floats order the same as their bit patterns taken as signed integers.
     static zvInt32 costBits(zvReal c) { return std::bit_cast<zvInt32>(c); }
-    void siftUp(int pos, IndexCostPair pair);
+    /// Answers the pair's final position.
+    int siftUp(int pos, IndexCostPair pair);
+    /// The pair at pos against its parent and children.
+    bool isOkAt(int pos) const;
 
     IndexCostPair* m_heap = nullptr;
     zvInt32 m_heapSize = 0;

@@ -68,6 +68,8 @@ public:
     void closeNode(zvUint32 key);
     void openNode(zvUint32 key);
 
+    /// The node of the current neighbour (or of the node being expanded right after nextNode).
+    zvaiSearchStateNode* getCurrentNodeState() const { return m_currentNodeState; }
     int getNodeCapacity() const { return m_nodeCapacity; }
     int getNumNodes() const { return m_nodeSize; }
     bool isFull() const { return m_nodeSize >= m_nodeCapacity; }
@@ -78,6 +80,8 @@ public:
 
     void setMaxPathLength(zvReal v) { m_maxPathLength = v; }
     void setHeuristicWeight(zvReal w) { m_heuristicWeight = w; }
+    zvReal getMaxPathLength() const { return m_maxPathLength; }
+    zvReal getHeuristicWeight() const { return m_heuristicWeight; }
 
 private:
     zvaiSearchStateNode* findNode(zvUint32 key) const;

@@ -1,5 +1,6 @@
 #include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 
+#include <Ai/Pathfinding/Graph/zvaiGraphUtils.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
@@ -361,6 +362,15 @@ void zvaiUserEdgeUtils::addUserEdgePairs(zvaiStreamingCollection& collection, co
         }
         nextSlot.insert(fb, eb + 1);
         writePairEdges(collection, pair, secA, secB, int(ea), int(eb));
+        // The cluster graphs learn of each direction a user edge opens.
+        if (params.m_updateClusterGraphs && (pair.m_direction & USER_EDGE_A_TO_B))
+        {
+            zvaiGraphUtils::addUserEdgeToClusterGraph(fa, zvaiGetPackedKey(secA, int(ea)), collection);
+        }
+        if (params.m_updateClusterGraphs && (pair.m_direction & USER_EDGE_B_TO_A))
+        {
+            zvaiGraphUtils::addUserEdgeToClusterGraph(fb, zvaiGetPackedKey(secB, int(eb)), collection);
+        }
     }
 
     for (KeyMap::Iterator it = nextSlot.getIterator(); nextSlot.isValid(it); it = nextSlot.getNext(it))
@@ -370,6 +380,16 @@ void zvaiUserEdgeUtils::addUserEdgePairs(zvaiStreamingCollection& collection, co
         const Face& face = instance->getFace(int(zvaiGetIndexFromPacked(f)));
         ZV_ASSERT(0x11CA6D1F, face.m_numUserEdges + face.m_startUserEdgeIndex == int(nextSlot.getValue(it)),
                   "face.m_numUserEdges + face.m_startUserEdgeIndex == edgeStart");
+    }
+    if (params.m_compactClusterGraphs)
+    {
+        for (int s = 0; s < collection.getNumInstanceInfos(); ++s)
+        {
+            if (zvaiDirectedGraphInstance* graph = collection.m_instances[s].m_clusterGraphInstance)
+            {
+                zvaiGraphUtils::compactClusterGraph(*graph);
+            }
+        }
     }
     if (params.m_clearanceResetMode == RESET_CLEARANCE_CACHE)
     {
@@ -506,7 +526,6 @@ namespace
 int zvaiUserEdgeUtils::removeUserEdgesFromFace(zvaiStreamingCollection& collection, zvaiPackedKey faceKey,
                                                zvArray<int>* sectionsOut, const RemoveParameters& params)
 {
-    (void)params;
     ZV_ASSERT(0x78FD114F, faceKey != ZVAI_INVALID_PACKED_KEY, "faceKey != ZVAI_INVALID_PACKED_KEY");
     const int s = int(zvaiGetRuntimeIdFromPacked(faceKey));
     zvaiNavMeshInstance* instance = faceKey == ZVAI_INVALID_PACKED_KEY ? ZV_NULL : instanceAt(collection, s);
@@ -531,11 +550,23 @@ int zvaiUserEdgeUtils::removeUserEdgesFromFace(zvaiStreamingCollection& collecti
     {
         const Edge& edge = instance->getEdge(start + k);
         ZV_ASSERT(0x78FD1150, edge.isUserEdge(), "edge.isUserEdge()");
+        if (params.m_updateClusterGraphs)
+        {
+            zvaiGraphUtils::removeUserEdgeFromClusterGraph(faceKey, zvaiGetPackedKey(s, start + k), collection);
+        }
         if (!edge.hasOpposite())
         {
             continue;
         }
         const int ps = edge.isExternal() ? int(zvaiGetRuntimeIdFromPacked(edge.m_oppositeEdge)) : s;
+        if (params.m_updateClusterGraphs)
+        {
+            // The partner's direction, while it still names this edge.
+            const zvUint32 base = zvUint32(ps) << ZVAI_NUM_BITS_FOR_INDEX;
+            const zvaiPackedKey partnerFace = edge.isExternal() ? edge.m_oppositeFace : (base | edge.m_oppositeFace);
+            const zvaiPackedKey partnerEdge = edge.isExternal() ? edge.m_oppositeEdge : (base | edge.m_oppositeEdge);
+            zvaiGraphUtils::removeUserEdgeFromClusterGraph(partnerFace, partnerEdge, collection);
+        }
         insertSection(sectionsOut, ps);
         zvaiNavMeshInstance* partner = instanceAt(collection, ps);
         ZV_ASSERT(0x14F48FEF, partner != ZV_NULL, "oppInstance");

@@ -150,12 +150,17 @@ void zvStringPtr::printf(const char* fmt, ...)
     store(buf.begin(), -1);
 }
 
-bool zvStringPtr::operator==(const char* s) const
+bool zvStringPtr::equalsCString(const char* stringAndFlag, const char* s)
 {
-    const char* t = cString();
+    const char* t = reinterpret_cast<const char*>(zvUlong(stringAndFlag) & ~zvUlong(STRING_OWNED));
     if (!t || !s)
     {
         return t == s;
     }
     return zvString::strCmp(t, s) == 0;
+}
+
+bool zvStringPtr::operator==(const char* s) const
+{
+    return equalsCString(m_stringAndFlag, s);
 }

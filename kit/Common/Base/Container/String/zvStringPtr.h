@@ -51,6 +51,9 @@ public:
     bool operator==(const char* s) const;
     bool operator!=(const char* s) const { return !(*this == s); }
 
+    /// The word's text (its ownership bit ignored) has the contents of s; null equals null.
+    static bool equalsCString(const char* stringAndFlag, const char* s);
+
 private:
     void store(const char* s, int n);
 

@@ -3,6 +3,7 @@
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Serialize/Data/Util/zvDataObjectUtil.h>
 
 #include <cstring>
 
@@ -15,6 +16,14 @@ zvDataArrayNative::zvDataArrayNative(zvDataWorldNative* world, void* address, in
       m_nativeType(nativeType), m_nativeSubType(nativeSubType), m_class(klass), m_type(ZV_NULL),
       m_tupleCount(tupleCount), m_arrayObject(arrayObject)
 {
+    // Elements of an array of pointers come as (pointer, pointer): each is one
+    // pointer to the class, the type the member's own description gives them.
+    if (nativeType == zvClassMember::TYPE_POINTER && nativeSubType == zvClassMember::TYPE_POINTER && tupleCount == 0)
+    {
+        m_type = zvDataObjectUtil::getBasicType(world->getTypeManager(), zvClassMember::TYPE_POINTER,
+                                                klass ? klass->getName() : ZV_NULL);
+        return;
+    }
     m_type = world->getTypeFromMemberType(nativeType, nativeSubType, klass, tupleCount);
 }
 

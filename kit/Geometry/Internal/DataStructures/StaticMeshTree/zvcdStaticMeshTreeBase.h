@@ -39,6 +39,8 @@ public:
 
         static Type getType(zvUint8 a, zvUint8 b, zvUint8 c, zvUint8 d);
         ZV_FORCE_INLINE Type getType() const { return getType(m_indices[0], m_indices[1], m_indices[2], m_indices[3]); }
+        /// Triangles (and so keys beyond the first) of a type: 0, 1, 2, 0.
+        static ZV_FORCE_INLINE int getNumTriangles(Type t) { return int((0x0210u >> (4 * (int(t) & 3))) & 0xF); }
 
         zvUint8 m_indices[4];
     };
@@ -46,6 +48,20 @@ public:
     /// A run of count primitives from index that share one value.
     template <typename T> struct PrimitiveDataRunBase
     {
+        ZV_FORCE_INLINE int getIndex() const { return m_index; }
+        ZV_FORCE_INLINE int getCount() const { return m_count; }
+        /// Values that do not fit 8 bits are reported and stored truncated.
+        void setIndex(int index)
+        {
+            ZV_ASSERT(0x5D3B88CE, index >= 0 && index <= 0xFF, "Index out-of-range");
+            m_index = zvUint8(index);
+        }
+        void setCount(int count)
+        {
+            ZV_ASSERT(0x84FECDC3, count >= 0 && count <= 0xFF, "Count out-of-range");
+            m_count = zvUint8(count);
+        }
+
         T m_value;
         zvUint8 m_index;
         zvUint8 m_count;
@@ -57,6 +73,10 @@ public:
         ZV_FORCE_INLINE int getFirst() const { return int(m_data >> 8); }
         ZV_FORCE_INLINE int getCount() const { return int(m_data & 0xFF); }
         ZV_FORCE_INLINE void set(zvUint32 first, zvUint32 count) { m_data = (first << 8) | (count & 0xFF); }
+        ZV_FORCE_INLINE zvUint32 getOffset() const { return m_data >> 8; }
+        /// Each setter keeps the other field's bits.
+        ZV_FORCE_INLINE void setOffset(zvUint32 offset) { m_data = (offset << 8) | (m_data & 0xFF); }
+        ZV_FORCE_INLINE void setCount(zvUint32 count) { m_data = (m_data & 0xFFFFFF00u) | (count & 0xFF); }
 
         zvUint32 m_data;
     };
@@ -101,11 +121,53 @@ public:
             : m_section(key >> 8), m_primitive((key >> 1) & 0x7F), m_triangle(key & 1)
         {
         }
+        /// The signed form: a negative section names no primitive.
+        ExpandedPrimitiveKey(int section, int primitive, int triangle)
+            : m_section(zvUint32(section)), m_primitive(zvUint32(primitive)), m_triangle(zvUint32(triangle))
+        {
+        }
+
+        /// ((section << 7 | primitive) << 1) | triangle, or 0xFFFFFFFF for a negative section.
+        ZV_FORCE_INLINE zvUint32 getKey() const
+        {
+            if (zvInt32(m_section) < 0)
+            {
+                return 0xFFFFFFFFu;
+            }
+            return (((m_section << 7) | m_primitive) << 1) | m_triangle;
+        }
 
         zvUint32 m_section;
         zvUint32 m_primitive;
         zvUint32 m_triangle;
     };
+
+    /// Decoding of quantised words: position = integer fields * m_scale + m_offset, lane by lane.
+    struct CodecParameters
+    {
+        zvVector4f m_offset;
+        zvVector4f m_scale;
+    };
+
+    /// Bytes of a finished tree by use.
+    struct MemoryStatistics
+    {
+        int m_collision;
+        int m_geometry;
+        int m_data;
+        int m_total;
+    };
+
+    /// Bit length of maxKeyValue + 1: 1 for 0, 2 for 1, 9 for 255.
+    static ZV_FORCE_INLINE int getBitsPerKey(zvUint32 maxKeyValue)
+    {
+        int bits = 0;
+        for (zvUint64 v = zvUint64(maxKeyValue) + 1; v != 0; v >>= 1)
+        {
+            ++bits;
+        }
+        return bits;
+    }
 
     static ZV_FORCE_INLINE zvUint32 makeKey(zvUint32 section, zvUint32 primitive, zvUint32 triangle)
     {

@@ -5,6 +5,8 @@
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeRecords.h>
+#include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
 #include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Compiler/zvpTazuCompilerChunkInfo.h>
@@ -14,6 +16,64 @@
 
 namespace
 {
+    typedef zvcdStaticMeshTreeBase::PrimitiveDataRunBase<zvUint32> DataRunBase32;
+    constexpr zvClassMember s_dataRunBaseMembers[] = {
+        ZV_MEMBER(DataRunBase32, m_value, UINT32, VOID),
+        ZV_MEMBER(DataRunBase32, m_index, UINT8, VOID),
+        ZV_MEMBER(DataRunBase32, m_count, UINT8, VOID),
+    };
+
+    typedef zvpBvCompressedMeshShapeTree::zvcdStaticMeshTree MeshTree;
+    constexpr zvClassMember s_meshTreeMembers[] = {
+        ZV_MEMBER(MeshTree, m_packedVertices, ARRAY, UINT32),
+        ZV_MEMBER(MeshTree, m_sharedVertices, ARRAY, UINT64),
+        ZV_MEMBER(MeshTree, m_primitiveDataRuns, ARRAY, STRUCT, &zvpBvCompressedMeshShapeTreeDataRunClass),
+    };
+
+    typedef zvpBvCompressedMeshShape Cms;
+    constexpr zvClassEnum::Item s_perPrimitiveDataModeItems[] = {
+        ZV_ENUM_ITEM(Cms, PER_PRIMITIVE_DATA_NONE),
+        ZV_ENUM_ITEM(Cms, PER_PRIMITIVE_DATA_8_BIT),
+        ZV_ENUM_ITEM(Cms, PER_PRIMITIVE_DATA_PALETTE),
+        ZV_ENUM_ITEM(Cms, PER_PRIMITIVE_DATA_STRING_PALETTE),
+    };
+    constexpr zvClassEnum::Item s_primitiveTypeItems[] = {
+        ZV_ENUM_ITEM(Cms, PRIMITIVE_TYPE_BOX),      ZV_ENUM_ITEM(Cms, PRIMITIVE_TYPE_HULL),
+        ZV_ENUM_ITEM(Cms, PRIMITIVE_TYPE_SPHERE),   ZV_ENUM_ITEM(Cms, PRIMITIVE_TYPE_CAPSULE),
+        ZV_ENUM_ITEM(Cms, PRIMITIVE_TYPE_CYLINDER),
+    };
+    constexpr zvClassEnum::Item s_cmsConfigItems[] = {
+        ZV_ENUM_ITEM(Cms, NUM_BYTES_FOR_TREE),
+        ZV_ENUM_ITEM(Cms, MAX_NUM_VERTICES_PER_HULL),
+        ZV_ENUM_ITEM(Cms, MAX_NUM_PRIMITIVES),
+    };
+    constexpr zvClassEnum s_cmsEnums[] = {
+        {"PerPrimitiveDataMode", ZVP_TABLE(s_perPrimitiveDataModeItems), ZV_NULL, 0},
+        {"PrimitiveType", ZVP_TABLE(s_primitiveTypeItems), ZV_NULL, 0},
+        {"Config", ZVP_TABLE(s_cmsConfigItems), ZV_NULL, 0},
+    };
+    // The welding type's enum is the welding utility's own.
+    constexpr const zvClassEnum& s_cmsWeldingTypeEnum = zvpWeldingUtilityEnums[0];
+    constexpr zvClassMember s_cmsMembers[] = {
+        ZV_MEMBER(Cms, m_convexRadius, REAL, VOID),
+        ZV_MEMBER(Cms, m_weldingType, ENUM, UINT8, ZV_NULL, &(s_cmsWeldingTypeEnum)),
+        ZV_MEMBER(Cms, m_hasPerPrimitiveCollisionFilterInfo, BOOL, VOID),
+        ZV_MEMBER(Cms, m_hasPerPrimitiveUserData, BOOL, VOID),
+        ZV_MEMBER(Cms, m_collisionFilterInfoPalette, ARRAY, UINT32),
+        ZV_MEMBER(Cms, m_userDataPalette, ARRAY, UINT32),
+        ZV_MEMBER(Cms, m_userStringPalette, ARRAY, STRINGPTR),
+        ZV_MEMBER(Cms, m_tree, STRUCT, VOID, &zvpBvCompressedMeshShapeTreeClass, ZV_NULL, zvClassMember::ALIGN_16),
+    };
+    struct CmsDefaults
+    {
+        zvInt32 m_entries[8];
+        zvUint8 m_weldingType;
+    };
+    constexpr CmsDefaults s_cmsDefaults = {{ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(CmsDefaults, m_weldingType), ZVP_NO_DEFAULT,
+                                            ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
+                                            ZVP_NO_DEFAULT},
+                                           zvUint8(zvpWeldingUtility::WELDING_TYPE_NONE)};
+
     typedef zvpStaticCompoundShape::Instance Instance;
     constexpr zvClassMember s_instanceMembers[] = {
         ZV_MEMBER(Instance, m_transform, QSTRANSFORM, VOID),
@@ -79,6 +139,17 @@ namespace
     };
 } // namespace
 
+ZVP_CLASS_RECORD(
+    zvpBvCompressedMeshShapeTree,
+    &zvcdStaticMeshTreezvcdStaticMeshTreeCommonConfigunsignedintunsignedlonglong1121zvpBvCompressedMeshShapeTreeDataRunClass,
+    zvpBvCompressedMeshShapeTree, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpBvCompressedMeshShapeTreeDataRun, &zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedintClass,
+                 zvpBvCompressedMeshShapeTreeDataRun, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedint, ZV_NULL, DataRunBase32, 0, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_dataRunBaseMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(
+    zvcdStaticMeshTreezvcdStaticMeshTreeCommonConfigunsignedintunsignedlonglong1121zvpBvCompressedMeshShapeTreeDataRun,
+    &zvcdStaticMeshTreeBaseClass, MeshTree, 0, ZVP_NO_TABLE, ZVP_TABLE(s_meshTreeMembers), ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpStaticCompoundShapeInstance, ZV_NULL, zvpStaticCompoundShape::Instance, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_instanceMembers), ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpStaticCompoundShape, &zvpBvTreeShapeClass, zvpStaticCompoundShape, 1, ZVP_TABLE(s_compoundEnums),
@@ -95,5 +166,7 @@ ZVP_CLASS_RECORD(zvpTazuCodeReindexedTerminal, ZV_NULL, zvpTazuCodeReindexedTerm
                  ZVP_TABLE(s_reindexedMembers), ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpConvexPieceStreamData, &zvReferencedObjectClass, zvpConvexPieceStreamData, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_streamDataMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpBvCompressedMeshShape, &zvpBvTreeShapeClass, zvpBvCompressedMeshShape, 1, ZVP_TABLE(s_cmsEnums),
+                 ZVP_TABLE(s_cmsMembers), &s_cmsDefaults, 2);
 
 ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(ZVP_DEFINE_LISTED_ACCESSOR)

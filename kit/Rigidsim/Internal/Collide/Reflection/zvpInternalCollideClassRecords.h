@@ -1,6 +1,7 @@
 #pragma once
 
-// Class records of the internal collide library: the static compound shape
+// Class records of the internal collide library: the compressed mesh shape
+// with its static mesh tree and data runs, the static compound shape
 // with its instance and disabled-key table, the Tazu code with its info and
 // re-indexing records, and the convex piece stream. The records are
 // constant data; the list gives them in registration order, rows as in the
@@ -9,6 +10,11 @@
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 
 #define ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(X)                                                                          \
+    X(zvpBvCompressedMeshShapeTree, NONE)                                                                              \
+    X(zvpBvCompressedMeshShapeTreeDataRun, NONE)                                                                       \
+    X(zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedint, NONE)                                                     \
+    X(zvcdStaticMeshTreezvcdStaticMeshTreeCommonConfigunsignedintunsignedlonglong1121zvpBvCompressedMeshShapeTreeDataRun, \
+      NONE)                                                                                                            \
     X(zvpStaticCompoundShapeInstance, NONE)                                                                            \
     X(zvpStaticCompoundShape, TYPE_INFO)                                                                               \
     X(zvpShapeKeyTableBlock, NONE)                                                                                     \
@@ -16,6 +22,7 @@
     X(zvpTazuCodeCodeInfo, NONE)                                                                                       \
     X(zvpTazuCode, TYPE_INFO)                                                                                          \
     X(zvpTazuCodeReindexedTerminal, NONE)                                                                              \
-    X(zvpConvexPieceStreamData, TYPE_INFO)
+    X(zvpConvexPieceStreamData, TYPE_INFO)                                                                             \
+    X(zvpBvCompressedMeshShape, TYPE_INFO)
 
 ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(ZVP_DECLARE_LISTED_RECORD)

@@ -3,6 +3,8 @@
 
 #include <Rigidsim/Collide/Shape/Deprecated/ConvexPieceMesh/zvpConvexPieceStreamData.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpHeightFieldShapeReflection.h>
+#include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
 #include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 
@@ -16,14 +18,28 @@ namespace
         if (flag)
             s.finishLoadedShape();
     }
+
+    void fixCompressedMesh(zvpBvCompressedMeshShape& s, int flag)
+    {
+        if (!flag)
+            return;
+        s.setType(zvcdShapeType::BV_COMPRESSED_MESH);
+        s.m_bvTreeType = zvpBvTreeShape::BVTREE_COMPRESSED_MESH;
+        zvpWeldingUtility::checkLoadedWeldingType(s.m_weldingType, "zvpBvCompressedMeshShape");
+        zvpShapeHooks::normaliseStoredBool(s.m_hasPerPrimitiveCollisionFilterInfo);
+        zvpShapeHooks::normaliseStoredBool(s.m_hasPerPrimitiveUserData);
+        s.finishLoadedShape();
+    }
 } // namespace
 
 ZVP_DEFINE_SHAPE_HOOKS(zvpStaticCompoundShape, fixStaticCompound)
+ZVP_DEFINE_SHAPE_HOOKS(zvpBvCompressedMeshShape, fixCompressedMesh)
 ZVP_DEFINE_SHAPE_HOOKS(zvpTazuCode, ZV_NULL)
 
 ZVP_DEFINE_TYPE_INFO(zvpStaticCompoundShape, "zvpStaticCompoundShape")
 ZVP_DEFINE_TYPE_INFO(zvpTazuCode, "zvpTazuCode")
 ZVP_DEFINE_TYPE_INFO(zvpConvexPieceStreamData, "zvpConvexPieceStreamData")
+ZVP_DEFINE_TYPE_INFO(zvpBvCompressedMeshShape, "zvpBvCompressedMeshShape")
 
 void zvpInternalFeatureStubA() {}
 void zvpInternalFeatureStubB() {}

@@ -7,6 +7,7 @@
 
 ZVP_DECLARE_SHAPE_HOOKS(zvpStaticCompoundShape)
 ZVP_DECLARE_SHAPE_HOOKS(zvpTazuCode)
+ZVP_DECLARE_SHAPE_HOOKS(zvpBvCompressedMeshShape)
 
 /// Registration hooks of the library; they do nothing yet but keep their
 /// place in the start-up sequence.

@@ -534,3 +534,42 @@ TEST_F(NativeWorld, ArrayViewsCoverEachKindOfStoredRun)
     }
     world->removeReference();
 }
+
+namespace
+{
+    struct WithNodes
+    {
+        zvArray<Node*> m_nodes;
+    };
+    const zvClassMember s_withNodesMembers[] = {ZV_REFLECT_MEMBER("nodes", &s_nodeClass, ZV_NULL, TYPE_ARRAY,
+                                                                  TYPE_POINTER, 0, 0, offsetof(WithNodes, m_nodes))};
+    const zvClass s_withNodesClass("zvNwWithNodes", ZV_NULL, sizeof(WithNodes), ZV_NULL, 0, ZV_NULL, 0,
+                                   s_withNodesMembers, 1, ZV_NULL, ZV_NULL, 0, 0);
+} // namespace
+
+TEST_F(NativeWorld, ElementsOfAPointerArrayArePointersToItsClass)
+{
+    zvTypeInfo info{"zvNwWithNodes", ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, int(sizeof(WithNodes))};
+    m_registries->add(&info, &s_withNodesClass);
+    zvDataWorldNative* world = new zvDataWorldNative();
+    Node node;
+    node.m_value = 4;
+    WithNodes w;
+    w.m_nodes.pushBack(&node);
+    w.m_nodes.pushBack(ZV_NULL);
+    world->setContents(&w, s_withNodesClass);
+    {
+        const zvDataObject obj = world->getContents();
+        zvDataClass::MemberInfo member;
+        obj.getClass().getMemberInfo(0, member);
+        const zvDataArray nodes = obj["nodes"].asArray();
+        // Writers walk the elements by the array's own type: it must be the one the member declares.
+        ASSERT_TRUE(nodes.getType()->isPointer());
+        EXPECT_EQ(nodes.getType(), member.m_type->getParent());
+        EXPECT_STREQ(nodes.getType()->asString().cString(), member.m_type->getParent()->asString().cString());
+        EXPECT_EQ(nodes[0].asObject()["value"].asInt(), 4);
+        EXPECT_TRUE(nodes[1].asObject().isNull());
+    }
+    world->removeReference();
+    w.m_nodes.clearAndDeallocate();
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+// A whole static collision mesh in compressed form: triangles, quads made of
+// triangle pairs, and convex shapes stored as custom primitives, all in one
+// static mesh tree. Each primitive carries a 32-bit word: filter info in
+// byte 0, user data in byte 1 (each the value itself, or an index into the
+// matching palette when that palette is not empty), welding information of a
+// triangle in bits 16-31.
+//
+// Layout (64-bit): tree shape 0, container face 32, convexRadius 40,
+// weldingType 44, the two flags 45 and 46, collisionFilterInfoPalette 48,
+// userDataPalette 64, userStringPalette 80, tree 96; 256 bytes.
+
+#include <Common/Base/Container/String/zvStringPtr.h>
+#include <Common/Base/Math/QsTransform/zvQsTransformf.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/zvpBvTreeShape.h>
+#include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShapeTree.h>
+
+class zvpConvexShape;
+
+class alignas(16) zvpBvCompressedMeshShape : public zvpBvTreeShape, public zvpShapeContainer
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpBvCompressedMeshShape);
+
+    enum PerPrimitiveDataMode
+    {
+        PER_PRIMITIVE_DATA_NONE = 0,
+        PER_PRIMITIVE_DATA_8_BIT = 1,
+        PER_PRIMITIVE_DATA_PALETTE = 2,
+        PER_PRIMITIVE_DATA_STRING_PALETTE = 3
+    };
+
+    /// Kinds of custom primitives.
+    enum PrimitiveType
+    {
+        PRIMITIVE_TYPE_BOX = 0,
+        PRIMITIVE_TYPE_HULL = 1,
+        PRIMITIVE_TYPE_SPHERE = 2,
+        PRIMITIVE_TYPE_CAPSULE = 3,
+        PRIMITIVE_TYPE_CYLINDER = 4
+    };
+
+    enum Config
+    {
+        /// The tree's bytes in the stored format (sizeof is larger with 64-bit pointers).
+        NUM_BYTES_FOR_TREE = 144,
+        MAX_NUM_VERTICES_PER_HULL = 255,
+        MAX_NUM_PRIMITIVES = 1 << 23
+    };
+
+    /// What the co-processor size query answers, as the stored format states it.
+    static constexpr int SIZE_FOR_SPU = 224;
+
+    /// Id of the one report on a loaded shape that is refused.
+    static constexpr zvUint32 ID_DAMAGED_LOADED_SHAPE = 0x3D6C2A11;
+
+    /// Loading in place: sets the tables only, the loaded bytes are restored around it.
+    explicit zvpBvCompressedMeshShape(zvFinishFlag f);
+    /// Frees what the shape owns: the tree's arrays, the owned strings and the palettes.
+    ~zvpBvCompressedMeshShape() override;
+
+    /// For a shape a loader finished in place: refuses, with one report, a tree or palette through
+    /// which a decoder would read outside the arrays. A refused shape keeps no sections and answers
+    /// nothing; what the file owns is not freed. True when the shape was sound.
+    bool finishLoadedShape();
+
+    // Shape queries. Until the mesh queries land these answer empty: no hit,
+    // no key, and the domain as the box.
+
+    void getAabb(const zvTransformf& localToWorld, zvReal tolerance, zvAabb& out) const override;
+    bool castRay(const zvpShapeRayCastInput& input, zvpShapeRayCastOutput& output) const override;
+    void castRayWithCollector(const zvpShapeRayCastInput& input, const zvpCdBody& cdBody,
+                              zvpRayHitCollector& collector) const override;
+    const zvpShapeContainer* getContainer() const override { return this; }
+    int calcSizeForSpu(const CalcSizeForSpuInput& input, int spuBufferSizeLeft) const override;
+    void queryAabb(const zvAabb& aabb, zvArray<zvpShapeKey>& hits) const override;
+    zvUint32 queryAabbImpl(const zvAabb& aabb, zvpShapeKey* hits, int maxNumKeys) const override;
+
+    // Container
+
+    /// The tree's number of primitive keys.
+    int getNumChildShapes() const override;
+    zvpShapeKey getFirstKey() const override;
+    zvpShapeKey getNextKey(zvpShapeKey oldKey) const override;
+    const zvpShape* getChildShape(zvpShapeKey key, zvpShapeBufferStorage& buffer) const override;
+
+    zvReal m_convexRadius;
+    /// A zvpWeldingUtility::WeldingType.
+    zvUint8 m_weldingType;
+    bool m_hasPerPrimitiveCollisionFilterInfo;
+    bool m_hasPerPrimitiveUserData;
+    zvArray<zvUint32> m_collisionFilterInfoPalette;
+    zvArray<zvUint32> m_userDataPalette;
+    /// Owned copies, one per distinct text.
+    zvArray<zvStringPtr> m_userStringPalette;
+    alignas(16) zvpBvCompressedMeshShapeTree m_tree;
+};
+static_assert(sizeof(zvpBvCompressedMeshShape) == 256,
+              "tree shape, container face, radius, welding, flags, three palettes, tree (64-bit)");
+
+/// What the shape is built from: the user's geometry behind the virtual operations, and the build choices.
+/// Triangle i and convex shape j are numbered separately, both from 0. The data operations of a mode are
+/// asked only when that mode is chosen.
+class zvpBvCompressedMeshShapeCinfo
+{
+public:
+    virtual ~zvpBvCompressedMeshShapeCinfo() {}
+
+    virtual int getNumVertices() const = 0;
+    virtual int getNumTriangles() const = 0;
+    virtual void getVertex(int vertexIndex, zvVector4f& vertexOut) const = 0;
+    virtual void getIndices(int triangleIndex, int indicesOut[3]) const = 0;
+    virtual zvUint32 getTriangleCollisionFilterInfo(int triangleIndex) const = 0;
+    virtual zvUint32 getTriangleUserData(int triangleIndex) const = 0;
+    virtual void getTriangleUserString(int triangleIndex, zvStringPtr& stringOut) const = 0;
+    virtual int getNumConvexShapes() const = 0;
+    /// A convex shape and its placement.
+    virtual void getConvexShape(int convexIndex, const zvpConvexShape*& shapeOut,
+                                zvQsTransformf& transformOut) const = 0;
+    virtual zvUint32 getConvexShapeCollisionFilterInfo(int convexIndex) const = 0;
+    virtual zvUint32 getConvexShapeUserData(int convexIndex) const = 0;
+    virtual void getConvexShapeUserString(int convexIndex, zvStringPtr& stringOut) const = 0;
+
+    /// A PerPrimitiveDataMode: NONE, 8_BIT or PALETTE.
+    zvUint8 m_perPrimitiveCollisionFilterInfo;
+    /// A PerPrimitiveDataMode: NONE, 8_BIT, PALETTE or STRING_PALETTE.
+    zvUint8 m_perPrimitiveUserData;
+    zvReal m_convexRadius;
+    /// Vertices closer than this are merged before compressing.
+    zvReal m_vertexWeldingTolerance;
+    /// Below 3.40282e38 the custom primitives choose their compression under this error.
+    zvReal m_maxConvexShapeCompressionError;
+    /// Largest quantisation error left on a vertex; 3.40282e38 or more is no limit.
+    zvReal m_maxCompressionError;
+    /// A zvpWeldingUtility::WeldingType.
+    zvInt32 m_weldingType;
+    /// Non-zero: open edges start from the angle 0 instead of pi.
+    zvUint8 m_windingConsistency;
+    bool m_keepTriangleOrder;
+    /// Outputs, may be null: the key the build gave every triangle and convex shape.
+    zvArray<zvUint32>* m_triangleIndexToShapeKeyMap;
+    zvArray<zvUint32>* m_convexShapeIndexToShapeKeyMap;
+
+protected:
+    /// No per-primitive data, no radius, tolerance or error limits, no welding, no key maps.
+    zvpBvCompressedMeshShapeCinfo();
+};

@@ -1,0 +1,793 @@
+#include <Common/Serialize/Util/zvSerializeUtil.h>
+
+#include <Common/Base/Reflection/Registration/zvContentPredicate.h>
+#include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
+#include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
+#include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Serialize/Packfile/zvPackfileHeader.h>
+#include <Common/Serialize/Resource/zvResource.h>
+#include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileReader.h>
+#include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileWriter.h>
+#include <Common/Serialize/Util/zvSerializeDeprecated.h>
+#include <Common/Serialize/Util/zvStructureLayout.h>
+#include <Common/Serialize/Version/zvVersionPatchManager.h>
+
+#include "../Data/Util/zvConversionFixture.h"
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace zvCvTest;
+
+namespace
+{
+    typedef zvSerializeUtil SU;
+    typedef SU::ErrorDetails ED;
+    typedef zvArrayStreamWriter::ByteArray Bytes;
+
+    std::string messageOf(const ED& e)
+    {
+        return e.defaultMessage.cString() ? e.defaultMessage.cString() : "";
+    }
+
+    std::string toString(const Bytes& b)
+    {
+        return std::string(b.begin(), size_t(b.getSize()));
+    }
+
+    Bytes fromString(const std::string& s)
+    {
+        Bytes b;
+        b.append(s.data(), int(s.size()));
+        return b;
+    }
+
+    /// A fresh reader over the bytes, kept in place.
+    struct Reader
+    {
+        explicit Reader(const Bytes& b) : m_reader(b.begin(), b.getSize(), zvMemoryStreamReader::MEMORY_INPLACE) {}
+        explicit Reader(const std::string& s)
+            : m_text(s), m_reader(m_text.data(), int(m_text.size()), zvMemoryStreamReader::MEMORY_INPLACE)
+        {
+        }
+        std::string m_text;
+        zvMemoryStreamReader m_reader;
+    };
+
+    int s_predicateHits = 0;
+    bool isNodeGraph(const void*, const zvClass& klass)
+    {
+        ++s_predicateHits;
+        return std::strcmp(klass.getName(), "zvCvNode") == 0;
+    }
+    bool never(const void*, const zvClass&)
+    {
+        return false;
+    }
+    // Linked once for the process, at ids no other record of these tests uses.
+    zvContentPredicate s_nodePredicate;
+    zvContentPredicate s_neverPredicate;
+    zvContentPredicate s_secondNodePredicate;
+
+    /// A node graph (two nodes and a plain struct) in the test classes, saved
+    /// through the front door in every format.
+    class FrontDoor : public ConversionTest
+    {
+    protected:
+        static void SetUpTestSuite()
+        {
+            // The list is walked from its head: 7 (registered last) comes first.
+            s_nodePredicate.registerPredicate(3, "testNodeGraph", isNodeGraph);
+            s_neverPredicate.registerPredicate(5, "testNever", never);
+            s_secondNodePredicate.registerPredicate(7, "testNodeGraphToo", isNodeGraph);
+        }
+
+        void SetUp() override
+        {
+            ConversionTest::SetUp();
+            // Every packfile names the four reflection records in its class-name section; the node's
+            // ancestors are registered as the kit's own lists register them.
+            for (const zvClass* k : {&zvClassClass, &zvClassMemberClass, &zvClassEnumClass, &zvClassEnumItemClass,
+                                     &zvReferencedObjectClass, &zvBaseObjectClass})
+                zvBuiltinTypeRegistry::getInstance().getClassNameRegistry()->registerClass(k);
+            m_plain.m_a = 77;
+            m_top = new Node();
+            m_top->m_value = 5;
+            m_top->m_next = new Node();
+            m_top->m_next->m_value = 6;
+            m_top->m_weak = m_top->m_next;
+            m_top->m_plain = &m_plain;
+        }
+        void TearDown() override
+        {
+            m_top->m_plain = ZV_NULL;
+            m_top->removeReference();
+            ConversionTest::TearDown();
+        }
+
+        Bytes tagfile(zvUint32 saveBits = 0)
+        {
+            Bytes b;
+            zvArrayStreamWriter stream(&b, zvArrayStreamWriter::ARRAY_BORROW);
+            EXPECT_EQ(SU::saveTagfile(m_top, s_nodeClass, &stream, SU::SaveOptions(saveBits)), ZV_SUCCESS);
+            return b;
+        }
+        Bytes packfile(zvPackfileWriter::Options options = zvPackfileWriter::Options(), zvUint32 saveBits = 0)
+        {
+            Bytes b;
+            zvArrayStreamWriter stream(&b, zvArrayStreamWriter::ARRAY_BORROW);
+            options.m_writeClassMetadata = false;
+            EXPECT_EQ(SU::savePackfile(m_top, s_nodeClass, &stream, options, ZV_NULL, SU::SaveOptions(saveBits)),
+                      ZV_SUCCESS);
+            return b;
+        }
+
+        /// The node graph as the resource holds it: both values and the plain's.
+        std::string graphOf(zvResource* r)
+        {
+            if (r == ZV_NULL)
+                return "null resource";
+            const Node* n = static_cast<const Node*>(r->getContentsPointer("zvCvNode", types()));
+            if (n == ZV_NULL || n->m_next == ZV_NULL || n->m_plain == ZV_NULL)
+                return "incomplete graph";
+            return std::to_string(n->m_value) + "," + std::to_string(n->m_next->m_value) + "," +
+                   std::to_string(n->m_plain->m_a) + (n->m_weak == n->m_next ? ",shared" : ",unshared");
+        }
+
+        /// Loaded, the graph checked and the resource released.
+        std::string loadGraph(const Bytes& b, bool onHeap, ED* errors = ZV_NULL,
+                              const SU::LoadOptions& options = SU::LoadOptions())
+        {
+            Reader r(b);
+            zvResource* res = onHeap ? SU::loadOnHeap(&r.m_reader, errors, options)
+                                     : static_cast<zvResource*>(SU::loadFromStream(&r.m_reader, errors, options));
+            const std::string g = graphOf(res);
+            if (res)
+                res->removeReference();
+            return g;
+        }
+
+        Plain m_plain;
+        Node* m_top = ZV_NULL;
+    };
+
+    /// The bytes of a packfile field.
+    template <typename T> void poke(Bytes& b, int at, T v)
+    {
+        std::memcpy(b.begin() + at, &v, sizeof(T));
+    }
+
+    /// Offset of the first section header and of the class-name section's data.
+    int sectionHeaderAt(const Bytes& b, int index)
+    {
+        zvPackfileHeader h;
+        std::memcpy(static_cast<void*>(&h), b.begin(), sizeof(h));
+        return 64 + h.getPredicateAreaSize() + 64 * index;
+    }
+    zvPackfileSectionHeader sectionHeader(const Bytes& b, int index)
+    {
+        zvPackfileSectionHeader s;
+        std::memcpy(static_cast<void*>(&s), b.begin() + sectionHeaderAt(b, index), sizeof(s));
+        return s;
+    }
+} // namespace
+
+TEST(zvSerializeUtilRecords, PredicatesAndFirstErrorWins)
+{
+    SU::FormatDetails d;
+    EXPECT_EQ(d.checkPredicate(0), -1) << "a file that records no predicates cannot tell";
+    d.m_maxPredicate = 21;
+    d.m_truePredicates.pushBack(20);
+    EXPECT_EQ(d.checkPredicate(20), 1);
+    EXPECT_EQ(d.checkPredicate(5), 0);
+    EXPECT_EQ(d.checkPredicate(21), -1);
+    EXPECT_EQ(d.checkPredicate(0xFFFF), -1);
+    EXPECT_TRUE(d.isPredicateKnown(20));
+    EXPECT_FALSE(d.isPredicateKnown(21));
+
+    ED e;
+    std::string first = "first";
+    e.raiseError(ED::ERROR_WRONG_PLATFORM, first.c_str());
+    first = "gone";
+    e.raiseError(ED::ERROR_STREAM, "second");
+    EXPECT_EQ(e.id, ED::ERROR_WRONG_PLATFORM);
+    EXPECT_STREQ(e.defaultMessage.cString(), "first") << "an owned copy of the first text";
+
+    SU::LoadOptions o(SU::LOAD_NO_VERSIONING | SU::LOAD_KEEP_UNPATCHED);
+    EXPECT_TRUE(o.allAreSet(SU::LOAD_NO_VERSIONING | SU::LOAD_KEEP_UNPATCHED));
+    o.clear(SU::LOAD_KEEP_UNPATCHED);
+    EXPECT_EQ(o.get(), zvUint32(SU::LOAD_NO_VERSIONING));
+    EXPECT_TRUE(o == SU::LoadOptions(SU::LOAD_NO_VERSIONING));
+}
+
+TEST(zvSerializeUtilRecords, StringPtrEqualsCStringIgnoresTheOwnershipBit)
+{
+    zvStringPtr owned;
+    owned.set("abc");
+    ASSERT_TRUE(owned.isOwned());
+    const zvStringPtr borrowed("abc");
+    EXPECT_TRUE(zvStringPtr::equalsCString(owned.getRawWord(), "abc"));
+    EXPECT_TRUE(zvStringPtr::equalsCString(borrowed.getRawWord(), "abc"));
+    EXPECT_FALSE(zvStringPtr::equalsCString(owned.getRawWord(), "abd"));
+    EXPECT_FALSE(zvStringPtr::equalsCString(owned.getRawWord(), ZV_NULL));
+    EXPECT_FALSE(zvStringPtr::equalsCString(ZV_NULL, "abc"));
+    EXPECT_TRUE(zvStringPtr::equalsCString(ZV_NULL, ZV_NULL));
+}
+
+TEST_F(FrontDoor, DetectionTableLeavesTheStreamWhereItWas)
+{
+    zvPackfileWriter::Options bigEndian;
+    bigEndian.m_layout.m_littleEndian = 0;
+    zvPackfileWriter::Options longVersion;
+    longVersion.m_contentsVersion = "0123456789ABCDEF";
+
+    struct Row
+    {
+        const char* name;
+        Bytes bytes;
+        SU::FormatType type;
+        int version;
+        const char* kitVersion;
+        int maxPredicate;
+        ED::ErrorID error;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"binary tagfile", tagfile(), SU::FORMAT_BINARY_TAGFILE, 5, "zv_2014.1.0-r1", 21, ED::ERROR_NONE, ""},
+        {"binary packfile", packfile(), SU::FORMAT_BINARY_PACKFILE, 11, "zv_2014.1.0-r1", 21, ED::ERROR_NONE, ""},
+        {"xml tagfile", tagfile(SU::SAVE_XML), SU::FORMAT_XML_TAGFILE, 2, "zv_2014.1.0-r1", 21, ED::ERROR_NONE, ""},
+        {"16-character version", packfile(longVersion), SU::FORMAT_BINARY_PACKFILE, 11, "0123456789ABCDEF", 21,
+         ED::ERROR_NONE, ""},
+        {"big-endian packfile", packfile(bigEndian), SU::FORMAT_BINARY_PACKFILE, 11, "zv_2014.1.0-r1", 0,
+         ED::ERROR_WRONG_PLATFORM,
+         "Binary Packfile has the wrong endiannes or pointer size. Predicates won't be read."},
+        {"empty", fromString(""), SU::FORMAT_UNDETECTED, 0, ZV_NULL, 0, ED::ERROR_NONE, ""},
+        {"white space", fromString(" \t\r\n  "), SU::FORMAT_UNDETECTED, 0, ZV_NULL, 0, ED::ERROR_NONE, ""},
+        {"byte-order mark", fromString("\xEF\xBB\xBF<zvtagfile version=\"2\">"), SU::FORMAT_UNDETECTED, 0, ZV_NULL, 0,
+         ED::ERROR_NONE, ""},
+        {"xml packfile", fromString("<?xml version=\"1.0\"?>\n<zvpackfile classversion=\"11\">"), SU::FORMAT_UNDETECTED,
+         0, ZV_NULL, 0, ED::ERROR_NOT_LINKED, "Packfile versioning support is not linked."},
+        {"other xml", fromString("<other/>"), SU::FORMAT_UNDETECTED, 0, ZV_NULL, 0, ED::ERROR_NONE, ""},
+        {"text", fromString("hello"), SU::FORMAT_UNDETECTED, 0, ZV_NULL, 0, ED::ERROR_NONE, ""},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Reader r(row.bytes);
+        SU::FormatDetails d;
+        ED e;
+        SU::detectFormat(&r.m_reader, d, &e);
+        EXPECT_EQ(d.m_formatType, row.type);
+        EXPECT_EQ(d.m_formatVersion, row.version);
+        EXPECT_TRUE(zvStringPtr::equalsCString(d.m_version.getRawWord(), row.kitVersion)) << d.m_version.cString();
+        EXPECT_EQ(int(d.m_maxPredicate), row.maxPredicate);
+        EXPECT_EQ(e.id, row.error);
+        EXPECT_EQ(messageOf(e).rfind(row.message, 0), 0u) << e.defaultMessage.cString();
+        EXPECT_EQ(r.m_reader.tell(), 0) << "detection only peeks";
+        if (row.type == SU::FORMAT_BINARY_PACKFILE && row.maxPredicate != 0)
+        {
+            EXPECT_EQ(d.m_layoutRules[0], zvStructureLayout::HostLayoutRules.m_bytesInPointer);
+            EXPECT_EQ(d.m_layoutRules[1], 1);
+        }
+        if (row.type == SU::FORMAT_UNDETECTED || row.maxPredicate == 0)
+            EXPECT_EQ(d.m_truePredicates.getSize(), 0);
+        else
+        {
+            // Ids in the predicate list's order: the newest registration first.
+            ASSERT_EQ(d.m_truePredicates.getSize(), 2);
+            EXPECT_EQ(d.m_truePredicates[0], 7);
+            EXPECT_EQ(d.m_truePredicates[1], 3);
+            EXPECT_EQ(d.checkPredicate(5), 0);
+            EXPECT_EQ(d.checkPredicate(3), 1);
+        }
+        EXPECT_EQ(SU::detectFormatType(&r.m_reader), row.type);
+    }
+
+    // Detection, then a load of the same stream from its first byte.
+    const Bytes b = tagfile();
+    Reader r(b);
+    EXPECT_EQ(SU::detectFormatType(&r.m_reader), SU::FORMAT_BINARY_TAGFILE);
+    zvTest::MessageCapture capture;
+    zvObjectResource* res = SU::loadFromStream(&r.m_reader);
+    EXPECT_EQ(graphOf(res), "5,6,77,shared") << capture.text();
+    res->removeReference();
+}
+
+TEST_F(FrontDoor, EveryFormatLoadsIntoBothResourceKinds)
+{
+    struct Row
+    {
+        const char* name;
+        Bytes bytes;
+        const char* onHeapName;
+    };
+    const Row rows[] = {{"binary tagfile", tagfile(), ZV_NULL},
+                        {"xml tagfile", tagfile(SU::SAVE_XML), ZV_NULL},
+                        {"binary packfile", packfile(), "zvNativeResource"}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ED e;
+        EXPECT_EQ(loadGraph(row.bytes, false, &e), "5,6,77,shared");
+        EXPECT_EQ(e.id, ED::ERROR_NONE) << e.defaultMessage.cString();
+        EXPECT_EQ(loadGraph(row.bytes, true, &e), "5,6,77,shared");
+        EXPECT_EQ(e.id, ED::ERROR_NONE) << e.defaultMessage.cString();
+
+        Reader r(row.bytes);
+        zvResource* res = SU::loadOnHeap(&r.m_reader);
+        ASSERT_NE(res, nullptr);
+        if (row.onHeapName)
+            EXPECT_STREQ(res->getName(), row.onHeapName);
+        else
+            EXPECT_NE(dynamic_cast<zvPackfileData*>(res), nullptr);
+        res->removeReference();
+
+        zvResource* fromBuffer = SU::loadOnHeapFromBuffer(row.bytes.begin(), row.bytes.getSize());
+        EXPECT_EQ(graphOf(fromBuffer), "5,6,77,shared");
+        if (fromBuffer)
+            fromBuffer->removeReference();
+        zvObjectResource* objects = SU::loadFromBuffer(row.bytes.begin(), row.bytes.getSize());
+        EXPECT_EQ(graphOf(objects), "5,6,77,shared");
+        if (objects)
+            objects->removeReference();
+    }
+}
+
+TEST_F(FrontDoor, LoadErrorsTable)
+{
+    const Bytes good = packfile();
+    zvPackfileWriter::Options older;
+    older.m_contentsVersion = "zv_2013.1.0-r1";
+    zvPackfileWriter::Options bigEndian;
+    bigEndian.m_layout.m_littleEndian = 0;
+
+    Bytes padded = good;
+    padded[offsetof(zvPackfileHeader, m_layoutRules) + 2] ^= 1;
+    Bytes changedClass = good;
+    {
+        // The first entry of the class names is zvClass: its stored signature no longer matches.
+        const zvPackfileSectionHeader names = sectionHeader(changedClass, 0);
+        ASSERT_EQ(std::string(names.m_sectionTag), "__classnames__");
+        poke<zvUint32>(changedClass, names.m_absoluteDataStart, zvClassClass.getSignature() ^ 1u);
+    }
+    Bytes version10 = good;
+    poke<zvInt32>(version10, offsetof(zvPackfileHeader, m_fileVersion), 10);
+
+    const std::string notLinked = "Packfile versioning support is not linked.";
+    const std::string unknown = "Unable to detect format from stream";
+    // loadFromStream hands every packfile that is not current to the deprecated hook; loadOnHeap (and the
+    // buffer path) reads the current ones and checks their layout and classes.
+    struct Row
+    {
+        const char* name;
+        Bytes bytes;
+        zvUint32 options;
+        ED::ErrorID streamError;
+        std::string streamMessage;
+        ED::ErrorID heapError;
+        std::string heapMessage;
+        bool undetected;
+    };
+    const Row rows[] = {
+        {"older packfile, no versioning", packfile(older), SU::LOAD_NO_VERSIONING, ED::ERROR_VERSIONING,
+         "Packfile required versioning but versioning not supported in this context.", ED::ERROR_NOT_LINKED, notLinked,
+         false},
+        {"older packfile", packfile(older), 0, ED::ERROR_NOT_LINKED, notLinked, ED::ERROR_NOT_LINKED, notLinked, false},
+        {"file version 10", version10, 0, ED::ERROR_NOT_LINKED, notLinked, ED::ERROR_NOT_LINKED, notLinked, false},
+        {"changed class, no versioning", changedClass, SU::LOAD_NO_VERSIONING, ED::ERROR_VERSIONING,
+         "Class signatures not up to date.", ED::ERROR_VERSIONING, "Class signatures not up to date.", false},
+        {"changed class", changedClass, 0, ED::ERROR_NOT_LINKED, notLinked, ED::ERROR_NOT_LINKED, notLinked, false},
+        {"other padding rule", padded, 0, ED::ERROR_NOT_LINKED, notLinked, ED::ERROR_WRONG_PLATFORM,
+         "Wrong platform for packfile", false},
+        {"big-endian packfile", packfile(bigEndian), 0, ED::ERROR_WRONG_PLATFORM,
+         "Binary Packfile has the wrong endiannes or pointer size.", ED::ERROR_WRONG_PLATFORM,
+         "Binary Packfile has the wrong endiannes or pointer size.", false},
+        {"text", fromString("hello"), 0, ED::ERROR_UNKNOWN_FORMAT, unknown, ED::ERROR_UNKNOWN_FORMAT, unknown, true},
+        {"empty", fromString(""), 0, ED::ERROR_UNKNOWN_FORMAT, unknown, ED::ERROR_UNKNOWN_FORMAT, unknown, true},
+        {"xml packfile", fromString("<zvpackfile>"), 0, ED::ERROR_NOT_LINKED, notLinked, ED::ERROR_NOT_LINKED,
+         notLinked, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        for (int onHeap = 0; onHeap < 2; ++onHeap)
+        {
+            SCOPED_TRACE(onHeap ? "loadOnHeap" : "loadFromStream");
+            ED e;
+            zvTest::MessageCapture capture;
+            EXPECT_EQ(loadGraph(row.bytes, onHeap != 0, &e, SU::LoadOptions(row.options)), "null resource");
+            EXPECT_EQ(e.id, onHeap ? row.heapError : row.streamError);
+            EXPECT_EQ(messageOf(e).rfind(onHeap ? row.heapMessage : row.streamMessage, 0), 0u)
+                << e.defaultMessage.cString();
+            EXPECT_EQ(capture.hasId(0x5EF4A323), row.undetected);
+            // Without a record the same loads fail alike, and nothing says the format was unknown.
+            zvTest::MessageCapture quiet;
+            EXPECT_EQ(loadGraph(row.bytes, onHeap != 0, ZV_NULL, SU::LoadOptions(row.options)), "null resource");
+            EXPECT_FALSE(quiet.hasId(0x5EF4A323));
+        }
+        ED e;
+        zvResource* fromBuffer =
+            SU::loadOnHeapFromBuffer(row.bytes.begin(), row.bytes.getSize(), &e, SU::LoadOptions(row.options));
+        EXPECT_EQ(fromBuffer, nullptr) << "the buffer path checks as the stream path does";
+        EXPECT_EQ(e.id, row.heapError);
+    }
+
+    // Streams.
+    ED e;
+    EXPECT_EQ(SU::loadFromStream(ZV_NULL, &e), nullptr);
+    EXPECT_EQ(e.id, ED::ERROR_STREAM);
+    EXPECT_STREQ(e.defaultMessage.cString(), "Stream pointer is null");
+    Reader ended(good);
+    char byte;
+    ended.m_reader.seek(0, zvSeekableStreamReader::STREAM_END);
+    ended.m_reader.read(&byte, 1);
+    ASSERT_FALSE(ended.m_reader.isOk());
+    for (int onHeap = 0; onHeap < 2; ++onHeap)
+    {
+        ED broken;
+        EXPECT_EQ(onHeap ? SU::loadOnHeap(&ended.m_reader, &broken)
+                         : static_cast<zvResource*>(SU::loadFromStream(&ended.m_reader, &broken)),
+                  nullptr);
+        EXPECT_EQ(broken.id, ED::ERROR_STREAM);
+        EXPECT_STREQ(broken.defaultMessage.cString(), "Stream is not ok");
+    }
+
+    // An error already recorded stays, and the unknown-format warning repeats it.
+    ED earlier;
+    earlier.raiseError(ED::ERROR_WRONG_PLATFORM, "an earlier error");
+    zvTest::MessageCapture capture;
+    EXPECT_EQ(loadGraph(fromString("hello"), false, &earlier), "null resource");
+    EXPECT_EQ(earlier.id, ED::ERROR_WRONG_PLATFORM);
+    EXPECT_TRUE(capture.hasId(0x5EF4A323));
+    EXPECT_TRUE(capture.contains("an earlier error")) << capture.text();
+}
+
+TEST_F(FrontDoor, APackfileStreamEndingEarlyFailsBeforeItsBytesAreUsed)
+{
+    const Bytes whole = packfile();
+    zvPackfileHeader header;
+    std::memcpy(static_cast<void*>(&header), whole.begin(), sizeof(header));
+    const zvPackfileSectionHeader last = sectionHeader(whole, header.m_numSections - 1);
+    // Inside the header, the section headers and every section's contents.
+    const int firstSection = sectionHeaderAt(whole, 0);
+    const int cuts[] = {70, firstSection + 8, firstSection + 64 * header.m_numSections - 8,
+                        last.m_absoluteDataStart + 4, whole.getSize() - 1};
+    for (int cut : cuts)
+    {
+        SCOPED_TRACE(cut);
+        Bytes part;
+        part.append(whole.begin(), cut);
+        ED e;
+        EXPECT_EQ(loadGraph(part, true, &e), "null resource");
+        EXPECT_EQ(e.id, ED::ERROR_STREAM);
+        EXPECT_STREQ(e.defaultMessage.cString(), "Stream is not ok");
+        EXPECT_EQ(SU::loadOnHeapFromBuffer(part.begin(), part.getSize()), nullptr);
+    }
+}
+
+TEST_F(FrontDoor, ABufferLoadOfACurrentPackfileTouchesNoErrorRecord)
+{
+    const Bytes b = packfile();
+    ED e;
+    zvResource* res = SU::loadOnHeapFromBuffer(b.begin(), b.getSize(), &e);
+    EXPECT_EQ(graphOf(res), "5,6,77,shared");
+    EXPECT_EQ(e.id, ED::ERROR_NONE);
+    EXPECT_EQ(e.defaultMessage.cString(), nullptr);
+    res->removeReference();
+
+    // A block that is not 4-byte aligned takes the streamed path and loads too.
+    std::vector<char> shifted(size_t(b.getSize()) + 1);
+    std::memcpy(shifted.data() + 1, b.begin(), size_t(b.getSize()));
+    res = SU::loadOnHeapFromBuffer(shifted.data() + 1, b.getSize(), &e);
+    EXPECT_EQ(graphOf(res), "5,6,77,shared");
+    if (res)
+        res->removeReference();
+}
+
+TEST_F(FrontDoor, ClassNameEntriesAreWalkedInsideTheirSection)
+{
+    const zvClassNameRegistry* reg = zvBuiltinTypeRegistry::getInstance().getClassNameRegistry();
+    const Bytes good = packfile();
+    EXPECT_TRUE(SU::areClassSignaturesUpToDate(good.begin(), good.getSize(), reg));
+
+    const int at = sectionHeaderAt(good, 0);
+    const zvPackfileSectionHeader names = sectionHeader(good, 0);
+    {
+        // The last name of the section loses its zero byte and the padding after it.
+        Bytes b = good;
+        int end = names.m_absoluteDataStart + names.getDataSize();
+        for (int i = names.m_absoluteDataStart; i < end; ++i)
+            if (zvUint8(b[i]) == 0xFF || b[i] == 0)
+                b[i] = 'x';
+        EXPECT_FALSE(SU::areClassSignaturesUpToDate(b.begin(), b.getSize(), reg));
+    }
+    {
+        // A section of six bytes has no entry to check.
+        Bytes b = good;
+        poke<zvInt32>(b, at + offsetof(zvPackfileSectionHeader, m_localFixupsOffset), 6);
+        EXPECT_TRUE(SU::areClassSignaturesUpToDate(b.begin(), b.getSize(), reg));
+    }
+    {
+        Bytes b = good;
+        b[at] = 'y';
+        EXPECT_FALSE(SU::areClassSignaturesUpToDate(b.begin(), b.getSize(), reg)) << "no class-name section";
+    }
+    {
+        Bytes b = good;
+        poke<zvInt32>(b, at + offsetof(zvPackfileSectionHeader, m_localFixupsOffset), b.getSize());
+        EXPECT_FALSE(SU::areClassSignaturesUpToDate(b.begin(), b.getSize(), reg)) << "a section past the file";
+    }
+}
+
+TEST_F(FrontDoor, IsLoadableTable)
+{
+    zvPackfileWriter::Options older;
+    older.m_contentsVersion = "zv_2013.1.0-r1";
+    auto loadable = [](const Bytes& b)
+    {
+        Reader r(b);
+        return SU::isLoadable(&r.m_reader);
+    };
+    EXPECT_TRUE(loadable(tagfile()));
+    EXPECT_TRUE(loadable(packfile()));
+    EXPECT_FALSE(loadable(packfile(older)));
+    EXPECT_FALSE(loadable(tagfile(SU::SAVE_XML))) << "loaded, yet not loadable";
+    EXPECT_FALSE(loadable(fromString("hello")));
+    EXPECT_FALSE(SU::isLoadable(ZV_NULL));
+}
+
+TEST_F(FrontDoor, SavingOptions)
+{
+    const std::string xml = toString(tagfile(SU::SAVE_XML));
+    EXPECT_NE(xml.find("predicates=\"7,3\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<!-- testNodeGraphToo, testNodeGraph, -->"), std::string::npos) << xml;
+
+    // A null stream writes nothing.
+    EXPECT_EQ(SU::saveTagfile(m_top, s_nodeClass, ZV_NULL), ZV_FAILURE);
+    EXPECT_EQ(SU::savePackfile(m_top, s_nodeClass, ZV_NULL, zvPackfileWriter::Options()), ZV_FAILURE);
+
+    // Packfiles: the caller's ids first, then the true ones in list order; SAVE_XML still writes binary.
+    zvPackfileWriter::Options own;
+    own.m_truePredicates.pushBack(20);
+    zvTest::MessageCapture capture;
+    const Bytes b = packfile(own, SU::SAVE_XML);
+    EXPECT_EQ(capture.countId(0x1D29011F), 1);
+    Reader r(b);
+    SU::FormatDetails d;
+    SU::detectFormat(&r.m_reader, d);
+    EXPECT_EQ(d.m_formatType, SU::FORMAT_BINARY_PACKFILE);
+    ASSERT_EQ(d.m_truePredicates.getSize(), 3);
+    EXPECT_EQ(d.m_truePredicates[0], 20);
+    EXPECT_EQ(d.m_truePredicates[1], 7);
+    EXPECT_EQ(d.m_truePredicates[2], 3);
+}
+
+namespace
+{
+    struct WithIgnored
+    {
+        zvInt32 m_kept;
+        zvInt32 m_ignored;
+        zvReal m_scale;
+    };
+    const zvClassMember s_ignoredMembers[] = {
+        ZV_REFLECT_MEMBER("kept", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, 0, offsetof(WithIgnored, m_kept)),
+        ZV_REFLECT_MEMBER("ignored", ZV_NULL, ZV_NULL, TYPE_INT32, TYPE_VOID, 0, zvClassMember::SERIALIZE_IGNORED,
+                          offsetof(WithIgnored, m_ignored)),
+        ZV_REFLECT_MEMBER("scale", ZV_NULL, ZV_NULL, TYPE_REAL, TYPE_VOID, 0, 0, offsetof(WithIgnored, m_scale))};
+    const zvClass s_ignoredClass("zvSuIgnored", ZV_NULL, sizeof(WithIgnored), ZV_NULL, 0, ZV_NULL, 0, s_ignoredMembers,
+                                 3, ZV_NULL, ZV_NULL, 0, 0);
+    void finishNothing(void*, int) {}
+    void cleanupNothing(void*) {}
+    const zvTypeInfo s_ignoredInfo("zvSuIgnored", ZV_NULL, finishNothing, cleanupNothing, ZV_NULL,
+                                   int(sizeof(WithIgnored)));
+} // namespace
+
+TEST_F(FrontDoor, IgnoredMembersAndFloatCommentsFollowTheOptions)
+{
+    zvBuiltinTypeRegistry::getInstance().addType(&s_ignoredInfo, &s_ignoredClass);
+    const WithIgnored w = {11, 22, 1.5f};
+    for (const zvUint32 bits : {zvUint32(SU::SAVE_XML), zvUint32(SU::SAVE_XML | SU::SAVE_IGNORED_MEMBERS),
+                                zvUint32(SU::SAVE_XML | SU::SAVE_NO_COMMENTS)})
+    {
+        SCOPED_TRACE(bits);
+        Bytes b;
+        zvArrayStreamWriter stream(&b, zvArrayStreamWriter::ARRAY_BORROW);
+        ASSERT_EQ(SU::saveTagfile(&w, s_ignoredClass, &stream, SU::SaveOptions(bits)), ZV_SUCCESS);
+        const std::string text = toString(b);
+        EXPECT_NE(text.find("name=\"kept\">11<"), std::string::npos) << text;
+        EXPECT_EQ(text.find(">22<") != std::string::npos, (bits & SU::SAVE_IGNORED_MEMBERS) != 0) << text;
+        EXPECT_EQ(text.find("<!-- 1.5") != std::string::npos, (bits & SU::SAVE_NO_COMMENTS) == 0) << text;
+    }
+}
+
+namespace
+{
+    int s_renamedCalls = 0;
+    zvInt64 s_lastRenamedValue = 0;
+    void readRenamed(zvDataObject& obj)
+    {
+        ++s_renamedCalls;
+        s_lastRenamedValue = obj["a"].asInt();
+    }
+    const zvVersionPatchManager::MemberRenamedPatch s_rename = {"oldA", "a"};
+    const zvVersionPatchManager::FunctionPatch s_function = {"readRenamed", readRenamed};
+    const zvVersionPatchManager::PatchInfo::Component s_components[] = {
+        {zvVersionPatchManager::PATCH_MEMBER_RENAMED, &s_rename}, {zvVersionPatchManager::PATCH_FUNCTION, &s_function}};
+    const zvVersionPatchManager::PatchInfo s_plainPatch = {"zvCvPlain", ZV_NULL, 0x30, 0, s_components, 2};
+
+    /// The tagfile read into a dictionary world, changed there and written again.
+    Bytes rewrite(const Bytes& in, const std::function<void(zvDataWorldDict&)>& change)
+    {
+        zvDataWorldDict* world = new zvDataWorldDict();
+        Reader r(in);
+        zvBinaryTagfileReader reader;
+        zvDataObject top(reader.load(&r.m_reader, *world));
+        top.getImplementation()->removeExternalReference();
+        change(*world);
+        Bytes out;
+        {
+            zvArrayStreamWriter stream(&out, zvArrayStreamWriter::ARRAY_BORROW);
+            zvBinaryTagfileWriter writer;
+            EXPECT_EQ(writer.save(world->getContents(), &stream, ZV_NULL, zvTagfileWriter::Options()), ZV_SUCCESS);
+        }
+        top = zvDataObject();
+        world->removeReference();
+        return out;
+    }
+} // namespace
+
+TEST_F(FrontDoor, OlderClassVersionsArePatchedOrNamed)
+{
+    const Bytes older = rewrite(tagfile(),
+                                [](zvDataWorldDict& world)
+                                {
+                                    zvDataClass plain(world.findClass("zvCvPlain"));
+                                    world.setClassVersion(plain, 0x30);
+                                    world.renameClassMember(plain, "a", "oldA");
+                                });
+    const Bytes unknown = rewrite(tagfile(),
+                                  [](zvDataWorldDict& world)
+                                  {
+                                      zvDataClass plain(world.findClass("zvCvPlain"));
+                                      world.renameClass(plain, "zvCvGhost");
+                                  });
+    if (zvVersionPatchManager::getInstancePtr() == ZV_NULL)
+        zvVersionPatchManager::replaceInstance(new zvVersionPatchManager());
+    zvVersionPatchManager& patches = zvVersionPatchManager::getInstance();
+    for (int onHeap = 0; onHeap < 2; ++onHeap)
+    {
+        SCOPED_TRACE(onHeap ? "loadOnHeap" : "loadFromStream");
+        ED e;
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(loadGraph(older, onHeap != 0, &e), "null resource");
+        EXPECT_EQ(e.id, ED::ERROR_VERSIONING);
+        EXPECT_EQ(messageOf(e).rfind(
+                      "Unable to version data of class zvCvPlain, version 0x00000030\nPatching to latest version "
+                      "failed.",
+                      0),
+                  0u)
+            << e.defaultMessage.cString();
+        EXPECT_TRUE(capture.hasId(0x371D81E7));
+
+        ED ghost;
+        EXPECT_EQ(loadGraph(unknown, onHeap != 0, &ghost), "null resource");
+        EXPECT_EQ(ghost.id, ED::ERROR_VERSIONING);
+        EXPECT_EQ(messageOf(ghost),
+                  "Unable to load class zvCvGhost, version 0x0\nNo information about this class exists in the "
+                  "serialization system. This could happen if:\n* You have provided a custom classes file which does "
+                  "not include this class\n* Custom classes have not been registered.");
+    }
+    // Without a record the class check is skipped: patching itself fails, and LOAD_KEEP_UNPATCHED converts anyway.
+    EXPECT_EQ(loadGraph(older, true, ZV_NULL), "null resource");
+    Reader kept(older);
+    zvResource* unpatched = SU::loadOnHeap(&kept.m_reader, ZV_NULL, SU::LoadOptions(SU::LOAD_KEEP_UNPATCHED));
+    ASSERT_NE(unpatched, nullptr);
+    unpatched->removeReference();
+
+    patches.addPatch(&s_plainPatch);
+    ASSERT_EQ(patches.recomputePatchDependencies(), ZV_SUCCESS);
+    for (int onHeap = 0; onHeap < 2; ++onHeap)
+    {
+        s_renamedCalls = 0;
+        ED e;
+        EXPECT_EQ(loadGraph(older, onHeap != 0, &e), "5,6,77,shared");
+        EXPECT_EQ(e.id, ED::ERROR_NONE) << e.defaultMessage.cString();
+        EXPECT_EQ(s_renamedCalls, 1) << "one plain struct in the file";
+        EXPECT_EQ(s_lastRenamedValue, 77);
+    }
+    patches.clearPatches();
+    patches.recomputePatchDependencies();
+}
+
+namespace
+{
+    /// Puts a stand-in for the second node.
+    class SwappingListener : public zvPackfileWriter::AddObjectListener
+    {
+    public:
+        void addObjectCallback(const void*& object, const zvClass*&) override
+        {
+            ++m_calls;
+            if (object == m_replaced)
+                object = m_standIn;
+        }
+        const void* m_replaced = ZV_NULL;
+        const void* m_standIn = ZV_NULL;
+        int m_calls = 0;
+    };
+} // namespace
+
+TEST_F(FrontDoor, ATagfileSaveOffersEveryObjectToAPackfileListener)
+{
+    Node* standIn = new Node();
+    standIn->m_value = 99;
+    SwappingListener listener;
+    listener.m_replaced = m_top->m_next;
+    listener.m_standIn = standIn;
+    for (const zvUint32 bits : {zvUint32(SU::SAVE_DEFAULT), zvUint32(SU::SAVE_XML)})
+    {
+        SCOPED_TRACE(bits);
+        listener.m_calls = 0;
+        Bytes b;
+        zvArrayStreamWriter stream(&b, zvArrayStreamWriter::ARRAY_BORROW);
+        ASSERT_EQ(SU::saveTagfileWithListener(m_top, s_nodeClass, &stream, &listener, SU::SaveOptions(bits)),
+                  ZV_SUCCESS);
+        EXPECT_GE(listener.m_calls, 3);
+        Reader r(b);
+        zvObjectResource* res = SU::loadFromStream(&r.m_reader);
+        ASSERT_NE(res, nullptr);
+        const Node* n = static_cast<const Node*>(res->getContentsPointer("zvCvNode", types()));
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->m_value, 5);
+        ASSERT_NE(n->m_plain, nullptr);
+        EXPECT_EQ(n->m_plain->m_a, 77);
+        ASSERT_NE(n->m_next, nullptr);
+        EXPECT_EQ(n->m_next->m_value, 99) << "the stand-in was written in its place";
+        res->removeReference();
+    }
+    standIn->removeReference();
+}
+
+TEST_F(FrontDoor, AnAddressSlotNoFixupNamesMustBeNull)
+{
+    const Bytes good = packfile();
+    zvPackfileHeader header;
+    std::memcpy(static_cast<void*>(&header), good.begin(), sizeof(header));
+    const zvPackfileSectionHeader data = sectionHeader(good, header.m_contentsSectionIndex);
+    // The first fixup of the contents' section, local or global: its slot and where its target offset is kept.
+    const bool local = data.getLocalSize() >= 8;
+    ASSERT_TRUE(local || data.getGlobalSize() >= 12);
+    const int entry = data.m_absoluteDataStart + (local ? data.m_localFixupsOffset : data.m_globalFixupsOffset);
+    const int targetAt = entry + (local ? 4 : 8);
+    zvInt32 src;
+    std::memcpy(&src, good.begin() + entry, 4);
+    ASSERT_GE(src, 0);
+
+    // The fixup is struck off its table and the slot keeps an address of the saving run.
+    Bytes wild = good;
+    poke<zvInt32>(wild, entry, -1);
+    poke<zvUlong>(wild, data.m_absoluteDataStart + src, zvUlong(0x7F00DEADBEE0ull));
+    // The fixup stays and names a target off the 16-byte grid of the objects.
+    Bytes misaligned = good;
+    zvInt32 dst;
+    std::memcpy(&dst, good.begin() + targetAt, 4);
+    poke<zvInt32>(misaligned, targetAt, dst + 1);
+    for (const Bytes* b : {&wild, &misaligned})
+    {
+        for (int onHeap = 0; onHeap < 2; ++onHeap)
+        {
+            zvTest::MessageCapture capture;
+            EXPECT_EQ(loadGraph(*b, onHeap != 0), "null resource");
+            EXPECT_TRUE(capture.hasId(0x4B7A0C70)) << capture.text();
+        }
+        EXPECT_EQ(SU::loadOnHeapFromBuffer(b->begin(), b->getSize()), nullptr);
+    }
+    EXPECT_EQ(loadGraph(good, true), "5,6,77,shared");
+}
