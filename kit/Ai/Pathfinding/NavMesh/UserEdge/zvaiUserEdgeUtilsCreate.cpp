@@ -7,6 +7,7 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathProjectionUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
@@ -18,8 +19,6 @@ namespace
 {
     typedef zvaiUserEdgeUtils::UserEdgePair UserEdgePair;
     typedef zvaiNavMesh::Face Face;
-
-    constexpr zvReal SEGMENT_EPS = 1.1920929e-07f;
 
     zvReal dot3(const zvVector4f& a, const zvVector4f& b)
     {
@@ -49,29 +48,6 @@ namespace
     zvVector4f midpoint(const zvVector4f& a, const zvVector4f& b)
     {
         return along(a, sub(b, a), 0.5f);
-    }
-
-    /// Distance between the closest points of segments p0..p1 and q0..q1.
-    zvReal segmentDistance(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& q0, const zvVector4f& q1)
-    {
-        const zvVector4f d1 = sub(p1, p0);
-        const zvVector4f d2 = sub(q1, q0);
-        const zvVector4f r = sub(p0, q0);
-        const zvReal a = dot3(d1, d1);
-        const zvReal e = dot3(d2, d2);
-        const zvReal f = dot3(d2, r);
-        const zvReal c = dot3(d1, r);
-        const zvReal b = dot3(d1, d2);
-        const zvReal denom = zvMax2(a * e - b * b, SEGMENT_EPS);
-        const auto clamp01 = [](zvReal x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); };
-        zvReal s = clamp01((b * f - c * e) / denom);
-        zvReal t = e > SEGMENT_EPS ? (b * s + f) / e : 0.0f;
-        if (t < 0.0f || t > 1.0f)
-        {
-            t = clamp01(t);
-            s = a > SEGMENT_EPS ? clamp01((b * t - c) / a) : 0.0f;
-        }
-        return length(sub(along(p0, d1, s), along(q0, d2, t)));
     }
 
     /// A stretch of a side's segment over one face: parameters along the segment and the clipped
@@ -220,7 +196,7 @@ void zvaiUserEdgeUtils::createUserEdgePairs(const UserEdgeSetup& setup, const zv
     }
     Side& a = sides[0];
     Side& b = sides[1];
-    if (segmentDistance(a.m_s0, a.m_s1, b.m_s0, b.m_s1) < tolerance)
+    if (std::sqrt(zvaiNavMeshTraversalUtils::segmentDistanceSquared(a.m_s0, a.m_s1, b.m_s0, b.m_s1)) < tolerance)
     {
         char text[512];
         std::snprintf(text, sizeof(text), "%s",
