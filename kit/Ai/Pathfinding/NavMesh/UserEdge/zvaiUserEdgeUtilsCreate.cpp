@@ -166,8 +166,9 @@ void zvaiUserEdgeUtils::createUserEdgePairs(const UserEdgeSetup& setup, const zv
                                             const zvaiNavMeshQueryMediator& mediatorB, zvArray<UserEdgePair>& pairsOut,
                                             zvReal tolerance)
 {
-    ZV_ASSERT(0x1A9B16E5, std::fabs(length(setup.m_worldUpA) - 1.0f) < 1e-3f, "input.m_worldUpA.isNormalized<3>()");
-    ZV_ASSERT(0x1A9B16E6, std::fabs(length(setup.m_worldUpB) - 1.0f) < 1e-3f, "input.m_worldUpB.isNormalized<3>()");
+    const zvSimdReal unitEps(1e-3f);
+    ZV_ASSERT(0x1A9B16E5, setup.m_worldUpA.isNormalized<3>(unitEps), "input.m_worldUpA.isNormalized<3>()");
+    ZV_ASSERT(0x1A9B16E6, setup.m_worldUpB.isNormalized<3>(unitEps), "input.m_worldUpB.isNormalized<3>()");
     Side sides[2];
     sides[0].m_obb = &setup.m_obbA;
     sides[0].m_instance = &instanceA;

@@ -152,6 +152,17 @@ TEST(UserEdgeCreatePairsTest, TouchingSegmentsWarnAndNoFaceGivesNoPair)
         EXPECT_TRUE(capture.contains("Segments for zvaiUserEdgeUtils::createUserEdgePairs are touching or crossing. "
                                      "This may give unexpected results."));
     }
+    // An up that is not of unit length, and a segment no longer than the tolerance, are reported.
+    {
+        UE::UserEdgeSetup bad = setup;
+        bad.m_worldUpB = v(0, 0, 2);
+        bad.m_obbA.m_halfExtents = zvVector4f(0.004f, 0.5f, 1e-7f, 0.0f);
+        zvTest::MessageCapture capture;
+        world.create(bad);
+        EXPECT_TRUE(capture.hasId(0x1A9B16E6));
+        EXPECT_FALSE(capture.hasId(0x1A9B16E5));
+        EXPECT_TRUE(capture.contains("Input segments are too short!"));
+    }
     // Side B far from the mesh: nothing under it, so no pair.
     setup.setFromSegments(v(0.2f, 0.5f), v(0.8f, 0.5f), v(5.8f, 5.5f), v(5.2f, 5.5f), v(0, 0, 0.5f));
     zvTest::MessageCapture capture;
