@@ -319,7 +319,8 @@ namespace
             faceLoop(instance, k, false, loop);
             zvAabb pieceBox;
             zvaiNavMeshUtils::calcPointsAabb(loop, zvVector4f(0.0f, 0.0f, 0.0f, 0.0f), pieceBox);
-            if (!pieceBox.isValid() || !segmentBox.isValid() || !pieceBox.overlaps(segmentBox))
+            // A box of NaN points is reported there and overlaps nothing.
+            if (!pieceBox.overlaps(segmentBox))
             {
                 continue;
             }
