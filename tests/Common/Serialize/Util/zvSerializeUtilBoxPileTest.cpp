@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -36,17 +38,23 @@ namespace
                 zvFileSystem::replaceInstance(new zvPosixFileSystem());
             zvBoxPile::Lattice lattice;
             lattice.m_x = lattice.m_y = lattice.m_z = 4;
-            s_result = new zvBoxPile::Roundtrip(zvBoxPile::runRoundtrip(lattice, STEPS, ::testing::TempDir()));
+            // CTest runs each case in a process of its own, side by side: each writes into its own directory.
+            s_directory = ::testing::TempDir() + "zvBoxPileRoundtrip" + std::to_string(getpid());
+            ::mkdir(s_directory.c_str(), 0700);
+            s_result = new zvBoxPile::Roundtrip(zvBoxPile::runRoundtrip(lattice, STEPS, s_directory));
         }
         static void TearDownTestSuite()
         {
             for (const zvBoxPile::RoundtripRun& run : s_result->m_runs)
                 std::remove(run.m_file.c_str());
             delete s_result;
+            ::rmdir(s_directory.c_str());
         }
         static zvBoxPile::Roundtrip* s_result;
+        static std::string s_directory;
     };
     zvBoxPile::Roundtrip* BoxPileRoundtrip::s_result = ZV_NULL;
+    std::string BoxPileRoundtrip::s_directory;
 } // namespace
 
 TEST_F(BoxPileRoundtrip, EveryFormatIsSavedLoadedBackAndStepped)
@@ -87,7 +95,7 @@ TEST_F(BoxPileRoundtrip, AnOlderTagfileLoadsThroughItsPatchAndOnlyThrough)
         if (run.m_format == "tagfile")
             tagfile = run.m_file;
     ASSERT_FALSE(tagfile.empty());
-    const std::string older = ::testing::TempDir() + "BoxPile-older.tag";
+    const std::string older = s_directory + "/BoxPile-older.tag";
     struct Row
     {
         const char* className;

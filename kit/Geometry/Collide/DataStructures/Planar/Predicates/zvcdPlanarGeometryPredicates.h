@@ -8,6 +8,7 @@
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/LargeInt/zvSimdInt256.h>
+#include <Common/Base/Math/LargeInt/zvSimdInt512.h>
 #include <Common/Base/Math/Vector/zvVector4d.h>
 
 namespace zvcdPlanarGeometryPrimitives
@@ -125,6 +126,43 @@ public:
     /// gives 0; a quotient of 2^31 or more in magnitude is reported and
     /// saturates to +-(2^31 - 1).
     static int exactRatioToReal(const zvSimdInt256& num, const zvSimdInt256& den);
+
+    // Exact comparisons of vertices by their coordinates. A vertex argument
+    // points to its three plane records; axes are 0 (x), 1 (y), 2 (z).
+
+    /// The sign of a/b - c/d (b and d nonzero): sign classes first, then the
+    /// magnitudes cross-multiplied in double width.
+    static int compareFractions(const zvSimdInt256& a, const zvSimdInt256& b, const zvSimdInt256& c,
+                                const zvSimdInt256& d);
+    static int compareFractions512(const zvSimdInt512& a, const zvSimdInt512& b, const zvSimdInt512& c,
+                                   const zvSimdInt512& d);
+    /// x = q y + r, 0 <= r < y, for non-negative x and y. A zero divisor is
+    /// reported and gives q = 0, r = x.
+    static void divideWithRemainder(const zvSimdInt256& x, const zvSimdInt256& y, zvSimdInt256& q, zvSimdInt256& r);
+    static void divideWithRemainder512(const zvSimdInt512& x, const zvSimdInt512& y, zvSimdInt512& q, zvSimdInt512& r);
+    /// The turn of vA, vB, vC projected on axes i, j: +1 counter-clockwise
+    /// seen from the support plane's front for (i, j, k) a cyclic order of
+    /// the axes, -1 clockwise, 0 collinear; negated when component k of the
+    /// support normal is negative.
+    static int projectedOrientation(const Plane* vA, const Plane* vB, const Plane* vC, const Plane& support, int i,
+                                    int j, int k);
+    /// The same decided on double intervals where they suffice, exactly
+    /// otherwise; 3 when a vertex's determinant is too small for the intervals
+    /// or two compared coordinates cannot be told apart.
+    static int approxProjectedOrientation(const Plane* vA, const Plane* vB, const Plane* vC, const Plane& support,
+                                          int i, int j, int k);
+    /// The sign of |A_i - B_i| |B_j - C_j| - |A_j - B_j| |B_i - C_i|;
+    /// A_j != B_j and B_j != C_j.
+    static int compareCrossTermMagnitudes(const Plane* vA, const Plane* vB, const Plane* vC, int i, int j);
+    /// The direction of the line of pa and pb with 28 fraction bits: its
+    /// largest component (the highest axis on ties) is 2^28, the others the
+    /// truncated ratios. Parallel planes are reported and give zeros.
+    static void computeLineDirectionExact(const Plane& pa, const Plane& pb, zvInt32 (&out)[4]);
+    /// Whether the quotient intervals (n1 +- en1) / (d1 +- ed1) and
+    /// (n2 +- en2) / (d2 +- ed2) are disjoint; signOut is then +1 when the
+    /// first lies above, -1 below. Denominator intervals reaching 0 decide nothing.
+    static bool compareIntervalRatios(double n1, double en1, double d1, double ed1, double n2, double en2, double d2,
+                                      double ed2, int& signOut);
 
     /// The rounding bound of one double operation whose result is v: 2^(e - 52)
     /// for 2^e <= |v| < 2^(e + 1), 0 below 2^-970.

@@ -1,0 +1,370 @@
+#include <Common/Base/Math/LargeInt/zvSimdInt512.h>
+
+#include <Common/Base/System/Error/zvError.h>
+
+namespace
+{
+    typedef unsigned __int128 U128;
+
+    /// Little-endian limbs with the arithmetic the division and products need.
+    template <int N> struct Limbs
+    {
+        zvUint64 m_w[N];
+
+        ZV_FORCE_INLINE bool isZero() const
+        {
+            zvUint64 o = 0;
+            for (int i = 0; i < N; i++)
+                o |= m_w[i];
+            return o == 0;
+        }
+        ZV_FORCE_INLINE int bitLength() const
+        {
+            for (int i = N - 1; i >= 0; i--)
+            {
+                if (m_w[i])
+                    return 64 * i + 64 - __builtin_clzll(m_w[i]);
+            }
+            return 0;
+        }
+        ZV_FORCE_INLINE bool less(const Limbs& b) const
+        {
+            for (int i = N - 1; i >= 0; i--)
+            {
+                if (m_w[i] != b.m_w[i])
+                    return m_w[i] < b.m_w[i];
+            }
+            return false;
+        }
+        ZV_FORCE_INLINE void subInPlace(const Limbs& b)
+        {
+            zvUint64 borrow = 0;
+            for (int i = 0; i < N; i++)
+            {
+                const U128 d = U128(m_w[i]) - b.m_w[i] - borrow;
+                m_w[i] = zvUint64(d);
+                borrow = zvUint64(d >> 64) & 1;
+            }
+        }
+        ZV_FORCE_INLINE void addInPlace(const Limbs& b)
+        {
+            zvUint64 carry = 0;
+            for (int i = 0; i < N; i++)
+            {
+                const U128 s = U128(m_w[i]) + b.m_w[i] + carry;
+                m_w[i] = zvUint64(s);
+                carry = zvUint64(s >> 64);
+            }
+        }
+        void shiftLeft(const Limbs& a, int n)
+        {
+            const int words = n >> 6, bits = n & 63;
+            for (int i = N - 1; i >= 0; i--)
+            {
+                const int j = i - words;
+                const zvUint64 hi = j >= 0 ? a.m_w[j] : 0;
+                const zvUint64 lo = j - 1 >= 0 ? a.m_w[j - 1] : 0;
+                m_w[i] = bits ? (hi << bits) | (lo >> (64 - bits)) : hi;
+            }
+        }
+        void shiftRight(const Limbs& a, int n)
+        {
+            const int words = n >> 6, bits = n & 63;
+            for (int i = 0; i < N; i++)
+            {
+                const int j = i + words;
+                const zvUint64 lo = j < N ? a.m_w[j] : 0;
+                const zvUint64 hi = j + 1 < N ? a.m_w[j + 1] : 0;
+                m_w[i] = bits ? (lo >> bits) | (hi << (64 - bits)) : lo;
+            }
+        }
+        ZV_FORCE_INLINE void shiftRightOne()
+        {
+            for (int i = 0; i < N - 1; i++)
+                m_w[i] = (m_w[i] >> 1) | (m_w[i + 1] << 63);
+            m_w[N - 1] >>= 1;
+        }
+        ZV_FORCE_INLINE void negate()
+        {
+            zvUint64 carry = 1;
+            for (int i = 0; i < N; i++)
+            {
+                const U128 s = U128(~m_w[i]) + carry;
+                m_w[i] = zvUint64(s);
+                carry = zvUint64(s >> 64);
+            }
+        }
+    };
+
+    template <int N> ZV_FORCE_INLINE void setZero(Limbs<N>& a)
+    {
+        for (int i = 0; i < N; i++)
+            a.m_w[i] = 0;
+    }
+
+    /// Shift and subtract from the top bit of the quotient down: one step per
+    /// quotient bit, so a division with a small quotient costs a few steps.
+    template <int N> void divide(const Limbs<N>& x, const Limbs<N>& y, Limbs<N>& q, Limbs<N>& r)
+    {
+        r = x;
+        setZero(q);
+        const int lx = x.bitLength(), ly = y.bitLength();
+        if (lx < ly)
+        {
+            return;
+        }
+        const int shift = lx - ly;
+        Limbs<N> d;
+        d.shiftLeft(y, shift);
+        for (int i = shift; i >= 0; i--)
+        {
+            if (!r.less(d))
+            {
+                r.subInPlace(d);
+                q.m_w[i >> 6] |= zvUint64(1) << (i & 63);
+            }
+            d.shiftRightOne();
+        }
+    }
+
+    ZV_FORCE_INLINE void toLimbs(const zvSimdInt256& v, Limbs<4>& out)
+    {
+        const U128 lo = v.m_lo.getU128(), hi = v.m_hi.getU128();
+        out.m_w[0] = zvUint64(lo);
+        out.m_w[1] = zvUint64(lo >> 64);
+        out.m_w[2] = zvUint64(hi);
+        out.m_w[3] = zvUint64(hi >> 64);
+    }
+    ZV_FORCE_INLINE void fromLimbs(const Limbs<4>& w, zvSimdInt256& out)
+    {
+        out.m_lo.setU128((U128(w.m_w[1]) << 64) | w.m_w[0]);
+        out.m_hi.setU128((U128(w.m_w[3]) << 64) | w.m_w[2]);
+    }
+    ZV_FORCE_INLINE void toLimbs(const zvSimdInt512& v, Limbs<8>& out)
+    {
+        v.getLimbs(out.m_w);
+    }
+    ZV_FORCE_INLINE void fromLimbs(const Limbs<8>& w, zvSimdInt512& out)
+    {
+        out.setLimbs(w.m_w);
+    }
+
+    /// The full unsigned product of two N-limb values.
+    template <int N> void mulUnsigned(const Limbs<N>& a, const Limbs<N>& b, Limbs<2 * N>& out)
+    {
+        setZero(out);
+        for (int i = 0; i < N; i++)
+        {
+            zvUint64 carry = 0;
+            for (int j = 0; j < N; j++)
+            {
+                const U128 t = U128(a.m_w[i]) * b.m_w[j] + out.m_w[i + j] + carry;
+                out.m_w[i + j] = zvUint64(t);
+                carry = zvUint64(t >> 64);
+            }
+            out.m_w[i + N] = carry;
+        }
+    }
+
+    /// The top 64 bits of a value of bitLength bits above 64.
+    template <int N> ZV_FORCE_INLINE zvUint64 top64(const Limbs<N>& v, int bitLength)
+    {
+        const int shift = bitLength - 64, word = shift >> 6, bits = shift & 63;
+        const zvUint64 lo = v.m_w[word] >> bits;
+        return bits ? lo | (v.m_w[word + 1] << (64 - bits)) : lo;
+    }
+
+    /// The sign of a b - c d from the bit lengths and the top 64 bits alone,
+    /// or 2 when they leave it open.
+    template <int N>
+    int compareProductsByTops(const Limbs<N>& a, const Limbs<N>& b, const Limbs<N>& c, const Limbs<N>& d)
+    {
+        const int la = a.bitLength(), lb = b.bitLength(), lc = c.bitLength(), ld = d.bitLength();
+        if (la == 0 || lb == 0 || lc == 0 || ld == 0)
+        {
+            const bool abZero = la == 0 || lb == 0, cdZero = lc == 0 || ld == 0;
+            return abZero ? (cdZero ? 0 : -1) : 1;
+        }
+        // 2^(la + lb - 2) <= a b < 2^(la + lb).
+        const int e1 = la + lb, e2 = lc + ld;
+        if (e1 >= e2 + 2)
+            return 1;
+        if (e2 >= e1 + 2)
+            return -1;
+        if (e1 != e2 || la <= 64 || lb <= 64 || lc <= 64 || ld <= 64)
+            return 2;
+        // With equal lengths both products are [t t', (t + 1)(t' + 1)) times the same power of two.
+        const zvUint64 ta = top64(a, la), tb = top64(b, lb), tc = top64(c, lc), td = top64(d, ld);
+        const U128 loAB = U128(ta) * tb, loCD = U128(tc) * td;
+        U128 hiAB, hiCD;
+        if (__builtin_add_overflow(loAB, U128(ta) + tb + 1, &hiAB) ||
+            __builtin_add_overflow(loCD, U128(tc) + td + 1, &hiCD))
+            return 2;
+        if (hiAB <= loCD)
+            return -1;
+        if (hiCD <= loAB)
+            return 1;
+        return 2;
+    }
+
+    template <typename T, int N> int compareProducts(const T& a, const T& b, const T& c, const T& d)
+    {
+        Limbs<N> la, lb, lc, ld;
+        toLimbs(a, la);
+        toLimbs(b, lb);
+        toLimbs(c, lc);
+        toLimbs(d, ld);
+        const int quick = compareProductsByTops(la, lb, lc, ld);
+        if (quick != 2)
+        {
+            return quick;
+        }
+        Limbs<2 * N> ab, cd;
+        mulUnsigned(la, lb, ab);
+        mulUnsigned(lc, ld, cd);
+        return cd.less(ab) ? 1 : (ab.less(cd) ? -1 : 0);
+    }
+
+    /// The magnitude of a 256-bit value as limbs, and its sign.
+    ZV_FORCE_INLINE void magnitude(const zvSimdInt256& v, Limbs<4>& out, bool& negative)
+    {
+        toLimbs(v, out);
+        negative = (out.m_w[3] >> 63) != 0;
+        if (negative)
+        {
+            out.negate();
+        }
+    }
+
+    void signedProduct(const zvSimdInt256& a, const zvSimdInt256& b, Limbs<8>& out)
+    {
+        Limbs<4> ua, ub;
+        bool na, nb;
+        magnitude(a, ua, na);
+        magnitude(b, ub, nb);
+        mulUnsigned(ua, ub, out);
+        if (na != nb)
+        {
+            out.negate();
+        }
+    }
+
+    void reportZeroDivisor()
+    {
+        if (zvError::messageAssert(int(0x65C143C8), "!origB.equalZero().anyIsSet()",
+                                   "Common/Base/Math/LargeInt/zvSimdInt", 626))
+        {
+            zvPlatform::debugBreak();
+        }
+    }
+
+    template <typename T, int N> void divideValues(const T& x, const T& y, T& q, T& r)
+    {
+        Limbs<N> lx, ly, lq, lr;
+        toLimbs(x, lx);
+        toLimbs(y, ly);
+        if (ly.isZero())
+        {
+            reportZeroDivisor();
+            q.setZero();
+            r = x;
+            return;
+        }
+        divide(lx, ly, lq, lr);
+        fromLimbs(lq, q);
+        fromLimbs(lr, r);
+    }
+} // namespace
+
+void zvSimdInt512::add(const zvSimdInt512& a, const zvSimdInt512& b)
+{
+    Limbs<8> la, lb;
+    toLimbs(a, la);
+    toLimbs(b, lb);
+    la.addInPlace(lb);
+    fromLimbs(la, *this);
+}
+
+void zvSimdInt512::sub(const zvSimdInt512& a, const zvSimdInt512& b)
+{
+    Limbs<8> la, lb;
+    toLimbs(a, la);
+    toLimbs(b, lb);
+    la.subInPlace(lb);
+    fromLimbs(la, *this);
+}
+
+void zvSimdInt512::increment()
+{
+    Limbs<8> l;
+    toLimbs(*this, l);
+    for (int i = 0; i < 8; i++)
+    {
+        if (++l.m_w[i] != 0)
+        {
+            break;
+        }
+    }
+    fromLimbs(l, *this);
+}
+
+void zvSimdInt512::shiftLeft(const zvSimdInt512& a, int n)
+{
+    Limbs<8> la, r;
+    toLimbs(a, la);
+    r.shiftLeft(la, n & 511);
+    fromLimbs(r, *this);
+}
+
+void zvSimdInt512::shiftRightLogical(const zvSimdInt512& a, int n)
+{
+    Limbs<8> la, r;
+    toLimbs(a, la);
+    r.shiftRight(la, n & 511);
+    fromLimbs(r, *this);
+}
+
+int zvSimdInt512::countLeadingZeros() const
+{
+    Limbs<8> l;
+    toLimbs(*this, l);
+    return 512 - l.bitLength();
+}
+
+void zvSimdInt512::setMul(const zvSimdInt256& a, const zvSimdInt256& b)
+{
+    Limbs<8> p;
+    signedProduct(a, b, p);
+    fromLimbs(p, *this);
+}
+
+void zvSimdInt512::mulSub(const zvSimdInt256& a, const zvSimdInt256& b)
+{
+    Limbs<8> p, t;
+    signedProduct(a, b, p);
+    toLimbs(*this, t);
+    t.subInPlace(p);
+    fromLimbs(t, *this);
+}
+
+void zvSimdInt512::divideUnsigned(const zvSimdInt512& x, const zvSimdInt512& y, zvSimdInt512& q, zvSimdInt512& r)
+{
+    divideValues<zvSimdInt512, 8>(x, y, q, r);
+}
+
+void zvSimdInt512::divideUnsigned(const zvSimdInt256& x, const zvSimdInt256& y, zvSimdInt256& q, zvSimdInt256& r)
+{
+    divideValues<zvSimdInt256, 4>(x, y, q, r);
+}
+
+int zvSimdInt512::compareProductsUnsigned(const zvSimdInt256& a, const zvSimdInt256& b, const zvSimdInt256& c,
+                                          const zvSimdInt256& d)
+{
+    return compareProducts<zvSimdInt256, 4>(a, b, c, d);
+}
+
+int zvSimdInt512::compareProductsUnsigned(const zvSimdInt512& a, const zvSimdInt512& b, const zvSimdInt512& c,
+                                          const zvSimdInt512& d)
+{
+    return compareProducts<zvSimdInt512, 8>(a, b, c, d);
+}

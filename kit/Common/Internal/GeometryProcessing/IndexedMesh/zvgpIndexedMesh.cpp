@@ -1,0 +1,365 @@
+#include <Common/Internal/GeometryProcessing/IndexedMesh/zvgpIndexedMesh.h>
+
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+
+// Open-edge table
+
+void zvgpIndexedMesh::OpenEdgeTable::init(int numBuckets)
+{
+    for (zvArray<Edge>& b : m_buckets)
+    {
+        b.clearAndDeallocate();
+    }
+    m_buckets.clear();
+    if (m_buckets.getCapacity() < numBuckets)
+    {
+        const int twice = 2 * m_buckets.getCapacity();
+        m_buckets.reserveExactly(twice > numBuckets ? twice : numBuckets);
+    }
+    m_buckets.setSize(numBuckets);
+    m_numItems = 0;
+}
+
+void zvgpIndexedMesh::OpenEdgeTable::clear()
+{
+    for (zvArray<Edge>& b : m_buckets)
+    {
+        b.clearAndDeallocate();
+    }
+    m_buckets.clearAndDeallocate();
+    m_numItems = 0;
+}
+
+zvArray<zvgpIndexedMesh::Edge>& zvgpIndexedMesh::OpenEdgeTable::bucket(const Edge& e)
+{
+    if (m_buckets.isEmpty())
+    {
+        ZV_ASSERT(0x545415, false, "Hash table not initialized");
+        // A table without buckets would have nowhere to put the edge.
+        init(NUM_OPEN_EDGE_BUCKETS);
+    }
+    return m_buckets[int(edgeKey(e) % zvUint32(m_buckets.getSize()))];
+}
+
+void zvgpIndexedMesh::OpenEdgeTable::insert(const Edge& e)
+{
+    bucket(e).pushBack(e);
+    m_numItems++;
+}
+
+zvgpIndexedMesh::Edge zvgpIndexedMesh::OpenEdgeTable::find(const Edge& e) const
+{
+    for (const Edge& f : bucket(e))
+    {
+        if (f.start() == e.end() && f.end() == e.start())
+        {
+            return f;
+        }
+    }
+    return Edge();
+}
+
+void zvgpIndexedMesh::OpenEdgeTable::remove(const Edge& e)
+{
+    zvArray<Edge>& b = bucket(e);
+    int i = 0;
+    while (i < b.getSize() && !(b[i].start() == e.end() && b[i].end() == e.start()))
+    {
+        i++;
+    }
+    m_numItems--;
+    b.removeAt(i);
+}
+
+bool zvgpIndexedMesh::OpenEdgeTable::removeExact(const Edge& e)
+{
+    zvArray<Edge>& b = bucket(e);
+    const int i = b.indexOf(e);
+    if (i < 0)
+    {
+        return false;
+    }
+    m_numItems--;
+    b.removeAt(i);
+    return true;
+}
+
+// Mesh
+
+zvgpIndexedMesh::zvgpIndexedMesh()
+{
+    zvgpIndexedMesh::reset();
+}
+
+zvgpIndexedMesh::~zvgpIndexedMesh()
+{
+    clearAll();
+}
+
+const zvgpIndexedMesh::Edge& zvgpIndexedMesh::nullEdge()
+{
+    static const Edge s_null;
+    return s_null;
+}
+
+void zvgpIndexedMesh::clearSetLinks()
+{
+    for (zvArray<zvInt32>& l : m_setLinks)
+    {
+        l.clearAndDeallocate();
+    }
+    m_setLinks.clear();
+}
+
+void zvgpIndexedMesh::clearAll()
+{
+    clearSetLinks();
+    m_setLinks.clearAndDeallocate();
+    m_rejectedTriangles.clearAndDeallocate();
+    m_openEdges.clear();
+    m_vertexMap.clearAndDeallocate();
+    zvgpAbstractMesh::reset();
+}
+
+void zvgpIndexedMesh::reset()
+{
+    // Unlinks the triangles and frees both pools.
+    zvgpAbstractMesh::reset();
+    m_vertexMap.clear();
+    m_vertexMap.reserve(NUM_OPEN_EDGE_BUCKETS);
+    m_openEdges.init(NUM_OPEN_EDGE_BUCKETS);
+    m_numNakedEdges = 0;
+    m_rejectedTriangles.clear();
+    clearSetLinks();
+    m_edited = false;
+}
+
+zvgpIndexedMesh::Vertex* zvgpIndexedMesh::findOrCreateVertex(zvInt32 index)
+{
+    Vertex* v = m_vertexMap.getWithDefault(index, ZV_NULL);
+    if (v)
+    {
+        return v;
+    }
+    v = m_vertices.allocate();
+    if (!v)
+    {
+        return ZV_NULL;
+    }
+    v->m_number = m_vertices.getSize() - 1;
+    v->m_index = index;
+    v->m_numTriangles = 0;
+    zvResult res;
+    m_vertexMap.tryInsert(index, v, res);
+    if (res.isFailure())
+    {
+        m_vertices.release(v);
+        return ZV_NULL;
+    }
+    return v;
+}
+
+zvgpIndexedMesh::Triangle* zvgpIndexedMesh::appendTriangle(zvInt32 i0, zvInt32 i1, zvInt32 i2, zvInt32 id,
+                                                           zvInt32 material, zvUint32 flags)
+{
+    if (i0 == i1 || i1 == i2 || i2 == i0)
+    {
+        m_rejectedTriangles.pushBack(id);
+        return ZV_NULL;
+    }
+    if (m_edited)
+    {
+        // Edits leave table and map entries naming released or moved elements.
+        ZV_REPORT(0xFFFFFFFF, "Cannot append triangle " << id << " to an edited mesh; reset it first");
+        m_rejectedTriangles.pushBack(id);
+        return ZV_NULL;
+    }
+    if (i0 == -1 || i1 == -1 || i2 == -1)
+    {
+        // -1 is the vertex map's empty key: storing it would corrupt the map.
+        ZV_REPORT(0xFFFFFFFF, "Triangle " << id << " uses the reserved vertex index -1");
+        m_rejectedTriangles.pushBack(id);
+        return ZV_NULL;
+    }
+
+    const zvInt32 indices[3] = {i0, i1, i2};
+    Vertex* v[3] = {ZV_NULL, ZV_NULL, ZV_NULL};
+    Triangle* t = ZV_NULL;
+    for (int k = 0; k < 3; k++)
+    {
+        v[k] = findOrCreateVertex(indices[k]);
+    }
+    if (v[0] && v[1] && v[2])
+    {
+        t = m_triangles.allocate();
+    }
+    if (!t)
+    {
+        // Out of memory: vertices created for this triangle alone are taken back.
+        for (int k = 0; k < 3; k++)
+        {
+            if (v[k] && v[k]->m_numTriangles == 0)
+            {
+                m_vertexMap.removeKey(v[k]->m_index);
+                m_vertices.release(v[k]);
+            }
+        }
+        m_rejectedTriangles.pushBack(id);
+        return ZV_NULL;
+    }
+
+    for (int k = 0; k < 3; k++)
+    {
+        v[k]->m_numTriangles++;
+        t->vertices[k] = v[k];
+    }
+    t->m_id = id;
+    t->m_material = material;
+    t->m_flags = flags;
+    t->m_number = m_triangles.getSize() - 1;
+    t->m_set = -1;
+    m_numNakedEdges += 3;
+
+    for (int k = 0; k < 3; k++)
+    {
+        const Edge e(t, k);
+        zvArray<Edge>& b = m_openEdges.bucket(e);
+        int found = 0;
+        while (found < b.getSize() && !(b[found].start() == e.end() && b[found].end() == e.start()))
+        {
+            found++;
+        }
+        if (found < b.getSize())
+        {
+            bindEdges(e, b[found]);
+            m_openEdges.m_numItems--;
+            b.removeAt(found);
+            m_numNakedEdges -= 2;
+        }
+        else
+        {
+            bindEdges(e, nullEdge());
+            m_openEdges.m_numItems++;
+            b.pushBack(e);
+        }
+    }
+    return t;
+}
+
+void zvgpIndexedMesh::appendFromGeometry(const zvGeometry& geometry)
+{
+    for (int i = 0; i < geometry.m_triangles.getSize(); i++)
+    {
+        const zvGeometry::Triangle& t = geometry.m_triangles[i];
+        appendTriangle(t.m_a, t.m_b, t.m_c, i, t.m_material, 0);
+    }
+}
+
+void zvgpIndexedMesh::appendFromMesh(const zvgpIndexedMesh& other)
+{
+    for (const Triangle* t = other.m_triangles.getFirst(); t; t = t->next)
+    {
+        appendTriangle(t->vertices[0]->m_index, t->vertices[1]->m_index, t->vertices[2]->m_index, t->m_id,
+                       t->m_material, 0);
+    }
+}
+
+namespace
+{
+    void addLinkOnce(zvArray<zvInt32>& list, zvInt32 set)
+    {
+        if (list.indexOf(set) < 0)
+        {
+            list.pushBack(set);
+        }
+    }
+} // namespace
+
+void zvgpIndexedMesh::computeSets(const EdgeBarrier& barrier)
+{
+    clearSetLinks();
+    for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        t->m_set = -1;
+    }
+
+    zvArray<Triangle*> stack;
+    for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        if (t->m_set != -1)
+        {
+            continue;
+        }
+        const zvInt32 s = m_setLinks.getSize();
+        m_setLinks.setSize(s + 1);
+        stack.pushBack(t);
+        while (!stack.isEmpty())
+        {
+            Triangle* x = stack.back();
+            stack.popBack();
+            if (x->m_set != -1)
+            {
+                continue;
+            }
+            x->m_set = s;
+            for (int k = 0; k < 3; k++)
+            {
+                const Edge e(x, k);
+                if (!(x->m_flags & (1u << k)) && !e.isNaked() && !barrier.isBarrier(x, k))
+                {
+                    stack.pushBack(e.link().m_triangle);
+                }
+            }
+        }
+    }
+    stack.clearAndDeallocate();
+
+    for (EdgeIterator it(*this); it.isValid(); it.next())
+    {
+        const Edge e = *it;
+        if (e.isNaked())
+        {
+            continue;
+        }
+        const Triangle* ta = e.m_triangle;
+        const Triangle* tb = e.link().m_triangle;
+        const zvInt32 a = ta->m_set, b = tb->m_set;
+        if (a != b && !((ta->m_flags | tb->m_flags) & Triangle::FLAG_SET_LINKS_OFF))
+        {
+            addLinkOnce(m_setLinks[a], b);
+            addLinkOnce(m_setLinks[b], a);
+        }
+    }
+}
+
+void zvgpIndexedMesh::collectSetTriangles(int set, zvArray<Triangle*>& out) const
+{
+    for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        if (t->m_set == set)
+        {
+            out.pushBack(t);
+        }
+    }
+}
+
+void zvgpIndexedMesh::collectSetVertices(int set, zvArray<Vertex*>& out) const
+{
+    zvPointerMap<Vertex*, int> seen;
+    seen.reserve(1024);
+    for (const Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        if (t->m_set != set)
+        {
+            continue;
+        }
+        for (Vertex* v : t->vertices)
+        {
+            if (!seen.hasKey(v))
+            {
+                seen.insert(v, 1);
+                out.pushBack(v);
+            }
+        }
+    }
+}

@@ -1,0 +1,267 @@
+#include <Common/Base/Math/LargeInt/zvSimdInt512.h>
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#if ZV_TEST_HAVE_GMP
+#include <Support/zvGmpReference.h>
+#endif
+
+#include <cstdint>
+#include <random>
+
+namespace
+{
+    zvSimdInt512 fromWords(const std::uint64_t (&w)[8])
+    {
+        zvSimdInt512 r;
+        zvUint64 limbs[8];
+        for (int i = 0; i < 8; i++)
+            limbs[i] = w[i];
+        r.setLimbs(limbs);
+        return r;
+    }
+    zvSimdInt512 small(long v)
+    {
+        const std::uint64_t fill = v < 0 ? ~std::uint64_t(0) : 0;
+        const std::uint64_t w[8] = {std::uint64_t(v), fill, fill, fill, fill, fill, fill, fill};
+        return fromWords(w);
+    }
+    zvSimdInt256 small256(long v)
+    {
+        zvSimdInt256 r;
+        zvSimdInt128 x;
+        x.setU128((unsigned __int128)(__int128)v);
+        r.setFromInt128(x);
+        return r;
+    }
+} // namespace
+
+TEST(SimdInt512, EdgeValues)
+{
+    zvSimdInt512 a = small(-1), b;
+    EXPECT_EQ(a.countLeadingZeros(), 0);
+    b.setAbs(a);
+    EXPECT_TRUE(b.equal(small(1)));
+    b.add(a, small(1));
+    EXPECT_TRUE(b.equalZero().anyIsSet());
+    // The carry runs through every limb.
+    b.sub(small(0), small(1));
+    EXPECT_TRUE(b.equal(a));
+    b.shiftLeft(small(1), 511);
+    zvVector4fComparison negative;
+    b.lessZero(negative);
+    EXPECT_TRUE(negative.anyIsSet());
+    b.shiftRightLogical(b, 511);
+    EXPECT_TRUE(b.equal(small(1)));
+    EXPECT_EQ(b.getBitLength(), 1);
+    EXPECT_EQ(small(0).countLeadingZeros(), 512);
+    // Sign extension of a negative 256-bit value.
+    zvSimdInt512 w;
+    w.setFromInt256(small256(-5));
+    EXPECT_TRUE(w.equal(small(-5)));
+    w.setMul(small256(-3), small256(7));
+    EXPECT_TRUE(w.equal(small(-21)));
+    w.mulSub(small256(-3), small256(-7));
+    EXPECT_TRUE(w.equal(small(-42)));
+}
+
+TEST(SimdInt512, DivisionByZeroIsReported)
+{
+    zvTest::MessageCapture capture;
+    zvSimdInt512 q = small(3), r;
+    zvSimdInt512::divideUnsigned(small(17), small(0), q, r);
+    EXPECT_TRUE(capture.hasId(0x65C143C8));
+    EXPECT_TRUE(capture.contains("!origB.equalZero().anyIsSet()"));
+    EXPECT_TRUE(q.equalZero().anyIsSet());
+    EXPECT_TRUE(r.equal(small(17)));
+
+    zvSimdInt256 q2, r2;
+    zvSimdInt512::divideUnsigned(small256(9), small256(0), q2, r2);
+    EXPECT_EQ(capture.countId(0x65C143C8), 2);
+    EXPECT_TRUE(q2.equalZero().anyIsSet());
+    EXPECT_TRUE(r2.equal(small256(9)));
+}
+
+#if ZV_TEST_HAVE_GMP
+
+namespace
+{
+    using zvTest::Mpz;
+
+    Mpz toMpz(const zvSimdInt512& v)
+    {
+        zvUint64 limbs[8];
+        v.getLimbs(limbs);
+        std::uint64_t w[8];
+        for (int i = 0; i < 8; i++)
+            w[i] = limbs[i];
+        return zvTest::mpzFromWords(w, 8);
+    }
+    Mpz toMpz(const zvSimdInt256& v)
+    {
+        const unsigned __int128 lo = v.m_lo.getU128(), hi = v.m_hi.getU128();
+        const std::uint64_t w[4] = {std::uint64_t(lo), std::uint64_t(lo >> 64), std::uint64_t(hi),
+                                    std::uint64_t(hi >> 64)};
+        return zvTest::mpzFromWords(w, 4);
+    }
+    /// Unsigned reading of the 512 bits.
+    Mpz toMpzUnsigned(const zvSimdInt512& v)
+    {
+        Mpz r = toMpz(v);
+        if (mpz_sgn(r.get()) < 0)
+            mpz_add(r.get(), r.get(), zvTest::mpzPow2(512).get());
+        return r;
+    }
+    Mpz wrap512(const Mpz& v)
+    {
+        std::uint64_t w[8];
+        zvTest::mpzToWords(v, w, 8);
+        return zvTest::mpzFromWords(w, 8);
+    }
+
+    /// Values of random bit lengths, signs and runs of ones and zeros.
+    struct Gen
+    {
+        std::mt19937_64 m_rng{0x512D1FF};
+
+        std::uint64_t word()
+        {
+            switch (m_rng() % 5)
+            {
+            case 0:
+                return 0;
+            case 1:
+                return ~std::uint64_t(0);
+            default:
+                return m_rng();
+            }
+        }
+        zvSimdInt512 value512(int maxBits)
+        {
+            std::uint64_t w[8];
+            for (auto& x : w)
+                x = word();
+            zvSimdInt512 v = fromWords(w);
+            const int bits = 1 + int(m_rng() % unsigned(maxBits));
+            v.shiftRightLogical(v, 512 - bits);
+            if (m_rng() & 1)
+                v.setNeg(v);
+            return v;
+        }
+        zvSimdInt256 value256(int maxBits)
+        {
+            const zvSimdInt512 v = value512(maxBits);
+            return v.m_lo;
+        }
+    };
+} // namespace
+
+TEST(SimdInt512, OperationsAgreeWithGmp)
+{
+    Gen g;
+    for (int iter = 0; iter < 3000; iter++)
+    {
+        const zvSimdInt512 a = g.value512(512), b = g.value512(512);
+        const Mpz ma = toMpz(a), mb = toMpz(b);
+        zvSimdInt512 r;
+        Mpz e;
+        r.add(a, b);
+        mpz_add(e.get(), ma.get(), mb.get());
+        ASSERT_TRUE(toMpz(r) == wrap512(e)) << iter;
+        r.sub(a, b);
+        mpz_sub(e.get(), ma.get(), mb.get());
+        ASSERT_TRUE(toMpz(r) == wrap512(e)) << iter;
+        r.setNeg(a);
+        mpz_neg(e.get(), ma.get());
+        ASSERT_TRUE(toMpz(r) == wrap512(e)) << iter;
+        r.setAbs(a);
+        mpz_abs(e.get(), ma.get());
+        ASSERT_TRUE(toMpz(r) == wrap512(e)) << iter;
+        const int n = int(g.m_rng() % 512);
+        r.shiftLeft(a, n);
+        mpz_mul_2exp(e.get(), ma.get(), unsigned(n));
+        ASSERT_TRUE(toMpz(r) == wrap512(e)) << iter;
+        r.shiftRightLogical(a, n);
+        mpz_tdiv_q_2exp(e.get(), toMpzUnsigned(a).get(), unsigned(n));
+        ASSERT_TRUE(toMpzUnsigned(r) == e) << iter;
+        ASSERT_EQ(a.getBitLength(),
+                  int(mpz_sgn(toMpzUnsigned(a).get()) ? mpz_sizeinbase(toMpzUnsigned(a).get(), 2) : 0));
+        ASSERT_EQ(a.lessUnsigned(b), mpz_cmp(toMpzUnsigned(a).get(), toMpzUnsigned(b).get()) < 0);
+
+        // Full products of 256-bit values, including the most negative one.
+        const zvSimdInt256 x = iter == 0 ? small256(0) : g.value256(256), y = g.value256(256);
+        r.setMul(x, y);
+        mpz_mul(e.get(), toMpz(x).get(), toMpz(y).get());
+        ASSERT_TRUE(toMpz(r) == e) << iter;
+        zvSimdInt512 acc = a;
+        acc.mulSub(x, y);
+        mpz_sub(e.get(), ma.get(), e.get());
+        ASSERT_TRUE(toMpz(acc) == wrap512(e)) << iter;
+
+        // Double-width products compared unsigned, ties included.
+        {
+            const zvSimdInt512 c = iter % 3 ? g.value512(512) : b, d = iter % 3 ? g.value512(512) : a;
+            Mpz l, r;
+            mpz_mul(l.get(), toMpzUnsigned(a).get(), toMpzUnsigned(b).get());
+            mpz_mul(r.get(), toMpzUnsigned(c).get(), toMpzUnsigned(d).get());
+            const int expected = mpz_cmp(l.get(), r.get());
+            ASSERT_EQ(zvSimdInt512::compareProductsUnsigned(a, b, c, d), (expected > 0) - (expected < 0)) << iter;
+            const auto unsigned256 = [](const zvSimdInt256& v)
+            {
+                Mpz m = toMpz(v);
+                if (mpz_sgn(m.get()) < 0)
+                    mpz_add(m.get(), m.get(), zvTest::mpzPow2(256).get());
+                return m;
+            };
+            mpz_mul(l.get(), unsigned256(a.m_lo).get(), unsigned256(b.m_lo).get());
+            mpz_mul(r.get(), unsigned256(c.m_lo).get(), unsigned256(d.m_lo).get());
+            const int expected256 = mpz_cmp(l.get(), r.get());
+            ASSERT_EQ(zvSimdInt512::compareProductsUnsigned(a.m_lo, b.m_lo, c.m_lo, d.m_lo),
+                      (expected256 > 0) - (expected256 < 0))
+                << iter;
+        }
+
+        // Quotients of every size, small divisors included.
+        zvSimdInt512 dx, dy = g.value512(iter % 4 == 0 ? 8 : 512), q, rem;
+        dx.setAbs(a);
+        dy.setAbs(dy);
+        if (dy.equalZero().anyIsSet())
+            continue;
+        zvSimdInt512::divideUnsigned(dx, dy, q, rem);
+        Mpz eq, er;
+        mpz_tdiv_qr(eq.get(), er.get(), toMpzUnsigned(dx).get(), toMpzUnsigned(dy).get());
+        ASSERT_TRUE(toMpzUnsigned(q) == eq) << iter;
+        ASSERT_TRUE(toMpzUnsigned(rem) == er) << iter;
+
+        zvSimdInt256 x2, y2, q2, r2;
+        x2.setAbs(x);
+        y2.setAbs(y);
+        if (y2.equalZero().anyIsSet())
+            continue;
+        zvSimdInt512::divideUnsigned(x2, y2, q2, r2);
+        zvSimdInt512 wx, wy;
+        wx.m_hi.setZero();
+        wx.m_lo = x2;
+        wy.m_hi.setZero();
+        wy.m_lo = y2;
+        mpz_tdiv_qr(eq.get(), er.get(), toMpzUnsigned(wx).get(), toMpzUnsigned(wy).get());
+        zvSimdInt512 wq, wr;
+        wq.m_hi.setZero();
+        wq.m_lo = q2;
+        wr.m_hi.setZero();
+        wr.m_lo = r2;
+        ASSERT_TRUE(toMpzUnsigned(wq) == eq) << iter;
+        ASSERT_TRUE(toMpzUnsigned(wr) == er) << iter;
+    }
+}
+
+#else
+
+TEST(SimdInt512, OperationsAgreeWithGmp)
+{
+    GTEST_SKIP() << "libgmp-dev is not installed";
+}
+
+#endif

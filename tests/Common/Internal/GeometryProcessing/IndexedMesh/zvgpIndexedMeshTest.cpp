@@ -1,0 +1,281 @@
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+#include "zvgpIndexedMeshTestUtil.h"
+
+#include <Common/Internal/GeometryProcessing/IndexedMesh/zvgpIndexedMesh.h>
+#include <Support/zvTestSupport.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace
+{
+    using namespace zvgpIndexedMeshTest;
+
+    int countTableEntries(const zvgpIndexedMesh& mesh)
+    {
+        int n = 0;
+        for (const zvArray<Edge>& b : mesh.m_openEdges.m_buckets)
+        {
+            n += b.getSize();
+        }
+        return n;
+    }
+
+    /// The append invariants: linked edges name each other and run opposite,
+    /// the table holds exactly the naked half-edges, corner counts match.
+    void expectConsistent(const zvgpIndexedMesh& mesh)
+    {
+        int naked = 0;
+        std::vector<int> corners(mesh.m_vertices.getSize(), 0);
+        for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                const Edge e(t, k);
+                corners[e.start()->m_number]++;
+                if (e.isNaked())
+                {
+                    naked++;
+                    EXPECT_EQ(mesh.m_openEdges.bucket(e).indexOf(e) >= 0, true);
+                }
+                else
+                {
+                    EXPECT_EQ(e.link().link(), e);
+                    EXPECT_EQ(e.link().start(), e.end());
+                    EXPECT_EQ(e.link().end(), e.start());
+                }
+            }
+        }
+        EXPECT_EQ(mesh.m_numNakedEdges, naked);
+        EXPECT_EQ(mesh.m_openEdges.m_numItems, naked);
+        EXPECT_EQ(countTableEntries(mesh), naked);
+        for (Vertex* v = mesh.m_vertices.getFirst(); v; v = v->next)
+        {
+            EXPECT_EQ(v->m_numTriangles, corners[v->m_number]);
+            EXPECT_EQ(mesh.m_vertexMap.getWithDefault(v->m_index, ZV_NULL), v);
+        }
+    }
+} // namespace
+
+TEST(zvgpIndexedMesh, OppositeEdgesLinkAndTheTableKeepsTheRest)
+{
+    zvgpIndexedMesh mesh;
+    const auto t = append(mesh, {{0, 1, 2}, {2, 1, 3}});
+    EXPECT_EQ(Edge(t[0], 1).link(), Edge(t[1], 0));
+    EXPECT_EQ(Edge(t[1], 0).link(), Edge(t[0], 1));
+    EXPECT_EQ(mesh.m_numNakedEdges, 4);
+    EXPECT_EQ(mesh.m_openEdges.m_numItems, 4);
+    EXPECT_EQ(t[0]->vertices[1]->m_numTriangles, 2);
+    EXPECT_EQ(t[0]->vertices[2]->m_numTriangles, 2);
+    EXPECT_EQ(t[0]->vertices[0]->m_numTriangles, 1);
+    EXPECT_EQ(t[1]->m_number, 1);
+    EXPECT_EQ(t[1]->m_set, -1);
+    expectConsistent(mesh);
+
+    // A third triangle on the linked edge finds no open partner and stays naked there.
+    Triangle* third = mesh.appendTriangle(1, 2, 4, 2, 0, 0);
+    EXPECT_TRUE(Edge(third, 0).isNaked());
+    EXPECT_EQ(Edge(t[0], 1).link(), Edge(t[1], 0));
+    expectConsistent(mesh);
+}
+
+TEST(zvgpIndexedMesh, SameDirectionEdgesStayNaked)
+{
+    zvgpIndexedMesh mesh;
+    append(mesh, {{0, 1, 2}, {1, 2, 3}});
+    EXPECT_EQ(mesh.m_numNakedEdges, 6);
+    expectConsistent(mesh);
+}
+
+TEST(zvgpIndexedMesh, RejectedTrianglesChangeNothing)
+{
+    zvgpIndexedMesh mesh;
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(mesh.appendTriangle(5, 5, 7, 9, 0, 0), nullptr);
+        EXPECT_TRUE(capture.lines().empty());
+    }
+    {
+        // -1 is the vertex map's empty key: the triangle is refused with one report.
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(mesh.appendTriangle(-1, 2, 3, 11, 0, 0), nullptr);
+        EXPECT_EQ(capture.lines().size(), 1u);
+    }
+    ASSERT_EQ(mesh.m_rejectedTriangles.getSize(), 2);
+    EXPECT_EQ(mesh.m_rejectedTriangles[0], 9);
+    EXPECT_EQ(mesh.m_rejectedTriangles[1], 11);
+    EXPECT_EQ(mesh.m_vertices.getSize(), 0);
+    EXPECT_EQ(mesh.m_triangles.getSize(), 0);
+    EXPECT_EQ(mesh.m_vertexMap.getSize(), 0);
+    EXPECT_EQ(mesh.m_numNakedEdges, 0);
+}
+
+TEST(zvgpIndexedMesh, ClosedMeshesEmptyTheTable)
+{
+    const std::vector<std::array<int, 3>> tetra = {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}};
+    zvgpIndexedMesh mesh;
+    append(mesh, tetra);
+    EXPECT_EQ(mesh.m_numNakedEdges, 0);
+    EXPECT_EQ(mesh.m_openEdges.m_numItems, 0);
+    EXPECT_EQ(countTableEntries(mesh), 0);
+    expectConsistent(mesh);
+
+    int edges = 0;
+    for (zvgpIndexedMesh::EdgeIterator it(mesh); it.isValid(); it.next())
+    {
+        EXPECT_LT(zvUint32(it->start()->m_index), zvUint32(it->end()->m_index));
+        edges++;
+    }
+    EXPECT_EQ(edges, 6);
+
+    // A copy through appendFromMesh rebuilds the same topology.
+    zvgpIndexedMesh copy;
+    copy.appendFromMesh(mesh);
+    EXPECT_EQ(copy.m_triangles.getSize(), 4);
+    EXPECT_EQ(copy.m_numNakedEdges, 0);
+    expectConsistent(copy);
+}
+
+TEST(zvgpIndexedMesh, AppendFromGeometryTakesIdsAndMaterials)
+{
+    zvGeometry geom;
+    geom.m_vertices.setSize(4);
+    zvGeometry::Triangle a, b;
+    a.set(0, 1, 2, 7);
+    b.set(2, 1, 3, 8);
+    geom.m_triangles.pushBack(a);
+    geom.m_triangles.pushBack(b);
+    zvgpIndexedMesh mesh;
+    mesh.appendFromGeometry(geom);
+    ASSERT_EQ(mesh.m_triangles.getSize(), 2);
+    // Newest first.
+    EXPECT_EQ(mesh.m_triangles.getFirst()->m_id, 1);
+    EXPECT_EQ(mesh.m_triangles.getFirst()->m_material, 8);
+    EXPECT_EQ(mesh.m_triangles.getFirst()->next->m_material, 7);
+    EXPECT_EQ(mesh.m_numNakedEdges, 4);
+
+    zvGeometry empty;
+    mesh.appendFromGeometry(empty);
+    EXPECT_EQ(mesh.m_triangles.getSize(), 2);
+}
+
+TEST(zvgpIndexedMesh, EdgeKeyIsSymmetricUnsignedArithmetic)
+{
+    const std::array<std::array<zvInt32, 2>, 4> cases = {{{0, 1}, {7, 3}, {-5, 12}, {0x7FFFFFFF, -2}}};
+    for (const auto& c : cases)
+    {
+        const zvUint32 lo = zvUint32(c[0]) < zvUint32(c[1]) ? zvUint32(c[0]) : zvUint32(c[1]);
+        const zvUint32 hi = zvUint32(c[0]) < zvUint32(c[1]) ? zvUint32(c[1]) : zvUint32(c[0]);
+        EXPECT_EQ(zvgpIndexedMesh::edgeKey(c[0], c[1]), (lo * 3424933u) ^ (hi * 1661161u));
+        EXPECT_EQ(zvgpIndexedMesh::edgeKey(c[0], c[1]), zvgpIndexedMesh::edgeKey(c[1], c[0]));
+    }
+    EXPECT_EQ(zvgpIndexedMesh::edgeKey(1, 2), (1u * 3424933u) ^ (2u * 1661161u));
+}
+
+TEST(zvgpIndexedMesh, ResetEmptiesEverythingAndAppendingStillWorks)
+{
+    zvgpIndexedMesh mesh;
+    append(mesh, {{0, 1, 2}, {2, 1, 3}, {4, 4, 5}});
+    mesh.computeSets(zvgpIndexedMesh::EdgeBarrier());
+    mesh.reset();
+    EXPECT_EQ(mesh.m_vertices.getSize(), 0);
+    EXPECT_EQ(mesh.m_triangles.getSize(), 0);
+    EXPECT_EQ(mesh.m_vertexMap.getSize(), 0);
+    EXPECT_EQ(mesh.m_rejectedTriangles.getSize(), 0);
+    EXPECT_EQ(mesh.m_setLinks.getSize(), 0);
+    EXPECT_EQ(mesh.m_numNakedEdges, 0);
+    ASSERT_EQ(mesh.m_openEdges.m_buckets.getSize(), zvgpIndexedMesh::NUM_OPEN_EDGE_BUCKETS);
+    EXPECT_EQ(countTableEntries(mesh), 0);
+
+    const auto t = append(mesh, {{0, 1, 2}, {2, 1, 3}});
+    EXPECT_EQ(Edge(t[0], 1).link(), Edge(t[1], 0));
+    EXPECT_EQ(t[0]->m_number, 0);
+    expectConsistent(mesh);
+}
+
+TEST(zvgpIndexedMesh, SeparateTrianglesMakeSeparateSets)
+{
+    zvgpIndexedMesh mesh;
+    const auto t = append(mesh, {{0, 1, 2}, {3, 4, 5}});
+    mesh.computeSets(zvgpIndexedMesh::EdgeBarrier());
+    EXPECT_EQ(t[1]->m_set, 0);
+    EXPECT_EQ(t[0]->m_set, 1);
+    ASSERT_EQ(mesh.m_setLinks.getSize(), 2);
+    EXPECT_EQ(mesh.m_setLinks[0].getSize(), 0);
+    EXPECT_EQ(mesh.m_setLinks[1].getSize(), 0);
+}
+
+TEST(zvgpIndexedMesh, FlagsStopTheFillAndSuppressSetLinks)
+{
+    // B = (0,1,2) shares its edge 1 with A = (2,1,3)'s edge 0; A is appended last and fills first.
+    struct Case
+    {
+        zvUint32 flagsB, flagsA;
+        int setB;
+        bool linked;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false},     // the fill crosses
+        {0, 1, 1, true},      // A's edge 0 stops the fill: two linked sets
+        {2, 0, 0, false},     // only B's bit: the fill from A still crosses
+        {0, 1 | 8, 1, false}, // two sets, links suppressed by A
+        {8, 1, 1, false},     // two sets, links suppressed by B
+    };
+    for (const Case& c : cases)
+    {
+        zvgpIndexedMesh mesh;
+        Triangle* b = mesh.appendTriangle(0, 1, 2, 0, 0, c.flagsB);
+        Triangle* a = mesh.appendTriangle(2, 1, 3, 1, 0, c.flagsA);
+        mesh.computeSets(zvgpIndexedMesh::EdgeBarrier());
+        EXPECT_EQ(a->m_set, 0);
+        EXPECT_EQ(b->m_set, c.setB);
+        ASSERT_EQ(mesh.m_setLinks.getSize(), c.setB + 1);
+        if (c.setB == 1)
+        {
+            EXPECT_EQ(mesh.m_setLinks[0].getSize(), c.linked ? 1 : 0);
+            EXPECT_EQ(mesh.m_setLinks[1].getSize(), c.linked ? 1 : 0);
+            if (c.linked)
+            {
+                EXPECT_EQ(mesh.m_setLinks[0][0], 1);
+                EXPECT_EQ(mesh.m_setLinks[1][0], 0);
+            }
+        }
+    }
+}
+
+TEST(zvgpIndexedMesh, BarriersStopTheFillAndSetsCollectTheirElements)
+{
+    struct AllEdges : zvgpIndexedMesh::EdgeBarrier
+    {
+        bool isBarrier(const Triangle*, int) const override { return true; }
+    };
+    zvgpIndexedMesh mesh;
+    append(mesh, {{0, 1, 2}, {2, 1, 3}, {7, 8, 9}});
+    mesh.computeSets(AllEdges());
+    EXPECT_EQ(mesh.m_setLinks.getSize(), 3);
+
+    mesh.computeSets(zvgpIndexedMesh::EdgeBarrier());
+    ASSERT_EQ(mesh.m_setLinks.getSize(), 2);
+    zvArray<Vertex*> vertices;
+    zvArray<Triangle*> triangles;
+    const int pair = mesh.m_triangles.getFirst()->next->m_set;
+    mesh.collectSetVertices(pair, vertices);
+    mesh.collectSetTriangles(pair, triangles);
+    EXPECT_EQ(vertices.getSize(), 4);
+    EXPECT_EQ(triangles.getSize(), 2);
+    // First appearance order: the newest triangle's corners first.
+    EXPECT_EQ(vertices[0]->m_index, 2);
+    EXPECT_EQ(vertices[3]->m_index, 0);
+}
+
+TEST(zvgpIndexedMesh, AMeshOfItsOwnLivesByItsReferences)
+{
+    zvgpIndexedMesh* mesh = new zvgpIndexedMesh();
+    append(*mesh, {{0, 1, 2}, {2, 1, 3}});
+    mesh->addReference();
+    mesh->removeReference();
+    EXPECT_EQ(mesh->m_triangles.getSize(), 2);
+    // The last reference frees the pools and tables with the object.
+    mesh->removeReference();
+}

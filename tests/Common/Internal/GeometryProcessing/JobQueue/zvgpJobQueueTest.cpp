@@ -1,0 +1,279 @@
+#include <Common/Base/System/Hardware/zvHardwareInfo.h>
+#include <Common/Base/Thread/Thread/zvThread.h>
+#include <Common/Internal/GeometryProcessing/JobQueue/zvgpJobQueue.h>
+#include <Support/zvTestSupport.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+#include <xmmintrin.h>
+
+namespace
+{
+    /// What the jobs of one test did, shared with the test body.
+    struct Log
+    {
+        std::atomic<int> m_runs{0};
+        std::atomic<int> m_deletes{0};
+        std::atomic<int> m_finished{0};
+        std::mutex m_lock;
+        std::vector<int> m_order;
+        std::vector<zvUint64> m_threads;
+
+        void record(int tag)
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_order.push_back(tag);
+            m_threads.push_back(zvThread::getMyThreadId());
+        }
+    };
+
+    /// Counts its runs and its deletion; optionally waits for a gate or records a tag.
+    class CountingJob : public zvgpJobQueue::IJob
+    {
+    public:
+        ZV_DECLARE_CLASS_ALLOCATOR(CountingJob)
+
+        CountingJob(Log& log, int multiplicity, int tag = 0, std::atomic<bool>* gate = ZV_NULL)
+            : m_log(log), m_tag(tag), m_gate(gate)
+        {
+            m_multiplicity = multiplicity;
+        }
+        ~CountingJob() override { m_log.m_deletes++; }
+        void run() override
+        {
+            m_log.m_runs++;
+            m_log.record(m_tag);
+            while (m_gate && !m_gate->load())
+            {
+                std::this_thread::yield();
+            }
+            m_log.m_finished++;
+        }
+
+        Log& m_log;
+        int m_tag;
+        std::atomic<bool>* m_gate;
+    };
+
+    template <typename PRED> void waitUntil(PRED pred)
+    {
+        while (!pred())
+        {
+            std::this_thread::yield();
+        }
+    }
+} // namespace
+
+TEST(zvgpJobQueue, RunCountsAndDeletionsByThreadCount)
+{
+    struct Case
+    {
+        int threads;
+        int multiplicity;
+    };
+    const Case cases[] = {{1, 1}, {1, 3}, {2, 1}, {4, 3}, {4, 7}, {8, 2}};
+    for (const Case& c : cases)
+    {
+        Log log;
+        {
+            zvgpJobQueue queue(c.threads);
+            ASSERT_EQ(queue.m_threads.getSize(), c.threads);
+            EXPECT_EQ(queue.getNumWorkers(), c.threads > 1 ? c.threads : 0);
+            queue.pushJob(new CountingJob(log, c.multiplicity));
+            if (c.threads <= 1)
+            {
+                // Inline: run and deleted inside the push.
+                EXPECT_EQ(log.m_runs.load(), c.multiplicity);
+                EXPECT_EQ(log.m_deletes.load(), 1);
+                for (zvThread* t : queue.m_threads)
+                {
+                    EXPECT_EQ(t, nullptr);
+                }
+            }
+            else
+            {
+                waitUntil([&] { return log.m_finished.load() == c.multiplicity; });
+                // Finished but not yet waited for: still owned by the queue.
+                EXPECT_EQ(log.m_deletes.load(), 0);
+            }
+            queue.waitForJobs();
+            EXPECT_EQ(log.m_runs.load(), c.multiplicity);
+            EXPECT_EQ(log.m_deletes.load(), 1);
+            EXPECT_TRUE(queue.m_jobs.isEmpty());
+            EXPECT_EQ(queue.m_numRunningJobs, 0);
+        }
+        EXPECT_EQ(log.m_deletes.load(), 1);
+    }
+}
+
+TEST(zvgpJobQueue, NonPositiveThreadCountsTakeTheHardwareCount)
+{
+    const zvHardwareInfo* info = zvHardwareInfo::getInstancePtr();
+    const int cores = info ? info->getNumThreads() : zvHardwareInfo::countProcessorCores();
+    const int expected = cores < zvHardwareInfo::MAX_LOGICAL_THREADS ? cores : zvHardwareInfo::MAX_LOGICAL_THREADS;
+    for (int n : {0, -1})
+    {
+        zvgpJobQueue queue(n);
+        EXPECT_EQ(queue.m_threads.getSize(), expected);
+        Log log;
+        queue.pushJob(new CountingJob(log, 2));
+        queue.waitForJobs();
+        EXPECT_EQ(log.m_runs.load(), 2);
+    }
+}
+
+TEST(zvgpJobQueue, InvalidMultiplicityIsReportedAndTheJobDroppedUnrun)
+{
+    for (int threads : {1, 4})
+    {
+        for (int multiplicity : {0, -1})
+        {
+            Log log;
+            zvgpJobQueue queue(threads);
+            zvTest::MessageCapture capture;
+            queue.pushJob(new CountingJob(log, multiplicity));
+            EXPECT_TRUE(capture.hasId(0x999573C2));
+            EXPECT_TRUE(capture.contains("Invalid multiplicity"));
+            // Nothing is left queued, so the wait returns.
+            queue.waitForJobs();
+            EXPECT_EQ(log.m_runs.load(), 0);
+            EXPECT_EQ(log.m_deletes.load(), 1);
+        }
+    }
+}
+
+TEST(zvgpJobQueue, DependentJobsStartOnlyAfterEveryExecutionFinished)
+{
+    // A (id 7, two executions, the second held at a gate) and B listing 7: B must see both
+    // of A's executions finished, also when one of them ends long before the other.
+    for (int round = 0; round < 20; round++)
+    {
+        Log logA;
+        std::atomic<bool> gate{false};
+        std::atomic<int> seenByB{-1};
+        struct DependentJob : zvgpJobQueue::IJob
+        {
+            ZV_DECLARE_CLASS_ALLOCATOR(DependentJob)
+            Log* m_a;
+            std::atomic<int>* m_seen;
+            void run() override { m_seen->store(m_a->m_finished.load()); }
+        };
+        struct HalfGatedJob : CountingJob
+        {
+            ZV_DECLARE_CLASS_ALLOCATOR(HalfGatedJob)
+            HalfGatedJob(Log& log, std::atomic<bool>* gate) : CountingJob(log, 2) { m_gate = gate; }
+            std::atomic<int> m_starts{0};
+            void run() override
+            {
+                if (m_starts++ == 0)
+                {
+                    m_log.m_finished++;
+                    return;
+                }
+                CountingJob::run();
+            }
+        };
+
+        zvgpJobQueue queue(4);
+        HalfGatedJob* a = new HalfGatedJob(logA, &gate);
+        a->m_jobId = 7;
+        queue.pushJob(a);
+        DependentJob* b = new DependentJob();
+        b->m_multiplicity = 1;
+        b->m_a = &logA;
+        b->m_seen = &seenByB;
+        b->m_dependencies.pushBack(7);
+        queue.pushJob(b);
+        waitUntil([&] { return logA.m_finished.load() >= 1; });
+        EXPECT_EQ(seenByB.load(), -1);
+        gate = true;
+        queue.waitForJobs();
+        EXPECT_EQ(seenByB.load(), 2);
+        EXPECT_TRUE(queue.m_pendingJobIds.isEmpty());
+    }
+}
+
+TEST(zvgpJobQueue, AFreeWorkerTakesTheMostRecentEligibleJob)
+{
+    Log log;
+    std::atomic<bool> gate1{false}, gate2{false};
+    zvgpJobQueue queue(2);
+    queue.pushJob(new CountingJob(log, 1, 100, &gate1));
+    queue.pushJob(new CountingJob(log, 1, 200, &gate2));
+    waitUntil([&] { return log.m_runs.load() == 2; });
+    // Both workers are held: X then Y wait in the queue.
+    queue.pushJob(new CountingJob(log, 1, 1));
+    queue.pushJob(new CountingJob(log, 1, 2));
+    gate1 = true;
+    waitUntil([&] { return log.m_runs.load() == 4; });
+    gate2 = true;
+    queue.waitForJobs();
+    ASSERT_EQ(log.m_order.size(), 4u);
+    EXPECT_EQ(log.m_order[2], 2);
+    EXPECT_EQ(log.m_order[3], 1);
+    // One worker, the one freed, ran both.
+    EXPECT_EQ(log.m_threads[2], log.m_threads[3]);
+}
+
+TEST(zvgpJobQueue, DestroyFinishesQueuedJobsAndEndsEveryWorker)
+{
+    for (int threads : {2, 4, 8})
+    {
+        Log log;
+        {
+            zvgpJobQueue queue(threads);
+            for (int i = 0; i < 50; i++)
+            {
+                queue.pushJob(new CountingJob(log, 1 + i % 3));
+            }
+            // No wait: the destructor runs the queued work before it stops the workers.
+        }
+        int expected = 0;
+        for (int i = 0; i < 50; i++)
+        {
+            expected += 1 + i % 3;
+        }
+        EXPECT_EQ(log.m_runs.load(), expected);
+        EXPECT_EQ(log.m_deletes.load(), 50);
+    }
+    // An idle queue ends as well.
+    zvgpJobQueue idle(4);
+    idle.destroy();
+    EXPECT_EQ(idle.getNumWorkers(), 0);
+}
+
+TEST(zvgpJobQueue, BoxedValuesRunOnWorkersWithRoutersAndFlushedDenormals)
+{
+    struct Value
+    {
+        std::atomic<int>* m_runs;
+        std::atomic<int>* m_bad;
+        void run() const
+        {
+            // The worker's own router serves container memory.
+            zvArray<int> a;
+            a.pushBack(1);
+            if ((_mm_getcsr() & 0x8040) != 0x8040)
+            {
+                (*m_bad)++;
+            }
+            (*m_runs)++;
+        }
+    };
+    std::atomic<int> runs{0}, bad{0};
+    zvgpJobQueue queue(4);
+    for (int i = 0; i < 20; i++)
+    {
+        queue.pushValue(Value{&runs, &bad}, 2);
+    }
+    queue.waitForCompletion();
+    EXPECT_EQ(runs.load(), 40);
+    EXPECT_EQ(bad.load(), 0);
+    queue.appendJob(new zvgpJobQueue::Box<Value>(Value{&runs, &bad}, 1));
+    queue.waitForCompletion();
+    EXPECT_EQ(runs.load(), 41);
+}
