@@ -1,10 +1,14 @@
 // User-edge pairs as a file can hold them, added to a collection of two
 // sections: faces -1 or beyond their instance, unknown UIDs, NaN points,
-// degenerate segments and any direction or cost bits; then removals. No
-// write may leave an instance, and the collection must still validate.
+// degenerate segments and any direction or cost bits; then removals. Pairs
+// are also re-applied through a cutter whose face tables are as hostile, and
+// made from box setups of any values. No write may leave an instance, and the
+// collection must still validate.
 
 #include "../zvFuzzTarget.h"
 
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
@@ -37,6 +41,63 @@ namespace
             return zvVector4f(in.f32(), in.f32(), in.f32(), 0.0f);
         }
         return zvVector4f(float(in.u8()) / 32.0f, float(in.u8()) / 32.0f, 0.0f, 0.0f);
+    }
+
+    /// A cutter table entry: not cut, dropped, a face index (sometimes beyond the faces) or any word.
+    zvInt32 readMagic(zvFuzz::Input& in, int numFaces)
+    {
+        const zvUint8 k = in.u8();
+        if (k < 100)
+        {
+            return -1;
+        }
+        if (k < 130)
+        {
+            return -2;
+        }
+        return k < 240 ? zvInt32(k % (numFaces + 2)) : zvInt32(in.u32());
+    }
+
+    void addThroughCutter(zvFuzz::Input& in, zvaiStreamingCollection& collection, zvaiNavMeshInstance* instances[2],
+                          const zvArray<Pair>& pairs)
+    {
+        zvaiNavMeshCutter* cutter = new zvaiNavMeshCutter(&collection);
+        cutter->m_up = readPoint(in);
+        cutter->m_meshInfos.setSize(int(in.below(3)));
+        for (int s = 0; s < cutter->m_meshInfos.getSize(); ++s)
+        {
+            const int numFaces = instances[s]->getNumFaces();
+            const int n = in.below(numFaces + 3);
+            for (int i = 0; i < n; ++i)
+            {
+                cutter->m_meshInfos[s].m_magic.pushBack(readMagic(in, numFaces));
+            }
+        }
+        zvaiUserEdgeUtils::CutMeshUpdateParameters params;
+        params.m_minEdgeLength = in.u8() < 32 ? in.f32() : float(in.u8()) / 64.0f;
+        zvaiUserEdgeUtils::addUserEdgePairsToCutMesh(collection, pairs, *cutter, params);
+        cutter->removeReference();
+    }
+
+    void addFromBoxes(zvFuzz::Input& in, zvaiStreamingCollection& collection, zvaiNavMeshInstance& instance,
+                      zvaiNavMesh& mesh)
+    {
+        zvaiUserEdgeUtils::UserEdgeSetup setup;
+        setup.setFromSegments(readPoint(in), readPoint(in), readPoint(in), readPoint(in),
+                              in.u8() < 32 ? readPoint(in) : zvVector4f(0.0f, 0.0f, 0.5f, 0.0f));
+        if (in.u8() < 32)
+        {
+            setup.m_obbA.m_halfExtents = readPoint(in);
+            setup.setWorldUp(readPoint(in));
+        }
+        setup.m_direction = in.u8();
+        setup.m_space = in.u8() & 1;
+        setup.m_forceAlign = (in.u8() & 1) != 0;
+        zvaiStaticTreeNavMeshQueryMediator* mediator = zvaiNavMeshUtils::setupQueryMediator(mesh);
+        zvArray<Pair> made;
+        zvaiUserEdgeUtils::createUserEdgePairs(setup, instance, *mediator, made, float(in.u8()) / 256.0f);
+        zvaiUserEdgeUtils::addUserEdgePairs(collection, made, zvaiUserEdgeUtils::UpdateParameters());
+        mediator->removeReference();
     }
 
     void run(const std::uint8_t* data, std::size_t size)
@@ -93,6 +154,14 @@ namespace
             else if (op < 128)
             {
                 zvaiNavMeshUtils::compactOwnedFaces(*instances[s], collection);
+            }
+            else if (op < 176)
+            {
+                addThroughCutter(in, *collection, instances, pairs);
+            }
+            else if (op < 208)
+            {
+                addFromBoxes(in, *collection, *instances[s], *meshes[s]);
             }
         }
         zvFuzz::require(zvaiStreamingCollection::validateCollection(*collection, false, true),

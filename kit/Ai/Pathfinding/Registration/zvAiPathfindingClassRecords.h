@@ -10,6 +10,12 @@
 #define ZVAI_PATHFINDING_CLASS_RECORDS(X)                                                                              \
     X(zvaiAstarEdgeFilter, NONE)                                                                                       \
     X(zvaiAstarCostModifier, NONE)                                                                                     \
+    X(zvaiUserEdgePairArray, TYPE_INFO)                                                                                \
+    X(zvaiUserEdgeSetupArray, TYPE_INFO)                                                                               \
+    X(zvaiUserEdgeUtilsObb, CONSTANT)                                                                                  \
+    X(zvaiUserEdgeUtilsUserEdgeSetup, CONSTANT)                                                                        \
+    X(zvaiUserEdgeUtilsUserEdgePair, CONSTANT)                                                                         \
+    X(zvaiUserEdgeUtils, CONSTANT)                                                                                     \
     X(zvaiStreamingSetNavMeshConnection, NONE)                                                                         \
     X(zvaiStreamingSetGraphConnection, NONE)                                                                           \
     X(zvaiStreamingSetVolumeConnection, NONE)                                                                          \

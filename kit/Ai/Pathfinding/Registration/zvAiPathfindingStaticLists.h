@@ -6,6 +6,7 @@
 #ifndef ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
 #define ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
 #include <Ai/Pathfinding/Astar/zvaiAstarReflection.h>
+#include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/Registration/zvAiPathfindingClassRecords.h>
 #include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>

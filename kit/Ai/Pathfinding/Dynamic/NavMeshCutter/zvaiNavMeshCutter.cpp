@@ -12,12 +12,44 @@ zvaiNavMeshCutter::zvaiNavMeshCutter(const zvaiStreamingCollection* collection) 
 zvaiNavMeshCutter::~zvaiNavMeshCutter()
 {
     m_pieces.clearAndDeallocate();
+    m_meshInfos.clearAndDeallocate();
 }
 
 void zvaiNavMeshCutter::recordCutPiece(zvaiPackedKey originalKey, zvaiPackedKey pieceKey)
 {
-    Piece piece = {originalKey, pieceKey};
-    m_pieces.pushBack(piece);
+    const int section = int(zvaiGetRuntimeIdFromPacked(originalKey));
+    const zvaiNavMeshInstance* instance = m_collection && section < m_collection->getNumInstanceInfos()
+                                              ? m_collection->m_instances[section].m_instancePtr
+                                              : ZV_NULL;
+    const int original = int(zvaiGetIndexFromPacked(originalKey));
+    const int piece = int(zvaiGetIndexFromPacked(pieceKey));
+    if (instance == ZV_NULL || section != int(zvaiGetRuntimeIdFromPacked(pieceKey)) ||
+        original >= instance->getNumOriginalFaces() || piece < instance->getNumOriginalFaces())
+    {
+        return;
+    }
+    Piece entry = {originalKey, pieceKey};
+    m_pieces.pushBack(entry);
+    if (m_meshInfos.getSize() <= section)
+    {
+        m_meshInfos.setSize(section + 1);
+    }
+    zvArray<zvInt32>& magic = m_meshInfos[section].m_magic;
+    const int oldSize = magic.getSize();
+    const int size = zvMax2(instance->getNumFaces(), piece + 1);
+    if (oldSize < size)
+    {
+        magic.setSize(size);
+        for (int i = oldSize; i < size; ++i)
+        {
+            magic[i] = -1;
+        }
+    }
+    magic[piece] = original;
+    if (magic[original] == -1 || (magic[original] >= 0 && piece < magic[original]))
+    {
+        magic[original] = piece;
+    }
 }
 
 const zvaiNavMeshInstance* zvaiNavMeshCutter::originalFaceInstance(zvaiPackedKey faceKey) const

@@ -4,6 +4,11 @@
 // faces (pieces) of an instance replaced a hidden original face. Cutting
 // itself is not here yet; pieces are recorded with recordCutPiece by
 // whoever made them. Points are in the section's own space.
+//
+// Per collection slot, m_meshInfos[s].m_magic has one entry per instance
+// face: at an original face -1 (not cut), -2 (its user-edge pairs are
+// dropped) or the index of its first piece; at a piece, the index of the
+// original face it replaces. Pieces of one face are recorded consecutively.
 
 #include <Ai/Pathfinding/zvaiBaseTypes.h>
 #include <Common/Base/Container/Array/zvArray.h>
@@ -35,7 +40,13 @@ public:
     /// Appends the keys of the pieces cut from the original face.
     void getCutPieces(zvaiPackedKey faceKey, zvArray<zvaiPackedKey>& piecesOut) const;
 
+    struct MeshInfo
+    {
+        zvArray<zvInt32> m_magic;
+    };
+
     zvVector4f m_up;
+    zvArray<MeshInfo> m_meshInfos;
 
 private:
     struct Piece

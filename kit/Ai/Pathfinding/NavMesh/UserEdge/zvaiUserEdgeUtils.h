@@ -12,8 +12,12 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
+#include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
+class zvaiNavMeshCutter;
 class zvaiNavMeshInstance;
+class zvaiNavMeshQueryMediator;
 class zvaiStreamingCollection;
 
 class zvaiUserEdgeUtils
@@ -120,11 +124,51 @@ public:
         bool m_compactClusterGraphs;
     };
 
+    struct CutMeshUpdateParameters
+    {
+        CutMeshUpdateParameters()
+            : m_clearanceResetMode(RESET_CLEARANCE_CACHE), m_updateClusterGraphs(true), m_compactClusterGraphs(false),
+              m_minEdgeLength(0.0f)
+        {
+        }
+        zvUint8 m_clearanceResetMode;
+        bool m_updateClusterGraphs;
+        bool m_compactClusterGraphs;
+        /// Stretches on cut pieces no longer than this give no pair.
+        zvReal m_minEdgeLength;
+    };
+
     struct RemoveParameters
     {
         RemoveParameters() : m_updateClusterGraphs(true) {}
         bool m_updateClusterGraphs;
     };
+
+    /// Pairs over the faces under the two boxes' long axes: one per overlapping stretch of the two
+    /// sides, each in its section's own space. Stretches not longer than tolerance are dropped.
+    static void createUserEdgePairs(const UserEdgeSetup& setup, const zvaiNavMeshInstance& instanceA,
+                                    const zvaiNavMeshInstance& instanceB, const zvaiNavMeshQueryMediator& mediatorA,
+                                    const zvaiNavMeshQueryMediator& mediatorB, zvArray<UserEdgePair>& pairsOut,
+                                    zvReal tolerance);
+    static void createUserEdgePairs(const UserEdgeSetup& setup, const zvaiNavMeshInstance& instance,
+                                    const zvaiNavMeshQueryMediator& mediator, zvArray<UserEdgePair>& pairsOut,
+                                    zvReal tolerance);
+
+    /// Appends the pieces of a pair made for original faces: one pair per cut piece (or piece
+    /// pair) whose stretch is longer than minEdgeLength, nothing for a face whose pairs the
+    /// cutter drops, the pair itself when neither face is cut.
+    static void splitPairForCutMesh(const zvaiNavMeshCutter& cutter, zvArray<UserEdgePair>& pairsOut,
+                                    const zvaiStreamingCollection& collection, const UserEdgePair& pair, int runtimeIdA,
+                                    int runtimeIdB, zvReal minEdgeLength);
+    /// Splits every loaded pair over the cut pieces and adds the results.
+    static void addUserEdgePairsToCutMesh(zvaiStreamingCollection& collection, const zvArrayBase<UserEdgePair>& pairs,
+                                          const zvaiNavMeshCutter& cutter, const CutMeshUpdateParameters& params);
+    /// The same for the pairs whose face A or B is in either key list.
+    static void addUserEdgePairsForCutFaces(zvaiStreamingCollection& collection, const zvArrayBase<UserEdgePair>& pairs,
+                                            const zvaiNavMeshCutter& cutter,
+                                            const zvArrayBase<zvaiPackedKey>& faceKeys1,
+                                            const zvArrayBase<zvaiPackedKey>& faceKeys2,
+                                            const CutMeshUpdateParameters& params);
 
     /// Adds every pair whose two section UIDs are loaded. Pairs naming a face outside their
     /// instance are reported and skipped, as pair arrays come from files.
@@ -161,6 +205,7 @@ static_assert(offsetof(zvaiUserEdgeUtils::UserEdgePair, m_userDataA) == 64);
 static_assert(offsetof(zvaiUserEdgeUtils::UserEdgePair, m_costAtoB) == 72);
 static_assert(offsetof(zvaiUserEdgeUtils::UserEdgePair, m_direction) == 76);
 static_assert(sizeof(zvaiUserEdgeUtils::UpdateParameters) == 3);
+static_assert(sizeof(zvaiUserEdgeUtils::CutMeshUpdateParameters) == 8);
 static_assert(sizeof(zvaiUserEdgeUtils::RemoveParameters) == 1);
 static_assert(sizeof(zvaiUserEdgeUtils::Obb) == 80);
 static_assert(offsetof(zvaiUserEdgeUtils::Obb, m_halfExtents) == 64);
@@ -173,3 +218,58 @@ static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_worldUpB) == 192);
 static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_direction) == 208);
 static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_space) == 209);
 static_assert(offsetof(zvaiUserEdgeUtils::UserEdgeSetup, m_forceAlign) == 210);
+
+/// The serialisable container of user-edge pairs.
+class zvaiUserEdgePairArray : public zvReferencedObject
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiUserEdgePairArray)
+
+    zvaiUserEdgePairArray() {}
+    /// Loading in place: the array keeps its loaded value.
+    explicit zvaiUserEdgePairArray(zvFinishFlag) {}
+
+    const zvClass* getReflectedClass() const override;
+
+    zvArray<zvaiUserEdgeUtils::UserEdgePair> m_edgePairs;
+};
+
+/// The serialisable container of user-edge setups.
+class zvaiUserEdgeSetupArray : public zvReferencedObject
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiUserEdgeSetupArray)
+
+    zvaiUserEdgeSetupArray() {}
+    /// Loading in place: the array keeps its loaded value.
+    explicit zvaiUserEdgeSetupArray(zvFinishFlag) {}
+
+    const zvClass* getReflectedClass() const override;
+
+    zvArray<zvaiUserEdgeUtils::UserEdgeSetup> m_edgeSetups;
+};
+
+typedef zvaiUserEdgeUtils::Obb zvaiUserEdgeUtilsObb;
+typedef zvaiUserEdgeUtils::UserEdgeSetup zvaiUserEdgeUtilsUserEdgeSetup;
+typedef zvaiUserEdgeUtils::UserEdgePair zvaiUserEdgeUtilsUserEdgePair;
+
+class zvClass;
+class zvTypeInfo;
+extern zvClass zvaiUserEdgePairArrayClass;
+extern zvClass zvaiUserEdgeSetupArrayClass;
+extern zvClass zvaiUserEdgeUtilsObbClass;
+extern zvClass zvaiUserEdgeUtilsUserEdgeSetupClass;
+extern zvClass zvaiUserEdgeUtilsUserEdgePairClass;
+extern zvClass zvaiUserEdgeUtilsClass;
+extern zvTypeInfo zvaiUserEdgePairArrayTypeInfo;
+extern zvTypeInfo zvaiUserEdgeSetupArrayTypeInfo;
+extern const zvTypeInfo zvaiUserEdgeUtilsObbTypeInfo;
+extern const zvTypeInfo zvaiUserEdgeUtilsUserEdgeSetupTypeInfo;
+extern const zvTypeInfo zvaiUserEdgeUtilsUserEdgePairTypeInfo;
+extern const zvTypeInfo zvaiUserEdgeUtilsTypeInfo;
+void zvaiUserEdgePairArray_finishCtor(void* object, int finishFlag);
+void zvaiUserEdgePairArray_cleanup(void* object);
+const void* zvaiUserEdgePairArray_getVtable();
+void zvaiUserEdgeSetupArray_finishCtor(void* object, int finishFlag);
+void zvaiUserEdgeSetupArray_cleanup(void* object);
+const void* zvaiUserEdgeSetupArray_getVtable();
