@@ -401,7 +401,7 @@ namespace
                 d.m_data = sectionData(m_base, s);
                 d.m_size = s.getDataSize();
                 const int words = ((d.m_size + 7) / 8 + 63) / 64 + 1;
-                for (Bits* b : {&d.m_pointers, &d.m_relied, &d.m_finished, &d.m_walked})
+                for (Bits* b : {&d.m_pointers, &d.m_relied, &d.m_finished, &d.m_walked, &d.m_starts})
                 {
                     b->setSize(words);
                     std::memset(b->begin(), 0, size_t(words) * sizeof(zvUint64));
@@ -459,6 +459,11 @@ namespace
             Bits m_relied;
             Bits m_finished;
             Bits m_walked;
+            /// Object starts, and the number of starts before each bitmap word,
+            /// so that the object at a place is found without a search.
+            Bits m_starts;
+            zvArray<int> m_startsBefore;
+            int m_firstObject = 0;
             int m_hint = 0;
         };
 
@@ -500,6 +505,7 @@ namespace
                     d.m_named.pushBack({readInt(entry), i, readInt(entry + 4)});
                 }
             }
+            const int locals = d.m_named.getSize();
             for (int e = 0; e + GLOBAL_ENTRY <= s.getGlobalSize(); e += GLOBAL_ENTRY)
             {
                 const char* entry = data + s.m_globalFixupsOffset + e;
@@ -508,8 +514,15 @@ namespace
                     d.m_named.pushBack({readInt(entry), readInt(entry + 4), readInt(entry + 8)});
                 }
             }
+            // Each table is written in source order: merging the two keeps the pass linear.
             const auto bySource = [](const Named& a, const Named& b) { return a.m_src < b.m_src; };
-            if (!std::is_sorted(d.m_named.begin(), d.m_named.end(), bySource))
+            Named* const middle = d.m_named.begin() + locals;
+            if (std::is_sorted(d.m_named.begin(), middle, bySource) &&
+                std::is_sorted(middle, d.m_named.end(), bySource))
+            {
+                std::inplace_merge(d.m_named.begin(), middle, d.m_named.end(), bySource);
+            }
+            else
             {
                 std::sort(d.m_named.begin(), d.m_named.end(), bySource);
             }
@@ -603,8 +616,10 @@ namespace
                     fail("Packfile object overruns its section");
                     return;
                 }
-                if (k > 0 && m_objects[k - 1].m_section == o.m_section &&
-                    zvInt64(m_objects[k - 1].m_offset) + m_objects[k - 1].m_class->getObjectSize() > o.m_offset)
+                const Object* prev = k > 0 ? &m_objects[k - 1] : ZV_NULL;
+                if (prev != ZV_NULL && prev->m_section == o.m_section &&
+                    (prev->m_offset == o.m_offset ||
+                     zvInt64(prev->m_offset) + prev->m_class->getObjectSize() > o.m_offset))
                 {
                     fail("Packfile objects overlap");
                     return;
@@ -613,15 +628,39 @@ namespace
                 {
                     set(m_sections[o.m_section].m_finished, w);
                 }
+                set(m_sections[o.m_section].m_starts, o.m_offset / 8);
+            }
+            int before = 0;
+            for (int i = 0; i < m_sections.getSize(); ++i)
+            {
+                Section& d = m_sections[i];
+                d.m_firstObject = before;
+                d.m_startsBefore.setSize(d.m_starts.getSize());
+                int count = 0;
+                for (int w = 0; w < d.m_starts.getSize(); ++w)
+                {
+                    d.m_startsBefore[w] = count;
+                    count += __builtin_popcountll(d.m_starts[w]);
+                }
+                before += count;
             }
         }
 
         const Object* objectAt(int sectionIndex, zvInt64 offset) const
         {
-            const Object probe{sectionIndex, zvInt32(offset), ZV_NULL};
-            const Object* it = std::lower_bound(m_objects.begin(), m_objects.end(), probe,
-                                                [](const Object& a, const Object& b) { return a.key() < b.key(); });
-            return it != m_objects.end() && it->key() == probe.key() ? it : ZV_NULL;
+            if (sectionIndex < 0 || sectionIndex >= m_sections.getSize() || offset < 0 || (offset & 7) != 0 ||
+                offset >= m_sections[sectionIndex].m_size)
+            {
+                return ZV_NULL;
+            }
+            const Section& d = m_sections[sectionIndex];
+            const zvInt64 word = offset / 8;
+            if (!test(d.m_starts, word))
+            {
+                return ZV_NULL;
+            }
+            const zvUint64 below = d.m_starts[int(word >> 6)] & ((zvUint64(1) << (word & 63)) - 1);
+            return &m_objects[d.m_firstObject + d.m_startsBefore[int(word >> 6)] + __builtin_popcountll(below)];
         }
 
         void checkContents()
