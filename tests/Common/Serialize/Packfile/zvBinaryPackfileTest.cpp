@@ -342,6 +342,13 @@ TEST(zvBinaryPackfile, CorruptFilesAreRefusedBeforeAnyWrite)
             }
         }
     }
+    for (int size : {0, 8, 63})
+    {
+        Image img(b);
+        const char* err = ZV_NULL;
+        EXPECT_EQ(zvNativePackfileUtils::loadInPlace(img.m_data, size, &g.registry, &err), nullptr) << size;
+        EXPECT_STREQ(err, "Packfile is too small");
+    }
     for (int size = 64; size < b.getSize(); size += 4)
     {
         Image img(b);
@@ -647,6 +654,10 @@ TEST(zvBinaryPackfile, VerifyingPassRefusesSlotsNoFixupWrites)
         const char* text;
     };
     const Row rows[] = {
+        {"a buffer loaded already",
+         [](const AllFile&, char* p)
+         { reinterpret_cast<zvPackfileHeader*>(p)->m_flags |= zvPackfileHeader::FLAG_LOADED_IN_PLACE; },
+         "Packfile already loaded in-place"},
         {"an unnamed slot holds bytes",
          [](const AllFile& f, char* p) { put<zvUint64>(p, f.member(p, offsetof(All, m_fn)), 0x4141414141414141ull); },
          "Packfile pointer slot holds bytes no fixup writes"},

@@ -983,6 +983,12 @@ zvResult zvNativePackfileUtils::verifyPackfile(const void* packfile, int packfil
     setError(errorOut, ZV_NULL);
     const char* base = static_cast<const char*>(packfile);
     const char* err = base ? checkPackfile(base, packfileSize, ZV_NULL) : "Pointer is null";
+    // A loaded buffer holds addresses in its slots; it is never loaded again.
+    if (err == ZV_NULL &&
+        (reinterpret_cast<const zvPackfileHeader*>(base)->m_flags & zvPackfileHeader::FLAG_LOADED_IN_PLACE) != 0)
+    {
+        err = "Packfile already loaded in-place";
+    }
     if (err == ZV_NULL)
     {
         Verifier verifier(base, classes != ZV_NULL ? classes : builtinClasses());
@@ -1155,6 +1161,12 @@ void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const
     {
         ZV_ASSERT(0x4B7A0C65, false, "Output buffer needs to be 16 byte aligned");
         setError(errorOut, "Output buffer needs to be 16 byte aligned");
+        return ZV_NULL;
+    }
+    // The header tests read 64 bytes: a shorter buffer has none to read.
+    if (base != ZV_NULL && packfileSize < int(sizeof(zvPackfileHeader)))
+    {
+        setError(errorOut, "Packfile is too small");
         return ZV_NULL;
     }
     if (validatePackfileHeader(base, errorOut) != ZV_SUCCESS)
