@@ -342,6 +342,14 @@ TEST(zvBinaryPackfile, CorruptFilesAreRefusedBeforeAnyWrite)
             }
         }
     }
+    {
+        // A section over the headers would let its fixups rewrite them before they are read.
+        Image img(b);
+        img.header().getSectionHeader(2)->m_absoluteDataStart = 64;
+        const char* err = ZV_NULL;
+        EXPECT_EQ(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry, &err), nullptr);
+        EXPECT_STREQ(err, "Packfile sections overlap");
+    }
     for (int size : {0, 8, 63})
     {
         Image img(b);

@@ -91,6 +91,7 @@ namespace
         {
             return "Packfile section headers lie outside the buffer";
         }
+        zvInt64 sectionsEnd = 64 + zvInt64(h.getPredicateAreaSize()) + 64 * zvInt64(n);
         for (int i = 0; i < n; ++i)
         {
             const zvPackfileSectionHeader& s = section(h, i);
@@ -106,6 +107,13 @@ namespace
             {
                 return "Packfile section lies outside the buffer";
             }
+            // Sections follow the headers and each other: a fixup of one must
+            // not write into the headers or another section's tables.
+            if (s.m_absoluteDataStart < sectionsEnd)
+            {
+                return "Packfile sections overlap";
+            }
+            sectionsEnd = zvInt64(s.m_absoluteDataStart) + s.m_endOffset;
         }
         if (h.m_contentsSectionIndex < 0 || h.m_contentsSectionIndex >= n ||
             !slotInside(h.m_contentsSectionOffset, section(h, h.m_contentsSectionIndex).getDataSize()))
