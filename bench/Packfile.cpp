@@ -1,10 +1,14 @@
 // A packfile of 2^20 reflected objects (an id, a vector, a pointer to an
 // earlier object), all held by one root array: a plain copy of the file's
-// bytes against the same copy followed by the load in place, and followed by
-// the load into a separate buffer. The file's size is reported ("bytes").
+// bytes against the same copy followed by the load in place, by the verifying
+// pass and the load in place, and by the load into a separate buffer. The
+// same objects through cereal's binary archive (std::vector of
+// std::shared_ptr) are the peer, loading and saving. The file's size is
+// reported ("bytes").
 
 #include <Support/BenchSupport.h>
 
+#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
@@ -13,9 +17,16 @@
 #include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
 
 #include <benchmark/benchmark.h>
+#include <cereal/archives/binary.hpp>
+#include <cereal/types/array.hpp>
+#include <cereal/types/memory.hpp>
+#include <cereal/types/vector.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <sstream>
 #include <vector>
 
 namespace
@@ -59,6 +70,10 @@ namespace
     {
         zvArrayStreamWriter::ByteArray m_bytes;
         zvTypeInfoRegistry m_registry;
+        zvDynamicClassNameRegistry m_classes;
+        std::vector<Obj> m_objs;
+        std::vector<Obj*> m_ptrs;
+        Root m_root;
     };
 
     File& file()
@@ -75,8 +90,11 @@ namespace
             s_rootClass.m_declaredMembers = s_rootMembers;
             s_rootClass.m_numDeclaredMembers = 1;
 
-            static std::vector<Obj> objs(NUM_OBJECTS);
-            static std::vector<Obj*> ptrs(NUM_OBJECTS);
+            s_file = new File();
+            std::vector<Obj>& objs = s_file->m_objs;
+            std::vector<Obj*>& ptrs = s_file->m_ptrs;
+            objs.resize(NUM_OBJECTS);
+            ptrs.resize(NUM_OBJECTS);
             for (int i = 0; i < NUM_OBJECTS; ++i)
             {
                 Obj& o = objs[size_t(i)];
@@ -89,9 +107,11 @@ namespace
                 o.m_earlier = i > 0 ? &objs[size_t((zvUint64(i) * 2654435761u) % zvUint64(i))] : ZV_NULL;
                 ptrs[size_t(i)] = &o;
             }
-            Root root{ptrs.data(), NUM_OBJECTS, NUM_OBJECTS | int(0x80000000u)};
+            Root& root = s_file->m_root;
+            root = Root{ptrs.data(), NUM_OBJECTS, NUM_OBJECTS | int(0x80000000u)};
 
-            s_file = new File();
+            s_file->m_classes.registerClass(&s_objClass);
+            s_file->m_classes.registerClass(&s_rootClass);
             s_file->m_registry.registerTypeInfo(&s_objInfo);
             s_file->m_registry.registerTypeInfo(&s_rootInfo);
             zvArrayStreamWriter stream(&s_file->m_bytes, zvArrayStreamWriter::ARRAY_BORROW);
@@ -164,6 +184,126 @@ namespace
         state.counters["bytes"] = f.m_bytes.getSize();
     }
     BENCHMARK(BM_PackfileLoad)->Unit(benchmark::kMillisecond);
+
+    void BM_PackfileVerifiedLoadInPlace(benchmark::State& state)
+    {
+        zvBench::init();
+        File& f = file();
+        Buffer buf(f.m_bytes.getSize());
+        for (auto _ : state)
+        {
+            std::memcpy(buf.m_data, f.m_bytes.begin(), size_t(f.m_bytes.getSize()));
+            void* root =
+                zvNativePackfileUtils::verifyPackfile(buf.m_data, f.m_bytes.getSize(), &f.m_classes) == ZV_SUCCESS
+                    ? zvNativePackfileUtils::loadInPlace(buf.m_data, f.m_bytes.getSize(), &f.m_registry)
+                    : ZV_NULL;
+            if (root == ZV_NULL)
+            {
+                state.SkipWithError("the verifying pass refused the file");
+                break;
+            }
+            benchmark::DoNotOptimize(root);
+            benchmark::ClobberMemory();
+        }
+        state.counters["bytes"] = f.m_bytes.getSize();
+    }
+    BENCHMARK(BM_PackfileVerifiedLoadInPlace)->Unit(benchmark::kMillisecond);
+
+    void BM_PackfileSave(benchmark::State& state)
+    {
+        zvBench::init();
+        File& f = file();
+        for (auto _ : state)
+        {
+            zvArrayStreamWriter::ByteArray bytes;
+            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+            zvPackfileWriter::Options options;
+            options.m_writeClassMetadata = false;
+            zvBinaryPackfileWriter writer(options);
+            writer.setContents(&f.m_root, s_rootClass);
+            benchmark::DoNotOptimize(writer.save(&stream, options));
+        }
+    }
+    BENCHMARK(BM_PackfileSave)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+    /// The same objects as cereal keeps them: shared pointers, the earlier object shared.
+    struct CerealObj
+    {
+        zvInt32 m_id = 0;
+        std::array<float, 4> m_vec{};
+        std::shared_ptr<CerealObj> m_earlier;
+
+        template <class Archive> void serialize(Archive& ar) { ar(m_id, m_vec, m_earlier); }
+    };
+
+    const std::string& cerealBytes()
+    {
+        static std::string* s_bytes = ZV_NULL;
+        if (s_bytes == ZV_NULL)
+        {
+            File& f = file();
+            std::vector<std::shared_ptr<CerealObj>> objs(static_cast<size_t>(NUM_OBJECTS));
+            for (int i = 0; i < NUM_OBJECTS; ++i)
+            {
+                objs[size_t(i)] = std::make_shared<CerealObj>();
+            }
+            for (int i = 0; i < NUM_OBJECTS; ++i)
+            {
+                const Obj& o = f.m_objs[size_t(i)];
+                CerealObj& c = *objs[size_t(i)];
+                c.m_id = o.m_id;
+                std::memcpy(c.m_vec.data(), o.m_vec, sizeof(o.m_vec));
+                c.m_earlier = o.m_earlier ? objs[size_t(o.m_earlier - f.m_objs.data())] : ZV_NULL;
+            }
+            std::ostringstream out;
+            {
+                cereal::BinaryOutputArchive archive(out);
+                archive(objs);
+            }
+            s_bytes = new std::string(out.str());
+        }
+        return *s_bytes;
+    }
+
+    void BM_CerealLoad(benchmark::State& state)
+    {
+        zvBench::init();
+        const std::string& bytes = cerealBytes();
+        for (auto _ : state)
+        {
+            std::istringstream in(bytes);
+            std::vector<std::shared_ptr<CerealObj>> objs;
+            {
+                cereal::BinaryInputArchive archive(in);
+                archive(objs);
+            }
+            benchmark::DoNotOptimize(objs.data());
+        }
+        state.counters["bytes"] = double(bytes.size());
+    }
+    BENCHMARK(BM_CerealLoad)->Unit(benchmark::kMillisecond);
+
+    void BM_CerealSave(benchmark::State& state)
+    {
+        zvBench::init();
+        const std::string& bytes = cerealBytes();
+        std::vector<std::shared_ptr<CerealObj>> objs;
+        {
+            std::istringstream in(bytes);
+            cereal::BinaryInputArchive archive(in);
+            archive(objs);
+        }
+        for (auto _ : state)
+        {
+            std::ostringstream out;
+            {
+                cereal::BinaryOutputArchive archive(out);
+                archive(objs);
+            }
+            benchmark::DoNotOptimize(out.tellp());
+        }
+    }
+    BENCHMARK(BM_CerealSave)->Unit(benchmark::kMillisecond);
 } // namespace
 
 ZV_BENCHMARK_MAIN();

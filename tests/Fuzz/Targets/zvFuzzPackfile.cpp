@@ -1,10 +1,12 @@
 // The binary packfile loaders over outside bytes: copied to a 16-byte aligned
 // buffer of exactly the input's size, then validated, loaded into a separate
 // buffer and loaded in place. Seeds are packfiles the writer made of a small
-// graph of reflected nodes.
+// graph of reflected nodes. A file the verifying pass accepts must load with
+// every address it hands out inside the buffer.
 
 #include "../zvFuzzTarget.h"
 
+#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
@@ -68,6 +70,17 @@ namespace
         return *s_registry;
     }
 
+    const zvClassNameRegistry& classes()
+    {
+        static zvDynamicClassNameRegistry* s_classes = []
+        {
+            zvDynamicClassNameRegistry* r = new zvDynamicClassNameRegistry();
+            r->registerClass(&s_nodeClass);
+            return r;
+        }();
+        return *s_classes;
+    }
+
     /// A 16-byte aligned copy of n bytes (zeros without data).
     struct Aligned
     {
@@ -115,6 +128,26 @@ namespace
                 zvArray<zvResource::Export> exps;
                 zvArray<zvResource::Import> imps;
                 zvNativePackfileUtils::getImportsExportsInPlace(in.m_begin, exps, imps);
+                zvNativePackfileUtils::unloadInPlace(in.m_begin, n);
+            }
+        }
+        {
+            Aligned in(data, size);
+            if (zvNativePackfileUtils::verifyPackfile(in.m_begin, n, &classes()) == ZV_SUCCESS)
+            {
+                const FuzzNode* node =
+                    static_cast<const FuzzNode*>(zvNativePackfileUtils::loadInPlace(in.m_begin, n, &types));
+                zvFuzz::require(node != ZV_NULL, "a verified packfile loads");
+                const auto inside = [&in, n](const FuzzNode* p)
+                {
+                    return p == ZV_NULL || (reinterpret_cast<const char*>(p) >= in.m_begin &&
+                                            reinterpret_cast<const char*>(p + 1) <= in.m_begin + n);
+                };
+                for (int step = 0; node != ZV_NULL && step < 64; ++step, node = node->m_next)
+                {
+                    zvFuzz::require(inside(node) && inside(node->m_next) && inside(node->m_other),
+                                    "a verified load hands out addresses inside its buffer");
+                }
                 zvNativePackfileUtils::unloadInPlace(in.m_begin, n);
             }
         }

@@ -2,6 +2,7 @@
 
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Base/System/Io/Reader/zvStreamReader.h>
 
 #include <cstring>
@@ -245,3 +246,20 @@ namespace
 
 ZV_CLASS_RECORD(zvPackfileHeader, zvPackfileHeader, ZV_NULL, 2, 0, ZV_NULL, s_headerMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvPackfileSectionHeader, zvPackfileSectionHeader, ZV_NULL, 1, 0, ZV_NULL, s_sectionMembers, ZV_NULL);
+
+const zvClass* zvPackfileHeader_staticClass()
+{
+    return &zvPackfileHeaderClass;
+}
+
+const zvClass* zvPackfileSectionHeader_staticClass()
+{
+    return &zvPackfileSectionHeaderClass;
+}
+
+void zvPackfileHeader_cleanup(void*) {}
+
+void zvPackfileSectionHeader_cleanup(void*) {}
+
+ZV_TYPE_INFO_CONSTANT(zvPackfileHeader, zvPackfileHeader, ZV_NULL, zvPackfileHeader_cleanup);
+ZV_TYPE_INFO_CONSTANT(zvPackfileSectionHeader, zvPackfileSectionHeader, ZV_NULL, zvPackfileSectionHeader_cleanup);

@@ -9,10 +9,19 @@
 
 class zvClass;
 class zvStreamReader;
+class zvTypeInfo;
 
 /// Reflected records of both headers, which the writers save them through.
 extern zvClass zvPackfileHeaderClass;
 extern zvClass zvPackfileSectionHeaderClass;
+/// Their type infos: plain records without a finishing constructor, whose
+/// clean-up has nothing to release.
+extern const zvTypeInfo zvPackfileHeaderTypeInfo;
+extern const zvTypeInfo zvPackfileSectionHeaderTypeInfo;
+const zvClass* zvPackfileHeader_staticClass();
+const zvClass* zvPackfileSectionHeader_staticClass();
+void zvPackfileHeader_cleanup(void* object);
+void zvPackfileSectionHeader_cleanup(void* object);
 
 struct zvPackfileSectionHeader
 {

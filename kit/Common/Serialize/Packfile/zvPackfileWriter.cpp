@@ -1,5 +1,6 @@
 #include <Common/Serialize/Packfile/zvPackfileWriter.h>
 
+#include <Common/Base/Container/Array/zvArrayUtil.h>
 #include <Common/Base/Container/String/zvString.h>
 #include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
@@ -30,11 +31,9 @@ zvPackfileWriter::Options& zvPackfileWriter::Options::operator=(const Options& o
         m_writeClassMetadata = other.m_writeClassMetadata;
         m_writeIgnoredMembers = other.m_writeIgnoredMembers;
         m_contentsVersion = other.m_contentsVersion;
-        m_truePredicates.setSize(other.m_truePredicates.getSize());
-        for (int i = 0; i < other.m_truePredicates.getSize(); ++i)
-        {
-            m_truePredicates[i] = other.m_truePredicates[i];
-        }
+        m_truePredicates.clear();
+        zvArrayUtil::appendUint16(m_truePredicates.getAllocator(), &m_truePredicates, other.m_truePredicates.begin(),
+                                  other.m_truePredicates.getSize());
     }
     return *this;
 }

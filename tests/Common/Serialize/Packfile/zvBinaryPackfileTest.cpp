@@ -1,9 +1,11 @@
 #include <Common/Serialize/Packfile/Binary/zvBinaryPackfileWriter.h>
 #include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
 
+#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
 
 #include "../Copier/zvCopierTestClasses.h"
 
@@ -340,6 +342,21 @@ TEST(zvBinaryPackfile, CorruptFilesAreRefusedBeforeAnyWrite)
             }
         }
     }
+    {
+        // A section over the headers would let its fixups rewrite them before they are read.
+        Image img(b);
+        img.header().getSectionHeader(2)->m_absoluteDataStart = 64;
+        const char* err = ZV_NULL;
+        EXPECT_EQ(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry, &err), nullptr);
+        EXPECT_STREQ(err, "Packfile sections overlap");
+    }
+    for (int size : {0, 8, 63})
+    {
+        Image img(b);
+        const char* err = ZV_NULL;
+        EXPECT_EQ(zvNativePackfileUtils::loadInPlace(img.m_data, size, &g.registry, &err), nullptr) << size;
+        EXPECT_STREQ(err, "Packfile is too small");
+    }
     for (int size = 64; size < b.getSize(); size += 4)
     {
         Image img(b);
@@ -526,4 +543,222 @@ TEST(zvBinaryPackfile, ALongChainIsScannedWithoutExhaustingTheStack)
         EXPECT_EQ(p->m_id, count++);
     }
     EXPECT_EQ(count, n);
+}
+
+namespace
+{
+    /// A packfile of an object holding every member kind, with the class
+    /// records to verify it against.
+    struct AllFile
+    {
+        AllFile() : fixture(classes, 7)
+        {
+            // The class record of the homogeneous array is saved beside the object: zvClass's own record is needed.
+            for (const zvClass* k :
+                 {&classes.all.m_class, &classes.node.m_class, &classes.point.m_class, &classes.withRel.m_class,
+                  &zvClassClass, &zvClassMemberClass, &zvClassEnumClass, &zvClassEnumItemClass,
+                  &zvCustomAttributesClass, &zvCustomAttributesAttributeClass})
+            {
+                records.registerClass(k);
+            }
+            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+            zvPackfileWriter::Options options;
+            options.m_writeClassMetadata = false;
+            zvBinaryPackfileWriter writer(options);
+            writer.setContents(&fixture.obj, classes.all.m_class);
+            EXPECT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+        }
+
+        const zvPackfileHeader& header() const { return *reinterpret_cast<const zvPackfileHeader*>(bytes.begin()); }
+        const zvPackfileSectionHeader& data(const char* image) const
+        {
+            return *reinterpret_cast<const zvPackfileHeader*>(image)->getSectionHeader(header().m_contentsSectionIndex);
+        }
+        /// The image offset of a member of the top-level object.
+        int member(const char* image, size_t offset) const
+        {
+            return data(image).m_absoluteDataStart + header().m_contentsSectionOffset + int(offset);
+        }
+        /// The image offset of the local or global entry whose source is the member, or -1.
+        int fixupOf(const char* image, size_t offset, bool global) const
+        {
+            const zvPackfileSectionHeader& s = data(image);
+            const int src = header().m_contentsSectionOffset + int(offset);
+            const int begin = global ? s.m_globalFixupsOffset : s.m_localFixupsOffset;
+            const int end = global ? s.m_virtualFixupsOffset : s.m_globalFixupsOffset;
+            for (int e = begin; e < end; e += global ? 12 : 8)
+            {
+                if (at<zvInt32>(bytes, s.m_absoluteDataStart + e) == src)
+                {
+                    return s.m_absoluteDataStart + e;
+                }
+            }
+            return -1;
+        }
+
+        Classes classes;
+        AllFixture fixture;
+        zvDynamicClassNameRegistry records;
+        zvArrayStreamWriter::ByteArray bytes;
+    };
+
+    template <typename T> void put(char* image, int pos, T value)
+    {
+        std::memcpy(image + pos, &value, sizeof(T));
+    }
+
+    bool inside(const Image& img, const void* p, size_t bytes)
+    {
+        const char* c = static_cast<const char*>(p);
+        return c >= img.m_data && c + bytes <= img.m_data + img.m_size;
+    }
+
+    /// Every address the loaded object holds is null or inside the image, with its run.
+    bool staysInside(const Image& img, const All& a)
+    {
+        const auto run = [&img](const void* p, size_t bytes) { return p == ZV_NULL || inside(img, p, bytes); };
+        bool ok = run(a.m_cstr, 1) && run(reinterpret_cast<const void*>(a.m_stringPtr & ~zvUlong(1)), 1) &&
+                  run(a.m_node, sizeof(Node)) && a.m_fn == ZV_NULL &&
+                  run(a.m_points.m_data, sizeof(Point) * size_t(a.m_points.m_size)) &&
+                  run(a.m_ints.m_data, 4 * size_t(a.m_ints.m_size)) &&
+                  run(a.m_strings.m_data, 8 * size_t(a.m_strings.m_size)) &&
+                  run(a.m_nodes.m_data, 8 * size_t(a.m_nodes.m_size)) &&
+                  run(a.m_simple.m_data, 2 * size_t(a.m_simple.m_size)) && run(a.m_variant.m_object, 1);
+        for (int i = 0; ok && a.m_strings.m_data && i < a.m_strings.m_size; ++i)
+        {
+            ok = run(a.m_strings.m_data[i], 1);
+        }
+        for (int i = 0; ok && a.m_nodes.m_data && i < a.m_nodes.m_size; ++i)
+        {
+            ok = run(a.m_nodes.m_data[i], sizeof(Node));
+        }
+        return ok && (a.m_node == ZV_NULL || (run(a.m_node->m_next, sizeof(Node)) && run(a.m_node->m_other, 1)));
+    }
+} // namespace
+
+TEST(zvBinaryPackfile, VerifyingPassAcceptsWhatTheWriterWrites)
+{
+    AllFile f;
+    Image img(f.bytes);
+    const char* err = "unset";
+    EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records, &err), ZV_SUCCESS);
+    EXPECT_EQ(err, nullptr);
+    // Only read.
+    EXPECT_EQ(std::memcmp(img.m_data, f.bytes.begin(), size_t(f.bytes.getSize())), 0);
+    const All* a = static_cast<const All*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(staysInside(img, *a));
+    EXPECT_STREQ(a->m_cstr, f.fixture.obj.m_cstr);
+    ASSERT_EQ(a->m_nodes.m_size, f.fixture.obj.m_nodes.m_size);
+    EXPECT_EQ(a->m_node->m_next->m_next->m_next, a->m_node);
+}
+
+TEST(zvBinaryPackfile, VerifyingPassRefusesSlotsNoFixupWrites)
+{
+    struct Row
+    {
+        const char* what;
+        void (*corrupt)(const AllFile&, char*);
+        const char* text;
+    };
+    const Row rows[] = {
+        {"a buffer loaded already",
+         [](const AllFile&, char* p)
+         { reinterpret_cast<zvPackfileHeader*>(p)->m_flags |= zvPackfileHeader::FLAG_LOADED_IN_PLACE; },
+         "Packfile already loaded in-place"},
+        {"an unnamed slot holds bytes",
+         [](const AllFile& f, char* p) { put<zvUint64>(p, f.member(p, offsetof(All, m_fn)), 0x4141414141414141ull); },
+         "Packfile pointer slot holds bytes no fixup writes"},
+        {"an array size past its storage",
+         [](const AllFile& f, char* p)
+         {
+             const int at = f.member(p, offsetof(All, m_ints));
+             put<zvInt32>(p, at + 8, 1000);
+             put<zvUint32>(p, at + 12, 1000u | 0x80000000u);
+         },
+         "Packfile array overruns its target section"},
+        {"an array that owns its storage",
+         [](const AllFile& f, char* p)
+         { put<zvUint32>(p, f.member(p, offsetof(All, m_ints)) + 12, zvUint32(f.fixture.obj.m_ints.m_size) + 8); },
+         "Packfile array capacity is not its size"},
+        {"elements without storage",
+         [](const AllFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, offsetof(All, m_points), false), -1); },
+         "Packfile array has elements but no storage"},
+        {"a fixup moved onto an integer",
+         [](const AllFile& f, char* p)
+         {
+             put<zvInt64>(p, f.member(p, offsetof(All, m_i64)), 0);
+             put<zvInt32>(p, f.fixupOf(p, offsetof(All, m_cstr), false),
+                          f.header().m_contentsSectionOffset + int(offsetof(All, m_i64)));
+         },
+         "Packfile fixup names no pointer slot of its objects"},
+        {"a string running to the end of its section",
+         [](const AllFile& f, char* p)
+         {
+             const zvPackfileSectionHeader& s = f.data(p);
+             put<zvInt32>(p, f.fixupOf(p, offsetof(All, m_cstr), false) + 4, s.getDataSize() - 1);
+             p[s.m_absoluteDataStart + s.getDataSize() - 1] = 'x';
+         },
+         "Packfile string ends outside its section"},
+        {"a pointer into the middle of an object",
+         [](const AllFile& f, char* p)
+         {
+             const int e = f.fixupOf(p, offsetof(All, m_node), true);
+             put<zvInt32>(p, e + 8, at<zvInt32>(f.bytes, e + 8) + 8);
+         },
+         "Packfile pointer does not lead to an object"},
+        {"a pointer to an object of another class",
+         [](const AllFile& f, char* p)
+         {
+             const int node = f.fixupOf(p, offsetof(All, m_node), true);
+             const int point = f.fixupOf(p, offsetof(All, m_variant), true);
+             put<zvInt32>(p, node + 8, at<zvInt32>(f.bytes, point + 8));
+         },
+         "Packfile pointer leads to an object of another class"},
+    };
+    AllFile f;
+    zvTest::MessageCapture cap;
+    for (const Row& r : rows)
+    {
+        Image img(f.bytes);
+        r.corrupt(f, img.m_data);
+        const std::vector<char> before(img.m_data, img.m_data + img.m_size);
+        const char* err = ZV_NULL;
+        EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records, &err), ZV_FAILURE)
+            << r.what;
+        EXPECT_STREQ(err, r.text) << r.what;
+        EXPECT_EQ(std::memcmp(before.data(), img.m_data, before.size()), 0) << r.what;
+    }
+
+    // Without the record of a class the file holds, nothing can be checked.
+    zvDynamicClassNameRegistry partial;
+    partial.registerClass(&f.classes.all.m_class);
+    Image img(f.bytes);
+    const char* err = ZV_NULL;
+    EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &partial, &err), ZV_FAILURE);
+    EXPECT_STREQ(err, "Packfile holds an object of a class without a class record");
+}
+
+TEST(zvBinaryPackfile, AVerifiedLoadHandsOutOnlyAddressesInsideItsBuffer)
+{
+    AllFile f;
+    zvTest::MessageCapture cap;
+    int verified = 0;
+    for (int pos = 64; pos < f.bytes.getSize(); ++pos)
+    {
+        for (int value : {0x00, 0x08, 0x7F, 0xFF})
+        {
+            Image img(f.bytes);
+            img.m_data[pos] = char(value);
+            if (zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records) != ZV_SUCCESS)
+            {
+                continue;
+            }
+            ++verified;
+            const All* a = static_cast<const All*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size));
+            ASSERT_NE(a, nullptr) << pos;
+            EXPECT_TRUE(staysInside(img, *a)) << pos << " " << value;
+        }
+    }
+    EXPECT_GT(verified, 0);
 }

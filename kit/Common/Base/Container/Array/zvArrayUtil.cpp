@@ -17,8 +17,7 @@ namespace
 
     /// Moves the elements to a block of `bytes` and takes ownership of it.
     /// False when no block was returned: the array keeps its old storage.
-    bool moveStorage(zvMemoryAllocator& alloc, Header* a, int bytes, int sizeElem,
-                     zvArrayUtil::RelocateFunc relocate)
+    bool moveStorage(zvMemoryAllocator& alloc, Header* a, int bytes, int sizeElem, zvArrayUtil::RelocateFunc relocate)
     {
         const bool owned = (a->m_capacityAndFlags & DONT_DEALLOCATE_FLAG) == 0 && a->m_data != ZV_NULL;
         const int liveBytes = a->m_size * sizeElem;
@@ -94,16 +93,14 @@ namespace
         }
         return ZV_SUCCESS;
     }
-}
+} // namespace
 
-zvResult zvArrayUtil::reserve(zvMemoryAllocator& alloc, void* array, int numElem, int sizeElem,
-                              RelocateFunc relocate)
+zvResult zvArrayUtil::reserve(zvMemoryAllocator& alloc, void* array, int numElem, int sizeElem, RelocateFunc relocate)
 {
     return reserveImpl(alloc, array, numElem, sizeElem, relocate, false);
 }
 
-zvResult zvArrayUtil::grow(zvMemoryAllocator& alloc, void* array, int numElem, int sizeElem,
-                           RelocateFunc relocate)
+zvResult zvArrayUtil::grow(zvMemoryAllocator& alloc, void* array, int numElem, int sizeElem, RelocateFunc relocate)
 {
     return reserveImpl(alloc, array, numElem, sizeElem, relocate, true);
 }
@@ -121,7 +118,7 @@ void zvArrayUtil::reserveDoubling(zvMemoryAllocator& alloc, void* array, int siz
     if (bytes > MAX_STORAGE_BYTES)
     {
         ZV_ERROR(0x2C7E19A4, "An array of " << self->m_size << " elements of " << sizeElem
-                                             << " bytes cannot grow further. The array is left unchanged.");
+                                            << " bytes cannot grow further. The array is left unchanged.");
         return;
     }
     if (!moveStorage(alloc, self, int(bytes), sizeElem, relocate))
@@ -183,4 +180,26 @@ void zvArrayUtil::_reduce(zvMemoryAllocator& alloc, void* array, int sizeElem, v
     }
     // A failed shrink keeps the larger block.
     moveStorage(alloc, self, int(bytes), sizeElem, relocate);
+}
+
+zvResult zvArrayUtil::appendUint16(zvMemoryAllocator& alloc, void* array, const zvUint16* values, int count)
+{
+    Header* a = static_cast<Header*>(array);
+    if (count <= 0)
+    {
+        return ZV_SUCCESS;
+    }
+    const zvInt64 needed = zvInt64(a->m_size) + count;
+    if (needed > a->getCapacity())
+    {
+        const zvInt64 doubled = 2 * zvInt64(a->getCapacity());
+        const zvInt64 target = doubled > needed ? doubled : needed;
+        if (target > CAPACITY_MASK || reserve(alloc, array, int(target), int(sizeof(zvUint16))) != ZV_SUCCESS)
+        {
+            return ZV_FAILURE;
+        }
+    }
+    std::memcpy(a->m_data + 2 * zvInt64(a->m_size), values, size_t(count) * sizeof(zvUint16));
+    a->m_size += count;
+    return ZV_SUCCESS;
 }

@@ -25,22 +25,25 @@ struct zvArrayUtil
     /// Growth of a full array by pushBack: 2 x size elements, 1 when empty.
     /// Running out of memory is reported as an error and leaves the array as
     /// it was, so callers test the capacity afterwards.
-    static void reserveDoubling(zvMemoryAllocator& alloc, void* array, int sizeElem,
-                                RelocateFunc relocate = ZV_NULL);
+    static void reserveDoubling(zvMemoryAllocator& alloc, void* array, int sizeElem, RelocateFunc relocate = ZV_NULL);
 
     /// reserve for the operations that have no result: a failure is also
     /// reported as an error.
     static zvResult grow(zvMemoryAllocator& alloc, void* array, int numElem, int sizeElem,
                          RelocateFunc relocate = ZV_NULL);
 
+    /// Appends count 16-bit values to an array of them (any header of that
+    /// layout), growing it to the larger of twice its capacity and the size
+    /// needed. ZV_FAILURE, with the array as it was, when it cannot grow.
+    static zvResult appendUint16(zvMemoryAllocator& alloc, void* array, const zvUint16* values, int count);
+
     /// Shrinks owned storage to requestedCapacity elements, or moves the
     /// elements into buffer (not owned) when they fit strictly.
-    static void _reduce(zvMemoryAllocator& alloc, void* array, int sizeElem, void* buffer,
-                        int requestedCapacity, RelocateFunc relocate = ZV_NULL);
+    static void _reduce(zvMemoryAllocator& alloc, void* array, int sizeElem, void* buffer, int requestedCapacity,
+                        RelocateFunc relocate = ZV_NULL);
 
     /// Constructs n consecutive elements as copies of value.
-    template <typename T>
-    static ZV_FORCE_INLINE void constructWithCopy(T* dst, int n, const T& value)
+    template <typename T> static ZV_FORCE_INLINE void constructWithCopy(T* dst, int n, const T& value)
     {
         for (int i = 0; i < n; ++i)
         {

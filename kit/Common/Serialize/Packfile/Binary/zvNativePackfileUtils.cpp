@@ -8,6 +8,7 @@
 #include <Common/Serialize/Util/zvStructureLayout.h>
 #include <Common/Serialize/Version/zvVersionUtil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -90,6 +91,7 @@ namespace
         {
             return "Packfile section headers lie outside the buffer";
         }
+        zvInt64 sectionsEnd = 64 + zvInt64(h.getPredicateAreaSize()) + 64 * zvInt64(n);
         for (int i = 0; i < n; ++i)
         {
             const zvPackfileSectionHeader& s = section(h, i);
@@ -105,6 +107,13 @@ namespace
             {
                 return "Packfile section lies outside the buffer";
             }
+            // Sections follow the headers and each other: a fixup of one must
+            // not write into the headers or another section's tables.
+            if (s.m_absoluteDataStart < sectionsEnd)
+            {
+                return "Packfile sections overlap";
+            }
+            sectionsEnd = zvInt64(s.m_absoluteDataStart) + s.m_endOffset;
         }
         if (h.m_contentsSectionIndex < 0 || h.m_contentsSectionIndex >= n ||
             !slotInside(h.m_contentsSectionOffset, section(h, h.m_contentsSectionIndex).getDataSize()))
@@ -366,6 +375,642 @@ zvResult zvNativePackfileUtils::validatePackfileHeader(const void* packfile, con
     return err == ZV_NULL ? ZV_SUCCESS : ZV_FAILURE;
 }
 
+namespace
+{
+    typedef zvClassMember M;
+
+    /// The walk behind verifyPackfile. Bitmaps hold one bit per 8-byte word
+    /// of a section's data: the pointer slots the class records name, the
+    /// words the checks relied on (array sizes, string bytes) that no fixup
+    /// may overwrite, the words finishing may write (finished objects), and
+    /// the storage already walked, so that no run is walked twice.
+    class Verifier
+    {
+    public:
+        Verifier(const char* base, const zvClassNameRegistry* classes)
+            : m_base(base), m_header(*reinterpret_cast<const zvPackfileHeader*>(base)), m_classes(classes)
+        {
+        }
+
+        const char* run()
+        {
+            if (m_classes == ZV_NULL)
+            {
+                return "No class records to verify the packfile against";
+            }
+            m_classClass = m_classes->getClassByName("zvClass");
+            const int n = m_header.m_numSections;
+            m_sections.setSize(n);
+            zvInt64 budget = zvInt64(1) << 20;
+            for (int i = 0; i < n && m_error == ZV_NULL; ++i)
+            {
+                const zvPackfileSectionHeader& s = section(m_header, i);
+                Section& d = m_sections[i];
+                d.m_data = sectionData(m_base, s);
+                d.m_size = s.getDataSize();
+                const int words = ((d.m_size + 7) / 8 + 63) / 64 + 1;
+                for (Bits* b : {&d.m_pointers, &d.m_relied, &d.m_finished, &d.m_walked, &d.m_starts})
+                {
+                    b->setSize(words);
+                    std::memset(b->begin(), 0, size_t(words) * sizeof(zvUint64));
+                }
+                budget += 4 * zvInt64(d.m_size);
+                collectNamed(i, s);
+            }
+            m_budget = budget;
+            if (m_error == ZV_NULL)
+            {
+                collectFinished();
+            }
+            if (m_error == ZV_NULL)
+            {
+                checkContents();
+            }
+            for (int k = 0; k < m_objects.getSize() && m_error == ZV_NULL; ++k)
+            {
+                const Object& o = m_objects[k];
+                walkObject(o.m_section, o.m_offset, *o.m_class, 0);
+            }
+            for (int i = 0; i < n && m_error == ZV_NULL; ++i)
+            {
+                const Section& d = m_sections[i];
+                for (int k = 0; k < d.m_named.getSize(); ++k)
+                {
+                    const int word = d.m_named[k].m_src / 8;
+                    if (!test(d.m_pointers, word) || test(d.m_relied, word))
+                    {
+                        m_error = "Packfile fixup names no pointer slot of its objects";
+                        break;
+                    }
+                }
+            }
+            return m_error;
+        }
+
+    private:
+        typedef zvArray<zvUint64> Bits;
+
+        struct Named
+        {
+            zvInt32 m_src;
+            zvInt32 m_section;
+            zvInt32 m_offset;
+        };
+
+        struct Section
+        {
+            const char* m_data;
+            int m_size;
+            /// Local and global fixups by source.
+            zvArray<Named> m_named;
+            Bits m_pointers;
+            Bits m_relied;
+            Bits m_finished;
+            Bits m_walked;
+            /// Object starts, and the number of starts before each bitmap word,
+            /// so that the object at a place is found without a search.
+            Bits m_starts;
+            zvArray<int> m_startsBefore;
+            int m_firstObject = 0;
+            int m_hint = 0;
+        };
+
+        struct Object
+        {
+            zvInt64 key() const { return (zvInt64(m_section) << 32) | zvInt64(m_offset); }
+            zvInt32 m_section;
+            zvInt32 m_offset;
+            const zvClass* m_class;
+        };
+
+        static bool test(const Bits& b, zvInt64 word) { return (b[int(word >> 6)] >> (word & 63)) & 1; }
+        static void set(Bits& b, zvInt64 word) { b[int(word >> 6)] |= zvUint64(1) << (word & 63); }
+
+        bool fail(const char* text)
+        {
+            if (m_error == ZV_NULL)
+            {
+                m_error = text;
+            }
+            return false;
+        }
+
+        bool spend(zvInt64 cost)
+        {
+            m_budget -= cost;
+            return m_budget >= 0 || fail("Packfile references its data too often to be verified");
+        }
+
+        void collectNamed(int i, const zvPackfileSectionHeader& s)
+        {
+            Section& d = m_sections[i];
+            const char* data = d.m_data;
+            for (int e = 0; e + LOCAL_ENTRY <= s.getLocalSize(); e += LOCAL_ENTRY)
+            {
+                const char* entry = data + s.m_localFixupsOffset + e;
+                if (readInt(entry) != -1)
+                {
+                    d.m_named.pushBack({readInt(entry), i, readInt(entry + 4)});
+                }
+            }
+            const int locals = d.m_named.getSize();
+            for (int e = 0; e + GLOBAL_ENTRY <= s.getGlobalSize(); e += GLOBAL_ENTRY)
+            {
+                const char* entry = data + s.m_globalFixupsOffset + e;
+                if (readInt(entry) != -1)
+                {
+                    d.m_named.pushBack({readInt(entry), readInt(entry + 4), readInt(entry + 8)});
+                }
+            }
+            // Each table is written in source order: merging the two keeps the pass linear.
+            const auto bySource = [](const Named& a, const Named& b) { return a.m_src < b.m_src; };
+            Named* const middle = d.m_named.begin() + locals;
+            if (std::is_sorted(d.m_named.begin(), middle, bySource) &&
+                std::is_sorted(middle, d.m_named.end(), bySource))
+            {
+                std::inplace_merge(d.m_named.begin(), middle, d.m_named.end(), bySource);
+            }
+            else
+            {
+                std::sort(d.m_named.begin(), d.m_named.end(), bySource);
+            }
+            for (int k = 1; k < d.m_named.getSize(); ++k)
+            {
+                if (d.m_named[k].m_src == d.m_named[k - 1].m_src)
+                {
+                    fail("Packfile names a pointer slot twice");
+                    return;
+                }
+            }
+        }
+
+        /// The fixup writing the slot, or null. Slots are mostly asked for in
+        /// file order, so the last answer's neighbours are tried first.
+        const Named* named(int sectionIndex, zvInt64 at)
+        {
+            Section& d = m_sections[sectionIndex];
+            const int count = d.m_named.getSize();
+            int& hint = d.m_hint;
+            for (int k = hint; k < count && k <= hint + 2; ++k)
+            {
+                if (d.m_named[k].m_src >= at)
+                {
+                    if (d.m_named[k].m_src == at)
+                    {
+                        hint = k;
+                        return &d.m_named[k];
+                    }
+                    break;
+                }
+            }
+            const Named* it = std::lower_bound(d.m_named.begin(), d.m_named.end(), at,
+                                               [](const Named& a, zvInt64 v) { return a.m_src < v; });
+            if (it == d.m_named.end() || it->m_src != at)
+            {
+                return ZV_NULL;
+            }
+            hint = int(it - d.m_named.begin());
+            return it;
+        }
+
+        void collectFinished()
+        {
+            const char* lastName = ZV_NULL;
+            const zvClass* lastClass = ZV_NULL;
+            for (int i = 0; i < m_sections.getSize(); ++i)
+            {
+                const zvPackfileSectionHeader& s = section(m_header, i);
+                const char* table = m_sections[i].m_data + s.m_virtualFixupsOffset;
+                for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
+                {
+                    const zvInt32 src = readInt(table + e);
+                    if (src == -1)
+                    {
+                        continue;
+                    }
+                    // The bounds checks proved the name terminated inside its section.
+                    const char* name = m_sections[readInt(table + e + 4)].m_data + readInt(table + e + 8);
+                    if (name != lastName)
+                    {
+                        lastName = name;
+                        lastClass = m_classes->getClassByName(name);
+                        if (lastClass == ZV_NULL)
+                        {
+                            fail("Packfile holds an object of a class without a class record");
+                            return;
+                        }
+                        // The class-name entry is {signature, 0x09, name}.
+                        if (name - m_sections[readInt(table + e + 4)].m_data < 5 ||
+                            readInt(name - 5) != zvInt32(lastClass->getSignature()) || name[-1] != 0x09)
+                        {
+                            fail("Packfile class does not match this program's class record");
+                            return;
+                        }
+                    }
+                    m_objects.pushBack({i, src, lastClass});
+                }
+            }
+            const auto byPlace = [](const Object& a, const Object& b) { return a.key() < b.key(); };
+            if (!std::is_sorted(m_objects.begin(), m_objects.end(), byPlace))
+            {
+                std::sort(m_objects.begin(), m_objects.end(), byPlace);
+            }
+            for (int k = 0; k < m_objects.getSize(); ++k)
+            {
+                const Object& o = m_objects[k];
+                const zvInt64 end = zvInt64(o.m_offset) + o.m_class->getObjectSize();
+                if (end > m_sections[o.m_section].m_size)
+                {
+                    fail("Packfile object overruns its section");
+                    return;
+                }
+                const Object* prev = k > 0 ? &m_objects[k - 1] : ZV_NULL;
+                if (prev != ZV_NULL && prev->m_section == o.m_section &&
+                    (prev->m_offset == o.m_offset ||
+                     zvInt64(prev->m_offset) + prev->m_class->getObjectSize() > o.m_offset))
+                {
+                    fail("Packfile objects overlap");
+                    return;
+                }
+                for (zvInt64 w = o.m_offset / 8; w * 8 < end; ++w)
+                {
+                    set(m_sections[o.m_section].m_finished, w);
+                }
+                set(m_sections[o.m_section].m_starts, o.m_offset / 8);
+            }
+            int before = 0;
+            for (int i = 0; i < m_sections.getSize(); ++i)
+            {
+                Section& d = m_sections[i];
+                d.m_firstObject = before;
+                d.m_startsBefore.setSize(d.m_starts.getSize());
+                int count = 0;
+                for (int w = 0; w < d.m_starts.getSize(); ++w)
+                {
+                    d.m_startsBefore[w] = count;
+                    count += __builtin_popcountll(d.m_starts[w]);
+                }
+                before += count;
+            }
+        }
+
+        const Object* objectAt(int sectionIndex, zvInt64 offset) const
+        {
+            if (sectionIndex < 0 || sectionIndex >= m_sections.getSize() || offset < 0 || (offset & 7) != 0 ||
+                offset >= m_sections[sectionIndex].m_size)
+            {
+                return ZV_NULL;
+            }
+            const Section& d = m_sections[sectionIndex];
+            const zvInt64 word = offset / 8;
+            if (!test(d.m_starts, word))
+            {
+                return ZV_NULL;
+            }
+            const zvUint64 below = d.m_starts[int(word >> 6)] & ((zvUint64(1) << (word & 63)) - 1);
+            return &m_objects[d.m_firstObject + d.m_startsBefore[int(word >> 6)] + __builtin_popcountll(below)];
+        }
+
+        void checkContents()
+        {
+            const Object* o = objectAt(m_header.m_contentsSectionIndex, m_header.m_contentsSectionOffset);
+            const Section& names = m_sections[0 <= m_header.m_contentsClassNameSectionIndex &&
+                                                      m_header.m_contentsClassNameSectionIndex < m_sections.getSize()
+                                                  ? m_header.m_contentsClassNameSectionIndex
+                                                  : 0];
+            const zvInt64 at = m_header.m_contentsClassNameSectionOffset;
+            if (o == ZV_NULL || at < 0 || at >= names.m_size ||
+                std::memchr(names.m_data + at, 0, size_t(names.m_size - at)) == ZV_NULL ||
+                std::strcmp(names.m_data + at, o->m_class->getName()) != 0)
+            {
+                fail("Packfile contents are not an object of the named class");
+            }
+        }
+
+        /// The 8-byte slot at 'at': it must hold zero, as every pointer slot
+        /// of a packfile does. Gives the fixup that writes it, or null.
+        const Named* slot(int sectionIndex, zvInt64 at, bool& ok)
+        {
+            Section& d = m_sections[sectionIndex];
+            ok = false;
+            if (at < 0 || (at & 7) != 0 || at + 8 > d.m_size)
+            {
+                fail("Packfile pointer slot lies outside its section");
+                return ZV_NULL;
+            }
+            zvUint64 word;
+            std::memcpy(&word, d.m_data + at, 8);
+            if (word != 0)
+            {
+                fail("Packfile pointer slot holds bytes no fixup writes");
+                return ZV_NULL;
+            }
+            set(d.m_pointers, at / 8);
+            ok = true;
+            return named(sectionIndex, at);
+        }
+
+        /// Marks [begin, end) as relied on; finishing must not write there.
+        bool rely(int sectionIndex, zvInt64 begin, zvInt64 end, bool againstFinish)
+        {
+            Section& d = m_sections[sectionIndex];
+            for (zvInt64 w = begin / 8; w * 8 < end; ++w)
+            {
+                if (againstFinish && test(d.m_finished, w))
+                {
+                    return fail("Packfile string or array runs into a finished object");
+                }
+                set(d.m_relied, w);
+            }
+            return true;
+        }
+
+        bool stringSlot(int sectionIndex, zvInt64 at, bool stringPtr)
+        {
+            bool ok;
+            const Named* n = slot(sectionIndex, at, ok);
+            if (!ok || n == ZV_NULL)
+            {
+                return ok;
+            }
+            const Section& t = m_sections[n->m_section];
+            // A string pointer's low bit says that it owns the text: loaded text is never owned.
+            if (n->m_offset < 0 || n->m_offset >= t.m_size || (stringPtr && (n->m_offset & 1) != 0))
+            {
+                return fail("Packfile string lies outside its section");
+            }
+            const char* begin = t.m_data + n->m_offset;
+            const char* zero = static_cast<const char*>(std::memchr(begin, 0, size_t(t.m_size - n->m_offset)));
+            if (zero == ZV_NULL)
+            {
+                return fail("Packfile string ends outside its section");
+            }
+            return spend(zero - begin + 1) && rely(n->m_section, n->m_offset, n->m_offset + (zero - begin) + 1, true);
+        }
+
+        /// A pointer to an object of 'klass' or a class derived from it (any
+        /// object when klass is null): it must lead to a finished object.
+        bool objectSlot(int sectionIndex, zvInt64 at, const zvClass* klass)
+        {
+            bool ok;
+            const Named* n = slot(sectionIndex, at, ok);
+            if (!ok || n == ZV_NULL)
+            {
+                return ok;
+            }
+            // A section without data resolves every target to null.
+            if (m_sections[n->m_section].m_size == 0)
+            {
+                return true;
+            }
+            const Object* o = objectAt(n->m_section, n->m_offset);
+            if (o == ZV_NULL)
+            {
+                return fail("Packfile pointer does not lead to an object");
+            }
+            if (klass != ZV_NULL && !klass->isSuperClass(*o->m_class))
+            {
+                return fail("Packfile pointer leads to an object of another class");
+            }
+            return true;
+        }
+
+        static int elementSize(int subType, const zvClass* klass)
+        {
+            switch (subType)
+            {
+            case M::TYPE_STRUCT:
+                return klass != ZV_NULL ? klass->getObjectSize() : -1;
+            case M::TYPE_POINTER:
+            case M::TYPE_FUNCTIONPOINTER:
+            case M::TYPE_CSTRING:
+            case M::TYPE_STRINGPTR:
+                return int(sizeof(void*));
+            case M::TYPE_VARIANT:
+                return 2 * int(sizeof(void*));
+            default:
+                return M::getTypeProperties(subType).m_size;
+            }
+        }
+
+        static zvInt64 alignmentOf(zvInt64 elementBytes)
+        {
+            zvInt64 align = 1;
+            while (align < 16 && elementBytes % (align * 2) == 0)
+            {
+                align *= 2;
+            }
+            return align;
+        }
+
+        bool arrayMember(int sectionIndex, zvInt64 at, int type, int subType, const zvClass* klass, int depth)
+        {
+            bool ok;
+            const Named* n = slot(sectionIndex, at, ok);
+            if (!ok)
+            {
+                return false;
+            }
+            const Section& d = m_sections[sectionIndex];
+            const zvInt64 wordsEnd = at + (type == M::TYPE_SIMPLEARRAY ? 12 : 16);
+            if (wordsEnd > d.m_size || !rely(sectionIndex, at + 8, wordsEnd, false))
+            {
+                return fail("Packfile array lies outside its section");
+            }
+            const zvInt32 size = readInt(d.m_data + at + 8);
+            if (size < 0)
+            {
+                return fail("Packfile array has a negative size");
+            }
+            // A loaded array never owns its storage and must not grow into the bytes after it.
+            if (type != M::TYPE_SIMPLEARRAY && zvUint32(readInt(d.m_data + at + 12)) !=
+                                                   (zvUint32(size) | zvUint32(zvArrayBase<char>::DONT_DEALLOCATE_FLAG)))
+            {
+                return fail("Packfile array capacity is not its size");
+            }
+            if (size == 0)
+            {
+                return true;
+            }
+            if (n == ZV_NULL)
+            {
+                return fail("Packfile array has elements but no storage");
+            }
+            const int bytes = elementSize(subType, klass);
+            const Section& t = m_sections[n->m_section];
+            const zvInt64 end = zvInt64(n->m_offset) + zvInt64(size) * bytes;
+            if (bytes <= 0 || n->m_offset < 0 || end > t.m_size || (n->m_offset & (alignmentOf(bytes) - 1)) != 0)
+            {
+                return fail("Packfile array overruns its target section");
+            }
+            const bool plain = subType != M::TYPE_STRUCT && subType != M::TYPE_POINTER &&
+                               subType != M::TYPE_FUNCTIONPOINTER && subType != M::TYPE_CSTRING &&
+                               subType != M::TYPE_STRINGPTR && subType != M::TYPE_VARIANT;
+            if (plain)
+            {
+                return true;
+            }
+            // Storage with slots is walked once: two arrays sharing it would multiply the walk.
+            Section& target = m_sections[n->m_section];
+            for (zvInt64 w = n->m_offset / 8; w * 8 < end; ++w)
+            {
+                if (test(target.m_walked, w) || test(target.m_finished, w))
+                {
+                    return fail("Packfile array storage is shared or runs into a finished object");
+                }
+                set(target.m_walked, w);
+            }
+            for (zvInt32 e = 0; e < size; ++e)
+            {
+                const zvInt64 element = n->m_offset + zvInt64(e) * bytes;
+                const bool elementOk = subType == M::TYPE_STRUCT
+                                           ? walkObject(n->m_section, element, *klass, depth + 1)
+                                           : member(n->m_section, element, subType, M::TYPE_STRUCT, klass, depth + 1);
+                if (!elementOk)
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        bool member(int sectionIndex, zvInt64 at, int type, int subType, const zvClass* klass, int depth)
+        {
+            bool ok;
+            switch (type)
+            {
+            case M::TYPE_POINTER:
+                if (subType == M::TYPE_CHAR)
+                {
+                    return stringSlot(sectionIndex, at, false);
+                }
+                if (subType == M::TYPE_STRUCT)
+                {
+                    return objectSlot(sectionIndex, at, klass);
+                }
+                slot(sectionIndex, at, ok);
+                return ok;
+            case M::TYPE_CSTRING:
+                return stringSlot(sectionIndex, at, false);
+            case M::TYPE_STRINGPTR:
+                return stringSlot(sectionIndex, at, true);
+            case M::TYPE_FUNCTIONPOINTER:
+                // Code never comes from a file.
+                return slot(sectionIndex, at, ok) == ZV_NULL ? ok : fail("Packfile names a function pointer");
+            case M::TYPE_VARIANT:
+                return objectSlot(sectionIndex, at, ZV_NULL) && objectSlot(sectionIndex, at + 8, m_classClass);
+            case M::TYPE_ARRAY:
+            case M::TYPE_INPLACEARRAY:
+            case M::TYPE_SIMPLEARRAY:
+                return arrayMember(sectionIndex, at, type, subType, klass, depth);
+            case M::TYPE_HOMOGENEOUSARRAY:
+            {
+                if (!objectSlot(sectionIndex, at, m_classClass))
+                {
+                    return false;
+                }
+                const Named* data = slot(sectionIndex, at + 8, ok);
+                const Section& d = m_sections[sectionIndex];
+                if (!ok || at + 20 > d.m_size || !rely(sectionIndex, at + 16, at + 20, false))
+                {
+                    return fail("Packfile array lies outside its section");
+                }
+                const zvInt32 size = readInt(d.m_data + at + 16);
+                return size >= 0 && (size == 0 || data != ZV_NULL) ? true
+                                                                   : fail("Packfile array has elements but no storage");
+            }
+            case M::TYPE_RELARRAY:
+            {
+                const Section& d = m_sections[sectionIndex];
+                if (at + 4 > d.m_size)
+                {
+                    return fail("Packfile array lies outside its section");
+                }
+                zvInt16 size;
+                zvUint16 offset;
+                std::memcpy(&size, d.m_data + at, 2);
+                std::memcpy(&offset, d.m_data + at + 2, 2);
+                const int bytes = elementSize(subType, klass);
+                if (size < 0 || bytes <= 0 || at + offset + zvInt64(size) * bytes > d.m_size)
+                {
+                    return fail("Packfile array overruns its target section");
+                }
+                return rely(sectionIndex, at, at + 4, false);
+            }
+            case M::TYPE_STRUCT:
+                return klass == ZV_NULL || walkObject(sectionIndex, at, *klass, depth + 1);
+            default:
+                return true;
+            }
+        }
+
+        bool walkObject(int sectionIndex, zvInt64 offset, const zvClass& klass, int depth)
+        {
+            // Structs nest only as deep as the class records do.
+            if (depth > 64)
+            {
+                return fail("Packfile objects nest too deeply to be verified");
+            }
+            if (!spend(klass.getObjectSize() + 8))
+            {
+                return false;
+            }
+            const int members = klass.getNumMembers();
+            for (int m = 0; m < members; ++m)
+            {
+                const zvClassMember& member = klass.getMember(m);
+                const int count = member.getCstyleArraySize() > 0 ? member.getCstyleArraySize() : 1;
+                const int stride = member.getSizeInBytes() / count;
+                for (int c = 0; c < count; ++c)
+                {
+                    if (!this->member(sectionIndex, offset + member.getOffset() + zvInt64(c) * stride, member.getType(),
+                                      member.getSubType(), member.getClass(), depth))
+                    {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        }
+
+        const char* m_base;
+        const zvPackfileHeader& m_header;
+        const zvClassNameRegistry* m_classes;
+        const zvClass* m_classClass = ZV_NULL;
+        zvArray<Section> m_sections;
+        /// Every finished object by (section, offset).
+        zvArray<Object> m_objects;
+        zvInt64 m_budget = 0;
+        const char* m_error = ZV_NULL;
+    };
+} // namespace
+
+zvResult zvNativePackfileUtils::verifyPackfile(const void* packfile, int packfileSize,
+                                               const zvClassNameRegistry* classes, const char** errorOut)
+{
+    setError(errorOut, ZV_NULL);
+    const char* base = static_cast<const char*>(packfile);
+    const char* err = base ? checkPackfile(base, packfileSize, ZV_NULL) : "Pointer is null";
+    // A loaded buffer holds addresses in its slots; it is never loaded again.
+    if (err == ZV_NULL &&
+        (reinterpret_cast<const zvPackfileHeader*>(base)->m_flags & zvPackfileHeader::FLAG_LOADED_IN_PLACE) != 0)
+    {
+        err = "Packfile already loaded in-place";
+    }
+    if (err == ZV_NULL)
+    {
+        Verifier verifier(base, classes != ZV_NULL ? classes : builtinClasses());
+        err = verifier.run();
+    }
+    if (err != ZV_NULL)
+    {
+        ZV_WARN(0x4B7A0C6A, "Packfile refused: " << err);
+        setError(errorOut, err);
+        return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
+}
+
 int zvNativePackfileUtils::getRequiredBufferSize(const void* packfile, int packfileSize)
 {
     const char* err =
@@ -524,6 +1169,12 @@ void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const
     {
         ZV_ASSERT(0x4B7A0C65, false, "Output buffer needs to be 16 byte aligned");
         setError(errorOut, "Output buffer needs to be 16 byte aligned");
+        return ZV_NULL;
+    }
+    // The header tests read 64 bytes: a shorter buffer has none to read.
+    if (base != ZV_NULL && packfileSize < int(sizeof(zvPackfileHeader)))
+    {
+        setError(errorOut, "Packfile is too small");
         return ZV_NULL;
     }
     if (validatePackfileHeader(base, errorOut) != ZV_SUCCESS)

@@ -10,6 +10,7 @@
 #include <Common/Serialize/Packfile/zvPackfileHeader.h>
 #include <Common/Serialize/Resource/zvResource.h>
 
+class zvClassNameRegistry;
 class zvTypeInfo;
 class zvTypeInfoRegistry;
 
@@ -40,6 +41,14 @@ namespace zvNativePackfileUtils
 
     /// The header tests; the text says which failed.
     zvResult validatePackfileHeader(const void* packfile, const char** errorOut);
+    /// Walks every object the file finishes through its class record
+    /// (the built-in class-name registry when none is given) before any
+    /// write: every pointer slot must hold zero, a named slot must lead to an
+    /// object of a matching class, to a string ending inside its section or
+    /// to an array run inside its target section, and every fixup must name
+    /// such a slot. Run it before loadInPlace or load on a file from outside.
+    zvResult verifyPackfile(const void* packfile, int packfileSize, const zvClassNameRegistry* classes = ZV_NULL,
+                            const char** errorOut = ZV_NULL);
     /// Bytes an output buffer needs, or -1 for a packfile that fails its checks.
     int getRequiredBufferSize(const void* packfile, int packfileSize);
     /// Loads into outBuffer (16-byte aligned); null when refused.

@@ -1,4 +1,5 @@
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/Array/zvArrayUtil.h>
 
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
@@ -56,14 +57,12 @@ namespace
         return sizes;
     }
 
-    template <typename A>
-    std::vector<int> contents(const A& a)
+    template <typename A> std::vector<int> contents(const A& a)
     {
         return std::vector<int>(a.begin(), a.end());
     }
 
-    template <typename A>
-    void fill(A& a, int n)
+    template <typename A> void fill(A& a, int n)
     {
         for (int i = 0; i < n; ++i)
             a.pushBack(i);
@@ -77,7 +76,11 @@ namespace
         Tracked() : m_value(-1) { ++s_live; }
         Tracked(int v) : m_value(v) { ++s_live; }
         Tracked(const Tracked& o) : m_value(o.m_value) { ++s_live; }
-        Tracked(Tracked&& o) : m_value(o.m_value) { o.m_value = -2; ++s_live; }
+        Tracked(Tracked&& o) : m_value(o.m_value)
+        {
+            o.m_value = -2;
+            ++s_live;
+        }
         Tracked& operator=(const Tracked&) = default;
         ~Tracked() { --s_live; }
         bool operator==(const Tracked& o) const { return m_value == o.m_value; }
@@ -98,7 +101,7 @@ namespace
             EXPECT_EQ(Tracked::s_live, 0);
         }
     };
-}
+} // namespace
 
 TEST_F(ArrayTest, EmptyArrayOwnsNothing)
 {
@@ -216,11 +219,15 @@ TEST_F(ArrayTest, GrowthWithoutResultReportsRunningOutOfMemory)
         {"setSize", 4, [](auto& a) { a.setSize(9); }},
         {"expandBy", 4, [](auto& a) { EXPECT_EQ(a.expandBy(5), nullptr); }},
         {"insertAt", 4, [](auto& a) { a.insertAt(1, 9); }},
-        {"append", 4, [](auto& a) {
+        {"append", 4,
+         [](auto& a)
+         {
              const int src[8] = {};
              a.append(src, 8);
          }},
-        {"spliceInto", 4, [](auto& a) {
+        {"spliceInto", 4,
+         [](auto& a)
+         {
              const int src[8] = {};
              a.spliceInto(1, 1, src, 8);
          }},
@@ -308,11 +315,14 @@ TEST_F(ArrayTest, RemovalsAndInsertions)
         {"popBack 2", [](auto& a) { a.popBack(2); }, {0, 1, 2, 3}},
         {"insertAt front", [](auto& a) { a.insertAt(0, 9); }, {9, 0, 1, 2, 3, 4, 5}},
         {"insertAt end", [](auto& a) { a.insertAt(6, 9); }, {0, 1, 2, 3, 4, 5, 9}},
-        {"expandAt opens a gap", [](auto& a) {
+        {"expandAt opens a gap",
+         [](auto& a)
+         {
              int* p = a.expandAt(2, 2);
              p[0] = 7;
              p[1] = 8;
-         }, {0, 1, 7, 8, 2, 3, 4, 5}},
+         },
+         {0, 1, 7, 8, 2, 3, 4, 5}},
         {"spliceInto grows", [&](auto& a) { a.spliceInto(1, 1, src, 3); }, {0, 7, 8, 9, 2, 3, 4, 5}},
         {"spliceInto shrinks", [&](auto& a) { a.spliceInto(1, 4, src, 1); }, {0, 7, 5}},
         {"spliceInto at end", [&](auto& a) { a.spliceInto(6, 0, src, 2); }, {0, 1, 2, 3, 4, 5, 7, 8}},
@@ -522,4 +532,34 @@ TEST_F(ArrayTest, NonPodElementsAreConstructedRelocatedAndDestroyed)
         EXPECT_EQ(Tracked::s_live, 3);
     }
     EXPECT_EQ(Tracked::s_live, 0);
+}
+
+TEST_F(ArrayTest, AppendUint16GrowsToTwiceTheCapacityOrTheNeededSize)
+{
+    const zvUint16 values[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    struct Step
+    {
+        int m_count;
+        int m_expectedBytes; // 0: no allocation
+    };
+    // Needed 3 > 0; needed 4 < 2 x 3; room; needed 16 > 2 x 6.
+    const Step steps[] = {{3, 6}, {1, 12}, {2, 0}, {10, 32}};
+    zvArray<zvUint16, RecordingHeap> a;
+    std::vector<int> expected;
+    for (const Step& s : steps)
+    {
+        RecordingHeap::s_alloc.m_events.clear();
+        EXPECT_EQ(zvArrayUtil::appendUint16(RecordingHeap::get(), &a, values, s.m_count), ZV_SUCCESS);
+        expected.insert(expected.end(), values, values + s.m_count);
+        const std::vector<int> sizes = allocationSizes();
+        EXPECT_EQ(sizes, s.m_expectedBytes ? std::vector<int>{s.m_expectedBytes} : std::vector<int>{});
+    }
+    EXPECT_EQ(contents(a), expected);
+
+    zvArray<zvUint16, FailingHeap> full;
+    FailingHeap::s_alloc.setAllocationsBeforeFailure(0);
+    zvTest::MessageCapture cap;
+    EXPECT_EQ(zvArrayUtil::appendUint16(FailingHeap::get(), &full, values, 4), ZV_FAILURE);
+    EXPECT_EQ(full.getSize(), 0);
+    FailingHeap::s_alloc.setAllocationsBeforeFailure(0x7FFFFFFF);
 }
