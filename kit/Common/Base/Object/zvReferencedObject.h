@@ -10,6 +10,7 @@
 #include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 
 #include <cstddef>
+#include <cstring>
 
 class zvClass;
 class zvReferencedObjectLock;
@@ -60,6 +61,15 @@ public:
     ZV_FORCE_INLINE int getMemorySizeAndFlags() const { return int(m_memSizeAndRefCount >> 16); }
     /// Marks an object placed into memory it does not own: never counted or deleted.
     ZV_FORCE_INLINE void setNotOwned() { m_memSizeAndRefCount &= 0xFFFFu; }
+    /// False for an object placed into memory it does not own. Such an object (one of a loaded
+    /// block) may already be cleaned up when its holder is, so its word is read as raw bytes, and
+    /// a holder tearing down leaves it alone instead of calling on it.
+    static bool isCounted(const void* object)
+    {
+        zvUint32 word;
+        std::memcpy(&word, static_cast<const char*>(object) + sizeof(void*), sizeof(word));
+        return (word >> 16) != 0;
+    }
 
     /// Take and release the installed reference lock, recursively per thread.
     /// Without an installed lock both do nothing and unlockAll answers 0.

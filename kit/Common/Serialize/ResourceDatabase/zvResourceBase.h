@@ -120,14 +120,10 @@ public:
     void getAllContainersRecursively(zvArray<zvResourceContainer*>& containersOut);
 };
 
-/// False for an object of a loaded block, which is never counted and may
-/// already be cleaned up when its holder is: its reference word is read as
-/// raw bytes, so such an object is left alone rather than touched.
+/// False for an object of a loaded block (see zvReferencedObject::isCounted).
 inline bool zvResourceIsCounted(const void* object)
 {
-    zvUint32 word;
-    std::memcpy(&word, static_cast<const char*>(object) + sizeof(void*), sizeof(word));
-    return (word >> 16) != 0;
+    return zvReferencedObject::isCounted(object);
 }
 
 /// Empties v without a call on its object when that object is not counted, so

@@ -283,9 +283,15 @@ zvpPhysicsData::zvpPhysicsData() : m_worldCinfo(ZV_NULL) {}
 
 zvpPhysicsData::~zvpPhysicsData()
 {
+    // Loaded from a file, the systems and settings are cleaned up with the file in any order.
+    if (m_worldCinfo != ZV_NULL && !zvReferencedObject::isCounted(m_worldCinfo))
+        m_worldCinfo = ZV_NULL;
     zvpReleaseAndClear(m_worldCinfo);
     for (zvpPhysicsSystem* system : m_systems)
-        system->removeReference();
+    {
+        if (zvReferencedObject::isCounted(system))
+            system->removeReference();
+    }
     m_systems.clear();
 }
 
