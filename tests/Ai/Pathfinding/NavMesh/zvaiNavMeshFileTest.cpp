@@ -4,13 +4,8 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
-#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
-#include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
-#include <Common/Base/System/zvBaseSystem.h>
-#include <Common/Serialize/Resource/zvResource.h>
-#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
-#include <Common/Serialize/Util/zvSerializeUtil.h>
 
+#include "zvaiNavMeshFileSupport.h"
 #include "zvaiNavMeshTestMeshes.h"
 
 #include <Support/zvTestSupport.h>
@@ -22,48 +17,7 @@
 
 namespace
 {
-    typedef zvSerializeUtil SU;
-    typedef zvArrayStreamWriter::ByteArray Bytes;
-
-    enum Format
-    {
-        BINARY_TAGFILE,
-        XML_TAGFILE,
-        PACKFILE
-    };
-    const char* const s_formatNames[] = {"binary tagfile", "XML tagfile", "packfile"};
-
-    Bytes save(const void* object, const zvClass& klass, Format format)
-    {
-        zvTest::MessageCapture capture;
-        Bytes b;
-        zvArrayStreamWriter stream(&b, zvArrayStreamWriter::ARRAY_BORROW);
-        zvResult res = ZV_FAILURE;
-        if (format == PACKFILE)
-        {
-            res = SU::savePackfile(object, klass, &stream, zvPackfileWriter::Options());
-        }
-        else
-        {
-            res = SU::saveTagfile(object, klass, &stream, SU::SaveOptions(format == XML_TAGFILE ? SU::SAVE_XML : 0));
-        }
-        EXPECT_EQ(ZV_SUCCESS, res) << s_formatNames[format] << capture.text();
-        return b;
-    }
-
-    /// The loaded resource and its contents of the named class; the caller releases the resource.
-    template <typename T> T* load(const Bytes& b, const char* typeName, zvResource*& resourceOut)
-    {
-        SU::ErrorDetails errors;
-        resourceOut = SU::loadFromBuffer(b.begin(), b.getSize(), &errors);
-        EXPECT_NE(nullptr, resourceOut) << (errors.defaultMessage.cString() ? errors.defaultMessage.cString() : "");
-        if (resourceOut == ZV_NULL)
-        {
-            return ZV_NULL;
-        }
-        return static_cast<T*>(
-            resourceOut->getContentsPointer(typeName, zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry()));
-    }
+    using namespace zvaiTest;
 
     /// A 3 x 2 grid with two streaming sets holding every connection kind, the
     /// given data stridings with distinct values, and the other members set.
@@ -114,21 +68,7 @@ namespace
         }
     }
 
-    /// The kit's registries as a program's start-up makes them, so that the
-    /// library's records reach the loaders the way a user's do.
-    class zvaiNavMeshFileTest : public ::testing::Test
-    {
-    protected:
-        static void SetUpTestSuite()
-        {
-            if (zvBuiltinTypeRegistry::getInstancePtr() == ZV_NULL)
-            {
-                zvModuleRegistration::registerModule();
-                zvBaseSystem::initSingletons();
-                zvStaticRegistration::fillRegistrySingletons();
-            }
-        }
-    };
+    typedef FrontDoorTest zvaiNavMeshFileTest;
 
     void expectSameMesh(const zvaiNavMesh& a, const zvaiNavMesh& b, const std::string& where)
     {
@@ -220,13 +160,13 @@ TEST_F(zvaiNavMeshFileTest, MeshWithSetsAndEveryStridingRoundTripsInEveryFormat)
         // Face and edge stridings differ so that a swapped pair shows.
         buildMesh(mesh, striding, 4 - striding);
         ASSERT_TRUE(zvaiNavMeshUtils::validateMesh(mesh, true)) << capture.text();
-        for (Format format : {BINARY_TAGFILE, XML_TAGFILE, PACKFILE})
+        for (FileFormat format : s_fileFormats)
         {
             const std::string where =
-                std::string(s_formatNames[format]) + ", face striding " + std::to_string(striding);
-            const Bytes bytes = save(&mesh, zvaiNavMeshClass, format);
+                std::string(s_fileFormatNames[format]) + ", face striding " + std::to_string(striding);
+            const Bytes bytes = saveToBytes(&mesh, zvaiNavMeshClass, format);
             zvResource* resource = ZV_NULL;
-            const zvaiNavMesh* loaded = load<zvaiNavMesh>(bytes, "zvaiNavMesh", resource);
+            const zvaiNavMesh* loaded = loadFromBytes<zvaiNavMesh>(bytes, "zvaiNavMesh", resource);
             ASSERT_NE(nullptr, loaded) << where;
             expectSameMesh(mesh, *loaded, where);
             EXPECT_TRUE(zvaiNavMeshUtils::validateMesh(*loaded, true)) << where;
@@ -243,12 +183,12 @@ TEST_F(zvaiNavMeshFileTest, LoadedInstancePointsAtItsLoadedMeshAndSetsUpItsClear
     instance->init(mesh, 11);
     instance->m_layer = 3;
     instance->m_maxGlobalClearance = 1.75f;
-    for (Format format : {BINARY_TAGFILE, XML_TAGFILE, PACKFILE})
+    for (FileFormat format : s_fileFormats)
     {
-        SCOPED_TRACE(s_formatNames[format]);
-        const Bytes bytes = save(instance, zvaiNavMeshInstanceClass, format);
+        SCOPED_TRACE(s_fileFormatNames[format]);
+        const Bytes bytes = saveToBytes(instance, zvaiNavMeshInstanceClass, format);
         zvResource* resource = ZV_NULL;
-        zvaiNavMeshInstance* loaded = load<zvaiNavMeshInstance>(bytes, "zvaiNavMeshInstance", resource);
+        zvaiNavMeshInstance* loaded = loadFromBytes<zvaiNavMeshInstance>(bytes, "zvaiNavMeshInstance", resource);
         ASSERT_NE(nullptr, loaded);
         ASSERT_NE(nullptr, loaded->m_originalMesh);
         EXPECT_NE(mesh, loaded->m_originalMesh);
