@@ -61,6 +61,28 @@ namespace zvaiTest
             resourceOut->getContentsPointer(typeName, zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry()));
     }
 
+    /// Saves the object in every format, loads each file back and hands the loaded copy to check.
+    template <typename T, typename CHECK>
+    void expectRoundTrips(const T& object, const zvClass& klass, const char* typeName, CHECK check)
+    {
+        for (FileFormat format : s_fileFormats)
+        {
+            SCOPED_TRACE(s_fileFormatNames[format]);
+            const Bytes bytes = saveToBytes(&object, klass, format);
+            zvResource* resource = ZV_NULL;
+            const T* loaded = loadFromBytes<T>(bytes, typeName, resource);
+            EXPECT_NE(nullptr, loaded);
+            if (loaded != ZV_NULL)
+            {
+                check(*loaded);
+            }
+            if (resource != ZV_NULL)
+            {
+                resource->removeReference();
+            }
+        }
+    }
+
     /// The library's records reach the loaders the way a user program's do.
     class FrontDoorTest : public ::testing::Test
     {

@@ -160,18 +160,13 @@ TEST_F(zvaiNavMeshFileTest, MeshWithSetsAndEveryStridingRoundTripsInEveryFormat)
         // Face and edge stridings differ so that a swapped pair shows.
         buildMesh(mesh, striding, 4 - striding);
         ASSERT_TRUE(zvaiNavMeshUtils::validateMesh(mesh, true)) << capture.text();
-        for (FileFormat format : s_fileFormats)
-        {
-            const std::string where =
-                std::string(s_fileFormatNames[format]) + ", face striding " + std::to_string(striding);
-            const Bytes bytes = saveToBytes(&mesh, zvaiNavMeshClass, format);
-            zvResource* resource = ZV_NULL;
-            const zvaiNavMesh* loaded = loadFromBytes<zvaiNavMesh>(bytes, "zvaiNavMesh", resource);
-            ASSERT_NE(nullptr, loaded) << where;
-            expectSameMesh(mesh, *loaded, where);
-            EXPECT_TRUE(zvaiNavMeshUtils::validateMesh(*loaded, true)) << where;
-            resource->removeReference();
-        }
+        SCOPED_TRACE("face striding " + std::to_string(striding));
+        expectRoundTrips(mesh, zvaiNavMeshClass, "zvaiNavMesh",
+                         [&](const zvaiNavMesh& loaded)
+                         {
+                             expectSameMesh(mesh, loaded, "the mesh");
+                             EXPECT_TRUE(zvaiNavMeshUtils::validateMesh(loaded, true));
+                         });
     }
 }
 

@@ -47,34 +47,29 @@ TEST_F(zvaiUserEdgeFileTest, PairArrayRoundTripsMemberByMember)
         p.m_costBtoA.setReal(0.75f + float(i));
         p.m_direction = zvUint8(i == 0 ? UEU::USER_EDGE_BIDIRECTIONAL : UEU::USER_EDGE_A_TO_B);
     }
-    for (FileFormat format : s_fileFormats)
-    {
-        SCOPED_TRACE(s_fileFormatNames[format]);
-        const Bytes bytes = saveToBytes(&pairs, zvaiUserEdgePairArrayClass, format);
-        zvResource* resource = ZV_NULL;
-        const zvaiUserEdgePairArray* loaded =
-            loadFromBytes<zvaiUserEdgePairArray>(bytes, "zvaiUserEdgePairArray", resource);
-        ASSERT_NE(nullptr, loaded);
-        ASSERT_EQ(pairs.m_edgePairs.getSize(), loaded->m_edgePairs.getSize());
-        for (int i = 0; i < pairs.m_edgePairs.getSize(); ++i)
-        {
-            const UEU::UserEdgePair& a = pairs.m_edgePairs[i];
-            const UEU::UserEdgePair& b = loaded->m_edgePairs[i];
-            expectSameVector(a.m_x, b.m_x);
-            expectSameVector(a.m_y, b.m_y);
-            expectSameVector(a.m_z, b.m_z);
-            EXPECT_EQ(a.m_instanceUidA, b.m_instanceUidA);
-            EXPECT_EQ(a.m_instanceUidB, b.m_instanceUidB);
-            EXPECT_EQ(a.m_faceA, b.m_faceA);
-            EXPECT_EQ(a.m_faceB, b.m_faceB);
-            EXPECT_EQ(a.m_userDataA, b.m_userDataA);
-            EXPECT_EQ(a.m_userDataB, b.m_userDataB);
-            EXPECT_EQ(a.m_costAtoB.getBits(), b.m_costAtoB.getBits());
-            EXPECT_EQ(a.m_costBtoA.getBits(), b.m_costBtoA.getBits());
-            EXPECT_EQ(a.m_direction, b.m_direction);
-        }
-        resource->removeReference();
-    }
+    expectRoundTrips(pairs, zvaiUserEdgePairArrayClass, "zvaiUserEdgePairArray",
+                     [&](const zvaiUserEdgePairArray& loadedArray)
+                     {
+                         const zvaiUserEdgePairArray* loaded = &loadedArray;
+                         ASSERT_EQ(pairs.m_edgePairs.getSize(), loaded->m_edgePairs.getSize());
+                         for (int i = 0; i < pairs.m_edgePairs.getSize(); ++i)
+                         {
+                             const UEU::UserEdgePair& a = pairs.m_edgePairs[i];
+                             const UEU::UserEdgePair& b = loaded->m_edgePairs[i];
+                             expectSameVector(a.m_x, b.m_x);
+                             expectSameVector(a.m_y, b.m_y);
+                             expectSameVector(a.m_z, b.m_z);
+                             EXPECT_EQ(a.m_instanceUidA, b.m_instanceUidA);
+                             EXPECT_EQ(a.m_instanceUidB, b.m_instanceUidB);
+                             EXPECT_EQ(a.m_faceA, b.m_faceA);
+                             EXPECT_EQ(a.m_faceB, b.m_faceB);
+                             EXPECT_EQ(a.m_userDataA, b.m_userDataA);
+                             EXPECT_EQ(a.m_userDataB, b.m_userDataB);
+                             EXPECT_EQ(a.m_costAtoB.getBits(), b.m_costAtoB.getBits());
+                             EXPECT_EQ(a.m_costBtoA.getBits(), b.m_costBtoA.getBits());
+                             EXPECT_EQ(a.m_direction, b.m_direction);
+                         }
+                     });
 }
 
 TEST_F(zvaiUserEdgeFileTest, SetupArrayRoundTripsMemberByMember)
@@ -96,31 +91,26 @@ TEST_F(zvaiUserEdgeFileTest, SetupArrayRoundTripsMemberByMember)
         s.m_space = zvUint8(i == 0 ? UEU::USER_EDGE_SPACE_LOCAL : UEU::USER_EDGE_SPACE_WORLD);
         s.m_forceAlign = i == 0;
     }
-    for (FileFormat format : s_fileFormats)
-    {
-        SCOPED_TRACE(s_fileFormatNames[format]);
-        const Bytes bytes = saveToBytes(&setups, zvaiUserEdgeSetupArrayClass, format);
-        zvResource* resource = ZV_NULL;
-        const zvaiUserEdgeSetupArray* loaded =
-            loadFromBytes<zvaiUserEdgeSetupArray>(bytes, "zvaiUserEdgeSetupArray", resource);
-        ASSERT_NE(nullptr, loaded);
-        ASSERT_EQ(setups.m_edgeSetups.getSize(), loaded->m_edgeSetups.getSize());
-        for (int i = 0; i < setups.m_edgeSetups.getSize(); ++i)
-        {
-            const UEU::UserEdgeSetup& a = setups.m_edgeSetups[i];
-            const UEU::UserEdgeSetup& b = loaded->m_edgeSetups[i];
-            expectSameObb(a.m_obbA, b.m_obbA);
-            expectSameObb(a.m_obbB, b.m_obbB);
-            EXPECT_EQ(a.m_userDataA, b.m_userDataA);
-            EXPECT_EQ(a.m_userDataB, b.m_userDataB);
-            EXPECT_EQ(a.m_costAtoB, b.m_costAtoB);
-            EXPECT_EQ(a.m_costBtoA, b.m_costBtoA);
-            expectSameVector(a.m_worldUpA, b.m_worldUpA);
-            expectSameVector(a.m_worldUpB, b.m_worldUpB);
-            EXPECT_EQ(a.m_direction, b.m_direction);
-            EXPECT_EQ(a.m_space, b.m_space);
-            EXPECT_EQ(a.m_forceAlign, b.m_forceAlign);
-        }
-        resource->removeReference();
-    }
+    expectRoundTrips(setups, zvaiUserEdgeSetupArrayClass, "zvaiUserEdgeSetupArray",
+                     [&](const zvaiUserEdgeSetupArray& loadedArray)
+                     {
+                         const zvaiUserEdgeSetupArray* loaded = &loadedArray;
+                         ASSERT_EQ(setups.m_edgeSetups.getSize(), loaded->m_edgeSetups.getSize());
+                         for (int i = 0; i < setups.m_edgeSetups.getSize(); ++i)
+                         {
+                             const UEU::UserEdgeSetup& a = setups.m_edgeSetups[i];
+                             const UEU::UserEdgeSetup& b = loaded->m_edgeSetups[i];
+                             expectSameObb(a.m_obbA, b.m_obbA);
+                             expectSameObb(a.m_obbB, b.m_obbB);
+                             EXPECT_EQ(a.m_userDataA, b.m_userDataA);
+                             EXPECT_EQ(a.m_userDataB, b.m_userDataB);
+                             EXPECT_EQ(a.m_costAtoB, b.m_costAtoB);
+                             EXPECT_EQ(a.m_costBtoA, b.m_costBtoA);
+                             expectSameVector(a.m_worldUpA, b.m_worldUpA);
+                             expectSameVector(a.m_worldUpB, b.m_worldUpB);
+                             EXPECT_EQ(a.m_direction, b.m_direction);
+                             EXPECT_EQ(a.m_space, b.m_space);
+                             EXPECT_EQ(a.m_forceAlign, b.m_forceAlign);
+                         }
+                     });
 }
