@@ -284,8 +284,6 @@ zvpPhysicsData::zvpPhysicsData() : m_worldCinfo(ZV_NULL) {}
 zvpPhysicsData::~zvpPhysicsData()
 {
     // Loaded from a file, the systems and settings are cleaned up with the file in any order.
-    if (m_worldCinfo != ZV_NULL && !zvReferencedObject::isCounted(m_worldCinfo))
-        m_worldCinfo = ZV_NULL;
     zvpReleaseAndClear(m_worldCinfo);
     for (zvpPhysicsSystem* system : m_systems)
     {

@@ -11,9 +11,11 @@ ZV_FORCE_INLINE void zvpAddReferenceIfSet(const zvReferencedObject* object)
         object->addReference();
 }
 
+/// An object of a loaded block is never counted and may already be cleaned up
+/// with its file, so no call is made on it.
 template <typename T> ZV_FORCE_INLINE void zvpReleaseAndClear(T*& object)
 {
-    if (object)
+    if (object && zvReferencedObject::isCounted(object))
         object->removeReference();
     object = ZV_NULL;
 }
