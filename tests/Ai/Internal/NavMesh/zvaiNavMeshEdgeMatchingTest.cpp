@@ -195,6 +195,15 @@ TEST(zvaiNavMeshEdgeMatchingTest, ClimbingMeshesJudgeAgainstTheirFaceNormals)
         EXPECT_EQ(12, folded.match(params, pair)) << "a face folded back onto its neighbour";
     }
     {
+        // One climbing mesh: both tests run, the planar one first, and their shared parts are intersected.
+        TwoFaces mixed(0.0f, 0.5f, 0.0f);
+        mixed.m_meshB->m_flags = zvaiNavMesh::MESH_CLIMBING;
+        EXPECT_EQ(0, mixed.match(params, pair, 1)) << "the planar code, not the climbing one";
+        ASSERT_EQ(-1, mixed.match(params, pair));
+        EXPECT_NEAR(0.5f, pair.m_tStartA, 1e-6f);
+        EXPECT_NEAR(1.0f, pair.m_tEndB, 1e-6f);
+    }
+    {
         // The planar test alone: the fold puts all of B behind A's edge.
         TwoFaces folded(0.0f, 0.0f, 0.0f, true, false);
         zvTest::MessageCapture quiet;
