@@ -1,4 +1,5 @@
 #include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoInternal.h>
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoVectorOps.h>
 
 #include <Common/Base/Algorithm/Sort/zvSort.h>
 
@@ -7,39 +8,17 @@
 
 namespace
 {
+    using namespace zvgpCgoVectorOps;
+
     ZV_FORCE_INLINE float signedDistance(const zvVector4f& plane, const zvVector4f& x)
     {
         return plane.dot4xyz1(x).getReal();
     }
 
-    ZV_FORCE_INLINE float dot3(const zvVector4f& a, const zvVector4f& b)
-    {
-        return a.dot<3>(b).getReal();
-    }
-
-    ZV_FORCE_INLINE zvVector4f sub(const zvVector4f& a, const zvVector4f& b)
-    {
-        zvVector4f r;
-        r.setSub(a, b);
-        return r;
-    }
-
     /// The unit normal of the corners; zero when the cross product vanishes.
-    zvVector4f unitNormal(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2)
+    ZV_FORCE_INLINE zvVector4f unitNormal(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2)
     {
-        zvVector4f n;
-        n.setCross(sub(p1, p0), sub(p2, p0));
-        n.zeroComponent3();
-        const float len2 = dot3(n, n);
-        if (len2 > 0.0f)
-        {
-            n.mul(zvSimdReal(1.0f / std::sqrt(len2)));
-        }
-        else
-        {
-            n.setZero();
-        }
-        return n;
+        return normalized3(cross(sub(p1, p0), sub(p2, p0)));
     }
 
     /// The point of segment p0-p1 nearest to x.
@@ -246,67 +225,41 @@ void zvgpCgoInternal::updateTrianglePlane(const Triangle* t)
 
 // Cost evaluation.
 
+namespace
+{
+    /// Sorted union of two ascending lists; an element in both is written once.
+    template <typename T, typename KEY>
+    void mergeSorted(const zvArray<T>& a, const zvArray<T>& b, zvArray<T>& out, KEY key)
+    {
+        out.clear();
+        out.reserve(a.getSize() + b.getSize());
+        int i = 0, j = 0;
+        while (i < a.getSize() && j < b.getSize())
+        {
+            const auto ka = key(a[i]), kb = key(b[j]);
+            if (!(kb < ka))
+            {
+                j += !(ka < kb);
+                out.pushBackUnchecked(a[i++]);
+            }
+            else
+            {
+                out.pushBackUnchecked(b[j++]);
+            }
+        }
+        out.append(a.begin() + i, a.getSize() - i);
+        out.append(b.begin() + j, b.getSize() - j);
+    }
+} // namespace
+
 void zvgpCgoInternal::mergeRings(const zvArray<HTriangle>& a, const zvArray<HTriangle>& b, zvArray<HTriangle>& out)
 {
-    out.clear();
-    out.reserve(a.getSize() + b.getSize());
-    int i = 0, j = 0;
-    while (i < a.getSize() && j < b.getSize())
-    {
-        const zvUint32 ia = zvUint32(a[i].m_triangle->m_id), ib = zvUint32(b[j].m_triangle->m_id);
-        if (ia < ib)
-        {
-            out.pushBackUnchecked(a[i++]);
-        }
-        else if (ib < ia)
-        {
-            out.pushBackUnchecked(b[j++]);
-        }
-        else
-        {
-            out.pushBackUnchecked(a[i++]);
-            j++;
-        }
-    }
-    for (; i < a.getSize(); i++)
-    {
-        out.pushBackUnchecked(a[i]);
-    }
-    for (; j < b.getSize(); j++)
-    {
-        out.pushBackUnchecked(b[j]);
-    }
+    mergeSorted(a, b, out, [](const HTriangle& h) { return zvUint32(h.m_triangle->m_id); });
 }
 
 void zvgpCgoInternal::mergePlaneIds(const zvArray<zvInt32>& a, const zvArray<zvInt32>& b, zvArray<zvInt32>& out)
 {
-    out.clear();
-    out.reserve(a.getSize() + b.getSize());
-    int i = 0, j = 0;
-    while (i < a.getSize() && j < b.getSize())
-    {
-        if (a[i] < b[j])
-        {
-            out.pushBackUnchecked(a[i++]);
-        }
-        else if (b[j] < a[i])
-        {
-            out.pushBackUnchecked(b[j++]);
-        }
-        else
-        {
-            out.pushBackUnchecked(a[i++]);
-            j++;
-        }
-    }
-    for (; i < a.getSize(); i++)
-    {
-        out.pushBackUnchecked(a[i]);
-    }
-    for (; j < b.getSize(); j++)
-    {
-        out.pushBackUnchecked(b[j]);
-    }
+    mergeSorted(a, b, out, [](zvInt32 id) { return id; });
 }
 
 void zvgpCgoInternal::mergeVertexRings(const VertexInfo& a, const VertexInfo& b, zvArray<HTriangle>& out) const

@@ -1,4 +1,5 @@
 #include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoInternal.h>
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoVectorOps.h>
 
 #include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
@@ -13,17 +14,7 @@ namespace
     typedef zvgpCgoInternal::Edge Edge;
     typedef zvgpCgoInternal::HTriangle HTriangle;
 
-    ZV_FORCE_INLINE zvVector4f sub(const zvVector4f& a, const zvVector4f& b)
-    {
-        zvVector4f r;
-        r.setSub(a, b);
-        return r;
-    }
-
-    ZV_FORCE_INLINE float dot3(const zvVector4f& a, const zvVector4f& b)
-    {
-        return a.dot<3>(b).getReal();
-    }
+    using namespace zvgpCgoVectorOps;
 
     ZV_FORCE_INLINE bool isFinite3(const zvVector4f& v)
     {
@@ -207,18 +198,7 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry)
             m_vertices[i1].m_locked = true;
             continue;
         }
-        zvVector4f n;
-        n.setCross(sub(pos[i1], pos[i0]), m_triangles[t->m_id].m_plane);
-        n.zeroComponent3();
-        const float len2 = dot3(n, n);
-        if (len2 > 0.0f)
-        {
-            n.mul(zvSimdReal(1.0f / std::sqrt(len2)));
-        }
-        else
-        {
-            n.setZero();
-        }
+        zvVector4f n = normalized3(cross(sub(pos[i1], pos[i0]), m_triangles[t->m_id].m_plane));
         n.setComponent<3>(-dot3(n, pos[i0]));
         TriangleInfo border;
         border.m_plane = n;

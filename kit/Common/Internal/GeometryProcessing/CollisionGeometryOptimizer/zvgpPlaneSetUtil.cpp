@@ -1,6 +1,7 @@
 #include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpPlaneSetUtil.h>
 
 #include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoVectorOps.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 
@@ -16,25 +17,7 @@ namespace
     constexpr float DUPLICATE_WINDOW = 0.01f;
     constexpr float HUGE_VALUE = 3.40282e38f;
 
-    ZV_FORCE_INLINE float dot3(const zvVector4f& a, const zvVector4f& b)
-    {
-        return a.dot<3>(b).getReal();
-    }
-
-    ZV_FORCE_INLINE zvVector4f cross(const zvVector4f& a, const zvVector4f& b)
-    {
-        zvVector4f r;
-        r.setCross(a, b);
-        r.zeroComponent3();
-        return r;
-    }
-
-    ZV_FORCE_INLINE zvVector4f sub(const zvVector4f& a, const zvVector4f& b)
-    {
-        zvVector4f r;
-        r.setSub(a, b);
-        return r;
-    }
+    using namespace zvgpCgoVectorOps;
 
     ZV_FORCE_INLINE bool samePair(const zvgpPlaneSetUtil::PlaneEdge& e, int a, int b)
     {

@@ -758,6 +758,12 @@ TEST(zvgpCgoInternal, HostileInputIsDroppedWithOneReportPerKind)
     g.m_vertices.pushBack(zvVector4f(0.5f, 0.5f, 5.0f, 0));
     t.set(0, 1, nv + 1, 0);
     g.m_triangles.pushBack(t);
+    zvVector4f mid;
+    mid.setAdd(g.m_vertices[3], g.m_vertices[4]);
+    mid.mul(zvSimdReal(0.5f));
+    g.m_vertices.pushBack(mid);
+    t.set(3, 4, nv + 2, 0);
+    g.m_triangles.pushBack(t);
     zvTest::MessageCapture capture;
     auto cgo = makeOptimizer();
     cgo->m_config.m_maxDistance = 0.05f;
@@ -766,7 +772,7 @@ TEST(zvgpCgoInternal, HostileInputIsDroppedWithOneReportPerKind)
     EXPECT_EQ(capture.count("non-finite corner"), 1);
     EXPECT_LE(capture.count("repeated vertex index"), 1);
     EXPECT_GT(g.m_triangles.getSize(), 0);
-    EXPECT_LE(g.m_triangles.getSize(), good + 1);
+    EXPECT_LE(g.m_triangles.getSize(), good + 2);
     for (const zvGeometry::Triangle& x : g.m_triangles)
     {
         for (int i : {x.m_a, x.m_b, x.m_c})
