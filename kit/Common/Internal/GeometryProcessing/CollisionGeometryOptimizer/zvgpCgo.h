@@ -30,8 +30,10 @@ public:
 
     struct Config
     {
+        // 32-bit underlying types: a caller's record may hold any value, and an unknown one is
+        // handled, not undefined.
         /// How the per-vertex value (the w lane of each vertex) enters a cost.
-        enum VertexSemantic
+        enum VertexSemantic : zvInt32
         {
             VS_NONE = 0,
             /// The limit is interpolated between m_planeTolerance and m_maxDistance.
@@ -42,14 +44,14 @@ public:
             VS_ADD = 4
         };
         /// How the two endpoint values of an edge combine.
-        enum VertexCombinator
+        enum VertexCombinator : zvInt32
         {
             VC_MIN = 0,
             VC_MAX = 1,
             VC_MEAN = 2
         };
         /// Iterations of the position solver and samples of the edge search.
-        enum SolverAccuracy
+        enum SolverAccuracy : zvInt32
         {
             SA_FASTEST = 1,
             SA_FAST = 4,

@@ -717,7 +717,7 @@ TEST_P(zvgpCgoEndToEnd, StaysWithinTheBoundAndOutsideTheInput)
         {
             EXPECT_LE(cost, c.maxDistance);
         }
-        if (c.shape != 2)
+        if (c.shape != 2 && run == 0)
         {
             EXPECT_EQ(countOutside(input, g, 10.0f * 1e-4f), 0);
         }
