@@ -4,7 +4,8 @@
 // many sampled input vertices end outside the output by more than 1e-3 (the kit's
 // promise is none). The re-evaluation of every edge inline against boxed update jobs
 // on the optimiser's own queue, and the corners of 6 to 64 tangent planes through the
-// hull against qhull's half-space intersection.
+// hull against qhull's half-space intersection (the counter kitDeviation is the farthest
+// kit corner from qhull's nearest one).
 
 #include <Support/BenchSupport.h>
 
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -340,6 +342,48 @@ namespace
     BENCHMARK(BM_ZvVerticesFromPlanes)->ArgName("planes")->Arg(6)->Arg(16)->Arg(32)->Arg(64);
 
 #if defined(ZV_BENCH_HAVE_QHULL)
+    /// The largest distance from a corner the kit finds to the nearest of qhull's
+    /// intersection points (each dual facet gives -normal / offset, the feasible point being 0).
+    double kitDeviation(const std::vector<zvVector4f>& planes, std::vector<coordT>& coords)
+    {
+        std::vector<std::array<double, 3>> peer;
+        qhT qh;
+        qh_zero(&qh, stderr);
+        if (qh_new_qhull(&qh, 4, int(planes.size()), coords.data(), False, const_cast<char*>("qhull H0,0,0 Qt"),
+                         nullptr, stderr) == 0)
+        {
+            for (facetT* f = qh.facet_list; f && f->next; f = f->next)
+            {
+                peer.push_back({-f->normal[0] / f->offset, -f->normal[1] / f->offset, -f->normal[2] / f->offset});
+            }
+        }
+        int curlong, totlong;
+        qh_freeqhull(&qh, !qh_ALL);
+        qh_memfreeshort(&qh, &curlong, &totlong);
+        zvArray<zvVector4f> in, out;
+        in.append(planes.data(), int(planes.size()));
+        zvGeometryProcessing::computeVerticesFromPlanes(in, out);
+        double worst = 0.0;
+        for (const zvVector4f& v : out)
+        {
+            double best = 1e30;
+            for (const auto& q : peer)
+            {
+                double d2 = 0.0;
+                for (int k = 0; k < 3; k++)
+                {
+                    const double d = double(v.getComponent(k)) - q[k];
+                    d2 += d * d;
+                }
+                best = std::min(best, d2);
+            }
+            worst = std::max(worst, std::sqrt(best));
+        }
+        in.clearAndDeallocate();
+        out.clearAndDeallocate();
+        return worst;
+    }
+
     void BM_QhullHalfspaces(benchmark::State& state)
     {
         const std::vector<zvVector4f> planes = tangentPlanes(int(state.range(0)));
@@ -366,6 +410,7 @@ namespace
             qh_memfreeshort(&qh, &curlong, &totlong);
         }
         state.counters["vertices"] = vertices;
+        state.counters["kitDeviation"] = kitDeviation(planes, coords);
     }
     BENCHMARK(BM_QhullHalfspaces)->ArgName("planes")->Arg(6)->Arg(16)->Arg(32)->Arg(64);
 #endif
