@@ -444,6 +444,37 @@ TEST(zvgpCgoInternal, CollapsingTheOnlyInteriorEdge)
     EXPECT_TRUE(cgo->checkConsistency());
 }
 
+TEST(zvgpCgoInternal, ACollapseThatClosesASlitKeepsOneRecord)
+{
+    // Three loose triangles: (B, A, Z) below the short edge A-B, and (B, Y, X), (A, X, W)
+    // on either side of a slit from A and B up to X. Collapsing B into A closes the slit.
+    zvGeometry g;
+    setGeometry(g, {{0, 0, 0}, {0.1f, 0, 0}, {0.05f, -1, 0}, {1, 0.5f, 0}, {0.05f, 1, 0}, {-1, 0.5f, 0}},
+                {{1, 0, 2}, {1, 3, 4}, {0, 4, 5}});
+    auto cgo = makeOptimizer();
+    cgo->initialize(g);
+    EXPECT_FALSE(cgo->m_vertices[4].m_planes.isEmpty());
+    EdgeInfo* e = findEdge(*cgo, 0, 1);
+    EdgeInfo* left = findEdge(*cgo, 0, 4);
+    EdgeInfo* right = findEdge(*cgo, 1, 4);
+    ASSERT_TRUE(e && left && right);
+    ASSERT_EQ(e->m_edge.start()->m_index, 1);
+    e->m_hasTarget = 1;
+    e->m_position = g.m_vertices[0];
+    EXPECT_TRUE(cgo->collapseEdge(e));
+    EXPECT_EQ(cgo->m_topology.m_triangles.getSize(), 2);
+    // One of the two records now stands for the joined edge; the other has no edge.
+    const int live = int(left->m_edge.m_triangle != ZV_NULL) + int(right->m_edge.m_triangle != ZV_NULL);
+    EXPECT_EQ(live, 1);
+    EdgeInfo* gone = left->m_edge.m_triangle ? right : left;
+    EXPECT_EQ(gone->m_invalidIndex, -1);
+    EXPECT_TRUE(cgo->m_vertices[0].m_planes.isEmpty());
+    EXPECT_TRUE(cgo->m_vertices[4].m_planes.isEmpty());
+    EXPECT_TRUE(cgo->checkConsistency());
+    cgo->updateDirtyEdges();
+    EXPECT_TRUE(cgo->checkConsistency());
+}
+
 namespace
 {
     /// Asks to flip every edge and then collapse the new diagonal to its first end.
