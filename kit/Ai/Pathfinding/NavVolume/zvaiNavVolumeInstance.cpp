@@ -33,6 +33,13 @@ void zvaiNavVolumeInstance::init(zvaiNavVolume* volume, zvUint32 sectionUid)
     m_numOriginalEdges = volume->m_edges.getSize();
 }
 
+void zvaiNavVolumeInstance::finishLoaded()
+{
+    // The loaded pointer is the instance's reference: only the borrowed counts are taken again.
+    m_numOriginalCells = m_originalVolume ? m_originalVolume->m_cells.getSize() : 0;
+    m_numOriginalEdges = m_originalVolume ? m_originalVolume->m_edges.getSize() : 0;
+}
+
 zvaiOwnedEdgeRuns<zvaiNavVolumeInstance::Edge> zvaiNavVolumeInstance::runs() const
 {
     // The runs helper edits through references; const queries only read through it.

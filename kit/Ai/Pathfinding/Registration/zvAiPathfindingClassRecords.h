@@ -21,6 +21,11 @@
     X(zvaiStreamingSetVolumeConnection, NONE)                                                                          \
     X(zvaiStreamingSet, NONE)                                                                                          \
     X(zvaiReferenceFrame, NONE)                                                                                        \
+    X(zvaiNavVolumeInstanceCellInstance, NONE)                                                                         \
+    X(zvaiNavVolumeInstance, TYPE_INFO)                                                                                \
+    X(zvaiNavVolumeCell, NONE)                                                                                         \
+    X(zvaiNavVolumeEdge, NONE)                                                                                         \
+    X(zvaiNavVolume, TYPE_INFO)                                                                                        \
     X(zvaiNavMeshFace, NONE)                                                                                           \
     X(zvaiNavMeshEdge, NONE)                                                                                           \
     X(zvaiNavMesh, TYPE_INFO)                                                                                          \
@@ -29,5 +34,8 @@
     X(zvaiLineOfSightUtilDirectPathInput, CONSTANT)                                                                    \
     X(zvaiLineOfSightUtilLineOfSightOutput, CONSTANT)                                                                  \
     X(zvaiLineOfSightUtil, CONSTANT)                                                                                   \
+    X(zvaiDirectedGraphExplicitCostNode, NONE)                                                                         \
+    X(zvaiDirectedGraphExplicitCostEdge, NONE)                                                                         \
+    X(zvaiDirectedGraphExplicitCost, TYPE_INFO)                                                                        \
     X(zvaiAgentTraversalInfo, CONSTANT)                                                                                \
     X(zvaiNavMeshInstance, TYPE_INFO)
