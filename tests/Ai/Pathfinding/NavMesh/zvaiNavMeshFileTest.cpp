@@ -102,36 +102,7 @@ namespace
         {
             EXPECT_EQ(0, std::memcmp(&a.m_vertices[v], &b.m_vertices[v], sizeof(zvVector4f))) << v;
         }
-        ASSERT_EQ(a.m_streamingSets.getSize(), b.m_streamingSets.getSize());
-        for (int s = 0; s < a.m_streamingSets.getSize(); ++s)
-        {
-            const zvaiStreamingSet& x = a.m_streamingSets[s];
-            const zvaiStreamingSet& y = b.m_streamingSets[s];
-            EXPECT_EQ(x.m_thisUid, y.m_thisUid);
-            EXPECT_EQ(x.m_oppositeUid, y.m_oppositeUid);
-            ASSERT_EQ(x.m_meshConnections.getSize(), y.m_meshConnections.getSize());
-            for (int i = 0; i < x.m_meshConnections.getSize(); ++i)
-            {
-                EXPECT_EQ(x.m_meshConnections[i].m_faceIndex, y.m_meshConnections[i].m_faceIndex);
-                EXPECT_EQ(x.m_meshConnections[i].m_edgeIndex, y.m_meshConnections[i].m_edgeIndex);
-                EXPECT_EQ(x.m_meshConnections[i].m_oppositeFaceIndex, y.m_meshConnections[i].m_oppositeFaceIndex);
-                EXPECT_EQ(x.m_meshConnections[i].m_oppositeEdgeIndex, y.m_meshConnections[i].m_oppositeEdgeIndex);
-            }
-            ASSERT_EQ(x.m_graphConnections.getSize(), y.m_graphConnections.getSize());
-            for (int i = 0; i < x.m_graphConnections.getSize(); ++i)
-            {
-                EXPECT_EQ(x.m_graphConnections[i].m_nodeIndex, y.m_graphConnections[i].m_nodeIndex);
-                EXPECT_EQ(x.m_graphConnections[i].m_oppositeNodeIndex, y.m_graphConnections[i].m_oppositeNodeIndex);
-                EXPECT_EQ(x.m_graphConnections[i].m_edgeData, y.m_graphConnections[i].m_edgeData);
-                EXPECT_EQ(x.m_graphConnections[i].m_edgeCost.getBits(), y.m_graphConnections[i].m_edgeCost.getBits());
-            }
-            ASSERT_EQ(x.m_volumeConnections.getSize(), y.m_volumeConnections.getSize());
-            for (int i = 0; i < x.m_volumeConnections.getSize(); ++i)
-            {
-                EXPECT_EQ(x.m_volumeConnections[i].m_cellIndex, y.m_volumeConnections[i].m_cellIndex);
-                EXPECT_EQ(x.m_volumeConnections[i].m_oppositeCellIndex, y.m_volumeConnections[i].m_oppositeCellIndex);
-            }
-        }
+        expectSameStreamingSets(a.m_streamingSets, b.m_streamingSets);
         ASSERT_EQ(a.m_faceData.getSize(), b.m_faceData.getSize());
         for (int i = 0; i < a.m_faceData.getSize(); ++i)
         {
