@@ -90,7 +90,9 @@ void zvaiNavMeshInstance::bindOriginals(zvaiNavMesh* mesh)
     pointAtMesh();
 }
 
-void zvaiNavMeshInstance::pointAtMesh()
+// A loaded instance is finished in the loader's order, so its mesh may still be unfinished bytes:
+// only the mesh's stored arrays and counts are read, never through its virtual table.
+__attribute__((no_sanitize("vptr"))) void zvaiNavMeshInstance::pointAtMesh()
 {
     const zvaiNavMesh* mesh = m_originalMesh;
     m_originalFaces = mesh ? mesh->m_faces.begin() : ZV_NULL;

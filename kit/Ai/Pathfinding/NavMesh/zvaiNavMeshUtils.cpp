@@ -246,7 +246,7 @@ namespace
         }
         const zvVector4f* starts[3] = {&d0, &d1, &d2};
         const zvVector4f* dirs[3] = {&e0, &e1, &e2};
-        zvVector4f best;
+        zvVector4f best = d0; // replaced by the first edge's offset
         zvReal bestLen = 0.0f;
         for (int i = 0; i < 3; ++i)
         {

@@ -25,14 +25,20 @@ public:
     ZV_FORCE_INLINE int getSize() const { return m_scores.getSize(); }
     ZV_FORCE_INLINE int getNumBlocks() const { return (m_scores.getSize() + 3) / 4; }
 
+    /// 0 for an index out of range, after the report.
     zvReal get(int i) const
     {
         ZV_ASSERT(0x394E9C6C, i >= 0 && i < m_scores.m_size, "i >= 0 && i < m_size");
+        if (i < 0 || i >= m_scores.m_size)
+            return 0.0f;
         return m_scores.m_elements[i >> 2].getComponent(i & 3);
     }
+    /// An index out of range writes nothing, after the report.
     void set(int i, zvReal value)
     {
         ZV_ASSERT(0x394E9C6C, i >= 0 && i < m_scores.m_size, "i >= 0 && i < m_size");
+        if (i < 0 || i >= m_scores.m_size)
+            return;
         m_scores.m_elements[i >> 2].setComponent(i & 3, value);
     }
 

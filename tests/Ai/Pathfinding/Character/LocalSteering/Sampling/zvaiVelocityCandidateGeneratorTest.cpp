@@ -206,8 +206,10 @@ TEST(zvaiVelocityCandidateScoresTest, FillReadWriteAndCompare)
     EXPECT_FALSE(a.isApproximatelyEqual(b, 12));
     EXPECT_FLOAT_EQ(2.0005f, b.get(7));
     zvTest::MessageCapture capture;
-    b.get(128);
+    EXPECT_EQ(0.0f, b.get(128));
     EXPECT_TRUE(capture.contains("i >= 0 && i < m_size"));
+    b.set(-1, 5.0f);
+    EXPECT_TRUE(b.isApproximatelyEqual(b, 128));
     a.isApproximatelyEqual(b, 6);
     EXPECT_TRUE(capture.hasId(0x6A4FFAF2));
 }
