@@ -62,6 +62,11 @@ public:
     /// Reports every inconsistency of the data sizes, the runs and the edges; true when there is none.
     bool validate() const;
 
+    /// Re-lays the node (edge) data for newStriding words per node (edge): each keeps its first
+    /// min(old, new) words and added words get fillValue. On failure nothing changes.
+    zvResult setNodeDataStriding(int newStriding, zvUint32 fillValue);
+    zvResult setEdgeDataStriding(int newStriding, zvUint32 fillValue);
+
     ZV_FORCE_INLINE int getNumNodes() const { return m_nodes.getSize(); }
     ZV_FORCE_INLINE int getNumEdges() const { return m_edges.getSize(); }
     /// The node's data words; null without node data or for a node outside the data.

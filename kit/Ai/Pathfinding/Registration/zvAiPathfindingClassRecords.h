@@ -34,6 +34,8 @@
     X(zvaiLineOfSightUtilDirectPathInput, CONSTANT)                                                                    \
     X(zvaiLineOfSightUtilLineOfSightOutput, CONSTANT)                                                                  \
     X(zvaiLineOfSightUtil, CONSTANT)                                                                                   \
+    X(zvaiDirectedGraphInstanceFreeBlockList, NONE)                                                                    \
+    X(zvaiDirectedGraphInstance, TYPE_INFO)                                                                            \
     X(zvaiDirectedGraphExplicitCostNode, NONE)                                                                         \
     X(zvaiDirectedGraphExplicitCostEdge, NONE)                                                                         \
     X(zvaiDirectedGraphExplicitCost, TYPE_INFO)                                                                        \

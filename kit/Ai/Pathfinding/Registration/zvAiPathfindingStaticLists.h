@@ -6,7 +6,7 @@
 #ifndef ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
 #define ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
 #include <Ai/Pathfinding/Astar/zvaiAstarReflection.h>
-#include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
 #include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>

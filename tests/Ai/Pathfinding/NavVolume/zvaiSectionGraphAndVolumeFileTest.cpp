@@ -1,14 +1,15 @@
-// Explicit-cost graphs, nav volumes and nav-volume instances saved and loaded
+// Explicit-cost graphs and their instances, nav volumes and nav-volume instances saved and loaded
 // through the serialisation front door in every format it writes, compared
 // member by member.
 
-#include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
 
 #include "../NavMesh/zvaiNavMeshFileSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -227,4 +228,72 @@ TEST_F(zvaiSectionGraphAndVolumeFileTest, LoadedVolumeInstanceKeepsItsOwnedEdges
                          EXPECT_EQ(6u, loaded.m_layer);
                          EXPECT_EQ(0, std::memcmp(&instance.m_translation, &loaded.m_translation, sizeof(zvVector4f)));
                      });
+}
+
+TEST_F(zvaiSectionGraphAndVolumeFileTest, LoadedGraphInstanceKeepsItsRunsAndFreeBlocksAndTakesTheGraphsViews)
+{
+    zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
+    buildGraph(*graph);
+    zvaiDirectedGraphInstance instance;
+    instance.init(graph, 4);
+    graph->removeReference();
+    instance.setRuntimeId(3);
+    zvTransformf t;
+    t.setIdentity();
+    t.getTranslation().set(5.0f, -2.0f, 1.0f, 0.0f);
+    instance.setTransform(t);
+    // Node 1 grows to two owned edges, which leaves a free block of one behind.
+    for (zvUint32 target : {0u, 2u})
+    {
+        zvaiDirectedGraphInstance::EdgeData* data;
+        zvInt32* count;
+        zvaiDirectedGraphExplicitCost::Edge* e = instance.addEdgeForNode(1, data, &count);
+        ASSERT_NE(nullptr, e);
+        e->m_cost.setRealRounded(0.5f);
+        e->m_flags = zvaiDirectedGraphExplicitCost::EDGE_IS_USER;
+        e->m_target = target;
+        *data = 0xABC0u + target;
+        *count = 2;
+    }
+    ASSERT_TRUE(instance.validate());
+    expectRoundTrips(
+        instance, zvaiDirectedGraphInstanceClass, "zvaiDirectedGraphInstance",
+        [&](const zvaiDirectedGraphInstance& loaded)
+        {
+            ASSERT_NE(nullptr, loaded.getOriginalGraph());
+            EXPECT_NE(graph, loaded.getOriginalGraph());
+            expectSameGraph(*graph, *loaded.getOriginalGraph());
+            // The views name the loaded graph.
+            EXPECT_EQ(3, loaded.getNumNodes());
+            EXPECT_EQ(3, loaded.getNumOriginalEdges());
+            EXPECT_EQ(1, loaded.getEdgeDataStriding());
+            EXPECT_EQ(4u, loaded.getSectionUid());
+            EXPECT_EQ(3, loaded.getRuntimeId());
+            auto same = [](const auto& a, const auto& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); };
+            EXPECT_TRUE(same(instance.m_nodeMap, loaded.m_nodeMap));
+            EXPECT_TRUE(same(instance.m_ownedEdgeData, loaded.m_ownedEdgeData));
+            EXPECT_TRUE(same(instance.m_userEdgeCount, loaded.m_userEdgeCount));
+            ASSERT_EQ(instance.m_instancedNodes.getSize(), loaded.m_instancedNodes.getSize());
+            for (int i = 0; i < instance.m_instancedNodes.getSize(); ++i)
+            {
+                EXPECT_EQ(instance.m_instancedNodes[i].m_startEdgeIndex, loaded.m_instancedNodes[i].m_startEdgeIndex);
+                EXPECT_EQ(instance.m_instancedNodes[i].m_numEdges, loaded.m_instancedNodes[i].m_numEdges);
+            }
+            ASSERT_EQ(instance.m_ownedEdges.getSize(), loaded.m_ownedEdges.getSize());
+            for (int i = 0; i < instance.m_ownedEdges.getSize(); ++i)
+            {
+                EXPECT_EQ(instance.m_ownedEdges[i].m_cost.getBits(), loaded.m_ownedEdges[i].m_cost.getBits()) << i;
+                EXPECT_EQ(instance.m_ownedEdges[i].m_flags, loaded.m_ownedEdges[i].m_flags) << i;
+                EXPECT_EQ(instance.m_ownedEdges[i].m_target, loaded.m_ownedEdges[i].m_target) << i;
+            }
+            ASSERT_EQ(instance.m_freeEdgeBlocks.getSize(), loaded.m_freeEdgeBlocks.getSize());
+            for (int k = 0; k < instance.m_freeEdgeBlocks.getSize(); ++k)
+            {
+                EXPECT_TRUE(same(instance.m_freeEdgeBlocks[k].m_blocks, loaded.m_freeEdgeBlocks[k].m_blocks)) << k;
+            }
+            EXPECT_EQ(0, std::memcmp(&instance.m_transform, &loaded.m_transform, sizeof(zvTransformf)));
+            EXPECT_TRUE(loaded.validate());
+            // An owned edge follows the original ones in the instance's numbering.
+            EXPECT_EQ(2u, loaded.getEdge(loaded.getOwnedEdgeRun(1).m_startEdgeIndex + 1).m_target);
+        });
 }
