@@ -75,3 +75,5 @@ class zvaiNavVolumeMediator : public zvReferencedObject
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiNavVolumeMediator)
 };
+
+extern zvClass zvaiNavVolumeMediatorClass;

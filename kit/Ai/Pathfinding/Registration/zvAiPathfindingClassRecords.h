@@ -8,6 +8,8 @@
 // from it.
 
 #define ZVAI_PATHFINDING_CLASS_RECORDS(X)                                                                              \
+    X(zvaiNavVolumeMediator, NONE)                                                                                     \
+    X(zvaiNavMeshQueryMediator, NONE)                                                                                  \
     X(zvaiAstarEdgeFilter, NONE)                                                                                       \
     X(zvaiAstarCostModifier, NONE)                                                                                     \
     X(zvaiUserEdgePairArray, TYPE_INFO)                                                                                \
@@ -20,6 +22,8 @@
     X(zvaiStreamingSetGraphConnection, NONE)                                                                           \
     X(zvaiStreamingSetVolumeConnection, NONE)                                                                          \
     X(zvaiStreamingSet, NONE)                                                                                          \
+    X(zvaiStreamingCollection, TYPE_INFO)                                                                              \
+    X(zvaiStreamingCollectionInstanceInfo, NONE)                                                                       \
     X(zvaiReferenceFrame, NONE)                                                                                        \
     X(zvaiNavVolumeInstanceCellInstance, NONE)                                                                         \
     X(zvaiNavVolumeInstance, TYPE_INFO)                                                                                \
