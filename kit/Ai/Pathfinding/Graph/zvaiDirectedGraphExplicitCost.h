@@ -93,6 +93,8 @@ extern zvClass zvaiDirectedGraphExplicitCostClass;
 extern zvClass zvaiDirectedGraphExplicitCostNodeClass;
 extern zvClass zvaiDirectedGraphExplicitCostEdgeClass;
 extern zvTypeInfo zvaiDirectedGraphExplicitCostTypeInfo;
+extern const zvTypeInfo zvaiDirectedGraphExplicitCostNodeTypeInfo;
+extern const zvTypeInfo zvaiDirectedGraphExplicitCostEdgeTypeInfo;
 void zvaiDirectedGraphExplicitCost_finishCtor(void* object, int finishFlag);
 void zvaiDirectedGraphExplicitCost_cleanup(void* object);
 const void* zvaiDirectedGraphExplicitCost_getVtable();

@@ -134,6 +134,7 @@ static_assert(sizeof(zvaiInstancedEdgeRun) == sizeof(zvaiDirectedGraphExplicitCo
 extern zvClass zvaiDirectedGraphInstanceClass;
 extern zvClass zvaiDirectedGraphInstanceFreeBlockListClass;
 extern zvTypeInfo zvaiDirectedGraphInstanceTypeInfo;
+extern const zvTypeInfo zvaiDirectedGraphInstanceFreeBlockListTypeInfo;
 void zvaiDirectedGraphInstance_finishCtor(void* object, int finishFlag);
 void zvaiDirectedGraphInstance_cleanup(void* object);
 const void* zvaiDirectedGraphInstance_getVtable();

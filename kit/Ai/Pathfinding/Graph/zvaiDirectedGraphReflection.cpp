@@ -80,6 +80,14 @@ ZV_CLASS_RECORD(zvaiDirectedGraphExplicitCostEdge, Graph::Edge, ZV_NULL, 1, 0, Z
 ZV_CLASS_RECORD(zvaiDirectedGraphExplicitCost, Graph, &zvReferencedObjectClass, 7, 0, s_graphEnums, s_graphMembers,
                 ZV_NULL);
 
+// Plain records: nothing to finish, and a cleanup that runs the destructor in place.
+ZV_TYPE_INFO_SCOPED(zvaiDirectedGraphInstanceFreeBlockList, "!zvaiDirectedGraphInstance::FreeBlockList",
+                    Instance::FreeBlockList, ZV_NULL, zvCleanupInPlace<Instance::FreeBlockList>);
+ZV_TYPE_INFO_SCOPED(zvaiDirectedGraphExplicitCostNode, "!zvaiDirectedGraphExplicitCost::Node", Graph::Node, ZV_NULL,
+                    zvCleanupInPlace<Graph::Node>);
+ZV_TYPE_INFO_SCOPED(zvaiDirectedGraphExplicitCostEdge, "!zvaiDirectedGraphExplicitCost::Edge", Graph::Edge, ZV_NULL,
+                    zvCleanupInPlace<Graph::Edge>);
+
 /// Their virtual tables are filled by the start-up registration of the library's table.
 constinit zvTypeInfo zvaiDirectedGraphInstanceTypeInfo("zvaiDirectedGraphInstance", "!zvaiDirectedGraphInstance",
                                                        zvaiDirectedGraphInstance_finishCtor,

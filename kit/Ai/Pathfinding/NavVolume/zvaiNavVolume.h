@@ -77,6 +77,8 @@ extern zvClass zvaiNavVolumeClass;
 extern zvClass zvaiNavVolumeCellClass;
 extern zvClass zvaiNavVolumeEdgeClass;
 extern zvTypeInfo zvaiNavVolumeTypeInfo;
+extern const zvTypeInfo zvaiNavVolumeCellTypeInfo;
+extern const zvTypeInfo zvaiNavVolumeEdgeTypeInfo;
 void zvaiNavVolume_finishCtor(void* object, int finishFlag);
 void zvaiNavVolume_cleanup(void* object);
 const void* zvaiNavVolume_getVtable();

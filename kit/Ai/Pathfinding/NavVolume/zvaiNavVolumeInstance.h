@@ -66,6 +66,7 @@ private:
 extern zvClass zvaiNavVolumeInstanceClass;
 extern zvClass zvaiNavVolumeInstanceCellInstanceClass;
 extern zvTypeInfo zvaiNavVolumeInstanceTypeInfo;
+extern const zvTypeInfo zvaiNavVolumeInstanceCellInstanceTypeInfo;
 void zvaiNavVolumeInstance_finishCtor(void* object, int finishFlag);
 void zvaiNavVolumeInstance_cleanup(void* object);
 const void* zvaiNavVolumeInstance_getVtable();

@@ -70,6 +70,12 @@ ZV_CLASS_RECORD(zvaiNavVolumeCell, Volume::Cell, ZV_NULL, 0, 0, ZV_NULL, s_cellM
 ZV_CLASS_RECORD(zvaiNavVolumeEdge, Volume::Edge, ZV_NULL, 1, 0, ZV_NULL, s_edgeMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvaiNavVolume, Volume, &zvReferencedObjectClass, 10, 0, s_volumeEnums, s_volumeMembers, ZV_NULL);
 
+// Plain records: nothing to finish, and a cleanup that runs the destructor in place.
+ZV_TYPE_INFO_SCOPED(zvaiNavVolumeInstanceCellInstance, "!zvaiNavVolumeInstance::CellInstance", Instance::CellInstance,
+                    ZV_NULL, zvCleanupInPlace<Instance::CellInstance>);
+ZV_TYPE_INFO_SCOPED(zvaiNavVolumeCell, "!zvaiNavVolume::Cell", Volume::Cell, ZV_NULL, zvCleanupInPlace<Volume::Cell>);
+ZV_TYPE_INFO_SCOPED(zvaiNavVolumeEdge, "!zvaiNavVolume::Edge", Volume::Edge, ZV_NULL, zvCleanupInPlace<Volume::Edge>);
+
 /// Their virtual tables are filled by the start-up registration of the library's table.
 constinit zvTypeInfo zvaiNavVolumeInstanceTypeInfo("zvaiNavVolumeInstance", "!zvaiNavVolumeInstance",
                                                    zvaiNavVolumeInstance_finishCtor, zvaiNavVolumeInstance_cleanup,

@@ -139,6 +139,7 @@ typedef zvaiStreamingCollection::InstanceInfo zvaiStreamingCollectionInstanceInf
 extern zvClass zvaiStreamingCollectionClass;
 extern zvClass zvaiStreamingCollectionInstanceInfoClass;
 extern zvTypeInfo zvaiStreamingCollectionTypeInfo;
+extern const zvTypeInfo zvaiStreamingCollectionInstanceInfoTypeInfo;
 void zvaiStreamingCollection_finishCtor(void* object, int finishFlag);
 void zvaiStreamingCollection_cleanup(void* object);
 const void* zvaiStreamingCollection_getVtable();

@@ -46,6 +46,10 @@ ZV_CLASS_RECORD(zvaiStreamingCollection, Collection, &zvReferencedObjectClass, 2
                 ZV_NULL);
 ZV_CLASS_RECORD(zvaiStreamingCollectionInstanceInfo, Info, ZV_NULL, 4, 0, ZV_NULL, s_infoMembers, ZV_NULL);
 
+// Plain records: nothing to finish, and a cleanup that runs the destructor in place.
+ZV_TYPE_INFO_SCOPED(zvaiStreamingCollectionInstanceInfo, "!zvaiStreamingCollection::InstanceInfo", Info, ZV_NULL,
+                    zvCleanupInPlace<Info>);
+
 /// Its virtual table is filled by the start-up registration of the library's table.
 constinit zvTypeInfo zvaiStreamingCollectionTypeInfo("zvaiStreamingCollection", "!zvaiStreamingCollection",
                                                      zvaiStreamingCollection_finishCtor,
