@@ -25,10 +25,12 @@ zvaiDirectedGraphInstance::~zvaiDirectedGraphInstance()
     }
 }
 
-void zvaiDirectedGraphInstance::setOriginalPointers()
+// A loaded instance is finished in the loader's order, so its graph may still be unfinished bytes:
+// only the graph's stored arrays and striding are read, never through its virtual table.
+__attribute__((no_sanitize("vptr"))) void zvaiDirectedGraphInstance::setOriginalPointers()
 {
-    m_numOriginalNodes = m_originalGraph ? m_originalGraph->getNumNodes() : 0;
-    m_numOriginalEdges = m_originalGraph ? m_originalGraph->getNumEdges() : 0;
+    m_numOriginalNodes = m_originalGraph ? m_originalGraph->m_nodes.getSize() : 0;
+    m_numOriginalEdges = m_originalGraph ? m_originalGraph->m_edges.getSize() : 0;
     m_edgeDataStriding = m_originalGraph ? m_originalGraph->m_edgeDataStriding : 0;
 }
 
