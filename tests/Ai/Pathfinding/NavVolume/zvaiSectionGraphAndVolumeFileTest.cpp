@@ -63,6 +63,18 @@ namespace
         g.m_streamingSets.pushBack(makeSet(4, 5));
     }
 
+    void expectSameEdges(const zvArray<zvaiDirectedGraphExplicitCost::Edge>& a,
+                         const zvArray<zvaiDirectedGraphExplicitCost::Edge>& b)
+    {
+        ASSERT_EQ(a.getSize(), b.getSize());
+        for (int i = 0; i < a.getSize(); ++i)
+        {
+            EXPECT_EQ(a[i].m_cost.getBits(), b[i].m_cost.getBits()) << i;
+            EXPECT_EQ(a[i].m_flags, b[i].m_flags) << i;
+            EXPECT_EQ(a[i].m_target, b[i].m_target) << i;
+        }
+    }
+
     void expectSameGraph(const zvaiDirectedGraphExplicitCost& a, const zvaiDirectedGraphExplicitCost& b)
     {
         ASSERT_EQ(a.m_positions.getSize(), b.m_positions.getSize());
@@ -76,13 +88,7 @@ namespace
             EXPECT_EQ(a.m_nodes[i].m_startEdgeIndex, b.m_nodes[i].m_startEdgeIndex) << i;
             EXPECT_EQ(a.m_nodes[i].m_numEdges, b.m_nodes[i].m_numEdges) << i;
         }
-        ASSERT_EQ(a.m_edges.getSize(), b.m_edges.getSize());
-        for (int i = 0; i < a.m_edges.getSize(); ++i)
-        {
-            EXPECT_EQ(a.m_edges[i].m_cost.getBits(), b.m_edges[i].m_cost.getBits()) << i;
-            EXPECT_EQ(a.m_edges[i].m_flags, b.m_edges[i].m_flags) << i;
-            EXPECT_EQ(a.m_edges[i].m_target, b.m_edges[i].m_target) << i;
-        }
+        expectSameEdges(a.m_edges, b.m_edges);
         ASSERT_EQ(a.m_nodeData.getSize(), b.m_nodeData.getSize());
         for (int i = 0; i < a.m_nodeData.getSize(); ++i)
         {
@@ -279,13 +285,7 @@ TEST_F(zvaiSectionGraphAndVolumeFileTest, LoadedGraphInstanceKeepsItsRunsAndFree
                 EXPECT_EQ(instance.m_instancedNodes[i].m_startEdgeIndex, loaded.m_instancedNodes[i].m_startEdgeIndex);
                 EXPECT_EQ(instance.m_instancedNodes[i].m_numEdges, loaded.m_instancedNodes[i].m_numEdges);
             }
-            ASSERT_EQ(instance.m_ownedEdges.getSize(), loaded.m_ownedEdges.getSize());
-            for (int i = 0; i < instance.m_ownedEdges.getSize(); ++i)
-            {
-                EXPECT_EQ(instance.m_ownedEdges[i].m_cost.getBits(), loaded.m_ownedEdges[i].m_cost.getBits()) << i;
-                EXPECT_EQ(instance.m_ownedEdges[i].m_flags, loaded.m_ownedEdges[i].m_flags) << i;
-                EXPECT_EQ(instance.m_ownedEdges[i].m_target, loaded.m_ownedEdges[i].m_target) << i;
-            }
+            expectSameEdges(instance.m_ownedEdges, loaded.m_ownedEdges);
             ASSERT_EQ(instance.m_freeEdgeBlocks.getSize(), loaded.m_freeEdgeBlocks.getSize());
             for (int k = 0; k < instance.m_freeEdgeBlocks.getSize(); ++k)
             {
