@@ -15,7 +15,11 @@ class zvaiNavMeshGenerationSettings;
 
 struct zvaiNavMeshEdgeMatchingParameters
 {
-    zvaiNavMeshEdgeMatchingParameters() : m_maxStepHeight(0.5f), m_maxSeparation(0.1f), m_maxOverhang(0.01f) {}
+    zvaiNavMeshEdgeMatchingParameters();
+
+    /// Relaxes the record for re-stitching meshes that are already valid (the run-time cutter):
+    /// overhang and behind-face tests can no longer fail, planar alignment allows 8 degrees.
+    void setCutterTolerances();
 
     /// Largest height difference between two edges that still join, metres.
     zvReal m_maxStepHeight;
@@ -23,6 +27,19 @@ struct zvaiNavMeshEdgeMatchingParameters
     zvReal m_maxSeparation;
     /// Largest length by which one edge may stick out past the other, metres.
     zvReal m_maxOverhang;
+    /// How far each face must reach beyond the opposite edge's plane.
+    zvReal m_behindFaceTolerance;
+    zvReal m_cosPlanarAlignmentAngle;
+    zvReal m_cosVerticalAlignmentAngle;
+    zvReal m_minEdgeOverlap;
+    zvReal m_edgeTraversibilityHorizontalEpsilon;
+    zvReal m_edgeTraversibilityVerticalEpsilon;
+    zvReal m_cosClimbingFaceNormalAlignmentAngle;
+    zvReal m_cosClimbingEdgeAlignmentAngle;
+    /// Radians.
+    zvReal m_minAngleBetweenFaces;
+    zvReal m_edgeParallelTolerance;
+    bool m_useSafeEdgeTraversibilityHorizontalEpsilon;
 };
 
 /// Two edges that can be joined, with the scores that order them.
