@@ -4,11 +4,13 @@
 // instance and recorded in the cutter's bookkeeping, and two 2 x 2-quad
 // sections joined by a streaming set, loaded the way a world loads them.
 
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingSet.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 
 #include <new>
 #include <vector>
@@ -86,9 +88,9 @@ namespace zvaiTest
             zvUint8((instance.m_faceFlags[f] & zvaiNavMesh::FACE_STREAMING) | zvaiNavMesh::FACE_HIDDEN);
     }
 
-    /// Two 2 x 2 grids of unit quads side by side along x (UIDs 1 and 2, the second at x = 2),
-    /// each mesh holding the streaming set that joins its seam faces (A's faces 1 and 3 by their
-    /// right edges, B's faces 0 and 2 by their left edges). Sections are loaded into the
+    /// Two 2 x 2 grids of unit quads side by side along x (UIDs 1 and 2, the second at x = 2,
+    /// clearance caches set up, a static mediator each), each mesh holding the streaming set that joins its seam faces
+    /// (A's faces 1 and 3 by their right edges, B's faces 0 and 2 by their left edges). Sections are loaded into the
     /// collection and then announced to the cutter, as a world does.
     struct TwoSectionWorld
     {
@@ -102,6 +104,10 @@ namespace zvaiTest
             }
             addSeam(*m_meshes[0], 1, 2, {1, 3}, 1, {0, 2}, 3);
             addSeam(*m_meshes[1], 2, 1, {0, 2}, 3, {1, 3}, 1);
+            for (int m = 0; m < 2; ++m)
+            {
+                m_mediators[m] = zvaiNavMeshUtils::setupQueryMediator(*m_meshes[m]);
+            }
             m_collection = new zvaiStreamingCollection();
             m_cutter = new zvaiNavMeshCutter();
             m_up.set(0.0f, 0.0f, 1.0f, 0.0f);
@@ -118,6 +124,7 @@ namespace zvaiTest
                     m_instances[m]->setRuntimeId(-1);
                     m_instances[m]->removeReference();
                 }
+                m_mediators[m]->removeReference();
                 m_meshes[m]->removeReference();
             }
             m_collection->removeReference();
@@ -129,7 +136,7 @@ namespace zvaiTest
             zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
             instance->init(m_meshes[m], zvUint32(m + 1), true);
             instance->getReferenceFrame().m_transform.setTranslation(zvVector4f(2.0f * float(m), 0.0f, 0.0f));
-            m_collection->addInstance(instance, ZV_NULL);
+            m_collection->addInstance(instance, m_mediators[m]);
             m_instances[m] = instance;
             m_cutter->addSection(instance->getRuntimeId(), instance, validate);
             return instance;
@@ -158,6 +165,7 @@ namespace zvaiTest
 
         zvaiNavMesh* m_meshes[2];
         zvaiNavMeshInstance* m_instances[2];
+        zvaiStaticTreeNavMeshQueryMediator* m_mediators[2];
         zvaiStreamingCollection* m_collection;
         zvaiNavMeshCutter* m_cutter;
         zvVector4f m_up;

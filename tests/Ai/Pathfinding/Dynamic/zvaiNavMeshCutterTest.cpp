@@ -25,7 +25,10 @@ namespace
         return bits;
     }
 
-    zvVector4f at(float x, float y, float z = 0.0f) { return zvVector4f(x, y, z, 0.0f); }
+    zvVector4f at(float x, float y, float z = 0.0f)
+    {
+        return zvVector4f(x, y, z, 0.0f);
+    }
 
     void expectPoint(const zvVector4f& expected, const zvVector4f& actual)
     {
@@ -46,11 +49,12 @@ namespace
         {
             const float x0 = x + float(i) / float(n);
             const float x1 = x + float(i + 1) / float(n);
-            const int piece = zvaiTest::appendPiece(
-                instance, {at(x0, y), at(x1, y), at(x1, y + 1), at(x0, y + 1)},
-                {0, i + 1 == n ? 1 : int(zvaiNavMeshInstance::NOT_CUT_EDGE), 2, i == 0 ? 3 : int(zvaiNavMeshInstance::NOT_CUT_EDGE)},
-                {zvaiNavMesh::EDGE_ORIGINAL, i + 1 == n ? zvaiNavMesh::EDGE_ORIGINAL : 0, zvaiNavMesh::EDGE_ORIGINAL,
-                 i == 0 ? zvaiNavMesh::EDGE_ORIGINAL : 0});
+            const int piece =
+                zvaiTest::appendPiece(instance, {at(x0, y), at(x1, y), at(x1, y + 1), at(x0, y + 1)},
+                                      {0, i + 1 == n ? 1 : int(zvaiNavMeshInstance::NOT_CUT_EDGE), 2,
+                                       i == 0 ? 3 : int(zvaiNavMeshInstance::NOT_CUT_EDGE)},
+                                      {zvaiNavMesh::EDGE_ORIGINAL, i + 1 == n ? zvaiNavMesh::EDGE_ORIGINAL : 0,
+                                       zvaiNavMesh::EDGE_ORIGINAL, i == 0 ? zvaiNavMesh::EDGE_ORIGINAL : 0});
             zvaiTest::recordCutPiece(cutter, instance, f, piece);
             first = first < 0 ? piece : first;
         }
@@ -142,8 +146,8 @@ TEST(zvaiNavMeshCutterTest, DefaultsRelaxEdgeMatchingForCutting)
 TEST(zvaiNavMeshCutterTest, EdgeMatchingDefaultsAndCutterTolerances)
 {
     zvaiNavMeshEdgeMatchingParameters p;
-    const zvReal expected[] = {0.5f, 0.1f, 0.01f, 1e-4f, 0.9961947f, 0.5f, 0.02f, 0.01f, 0.01f, -0.5f, 0.9961947f,
-                               1.5184364f, 1e-5f};
+    const zvReal expected[] = {0.5f,  0.1f,  0.01f, 1e-4f,      0.9961947f, 0.5f, 0.02f,
+                               0.01f, 0.01f, -0.5f, 0.9961947f, 1.5184364f, 1e-5f};
     const zvReal actual[] = {p.m_maxStepHeight,
                              p.m_maxSeparation,
                              p.m_maxOverhang,
@@ -193,8 +197,9 @@ TEST(zvaiNavMeshCutterSectionsTest, SeamFacesOfBothSidesAreMarkedAndQueuedOnce)
     EXPECT_EQ(0, a->getFaceFlags(0));
     // A's seam faces already carry the mark when B arrives: they are not queued again.
     zvaiNavMeshInstance* b = world.load(1);
-    EXPECT_EQ(std::vector<zvUint32>({world.faceKey(0, 1), world.faceKey(0, 3), world.faceKey(1, 0), world.faceKey(1, 2)}),
-              std::vector<zvUint32>(cutter.m_forceRecutFaceKeys.begin(), cutter.m_forceRecutFaceKeys.end()));
+    EXPECT_EQ(
+        std::vector<zvUint32>({world.faceKey(0, 1), world.faceKey(0, 3), world.faceKey(1, 0), world.faceKey(1, 2)}),
+        std::vector<zvUint32>(cutter.m_forceRecutFaceKeys.begin(), cutter.m_forceRecutFaceKeys.end()));
     EXPECT_EQ(zvaiNavMesh::FACE_STREAMING, b->getFaceFlags(2));
     EXPECT_TRUE(cutter.isValid());
     EXPECT_FALSE(capture.hasId(0x3C15222A)) << capture.text();
@@ -304,8 +309,9 @@ TEST(zvaiNavMeshCutterQueriesTest, CutAwayFaceHasAnEmptyRange)
 
     const int piece = cutIntoStrips(cutter, *a, 1, 3);
     EXPECT_TRUE(cutter.getCutFaceKeys(world.faceKey(0, 1), keys));
-    EXPECT_EQ(std::vector<zvUint32>({world.faceKey(0, piece), world.faceKey(0, piece + 1), world.faceKey(0, piece + 2)}),
-              std::vector<zvUint32>(keys.begin(), keys.end()));
+    EXPECT_EQ(
+        std::vector<zvUint32>({world.faceKey(0, piece), world.faceKey(0, piece + 1), world.faceKey(0, piece + 2)}),
+        std::vector<zvUint32>(keys.begin(), keys.end()));
     EXPECT_EQ(world.faceKey(0, 1), cutter.getOriginalFaceKey(world.faceKey(0, piece + 2)));
     EXPECT_EQ(ZVAI_INVALID_PACKED_KEY, cutter.getOriginalFaceKey(world.faceKey(0, 1)));
     EXPECT_TRUE(cutter.isValid());
@@ -503,8 +509,8 @@ TEST(zvaiNavMeshCutterHelperTest, FragmentsOfOneOriginalEdgeMerge)
     const int o = zvaiNavMesh::EDGE_ORIGINAL;
     // Face 0 as one piece with its bottom edge (position 0) in two fragments and its right edge
     // (position 1) in one: only the bottom pair merges.
-    const int piece = zvaiTest::appendPiece(*a, {at(0, 0), at(0.5f, 0), at(1, 0), at(1, 1), at(0, 1)},
-                                            {0, 0, 1, 2, 3}, {o, o, o, o, o});
+    const int piece = zvaiTest::appendPiece(*a, {at(0, 0), at(0.5f, 0), at(1, 0), at(1, 1), at(0, 1)}, {0, 0, 1, 2, 3},
+                                            {o, o, o, o, o});
     zvaiTest::recordCutPiece(cutter, *a, 0, piece);
     cutter.mergeCutFaceEdgeFragments(world.faceKey(0, 0), world.edgeKey(0, 1));
     EXPECT_EQ(5, a->getFace(piece).m_numEdges) << "a run of one is never merged";
@@ -666,8 +672,8 @@ TEST(zvaiNavMeshCutterEdgesTest, ClosestQueriesOnCutFaces)
     EXPECT_EQ(world.faceKey(0, first), cutter.getClosestPointOnCutFaces(point, world.faceKey(0, 0), closest));
     zvVector4f edgePoint;
     // The strips' shared side has no opposite, so it counts as boundary too: query away from it.
-    const zvaiPackedKey edge = cutter.getClosestBoundaryEdgeOnCutFaces(at(0.2f, 0.1f), world.faceKey(0, 0), params,
-                                                                      edgePoint);
+    const zvaiPackedKey edge =
+        cutter.getClosestBoundaryEdgeOnCutFaces(at(0.2f, 0.1f), world.faceKey(0, 0), params, edgePoint);
     EXPECT_EQ(world.edgeKey(0, a->getFace(first).m_startEdgeIndex), edge);
     EXPECT_NEAR(0.01f, edgePoint.getComponent<3>(), 1e-6f);
 
