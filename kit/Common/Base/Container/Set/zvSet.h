@@ -43,21 +43,30 @@ public:
     /// True when the key was new; the empty key is never stored.
     bool insert(T key)
     {
-        if (!OPS::isValid(key) || contains(key))
+        if (!OPS::isValid(key))
         {
             return false;
         }
         if (2 * (m_numElems + 1) > m_elem.getSize())
         {
+            if (contains(key))
+            {
+                return false;
+            }
             rehash(zvMax2(8, 2 * m_elem.getSize()));
         }
+        const int n = m_elem.getSize();
         int i = home(key);
-        for (int probes = 0; OPS::isValid(m_elem[i]); ++probes, i = (i + 1) % m_elem.getSize())
+        for (int probes = 0; OPS::isValid(m_elem[i]); ++probes, i = (i + 1) % n)
         {
-            if (probes >= m_elem.getSize())
+            if (OPS::equal(m_elem[i], key))
+            {
+                return false;
+            }
+            if (probes >= n)
             {
                 // A loaded table whose count understates its keys: make room.
-                rehash(2 * m_elem.getSize());
+                rehash(2 * n);
                 return insert(key);
             }
         }
