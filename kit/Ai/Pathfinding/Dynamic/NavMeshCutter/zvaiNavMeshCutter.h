@@ -203,6 +203,8 @@ public:
 private:
     /// The instance of the key's section, or null (reported) when the key names none.
     const zvaiNavMeshInstance* instanceOf(zvaiPackedKey key) const;
+    /// The instance when the key names one of its original faces, else null (reported).
+    const zvaiNavMeshInstance* queriedOriginalFace(zvaiPackedKey originalFaceKey) const;
     /// The mesh info of the key's section, or null (reported).
     const MeshInfo* meshInfoOf(zvaiPackedKey key) const;
     /// The original face's bookkeeping entry after the checks every piece query makes; false when

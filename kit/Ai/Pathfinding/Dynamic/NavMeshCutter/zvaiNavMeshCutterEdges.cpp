@@ -264,15 +264,22 @@ void zvaiNavMeshCutter::SavedConnectivity::restoreEdgesOfFace(zvaiStreamingColle
     }
 }
 
-zvaiPackedKey zvaiNavMeshCutter::getClosestPointOnCutFaces(const zvVector4f& point, zvaiPackedKey originalFaceKey,
-                                                           zvVector4f& closestInOut) const
+const zvaiNavMeshInstance* zvaiNavMeshCutter::queriedOriginalFace(zvaiPackedKey originalFaceKey) const
 {
     const zvaiNavMeshInstance* instance = instanceOf(originalFaceKey);
     ZV_ASSERT(0x56F5BA08, instance, "instance");
     const int f = int(zvaiGetIndexFromPacked(originalFaceKey));
     const bool original = instance && f < instance->getNumOriginalFaces();
     ZV_ASSERT(0x6EC92909, instance == ZV_NULL || original, "Must query an original face");
-    if (!original)
+    return original ? instance : ZV_NULL;
+}
+
+zvaiPackedKey zvaiNavMeshCutter::getClosestPointOnCutFaces(const zvVector4f& point, zvaiPackedKey originalFaceKey,
+                                                           zvVector4f& closestInOut) const
+{
+    const zvaiNavMeshInstance* instance = queriedOriginalFace(originalFaceKey);
+    const int f = int(zvaiGetIndexFromPacked(originalFaceKey));
+    if (instance == ZV_NULL)
     {
         return ZVAI_INVALID_PACKED_KEY;
     }
@@ -306,12 +313,9 @@ zvaiNavMeshCutter::getClosestBoundaryEdgeOnCutFaces(const zvVector4f& point, zva
                                                     const zvaiNavMeshQueryMediator::GetClosestBoundaryEdgeInput& params,
                                                     zvVector4f& pointAndDistanceInOut) const
 {
-    const zvaiNavMeshInstance* instance = instanceOf(originalFaceKey);
-    ZV_ASSERT(0x56F5BA08, instance, "instance");
+    const zvaiNavMeshInstance* instance = queriedOriginalFace(originalFaceKey);
     const int f = int(zvaiGetIndexFromPacked(originalFaceKey));
-    const bool original = instance && f < instance->getNumOriginalFaces();
-    ZV_ASSERT(0x6EC92909, instance == ZV_NULL || original, "Must query an original face");
-    if (!original)
+    if (instance == ZV_NULL)
     {
         return ZVAI_INVALID_PACKED_KEY;
     }
