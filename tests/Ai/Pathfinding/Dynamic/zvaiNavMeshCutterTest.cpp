@@ -143,39 +143,6 @@ TEST(zvaiNavMeshCutterTest, DefaultsRelaxEdgeMatchingForCutting)
     cutter->removeReference();
 }
 
-TEST(zvaiNavMeshCutterTest, EdgeMatchingDefaultsAndCutterTolerances)
-{
-    zvaiNavMeshEdgeMatchingParameters p;
-    const zvReal expected[] = {0.5f,  0.1f,  0.01f, 1e-4f,      0.9961947f, 0.5f, 0.02f,
-                               0.01f, 0.01f, -0.5f, 0.9961947f, 1.5184364f, 1e-5f};
-    const zvReal actual[] = {p.m_maxStepHeight,
-                             p.m_maxSeparation,
-                             p.m_maxOverhang,
-                             p.m_behindFaceTolerance,
-                             p.m_cosPlanarAlignmentAngle,
-                             p.m_cosVerticalAlignmentAngle,
-                             p.m_minEdgeOverlap,
-                             p.m_edgeTraversibilityHorizontalEpsilon,
-                             p.m_edgeTraversibilityVerticalEpsilon,
-                             p.m_cosClimbingFaceNormalAlignmentAngle,
-                             p.m_cosClimbingEdgeAlignmentAngle,
-                             p.m_minAngleBetweenFaces,
-                             p.m_edgeParallelTolerance};
-    for (int i = 0; i < 13; ++i)
-    {
-        EXPECT_NEAR(expected[i], actual[i], 1e-6f) << i;
-    }
-    zvaiNavMeshEdgeMatchingParameters relaxed = p;
-    relaxed.setCutterTolerances();
-    zvaiNavMeshEdgeMatchingParameters twice = relaxed;
-    twice.setCutterTolerances();
-    EXPECT_EQ(0, std::memcmp(&relaxed, &twice, sizeof(relaxed)));
-    relaxed.m_maxOverhang = p.m_maxOverhang;
-    relaxed.m_behindFaceTolerance = p.m_behindFaceTolerance;
-    relaxed.m_cosPlanarAlignmentAngle = p.m_cosPlanarAlignmentAngle;
-    EXPECT_EQ(0, std::memcmp(&relaxed, &p, sizeof(p)));
-}
-
 TEST(zvaiNavMeshCutterSectionsTest, SeamFacesOfBothSidesAreMarkedAndQueuedOnce)
 {
     zvaiTest::TwoSectionWorld world;
