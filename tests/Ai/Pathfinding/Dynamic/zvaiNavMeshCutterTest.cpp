@@ -657,3 +657,20 @@ TEST(zvaiNavMeshCutterEdgesTest, ClosestQueriesOnCutFaces)
     EXPECT_EQ(9.0f, kept.getComponent<2>());
     EXPECT_EQ(0x7F7FFFEEu, bitsOf(kept.getComponent<3>()));
 }
+
+TEST(zvaiNavMeshCutterHelperTest, SinglePieceCutGivesAnInstanceWithoutFlagBytesOnePerFace)
+{
+    zvaiTest::TwoSectionWorld world;
+    zvaiNavMeshInstance* a = world.load(0);
+    a->m_faceFlags.clearAndDeallocate(); // every face reads 0
+    Helper::EdgeToNewFacesMap edgeMap;
+    Helper::cutFaceAsSinglePiece(*world.m_collection, world.faceKey(0, 2), ZVAI_INVALID_PACKED_KEY,
+                                 world.m_cutter->m_connectivityInfo,
+                                 world.m_cutter->m_meshInfos[a->getRuntimeId()].m_magic, edgeMap);
+    ASSERT_EQ(a->getNumFaces(), a->m_faceFlags.getSize());
+    EXPECT_EQ(zvaiNavMesh::FACE_HIDDEN, a->getFaceFlags(2));
+    EXPECT_EQ(zvaiNavMesh::FACE_CUT, a->getFaceFlags(a->getNumFaces() - 1));
+    EXPECT_EQ(0, a->getFaceFlags(0));
+    EXPECT_EQ(2, edgeMap.getSize()) << "face 2 links to faces 0 and 3";
+    Helper::clearEdgeMap(edgeMap);
+}

@@ -1,5 +1,6 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
@@ -186,14 +187,7 @@ void zvaiNavMeshCutter::forceRecutFace(zvaiPackedKey faceKey)
     {
         return;
     }
-    if (instance->m_faceFlags.isEmpty())
-    {
-        instance->m_faceFlags.setSize(instance->getNumFaces());
-        for (zvUint8& flag : instance->m_faceFlags)
-        {
-            flag = 0;
-        }
-    }
+    zvaiNavMeshCutterHelper::ensureFaceFlags(*instance);
     ZV_ASSERT(0x2D6E41A9, f < instance->m_faceFlags.getSize(), "faceIndex < m_faceFlags.getSize()");
     if (f >= instance->m_faceFlags.getSize())
     {

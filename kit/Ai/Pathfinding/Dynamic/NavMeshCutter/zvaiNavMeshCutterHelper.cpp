@@ -39,6 +39,18 @@ zvaiPackedKey zvaiNavMeshCutterHelper::getGlobalOppositeFaceKey(const zvaiNavMes
                              : zvaiGetPackedKey(instance.getRuntimeId(), edge.getOppositeFaceIndex());
 }
 
+void zvaiNavMeshCutterHelper::ensureFaceFlags(zvaiNavMeshInstance& instance)
+{
+    if (instance.m_faceFlags.isEmpty() && instance.getNumFaces() > 0)
+    {
+        instance.m_faceFlags.setSize(instance.getNumFaces());
+        for (zvUint8& flag : instance.m_faceFlags)
+        {
+            flag = 0;
+        }
+    }
+}
+
 zvReal zvaiNavMeshCutterHelper::getEdgePairDistance(const zvaiNavMeshInstance& instanceA,
                                                     const zvaiNavMeshInstance& instanceB, const zvVector4f& up,
                                                     int edgeA, int edgeB)
@@ -107,6 +119,7 @@ void zvaiNavMeshCutterHelper::cutFaceAsSinglePiece(zvaiStreamingCollection& coll
         return;
     }
 
+    ensureFaceFlags(*instance);
     const int newFace = instance->getNumFaces();
     const zvaiNavMesh::Face original = instance->getFace(oldFace);
     zvaiNavMeshInstance::AddFaceContext face;

@@ -20,6 +20,9 @@ public:
     static zvaiPackedKey getGlobalOppositeEdgeKey(const zvaiNavMeshInstance& instance, const zvaiNavMesh::Edge& edge);
     static zvaiPackedKey getGlobalOppositeFaceKey(const zvaiNavMeshInstance& instance, const zvaiNavMesh::Edge& edge);
 
+    /// Gives an instance without flag bytes (all faces 0) one zero byte per face, so flags can be written.
+    static void ensureFaceFlags(zvaiNavMeshInstance& instance);
+
     /// |P(A.a) - P(B.b)| + |P(A.b) - P(B.a)| with P dropping the component along up (world space).
     static zvReal getEdgePairDistance(const zvaiNavMeshInstance& instanceA, const zvaiNavMeshInstance& instanceB,
                                       const zvVector4f& up, int edgeA, int edgeB);
