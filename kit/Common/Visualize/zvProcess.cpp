@@ -1,5 +1,7 @@
 #include <Common/Visualize/zvProcess.h>
 
+#include <Common/Base/Monitor/zvMonitorStream.h>
+
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
 #include <Common/Visualize/zvVisualDebugger.h>
 
@@ -12,4 +14,13 @@ zvProcessContext::~zvProcessContext()
 {
     if (m_owner != ZV_NULL)
         m_owner->removeContext(this);
+}
+
+void zvProcessContext::syncTimers()
+{
+    m_monitorStreamBegins.clear();
+    m_monitorStreamEnds.clear();
+    zvMonitorStream* stream = zvMonitorStream::getInstance();
+    m_monitorStreamBegins.pushBack(stream->m_start);
+    m_monitorStreamEnds.pushBack(stream->m_end);
 }
