@@ -20,7 +20,10 @@ void zvProcessContext::syncTimers()
 {
     m_monitorStreamBegins.clear();
     m_monitorStreamEnds.clear();
+    // A thread whose stream was never set up has recorded nothing.
     zvMonitorStream* stream = zvMonitorStream::getInstance();
+    if (stream == ZV_NULL)
+        return;
     m_monitorStreamBegins.pushBack(stream->m_start);
     m_monitorStreamEnds.pushBack(stream->m_end);
 }
