@@ -52,6 +52,8 @@ namespace
         ~Viewer()
         {
             delete m_client;
+            // Ends the clients first: their inspection processes hold the server.
+            m_server->shutdown();
             m_server->removeReference();
         }
         bool connect()
