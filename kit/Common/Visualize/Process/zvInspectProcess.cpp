@@ -90,10 +90,14 @@ void zvInspectProcess::init()
     out.write8u(host.m_reusePaddingOptimization);
     out.write8u(host.m_emptyBaseClassOptimization);
     out.write16u(4);
-    out.write64u(classRecordId(&zvClassClass));
-    out.write64u(classRecordId(&zvClassMemberClass));
-    out.write64u(classRecordId(&zvClassEnumClass));
-    out.write64u(classRecordId(&zvClassEnumItemClass));
+    const zvClass* const records[4] = {&zvClassClass, &zvClassMemberClass, &zvClassEnumClass, &zvClassEnumItemClass};
+    for (const zvClass* record : records)
+    {
+        const zvUint64 id = classRecordId(record);
+        out.write64u(id);
+        // The viewer learns the records' layout by asking for these.
+        m_sentClassRecords.insert(reinterpret_cast<const void*>(zvUlong(id)), &zvClassClass);
+    }
     for (const zvVisualDebuggerTrackedObject& t : m_vdb->m_trackedObjects)
         sendObjectAdded(t.m_ptr, t.m_class, t.m_tag);
 }

@@ -215,6 +215,11 @@ TEST_F(zvObjectProcesses, ViewerInspectsWatchesAndEditsTrackedObjectsOverASocket
     EXPECT_TRUE(Viewer::dataIds(v.step(Viewer::ask(ZV_NULL, &zvVdbNodeClass, 0))).empty());
     // A tracked object's class record, asked for as a zvClass, comes with its member records.
     EXPECT_GE(Viewer::dataIds(v.step(Viewer::ask(&zvVdbNodeClass, &zvClassClass, 0))).size(), 2u);
+    // So do the records announced in 0x20, laid out for the viewer's target.
+    const zvClass* announcedRecord = reinterpret_cast<const zvClass*>(zvUlong(classRecordId));
+    const std::vector<zvUint64> record = Viewer::dataIds(v.step(Viewer::ask(announcedRecord, announcedRecord, 0)));
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(classRecordId, record[0]);
 
     // Edits: the transform's translation row, an array element, what lies beyond either. Member
     // indices count the parent's members first.
