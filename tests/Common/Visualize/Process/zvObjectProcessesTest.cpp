@@ -1,6 +1,7 @@
 #include "zvVdbObjectFixture.h"
 
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
 #include <Common/Base/System/Hardware/zvStopwatch.h>
 #include <Common/Base/System/Io/Socket/zvSocket.h>
@@ -345,29 +346,7 @@ TEST_F(zvObjectProcesses, RemoteObjectsFromAViewerReachTheListenersOverASocket)
 
 namespace
 {
-    struct Output
-    {
-        Output()
-            : m_writer(new zvArrayStreamWriter(&m_bytes, zvArrayStreamWriter::ARRAY_BORROW)),
-              m_stream(new zvDisplaySerializeOStream(m_writer))
-        {
-        }
-        ~Output()
-        {
-            m_stream->removeReference();
-            m_writer->removeReference();
-            m_bytes.clearAndDeallocate();
-        }
-        std::vector<VdbPacket> packets()
-        {
-            m_stream->getStreamWriter()->flush();
-            return zvTest::takePackets(m_bytes, m_taken);
-        }
-        zvArray<char> m_bytes;
-        int m_taken = 0;
-        zvArrayStreamWriter* m_writer;
-        zvDisplaySerializeOStream* m_stream;
-    };
+    typedef zvTest::VdbArrayOutput Output;
 
     /// The stream counts and bytes of a statistics packet, checking its framing.
     std::vector<std::string> streamsOf(const VdbPacket& p)

@@ -1,5 +1,11 @@
 #include "zvVdbObjectFixture.h"
 
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
+#include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
+#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace zvVdbObjects

@@ -5,14 +5,9 @@
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
-#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
-#include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
-#include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
-#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
-#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +46,8 @@ namespace zvVdbObjects
     extern zvClass zvVdbNodeClass;
     extern zvClass zvVdbPlainClass;
 
-    /// The module's registries, as after start-up, with the test classes added.
+    /// The module's registries, as after start-up, with the test classes added (loading a
+    /// tagfile looks their parents up too).
     class Registered : public ::testing::Test
     {
     protected:

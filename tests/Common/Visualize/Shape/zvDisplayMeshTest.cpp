@@ -1,10 +1,8 @@
+#include "../Process/zvVdbObjectFixture.h"
+
 #include <Common/Base/Math/Matrix/zvMatrix4f.h>
-#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
-#include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
-#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
-#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshBody.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
@@ -49,24 +47,9 @@ namespace
         return v;
     }
 
-    class zvDisplayMeshRegistered : public ::testing::Test
+    class zvDisplayMeshRegistered : public zvVdbObjects::Registered
     {
     protected:
-        void SetUp() override
-        {
-            zvModuleRegistration::registerModule();
-            zvDefaultClassNameRegistry::replaceInstance(new zvDefaultClassNameRegistry());
-            zvTypeInfoRegistry::replaceInstance(new zvTypeInfoRegistry(1, 1));
-            zvVtableClassRegistry::replaceInstance(new zvVtableClassRegistry());
-            zvBuiltinTypeRegistry::replaceInstance(new zvDefaultBuiltinTypeRegistry());
-        }
-        void TearDown() override
-        {
-            zvBuiltinTypeRegistry::replaceInstance(ZV_NULL);
-            zvDefaultClassNameRegistry::replaceInstance(ZV_NULL);
-            zvTypeInfoRegistry::replaceInstance(ZV_NULL);
-            zvVtableClassRegistry::replaceInstance(ZV_NULL);
-        }
         static void registerMeshBodies(const zvMeshBody& body)
         {
             zvDefaultClassNameRegistry::getInstance().registerClass(&s_meshBodyClass, ZV_NULL);
