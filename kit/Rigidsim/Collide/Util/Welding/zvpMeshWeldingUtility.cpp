@@ -450,16 +450,16 @@ bool zvpMeshWeldingUtility::checkTriangleWinding(zvpShapeKey key, const zvpBvTre
     zvVector4f v[3];
     fetchTriangle(static_cast<const zvpTriangleShape*>(child), v);
 
-    zvError& handler = zvError::getInstance();
-    const bool wasEnabled = handler.isEnabled(INCONSISTENT_WINDING_ID);
+    zvError* handler = zvError::getInstancePtr();
+    const bool wasEnabled = handler != ZV_NULL && handler->isEnabled(INCONSISTENT_WINDING_ID);
     if (wasEnabled)
-        handler.setEnabled(INCONSISTENT_WINDING_ID, false);
+        handler->setEnabled(INCONSISTENT_WINDING_ID, false);
     bool consistent = true;
     zvUint16 scratch = 0;
     for (int e = 0; e < 3 && consistent; ++e)
         consistent = !calcEdgeWeldingInfo(key, v, e, bvTree, true, scratch);
     if (wasEnabled)
-        handler.setEnabled(INCONSISTENT_WINDING_ID, true);
+        handler->setEnabled(INCONSISTENT_WINDING_ID, true);
     return consistent;
 }
 

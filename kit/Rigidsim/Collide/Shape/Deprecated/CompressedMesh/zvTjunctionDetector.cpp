@@ -171,14 +171,14 @@ void zvTjunctionDetector::detect(const zvGeometry& geometry, zvArray<ProximityIn
         return;
 
     zvpSimpleMeshShape* mesh = createSimpleMeshFromGeometry(geometry);
-    zvError& handler = zvError::getInstance();
-    const bool wasEnabled = handler.isEnabled(RUNTIME_BUILD_WARNING);
+    zvError* handler = zvError::getInstancePtr();
+    const bool wasEnabled = handler != ZV_NULL && handler->isEnabled(RUNTIME_BUILD_WARNING);
     if (wasEnabled)
-        handler.setEnabled(RUNTIME_BUILD_WARNING, false);
+        handler->setEnabled(RUNTIME_BUILD_WARNING, false);
     zvpTazuCompilerInput input;
     zvpTazuCode* code = zvpTazuUtility::buildTazuCode(mesh->getContainer(), input);
     if (wasEnabled)
-        handler.setEnabled(RUNTIME_BUILD_WARNING, true);
+        handler->setEnabled(RUNTIME_BUILD_WARNING, true);
     if (code == ZV_NULL)
     {
         mesh->removeReference();
