@@ -44,24 +44,32 @@ namespace
         state.SetItemsProcessed(state.iterations() * NUM_STEPS);
     }
 
-    /// range(0): 0 extended mesh, 1 compressed mesh; range(1): welded. Step time and the normals' errors.
-    void BM_ZvSlidingBox(benchmark::State& state)
+    /// Times run(NUM_STEPS) of a fresh scene per iteration; building and tearing it down are not timed.
+    template <typename MakeScene> zvTest::WeldedSlideResult timeSlides(benchmark::State& state, MakeScene make)
     {
-        quietRuntimeBuild();
-        const auto kind =
-            state.range(0) ? zvTest::WeldedSlideScene::COMPRESSED_MESH : zvTest::WeldedSlideScene::EXTENDED_MESH;
         zvTest::WeldedSlideResult last;
         for (auto _ : state)
         {
             state.PauseTiming();
-            auto scene = std::make_unique<zvTest::WeldedSlideScene>(kind, state.range(1) != 0);
+            auto scene = make();
             state.ResumeTiming();
             last = scene->run(NUM_STEPS);
             state.PauseTiming();
             scene.reset();
             state.ResumeTiming();
         }
-        reportSlide(state, last);
+        return last;
+    }
+
+    /// range(0): 0 extended mesh, 1 compressed mesh; range(1): welded. Step time and the normals' errors.
+    void BM_ZvSlidingBox(benchmark::State& state)
+    {
+        quietRuntimeBuild();
+        const auto kind =
+            state.range(0) ? zvTest::WeldedSlideScene::COMPRESSED_MESH : zvTest::WeldedSlideScene::EXTENDED_MESH;
+        reportSlide(
+            state,
+            timeSlides(state, [&] { return std::make_unique<zvTest::WeldedSlideScene>(kind, state.range(1) != 0); }));
     }
     BENCHMARK(BM_ZvSlidingBox)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
@@ -179,18 +187,7 @@ namespace
     {
         quietRuntimeBuild();
         zvTest::WeldedSlideScene grid(zvTest::WeldedSlideScene::EXTENDED_MESH, false);
-        zvTest::WeldedSlideResult last;
-        for (auto _ : state)
-        {
-            state.PauseTiming();
-            auto scene = std::make_unique<BulletSlide>(grid, state.range(0) != 0);
-            state.ResumeTiming();
-            last = scene->run(NUM_STEPS);
-            state.PauseTiming();
-            scene.reset();
-            state.ResumeTiming();
-        }
-        reportSlide(state, last);
+        reportSlide(state, timeSlides(state, [&] { return std::make_unique<BulletSlide>(grid, state.range(0) != 0); }));
     }
     BENCHMARK(BM_BulletSlidingBox)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

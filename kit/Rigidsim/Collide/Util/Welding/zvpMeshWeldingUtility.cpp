@@ -136,6 +136,22 @@ namespace
         v[2] = t->getVertex(2);
     }
 
+    /// The corners of triangle key of the tree's container; reported and false for any other child.
+    bool fetchTriangleOfTree(zvpShapeKey key, const zvpBvTreeShape* bvTree, zvVector4f* v)
+    {
+        zvpShapeBufferStorage buffer;
+        const zvpShape* child = bvTree->getContainer()->getChildShape(key, buffer);
+        if (!isTriangle(child))
+        {
+            ZV_ASSERT(0x86AF9431, false,
+                      "calcWeldingInfoForTriangle() called on a shape that is not a triangle. Make sure the TazuShape "
+                      "references a mesh");
+            return false;
+        }
+        fetchTriangle(static_cast<const zvpTriangleShape*>(child), v);
+        return true;
+    }
+
     /// Welds one edge of a triangle from its exact edge-sharing neighbours (the vertex box query);
     /// true when a neighbour was found wound the same way round, with checkWinding.
     bool calcEdgeWeldingInfo(zvpShapeKey key, const zvVector4f* tri, int e, const zvpBvTreeShape* bvTree,
@@ -410,18 +426,12 @@ void zvpMeshWeldingUtility::computeWeldingInfo(zvpShapeCollection* collection, c
 zvResult zvpMeshWeldingUtility::calcWeldingInfoForTriangle(zvpShapeKey key, const zvpBvTreeShape* bvTree,
                                                            bool checkWinding, zvUint16& weldingInfoOut)
 {
-    zvpShapeBufferStorage buffer;
-    const zvpShape* child = bvTree->getContainer()->getChildShape(key, buffer);
-    if (!isTriangle(child))
+    zvVector4f v[3];
+    if (!fetchTriangleOfTree(key, bvTree, v))
     {
-        ZV_ASSERT(0x86AF9431, false,
-                  "calcWeldingInfoForTriangle() called on a shape that is not a triangle. Make sure the TazuShape "
-                  "references a mesh");
         weldingInfoOut = 0;
         return ZV_FAILURE;
     }
-    zvVector4f v[3];
-    fetchTriangle(static_cast<const zvpTriangleShape*>(child), v);
     if (zvcdTriangleUtil::isDegenerate(v[0], v[1], v[2]))
     {
         weldingInfoOut = 0;
@@ -438,17 +448,9 @@ zvResult zvpMeshWeldingUtility::calcWeldingInfoForTriangle(zvpShapeKey key, cons
 
 bool zvpMeshWeldingUtility::checkTriangleWinding(zvpShapeKey key, const zvpBvTreeShape* bvTree)
 {
-    zvpShapeBufferStorage buffer;
-    const zvpShape* child = bvTree->getContainer()->getChildShape(key, buffer);
-    if (!isTriangle(child))
-    {
-        ZV_ASSERT(0x86AF9431, false,
-                  "calcWeldingInfoForTriangle() called on a shape that is not a triangle. Make sure the TazuShape "
-                  "references a mesh");
-        return false;
-    }
     zvVector4f v[3];
-    fetchTriangle(static_cast<const zvpTriangleShape*>(child), v);
+    if (!fetchTriangleOfTree(key, bvTree, v))
+        return false;
 
     zvError* handler = zvError::getInstancePtr();
     const bool wasEnabled = handler != ZV_NULL && handler->isEnabled(INCONSISTENT_WINDING_ID);

@@ -69,6 +69,30 @@ namespace
         delete node;
         node = ZV_NULL;
     }
+
+    /// The record holding the geometry of records[index]: itself or the one it references, which must own its
+    /// data; null when broken.
+    template <typename Record> const Record* geometryRecord(const zvArray<Record>& records, int index)
+    {
+        if (index < 0 || index >= records.getSize())
+            return ZV_NULL;
+        const Record& r = records[index];
+        if (r.m_reference == ZV_CMS_NULL_REF)
+            return &r;
+        if (r.m_reference >= records.getSize() || records[r.m_reference].m_reference != ZV_CMS_NULL_REF)
+            return ZV_NULL;
+        return &records[r.m_reference];
+    }
+
+    /// The placement of a record: identity without a transform or for an index past the transforms.
+    zvQsTransformf placementOf(const zvpCompressedMeshShape* mesh, zvUint16 transformIndex)
+    {
+        zvQsTransformf t;
+        t.setIdentity();
+        if (transformIndex != ZV_CMS_NULL_REF && transformIndex < mesh->m_transforms.getSize())
+            t = mesh->m_transforms[transformIndex];
+        return t;
+    }
 } // namespace
 
 zvpCompressedMeshShapeBuilder::MappingTree::~MappingTree()
@@ -1025,19 +1049,10 @@ void zvpCompressedMeshShapeBuilder::checkMapping(const zvArray<TriangleMapping>&
 void zvpCompressedMeshShapeBuilder::getChunkGeometry(const zvpCompressedMeshShape* mesh, int chunkIndex,
                                                      zvGeometry& geometry)
 {
-    if (chunkIndex < 0 || chunkIndex >= mesh->m_chunks.getSize())
-        return;
-    const zvpCompressedMeshShape::Chunk& chunk = mesh->m_chunks[chunkIndex];
-    const zvpCompressedMeshShape::Chunk* data =
-        chunk.m_reference == ZV_CMS_NULL_REF
-            ? &chunk
-            : (chunk.m_reference < mesh->m_chunks.getSize() ? &mesh->m_chunks[chunk.m_reference] : ZV_NULL);
+    const zvpCompressedMeshShape::Chunk* data = geometryRecord(mesh->m_chunks, chunkIndex);
     if (data == ZV_NULL || data->m_indices.isEmpty())
         return;
-    zvQsTransformf placement;
-    placement.setIdentity();
-    if (chunk.m_transformIndex != ZV_CMS_NULL_REF && chunk.m_transformIndex < mesh->m_transforms.getSize())
-        placement = mesh->m_transforms[chunk.m_transformIndex];
+    const zvQsTransformf placement = placementOf(mesh, mesh->m_chunks[chunkIndex].m_transformIndex);
 
     zvArray<int> firstUse;
     firstUse.setSize(data->getNumVertices());
@@ -1086,19 +1101,10 @@ void zvpCompressedMeshShapeBuilder::getBigTrianglesGeometry(const zvpCompressedM
 void zvpCompressedMeshShapeBuilder::getConvexPieceGeometry(const zvpCompressedMeshShape* mesh, int pieceIndex,
                                                            zvGeometry& geometry)
 {
-    if (pieceIndex < 0 || pieceIndex >= mesh->m_convexPieces.getSize())
+    const zvpCompressedMeshShape::ConvexPiece* data = geometryRecord(mesh->m_convexPieces, pieceIndex);
+    if (data == ZV_NULL)
         return;
-    const zvpCompressedMeshShape::ConvexPiece& piece = mesh->m_convexPieces[pieceIndex];
-    const zvpCompressedMeshShape::ConvexPiece* data =
-        piece.m_reference == ZV_CMS_NULL_REF
-            ? &piece
-            : (piece.m_reference < mesh->m_convexPieces.getSize() ? &mesh->m_convexPieces[piece.m_reference] : ZV_NULL);
-    if (data == ZV_NULL || data->m_reference != ZV_CMS_NULL_REF)
-        return;
-    zvQsTransformf placement;
-    placement.setIdentity();
-    if (piece.m_transformIndex != ZV_CMS_NULL_REF && piece.m_transformIndex < mesh->m_transforms.getSize())
-        placement = mesh->m_transforms[piece.m_transformIndex];
+    const zvQsTransformf placement = placementOf(mesh, mesh->m_convexPieces[pieceIndex].m_transformIndex);
     zvArray<zvVector4f> points;
     data->getVertices(mesh->m_error, placement, points);
     if (points.isEmpty())
