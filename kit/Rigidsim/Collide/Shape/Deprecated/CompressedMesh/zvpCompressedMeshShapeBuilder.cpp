@@ -682,6 +682,16 @@ bool zvpCompressedMeshShapeBuilder::addGeometry(const zvGeometry& geometry, cons
 {
     m_mesh = mesh;
     m_limitReached = false;
+    if (!(m_error > 0.0f) || !(mesh->m_error > 0.0f))
+    {
+        ZV_WARN(0x4D2A7C11, "The quantisation error must be positive; nothing added.");
+        return false;
+    }
+    if (!geometry.isValid())
+    {
+        ZV_WARN(0x4D2A7C10, "Geometry has a NaN vertex or a triangle index outside its vertices; nothing added.");
+        return false;
+    }
     // Everything below only appends: these sizes restore the shape when a limit is reached.
     const int numChunks = mesh->m_chunks.getSize(), numBigTriangles = mesh->m_bigTriangles.getSize(),
               numBigVertices = mesh->m_bigVertices.getSize(), numMaterials = mesh->m_materials.getSize(),
@@ -778,6 +788,11 @@ bool zvpCompressedMeshShapeBuilder::addGeometry(const zvGeometry& geometry, cons
 
 bool zvpCompressedMeshShapeBuilder::addConvexPiece(const zvArray<zvVector4f>& points, zvpCompressedMeshShape* mesh)
 {
+    if (!(m_error > 0.0f) || !(mesh->m_error > 0.0f))
+        return false;
+    for (const zvVector4f& p : points)
+        if (!p.isOk<3>())
+            return false;
     zvAabb box;
     boxOf(points, box);
     if (points.isEmpty() || longestExtent(box) >= m_error * 65534.0f)

@@ -333,6 +333,10 @@ TEST(zvpCompressedMeshShapeBuilder, LimitsAreReportedAndLeaveTheShapeAsItWas)
         EXPECT_EQ(0, mesh->m_chunks.getSize());
         EXPECT_EQ(0, mesh->m_materials.getSize());
         EXPECT_EQ(0, b.m_statistics.m_numTriangles);
+        zvGeometry broken = separateTriangles(1);
+        broken.m_triangles[0].m_c = 3;
+        EXPECT_FALSE(b.addGeometry(broken, identity(), mesh));
+        EXPECT_TRUE(capture.hasId(0x4D2A7C10)) << "an index past the vertices";
         ASSERT_TRUE(b.addGeometry(separateTriangles(1), identity(), mesh)) << "a fitting geometry still goes in";
         b.endSubpart(mesh);
         b.addInstance(s, identity(), mesh, ZV_NULL);
