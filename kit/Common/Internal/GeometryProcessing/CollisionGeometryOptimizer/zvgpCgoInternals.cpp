@@ -2,6 +2,7 @@
 #include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoVectorOps.h>
 
 #include <Common/Base/Algorithm/Sort/zvSort.h>
+#include <Geometry/Internal/Util/zvcdTriangleUtil.h>
 
 #include <atomic>
 #include <cmath>
@@ -31,39 +32,6 @@ namespace
         zvVector4f c = p0;
         c.subMul(d, zvSimdReal(t));
         return c;
-    }
-
-    /// The triangle test of the mesh tools: a short cross product, or an area that
-    /// Lagrange's identity in double precision finds exactly zero; never for a negative tolerance.
-    bool isDegenerateTriangle(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, float tolerance)
-    {
-        if (!(tolerance >= 0.0f))
-        {
-            return false;
-        }
-        zvVector4f ka, kb;
-        ka.setCross(sub(a, b), sub(a, c));
-        kb.setCross(sub(b, a), sub(b, c));
-        if (ka.lengthSquared<3>().getReal() < tolerance || kb.lengthSquared<3>().getReal() < tolerance)
-        {
-            return true;
-        }
-        const zvVector4f u = sub(a, b), w = sub(c, b);
-        double uu = 0.0, ww = 0.0, uw = 0.0;
-        for (int i : {1, 0, 2})
-        {
-            const float ui = u.getComponent(i), wi = w.getComponent(i);
-            uu += double(ui * ui);
-            ww += double(wi * wi);
-            uw += double(ui * wi);
-        }
-        const float p = float(uu * ww);
-        const float q = float(uw * uw);
-        if (p != p || q != q)
-        {
-            return false;
-        }
-        return p - q == 0.0f;
     }
 
     float triangleQuality(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c)
@@ -458,8 +426,9 @@ bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, 
             continue;
         }
         const float tol = m_config.m_degenerateTolerance;
-        const bool oldDegenerate = isDegenerateTriangle(before[0], before[1], before[2], tol);
-        const bool newDegenerate = isDegenerateTriangle(after[0], after[1], after[2], tol);
+        const bool oldDegenerate =
+            zvcdTriangleUtil::isDegenerate(before[0], before[1], before[2], zvSimdReal(tol)) != 0;
+        const bool newDegenerate = zvcdTriangleUtil::isDegenerate(after[0], after[1], after[2], zvSimdReal(tol)) != 0;
         if (oldDegenerate && !newDegenerate)
         {
             continue;
