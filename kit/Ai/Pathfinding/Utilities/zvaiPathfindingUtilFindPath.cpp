@@ -169,7 +169,7 @@ void zvaiPathfindingUtil::writeDirectPathOutput(const zvaiStreamingCollection& c
     {
         output.m_pathOut.reserve(output.m_pathOut.getSize() + output.m_visitedEdges.getSize() + 2);
         zvaiNavMeshPathSmoothingUtil::addStraightPath(
-            collection.m_instances.begin(), output.m_visitedEdges, input.m_startFaceKey, input.m_startPoint,
+            collection.m_instances, output.m_visitedEdges, input.m_startFaceKey, input.m_startPoint,
             input.m_goalPoints[goalIndex],
             (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_PROJECTED) != 0,
             (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_COMPUTE_NORMALS) != 0,
@@ -330,7 +330,7 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
         const zvReal radius = 0.5f * input.m_agentInfo.m_diameter;
         output.m_pathOut.reserve(output.m_pathOut.getSize() + output.m_visitedEdges.getSize());
         zvaiNavMeshPathSmoothingUtil::smoothPath(
-            collection.m_instances.begin(), output.m_visitedEdges, input.m_startFaceKey, input.m_startPoint, endPoint,
+            collection.m_instances, output.m_visitedEdges, input.m_startFaceKey, input.m_startPoint, endPoint,
             (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_PROJECTED) != 0,
             (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_COMPUTE_NORMALS) != 0,
             parameters.m_up, radius, parameters.m_simpleRadiusThreshold >= radius, &output.m_pathOut, ZV_NULL, 0);

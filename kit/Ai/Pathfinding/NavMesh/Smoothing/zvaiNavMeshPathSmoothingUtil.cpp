@@ -112,7 +112,7 @@ bool zvaiNavMeshPathSmoothingUtil::simpleSmooth(const SimpleSmoothInput& input, 
     {
         const zvaiPackedKey key = input.m_corridor[i];
         const zvUint32 section = key >> 22;
-        if (key == ZVAI_INVALID_PACKED_KEY || section >= ZVAI_MAX_NUM_SECTIONS ||
+        if (key == ZVAI_INVALID_PACKED_KEY || section >= ZVAI_MAX_NUM_SECTIONS || int(section) >= input.m_numSections ||
             !accessor.m_instanceInfos[section].m_instancePtr ||
             zvaiGetIndexFromPacked(key) >= zvUint32(accessor.m_instanceInfos[section].m_instancePtr->getNumEdges()))
         {
@@ -302,26 +302,27 @@ bool zvaiNavMeshPathSmoothingUtil::simpleSmooth(const SimpleSmoothInput& input, 
     return buffer.m_array != ZV_NULL || buffer.m_numStored < buffer.m_capacity;
 }
 
-bool zvaiNavMeshPathSmoothingUtil::smoothPath(const InstanceInfo* sections, const zvArrayBase<zvaiPackedKey>& corridor,
+bool zvaiNavMeshPathSmoothingUtil::smoothPath(const Sections& sections, const zvArrayBase<zvaiPackedKey>& corridor,
                                               zvaiPackedKey startFaceKey, const zvVector4f& startPoint,
                                               const zvVector4f& goalPoint, bool projected, bool computeNormals,
                                               const zvVector4f& up, zvReal radius, bool useSimple,
                                               zvArray<zvaiPath::PathPoint>* pathOut, zvaiPath::PathPoint* blockOut,
                                               int blockCapacity, zvReal* lengthOut)
 {
-    zvaiSectionAccessor accessor(sections);
+    zvaiSectionAccessor accessor(sections.begin());
     zvaiPathPointBuffer buffer;
     buffer.setStorage(pathOut, blockOut, blockCapacity);
     bool ok;
     if (useSimple)
     {
-        const SimpleSmoothInput input(&accessor, corridor, startPoint, goalPoint, up, startFaceKey, &buffer);
+        const SimpleSmoothInput input(&accessor, sections.getSize(), corridor, startPoint, goalPoint, up, startFaceKey,
+                                      &buffer);
         ok = simpleSmooth(input, computeNormals);
     }
     else
     {
-        zvaiStringPulling puller(&accessor, corridor, startFaceKey, startPoint, goalPoint, projected, computeNormals,
-                                 up, radius, &buffer);
+        zvaiStringPulling puller(&accessor, sections.getSize(), corridor, startFaceKey, startPoint, goalPoint,
+                                 projected, computeNormals, up, radius, &buffer);
         ok = puller.stringPull();
     }
     if (lengthOut)
@@ -331,19 +332,18 @@ bool zvaiNavMeshPathSmoothingUtil::smoothPath(const InstanceInfo* sections, cons
     return ok;
 }
 
-bool zvaiNavMeshPathSmoothingUtil::addStraightPath(const InstanceInfo* sections,
-                                                   const zvArrayBase<zvaiPackedKey>& corridor,
+bool zvaiNavMeshPathSmoothingUtil::addStraightPath(const Sections& sections, const zvArrayBase<zvaiPackedKey>& corridor,
                                                    zvaiPackedKey startFaceKey, const zvVector4f& startPoint,
                                                    const zvVector4f& goalPoint, bool projected, bool computeNormals,
                                                    const zvVector4f& up, zvReal radius,
                                                    zvArray<zvaiPath::PathPoint>* pathOut, zvaiPath::PathPoint* blockOut,
                                                    int blockCapacity)
 {
-    zvaiSectionAccessor accessor(sections);
+    zvaiSectionAccessor accessor(sections.begin());
     zvaiPathPointBuffer buffer;
     buffer.setStorage(pathOut, blockOut, blockCapacity);
-    zvaiStringPulling puller(&accessor, corridor, startFaceKey, startPoint, goalPoint, projected, computeNormals, up,
-                             radius, &buffer);
+    zvaiStringPulling puller(&accessor, sections.getSize(), corridor, startFaceKey, startPoint, goalPoint, projected,
+                             computeNormals, up, radius, &buffer);
     puller.addSegment(puller.makeStart(), puller.makeGoal());
     return puller.finish();
 }

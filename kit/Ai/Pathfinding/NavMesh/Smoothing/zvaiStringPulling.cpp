@@ -55,13 +55,15 @@ namespace
     }
 } // namespace
 
-zvaiStringPulling::zvaiStringPulling(zvaiSectionAccessor* accessor, const zvArrayBase<zvaiPackedKey>& edgeKeys,
-                                     zvaiPackedKey startFaceKey, const zvVector4f& startPoint,
-                                     const zvVector4f& goalPoint, bool projected, bool computeNormals,
-                                     const zvVector4f& up, zvReal radius, zvaiPathPointBuffer* buffer)
+zvaiStringPulling::zvaiStringPulling(zvaiSectionAccessor* accessor, int numSections,
+                                     const zvArrayBase<zvaiPackedKey>& edgeKeys, zvaiPackedKey startFaceKey,
+                                     const zvVector4f& startPoint, const zvVector4f& goalPoint, bool projected,
+                                     bool computeNormals, const zvVector4f& up, zvReal radius,
+                                     zvaiPathPointBuffer* buffer)
     : m_radius(radius > 0.0f ? radius : 0.0f), m_pathLength(edgeKeys.getSize()), m_accessor(accessor),
-      m_pathEdges(edgeKeys.getSize()), m_up(up), m_startPoint(startPoint), m_goalPoint(goalPoint), m_buffer(buffer),
-      m_projected(projected), m_computeNormals(computeNormals), m_valid(true), m_startFaceKey(startFaceKey)
+      m_numSections(numSections), m_pathEdges(edgeKeys.getSize()), m_up(up), m_startPoint(startPoint),
+      m_goalPoint(goalPoint), m_buffer(buffer), m_projected(projected), m_computeNormals(computeNormals), m_valid(true),
+      m_startFaceKey(startFaceKey)
 {
     m_pathEdges.setSize(m_pathLength);
     for (int i = 0; i < m_pathLength; ++i)
@@ -76,7 +78,7 @@ zvaiStringPulling::~zvaiStringPulling() = default;
 void zvaiStringPulling::cacheMeshData()
 {
     ZV_TIMER_BEGIN("TtcacheMeshData");
-    const int numSections = ZVAI_MAX_NUM_SECTIONS;
+    const int numSections = zvMin2(m_numSections, int(ZVAI_MAX_NUM_SECTIONS));
     auto loaded = [&](zvaiPackedKey key)
     {
         const int section = int(key >> 22);
@@ -245,7 +247,7 @@ void zvaiStringPulling::funnel(const Vertex& from, int lastPortal, const zvVecto
         if ((isTarget || rightAtApex || distance(r, right) >= s_sameCornerDistance) && !isLeftOf(apex, r, right))
         {
             // A restart must move on along the corridor.
-            if (rightAtApex || isLeftOf(apex, r, left) || leftIndex <= apexIndex)
+            if (rightAtApex || isLeftOf(apex, r, left) || leftIndex <= apexIndex || distance(left, r) <= 0.0f)
             {
                 right = r;
                 rightIndex = i;
@@ -269,7 +271,7 @@ void zvaiStringPulling::funnel(const Vertex& from, int lastPortal, const zvVecto
         const bool leftAtApex = distance(apex, left) <= 0.0f;
         if ((isTarget || leftAtApex || distance(l, left) >= s_sameCornerDistance) && !isLeftOf(apex, left, l))
         {
-            if (leftAtApex || isLeftOf(apex, right, l) || rightIndex <= apexIndex)
+            if (leftAtApex || isLeftOf(apex, right, l) || rightIndex <= apexIndex || distance(right, l) <= 0.0f)
             {
                 left = l;
                 leftIndex = i;

@@ -51,7 +51,7 @@ public:
         zvVector4f m_position;
     };
 
-    zvaiStringPulling(zvaiSectionAccessor* accessor, const zvArrayBase<zvaiPackedKey>& edgeKeys,
+    zvaiStringPulling(zvaiSectionAccessor* accessor, int numSections, const zvArrayBase<zvaiPackedKey>& edgeKeys,
                       zvaiPackedKey startFaceKey, const zvVector4f& startPoint, const zvVector4f& goalPoint,
                       bool projected, bool computeNormals, const zvVector4f& up, zvReal radius,
                       zvaiPathPointBuffer* buffer);
@@ -81,6 +81,7 @@ private:
     zvReal m_radius;
     zvInt32 m_pathLength;
     zvaiSectionAccessor* m_accessor;
+    int m_numSections;
     zvLocalArray<PathEdge> m_pathEdges;
     zvVector4f m_startNormal;
     zvVector4f m_up;
