@@ -396,7 +396,8 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             continue;
         }
         const bool outgoingUser = outgoing && outgoing->isUserEdge();
-        if ((g.m_flags & zvaiNavMeshSectionGraph::WIDTH_CHECKS) &&
+        // An agent without width fits everywhere: its checks are skipped.
+        if ((g.m_flags & zvaiNavMeshSectionGraph::WIDTH_CHECKS) && m_agentDiameter > 0.0f &&
             ((!incomingUser && !outgoingUser) || (g.m_flags & zvaiNavMeshSectionGraph::USER_EDGE_WIDTH_CHECKS)))
         {
             bool fits = true;
