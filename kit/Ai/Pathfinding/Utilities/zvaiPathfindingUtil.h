@@ -196,6 +196,15 @@ public:
     static void writeDirectPathOutput(const zvaiStreamingCollection& collection, const FindPathInput& input,
                                       int goalIndex, FindPathOutput& output);
 
+    /// A* over the collection's graphs from the start nodes (with their initial costs) to the nearest
+    /// goal node; clusterCollection (or null) holds cluster graphs for the heuristic. The route keeps
+    /// its start and goal nodes.
+    static void findGraphPath(const zvaiStreamingCollection& collection, const FindGraphPathInput& input,
+                              FindGraphPathOutput& output, const zvaiStreamingCollection* clusterCollection);
+    /// findGraphPath over one graph (and its cluster graph or null), through temporary instances.
+    static void findGraphPathInGraph(zvaiDirectedGraphExplicitCost& graph, const FindGraphPathInput& input,
+                                     FindGraphPathOutput& output, zvaiDirectedGraphExplicitCost* clusterGraph);
+
     /// A cost-ordered flood from the start face telling the callback of each face (or edge) reached.
     static void findNearestFaces(const zvaiStreamingCollection& collection, const NearestFeatureInput& input,
                                  NearestFeatureCallback& callback, zvaiAstarOutputParameters* outputParameters);

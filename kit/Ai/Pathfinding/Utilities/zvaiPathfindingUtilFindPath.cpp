@@ -1,6 +1,8 @@
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
 
+#include <Ai/Pathfinding/Astar/Search/DirectedGraphSearch/zvaiDirectedGraphSearch.h>
 #include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSearch.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/Astar/SearchState/zvaiSearchStateUtils.h>
 #include <Ai/Pathfinding/NavMesh/Smoothing/zvaiNavMeshPathSmoothingUtil.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshSearchValidationUtils.h>
@@ -494,4 +496,133 @@ void zvaiPathfindingUtil::findNearestFeatures(const zvaiStreamingCollection& col
         outputParameters->m_terminationCause = cause;
     }
     ZV_TIMER_END_LIST();
+}
+
+void zvaiPathfindingUtil::findGraphPath(const zvaiStreamingCollection& collection, const FindGraphPathInput& input,
+                                        FindGraphPathOutput& output, const zvaiStreamingCollection* clusterCollection)
+{
+    zvaiAstarOutputParameters& result = output.m_outputParameters;
+    bool anyStart = false;
+    bool anyGoal = false;
+    for (zvaiPackedKey k : input.m_startNodeKeys)
+    {
+        anyStart |= k != ZVAI_INVALID_PACKED_KEY;
+    }
+    for (zvaiPackedKey k : input.m_goalNodeKeys)
+    {
+        anyGoal |= k != ZVAI_INVALID_PACKED_KEY;
+    }
+    if (!anyStart || !anyGoal)
+    {
+        result.m_goalIndex = -1;
+        result.m_numIterations = 0;
+        result.m_status = zvaiAstarOutputParameters::SEARCH_INVALID;
+        return;
+    }
+    ZV_TIMER_BEGIN_LIST("LtFindGraphPath", "Stinit");
+    const zvaiGraphPathSearchParameters& parameters = input.m_searchParameters;
+    const bool hierarchical = parameters.m_useHierarchicalHeuristic && clusterCollection != ZV_NULL;
+    if (hierarchical)
+    {
+        ZV_WARN(0x5A1C0E60, "Hierarchical graph searches are in beta. Behavior or interface may change in future "
+                            "releases.");
+    }
+    zvaiSearchMemoryStorage storage;
+    zvaiSearchMemoryStorage hierarchyStorage;
+    const zvaiSearchMemoryInfo memory = memoryFor(parameters.m_bufferSizes, input.m_searchBuffers, false, storage);
+    const zvaiSearchMemoryInfo hierarchyMemory =
+        parameters.m_useHierarchicalHeuristic
+            ? memoryFor(parameters.m_hierarchyBufferSizes, input.m_hierarchySearchBuffers, true, hierarchyStorage)
+            : zvaiSearchMemoryInfo();
+    ZV_ASSERT(0x5A1C0E61, input.m_startNodeKeys.getSize() == input.m_initialCosts.getSize(),
+              "input.m_startNodeKeys.getSize() == input.m_initialCosts.getSize()");
+    const bool finalCosts = !input.m_finalCosts.isEmpty();
+    ZV_ASSERT(0x5A1C0E62, !finalCosts || input.m_finalCosts.getSize() == input.m_goalNodeKeys.getSize(),
+              "input.m_finalCosts.isEmpty() || input.m_finalCosts.getSize() == input.m_goalNodeKeys.getSize()");
+
+    zvaiDirectedGraphVisitor visitor;
+    visitor.setStreamingInfo(&collection.m_instances);
+    visitor.m_costModifier = parameters.m_costModifier;
+    visitor.m_edgeFilter = parameters.m_edgeFilter;
+    visitor.m_agentInfo = input.m_agentInfo;
+    zvaiDirectedGraphSearch search(memory, hierarchyMemory);
+    search.m_state.setHeuristicWeight(parameters.m_heuristicWeight);
+    zvaiDirectedGraphSearch::StartGoalInfo info;
+    info.m_startNodeKeys = input.m_startNodeKeys.begin();
+    // Initial costs only when there is one per start.
+    info.m_initialCosts =
+        input.m_initialCosts.getSize() == input.m_startNodeKeys.getSize() ? input.m_initialCosts.begin() : ZV_NULL;
+    info.m_numStartNodes = input.m_startNodeKeys.getSize();
+    info.m_goalNodeKeys = input.m_goalNodeKeys.begin();
+    info.m_finalCosts = finalCosts && input.m_finalCosts.getSize() == input.m_goalNodeKeys.getSize()
+                            ? input.m_finalCosts.begin()
+                            : ZV_NULL;
+    info.m_numGoals = input.m_goalNodeKeys.getSize();
+    search.startSearch(&visitor, hierarchical ? &clusterCollection->m_instances : ZV_NULL, info);
+
+    ZV_TIMER_SPLIT_LIST("StAStar");
+    int status = zvaiAstarOutputParameters::SEARCH_IN_PROGRESS;
+    zvUint8 cause = zvaiAstarOutputParameters::NOT_TERMINATED;
+    int iterations = 0;
+    while (status == zvaiAstarOutputParameters::SEARCH_IN_PROGRESS)
+    {
+        if (iterations >= input.m_maxNumberOfIterations)
+        {
+            status = zvaiAstarOutputParameters::SEARCH_TERMINATED;
+            cause = zvaiAstarOutputParameters::TERMINATED_ITERATION_LIMIT;
+            break;
+        }
+        status = search.iteration();
+        ++iterations;
+        cause = terminationOf(status, search.m_openSet);
+    }
+    result.m_numIterations = iterations;
+    result.m_status = zvUint8(status);
+    result.m_terminationCause = cause;
+    result.m_goalIndex = -1;
+    const zvUint32 last = search.getLastClosedNode();
+    for (int i = 0; i < input.m_goalNodeKeys.getSize() && result.m_goalIndex < 0; ++i)
+    {
+        result.m_goalIndex = input.m_goalNodeKeys[i] == last && last != ZVAI_INVALID_PACKED_KEY ? i : -1;
+    }
+    if (status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED || status == zvaiAstarOutputParameters::SEARCH_TERMINATED)
+    {
+        const zvUint32 endNode =
+            status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED ? last : search.m_state.getBestNodeKey();
+        if (endNode != ZVAI_INVALID_PACKED_KEY)
+        {
+            ZV_TIMER_SPLIT_LIST("Stoutput");
+            result.m_pathLength = search.m_state.getNode(endNode)->m_gCost;
+            zvaiSearchStateUtils::getPath(search.m_state, endNode, false, output.m_pathNodes, 0x7FFFFFFF);
+        }
+    }
+    ZV_TIMER_END_LIST();
+}
+
+void zvaiPathfindingUtil::findGraphPathInGraph(zvaiDirectedGraphExplicitCost& graph, const FindGraphPathInput& input,
+                                               FindGraphPathOutput& output, zvaiDirectedGraphExplicitCost* clusterGraph)
+{
+    zvaiDirectedGraphInstance* instance = new zvaiDirectedGraphInstance();
+    instance->init(&graph, 0);
+    zvaiStreamingCollection* collection = new zvaiStreamingCollection();
+    collection->addGraph(instance);
+    zvaiDirectedGraphInstance* clusterInstance = ZV_NULL;
+    zvaiStreamingCollection* clusterCollection = ZV_NULL;
+    if (clusterGraph)
+    {
+        clusterInstance = new zvaiDirectedGraphInstance();
+        clusterInstance->init(clusterGraph, 0);
+        clusterCollection = new zvaiStreamingCollection();
+        clusterCollection->addGraph(clusterInstance);
+    }
+    findGraphPath(*collection, input, output, clusterCollection);
+    if (clusterCollection)
+    {
+        clusterCollection->removeGraph(clusterInstance);
+        clusterCollection->removeReference();
+        clusterInstance->removeReference();
+    }
+    collection->removeGraph(instance);
+    collection->removeReference();
+    instance->removeReference();
 }
