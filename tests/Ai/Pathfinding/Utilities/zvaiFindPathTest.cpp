@@ -2,6 +2,7 @@
 
 #include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSectionGraph.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
+#include <Support/Ai/zvaiTestMeshes.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -381,4 +382,47 @@ TEST_F(GridPaths, ABareMeshIsSearchedThroughATemporaryCollection)
         capture.contains("Hierarchical heuristic not supported. Create a temporary zvaiStreamingCollection instead."));
     out->removeReference();
     mesh->removeReference();
+}
+
+TEST(zvaiFindPathStoreysTest, SeededPairsOnTwoStoreysMatchTheMidpointReference)
+{
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildTwoStoreys(*mesh);
+    zvaiTest::ClearanceWorld world(mesh);
+    world.add();
+    const zvaiStreamingCollection& collection = *world.m_collection;
+    const zvaiNavMeshInstance& instance = world.section(0);
+    auto centroid = [&](int f)
+    {
+        const zvaiNavMesh::Face& face = instance.getFace(f);
+        zvVector4f sum = zvVector4f::getConstant<ZV_QUADREAL_0>();
+        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+        {
+            sum.setAdd(sum, instance.getVertexPositionLocal(instance.getEdge(e).m_a));
+        }
+        sum.mul(zvSimdReal(1.0f / float(face.m_numEdges)));
+        return sum;
+    };
+    zvPseudoRandomGenerator random(17);
+    const int n = instance.getNumFaces();
+    int checked = 0;
+    for (int k = 0; k < 40; ++k)
+    {
+        const int a = random.getRandChar(n);
+        const int b = random.getRandChar(n);
+        PathRequest r;
+        r.from(centroid(a), a).to(centroid(b), b);
+        r.m_input->m_searchParameters.m_lineOfSightFlags = Params::NO_LINE_OF_SIGHT_CHECK;
+        r.m_input->m_searchParameters.m_useGrandparentDistanceCalculation = false;
+        const zvaiPathfindingUtil::FindPathOutput& out = r.run(collection);
+        const double reference = zvaiTest::midpointDijkstra(collection, centroid(a), face0(a), centroid(b), face0(b));
+        ASSERT_LT(reference, 1e299) << a << " -> " << b;
+        ASSERT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED) << a << " -> " << b;
+        EXPECT_NEAR(out.m_outputParameters.m_pathLength, reference, 1e-4 * zvMax2(reference, 1.0)) << a << " -> " << b;
+        r.m_input->m_searchParameters.m_lineOfSightFlags = Params::EARLY_OUT_IF_NO_COST_MODIFIER;
+        r.m_input->m_searchParameters.m_useGrandparentDistanceCalculation = true;
+        EXPECT_LE(r.run(collection).m_outputParameters.m_pathLength, reference * (1.0 + 1e-4) + 1e-4);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 40);
 }
