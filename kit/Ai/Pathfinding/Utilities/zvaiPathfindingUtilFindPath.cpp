@@ -9,6 +9,7 @@
 #include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
 #include <Ai/Pathfinding/Utilities/zvaiFaceCallbackWrappers.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/System/Error/zvWarnOnce.h>
 
 #include <cmath>
 
@@ -18,20 +19,6 @@ namespace
     constexpr int s_edgesNotEmptyId = 0x5A1C0E51;
     constexpr int s_upId = 0x5A1C0E52;
     constexpr int s_hierarchyInCollectionId = 0x5A1C0E53;
-
-    void warnOnce(int id, const char* text)
-    {
-        zvError* handler = zvError::getInstancePtr();
-        if (handler && !handler->isEnabled(id))
-        {
-            return;
-        }
-        ZV_WARN(id, text);
-        if (handler)
-        {
-            handler->setEnabled(id, false);
-        }
-    }
 
     void checkUp(const zvVector4f& up)
     {
@@ -195,7 +182,7 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
     ZV_ASSERT(s_edgesNotEmptyId, output.m_visitedEdges.isEmpty(), "Output edges must be empty initially.");
     if (!output.m_pathOut.isEmpty())
     {
-        warnOnce(s_pathNotEmptyId, "Output path should be empty initially.");
+        ZV_WARN_ONCE(s_pathNotEmptyId, "Output path should be empty initially.");
     }
     zvaiAstarOutputParameters& result = output.m_outputParameters;
     zvUint32 validGoals = 0;

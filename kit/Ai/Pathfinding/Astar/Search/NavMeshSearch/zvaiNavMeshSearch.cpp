@@ -3,6 +3,7 @@
 #include <Ai/Pathfinding/Astar/zvaiAstarOutputParameters.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
+#include <Common/Base/System/Error/zvWarnOnce.h>
 
 namespace
 {
@@ -132,11 +133,7 @@ void zvaiNavMeshSearch::startSearch(zvaiNavMeshSectionGraph* graph, const zvaiAg
     }
     else
     {
-        ZV_WARN(s_goalNotReachableId, "Search goal not reachable!");
-        if (zvError* handler = zvError::getInstancePtr())
-        {
-            handler->setEnabled(s_goalNotReachableId, false);
-        }
+        ZV_WARN_ONCE(s_goalNotReachableId, "Search goal not reachable!");
     }
     for (int i = 0; i < numGoals; ++i)
     {
