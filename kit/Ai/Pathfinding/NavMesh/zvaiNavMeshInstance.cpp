@@ -471,10 +471,15 @@ void zvaiNavMeshInstance::copyEdgeData(int e, EdgeData* dataOut) const
               m_edgeDataStriding, dataOut);
 }
 
+const zvaiNavMesh::FaceData* zvaiNavMeshInstance::getFaceDataPtr(int f) const
+{
+    return elementData(f, m_numOriginalFaces, m_faceDataStriding, m_faceMap, m_instancedFaceData, m_ownedFaceData,
+                       m_originalFaceData);
+}
+
 zvaiNavMesh::FaceData zvaiNavMeshInstance::getFaceDataValue(int f) const
 {
-    const FaceData* data = elementData(f, m_numOriginalFaces, m_faceDataStriding, m_faceMap, m_instancedFaceData,
-                                       m_ownedFaceData, m_originalFaceData);
+    const FaceData* data = getFaceDataPtr(f);
     return data != ZV_NULL ? *data : 0;
 }
 

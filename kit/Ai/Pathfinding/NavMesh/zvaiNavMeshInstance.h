@@ -124,6 +124,7 @@ public:
     EdgeData getEdgeDataValue(int e) const;
     /// The element's data words (owned, instanced or original); null when the striding is 0.
     const EdgeData* getEdgeDataPtr(int e) const;
+    const FaceData* getFaceDataPtr(int f) const;
     bool hasClearanceInfo() const { return m_clearanceCache.getSize() > 0 || m_globalClearanceCache.getSize() > 0; }
     zvReal getGlobalClearance(int v) const;
 

@@ -10,6 +10,8 @@
 #include <Ai/Pathfinding/zvaiBaseTypes.h>
 
 class zvaiStreamingCollection;
+class zvaiNavMesh;
+class zvaiDirectedGraphExplicitCost;
 
 struct zvaiNavMeshPathSearchParameters
 {
@@ -179,4 +181,38 @@ public:
         virtual bool edgeCallback(zvaiPackedKey edgeKey, const zvaiAgentTraversalInfo& agentInfo) = 0;
         virtual bool faceCallback(zvaiPackedKey faceKey, const zvaiAgentTraversalInfo& agentInfo) = 0;
     };
+
+    /// A path over the loaded nav-mesh sections from the start to the nearest reachable goal: the
+    /// straight line when it is clear, else A* over the crossed edges, then string pulling or
+    /// smoothing into pathOut. visitedEdges must be empty on entry.
+    static void findPath(const zvaiStreamingCollection& collection, const FindPathInput& input, FindPathOutput& output);
+    /// findPath over one bare mesh, through a temporary instance and collection.
+    static void findPathInCollection(zvaiNavMesh& navMesh, const FindPathInput& input, FindPathOutput& output);
+    /// Whether the straight line from the start reaches the goal of that index; with an output, its
+    /// status, the edges crossed and (on success) the line's length.
+    static bool checkDirectPath(const zvaiStreamingCollection& collection, const FindPathInput& input, int goalIndex,
+                                FindPathOutput* output);
+    /// The straight line to the goal across the output's visited edges as the result.
+    static void writeDirectPathOutput(const zvaiStreamingCollection& collection, const FindPathInput& input,
+                                      int goalIndex, FindPathOutput& output);
+
+    /// A* over the collection's graphs from the start nodes (with their initial costs) to the nearest
+    /// goal node; clusterCollection (or null) holds cluster graphs for the heuristic. The route keeps
+    /// its start and goal nodes.
+    static void findGraphPath(const zvaiStreamingCollection& collection, const FindGraphPathInput& input,
+                              FindGraphPathOutput& output, const zvaiStreamingCollection* clusterCollection);
+    /// findGraphPath over one graph (and its cluster graph or null), through temporary instances.
+    static void findGraphPathInGraph(zvaiDirectedGraphExplicitCost& graph, const FindGraphPathInput& input,
+                                     FindGraphPathOutput& output, zvaiDirectedGraphExplicitCost* clusterGraph);
+
+    /// A cost-ordered flood from the start face telling the callback of each face (or edge) reached.
+    static void findNearestFaces(const zvaiStreamingCollection& collection, const NearestFeatureInput& input,
+                                 NearestFeatureCallback& callback, zvaiAstarOutputParameters* outputParameters);
+    static void findNearestEdges(const zvaiStreamingCollection& collection, const NearestFeatureInput& input,
+                                 NearestFeatureCallback& callback, zvaiAstarOutputParameters* outputParameters);
+
+private:
+    static void findNearestFeatures(const zvaiStreamingCollection& collection, const NearestFeatureInput& input,
+                                    NearestFeatureCallback& callback, zvaiAstarOutputParameters* outputParameters,
+                                    NearestFeatureType type);
 };

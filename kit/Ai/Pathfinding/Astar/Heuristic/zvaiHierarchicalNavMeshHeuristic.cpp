@@ -1,0 +1,334 @@
+#include <Ai/Pathfinding/Astar/Heuristic/zvaiHierarchicalNavMeshHeuristic.h>
+
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
+#include <Common/Base/Math/zvMath.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+
+namespace
+{
+    zvReal distance(const zvVector4f& a, const zvVector4f& b)
+    {
+        return a.distanceTo<ZV_ACCURACY_FULL>(b).getReal();
+    }
+
+    zvVector4f midpoint(const zvVector4f& a, const zvVector4f& b)
+    {
+        zvVector4f m;
+        m.setInterpolate(a, b, zvSimdReal(0.5f));
+        return m;
+    }
+} // namespace
+
+zvaiHierarchicalNavMeshHeuristic::zvaiHierarchicalNavMeshHeuristic(const zvaiSearchMemoryInfo& hierarchyMemory)
+    : m_originalGraph(ZV_NULL), m_clusterGraph(ZV_NULL), m_numGoals(0), m_anyGoalInCluster(false),
+      m_startClusterKey(ZVAI_INVALID_PACKED_KEY), m_startFaceKey(ZVAI_INVALID_PACKED_KEY),
+      m_coarseSearch(hierarchyMemory), m_goalFaceKeys(ZV_NULL), m_goalPositions(ZV_NULL)
+{
+    m_startPoint.setZero();
+    for (int i = 0; i < MAX_GOALS; ++i)
+    {
+        m_goalClusterKeys[i] = ZVAI_INVALID_PACKED_KEY;
+        m_goalClusterPositions[i].setZero();
+    }
+}
+
+void zvaiHierarchicalNavMeshHeuristic::init(const zvaiNavMeshSectionGraph* graph,
+                                            zvaiDirectedGraphVisitor* clusterGraph, zvaiPackedKey startFaceKey,
+                                            const zvVector4f& startPoint, const zvaiPackedKey* goalFaceKeys,
+                                            const zvVector4f* goalPoints, int numGoals)
+{
+    ZV_ASSERT(0x5A1C0E01, numGoals <= MAX_GOALS, "numGoals <= MAX_GOALS");
+    numGoals = zvMax2(0, zvMin2(numGoals, int(MAX_GOALS)));
+    m_coarseSearch.reset();
+    m_originalGraph = graph;
+    m_clusterGraph = clusterGraph;
+    m_numGoals = numGoals;
+    m_startFaceKey = startFaceKey;
+    m_startPoint = startPoint;
+    m_goalFaceKeys = goalFaceKeys;
+    m_goalPositions = goalPoints;
+    m_anyGoalInCluster = false;
+    m_startClusterKey = ZVAI_INVALID_PACKED_KEY;
+    for (int i = 0; i < MAX_GOALS; ++i)
+    {
+        m_goalClusterKeys[i] = ZVAI_INVALID_PACKED_KEY;
+        m_goalClusterPositions[i].setZero();
+    }
+    if (!clusterGraph)
+    {
+        return;
+    }
+    for (int i = 0; i < numGoals; ++i)
+    {
+        m_goalClusterKeys[i] = getClusterKey(goalFaceKeys[i]);
+        // A section without a cluster graph is reported; its goal is then estimated by the straight line.
+        if (m_goalClusterKeys[i] != ZVAI_INVALID_PACKED_KEY &&
+            !getClusterPosition(m_goalClusterKeys[i], m_goalClusterPositions[i]))
+        {
+            m_goalClusterKeys[i] = ZVAI_INVALID_PACKED_KEY;
+        }
+        m_anyGoalInCluster |= m_goalClusterKeys[i] != ZVAI_INVALID_PACKED_KEY;
+    }
+    m_startClusterKey = getClusterKey(startFaceKey);
+    zvVector4f startCluster;
+    if (m_startClusterKey != ZVAI_INVALID_PACKED_KEY && !getClusterPosition(m_startClusterKey, startCluster))
+    {
+        m_startClusterKey = ZVAI_INVALID_PACKED_KEY;
+    }
+    if (m_startClusterKey != ZVAI_INVALID_PACKED_KEY && m_anyGoalInCluster)
+    {
+        m_coarseSearch.startSearch(clusterGraph, m_goalClusterKeys, numGoals, m_startClusterKey);
+    }
+}
+
+zvUint32 zvaiHierarchicalNavMeshHeuristic::getClusterKey(zvaiPackedKey faceKey) const
+{
+    if (faceKey == ZVAI_INVALID_PACKED_KEY || !m_originalGraph)
+    {
+        return ZVAI_INVALID_PACKED_KEY;
+    }
+    const int section = int(faceKey >> 22);
+    ZV_ASSERT(0x5A1C0E02, section >= 0 && section < (int)ZVAI_MAX_NUM_SECTIONS,
+              "sectionId >= 0 && sectionId < (int) ZVAI_MAX_NUM_SECTIONS");
+    const zvaiNavMeshInstance* instance = m_originalGraph->getInstance(section);
+    const int face = int(zvaiGetIndexFromPacked(faceKey));
+    if (!instance || face >= instance->getNumFaces())
+    {
+        return ZVAI_INVALID_PACKED_KEY;
+    }
+    const int cluster = instance->getFace(face).m_clusterIndex;
+    return cluster < 0 ? ZVAI_INVALID_PACKED_KEY : (zvUint32(section) << 22) | zvUint32(cluster);
+}
+
+bool zvaiHierarchicalNavMeshHeuristic::getClusterPosition(zvUint32 clusterKey, zvVector4f& out) const
+{
+    return m_clusterGraph && m_clusterGraph->getNodePosition(zvaiDirectedGraphVisitor::GENERAL_GRAPH, clusterKey, out);
+}
+
+zvVector4f zvaiHierarchicalNavMeshHeuristic::getNodePosition(zvUint32 edgeKey) const
+{
+    const zvaiNavMeshSectionGraph& g = *m_originalGraph;
+    if (edgeKey == g.m_cachedOutgoingEdgeKey && !g.m_cachedOutgoingEdge.isUserEdge())
+    {
+        return g.m_outgoingMidpoint;
+    }
+    // A user edge leads to its landing edge; a node not cached is read from the mesh.
+    zvaiSectionAccessor accessor(g.m_streamingInfo);
+    zvVector4f a;
+    zvVector4f b;
+    const zvaiNavMesh::EdgeData* data;
+    const zvaiNavMesh::Edge& edge = accessor.getEdgePointsWorldByKey(edgeKey, a, b, data);
+    if (edge.isUserEdge() && edge.hasOpposite())
+    {
+        const zvaiPackedKey opposite = zvaiGlobalOppositeKey(edge, edge.m_oppositeEdge, int(edgeKey >> 22));
+        if (g.getInstance(int(opposite >> 22)))
+        {
+            accessor.getEdgePointsWorldByKey(opposite, a, b, data);
+        }
+    }
+    return midpoint(a, b);
+}
+
+bool zvaiHierarchicalNavMeshHeuristic::isAdjacentToGoalCluster(zvUint32 clusterKey, int& goalIndexOut,
+                                                               zvReal& edgeCostOut) const
+{
+    goalIndexOut = -1;
+    edgeCostOut = ZV_REAL_MAX;
+    if (!m_clusterGraph || !m_clusterGraph->nextNode(clusterKey, false))
+    {
+        return false;
+    }
+    zvLocalArray<int> edges(m_clusterGraph->getNumCachedEdges());
+    m_clusterGraph->getNeighbors(clusterKey, edges);
+    for (int e = 0; e < edges.getSize(); ++e)
+    {
+        const zvUint32 target = m_clusterGraph->nextEdge(clusterKey, edges[e], false);
+        for (int i = 0; i < m_numGoals && target != ZVAI_INVALID_PACKED_KEY; ++i)
+        {
+            if (m_goalClusterKeys[i] == target)
+            {
+                goalIndexOut = i;
+                edgeCostOut = m_clusterGraph->getCost(clusterKey, target, edges[e], 0.0f);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+zvReal zvaiHierarchicalNavMeshHeuristic::calcAdjacentGoalEstimate(const zvVector4f& p, const zvVector4f& g,
+                                                                  const zvVector4f& c)
+{
+    return 0.5f * (distance(p, g) + distance(c, g) + distance(p, c));
+}
+
+zvReal zvaiHierarchicalNavMeshHeuristic::getMinGoalDistance(const zvVector4f& p) const
+{
+    zvReal best = ZV_REAL_MAX;
+    for (int i = 0; i < m_numGoals; ++i)
+    {
+        best = zvMin2(best, distance(p, m_goalPositions[i]));
+    }
+    ZV_ASSERT(0x5A1C0E03, best == best, "minDist.isOk()");
+    return best;
+}
+
+zvReal zvaiHierarchicalNavMeshHeuristic::getHeuristic(zvUint32 nodeKey) const
+{
+    if (zvaiIsGoalNodeKey(nodeKey))
+    {
+        return 0.0f;
+    }
+    zvVector4f p;
+    zvaiPackedKey faceKey;
+    if (zvaiIsStartNodeKey(nodeKey))
+    {
+        p = m_startPoint;
+        faceKey = m_startFaceKey;
+    }
+    else
+    {
+        p = getNodePosition(nodeKey);
+        const zvaiNavMeshSectionGraph& g = *m_originalGraph;
+        faceKey = nodeKey == g.m_cachedOutgoingEdgeKey
+                      ? zvaiGlobalOppositeKey(g.m_cachedOutgoingEdge, g.m_cachedOutgoingEdge.m_oppositeFace,
+                                              int(nodeKey >> 22))
+                      : ZVAI_INVALID_PACKED_KEY;
+    }
+    if (!m_clusterGraph || m_startClusterKey == ZVAI_INVALID_PACKED_KEY || !m_anyGoalInCluster)
+    {
+        return getMinGoalDistance(p);
+    }
+    const zvUint32 j = getClusterKey(faceKey);
+    const zvaiNavMeshSectionGraph& g = *m_originalGraph;
+    const zvUint32 k = g.m_cachedFace.m_clusterIndex < 0 || g.m_cachedFaceKey == ZVAI_INVALID_PACKED_KEY
+                           ? ZVAI_INVALID_PACKED_KEY
+                           : (g.m_cachedFaceKey & ~(ZVAI_MAX_NUM_FACES - 1)) | zvUint32(g.m_cachedFace.m_clusterIndex);
+
+    bool inGoalCluster = false;
+    zvReal nearest = ZV_REAL_MAX;
+    for (int i = 0; i < m_numGoals; ++i)
+    {
+        if (m_goalClusterKeys[i] != ZVAI_INVALID_PACKED_KEY && (m_goalClusterKeys[i] == j || m_goalClusterKeys[i] == k))
+        {
+            const zvReal d = distance(p, m_goalPositions[i]);
+            ZV_ASSERT(0x5A1C0E04, zvMath::isFinite(d), "zvMath::isFinite(goalDist.getReal())");
+            nearest = zvMin2(nearest, d);
+            inGoalCluster = true;
+        }
+    }
+    if (inGoalCluster)
+    {
+        return nearest;
+    }
+    zvVector4f jPosition;
+    if (j == ZVAI_INVALID_PACKED_KEY || k == ZVAI_INVALID_PACKED_KEY || !getClusterPosition(j, jPosition))
+    {
+        return getMinGoalDistance(p);
+    }
+    int adjacentGoal = -1;
+    zvReal adjacentCost = 0.0f;
+    if (isAdjacentToGoalCluster(j, adjacentGoal, adjacentCost) ||
+        (k != j && isAdjacentToGoalCluster(k, adjacentGoal, adjacentCost)))
+    {
+        ZV_ASSERT(0x5A1C0E05, adjacentGoal >= 0, "goalIndex >= 0");
+        return calcAdjacentGoalEstimate(p, m_goalPositions[adjacentGoal], m_goalClusterPositions[adjacentGoal]);
+    }
+    return coarseEstimate(j, p);
+}
+
+zvReal zvaiHierarchicalNavMeshHeuristic::coarseEstimate(zvUint32 j, const zvVector4f& p) const
+{
+    zvaiHashSearchState& coarse = m_coarseSearch.m_state;
+    const zvaiSearchStateNode* node = coarse.isFull() ? coarse.getNode(j) : coarse.getOrCreateNode(j);
+    if (!node || !node->hasFlag(zvaiSearchStateNode::NODE_CLOSED))
+    {
+        if (!node || coarse.isFull())
+        {
+            return getMinGoalDistance(p);
+        }
+        ZV_TIMER_BEGIN("TtAbstractSearch");
+        bool fallBack = false;
+        bool unreachable = false;
+        while (!node->hasFlag(zvaiSearchStateNode::NODE_CLOSED))
+        {
+            if (m_coarseSearch.m_openSet.isEmpty())
+            {
+                unreachable = true;
+                break;
+            }
+            if (m_coarseSearch.m_openSet.isFull() || coarse.isFull())
+            {
+                fallBack = true;
+                break;
+            }
+            m_coarseSearch.iteration();
+        }
+        ZV_TIMER_END();
+        if (unreachable)
+        {
+            return ZV_REAL_MAX;
+        }
+        if (fallBack)
+        {
+            return getMinGoalDistance(p);
+        }
+    }
+    const zvUint32 nearPath1 = m_coarseSearch.getParent(j);
+    zvVector4f nearPosition;
+    if (nearPath1 == ZVAI_INVALID_PACKED_KEY || !getClusterPosition(nearPath1, nearPosition))
+    {
+        return getMinGoalDistance(p);
+    }
+    zvReal route = m_coarseSearch.getGCost(nearPath1);
+    zvUint32 last = m_goalClusterKeys[0];
+    int goalIndex = 0;
+    if (m_numGoals > 1)
+    {
+        // The coarse cost is blended with the straight length of the coarse route.
+        zvReal sum = 0.0f;
+        last = nearPath1;
+        zvVector4f lastPosition = nearPosition;
+        zvUint32 goalCluster = ZVAI_INVALID_PACKED_KEY;
+        for (zvUint32 x = m_coarseSearch.getParent(nearPath1); x != ZVAI_INVALID_PACKED_KEY;
+             x = m_coarseSearch.getParent(x))
+        {
+            if (coarse.getNode(x)->hasFlag(zvaiSearchStateNode::NODE_START))
+            {
+                goalCluster = x;
+                break;
+            }
+            zvVector4f xPosition;
+            if (!getClusterPosition(x, xPosition))
+            {
+                break;
+            }
+            sum += distance(lastPosition, xPosition);
+            last = x;
+            lastPosition = xPosition;
+        }
+        if (goalCluster == ZVAI_INVALID_PACKED_KEY)
+        {
+            goalCluster = last;
+        }
+        goalIndex = -1;
+        for (int i = 0; i < m_numGoals && goalIndex < 0; ++i)
+        {
+            goalIndex = m_goalClusterKeys[i] == goalCluster ? i : -1;
+        }
+        ZV_ASSERT(0x5A1C0E06, goalIndex >= 0, "goalIndex >= 0");
+        if (goalIndex < 0)
+        {
+            // No goal to aim at: the plain estimate rather than reading goal -1.
+            return getMinGoalDistance(p);
+        }
+        route = (3.0f * route + sum) * 0.25f;
+    }
+    zvVector4f lastPosition;
+    if (!getClusterPosition(last, lastPosition))
+    {
+        return getMinGoalDistance(p);
+    }
+    return distance(p, nearPosition) + route + distance(lastPosition, m_goalPositions[goalIndex]);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// The heuristic of the nav-mesh search. Without cluster graphs it is the
+// straight-line distance to the nearest goal point. With them (faces name
+// their cluster) it estimates the remaining cost through the cluster graph:
+// to the next cluster on the coarse route, along the route, and from its
+// last cluster to the goal point. The coarse costs come from a lazy search
+// started at the goals' clusters.
+
+#include <Ai/Pathfinding/Astar/Search/DirectedGraphSearch/zvaiDirectedGraphEuclideanSearch.h>
+#include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSectionGraph.h>
+
+class zvaiHierarchicalNavMeshHeuristic
+{
+public:
+    enum
+    {
+        MAX_GOALS = 16
+    };
+
+    explicit zvaiHierarchicalNavMeshHeuristic(const zvaiSearchMemoryInfo& hierarchyMemory);
+
+    /// At most MAX_GOALS goals are used (more are reported). The goal arrays are not copied.
+    void init(const zvaiNavMeshSectionGraph* graph, zvaiDirectedGraphVisitor* clusterGraph, zvaiPackedKey startFaceKey,
+              const zvVector4f& startPoint, const zvaiPackedKey* goalFaceKeys, const zvVector4f* goalPoints,
+              int numGoals);
+
+    /// The estimate for the start node or an edge node; 0 for a goal node.
+    zvReal getHeuristic(zvUint32 nodeKey) const;
+
+    /// (section << 22) | the face's cluster, or -1.
+    zvUint32 getClusterKey(zvaiPackedKey faceKey) const;
+    /// False when the cluster's section has no cluster graph (reported).
+    bool getClusterPosition(zvUint32 clusterKey, zvVector4f& out) const;
+    /// Midpoint of an edge node (of the landing edge for a user edge).
+    zvVector4f getNodePosition(zvUint32 edgeKey) const;
+    bool isAdjacentToGoalCluster(zvUint32 clusterKey, int& goalIndexOut, zvReal& edgeCostOut) const;
+    static zvReal calcAdjacentGoalEstimate(const zvVector4f& p, const zvVector4f& g, const zvVector4f& c);
+    /// 3.40282e38 without goals.
+    zvReal getMinGoalDistance(const zvVector4f& p) const;
+
+    const zvaiNavMeshSectionGraph* m_originalGraph;
+    zvaiDirectedGraphVisitor* m_clusterGraph;
+    int m_numGoals;
+    bool m_anyGoalInCluster;
+    zvUint32 m_startClusterKey;
+    zvUint32 m_goalClusterKeys[MAX_GOALS];
+    zvVector4f m_goalClusterPositions[MAX_GOALS];
+    zvVector4f m_startPoint;
+    zvaiPackedKey m_startFaceKey;
+    /// Asked lazily from a const estimate, so it advances behind the heuristic's constness.
+    mutable zvaiDirectedGraphEuclideanSearch m_coarseSearch;
+    const zvaiPackedKey* m_goalFaceKeys;
+    const zvVector4f* m_goalPositions;
+
+private:
+    zvReal coarseEstimate(zvUint32 clusterKey, const zvVector4f& p) const;
+};

@@ -1,0 +1,513 @@
+#include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSearch.h>
+
+#include <Ai/Pathfinding/Astar/zvaiAstarOutputParameters.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
+#include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
+#include <Common/Base/System/Error/zvWarnOnce.h>
+
+namespace
+{
+    constexpr int s_goalNotReachableId = 0x5A1C0E10;
+
+    zvVector4f midpoint(const zvVector4f& a, const zvVector4f& b)
+    {
+        zvVector4f m;
+        m.setInterpolate(a, b, zvSimdReal(0.5f));
+        return m;
+    }
+
+    zvReal distance(const zvVector4f& a, const zvVector4f& b)
+    {
+        return a.distanceTo<ZV_ACCURACY_FULL>(b).getReal();
+    }
+
+    zvVector4f acrossUp(const zvVector4f& p, const zvVector4f& up)
+    {
+        zvVector4f out;
+        out.setSubMul(p, up, p.dot<3>(up));
+        return out;
+    }
+
+    /// Closest points of segments p + s d1 and q + t d2, both parameters clamped to [0, 1].
+    void closestSegmentParameters(const zvVector4f& p, const zvVector4f& d1, const zvVector4f& q, const zvVector4f& d2,
+                                  zvReal& sOut, zvReal& tOut)
+    {
+        zvVector4f r;
+        r.setSub(p, q);
+        const zvReal a = d1.dot<3>(d1).getReal();
+        const zvReal e = d2.dot<3>(d2).getReal();
+        const zvReal f = d2.dot<3>(r).getReal();
+        const zvReal c = d1.dot<3>(r).getReal();
+        const zvReal b = d1.dot<3>(d2).getReal();
+        const zvReal denominator = zvMax2(a * e - b * b, 1.1920929e-07f);
+        zvReal s = zvMin2(zvMax2((b * f - c * e) / denominator, 0.0f), 1.0f);
+        zvReal t = e > 0.0f ? (b * s + f) / e : 0.0f;
+        if (t < 0.0f)
+        {
+            t = 0.0f;
+            s = a > 0.0f ? zvMin2(zvMax2(-c / a, 0.0f), 1.0f) : 0.0f;
+        }
+        else if (t > 1.0f)
+        {
+            t = 1.0f;
+            s = a > 0.0f ? zvMin2(zvMax2((b - c) / a, 0.0f), 1.0f) : 0.0f;
+        }
+        sOut = s;
+        tOut = t;
+    }
+
+    zvReal segmentDistance(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& q0, const zvVector4f& q1)
+    {
+        zvVector4f d1;
+        d1.setSub(p1, p0);
+        zvVector4f d2;
+        d2.setSub(q1, q0);
+        zvReal s;
+        zvReal t;
+        closestSegmentParameters(p0, d1, q0, d2, s, t);
+        zvVector4f a;
+        a.setAddMul(p0, d1, zvSimdReal(s));
+        zvVector4f b;
+        b.setAddMul(q0, d2, zvSimdReal(t));
+        return distance(a, b);
+    }
+} // namespace
+
+zvaiNavMeshSearch::zvaiNavMeshSearch(const zvaiSearchMemoryInfo& memory, const zvaiSearchMemoryInfo& hierarchyMemory)
+    : m_graph(ZV_NULL), m_heuristic(hierarchyMemory), m_lastNode(ZVAI_INVALID_PACKED_KEY), m_goalFoundIndex(-1),
+      m_agentDiameter(0.0f), m_stateTooSmall(false), m_memory(memory)
+{
+    init();
+}
+
+void zvaiNavMeshSearch::init()
+{
+    m_state.reset();
+    m_state.init(m_memory.m_searchStateBuffer, m_memory.m_searchStateBuffer ? m_memory.m_searchStateSize : 0);
+    m_openset.bind(m_memory.m_openSetBuffer, m_memory.m_openSetBuffer ? m_memory.m_openSetSize : 0);
+    m_lastNode = ZVAI_INVALID_PACKED_KEY;
+    m_goalFoundIndex = -1;
+    m_stateTooSmall = false;
+}
+
+void zvaiNavMeshSearch::startSearch(zvaiNavMeshSectionGraph* graph, const zvaiAgentTraversalInfo& agentInfo,
+                                    const StartGoalInfo& info, bool useHierarchy)
+{
+    m_graph = graph;
+    m_agentDiameter = agentInfo.m_diameter;
+    m_lastNode = ZVAI_INVALID_PACKED_KEY;
+    m_goalFoundIndex = -1;
+    graph->m_searchState = &m_state;
+    ZV_ASSERT(0x5A1C0E11, info.m_numGoals <= zvaiHierarchicalNavMeshHeuristic::MAX_GOALS, "numGoals <= MAX_GOALS");
+    const int numGoals = zvMax2(0, zvMin2(int(info.m_numGoals), int(zvaiHierarchicalNavMeshHeuristic::MAX_GOALS)));
+    graph->m_numGoals = numGoals;
+
+    // No room for the start and one node per goal: end at once rather than search half-stored.
+    m_stateTooSmall = m_state.getNodeCapacity() < 1 + numGoals;
+    if (m_stateTooSmall)
+    {
+        return;
+    }
+    if (useHierarchy)
+    {
+        m_spuClusterGraph.setStreamingInfo(graph->m_streamingInfoArray);
+        m_spuClusterGraph.m_costModifier = ZV_NULL;
+        m_spuClusterGraph.m_edgeFilter = ZV_NULL;
+    }
+
+    ZV_ASSERT(0x5A1C0E12, !zvaiIsStartNodeKey(info.m_startFaceKey), "!isStart(key)");
+    const zvaiNavMeshInstance* instance = graph->getInstance(int(info.m_startFaceKey >> 22));
+    ZV_ASSERT(0x5A1C0E13, instance, "meshInstancePtr");
+    graph->m_cachedFaceKey = info.m_startFaceKey;
+    if (instance)
+    {
+        graph->m_cachedFace = instance->getFace(int(zvaiGetIndexFromPacked(info.m_startFaceKey)));
+    }
+    graph->m_cachedOutgoingEdgeKey = ZVAI_INVALID_PACKED_KEY;
+    m_heuristic.init(graph, useHierarchy ? &m_spuClusterGraph : ZV_NULL, info.m_startFaceKey, info.m_startPoint,
+                     info.m_goalFaceKeys, info.m_goalPoints, numGoals);
+
+    if (m_state.setStartNode(m_heuristic, ZVAI_START_NODE_KEY, 0.0f))
+    {
+        m_openset.insert(ZVAI_START_NODE_KEY, m_state.getFCost(ZVAI_START_NODE_KEY));
+    }
+    else
+    {
+        ZV_WARN_ONCE(s_goalNotReachableId, "Search goal not reachable!");
+    }
+    for (int i = 0; i < numGoals; ++i)
+    {
+        if (info.m_goalFaceKeys[i] != ZVAI_INVALID_PACKED_KEY)
+        {
+            m_state.markGoal(ZVAI_GOAL_NODE_KEY + zvUint32(i));
+        }
+    }
+}
+
+int zvaiNavMeshSearch::iteration()
+{
+    if (m_stateTooSmall)
+    {
+        return zvaiAstarOutputParameters::SEARCH_TERMINATED;
+    }
+    if (m_openset.isEmpty() || !m_graph)
+    {
+        return zvaiAstarOutputParameters::SEARCH_UNREACHABLE;
+    }
+    m_lastNode = expandNode();
+    if (m_state.getNode(m_lastNode)->hasFlag(zvaiSearchStateNode::NODE_GOAL))
+    {
+        m_goalFoundIndex = int(m_lastNode & (ZVAI_MAX_NUM_EDGES - 1));
+        ZV_ASSERT(0x5A1C0E14, m_goalFoundIndex < m_graph->m_numGoals, "goalFoundIndex < numGoals");
+        return zvaiAstarOutputParameters::SEARCH_SUCCEEDED;
+    }
+    if (m_openset.getSize() < m_openset.getCapacity() && !m_state.isFull())
+    {
+        return m_openset.isEmpty() ? zvaiAstarOutputParameters::SEARCH_UNREACHABLE
+                                   : zvaiAstarOutputParameters::SEARCH_IN_PROGRESS;
+    }
+    return zvaiAstarOutputParameters::SEARCH_TERMINATED;
+}
+
+bool zvaiNavMeshSearch::passesRadii() const
+{
+    const zvaiNavMeshSectionGraph& g = *m_graph;
+    const bool projected = (g.m_flags & zvaiNavMeshSectionGraph::PROJECTED_RADIUS_CHECK) != 0;
+    const zvVector4f a = projected ? acrossUp(g.m_incomingA, g.m_up) : g.m_incomingA;
+    const zvVector4f b = projected ? acrossUp(g.m_incomingB, g.m_up) : g.m_incomingB;
+    const zvVector4f s = projected ? acrossUp(g.m_startPoint, g.m_up) : g.m_startPoint;
+    if (g.m_flags & zvaiNavMeshSectionGraph::SEARCH_SPHERE)
+    {
+        if (segmentDistance(s, s, a, b) > g.m_searchSphereRadius)
+        {
+            return false;
+        }
+    }
+    if (g.m_flags & zvaiNavMeshSectionGraph::SEARCH_CAPSULE)
+    {
+        for (int i = 0; i < g.m_numGoals; ++i)
+        {
+            const zvVector4f goal = projected ? acrossUp(g.m_endPoints[i], g.m_up) : g.m_endPoints[i];
+            if (segmentDistance(a, b, s, goal) <= g.m_searchCapsuleRadius)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
+zvUint32 zvaiNavMeshSearch::expandNode()
+{
+    zvaiNavMeshSectionGraph& g = *m_graph;
+    const zvUint32 key = m_openset.popMinimum();
+    if (zvaiIsGoalNodeKey(key))
+    {
+        return key;
+    }
+    m_state.nextNode(key);
+    const zvaiSearchStateNode* current = m_state.getCurrentNodeState();
+    const zvReal gCost = current ? current->m_gCost : ZV_REAL_MAX;
+    const bool fromStart = zvaiIsStartNodeKey(key);
+    zvaiSectionAccessor accessor(g.m_streamingInfo);
+
+    // The node being expanded: where it lies, which face it enters and by which edge.
+    zvVector4f currentPosition;
+    const zvaiNavMesh::Edge* landing = ZV_NULL;
+    const zvaiNavMesh::EdgeData* landingData = ZV_NULL;
+    zvaiPackedKey landingKey = ZVAI_INVALID_PACKED_KEY;
+    zvaiPackedKey faceKey = g.m_startFaceKey;
+    g.m_cachedIncomingEdgeKey = key;
+    if (fromStart)
+    {
+        g.m_cachedIncomingEdge.m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
+        g.m_cachedIncomingEdge.m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+        g.m_cachedIncomingEdge.m_flags = zvaiNavMesh::EDGE_ORIGINAL;
+        g.m_incomingA = g.m_startPoint;
+        g.m_incomingB = g.m_startPoint;
+        currentPosition = g.m_startPoint;
+    }
+    else
+    {
+        const int section = int(key >> 22);
+        g.m_cachedIncomingNavMesh = g.getInstance(section);
+        g.m_cachedIncomingSectionId = section;
+        ZV_ASSERT(0x5A1C0E15, g.m_cachedIncomingNavMesh, "meshInstancePtr");
+        if (!g.m_cachedIncomingNavMesh)
+        {
+            m_state.closeNode(key);
+            return key;
+        }
+        const zvaiNavMesh::EdgeData* data;
+        const zvaiNavMesh::Edge& edge = accessor.getEdgePointsWorldByKey(key, g.m_incomingA, g.m_incomingB, data);
+        g.m_cachedIncomingEdge = edge;
+        g.m_cachedIncomingEdge.m_oppositeEdge = zvaiGlobalOppositeKey(edge, edge.m_oppositeEdge, section);
+        g.m_cachedIncomingEdge.m_oppositeFace = zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, section);
+        currentPosition = midpoint(g.m_incomingA, g.m_incomingB);
+        const zvaiSearchStateNode* parent =
+            current && current->m_parentIndex >= 0 ? &m_state.getNodeAt(current->m_parentIndex) : ZV_NULL;
+        ZV_ASSERT(0x5A1C0E16, parent, "grandparentNode");
+        if (!parent || parent->hasFlag(zvaiSearchStateNode::NODE_START))
+        {
+            g.m_parentPosition = g.m_startPoint;
+            g.m_parentGCost = 0.0f;
+        }
+        else
+        {
+            zvVector4f pa;
+            zvVector4f pb;
+            const zvaiNavMesh::EdgeData* parentData;
+            accessor.getEdgePointsWorldByKey(parent->m_index, pa, pb, parentData);
+            g.m_parentPosition = midpoint(pa, pb);
+            g.m_parentGCost = parent->m_gCost;
+        }
+        faceKey = g.m_cachedIncomingEdge.m_oppositeFace;
+        landingKey = g.m_cachedIncomingEdge.m_oppositeEdge;
+    }
+    g.m_incomingPosition = currentPosition;
+    const int faceSection = int(faceKey >> 22);
+    const zvaiNavMeshInstance* faceInstance = g.getInstance(faceSection);
+    ZV_ASSERT(0x5A1C0E17, faceInstance, "meshInstancePtr");
+    if (!faceInstance)
+    {
+        m_state.closeNode(key);
+        return key;
+    }
+    const int faceIndex = int(zvaiGetIndexFromPacked(faceKey));
+    const zvaiNavMesh::Face& face = faceInstance->getFace(faceIndex);
+    g.m_cachedFace = face;
+    g.m_cachedFaceKey = faceKey;
+    const zvaiNavMesh::FaceData* faceData = faceInstance->getFaceDataPtr(faceIndex);
+    if (landingKey != ZVAI_INVALID_PACKED_KEY)
+    {
+        landing = &accessor.getEdgeAndDataByKey(landingKey, landingData);
+        g.m_cachedLandingEdge = *landing;
+        if (g.m_cachedIncomingEdge.isUserEdge())
+        {
+            zvVector4f la;
+            zvVector4f lb;
+            accessor.getEdgePointsWorldByKey(landingKey, la, lb, landingData);
+            currentPosition = midpoint(la, lb);
+        }
+    }
+    g.m_cachedEdgePairInfo.m_incomingEdgeInfo = zvaiNavMeshEdgePairInfo::EdgeInfo(landingKey, landing, landingData);
+    g.m_cachedEdgePairInfo.m_faceKey = faceKey;
+    g.m_cachedEdgePairInfo.m_face = &face;
+    g.m_cachedEdgePairInfo.m_faceData = faceData;
+
+    // Neighbours: the face's edges, its user edges, then the goals on this face.
+    const zvUint32 faceBase = zvUint32(faceSection) << 22;
+    const int numNeighbours = face.m_numEdges + face.m_numUserEdges + g.m_numGoals;
+    zvLocalArray<zvUint32> neighbours(numNeighbours);
+    for (int e = 0; e < face.m_numEdges; ++e)
+    {
+        neighbours.pushBack(faceBase | zvUint32(face.m_startEdgeIndex + e));
+    }
+    for (int e = 0; e < face.m_numUserEdges; ++e)
+    {
+        neighbours.pushBack(faceBase | zvUint32(face.m_startUserEdgeIndex + e));
+    }
+    for (int i = 0; i < g.m_numGoals; ++i)
+    {
+        if (g.m_endFaceKeys[i] == faceKey)
+        {
+            neighbours.pushBack(ZVAI_GOAL_NODE_KEY + zvUint32(i));
+        }
+    }
+
+    const zvReal limit = m_state.getMaxPathLength();
+    const bool incomingUser = !fromStart && g.m_cachedIncomingEdge.isUserEdge();
+    for (int n = 0; n < neighbours.getSize(); ++n)
+    {
+        if (m_state.isFull())
+        {
+            break;
+        }
+        const zvUint32 nb = neighbours[n];
+        const bool toGoal = zvaiIsGoalNodeKey(nb);
+        const zvaiNavMesh::Edge* outgoing = ZV_NULL;
+        const zvaiNavMesh::EdgeData* outgoingData = ZV_NULL;
+        zvVector4f nbPosition;
+        g.m_cachedOutgoingEdgeKey = nb;
+        g.m_cachedOutgoingNavMesh = faceInstance;
+        g.m_cachedOutgoingSectionId = faceSection;
+        if (toGoal)
+        {
+            nbPosition = g.m_endPoints[nb & (ZVAI_MAX_NUM_EDGES - 1)];
+            g.m_cachedOutgoingEdge.m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
+            g.m_cachedOutgoingEdge.m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+            g.m_cachedOutgoingEdge.m_flags = zvaiNavMesh::EDGE_ORIGINAL;
+        }
+        else
+        {
+            if (zvaiGetIndexFromPacked(nb) >= zvUint32(faceInstance->getNumEdges()))
+            {
+                continue;
+            }
+            outgoing = &accessor.getEdgePointsWorldByKey(nb, g.m_outgoingA, g.m_outgoingB, outgoingData);
+            if (!outgoing->hasOpposite() || outgoing->isBlocked())
+            {
+                continue;
+            }
+            g.m_cachedOutgoingEdge = *outgoing;
+            g.m_cachedOutgoingEdge.m_oppositeEdge =
+                zvaiGlobalOppositeKey(*outgoing, outgoing->m_oppositeEdge, faceSection);
+            g.m_cachedOutgoingEdge.m_oppositeFace =
+                zvaiGlobalOppositeKey(*outgoing, outgoing->m_oppositeFace, faceSection);
+            g.m_outgoingMidpoint = midpoint(g.m_outgoingA, g.m_outgoingB);
+            nbPosition = g.m_outgoingMidpoint;
+            // The opposite face must be loaded for the step to lead anywhere.
+            if (!g.getInstance(int(g.m_cachedOutgoingEdge.m_oppositeFace >> 22)))
+            {
+                continue;
+            }
+        }
+        if (nb == landingKey)
+        {
+            continue;
+        }
+        if (nb == key)
+        {
+            ZV_ASSERT(0x5A1C0E18, incomingUser && g.m_cachedOutgoingEdge.m_oppositeFace == g.m_cachedFaceKey,
+                      "m_cachedIncomingEdge.isUserEdge() && m_cachedOutgoingEdge.getOppositeFaceKeyUnchecked() == "
+                      "m_cachedFaceKey");
+            continue;
+        }
+        const zvUint8 stepFlags =
+            zvUint8(0x01 | (fromStart ? 0x10 : 0) | (toGoal ? 0x40 : 0) | (!fromStart && !toGoal ? 0x20 : 0));
+        g.m_cachedEdgePairInfo.m_outgoingEdgeInfo = toGoal
+                                                        ? zvaiNavMeshSectionGraph::EdgeInfoNone()
+                                                        : zvaiNavMeshEdgePairInfo::EdgeInfo(nb, outgoing, outgoingData);
+        if (g.m_edgeFilter)
+        {
+            zvaiAstarEdgeFilter::NavMeshEdgeFilterContext context = {faceInstance, &g.m_agentInfo,
+                                                                     &g.m_cachedEdgePairInfo, stepFlags};
+            if (!g.m_edgeFilter->isEnabledNavMeshEdge(context))
+            {
+                continue;
+            }
+        }
+        if (!passesRadii())
+        {
+            continue;
+        }
+        const bool outgoingUser = outgoing && outgoing->isUserEdge();
+        // An agent without width fits everywhere: its checks are skipped.
+        if ((g.m_flags & zvaiNavMeshSectionGraph::WIDTH_CHECKS) && m_agentDiameter > 0.0f &&
+            ((!incomingUser && !outgoingUser) || (g.m_flags & zvaiNavMeshSectionGraph::USER_EDGE_WIDTH_CHECKS)))
+        {
+            bool fits = true;
+            if (fromStart && !toGoal)
+            {
+                fits = zvaiNavMeshTraversalUtils::checkEdgeClearance(m_agentDiameter, accessor, faceKey, face, g.m_up,
+                                                                     *outgoing, nb, g.m_startPoint);
+            }
+            else if (!fromStart && !toGoal && landing)
+            {
+                zvVector4f la;
+                zvVector4f lb;
+                const zvaiNavMesh::EdgeData* unused;
+                accessor.getEdgePointsWorldByKey(landingKey, la, lb, unused);
+                fits = zvaiNavMeshTraversalUtils::checkFaceCrossingClearance(m_agentDiameter, accessor, faceKey, face,
+                                                                             g.m_up, *landing, *outgoing, landingKey,
+                                                                             nb, lb, la, g.m_outgoingA, g.m_outgoingB);
+            }
+            else if (!fromStart && toGoal && landing)
+            {
+                fits = zvaiNavMeshTraversalUtils::checkEdgeClearance(m_agentDiameter, accessor, faceKey, face, g.m_up,
+                                                                     *landing, landingKey, nbPosition);
+            }
+            if (!fits)
+            {
+                continue;
+            }
+        }
+
+        zvVector4f position = currentPosition;
+        zvReal d = distance(position, nbPosition);
+        zvReal base = gCost;
+        const zvReal extra = outgoingUser ? outgoing->m_userEdgeCost.getReal() : 0.0f;
+        if ((g.m_flags & zvaiNavMeshSectionGraph::GRANDPARENT_DISTANCE) && !fromStart && !incomingUser)
+        {
+            // Cost the crossing through the point of the middle edge nearest the parent-to-next segment.
+            zvVector4f ab;
+            ab.setSub(g.m_incomingB, g.m_incomingA);
+            zvVector4f pn;
+            pn.setSub(nbPosition, g.m_parentPosition);
+            zvReal s;
+            zvReal t;
+            closestSegmentParameters(g.m_incomingA, ab, g.m_parentPosition, pn, s, t);
+            zvVector4f v;
+            v.setAddMul(g.m_incomingA, ab, zvSimdReal(s));
+            const zvReal parentDistance = distance(g.m_parentPosition, currentPosition);
+            const zvReal ratio =
+                parentDistance > 0.0f ? zvMax2((gCost - g.m_parentGCost) / parentDistance, 1.0f) : 1.0f;
+            const zvReal vn = distance(v, nbPosition);
+            const zvReal pv = distance(g.m_parentPosition, v);
+            if (vn + ratio * pv + g.m_parentGCost < d + gCost)
+            {
+                position = v;
+                d = vn;
+                base = g.m_parentGCost + ratio * pv;
+            }
+        }
+        zvReal newG;
+        if (g.m_costModifier)
+        {
+            g.m_incomingPosition = position;
+            zvaiAstarCostModifier::NavMeshCostModifierContext context;
+            context.m_instance = faceInstance;
+            context.m_agentInfo = &g.m_agentInfo;
+            context.m_edgePairInfo = &g.m_cachedEdgePairInfo;
+            context.m_flags = stepFlags;
+            context.m_baseCost = zvSimdReal(base);
+            context.m_plainCost = zvSimdReal(d);
+            newG = base + g.m_costModifier->getModifiedNavMeshCost(context).getReal() + extra;
+        }
+        else
+        {
+            newG = base + d + extra;
+        }
+        newG = zvMax2(newG, gCost);
+        if (newG > limit)
+        {
+            continue;
+        }
+        if (!m_state.setCurrentNeighbor(nb))
+        {
+            break;
+        }
+        zvaiSearchStateNode* node = m_state.getCurrentNodeState();
+        const bool wasOpen = node->hasFlag(zvaiSearchStateNode::NODE_OPEN);
+        const bool wasClosed = node->hasFlag(zvaiSearchStateNode::NODE_CLOSED);
+        if ((wasOpen || wasClosed) && !(node->m_gCost > newG))
+        {
+            continue;
+        }
+        m_state.setGCost(m_heuristic, nb, newG);
+        m_state.setParent(nb, key);
+        const zvReal f = m_state.getFCost(nb);
+        if (f > limit)
+        {
+            continue;
+        }
+        if (wasOpen)
+        {
+            m_state.openNode(nb);
+            m_openset.adjustValue(nb, f);
+        }
+        else
+        {
+            // Checked before the node is flagged open, so that no open node is missing from the heap.
+            if (m_openset.isFull())
+            {
+                break;
+            }
+            m_state.openNode(nb);
+            m_openset.insert(nb, f);
+        }
+    }
+    m_state.closeNode(key);
+    return key;
+}

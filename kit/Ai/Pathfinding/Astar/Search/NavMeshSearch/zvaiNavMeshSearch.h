@@ -1,0 +1,55 @@
+#pragma once
+
+// A* over the loaded nav-mesh sections whose nodes are the edges a route
+// crosses, from a start point to the nearest of up to 16 goal points.
+// Step-wise: init with buffers, start, then one expansion per iteration; the
+// caller bounds the iterations and reads the route back from the state.
+
+#include <Ai/Pathfinding/Astar/Heuristic/zvaiHierarchicalNavMeshHeuristic.h>
+
+class zvaiNavMeshSearch
+{
+public:
+    struct StartGoalInfo
+    {
+        zvVector4f m_startPoint;
+        const zvVector4f* m_goalPoints = ZV_NULL;
+        zvaiPackedKey m_startFaceKey = ZVAI_INVALID_PACKED_KEY;
+        const zvaiPackedKey* m_goalFaceKeys = ZV_NULL;
+        zvInt32 m_numGoals = 0;
+    };
+
+    zvaiNavMeshSearch(const zvaiSearchMemoryInfo& memory, const zvaiSearchMemoryInfo& hierarchyMemory);
+    zvaiNavMeshSearch(const zvaiNavMeshSearch&) = delete;
+    zvaiNavMeshSearch& operator=(const zvaiNavMeshSearch&) = delete;
+
+    /// Resets the state and binds the buffers given at construction (the hierarchy pair is the
+    /// heuristic's).
+    void init();
+    /// The graph is filled and the state's weight and cost limit set by the caller.
+    void startSearch(zvaiNavMeshSectionGraph* graph, const zvaiAgentTraversalInfo& agentInfo, const StartGoalInfo& info,
+                     bool useHierarchy);
+    /// A zvaiAstarOutputParameters::SearchStatus value: 0 in progress, 1 a goal was reached, 2 the
+    /// open set is empty, 3 the open set or the node table is full.
+    int iteration();
+    zvUint32 expandNode();
+    zvReal getGCost(zvUint32 key) { return m_state.getGCost(key); }
+
+    zvaiNavMeshSectionGraph* m_graph;
+    zvaiHashSearchState m_state;
+    zvaiHeapOpenSet m_openset;
+    zvaiHierarchicalNavMeshHeuristic m_heuristic;
+    zvUint32 m_lastNode;
+    zvInt32 m_goalFoundIndex;
+    zvaiDirectedGraphVisitor m_spuClusterGraph;
+    zvReal m_agentDiameter;
+
+    /// Set when the node table cannot hold the start node and one node per goal: the search ends at
+    /// once as full, writing no node.
+    bool m_stateTooSmall;
+
+private:
+    bool passesRadii() const;
+
+    zvaiSearchMemoryInfo m_memory;
+};

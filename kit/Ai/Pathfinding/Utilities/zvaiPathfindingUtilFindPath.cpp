@@ -1,0 +1,615 @@
+#include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
+
+#include <Ai/Pathfinding/Astar/Search/DirectedGraphSearch/zvaiDirectedGraphSearch.h>
+#include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSearch.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
+#include <Ai/Pathfinding/Astar/SearchState/zvaiSearchStateUtils.h>
+#include <Ai/Pathfinding/NavMesh/Smoothing/zvaiNavMeshPathSmoothingUtil.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshSearchValidationUtils.h>
+#include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
+#include <Ai/Pathfinding/Utilities/zvaiFaceCallbackWrappers.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/System/Error/zvWarnOnce.h>
+
+#include <cmath>
+
+namespace
+{
+    constexpr int s_pathNotEmptyId = 0x5A1C0E50;
+    constexpr int s_edgesNotEmptyId = 0x5A1C0E51;
+    constexpr int s_upId = 0x5A1C0E52;
+    constexpr int s_hierarchyInCollectionId = 0x5A1C0E53;
+
+    void checkUp(const zvVector4f& up)
+    {
+        const zvReal x = up.getComponent<0>();
+        const zvReal y = up.getComponent<1>();
+        const zvReal z = up.getComponent<2>();
+        const zvReal length2 = x * x + y * y + z * z;
+        ZV_ASSERT(s_upId, !(x != x || y != y || z != z) && std::fabs(length2 - 1.0f) < 0.001f,
+                  "Unnormalized \"up\" vector. Did you forget to set it?");
+    }
+
+    /// The caller's buffer when given, else storage of the given (or default) size.
+    zvaiSearchMemoryInfo memoryFor(const zvaiSearchParameters::BufferSizes& sizes,
+                                   const zvaiSearchParameters::SearchBuffers& buffers, bool hierarchical,
+                                   zvaiSearchMemoryStorage& storage)
+    {
+        int openSetBytes;
+        int searchStateBytes;
+        zvaiSearchParameters::resolveSizes(sizes, hierarchical, openSetBytes, searchStateBytes);
+        if (storage.setup(openSetBytes, searchStateBytes, buffers.m_openSetBuffer, buffers.m_searchStateBuffer)
+                .isFailure())
+        {
+            return zvaiSearchMemoryInfo();
+        }
+        return storage;
+    }
+
+    int nearestGoal(const zvaiPathfindingUtil::FindPathInput& input)
+    {
+        int best = 0;
+        zvReal bestDistance = ZV_REAL_MAX;
+        for (int i = 0; i < input.m_goalPoints.getSize(); ++i)
+        {
+            const zvReal d = input.m_goalPoints[i].distanceToSquared(input.m_startPoint).getReal();
+            if (d < bestDistance)
+            {
+                bestDistance = d;
+                best = i;
+            }
+        }
+        return best;
+    }
+
+    zvVector4f edgeMidpoint(const zvaiStreamingCollection& collection, zvaiPackedKey key)
+    {
+        zvaiSectionAccessor accessor(collection);
+        zvVector4f a;
+        zvVector4f b;
+        const zvaiNavMesh::EdgeData* data;
+        accessor.getEdgePointsWorldByKey(key, a, b, data);
+        zvVector4f m;
+        m.setInterpolate(a, b, zvSimdReal(0.5f));
+        return m;
+    }
+
+    void fillGraph(zvaiNavMeshSectionGraph& graph, const zvaiStreamingCollection& collection,
+                   const zvaiPathfindingUtil::FindPathInput& input, const zvaiAstarCostModifier* modifier,
+                   const zvaiAstarEdgeFilter* filter, zvReal sphereRadius, zvReal capsuleRadius, int flags)
+    {
+        graph.setCollection(collection);
+        graph.m_agentInfo = input.m_agentInfo;
+        graph.m_up = input.m_searchParameters.m_up;
+        graph.m_startPoint = input.m_startPoint;
+        graph.m_startFaceKey = input.m_startFaceKey;
+        graph.m_numGoals = input.m_goalPoints.getSize();
+        graph.m_endPoints = input.m_goalPoints.begin();
+        graph.m_endFaceKeys = input.m_goalFaceKeys.begin();
+        graph.m_searchSphereRadius = sphereRadius;
+        graph.m_searchCapsuleRadius = capsuleRadius;
+        graph.m_costModifier = modifier;
+        graph.m_edgeFilter = filter;
+        graph.m_flags = flags;
+    }
+
+    zvUint8 terminationOf(int status, const zvaiHeapOpenSet& openSet)
+    {
+        if (status != zvaiAstarOutputParameters::SEARCH_TERMINATED)
+        {
+            return zvaiAstarOutputParameters::NOT_TERMINATED;
+        }
+        return openSet.isFull() ? zvaiAstarOutputParameters::TERMINATED_OPEN_SET_FULL
+                                : zvaiAstarOutputParameters::TERMINATED_SEARCH_STATE_FULL;
+    }
+} // namespace
+
+bool zvaiPathfindingUtil::checkDirectPath(const zvaiStreamingCollection& collection, const FindPathInput& input,
+                                          int goalIndex, FindPathOutput* output)
+{
+    const bool inRange =
+        goalIndex >= 0 && goalIndex < input.m_goalPoints.getSize() && goalIndex < input.m_goalFaceKeys.getSize();
+    ZV_ASSERT(
+        0x5A1C0E54, inRange,
+        "goalIndex >= 0 && goalIndex < input.m_goalPoints.getSize() && goalIndex < input.m_goalFaceKeys.getSize()");
+    if (!inRange)
+    {
+        return false;
+    }
+    const zvaiNavMeshPathSearchParameters& parameters = input.m_searchParameters;
+    zvaiLineOfSightUtil::LineOfSightInput sight;
+    sight.m_startPoint = input.m_startPoint;
+    sight.m_up = parameters.m_up;
+    sight.m_startFaceKey = input.m_startFaceKey;
+    sight.m_maxNumberOfIterations = input.m_maxNumberOfIterations;
+    sight.m_agentInfo = input.m_agentInfo;
+    sight.m_searchRadius = parameters.m_searchSphereRadius;
+    sight.m_maximumPathLength = parameters.m_maximumPathLength;
+    sight.m_costModifier = parameters.m_costModifier;
+    sight.m_edgeFilter = parameters.m_edgeFilter;
+    sight.m_projectedRadiusCheck = parameters.m_projectedRadiusCheck;
+    sight.m_exactInternalVertexHandling =
+        (parameters.m_lineOfSightFlags & zvaiNavMeshPathSearchParameters::HANDLE_INTERNAL_VERTICES) != 0;
+    sight.m_goalPoint = input.m_goalPoints[goalIndex];
+    sight.m_goalFaceKey = input.m_goalFaceKeys[goalIndex];
+    zvaiLineOfSightUtil::LineOfSightOutput result;
+    const bool clear = zvaiLineOfSightUtil::checkLineOfSight(collection, sight, result);
+    if (output)
+    {
+        output->m_outputParameters.m_status =
+            clear ? zvaiAstarOutputParameters::SEARCH_SUCCEEDED : zvaiAstarOutputParameters::SEARCH_UNREACHABLE;
+        output->m_visitedEdges = result.m_visitedEdgesOut;
+        if (clear)
+        {
+            output->m_outputParameters.m_pathLength = result.m_accumulatedDistance;
+        }
+    }
+    return clear;
+}
+
+void zvaiPathfindingUtil::writeDirectPathOutput(const zvaiStreamingCollection& collection, const FindPathInput& input,
+                                                int goalIndex, FindPathOutput& output)
+{
+    const zvaiNavMeshPathSearchParameters& parameters = input.m_searchParameters;
+    output.m_outputParameters.m_status = zvaiAstarOutputParameters::SEARCH_SUCCEEDED;
+    output.m_outputParameters.m_numIterations = 0;
+    output.m_outputParameters.m_goalIndex = goalIndex;
+    if (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_SMOOTHED)
+    {
+        output.m_pathOut.reserve(output.m_pathOut.getSize() + output.m_visitedEdges.getSize() + 2);
+        zvaiNavMeshPathSmoothingUtil::addStraightPath(
+            collection.m_instances, output.m_visitedEdges, input.m_startFaceKey, input.m_startPoint,
+            input.m_goalPoints[goalIndex],
+            (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_PROJECTED) != 0,
+            (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_COMPUTE_NORMALS) != 0,
+            parameters.m_up, 0.5f * input.m_agentInfo.m_diameter, &output.m_pathOut, ZV_NULL, 0);
+    }
+}
+
+void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, const FindPathInput& input,
+                                   FindPathOutput& output)
+{
+    const zvaiNavMeshPathSearchParameters& parameters = input.m_searchParameters;
+    const bool hierarchical = parameters.m_useHierarchicalHeuristic;
+    if (hierarchical)
+    {
+        ZV_TIMER_BEGIN_LIST("LtHierarchyFindPath", "Stinit");
+    }
+    else
+    {
+        ZV_TIMER_BEGIN_LIST("LtFindPath", "Stinit");
+    }
+    ZV_ASSERT(s_edgesNotEmptyId, output.m_visitedEdges.isEmpty(), "Output edges must be empty initially.");
+    if (!output.m_pathOut.isEmpty())
+    {
+        ZV_WARN_ONCE(s_pathNotEmptyId, "Output path should be empty initially.");
+    }
+    zvaiAstarOutputParameters& result = output.m_outputParameters;
+    zvUint32 validGoals = 0;
+    if (!zvaiNavMeshSearchValidationUtils::validateFindPathInput(collection, input, validGoals))
+    {
+        result.m_goalIndex = -1;
+        result.m_numIterations = 0;
+        result.m_status = zvaiAstarOutputParameters::SEARCH_INVALID;
+        ZV_TIMER_END_LIST();
+        return;
+    }
+    checkUp(parameters.m_up);
+
+    // The straight line first: it may be the answer, and bounds the search when it is not.
+    bool lineClear = false;
+    int lineGoal = -1;
+    zvReal lineLength = ZV_REAL_MAX;
+    zvArray<zvaiPackedKey> lineEdges;
+    const int lineFlags = parameters.m_lineOfSightFlags;
+    if (lineFlags & (zvaiNavMeshPathSearchParameters::EARLY_OUT_IF_NO_COST_MODIFIER |
+                     zvaiNavMeshPathSearchParameters::EARLY_OUT_ALWAYS))
+    {
+        ZV_TIMER_SPLIT_LIST("StcheckLineOfSight");
+        lineGoal = nearestGoal(input);
+        FindPathOutput line;
+        lineClear = checkDirectPath(collection, input, lineGoal, &line);
+        if (lineClear)
+        {
+            lineLength = line.m_outputParameters.m_pathLength;
+            lineEdges.swap(line.m_visitedEdges);
+            const bool earlyOut = (lineFlags & zvaiNavMeshPathSearchParameters::EARLY_OUT_ALWAYS) ||
+                                  ((lineFlags & zvaiNavMeshPathSearchParameters::EARLY_OUT_IF_NO_COST_MODIFIER) &&
+                                   parameters.m_costModifier == ZV_NULL);
+            if (earlyOut)
+            {
+                output.m_visitedEdges = lineEdges;
+                result.m_pathLength = lineLength;
+                writeDirectPathOutput(collection, input, lineGoal, output);
+                ZV_TIMER_END_LIST();
+                return;
+            }
+        }
+    }
+
+    ZV_TIMER_SPLIT_LIST("StinitSearch");
+    zvaiSearchMemoryStorage storage;
+    zvaiSearchMemoryStorage hierarchyStorage;
+    const zvaiSearchMemoryInfo memory = memoryFor(parameters.m_bufferSizes, input.m_searchBuffers, false, storage);
+    const zvaiSearchMemoryInfo hierarchyMemory =
+        hierarchical
+            ? memoryFor(parameters.m_hierarchyBufferSizes, input.m_hierarchySearchBuffers, true, hierarchyStorage)
+            : zvaiSearchMemoryInfo();
+    zvaiNavMeshSearch search(memory, hierarchyMemory);
+    zvaiNavMeshSectionGraph graph;
+    const int flags = zvaiNavMeshSectionGraph::computeFlags(
+        parameters.m_searchSphereRadius, parameters.m_searchCapsuleRadius, input.m_agentInfo.m_diameter,
+        parameters.m_simpleRadiusThreshold,
+        parameters.m_userEdgeTraversalTestType == zvaiNavMeshPathSearchParameters::USER_EDGE_TRAVERSAL_TEST_ENABLED,
+        parameters.m_projectedRadiusCheck, parameters.m_useGrandparentDistanceCalculation);
+    fillGraph(graph, collection, input, parameters.m_costModifier, parameters.m_edgeFilter,
+              parameters.m_searchSphereRadius, parameters.m_searchCapsuleRadius, flags);
+    search.m_state.setHeuristicWeight(parameters.m_heuristicWeight);
+    search.m_state.setMaxPathLength(zvMin2(parameters.m_maximumPathLength, lineClear ? lineLength : ZV_REAL_MAX));
+    zvaiNavMeshSearch::StartGoalInfo info;
+    info.m_startPoint = input.m_startPoint;
+    info.m_goalPoints = input.m_goalPoints.begin();
+    info.m_startFaceKey = input.m_startFaceKey;
+    info.m_goalFaceKeys = input.m_goalFaceKeys.begin();
+    info.m_numGoals = input.m_goalPoints.getSize();
+    search.startSearch(&graph, input.m_agentInfo, info, hierarchical);
+
+    ZV_TIMER_SPLIT_LIST("StAStar");
+    int status = zvaiAstarOutputParameters::SEARCH_IN_PROGRESS;
+    zvUint8 cause = zvaiAstarOutputParameters::NOT_TERMINATED;
+    int iterations = 0;
+    if (search.m_stateTooSmall)
+    {
+        status = zvaiAstarOutputParameters::SEARCH_TERMINATED;
+        cause = zvaiAstarOutputParameters::TERMINATED_SEARCH_STATE_FULL;
+    }
+    while (status == zvaiAstarOutputParameters::SEARCH_IN_PROGRESS)
+    {
+        if (iterations >= input.m_maxNumberOfIterations)
+        {
+            status = zvaiAstarOutputParameters::SEARCH_TERMINATED;
+            cause = zvaiAstarOutputParameters::TERMINATED_ITERATION_LIMIT;
+            break;
+        }
+        status = search.iteration();
+        ++iterations;
+        cause = terminationOf(status, search.m_openset);
+    }
+
+    if (lineClear && status != zvaiAstarOutputParameters::SEARCH_SUCCEEDED)
+    {
+        output.m_visitedEdges = lineEdges;
+        result.m_pathLength = lineLength;
+        writeDirectPathOutput(collection, input, lineGoal, output);
+        ZV_TIMER_END_LIST();
+        return;
+    }
+
+    result.m_numIterations = iterations;
+    result.m_status = zvUint8(status);
+    result.m_terminationCause = cause;
+    result.m_goalIndex = -1;
+    zvVector4f endPoint = input.m_startPoint;
+    if ((status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED ||
+         status == zvaiAstarOutputParameters::SEARCH_TERMINATED) &&
+        !search.m_stateTooSmall)
+    {
+        const bool succeeded = status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED;
+        const zvUint32 endNode = succeeded ? search.m_lastNode : search.m_state.getBestNodeKey();
+        result.m_goalIndex = search.m_goalFoundIndex;
+        ZV_TIMER_SPLIT_LIST("Stoutput");
+        if (endNode != ZVAI_INVALID_PACKED_KEY)
+        {
+            result.m_pathLength = search.m_state.getNode(endNode)->m_gCost;
+            zvaiSearchStateUtils::getPath(search.m_state, endNode, true, output.m_visitedEdges, 0x7FFFFFFF);
+        }
+        if (succeeded && result.m_goalIndex >= 0)
+        {
+            endPoint = input.m_goalPoints[result.m_goalIndex];
+        }
+        else if (!output.m_visitedEdges.isEmpty())
+        {
+            endPoint = edgeMidpoint(collection, output.m_visitedEdges.back());
+        }
+    }
+
+    if (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_SMOOTHED)
+    {
+        ZV_TIMER_BEGIN("Ttsmooth");
+        const zvReal radius = 0.5f * input.m_agentInfo.m_diameter;
+        output.m_pathOut.reserve(output.m_pathOut.getSize() + output.m_visitedEdges.getSize());
+        zvaiNavMeshPathSmoothingUtil::smoothPath(
+            collection.m_instances, output.m_visitedEdges, input.m_startFaceKey, input.m_startPoint, endPoint,
+            (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_PROJECTED) != 0,
+            (parameters.m_outputPathFlags & zvaiNavMeshPathSearchParameters::OUTPUT_PATH_COMPUTE_NORMALS) != 0,
+            parameters.m_up, radius, parameters.m_simpleRadiusThreshold >= radius, &output.m_pathOut, ZV_NULL, 0);
+        ZV_TIMER_END();
+    }
+    ZV_TIMER_END_LIST();
+}
+
+void zvaiPathfindingUtil::findPathInCollection(zvaiNavMesh& navMesh, const FindPathInput& input, FindPathOutput& output)
+{
+    ZV_ASSERT(s_hierarchyInCollectionId, !input.m_searchParameters.m_useHierarchicalHeuristic,
+              "Hierarchical heuristic not supported. Create a temporary zvaiStreamingCollection instead.");
+    zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+    instance->tempInit(&navMesh, true);
+    instance->setRuntimeId(ZVAI_INVALID_RUNTIME_INDEX);
+    zvaiStreamingCollection* collection = new zvaiStreamingCollection();
+    if (collection->addInstance(instance, ZV_NULL).isSuccess())
+    {
+        findPath(*collection, input, output);
+        collection->removeInstance(instance);
+    }
+    else
+    {
+        output.m_outputParameters.m_goalIndex = -1;
+        output.m_outputParameters.m_numIterations = 0;
+        output.m_outputParameters.m_status = zvaiAstarOutputParameters::SEARCH_INVALID;
+    }
+    collection->removeReference();
+    instance->removeReference();
+}
+
+void zvaiPathfindingUtil::findNearestFaces(const zvaiStreamingCollection& collection, const NearestFeatureInput& input,
+                                           NearestFeatureCallback& callback,
+                                           zvaiAstarOutputParameters* outputParameters)
+{
+    findNearestFeatures(collection, input, callback, outputParameters, CALLBACK_FACE);
+}
+
+void zvaiPathfindingUtil::findNearestEdges(const zvaiStreamingCollection& collection, const NearestFeatureInput& input,
+                                           NearestFeatureCallback& callback,
+                                           zvaiAstarOutputParameters* outputParameters)
+{
+    findNearestFeatures(collection, input, callback, outputParameters, CALLBACK_EDGE);
+}
+
+void zvaiPathfindingUtil::findNearestFeatures(const zvaiStreamingCollection& collection,
+                                              const NearestFeatureInput& input, NearestFeatureCallback& callback,
+                                              zvaiAstarOutputParameters* outputParameters, NearestFeatureType type)
+{
+    const zvaiPackedKey start = input.m_startFaceKey;
+    const zvUint32 section = start >> 22;
+    const bool startValid =
+        start != ZVAI_INVALID_PACKED_KEY && section < zvUint32(collection.m_instances.getSize()) &&
+        collection.m_instances[int(section)].m_instancePtr &&
+        zvaiGetIndexFromPacked(start) < zvUint32(collection.m_instances[int(section)].m_instancePtr->getNumFaces());
+    if (!startValid)
+    {
+        // The caller's record must not be left as it was: say the request was invalid.
+        if (outputParameters)
+        {
+            outputParameters->m_numIterations = 0;
+            outputParameters->m_goalIndex = -1;
+            outputParameters->m_status = zvaiAstarOutputParameters::SEARCH_INVALID;
+            outputParameters->m_terminationCause = zvaiAstarOutputParameters::NOT_TERMINATED;
+        }
+        return;
+    }
+    if (type == CALLBACK_FACE)
+    {
+        ZV_TIMER_BEGIN_LIST("LtfindNearestFaces", "Stinit");
+    }
+    else
+    {
+        ZV_TIMER_BEGIN_LIST("LtfindNearestEdges", "Stinit");
+    }
+    zvaiSearchParameters::BufferSizes sizes;
+    sizes.m_maxOpenSetSizeBytes = input.m_openSetSize;
+    sizes.m_maxSearchStateSizeBytes = input.m_searchStateSize;
+    zvaiSearchMemoryStorage storage;
+    const zvaiSearchMemoryInfo memory = memoryFor(sizes, zvaiSearchParameters::SearchBuffers(), false, storage);
+    checkUp(input.m_up);
+
+    FaceCallbackEdgeFilterWrapper filterWrapper(input.m_edgeFilter, input.m_projectedRadiusCheck, input.m_startPoint,
+                                                input.m_up, input.m_searchRadius);
+    FaceCallbackCostModifierWrapper modifierWrapper(input.m_costModifier, &callback);
+    const bool faces = type == CALLBACK_FACE;
+
+    const zvVector4f noGoalPoint = zvVector4f::getConstant<ZV_QUADREAL_0>();
+    const zvaiPackedKey noGoalKey = ZVAI_INVALID_PACKED_KEY;
+    zvaiNavMeshSectionGraph graph;
+    graph.setCollection(collection);
+    graph.m_agentInfo = input.m_agentInfo;
+    graph.m_up = input.m_up;
+    graph.m_startPoint = input.m_startPoint;
+    graph.m_startFaceKey = start;
+    graph.m_numGoals = 1;
+    graph.m_endPoints = &noGoalPoint;
+    graph.m_endFaceKeys = &noGoalKey;
+    graph.m_searchSphereRadius = input.m_searchRadius;
+    graph.m_costModifier = faces ? &modifierWrapper : input.m_costModifier;
+    graph.m_edgeFilter = faces ? &filterWrapper : input.m_edgeFilter;
+    graph.m_flags =
+        (input.m_searchRadius >= 0.0f ? zvaiNavMeshSectionGraph::SEARCH_SPHERE : 0) |
+        (input.m_projectedRadiusCheck ? zvaiNavMeshSectionGraph::PROJECTED_RADIUS_CHECK : 0) |
+        (input.m_agentInfo.m_diameter > 2.0f * input.m_simpleRadiusThreshold ? zvaiNavMeshSectionGraph::WIDTH_CHECKS
+                                                                             : 0);
+
+    zvaiNavMeshSearch search(memory, zvaiSearchMemoryInfo());
+    // Weight 0: nodes come out in order of their cost from the start.
+    search.m_state.setHeuristicWeight(0.0f);
+    zvaiNavMeshSearch::StartGoalInfo info;
+    info.m_startPoint = input.m_startPoint;
+    info.m_goalPoints = &noGoalPoint;
+    info.m_startFaceKey = start;
+    info.m_goalFaceKeys = &noGoalKey;
+    info.m_numGoals = 1;
+    if (faces && !callback.faceCallback(start, input.m_agentInfo))
+    {
+        modifierWrapper.m_stop = true;
+    }
+    search.startSearch(&graph, input.m_agentInfo, info, false);
+
+    ZV_TIMER_SPLIT_LIST("StAStar");
+    int status = zvaiAstarOutputParameters::SEARCH_IN_PROGRESS;
+    zvUint8 cause = zvaiAstarOutputParameters::NOT_TERMINATED;
+    int iterations = 0;
+    while (status == zvaiAstarOutputParameters::SEARCH_IN_PROGRESS)
+    {
+        if (faces && modifierWrapper.m_stop)
+        {
+            status = zvaiAstarOutputParameters::SEARCH_TERMINATED;
+            cause = zvaiAstarOutputParameters::TERMINATED_BY_USER;
+            break;
+        }
+        if (iterations >= input.m_maxNumberOfIterations)
+        {
+            status = zvaiAstarOutputParameters::SEARCH_TERMINATED;
+            cause = zvaiAstarOutputParameters::TERMINATED_ITERATION_LIMIT;
+            break;
+        }
+        status = search.iteration();
+        ++iterations;
+        cause = terminationOf(status, search.m_openset);
+        const zvUint32 node = search.m_lastNode;
+        if (!faces && node != ZVAI_INVALID_PACKED_KEY && !zvaiIsStartNodeKey(node) && !zvaiIsGoalNodeKey(node) &&
+            !callback.edgeCallback(node, input.m_agentInfo))
+        {
+            status = zvaiAstarOutputParameters::SEARCH_TERMINATED;
+            cause = zvaiAstarOutputParameters::TERMINATED_BY_USER;
+        }
+        else if (faces && modifierWrapper.m_stop)
+        {
+            status = zvaiAstarOutputParameters::SEARCH_TERMINATED;
+            cause = zvaiAstarOutputParameters::TERMINATED_BY_USER;
+        }
+    }
+    if (outputParameters)
+    {
+        outputParameters->m_numIterations = iterations;
+        outputParameters->m_status = zvUint8(status);
+        outputParameters->m_terminationCause = cause;
+    }
+    ZV_TIMER_END_LIST();
+}
+
+void zvaiPathfindingUtil::findGraphPath(const zvaiStreamingCollection& collection, const FindGraphPathInput& input,
+                                        FindGraphPathOutput& output, const zvaiStreamingCollection* clusterCollection)
+{
+    zvaiAstarOutputParameters& result = output.m_outputParameters;
+    bool anyStart = false;
+    bool anyGoal = false;
+    for (zvaiPackedKey k : input.m_startNodeKeys)
+    {
+        anyStart |= k != ZVAI_INVALID_PACKED_KEY;
+    }
+    for (zvaiPackedKey k : input.m_goalNodeKeys)
+    {
+        anyGoal |= k != ZVAI_INVALID_PACKED_KEY;
+    }
+    if (!anyStart || !anyGoal)
+    {
+        result.m_goalIndex = -1;
+        result.m_numIterations = 0;
+        result.m_status = zvaiAstarOutputParameters::SEARCH_INVALID;
+        return;
+    }
+    ZV_TIMER_BEGIN_LIST("LtFindGraphPath", "Stinit");
+    const zvaiGraphPathSearchParameters& parameters = input.m_searchParameters;
+    const bool hierarchical = parameters.m_useHierarchicalHeuristic && clusterCollection != ZV_NULL;
+    if (hierarchical)
+    {
+        ZV_WARN(0x5A1C0E60, "Hierarchical graph searches are in beta. Behavior or interface may change in future "
+                            "releases.");
+    }
+    zvaiSearchMemoryStorage storage;
+    zvaiSearchMemoryStorage hierarchyStorage;
+    const zvaiSearchMemoryInfo memory = memoryFor(parameters.m_bufferSizes, input.m_searchBuffers, false, storage);
+    const zvaiSearchMemoryInfo hierarchyMemory =
+        parameters.m_useHierarchicalHeuristic
+            ? memoryFor(parameters.m_hierarchyBufferSizes, input.m_hierarchySearchBuffers, true, hierarchyStorage)
+            : zvaiSearchMemoryInfo();
+    ZV_ASSERT(0x5A1C0E61, input.m_startNodeKeys.getSize() == input.m_initialCosts.getSize(),
+              "input.m_startNodeKeys.getSize() == input.m_initialCosts.getSize()");
+    const bool finalCosts = !input.m_finalCosts.isEmpty();
+    ZV_ASSERT(0x5A1C0E62, !finalCosts || input.m_finalCosts.getSize() == input.m_goalNodeKeys.getSize(),
+              "input.m_finalCosts.isEmpty() || input.m_finalCosts.getSize() == input.m_goalNodeKeys.getSize()");
+
+    zvaiDirectedGraphVisitor visitor;
+    visitor.setStreamingInfo(&collection.m_instances);
+    visitor.m_costModifier = parameters.m_costModifier;
+    visitor.m_edgeFilter = parameters.m_edgeFilter;
+    visitor.m_agentInfo = input.m_agentInfo;
+    zvaiDirectedGraphSearch search(memory, hierarchyMemory);
+    search.m_state.setHeuristicWeight(parameters.m_heuristicWeight);
+    zvaiDirectedGraphSearch::StartGoalInfo info;
+    info.m_startNodeKeys = input.m_startNodeKeys.begin();
+    // Initial costs only when there is one per start.
+    info.m_initialCosts =
+        input.m_initialCosts.getSize() == input.m_startNodeKeys.getSize() ? input.m_initialCosts.begin() : ZV_NULL;
+    info.m_numStartNodes = input.m_startNodeKeys.getSize();
+    info.m_goalNodeKeys = input.m_goalNodeKeys.begin();
+    info.m_finalCosts = finalCosts && input.m_finalCosts.getSize() == input.m_goalNodeKeys.getSize()
+                            ? input.m_finalCosts.begin()
+                            : ZV_NULL;
+    info.m_numGoals = input.m_goalNodeKeys.getSize();
+    search.startSearch(&visitor, hierarchical ? &clusterCollection->m_instances : ZV_NULL, info);
+
+    ZV_TIMER_SPLIT_LIST("StAStar");
+    int status = zvaiAstarOutputParameters::SEARCH_IN_PROGRESS;
+    zvUint8 cause = zvaiAstarOutputParameters::NOT_TERMINATED;
+    int iterations = 0;
+    while (status == zvaiAstarOutputParameters::SEARCH_IN_PROGRESS)
+    {
+        if (iterations >= input.m_maxNumberOfIterations)
+        {
+            status = zvaiAstarOutputParameters::SEARCH_TERMINATED;
+            cause = zvaiAstarOutputParameters::TERMINATED_ITERATION_LIMIT;
+            break;
+        }
+        status = search.iteration();
+        ++iterations;
+        cause = terminationOf(status, search.m_openSet);
+    }
+    result.m_numIterations = iterations;
+    result.m_status = zvUint8(status);
+    result.m_terminationCause = cause;
+    result.m_goalIndex = -1;
+    const zvUint32 last = search.getLastClosedNode();
+    for (int i = 0; i < input.m_goalNodeKeys.getSize() && result.m_goalIndex < 0; ++i)
+    {
+        result.m_goalIndex = input.m_goalNodeKeys[i] == last && last != ZVAI_INVALID_PACKED_KEY ? i : -1;
+    }
+    if (status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED || status == zvaiAstarOutputParameters::SEARCH_TERMINATED)
+    {
+        const zvUint32 endNode =
+            status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED ? last : search.m_state.getBestNodeKey();
+        if (endNode != ZVAI_INVALID_PACKED_KEY)
+        {
+            ZV_TIMER_SPLIT_LIST("Stoutput");
+            result.m_pathLength = search.m_state.getNode(endNode)->m_gCost;
+            zvaiSearchStateUtils::getPath(search.m_state, endNode, false, output.m_pathNodes, 0x7FFFFFFF);
+        }
+    }
+    ZV_TIMER_END_LIST();
+}
+
+void zvaiPathfindingUtil::findGraphPathInGraph(zvaiDirectedGraphExplicitCost& graph, const FindGraphPathInput& input,
+                                               FindGraphPathOutput& output, zvaiDirectedGraphExplicitCost* clusterGraph)
+{
+    zvaiDirectedGraphInstance* instance = new zvaiDirectedGraphInstance();
+    instance->init(&graph, 0);
+    zvaiStreamingCollection* collection = new zvaiStreamingCollection();
+    collection->addGraph(instance);
+    zvaiDirectedGraphInstance* clusterInstance = ZV_NULL;
+    zvaiStreamingCollection* clusterCollection = ZV_NULL;
+    if (clusterGraph)
+    {
+        clusterInstance = new zvaiDirectedGraphInstance();
+        clusterInstance->init(clusterGraph, 0);
+        clusterCollection = new zvaiStreamingCollection();
+        clusterCollection->addGraph(clusterInstance);
+    }
+    findGraphPath(*collection, input, output, clusterCollection);
+    if (clusterCollection)
+    {
+        clusterCollection->removeGraph(clusterInstance);
+        clusterCollection->removeReference();
+        clusterInstance->removeReference();
+    }
+    collection->removeGraph(instance);
+    collection->removeReference();
+    instance->removeReference();
+}

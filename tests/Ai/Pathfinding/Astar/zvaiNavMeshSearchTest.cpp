@@ -1,0 +1,219 @@
+#include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSearch.h>
+
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshEdgePairInfo.h>
+#include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using zvaiTest::at;
+using zvaiTest::face0;
+using zvaiTest::PathRequest;
+typedef zvaiAstarOutputParameters Out;
+typedef zvaiNavMeshPathSearchParameters Params;
+
+namespace
+{
+    /// Records the step flags it is asked about and lets everything through.
+    class RecordingFilter : public zvaiAstarEdgeFilter
+    {
+    public:
+        bool isEnabledNavMeshEdge(const NavMeshEdgeFilterContext& context) const override
+        {
+            m_flags.insert(context.m_flags);
+            return true;
+        }
+        mutable std::set<int> m_flags;
+    };
+
+    struct SearchWorld
+    {
+        explicit SearchWorld(zvaiNavMesh* mesh) : m_world(mesh) { m_world.add(); }
+        const zvaiStreamingCollection& collection() const { return *m_world.m_collection; }
+        zvaiTest::ClearanceWorld m_world;
+    };
+
+    void searchOnly(PathRequest& r)
+    {
+        r.m_input->m_searchParameters.m_lineOfSightFlags = Params::NO_LINE_OF_SIGHT_CHECK;
+    }
+
+    struct Visits : public zvaiPathfindingUtil::NearestFeatureCallback
+    {
+        bool edgeCallback(zvaiPackedKey edgeKey, const zvaiAgentTraversalInfo&) override
+        {
+            m_keys.push_back(edgeKey);
+            return int(m_keys.size()) < m_stopAfter;
+        }
+        bool faceCallback(zvaiPackedKey faceKey, const zvaiAgentTraversalInfo&) override
+        {
+            m_keys.push_back(faceKey);
+            return int(m_keys.size()) < m_stopAfter;
+        }
+        std::vector<zvaiPackedKey> m_keys;
+        int m_stopAfter = 1 << 30;
+    };
+} // namespace
+
+TEST(zvaiNavMeshSearchTest, FilterStepsCarryWhereTheyLeadFrom)
+{
+    struct Case
+    {
+        int startFace, goalFace;
+        std::set<int> flags;
+    } cases[] = {{0, 0, {0x11, 0x51}}, {0, 2, {0x11, 0x21, 0x41}}};
+    for (const Case& c : cases)
+    {
+        SearchWorld w(zvaiTest::gridWithHoles(3, 1, {}));
+        PathRequest r;
+        r.from(at(0.5f, 0.5f), c.startFace).to(at(float(c.goalFace) + 0.7f, 0.5f), c.goalFace);
+        searchOnly(r);
+        RecordingFilter filter;
+        r.m_input->m_searchParameters.m_edgeFilter = &filter;
+        EXPECT_EQ(r.run(w.collection()).m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+        EXPECT_EQ(filter.m_flags, c.flags) << c.goalFace;
+    }
+}
+
+TEST(zvaiNavMeshSearchTest, BlockedAndBoundaryEdgesAreNeverCrossed)
+{
+    // 3 x 1: blocking the edge between faces 1 and 2 (both sides) cuts the goal off.
+    zvaiNavMesh* mesh = zvaiTest::gridWithHoles(3, 1, {});
+    mesh->m_edges[4 * 1 + 1].m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+    mesh->m_edges[4 * 2 + 3].m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+    SearchWorld w(mesh);
+    PathRequest r;
+    r.from(at(0.5f, 0.5f), 0).to(at(2.5f, 0.5f), 2);
+    searchOnly(r);
+    const zvaiPathfindingUtil::FindPathOutput& out = r.run(w.collection());
+    EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_UNREACHABLE);
+}
+
+TEST(zvaiNavMeshSearchTest, TheGrandparentCorrectionCostsThroughTheNearestPoint)
+{
+    // A 3 x 1 strip from a low corner of face 0 to a high corner of face 2: midpoint costing pays the
+    // zig-zag through (1, 0.5) and (2, 0.5); the correction takes the nearest points of the middle edges.
+    struct Case
+    {
+        bool grandparent;
+        float length;
+    } cases[] = {{false, 2.0f * std::sqrt(0.9f * 0.9f + 0.4f * 0.4f) + 1.0f},
+                 {true, std::sqrt(2.8f * 2.8f + 0.8f * 0.8f)}};
+    for (const Case& c : cases)
+    {
+        SearchWorld w(zvaiTest::gridWithHoles(3, 1, {}));
+        PathRequest r;
+        r.from(at(0.1f, 0.1f), 0).to(at(2.9f, 0.9f), 2);
+        searchOnly(r);
+        r.m_input->m_searchParameters.m_useGrandparentDistanceCalculation = c.grandparent;
+        const zvaiPathfindingUtil::FindPathOutput& out = r.run(w.collection());
+        ASSERT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+        EXPECT_GE(out.m_outputParameters.m_pathLength, std::sqrt(2.8f * 2.8f + 0.8f * 0.8f) - 1e-4f);
+        if (!c.grandparent)
+        {
+            EXPECT_NEAR(out.m_outputParameters.m_pathLength, c.length, 1e-4f);
+        }
+        else
+        {
+            EXPECT_LT(out.m_outputParameters.m_pathLength, cases[0].length - 1e-3f);
+        }
+    }
+}
+
+TEST(zvaiNavMeshSearchTest, AnAgentWiderThanADoorwayIsRefusedThere)
+{
+    // Two rooms of 3 x 3 joined by a corridor face one unit wide; the only way is through it.
+    std::vector<int> holes;
+    const int nx = 7;
+    for (int y = 0; y < 3; ++y)
+    {
+        if (y != 1)
+        {
+            holes.push_back(y * nx + 3);
+        }
+    }
+    SearchWorld w(zvaiTest::gridWithHoles(nx, 3, holes));
+    for (float diameter : {0.5f, 1.5f})
+    {
+        PathRequest r;
+        r.from(at(0.5f, 1.5f), nx + 0).to(at(6.5f, 1.5f), nx + 6);
+        searchOnly(r);
+        r.m_input->m_agentInfo.m_diameter = diameter;
+        EXPECT_EQ(r.run(w.collection()).m_outputParameters.m_status,
+                  diameter < 1.0f ? Out::SEARCH_SUCCEEDED : Out::SEARCH_UNREACHABLE)
+            << diameter;
+    }
+}
+
+TEST(zvaiNavMeshSearchTest, NearestFacesComeInCostOrderFromTheStartFace)
+{
+    SearchWorld w(zvaiTest::gridWithHoles(5, 1, {}));
+    zvaiPathfindingUtil::NearestFeatureInput input;
+    input.m_startFaceKey = face0(2);
+    input.m_startPoint = at(2.5f, 0.5f);
+    input.m_up = zvaiTest::upZ();
+    {
+        Visits visits;
+        zvaiAstarOutputParameters out;
+        zvaiPathfindingUtil::findNearestFaces(w.collection(), input, visits, &out);
+        ASSERT_EQ(visits.m_keys.size(), 5u);
+        EXPECT_EQ(visits.m_keys[0], face0(2));
+        // Faces 1 and 3 (either order), then 0 and 4.
+        EXPECT_EQ(std::set<zvaiPackedKey>(visits.m_keys.begin() + 1, visits.m_keys.begin() + 3),
+                  (std::set<zvaiPackedKey>{face0(1), face0(3)}));
+        EXPECT_EQ(out.m_status, Out::SEARCH_UNREACHABLE);
+    }
+    {
+        Visits visits;
+        visits.m_stopAfter = 2;
+        zvaiAstarOutputParameters out;
+        zvaiPathfindingUtil::findNearestFaces(w.collection(), input, visits, &out);
+        EXPECT_EQ(visits.m_keys.size(), 2u);
+        EXPECT_EQ(out.m_status, Out::SEARCH_TERMINATED);
+        EXPECT_EQ(out.m_terminationCause, Out::TERMINATED_BY_USER);
+    }
+    {
+        Visits visits;
+        visits.m_stopAfter = 1;
+        zvaiAstarOutputParameters out;
+        zvaiPathfindingUtil::findNearestEdges(w.collection(), input, visits, &out);
+        EXPECT_EQ(visits.m_keys.size(), 1u);
+        EXPECT_EQ(out.m_terminationCause, Out::TERMINATED_BY_USER);
+    }
+    // An invalid start says so instead of leaving the caller's record as it was.
+    input.m_startFaceKey = zvaiGetPackedKey(3, 0);
+    Visits visits;
+    zvaiAstarOutputParameters out;
+    out.m_status = Out::SEARCH_SUCCEEDED;
+    zvaiPathfindingUtil::findNearestFaces(w.collection(), input, visits, &out);
+    EXPECT_EQ(out.m_status, Out::SEARCH_INVALID);
+    EXPECT_TRUE(visits.m_keys.empty());
+}
+
+TEST(zvaiNavMeshSearchTest, TheHeuristicWithoutHierarchyIsTheNearestGoal)
+{
+    SearchWorld w(zvaiTest::gridWithHoles(3, 1, {}));
+    zvaiNavMeshSectionGraph graph;
+    graph.setCollection(w.collection());
+    zvaiHierarchicalNavMeshHeuristic heuristic((zvaiSearchMemoryInfo()));
+    std::vector<zvVector4f> goals;
+    std::vector<zvaiPackedKey> keys;
+    for (int i = 0; i < 17; ++i)
+    {
+        goals.push_back(at(10.0f + float(i), 0.0f));
+        keys.push_back(face0(0));
+    }
+    // The 17th goal is the nearest, but only 16 are used.
+    goals[16] = at(0.5f, 0.5f);
+    {
+        zvTest::MessageCapture capture;
+        heuristic.init(&graph, ZV_NULL, face0(0), at(0.0f, 0.0f), keys.data(), goals.data(), 17);
+        EXPECT_TRUE(capture.contains("numGoals <= MAX_GOALS"));
+    }
+    EXPECT_NEAR(heuristic.getHeuristic(ZVAI_START_NODE_KEY), 10.0f, 1e-5f);
+    EXPECT_EQ(heuristic.getHeuristic(ZVAI_GOAL_NODE_KEY + 3), 0.0f);
+    heuristic.init(&graph, ZV_NULL, face0(0), at(0.0f, 0.0f), keys.data(), goals.data(), 0);
+    EXPECT_EQ(heuristic.getMinGoalDistance(at(0.0f, 0.0f)), ZV_REAL_MAX);
+}

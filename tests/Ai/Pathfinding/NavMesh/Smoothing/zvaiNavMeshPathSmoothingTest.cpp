@@ -1,0 +1,367 @@
+#include <Ai/Pathfinding/NavMesh/Smoothing/zvaiNavMeshPathSmoothingUtil.h>
+
+#include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
+#include <Ai/Pathfinding/Utilities/zvaiPathProjectionUtil.h>
+#include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+using zvaiTest::at;
+using zvaiTest::face0;
+using zvaiTest::upZ;
+typedef zvaiNavMeshPathSmoothingUtil Smooth;
+typedef zvaiAstarOutputParameters Out;
+
+namespace
+{
+    struct Corridors : public ::testing::Test
+    {
+        void load(zvaiNavMesh* mesh, int nx)
+        {
+            m_nx = nx;
+            m_world = new zvaiTest::ClearanceWorld(mesh);
+            m_world->add();
+        }
+        void loadGrid(int nx, int ny, const std::vector<int>& holes = {})
+        {
+            load(zvaiTest::gridWithHoles(nx, ny, holes), nx);
+        }
+        ~Corridors() override { delete m_world; }
+
+        const Smooth::Sections& sections() const { return m_world->m_collection->m_instances; }
+        zvVector4f centre(int f) const { return at(float(f % m_nx) + 0.5f, float(f / m_nx) + 0.5f); }
+
+        /// The corridor the search finds between two face centres.
+        zvArray<zvaiPackedKey> corridor(int a, int b)
+        {
+            zvaiTest::PathRequest r;
+            r.from(centre(a), a).to(centre(b), b);
+            r.m_input->m_searchParameters.m_lineOfSightFlags = zvaiNavMeshPathSearchParameters::NO_LINE_OF_SIGHT_CHECK;
+            const zvaiPathfindingUtil::FindPathOutput& out = r.run(*m_world->m_collection);
+            EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+            return out.m_visitedEdges;
+        }
+
+        bool pull(const zvArray<zvaiPackedKey>& edges, int a, const zvVector4f& from, const zvVector4f& to,
+                  zvReal radius, bool simple, zvArray<zvaiPath::PathPoint>* array, zvaiPath::PathPoint* block = ZV_NULL,
+                  int capacity = 0, bool projected = false)
+        {
+            return Smooth::smoothPath(sections(), edges, face0(a), from, to, projected, false, upZ(), radius, simple,
+                                      array, block, capacity);
+        }
+
+        int m_nx = 0;
+        zvaiTest::ClearanceWorld* m_world = ZV_NULL;
+    };
+
+    /// The shortest polyline through the portals by coordinate descent on the portal parameters;
+    /// the problem is convex, so sweeps of exact one-dimensional minimisations converge.
+    double bruteForceThroughPortals(const zvaiStreamingCollection& collection, const zvArray<zvaiPackedKey>& edges,
+                                    const zvVector4f& from, const zvVector4f& to)
+    {
+        zvaiSectionAccessor accessor(collection);
+        const int n = edges.getSize();
+        std::vector<double> ax(n), ay(n), bx(n), by(n), t(n, 0.5);
+        for (int i = 0; i < n; ++i)
+        {
+            zvVector4f a;
+            zvVector4f b;
+            const zvaiNavMesh::EdgeData* data;
+            accessor.getEdgePointsWorldByKey(edges[i], a, b, data);
+            ax[i] = a.getComponent<0>();
+            ay[i] = a.getComponent<1>();
+            bx[i] = b.getComponent<0>();
+            by[i] = b.getComponent<1>();
+        }
+        auto point = [&](int i, double s, double& x, double& y)
+        {
+            if (i < 0)
+            {
+                x = from.getComponent<0>();
+                y = from.getComponent<1>();
+            }
+            else if (i >= n)
+            {
+                x = to.getComponent<0>();
+                y = to.getComponent<1>();
+            }
+            else
+            {
+                x = ax[i] + s * (bx[i] - ax[i]);
+                y = ay[i] + s * (by[i] - ay[i]);
+            }
+        };
+        auto local = [&](int i, double s)
+        {
+            double px, py, qx, qy, nx, ny;
+            point(i - 1, i > 0 ? t[i - 1] : 0.0, px, py);
+            point(i, s, qx, qy);
+            point(i + 1, i + 1 < n ? t[i + 1] : 0.0, nx, ny);
+            return std::hypot(qx - px, qy - py) + std::hypot(nx - qx, ny - qy);
+        };
+        for (int sweep = 0; sweep < 400; ++sweep)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                double lo = 0.0, hi = 1.0;
+                for (int k = 0; k < 80; ++k)
+                {
+                    const double m1 = lo + (hi - lo) / 3.0, m2 = hi - (hi - lo) / 3.0;
+                    (local(i, m1) < local(i, m2) ? hi : lo) = local(i, m1) < local(i, m2) ? m2 : m1;
+                }
+                t[i] = 0.5 * (lo + hi);
+            }
+        }
+        double length = 0.0;
+        for (int i = 0; i <= n; ++i)
+        {
+            double px, py, qx, qy;
+            point(i - 1, i > 0 ? t[i - 1] : 0.0, px, py);
+            point(i, i < n ? t[i] : 0.0, qx, qy);
+            length += std::hypot(qx - px, qy - py);
+        }
+        return length;
+    }
+} // namespace
+
+TEST_F(Corridors, AnEmptyCorridorGivesStartGoalAndTheTerminator)
+{
+    loadGrid(1, 1);
+    const zvArray<zvaiPackedKey> none;
+    zvaiPath::PathPoint block[3];
+    EXPECT_TRUE(pull(none, 0, at(0.2f, 0.2f), at(0.8f, 0.7f), 0.0f, false, ZV_NULL, block, 3));
+    EXPECT_EQ(block[0].m_flags, zvaiPath::EDGE_TYPE_SEGMENT_START);
+    EXPECT_EQ(block[1].m_flags, zvaiPath::EDGE_TYPE_SEGMENT_END);
+    EXPECT_TRUE(block[2].isTerminator());
+    EXPECT_EQ(block[0].m_sectionId, 0);
+
+    // The simple smoother: flags 0, both in the start face's section.
+    zvArray<zvaiPath::PathPoint> simple;
+    EXPECT_TRUE(pull(none, 0, at(0.2f, 0.2f), at(0.8f, 0.7f), 0.0f, true, &simple));
+    ASSERT_EQ(simple.getSize(), 2);
+    EXPECT_EQ(simple[0].m_flags, 0);
+    EXPECT_EQ(simple[1].m_flags, 0);
+    EXPECT_EQ(simple[1].m_sectionId, 0);
+}
+
+TEST_F(Corridors, BlockRoomDecidesTheResult)
+{
+    loadGrid(3, 1);
+    const zvArray<zvaiPackedKey> edges = corridor(0, 2);
+    ASSERT_EQ(edges.getSize(), 2);
+    const zvVector4f a = centre(0);
+    const zvVector4f b = centre(2);
+    // String puller: start and goal (a straight corridor). Simple smoother: one point per portal too.
+    struct Case
+    {
+        bool simple;
+        int points;
+    } cases[] = {{false, 2}, {true, 4}};
+    for (const Case& c : cases)
+    {
+        std::vector<zvaiPath::PathPoint> block(c.points + 1);
+        const bool roomForTerminator = pull(edges, 0, a, b, 0.0f, c.simple, ZV_NULL, block.data(), c.points + 1);
+        EXPECT_EQ(roomForTerminator, !c.simple) << c.simple;
+        EXPECT_TRUE(block[c.points].isTerminator()) << c.simple;
+        std::vector<zvaiPath::PathPoint> exact(c.points);
+        EXPECT_FALSE(pull(edges, 0, a, b, 0.0f, c.simple, ZV_NULL, exact.data(), c.points)) << c.simple;
+        std::vector<zvaiPath::PathPoint> roomy(c.points + 2);
+        EXPECT_TRUE(pull(edges, 0, a, b, 0.0f, c.simple, ZV_NULL, roomy.data(), c.points + 2)) << c.simple;
+        EXPECT_EQ(roomy[c.points].m_sectionId, -1) << c.simple;
+    }
+}
+
+TEST_F(Corridors, ProjectionAddsAPointOnEveryCrossedEdge)
+{
+    loadGrid(3, 1);
+    const zvArray<zvaiPackedKey> edges = corridor(0, 2);
+    zvArray<zvaiPath::PathPoint> points;
+    EXPECT_TRUE(pull(edges, 0, centre(0), centre(2), 0.0f, false, &points, ZV_NULL, 0, true));
+    ASSERT_EQ(points.getSize(), 4);
+    EXPECT_EQ(points[1].m_flags, 0);
+    EXPECT_EQ(points[2].m_flags, 0);
+    EXPECT_NEAR(points[1].m_position.getComponent<0>(), 1.0f, 1e-5f);
+    EXPECT_NEAR(points[2].m_position.getComponent<0>(), 2.0f, 1e-5f);
+}
+
+TEST_F(Corridors, TheSimpleSmootherKeepsAStraightCorridorOnItsLine)
+{
+    loadGrid(5, 1);
+    const zvArray<zvaiPackedKey> edges = corridor(0, 4);
+    zvArray<zvaiPath::PathPoint> points;
+    EXPECT_TRUE(pull(edges, 0, at(0.5f, 0.3f), at(4.5f, 0.7f), 0.0f, true, &points));
+    ASSERT_EQ(points.getSize(), 6);
+    for (int i = 1; i < 5; ++i)
+    {
+        const float x = points[i].m_position.getComponent<0>();
+        EXPECT_NEAR(points[i].m_position.getComponent<1>(), 0.3f + 0.4f * (x - 0.5f) / 4.0f, 1e-3f) << i;
+    }
+}
+
+TEST_F(Corridors, AroundACornerTheSimpleSmootherStaysNearTheShortestPath)
+{
+    // An L: along the bottom row, then up the last column.
+    loadGrid(3, 3, {3, 4, 6, 7});
+    const zvArray<zvaiPackedKey> edges = corridor(0, 8);
+    zvArray<zvaiPath::PathPoint> simple;
+    zvArray<zvaiPath::PathPoint> pulled;
+    EXPECT_TRUE(pull(edges, 0, centre(0), centre(8), 0.0f, true, &simple));
+    EXPECT_TRUE(pull(edges, 0, centre(0), centre(8), 0.0f, false, &pulled));
+    // The string puller bends at the inner corner (2, 1) only.
+    ASSERT_EQ(pulled.getSize(), 4);
+    EXPECT_TRUE(pulled[1].m_position.allEqual<3>(at(2.0f, 1.0f), zvSimdReal(1e-5f)));
+    const zvReal shortest = zvaiTest::polylineLength(pulled);
+    EXPECT_GE(zvaiTest::polylineLength(simple), shortest - 1e-4f);
+    EXPECT_LE(zvaiTest::polylineLength(simple), 1.05f * shortest);
+}
+
+TEST_F(Corridors, SeededCorridorsPullToTheShortestPolyline)
+{
+    const int n = 10;
+    const std::vector<int> holes = zvaiTest::randomHoles(n, n, 21);
+    loadGrid(n, n, holes);
+    zvPseudoRandomGenerator random(9);
+    int checked = 0;
+    for (int k = 0; k < 30; ++k)
+    {
+        const int a = random.getRandChar(n * n);
+        const int b = random.getRandChar(n * n);
+        if (zvaiTest::isHole(holes, a) || zvaiTest::isHole(holes, b) ||
+            zvaiTest::midpointDijkstra(*m_world->m_collection, centre(a), face0(a), centre(b), face0(b)) > 1e299)
+        {
+            continue;
+        }
+        const zvArray<zvaiPackedKey> edges = corridor(a, b);
+        zvArray<zvaiPath::PathPoint> points;
+        ASSERT_TRUE(pull(edges, a, centre(a), centre(b), 0.0f, false, &points));
+        const double reference = bruteForceThroughPortals(*m_world->m_collection, edges, centre(a), centre(b));
+        EXPECT_NEAR(zvaiTest::polylineLength(points), reference, 1e-4 * zvMax2(reference, 1.0)) << a << " -> " << b;
+
+        zvArray<zvaiPath::PathPoint> wide;
+        ASSERT_TRUE(pull(edges, a, centre(a), centre(b), 0.2f, false, &wide));
+        EXPECT_GE(zvaiTest::polylineLength(wide), zvaiTest::polylineLength(points) - 1e-4f) << a << " -> " << b;
+        // Every point lies on a face of the corridor.
+        zvaiSectionAccessor accessor(*m_world->m_collection);
+        for (const zvaiPath::PathPoint& p : wide)
+        {
+            bool onCorridor = false;
+            for (int i = -1; i < edges.getSize() && !onCorridor; ++i)
+            {
+                const int f = i < 0 ? a : int(accessor.getEdgeByKey(edges[i]).m_oppositeFace);
+                const float x = p.m_position.getComponent<0>() - float(f % n);
+                const float y = p.m_position.getComponent<1>() - float(f / n);
+                onCorridor = x >= -1e-4f && x <= 1.0001f && y >= -1e-4f && y <= 1.0001f;
+            }
+            EXPECT_TRUE(onCorridor) << a << " -> " << b;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 8);
+}
+
+TEST_F(Corridors, AUserEdgeIsPassedAsAForcedWaypoint)
+{
+    // Three faces in a row, the middle one a hole; a user edge jumps from face 0 to face 2.
+    loadGrid(3, 1, {1});
+    zvaiUserEdgeUtils::UserEdgePair pair;
+    pair.setPoint(0, at(0.5f, 0.25f));
+    pair.setPoint(1, at(0.5f, 0.75f));
+    pair.setPoint(2, at(2.5f, 0.75f));
+    pair.setPoint(3, at(2.5f, 0.25f));
+    pair.m_instanceUidA = m_world->section(0).getSectionUid();
+    pair.m_instanceUidB = pair.m_instanceUidA;
+    pair.m_faceA = 0;
+    pair.m_faceB = 2;
+    pair.m_userDataA = 11;
+    pair.m_userDataB = 22;
+    pair.m_direction = zvaiUserEdgeUtils::USER_EDGE_BIDIRECTIONAL;
+    zvaiUserEdgeUtils::addUserEdgePair(*m_world->m_collection, pair, zvaiUserEdgeUtils::UpdateParameters());
+
+    zvaiTest::PathRequest r;
+    r.from(at(0.2f, 0.5f), 0).to(at(2.8f, 0.5f), 2);
+    r.m_input->m_searchParameters.m_lineOfSightFlags = zvaiNavMeshPathSearchParameters::NO_LINE_OF_SIGHT_CHECK;
+    r.m_input->m_searchParameters.m_simpleRadiusThreshold = -1.0f;
+    r.m_input->m_searchParameters.m_outputPathFlags = zvaiNavMeshPathSearchParameters::OUTPUT_PATH_SMOOTHED;
+    const zvaiPathfindingUtil::FindPathOutput& out = r.run(*m_world->m_collection);
+    ASSERT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    ASSERT_EQ(out.m_visitedEdges.getSize(), 1);
+    // Start to the edge, its cost once, landing edge to the goal.
+    const zvReal cost =
+        m_world->section(0).getEdge(int(zvaiGetIndexFromPacked(out.m_visitedEdges[0]))).m_userEdgeCost.getReal();
+    EXPECT_NEAR(out.m_outputParameters.m_pathLength, 0.3f + cost + 0.3f, 1e-4f);
+    ASSERT_EQ(out.m_pathOut.getSize(), 4);
+    EXPECT_EQ(out.m_pathOut[1].m_flags, zvaiPath::EDGE_TYPE_SEGMENT_END | zvaiPath::EDGE_TYPE_USER_START);
+    EXPECT_EQ(out.m_pathOut[2].m_flags, zvaiPath::EDGE_TYPE_SEGMENT_START | zvaiPath::EDGE_TYPE_USER_END);
+    EXPECT_EQ(out.m_pathOut[1].m_userEdgeData, 11u);
+    EXPECT_EQ(out.m_pathOut[2].m_userEdgeData, 22u);
+    EXPECT_NEAR(out.m_pathOut[1].m_position.getComponent<0>(), 0.5f, 1e-5f);
+    EXPECT_NEAR(out.m_pathOut[2].m_position.getComponent<0>(), 2.5f, 1e-5f);
+    // The far point mirrors the near one across the pair.
+    EXPECT_NEAR(out.m_pathOut[1].m_position.getComponent<1>(), out.m_pathOut[2].m_position.getComponent<1>(), 1e-5f);
+
+    // The simple smoother: flags 1 then 2 at mirrored parameters.
+    zvArray<zvaiPath::PathPoint> simple;
+    EXPECT_TRUE(pull(out.m_visitedEdges, 0, at(0.2f, 0.5f), at(2.8f, 0.5f), 0.0f, true, &simple));
+    ASSERT_EQ(simple.getSize(), 4);
+    EXPECT_EQ(simple[1].m_flags, 1);
+    EXPECT_EQ(simple[2].m_flags, 2);
+    EXPECT_NEAR(simple[1].m_position.getComponent<1>(), simple[2].m_position.getComponent<1>(), 1e-5f);
+}
+
+TEST_F(Corridors, ABadCorridorKeyWritesNothing)
+{
+    loadGrid(3, 1);
+    zvArray<zvaiPackedKey> edges = corridor(0, 2);
+    edges[1] = zvaiGetPackedKey(5, 1);
+    for (bool simple : {false, true})
+    {
+        zvArray<zvaiPath::PathPoint> points;
+        zvTest::MessageCapture capture;
+        EXPECT_FALSE(pull(edges, 0, centre(0), centre(2), 0.0f, simple, &points));
+        EXPECT_TRUE(points.isEmpty());
+        EXPECT_TRUE(capture.contains("thisRuntimeId >= 0 && thisRuntimeId < (int) ZVAI_MAX_NUM_SECTIONS"));
+    }
+}
+
+TEST(zvaiPathProjectionUtilTest, CalcBaryLiftsInsideTheFanAndReducesOutside)
+{
+    // A square tilted about x: z = y.
+    zvArray<zvVector4f> loop;
+    for (const zvVector4f& v : {at(0, 0, 0), at(1, 0, 0), at(1, 1, 1), at(0, 1, 1), at(0, 0, 0)})
+    {
+        loop.pushBack(v);
+    }
+    struct Case
+    {
+        float x, y;
+        bool inside;
+    } cases[] = {
+        {0.3f, 0.6f, true}, {0.5f, 0.5f, true}, {1.0f + 4e-6f, 0.5f, true}, {1.01f, 0.5f, false}, {-0.2f, 0.5f, false}};
+    for (const Case& c : cases)
+    {
+        zvVector4f p = at(c.x, c.y, 7.0f);
+        EXPECT_EQ(zvaiPathProjectionUtil::calcBary(loop, upZ(), p), c.inside) << c.x << ", " << c.y;
+        EXPECT_NEAR(p.getComponent<2>(), c.inside ? c.y : 0.0f, 1e-4f) << c.x << ", " << c.y;
+    }
+}
+
+TEST(zvaiPathProjectionUtilTest, SimplifyMergesNearPointsButNeverTheFirstTwo)
+{
+    zvArray<zvaiPath::PathPoint> points;
+    for (int i = 0; i < 4; ++i)
+    {
+        zvaiPath::PathPoint p;
+        p.m_position = at(0.05f * float(i), 0.0f);
+        p.m_normal = upZ();
+        p.m_sectionId = 0;
+        p.m_flags = 0;
+        points.pushBack(p);
+    }
+    zvaiPath path;
+    zvaiPathProjectionUtil::simplifyPath(points, path, 0.1f, 0.998f, 0.998f);
+    // The first two stay; each later point replaces the last by their midpoint.
+    ASSERT_EQ(path.m_points.getSize(), 2);
+    EXPECT_NEAR(path.m_points[0].m_position.getComponent<0>(), 0.0f, 1e-6f);
+    EXPECT_NEAR(path.m_points[1].m_position.getComponent<0>(), 0.5f * (0.5f * (0.05f + 0.1f) + 0.15f), 1e-6f);
+}

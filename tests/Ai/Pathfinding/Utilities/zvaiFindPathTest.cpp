@@ -1,0 +1,428 @@
+#include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
+
+#include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSectionGraph.h>
+#include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
+#include <Support/Ai/zvaiTestMeshes.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using zvaiTest::at;
+using zvaiTest::face0;
+using zvaiTest::PathRequest;
+typedef zvaiAstarOutputParameters Out;
+typedef zvaiNavMeshPathSearchParameters Params;
+
+namespace
+{
+    /// A grid section with its clearance caches, and requests over it.
+    struct GridPaths : public ::testing::Test
+    {
+        void load(int nx, int ny, const std::vector<int>& holes = {})
+        {
+            m_nx = nx;
+            m_world = new zvaiTest::ClearanceWorld(zvaiTest::gridWithHoles(nx, ny, holes));
+            m_world->add();
+        }
+        ~GridPaths() override { delete m_world; }
+
+        const zvaiStreamingCollection& collection() const { return *m_world->m_collection; }
+        int face(int x, int y) const { return y * m_nx + x; }
+        zvVector4f centre(int x, int y) const { return at(float(x) + 0.5f, float(y) + 0.5f); }
+
+        PathRequest& request(int x0, int y0, int x1, int y1)
+        {
+            m_request.from(centre(x0, y0), face(x0, y0)).to(centre(x1, y1), face(x1, y1));
+            return m_request;
+        }
+
+        int m_nx = 0;
+        zvaiTest::ClearanceWorld* m_world = ZV_NULL;
+        PathRequest m_request;
+    };
+
+    /// A modifier that leaves every cost as it is; its presence alone makes the search run.
+    class PlainModifier : public zvaiAstarCostModifier
+    {
+    public:
+        zvSimdReal getModifiedNavMeshCost(const NavMeshCostModifierContext& context) const override
+        {
+            return context.m_plainCost;
+        }
+    };
+
+    // A column of holes at x = 2 with a gap at the top, on a 5 x 4 grid.
+    const std::vector<int> s_wall = {2, 7, 12};
+} // namespace
+
+TEST_F(GridPaths, InvalidInputWritesOnlyTheInvalidResult)
+{
+    load(3, 1);
+    m_request.from(centre(0, 0), face(0, 0));
+    const zvaiPathfindingUtil::FindPathOutput& out = m_request.run(collection());
+    EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_INVALID);
+    EXPECT_EQ(out.m_outputParameters.m_goalIndex, -1);
+    EXPECT_EQ(out.m_outputParameters.m_numIterations, 0);
+    EXPECT_EQ(out.m_outputParameters.m_pathLength, ZV_REAL_MAX);
+    EXPECT_TRUE(out.m_visitedEdges.isEmpty());
+    EXPECT_TRUE(out.m_pathOut.isEmpty());
+}
+
+TEST_F(GridPaths, AClearLineIsTheAnswerWithoutIterations)
+{
+    load(4, 1);
+    const zvaiPathfindingUtil::FindPathOutput& out = request(0, 0, 3, 0).run(collection());
+    EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    EXPECT_EQ(out.m_outputParameters.m_numIterations, 0);
+    EXPECT_EQ(out.m_outputParameters.m_goalIndex, 0);
+    EXPECT_NEAR(out.m_outputParameters.m_pathLength, 3.0f, 1e-5f);
+    // The right edges of faces 0, 1, 2.
+    ASSERT_EQ(out.m_visitedEdges.getSize(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(out.m_visitedEdges[i], face0(4 * i + 1));
+    }
+    // Projected: start, one point on each crossed edge, goal.
+    ASSERT_EQ(out.m_pathOut.getSize(), 5);
+    EXPECT_EQ(out.m_pathOut[0].m_flags, zvaiPath::EDGE_TYPE_SEGMENT_START);
+    EXPECT_EQ(out.m_pathOut[4].m_flags, zvaiPath::EDGE_TYPE_SEGMENT_END);
+    for (int i = 1; i < 4; ++i)
+    {
+        EXPECT_EQ(out.m_pathOut[i].m_flags, 0);
+        EXPECT_NEAR(out.m_pathOut[i].m_position.getComponent<0>(), float(i), 1e-5f);
+    }
+}
+
+TEST_F(GridPaths, AroundAWallTheSearchFindsTheMidpointOptimum)
+{
+    load(5, 4, s_wall);
+    PathRequest& r = request(0, 0, 4, 0);
+    r.m_input->m_searchParameters.m_lineOfSightFlags = Params::NO_LINE_OF_SIGHT_CHECK;
+    r.m_input->m_searchParameters.m_useGrandparentDistanceCalculation = false;
+    const zvaiPathfindingUtil::FindPathOutput& out = r.run(collection());
+    ASSERT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    EXPECT_GT(out.m_outputParameters.m_numIterations, 0);
+    const double reference =
+        zvaiTest::midpointDijkstra(collection(), centre(0, 0), face0(face(0, 0)), centre(4, 0), face0(face(4, 0)));
+    EXPECT_NEAR(out.m_outputParameters.m_pathLength, reference, 1e-4 * reference);
+    // The route goes through the gap at the top: it crosses into face (2, 3).
+    bool throughGap = false;
+    zvaiSectionAccessor accessor(collection());
+    for (zvaiPackedKey e : out.m_visitedEdges)
+    {
+        throughGap |= accessor.getEdgeByKey(e).m_oppositeFace == zvUint32(face(2, 3));
+    }
+    EXPECT_TRUE(throughGap);
+    // The string-pulled path ends at the goal and is no longer than the midpoint route.
+    ASSERT_GE(out.m_pathOut.getSize(), 2);
+    EXPECT_TRUE(out.m_pathOut.back().m_position.allEqual<3>(centre(4, 0), zvSimdReal(1e-5f)));
+    EXPECT_LE(zvaiTest::polylineLength(out.m_pathOut), out.m_outputParameters.m_pathLength + 1e-4f);
+
+    // The grandparent correction never makes a route longer.
+    r.m_input->m_searchParameters.m_useGrandparentDistanceCalculation = true;
+    const zvReal corrected = r.run(collection()).m_outputParameters.m_pathLength;
+    EXPECT_LE(corrected, reference + 1e-4);
+}
+
+TEST_F(GridPaths, LimitsEndTheSearchWithTheirCause)
+{
+    load(5, 4, s_wall);
+    PathRequest& r = request(0, 0, 4, 0);
+    r.m_input->m_maxNumberOfIterations = 0;
+    {
+        const zvaiPathfindingUtil::FindPathOutput& out = r.run(collection());
+        EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_TERMINATED);
+        EXPECT_EQ(out.m_outputParameters.m_terminationCause, Out::TERMINATED_ITERATION_LIMIT);
+        EXPECT_EQ(out.m_outputParameters.m_goalIndex, -1);
+        EXPECT_TRUE(out.m_visitedEdges.isEmpty());
+        ASSERT_FALSE(out.m_pathOut.isEmpty());
+        EXPECT_TRUE(out.m_pathOut.back().m_position.allEqual<3>(centre(0, 0), zvSimdReal(1e-5f)));
+    }
+    r.m_input->m_maxNumberOfIterations = 4;
+    {
+        const zvaiPathfindingUtil::FindPathOutput& out = r.run(collection());
+        EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_TERMINATED);
+        ASSERT_FALSE(out.m_visitedEdges.isEmpty());
+        zvaiSectionAccessor accessor(collection());
+        const zvVector4f mid = zvaiTest::edgeMid(accessor, out.m_visitedEdges.back());
+        EXPECT_TRUE(out.m_pathOut.back().m_position.allEqual<3>(mid, zvSimdReal(1e-5f)));
+    }
+    // A node table that cannot hold the start and the goal: full at once, nothing searched.
+    r.m_input->m_maxNumberOfIterations = 100;
+    r.m_input->m_searchParameters.m_bufferSizes.m_maxSearchStateSizeBytes = 512 + 18;
+    {
+        const zvaiPathfindingUtil::FindPathOutput& out = r.run(collection());
+        EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_TERMINATED);
+        EXPECT_EQ(out.m_outputParameters.m_terminationCause, Out::TERMINATED_SEARCH_STATE_FULL);
+        EXPECT_EQ(out.m_outputParameters.m_numIterations, 0);
+        EXPECT_TRUE(out.m_visitedEdges.isEmpty());
+    }
+    // A cost limit below the goal's distance.
+    r.m_input->m_searchParameters.m_bufferSizes.m_maxSearchStateSizeBytes = 0;
+    r.m_input->m_searchParameters.m_maximumPathLength = 3.5f;
+    EXPECT_EQ(r.run(collection()).m_outputParameters.m_status, Out::SEARCH_UNREACHABLE);
+}
+
+TEST_F(GridPaths, WithACostModifierTheSearchRunsAndTheLineStands)
+{
+    load(4, 1);
+    PathRequest& r = request(0, 0, 3, 0);
+    PlainModifier modifier;
+    r.m_input->m_searchParameters.m_costModifier = &modifier;
+    const zvaiPathfindingUtil::FindPathOutput& out = r.run(collection());
+    EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    EXPECT_GT(out.m_outputParameters.m_numIterations, 0);
+    EXPECT_NEAR(out.m_outputParameters.m_pathLength, 3.0f, 1e-5f);
+
+    // When the bounded search does not finish (its node table fills), the straight line stands.
+    r.m_input->m_searchParameters.m_bufferSizes.m_maxSearchStateSizeBytes = 512 + 18 * 3;
+    const zvaiPathfindingUtil::FindPathOutput& line = r.run(collection());
+    EXPECT_EQ(line.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    EXPECT_EQ(line.m_outputParameters.m_numIterations, 0);
+    EXPECT_NEAR(line.m_outputParameters.m_pathLength, 3.0f, 1e-5f);
+    EXPECT_EQ(line.m_visitedEdges.getSize(), 3);
+    EXPECT_EQ(line.m_pathOut.getSize(), 5);
+}
+
+TEST_F(GridPaths, OutputFlagsAndMessages)
+{
+    load(5, 4, s_wall);
+    PathRequest& r = request(0, 0, 4, 0);
+    r.m_input->m_searchParameters.m_outputPathFlags = Params::OUTPUT_PATH_PROJECTED;
+    {
+        const zvaiPathfindingUtil::FindPathOutput& out = r.run(collection());
+        EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+        EXPECT_FALSE(out.m_visitedEdges.isEmpty());
+        EXPECT_TRUE(out.m_pathOut.isEmpty());
+    }
+    r.m_input->m_searchParameters.m_outputPathFlags = Params::OUTPUT_PATH_SMOOTHED;
+    zvaiPathfindingUtil::FindPathOutput* out = new zvaiPathfindingUtil::FindPathOutput();
+    out->m_pathOut.setSize(1);
+    {
+        zvTest::MessageCapture capture;
+        zvaiPathfindingUtil::findPath(collection(), *r.m_input, *out);
+        out->m_visitedEdges.clear();
+        zvaiPathfindingUtil::findPath(collection(), *r.m_input, *out);
+        EXPECT_LE(capture.count("Output path should be empty initially."), 1);
+    }
+    out->removeReference();
+    r.m_input->m_searchParameters.m_up = at(0.0f, 0.0f, 2.0f);
+    zvTest::MessageCapture capture;
+    r.run(collection());
+    EXPECT_TRUE(capture.contains("Unnormalized \"up\" vector. Did you forget to set it?"));
+}
+
+TEST_F(GridPaths, SeveralGoalsReachTheNearestReachable)
+{
+    load(5, 4, s_wall);
+    PathRequest& r = request(0, 0, 4, 0);
+    // Goal 1 is nearer on the straight line but cut off entirely.
+    r.to(centre(4, 3), face(4, 3));
+    r.m_input->m_searchParameters.m_lineOfSightFlags = Params::NO_LINE_OF_SIGHT_CHECK;
+    const zvaiPathfindingUtil::FindPathOutput& out = r.run(collection());
+    ASSERT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    EXPECT_EQ(out.m_outputParameters.m_goalIndex, 1);
+    EXPECT_TRUE(out.m_pathOut.back().m_position.allEqual<3>(centre(4, 3), zvSimdReal(1e-5f)));
+}
+
+TEST_F(GridPaths, GoalsWithoutAFaceNeverBecomeNodes)
+{
+    load(3, 3);
+    PathRequest& r = request(0, 0, 2, 2);
+    r.m_input->m_goalFaceKeys.pushBack(ZVAI_INVALID_PACKED_KEY);
+    r.m_input->m_goalPoints.pushBack(centre(0, 0));
+    r.m_input->m_goalFaceKeys[0] = ZVAI_INVALID_PACKED_KEY;
+    r.m_input->m_goalFaceKeys.pushBack(face0(face(2, 2)));
+    r.m_input->m_goalPoints.pushBack(centre(2, 2));
+    r.m_input->m_searchParameters.m_lineOfSightFlags = Params::NO_LINE_OF_SIGHT_CHECK;
+    const zvaiPathfindingUtil::FindPathOutput& out = r.run(collection());
+    EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    EXPECT_EQ(out.m_outputParameters.m_goalIndex, 2);
+}
+
+TEST_F(GridPaths, OneFaceGivesNoEdgesAndTheStraightCost)
+{
+    load(1, 1);
+    PathRequest& r = m_request;
+    r.from(at(0.1f, 0.2f), 0).to(at(0.9f, 0.7f), 0);
+    r.m_input->m_searchParameters.m_lineOfSightFlags = Params::NO_LINE_OF_SIGHT_CHECK;
+    const zvaiPathfindingUtil::FindPathOutput& out = r.run(collection());
+    EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    EXPECT_TRUE(out.m_visitedEdges.isEmpty());
+    EXPECT_NEAR(out.m_outputParameters.m_pathLength, std::sqrt(0.8f * 0.8f + 0.5f * 0.5f), 1e-5f);
+    // A point agent takes the simple smoother (flags 0); the string puller marks the segment.
+    ASSERT_EQ(out.m_pathOut.getSize(), 2);
+    EXPECT_EQ(out.m_pathOut[0].m_flags, 0);
+    EXPECT_EQ(out.m_pathOut[1].m_flags, 0);
+    r.m_input->m_searchParameters.m_simpleRadiusThreshold = -1.0f;
+    const zvaiPathfindingUtil::FindPathOutput& pulled = r.run(collection());
+    ASSERT_EQ(pulled.m_pathOut.getSize(), 2);
+    EXPECT_EQ(pulled.m_pathOut[0].m_flags, zvaiPath::EDGE_TYPE_SEGMENT_START);
+    EXPECT_EQ(pulled.m_pathOut[1].m_flags, zvaiPath::EDGE_TYPE_SEGMENT_END);
+}
+
+TEST_F(GridPaths, SeededPairsMatchTheMidpointReference)
+{
+    const int n = 12;
+    const std::vector<int> holes = zvaiTest::randomHoles(n, n, 7);
+    load(n, n, holes);
+    zvPseudoRandomGenerator random(11);
+    int checked = 0;
+    for (int k = 0; k < 40; ++k)
+    {
+        const int a = random.getRandChar(n * n);
+        const int b = random.getRandChar(n * n);
+        if (zvaiTest::isHole(holes, a) || zvaiTest::isHole(holes, b))
+        {
+            continue;
+        }
+        PathRequest r;
+        r.from(centre(a % n, a / n), a).to(centre(b % n, b / n), b);
+        r.m_input->m_searchParameters.m_lineOfSightFlags = Params::NO_LINE_OF_SIGHT_CHECK;
+        r.m_input->m_searchParameters.m_useGrandparentDistanceCalculation = false;
+        const zvaiPathfindingUtil::FindPathOutput& out = r.run(collection());
+        const double reference =
+            zvaiTest::midpointDijkstra(collection(), centre(a % n, a / n), face0(a), centre(b % n, b / n), face0(b));
+        if (reference > 1e299)
+        {
+            EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_UNREACHABLE) << a << " -> " << b;
+            continue;
+        }
+        ASSERT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED) << a << " -> " << b;
+        EXPECT_NEAR(out.m_outputParameters.m_pathLength, reference, 1e-4 * zvMax2(reference, 1.0)) << a << " -> " << b;
+        ++checked;
+
+        // Line of sight and the grandparent correction never lengthen the route.
+        r.m_input->m_searchParameters.m_lineOfSightFlags = Params::EARLY_OUT_IF_NO_COST_MODIFIER;
+        r.m_input->m_searchParameters.m_useGrandparentDistanceCalculation = true;
+        EXPECT_LE(r.run(collection()).m_outputParameters.m_pathLength, reference * (1.0 + 1e-4) + 1e-4);
+    }
+    EXPECT_GT(checked, 10);
+}
+
+TEST_F(GridPaths, ThreadsGiveTheOneThreadResults)
+{
+    const int n = 10;
+    const std::vector<int> holes = zvaiTest::randomHoles(n, n, 3);
+    load(n, n, holes);
+    std::vector<std::pair<int, int>> pairs;
+    zvPseudoRandomGenerator random(5);
+    while (pairs.size() < 24)
+    {
+        const int a = random.getRandChar(n * n);
+        const int b = random.getRandChar(n * n);
+        if (!zvaiTest::isHole(holes, a) && !zvaiTest::isHole(holes, b))
+        {
+            pairs.push_back({a, b});
+        }
+    }
+    auto solve = [&](std::pair<int, int> p, std::vector<float>& out)
+    {
+        PathRequest r;
+        r.from(centre(p.first % n, p.first / n), p.first).to(centre(p.second % n, p.second / n), p.second);
+        r.m_input->m_agentInfo.m_diameter = 0.3f;
+        const zvaiPathfindingUtil::FindPathOutput& o = r.run(collection());
+        out.push_back(float(o.m_outputParameters.m_status));
+        out.push_back(o.m_outputParameters.m_pathLength);
+        for (zvaiPackedKey e : o.m_visitedEdges)
+        {
+            out.push_back(float(e));
+        }
+        for (const zvaiPath::PathPoint& q : o.m_pathOut)
+        {
+            out.push_back(q.m_position.getComponent<0>());
+            out.push_back(q.m_position.getComponent<1>());
+        }
+    };
+    std::vector<std::vector<float>> single(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i)
+    {
+        solve(pairs[i], single[i]);
+    }
+    std::vector<std::vector<float>> threaded(pairs.size());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                zvTest::ScopedThreadRouter router;
+                for (size_t i = size_t(t); i < pairs.size(); i += 8)
+                {
+                    solve(pairs[i], threaded[i]);
+                }
+            });
+    }
+    for (std::thread& t : threads)
+    {
+        t.join();
+    }
+    for (size_t i = 0; i < pairs.size(); ++i)
+    {
+        EXPECT_EQ(single[i], threaded[i]) << i;
+    }
+}
+
+TEST_F(GridPaths, ABareMeshIsSearchedThroughATemporaryCollection)
+{
+    zvaiNavMesh* mesh = zvaiTest::gridWithHoles(5, 4, s_wall);
+    m_nx = 5;
+    PathRequest& r = request(0, 0, 4, 0);
+    zvaiPathfindingUtil::findPathInCollection(*mesh, *r.m_input, *r.m_output);
+    EXPECT_EQ(r.m_output->m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    EXPECT_FALSE(r.m_output->m_visitedEdges.isEmpty());
+
+    r.m_input->m_searchParameters.m_useHierarchicalHeuristic = true;
+    zvaiPathfindingUtil::FindPathOutput* out = new zvaiPathfindingUtil::FindPathOutput();
+    zvTest::MessageCapture capture;
+    zvaiPathfindingUtil::findPathInCollection(*mesh, *r.m_input, *out);
+    EXPECT_TRUE(
+        capture.contains("Hierarchical heuristic not supported. Create a temporary zvaiStreamingCollection instead."));
+    out->removeReference();
+    mesh->removeReference();
+}
+
+TEST(zvaiFindPathStoreysTest, SeededPairsOnTwoStoreysMatchTheMidpointReference)
+{
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildTwoStoreys(*mesh);
+    zvaiTest::ClearanceWorld world(mesh);
+    world.add();
+    const zvaiStreamingCollection& collection = *world.m_collection;
+    const zvaiNavMeshInstance& instance = world.section(0);
+    auto centroid = [&](int f)
+    {
+        const zvaiNavMesh::Face& face = instance.getFace(f);
+        zvVector4f sum = zvVector4f::getConstant<ZV_QUADREAL_0>();
+        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+        {
+            sum.setAdd(sum, instance.getVertexPositionLocal(instance.getEdge(e).m_a));
+        }
+        sum.mul(zvSimdReal(1.0f / float(face.m_numEdges)));
+        return sum;
+    };
+    zvPseudoRandomGenerator random(17);
+    const int n = instance.getNumFaces();
+    int checked = 0;
+    for (int k = 0; k < 40; ++k)
+    {
+        const int a = random.getRandChar(n);
+        const int b = random.getRandChar(n);
+        PathRequest r;
+        r.from(centroid(a), a).to(centroid(b), b);
+        r.m_input->m_searchParameters.m_lineOfSightFlags = Params::NO_LINE_OF_SIGHT_CHECK;
+        r.m_input->m_searchParameters.m_useGrandparentDistanceCalculation = false;
+        const zvaiPathfindingUtil::FindPathOutput& out = r.run(collection);
+        const double reference = zvaiTest::midpointDijkstra(collection, centroid(a), face0(a), centroid(b), face0(b));
+        ASSERT_LT(reference, 1e299) << a << " -> " << b;
+        ASSERT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED) << a << " -> " << b;
+        EXPECT_NEAR(out.m_outputParameters.m_pathLength, reference, 1e-4 * zvMax2(reference, 1.0)) << a << " -> " << b;
+        r.m_input->m_searchParameters.m_lineOfSightFlags = Params::EARLY_OUT_IF_NO_COST_MODIFIER;
+        r.m_input->m_searchParameters.m_useGrandparentDistanceCalculation = true;
+        EXPECT_LE(r.run(collection).m_outputParameters.m_pathLength, reference * (1.0 + 1e-4) + 1e-4);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 40);
+}
