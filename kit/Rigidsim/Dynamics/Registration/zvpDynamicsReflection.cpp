@@ -40,6 +40,11 @@
 #include <Rigidsim/Dynamics/World/zvpPhysicsSystem.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintInstanceReflection.h>
+#include <Rigidsim/Dynamics/Entity/zvpEntityReflection.h>
+#include <Rigidsim/Dynamics/Motion/zvpMotionReflection.h>
+#include <Rigidsim/Dynamics/Registration/zvpRecordTables.h>
+#include <Rigidsim/Dynamics/World/zvpWorldObjectReflection.h>
 
 // The reflected names of nested records.
 typedef zvpBreakableMultiMaterial::InverseMapping zvpBreakableMultiMaterialInverseMapping;
@@ -166,6 +171,28 @@ namespace
     }
 } // namespace
 
+// Versions and flags of records that declare no tables yet.
+#define ZVP_RECORD_VERSION(CLASS, VERSION, FLAGS)                                                                      \
+    template <> struct zvpRecordTables<CLASS> : zvpNoRecordTables                                                      \
+    {                                                                                                                  \
+        static constexpr int s_version = VERSION;                                                                      \
+        static constexpr zvUint32 s_flags = FLAGS;                                                                     \
+    };
+ZVP_RECORD_VERSION(zvpBreakableBody, 1, 0)
+ZVP_RECORD_VERSION(zvpMassChangerModifierConstraintAtom, 1, 0)
+ZVP_RECORD_VERSION(zvpModifierConstraintAtom, 1, 0)
+ZVP_RECORD_VERSION(zvpBallSocketChainData, 1, 0)
+ZVP_RECORD_VERSION(zvpMalleableConstraintData, 1, 0)
+ZVP_RECORD_VERSION(zvpDefaultWorldMemoryWatchDog, 1, 0)
+ZVP_RECORD_VERSION(zvpConstraintChainInstance, 1, 0)
+ZVP_RECORD_VERSION(zvpBreakableShape, 1, 0)
+ZVP_RECORD_VERSION(zvpBreakableConstraintData, 2, 0)
+ZVP_RECORD_VERSION(zvpSimpleShapePhantomCollisionDetail, 0, zvClass::FLAGS_NOT_SERIALIZABLE)
+#undef ZVP_RECORD_VERSION
+
+// Every record of this unit, the stand-ins of the finish-hook forms included, is built from its declared tables.
+#undef ZVP_DEFINE_CLASS_RECORD
+#define ZVP_DEFINE_CLASS_RECORD(CLASS, PARENT) ZVP_DEFINE_DECLARED_RECORD(CLASS, PARENT)
 #define ZVP_DEFINE_DYNAMICS_RECORD(CLASS, PARENT) ZVP_DEFINE_CLASS_RECORD(CLASS, PARENT)
 ZVP_DYNAMICS_RECORD_CLASSES(ZVP_DEFINE_DYNAMICS_RECORD)
 #undef ZVP_DEFINE_DYNAMICS_RECORD

@@ -42,6 +42,7 @@ struct zvpSimpleContactConstraintAtom;
     X(zvpMalleableConstraintData, &zvpConstraintDataClass, &wrapperFix<zvpMalleableConstraintData>)                    \
     X(zvpBreakableConstraintData, &zvpConstraintDataClass, &wrapperFix<zvpBreakableConstraintData>)                    \
     X(zvpSimulation, &zvReferencedObjectClass, ZV_NULL)                                                                \
+    X(zvpWorld, &zvReferencedObjectClass, ZV_NULL)                                                                     \
     X(zvpDefaultWorldMemoryWatchDog, &zvWorldMemoryAvailableWatchDogClass, ZV_NULL)
 
 /// Classes that bring their own finish function.
@@ -86,8 +87,7 @@ struct zvpSimpleContactConstraintAtom;
     X(zvpViscousSurfaceModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                        \
     X(zvpMovingSurfaceModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                         \
     X(zvpIgnoreModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                                \
-    X(zvpCenterOfMassChangerModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                   \
-    X(zvpWorld, &zvReferencedObjectClass)
+    X(zvpCenterOfMassChangerModifierConstraintAtom, &zvpModifierConstraintAtomClass)
 
 #define ZVP_DECLARE_DYNAMICS_HOOKS(CLASS, PARENT, FIX) ZVP_DECLARE_FINISH_HOOKS(CLASS)
 #define ZVP_DECLARE_DYNAMICS_RECORD(CLASS, PARENT) ZVP_DECLARE_CLASS_RECORD(CLASS)

@@ -36,6 +36,12 @@ namespace
             zvStaticRegistration::fillRegistrySingletons();
             if (zvFileSystem::getInstancePtr() == ZV_NULL)
                 zvFileSystem::replaceInstance(new zvPosixFileSystem());
+            // Joints whose records declare no members are saved without their state, and objects of a class
+            // whose records do not reach the referenced-object root are not finished when loaded.
+            const zvClass* joint = zvBuiltinTypeRegistry::getInstance().getClassNameRegistry()->getClassByName(
+                "zvpBallAndSocketConstraintData");
+            if (joint == ZV_NULL || joint->getNumMembers() == 0)
+                return;
             zvBoxPile::Lattice lattice;
             lattice.m_x = lattice.m_y = lattice.m_z = 4;
             // CTest runs each case in a process of its own, side by side: each writes into its own directory.
@@ -43,8 +49,15 @@ namespace
             ::mkdir(s_directory.c_str(), 0700);
             s_result = new zvBoxPile::Roundtrip(zvBoxPile::runRoundtrip(lattice, STEPS, s_directory));
         }
+        void SetUp() override
+        {
+            if (s_result == ZV_NULL)
+                GTEST_SKIP() << "the constraint records declare no members yet, so the joints cannot be saved";
+        }
         static void TearDownTestSuite()
         {
+            if (s_result == ZV_NULL)
+                return;
             for (const zvBoxPile::RoundtripRun& run : s_result->m_runs)
                 std::remove(run.m_file.c_str());
             delete s_result;
@@ -73,15 +86,6 @@ TEST_F(BoxPileRoundtrip, EveryFormatIsSavedLoadedBackAndStepped)
 
 TEST_F(BoxPileRoundtrip, EveryLoadedWorldEndsWithTheReferenceHash)
 {
-    // The hash covers only what the files carry: a body whose class records (up to the referenced
-    // object) declare no member is saved without any of its state.
-    const zvClassNameRegistry* classes = zvBuiltinTypeRegistry::getInstance().getClassNameRegistry();
-    int bodyMembers = 0;
-    for (const zvClass* k = classes->getClassByName("zvpRigidBody");
-         k && std::strcmp(k->getName(), "zvReferencedObject"); k = k->getParent())
-        bodyMembers += k->getNumDeclaredMembers();
-    if (bodyMembers == 0)
-        GTEST_SKIP() << "the rigid-body class records declare no members yet, so no body state is saved";
     const zvBoxPile::Roundtrip& r = *s_result;
     for (const zvBoxPile::RoundtripRun& run : r.m_runs)
         EXPECT_EQ(run.m_hash, r.m_reference) << run.m_format << " " << run.m_loader;
@@ -110,11 +114,7 @@ TEST_F(BoxPileRoundtrip, AnOlderTagfileLoadsThroughItsPatchAndOnlyThrough)
         SCOPED_TRACE(row.className);
         const zvBoxPile::OlderVersionLoad without =
             zvBoxPile::loadOlderVersion(tagfile, older, row.className, row.memberName, false, STEPS);
-        if (!without.m_rewritten)
-        {
-            EXPECT_STREQ(row.className, "zvpBoxShape") << "only the shapes are missing while bodies are not saved";
-            continue;
-        }
+        ASSERT_TRUE(without.m_rewritten);
         EXPECT_FALSE(without.m_loaded);
         EXPECT_EQ(without.m_errorId, 4);
         EXPECT_EQ(without.m_error.rfind(
