@@ -195,6 +195,12 @@ ZVP_RECORD_VERSION(zvpSimpleShapePhantomCollisionDetail, 0, zvClass::FLAGS_NOT_S
 #define ZVP_DEFINE_CLASS_RECORD(CLASS, PARENT) ZVP_DEFINE_DECLARED_RECORD(CLASS, PARENT)
 #define ZVP_DEFINE_DYNAMICS_RECORD(CLASS, PARENT) ZVP_DEFINE_CLASS_RECORD(CLASS, PARENT)
 ZVP_DYNAMICS_RECORD_CLASSES(ZVP_DEFINE_DYNAMICS_RECORD)
+ZVP_DYNAMICS_CONSTANT_CLASSES(ZVP_DEFINE_DYNAMICS_RECORD)
+// Plain records finish with their owners; their type infos only name and size them.
+#define ZVP_DEFINE_CONSTANT_TYPE_INFO(CLASS, PARENT)                                                                   \
+    ZV_TYPE_INFO_CONSTANT(CLASS, CLASS, ZV_NULL, zvCleanupInPlace<CLASS>);
+ZVP_DYNAMICS_CONSTANT_CLASSES(ZVP_DEFINE_CONSTANT_TYPE_INFO)
+#undef ZVP_DEFINE_CONSTANT_TYPE_INFO
 #undef ZVP_DEFINE_DYNAMICS_RECORD
 ZVP_DYNAMICS_HOOKED_CLASSES(ZVP_DEFINE_FINISH_HOOKS)
 ZVP_DYNAMICS_SELF_FINISHED_CLASSES(ZVP_DEFINE_OWN_FINISH_HOOKS)
@@ -227,6 +233,86 @@ const void* zvpWorldCinfo_getVtable()
 
 constinit zvTypeInfo zvpWorldCinfoTypeInfo("zvpWorldCinfo", "!zvpWorldCinfo", zvpWorldCinfo_finishCtor,
                                            zvpWorldCinfo_cleanup, ZV_NULL, int(sizeof(zvpWorldCinfo)));
+
+namespace
+{
+    const zvClass* const s_linkOrder[] = {
+        &zvpWorldObjectClass,
+        &zvpUnaryActionClass,
+        &zvpShapePhantomClass,
+        &zvpPhantomClass,
+        &zvpMotionClass,
+        &zvpConstraintChainDataClass,
+        &zvpBreakableMultiMaterialInverseMappingDescriptorClass,
+        &zvpBreakableMultiMaterialInverseMappingClass,
+        &zvpBreakableMultiMaterialClass,
+        &zvpBreakableMaterialClass,
+        &zvpBreakableBodyControllerClass,
+        &zvpBreakableBodyClass,
+        &zvpBinaryActionClass,
+        &zvpActionClass,
+        &zvWorldMemoryAvailableWatchDogClass,
+        &zvpPoweredChainDataConstraintInfoClass,
+        &zvpPoweredChainDataClass,
+        &zvpCenterOfMassChangerModifierConstraintAtomClass,
+        &zvpIgnoreModifierConstraintAtomClass,
+        &zvpMassChangerModifierConstraintAtomClass,
+        &zvpModifierConstraintAtomClass,
+        &zvpMovingSurfaceModifierConstraintAtomClass,
+        &zvpSoftContactModifierConstraintAtomClass,
+        &zvpViscousSurfaceModifierConstraintAtomClass,
+        &zvpStiffSpringChainDataConstraintInfoClass,
+        &zvpStiffSpringChainDataClass,
+        &zvpSimpleShapePhantomCollisionDetailClass,
+        &zvpSimpleShapePhantomClass,
+        &zvpSimpleContactConstraintAtomClass,
+        &zvpPairCollisionFilterMapPairFilterKeyOverrideTypeClass,
+        &zvpPairCollisionFilterClass,
+        &zvpMaterialClass,
+        &zvpGenericConstraintDataSchemeConstraintInfoClass,
+        &zvpGenericConstraintDataSchemeClass,
+        &zvpEntitySmallArraySerializeOverrideTypeClass,
+        &zvpEntitySpuCollisionCallbackClass,
+        &zvpEntityExtendedListenersClass,
+        &zvpEntityClass,
+        &zvpConstraintInstanceSmallArraySerializeOverrideTypeClass,
+        &zvpConstraintInstanceClass,
+        &zvpBallSocketChainDataConstraintInfoClass,
+        &zvpBallSocketChainDataClass,
+        &zvpWorldCinfoClass,
+        &zvpWorldClass,
+        &zvpThinBoxMotionClass,
+        &zvpStaticCompoundShapeBreakableMaterialClass,
+        &zvpSphereMotionClass,
+        &zvpSimulationClass,
+        &zvpSimpleBreakableMaterialClass,
+        &zvpRigidBodyClass,
+        &zvpPhysicsSystemClass,
+        &zvpKeyframedRigidMotionClass,
+        &zvpMaxSizeMotionClass,
+        &zvpMalleableConstraintDataClass,
+        &zvpListShapeBreakableMaterialClass,
+        &zvpGenericConstraintDataClass,
+        &zvpFixedRigidMotionClass,
+        &zvpExtendedMeshShapeBreakableMaterialClass,
+        &zvpDefaultWorldMemoryWatchDogClass,
+        &zvpConstraintCollisionFilterClass,
+        &zvpConstraintChainInstanceActionClass,
+        &zvpConstraintChainInstanceClass,
+        &zvpCharacterMotionClass,
+        &zvpCachingShapePhantomClass,
+        &zvpBreakableShapeClass,
+        &zvpBreakableConstraintDataClass,
+        &zvpBoxMotionClass,
+        &zvpAabbPhantomClass,
+        ZV_NULL,
+    };
+} // namespace
+
+const zvClass* const* zvpDynamicsReflection_getClassList()
+{
+    return s_linkOrder;
+}
 
 void zvpDynamicsReflection_setVtables()
 {
