@@ -7,6 +7,7 @@
 #include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
 #include <Common/Base/Types/Geometry/LocalFrame/zvLocalFrame.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
+#include <Rigidsim/Dynamics/Motion/zvpMotionReflection.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Dynamics/Registration/zvpRecordTables.h>
 
@@ -81,12 +82,6 @@ template <> struct zvpRecordTables<zvpEntity> : zvpNoRecordTables
     };
     static constexpr zvClassEnum s_enums[] = {ZV_ENUM("SpuCollisionCallbackEventFilter", s_eventFilterItems)};
 
-    // The motion is stored as the motion it is, whatever the embedded slot's class.
-    static constexpr zvDataObjectTypeAttribute s_motionType = {"zvpMotion"};
-    static constexpr zvCustomAttributesAttribute s_motionAttributeList[] = {
-        {"zv.DataObjectType", zvpAttributeValue(s_motionType, zvDataObjectTypeAttributeClass)}};
-    static constexpr zvCustomAttributes s_motionAttributes = {s_motionAttributeList, 1};
-
     static constexpr int IGNORED = zvClassMember::SERIALIZE_IGNORED;
     static constexpr zvClassMember s_members[] = {
         ZV_MEMBER(C, m_material, STRUCT, VOID, &zvpMaterialClass),
@@ -107,7 +102,9 @@ template <> struct zvpRecordTables<zvpEntity> : zvpNoRecordTables
         ZV_MEMBER(C, m_responseModifierFlags, UINT8, VOID),
         ZV_MEMBER(C, m_uid, UINT32, VOID),
         ZV_MEMBER(C, m_spuCollisionCallback, STRUCT, VOID, &zvpEntitySpuCollisionCallbackClass),
-        zvpWithAttributes(ZV_MEMBER(C, m_motion, STRUCT, VOID, &zvpMaxSizeMotionClass), s_motionAttributes),
+        // The motion is stored as the motion it is, whatever the embedded slot's class.
+        zvpWithAttributes(ZV_MEMBER(C, m_motion, STRUCT, VOID, &zvpMaxSizeMotionClass),
+                          zvpRecordTables<zvpMotion>::s_savedAttributes),
         ZV_MEMBER(C, m_contactListeners, STRUCT, VOID, &zvpEntitySmallArraySerializeOverrideTypeClass, ZV_NULL,
                   IGNORED),
         ZV_MEMBER(C, m_actions, STRUCT, VOID, &zvpEntitySmallArraySerializeOverrideTypeClass, ZV_NULL, IGNORED),

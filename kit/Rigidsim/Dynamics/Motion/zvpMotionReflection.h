@@ -25,7 +25,7 @@ template <> struct zvpRecordTables<zvpMotion> : zvpNoRecordTables
     };
     static constexpr zvClassEnum s_enums[] = {ZV_ENUM("MotionType", s_motionTypeItems)};
 
-    // The saved motion is stored as the motion it is.
+    // A saved motion, and the motion an entity embeds, are stored as the motion they are.
     static constexpr zvDataObjectTypeAttribute s_savedType = {"zvpMotion"};
     static constexpr zvCustomAttributesAttribute s_savedAttributeList[] = {
         {"zv.DataObjectType", zvpAttributeValue(s_savedType, zvDataObjectTypeAttributeClass)}};
