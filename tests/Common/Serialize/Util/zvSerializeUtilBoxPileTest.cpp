@@ -9,7 +9,15 @@
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/System/Io/Platform/Posix/zvPosixFileSystem.h>
 #include <Common/Base/System/zvBaseSystem.h>
+#include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Serialize/Resource/zvResource.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+#include <Common/Serialize/Util/zvSerializeUtil.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/zvpPhysicsSystem.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Utilities/Serialize/zvpPhysicsData.h>
+#include <Rigidsim/Utilities/Serialize/zvpUtilitiesSerializeReflection.h>
 
 #include <Support/zvTestSupport.h>
 
@@ -67,6 +75,14 @@ namespace
         static std::string s_directory;
     };
     zvBoxPile::Roundtrip* BoxPileRoundtrip::s_result = ZV_NULL;
+
+    /// Bodies outside a world are destroyed under their own marks.
+    void markBodiesForWrite(const zvpPhysicsData& data)
+    {
+        for (const zvpPhysicsSystem* system : data.getPhysicsSystems())
+            for (zvpRigidBody* body : system->getRigidBodies())
+                body->markForWrite();
+    }
     std::string BoxPileRoundtrip::s_directory;
 } // namespace
 
@@ -132,4 +148,52 @@ TEST_F(BoxPileRoundtrip, AnOlderTagfileLoadsThroughItsPatchAndOnlyThrough)
         EXPECT_EQ(with.m_hash, direct.m_hash) << "the patched file steps as the current one";
     }
     std::remove(older.c_str());
+}
+
+// Without joints: the bodies' motions (stored as the motion each body has), materials and world
+// objects go through both tagfile formats and step to the hash of the data never saved.
+TEST(BoxPileBodies, TagfilesCarryTheBodiesState)
+{
+    zvModuleRegistration::registerModule();
+    zvBaseSystem::initSingletons();
+    zvStaticRegistration::fillRegistrySingletons();
+    zvBoxPile::Lattice lattice;
+    lattice.m_x = lattice.m_y = lattice.m_z = 2;
+    zvBoxPile::Scene scene(lattice);
+    zvpPhysicsData* data = new zvpPhysicsData();
+    scene.m_world->markForWrite();
+    data->fillFromWorld(scene.m_world, false);
+    for (const zvpPhysicsSystem* system : data->getPhysicsSystems())
+        scene.m_world->removePhysicsSystem(system);
+    scene.m_world->unmarkForWrite();
+    // Saved at step 0; the reference then steps the very bodies saved.
+    const int formats[] = {int(zvSerializeUtil::SAVE_DEFAULT), int(zvSerializeUtil::SAVE_XML)};
+    zvArrayStreamWriter::ByteArray files[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        zvArrayStreamWriter stream(&files[i], zvArrayStreamWriter::ARRAY_BORROW);
+        ASSERT_EQ(zvSerializeUtil::saveTagfile(data, zvpPhysicsDataClass, &stream,
+                                               zvSerializeUtil::SaveOptions(zvUint32(formats[i]))),
+                  ZV_SUCCESS);
+    }
+    const int numSystems = data->getPhysicsSystems().getSize();
+    const int numBodies = data->getPhysicsSystems()[0]->getRigidBodies().getSize();
+    const zvUint32 reference = zvBoxPile::stepAndHash(*data, STEPS);
+    markBodiesForWrite(*data);
+    data->removeReference();
+    for (const zvArrayStreamWriter::ByteArray& file : files)
+    {
+        SCOPED_TRACE(&file == &files[0] ? "binary" : "xml");
+        zvSerializeUtil::ErrorDetails errors;
+        zvResource* resource = zvSerializeUtil::loadFromBuffer(file.begin(), file.getSize(), &errors);
+        ASSERT_NE(resource, nullptr) << errors.defaultMessage.cString();
+        const zvpPhysicsData* loaded = static_cast<const zvpPhysicsData*>(
+            resource->getContentsPointer("zvpPhysicsData", zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry()));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->getPhysicsSystems().getSize(), numSystems);
+        EXPECT_EQ(loaded->getPhysicsSystems()[0]->getRigidBodies().getSize(), numBodies);
+        EXPECT_EQ(zvBoxPile::stepAndHash(*loaded, STEPS), reference);
+        markBodiesForWrite(*loaded);
+        resource->removeReference();
+    }
 }
