@@ -65,7 +65,7 @@ namespace zvTest
         MessageCapture capture;
 
         EXPECT_GT(record.getObjectSize(), 0);
-        EXPECT_EQ(record.getFlags(), 0u);
+        EXPECT_EQ(record.getFlags() & ~zvUint32(zvClass::FLAGS_NOT_SERIALIZABLE), 0u);
         const int dataStart = inheritedDataEnd(record.getParent());
         int previousEnd = dataStart;
         std::set<std::string> names;

@@ -182,6 +182,8 @@ namespace
 
     const zvTypeInfo* typeInfoOf(const zvClass& k, bool& listed)
     {
+        // The static lists are filled by the module's registration (a second call changes nothing).
+        zvModuleRegistration::registerModule();
         const zvClass* const* classes = zvStaticRegistration::getStaticClassList();
         const zvTypeInfo* const* infos = zvStaticRegistration::getStaticTypeInfoList();
         bool infosEnded = false;

@@ -97,8 +97,9 @@ zvpConstraintInstance::~zvpConstraintInstance()
 {
     ZV_ASSERT(0x733aae9d, m_owner == ZV_NULL, "zvpConstraintInstance has an owner and should not be deleted.");
     zvpConstraintCallbackUtil::fireConstraintDeleted(this);
+    // Entities and data of the same loaded block are not counted and may already be cleaned up with it.
     for (zvpEntity* entity : m_entities)
-        if (entity != ZV_NULL)
+        if (entity != ZV_NULL && zvReferencedObject::isCounted(entity))
             entity->removeReference();
     zvpConstraintAtom* atom = m_constraintModifiers;
     while (atom != ZV_NULL && atom->isModifierType())
@@ -107,7 +108,7 @@ zvpConstraintInstance::~zvpConstraintInstance()
         atom = modifier->m_child;
         zvMemoryRouter::getInstance().heap().freeBlock(modifier, modifier->m_modifierAtomSize);
     }
-    if (m_data != ZV_NULL)
+    if (m_data != ZV_NULL && zvReferencedObject::isCounted(m_data))
         m_data->removeReference();
 }
 

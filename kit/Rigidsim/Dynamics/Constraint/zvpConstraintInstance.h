@@ -184,7 +184,7 @@ public:
     zvUint8 m_vovevavevivRemapInfo;
     zvSmallArray<zvpConstraintListener*> m_listeners;
     zvStringPtr m_name;
-    zvUint32 m_userData;
+    zvUlong m_userData;
     zvConstraintInternal* m_internal;
     zvUint32 m_uid;
 };

@@ -15,6 +15,8 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
+#include <cstddef>
+
 namespace
 {
     constexpr int SLAVE_ORDER_WARNING = 0xad901260;
@@ -155,7 +157,12 @@ void zvpEntity::finishLoadedEntity(int finishFlag)
         return;
     }
     void* motion = &m_motion;
-    switch (m_motion.m_type)
+    // The embedded motion has no virtual table until it is finished below: its type is read as a byte.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    const zvUint8 motionType = static_cast<const zvUint8*>(motion)[offsetof(zvpMotion, m_type)];
+#pragma GCC diagnostic pop
+    switch (motionType)
     {
     case zvpMotion::MOTION_SPHERE_INERTIA:
         zvpMotion::finishLoaded<zvpSphereMotion>(motion, finishFlag);
@@ -176,7 +183,7 @@ void zvpEntity::finishLoadedEntity(int finishFlag)
         zvpMotion::finishLoaded<zvpCharacterMotion>(motion, finishFlag);
         break;
     default:
-        ZV_ASSERT(0x5ba44035, false, "false\nInvalid motion type " << int(m_motion.m_type));
+        ZV_ASSERT(0x5ba44035, false, "false\nInvalid motion type " << int(motionType));
         zvpMotion::finishLoaded<zvpMaxSizeMotion>(motion, finishFlag);
         break;
     }

@@ -40,6 +40,11 @@
 #include <Rigidsim/Dynamics/World/zvpPhysicsSystem.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintInstanceReflection.h>
+#include <Rigidsim/Dynamics/Entity/zvpEntityReflection.h>
+#include <Rigidsim/Dynamics/Motion/zvpMotionReflection.h>
+#include <Rigidsim/Dynamics/Registration/zvpRecordTables.h>
+#include <Rigidsim/Dynamics/World/zvpWorldObjectReflection.h>
 
 // The reflected names of nested records.
 typedef zvpBreakableMultiMaterial::InverseMapping zvpBreakableMultiMaterialInverseMapping;
@@ -166,8 +171,36 @@ namespace
     }
 } // namespace
 
+// Versions and flags of records that declare no tables yet.
+#define ZVP_RECORD_VERSION(CLASS, VERSION, FLAGS)                                                                      \
+    template <> struct zvpRecordTables<CLASS> : zvpNoRecordTables                                                      \
+    {                                                                                                                  \
+        static constexpr int s_version = VERSION;                                                                      \
+        static constexpr zvUint32 s_flags = FLAGS;                                                                     \
+    };
+ZVP_RECORD_VERSION(zvpBreakableBody, 1, 0)
+ZVP_RECORD_VERSION(zvpMassChangerModifierConstraintAtom, 1, 0)
+ZVP_RECORD_VERSION(zvpModifierConstraintAtom, 1, 0)
+ZVP_RECORD_VERSION(zvpBallSocketChainData, 1, 0)
+ZVP_RECORD_VERSION(zvpMalleableConstraintData, 1, 0)
+ZVP_RECORD_VERSION(zvpDefaultWorldMemoryWatchDog, 1, 0)
+ZVP_RECORD_VERSION(zvpConstraintChainInstance, 1, 0)
+ZVP_RECORD_VERSION(zvpBreakableShape, 1, 0)
+ZVP_RECORD_VERSION(zvpBreakableConstraintData, 2, 0)
+ZVP_RECORD_VERSION(zvpSimpleShapePhantomCollisionDetail, 0, zvClass::FLAGS_NOT_SERIALIZABLE)
+#undef ZVP_RECORD_VERSION
+
+// Every record of this unit, the stand-ins of the finish-hook forms included, is built from its declared tables.
+#undef ZVP_DEFINE_CLASS_RECORD
+#define ZVP_DEFINE_CLASS_RECORD(CLASS, PARENT) ZVP_DEFINE_DECLARED_RECORD(CLASS, PARENT)
 #define ZVP_DEFINE_DYNAMICS_RECORD(CLASS, PARENT) ZVP_DEFINE_CLASS_RECORD(CLASS, PARENT)
 ZVP_DYNAMICS_RECORD_CLASSES(ZVP_DEFINE_DYNAMICS_RECORD)
+ZVP_DYNAMICS_CONSTANT_CLASSES(ZVP_DEFINE_DYNAMICS_RECORD)
+// Plain records finish with their owners; their type infos only name and size them.
+#define ZVP_DEFINE_CONSTANT_TYPE_INFO(CLASS, PARENT)                                                                   \
+    ZV_TYPE_INFO_CONSTANT(CLASS, CLASS, ZV_NULL, zvCleanupInPlace<CLASS>);
+ZVP_DYNAMICS_CONSTANT_CLASSES(ZVP_DEFINE_CONSTANT_TYPE_INFO)
+#undef ZVP_DEFINE_CONSTANT_TYPE_INFO
 #undef ZVP_DEFINE_DYNAMICS_RECORD
 ZVP_DYNAMICS_HOOKED_CLASSES(ZVP_DEFINE_FINISH_HOOKS)
 ZVP_DYNAMICS_SELF_FINISHED_CLASSES(ZVP_DEFINE_OWN_FINISH_HOOKS)
@@ -200,6 +233,86 @@ const void* zvpWorldCinfo_getVtable()
 
 constinit zvTypeInfo zvpWorldCinfoTypeInfo("zvpWorldCinfo", "!zvpWorldCinfo", zvpWorldCinfo_finishCtor,
                                            zvpWorldCinfo_cleanup, ZV_NULL, int(sizeof(zvpWorldCinfo)));
+
+namespace
+{
+    const zvClass* const s_linkOrder[] = {
+        &zvpWorldObjectClass,
+        &zvpUnaryActionClass,
+        &zvpShapePhantomClass,
+        &zvpPhantomClass,
+        &zvpMotionClass,
+        &zvpConstraintChainDataClass,
+        &zvpBreakableMultiMaterialInverseMappingDescriptorClass,
+        &zvpBreakableMultiMaterialInverseMappingClass,
+        &zvpBreakableMultiMaterialClass,
+        &zvpBreakableMaterialClass,
+        &zvpBreakableBodyControllerClass,
+        &zvpBreakableBodyClass,
+        &zvpBinaryActionClass,
+        &zvpActionClass,
+        &zvWorldMemoryAvailableWatchDogClass,
+        &zvpPoweredChainDataConstraintInfoClass,
+        &zvpPoweredChainDataClass,
+        &zvpCenterOfMassChangerModifierConstraintAtomClass,
+        &zvpIgnoreModifierConstraintAtomClass,
+        &zvpMassChangerModifierConstraintAtomClass,
+        &zvpModifierConstraintAtomClass,
+        &zvpMovingSurfaceModifierConstraintAtomClass,
+        &zvpSoftContactModifierConstraintAtomClass,
+        &zvpViscousSurfaceModifierConstraintAtomClass,
+        &zvpStiffSpringChainDataConstraintInfoClass,
+        &zvpStiffSpringChainDataClass,
+        &zvpSimpleShapePhantomCollisionDetailClass,
+        &zvpSimpleShapePhantomClass,
+        &zvpSimpleContactConstraintAtomClass,
+        &zvpPairCollisionFilterMapPairFilterKeyOverrideTypeClass,
+        &zvpPairCollisionFilterClass,
+        &zvpMaterialClass,
+        &zvpGenericConstraintDataSchemeConstraintInfoClass,
+        &zvpGenericConstraintDataSchemeClass,
+        &zvpEntitySmallArraySerializeOverrideTypeClass,
+        &zvpEntitySpuCollisionCallbackClass,
+        &zvpEntityExtendedListenersClass,
+        &zvpEntityClass,
+        &zvpConstraintInstanceSmallArraySerializeOverrideTypeClass,
+        &zvpConstraintInstanceClass,
+        &zvpBallSocketChainDataConstraintInfoClass,
+        &zvpBallSocketChainDataClass,
+        &zvpWorldCinfoClass,
+        &zvpWorldClass,
+        &zvpThinBoxMotionClass,
+        &zvpStaticCompoundShapeBreakableMaterialClass,
+        &zvpSphereMotionClass,
+        &zvpSimulationClass,
+        &zvpSimpleBreakableMaterialClass,
+        &zvpRigidBodyClass,
+        &zvpPhysicsSystemClass,
+        &zvpKeyframedRigidMotionClass,
+        &zvpMaxSizeMotionClass,
+        &zvpMalleableConstraintDataClass,
+        &zvpListShapeBreakableMaterialClass,
+        &zvpGenericConstraintDataClass,
+        &zvpFixedRigidMotionClass,
+        &zvpExtendedMeshShapeBreakableMaterialClass,
+        &zvpDefaultWorldMemoryWatchDogClass,
+        &zvpConstraintCollisionFilterClass,
+        &zvpConstraintChainInstanceActionClass,
+        &zvpConstraintChainInstanceClass,
+        &zvpCharacterMotionClass,
+        &zvpCachingShapePhantomClass,
+        &zvpBreakableShapeClass,
+        &zvpBreakableConstraintDataClass,
+        &zvpBoxMotionClass,
+        &zvpAabbPhantomClass,
+        ZV_NULL,
+    };
+} // namespace
+
+const zvClass* const* zvpDynamicsReflection_getClassList()
+{
+    return s_linkOrder;
+}
 
 void zvpDynamicsReflection_setVtables()
 {

@@ -12,7 +12,7 @@ class zvpGenericConstraintDataScheme;
 struct zvpSimpleContactConstraintAtom;
 
 #define ZVP_DYNAMICS_HOOKED_CLASSES(X)                                                                                 \
-    X(zvpConstraintInstance, ZV_NULL, &instanceFix<zvpConstraintInstance>)                                             \
+    X(zvpConstraintInstance, &zvReferencedObjectClass, &instanceFix<zvpConstraintInstance>)                            \
     X(zvpConstraintChainInstance, &zvpConstraintInstanceClass, &instanceFix<zvpConstraintChainInstance>)               \
     X(zvpConstraintChainInstanceAction, &zvpActionClass, &chainActionFix)                                              \
     X(zvpBallSocketChainData, &zvpConstraintChainDataClass, &dataFix<zvpBallSocketChainData>)                          \
@@ -20,11 +20,11 @@ struct zvpSimpleContactConstraintAtom;
     X(zvpPoweredChainData, &zvpConstraintChainDataClass, &dataFix<zvpPoweredChainData>)                                \
     X(zvpGenericConstraintData, &zvpConstraintDataClass, &dataFix<zvpGenericConstraintData>)                           \
     X(zvpBoxMotion, &zvpMotionClass, &motionFix<zvpBoxMotion>)                                                         \
-    X(zvpThinBoxMotion, &zvpMotionClass, &motionFix<zvpThinBoxMotion>)                                                 \
+    X(zvpThinBoxMotion, &zvpBoxMotionClass, &motionFix<zvpThinBoxMotion>)                                              \
     X(zvpSphereMotion, &zvpMotionClass, &motionFix<zvpSphereMotion>)                                                   \
     X(zvpKeyframedRigidMotion, &zvpMotionClass, &motionFix<zvpKeyframedRigidMotion>)                                   \
-    X(zvpMaxSizeMotion, &zvpMotionClass, &motionFix<zvpMaxSizeMotion>)                                                 \
-    X(zvpFixedRigidMotion, &zvpMotionClass, &motionFix<zvpFixedRigidMotion>)                                           \
+    X(zvpMaxSizeMotion, &zvpKeyframedRigidMotionClass, &motionFix<zvpMaxSizeMotion>)                                   \
+    X(zvpFixedRigidMotion, &zvpKeyframedRigidMotionClass, &motionFix<zvpFixedRigidMotion>)                             \
     X(zvpCharacterMotion, &zvpMotionClass, &motionFix<zvpCharacterMotion>)                                             \
     X(zvpAabbPhantom, &zvpPhantomClass, &aabbPhantomFix)                                                               \
     X(zvpSimpleShapePhantom, &zvpShapePhantomClass, &shapePhantomFix<zvpSimpleShapePhantom>)                           \
@@ -42,6 +42,7 @@ struct zvpSimpleContactConstraintAtom;
     X(zvpMalleableConstraintData, &zvpConstraintDataClass, &wrapperFix<zvpMalleableConstraintData>)                    \
     X(zvpBreakableConstraintData, &zvpConstraintDataClass, &wrapperFix<zvpBreakableConstraintData>)                    \
     X(zvpSimulation, &zvReferencedObjectClass, ZV_NULL)                                                                \
+    X(zvpWorld, &zvReferencedObjectClass, ZV_NULL)                                                                     \
     X(zvpDefaultWorldMemoryWatchDog, &zvWorldMemoryAvailableWatchDogClass, ZV_NULL)
 
 /// Classes that bring their own finish function.
@@ -57,26 +58,30 @@ struct zvpSimpleContactConstraintAtom;
     X(zvWorldMemoryAvailableWatchDog)
 #define ZVP_DYNAMICS_OUTSIDE_HOOKED(X) X(zvpWorldCinfo)
 
+/// Records without a type info (abstract bases).
 #define ZVP_DYNAMICS_RECORD_CLASSES(X)                                                                                 \
-    X(zvpMotion, ZV_NULL)                                                                                              \
+    X(zvpMotion, &zvReferencedObjectClass)                                                                             \
     X(zvpConstraintChainData, &zvpConstraintDataClass)                                                                 \
+    X(zvpWorldObject, &zvReferencedObjectClass)                                                                        \
+    X(zvpPhantom, &zvpWorldObjectClass)                                                                                \
+    X(zvpShapePhantom, &zvpPhantomClass)                                                                               \
+    X(zvpBreakableMaterial, &zvReferencedObjectClass)                                                                  \
+    X(zvpBreakableMultiMaterial, &zvpBreakableMaterialClass)                                                           \
+    X(zvpBreakableBody, &zvReferencedObjectClass)
+
+/// Plain records with a wholly constant type info.
+#define ZVP_DYNAMICS_CONSTANT_CLASSES(X)                                                                               \
     X(zvpBallSocketChainDataConstraintInfo, ZV_NULL)                                                                   \
     X(zvpStiffSpringChainDataConstraintInfo, ZV_NULL)                                                                  \
     X(zvpPoweredChainDataConstraintInfo, ZV_NULL)                                                                      \
     X(zvpGenericConstraintDataSchemeConstraintInfo, ZV_NULL)                                                           \
     X(zvpGenericConstraintDataScheme, ZV_NULL)                                                                         \
     X(zvpSimpleContactConstraintAtom, &zvpConstraintAtomClass)                                                         \
-    X(zvpWorldObject, &zvReferencedObjectClass)                                                                        \
-    X(zvpPhantom, &zvpWorldObjectClass)                                                                                \
-    X(zvpShapePhantom, &zvpPhantomClass)                                                                               \
     X(zvpSimpleShapePhantomCollisionDetail, ZV_NULL)                                                                   \
     X(zvpEntityExtendedListeners, ZV_NULL)                                                                             \
     X(zvpEntitySpuCollisionCallback, ZV_NULL)                                                                          \
     X(zvpMaterial, ZV_NULL)                                                                                            \
-    X(zvpBreakableMaterial, &zvReferencedObjectClass)                                                                  \
-    X(zvpBreakableMultiMaterial, &zvpBreakableMaterialClass)                                                           \
     X(zvpBreakableMultiMaterialInverseMappingDescriptor, ZV_NULL)                                                      \
-    X(zvpBreakableBody, &zvReferencedObjectClass)                                                                      \
     X(zvpPairCollisionFilterMapPairFilterKeyOverrideType, ZV_NULL)                                                     \
     X(zvpEntitySmallArraySerializeOverrideType, ZV_NULL)                                                               \
     X(zvpConstraintInstanceSmallArraySerializeOverrideType, ZV_NULL)                                                   \
@@ -86,8 +91,7 @@ struct zvpSimpleContactConstraintAtom;
     X(zvpViscousSurfaceModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                        \
     X(zvpMovingSurfaceModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                         \
     X(zvpIgnoreModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                                \
-    X(zvpCenterOfMassChangerModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                   \
-    X(zvpWorld, &zvReferencedObjectClass)
+    X(zvpCenterOfMassChangerModifierConstraintAtom, &zvpModifierConstraintAtomClass)
 
 #define ZVP_DECLARE_DYNAMICS_HOOKS(CLASS, PARENT, FIX) ZVP_DECLARE_FINISH_HOOKS(CLASS)
 #define ZVP_DECLARE_DYNAMICS_RECORD(CLASS, PARENT) ZVP_DECLARE_CLASS_RECORD(CLASS)
@@ -95,6 +99,10 @@ struct zvpSimpleContactConstraintAtom;
 ZVP_DYNAMICS_HOOKED_CLASSES(ZVP_DECLARE_DYNAMICS_HOOKS)
 ZVP_DYNAMICS_SELF_FINISHED_CLASSES(ZVP_DECLARE_DYNAMICS_HOOKS)
 ZVP_DYNAMICS_RECORD_CLASSES(ZVP_DECLARE_DYNAMICS_RECORD)
+ZVP_DYNAMICS_CONSTANT_CLASSES(ZVP_DECLARE_DYNAMICS_RECORD)
+#define ZVP_DECLARE_CONSTANT_TYPE_INFO(CLASS, PARENT) extern const zvTypeInfo CLASS##TypeInfo;
+ZVP_DYNAMICS_CONSTANT_CLASSES(ZVP_DECLARE_CONSTANT_TYPE_INFO)
+#undef ZVP_DECLARE_CONSTANT_TYPE_INFO
 ZVP_DYNAMICS_OUTSIDE_RECORDS(ZVP_DECLARE_CLASS_RECORD)
 ZVP_DYNAMICS_OUTSIDE_HOOKED(ZVP_DECLARE_OUTSIDE_HOOKED)
 #undef ZVP_DECLARE_OUTSIDE_HOOKED
@@ -114,6 +122,9 @@ struct zvpSmallArraySerializeOverrideType
     zvUint16 m_size;
     zvUint16 m_capacityAndFlags;
 };
+
+/// The library's class records in link order, null-terminated.
+const zvClass* const* zvpDynamicsReflection_getClassList();
 
 /// Start-up: the type infos get their virtual tables.
 void zvpDynamicsReflection_setVtables();

@@ -37,11 +37,12 @@ namespace
         array.removeAt(i);
     }
 
+    /// Elements of the same loaded block are not counted and may already be cleaned up with it.
     template <typename T> void releaseAll(zvArray<T*>& array)
     {
         for (T* element : array)
         {
-            if (element)
+            if (element && zvReferencedObject::isCounted(element))
             {
                 element->removeReference();
             }

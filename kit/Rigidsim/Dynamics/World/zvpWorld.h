@@ -10,6 +10,7 @@
 #include <Common/Base/Math/Types/zvStepInfo.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverInfo.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
@@ -131,6 +132,9 @@ public:
     /// A world of empty arrays and no components, unlocked and unmarked, with
     /// its violated-constraint record; its caller fills in the components.
     zvpWorld();
+    /// Gives zero-filled memory the world's virtual table and nothing else: the world is never stored, so
+    /// no loaded world is finished.
+    explicit zvpWorld(zvFinishFlag) {}
     /// The world the record describes: broadphase, dispatchers, filters,
     /// collision input, simulation, fixed island and fixed body. kitVersion is
     /// the version the caller was built against (KIT_VERSION).

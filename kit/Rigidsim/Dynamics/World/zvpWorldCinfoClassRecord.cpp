@@ -239,6 +239,6 @@ namespace
 } // namespace
 
 ZVP_CLASS_RECORD(zvWorldMemoryAvailableWatchDog, &zvReferencedObjectClass, zvWorldMemoryAvailableWatchDog, 0,
-                 ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
+                 ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 1);
 ZVP_CLASS_RECORD(zvpWorldCinfo, &zvReferencedObjectClass, zvpWorldCinfo, 0, ZVP_TABLE(s_enums), ZVP_TABLE(s_members),
                  &s_defaults, 18);

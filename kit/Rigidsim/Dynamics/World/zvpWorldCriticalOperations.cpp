@@ -254,7 +254,12 @@ zvpWorld::Result zvpWorld::removeEntityImpl(zvpEntity* entity, bool releaseRefer
     if (collidable->m_boundingVolumeData.m_childShapeAabbs != ZV_NULL)
         collidable->freeBoundingVolumeData();
     if (entity->getMemorySizeAndFlags() == 0)
+    {
+        // A loaded entity frees its arrays after leaving the world, whose write mark no longer covers it.
+        entity->m_multiThreadCheck.markForWrite();
         entity->deallocateInternalArrays();
+        entity->m_multiThreadCheck.unmarkForWrite();
+    }
     if (releaseReference)
         zvpReleaseLeavingObject(entity);
     allowCriticalOperations(true);

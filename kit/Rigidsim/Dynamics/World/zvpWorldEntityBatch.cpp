@@ -257,7 +257,12 @@ void zvpWorld::removeEntityBatch(zvpEntity* const* entities, int numEntities)
         if (data.m_childShapeAabbs != ZV_NULL)
             collidable->freeBoundingVolumeData();
         if (entity->getMemorySizeAndFlags() == 0)
+        {
+            // A loaded entity frees its arrays after leaving the world, whose write mark no longer covers it.
+            entity->m_multiThreadCheck.markForWrite();
             entity->deallocateInternalArrays();
+            entity->m_multiThreadCheck.unmarkForWrite();
+        }
         zvpReleaseLeavingObject(entity);
     }
     ZV_TIMER_END_LIST();

@@ -53,7 +53,9 @@ zvpWorldObject::zvpWorldObject(const zvpShape* shape, BroadPhaseType type)
 zvpWorldObject::~zvpWorldObject()
 {
     ZV_ASSERT(0x3933B5A9, m_world == ZV_NULL, "zvpWorldObject is in an zvpWorld and cannot be deleted.");
-    if (const zvpShape* shape = m_collidable.getShape())
+    // A shape of the same loaded block is not counted and may already be cleaned up with it.
+    const zvpShape* shape = m_collidable.getShape();
+    if (shape && zvReferencedObject::isCounted(shape))
         shape->removeReference();
 }
 

@@ -267,7 +267,9 @@ zvDataArrayImpl* zvDataObjectNative::asArray(MemberHandle h)
             break;
         }
         const int stride = zvVariantDataUtil::calcElementSize(type, aclass);
-        return new zvDataArrayNative(m_world, addr, arraySize, stride, type, M::TYPE_VOID, aclass, 0, ZV_NULL);
+        // A fixed array of pointers (a constraint's two entities) holds pointers to objects of its class.
+        const M::Type subType = type == M::TYPE_POINTER ? M::TYPE_STRUCT : M::TYPE_VOID;
+        return new zvDataArrayNative(m_world, addr, arraySize, stride, type, subType, aclass, 0, ZV_NULL);
     }
     }
     return new zvDataArrayNative(m_world, ZV_NULL, 0, 0, M::TYPE_VOID, M::TYPE_VOID, ZV_NULL, 0, ZV_NULL);

@@ -405,7 +405,8 @@ zvResult zvDataObjectToNative::convertMember(void* slot, const zvClassMember& me
                                              char*& cursor, char* objectStart, char* objectEnd, CopyInfoOut& info) const
 {
     const bool owning = !member.isNotOwner();
-    const int n = member.getCstyleArraySize() > 0 ? member.getCstyleArraySize() : 1;
+    // A fixed array of one element is a tuple of one in the data world, never a single value.
+    const bool scalar = member.getCstyleArraySize() == 0;
     const int type = member.getType();
     const bool live = m_allocatedOnHeap != 0;
     switch (type)
@@ -413,12 +414,12 @@ zvResult zvDataObjectToNative::convertMember(void* slot, const zvClassMember& me
     case M::TYPE_POINTER:
         if (member.getSubType() == M::TYPE_CHAR)
         {
-            return n == 1 ? copyMemberValue(slot, M::TYPE_CSTRING, v, ZV_NULL, owning, info)
+            return scalar ? copyMemberValue(slot, M::TYPE_CSTRING, v, ZV_NULL, owning, info)
                           : copyFixedArray(slot, member, M::TYPE_CSTRING, v, false, info);
         }
         if (member.getSubType() == M::TYPE_STRUCT)
         {
-            if (n > 1)
+            if (!scalar)
             {
                 return copyFixedArray(slot, member, M::TYPE_POINTER, v, true, info);
             }
@@ -460,7 +461,7 @@ zvResult zvDataObjectToNative::convertMember(void* slot, const zvClassMember& me
     if (isBasicValueType(type) || type == M::TYPE_STRUCT || type == M::TYPE_VARIANT || type == M::TYPE_CSTRING ||
         type == M::TYPE_HALF || type == M::TYPE_STRINGPTR)
     {
-        return n == 1 ? copyMemberValue(slot, type, v, member.getClass(), owning, info)
+        return scalar ? copyMemberValue(slot, type, v, member.getClass(), owning, info)
                       : copyFixedArray(slot, member, type, v, false, info);
     }
     ZV_ASSERT(0x28CF84AD, false, "0");
@@ -517,6 +518,33 @@ zvResult zvDataObjectToNative::copyElementValue(void* slot, int type, const zvDa
     return copyValue(slot, type, src, klass, owning, info);
 }
 
+namespace
+{
+    /// True when native shares an ancestor other than the root objects with slot and is no larger.
+    bool fitsBeside(const zvClass& native, const zvClass& slot)
+    {
+        if (native.getObjectSize() > slot.getObjectSize())
+        {
+            return false;
+        }
+        for (const zvClass* a = &native; a != ZV_NULL; a = a->getParent())
+        {
+            if (namesEqual(a->getName(), "zvReferencedObject") || namesEqual(a->getName(), "zvBaseObject"))
+            {
+                return false;
+            }
+            for (const zvClass* b = &slot; b != ZV_NULL; b = b->getParent())
+            {
+                if (a == b || namesEqual(a->getName(), b->getName()))
+                {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+} // namespace
+
 zvResult zvDataObjectToNative::fillStructAs(void* slot, const zvClass* klass, const zvDataObject& obj,
                                             CopyInfoOut& info) const
 {
@@ -525,7 +553,12 @@ zvResult zvDataObjectToNative::fillStructAs(void* slot, const zvClass* klass, co
         return ZV_SUCCESS;
     }
     const zvClass* native = getNativeClass(obj);
-    // A struct held by value has exactly the room of its declared class.
+    // A struct held by value has exactly the room of its declared class, or holds an object of a class
+    // beside it that fits that room (an entity's motion slot holds the motion the body has).
+    if (native && !namesEqual(native->getName(), klass->getName()) && fitsBeside(*native, *klass))
+    {
+        return fillAs(slot, *native, obj, klass->getObjectSize(), info);
+    }
     if (!native || !namesEqual(native->getName(), klass->getName()))
     {
         ZV_ASSERT(0x1CAE34B5, !native,

@@ -1,6 +1,7 @@
 #include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideClassRecords.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 
@@ -11,6 +12,7 @@
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Compiler/zvpTazuCompilerChunkInfo.h>
 #include <Rigidsim/Collide/Shape/Deprecated/ConvexPieceMesh/zvpConvexPieceStreamData.h>
+#include <Physics/Constraint/Atom/zvpSimpleContactConstraintDataInfo.h>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -137,6 +139,18 @@ namespace
         ZV_MEMBER(StreamData, m_convexPieceOffsets, ARRAY, UINT32),
         ZV_MEMBER(StreamData, m_convexPieceSingleTriangles, ARRAY, UINT32),
     };
+
+    // The solver's per-manifold friction state, stored with a contact atom.
+    typedef zvpSimpleContactConstraintDataInfo ContactInfo;
+    constexpr zvClassMember s_contactInfoMembers[] = {
+        ZV_MEMBER(ContactInfo, m_flags, UINT16, VOID, ZV_NULL, ZV_NULL, zvClassMember::ALIGN_16),
+        ZV_MEMBER(ContactInfo, m_biNormalAxis, UINT16, VOID),
+        ZV_MEMBER(ContactInfo, m_rollingFrictionMultiplier, HALF, VOID),
+        ZV_MEMBER(ContactInfo, m_internalData1, HALF, VOID),
+        ZV_MEMBER(ContactInfo, m_rhsRolling, HALF, VOID),
+        ZV_MEMBER(ContactInfo, m_contactRadius, REAL, VOID),
+        ZV_MEMBER(ContactInfo, m_data, REAL, VOID),
+    };
 } // namespace
 
 ZVP_CLASS_RECORD(
@@ -154,6 +168,8 @@ ZVP_CLASS_RECORD(zvpStaticCompoundShapeInstance, ZV_NULL, zvpStaticCompoundShape
                  ZVP_TABLE(s_instanceMembers), ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpStaticCompoundShape, &zvpBvTreeShapeClass, zvpStaticCompoundShape, 1, ZVP_TABLE(s_compoundEnums),
                  ZVP_TABLE(s_compoundMembers), ZV_NULL, 0);
+ZVP_CLASS_RECORD(zvpSimpleContactConstraintDataInfo, ZV_NULL, zvpSimpleContactConstraintDataInfo, 0, ZVP_NO_TABLE,
+                 ZVP_TABLE(s_contactInfoMembers), ZV_NULL, 2);
 ZVP_CLASS_RECORD(zvpShapeKeyTableBlock, ZV_NULL, zvpShapeKeyTable::Block, 0, ZVP_NO_TABLE, ZVP_TABLE(s_blockMembers),
                  ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpShapeKeyTable, ZV_NULL, zvpShapeKeyTable, 0, ZVP_NO_TABLE, ZVP_TABLE(s_keyTableMembers), ZV_NULL,
@@ -168,5 +184,19 @@ ZVP_CLASS_RECORD(zvpConvexPieceStreamData, &zvReferencedObjectClass, zvpConvexPi
                  ZVP_TABLE(s_streamDataMembers), ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpBvCompressedMeshShape, &zvpBvTreeShapeClass, zvpBvCompressedMeshShape, 1, ZVP_TABLE(s_cmsEnums),
                  ZVP_TABLE(s_cmsMembers), &s_cmsDefaults, 2);
+
+// The plain records' type infos only name and size them: their owners finish them.
+#define ZVP_PLAIN_TYPE_INFO(NAME, TYPE) ZV_TYPE_INFO_CONSTANT(NAME, TYPE, ZV_NULL, zvCleanupInPlace<TYPE>)
+ZVP_PLAIN_TYPE_INFO(zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedint, DataRunBase32);
+ZVP_PLAIN_TYPE_INFO(
+    zvcdStaticMeshTreezvcdStaticMeshTreeCommonConfigunsignedintunsignedlonglong1121zvpBvCompressedMeshShapeTreeDataRun,
+    MeshTree);
+ZVP_PLAIN_TYPE_INFO(zvpStaticCompoundShapeInstance, zvpStaticCompoundShape::Instance);
+ZVP_PLAIN_TYPE_INFO(zvpSimpleContactConstraintDataInfo, zvpSimpleContactConstraintDataInfo);
+ZVP_PLAIN_TYPE_INFO(zvpShapeKeyTableBlock, zvpShapeKeyTable::Block);
+ZVP_PLAIN_TYPE_INFO(zvpShapeKeyTable, zvpShapeKeyTable);
+ZVP_PLAIN_TYPE_INFO(zvpTazuCodeCodeInfo, zvpTazuCode::CodeInfo);
+ZVP_PLAIN_TYPE_INFO(zvpTazuCodeReindexedTerminal, zvpTazuCodeReindexedTerminal);
+#undef ZVP_PLAIN_TYPE_INFO
 
 ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(ZVP_DEFINE_LISTED_ACCESSOR)

@@ -9,20 +9,21 @@
 
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
 
-#define ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(X)                                                                          \
-    X(zvpBvCompressedMeshShapeTree, NONE)                                                                              \
-    X(zvpBvCompressedMeshShapeTreeDataRun, NONE)                                                                       \
-    X(zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedint, NONE)                                                     \
+#define ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(X)                                                                             \
+    X(zvpBvCompressedMeshShapeTree, NONE)                                                                                 \
+    X(zvpBvCompressedMeshShapeTreeDataRun, NONE)                                                                          \
+    X(zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedint, CONSTANT)                                                    \
     X(zvcdStaticMeshTreezvcdStaticMeshTreeCommonConfigunsignedintunsignedlonglong1121zvpBvCompressedMeshShapeTreeDataRun, \
-      NONE)                                                                                                            \
-    X(zvpStaticCompoundShapeInstance, NONE)                                                                            \
-    X(zvpStaticCompoundShape, TYPE_INFO)                                                                               \
-    X(zvpShapeKeyTableBlock, NONE)                                                                                     \
-    X(zvpShapeKeyTable, NONE)                                                                                          \
-    X(zvpTazuCodeCodeInfo, NONE)                                                                                       \
-    X(zvpTazuCode, TYPE_INFO)                                                                                          \
-    X(zvpTazuCodeReindexedTerminal, NONE)                                                                              \
-    X(zvpConvexPieceStreamData, TYPE_INFO)                                                                             \
+      CONSTANT)                                                                                                           \
+    X(zvpStaticCompoundShapeInstance, CONSTANT)                                                                           \
+    X(zvpStaticCompoundShape, TYPE_INFO)                                                                                  \
+    X(zvpSimpleContactConstraintDataInfo, CONSTANT)                                                                       \
+    X(zvpShapeKeyTableBlock, CONSTANT)                                                                                    \
+    X(zvpShapeKeyTable, CONSTANT)                                                                                         \
+    X(zvpTazuCodeCodeInfo, CONSTANT)                                                                                      \
+    X(zvpTazuCode, TYPE_INFO)                                                                                             \
+    X(zvpTazuCodeReindexedTerminal, CONSTANT)                                                                             \
+    X(zvpConvexPieceStreamData, TYPE_INFO)                                                                                \
     X(zvpBvCompressedMeshShape, TYPE_INFO)
 
 ZVP_INTERNAL_COLLIDE_CLASS_RECORDS(ZVP_DECLARE_LISTED_RECORD)

@@ -277,7 +277,11 @@ TEST(zvpBvCompressedMeshShape, RecordsDescribeTheStoredLayout)
          "collisionFilterInfoPalette userDataPalette userStringPalette tree"},
     };
     zvTest::expectRecordRows(rows, ZV_COUNT_OF(rows));
-    zvTest::expectRecordsInStaticLists(rows, ZV_COUNT_OF(rows), "zvpBvCompressedMeshShape");
+    zvTest::expectRecordsInStaticLists(rows, ZV_COUNT_OF(rows),
+                                       "zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedint "
+                                       "zvcdStaticMeshTreezvcdStaticMeshTreeCommonConfigunsignedintunsignedlonglong1121"
+                                       "zvpBvCompressedMeshShapeTreeDataRun "
+                                       "zvpBvCompressedMeshShape");
 
     const zvClass& shape = zvpBvCompressedMeshShapeClass;
     EXPECT_EQ(3, shape.getNumDeclaredEnums());

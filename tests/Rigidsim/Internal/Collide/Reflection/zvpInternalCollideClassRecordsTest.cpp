@@ -31,7 +31,9 @@ TEST(zvpInternalCollideClassRecords, ListHoldsEveryRecordInOrderAndEachIsSound)
          int(sizeof(zvpConvexPieceStreamData)), "convexPieceStream convexPieceOffsets convexPieceSingleTriangles"},
     };
     zvTest::expectRecordRows(expected, ZV_COUNT_OF(expected));
-    zvTest::expectRecordsInStaticLists(expected, ZV_COUNT_OF(expected), "zvpTazuCode zvpConvexPieceStreamData");
+    zvTest::expectRecordsInStaticLists(
+        expected, ZV_COUNT_OF(expected),
+        "zvpTazuCodeCodeInfo zvpTazuCode zvpTazuCodeReindexedTerminal zvpConvexPieceStreamData");
     for (const Expected& e : expected)
     {
         SCOPED_TRACE(e.m_name);

@@ -1,0 +1,268 @@
+#pragma once
+
+// The dynamics library's class records in link order, with the full rows of
+// the classes that declare their tables (the form of Support/zvRecordsGolden.h).
+
+inline const char zvpDynamicsRecordsGolden[] = R"golden(
+zvpWorldObject : zvReferencedObject no type info
+  enum MtChecks: MULTI_THREADING_CHECKS_ENABLE=0, MULTI_THREADING_CHECKS_IGNORE=1
+  enum BroadPhaseType: BROAD_PHASE_INVALID=0, BROAD_PHASE_ENTITY=1, BROAD_PHASE_PHANTOM=2, BROAD_PHASE_BORDER=3, BROAD_PHASE_MAX_ID=4
+  world TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
+  userData TYPE_ULONG TYPE_VOID - 0 0
+  collidable TYPE_STRUCT TYPE_VOID zvpLinkedCollidable 0 0
+  multiThreadCheck TYPE_STRUCT TYPE_VOID zvMultiThreadCheck 0 0
+  name TYPE_STRINGPTR TYPE_VOID - 0 0
+  properties TYPE_ARRAY TYPE_STRUCT zvSimpleProperty 0 0
+  defaults -1 -2 -1 -1 -1 -1
+zvpUnaryAction : zvpAction no type info
+zvpShapePhantom : zvpPhantom no type info
+zvpPhantom : zvpWorldObject no type info
+zvpMotion : zvReferencedObject version 3 no type info
+  enum MotionType: MOTION_INVALID=0, MOTION_DYNAMIC=1, MOTION_SPHERE_INERTIA=2, MOTION_BOX_INERTIA=3, MOTION_KEYFRAMED=4, MOTION_FIXED=5, MOTION_THIN_BOX_INERTIA=6, MOTION_CHARACTER=7, MOTION_MAX_ID=8
+  type TYPE_ENUM TYPE_UINT8 enum:MotionType 0 0
+  deactivationIntegrateCounter TYPE_UINT8 TYPE_VOID - 0 0
+  deactivationNumInactiveFrames TYPE_UINT16 TYPE_VOID - 2 0
+  motionState TYPE_STRUCT TYPE_VOID zvMotionState 0 0
+  inertiaAndMassInv TYPE_VECTOR4 TYPE_VOID - 0 0
+  linearVelocity TYPE_VECTOR4 TYPE_VOID - 0 0
+  angularVelocity TYPE_VECTOR4 TYPE_VOID - 0 0
+  deactivationRefPosition TYPE_VECTOR4 TYPE_VOID - 2 0
+  deactivationRefOrientation TYPE_UINT32 TYPE_VOID - 2 0
+  savedMotion TYPE_POINTER TYPE_STRUCT zvpMaxSizeMotion 0 0 attrs zv.DataObjectType(typeName="zvpMotion")
+  savedQualityTypeIndex TYPE_UINT16 TYPE_VOID - 0 0
+  gravityFactor TYPE_HALF TYPE_VOID - 0 0
+  fix-up type from zvpMotion::MotionType
+zvpConstraintChainData : zvpConstraintData no type info
+zvpBreakableMultiMaterialInverseMappingDescriptor
+zvpBreakableMultiMaterialInverseMapping : zvReferencedObject scoped !zvpBreakableMultiMaterial::InverseMapping
+zvpBreakableMultiMaterial : zvpBreakableMaterial no type info
+zvpBreakableMaterial : zvReferencedObject no type info
+zvpBreakableBodyController : zvReferencedObject scoped !zvpBreakableBody::Controller
+zvpBreakableBody : zvReferencedObject version 1 no type info
+zvpBinaryAction : zvpAction no type info
+zvpArrayAction : zvpAction no type info
+zvpAction : zvReferencedObject no type info
+zvWorldMemoryAvailableWatchDog : zvReferencedObject version 1 no type info
+zvpPoweredChainDataConstraintInfo
+zvpPoweredChainData : zvpConstraintChainData
+zvpCenterOfMassChangerModifierConstraintAtom : zvpModifierConstraintAtom
+zvpIgnoreModifierConstraintAtom : zvpModifierConstraintAtom
+zvpMassChangerModifierConstraintAtom : zvpModifierConstraintAtom version 1
+zvpModifierConstraintAtom : zvpConstraintAtom version 1
+zvpMovingSurfaceModifierConstraintAtom : zvpModifierConstraintAtom
+zvpSoftContactModifierConstraintAtom : zvpModifierConstraintAtom
+zvpViscousSurfaceModifierConstraintAtom : zvpModifierConstraintAtom
+zvpStiffSpringChainDataConstraintInfo
+zvpStiffSpringChainData : zvpConstraintChainData
+zvpSimpleShapePhantomCollisionDetail not serializable
+zvpSimpleShapePhantom : zvpShapePhantom
+zvpSimpleContactConstraintAtom : zvpConstraintAtom
+zvpPairCollisionFilterMapPairFilterKeyOverrideType
+zvpPairCollisionFilter : zvpCollisionFilter
+zvpMaterial version 2
+  enum ResponseType: RESPONSE_INVALID=0, RESPONSE_SIMPLE_CONTACT=1, RESPONSE_REPORTING=2, RESPONSE_NONE=3, RESPONSE_MAX_ID=4
+  responseType TYPE_ENUM TYPE_INT8 enum:ResponseType 0 0
+  rollingFrictionMultiplier TYPE_HALF TYPE_VOID - 0 0
+  friction TYPE_REAL TYPE_VOID - 0 0
+  restitution TYPE_REAL TYPE_VOID - 0 0
+  defaults -1 -2 -1 -1
+  fix-up responseType from zvpMaterial::ResponseType
+zvpGenericConstraintDataSchemeConstraintInfo
+zvpGenericConstraintDataScheme
+zvpEntitySmallArraySerializeOverrideType version 1
+  data TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
+  size TYPE_UINT16 TYPE_VOID - 0 0
+  capacityAndFlags TYPE_UINT16 TYPE_VOID - 0 0
+zvpEntitySpuCollisionCallback
+  util TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
+  capacity TYPE_UINT16 TYPE_VOID - 0 SERIALIZE_IGNORED
+  eventFilter TYPE_UINT8 TYPE_VOID - 0 0
+  userFilter TYPE_UINT8 TYPE_VOID - 0 0
+zvpEntityExtendedListeners
+  activationListeners TYPE_STRUCT TYPE_VOID zvpEntitySmallArraySerializeOverrideType 0 SERIALIZE_IGNORED
+  entityListeners TYPE_STRUCT TYPE_VOID zvpEntitySmallArraySerializeOverrideType 0 SERIALIZE_IGNORED
+zvpEntity : zvpWorldObject version 3
+  enum SpuCollisionCallbackEventFilter: SPU_SEND_NONE=0, SPU_SEND_CONTACT_POINT_ADDED=1, SPU_SEND_CONTACT_POINT_PROCESS=2, SPU_SEND_CONTACT_POINT_REMOVED=4, SPU_SEND_CONTACT_POINT_ADDED_OR_PROCESS=3
+  material TYPE_STRUCT TYPE_VOID zvpMaterial 0 0
+  limitContactImpulseUtilAndFlag TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
+  damageMultiplier TYPE_REAL TYPE_VOID - 0 0
+  breakableBody TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
+  solverData TYPE_UINT32 TYPE_VOID - 0 SERIALIZE_IGNORED
+  storageIndex TYPE_UINT16 TYPE_VOID - 0 0
+  contactPointCallbackDelay TYPE_UINT16 TYPE_VOID - 0 0
+  constraintsMaster TYPE_STRUCT TYPE_VOID zvpEntitySmallArraySerializeOverrideType 0 SERIALIZE_IGNORED
+  constraintsSlave TYPE_ARRAY TYPE_POINTER zvpConstraintInstance 0 NOT_OWNED|SERIALIZE_IGNORED
+  constraintRuntime TYPE_ARRAY TYPE_UINT8 - 0 SERIALIZE_IGNORED
+  simulationIsland TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
+  autoRemoveLevel TYPE_INT8 TYPE_VOID - 0 0
+  numShapeKeysInContactPointProperties TYPE_UINT8 TYPE_VOID - 0 0
+  responseModifierFlags TYPE_UINT8 TYPE_VOID - 0 0
+  uid TYPE_UINT32 TYPE_VOID - 0 0
+  spuCollisionCallback TYPE_STRUCT TYPE_VOID zvpEntitySpuCollisionCallback 0 0
+  motion TYPE_STRUCT TYPE_VOID zvpMaxSizeMotion 0 0 attrs zv.DataObjectType(typeName="zvpMotion")
+  contactListeners TYPE_STRUCT TYPE_VOID zvpEntitySmallArraySerializeOverrideType 0 SERIALIZE_IGNORED
+  actions TYPE_STRUCT TYPE_VOID zvpEntitySmallArraySerializeOverrideType 0 SERIALIZE_IGNORED
+  localFrame TYPE_POINTER TYPE_STRUCT zvLocalFrame 0 0
+  extendedListeners TYPE_POINTER TYPE_STRUCT zvpEntityExtendedListeners 0 SERIALIZE_IGNORED
+  npData TYPE_UINT32 TYPE_VOID - 0 0
+  defaults -1 -1 =0x3F800000 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 =0xFFFFFFFF -1 -1 -1 -1 -1 -1 -1
+zvpConstraintInstanceSmallArraySerializeOverrideType version 1
+  data TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
+  size TYPE_UINT16 TYPE_VOID - 0 0
+  capacityAndFlags TYPE_UINT16 TYPE_VOID - 0 0
+zvpConstraintInstance : zvReferencedObject version 1
+  enum ConstraintPriority: PRIORITY_INVALID=0, PRIORITY_PSI=1, PRIORITY_SIMPLIFIED_TOI_UNUSED=2, PRIORITY_TOI=3, PRIORITY_TOI_HIGHER=4, PRIORITY_TOI_FORCED=5, NUM_PRIORITIES=6
+  enum InstanceType: TYPE_NORMAL=0, TYPE_CHAIN=1, TYPE_DISABLE_SPU=2
+  enum AddReferences: DO_NOT_ADD_REFERENCES=0, DO_ADD_REFERENCES=1
+  enum CloningMode: CLONE_SHALLOW_IF_NOT_CONSTRAINED_TO_WORLD=0, CLONE_DATAS_WITH_MOTORS=1, CLONE_FORCE_SHALLOW=2
+  enum OnVovevavevivRemapInfo: ON_VOVEVAVEVIV_REMAP=0, ON_VOVEVAVEVIV_REMOVE=1, ON_VOVEVAVEVIV_RESET_REMOVE=2
+  owner TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
+  data TYPE_POINTER TYPE_STRUCT zvpConstraintData 0 0
+  constraintModifiers TYPE_POINTER TYPE_STRUCT zvpModifierConstraintAtom 0 0
+  entities TYPE_POINTER TYPE_STRUCT zvpEntity 2 0
+  priority TYPE_ENUM TYPE_UINT8 enum:ConstraintPriority 0 0
+  wantRuntime TYPE_BOOL TYPE_VOID - 0 0
+  vovevavevivRemapInfo TYPE_ENUM TYPE_UINT8 enum:OnVovevavevivRemapInfo 0 0
+  listeners TYPE_STRUCT TYPE_VOID zvpConstraintInstanceSmallArraySerializeOverrideType 0 SERIALIZE_IGNORED
+  name TYPE_STRINGPTR TYPE_VOID - 0 0
+  userData TYPE_ULONG TYPE_VOID - 0 0
+  internal TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
+  uid TYPE_UINT32 TYPE_VOID - 0 SERIALIZE_IGNORED
+  defaults -1 -1 -1 -1 -1 -1 -1 -1 -1 -2 -1 -1
+  fix-up priority from zvpConstraintInstance::ConstraintPriority
+  fix-up vovevavevivRemapInfo from zvpConstraintInstance::OnVovevavevivRemapInfo
+zvpBallSocketChainDataConstraintInfo
+zvpBallSocketChainData : zvpConstraintChainData version 1
+zvpWorldCinfo : zvReferencedObject version 18
+  enum SolverType: SOLVER_TYPE_INVALID=0, SOLVER_TYPE_2ITERS_SOFT=1, SOLVER_TYPE_2ITERS_MEDIUM=2, SOLVER_TYPE_2ITERS_HARD=3, SOLVER_TYPE_4ITERS_SOFT=4, SOLVER_TYPE_4ITERS_MEDIUM=5, SOLVER_TYPE_4ITERS_HARD=6, SOLVER_TYPE_8ITERS_SOFT=7, SOLVER_TYPE_8ITERS_MEDIUM=8, SOLVER_TYPE_8ITERS_HARD=9, SOLVER_TYPE_MAX_ID=10
+  enum SimulationType: SIMULATION_TYPE_INVALID=0, SIMULATION_TYPE_DISCRETE=1, SIMULATION_TYPE_CONTINUOUS=2, SIMULATION_TYPE_MULTITHREADED=3
+  enum ContactPointGeneration: CONTACT_POINT_ACCEPT_ALWAYS=0, CONTACT_POINT_REJECT_DUBIOUS=1, CONTACT_POINT_REJECT_MANY=2
+  enum BroadPhaseType: BROADPHASE_TYPE_SAP=0, BROADPHASE_TYPE_TREE=1, BROADPHASE_TYPE_HYBRID=2
+  enum BroadPhaseBorderBehaviour: BROADPHASE_BORDER_ASSERT=0, BROADPHASE_BORDER_FIX_ENTITY=1, BROADPHASE_BORDER_REMOVE_ENTITY=2, BROADPHASE_BORDER_DO_NOTHING=3
+  gravity TYPE_VECTOR4 TYPE_VOID - 0 0
+  broadPhaseQuerySize TYPE_INT32 TYPE_VOID - 0 0
+  contactRestingVelocity TYPE_REAL TYPE_VOID - 0 0
+  broadPhaseType TYPE_ENUM TYPE_INT8 enum:BroadPhaseType 0 0
+  broadPhaseBorderBehaviour TYPE_ENUM TYPE_INT8 enum:BroadPhaseBorderBehaviour 0 0
+  mtPostponeAndSortBroadPhaseBorderCallbacks TYPE_BOOL TYPE_VOID - 0 0
+  broadPhaseWorldAabb TYPE_STRUCT TYPE_VOID zvAabb 0 0
+  collisionTolerance TYPE_REAL TYPE_VOID - 0 0
+  collisionFilter TYPE_POINTER TYPE_STRUCT zvpCollisionFilter 0 0
+  convexListFilter TYPE_POINTER TYPE_STRUCT zvpConvexListFilter 0 0
+  expectedMaxLinearVelocity TYPE_REAL TYPE_VOID - 0 0
+  sizeOfToiEventQueue TYPE_INT32 TYPE_VOID - 0 0
+  expectedMinPsiDeltaTime TYPE_REAL TYPE_VOID - 0 0
+  memoryWatchDog TYPE_POINTER TYPE_STRUCT zvWorldMemoryAvailableWatchDog 0 0
+  broadPhaseNumMarkers TYPE_INT32 TYPE_VOID - 0 0
+  contactPointGeneration TYPE_ENUM TYPE_INT8 enum:ContactPointGeneration 0 0
+  allowToSkipConfirmedCallbacks TYPE_BOOL TYPE_VOID - 0 0
+  solverTau TYPE_REAL TYPE_VOID - 0 0
+  solverDamp TYPE_REAL TYPE_VOID - 0 0
+  solverIterations TYPE_INT32 TYPE_VOID - 0 0
+  solverMicrosteps TYPE_INT32 TYPE_VOID - 0 0
+  maxConstraintViolation TYPE_REAL TYPE_VOID - 0 0
+  forceCoherentConstraintOrderingInSolver TYPE_BOOL TYPE_VOID - 0 0
+  snapCollisionToConvexEdgeThreshold TYPE_REAL TYPE_VOID - 0 0
+  snapCollisionToConcaveEdgeThreshold TYPE_REAL TYPE_VOID - 0 0
+  enableToiWeldRejection TYPE_BOOL TYPE_VOID - 0 0
+  enableDeprecatedWelding TYPE_BOOL TYPE_VOID - 0 0
+  iterativeLinearCastEarlyOutDistance TYPE_REAL TYPE_VOID - 0 0
+  iterativeLinearCastMaxIterations TYPE_INT32 TYPE_VOID - 0 0
+  deactivationNumInactiveFramesSelectFlag0 TYPE_UINT8 TYPE_VOID - 0 0
+  deactivationNumInactiveFramesSelectFlag1 TYPE_UINT8 TYPE_VOID - 0 0
+  deactivationIntegrateCounter TYPE_UINT8 TYPE_VOID - 0 0
+  shouldActivateOnRigidBodyTransformChange TYPE_BOOL TYPE_VOID - 0 0
+  deactivationReferenceDistance TYPE_REAL TYPE_VOID - 0 0
+  toiCollisionResponseRotateNormal TYPE_REAL TYPE_VOID - 0 0
+  useCompoundSpuElf TYPE_BOOL TYPE_VOID - 0 0
+  maxSectorsPerMidphaseCollideTask TYPE_INT32 TYPE_VOID - 0 0
+  maxSectorsPerNarrowphaseCollideTask TYPE_INT32 TYPE_VOID - 0 0
+  processToisMultithreaded TYPE_BOOL TYPE_VOID - 0 0
+  maxEntriesPerToiMidphaseCollideTask TYPE_INT32 TYPE_VOID - 0 0
+  maxEntriesPerToiNarrowphaseCollideTask TYPE_INT32 TYPE_VOID - 0 0
+  maxNumToiCollisionPairsSinglethreaded TYPE_INT32 TYPE_VOID - 0 0
+  numToisTillAllowedPenetrationSimplifiedToi TYPE_REAL TYPE_VOID - 0 0
+  numToisTillAllowedPenetrationToi TYPE_REAL TYPE_VOID - 0 0
+  numToisTillAllowedPenetrationToiHigher TYPE_REAL TYPE_VOID - 0 0
+  numToisTillAllowedPenetrationToiForced TYPE_REAL TYPE_VOID - 0 0
+  enableDeactivation TYPE_BOOL TYPE_VOID - 0 0
+  simulationType TYPE_ENUM TYPE_INT8 enum:SimulationType 0 0
+  enableSimulationIslands TYPE_BOOL TYPE_VOID - 0 0
+  minDesiredIslandSize TYPE_UINT32 TYPE_VOID - 0 0
+  processActionsInSingleThread TYPE_BOOL TYPE_VOID - 0 0
+  allowIntegrationOfIslandsWithoutConstraintsInASeparateJob TYPE_BOOL TYPE_VOID - 0 0
+  frameMarkerPsiSnap TYPE_REAL TYPE_VOID - 0 0
+  fireCollisionCallbacks TYPE_BOOL TYPE_VOID - 0 0
+  defaults =0x00000000CDCC1CC10000000000000000 =0x00000400 -1 -1 -1 -2 -1 =0x3DCCCCCD -1 -1 =0x43480000 =0x000000FA =0x3D088889 -1 -1 -1 -2 -1 =0x3F19999A =0x00000004 =0x00000001 =0x5F7FFFF0 -2 =0x3F0624DD =0x3F32B021 -2 -2 =0x3C23D70A =0x00000014 -2 -2 -2 =0x01 =0x3CA3D70A =0x3E4CCCCD -2 =0x00000002 =0x00000004 =0x01 =0xFFFFFFFF =0xFFFFFFFF -2 =0x40400000 =0x40400000 =0x40800000 =0x41A00000 =0x01 -1 =0x01 =0x00000040 =0x01 -2 =0x38D1B717 -2
+  fix-up broadPhaseType from zvpWorldCinfo::BroadPhaseType
+  fix-up broadPhaseBorderBehaviour from zvpWorldCinfo::BroadPhaseBorderBehaviour
+  fix-up contactPointGeneration from zvpWorldCinfo::ContactPointGeneration
+  fix-up simulationType from zvpWorldCinfo::SimulationType
+zvpWorld : zvReferencedObject not serializable
+  enum ReintegrationRecollideMode: RR_MODE_REINTEGRATE=1, RR_MODE_RECOLLIDE_BROADPHASE=2, RR_MODE_RECOLLIDE_NARROWPHASE=4, RR_MODE_ALL=7
+  enum MtAccessChecking: MT_ACCESS_CHECKING_ENABLED=0, MT_ACCESS_CHECKING_DISABLED=1
+  enum CachedAabbUpdate: SHIFT_BROADPHASE_UPDATE_ENTITY_AABBS=0, SHIFT_BROADPHASE_IGNORE_ENTITY_AABBS=1
+zvpThinBoxMotion : zvpBoxMotion
+zvpStaticCompoundShapeBreakableMaterial : zvpBreakableMultiMaterial
+zvpSphereMotion : zvpMotion
+zvpSimulation : zvReferencedObject not serializable
+  enum FindContacts: FIND_CONTACTS_DEFAULT=0, FIND_CONTACTS_EXTRA=1
+  enum ResetCollisionInformation: RESET_TOI=1, RESET_TIM=2, RESET_AABB=4, RESET_ALL=7
+  enum LastProcessingStep: INTEGRATE=0, COLLIDE=1
+zvpSimpleBreakableMaterial : zvpBreakableMaterial
+zvpRigidBody : zvpEntity
+zvpPhysicsSystem : zvReferencedObject
+  enum CloneConstraintMode: CLONE_SHALLOW_IF_NOT_CONSTRAINED_TO_WORLD=0, CLONE_DEEP_WITH_MOTORS=1, CLONE_FORCE_SHALLOW=2, CLONE_DEFAULT=0
+  rigidBodies TYPE_ARRAY TYPE_POINTER zvpRigidBody 0 0
+  constraints TYPE_ARRAY TYPE_POINTER zvpConstraintInstance 0 0
+  actions TYPE_ARRAY TYPE_POINTER zvpAction 0 0
+  phantoms TYPE_ARRAY TYPE_POINTER zvpPhantom 0 0
+  name TYPE_STRINGPTR TYPE_VOID - 0 0
+  userData TYPE_ULONG TYPE_VOID - 0 0
+  active TYPE_BOOL TYPE_VOID - 0 0
+  defaults -1 -1 -1 -1 -1 -2 =0x01
+zvpKeyframedRigidMotion : zvpMotion
+zvpMaxSizeMotion : zvpKeyframedRigidMotion
+zvpMalleableConstraintData : zvpConstraintData version 1
+zvpListShapeBreakableMaterial : zvpBreakableMultiMaterial
+zvpGenericConstraintData : zvpConstraintData
+zvpFixedRigidMotion : zvpKeyframedRigidMotion
+zvpExtendedMeshShapeBreakableMaterial : zvpBreakableMultiMaterial
+zvpDefaultWorldMemoryWatchDog : zvWorldMemoryAvailableWatchDog version 1
+zvpConstraintCollisionFilter : zvpPairCollisionFilter
+zvpConstraintChainInstanceAction : zvpAction
+zvpConstraintChainInstance : zvpConstraintInstance version 1
+zvpCharacterMotion : zvpMotion
+zvpCachingShapePhantom : zvpShapePhantom
+zvpBreakableShape : zvReferencedObject version 1
+zvpBreakableConstraintData : zvpConstraintData version 2
+zvpBoxMotion : zvpMotion
+zvpAabbPhantom : zvpPhantom
+layouts zvpDynamicszvpPoweredChainData
+  zvpPoweredChainData : zvpConstraintChainData base
+  zvpPoweredChainData::Runtime plain
+  zvpPoweredChainData::ConstraintInfo
+layouts zvpDynamics
+  zvpEntity : zvpWorldObject base
+    void* m_limitContactImpulseUtilAndFlag
+    zvpBreakableBody* m_breakableBody
+    zvSmallArray<zvConstraintInternal> m_constraintsMaster
+    zvArray<zvpConstraintInstance*, zvContainerHeapAllocator> m_constraintsSlave
+    zvArray<zvUint8, zvContainerHeapAllocator> m_constraintRuntime
+    zvpSimulationIsland* m_simulationIsland
+    zvpEntity::SpuCollisionCallback m_spuCollisionCallback
+    zvpMaxSizeMotion m_motion
+    zvSmallArray<zvpContactListener*> m_contactListeners
+    zvSmallArray<zvpAction*> m_actions
+    zvLocalFrame * m_localFrame
+    zvpEntity::ExtendedListeners* m_extendedListeners
+  zvpRigidBody : zvpEntity base
+  zvpConstraintInstance : zvReferencedObject base
+  zvpSimpleConstraintContactMgr : zvpDynamicsContactMgr base
+    zvpSimpleContactConstraintData m_contactConstraintData
+    zvpConstraintInstance m_constraint
+  zvpWorld : zvReferencedObject base
+layouts zvpDynamicsClient
+  zvpContinuousSimulation
+  zvpMultiThreadedSimulation
+)golden";
