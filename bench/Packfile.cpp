@@ -1,15 +1,18 @@
-// A packfile of 2^20 reflected objects (an id, a vector, a pointer to an
-// earlier object), all held by one root array: a plain copy of the file's
-// bytes against the same copy followed by the load in place, by the verifying
-// pass and the load in place, and by the load into a separate buffer. The
-// same objects through cereal's binary archive (std::vector of
-// std::shared_ptr) are the peer, loading and saving. The file's size is
+// A packfile of about 256 MB: 2.8 million reflected objects (an id, a vector,
+// a pointer to an earlier object), all held by one root array. A plain copy of
+// the file's bytes against the same copy followed by the load in place, by the
+// verifying pass and the load in place, and by the load into a separate
+// buffer. The same objects through cereal's binary archive (std::vector of
+// std::shared_ptr) are the peer, loading and saving; an equivalent FlatBuffers
+// buffer (the earlier object as an index) is copied the same way, checked by
+// its Verifier and walked once through every field. The file's size is
 // reported ("bytes").
 
 #include <Support/BenchSupport.h>
 
 #include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
+#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
@@ -22,6 +25,11 @@
 #include <cereal/types/memory.hpp>
 #include <cereal/types/vector.hpp>
 
+#if __has_include(<flatbuffers/flatbuffers.h>)
+#include <flatbuffers/flatbuffers.h>
+#define ZV_BENCH_HAVE_FLATBUFFERS 1
+#endif
+
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -31,7 +39,8 @@
 
 namespace
 {
-    const int NUM_OBJECTS = 1 << 20;
+    // About 92 bytes of packfile per object.
+    const int NUM_OBJECTS = 2780000;
 
     struct Obj
     {
@@ -71,6 +80,8 @@ namespace
         zvArrayStreamWriter::ByteArray m_bytes;
         zvTypeInfoRegistry m_registry;
         zvDynamicClassNameRegistry m_classes;
+        // The objects have no virtual tables; the writer still wants a registry to look them up in.
+        zvVtableClassRegistry m_vtables;
         std::vector<Obj> m_objs;
         std::vector<Obj*> m_ptrs;
         Root m_root;
@@ -118,7 +129,7 @@ namespace
             zvPackfileWriter::Options options;
             options.m_writeClassMetadata = false;
             zvBinaryPackfileWriter writer(options);
-            writer.setContents(&root, s_rootClass);
+            writer.setContentsWithRegistry(&root, s_rootClass, &s_file->m_vtables, ZV_NULL);
             writer.save(&stream, options);
         }
         return *s_file;
@@ -220,7 +231,7 @@ namespace
             zvPackfileWriter::Options options;
             options.m_writeClassMetadata = false;
             zvBinaryPackfileWriter writer(options);
-            writer.setContents(&f.m_root, s_rootClass);
+            writer.setContentsWithRegistry(&f.m_root, s_rootClass, &f.m_vtables, ZV_NULL);
             benchmark::DoNotOptimize(writer.save(&stream, options));
         }
     }
@@ -304,6 +315,118 @@ namespace
         }
     }
     BENCHMARK(BM_CerealSave)->Unit(benchmark::kMillisecond);
+
+#if defined(ZV_BENCH_HAVE_FLATBUFFERS)
+    /// The object as a FlatBuffers table, written out as its schema compiler would: the vector is an inline
+    /// struct, the earlier object an index plus one (0: none), since the format has no pointers.
+    FLATBUFFERS_MANUALLY_ALIGNED_STRUCT(4) FbVec4
+    {
+        float m_v[4];
+    };
+    FLATBUFFERS_STRUCT_END(FbVec4, 16);
+
+    struct FbObj : private flatbuffers::Table
+    {
+        enum : flatbuffers::voffset_t
+        {
+            VT_ID = 4,
+            VT_VEC = 6,
+            VT_EARLIER = 8
+        };
+        zvInt32 id() const { return GetField<zvInt32>(VT_ID, 0); }
+        const FbVec4* vec() const { return GetStruct<const FbVec4*>(VT_VEC); }
+        zvUint32 earlier() const { return GetField<zvUint32>(VT_EARLIER, 0); }
+        bool Verify(flatbuffers::Verifier& v) const
+        {
+            return VerifyTableStart(v) && VerifyField<zvInt32>(v, VT_ID, 4) && VerifyField<FbVec4>(v, VT_VEC, 4) &&
+                   VerifyField<zvUint32>(v, VT_EARLIER, 4) && v.EndTable();
+        }
+    };
+
+    struct FbRoot : private flatbuffers::Table
+    {
+        enum : flatbuffers::voffset_t
+        {
+            VT_OBJS = 4
+        };
+        const flatbuffers::Vector<flatbuffers::Offset<FbObj>>* objs() const
+        {
+            return GetPointer<const flatbuffers::Vector<flatbuffers::Offset<FbObj>>*>(VT_OBJS);
+        }
+        bool Verify(flatbuffers::Verifier& v) const
+        {
+            return VerifyTableStart(v) && VerifyOffset(v, VT_OBJS) && v.VerifyVector(objs()) &&
+                   v.VerifyVectorOfTables(objs()) && v.EndTable();
+        }
+    };
+
+    const flatbuffers::DetachedBuffer& flatBytes()
+    {
+        static flatbuffers::DetachedBuffer* s_bytes = ZV_NULL;
+        if (s_bytes == ZV_NULL)
+        {
+            File& f = file();
+            flatbuffers::FlatBufferBuilder builder(size_t(NUM_OBJECTS) * 48);
+            std::vector<flatbuffers::Offset<FbObj>> offsets(static_cast<size_t>(NUM_OBJECTS));
+            for (int i = 0; i < NUM_OBJECTS; ++i)
+            {
+                const Obj& o = f.m_objs[size_t(i)];
+                FbVec4 vec;
+                std::memcpy(vec.m_v, o.m_vec, sizeof(vec.m_v));
+                const flatbuffers::uoffset_t start = builder.StartTable();
+                builder.AddStruct(FbObj::VT_VEC, &vec);
+                builder.AddElement<zvInt32>(FbObj::VT_ID, o.m_id, 0);
+                builder.AddElement<zvUint32>(FbObj::VT_EARLIER,
+                                             o.m_earlier ? zvUint32(o.m_earlier - f.m_objs.data()) + 1 : 0u, 0u);
+                offsets[size_t(i)] = flatbuffers::Offset<FbObj>(builder.EndTable(start));
+            }
+            const auto objs = builder.CreateVector(offsets);
+            const flatbuffers::uoffset_t start = builder.StartTable();
+            builder.AddOffset(FbRoot::VT_OBJS, objs);
+            builder.Finish(flatbuffers::Offset<FbRoot>(builder.EndTable(start)));
+            s_bytes = new flatbuffers::DetachedBuffer(builder.Release());
+        }
+        return *s_bytes;
+    }
+
+    void BM_FlatBuffersVerifyAndWalk(benchmark::State& state)
+    {
+        zvBench::init();
+        const flatbuffers::DetachedBuffer& bytes = flatBytes();
+        Buffer buf(int(bytes.size()));
+        for (auto _ : state)
+        {
+            std::memcpy(buf.m_data, bytes.data(), bytes.size());
+            const zvUint8* data = reinterpret_cast<const zvUint8*>(buf.m_data);
+            // The object count is the format's own limit on tables; depth 64 is its default.
+            flatbuffers::Verifier verifier(data, bytes.size(), 64, flatbuffers::uoffset_t(NUM_OBJECTS) + 16);
+            if (!verifier.VerifyBuffer<FbRoot>(ZV_NULL))
+            {
+                state.SkipWithError("the verifier refused the buffer");
+                break;
+            }
+            const auto* objs = flatbuffers::GetRoot<FbRoot>(data)->objs();
+            zvInt64 sum = 0;
+            float vecSum = 0.0f;
+            for (flatbuffers::uoffset_t i = 0, n = objs->size(); i < n; ++i)
+            {
+                const FbObj* o = objs->Get(i);
+                sum += o->id();
+                const FbVec4* v = o->vec();
+                vecSum += v->m_v[0] + v->m_v[1] + v->m_v[2] + v->m_v[3];
+                if (const zvUint32 e = o->earlier())
+                {
+                    sum += objs->Get(e - 1)->id();
+                }
+            }
+            benchmark::DoNotOptimize(sum);
+            benchmark::DoNotOptimize(vecSum);
+            benchmark::ClobberMemory();
+        }
+        state.counters["bytes"] = double(bytes.size());
+    }
+    BENCHMARK(BM_FlatBuffersVerifyAndWalk)->Unit(benchmark::kMillisecond);
+#endif
 } // namespace
 
 ZV_BENCHMARK_MAIN();

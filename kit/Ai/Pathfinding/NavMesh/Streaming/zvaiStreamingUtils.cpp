@@ -10,29 +10,6 @@
 
 #include <cmath>
 
-zvaiNavMeshGenerationUtils::MatchEdgePairFunc zvaiNavMeshGenerationUtils::s_matchEdgePair = ZV_NULL;
-zvaiNavMeshGenerationUtils::ResolveEdgeMatchesFunc zvaiNavMeshGenerationUtils::s_resolveEdgeMatches = ZV_NULL;
-zvaiNavMeshGenerationUtils::GetEdgeMatchingParametersFunc zvaiNavMeshGenerationUtils::s_getEdgeMatchingParameters =
-    ZV_NULL;
-
-bool zvaiNavMeshGenerationUtils::isBefore(const zvaiNavMeshEdgeMatchCandidate& a,
-                                          const zvaiNavMeshEdgeMatchCandidate& b)
-{
-    const zvReal eps = 1e-5f;
-    if (std::fabs(a.m_scores[0] - b.m_scores[0]) >= eps)
-    {
-        return a.m_scores[0] > b.m_scores[0];
-    }
-    for (int k = 1; k < 3; ++k)
-    {
-        if (std::fabs(a.m_scores[k] - b.m_scores[k]) >= eps)
-        {
-            return a.m_scores[k] < b.m_scores[k];
-        }
-    }
-    return false;
-}
-
 namespace
 {
     typedef zv1AxisSweep::AabbInt AabbInt;
@@ -297,8 +274,8 @@ void zvaiStreamingUtils::findEdgeOverlaps(const FindEdgeOverlapsInput& input, zv
     }
 
     ZV_TIMER_SPLIT_LIST("Stmatch");
-    zvArray<zvaiNavMeshEdgeMatchCandidate> candidates;
-    for (int i = 0; i < pairs.getSize() && zvaiNavMeshGenerationUtils::s_matchEdgePair; ++i)
+    zvArray<zvaiNavMeshEdgePair> candidates;
+    for (int i = 0; i < pairs.getSize() && zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair; ++i)
     {
         const FaceEdgeKeys& a = edgesA[int(pairs[i].m_keyA)];
         const FaceEdgeKeys& b = edgesB[int(pairs[i].m_keyB)];
@@ -307,49 +284,49 @@ void zvaiStreamingUtils::findEdgeOverlaps(const FindEdgeOverlapsInput& input, zv
             continue;
         }
         const zvaiNavMeshEdgeMatchingParameters* pairParams = &params;
-        if (input.m_generationSettings && zvaiNavMeshGenerationUtils::s_getEdgeMatchingParameters)
+        if (input.m_generationSettings && zvaiNavMeshEdgeMatchingHooks::s_getEdgeMatchingParameters)
         {
-            pairParams = zvaiNavMeshGenerationUtils::s_getEdgeMatchingParameters(
+            pairParams = zvaiNavMeshEdgeMatchingHooks::s_getEdgeMatchingParameters(
                 *input.m_generationSettings, instanceA.getEdgeDataValue(int(a.m_edgeKey)),
                 instanceB.getEdgeDataValue(int(b.m_edgeKey)));
         }
-        zvaiNavMeshEdgeMatchCandidate candidate;
-        if (zvaiNavMeshGenerationUtils::s_matchEdgePair(*pairParams, input.m_up, instanceA, instanceB, a.m_faceKey,
-                                                        a.m_edgeKey, b.m_faceKey, b.m_edgeKey, candidate) == -1)
+        zvaiNavMeshEdgePair candidate;
+        if (zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair(*pairParams, input.m_up, instanceA, instanceB,
+                                                          int(a.m_edgeKey), int(b.m_edgeKey), int(a.m_faceKey),
+                                                          int(b.m_faceKey), candidate) == -1)
         {
-            candidate.m_edgeKeyA = zvaiGetPackedKey(0, int(a.m_edgeKey));
-            candidate.m_faceKeyA = zvaiGetPackedKey(0, int(a.m_faceKey));
-            candidate.m_edgeKeyB = zvaiGetPackedKey(1, int(b.m_edgeKey));
-            candidate.m_faceKeyB = zvaiGetPackedKey(1, int(b.m_faceKey));
-            candidate.m_isKept = 0;
+            candidate.m_edgeAKey = zvaiGetPackedKey(0, int(a.m_edgeKey));
+            candidate.m_faceAKey = zvaiGetPackedKey(0, int(a.m_faceKey));
+            candidate.m_edgeBKey = zvaiGetPackedKey(1, int(b.m_edgeKey));
+            candidate.m_faceBKey = zvaiGetPackedKey(1, int(b.m_faceKey));
             candidates.pushBack(candidate);
         }
     }
     ZV_TIMER_END_LIST();
 
-    if (candidates.getSize() > 0 && zvaiNavMeshGenerationUtils::s_resolveEdgeMatches)
+    if (candidates.getSize() > 0 && zvaiNavMeshEdgeMatchingHooks::s_resolveEdgeMatches)
     {
         // Insertion sort: the candidate order treats near scores as equal, so it is not a strict order.
         for (int i = 1; i < candidates.getSize(); ++i)
         {
-            const zvaiNavMeshEdgeMatchCandidate c = candidates[i];
+            const zvaiNavMeshEdgePair c = candidates[i];
             int j = i;
-            for (; j > 0 && zvaiNavMeshGenerationUtils::isBefore(c, candidates[j - 1]); --j)
+            for (; j > 0 && zvaiNavMeshEdgePair::lessByDistance(c, candidates[j - 1]); --j)
             {
                 candidates[j] = candidates[j - 1];
             }
             candidates[j] = c;
         }
-        zvaiNavMeshGenerationUtils::s_resolveEdgeMatches(candidates);
+        zvaiNavMeshEdgeMatchingHooks::s_resolveEdgeMatches(candidates);
         for (int i = 0; i < candidates.getSize(); ++i)
         {
-            const zvaiNavMeshEdgeMatchCandidate& c = candidates[i];
-            if (c.m_isKept)
+            const zvaiNavMeshEdgePair& c = candidates[i];
+            if (c.m_isValid)
             {
-                addConnection(*input.m_meshA, int(zvaiGetIndexFromPacked(c.m_faceKeyA)),
-                              int(zvaiGetIndexFromPacked(c.m_edgeKeyA)), input.m_clusterGraphA, meshSetA, graphSetA,
-                              *input.m_meshB, int(zvaiGetIndexFromPacked(c.m_faceKeyB)),
-                              int(zvaiGetIndexFromPacked(c.m_edgeKeyB)), input.m_clusterGraphB, meshSetB, graphSetB);
+                addConnection(*input.m_meshA, int(zvaiGetIndexFromPacked(c.m_faceAKey)),
+                              int(zvaiGetIndexFromPacked(c.m_edgeAKey)), input.m_clusterGraphA, meshSetA, graphSetA,
+                              *input.m_meshB, int(zvaiGetIndexFromPacked(c.m_faceBKey)),
+                              int(zvaiGetIndexFromPacked(c.m_edgeBKey)), input.m_clusterGraphB, meshSetB, graphSetB);
             }
         }
     }

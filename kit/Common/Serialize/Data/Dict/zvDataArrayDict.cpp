@@ -90,7 +90,10 @@ namespace
         {
             reserve(n);
             setSize(n);
-            std::memcpy(m_data.m_data, v, std::size_t(n > 0 ? n : 0));
+            if (n > 0)
+            {
+                std::memcpy(m_data.m_data, v, std::size_t(n));
+            }
         }
         using zvDataArrayImpl::setAll;
     };
@@ -115,7 +118,10 @@ namespace
         {
             reserve(n);
             setSize(n);
-            std::memcpy(m_data.m_data, v, sizeof(zvReal) * std::size_t(n > 0 ? n : 0));
+            if (n > 0)
+            {
+                std::memcpy(m_data.m_data, v, sizeof(zvReal) * std::size_t(n));
+            }
         }
         using zvDataArrayImpl::setAll;
     };
@@ -256,7 +262,10 @@ namespace
                 ZV_ASSERT(0x5D1C0403, false, "n <= m_size");
                 return;
             }
-            std::memcpy(m_data, v, sizeof(zvReal) * std::size_t(n > 0 ? n : 0));
+            if (n > 0)
+            {
+                std::memcpy(m_data, v, sizeof(zvReal) * std::size_t(n));
+            }
         }
         using zvDataArrayImpl::setAll;
 
@@ -308,7 +317,10 @@ namespace
         void setAll(const zvReal* v, int n) override
         {
             setSize(n);
-            std::memcpy(m_data.m_data, v, sizeof(zvReal) * std::size_t(n > 0 ? n * m_tuple : 0));
+            if (n > 0)
+            {
+                std::memcpy(m_data.m_data, v, sizeof(zvReal) * std::size_t(n * m_tuple));
+            }
         }
         void setAll(const zvHalf*, int) override { ZV_ASSERT(0x5D1C0405, false, "0"); }
         void setAll(const zvUint64*, int) override { ZV_ASSERT(0x5D1C0405, false, "0"); }
@@ -490,7 +502,10 @@ namespace
         {
             to32();
             m_int32.setSize(m_world->allocator(), n);
-            std::memcpy(m_int32.m_data, v, sizeof(zvInt32) * std::size_t(n > 0 ? n : 0));
+            if (n > 0)
+            {
+                std::memcpy(m_int32.m_data, v, sizeof(zvInt32) * std::size_t(n));
+            }
         }
         template <typename T> void setEach(const T* v, int n)
         {

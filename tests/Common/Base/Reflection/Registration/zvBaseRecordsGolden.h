@@ -1,37 +1,8 @@
 #pragma once
 
 // The base library's class records in link order: parents, versions, flags,
-// list membership, and for the fully described classes their enums, members
-// and defaults. Offsets and sizes are left out (they are the compiler's).
-
-inline const char* const zvBaseRecordsDetailed[] = {
-    "zvArrayTypeAttribute",
-    "zvClass",
-    "zvClassEnum",
-    "zvClassEnumItem",
-    "zvClassMember",
-    "zvContactPointMaterial",
-    "zvCustomAttributes",
-    "zvCustomAttributesAttribute",
-    "zvDataObjectTypeAttribute",
-    "zvDescriptionAttribute",
-    "zvDocumentationAttribute",
-    "zvGizmoAttribute",
-    "zvLinkAttribute",
-    "zvModelerNodeTypeAttribute",
-    "zvMonitorStreamFrameInfo",
-    "zvMultiThreadCheck",
-    "zvPostFinishAttribute",
-    "zvRangeInt32Attribute",
-    "zvRangeRealAttribute",
-    "zvScriptableAttribute",
-    "zvSemanticsAttribute",
-    "zvSimpleLocalFrame",
-    "zvUiAttribute",
-    "zvUuid",
-};
-
-inline const char* const zvBaseRecordsEnumsOnly[] = {"zvRefCountedProperties", "zvGeometry"};
+// list membership, scoped names, and for the fully described classes their
+// enums, members and defaults (the form of Support/zvRecordsGolden.h).
 
 inline const char zvBaseRecordsGolden[] = R"golden(
 zvLocalFrame : zvReferencedObject no type info
@@ -42,7 +13,7 @@ zvSimpleLocalFrame : zvLocalFrame version 1
   parentFrame TYPE_POINTER TYPE_STRUCT zvLocalFrame 0 NOT_OWNED
   group TYPE_POINTER TYPE_STRUCT zvLocalFrameGroup 0 0
   name TYPE_STRINGPTR TYPE_VOID - 0 0
-zvMonitorStreamColorTableColorPair
+zvMonitorStreamColorTableColorPair scoped !zvMonitorStreamColorTable::ColorPair
 zvMonitorStreamColorTable : zvReferencedObject
 zvMonitorStreamFrameInfo
   enum AbsoluteTimeCounter: ABSOLUTE_TIME_TIMER_0=0, ABSOLUTE_TIME_TIMER_1=1, ABSOLUTE_TIME_NOT_TIMED=-1
@@ -55,7 +26,7 @@ zvMonitorStreamFrameInfo
   threadId TYPE_INT32 TYPE_VOID - 0 0
   frameStreamStart TYPE_INT32 TYPE_VOID - 0 0
   frameStreamEnd TYPE_INT32 TYPE_VOID - 0 0
-zvMonitorStreamStringMapStringMap
+zvMonitorStreamStringMapStringMap scoped !zvMonitorStreamStringMap::StringMap
 zvMonitorStreamStringMap
 zvUuid version 1
   data TYPE_UINT32 TYPE_VOID - 4 0
@@ -107,7 +78,7 @@ zvUiAttribute version 4
   endGroup2 TYPE_BOOL TYPE_VOID - 0 0
   advanced TYPE_BOOL TYPE_VOID - 0 0
 zvUFloat8
-zvTraceStreamTitle version 1 not serializable
+zvTraceStreamTitle version 1 not serializable scoped !zvTraceStream::Title
 zvSweptTransformf
 zvSphere
 zvSimpleProperty version 2
@@ -119,7 +90,7 @@ zvSetUint64 : zvSetunsignedlonglongzvContainerHeapAllocatorzvMapOperationsunsign
 zvSetzvIntRealPairzvContainerHeapAllocatorzvMapOperationszvIntRealPair
 zvSetunsignedintzvContainerHeapAllocatorzvMapOperationsunsignedint
 zvSetunsignedlonglongzvContainerHeapAllocatorzvMapOperationsunsignedlonglong
-zvRefCountedPropertiesEntry
+zvRefCountedPropertiesEntry scoped !zvRefCountedProperties::Entry
 zvRefCountedProperties version 1
   enum ReferenceCountHandling: REFERENCE_COUNT_INCREMENT=0, REFERENCE_COUNT_IGNORE=1
 zvQTransformf
@@ -140,13 +111,13 @@ zvMultiThreadCheck
   markCount TYPE_UINT16 TYPE_VOID - 0 SERIALIZE_IGNORED
   markBitStack TYPE_UINT16 TYPE_VOID - 0 SERIALIZE_IGNORED
 zvMotionState version 3
-zvGeometryTriangle
+zvGeometryTriangle scoped !zvGeometry::Triangle
 zvGeometry : zvReferencedObject version 1
   enum GeometryType: GEOMETRY_STATIC=0, GEOMETRY_DYNAMIC_VERTICES=1
 zvFourTransposedPointsf
 zvFloat16Transform
 zvFloat16
-zvCustomAttributesAttribute
+zvCustomAttributesAttribute scoped !zvCustomAttributes::Attribute
   name TYPE_CSTRING TYPE_VOID - 0 0
   value TYPE_VARIANT TYPE_VOID - 0 0
 zvCustomAttributes
@@ -174,7 +145,7 @@ zvClassMember
   flags TYPE_FLAGS TYPE_UINT16 enum:FlagValues 0 0
   offset TYPE_UINT16 TYPE_VOID - 0 0
   attributes TYPE_POINTER TYPE_STRUCT zvCustomAttributes 0 SERIALIZE_IGNORED
-zvClassEnumItem
+zvClassEnumItem scoped !zvClassEnum::Item
   value TYPE_INT32 TYPE_VOID - 0 0
   name TYPE_CSTRING TYPE_VOID - 0 0
 zvClassEnum

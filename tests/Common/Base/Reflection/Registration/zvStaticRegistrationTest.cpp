@@ -20,6 +20,7 @@
 
 #include "zvBaseRecordsGolden.h"
 
+#include <Support/zvRecordsGolden.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -36,25 +37,6 @@
 
 namespace
 {
-    const char* const s_typeNames[] = {"TYPE_VOID",        "TYPE_BOOL",
-                                       "TYPE_CHAR",        "TYPE_INT8",
-                                       "TYPE_UINT8",       "TYPE_INT16",
-                                       "TYPE_UINT16",      "TYPE_INT32",
-                                       "TYPE_UINT32",      "TYPE_INT64",
-                                       "TYPE_UINT64",      "TYPE_REAL",
-                                       "TYPE_VECTOR4",     "TYPE_QUATERNION",
-                                       "TYPE_MATRIX3",     "TYPE_ROTATION",
-                                       "TYPE_QSTRANSFORM", "TYPE_MATRIX4",
-                                       "TYPE_TRANSFORM",   "TYPE_ZERO",
-                                       "TYPE_POINTER",     "TYPE_FUNCTIONPOINTER",
-                                       "TYPE_ARRAY",       "TYPE_INPLACEARRAY",
-                                       "TYPE_ENUM",        "TYPE_STRUCT",
-                                       "TYPE_SIMPLEARRAY", "TYPE_HOMOGENEOUSARRAY",
-                                       "TYPE_VARIANT",     "TYPE_CSTRING",
-                                       "TYPE_ULONG",       "TYPE_FLAGS",
-                                       "TYPE_HALF",        "TYPE_STRINGPTR",
-                                       "TYPE_RELARRAY",    "TYPE_MAX"};
-
     bool contains(const zvClass* const* list, const zvClass* k)
     {
         for (; list != nullptr && *list != nullptr; ++list)
@@ -66,135 +48,6 @@ namespace
         }
         return false;
     }
-    bool hasTypeInfo(const zvClass* k)
-    {
-        const zvClass* const* classes = zvStaticRegistration::getStaticClassList();
-        const zvTypeInfo* const* infos = zvStaticRegistration::getStaticTypeInfoList();
-        for (int i = 0; infos[i] != nullptr && classes[i] != nullptr; ++i)
-        {
-            if (classes[i] == k)
-            {
-                return true;
-            }
-        }
-        return false;
-    }
-    bool listed(const char* name, const char* const* names, int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            if (std::strcmp(names[i], name) == 0)
-            {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::string flagText(int flags)
-    {
-        if (flags == 0)
-        {
-            return "0";
-        }
-        std::string out;
-        const std::pair<int, const char*> bits[] = {{zvClassMember::ALIGN_8, "ALIGN_8"},
-                                                    {zvClassMember::ALIGN_16, "ALIGN_16"},
-                                                    {zvClassMember::NOT_OWNED, "NOT_OWNED"},
-                                                    {zvClassMember::SERIALIZE_IGNORED, "SERIALIZE_IGNORED"},
-                                                    {zvClassMember::ALIGN_32, "ALIGN_32"}};
-        for (const auto& b : bits)
-        {
-            if (flags & b.first)
-            {
-                out += out.empty() ? b.second : std::string("|") + b.second;
-            }
-        }
-        return out;
-    }
-
-    void dumpEnums(const zvClass& k, std::ostringstream& os)
-    {
-        for (int e = 0; e < k.getNumDeclaredEnums(); ++e)
-        {
-            const zvClassEnum& en = k.getDeclaredEnum(e);
-            os << "  enum " << en.getName() << ":";
-            for (int i = 0; i < en.getNumItems(); ++i)
-            {
-                os << (i ? ", " : " ") << en.getItem(i).getName() << "=" << en.getItem(i).getValue();
-            }
-            os << "\n";
-        }
-    }
-
-    std::string dumpBaseRecords()
-    {
-        std::ostringstream os;
-        for (const zvClass* const* p = zvBaseClassRegistration::getClassList(); *p != nullptr; ++p)
-        {
-            const zvClass& k = **p;
-            os << k.getName();
-            if (k.getParent() != nullptr)
-            {
-                os << " : " << k.getParent()->getName();
-            }
-            if (k.getDescribedVersion() != 0)
-            {
-                os << " version " << k.getDescribedVersion();
-            }
-            if (k.getFlags() & zvClass::FLAGS_NOT_SERIALIZABLE)
-            {
-                os << " not serializable";
-            }
-            if (!contains(zvStaticRegistration::getStaticClassList(), &k))
-            {
-                os << " not listed";
-            }
-            else if (!hasTypeInfo(&k))
-            {
-                os << " no type info";
-            }
-            os << "\n";
-            const bool detailed = listed(k.getName(), zvBaseRecordsDetailed, int(ZV_COUNT_OF(zvBaseRecordsDetailed)));
-            const bool enums = listed(k.getName(), zvBaseRecordsEnumsOnly, int(ZV_COUNT_OF(zvBaseRecordsEnumsOnly)));
-            if (!detailed && !enums)
-            {
-                continue;
-            }
-            dumpEnums(k, os);
-            if (!detailed)
-            {
-                continue;
-            }
-            for (int i = 0; i < k.getNumDeclaredMembers(); ++i)
-            {
-                const zvClassMember& m = k.getDeclaredMember(i);
-                std::string ref = "-";
-                if (m.getClass() != nullptr)
-                {
-                    ref = m.getClass()->getName();
-                }
-                else if (m.getEnumClass() != nullptr)
-                {
-                    ref = std::string("enum:") + m.getEnumClass()->getName();
-                }
-                os << "  " << m.getName() << " " << s_typeNames[m.getType()] << " " << s_typeNames[m.getSubType()]
-                   << " " << ref << " " << m.getCstyleArraySize() << " " << flagText(m.getFlags()) << "\n";
-            }
-            if (k.m_defaults != nullptr)
-            {
-                const zvInt32* entries = static_cast<const zvInt32*>(k.m_defaults);
-                os << "  defaults";
-                for (int i = 0; i < k.getNumDeclaredMembers(); ++i)
-                {
-                    os << " " << entries[i];
-                }
-                os << "\n";
-            }
-        }
-        return os.str();
-    }
-
     std::vector<std::string> singletonNames()
     {
         std::vector<std::string> out;
@@ -342,8 +195,8 @@ TEST_F(Registered, RegistryFillPairsTheListsEntryByEntry)
 
 TEST_F(Registered, GoldenBaseRecords)
 {
-    const std::string golden = std::string(zvBaseRecordsGolden).substr(1);
-    EXPECT_EQ(dumpBaseRecords(), golden);
+    EXPECT_EQ(zvTest::expectRecordsMatchGolden(zvBaseClassRegistration::getClassList(), zvBaseRecordsGolden),
+              std::vector<std::string>{});
 }
 
 TEST(zvBaseRecords, SizesAndOffsetsFitTheirFieldsAndMemberSizesFollowTheTypeTable)

@@ -1,0 +1,619 @@
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Common/Base/Algorithm/Sort/zvSort.h>
+#include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/System/Error/zvError.h>
+
+#include <cmath>
+
+namespace
+{
+    typedef zvaiNavMeshGenerationUtils Utils;
+    typedef zvaiNavMeshEdgePair EdgePair;
+
+    ZV_FORCE_INLINE zvReal dot3(const zvVector4f& a, const zvVector4f& b) { return a.dot<3>(b).getReal(); }
+
+    /// Unit vector; a zero (or negative squared) length gives the zero vector.
+    ZV_FORCE_INLINE zvVector4f normalized(const zvVector4f& v)
+    {
+        zvVector4f n = v;
+        n.normalize<3>();
+        return n;
+    }
+
+    ZV_FORCE_INLINE zvVector4f cross(const zvVector4f& a, const zvVector4f& b)
+    {
+        zvVector4f c;
+        c.setCross(a, b);
+        return c;
+    }
+
+    ZV_FORCE_INLINE zvVector4f scaled(const zvVector4f& v, zvReal s)
+    {
+        zvVector4f r;
+        r.setMul(v, zvSimdReal::fromFloat(s));
+        return r;
+    }
+
+    ZV_FORCE_INLINE zvVector4f sub(const zvVector4f& a, const zvVector4f& b)
+    {
+        zvVector4f r;
+        r.setSub(a, b);
+        return r;
+    }
+
+    ZV_FORCE_INLINE zvVector4f add(const zvVector4f& a, const zvVector4f& b)
+    {
+        zvVector4f r;
+        r.setAdd(a, b);
+        return r;
+    }
+
+    /// v without its component along up.
+    ZV_FORCE_INLINE zvVector4f flattened(const zvVector4f& v, const zvVector4f& up)
+    {
+        return sub(v, scaled(up, dot3(v, up)));
+    }
+
+    ZV_FORCE_INLINE zvReal clamp01(zvReal x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+
+    /// Difference of the closest points of segments (p0, p1) and (q0, q1).
+    zvVector4f closestPointsDifference(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& q0,
+                                       const zvVector4f& q1)
+    {
+        const zvReal parallel = 1.1920929e-7f;
+        const zvVector4f d1 = sub(p1, p0);
+        const zvVector4f d2 = sub(q1, q0);
+        const zvVector4f r = sub(q0, p0);
+        const zvReal a = dot3(d1, d1);
+        const zvReal b = dot3(d1, d2);
+        const zvReal c = dot3(d1, r);
+        const zvReal e = dot3(d2, d2);
+        const zvReal f = dot3(d2, r);
+        const zvReal den = a * e - b * b;
+        zvReal s = den <= parallel ? 1.0f : clamp01((e * c - b * f) / (den > parallel ? den : parallel));
+        // Shared parts are never empty here, but a zero length must not divide.
+        const zvReal t = e > 0.0f ? clamp01((b * s - f) / e) : 0.0f;
+        s = a > 0.0f ? clamp01((b * t + c) / a) : 0.0f;
+        return sub(add(p0, scaled(d1, s)), add(q0, scaled(d2, t)));
+    }
+
+    /// Distance from p to segment (s0, s1), the parameter clamped to [0, 1].
+    zvReal pointSegmentDistance(const zvVector4f& p, const zvVector4f& s0, const zvVector4f& s1)
+    {
+        const zvVector4f d = sub(s1, s0);
+        const zvReal len2 = dot3(d, d);
+        const zvReal t = len2 > 0.0f ? clamp01(dot3(sub(p, s0), d) / len2) : 0.0f;
+        const zvVector4f q = add(s0, scaled(d, t));
+        return std::sqrt(dot3(sub(p, q), sub(p, q)));
+    }
+
+    /// Both whole edges and their shared parts.
+    struct EdgePairGeometry
+    {
+        EdgePairGeometry(const zvVector4f& a0, const zvVector4f& a1, const zvVector4f& b0, const zvVector4f& b1)
+            : m_a0(a0), m_a1(a1), m_b0(b0), m_b1(b1)
+        {
+            setParameters(0.0f, 1.0f, 0.0f, 1.0f);
+        }
+
+        void setParameters(zvReal tStartA, zvReal tEndA, zvReal tStartB, zvReal tEndB)
+        {
+            m_tStartA = tStartA;
+            m_tEndA = tEndA;
+            m_tStartB = tStartB;
+            m_tEndB = tEndB;
+            m_aStart.setInterpolate(m_a0, m_a1, zvSimdReal::fromFloat(tStartA));
+            m_aEnd.setInterpolate(m_a0, m_a1, zvSimdReal::fromFloat(tEndA));
+            m_bStart.setInterpolate(m_b0, m_b1, zvSimdReal::fromFloat(tStartB));
+            m_bEnd.setInterpolate(m_b0, m_b1, zvSimdReal::fromFloat(tEndB));
+        }
+
+        bool isEmpty() const { return !(m_tStartA < m_tEndA && m_tStartB < m_tEndB); }
+
+        void flatten(const zvVector4f& up)
+        {
+            m_flatAStart = flattened(m_aStart, up);
+            m_flatAEnd = flattened(m_aEnd, up);
+            m_flatBStart = flattened(m_bStart, up);
+            m_flatBEnd = flattened(m_bEnd, up);
+        }
+
+        void storeParameters(EdgePair& pair) const
+        {
+            pair.m_tStartA = m_tStartA;
+            pair.m_tEndA = m_tEndA;
+            pair.m_tStartB = m_tStartB;
+            pair.m_tEndB = m_tEndB;
+        }
+
+        zvVector4f m_a0, m_a1, m_b0, m_b1;
+        zvVector4f m_aStart, m_aEnd, m_bStart, m_bEnd;
+        zvVector4f m_flatAStart, m_flatAEnd, m_flatBStart, m_flatBEnd;
+        zvReal m_tStartA, m_tEndA, m_tStartB, m_tEndB;
+    };
+
+    /// The shared parts' ends along the common axis; B's sorted ascending.
+    struct Overlap
+    {
+        zvReal m_a0, m_a1, m_bMin, m_bMax;
+        zvReal m_length;
+    };
+
+    /// Projects the shared parts onto the common axis of the two directions and measures their overlap.
+    int calcEdgeOverlap(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up,
+                        const EdgePairGeometry& g, const zvVector4f& dA, const zvVector4f& dB, Overlap& out)
+    {
+        const zvVector4f h = scaled(sub(dA, dB), 0.5f);
+        const zvVector4f axis = normalized(flattened(h, up));
+        const zvReal sA0 = dot3(g.m_aStart, axis);
+        const zvReal sA1 = dot3(g.m_aEnd, axis);
+        zvReal sB0 = dot3(g.m_bStart, axis);
+        zvReal sB1 = dot3(g.m_bEnd, axis);
+        // Opposite edges run against each other, so B normally needs the swap.
+        const bool swapped = sB0 > sB1;
+        if (swapped)
+        {
+            const zvReal t = sB0;
+            sB0 = sB1;
+            sB1 = t;
+        }
+        if (sB0 > sA1 || sB1 < sA0 || sA1 - sA0 < 1e-6f || sB1 - sB0 < 1e-6f)
+        {
+            return Utils::REJECT_NO_OVERLAP;
+        }
+        const zvReal overlap = zvMin2(sA1, sB1) - zvMax2(sA0, sB0);
+        if (overlap < params.m_minEdgeOverlap && std::fabs(overlap - (sA1 - sA0)) >= 1e-5f &&
+            std::fabs(overlap - (sB1 - sB0)) >= 1e-5f)
+        {
+            return Utils::REJECT_SHORT_OVERLAP;
+        }
+        ZV_ASSERT(0x13123219, swapped, "Edges are not opposite - has m_cosPlanarAlignmentAngle been corrupted?");
+        out.m_a0 = sA0;
+        out.m_a1 = sA1;
+        out.m_bMin = sB0;
+        out.m_bMax = sB1;
+        out.m_length = overlap;
+        return Utils::MATCH;
+    }
+
+    void fillPair(EdgePair& pair, int edgeA, int edgeB, int faceA, int faceB, zvReal alignment, zvReal overlap)
+    {
+        for (const int idx : {edgeA, edgeB, faceA, faceB})
+        {
+            ZV_ASSERT(0x59640C0C, idx >= 0 && idx < (int)ZVAI_MAX_NUM_EDGES,
+                      "idx >= 0 && idx < (int) ZVAI_MAX_NUM_EDGES");
+        }
+        pair.m_distanceSq = -1.0f;
+        pair.m_alignment = alignment;
+        pair.m_overlap = overlap;
+        pair.m_edgeAKey = zvUint32(edgeA);
+        pair.m_edgeBKey = zvUint32(edgeB);
+        pair.m_faceAKey = zvUint32(faceA);
+        pair.m_faceBKey = zvUint32(faceB);
+        pair.m_isValid = 1;
+    }
+
+    /// The shared part of each edge from the overlap; ends closer than 0.001 along the axis snap together.
+    int setSharedParameters(const Overlap& o, EdgePairGeometry& g)
+    {
+        const zvReal tol = 0.001f;
+        const zvReal invA = 1.0f / (o.m_a1 - o.m_a0);
+        const zvReal invB = 1.0f / (o.m_bMax - o.m_bMin);
+        zvReal tStartA, tEndA, uB, vB;
+        if (std::fabs(o.m_a0 - o.m_bMin) < tol)
+        {
+            tStartA = 0.0f;
+            uB = 0.0f;
+        }
+        else if (o.m_bMin < o.m_a0)
+        {
+            tStartA = 0.0f;
+            uB = (o.m_a0 - o.m_bMin) * invB;
+        }
+        else
+        {
+            uB = 0.0f;
+            tStartA = (o.m_bMin - o.m_a0) * invA;
+        }
+        if (std::fabs(o.m_a1 - o.m_bMax) < tol)
+        {
+            tEndA = 1.0f;
+            vB = 1.0f;
+        }
+        else if (o.m_a1 > o.m_bMax)
+        {
+            vB = 1.0f;
+            tEndA = (o.m_bMax - o.m_a0) * invA;
+        }
+        else
+        {
+            tEndA = 1.0f;
+            vB = (o.m_a1 - o.m_bMin) * invB;
+        }
+        const zvReal tStartB = 1.0f - vB;
+        const zvReal tEndB = 1.0f - uB;
+        ZV_ASSERT(0x2A4C61D0, tStartA >= 0.0f && tStartA <= 1.0f, "tStartA >= zvSimdReal_0 && tStartA <= zvSimdReal_1");
+        ZV_ASSERT(0x2A4C61D1, tEndA >= 0.0f && tEndA <= 1.0f, "tEndA >= zvSimdReal_0 && tEndA <= zvSimdReal_1");
+        ZV_ASSERT(0x2A4C61D2, tStartB >= 0.0f && tStartB <= 1.0f, "tStartB >= zvSimdReal_0 && tStartB <= zvSimdReal_1");
+        ZV_ASSERT(0x2A4C61D3, tEndB >= 0.0f && tEndB <= 1.0f, "tEndB >= zvSimdReal_0 && tEndB <= zvSimdReal_1");
+        g.setParameters(tStartA, tEndA, tStartB, tEndB);
+        return g.isEmpty() ? Utils::REJECT_EMPTY_SHARED_PART : Utils::MATCH;
+    }
+
+    /// The ordering metric: the square of the mean distance of each shared part's mid point from the other.
+    zvReal midPointDistanceSq(const zvVector4f& aStart, const zvVector4f& aEnd, const zvVector4f& bStart,
+                              const zvVector4f& bEnd)
+    {
+        const zvVector4f mA = scaled(add(aStart, aEnd), 0.5f);
+        const zvVector4f mB = scaled(add(bStart, bEnd), 0.5f);
+        const zvReal d = 0.5f * (pointSegmentDistance(mA, bStart, bEnd) + pointSegmentDistance(mB, aStart, aEnd));
+        return d * d;
+    }
+
+    /// Plane through point with the given normal, as (n, -n.point).
+    zvVector4f planeThrough(const zvVector4f& normal, const zvVector4f& point)
+    {
+        zvVector4f plane = normal;
+        plane.setComponent<3>(-dot3(normal, point));
+        return plane;
+    }
+
+    ZV_FORCE_INLINE zvReal signedDistance(const zvVector4f& plane, const zvVector4f& p)
+    {
+        return dot3(plane, p) + plane.getComponent<3>();
+    }
+
+    /// Largest signed distance of the face's vertices (each edge's start) from the plane.
+    zvReal maxFaceDistance(const zvaiNavMeshInstance& instance, int face, const zvVector4f& plane)
+    {
+        const zvaiNavMeshInstance::Face& f = instance.getFace(face);
+        zvReal best = -ZV_REAL_MAX;
+        for (int e = f.m_startEdgeIndex; e < f.endEdgeIndex(); ++e)
+        {
+            zvVector4f v;
+            instance.getVertexPositionWorld(instance.getEdge(e).m_a, v);
+            const zvReal d = signedDistance(plane, v);
+            best = d > best ? d : best;
+        }
+        return best;
+    }
+
+    struct PairInput
+    {
+        const zvaiNavMeshInstance& m_a;
+        const zvaiNavMeshInstance& m_b;
+        int m_edgeA, m_edgeB, m_faceA, m_faceB;
+    };
+
+    EdgePairGeometry readGeometry(const PairInput& in)
+    {
+        zvVector4f a0, a1, b0, b1;
+        in.m_a.getEdgePointsWorld(in.m_edgeA, a0, a1);
+        in.m_b.getEdgePointsWorld(in.m_edgeB, b0, b1);
+        return EdgePairGeometry(a0, a1, b0, b1);
+    }
+
+    int matchPlanar(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up, const PairInput& in,
+                    EdgePair& pairOut)
+    {
+        EdgePairGeometry g = readGeometry(in);
+        const zvVector4f dA = normalized(sub(g.m_a1, g.m_a0));
+        const zvVector4f dB = normalized(sub(g.m_b1, g.m_b0));
+
+        const zvReal alignment = -dot3(normalized(flattened(dA, up)), normalized(flattened(dB, up)));
+        if (params.m_cosPlanarAlignmentAngle > alignment)
+        {
+            return Utils::REJECT_PLANAR_ALIGNMENT;
+        }
+        const zvVector4f w = normalized(cross(sub(dA, dB), up));
+        const zvVector4f qA = normalized(sub(dA, scaled(w, dot3(dA, w))));
+        const zvVector4f qB = normalized(sub(dB, scaled(w, dot3(dB, w))));
+        if (params.m_cosVerticalAlignmentAngle > -dot3(qA, qB))
+        {
+            return Utils::REJECT_VERTICAL_ALIGNMENT;
+        }
+        Overlap overlap;
+        if (const int r = calcEdgeOverlap(params, up, g, dA, dB, overlap); r != Utils::MATCH)
+        {
+            return r;
+        }
+        fillPair(pairOut, in.m_edgeA, in.m_edgeB, in.m_faceA, in.m_faceB, alignment, overlap.m_length);
+        if (setSharedParameters(overlap, g) != Utils::MATCH)
+        {
+            return Utils::REJECT_EMPTY_SHARED_PART;
+        }
+        const zvVector4f step = closestPointsDifference(g.m_aStart, g.m_aEnd, g.m_bStart, g.m_bEnd);
+        if (std::fabs(dot3(step, up)) > params.m_maxStepHeight)
+        {
+            return Utils::REJECT_STEP_HEIGHT;
+        }
+        // The gap clipping runs only with a raycaster, which the run-time tests never have.
+        g.flatten(up);
+        const zvVector4f gap = closestPointsDifference(g.m_flatAStart, g.m_flatAEnd, g.m_flatBStart, g.m_flatBEnd);
+        if (dot3(gap, gap) > params.m_maxSeparation * params.m_maxSeparation)
+        {
+            return Utils::REJECT_SEPARATION;
+        }
+        g.storeParameters(pairOut);
+        pairOut.m_distanceSq = midPointDistanceSq(g.m_flatAStart, g.m_flatAEnd, g.m_flatBStart, g.m_flatBEnd);
+
+        // Each plane's normal points away from the face that owns its edge.
+        const zvVector4f planeA = planeThrough(normalized(cross(dA, up)), g.m_a0);
+        const zvVector4f planeB = planeThrough(normalized(cross(dB, up)), g.m_b0);
+        const zvReal overhang = -params.m_maxOverhang;
+        if (signedDistance(planeA, g.m_bStart) < overhang || signedDistance(planeA, g.m_bEnd) < overhang ||
+            signedDistance(planeB, g.m_aStart) < overhang || signedDistance(planeB, g.m_aEnd) < overhang)
+        {
+            return Utils::REJECT_OVERHANG;
+        }
+        if (maxFaceDistance(in.m_b, in.m_faceB, planeA) < params.m_behindFaceTolerance ||
+            maxFaceDistance(in.m_a, in.m_faceA, planeB) < params.m_behindFaceTolerance)
+        {
+            return Utils::REJECT_BEHIND_FACE;
+        }
+        if (params.m_behindFaceTolerance <= 0.0f)
+        {
+            return Utils::MATCH;
+        }
+        zvVector4f negA, negB;
+        negA.setNeg<4>(planeA);
+        negB.setNeg<4>(planeB);
+        if (maxFaceDistance(in.m_a, in.m_faceA, negA) <= 0.0f || maxFaceDistance(in.m_b, in.m_faceB, negB) <= 0.0f)
+        {
+            return Utils::REJECT_NO_DEPTH;
+        }
+        // The probe insets and the traversal check need a raycaster.
+        return Utils::MATCH;
+    }
+
+    int matchClimbing(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up, const PairInput& in,
+                      EdgePair& pairOut)
+    {
+        zvVector4f nA, nB;
+        zvaiNavMeshUtils::calcFaceNormalWorld(in.m_a, in.m_faceA, nA);
+        zvaiNavMeshUtils::calcFaceNormalWorld(in.m_b, in.m_faceB, nB);
+        if (params.m_cosClimbingFaceNormalAlignmentAngle > dot3(nA, nB))
+        {
+            return Utils::REJECT_FACE_NORMAL_ALIGNMENT;
+        }
+        EdgePairGeometry g = readGeometry(in);
+        const zvVector4f dA = normalized(sub(g.m_a1, g.m_a0));
+        const zvVector4f dB = normalized(sub(g.m_b1, g.m_b0));
+        const zvReal alignment = -dot3(normalized(flattened(dA, up)), normalized(flattened(dB, up)));
+        if (params.m_cosClimbingEdgeAlignmentAngle > alignment)
+        {
+            return Utils::REJECT_EDGE_ALIGNMENT;
+        }
+        Overlap overlap;
+        if (const int r = calcEdgeOverlap(params, up, g, dA, dB, overlap); r != Utils::MATCH)
+        {
+            return r;
+        }
+        fillPair(pairOut, in.m_edgeA, in.m_edgeB, in.m_faceA, in.m_faceB, alignment, overlap.m_length);
+        if (setSharedParameters(overlap, g) != Utils::MATCH)
+        {
+            return Utils::REJECT_EMPTY_SHARED_PART;
+        }
+        const zvVector4f gap = closestPointsDifference(g.m_aStart, g.m_aEnd, g.m_bStart, g.m_bEnd);
+        if (dot3(gap, gap) > params.m_maxSeparation * params.m_maxSeparation)
+        {
+            return Utils::REJECT_SEPARATION;
+        }
+        g.storeParameters(pairOut);
+        pairOut.m_distanceSq = midPointDistanceSq(g.m_aStart, g.m_aEnd, g.m_bStart, g.m_bEnd);
+
+        const zvVector4f planeA = planeThrough(normalized(cross(dA, nA)), g.m_a0);
+        const zvVector4f planeB = planeThrough(normalized(cross(dB, nB)), g.m_b0);
+        const zvReal overhang = -params.m_maxOverhang;
+        if (signedDistance(planeA, g.m_bStart) < overhang || signedDistance(planeA, g.m_bEnd) < overhang ||
+            signedDistance(planeB, g.m_aStart) < overhang || signedDistance(planeB, g.m_aEnd) < overhang)
+        {
+            return Utils::REJECT_OVERHANG;
+        }
+        return Utils::MATCH;
+    }
+
+    bool isClimbing(const zvaiNavMeshInstance& instance)
+    {
+        const zvaiNavMesh* mesh = instance.getOriginalMesh();
+        return mesh != ZV_NULL && (mesh->m_flags & zvaiNavMesh::MESH_CLIMBING) != 0;
+    }
+
+    struct ResolveEntry
+    {
+        EdgePair* m_pair;
+        int m_next;
+    };
+
+    struct EdgeHead
+    {
+        zvUint32 m_key;
+        int m_head;
+    };
+
+    /// The pair's interval on edge key.
+    void intervalOn(EdgePair& pair, zvUint32 key, zvReal*& start, zvReal*& end)
+    {
+        if (pair.m_edgeAKey == key)
+        {
+            start = &pair.m_tStartA;
+            end = &pair.m_tEndA;
+        }
+        else
+        {
+            start = &pair.m_tStartB;
+            end = &pair.m_tEndB;
+        }
+    }
+
+    void resolvePass(const zvArray<ResolveEntry>& entries, const zvArray<EdgeHead>& heads, bool firstPass)
+    {
+        for (int k = 0; k < heads.getSize(); ++k)
+        {
+            const zvUint32 key = heads[k].m_key;
+            for (int cur = heads[k].m_head; cur != -1; cur = entries[cur].m_next)
+            {
+                EdgePair& curPair = *entries[cur].m_pair;
+                if (!curPair.m_isValid)
+                {
+                    continue;
+                }
+                zvReal *startCurP, *endCurP;
+                intervalOn(curPair, key, startCurP, endCurP);
+                const zvReal startCur = *startCurP;
+                const zvReal endCur = *endCurP;
+                for (int comp = entries[cur].m_next; comp != -1; comp = entries[comp].m_next)
+                {
+                    EdgePair& compPair = *entries[comp].m_pair;
+                    if (!compPair.m_isValid)
+                    {
+                        continue;
+                    }
+                    zvReal *startCompP, *endCompP;
+                    intervalOn(compPair, key, startCompP, endCompP);
+                    zvReal& startComp = *startCompP;
+                    zvReal& endComp = *endCompP;
+                    ZV_ASSERT(0x3D6A0B40, endCur > startCur, "endCur > startCur");
+                    ZV_ASSERT(0x3D6A0B41, endComp > startComp, "endComp > startComp");
+                    const zvReal overlap = zvMin2(endCur, endComp) - zvMax2(startCur, startComp);
+                    if (!firstPass)
+                    {
+                        if (overlap > 0.0f)
+                        {
+                            compPair.m_isValid = 0;
+                        }
+                        continue;
+                    }
+                    const bool sIn = startCur <= startComp && startComp <= endCur;
+                    const bool eIn = startCur <= endComp && endComp <= endCur;
+                    if (!(sIn && eIn) && overlap > 0.0f && overlap < 0.01f)
+                    {
+                        // A sliver of overlap is trimmed off the worse pair rather than costing it the match.
+                        if (sIn)
+                        {
+                            startComp = endCur;
+                        }
+                        else if (eIn)
+                        {
+                            endComp = startCur;
+                        }
+                    }
+                    const bool curInsideComp = startComp <= startCur && startCur <= endComp && startComp <= endCur &&
+                                               endCur <= endComp;
+                    if (curInsideComp || (sIn && eIn))
+                    {
+                        compPair.m_isValid = 0;
+                    }
+                    ZV_ASSERT(0x3D6A0B42, !compPair.m_isValid || endComp > startComp,
+                              "!compPairEntry.pair->m_isValid || endComp > startComp");
+                }
+            }
+        }
+    }
+} // namespace
+
+int zvaiNavMeshGenerationUtils::matchPlanarEdgePair(const zvaiNavMeshEdgeMatchingParameters& params,
+                                                    const zvVector4f& up, const zvVector4f&,
+                                                    const zvaiNavMeshInstance& instanceA,
+                                                    const zvaiNavMeshInstance& instanceB, int edgeA, int edgeB,
+                                                    int faceA, int faceB, EdgePair& pairOut)
+{
+    return matchPlanar(params, up, PairInput{instanceA, instanceB, edgeA, edgeB, faceA, faceB}, pairOut);
+}
+
+int zvaiNavMeshGenerationUtils::matchClimbingEdgePair(const zvaiNavMeshEdgeMatchingParameters& params,
+                                                      const zvVector4f& up, const zvVector4f&,
+                                                      const zvaiNavMeshInstance& instanceA,
+                                                      const zvaiNavMeshInstance& instanceB, int edgeA, int edgeB,
+                                                      int faceA, int faceB, EdgePair& pairOut)
+{
+    return matchClimbing(params, up, PairInput{instanceA, instanceB, edgeA, edgeB, faceA, faceB}, pairOut);
+}
+
+int zvaiNavMeshGenerationUtils::matchEdgePair(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up,
+                                              const zvaiNavMeshInstance& instanceA,
+                                              const zvaiNavMeshInstance& instanceB, int edgeA, int edgeB, int faceA,
+                                              int faceB, EdgePair& pairOut)
+{
+    const PairInput in{instanceA, instanceB, edgeA, edgeB, faceA, faceB};
+    const bool climbA = isClimbing(instanceA);
+    const bool climbB = isClimbing(instanceB);
+    if (!(climbA && climbB))
+    {
+        const int r = matchPlanar(params, up, in, pairOut);
+        if (!(climbA || climbB) || r != MATCH)
+        {
+            return r;
+        }
+    }
+    const EdgePair planar = pairOut;
+    zvVector4f zero;
+    zero.setZero();
+    const int r = matchClimbing(params, zero, in, pairOut);
+    if ((climbA && climbB) || r != MATCH)
+    {
+        return r;
+    }
+    // One climbing mesh and both tests matched: keep what both agree on.
+    const EdgePair climbing = pairOut;
+    pairOut = planar;
+    pairOut.m_distanceSq = 0.5f * (planar.m_distanceSq + climbing.m_distanceSq);
+    pairOut.m_alignment = 0.5f * (planar.m_alignment + climbing.m_alignment);
+    pairOut.m_overlap = 0.5f * (planar.m_overlap + climbing.m_overlap);
+    pairOut.m_tStartA = zvMax2(planar.m_tStartA, climbing.m_tStartA);
+    pairOut.m_tEndA = zvMin2(planar.m_tEndA, climbing.m_tEndA);
+    pairOut.m_tStartB = zvMax2(planar.m_tStartB, climbing.m_tStartB);
+    pairOut.m_tEndB = zvMin2(planar.m_tEndB, climbing.m_tEndB);
+    // The resolution expects every interval to be non-empty.
+    if (!(pairOut.m_tStartA < pairOut.m_tEndA && pairOut.m_tStartB < pairOut.m_tEndB))
+    {
+        return REJECT_EMPTY_SHARED_PART;
+    }
+    return MATCH;
+}
+
+zvResult zvaiNavMeshGenerationUtils::resolveEdgeMatches(zvArray<EdgePair>& pairs)
+{
+    const int n = pairs.getSize();
+    if (n == 0)
+    {
+        return ZV_SUCCESS;
+    }
+    zvArray<ResolveEntry> entries;
+    zvArray<EdgeHead> heads;
+    zvMap<zvUint32, zvUint32> last;
+    if (entries.reserveExactly(2 * n) != ZV_SUCCESS || heads.reserveExactly(2 * n) != ZV_SUCCESS ||
+        last.reserve(2 * n) != ZV_SUCCESS)
+    {
+        return ZV_FAILURE;
+    }
+    // Each edge's list runs from its last pair (the best) to its first.
+    for (int k = 0; k < n; ++k)
+    {
+        const zvUint32 keys[2] = {pairs[k].m_edgeAKey, pairs[k].m_edgeBKey};
+        for (const zvUint32 key : keys)
+        {
+            const zvUint32 previous = last.getWithDefault(key, 0xFFFFFFFFu);
+            if (previous == 0xFFFFFFFFu)
+            {
+                heads.pushBack({key, -1});
+            }
+            entries.pushBack({&pairs[k], int(previous)});
+            last.insert(key, zvUint32(entries.getSize() - 1));
+        }
+    }
+    for (int i = 0; i < heads.getSize(); ++i)
+    {
+        heads[i].m_head = int(last.getWithDefault(heads[i].m_key, 0xFFFFFFFFu));
+    }
+    last.clearAndDeallocate();
+    // Edges whose best pair is better go first.
+    zvAlgorithm::sort(heads.begin(), heads.getSize(),
+                      [](const EdgeHead& x, const EdgeHead& y) { return x.m_head > y.m_head; });
+    resolvePass(entries, heads, true);
+    resolvePass(entries, heads, false);
+    return ZV_SUCCESS;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// The edge-pair tests that decide whether two boundary edges of nav-mesh
+// faces become opposite edges, and the resolution of edges matched more than
+// once. These are the run-time forms, over instances and without a raycaster:
+// the streaming set-up joins sections with them, and the nav-mesh cutter
+// re-stitches cut faces to their neighbours.
+
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
+
+class zvaiNavMeshInstance;
+
+struct zvaiNavMeshGenerationUtils
+{
+    typedef zvaiNavMeshEdgePair EdgePair;
+
+    /// Rejection codes of the edge-pair tests; MATCH (-1) when the edges match.
+    enum MatchResult
+    {
+        MATCH = -1,
+        REJECT_PLANAR_ALIGNMENT = 0,
+        REJECT_VERTICAL_ALIGNMENT = 1,
+        REJECT_SEPARATION = 2,
+        REJECT_NO_OVERLAP = 3,
+        REJECT_SHORT_OVERLAP = 4,
+        REJECT_EMPTY_SHARED_PART = 5,
+        REJECT_STEP_HEIGHT = 6,
+        REJECT_OVERHANG = 7,
+        REJECT_BEHIND_FACE = 8,
+        REJECT_NO_DEPTH = 9,
+        REJECT_TRAVERSAL_BLOCKED = 11,
+        REJECT_FACE_NORMAL_ALIGNMENT = 12,
+        REJECT_EDGE_ALIGNMENT = 13
+    };
+
+    /// Judges edgeA of faceA and edgeB of faceB (plain indices within each instance) relative to
+    /// the world up direction. characterHeight is read only by the traversal check, which needs a
+    /// raycaster and so never runs here.
+    static int matchPlanarEdgePair(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up,
+                                   const zvVector4f& characterHeight, const zvaiNavMeshInstance& instanceA,
+                                   const zvaiNavMeshInstance& instanceB, int edgeA, int edgeB, int faceA, int faceB,
+                                   EdgePair& pairOut);
+
+    /// Judges the edges in 3-D against the faces' own normals (wall-climbing meshes). up is the
+    /// zero vector for every caller.
+    static int matchClimbingEdgePair(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up,
+                                     const zvVector4f& characterHeight, const zvaiNavMeshInstance& instanceA,
+                                     const zvaiNavMeshInstance& instanceB, int edgeA, int edgeB, int faceA, int faceB,
+                                     EdgePair& pairOut);
+
+    /// The planar test, the climbing test, or both (one climbing mesh), chosen from the meshes'
+    /// flags. With both, the shared parts are intersected; an empty intersection is rejected.
+    static int matchEdgePair(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up,
+                             const zvaiNavMeshInstance& instanceA, const zvaiNavMeshInstance& instanceB, int edgeA,
+                             int edgeB, int faceA, int faceB, EdgePair& pairOut);
+
+    /// Given pairs sorted best last, drops (clears m_isValid) each pair whose interval on an edge
+    /// overlaps that of a better pair of the same edge, trimming overlaps below 0.01 instead.
+    /// ZV_FAILURE only when the working arrays cannot be allocated.
+    static zvResult resolveEdgeMatches(zvArray<EdgePair>& pairs);
+};

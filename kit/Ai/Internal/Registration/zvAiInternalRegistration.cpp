@@ -1,0 +1,12 @@
+// Start-up registration of the AI internal library: the streaming set-up of
+// the path-finding library reaches the edge-pair tests through its slots, so
+// a program that links this library joins sections with them.
+
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+
+ZV_REGISTRATION_UNIT(zvAiInternalEdgeMatching, 100)
+{
+    zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair = &zvaiNavMeshGenerationUtils::matchEdgePair;
+    zvaiNavMeshEdgeMatchingHooks::s_resolveEdgeMatches = &zvaiNavMeshGenerationUtils::resolveEdgeMatches;
+}

@@ -1,0 +1,309 @@
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingUtils.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Common/Base/Math/zvMathTypes.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    typedef zvaiNavMeshGenerationUtils Utils;
+    typedef zvaiNavMeshEdgePair EdgePair;
+
+    /// A unit square at height z whose right edge (edge 1) runs +y at x = 1, and beside it a
+    /// rectangle whose left edge (edge 3) runs -y at x = 1 + gap, shifted by shift along y and
+    /// lifted by lift. Faces are wound anticlockwise seen from +z unless folded.
+    struct TwoFaces
+    {
+        TwoFaces(float gap, float shift, float lift, bool folded = false, bool climbing = false)
+        {
+            m_meshA = new zvaiNavMesh();
+            m_meshB = new zvaiNavMesh();
+            zvaiTest::addPolygon(*m_meshA, {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(1, 1, 0),
+                                            zvVector4f(0, 1, 0)});
+            const float x0 = 1.0f + gap;
+            const float y0 = shift;
+            if (!folded)
+            {
+                zvaiTest::addPolygon(*m_meshB, {zvVector4f(x0, y0, lift), zvVector4f(x0 + 1, y0, lift),
+                                                zvVector4f(x0 + 1, y0 + 1, lift), zvVector4f(x0, y0 + 1, lift)});
+            }
+            else
+            {
+                // Folded back over A: the same left edge, the face reaching under A and facing down.
+                zvaiTest::addPolygon(*m_meshB, {zvVector4f(x0, y0, lift), zvVector4f(x0 - 0.5f, y0, lift - 0.5f),
+                                                zvVector4f(x0 - 0.5f, y0 + 1, lift - 0.5f),
+                                                zvVector4f(x0, y0 + 1, lift)});
+            }
+            if (climbing)
+            {
+                m_meshA->m_flags = zvaiNavMesh::MESH_CLIMBING;
+                m_meshB->m_flags = zvaiNavMesh::MESH_CLIMBING;
+            }
+            m_instanceA.tempInit(m_meshA);
+            m_instanceB.tempInit(m_meshB);
+        }
+        ~TwoFaces()
+        {
+            m_meshA->removeReference();
+            m_meshB->removeReference();
+        }
+
+        int match(const zvaiNavMeshEdgeMatchingParameters& params, EdgePair& pair, int edgeB = 3) const
+        {
+            return Utils::matchEdgePair(params, zvVector4f(0, 0, 1), m_instanceA, m_instanceB, 1, edgeB, 0, 0, pair);
+        }
+
+        zvaiNavMesh* m_meshA;
+        zvaiNavMesh* m_meshB;
+        zvaiNavMeshInstance m_instanceA;
+        zvaiNavMeshInstance m_instanceB;
+    };
+
+    EdgePair makePair(zvUint32 edgeA, zvUint32 edgeB, float tStartA, float tEndA)
+    {
+        EdgePair p = {};
+        p.m_edgeAKey = edgeA;
+        p.m_edgeBKey = edgeB;
+        p.m_isValid = 1;
+        p.m_tStartA = tStartA;
+        p.m_tEndA = tEndA;
+        p.m_tStartB = 0.0f;
+        p.m_tEndB = 1.0f;
+        return p;
+    }
+} // namespace
+
+TEST(zvaiNavMeshEdgeMatchingParametersTest, DefaultsAndCutterTolerances)
+{
+    zvaiNavMeshEdgeMatchingParameters p;
+    const float expected[] = {0.5f,  0.1f,  0.01f, 0.0001f, 0.9961947f, 0.5f,       0.02f,
+                              0.01f, 0.01f, -0.5f, 0.9961947f, 1.5184364f, 0.00001f};
+    const float* members = &p.m_maxStepHeight;
+    for (int i = 0; i < 13; ++i)
+    {
+        EXPECT_NEAR(expected[i], members[i], 1e-6f) << "member " << i;
+    }
+    EXPECT_FALSE(p.m_useSafeEdgeTraversibilityHorizontalEpsilon);
+
+    zvaiNavMeshEdgeMatchingParameters relaxed = p;
+    relaxed.setCutterTolerances();
+    EXPECT_EQ(0x7F7FFFEEu, std::bit_cast<zvUint32>(relaxed.m_maxOverhang));
+    EXPECT_EQ(0xFF7FFFEEu, std::bit_cast<zvUint32>(relaxed.m_behindFaceTolerance));
+    EXPECT_EQ(0x3F7D8235u, std::bit_cast<zvUint32>(relaxed.m_cosPlanarAlignmentAngle));
+    zvaiNavMeshEdgeMatchingParameters twice = relaxed;
+    twice.setCutterTolerances();
+    EXPECT_EQ(0, std::memcmp(&twice, &relaxed, sizeof(twice)));
+    relaxed.m_maxOverhang = p.m_maxOverhang;
+    relaxed.m_behindFaceTolerance = p.m_behindFaceTolerance;
+    relaxed.m_cosPlanarAlignmentAngle = p.m_cosPlanarAlignmentAngle;
+    EXPECT_EQ(0, std::memcmp(&relaxed, &p, sizeof(p))) << "only three members change";
+}
+
+TEST(zvaiNavMeshEdgeMatchingTest, PlanarPairsMatchOrGiveTheirRejectionCode)
+{
+    struct Row
+    {
+        const char* what;
+        float gap, shift, lift;
+        int edgeB;
+        bool cutter;
+        int code;
+    } rows[] = {
+        {"opposite and collinear", 0.0f, 0.0f, 0.0f, 3, false, -1},
+        {"same direction", 0.0f, 0.0f, 0.0f, 1, false, 0},
+        {"overlap 0.01 below the minimum 0.02", 0.0f, 0.99f, 0.0f, 3, false, 4},
+        {"0.6 above, over a step of 0.5", 0.0f, 0.0f, 0.6f, 3, false, 6},
+        {"0.2 apart, over a separation of 0.1", 0.2f, 0.0f, 0.0f, 3, false, 2},
+        {"B's edge 0.05 inside A", -0.05f, 0.0f, 0.0f, 3, false, 7},
+        {"the same with the cutter's tolerances", -0.05f, 0.0f, 0.0f, 3, true, -1},
+        {"no overlap at all", 0.0f, 1.5f, 0.0f, 3, false, 3},
+    };
+    for (const Row& row : rows)
+    {
+        TwoFaces faces(row.gap, row.shift, row.lift);
+        zvaiNavMeshEdgeMatchingParameters params;
+        if (row.cutter)
+        {
+            params.setCutterTolerances();
+        }
+        EdgePair pair = {};
+        zvTest::MessageCapture quiet;
+        EXPECT_EQ(row.code, faces.match(params, pair, row.edgeB)) << row.what;
+    }
+}
+
+TEST(zvaiNavMeshEdgeMatchingTest, AMatchRecordsTheSharedPartOfEachEdge)
+{
+    zvaiNavMeshEdgeMatchingParameters params;
+    {
+        TwoFaces faces(0.0f, 0.0f, 0.0f);
+        EdgePair pair = {};
+        ASSERT_EQ(-1, faces.match(params, pair));
+        EXPECT_EQ((std::vector<float>{0, 1, 0, 1}),
+                  (std::vector<float>{pair.m_tStartA, pair.m_tEndA, pair.m_tStartB, pair.m_tEndB}));
+        EXPECT_FLOAT_EQ(1.0f, pair.m_alignment);
+        EXPECT_FLOAT_EQ(0.0f, pair.m_distanceSq);
+        EXPECT_FLOAT_EQ(1.0f, pair.m_overlap);
+        EXPECT_EQ(1, pair.m_isValid);
+        EXPECT_EQ((std::vector<zvUint32>{1, 3, 0, 0}),
+                  (std::vector<zvUint32>{pair.m_edgeAKey, pair.m_edgeBKey, pair.m_faceAKey, pair.m_faceBKey}));
+    }
+    {
+        // B shifted up by half: A's upper half meets B's lower half, which is the end of B's edge.
+        TwoFaces faces(0.0f, 0.5f, 0.0f);
+        EdgePair pair = {};
+        ASSERT_EQ(-1, faces.match(params, pair));
+        EXPECT_NEAR(0.5f, pair.m_tStartA, 1e-6f);
+        EXPECT_NEAR(1.0f, pair.m_tEndA, 1e-6f);
+        EXPECT_NEAR(0.5f, pair.m_tStartB, 1e-6f);
+        EXPECT_NEAR(1.0f, pair.m_tEndB, 1e-6f);
+        EXPECT_NEAR(0.5f, pair.m_overlap, 1e-6f);
+    }
+    {
+        // Ends less than 0.001 apart along the edges snap to the whole edges.
+        TwoFaces faces(0.0f, 0.0004f, 0.0f);
+        EdgePair pair = {};
+        ASSERT_EQ(-1, faces.match(params, pair));
+        EXPECT_EQ((std::vector<float>{0, 1, 0, 1}),
+                  (std::vector<float>{pair.m_tStartA, pair.m_tEndA, pair.m_tStartB, pair.m_tEndB}));
+    }
+}
+
+TEST(zvaiNavMeshEdgeMatchingTest, ClimbingMeshesJudgeAgainstTheirFaceNormals)
+{
+    zvaiNavMeshEdgeMatchingParameters params;
+    EdgePair pair = {};
+    {
+        TwoFaces faces(0.0f, 0.0f, 0.0f, false, true);
+        EXPECT_EQ(-1, faces.match(params, pair));
+        EXPECT_EQ(13, faces.match(params, pair, 1)) << "same direction";
+    }
+    {
+        TwoFaces folded(0.0f, 0.0f, 0.0f, true, true);
+        EXPECT_EQ(12, folded.match(params, pair)) << "a face folded back onto its neighbour";
+    }
+    {
+        // One climbing mesh: both tests run, the planar one first, and their shared parts are intersected.
+        TwoFaces mixed(0.0f, 0.5f, 0.0f);
+        mixed.m_meshB->m_flags = zvaiNavMesh::MESH_CLIMBING;
+        EXPECT_EQ(0, mixed.match(params, pair, 1)) << "the planar code, not the climbing one";
+        ASSERT_EQ(-1, mixed.match(params, pair));
+        EXPECT_NEAR(0.5f, pair.m_tStartA, 1e-6f);
+        EXPECT_NEAR(1.0f, pair.m_tEndB, 1e-6f);
+    }
+    {
+        // The planar test alone: the fold puts all of B behind A's edge.
+        TwoFaces folded(0.0f, 0.0f, 0.0f, true, false);
+        zvTest::MessageCapture quiet;
+        EXPECT_EQ(8, folded.match(params, pair));
+    }
+}
+
+TEST(zvaiNavMeshEdgeMatchingTest, ResolutionTrimsSliversAndDropsWorseOverlaps)
+{
+    struct Row
+    {
+        const char* what;
+        float worseStart, worseEnd;
+        bool worseKept;
+        float worseStartAfter;
+    } rows[] = {
+        {"an overlap of 0.005 is trimmed", 0.595f, 1.0f, true, 0.6f},
+        {"an overlap of 0.1 drops the worse pair", 0.5f, 1.0f, false, 0.5f},
+        {"a worse pair around the better one is dropped", 0.0f, 1.0f, false, 0.0f},
+        {"disjoint intervals both stay", 0.7f, 1.0f, true, 0.7f},
+    };
+    for (const Row& row : rows)
+    {
+        // Best last: the better pair covers [0, 0.6] of edge 7.
+        zvArray<EdgePair> pairs;
+        pairs.pushBack(makePair(7, 100, row.worseStart, row.worseEnd));
+        pairs.pushBack(makePair(7, 101, 0.0f, 0.6f));
+        ASSERT_EQ(ZV_SUCCESS, Utils::resolveEdgeMatches(pairs));
+        EXPECT_EQ(row.worseKept, pairs[0].m_isValid != 0) << row.what;
+        EXPECT_TRUE(pairs[1].m_isValid) << row.what;
+        EXPECT_FLOAT_EQ(row.worseStartAfter, pairs[0].m_tStartA) << row.what;
+        EXPECT_FLOAT_EQ(0.6f, pairs[1].m_tEndA) << row.what;
+    }
+}
+
+TEST(zvaiNavMeshEdgeMatchingTest, OrdersPutTheBestPairLast)
+{
+    EdgePair near = makePair(1, 2, 0, 1), far = makePair(3, 4, 0, 1);
+    near.m_distanceSq = 0.0f;
+    far.m_distanceSq = 0.01f;
+    near.m_overlap = far.m_overlap = 1.0f;
+    near.m_alignment = far.m_alignment = 1.0f;
+    EXPECT_TRUE(EdgePair::lessByDistance(far, near));
+    EXPECT_FALSE(EdgePair::lessByDistance(near, far));
+    // Within 1e-5 the distances tie and the alignment decides.
+    far.m_distanceSq = 0.000005f;
+    far.m_alignment = 0.9f;
+    EXPECT_TRUE(EdgePair::lessByDistance(far, near));
+    near.m_overlap = 2.0f;
+    EXPECT_TRUE(EdgePair::lessByOverlap(far, near));
+}
+
+TEST(zvaiNavMeshEdgeMatchingTest, StreamingSetUpJoinsSectionsWhoseEdgesOnlyPartlyOverlap)
+{
+    // The module's start-up registration installs the tests the set-up reaches.
+    zvModuleRegistration::registerModule();
+    ASSERT_NE(nullptr, zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair);
+
+    zvaiNavMesh* meshA = new zvaiNavMesh();
+    zvaiNavMesh* meshB = new zvaiNavMesh();
+    zvaiTest::buildGrid(*meshA, 2, 2);
+    zvaiTest::buildGrid(*meshB, 2, 2);
+    zvaiStaticTreeNavMeshQueryMediator* mediatorA = zvaiNavMeshUtils::setupQueryMediator(*meshA);
+    zvaiStaticTreeNavMeshQueryMediator* mediatorB = zvaiNavMeshUtils::setupQueryMediator(*meshB);
+    zvaiStreamingUtils::FindEdgeOverlapsInput input;
+    input.m_meshA = meshA;
+    input.m_meshB = meshB;
+    input.m_mediatorA = mediatorA;
+    input.m_mediatorB = mediatorB;
+    input.m_uidA = 1;
+    input.m_uidB = 2;
+    input.m_up.set(0.0f, 0.0f, 1.0f, 0.0f);
+
+    const auto joined = [&] {
+        std::vector<std::vector<int>> out;
+        for (const zvaiStreamingSet& set : meshA->m_streamingSets)
+        {
+            for (const zvaiStreamingSet::NavMeshConnection& c : set.m_meshConnections)
+            {
+                out.push_back({c.m_faceIndex, c.m_edgeIndex, c.m_oppositeFaceIndex, c.m_oppositeEdgeIndex});
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+
+    // B beside A, half a cell up: no two edges meet end to end, so the quick match joins nothing.
+    // A's right edges (faces 1 and 3) each overlap half of one or two of B's left edges (faces 0, 2).
+    input.m_transformB.setTranslation(zvVector4f(2.0f, 0.5f, 0.0f));
+    zvaiStreamingUtils::setupStreaming(input);
+    EXPECT_EQ((std::vector<std::vector<int>>{{1, 5, 0, 3}, {3, 13, 0, 3}, {3, 13, 2, 11}}), joined());
+
+    // 20 cm apart, beyond the default separation of 10 cm (with the boxes grown to reach): nothing.
+    input.m_edgeMatchTolerance = 0.25f;
+    input.m_transformB.setTranslation(zvVector4f(2.2f, 0.5f, 0.0f));
+    zvaiStreamingUtils::setupStreaming(input);
+    EXPECT_TRUE(joined().empty());
+
+    mediatorA->removeReference();
+    mediatorB->removeReference();
+    meshA->removeReference();
+    meshB->removeReference();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// A library's registered records against a golden text. The golden lists the
+// library's class records in link order, then its tracker layouts scope by
+// scope; offsets and sizes are left out (they are the compiler's).
+//
+// Record block: a header line, then optional indented rows.
+//   name[ : parent][ version N][ not serializable][ no type info | not listed]
+//       [ scoped !Outer::Inner][ attributes a,b]
+//     enum Name: ITEM=value, ...
+//     member TYPE SUBTYPE class|enum:Name|- cArraySize flags[ attrs a(field=value),b]
+//     defaults entry ...          (-1 none, -2 zero bytes, =0x... the value)
+//     fix-up member from Class::Enum
+// A header alone checks the header. Given enum rows must equal the record's
+// enum rows, given member rows its member and defaults rows; fix-up rows are
+// checked one by one (the member's enum record is that enum of that class).
+//
+// Layout block:
+//   layouts SCOPE
+//     TypeName[ plain| scan][ : Parent][ base]
+//       DeclaredType m_name       (optional member rows, compared when given)
+//
+// Present rows must match in order. Golden rows the library does not register
+// are answered as not built; a registered record or layout the golden lacks
+// fails the test.
+
+#include <string>
+#include <vector>
+
+class zvClass;
+
+namespace zvTest
+{
+    /// The golden rows of one record (header, enums, members, defaults).
+    std::string describeRecord(const zvClass& record);
+    /// The golden text of a record list (null-terminated), one block per record.
+    std::string describeRecords(const zvClass* const* records);
+    /// The golden text of the layouts registered under scope, in registration order.
+    std::string describeLayouts(const char* scope);
+
+    /// Registers the module, then adds a test failure for every difference
+    /// between records (null-terminated, link order), the layouts of the
+    /// scopes the golden names, and golden. Answers the golden's rows that
+    /// are not built, as "record NAME" and "layout SCOPE NAME".
+    std::vector<std::string> expectRecordsMatchGolden(const zvClass* const* records, const char* golden);
+} // namespace zvTest
