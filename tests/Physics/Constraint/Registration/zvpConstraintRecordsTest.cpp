@@ -14,12 +14,16 @@
 #include <Physics/Constraint/Registration/zvpConstraintReflection.h>
 
 #include <Support/zvClassRecordChecks.h>
+#include <Support/zvRecordsGolden.h>
+
+#include "zvPhysicsConstraintRecordsGolden.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -54,6 +58,15 @@ namespace
     {
     };
 } // namespace
+
+TEST_F(zvpConstraintRecordsTest, RecordsMatchTheGolden)
+{
+#define ZVP_RECORD_OF(NAME, KIND) &NAME##Class,
+    const zvClass* const records[] = {ZVP_CONSTRAINT_CLASS_RECORDS(ZVP_RECORD_OF) ZV_NULL};
+#undef ZVP_RECORD_OF
+    EXPECT_EQ(std::vector<std::string>(),
+              zvTest::expectRecordsMatchGolden(records, zvpTest::s_constraintRecordsGolden));
+}
 
 TEST_F(zvpConstraintRecordsTest, EveryRecordIsSoundAndListed)
 {
