@@ -319,8 +319,8 @@ namespace
         zvReal m_startPointTolerance;
     };
     constexpr LinearCollideDefaults s_linearCollideDefaults = {
-        {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(LinearCollideDefaults, m_maxExtraPenetration),
-         ZVP_DEFAULT_AT(LinearCollideDefaults, m_startPointTolerance), ZVP_NO_DEFAULT},
+        {ZVP_ZERO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(LinearCollideDefaults, m_maxExtraPenetration),
+         ZVP_DEFAULT_AT(LinearCollideDefaults, m_startPointTolerance), ZVP_ZERO_DEFAULT},
         1.1920929e-07f,
         1.1920929e-07f};
     constexpr zvClassMember s_wheelStateMembers[] = {
