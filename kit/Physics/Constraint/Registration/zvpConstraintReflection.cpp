@@ -3,6 +3,7 @@
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Common/Base/System/Error/zvError.h>
 
 #include <Physics/Constraint/Atom/zvpBridgeAtoms.h>
 #include <Physics/Constraint/Atom/zvpMotorConstraintAtoms.h>
@@ -34,6 +35,7 @@
 #include <Physics/Constraint/Motor/zvpVelocityConstraintMotor.h>
 
 #include <bit>
+#include <cstring>
 
 // The data and motor classes have virtual tables; their offsets are still the compiler's.
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -100,8 +102,12 @@ namespace
     /// A cone limit stored with stabilisation keeps it; its offset is written again.
     template <class DATA> void coneStabilizationFix(DATA& data, int finishFlag)
     {
-        if (finishFlag && data.m_atoms.m_coneLimit.m_memOffsetToAngleOffset != 0)
+        if (!finishFlag)
+            return;
+        if (data.m_atoms.m_coneLimit.m_memOffsetToAngleOffset != 0)
             data.setConeLimitStabilization(true);
+        // The planes limit is never stabilised: a stored offset there would point anywhere in the runtime.
+        data.m_atoms.m_planesLimit.m_memOffsetToAngleOffset = 0;
     }
 
     void ragdollFix(zvpRagdollConstraintData& data, int finishFlag)
@@ -865,6 +871,23 @@ ZVP_CONSTRAINT_RECORD(zvpLinearParametricCurve, zvpLinearParametricCurve, &zvpPa
 ZVP_CONSTRAINT_RECORD(zvpCallbackConstraintMotor, zvpCallbackConstraintMotor, LIMITED, 0, s_callbackMotorEnums,
                       s_callbackMotorMembers, ZV_NULL);
 
+// The C++ type behind each record name that is not itself a type.
+typedef zvpWheelFrictionConstraintData::Runtime zvpWheelFrictionConstraintDataRuntime;
+typedef zvpWheelFrictionConstraintAtom::Axle zvpWheelFrictionConstraintAtomAxle;
+
+/// The record of each listed class, by its type.
+template <typename T> constexpr const zvClass* zvpConstraintRecordOf()
+{
+    return ZV_NULL;
+}
+#define ZVP_CONSTRAINT_RECORD_OF(NAME, KIND)                                                                           \
+    template <> constexpr const zvClass* zvpConstraintRecordOf<NAME>()                                                 \
+    {                                                                                                                  \
+        return &NAME##Class;                                                                                           \
+    }
+ZVP_CONSTRAINT_CLASS_RECORDS(ZVP_CONSTRAINT_RECORD_OF)
+#undef ZVP_CONSTRAINT_RECORD_OF
+
 namespace
 {
     /// The finish step of a plain record: its atoms' steps where they have one.
@@ -909,10 +932,15 @@ namespace
     {
         zvpRagdollMotorConstraintAtom_finish(atoms.m_ragdollMotors, flag);
     }
+    void normaliseStoredBools(unsigned char* object, const zvClass& k);
+
     template <typename T> void plainFinishEntry(void* object, int flag)
     {
-        if (object != ZV_NULL)
-            plainFinish(*static_cast<T*>(object), flag);
+        if (object == ZV_NULL)
+            return;
+        if (flag)
+            normaliseStoredBools(static_cast<unsigned char*>(object), *zvpConstraintRecordOf<T>());
+        plainFinish(*static_cast<T*>(object), flag);
     }
 
     /// The class's fix-up of what is not stored, or none.
@@ -956,11 +984,127 @@ namespace
     {
         return &linearCurveFix;
     }
+
+    /// An atom walk reads each atom's type to step to the next one, and some atoms keep byte offsets into the
+    /// instance runtime: both are fixed by the joint's class, so a loaded atoms record whose types or offsets differ
+    /// from a freshly built one of its class (a damaged file) gets them back, reported.
+    template <class ATOMS> void restoreAtomLayout(ATOMS& atoms)
+    {
+        const zvClass* record = zvpConstraintRecordOf<ATOMS>();
+        if (record == ZV_NULL)
+            return;
+        const ATOMS standard;
+        unsigned char* loaded = reinterpret_cast<unsigned char*>(&atoms);
+        const unsigned char* fresh = reinterpret_cast<const unsigned char*>(&standard);
+        bool restored = false;
+        auto restore = [&](int offset, int size)
+        {
+            if (std::memcmp(loaded + offset, fresh + offset, std::size_t(size)) != 0)
+            {
+                std::memcpy(loaded + offset, fresh + offset, std::size_t(size));
+                restored = true;
+            }
+        };
+        for (int i = 0; i < record->getNumDeclaredMembers(); i++)
+        {
+            const zvClassMember& atom = record->getDeclaredMember(i);
+            if (atom.getType() != zvClassMember::TYPE_STRUCT || atom.getClass() == ZV_NULL ||
+                !zvpConstraintAtomClass.isSuperClass(*atom.getClass()))
+                continue;
+            restore(atom.getOffset(), int(sizeof(zvUint16)));
+            // The signed offsets of the gear atoms; the cone limit's offset is derived again by its joint's fix.
+            const zvClass& k = *atom.getClass();
+            for (int j = 0; j < k.getNumDeclaredMembers(); j++)
+                if (k.getDeclaredMember(j).getType() == zvClassMember::TYPE_INT8 &&
+                    std::strncmp(k.getDeclaredMember(j).getName(), "memOffsetTo", 11) == 0)
+                    restore(atom.getOffset() + k.getDeclaredMember(j).getOffset(), 1);
+        }
+        if (restored)
+            ZV_WARN(0x5A7E0C01, "A loaded " << record->getName()
+                                            << " had atom types or runtime offsets of another layout; they were "
+                                               "set back to those of its class.");
+    }
+
+    /// The solver writes one result per row the atoms build into the instance runtime, which the joint sizes
+    /// from its class: a loaded joint whose axis counts ask for more rows than that gets the counts of a freshly
+    /// built one, reported.
+    template <class DATA> void restoreRowCounts(DATA& data)
+    {
+        zvpConstraintData::ConstraintInfo info = {};
+        data.getConstraintInfo(info);
+        zvpConstraintData::RuntimeInfo runtime;
+        data.getRuntimeInfo(true, runtime);
+        if (info.m_numSolverResults <= runtime.m_numSolverResults)
+            return;
+        typedef decltype(data.m_atoms) ATOMS;
+        const zvClass& record = *zvpConstraintRecordOf<ATOMS>();
+        const ATOMS standard;
+        unsigned char* loaded = reinterpret_cast<unsigned char*>(&data.m_atoms);
+        const unsigned char* fresh = reinterpret_cast<const unsigned char*>(&standard);
+        for (int i = 0; i < record.getNumDeclaredMembers(); i++)
+        {
+            const zvClassMember& atom = record.getDeclaredMember(i);
+            if (atom.getType() != zvClassMember::TYPE_STRUCT || atom.getClass() == ZV_NULL)
+                continue;
+            const zvClass& k = *atom.getClass();
+            for (int j = 0; j < k.getNumDeclaredMembers(); j++)
+            {
+                const zvClassMember& m = k.getDeclaredMember(j);
+                if (m.getType() == zvClassMember::TYPE_UINT8 &&
+                    (std::strncmp(m.getName(), "num", 3) == 0 || std::strncmp(m.getName(), "first", 5) == 0))
+                {
+                    const int at = atom.getOffset() + m.getOffset();
+                    loaded[at] = fresh[at];
+                }
+            }
+        }
+        ZV_WARN(0x5A7E0C02, "A loaded " << record.getName() << " asked for " << info.m_numSolverResults
+                                        << " solver results where its runtime holds " << runtime.m_numSolverResults
+                                        << "; its axis counts were set back to those of its class.");
+    }
+
+    /// A stored bool read as any byte but 0 or 1 is undefined: each stored bool of the object (its members,
+    /// its parents' and its embedded records', fixed arrays included) becomes 0 or 1.
+    void normaliseStoredBools(unsigned char* object, const zvClass& k)
+    {
+        for (int i = 0; i < k.getNumMembers(); i++)
+        {
+            const zvClassMember& m = k.getMember(i);
+            const int n = m.getCstyleArraySize() > 0 ? m.getCstyleArraySize() : 1;
+            unsigned char* at = object + m.getOffset();
+            if (m.getType() == zvClassMember::TYPE_BOOL)
+            {
+                for (int c = 0; c < n; c++)
+                    at[c] = at[c] != 0 ? 1 : 0;
+            }
+            else if (m.getType() == zvClassMember::TYPE_STRUCT && m.getClass() != ZV_NULL)
+            {
+                for (int c = 0; c < n; c++)
+                    normaliseStoredBools(at + c * m.getClass()->getObjectSize(), *m.getClass());
+            }
+        }
+    }
+
+    /// The finish fix-up of a listed class: its stored bools and its atoms' layout, then its own fix-up.
+    template <class T> void finishFix(T& object, int finishFlag)
+    {
+        if (finishFlag)
+            normaliseStoredBools(reinterpret_cast<unsigned char*>(&object), *zvpConstraintRecordOf<T>());
+        if constexpr (requires { object.m_atoms; })
+        {
+            if (finishFlag)
+                restoreAtomLayout(object.m_atoms);
+        }
+        if (fixOf<T>() != ZV_NULL)
+            fixOf<T>()(object, finishFlag);
+        if constexpr (requires { object.m_atoms.getSizeOfAllAtoms(); })
+        {
+            if (finishFlag)
+                restoreRowCounts(object);
+        }
+    }
 } // namespace
 
-// The C++ type behind each record name that is not itself a type.
-typedef zvpWheelFrictionConstraintData::Runtime zvpWheelFrictionConstraintDataRuntime;
-typedef zvpWheelFrictionConstraintAtom::Axle zvpWheelFrictionConstraintAtomAxle;
 template <> struct zvpScopedNameOf<zvpWheelFrictionConstraintDataRuntime>
 {
     static constexpr const char* s_name = "!zvpWheelFrictionConstraintData::Runtime";
@@ -971,7 +1115,7 @@ template <> struct zvpScopedNameOf<zvpWheelFrictionConstraintAtomAxle>
 };
 
 #define ZVP_DEFINE_CONSTRAINT_LISTED(NAME, KIND) ZVP_DEFINE_CONSTRAINT_LISTED_##KIND(NAME)
-#define ZVP_DEFINE_CONSTRAINT_LISTED_TYPE_INFO(NAME) ZVP_DEFINE_FINISH_ENTRIES_WITH_ACCESSOR(NAME, fixOf<NAME>())
+#define ZVP_DEFINE_CONSTRAINT_LISTED_TYPE_INFO(NAME) ZVP_DEFINE_FINISH_ENTRIES_WITH_ACCESSOR(NAME, &finishFix<NAME>)
 #define ZVP_DEFINE_CONSTRAINT_LISTED_CONSTANT(NAME)                                                                    \
     ZVP_DEFINE_STATIC_CLASS_ACCESSOR(NAME)                                                                             \
     ZV_TYPE_INFO_NAMED(NAME##TypeInfo, #NAME,                                                                          \

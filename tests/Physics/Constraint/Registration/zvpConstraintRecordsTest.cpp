@@ -11,9 +11,11 @@
 #include <Common/Base/Reflection/zvClassMember.h>
 #include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
 #include <Physics/Constraint/Data/Hinge/zvpHingeConstraintData.h>
+#include <Physics/Constraint/Data/Prismatic/zvpPrismaticConstraintData.h>
 #include <Physics/Constraint/Registration/zvpConstraintReflection.h>
 
 #include <Support/zvClassRecordChecks.h>
+#include <Support/zvTestSupport.h>
 #include <Support/zvRecordsGolden.h>
 
 #include "zvPhysicsConstraintRecordsGolden.h"
@@ -201,4 +203,42 @@ TEST_F(zvpConstraintRecordsTest, SavedJointsLoadBack)
                                    EXPECT_EQ(zvpConstraintAtom::TYPE_2D_ANG, a.m_2dAng.getType());
                                });
     hinge->removeReference();
+}
+
+// A damaged file can give a joint's atoms other types, axis counts asking for more solver results than the
+// joint's runtime holds, and bools of any byte: finishing sets them back, reported.
+TEST_F(zvpConstraintRecordsTest, FinishingADamagedJointRestoresItsLayout)
+{
+    zvpPrismaticConstraintData* original = new zvpPrismaticConstraintData;
+    original->setInBodySpace(zvVector4f(0, 1, 0), zvVector4f(0, -1, 0), zvVector4f(1, 0, 0), zvVector4f(1, 0, 0),
+                             zvVector4f(0, 1, 0), zvVector4f(0, 1, 0));
+    alignas(16) unsigned char bytes[sizeof(zvpPrismaticConstraintData)];
+    std::memcpy(bytes, static_cast<const void*>(original), sizeof(bytes));
+    auto* loaded = reinterpret_cast<zvpPrismaticConstraintData*>(bytes);
+    const zvUint16 modifier = zvpConstraintAtom::TYPE_MODIFIER_SOFT_CONTACT;
+    std::memcpy(&loaded->m_atoms.m_lin0.m_type, &modifier, sizeof(modifier));
+    loaded->m_atoms.m_ang.m_numConstrainedAxes = 200;
+    const unsigned char notABool = 7;
+    std::memcpy(&loaded->m_atoms.m_motor.m_isEnabled, &notABool, 1);
+
+    zvTypeInfoRegistry typeInfos;
+    zvStaticRegistration::fillRegistries(ZV_NULL, &typeInfos, ZV_NULL);
+    const zvTypeInfo* info = typeInfos.findTypeInfo("zvpPrismaticConstraintData");
+    ASSERT_NE(nullptr, info);
+    zvTest::MessageCapture capture;
+    info->m_finishLoadedObjectFunction(bytes, 1);
+    EXPECT_TRUE(capture.hasId(0x5A7E0C01));
+    EXPECT_TRUE(capture.hasId(0x5A7E0C02));
+    EXPECT_EQ(zvpConstraintAtom::TYPE_LIN, loaded->m_atoms.m_lin0.getType());
+    EXPECT_EQ(original->m_atoms.m_ang.m_numConstrainedAxes, loaded->m_atoms.m_ang.m_numConstrainedAxes);
+    unsigned char enabled;
+    std::memcpy(&enabled, &loaded->m_atoms.m_motor.m_isEnabled, 1);
+    EXPECT_EQ(1, enabled);
+    zvpConstraintData::ConstraintInfo sizes = {};
+    loaded->getConstraintInfo(sizes);
+    zvpConstraintData::RuntimeInfo runtime;
+    loaded->getRuntimeInfo(true, runtime);
+    EXPECT_LE(sizes.m_numSolverResults, runtime.m_numSolverResults);
+    info->m_cleanupLoadedObjectFunction(bytes);
+    original->removeReference();
 }
