@@ -439,6 +439,24 @@ namespace
         std::memcpy(s.m_at, &v, std::size_t(s.m_size)); // little-endian: the low bytes
     }
 
+    /// The original as a loader leaves it in g, with up to 32 changes of (stored scalar, kind, value) from the
+    /// input, finished.
+    template <class T> T* loadDamaged(zvFuzz::Input& in, const T* original, Graph& g)
+    {
+        const Loadable* l = loadableOf(original, ZV_NULL);
+        zvFuzz::require(l != ZV_NULL, "every original has a loader entry");
+        T* loaded = static_cast<T*>(g.load(original, *l));
+        const std::vector<Graph::Slot> slots = g.storedScalars();
+        for (int changes = in.u8() % 33; changes > 0 && !in.empty() && !slots.empty(); --changes)
+        {
+            const Graph::Slot& s = slots[std::size_t(in.u16()) % slots.size()];
+            const zvUint8 kind = in.u8();
+            mutate(s, kind, in.u32());
+        }
+        g.finish();
+        return loaded;
+    }
+
     // ---------------------------------------------------------------- queries
 
     zvVector4f v(float x, float y, float z)
@@ -641,20 +659,8 @@ namespace
     {
         zvFuzz::Input in(data, size);
         const std::vector<zvpShape*>& all = originals().shapes();
-        const zvpShape* original = all[std::size_t(in.u8()) % all.size()];
-        const Loadable* l = loadableOf(original, ZV_NULL);
-        zvFuzz::require(l != ZV_NULL, "every original has a loader entry");
         Graph g;
-        const zvpShape* loaded = static_cast<const zvpShape*>(g.load(original, *l));
-        const std::vector<Graph::Slot> slots = g.storedScalars();
-        for (int changes = in.u8() % 33; changes > 0 && !in.empty() && !slots.empty(); --changes)
-        {
-            const Graph::Slot& s = slots[std::size_t(in.u16()) % slots.size()];
-            const zvUint8 kind = in.u8();
-            mutate(s, kind, in.u32());
-        }
-        g.finish();
-        ask(*loaded);
+        ask(*loadDamaged(in, all[std::size_t(in.u8()) % all.size()], g));
     }
 
     void seeds(std::vector<zvFuzz::Bytes>& out)
@@ -850,20 +856,8 @@ namespace
     {
         zvFuzz::Input in(data, size);
         const std::vector<zvpConstraintData*>& all = joints().joints();
-        const zvpConstraintData* original = all[std::size_t(in.u8()) % all.size()];
-        const Loadable* l = loadableOf(original, ZV_NULL);
-        zvFuzz::require(l != ZV_NULL, "every joint has a loader entry");
         Graph g;
-        zvpConstraintData* loaded = static_cast<zvpConstraintData*>(g.load(original, *l));
-        const std::vector<Graph::Slot> slots = g.storedScalars();
-        for (int changes = in.u8() % 33; changes > 0 && !in.empty() && !slots.empty(); --changes)
-        {
-            const Graph::Slot& s = slots[std::size_t(in.u16()) % slots.size()];
-            const zvUint8 kind = in.u8();
-            mutate(s, kind, in.u32());
-        }
-        g.finish();
-        step(*loaded);
+        step(*loadDamaged(in, all[std::size_t(in.u8()) % all.size()], g));
     }
 
     void jointSeeds(std::vector<zvFuzz::Bytes>& out)
