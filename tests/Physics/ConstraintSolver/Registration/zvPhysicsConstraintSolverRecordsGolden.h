@@ -41,12 +41,25 @@ layouts zvpConstraintSolver
   zvp1dBilateralConstraintStatus plain
   zvp1dConstraintMotorInfo plain
   zvpConstraintMotorInput
+    zvpConstraintQueryStepInfo* m_stepInfo
   zvpConstraintMotorOutput plain
   zvpConstraintQueryStepInfo plain
-  zvpConstraintQueryIn
+  zvpConstraintQueryIn : zvpConstraintQueryStepInfo
+    zvpVelocityAccumulator* m_bodyA
+    zvpVelocityAccumulator* m_bodyB
+    zvTransformf* m_transformA
+    zvTransformf* m_transformB
+    zvpConstraintInstance* m_constraintInstance
+    zvpViolatedConstraintArray* m_violatedConstraints
   zvpConstraintQueryOut
+    zvpJacobianSchema* m_jacobianSchemas
+    void* m_constraintRuntime
+    void* m_constraintRuntimeInMainMemory
   zvpImpulseLimitBreachedElem
+    zvpConstraintInstance* m_constraintInstance
+    zvpSolverResults* m_solverResult
   zvpImpulseLimitBreachedHeader
+    zvpImpulseLimitBreachedHeader* m_next
   zvpSolverElemTemp plain
   zvpSolverInfo plain
   zvpSolverInfo::DeactivationClass plain
@@ -54,9 +67,10 @@ layouts zvpConstraintSolver
   zvp1dMotorSolverInfo plain
   zvp3dAngularMotorSolverInfo plain
   zvpViolatedConstraintArray
+    zvpConstraintInstance* [128] m_constraints
   zvpSolverResults plain
   zvpVehicleStepInfo plain
-  zvpVehicleFrictionDescription
+  zvpVehicleFrictionDescription : zvReferencedObject base
   zvpVehicleFrictionDescription::Cinfo plain
   zvpVehicleFrictionDescription::AxisDescription plain
   zvpVehicleFrictionStatus plain
@@ -77,8 +91,11 @@ layouts zvpConstraintSolverInternal
   zvpJacobian1dLinearMotorSchema plain
   zvpJacobian1dPulleySchema plain
   zvpJacobian2dFrictionSchema
+    zvpSimpleContactConstraintDataInfo* m_contactInfo
   zvpJacobian2dRollingFrictionSchema
+    zvpSimpleContactConstraintDataInfo* m_contactInfo
   zvpJacobian3dFrictionSchema
+    zvpSimpleContactConstraintDataInfo* m_contactInfo
   zvpJacobianBallSocketChainSchema plain
   zvpJacobianSetMassSchema plain
   zvpJacobianAddVelocitySchema plain
@@ -91,6 +108,7 @@ layouts zvpConstraintSolverInternal
   zvpJacobianStabilizedBallSocketChainSchema plain
   zvpJacobianStiffSpringChainSchema plain
   zvpJacobianWheelFrictionSchema
+    zvpWheelFrictionConstraintAtom* m_frictionAtom
   zvpStableBallSocketSchema plain
   zvpStableAngularSchema3d plain
   zvpDeformableLinSchema plain
@@ -103,7 +121,10 @@ layouts zvpConstraintSolverClient
   zvp1dAngularBilateralConstraintInfo plain
   zvp1dLinearLimitInfo plain
   zvp1dAngularFrictionInfo
+    zvVector4f* m_constrainedDofW
+    zvpSolverResults* m_lastSolverResults
   zvp1dLinearFrictionInfo
+    zvpSolverResults* m_lastSolverResults
   zvp1dAngularLimitInfo plain
   zvpPulleyConstraintInfo plain
   zvpConstraintChainTriple plain
@@ -111,14 +132,30 @@ layouts zvpConstraintSolverClient
   zvpVelocityAccumulatorOffset plain
   zvpConstraintChainMatrix6Triple plain
   zvpChainSolverInfo
+    zvpSolverInfo* m_solverInfo
+    zvp1Lin2AngJacobian* m_j
+    zvp2AngJacobian* m_jAng
+    zvpVelocityAccumulatorOffset* m_va
+    zvpVelocityAccumulator* m_accumsBase
+    zvpConstraintChainMatrix6Triple* m_triples
+    zvp3dAngularMotorSolverInfo* m_motorsState
+    zvVector8f* m_gTempBuffer
+    zvVector8f* m_velocitiesBuffer
   zvpCfmParam plain
   zvpPoweredChainBuildJacobianParams
+    zvpVelocityAccumulatorOffset* m_accumulators
+    void* m_accumsBase
+    zvp3dAngularMotorSolverInfo* m_motorsState
+    zvUint8* m_childConstraintStatusWriteBackBuffer
+    void* m_jacobiansEnd
   zvp2AngJacobian plain
   zvp1Lin2AngJacobian plain
   zvpJacDouble2Bil plain
   zvpJacTriple2Bil1Ang plain
   zvp2Lin2AngJacobian plain
   zvpJacobianHeaderSchema
+    zvpSolverResults* m_solverResultInMainMemory
+    zvpConstraintInstance* m_constraintInstance
   zvpJacobianGotoSchema plain
   zvpJacobianSchema plain
 )golden";

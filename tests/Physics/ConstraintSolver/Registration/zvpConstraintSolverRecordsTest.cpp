@@ -22,11 +22,27 @@ TEST(zvpConstraintSolverRecords, RecordsMatchTheGolden)
 #define ZVP_RECORD_OF(NAME, KIND) &NAME##Class,
     const zvClass* const records[] = {ZVP_CONSTRAINT_SOLVER_CLASS_RECORDS(ZVP_RECORD_OF) ZV_NULL};
 #undef ZVP_RECORD_OF
-    // Every record is built; the tracker layouts of the solver's types are not registered yet.
-    for (const std::string& row : zvTest::expectRecordsMatchGolden(records, zvpTest::s_constraintSolverRecordsGolden))
-    {
-        EXPECT_EQ(0u, row.find("layout ")) << row;
-    }
+    // Every record is built; the layouts not built are those of types this library does not have.
+    const std::vector<std::string> notBuilt =
+        zvTest::expectRecordsMatchGolden(records, zvpTest::s_constraintSolverRecordsGolden);
+    EXPECT_EQ(notBuilt, (std::vector<std::string>{
+                            "layout zvpConstraintSolver zvpVelocityAccumulator2",
+                            "layout zvpConstraintSolver zvp1dBilateralConstraintStatus",
+                            "layout zvpConstraintSolver zvp1dConstraintMotorInfo",
+                            "layout zvpConstraintSolver zvpSolverInfo::DeactivationClass",
+                            "layout zvpConstraintSolverInternal zvpFloat16CompressedLaaJacobian",
+                            "layout zvpConstraintSolverInternal zvpFloat16CompressedAaJacobian",
+                            "layout zvpConstraintSolverInternal zvpFloat16CompressedDoubleLaaJacobian",
+                            "layout zvpConstraintSolverInternal zvpJacCompression",
+                            "layout zvpConstraintSolverInternal zvpChainLinkData",
+                            "layout zvpConstraintSolverClient zvp1dLinearBilateralConstraintInfo",
+                            "layout zvpConstraintSolverClient zvp1dLinearBilateralUserTauConstraintInfo",
+                            "layout zvpConstraintSolverClient zvp1dAngularBilateralConstraintInfo",
+                            "layout zvpConstraintSolverClient zvpPulleyConstraintInfo",
+                            "layout zvpConstraintSolverClient zvpVelocityAccumulatorOffset",
+                            "layout zvpConstraintSolverClient zvpJacDouble2Bil",
+                            "layout zvpConstraintSolverClient zvpJacTriple2Bil1Ang",
+                        }));
 }
 
 TEST(zvpConstraintSolverRecords, LoadedDescriptionGetsItsTable)
