@@ -6,10 +6,17 @@
 // to such a viewer on another thread, which turned "Shapes" and "Debug
 // Display" on: thread CPU time per step falling, settling and at rest, the
 // world step and the serving (display calls and server step) apart.
+// Also one statistics-process step over 8 thread streams of 64 KiB each,
+// and the BoxPile world written as data packets with everything it points
+// to (what an inspecting viewer asks for with "send what it points to").
 
 #include <Support/BenchSupport.h>
 
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/System/Io/OArchive/zvOArchive.h>
 #include <Common/Base/System/Io/Writer/zvStreamWriter.h>
+#include <Common/Visualize/Process/zvStatisticsProcess.h>
+#include <Common/Visualize/Serialize/zvObjectSerialize.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
 #include <Common/Visualize/zvServerDebugDisplayHandler.h>
 #include <Common/Visualize/zvServerProcessHandler.h>
@@ -30,6 +37,7 @@
 #include "BoxPileVdb.h"
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <ctime>
@@ -44,8 +52,10 @@ namespace
         int write(const void* buf, int nbytes) override
         {
             benchmark::DoNotOptimize(buf);
+            m_bytes += nbytes;
             return nbytes;
         }
+        zvInt64 m_bytes = 0;
     };
 
     void BM_DisplayPacket(benchmark::State& state)
@@ -158,7 +168,82 @@ namespace
         state.SetItemsProcessed(state.iterations() * 1000);
     }
 
+    class StreamsContext : public zvProcessContext
+    {
+    public:
+        const char* getType() override { return "bench"; }
+    };
+
+    /// 8 streams of 64 KiB of timers, as 8 threads recorded them in a frame.
+    void BM_StatisticsStep(benchmark::State& state)
+    {
+        zvBench::init();
+        constexpr int STREAMS = 8, BYTES = 64 * 1024;
+        const bool created = zvMonitorStream::getInstance() == ZV_NULL;
+        if (created)
+            zvMonitorStream::init();
+        zvMonitorStream* own = zvMonitorStream::getInstance();
+        std::vector<std::vector<char>> buffers(STREAMS, std::vector<char>(BYTES + 256));
+        StreamsContext context;
+        for (std::vector<char>& b : buffers)
+        {
+            own->setStaticBuffer(b.data(), int(b.size()), false);
+            while (own->m_end - own->m_start < BYTES)
+            {
+                ZV_TIMER_BEGIN("Ttbench outer");
+                ZV_TIMER_BEGIN("Ttbench inner");
+                ZV_TIMER_END();
+                ZV_TIMER_END();
+            }
+            context.m_monitorStreamBegins.pushBack(own->m_start);
+            context.m_monitorStreamEnds.pushBack(own->m_end);
+        }
+        own->releaseBuffer();
+        zvArray<zvProcessContext*> contexts;
+        contexts.pushBack(&context);
+        SinkWriter* sink = new SinkWriter();
+        zvDisplaySerializeOStream* out = new zvDisplaySerializeOStream(sink);
+        zvStatisticsProcess* process = new zvStatisticsProcess(contexts);
+        process->m_outStream = out;
+        for (auto _ : state)
+            process->step(16.0f);
+        state.SetBytesProcessed(state.iterations() * STREAMS * BYTES);
+        process->removeReference();
+        out->removeReference();
+        sink->removeReference();
+        contexts.clearAndDeallocate();
+        if (created)
+            zvMonitorStream::quit();
+    }
+
 #if ZV_BENCH_HAVE_BOXPILE
+    /// The settled 1,000-box world and all it reaches, as data packets into a writer that takes every byte.
+    void BM_WorldObjectTree(benchmark::State& state)
+    {
+        zvBench::init();
+        static const bool registered = (zvModuleRegistration::registerModule(), true);
+        (void)registered;
+        zvBoxPile::Lattice lattice;
+        zvBoxPile::Scene scene(lattice);
+        for (int i = 0; i < 60; ++i)
+            scene.step();
+        SinkWriter* sink = new SinkWriter();
+        zvPlatformObjectWriter::Cache* cache = new zvPlatformObjectWriter::Cache();
+        {
+            zvOArchive archive(sink);
+            scene.m_world->markForRead();
+            for (auto _ : state)
+            {
+                zvObjectSerialize::writeObjectTree(archive, 0x24, scene.m_world, zvpWorldClass, true, true, false,
+                                                   ZV_NULL, cache, 0);
+            }
+            scene.m_world->unmarkForRead();
+        }
+        state.counters["bytes_per_tree"] = double(sink->m_bytes) / double(state.iterations());
+        cache->removeReference();
+        sink->removeReference();
+    }
+
     constexpr int PILE_STEPS = 600;
     constexpr int PILE_FALL_END = 60;
     constexpr int PILE_SETTLE_END = 300;
@@ -240,7 +325,9 @@ namespace
 #endif
 } // namespace
 
+BENCHMARK(BM_StatisticsStep)->Unit(benchmark::kMicrosecond);
 #if ZV_BENCH_HAVE_BOXPILE
+BENCHMARK(BM_WorldObjectTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PileServed)
     ->ArgNames({"boxes", "served"})
     ->ArgsProduct({{1000, 10000}, {0, 1}})

@@ -11,7 +11,9 @@
 #include <Common/Visualize/zvProcess.h>
 #include <Common/Visualize/zvProcessFactory.h>
 #include <Common/Visualize/zvVisualDebugger.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <chrono>
@@ -109,19 +111,38 @@ namespace zvBoxPile
         };
     } // namespace
 
-    Served::Served(Scene& scene, int port)
+    namespace
+    {
+        /// Hands the processes the server (through its owner) and the stepping thread's timers.
+        class PileContext : public zvProcessContext
+        {
+        public:
+            const char* getType() override { return "boxpile"; }
+        };
+    } // namespace
+
+    Served::Served(Scene& scene, int port) : m_context(new PileContext()), m_scene(scene)
     {
         s_scene = &scene;
         zvArray<zvProcessContext*> contexts;
-        m_server = new zvVisualDebugger(contexts);
+        contexts.pushBack(m_context);
+        zvBuiltinTypeRegistry* builtin = zvBuiltinTypeRegistry::getInstancePtr();
+        m_server = new zvVisualDebugger(contexts, builtin != ZV_NULL ? builtin->getVtableClassRegistry() : ZV_NULL);
+        contexts.clearAndDeallocate();
         ShapesProcess::registerProcess();
+        m_server->addTrackedObject(scene.m_world, &zvpWorldClass, 0);
+        if (scene.m_ground != ZV_NULL)
+            m_server->addTrackedObject(scene.m_ground, &zvpRigidBodyClass, 1);
         m_server->serve(port);
     }
 
     Served::~Served()
     {
         m_server->shutdown();
+        m_server->removeTrackedObject(m_scene.m_ground);
+        m_server->removeTrackedObject(m_scene.m_world);
         m_server->removeReference();
+        delete m_context;
         s_scene = ZV_NULL;
     }
 
@@ -153,6 +174,7 @@ namespace zvBoxPile
             display->displayText(text, 0xFFFFFFFF, 0, tag);
             display->displayFrame(zvTransformf::getIdentity(), 2.0f, 0, tag);
         }
+        m_context->syncTimers();
         m_server->step(1000.0f / 60.0f);
     }
 } // namespace zvBoxPile

@@ -1,11 +1,14 @@
 #pragma once
 
-// BoxPile served to visual-debugger viewers: one server on loopback without
-// contexts, and the sample's own "Shapes" process, which shows every body as
-// a box and sends only the transforms that changed since it last sent them.
+// BoxPile served to visual-debugger viewers: one server on loopback, and the
+// sample's own "Shapes" process, which shows every body as a box and sends
+// only the transforms that changed since it last sent them. The world and
+// the ground body are tracked, so that a viewer may inspect them
+// ("ObjectInspection"), and the stepping thread's timers go to "Statistics".
 
 #include <Common/Base/Types/zvBaseTypes.h>
 
+class zvProcessContext;
 class zvVisualDebugger;
 
 namespace zvBoxPile
@@ -31,5 +34,7 @@ namespace zvBoxPile
 
     private:
         zvVisualDebugger* m_server;
+        zvProcessContext* m_context;
+        Scene& m_scene;
     };
 } // namespace zvBoxPile

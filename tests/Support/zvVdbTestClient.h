@@ -12,6 +12,7 @@
 #include <Common/Visualize/Shape/zvDisplayGeometry.h>
 #include <Common/Visualize/zvDebugDisplayHandler.h>
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
+#include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
 #include <Common/Base/System/Io/Writer/MemoryTrack/zvMemoryTrack.h>
 
 #include <arpa/inet.h>
@@ -92,6 +93,36 @@ namespace zvTest
         taken = bytes.getSize();
         return split.all();
     }
+
+    /// A display stream writing into an array, for processes driven without a server.
+    struct VdbArrayOutput
+    {
+        VdbArrayOutput()
+            : m_writer(new zvArrayStreamWriter(&m_bytes, zvArrayStreamWriter::ARRAY_BORROW)),
+              m_stream(new zvDisplaySerializeOStream(m_writer))
+        {
+        }
+        ~VdbArrayOutput()
+        {
+            m_stream->removeReference();
+            m_writer->removeReference();
+            m_bytes.clearAndDeallocate();
+        }
+        VdbArrayOutput(const VdbArrayOutput&) = delete;
+        VdbArrayOutput& operator=(const VdbArrayOutput&) = delete;
+
+        /// The packets written since the last call.
+        std::vector<VdbPacket> packets()
+        {
+            m_stream->getStreamWriter()->flush();
+            return takePackets(m_bytes, m_taken);
+        }
+
+        zvArray<char> m_bytes;
+        int m_taken = 0;
+        zvArrayStreamWriter* m_writer;
+        zvDisplaySerializeOStream* m_stream;
+    };
 
     /// Commands of the packets, in order.
     inline std::vector<int> commandsOf(const std::vector<VdbPacket>& packets)

@@ -85,7 +85,7 @@ namespace
         {ZV_CONSUMER, {}, {}, {"--bogus", "stray", "-x"}},
         {ZV_VDBVIEWER,
          {"--connect", "--capture", "--png-frames", "--png", "--summary", "--reconnect-at", "--snapshot-at",
-          "--timeout"},
+          "--inspect-at", "--timeout"},
          {},
          {"--connect 10.0.0.1:80", "--connect 127.0.0.1:0", "--connect 127.0.0.1", "--png-frames 1,,2",
           "--png-frames 0", "--timeout 0", "--reconnect-at -1", "--bogus 1", "", "--capture a --connect 127.0.0.1:9"}},

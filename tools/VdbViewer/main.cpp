@@ -47,6 +47,7 @@ namespace
         std::string summary;
         int reconnectAt = -1;
         int snapshotAt = -1;
+        int inspectAt = -1;
         double timeout = 30.0; ///< seconds without a byte before giving up
         bool help = false;
     };
@@ -61,6 +62,8 @@ namespace
         "  --summary FILE       write the stream's summary to FILE (default: none)\n"
         "  --reconnect-at N     close after N step packets and connect again, once (default: never)\n"
         "  --snapshot-at N      ask for \"* Grab Memory Snapshot\" after frame N (default: never)\n"
+        "  --inspect-at N       turn \"ObjectInspection\" on after frame N and watch the first object\n"
+        "                       the server tracks (default: never)\n"
         "  --timeout SECONDS    give up after this long without a byte, 1 to 3600 (default 30)\n"
         "  -h, --help           show this text and exit\n";
 
@@ -146,6 +149,8 @@ namespace
                 ok = parseInt(value, o.reconnectAt, 1, 100000000);
             else if (option == "--snapshot-at")
                 ok = parseInt(value, o.snapshotAt, 1, 100000000);
+            else if (option == "--inspect-at")
+                ok = parseInt(value, o.inspectAt, 1, 100000000);
             else if (option == "--timeout")
             {
                 int s = 0;
@@ -286,6 +291,11 @@ namespace
         std::vector<std::string> m_pictures;
         bool m_picturesOk = true;
         bool m_snapshotAsked = false;
+        bool m_inspectAsked = false;
+        bool m_watchAsked = false;
+        /// Tracked objects the server announced (id, class id), and data packets received.
+        std::vector<std::pair<zvUint64, zvUint64>> m_announced;
+        zvUint64 m_dataPackets = 0;
 
         std::string pictureName(zvUint64 frame) const
         {
@@ -329,6 +339,13 @@ namespace
                 if (!source.read(packet.data(), length))
                     return true;
                 const bool step = packet[0] == SERVER_STEP;
+                if (packet[0] == 0x21 && packet.size() >= 17)
+                {
+                    zvUint64 ids[2];
+                    std::memcpy(ids, packet.data() + 1, 16);
+                    m_announced.emplace_back(ids[0], ids[1]);
+                }
+                m_dataPackets += packet[0] == 0x24;
                 m_scene.apply(packet.data(), packet.size());
                 if (!step)
                     continue;
@@ -368,6 +385,26 @@ namespace
                         m_snapshotAsked = true;
                     }
                 }
+                if (!m_inspectAsked && m_options.inspectAt > 0 && m_frames >= zvUint64(m_options.inspectAt))
+                {
+                    const int tag = m_scene.processTag("ObjectInspection");
+                    if (tag >= 0)
+                    {
+                        m_announced.clear();
+                        putTag(batch, CREATE_PROCESS, tag);
+                        m_inspectAsked = true;
+                    }
+                }
+                else if (m_inspectAsked && !m_watchAsked && !m_announced.empty())
+                {
+                    // Sent again every step from now on.
+                    batch.push_back(0x23);
+                    for (zvUint64 id : {m_announced[0].first, m_announced[0].second})
+                        for (int i = 0; i < 8; ++i)
+                            batch.push_back(zvUint8(id >> (8 * i)));
+                    batch.push_back(1);
+                    m_watchAsked = true;
+                }
                 batch.push_back(COMMAND_STEP_DONE);
                 if (!source.send(batch))
                     return true;
@@ -401,6 +438,8 @@ namespace
                              (unsigned long long)c.m_bytes);
             std::fprintf(f, "last text: %s\n", m_scene.m_lastText.c_str());
             std::fprintf(f, "memory reports %llu\n", (unsigned long long)m_scene.m_snapshots);
+            std::fprintf(f, "objects announced %zu\ndata packets %llu\n", m_announced.size(),
+                         (unsigned long long)m_dataPackets);
             if (!m_scene.m_snapshotText.empty())
                 std::fprintf(f, "memory report (%zu bytes):\n%s\n", m_scene.m_snapshotText.size(),
                              m_scene.m_snapshotText.c_str());

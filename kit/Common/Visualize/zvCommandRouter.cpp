@@ -122,8 +122,10 @@ zvResult zvCommandRouter::routeCommands(zvIArchive& archive)
                           "VDB CommandRouter: Something gone astray with the inout streams..");
                 p->consumeCommand(command);
                 replay->rewind();
+                if (p->hasBrokenInput())
+                    inStep = false;
             }
-            inStep = !replay->cameShort();
+            inStep = inStep && !replay->cameShort();
             archive.setStreamReader(original);
             original->removeReference();
             replay->removeReference();

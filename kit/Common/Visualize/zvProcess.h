@@ -6,6 +6,7 @@
 // manages the processes of one client.
 
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Object/zvReferencedObject.h>
 
 class zvDisplaySerializeIStream;
@@ -41,6 +42,8 @@ public:
     virtual void consumeCommand(zvUint8 /*command*/) {}
     /// True while the output stream exists and reports OK.
     virtual bool isOk();
+    /// True once a command carried what cannot be read in step (an impossible size): the client ends.
+    virtual bool hasBrokenInput() const { return false; }
     virtual void init() {}
     virtual void step(float /*frameTimeMs*/) {}
 
@@ -63,7 +66,14 @@ public:
     virtual const char* getType() = 0;
     virtual void setOwner(zvVisualDebugger* owner) { m_owner = owner; }
 
+    /// Replaces the recorded streams by the calling thread's (its start and current end). Call once
+    /// per frame before the server steps; the streams must not change until that step read them.
+    void syncTimers();
+
     zvVisualDebugger* m_owner;
+    /// Entry i of both lists belongs to the same stream.
+    zvInplaceArray<const char*, 6> m_monitorStreamBegins;
+    zvInplaceArray<const char*, 6> m_monitorStreamEnds;
 };
 
 /// Manages the running processes of one client.

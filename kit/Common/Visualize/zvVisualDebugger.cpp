@@ -11,7 +11,10 @@
 #include <Common/Base/System/Io/Socket/zvSocket.h>
 #include <Common/Base/System/Io/Writer/MemoryTrack/zvMemoryTrackStreamWriter.h>
 #include <Common/Serialize/Util/zvStructureLayout.h>
+#include <Common/Visualize/Process/zvInspectProcess.h>
 #include <Common/Visualize/Process/zvMemorySnapshotProcess.h>
+#include <Common/Visualize/Process/zvRemoteObjectProcess.h>
+#include <Common/Visualize/Process/zvStatisticsProcess.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
 #include <Common/Visualize/zvDebugDisplayProcess.h>
 #include <Common/Visualize/zvProcessFactory.h>
@@ -148,9 +151,11 @@ zvVisualDebugger::~zvVisualDebugger()
 
 void zvVisualDebugger::registerBuiltinProcesses()
 {
-    // Later processes ("Statistics", "ObjectInspection", "RemoteObject") register between these two:
-    // the memory snapshot comes last.
+    // The order gives the tags of a fresh process: the memory snapshot comes last.
     zvDebugDisplayProcess::registerProcess();
+    zvStatisticsProcess::registerProcess();
+    zvInspectProcess::registerProcess();
+    zvRemoteObjectProcess::registerProcess();
     zvMemorySnapshotProcess::registerProcess();
 }
 

@@ -142,10 +142,12 @@ TEST(zvVisualDebugger, CaptureHoldsTheHandshakeRegistrationsAndSteps)
 {
     zvTest::MessageCapture messages;
     Captured c;
-    EXPECT_TRUE(messages.contains("Turning on the following viewers: [ Debug Display]"));
+    EXPECT_TRUE(messages.contains("Turning on the following viewers: [ Debug Display RemoteObject]"));
     const int ddTag = zvProcessFactory::getInstance().getProcessId("Debug Display");
     ASSERT_GE(ddTag, 0);
     EXPECT_EQ(ddTag, zvDebugDisplayProcess::s_tag);
+    const int roTag = zvProcessFactory::getInstance().getProcessId("RemoteObject");
+    ASSERT_GE(roTag, 0);
 
     std::vector<VdbPacket> p = c.packets();
     const int numTypes = zvProcessFactory::getInstance().getNumProcesses();
@@ -163,14 +165,17 @@ TEST(zvVisualDebugger, CaptureHoldsTheHandshakeRegistrationsAndSteps)
         EXPECT_EQ(name.size() + 7, r.m_length);
     }
     size_t at = size_t(2 + numTypes);
-    // Selected by default (only names with a tag), the first step, then the capture turns it on.
+    // Selected by default (only names with a tag), the first step, then the capture turns them on.
     EXPECT_EQ(0xC1, p[at].m_command);
     EXPECT_EQ(ddTag, VdbPayload(p[at].m_payload).i32());
-    EXPECT_EQ(0x00, p[at + 1].m_command);
-    EXPECT_EQ(5u, p[at + 1].m_length);
-    EXPECT_EQ(0.0f, stepTime(p[at + 1]));
-    EXPECT_EQ(0xC1, p[at + 2].m_command);
-    EXPECT_EQ(at + 3, p.size());
+    EXPECT_EQ(0xC1, p[at + 1].m_command);
+    EXPECT_EQ(roTag, VdbPayload(p[at + 1].m_payload).i32());
+    EXPECT_EQ(0x00, p[at + 2].m_command);
+    EXPECT_EQ(5u, p[at + 2].m_length);
+    EXPECT_EQ(0.0f, stepTime(p[at + 2]));
+    EXPECT_EQ(0xC1, p[at + 3].m_command);
+    EXPECT_EQ(0xC1, p[at + 4].m_command);
+    EXPECT_EQ(at + 5, p.size());
     EXPECT_EQ(0u, c.m_split.pending());
     EXPECT_NE(ZV_NULL, c.m_server->getCurrentProcessByName("Debug Display"));
 
@@ -211,7 +216,8 @@ TEST(zvVisualDebugger, RequiredAndDefaultProcessCreatedOnceAndSelectedTwice)
     EXPECT_EQ(2, selects);
     zvArray<zvProcess*> processes;
     server->getCurrentProcesses(processes);
-    EXPECT_EQ(1, processes.getSize());
+    // The required one and the default "RemoteObject".
+    EXPECT_EQ(2, processes.getSize());
     server->removeReference();
 }
 

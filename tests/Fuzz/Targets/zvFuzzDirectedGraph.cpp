@@ -1,10 +1,11 @@
 // Directed graphs as outside bytes give them: any runs, targets, flags,
 // costs, positions and node data, with an instance that adds and removes
 // owned edges, and a cluster graph whose clusters the node data names. When
-// the graph and instance validate, a search between byte-chosen nodes (with
-// the hierarchy, and an external edge into a section without a graph) and
-// then removeNodes of a byte-chosen set must stay in bounds, and the graph
-// must still validate afterwards.
+// the graph and instance validate, every run, every local target and the
+// closest node of a byte-chosen point must lie inside them; then a search
+// between byte-chosen nodes (with the hierarchy, and an external edge into a
+// section without a graph) and removeNodes of a byte-chosen set must stay in
+// bounds, and the graph must still validate afterwards.
 
 #include "../zvFuzzTarget.h"
 
@@ -111,6 +112,28 @@ namespace
 
         if (graph->validate() && instance->validate() && clusters->validate())
         {
+            // Every run of a validated instance and every local target lies inside it.
+            for (int node = 0; node < instance->getNumNodes(); ++node)
+            {
+                const zvaiInstancedEdgeRun runs[2] = {instance->getOriginalEdgeRun(node),
+                                                      instance->getOwnedEdgeRun(node)};
+                for (const zvaiInstancedEdgeRun& run : runs)
+                {
+                    for (int k = 0; k < run.m_numEdges; ++k)
+                    {
+                        const int e = run.m_startEdgeIndex + k;
+                        zvFuzz::require(e >= 0 && e < instance->getNumEdges(), "a run lies inside the edges");
+                        const zvaiDirectedGraphExplicitCost::Edge& edge = instance->getEdge(e);
+                        zvFuzz::require((edge.m_flags & zvaiDirectedGraphExplicitCost::EDGE_EXTERNAL_OPPOSITE) ||
+                                            int(edge.m_target & 0x3FFFFF) < instance->getNumNodes(),
+                                        "a local target is a node");
+                    }
+                }
+            }
+            const zvaiPackedKey closest = instance->getClosestNode(readPosition(in));
+            zvFuzz::require(closest == ZVAI_INVALID_PACKED_KEY || int(closest & 0x3FFFFF) < instance->getNumNodes(),
+                            "the closest node is a node");
+
             zvaiStreamingInfoArray infos, clusterInfos;
             infos.setSize(2);
             infos[0].m_clusterGraphInstance = instance;

@@ -61,8 +61,8 @@ namespace
     void addThroughCutter(zvFuzz::Input& in, zvaiStreamingCollection& collection, zvaiNavMeshInstance* instances[2],
                           const zvArray<Pair>& pairs)
     {
-        zvaiNavMeshCutter* cutter = new zvaiNavMeshCutter(&collection);
-        cutter->m_up = readPoint(in);
+        zvaiNavMeshCutter* cutter = new zvaiNavMeshCutter();
+        cutter->init(readPoint(in), &collection);
         cutter->m_meshInfos.setSize(int(in.below(3)));
         for (int s = 0; s < cutter->m_meshInfos.getSize(); ++s)
         {

@@ -1,6 +1,8 @@
 // The input as one viewer's commands to its process handler on the server,
-// which runs the Debug Display process, a consumer of its own and a geometry
-// offered on request, stepped until the input is used up or the client ends.
+// which runs the Debug Display, Statistics, ObjectInspection and RemoteObject
+// processes over a server tracking two objects, a consumer of its own and a
+// geometry offered on request, stepped until the input is used up or the
+// client ends.
 
 #include "../zvFuzzTarget.h"
 
@@ -9,7 +11,14 @@
 #include <Common/Visualize/Serialize/zvDisplaySerializeIStream.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
+#include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamFrameInfo.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
+#include <Common/Visualize/Process/zvInspectProcess.h>
+#include <Common/Visualize/Process/zvRemoteObjectProcess.h>
+#include <Common/Visualize/Process/zvStatisticsProcess.h>
 #include <Common/Visualize/zvDebugDisplayProcess.h>
+#include <Common/Visualize/zvVisualDebugger.h>
 #include <Common/Visualize/zvDisplayGeometryBuilder.h>
 #include <Common/Visualize/zvProcessFactory.h>
 #include <Common/Visualize/zvServerDebugDisplayHandler.h>
@@ -29,9 +38,9 @@ namespace
         int getProcessTag() override { return zvProcessFactory::getInstance().getProcessId("Fuzz Consumer"); }
         void getConsumableCommands(zvUint8*& commands, int& numCommands) override
         {
-            static zvUint8 s_commands[3] = {0x23, 0x25, 0x30};
+            static zvUint8 s_commands[2] = {0x30, 0x31};
             commands = s_commands;
-            numCommands = 3;
+            numCommands = 2;
         }
         void consumeCommand(zvUint8) override
         {
@@ -82,17 +91,37 @@ namespace
         zvReferencedObject* getInitialContinueData(const void*) override { return new Progress(); }
     };
 
+    class Context : public zvProcessContext
+    {
+    public:
+        const char* getType() override { return "fuzz"; }
+    };
+
+    /// What the server tracks lives here for each run (its address is what the seeds name): the
+    /// record allocates, so it is made while the kit's memory system is up.
+    alignas(zvMonitorStreamFrameInfo) unsigned char s_trackedStorage[sizeof(zvMonitorStreamFrameInfo)];
+    zvMonitorStreamFrameInfo* const s_trackedInfo = reinterpret_cast<zvMonitorStreamFrameInfo*>(s_trackedStorage);
+
     void run(const std::uint8_t* data, std::size_t size)
     {
         zvDebugDisplayProcess::registerProcess();
+        Context context;
+        zvArray<zvProcessContext*> serverContexts;
+        serverContexts.pushBack(&context);
+        zvVisualDebugger* server = new zvVisualDebugger(serverContexts);
+        new (s_trackedStorage) zvMonitorStreamFrameInfo();
+        server->addTrackedObject(s_trackedInfo, &zvMonitorStreamFrameInfoClass, 1);
+        server->addTrackedObject(&zvMonitorStreamFrameInfoClass, &zvClassClass, 2);
         const int consumerTag = zvProcessFactory::getInstance().registerProcess("Fuzz Consumer", createConsumer);
 
         zvMemoryStreamReader* reader = new zvMemoryStreamReader(data, int(size), zvMemoryStreamReader::MEMORY_INPLACE);
         zvArray<char> sent;
         zvArrayStreamWriter* writer = new zvArrayStreamWriter(&sent, zvArrayStreamWriter::ARRAY_BORROW);
-        zvArray<zvProcessContext*> contexts;
-        zvServerProcessHandler* handler = new zvServerProcessHandler(contexts, reader, writer);
+        zvServerProcessHandler* handler = new zvServerProcessHandler(server->m_contexts, reader, writer);
         handler->createProcess(zvDebugDisplayProcess::s_tag);
+        handler->createProcess(zvStatisticsProcess::s_tag);
+        handler->createProcess(zvInspectProcess::s_tag);
+        handler->createProcess(zvRemoteObjectProcess::s_tag);
         handler->createProcess(consumerTag);
 
         Builder* builder = new Builder();
@@ -113,6 +142,10 @@ namespace
             sent.clear();
         }
         handler->removeReference();
+        server->removeTrackedObject(s_trackedInfo);
+        s_trackedInfo->~zvMonitorStreamFrameInfo();
+        server->removeReference();
+        serverContexts.clearAndDeallocate();
         writer->removeReference();
         reader->removeReference();
         sent.clearAndDeallocate();
@@ -126,7 +159,18 @@ namespace
         // delete process, a pick the server has no use for; each batch ends.
         w.u8(GEOMETRY_REQUEST_SETTINGS).u32(2).u8(1).u32(3).u8(COMMAND_STEP_DONE);
         w.u8(GEOMETRY_REQUESTED).u32(zvUint32(OFFERED_KEY)).u32(0).u8(COMMAND_STEP_DONE);
-        w.u8(0x23).u32(1).u32(0).u16(3).bytes("abc", 3).u8(COMMAND_STEP_DONE);
+        w.u8(0x31).u32(1).u32(0).u16(3).bytes("abc", 3).u8(COMMAND_STEP_DONE);
+        // Inspection of what the server tracks: once, watched, a value set, unwatched; then an object.
+        const zvUint64 info = zvUint64(zvUlong(s_trackedInfo));
+        const zvUint64 infoClass = zvUint64(zvUlong(&zvMonitorStreamFrameInfoClass));
+        w.u8(0x23).u32(zvUint32(info)).u32(zvUint32(info >> 32)).u32(zvUint32(infoClass));
+        w.u32(zvUint32(infoClass >> 32)).u8(1).u8(COMMAND_STEP_DONE);
+        w.u8(0x25).u32(zvUint32(info)).u32(zvUint32(info >> 32)).u32(zvUint32(infoClass));
+        w.u32(zvUint32(infoClass >> 32)).u16(1).u16(1).u32(4).u32(7).u8(COMMAND_STEP_DONE);
+        w.u8(0x23).u32(zvUint32(infoClass)).u32(zvUint32(infoClass >> 32));
+        w.u32(zvUint32(zvUlong(&zvClassClass))).u32(zvUint32(zvUint64(zvUlong(&zvClassClass)) >> 32)).u8(2);
+        w.u8(COMMAND_STEP_DONE);
+        w.u8(0x40).u32(4).bytes("TAG0", 4).u8(COMMAND_STEP_DONE);
         w.u8(CREATE_PROCESS).u32(0).u8(DELETE_PROCESS).u32(0).u8(COMMAND_STEP_DONE);
         w.u8(UNHANDLED_PICK);
         for (int i = 0; i < 20; ++i)

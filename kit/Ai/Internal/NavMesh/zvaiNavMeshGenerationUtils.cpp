@@ -13,7 +13,10 @@ namespace
     typedef zvaiNavMeshGenerationUtils Utils;
     typedef zvaiNavMeshEdgePair EdgePair;
 
-    ZV_FORCE_INLINE zvReal dot3(const zvVector4f& a, const zvVector4f& b) { return a.dot<3>(b).getReal(); }
+    ZV_FORCE_INLINE zvReal dot3(const zvVector4f& a, const zvVector4f& b)
+    {
+        return a.dot<3>(b).getReal();
+    }
 
     /// Unit vector; a zero (or negative squared) length gives the zero vector.
     ZV_FORCE_INLINE zvVector4f normalized(const zvVector4f& v)
@@ -57,7 +60,10 @@ namespace
         return sub(v, scaled(up, dot3(v, up)));
     }
 
-    ZV_FORCE_INLINE zvReal clamp01(zvReal x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+    ZV_FORCE_INLINE zvReal clamp01(zvReal x)
+    {
+        return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+    }
 
     /// Difference of the closest points of segments (p0, p1) and (q0, q1).
     zvVector4f closestPointsDifference(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& q0,
@@ -501,8 +507,8 @@ namespace
                             endComp = startCur;
                         }
                     }
-                    const bool curInsideComp = startComp <= startCur && startCur <= endComp && startComp <= endCur &&
-                                               endCur <= endComp;
+                    const bool curInsideComp =
+                        startComp <= startCur && startCur <= endComp && startComp <= endCur && endCur <= endComp;
                     if (curInsideComp || (sIn && eIn))
                     {
                         compPair.m_isValid = 0;
@@ -510,6 +516,67 @@ namespace
                     ZV_ASSERT(0x3D6A0B42, !compPair.m_isValid || endComp > startComp,
                               "!compPairEntry.pair->m_isValid || endComp > startComp");
                 }
+            }
+        }
+    }
+    /// One side of the pairs, as the snapping pass sees it.
+    struct Side
+    {
+        zvUint32 EdgePair::*m_key;
+        zvReal EdgePair::*m_start;
+        zvReal EdgePair::*m_end;
+    };
+
+    void snapSide(zvArray<EdgePair>& pairs, const Side& side, zvReal x)
+    {
+        const int n = pairs.getSize();
+        zvAlgorithm::sort(pairs.begin(), n,
+                          [&side](const EdgePair& p, const EdgePair& q)
+                          {
+                              if (p.*side.m_key != q.*side.m_key)
+                              {
+                                  return p.*side.m_key < q.*side.m_key;
+                              }
+                              return p.*side.m_end < q.*side.m_end;
+                          });
+        // The last interval of each edge may end at the edge's end.
+        for (int i = n - 1; i >= 0; --i)
+        {
+            if ((i == n - 1 || pairs[i].*side.m_key != pairs[i + 1].*side.m_key) && 1.0f - x < pairs[i].*side.m_end)
+            {
+                pairs[i].*side.m_end = 1.0f;
+            }
+        }
+        // Stable, so pairs with equal starts keep the order by end.
+        for (int i = 1; i < n; ++i)
+        {
+            const EdgePair p = pairs[i];
+            int j = i;
+            for (;
+                 j > 0 && (pairs[j - 1].*side.m_key > p.*side.m_key ||
+                           (pairs[j - 1].*side.m_key == p.*side.m_key && pairs[j - 1].*side.m_start > p.*side.m_start));
+                 --j)
+            {
+                pairs[j] = pairs[j - 1];
+            }
+            pairs[j] = p;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            if ((i == 0 || pairs[i].*side.m_key != pairs[i - 1].*side.m_key) && x > pairs[i].*side.m_start)
+            {
+                pairs[i].*side.m_start = 0.0f;
+            }
+        }
+        for (int i = 0; i + 1 < n; ++i)
+        {
+            EdgePair& l = pairs[i];
+            EdgePair& r = pairs[i + 1];
+            if (l.*side.m_key == r.*side.m_key && x > std::fabs(l.*side.m_end - r.*side.m_start))
+            {
+                const zvReal joint = (l.*side.m_end + r.*side.m_start) * 0.5f;
+                l.*side.m_end = joint;
+                r.*side.m_start = joint;
             }
         }
     }
@@ -615,5 +682,71 @@ zvResult zvaiNavMeshGenerationUtils::resolveEdgeMatches(zvArray<EdgePair>& pairs
                       [](const EdgeHead& x, const EdgeHead& y) { return x.m_head > y.m_head; });
     resolvePass(entries, heads, true);
     resolvePass(entries, heads, false);
+    return ZV_SUCCESS;
+}
+
+void zvaiNavMeshGenerationUtils::snapSharedIntervals(zvArray<EdgePair>& pairs, zvReal tolerance)
+{
+    snapSide(pairs, Side{&EdgePair::m_edgeAKey, &EdgePair::m_tStartA, &EdgePair::m_tEndA}, tolerance);
+    snapSide(pairs, Side{&EdgePair::m_edgeBKey, &EdgePair::m_tStartB, &EdgePair::m_tEndB}, tolerance);
+}
+
+zvResult zvaiNavMeshGenerationUtils::gatherSharedEdgeSplits(const zvaiNavMeshInstance& instanceA,
+                                                            const zvaiNavMeshInstance& instanceB,
+                                                            zvArray<EdgePair>& pairs,
+                                                            zvArray<SharedEdgeSplit>& splitsOut)
+{
+    if (splitsOut.reserve(splitsOut.getSize() + 2 * pairs.getSize() + 1) != ZV_SUCCESS)
+    {
+        return ZV_FAILURE;
+    }
+    for (int i = 0; i < pairs.getSize(); ++i)
+    {
+        EdgePair& pair = pairs[i];
+        if (!pair.m_isValid)
+        {
+            continue;
+        }
+        const struct
+        {
+            const zvaiNavMeshInstance& m_instance;
+            zvUint32 m_faceKey;
+            zvUint32* m_edgeKey;
+            zvReal m_tStart, m_tEnd;
+        } sides[2] = {{instanceA, pair.m_faceAKey, &pair.m_edgeAKey, pair.m_tStartA, pair.m_tEndA},
+                      {instanceB, pair.m_faceBKey, &pair.m_edgeBKey, pair.m_tStartB, pair.m_tEndB}};
+        for (const auto& side : sides)
+        {
+            ZV_ASSERT(0x5E2B7A10,
+                      side.m_faceKey != ZVAI_INVALID_PACKED_KEY && *side.m_edgeKey != ZVAI_INVALID_PACKED_KEY,
+                      "key != ZVAI_INVALID_PACKED_KEY");
+            const int face = int(zvaiGetIndexFromPacked(side.m_faceKey));
+            SharedEdgeSplit split;
+            split.m_faceKey = side.m_faceKey;
+            split.m_edgeIdx =
+                int(zvaiGetIndexFromPacked(*side.m_edgeKey)) - side.m_instance.getFace(face).m_startEdgeIndex;
+            ZV_ASSERT(0x5E2B7A11, split.m_edgeIdx >= 0, "split.m_edgeIdx >= 0");
+            split.m_sharedPairEdgeIdx = side.m_edgeKey;
+            split.m_tStart = side.m_tStart;
+            split.m_tEnd = side.m_tEnd;
+            splitsOut.pushBack(split);
+        }
+    }
+    zvAlgorithm::sort(splitsOut.begin(), splitsOut.getSize(),
+                      [](const SharedEdgeSplit& a, const SharedEdgeSplit& b)
+                      {
+                          if (a.m_faceKey != b.m_faceKey)
+                          {
+                              return a.m_faceKey < b.m_faceKey;
+                          }
+                          if (a.m_edgeIdx != b.m_edgeIdx)
+                          {
+                              return a.m_edgeIdx < b.m_edgeIdx;
+                          }
+                          return a.m_tStart < b.m_tStart;
+                      });
+    // A walk over one face's splits stops at the marker kept just past the end.
+    splitsOut.pushBack(SharedEdgeSplit{0xFFFFFFFFu, -1, ZV_NULL, -1.0f, -1.0f});
+    splitsOut.popBack();
     return ZV_SUCCESS;
 }

@@ -13,6 +13,7 @@ class zvaiNavMeshInstance;
 struct zvaiNavMeshGenerationUtils
 {
     typedef zvaiNavMeshEdgePair EdgePair;
+    typedef zvaiNavMeshSharedEdgeSplit SharedEdgeSplit;
 
     /// Rejection codes of the edge-pair tests; MATCH (-1) when the edges match.
     enum MatchResult
@@ -58,4 +59,15 @@ struct zvaiNavMeshGenerationUtils
     /// overlaps that of a better pair of the same edge, trimming overlaps below 0.01 instead.
     /// ZV_FAILURE only when the working arrays cannot be allocated.
     static zvResult resolveEdgeMatches(zvArray<EdgePair>& pairs);
+
+    /// Moves interval ends within tolerance (a positive parameter distance) of 0, of 1 or of the
+    /// neighbouring interval on the same edge onto them, side A first, then side B. Leaves the
+    /// pairs ordered by B's edge key and start.
+    static void snapSharedIntervals(zvArray<EdgePair>& pairs, zvReal tolerance);
+
+    /// One split per side of every valid pair (keys are packed keys; faces are read through each
+    /// side's instance), sorted by face, edge position and start, followed in storage by an end
+    /// marker {-1, -1, null, -1, -1} outside the count. ZV_FAILURE only when the array cannot grow.
+    static zvResult gatherSharedEdgeSplits(const zvaiNavMeshInstance& instanceA, const zvaiNavMeshInstance& instanceB,
+                                           zvArray<EdgePair>& pairs, zvArray<SharedEdgeSplit>& splitsOut);
 };

@@ -9,4 +9,6 @@ ZV_REGISTRATION_UNIT(zvAiInternalEdgeMatching, 100)
 {
     zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair = &zvaiNavMeshGenerationUtils::matchEdgePair;
     zvaiNavMeshEdgeMatchingHooks::s_resolveEdgeMatches = &zvaiNavMeshGenerationUtils::resolveEdgeMatches;
+    zvaiNavMeshEdgeMatchingHooks::s_snapSharedIntervals = &zvaiNavMeshGenerationUtils::snapSharedIntervals;
+    zvaiNavMeshEdgeMatchingHooks::s_gatherSharedEdgeSplits = &zvaiNavMeshGenerationUtils::gatherSharedEdgeSplits;
 }

@@ -1,5 +1,6 @@
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
 
+#include <Ai/Pathfinding/Utilities/zvaiUserDataUtils.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 
 bool zvaiDirectedGraphExplicitCost::validate() const
@@ -50,4 +51,26 @@ bool zvaiDirectedGraphExplicitCost::validate() const
         }
     }
     return ok;
+}
+
+zvResult zvaiDirectedGraphExplicitCost::setNodeDataStriding(int newStriding, zvUint32 fillValue)
+{
+    if (newStriding < 0 ||
+        zvaiUserDataUtils::restride(m_nodeData, getNumNodes(), m_nodeDataStriding, newStriding, fillValue).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    m_nodeDataStriding = newStriding;
+    return ZV_SUCCESS;
+}
+
+zvResult zvaiDirectedGraphExplicitCost::setEdgeDataStriding(int newStriding, zvUint32 fillValue)
+{
+    if (newStriding < 0 ||
+        zvaiUserDataUtils::restride(m_edgeData, getNumEdges(), m_edgeDataStriding, newStriding, fillValue).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    m_edgeDataStriding = newStriding;
+    return ZV_SUCCESS;
 }

@@ -8,6 +8,9 @@
 #include <Ai/Pathfinding/zvaiBaseTypes.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
+
+class zvTypeInfo;
 
 class zvaiDirectedGraphExplicitCost : public zvReferencedObject
 {
@@ -18,6 +21,13 @@ public:
     {
         zvInt32 m_startEdgeIndex;
         zvInt32 m_numEdges;
+    };
+
+    enum Constants
+    {
+        INVALID_NODE_INDEX = -1,
+        INVALID_EDGE_INDEX = -1,
+        INVALID_VERTEX_INDEX = -1
     };
 
     enum EdgeFlagBits
@@ -36,6 +46,7 @@ public:
     };
 
     zvaiDirectedGraphExplicitCost() : m_nodeDataStriding(0), m_edgeDataStriding(0) {}
+    explicit zvaiDirectedGraphExplicitCost(zvFinishFlag) {}
     ~zvaiDirectedGraphExplicitCost() override
     {
         m_positions.clearAndDeallocate();
@@ -46,8 +57,15 @@ public:
         m_streamingSets.clearAndDeallocate();
     }
 
+    const zvClass* getReflectedClass() const override;
+
     /// Reports every inconsistency of the data sizes, the runs and the edges; true when there is none.
     bool validate() const;
+
+    /// Re-lays the node (edge) data for newStriding words per node (edge): each keeps its first
+    /// min(old, new) words and added words get fillValue. On failure nothing changes.
+    zvResult setNodeDataStriding(int newStriding, zvUint32 fillValue);
+    zvResult setEdgeDataStriding(int newStriding, zvUint32 fillValue);
 
     ZV_FORCE_INLINE int getNumNodes() const { return m_nodes.getSize(); }
     ZV_FORCE_INLINE int getNumEdges() const { return m_edges.getSize(); }
@@ -70,3 +88,13 @@ public:
     zvInt32 m_edgeDataStriding;
     zvArray<zvaiStreamingSet> m_streamingSets;
 };
+
+extern zvClass zvaiDirectedGraphExplicitCostClass;
+extern zvClass zvaiDirectedGraphExplicitCostNodeClass;
+extern zvClass zvaiDirectedGraphExplicitCostEdgeClass;
+extern zvTypeInfo zvaiDirectedGraphExplicitCostTypeInfo;
+extern const zvTypeInfo zvaiDirectedGraphExplicitCostNodeTypeInfo;
+extern const zvTypeInfo zvaiDirectedGraphExplicitCostEdgeTypeInfo;
+void zvaiDirectedGraphExplicitCost_finishCtor(void* object, int finishFlag);
+void zvaiDirectedGraphExplicitCost_cleanup(void* object);
+const void* zvaiDirectedGraphExplicitCost_getVtable();

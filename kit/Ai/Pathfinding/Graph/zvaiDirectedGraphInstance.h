@@ -22,14 +22,33 @@ public:
     /// An instanced node's run of owned edges (instance edge indices).
     typedef zvaiInstancedEdgeRun InstancedNode;
 
+    /// Start indices of free runs of owned edges, all of one size.
+    struct FreeBlockList
+    {
+        zvArray<zvInt32> m_blocks;
+    };
+
     zvaiDirectedGraphInstance();
+    explicit zvaiDirectedGraphInstance(zvFinishFlag) {}
     ~zvaiDirectedGraphInstance() override;
+
+    const zvClass* getReflectedClass() const override;
+    /// After loading: the views of the loaded graph are taken again.
+    void finishLoaded();
 
     zvaiDirectedGraphInstance(const zvaiDirectedGraphInstance&) = delete;
     zvaiDirectedGraphInstance& operator=(const zvaiDirectedGraphInstance&) = delete;
 
-    /// Binds the instance to graph (one reference held); edgeDataStriding data words per owned edge.
-    void init(zvaiDirectedGraphExplicitCost* graph, zvUint32 sectionUid, int edgeDataStriding = 0);
+    /// Binds a never-bound instance to graph (one reference held); its owned edges carry as many
+    /// data words as the graph's edges. A non-negative edgeDataStriding overrides that, for
+    /// instances that never go into files (a loaded instance takes the graph's striding again).
+    void init(zvaiDirectedGraphExplicitCost* graph, zvUint32 sectionUid, int edgeDataStriding = -1);
+    /// Binds a never-bound instance for reading only: runtime id 0 and no node map, so every
+    /// change is refused.
+    void tempInit(zvaiDirectedGraphExplicitCost* graph);
+    /// After the shared graph changed in place: the views are taken again and the owned edges'
+    /// data re-laid for a changed edge striding (added words 0).
+    zvResult updateFromOriginalGraph();
 
     ZV_FORCE_INLINE zvUint32 getSectionUid() const { return m_sectionUid; }
     ZV_FORCE_INLINE int getRuntimeId() const { return m_runtimeId; }
@@ -56,23 +75,35 @@ public:
     /// index wins a tie and a node at a NaN position is never chosen.
     zvaiPackedKey getClosestNode(const zvVector4f& point) const;
 
-    /// A new owned edge of the node (instanced first when needed), its data words in dataOut
-    /// (null without data); null when out of memory or for a node outside the graph.
+    /// A new owned edge at the end of the node's run (cost 0, flags 0, target -1), its data words
+    /// zeroed in dataOut (null without data); null, with nothing changed, when out of memory, for
+    /// a node outside the graph or for a read-only instance. The run moves to a free block of its
+    /// new size, or to new storage, and its old block becomes free.
     Edge* addEdgeForNode(int node, EdgeData*& dataOut, zvInt32** userEdgeCountOut = ZV_NULL);
-    /// Removes owned edge e from the node's run (the run's last edge takes its place).
+    Edge* addOwnedEdgeToNode(int node, EdgeData*& dataOut, zvInt32** userEdgeCountOut = ZV_NULL)
+    {
+        return addEdgeForNode(node, dataOut, userEdgeCountOut);
+    }
+    /// Removes owned edge e from the node's run: the run's last edge takes its place and the
+    /// run's last slot becomes free.
     void removeOwnedEdge(int node, int e);
-    /// Empties the owned edges and their data; every instanced node keeps no owned edge.
+    /// Empties the owned edges, their data and the free blocks; the node runs are left as they are.
+    void clearOwnedEdges();
+    /// clearOwnedEdges, and every instanced node keeps no owned edge.
     void dropAllOwnedEdges();
 
-    /// Reports every inconsistency of the node runs; true when there is none.
+    /// Reports every inconsistency of the graph, the node runs and the free blocks; true when
+    /// there is none.
     bool validate() const;
 
+    /// Views of the original graph, taken again whenever it is bound or loaded.
+    zvInt32 m_numOriginalNodes;
+    zvInt32 m_numOriginalEdges;
+    zvInt32 m_edgeDataStriding;
     zvUint32 m_sectionUid;
     zvInt32 m_runtimeId;
     /// One reference held.
     zvaiDirectedGraphExplicitCost* m_originalGraph;
-    zvInt32 m_numOriginalNodes;
-    zvInt32 m_numOriginalEdges;
     /// Per original node: its entry in m_instancedNodes, or -1.
     zvArray<zvInt32> m_nodeMap;
     zvArray<InstancedNode> m_instancedNodes;
@@ -80,9 +111,30 @@ public:
     zvArray<EdgeData> m_ownedEdgeData;
     /// Per owned edge: how many nav-mesh user edges keep it (0 for other edges).
     zvArray<zvInt32> m_userEdgeCount;
-    zvInt32 m_edgeDataStriding;
+    /// List k: the starts of free runs of k + 1 owned edges.
+    zvArray<FreeBlockList> m_freeEdgeBlocks;
     zvTransformf m_transform;
 
 private:
-    zvaiOwnedEdgeRuns<Edge> runs() const;
+    /// Whether the node map covers every node (not a read-only instance); reported when not.
+    bool canInstance() const;
+    void setOriginalPointers();
+    int takeFreeBlock(int n);
+    /// Joins free blocks that touch and gives a free tail back to the arrays; true when any changed.
+    bool coalesceFreeBlocks();
+    /// Start of n owned edges: a free block, else new storage; -1 when out of memory.
+    int allocateBlock(int n);
+    /// Room to free extra blocks of size edges without allocating.
+    zvResult reserveFreeBlock(int size, int extra);
+    zvResult freeBlock(int start, int size);
 };
+
+static_assert(sizeof(zvaiInstancedEdgeRun) == sizeof(zvaiDirectedGraphExplicitCost::Node));
+
+extern zvClass zvaiDirectedGraphInstanceClass;
+extern zvClass zvaiDirectedGraphInstanceFreeBlockListClass;
+extern zvTypeInfo zvaiDirectedGraphInstanceTypeInfo;
+extern const zvTypeInfo zvaiDirectedGraphInstanceFreeBlockListTypeInfo;
+void zvaiDirectedGraphInstance_finishCtor(void* object, int finishFlag);
+void zvaiDirectedGraphInstance_cleanup(void* object);
+const void* zvaiDirectedGraphInstance_getVtable();

@@ -732,6 +732,8 @@ void zvaiGraphUtils::compactOwnedEdges(zvaiDirectedGraphInstance& instance)
             run.m_startEdgeIndex = base + newIndex[k];
         }
     }
+    // Every free block was dropped with the unused edges.
+    instance.m_freeEdgeBlocks.clearAndDeallocate();
     ZV_ASSERT(0x6C1D5E40, instance.m_userEdgeCount.getSize() == instance.m_ownedEdges.getSize(),
               "graph.m_userEdgeCount.getSize() == graph.m_ownedEdges.getSize()");
     ZV_ASSERT(0x6C1D5E41, instance.m_ownedEdges.getSize() * stride == instance.m_ownedEdgeData.getSize(),

@@ -216,6 +216,8 @@ extern zvClass zvaiNavMeshClass;
 extern zvClass zvaiNavMeshFaceClass;
 extern zvClass zvaiNavMeshEdgeClass;
 extern zvTypeInfo zvaiNavMeshTypeInfo;
+extern const zvTypeInfo zvaiNavMeshFaceTypeInfo;
+extern const zvTypeInfo zvaiNavMeshEdgeTypeInfo;
 void zvaiNavMesh_finishCtor(void* object, int finishFlag);
 void zvaiNavMesh_cleanup(void* object);
 const void* zvaiNavMesh_getVtable();

@@ -229,6 +229,7 @@ private:
 
 extern zvClass zvaiNavMeshInstanceClass;
 extern zvClass zvaiReferenceFrameClass;
+extern const zvTypeInfo zvaiReferenceFrameTypeInfo;
 extern zvTypeInfo zvaiNavMeshInstanceTypeInfo;
 void zvaiNavMeshInstance_finishCtor(void* object, int finishFlag);
 void zvaiNavMeshInstance_cleanup(void* object);

@@ -169,6 +169,18 @@ ZV_CLASS_RECORD(zvaiNavMesh, Mesh, &zvReferencedObjectClass, 14, 0, s_meshEnums,
 ZV_CLASS_RECORD(zvaiNavMeshInstance, Instance, &zvReferencedObjectClass, 6, 0, s_instanceEnums, s_instanceMembers,
                 ZV_NULL);
 
+// Plain records: nothing to finish, and a cleanup that runs the destructor in place.
+ZV_TYPE_INFO_SCOPED(zvaiStreamingSetNavMeshConnection, "!zvaiStreamingSet::NavMeshConnection", Set::NavMeshConnection,
+                    ZV_NULL, zvCleanupInPlace<Set::NavMeshConnection>);
+ZV_TYPE_INFO_SCOPED(zvaiStreamingSetGraphConnection, "!zvaiStreamingSet::GraphConnection", Set::GraphConnection,
+                    ZV_NULL, zvCleanupInPlace<Set::GraphConnection>);
+ZV_TYPE_INFO_SCOPED(zvaiStreamingSetVolumeConnection, "!zvaiStreamingSet::VolumeConnection", Set::VolumeConnection,
+                    ZV_NULL, zvCleanupInPlace<Set::VolumeConnection>);
+ZV_TYPE_INFO_CONSTANT(zvaiStreamingSet, Set, ZV_NULL, zvCleanupInPlace<Set>);
+ZV_TYPE_INFO_CONSTANT(zvaiReferenceFrame, zvaiReferenceFrame, ZV_NULL, zvCleanupInPlace<zvaiReferenceFrame>);
+ZV_TYPE_INFO_SCOPED(zvaiNavMeshFace, "!zvaiNavMesh::Face", Mesh::Face, ZV_NULL, zvCleanupInPlace<Mesh::Face>);
+ZV_TYPE_INFO_SCOPED(zvaiNavMeshEdge, "!zvaiNavMesh::Edge", Mesh::Edge, ZV_NULL, zvCleanupInPlace<Mesh::Edge>);
+
 /// Their virtual tables are filled by the start-up registration of the library's table.
 constinit zvTypeInfo zvaiNavMeshTypeInfo("zvaiNavMesh", "!zvaiNavMesh", zvaiNavMesh_finishCtor, zvaiNavMesh_cleanup,
                                          ZV_NULL, int(sizeof(zvaiNavMesh)));

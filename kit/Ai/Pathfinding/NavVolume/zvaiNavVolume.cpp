@@ -1,6 +1,6 @@
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolume.h>
 
-zvaiNavVolume::zvaiNavVolume()
+zvaiNavVolume::zvaiNavVolume() : m_res{0, 0, 0}, m_userData(0)
 {
     m_aabb.setEmpty();
     m_quantizationScale.set(1.0f, 1.0f, 1.0f, 0.0f);

@@ -9,6 +9,9 @@
 #include <Ai/Pathfinding/zvaiBaseTypes.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
+
+class zvTypeInfo;
 
 class zvaiNavVolume : public zvReferencedObject
 {
@@ -18,6 +21,12 @@ public:
     enum CellEdgeFlagBits
     {
         EDGE_EXTERNAL_OPPOSITE = 64
+    };
+
+    enum Constants
+    {
+        INVALID_CELL_INDEX = -1,
+        INVALID_EDGE_INDEX = -1
     };
 
     struct Cell
@@ -37,7 +46,10 @@ public:
     };
 
     zvaiNavVolume();
+    explicit zvaiNavVolume(zvFinishFlag) {}
     ~zvaiNavVolume() override;
+
+    const zvClass* getReflectedClass() const override;
 
     /// The cell's box in the volume's own space.
     void getCellAabb(int cell, zvAabb& aabbOut) const;
@@ -53,4 +65,20 @@ public:
     zvVector4f m_quantizationScale;
     /// Where quantised 0 lies (w 0).
     zvVector4f m_quantizationOffset;
+    /// Quantisation steps along x, y and z.
+    zvInt32 m_res[3];
+    /// Free for the application.
+    zvUlong m_userData;
 };
+
+static_assert(sizeof(zvaiNavVolume::Cell) == 24);
+
+extern zvClass zvaiNavVolumeClass;
+extern zvClass zvaiNavVolumeCellClass;
+extern zvClass zvaiNavVolumeEdgeClass;
+extern zvTypeInfo zvaiNavVolumeTypeInfo;
+extern const zvTypeInfo zvaiNavVolumeCellTypeInfo;
+extern const zvTypeInfo zvaiNavVolumeEdgeTypeInfo;
+void zvaiNavVolume_finishCtor(void* object, int finishFlag);
+void zvaiNavVolume_cleanup(void* object);
+const void* zvaiNavVolume_getVtable();

@@ -33,6 +33,14 @@ void zvaiNavVolumeInstance::init(zvaiNavVolume* volume, zvUint32 sectionUid)
     m_numOriginalEdges = volume->m_edges.getSize();
 }
 
+// The loaded pointer is the instance's reference: only the borrowed counts are taken again, from
+// the volume's stored arrays and never through its virtual table (it may not be finished yet).
+__attribute__((no_sanitize("vptr"))) void zvaiNavVolumeInstance::finishLoaded()
+{
+    m_numOriginalCells = m_originalVolume ? m_originalVolume->m_cells.getSize() : 0;
+    m_numOriginalEdges = m_originalVolume ? m_originalVolume->m_edges.getSize() : 0;
+}
+
 zvaiOwnedEdgeRuns<zvaiNavVolumeInstance::Edge> zvaiNavVolumeInstance::runs() const
 {
     // The runs helper edits through references; const queries only read through it.

@@ -18,7 +18,12 @@ public:
     typedef zvaiInstancedEdgeRun CellInstance;
 
     zvaiNavVolumeInstance();
+    explicit zvaiNavVolumeInstance(zvFinishFlag) {}
     ~zvaiNavVolumeInstance() override;
+
+    const zvClass* getReflectedClass() const override;
+    /// After loading: the counts of the borrowed arrays are taken from the loaded volume.
+    void finishLoaded();
 
     zvaiNavVolumeInstance(const zvaiNavVolumeInstance&) = delete;
     zvaiNavVolumeInstance& operator=(const zvaiNavVolumeInstance&) = delete;
@@ -58,8 +63,18 @@ private:
     zvaiOwnedEdgeRuns<Edge> runs() const;
 };
 
+extern zvClass zvaiNavVolumeInstanceClass;
+extern zvClass zvaiNavVolumeInstanceCellInstanceClass;
+extern zvTypeInfo zvaiNavVolumeInstanceTypeInfo;
+extern const zvTypeInfo zvaiNavVolumeInstanceCellInstanceTypeInfo;
+void zvaiNavVolumeInstance_finishCtor(void* object, int finishFlag);
+void zvaiNavVolumeInstance_cleanup(void* object);
+const void* zvaiNavVolumeInstance_getVtable();
+
 class zvaiNavVolumeMediator : public zvReferencedObject
 {
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiNavVolumeMediator)
 };
+
+extern zvClass zvaiNavVolumeMediatorClass;

@@ -3,11 +3,13 @@
 // The path-finding library's class records in registration order, each with
 // TYPE_INFO when the loader creates the class (finish constructor over loaded
 // bytes, in-place clean-up, virtual table and a type info whose table is
-// filled at start-up) or NONE for a record only (nested records, named outer
-// and inner run together); the library's static lists and start-up are made
-// from it.
+// filled at start-up), CONSTANT for a wholly static type info (plain and
+// nested records: in-place clean-up only) or NONE for a record only (the
+// interfaces); the library's static lists and start-up are made from it.
 
 #define ZVAI_PATHFINDING_CLASS_RECORDS(X)                                                                              \
+    X(zvaiNavVolumeMediator, NONE)                                                                                     \
+    X(zvaiNavMeshQueryMediator, NONE)                                                                                  \
     X(zvaiAstarEdgeFilter, NONE)                                                                                       \
     X(zvaiAstarCostModifier, NONE)                                                                                     \
     X(zvaiUserEdgePairArray, TYPE_INFO)                                                                                \
@@ -16,18 +18,30 @@
     X(zvaiUserEdgeUtilsUserEdgeSetup, CONSTANT)                                                                        \
     X(zvaiUserEdgeUtilsUserEdgePair, CONSTANT)                                                                         \
     X(zvaiUserEdgeUtils, CONSTANT)                                                                                     \
-    X(zvaiStreamingSetNavMeshConnection, NONE)                                                                         \
-    X(zvaiStreamingSetGraphConnection, NONE)                                                                           \
-    X(zvaiStreamingSetVolumeConnection, NONE)                                                                          \
-    X(zvaiStreamingSet, NONE)                                                                                          \
-    X(zvaiReferenceFrame, NONE)                                                                                        \
-    X(zvaiNavMeshFace, NONE)                                                                                           \
-    X(zvaiNavMeshEdge, NONE)                                                                                           \
+    X(zvaiStreamingSetNavMeshConnection, CONSTANT)                                                                     \
+    X(zvaiStreamingSetGraphConnection, CONSTANT)                                                                       \
+    X(zvaiStreamingSetVolumeConnection, CONSTANT)                                                                      \
+    X(zvaiStreamingSet, CONSTANT)                                                                                      \
+    X(zvaiStreamingCollection, TYPE_INFO)                                                                              \
+    X(zvaiStreamingCollectionInstanceInfo, CONSTANT)                                                                   \
+    X(zvaiReferenceFrame, CONSTANT)                                                                                    \
+    X(zvaiNavVolumeInstanceCellInstance, CONSTANT)                                                                     \
+    X(zvaiNavVolumeInstance, TYPE_INFO)                                                                                \
+    X(zvaiNavVolumeCell, CONSTANT)                                                                                     \
+    X(zvaiNavVolumeEdge, CONSTANT)                                                                                     \
+    X(zvaiNavVolume, TYPE_INFO)                                                                                        \
+    X(zvaiNavMeshFace, CONSTANT)                                                                                       \
+    X(zvaiNavMeshEdge, CONSTANT)                                                                                       \
     X(zvaiNavMesh, TYPE_INFO)                                                                                          \
     X(zvaiLineOfSightUtilInputBase, CONSTANT)                                                                          \
     X(zvaiLineOfSightUtilLineOfSightInput, CONSTANT)                                                                   \
     X(zvaiLineOfSightUtilDirectPathInput, CONSTANT)                                                                    \
     X(zvaiLineOfSightUtilLineOfSightOutput, CONSTANT)                                                                  \
     X(zvaiLineOfSightUtil, CONSTANT)                                                                                   \
+    X(zvaiDirectedGraphInstanceFreeBlockList, CONSTANT)                                                                \
+    X(zvaiDirectedGraphInstance, TYPE_INFO)                                                                            \
+    X(zvaiDirectedGraphExplicitCostNode, CONSTANT)                                                                     \
+    X(zvaiDirectedGraphExplicitCostEdge, CONSTANT)                                                                     \
+    X(zvaiDirectedGraphExplicitCost, TYPE_INFO)                                                                        \
     X(zvaiAgentTraversalInfo, CONSTANT)                                                                                \
     X(zvaiNavMeshInstance, TYPE_INFO)

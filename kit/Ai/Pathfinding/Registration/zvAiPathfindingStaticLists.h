@@ -6,6 +6,10 @@
 #ifndef ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
 #define ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
 #include <Ai/Pathfinding/Astar/zvaiAstarReflection.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
 #include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/Registration/zvAiPathfindingClassRecords.h>

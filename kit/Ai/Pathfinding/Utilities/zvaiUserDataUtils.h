@@ -10,4 +10,5 @@ namespace zvaiUserDataUtils
     /// words each: the first min(old, new) words of every element are kept,
     /// added words get fillValue. On failure the data is left as it was.
     zvResult restride(zvArray<zvInt32>& data, int n, int oldStride, int newStride, zvInt32 fillValue);
+    zvResult restride(zvArray<zvUint32>& data, int n, int oldStride, int newStride, zvUint32 fillValue);
 } // namespace zvaiUserDataUtils

@@ -99,4 +99,8 @@ namespace zvGeometryProcessing
     /// group is a list: clusterFirst holds its first box, nextInCluster the following ones (-1 ends).
     void clusterAabbs(const zvAabb* aabbs, int numAabbs, int numClusters, zvArray<int>& clusterFirst,
                       zvArray<int>& nextInCluster);
+
+    /// Appends the corners of the region behind every plane (n . p + d <= 0), through the
+    /// convex hull; ZV_FAILURE, with the output unchanged, for 3 planes or fewer or an empty region.
+    zvResult computeVerticesFromPlanes(const zvArray<zvVector4f>& planes, zvArray<zvVector4f>& verticesOut);
 } // namespace zvGeometryProcessing

@@ -50,8 +50,10 @@ namespace
                                            ZV_TRACKED(zvProcess, m_displayHandler, zvDebugDisplayHandler*),
                                            ZV_TRACKED(zvProcess, m_processHandler, zvProcessHandler*),
                                            zvReflect::END_OF_MEMBERS};
-    constexpr Member s_contextMembers[] = {ZV_TRACKED(zvProcessContext, m_owner, zvVisualDebugger*),
-                                           zvReflect::END_OF_MEMBERS};
+    constexpr Member s_contextMembers[] = {
+        ZV_TRACKED(zvProcessContext, m_owner, zvVisualDebugger*),
+        ZV_TRACKED(zvProcessContext, m_monitorStreamBegins, zvInplaceArray<const char*, 6>),
+        ZV_TRACKED(zvProcessContext, m_monitorStreamEnds, zvInplaceArray<const char*, 6>), zvReflect::END_OF_MEMBERS};
     constexpr Member s_factoryMembers[] = {
         ZV_TRACKED(zvProcessFactory, m_name2creationFunction,
                    zvArray<zvProcessFactory::ProcessIdPair, zvContainerHeapAllocator>),

@@ -2,6 +2,11 @@
 
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/GeometryUtilities/Mesh/zvMeshBody.h>
+#include <Common/Serialize/Resource/zvResource.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+#include <Common/Serialize/Util/zvSerializeUtil.h>
+#include <Common/Visualize/Shape/zvDisplayMesh.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
 
 #include <cmath>
@@ -217,6 +222,16 @@ void zvDisplaySerializeIStream::readDisplayGeometry(zvDisplayGeometry*& out)
         g->setTransform(t);
         break;
     }
+    case ZV_DISPLAY_MESH:
+    {
+        g = readMesh();
+        if (g == ZV_NULL)
+        {
+            m_badCount = true;
+            return;
+        }
+        break;
+    }
     default:
         ZV_ASSERT(0x4E0A7F14, false, "Display stream corrupt or unsupported display geometry received!");
         return;
@@ -227,4 +242,42 @@ void zvDisplaySerializeIStream::readDisplayGeometry(zvDisplayGeometry*& out)
         return;
     }
     out = g;
+}
+
+zvDisplayGeometry* zvDisplaySerializeIStream::readMesh()
+{
+    const int n = readCount();
+    if (n < 0 || n > MAX_MESH_SIZE)
+        return ZV_NULL;
+    // The bytes are taken as they arrive: a count is not trusted with an allocation of its size.
+    zvArray<char> bytes;
+    while (bytes.getSize() < n && isOk())
+    {
+        const int at = bytes.getSize();
+        const int chunk = (n - at) < 0x10000 ? (n - at) : 0x10000;
+        bytes.setSize(at + chunk);
+        readChecked(bytes.begin() + at, 1, chunk);
+    }
+    zvDisplayGeometry* g = ZV_NULL;
+    if (isOk())
+    {
+        zvObjectResource* resource = zvSerializeUtil::loadFromBuffer(bytes.begin(), bytes.getSize());
+        zvBuiltinTypeRegistry* builtin = zvBuiltinTypeRegistry::getInstancePtr();
+        zvMeshBody* body =
+            (resource != ZV_NULL && builtin != ZV_NULL)
+                ? static_cast<zvMeshBody*>(resource->getContentsPointer("zvMeshBody", builtin->getTypeInfoRegistry()))
+                : ZV_NULL;
+        if (body != ZV_NULL)
+        {
+            body->addReference();
+            resource->removeReference();
+            resource = ZV_NULL;
+            g = new zvDisplayMesh(body);
+            body->removeReference();
+        }
+        if (resource != ZV_NULL)
+            resource->removeReference();
+    }
+    bytes.clearAndDeallocate();
+    return g;
 }

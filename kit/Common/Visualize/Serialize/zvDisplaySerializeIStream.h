@@ -34,7 +34,12 @@ public:
     /// the type is unknown or the bytes run short.
     void readDisplayGeometry(zvDisplayGeometry*& out);
 
+    /// Saved mesh bodies above this size are refused.
+    static constexpr int MAX_MESH_SIZE = 16 * 1024 * 1024;
+
 private:
+    /// A display mesh over the saved body that follows, or null.
+    zvDisplayGeometry* readMesh();
     void readChecked(void* buf, int elemSize, int count);
     template <typename T> T value()
     {

@@ -3,6 +3,7 @@
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/Writer/Buffered/zvBufferedStreamWriter.h>
+#include <Common/Visualize/Shape/zvDisplayMesh.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
 
 namespace
@@ -183,6 +184,17 @@ void zvDisplaySerializeOStream::writeDisplayGeometry(const zvDisplayGeometry* g)
         writeTransform(g->getTransform());
         writeVectorArray(static_cast<const zvDisplayWireframe*>(g)->m_lines);
         break;
+    case ZV_DISPLAY_MESH:
+    {
+        const zvDisplayMesh* m = static_cast<const zvDisplayMesh*>(g);
+        // Without a size computed just before, the saved form is made here: the same bytes.
+        if (m->m_meshAsTagfile.isEmpty())
+            m->saveMeshBody();
+        write32(m->m_meshAsTagfile.getSize());
+        writeRaw(m->m_meshAsTagfile.begin(), m->m_meshAsTagfile.getSize());
+        m->m_meshAsTagfile.clearAndDeallocate();
+        break;
+    }
     default:
         ZV_ASSERT(0x4E0A7F12, false, "Display stream corrupt or unsupported display geometry cannot serialize!");
         break;
@@ -224,6 +236,12 @@ int zvDisplaySerializeOStream::computeDisplayGeometrySize(const zvDisplayGeometr
         return 1 + TRANSFORM_SIZE + 8 + 2 * VECTOR_SIZE + 8;
     case ZV_DISPLAY_WIREFRAME:
         return 1 + TRANSFORM_SIZE + computeVectorArraySize(static_cast<const zvDisplayWireframe*>(g)->m_lines);
+    case ZV_DISPLAY_MESH:
+    {
+        const zvDisplayMesh* m = static_cast<const zvDisplayMesh*>(g);
+        m->saveMeshBody();
+        return 5 + m->m_meshAsTagfile.getSize();
+    }
     default:
         ZV_ASSERT(0x4E0A7F13, false, "Display stream corrupt or unsupported display geometry cannot serialize!");
         return 1;

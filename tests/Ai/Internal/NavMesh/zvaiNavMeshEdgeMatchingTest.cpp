@@ -30,8 +30,8 @@ namespace
         {
             m_meshA = new zvaiNavMesh();
             m_meshB = new zvaiNavMesh();
-            zvaiTest::addPolygon(*m_meshA, {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(1, 1, 0),
-                                            zvVector4f(0, 1, 0)});
+            zvaiTest::addPolygon(*m_meshA,
+                                 {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(1, 1, 0), zvVector4f(0, 1, 0)});
             const float x0 = 1.0f + gap;
             const float y0 = shift;
             if (!folded)
@@ -42,9 +42,9 @@ namespace
             else
             {
                 // Folded back over A: the same left edge, the face reaching under A and facing down.
-                zvaiTest::addPolygon(*m_meshB, {zvVector4f(x0, y0, lift), zvVector4f(x0 - 0.5f, y0, lift - 0.5f),
-                                                zvVector4f(x0 - 0.5f, y0 + 1, lift - 0.5f),
-                                                zvVector4f(x0, y0 + 1, lift)});
+                zvaiTest::addPolygon(*m_meshB,
+                                     {zvVector4f(x0, y0, lift), zvVector4f(x0 - 0.5f, y0, lift - 0.5f),
+                                      zvVector4f(x0 - 0.5f, y0 + 1, lift - 0.5f), zvVector4f(x0, y0 + 1, lift)});
             }
             if (climbing)
             {
@@ -88,7 +88,7 @@ namespace
 TEST(zvaiNavMeshEdgeMatchingParametersTest, DefaultsAndCutterTolerances)
 {
     zvaiNavMeshEdgeMatchingParameters p;
-    const float expected[] = {0.5f,  0.1f,  0.01f, 0.0001f, 0.9961947f, 0.5f,       0.02f,
+    const float expected[] = {0.5f,  0.1f,  0.01f, 0.0001f,    0.9961947f, 0.5f,    0.02f,
                               0.01f, 0.01f, -0.5f, 0.9961947f, 1.5184364f, 0.00001f};
     const float* members = &p.m_maxStepHeight;
     for (int i = 0; i < 13; ++i)
@@ -261,6 +261,9 @@ TEST(zvaiNavMeshEdgeMatchingTest, StreamingSetUpJoinsSectionsWhoseEdgesOnlyPartl
     // The module's start-up registration installs the tests the set-up reaches.
     zvModuleRegistration::registerModule();
     ASSERT_NE(nullptr, zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair);
+    ASSERT_NE(nullptr, zvaiNavMeshEdgeMatchingHooks::s_resolveEdgeMatches);
+    EXPECT_NE(nullptr, zvaiNavMeshEdgeMatchingHooks::s_snapSharedIntervals);
+    EXPECT_NE(nullptr, zvaiNavMeshEdgeMatchingHooks::s_gatherSharedEdgeSplits);
 
     zvaiNavMesh* meshA = new zvaiNavMesh();
     zvaiNavMesh* meshB = new zvaiNavMesh();
@@ -277,7 +280,8 @@ TEST(zvaiNavMeshEdgeMatchingTest, StreamingSetUpJoinsSectionsWhoseEdgesOnlyPartl
     input.m_uidB = 2;
     input.m_up.set(0.0f, 0.0f, 1.0f, 0.0f);
 
-    const auto joined = [&] {
+    const auto joined = [&]
+    {
         std::vector<std::vector<int>> out;
         for (const zvaiStreamingSet& set : meshA->m_streamingSets)
         {
@@ -306,4 +310,69 @@ TEST(zvaiNavMeshEdgeMatchingTest, StreamingSetUpJoinsSectionsWhoseEdgesOnlyPartl
     mediatorB->removeReference();
     meshA->removeReference();
     meshB->removeReference();
+}
+
+TEST(zvaiNavMeshEdgeMatchingTest, SnappingClosesSliversAtEdgeEndsAndBetweenNeighbours)
+{
+    const auto intervals = [](const zvArray<EdgePair>& pairs)
+    {
+        std::vector<std::vector<float>> out;
+        for (const EdgePair& p : pairs)
+        {
+            out.push_back({float(p.m_edgeAKey), p.m_tStartA, p.m_tEndA});
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    zvArray<EdgePair> pairs;
+    pairs.pushBack(makePair(4, 100, 0.0004f, 0.9993f));
+    // Two intervals of one edge 0.0004 apart meet half way; edge 6's near values are not joined to edge 5's.
+    pairs.pushBack(makePair(5, 101, 0.0f, 0.4998f));
+    pairs.pushBack(makePair(5, 102, 0.5002f, 1.0f));
+    pairs.pushBack(makePair(6, 103, 0.0f, 0.4999f));
+    Utils::snapSharedIntervals(pairs, 0.001f);
+    const std::vector<std::vector<float>> expected = {{4, 0, 1}, {5, 0, 0.5f}, {5, 0.5f, 1}, {6, 0, 0.4999f}};
+    const auto got = intervals(pairs);
+    ASSERT_EQ(expected.size(), got.size());
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(expected[i][1], got[i][1]) << i;
+        EXPECT_FLOAT_EQ(expected[i][2], got[i][2]) << i;
+    }
+    // The B sides were snapped on their own: each lies on an edge alone, so [0, 1] stays.
+    for (const EdgePair& p : pairs)
+    {
+        EXPECT_EQ(0.0f, p.m_tStartB);
+        EXPECT_EQ(1.0f, p.m_tEndB);
+    }
+}
+
+TEST(zvaiNavMeshEdgeMatchingTest, SplitsOfBothSidesAreGatheredPerFaceWithAnEndMarker)
+{
+    TwoFaces faces(0.0f, 0.5f, 0.0f);
+    zvaiNavMeshEdgeMatchingParameters params;
+    zvArray<EdgePair> pairs;
+    EdgePair pair = {};
+    ASSERT_EQ(-1, faces.match(params, pair));
+    pair.m_edgeAKey = zvaiGetPackedKey(0, 1);
+    pair.m_faceAKey = zvaiGetPackedKey(0, 0);
+    pair.m_edgeBKey = zvaiGetPackedKey(1, 3);
+    pair.m_faceBKey = zvaiGetPackedKey(1, 0);
+    pairs.pushBack(pair);
+    EdgePair dropped = pair;
+    dropped.m_isValid = 0;
+    pairs.pushBack(dropped);
+
+    zvArray<zvaiNavMeshSharedEdgeSplit> splits;
+    ASSERT_EQ(ZV_SUCCESS, Utils::gatherSharedEdgeSplits(faces.m_instanceA, faces.m_instanceB, pairs, splits));
+    ASSERT_EQ(2, splits.getSize());
+    EXPECT_EQ(zvaiGetPackedKey(0, 0), splits[0].m_faceKey);
+    EXPECT_EQ(1, splits[0].m_edgeIdx);
+    EXPECT_EQ(&pairs[0].m_edgeAKey, splits[0].m_sharedPairEdgeIdx);
+    EXPECT_NEAR(0.5f, splits[0].m_tStart, 1e-6f);
+    EXPECT_EQ(zvaiGetPackedKey(1, 0), splits[1].m_faceKey);
+    EXPECT_EQ(3, splits[1].m_edgeIdx);
+    EXPECT_EQ(&pairs[0].m_edgeBKey, splits[1].m_sharedPairEdgeIdx);
+    EXPECT_EQ(-1, splits.begin()[2].m_edgeIdx) << "the end marker follows the last split";
+    EXPECT_EQ(nullptr, splits.begin()[2].m_sharedPairEdgeIdx);
 }

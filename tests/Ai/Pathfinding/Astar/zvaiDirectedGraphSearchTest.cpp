@@ -1,6 +1,7 @@
 #include "../Graph/zvaiGraphTestGraphs.h"
 
 #include <Ai/Pathfinding/Astar/Search/DirectedGraphSearch/zvaiDirectedGraphSearch.h>
+#include <Ai/Pathfinding/Astar/zvaiAstarOutputParameters.h>
 
 #include <Support/zvTestSupport.h>
 
@@ -74,6 +75,16 @@ TEST(zvaiDirectedGraphSearchTest, StartsGoalsAndFullStatesEndTheSearchAsTheStatu
         // Room for the start, the goal and one more node: the first expansion fills the state.
         GraphRun run(visitor, {{0}, {}, {3}, {}}, 512 + 18 * 3);
         EXPECT_EQ(3, run.m_search.iteration());
+        EXPECT_EQ(zvaiAstarOutputParameters::TERMINATED_SEARCH_STATE_FULL, run.m_search.getTerminationCause());
+    }
+    // A state without room for the start, or for the start and the goal, ends the search at once
+    // rather than answering that the goal cannot be reached.
+    for (int nodes : {0, 1})
+    {
+        GraphRun run(visitor, {{0}, {}, {3}, {}}, 512 + 18 * nodes);
+        EXPECT_EQ(3, run.m_search.iteration()) << nodes;
+        EXPECT_EQ(zvaiAstarOutputParameters::TERMINATED_SEARCH_STATE_FULL, run.m_search.getTerminationCause());
+        EXPECT_EQ(ZVAI_INVALID_PACKED_KEY, run.m_search.getLastClosedNode());
     }
 }
 

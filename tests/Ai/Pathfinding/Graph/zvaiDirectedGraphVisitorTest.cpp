@@ -67,7 +67,9 @@ TEST(zvaiDirectedGraphVisitorTest, CachesOriginalThenOwnedEdgesWithFullTargetKey
     neighbors.reserve(4);
     visitor.getNeighbors(key(3, 0), neighbors);
     ASSERT_EQ(4, neighbors.getSize());
-    const int owned = g.m_instance->getNumOriginalEdges();
+    // The owned run moved to a block of two when it grew; its first slot is free.
+    const int owned = g.m_instance->getOwnedEdgeRun(0).m_startEdgeIndex;
+    EXPECT_EQ(g.m_instance->getNumOriginalEdges() + 1, owned);
     const int expectedEdges[] = {0, 1, owned, owned + 1};
     const zvUint32 expectedTargets[] = {key(3, 1), key(3, 2), key(3, 3), external};
     const zvReal expectedCosts[] = {1, 2, 4, 8};

@@ -23,7 +23,8 @@ namespace zvaiGraphTest
     /// A graph of the given positions whose edges are stored in list order per node.
     struct TestGraph
     {
-        TestGraph(const std::vector<zvVector4f>& positions, const std::vector<EdgeSpec>& edges, int runtimeId = 0)
+        TestGraph(const std::vector<zvVector4f>& positions, const std::vector<EdgeSpec>& edges, int runtimeId = 0,
+                  int edgeDataStriding = 0)
         {
             m_graph = new zvaiDirectedGraphExplicitCost();
             for (size_t n = 0; n < positions.size(); ++n)
@@ -44,6 +45,7 @@ namespace zvaiGraphTest
                 }
                 m_graph->m_nodes.pushBack(node);
             }
+            m_graph->setEdgeDataStriding(edgeDataStriding, 0);
             m_instance = new zvaiDirectedGraphInstance();
             m_instance->init(m_graph, zvUint32(runtimeId));
             m_instance->setRuntimeId(runtimeId);

@@ -262,8 +262,9 @@ TEST(zvaiGraphUtilsTest, LookupsAndReverseEdgeValidation)
     g.addOwnedEdge(2, 1, 1.0f);
     EXPECT_EQ(2, zvaiGraphUtils::findEdge(*g.m_graph, 1, 2));
     EXPECT_EQ(-1, zvaiGraphUtils::findEdge(*g.m_graph, 2, 1));
-    EXPECT_EQ(key(5, 9), zvaiGraphUtils::getEdgeTargetKey(*g.m_instance, 3));
-    EXPECT_EQ(key(2, 1), zvaiGraphUtils::getEdgeTargetKey(*g.m_instance, 4));
+    // The run of two took a new block (4, 5); the block of one it left (3) is free.
+    EXPECT_EQ(key(5, 9), zvaiGraphUtils::getEdgeTargetKey(*g.m_instance, 4));
+    EXPECT_EQ(key(2, 1), zvaiGraphUtils::getEdgeTargetKey(*g.m_instance, 5));
 
     zvArray<zvaiGraphUtils::EdgeRange> ranges;
     ranges.reserve(2);
@@ -271,19 +272,19 @@ TEST(zvaiGraphUtilsTest, LookupsAndReverseEdgeValidation)
     ASSERT_EQ(2, ranges.getSize());
     EXPECT_EQ(3, ranges[0].m_startEdgeIndex);
     EXPECT_EQ(0, ranges[0].m_numEdges);
-    EXPECT_EQ(3, ranges[1].m_startEdgeIndex);
+    EXPECT_EQ(4, ranges[1].m_startEdgeIndex);
     EXPECT_EQ(2, ranges[1].m_numEdges);
     zvArray<int> map;
     ASSERT_TRUE(zvaiGraphUtils::buildEdgeToNodeMap(*g.m_instance, map).isSuccess());
-    const int expectedMap[] = {0, 1, 1, 2, 2};
-    ASSERT_EQ(5, map.getSize());
-    for (int e = 0; e < 5; ++e)
+    const int expectedMap[] = {0, 1, 1, -1, 2, 2};
+    ASSERT_EQ(6, map.getSize());
+    for (int e = 0; e < 6; ++e)
         EXPECT_EQ(expectedMap[e], map[e]);
 
     zvaiStreamingCollection collection;
     ASSERT_TRUE(collection.addGraph(g.m_instance).isSuccess());
     const int section = g.m_instance->getRuntimeId();
-    EXPECT_EQ(key(section, 4), zvaiGraphUtils::findEdgeBetweenNodes(collection, key(section, 2), key(section, 1)));
+    EXPECT_EQ(key(section, 5), zvaiGraphUtils::findEdgeBetweenNodes(collection, key(section, 2), key(section, 1)));
     EXPECT_EQ(ZVAI_INVALID_PACKED_KEY,
               zvaiGraphUtils::findEdgeBetweenNodes(collection, key(section, 0), key(section, 2)));
     collection.clear();
@@ -297,8 +298,7 @@ TEST(zvaiGraphUtilsTest, LookupsAndReverseEdgeValidation)
 
 TEST(zvaiGraphUtilsTest, CompactingKeepsEveryRunsEdgesCountersAndData)
 {
-    TestGraph g({zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(2, 0, 0)}, {});
-    g.m_instance->init(g.m_graph, 0, 1);
+    TestGraph g({zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(2, 0, 0)}, {}, 0, 1);
     zvUint32 next = 1;
     auto add = [&](int node)
     {
@@ -310,7 +310,7 @@ TEST(zvaiGraphUtilsTest, CompactingKeepsEveryRunsEdgesCountersAndData)
         *count = int(next);
         ++next;
     };
-    // Interleaved growth leaves the old runs behind as gaps; a removal leaves one more.
+    // Interleaved growth leaves the old runs behind as free blocks; a removal leaves one more.
     add(0), add(1), add(0), add(2), add(1), add(0);
     g.m_instance->removeOwnedEdge(2, g.m_instance->getOwnedEdgeRun(2).m_startEdgeIndex);
     std::vector<std::vector<zvUint32>> before(3);

@@ -3,6 +3,7 @@
 // Saving and loading path-finding objects through the serialisation front
 // door, with the kit's registries made as a program's start-up makes them.
 
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingSet.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
 #include <Common/Base/System/zvBaseSystem.h>
@@ -79,6 +80,41 @@ namespace zvaiTest
             if (resource != ZV_NULL)
             {
                 resource->removeReference();
+            }
+        }
+    }
+
+    /// Compares two streaming-set arrays member by member.
+    inline void expectSameStreamingSets(const zvArray<zvaiStreamingSet>& a, const zvArray<zvaiStreamingSet>& b)
+    {
+        ASSERT_EQ(a.getSize(), b.getSize());
+        for (int s = 0; s < a.getSize(); ++s)
+        {
+            const zvaiStreamingSet& x = a[s];
+            const zvaiStreamingSet& y = b[s];
+            EXPECT_EQ(x.m_thisUid, y.m_thisUid);
+            EXPECT_EQ(x.m_oppositeUid, y.m_oppositeUid);
+            ASSERT_EQ(x.m_meshConnections.getSize(), y.m_meshConnections.getSize());
+            for (int i = 0; i < x.m_meshConnections.getSize(); ++i)
+            {
+                EXPECT_EQ(x.m_meshConnections[i].m_faceIndex, y.m_meshConnections[i].m_faceIndex);
+                EXPECT_EQ(x.m_meshConnections[i].m_edgeIndex, y.m_meshConnections[i].m_edgeIndex);
+                EXPECT_EQ(x.m_meshConnections[i].m_oppositeFaceIndex, y.m_meshConnections[i].m_oppositeFaceIndex);
+                EXPECT_EQ(x.m_meshConnections[i].m_oppositeEdgeIndex, y.m_meshConnections[i].m_oppositeEdgeIndex);
+            }
+            ASSERT_EQ(x.m_graphConnections.getSize(), y.m_graphConnections.getSize());
+            for (int i = 0; i < x.m_graphConnections.getSize(); ++i)
+            {
+                EXPECT_EQ(x.m_graphConnections[i].m_nodeIndex, y.m_graphConnections[i].m_nodeIndex);
+                EXPECT_EQ(x.m_graphConnections[i].m_oppositeNodeIndex, y.m_graphConnections[i].m_oppositeNodeIndex);
+                EXPECT_EQ(x.m_graphConnections[i].m_edgeData, y.m_graphConnections[i].m_edgeData);
+                EXPECT_EQ(x.m_graphConnections[i].m_edgeCost.getBits(), y.m_graphConnections[i].m_edgeCost.getBits());
+            }
+            ASSERT_EQ(x.m_volumeConnections.getSize(), y.m_volumeConnections.getSize());
+            for (int i = 0; i < x.m_volumeConnections.getSize(); ++i)
+            {
+                EXPECT_EQ(x.m_volumeConnections[i].m_cellIndex, y.m_volumeConnections[i].m_cellIndex);
+                EXPECT_EQ(x.m_volumeConnections[i].m_oppositeCellIndex, y.m_volumeConnections[i].m_oppositeCellIndex);
             }
         }
     }

@@ -1,7 +1,10 @@
 // Nav meshes and instances saved and loaded through the serialisation front
 // door in every format it writes, compared member by member.
 
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
+#include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 
@@ -102,36 +105,7 @@ namespace
         {
             EXPECT_EQ(0, std::memcmp(&a.m_vertices[v], &b.m_vertices[v], sizeof(zvVector4f))) << v;
         }
-        ASSERT_EQ(a.m_streamingSets.getSize(), b.m_streamingSets.getSize());
-        for (int s = 0; s < a.m_streamingSets.getSize(); ++s)
-        {
-            const zvaiStreamingSet& x = a.m_streamingSets[s];
-            const zvaiStreamingSet& y = b.m_streamingSets[s];
-            EXPECT_EQ(x.m_thisUid, y.m_thisUid);
-            EXPECT_EQ(x.m_oppositeUid, y.m_oppositeUid);
-            ASSERT_EQ(x.m_meshConnections.getSize(), y.m_meshConnections.getSize());
-            for (int i = 0; i < x.m_meshConnections.getSize(); ++i)
-            {
-                EXPECT_EQ(x.m_meshConnections[i].m_faceIndex, y.m_meshConnections[i].m_faceIndex);
-                EXPECT_EQ(x.m_meshConnections[i].m_edgeIndex, y.m_meshConnections[i].m_edgeIndex);
-                EXPECT_EQ(x.m_meshConnections[i].m_oppositeFaceIndex, y.m_meshConnections[i].m_oppositeFaceIndex);
-                EXPECT_EQ(x.m_meshConnections[i].m_oppositeEdgeIndex, y.m_meshConnections[i].m_oppositeEdgeIndex);
-            }
-            ASSERT_EQ(x.m_graphConnections.getSize(), y.m_graphConnections.getSize());
-            for (int i = 0; i < x.m_graphConnections.getSize(); ++i)
-            {
-                EXPECT_EQ(x.m_graphConnections[i].m_nodeIndex, y.m_graphConnections[i].m_nodeIndex);
-                EXPECT_EQ(x.m_graphConnections[i].m_oppositeNodeIndex, y.m_graphConnections[i].m_oppositeNodeIndex);
-                EXPECT_EQ(x.m_graphConnections[i].m_edgeData, y.m_graphConnections[i].m_edgeData);
-                EXPECT_EQ(x.m_graphConnections[i].m_edgeCost.getBits(), y.m_graphConnections[i].m_edgeCost.getBits());
-            }
-            ASSERT_EQ(x.m_volumeConnections.getSize(), y.m_volumeConnections.getSize());
-            for (int i = 0; i < x.m_volumeConnections.getSize(); ++i)
-            {
-                EXPECT_EQ(x.m_volumeConnections[i].m_cellIndex, y.m_volumeConnections[i].m_cellIndex);
-                EXPECT_EQ(x.m_volumeConnections[i].m_oppositeCellIndex, y.m_volumeConnections[i].m_oppositeCellIndex);
-            }
-        }
+        expectSameStreamingSets(a.m_streamingSets, b.m_streamingSets);
         ASSERT_EQ(a.m_faceData.getSize(), b.m_faceData.getSize());
         for (int i = 0; i < a.m_faceData.getSize(); ++i)
         {
@@ -224,4 +198,68 @@ TEST_F(zvaiNavMeshFileTest, LoadedInstancePointsAtItsLoadedMeshAndSetsUpItsClear
     }
     instance->removeReference();
     mesh->removeReference();
+}
+
+TEST_F(zvaiNavMeshFileTest, CollectionKeepsItsSlotsAndDropsItsMediatorsAndTree)
+{
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    buildMesh(*mesh, 1, 1);
+    zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+    instance->init(mesh, 11);
+    zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
+    graph->m_positions.pushBack(zvVector4f(0.5f, 0.5f, 0.0f));
+    graph->m_nodes.pushBack({0, 0});
+    zvaiDirectedGraphInstance* graphInstance = new zvaiDirectedGraphInstance();
+    graphInstance->init(graph, 11);
+    zvaiNavVolume* volume = new zvaiNavVolume();
+    volume->m_cells.pushBack({{0, 0, 0}, 0, {4, 4, 4}, 0, 0});
+    volume->m_aabb.m_min = zvVector4f(10.0f, 0.0f, 0.0f);
+    volume->m_aabb.m_max = zvVector4f(12.0f, 2.0f, 2.0f);
+    zvaiNavVolumeInstance* volumeInstance = new zvaiNavVolumeInstance();
+    volumeInstance->init(volume, 12);
+    zvaiNavVolumeMediator* volumeMediator = new zvaiNavVolumeMediator();
+
+    zvaiStreamingCollection* collection = new zvaiStreamingCollection();
+    collection->setTree();
+    ASSERT_TRUE(collection->addInstance(instance, ZV_NULL, graphInstance).isSuccess());
+    ASSERT_TRUE(collection->addVolume(volumeInstance, volumeMediator).isSuccess());
+    ASSERT_EQ(2, collection->getTree()->getNumLeaves());
+    for (zvReferencedObject* o :
+         {static_cast<zvReferencedObject*>(mesh), static_cast<zvReferencedObject*>(instance),
+          static_cast<zvReferencedObject*>(graph), static_cast<zvReferencedObject*>(graphInstance),
+          static_cast<zvReferencedObject*>(volume), static_cast<zvReferencedObject*>(volumeInstance),
+          static_cast<zvReferencedObject*>(volumeMediator)})
+    {
+        o->removeReference();
+    }
+
+    expectRoundTrips(*collection, zvaiStreamingCollectionClass, "zvaiStreamingCollection",
+                     [&](const zvaiStreamingCollection& loaded)
+                     {
+                         EXPECT_FALSE(loaded.m_isTemporary);
+                         ASSERT_EQ(2, loaded.getNumInstanceInfos());
+                         const zvaiStreamingCollection::InstanceInfo& a = loaded.m_instances[0];
+                         const zvaiStreamingCollection::InstanceInfo& b = loaded.m_instances[1];
+                         ASSERT_NE(nullptr, a.m_instancePtr);
+                         EXPECT_EQ(11u, a.m_instancePtr->m_sectionUid);
+                         EXPECT_EQ(0, a.m_instancePtr->m_runtimeId);
+                         ASSERT_NE(nullptr, a.m_clusterGraphInstance);
+                         EXPECT_EQ(11u, a.m_clusterGraphInstance->getSectionUid());
+                         EXPECT_EQ(1, a.m_clusterGraphInstance->getNumNodes());
+                         EXPECT_EQ(nullptr, a.m_volumeInstancePtr);
+                         ASSERT_NE(nullptr, b.m_volumeInstancePtr);
+                         EXPECT_EQ(12u, b.m_volumeInstancePtr->getSectionUid());
+                         EXPECT_EQ(1, b.m_volumeInstancePtr->getRuntimeId());
+                         EXPECT_EQ(1, b.m_volumeInstancePtr->getNumCells());
+                         // Mediators and the section tree are built for loaded sections, never stored.
+                         EXPECT_EQ(nullptr, b.m_volumeMediator);
+                         EXPECT_EQ(nullptr, a.m_mediator);
+                         EXPECT_EQ(nullptr, loaded.getTree());
+                         for (int i = 0; i < 2; ++i)
+                         {
+                             EXPECT_EQ(zvaiStreamingCollection::INVALID_TREE_HANDLE, loaded.m_instances[i].m_treeNode);
+                         }
+                         EXPECT_TRUE(zvaiStreamingCollection::validateCollection(loaded, true, true));
+                     });
+    collection->removeReference();
 }

@@ -39,30 +39,7 @@ namespace
         return text;
     }
 
-    struct Output
-    {
-        Output()
-            : m_writer(new zvArrayStreamWriter(&m_bytes, zvArrayStreamWriter::ARRAY_BORROW)),
-              m_stream(new zvDisplaySerializeOStream(m_writer))
-        {
-        }
-        ~Output()
-        {
-            m_stream->removeReference();
-            m_writer->removeReference();
-            m_bytes.clearAndDeallocate();
-        }
-        std::vector<VdbPacket> packets()
-        {
-            m_stream->getStreamWriter()->flush();
-            return zvTest::takePackets(m_bytes, m_taken);
-        }
-
-        zvArray<char> m_bytes;
-        int m_taken = 0;
-        zvArrayStreamWriter* m_writer;
-        zvDisplaySerializeOStream* m_stream;
-    };
+    typedef zvTest::VdbArrayOutput Output;
 } // namespace
 
 TEST(zvMemorySnapshotProcess, ReportsOnceThroughItsHandlerThenIsGone)

@@ -190,7 +190,7 @@ namespace
         bool replaceByPiece(const zvaiNavMeshInstance& instance, zvSimdReal fraction, Mediator::HitDetails& hit) const
         {
             zvArray<zvaiPackedKey> pieces;
-            m_cutter->getCutPieces(hit.m_hitFaceKey, pieces);
+            m_cutter->getCutFaceKeys(hit.m_hitFaceKey, pieces);
             zvaiPackedKey bestPiece = ZVAI_INVALID_PACKED_KEY;
             zvSimdReal bestFraction = fraction;
             for (int i = 0; i < pieces.getSize(); ++i)
@@ -275,7 +275,7 @@ namespace
                     continue;
                 }
                 pieces.clear();
-                m_cutter->getCutPieces(faces[i], pieces);
+                m_cutter->getCutFaceKeys(faces[i], pieces);
                 for (int j = 0; j < pieces.getSize();)
                 {
                     const int p = int(pieces[j] & (ZVAI_MAX_NUM_FACES - 1));

@@ -166,3 +166,5 @@ public:
     static bool isInstanceEnabled(const QueryInputBase& input);
     static bool isFaceEnabled(const QueryInputBase& input, const zvaiNavMeshInstance* instance, int faceIndex);
 };
+
+extern zvClass zvaiNavMeshQueryMediatorClass;

@@ -36,6 +36,10 @@ namespace
                       int section)
             : m_mesh(mesh), m_input(input), m_localUp(localUp), m_bestIndex(-1), m_section(section)
         {
+            if (localUp)
+            {
+                m_localParams.m_up = *localUp;
+            }
         }
 
         zvSimdReal processLeaf(zvUint32 leafData, const zvcdTreeNodeView& leaf, const zvVector4f& point,
@@ -55,8 +59,8 @@ namespace
             {
                 if (m_input.m_navMeshCutter)
                 {
-                    const zvaiPackedKey key = m_input.m_navMeshCutter->getClosestBoundaryEdgeOnOriginalFace(
-                        point, packed(m_section, f), *m_localUp, closestPoint);
+                    const zvaiPackedKey key = m_input.m_navMeshCutter->getClosestBoundaryEdgeOnCutFaces(
+                        point, packed(m_section, f), m_localParams, closestPoint);
                     if (key == ZVAI_INVALID_PACKED_KEY)
                     {
                         return never;
@@ -78,8 +82,8 @@ namespace
             {
                 if (m_input.m_navMeshCutter)
                 {
-                    const zvaiPackedKey key = m_input.m_navMeshCutter->getClosestPointOnOriginalFace(
-                        point, packed(m_section, f), closestPoint);
+                    const zvaiPackedKey key =
+                        m_input.m_navMeshCutter->getClosestPointOnCutFaces(point, packed(m_section, f), closestPoint);
                     if (key == ZVAI_INVALID_PACKED_KEY)
                     {
                         return never;
@@ -102,6 +106,8 @@ namespace
         const zvaiNavMesh& m_mesh;
         const Mediator::GetClosestPointInput& m_input;
         const zvVector4f* m_localUp;
+        /// The cutter's boundary query measures across the up of the section's own space.
+        Mediator::GetClosestBoundaryEdgeInput m_localParams;
         int m_bestIndex;
         int m_section;
     };

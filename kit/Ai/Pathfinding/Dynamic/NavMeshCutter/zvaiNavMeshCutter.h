@@ -1,62 +1,216 @@
 #pragma once
 
-// The run-time cutter's face bookkeeping as the queries see it: which owned
-// faces (pieces) of an instance replaced a hidden original face. Cutting
-// itself is not here yet; pieces are recorded with recordCutPiece by
-// whoever made them. Points are in the section's own space.
+// The run-time cutter of a streaming collection's nav-mesh sections and its
+// per-section face bookkeeping. An original face that is cut is flagged
+// hidden in its instance and replaced by faces the instance owns (pieces);
+// the nav mesh itself is never written.
 //
-// Per collection slot, m_meshInfos[s].m_magic has one entry per instance
-// face: at an original face -1 (not cut), -2 (its user-edge pairs are
-// dropped) or the index of its first piece; at a piece, the index of the
-// original face it replaces. Pieces of one face are recorded consecutively.
+// Per section, MeshInfo::m_magic has one entry per instance face: at an
+// original face FACE_NOT_CUT (-1), FACE_COMPLETELY_CUT (-2: hidden, no
+// pieces) or the index of its first piece; at a piece, the index of the
+// original face it replaces. The pieces of one face are consecutive.
+//
+// The closest-point queries on cut faces work in the section's own space.
 
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Ai/Pathfinding/zvaiBaseTypes.h>
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/Set/zvSet.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Common/Base/Object/zvReferencedObject.h>
 
 class zvaiNavMeshInstance;
 class zvaiStreamingCollection;
+class zvaiSectionAccessor;
+class zvaiNavMeshGenerationSettings;
+
+/// A face key that survives cutting: piece m_offset of original face m_key.
+struct zvaiPersistentFaceKey
+{
+    enum
+    {
+        OFFSET_UNCUT_FACE = -1
+    };
+    zvaiPersistentFaceKey() : m_key(ZVAI_INVALID_PACKED_KEY), m_offset(OFFSET_UNCUT_FACE) {}
+
+    zvUint32 m_key;
+    zvInt16 m_offset;
+};
+
+struct zvaiPersistentEdgeKey
+{
+    zvaiPersistentEdgeKey() : m_edgeOffset(-1) {}
+
+    zvaiPersistentFaceKey m_faceKey;
+    /// The edge's place in its face, -1 for none.
+    zvInt16 m_edgeOffset;
+};
+
+/// One changed face's world box for the clearance refresh.
+struct alignas(16) zvaiCutterClearanceAabb
+{
+    zvVector4f m_min;
+    zvVector4f m_max;
+    zvUint32 m_layer;
+};
 
 class zvaiNavMeshCutter : public zvReferencedObject
 {
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiNavMeshCutter)
 
-    /// collection (not owned) holds the sections whose faces are cut.
-    explicit zvaiNavMeshCutter(const zvaiStreamingCollection* collection);
-    ~zvaiNavMeshCutter() override;
+    enum FaceCutState
+    {
+        FACE_NOT_CUT = -1,
+        FACE_COMPLETELY_CUT = -2
+    };
 
-    /// pieceKey (an owned face of the same section) replaces the original face originalKey.
-    void recordCutPiece(zvaiPackedKey originalKey, zvaiPackedKey pieceKey);
+    enum ClearanceResetMethod
+    {
+        CLEARANCE_RESET_ALL = 0,
+        CLEARANCE_RESET_MEDIATOR = 1,
+        CLEARANCE_RESET_FLOODFILL = 2
+    };
 
-    /// The closest point on the face, or on the nearest piece of a hidden face (ties: the first
-    /// piece); answers that face's key, -1 when a hidden face has no piece.
-    zvaiPackedKey getClosestPointOnOriginalFace(const zvVector4f& point, zvaiPackedKey faceKey,
-                                                zvVector4f& pointOut) const;
-    /// The closest boundary edge of the face or of its nearest piece; squared distance in w.
-    zvaiPackedKey getClosestBoundaryEdgeOnOriginalFace(const zvVector4f& point, zvaiPackedKey faceKey,
-                                                       const zvVector4f& up, zvVector4f& pointOut) const;
-    /// Appends the keys of the pieces cut from the original face.
-    void getCutPieces(zvaiPackedKey faceKey, zvArray<zvaiPackedKey>& piecesOut) const;
+    enum GatherCutEdgesMode
+    {
+        GATHER_ALL_EDGES = 0,
+        GATHER_BOUNDARY_EDGES = 1
+    };
+
+    /// An edge and the face that owns it.
+    struct FaceEdgePair
+    {
+        zvUint32 m_edgeKey;
+        zvUint32 m_faceKey;
+    };
+
+    /// Edges whose links cutting rewrote, to be restored from their original edge.
+    class SavedConnectivity
+    {
+    public:
+        /// Copies the original edge's links and flags into its instanced copy; null when it has none.
+        static zvaiNavMesh::Edge* restoreOriginalEdge(zvaiStreamingCollection& collection, zvaiPackedKey edgeKey);
+        /// True when the edge was saved; it is then restored and dropped from the set.
+        bool restoreEdge(zvaiStreamingCollection& collection, zvaiPackedKey edgeKey);
+        void restoreOppositeEdgesOfFace(zvaiStreamingCollection& collection, zvaiPackedKey originalFaceKey);
+        void restoreEdgesOfFace(zvaiStreamingCollection& collection, zvaiPackedKey faceKey);
+
+        zvSetUint32 m_storage;
+    };
 
     struct MeshInfo
     {
+        MeshInfo() : m_originalNumFaces(0), m_originalNumEdges(0), m_originalNumVertices(0) {}
+
+        /// Counts of the instance (null: an empty slot); existing m_magic entries are kept.
+        void init(const zvaiNavMeshInstance* instance);
+        /// Every bookkeeping invariant against the instance; reports each fault.
+        bool isValid(const zvaiNavMeshInstance* instance, const SavedConnectivity& connectivity) const;
+
+        zvInt32 m_originalNumFaces;
+        zvInt32 m_originalNumEdges;
+        zvInt32 m_originalNumVertices;
         zvArray<zvInt32> m_magic;
     };
 
-    zvVector4f m_up;
+    zvaiNavMeshCutter();
+    ~zvaiNavMeshCutter() override;
+
+    zvaiNavMeshCutter(const zvaiNavMeshCutter&) = delete;
+    zvaiNavMeshCutter& operator=(const zvaiNavMeshCutter&) = delete;
+
+    void init(const zvVector4f& up, zvaiStreamingCollection* collection);
+    /// After the instance joined the collection at runtimeId: its bookkeeping, and the seam faces
+    /// of both sides queued for a re-cut.
+    void addSection(int runtimeId, const zvaiNavMeshInstance* instance, bool validate);
+    bool isValid() const;
+    void forceRecutFace(zvaiPackedKey faceKey);
+
+    // Face bookkeeping.
+
+    zvaiPackedKey getOriginalFaceKey(zvaiPackedKey cutFaceKey) const;
+    zvaiPackedKey getFirstCutFaceKey(zvaiPackedKey originalFaceKey) const;
+    bool getCutFaceRange(zvaiPackedKey originalFaceKey, int& firstOut, int& lastOut) const;
+    int getNumCutFaces(zvaiPackedKey originalFaceKey) const;
+    bool getCutFaceKeys(zvaiPackedKey originalFaceKey, zvArray<zvUint32>& keysOut) const;
+
+    // Persistent keys; a null cutter stands for a world without cutting.
+
+    static void makePersistentFaceKey(const zvaiNavMeshCutter* cutter, zvaiPackedKey faceKey,
+                                      zvaiPersistentFaceKey& keyOut);
+    static zvaiPackedKey resolvePersistentFaceKey(const zvaiNavMeshCutter* cutter, const zvaiPersistentFaceKey& key);
+    void makePersistentEdgeKey(zvaiPackedKey edgeKey, zvaiPackedKey faceKey, zvaiPersistentEdgeKey& keyOut) const;
+    static zvaiPackedKey resolvePersistentEdgeKey(const zvaiNavMeshCutter* cutter, zvaiSectionAccessor& accessor,
+                                                  const zvaiPersistentEdgeKey& key, zvaiPackedKey* faceKeyOut);
+    static zvaiPackedKey resolvePersistentEdgeKey(const zvaiNavMeshCutter* cutter, zvaiSectionAccessor& accessor,
+                                                  const zvaiPersistentEdgeKey& key)
+    {
+        return resolvePersistentEdgeKey(cutter, accessor, key, ZV_NULL);
+    }
+
+    // Cut edges and queries on cut faces.
+
+    void gatherCutEdges(zvaiPackedKey originalEdgeKey, zvaiPackedKey originalFaceKey, zvArray<FaceEdgePair>& pairsOut,
+                        GatherCutEdgesMode mode) const;
+    void gatherCutEdgesFromFaces(zvaiPackedKey originalEdgeKey, const zvArray<zvUint32>& cutFaceKeys,
+                                 zvArray<FaceEdgePair>& pairsOut) const;
+    bool edgesCoincide(zvaiPackedKey edgeKeyA, zvaiPackedKey edgeKeyB) const;
+    void mergeCutFaceEdgeFragments(zvaiPackedKey originalFaceKey, zvaiPackedKey originalEdgeKey);
+    /// The face (or piece) holding the closest point; closestInOut keeps its value when none does.
+    zvaiPackedKey getClosestPointOnCutFaces(const zvVector4f& point, zvaiPackedKey originalFaceKey,
+                                            zvVector4f& closestInOut) const;
+    /// The closest boundary edge of the face or its pieces, distances across params.m_up (section space);
+    /// the distance goes to the fourth lane.
+    zvaiPackedKey getClosestBoundaryEdgeOnCutFaces(const zvVector4f& point, zvaiPackedKey originalFaceKey,
+                                                   const zvaiNavMeshQueryMediator::GetClosestBoundaryEdgeInput& params,
+                                                   zvVector4f& pointAndDistanceInOut) const;
+
+    // Clearance upkeep after cutting.
+
+    void resetClearanceCaches(const zvArray<zvInt32>& updatedSections, const zvSetUint32& userEdgeSections,
+                              const zvArray<zvUint32>& changedFaceKeys);
+    void computeGlobalClearancesForSection(zvaiNavMeshInstance& instance) const;
+    void recomputeGlobalClearancesForFaces(const zvSetUint32& faceKeys) const;
+    void gatherFacesByMediator(zvSetUint32& facesOut, const zvArray<zvaiCutterClearanceAabb>& aabbs) const;
+    void floodFillClearanceFaces(zvSetUint32& facesOut, const zvArray<zvUint32>& startFaces,
+                                 const zvArray<zvaiCutterClearanceAabb>& aabbs) const;
+    static void mergeOverlappingAabbs(zvArray<zvaiCutterClearanceAabb>& aabbs);
+
+    ZV_FORCE_INLINE zvaiStreamingCollection* getStreamingCollection() const { return m_streamingCollection; }
+
     zvArray<MeshInfo> m_meshInfos;
+    SavedConnectivity m_connectivityInfo;
+    /// One reference held.
+    zvaiStreamingCollection* m_streamingCollection;
+    zvArray<zvUint32> m_forceRecutFaceKeys;
+    zvArray<zvUint32> m_forceClearanceCalcFaceKeys;
+    zvVector4f m_up;
+    zvaiNavMeshEdgeMatchingParameters m_edgeMatchParams;
+    /// Optional and not stored; null until nav-mesh generation supplies settings (not owned yet).
+    zvaiNavMeshGenerationSettings* m_generationSettings;
+    zvReal m_cutEdgeTolerance;
+    zvReal m_minEdgeMatchingLength;
+    zvReal m_smallGapFixupTolerance;
+    bool m_performValidationChecks;
+    zvUint8 m_clearanceResetMethod;
+    bool m_recomputeClearanceAfterCutting;
+    bool m_useNewCutter;
+    zvReal m_domainQuantum;
 
 private:
-    struct Piece
-    {
-        zvaiPackedKey m_original;
-        zvaiPackedKey m_piece;
-    };
-    /// The instance of the key's section when faceKey names one of its original faces.
-    const zvaiNavMeshInstance* originalFaceInstance(zvaiPackedKey faceKey) const;
-
-    const zvaiStreamingCollection* m_collection;
-    zvArray<Piece> m_pieces;
+    /// The instance of the key's section, or null (reported) when the key names none.
+    const zvaiNavMeshInstance* instanceOf(zvaiPackedKey key) const;
+    /// The instance when the key names one of its original faces, else null (reported).
+    const zvaiNavMeshInstance* queriedOriginalFace(zvaiPackedKey originalFaceKey) const;
+    /// The mesh info of the key's section, or null (reported).
+    const MeshInfo* meshInfoOf(zvaiPackedKey key) const;
+    /// The original face's bookkeeping entry after the checks every piece query makes; false when
+    /// the key names no original face of a section with bookkeeping.
+    bool originalEntry(zvaiPackedKey originalFaceKey, const MeshInfo*& infoOut, const zvaiNavMeshInstance*& instanceOut,
+                       int& entryOut) const;
+    /// The end (exclusive) of the run of pieces of original face f starting at first.
+    static int runEnd(const MeshInfo& info, int f, int first);
 };

@@ -79,6 +79,18 @@ struct zvaiNavMeshEdgePair
 /// The spelling the nav-mesh cutter's callers use.
 typedef zvaiNavMeshEdgePair zvaiNavMeshEdgeMatchCandidate;
 
+/// One side of a matched pair: where its edge is to be split, and the pair field that names the edge.
+struct zvaiNavMeshSharedEdgeSplit
+{
+    zvUint32 m_faceKey;
+    /// The edge's position within its face's edge range.
+    zvInt32 m_edgeIdx;
+    /// m_edgeAKey or m_edgeBKey of the pair, rewritten when the edge is split.
+    zvUint32* m_sharedPairEdgeIdx;
+    zvReal m_tStart;
+    zvReal m_tEnd;
+};
+
 /// The slots through which the streaming set-up reaches the edge-pair tests.
 struct zvaiNavMeshEdgeMatchingHooks
 {
@@ -92,8 +104,17 @@ struct zvaiNavMeshEdgeMatchingHooks
     /// The parameters that apply to two edges with these first data words.
     typedef const zvaiNavMeshEdgeMatchingParameters* (*GetEdgeMatchingParametersFunc)(
         const zvaiNavMeshGenerationSettings& settings, zvInt32 dataA, zvInt32 dataB);
+    /// Moves interval ends within tolerance of 0, 1 or the next interval on the same edge onto them.
+    typedef void (*SnapSharedIntervalsFunc)(zvArray<zvaiNavMeshEdgePair>& pairs, zvReal tolerance);
+    /// The splits of both sides of every valid pair (packed keys), sorted by face, edge and start.
+    typedef zvResult (*GatherSharedEdgeSplitsFunc)(const zvaiNavMeshInstance& instanceA,
+                                                   const zvaiNavMeshInstance& instanceB,
+                                                   zvArray<zvaiNavMeshEdgePair>& pairs,
+                                                   zvArray<zvaiNavMeshSharedEdgeSplit>& splitsOut);
 
     static MatchEdgePairFunc s_matchEdgePair;
     static ResolveEdgeMatchesFunc s_resolveEdgeMatches;
     static GetEdgeMatchingParametersFunc s_getEdgeMatchingParameters;
+    static SnapSharedIntervalsFunc s_snapSharedIntervals;
+    static GatherSharedEdgeSplitsFunc s_gatherSharedEdgeSplits;
 };

@@ -18,6 +18,7 @@ class zvaiNavVolumeMediator;
 class zvaiDirectedGraphInstance;
 class zvaiNavMeshQueryMediator;
 class zvcdDynamicAabbTree;
+class zvTypeInfo;
 
 class zvaiStreamingCollection : public zvReferencedObject
 {
@@ -50,6 +51,8 @@ public:
     zvaiStreamingCollection();
     explicit zvaiStreamingCollection(zvFinishFlag) {}
     ~zvaiStreamingCollection() override;
+
+    const zvClass* getReflectedClass() const override;
 
     zvaiStreamingCollection(const zvaiStreamingCollection&) = delete;
     zvaiStreamingCollection& operator=(const zvaiStreamingCollection&) = delete;
@@ -132,3 +135,11 @@ private:
 };
 
 typedef zvaiStreamingCollection::InstanceInfo zvaiStreamingCollectionInstanceInfo;
+
+extern zvClass zvaiStreamingCollectionClass;
+extern zvClass zvaiStreamingCollectionInstanceInfoClass;
+extern zvTypeInfo zvaiStreamingCollectionTypeInfo;
+extern const zvTypeInfo zvaiStreamingCollectionInstanceInfoTypeInfo;
+void zvaiStreamingCollection_finishCtor(void* object, int finishFlag);
+void zvaiStreamingCollection_cleanup(void* object);
+const void* zvaiStreamingCollection_getVtable();

@@ -9,6 +9,8 @@
 
 class zvClass;
 
+class zvTypeInfo;
+
 class zvaiStreamingSet
 {
 public:
@@ -103,3 +105,7 @@ template <typename T> zvResult zvaiCopyArray(zvArray<T>& dst, const zvArrayBase<
     tmp.clearAndDeallocate();
     return ZV_SUCCESS;
 }
+extern const zvTypeInfo zvaiStreamingSetTypeInfo;
+extern const zvTypeInfo zvaiStreamingSetNavMeshConnectionTypeInfo;
+extern const zvTypeInfo zvaiStreamingSetGraphConnectionTypeInfo;
+extern const zvTypeInfo zvaiStreamingSetVolumeConnectionTypeInfo;

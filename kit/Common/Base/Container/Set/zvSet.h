@@ -21,6 +21,134 @@ public:
         m_numElems = 0;
     }
 
+    // Open addressing with linear probing and backward-shift removal, as the
+    // maps do. A loaded slot array of any size is probed modulo its size.
+
+    bool contains(T key) const { return findSlot(key) >= 0; }
+
+    /// Room for n keys at a load of at most one half.
+    void reserve(int n)
+    {
+        int capacity = 8;
+        while (capacity < 2 * n)
+        {
+            capacity *= 2;
+        }
+        if (capacity > m_elem.getSize())
+        {
+            rehash(capacity);
+        }
+    }
+
+    /// True when the key was new; the empty key is never stored.
+    bool insert(T key)
+    {
+        if (!OPS::isValid(key))
+        {
+            return false;
+        }
+        if (2 * (m_numElems + 1) > m_elem.getSize())
+        {
+            if (contains(key))
+            {
+                return false;
+            }
+            rehash(zvMax2(8, 2 * m_elem.getSize()));
+        }
+        const int n = m_elem.getSize();
+        int i = home(key);
+        for (int probes = 0; OPS::isValid(m_elem[i]); ++probes, i = (i + 1) % n)
+        {
+            if (OPS::equal(m_elem[i], key))
+            {
+                return false;
+            }
+            if (probes >= n)
+            {
+                // A loaded table whose count understates its keys: make room.
+                rehash(2 * n);
+                return insert(key);
+            }
+        }
+        m_elem[i] = key;
+        ++m_numElems;
+        return true;
+    }
+
+    /// True when the key was present.
+    bool remove(T key)
+    {
+        int hole = findSlot(key);
+        if (hole < 0)
+        {
+            return false;
+        }
+        const int n = m_elem.getSize();
+        m_elem[hole] = OPS::getEmptyKey();
+        --m_numElems;
+        for (int j = (hole + 1) % n; OPS::isValid(m_elem[j]); j = (j + 1) % n)
+        {
+            // A key moves back into the hole when the hole lies on its probe path.
+            const int h = home(m_elem[j]);
+            const bool reachesHole = hole <= j ? (h <= hole || h > j) : (h <= hole && h > j);
+            if (reachesHole)
+            {
+                m_elem[hole] = m_elem[j];
+                m_elem[j] = OPS::getEmptyKey();
+                hole = j;
+            }
+        }
+        return true;
+    }
+
+    /// Slot iteration: keys are the valid entries of m_elem.
+    ZV_FORCE_INLINE bool isSlotUsed(int i) const { return OPS::isValid(m_elem[i]); }
+
+private:
+    int home(T key) const
+    {
+        const int n = m_elem.getSize();
+        return (n & (n - 1)) == 0 ? int(OPS::hash(key, zvUint32(n - 1)))
+                                  : int(OPS::hash(key, 0xFFFFFFFFu) % zvUint32(n));
+    }
+    int findSlot(T key) const
+    {
+        const int n = m_elem.getSize();
+        if (n == 0 || !OPS::isValid(key))
+        {
+            return -1;
+        }
+        int i = home(key);
+        for (int probes = 0; probes < n && OPS::isValid(m_elem[i]); ++probes, i = (i + 1) % n)
+        {
+            if (OPS::equal(m_elem[i], key))
+            {
+                return i;
+            }
+        }
+        return -1;
+    }
+    void rehash(int capacity)
+    {
+        zvArray<T, Allocator> old;
+        old.swap(m_elem);
+        m_elem.setSize(capacity);
+        for (int i = 0; i < capacity; ++i)
+        {
+            m_elem[i] = OPS::getEmptyKey();
+        }
+        m_numElems = 0;
+        for (int i = 0; i < old.getSize(); ++i)
+        {
+            if (OPS::isValid(old[i]))
+            {
+                insert(old[i]);
+            }
+        }
+        old.clearAndDeallocate();
+    }
+
+public:
     zvArray<T, Allocator> m_elem;
     zvInt32 m_numElems;
 };

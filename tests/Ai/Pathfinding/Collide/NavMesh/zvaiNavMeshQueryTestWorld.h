@@ -10,6 +10,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Support/zvaiNavMeshCutterFixture.h>
 
 #include <algorithm>
 #include <vector>
@@ -25,7 +26,10 @@ namespace zvaiTest
         {
             m_mediator = zvaiNavMeshUtils::setupQueryMediator(*mesh);
             m_collection = new zvaiStreamingCollection();
-            m_cutter = new zvaiNavMeshCutter(m_collection);
+            m_cutter = new zvaiNavMeshCutter();
+            zvVector4f up;
+            up.set(0.0f, 0.0f, 1.0f, 0.0f);
+            m_cutter->init(up, m_collection);
         }
         ~QueryWorld()
         {
@@ -52,6 +56,7 @@ namespace zvaiTest
             instance->init(m_mesh, zvUint32(m_sections.size() + 1), false);
             instance->getReferenceFrame().m_transform.setTranslation(offset);
             m_collection->addInstance(instance, m_mediator);
+            m_cutter->addSection(instance->getRuntimeId(), instance, false);
             m_sections.push_back(instance);
             return instance;
         }
@@ -69,31 +74,8 @@ namespace zvaiTest
         /// An owned face of the section with the given corners, recorded as a piece of original face f.
         int addPiece(zvaiNavMeshInstance& section, int f, const std::vector<zvVector4f>& corners)
         {
-            const int n = int(corners.size());
-            const int v0 = section.getNumVertices();
-            section.appendOwnedVertices(corners.data(), n);
-            std::vector<zvaiNavMeshInstance::AddEdgeContext> edges(n);
-            for (int k = 0; k < n; ++k)
-            {
-                zvaiNavMesh::Edge& e = edges[k].m_edge;
-                e.m_a = v0 + k;
-                e.m_b = v0 + (k + 1) % n;
-                e.m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
-                e.m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
-                e.m_flags = 0;
-                e.m_paddingByte = 0;
-                e.m_userEdgeCost.setBits(0);
-                edges[k].m_cutInfo = zvaiNavMeshInstance::NOT_CUT_EDGE;
-            }
-            zvaiNavMeshInstance::AddFaceContext face = {};
-            face.m_face = zvaiNavMesh::Face();
-            face.m_face.m_startEdgeIndex = section.appendOwnedEdges(edges.data(), n);
-            face.m_face.m_numEdges = zvInt16(n);
-            face.m_faceFlags = zvaiNavMesh::FACE_CUT;
-            const int piece = section.appendFaceFlagsAndData(&face, 1);
-            section.m_faceFlags[f] |= zvaiNavMesh::FACE_HIDDEN;
-            m_cutter->recordCutPiece(zvaiGetPackedKey(section.getRuntimeId(), f),
-                                     zvaiGetPackedKey(section.getRuntimeId(), piece));
+            const int piece = appendPiece(section, corners);
+            recordCutPiece(*m_cutter, section, f, piece);
             return piece;
         }
 

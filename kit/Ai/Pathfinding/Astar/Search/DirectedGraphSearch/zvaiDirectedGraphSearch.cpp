@@ -19,6 +19,7 @@ void zvaiDirectedGraphSearch::startSearch(zvaiDirectedGraphVisitor* visitor, con
                                           const StartGoalInfo& info)
 {
     m_lastClosedNode = ZVAI_INVALID_PACKED_KEY;
+    m_stateFullAtStart = false;
     m_graph = visitor;
     // The caller's weight and cost limit survive the reset of a new search.
     const zvReal weight = m_state.getHeuristicWeight();
@@ -51,8 +52,13 @@ void zvaiDirectedGraphSearch::startSearch(zvaiDirectedGraphVisitor* visitor, con
     {
         const zvUint32 key = info.m_startNodeKeys[i];
         // A start that cannot be read (no graph in its section, index outside it) is refused.
-        if (key == ZVAI_INVALID_PACKED_KEY || !visitor->nextNode(key, false) || m_state.isFull())
+        if (key == ZVAI_INVALID_PACKED_KEY || !visitor->nextNode(key, false))
         {
+            continue;
+        }
+        if (m_state.isFull() && !m_state.getNode(key)->hasFlag(zvaiSearchStateNode::NODE_START))
+        {
+            m_stateFullAtStart = true;
             continue;
         }
         // A start listed twice keeps its first entry.
@@ -71,7 +77,7 @@ void zvaiDirectedGraphSearch::startSearch(zvaiDirectedGraphVisitor* visitor, con
             }
         }
     }
-    if (!anyReachable)
+    if (!anyReachable && !m_stateFullAtStart)
     {
         ZV_WARN(s_goalNotReachableId, "Search goal not reachable!");
         if (zvError* handler = zvError::getInstancePtr())
@@ -83,11 +89,22 @@ void zvaiDirectedGraphSearch::startSearch(zvaiDirectedGraphVisitor* visitor, con
     {
         const zvUint32 goal = info.m_goalNodeKeys[i];
         // A goal in a section without a graph is refused: no edge can be read into it.
-        if (goal != ZVAI_INVALID_PACKED_KEY && visitor->selectGraph(zvaiDirectedGraphVisitor::OUTGOING_GRAPH, goal))
+        if (goal != ZVAI_INVALID_PACKED_KEY && visitor->selectGraph(zvaiDirectedGraphVisitor::OUTGOING_GRAPH, goal) &&
+            !m_state.markGoal(goal))
         {
-            m_state.markGoal(goal);
+            m_stateFullAtStart = true;
         }
     }
+}
+
+int zvaiDirectedGraphSearch::getTerminationCause() const
+{
+    if (m_stateFullAtStart || m_state.isFull())
+    {
+        return zvaiAstarOutputParameters::TERMINATED_SEARCH_STATE_FULL;
+    }
+    return m_openSet.isFull() ? zvaiAstarOutputParameters::TERMINATED_OPEN_SET_FULL
+                              : zvaiAstarOutputParameters::NOT_TERMINATED;
 }
 
 zvUint32 zvaiDirectedGraphSearch::expandNode()
@@ -97,6 +114,10 @@ zvUint32 zvaiDirectedGraphSearch::expandNode()
 
 int zvaiDirectedGraphSearch::iteration()
 {
+    if (m_stateFullAtStart)
+    {
+        return zvaiAstarOutputParameters::SEARCH_TERMINATED;
+    }
     if (m_openSet.isEmpty() || !m_graph)
     {
         return zvaiAstarOutputParameters::SEARCH_UNREACHABLE;

@@ -31,11 +31,14 @@ public:
     void startSearch(zvaiDirectedGraphVisitor* visitor, const zvaiStreamingInfoArray* clusterInfos,
                      const StartGoalInfo& info);
     /// A zvaiAstarOutputParameters::SearchStatus value: 0 in progress, 1 a goal was closed, 2 the
-    /// open set is empty, 3 the open set or the search state is full.
+    /// open set is empty, 3 the open set or the search state is full (at once when the state could
+    /// not hold every start and goal).
     int iteration();
     zvUint32 expandNode();
 
     zvUint32 getLastClosedNode() const { return m_lastClosedNode; }
+    /// Why iteration answered 3: a zvaiAstarOutputParameters::TerminationCause value.
+    int getTerminationCause() const;
 
     zvaiDirectedGraphVisitor* m_graph;
     zvaiHashSearchState m_state;
@@ -46,4 +49,6 @@ public:
 
 private:
     zvaiSearchMemoryInfo m_memory;
+    /// A start or goal found the search state full, so the search cannot be sound.
+    bool m_stateFullAtStart = false;
 };

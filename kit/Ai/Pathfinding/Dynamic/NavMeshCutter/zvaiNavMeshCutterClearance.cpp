@@ -1,0 +1,516 @@
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
+
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
+#include <Common/Base/Container/BitField/zvBitField.h>
+#include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+
+#include <algorithm>
+
+namespace
+{
+    typedef zvaiNavMeshCutterHelper Helper;
+
+    void checkOpposites(const zvaiNavMesh::Edge& edge)
+    {
+        ZV_ASSERT(0x6AE4D2C3,
+                  (edge.m_oppositeEdge == ZVAI_INVALID_PACKED_KEY) == (edge.m_oppositeFace == ZVAI_INVALID_PACKED_KEY),
+                  "(m_oppositeEdge == ZVAI_INVALID_PACKED_KEY) == (m_oppositeFace == ZVAI_INVALID_PACKED_KEY)");
+    }
+
+    /// The instance of a face key and the face index, or null when the key names no loaded face.
+    zvaiNavMeshInstance* faceInstance(const zvaiStreamingCollection& collection, zvaiPackedKey key, int& faceOut)
+    {
+        const int section = int(zvaiGetRuntimeIdFromPacked(key));
+        faceOut = int(zvaiGetIndexFromPacked(key));
+        if (key == ZVAI_INVALID_PACKED_KEY || section >= collection.getNumInstanceInfos())
+        {
+            return ZV_NULL;
+        }
+        zvaiNavMeshInstance* instance = collection.getInstanceAt(section);
+        return instance && faceOut < instance->getNumFaces() ? instance : ZV_NULL;
+    }
+
+    zvVector4f zeroVector()
+    {
+        zvVector4f zero;
+        zero.setZero();
+        return zero;
+    }
+
+    zvaiCutterClearanceAabb toRecord(const zvAabb& box, zvUint32 layer)
+    {
+        zvaiCutterClearanceAabb record;
+        record.m_min = box.m_min;
+        record.m_max = box.m_max;
+        record.m_layer = layer;
+        return record;
+    }
+
+    zvAabb toAabb(const zvaiCutterClearanceAabb& record)
+    {
+        zvAabb box;
+        box.m_min = record.m_min;
+        box.m_max = record.m_max;
+        return box;
+    }
+
+    /// The global clearances of the owned vertices that have none, by the flood over their section.
+    void calcOwnedVertexClearances(zvaiNavMeshInstance& instance, const zvaiStreamingCollection& collection,
+                                   const zvVector4f& up)
+    {
+        if (instance.m_globalClearanceCache.getSize() < instance.getNumVertices())
+        {
+            return;
+        }
+        zvaiSectionAccessor accessor(collection);
+        const zvSimdReal cap(instance.m_maxGlobalClearance);
+        for (int f = instance.getNumOriginalFaces(); f < instance.getNumFaces(); ++f)
+        {
+            if ((instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0)
+            {
+                continue;
+            }
+            const zvaiNavMesh::Face& face = instance.getFace(f);
+            for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+            {
+                const zvaiNavMesh::Edge& edge = instance.getEdge(e);
+                if (edge.m_a >= instance.getNumOriginalVertices() && edge.m_a < instance.getNumVertices() &&
+                    instance.getGlobalClearance(edge.m_a) > instance.m_maxGlobalClearance)
+                {
+                    zvSimdReal value;
+                    zvaiNavMeshTraversalUtils::computeVertexGlobalClearance(
+                        value, accessor, zvaiGetPackedKey(instance.getRuntimeId(), f), edge, up, cap);
+                }
+            }
+        }
+    }
+} // namespace
+
+void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSections,
+                                             const zvSetUint32& userEdgeSections,
+                                             const zvArray<zvUint32>& changedFaceKeys)
+{
+    const int method = m_clearanceResetMethod;
+    if (method == CLEARANCE_RESET_ALL)
+    {
+        ZV_TIMER_BEGIN("TtResetAll");
+    }
+    else if (method == CLEARANCE_RESET_MEDIATOR)
+    {
+        ZV_TIMER_BEGIN("TtResetMediator");
+    }
+    else
+    {
+        ZV_TIMER_BEGIN("TtResetFlood");
+    }
+    zvaiStreamingCollection* collection = m_streamingCollection;
+    const int numSlots = collection ? collection->getNumInstanceInfos() : 0;
+    zvBitField sectionBits(numSlots, 0);
+    for (int i = 0; i < updatedSections.getSize(); ++i)
+    {
+        const int s = updatedSections[i];
+        // Entries outside the field name no section: skip them.
+        if (s >= 0 && s < numSlots)
+        {
+            sectionBits.set(s);
+        }
+        else
+        {
+            ZV_ASSERT(0x149F6EFB, false, "m_storage.isBitInRange(index)");
+        }
+    }
+
+    for (int s = 0; s < numSlots; ++s)
+    {
+        zvaiNavMeshInstance* instance = collection->getInstanceAt(s);
+        if (instance == ZV_NULL)
+        {
+            continue;
+        }
+        if (sectionBits.get(s) == 0 && userEdgeSections.contains(zvUint32(s)))
+        {
+            ZV_TIMER_BEGIN("Ttcompact");
+            zvaiNavMeshUtils::compactOwnedFaces(*instance, collection);
+            calcOwnedVertexClearances(*instance, *collection, m_up);
+            ZV_TIMER_END();
+        }
+        if (!instance->hasClearanceInfo())
+        {
+            continue;
+        }
+        if (method == CLEARANCE_RESET_ALL)
+        {
+            instance->initClearanceCache();
+            instance->resetVertexClearances();
+            if (m_recomputeClearanceAfterCutting)
+            {
+                computeGlobalClearancesForSection(*instance);
+            }
+            m_forceClearanceCalcFaceKeys.clear();
+        }
+        else
+        {
+            zvaiNavMeshUtils::resizeClearanceCache(*instance);
+            instance->setupGlobalClearanceCache();
+        }
+    }
+
+    if (method != CLEARANCE_RESET_ALL && collection)
+    {
+        zvArray<zvUint32> changed;
+        changed.append(changedFaceKeys.begin(), changedFaceKeys.getSize());
+        if (!m_forceClearanceCalcFaceKeys.isEmpty())
+        {
+            changed.append(m_forceClearanceCalcFaceKeys.begin(), m_forceClearanceCalcFaceKeys.getSize());
+            std::sort(changed.begin(), changed.end());
+            for (int i = changed.getSize() - 2; i >= 0; --i)
+            {
+                if (changed[i] == changed[i + 1])
+                {
+                    changed[i + 1] = changed[changed.getSize() - 1];
+                    changed.popBack();
+                }
+            }
+            m_forceClearanceCalcFaceKeys.clear();
+        }
+
+        zvSetUint32 affected;
+        affected.reserve(4 * changed.getSize());
+        zvArray<zvaiCutterClearanceAabb> aabbs;
+        aabbs.reserve(changed.getSize());
+        zvReal extent = 0.0f;
+        ZV_TIMER_BEGIN("Ttaabbs");
+        for (int i = 0; i < changed.getSize(); ++i)
+        {
+            int f;
+            const zvaiNavMeshInstance* instance = faceInstance(*collection, changed[i], f);
+            if (instance == ZV_NULL)
+            {
+                continue;
+            }
+            zvAabb box;
+            zvaiNavMeshUtils::calcFaceAabbWorld(*instance, f, zeroVector(), box);
+            aabbs.pushBack(toRecord(box, instance->m_layer));
+            extent = zvMax2(extent, instance->m_maxGlobalClearance);
+        }
+        ZV_TIMER_END();
+        extent = 2.0f * extent;
+        mergeOverlappingAabbs(aabbs);
+        zvVector4f grow;
+        grow.set(extent, extent, extent, 0.0f);
+        for (int i = 0; i < aabbs.getSize(); ++i)
+        {
+            aabbs[i].m_min.sub(grow);
+            aabbs[i].m_max.add(grow);
+        }
+        if (method == CLEARANCE_RESET_MEDIATOR)
+        {
+            gatherFacesByMediator(affected, aabbs);
+        }
+        else
+        {
+            floodFillClearanceFaces(affected, changed, aabbs);
+        }
+        if (m_recomputeClearanceAfterCutting)
+        {
+            recomputeGlobalClearancesForFaces(affected);
+        }
+        else
+        {
+            for (int i = 0; i < affected.getCapacity(); ++i)
+            {
+                int f;
+                zvaiNavMeshInstance* instance =
+                    affected.isSlotUsed(i) ? faceInstance(*collection, affected.m_elem[i], f) : ZV_NULL;
+                if (instance)
+                {
+                    instance->resetFaceClearances(f, true, true);
+                }
+            }
+        }
+        affected.clearAndDeallocate();
+        aabbs.clearAndDeallocate();
+        changed.clearAndDeallocate();
+    }
+    ZV_TIMER_END();
+}
+
+void zvaiNavMeshCutter::mergeOverlappingAabbs(zvArray<zvaiCutterClearanceAabb>& aabbs)
+{
+    // Stable by construction order for equal minima, so that merging does not depend on the sort.
+    std::stable_sort(aabbs.begin(), aabbs.end(),
+                     [](const zvaiCutterClearanceAabb& a, const zvaiCutterClearanceAabb& b)
+                     { return a.m_min.getComponent<0>() < b.m_min.getComponent<0>(); });
+    for (int b = aabbs.getSize() - 1; b >= 1; --b)
+    {
+        if (b >= aabbs.getSize())
+        {
+            continue;
+        }
+        zvaiCutterClearanceAabb& lower = aabbs[b - 1];
+        const zvaiCutterClearanceAabb& upper = aabbs[b];
+        if (lower.m_layer != upper.m_layer || !toAabb(lower).overlaps(toAabb(upper)))
+        {
+            continue;
+        }
+        lower.m_min.setMin(lower.m_min, upper.m_min);
+        lower.m_max.setMax(lower.m_max, upper.m_max);
+        aabbs[b] = aabbs[aabbs.getSize() - 1];
+        aabbs.popBack();
+    }
+}
+
+void zvaiNavMeshCutter::gatherFacesByMediator(zvSetUint32& facesOut,
+                                              const zvArray<zvaiCutterClearanceAabb>& aabbs) const
+{
+    if (m_streamingCollection == ZV_NULL)
+    {
+        return;
+    }
+    ZV_TIMER_BEGIN("Ttmediator");
+    zvaiDynamicNavMeshQueryMediator* mediator = new zvaiDynamicNavMeshQueryMediator(
+        m_streamingCollection, m_streamingCollection->getTree(), const_cast<zvaiNavMeshCutter*>(this));
+    zvArray<zvUint32> hits;
+    for (int i = 0; i < aabbs.getSize(); ++i)
+    {
+        zvaiNavMeshQueryMediator::AabbQueryInput input;
+        input.m_layerMask = aabbs[i].m_layer;
+        input.m_aabb = toAabb(aabbs[i]);
+        hits.clear();
+        mediator->queryAabb(input, hits);
+        for (int h = 0; h < hits.getSize(); ++h)
+        {
+            facesOut.insert(hits[h]);
+            int f;
+            const zvaiNavMeshInstance* instance = faceInstance(*m_streamingCollection, hits[h], f);
+            if (instance && f >= instance->getNumOriginalFaces())
+            {
+                facesOut.insert(getOriginalFaceKey(hits[h]));
+            }
+        }
+    }
+    hits.clearAndDeallocate();
+    mediator->removeReference();
+    ZV_TIMER_END();
+}
+
+void zvaiNavMeshCutter::floodFillClearanceFaces(zvSetUint32& facesOut, const zvArray<zvUint32>& startFaces,
+                                                const zvArray<zvaiCutterClearanceAabb>& aabbs) const
+{
+    if (m_streamingCollection == ZV_NULL)
+    {
+        return;
+    }
+    ZV_TIMER_BEGIN("Ttfloodfill");
+    const zvaiStreamingCollection& collection = *m_streamingCollection;
+    zvSetUint32 visited;
+    visited.reserve(4 * startFaces.getSize());
+    zvArray<zvUint32> stack;
+    stack.append(startFaces.begin(), startFaces.getSize());
+    zvArray<zvUint32> pieces;
+    zvSetUint32 across;
+    while (!stack.isEmpty())
+    {
+        const zvUint32 t = stack[stack.getSize() - 1];
+        stack.popBack();
+        if (visited.contains(t))
+        {
+            continue;
+        }
+        int f;
+        const zvaiNavMeshInstance* instance = faceInstance(collection, t, f);
+        bool touches = false;
+        if (instance)
+        {
+            zvAabb box;
+            zvaiNavMeshUtils::calcFaceAabbWorld(*instance, f, zeroVector(), box);
+            for (int i = 0; i < aabbs.getSize() && !touches; ++i)
+            {
+                touches = box.overlaps(toAabb(aabbs[i]));
+            }
+        }
+        if (!touches)
+        {
+            visited.insert(t);
+            continue;
+        }
+        pieces.clear();
+        const bool isOriginal = f < instance->getNumOriginalFaces();
+        ZV_ASSERT(0x1BB01670, isOriginal, "fIdx < m_numOriginalFaces");
+        if (isOriginal)
+        {
+            getCutFaceKeys(t, pieces);
+        }
+        for (int i = 0; i < pieces.getSize(); ++i)
+        {
+            facesOut.insert(pieces[i]);
+        }
+        facesOut.insert(t);
+        if (!isOriginal)
+        {
+            visited.insert(t);
+            continue;
+        }
+        const zvaiNavMesh::Face& face = instance->getOriginalFace(f);
+        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+        {
+            const zvaiPackedKey opposite = Helper::getGlobalOppositeFaceKey(*instance, instance->getOriginalEdge(e));
+            if (opposite != ZVAI_INVALID_PACKED_KEY && !visited.contains(opposite))
+            {
+                stack.pushBack(opposite);
+            }
+        }
+        const int flags = instance->getFaceFlags(f);
+        if ((flags & zvaiNavMesh::FACE_STREAMING) != 0 && (flags & zvaiNavMesh::FACE_HIDDEN) != 0)
+        {
+            // A cut seam face: its pieces hold the links across the seam.
+            for (int i = 0; i < pieces.getSize(); ++i)
+            {
+                ZV_ASSERT(0x21B53BBA, zvaiGetRuntimeIdFromPacked(t) == zvaiGetRuntimeIdFromPacked(pieces[i]),
+                          "zvaiGetRuntimeIdFromPacked(faceKey) == zvaiGetRuntimeIdFromPacked(thisCutFaces[i])");
+                const zvaiNavMesh::Face& piece = instance->getFace(int(zvaiGetIndexFromPacked(pieces[i])));
+                for (int e = piece.m_startEdgeIndex; e < piece.endEdgeIndex(); ++e)
+                {
+                    const zvaiNavMesh::Edge& edge = instance->getEdge(e);
+                    if (!edge.isExternal() || !edge.hasOpposite())
+                    {
+                        continue;
+                    }
+                    int of;
+                    const zvaiNavMeshInstance* other = faceInstance(collection, edge.m_oppositeFace, of);
+                    const zvaiPackedKey original = other && of >= other->getNumOriginalFaces()
+                                                       ? getOriginalFaceKey(edge.m_oppositeFace)
+                                                       : edge.m_oppositeFace;
+                    if (other && original != ZVAI_INVALID_PACKED_KEY && !visited.contains(original))
+                    {
+                        across.insert(original);
+                    }
+                }
+            }
+            for (int i = 0; i < across.getCapacity(); ++i)
+            {
+                if (across.isSlotUsed(i))
+                {
+                    stack.pushBack(across.m_elem[i]);
+                }
+            }
+            across.clearAndDeallocate();
+        }
+        visited.insert(t);
+    }
+    pieces.clearAndDeallocate();
+    stack.clearAndDeallocate();
+    visited.clearAndDeallocate();
+    ZV_TIMER_END();
+}
+
+void zvaiNavMeshCutter::recomputeGlobalClearancesForFaces(const zvSetUint32& faceKeys) const
+{
+    if (m_streamingCollection == ZV_NULL)
+    {
+        return;
+    }
+    ZV_TIMER_BEGIN("TtrecomputeGlobalClearancesForFaces");
+    zvaiDynamicNavMeshQueryMediator* mediator = new zvaiDynamicNavMeshQueryMediator(
+        m_streamingCollection, m_streamingCollection->getTree(), const_cast<zvaiNavMeshCutter*>(this));
+    const zvSimdReal minusOne(-1.0f);
+    zvSetUint32 vertices;
+    for (int i = 0; i < faceKeys.getCapacity(); ++i)
+    {
+        int f;
+        zvaiNavMeshInstance* instance =
+            faceKeys.isSlotUsed(i) ? faceInstance(*m_streamingCollection, faceKeys.m_elem[i], f) : ZV_NULL;
+        if (instance == ZV_NULL || instance->m_globalClearanceCache.getSize() < instance->getNumVertices())
+        {
+            continue;
+        }
+        instance->resetFaceClearances(f, true, false);
+        const zvaiNavMesh::Face& face = instance->getFace(f);
+        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+        {
+            const zvaiNavMesh::Edge& edge = instance->getEdge(e);
+            checkOpposites(edge);
+            if (!edge.hasOpposite() || edge.isBlocked())
+            {
+                instance->setGlobalVertexClearance(edge.m_a, minusOne);
+                instance->setGlobalVertexClearance(edge.m_b, minusOne);
+            }
+            else
+            {
+                vertices.insert(zvaiGetPackedKey(instance->getRuntimeId(), edge.m_a));
+            }
+        }
+    }
+    for (int i = 0; i < vertices.getCapacity(); ++i)
+    {
+        if (!vertices.isSlotUsed(i))
+        {
+            continue;
+        }
+        const int s = int(zvaiGetRuntimeIdFromPacked(vertices.m_elem[i]));
+        const int v = int(zvaiGetIndexFromPacked(vertices.m_elem[i]));
+        zvaiNavMeshInstance* instance =
+            s < m_streamingCollection->getNumInstanceInfos() ? m_streamingCollection->getInstanceAt(s) : ZV_NULL;
+        if (instance == ZV_NULL || v >= instance->getNumVertices() || instance->getGlobalClearance(v) == -1.0f)
+        {
+            continue;
+        }
+        zvSimdReal value;
+        zvaiNavMeshTraversalUtils::calcVertexClearance(value, *instance, *mediator, v, m_up);
+        instance->setGlobalVertexClearance(v, value);
+    }
+    vertices.clearAndDeallocate();
+    mediator->removeReference();
+    ZV_TIMER_END();
+}
+
+void zvaiNavMeshCutter::computeGlobalClearancesForSection(zvaiNavMeshInstance& instance) const
+{
+    if (m_streamingCollection == ZV_NULL)
+    {
+        return;
+    }
+    zvaiDynamicNavMeshQueryMediator* mediator = new zvaiDynamicNavMeshQueryMediator(
+        m_streamingCollection, m_streamingCollection->getTree(), const_cast<zvaiNavMeshCutter*>(this));
+    const zvSimdReal minusOne(-1.0f);
+    const bool sized = instance.getNumVertices() == instance.m_globalClearanceCache.getSize();
+    ZV_ASSERT(0x77AA9C9E, sized, "meshInstance.getNumVertices() == meshInstance.getGlobalClearanceCache().getSize()");
+    if (sized)
+    {
+        for (int f = 0; f < instance.getNumFaces(); ++f)
+        {
+            if ((instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0)
+            {
+                continue;
+            }
+            const zvaiNavMesh::Face& face = instance.getFace(f);
+            for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+            {
+                const zvaiNavMesh::Edge& edge = instance.getEdge(e);
+                checkOpposites(edge);
+                if (!edge.hasOpposite() || edge.isBlocked())
+                {
+                    instance.setGlobalVertexClearance(edge.m_a, minusOne);
+                    instance.setGlobalVertexClearance(edge.m_b, minusOne);
+                }
+            }
+        }
+        for (int v = 0; v < instance.getNumVertices(); ++v)
+        {
+            if (instance.getGlobalClearance(v) > instance.m_maxGlobalClearance)
+            {
+                zvSimdReal value;
+                zvaiNavMeshTraversalUtils::calcVertexClearance(value, instance, *mediator, v, m_up);
+                instance.setGlobalVertexClearance(v, value);
+            }
+        }
+    }
+    mediator->removeReference();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// Instance edits the cutting stages share: turning an uncut face into one
+// identical piece, relinking an uncut edge to the single cut edge across it,
+// merging edge fragments of a piece and measuring how far two edges are from
+// coinciding.
+
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
+#include <Common/Base/Container/PointerMap/zvMap.h>
+
+class zvaiNavMeshCutterHelper
+{
+public:
+    /// Original edge key -> zvArray<zvUint32>* of new face keys (owned by the map's user).
+    typedef zvPointerMap<zvUint32, zvArray<zvUint32>*> EdgeToNewFacesMap;
+
+    /// The instance of the key's section, null (reported for the invalid key) when none is loaded.
+    static zvaiNavMeshInstance* getInstance(const zvaiStreamingCollection& collection, zvaiPackedKey key);
+    /// The edge's opposite keys with the section bits of the instance when they are local.
+    static zvaiPackedKey getGlobalOppositeEdgeKey(const zvaiNavMeshInstance& instance, const zvaiNavMesh::Edge& edge);
+    static zvaiPackedKey getGlobalOppositeFaceKey(const zvaiNavMeshInstance& instance, const zvaiNavMesh::Edge& edge);
+
+    /// Gives an instance without flag bytes (all faces 0) one zero byte per face, so flags can be written.
+    static void ensureFaceFlags(zvaiNavMeshInstance& instance);
+
+    /// |P(A.a) - P(B.b)| + |P(A.b) - P(B.a)| with P dropping the component along up (world space).
+    static zvReal getEdgePairDistance(const zvaiNavMeshInstance& instanceA, const zvaiNavMeshInstance& instanceB,
+                                      const zvVector4f& up, int edgeA, int edgeB);
+    /// Links the kept edge to the only pair and the pair's edge to what the cut edge linked to.
+    static zvaiNavMesh::Edge* connectEdgeToSingleCutPair(zvaiStreamingCollection& collection,
+                                                         zvaiNavMeshCutter::SavedConnectivity& connectivity,
+                                                         zvaiPackedKey keptEdgeKey, zvaiPackedKey cutEdgeKey,
+                                                         const zvArray<zvaiNavMeshCutter::FaceEdgePair>& cutPairs);
+    /// Replaces an uncut face by one identical piece whose edges have no opposite; the face's other
+    /// linked original edges are entered into edgeMap for the caller to fix up.
+    static void cutFaceAsSinglePiece(zvaiStreamingCollection& collection, zvaiPackedKey faceKey,
+                                     zvaiPackedKey processedEdgeKey, zvaiNavMeshCutter::SavedConnectivity& connectivity,
+                                     zvArray<zvInt32>& magic, EdgeToNewFacesMap& edgeMap);
+    /// Merges runs of unlinked piece edges lying on the original edge into single edges.
+    static void mergeEdgeFragments(zvaiStreamingCollection& collection, const zvaiNavMesh::Face& originalFace,
+                                   zvaiPackedKey originalEdgeKey, int cutFaceIndex);
+    /// Frees the arrays an edge map holds and empties it.
+    static void clearEdgeMap(EdgeToNewFacesMap& edgeMap);
+};

@@ -1,0 +1,244 @@
+#pragma once
+
+// Working state of the collision-geometry optimiser. Every undirected edge of the
+// working mesh owns one record with its best collapse; records with a finite, valid
+// collapse sit in a sorted tree, cheapest first. A collapse or flip lists the
+// records around it; the next update evaluates them again.
+//
+// Invariants: an edge record is listed (m_invalidIndex >= 0, m_treeNode 0), queued
+// (m_treeNode != 0, m_invalidIndex -1) or idle. Rings and plane lists stay sorted so
+// two of them merge as sorted unions. No record array is resized between
+// initialisation and the next reset, so pointers between records stay valid.
+
+#include <Common/Base/Container/Tree/zvSortedTree.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgo.h>
+#include <Common/Internal/GeometryProcessing/IndexedMesh/zvgpIndexedMesh.h>
+#include <Common/Internal/GeometryProcessing/JobQueue/zvgpJobQueue.h>
+
+class zvgpCgoInternal
+{
+public:
+    typedef zvgpIndexedMesh::Triangle Triangle;
+    typedef zvgpIndexedMesh::Vertex Vertex;
+    typedef zvgpIndexedMesh::Edge Edge;
+
+    static constexpr float MAX_COST = 3.40282e38f;
+
+    struct HTriangle
+    {
+        Triangle* m_triangle;
+    };
+
+    struct VertexInfo
+    {
+        VertexInfo() = default;
+        ~VertexInfo() { freeArrays(); }
+        VertexInfo(const VertexInfo&) = delete;
+        VertexInfo& operator=(const VertexInfo&) = delete;
+        /// Arrays relocate their records by moving.
+        VertexInfo(VertexInfo&& o) noexcept
+            : m_error(o.m_error), m_locked(o.m_locked), m_border(o.m_border), m_material(o.m_material)
+        {
+            m_planes.swap(o.m_planes);
+            m_ring.swap(o.m_ring);
+            m_cluster.swap(o.m_cluster);
+        }
+        void freeArrays()
+        {
+            m_cluster.clearAndDeallocate();
+            m_ring.clearAndDeallocate();
+            m_planes.clearAndDeallocate();
+        }
+
+        /// Border-plane records (indices into m_triangles) touching the vertex, ascending.
+        zvArray<zvInt32> m_planes;
+        /// Mesh triangles around the vertex, by triangle id.
+        zvArray<HTriangle> m_ring;
+        /// Source triangles merged into this vertex by collapses.
+        zvArray<zvInt32> m_cluster;
+        /// Cost of the last collapse that produced the vertex.
+        float m_error = 0.0f;
+        bool m_locked = false;
+        bool m_border = false;
+        zvInt32 m_material = 0;
+    };
+
+    struct EdgeInfo
+    {
+        /// The half-edge holding this record; null triangle once the edge has vanished.
+        Edge m_edge;
+        /// Best collapse position; w carries the combined vertex value.
+        zvVector4f m_position;
+        /// MAX_COST: no collapse.
+        float m_cost;
+        zvUint32 m_flip : 1;
+        zvUint32 m_hasTarget : 1;
+        /// 0: not queued.
+        zvInt32 m_treeNode;
+        /// -1: not listed.
+        zvInt32 m_invalidIndex;
+
+        /// Cost, then side index, then the triangle id as unsigned; 0 for the same record.
+        static int compare(const EdgeInfo* a, const EdgeInfo* b);
+    };
+
+    /// Serves real triangles (indexed by triangle id) and, after them, border-plane records.
+    struct TriangleInfo
+    {
+        /// Unit normal in xyz, offset in w: signed distance = normal . p + w.
+        zvVector4f m_plane;
+        /// Per side, the edge record when this side holds it.
+        EdgeInfo* m_edges[3];
+        /// Per side, the border-plane record of that open side; -1 none.
+        zvInt32 m_borderPlanes[3];
+        zvInt32 m_clusterId;
+        bool m_removed;
+    };
+
+    struct Set
+    {
+        /// Half the diagonal of the part's bounding box.
+        float m_value;
+        zvInt32 m_setIndex;
+    };
+
+    struct Action
+    {
+    };
+    struct ProcessedVertex
+    {
+    };
+
+    /// Scratch of one edge evaluation, reused across a batch so its arrays keep their storage.
+    struct ProcessConfig
+    {
+        ~ProcessConfig()
+        {
+            m_ring.clearAndDeallocate();
+            m_planes.clearAndDeallocate();
+        }
+
+        zvArray<HTriangle> m_ring;
+        /// Ring triangle planes in ring order, then the border planes of both vertices.
+        zvArray<zvVector4f> m_planes;
+        float m_accumulatedError = 0.0f;
+        float m_vertexValue = 0.0f;
+        zvInt32 m_vertexIds[2] = {-1, -1};
+        zvVector4f m_endPoints[2];
+        zvUint32 m_flip : 1 = 0;
+        zvUint32 m_hasTarget : 1 = 0;
+        float m_cost = MAX_COST;
+        zvVector4f m_position;
+    };
+
+    /// Replaces the built-in cost search and acceptance.
+    class ICustomMetric
+    {
+    public:
+        virtual ~ICustomMetric() = default;
+        virtual void reset(zvgpCgoInternal& optimiser) = 0;
+        virtual void begin(zvGeometry& geometry) = 0;
+        virtual void finish() = 0;
+        /// Fills the scratch's m_position, m_cost and flags; may set m_flip.
+        virtual void evaluate(const EdgeInfo& edge, ProcessConfig& scratch) = 0;
+        virtual bool accept(const EdgeInfo& edge, const zvArray<HTriangle>& ring) = 0;
+    };
+
+    /// Keeps the records in step while the mesh collapses an edge.
+    class ICollapse : public zvgpIndexedMesh::IEdgeCollapse
+    {
+    public:
+        ICollapse(zvgpCgoInternal* instance, VertexInfo* vertex) : m_instance(instance), m_vertex(vertex) {}
+        void vertexRemoved(Vertex*) override {}
+        void triangleRemoved(Triangle* t) override;
+        bool canCollapse(const zvArray<Triangle*>& ring, const Vertex* removed, const Vertex* kept) override;
+        void edgesBound(Triangle* t, int i, Triangle* u, int j) override;
+
+        zvgpCgoInternal* m_instance;
+        /// The kept vertex's record; null when clusters are not tracked.
+        VertexInfo* m_vertex;
+    };
+
+    /// A batch of edges evaluated as one job.
+    struct UpdateJob
+    {
+        void run();
+
+        zvgpCgoInternal* m_instance;
+        EdgeInfo** m_edges;
+        zvInt32 m_count;
+    };
+
+    struct ErrorCollector
+    {
+        zvArray<float> m_values;
+    };
+
+    struct EdgeCompare
+    {
+        static ZV_FORCE_INLINE bool less(const EdgeInfo* a, const EdgeInfo* b) { return EdgeInfo::compare(a, b) < 0; }
+    };
+    typedef zvSortedTree<EdgeInfo*, EdgeInfo, zvInt32, 16, EdgeCompare> EdgeTree;
+
+    zvgpCgoInternal();
+    ~zvgpCgoInternal();
+    zvgpCgoInternal(const zvgpCgoInternal&) = delete;
+    zvgpCgoInternal& operator=(const zvgpCgoInternal&) = delete;
+
+    void reset();
+    ZV_FORCE_INLINE void setTracker(zvgpCgo::Tracker* tracker) { m_config.m_tracker = tracker; }
+
+    // Records and priority.
+    EdgeInfo* getBestCollapse() const;
+    EdgeInfo* getEdgeInfo(Triangle* t, int side) const;
+    void setEdgeInfo(Triangle* t, int side, EdgeInfo* record);
+    void invalidateEdge(EdgeInfo* record);
+    void removeInvalidEdge(EdgeInfo* record);
+    void updateTrianglePlane(const Triangle* t);
+    zvVector4f computePlane(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2) const;
+
+    // Cost evaluation.
+    void processEdge(ProcessConfig& scratch, EdgeInfo* record);
+    bool evaluatePosition(const ProcessConfig& scratch, const zvVector4f& candidate, zvVector4f& positionOut,
+                          float& costOut) const;
+    bool evaluateCandidate(ProcessConfig& scratch, bool check, const zvVector4f& candidate) const;
+    bool isCollapseValid(int a, int b, const zvVector4f& position, const zvArray<HTriangle>& ring) const;
+    bool isInsidePlanes(const zvArray<zvVector4f>& planes, const zvVector4f& x) const;
+    bool pushInsidePlanes(const zvArray<zvVector4f>& planes, zvVector4f& x) const;
+    static void projectOnPlanes(zvVector4f& x, const zvArray<zvVector4f>& planes);
+    static float maxPlaneDistance(const zvArray<zvVector4f>& planes, const zvVector4f& x);
+    static void mergeRings(const zvArray<HTriangle>& a, const zvArray<HTriangle>& b, zvArray<HTriangle>& out);
+    static void mergePlaneIds(const zvArray<zvInt32>& a, const zvArray<zvInt32>& b, zvArray<zvInt32>& out);
+    void mergeVertexRings(const VertexInfo& a, const VertexInfo& b, zvArray<HTriangle>& out) const;
+    void collectEdgePlanes(const VertexInfo& a, const VertexInfo& b, ProcessConfig& scratch) const;
+
+    // Building, changing and writing back.
+    void initialize(zvGeometry& geometry);
+    bool updateDirtyEdges();
+    bool collapseEdge(EdgeInfo* record);
+    void flipEdge(EdgeInfo* record);
+    void writeBackGeometry();
+    void computeErrorClusters(zvArray<zvgpCgo::ClusterData>& clusters) const;
+    void appendQueuedCosts(zvArray<float>& costs) const;
+    void collectErrors(zvArray<float>& values) const;
+    bool checkConsistency() const;
+
+    zvgpCgo::Config m_config;
+    ICustomMetric* m_cstMetric = ZV_NULL;
+    zvGeometry* m_geometry = ZV_NULL;
+    zvgpIndexedMesh m_topology;
+    zvArray<VertexInfo> m_vertices;
+    zvArray<TriangleInfo> m_triangles;
+    zvArray<EdgeInfo> m_edgesStorage;
+    EdgeTree m_edgesTree;
+    zvArray<EdgeInfo*> m_invalidEdges;
+    zvArray<Set> m_sets;
+    zvgpJobQueue m_jobQueue;
+    zvCriticalSection m_lock;
+
+private:
+    void removeFromRing(VertexInfo& v, const Triangle* t);
+    void rejectBadTriangles(zvGeometry& geometry);
+};

@@ -1,0 +1,736 @@
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoInternal.h>
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoVectorOps.h>
+
+#include <Common/Base/Algorithm/Sort/zvSort.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace
+{
+    using namespace zvgpCgoVectorOps;
+
+    ZV_FORCE_INLINE float signedDistance(const zvVector4f& plane, const zvVector4f& x)
+    {
+        return plane.dot4xyz1(x).getReal();
+    }
+
+    /// The unit normal of the corners; zero when the cross product vanishes.
+    ZV_FORCE_INLINE zvVector4f unitNormal(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2)
+    {
+        return normalized3(cross(sub(p1, p0), sub(p2, p0)));
+    }
+
+    /// The point of segment p0-p1 nearest to x.
+    zvVector4f nearestOnSegment(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& x)
+    {
+        const zvVector4f d = sub(p0, p1);
+        const float len2 = dot3(d, d);
+        float t = len2 > 0.0f ? dot3(sub(p0, x), d) / len2 : 0.0f;
+        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+        zvVector4f c = p0;
+        c.subMul(d, zvSimdReal(t));
+        return c;
+    }
+
+    /// The triangle test of the mesh tools: a short cross product, or an area that
+    /// Lagrange's identity in double precision finds exactly zero; never for a negative tolerance.
+    bool isDegenerateTriangle(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, float tolerance)
+    {
+        if (!(tolerance >= 0.0f))
+        {
+            return false;
+        }
+        zvVector4f ka, kb;
+        ka.setCross(sub(a, b), sub(a, c));
+        kb.setCross(sub(b, a), sub(b, c));
+        if (ka.lengthSquared<3>().getReal() < tolerance || kb.lengthSquared<3>().getReal() < tolerance)
+        {
+            return true;
+        }
+        const zvVector4f u = sub(a, b), w = sub(c, b);
+        double uu = 0.0, ww = 0.0, uw = 0.0;
+        for (int i : {1, 0, 2})
+        {
+            const float ui = u.getComponent(i), wi = w.getComponent(i);
+            uu += double(ui * ui);
+            ww += double(wi * wi);
+            uw += double(ui * wi);
+        }
+        const float p = float(uu * ww);
+        const float q = float(uw * uw);
+        if (p != p || q != q)
+        {
+            return false;
+        }
+        return p - q == 0.0f;
+    }
+
+    float triangleQuality(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c)
+    {
+        const float l0 = dot3(sub(b, a), sub(b, a));
+        const float l1 = dot3(sub(c, b), sub(c, b));
+        const float l2 = dot3(sub(a, c), sub(a, c));
+        const float lo = std::min(l0, std::min(l1, l2));
+        const float hi = std::max(l0, std::max(l1, l2));
+        return hi > 0.0f ? std::sqrt(lo) / std::sqrt(hi) : 0.0f;
+    }
+
+    std::atomic<bool> s_reportedCombinator{false};
+} // namespace
+
+int zvgpCgoInternal::EdgeInfo::compare(const EdgeInfo* a, const EdgeInfo* b)
+{
+    if (a == b)
+    {
+        return 0;
+    }
+    if (a->m_cost < b->m_cost)
+    {
+        return -1;
+    }
+    if (a->m_cost > b->m_cost)
+    {
+        return 1;
+    }
+    if (a->m_edge.m_index != b->m_edge.m_index)
+    {
+        return a->m_edge.m_index < b->m_edge.m_index ? -1 : 1;
+    }
+    const zvUint32 ia = a->m_edge.m_triangle ? zvUint32(a->m_edge.m_triangle->m_id) : 0u;
+    const zvUint32 ib = b->m_edge.m_triangle ? zvUint32(b->m_edge.m_triangle->m_id) : 0u;
+    return ia < ib ? -1 : int(ia > ib);
+}
+
+zvgpCgoInternal::zvgpCgoInternal() : m_jobQueue(-1), m_lock(0) {}
+
+zvgpCgoInternal::~zvgpCgoInternal()
+{
+    reset();
+    m_sets.clearAndDeallocate();
+    m_invalidEdges.clearAndDeallocate();
+    m_edgesTree.m_nodes.clearAndDeallocate();
+    m_edgesStorage.clearAndDeallocate();
+    m_triangles.clearAndDeallocate();
+    m_vertices.clearAndDeallocate();
+}
+
+void zvgpCgoInternal::reset()
+{
+    if (m_cstMetric)
+    {
+        m_cstMetric->reset(*this);
+    }
+    m_geometry = ZV_NULL;
+    m_topology.reset();
+    for (VertexInfo& v : m_vertices)
+    {
+        v.freeArrays();
+    }
+    m_vertices.setSize(0);
+    m_triangles.setSize(0);
+    m_invalidEdges.setSize(0);
+    m_edgesTree.clear(0);
+    m_edgesStorage.setSize(0);
+}
+
+zvgpCgoInternal::EdgeInfo* zvgpCgoInternal::getBestCollapse() const
+{
+    const zvInt32 node = m_edgesTree.getMin();
+    if (node == 0)
+    {
+        return ZV_NULL;
+    }
+    EdgeInfo* e = m_edgesTree.getValue(node);
+    return e->m_cost < MAX_COST ? e : ZV_NULL;
+}
+
+zvgpCgoInternal::EdgeInfo* zvgpCgoInternal::getEdgeInfo(Triangle* t, int side) const
+{
+    EdgeInfo* r = m_triangles[t->m_id].m_edges[side];
+    if (r)
+    {
+        return r;
+    }
+    const Edge e(t, side);
+    if (e.isNaked())
+    {
+        return ZV_NULL;
+    }
+    const Edge twin = e.link();
+    return m_triangles[twin.m_triangle->m_id].m_edges[twin.m_index];
+}
+
+void zvgpCgoInternal::setEdgeInfo(Triangle* t, int side, EdgeInfo* record)
+{
+    if (record)
+    {
+        record->m_edge = Edge(t, side);
+    }
+    m_triangles[t->m_id].m_edges[side] = record;
+    const Edge e(t, side);
+    if (!e.isNaked())
+    {
+        const Edge twin = e.link();
+        m_triangles[twin.m_triangle->m_id].m_edges[twin.m_index] = ZV_NULL;
+    }
+}
+
+void zvgpCgoInternal::invalidateEdge(EdgeInfo* record)
+{
+    if (!record || record->m_invalidIndex >= 0)
+    {
+        return;
+    }
+    record->m_invalidIndex = m_invalidEdges.getSize();
+    m_invalidEdges.pushBack(record);
+    if (record->m_treeNode)
+    {
+        m_edgesTree.remove(record->m_treeNode);
+        record->m_treeNode = 0;
+    }
+}
+
+void zvgpCgoInternal::removeInvalidEdge(EdgeInfo* record)
+{
+    const int slot = record->m_invalidIndex;
+    if (slot < 0)
+    {
+        return;
+    }
+    EdgeInfo* last = m_invalidEdges.back();
+    m_invalidEdges[slot] = last;
+    last->m_invalidIndex = slot;
+    m_invalidEdges.popBack();
+    record->m_invalidIndex = -1;
+}
+
+zvVector4f zvgpCgoInternal::computePlane(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2) const
+{
+    zvVector4f plane = unitNormal(p0, p1, p2);
+    plane.setComponent<3>(-dot3(plane, p0));
+    if (m_config.m_inverseOrientation)
+    {
+        plane.setNeg<4>(plane);
+    }
+    return plane;
+}
+
+void zvgpCgoInternal::updateTrianglePlane(const Triangle* t)
+{
+    const zvArray<zvVector4f>& v = m_geometry->m_vertices;
+    m_triangles[t->m_id].m_plane =
+        computePlane(v[t->vertices[0]->m_index], v[t->vertices[1]->m_index], v[t->vertices[2]->m_index]);
+}
+
+// Cost evaluation.
+
+namespace
+{
+    /// Sorted union of two ascending lists; an element in both is written once.
+    template <typename T, typename KEY>
+    void mergeSorted(const zvArray<T>& a, const zvArray<T>& b, zvArray<T>& out, KEY key)
+    {
+        out.clear();
+        out.reserve(a.getSize() + b.getSize());
+        int i = 0, j = 0;
+        while (i < a.getSize() && j < b.getSize())
+        {
+            const auto ka = key(a[i]), kb = key(b[j]);
+            if (!(kb < ka))
+            {
+                j += !(ka < kb);
+                out.pushBackUnchecked(a[i++]);
+            }
+            else
+            {
+                out.pushBackUnchecked(b[j++]);
+            }
+        }
+        out.append(a.begin() + i, a.getSize() - i);
+        out.append(b.begin() + j, b.getSize() - j);
+    }
+} // namespace
+
+void zvgpCgoInternal::mergeRings(const zvArray<HTriangle>& a, const zvArray<HTriangle>& b, zvArray<HTriangle>& out)
+{
+    mergeSorted(a, b, out, [](const HTriangle& h) { return zvUint32(h.m_triangle->m_id); });
+}
+
+void zvgpCgoInternal::mergePlaneIds(const zvArray<zvInt32>& a, const zvArray<zvInt32>& b, zvArray<zvInt32>& out)
+{
+    mergeSorted(a, b, out, [](zvInt32 id) { return id; });
+}
+
+void zvgpCgoInternal::mergeVertexRings(const VertexInfo& a, const VertexInfo& b, zvArray<HTriangle>& out) const
+{
+    mergeRings(a.m_ring, b.m_ring, out);
+}
+
+void zvgpCgoInternal::collectEdgePlanes(const VertexInfo& a, const VertexInfo& b, ProcessConfig& scratch) const
+{
+    zvInplaceArray<zvInt32, 32> ids;
+    mergePlaneIds(a.m_planes, b.m_planes, ids);
+    scratch.m_planes.clear();
+    scratch.m_planes.reserve(scratch.m_ring.getSize() + ids.getSize());
+    for (const HTriangle& h : scratch.m_ring)
+    {
+        scratch.m_planes.pushBackUnchecked(m_triangles[h.m_triangle->m_id].m_plane);
+    }
+    for (zvInt32 id : ids)
+    {
+        scratch.m_planes.pushBackUnchecked(m_triangles[id].m_plane);
+    }
+    ids.clearAndDeallocate();
+}
+
+bool zvgpCgoInternal::isInsidePlanes(const zvArray<zvVector4f>& planes, const zvVector4f& x) const
+{
+    const float tolerance = m_config.m_planeTolerance;
+    for (const zvVector4f& p : planes)
+    {
+        if (!(signedDistance(p, x) >= tolerance))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+float zvgpCgoInternal::maxPlaneDistance(const zvArray<zvVector4f>& planes, const zvVector4f& x)
+{
+    float best = 0.0f;
+    for (const zvVector4f& p : planes)
+    {
+        const float s = signedDistance(p, x);
+        best = std::max(best, s * s);
+    }
+    return std::sqrt(best);
+}
+
+void zvgpCgoInternal::projectOnPlanes(zvVector4f& x, const zvArray<zvVector4f>& planes)
+{
+    for (const zvVector4f& p : planes)
+    {
+        const float s = std::min(0.0f, signedDistance(p, x));
+        x.subMul(p, zvSimdReal(s));
+    }
+}
+
+bool zvgpCgoInternal::pushInsidePlanes(const zvArray<zvVector4f>& planes, zvVector4f& x) const
+{
+    const float tolerance = m_config.m_planeTolerance;
+    float best = MAX_COST;
+    // One pass per plane, and one more to confirm the last move.
+    for (int pass = 0; pass <= planes.getSize(); pass++)
+    {
+        zvVector4f c = x;
+        bool violated = false;
+        for (const zvVector4f& p : planes)
+        {
+            const float s = signedDistance(p, c);
+            if (s < tolerance)
+            {
+                violated = true;
+                c.subMul(p, zvSimdReal(s));
+            }
+        }
+        if (!violated)
+        {
+            return true;
+        }
+        const zvVector4f d = sub(c, x);
+        const float moved = dot3(d, d);
+        if (moved > best)
+        {
+            return false;
+        }
+        x = c;
+        best = moved;
+    }
+    return false;
+}
+
+bool zvgpCgoInternal::evaluatePosition(const ProcessConfig& scratch, const zvVector4f& candidate,
+                                       zvVector4f& positionOut, float& costOut) const
+{
+    const zvgpCgo::Config& cfg = m_config;
+    positionOut = candidate;
+    costOut = scratch.m_cost;
+    if (cfg.m_checkPlanes && !isInsidePlanes(scratch.m_planes, candidate))
+    {
+        return false;
+    }
+    const zvVector4f& p0 = scratch.m_endPoints[0];
+    const zvVector4f& p1 = scratch.m_endPoints[1];
+    zvVector4f position = candidate;
+    if (!cfg.m_scaleAttractionByError && cfg.m_edgeAttraction != 0.0f)
+    {
+        const zvVector4f c = nearestOnSegment(p0, p1, candidate);
+        position.addMul(sub(c, candidate), zvSimdReal(cfg.m_edgeAttraction));
+    }
+    float error = maxPlaneDistance(scratch.m_planes, position);
+    if (cfg.m_accumulateErrors)
+    {
+        error += scratch.m_accumulatedError;
+    }
+    float limit = scratch.m_cost;
+    const float v = scratch.m_vertexValue;
+    switch (cfg.m_vertexSemantic)
+    {
+    case zvgpCgo::Config::VS_DISTANCE:
+        limit = cfg.m_planeTolerance + (cfg.m_maxDistance - cfg.m_planeTolerance) * v;
+        break;
+    case zvgpCgo::Config::VS_LIMIT:
+        limit = v;
+        break;
+    case zvgpCgo::Config::VS_MULTIPLY:
+        error = error * v;
+        break;
+    case zvgpCgo::Config::VS_ADD:
+        error = error + v;
+        break;
+    default:
+        break;
+    }
+    limit = std::min(limit, scratch.m_cost);
+    if (!(error < limit))
+    {
+        return false;
+    }
+    costOut = error;
+    if (cfg.m_scaleAttractionByError && cfg.m_edgeAttraction != 0.0f)
+    {
+        float f = error / limit * cfg.m_edgeAttraction;
+        f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+        const zvVector4f c = nearestOnSegment(p0, p1, position);
+        position.addMul(sub(c, position), zvSimdReal(f));
+    }
+    positionOut = position;
+    return true;
+}
+
+bool zvgpCgoInternal::evaluateCandidate(ProcessConfig& scratch, bool check, const zvVector4f& candidate) const
+{
+    zvVector4f x = candidate;
+    if (check && !pushInsidePlanes(scratch.m_planes, x))
+    {
+        return false;
+    }
+    zvVector4f position;
+    float cost;
+    if (!evaluatePosition(scratch, x, position, cost))
+    {
+        return false;
+    }
+    scratch.m_position = position;
+    scratch.m_cost = cost;
+    scratch.m_flip = 0;
+    scratch.m_hasTarget = 1;
+    return true;
+}
+
+bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, const zvArray<HTriangle>& ring) const
+{
+    const float threshold = std::max(1.1920929e-07f, std::cos(m_config.m_maxNormalAngle));
+    const zvArray<zvVector4f>& v = m_geometry->m_vertices;
+    for (const HTriangle& h : ring)
+    {
+        const Triangle* t = h.m_triangle;
+        zvVector4f before[3], after[3];
+        int numMoved = 0;
+        bool hasA = false, hasB = false;
+        for (int k = 0; k < 3; k++)
+        {
+            const int index = t->vertices[k]->m_index;
+            before[k] = v[index];
+            after[k] = before[k];
+            if (index == a || index == b)
+            {
+                after[k] = position;
+                numMoved++;
+                hasA |= index == a;
+                hasB |= index == b;
+            }
+        }
+        if (hasA && hasB)
+        {
+            continue;
+        }
+        const float tol = m_config.m_degenerateTolerance;
+        const bool oldDegenerate = isDegenerateTriangle(before[0], before[1], before[2], tol);
+        const bool newDegenerate = isDegenerateTriangle(after[0], after[1], after[2], tol);
+        if (oldDegenerate && !newDegenerate)
+        {
+            continue;
+        }
+        if (!oldDegenerate && newDegenerate)
+        {
+            return false;
+        }
+        const zvVector4f n0 = unitNormal(before[0], before[1], before[2]);
+        const zvVector4f n1 = unitNormal(after[0], after[1], after[2]);
+        if (!(dot3(n0, n1) >= threshold))
+        {
+            return false;
+        }
+        if (m_config.m_minTriangleQuality > 0.0f)
+        {
+            const float q0 = triangleQuality(before[0], before[1], before[2]);
+            const float q1 = triangleQuality(after[0], after[1], after[2]);
+            if (q1 < q0 && q1 < m_config.m_minTriangleQuality)
+            {
+                return false;
+            }
+        }
+        (void)numMoved;
+    }
+    return true;
+}
+
+void zvgpCgoInternal::processEdge(ProcessConfig& scratch, EdgeInfo* record)
+{
+    const bool state = record->m_invalidIndex != -1 && record->m_treeNode == 0;
+    ZV_ASSERT(0xD13EBF35, state, "Invalid edge state");
+    if (!state)
+    {
+        return;
+    }
+    if (!record->m_edge.m_triangle)
+    {
+        record->m_invalidIndex = -1;
+        return;
+    }
+    const zvgpCgo::Config& cfg = m_config;
+    scratch.m_ring.clear();
+    scratch.m_planes.clear();
+    scratch.m_flip = 0;
+    scratch.m_hasTarget = 0;
+    scratch.m_cost = MAX_COST;
+    scratch.m_position.setZero();
+
+    const Edge e = record->m_edge;
+    const int a = e.start()->m_index;
+    const int b = e.end()->m_index;
+    scratch.m_vertexIds[0] = a;
+    scratch.m_vertexIds[1] = b;
+    const zvVector4f p0 = m_geometry->m_vertices[a];
+    const zvVector4f p1 = m_geometry->m_vertices[b];
+    scratch.m_endPoints[0] = p0;
+    scratch.m_endPoints[1] = p1;
+    const VertexInfo& va = m_vertices[a];
+    const VertexInfo& vb = m_vertices[b];
+    scratch.m_accumulatedError = std::max(va.m_error, vb.m_error);
+
+    const float w0 = p0.getComponent<3>(), w1 = p1.getComponent<3>();
+    switch (cfg.m_vertexCombinator)
+    {
+    case zvgpCgo::Config::VC_MAX:
+        scratch.m_vertexValue = std::max(w0, w1);
+        break;
+    case zvgpCgo::Config::VC_MEAN:
+        scratch.m_vertexValue = (w0 + w1) * 0.5f;
+        break;
+    default:
+        // An unknown combinator would leave the previous edge's value and make costs
+        // depend on batch order: take the minimum instead.
+        if (cfg.m_vertexCombinator != zvgpCgo::Config::VC_MIN && !s_reportedCombinator.exchange(true))
+        {
+            ZV_REPORT(0xFFFFFFFF, "Unknown vertex combinator " << int(cfg.m_vertexCombinator) << ", using the minimum");
+        }
+        scratch.m_vertexValue = std::min(w0, w1);
+        break;
+    }
+
+    mergeVertexRings(va, vb, scratch.m_ring);
+    collectEdgePlanes(va, vb, scratch);
+
+    auto takeResult = [&](const zvVector4f& x)
+    {
+        zvVector4f position;
+        float cost;
+        if (evaluatePosition(scratch, x, position, cost))
+        {
+            scratch.m_position = position;
+            scratch.m_cost = cost;
+            scratch.m_flip = 0;
+            scratch.m_hasTarget = 1;
+        }
+    };
+
+    if (va.m_locked && vb.m_locked)
+    {
+    }
+    else if (m_cstMetric)
+    {
+        m_cstMetric->evaluate(*record, scratch);
+    }
+    else if (va.m_locked != vb.m_locked)
+    {
+        takeResult(va.m_locked ? p0 : p1);
+    }
+    else if (va.m_border != vb.m_border)
+    {
+        takeResult(va.m_border ? p0 : p1);
+    }
+    else
+    {
+        evaluateCandidate(scratch, cfg.m_checkPlanes, p0);
+        evaluateCandidate(scratch, cfg.m_checkPlanes, p1);
+        const int n = int(cfg.m_solverAccuracy);
+        if (cfg.m_sampleEdges)
+        {
+            if (n > 0)
+            {
+                zvInplaceArray<float, 128> samples;
+                samples.setSize(n + 2);
+                float lo = 0.0f, hi = 1.0f;
+                const zvVector4f d = sub(p1, p0);
+                for (int pass = 0; pass < n; pass++)
+                {
+                    const float prev = scratch.m_cost;
+                    samples[0] = lo;
+                    samples[n + 1] = hi;
+                    int best = -1;
+                    for (int k = 1; k <= n; k++)
+                    {
+                        const float t = lo + float(k) * (hi - lo) / float(n + 1);
+                        samples[k] = t;
+                        zvVector4f x = p0;
+                        x.addMul(d, zvSimdReal(t));
+                        if (evaluateCandidate(scratch, cfg.m_checkPlanes, x))
+                        {
+                            best = k;
+                        }
+                    }
+                    if (best < 0 || !(prev - scratch.m_cost > cfg.m_sampleTolerance))
+                    {
+                        break;
+                    }
+                    lo = samples[best - 1];
+                    hi = samples[best + 1];
+                }
+                samples.clearAndDeallocate();
+            }
+        }
+        else
+        {
+            zvVector4f d = sub(p1, p0);
+            d.zeroComponent3();
+            const float len2 = dot3(d, d);
+            const float len = std::sqrt(len2);
+            zvVector4f dir;
+            dir.setZero();
+            if (len2 > 0.0f)
+            {
+                dir.setMul(d, zvSimdReal(1.0f / len));
+            }
+            zvVector4f x;
+            x.setAdd(p0, p1);
+            x.mul(zvSimdReal(0.5f));
+            for (int k = 1; k <= n; k++)
+            {
+                float t = dot3(sub(x, p0), dir);
+                t = t > len ? len : t;
+                t = t < 0.0f ? 0.0f : t;
+                zvVector4f q = p0;
+                q.addMul(dir, zvSimdReal(t));
+                x.subMul(sub(x, q), zvSimdReal(1.0f / float(k)));
+                projectOnPlanes(x, scratch.m_planes);
+            }
+            for (int k = 0; k < n; k++)
+            {
+                projectOnPlanes(x, scratch.m_planes);
+            }
+            takeResult(x);
+        }
+    }
+
+    record->m_position = scratch.m_position;
+    record->m_cost = scratch.m_cost;
+    record->m_flip = scratch.m_flip;
+    record->m_hasTarget = scratch.m_hasTarget;
+    record->m_invalidIndex = -1;
+
+    if (cfg.m_limitCostBySetSize)
+    {
+        // Small parts: the cap also applies to edges with locked vertices and aims at the
+        // midpoint, so a whole part can shrink away.
+        const Set& s = m_sets[e.m_triangle->m_set];
+        if (record->m_cost > s.m_value)
+        {
+            record->m_cost = s.m_value;
+            record->m_hasTarget = 1;
+            record->m_position.setAdd(p0, p1);
+            record->m_position.mul(zvSimdReal(0.5f));
+        }
+    }
+    record->m_position.setComponent<3>(scratch.m_vertexValue);
+
+    if (record->m_cost < MAX_COST && isCollapseValid(a, b, record->m_position, scratch.m_ring))
+    {
+        m_lock.enter();
+        record->m_treeNode = m_edgesTree.insert(record);
+        m_lock.leave();
+    }
+}
+
+void zvgpCgoInternal::UpdateJob::run()
+{
+    ProcessConfig scratch;
+    for (int i = 0; i < m_count; i++)
+    {
+        m_instance->processEdge(scratch, m_edges[i]);
+    }
+}
+
+bool zvgpCgoInternal::checkConsistency() const
+{
+    bool ok = true;
+    for (Triangle* t = m_topology.m_triangles.getFirst(); t; t = t->next)
+    {
+        if (t->vertices[0] == t->vertices[1] || t->vertices[1] == t->vertices[2] || t->vertices[0] == t->vertices[2])
+        {
+            ZV_ERROR(0x1FD03A80, "Invalid triangle vertices");
+            ok = false;
+        }
+        const TriangleInfo& info = m_triangles[t->m_id];
+        for (int k = 0; k < 3; k++)
+        {
+            const Edge e(t, k);
+            const EdgeInfo* r = info.m_edges[k];
+            if (r && !(r->m_edge == e))
+            {
+                ZV_ERROR(0x166BBC3C, "Invalid edge reference");
+                ok = false;
+            }
+            if (!e.isNaked())
+            {
+                const Edge twin = e.link();
+                const EdgeInfo* q = m_triangles[twin.m_triangle->m_id].m_edges[twin.m_index];
+                if (r && q)
+                {
+                    ZV_ERROR(0x6029180D, "Non-null edge info");
+                    ok = false;
+                }
+                if (!r && !q)
+                {
+                    ZV_ERROR(0x6C583399, "Null edge info");
+                    ok = false;
+                }
+            }
+            const zvArray<HTriangle>& ring = m_vertices[t->vertices[k]->m_index].m_ring;
+            bool found = false;
+            for (const HTriangle& h : ring)
+            {
+                found |= h.m_triangle == t;
+            }
+            if (!found)
+            {
+                ZV_ERROR(0x109EE5BE, "Cannot find triangle reference in vertex ring");
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}

@@ -1,0 +1,644 @@
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoInternal.h>
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoVectorOps.h>
+
+#include <Common/Base/Algorithm/Sort/zvSort.h>
+#include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
+#include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    typedef zvgpCgoInternal::Triangle Triangle;
+    typedef zvgpCgoInternal::Edge Edge;
+    typedef zvgpCgoInternal::HTriangle HTriangle;
+
+    using namespace zvgpCgoVectorOps;
+
+    ZV_FORCE_INLINE bool isFinite3(const zvVector4f& v)
+    {
+        return std::isfinite(v.getComponent<0>()) && std::isfinite(v.getComponent<1>()) &&
+               std::isfinite(v.getComponent<2>());
+    }
+
+    void sortRing(zvArray<HTriangle>& ring)
+    {
+        std::sort(ring.begin(), ring.end(),
+                  [](const HTriangle& a, const HTriangle& b)
+                  { return zvUint32(a.m_triangle->m_id) < zvUint32(b.m_triangle->m_id); });
+    }
+
+    class NoBarrier : public zvgpIndexedMesh::EdgeBarrier
+    {
+    };
+
+    constexpr int BATCH_SIZE = 16;
+} // namespace
+
+void zvgpCgoInternal::removeFromRing(VertexInfo& v, const Triangle* t)
+{
+    for (int k = 0; k < v.m_ring.getSize(); k++)
+    {
+        if (v.m_ring[k].m_triangle == t)
+        {
+            v.m_ring.removeAtAndCopy(k);
+            return;
+        }
+    }
+    // A triangle that a collapse removes holds the kept vertex at two corners, so its
+    // second removal from that ring finds nothing.
+}
+
+void zvgpCgoInternal::rejectBadTriangles(zvGeometry& geometry)
+{
+    // Indices past the vertex array (-1 is also the vertex map's empty key) would read past
+    // the records, and a non-finite corner breaks the cost order: drop such triangles.
+    const zvUint32 numVertices = zvUint32(geometry.m_vertices.getSize());
+    int numBadIndex = 0, numNonFinite = 0, kept = 0;
+    for (int i = 0; i < geometry.m_triangles.getSize(); i++)
+    {
+        const zvGeometry::Triangle t = geometry.m_triangles[i];
+        if (zvUint32(t.m_a) >= numVertices || zvUint32(t.m_b) >= numVertices || zvUint32(t.m_c) >= numVertices)
+        {
+            numBadIndex++;
+            continue;
+        }
+        const zvArray<zvVector4f>& v = geometry.m_vertices;
+        if (!isFinite3(v[t.m_a]) || !isFinite3(v[t.m_b]) || !isFinite3(v[t.m_c]))
+        {
+            numNonFinite++;
+            continue;
+        }
+        geometry.m_triangles[kept++] = t;
+    }
+    geometry.m_triangles.setSize(kept);
+    if (numBadIndex)
+    {
+        ZV_REPORT(0xFFFFFFFF, "Dropped " << numBadIndex << " triangles with a vertex index out of range");
+    }
+    if (numNonFinite)
+    {
+        ZV_REPORT(0xFFFFFFFF, "Dropped " << numNonFinite << " triangles with a non-finite corner");
+    }
+}
+
+void zvgpCgoInternal::initialize(zvGeometry& geometry)
+{
+    reset();
+    const zvgpCgo::Config& cfg = m_config;
+    const float cosFeature = std::cos(cfg.m_featureAngle);
+    const bool testFeatures = cfg.m_featureAngle <= 3.1415927f;
+    if (m_cstMetric)
+    {
+        m_cstMetric->begin(geometry);
+    }
+    rejectBadTriangles(geometry);
+    if (cfg.m_weldTolerance >= 0.0f)
+    {
+        zvGeometryUtils::weldVertices(geometry, cfg.m_weldTolerance);
+    }
+    m_geometry = &geometry;
+    m_topology.appendFromGeometry(geometry);
+    if (m_topology.m_rejectedTriangles.getSize())
+    {
+        ZV_REPORT(0xFFFFFFFF,
+                  "Rejected " << m_topology.m_rejectedTriangles.getSize() << " triangles with a repeated vertex index");
+    }
+
+    const int numVertices = geometry.m_vertices.getSize();
+    const int numTriangles = geometry.m_triangles.getSize();
+    m_vertices.setSize(numVertices);
+    for (VertexInfo& v : m_vertices)
+    {
+        v.freeArrays();
+        v.m_error = 0.0f;
+        v.m_locked = false;
+        v.m_border = false;
+        v.m_material = 0;
+    }
+    m_triangles.setSize(numTriangles);
+    for (TriangleInfo& t : m_triangles)
+    {
+        t.m_plane.setZero();
+        t.m_edges[0] = t.m_edges[1] = t.m_edges[2] = ZV_NULL;
+        t.m_borderPlanes[0] = t.m_borderPlanes[1] = t.m_borderPlanes[2] = -1;
+        t.m_clusterId = -1;
+        // Triangles the mesh refused never take part.
+        t.m_removed = true;
+    }
+    for (Vertex* v = m_topology.m_vertices.getFirst(); v; v = v->next)
+    {
+        m_vertices[v->m_index].m_ring.reserveExactly(v->m_numTriangles);
+    }
+
+    zvArray<zvUint8> seen;
+    seen.setSize(numVertices);
+    std::fill(seen.begin(), seen.end(), zvUint8(0));
+    int serial = 0;
+    for (Triangle* t = m_topology.m_triangles.getFirst(); t; t = t->next)
+    {
+        TriangleInfo& info = m_triangles[t->m_id];
+        info.m_clusterId = serial++;
+        info.m_removed = false;
+        if (cfg.m_tracker && cfg.m_trackClusters)
+        {
+            cfg.m_tracker->clusterChanged(&t->m_id, 1, t->m_id);
+        }
+        updateTrianglePlane(t);
+        for (int k = 0; k < 3; k++)
+        {
+            const int index = t->vertices[k]->m_index;
+            VertexInfo& v = m_vertices[index];
+            if (cfg.m_lockMaterialBoundaries && seen[index] && v.m_material != t->m_material)
+            {
+                v.m_locked = true;
+            }
+            else
+            {
+                seen[index] = 1;
+                v.m_material = t->m_material;
+            }
+            v.m_ring.pushBack(HTriangle{t});
+        }
+    }
+    seen.clearAndDeallocate();
+
+    const zvArray<zvVector4f>& pos = geometry.m_vertices;
+    zvArray<Edge> edges;
+    for (zvgpIndexedMesh::EdgeIterator it(m_topology); it.isValid(); it.next())
+    {
+        const Edge e = *it;
+        Triangle* t = e.m_triangle;
+        const int i0 = e.start()->m_index, i1 = e.end()->m_index, i2 = e.apex()->m_index;
+        edges.pushBack(e);
+        if (!e.isNaked())
+        {
+            if (testFeatures)
+            {
+                const Edge twin = e.link();
+                const zvVector4f& p0 = pos[i0];
+                zvVector4f n;
+                n.setCross(sub(pos[i1], p0), sub(pos[i2], p0));
+                const float det = dot3(n, sub(pos[twin.apex()->m_index], p0));
+                const float cosAngle = dot3(m_triangles[t->m_id].m_plane, m_triangles[twin.m_triangle->m_id].m_plane);
+                if (det >= 0.0f && cosAngle < cosFeature)
+                {
+                    m_vertices[i0].m_locked = true;
+                    m_vertices[i1].m_locked = true;
+                }
+            }
+            continue;
+        }
+        m_vertices[i0].m_border = true;
+        m_vertices[i1].m_border = true;
+        if (cfg.m_lockBorderVertices)
+        {
+            m_vertices[i0].m_locked = true;
+            m_vertices[i1].m_locked = true;
+            continue;
+        }
+        zvVector4f n = normalized3(cross(sub(pos[i1], pos[i0]), m_triangles[t->m_id].m_plane));
+        n.setComponent<3>(-dot3(n, pos[i0]));
+        TriangleInfo border;
+        border.m_plane = n;
+        border.m_edges[0] = border.m_edges[1] = border.m_edges[2] = ZV_NULL;
+        border.m_borderPlanes[0] = border.m_borderPlanes[1] = border.m_borderPlanes[2] = -1;
+        border.m_clusterId = t->m_id;
+        border.m_removed = false;
+        const zvInt32 index = m_triangles.getSize();
+        m_triangles.pushBack(border);
+        m_triangles[t->m_id].m_borderPlanes[e.m_index] = index;
+        m_vertices[i0].m_planes.pushBack(index);
+        m_vertices[i1].m_planes.pushBack(index);
+    }
+
+    const int n = edges.getSize();
+    for (int b = 0; b < n; b++)
+    {
+        const int j = int((m_edgesTree.m_prng.next() >> 1) % zvUint32(n));
+        std::swap(edges[b], edges[j]);
+    }
+    m_edgesTree.grow(n);
+    m_edgesStorage.setSize(n);
+    m_invalidEdges.setSize(n);
+    for (int j = 0; j < n; j++)
+    {
+        EdgeInfo& r = m_edgesStorage[j];
+        r.m_edge = edges[j];
+        r.m_cost = MAX_COST;
+        r.m_position.setZero();
+        r.m_flip = 0;
+        r.m_hasTarget = 0;
+        r.m_treeNode = 0;
+        r.m_invalidIndex = j;
+        m_invalidEdges[j] = &r;
+        setEdgeInfo(edges[j].m_triangle, edges[j].m_index, &r);
+    }
+    edges.clearAndDeallocate();
+
+    for (VertexInfo& v : m_vertices)
+    {
+        if (v.m_planes.getSize() > 1)
+        {
+            zvAlgorithm::quickSortIntsRecursive(v.m_planes.begin(), 0, v.m_planes.getSize() - 1);
+        }
+        sortRing(v.m_ring);
+    }
+
+    if (cfg.m_limitCostBySetSize)
+    {
+        m_topology.computeSets(NoBarrier());
+        const int numSets = m_topology.m_setLinks.getSize();
+        zvArray<zvVector4f> boxes;
+        boxes.setSize(2 * numSets);
+        for (int s = 0; s < numSets; s++)
+        {
+            boxes[2 * s].setAll(MAX_COST);
+            boxes[2 * s + 1].setAll(-MAX_COST);
+        }
+        for (Triangle* t = m_topology.m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                const zvVector4f& p = pos[t->vertices[k]->m_index];
+                boxes[2 * t->m_set].setMin(boxes[2 * t->m_set], p);
+                boxes[2 * t->m_set + 1].setMax(boxes[2 * t->m_set + 1], p);
+            }
+        }
+        m_sets.setSize(numSets);
+        for (int s = 0; s < numSets; s++)
+        {
+            zvVector4f d = sub(boxes[2 * s + 1], boxes[2 * s]);
+            d.zeroComponent3();
+            m_sets[s].m_value = 0.5f * std::sqrt(dot3(d, d));
+            m_sets[s].m_setIndex = s;
+        }
+        boxes.clearAndDeallocate();
+    }
+
+    updateDirtyEdges();
+    m_invalidEdges.clearAndDeallocate();
+    m_invalidEdges.reserve(256);
+}
+
+bool zvgpCgoInternal::updateDirtyEdges()
+{
+    const int n = m_invalidEdges.getSize();
+    for (int first = 0; first < n; first += BATCH_SIZE)
+    {
+        UpdateJob job;
+        job.m_instance = this;
+        job.m_edges = m_invalidEdges.begin() + first;
+        job.m_count = std::min(BATCH_SIZE, n - first);
+        job.run();
+    }
+    m_jobQueue.waitForJobs();
+    m_invalidEdges.setSize(0);
+    return getBestCollapse() != ZV_NULL;
+}
+
+bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
+{
+    const zvgpCgo::Config& cfg = m_config;
+    if (record->m_flip)
+    {
+        const Edge e = record->m_edge;
+        if (e.m_triangle && m_topology.canFlipEdge(e.m_triangle, e.m_index))
+        {
+            ZV_REPORT(0, "Flip edge " << record->m_cost);
+            if (cfg.m_tracker)
+            {
+                cfg.m_tracker->flipped(e.start()->m_index, e.end()->m_index);
+            }
+            flipEdge(record);
+        }
+        else
+        {
+            // A border edge (or one whose quadrilateral folds) has no second diagonal.
+            ZV_REPORT(0xFFFFFFFF, "Edge cannot be flipped; collapsing it unflipped");
+        }
+        record->m_flip = 0;
+    }
+    if (!record->m_hasTarget)
+    {
+        return true;
+    }
+    const Edge e = record->m_edge;
+    const int a = e.start()->m_index;
+    const int b = e.end()->m_index;
+    VertexInfo& va = m_vertices[a];
+    VertexInfo& vb = m_vertices[b];
+    zvArray<HTriangle> ring;
+    zvArray<zvInt32> ids;
+    mergeRings(va.m_ring, vb.m_ring, ring);
+    mergePlaneIds(va.m_planes, vb.m_planes, ids);
+    const bool accepted =
+        m_cstMetric ? m_cstMetric->accept(*record, ring) : isCollapseValid(a, b, record->m_position, ring);
+    if (!accepted)
+    {
+        ring.clearAndDeallocate();
+        ids.clearAndDeallocate();
+        invalidateEdge(record);
+        return false;
+    }
+    if (cfg.m_trackClusters)
+    {
+        vb.m_cluster.append(va.m_cluster.begin(), va.m_cluster.getSize());
+        va.m_cluster.clearAndDeallocate();
+    }
+    vb.m_locked |= va.m_locked;
+    vb.m_error = record->m_cost;
+    vb.m_planes.swap(ids);
+    vb.m_ring.swap(ring);
+    ring.clearAndDeallocate();
+    ids.clearAndDeallocate();
+    va.m_ring.clearAndDeallocate();
+    va.m_planes.clearAndDeallocate();
+
+    const zvVector4f position = record->m_position;
+    const float cost = record->m_cost;
+    m_geometry->m_vertices[b] = position;
+    ICollapse callbacks(this, cfg.m_trackClusters ? &vb : ZV_NULL);
+    m_topology.collapseEdge(e.m_triangle, e.m_index, ZV_NULL, &callbacks);
+    // Only now do the former triangles of A name B: planes taken before the collapse
+    // would keep A's old position and let later collapses cut into the input.
+    for (const HTriangle& h : vb.m_ring)
+    {
+        updateTrianglePlane(h.m_triangle);
+    }
+
+    if (cfg.m_trackClusters && vb.m_cluster.getSize())
+    {
+        zvInt32 c = m_triangles[vb.m_cluster[0]].m_clusterId;
+        for (zvInt32 id : vb.m_cluster)
+        {
+            c = std::min(c, m_triangles[id].m_clusterId);
+        }
+        for (zvInt32 id : vb.m_cluster)
+        {
+            m_triangles[id].m_clusterId = c;
+        }
+        if (cfg.m_tracker)
+        {
+            cfg.m_tracker->clusterChanged(vb.m_cluster.begin(), vb.m_cluster.getSize(), c);
+        }
+    }
+    if (cfg.m_tracker)
+    {
+        cfg.m_tracker->collapsed(a, b, position, cost);
+    }
+    return true;
+}
+
+bool zvgpCgoInternal::ICollapse::canCollapse(const zvArray<Triangle*>& ring, const Vertex*, const Vertex*)
+{
+    for (Triangle* t : ring)
+    {
+        for (int k = 0; k < 3; k++)
+        {
+            m_instance->invalidateEdge(m_instance->getEdgeInfo(t, k));
+        }
+    }
+    return true;
+}
+
+void zvgpCgoInternal::ICollapse::triangleRemoved(Triangle* t)
+{
+    zvgpCgoInternal& o = *m_instance;
+    if (m_vertex)
+    {
+        m_vertex->m_cluster.pushBack(t->m_id);
+    }
+    o.m_triangles[t->m_id].m_removed = true;
+    for (int i = 0; i < 3; i++)
+    {
+        EdgeInfo* r = o.getEdgeInfo(t, i);
+        o.invalidateEdge(r);
+        if (r && r->m_edge == Edge(t, i))
+        {
+            const Edge side(t, i);
+            if (side.isNaked())
+            {
+                o.setEdgeInfo(t, i, ZV_NULL);
+                o.removeInvalidEdge(r);
+                r->m_edge = Edge();
+            }
+            else
+            {
+                const Edge twin = side.link();
+                o.setEdgeInfo(twin.m_triangle, twin.m_index, r);
+            }
+        }
+        o.removeFromRing(o.m_vertices[t->vertices[i]->m_index], t);
+    }
+}
+
+void zvgpCgoInternal::ICollapse::edgesBound(Triangle* t, int i, Triangle* u, int j)
+{
+    zvgpCgoInternal& o = *m_instance;
+    TriangleInfo& ti = o.m_triangles[t->m_id];
+    TriangleInfo& ui = o.m_triangles[u->m_id];
+    if (ti.m_borderPlanes[i] >= 0 || ui.m_borderPlanes[j] >= 0)
+    {
+        // The seam closed: both ends lose every border plane, including those of other
+        // open edges through them, which frees them to move.
+        ti.m_borderPlanes[i] = -1;
+        ui.m_borderPlanes[j] = -1;
+        o.m_vertices[t->vertices[i]->m_index].m_planes.clearAndDeallocate();
+        o.m_vertices[t->vertices[zvgpTopology::nextIndex(i)]->m_index].m_planes.clearAndDeallocate();
+    }
+    EdgeInfo* p = o.getEdgeInfo(t, i);
+    EdgeInfo* q = o.getEdgeInfo(u, j);
+    if (p && q && p != q)
+    {
+        o.removeInvalidEdge(q);
+        q->m_edge = Edge();
+        o.setEdgeInfo(t, i, p);
+    }
+    else if (p)
+    {
+        o.setEdgeInfo(t, i, p);
+    }
+    else if (q)
+    {
+        o.setEdgeInfo(u, j, q);
+    }
+    else
+    {
+        o.setEdgeInfo(t, i, ZV_NULL);
+    }
+}
+
+void zvgpCgoInternal::flipEdge(EdgeInfo* record)
+{
+    const Edge e = record->m_edge;
+    Triangle* t = e.m_triangle;
+    const int i = e.m_index;
+    const Edge ue = e.link();
+    Triangle* u = ue.m_triangle;
+    const int j = ue.m_index;
+    using zvgpTopology::nextIndex;
+    using zvgpTopology::prevIndex;
+    EdgeInfo* t1 = getEdgeInfo(t, nextIndex(i));
+    EdgeInfo* t2 = getEdgeInfo(t, prevIndex(i));
+    EdgeInfo* u1 = getEdgeInfo(u, nextIndex(j));
+    EdgeInfo* u2 = getEdgeInfo(u, prevIndex(j));
+    VertexInfo& va = m_vertices[e.start()->m_index];
+    VertexInfo& vb = m_vertices[e.end()->m_index];
+    VertexInfo& vf = m_vertices[e.apex()->m_index];
+    VertexInfo& vg = m_vertices[ue.apex()->m_index];
+
+    const Edge m = m_topology.flipEdge(e);
+    if (!m.m_triangle)
+    {
+        return;
+    }
+    const Edge nn = m.link();
+    setEdgeInfo(m.m_triangle, m.m_index, record);
+    setEdgeInfo(m.m_triangle, nextIndex(m.m_index), t2);
+    setEdgeInfo(m.m_triangle, prevIndex(m.m_index), u1);
+    setEdgeInfo(nn.m_triangle, nextIndex(nn.m_index), u2);
+    setEdgeInfo(nn.m_triangle, prevIndex(nn.m_index), t1);
+    updateTrianglePlane(m.m_triangle);
+    updateTrianglePlane(nn.m_triangle);
+
+    removeFromRing(va, u);
+    removeFromRing(vb, t);
+    vf.m_ring.pushBack(HTriangle{u});
+    vg.m_ring.pushBack(HTriangle{t});
+    sortRing(vf.m_ring);
+    sortRing(vg.m_ring);
+
+    zvArray<HTriangle> ab, fg, all;
+    mergeRings(va.m_ring, vb.m_ring, ab);
+    mergeRings(vf.m_ring, vg.m_ring, fg);
+    mergeRings(ab, fg, all);
+    for (const HTriangle& h : all)
+    {
+        for (int k = 0; k < 3; k++)
+        {
+            invalidateEdge(getEdgeInfo(h.m_triangle, k));
+        }
+    }
+    ab.clearAndDeallocate();
+    fg.clearAndDeallocate();
+    all.clearAndDeallocate();
+}
+
+void zvgpCgoInternal::writeBackGeometry()
+{
+    if (m_cstMetric)
+    {
+        m_cstMetric->finish();
+    }
+    zvGeometry& geometry = *m_geometry;
+    zvArray<zvVector4f> old;
+    old.swap(geometry.m_vertices);
+    geometry.m_vertices.clearAndDeallocate();
+    geometry.m_triangles.clearAndDeallocate();
+    geometry.m_triangles.reserve(m_topology.m_triangles.getSize());
+    zvArray<zvInt32> remap;
+    remap.setSize(old.getSize());
+    std::fill(remap.begin(), remap.end(), -1);
+    for (Triangle* t = m_topology.m_triangles.getFirst(); t; t = t->next)
+    {
+        int corners[3];
+        for (int k = 0; k < 3; k++)
+        {
+            const int index = t->vertices[k]->m_index;
+            if (remap[index] < 0)
+            {
+                remap[index] = geometry.m_vertices.getSize();
+                geometry.m_vertices.pushBack(old[index]);
+            }
+            corners[k] = remap[index];
+        }
+        zvGeometry::Triangle out;
+        out.set(corners[0], corners[1], corners[2], t->m_material);
+        geometry.m_triangles.pushBack(out);
+    }
+    old.clearAndDeallocate();
+    remap.clearAndDeallocate();
+    initialize(geometry);
+}
+
+void zvgpCgoInternal::appendQueuedCosts(zvArray<float>& costs) const
+{
+    zvInplaceArray<zvInt32, 64> stack;
+    zvInt32 at = m_edgesTree.getRoot();
+    while (at != 0 || stack.getSize())
+    {
+        while (at != 0)
+        {
+            stack.pushBack(at);
+            at = m_edgesTree.getNode(at).m_children[0];
+        }
+        at = stack.back();
+        stack.popBack();
+        const float c = m_edgesTree.getValue(at)->m_cost;
+        if (c < MAX_COST)
+        {
+            costs.pushBack(c);
+        }
+        at = m_edgesTree.getNode(at).m_children[1];
+    }
+    stack.clearAndDeallocate();
+}
+
+void zvgpCgoInternal::computeErrorClusters(zvArray<zvgpCgo::ClusterData>& clusters) const
+{
+    const int k = clusters.getSize();
+    zvArray<float> costs;
+    appendQueuedCosts(costs);
+    zvArray<int> assignments;
+    if (k > 0 && costs.getSize())
+    {
+        zvGeometryProcessing::clusterValues(costs, ZV_NULL, k, assignments, 512);
+    }
+    for (zvgpCgo::ClusterData& c : clusters)
+    {
+        c.m_minCost = MAX_COST;
+        c.m_maxCost = -MAX_COST;
+        c.m_count = 0;
+    }
+    for (int i = 0; i < assignments.getSize() && i < costs.getSize(); i++)
+    {
+        const int a = assignments[i];
+        if (a < 0 || a >= k)
+        {
+            continue;
+        }
+        zvgpCgo::ClusterData& c = clusters[a];
+        c.m_minCost = std::min(c.m_minCost, costs[i]);
+        c.m_maxCost = std::max(c.m_maxCost, costs[i]);
+        c.m_count++;
+    }
+    std::stable_sort(clusters.begin(), clusters.end(),
+                     [](const zvgpCgo::ClusterData& a, const zvgpCgo::ClusterData& b)
+                     { return a.m_minCost < b.m_minCost; });
+    int w = 0;
+    for (int i = 0; i < clusters.getSize(); i++)
+    {
+        if (clusters[i].m_count)
+        {
+            clusters[w++] = clusters[i];
+        }
+    }
+    clusters.setSize(w);
+    costs.clearAndDeallocate();
+    assignments.clearAndDeallocate();
+}
+
+void zvgpCgoInternal::collectErrors(zvArray<float>& values) const
+{
+    values.clear();
+    for (zvInt32 at = m_edgesTree.getFirst(); at != 0; at = m_edgesTree.getNext(at))
+    {
+        values.pushBack(m_edgesTree.getValue(at)->m_cost);
+    }
+    if (values.getSize() > 1)
+    {
+        zvAlgorithm::quickSortFloat(values.begin(), 0, values.getSize() - 1);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// Small vector steps the optimiser and the plane-set finders share.
+
+#include <Common/Base/Math/Vector/zvVector4f.h>
+
+#include <cmath>
+
+namespace zvgpCgoVectorOps
+{
+    ZV_FORCE_INLINE float dot3(const zvVector4f& a, const zvVector4f& b)
+    {
+        return a.dot<3>(b).getReal();
+    }
+
+    ZV_FORCE_INLINE zvVector4f sub(const zvVector4f& a, const zvVector4f& b)
+    {
+        zvVector4f r;
+        r.setSub(a, b);
+        return r;
+    }
+
+    /// a x b with w 0.
+    ZV_FORCE_INLINE zvVector4f cross(const zvVector4f& a, const zvVector4f& b)
+    {
+        zvVector4f r;
+        r.setCross(a, b);
+        r.zeroComponent3();
+        return r;
+    }
+
+    /// v's xyz over its length with w 0; zero when the squared length is 0 or less.
+    ZV_FORCE_INLINE zvVector4f normalized3(const zvVector4f& v)
+    {
+        zvVector4f n = v;
+        n.zeroComponent3();
+        const float len2 = dot3(n, n);
+        if (len2 > 0.0f)
+        {
+            n.mul(zvSimdReal(1.0f / std::sqrt(len2)));
+        }
+        else
+        {
+            n.setZero();
+        }
+        return n;
+    }
+} // namespace zvgpCgoVectorOps

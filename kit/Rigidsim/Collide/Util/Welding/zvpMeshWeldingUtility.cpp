@@ -1,0 +1,510 @@
+#include <Rigidsim/Collide/Util/Welding/zvpMeshWeldingUtility.h>
+
+#include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Geometry/Internal/Util/zvcdTriangleUtil.h>
+#include <Rigidsim/Collide/Shape/Compound/Collection/zvpShapeCollection.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/zvpBvTreeShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr zvReal PI = 3.1415927f;
+    /// Neighbours must contain the edge's direction within this cosine.
+    constexpr zvReal IN_PLANE_TOLERANCE = 0.05f;
+    constexpr zvReal PRISM_MARGIN = 0.05f;
+    constexpr zvReal VERTEX_MATCH = 0.001f;
+    constexpr zvReal COLLECTION_DEGENERACY = 1e-5f;
+    constexpr int INCONSISTENT_WINDING_ID = int(0xABBA751E);
+
+    ZV_FORCE_INLINE zvVector4f sub(const zvVector4f& a, const zvVector4f& b)
+    {
+        zvVector4f r;
+        r.setSub(a, b);
+        return r;
+    }
+
+    ZV_FORCE_INLINE zvVector4f cross(const zvVector4f& a, const zvVector4f& b)
+    {
+        zvVector4f r;
+        r.setCross(a, b);
+        return r;
+    }
+
+    ZV_FORCE_INLINE zvReal dot3(const zvVector4f& a, const zvVector4f& b)
+    {
+        return a.dot<3>(b).getReal();
+    }
+
+    /// Unit vector or zero.
+    ZV_FORCE_INLINE zvVector4f unit(const zvVector4f& v)
+    {
+        zvVector4f r = v;
+        const zvReal len2 = dot3(v, v);
+        if (len2 > 0.0f)
+            r.mul(zvSimdReal(1.0f / std::sqrt(len2)));
+        else
+            r.setZero();
+        return r;
+    }
+
+    ZV_FORCE_INLINE bool nearlyEqual(const zvVector4f& a, const zvVector4f& b)
+    {
+        zvVector4f d;
+        d.setSub(a, b);
+        d.setAbs(d);
+        return d.getComponent<0>() <= VERTEX_MATCH && d.getComponent<1>() <= VERTEX_MATCH &&
+               d.getComponent<2>() <= VERTEX_MATCH;
+    }
+
+    ZV_FORCE_INLINE bool isTriangle(const zvpShape* s)
+    {
+        return s != ZV_NULL && s->getType() == zvcdShapeType::TRIANGLE;
+    }
+
+    bool isTriangleCollection(zvUint8 type)
+    {
+        switch (type)
+        {
+        case zvpShapeCollection::COLLECTION_EXTENDED_MESH:
+        case zvpShapeCollection::COLLECTION_TRISAMPLED_HEIGHTFIELD:
+        case zvpShapeCollection::COLLECTION_SIMPLE_MESH:
+        case zvpShapeCollection::COLLECTION_MESH_SHAPE:
+        case zvpShapeCollection::COLLECTION_COMPRESSED_MESH:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    /// The five planes of a neighbour's prism, distances positive outside: its face both ways, then
+    /// its edges pushed out by the margin.
+    void buildTrianglePrismPlanes(const zvVector4f* q, const zvVector4f& m, zvReal margin, zvVector4f* planes)
+    {
+        const zvReal mq = dot3(m, q[0]);
+        planes[0] = m;
+        planes[0].setComponent<3>(-mq - margin);
+        planes[1].setNeg<4>(m);
+        planes[1].setComponent<3>(mq - margin);
+        for (int j = 0; j < 3; ++j)
+        {
+            const zvVector4f k = unit(cross(sub(q[(j + 1) % 3], q[j]), m));
+            planes[2 + j] = k;
+            planes[2 + j].setComponent<3>(-dot3(k, q[j]) - margin);
+        }
+    }
+
+    /// Clips u0 -> u1 to the planes; false when nothing survives. moved tells whether a plane cut it.
+    bool clipSegmentToPlanes(const zvVector4f& u0, const zvVector4f& u1, const zvVector4f* planes, zvReal& t0,
+                             zvReal& t1, bool& moved)
+    {
+        zvVector4f s = u0, t = u1;
+        moved = false;
+        for (int p = 0; p < 5; ++p)
+        {
+            const zvReal w = planes[p].getComponent<3>();
+            const zvReal ds = dot3(planes[p], s) + w;
+            const zvReal dt = dot3(planes[p], t) + w;
+            if (ds >= 0.0f && dt >= 0.0f)
+                return false;
+            if (ds * dt < 0.0f)
+            {
+                zvVector4f x;
+                x.setInterpolate(s, t, zvSimdReal(ds / (ds - dt)));
+                if (ds > 0.0f)
+                    s = x;
+                else
+                    t = x;
+                moved = true;
+            }
+        }
+        const zvVector4f g = sub(u1, u0);
+        const zvReal g2 = dot3(g, g);
+        t0 = g2 > 0.0f ? dot3(sub(s, u0), g) / g2 : 0.0f;
+        t1 = g2 > 0.0f ? dot3(sub(t, u0), g) / g2 : 0.0f;
+        ZV_ASSERT(0xDD1298AA, t0 <= t1, "L1.getReal() <= L2.getReal()");
+        return true;
+    }
+
+    void fetchTriangle(const zvpTriangleShape* t, zvVector4f* v)
+    {
+        v[0] = t->getVertex(0);
+        v[1] = t->getVertex(1);
+        v[2] = t->getVertex(2);
+    }
+
+    /// The corners of triangle key of the tree's container; reported and false for any other child.
+    bool fetchTriangleOfTree(zvpShapeKey key, const zvpBvTreeShape* bvTree, zvVector4f* v)
+    {
+        zvpShapeBufferStorage buffer;
+        const zvpShape* child = bvTree->getContainer()->getChildShape(key, buffer);
+        if (!isTriangle(child))
+        {
+            ZV_ASSERT(0x86AF9431, false,
+                      "calcWeldingInfoForTriangle() called on a shape that is not a triangle. Make sure the TazuShape "
+                      "references a mesh");
+            return false;
+        }
+        fetchTriangle(static_cast<const zvpTriangleShape*>(child), v);
+        return true;
+    }
+
+    /// Welds one edge of a triangle from its exact edge-sharing neighbours (the vertex box query);
+    /// true when a neighbour was found wound the same way round, with checkWinding.
+    bool calcEdgeWeldingInfo(zvpShapeKey key, const zvVector4f* tri, int e, const zvpBvTreeShape* bvTree,
+                             bool checkWinding, zvUint16& word)
+    {
+        const zvVector4f& f = tri[e % 3];
+        zvVector4f margin;
+        margin.set(0.0001f, 0.0001f, 0.0001f, 0.0f);
+        zvAabb box;
+        box.m_min.setSub(f, margin);
+        box.m_max.setAdd(f, margin);
+        zvInplaceArray<zvpShapeKey, 128> hits;
+        bvTree->queryAabb(box, hits);
+
+        const zvpShapeContainer* container = bvTree->getContainer();
+        bool inconsistent = false;
+        zvpShapeBufferStorage buffer;
+        for (int h = hits.getSize() - 1; h >= 0; --h)
+        {
+            const zvpShapeKey nk = hits[h];
+            if (nk == key)
+                continue;
+            const zvpShape* child = container->getChildShape(nk, buffer);
+            if (!isTriangle(child))
+                continue;
+            zvVector4f q[3];
+            fetchTriangle(static_cast<const zvpTriangleShape*>(child), q);
+
+            zvVector4f l[6] = {tri[e % 3], tri[(e + 1) % 3], tri[(e + 2) % 3]};
+            int n = 3, match0 = -1, match1 = -1;
+            for (int i = 0; i < 3; ++i)
+            {
+                if (sub(q[i], l[0]).lengthSquared<3>().getReal() == 0.0f)
+                    match0 = i;
+                else if (sub(q[i], l[1]).lengthSquared<3>().getReal() == 0.0f)
+                    match1 = i;
+                else
+                    l[n++] = q[i];
+            }
+            if (n != 4)
+                continue;
+            if (checkWinding && (match1 + 1) % 3 != match0)
+            {
+                if (!inconsistent)
+                    ZV_WARN(INCONSISTENT_WINDING_ID, "Inconsistant triangle winding between at least triangle "
+                                                         << zvUint32(key) << " and triangle " << zvUint32(nk)
+                                                         << ". One sided welding will not work.");
+                inconsistent = true;
+            }
+            zvVector4f nn, mm;
+            zvpMeshWeldingUtility::calcTriangleNormal(l[0], l[1], l[2], nn);
+            zvpMeshWeldingUtility::calcTriangleNormal(l[1], l[0], l[3], mm);
+            const zvVector4f d = unit(sub(l[1], l[0]));
+            const zvReal angle = std::atan2(dot3(cross(d, nn), mm), dot3(nn, mm));
+            zvpMeshWeldingUtility::setEdgeCode(word, e, zvpWeldingUtility::calcWeldingInfo(angle));
+        }
+        return inconsistent;
+    }
+} // namespace
+
+void zvpMeshWeldingUtility::setEdgeCode(zvUint16& word, int edge, int code)
+{
+    ZV_ASSERT(0xAF730369, code >= 0 && code < zvpWeldingUtility::NUM_ANGLES + 1,
+              "(bitcode >= 0) && (bitcode < zvpWeldingUtility::NUM_ANGLES + 1)");
+    const int shift = 5 * edge;
+    word = zvUint16((word & ~(31 << shift)) | ((code & 31) << shift));
+}
+
+void zvpMeshWeldingUtility::calcTriangleNormal(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2,
+                                               zvVector4f& normalOut)
+{
+    normalOut = unit(cross(sub(p1, p0), sub(p2, p1)));
+}
+
+zvReal zvpMeshWeldingUtility::calcEdgeAngle(const zvVector4f& n, const zvVector4f& edgeDir, const zvVector4f& m)
+{
+    const zvVector4f q = unit(cross(edgeDir, n));
+    const zvReal a = std::atan2(dot3(m, q), dot3(n, m));
+    ZV_ASSERT(0xAF730363, a >= -PI && a <= PI, "(a >= -zvSimdReal_Pi) && (a <= zvSimdReal_Pi)");
+    return a;
+}
+
+zvpMeshWeldingUtility::EdgeAngleAccumulator::EdgeAngleAccumulator(bool weldOpenEdges)
+    : m_defaultAngle(weldOpenEdges ? 0.0f : PI)
+{
+}
+
+void zvpMeshWeldingUtility::EdgeAngleAccumulator::addInterval(zvReal start, zvReal end, zvReal angle)
+{
+    m_intervals.pushBack({start, end, angle});
+}
+
+zvReal zvpMeshWeldingUtility::EdgeAngleAccumulator::getEdgeAngle()
+{
+    if (m_intervals.isEmpty())
+        return m_defaultAngle;
+    std::stable_sort(m_intervals.begin(), m_intervals.end(),
+                     [](const EdgeInterval& a, const EdgeInterval& b) { return a.m_angle < b.m_angle; });
+    zvReal result = PI;
+    bool found = false;
+    for (int i = 0; i < m_intervals.getSize();)
+    {
+        const zvReal runAngle = m_intervals[i].m_angle;
+        zvReal covered = 0.0f;
+        int j = i;
+        for (; j < m_intervals.getSize() && m_intervals[j].m_angle - runAngle <= 0.001f; ++j)
+            covered += m_intervals[j].m_end - m_intervals[j].m_start;
+        covered = std::min(std::max(covered, 0.0f), 1.0f);
+        if (covered >= 0.6f)
+        {
+            result = std::min(result, runAngle);
+            found = true;
+        }
+        i = j;
+    }
+    return found ? result : 0.0f;
+}
+
+void zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& meshTransform,
+                                                         zvpShapeCollection* collection,
+                                                         zvpWeldingUtility::WeldingType weldingType,
+                                                         const zvArray<NeighbourShape>& neighbourShapes,
+                                                         bool weldOpenEdges, bool markInconsistentEdges)
+{
+    if (!isTriangleCollection(collection->m_collectionType))
+    {
+        ZV_WARN(0x3F508C6A, "zvpShapeCollection must be a triangle collection that supports welding.");
+        return;
+    }
+    collection->initWeldingInfo(weldingType);
+    if (weldingType == zvpWeldingUtility::WELDING_TYPE_NONE)
+        return;
+    collection->m_disableWelding = true;
+    const bool checkWinding = weldingType != zvpWeldingUtility::WELDING_TYPE_TWO_SIDED;
+
+    const zvpShapeContainer* own = collection->getContainer();
+    zvpShapeBufferStorage buffer, neighbourBuffer;
+    zvInplaceArray<zvpShapeKey, 128> hits;
+    for (zvpShapeKey key = own->getFirstKey(); key != ZV_INVALID_SHAPE_KEY; key = own->getNextKey(key))
+    {
+        const zvpShape* child = own->getChildShape(key, buffer);
+        if (!isTriangle(child))
+            continue;
+        zvVector4f v[3];
+        fetchTriangle(static_cast<const zvpTriangleShape*>(child), v);
+        zvUint16 word = 0;
+        zvVector4f n;
+        calcTriangleNormal(v[0], v[1], v[2], n);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const zvVector4f& s = v[i];
+            const zvVector4f& e = v[(i + 1) % 3];
+            const zvVector4f& r = v[(i + 2) % 3];
+            if (zvcdTriangleUtil::isDegenerate(s, e, r, zvSimdReal(COLLECTION_DEGENERACY)))
+                continue;
+            EdgeAngleAccumulator acc(weldOpenEdges);
+            bool windingFlag = false;
+
+            for (const NeighbourShape& ns : neighbourShapes)
+            {
+                zvTransformf t;
+                t.setMulInverseMul(ns.m_transform, meshTransform);
+                zvVector4f a, b, o, nt;
+                a.setTransformedPos(t, s);
+                b.setTransformedPos(t, e);
+                o.setTransformedPos(t, r);
+                nt.setRotatedDir(t.getRotation(), n);
+
+                zvAabb box;
+                box.m_min.setMin(a, b);
+                box.m_max.setMax(a, b);
+                hits.clear();
+                ns.m_bvTreeShape->queryAabb(box, hits);
+                const zvVector4f g = sub(b, a);
+                const zvVector4f d = unit(g);
+                const zvReal g2 = dot3(g, g);
+                const zvVector4f q = unit(cross(d, nt));
+                const zvpShapeContainer* container = ns.m_bvTreeShape->getContainer();
+
+                for (const zvpShapeKey nk : hits)
+                {
+                    const zvpShape* nc = container->getChildShape(nk, neighbourBuffer);
+                    if (!isTriangle(nc))
+                        continue;
+                    const zvpTriangleShape* nt3 = static_cast<const zvpTriangleShape*>(nc);
+                    zvVector4f w[3];
+                    fetchTriangle(nt3, w);
+                    if (zvcdTriangleUtil::isDegenerate(w[0], w[1], w[2], zvSimdReal(COLLECTION_DEGENERACY)))
+                        continue;
+                    if (nearlyEqual(w[0], v[0]) && nearlyEqual(w[1], v[1]) && nearlyEqual(w[2], v[2]))
+                        continue;
+                    auto has = [&](const zvVector4f& p)
+                    { return nearlyEqual(w[0], p) || nearlyEqual(w[1], p) || nearlyEqual(w[2], p); };
+                    if ((has(b) && has(o)) || (has(o) && has(a)))
+                        continue;
+
+                    zvVector4f m;
+                    calcTriangleNormal(w[0], w[1], w[2], m);
+                    if (std::fabs(dot3(d, m)) >= IN_PLANE_TOLERANCE)
+                        continue;
+                    const zvReal angle = std::atan2(dot3(m, q), dot3(nt, m));
+
+                    bool added = false;
+                    for (int l = 0; l < 3; ++l)
+                    {
+                        const zvVector4f& wl = w[l];
+                        const zvVector4f& xl = w[(l + 1) % 3];
+                        if (cross(unit(sub(xl, wl)), d).lengthSquared<3>().getReal() >= 9.99999905e-09f)
+                            continue;
+                        if (cross(d, sub(wl, a)).lengthSquared<3>().getReal() > 1e-4f ||
+                            cross(d, sub(xl, a)).lengthSquared<3>().getReal() > 1e-4f)
+                            continue;
+                        const zvReal tw = std::min(std::max(dot3(sub(wl, a), g) / g2, 0.0f), 1.0f);
+                        const zvReal tx = std::min(std::max(dot3(sub(xl, a), g) / g2, 0.0f), 1.0f);
+                        if (!(std::fabs(tx - tw) > 0.1f))
+                            continue;
+                        if (checkWinding && tx > tw)
+                        {
+                            ZV_WARN(INCONSISTENT_WINDING_ID, "Inconsistent triangle winding between at least triangle "
+                                                                 << zvUint32(key) << " and triangle " << zvUint32(nk)
+                                                                 << ". One sided welding will not work.");
+                            windingFlag = true;
+                            // Only a key of the collection's own container names one of its triangles.
+                            if (container == own)
+                                collection->setWeldingInfo(nk, zvInt16(nt3->getWeldingInfo() | 0x8000));
+                        }
+                        else
+                        {
+                            acc.addInterval(std::min(tw, tx), std::max(tw, tx), angle);
+                            added = true;
+                        }
+                    }
+                    if (!added)
+                    {
+                        zvVector4f planes[5];
+                        buildTrianglePrismPlanes(w, m, PRISM_MARGIN, planes);
+                        zvReal t0, t1;
+                        bool moved;
+                        if (clipSegmentToPlanes(a, b, planes, t0, t1, moved))
+                            acc.addInterval(t0, t1, angle);
+                    }
+                }
+            }
+
+            const int code = (markInconsistentEdges && windingFlag)
+                                 ? int(zvpWeldingUtility::NUM_ANGLES)
+                                 : int(zvpWeldingUtility::calcWeldingInfo(acc.getEdgeAngle()));
+            setEdgeCode(word, i, code);
+            if (windingFlag)
+                word = zvUint16(word | 0x8000);
+        }
+        collection->setWeldingInfo(key, zvInt16(word));
+    }
+}
+
+void zvpMeshWeldingUtility::computeWeldingInfo(zvpShapeCollection* collection, const zvpBvTreeShape* bvTree,
+                                               zvpWeldingUtility::WeldingType weldingType, bool weldOpenEdges,
+                                               bool markInconsistentEdges)
+{
+    ZV_ASSERT(0xAF6395EF, bvTree->getContainer() == collection->getContainer(),
+              "The zvpTazuBvTreeShape you pass to computeWeldingInfo must be built referencing the input "
+              "zvpShapeCollection.");
+    zvInplaceArray<NeighbourShape, 1> shapes;
+    NeighbourShape& ns = *shapes.expandBy(1);
+    ns.m_transform.setIdentity();
+    ns.m_bvTreeShape = bvTree;
+    computeWeldingInfoWithShapes(zvTransformf::getIdentity(), collection, weldingType, shapes, weldOpenEdges,
+                                 markInconsistentEdges);
+}
+
+zvResult zvpMeshWeldingUtility::calcWeldingInfoForTriangle(zvpShapeKey key, const zvpBvTreeShape* bvTree,
+                                                           bool checkWinding, zvUint16& weldingInfoOut)
+{
+    zvVector4f v[3];
+    if (!fetchTriangleOfTree(key, bvTree, v))
+    {
+        weldingInfoOut = 0;
+        return ZV_FAILURE;
+    }
+    if (zvcdTriangleUtil::isDegenerate(v[0], v[1], v[2]))
+    {
+        weldingInfoOut = 0;
+        return ZV_FAILURE;
+    }
+    zvUint16 word = 0;
+    zvResult result = ZV_SUCCESS;
+    for (int e = 0; e < 3; ++e)
+        if (calcEdgeWeldingInfo(key, v, e, bvTree, checkWinding, word))
+            result = ZV_FAILURE;
+    weldingInfoOut = word;
+    return result;
+}
+
+bool zvpMeshWeldingUtility::checkTriangleWinding(zvpShapeKey key, const zvpBvTreeShape* bvTree)
+{
+    zvVector4f v[3];
+    if (!fetchTriangleOfTree(key, bvTree, v))
+        return false;
+
+    zvError* handler = zvError::getInstancePtr();
+    const bool wasEnabled = handler != ZV_NULL && handler->isEnabled(INCONSISTENT_WINDING_ID);
+    if (wasEnabled)
+        handler->setEnabled(INCONSISTENT_WINDING_ID, false);
+    bool consistent = true;
+    zvUint16 scratch = 0;
+    for (int e = 0; e < 3 && consistent; ++e)
+        consistent = !calcEdgeWeldingInfo(key, v, e, bvTree, true, scratch);
+    if (wasEnabled)
+        handler->setEnabled(INCONSISTENT_WINDING_ID, true);
+    return consistent;
+}
+
+zvUint16 zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(const zvVector4f* triangle, const zvVector4f* neighbours,
+                                                              int numNeighbours, zvUint8 weldOpenEdges,
+                                                              zvReal tolerance)
+{
+    if (numNeighbours <= 0 || zvcdTriangleUtil::isDegenerate(triangle[0], triangle[1], triangle[2]))
+        return 0;
+    zvVector4f n;
+    calcTriangleNormal(triangle[0], triangle[1], triangle[2], n);
+    EdgeAngleAccumulator acc[3] = {EdgeAngleAccumulator(weldOpenEdges != 0), EdgeAngleAccumulator(weldOpenEdges != 0),
+                                   EdgeAngleAccumulator(weldOpenEdges != 0)};
+    for (int k = 0; k < numNeighbours; ++k)
+    {
+        const zvVector4f* w = neighbours + 3 * k;
+        if (zvcdTriangleUtil::isDegenerate(w[0], w[1], w[2]))
+            continue;
+        zvVector4f m;
+        calcTriangleNormal(w[0], w[1], w[2], m);
+        zvVector4f planes[5];
+        buildTrianglePrismPlanes(w, m, tolerance, planes);
+        for (int i = 0; i < 3; ++i)
+        {
+            const zvVector4f& u0 = triangle[i];
+            const zvVector4f& u1 = triangle[(i + 1) % 3];
+            const zvVector4f d = unit(sub(u1, u0));
+            if (!(std::fabs(dot3(d, m)) < tolerance))
+                continue;
+            zvReal t0, t1;
+            bool moved;
+            if (!clipSegmentToPlanes(u0, u1, planes, t0, t1, moved))
+                continue;
+            if (!moved)
+            {
+                t0 = 0.0f;
+                t1 = 1.0f;
+            }
+            acc[i].addInterval(t0, t1, std::atan2(dot3(m, unit(cross(d, n))), dot3(n, m)));
+        }
+    }
+    zvUint16 word = 0;
+    for (int i = 0; i < 3; ++i)
+        setEdgeCode(word, i, zvpWeldingUtility::calcWeldingInfo(acc[i].getEdgeAngle()));
+    return word;
+}

@@ -1,0 +1,392 @@
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
+
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Support/zvTestSupport.h>
+#include <Support/zvaiNavMeshCutterFixture.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace
+{
+    typedef zvaiNavMeshCutter Cutter;
+    typedef zvaiNavMeshCutterHelper Helper;
+
+    /// Timer labels written to the thread's monitor stream while it lives.
+    class TimerCapture
+    {
+    public:
+        TimerCapture() : m_created(zvMonitorStream::getInstance() == ZV_NULL)
+        {
+            if (m_created)
+            {
+                zvMonitorStream::init();
+            }
+            zvMonitorStream::getInstance()->setStaticBuffer(m_buffer, sizeof(m_buffer), false);
+        }
+        ~TimerCapture()
+        {
+            zvMonitorStream::getInstance()->setStaticBuffer(ZV_NULL, 0, false);
+            if (m_created)
+            {
+                zvMonitorStream::quit();
+            }
+        }
+        std::vector<std::string> labels() const
+        {
+            std::vector<std::string> out;
+            const zvMonitorStream* s = zvMonitorStream::getInstance();
+            for (const char* p = s->m_start; p < s->m_end; p += sizeof(zvMonitorStream::TimerCommand))
+            {
+                const char* label;
+                std::memcpy(&label, p, sizeof(label));
+                out.push_back(label);
+            }
+            return out;
+        }
+        bool has(const std::string& label) const
+        {
+            const std::vector<std::string> all = labels();
+            return std::find(all.begin(), all.end(), label) != all.end();
+        }
+
+    private:
+        bool m_created;
+        alignas(16) char m_buffer[8192];
+    };
+
+    /// Every face entry and vertex value of the instance hold these bits.
+    void expectAll(const zvaiNavMeshInstance& instance, zvInt16 faceBits, zvInt16 vertexBits)
+    {
+        for (int i = 0; i < instance.m_clearanceCache.getSize(); ++i)
+        {
+            EXPECT_EQ(faceBits, instance.m_clearanceCache[i].getBits()) << i;
+        }
+        for (int v = 0; v < instance.m_globalClearanceCache.getSize(); ++v)
+        {
+            EXPECT_EQ(vertexBits, instance.m_globalClearanceCache[v].getBits()) << v;
+        }
+    }
+
+    void fillFaceEntries(zvaiNavMeshInstance& instance, zvInt16 bits)
+    {
+        for (int i = 0; i < instance.m_clearanceCache.getSize(); ++i)
+        {
+            instance.m_clearanceCache[i].setBits(bits);
+        }
+    }
+
+    zvaiCutterClearanceAabb box(float x0, float y0, float x1, float y1, zvUint32 layer = 1)
+    {
+        zvaiCutterClearanceAabb b;
+        b.m_min.set(x0, y0, -1.0f, 0.0f);
+        b.m_max.set(x1, y1, 1.0f, 0.0f);
+        b.m_layer = layer;
+        return b;
+    }
+
+    const zvInt16 kFaceReset = zvaiNavMeshInstance::CLEARANCE_NOT_COMPUTED;
+    const zvInt16 kVertexReset = zvaiNavMeshInstance::GLOBAL_CLEARANCE_RESET;
+} // namespace
+
+TEST(zvaiNavMeshCutterClearanceTest, ResetAllInvalidatesOrRecomputesEverySection)
+{
+    zvaiTest::TwoSectionWorld world;
+    zvaiNavMeshInstance* a = world.load(0);
+    zvaiNavMeshInstance* b = world.load(1);
+    Cutter& cutter = *world.m_cutter;
+    ASSERT_TRUE(a->hasClearanceInfo());
+    fillFaceEntries(*a, 0x3F80);
+    a->setGlobalVertexClearance(4, zvSimdReal(2.0f));
+    zvArray<zvInt32> updated;
+    updated.pushBack(a->getRuntimeId());
+    zvSetUint32 userEdgeSections;
+    zvArray<zvUint32> changed;
+    changed.pushBack(world.faceKey(0, 0));
+    {
+        TimerCapture timers;
+        cutter.resetClearanceCaches(updated, userEdgeSections, changed);
+        EXPECT_TRUE(timers.has("TtResetAll"));
+    }
+    expectAll(*a, kFaceReset, kVertexReset);
+    expectAll(*b, kFaceReset, kVertexReset);
+
+    // Recompute: boundary and blocked-edge vertices -1, the rest the mediator's clearance.
+    cutter.m_recomputeClearanceAfterCutting = true;
+    cutter.m_forceClearanceCalcFaceKeys.pushBack(world.faceKey(1, 1));
+    a->getWritableEdge(1, true)->m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+    cutter.resetClearanceCaches(updated, userEdgeSections, changed);
+    EXPECT_TRUE(cutter.m_forceClearanceCalcFaceKeys.isEmpty());
+    zvaiDynamicNavMeshQueryMediator* mediator =
+        new zvaiDynamicNavMeshQueryMediator(world.m_collection, world.m_collection->getTree(), &cutter);
+    for (zvaiNavMeshInstance* s : {a, b})
+    {
+        for (int v = 0; v < s->getNumVertices(); ++v)
+        {
+            const bool centre = v == 4;
+            if (!centre || s == a)
+            {
+                EXPECT_EQ(-1.0f, s->getGlobalClearance(v)) << v;
+                continue;
+            }
+            zvSimdReal expected;
+            zvaiNavMeshTraversalUtils::calcVertexClearance(expected, *s, *mediator, v, world.m_up);
+            EXPECT_NEAR(expected.getReal(), s->getGlobalClearance(v), expected.getReal() / 128.0f);
+            EXPECT_GT(s->getGlobalClearance(v), 0.5f);
+            EXPECT_LE(s->getGlobalClearance(v), s->m_maxGlobalClearance);
+        }
+    }
+    mediator->removeReference();
+    updated.clearAndDeallocate();
+    changed.clearAndDeallocate();
+}
+
+TEST(zvaiNavMeshCutterClearanceTest, MediatorMethodResetsOnlyFacesWithinTwiceTheCap)
+{
+    zvaiTest::TwoSectionWorld world;
+    zvaiNavMeshInstance* a = world.load(0);
+    zvaiNavMeshInstance* b = world.load(1);
+    Cutter& cutter = *world.m_cutter;
+    cutter.m_clearanceResetMethod = Cutter::CLEARANCE_RESET_MEDIATOR;
+    a->setMaxGlobalClearance(0.1f);
+    b->setMaxGlobalClearance(0.2f);
+    fillFaceEntries(*a, 0x3F80);
+    fillFaceEntries(*b, 0x3F80);
+    zvArray<zvInt32> updated;
+    zvSetUint32 userEdgeSections;
+    zvArray<zvUint32> changed;
+    // A's face 0 and, through the force list, A's face 0 again: one box, grown by 2 x 0.2.
+    changed.pushBack(world.faceKey(0, 0));
+    cutter.m_forceClearanceCalcFaceKeys.pushBack(world.faceKey(0, 0));
+    {
+        TimerCapture timers;
+        cutter.resetClearanceCaches(updated, userEdgeSections, changed);
+        EXPECT_TRUE(timers.has("TtResetMediator"));
+        EXPECT_TRUE(timers.has("Ttmediator"));
+    }
+    EXPECT_TRUE(cutter.m_forceClearanceCalcFaceKeys.isEmpty());
+    // Box x -0.4 .. 1.4: every face of A, none of B (x >= 2).
+    for (int f = 0; f < 4; ++f)
+    {
+        const int i = a->getFaceClearanceIndex(f);
+        EXPECT_EQ(kFaceReset, a->m_clearanceCache[i].getBits()) << f;
+        EXPECT_EQ(zvInt16(0x3F80), b->m_clearanceCache[b->getFaceClearanceIndex(f)].getBits()) << f;
+    }
+    updated.clearAndDeallocate();
+    changed.clearAndDeallocate();
+}
+
+TEST(zvaiNavMeshCutterClearanceTest, BoxesMergeOnlyWithinALayer)
+{
+    zvArray<zvaiCutterClearanceAabb> boxes;
+    boxes.pushBack(box(0, 0, 1, 1, 1));
+    boxes.pushBack(box(0.5f, 0, 2, 1, 2));
+    boxes.pushBack(box(0.8f, 0, 3, 1, 1));
+    boxes.pushBack(box(10, 0, 11, 1, 1));
+    Cutter::mergeOverlappingAabbs(boxes);
+    ASSERT_EQ(4, boxes.getSize()) << "layer 2 sits between the two layer-1 boxes";
+
+    boxes.clear();
+    boxes.pushBack(box(0.8f, 0, 3, 1, 1));
+    boxes.pushBack(box(0, 0, 1, 1, 1));
+    boxes.pushBack(box(0.5f, 0, 2, 1, 2));
+    boxes.pushBack(box(10, 0, 11, 1, 2));
+    boxes.pushBack(box(0, 0, 0.9f, 1, 1));
+    Cutter::mergeOverlappingAabbs(boxes);
+    int layerOne = 0;
+    for (const zvaiCutterClearanceAabb& b : boxes)
+    {
+        layerOne += b.m_layer == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(2, boxes.getSize() - layerOne) << "different layers never merge";
+    EXPECT_LT(layerOne, 3);
+    boxes.clearAndDeallocate();
+}
+
+TEST(zvaiNavMeshCutterClearanceTest, FloodStopsAtAFaceMissingEveryBox)
+{
+    zvaiTest::TwoSectionWorld world;
+    world.load(0);
+    world.load(1);
+    Cutter& cutter = *world.m_cutter;
+    zvArray<zvaiCutterClearanceAabb> boxes;
+    boxes.pushBack(box(0.1f, 0.1f, 0.9f, 0.9f));
+    boxes.pushBack(box(1.1f, 1.1f, 1.9f, 1.9f)); // inside A's face 3, reachable only through faces 1 or 2
+    zvArray<zvUint32> start;
+    start.pushBack(world.faceKey(0, 0));
+    zvSetUint32 faces;
+    {
+        TimerCapture timers;
+        cutter.floodFillClearanceFaces(faces, start, boxes);
+        EXPECT_TRUE(timers.has("Ttfloodfill"));
+    }
+    EXPECT_EQ(1, faces.getSize());
+    EXPECT_TRUE(faces.contains(world.faceKey(0, 0)));
+
+    // Grown to touch faces 1 and 2, the fill reaches face 3 through them.
+    boxes[0] = box(0.1f, 0.1f, 1.0f, 1.0f);
+    faces.clearAndDeallocate();
+    cutter.floodFillClearanceFaces(faces, start, boxes);
+    EXPECT_EQ(4, faces.getSize());
+    EXPECT_TRUE(faces.contains(world.faceKey(0, 3)));
+    faces.clearAndDeallocate();
+    boxes.clearAndDeallocate();
+    start.clearAndDeallocate();
+}
+
+TEST(zvaiNavMeshCutterClearanceTest, UserEdgeOnlySectionsAreCompactedAndBadSectionsSkipped)
+{
+    zvaiTest::TwoSectionWorld world;
+    zvaiNavMeshInstance* a = world.load(0);
+    zvaiNavMeshInstance* b = world.load(1);
+    Cutter& cutter = *world.m_cutter;
+    cutter.m_clearanceResetMethod = Cutter::CLEARANCE_RESET_FLOODFILL;
+    // An owned edge no face reaches, in both sections.
+    for (zvaiNavMeshInstance* s : {a, b})
+    {
+        zvaiNavMeshInstance::AddEdgeContext orphan = {};
+        orphan.m_edge.m_a = 0;
+        orphan.m_edge.m_b = 1;
+        orphan.m_edge.m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
+        orphan.m_edge.m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+        orphan.m_cutInfo = zvaiNavMeshInstance::NOT_CUT_EDGE;
+        s->appendOwnedEdges(&orphan, 1);
+    }
+    zvArray<zvInt32> updated;
+    updated.pushBack(a->getRuntimeId());
+    updated.pushBack(5000); // outside the section field: reported and skipped
+    updated.pushBack(-3);
+    zvSetUint32 userEdgeSections;
+    userEdgeSections.insert(zvUint32(a->getRuntimeId()));
+    userEdgeSections.insert(zvUint32(b->getRuntimeId()));
+    zvArray<zvUint32> changed;
+    zvTest::MessageCapture capture;
+    {
+        TimerCapture timers;
+        cutter.resetClearanceCaches(updated, userEdgeSections, changed);
+        EXPECT_TRUE(timers.has("TtResetFlood"));
+        EXPECT_TRUE(timers.has("Ttcompact"));
+    }
+    EXPECT_EQ(2, capture.countId(0x149F6EFB));
+    EXPECT_EQ(1, a->getNumOwnedEdges()) << "updated sections are not compacted";
+    EXPECT_EQ(0, b->getNumOwnedEdges());
+    userEdgeSections.clearAndDeallocate();
+    updated.clearAndDeallocate();
+}
+
+TEST(zvaiNavMeshCutterPropertyTest, SinglePieceCutsAndRestoresKeepTheBookkeeping)
+{
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u})
+    {
+        zvaiTest::TwoSectionWorld world;
+        zvaiNavMeshInstance* sections[2] = {world.load(0), world.load(1)};
+        Cutter& cutter = *world.m_cutter;
+        zvaiStreamingCollection& collection = *world.m_collection;
+        // Seams are not cut here: drop their marks so every face may be cut.
+        for (zvaiNavMeshInstance* s : sections)
+        {
+            for (zvUint8& flag : s->m_faceFlags)
+            {
+                flag = 0;
+            }
+        }
+        cutter.m_forceRecutFaceKeys.clear();
+        std::mt19937 random(seed);
+        std::vector<std::pair<zvaiPersistentFaceKey, int>> keys; // key, face (section * 4 + f), cut when made
+        std::vector<bool> keyMadeCut;
+
+        for (int step = 0; step < 40; ++step)
+        {
+            const int m = int(random() % 2);
+            const int f = int(random() % 4);
+            zvaiNavMeshInstance& instance = *sections[m];
+            const zvaiPackedKey faceKey = world.faceKey(m, f);
+            zvArray<zvInt32>& magic = cutter.m_meshInfos[instance.getRuntimeId()].m_magic;
+            zvTest::MessageCapture capture;
+            if ((instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) == 0)
+            {
+                // Cut when no linked neighbour is cut: the neighbours then follow the piece.
+                bool free = true;
+                const zvaiNavMesh::Face& face = instance.getOriginalFace(f);
+                for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+                {
+                    const zvaiNavMesh::Edge& edge = instance.getOriginalEdge(e);
+                    free = free && (!edge.hasOpposite() || instance.getFaceFlags(edge.getOppositeFaceIndex()) == 0);
+                }
+                if (!free)
+                {
+                    continue;
+                }
+                Helper::EdgeToNewFacesMap edgeMap;
+                Helper::cutFaceAsSinglePiece(collection, faceKey, ZVAI_INVALID_PACKED_KEY, cutter.m_connectivityInfo,
+                                             magic, edgeMap);
+                for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+                {
+                    const zvaiPackedKey edgeKey = world.edgeKey(m, e);
+                    if (edgeMap.getWithDefault(edgeKey, ZV_NULL) == ZV_NULL)
+                    {
+                        continue;
+                    }
+                    zvArray<Cutter::FaceEdgePair> pairs;
+                    cutter.gatherCutEdges(edgeKey, faceKey, pairs, Cutter::GATHER_ALL_EDGES);
+                    const zvaiPackedKey kept = Helper::getGlobalOppositeEdgeKey(instance, instance.getOriginalEdge(e));
+                    Helper::connectEdgeToSingleCutPair(collection, cutter.m_connectivityInfo, kept, edgeKey, pairs);
+                    pairs.clearAndDeallocate();
+                }
+                Helper::clearEdgeMap(edgeMap);
+            }
+            else
+            {
+                // Restore: the piece goes, the neighbours take their saved links back.
+                const int piece = magic[f];
+                // Removing the piece unlinks its neighbours; the saved links then bring back theirs.
+                zvArray<int> remove;
+                remove.pushBack(piece);
+                zvaiNavMeshUtils::removeOwnedFaces(instance, &collection, remove, true);
+                remove.clearAndDeallocate();
+                cutter.m_connectivityInfo.restoreOppositeEdgesOfFace(collection, faceKey);
+                magic.removeAtAndCopy(piece);
+                magic[f] = Cutter::FACE_NOT_CUT;
+                for (int g = 0; g < instance.getNumOriginalFaces(); ++g)
+                {
+                    if (magic[g] > piece)
+                    {
+                        --magic[g];
+                    }
+                }
+                instance.m_faceFlags[f] = 0;
+            }
+            EXPECT_TRUE(cutter.isValid()) << seed << " " << step;
+            zvaiStreamingCollection::validateCollection(collection, true, false);
+            EXPECT_EQ(0, capture.lines().size()) << seed << " " << step << " face " << m << "/" << f << " "
+                                                 << ((instance.getFaceFlags(f) & 1) ? "cut" : "restored") << "\n"
+                                                 << (capture.lines().empty() ? "" : capture.lines()[0].substr(0, 200));
+
+            // Keys made earlier: uncut keys live while the face is whole, piece keys while it is cut.
+            for (size_t k = 0; k < keys.size(); ++k)
+            {
+                const int km = keys[k].second / 4;
+                const int kf = keys[k].second % 4;
+                const bool cutNow = (sections[km]->getFaceFlags(kf) & zvaiNavMesh::FACE_HIDDEN) != 0;
+                const zvaiPackedKey expected =
+                    cutNow == keyMadeCut[k]
+                        ? (cutNow ? cutter.getFirstCutFaceKey(world.faceKey(km, kf)) : world.faceKey(km, kf))
+                        : ZVAI_INVALID_PACKED_KEY;
+                EXPECT_EQ(expected, Cutter::resolvePersistentFaceKey(&cutter, keys[k].first)) << seed << " " << step;
+            }
+            zvaiPersistentFaceKey key;
+            const bool cutNow = (instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0;
+            Cutter::makePersistentFaceKey(&cutter, cutNow ? cutter.getFirstCutFaceKey(faceKey) : faceKey, key);
+            keys.push_back({key, 4 * m + f});
+            keyMadeCut.push_back(cutNow);
+        }
+    }
+}

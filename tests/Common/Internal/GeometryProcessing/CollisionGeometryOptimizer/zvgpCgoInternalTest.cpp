@@ -1,0 +1,837 @@
+#include "zvgpCgoTestUtil.h"
+
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoInternal.h>
+#include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
+#include <Support/zvTestSupport.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    using namespace zvgpCgoTest;
+    typedef zvgpCgoInternal::EdgeInfo EdgeInfo;
+    typedef zvgpCgoInternal::Triangle Triangle;
+
+    const float MAXF = 3.40282e38f;
+
+    void setGeometry(zvGeometry& g, const std::vector<zvVector4f>& v, const std::vector<std::array<int, 3>>& t)
+    {
+        g.m_vertices.clear();
+        g.m_triangles.clear();
+        for (const zvVector4f& p : v)
+        {
+            g.m_vertices.pushBack(p);
+        }
+        for (const auto& x : t)
+        {
+            zvGeometry::Triangle tri;
+            tri.set(x[0], x[1], x[2], 0);
+            g.m_triangles.pushBack(tri);
+        }
+    }
+
+    /// Welding renumbers the vertices; the tests that name vertices by index turn it off.
+    std::unique_ptr<zvgpCgoInternal> makeOptimizer(bool weld = false)
+    {
+        auto cgo = std::make_unique<zvgpCgoInternal>();
+        if (!weld)
+        {
+            cgo->m_config.m_weldTolerance = -1.0f;
+        }
+        return cgo;
+    }
+
+    /// The edge record between two geometry vertices, whichever side holds it.
+    EdgeInfo* findEdge(zvgpCgoInternal& cgo, int a, int b)
+    {
+        for (EdgeInfo& e : cgo.m_edgesStorage)
+        {
+            if (!e.m_edge.m_triangle)
+            {
+                continue;
+            }
+            const int s = e.m_edge.start()->m_index, t = e.m_edge.end()->m_index;
+            if ((s == a && t == b) || (s == b && t == a))
+            {
+                return &e;
+            }
+        }
+        return ZV_NULL;
+    }
+
+    /// Edge order and tree shape: the values in storage order and every node's links.
+    std::vector<long long> treeSignature(const zvgpCgoInternal& cgo)
+    {
+        std::vector<long long> s;
+        for (const EdgeInfo& e : cgo.m_edgesStorage)
+        {
+            s.push_back(e.m_edge.m_triangle ? e.m_edge.m_triangle->m_id * 3 + e.m_edge.m_index : -1);
+        }
+        // Node 0 is the sentinel; its words carry nothing.
+        for (int i = 1; i < cgo.m_edgesTree.getNumNodes(); i++)
+        {
+            const auto& n = cgo.m_edgesTree.getNode(i);
+            s.push_back(n.m_children[0]);
+            s.push_back(n.m_children[1]);
+            s.push_back(n.m_parent);
+        }
+        return s;
+    }
+
+    std::vector<std::uint32_t> geometryBits(const zvGeometry& g)
+    {
+        std::vector<std::uint32_t> bits;
+        for (const zvVector4f& v : g.m_vertices)
+        {
+            for (int k = 0; k < 4; k++)
+            {
+                float f = v.getComponent(k);
+                std::uint32_t u;
+                std::memcpy(&u, &f, 4);
+                bits.push_back(u);
+            }
+        }
+        for (const zvGeometry::Triangle& t : g.m_triangles)
+        {
+            bits.insert(bits.end(), {std::uint32_t(t.m_a), std::uint32_t(t.m_b), std::uint32_t(t.m_c)});
+        }
+        return bits;
+    }
+
+    /// Generalised winding number of a closed mesh around p (1 inside, 0 outside).
+    double windingNumber(const zvGeometry& g, const zvVector4f& p)
+    {
+        double total = 0.0;
+        for (const zvGeometry::Triangle& t : g.m_triangles)
+        {
+            double a[3], b[3], c[3];
+            for (int k = 0; k < 3; k++)
+            {
+                a[k] = double(g.m_vertices[t.m_a].getComponent(k)) - double(p.getComponent(k));
+                b[k] = double(g.m_vertices[t.m_b].getComponent(k)) - double(p.getComponent(k));
+                c[k] = double(g.m_vertices[t.m_c].getComponent(k)) - double(p.getComponent(k));
+            }
+            const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+            const double lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+            const double lc = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+            const double det = a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                               a[2] * (b[0] * c[1] - b[1] * c[0]);
+            const double ab = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+            const double bc = b[0] * c[0] + b[1] * c[1] + b[2] * c[2];
+            const double ca = c[0] * a[0] + c[1] * a[1] + c[2] * a[2];
+            total += 2.0 * std::atan2(det, la * lb * lc + ab * lc + bc * la + ca * lb);
+        }
+        return total / (4.0 * 3.14159265358979323846);
+    }
+
+    float distanceToSurface(const zvGeometry& g, const zvVector4f& p)
+    {
+        float best = MAXF;
+        for (const zvGeometry::Triangle& t : g.m_triangles)
+        {
+            zvSimdReal d2;
+            zvVector4f dir;
+            zvGeometryProcessing::pointTriangleDistanceSquared(d2, p, g.m_vertices[t.m_a], g.m_vertices[t.m_b],
+                                                               g.m_vertices[t.m_c], dir);
+            best = std::min(best, std::sqrt(d2.getReal()));
+        }
+        return best;
+    }
+
+    /// Input vertices outside the closed output by more than the slack.
+    int countOutside(const zvGeometry& input, const zvGeometry& output, float slack)
+    {
+        int outside = 0;
+        for (const zvVector4f& p : input.m_vertices)
+        {
+            if (windingNumber(output, p) > 0.5)
+            {
+                continue;
+            }
+            const float d = distanceToSurface(output, p);
+            outside += d > slack;
+        }
+        return outside;
+    }
+
+    void copyGeometry(const zvGeometry& from, zvGeometry& to)
+    {
+        to.m_vertices.clear();
+        to.m_triangles.clear();
+        to.m_vertices.append(from.m_vertices.begin(), from.m_vertices.getSize());
+        to.m_triangles.append(from.m_triangles.begin(), from.m_triangles.getSize());
+    }
+} // namespace
+
+TEST(zvgpCgoConfig, Defaults)
+{
+    const zvgpCgo::Config c;
+    EXPECT_EQ(c.m_maxDistance, 3.40282e38f);
+    EXPECT_EQ(c.m_featureAngle, 3.40282e38f);
+    EXPECT_EQ(c.m_maxNormalAngle, 3.1415927f);
+    EXPECT_EQ(c.m_planeTolerance, -1e-4f);
+    EXPECT_EQ(c.m_sampleTolerance, 1e-5f);
+    EXPECT_EQ(c.m_degenerateTolerance, 1e-7f);
+    EXPECT_EQ(int(c.m_solverAccuracy), 8);
+    EXPECT_TRUE(c.m_checkPlanes);
+    EXPECT_TRUE(c.m_trackClusters);
+    EXPECT_EQ(int(c.m_vertexSemantic), 0);
+    EXPECT_EQ(int(c.m_vertexCombinator), 0);
+    EXPECT_EQ(c.m_edgeAttraction, 0.0f);
+    EXPECT_EQ(c.m_minTriangleQuality, 0.0f);
+    EXPECT_EQ(c.m_weldTolerance, 0.0f);
+    EXPECT_EQ(c.m_maxErrorIncrement, 0.0f);
+    EXPECT_EQ(c.m_minVertices, 0);
+    EXPECT_FALSE(c.m_inverseOrientation || c.m_scaleAttractionByError || c.m_multiPass || c.m_lockBorderVertices ||
+                 c.m_lockMaterialBoundaries || c.m_limitCostBySetSize || c.m_accumulateErrors || c.m_sampleEdges);
+    EXPECT_EQ(c.m_tracker, nullptr);
+}
+
+TEST(zvgpCgoInternal, TreeOrderRepeatsAndGuardsItsSentinel)
+{
+    zvGeometry g1, g2;
+    makeGrid(g1, 6, 0.01f, 3);
+    makeGrid(g2, 6, 0.01f, 3);
+    auto a = makeOptimizer();
+    auto b = makeOptimizer();
+    a->initialize(g1);
+    b->initialize(g2);
+    const std::vector<long long> sa = treeSignature(*a), sb = treeSignature(*b);
+    EXPECT_EQ(sa, sb);
+    EXPECT_GT(a->m_edgesTree.getNumValues(), 0);
+    // The generator restarts at every clear: a second initialisation repeats the first.
+    const std::vector<long long> first = treeSignature(*a);
+    makeGrid(g1, 6, 0.01f, 3);
+    a->initialize(g1);
+    EXPECT_EQ(treeSignature(*a), first);
+
+    zvTest::MessageCapture capture;
+    a->m_edgesTree.remove(0);
+    EXPECT_TRUE(capture.hasId(0xA0AFB4C5));
+    EXPECT_TRUE(capture.contains("Invalid index"));
+}
+
+TEST(zvgpCgoInternal, ShuffleFollowsTheGenerator)
+{
+    zvGeometry g;
+    makeGrid(g, 2, 0.0f, 1);
+    auto cgo = makeOptimizer();
+    cgo->m_config.m_lockBorderVertices = true;
+    cgo->initialize(g);
+    // The unshuffled order is the mesh's edge walk; repeat the shuffle by hand.
+    zvgpIndexedMesh mesh;
+    mesh.appendFromGeometry(g);
+    std::vector<std::pair<int, int>> walk;
+    for (zvgpIndexedMesh::EdgeIterator it(mesh); it.isValid(); it.next())
+    {
+        walk.push_back({it->start()->m_index, it->end()->m_index});
+    }
+    zvSortedTreeBase::Prng prng;
+    const int n = int(walk.size());
+    for (int i = 0; i < n; i++)
+    {
+        std::swap(walk[i], walk[(prng.next() >> 1) % zvUint32(n)]);
+    }
+    ASSERT_EQ(cgo->m_edgesStorage.getSize(), n);
+    for (int i = 0; i < n; i++)
+    {
+        const EdgeInfo& e = cgo->m_edgesStorage[i];
+        EXPECT_EQ(e.m_edge.start()->m_index, walk[i].first) << i;
+        EXPECT_EQ(e.m_edge.end()->m_index, walk[i].second) << i;
+    }
+}
+
+TEST(zvgpCgoInternal, FlatInteriorPairCollapsesOntoItsStartAtNoCost)
+{
+    zvGeometry g;
+    makeGrid(g, 3, 0.0f, 1);
+    auto cgo = makeOptimizer();
+    cgo->initialize(g);
+    // Vertices 5 and 6 are the interior pair of the 4 x 4 vertex grid.
+    EdgeInfo* e = findEdge(*cgo, 5, 6);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->m_cost, 0.0f);
+    EXPECT_TRUE(e->m_hasTarget);
+    EXPECT_NE(e->m_treeNode, 0);
+    const int start = e->m_edge.start()->m_index;
+    for (int k = 0; k < 3; k++)
+    {
+        EXPECT_EQ(e->m_position.getComponent(k), g.m_vertices[start].getComponent(k));
+    }
+    ASSERT_NE(cgo->getBestCollapse(), nullptr);
+    EXPECT_EQ(cgo->getBestCollapse()->m_cost, 0.0f);
+}
+
+TEST(zvgpCgoInternal, PlaneToleranceAndPushInside)
+{
+    auto cgo = makeOptimizer();
+    zvgpCgoInternal::ProcessConfig p;
+    p.m_planes.pushBack(zvVector4f(0, 0, 1, 0));
+    p.m_endPoints[0] = zvVector4f(0, 0, 0, 0);
+    p.m_endPoints[1] = zvVector4f(1, 0, 0, 0);
+    zvVector4f out;
+    float cost;
+    EXPECT_TRUE(cgo->evaluatePosition(p, zvVector4f(0.5f, 0, -1e-5f, 0), out, cost));
+    EXPECT_NEAR(cost, 1e-5f, 1e-9f);
+    EXPECT_FALSE(cgo->evaluatePosition(p, zvVector4f(0.5f, 0, -1e-3f, 0), out, cost));
+    // The candidate path first moves the point onto the plane.
+    EXPECT_TRUE(cgo->evaluateCandidate(p, true, zvVector4f(0.5f, 0, -1e-3f, 0)));
+    EXPECT_EQ(p.m_cost, 0.0f);
+    EXPECT_EQ(p.m_position.getComponent<2>(), 0.0f);
+    EXPECT_TRUE(p.m_hasTarget);
+}
+
+TEST(zvgpCgoInternal, LimitsThatForbidCollapses)
+{
+    // Semantic 2 with vertex values 0: the limit is 0, nothing is ever accepted.
+    zvGeometry g;
+    makeGrid(g, 4, 0.0f, 1);
+    auto cgo = makeOptimizer();
+    cgo->m_config.m_vertexSemantic = zvgpCgo::Config::VS_LIMIT;
+    cgo->initialize(g);
+    EXPECT_EQ(cgo->getBestCollapse(), nullptr);
+    EXPECT_EQ(cgo->m_edgesTree.getNumValues(), 0);
+
+    // A normal turned by 90 degrees is refused even at the default pi.
+    zvGeometry two;
+    setGeometry(two, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {1, 3, 2}});
+    auto c2 = makeOptimizer();
+    c2->initialize(two);
+    zvgpCgoInternal::VertexInfo& v3 = c2->m_vertices[3];
+    ASSERT_EQ(v3.m_ring.getSize(), 1);
+    // Vertex 3 moved to (1, 0, 1) turns triangle (1, 3, 2) from +z to (-1, -1, 0).
+    zvArray<zvgpCgoInternal::HTriangle> ring;
+    ring.pushBack(v3.m_ring[0]);
+    EXPECT_FALSE(c2->isCollapseValid(0, 3, zvVector4f(1.0f, 0.0f, 1.0f, 0), ring));
+    EXPECT_TRUE(c2->isCollapseValid(0, 3, zvVector4f(1.0f, 1.0f, 0.1f, 0), ring));
+    ring.clearAndDeallocate();
+}
+
+TEST(zvgpCgoInternal, LockedAndSetSizedEdges)
+{
+    // Locked border vertices: an edge from the border into the interior goes onto the border.
+    zvGeometry g;
+    makeGrid(g, 4, 0.002f, 7);
+    auto cgo = makeOptimizer();
+    cgo->m_config.m_lockBorderVertices = true;
+    cgo->initialize(g);
+    int checked = 0;
+    for (EdgeInfo& e : cgo->m_edgesStorage)
+    {
+        const int a = e.m_edge.start()->m_index, b = e.m_edge.end()->m_index;
+        const bool la = cgo->m_vertices[a].m_locked, lb = cgo->m_vertices[b].m_locked;
+        if (la == lb || !e.m_hasTarget)
+        {
+            continue;
+        }
+        const zvVector4f& p = g.m_vertices[la ? a : b];
+        for (int k = 0; k < 3; k++)
+        {
+            EXPECT_EQ(e.m_position.getComponent(k), p.getComponent(k));
+        }
+        checked++;
+    }
+    EXPECT_GT(checked, 0);
+
+    // A tetrahedron in a unit cube's corner: box half-diagonal sqrt(3)/2; scaled so it is 0.5.
+    const float s = 1.0f / std::sqrt(3.0f);
+    zvGeometry tet;
+    setGeometry(tet, {{0, 0, 0}, {s, 0, 0}, {0, s, 0}, {0, 0, s}}, {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}});
+    auto c2 = makeOptimizer();
+    c2->m_config.m_limitCostBySetSize = true;
+    c2->initialize(tet);
+    ASSERT_EQ(c2->m_sets.getSize(), 1);
+    EXPECT_NEAR(c2->m_sets[0].m_value, 0.5f, 1e-6f);
+    for (const EdgeInfo& e : c2->m_edgesStorage)
+    {
+        EXPECT_LE(e.m_cost, c2->m_sets[0].m_value);
+        EXPECT_TRUE(e.m_hasTarget);
+    }
+}
+
+TEST(zvgpCgoInternal, ProcessingAnUnlistedEdgeAsserts)
+{
+    zvGeometry g;
+    makeGrid(g, 2, 0.0f, 1);
+    auto cgo = makeOptimizer();
+    cgo->initialize(g);
+    zvgpCgoInternal::ProcessConfig p;
+    EdgeInfo& e = cgo->m_edgesStorage[0];
+    ASSERT_EQ(e.m_invalidIndex, -1);
+    const float cost = e.m_cost;
+    zvTest::MessageCapture capture;
+    cgo->processEdge(p, &e);
+    EXPECT_TRUE(capture.hasId(0xD13EBF35));
+    EXPECT_TRUE(capture.contains("Invalid edge state"));
+    EXPECT_EQ(e.m_cost, cost);
+}
+
+TEST(zvgpCgoInternal, BorderPlanesAndFeatureLocks)
+{
+    zvGeometry one;
+    setGeometry(one, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    auto cgo = makeOptimizer();
+    cgo->initialize(one);
+    ASSERT_EQ(cgo->m_triangles.getSize(), 4);
+    for (int v = 0; v < 3; v++)
+    {
+        EXPECT_EQ(cgo->m_vertices[v].m_planes.getSize(), 2);
+        EXPECT_TRUE(cgo->m_vertices[v].m_border);
+        // Each border plane has the triangle's corners on or behind it.
+        for (zvInt32 id : cgo->m_vertices[v].m_planes)
+        {
+            EXPECT_GE(id, 1);
+            for (int c = 0; c < 3; c++)
+            {
+                EXPECT_LE(cgo->m_triangles[id].m_plane.dot4xyz1(one.m_vertices[c]).getReal(), 1e-6f);
+            }
+        }
+    }
+
+    // Two triangles folded along the x axis by 90 degrees; the feature angle 45 degrees.
+    struct Case
+    {
+        float z;
+        bool locked;
+    };
+    for (const Case c : {Case{1.0f, true}, Case{-1.0f, false}})
+    {
+        zvGeometry fold;
+        setGeometry(fold, {{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}, {0.5f, 0, c.z}}, {{0, 1, 2}, {1, 0, 3}});
+        auto f = makeOptimizer();
+        f->m_config.m_featureAngle = 0.785f;
+        f->initialize(fold);
+        EXPECT_EQ(f->m_vertices[0].m_locked, c.locked) << c.z;
+        EXPECT_EQ(f->m_vertices[1].m_locked, c.locked) << c.z;
+        EXPECT_FALSE(f->m_vertices[2].m_locked);
+    }
+
+    // Welding: 0 merges equal positions, a negative tolerance nothing.
+    for (const float tolerance : {0.0f, -1.0f})
+    {
+        zvGeometry split;
+        setGeometry(split, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {3, 4, 5}});
+        auto w = makeOptimizer(true);
+        w->m_config.m_weldTolerance = tolerance;
+        w->initialize(split);
+        EXPECT_EQ(split.m_vertices.getSize(), tolerance < 0.0f ? 6 : 4) << tolerance;
+    }
+}
+
+TEST(zvgpCgoInternal, CollapsingTheOnlyInteriorEdge)
+{
+    zvGeometry g;
+    setGeometry(g, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {1, 3, 2}});
+    auto cgo = makeOptimizer();
+    cgo->initialize(g);
+    EdgeInfo* e = findEdge(*cgo, 1, 2);
+    ASSERT_NE(e, nullptr);
+    // Both ends are border vertices: force a target so the collapse runs.
+    e->m_hasTarget = 1;
+    e->m_position = g.m_vertices[e->m_edge.end()->m_index];
+    EXPECT_TRUE(cgo->collapseEdge(e));
+    EXPECT_EQ(cgo->m_topology.m_triangles.getSize(), 0);
+    EXPECT_EQ(e->m_edge.m_triangle, nullptr);
+    EXPECT_EQ(e->m_invalidIndex, -1);
+    EXPECT_TRUE(cgo->m_triangles[0].m_removed && cgo->m_triangles[1].m_removed);
+    EXPECT_TRUE(cgo->checkConsistency());
+}
+
+TEST(zvgpCgoInternal, ACollapseThatClosesASlitKeepsOneRecord)
+{
+    // Three loose triangles: (B, A, Z) below the short edge A-B, and (B, Y, X), (A, X, W)
+    // on either side of a slit from A and B up to X. Collapsing B into A closes the slit.
+    zvGeometry g;
+    setGeometry(g, {{0, 0, 0}, {0.1f, 0, 0}, {0.05f, -1, 0}, {1, 0.5f, 0}, {0.05f, 1, 0}, {-1, 0.5f, 0}},
+                {{1, 0, 2}, {1, 3, 4}, {0, 4, 5}});
+    auto cgo = makeOptimizer();
+    cgo->initialize(g);
+    EXPECT_FALSE(cgo->m_vertices[4].m_planes.isEmpty());
+    EdgeInfo* e = findEdge(*cgo, 0, 1);
+    EdgeInfo* left = findEdge(*cgo, 0, 4);
+    EdgeInfo* right = findEdge(*cgo, 1, 4);
+    ASSERT_TRUE(e && left && right);
+    ASSERT_EQ(e->m_edge.start()->m_index, 1);
+    e->m_hasTarget = 1;
+    e->m_position = g.m_vertices[0];
+    EXPECT_TRUE(cgo->collapseEdge(e));
+    EXPECT_EQ(cgo->m_topology.m_triangles.getSize(), 2);
+    // One of the two records now stands for the joined edge; the other has no edge.
+    const int live = int(left->m_edge.m_triangle != ZV_NULL) + int(right->m_edge.m_triangle != ZV_NULL);
+    EXPECT_EQ(live, 1);
+    EdgeInfo* gone = left->m_edge.m_triangle ? right : left;
+    EXPECT_EQ(gone->m_invalidIndex, -1);
+    EXPECT_TRUE(cgo->m_vertices[0].m_planes.isEmpty());
+    EXPECT_TRUE(cgo->m_vertices[4].m_planes.isEmpty());
+    EXPECT_TRUE(cgo->checkConsistency());
+    cgo->updateDirtyEdges();
+    EXPECT_TRUE(cgo->checkConsistency());
+}
+
+namespace
+{
+    /// Asks to flip every edge and then collapse the new diagonal to its first end.
+    class FlipMetric : public zvgpCgoInternal::ICustomMetric
+    {
+    public:
+        void reset(zvgpCgoInternal&) override {}
+        void begin(zvGeometry&) override {}
+        void finish() override {}
+        void evaluate(const zvgpCgoInternal::EdgeInfo&, zvgpCgoInternal::ProcessConfig& p) override
+        {
+            p.m_cost = 0.5f;
+            p.m_flip = 1;
+            p.m_hasTarget = 1;
+            p.m_position = m_target;
+        }
+        bool accept(const zvgpCgoInternal::EdgeInfo&, const zvArray<zvgpCgoInternal::HTriangle>&) override
+        {
+            return true;
+        }
+        zvVector4f m_target;
+    };
+} // namespace
+
+TEST(zvgpCgoInternal, FlipThenCollapseTheNewDiagonal)
+{
+    // A square fan around centre 4 whose diagonal (0, 2) of the quad (0, 1, 2, 3)... a
+    // rhombus of four triangles; flipping interior edge (4, 1) of triangles (4, 0, 1), (4, 1, 2)
+    // gives the diagonal (0, 2).
+    zvGeometry g;
+    setGeometry(g, {{-1, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}},
+                {{4, 0, 1}, {4, 1, 2}, {4, 2, 3}, {4, 3, 0}});
+    FlipMetric metric;
+    auto cgo = makeOptimizer();
+    metric.m_target = zvVector4f(0, -0.5f, 0, 0);
+    cgo->m_cstMetric = &metric;
+    RecordingTracker tracker;
+    cgo->m_config.m_tracker = &tracker;
+    cgo->initialize(g);
+    EdgeInfo* e = findEdge(*cgo, 4, 1);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->m_flip && e->m_hasTarget);
+    zvTest::MessageCapture capture;
+    EXPECT_TRUE(cgo->collapseEdge(e));
+    EXPECT_TRUE(capture.contains("Flip edge 0.5"));
+    ASSERT_EQ(tracker.m_flips.size(), 1u);
+    // The new diagonal joined 0 and 2; collapsing it removed both its triangles.
+    EXPECT_EQ(cgo->m_topology.m_triangles.getSize(), 2);
+    EXPECT_EQ(tracker.m_costs.size(), 1u);
+    for (Triangle* t = cgo->m_topology.m_triangles.getFirst(); t; t = t->next)
+    {
+        for (int k = 0; k < 3; k++)
+        {
+            EXPECT_NE(t->vertices[k]->m_index, 1);
+        }
+    }
+    EXPECT_TRUE(cgo->checkConsistency());
+
+    cgo->m_cstMetric = ZV_NULL;
+
+    // A border edge has no second diagonal: reported, then collapsed unflipped.
+    zvGeometry square;
+    setGeometry(square, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {1, 3, 2}});
+    auto c2 = makeOptimizer();
+    metric.m_target = zvVector4f(0.5f, 0, 0, 0);
+    c2->m_cstMetric = &metric;
+    c2->initialize(square);
+    EdgeInfo* border = findEdge(*c2, 0, 1);
+    ASSERT_NE(border, nullptr);
+    ASSERT_TRUE(border->m_flip);
+    capture.clear();
+    EXPECT_TRUE(c2->collapseEdge(border));
+    EXPECT_TRUE(capture.contains("cannot be flipped"));
+    EXPECT_EQ(c2->m_topology.m_triangles.getSize(), 1);
+    EXPECT_TRUE(c2->checkConsistency());
+    c2->m_cstMetric = ZV_NULL;
+}
+
+TEST(zvgpCgoInternal, WriteBackWithoutCollapses)
+{
+    zvGeometry g;
+    setGeometry(g, {{0, 0, 0}, {9, 9, 9}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 2, 3}, {2, 4, 3}});
+    auto cgo = makeOptimizer();
+    cgo->m_config.m_maxDistance = 0.0f;
+    cgo->initialize(g);
+    std::vector<std::array<int, 3>> listed;
+    for (Triangle* t = cgo->m_topology.m_triangles.getFirst(); t; t = t->next)
+    {
+        listed.push_back({t->vertices[0]->m_index, t->vertices[1]->m_index, t->vertices[2]->m_index});
+    }
+    const zvArray<zvVector4f> before = [&]
+    {
+        zvArray<zvVector4f> v;
+        v.append(g.m_vertices.begin(), g.m_vertices.getSize());
+        return v;
+    }();
+    cgo->writeBackGeometry();
+    ASSERT_EQ(g.m_triangles.getSize(), int(listed.size()));
+    EXPECT_EQ(g.m_vertices.getSize(), 4);
+    for (int i = 0; i < g.m_triangles.getSize(); i++)
+    {
+        const zvGeometry::Triangle& t = g.m_triangles[i];
+        const int idx[3] = {t.m_a, t.m_b, t.m_c};
+        for (int k = 0; k < 3; k++)
+        {
+            for (int c = 0; c < 3; c++)
+            {
+                EXPECT_EQ(g.m_vertices[idx[k]].getComponent(c), before[listed[i][k]].getComponent(c));
+            }
+        }
+    }
+    const_cast<zvArray<zvVector4f>&>(before).clearAndDeallocate();
+}
+
+TEST(zvgpCgoInternal, ErrorClustersDropEmptyOnes)
+{
+    zvGeometry g;
+    makeSphere(g, 12, 6, 0.0f, 1);
+    auto cgo = makeOptimizer();
+    cgo->initialize(g);
+    zvArray<float> costs;
+    cgo->collectErrors(costs);
+    ASSERT_GT(costs.getSize(), 0);
+    std::vector<float> distinct;
+    for (float c : costs)
+    {
+        if (distinct.empty() || distinct.back() != c)
+        {
+            distinct.push_back(c);
+        }
+    }
+    zvArray<zvgpCgo::ClusterData> clusters;
+    clusters.setSize(int(distinct.size()) + 8);
+    cgo->computeErrorClusters(clusters);
+    EXPECT_LE(clusters.getSize(), int(distinct.size()));
+    EXPECT_GT(clusters.getSize(), 0);
+    int total = 0;
+    for (int i = 0; i < clusters.getSize(); i++)
+    {
+        EXPECT_GT(clusters[i].m_count, 0);
+        EXPECT_LE(clusters[i].m_minCost, clusters[i].m_maxCost);
+        if (i)
+        {
+            EXPECT_LT(clusters[i - 1].m_minCost, clusters[i].m_minCost);
+        }
+        total += clusters[i].m_count;
+    }
+    EXPECT_EQ(total, costs.getSize());
+    costs.clearAndDeallocate();
+    clusters.clearAndDeallocate();
+}
+
+TEST(zvgpCgoInternal, ConsistencyCheckFindsBrokenRecords)
+{
+    zvGeometry g;
+    makeGrid(g, 2, 0.0f, 1);
+    auto cgo = makeOptimizer();
+    cgo->initialize(g);
+    ASSERT_TRUE(cgo->checkConsistency());
+    Triangle* t = cgo->m_topology.m_triangles.getFirst();
+    zvgpCgoInternal::TriangleInfo& info = cgo->m_triangles[t->m_id];
+    int shared = -1;
+    for (int k = 0; k < 3; k++)
+    {
+        if (!zvgpIndexedMesh::Edge(t, k).isNaked())
+        {
+            shared = k;
+        }
+    }
+    ASSERT_GE(shared, 0);
+    const zvgpIndexedMesh::Edge twin = zvgpIndexedMesh::Edge(t, shared).link();
+    EdgeInfo*& mine = info.m_edges[shared];
+    EdgeInfo*& theirs = cgo->m_triangles[twin.m_triangle->m_id].m_edges[twin.m_index];
+    EdgeInfo* held = mine ? mine : theirs;
+    struct Break
+    {
+        zvUint32 id;
+        std::function<void()> apply, undo;
+    };
+    EdgeInfo* other = &cgo->m_edgesStorage[0] == held ? &cgo->m_edgesStorage[1] : &cgo->m_edgesStorage[0];
+    EdgeInfo* savedMine = mine;
+    EdgeInfo* savedTheirs = theirs;
+    auto restore = [&]
+    {
+        mine = savedMine;
+        theirs = savedTheirs;
+    };
+    zvgpIndexedMesh::Vertex* savedCorner = t->vertices[0];
+    zvgpCgoInternal::HTriangle* ringEntry = ZV_NULL;
+    for (zvgpCgoInternal::HTriangle& h : cgo->m_vertices[t->vertices[2]->m_index].m_ring)
+    {
+        ringEntry = h.m_triangle == t ? &h : ringEntry;
+    }
+    ASSERT_NE(ringEntry, nullptr);
+    const std::vector<Break> breaks = {
+        {0x1FD03A80, [&] { t->vertices[0] = t->vertices[1]; }, [&] { t->vertices[0] = savedCorner; }},
+        {0x166BBC3C,
+         [&]
+         {
+             mine = other;
+             theirs = ZV_NULL;
+         },
+         restore},
+        {0x6029180D,
+         [&]
+         {
+             mine = held;
+             theirs = held;
+         },
+         restore},
+        {0x6C583399,
+         [&]
+         {
+             mine = ZV_NULL;
+             theirs = ZV_NULL;
+         },
+         restore},
+        {0x109EE5BE, [&] { ringEntry->m_triangle = twin.m_triangle; }, [&] { ringEntry->m_triangle = t; }},
+    };
+    for (const Break& b : breaks)
+    {
+        zvTest::MessageCapture capture;
+        b.apply();
+        EXPECT_FALSE(cgo->checkConsistency()) << std::hex << b.id;
+        EXPECT_TRUE(capture.hasId(b.id)) << std::hex << b.id;
+        b.undo();
+    }
+}
+
+struct EndToEndCase
+{
+    const char* name;
+    int shape; // 0 sphere, 1 box, 2 open grid
+    int size;
+    float maxDistance;
+};
+
+class zvgpCgoEndToEnd : public ::testing::TestWithParam<EndToEndCase>
+{
+};
+
+TEST_P(zvgpCgoEndToEnd, StaysWithinTheBoundAndOutsideTheInput)
+{
+    const EndToEndCase c = GetParam();
+    zvGeometry input;
+    switch (c.shape)
+    {
+    case 0:
+        makeSphere(input, 2 * c.size, c.size, 0.003f, 11);
+        break;
+    case 1:
+        makeBox(input, c.size, 0.003f, 12);
+        break;
+    default:
+        makeGrid(input, c.size, 0.003f, 13);
+        break;
+    }
+    std::vector<std::uint32_t> firstBits;
+    for (int run = 0; run < 2; run++)
+    {
+        zvGeometry g;
+        copyGeometry(input, g);
+        auto cgo = makeOptimizer(true);
+        cgo->m_config.m_maxDistance = c.maxDistance;
+        RecordingTracker tracker;
+        cgo->m_config.m_tracker = &tracker;
+        const int collapses = drive(*cgo, g, [](zvgpCgoInternal& o) { EXPECT_TRUE(o.checkConsistency()); });
+        EXPECT_GT(collapses, 0);
+        EXPECT_LT(g.m_triangles.getSize(), input.m_triangles.getSize());
+        for (float cost : tracker.m_costs)
+        {
+            EXPECT_LE(cost, c.maxDistance);
+        }
+        if (c.shape != 2 && run == 0)
+        {
+            EXPECT_EQ(countOutside(input, g, 10.0f * 1e-4f), 0);
+        }
+        if (run == 0)
+        {
+            firstBits = geometryBits(g);
+        }
+        else
+        {
+            EXPECT_EQ(geometryBits(g), firstBits);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, zvgpCgoEndToEnd,
+                         ::testing::Values(EndToEndCase{"sphere1k", 0, 23, 0.01f},
+                                           EndToEndCase{"sphere1kCoarse", 0, 23, 0.1f},
+                                           EndToEndCase{"sphere10k", 0, 71, 0.005f}, EndToEndCase{"box1k", 1, 9, 0.01f},
+                                           EndToEndCase{"box10k", 1, 29, 0.02f}, EndToEndCase{"grid", 2, 20, 0.01f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(zvgpCgoInternal, HostileInputIsDroppedWithOneReportPerKind)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    zvGeometry g;
+    makeSphere(g, 12, 6, 0.0f, 1);
+    const int good = g.m_triangles.getSize();
+    const int nv = g.m_vertices.getSize();
+    g.m_vertices.pushBack(zvVector4f(nan, 0, 0, 0));
+    zvGeometry::Triangle t;
+    for (const std::array<int, 3>& bad :
+         std::vector<std::array<int, 3>>{{-1, 1, 2}, {0, nv + 5, 1}, {1, -1, 3}, {0, 1, nv}, {2, nv, 3}, {4, 4, 5}})
+    {
+        t.set(bad[0], bad[1], bad[2], 0);
+        g.m_triangles.pushBack(t);
+    }
+    // A zero-area sliver and a third triangle on a shared edge stay (they are well formed).
+    g.m_vertices.pushBack(zvVector4f(0.5f, 0.5f, 5.0f, 0));
+    t.set(0, 1, nv + 1, 0);
+    g.m_triangles.pushBack(t);
+    zvVector4f mid;
+    mid.setAdd(g.m_vertices[3], g.m_vertices[4]);
+    mid.mul(zvSimdReal(0.5f));
+    g.m_vertices.pushBack(mid);
+    t.set(3, 4, nv + 2, 0);
+    g.m_triangles.pushBack(t);
+    zvTest::MessageCapture capture;
+    auto cgo = makeOptimizer();
+    cgo->m_config.m_maxDistance = 0.05f;
+    drive(*cgo, g, [](zvgpCgoInternal& o) { EXPECT_TRUE(o.checkConsistency()); });
+    EXPECT_EQ(capture.count("vertex index out of range"), 1);
+    EXPECT_EQ(capture.count("non-finite corner"), 1);
+    EXPECT_LE(capture.count("repeated vertex index"), 1);
+    EXPECT_GT(g.m_triangles.getSize(), 0);
+    EXPECT_LE(g.m_triangles.getSize(), good + 2);
+    for (const zvGeometry::Triangle& x : g.m_triangles)
+    {
+        for (int i : {x.m_a, x.m_b, x.m_c})
+        {
+            ASSERT_GE(i, 0);
+            ASSERT_LT(i, g.m_vertices.getSize());
+            EXPECT_TRUE(std::isfinite(g.m_vertices[i].getComponent<0>()));
+        }
+    }
+}
+
+TEST(zvgpCgoInternal, UnknownCombinatorUsesTheMinimum)
+{
+    zvGeometry a, b;
+    makeGrid(a, 4, 0.002f, 5);
+    makeGrid(b, 4, 0.002f, 5);
+    for (int i = 0; i < a.m_vertices.getSize(); i++)
+    {
+        a.m_vertices[i].setComponent<3>(float(i % 3));
+        b.m_vertices[i].setComponent<3>(float(i % 3));
+    }
+    auto x = makeOptimizer();
+    auto y = makeOptimizer();
+    x->m_config.m_vertexCombinator = zvgpCgo::Config::VertexCombinator(7);
+    x->initialize(a);
+    y->initialize(b);
+    for (int i = 0; i < x->m_edgesStorage.getSize(); i++)
+    {
+        EXPECT_EQ(x->m_edgesStorage[i].m_position.getComponent<3>(), y->m_edgesStorage[i].m_position.getComponent<3>());
+    }
+}

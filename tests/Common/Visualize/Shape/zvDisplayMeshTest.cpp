@@ -1,0 +1,139 @@
+#include "../Process/zvVdbObjectFixture.h"
+
+#include <Common/Base/Math/Matrix/zvMatrix4f.h>
+#include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
+#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
+#include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
+#include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshBody.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+#include <Common/Visualize/Serialize/zvDisplaySerializeIStream.h>
+#include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
+#include <Common/Visualize/Shape/zvDisplayMesh.h>
+#include <Common/Visualize/Shape/zvDisplayShapes.h>
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    // Records of the two mesh-body classes, without members: enough to find and save a body by class.
+    constinit zvClass s_meshBodyClass("zvMeshBody", &zvReferencedObjectClass, int(sizeof(zvMeshBody)), ZV_NULL, 0,
+                                      ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
+    constinit zvClass s_memoryMeshBodyClass("zvMemoryMeshBody", &s_meshBodyClass, int(sizeof(zvMemoryMeshBody)),
+                                            ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
+
+    zvMatrix4f placed(float scale)
+    {
+        // A quarter turn about z, scaled, then moved to (1, 2, 3).
+        const float m[16] = {0, scale, 0, 0, -scale, 0, 0, 0, 0, 0, scale, 0, 1, 2, 3, 1};
+        zvMatrix4f out;
+        out.set4x4ColumnMajor(m);
+        return out;
+    }
+
+    std::vector<char> written(const zvDisplayGeometry* g)
+    {
+        zvArray<char> bytes;
+        {
+            zvDisplaySerializeOStream out(bytes);
+            out.writeDisplayGeometry(g);
+        }
+        std::vector<char> v(bytes.begin(), bytes.end());
+        bytes.clearAndDeallocate();
+        return v;
+    }
+
+    class zvDisplayMeshRegistered : public zvVdbObjects::Registered
+    {
+    protected:
+        static void registerMeshBodies(const zvMeshBody& body)
+        {
+            zvDefaultClassNameRegistry::getInstance().registerClass(&s_meshBodyClass, ZV_NULL);
+            zvDefaultClassNameRegistry::getInstance().registerClass(&s_memoryMeshBodyClass, ZV_NULL);
+            zvVtableClassRegistry::getInstance().registerVtable(*reinterpret_cast<void* const*>(&body),
+                                                                &s_memoryMeshBodyClass);
+        }
+    };
+} // namespace
+
+TEST_F(zvDisplayMeshRegistered, TakesTheBodysRotationAndTranslationAndHoldsItsBody)
+{
+    zvMemoryMeshBody* body = new zvMemoryMeshBody(ZV_NULL, placed(2.0f), ZV_NULL);
+    zvDisplayMesh* mesh = new zvDisplayMesh(body);
+    EXPECT_EQ(ZV_DISPLAY_MESH, mesh->getType());
+    EXPECT_EQ(body, mesh->getMeshBody());
+    const zvTransformf& t = mesh->getTransform();
+    EXPECT_EQ(1.0f, t.getTranslation().getComponent<0>());
+    EXPECT_EQ(3.0f, t.getTranslation().getComponent<2>());
+    // The rotation without the scale: column 0 is the unit y axis.
+    EXPECT_NEAR(1.0f, t.getRotation().getColumn(0).getComponent<1>(), 1e-6f);
+    EXPECT_NEAR(0.0f, t.getRotation().getColumn(0).getComponent<0>(), 1e-6f);
+    body->removeReference();
+    // The display mesh holds its own reference.
+    EXPECT_EQ(1, mesh->getMeshBody()->getReferenceCount());
+    mesh->removeReference();
+}
+
+TEST_F(zvDisplayMeshRegistered, BuiltOnlyForMeshBodiesAndSavedTheSameWithOrWithoutASizeFirst)
+{
+    zvMemoryMeshBody* body = new zvMemoryMeshBody(ZV_NULL, placed(1.0f), ZV_NULL);
+    zvArray<zvDisplayGeometry*> geometries;
+    zvDisplayBox box;
+    zvDisplayMesh::buildFromMeshBody(&box, geometries);
+    zvDisplayMesh::buildFromMeshBody(body, geometries);
+    EXPECT_TRUE(geometries.isEmpty()) << "no mesh-body class registered";
+
+    registerMeshBodies(*body);
+    zvDisplayMesh::buildFromMeshBody(&box, geometries);
+    zvDisplayMesh::buildFromMeshBody(body, geometries);
+    ASSERT_EQ(1, geometries.getSize());
+    zvDisplayMesh* mesh = static_cast<zvDisplayMesh*>(geometries[0]);
+    EXPECT_EQ(body, mesh->getMeshBody());
+
+    // The size makes the saved form, each time anew; writing empties it.
+    const int size = zvDisplaySerializeOStream::computeDisplayGeometrySize(mesh);
+    EXPECT_GT(size, 5);
+    EXPECT_EQ(size, zvDisplaySerializeOStream::computeDisplayGeometrySize(mesh));
+    EXPECT_EQ(size - 5, mesh->m_meshAsTagfile.getSize());
+    const std::vector<char> afterSize = written(mesh);
+    EXPECT_TRUE(mesh->m_meshAsTagfile.isEmpty());
+    ASSERT_EQ(size_t(size), afterSize.size());
+    EXPECT_EQ(char(ZV_DISPLAY_MESH), afterSize[0]);
+    // Without a size first the writer makes the saved form itself: the same bytes, never a length of 0.
+    EXPECT_EQ(afterSize, written(mesh));
+
+    for (zvDisplayGeometry* g : geometries)
+        g->removeReference();
+    geometries.clearAndDeallocate();
+    body->removeReference();
+}
+
+TEST_F(zvDisplayMeshRegistered, UnreadableMeshBodiesCreateNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<zvUint8> bytes;
+    };
+    const Case cases[] = {
+        {"negative size", {11, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"size beyond the bytes", {11, 100, 0, 0, 0, 1, 2, 3}},
+        {"not a file", {11, 4, 0, 0, 0, 1, 2, 3, 4}},
+        {"empty", {11, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        zvMemoryStreamReader* reader =
+            new zvMemoryStreamReader(c.bytes.data(), int(c.bytes.size()), zvMemoryStreamReader::MEMORY_INPLACE);
+        zvDisplaySerializeIStream in(reader);
+        reader->removeReference();
+        zvDisplayGeometry* g = ZV_NULL;
+        in.readDisplayGeometry(g);
+        EXPECT_EQ(ZV_NULL, g) << c.what;
+        EXPECT_FALSE(in.isOk()) << c.what;
+    }
+}
