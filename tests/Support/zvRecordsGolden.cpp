@@ -279,7 +279,15 @@ namespace
             for (int i = 0; i < k.getNumDeclaredMembers(); ++i)
             {
                 row += " ";
-                if (entries[i] >= 0)
+                const int type = k.getDeclaredMember(i).getType();
+                if (entries[i] >= 0 && (type == zvClassMember::TYPE_STRINGPTR || type == zvClassMember::TYPE_CSTRING))
+                {
+                    // A text default is a pointer: its address differs from run to run, its text does not.
+                    const char* text;
+                    std::memcpy(&text, static_cast<const char*>(k.m_defaults) + entries[i], sizeof(text));
+                    row += text != ZV_NULL ? "=\"" + std::string(text) + "\"" : std::string("=null");
+                }
+                else if (entries[i] >= 0)
                 {
                     row += "=" + hexBytes(static_cast<const char*>(k.m_defaults) + entries[i],
                                           k.getDeclaredMember(i).getSizeInBytes());

@@ -1,9 +1,11 @@
-// Shapes loaded in place from a file whose stored members were changed. A
-// shape built the ordinary way is copied as a loader leaves it (its arrays and
-// the objects it points at in fresh blocks of their exact size, tables
-// garbage), the input rewrites stored scalars found through the class
-// records (never pointers, array headers or table slots), the finish hooks
-// run leaves first, and then every query runs.
+// Shapes and constraints loaded in place from a file whose stored members
+// were changed. An object built the ordinary way is copied as a loader leaves
+// it (its arrays and the objects it points at in fresh blocks of their exact
+// size, tables garbage), the input rewrites stored scalars found through the
+// class records (never pointers, array headers or table slots), the finish
+// hooks run leaves first, and then every query runs: a shape's queries, or a
+// constraint's sizes and runtime info and one step of a two-body world
+// holding it.
 
 #include "../zvFuzzTarget.h"
 
@@ -45,6 +47,36 @@
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Common/Base/Config/zvOptionalComponent.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
+#include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
+#include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
+#include <Physics/Constraint/Data/CogWheel/zvpCogWheelConstraintData.h>
+#include <Physics/Constraint/Data/DeformableFixed/zvpDeformableFixedConstraintData.h>
+#include <Physics/Constraint/Data/Fixed/zvpFixedConstraintData.h>
+#include <Physics/Constraint/Data/Hinge/zvpHingeConstraintData.h>
+#include <Physics/Constraint/Data/HingeLimits/zvpHingeLimitsData.h>
+#include <Physics/Constraint/Data/LimitedHinge/zvpLimitedHingeConstraintData.h>
+#include <Physics/Constraint/Data/LinearClearance/zvpLinearClearanceConstraintData.h>
+#include <Physics/Constraint/Data/PointToPath/zvpLinearParametricCurve.h>
+#include <Physics/Constraint/Data/PointToPath/zvpPointToPathConstraintData.h>
+#include <Physics/Constraint/Data/PointToPlane/zvpPointToPlaneConstraintData.h>
+#include <Physics/Constraint/Data/Prismatic/zvpPrismaticConstraintData.h>
+#include <Physics/Constraint/Data/Pulley/zvpPulleyConstraintData.h>
+#include <Physics/Constraint/Data/RackAndPinion/zvpRackAndPinionConstraintData.h>
+#include <Physics/Constraint/Data/Ragdoll/zvpRagdollConstraintData.h>
+#include <Physics/Constraint/Data/RagdollLimits/zvpRagdollLimitsData.h>
+#include <Physics/Constraint/Data/Rotational/zvpRotationalConstraintData.h>
+#include <Physics/Constraint/Data/StiffSpring/zvpStiffSpringConstraintData.h>
+#include <Physics/Constraint/Data/Wheel/zvpWheelConstraintData.h>
+#include <Physics/Constraint/Data/WheelFriction/zvpWheelFrictionConstraintData.h>
+#include <Physics/Constraint/Motor/zvpCallbackConstraintMotor.h>
+#include <Physics/Constraint/Motor/zvpPositionConstraintMotor.h>
+#include <Physics/Constraint/Motor/zvpSpringDamperConstraintMotor.h>
+#include <Physics/Constraint/Motor/zvpVelocityConstraintMotor.h>
+#include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
 #include <cmath>
 #include <cstring>
@@ -407,6 +439,24 @@ namespace
         std::memcpy(s.m_at, &v, std::size_t(s.m_size)); // little-endian: the low bytes
     }
 
+    /// The original as a loader leaves it in g, with up to 32 changes of (stored scalar, kind, value) from the
+    /// input, finished.
+    template <class T> T* loadDamaged(zvFuzz::Input& in, const T* original, Graph& g)
+    {
+        const Loadable* l = loadableOf(original, ZV_NULL);
+        zvFuzz::require(l != ZV_NULL, "every original has a loader entry");
+        T* loaded = static_cast<T*>(g.load(original, *l));
+        const std::vector<Graph::Slot> slots = g.storedScalars();
+        for (int changes = in.u8() % 33; changes > 0 && !in.empty() && !slots.empty(); --changes)
+        {
+            const Graph::Slot& s = slots[std::size_t(in.u16()) % slots.size()];
+            const zvUint8 kind = in.u8();
+            mutate(s, kind, in.u32());
+        }
+        g.finish();
+        return loaded;
+    }
+
     // ---------------------------------------------------------------- queries
 
     zvVector4f v(float x, float y, float z)
@@ -609,20 +659,8 @@ namespace
     {
         zvFuzz::Input in(data, size);
         const std::vector<zvpShape*>& all = originals().shapes();
-        const zvpShape* original = all[std::size_t(in.u8()) % all.size()];
-        const Loadable* l = loadableOf(original, ZV_NULL);
-        zvFuzz::require(l != ZV_NULL, "every original has a loader entry");
         Graph g;
-        const zvpShape* loaded = static_cast<const zvpShape*>(g.load(original, *l));
-        const std::vector<Graph::Slot> slots = g.storedScalars();
-        for (int changes = in.u8() % 33; changes > 0 && !in.empty() && !slots.empty(); --changes)
-        {
-            const Graph::Slot& s = slots[std::size_t(in.u16()) % slots.size()];
-            const zvUint8 kind = in.u8();
-            mutate(s, kind, in.u32());
-        }
-        g.finish();
-        ask(*loaded);
+        ask(*loadDamaged(in, all[std::size_t(in.u8()) % all.size()], g));
     }
 
     void seeds(std::vector<zvFuzz::Bytes>& out)
@@ -638,3 +676,201 @@ namespace
 } // namespace
 
 ZV_FUZZ_TARGET(loadedShapes, run, seeds);
+
+// ==================================================================== constraints
+
+namespace
+{
+    void noForce(const zvpCallbackConstraintMotor&, const zvpConstraintMotorInput*, zvpConstraintMotorOutput*) {}
+
+    /// One data object of each loadable constraint class, built the ordinary way, motors and curve included.
+    class Joints
+    {
+    public:
+        Joints()
+        {
+            const zvVector4f x = v(1, 0, 0), y = v(0, 1, 0), z = v(0, 0, 1), a = v(0, 0.5f, 0), b = v(0, -0.5f, 0);
+            zvpBallAndSocketConstraintData* ball = new zvpBallAndSocketConstraintData;
+            ball->setInBodySpace(a, b);
+            ball->setSolvingMethod(zvpConstraintAtom::METHOD_STABILIZED);
+            add(ball);
+            zvpHingeConstraintData* hinge = new zvpHingeConstraintData;
+            hinge->setInBodySpace(a, b, z, z);
+            add(hinge);
+            zvpPositionConstraintMotor* position = new zvpPositionConstraintMotor;
+            zvpLimitedHingeConstraintData* limited = new zvpLimitedHingeConstraintData;
+            limited->setInBodySpace(a, b, z, z, x, x);
+            limited->setMotor(position);
+            add(limited);
+            zvpVelocityConstraintMotor* velocity = new zvpVelocityConstraintMotor;
+            zvpPrismaticConstraintData* prismatic = new zvpPrismaticConstraintData;
+            prismatic->setInBodySpace(a, b, y, y, x, x);
+            prismatic->setMotor(velocity);
+            add(prismatic);
+            zvpRagdollConstraintData* ragdoll = new zvpRagdollConstraintData;
+            ragdoll->setInBodySpace(a, b, x, x, y, y);
+            zvpSpringDamperConstraintMotor* spring = new zvpSpringDamperConstraintMotor(10.0f, 1.0f, 100.0f);
+            // The callback's function is not stored: the loaded motor has none, and the solver must cope.
+            zvpCallbackConstraintMotor* callback =
+                new zvpCallbackConstraintMotor(zvpCallbackConstraintMotor::CALLBACK_MOTOR_TYPE_USER_0, &noForce);
+            ragdoll->setTwistMotor(position);
+            ragdoll->setPlaneMotor(spring);
+            ragdoll->setConeMotor(callback);
+            add(ragdoll);
+            zvpLinearClearanceConstraintData* clearance = new zvpLinearClearanceConstraintData;
+            clearance->setInBodySpace(zvpLinearClearanceConstraintData::PRISMATIC, a, b, y, y, x, x);
+            clearance->setMotor(spring);
+            add(clearance);
+            for (zvpConstraintMotor* m :
+                 {static_cast<zvpConstraintMotor*>(position), static_cast<zvpConstraintMotor*>(velocity),
+                  static_cast<zvpConstraintMotor*>(spring), static_cast<zvpConstraintMotor*>(callback)})
+                m->removeReference();
+            zvpStiffSpringConstraintData* stiff = new zvpStiffSpringConstraintData;
+            stiff->m_atoms.m_pivots.m_translationA = a;
+            stiff->m_atoms.m_pivots.m_translationB = b;
+            stiff->m_atoms.m_spring.m_length = 1.0f;
+            stiff->m_atoms.m_spring.m_maxLength = 1.5f;
+            add(stiff);
+            zvTransformf frame;
+            frame.setIdentity();
+            frame.setTranslation(a);
+            zvpFixedConstraintData* fixed = new zvpFixedConstraintData;
+            fixed->setInBodySpace(frame, zvTransformf::getIdentity());
+            add(fixed);
+            zvpDeformableFixedConstraintData* deformable = new zvpDeformableFixedConstraintData;
+            deformable->setInBodySpace(frame, zvTransformf::getIdentity());
+            add(deformable);
+            zvpWheelConstraintData* wheel = new zvpWheelConstraintData;
+            wheel->setInBodySpace(a, b, x, x, y, y);
+            add(wheel);
+            zvpPulleyConstraintData* pulley = new zvpPulleyConstraintData;
+            pulley->m_atoms.m_translations.m_translationA = a;
+            pulley->m_atoms.m_translations.m_translationB = b;
+            pulley->m_atoms.m_pulley.m_fixedPivotAinWorld = v(-1, 3, 0);
+            pulley->m_atoms.m_pulley.m_fixedPivotBinWorld = v(1, 3, 0);
+            pulley->m_atoms.m_pulley.m_ropeLength = 6.0f;
+            pulley->m_atoms.m_pulley.m_leverageOnBodyB = 1.0f;
+            add(pulley);
+            zvpRackAndPinionConstraintData* rack = new zvpRackAndPinionConstraintData;
+            rack->setInBodySpace(a, b, z, x, 0.5f, zvpRackAndPinionConstraintData::TYPE_RACK_AND_PINION);
+            add(rack);
+            zvpCogWheelConstraintData* cogs = new zvpCogWheelConstraintData;
+            cogs->setInBodySpace(a, z, 0.5f, b, z, 0.25f);
+            add(cogs);
+            zvpPointToPlaneConstraintData* plane = new zvpPointToPlaneConstraintData;
+            plane->setInBodySpace(a, b, y);
+            add(plane);
+            zvpRotationalConstraintData* rotational = new zvpRotationalConstraintData;
+            rotational->setInBodySpace(zvQuaternionf::getIdentity(), zvQuaternionf::getIdentity());
+            add(rotational);
+            zvpHingeLimitsData* hingeLimits = new zvpHingeLimitsData;
+            hingeLimits->setInBodySpace(z, z, x, x);
+            add(hingeLimits);
+            zvpRagdollLimitsData* ragdollLimits = new zvpRagdollLimitsData;
+            ragdollLimits->setInBodySpace(x, x, y, y);
+            add(ragdollLimits);
+            zvpLinearParametricCurve* curve = new zvpLinearParametricCurve;
+            for (int i = 0; i < 4; ++i)
+                curve->addPoint(v(float(i), 0.25f * float(i * i), 0));
+            zvpPointToPathConstraintData* path = new zvpPointToPathConstraintData;
+            path->setInWorldSpace(zvTransformf::getIdentity(), zvTransformf::getIdentity(), v(1, 0.25f, 0), curve,
+                                  zvTransformf::getIdentity());
+            curve->removeReference();
+            add(path);
+            zvpWheelFrictionConstraintData* friction = new zvpWheelFrictionConstraintData;
+            m_axle.m_numWheels = 1;
+            m_axle.m_inertia = 1.0f;
+            m_axle.m_invInertia = 1.0f;
+            m_axle.m_impulseScaling = 1.0f;
+            m_axle.m_impulseMax = 100.0f;
+            friction->initFrictionAtom(&m_axle, 0.4f);
+            add(friction);
+        }
+        ~Joints()
+        {
+            for (auto j = m_joints.rbegin(); j != m_joints.rend(); ++j)
+                (*j)->removeReference();
+        }
+        const std::vector<zvpConstraintData*>& joints() const { return m_joints; }
+
+    private:
+        void add(zvpConstraintData* d) { m_joints.push_back(d); }
+
+        std::vector<zvpConstraintData*> m_joints;
+        zvpWheelFrictionConstraintAtom::Axle m_axle = {};
+    };
+
+    const Joints& joints()
+    {
+        static const Joints* s_joints = new Joints();
+        return *s_joints;
+    }
+
+    zvpRigidBody* makeBody(const zvpShape* shape, const zvVector4f& position)
+    {
+        zvpRigidBodyCinfo c;
+        c.m_shape = shape;
+        c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
+        zvMassProperties mass;
+        zvInertiaTensorComputer::computeBoxVolumeMassProperties(v(0.5f, 0.5f, 0.5f), 1.0f, mass);
+        c.setMassProperties(mass);
+        c.m_position = position;
+        return new zvpRigidBody(c);
+    }
+
+    /// The loaded data's sizes and runtime, then one step of two bodies it joins.
+    void step(zvpConstraintData& data)
+    {
+        zvpConstraintData::ConstraintInfo info = {};
+        data.getConstraintInfo(info);
+        for (bool wanted : {true, false})
+        {
+            zvpConstraintData::RuntimeInfo runtime;
+            data.getRuntimeInfo(wanted, runtime);
+        }
+        data.isValid();
+
+        zvpWorldCinfo cinfo;
+        zvpWorld* world = new zvpWorld(cinfo, zvpWorld::KIT_VERSION);
+        zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
+        zvpBoxShape* box = new zvpBoxShape(v(0.5f, 0.5f, 0.5f));
+        zvpRigidBody* bodyA = makeBody(box, v(0, 0.5f, 0));
+        zvpRigidBody* bodyB = makeBody(box, v(0, 1.5f, 0));
+        box->removeReference();
+        world->addEntity(bodyA);
+        world->addEntity(bodyB);
+        zvpConstraintInstance* instance = new zvpConstraintInstance(bodyA, bodyB, &data);
+        if (world->addConstraint(instance) != ZV_NULL)
+        {
+            world->stepDeltaTime(1.0f / 60.0f);
+            world->removeConstraint(instance);
+        }
+        instance->removeReference();
+        bodyA->removeReference();
+        bodyB->removeReference();
+        world->removeReference();
+    }
+
+    /// Input: the joint, then up to 32 changes of (stored scalar, kind, value).
+    void runJoint(const std::uint8_t* data, std::size_t size)
+    {
+        zvFuzz::Input in(data, size);
+        const std::vector<zvpConstraintData*>& all = joints().joints();
+        Graph g;
+        step(*loadDamaged(in, all[std::size_t(in.u8()) % all.size()], g));
+    }
+
+    void jointSeeds(std::vector<zvFuzz::Bytes>& out)
+    {
+        const std::size_t n = joints().joints().size();
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            // Each joint as stored, with one axis index or count pushed out of range, and with a real made NaN.
+            out.push_back(zvFuzz::SeedWriter().u8(zvUint8(i)).u8(0).m_bytes);
+            out.push_back(zvFuzz::SeedWriter().u8(zvUint8(i)).u8(1).u16(zvUint16(3 * i + 1)).u8(0).u32(200).m_bytes);
+            out.push_back(zvFuzz::SeedWriter().u8(zvUint8(i)).u8(1).u16(zvUint16(5 * i + 2)).u8(1).u32(9).m_bytes);
+        }
+    }
+} // namespace
+
+ZV_FUZZ_TARGET(loadedConstraints, runJoint, jointSeeds);

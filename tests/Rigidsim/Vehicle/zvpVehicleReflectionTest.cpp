@@ -166,7 +166,7 @@ TEST(zvpVehicleReflection, RecordsOfEveryClass)
          int(sizeof(zvpVehicleFrictionStatus::AxisStatus)),
          "forward_slip_velocity side_slip_velocity skid_energy_density side_force delayed_forward_impulse sideRhs "
          "forwardRhs relativeSideForce relativeForwardForce"},
-        {&zvpVehicleFrictionDescriptionClass, "zvpVehicleFrictionDescription", "zvReferencedObject", 0,
+        {&zvpVehicleFrictionDescriptionClass, "zvpVehicleFrictionDescription", "zvReferencedObject", 1,
          int(sizeof(zvpVehicleFrictionDescription)), "wheelDistance chassisMassInv axleDescr"},
         {&zvpVehicleFrictionDescriptionAxisDescriptionClass, "zvpVehicleFrictionDescriptionAxisDescription", ZV_NULL, 0,
          int(sizeof(zvpVehicleFrictionDescription::AxisDescription)),

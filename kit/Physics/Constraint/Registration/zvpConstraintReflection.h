@@ -1,9 +1,13 @@
 #pragma once
 
-// Class records and loader entry points of the constraint library: the
-// constraint data classes, the motors and the parametric curves carry the
-// finish, cleanup and virtual-table entries; atoms and atoms records have
-// records and plain finish steps.
+// Class records and loader entry points of the constraint library, in
+// registration order, each with TYPE_INFO when the loader creates the class
+// (finish constructor over loaded bytes, in-place clean-up, virtual table and
+// a type info whose table is filled at start-up), CONSTANT for the plain
+// records with a wholly constant type info (atoms, atoms records, the axle)
+// or NONE for a record only (the abstract bases). The records are declared in
+// zvpConstraintReflection.cpp; the static lists and the start-up come from
+// this list.
 
 #include <Physics/Constraint/Registration/zvpFinishHooks.h>
 
@@ -13,93 +17,98 @@ struct zvpRagdollMotorConstraintAtom;
 struct zvpWheelFrictionConstraintAtom;
 struct zvpBridgeAtoms;
 
-#define ZVP_CONSTRAINT_HOOKED_CLASSES(X)                                                                               \
-    X(zvpWheelConstraintData, &zvpConstraintDataClass, ZV_NULL)                                                        \
-    X(zvpStiffSpringConstraintData, &zvpConstraintDataClass, ZV_NULL)                                                  \
-    X(zvpRotationalConstraintData, &zvpConstraintDataClass, ZV_NULL)                                                   \
-    X(zvpRagdollLimitsData, &zvpConstraintDataClass, &ragdollLimitsFix)                                                \
-    X(zvpRagdollConstraintData, &zvpConstraintDataClass, &ragdollFix)                                                  \
-    X(zvpRackAndPinionConstraintData, &zvpConstraintDataClass, ZV_NULL)                                                \
-    X(zvpPulleyConstraintData, &zvpConstraintDataClass, ZV_NULL)                                                       \
-    X(zvpPrismaticConstraintData, &zvpConstraintDataClass, &linearMotorFix<zvpPrismaticConstraintData>)                \
-    X(zvpPointToPlaneConstraintData, &zvpConstraintDataClass, ZV_NULL)                                                 \
-    X(zvpLinearClearanceConstraintData, &zvpConstraintDataClass, &linearMotorFix<zvpLinearClearanceConstraintData>)    \
-    X(zvpLimitedHingeConstraintData, &zvpConstraintDataClass, &limitedHingeFix)                                        \
-    X(zvpHingeLimitsData, &zvpConstraintDataClass, ZV_NULL)                                                            \
-    X(zvpHingeConstraintData, &zvpConstraintDataClass, ZV_NULL)                                                        \
-    X(zvpFixedConstraintData, &zvpConstraintDataClass, ZV_NULL)                                                        \
-    X(zvpDeformableFixedConstraintData, &zvpConstraintDataClass, ZV_NULL)                                              \
-    X(zvpCogWheelConstraintData, &zvpConstraintDataClass, ZV_NULL)                                                     \
-    X(zvpBallAndSocketConstraintData, &zvpConstraintDataClass, ZV_NULL)                                                \
-    X(zvpPointToPathConstraintData, &zvpConstraintDataClass, &pointToPathFix)                                          \
-    X(zvpWheelFrictionConstraintData, &zvpConstraintDataClass, &wheelFrictionFix)                                      \
-    X(zvpVelocityConstraintMotor, &zvpLimitedForceConstraintMotorClass, ZV_NULL)                                       \
-    X(zvpSpringDamperConstraintMotor, &zvpLimitedForceConstraintMotorClass, ZV_NULL)                                   \
-    X(zvpPositionConstraintMotor, &zvpLimitedForceConstraintMotorClass, ZV_NULL)                                       \
-    X(zvpCallbackConstraintMotor, &zvpLimitedForceConstraintMotorClass, &callbackMotorFix)                             \
-    X(zvpLinearParametricCurve, &zvpParametricCurveClass, &linearCurveFix)
+#define ZVP_CONSTRAINT_CLASS_RECORDS(X)                                                                                \
+    X(zvpWrappedConstraintData, NONE)                                                                                  \
+    X(zvpParametricCurve, NONE)                                                                                        \
+    X(zvpLimitedForceConstraintMotor, NONE)                                                                            \
+    X(zvpConstraintMotor, NONE)                                                                                        \
+    X(zvpConstraintData, NONE)                                                                                         \
+    X(zvpWheelFrictionConstraintDataRuntime, CONSTANT)                                                                 \
+    X(zvpWheelFrictionConstraintDataAtoms, CONSTANT)                                                                   \
+    X(zvpWheelFrictionConstraintData, TYPE_INFO)                                                                       \
+    X(zvp2dAngConstraintAtom, CONSTANT)                                                                                \
+    X(zvp3dAngConstraintAtom, CONSTANT)                                                                                \
+    X(zvpAngConstraintAtom, CONSTANT)                                                                                  \
+    X(zvpAngFrictionConstraintAtom, CONSTANT)                                                                          \
+    X(zvpAngLimitConstraintAtom, CONSTANT)                                                                             \
+    X(zvpAngMotorConstraintAtom, CONSTANT)                                                                             \
+    X(zvpBallSocketConstraintAtom, CONSTANT)                                                                           \
+    X(zvpCogWheelConstraintAtom, CONSTANT)                                                                             \
+    X(zvpConeLimitConstraintAtom, CONSTANT)                                                                            \
+    X(zvpConstraintAtom, CONSTANT)                                                                                     \
+    X(zvpDeformableAngConstraintAtom, CONSTANT)                                                                        \
+    X(zvpDeformableLinConstraintAtom, CONSTANT)                                                                        \
+    X(zvpLinConstraintAtom, CONSTANT)                                                                                  \
+    X(zvpLinFrictionConstraintAtom, CONSTANT)                                                                          \
+    X(zvpLinLimitConstraintAtom, CONSTANT)                                                                             \
+    X(zvpLinMotorConstraintAtom, CONSTANT)                                                                             \
+    X(zvpLinSoftConstraintAtom, CONSTANT)                                                                              \
+    X(zvpOverwritePivotConstraintAtom, CONSTANT)                                                                       \
+    X(zvpPulleyConstraintAtom, CONSTANT)                                                                               \
+    X(zvpRackAndPinionConstraintAtom, CONSTANT)                                                                        \
+    X(zvpRagdollMotorConstraintAtom, CONSTANT)                                                                         \
+    X(zvpSetLocalRotationsConstraintAtom, CONSTANT)                                                                    \
+    X(zvpSetLocalTransformsConstraintAtom, CONSTANT)                                                                   \
+    X(zvpSetLocalTranslationsConstraintAtom, CONSTANT)                                                                 \
+    X(zvpSetupStabilizationAtom, CONSTANT)                                                                             \
+    X(zvpStiffSpringConstraintAtom, CONSTANT)                                                                          \
+    X(zvpTwistLimitConstraintAtom, CONSTANT)                                                                           \
+    X(zvpWheelFrictionConstraintAtomAxle, CONSTANT)                                                                    \
+    X(zvpWheelFrictionConstraintAtom, CONSTANT)                                                                        \
+    X(zvpWheelConstraintDataAtoms, CONSTANT)                                                                           \
+    X(zvpWheelConstraintData, TYPE_INFO)                                                                               \
+    X(zvpStiffSpringConstraintDataAtoms, CONSTANT)                                                                     \
+    X(zvpStiffSpringConstraintData, TYPE_INFO)                                                                         \
+    X(zvpRotationalConstraintDataAtoms, CONSTANT)                                                                      \
+    X(zvpRotationalConstraintData, TYPE_INFO)                                                                          \
+    X(zvpRagdollLimitsDataAtoms, CONSTANT)                                                                             \
+    X(zvpRagdollLimitsData, TYPE_INFO)                                                                                 \
+    X(zvpRagdollConstraintDataAtoms, CONSTANT)                                                                         \
+    X(zvpRagdollConstraintData, TYPE_INFO)                                                                             \
+    X(zvpRackAndPinionConstraintDataAtoms, CONSTANT)                                                                   \
+    X(zvpRackAndPinionConstraintData, TYPE_INFO)                                                                       \
+    X(zvpPulleyConstraintDataAtoms, CONSTANT)                                                                          \
+    X(zvpPulleyConstraintData, TYPE_INFO)                                                                              \
+    X(zvpPrismaticConstraintDataAtoms, CONSTANT)                                                                       \
+    X(zvpPrismaticConstraintData, TYPE_INFO)                                                                           \
+    X(zvpPointToPlaneConstraintDataAtoms, CONSTANT)                                                                    \
+    X(zvpPointToPlaneConstraintData, TYPE_INFO)                                                                        \
+    X(zvpLinearClearanceConstraintDataAtoms, CONSTANT)                                                                 \
+    X(zvpLinearClearanceConstraintData, TYPE_INFO)                                                                     \
+    X(zvpLimitedHingeConstraintDataAtoms, CONSTANT)                                                                    \
+    X(zvpLimitedHingeConstraintData, TYPE_INFO)                                                                        \
+    X(zvpHingeLimitsDataAtoms, CONSTANT)                                                                               \
+    X(zvpHingeLimitsData, TYPE_INFO)                                                                                   \
+    X(zvpHingeConstraintDataAtoms, CONSTANT)                                                                           \
+    X(zvpHingeConstraintData, TYPE_INFO)                                                                               \
+    X(zvpFixedConstraintDataAtoms, CONSTANT)                                                                           \
+    X(zvpFixedConstraintData, TYPE_INFO)                                                                               \
+    X(zvpDeformableFixedConstraintDataAtoms, CONSTANT)                                                                 \
+    X(zvpDeformableFixedConstraintData, TYPE_INFO)                                                                     \
+    X(zvpCogWheelConstraintDataAtoms, CONSTANT)                                                                        \
+    X(zvpCogWheelConstraintData, TYPE_INFO)                                                                            \
+    X(zvpBridgeAtoms, CONSTANT)                                                                                        \
+    X(zvpBridgeConstraintAtom, CONSTANT)                                                                               \
+    X(zvpBallAndSocketConstraintDataAtoms, CONSTANT)                                                                   \
+    X(zvpBallAndSocketConstraintData, TYPE_INFO)                                                                       \
+    X(zvpVelocityConstraintMotor, TYPE_INFO)                                                                           \
+    X(zvpSpringDamperConstraintMotor, TYPE_INFO)                                                                       \
+    X(zvpPositionConstraintMotor, TYPE_INFO)                                                                           \
+    X(zvpPointToPathConstraintData, TYPE_INFO)                                                                         \
+    X(zvpLinearParametricCurve, TYPE_INFO)                                                                             \
+    X(zvpCallbackConstraintMotor, TYPE_INFO)
 
-/// Records only: the bases, the atoms and the atoms records.
-#define ZVP_CONSTRAINT_RECORD_CLASSES(X)                                                                               \
-    X(zvpConstraintData, ZV_NULL)                                                                                      \
-    X(zvpConstraintMotor, ZV_NULL)                                                                                     \
-    X(zvpLimitedForceConstraintMotor, &zvpConstraintMotorClass)                                                        \
-    X(zvpParametricCurve, ZV_NULL)                                                                                     \
-    X(zvpConstraintAtom, ZV_NULL)                                                                                      \
-    X(zvp2dAngConstraintAtom, &zvpConstraintAtomClass)                                                                 \
-    X(zvp3dAngConstraintAtom, &zvpConstraintAtomClass)                                                                 \
-    X(zvpAngConstraintAtom, &zvpConstraintAtomClass)                                                                   \
-    X(zvpAngFrictionConstraintAtom, &zvpConstraintAtomClass)                                                           \
-    X(zvpAngLimitConstraintAtom, &zvpConstraintAtomClass)                                                              \
-    X(zvpAngMotorConstraintAtom, &zvpConstraintAtomClass)                                                              \
-    X(zvpBallSocketConstraintAtom, &zvpConstraintAtomClass)                                                            \
-    X(zvpCogWheelConstraintAtom, &zvpConstraintAtomClass)                                                              \
-    X(zvpConeLimitConstraintAtom, &zvpConstraintAtomClass)                                                             \
-    X(zvpDeformableAngConstraintAtom, &zvpConstraintAtomClass)                                                         \
-    X(zvpDeformableLinConstraintAtom, &zvpConstraintAtomClass)                                                         \
-    X(zvpLinConstraintAtom, &zvpConstraintAtomClass)                                                                   \
-    X(zvpLinFrictionConstraintAtom, &zvpConstraintAtomClass)                                                           \
-    X(zvpLinLimitConstraintAtom, &zvpConstraintAtomClass)                                                              \
-    X(zvpLinMotorConstraintAtom, &zvpConstraintAtomClass)                                                              \
-    X(zvpLinSoftConstraintAtom, &zvpConstraintAtomClass)                                                               \
-    X(zvpOverwritePivotConstraintAtom, &zvpConstraintAtomClass)                                                        \
-    X(zvpPulleyConstraintAtom, &zvpConstraintAtomClass)                                                                \
-    X(zvpRackAndPinionConstraintAtom, &zvpConstraintAtomClass)                                                         \
-    X(zvpRagdollMotorConstraintAtom, &zvpConstraintAtomClass)                                                          \
-    X(zvpSetLocalRotationsConstraintAtom, &zvpConstraintAtomClass)                                                     \
-    X(zvpSetLocalTransformsConstraintAtom, &zvpConstraintAtomClass)                                                    \
-    X(zvpSetLocalTranslationsConstraintAtom, &zvpConstraintAtomClass)                                                  \
-    X(zvpSetupStabilizationAtom, &zvpConstraintAtomClass)                                                              \
-    X(zvpStiffSpringConstraintAtom, &zvpConstraintAtomClass)                                                           \
-    X(zvpTwistLimitConstraintAtom, &zvpConstraintAtomClass)                                                            \
-    X(zvpWheelFrictionConstraintAtomAxle, ZV_NULL)                                                                     \
-    X(zvpWheelFrictionConstraintAtom, &zvpConstraintAtomClass)                                                         \
-    X(zvpBridgeConstraintAtom, &zvpConstraintAtomClass)                                                                \
-    X(zvpWheelConstraintDataAtoms, ZV_NULL)                                                                            \
-    X(zvpStiffSpringConstraintDataAtoms, ZV_NULL)                                                                      \
-    X(zvpRotationalConstraintDataAtoms, ZV_NULL)                                                                       \
-    X(zvpRagdollLimitsDataAtoms, ZV_NULL)                                                                              \
-    X(zvpRagdollConstraintDataAtoms, ZV_NULL)                                                                          \
-    X(zvpRackAndPinionConstraintDataAtoms, ZV_NULL)                                                                    \
-    X(zvpPulleyConstraintDataAtoms, ZV_NULL)                                                                           \
-    X(zvpPrismaticConstraintDataAtoms, ZV_NULL)                                                                        \
-    X(zvpPointToPlaneConstraintDataAtoms, ZV_NULL)                                                                     \
-    X(zvpLinearClearanceConstraintDataAtoms, ZV_NULL)                                                                  \
-    X(zvpLimitedHingeConstraintDataAtoms, ZV_NULL)                                                                     \
-    X(zvpHingeLimitsDataAtoms, ZV_NULL)                                                                                \
-    X(zvpHingeConstraintDataAtoms, ZV_NULL)                                                                            \
-    X(zvpFixedConstraintDataAtoms, ZV_NULL)                                                                            \
-    X(zvpDeformableFixedConstraintDataAtoms, ZV_NULL)                                                                  \
-    X(zvpCogWheelConstraintDataAtoms, ZV_NULL)                                                                         \
-    X(zvpBridgeAtoms, ZV_NULL)                                                                                         \
-    X(zvpBallAndSocketConstraintDataAtoms, ZV_NULL)
-
-#define ZVP_DECLARE_CONSTRAINT_HOOKS(CLASS, PARENT, FIX) ZVP_DECLARE_FINISH_HOOKS(CLASS)
-#define ZVP_DECLARE_CONSTRAINT_RECORD(CLASS, PARENT) ZVP_DECLARE_CLASS_RECORD(CLASS)
-ZVP_CONSTRAINT_HOOKED_CLASSES(ZVP_DECLARE_CONSTRAINT_HOOKS)
-ZVP_CONSTRAINT_RECORD_CLASSES(ZVP_DECLARE_CONSTRAINT_RECORD)
-#undef ZVP_DECLARE_CONSTRAINT_HOOKS
-#undef ZVP_DECLARE_CONSTRAINT_RECORD
+#define ZVP_DECLARE_CONSTRAINT_LISTED(NAME, KIND) ZVP_DECLARE_CONSTRAINT_LISTED_##KIND(NAME)
+#define ZVP_DECLARE_CONSTRAINT_LISTED_TYPE_INFO(NAME) ZVP_DECLARE_FINISH_HOOKS(NAME)
+#define ZVP_DECLARE_CONSTRAINT_LISTED_CONSTANT(NAME)                                                                   \
+    ZVP_DECLARE_CLASS_RECORD(NAME)                                                                                     \
+    extern const zvTypeInfo NAME##TypeInfo;
+#define ZVP_DECLARE_CONSTRAINT_LISTED_NONE(NAME) ZVP_DECLARE_CLASS_RECORD(NAME)
+ZVP_CONSTRAINT_CLASS_RECORDS(ZVP_DECLARE_CONSTRAINT_LISTED)
+#undef ZVP_DECLARE_CONSTRAINT_LISTED
+#undef ZVP_DECLARE_CONSTRAINT_LISTED_TYPE_INFO
+#undef ZVP_DECLARE_CONSTRAINT_LISTED_CONSTANT
+#undef ZVP_DECLARE_CONSTRAINT_LISTED_NONE
 
 // Plain finish steps of the atoms that hold run-time state.
 

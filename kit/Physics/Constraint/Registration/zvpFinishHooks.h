@@ -111,6 +111,19 @@ template <typename T> struct zvpScopedNameOf
 /// The record, the three entries and the type info of a class finished over its loaded bytes, then fixed up by FIX.
 #define ZVP_DEFINE_FINISH_HOOKS(CLASS, PARENT, FIX)                                                                    \
     ZVP_DEFINE_CLASS_RECORD(CLASS, PARENT)                                                                             \
+    ZVP_DEFINE_FINISH_ENTRIES(CLASS, FIX)
+
+/// The same for a class whose record is declared on its own: the static-class accessor, the three entries and the
+/// type info.
+#define ZVP_DEFINE_FINISH_ENTRIES_WITH_ACCESSOR(CLASS, FIX)                                                            \
+    const zvClass* CLASS##_staticClass()                                                                               \
+    {                                                                                                                  \
+        return &CLASS##Class;                                                                                          \
+    }                                                                                                                  \
+    ZVP_DEFINE_FINISH_ENTRIES(CLASS, FIX)
+
+/// The three entries and the type info of a class finished over its loaded bytes, then fixed up by FIX.
+#define ZVP_DEFINE_FINISH_ENTRIES(CLASS, FIX)                                                                          \
     void CLASS##_finishCtor(void* object, int finishFlag)                                                              \
     {                                                                                                                  \
         zvpFinishLoaded<CLASS>(object, finishFlag, FIX);                                                               \

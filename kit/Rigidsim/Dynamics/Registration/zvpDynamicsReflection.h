@@ -39,8 +39,8 @@ struct zvpSimpleContactConstraintAtom;
     X(zvpBreakableMultiMaterialInverseMapping, &zvReferencedObjectClass, ZV_NULL)                                      \
     X(zvpBreakableBodyController, &zvReferencedObjectClass, ZV_NULL)                                                   \
     X(zvpBreakableShape, &zvReferencedObjectClass, ZV_NULL)                                                            \
-    X(zvpMalleableConstraintData, &zvpConstraintDataClass, &wrapperFix<zvpMalleableConstraintData>)                    \
-    X(zvpBreakableConstraintData, &zvpConstraintDataClass, &wrapperFix<zvpBreakableConstraintData>)                    \
+    X(zvpMalleableConstraintData, &zvpWrappedConstraintDataClass, &wrapperFix<zvpMalleableConstraintData>)             \
+    X(zvpBreakableConstraintData, &zvpWrappedConstraintDataClass, &wrapperFix<zvpBreakableConstraintData>)             \
     X(zvpSimulation, &zvReferencedObjectClass, ZV_NULL)                                                                \
     X(zvpWorld, &zvReferencedObjectClass, ZV_NULL)                                                                     \
     X(zvpDefaultWorldMemoryWatchDog, &zvWorldMemoryAvailableWatchDogClass, ZV_NULL)

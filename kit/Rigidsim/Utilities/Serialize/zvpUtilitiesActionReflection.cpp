@@ -53,20 +53,20 @@ namespace
     constexpr zvUiAttribute s_uiLast = ui(ZV_NULL, ZV_NULL, true);
 
     constinit const zvCustomAttributesAttribute s_pivotAAttributes[] = {
-        {"zv.Ui", variant(s_uiPivotA, zvUiAttributeClass)},
         {"zv.RangeReal", variant(s_pivotRange, zvRangeRealAttributeClass)},
+        {"zv.Ui", variant(s_uiPivotA, zvUiAttributeClass)},
         {"zv.Semantics", variant(s_position, zvSemanticsAttributeClass)}};
     constinit const zvCustomAttributesAttribute s_pivotBAttributes[] = {
-        {"zv.Ui", variant(s_uiPivotB, zvUiAttributeClass)},
         {"zv.RangeReal", variant(s_pivotRange, zvRangeRealAttributeClass)},
+        {"zv.Ui", variant(s_uiPivotB, zvUiAttributeClass)},
         {"zv.Semantics", variant(s_position, zvSemanticsAttributeClass)}};
     constinit const zvCustomAttributesAttribute s_restLengthAttributes[] = {
-        {"zv.Ui", variant(s_uiRestLength, zvUiAttributeClass)},
         {"zv.RangeReal", variant(s_restLengthRange, zvRangeRealAttributeClass)},
+        {"zv.Ui", variant(s_uiRestLength, zvUiAttributeClass)},
         {"zv.Semantics", variant(s_distance, zvSemanticsAttributeClass)}};
     constinit const zvCustomAttributesAttribute s_gainAttributes[] = {
-        {"zv.Ui", variant(s_uiPlain, zvUiAttributeClass)},
-        {"zv.RangeReal", variant(s_gainRange, zvRangeRealAttributeClass)}};
+        {"zv.RangeReal", variant(s_gainRange, zvRangeRealAttributeClass)},
+        {"zv.Ui", variant(s_uiPlain, zvUiAttributeClass)}};
     constinit const zvCustomAttributesAttribute s_flagAttributes[] = {
         {"zv.Ui", variant(s_uiPlain, zvUiAttributeClass)}};
     constinit const zvCustomAttributesAttribute s_lastFlagAttributes[] = {

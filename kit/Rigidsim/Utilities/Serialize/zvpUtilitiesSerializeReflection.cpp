@@ -64,41 +64,44 @@ namespace
 #define ZVP_INT_RANGED(NAME, RANGE, TEXT)                                                                              \
     constexpr zvDescriptionAttribute NAME##Text = {TEXT};                                                              \
     constinit const zvCustomAttributesAttribute NAME##Attrs[] = {                                                      \
-        {"zv.RangeInt32", variant(RANGE, zvRangeInt32AttributeClass)},                                                 \
-        {"zv.Description", variant(NAME##Text, zvDescriptionAttributeClass)}};                                         \
+        {"zv.Description", variant(NAME##Text, zvDescriptionAttributeClass)},                                          \
+        {"zv.RangeInt32", variant(RANGE, zvRangeInt32AttributeClass)}};                                                \
     constinit const zvCustomAttributes NAME = {NAME##Attrs, 2};
 
     // The steepest slope's upper limit sits just below pi / 2.
     constexpr zvReal MAX_SLOPE_LIMIT = 1.570796f;
 
-    ZVP_REAL_RANGED(s_mass, 0.0f, 1000.0f, "Mass of the character body.")
-    ZVP_REAL_RANGED(s_friction, 0.0f, 1.0f, "Friction of the character body.")
-    ZVP_REAL_RANGED(s_maxLinearVelocity, 0.0f, 100.0f, "Largest linear speed of the character body.")
+    ZVP_REAL_RANGED(s_mass, 0.0f, 1000.0f, "The character rigid body mass.")
+    ZVP_REAL_RANGED(s_friction, 0.0f, 1.0f, "The friction of the character rigid body.")
+    ZVP_REAL_RANGED(s_maxLinearVelocity, 0.0f, 100.0f, "The maximum linear velocity of the character rigid body.")
     ZVP_DESCRIBED(s_allowedPenetrationDepth,
                   "How much effort the solver spends to keep the body from penetrating; about 5% to 20% of the "
                   "body's smallest diameter works well.")
     ZVP_REAL_RANGED(s_bodyMaxSlope, 0.0f, MAX_SLOPE_LIMIT, "Steepest walkable slope, in radians from the horizontal.")
-    ZVP_REAL_RANGED(s_maxForce, 0.0f, 100000.0f, "Largest force the character applies.")
+    ZVP_REAL_RANGED(s_maxForce, 0.0f, 100000.0f, " The maximum force of character.")
     ZVP_REAL_RANGED(s_unwelding, 0.0f, 100.0f,
                     "For capsules: height, in capsule radii, of the band within which contact normals are "
                     "redirected.")
-    ZVP_REAL_RANGED(s_simplexSpeed, 0.0f, 100.0f, "Speed limit of the character's simplex solver.")
+    ZVP_REAL_RANGED(s_simplexSpeed, 0.0f, 100.0f, "The maximum speed for the simplex solver.")
     ZVP_REAL_RANGED(s_supportDistance, 0.0f, 1.0f,
-                    "The character counts as supported within this distance above its support planes.")
+                    "A character is considered supported if it is less than this distance above its supporting planes.")
     ZVP_REAL_RANGED(s_hardSupportDistance, 0.0f, 1.0f,
-                    "The character keeps falling until it is this close to its support planes.")
+                    "A character should keep falling until it is this distance or less from its supporting planes.")
 
     ZVP_REAL_RANGED(s_dynamicFriction, 0.0f, 1.0f,
                     "Dynamic friction of surfaces hit: 0 keeps the momentum, 1 removes all of it along the normal.")
-    ZVP_REAL_RANGED(s_staticFriction, 0.0f, 1.0f, "Static friction of surfaces hit.")
+    ZVP_REAL_RANGED(s_staticFriction, 0.0f, 1.0f, "Controls the default static friction for surfaces hit.")
     ZVP_REAL_RANGED(s_keepContactTolerance, 0.0f, 1.0f,
                     "Contact points up to this distance beyond the keep distance stay in the manifold.")
-    ZVP_REAL_RANGED(s_keepDistance, 0.0f, 1.0f, "Distance the character tries to keep from surfaces.")
+    ZVP_REAL_RANGED(s_keepDistance, 0.0f, 1.0f,
+                    "Attempt to keep the character at least this distance from the surface.")
     ZVP_REAL_RANGED(s_angleSensitivity, 0.01f, 100.0f,
                     "How close the normals of two manifold points must be for them to count as one; larger keeps "
                     "more points.")
-    ZVP_INT_RANGED(s_userPlanes, s_userPlanesRange,
-                   "Most extra planes a user may add during a constraint-processing callback.")
+    ZVP_INT_RANGED(
+        s_userPlanes, s_userPlanesRange,
+        "The maximum number of extra planes the user may add to the simplex input during a processConstraints "
+        "callback.")
     ZVP_REAL_RANGED(s_solverSpeed, 0.0f, 100.0f,
                     "Speed above which two squeezing planes are solved separately instead of together.")
     ZVP_REAL_RANGED(s_strength, 0.0f, 7.9e28f, "Largest constant force the character imparts on moving bodies.")

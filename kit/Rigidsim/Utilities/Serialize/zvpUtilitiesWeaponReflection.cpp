@@ -89,16 +89,16 @@ namespace
     constinit const zvCustomAttributesAttribute NAME##Attrs[] = {{"zv.Ui", variant(NAME##Ui, zvUiAttributeClass)}};
 #define ZVP_ATTRS_REAL(NAME, ...)                                                                                      \
     constinit const zvCustomAttributesAttribute NAME##Attrs[] = {                                                      \
-        {"zv.Ui", variant(NAME##Ui, zvUiAttributeClass)},                                                              \
-        {"zv.RangeReal", variant(NAME##Range, zvRangeRealAttributeClass)} __VA_ARGS__};
+        {"zv.RangeReal", variant(NAME##Range, zvRangeRealAttributeClass)},                                             \
+        {"zv.Ui", variant(NAME##Ui, zvUiAttributeClass)} __VA_ARGS__};
 #define ZVP_ATTRS_INT(NAME)                                                                                            \
     constinit const zvCustomAttributesAttribute NAME##Attrs[] = {                                                      \
         {"zv.Ui", variant(NAME##Ui, zvUiAttributeClass)},                                                              \
         {"zv.RangeInt32", variant(NAME##Range, zvRangeInt32AttributeClass)}};
 #define ZVP_ATTRS_WORLD(NAME)                                                                                          \
     constinit const zvCustomAttributesAttribute NAME##Attrs[] = {                                                      \
-        {"zv.Ui", variant(NAME##Ui, zvUiAttributeClass)},                                                              \
         {"zv.RangeReal", variant(s_worldRange, zvRangeRealAttributeClass)},                                            \
+        {"zv.Ui", variant(NAME##Ui, zvUiAttributeClass)},                                                              \
         {"zv.Semantics", variant(s_position, zvSemanticsAttributeClass)}};
 
     ZVP_ATTRS_UI(s_name)
@@ -163,8 +163,8 @@ namespace
                                           {"KeyboardKey", ZVP_TABLE(s_keyItems), ZV_NULL, 0}};
 
     constexpr zvClassMember s_gunMembers[] = {
-        member("type", M::TYPE_ENUM, ZV_REFLECT_OFFSET(Gun, m_type), ZV_NULL, IGNORED, M::TYPE_UINT8, ZV_NULL,
-               &s_gunEnums[0]),
+        // The class declares Type, but its stored member names no enum: it is set by each gun's constructor.
+        member("type", M::TYPE_ENUM, ZV_REFLECT_OFFSET(Gun, m_type), ZV_NULL, IGNORED, M::TYPE_UINT8),
         member("name", M::TYPE_STRINGPTR, ZV_REFLECT_OFFSET(Gun, m_name), &s_name),
         member("keyboardKey", M::TYPE_ENUM, ZV_REFLECT_OFFSET(Gun, m_keyboardKey), &s_key, 0, M::TYPE_UINT8, ZV_NULL,
                &s_gunEnums[1]),

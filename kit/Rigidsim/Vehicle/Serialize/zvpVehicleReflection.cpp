@@ -124,6 +124,15 @@ namespace
         ZV_MEMBER(Instance, m_delayed, BOOL, VOID),
         ZV_MEMBER(Instance, m_clutchDelayCountdown, REAL, VOID),
     };
+    // A vehicle stored without a simulation gets the default one when it is finished.
+    constexpr zvInt32 s_instanceDefaults[] = {
+        ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
+        ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_ZERO_DEFAULT,
+        ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
+        ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
+        ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
+    };
+    static_assert(ZV_COUNT_OF(s_instanceDefaults) == ZV_COUNT_OF(s_instanceMembers));
 
     typedef zvpVehicleData Data;
     typedef zvpVehicleData::WheelComponentParams WheelParams;
@@ -310,8 +319,8 @@ namespace
         zvReal m_startPointTolerance;
     };
     constexpr LinearCollideDefaults s_linearCollideDefaults = {
-        {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(LinearCollideDefaults, m_maxExtraPenetration),
-         ZVP_DEFAULT_AT(LinearCollideDefaults, m_startPointTolerance), ZVP_NO_DEFAULT},
+        {ZVP_ZERO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(LinearCollideDefaults, m_maxExtraPenetration),
+         ZVP_DEFAULT_AT(LinearCollideDefaults, m_startPointTolerance), ZVP_ZERO_DEFAULT},
         1.1920929e-07f,
         1.1920929e-07f};
     constexpr zvClassMember s_wheelStateMembers[] = {
@@ -351,42 +360,6 @@ namespace
         ZV_MEMBER(WheelData, m_contactLocal, VECTOR4, VOID),
     };
 
-    // The default simulation's friction records.
-    typedef zvpVehicleFrictionStatus::AxisStatus AxisStatus;
-    constexpr zvClassMember s_frictionStatusMembers[] = {
-        ZV_MEMBER(zvpVehicleFrictionStatus, m_axis, STRUCT, VOID, &zvpVehicleFrictionStatusAxisStatusClass),
-    };
-    constexpr zvClassMember s_axisStatusMembers[] = {
-        ZV_MEMBER(AxisStatus, m_forward_slip_velocity, REAL, VOID),
-        ZV_MEMBER(AxisStatus, m_side_slip_velocity, REAL, VOID),
-        ZV_MEMBER(AxisStatus, m_skid_energy_density, REAL, VOID),
-        ZV_MEMBER(AxisStatus, m_side_force, REAL, VOID),
-        ZV_MEMBER(AxisStatus, m_delayed_forward_impulse, REAL, VOID),
-        ZV_MEMBER(AxisStatus, m_sideRhs, REAL, VOID),
-        ZV_MEMBER(AxisStatus, m_forwardRhs, REAL, VOID),
-        ZV_MEMBER(AxisStatus, m_relativeSideForce, REAL, VOID),
-        ZV_MEMBER(AxisStatus, m_relativeForwardForce, REAL, VOID),
-    };
-    typedef zvpVehicleFrictionDescription Description;
-    typedef zvpVehicleFrictionDescription::AxisDescription AxisDescription;
-    constexpr zvClassMember s_descriptionMembers[] = {
-        ZV_MEMBER(Description, m_wheelDistance, REAL, VOID),
-        ZV_MEMBER(Description, m_chassisMassInv, REAL, VOID),
-        ZV_MEMBER(Description, m_axleDescr, STRUCT, VOID, &zvpVehicleFrictionDescriptionAxisDescriptionClass),
-    };
-    constexpr zvClassMember s_axisDescriptionMembers[] = {
-        ZV_MEMBER(AxisDescription, m_frictionCircleYtab, REAL, VOID),
-        ZV_MEMBER(AxisDescription, m_xStep, REAL, VOID),
-        ZV_MEMBER(AxisDescription, m_xStart, REAL, VOID),
-        ZV_MEMBER(AxisDescription, m_wheelSurfaceInertia, REAL, VOID),
-        ZV_MEMBER(AxisDescription, m_wheelSurfaceInertiaInv, REAL, VOID),
-        ZV_MEMBER(AxisDescription, m_wheelChassisMassRatio, REAL, VOID),
-        ZV_MEMBER(AxisDescription, m_wheelRadius, REAL, VOID),
-        ZV_MEMBER(AxisDescription, m_wheelRadiusInv, REAL, VOID),
-        ZV_MEMBER(AxisDescription, m_wheelDownForceFactor, REAL, VOID),
-        ZV_MEMBER(AxisDescription, m_wheelDownForceSumFactor, REAL, VOID),
-    };
-
     // Tyre marks.
     typedef zvpTyremarksInfo Tyremarks;
     constexpr zvClassMember s_tyremarksMembers[] = {
@@ -414,10 +387,11 @@ namespace
     };
 } // namespace
 
-// The records, in the kit's order: vehicle and data, driver input, steering, engine and transmission, brake,
-// suspension, aerodynamics and damper, wheel collide, simulation, tyre marks, managers.
+// The records, grouped by component: vehicle and data, driver input, steering, engine and transmission, brake,
+// suspension, aerodynamics and damper, wheel collide, simulation, tyre marks, managers (the registration order is
+// the library's record list).
 ZVP_CLASS_RECORD(zvpVehicleInstance, &zvpUnaryActionClass, zvpVehicleInstance, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_instanceMembers), ZV_NULL, 2);
+                 ZVP_TABLE(s_instanceMembers), s_instanceDefaults, 2);
 ZVP_CLASS_RECORD(zvpVehicleInstanceWheelInfo, ZV_NULL, zvpVehicleInstance::WheelInfo, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_wheelInfoMembers), ZV_NULL, 2);
 ZVP_CLASS_RECORD(zvpVehicleData, &zvReferencedObjectClass, zvpVehicleData, 0, ZVP_NO_TABLE, ZVP_TABLE(s_dataMembers),
@@ -493,14 +467,6 @@ ZVP_CLASS_RECORD(zvpTyremarksWheel, &zvReferencedObjectClass, zvpTyremarksWheel,
                  ZVP_TABLE(s_tyremarksWheelMembers), ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpTyremarkPoint, ZV_NULL, zvpTyremarkPoint, 0, ZVP_NO_TABLE, ZVP_TABLE(s_tyremarkPointMembers),
                  ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleFrictionStatus, ZV_NULL, zvpVehicleFrictionStatus, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_frictionStatusMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleFrictionStatusAxisStatus, ZV_NULL, zvpVehicleFrictionStatus::AxisStatus, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_axisStatusMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleFrictionDescription, &zvReferencedObjectClass, zvpVehicleFrictionDescription, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_descriptionMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleFrictionDescriptionAxisDescription, ZV_NULL, zvpVehicleFrictionDescription::AxisDescription,
-                 0, ZVP_NO_TABLE, ZVP_TABLE(s_axisDescriptionMembers), ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpVehicleManager, &zvReferencedObjectClass, zvpVehicleManager, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_managerMembers), ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpVehicleCastBatchingManager, &zvpVehicleManagerClass, zvpVehicleCastBatchingManager, 0, ZVP_NO_TABLE,
@@ -633,6 +599,60 @@ template <> constexpr void (*zvpVehicleFixOf<zvpVehiclePerWheelSimulation>())(zv
     return &perWheelFix;
 }
 
+// The nested plain records: their C++ types, the scoped names the tracker counts them under, and the one finish
+// step among them.
+typedef zvpVehicleSuspension::SuspensionWheelParameters zvpVehicleSuspensionSuspensionWheelParametersType;
+typedef zvpVehiclePerWheelSimulation::WheelData zvpVehiclePerWheelSimulationWheelDataType;
+typedef zvpVehicleLinearCastWheelCollide::WheelState zvpVehicleLinearCastWheelCollideWheelStateType;
+typedef zvpVehicleInstance::WheelInfo zvpVehicleInstanceWheelInfoType;
+typedef zvpVehicleDefaultSuspension::WheelSpringSuspensionParameters
+    zvpVehicleDefaultSuspensionWheelSpringSuspensionParametersType;
+typedef zvpVehicleDefaultBrake::WheelBrakingProperties zvpVehicleDefaultBrakeWheelBrakingPropertiesType;
+typedef zvpVehicleData::WheelComponentParams zvpVehicleDataWheelComponentParamsType;
+typedef zvpTyremarkPoint zvpTyremarkPointType;
+template <typename T> consteval const char* zvpVehicleScopedName();
+template <> consteval const char* zvpVehicleScopedName<zvpVehicleSuspensionSuspensionWheelParametersType>()
+{
+    return "!zvpVehicleSuspension::SuspensionWheelParameters";
+}
+template <> consteval const char* zvpVehicleScopedName<zvpVehiclePerWheelSimulationWheelDataType>()
+{
+    return "!zvpVehiclePerWheelSimulation::WheelData";
+}
+template <> consteval const char* zvpVehicleScopedName<zvpVehicleLinearCastWheelCollideWheelStateType>()
+{
+    return "!zvpVehicleLinearCastWheelCollide::WheelState";
+}
+template <> consteval const char* zvpVehicleScopedName<zvpVehicleInstanceWheelInfoType>()
+{
+    return "!zvpVehicleInstance::WheelInfo";
+}
+template <> consteval const char* zvpVehicleScopedName<zvpVehicleDefaultSuspensionWheelSpringSuspensionParametersType>()
+{
+    return "!zvpVehicleDefaultSuspension::WheelSpringSuspensionParameters";
+}
+template <> consteval const char* zvpVehicleScopedName<zvpVehicleDefaultBrakeWheelBrakingPropertiesType>()
+{
+    return "!zvpVehicleDefaultBrake::WheelBrakingProperties";
+}
+template <> consteval const char* zvpVehicleScopedName<zvpVehicleDataWheelComponentParamsType>()
+{
+    return "!zvpVehicleData::WheelComponentParams";
+}
+template <> consteval const char* zvpVehicleScopedName<zvpTyremarkPointType>()
+{
+    return "!zvpTyremarkPoint";
+}
+template <typename T> consteval zvTypeInfo::FinishLoadedObjectFunction zvpVehiclePlainFinish()
+{
+    return ZV_NULL;
+}
+template <>
+consteval zvTypeInfo::FinishLoadedObjectFunction zvpVehiclePlainFinish<zvpVehiclePerWheelSimulationWheelDataType>()
+{
+    return &zvpVehiclePerWheelSimulationWheelData_finishCtor;
+}
+
 #define ZVP_DEFINE_VEHICLE_HOOKS(CLASS)                                                                                \
     ZVP_DEFINE_STATIC_CLASS_ACCESSOR(CLASS)                                                                            \
     void CLASS##_finishCtor(void* object, int finishFlag)                                                              \
@@ -648,5 +668,9 @@ template <> constexpr void (*zvpVehicleFixOf<zvpVehiclePerWheelSimulation>())(zv
 
 #define ZVP_DEFINE_VEHICLE_LISTED(NAME, KIND) ZVP_DEFINE_VEHICLE_LISTED_##KIND(NAME)
 #define ZVP_DEFINE_VEHICLE_LISTED_TYPE_INFO(NAME) ZVP_DEFINE_VEHICLE_HOOKS(NAME)
+#define ZVP_DEFINE_VEHICLE_LISTED_CONSTANT(NAME)                                                                       \
+    ZVP_DEFINE_STATIC_CLASS_ACCESSOR(NAME)                                                                             \
+    ZV_TYPE_INFO_SCOPED(NAME, zvpVehicleScopedName<NAME##Type>(), NAME##Type, zvpVehiclePlainFinish<NAME##Type>(),     \
+                        &zvCleanupInPlace<NAME##Type>);
 #define ZVP_DEFINE_VEHICLE_LISTED_NONE(NAME) ZVP_DEFINE_STATIC_CLASS_ACCESSOR(NAME)
 ZVP_VEHICLE_CLASS_RECORDS(ZVP_DEFINE_VEHICLE_LISTED)

@@ -6,10 +6,14 @@
 // and a type info.
 
 #include <Physics/Constraint/Registration/zvpFinishHooks.h>
+#include <Physics/ConstraintSolver/Registration/zvpConstraintSolverReflection.h>
 #include <Rigidsim/Vehicle/Registration/zvRigidsimVehicleClassRecords.h>
 
 #define ZVP_DECLARE_VEHICLE_LISTED(NAME, KIND) ZVP_DECLARE_VEHICLE_LISTED_##KIND(NAME)
 #define ZVP_DECLARE_VEHICLE_LISTED_TYPE_INFO(NAME) ZVP_DECLARE_FINISH_HOOKS(NAME)
+#define ZVP_DECLARE_VEHICLE_LISTED_CONSTANT(NAME)                                                                      \
+    ZVP_DECLARE_CLASS_RECORD(NAME)                                                                                     \
+    extern const zvTypeInfo NAME##TypeInfo;
 #define ZVP_DECLARE_VEHICLE_LISTED_NONE(NAME) ZVP_DECLARE_CLASS_RECORD(NAME)
 ZVP_VEHICLE_CLASS_RECORDS(ZVP_DECLARE_VEHICLE_LISTED)
 

@@ -223,7 +223,7 @@ zvpPhysicsSystem : zvReferencedObject
   defaults -1 -1 -1 -1 -1 -2 =0x01
 zvpKeyframedRigidMotion : zvpMotion
 zvpMaxSizeMotion : zvpKeyframedRigidMotion
-zvpMalleableConstraintData : zvpConstraintData version 1
+zvpMalleableConstraintData : zvpWrappedConstraintData version 1
 zvpListShapeBreakableMaterial : zvpBreakableMultiMaterial
 zvpGenericConstraintData : zvpConstraintData
 zvpFixedRigidMotion : zvpKeyframedRigidMotion
@@ -235,7 +235,7 @@ zvpConstraintChainInstance : zvpConstraintInstance version 1
 zvpCharacterMotion : zvpMotion
 zvpCachingShapePhantom : zvpShapePhantom
 zvpBreakableShape : zvReferencedObject version 1
-zvpBreakableConstraintData : zvpConstraintData version 2
+zvpBreakableConstraintData : zvpWrappedConstraintData version 2
 zvpBoxMotion : zvpMotion
 zvpAabbPhantom : zvpPhantom
 layouts zvpDynamicszvpPoweredChainData

@@ -23,12 +23,17 @@ TEST(zvRigidsimUtilitiesRegistration, RegistriesFindTheActionsAndFilters)
     const zvStaticClassNameRegistry* names = zvStaticRegistration::getStaticClassNameRegistry();
     zvTypeInfoRegistry typeInfos;
     zvStaticRegistration::fillRegistries(ZV_NULL, &typeInfos, ZV_NULL);
-    // The mapper's plain records come with their class records only.
+    // The mapper's plain records have constant type infos, counted under their nested names.
     for (const char* name : {"zvpPoweredChainMapperTarget", "zvpPoweredChainMapperLinkInfo"})
     {
         const zvClass* k = names->getClassByName(name);
         ASSERT_NE(k, nullptr) << name;
         EXPECT_EQ(k->getObjectSize(), 16) << name;
-        EXPECT_EQ(typeInfos.findTypeInfo(name), nullptr) << name;
+        const zvTypeInfo* info = typeInfos.findTypeInfo(name);
+        ASSERT_NE(info, nullptr) << name;
+        EXPECT_EQ(info->getSize(), 16) << name;
+        EXPECT_EQ(info->getVtable(), nullptr) << name;
     }
+    EXPECT_STREQ(typeInfos.findTypeInfo("zvpPoweredChainMapperTarget")->getScopedNameRaw(),
+                 "!zvpPoweredChainMapper::Target");
 }

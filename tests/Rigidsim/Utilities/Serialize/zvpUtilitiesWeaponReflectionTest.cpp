@@ -41,9 +41,11 @@ namespace
 
 TEST(zvpUtilitiesWeaponReflection, RecordsDefaultsAndAttributes)
 {
+    // The gun's stored type names no enum although the class declares Type.
+    zvTest::expectSoundClassRecord(zvpFirstPersonGunClass, "type");
+    EXPECT_EQ("type name keyboardKey listeners", zvTest::declaredMemberNames(zvpFirstPersonGunClass));
+    EXPECT_EQ(nullptr, zvpFirstPersonGunClass.getDeclaredMemberByName("type")->getEnumClass());
     const zvTest::RecordRow rows[] = {
-        {&zvpFirstPersonGunClass, "zvpFirstPersonGun", "zvReferencedObject", 0, int(sizeof(zvpFirstPersonGun)),
-         "type name keyboardKey listeners"},
         {&zvpBallGunClass, "zvpBallGun", "zvpFirstPersonGun", 0, int(sizeof(zvpBallGun)),
          "bulletRadius bulletVelocity bulletMass damageMultiplier maxBulletsInWorld bulletOffsetFromCenter "
          "addedBodies"},

@@ -41,12 +41,29 @@ TEST(zvRigidsimVehicleRegistration, RegistriesFindEveryVehicleClass)
     const zvStaticClassNameRegistry* names = zvStaticRegistration::getStaticClassNameRegistry();
     zvTypeInfoRegistry typeInfos;
     zvStaticRegistration::fillRegistries(ZV_NULL, &typeInfos, ZV_NULL);
-    // Bases and nested records come with their class records only.
-    for (const char* name : {"zvpVehicleWheelCollide", "zvpVehicleSimulation", "zvpVehicleDataWheelComponentParams",
-                             "zvpVehicleLinearCastWheelCollideWheelState", "zvpVehiclePerWheelSimulationWheelData",
-                             "zvpTyremarkPoint", "zvpVehicleCastBatchingManager"})
+    // The component interfaces and the cast batching manager come with their class records only; the nested
+    // plain records have constant type infos under their nested names.
+    for (const char* name : {"zvpVehicleWheelCollide", "zvpVehicleSimulation", "zvpVehicleCastBatchingManager"})
     {
         ASSERT_NE(names->getClassByName(name), nullptr) << name;
         EXPECT_EQ(typeInfos.findTypeInfo(name), nullptr) << name;
+    }
+    const struct
+    {
+        const char* m_name;
+        const char* m_scopedName;
+    } nested[] = {
+        {"zvpVehicleDataWheelComponentParams", "!zvpVehicleData::WheelComponentParams"},
+        {"zvpVehicleLinearCastWheelCollideWheelState", "!zvpVehicleLinearCastWheelCollide::WheelState"},
+        {"zvpVehiclePerWheelSimulationWheelData", "!zvpVehiclePerWheelSimulation::WheelData"},
+        {"zvpTyremarkPoint", "!zvpTyremarkPoint"},
+    };
+    for (const auto& n : nested)
+    {
+        ASSERT_NE(names->getClassByName(n.m_name), nullptr) << n.m_name;
+        const zvTypeInfo* info = typeInfos.findTypeInfo(n.m_name);
+        ASSERT_NE(info, nullptr) << n.m_name;
+        EXPECT_STREQ(info->getScopedNameRaw(), n.m_scopedName);
+        EXPECT_EQ(info->getSize(), names->getClassByName(n.m_name)->getObjectSize()) << n.m_name;
     }
 }

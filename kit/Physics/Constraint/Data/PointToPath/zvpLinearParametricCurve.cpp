@@ -39,9 +39,11 @@ namespace
         tangent = zvpConstraintFrameUtil::normalized(tangent);
     }
 
+    /// The segment index of a parameter; NaN and negatives give 0, and parameters too large for an int (a loaded
+    /// curve's or runtime's damaged guess) a large index that the callers clamp to the last segment.
     ZV_FORCE_INLINE int integerPart(zvReal t)
     {
-        return t > 0.0f ? int(t) : 0;
+        return t > 0.0f ? (t < 1.0e9f ? int(t) : 1000000000) : 0;
     }
 } // namespace
 
@@ -91,8 +93,15 @@ zvReal zvpLinearParametricCurve::nearestOnce(zvReal guess, const zvVector4f& poi
     const int last = m_points.getSize() - 1;
     int i = segmentOf(guess);
     zvReal u = 0.0f;
-    for (;;)
+    // Points of a damaged curve can send the walk back and forth between two segments: it stops after as many
+    // steps as a walk over every segment both ways takes, on the segment it has reached.
+    for (int steps = 0;; ++steps)
     {
+        if (steps > 2 * last)
+        {
+            u = u > 0.0f ? (u < 1.0f ? u : 1.0f) : 0.0f;
+            break;
+        }
         const zvVector4f c = difference(m_points[i + 1], m_points[i]);
         const zvReal lengthSquared = dot3(c, c);
         // A zero-length segment has every point at its start.

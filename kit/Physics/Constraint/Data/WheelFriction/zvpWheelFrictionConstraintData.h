@@ -24,6 +24,10 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvpWheelFrictionConstraintData)
 
     typedef zvpWheelFrictionConstraintAtom::Axle Axle;
+    /// The instance runtime holds the one solver result only; nothing of it is named.
+    struct Runtime
+    {
+    };
 
     zvpWheelFrictionConstraintData() = default;
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace
@@ -96,6 +97,34 @@ TEST(zvpLinearParametricCurve, DegenerateCurvesAnswerNeutrally)
     expectPoint(p, 0.5f, 0, 0);
     repeated->getTangent(1.5f, p);
     EXPECT_TRUE(std::isfinite(p.getComponent(0)));
+}
+
+// A damaged file or runtime hands the curve any guess and any points: the search stays on the polyline and ends.
+TEST(zvpLinearParametricCurve, WildGuessesAndPointsStayOnThePolyline)
+{
+    Curve c;
+    corner(c.m_curve);
+    zvVector4f p;
+    for (zvReal guess :
+         {1e30f, 3e9f, -1e30f, std::numeric_limits<zvReal>::quiet_NaN(), std::numeric_limits<zvReal>::infinity()})
+    {
+        SCOPED_TRACE(guess);
+        const zvReal t = c->getNearestPoint(guess, zvVector4f(2.5f, 1, 0), p);
+        EXPECT_GE(t, 0.0f);
+        EXPECT_LE(t, 2.0f);
+        expectPoint(p, 2, 1, 0);
+    }
+    Curve broken;
+    broken->addPoint(zvVector4f(0, 0, 0));
+    broken->addPoint(zvVector4f(1, 0, 0));
+    broken->addPoint(zvVector4f(std::numeric_limits<zvReal>::quiet_NaN(), 0, 0));
+    broken->addPoint(zvVector4f(std::numeric_limits<zvReal>::infinity(), 1, 0));
+    broken->addPoint(zvVector4f(3, 0, 0));
+    for (zvReal guess : {0.0f, 1.5f, 3.5f})
+    {
+        const zvReal t = broken->getNearestPoint(guess, zvVector4f(2, 0.5f, 0), p);
+        EXPECT_FALSE(t < 0.0f || t > 4.0f) << t;
+    }
 }
 
 TEST(zvpLinearParametricCurve, ClosedLoopRetriesAcrossTheSeamOnce)
