@@ -25,6 +25,11 @@
     X(zvaiStreamingCollection, TYPE_INFO)                                                                              \
     X(zvaiStreamingCollectionInstanceInfo, CONSTANT)                                                                   \
     X(zvaiReferenceFrame, CONSTANT)                                                                                    \
+    X(zvaiNavMeshCutterSavedConnectivity, CONSTANT)                                                                    \
+    X(zvaiNavMeshCutterMeshInfo, CONSTANT)                                                                             \
+    X(zvaiNavMeshCutter, TYPE_INFO)                                                                                    \
+    X(zvaiPersistentEdgeKey, CONSTANT)                                                                                 \
+    X(zvaiPersistentFaceKey, CONSTANT)                                                                                 \
     X(zvaiNavVolumeInstanceCellInstance, CONSTANT)                                                                     \
     X(zvaiNavVolumeInstance, TYPE_INFO)                                                                                \
     X(zvaiNavVolumeCell, CONSTANT)                                                                                     \

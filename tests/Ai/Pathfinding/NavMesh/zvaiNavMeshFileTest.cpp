@@ -5,6 +5,9 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
+#include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeRecords.h>
+#include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticAabbTree.h>
+#include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeRecords.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 
@@ -15,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -123,7 +128,73 @@ namespace
         EXPECT_EQ(a.m_erosionRadius, b.m_erosionRadius);
         EXPECT_EQ(a.m_userData, b.m_userData);
     }
+
+    zvAabb box(float x0, float y0, float z0, float x1, float y1, float z1)
+    {
+        zvAabb b;
+        b.m_min = zvVector4f(x0, y0, z0);
+        b.m_max = zvVector4f(x1, y1, z1);
+        return b;
+    }
+
+    /// The sorted leaf data of every leaf of the tree that overlaps the box.
+    template <typename TREE> std::vector<zvUint32> leavesIn(const TREE& tree, const zvAabb& query)
+    {
+        zvArray<zvUint32, zvContainerTempAllocator> found;
+        EXPECT_TRUE(tree.queryAabbIntoArray(query, found).isSuccess());
+        std::vector<zvUint32> out(found.begin(), found.end());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
 } // namespace
+
+TEST_F(zvaiNavMeshFileTest, LoadedTreesLeaveTheirStorageToTheLoad)
+{
+    // Releasing a loaded tree and then its resource used to free the tree's
+    // storage twice in the tagfile formats, where the tree owns its own memory.
+    zvcdDynamicAabbTree* dynamic = new zvcdDynamicAabbTree();
+    for (int i = 0; i < 12; ++i)
+    {
+        dynamic->insert(box(float(i), 0, 0, float(i) + 0.5f, 1, 1), zvUint32(100 + i));
+    }
+    zvcdStaticAabbTree* built = new zvcdStaticAabbTree();
+    ASSERT_TRUE(built->buildFromDynamicTree(*dynamic).isSuccess());
+    const zvAabb query = box(2.75f, 0.25f, 0.25f, 5.25f, 0.75f, 0.75f);
+    const std::vector<zvUint32> expected = {103, 104, 105};
+    ASSERT_EQ(expected, leavesIn(*dynamic, query));
+    // The static tree's quantised boxes may reach one neighbour more.
+    const std::vector<zvUint32> expectedStatic = leavesIn(*built, query);
+    ASSERT_TRUE(std::includes(expectedStatic.begin(), expectedStatic.end(), expected.begin(), expected.end()));
+
+    expectRoundTrips(*dynamic, zvcdDynamicAabbTreeClass, "zvcdDynamicAabbTree",
+                     [&](const zvcdDynamicAabbTree& loaded)
+                     {
+                         EXPECT_FALSE(loaded.m_shouldDeleteTree);
+                         EXPECT_EQ(12, loaded.getNumLeaves());
+                         EXPECT_EQ(expected, leavesIn(loaded, query));
+                         // Growing the loaded nodes leaves a heap array that the storage's clean-up frees.
+                         zvcdDynamicAabbTree& edited = const_cast<zvcdDynamicAabbTree&>(loaded);
+                         for (int i = 0; i < 40; ++i)
+                         {
+                             edited.insert(box(50.0f + float(i), 0, 0, 50.5f + float(i), 1, 1), zvUint32(i));
+                         }
+                         EXPECT_EQ(52, edited.getNumLeaves());
+                         EXPECT_EQ(expected, leavesIn(edited, query));
+                     });
+    expectRoundTrips(*built, zvcdStaticAabbTreeClass, "zvcdStaticAabbTree",
+                     [&](const zvcdStaticAabbTree& loaded)
+                     {
+                         EXPECT_FALSE(loaded.m_shouldDeleteTree);
+                         EXPECT_EQ(expectedStatic, leavesIn(loaded, query));
+                         // Rebuilt, it owns its new storage and frees it; the loaded one stays the load's.
+                         zvcdStaticAabbTree& rebuilt = const_cast<zvcdStaticAabbTree&>(loaded);
+                         EXPECT_TRUE(rebuilt.buildFromDynamicTree(*dynamic).isSuccess());
+                         EXPECT_TRUE(rebuilt.m_shouldDeleteTree);
+                         EXPECT_EQ(expectedStatic, leavesIn(rebuilt, query));
+                     });
+    built->removeReference();
+    dynamic->removeReference();
+}
 
 TEST_F(zvaiNavMeshFileTest, MeshWithSetsAndEveryStridingRoundTripsInEveryFormat)
 {
@@ -200,7 +271,7 @@ TEST_F(zvaiNavMeshFileTest, LoadedInstancePointsAtItsLoadedMeshAndSetsUpItsClear
     mesh->removeReference();
 }
 
-TEST_F(zvaiNavMeshFileTest, CollectionKeepsItsSlotsAndDropsItsMediatorsAndTree)
+TEST_F(zvaiNavMeshFileTest, CollectionKeepsItsSlotsAndSectionTreeAndDropsItsMediators)
 {
     zvaiNavMesh* mesh = new zvaiNavMesh();
     buildMesh(*mesh, 1, 1);
@@ -224,6 +295,16 @@ TEST_F(zvaiNavMeshFileTest, CollectionKeepsItsSlotsAndDropsItsMediatorsAndTree)
     ASSERT_TRUE(collection->addInstance(instance, ZV_NULL, graphInstance).isSuccess());
     ASSERT_TRUE(collection->addVolume(volumeInstance, volumeMediator).isSuccess());
     ASSERT_EQ(2, collection->getTree()->getNumLeaves());
+    zvAabb meshBounds;
+    instance->getAabbWorld(meshBounds);
+    zvVector4f centre;
+    meshBounds.getCenter(centre);
+    const float cx = centre.getComponent<0>(), cy = centre.getComponent<1>(), cz = centre.getComponent<2>();
+    const zvAabb mesh0Box = box(cx - 0.01f, cy - 0.01f, cz - 0.01f, cx + 0.01f, cy + 0.01f, cz + 0.01f);
+    const zvAabb volumeBox = box(10.5f, 0.5f, 0.5f, 11.0f, 1.0f, 1.0f);
+    const zvAabb everything = box(-100.0f, -100.0f, -100.0f, 100.0f, 100.0f, 100.0f);
+    ASSERT_EQ(std::vector<zvUint32>{0}, leavesIn(*collection->getTree(), mesh0Box));
+    ASSERT_EQ(std::vector<zvUint32>{1}, leavesIn(*collection->getTree(), volumeBox));
     for (zvReferencedObject* o :
          {static_cast<zvReferencedObject*>(mesh), static_cast<zvReferencedObject*>(instance),
           static_cast<zvReferencedObject*>(graph), static_cast<zvReferencedObject*>(graphInstance),
@@ -251,15 +332,55 @@ TEST_F(zvaiNavMeshFileTest, CollectionKeepsItsSlotsAndDropsItsMediatorsAndTree)
                          EXPECT_EQ(12u, b.m_volumeInstancePtr->getSectionUid());
                          EXPECT_EQ(1, b.m_volumeInstancePtr->getRuntimeId());
                          EXPECT_EQ(1, b.m_volumeInstancePtr->getNumCells());
-                         // Mediators and the section tree are built for loaded sections, never stored.
+                         // Mediators are built for loaded sections, never stored.
                          EXPECT_EQ(nullptr, b.m_volumeMediator);
                          EXPECT_EQ(nullptr, a.m_mediator);
-                         EXPECT_EQ(nullptr, loaded.getTree());
+                         // The section tree comes back with each slot's leaf and finds the sections.
+                         ASSERT_NE(nullptr, loaded.getTree());
+                         EXPECT_NE(collection->getTree(), loaded.getTree());
+                         EXPECT_EQ(2, loaded.getTree()->getNumLeaves());
                          for (int i = 0; i < 2; ++i)
                          {
-                             EXPECT_EQ(zvaiStreamingCollection::INVALID_TREE_HANDLE, loaded.m_instances[i].m_treeNode);
+                             EXPECT_EQ(collection->m_instances[i].m_treeNode, loaded.m_instances[i].m_treeNode);
                          }
+                         EXPECT_EQ(std::vector<zvUint32>{0}, leavesIn(*loaded.getTree(), mesh0Box));
+                         EXPECT_EQ(std::vector<zvUint32>{1}, leavesIn(*loaded.getTree(), volumeBox));
+                         EXPECT_EQ((std::vector<zvUint32>{0, 1}), leavesIn(*loaded.getTree(), everything));
                          EXPECT_TRUE(zvaiStreamingCollection::validateCollection(loaded, true, true));
+
+                         // A loaded collection moves and unloads its sections' leaves like a built one.
+                         zvaiStreamingCollection& edited = const_cast<zvaiStreamingCollection&>(loaded);
+                         zvTransformf moved;
+                         moved.setIdentity();
+                         moved.getTranslation() = zvVector4f(100.0f, 0.0f, 0.0f);
+                         edited.setSectionTransform(0, moved);
+                         EXPECT_TRUE(leavesIn(*loaded.getTree(), mesh0Box).empty());
+                         edited.removeVolume(b.m_volumeInstancePtr);
+                         EXPECT_EQ(1, loaded.getTree()->getNumLeaves());
+                         EXPECT_EQ(zvaiStreamingCollection::INVALID_TREE_HANDLE, loaded.m_instances[1].m_treeNode);
                      });
+
+    // A file whose slots name leaves that are not theirs loads without leaves, after a report.
+    const zvUint32 volumeLeaf = collection->m_instances[1].m_treeNode;
+    collection->m_instances[1].m_treeNode = collection->m_instances[0].m_treeNode;
+    for (FileFormat format : s_fileFormats)
+    {
+        SCOPED_TRACE(s_fileFormatNames[format]);
+        const Bytes bytes = saveToBytes(collection, zvaiStreamingCollectionClass, format);
+        zvTest::MessageCapture capture;
+        zvResource* resource = ZV_NULL;
+        const zvaiStreamingCollection* loaded =
+            loadFromBytes<zvaiStreamingCollection>(bytes, "zvaiStreamingCollection", resource);
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_TRUE(capture.hasId(0x2C5D9A41));
+        ASSERT_NE(nullptr, loaded->getTree());
+        EXPECT_EQ(0, loaded->getTree()->getNumLeaves());
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(zvaiStreamingCollection::INVALID_TREE_HANDLE, loaded->m_instances[i].m_treeNode);
+        }
+        resource->removeReference();
+    }
+    collection->m_instances[1].m_treeNode = volumeLeaf;
     collection->removeReference();
 }

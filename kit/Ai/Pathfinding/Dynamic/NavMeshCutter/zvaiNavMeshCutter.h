@@ -25,6 +25,7 @@ class zvaiNavMeshInstance;
 class zvaiStreamingCollection;
 class zvaiSectionAccessor;
 class zvaiNavMeshGenerationSettings;
+class zvTypeInfo;
 
 /// A face key that survives cutting: piece m_offset of original face m_key.
 struct zvaiPersistentFaceKey
@@ -117,7 +118,11 @@ public:
     };
 
     zvaiNavMeshCutter();
+    /// Finishing constructor: sets the virtual table only; the loader's bytes stay.
+    explicit zvaiNavMeshCutter(zvFinishFlag) {}
     ~zvaiNavMeshCutter() override;
+
+    const zvClass* getReflectedClass() const override;
 
     zvaiNavMeshCutter(const zvaiNavMeshCutter&) = delete;
     zvaiNavMeshCutter& operator=(const zvaiNavMeshCutter&) = delete;
@@ -214,3 +219,18 @@ private:
     /// The end (exclusive) of the run of pieces of original face f starting at first.
     static int runEnd(const MeshInfo& info, int f, int first);
 };
+
+extern zvClass zvaiNavMeshCutterClass;
+extern zvClass zvaiNavMeshCutterSavedConnectivityClass;
+extern zvClass zvaiNavMeshCutterMeshInfoClass;
+extern zvClass zvaiPersistentEdgeKeyClass;
+extern zvClass zvaiPersistentFaceKeyClass;
+extern zvTypeInfo zvaiNavMeshCutterTypeInfo;
+extern const zvTypeInfo zvaiNavMeshCutterSavedConnectivityTypeInfo;
+extern const zvTypeInfo zvaiNavMeshCutterMeshInfoTypeInfo;
+extern const zvTypeInfo zvaiPersistentEdgeKeyTypeInfo;
+extern const zvTypeInfo zvaiPersistentFaceKeyTypeInfo;
+/// Restores the virtual table; with a non-zero flag clears the generation settings, which are not stored.
+void zvaiNavMeshCutter_finishCtor(void* object, int finishFlag);
+void zvaiNavMeshCutter_cleanup(void* object);
+const void* zvaiNavMeshCutter_getVtable();

@@ -13,6 +13,8 @@
 
 class zvaiNavMeshInstance;
 class zvaiNavMeshGenerationSettings;
+class zvClass;
+class zvTypeInfo;
 
 /// Tolerances of the edge-pair tests; copied by value.
 struct zvaiNavMeshEdgeMatchingParameters
@@ -50,6 +52,9 @@ struct zvaiNavMeshEdgeMatchingParameters
     zvBool m_useSafeEdgeTraversibilityHorizontalEpsilon;
 };
 static_assert(sizeof(zvaiNavMeshEdgeMatchingParameters) == 56, "stored record size");
+
+extern zvClass zvaiNavMeshEdgeMatchingParametersClass;
+extern const zvTypeInfo zvaiNavMeshEdgeMatchingParametersTypeInfo;
 
 /// Two boundary edges found to run along each other, and over which part of each.
 struct zvaiNavMeshEdgePair

@@ -7,6 +7,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeRecords.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
@@ -21,8 +22,7 @@ namespace
     constexpr int IGNORED = M::SERIALIZE_IGNORED;
 
     // Mediators are built for the loaded sections (their trees have no records), so a slot stores
-    // none. The section tree is not stored either: a loaded tree takes ownership of a storage that
-    // the file frees itself. A loaded collection has neither, and no slot names a leaf.
+    // none. The section tree is stored with the slots' leaf handles.
     constexpr zvClassMember s_infoMembers[] = {
         ZV_MEMBER(Info, m_instancePtr, POINTER, STRUCT, &zvaiNavMeshInstanceClass),
         ZV_MEMBER(Info, m_volumeInstancePtr, POINTER, STRUCT, &zvaiNavVolumeInstanceClass),
@@ -33,9 +33,52 @@ namespace
     };
     constexpr zvClassMember s_collectionMembers[] = {
         ZV_MEMBER(Collection, m_isTemporary, BOOL, VOID),
-        ZV_MEMBER(Collection, m_tree, POINTER, STRUCT, &zvcdDynamicAabbTreeClass, ZV_NULL, IGNORED),
+        ZV_MEMBER(Collection, m_tree, POINTER, STRUCT, &zvcdDynamicAabbTreeClass),
         ZV_MEMBER(Collection, m_instances, ARRAY, STRUCT, &zvaiStreamingCollectionInstanceInfoClass),
     };
+
+    /// Whether the slot's stored handle names a leaf of the tree that carries the slot index.
+    bool isOwnLeaf(const zvcdDynamicTree::DefaultTree48Storage& tree, zvUint32 handle, int slot)
+    {
+        return tree.isValidIndex(handle) && tree.isLeaf(handle) && tree.getLeafData(handle) == zvUint32(slot);
+    }
+
+    /// Keeps the stored leaf handles only when every slot's handle is its own
+    /// leaf and every leaf is some slot's; otherwise reports and leaves the
+    /// sections without leaves, since a query would name slots that are not there.
+    __attribute__((no_sanitize("vptr"))) void checkLoadedLeaves(zvaiStreamingCollection& collection)
+    {
+        zvcdDynamicTree::DefaultTree48Storage* tree =
+            collection.m_tree != ZV_NULL ? collection.m_tree->m_treePtr : ZV_NULL;
+        // The tree may be finished after the collection (still bytes without a virtual table): only its
+        // stored storage is read, and that storage's links are checked before any is followed.
+        const bool sound = tree != ZV_NULL && tree->checkLoadedNodes();
+        int numLeaves = 0;
+        bool ok = true;
+        for (int i = 0; i < collection.m_instances.getSize() && ok; ++i)
+        {
+            const zvUint32 handle = collection.m_instances[i].m_treeNode;
+            if (handle != zvaiStreamingCollection::INVALID_TREE_HANDLE)
+            {
+                ok = sound && isOwnLeaf(*tree, handle, i);
+                ++numLeaves;
+            }
+        }
+        ok = ok && (tree == ZV_NULL || tree->getNumLeaves() == numLeaves);
+        if (ok)
+        {
+            return;
+        }
+        ZV_WARN(0x2C5D9A41, "Loaded streaming collection's section tree does not match its slots; the tree is emptied");
+        if (tree != ZV_NULL)
+        {
+            tree->clear();
+        }
+        for (int i = 0; i < collection.m_instances.getSize(); ++i)
+        {
+            collection.m_instances[i].m_treeNode = zvaiStreamingCollection::INVALID_TREE_HANDLE;
+        }
+    }
 } // namespace
 
 ZV_CLASS_RECORD(zvaiNavVolumeMediator, zvaiNavVolumeMediator, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL,
@@ -67,14 +110,13 @@ void zvaiStreamingCollection_finishCtor(void* object, int finishFlag)
     if (object != ZV_NULL && finishFlag != 0)
     {
         zvaiStreamingCollection* collection = static_cast<zvaiStreamingCollection*>(object);
-        collection->m_tree = ZV_NULL;
         for (int i = 0; i < collection->m_instances.getSize(); ++i)
         {
             zvaiStreamingCollection::InstanceInfo& info = collection->m_instances[i];
             info.m_mediator = ZV_NULL;
             info.m_volumeMediator = ZV_NULL;
-            info.m_treeNode = zvaiStreamingCollection::INVALID_TREE_HANDLE;
         }
+        checkLoadedLeaves(*collection);
     }
 }
 

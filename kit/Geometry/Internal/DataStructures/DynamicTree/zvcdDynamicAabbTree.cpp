@@ -21,7 +21,10 @@ void zvcdDynamicAabbTree::finishLoadedObject(int flag)
 {
     if (flag)
     {
-        m_shouldDeleteTree = getMemorySizeAndFlags() != 0;
+        // The stored storage is an object of the load itself (inside a loaded
+        // buffer, or an uncounted block the loaded resource frees), never the
+        // tree's, even when the tree owns its own memory.
+        m_shouldDeleteTree = false;
         // Nothing may follow the stored links before they are known to stay inside the array.
         if (m_treePtr)
         {

@@ -26,10 +26,9 @@ public:
     /// Finishing constructor: sets the virtual table only; the loader's bytes stay.
     explicit zvcdDynamicAabbTree(zvFinishFlag) {}
 
-    /// For an object finished in place inside a loaded buffer: with a
-    /// non-zero flag the tree owns its storage only when the object owns its
-    /// own memory (the size half of the reference word is not 0), and the
-    /// stored tree is checked (an unsound one is reported and emptied).
+    /// For a loaded object: with a non-zero flag the tree never owns its
+    /// storage (the load does: a loaded buffer, or the uncounted blocks a
+    /// loaded resource frees), and the stored tree is checked (an unsound one is reported and emptied).
     void finishLoadedObject(int flag);
 
     /// Room for n more leaves (2n nodes); ZV_FAILURE without storage.

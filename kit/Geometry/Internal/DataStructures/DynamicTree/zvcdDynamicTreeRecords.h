@@ -61,6 +61,6 @@ ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeBalanceMetric);
 ZV_DECLARE_TREE_RECORD(zvcdDynamicTreeCentroidMetric);
 
 // The wrapper
-/// Restores the table; with a non-zero flag clears shouldDeleteTree when the
-/// object has no memory size of its own, then checks the stored tree.
+/// Restores the table; with a non-zero flag clears shouldDeleteTree (the load
+/// owns the storage), then checks the stored tree.
 ZV_DECLARE_TREE_VIRTUAL_RECORD(zvcdDynamicAabbTree);

@@ -189,7 +189,9 @@ void zvcdStaticAabbTree::finishLoadedObject(int flag)
     {
         return;
     }
-    m_shouldDeleteTree = getMemorySizeAndFlags() != 0;
+    // The stored storage belongs to the load (a loaded buffer, or an uncounted
+    // block the loaded resource frees), never to the tree.
+    m_shouldDeleteTree = false;
     // The queries follow stored offsets unchecked, so a loaded tree is
     // walked once here rather than on every query.
     if (m_treePtr && !isValidStorage(*m_treePtr))
@@ -267,6 +269,8 @@ zvResult zvcdStaticAabbTree::buildFromDynamicTree(const zvcdDynamicAabbTree& tre
 {
     releaseStorage();
     m_treePtr = new zvcdStaticTree::DefaultTreeStorage6();
+    // A loaded tree rebuilt this way owns its new storage.
+    m_shouldDeleteTree = true;
     if (!m_treePtr)
     {
         return ZV_FAILURE;

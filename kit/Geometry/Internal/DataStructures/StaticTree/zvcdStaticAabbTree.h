@@ -28,9 +28,9 @@ public:
     zvcdStaticAabbTree(const zvcdStaticAabbTree&) = delete;
     zvcdStaticAabbTree& operator=(const zvcdStaticAabbTree&) = delete;
 
-    /// For an object finished in place inside a loaded buffer: with a
-    /// non-zero flag the tree owns its storage only when it owns its own
-    /// memory, and the stored nodes are checked once (every link inside the
+    /// For a loaded object: with a non-zero flag the tree never owns its
+    /// storage (the load does, whether or not the tree owns its own memory),
+    /// and the stored nodes are checked once (every link inside the
     /// array, subtrees splitting their ranges exactly). A corrupt tree is
     /// reported and left empty; loaded storage is never freed.
     void finishLoadedObject(int flag);

@@ -264,7 +264,16 @@ TEST(zvcdDynamicAabbTreeLoaded, TreeInsideABufferDoesNotFreeItsStorage)
     storage->releaseNodes();
     delete storage;
 
-    zvcdDynamicAabbTree owned;
-    owned.finishLoadedObject(1);
-    EXPECT_TRUE(owned.m_shouldDeleteTree);
+    // A tree with memory of its own still leaves its loaded storage to the load.
+    zvcdDynamicAabbTree* heapTree = new zvcdDynamicAabbTree();
+    zvcdDynamicTree::DefaultTree48Storage* heapStorage = heapTree->m_treePtr;
+    heapTree->finishLoadedObject(1);
+    EXPECT_FALSE(heapTree->m_shouldDeleteTree);
+    heapTree->removeReference();
+    heapStorage->releaseNodes();
+    delete heapStorage;
+
+    zvcdDynamicAabbTree unfinished;
+    unfinished.finishLoadedObject(0);
+    EXPECT_TRUE(unfinished.m_shouldDeleteTree);
 }

@@ -397,7 +397,7 @@ namespace
     }
 } // namespace
 
-TEST(zvcdDynamicTreeRecords, FinishingAWrapperInABufferClearsShouldDeleteTree)
+TEST(zvcdDynamicTreeRecords, FinishingAWrapperLeavesTheStorageToTheLoad)
 {
     // The type info's table is filled at start-up.
     zvModuleRegistration::registerModule();
@@ -412,15 +412,12 @@ TEST(zvcdDynamicTreeRecords, FinishingAWrapperInABufferClearsShouldDeleteTree)
         zvcdDynamicAabbTree_finishCtor(bytes, 1);
         zvcdDynamicAabbTree* t = reinterpret_cast<zvcdDynamicAabbTree*>(bytes);
         EXPECT_EQ(zvcdDynamicAabbTreeTypeInfo.getVtable(), vtableOf(*t));
-        EXPECT_EQ(memSize != 0, t->m_shouldDeleteTree);
+        EXPECT_FALSE(t->m_shouldDeleteTree);
         EXPECT_EQ(&storage, t->m_treePtr);
         EXPECT_EQ(1, t->getNumLeaves());
-        if (memSize == 0)
-        {
-            heap.m_rec.m_events.clear();
-            zvcdDynamicAabbTree_cleanup(bytes);
-            EXPECT_TRUE(heap.m_rec.m_events.empty()) << "the storage is not the wrapper's";
-        }
+        heap.m_rec.m_events.clear();
+        zvcdDynamicAabbTree_cleanup(bytes);
+        EXPECT_TRUE(heap.m_rec.m_events.empty()) << "the storage is not the wrapper's";
     }
     EXPECT_EQ(1, storage.getNumLeaves());
 }

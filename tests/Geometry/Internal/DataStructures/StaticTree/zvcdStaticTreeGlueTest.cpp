@@ -288,7 +288,7 @@ TEST(zvcdStaticTreeGlue, CleanupAndDeletionFreeOwnedStorageOnly)
     }
 }
 
-TEST(zvcdStaticTreeGlue, FinishingSetsOwnershipFromTheMemorySize)
+TEST(zvcdStaticTreeGlue, FinishingLeavesTheStorageToTheLoad)
 {
     struct Case
     {
@@ -296,7 +296,7 @@ TEST(zvcdStaticTreeGlue, FinishingSetsOwnershipFromTheMemorySize)
         zvUint32 word;
         bool expected;
     };
-    const Case cases[] = {{1, 0x00000001u, false}, {1, 0xFFFF0001u, true}, {0, 0x00000001u, true}};
+    const Case cases[] = {{1, 0x00000001u, false}, {1, 0xFFFF0001u, false}, {0, 0x00000001u, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.word);
