@@ -167,76 +167,6 @@ void zvaiStringPulling::cacheMeshData()
     ZV_TIMER_END();
 }
 
-zvaiStringPulling::Funnel::Iterator::Iterator(const Funnel& funnel, int side)
-    : m_side(side), m_index(funnel.end(side)), m_funnel(&funnel)
-{
-}
-
-bool zvaiStringPulling::Funnel::Iterator::isValid() const
-{
-    return m_side == SIDE_LEFT ? m_index < m_funnel->m_data.getSize() : m_index >= m_funnel->m_start;
-}
-
-void zvaiStringPulling::Funnel::Iterator::operator++(int)
-{
-    m_index += m_side == SIDE_LEFT ? 1 : -1;
-}
-
-void zvaiStringPulling::Funnel::Iterator::operator=(const Iterator& other)
-{
-    ZV_ASSERT(0x5A1C0E36, m_funnel == other.m_funnel, "&m_funnel == &other.m_funnel");
-    m_side = other.m_side;
-    m_index = other.m_index;
-}
-
-void zvaiStringPulling::Funnel::clear()
-{
-    m_data.clear();
-    m_start = 0;
-    m_apex = 0;
-}
-
-void zvaiStringPulling::Funnel::push(int side, const Vertex& v)
-{
-    if (side != SIDE_LEFT)
-    {
-        m_data.pushBack(v);
-    }
-    else if (m_start > 0)
-    {
-        m_data[--m_start] = v;
-    }
-    else
-    {
-        m_data.insertAt(0, v);
-        ++m_apex;
-    }
-}
-
-void zvaiStringPulling::Funnel::pop(int side)
-{
-    if (side == SIDE_LEFT)
-    {
-        ++m_start;
-    }
-    else
-    {
-        m_data.popBack();
-    }
-}
-
-zvaiStringPulling::Vertex& zvaiStringPulling::Funnel::operator[](int index)
-{
-    ZV_ASSERT(0x5A1C0E37, index >= m_start && index < m_data.getSize(), "index >= m_start && index < m_data.getSize()");
-    return m_data[index];
-}
-
-const zvaiStringPulling::Vertex& zvaiStringPulling::Funnel::operator[](int index) const
-{
-    ZV_ASSERT(0x5A1C0E37, index >= m_start && index < m_data.getSize(), "index >= m_start && index < m_data.getSize()");
-    return m_data[index];
-}
-
 bool zvaiStringPulling::isLeftOf(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c) const
 {
     zvVector4f ab;
@@ -262,7 +192,7 @@ int zvaiStringPulling::effectiveSide(const Vertex& v) const
 
 bool zvaiStringPulling::isClose(const Vertex& u, const Vertex& v) const
 {
-    if ((effectiveSide(u) < 0) == (effectiveSide(v) < 0))
+    if (m_zeroRadius || (effectiveSide(u) < 0) == (effectiveSide(v) < 0))
     {
         return false;
     }
@@ -443,7 +373,10 @@ bool zvaiStringPulling::narrowingTest(int d, const Vertex& j, const Vertex& dv, 
 {
     Vertex jo = j;
     Vertex dof = dv;
-    offsetSegment(jo, dof);
+    if (!m_zeroRadius)
+    {
+        offsetSegment(jo, dof);
+    }
     zvVector4f v;
     v.setSub(dof.m_position, jo.m_position);
     zvVector4f g;
@@ -522,10 +455,12 @@ bool zvaiStringPulling::visitPortal(int d, int side)
     Funnel::Iterator e(m_funnel, side);
     Funnel::Iterator f(m_funnel, side);
     f++;
+    // Only a user edge's points depend on the funnel; the others are made once.
+    const Vertex made = portalVertex(d, side);
     for (;;)
     {
         Vertex a = m_funnel.apex();
-        Vertex q = portalVertex(d, side);
+        Vertex q = made.m_userEdge ? portalVertex(d, side) : made;
         if (!isGoal && !q.m_userEdge)
         {
             // A point at the side's end, or one the radius cannot pass beside the apex, adds no corner.
@@ -576,7 +511,7 @@ bool zvaiStringPulling::visitPortal(int d, int side)
         }
         if (accept)
         {
-            m_funnel.push(side, portalVertex(d, side));
+            m_funnel.push(side, made.m_userEdge ? portalVertex(d, side) : made);
             if (m_funnel[m_funnel.end(side)].m_userEdge)
             {
                 handleUserEdge(d);
@@ -602,7 +537,7 @@ bool zvaiStringPulling::visitPortal(int d, int side)
                 // refusal because that corner and its neighbour are close, both stand as made.
                 (void)pairOffset;
                 addSegment(a, q);
-                const Vertex stored = portalVertex(d, side);
+                const Vertex stored = made.m_userEdge ? portalVertex(d, side) : made;
                 m_funnel.push(side, stored);
                 m_funnel.m_apex = m_funnel.end(side);
                 if (stored.m_userEdge)
@@ -650,7 +585,14 @@ int zvaiStringPulling::portalOrder(int d, int order[2])
         }
     }
     zvReal dist2[2];
-    for (int side = 0; side < 2; ++side)
+    if (m_zeroRadius && !m_pathEdges[d].m_incomingEdge.isUserEdge())
+    {
+        // Nothing moves at radius 0: the portal points as cached.
+        const zvVector4f& apex = m_funnel.apex().m_position;
+        dist2[SIDE_RIGHT] = withW(m_pathEdges[d].m_a, 0.0f).distanceToSquared(apex).getReal();
+        dist2[SIDE_LEFT] = withW(m_pathEdges[d].m_b, 0.0f).distanceToSquared(apex).getReal();
+    }
+    for (int side = 0; side < 2 && !(m_zeroRadius && !m_pathEdges[d].m_incomingEdge.isUserEdge()); ++side)
     {
         Vertex apex = m_funnel.apex();
         Vertex v = portalVertex(d, side);

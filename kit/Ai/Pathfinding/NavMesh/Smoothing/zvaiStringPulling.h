@@ -72,23 +72,67 @@ public:
     public:
         struct Iterator
         {
-            Iterator(const Funnel& funnel, int side);
-            bool isValid() const;
-            void operator++(int);
-            void operator=(const Iterator& other);
+            /// Starts at the end element of a side, stepping towards the other end.
+            Iterator(const Funnel& funnel, int side) : m_side(side), m_index(funnel.end(side)), m_funnel(&funnel) {}
+            bool isValid() const
+            {
+                return m_side == SIDE_LEFT ? m_index < m_funnel->m_data.getSize() : m_index >= m_funnel->m_start;
+            }
+            void operator++(int) { m_index += m_side == SIDE_LEFT ? 1 : -1; }
+            void operator=(const Iterator& other)
+            {
+                ZV_ASSERT(0x5A1C0E36, m_funnel == other.m_funnel, "&m_funnel == &other.m_funnel");
+                m_side = other.m_side;
+                m_index = other.m_index;
+            }
 
             int m_side;
             int m_index;
             const Funnel* m_funnel;
         };
 
-        void clear();
-        void push(int side, const Vertex& v);
-        void pop(int side);
+        void clear()
+        {
+            m_data.clear();
+            m_start = 0;
+            m_apex = 0;
+        }
+        void push(int side, const Vertex& v)
+        {
+            if (side != SIDE_LEFT)
+            {
+                m_data.pushBack(v);
+            }
+            else if (m_start > 0)
+            {
+                m_data[--m_start] = v;
+            }
+            else
+            {
+                m_data.insertAt(0, v);
+                ++m_apex;
+            }
+        }
+        void pop(int side)
+        {
+            if (side == SIDE_LEFT)
+            {
+                ++m_start;
+            }
+            else
+            {
+                m_data.popBack();
+            }
+        }
         /// The index of the end element on a side.
         int end(int side) const { return side == SIDE_LEFT ? m_start : m_data.getSize() - 1; }
-        Vertex& operator[](int index);
-        const Vertex& operator[](int index) const;
+        Vertex& operator[](int index)
+        {
+            ZV_ASSERT(0x5A1C0E37, index >= m_start && index < m_data.getSize(),
+                      "index >= m_start && index < m_data.getSize()");
+            return m_data[index];
+        }
+        const Vertex& operator[](int index) const { return const_cast<Funnel&>(*this)[index]; }
         const Vertex& apex() const { return (*this)[m_apex]; }
 
         zvInt32 m_start = 0;
