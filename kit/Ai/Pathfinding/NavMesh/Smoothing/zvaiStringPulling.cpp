@@ -6,16 +6,13 @@
 #include <Ai/Pathfinding/Utilities/zvaiPathProjectionUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
+#include <cmath>
+
 namespace
 {
     constexpr int s_userEdgeWarningId = 0x2E1E6CF6;
     /// Portal points this near the funnel's end on their side add no corner.
     constexpr zvReal s_sameCornerDistance = 0.01f;
-
-    zvReal distance(const zvVector4f& a, const zvVector4f& b)
-    {
-        return a.distanceTo<ZV_ACCURACY_FULL>(b).getReal();
-    }
 
     zvVector4f withW(const zvVector4f& p, zvReal w)
     {
@@ -60,11 +57,14 @@ zvaiStringPulling::zvaiStringPulling(zvaiSectionAccessor* accessor, int numSecti
                                      const zvVector4f& startPoint, const zvVector4f& goalPoint, bool projected,
                                      bool computeNormals, const zvVector4f& up, zvReal radius,
                                      zvaiPathPointBuffer* buffer)
-    : m_radius(radius > 0.0f ? radius : 0.0f), m_pathLength(edgeKeys.getSize()), m_accessor(accessor),
-      m_numSections(numSections), m_pathEdges(edgeKeys.getSize()), m_up(up), m_startPoint(startPoint),
-      m_goalPoint(goalPoint), m_buffer(buffer), m_projected(projected), m_computeNormals(computeNormals), m_valid(true),
-      m_startFaceKey(startFaceKey)
+    : m_radius(radius > 0.0f ? radius : 0.0f), m_zeroRadius(!(radius > 0.0f)), m_pathLength(edgeKeys.getSize()),
+      m_accessor(accessor), m_numSections(numSections), m_pathEdges(edgeKeys.getSize()), m_up(up),
+      m_startPoint(startPoint), m_goalPoint(goalPoint), m_buffer(buffer), m_projected(projected),
+      m_computeNormals(computeNormals), m_valid(true), m_startFaceKey(startFaceKey)
 {
+    zvVector4f zero;
+    zero.setZero();
+    m_lastOutput = {-1, SIDE_NONE, TYPE_CORNER, 0, 0, 0, zero, zero};
     m_pathEdges.setSize(m_pathLength);
     for (int i = 0; i < m_pathLength; ++i)
     {
@@ -178,146 +178,614 @@ bool zvaiStringPulling::isLeftOf(const zvVector4f& a, const zvVector4f& b, const
     return n.dot<3>(m_up).getReal() > 0.0f;
 }
 
-void zvaiStringPulling::portalPoints(int i, zvVector4f& left, zvVector4f& right) const
+zvVector4f zvaiStringPulling::horizontal(const zvVector4f& v) const
 {
-    // Faces wind anticlockwise seen from up, so leaving through a -> b, b is on the left.
-    const PathEdge& pe = m_pathEdges[i];
-    zvVector4f a = withW(pe.m_a, 0.0f);
-    zvVector4f b = withW(pe.m_b, 0.0f);
-    if (m_radius > 0.0f)
-    {
-        const bool pullA = pe.m_a.getComponent<3>() < 0.0f;
-        const bool pullB = pe.m_b.getComponent<3>() < 0.0f;
-        const zvReal length = distance(a, b);
-        const zvReal room = length - (pullA ? m_radius : 0.0f) - (pullB ? m_radius : 0.0f);
-        if (room <= 0.0f)
-        {
-            // Narrower than the agent: pass where the pulled ends meet.
-            const zvReal t = pullA && pullB ? 0.5f : (pullA ? 1.0f : 0.0f);
-            zvVector4f m;
-            m.setInterpolate(a, b, zvSimdReal(t));
-            a = m;
-            b = m;
-        }
-        else
-        {
-            const zvVector4f from = a;
-            if (pullA)
-            {
-                a.setInterpolate(from, b, zvSimdReal(m_radius / length));
-            }
-            if (pullB)
-            {
-                b.setInterpolate(b, from, zvSimdReal(m_radius / length));
-            }
-        }
-    }
-    left = b;
-    right = a;
+    zvVector4f out;
+    out.setSubMul(v, m_up, v.dot<3>(m_up));
+    return withW(out, 0.0f);
 }
 
-void zvaiStringPulling::funnel(const Vertex& from, int lastPortal, const zvVector4f& target,
-                               zvArray<Vertex>& cornersOut) const
+int zvaiStringPulling::effectiveSide(const Vertex& v) const
 {
-    cornersOut.clear();
-    const int first = from.m_index + 1;
-    zvVector4f apex = from.m_position;
-    zvVector4f left = apex;
-    zvVector4f right = apex;
-    int apexIndex = first - 1;
-    int leftIndex = apexIndex;
-    int rightIndex = apexIndex;
-    for (int i = first; i <= lastPortal; ++i)
+    return v.m_userEdge || v.m_side == SIDE_NONE || !v.m_offsettable ? -1 : int(v.m_side);
+}
+
+bool zvaiStringPulling::isClose(const Vertex& u, const Vertex& v) const
+{
+    if (m_zeroRadius || (effectiveSide(u) < 0) == (effectiveSide(v) < 0))
     {
-        zvVector4f l;
-        zvVector4f r;
-        const bool isTarget = i == lastPortal;
-        if (isTarget)
+        return false;
+    }
+    zvVector4f diff;
+    diff.setSub(u.m_corner, v.m_corner);
+    return horizontal(diff).lengthSquared<3>().getReal() < m_radius * m_radius;
+}
+
+zvVector4f zvaiStringPulling::userEdgePoint(int i, int side, bool& swapped) const
+{
+    const PathEdge& pe = m_pathEdges[i];
+    const zvVector4f a = withW(pe.m_a, 0.0f);
+    const zvVector4f b = withW(pe.m_b, 0.0f);
+    ZV_ASSERT(0x5A1C0E38, m_funnel.m_data.getSize() > m_funnel.m_start, "Invalid funnel");
+    swapped = false;
+    if (m_funnel.m_data.getSize() > m_funnel.m_start)
+    {
+        // Once one point of the edge is in the funnel the other follows in the same order.
+        const int back = m_funnel.end(SIDE_RIGHT);
+        const int front = m_funnel.end(SIDE_LEFT);
+        if (m_funnel[back].m_index == i)
         {
-            l = target;
-            r = target;
+            ZV_ASSERT(0x5A1C0E39, m_funnel[back].m_userEdge, "m_funnel[ri].m_userEdge");
+            swapped = m_funnel[back].m_swapped != 0;
+        }
+        else if (m_funnel[front].m_index == i)
+        {
+            ZV_ASSERT(0x5A1C0E3A, m_funnel[front].m_userEdge, "m_funnel[li].m_userEdge");
+            swapped = m_funnel[front].m_swapped != 0;
+        }
+        else if (back != m_funnel.m_apex && front != m_funnel.m_apex)
+        {
+            zvVector4f across;
+            across.setSub(m_funnel[front].m_position, m_funnel[back].m_position);
+            zvVector4f ab;
+            ab.setSub(b, a);
+            swapped = across.dot<3>(ab).getReal() < 0.0f;
         }
         else
         {
-            portalPoints(i, l, r);
-        }
-        // Right side: tighten when r is not outside the funnel; crossing the left side makes the
-        // left end a corner. A point next to the side's end adds nothing.
-        const bool rightAtApex = distance(apex, right) <= 0.0f;
-        if ((isTarget || rightAtApex || distance(r, right) >= s_sameCornerDistance) && !isLeftOf(apex, r, right))
-        {
-            // A restart must move on along the corridor.
-            if (rightAtApex || isLeftOf(apex, r, left) || leftIndex <= apexIndex || distance(left, r) <= 0.0f)
-            {
-                right = r;
-                rightIndex = i;
-            }
-            else
-            {
-                // A side ending at the apex itself restarts the funnel there without a new corner.
-                if (distance(apex, left) > 1e-6f)
-                {
-                    const Vertex corner = {leftIndex, 1, TYPE_CORNER, 0, 0, left};
-                    cornersOut.pushBack(corner);
-                }
-                apex = left;
-                apexIndex = leftIndex;
-                right = apex;
-                rightIndex = apexIndex;
-                i = apexIndex;
-                continue;
-            }
-        }
-        const bool leftAtApex = distance(apex, left) <= 0.0f;
-        if ((isTarget || leftAtApex || distance(l, left) >= s_sameCornerDistance) && !isLeftOf(apex, left, l))
-        {
-            if (leftAtApex || isLeftOf(apex, right, l) || rightIndex <= apexIndex || distance(right, l) <= 0.0f)
-            {
-                left = l;
-                leftIndex = i;
-            }
-            else
-            {
-                // A side ending at the apex itself restarts the funnel there without a new corner.
-                if (distance(apex, right) > 1e-6f)
-                {
-                    const Vertex corner = {rightIndex, 0, TYPE_CORNER, 0, 0, right};
-                    cornersOut.pushBack(corner);
-                }
-                apex = right;
-                apexIndex = rightIndex;
-                left = apex;
-                leftIndex = apexIndex;
-                i = apexIndex;
-                continue;
-            }
+            swapped = !isLeftOf(m_funnel.apex().m_position, a, b);
         }
     }
+    const zvVector4f& first = swapped ? b : a;
+    const zvVector4f& second = swapped ? a : b;
+    return side == SIDE_LEFT ? second : first;
+}
+
+zvaiStringPulling::Vertex zvaiStringPulling::portalVertex(int i, int side) const
+{
+    Vertex v = {i, zvUint8(side), TYPE_CORNER, 0, 0, 0, m_goalPoint, m_goalPoint};
+    if (i >= m_pathLength)
+    {
+        v.m_side = SIDE_NONE;
+        v.m_kind = TYPE_GOAL;
+        return v;
+    }
+    const PathEdge& pe = m_pathEdges[i];
+    if (pe.m_incomingEdge.isUserEdge())
+    {
+        bool swapped;
+        v.m_position = userEdgePoint(i, side, swapped);
+        v.m_userEdge = 1;
+        v.m_swapped = swapped ? 1 : 0;
+    }
+    else
+    {
+        v.m_position = side == SIDE_LEFT ? pe.m_b : pe.m_a;
+        v.m_offsettable = v.m_position.getComponent<3>() < 0.0f ? 1 : 0;
+    }
+    v.m_position = withW(v.m_position, 0.0f);
+    v.m_corner = v.m_position;
+    return v;
+}
+
+zvVector4f zvaiStringPulling::tangentPoint(const zvVector4f& viewer, const zvVector4f& corner, int side) const
+{
+    ZV_ASSERT(0x5A1C0E3B, side >= 0, "side != UNDEFINED");
+    zvVector4f toCorner;
+    toCorner.setSub(corner, viewer);
+    toCorner = withW(toCorner, 0.0f);
+    const zvVector4f g = horizontal(toCorner);
+    zvVector4f f;
+    f.setSub(toCorner, g);
+    const zvReal l2 = g.lengthSquared<3>().getReal();
+    const zvReal d = zvMin2(std::sqrt(toCorner.lengthSquared<3>().getReal()), m_radius);
+    ZV_ASSERT(0x5A1C0E3C, d == d, "d.isOk()");
+    if (l2 <= 0.0f || side < 0)
+    {
+        // Seen from straight above or below there is no tangent: the corner stands.
+        return corner;
+    }
+    const zvReal l = std::sqrt(l2);
+    const zvReal rest = zvMax2(l2 - d * d, 0.0f);
+    zvVector4f n;
+    n.setCross(g, m_up);
+    n.setMul(n, zvSimdReal(1.0f / std::sqrt(n.lengthSquared<3>().getReal())));
+    zvVector4f end;
+    end.setAdd(viewer, f);
+    end.setAddMul(end, g, zvSimdReal(rest / l2));
+    const zvReal across = d * std::sqrt(rest) / l;
+    end.setAddMul(end, n, zvSimdReal(side == SIDE_LEFT ? across : -across));
+    end = withW(end, 0.0f);
+    ZV_ASSERT(0x5A1C0E3D, end.isOk<3>(), "end.isOk<3>()");
+    return end;
+}
+
+void zvaiStringPulling::offsetSegment(Vertex& from, Vertex& to) const
+{
+    if (m_zeroRadius)
+    {
+        return;
+    }
+    const int sf = effectiveSide(from);
+    const int st = effectiveSide(to);
+    if (sf < 0 && st < 0)
+    {
+        return;
+    }
+    if (sf < 0)
+    {
+        to.m_position = tangentPoint(from.m_position, to.m_corner, st);
+    }
+    else if (st < 0)
+    {
+        from.m_position = tangentPoint(to.m_position, from.m_corner, 1 - sf);
+    }
+    else if (sf == st)
+    {
+        // Both corners on one side: the segment moves sideways as a whole.
+        zvVector4f dir;
+        dir.setSub(to.m_position, from.m_position);
+        zvVector4f n;
+        n.setCross(dir, m_up);
+        const zvReal len2 = n.lengthSquared<3>().getReal();
+        if (len2 > 0.0f)
+        {
+            const zvReal scale = (sf == SIDE_LEFT ? m_radius : -m_radius) / std::sqrt(len2);
+            from.m_position.setAddMul(from.m_position, n, zvSimdReal(scale));
+            to.m_position.setAddMul(to.m_position, n, zvSimdReal(scale));
+        }
+    }
+    else
+    {
+        // Crossing over: both tangents as seen from the middle.
+        zvVector4f mid;
+        mid.setInterpolate(from.m_position, to.m_position, zvSimdReal(0.5f));
+        to.m_position = tangentPoint(mid, to.m_corner, st);
+        from.m_position = tangentPoint(mid, from.m_corner, st);
+    }
+}
+
+bool zvaiStringPulling::turnTest(const Vertex& j, const Vertex& dv, const Vertex& q) const
+{
+    Vertex jo = j;
+    Vertex d = dv;
+    offsetSegment(jo, d);
+    zvVector4f v;
+    v.setSub(d.m_position, jo.m_position);
+    zvVector4f perp;
+    perp.setCross(m_up, v);
+    zvVector4f x;
+    if (dv.m_side == SIDE_LEFT)
+    {
+        x.setSub(dv.m_corner, perp);
+    }
+    else
+    {
+        x.setAdd(dv.m_corner, perp);
+    }
+    zvVector4f behind;
+    behind.setSub(dv.m_corner, v);
+    const bool side = dv.m_side == SIDE_LEFT;
+    return !(isLeftOf(dv.m_corner, x, q.m_corner) != side && isLeftOf(behind, dv.m_corner, q.m_corner) != side);
+}
+
+bool zvaiStringPulling::narrowingTest(int d, const Vertex& j, const Vertex& dv, const Vertex& q) const
+{
+    Vertex jo = j;
+    Vertex dof = dv;
+    if (!m_zeroRadius)
+    {
+        offsetSegment(jo, dof);
+    }
+    zvVector4f v;
+    v.setSub(dof.m_position, jo.m_position);
+    zvVector4f g;
+    g.setCross(m_up, v);
+    if (dv.m_side != SIDE_LEFT)
+    {
+        g.setNeg<4>(g);
+    }
+    zvVector4f qr = q.m_corner;
+    const zvReal g2 = g.lengthSquared<3>().getReal();
+    if (effectiveSide(q) >= 0 && g2 > 0.0f)
+    {
+        qr.setSubMul(qr, g, zvSimdReal(m_radius / std::sqrt(g2)));
+    }
+    const bool side = dv.m_side == SIDE_LEFT;
+    if (isLeftOf(jo.m_position, dof.m_position, qr) != side)
+    {
+        return false;
+    }
+    zvVector4f ahead;
+    ahead.setAdd(dof.m_position, g);
+    if (d <= 0 || isLeftOf(dof.m_position, ahead, qr) != side)
+    {
+        return true;
+    }
+    // Behind the chain end: refuse only when the chain has already turned back against the corridor.
+    const PathEdge& prev = m_pathEdges[d - 1];
+    zvVector4f dir;
+    dir.setSub(side ? prev.m_a : prev.m_b, side ? prev.m_b : prev.m_a);
+    const zvVector4f hd = horizontal(dir);
+    const zvVector4f hv = horizontal(v);
+    const zvReal norms = std::sqrt(hd.lengthSquared<3>().getReal() * hv.lengthSquared<3>().getReal());
+    return !(norms > 0.0f && hd.dot<3>(hv).getReal() <= -0.001f * norms);
+}
+
+bool zvaiStringPulling::isBeyond(int d, const Vertex& p, const Vertex& r, const Vertex& q) const
+{
+    zvVector4f pr;
+    pr.setSub(r.m_position, p.m_position);
+    const zvVector4f hpr = horizontal(pr);
+    if (d > 0)
+    {
+        const PathEdge& prev = m_pathEdges[d - 1];
+        zvVector4f dir;
+        dir.setSub(prev.m_b, prev.m_a);
+        const zvReal along = horizontal(dir).dot<3>(hpr).getReal();
+        if (r.m_side == SIDE_LEFT ? along <= 0.0f : along > 0.0f)
+        {
+            return false;
+        }
+    }
+    zvVector4f pq;
+    pq.setSub(q.m_position, p.m_position);
+    if (horizontal(pq).lengthSquared<3>().getReal() >= hpr.lengthSquared<3>().getReal())
+    {
+        return false;
+    }
+    return isLeftOf(p.m_position, r.m_corner, q.m_corner) != (r.m_side == SIDE_LEFT);
 }
 
 zvaiStringPulling::Vertex zvaiStringPulling::makeStart() const
 {
-    Vertex v = {-1, 0xFF, TYPE_START, 0, 0, m_startPoint};
+    Vertex v = {-1, SIDE_NONE, TYPE_START, 0, 0, 0, m_startPoint, m_startPoint};
     return v;
 }
 
 zvaiStringPulling::Vertex zvaiStringPulling::makeGoal() const
 {
-    Vertex v = {m_pathLength, 0xFF, TYPE_GOAL, 0, 0, m_goalPoint};
+    Vertex v = {m_pathLength, SIDE_NONE, TYPE_GOAL, 0, 0, 0, m_goalPoint, m_goalPoint};
     return v;
+}
+
+bool zvaiStringPulling::visitPortal(int d, int side)
+{
+    const bool isGoal = d >= m_pathLength;
+    Funnel::Iterator e(m_funnel, side);
+    Funnel::Iterator f(m_funnel, side);
+    f++;
+    // Only a user edge's points depend on the funnel; the others are made once.
+    const Vertex made = portalVertex(d, side);
+    for (;;)
+    {
+        Vertex a = m_funnel.apex();
+        Vertex q = made.m_userEdge ? portalVertex(d, side) : made;
+        if (!isGoal && !q.m_userEdge)
+        {
+            // A point at the side's end, or one the radius cannot pass beside the apex, adds no corner.
+            if (q.m_position.distanceToSquared(m_funnel[e.m_index].m_position).getReal() <
+                    s_sameCornerDistance * s_sameCornerDistance ||
+                (d > 0 && isClose(q, a)))
+            {
+                return false;
+            }
+        }
+        bool accept;
+        bool pairOffset = true;
+        if (!f.isValid())
+        {
+            accept = true;
+        }
+        else
+        {
+            // The chain end on this side and its neighbour, or the apex and the first corner of the other chain.
+            const bool onChain = e.m_index != m_funnel.m_apex;
+            Vertex dv = m_funnel[onChain ? e.m_index : f.m_index];
+            Vertex j = m_funnel[onChain ? f.m_index : e.m_index];
+            if (isClose(q, dv))
+            {
+                if (!isGoal && !q.m_userEdge)
+                {
+                    return false;
+                }
+                accept = side == dv.m_side && turnTest(j, dv, q);
+                offsetSegment(a, q);
+            }
+            else if (isClose(j, dv))
+            {
+                accept = false;
+                pairOffset = false;
+            }
+            else if (side == dv.m_side)
+            {
+                accept = narrowingTest(d, j, dv, q);
+                offsetSegment(a, q);
+            }
+            else
+            {
+                offsetSegment(a, q);
+                offsetSegment(j, dv);
+                accept = isLeftOf(j.m_position, dv.m_position, q.m_position) == (side == SIDE_LEFT);
+            }
+        }
+        if (accept)
+        {
+            m_funnel.push(side, made.m_userEdge ? portalVertex(d, side) : made);
+            if (m_funnel[m_funnel.end(side)].m_userEdge)
+            {
+                handleUserEdge(d);
+                return false;
+            }
+            if (isGoal)
+            {
+                outputGoalChain();
+                return true;
+            }
+            return false;
+        }
+        const bool wasApex = e.m_index == m_funnel.m_apex;
+        Vertex p = m_funnel[e.m_index];
+        m_funnel.pop(side);
+        if (wasApex)
+        {
+            Vertex r = m_funnel[f.m_index];
+            offsetSegment(p, r);
+            if (isBeyond(d, p, r, q))
+            {
+                // The candidate is seen from the old apex before the corner that would replace it; after a
+                // refusal because that corner and its neighbour are close, both stand as made.
+                (void)pairOffset;
+                addSegment(a, q);
+                const Vertex stored = made.m_userEdge ? portalVertex(d, side) : made;
+                m_funnel.push(side, stored);
+                m_funnel.m_apex = m_funnel.end(side);
+                if (stored.m_userEdge)
+                {
+                    handleUserEdge(d);
+                }
+                return isGoal;
+            }
+            addSegment(p, r);
+            m_funnel.m_apex = f.m_index;
+        }
+        e = Funnel::Iterator(m_funnel, side);
+        f = e;
+        f++;
+    }
+}
+
+int zvaiStringPulling::portalOrder(int d, int order[2])
+{
+    if (d >= m_pathLength)
+    {
+        // The goal's two sides are one point: the first visit ends the pass.
+        order[0] = SIDE_RIGHT;
+        return 1;
+    }
+    if (d > 0)
+    {
+        const PathEdge& current = m_pathEdges[d - 1];
+        const zvaiNavMesh::Edge& next = m_pathEdges[d].m_incomingEdge;
+        ZV_ASSERT(0x5A1C0E3E, current.m_incomingEdge.isExternal() == current.m_oppositeEdge.isExternal(),
+                  "incomingEdge.isExternal() == oppositeEdge.isExternal()");
+        // Vertex indices only compare within one section, and a user edge restarts the funnel beyond it.
+        if (!current.m_incomingEdge.isExternal() && !current.m_incomingEdge.isUserEdge())
+        {
+            if (next.m_b == current.m_oppositeEdge.m_a)
+            {
+                order[0] = SIDE_RIGHT;
+                return 1;
+            }
+            if (next.m_a == current.m_oppositeEdge.m_b)
+            {
+                order[0] = SIDE_LEFT;
+                return 1;
+            }
+        }
+    }
+    zvReal dist2[2];
+    if (m_zeroRadius && !m_pathEdges[d].m_incomingEdge.isUserEdge())
+    {
+        // Nothing moves at radius 0: the portal points as cached.
+        const zvVector4f& apex = m_funnel.apex().m_position;
+        dist2[SIDE_RIGHT] = withW(m_pathEdges[d].m_a, 0.0f).distanceToSquared(apex).getReal();
+        dist2[SIDE_LEFT] = withW(m_pathEdges[d].m_b, 0.0f).distanceToSquared(apex).getReal();
+    }
+    for (int side = 0; side < 2 && !(m_zeroRadius && !m_pathEdges[d].m_incomingEdge.isUserEdge()); ++side)
+    {
+        Vertex apex = m_funnel.apex();
+        Vertex v = portalVertex(d, side);
+        offsetSegment(apex, v);
+        dist2[side] = v.m_position.distanceToSquared(apex.m_position).getReal();
+    }
+    order[0] = dist2[SIDE_LEFT] < dist2[SIDE_RIGHT] ? SIDE_LEFT : SIDE_RIGHT;
+    order[1] = 1 - order[0];
+    return 2;
+}
+
+void zvaiStringPulling::handleUserEdge(int d)
+{
+    const int frontIndex = m_funnel.end(SIDE_LEFT);
+    const int backIndex = m_funnel.end(SIDE_RIGHT);
+    const Vertex& front = m_funnel[frontIndex];
+    const Vertex& back = m_funnel[backIndex];
+    ZV_ASSERT(0x5A1C0E3F, front.m_index == d || back.m_index == d,
+              "left->m_index == vertex.m_index || right->m_index == vertex.m_index");
+    if (frontIndex == backIndex || front.m_index != d || back.m_index != d || !front.m_userEdge || !back.m_userEdge)
+    {
+        // Wait for the edge's other point.
+        return;
+    }
+    zvVector4f e;
+    e.setSub(front.m_position, back.m_position);
+    const int apex = m_funnel.m_apex;
+    // The shortest way to the edge leaves the funnel where a chain stops running along the edge.
+    int backStop = apex;
+    while (backStop + 1 <= backIndex)
+    {
+        zvVector4f step;
+        step.setSub(m_funnel[backStop + 1].m_position, m_funnel[backStop].m_position);
+        if (step.dot<3>(e).getReal() < 0.0f)
+        {
+            break;
+        }
+        ++backStop;
+    }
+    int frontStop = apex;
+    while (frontStop - 1 >= frontIndex)
+    {
+        zvVector4f step;
+        step.setSub(m_funnel[frontStop - 1].m_position, m_funnel[frontStop].m_position);
+        if (step.dot<3>(e).getReal() >= 0.0f)
+        {
+            break;
+        }
+        --frontStop;
+    }
+    const bool swapped = front.m_swapped != 0;
+    const zvVector4f backPoint = back.m_position;
+    const Vertex frontCopy = front;
+    zvReal t = 0.5f;
+    if (frontStop != apex && backStop != apex)
+    {
+        char buffer[ZV_ERR_STREAM_SIZE];
+        {
+            zvErrStream os(buffer, sizeof(buffer));
+            os << "Cannot handle user edge " << d << ". Is this edge not completely contained in its face?";
+        }
+        zvError::messageWarning(s_userEdgeWarningId, buffer, __FILE__, __LINE__);
+        Vertex mid = frontCopy;
+        mid.m_position.setInterpolate(front.m_position, back.m_position, zvSimdReal(0.5f));
+        mid.m_corner = mid.m_position;
+        mid.m_side = SIDE_NONE;
+        addSegment(m_funnel.apex(), mid);
+    }
+    else
+    {
+        const bool useBack = frontStop == apex;
+        const int stop = useBack ? backStop : frontStop;
+        const int step = useBack ? 1 : -1;
+        for (int i = apex; i != stop; i += step)
+        {
+            Vertex from = m_funnel[i];
+            Vertex to = m_funnel[i + step];
+            offsetSegment(from, to);
+            addSegment(from, to);
+        }
+        const Vertex& reached = m_funnel[stop];
+        const zvReal e2 = e.lengthSquared<3>().getReal();
+        if (stop == (useBack ? backIndex : frontIndex))
+        {
+            t = useBack ? 0.0f : 1.0f;
+        }
+        else if (reached.m_userEdge && reached.m_index == d)
+        {
+            // An end of the edge itself, already output as the apex.
+            t = stop == frontIndex ? 1.0f : 0.0f;
+        }
+        else if (e2 > 0.0f)
+        {
+            Vertex from = reached;
+            const int side = effectiveSide(reached);
+            if (side >= 0)
+            {
+                const zvReal shift = (side == SIDE_RIGHT ? m_radius : -m_radius) / std::sqrt(e2);
+                from.m_position.setAddMul(from.m_position, e, zvSimdReal(shift));
+            }
+            zvVector4f rel;
+            rel.setSub(from.m_position, backPoint);
+            t = rel.dot<3>(e).getReal() / e2;
+            Vertex onEdge = frontCopy;
+            onEdge.m_position.setAddMul(backPoint, e, zvSimdReal(t));
+            onEdge.m_corner = onEdge.m_position;
+            addSegment(from, onEdge);
+        }
+    }
+    if (swapped)
+    {
+        t = 1.0f - t;
+    }
+    t = zvMin2(zvMax2(t, 0.0f), 1.0f);
+    const PathEdge& pe = m_pathEdges[d];
+    zvVector4f exit;
+    exit.setInterpolate(withW(pe.m_oppositeB, 0.0f), withW(pe.m_oppositeA, 0.0f), zvSimdReal(t));
+    const Vertex restart = {d, SIDE_NONE, TYPE_CORNER, 0, 1, 0, exit, exit};
+    m_funnel.clear();
+    m_funnel.push(SIDE_RIGHT, restart);
+}
+
+void zvaiStringPulling::outputGoalChain()
+{
+    const int last = m_funnel.end(SIDE_RIGHT);
+    const Vertex goal = m_funnel[last];
+    for (int i = m_funnel.m_apex; i < last; ++i)
+    {
+        Vertex from = m_funnel[i];
+        if (isClose(from, goal))
+        {
+            // The goal lies within the radius of this corner: straight on from the last point.
+            addSegment(m_lastOutput, goal);
+            return;
+        }
+        Vertex to = m_funnel[i + 1];
+        offsetSegment(from, to);
+        if (i + 1 == last)
+        {
+            to.m_kind = TYPE_GOAL;
+        }
+        addSegment(from, to);
+    }
 }
 
 void zvaiStringPulling::project(const Vertex& v, zvVector4f& p)
 {
-    if (!m_projected || v.m_kind == TYPE_CORNER)
+    if (!m_projected)
     {
-        // Corners lie on corridor edges, on the surface already.
         return;
     }
     zvaiPackedKey faceKey = m_startFaceKey;
     if (v.m_kind == TYPE_GOAL && m_pathLength > 0)
     {
         faceKey = m_pathEdges[m_pathLength - 1].m_incomingEdge.m_oppositeFace;
+    }
+    else if (v.m_kind == TYPE_CORNER)
+    {
+        // A corner on its edge is on the surface already; one pushed off it lies in one of the faces
+        // around its mesh vertex, the one whose wedge holds the push.
+        const int side = effectiveSide(v);
+        if (m_radius < 1.1920929e-07f || side < 0 || v.m_index < 0 || v.m_index >= m_pathLength)
+        {
+            return;
+        }
+        zvVector4f o;
+        o.setSub(v.m_position, v.m_corner);
+        const zvInt32 vertex =
+            side == SIDE_LEFT ? m_pathEdges[v.m_index].m_incomingEdge.m_b : m_pathEdges[v.m_index].m_incomingEdge.m_a;
+        faceKey = ZVAI_INVALID_PACKED_KEY;
+        int i = v.m_index;
+        for (; i < m_pathLength; ++i)
+        {
+            const PathEdge& pe = m_pathEdges[i];
+            if ((side == SIDE_LEFT ? pe.m_incomingEdge.m_b : pe.m_incomingEdge.m_a) != vertex ||
+                (i > v.m_index && pe.m_edgeKey >> 22 != m_pathEdges[v.m_index].m_edgeKey >> 22))
+            {
+                break;
+            }
+            zvVector4f w;
+            w.setSub(withW(side == SIDE_LEFT ? pe.m_a : pe.m_b, 0.0f), v.m_corner);
+            zvVector4f c;
+            c.setCross(o, w);
+            if ((c.dot<3>(m_up).getReal() > 0.0f) == (side == SIDE_LEFT))
+            {
+                faceKey = pe.m_faceKey;
+                break;
+            }
+        }
+        if (faceKey == ZVAI_INVALID_PACKED_KEY)
+        {
+            faceKey = m_pathEdges[zvMax2(i - 1, int(v.m_index))].m_incomingEdge.m_oppositeFace;
+        }
     }
     ZV_ASSERT(0x5A1C0E34, faceKey != ZVAI_INVALID_PACKED_KEY,
               "lastI != -1 || specificFaceKey != ZVAI_INVALID_PACKED_KEY");
@@ -355,6 +823,7 @@ void zvaiStringPulling::outputVertex(const Vertex& v, zvUint8 flags)
     }
     zvVector4f p = withW(v.m_position, 0.0f);
     m_buffer->addPoint(p, normal, int(sectionKey >> 22), data, flags);
+    m_lastOutput = v;
 }
 
 void zvaiStringPulling::addSegment(const Vertex& from, const Vertex& to)
@@ -410,7 +879,7 @@ void zvaiStringPulling::addSegment(const Vertex& from, const Vertex& to)
             const zvReal along = rel.dot<3>(edge).getReal();
             if (along >= 0.0f && along <= edge.dot<3>(edge).getReal())
             {
-                Vertex crossing = {i, 0xFF, TYPE_CORNER, 0, 0, p};
+                const Vertex crossing = {i, SIDE_NONE, TYPE_CORNER, 0, 0, 0, p, p};
                 outputVertex(crossing, 0);
             }
         }
@@ -424,86 +893,29 @@ bool zvaiStringPulling::stringPull()
     {
         return false;
     }
-    Vertex from = makeStart();
-    zvArray<Vertex> corners;
-    int legStart = 0;
-    while (m_valid)
+    if (m_pathLength == 0)
     {
-        // The leg runs to the next user edge, or to the goal.
-        int userEdge = -1;
-        for (int i = legStart; i < m_pathLength && userEdge < 0; ++i)
+        addSegment(makeStart(), makeGoal());
+        return finish();
+    }
+    m_funnel.clear();
+    m_funnel.m_data.reserve(2 * m_pathLength + 4);
+    m_funnel.push(SIDE_RIGHT, makeStart());
+    int order[2] = {SIDE_LEFT, SIDE_RIGHT};
+    int numSides = 2;
+    for (int d = 0; d <= m_pathLength; ++d)
+    {
+        if (d > 0)
         {
-            userEdge = m_pathEdges[i].m_incomingEdge.isUserEdge() ? i : -1;
+            numSides = portalOrder(d, order);
         }
-        if (userEdge < 0)
+        for (int k = 0; k < numSides; ++k)
         {
-            const Vertex goal = makeGoal();
-            funnel(from, m_pathLength, m_goalPoint, corners);
-            Vertex previous = from;
-            for (int c = 0; c < corners.getSize(); ++c)
+            if (visitPortal(d, order[k]))
             {
-                addSegment(previous, corners[c]);
-                previous = corners[c];
-            }
-            addSegment(previous, goal);
-            break;
-        }
-        const PathEdge& pe = m_pathEdges[userEdge];
-        const zvVector4f ea = withW(pe.m_a, 0.0f);
-        const zvVector4f eb = withW(pe.m_b, 0.0f);
-        zvVector4f mid;
-        mid.setInterpolate(ea, eb, zvSimdReal(0.5f));
-        // A user edge must lie in its face for the path to reach it from inside the corridor.
-        bool contained = true;
-        {
-            const zvaiNavMesh::Face& face = m_accessor->getFaceByKey(pe.m_faceKey);
-            zvLocalArray<zvVector4f> loop(face.m_numEdges + 1);
-            loop.setSize(face.m_numEdges + 1);
-            zvaiNavMeshUtils::getFaceVerticesWorld(*m_accessor->getInstance(), face, loop);
-            zvVector4f pa = ea;
-            zvVector4f pb = eb;
-            contained =
-                zvaiPathProjectionUtil::calcBary(loop, m_up, pa) && zvaiPathProjectionUtil::calcBary(loop, m_up, pb);
-        }
-        zvReal t = 0.5f;
-        Vertex previous = from;
-        if (contained)
-        {
-            funnel(from, userEdge, mid, corners);
-            const zvVector4f viewer = corners.isEmpty() ? from.m_position : corners.back().m_position;
-            zvVector4f e;
-            e.setSub(eb, ea);
-            const zvReal len2 = e.dot<3>(e).getReal();
-            zvVector4f rel;
-            rel.setSub(viewer, ea);
-            t = len2 > 0.0f ? zvMin2(zvMax2(rel.dot<3>(e).getReal() / len2, 0.0f), 1.0f) : 0.5f;
-            zvVector4f entry;
-            entry.setInterpolate(ea, eb, zvSimdReal(t));
-            funnel(from, userEdge, entry, corners);
-            for (int c = 0; c < corners.getSize(); ++c)
-            {
-                addSegment(previous, corners[c]);
-                previous = corners[c];
+                return finish();
             }
         }
-        else
-        {
-            char buffer[ZV_ERR_STREAM_SIZE];
-            {
-                zvErrStream os(buffer, sizeof(buffer));
-                os << "Cannot handle user edge " << userEdge << ". Is this edge not completely contained in its face?";
-            }
-            zvError::messageWarning(s_userEdgeWarningId, buffer, __FILE__, __LINE__);
-        }
-        zvVector4f entry;
-        entry.setInterpolate(ea, eb, zvSimdReal(t));
-        const Vertex entryVertex = {userEdge, 0xFF, TYPE_CORNER, 1, 0, entry};
-        addSegment(previous, entryVertex);
-        // The far side runs the other way: fraction t from its second vertex back to its first.
-        zvVector4f exit;
-        exit.setInterpolate(withW(pe.m_oppositeB, 0.0f), withW(pe.m_oppositeA, 0.0f), zvSimdReal(t));
-        from = {userEdge, 0xFF, TYPE_CORNER, 1, 0, exit};
-        legStart = userEdge + 1;
     }
     return finish();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // Turns a corridor (start face, the edges a path crosses, goal) into the
-// shortest polyline through it for a character of a given radius: a funnel
-// over the portals, whose ends at boundary vertices are pulled in by the
-// radius, with user edges passed as forced waypoints and, on request, a
+// shortest polyline through it for a character of a given radius: a deque
+// funnel over the portals whose boundary corners are passed at the radius, on
+// the tangent points of a circle about each corner, with user edges passed as forced waypoints and, on request, a
 // point wherever the polyline crosses a corridor edge. Short-lived: one
 // object per path, on the caller's stack.
 
@@ -41,14 +41,103 @@ public:
         zvVector4f m_farNormal;
     };
 
+    /// The two ends of a portal: 0 its vertex a (right when walking the corridor), 1 its vertex b.
+    enum Side : zvUint8
+    {
+        SIDE_RIGHT = 0,
+        SIDE_LEFT = 1,
+        SIDE_NONE = 0xFF
+    };
+
     struct Vertex
     {
+        /// Corridor edge of the portal it lies on; -1 the start, m_pathLength the goal.
         zvInt32 m_index;
         zvUint8 m_side;
         zvUint8 m_kind;
+        /// Set for boundary vertices: only those are pushed away by the radius.
+        zvUint8 m_offsettable;
         zvUint8 m_userEdge;
-        zvUint8 m_flags;
+        /// The user edge's points were taken in reverse order.
+        zvUint8 m_swapped;
+        /// As output, after any radius offset.
         zvVector4f m_position;
+        /// The corner itself; side tests use it.
+        zvVector4f m_corner;
+    };
+
+    /// A deque of vertices around an apex: side 1 is the front (from m_start up to the apex), side 0 the back.
+    class Funnel
+    {
+    public:
+        struct Iterator
+        {
+            /// Starts at the end element of a side, stepping towards the other end.
+            Iterator(const Funnel& funnel, int side) : m_side(side), m_index(funnel.end(side)), m_funnel(&funnel) {}
+            bool isValid() const
+            {
+                return m_side == SIDE_LEFT ? m_index < m_funnel->m_data.getSize() : m_index >= m_funnel->m_start;
+            }
+            void operator++(int) { m_index += m_side == SIDE_LEFT ? 1 : -1; }
+            void operator=(const Iterator& other)
+            {
+                ZV_ASSERT(0x5A1C0E36, m_funnel == other.m_funnel, "&m_funnel == &other.m_funnel");
+                m_side = other.m_side;
+                m_index = other.m_index;
+            }
+
+            int m_side;
+            int m_index;
+            const Funnel* m_funnel;
+        };
+
+        void clear()
+        {
+            m_data.clear();
+            m_start = 0;
+            m_apex = 0;
+        }
+        void push(int side, const Vertex& v)
+        {
+            if (side != SIDE_LEFT)
+            {
+                m_data.pushBack(v);
+            }
+            else if (m_start > 0)
+            {
+                m_data[--m_start] = v;
+            }
+            else
+            {
+                m_data.insertAt(0, v);
+                ++m_apex;
+            }
+        }
+        void pop(int side)
+        {
+            if (side == SIDE_LEFT)
+            {
+                ++m_start;
+            }
+            else
+            {
+                m_data.popBack();
+            }
+        }
+        /// The index of the end element on a side.
+        int end(int side) const { return side == SIDE_LEFT ? m_start : m_data.getSize() - 1; }
+        Vertex& operator[](int index)
+        {
+            ZV_ASSERT(0x5A1C0E37, index >= m_start && index < m_data.getSize(),
+                      "index >= m_start && index < m_data.getSize()");
+            return m_data[index];
+        }
+        const Vertex& operator[](int index) const { return const_cast<Funnel&>(*this)[index]; }
+        const Vertex& apex() const { return (*this)[m_apex]; }
+
+        zvInt32 m_start = 0;
+        zvInt32 m_apex = 0;
+        zvArray<Vertex> m_data;
     };
 
     zvaiStringPulling(zvaiSectionAccessor* accessor, int numSections, const zvArrayBase<zvaiPackedKey>& edgeKeys,
@@ -71,18 +160,37 @@ public:
 
 private:
     void cacheMeshData();
-    /// Funnel corners strictly between from and the target point (beyond portal lastPortal - 1).
-    void funnel(const Vertex& from, int lastPortal, const zvVector4f& target, zvArray<Vertex>& cornersOut) const;
-    void portalPoints(int i, zvVector4f& left, zvVector4f& right) const;
+    /// Visits portal d on one side; true once the goal has been output.
+    bool visitPortal(int d, int side);
+    /// The order in which portal d's sides are visited; returns how many.
+    int portalOrder(int d, int order[2]);
+    Vertex portalVertex(int i, int side) const;
+    /// A user edge's point on a side, ordered so that the funnel stays untwisted.
+    zvVector4f userEdgePoint(int i, int side, bool& swapped) const;
+    int effectiveSide(const Vertex& v) const;
+    bool isClose(const Vertex& u, const Vertex& v) const;
+    zvVector4f tangentPoint(const zvVector4f& viewer, const zvVector4f& corner, int side) const;
+    void offsetSegment(Vertex& from, Vertex& to) const;
+    bool turnTest(const Vertex& j, const Vertex& d, const Vertex& q) const;
+    bool narrowingTest(int d, const Vertex& j, const Vertex& dv, const Vertex& q) const;
+    bool isBeyond(int d, const Vertex& p, const Vertex& r, const Vertex& q) const;
+    /// Crosses user edge d once both of its points end the funnel; restarts the funnel beyond it.
+    void handleUserEdge(int d);
+    /// Outputs the chain from the apex to the goal at the back.
+    void outputGoalChain();
     bool isLeftOf(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c) const;
+    zvVector4f horizontal(const zvVector4f& v) const;
     void outputVertex(const Vertex& v, zvUint8 flags);
     void project(const Vertex& v, zvVector4f& p);
 
     zvReal m_radius;
+    bool m_zeroRadius;
     zvInt32 m_pathLength;
     zvaiSectionAccessor* m_accessor;
     int m_numSections;
     zvLocalArray<PathEdge> m_pathEdges;
+    Funnel m_funnel;
+    Vertex m_lastOutput;
     zvVector4f m_startNormal;
     zvVector4f m_up;
     zvVector4f m_startPoint;

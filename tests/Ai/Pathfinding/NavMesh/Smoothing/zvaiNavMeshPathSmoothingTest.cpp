@@ -216,6 +216,39 @@ TEST_F(Corridors, AroundACornerTheSimpleSmootherStaysNearTheShortestPath)
     EXPECT_LE(zvaiTest::polylineLength(simple), 1.05f * shortest);
 }
 
+TEST_F(Corridors, WithARadiusTheCornerIsPassedOnItsTangentPoints)
+{
+    // The L again: the path bends round the boundary vertex (2, 1) at the radius, touching the circle
+    // about it where the lines from the start and from the goal are tangent to it.
+    loadGrid(3, 3, {3, 4, 6, 7});
+    const zvArray<zvaiPackedKey> edges = corridor(0, 8);
+    const zvReal radius = 0.2f;
+    zvArray<zvaiPath::PathPoint> points;
+    ASSERT_TRUE(pull(edges, 0, centre(0), centre(8), radius, false, &points));
+    ASSERT_EQ(points.getSize(), 4);
+    const zvVector4f corner = at(2.0f, 1.0f);
+    const zvVector4f viewers[2] = {centre(0), centre(8)};
+    for (int k = 0; k < 2; ++k)
+    {
+        const zvVector4f& p = points[1 + k].m_position;
+        zvVector4f toCorner;
+        toCorner.setSub(corner, p);
+        zvVector4f toViewer;
+        toViewer.setSub(viewers[k], p);
+        EXPECT_NEAR(toCorner.length<3>().getReal(), radius, 1e-4f) << k;
+        EXPECT_NEAR(toCorner.dot<3>(toViewer).getReal(), 0.0f, 1e-4f) << k;
+        // On the open side of the corner, away from the hole at (1..2, 1..2).
+        EXPECT_TRUE(p.getComponent<0>() > 2.0f || p.getComponent<1>() < 1.0f) << k;
+    }
+    EXPECT_LT(points[1].m_position.getComponent<1>(), 1.0f);
+    EXPECT_GT(points[2].m_position.getComponent<0>(), 2.0f);
+    const zvUint8 flags[4] = {4, 8, 4, 8};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(points[i].m_flags, flags[i]) << i;
+    }
+}
+
 TEST_F(Corridors, SeededCorridorsPullToTheShortestPolyline)
 {
     const int n = 10;
@@ -223,6 +256,8 @@ TEST_F(Corridors, SeededCorridorsPullToTheShortestPolyline)
     loadGrid(n, n, holes);
     zvPseudoRandomGenerator random(9);
     int checked = 0;
+    // No funnel invariant may break on the way.
+    zvTest::MessageCapture capture;
     for (int k = 0; k < 30; ++k)
     {
         const int a = random.getRandChar(n * n);
@@ -258,6 +293,7 @@ TEST_F(Corridors, SeededCorridorsPullToTheShortestPolyline)
         ++checked;
     }
     EXPECT_GT(checked, 8);
+    EXPECT_EQ(capture.text(), "");
 }
 
 TEST_F(Corridors, AUserEdgeIsPassedAsAForcedWaypoint)
