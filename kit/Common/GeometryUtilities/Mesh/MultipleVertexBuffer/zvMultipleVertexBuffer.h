@@ -49,6 +49,9 @@ public:
 
     zvMultipleVertexBuffer(const zvVertexFormat& format, int numVertices);
     ~zvMultipleVertexBuffer() override;
+    /// Over loaded bytes: the loader keeps every member.
+    explicit zvMultipleVertexBuffer(zvFinishFlag f) : zvMeshVertexBuffer(f), m_vertexFormat(f) {}
+    const zvClass* getReflectedClass() const override;
     zvMultipleVertexBuffer(const zvMultipleVertexBuffer&) = delete;
     zvMultipleVertexBuffer& operator=(const zvMultipleVertexBuffer&) = delete;
 

@@ -51,6 +51,9 @@ public:
         zvVector4f m_boundingSphere;
     };
 
+    zvSkinnedMeshShape() {}
+    explicit zvSkinnedMeshShape(zvFinishFlag) {}
+
     virtual int getNumBoneSections() const = 0;
     virtual void getBoneSection(int index, BoneSection& sectionOut) const = 0;
     virtual void getBoneSet(BoneSetId id, BoneSet& boneSetOut) const = 0;
@@ -83,6 +86,9 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvStorageSkinnedMeshShape)
 
     zvStorageSkinnedMeshShape() {}
+    /// Over loaded bytes: the loader keeps every member.
+    explicit zvStorageSkinnedMeshShape(zvFinishFlag f) : zvSkinnedMeshShape(f) {}
+    const zvClass* getReflectedClass() const override;
     zvStorageSkinnedMeshShape(const zvStorageSkinnedMeshShape&) = delete;
     zvStorageSkinnedMeshShape& operator=(const zvStorageSkinnedMeshShape&) = delete;
 

@@ -16,6 +16,9 @@ public:
     zvSkinnedRefMeshShape(zvSkinnedMeshShape* skinnedMeshShape, const zvInt16* bones,
                           const zvQTransformf* localFromRootTransforms, int numBones);
     ~zvSkinnedRefMeshShape() override;
+    /// Over loaded bytes: the loader keeps every member.
+    explicit zvSkinnedRefMeshShape(zvFinishFlag f) : zvMeshShape(f) {}
+    const zvClass* getReflectedClass() const override;
     zvSkinnedRefMeshShape(const zvSkinnedRefMeshShape&) = delete;
     zvSkinnedRefMeshShape& operator=(const zvSkinnedRefMeshShape&) = delete;
 
