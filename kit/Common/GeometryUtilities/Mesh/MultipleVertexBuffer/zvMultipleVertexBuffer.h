@@ -80,6 +80,12 @@ public:
     zvUint32 getUpdateCount() const { return m_updateCount; }
     bool isLocked() const { return m_isLocked; }
 
+    /// Every element names a buffer it has, every buffer is set and the counts are in range.
+    bool isConsistent() const;
+    /// Finishes a loaded buffer: lock state is cleared; an inconsistent or unfinished one is reported
+    /// once and then refuses every lock.
+    static void finishLoaded(zvMultipleVertexBuffer& buffer, int finishFlag);
+
     zvVertexFormat m_vertexFormat;
     zvArray<LockedElement> m_lockedElements;
     zvMemoryMeshVertexBuffer* m_lockedBuffer = ZV_NULL;

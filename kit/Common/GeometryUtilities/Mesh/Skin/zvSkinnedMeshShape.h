@@ -106,6 +106,11 @@ public:
     void sortParts() override;
     BoneSetId addBoneSet(const zvInt16* bones, int numBones) override;
 
+    /// Every bone set lies inside the bone buffer, every bone section's and part's bone sets exist.
+    bool isValid() const;
+    /// Finishes a loaded shape: one that is not valid is reported once and then shows no bone sets or parts.
+    static void finishLoaded(zvStorageSkinnedMeshShape& shape, int finishFlag);
+
     zvArray<zvInt16> m_bonesBuffer;
     zvArray<BoneSet> m_boneSets;
     zvArray<BoneSection> m_boneSections;
