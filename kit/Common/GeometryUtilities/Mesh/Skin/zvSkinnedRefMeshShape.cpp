@@ -1,6 +1,7 @@
 #include <Common/GeometryUtilities/Mesh/Skin/zvSkinnedRefMeshShape.h>
 
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/GeometryUtilities/Registration/zvGeometryUtilitiesClassRecords.h>
 
 zvSkinnedRefMeshShape::zvSkinnedRefMeshShape(zvSkinnedMeshShape* skinnedMeshShape)
     : m_skinnedMeshShape(skinnedMeshShape)
@@ -50,7 +51,8 @@ zvSkinnedRefMeshShape* zvSkinnedRefMeshShape::createCombined(const zvSkinnedRefM
 {
     bool same = numShapes > 0;
     for (int i = 0; i < numShapes && same; ++i)
-        same = shapes[i] != ZV_NULL && shapes[i]->m_skinnedMeshShape == shapes[0]->m_skinnedMeshShape;
+        same = shapes[i] != ZV_NULL && zvSkinnedRefMeshShapeClass.equals(shapes[i]->getReflectedClass()) &&
+               shapes[i]->m_skinnedMeshShape == shapes[0]->m_skinnedMeshShape;
     if (!same)
     {
         ZV_ASSERT(0x293DFAF1, false, "false");

@@ -36,6 +36,12 @@ namespace
         return new zvMemoryMeshShape(sections.data(), n);
     }
 
+    struct OtherRefShape : zvSkinnedRefMeshShape
+    {
+        using zvSkinnedRefMeshShape::zvSkinnedRefMeshShape;
+        const zvClass* getReflectedClass() const override { return &zvSkinBindingClass; }
+    };
+
     zvSkinnedMeshShape::Part part(int boneSet, int meshSection)
     {
         zvSkinnedMeshShape::Part p;
@@ -206,6 +212,13 @@ namespace
         const zvSkinnedRefMeshShape* ac[2] = {a, c};
         EXPECT_EQ(zvSkinnedRefMeshShape::createCombined(ac, place, 2), nullptr);
         EXPECT_TRUE(capture.hasId(0x293DFAF1));
+        // Same skinned mesh, but a shape reporting another class.
+        OtherRefShape* d = new OtherRefShape(skinned);
+        const zvSkinnedRefMeshShape* ad[2] = {a, d};
+        capture.clear();
+        EXPECT_EQ(zvSkinnedRefMeshShape::createCombined(ad, place, 2), nullptr);
+        EXPECT_TRUE(capture.hasId(0x293DFAF1));
+        d->removeReference();
         zvMeshSection section;
         a->lockSection(0, zvMeshShape::ACCESS_INDICES, section);
         EXPECT_TRUE(capture.hasId(0x1B11DAB5));
