@@ -39,6 +39,16 @@ void zvSkinnedRefMeshShape::unlockSection(const zvMeshSection& /*section*/)
     ZV_ASSERT(0x1B11DAB5, false, "false");
 }
 
+void zvSkinnedRefMeshShape::finishLoaded(zvSkinnedRefMeshShape& shape, int finishFlag)
+{
+    const int withTransforms = shape.m_localFromRootTransforms.getSize() / 2;
+    if (finishFlag == 0 || shape.m_bones.getSize() <= withTransforms)
+        return;
+    ZV_WARN(0x293DFAF2,
+            "Loaded zvSkinnedRefMeshShape has fewer transforms than bones; it keeps the bones that have them");
+    shape.m_bones.setSize(withTransforms);
+}
+
 zvQTransformf zvSkinnedRefMeshShape::getLocalFromRootTransform(int bone) const
 {
     zvQuaternionf q;

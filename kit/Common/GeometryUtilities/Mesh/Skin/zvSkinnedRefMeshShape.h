@@ -37,6 +37,9 @@ public:
     static zvSkinnedRefMeshShape* createCombined(const zvSkinnedRefMeshShape* const* shapes,
                                                  const zvQTransformf* transforms, int numShapes);
 
+    /// Finishes a loaded shape: bones past the stored transforms (two per bone) are dropped, with one report.
+    static void finishLoaded(zvSkinnedRefMeshShape& shape, int finishFlag);
+
     /// Holds a reference.
     zvSkinnedMeshShape* m_skinnedMeshShape;
     zvArray<zvInt16> m_bones;

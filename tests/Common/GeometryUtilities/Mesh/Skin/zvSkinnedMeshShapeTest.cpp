@@ -305,4 +305,38 @@ namespace
         shape->removeReference();
         mesh->removeReference();
     }
+    TEST(zvSkinnedRefMeshShapeTest, LoadedShapesKeepOnlyTheBonesWithTransforms)
+    {
+        zvStorageSkinnedMeshShape* skinned = new zvStorageSkinnedMeshShape();
+        const zvInt16 bones[3] = {4, 5, 6};
+        zvQTransformf t[3];
+        for (zvQTransformf& x : t)
+            x.setIdentity();
+        zvSkinnedRefMeshShape* shape = new zvSkinnedRefMeshShape(skinned, bones, t, 3);
+        // Stored transforms for all three bones, for two, and for one and a half.
+        for (const int numVectors : {6, 4, 3})
+        {
+            zvTest::ZeroedBlock object(sizeof(zvSkinnedRefMeshShape));
+            std::memcpy(object.get(), static_cast<void*>(shape), sizeof(zvSkinnedRefMeshShape));
+            zvSkinnedRefMeshShape& loaded = *static_cast<zvSkinnedRefMeshShape*>(object.get());
+            zvInt16 storedBones[3] = {4, 5, 6};
+            loaded.m_bones.setDataUserFree(storedBones, 3, 3);
+            loaded.m_localFromRootTransforms.setDataUserFree(shape->m_localFromRootTransforms.begin(), numVectors,
+                                                             numVectors);
+            zvTest::MessageCapture capture;
+            zvSkinnedRefMeshShapeTypeInfo.finishLoadedObject(object.get(), 1);
+            EXPECT_EQ(capture.countId(0x293DFAF2), numVectors == 6 ? 0 : 1) << numVectors;
+            EXPECT_EQ(loaded.getNumBones(), numVectors / 2);
+            const zvSkinnedRefMeshShape* one[1] = {&loaded};
+            zvSkinnedRefMeshShape* combined = zvSkinnedRefMeshShape::createCombined(one, t, 1);
+            ASSERT_NE(combined, nullptr);
+            EXPECT_EQ(combined->m_localFromRootTransforms.getSize(), 2 * (numVectors / 2));
+            combined->removeReference();
+            // The loaded copy holds no reference of its own on the skinned shape.
+            loaded.m_skinnedMeshShape = ZV_NULL;
+            zvSkinnedRefMeshShapeTypeInfo.cleanupLoadedObject(object.get());
+        }
+        shape->removeReference();
+        skinned->removeReference();
+    }
 } // namespace
