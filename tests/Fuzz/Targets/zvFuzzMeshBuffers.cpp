@@ -3,12 +3,18 @@
 // and index-array sizes and index offsets rewritten from the input, then
 // finished in place. A buffer or shape that is refused must fail every lock
 // or show no sections; one that is accepted is locked, read, converted and
-// appended from, which must stay inside its memory.
+// appended from, which must stay inside its memory. Multiple buffers and
+// skinned shapes are loaded the same way with rewritten element infos, bone
+// sets, bone sections and parts: a refused one fails every lock or shows no
+// parts, an accepted one is locked and walked.
 
 #include "../zvFuzzTarget.h"
 
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshShape.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshVertexBuffer.h>
+#include <Common/GeometryUtilities/Mesh/MultipleVertexBuffer/zvMultipleVertexBuffer.h>
+#include <Common/GeometryUtilities/Mesh/Skin/zvSkinnedMeshShape.h>
+#include <Common/GeometryUtilities/Registration/zvGeometryUtilitiesClassRecords.h>
 #include <Common/GeometryUtilities/Mesh/Utils/PrimitiveUtil/zvMeshPrimitiveUtil.h>
 #include <Common/GeometryUtilities/Mesh/Utils/VertexBufferUtil/zvMeshVertexBufferUtil.h>
 
@@ -256,13 +262,203 @@ namespace
         source->removeReference();
     }
 
+    void runMultiple(zvFuzz::Input& in)
+    {
+        const int numVertices = in.below(8);
+        VF f0;
+        f0.addElement(VF::USAGE_POSITION, VF::TYPE_VECTOR4, 1);
+        f0.addElement(VF::USAGE_NORMAL, VF::TYPE_FLOAT32, 3);
+        VF f1;
+        f1.addElement(VF::USAGE_COLOR, VF::TYPE_ARGB32, 1);
+        zvMemoryMeshVertexBuffer* under[2] = {new zvMemoryMeshVertexBuffer(f0, numVertices + in.below(2)),
+                                              new zvMemoryMeshVertexBuffer(f1, numVertices)};
+        VF shown;
+        shown.addElement(VF::USAGE_POSITION, VF::TYPE_FLOAT32, 3);
+        shown.addElement(VF::USAGE_NORMAL, VF::TYPE_FLOAT32, 3);
+        shown.addElement(VF::USAGE_COLOR, VF::TYPE_FLOAT32, 4);
+        zvMultipleVertexBuffer* source = new zvMultipleVertexBuffer(shown, numVertices);
+        source->addVertexBuffer(under[0]);
+        source->addVertexBuffer(under[1]);
+        source->addElement(0, 0);
+        source->addElement(0, 1);
+        source->addElement(1, 0);
+        source->completeConstruction();
+
+        alignas(16) unsigned char object[sizeof(zvMultipleVertexBuffer)];
+        std::memcpy(object, static_cast<void*>(source), sizeof(object));
+        zvMultipleVertexBuffer& loaded = *reinterpret_cast<zvMultipleVertexBuffer*>(object);
+        loaded.m_memSizeAndRefCount = 0;
+        zvMultipleVertexBuffer::ElementInfo elements[3];
+        zvMultipleVertexBuffer::VertexBufferInfo buffers[2];
+        std::memcpy(elements, source->m_elementInfos.begin(), sizeof(elements));
+        std::memcpy(static_cast<void*>(buffers), source->m_vertexBufferInfos.begin(), sizeof(buffers));
+        int numElementInfos = 3;
+        int numBufferInfos = 2;
+        const int numRewrites = in.below(3);
+        for (int r = 0; r < numRewrites; ++r)
+        {
+            switch (in.below(7))
+            {
+            case 0:
+                elements[in.below(3)].m_vertexBufferIndex = in.u8();
+                break;
+            case 1:
+                elements[in.below(3)].m_elementIndex = in.u8();
+                break;
+            case 2:
+                loaded.m_vertexFormat.m_numElements = in.below(40) - 2;
+                break;
+            case 3:
+                loaded.m_numVertices = in.below(12) - 2;
+                break;
+            case 4:
+                numElementInfos = in.below(4);
+                break;
+            case 5:
+                numBufferInfos = in.below(3);
+                break;
+            default:
+                buffers[in.below(2)].m_vertexBuffer = ZV_NULL;
+                break;
+            }
+        }
+        loaded.m_elementInfos.setDataUserFree(elements, numElementInfos, numElementInfos);
+        loaded.m_vertexBufferInfos.setDataUserFree(buffers, numBufferInfos, numBufferInfos);
+        loaded.m_lockedElements.setDataUserFree(ZV_NULL, 0, 0);
+        zvMultipleVertexBufferTypeInfo.finishLoadedObject(object, 1);
+
+        MVB::LockInput input;
+        input.m_lockFlags = MVB::ACCESS_READ_WRITE;
+        MVB::LockedVertices locked;
+        const bool accepted = loaded.m_constructionComplete;
+        if (loaded.lock(input, locked) == MVB::RESULT_SUCCESS)
+        {
+            zvFuzz::require(accepted, "refused multiple buffer locked");
+            // Every handed-out byte of every vertex is read and written back.
+            for (int i = 0; i < locked.m_numBuffers; ++i)
+            {
+                const MVB::LockedVertices::Buffer& b = locked.m_buffers[i];
+                const int bytes = b.m_element.calculateSize();
+                for (int v = 0; v < locked.m_numVertices; ++v)
+                {
+                    zvUint8* p = static_cast<zvUint8*>(b.m_start) + std::ptrdiff_t(v) * b.m_stride;
+                    for (int k = 0; k < bytes; ++k)
+                        p[k] = zvUint8(p[k] + 1);
+                }
+            }
+            loaded.unlock(locked);
+        }
+        loaded.m_vertexBufferInfos.setDataUserFree(ZV_NULL, 0, 0);
+        zvMultipleVertexBufferTypeInfo.cleanupLoadedObject(object);
+        source->removeReference();
+        under[0]->removeReference();
+        under[1]->removeReference();
+    }
+
+    void runSkinned(zvFuzz::Input& in)
+    {
+        typedef zvStorageSkinnedMeshShape S;
+        zvMeshSectionCinfo cinfo[2];
+        zvMemoryMeshShape* mesh = new zvMemoryMeshShape(cinfo, 2);
+        S* source = new S();
+        const int numSets = in.below(4) + 1;
+        for (int i = 0; i < numSets; ++i)
+        {
+            zvInt16 bones[4];
+            const int n = in.below(5);
+            for (int k = 0; k < n; ++k)
+                bones[k] = zvInt16(in.below(64));
+            source->addBoneSet(bones, n);
+        }
+        source->addBoneSection(mesh, 0, numSets);
+        const int numParts = in.below(4);
+        for (int i = 0; i < numParts; ++i)
+        {
+            zvSkinnedMeshShape::Part part;
+            part.m_boneSetId = zvUint16(in.below(numSets));
+            part.m_meshSectionIndex = zvUint16(in.below(2));
+            source->addPart(part);
+        }
+
+        alignas(16) unsigned char object[sizeof(S)];
+        std::memcpy(object, static_cast<void*>(source), sizeof(object));
+        S& loaded = *reinterpret_cast<S*>(object);
+        loaded.m_memSizeAndRefCount = 0;
+        std::vector<zvInt16> bones(source->m_bonesBuffer.begin(), source->m_bonesBuffer.end());
+        std::vector<S::BoneSet> sets(source->m_boneSets.begin(), source->m_boneSets.end());
+        std::vector<S::Part> parts(source->m_parts.begin(), source->m_parts.end());
+        alignas(S::BoneSection) unsigned char section[sizeof(S::BoneSection)];
+        std::memcpy(section, static_cast<void*>(source->m_boneSections.begin()), sizeof(section));
+        S::BoneSection& bs = *reinterpret_cast<S::BoneSection*>(section);
+        int numBones = int(bones.size());
+        const int numRewrites = in.below(3);
+        for (int r = 0; r < numRewrites; ++r)
+        {
+            switch (in.below(6))
+            {
+            case 0:
+                sets[size_t(in.below(numSets))].m_boneBufferOffset = in.u16();
+                break;
+            case 1:
+                sets[size_t(in.below(numSets))].m_numBones = in.u16();
+                break;
+            case 2:
+                bs.m_startBoneSetId = in.u16();
+                break;
+            case 3:
+                bs.m_numBoneSets = zvInt16(in.u16());
+                break;
+            case 4:
+                if (!parts.empty())
+                    parts[size_t(in.below(int(parts.size())))].m_boneSetId = in.u16();
+                break;
+            default:
+                numBones = in.below(numBones + 1);
+                break;
+            }
+        }
+        loaded.m_bonesBuffer.setDataUserFree(bones.data(), numBones, numBones);
+        loaded.m_boneSets.setDataUserFree(sets.data(), numSets, numSets);
+        loaded.m_parts.setDataUserFree(parts.data(), int(parts.size()), int(parts.size()));
+        loaded.m_boneSections.setDataUserFree(&bs, 1, 1);
+        zvStorageSkinnedMeshShapeTypeInfo.finishLoadedObject(object, 1);
+
+        zvFuzz::require(loaded.isValid(), "finished skinned shape still points outside its arrays");
+        zvArray<zvInt16> used;
+        loaded.calcBoneSectionBones(0, used);
+        zvArray<zvArray<zvInt16>> perSection;
+        zvArray<zvInt16> mapping;
+        loaded.calcBoneSectionMappings(perSection, mapping);
+        for (int p = 0; p < loaded.getNumParts(); ++p)
+        {
+            zvSkinnedMeshShape::Part part;
+            loaded.getPart(p, part);
+            loaded.getBoneSetBones(zvSkinnedMeshShape::BoneSetId(part.m_boneSetId), used);
+        }
+        loaded.m_boneSections.setDataUserFree(ZV_NULL, 0, 0);
+        zvStorageSkinnedMeshShapeTypeInfo.cleanupLoadedObject(object);
+        source->removeReference();
+        mesh->removeReference();
+    }
+
     void run(const std::uint8_t* data, std::size_t size)
     {
         zvFuzz::Input in(data, size);
-        if ((in.u8() & 1) == 0)
+        switch (in.u8() & 3)
+        {
+        case 0:
             runBuffer(in);
-        else
+            break;
+        case 1:
             runShape(in);
+            break;
+        case 2:
+            runMultiple(in);
+            break;
+        default:
+            runSkinned(in);
+            break;
+        }
     }
 
     void seeds(std::vector<zvFuzz::Bytes>& out)
@@ -292,6 +488,17 @@ namespace
         shape.u16(zvMeshSection::PRIMITIVE_TYPE_TRIANGLE_LIST).u16(2).u16(zvMeshSection::INDEX_TYPE_UINT32).u16(0);
         shape.u16(1).u16(1).u16(0).u32(0xFFFFFFF0u);
         out.push_back(shape.m_bytes);
+
+        // Three vertices, the first element info naming a third buffer.
+        zvFuzz::SeedWriter multiple;
+        multiple.u8(2).u16(3).u16(0).u16(1).u16(0).u16(0).u8(2);
+        out.push_back(multiple.m_bytes);
+
+        // Two bone sets of two bones, one part; the first set reaches past the bone buffer.
+        zvFuzz::SeedWriter skinned;
+        skinned.u8(3).u16(1).u16(2).u16(5).u16(2).u16(2).u16(2).u16(9).u16(1).u16(0).u16(1);
+        skinned.u16(1).u16(1).u16(0).u16(9);
+        out.push_back(skinned.m_bytes);
     }
 } // namespace
 

@@ -1,8 +1,6 @@
 #include "../Process/zvVdbObjectFixture.h"
 
 #include <Common/Base/Math/Matrix/zvMatrix4f.h>
-#include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
-#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshBody.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
@@ -20,12 +18,6 @@
 
 namespace
 {
-    // Records of the two mesh-body classes, without members: enough to find and save a body by class.
-    constinit zvClass s_meshBodyClass("zvMeshBody", &zvReferencedObjectClass, int(sizeof(zvMeshBody)), ZV_NULL, 0,
-                                      ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
-    constinit zvClass s_memoryMeshBodyClass("zvMemoryMeshBody", &s_meshBodyClass, int(sizeof(zvMemoryMeshBody)),
-                                            ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
-
     zvMatrix4f placed(float scale)
     {
         // A quarter turn about z, scaled, then moved to (1, 2, 3).
@@ -49,14 +41,6 @@ namespace
 
     class zvDisplayMeshRegistered : public zvVdbObjects::Registered
     {
-    protected:
-        static void registerMeshBodies(const zvMeshBody& body)
-        {
-            zvDefaultClassNameRegistry::getInstance().registerClass(&s_meshBodyClass, ZV_NULL);
-            zvDefaultClassNameRegistry::getInstance().registerClass(&s_memoryMeshBodyClass, ZV_NULL);
-            zvVtableClassRegistry::getInstance().registerVtable(*reinterpret_cast<void* const*>(&body),
-                                                                &s_memoryMeshBodyClass);
-        }
     };
 } // namespace
 
@@ -84,11 +68,8 @@ TEST_F(zvDisplayMeshRegistered, BuiltOnlyForMeshBodiesAndSavedTheSameWithOrWitho
     zvArray<zvDisplayGeometry*> geometries;
     zvDisplayBox box;
     zvDisplayMesh::buildFromMeshBody(&box, geometries);
-    zvDisplayMesh::buildFromMeshBody(body, geometries);
-    EXPECT_TRUE(geometries.isEmpty()) << "no mesh-body class registered";
-
-    registerMeshBodies(*body);
-    zvDisplayMesh::buildFromMeshBody(&box, geometries);
+    EXPECT_TRUE(geometries.isEmpty()) << "a box is no mesh body";
+    // The mesh library registers its records at start-up: the body is found by its class.
     zvDisplayMesh::buildFromMeshBody(body, geometries);
     ASSERT_EQ(1, geometries.getSize());
     zvDisplayMesh* mesh = static_cast<zvDisplayMesh*>(geometries[0]);

@@ -48,6 +48,7 @@ public:
 
     explicit zvIndexedTransformSet(const zvIndexedTransformSetCinfo& info);
     explicit zvIndexedTransformSet(zvFinishFlag) {}
+    const zvClass* getReflectedClass() const override;
     zvIndexedTransformSet(const zvIndexedTransformSet&) = delete;
     zvIndexedTransformSet& operator=(const zvIndexedTransformSet&) = delete;
 

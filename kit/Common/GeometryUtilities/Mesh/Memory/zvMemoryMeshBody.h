@@ -16,6 +16,9 @@ public:
     zvMemoryMeshBody(zvMeshShape* shape, const zvMatrix4f& transform,
                      const zvIndexedTransformSetCinfo* transformSetInfo);
     ~zvMemoryMeshBody() override;
+    /// Over loaded bytes: the loader keeps every member.
+    explicit zvMemoryMeshBody(zvFinishFlag f) : zvMeshBody(f) {}
+    const zvClass* getReflectedClass() const override;
     zvMemoryMeshBody(const zvMemoryMeshBody&) = delete;
     zvMemoryMeshBody& operator=(const zvMemoryMeshBody&) = delete;
 

@@ -4,6 +4,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshVertexBuffer.h>
 #include <Common/GeometryUtilities/Mesh/zvMeshTexture.h>
+#include <Common/GeometryUtilities/Registration/zvGeometryUtilitiesClassRecords.h>
 
 namespace
 {
@@ -76,14 +77,15 @@ zvMeshVertexBuffer* zvMemoryMeshMaterial::createCompatibleVertexBuffer(zvMeshVer
 
 bool zvMemoryMeshMaterial::isCompatible(const zvMeshVertexBuffer* buffer)
 {
-    return dynamic_cast<const zvMemoryMeshVertexBuffer*>(buffer) != ZV_NULL;
+    // A buffer that reports no class (the memory buffer itself keeps its base's null answer) is not compatible.
+    return buffer != ZV_NULL && zvMemoryMeshVertexBufferClass.equals(buffer->getReflectedClass());
 }
 
 bool zvMemoryMeshMaterial::equals(const zvMeshMaterial* other) const
 {
-    const zvMemoryMeshMaterial* o = dynamic_cast<const zvMemoryMeshMaterial*>(other);
-    if (o == ZV_NULL)
+    if (other == ZV_NULL || !zvMemoryMeshMaterialClass.equals(other->getReflectedClass()))
         return false;
+    const zvMemoryMeshMaterial* o = static_cast<const zvMemoryMeshMaterial*>(other);
     if (m_displacementAmount != o->getDisplacementAmount() || m_tesselationFactor != o->getTesselationFactor() ||
         !sameText(getName(), o->getName()) || getNumTextures() != o->getNumTextures())
         return false;

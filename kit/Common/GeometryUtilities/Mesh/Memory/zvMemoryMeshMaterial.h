@@ -14,6 +14,9 @@ public:
 
     explicit zvMemoryMeshMaterial(const char* name = ZV_NULL);
     ~zvMemoryMeshMaterial() override;
+    /// Over loaded bytes: the loader keeps every member.
+    explicit zvMemoryMeshMaterial(zvFinishFlag f) : zvMeshMaterial(f) {}
+    const zvClass* getReflectedClass() const override;
     zvMemoryMeshMaterial(const zvMemoryMeshMaterial&) = delete;
     /// Copies name, colours, tessellation and displacement and takes the other's textures.
     zvMemoryMeshMaterial& operator=(const zvMemoryMeshMaterial& other);

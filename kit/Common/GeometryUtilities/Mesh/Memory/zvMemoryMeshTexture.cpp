@@ -3,6 +3,7 @@
 #include <Common/Base/Container/String/zvString.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/GeometryUtilities/Image/zvImage.h>
+#include <Common/GeometryUtilities/Registration/zvGeometryUtilitiesClassRecords.h>
 
 #include <cstring>
 
@@ -36,9 +37,10 @@ void zvMemoryMeshTexture::setData(zvUint8* data, int size, Format format)
 
 bool zvMemoryMeshTexture::equals(const zvMeshTexture* other) const
 {
-    const zvMemoryMeshTexture* o = dynamic_cast<const zvMemoryMeshTexture*>(other);
-    if (o == ZV_NULL)
+    // The record decides, as for loaded objects: a class of the same name is the same class.
+    if (other == ZV_NULL || !zvMemoryMeshTextureClass.equals(other->getReflectedClass()))
         return false;
+    const zvMemoryMeshTexture* o = static_cast<const zvMemoryMeshTexture*>(other);
     const char* a = m_filename.cString();
     const char* b = o->m_filename.cString();
     const bool sameName =

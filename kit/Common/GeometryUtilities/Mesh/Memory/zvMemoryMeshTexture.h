@@ -23,6 +23,9 @@ public:
     };
 
     zvMemoryMeshTexture() {}
+    /// Over loaded bytes: the loader keeps every member.
+    explicit zvMemoryMeshTexture(zvFinishFlag f) : zvMeshTexture(f) {}
+    const zvClass* getReflectedClass() const override;
     zvMemoryMeshTexture(const zvMemoryMeshTexture&) = delete;
     zvMemoryMeshTexture& operator=(const zvMemoryMeshTexture&) = delete;
 

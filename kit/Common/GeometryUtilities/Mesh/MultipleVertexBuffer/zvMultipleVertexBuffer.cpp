@@ -89,9 +89,48 @@ void zvMultipleVertexBuffer::completeConstruction()
     m_constructionComplete = true;
 }
 
+bool zvMultipleVertexBuffer::isConsistent() const
+{
+    if (m_vertexFormat.m_numElements < 0 || m_vertexFormat.m_numElements > VF::MAX_ELEMENTS || m_numVertices < 0)
+        return false;
+    for (const ElementInfo& info : m_elementInfos)
+    {
+        if (info.m_vertexBufferIndex >= m_vertexBufferInfos.getSize() || info.m_elementIndex >= VF::MAX_ELEMENTS)
+            return false;
+    }
+    for (const VertexBufferInfo& info : m_vertexBufferInfos)
+    {
+        if (info.m_vertexBuffer == ZV_NULL)
+            return false;
+    }
+    return true;
+}
+
+void zvMultipleVertexBuffer::finishLoaded(zvMultipleVertexBuffer& buffer, int finishFlag)
+{
+    if (finishFlag == 0)
+        return;
+    // Lock records are not stored; a buffer stored while locked would otherwise unlock garbage.
+    const bool wasLocked = buffer.m_isLocked || buffer.m_lockedBuffer != ZV_NULL;
+    buffer.m_isLocked = false;
+    buffer.m_lockedBuffer = ZV_NULL;
+    for (VertexBufferInfo& info : buffer.m_vertexBufferInfos)
+    {
+        info.m_lockedVertices = ZV_NULL;
+        info.m_isLocked = false;
+    }
+    if (wasLocked || !buffer.m_constructionComplete || !buffer.isConsistent())
+    {
+        ZV_WARN(0x193BE90B, "Loaded zvMultipleVertexBuffer names elements or buffers it lacks; it refuses every lock");
+        buffer.m_constructionComplete = false;
+    }
+}
+
 zvMeshVertexBuffer* zvMultipleVertexBuffer::clone()
 {
     ZV_ASSERT(0x24532423, m_constructionComplete, "m_constructionComplete");
+    if (!m_constructionComplete)
+        return ZV_NULL;
     if (m_isSharable)
     {
         addReference();
@@ -112,6 +151,8 @@ zvMeshVertexBuffer* zvMultipleVertexBuffer::clone()
 zvMeshVertexBuffer::LockResult zvMultipleVertexBuffer::lock(const LockInput& input, LockedVertices& out)
 {
     ZV_ASSERT(0x24532423, m_constructionComplete, "m_constructionComplete");
+    if (!m_constructionComplete)
+        return RESULT_FAILURE;
     if (m_isLocked)
     {
         ZV_ASSERT(0x193BE906, false, "\"Already locked\"");
@@ -137,6 +178,8 @@ zvMeshVertexBuffer::LockResult zvMultipleVertexBuffer::partialLock(const LockInp
                                                                    const PartialLockInput& partial, LockedVertices& out)
 {
     ZV_ASSERT(0x24532423, m_constructionComplete, "m_constructionComplete");
+    if (!m_constructionComplete)
+        return RESULT_FAILURE;
     if (m_isLocked)
     {
         ZV_ASSERT(0x193BE907, false, "\"Already locked\"");
@@ -191,6 +234,13 @@ zvMeshVertexBuffer::LockResult zvMultipleVertexBuffer::lockElements(const LockIn
         if (m_lockedElements[i].m_vertexBufferIndex >= numBuffers)
         {
             ZV_ASSERT(0x193BE90A, false, "lockedElement.m_vertexBufferIndex < m_vertexBufferInfos.getSize()");
+            return RESULT_FAILURE;
+        }
+        // A loaded buffer may hold fewer vertices than the combined one; reading it would run past its end.
+        zvMeshVertexBuffer* underlying = m_vertexBufferInfos[m_lockedElements[i].m_vertexBufferIndex].m_vertexBuffer;
+        if (underlying->getNumVertices() < m_numVertices)
+        {
+            ZV_ASSERT(0xBD838DDC, false, "vertexBuffer->getNumVertices() >= m_numVertices");
             return RESULT_FAILURE;
         }
     }

@@ -49,6 +49,9 @@ public:
 
     zvMultipleVertexBuffer(const zvVertexFormat& format, int numVertices);
     ~zvMultipleVertexBuffer() override;
+    /// Over loaded bytes: the loader keeps every member.
+    explicit zvMultipleVertexBuffer(zvFinishFlag f) : zvMeshVertexBuffer(f), m_vertexFormat(f) {}
+    const zvClass* getReflectedClass() const override;
     zvMultipleVertexBuffer(const zvMultipleVertexBuffer&) = delete;
     zvMultipleVertexBuffer& operator=(const zvMultipleVertexBuffer&) = delete;
 
@@ -76,6 +79,12 @@ public:
     /// Grows with every write lock; never 0.
     zvUint32 getUpdateCount() const { return m_updateCount; }
     bool isLocked() const { return m_isLocked; }
+
+    /// Every element names a buffer it has, every buffer is set and the counts are in range.
+    bool isConsistent() const;
+    /// Finishes a loaded buffer: lock state is cleared; an inconsistent or unfinished one is reported
+    /// once and then refuses every lock.
+    static void finishLoaded(zvMultipleVertexBuffer& buffer, int finishFlag);
 
     zvVertexFormat m_vertexFormat;
     zvArray<LockedElement> m_lockedElements;

@@ -15,6 +15,9 @@ public:
     zvSkinBinding(zvMeshShape* skin, const zvMatrix4f* worldFromBoneTransforms, const zvStringPtr* boneNames,
                   int numBones);
     ~zvSkinBinding() override;
+    /// Over loaded bytes: the loader keeps every member.
+    explicit zvSkinBinding(zvFinishFlag f) : zvMeshShape(f) {}
+    const zvClass* getReflectedClass() const override;
     zvSkinBinding(const zvSkinBinding&) = delete;
     zvSkinBinding& operator=(const zvSkinBinding&) = delete;
 

@@ -193,6 +193,45 @@ void zvSkinnedMeshShape::debugPrint() const
     }
 }
 
+bool zvStorageSkinnedMeshShape::isValid() const
+{
+    for (const BoneSet& set : m_boneSets)
+    {
+        if (int(set.m_boneBufferOffset) + int(set.m_numBones) > m_bonesBuffer.getSize())
+            return false;
+    }
+    for (const BoneSection& section : m_boneSections)
+    {
+        if (section.m_numBoneSets < 0 ||
+            (section.m_numBoneSets > 0 &&
+             int(section.m_startBoneSetId) + int(section.m_numBoneSets) > m_boneSets.getSize()))
+            return false;
+    }
+    for (const Part& part : m_parts)
+    {
+        if (part.m_boneSetId >= m_boneSets.getSize() || part.m_startVertex < 0 || part.m_numVertices < 0 ||
+            part.m_startIndex < 0 || part.m_numIndices < 0)
+            return false;
+    }
+    return true;
+}
+
+void zvStorageSkinnedMeshShape::finishLoaded(zvStorageSkinnedMeshShape& shape, int finishFlag)
+{
+    if (finishFlag == 0 || shape.isValid())
+        return;
+    ZV_WARN(0x6AF6B62, "Loaded zvStorageSkinnedMeshShape points outside its bone sets or bones; it shows no parts");
+    // The plain arrays are emptied; the bone sections keep their shapes (and references) but own no bone sets.
+    shape.m_parts.clear();
+    shape.m_boneSets.clear();
+    shape.m_bonesBuffer.clear();
+    for (BoneSection& section : shape.m_boneSections)
+    {
+        section.m_startBoneSetId = 0xFFFF;
+        section.m_numBoneSets = 0;
+    }
+}
+
 void zvStorageSkinnedMeshShape::getBoneSet(BoneSetId id, BoneSet& boneSetOut) const
 {
     const int i = id.value();

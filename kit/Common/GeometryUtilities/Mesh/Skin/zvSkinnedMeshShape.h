@@ -51,6 +51,9 @@ public:
         zvVector4f m_boundingSphere;
     };
 
+    zvSkinnedMeshShape() {}
+    explicit zvSkinnedMeshShape(zvFinishFlag) {}
+
     virtual int getNumBoneSections() const = 0;
     virtual void getBoneSection(int index, BoneSection& sectionOut) const = 0;
     virtual void getBoneSet(BoneSetId id, BoneSet& boneSetOut) const = 0;
@@ -83,6 +86,9 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvStorageSkinnedMeshShape)
 
     zvStorageSkinnedMeshShape() {}
+    /// Over loaded bytes: the loader keeps every member.
+    explicit zvStorageSkinnedMeshShape(zvFinishFlag f) : zvSkinnedMeshShape(f) {}
+    const zvClass* getReflectedClass() const override;
     zvStorageSkinnedMeshShape(const zvStorageSkinnedMeshShape&) = delete;
     zvStorageSkinnedMeshShape& operator=(const zvStorageSkinnedMeshShape&) = delete;
 
@@ -99,6 +105,11 @@ public:
     /// By bone set, ascending; equal identifiers keep no particular order.
     void sortParts() override;
     BoneSetId addBoneSet(const zvInt16* bones, int numBones) override;
+
+    /// Every bone set lies inside the bone buffer, every bone section's and part's bone sets exist.
+    bool isValid() const;
+    /// Finishes a loaded shape: one that is not valid is reported once and then shows no bone sets or parts.
+    static void finishLoaded(zvStorageSkinnedMeshShape& shape, int finishFlag);
 
     zvArray<zvInt16> m_bonesBuffer;
     zvArray<BoneSet> m_boneSets;

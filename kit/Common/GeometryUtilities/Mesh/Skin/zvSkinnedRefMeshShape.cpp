@@ -1,6 +1,7 @@
 #include <Common/GeometryUtilities/Mesh/Skin/zvSkinnedRefMeshShape.h>
 
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/GeometryUtilities/Registration/zvGeometryUtilitiesClassRecords.h>
 
 zvSkinnedRefMeshShape::zvSkinnedRefMeshShape(zvSkinnedMeshShape* skinnedMeshShape)
     : m_skinnedMeshShape(skinnedMeshShape)
@@ -38,6 +39,16 @@ void zvSkinnedRefMeshShape::unlockSection(const zvMeshSection& /*section*/)
     ZV_ASSERT(0x1B11DAB5, false, "false");
 }
 
+void zvSkinnedRefMeshShape::finishLoaded(zvSkinnedRefMeshShape& shape, int finishFlag)
+{
+    const int withTransforms = shape.m_localFromRootTransforms.getSize() / 2;
+    if (finishFlag == 0 || shape.m_bones.getSize() <= withTransforms)
+        return;
+    ZV_WARN(0x293DFAF2,
+            "Loaded zvSkinnedRefMeshShape has fewer transforms than bones; it keeps the bones that have them");
+    shape.m_bones.setSize(withTransforms);
+}
+
 zvQTransformf zvSkinnedRefMeshShape::getLocalFromRootTransform(int bone) const
 {
     zvQuaternionf q;
@@ -50,7 +61,8 @@ zvSkinnedRefMeshShape* zvSkinnedRefMeshShape::createCombined(const zvSkinnedRefM
 {
     bool same = numShapes > 0;
     for (int i = 0; i < numShapes && same; ++i)
-        same = shapes[i] != ZV_NULL && shapes[i]->m_skinnedMeshShape == shapes[0]->m_skinnedMeshShape;
+        same = shapes[i] != ZV_NULL && zvSkinnedRefMeshShapeClass.equals(shapes[i]->getReflectedClass()) &&
+               shapes[i]->m_skinnedMeshShape == shapes[0]->m_skinnedMeshShape;
     if (!same)
     {
         ZV_ASSERT(0x293DFAF1, false, "false");

@@ -16,6 +16,9 @@ public:
     zvSkinnedRefMeshShape(zvSkinnedMeshShape* skinnedMeshShape, const zvInt16* bones,
                           const zvQTransformf* localFromRootTransforms, int numBones);
     ~zvSkinnedRefMeshShape() override;
+    /// Over loaded bytes: the loader keeps every member.
+    explicit zvSkinnedRefMeshShape(zvFinishFlag f) : zvMeshShape(f) {}
+    const zvClass* getReflectedClass() const override;
     zvSkinnedRefMeshShape(const zvSkinnedRefMeshShape&) = delete;
     zvSkinnedRefMeshShape& operator=(const zvSkinnedRefMeshShape&) = delete;
 
@@ -33,6 +36,9 @@ public:
     /// the shapes do not all refer to one skinned mesh shape.
     static zvSkinnedRefMeshShape* createCombined(const zvSkinnedRefMeshShape* const* shapes,
                                                  const zvQTransformf* transforms, int numShapes);
+
+    /// Finishes a loaded shape: bones past the stored transforms (two per bone) are dropped, with one report.
+    static void finishLoaded(zvSkinnedRefMeshShape& shape, int finishFlag);
 
     /// Holds a reference.
     zvSkinnedMeshShape* m_skinnedMeshShape;

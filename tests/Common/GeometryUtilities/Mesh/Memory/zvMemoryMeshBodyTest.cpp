@@ -5,6 +5,7 @@
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshShape.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshTexture.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshVertexBuffer.h>
+#include <Common/GeometryUtilities/Registration/zvGeometryUtilitiesClassRecords.h>
 
 #include <Support/zvTestSupport.h>
 
@@ -65,6 +66,46 @@ namespace
         EXPECT_FALSE(a->equals(b));
         for (zvMemoryMeshTexture* t : {a, b, c})
             t->removeReference();
+    }
+
+    // Subclasses that report another record, and one that keeps its base's record.
+    struct OtherTexture : zvMemoryMeshTexture
+    {
+        const zvClass* getReflectedClass() const override { return &zvMeshTextureClass; }
+    };
+    struct OtherMaterial : zvMemoryMeshMaterial
+    {
+        const zvClass* getReflectedClass() const override { return ZV_NULL; }
+    };
+    struct ReportedBuffer : zvMemoryMeshVertexBuffer
+    {
+        const zvClass* getReflectedClass() const override { return &zvMemoryMeshVertexBufferClass; }
+    };
+
+    TEST(zvMemoryMeshMaterialTest, ComparisonsGoByClassRecord)
+    {
+        zvMemoryMeshTexture* a = texture(T::DIFFUSE);
+        OtherTexture* other = new OtherTexture();
+        other->setUsageHint(T::DIFFUSE);
+        zvUint8 data[2] = {1, 2};
+        other->setData(data, 2, T::RAW);
+        EXPECT_FALSE(a->equals(other));
+        EXPECT_TRUE(other->equals(a));
+
+        zvMemoryMeshMaterial* m = new zvMemoryMeshMaterial("m");
+        OtherMaterial* unreported = new OtherMaterial();
+        unreported->setName("m");
+        EXPECT_FALSE(m->equals(unreported));
+        EXPECT_FALSE(m->equals(ZV_NULL));
+
+        // The memory buffer itself reports no class, so only a buffer reporting its record is compatible.
+        zvMemoryMeshVertexBuffer* plain = new zvMemoryMeshVertexBuffer();
+        ReportedBuffer* reported = new ReportedBuffer();
+        EXPECT_FALSE(m->isCompatible(plain));
+        EXPECT_TRUE(m->isCompatible(reported));
+        EXPECT_FALSE(m->isCompatible(ZV_NULL));
+        for (zvReferencedObject* o : std::vector<zvReferencedObject*>{a, other, m, unreported, plain, reported})
+            o->removeReference();
     }
 
     class zvMemoryMeshTextureFileTest : public zvIoTest::FileSystemTest

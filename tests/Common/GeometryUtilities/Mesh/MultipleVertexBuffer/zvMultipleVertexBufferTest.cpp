@@ -1,5 +1,6 @@
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshVertexBuffer.h>
 #include <Common/GeometryUtilities/Mesh/MultipleVertexBuffer/zvMultipleVertexBuffer.h>
+#include <Common/GeometryUtilities/Registration/zvGeometryUtilitiesClassRecords.h>
 
 #include <Support/zvTestSupport.h>
 
@@ -228,5 +229,71 @@ namespace
         EXPECT_TRUE(c->isSharable());
         copy->removeReference();
         EXPECT_EQ(m_under[0]->getReferenceCount(), 2);
+    }
+    // A loaded buffer as the loader leaves it: the built buffer's bytes over borrowed copies of its
+    // infos, finished through its type info, which checks what it names.
+    TEST_F(MultipleFixture, LoadedBuffersNamingWhatTheyLackAreRefused)
+    {
+        build(VF::TYPE_FLOAT32, 3, VF::TYPE_ARGB32, 1, VF::TYPE_ARGB32, 1);
+        typedef zvMultipleVertexBuffer M;
+        void (*const alterations[])(M&) = {
+            [](M&) {},
+            [](M& x) { x.m_elementInfos[2].m_vertexBufferIndex = 2; },
+            [](M& x) { x.m_elementInfos[1].m_elementIndex = 32; },
+            [](M& x) { x.m_vertexBufferInfos[1].m_vertexBuffer = ZV_NULL; },
+            [](M& x) { x.m_vertexFormat.m_numElements = 33; },
+            [](M& x) { x.m_numVertices = -1; },
+            [](M& x) { x.m_constructionComplete = false; },
+            [](M& x) { x.m_isLocked = true; },
+        };
+        for (std::size_t a = 0; a < sizeof(alterations) / sizeof(alterations[0]); ++a)
+        {
+            zvTest::ZeroedBlock object(sizeof(M));
+            std::memcpy(object.get(), static_cast<void*>(m_multi), sizeof(M));
+            M& loaded = *static_cast<M*>(object.get());
+            M::ElementInfo elements[3];
+            M::VertexBufferInfo buffers[2];
+            std::memcpy(elements, m_multi->m_elementInfos.begin(), sizeof(elements));
+            std::memcpy(static_cast<void*>(buffers), m_multi->m_vertexBufferInfos.begin(), sizeof(buffers));
+            loaded.m_elementInfos.setDataUserFree(elements, 3, 3);
+            loaded.m_vertexBufferInfos.setDataUserFree(buffers, 2, 2);
+            loaded.m_lockedElements.setDataUserFree(ZV_NULL, 0, 0);
+            alterations[a](loaded);
+            zvTest::MessageCapture capture;
+            zvMultipleVertexBufferTypeInfo.finishLoadedObject(object.get(), 1);
+            EXPECT_EQ(loaded.getReflectedClass(), &zvMultipleVertexBufferClass);
+            const bool refused = a != 0;
+            EXPECT_EQ(capture.countId(0x193BE90B), refused ? 1 : 0) << a;
+            EXPECT_FALSE(loaded.isLocked());
+            MVB::LockInput input;
+            input.m_lockFlags = MVB::ACCESS_READ;
+            MVB::LockedVertices locked;
+            const MVB::LockResult result = loaded.lock(input, locked);
+            EXPECT_EQ(result, refused ? MVB::RESULT_FAILURE : MVB::RESULT_SUCCESS) << a;
+            if (result == MVB::RESULT_SUCCESS)
+            {
+                EXPECT_EQ(locked.m_buffers[2].m_start, element(1, 0));
+                loaded.unlock(locked);
+            }
+            // Drop the borrowed infos without releasing the built buffer's references.
+            loaded.m_vertexBufferInfos.setDataUserFree(ZV_NULL, 0, 0);
+            zvMultipleVertexBufferTypeInfo.cleanupLoadedObject(object.get());
+        }
+    }
+
+    TEST_F(MultipleFixture, LocksRefuseUnderlyingBuffersShorterThanTheCombinedOne)
+    {
+        build(VF::TYPE_FLOAT32, 3, VF::TYPE_ARGB32, 1, VF::TYPE_ARGB32, 1);
+        // As a loaded buffer may claim: more vertices than buffer 1 holds.
+        m_multi->m_numVertices = NUM_VERTICES + 1;
+        zvTest::MessageCapture capture;
+        MVB::LockInput input;
+        MVB::LockedVertices locked;
+        EXPECT_EQ(m_multi->lock(input, locked), MVB::RESULT_FAILURE);
+        EXPECT_TRUE(capture.hasId(0xBD838DDC));
+        EXPECT_FALSE(m_multi->isLocked());
+        m_multi->m_numVertices = NUM_VERTICES;
+        EXPECT_EQ(m_multi->lock(input, locked), MVB::RESULT_SUCCESS);
+        m_multi->unlock(locked);
     }
 } // namespace

@@ -2,11 +2,13 @@
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshVertexBuffer.h>
 #include <Common/GeometryUtilities/Mesh/Skin/zvSkinBinding.h>
 #include <Common/GeometryUtilities/Mesh/Skin/zvSkinnedRefMeshShape.h>
+#include <Common/GeometryUtilities/Registration/zvGeometryUtilitiesClassRecords.h>
 
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -33,6 +35,12 @@ namespace
         }
         return new zvMemoryMeshShape(sections.data(), n);
     }
+
+    struct OtherRefShape : zvSkinnedRefMeshShape
+    {
+        using zvSkinnedRefMeshShape::zvSkinnedRefMeshShape;
+        const zvClass* getReflectedClass() const override { return &zvSkinBindingClass; }
+    };
 
     zvSkinnedMeshShape::Part part(int boneSet, int meshSection)
     {
@@ -204,6 +212,13 @@ namespace
         const zvSkinnedRefMeshShape* ac[2] = {a, c};
         EXPECT_EQ(zvSkinnedRefMeshShape::createCombined(ac, place, 2), nullptr);
         EXPECT_TRUE(capture.hasId(0x293DFAF1));
+        // Same skinned mesh, but a shape reporting another class.
+        OtherRefShape* d = new OtherRefShape(skinned);
+        const zvSkinnedRefMeshShape* ad[2] = {a, d};
+        capture.clear();
+        EXPECT_EQ(zvSkinnedRefMeshShape::createCombined(ad, place, 2), nullptr);
+        EXPECT_TRUE(capture.hasId(0x293DFAF1));
+        d->removeReference();
         zvMeshSection section;
         a->lockSection(0, zvMeshShape::ACCESS_INDICES, section);
         EXPECT_TRUE(capture.hasId(0x1B11DAB5));
@@ -230,5 +245,98 @@ namespace
         binding->removeReference();
         EXPECT_EQ(skin->getReferenceCount(), 1);
         skin->removeReference();
+    }
+    // A loaded shape as the loader leaves it: the built shape's bytes over borrowed copies of its
+    // arrays, finished through its type info.
+    TEST(zvSkinnedMeshShapeTest, LoadedShapesPointingOutsideTheirArraysAreRefused)
+    {
+        typedef zvStorageSkinnedMeshShape S;
+        zvMemoryMeshShape* mesh = makeShape(2);
+        S* shape = new S();
+        const zvInt16 a[2] = {5, 2};
+        const zvInt16 b[2] = {2, 9};
+        shape->addBoneSet(a, 2);
+        shape->addBoneSet(b, 2);
+        shape->addBoneSection(mesh, 0, 2);
+        shape->addPart(part(0, 0));
+        shape->addPart(part(1, 1));
+        void (*const alterations[])(S&) = {
+            [](S&) {},
+            [](S& x) { x.m_boneSets[1].m_numBones = 3; },
+            [](S& x) { x.m_boneSets[0].m_boneBufferOffset = 4; },
+            [](S& x) { x.m_boneSections[0].m_numBoneSets = 3; },
+            [](S& x) { x.m_boneSections[0].m_numBoneSets = -1; },
+            [](S& x) { x.m_boneSections[0].m_startBoneSetId = 1; },
+            [](S& x) { x.m_parts[1].m_boneSetId = 2; },
+            [](S& x) { x.m_parts[0].m_numIndices = -3; },
+        };
+        for (std::size_t k = 0; k < sizeof(alterations) / sizeof(alterations[0]); ++k)
+        {
+            zvTest::ZeroedBlock object(sizeof(S));
+            std::memcpy(object.get(), static_cast<void*>(shape), sizeof(S));
+            S& loaded = *static_cast<S*>(object.get());
+            zvInt16 bones[4];
+            S::BoneSet sets[2];
+            S::Part parts[2];
+            alignas(S::BoneSection) unsigned char sections[sizeof(S::BoneSection)];
+            std::memcpy(bones, shape->m_bonesBuffer.begin(), sizeof(bones));
+            std::memcpy(sets, shape->m_boneSets.begin(), sizeof(sets));
+            std::memcpy(static_cast<void*>(parts), shape->m_parts.begin(), sizeof(parts));
+            std::memcpy(sections, static_cast<void*>(shape->m_boneSections.begin()), sizeof(sections));
+            loaded.m_bonesBuffer.setDataUserFree(bones, 4, 4);
+            loaded.m_boneSets.setDataUserFree(sets, 2, 2);
+            loaded.m_parts.setDataUserFree(parts, 2, 2);
+            loaded.m_boneSections.setDataUserFree(reinterpret_cast<S::BoneSection*>(sections), 1, 1);
+            alterations[k](loaded);
+            zvTest::MessageCapture capture;
+            zvStorageSkinnedMeshShapeTypeInfo.finishLoadedObject(object.get(), 1);
+            EXPECT_EQ(loaded.getReflectedClass(), &zvStorageSkinnedMeshShapeClass);
+            const bool refused = k != 0;
+            EXPECT_EQ(capture.countId(0x6AF6B62), refused ? 1 : 0) << k;
+            EXPECT_EQ(loaded.getNumParts(), refused ? 0 : 2) << k;
+            zvArray<zvInt16> used;
+            loaded.calcBoneSectionBones(0, used);
+            EXPECT_EQ(values(used), refused ? std::vector<zvInt16>{} : std::vector<zvInt16>({2, 5, 9})) << k;
+            EXPECT_EQ(capture.lines().size(), refused ? 1u : 0u) << k;
+            // Drop the borrowed sections without releasing the built shape's references.
+            loaded.m_boneSections.setDataUserFree(ZV_NULL, 0, 0);
+            zvStorageSkinnedMeshShapeTypeInfo.cleanupLoadedObject(object.get());
+        }
+        shape->removeReference();
+        mesh->removeReference();
+    }
+    TEST(zvSkinnedRefMeshShapeTest, LoadedShapesKeepOnlyTheBonesWithTransforms)
+    {
+        zvStorageSkinnedMeshShape* skinned = new zvStorageSkinnedMeshShape();
+        const zvInt16 bones[3] = {4, 5, 6};
+        zvQTransformf t[3];
+        for (zvQTransformf& x : t)
+            x.setIdentity();
+        zvSkinnedRefMeshShape* shape = new zvSkinnedRefMeshShape(skinned, bones, t, 3);
+        // Stored transforms for all three bones, for two, and for one and a half.
+        for (const int numVectors : {6, 4, 3})
+        {
+            zvTest::ZeroedBlock object(sizeof(zvSkinnedRefMeshShape));
+            std::memcpy(object.get(), static_cast<void*>(shape), sizeof(zvSkinnedRefMeshShape));
+            zvSkinnedRefMeshShape& loaded = *static_cast<zvSkinnedRefMeshShape*>(object.get());
+            zvInt16 storedBones[3] = {4, 5, 6};
+            loaded.m_bones.setDataUserFree(storedBones, 3, 3);
+            loaded.m_localFromRootTransforms.setDataUserFree(shape->m_localFromRootTransforms.begin(), numVectors,
+                                                             numVectors);
+            zvTest::MessageCapture capture;
+            zvSkinnedRefMeshShapeTypeInfo.finishLoadedObject(object.get(), 1);
+            EXPECT_EQ(capture.countId(0x293DFAF2), numVectors == 6 ? 0 : 1) << numVectors;
+            EXPECT_EQ(loaded.getNumBones(), numVectors / 2);
+            const zvSkinnedRefMeshShape* one[1] = {&loaded};
+            zvSkinnedRefMeshShape* combined = zvSkinnedRefMeshShape::createCombined(one, t, 1);
+            ASSERT_NE(combined, nullptr);
+            EXPECT_EQ(combined->m_localFromRootTransforms.getSize(), 2 * (numVectors / 2));
+            combined->removeReference();
+            // The loaded copy holds no reference of its own on the skinned shape.
+            loaded.m_skinnedMeshShape = ZV_NULL;
+            zvSkinnedRefMeshShapeTypeInfo.cleanupLoadedObject(object.get());
+        }
+        shape->removeReference();
+        skinned->removeReference();
     }
 } // namespace
