@@ -102,6 +102,9 @@ template <> struct zvpRecordTables<zvpSimulation> : zvpNoRecordTables
     static constexpr zvClassEnum s_enums[] = {ZV_ENUM("FindContacts", s_findContactsItems),
                                               ZV_ENUM("ResetCollisionInformation", s_resetItems),
                                               ZV_ENUM("LastProcessingStep", s_lastStepItems)};
+    static constexpr zvClassMember s_members[] = {
+        ZV_MEMBER(C, m_lastProcessingStep, ENUM, UINT8, ZV_NULL, &s_enums[2]),
+    };
 };
 
 #pragma GCC diagnostic pop

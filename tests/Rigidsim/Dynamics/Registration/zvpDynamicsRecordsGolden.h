@@ -15,6 +15,7 @@ zvpWorldObject : zvReferencedObject no type info
   properties TYPE_ARRAY TYPE_STRUCT zvSimpleProperty 0 0
   defaults -1 -2 -1 -1 -1 -1
 zvpUnaryAction : zvpAction no type info
+  entity TYPE_POINTER TYPE_STRUCT zvpEntity 0 0 attrs zv.Link(type=PARENT_NAME)
 zvpShapePhantom : zvpPhantom no type info
 zvpPhantom : zvpWorldObject no type info
 zvpMotion : zvReferencedObject version 3 no type info
@@ -38,10 +39,19 @@ zvpBreakableMultiMaterialInverseMapping : zvReferencedObject scoped !zvpBreakabl
 zvpBreakableMultiMaterial : zvpBreakableMaterial no type info
 zvpBreakableMaterial : zvReferencedObject no type info
 zvpBreakableBodyController : zvReferencedObject scoped !zvpBreakableBody::Controller
+  breakingImpulse TYPE_REAL TYPE_VOID - 0 0
+  defaults =0xBF800000
 zvpBreakableBody : zvReferencedObject version 1 no type info
 zvpBinaryAction : zvpAction no type info
+  entityA TYPE_POINTER TYPE_STRUCT zvpEntity 0 0 attrs zv.Ui(visible=0 editable=1 hideCriteria=NONE label=null group="Attach to" hideBaseClassMembers=null endGroup=0 endGroup2=0 advanced=0),zv.Link(type=PARENT_NAME)
+  entityB TYPE_POINTER TYPE_STRUCT zvpEntity 0 0 attrs zv.Ui(visible=1 editable=1 hideCriteria=NONE label="Other Body" group=null hideBaseClassMembers=null endGroup=1 endGroup2=0 advanced=0),zv.Link(type=MESH)
 zvpArrayAction : zvpAction no type info
-zvpAction : zvReferencedObject no type info
+zvpAction : zvReferencedObject no type info attributes zv.ModelerNodeType(type=LOCATOR)
+  world TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
+  island TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
+  userData TYPE_ULONG TYPE_VOID - 0 0
+  name TYPE_STRINGPTR TYPE_VOID - 0 0
+  defaults -1 -1 -2 -1
 zvWorldMemoryAvailableWatchDog : zvReferencedObject version 1 no type info
 zvpPoweredChainDataConstraintInfo
 zvpPoweredChainData : zvpConstraintChainData
@@ -209,6 +219,8 @@ zvpSimulation : zvReferencedObject not serializable
   enum FindContacts: FIND_CONTACTS_DEFAULT=0, FIND_CONTACTS_EXTRA=1
   enum ResetCollisionInformation: RESET_TOI=1, RESET_TIM=2, RESET_AABB=4, RESET_ALL=7
   enum LastProcessingStep: INTEGRATE=0, COLLIDE=1
+  lastProcessingStep TYPE_ENUM TYPE_UINT8 enum:LastProcessingStep 0 0
+  fix-up lastProcessingStep from zvpSimulation::LastProcessingStep
 zvpSimpleBreakableMaterial : zvpBreakableMaterial
 zvpRigidBody : zvpEntity
 zvpPhysicsSystem : zvReferencedObject
@@ -235,7 +247,13 @@ zvpConstraintChainInstance : zvpConstraintInstance version 1
 zvpCharacterMotion : zvpMotion
 zvpCachingShapePhantom : zvpShapePhantom
 zvpBreakableShape : zvReferencedObject version 1
-zvpBreakableConstraintData : zvpWrappedConstraintData version 2
+zvpBreakableConstraintData : zvpWrappedConstraintData version 2 attributes zv.PostFinish()
+  atoms TYPE_STRUCT TYPE_VOID zvpBridgeAtoms 0 0
+  childRuntimeSize TYPE_UINT16 TYPE_VOID - 0 SERIALIZE_IGNORED
+  childNumSolverResults TYPE_UINT16 TYPE_VOID - 0 SERIALIZE_IGNORED
+  solverResultLimit TYPE_REAL TYPE_VOID - 0 0
+  removeWhenBroken TYPE_BOOL TYPE_VOID - 0 0
+  revertBackVelocityOnBreak TYPE_BOOL TYPE_VOID - 0 0
 zvpBoxMotion : zvpMotion
 zvpAabbPhantom : zvpPhantom
 layouts zvpDynamicszvpPoweredChainData
