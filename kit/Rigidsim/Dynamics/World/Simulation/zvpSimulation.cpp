@@ -107,7 +107,8 @@ zvpSimulation* zvpSimulation_createForWorld(zvpWorld* world)
         s_component->setUsed();
     // The tracked allocation, as the object's own operator new makes it: the last reference frees it through
     // the tracker.
-    void* block = zvMemoryAllocator::allocateReferencedObject(int(sizeof(zvpSimulation)), zvpSimulation::getTypeIdentifier());
+    void* block =
+        zvMemoryAllocator::allocateReferencedObject(int(sizeof(zvpSimulation)), zvpSimulation::getTypeIdentifier());
     if (block == ZV_NULL)
         return ZV_NULL;
     return new (block) zvpSimulation(world);

@@ -75,7 +75,8 @@ zvpSimulation* zvpContinuousSimulation_createForWorld(zvpWorld* world)
         s_component->setUsed();
     // The tracked allocation, as the object's own operator new makes it: the last reference frees it through
     // the tracker.
-    void* block = zvMemoryAllocator::allocateReferencedObject(int(sizeof(zvpContinuousSimulation)), zvpContinuousSimulation::getTypeIdentifier());
+    void* block = zvMemoryAllocator::allocateReferencedObject(int(sizeof(zvpContinuousSimulation)),
+                                                              zvpContinuousSimulation::getTypeIdentifier());
     if (block == ZV_NULL)
         return ZV_NULL;
     return new (block) zvpContinuousSimulation(world);

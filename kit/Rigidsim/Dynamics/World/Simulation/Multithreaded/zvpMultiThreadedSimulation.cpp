@@ -114,7 +114,8 @@ zvpSimulation* zvpMultiThreadedSimulation_createForWorld(zvpWorld* world)
         s_component->setUsed();
     // The tracked allocation, as the object's own operator new makes it: the last reference frees it through
     // the tracker.
-    void* block = zvMemoryAllocator::allocateReferencedObject(int(sizeof(zvpMultiThreadedSimulation)), zvpMultiThreadedSimulation::getTypeIdentifier());
+    void* block = zvMemoryAllocator::allocateReferencedObject(int(sizeof(zvpMultiThreadedSimulation)),
+                                                              zvpMultiThreadedSimulation::getTypeIdentifier());
     if (block == ZV_NULL)
         return ZV_NULL;
     return new (block) zvpMultiThreadedSimulation(world);
