@@ -219,7 +219,15 @@ zvpSimulation : zvReferencedObject not serializable
   enum FindContacts: FIND_CONTACTS_DEFAULT=0, FIND_CONTACTS_EXTRA=1
   enum ResetCollisionInformation: RESET_TOI=1, RESET_TIM=2, RESET_AABB=4, RESET_ALL=7
   enum LastProcessingStep: INTEGRATE=0, COLLIDE=1
+  determinismCheckFrameCounter TYPE_UINT32 TYPE_VOID - 0 0
+  world TYPE_POINTER TYPE_STRUCT zvpWorld 0 0
   lastProcessingStep TYPE_ENUM TYPE_UINT8 enum:LastProcessingStep 0 0
+  currentTime TYPE_REAL TYPE_VOID - 0 0
+  currentPsiTime TYPE_REAL TYPE_VOID - 0 0
+  physicsDeltaTime TYPE_REAL TYPE_VOID - 0 0
+  simulateUntilTime TYPE_REAL TYPE_VOID - 0 0
+  frameMarkerPsiSnap TYPE_REAL TYPE_VOID - 0 0
+  previousStepResult TYPE_UINT32 TYPE_VOID - 0 0
   fix-up lastProcessingStep from zvpSimulation::LastProcessingStep
 zvpSimpleBreakableMaterial : zvpBreakableMaterial
 zvpRigidBody : zvpEntity
@@ -248,7 +256,7 @@ zvpCharacterMotion : zvpMotion
 zvpCachingShapePhantom : zvpShapePhantom
 zvpBreakableShape : zvReferencedObject version 1
 zvpBreakableConstraintData : zvpWrappedConstraintData version 2 attributes zv.PostFinish()
-  atoms TYPE_STRUCT TYPE_VOID zvpBridgeAtoms 0 0
+  atoms TYPE_STRUCT TYPE_VOID zvpBridgeAtoms 0 ALIGN_16
   childRuntimeSize TYPE_UINT16 TYPE_VOID - 0 SERIALIZE_IGNORED
   childNumSolverResults TYPE_UINT16 TYPE_VOID - 0 SERIALIZE_IGNORED
   solverResultLimit TYPE_REAL TYPE_VOID - 0 0

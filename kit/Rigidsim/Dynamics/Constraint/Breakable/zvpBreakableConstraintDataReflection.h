@@ -19,7 +19,8 @@ template <> struct zvpRecordTables<zvpBreakableConstraintData> : zvpNoRecordTabl
     typedef zvpBreakableConstraintData C;
     static constexpr int s_version = 2;
     static constexpr zvClassMember s_members[] = {
-        ZV_MEMBER(C, m_atoms, STRUCT, VOID, &zvpBridgeAtomsClass),
+        // The bridge atoms are 16-byte aligned; the record says so, as the point-to-path data's does.
+        ZV_MEMBER(C, m_atoms, STRUCT, VOID, &zvpBridgeAtomsClass, ZV_NULL, zvClassMember::ALIGN_16),
         ZV_MEMBER(C, m_childRuntimeSize, UINT16, VOID, ZV_NULL, ZV_NULL, zvClassMember::SERIALIZE_IGNORED),
         ZV_MEMBER(C, m_childNumSolverResults, UINT16, VOID, ZV_NULL, ZV_NULL, zvClassMember::SERIALIZE_IGNORED),
         ZV_MEMBER(C, m_solverResultLimit, REAL, VOID),
