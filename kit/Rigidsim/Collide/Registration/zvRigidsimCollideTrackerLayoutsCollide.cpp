@@ -5,7 +5,8 @@
 // (scope "zvpCollideClient"). Plain types are TYPE_BASIC, the agent
 // sectors are scanned word by word, classes list their public
 // pointer-bearing members (pointers, arrays and embedded records that hold
-// them). Sizes, alignments and offsets come from the compiler.
+// them). Sizes, alignments and offsets come from the compiler; array bounds
+// are spelled as numbers, since the tracker parses no constant names.
 
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
@@ -248,10 +249,9 @@ namespace
         ZV_TRACKED(zvpProcessCollisionOutput::PotentialInfo, m_firstFreePotentialContact,
                    zvpProcessCollisionOutput::ContactRef*),
         ZV_TRACKED(zvpProcessCollisionOutput::PotentialInfo, m_firstFreeRepresentativeContact, zvpProcessCdPoint**),
-        ZV_TRACKED(zvpProcessCollisionOutput::PotentialInfo, m_representativeContacts,
-                   zvpProcessCdPoint * [zvpProcessCollisionOutput::MAX_CONTACT_POINTS]),
+        ZV_TRACKED(zvpProcessCollisionOutput::PotentialInfo, m_representativeContacts, zvpProcessCdPoint* [256]),
         ZV_TRACKED(zvpProcessCollisionOutput::PotentialInfo, m_potentialContacts,
-                   zvpProcessCollisionOutput::ContactRef[zvpProcessCollisionOutput::MAX_CONTACT_POINTS]),
+                   zvpProcessCollisionOutput::ContactRef[256]),
         zvReflect::END_OF_MEMBERS};
     constexpr Member s_zvpAgent1nMachine_VisitorInputMembers[] = {
         ZV_TRACKED(zvpAgent1nMachine_VisitorInput, m_bodyA, zvpCdBody*),
@@ -313,12 +313,10 @@ namespace
         ZV_TRACKED(zvpBroadPhaseHandlePair, m_a, zvpBroadPhaseHandle*),
         ZV_TRACKED(zvpBroadPhaseHandlePair, m_b, zvpBroadPhaseHandle*), zvReflect::END_OF_MEMBERS};
     constexpr Member s_zvpTypedBroadPhaseDispatcherMembers[] = {
-        ZV_TRACKED(zvpTypedBroadPhaseDispatcher, m_broadPhaseListeners,
-                   zvpBroadPhaseListener* [ZV_MAX_BROADPHASE_TYPE][ZV_MAX_BROADPHASE_TYPE]),
+        ZV_TRACKED(zvpTypedBroadPhaseDispatcher, m_broadPhaseListeners, zvpBroadPhaseListener* [8][8]),
         zvReflect::END_OF_MEMBERS};
     constexpr Member s_zvpCollisionDispatcherMembers[] = {
-        ZV_TRACKED(zvpCollisionDispatcher, m_contactMgrFactory,
-                   zvpContactMgrFactory* [ZV_MAX_RESPONSE_TYPE][ZV_MAX_RESPONSE_TYPE]),
+        ZV_TRACKED(zvpCollisionDispatcher, m_contactMgrFactory, zvpContactMgrFactory* [8][8]),
         ZV_TRACKED(zvpCollisionDispatcher, m_shapeInheritance,
                    zvArray<zvpCollisionDispatcher::ShapeInheritance, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};

@@ -1,11 +1,15 @@
 #include <Rigidsim/Dynamics/Action/zvpActionClassRecords.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 
+#include <Common/Base/Reflection/Attributes/zvAttributes.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
+#include <Common/Base/Reflection/zvCustomAttributes.h>
 #include <Rigidsim/Dynamics/Action/zvpArrayAction.h>
 #include <Rigidsim/Dynamics/Action/zvpBinaryAction.h>
 #include <Rigidsim/Dynamics/Action/zvpUnaryAction.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
+#include <Rigidsim/Dynamics/Registration/zvpRecordTables.h>
 
 #include <cstddef>
 
@@ -17,18 +21,45 @@ namespace
     typedef zvClassMember M;
     constexpr int IGNORED = M::SERIALIZE_IGNORED;
 
+    // Modelers place an action as a locator node.
+    constexpr zvModelerNodeTypeAttribute s_locator = {zvModelerNodeTypeAttribute::LOCATOR};
+    constinit const zvCustomAttributesAttribute s_actionAttributeList[] = {
+        {"zv.ModelerNodeType", zvpAttributeValue(s_locator, zvModelerNodeTypeAttributeClass)}};
+    constinit const zvCustomAttributes s_actionAttributes = {s_actionAttributeList, 1};
+
+    // The acting body is the node's parent; a binary action's second body is picked from the meshes.
+    constexpr zvLinkAttribute s_parentName = {zvLinkAttribute::PARENT_NAME};
+    constexpr zvLinkAttribute s_mesh = {zvLinkAttribute::MESH};
+    constexpr zvUiAttribute s_uiEntityA = {false, true, zvUiAttribute::NONE, ZV_NULL, "Attach to", ZV_NULL, false,
+                                           false, false};
+    constexpr zvUiAttribute s_uiEntityB = {true,  true, zvUiAttribute::NONE, "Other Body", ZV_NULL, ZV_NULL, true,
+                                           false, false};
+    constinit const zvCustomAttributesAttribute s_entityAttributeList[] = {
+        {"zv.Link", zvpAttributeValue(s_parentName, zvLinkAttributeClass)}};
+    constinit const zvCustomAttributesAttribute s_entityAAttributeList[] = {
+        {"zv.Ui", zvpAttributeValue(s_uiEntityA, zvUiAttributeClass)},
+        {"zv.Link", zvpAttributeValue(s_parentName, zvLinkAttributeClass)}};
+    constinit const zvCustomAttributesAttribute s_entityBAttributeList[] = {
+        {"zv.Ui", zvpAttributeValue(s_uiEntityB, zvUiAttributeClass)},
+        {"zv.Link", zvpAttributeValue(s_mesh, zvLinkAttributeClass)}};
+    constinit const zvCustomAttributes s_entityAttributes = {s_entityAttributeList, 1};
+    constinit const zvCustomAttributes s_entityAAttributes = {s_entityAAttributeList, 2};
+    constinit const zvCustomAttributes s_entityBAttributes = {s_entityBAttributeList, 2};
+
     constexpr zvClassMember s_actionMembers[] = {
         ZV_MEMBER(zvpAction, m_world, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
         ZV_MEMBER(zvpAction, m_island, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
         ZV_MEMBER(zvpAction, m_userData, ULONG, VOID),
         ZV_MEMBER(zvpAction, m_name, STRINGPTR, VOID),
     };
+    constexpr zvInt32 s_actionDefaults[] = {zvReflect::NO_DEFAULT, zvReflect::NO_DEFAULT, zvReflect::ZERO_DEFAULT,
+                                            zvReflect::NO_DEFAULT};
     constexpr zvClassMember s_unaryMembers[] = {
-        ZV_MEMBER(zvpUnaryAction, m_entity, POINTER, STRUCT, &zvpEntityClass),
+        zvpWithAttributes(ZV_MEMBER(zvpUnaryAction, m_entity, POINTER, STRUCT, &zvpEntityClass), s_entityAttributes),
     };
     constexpr zvClassMember s_binaryMembers[] = {
-        ZV_MEMBER(zvpBinaryAction, m_entityA, POINTER, STRUCT, &zvpEntityClass),
-        ZV_MEMBER(zvpBinaryAction, m_entityB, POINTER, STRUCT, &zvpEntityClass),
+        zvpWithAttributes(ZV_MEMBER(zvpBinaryAction, m_entityA, POINTER, STRUCT, &zvpEntityClass), s_entityAAttributes),
+        zvpWithAttributes(ZV_MEMBER(zvpBinaryAction, m_entityB, POINTER, STRUCT, &zvpEntityClass), s_entityBAttributes),
     };
     constexpr zvClassMember s_arrayMembers[] = {
         ZV_MEMBER(zvpArrayAction, m_entities, ARRAY, POINTER, &zvpEntityClass),
@@ -36,8 +67,9 @@ namespace
 
 } // namespace
 
-constinit const zvClass zvpActionClass =
-    zvpActionClassRecord("zvpAction", &zvReferencedObjectClass, int(sizeof(zvpAction)), s_actionMembers);
+constinit const zvClass zvpActionClass("zvpAction", &zvReferencedObjectClass, int(sizeof(zvpAction)), ZV_NULL, 0,
+                                       ZV_NULL, 0, s_actionMembers, ZV_COUNT_OF(s_actionMembers), s_actionDefaults,
+                                       &s_actionAttributes, 0, 0);
 constinit const zvClass zvpUnaryActionClass =
     zvpActionClassRecord("zvpUnaryAction", &zvpActionClass, int(sizeof(zvpUnaryAction)), s_unaryMembers);
 constinit const zvClass zvpBinaryActionClass =

@@ -6,6 +6,7 @@
 #include <Common/Base/Config/zvOptionalComponent.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpBuildJacobianFromAtoms.h>
+#include <Rigidsim/Dynamics/Constraint/Breakable/zvpBreakableConstraintDataReflection.h>
 #include <Rigidsim/Collide/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase.h>
 #include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
 #include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
@@ -86,4 +87,6 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
 ZV_REGISTRATION_UNIT(zvRigidsimDynamicsTypeInfos, 100)
 {
     zvpDynamicsReflection_setVtables();
+    zvpBreakableConstraintData_postFinishAttribute.m_postFinishFunction =
+        reinterpret_cast<void*>(&zvpBreakableConstraintData_postFinish);
 }

@@ -40,6 +40,7 @@
 #include <Rigidsim/Dynamics/World/zvpPhysicsSystem.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Rigidsim/Dynamics/Constraint/Breakable/zvpBreakableConstraintDataReflection.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstanceReflection.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntityReflection.h>
 #include <Rigidsim/Dynamics/Motion/zvpMotionReflection.h>
@@ -64,6 +65,23 @@ template <> struct zvpScopedNameOf<zvpBreakableBodyController>
 {
     static constexpr const char* s_name = "!zvpBreakableBody::Controller";
 };
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+template <> struct zvpRecordTables<zvpBreakableBodyController> : zvpNoRecordTables
+{
+    typedef zvpBreakableBodyController C;
+    static constexpr zvClassMember s_members[] = {ZV_MEMBER(C, m_breakingImpulse, REAL, VOID)};
+    struct Defaults
+    {
+        zvInt32 m_entries[1];
+        zvReal m_breakingImpulse;
+    };
+    static constexpr Defaults s_defaultBlock = {{zvInt32(offsetof(Defaults, m_breakingImpulse))},
+                                                ZV_DEFAULT(C, m_breakingImpulse, -1.0f)};
+    static constexpr const void* s_defaults = &s_defaultBlock;
+};
+#pragma GCC diagnostic pop
 
 // The filters' interface faces carry tables of their own.
 template <typename T>
@@ -186,7 +204,6 @@ ZVP_RECORD_VERSION(zvpMalleableConstraintData, 1, 0)
 ZVP_RECORD_VERSION(zvpDefaultWorldMemoryWatchDog, 1, 0)
 ZVP_RECORD_VERSION(zvpConstraintChainInstance, 1, 0)
 ZVP_RECORD_VERSION(zvpBreakableShape, 1, 0)
-ZVP_RECORD_VERSION(zvpBreakableConstraintData, 2, 0)
 ZVP_RECORD_VERSION(zvpSimpleShapePhantomCollisionDetail, 0, zvClass::FLAGS_NOT_SERIALIZABLE)
 #undef ZVP_RECORD_VERSION
 

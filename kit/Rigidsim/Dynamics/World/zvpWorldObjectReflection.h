@@ -102,6 +102,17 @@ template <> struct zvpRecordTables<zvpSimulation> : zvpNoRecordTables
     static constexpr zvClassEnum s_enums[] = {ZV_ENUM("FindContacts", s_findContactsItems),
                                               ZV_ENUM("ResetCollisionInformation", s_resetItems),
                                               ZV_ENUM("LastProcessingStep", s_lastStepItems)};
+    static constexpr zvClassMember s_members[] = {
+        ZV_MEMBER(C, m_determinismCheckFrameCounter, UINT32, VOID),
+        ZV_MEMBER(C, m_world, POINTER, STRUCT, &zvpWorldClass),
+        ZV_MEMBER(C, m_lastProcessingStep, ENUM, UINT8, ZV_NULL, &s_enums[2]),
+        ZV_MEMBER(C, m_currentTime, REAL, VOID),
+        ZV_MEMBER(C, m_currentPsiTime, REAL, VOID),
+        ZV_MEMBER(C, m_physicsDeltaTime, REAL, VOID),
+        ZV_MEMBER(C, m_simulateUntilTime, REAL, VOID),
+        ZV_MEMBER(C, m_frameMarkerPsiSnap, REAL, VOID),
+        ZV_MEMBER(C, m_previousStepResult, UINT32, VOID),
+    };
 };
 
 #pragma GCC diagnostic pop

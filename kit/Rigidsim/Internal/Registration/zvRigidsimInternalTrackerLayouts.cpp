@@ -1,12 +1,14 @@
-// Memory-tracker layouts of the internal library's static compound shape: the
-// shape, its instance and key table in "zvpInternal", its query objects in
-// "zvpInternalInternal", in link order. Plain types are TYPE_BASIC, classes
+// Memory-tracker layouts of the internal library: the tree broadphase in
+// "zvpInternalTreeBroadPhase"; the static compound shape, its instance and key
+// table in "zvpInternal", its query objects in "zvpInternalInternal", in link
+// order. Plain types are TYPE_BASIC, classes
 // list their pointer-bearing members only. Sizes, alignments and offsets come
 // from the compiler.
 
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Rigidsim/Collide/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase.h>
 #include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape_Internals.h>
 
 #include <cstddef>
@@ -21,8 +23,21 @@ namespace
     typedef zvpShapeKeyTable Table;
     namespace In = zvpStaticCompoundShape_Internals;
 
+    typedef zvpTreeBroadPhase Tree;
+
+    const char s_treeScope[] = "zvpInternalTreeBroadPhase";
     const char s_scope[] = "zvpInternal";
     const char s_internalScope[] = "zvpInternalInternal";
+
+    // The handle tables hold every broadphase handle; the child is the broadphase the tree wraps.
+    constexpr Member s_treeMembers[] = {
+        // The tracker's type text spells the array with a space before its bound.
+        // clang-format off
+        ZV_TRACKED(Tree, m_handles, zvArray<zvpTreeBroadPhase::Handle, zvContainerHeapAllocator> [2]),
+        // clang-format on
+        ZV_TRACKED(Tree, m_childBroadPhase, zvpBroadPhase*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_treeHandleMembers[] = {ZV_TRACKED(Tree::Handle, m_bpHandle, zvpBroadPhaseHandle*),
+                                              zvReflect::END_OF_MEMBERS};
 
     constexpr Member s_tableMembers[] = {ZV_TRACKED(Table, m_lists, zvpShapeKeyTable::Block*),
                                          zvReflect::END_OF_MEMBERS};
@@ -56,9 +71,14 @@ namespace
                                        zvReflect::END_OF_MEMBERS};
 
     constexpr ClassDef s_rows[] = {
+        zvReflect::classLayout<Tree>("zvpTreeBroadPhase", s_treeScope, s_treeMembers, "zvpBroadPhase", true),
+        zvReflect::basicLayoutRow<Tree::Group>("zvpTreeBroadPhase::Group", s_treeScope),
+        zvReflect::basicLayoutRow<Tree::GroupsMasks>("zvpTreeBroadPhase::GroupsMasks", s_treeScope),
+        zvReflect::classLayout<Tree::Handle>("zvpTreeBroadPhase::Handle", s_treeScope, s_treeHandleMembers, ZV_NULL,
+                                             false),
         zvReflect::classLayout<Table>("zvpShapeKeyTable", s_scope, s_tableMembers, ZV_NULL, false),
         zvReflect::classLayout<Table::Block>("zvpShapeKeyTable::Block", s_scope, s_blockMembers, ZV_NULL, false),
-        zvReflect::classLayout<Shape>("zvpStaticCompoundShape", s_scope, s_shapeMembers, "zvpBvTreeShape", false),
+        zvReflect::classLayout<Shape>("zvpStaticCompoundShape", s_scope, s_shapeMembers, "zvpBvTreeShape", true),
         zvReflect::basicLayoutRow<Shape::Config>("zvpStaticCompoundShape::Config", s_scope),
         zvReflect::classLayout<Shape::Instance>("zvpStaticCompoundShape::Instance", s_scope, s_instanceMembers, ZV_NULL,
                                                 false),

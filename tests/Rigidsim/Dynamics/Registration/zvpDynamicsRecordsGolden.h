@@ -15,6 +15,7 @@ zvpWorldObject : zvReferencedObject no type info
   properties TYPE_ARRAY TYPE_STRUCT zvSimpleProperty 0 0
   defaults -1 -2 -1 -1 -1 -1
 zvpUnaryAction : zvpAction no type info
+  entity TYPE_POINTER TYPE_STRUCT zvpEntity 0 0 attrs zv.Link(type=PARENT_NAME)
 zvpShapePhantom : zvpPhantom no type info
 zvpPhantom : zvpWorldObject no type info
 zvpMotion : zvReferencedObject version 3 no type info
@@ -38,10 +39,19 @@ zvpBreakableMultiMaterialInverseMapping : zvReferencedObject scoped !zvpBreakabl
 zvpBreakableMultiMaterial : zvpBreakableMaterial no type info
 zvpBreakableMaterial : zvReferencedObject no type info
 zvpBreakableBodyController : zvReferencedObject scoped !zvpBreakableBody::Controller
+  breakingImpulse TYPE_REAL TYPE_VOID - 0 0
+  defaults =0xBF800000
 zvpBreakableBody : zvReferencedObject version 1 no type info
 zvpBinaryAction : zvpAction no type info
+  entityA TYPE_POINTER TYPE_STRUCT zvpEntity 0 0 attrs zv.Ui(visible=0 editable=1 hideCriteria=NONE label=null group="Attach to" hideBaseClassMembers=null endGroup=0 endGroup2=0 advanced=0),zv.Link(type=PARENT_NAME)
+  entityB TYPE_POINTER TYPE_STRUCT zvpEntity 0 0 attrs zv.Ui(visible=1 editable=1 hideCriteria=NONE label="Other Body" group=null hideBaseClassMembers=null endGroup=1 endGroup2=0 advanced=0),zv.Link(type=MESH)
 zvpArrayAction : zvpAction no type info
-zvpAction : zvReferencedObject no type info
+zvpAction : zvReferencedObject no type info attributes zv.ModelerNodeType(type=LOCATOR)
+  world TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
+  island TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
+  userData TYPE_ULONG TYPE_VOID - 0 0
+  name TYPE_STRINGPTR TYPE_VOID - 0 0
+  defaults -1 -1 -2 -1
 zvWorldMemoryAvailableWatchDog : zvReferencedObject version 1 no type info
 zvpPoweredChainDataConstraintInfo
 zvpPoweredChainData : zvpConstraintChainData
@@ -209,6 +219,16 @@ zvpSimulation : zvReferencedObject not serializable
   enum FindContacts: FIND_CONTACTS_DEFAULT=0, FIND_CONTACTS_EXTRA=1
   enum ResetCollisionInformation: RESET_TOI=1, RESET_TIM=2, RESET_AABB=4, RESET_ALL=7
   enum LastProcessingStep: INTEGRATE=0, COLLIDE=1
+  determinismCheckFrameCounter TYPE_UINT32 TYPE_VOID - 0 0
+  world TYPE_POINTER TYPE_STRUCT zvpWorld 0 0
+  lastProcessingStep TYPE_ENUM TYPE_UINT8 enum:LastProcessingStep 0 0
+  currentTime TYPE_REAL TYPE_VOID - 0 0
+  currentPsiTime TYPE_REAL TYPE_VOID - 0 0
+  physicsDeltaTime TYPE_REAL TYPE_VOID - 0 0
+  simulateUntilTime TYPE_REAL TYPE_VOID - 0 0
+  frameMarkerPsiSnap TYPE_REAL TYPE_VOID - 0 0
+  previousStepResult TYPE_UINT32 TYPE_VOID - 0 0
+  fix-up lastProcessingStep from zvpSimulation::LastProcessingStep
 zvpSimpleBreakableMaterial : zvpBreakableMaterial
 zvpRigidBody : zvpEntity
 zvpPhysicsSystem : zvReferencedObject
@@ -235,7 +255,13 @@ zvpConstraintChainInstance : zvpConstraintInstance version 1
 zvpCharacterMotion : zvpMotion
 zvpCachingShapePhantom : zvpShapePhantom
 zvpBreakableShape : zvReferencedObject version 1
-zvpBreakableConstraintData : zvpWrappedConstraintData version 2
+zvpBreakableConstraintData : zvpWrappedConstraintData version 2 attributes zv.PostFinish()
+  atoms TYPE_STRUCT TYPE_VOID zvpBridgeAtoms 0 ALIGN_16
+  childRuntimeSize TYPE_UINT16 TYPE_VOID - 0 SERIALIZE_IGNORED
+  childNumSolverResults TYPE_UINT16 TYPE_VOID - 0 SERIALIZE_IGNORED
+  solverResultLimit TYPE_REAL TYPE_VOID - 0 0
+  removeWhenBroken TYPE_BOOL TYPE_VOID - 0 0
+  revertBackVelocityOnBreak TYPE_BOOL TYPE_VOID - 0 0
 zvpBoxMotion : zvpMotion
 zvpAabbPhantom : zvpPhantom
 layouts zvpDynamicszvpPoweredChainData
@@ -243,6 +269,135 @@ layouts zvpDynamicszvpPoweredChainData
   zvpPoweredChainData::Runtime plain
   zvpPoweredChainData::ConstraintInfo
 layouts zvpDynamics
+  zvpAction : zvReferencedObject base
+  zvpArrayAction : zvpAction base
+  zvpBinaryAction : zvpAction base
+  zvpUnaryAction : zvpAction base
+  zvpAddModifierUtil plain
+  zvpCollisionCallbackUtil : zvpWorldExtension base
+  zvpEndOfStepCallbackUtil : zvReferencedObject base
+  zvpEndOfStepCallbackUtil::Collision
+  zvpEndOfStepCallbackUtil::NewCollision plain
+  zvpCollisionEvent
+  zvpCollisionEvent::CallbackSource plain
+  zvpContactPointEvent : zvpCollisionEvent
+  zvpContactPointEvent::Type plain
+  zvpContactPointAddedEvent
+  zvpContactPointAddedEvent::Type plain
+  zvpToiPointAddedEvent plain
+  zvpManifoldPointAddedEvent plain
+  zvpContactPointConfirmedEvent
+  zvpContactPointRemovedEvent
+  zvpContactProcessEvent
+  zvpContactPointAccept plain
+  zvpCollisionListener
+  zvpContactUpdateEvent
+  zvpContactUpdater plain
+  zvpConstraintCollisionFilter : zvpPairCollisionFilter base
+  zvpPairCollisionFilter : zvpCollisionFilter base
+  zvpPairCollisionFilter::PairFilterKey
+  zvpPairCollisionFilter::PairFilterPointerMapOperations plain
+  zvpPairCollisionFilter::MapPairFilterKeyOverrideType
+  zvpDynamicsContactMgr : zvpContactMgr base
+  zvpResponseModifier plain
+  zvpSimpleConstraintContactMgr : zvpDynamicsContactMgr base
+    zvpSimpleContactConstraintData m_contactConstraintData
+    zvpConstraintInstance m_constraint
+  zvpSimpleConstraintContactMgr::Factory : zvpContactMgrFactory base
+  zvpMaterial plain
+  zvpModifierConstraintAtom : zvpConstraintAtom
+  zvpMassChangerModifierConstraintAtom plain
+  zvpCenterOfMassChangerModifierConstraintAtom plain
+  zvpSoftContactModifierConstraintAtom plain
+  zvpViscousSurfaceModifierConstraintAtom plain
+  zvpMovingSurfaceModifierConstraintAtom plain
+  zvpIgnoreModifierConstraintAtom plain
+  zvpSimpleContactConstraintAtom plain
+  zvpSimpleContactConstraintAtomUtil plain
+  zvpBreakableConstraintData : zvpWrappedConstraintData base
+  zvpBreakableConstraintData::Runtime plain
+  zvpBreakableConstraintEvent
+  zvpBreakableListener
+  zvpBallSocketChainData : zvpConstraintChainData base
+  zvpBallSocketChainData::Runtime plain
+  zvpBallSocketChainData::ConstraintInfo plain
+  zvpStiffSpringChainData : zvpConstraintChainData base
+  zvpStiffSpringChainData::Runtime plain
+  zvpStiffSpringChainData::ConstraintInfo plain
+  zvpConstraintChainData : zvpConstraintData base
+  zvpConstraintChainInstance : zvpConstraintInstance base
+  zvpConstraintChainInstanceAction : zvpAction base
+  zvpConstraintConstructionKit
+  zvpGenericConstraintData : zvpConstraintData base
+  zvpGenericConstraintDataParameters
+  zvpGenericConstraintDataScheme
+  zvpGenericConstraintDataScheme::ConstraintInfo plain
+  zvpContactImpulseLimitBreachedListenerInfo
+  zvpContactImpulseLimitBreachedListenerInfo::SingleImpulseElem
+  zvpContactImpulseLimitBreachedListener
+  zvpContactPointProperties plain
+  zvContactPointPropertiesWithExtendedUserData16 plain
+  zvpContactPointPropertiesStream plain
+  zvpDynamicsCpIdMgr
+  zvpSimpleContactConstraintData : zvpConstraintData base
+  zvpSimpleContactConstraintUtil plain
+  zvpMalleableConstraintData : zvpWrappedConstraintData base
+  zvpSimpleCollisionResponse plain
+  zvpSimpleCollisionResponse::SolveSingleOutput plain
+  zvpSimpleCollisionResponse::SolveSingleOutput2 plain
+  zvpConstraintSchemaInfo
+  zvpBuildJacobianTask
+  zvpBuildJacobianTask::AtomInfo
+  zvpBuildJacobianTaskCollection plain
+  zvpBuildJacobianTaskCollection::CallbackPair
+  zvpSolveJacobiansTaskCollection
+  zvpBuildJacobianTaskHeader
+  zvpSolveConstraintBatchTask
+  zvpConstraintSolverResources
+  zvpConstraintSolverResources::VelocityAccumTransformBackup plain
+  zvpConstraintSolverSetup plain
+  zvpConstraintCallbackUtil plain
+  zvpConstraintChainLengthUtil
+  zvpConstraintChainLengthUtil::RopeInfo plain
+  zvpConstraintDataCloningUtil plain
+  zvpConstraintPivotsUtil plain
+  zvpConstraintStabilizationUtil plain
+  zvpConstraintInstance : zvReferencedObject base
+    zvpConstraintOwner* m_owner
+    zvpConstraintData* m_data
+    zvpModifierConstraintAtom* m_constraintModifiers
+    zvpEntity* [2] m_entities
+    zvSmallArray<zvpConstraintListener*> m_listeners
+    zvStringPtr m_name
+    zvConstraintInternal* m_internal
+  zvpConstraintInstance::ConstraintPriority plain
+  zvpConstraintInstance::InstanceType plain
+  zvpConstraintInstance::AddReferences plain
+  zvpConstraintInstance::CloningMode plain
+  zvpConstraintInstance::OnVovevavevivRemapInfo plain
+  zvpConstraintInstance::SmallArraySerializeOverrideType
+  zvConstraintInternal
+  zvpConstraintTrackerData
+  zvpConstraintBrokenEvent
+  zvpConstraintRepairedEvent
+  zvpConstraintListener
+  zvpConstraintOwner : zvReferencedObject base
+  zvpBreakableBody : zvReferencedObject base
+  zvpBreakableBody::Controller : zvReferencedObject base
+  zvpStaticCompoundShapeBreakableMaterial : zvpBreakableMultiMaterial base
+  zvpExtendedMeshShapeBreakableMaterial : zvpBreakableMultiMaterial base
+  zvpListShapeBreakableMaterial : zvpBreakableMultiMaterial base
+  zvpBreakableMultiMaterial : zvpBreakableMaterial base
+  zvpBreakableMultiMaterial::InverseMappingDescriptor plain
+  zvpBreakableMultiMaterial::InverseMapping : zvReferencedObject base
+  zvpSimpleBreakableMaterial : zvpBreakableMaterial base
+  zvpBreakableMaterial : zvReferencedObject base
+  zvpBreakableMaterial::ShapeKeyCollector
+  zvpBreakableMaterialUtil plain
+  zvpBreakableShape : zvReferencedObject base
+  zvValueIndexPair plain
+  zvpEntityAabbUtil plain
+  zvpEntityCallbackUtil plain
   zvpEntity : zvpWorldObject base
     void* m_limitContactImpulseUtilAndFlag
     zvpBreakableBody* m_breakableBody
@@ -256,13 +411,177 @@ layouts zvpDynamics
     zvSmallArray<zvpAction*> m_actions
     zvLocalFrame * m_localFrame
     zvpEntity::ExtendedListeners* m_extendedListeners
+  zvpEntity::SpuCollisionCallbackEventFilter plain
+  zvpEntity::SmallArraySerializeOverrideType
+  zvpEntity::SpuCollisionCallback
+  zvpEntity::ExtendedListeners
   zvpRigidBody : zvpEntity base
-  zvpConstraintInstance : zvReferencedObject base
-  zvpSimpleConstraintContactMgr : zvpDynamicsContactMgr base
-    zvpSimpleContactConstraintData m_contactConstraintData
-    zvpConstraintInstance m_constraint
+  zvpRigidBodyCinfo
+  zvpRigidBodyCinfo::SolverDeactivation plain
+  zvpThinBoxMotion : zvpBoxMotion base
+  zvpBoxMotion : zvpMotion base
+  zvpCharacterMotion : zvpMotion base
+  zvpFixedRigidMotion : zvpKeyframedRigidMotion base
+  zvpKeyframedRigidMotion : zvpMotion base
+  zvpMaxSizeMotion : zvpKeyframedRigidMotion base
+  zvpSphereMotion : zvpMotion base
+  zvpMotion : zvReferencedObject base
+  zvpMotion::MotionType plain
+  zvpRigidMotion
+  zvpAabbPhantom : zvpPhantom base
+  zvpCachingShapePhantom : zvpShapePhantom base
+  zvpCachingShapePhantom::CollisionDetail
+  zvpPhantom : zvpWorldObject base
+  zvpPhantomBroadPhaseListener : zvReferencedObject base
+  zvpCollidableAddedEvent
+  zvpCollidableRemovedEvent
+  zvpPhantomOverlapListener
+  zvpCollidableAccept plain
+  zvpPhantomType plain
+  zvpShapePhantom : zvpPhantom base
+  zvpSimpleShapePhantom : zvpShapePhantom base
+  zvpSimpleShapePhantom::CollisionDetail
+  zvpBroadPhaseBorder : zvReferencedObject base
+  zvpPhysicsCommand plain
+  zvpConstraintInfoExtended
+  zvpPhysicsCommandQueue plain
+  zvpWorldExtension : zvReferencedObject base
+  zvpKnownWorldExtensionIds plain
+  zvpDefaultWorldMemoryWatchDog : zvWorldMemoryAvailableWatchDog base
+  zvWorldMemoryAvailableWatchDog : zvReferencedObject base
+  zvWorldMemoryAvailableWatchDog::MemUsageInfo
+  zvpSimulation : zvReferencedObject base
+  zvpSimulation::FindContacts plain
+  zvpSimulation::ResetCollisionInformation plain
+  zvpSimulation::LastProcessingStep plain
+  zvpBroadPhaseBorderListener : zvReferencedObject base
+  zvpEntityEntityBroadPhaseListener : zvReferencedObject base
+  zvpBodyOperation : zvReferencedObject base
+  zvpBodyOperation::ExecutionState plain
+  zvpBodyOperation::UpdateInfo plain
+  zvpNullAction
+  zvpWorldAgentUtil plain
+  zvpWorldCallbackUtil plain
+  zvpWorldConstraintUtil plain
+  zvpWorldMemoryUtil plain
+  zvWorldOperation::UserCallback
+  zvWorldOperation::BaseOperation plain
+  zvWorldOperation::AddEntity
+  zvWorldOperation::RemoveEntity
+  zvWorldOperation::SetRigidBodyMotionType
+  zvWorldOperation::SetWorldObjectShape
+  zvWorldOperation::UpdateWorldObjectShape
+  zvWorldOperation::AddEntityBatch plain
+  zvWorldOperation::RemoveEntityBatch plain
+  zvWorldOperation::AddConstraint
+  zvWorldOperation::RemoveConstraint
+  zvWorldOperation::AddAction
+  zvWorldOperation::RemoveAction
+  zvWorldOperation::MergeIslands
+  zvWorldOperation::AddPhantom
+  zvWorldOperation::RemovePhantom
+  zvWorldOperation::AddPhantomBatch plain
+  zvWorldOperation::RemovePhantomBatch plain
+  zvWorldOperation::UpdateEntityBP
+  zvWorldOperation::UpdatePhantomBP
+  zvWorldOperation::UpdateFilterOnEntity
+  zvWorldOperation::UpdateFilterOnEntityPair
+  zvWorldOperation::UpdateFilterOnPhantom
+  zvWorldOperation::UpdateFilterOnWorld plain
+  zvWorldOperation::ReintegrateAndRecollideEntityBatch plain
+  zvWorldOperation::UpdateMovedBodyInfo
+  zvWorldOperation::SetRigidBodyPositionAndRotation
+  zvWorldOperation::SetRigidBodyLinearVelocity
+  zvWorldOperation::SetRigidBodyAngularVelocity
+  zvWorldOperation::ApplyRigidBodyLinearImpulse
+  zvWorldOperation::ApplyRigidBodyPointImpulse
+  zvWorldOperation::ApplyRigidBodyAngularImpulse
+  zvWorldOperation::AddReference
+  zvWorldOperation::RemoveReference
+  zvWorldOperation::ActivateRegion
+  zvWorldOperation::ActivateEntity
+  zvWorldOperation::RequestDeactivateEntity
+  zvWorldOperation::DeactivateEntity
+  zvWorldOperation::ConstraintCollisionFilterConstraintBroken
+  zvWorldOperation::UserCallbackOperation
+  zvWorldOperation::BiggestOperation plain
+  zvpBodyOperationEntry
+  zvpWorldOperationQueue
+  zvpDebugInfoOnPendingOperationQueues
+  zvWorldOperation::Type plain
+  zvpWorldOperationUtil plain
+  zvpPhysicsSystem : zvReferencedObject base
+  zvpPhysicsSystem::CloneConstraintMode plain
+  zvpSimulationIsland : zvpConstraintOwner base
+  zvpWorldDynamicsStepInfo plain
+  zvpMultithreadConfig plain
   zvpWorld : zvReferencedObject base
+    zvpSimulation* m_simulation
+    zvpSimulationIsland* m_fixedIsland
+    zvpRigidBody* m_fixedRigidBody
+    zvArray<zvpSimulationIsland*, zvContainerHeapAllocator> m_activeSimulationIslands
+    zvArray<zvpSimulationIsland*, zvContainerHeapAllocator> m_inactiveSimulationIslands
+    zvpBroadPhase* m_broadPhase
+    zvpCollisionDispatcher* m_collisionDispatcher
+    zvArray<zvpPhantom*, zvContainerHeapAllocator> m_phantoms
+  zvpWorld::ReintegrationRecollideMode plain
+  zvpWorld::MtAccessChecking plain
+  zvpWorld::CachedAabbUpdate plain
+  zvpWorld::IgnoreForceMultithreadedSimulation plain
+  zvpUpdateCollisionFilterOnWorldMode plain
+  zvpUpdateCollisionFilterOnEntityMode plain
+  zvpEntityActivation plain
+  zvpUpdateCollectionFilterMode plain
+  zvpStepResult plain
+  zvpWorldCinfo : zvReferencedObject base
+  zvpWorldCinfo::SolverType plain
+  zvpWorldCinfo::SimulationType plain
+  zvpWorldCinfo::ContactPointGeneration plain
+  zvpWorldCinfo::BroadPhaseType plain
+  zvpWorldCinfo::BroadPhaseBorderBehaviour plain
+  zvpWorldObject : zvReferencedObject base
+  zvpWorldObject::MtChecks plain
+  zvpWorldObject::BroadPhaseType plain
+  zvWorldOperation::Result plain
 layouts zvpDynamicsClient
-  zvpContinuousSimulation
-  zvpMultiThreadedSimulation
+  zvpReportContactMgr : zvpDynamicsContactMgr base
+  zvpReportContactMgr::Factory : zvpContactMgrFactory base
+  zvpDefaultWorldMaintenanceMgr : zvpWorldMaintenanceMgr base
+  zvpWorldMaintenanceMgr : zvReferencedObject base
+  zvpBackstepSimulation
+  zvpBackstepSimulation::BackstepMode plain
+  zvpContinuousSimulation : zvpSimulation base
+  zvpContinuousSimulation::CollisionQualityOverride plain
+  zvpSingleThreadedJobsOnIsland plain
+  zvpDeferredConstraintOwner : zvpConstraintOwner base
+  zvpMtThreadStructure
+  zvpJobQueueUtils plain
+  zvpDynamicsJob : zvJob
+  zvpDynamicsJob::JobSubType plain
+  zvpDynamicsJob::NoJob plain
+  zvpIntegrateJob plain
+  zvpBuildAccumulatorsJob : zvpDynamicsJob
+  zvpCreateJacobianTasksJob plain
+  zvpFireJacobianSetupCallback plain
+  zvpBuildJacobiansJob : zvpDynamicsJob
+  zvpSplitSimulationIslandJob plain
+  zvpSolveConstraintsJob : zvpDynamicsJob
+  zvpSolveApplyGravityJob : zvpDynamicsJob
+  zvpSolveConstraintBatchJob plain
+  zvpSolveExportResultsJob plain
+  zvpSolveIntegrateVelocitiesJob : zvpDynamicsJob
+  zvpIntegrateMotionJob : zvpDynamicsJob
+  zvpBroadPhaseJob plain
+  zvpAgentBaseJob : zvpDynamicsJob
+  zvpAgentSectorBaseJob : zvpAgentBaseJob
+  zvpAgentSectorJob plain
+  zvpAgentNnEntryBaseJob
+  zvpAgentNnEntryJob plain
+  zvpAgentSectorHeader plain
+  zvpAgentSectorHeader::JobInfo plain
+  zvpPostCollideJob : zvpDynamicsJob
+  zvpMultiThreadedSimulation : zvpContinuousSimulation base
+  zvpMultiThreadedSimulation::MtEntityEntityBroadPhaseListener : zvpBroadPhaseListener
+  zvpMultiThreadedSimulation::MtPhantomBroadPhaseListener : zvpBroadPhaseListener
+  zvpMultiThreadedSimulation::MtBroadPhaseBorderListener : zvpBroadPhaseListener
 )golden";

@@ -2,7 +2,12 @@
 
 #include "zvpDynamicsRecordsGolden.h"
 
+#include <Common/Base/Reflection/Attributes/zvAttributes.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
 #include <Common/Base/Reflection/zvClassEnum.h>
+#include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
+#include <Rigidsim/Dynamics/Constraint/Breakable/zvpBreakableConstraintData.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 #include <Rigidsim/Dynamics/World/zvpPhysicsSystem.h>
@@ -13,13 +18,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(zvpDynamicsRecords, MatchTheGolden)
 {
     const std::vector<std::string> notBuilt =
         zvTest::expectRecordsMatchGolden(zvpDynamicsReflection_getClassList(), zvpDynamicsRecordsGolden);
-    // The array action has no record yet, and the library registers no tracker layout yet.
+    // The array action has no record yet; layouts are missing only for types not built yet.
     for (const std::string& row : notBuilt)
         EXPECT_TRUE(row == "record zvpArrayAction" || row.rfind("layout ", 0) == 0) << row;
+    for (const char* built : {"layout zvpDynamics zvpEntity", "layout zvpDynamics zvpConstraintInstance",
+                              "layout zvpDynamics zvpWorld", "layout zvpDynamicsClient zvpMultiThreadedSimulation"})
+        EXPECT_EQ(std::find(notBuilt.begin(), notBuilt.end(), built), notBuilt.end()) << built;
 }
 
 TEST(zvpDynamicsRecords, SharedEnumValuesNameTheirFirstItem)
@@ -36,4 +46,29 @@ TEST(zvpDynamicsRecords, TheWorldAndSimulationAreFoundByTheirTablesButNotStored)
     zvTest::expectRegistriesFind({"zvpWorld", "zvpSimulation", "zvpRigidBody"}, {});
     EXPECT_TRUE(zvpWorldClass.getFlags() & zvClass::FLAGS_NOT_SERIALIZABLE);
     EXPECT_TRUE(zvpSimulationClass.getFlags() & zvClass::FLAGS_NOT_SERIALIZABLE);
+}
+
+// A loaded breakable data holds no child sizes (they are not stored); the function its record names as
+// "zv.PostFinish", which the loaders call last, asks the wrapped data for them again.
+TEST(zvpDynamicsRecords, TheBreakablePostFinishRestoresTheChildSizes)
+{
+    zvModuleRegistration::registerModule();
+    const zvVariant* attribute = zvpBreakableConstraintDataClass.getAttribute("zv.PostFinish");
+    ASSERT_NE(attribute, nullptr);
+    ASSERT_EQ(attribute->m_class, &zvPostFinishAttributeClass);
+    void* function = static_cast<const zvPostFinishAttribute*>(attribute->m_object)->m_postFinishFunction;
+    ASSERT_NE(function, nullptr);
+
+    zvpBallAndSocketConstraintData* child = new zvpBallAndSocketConstraintData;
+    zvpBreakableConstraintData* data = new zvpBreakableConstraintData(child);
+    zvpConstraintData::RuntimeInfo expected;
+    child->getRuntimeInfo(true, expected);
+    ASSERT_GT(expected.m_sizeOfRuntime, 0);
+    data->m_childRuntimeSize = 0;
+    data->m_childNumSolverResults = 0;
+    reinterpret_cast<void (*)(void*)>(function)(data);
+    EXPECT_EQ(data->m_childRuntimeSize, expected.m_sizeOfRuntime);
+    EXPECT_EQ(data->m_childNumSolverResults, expected.m_numSolverResults);
+    data->removeReference();
+    child->removeReference();
 }

@@ -70,12 +70,112 @@ layouts zvpInternalTreeBroadPhase
   zvpTreeBroadPhase::GroupsMasks plain
   zvpTreeBroadPhase::Handle
     zvpBroadPhaseHandle* m_bpHandle
+layouts zvpInternal
+  zvpBvCompressedMeshShape
+  zvpBvCompressedMeshShape::PerPrimitiveDataMode plain
+  zvpBvCompressedMeshShape::PrimitiveType plain
+  zvpBvCompressedMeshShape::Config plain
+  zvpBvCompressedMeshShapeCinfo
+  zvpDefaultBvCompressedMeshShapeCinfo
+  zvpDefaultBvCompressedMeshShapeCinfo::ConvexShapeInfo
+  zvpShapeCollectionMaterialMediator
+  zvpDefaultShapeCollectionMaterialMediator
+  zvpConvexPieceMeshBuilder
+  zvpConvexPieceMeshBuilder::TriangleInfo plain
+  zvpConvexPieceMeshBuilder::BuilderInput
+  zvpConvexPieceMeshBuilder::ConvexPiece
+  zvpConvexPieceStreamData
+  zvpGskManifold plain
+  zvpGskManifold::ContactPoint plain
+  zvpGjkCache plain
+  zvpGskCache plain
+  zvGskCache16 plain
+  zvpTazuChunk plain
+  zvpTazuCodeReindexedTerminal plain
+  zvpTazuCode
+  zvpTazuCode::BuildType plain
+  zvpTazuCode::CodeInfo plain
+  zvp26Dop plain
+  zvpTazuPlanesQueryInput
+  zvpTazuInfo plain
+  zvpTazuKDopQuery plain
+  zvpShapeKeyTable
+    zvpShapeKeyTable::Block* m_lists
+  zvpShapeKeyTable::Block
+    zvpShapeKeyTable::Block* m_next
+  zvpStaticCompoundShape : zvpBvTreeShape base
+    zvArray<zvpStaticCompoundShape::Instance, zvContainerHeapAllocator> m_instances
+    zvArray<zvUint16, zvContainerHeapAllocator> m_instanceExtraInfos
+    zvpShapeKeyTable m_disabledLargeShapeKeyTable
+  zvpStaticCompoundShape::Config plain
+  zvpStaticCompoundShape::Instance
+    zvpShape* m_shape
+  zvpConstraintProjector plain
+  zvpSimpleContactConstraintDataInfo plain
+  zvpSimpleContactConstraintDataInfoInternal plain
+  zvpSimpleConstraintInfo
+  zvpSimpleConstraintInfo::BodyInfo
+  zvpSimpleConstraintInfoInitInput
+  zvpSimpleConstraintUtilCollideParams plain
+  zvpBodyVelocity plain
+layouts zvpInternalInternal
+  zvpBvCompressedMeshShapeTreeDataRun plain
+  zvpBvCompressedMeshShapeTree plain
+  zvpBvCompressedMeshShape_Internals
+  zvpBvCompressedMeshShape_Internals::PrimitiveData plain
+  zvpBvCompressedMeshShape_Internals::GeometryProvider
+  zvpBvCompressedMeshShape_Internals::GeometryProvider::Cache
+  zvpBvCompressedMeshShape_Internals::AabbCastQuery
+  zvpBvCompressedMeshShape_Internals::AabbOverlaps
+  zvpBvCompressedMeshShape_Internals::AabbOverlapsWithMaxHits
+  zvpBvCompressedMeshShape_Internals::RayCastQuery
+  zvpFullManifoldUtil plain
+  zvpConvexPenetrationUtil
+  zvpGjk plain
+  zvpTazuCodeGenerator
+  zvpTazuCodeGenerator::JumpCommandInfo plain
+  zvpTazuDefaultAssembler
+  zvpTazuAssemblerRescaleCommand plain
+  zvpTazuAssemblerCutCommand plain
+  zvpTazuAssemblerNodeInfo plain
+  zvpTazuAssemblerCutInfo plain
+  zvpFreeListElem
+  zvpTazuDefaultSplitter
+  zvpTazuDefaultSplitter::zvpTazuDsSide plain
+  zvpTazuDefaultSplitter::zvpTazuPrimitiveArray plain
+  zvpTazuDefaultSplitter::zvpTazuMaxList
+  zvpTazuQueryObject plain
+  zvpStaticCompoundShape_Internals
+  zvpStaticCompoundShape_Internals::AabbQueryBase
+    zvpStaticCompoundShape* m_owner
+  zvpStaticCompoundShape_Internals::UnlimitedAabbQuery plain
+  zvpStaticCompoundShape_Internals::LimitedAabbQuery
+    zvpStaticCompoundShape* m_owner
+    zvUint32* m_keys
+  zvpStaticCompoundShape_Internals::AabbCastQuery
+    zvpStaticCompoundShape* m_owner
+    zvpShape* m_shapeA
+    zvpAabbCastCollector* m_collector
+  zvpStaticCompoundShape_Internals::AabbCastQuery::AabbCastCollectorWrapper : zvpAabbCastCollector
+    zvpStaticCompoundShape* m_compound
+    zvpAabbCastCollector* m_collector
+    zvpStaticCompoundShape::Instance* m_instance
+  zvpStaticCompoundShape_Internals::RayCastQuery
+    zvpStaticCompoundShape* m_owner
+    zvpShapeRayCastOutput* m_closestHit
+    zvpCdBody* m_body
+    zvpRayHitCollector* m_collector
 )golden";
 } // namespace
 
 TEST(zvpInternalRecords, MatchTheGolden)
 {
     const std::vector<std::string> notBuilt = zvTest::expectRecordsMatchGolden(s_records, s_golden);
+    // Only layouts of types not built yet may be missing; the tree broadphase, whose class lives in the
+    // collide library, has its rows here.
     for (const std::string& row : notBuilt)
+    {
         EXPECT_EQ(row.rfind("layout ", 0), 0u) << row;
+        EXPECT_EQ(row.rfind("layout zvpInternalTreeBroadPhase ", 0), std::string::npos) << row;
+    }
 }

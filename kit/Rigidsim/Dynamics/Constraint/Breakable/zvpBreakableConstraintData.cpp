@@ -199,3 +199,8 @@ zvpWrappedConstraintData* zvpBreakableConstraintData::clone() const
     copy->m_revertBackVelocityOnBreak = m_revertBackVelocityOnBreak;
     return copy;
 }
+
+void zvpBreakableConstraintData_postFinish(void* object)
+{
+    static_cast<zvpBreakableConstraintData*>(object)->computeChildSizes();
+}

@@ -66,3 +66,7 @@ public:
     zvBool m_removeWhenBroken;
     zvBool m_revertBackVelocityOnBreak;
 };
+
+/// The loaders' last step on a loaded breakable data (its "zv.PostFinish"): the child's runtime size and result
+/// count are not stored, so they are asked of the wrapped data again.
+void zvpBreakableConstraintData_postFinish(void* object);

@@ -73,7 +73,10 @@ zvpSimulation* zvpContinuousSimulation_createForWorld(zvpWorld* world)
 {
     if (s_component != ZV_NULL)
         s_component->setUsed();
-    void* block = zvMemoryRouter::getInstance().heap().allocateBlock(int(sizeof(zvpContinuousSimulation)));
+    // The tracked allocation, as the object's own operator new makes it: the last reference frees it through
+    // the tracker.
+    void* block = zvMemoryAllocator::allocateReferencedObject(int(sizeof(zvpContinuousSimulation)),
+                                                              zvpContinuousSimulation::getTypeIdentifier());
     if (block == ZV_NULL)
         return ZV_NULL;
     return new (block) zvpContinuousSimulation(world);
