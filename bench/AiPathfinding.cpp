@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <chrono>
 #include <vector>
 
 #if ZV_BENCH_HAVE_DETOUR
@@ -216,6 +217,16 @@ namespace
         const Layout& layout = layoutFor(int(state.range(0)));
         KitWorld kit(layout);
         const std::vector<Pair> pairs = makePairs(layout);
+        // The instance's clearance caches fill as searches touch vertices: one pass over every pair
+        // first, timed on its own, so the loop measures searches as a running game sees them and
+        // the figure does not depend on how many iterations the library picks.
+        const auto coldStart = std::chrono::steady_clock::now();
+        for (const Pair& p : pairs)
+        {
+            kit.find(p);
+        }
+        const double coldMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - coldStart).count();
         size_t i = 0;
         int failed = 0;
         for (auto _ : state)
@@ -225,6 +236,7 @@ namespace
         }
         state.SetItemsProcessed(state.iterations());
         state.counters["failed"] = failed;
+        state.counters["cold_ms_per_path"] = coldMs / double(pairs.size());
     }
     BENCHMARK(BM_KitFindPath)->Arg(0)->Arg(1);
 
