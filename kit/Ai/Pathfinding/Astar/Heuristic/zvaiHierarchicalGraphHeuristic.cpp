@@ -230,34 +230,14 @@ zvReal zvaiHierarchicalGraphHeuristic::getHeuristic(zvUint32 nodeKey) const
     {
         return getMinGoalDistance(p);
     }
-    if (!node->hasFlag(zvaiSearchStateNode::NODE_CLOSED))
+    switch (m_coarseSearch.iterateUntilClosed(*node))
     {
-        ZV_TIMER_BEGIN("TtAbstractSearch");
-        bool fallBack = false;
-        bool unreachable = false;
-        while (!node->hasFlag(zvaiSearchStateNode::NODE_CLOSED))
-        {
-            if (m_coarseSearch.m_openSet.isEmpty())
-            {
-                unreachable = true;
-                break;
-            }
-            if (m_coarseSearch.m_openSet.isFull() || coarse.isFull())
-            {
-                fallBack = true;
-                break;
-            }
-            m_coarseSearch.iteration();
-        }
-        ZV_TIMER_END();
-        if (unreachable)
-        {
-            return ZV_REAL_MAX;
-        }
-        if (fallBack)
-        {
-            return getMinGoalDistance(p);
-        }
+    case zvaiDirectedGraphEuclideanSearch::RUN_UNREACHABLE:
+        return ZV_REAL_MAX;
+    case zvaiDirectedGraphEuclideanSearch::RUN_OUT_OF_SPACE:
+        return getMinGoalDistance(p);
+    case zvaiDirectedGraphEuclideanSearch::RUN_NODE_CLOSED:
+        break;
     }
 
     const zvUint32 e = m_coarseSearch.getParent(j);

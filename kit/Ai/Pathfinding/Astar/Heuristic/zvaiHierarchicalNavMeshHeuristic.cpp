@@ -248,31 +248,14 @@ zvReal zvaiHierarchicalNavMeshHeuristic::coarseEstimate(zvUint32 j, const zvVect
         {
             return getMinGoalDistance(p);
         }
-        ZV_TIMER_BEGIN("TtAbstractSearch");
-        bool fallBack = false;
-        bool unreachable = false;
-        while (!node->hasFlag(zvaiSearchStateNode::NODE_CLOSED))
+        switch (m_coarseSearch.iterateUntilClosed(*node))
         {
-            if (m_coarseSearch.m_openSet.isEmpty())
-            {
-                unreachable = true;
-                break;
-            }
-            if (m_coarseSearch.m_openSet.isFull() || coarse.isFull())
-            {
-                fallBack = true;
-                break;
-            }
-            m_coarseSearch.iteration();
-        }
-        ZV_TIMER_END();
-        if (unreachable)
-        {
+        case zvaiDirectedGraphEuclideanSearch::RUN_UNREACHABLE:
             return ZV_REAL_MAX;
-        }
-        if (fallBack)
-        {
+        case zvaiDirectedGraphEuclideanSearch::RUN_OUT_OF_SPACE:
             return getMinGoalDistance(p);
+        case zvaiDirectedGraphEuclideanSearch::RUN_NODE_CLOSED:
+            break;
         }
     }
     const zvUint32 nearPath1 = m_coarseSearch.getParent(j);

@@ -1,6 +1,7 @@
 #include <Ai/Pathfinding/Astar/Search/DirectedGraphSearch/zvaiDirectedGraphEuclideanSearch.h>
 
 #include <Ai/Pathfinding/Astar/zvaiAstarOutputParameters.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
 
 void zvaiGraphDistanceHeuristic::setGoal(zvaiDirectedGraphVisitor* visitor, zvUint32 key)
 {
@@ -121,4 +122,27 @@ const zvaiSearchStateNode* zvaiDirectedGraphEuclideanSearch::getParentNode(const
         return ZV_NULL;
     }
     return &m_state.getNodeAt(node->m_parentIndex);
+}
+
+zvaiDirectedGraphEuclideanSearch::RunResult
+zvaiDirectedGraphEuclideanSearch::iterateUntilClosed(const zvaiSearchStateNode& node)
+{
+    ZV_TIMER_BEGIN("TtAbstractSearch");
+    RunResult result = RUN_NODE_CLOSED;
+    while (!node.hasFlag(zvaiSearchStateNode::NODE_CLOSED))
+    {
+        if (m_openSet.isEmpty())
+        {
+            result = RUN_UNREACHABLE;
+            break;
+        }
+        if (m_openSet.isFull() || m_state.isFull())
+        {
+            result = RUN_OUT_OF_SPACE;
+            break;
+        }
+        iteration();
+    }
+    ZV_TIMER_END();
+    return result;
 }

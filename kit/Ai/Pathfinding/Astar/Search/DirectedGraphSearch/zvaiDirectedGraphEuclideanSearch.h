@@ -42,6 +42,18 @@ public:
     /// open set is empty, 3 the open set or the node table is full.
     int iteration();
 
+    enum RunResult
+    {
+        RUN_NODE_CLOSED,
+        /// The open set ran empty first: the node cannot be reached.
+        RUN_UNREACHABLE,
+        /// The open set or the node table filled first.
+        RUN_OUT_OF_SPACE
+    };
+    /// Iterates until node (a node of this search's state) is closed; the hierarchical heuristics
+    /// run their coarse searches this way, one node at a time.
+    RunResult iterateUntilClosed(const zvaiSearchStateNode& node);
+
     /// Cost of the node from the nearest goal cluster; 3.40282e38 for an absent node.
     zvReal getGCost(zvUint32 key) const;
     /// The node one step nearer to a goal cluster, or -1.
