@@ -6,7 +6,8 @@ zvSkinBinding::zvSkinBinding(zvMeshShape* skin, const zvMatrix4f* worldFromBoneT
                              int numBones)
     : m_skin(skin)
 {
-    m_skin->addReference();
+    if (m_skin)
+        m_skin->addReference();
     m_worldFromBoneTransforms.append(worldFromBoneTransforms, numBones);
     m_boneNames.setSize(numBones);
     for (int i = 0; i < numBones; ++i)
@@ -17,7 +18,8 @@ zvSkinBinding::~zvSkinBinding()
 {
     m_boneNames.clearAndDeallocate();
     m_worldFromBoneTransforms.clearAndDeallocate();
-    m_skin->removeReference();
+    if (m_skin)
+        m_skin->removeReference();
 }
 
 int zvSkinBinding::findBoneIndex(const char* name) const

@@ -21,14 +21,26 @@ public:
     zvSkinBinding(const zvSkinBinding&) = delete;
     zvSkinBinding& operator=(const zvSkinBinding&) = delete;
 
-    int getNumSections() const override { return m_skin->getNumSections(); }
+    // A binding without a skin (a damaged file) has no sections and no name.
+    int getNumSections() const override { return m_skin ? m_skin->getNumSections() : 0; }
     void lockSection(int sectionIndex, int accessFlags, zvMeshSection& sectionOut) const override
     {
-        m_skin->lockSection(sectionIndex, accessFlags, sectionOut);
+        if (m_skin)
+            m_skin->lockSection(sectionIndex, accessFlags, sectionOut);
+        else
+            sectionOut = zvMeshSection();
     }
-    void unlockSection(const zvMeshSection& section) override { m_skin->unlockSection(section); }
-    const char* getName() const override { return m_skin->getName(); }
-    void setName(const char* name) override { m_skin->setName(name); }
+    void unlockSection(const zvMeshSection& section) override
+    {
+        if (m_skin)
+            m_skin->unlockSection(section);
+    }
+    const char* getName() const override { return m_skin ? m_skin->getName() : ZV_NULL; }
+    void setName(const char* name) override
+    {
+        if (m_skin)
+            m_skin->setName(name);
+    }
 
     /// The highest index whose name equals name byte for byte; -1 for null or no match.
     int findBoneIndex(const char* name) const;

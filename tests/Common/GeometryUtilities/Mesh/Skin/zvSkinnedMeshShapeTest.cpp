@@ -246,6 +246,20 @@ namespace
         EXPECT_EQ(skin->getReferenceCount(), 1);
         skin->removeReference();
     }
+    TEST(zvSkinBindingTest, WithoutASkinItHasNoSectionsAndNoName)
+    {
+        // A file may leave the skin pointer null; every forwarded operation must then answer empty.
+        zvSkinBinding* binding = new zvSkinBinding(ZV_NULL, ZV_NULL, ZV_NULL, 0);
+        EXPECT_EQ(0, binding->getNumSections());
+        zvMeshSection section;
+        section.m_numPrimitives = 7;
+        binding->lockSection(0, 0, section);
+        EXPECT_EQ(0, section.m_numPrimitives);
+        binding->unlockSection(section);
+        binding->setName("skin");
+        EXPECT_EQ(nullptr, binding->getName());
+        binding->removeReference();
+    }
     // A loaded shape as the loader leaves it: the built shape's bytes over borrowed copies of its
     // arrays, finished through its type info.
     TEST(zvSkinnedMeshShapeTest, LoadedShapesPointingOutsideTheirArraysAreRefused)
