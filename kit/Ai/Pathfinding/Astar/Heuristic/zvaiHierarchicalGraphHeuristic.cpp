@@ -127,27 +127,35 @@ zvUint32 zvaiHierarchicalGraphHeuristic::getClusterKey(zvUint32 nodeKey) const
 bool zvaiHierarchicalGraphHeuristic::isAdjacentToGoalCluster(zvUint32 clusterKey, int& goalIndexOut,
                                                              zvReal& edgeCostOut) const
 {
+    return findAdjacentGoalCluster(m_clusterGraph, clusterKey, m_goalClusterKeys, m_numGoals, goalIndexOut,
+                                   edgeCostOut);
+}
+
+bool zvaiHierarchicalGraphHeuristic::findAdjacentGoalCluster(zvaiDirectedGraphVisitor* clusterGraph,
+                                                             zvUint32 clusterKey, const zvUint32* goalClusterKeys,
+                                                             int numGoals, int& goalIndexOut, zvReal& edgeCostOut)
+{
     goalIndexOut = -1;
     edgeCostOut = ZV_REAL_MAX;
-    if (!m_clusterGraph || !m_clusterGraph->nextNode(clusterKey, false))
+    if (!clusterGraph || !clusterGraph->nextNode(clusterKey, false))
     {
         return false;
     }
-    zvLocalArray<int> edges(m_clusterGraph->getNumCachedEdges());
-    m_clusterGraph->getNeighbors(clusterKey, edges);
+    zvLocalArray<int> edges(clusterGraph->getNumCachedEdges());
+    clusterGraph->getNeighbors(clusterKey, edges);
     for (int e = 0; e < edges.getSize(); ++e)
     {
-        const zvUint32 target = m_clusterGraph->nextEdge(clusterKey, edges[e], false);
+        const zvUint32 target = clusterGraph->nextEdge(clusterKey, edges[e], false);
         if (target == ZVAI_INVALID_PACKED_KEY)
         {
             continue;
         }
-        for (int i = 0; i < m_numGoals; ++i)
+        for (int i = 0; i < numGoals; ++i)
         {
-            if (m_goalClusterKeys[i] == target)
+            if (goalClusterKeys[i] == target)
             {
                 goalIndexOut = i;
-                edgeCostOut = m_clusterGraph->getCost(clusterKey, target, edges[e], 0.0f);
+                edgeCostOut = clusterGraph->getCost(clusterKey, target, edges[e], 0.0f);
                 return true;
             }
         }

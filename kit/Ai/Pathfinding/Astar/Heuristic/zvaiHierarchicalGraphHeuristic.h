@@ -35,6 +35,10 @@ public:
     bool getClusterPosition(zvUint32 clusterKey, zvVector4f& out) const;
     /// The first goal whose cluster an edge of the cluster leads into, with that edge's cost.
     bool isAdjacentToGoalCluster(zvUint32 clusterKey, int& goalIndexOut, zvReal& edgeCostOut) const;
+    /// The same over any cluster graph and goal clusters; the nav-mesh heuristic shares it.
+    static bool findAdjacentGoalCluster(zvaiDirectedGraphVisitor* clusterGraph, zvUint32 clusterKey,
+                                        const zvUint32* goalClusterKeys, int numGoals, int& goalIndexOut,
+                                        zvReal& edgeCostOut);
     static zvReal calcAdjacentGoalEstimate(const zvVector4f& p, const zvVector4f& g, const zvVector4f& c);
     /// 3.40282e38 without goals.
     zvReal getMinGoalDistance(const zvVector4f& p) const;

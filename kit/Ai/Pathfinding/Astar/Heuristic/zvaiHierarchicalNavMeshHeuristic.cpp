@@ -1,5 +1,6 @@
 #include <Ai/Pathfinding/Astar/Heuristic/zvaiHierarchicalNavMeshHeuristic.h>
 
+#include <Ai/Pathfinding/Astar/Heuristic/zvaiHierarchicalGraphHeuristic.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
 #include <Common/Base/Math/zvMath.h>
@@ -133,34 +134,14 @@ zvVector4f zvaiHierarchicalNavMeshHeuristic::getNodePosition(zvUint32 edgeKey) c
 bool zvaiHierarchicalNavMeshHeuristic::isAdjacentToGoalCluster(zvUint32 clusterKey, int& goalIndexOut,
                                                                zvReal& edgeCostOut) const
 {
-    goalIndexOut = -1;
-    edgeCostOut = ZV_REAL_MAX;
-    if (!m_clusterGraph || !m_clusterGraph->nextNode(clusterKey, false))
-    {
-        return false;
-    }
-    zvLocalArray<int> edges(m_clusterGraph->getNumCachedEdges());
-    m_clusterGraph->getNeighbors(clusterKey, edges);
-    for (int e = 0; e < edges.getSize(); ++e)
-    {
-        const zvUint32 target = m_clusterGraph->nextEdge(clusterKey, edges[e], false);
-        for (int i = 0; i < m_numGoals && target != ZVAI_INVALID_PACKED_KEY; ++i)
-        {
-            if (m_goalClusterKeys[i] == target)
-            {
-                goalIndexOut = i;
-                edgeCostOut = m_clusterGraph->getCost(clusterKey, target, edges[e], 0.0f);
-                return true;
-            }
-        }
-    }
-    return false;
+    return zvaiHierarchicalGraphHeuristic::findAdjacentGoalCluster(m_clusterGraph, clusterKey, m_goalClusterKeys,
+                                                                   m_numGoals, goalIndexOut, edgeCostOut);
 }
 
 zvReal zvaiHierarchicalNavMeshHeuristic::calcAdjacentGoalEstimate(const zvVector4f& p, const zvVector4f& g,
                                                                   const zvVector4f& c)
 {
-    return 0.5f * (distance(p, g) + distance(c, g) + distance(p, c));
+    return zvaiHierarchicalGraphHeuristic::calcAdjacentGoalEstimate(p, g, c);
 }
 
 zvReal zvaiHierarchicalNavMeshHeuristic::getMinGoalDistance(const zvVector4f& p) const
