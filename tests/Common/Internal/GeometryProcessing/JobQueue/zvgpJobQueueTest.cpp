@@ -45,8 +45,9 @@ namespace
         ~CountingJob() override { m_log.m_deletes++; }
         void run() override
         {
-            m_log.m_runs++;
+            // Recorded before counted: a test that waits for the count then reads the order.
             m_log.record(m_tag);
+            m_log.m_runs++;
             while (m_gate && !m_gate->load())
             {
                 std::this_thread::yield();
