@@ -118,3 +118,41 @@ TEST_F(zvDisplayMeshRegistered, UnreadableMeshBodiesCreateNothing)
         EXPECT_FALSE(in.isOk()) << c.what;
     }
 }
+
+TEST_F(zvDisplayMeshRegistered, AWrittenMeshReadsBackIntoAnEqualBody)
+{
+    zvMemoryMeshBody* body = new zvMemoryMeshBody(ZV_NULL, placed(2.0f), ZV_NULL);
+    body->setName("crate");
+    zvDisplayMesh* mesh = new zvDisplayMesh(body);
+    const std::vector<char> bytes = written(mesh);
+
+    zvMemoryStreamReader* reader =
+        new zvMemoryStreamReader(bytes.data(), int(bytes.size()), zvMemoryStreamReader::MEMORY_INPLACE);
+    zvDisplaySerializeIStream in(reader);
+    reader->removeReference();
+    zvDisplayGeometry* g = ZV_NULL;
+    in.readDisplayGeometry(g);
+    ASSERT_NE(ZV_NULL, g);
+    EXPECT_TRUE(in.isOk());
+    ASSERT_EQ(ZV_DISPLAY_MESH, g->getType());
+    const zvMeshBody* back = static_cast<zvDisplayMesh*>(g)->getMeshBody();
+    ASSERT_NE(ZV_NULL, back);
+    EXPECT_NE(static_cast<const zvMeshBody*>(body), back);
+    EXPECT_STREQ("crate", back->getName());
+    zvMatrix4f a, b;
+    body->getTransform(a);
+    back->getTransform(b);
+    float ma[16], mb[16];
+    a.get4x4ColumnMajor(ma);
+    b.get4x4ColumnMajor(mb);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(ma[i], mb[i]) << i;
+    EXPECT_EQ(mesh->getTransform().getTranslation().getComponent<1>(),
+              g->getTransform().getTranslation().getComponent<1>());
+    // Written again, the read body gives the same bytes.
+    EXPECT_EQ(bytes, written(g));
+
+    g->removeReference();
+    mesh->removeReference();
+    body->removeReference();
+}
