@@ -1,6 +1,8 @@
 #include <Common/Visualize/zvProcess.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/Thread/Pool/zvThreadPool.h>
 
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
 #include <Common/Visualize/zvVisualDebugger.h>
@@ -16,14 +18,29 @@ zvProcessContext::~zvProcessContext()
         m_owner->removeContext(this);
 }
 
-void zvProcessContext::syncTimers()
+void zvProcessContext::syncTimers(zvThreadPool* pool)
 {
     m_monitorStreamBegins.clear();
     m_monitorStreamEnds.clear();
     // A thread whose stream was never set up has recorded nothing.
-    zvMonitorStream* stream = zvMonitorStream::getInstance();
-    if (stream == ZV_NULL)
-        return;
-    m_monitorStreamBegins.pushBack(stream->m_start);
-    m_monitorStreamEnds.pushBack(stream->m_end);
+    if (zvMonitorStream* stream = zvMonitorStream::getInstance())
+    {
+        m_monitorStreamBegins.pushBack(stream->m_start);
+        m_monitorStreamEnds.pushBack(stream->m_end);
+    }
+    if (pool != ZV_NULL)
+        addThreadPoolTimers(pool);
+}
+
+void zvProcessContext::addThreadPoolTimers(zvThreadPool* pool)
+{
+    zvMemoryAllocator& temp = zvMemoryRouter::getInstance().temp();
+    zvArrayBase<zvTimerData> timers;
+    pool->getTimerData(timers, temp);
+    for (const zvTimerData& t : timers)
+    {
+        m_monitorStreamBegins.pushBack(t.m_streamBegin);
+        m_monitorStreamEnds.pushBack(t.m_streamEnd);
+    }
+    timers._clearAndDeallocate(temp);
 }

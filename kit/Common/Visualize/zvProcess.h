@@ -13,6 +13,7 @@ class zvDisplaySerializeIStream;
 class zvDisplaySerializeOStream;
 class zvDebugDisplayHandler;
 class zvProcessHandler;
+class zvThreadPool;
 class zvVisualDebugger;
 
 class zvProcess
@@ -66,9 +67,12 @@ public:
     virtual const char* getType() = 0;
     virtual void setOwner(zvVisualDebugger* owner) { m_owner = owner; }
 
-    /// Replaces the recorded streams by the calling thread's (its start and current end). Call once
-    /// per frame before the server steps; the streams must not change until that step read them.
-    void syncTimers();
+    /// Replaces the recorded streams by the calling thread's (its start and current end), then the
+    /// pool's workers' when a pool is given. Call once per frame before the server steps, while the
+    /// pool is idle; the streams must not change until that step read them.
+    void syncTimers(zvThreadPool* pool = ZV_NULL);
+    /// The step of syncTimers that appends the pool's workers, in the pool's order.
+    void addThreadPoolTimers(zvThreadPool* pool);
 
     zvVisualDebugger* m_owner;
     /// Entry i of both lists belongs to the same stream.

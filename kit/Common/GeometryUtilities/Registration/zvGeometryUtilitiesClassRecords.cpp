@@ -7,6 +7,7 @@
 #include <Common/GeometryUtilities/Mesh/IndexedTransformSet/zvIndexedTransformSet.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshBody.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshMaterial.h>
+#include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshShape.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshTexture.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshVertexBuffer.h>
 #include <Common/GeometryUtilities/Mesh/MultipleVertexBuffer/zvMultipleVertexBuffer.h>
@@ -24,6 +25,7 @@ namespace
     typedef zvMultipleVertexBuffer MVB;
     typedef zvSkinnedMeshShape SMS;
     constexpr int IGNORED = zvClassMember::SERIALIZE_IGNORED;
+    constexpr int NOT_OWNED = zvClassMember::NOT_OWNED;
 
     constexpr zvClassEnum::Item s_componentTypeItems[] = {
         ZV_ENUM_ITEM(VF, TYPE_NONE),    ZV_ENUM_ITEM(VF, TYPE_INT8),        ZV_ENUM_ITEM(VF, TYPE_UINT8),
@@ -211,6 +213,63 @@ namespace
         ZV_MEMBER(zvMemoryMeshMaterial, m_displacementAmount, REAL, VOID),
     };
 
+    typedef zvMeshSection MS;
+    constexpr zvClassEnum::Item s_primitiveTypeItems[] = {
+        ZV_ENUM_ITEM(MS, PRIMITIVE_TYPE_UNKNOWN),        ZV_ENUM_ITEM(MS, PRIMITIVE_TYPE_POINT_LIST),
+        ZV_ENUM_ITEM(MS, PRIMITIVE_TYPE_LINE_LIST),      ZV_ENUM_ITEM(MS, PRIMITIVE_TYPE_TRIANGLE_LIST),
+        ZV_ENUM_ITEM(MS, PRIMITIVE_TYPE_TRIANGLE_STRIP),
+    };
+    constexpr zvClassEnum::Item s_indexTypeItems[] = {
+        ZV_ENUM_ITEM(MS, INDEX_TYPE_NONE),
+        ZV_ENUM_ITEM(MS, INDEX_TYPE_UINT16),
+        ZV_ENUM_ITEM(MS, INDEX_TYPE_UINT32),
+    };
+    // One enum record for the three section records' members.
+    constinit const zvClassEnum s_sectionEnums[] = {ZV_ENUM("PrimitiveType", s_primitiveTypeItems),
+                                                    ZV_ENUM("MeshSectionIndexType", s_indexTypeItems)};
+    constexpr zvClassMember s_sectionMembers[] = {
+        ZV_MEMBER(MS, m_primitiveType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[0]),
+        ZV_MEMBER(MS, m_numPrimitives, INT32, VOID),
+        ZV_MEMBER(MS, m_numIndices, INT32, VOID),
+        ZV_MEMBER(MS, m_vertexStartIndex, INT32, VOID),
+        ZV_MEMBER(MS, m_transformIndex, INT32, VOID),
+        ZV_MEMBER(MS, m_indexType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[1]),
+        ZV_MEMBER(MS, m_indices, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(MS, m_vertexBuffer, POINTER, STRUCT, &zvMeshVertexBufferClass),
+        ZV_MEMBER(MS, m_material, POINTER, STRUCT, &zvMeshMaterialClass),
+        ZV_MEMBER(MS, m_boneMatrixMap, POINTER, STRUCT, &zvMeshBoneIndexMappingClass),
+        ZV_MEMBER(MS, m_sectionIndex, INT32, VOID),
+    };
+    constexpr zvClassMember s_sectionCinfoMembers[] = {
+        ZV_MEMBER(zvMeshSectionCinfo, m_vertexBuffer, POINTER, STRUCT, &zvMeshVertexBufferClass, ZV_NULL, NOT_OWNED),
+        ZV_MEMBER(zvMeshSectionCinfo, m_material, POINTER, STRUCT, &zvMeshMaterialClass, ZV_NULL, NOT_OWNED),
+        ZV_MEMBER(zvMeshSectionCinfo, m_boneMatrixMap, STRUCT, VOID, &zvMeshBoneIndexMappingClass),
+        ZV_MEMBER(zvMeshSectionCinfo, m_primitiveType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[0]),
+        ZV_MEMBER(zvMeshSectionCinfo, m_numPrimitives, INT32, VOID),
+        ZV_MEMBER(zvMeshSectionCinfo, m_indexType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[1]),
+        ZV_MEMBER(zvMeshSectionCinfo, m_indices, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(zvMeshSectionCinfo, m_vertexStartIndex, INT32, VOID),
+        ZV_MEMBER(zvMeshSectionCinfo, m_transformIndex, INT32, VOID),
+    };
+    typedef zvMemoryMeshShape::Section MMSection;
+    constexpr zvClassMember s_memorySectionMembers[] = {
+        ZV_MEMBER(MMSection, m_vertexBuffer, POINTER, STRUCT, &zvMeshVertexBufferClass),
+        ZV_MEMBER(MMSection, m_material, POINTER, STRUCT, &zvMeshMaterialClass),
+        ZV_MEMBER(MMSection, m_boneMatrixMap, STRUCT, VOID, &zvMeshBoneIndexMappingClass),
+        ZV_MEMBER(MMSection, m_primitiveType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[0]),
+        ZV_MEMBER(MMSection, m_numPrimitives, INT32, VOID),
+        ZV_MEMBER(MMSection, m_indexType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[1]),
+        ZV_MEMBER(MMSection, m_vertexStartIndex, INT32, VOID),
+        ZV_MEMBER(MMSection, m_transformIndex, INT32, VOID),
+        ZV_MEMBER(MMSection, m_indexBufferOffset, INT32, VOID),
+    };
+    constexpr zvClassMember s_memoryShapeMembers[] = {
+        ZV_MEMBER(zvMemoryMeshShape, m_sections, ARRAY, STRUCT, &zvMemoryMeshShapeSectionClass),
+        ZV_MEMBER(zvMemoryMeshShape, m_indices16, ARRAY, UINT16),
+        ZV_MEMBER(zvMemoryMeshShape, m_indices32, ARRAY, UINT32),
+        ZV_MEMBER(zvMemoryMeshShape, m_name, STRINGPTR, VOID),
+    };
+
     constexpr zvClassEnum::Item s_pickItems[] = {
         ZV_ENUM_ITEM(zvMeshBody, PICK_RIGID_BODY_WITH_BREAKABLE_BODY),
         ZV_ENUM_ITEM(zvMeshBody, PICK_USER),
@@ -230,6 +289,8 @@ ZV_CLASS_RECORD(zvVertexFormat, VF, ZV_NULL, 0, 0, s_formatEnums, s_formatMember
 ZV_CLASS_RECORD(zvMeshBoneIndexMapping, zvMeshBoneIndexMapping, ZV_NULL, 0, 0, ZV_NULL, s_boneIndexMappingMembers,
                 ZV_NULL);
 ZV_CLASS_RECORD(zvMeshVertexBuffer, zvMeshVertexBuffer, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvMeshSection, MS, ZV_NULL, 2, 0, s_sectionEnums, s_sectionMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvMeshSectionCinfo, zvMeshSectionCinfo, ZV_NULL, 2, 0, ZV_NULL, s_sectionCinfoMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvMeshShape, zvMeshShape, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
 ZV_CLASS_RECORD(zvMemoryMeshVertexBuffer, zvMemoryMeshVertexBuffer, &zvMeshVertexBufferClass, 1, 0, ZV_NULL,
                 s_memoryBufferMembers, ZV_NULL);
@@ -251,6 +312,8 @@ ZV_CLASS_RECORD(zvSkinnedRefMeshShape, zvSkinnedRefMeshShape, &zvMeshShapeClass,
 ZV_CLASS_RECORD(zvSkinBinding, zvSkinBinding, &zvMeshShapeClass, 0, 0, ZV_NULL, s_skinBindingMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvIndexedTransformSet, zvIndexedTransformSet, &zvReferencedObjectClass, 2, 0, ZV_NULL,
                 s_transformSetMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvMemoryMeshShapeSection, MMSection, ZV_NULL, 0, 0, ZV_NULL, s_memorySectionMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvMemoryMeshShape, zvMemoryMeshShape, &zvMeshShapeClass, 1, 0, ZV_NULL, s_memoryShapeMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvMeshTextureRawBufferDescriptor, MT::RawBufferDescriptor, ZV_NULL, 0, 0, ZV_NULL, s_rawBufferMembers,
                 ZV_NULL);
 ZV_CLASS_RECORD(zvMeshTexture, MT, &zvReferencedObjectClass, 0, 0, s_textureEnums, ZV_NULL, ZV_NULL);
@@ -278,6 +341,10 @@ const zvClass* zvSkinnedRefMeshShape::getReflectedClass() const
 const zvClass* zvSkinBinding::getReflectedClass() const
 {
     return &zvSkinBindingClass;
+}
+const zvClass* zvMemoryMeshShape::getReflectedClass() const
+{
+    return &zvMemoryMeshShapeClass;
 }
 const zvClass* zvIndexedTransformSet::getReflectedClass() const
 {
@@ -310,7 +377,11 @@ const zvClass* zvMemoryMeshBody::getReflectedClass() const
 #define SCOPED_zvStorageSkinnedMeshShape "!zvStorageSkinnedMeshShape"
 #define SCOPED_zvSkinnedRefMeshShape "!zvSkinnedRefMeshShape"
 #define SCOPED_zvSkinBinding "!zvSkinBinding"
+#define SCOPED_zvMeshSection "!zvMeshSection"
+#define SCOPED_zvMeshSectionCinfo "!zvMeshSectionCinfo"
 #define SCOPED_zvIndexedTransformSet "!zvIndexedTransformSet"
+#define SCOPED_zvMemoryMeshShapeSection "!zvMemoryMeshShape::Section"
+#define SCOPED_zvMemoryMeshShape "!zvMemoryMeshShape"
 #define SCOPED_zvMeshTextureRawBufferDescriptor "!zvMeshTexture::RawBufferDescriptor"
 #define SCOPED_zvMemoryMeshTexture "!zvMemoryMeshTexture"
 #define SCOPED_zvMemoryMeshMaterial "!zvMemoryMeshMaterial"
@@ -370,6 +441,8 @@ ZV_MESH_PLAIN_HOOKS(zvVertexFormatElement, Element)
 ZV_MESH_PLAIN_HOOKS(zvVertexFormat, VF)
 ZV_MESH_PLAIN_HOOKS(zvMeshBoneIndexMapping, zvMeshBoneIndexMapping)
 ZV_MESH_INTERFACE_HOOKS(zvMeshVertexBuffer)
+ZV_MESH_PLAIN_HOOKS(zvMeshSection, MS)
+ZV_MESH_PLAIN_HOOKS(zvMeshSectionCinfo, zvMeshSectionCinfo)
 ZV_MESH_INTERFACE_HOOKS(zvMeshShape)
 // Its hooks live beside the buffer, which checks its layout on finishing.
 ZV_MESH_TYPE_INFO(zvMemoryMeshVertexBuffer, zvMemoryMeshVertexBuffer)
@@ -385,6 +458,9 @@ ZV_MESH_REFERENCED_HOOKS(zvStorageSkinnedMeshShape, zvStorageSkinnedMeshShape, &
 ZV_MESH_REFERENCED_HOOKS(zvSkinnedRefMeshShape, zvSkinnedRefMeshShape, &zvSkinnedRefMeshShape::finishLoaded)
 ZV_MESH_REFERENCED_HOOKS(zvSkinBinding, zvSkinBinding, ZV_MESH_NO_FIX_UP(zvSkinBinding))
 ZV_MESH_REFERENCED_HOOKS(zvIndexedTransformSet, zvIndexedTransformSet, ZV_MESH_NO_FIX_UP(zvIndexedTransformSet))
+ZV_MESH_PLAIN_HOOKS(zvMemoryMeshShapeSection, MMSection)
+// Its hooks live beside the shape, which checks its sections on finishing.
+ZV_MESH_TYPE_INFO(zvMemoryMeshShape, zvMemoryMeshShape)
 ZV_MESH_PLAIN_HOOKS(zvMeshTextureRawBufferDescriptor, MT::RawBufferDescriptor)
 ZV_MESH_INTERFACE_HOOKS(zvMeshTexture)
 ZV_MESH_REFERENCED_HOOKS(zvMemoryMeshTexture, zvMemoryMeshTexture, ZV_MESH_NO_FIX_UP(zvMemoryMeshTexture))

@@ -13,6 +13,8 @@
     X(zvVertexFormat, CONSTANT)                                                                                        \
     X(zvMeshBoneIndexMapping, CONSTANT)                                                                                \
     X(zvMeshVertexBuffer, NONE)                                                                                        \
+    X(zvMeshSection, CONSTANT)                                                                                         \
+    X(zvMeshSectionCinfo, CONSTANT)                                                                                    \
     X(zvMeshShape, NONE)                                                                                               \
     X(zvMemoryMeshVertexBuffer, TYPE_INFO)                                                                             \
     X(zvMultipleVertexBufferElementInfo, CONSTANT)                                                                     \
@@ -27,6 +29,8 @@
     X(zvSkinnedRefMeshShape, TYPE_INFO)                                                                                \
     X(zvSkinBinding, TYPE_INFO)                                                                                        \
     X(zvIndexedTransformSet, TYPE_INFO)                                                                                \
+    X(zvMemoryMeshShapeSection, CONSTANT)                                                                              \
+    X(zvMemoryMeshShape, TYPE_INFO)                                                                                    \
     X(zvMeshTextureRawBufferDescriptor, CONSTANT)                                                                      \
     X(zvMeshTexture, NONE)                                                                                             \
     X(zvMemoryMeshTexture, TYPE_INFO)                                                                                  \

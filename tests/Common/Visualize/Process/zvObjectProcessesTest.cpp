@@ -2,6 +2,7 @@
 
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
+#include <Common/Base/Thread/Pool/zvThreadPool.h>
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
 #include <Common/Base/System/Hardware/zvStopwatch.h>
 #include <Common/Base/System/Io/Socket/zvSocket.h>
@@ -489,4 +490,43 @@ TEST(zvStatisticsProcess, FrameDescriptionGivesMillisecondsPerTick)
     ASSERT_EQ(1, context.m_monitorStreamBegins.getSize());
     EXPECT_EQ(zvMonitorStream::getInstance()->m_start, context.m_monitorStreamBegins[0]);
     EXPECT_EQ(zvMonitorStream::getInstance()->m_end, context.m_monitorStreamEnds[0]);
+}
+
+TEST(zvStatisticsProcess, SyncTimersAppendsThePoolsWorkersAfterTheCallingThread)
+{
+    /// Two workers' streams, as a pool reports them.
+    class TwoWorkers : public zvThreadPool
+    {
+    public:
+        void processJobQueue(zvJobQueue*) override {}
+        void processTaskQueue(zvTaskQueue*) override {}
+        void waitForCompletion() override {}
+        bool isProcessing() const override { return false; }
+        int getNumThreads() const override { return 2; }
+        void getTimerData(zvArrayBase<zvTimerData>& out, zvMemoryAllocator& alloc) const override
+        {
+            out._pushBack(alloc, zvTimerData{m_a, m_a + 16});
+            out._pushBack(alloc, zvTimerData{m_b, m_b + 8});
+        }
+        char m_a[16] = {};
+        char m_b[8] = {};
+    };
+    ScopedMonitorStream monitor;
+    monitor.record();
+    TwoWorkers* pool = new TwoWorkers();
+    TestContext context;
+    for (int frame = 0; frame < 2; frame++)
+    {
+        context.syncTimers(pool);
+        ASSERT_EQ(3, context.m_monitorStreamBegins.getSize());
+        ASSERT_EQ(3, context.m_monitorStreamEnds.getSize());
+        EXPECT_EQ(zvMonitorStream::getInstance()->m_start, context.m_monitorStreamBegins[0]);
+        EXPECT_EQ(pool->m_a, context.m_monitorStreamBegins[1]);
+        EXPECT_EQ(pool->m_a + 16, context.m_monitorStreamEnds[1]);
+        EXPECT_EQ(pool->m_b, context.m_monitorStreamBegins[2]);
+        EXPECT_EQ(pool->m_b + 8, context.m_monitorStreamEnds[2]);
+    }
+    context.syncTimers();
+    EXPECT_EQ(1, context.m_monitorStreamBegins.getSize()) << "without a pool only the calling thread";
+    pool->removeReference();
 }

@@ -3,6 +3,8 @@
 #include <Common/Base/Math/Matrix/zvMatrix4f.h>
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshBody.h>
+#include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshShape.h>
+#include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshVertexBuffer.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeIStream.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -117,4 +120,75 @@ TEST_F(zvDisplayMeshRegistered, UnreadableMeshBodiesCreateNothing)
         EXPECT_EQ(ZV_NULL, g) << c.what;
         EXPECT_FALSE(in.isOk()) << c.what;
     }
+}
+
+TEST_F(zvDisplayMeshRegistered, AWrittenMeshReadsBackIntoAnEqualBody)
+{
+    // One triangle: three positions and 16-bit indices 2, 0, 1.
+    zvVertexFormat format;
+    format.addElement(zvVertexFormat::USAGE_POSITION, zvVertexFormat::TYPE_FLOAT32, 3);
+    zvMemoryMeshVertexBuffer* buffer = new zvMemoryMeshVertexBuffer(format, 3);
+    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::memcpy(buffer->m_memory.begin(), positions, sizeof(positions));
+    const zvUint16 indices[3] = {2, 0, 1};
+    zvMeshSectionCinfo section;
+    section.m_vertexBuffer = buffer;
+    section.m_primitiveType = zvMeshSection::PRIMITIVE_TYPE_TRIANGLE_LIST;
+    section.m_numPrimitives = 1;
+    section.m_indexType = zvMeshSection::INDEX_TYPE_UINT16;
+    section.m_indices = indices;
+    zvMemoryMeshShape* shape = new zvMemoryMeshShape(&section, 1);
+    shape->setName("triangle");
+    zvMemoryMeshBody* body = new zvMemoryMeshBody(shape, placed(2.0f), ZV_NULL);
+    body->setName("crate");
+    zvDisplayMesh* mesh = new zvDisplayMesh(body);
+    const std::vector<char> bytes = written(mesh);
+
+    zvMemoryStreamReader* reader =
+        new zvMemoryStreamReader(bytes.data(), int(bytes.size()), zvMemoryStreamReader::MEMORY_INPLACE);
+    zvDisplaySerializeIStream in(reader);
+    reader->removeReference();
+    zvDisplayGeometry* g = ZV_NULL;
+    in.readDisplayGeometry(g);
+    ASSERT_NE(ZV_NULL, g);
+    EXPECT_TRUE(in.isOk());
+    ASSERT_EQ(ZV_DISPLAY_MESH, g->getType());
+    zvMeshBody* back = static_cast<zvDisplayMesh*>(g)->getMeshBody();
+    ASSERT_NE(ZV_NULL, back);
+    EXPECT_NE(static_cast<zvMeshBody*>(body), back);
+    EXPECT_STREQ("crate", back->getName());
+    zvMatrix4f a, b;
+    body->getTransform(a);
+    back->getTransform(b);
+    float ma[16], mb[16];
+    a.get4x4ColumnMajor(ma);
+    b.get4x4ColumnMajor(mb);
+    EXPECT_EQ(0, std::memcmp(ma, mb, sizeof(ma)));
+
+    // The shape came along with its section, indices and vertices.
+    const zvMeshShape* backShape = back->getMeshShape();
+    ASSERT_NE(ZV_NULL, backShape);
+    EXPECT_NE(static_cast<const zvMeshShape*>(shape), backShape);
+    EXPECT_STREQ("triangle", backShape->getName());
+    ASSERT_EQ(1, backShape->getNumSections());
+    zvMeshSection locked;
+    backShape->lockSection(0, zvMeshShape::ACCESS_INDICES | zvMeshShape::ACCESS_VERTEX_BUFFER, locked);
+    EXPECT_EQ(zvMeshSection::PRIMITIVE_TYPE_TRIANGLE_LIST, locked.m_primitiveType);
+    EXPECT_EQ(1, locked.m_numPrimitives);
+    ASSERT_EQ(zvMeshSection::INDEX_TYPE_UINT16, locked.m_indexType);
+    ASSERT_NE(ZV_NULL, locked.m_indices);
+    EXPECT_EQ(0, std::memcmp(indices, locked.m_indices, sizeof(indices)));
+    ASSERT_NE(ZV_NULL, locked.m_vertexBuffer);
+    ASSERT_EQ(3, locked.m_vertexBuffer->getNumVertices());
+    const zvMemoryMeshVertexBuffer* backBuffer = static_cast<const zvMemoryMeshVertexBuffer*>(locked.m_vertexBuffer);
+    EXPECT_EQ(0, std::memcmp(positions, backBuffer->m_memory.begin(), sizeof(positions)));
+    const_cast<zvMeshShape*>(backShape)->unlockSection(locked);
+    // Written again, the read body gives the same bytes.
+    EXPECT_EQ(bytes, written(g));
+
+    g->removeReference();
+    mesh->removeReference();
+    body->removeReference();
+    shape->removeReference();
+    buffer->removeReference();
 }

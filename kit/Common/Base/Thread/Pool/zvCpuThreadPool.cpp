@@ -1,5 +1,6 @@
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Common/Base/Memory/System/zvMemorySystem.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
 #include <Common/Base/Thread/Spin/zvSpinWait.h>
@@ -10,13 +11,44 @@
 
 zvCpuThreadPool::zvCpuThreadPool(const zvCpuThreadPoolCinfo& cinfo)
     : m_numThreads(zvClamp(cinfo.m_numThreads, 0, MAX_NUM_THREADS)), m_threadName(cinfo.m_threadName), m_generation(0),
-      m_starts(0), m_work(WORK_NONE), m_queue(ZV_NULL), m_numBusy(0)
+      m_starts(0), m_work(WORK_NONE), m_queue(ZV_NULL), m_numBusy(0),
+      m_timerBufferSize(cinfo.m_timerBufferPerThreadAllocation), m_numReady(0)
 {
     ZV_ASSERT(0x5A7E0001, cinfo.m_numThreads >= 0 && cinfo.m_numThreads <= MAX_NUM_THREADS,
               "Thread pool size must be between 0 and " << MAX_NUM_THREADS);
     for (int i = 0; i < m_numThreads; i++)
     {
         m_threads[i] = std::thread(&zvCpuThreadPool::workerMain, this, i + 1);
+    }
+    // The streams are read from this thread later: every worker has made its own first.
+    for (int ready = m_numReady.load(std::memory_order_acquire); ready != m_numThreads;
+         ready = m_numReady.load(std::memory_order_acquire))
+    {
+        m_numReady.wait(ready, std::memory_order_acquire);
+    }
+}
+
+void zvCpuThreadPool::getTimerData(zvArrayBase<zvTimerData>& out, zvMemoryAllocator& alloc) const
+{
+    ZV_ASSERT(0x5A7E0003, !isProcessing(), "Timer data is read while the pool is not processing");
+    for (int i = 0; i < m_numThreads; i++)
+    {
+        if (m_streams[i] != ZV_NULL)
+        {
+            out._pushBack(alloc, zvTimerData{m_streams[i]->m_start, m_streams[i]->m_end});
+        }
+    }
+}
+
+void zvCpuThreadPool::clearTimerData()
+{
+    ZV_ASSERT(0x5A7E0004, !isProcessing(), "Timer data is cleared while the pool is not processing");
+    for (int i = 0; i < m_numThreads; i++)
+    {
+        if (m_streams[i] != ZV_NULL)
+        {
+            m_streams[i]->reset();
+        }
     }
 }
 
@@ -144,6 +176,18 @@ void zvCpuThreadPool::workerMain(int workerIndex)
         memorySystem->initThreadRouter(router, name, 0);
         zvMemoryRouter::setThreadRouter(&router);
     }
+    if (m_timerBufferSize > 0)
+    {
+        zvMonitorStream::init();
+        if (zvMonitorStream* stream = zvMonitorStream::getInstance())
+        {
+            stream->resize(m_timerBufferSize);
+            stream->reset();
+            m_streams[workerIndex - 1] = stream;
+        }
+    }
+    m_numReady.fetch_add(1, std::memory_order_release);
+    m_numReady.notify_all();
 
     zvUint32 seen = 0;
     zvUint64 spin = zvSpinWait::DEFAULT_NANOSECONDS;
@@ -184,6 +228,8 @@ void zvCpuThreadPool::workerMain(int workerIndex)
         }
     }
 
+    // The pool is going: nobody reads the stream any more.
+    zvMonitorStream::quit();
     if (memorySystem != ZV_NULL)
     {
         zvMemoryRouter::setThreadRouter(ZV_NULL);

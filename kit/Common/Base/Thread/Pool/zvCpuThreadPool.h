@@ -20,6 +20,8 @@ struct zvCpuThreadPoolCinfo
     int m_numThreads = 1;
     /// Name given to each worker (the system keeps 15 characters).
     const char* m_threadName = "zvWorker";
+    /// Bytes of each worker's timer stream; 0: the workers record no timers.
+    int m_timerBufferPerThreadAllocation = 0;
 };
 
 class zvCpuThreadPool : public zvThreadPool
@@ -40,6 +42,8 @@ public:
     void waitForCompletion() override;
     bool isProcessing() const override;
     int getNumThreads() const override { return m_numThreads; }
+    void getTimerData(zvArrayBase<zvTimerData>& out, zvMemoryAllocator& alloc) const override;
+    void clearTimerData() override;
 
 private:
     enum Work
@@ -78,4 +82,9 @@ private:
     void* m_queue;
     /// Workers not yet back from the current work, or yet to start it.
     std::atomic<int> m_numBusy;
+    /// Each worker's timer stream, set before the constructor returns; null without one.
+    class zvMonitorStream* m_streams[MAX_NUM_THREADS] = {};
+    int m_timerBufferSize;
+    /// Workers that have set up their stream; the constructor waits for all of them.
+    std::atomic<int> m_numReady;
 };

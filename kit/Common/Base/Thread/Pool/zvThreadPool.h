@@ -4,10 +4,18 @@
 // master thread does its own share. Each worker carries its own worker index
 // (1 and up) and memory router.
 
+#include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Object/zvReferencedObject.h>
 
 class zvJobQueue;
 class zvTaskQueue;
+
+/// What one thread's timer stream recorded: its start and its current write position.
+struct zvTimerData
+{
+    const char* m_streamBegin;
+    const char* m_streamEnd;
+};
 
 class zvThreadPool : public zvReferencedObject
 {
@@ -21,6 +29,12 @@ public:
     virtual void waitForCompletion() = 0;
     virtual bool isProcessing() const = 0;
     virtual int getNumThreads() const = 0;
+
+    /// Appends the (begin, end) of every worker's timer stream, in worker order, growing the array
+    /// through alloc. Workers that keep no stream add nothing. Call while the pool is not processing.
+    virtual void getTimerData(zvArrayBase<zvTimerData>& /*out*/, zvMemoryAllocator& /*alloc*/) const {}
+    /// Empties the workers' timer streams, for the next frame's. Call while the pool is not processing.
+    virtual void clearTimerData() {}
 
     /// The queue lets idle threads go and holds no job, queued or running: processAllJobs would
     /// return at once on every thread but the master, so starting workers would only cost their

@@ -41,6 +41,7 @@ public:
     /// Loading in place: every member keeps its loaded value.
     explicit zvMemoryMeshShape(zvFinishFlag f) : zvMeshShape(f) {}
     ~zvMemoryMeshShape() override;
+    const zvClass* getReflectedClass() const override;
 
     zvMemoryMeshShape(const zvMemoryMeshShape&) = delete;
     zvMemoryMeshShape& operator=(const zvMemoryMeshShape&) = delete;

@@ -1,3 +1,5 @@
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 
@@ -7,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -190,4 +193,103 @@ TEST(zvCpuThreadPool, EveryWorkerStartsOnEveryRound)
     }
     pool->removeReference();
     delete &queue;
+}
+
+namespace
+{
+    zvJobQueue::JobStatus timedJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
+    {
+        ZV_TIMER_BEGIN("TtTimedJob");
+        ZV_TIMER_END();
+        return queue.finishJobAndGetNextJob(&entry, entry, zvJobQueue::WAIT_FOR_NEXT_JOB);
+    }
+
+    /// Timer begins labelled "TtTimedJob" in a stream; the other entries are skipped by their size.
+    int timedJobsIn(const char* begin, const char* end)
+    {
+        int found = 0;
+        for (const char* at = begin; at < end;)
+        {
+            const char* label;
+            std::memcpy(&label, at, sizeof(label));
+            if (zvUlong(label) <= 255)
+            {
+                at += 8;
+                continue;
+            }
+            found += std::strcmp(label, "TtTimedJob") == 0;
+            switch (label[0])
+            {
+            case 'L':
+            case 'W':
+            case 'O':
+            case 'm':
+                at += 24;
+                break;
+            case 'Y':
+            case 'P':
+            case 'p':
+            case 'N':
+                at += 8;
+                break;
+            default:
+                at += 16;
+                break;
+            }
+        }
+        return found;
+    }
+} // namespace
+
+// The master does not process the queue: every job is timed in some worker's stream.
+TEST(zvCpuThreadPool, WorkersTimerStreamsHoldWhatTheyRecordedUntilCleared)
+{
+    const int jobs = 40;
+    zvJobQueueCinfo qc;
+    qc.m_jobQueueHwSetup.m_numCpuThreads = 3;
+    qc.m_numJobTypes = 1;
+    zvJobQueue queue(qc);
+    static zvJobQueue::ProcessJobFunc funcs[] = {timedJob};
+    queue.registerJobHandler(0, zvJobQueue::zvJobHandlerFuncs{funcs, 1, ZV_NULL, ZV_NULL});
+
+    zvCpuThreadPoolCinfo without;
+    without.m_numThreads = 2;
+    zvCpuThreadPool* plain = new zvCpuThreadPool(without);
+    zvArray<zvTimerData> timers;
+    plain->getTimerData(timers, zvMemoryRouter::getInstance().heap());
+    EXPECT_TRUE(timers.isEmpty()) << "workers without a buffer keep no stream";
+    plain->removeReference();
+
+    zvCpuThreadPoolCinfo pc;
+    pc.m_numThreads = 2;
+    pc.m_timerBufferPerThreadAllocation = 64 * 1024;
+    zvCpuThreadPool* pool = new zvCpuThreadPool(pc);
+    for (int round = 0; round < 2; round++)
+    {
+        for (int i = 0; i < jobs; i++)
+        {
+            queue.addJob(MarkJob(), zvJobQueue::JOB_LOW_PRIORITY);
+        }
+        pool->processJobQueue(&queue);
+        pool->waitForCompletion();
+        timers.clear();
+        pool->getTimerData(timers, zvMemoryRouter::getInstance().heap());
+        ASSERT_EQ(2, timers.getSize());
+        int found = 0;
+        for (const zvTimerData& t : timers)
+        {
+            ASSERT_NE(ZV_NULL, t.m_streamBegin);
+            EXPECT_LE(t.m_streamBegin, t.m_streamEnd);
+            found += timedJobsIn(t.m_streamBegin, t.m_streamEnd);
+        }
+        EXPECT_EQ(jobs, found) << "round " << round << ": each round's jobs only, after a clear";
+        pool->clearTimerData();
+        timers.clear();
+        pool->getTimerData(timers, zvMemoryRouter::getInstance().heap());
+        for (const zvTimerData& t : timers)
+        {
+            EXPECT_EQ(0, timedJobsIn(t.m_streamBegin, t.m_streamEnd));
+        }
+    }
+    pool->removeReference();
 }
