@@ -80,7 +80,8 @@ zvSimdReal zvaiSilhouetteGenerator::calcLinearDisplacement(const zvQTransformf& 
     {
         return zvSimdReal(0.0f);
     }
-    return d.length<3>();
+    // Exact, so that a move of exactly the threshold counts as one.
+    return d.length<3, ZV_ACCURACY_FULL>();
 }
 
 zvSimdReal zvaiSilhouetteGenerator::calcAngularDisplacement(const zvQTransformf& oldTransform,
