@@ -9,6 +9,24 @@ namespace
 {
     /// At this many points a placed box is taken from the local box, not from every point.
     const int MANY_POINTS = 128;
+
+    /// Appends one loop and its size when both outputs have room for it.
+    bool appendLoop(const zvArrayBase<zvVector4f>& loop, zvArrayBase<zvVector4f>& verticesOut,
+                    zvArrayBase<int>& sizesOut)
+    {
+        if (verticesOut.getCapacity() - verticesOut.getSize() < loop.getSize() ||
+            sizesOut.getCapacity() - sizesOut.getSize() < 1)
+        {
+            return false;
+        }
+        zvVector4f* dst = verticesOut.expandByUnchecked(loop.getSize());
+        for (int i = 0; i < loop.getSize(); ++i)
+        {
+            dst[i] = loop[i];
+        }
+        sizesOut.pushBackUnchecked(loop.getSize());
+        return true;
+    }
 } // namespace
 
 zvaiPointCloudSilhouetteGenerator::zvaiPointCloudSilhouetteGenerator(GeneratorType type)
@@ -85,17 +103,7 @@ void zvaiPointCloudSilhouetteGenerator::generateSilhouettes(const zvQTransformf&
                     loop.reserveExactly(MAX_SILHOUETTE_POINTS).isSuccess() &&
                     zvaiConvex2dUtils::getSilhouetteFromPointCloud(m_localPoints.begin() + first, count, params,
                                                                    transform, extraExpansion, weldTolerance, loop) &&
-                    verticesOut.getCapacity() - verticesOut.getSize() >= loop.getSize() &&
-                    sizesOut.getCapacity() - sizesOut.getSize() >= 1;
-                if (allGroups)
-                {
-                    zvVector4f* dst = verticesOut.expandByUnchecked(loop.getSize());
-                    for (int i = 0; i < loop.getSize(); ++i)
-                    {
-                        dst[i] = loop[i];
-                    }
-                    sizesOut.pushBackUnchecked(loop.getSize());
-                }
+                    appendLoop(loop, verticesOut, sizesOut);
             }
             first += count;
         }
@@ -114,15 +122,9 @@ void zvaiPointCloudSilhouetteGenerator::generateSilhouettes(const zvQTransformf&
         return;
     }
     zvaiConvex2dUtils::getSilhouetteFromAabb(params, m_localAabb, transform, extraExpansion, box);
-    if (box.getSize() > 0 && verticesOut.getCapacity() - verticesOut.getSize() >= box.getSize() &&
-        sizesOut.getCapacity() - sizesOut.getSize() >= 1)
+    if (box.getSize() > 0)
     {
-        zvVector4f* dst = verticesOut.expandByUnchecked(box.getSize());
-        for (int i = 0; i < box.getSize(); ++i)
-        {
-            dst[i] = box[i];
-        }
-        sizesOut.pushBackUnchecked(box.getSize());
+        appendLoop(box, verticesOut, sizesOut);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiConvex2dUtils.h>
 
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
+#include <Support/Ai/zvaiSilhouetteTestParameters.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -13,17 +14,6 @@
 namespace
 {
     const zvVector4f s_up(0.0f, 0.0f, 1.0f, 0.0f);
-
-    zvaiSilhouetteGenerationParameters worldParams()
-    {
-        zvaiSilhouetteGenerationParameters p;
-        p.m_extraExpansion = 0.0f;
-        p.m_bevelThreshold = 0.4f;
-        p.m_maxSilhouetteSize = 50.0f;
-        p.m_simplify2dConvexHullThreshold = 0.005f;
-        p.m_referenceFrame.set(s_up, zvVector4f(1.0f, 0.0f, 0.0f, 0.0f));
-        return p;
-    }
 
     zvQTransformf identity()
     {
@@ -130,7 +120,7 @@ namespace
 
 TEST(zvaiConvex2dUtils, DegenerateCloudsGiveNoSilhouette)
 {
-    const zvaiSilhouetteGenerationParameters params = worldParams();
+    const zvaiSilhouetteGenerationParameters params = zvaiTest::worldSilhouetteParameters();
     const std::vector<std::vector<zvVector4f>> clouds = {
         {zvVector4f(0, 0, 0), zvVector4f(1, 1, 0), zvVector4f(2, 2, 5), zvVector4f(3, 3, 0)},
         {zvVector4f(1, 2, 0), zvVector4f(1, 2, 3), zvVector4f(1, 2, -1)},
@@ -180,8 +170,8 @@ TEST(zvaiConvex2dUtils, PointCloudIntoTooSmallAnOutputFails)
                                             zvVector4f(0, 1, 0)};
     zvLocalArray<zvVector4f> loop(4);
     zvTest::MessageCapture capture;
-    EXPECT_FALSE(zvaiConvex2dUtils::getSilhouetteFromPointCloud(square.data(), 4, worldParams(), identity(),
-                                                                zvSimdReal(0.0f), zvSimdReal(0.01f), loop));
+    EXPECT_FALSE(zvaiConvex2dUtils::getSilhouetteFromPointCloud(square.data(), 4, zvaiTest::worldSilhouetteParameters(),
+                                                                identity(), zvSimdReal(0.0f), zvSimdReal(0.01f), loop));
     EXPECT_TRUE(capture.contains("n <= getCapacity()")) << capture.text();
     EXPECT_LE(loop.getSize(), loop.getCapacity());
 }
@@ -191,8 +181,8 @@ TEST(zvaiConvex2dUtils, ZeroRadiusGivesTheFlattenedHull)
     const std::vector<zvVector4f> cube = {zvVector4f(0, 0, 0), zvVector4f(2, 0, 1), zvVector4f(2, 2, 2),
                                           zvVector4f(0, 2, 3), zvVector4f(1, 1, 7)};
     zvLocalArray<zvVector4f> loop(128);
-    ASSERT_TRUE(zvaiConvex2dUtils::getSilhouetteFromPointCloud(cube.data(), 5, worldParams(), identity(),
-                                                               zvSimdReal(0.0f), zvSimdReal(0.01f), loop));
+    ASSERT_TRUE(zvaiConvex2dUtils::getSilhouetteFromPointCloud(cube.data(), 5, zvaiTest::worldSilhouetteParameters(),
+                                                               identity(), zvSimdReal(0.0f), zvSimdReal(0.01f), loop));
     ASSERT_EQ(5, loop.getSize());
     for (int i = 0; i < loop.getSize(); ++i)
     {
@@ -311,7 +301,7 @@ TEST(zvaiConvex2dUtils, ExpandByRad2BevelsASharpCornerWhileThereIsRoom)
 
 TEST(zvaiConvex2dUtils, BoxSilhouettes)
 {
-    zvaiSilhouetteGenerationParameters params = worldParams();
+    zvaiSilhouetteGenerationParameters params = zvaiTest::worldSilhouetteParameters();
     params.m_extraExpansion = 0.25f;
     const zvAabb box(zvVector4f(-1, -2, -3), zvVector4f(1, 2, 3));
 
@@ -341,7 +331,7 @@ TEST(zvaiConvex2dUtils, SilhouettesOfRandomCloudsEncloseTheExactHullWithinTheMit
     std::mt19937 rng(120);
     std::uniform_real_distribution<float> coord(-2.0f, 2.0f);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    const zvaiSilhouetteGenerationParameters params = worldParams();
+    const zvaiSilhouetteGenerationParameters params = zvaiTest::worldSilhouetteParameters();
     const float extra = 0.1f;
     for (int n : {8, 28, 128})
     {

@@ -1,6 +1,7 @@
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
 
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
+#include <Support/Ai/zvaiSilhouetteTestParameters.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -66,12 +67,7 @@ TEST(zvaiPointCloudSilhouetteGeneratorThreads, EightThreadsGetTheSameSilhouettes
     zvaiPointCloudSilhouetteGenerator* generator = new zvaiPointCloudSilhouetteGenerator();
     generator->setLocalPoints(points, groups);
 
-    zvaiSilhouetteGenerationParameters params;
-    params.m_extraExpansion = 0.0f;
-    params.m_bevelThreshold = 0.4f;
-    params.m_maxSilhouetteSize = 50.0f;
-    params.m_simplify2dConvexHullThreshold = 0.005f;
-    params.m_referenceFrame.set(zvVector4f(0, 0, 1, 0), zvVector4f(1, 0, 0, 0));
+    const zvaiSilhouetteGenerationParameters params = zvaiTest::worldSilhouetteParameters();
 
     std::vector<zvQTransformf> transforms(6);
     for (size_t i = 0; i < transforms.size(); ++i)

@@ -2,6 +2,7 @@
 
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/Math/Aabb/zvAabbUtil.h>
+#include <Support/Ai/zvaiSilhouetteTestParameters.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -13,17 +14,6 @@
 namespace
 {
     const zvVector4f s_up(0.0f, 0.0f, 1.0f, 0.0f);
-
-    zvaiSilhouetteGenerationParameters worldParams()
-    {
-        zvaiSilhouetteGenerationParameters p;
-        p.m_extraExpansion = 0.0f;
-        p.m_bevelThreshold = 0.4f;
-        p.m_maxSilhouetteSize = 50.0f;
-        p.m_simplify2dConvexHullThreshold = 0.005f;
-        p.m_referenceFrame.set(s_up, zvVector4f(1.0f, 0.0f, 0.0f, 0.0f));
-        return p;
-    }
 
     zvQTransformf translation(float x, float y, float z)
     {
@@ -98,7 +88,7 @@ namespace
     {
         zvLocalArray<zvVector4f> vertices(zvaiPointCloudSilhouetteGenerator::MAX_SILHOUETTE_POINTS);
         zvLocalArray<int> loopSizes(g.getNumSilhouettes());
-        g.generateSilhouettes(t, worldParams(), vertices, loopSizes);
+        g.generateSilhouettes(t, zvaiTest::worldSilhouetteParameters(), vertices, loopSizes);
         Generated out;
         out.vertices.assign(vertices.begin(), vertices.end());
         out.sizes.assign(loopSizes.begin(), loopSizes.end());
@@ -134,7 +124,7 @@ TEST(zvaiSilhouetteGenerator, CacheValidity)
 {
     zvaiPointCloudSilhouetteGenerator g;
     g.setLocalPoints(squares(), zvArray<int>());
-    const zvaiSilhouetteGenerationParameters params = worldParams();
+    const zvaiSilhouetteGenerationParameters params = zvaiTest::worldSilhouetteParameters();
     const zvQTransformf t = aboutZ(0.5f, 3.0f);
 
     // An empty cached set never counts.
@@ -250,7 +240,8 @@ TEST(zvaiSilhouetteGenerator, NonmergedCompoundSilhouettesCopyEveryLoopInOrder)
     zvaiSilhouetteGeneratorSectionContext* pointers[2] = {&contexts[0], &contexts[1]};
 
     zvArray<zvArray<zvVector4f>> loops;
-    zvaiSilhouetteGenerator::createNonmergedCompoundSilhouettes(pointers, 2, worldParams(), loops);
+    zvaiSilhouetteGenerator::createNonmergedCompoundSilhouettes(pointers, 2, zvaiTest::worldSilhouetteParameters(),
+                                                                loops);
     ASSERT_EQ(3, loops.getSize());
     const zvaiConvexSilhouetteSet* setA = a.m_cachedSilhouettes;
     ASSERT_NE(ZV_NULL, setA);
@@ -371,7 +362,7 @@ TEST(zvaiPointCloudSilhouetteGenerator, CachedSilhouettesAreReusedWithinTheThres
 {
     zvaiPointCloudSilhouetteGenerator g;
     g.setLocalPoints(squares(), sizes({4, 4}));
-    const zvaiSilhouetteGenerationParameters params = worldParams();
+    const zvaiSilhouetteGenerationParameters params = zvaiTest::worldSilhouetteParameters();
 
     zvaiConvexSilhouetteSet* first = g.getCachedSilhouettes(translation(0, 0, 0), params);
     ASSERT_NE(ZV_NULL, first);
