@@ -83,6 +83,11 @@ void zvaiPointCloudSilhouetteGenerator::generateSilhouettes(const zvQTransformf&
     const zvSimdReal weldTolerance(m_weldTolerance);
     const int startVertices = verticesOut.getSize();
     const int startSizes = sizesOut.getSize();
+    // No shape, no silhouette: the grown empty box would be a loop of nearly infinite coordinates.
+    if (m_localAabb.isEmpty())
+    {
+        return;
+    }
 
     if (m_silhouetteDetailLevel != DETAIL_OBB)
     {

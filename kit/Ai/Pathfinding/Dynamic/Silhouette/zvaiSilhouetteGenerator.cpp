@@ -193,6 +193,11 @@ void zvaiSilhouetteGenerator::createNonmergedCompoundSilhouettes(zvaiSilhouetteG
         {
             const int begin = set->m_silhouetteOffsets[j];
             const int end = set->getSilhouetteEnd(j);
+            if (end <= begin)
+            {
+                // Only a set filled with a negative size has one.
+                continue;
+            }
             loopsOut.pushBack(zvArray<zvVector4f>());
             loopsOut.back().append(set->m_vertexPool.begin() + begin, end - begin);
         }

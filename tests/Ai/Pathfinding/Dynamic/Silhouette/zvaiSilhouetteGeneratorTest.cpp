@@ -437,3 +437,17 @@ TEST(zvaiPointCloudSilhouetteGenerator, AabbOfManyPointsUsesTheLocalBoxUnlessObb
     p.setTransformedPos(t, points[17]);
     EXPECT_TRUE(placed[17].allExactlyEqual<3>(p));
 }
+
+TEST(zvaiPointCloudSilhouetteGenerator, NoPointsCastNoSilhouette)
+{
+    zvaiPointCloudSilhouetteGenerator g;
+    zvQTransformf t = aboutZ(0.7f, 3.0f);
+    t.m_rotation.setAxisAngle(zvVector4f(0.6f, 0.0f, 0.8f, 0.0f), 0.9f);
+    for (int level : {zvaiPointCloudSilhouetteGenerator::DETAIL_FULL, zvaiPointCloudSilhouetteGenerator::DETAIL_OBB})
+    {
+        g.m_silhouetteDetailLevel = zvUint8(level);
+        Generated none = generate(g, t);
+        EXPECT_TRUE(none.sizes.empty()) << level;
+        EXPECT_TRUE(none.vertices.empty()) << level;
+    }
+}
