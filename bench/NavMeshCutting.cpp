@@ -195,7 +195,10 @@ namespace
             std::uniform_real_distribution<float> coord(-2.0f, 2.0f);
             for (int i = 0; i < n; ++i)
             {
-                m_points.push_back(zvVector4f(coord(random), coord(random), 0.5f * coord(random), 0.0f));
+                // One draw per statement, so that every compiler builds the same cloud.
+                const float x = coord(random);
+                const float y = coord(random);
+                m_points.push_back(zvVector4f(x, y, 0.5f * coord(random), 0.0f));
             }
             zvVector4f axis(0.3f, -0.2f, 1.0f, 0.0f);
             axis.normalize<3, ZV_ACCURACY_FULL>();

@@ -340,13 +340,21 @@ TEST(zvaiConvex2dUtils, SilhouettesOfRandomCloudsEncloseTheExactHullWithinTheMit
             std::vector<zvVector4f> cloud;
             for (int i = 0; i < n; ++i)
             {
-                cloud.push_back(zvVector4f(coord(rng), coord(rng), coord(rng), 0.0f));
+                // One draw per statement: argument order would differ between compilers.
+                const float x = coord(rng);
+                const float y = coord(rng);
+                cloud.push_back(zvVector4f(x, y, coord(rng), 0.0f));
             }
             zvQTransformf t;
-            zvVector4f q(unit(rng), unit(rng), unit(rng), unit(rng));
+            float c[7];
+            for (float& v : c)
+            {
+                v = unit(rng);
+            }
+            zvVector4f q(c[0], c[1], c[2], c[3]);
             q.normalize<4, ZV_ACCURACY_FULL>();
             t.m_rotation.m_vec = q;
-            t.m_translation.set(5.0f * unit(rng), 5.0f * unit(rng), 5.0f * unit(rng), 0.0f);
+            t.m_translation.set(5.0f * c[4], 5.0f * c[5], 5.0f * c[6], 0.0f);
 
             zvLocalArray<zvVector4f> loop(128);
             zvTest::MessageCapture capture;

@@ -59,7 +59,9 @@ TEST(zvaiPointCloudSilhouetteGeneratorThreads, EightThreadsGetTheSameSilhouettes
     zvArray<zvVector4f> points;
     for (int i = 0; i < 40; ++i)
     {
-        points.pushBack(zvVector4f(coord(rng) + (i < 20 ? 0.0f : 4.0f), coord(rng), coord(rng), 0.0f));
+        const float x = coord(rng) + (i < 20 ? 0.0f : 4.0f);
+        const float y = coord(rng);
+        points.pushBack(zvVector4f(x, y, coord(rng), 0.0f));
     }
     zvArray<int> groups;
     groups.pushBack(20);

@@ -398,7 +398,9 @@ TEST(zvaiPointCloudSilhouetteGenerator, AabbOfManyPointsUsesTheLocalBoxUnlessObb
     zvArray<zvVector4f> points;
     for (int i = 0; i < 200; ++i)
     {
-        zvVector4f p(n(rng), n(rng), n(rng), 0.0f);
+        const float x = n(rng);
+        const float y = n(rng);
+        zvVector4f p(x, y, n(rng), 0.0f);
         p.normalize<3>();
         points.pushBack(p);
     }
