@@ -1,7 +1,10 @@
 // The nav-mesh cutter's bookkeeping and upkeep on one section of 10^5 unit
 // quads with 100 faces cut as single pieces: resolving persistent keys,
 // gathering the pieces' edges along original edges, and each clearance
-// reset method after those 100 faces changed.
+// reset method after those 100 faces changed. Then one obstacle's silhouette
+// from seeded clouds of 8, 28 and 128 points under a rotation: the 2-D
+// routine and the point-cloud generator, beside a 2-D hull followed by a
+// mitred polygon offset of the same points.
 
 #include <Support/BenchSupport.h>
 
@@ -13,10 +16,22 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 
+#include <Ai/Pathfinding/Dynamic/Silhouette/zvaiConvex2dUtils.h>
+#include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
+
+#if defined(ZV_BENCH_HAVE_CGAL) && defined(ZV_BENCH_HAVE_CLIPPER)
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/convex_hull_2.h>
+#include <polyclipping/clipper.hpp>
+#endif
 
 namespace
 {
@@ -167,5 +182,193 @@ BENCHMARK(BM_CutterGatherCutEdges)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CutterResetClearanceAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutterResetClearanceMediator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutterResetClearanceFloodFill)->Unit(benchmark::kMillisecond);
+
+namespace
+{
+    /// One obstacle: a seeded cloud in its own space, its placement and the world's generation parameters.
+    struct Obstacle
+    {
+        explicit Obstacle(int n)
+        {
+            zvBench::init();
+            std::mt19937 random(120 + zvUint32(n));
+            std::uniform_real_distribution<float> coord(-2.0f, 2.0f);
+            for (int i = 0; i < n; ++i)
+            {
+                // One draw per statement, so that every compiler builds the same cloud.
+                const float x = coord(random);
+                const float y = coord(random);
+                m_points.push_back(zvVector4f(x, y, 0.5f * coord(random), 0.0f));
+            }
+            zvVector4f axis(0.3f, -0.2f, 1.0f, 0.0f);
+            axis.normalize<3, ZV_ACCURACY_FULL>();
+            m_transform.m_rotation.setAxisAngle(axis, 0.7f);
+            m_transform.m_translation.set(12.0f, -3.0f, 1.0f, 0.0f);
+            m_params.m_extraExpansion = 0.0f;
+            m_params.m_bevelThreshold = 0.4f;
+            m_params.m_maxSilhouetteSize = 50.0f;
+            m_params.m_simplify2dConvexHullThreshold = 0.005f;
+            m_params.m_referenceFrame.set(zvVector4f(0, 0, 1, 0), zvVector4f(1, 0, 0, 0));
+        }
+
+        std::vector<zvVector4f> m_points;
+        zvQTransformf m_transform;
+        zvaiSilhouetteGenerationParameters m_params;
+    };
+
+    /// The growth radius: the generator's default threshold, as it grows its silhouettes.
+    const float s_radius = 0.1f;
+
+    typedef std::vector<std::pair<double, double>> Loop2;
+
+    Loop2 kitLoop(const Obstacle& o)
+    {
+        zvLocalArray<zvVector4f> loop(128);
+        zvaiConvex2dUtils::getSilhouetteFromPointCloud(o.m_points.data(), int(o.m_points.size()), o.m_params,
+                                                       o.m_transform, zvSimdReal(s_radius), zvSimdReal(0.01f), loop);
+        Loop2 out;
+        for (int i = 0; i + 1 < loop.getSize(); ++i)
+        {
+            out.push_back({loop[i].getComponent<0>(), loop[i].getComponent<1>()});
+        }
+        return out;
+    }
+
+    /// How far p lies outside the counter-clockwise polygon (0 inside).
+    double outside(const std::pair<double, double>& p, const Loop2& poly)
+    {
+        bool inside = true;
+        double best = 1e300;
+        for (size_t i = 0; i < poly.size(); ++i)
+        {
+            const auto& a = poly[i];
+            const auto& b = poly[(i + 1) % poly.size()];
+            const double dx = b.first - a.first, dy = b.second - a.second;
+            inside = inside && dx * (p.second - a.second) - dy * (p.first - a.first) >= 0.0;
+            double t = ((p.first - a.first) * dx + (p.second - a.second) * dy) / (dx * dx + dy * dy);
+            t = std::clamp(t, 0.0, 1.0);
+            best = std::min(best, std::hypot(p.first - a.first - t * dx, p.second - a.second - t * dy));
+        }
+        return inside ? 0.0 : best;
+    }
+
+    void BM_KitSilhouetteFromPointCloud(benchmark::State& state)
+    {
+        const Obstacle o(int(state.range(0)));
+        for (auto _ : state)
+        {
+            zvLocalArray<zvVector4f> loop(128);
+            const bool ok = zvaiConvex2dUtils::getSilhouetteFromPointCloud(
+                o.m_points.data(), int(o.m_points.size()), o.m_params, o.m_transform, zvSimdReal(s_radius),
+                zvSimdReal(0.01f), loop);
+            benchmark::DoNotOptimize(ok);
+            benchmark::DoNotOptimize(loop.begin());
+        }
+        state.counters["loop_points"] = double(kitLoop(o).size());
+    }
+
+    void BM_KitPointCloudGenerateSilhouettes(benchmark::State& state)
+    {
+        const Obstacle o(int(state.range(0)));
+        zvaiPointCloudSilhouetteGenerator* generator = new zvaiPointCloudSilhouetteGenerator();
+        zvArray<zvVector4f> points;
+        points.append(o.m_points.data(), int(o.m_points.size()));
+        generator->setLocalPoints(points, zvArray<int>());
+        for (auto _ : state)
+        {
+            zvLocalArray<zvVector4f> vertices(zvaiPointCloudSilhouetteGenerator::MAX_SILHOUETTE_POINTS);
+            zvLocalArray<int> sizes(1);
+            generator->generateSilhouettes(o.m_transform, o.m_params, vertices, sizes);
+            benchmark::DoNotOptimize(vertices.begin());
+        }
+        points.clearAndDeallocate();
+        generator->removeReference();
+    }
+
+#if defined(ZV_BENCH_HAVE_CGAL) && defined(ZV_BENCH_HAVE_CLIPPER)
+    typedef CGAL::Exact_predicates_inexact_constructions_kernel K;
+
+    /// Integer units of the clipper per metre.
+    const double s_clipperScale = 1e6;
+
+    /// The cloud placed and projected, its hull, and the hull offset with mitres up to the kit's bevel
+    /// threshold (a mitre limit of 1 / 0.4 radii).
+    ClipperLib::Paths peerLoop(const Obstacle& o, std::vector<K::Point_2>& projected, std::vector<K::Point_2>& hull)
+    {
+        projected.clear();
+        hull.clear();
+        for (const zvVector4f& p : o.m_points)
+        {
+            zvVector4f w;
+            w.setTransformedPos(o.m_transform, p);
+            projected.push_back(K::Point_2(w.getComponent<0>(), w.getComponent<1>()));
+        }
+        CGAL::convex_hull_2(projected.begin(), projected.end(), std::back_inserter(hull));
+        ClipperLib::Path path;
+        for (const K::Point_2& p : hull)
+        {
+            path.push_back(ClipperLib::IntPoint(ClipperLib::cInt(std::llround(p.x() * s_clipperScale)),
+                                                ClipperLib::cInt(std::llround(p.y() * s_clipperScale))));
+        }
+        ClipperLib::ClipperOffset offset(1.0 / 0.4);
+        offset.AddPath(path, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        ClipperLib::Paths out;
+        offset.Execute(out, s_radius * s_clipperScale);
+        return out;
+    }
+
+    void BM_CgalHullClipperOffset(benchmark::State& state)
+    {
+        const Obstacle o(int(state.range(0)));
+        std::vector<K::Point_2> projected;
+        std::vector<K::Point_2> hull;
+
+        // Both loops must enclose each other within the mitre slack before they are timed.
+        const ClipperLib::Paths check = peerLoop(o, projected, hull);
+        if (check.size() != 1)
+        {
+            state.SkipWithError("the offset gave no single loop");
+            return;
+        }
+        Loop2 peer;
+        for (const ClipperLib::IntPoint& p : check[0])
+        {
+            peer.push_back({double(p.X) / s_clipperScale, double(p.Y) / s_clipperScale});
+        }
+        if (!ClipperLib::Orientation(check[0]))
+        {
+            std::reverse(peer.begin(), peer.end());
+        }
+        const Loop2 kit = kitLoop(o);
+        const double slack = s_radius / 0.4 + 1e-4;
+        double worst = 0.0;
+        for (const auto& p : kit)
+        {
+            worst = std::max(worst, outside(p, peer));
+        }
+        for (const auto& p : peer)
+        {
+            worst = std::max(worst, outside(p, kit));
+        }
+        if (kit.size() < 3 || worst > slack)
+        {
+            state.SkipWithError("the kit's and the peer's silhouettes differ beyond the mitre slack");
+            return;
+        }
+
+        for (auto _ : state)
+        {
+            ClipperLib::Paths out = peerLoop(o, projected, hull);
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.counters["loop_points"] = double(check[0].size());
+        state.counters["apart_mm"] = worst * 1e3;
+    }
+    BENCHMARK(BM_CgalHullClipperOffset)->Arg(8)->Arg(28)->Arg(128)->Unit(benchmark::kMicrosecond);
+#endif
+} // namespace
+
+BENCHMARK(BM_KitSilhouetteFromPointCloud)->Arg(8)->Arg(28)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KitPointCloudGenerateSilhouettes)->Arg(8)->Arg(28)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 ZV_BENCHMARK_MAIN();

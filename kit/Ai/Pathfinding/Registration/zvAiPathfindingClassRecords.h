@@ -8,6 +8,7 @@
 // interfaces); the library's static lists and start-up are made from it.
 
 #define ZVAI_PATHFINDING_CLASS_RECORDS(X)                                                                              \
+    X(zvaiSilhouetteGenerator, NONE)                                                                                   \
     X(zvaiNavVolumeMediator, NONE)                                                                                     \
     X(zvaiNavMeshQueryMediator, NONE)                                                                                  \
     X(zvaiAstarEdgeFilter, NONE)                                                                                       \
@@ -24,6 +25,10 @@
     X(zvaiStreamingSet, CONSTANT)                                                                                      \
     X(zvaiStreamingCollection, TYPE_INFO)                                                                              \
     X(zvaiStreamingCollectionInstanceInfo, CONSTANT)                                                                   \
+    X(zvaiSilhouetteReferenceFrame, CONSTANT)                                                                          \
+    X(zvaiSilhouetteGeneratorSectionContext, CONSTANT)                                                                 \
+    X(zvaiSilhouetteGenerationParameters, CONSTANT)                                                                    \
+    X(zvaiReferenceFrameAndExtrusion, CONSTANT)                                                                        \
     X(zvaiReferenceFrame, CONSTANT)                                                                                    \
     X(zvaiNavMeshCutterSavedConnectivity, CONSTANT)                                                                    \
     X(zvaiNavMeshCutterMeshInfo, CONSTANT)                                                                             \
@@ -49,4 +54,6 @@
     X(zvaiDirectedGraphExplicitCostEdge, CONSTANT)                                                                     \
     X(zvaiDirectedGraphExplicitCost, TYPE_INFO)                                                                        \
     X(zvaiAgentTraversalInfo, CONSTANT)                                                                                \
-    X(zvaiNavMeshInstance, TYPE_INFO)
+    X(zvaiPointCloudSilhouetteGenerator, TYPE_INFO)                                                                    \
+    X(zvaiNavMeshInstance, TYPE_INFO)                                                                                  \
+    X(zvaiConvexSilhouetteSet, TYPE_INFO)

@@ -7,6 +7,7 @@
 #define ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
 #include <Ai/Pathfinding/Astar/zvaiAstarReflection.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
+#include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
