@@ -65,34 +65,31 @@ void zvMotionState_2_to_3(zvDataObject& obj)
 {
     const char* fn = "zvMotionState_2_to_3";
     if (!check(obj, fn,
-               {{"sweptTransform_old", zvPatchUtil::KIND_STRUCT, 0}, {"sweptTransform", zvPatchUtil::KIND_REALS, 20}}))
+               {{"sweptTransform_old", zvPatchUtil::KIND_STRUCT, 0}, {"sweptTransform", zvPatchUtil::KIND_ARRAY, 0}}))
     {
         return;
     }
     static const char* const parts[5] = {"centerOfMass0", "centerOfMass1", "rotation0", "rotation1",
                                          "centerOfMassLocal"};
     const zvDataObject old = obj["sweptTransform_old"].asObject();
+    const zvDataArray rows = obj["sweptTransform"].asArray();
     if (!check(old, fn,
                {{parts[0], zvPatchUtil::KIND_REALS, 4},
                 {parts[1], zvPatchUtil::KIND_REALS, 4},
                 {parts[2], zvPatchUtil::KIND_REALS, 4},
                 {parts[3], zvPatchUtil::KIND_REALS, 4},
-                {parts[4], zvPatchUtil::KIND_REALS, 4}}))
+                {parts[4], zvPatchUtil::KIND_REALS, 4}}) ||
+        !zvPatchUtil::checkElements(rows, fn, "sweptTransform", zvPatchUtil::KIND_REALS, 4) || rows.getSize() < 5)
     {
         return;
     }
-    zvReal v[20] = {};
     for (int i = 0; i < 5; i++)
     {
         if (const zvReal* p = old[parts[i]].asVec4())
         {
-            for (int j = 0; j < 4; j++)
-            {
-                v[4 * i + j] = p[j];
-            }
+            rows[i].setVec(p);
         }
     }
-    obj["sweptTransform"].setVec(v, 20);
 }
 
 void zvSkinnedRefMeshShape_0_to_1(zvDataObject& obj)
