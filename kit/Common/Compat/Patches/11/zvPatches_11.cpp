@@ -113,14 +113,18 @@ void zvSkinnedRefMeshShape_0_to_1(zvDataObject& obj)
     {
         return;
     }
+    for (int i = 0; i < n; i++)
+    {
+        if (!check(src[i].asObject(), fn,
+                   {{"rotation", zvPatchUtil::KIND_REALS, 4}, {"translation", zvPatchUtil::KIND_REALS, 4}}))
+        {
+            return;
+        }
+    }
     dst.setSize(2 * n);
     for (int i = 0; i < n; i++)
     {
         const zvDataObject t = src[i].asObject();
-        if (!check(t, fn, {{"rotation", zvPatchUtil::KIND_REALS, 4}, {"translation", zvPatchUtil::KIND_REALS, 4}}))
-        {
-            continue;
-        }
         dst[2 * i].setVec(t["rotation"].asVec4());
         dst[2 * i + 1].setVec(t["translation"].asVec4());
     }

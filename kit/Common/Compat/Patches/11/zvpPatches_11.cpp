@@ -89,19 +89,29 @@ void zvpConvexVerticesShape_4_to_5(zvDataObject& obj)
     {
         return;
     }
-    dst.setSize(12 * n);
+    // Every element is checked before the new array changes.
     for (int i = 0; i < n; i++)
     {
         const zvDataObject points = src[i].asObject();
         if (!check(points, fn, {{"vertices", zvPatchUtil::KIND_ARRAY, 0}}))
         {
-            continue;
+            return;
         }
         const zvDataArray rows = points["vertices"].asArray();
-        if (!zvPatchUtil::checkElements(rows, fn, "vertices", zvPatchUtil::KIND_REALS, 4) || rows.getSize() < 3)
+        if (!zvPatchUtil::checkElements(rows, fn, "vertices", zvPatchUtil::KIND_REALS, 4))
         {
-            continue;
+            return;
         }
+        if (rows.getSize() < 3)
+        {
+            zvPatchUtil::reportBadValue(fn, "vertices", "holds fewer than three rows");
+            return;
+        }
+    }
+    dst.setSize(12 * n);
+    for (int i = 0; i < n; i++)
+    {
+        const zvDataArray rows = src[i].asObject()["vertices"].asArray();
         for (int r = 0; r < 3; r++)
         {
             const zvReal* v = rows[r].asVec();

@@ -64,6 +64,14 @@ void copyQTransformArray(zvDataObject& obj, const char* newMember, const char* o
         return;
     }
     const int n = from.getSize();
+    for (int i = 0; i < n; i++)
+    {
+        if (!check(from[i].asObject(), fn,
+                   {{"translation", zvPatchUtil::KIND_REALS, 4}, {"rotation", zvPatchUtil::KIND_REALS, 4}}))
+        {
+            return;
+        }
+    }
     to.setSize(n);
     for (int i = n - 1; i >= 0; i--)
     {
