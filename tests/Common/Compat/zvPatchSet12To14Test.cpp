@@ -324,3 +324,31 @@ TEST(zvPatchSet12To14Test, AVersionOnlyPatchChangesNothingButTheVersion)
     EXPECT_EQ(1, atom["enabled"].asInt());
     EXPECT_EQ(0.25f, atom["maxAngle"].asReal());
 }
+
+TEST(zvPatchSet12To14Test, TransformArraysCopyElementByElement)
+{
+    PatchTestWorld w;
+    w.addClass("zvQTransformf", 0, ZV_NULL, {{"translation", "vec4"}, {"rotation", "vec4"}});
+    w.addClass("zvQTransform", 2, ZV_NULL, {{"translation", "vec4"}, {"rotation", "vec4"}});
+    w.addClass("Holder", 0, ZV_NULL,
+               {{"transforms", "array:struct:zvQTransform"}, {"transformsOld", "array:struct:zvQTransformf"}});
+    zvDataObject holder = w.newObject("Holder");
+    const zvDataArray old = holder["transformsOld"].asArray();
+    old.setSize(3);
+    for (int i = 0; i < 3; i++)
+    {
+        const zvReal t[4] = {zvReal(i), 0, 0, 0}, q[4] = {0, 0, zvReal(i), 1};
+        old[i].asObject()["translation"].setVec(t, 4);
+        old[i].asObject()["rotation"].setVec(q, 4);
+    }
+    copyQTransformArray(holder, "transforms", "transformsOld");
+    const zvDataArray copied = holder["transforms"].asArray();
+    ASSERT_EQ(3, copied.getSize());
+    for (int i = 0; i < 3; i++)
+    {
+        EXPECT_EQ(zvTest::reals(old[i].asObject()["translation"].asVec4(), 4),
+                  zvTest::reals(copied[i].asObject()["translation"].asVec4(), 4));
+        EXPECT_EQ(zvTest::reals(old[i].asObject()["rotation"].asVec4(), 4),
+                  zvTest::reals(copied[i].asObject()["rotation"].asVec4(), 4));
+    }
+}
