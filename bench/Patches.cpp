@@ -7,12 +7,11 @@
 // the meshes and their 400,000 struct elements. Building the world is not
 // timed. No peer library does this.
 
+#include <Support/BenchBuiltinRegistry.h>
 #include <Support/BenchSupport.h>
 
-#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Compat/Patches/zvPatchSets.h>
 #include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
-#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Common/Serialize/Version/zvVersionPatchManager.h>
 
 #include <benchmark/benchmark.h>
@@ -78,20 +77,6 @@ namespace
         }
     };
 
-    /// The registry a program's start-up provides, with no reflected classes.
-    class EmptyBuiltinRegistry : public zvBuiltinTypeRegistry
-    {
-    public:
-        EmptyBuiltinRegistry() : m_names(new zvDynamicClassNameRegistry("bench")) {}
-        ~EmptyBuiltinRegistry() override { m_names->removeReference(); }
-        zvTypeInfoRegistry* getTypeInfoRegistry() override { return ZV_NULL; }
-        zvDynamicClassNameRegistry* getClassNameRegistry() override { return m_names; }
-        zvVtableClassRegistry* getVtableClassRegistry() override { return ZV_NULL; }
-        void reinitialize() override {}
-
-        zvDynamicClassNameRegistry* m_names;
-    };
-
     zvDataClass addClass(zvDataWorldDict& world, const char* name, int version,
                          std::initializer_list<std::pair<const char*, zvTypeManager::Type*>> members)
     {
@@ -132,10 +117,7 @@ namespace
 
     void BM_PatchesNavMeshChainOfSet10(benchmark::State& state)
     {
-        if (!zvBuiltinTypeRegistry::getInstancePtr())
-        {
-            zvBuiltinTypeRegistry::replaceInstance(new EmptyBuiltinRegistry());
-        }
+        BenchEmptyBuiltinRegistry::install();
         zvVersionPatchManager* manager = new zvVersionPatchManager();
         registerAiPatchesSet10(*manager);
         if (manager->recomputePatchDependencies() != ZV_SUCCESS)

@@ -1,8 +1,6 @@
 #include "zvPatchTestWorld.h"
 
-#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Serialize/TypeManager/zvTypeManager.h>
-#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 
 #include <Support/zvTestSupport.h>
 
@@ -12,21 +10,6 @@
 
 namespace
 {
-    /// The manager asks the built-in registry for class names even when a
-    /// wrapper supplies every class; the test world has no reflected classes.
-    class EmptyBuiltinRegistry : public zvBuiltinTypeRegistry
-    {
-    public:
-        EmptyBuiltinRegistry() : m_names(new zvDynamicClassNameRegistry("patch test")) {}
-        ~EmptyBuiltinRegistry() override { m_names->removeReference(); }
-        zvTypeInfoRegistry* getTypeInfoRegistry() override { return ZV_NULL; }
-        zvDynamicClassNameRegistry* getClassNameRegistry() override { return m_names; }
-        zvVtableClassRegistry* getVtableClassRegistry() override { return ZV_NULL; }
-        void reinitialize() override {}
-
-        zvDynamicClassNameRegistry* m_names;
-    };
-
     int basicCode(const std::string& word)
     {
         static const char* const names[] = {"void",  "byte",  "int",     "real",   "vec4",  "vec8",
@@ -123,20 +106,10 @@ namespace
     };
 } // namespace
 
-zvTest::PatchTestWorld::PatchTestWorld()
-    : m_world(new zvDataWorldDict()), m_manager(new zvVersionPatchManager()),
-      m_savedBuiltin(zvBuiltinTypeRegistry::getInstancePtr())
-{
-    if (m_savedBuiltin)
-    {
-        m_savedBuiltin->addReference();
-    }
-    zvBuiltinTypeRegistry::replaceInstance(new EmptyBuiltinRegistry());
-}
+zvTest::PatchTestWorld::PatchTestWorld() : m_world(new zvDataWorldDict()), m_manager(new zvVersionPatchManager()) {}
 
 zvTest::PatchTestWorld::~PatchTestWorld()
 {
-    zvBuiltinTypeRegistry::replaceInstance(m_savedBuiltin);
     m_world->removeReference();
     m_manager->removeReference();
 }

@@ -6,11 +6,11 @@
 #include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
 #include <Common/Serialize/Version/zvVersionPatchManager.h>
 
+#include <Support/zvTestRegistries.h>
+
 #include <initializer_list>
 #include <string>
 #include <utility>
-
-class zvBuiltinTypeRegistry;
 
 namespace zvTest
 {
@@ -39,7 +39,9 @@ namespace zvTest
 
         zvDataWorldDict* m_world;
         zvVersionPatchManager* m_manager;
-        zvBuiltinTypeRegistry* m_savedBuiltin;
+        /// The manager asks the built-in registry for class names even when
+        /// a wrapper supplies every class; the test world reflects none.
+        ScopedTestRegistries m_registries;
     };
 
     /// The reals of a tuple member or array element.
