@@ -259,3 +259,23 @@ TEST(zvPatchSet10Test, StiffSpringsOfTheEarlierSetTakeTheirLengthAndStabilizatio
     EXPECT_EQ(23, setup["type"].asInt());
     EXPECT_EQ(1, setup["enabled"].asInt());
 }
+
+TEST(zvPatchSet10Test, MembersAddedWithoutADefaultStartAtZeroOrEmpty)
+{
+    PatchTestWorld w;
+    w.addClass("zvxVertexDescriptionElementDecl", 2, ZV_NULL, {{"byteOffset", "int"}});
+    w.addClass("zvxMeshSection", 3, ZV_NULL, {{"indexBuffers", "array:int"}});
+    w.addClass("zvxLight", 2, ZV_NULL, {{"range", "real"}});
+    zvDataObject decl = w.newObject("zvxVertexDescriptionElementDecl");
+    decl["byteOffset"].setInt(12);
+    zvDataObject section = w.newObject("zvxMeshSection");
+    zvDataObject light = w.newObject("zvxLight");
+    std::string reports;
+    ASSERT_EQ(ZV_SUCCESS, w.patch({registerCommonPatchesSet10}, reports)) << reports;
+    EXPECT_EQ("", reports);
+    EXPECT_EQ(0, decl["hint"].asInt());
+    EXPECT_EQ(12, decl["byteOffset"].asInt());
+    EXPECT_EQ(0, section["linearKeyFrameHints"].asArray().getSize());
+    EXPECT_EQ(0, light["decayRate"].asInt());
+    EXPECT_EQ(3, light.getClass().getVersion());
+}
