@@ -270,3 +270,24 @@ TEST(zvPatchSet11Test, ConvexRotatedVerticesGoThroughRealsIntoTwelveRealRows)
                   vecArray(shape["rotatedVertices"].asArray(), 12));
     }
 }
+
+TEST(zvPatchSet11Test, LargeStoredArraysFlattenWhole)
+{
+    // Sizes taken from stored arrays are bounded by the data, not by the cap
+    // on sizes read from stored counts.
+    const int n = 300000;
+    PatchTestWorld w;
+    w.addClass("zvxAnimatedVector", 1, ZV_NULL, {{"vectors", "array:vec4"}});
+    zvDataObject obj = w.newObject("zvxAnimatedVector");
+    const zvDataArray old = obj["vectors"].asArray();
+    old.setSize(n);
+    const zvReal last[4] = {1, 2, 3, 4};
+    old[n - 1].setVec(last);
+    std::string reports;
+    ASSERT_EQ(ZV_SUCCESS, w.patch({registerCommonPatchesSet11}, reports)) << reports;
+    EXPECT_EQ("", reports);
+    const zvDataArray flat = obj["vectors"].asArray();
+    ASSERT_EQ(4 * n, flat.getSize());
+    EXPECT_EQ(4.0f, flat[4 * n - 1].asReal());
+    EXPECT_EQ(0.0f, flat[0].asReal());
+}

@@ -75,9 +75,9 @@ bool zvPatchUtil::checkElements(const zvDataArray& arr, const char* function, co
     return true;
 }
 
-bool zvPatchUtil::checkSize(zvInt64 size, const char* function, const char* member)
+bool zvPatchUtil::checkSize(zvInt64 size, const char* function, const char* member, zvInt64 limit)
 {
-    if (size < 0 || size > MAX_ELEMENTS)
+    if (size < 0 || size > limit)
     {
         reportBadValue(function, member, "would get a size out of range");
         return false;

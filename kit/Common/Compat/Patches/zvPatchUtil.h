@@ -11,8 +11,11 @@
 
 namespace zvPatchUtil
 {
-    /// Largest array a patch function builds from stored counts.
+    /// Largest array a patch function builds from stored counts; arrays
+    /// sized from other arrays are bounded by the data and only by the
+    /// element index range.
     const zvInt64 MAX_ELEMENTS = zvInt64(1) << 20;
+    const zvInt64 MAX_INDEXED = 0x7FFFFFFF;
 
     /// What a function reads or writes in a member.
     enum Kind
@@ -49,8 +52,8 @@ namespace zvPatchUtil
     /// or pointers; KIND_REALS: tuples of `count` reals), else reports.
     bool checkElements(const zvDataArray& arr, const char* function, const char* member, Kind kind, int count = 0);
 
-    /// True for a size the function may give an array, else reports.
-    bool checkSize(zvInt64 size, const char* function, const char* member);
+    /// True for a size from 0 to the limit, else reports.
+    bool checkSize(zvInt64 size, const char* function, const char* member, zvInt64 limit);
 
     /// Reads byte member `from` into the `value` of struct member `to` (a
     /// zvUFloat8 the same patch added).

@@ -20,7 +20,7 @@ namespace
             return;
         }
         const int n = src.getSize();
-        if (!zvPatchUtil::checkSize(zvInt64(n) * k, fn, to))
+        if (!zvPatchUtil::checkSize(zvInt64(n) * k, fn, to, zvPatchUtil::MAX_INDEXED))
         {
             return;
         }
@@ -109,7 +109,7 @@ void zvSkinnedRefMeshShape_0_to_1(zvDataObject& obj)
         return;
     }
     const int n = src.getSize();
-    if (!zvPatchUtil::checkSize(2 * zvInt64(n), fn, "localFromRootTransforms"))
+    if (!zvPatchUtil::checkSize(2 * zvInt64(n), fn, "localFromRootTransforms", zvPatchUtil::MAX_INDEXED))
     {
         return;
     }
@@ -203,7 +203,7 @@ void zvStorageSkinnedMeshShape_0_to_1(zvDataObject& obj)
         }
         m = start + count > m ? start + count : m;
     }
-    if (!zvPatchUtil::checkSize(m, fn, "bonesBuffer"))
+    if (!zvPatchUtil::checkSize(m, fn, "bonesBuffer", zvPatchUtil::MAX_ELEMENTS))
     {
         return;
     }

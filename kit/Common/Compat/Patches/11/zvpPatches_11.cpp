@@ -85,7 +85,7 @@ void zvpConvexVerticesShape_4_to_5(zvDataObject& obj)
         return;
     }
     const int n = src.getSize();
-    if (!zvPatchUtil::checkSize(12 * zvInt64(n), fn, "rotatedVertices"))
+    if (!zvPatchUtil::checkSize(12 * zvInt64(n), fn, "rotatedVertices", zvPatchUtil::MAX_INDEXED))
     {
         return;
     }
