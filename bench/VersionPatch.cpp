@@ -5,11 +5,10 @@
 // comparing the old definition and carrying the three patches out; building
 // the world is not timed. No peer library does this.
 
+#include <Support/BenchBuiltinRegistry.h>
 #include <Support/BenchSupport.h>
 
-#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
-#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Common/Serialize/Version/zvVersionPatchManager.h>
 
 #include <benchmark/benchmark.h>
@@ -66,20 +65,6 @@ namespace
         }
     };
 
-    /// The registry a program's start-up provides, with no reflected classes.
-    class EmptyBuiltinRegistry : public zvBuiltinTypeRegistry
-    {
-    public:
-        EmptyBuiltinRegistry() : m_names(new zvDynamicClassNameRegistry("bench")) {}
-        ~EmptyBuiltinRegistry() override { m_names->removeReference(); }
-        zvTypeInfoRegistry* getTypeInfoRegistry() override { return ZV_NULL; }
-        zvDynamicClassNameRegistry* getClassNameRegistry() override { return m_names; }
-        zvVtableClassRegistry* getVtableClassRegistry() override { return ZV_NULL; }
-        void reinitialize() override {}
-
-        zvDynamicClassNameRegistry* m_names;
-    };
-
     zvDataWorldDict* makeWorld()
     {
         zvDataWorldDict* world = new zvDataWorldDict();
@@ -98,10 +83,7 @@ namespace
 
     void BM_VersionPatchThreePatches(benchmark::State& state)
     {
-        if (!zvBuiltinTypeRegistry::getInstancePtr())
-        {
-            zvBuiltinTypeRegistry::replaceInstance(new EmptyBuiltinRegistry());
-        }
+        BenchEmptyBuiltinRegistry::install();
         zvVersionPatchManager* manager = new zvVersionPatchManager();
         for (const PatchInfo& p : s_patches)
         {

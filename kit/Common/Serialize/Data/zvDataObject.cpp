@@ -73,11 +73,18 @@ void zvDataRefCounted::removeExternalReference() const
 
 // Object handles
 
-#define ZV_CHECK_VALUE_IMPL() ZV_ASSERT(0x2B7C1E10, m_impl != ZV_NULL, "m_impl != ZV_NULL")
+// A Value of a member the class lacks (a damaged or hostile file) reads as 0
+// or null and writes nothing once the assertion has been reported.
+#define ZV_CHECK_VALUE_IMPL(...)                                                                                       \
+    if (!m_impl)                                                                                                       \
+    {                                                                                                                  \
+        ZV_ASSERT(0x2B7C1E10, m_impl != ZV_NULL, "m_impl != ZV_NULL");                                                 \
+        return __VA_ARGS__;                                                                                            \
+    }
 
 zvTypeManager::Type* zvDataObject::Value::getType() const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL(ZV_NULL)
     zvDataClass::MemberInfo info;
     m_impl->getMemberInfo(m_handle, info);
     return info.m_type;
@@ -85,37 +92,37 @@ zvTypeManager::Type* zvDataObject::Value::getType() const
 
 bool zvDataObject::Value::isSet() const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL(false)
     return m_impl->isSet(m_handle);
 }
 
 zvDataArray zvDataObject::Value::asArray() const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL(zvDataArray());
     return zvDataArray(m_impl->asArray(m_handle));
 }
 
 const char* zvDataObject::Value::asString() const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL(ZV_NULL)
     return m_impl->asString(m_handle);
 }
 
 zvInt64 zvDataObject::Value::asInt() const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL(0)
     return m_impl->asInt(m_handle);
 }
 
 zvDataObject zvDataObject::Value::asObject() const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL(zvDataObject());
     return zvDataObject(m_impl->asObject(m_handle));
 }
 
 const zvReal* zvDataObject::Value::asVec(int n) const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL(ZV_NULL)
     return m_impl->asVec(m_handle, n);
 }
 
@@ -134,65 +141,68 @@ const zvReal* zvDataObject::Value::asVec16() const
 
 zvReal zvDataObject::Value::asReal() const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL(0.0f)
     return m_impl->asReal(m_handle);
 }
 
 void zvDataObject::Value::setInt64(zvInt64 v) const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setInt64(m_handle, v);
+}
+
+void zvDataObject::Value::setByte(zvUint8 v) const
+{
+    setInt64(zvInt64(v));
 }
 
 void zvDataObject::Value::setInt(zvInt32 v) const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setInt(m_handle, v);
 }
 
 void zvDataObject::Value::setVec(const zvReal* v, int n) const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setVec(m_handle, v, n);
 }
 
 void zvDataObject::Value::setHalf(zvHalf v) const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setHalf(m_handle, v);
 }
 
 void zvDataObject::Value::setReal(zvReal v) const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setReal(m_handle, v);
 }
 
 void zvDataObject::Value::setString(const char* s) const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setString(m_handle, s);
 }
 
 void zvDataObject::Value::setArray(const zvDataArray& a) const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setArray(m_handle, a.m_impl);
 }
 
 void zvDataObject::Value::setObject(const zvDataObject& o) const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setObject(m_handle, o.m_impl);
 }
 
 void zvDataObject::Value::assign(const Value& other) const
 {
-    ZV_CHECK_VALUE_IMPL();
+    ZV_CHECK_VALUE_IMPL()
     m_impl->assign(m_handle, other);
 }
-
-#undef ZV_CHECK_VALUE_IMPL
 
 zvDataObject::Handle zvDataObject::getHandle() const
 {
@@ -211,11 +221,13 @@ zvDataClass zvDataObject::getClass() const
 
 zvDataObject::Value zvDataObject::operator[](const char* name) const
 {
-    return m_impl->accessByName(name);
+    // A null object (a stored null pointer) has no members: the Value's
+    // accessors report and answer 0.
+    return m_impl ? m_impl->accessByName(name) : Value();
 }
 bool zvDataObject::hasMember(const char* name) const
 {
-    return m_impl->hasMember(name);
+    return m_impl && m_impl->hasMember(name);
 }
 zvDataObject::Iterator zvDataObject::getMemberIterator() const
 {
@@ -348,11 +360,16 @@ void zvDataArray::reserve(int n) const
 }
 void zvDataArray::setSize(int n) const
 {
+    if (!m_impl || n < 0)
+    {
+        ZV_ASSERT(0x2B7C1E11, m_impl && n >= 0, "m_impl != ZV_NULL && n >= 0");
+        return;
+    }
     m_impl->setSize(n);
 }
 int zvDataArray::getSize() const
 {
-    return m_impl->getSize();
+    return m_impl ? m_impl->getSize() : 0;
 }
 zvDataClass zvDataArray::getClass() const
 {
@@ -377,68 +394,86 @@ zvDataArray zvDataArray::getMemberColumn(const char* memberName) const
 
 const zvReal* zvDataArray::Value::asVec() const
 {
+    ZV_CHECK_VALUE_IMPL(ZV_NULL)
     return m_impl->asVec(m_index);
 }
 void zvDataArray::Value::setVec(const zvReal* v) const
 {
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setVec(m_index, v);
 }
 const char* zvDataArray::Value::asString() const
 {
+    ZV_CHECK_VALUE_IMPL(ZV_NULL)
     return m_impl->asString(m_index);
 }
 void zvDataArray::Value::setString(const char* s) const
 {
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setString(m_index, s);
 }
 zvReal zvDataArray::Value::asReal() const
 {
+    ZV_CHECK_VALUE_IMPL(0.0f)
     return m_impl->asReal(m_index);
 }
 void zvDataArray::Value::setReal(zvReal v) const
 {
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setReal(m_index, v);
 }
 zvInt32 zvDataArray::Value::asInt() const
 {
+    ZV_CHECK_VALUE_IMPL(0)
     return m_impl->asInt(m_index);
 }
 void zvDataArray::Value::setInt(zvInt32 v) const
 {
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setInt(m_index, v);
 }
 zvInt64 zvDataArray::Value::asInt64() const
 {
+    ZV_CHECK_VALUE_IMPL(0)
     return m_impl->asInt64(m_index);
 }
 void zvDataArray::Value::setInt64(zvInt64 v) const
 {
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setInt64(m_index, v);
 }
 zvDataObject zvDataArray::Value::asObject() const
 {
+    ZV_CHECK_VALUE_IMPL(zvDataObject())
     return zvDataObject(m_impl->asObject(m_index));
 }
 void zvDataArray::Value::setObject(const zvDataObject& o) const
 {
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setObject(m_index, o.m_impl);
 }
 zvDataArray zvDataArray::Value::asArray() const
 {
+    ZV_CHECK_VALUE_IMPL(zvDataArray())
     return zvDataArray(m_impl->asArray(m_index));
 }
 void zvDataArray::Value::setArray(const zvDataArray& a) const
 {
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setArray(m_index, a.m_impl);
 }
 zvHalf zvDataArray::Value::asHalf() const
 {
+    ZV_CHECK_VALUE_IMPL(zvHalf())
     return m_impl->asHalf(m_index);
 }
 void zvDataArray::Value::setHalf(zvHalf v) const
 {
+    ZV_CHECK_VALUE_IMPL()
     m_impl->setHalf(m_index, v);
 }
+
+#undef ZV_CHECK_VALUE_IMPL
 
 // Object implementation
 

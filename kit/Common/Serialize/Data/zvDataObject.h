@@ -141,6 +141,8 @@ public:
 
         void setInt64(zvInt64 v) const;
         void setInt(zvInt32 v) const;
+        /// Zero-extended into the 64-bit integer.
+        void setByte(zvUint8 v) const;
         void setVec(const zvReal* v, int n) const;
         void setHalf(zvHalf v) const;
         void setReal(zvReal v) const;

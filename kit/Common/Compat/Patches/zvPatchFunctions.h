@@ -1,0 +1,31 @@
+#pragma once
+
+// Patch functions and helpers that more than one set uses or that callers
+// outside their unit reach.
+
+#include <Common/Serialize/Data/zvDataObject.h>
+
+// Set 9's stiff-spring patches call these.
+void zvpStiffSpringConstraintAtom_0_to_1(zvDataObject& obj);
+void zvpStiffSpringConstraintDataAtoms_0_to_1(zvDataObject& obj);
+
+/// Resizes array member dst to the size of array member src of structs and
+/// copies each element's `data` integer into it.
+void copyStructDataToArray(zvDataObject& obj, const char* src, const char* dst);
+/// The wall-following angle, radians, of an old wall-following factor.
+zvReal wallFollowingAngleFromFactor(zvReal factor);
+
+/// Writes the two byte limits into a zvaiSearchParametersBufferSizes struct.
+void setSearchBufferSizes(zvDataObject& sizes, int maxOpenSetSizeBytes, int maxSearchStateSizeBytes);
+
+/// Elements 0 to 3 of the object's `data` tuple.
+void writeDataQuad(zvDataObject& obj, const zvInt32 (&v)[4]);
+void readDataQuad(zvDataObject& obj, zvInt32 (&out)[4]);
+
+/// Copies the translation and rotation of struct member oldMember
+/// (zvQTransformf) into struct member newMember (zvQTransform).
+void copyQTransformMember(zvDataObject& obj, const char* newMember, const char* oldMember);
+/// The same for arrays of such structs.
+void copyQTransformArray(zvDataObject& obj, const char* newMember, const char* oldMember);
+/// Wraps each volume of `carversOld` into a new zvaiCarver of `carvers`.
+void wrapVolumesInCarvers(zvDataObject& obj);

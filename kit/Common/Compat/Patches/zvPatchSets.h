@@ -1,0 +1,35 @@
+#pragma once
+
+// The registration functions of the patch sets: each hands its set's records
+// of one library to the manager in table order and does nothing else.
+
+class zvVersionPatchManager;
+
+void registerCommonPatchesSet10(zvVersionPatchManager& man);
+void registerGeometryPatchesSet10(zvVersionPatchManager& man);
+void registerAiPatchesSet10(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet10(zvVersionPatchManager& man);
+
+void registerCommonPatchesSet11(zvVersionPatchManager& man);
+void registerGeometryPatchesSet11(zvVersionPatchManager& man);
+void registerAiPatchesSet11(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet11(zvVersionPatchManager& man);
+
+void registerCommonPatchesSet12(zvVersionPatchManager& man);
+void registerGeometryPatchesSet12(zvVersionPatchManager& man);
+void registerAiPatchesSet12(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet12(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet12b(zvVersionPatchManager& man);
+
+void registerCommonPatchesSet13(zvVersionPatchManager& man);
+/// Empty: the set changes no geometry class.
+void registerGeometryPatchesSet13(zvVersionPatchManager& man);
+void registerAiPatchesSet13(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet13(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet13b(zvVersionPatchManager& man);
+
+void registerCommonPatchesSet14(zvVersionPatchManager& man);
+void registerGeometryPatchesSet14(zvVersionPatchManager& man);
+void registerAiPatchesSet14(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet14(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet14b(zvVersionPatchManager& man);

@@ -1,0 +1,108 @@
+#include <Common/Compat/Patches/zvPatchUtil.h>
+
+#include <Common/Base/System/Error/zvError.h>
+
+namespace
+{
+    bool typeHasKind(const zvTypeManager::Type* t, zvPatchUtil::Kind kind, int count)
+    {
+        if (!t)
+        {
+            return false;
+        }
+        switch (kind)
+        {
+        case zvPatchUtil::KIND_INT:
+            return t->isByte() || t->isInt();
+        case zvPatchUtil::KIND_REAL:
+            return t->isReal();
+        case zvPatchUtil::KIND_OBJECT:
+            return t->isClass() || t->isPointer();
+        case zvPatchUtil::KIND_STRUCT:
+            return t->isClass();
+        case zvPatchUtil::KIND_ARRAY:
+            return t->isArray() || t->isTuple();
+        case zvPatchUtil::KIND_REALS:
+            return t->isTuple() && t->getParent() && t->getParent()->isReal() && t->getTupleSize() >= count;
+        case zvPatchUtil::KIND_INTS:
+            return t->isTuple() && t->getParent() && (t->getParent()->isInt() || t->getParent()->isByte()) &&
+                   t->getTupleSize() >= count;
+        }
+        return false;
+    }
+} // namespace
+
+void zvPatchUtil::reportBadValue(const char* function, const char* member, const char* problem)
+{
+    ZV_REPORT(0x6C0A1001, function << ": " << member << " " << problem << "; the object is left unpatched.");
+}
+
+bool zvPatchUtil::check(const zvDataObject& obj, const char* function, std::initializer_list<Need> needs)
+{
+    if (obj.isNull())
+    {
+        reportBadValue(function, "the object", "is null");
+        return false;
+    }
+    const zvDataClass cls = obj.getClass();
+    for (const Need& need : needs)
+    {
+        const int index = cls.getMemberIndexByName(need.member);
+        if (index < 0)
+        {
+            reportBadValue(function, need.member, "is missing");
+            return false;
+        }
+        zvDataClass::MemberInfo info;
+        cls.getMemberInfo(index, info);
+        if (!typeHasKind(info.m_type, need.kind, need.count))
+        {
+            reportBadValue(function, need.member, "has the wrong type");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool zvPatchUtil::checkElements(const zvDataArray& arr, const char* function, const char* member, Kind kind, int count)
+{
+    const zvTypeManager::Type* t = arr.isNull() ? ZV_NULL : arr.getType();
+    if (!typeHasKind(t, kind, count))
+    {
+        reportBadValue(function, member, "has elements of the wrong type");
+        return false;
+    }
+    return true;
+}
+
+bool zvPatchUtil::checkSize(zvInt64 size, const char* function, const char* member, zvInt64 limit)
+{
+    if (size < 0 || size > limit)
+    {
+        reportBadValue(function, member, "would get a size out of range");
+        return false;
+    }
+    return true;
+}
+
+void zvPatchUtil::byteToUFloat8(const zvDataObject& obj, const char* function, const char* from, const char* to)
+{
+    if (!check(obj, function, {{from, KIND_INT, 0}, {to, KIND_STRUCT, 0}}))
+    {
+        return;
+    }
+    const zvDataObject f = obj[to].asObject();
+    if (!check(f, function, {{"value", KIND_INT, 0}}))
+    {
+        return;
+    }
+    f["value"].setInt(zvInt32(obj[from].asInt()));
+}
+
+void zvPatchUtil::addPatches(zvVersionPatchManager& man, const zvVersionPatchManager::PatchInfo* patches, int count)
+{
+    for (int i = 0; i < count; i++)
+    {
+        man.addPatch(&patches[i]);
+    }
+}

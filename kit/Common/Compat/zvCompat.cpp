@@ -1,0 +1,71 @@
+#include <Common/Compat/zvCompat.h>
+
+#include <Common/Compat/Patches/zvPatchSets.h>
+
+// The records are constant tables laid out as the manager reads them.
+static_assert(sizeof(zvVersionPatchManager::PatchInfo) == 40, "names, versions, components, count (64-bit)");
+static_assert(sizeof(zvVersionPatchManager::PatchInfo::Component) == 16, "kind and record (64-bit)");
+
+namespace
+{
+    typedef zvCompatPatchRegistration R;
+
+    // Registration order is not application order (the manager orders the
+    // catalogue itself), but every program walks this one table so that
+    // their catalogues agree record for record. Older sets go in front.
+    const R s_registrations[] = {
+        {10, R::LIBRARY_COMMON, "registerCommonPatchesSet10", registerCommonPatchesSet10, 6},
+        {10, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet10", registerGeometryPatchesSet10, 3},
+        {10, R::LIBRARY_AI, "registerAiPatchesSet10", registerAiPatchesSet10, 44},
+        {10, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet10", registerPhysicsPatchesSet10, 3},
+        {11, R::LIBRARY_COMMON, "registerCommonPatchesSet11", registerCommonPatchesSet11, 25},
+        {11, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet11", registerGeometryPatchesSet11, 2},
+        {11, R::LIBRARY_AI, "registerAiPatchesSet11", registerAiPatchesSet11, 47},
+        {11, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet11", registerPhysicsPatchesSet11, 4},
+        {12, R::LIBRARY_COMMON, "registerCommonPatchesSet12", registerCommonPatchesSet12, 13},
+        {12, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet12", registerGeometryPatchesSet12, 4},
+        {12, R::LIBRARY_AI, "registerAiPatchesSet12", registerAiPatchesSet12, 32},
+        {12, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet12", registerPhysicsPatchesSet12, 6},
+        {12, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet12b", registerPhysicsPatchesSet12b, 7},
+        {13, R::LIBRARY_COMMON, "registerCommonPatchesSet13", registerCommonPatchesSet13, 5},
+        {13, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet13", registerGeometryPatchesSet13, 0},
+        {13, R::LIBRARY_AI, "registerAiPatchesSet13", registerAiPatchesSet13, 19},
+        {13, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet13", registerPhysicsPatchesSet13, 1},
+        {13, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet13b", registerPhysicsPatchesSet13b, 3},
+        {14, R::LIBRARY_COMMON, "registerCommonPatchesSet14", registerCommonPatchesSet14, 9},
+        {14, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet14", registerGeometryPatchesSet14, 12},
+        {14, R::LIBRARY_AI, "registerAiPatchesSet14", registerAiPatchesSet14, 30},
+        {14, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet14", registerPhysicsPatchesSet14, 1},
+        {14, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet14b", registerPhysicsPatchesSet14b, 1},
+    };
+} // namespace
+
+const zvCompatPatchRegistration* zvCompatGetPatchRegistrations(int& countOut)
+{
+    countOut = int(sizeof(s_registrations) / sizeof(s_registrations[0]));
+    return s_registrations;
+}
+
+void zvCompatRegisterPatchSets(zvVersionPatchManager& man, bool withAi)
+{
+    for (const R& r : s_registrations)
+    {
+        if (withAi || r.library != R::LIBRARY_AI)
+        {
+            r.function(man);
+        }
+    }
+}
+
+zvResult zvCompatRegisterVersionPatches(zvVersionPatchManager& man, bool withAi)
+{
+    zvCompatFeatureHook();
+    if (man.getNumPatches() > 0)
+    {
+        man.clearPatches();
+    }
+    zvCompatRegisterPatchSets(man, withAi);
+    return man.recomputePatchDependencies();
+}
+
+void zvCompatFeatureHook() {}

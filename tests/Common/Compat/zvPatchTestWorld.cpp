@@ -1,0 +1,217 @@
+#include "zvPatchTestWorld.h"
+
+#include <Common/Serialize/TypeManager/zvTypeManager.h>
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+    int basicCode(const std::string& word)
+    {
+        static const char* const names[] = {"void",  "byte",  "int",     "real",   "vec4",  "vec8",
+                                            "vec12", "vec16", "pointer", "struct", "string"};
+        for (int i = 0; i < int(sizeof(names) / sizeof(names[0])); i++)
+        {
+            if (word == names[i])
+            {
+                return i;
+            }
+        }
+        ADD_FAILURE() << "unknown type " << word;
+        return 0;
+    }
+
+    /// The version every registered chain through the class ends at, else -1.
+    int endVersion(zvVersionPatchManager& man, const char* name)
+    {
+        for (int i = 0; i < man.getNumPatches(); i++)
+        {
+            const zvVersionPatchManager::PatchInfo* p = man.getPatch(i);
+            const char* n = p->newName ? p->newName : p->oldName;
+            if (p->newVersion != ZV_CLASS_REMOVED && std::strcmp(n, name) == 0 &&
+                man.getPatchIndex(man.getUid(name, p->newVersion)) < 0)
+            {
+                return p->newVersion;
+            }
+        }
+        for (int i = 0; i < man.getNumPatches(); i++)
+        {
+            const zvVersionPatchManager::PatchInfo* p = man.getPatch(i);
+            for (int c = 0; c < p->numComponents; c++)
+            {
+                const auto* d = static_cast<const zvVersionPatchManager::DependsPatch*>(p->components[c].patch);
+                if (p->components[c].type == zvVersionPatchManager::PATCH_DEPENDS && std::strcmp(d->name, name) == 0)
+                {
+                    return d->version;
+                }
+            }
+        }
+        return -1;
+    }
+
+    /// First pass: classes at the versions the chains end at, members taken
+    /// from the stored world where the class does not change.
+    class VersionWrapper : public zvVersionPatchManager::ClassWrapper
+    {
+    public:
+        VersionWrapper(zvVersionPatchManager& man, const zvDataWorld& stored) : m_man(man), m_stored(stored)
+        {
+            setNotOwned();
+        }
+        zvDataClassImpl* wrapClass(zvDataWorld& world, const char* name) override
+        {
+            if (zvDataClassImpl* found = world.findClass(name))
+            {
+                return found;
+            }
+            const zvDataClassImpl* stored = m_stored.findClass(name);
+            const int version = stored && m_man.getPatchIndex(m_man.getUid(name, stored->getVersion())) < 0
+                                    ? stored->getVersion()
+                                    : endVersion(m_man, name);
+            if (version < 0)
+            {
+                return ZV_NULL;
+            }
+            if (stored && stored->getVersion() == version)
+            {
+                return world.copyClassFromWorld(name, m_stored);
+            }
+            zvDataClass::Cinfo ci;
+            ci.name = name;
+            ci.version = version;
+            return world.newClass(ci);
+        }
+        zvVersionPatchManager& m_man;
+        const zvDataWorld& m_stored;
+    };
+
+    /// Second pass: the current classes are what the first pass patched.
+    class CopyWrapper : public zvVersionPatchManager::ClassWrapper
+    {
+    public:
+        explicit CopyWrapper(const zvDataWorld& current) : m_current(current) { setNotOwned(); }
+        zvDataClassImpl* wrapClass(zvDataWorld& world, const char* name) override
+        {
+            if (zvDataClassImpl* found = world.findClass(name))
+            {
+                return found;
+            }
+            return m_current.findClass(name) ? world.copyClassFromWorld(name, m_current) : ZV_NULL;
+        }
+        const zvDataWorld& m_current;
+    };
+} // namespace
+
+zvTest::PatchTestWorld::PatchTestWorld() : m_world(new zvDataWorldDict()), m_manager(new zvVersionPatchManager()) {}
+
+zvTest::PatchTestWorld::~PatchTestWorld()
+{
+    m_world->removeReference();
+    m_manager->removeReference();
+}
+
+zvTypeManager::Type* zvTest::PatchTestWorld::type(const char* spelling)
+{
+    std::string s = spelling;
+    int flags = 0;
+    if (s.rfind("array:", 0) == 0)
+    {
+        flags |= LEGACY_TYPE_ARRAY;
+        s = s.substr(6);
+    }
+    int tuples = 0;
+    const size_t bracket = s.find('[');
+    if (bracket != std::string::npos)
+    {
+        flags |= LEGACY_TYPE_TUPLE;
+        tuples = std::stoi(s.substr(bracket + 1));
+        s = s.substr(0, bracket);
+    }
+    const size_t colon = s.find(':');
+    const std::string cls = colon == std::string::npos ? std::string() : s.substr(colon + 1);
+    const int code = basicCode(s.substr(0, colon)) | flags;
+    return m_world->getTypeManager().getTypeFromLegacyCode(code, cls.empty() ? ZV_NULL : cls.c_str(), tuples);
+}
+
+zvDataClass zvTest::PatchTestWorld::addClass(const char* name, int version, const char* parent,
+                                             std::initializer_list<Member> members)
+{
+    zvDataClass::Cinfo ci;
+    ci.name = name;
+    ci.version = version;
+    ci.parent = parent;
+    zvDataClass cls(m_world->newClass(ci));
+    for (const Member& m : members)
+    {
+        m_world->addClassMember(cls, m.first, type(m.second), ZV_NULL);
+    }
+    return cls;
+}
+
+zvDataObject zvTest::PatchTestWorld::newObject(const char* className)
+{
+    return zvDataObject(m_world->newObject(zvDataClass(m_world->findClass(className)), false));
+}
+
+zvResult zvTest::PatchTestWorld::patch(std::initializer_list<Registration> tables, std::string& reportsOut)
+{
+    for (Registration r : tables)
+    {
+        r(*m_manager);
+    }
+    zvTest::MessageCapture cap;
+    zvResult result = m_manager->recomputePatchDependencies();
+    if (result != ZV_SUCCESS)
+    {
+        reportsOut = cap.text();
+        return result;
+    }
+
+    zvDataWorldDict* current = new zvDataWorldDict();
+    {
+        zvArray<zvDataClassImpl*> classes;
+        m_world->getAllClasses(classes);
+        for (const zvDataClassImpl* c : classes)
+        {
+            current->copyClassFromWorld(c->getName(), *m_world);
+        }
+        VersionWrapper versions(*m_manager, *m_world);
+        m_manager->applyPatches(*current, &versions);
+    }
+    cap.clear();
+    CopyWrapper wrapper(*current);
+    result = m_manager->applyPatches(*m_world, &wrapper);
+    reportsOut = cap.text();
+    current->removeReference();
+    return result;
+}
+
+std::string zvTest::reals(const zvReal* v, int n)
+{
+    if (!v)
+    {
+        return "null";
+    }
+    std::string s;
+    for (int i = 0; i < n; i++)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof(buf), "%s%g", i ? "," : "", double(v[i]));
+        s += buf;
+    }
+    return s;
+}
+
+std::string zvTest::ints(const zvDataArray& a)
+{
+    std::string s;
+    for (int i = 0; i < a.getSize(); i++)
+    {
+        s += (i ? "," : "") + std::to_string(a[i].asInt64());
+    }
+    return s;
+}
