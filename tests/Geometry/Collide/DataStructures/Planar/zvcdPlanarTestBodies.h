@@ -75,8 +75,9 @@ namespace zvTest
             return id;
         }
 
-        /// The six outward faces of [lo, hi], corners in the domain faces' order.
-        void addBox(const int (&lo)[3], const int (&hi)[3])
+        /// The six faces of [lo, hi], corners in the domain faces' order;
+        /// inward faces (a cavity's) on the flipped planes, corners reversed.
+        void addBox(const int (&lo)[3], const int (&hi)[3], bool inward = false)
         {
             zvUint32 f[6];
             for (int a = 0; a < 3; a++)
@@ -90,7 +91,15 @@ namespace zvTest
                                             {5, 0, 4, 1}, {3, 0, 2, 1}, {3, 1, 2, 0}};
             for (int b = 0; b < 6; b++)
             {
-                addPolygon(f[b], {f[kFace[b][0]], f[kFace[b][1]], f[kFace[b][2]], f[kFace[b][3]]});
+                if (inward)
+                {
+                    addPolygon(f[b] ^ zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG,
+                               {f[kFace[b][3]], f[kFace[b][2]], f[kFace[b][1]], f[kFace[b][0]]});
+                }
+                else
+                {
+                    addPolygon(f[b], {f[kFace[b][0]], f[kFace[b][1]], f[kFace[b][2]], f[kFace[b][3]]});
+                }
             }
         }
 
@@ -163,20 +172,22 @@ namespace zvTest
         }
 
         /// The enclosed volume of the listed polygons from their double corners.
-        double volume(const std::vector<PolygonId>& ids) const
+        double volume(const std::vector<PolygonId>& ids) const { return volumeOf(*m_geometry, ids); }
+        static double volumeOf(const zvcdPlanarGeometry& geometry, const std::vector<PolygonId>& ids)
         {
+            const zvcdPlanarGeometryPlanesCollection* planes = geometry.getPlanesCollection();
             double v = 0.0;
             for (PolygonId id : ids)
             {
-                const auto polygon = m_geometry->getPolygons()->getPolygon(id);
-                const int n = m_geometry->getPolygons()->getNumBoundaryPlanes(id);
+                const auto polygon = geometry.getPolygons()->getPolygon(id);
+                const int n = geometry.getPolygons()->getNumBoundaryPlanes(id);
                 std::vector<zvVector4d> c(n);
                 for (int k = 0; k < n; k++)
                 {
                     Plane t[3];
-                    m_planes->getPlane(polygon.getSupportPlaneId(), t[0]);
-                    m_planes->getPlane(polygon.getBoundaryPlaneId((k + n - 1) % n), t[1]);
-                    m_planes->getPlane(polygon.getBoundaryPlaneId(k), t[2]);
+                    planes->getPlane(polygon.getSupportPlaneId(), t[0]);
+                    planes->getPlane(polygon.getBoundaryPlaneId((k + n - 1) % n), t[1]);
+                    planes->getPlane(polygon.getBoundaryPlaneId(k), t[2]);
                     zvcdPlanarGeometry::approximateVertex(t, c[k]);
                 }
                 for (int k = 1; k + 1 < n; k++)
