@@ -55,17 +55,6 @@ namespace
         }
     };
 
-    /// The exact corner of the planes in world space, in single precision.
-    void exactWorldCorner(const zvcdPlanarGeometryPlanesCollection& planes, const Plane* triple, zvVector4f& out)
-    {
-        zvIntVector iv;
-        zvcdPlanarGeometry::computeIntegerVertex(triple, iv);
-        const zvVector4f& os = planes.getOffsetAndScale();
-        const float invScale = 1.0f / os.getComponent<3>();
-        out.set(float(iv.getComponent<0>()) * invScale + os.getComponent<0>(),
-                float(iv.getComponent<1>()) * invScale + os.getComponent<1>(),
-                float(iv.getComponent<2>()) * invScale + os.getComponent<2>(), 0.0f);
-    }
 } // namespace
 
 void zvcdConvexCellsTree3D::markSurfacePolygons(const zvcdPlanarGeometry* sourceGeometry,
@@ -500,7 +489,7 @@ void zvcdConvexCellsTree3D::computeCellVertices(CellId cellId, zvArray<zvVector4
         }
         else
         {
-            exactWorldCorner(planes, triple, positions[i]);
+            zvcdPlanarGeometry::computeWorldVertex(planes, triple, positions[i]);
         }
     }
 }
@@ -530,7 +519,7 @@ void zvcdConvexCellsTree3D::extractCellGeometry(CellId cellId, zvGeometry& geome
         for (int k = 0; k < m; k++)
         {
             zvVector4f corner;
-            exactWorldCorner(planes, walk.next(k), corner);
+            zvcdPlanarGeometry::computeWorldVertex(planes, walk.next(k), corner);
             indices[k] = unique.addPosition(corner);
             if (indices[k] < indices[first])
             {

@@ -410,171 +410,67 @@ void zvcdPlanarSolid::addLeaf(zvUint32 leafType, NodeId parent, bool inside)
     }
 }
 
-namespace
-{
-    /// The work both polygon builders share; coplanar selects the rules of
-    /// the coplanar builder.
-    struct TreeBuilder
-    {
-        zvArray<zvUint32> m_planes, m_polys, m_back, m_front, m_backPlanes, m_frontPlanes;
-        zvArray<int> m_collected;
-        BuildStack m_stack;
-    };
-} // namespace
-
 void zvcdPlanarSolid::buildFromBoundaryPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
                                                 const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds,
                                                 bool useBoundaryPlanes)
 {
-    ZV_ASSERT(0x5B0E2F12, geometry != ZV_NULL, "geometry");
-    if (geometry == ZV_NULL)
-    {
-        return;
-    }
-    TreeBuilder b;
-    b.m_stack.push(planeIds.begin(), planeIds.getSize(), polygonIds.begin(), polygonIds.getSize(), false, kNoNode);
-    bool inside;
-    NodeId parent;
-    while (b.m_stack.pop(b.m_planes, b.m_polys, inside, parent))
-    {
-        const int numPolys = b.m_polys.getSize();
-        int numPlanes = b.m_planes.getSize();
-        ZV_ASSERT(0x5B0E2F13, numPolys && numPlanes, "entry.m_numPolygonIds && entry.m_numPlaneIds");
-        // Only the caller's entry can be empty: no entry without either is pushed.
-        const int k =
-            numPolys ? pickSplitPlane(geometry, rng, b.m_planes.begin(), numPlanes, b.m_polys.begin(), numPolys) : -1;
-        if (k < 0)
-        {
-            continue;
-        }
-        const PlaneId split = b.m_planes[k];
-        for (int i = k + 1; i < numPlanes; i++)
-        {
-            b.m_planes[i - 1] = b.m_planes[i];
-        }
-        b.m_planes.setSize(--numPlanes);
-        ZV_ASSERT(0x5B0E2F14, isValidPlaneId(split), "splitPlaneId.isValid()");
-
-        b.m_back.setSize(0);
-        b.m_front.setSize(0);
-        int numSameFacing = 0;
-        zvcdPlanarGeometryPolygonCollection* polys = geometry->getPolygons();
-        for (int i = 0; i < numPolys; i++)
-        {
-            const PolygonId q = b.m_polys[i];
-            switch (geometry->classify(q, split))
-            {
-            case Predicates::IN_FRONT_OF:
-                b.m_front.pushBack(q);
-                break;
-            case Predicates::BEHIND:
-                b.m_back.pushBack(q);
-                break;
-            case Predicates::INTERSECT:
-            {
-                PolygonId in = 0, out = 0;
-                geometry->split(q, split, in, out);
-                ZV_ASSERT(0x5B0E2F15, in && out, "splitInside.isValid() && splitOutside.isValid()");
-                if (in)
-                {
-                    b.m_back.pushBack(in);
-                }
-                if (out)
-                {
-                    b.m_front.pushBack(out);
-                }
-                break;
-            }
-            default:
-                numSameFacing += (polys->getPolygon(q).getSupportPlaneId() & zvUint32(PLANE_ID_MASK)) == split;
-                break;
-            }
-        }
-
-        const NodeId node = addInternalNode(split, parent, inside);
-        if (node == kNoNode)
-        {
-            return;
-        }
-        // A side whose polygons share no remaining plane cannot be split
-        // further (the draw would be taken modulo 0): it gets the leaf an
-        // empty side gets.
-        if (b.m_back.getSize())
-        {
-            geometry->collectPolygonPlanes(b.m_back, b.m_collected, useBoundaryPlanes);
-            intersectSorted(b.m_collected, b.m_planes, b.m_backPlanes);
-            ZV_ASSERT(0x5B0E2F16, b.m_backPlanes.getSize(), "backPlaneIds.getSize()");
-        }
-        if (b.m_front.getSize())
-        {
-            geometry->collectPolygonPlanes(b.m_front, b.m_collected, useBoundaryPlanes);
-            intersectSorted(b.m_collected, b.m_planes, b.m_frontPlanes);
-            ZV_ASSERT(0x5B0E2F17, b.m_frontPlanes.getSize(), "frontPlaneIds.getSize()");
-        }
-        if (b.m_back.getSize() && b.m_backPlanes.getSize())
-        {
-            b.m_stack.push(b.m_backPlanes.begin(), b.m_backPlanes.getSize(), b.m_back.begin(), b.m_back.getSize(), true,
-                           node);
-        }
-        else
-        {
-            addLeaf(numSameFacing ? NODE_TYPE_IN : NODE_TYPE_OUT, node, true);
-        }
-        if (b.m_front.getSize() && b.m_frontPlanes.getSize())
-        {
-            b.m_stack.push(b.m_frontPlanes.begin(), b.m_frontPlanes.getSize(), b.m_front.begin(), b.m_front.getSize(),
-                           false, node);
-        }
-        else
-        {
-            addLeaf(numSameFacing ? NODE_TYPE_OUT : NODE_TYPE_IN, node, false);
-        }
-    }
+    buildFromPolygons(geometry, rng, planeIds, polygonIds, useBoundaryPlanes, false);
 }
 
 void zvcdPlanarSolid::buildFromCoplanarPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
                                                 const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds)
 {
+    buildFromPolygons(geometry, rng, planeIds, polygonIds, false, true);
+}
+
+void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
+                                        const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds,
+                                        bool useBoundaryPlanes, bool coplanar)
+{
     ZV_ASSERT(0x5B0E2F12, geometry != ZV_NULL, "geometry");
     if (geometry == ZV_NULL)
     {
         return;
     }
-    TreeBuilder b;
-    b.m_stack.push(planeIds.begin(), planeIds.getSize(), polygonIds.begin(), polygonIds.getSize(), false, kNoNode);
+    zvArray<zvUint32> planes, polys, back, front, backPlanes, frontPlanes;
+    zvArray<int> collected;
+    BuildStack stack;
+    stack.push(planeIds.begin(), planeIds.getSize(), polygonIds.begin(), polygonIds.getSize(), false, kNoNode);
     bool inside;
     NodeId parent;
-    while (b.m_stack.pop(b.m_planes, b.m_polys, inside, parent))
+    zvcdPlanarGeometryPolygonCollection* store = geometry->getPolygons();
+    while (stack.pop(planes, polys, inside, parent))
     {
-        const int numPolys = b.m_polys.getSize();
-        int numPlanes = b.m_planes.getSize();
+        const int numPolys = polys.getSize();
+        int numPlanes = planes.getSize();
         ZV_ASSERT(0x5B0E2F13, numPolys && numPlanes, "entry.m_numPolygonIds && entry.m_numPlaneIds");
-        const int k =
-            numPolys ? pickSplitPlane(geometry, rng, b.m_planes.begin(), numPlanes, b.m_polys.begin(), numPolys) : -1;
+        // Only the caller's entry can be empty: no entry without either is pushed.
+        const int k = numPolys ? pickSplitPlane(geometry, rng, planes.begin(), numPlanes, polys.begin(), numPolys) : -1;
         if (k < 0)
         {
             continue;
         }
-        const PlaneId split = b.m_planes[k];
+        const PlaneId split = planes[k];
         for (int i = k + 1; i < numPlanes; i++)
         {
-            b.m_planes[i - 1] = b.m_planes[i];
+            planes[i - 1] = planes[i];
         }
-        b.m_planes.setSize(--numPlanes);
+        planes.setSize(--numPlanes);
         ZV_ASSERT(0x5B0E2F14, isValidPlaneId(split), "splitPlaneId.isValid()");
 
-        b.m_back.setSize(0);
-        b.m_front.setSize(0);
+        back.setSize(0);
+        front.setSize(0);
+        int numSameFacing = 0;
         for (int i = 0; i < numPolys; i++)
         {
-            const PolygonId q = b.m_polys[i];
+            const PolygonId q = polys[i];
             switch (geometry->classify(q, split))
             {
             case Predicates::IN_FRONT_OF:
-                b.m_front.pushBack(q);
+                front.pushBack(q);
                 break;
             case Predicates::BEHIND:
-                b.m_back.pushBack(q);
+                back.pushBack(q);
                 break;
             case Predicates::INTERSECT:
             {
@@ -583,15 +479,16 @@ void zvcdPlanarSolid::buildFromCoplanarPolygons(zvcdPlanarGeometry* geometry, zv
                 ZV_ASSERT(0x5B0E2F15, in && out, "splitInside.isValid() && splitOutside.isValid()");
                 if (in)
                 {
-                    b.m_back.pushBack(in);
+                    back.pushBack(in);
                 }
                 if (out)
                 {
-                    b.m_front.pushBack(out);
+                    front.pushBack(out);
                 }
                 break;
             }
             default:
+                numSameFacing += (store->getPolygon(q).getSupportPlaneId() & zvUint32(PLANE_ID_MASK)) == split;
                 break;
             }
         }
@@ -601,21 +498,59 @@ void zvcdPlanarSolid::buildFromCoplanarPolygons(zvcdPlanarGeometry* geometry, zv
         {
             return;
         }
-        if (b.m_back.getSize() && numPlanes)
+        if (coplanar)
         {
-            b.m_stack.push(b.m_planes.begin(), numPlanes, b.m_back.begin(), b.m_back.getSize(), true, node);
+            // Both sides split by every plane left; a side without one is covered where it holds polygons.
+            if (back.getSize() && numPlanes)
+            {
+                stack.push(planes.begin(), numPlanes, back.begin(), back.getSize(), true, node);
+            }
+            else
+            {
+                addLeaf(back.getSize() ? NODE_TYPE_IN : NODE_TYPE_OUT, node, true);
+            }
+            if (front.getSize() && numPlanes)
+            {
+                stack.push(planes.begin(), numPlanes, front.begin(), front.getSize(), false, node);
+            }
+            else
+            {
+                addLeaf(front.getSize() ? NODE_TYPE_IN : NODE_TYPE_OUT, node, false);
+            }
+            continue;
+        }
+        // A side whose polygons share no remaining plane cannot be split
+        // further (the draw would be taken modulo 0): it gets the leaf an
+        // empty side gets.
+        backPlanes.setSize(0);
+        frontPlanes.setSize(0);
+        if (back.getSize())
+        {
+            geometry->collectPolygonPlanes(back, collected, useBoundaryPlanes);
+            intersectSorted(collected, planes, backPlanes);
+            ZV_ASSERT(0x5B0E2F16, backPlanes.getSize(), "backPlaneIds.getSize()");
+        }
+        if (front.getSize())
+        {
+            geometry->collectPolygonPlanes(front, collected, useBoundaryPlanes);
+            intersectSorted(collected, planes, frontPlanes);
+            ZV_ASSERT(0x5B0E2F17, frontPlanes.getSize(), "frontPlaneIds.getSize()");
+        }
+        if (back.getSize() && backPlanes.getSize())
+        {
+            stack.push(backPlanes.begin(), backPlanes.getSize(), back.begin(), back.getSize(), true, node);
         }
         else
         {
-            addLeaf(b.m_back.getSize() ? NODE_TYPE_IN : NODE_TYPE_OUT, node, true);
+            addLeaf(numSameFacing ? NODE_TYPE_IN : NODE_TYPE_OUT, node, true);
         }
-        if (b.m_front.getSize() && numPlanes)
+        if (front.getSize() && frontPlanes.getSize())
         {
-            b.m_stack.push(b.m_planes.begin(), numPlanes, b.m_front.begin(), b.m_front.getSize(), false, node);
+            stack.push(frontPlanes.begin(), frontPlanes.getSize(), front.begin(), front.getSize(), false, node);
         }
         else
         {
-            addLeaf(b.m_front.getSize() ? NODE_TYPE_IN : NODE_TYPE_OUT, node, false);
+            addLeaf(numSameFacing ? NODE_TYPE_OUT : NODE_TYPE_IN, node, false);
         }
     }
 }

@@ -176,4 +176,7 @@ private:
     NodeId addInternalNode(PlaneId planeId, NodeId parent, bool inside);
     /// A leaf of the type under parent, linked on the given side.
     void addLeaf(zvUint32 leafType, NodeId parent, bool inside);
+    /// The work of both polygon builders; coplanar selects the coplanar builder's rules.
+    void buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng, const zvArray<PlaneId>& planeIds,
+                           const zvArray<PolygonId>& polygonIds, bool useBoundaryPlanes, bool coplanar);
 };
