@@ -588,9 +588,12 @@ TEST(ConvexCellsTree3D, BlockWithCavityGetsThreeRegions)
             t->collectLeafCells(leaves);
             zvArray<PolygonId> polys;
             t->collectUniquePolygons(leaves, polys);
+            // Each shared polygon once, and the marks cleared.
+            EXPECT_EQ(std::set<PolygonId>(polys.begin(), polys.end()).size(), size_t(polys.getSize()));
             for (int i = 0; i < polys.getSize(); i++)
             {
                 const zvUint32 type = t.m_geometry->getPolygons()->getPolygon(polys[i]).getMaterialId();
+                EXPECT_EQ(type & 0x10, 0u);
                 EXPECT_NE(type, zvUint32(Tree::POLY_SURFACE_BOTH));
                 aligned += type == Tree::POLY_SURFACE_ALIGNED;
                 opposed += type == Tree::POLY_SURFACE_OPPOSED;
@@ -658,6 +661,17 @@ TEST(ConvexCellsTree3D, BlockWithCavityGetsThreeRegions)
         again->removeReference();
         EXPECT_EQ(t->createSolidFromCells(zvArray<CellId>()), nullptr);
         EXPECT_EQ(check->createSolidFromCells(zvArray<CellId>()), nullptr);
+
+        // Freeing the empty cells keeps what solid and unlabelled cells list.
+        t->removeCellsWithLabel(Cells::CELL_EMPTY);
+        EXPECT_EQ(leafCells(*t.m_tree, false).size(), leafCells(*t.m_tree, true).size());
+        for (CellId c = t->getCells()->getFirstCellId(); c != 0; c = t->getCells()->getNextCellId(c))
+        {
+            EXPECT_FALSE(t->getCells()->accessCell(c).isEmpty());
+            for (int k = 0; k < t->getCells()->getNumBoundaryPolygons(c); k++)
+                EXPECT_TRUE(t.m_geometry->getPolygons()->isAllocatedBlock(
+                    t->getCells()->accessCell(c).getBoundaryPolygonId(k)));
+        }
         solid->removeReference();
     }
 }
