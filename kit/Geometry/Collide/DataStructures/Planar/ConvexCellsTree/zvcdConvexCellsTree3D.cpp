@@ -46,6 +46,24 @@ namespace
     typedef zvInplaceArray<zvUint32, 512> SplitList;
 } // namespace
 
+void zvcdConvexCellsTree3D::ensureMembers()
+{
+    // Every operation reads both: a missing one is reported and replaced by
+    // an empty one, so that the tree stays usable.
+    if (m_geometry == ZV_NULL)
+    {
+        ZV_ASSERT(0x3D1F5A37, false, "geometry");
+        zvcdPlanarGeometryPlanesCollection* planes = new zvcdPlanarGeometryPlanesCollection();
+        m_geometry = new zvcdPlanarGeometry(planes, 0, m_debugger);
+        planes->removeReference();
+    }
+    if (m_cells == ZV_NULL)
+    {
+        ZV_ASSERT(0x3D1F5A38, false, "cells");
+        m_cells = new zvcdConvexCellsCollection();
+    }
+}
+
 zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(zvcdPlanarGeometry* geometry, bool withConnectivity)
     : Base(ZV_NULL, geometry, geometry ? geometry->getDebugger() : ZV_NULL), m_withConnectivity(withConnectivity)
 {
@@ -54,6 +72,7 @@ zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(zvcdPlanarGeometry* geometry, bool 
     {
         id = 0;
     }
+    ensureMembers();
 }
 
 zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(zvcdConvexCellsCollection* cells, zvcdPlanarGeometry* geometry,
@@ -64,6 +83,7 @@ zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(zvcdConvexCellsCollection* cells, z
     {
         id = 0;
     }
+    ensureMembers();
 }
 
 zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(zvcdConvexCellsCollection* cells, zvcdPlanarGeometry* geometry,
@@ -74,6 +94,7 @@ zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(zvcdConvexCellsCollection* cells, z
     {
         m_boundingPolygons[b] = other.m_boundingPolygons[b];
     }
+    ensureMembers();
 }
 
 zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(const zvcdConvexCellsTree3D& other)
@@ -89,6 +110,7 @@ zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(const zvcdConvexCellsTree3D& other)
     {
         m_boundingPolygons[b] = other.m_boundingPolygons[b];
     }
+    ensureMembers();
 }
 
 zvcdConvexCellsTree3D::CellId zvcdConvexCellsTree3D::allocCellWith(const PolygonId* polyIds, int numPolys)

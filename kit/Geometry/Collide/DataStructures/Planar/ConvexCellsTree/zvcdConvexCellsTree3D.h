@@ -116,6 +116,8 @@ public:
     bool m_withConnectivity;
 
 private:
+    /// Reports a missing geometry or cells collection and gives the tree an empty one.
+    void ensureMembers();
     /// Replaces the neighbour across the cut polygon by a cell listing both parts.
     void updateNeighbourAfterSplit(zvcdPlanarSolid* solid, CellId cellId, PolygonId polyId, PolygonId inId,
                                    PolygonId outId);

@@ -214,6 +214,26 @@ TEST(ConvexCellsTree3D, BoundingCellAndFacePlanes)
     }
 }
 
+TEST(ConvexCellsTree3D, MissingMembersAreReportedAndReplaced)
+{
+    zvTest::MessageCapture capture;
+    Tree* tree = new Tree(ZV_NULL, true);
+    EXPECT_TRUE(capture.contains("geometry"));
+    ASSERT_NE(tree->getGeometry(), nullptr);
+    EXPECT_NE(tree->createBoundingCell(), 0u);
+    Tree* shared = new Tree(ZV_NULL, tree->getGeometry(), *tree);
+    EXPECT_TRUE(capture.contains("cells"));
+    EXPECT_NE(shared->getCells(), tree->getCells());
+    EXPECT_EQ(shared->getBoundingPolygonId(3), tree->getBoundingPolygonId(3));
+    EXPECT_TRUE(shared->hasConnectivity());
+    shared->removeReference();
+    Tree* copy = new Tree(*tree);
+    EXPECT_NE(copy->getGeometry(), tree->getGeometry());
+    EXPECT_EQ(copy->getCells()->getFirstCellId(), tree->getCells()->getFirstCellId());
+    copy->removeReference();
+    tree->removeReference();
+}
+
 TEST(ConvexCellsTree3D, SplitCellCases)
 {
     for (bool connectivity : {false, true})
