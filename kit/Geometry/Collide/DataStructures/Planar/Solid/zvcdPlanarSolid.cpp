@@ -369,19 +369,14 @@ int zvcdPlanarSolid::pickSplitPlane(const zvcdPlanarGeometry* geometry, zvPseudo
     return bestIdx;
 }
 
-zvcdPlanarSolid::NodeId zvcdPlanarSolid::addInternalNode(PlaneId planeId, NodeId parent, bool inside)
+zvcdPlanarSolid::NodeId zvcdPlanarSolid::addNode(zvUint32 type, PlaneId planeId, NodeId parent, bool inside)
 {
-    const NodeId id = m_nodes->allocateNode();
+    const NodeId id = m_nodes->createNode(type, parent);
     if (id == kNoNode)
     {
         return kNoNode;
     }
-    Node& node = (*m_nodes)[int(id)];
-    node.m_left = kNoNode;
-    node.m_right = kNoNode;
-    node.m_typeAndFlags = NODE_TYPE_INTERNAL;
-    node.m_planeId = planeId;
-    node.m_parent = parent;
+    (*m_nodes)[int(id)].m_planeId = planeId;
     if (parent == kNoNode)
     {
         m_rootNodeId = id;
@@ -391,23 +386,6 @@ zvcdPlanarSolid::NodeId zvcdPlanarSolid::addInternalNode(PlaneId planeId, NodeId
         (inside ? p->m_left : p->m_right) = id;
     }
     return id;
-}
-
-void zvcdPlanarSolid::addLeaf(zvUint32 leafType, NodeId parent, bool inside)
-{
-    const NodeId id = m_nodes->createNode(leafType, parent);
-    if (id == kNoNode)
-    {
-        return;
-    }
-    if (parent == kNoNode)
-    {
-        m_rootNodeId = id;
-    }
-    else if (Node* p = m_nodes->accessNode(parent))
-    {
-        (inside ? p->m_left : p->m_right) = id;
-    }
 }
 
 void zvcdPlanarSolid::buildFromBoundaryPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
@@ -493,7 +471,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
             }
         }
 
-        const NodeId node = addInternalNode(split, parent, inside);
+        const NodeId node = addNode(NODE_TYPE_INTERNAL, split, parent, inside);
         if (node == kNoNode)
         {
             return;
@@ -507,7 +485,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
             }
             else
             {
-                addLeaf(back.getSize() ? NODE_TYPE_IN : NODE_TYPE_OUT, node, true);
+                addNode(back.getSize() ? NODE_TYPE_IN : NODE_TYPE_OUT, kIndexMask, node, true);
             }
             if (front.getSize() && numPlanes)
             {
@@ -515,7 +493,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
             }
             else
             {
-                addLeaf(front.getSize() ? NODE_TYPE_IN : NODE_TYPE_OUT, node, false);
+                addNode(front.getSize() ? NODE_TYPE_IN : NODE_TYPE_OUT, kIndexMask, node, false);
             }
             continue;
         }
@@ -542,7 +520,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
         }
         else
         {
-            addLeaf(numSameFacing ? NODE_TYPE_IN : NODE_TYPE_OUT, node, true);
+            addNode(numSameFacing ? NODE_TYPE_IN : NODE_TYPE_OUT, kIndexMask, node, true);
         }
         if (front.getSize() && frontPlanes.getSize())
         {
@@ -550,7 +528,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
         }
         else
         {
-            addLeaf(numSameFacing ? NODE_TYPE_OUT : NODE_TYPE_IN, node, false);
+            addNode(numSameFacing ? NODE_TYPE_OUT : NODE_TYPE_IN, kIndexMask, node, false);
         }
     }
 }

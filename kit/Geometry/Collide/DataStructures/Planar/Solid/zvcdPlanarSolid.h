@@ -172,10 +172,9 @@ public:
     NodeId m_rootNodeId;
 
 private:
-    /// Links a new internal node under the entry's parent (the root without one).
-    NodeId addInternalNode(PlaneId planeId, NodeId parent, bool inside);
-    /// A leaf of the type under parent, linked on the given side.
-    void addLeaf(zvUint32 leafType, NodeId parent, bool inside);
+    /// A new node of the type (an internal one or a leaf) on the plane, data
+    /// 0, linked on its side of parent (the root without one).
+    NodeId addNode(zvUint32 type, PlaneId planeId, NodeId parent, bool inside);
     /// The work of both polygon builders; coplanar selects the coplanar builder's rules.
     void buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng, const zvArray<PlaneId>& planeIds,
                            const zvArray<PolygonId>& polygonIds, bool useBoundaryPlanes, bool coplanar);
