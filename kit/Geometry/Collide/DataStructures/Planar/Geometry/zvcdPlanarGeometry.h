@@ -105,6 +105,9 @@ public:
     /// The corner of planes[0..2] truncated toward zero, (x, y, z, z); planes
     /// without one common point are reported and give zeros.
     static void computeIntegerVertex(const Plane* planes, zvIntVector& vertexOut);
+    /// That corner in world space: offset + corner / scale, in single precision.
+    static void computeWorldVertex(const zvcdPlanarGeometryPlanesCollection& planes, const Plane* triple,
+                                   zvVector4f& cornerOut);
 
     // Vertex cache and extraction.
 

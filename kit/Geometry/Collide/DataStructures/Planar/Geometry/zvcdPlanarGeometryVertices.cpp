@@ -19,21 +19,19 @@ namespace
     typedef zvcdPlanarGeometryPolygonCollection::PolygonId PolygonId;
 
     const zvUint32 kNoVertex = zvUint32(zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID);
-
-    /// The exact corner of the three planes truncated to integers, in world space.
-    void computeWorldCorner(const zvcdPlanarGeometryPlanesCollection& planes, const Plane* triple,
-                            zvVector4f& cornerOut)
-    {
-        zvIntVector iv;
-        zvcdPlanarGeometry::computeIntegerVertex(triple, iv);
-        const zvVector4f& os = planes.getOffsetAndScale();
-        const float invScale = 1.0f / os.getComponent<3>();
-        cornerOut.set(float(iv.getComponent<0>()) * invScale + os.getComponent<0>(),
-                      float(iv.getComponent<1>()) * invScale + os.getComponent<1>(),
-                      float(iv.getComponent<2>()) * invScale + os.getComponent<2>(), 0.0f);
-    }
-
 } // namespace
+
+void zvcdPlanarGeometry::computeWorldVertex(const zvcdPlanarGeometryPlanesCollection& planes, const Plane* triple,
+                                            zvVector4f& cornerOut)
+{
+    zvIntVector iv;
+    computeIntegerVertex(triple, iv);
+    const zvVector4f& os = planes.getOffsetAndScale();
+    const float invScale = 1.0f / os.getComponent<3>();
+    cornerOut.set(float(iv.getComponent<0>()) * invScale + os.getComponent<0>(),
+                  float(iv.getComponent<1>()) * invScale + os.getComponent<1>(),
+                  float(iv.getComponent<2>()) * invScale + os.getComponent<2>(), 0.0f);
+}
 
 void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMissing)
 {
@@ -239,7 +237,7 @@ void zvcdPlanarGeometry::extractGeometry(zvGeometry& geometryOut) const
         for (int k = 0; k < n; k++)
         {
             zvVector4f corner;
-            computeWorldCorner(*m_planes, walk.next(k), corner);
+            computeWorldVertex(*m_planes, walk.next(k), corner);
             indices[k] = unique.addPosition(corner);
         }
         for (int j = 2; j < n; j++)
@@ -267,7 +265,7 @@ void zvcdPlanarGeometry::extractPolygonGeometry(PolygonId polygonId, zvGeometry&
     CornerWalk walk(*m_planes, polygon, n);
     for (int k = 0; k < n; k++)
     {
-        computeWorldCorner(*m_planes, walk.next(k), geometryOut.m_vertices[k]);
+        computeWorldVertex(*m_planes, walk.next(k), geometryOut.m_vertices[k]);
     }
     for (int j = 2; j < n; j++)
     {
@@ -296,7 +294,7 @@ void zvcdPlanarGeometry::extractPolygonsGeometry(const zvArray<PolygonId>& polyg
         CornerWalk walk(*m_planes, polygon, n);
         for (int k = 0; k < n; k++)
         {
-            computeWorldCorner(*m_planes, walk.next(k), geometryOut.m_vertices.expandBy(1)[0]);
+            computeWorldVertex(*m_planes, walk.next(k), geometryOut.m_vertices.expandBy(1)[0]);
         }
         for (int j = 2; j < n; j++)
         {

@@ -1,0 +1,718 @@
+#include <Geometry/Collide/DataStructures/Planar/ConvexCellsTree/zvcdConvexCellsTree3D.h>
+
+#include <Common/Base/Algorithm/Sort/zvSort.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Base/Types/zvHandle.h>
+
+using namespace zvcdPlanarGeometryPrimitives;
+
+namespace
+{
+    typedef zvcdConvexCellsCollection::Cell Cell;
+    typedef zvcdConvexCellsCollection::CellId CellId;
+    typedef zvcdPlanarGeometryPolygonCollection::Polygon Polygon;
+    typedef zvcdPlanarGeometryPolygonCollection::PolygonId PolygonId;
+    typedef zvcdPlanarSolid::Node Node;
+    typedef zvcdPlanarGeometryPredicates Predicates;
+    typedef zvcdPlanarGeometryPlanesCollection Planes;
+
+    const zvUint32 kFlip = zvUint32(FLIPPED_PLANE_FLAG);
+    const zvUint32 kIndexMask = zvUint32(INVALID_PLANE_ID);
+    const zvUint32 kNoVertex = zvUint32(zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID);
+    const zvUint32 kNoNode = zvUint32(zvcdPlanarSolid::INVALID_NODE_ID);
+
+    /// Boundary planes of each domain face, in the face's corner order.
+    const zvUint32 kFaceBounds[6][4] = {
+        {Planes::BOUND_NEG_Y, Planes::BOUND_NEG_Z, Planes::BOUND_POS_Y, Planes::BOUND_POS_Z},
+        {Planes::BOUND_NEG_Y, Planes::BOUND_POS_Z, Planes::BOUND_POS_Y, Planes::BOUND_NEG_Z},
+        {Planes::BOUND_NEG_Z, Planes::BOUND_NEG_X, Planes::BOUND_POS_Z, Planes::BOUND_POS_X},
+        {Planes::BOUND_NEG_Z, Planes::BOUND_POS_X, Planes::BOUND_POS_Z, Planes::BOUND_NEG_X},
+        {Planes::BOUND_NEG_Y, Planes::BOUND_POS_X, Planes::BOUND_POS_Y, Planes::BOUND_NEG_X},
+        {Planes::BOUND_NEG_Y, Planes::BOUND_NEG_X, Planes::BOUND_POS_Y, Planes::BOUND_POS_X},
+    };
+
+    ZV_FORCE_INLINE zvUint32 flipped(zvUint32 planeId)
+    {
+        ZV_ASSERT(0x3D1F5A20, (planeId & kIndexMask) != kIndexMask, "planeId.isValid()");
+        return planeId ^ kFlip;
+    }
+
+    ZV_FORCE_INLINE zvInt64 absValue(zvInt64 v)
+    {
+        return v < 0 ? -v : v;
+    }
+
+    /// Four lists of splitCell, in place up to 512 entries.
+    typedef zvInplaceArray<zvUint32, 512> SplitList;
+} // namespace
+
+void zvcdConvexCellsTree3D::ensureMembers()
+{
+    // Every operation reads both: a missing one is reported and replaced by
+    // an empty one, so that the tree stays usable.
+    if (m_geometry == ZV_NULL)
+    {
+        ZV_ASSERT(0x3D1F5A37, false, "geometry");
+        zvcdPlanarGeometryPlanesCollection* planes = new zvcdPlanarGeometryPlanesCollection();
+        m_geometry = new zvcdPlanarGeometry(planes, 0, m_debugger);
+        planes->removeReference();
+    }
+    if (m_cells == ZV_NULL)
+    {
+        ZV_ASSERT(0x3D1F5A38, false, "cells");
+        m_cells = new zvcdConvexCellsCollection();
+    }
+}
+
+zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(zvcdPlanarGeometry* geometry, bool withConnectivity)
+    : Base(ZV_NULL, geometry, geometry ? geometry->getDebugger() : ZV_NULL), m_withConnectivity(withConnectivity)
+{
+    m_cells = new zvcdConvexCellsCollection();
+    for (PolygonId& id : m_boundingPolygons)
+    {
+        id = 0;
+    }
+    ensureMembers();
+}
+
+zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(zvcdConvexCellsCollection* cells, zvcdPlanarGeometry* geometry,
+                                             bool withConnectivity)
+    : Base(cells, geometry, geometry ? geometry->getDebugger() : ZV_NULL), m_withConnectivity(withConnectivity)
+{
+    for (PolygonId& id : m_boundingPolygons)
+    {
+        id = 0;
+    }
+    ensureMembers();
+}
+
+zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(zvcdConvexCellsCollection* cells, zvcdPlanarGeometry* geometry,
+                                             const zvcdConvexCellsTree3D& other)
+    : Base(cells, geometry, geometry ? geometry->getDebugger() : ZV_NULL), m_withConnectivity(other.m_withConnectivity)
+{
+    for (int b = 0; b < Planes::NUM_BOUNDS; b++)
+    {
+        m_boundingPolygons[b] = other.m_boundingPolygons[b];
+    }
+    ensureMembers();
+}
+
+zvcdConvexCellsTree3D::zvcdConvexCellsTree3D(const zvcdConvexCellsTree3D& other)
+    : Base(ZV_NULL, ZV_NULL, other.m_debugger), m_withConnectivity(other.m_withConnectivity)
+{
+    m_geometry = other.m_geometry ? zvcdPlanarGeometry::createCopy(*other.m_geometry) : ZV_NULL;
+    m_cells = new zvcdConvexCellsCollection();
+    if (other.m_cells)
+    {
+        m_cells->copyFrom(*other.m_cells);
+    }
+    for (int b = 0; b < Planes::NUM_BOUNDS; b++)
+    {
+        m_boundingPolygons[b] = other.m_boundingPolygons[b];
+    }
+    ensureMembers();
+}
+
+zvcdConvexCellsTree3D::CellId zvcdConvexCellsTree3D::allocCellWith(const PolygonId* polyIds, int numPolys)
+{
+    const CellId id = m_cells->allocCell(numPolys);
+    Cell cell = m_cells->accessCell(id);
+    for (int k = 0; k < numPolys && cell.isValid(); k++)
+    {
+        cell.setBoundaryPolygonId(k, polyIds[k]);
+    }
+    return id;
+}
+
+zvcdConvexCellsTree3D::CellId zvcdConvexCellsTree3D::createBoundingCell()
+{
+    const CellId c = m_cells->allocCell(Planes::NUM_BOUNDS);
+    if (c == 0)
+    {
+        return 0;
+    }
+    zvcdPlanarGeometryPolygonCollection* polys = m_geometry->getPolygons();
+    for (int b = 0; b < Planes::NUM_BOUNDS; b++)
+    {
+        const PolygonId id = polys->addPolygon(zvUint32(b), 0, 4);
+        Polygon polygon = polys->getPolygon(id);
+        for (int k = 0; k < 4; k++)
+        {
+            polygon.setBoundaryPlaneId(k, kFaceBounds[b][k]);
+            polygon.setVertexId(k, kNoVertex);
+        }
+        polygon.setNegCellId(0);
+        polygon.setPosCellId(m_withConnectivity ? c : 0);
+        if (m_withConnectivity)
+        {
+            polygon.setMaterialId(POLY_SURFACE_EXCLUDED);
+        }
+        m_boundingPolygons[b] = id;
+        m_cells->accessCell(c).setBoundaryPolygonId(b, id);
+        m_geometry->computePolygonVertices(id);
+    }
+    return c;
+}
+
+void zvcdConvexCellsTree3D::buildFromSolid(zvcdPlanarSolid* solid)
+{
+    ZV_ASSERT(0x3D1F5A21, solid != ZV_NULL, "solid");
+    if (solid == ZV_NULL)
+    {
+        return;
+    }
+    const zvUint32 rootId = solid->getRootNodeId();
+    Node* root = solid->accessNode(rootId);
+    if (root == ZV_NULL)
+    {
+        return;
+    }
+    const CellId c = createBoundingCell();
+    root->m_data = c;
+    m_cells->accessCell(c).setUserData(rootId);
+
+    zvArray<zvUint32> work;
+    work.pushBack(rootId);
+    while (work.getSize())
+    {
+        const zvUint32 nodeId = work[0];
+        work[0] = work.back();
+        work.popBack();
+        Node* node = solid->accessNode(nodeId);
+        if (node == ZV_NULL)
+        {
+            continue;
+        }
+        const CellId cellId = node->m_data;
+        if (node->m_typeAndFlags == zvcdPlanarSolid::NODE_TYPE_INTERNAL)
+        {
+            const zvUint32 left = node->m_left, right = node->m_right;
+            const PlaneId planeId = node->m_planeId;
+            ZV_ASSERT(0x3D1F5A22, left != kNoNode, "node.m_left.isValid()");
+            ZV_ASSERT(0x3D1F5A23, right != kNoNode, "node.m_right.isValid()");
+            CellId in = 0, out = 0;
+            if (cellId != 0)
+            {
+                splitCell(solid, cellId, planeId, in, out);
+            }
+            // Re-read: splitting may have grown nothing in the solid, but the
+            // children are looked up afresh all the same.
+            const zvUint32 children[2] = {left, right};
+            const CellId cells[2] = {in, out};
+            for (int side = 0; side < 2; side++)
+            {
+                Node* child = solid->accessNode(children[side]);
+                if (child == ZV_NULL)
+                {
+                    continue;
+                }
+                child->m_data = cells[side];
+                if (cells[side] != 0)
+                {
+                    m_cells->accessCell(cells[side]).setUserData(children[side]);
+                }
+                work.pushBack(children[side]);
+            }
+        }
+        else if (cellId != 0)
+        {
+            Cell cell = m_cells->accessCell(cellId);
+            cell.setLeaf(true);
+            cell.setLabel(node->m_typeAndFlags == zvcdPlanarSolid::NODE_TYPE_IN
+                              ? zvUint32(zvcdConvexCellsCollection::CELL_SOLID)
+                              : zvUint32(zvcdConvexCellsCollection::CELL_EMPTY));
+        }
+    }
+}
+
+void zvcdConvexCellsTree3D::getBoundingFacePlanes(PlaneId planeId, PlaneId (&planeIds)[4]) const
+{
+    Plane plane;
+    m_geometry->getPlanesCollection()->getPlane(planeId, plane);
+    zvInt64Vector4 n;
+    plane.getExactNormal(n);
+    const zvInt64 c[3] = {n.getComponent<0>(), n.getComponent<1>(), n.getComponent<2>()};
+    int axis = 0;
+    for (int i = 1; i < 3; i++)
+    {
+        if (absValue(c[i]) > absValue(c[axis]))
+        {
+            axis = i;
+        }
+    }
+    const int face = 2 * axis + (c[axis] < 0 ? 1 : 0);
+    const Polygon polygon = m_geometry->getPolygons()->getPolygon(m_boundingPolygons[face]);
+    for (int k = 0; k < 4; k++)
+    {
+        planeIds[k] = polygon.isValid() ? polygon.getBoundaryPlaneId(k) : kFaceBounds[face][k];
+    }
+}
+
+void zvcdConvexCellsTree3D::createCutPolygon(PolygonId& polyId, const PlaneId* planeIds, int numPlaneIds,
+                                             PlaneId planeId)
+{
+    zvInplaceArray<PlaneId, 1024> scratch;
+    scratch.setSize(2 * (numPlaneIds + 4));
+    PlaneId* boundsA = scratch.begin();
+    PlaneId* boundsB = scratch.begin() + numPlaneIds + 4;
+    PlaneId face[4];
+    getBoundingFacePlanes(planeId, face);
+    for (int k = 0; k < 4; k++)
+    {
+        boundsA[k] = face[k];
+    }
+    const int d = m_geometry->clipPolygonBounds(planeId, boundsA, boundsB, 4, planeIds, numPlaneIds);
+    zvcdPlanarGeometryPolygonCollection* polys = m_geometry->getPolygons();
+    polyId = polys->addPolygon(planeId, 0, d);
+    Polygon polygon = polys->getPolygon(polyId);
+    if (!polygon.isValid())
+    {
+        polyId = 0;
+        return;
+    }
+    polygon.setPosCellId(0);
+    polygon.setNegCellId(0);
+    for (int k = 0; k < d; k++)
+    {
+        polygon.setBoundaryPlaneId(k, boundsB[k]);
+        polygon.setVertexId(k, kNoVertex);
+    }
+    m_geometry->computePolygonVertices(polyId);
+}
+
+void zvcdConvexCellsTree3D::updateNeighbourAfterSplit(zvcdPlanarSolid* solid, CellId cellId, PolygonId polyId,
+                                                      PolygonId inId, PolygonId outId)
+{
+    zvcdPlanarGeometryPolygonCollection* polys = m_geometry->getPolygons();
+    const CellId n1Id = polys->getPolygon(polyId).getNegCellId();
+    const CellId n2Id = polys->getPolygon(polyId).getPosCellId();
+    ZV_ASSERT(0x3D1F5A24, n1Id == cellId || n2Id == cellId, "n1Id == cellId || n2Id == cellId");
+    CellId o = cellId == n1Id ? n2Id : n1Id;
+    if (o != 0)
+    {
+        const int nbOldPolys = m_cells->getNumBoundaryPolygons(o);
+        zvInplaceArray<PolygonId, 64> polyIds;
+        {
+            const Cell old = m_cells->accessCell(o);
+            for (int k = 0; k < nbOldPolys; k++)
+            {
+                const PolygonId p = old.getBoundaryPolygonId(k);
+                if (p != polyId)
+                {
+                    polyIds.pushBack(p);
+                }
+            }
+        }
+        polyIds.pushBack(inId);
+        polyIds.pushBack(outId);
+        ZV_ASSERT(0x3D1F5A25, polyIds.getSize() == nbOldPolys + 1, "polyIds.getSize() == nbOldPloys + 1");
+        const CellId v = allocCellWith(polyIds.begin(), polyIds.getSize());
+        if (v != 0)
+        {
+            for (int k = 0; k < polyIds.getSize(); k++)
+            {
+                Polygon p = polys->getPolygon(polyIds[k]);
+                if (p.getNegCellId() == o)
+                {
+                    p.setNegCellId(v);
+                }
+                if (p.getPosCellId() == o)
+                {
+                    p.setPosCellId(v);
+                }
+            }
+            Cell old = m_cells->accessCell(o);
+            Cell fresh = m_cells->accessCell(v);
+            const zvUint32 nodeId = old.getUserData();
+            if (Node* node = solid->accessNode(nodeId))
+            {
+                node->m_data = v;
+            }
+            fresh.setUserData(nodeId);
+            if (old.isSolid())
+            {
+                fresh.setSolid();
+            }
+            if (old.isEmpty())
+            {
+                fresh.setEmpty();
+            }
+            fresh.setLeaf(old.isLeaf());
+            m_cells->freeCell(o);
+            o = v;
+        }
+    }
+    const bool cIsPos = polys->getPolygon(polyId).getPosCellId() == cellId;
+    const PolygonId parts[2] = {inId, outId};
+    for (PolygonId part : parts)
+    {
+        Polygon p = polys->getPolygon(part);
+        p.setPosCellId(cIsPos ? cellId : o);
+        p.setNegCellId(cIsPos ? o : cellId);
+    }
+    polys->getPolygon(polyId).setMaterialId(POLY_SURFACE_EXCLUDED);
+}
+
+void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, PlaneId planeId, CellId& insideCellId,
+                                      CellId& outsideCellId)
+{
+    insideCellId = 0;
+    outsideCellId = 0;
+    zvcdPlanarGeometryPolygonCollection* polys = m_geometry->getPolygons();
+    const int n = m_cells->getNumBoundaryPolygons(cellId);
+    if (!m_cells->accessCell(cellId).isValid())
+    {
+        return;
+    }
+    const bool wasLeaf = m_cells->accessCell(cellId).isLeaf();
+    m_cells->accessCell(cellId).setLeaf(false);
+
+    SplitList inPolys, outPolys, inPlanes, outPlanes;
+    for (int k = 0; k < n; k++)
+    {
+        // The cell's words are read afresh: a neighbour's replacement may have moved the store.
+        const PolygonId q = m_cells->accessCell(cellId).getBoundaryPolygonId(k);
+        const Polygon polygon = polys->getPolygon(q);
+        PlaneId s = polygon.getSupportPlaneId();
+        if (m_withConnectivity && polygon.getPosCellId() != cellId)
+        {
+            s = flipped(s);
+        }
+        switch (m_geometry->classify(q, planeId))
+        {
+        case Predicates::IN_FRONT_OF:
+            ZV_ASSERT(0x3D1F5A26, outPolys.getSize() < n, "numPolysOut < numPolygons");
+            outPolys.pushBack(q);
+            outPlanes.pushBack(s);
+            break;
+        case Predicates::BEHIND:
+            ZV_ASSERT(0x3D1F5A27, inPolys.getSize() < n, "numPolysIn < numPolygons");
+            inPolys.pushBack(q);
+            inPlanes.pushBack(s);
+            break;
+        case Predicates::INTERSECT:
+        {
+            if (m_withConnectivity && solid == ZV_NULL)
+            {
+                // The neighbour's node could not follow its replacement: the
+                // cell stays whole rather than leave a stale link behind.
+                ZV_ASSERT(0x3D1F5A28, false, "solid");
+                m_cells->accessCell(cellId).setLeaf(wasLeaf);
+                return;
+            }
+            PolygonId qIn = 0, qOut = 0;
+            m_geometry->split(q, planeId, qIn, qOut);
+            ZV_ASSERT(0x3D1F5A26, outPolys.getSize() < n, "numPolysOut < numPolygons");
+            ZV_ASSERT(0x3D1F5A27, inPolys.getSize() < n, "numPolysIn < numPolygons");
+            inPolys.pushBack(qIn);
+            inPlanes.pushBack(s);
+            outPolys.pushBack(qOut);
+            outPlanes.pushBack(s);
+            if (m_withConnectivity)
+            {
+                updateNeighbourAfterSplit(solid, cellId, q, qIn, qOut);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    if (inPolys.getSize() && outPolys.getSize())
+    {
+        const bool clipByOut = outPolys.getSize() <= inPolys.getSize();
+        const SplitList& clipPlanes = clipByOut ? outPlanes : inPlanes;
+        PolygonId x = 0;
+        createCutPolygon(x, clipPlanes.begin(), clipPlanes.getSize(), planeId);
+        if (m_withConnectivity)
+        {
+            Polygon cut = polys->getPolygon(x);
+            cut.setMaterialId(POLY_SURFACE_NONE);
+            cut.setPosCellId(cellId);
+            cut.setNegCellId(cellId);
+        }
+        inPolys.pushBack(x);
+        const CellId k = allocCellWith(inPolys.begin(), inPolys.getSize());
+        insideCellId = k;
+        if (m_withConnectivity)
+        {
+            for (int i = 0; i < inPolys.getSize(); i++)
+            {
+                Polygon p = polys->getPolygon(inPolys[i]);
+                ZV_ASSERT(0x3D1F5A29, p.getNegCellId() == cellId || p.getPosCellId() == cellId,
+                          "poly.getNegCellId() == cellId.value() || poly.getPosCellId() == cellId.value()");
+                if (p.getPosCellId() == cellId)
+                {
+                    p.setPosCellId(k);
+                }
+                else
+                {
+                    p.setNegCellId(k);
+                }
+            }
+            outPolys.pushBack(x);
+        }
+        else
+        {
+            // The outside cell owns the cut reversed, facing out of it.
+            const Polygon cut = polys->getPolygon(x);
+            const int m = polys->getNumBoundaryPlanes(x);
+            const zvUint32 material = cut.getMaterialId();
+            const PolygonId xr = polys->addPolygon(flipped(planeId), material, m);
+            const Polygon src = polys->getPolygon(x);
+            Polygon rev = polys->getPolygon(xr);
+            if (rev.isValid())
+            {
+                rev.setPosCellId(0);
+                rev.setNegCellId(0);
+                for (int j = 0; j < m; j++)
+                {
+                    rev.setBoundaryPlaneId(j, src.getBoundaryPlaneId(m - 1 - j));
+                    rev.setVertexId(j, src.getVertexId(j == 0 ? 0 : m - j));
+                }
+            }
+            outPolys.pushBack(xr);
+        }
+        const CellId u = allocCellWith(outPolys.begin(), outPolys.getSize());
+        outsideCellId = u;
+        if (m_withConnectivity)
+        {
+            for (int i = 0; i < outPolys.getSize(); i++)
+            {
+                Polygon p = polys->getPolygon(outPolys[i]);
+                ZV_ASSERT(0x3D1F5A29, p.getNegCellId() == cellId || p.getPosCellId() == cellId,
+                          "poly.getNegCellId() == cellId.value() || poly.getPosCellId() == cellId.value()");
+                if (p.getNegCellId() == cellId)
+                {
+                    p.setNegCellId(u);
+                }
+                else
+                {
+                    p.setPosCellId(u);
+                }
+            }
+        }
+        return;
+    }
+
+    CellId r = cellId;
+    if (m_withConnectivity)
+    {
+        zvInplaceArray<PolygonId, 64> all;
+        {
+            const Cell cell = m_cells->accessCell(cellId);
+            for (int k = 0; k < n; k++)
+            {
+                all.pushBack(cell.getBoundaryPolygonId(k));
+            }
+        }
+        r = allocCellWith(all.begin(), n);
+        for (int k = 0; k < n && r != 0; k++)
+        {
+            Polygon p = polys->getPolygon(all[k]);
+            if (p.getNegCellId() == cellId)
+            {
+                p.setNegCellId(r);
+            }
+            if (p.getPosCellId() == cellId)
+            {
+                p.setPosCellId(r);
+            }
+        }
+    }
+    if (inPolys.getSize())
+    {
+        insideCellId = r;
+    }
+    else
+    {
+        ZV_ASSERT(0x3D1F5A2A, !inPolys.getSize() && outPolys.getSize(), "!numPolysIn && numPolysOut");
+        outsideCellId = r;
+    }
+}
+
+void zvcdConvexCellsTree3D::collectLeafCells(zvArray<CellId>& cellIds) const
+{
+    for (CellId c = m_cells->getFirstCellId(); c != 0; c = m_cells->getNextCellId(c))
+    {
+        if (m_cells->getCell(c).isLeaf())
+        {
+            cellIds.pushBack(c);
+        }
+    }
+}
+
+void zvcdConvexCellsTree3D::collectSolidLeafCells(zvArray<CellId>& cellIds) const
+{
+    for (CellId c = m_cells->getFirstCellId(); c != 0; c = m_cells->getNextCellId(c))
+    {
+        const Cell cell = m_cells->getCell(c);
+        if (cell.isLeaf() && (cell.getFlags() & zvcdConvexCellsCollection::CELL_SOLID))
+        {
+            cellIds.pushBack(c);
+        }
+    }
+}
+
+void zvcdConvexCellsTree3D::collectUniquePolygons(const zvArray<CellId>& cellIds, zvArray<PolygonId>& polyIds) const
+{
+    const zvUint32 kMark = 0x10;
+    int total = 0;
+    for (int i = 0; i < cellIds.getSize(); i++)
+    {
+        total += m_cells->getNumBoundaryPolygons(cellIds[i]);
+    }
+    if (polyIds.getCapacity() < total)
+    {
+        const int doubled = 2 * polyIds.getCapacity();
+        polyIds.reserve(total > doubled ? total : doubled);
+    }
+    zvcdPlanarGeometryPolygonCollection* polys = m_geometry->getPolygons();
+    for (int i = cellIds.getSize() - 1; i >= 0; i--)
+    {
+        const Cell cell = m_cells->getCell(cellIds[i]);
+        const int n = m_cells->getNumBoundaryPolygons(cellIds[i]);
+        for (int k = 0; k < n; k++)
+        {
+            const PolygonId p = cell.getBoundaryPolygonId(k);
+            Polygon polygon = polys->getPolygon(p);
+            if (polygon.isValid() && !(polygon.getMaterialId() & kMark))
+            {
+                polyIds.pushBack(p);
+                polygon.setMaterialId(polygon.getMaterialId() | kMark);
+            }
+        }
+    }
+    for (int i = 0; i < cellIds.getSize(); i++)
+    {
+        const Cell cell = m_cells->getCell(cellIds[i]);
+        const int n = m_cells->getNumBoundaryPolygons(cellIds[i]);
+        for (int k = 0; k < n; k++)
+        {
+            Polygon polygon = polys->getPolygon(cell.getBoundaryPolygonId(k));
+            polygon.setMaterialId(polygon.getMaterialId() & ~kMark);
+        }
+    }
+}
+
+zvcdConvexCellsTree3D::CellId zvcdConvexCellsTree3D::findDomainBoundaryLeafCell() const
+{
+    zvcdPlanarGeometryPolygonCollection* polys = m_geometry->getPolygons();
+    for (CellId c = m_cells->getFirstCellId(); c != 0; c = m_cells->getNextCellId(c))
+    {
+        const Cell cell = m_cells->getCell(c);
+        if (!cell.isLeaf())
+        {
+            continue;
+        }
+        const int n = m_cells->getNumBoundaryPolygons(c);
+        for (int k = 0; k < n; k++)
+        {
+            const Polygon p = polys->getPolygon(cell.getBoundaryPolygonId(k));
+            if (p.getNegCellId() == 0 || p.getPosCellId() == 0)
+            {
+                return c;
+            }
+        }
+    }
+    return 0;
+}
+
+void zvcdConvexCellsTree3D::setLabelsFromSolid(const zvcdPlanarSolid* solid)
+{
+    ZV_ASSERT(0x3D1F5A21, solid != ZV_NULL, "solid");
+    if (solid == ZV_NULL)
+    {
+        return;
+    }
+    for (CellId c = m_cells->getFirstCellId(); c != 0; c = m_cells->getNextCellId(c))
+    {
+        Cell cell = m_cells->accessCell(c);
+        if (!cell.isLeaf())
+        {
+            continue;
+        }
+        const Node* node = solid->getNode(cell.getUserData());
+        if (node == ZV_NULL)
+        {
+            continue;
+        }
+        ZV_ASSERT(0x3D1F5A2B,
+                  node->m_typeAndFlags == zvcdPlanarSolid::NODE_TYPE_IN ||
+                      node->m_typeAndFlags == zvcdPlanarSolid::NODE_TYPE_OUT,
+                  "node.m_typeAndFlags == zvcdPlanarSolid::NODE_TYPE_IN || node.m_typeAndFlags == "
+                  "zvcdPlanarSolid::NODE_TYPE_OUT");
+        cell.setLabel(node->m_typeAndFlags == zvcdPlanarSolid::NODE_TYPE_IN
+                          ? zvUint32(zvcdConvexCellsCollection::CELL_SOLID)
+                          : zvUint32(zvcdConvexCellsCollection::CELL_EMPTY));
+    }
+}
+
+namespace
+{
+    /// Sorts ascending and drops repeats.
+    void sortUnique(zvArray<zvUint32>& ids)
+    {
+        zvAlgorithm::sortUint32(ids.begin(), ids.getSize());
+        int n = 0;
+        for (int i = 0; i < ids.getSize(); i++)
+        {
+            if (n == 0 || ids[i] != ids[n - 1])
+            {
+                ids[n++] = ids[i];
+            }
+        }
+        ids.setSize(n);
+    }
+} // namespace
+
+void zvcdConvexCellsTree3D::removeCellsWithLabel(zvUint32 label)
+{
+    zvArray<PolygonId> a, b;
+    for (CellId c = m_cells->getFirstCellId(); c != 0; c = m_cells->getNextCellId(c))
+    {
+        const Cell cell = m_cells->getCell(c);
+        zvArray<PolygonId>& list = cell.getLabel() == label ? a : b;
+        const int n = m_cells->getNumBoundaryPolygons(c);
+        for (int k = 0; k < n; k++)
+        {
+            list.pushBack(cell.getBoundaryPolygonId(k));
+        }
+    }
+    sortUnique(a);
+    sortUnique(b);
+    int j = b.getSize() - 1;
+    int kept = a.getSize();
+    for (int i = a.getSize() - 1; i >= 0; i--)
+    {
+        while (j >= 0 && b[j] > a[i])
+        {
+            j--;
+        }
+        if (j >= 0 && b[j] == a[i])
+        {
+            a[i] = 0;
+            kept--;
+        }
+    }
+    int w = 0;
+    for (int i = 0; i < a.getSize(); i++)
+    {
+        if (a[i] != 0)
+        {
+            a[w++] = a[i];
+        }
+    }
+    a.setSize(kept);
+    m_geometry->removePolygons(a);
+    for (CellId c = m_cells->getLastCellId(); c != 0;)
+    {
+        const CellId prev = m_cells->getPrevCellId(c);
+        if (m_cells->getCell(c).getLabel() == label)
+        {
+            m_cells->freeCell(c);
+        }
+        c = prev;
+    }
+}

@@ -1,0 +1,813 @@
+#include <Geometry/Collide/DataStructures/Planar/Solid/zvcdPlanarSolid.h>
+
+#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
+#include <Common/Base/Types/zvHandle.h>
+#include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometryCorners.h>
+
+#include <cstdio>
+#include <new>
+
+using namespace zvcdPlanarGeometryPrimitives;
+
+namespace
+{
+    typedef zvcdPlanarSolid::Node Node;
+    typedef zvcdPlanarSolid::NodeId NodeId;
+    typedef zvcdPlanarGeometryPredicates Predicates;
+
+    const NodeId kNoNode = NodeId(zvcdPlanarSolid::INVALID_NODE_ID);
+    const zvUint32 kFlip = zvUint32(FLIPPED_PLANE_FLAG);
+    const zvUint32 kIndexMask = zvUint32(INVALID_PLANE_ID);
+    const zvUint32 kInsideBit = 0x80000000u;
+
+    ZV_FORCE_INLINE bool isValidPlaneId(zvUint32 id)
+    {
+        return (id & kIndexMask) != kIndexMask;
+    }
+
+    template <typename T> ZV_FORCE_INLINE T* referenced(T* object)
+    {
+        if (object)
+        {
+            object->addReference();
+        }
+        return object;
+    }
+    template <typename T> ZV_FORCE_INLINE void release(T*& object)
+    {
+        if (object)
+        {
+            object->removeReference();
+            object = ZV_NULL;
+        }
+    }
+
+    /// The builders' pending work: entries of plane ids, polygon ids and a
+    /// three-word trailer (plane count, polygon count with the inside bit,
+    /// parent), popped from the end so that no builder recurses.
+    class BuildStack
+    {
+    public:
+        void push(const zvUint32* planes, int numPlanes, const zvUint32* polys, int numPolys, bool inside,
+                  NodeId parent)
+        {
+            zvUint32* w = m_words.expandBy(numPlanes + numPolys + 3);
+            if (w == ZV_NULL)
+            {
+                return;
+            }
+            for (int i = 0; i < numPlanes; i++)
+            {
+                w[i] = planes[i];
+            }
+            w += numPlanes;
+            for (int i = 0; i < numPolys; i++)
+            {
+                w[i] = polys[i];
+            }
+            w += numPolys;
+            w[0] = zvUint32(numPlanes);
+            w[1] = zvUint32(numPolys) | (inside ? kInsideBit : 0u);
+            w[2] = parent;
+        }
+
+        bool pop(zvArray<zvUint32>& planes, zvArray<zvUint32>& polys, bool& inside, NodeId& parent)
+        {
+            const int size = m_words.getSize();
+            if (size < 3)
+            {
+                return false;
+            }
+            const zvUint32* t = m_words.begin() + size - 3;
+            const int numPlanes = int(t[0]);
+            const int numPolys = int(t[1] & ~kInsideBit);
+            inside = (t[1] & kInsideBit) != 0;
+            parent = t[2];
+            const int first = size - 3 - numPlanes - numPolys;
+            planes.setSize(numPlanes);
+            polys.setSize(numPolys);
+            const zvUint32* w = m_words.begin() + first;
+            for (int i = 0; i < numPlanes; i++)
+            {
+                planes[i] = w[i];
+            }
+            for (int i = 0; i < numPolys; i++)
+            {
+                polys[i] = w[numPlanes + i];
+            }
+            m_words.setSize(first);
+            return true;
+        }
+
+    private:
+        zvArray<zvUint32> m_words;
+    };
+
+    /// The ids of sortedA that sortedB also holds (both ascending as unsigned).
+    void intersectSorted(const zvArray<int>& sortedA, const zvArray<zvUint32>& sortedB, zvArray<zvUint32>& out)
+    {
+        out.setSize(0);
+        int i = 0, j = 0;
+        while (i < sortedA.getSize() && j < sortedB.getSize())
+        {
+            const zvUint32 a = zvUint32(sortedA[i]);
+            const zvUint32 b = sortedB[j];
+            if (a < b)
+            {
+                i++;
+            }
+            else if (b < a)
+            {
+                j++;
+            }
+            else
+            {
+                out.pushBack(a);
+                i++;
+                j++;
+            }
+        }
+    }
+} // namespace
+
+// Node storage.
+
+zvcdPlanarSolid::NodeStorage::NodeStorage(const NodeStorage& other)
+    : zvReferencedObject(), m_storage(other.m_storage), m_firstFreeNodeId(other.m_firstFreeNodeId)
+{
+}
+
+zvcdPlanarSolid::NodeId zvcdPlanarSolid::NodeStorage::allocateNode()
+{
+    if (m_firstFreeNodeId != kNoNode)
+    {
+        Node* node = accessNode(m_firstFreeNodeId);
+        if (node == ZV_NULL)
+        {
+            // A broken free list: drop it rather than hand out a bad slot.
+            m_firstFreeNodeId = kNoNode;
+        }
+        else
+        {
+            const NodeId id = m_firstFreeNodeId;
+            m_firstFreeNodeId = node->m_nextFreeNodeId;
+            node->m_nextFreeNodeId = kNoNode;
+            return id;
+        }
+    }
+    Node* node = m_storage.expandBy(1);
+    if (node == ZV_NULL)
+    {
+        return kNoNode;
+    }
+    new (node) Node();
+    node->m_nextFreeNodeId = kNoNode;
+    return NodeId(m_storage.getSize() - 1);
+}
+
+void zvcdPlanarSolid::NodeStorage::freeNode(NodeId nodeId)
+{
+    Node* node = accessNode(nodeId);
+    if (node == ZV_NULL)
+    {
+        return;
+    }
+    node->m_nextFreeNodeId = m_firstFreeNodeId;
+    node->m_typeAndFlags = NODE_TYPE_FREE;
+    m_firstFreeNodeId = nodeId;
+}
+
+zvcdPlanarSolid::NodeId zvcdPlanarSolid::NodeStorage::createNode(zvUint32 leafType, NodeId parent)
+{
+    const NodeId id = allocateNode();
+    if (id == kNoNode)
+    {
+        return kNoNode;
+    }
+    Node& node = (*this)[int(id)];
+    node.m_parent = parent;
+    node.m_left = kNoNode;
+    node.m_right = kNoNode;
+    node.m_planeId = kIndexMask;
+    node.m_data = 0;
+    node.m_typeAndFlags = leafType;
+    return id;
+}
+
+bool zvcdPlanarSolid::NodeStorage::haveEqualLeafChildren(NodeId nodeId) const
+{
+    if (nodeId == kNoNode)
+    {
+        return false;
+    }
+    const Node* node = getNode(nodeId);
+    if (node == ZV_NULL || node->m_left == kNoNode || node->m_right == kNoNode)
+    {
+        return false;
+    }
+    const Node* left = getNode(node->m_left);
+    const Node* right = getNode(node->m_right);
+    if (left == ZV_NULL || right == ZV_NULL)
+    {
+        return false;
+    }
+    const zvUint32 t = left->m_typeAndFlags;
+    return t == right->m_typeAndFlags && (t == NODE_TYPE_IN || t == NODE_TYPE_OUT);
+}
+
+const zvcdPlanarSolid::Node* zvcdPlanarSolid::NodeStorage::getNode(NodeId nodeId) const
+{
+    if (nodeId == kNoNode)
+    {
+        zvHandleUtil::reportInvalid();
+        return ZV_NULL;
+    }
+    if (nodeId >= zvUint32(m_storage.getSize()))
+    {
+        ZV_ASSERT(0x394E9C6C, false, "i >= 0 && i < m_size");
+        return ZV_NULL;
+    }
+    return m_storage.begin() + nodeId;
+}
+
+zvcdPlanarSolid::Node* zvcdPlanarSolid::NodeStorage::accessNode(NodeId nodeId)
+{
+    return const_cast<Node*>(static_cast<const NodeStorage*>(this)->getNode(nodeId));
+}
+
+// Solid.
+
+zvcdPlanarSolid::zvcdPlanarSolid(zvcdPlanarGeometryPlanesCollection* planes, zvcdPlanarEntityDebugger* debugger)
+    : zvcdPlanarEntity(debugger), m_nodes(new NodeStorage()), m_planes(referenced(planes)), m_rootNodeId(kNoNode)
+{
+}
+
+zvcdPlanarSolid::zvcdPlanarSolid(NodeStorage* nodes, NodeId rootNodeId, zvcdPlanarGeometryPlanesCollection* planes,
+                                 zvcdPlanarEntityDebugger* debugger)
+    : zvcdPlanarEntity(debugger), m_nodes(referenced(nodes)), m_planes(referenced(planes)), m_rootNodeId(rootNodeId)
+{
+    if (m_nodes == ZV_NULL)
+    {
+        ZV_ASSERT(0x1B6D0C21, false, "nodes");
+        m_nodes = new NodeStorage();
+        m_rootNodeId = kNoNode;
+    }
+}
+
+zvcdPlanarSolid::zvcdPlanarSolid(const zvcdPlanarSolid& other)
+    : zvcdPlanarEntity(other.m_debugger), m_nodes(new NodeStorage(*other.m_nodes)),
+      m_planes(referenced(other.m_planes)), m_rootNodeId(other.m_rootNodeId)
+{
+}
+
+zvcdPlanarSolid::~zvcdPlanarSolid()
+{
+    release(m_planes);
+    release(m_nodes);
+}
+
+void zvcdPlanarSolid::clear()
+{
+    m_nodes->m_storage.setSize(0);
+    m_nodes->m_firstFreeNodeId = kNoNode;
+    m_rootNodeId = kNoNode;
+}
+
+bool zvcdPlanarSolid::isEmpty() const
+{
+    if (m_rootNodeId == kNoNode)
+    {
+        return false;
+    }
+    const Node* root = getNode(m_rootNodeId);
+    return root != ZV_NULL && root->m_typeAndFlags == NODE_TYPE_OUT;
+}
+
+zvcdPlanarSolid::NodeId zvcdPlanarSolid::createInternalNode(PlaneId planeId, NodeId left, NodeId right)
+{
+    const NodeId id = m_nodes->allocateNode();
+    if (id != kNoNode)
+    {
+        Node& node = (*m_nodes)[int(id)];
+        node.m_planeId = planeId;
+        node.m_left = left;
+        node.m_right = right;
+        node.m_data = 0;
+        node.m_typeAndFlags = NODE_TYPE_INTERNAL;
+    }
+    return id;
+}
+
+void zvcdPlanarSolid::buildConvex(const PlaneId* planeIds, int numPlanes)
+{
+    if (numPlanes <= 0)
+    {
+        return;
+    }
+    NodeId a = m_nodes->allocateNode();
+    if (a == kNoNode)
+    {
+        return;
+    }
+    (*m_nodes)[int(a)].m_parent = kNoNode;
+    m_rootNodeId = a;
+    for (int i = 0; i < numPlanes; i++)
+    {
+        {
+            Node& node = (*m_nodes)[int(a)];
+            node.m_planeId = planeIds[i];
+            node.m_data = 0;
+            node.m_typeAndFlags = NODE_TYPE_INTERNAL;
+        }
+        const NodeId j = m_nodes->createNode(NODE_TYPE_IN, a);
+        const NodeId k = m_nodes->createNode(NODE_TYPE_OUT, a);
+        Node& node = (*m_nodes)[int(a)];
+        node.m_left = j;
+        node.m_right = k;
+        if (j == kNoNode || k == kNoNode)
+        {
+            return;
+        }
+        a = j;
+    }
+}
+
+int zvcdPlanarSolid::pickSplitPlane(const zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
+                                    const PlaneId* planeIds, int numPlanes, const PolygonId* polygonIds,
+                                    int numPolygons)
+{
+    ZV_ASSERT(0x5B0E2F10, numPlanes > 0, "numPlanes > 0");
+    if (numPlanes <= 0 || geometry == ZV_NULL)
+    {
+        return -1;
+    }
+    int bestScore = int(0x80000001u);
+    int bestIdx = -1;
+    for (int attempt = 0; attempt < 5; attempt++)
+    {
+        const int c = int(rng.getRand32() % zvUint32(numPlanes));
+        const PlaneId planeId = planeIds[c];
+        int numFront = 0, numSplit = 0;
+        for (int i = 0; i < numPolygons; i++)
+        {
+            if (i == c)
+            {
+                continue;
+            }
+            const Predicates::Orientation o = geometry->approxClassify(polygonIds[i], planeId);
+            numFront += o == Predicates::IN_FRONT_OF;
+            numSplit += o == Predicates::INTERSECT;
+        }
+        const int score = numFront - 8 * numSplit;
+        if (score > bestScore)
+        {
+            bestScore = score;
+            bestIdx = c;
+        }
+    }
+    ZV_ASSERT(0x5B0E2F11, bestIdx >= 0, "bestPlaneIdx >= 0");
+    return bestIdx;
+}
+
+zvcdPlanarSolid::NodeId zvcdPlanarSolid::addNode(zvUint32 type, PlaneId planeId, NodeId parent, bool inside)
+{
+    const NodeId id = m_nodes->createNode(type, parent);
+    if (id == kNoNode)
+    {
+        return kNoNode;
+    }
+    (*m_nodes)[int(id)].m_planeId = planeId;
+    if (parent == kNoNode)
+    {
+        m_rootNodeId = id;
+    }
+    else if (Node* p = m_nodes->accessNode(parent))
+    {
+        (inside ? p->m_left : p->m_right) = id;
+    }
+    return id;
+}
+
+void zvcdPlanarSolid::buildFromBoundaryPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
+                                                const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds,
+                                                bool useBoundaryPlanes)
+{
+    buildFromPolygons(geometry, rng, planeIds, polygonIds, useBoundaryPlanes, false);
+}
+
+void zvcdPlanarSolid::buildFromCoplanarPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
+                                                const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds)
+{
+    buildFromPolygons(geometry, rng, planeIds, polygonIds, false, true);
+}
+
+void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
+                                        const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds,
+                                        bool useBoundaryPlanes, bool coplanar)
+{
+    ZV_ASSERT(0x5B0E2F12, geometry != ZV_NULL, "geometry");
+    if (geometry == ZV_NULL)
+    {
+        return;
+    }
+    zvArray<zvUint32> planes, polys, back, front, backPlanes, frontPlanes;
+    zvArray<int> collected;
+    BuildStack stack;
+    stack.push(planeIds.begin(), planeIds.getSize(), polygonIds.begin(), polygonIds.getSize(), false, kNoNode);
+    bool inside;
+    NodeId parent;
+    zvcdPlanarGeometryPolygonCollection* store = geometry->getPolygons();
+    while (stack.pop(planes, polys, inside, parent))
+    {
+        const int numPolys = polys.getSize();
+        int numPlanes = planes.getSize();
+        ZV_ASSERT(0x5B0E2F13, numPolys && numPlanes, "entry.m_numPolygonIds && entry.m_numPlaneIds");
+        // Only the caller's entry can be empty: no entry without either is pushed.
+        const int k = numPolys ? pickSplitPlane(geometry, rng, planes.begin(), numPlanes, polys.begin(), numPolys) : -1;
+        if (k < 0)
+        {
+            continue;
+        }
+        const PlaneId split = planes[k];
+        for (int i = k + 1; i < numPlanes; i++)
+        {
+            planes[i - 1] = planes[i];
+        }
+        planes.setSize(--numPlanes);
+        ZV_ASSERT(0x5B0E2F14, isValidPlaneId(split), "splitPlaneId.isValid()");
+
+        back.setSize(0);
+        front.setSize(0);
+        int numSameFacing = 0;
+        for (int i = 0; i < numPolys; i++)
+        {
+            const PolygonId q = polys[i];
+            switch (geometry->classify(q, split))
+            {
+            case Predicates::IN_FRONT_OF:
+                front.pushBack(q);
+                break;
+            case Predicates::BEHIND:
+                back.pushBack(q);
+                break;
+            case Predicates::INTERSECT:
+            {
+                PolygonId in = 0, out = 0;
+                geometry->split(q, split, in, out);
+                ZV_ASSERT(0x5B0E2F15, in && out, "splitInside.isValid() && splitOutside.isValid()");
+                if (in)
+                {
+                    back.pushBack(in);
+                }
+                if (out)
+                {
+                    front.pushBack(out);
+                }
+                break;
+            }
+            default:
+                numSameFacing += (store->getPolygon(q).getSupportPlaneId() & zvUint32(PLANE_ID_MASK)) == split;
+                break;
+            }
+        }
+
+        const NodeId node = addNode(NODE_TYPE_INTERNAL, split, parent, inside);
+        if (node == kNoNode)
+        {
+            return;
+        }
+        if (coplanar)
+        {
+            // Both sides split by every plane left; a side without one is covered where it holds polygons.
+            if (back.getSize() && numPlanes)
+            {
+                stack.push(planes.begin(), numPlanes, back.begin(), back.getSize(), true, node);
+            }
+            else
+            {
+                addNode(back.getSize() ? NODE_TYPE_IN : NODE_TYPE_OUT, kIndexMask, node, true);
+            }
+            if (front.getSize() && numPlanes)
+            {
+                stack.push(planes.begin(), numPlanes, front.begin(), front.getSize(), false, node);
+            }
+            else
+            {
+                addNode(front.getSize() ? NODE_TYPE_IN : NODE_TYPE_OUT, kIndexMask, node, false);
+            }
+            continue;
+        }
+        // A side whose polygons share no remaining plane cannot be split
+        // further (the draw would be taken modulo 0): it gets the leaf an
+        // empty side gets.
+        backPlanes.setSize(0);
+        frontPlanes.setSize(0);
+        if (back.getSize())
+        {
+            geometry->collectPolygonPlanes(back, collected, useBoundaryPlanes);
+            intersectSorted(collected, planes, backPlanes);
+            ZV_ASSERT(0x5B0E2F16, backPlanes.getSize(), "backPlaneIds.getSize()");
+        }
+        if (front.getSize())
+        {
+            geometry->collectPolygonPlanes(front, collected, useBoundaryPlanes);
+            intersectSorted(collected, planes, frontPlanes);
+            ZV_ASSERT(0x5B0E2F17, frontPlanes.getSize(), "frontPlaneIds.getSize()");
+        }
+        if (back.getSize() && backPlanes.getSize())
+        {
+            stack.push(backPlanes.begin(), backPlanes.getSize(), back.begin(), back.getSize(), true, node);
+        }
+        else
+        {
+            addNode(numSameFacing ? NODE_TYPE_IN : NODE_TYPE_OUT, kIndexMask, node, true);
+        }
+        if (front.getSize() && frontPlanes.getSize())
+        {
+            stack.push(frontPlanes.begin(), frontPlanes.getSize(), front.begin(), front.getSize(), false, node);
+        }
+        else
+        {
+            addNode(numSameFacing ? NODE_TYPE_OUT : NODE_TYPE_IN, kIndexMask, node, false);
+        }
+    }
+}
+
+int zvcdPlanarSolid::collapseEqualLeaves()
+{
+    int numPasses = -1;
+    bool changed;
+    do
+    {
+        numPasses++;
+        changed = false;
+        for (int i = m_nodes->getSize() - 1; i >= 0; i--)
+        {
+            if (!(*m_nodes)[i].isInternal())
+            {
+                continue;
+            }
+            NodeId c = NodeId(i);
+            // A bounded climb: a parent cycle in a damaged tree cannot hang it.
+            for (int steps = m_nodes->getSize(); steps > 0 && m_nodes->haveEqualLeafChildren(c); steps--)
+            {
+                Node& node = (*m_nodes)[int(c)];
+                const NodeId left = node.m_left, right = node.m_right;
+                node.m_typeAndFlags = (*m_nodes)[int(left)].m_typeAndFlags;
+                node.m_left = kNoNode;
+                node.m_right = kNoNode;
+                m_nodes->freeNode(left);
+                m_nodes->freeNode(right);
+                changed = true;
+                c = (*m_nodes)[int(c)].m_parent;
+                if (c == kNoNode)
+                {
+                    break;
+                }
+            }
+        }
+    } while (changed);
+    return numPasses;
+}
+
+int zvcdPlanarSolid::removeUnknownLeaves()
+{
+    int numRemoved = 0;
+    bool changed = true;
+    while (changed && m_nodes->getSize())
+    {
+        changed = false;
+        for (int i = m_nodes->getSize() - 1; i >= 0; i--)
+        {
+            const Node& node = (*m_nodes)[i];
+            if (!node.isInternal())
+            {
+                continue;
+            }
+            const Node* left = m_nodes->getNode(node.m_left);
+            const Node* right = m_nodes->getNode(node.m_right);
+            if (left == ZV_NULL || right == ZV_NULL)
+            {
+                continue;
+            }
+            const bool leftUnknown = left->m_typeAndFlags == NODE_TYPE_UNKNOWN;
+            if (!leftUnknown && right->m_typeAndFlags != NODE_TYPE_UNKNOWN)
+            {
+                continue;
+            }
+            const NodeId nodeId = NodeId(i);
+            const NodeId kept = leftUnknown ? node.m_right : node.m_left;
+            const NodeId unknown = leftUnknown ? node.m_left : node.m_right;
+            const NodeId parent = node.m_parent;
+            if (nodeId == m_rootNodeId)
+            {
+                m_rootNodeId = kept;
+            }
+            else if (Node* parentNode = m_nodes->accessNode(parent))
+            {
+                if (parentNode->m_left == nodeId)
+                {
+                    parentNode->m_left = kept;
+                }
+                else
+                {
+                    ZV_ASSERT(0x5B0E2F18, parentNode->m_right == nodeId, "parentNode.m_right == nodeId");
+                    parentNode->m_right = kept;
+                }
+            }
+            Node& knownChild = (*m_nodes)[int(kept)];
+            if (knownChild.isAllocated())
+            {
+                ZV_ASSERT(0x5B0E2F19, knownChild.m_parent == nodeId, "knownChild.m_parent == nodeId");
+                knownChild.m_parent = parent;
+            }
+            m_nodes->freeNode(unknown);
+            m_nodes->freeNode(nodeId);
+            numRemoved++;
+            changed = true;
+        }
+    }
+    return numRemoved;
+}
+
+void zvcdPlanarSolid::compactNodes()
+{
+    const int n = m_nodes->getSize();
+    zvArray<Node> fresh;
+    zvArray<NodeId> remap;
+    if (fresh.reserve(n) != ZV_SUCCESS || remap.reserve(n) != ZV_SUCCESS)
+    {
+        return;
+    }
+    remap.setSize(n);
+    for (int i = 0; i < n; i++)
+    {
+        const Node& node = (*m_nodes)[i];
+        remap[i] = kNoNode;
+        if (node.isAllocated())
+        {
+            remap[i] = NodeId(fresh.getSize());
+            fresh.pushBack(node);
+        }
+    }
+    const auto map = [&remap, n](NodeId& id)
+    {
+        if (id != kNoNode)
+        {
+            ZV_ASSERT(0x394E9C6C, id < zvUint32(n), "i >= 0 && i < m_size");
+            id = id < zvUint32(n) ? remap[int(id)] : kNoNode;
+        }
+    };
+    for (int i = 0; i < fresh.getSize(); i++)
+    {
+        map(fresh[i].m_left);
+        map(fresh[i].m_right);
+        map(fresh[i].m_parent);
+    }
+    map(m_rootNodeId);
+    m_nodes->m_storage.swap(fresh);
+    m_nodes->m_firstFreeNodeId = kNoNode;
+    if (m_nodes->m_storage.getCapacity() > m_nodes->m_storage.getSize())
+    {
+        m_nodes->m_storage.optimizeCapacity(0, true);
+    }
+}
+
+void zvcdPlanarSolid::setPlanesCollection(zvcdPlanarGeometryPlanesCollection* newPlanes, zvArray<int>* planeRemap,
+                                          bool addMissingPlanes)
+{
+    if (planeRemap && m_planes && newPlanes && m_planes != newPlanes)
+    {
+        zvArray<int>& remap = *planeRemap;
+        for (int i = m_nodes->getSize() - 1; i >= 0; i--)
+        {
+            Node& node = (*m_nodes)[i];
+            const PlaneId p = node.m_planeId;
+            if (!node.isAllocated() || !isValidPlaneId(p))
+            {
+                continue;
+            }
+            const int index = int(p & kIndexMask);
+            if (index >= m_planes->getNumPlanes() || index >= remap.getSize())
+            {
+                ZV_ASSERT(0x394E9C6C, false, "i >= 0 && i < m_size");
+                continue;
+            }
+            Plane oldPlane;
+            m_planes->getPlane(p & zvUint32(PLANE_ID_MASK), oldPlane);
+            zvUint32 d = zvUint32(remap[index]) & ~kFlip;
+            const bool missing = remap[index] < 0 || d >= zvUint32(newPlanes->getNumPlanes());
+            if (missing)
+            {
+                if (!addMissingPlanes)
+                {
+                    // Without a counterpart the node keeps its id rather than
+                    // naming a plane the new collection does not hold.
+                    ZV_ASSERT(0x5B0E2F1A, false, "newPlaneId.isValid()");
+                    continue;
+                }
+                newPlanes->accessPlanes().pushBack(oldPlane);
+                d = zvUint32(newPlanes->getNumPlanes() - 1);
+                remap[index] = int(d);
+            }
+            const bool agree = zvcdPlanarGeometryCorners::orientationsAgree(newPlanes->getPlane(int(d)), oldPlane);
+            node.m_planeId = d | (agree ? 0u : kFlip);
+        }
+    }
+    referenced(newPlanes);
+    release(m_planes);
+    m_planes = newPlanes;
+}
+
+void zvcdPlanarSolid::offsetPlaneIds(int delta)
+{
+    for (int i = m_nodes->getSize() - 1; i >= 0; i--)
+    {
+        Node& node = (*m_nodes)[i];
+        const PlaneId p = node.m_planeId;
+        if (node.isAllocated() && isValidPlaneId(p) && (p & kIndexMask) > 5)
+        {
+            node.m_planeId = (p & ~zvUint32(PLANE_ID_MASK)) | ((p + zvUint32(delta)) & zvUint32(PLANE_ID_MASK));
+        }
+    }
+}
+
+void zvcdPlanarSolid::markUsedPlanes(zvBitField& usedPlanes) const
+{
+    for (int i = m_nodes->getSize() - 1; i >= 0; i--)
+    {
+        const Node& node = (*m_nodes)[i];
+        if (node.isAllocated() && isValidPlaneId(node.m_planeId))
+        {
+            usedPlanes.set(int(node.m_planeId & kIndexMask));
+        }
+    }
+    for (int b = 5; b >= 0; b--)
+    {
+        usedPlanes.set(b);
+    }
+}
+
+int zvcdPlanarSolid::computeMaxDepth() const
+{
+    const int n = m_nodes->getSize();
+    int maxDepth = 0;
+    for (int i = 0; i < n; i++)
+    {
+        const Node& node = (*m_nodes)[i];
+        if (!node.isInternal() || node.m_left >= zvUint32(n) || node.m_right >= zvUint32(n) ||
+            (*m_nodes)[int(node.m_left)].isInternal() || (*m_nodes)[int(node.m_right)].isInternal())
+        {
+            continue;
+        }
+        int depth = 0;
+        for (NodeId c = NodeId(i); c < zvUint32(n) && depth <= n; c = (*m_nodes)[int(c)].m_parent)
+        {
+            depth++;
+        }
+        maxDepth = depth > maxDepth ? depth : maxDepth;
+    }
+    return maxDepth;
+}
+
+int zvcdPlanarSolid::countLeaves() const
+{
+    int count = 0;
+    for (int i = m_nodes->getSize() - 1; i >= 0; i--)
+    {
+        const Node& node = (*m_nodes)[i];
+        count += node.isAllocated() && !node.isInternal();
+    }
+    return count;
+}
+
+int zvcdPlanarSolid::countNodesOfType(zvUint32 type) const
+{
+    int count = 0;
+    for (int i = m_nodes->getSize() - 1; i >= 0; i--)
+    {
+        const Node& node = (*m_nodes)[i];
+        count += node.isAllocated() && node.m_typeAndFlags == type;
+    }
+    return count;
+}
+
+void zvcdPlanarSolid::printNodes() const
+{
+    for (int i = 0; i < m_nodes->getSize(); i++)
+    {
+        const Node& node = (*m_nodes)[i];
+        zvUint32 planeId = kIndexMask, planeIndex = kIndexMask;
+        if (isValidPlaneId(node.m_planeId))
+        {
+            planeIndex = (node.m_planeId & kIndexMask) - 6;
+            planeId = planeIndex | (node.m_planeId & kFlip);
+        }
+        char line[256];
+        std::snprintf(line, sizeof(line),
+                      "Node %d. Parent %d, Left %d, Right %d, PlaneId = %d (%d), Data = %d, Type = 0x%08X", i,
+                      int(node.m_parent), int(node.m_left), int(node.m_right), int(planeId), int(planeIndex),
+                      int(node.m_data), node.m_typeAndFlags);
+        ZV_REPORT(0xFFFFFFFF, line);
+    }
+}

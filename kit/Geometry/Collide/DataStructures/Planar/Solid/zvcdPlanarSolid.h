@@ -1,0 +1,181 @@
+#pragma once
+
+// An exact solid as a binary space partitioning tree over the planes of a
+// shared planes collection. Internal nodes split by a plane id; a node's
+// left child lies behind the plane (the inside), its right child in front.
+// Leaves say in, out or unknown. Nodes are fixed 28-byte records in one
+// array addressed by index, with a LIFO free list, so freeing never moves a
+// node and only compactNodes renumbers.
+
+#include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/BitField/zvBitField.h>
+#include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometry.h>
+
+class zvPseudoRandomGenerator;
+
+class zvcdPlanarSolid : public zvcdPlanarEntity
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvcdPlanarSolid)
+
+    typedef zvcdPlanarGeometryPrimitives::PlaneId PlaneId;
+    typedef zvcdPlanarGeometryPolygonCollection::PolygonId PolygonId;
+    /// Index of a node in the storage.
+    typedef zvUint32 NodeId;
+
+    enum
+    {
+        INVALID_NODE_ID = 0xFFFFFFFF,
+    };
+
+    enum NodeTypes
+    {
+        NODE_TYPE_INTERNAL = 0,
+        NODE_TYPE_IN = 1,
+        NODE_TYPE_OUT = 2,
+        NODE_TYPE_UNKNOWN = 3,
+        NODE_TYPE_INVALID = 4,
+        NODE_TYPE_FREE = 15,
+    };
+
+    /// Seven words and no pointer, so a stored tree is the same on every platform.
+    struct Node
+    {
+        Node() : m_parent(INVALID_NODE_ID), m_typeAndFlags(NODE_TYPE_FREE) {}
+
+        ZV_FORCE_INLINE bool isAllocated() const { return m_typeAndFlags != NODE_TYPE_FREE; }
+        ZV_FORCE_INLINE bool isInternal() const { return m_typeAndFlags == NODE_TYPE_INTERNAL; }
+
+        NodeId m_parent;
+        /// Behind the plane.
+        NodeId m_left;
+        /// In front of the plane.
+        NodeId m_right;
+        NodeId m_nextFreeNodeId;
+        PlaneId m_planeId;
+        /// The user's word: the convex cells tree keeps the node's cell id here.
+        zvUint32 m_data;
+        zvUint32 m_typeAndFlags;
+    };
+    static_assert(sizeof(Node) == 28, "a node is seven 32-bit words");
+
+    /// The nodes of one or more solids (shared by reference).
+    class NodeStorage : public zvReferencedObject
+    {
+    public:
+        ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvcdPlanarSolid::NodeStorage)
+
+        NodeStorage() : m_firstFreeNodeId(INVALID_NODE_ID) {}
+        /// Every slot, allocated or free, and the free list.
+        NodeStorage(const NodeStorage& other);
+        explicit NodeStorage(zvFinishFlag) {}
+        ~NodeStorage() override { m_storage.clearAndDeallocate(); }
+        NodeStorage& operator=(const NodeStorage&) = delete;
+
+        /// The head of the free list, else a new slot at the end; its other
+        /// fields are stale. INVALID_NODE_ID when the array cannot grow.
+        NodeId allocateNode();
+        /// Puts the node at the head of the free list; the parent's link is the caller's.
+        void freeNode(NodeId nodeId);
+        /// A new leaf of the type under parent, no plane, data 0.
+        NodeId createNode(zvUint32 leafType, NodeId parent);
+        /// Whether both children are leaves of one type, IN or OUT.
+        bool haveEqualLeafChildren(NodeId nodeId) const;
+
+        /// Null, after a report, for an invalid id or one outside the array.
+        Node* accessNode(NodeId nodeId);
+        const Node* getNode(NodeId nodeId) const;
+        ZV_FORCE_INLINE int getSize() const { return m_storage.getSize(); }
+        /// Unchecked access for loops over 0..getSize() - 1.
+        ZV_FORCE_INLINE Node& operator[](int i) { return m_storage.begin()[i]; }
+        ZV_FORCE_INLINE const Node& operator[](int i) const { return m_storage.begin()[i]; }
+
+        /// Public for reflection; use the operations otherwise.
+        zvArray<Node> m_storage;
+        NodeId m_firstFreeNodeId;
+    };
+
+    /// An empty solid; both pointers may be null.
+    zvcdPlanarSolid(zvcdPlanarGeometryPlanesCollection* planes, zvcdPlanarEntityDebugger* debugger = ZV_NULL);
+    /// A solid over existing nodes, shared by reference.
+    zvcdPlanarSolid(NodeStorage* nodes, NodeId rootNodeId, zvcdPlanarGeometryPlanesCollection* planes,
+                    zvcdPlanarEntityDebugger* debugger = ZV_NULL);
+    /// Shares other's planes and debugger, owns a copy of its nodes.
+    zvcdPlanarSolid(const zvcdPlanarSolid& other);
+    ~zvcdPlanarSolid() override;
+    zvcdPlanarSolid& operator=(const zvcdPlanarSolid&) = delete;
+
+    /// An internal node over the two children; its parent link is the caller's.
+    NodeId createInternalNode(PlaneId planeId, NodeId left, NodeId right);
+
+    /// No nodes (capacity kept), no root.
+    void clear();
+    ZV_FORCE_INLINE bool isValid() const { return m_rootNodeId != INVALID_NODE_ID; }
+    /// True for a solid whose root is an OUT leaf; false without a root.
+    bool isEmpty() const;
+
+    /// The chain whose only IN leaf is the region behind all numPlanes
+    /// planes, the first at the root. Call on a cleared solid; 0 planes do nothing.
+    void buildConvex(const PlaneId* planeIds, int numPlanes);
+    /// The tree of the polyhedron bounded by the polygons, whose support
+    /// planes face out of it. planeIds ascend (usually the polygons' support
+    /// planes); useBoundaryPlanes also lets a side split by its polygons'
+    /// boundary planes. The pieces cut on the way stay in the geometry.
+    void buildFromBoundaryPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
+                                   const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds,
+                                   bool useBoundaryPlanes);
+    /// A tree whose IN leaves cover the given polygons of one plane, split
+    /// by the listed (boundary) planes.
+    void buildFromCoplanarPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
+                                   const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds);
+    /// The index in planeIds of the best of five drawn candidates, scored
+    /// by polygons in front minus eight times polygons cut (the polygon at
+    /// the candidate's own position is not scored). -1 without planes.
+    static int pickSplitPlane(const zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng, const PlaneId* planeIds,
+                              int numPlanes, const PolygonId* polygonIds, int numPolygons);
+
+    /// Merges sibling leaves of one label into their parent; the number of passes that merged.
+    int collapseEqualLeaves();
+    /// Replaces every internal node with an UNKNOWN child by its other child; the number removed.
+    int removeUnknownLeaves();
+    /// Drops the free nodes and renumbers the others in order.
+    void compactNodes();
+
+    /// Moves every plane id through planeRemap (indexed by the old plane
+    /// index, may be null) onto newPlanes, flipped where the mapped plane
+    /// faces the other way; then holds newPlanes. With addMissingPlanes a
+    /// plane without an entry is appended to newPlanes and entered.
+    void setPlanesCollection(zvcdPlanarGeometryPlanesCollection* newPlanes, zvArray<int>* planeRemap,
+                             bool addMissingPlanes);
+    /// Adds delta to every plane id above the six bounds, flip flag kept.
+    void offsetPlaneIds(int delta);
+    /// Sets the bit of every plane index the tree uses, and the six bounds'.
+    void markUsedPlanes(zvBitField& usedPlanes) const;
+
+    /// The most internal nodes on a root path.
+    int computeMaxDepth() const;
+    int countLeaves() const;
+    int countNodesOfType(zvUint32 type) const;
+    /// One report line per storage slot, plane indices counted from the first after the bounds.
+    void printNodes() const;
+
+    ZV_FORCE_INLINE NodeId getRootNodeId() const { return m_rootNodeId; }
+    ZV_FORCE_INLINE void setRootNodeId(NodeId id) { m_rootNodeId = id; }
+    ZV_FORCE_INLINE NodeStorage* getNodes() const { return m_nodes; }
+    ZV_FORCE_INLINE zvcdPlanarGeometryPlanesCollection* getPlanesCollection() const { return m_planes; }
+    ZV_FORCE_INLINE Node* accessNode(NodeId id) { return m_nodes->accessNode(id); }
+    ZV_FORCE_INLINE const Node* getNode(NodeId id) const { return m_nodes->getNode(id); }
+
+    /// Public for reflection; use the accessors otherwise.
+    NodeStorage* m_nodes;
+    zvcdPlanarGeometryPlanesCollection* m_planes;
+    NodeId m_rootNodeId;
+
+private:
+    /// A new node of the type (an internal one or a leaf) on the plane, data
+    /// 0, linked on its side of parent (the root without one).
+    NodeId addNode(zvUint32 type, PlaneId planeId, NodeId parent, bool inside);
+    /// The work of both polygon builders; coplanar selects the coplanar builder's rules.
+    void buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng, const zvArray<PlaneId>& planeIds,
+                           const zvArray<PolygonId>& polygonIds, bool useBoundaryPlanes, bool coplanar);
+};
