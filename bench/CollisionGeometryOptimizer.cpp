@@ -112,7 +112,7 @@ namespace
     /// The driver's loop: rounds of cheapest-first collapses below the limit, then the write-back.
     void optimise(zvgpCgoInternal& cgo, zvGeometry& g)
     {
-        cgo.m_config.m_maxDistance = MAX_DISTANCE;
+        cgo.m_config.m_maxError = MAX_DISTANCE;
         cgo.initialize(g);
         while (zvgpCgoInternal::EdgeInfo* e = cgo.getBestCollapse())
         {
