@@ -2,7 +2,7 @@
 #include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoVectorOps.h>
 
 #include <Common/Base/Algorithm/Sort/zvSort.h>
-#include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
+#include <Common/Base/Types/Geometry/Weld/zvGeometryWeld.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 
 #include <algorithm>
@@ -96,7 +96,7 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry)
     rejectBadTriangles(geometry);
     if (cfg.m_weldTolerance >= 0.0f)
     {
-        zvGeometryUtils::weldVertices(geometry, cfg.m_weldTolerance);
+        zvGeometryWeld::weldVertices(geometry, cfg.m_weldTolerance);
     }
     m_geometry = &geometry;
     m_topology.appendFromGeometry(geometry);
