@@ -91,6 +91,27 @@ namespace zvGeometryProcessing
     /// cannot be built.
     void computeConvexHullGeometry(const zvStridedVertices& vertices, zvGeometry& geometry);
 
+    // Whole-geometry repair. A geometry with a NaN position or an index outside its vertices is
+    // reported and left unchanged.
+
+    /// Every triangle gets three vertices of its own.
+    void unshareVertices(zvGeometry& geometry);
+    /// Every triangle is split into four at its edge midpoints; the centre one keeps its slot.
+    void subdivideTriangles(zvGeometry& geometry);
+    /// Each vertex's w becomes the largest angle between the normals of the triangles meeting
+    /// at one of its edges; maxOut the largest of all.
+    void computeMaxEdgeAngles(zvGeometry& geometry, zvSimdReal& maxOut);
+    /// Welds the vertices and splits triangles whose naked edge passes within tolerance of a
+    /// boundary vertex, pass after pass until a pass changes nothing.
+    void fixTJunctions(zvGeometry& geometry, float tolerance);
+    /// Laplacian smoothing: each pass moves every vertex factor of the way to the mean of its
+    /// edge neighbours.
+    void smoothVertices(zvGeometry& geometry, int iterations, float factor);
+    /// True when every half-edge has a twin.
+    bool isClosed(const zvGeometry& geometry);
+    /// The geometry rebuilt through a processing mesh: exactly equal positions become one vertex.
+    void weldThroughMesh(zvGeometry& geometry);
+
     // Clustering.
 
     /// Weighted k-means over all four lanes; assignments get one cluster per point.
