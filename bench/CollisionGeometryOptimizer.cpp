@@ -95,16 +95,22 @@ namespace
         }
     }
 
-    const zvGeometry& sphere(int triangles)
+    /// One input per maker and size, made on first use and kept for the whole run.
+    const zvGeometry& cachedInput(void (*make)(int, zvGeometry&), int triangles)
     {
-        static std::map<int, zvGeometry*> cache;
-        zvGeometry*& g = cache[triangles];
+        static std::map<std::pair<void (*)(int, zvGeometry&), int>, zvGeometry*> cache;
+        zvGeometry*& g = cache[std::make_pair(make, triangles)];
         if (!g)
         {
             g = new zvGeometry();
-            makeSphere(triangles, *g);
+            make(triangles, *g);
         }
         return *g;
+    }
+
+    const zvGeometry& sphere(int triangles)
+    {
+        return cachedInput(makeSphere, triangles);
     }
 
     void copyGeometry(const zvGeometry& from, zvGeometry& to)
@@ -335,14 +341,7 @@ namespace
 
     const zvGeometry& terrain(int triangles)
     {
-        static std::map<int, zvGeometry*> cache;
-        zvGeometry*& g = cache[triangles];
-        if (!g)
-        {
-            g = new zvGeometry();
-            makeTerrain(triangles, *g);
-        }
-        return *g;
+        return cachedInput(makeTerrain, triangles);
     }
 
     /// kind 0: noisy sphere, 1: noisy terrain.

@@ -3,7 +3,6 @@
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/System/Error/zvError.h>
-#include <Common/Base/Types/Geometry/Weld/zvGeometryWeld.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 
@@ -394,36 +393,6 @@ namespace
             std::swap(a, b);
     }
 } // namespace
-
-void zvGeometryUtils::computeUniqueVertices(const zvArray<zvVector4f>& verts, zvArray<zvVector4f>& uniqueVertsOut,
-                                            zvArray<int>& vertexRemapOut, zvArray<zv1AxisSweep::AabbInt>& vertAabbs,
-                                            zvArray<zvRadixSort::SortData32>& sortArray,
-                                            zvArray<zv1AxisSweep::AabbInt>& sortedAabbs, zvReal tolerance)
-{
-    zvGeometryWeld::computeUniqueVertices(verts, uniqueVertsOut, vertexRemapOut, vertAabbs, sortArray, sortedAabbs,
-                                          tolerance);
-}
-
-void zvGeometryUtils::weldVerticesCore(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder,
-                                       zvArray<int>& vertexRemapOut, zvArray<int>& triangleRemapOut,
-                                       zvArray<zvVector4f>& uniqueVerts, zvArray<zv1AxisSweep::AabbInt>& vertAabbs,
-                                       zvArray<zvRadixSort::SortData32>& sortArray,
-                                       zvArray<zv1AxisSweep::AabbInt>& sortedAabbs)
-{
-    zvGeometryWeld::weldVerticesCore(geom, tolerance, keepVertexOrder, vertexRemapOut, triangleRemapOut, uniqueVerts,
-                                     vertAabbs, sortArray, sortedAabbs);
-}
-
-void zvGeometryUtils::weldVerticesWithRemap(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder,
-                                            zvArray<int>& vertexRemapOut, zvArray<int>& triangleRemapOut)
-{
-    zvGeometryWeld::weldVerticesWithRemap(geom, tolerance, keepVertexOrder, vertexRemapOut, triangleRemapOut);
-}
-
-void zvGeometryUtils::weldVertices(zvGeometry& geom, zvReal tolerance)
-{
-    zvGeometryWeld::weldVertices(geom, tolerance);
-}
 
 int zvGeometryUtils::weldVerticesFromInterface(const IVertices& vertices, zvArray<int>& vertexRemapOut,
                                                zvReal tolerance)

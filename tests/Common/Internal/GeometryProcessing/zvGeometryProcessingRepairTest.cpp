@@ -67,6 +67,16 @@ namespace
         return s;
     }
 
+    /// The z of the triangle's normal: positive when it faces +z.
+    float normalZ(const zvGeometry& g, const zvGeometry::Triangle& t)
+    {
+        zvVector4f ab, ac, n;
+        ab.setSub(g.m_vertices[t.m_b], g.m_vertices[t.m_a]);
+        ac.setSub(g.m_vertices[t.m_c], g.m_vertices[t.m_a]);
+        n.setCross(ab, ac);
+        return n.getComponent<2>();
+    }
+
     bool samePosition(const zvVector4f& a, const zvVector4f& b)
     {
         return a.allExactlyEqual<3>(b);
@@ -90,11 +100,7 @@ TEST(zvgpGeometryRepair, SubdivideSharesTheCommonMidpoint)
     for (int i : {2, 3, 4})
     {
         const zvGeometry::Triangle& t = g.m_triangles[i];
-        zvVector4f ab, ac, n;
-        ab.setSub(g.m_vertices[t.m_b], g.m_vertices[t.m_a]);
-        ac.setSub(g.m_vertices[t.m_c], g.m_vertices[t.m_a]);
-        n.setCross(ab, ac);
-        EXPECT_GT(n.getComponent<2>(), 0.0f);
+        EXPECT_GT(normalZ(g, t), 0.0f);
         EXPECT_EQ(t.m_material, 7);
     }
     EXPECT_EQ(g.m_triangles[2].m_a, 0);
@@ -173,11 +179,7 @@ TEST(zvgpGeometryRepair, TJunctionSplitsTheTriangleAlongTheNakedEdge)
     // Both halves keep A's orientation and material.
     for (const zvGeometry::Triangle& t : g.m_triangles)
     {
-        zvVector4f ab, ac, n;
-        ab.setSub(g.m_vertices[t.m_b], g.m_vertices[t.m_a]);
-        ac.setSub(g.m_vertices[t.m_c], g.m_vertices[t.m_a]);
-        n.setCross(ab, ac);
-        EXPECT_GT(n.getComponent<2>(), 0.0f);
+        EXPECT_GT(normalZ(g, t), 0.0f);
         EXPECT_EQ(t.m_material, 7);
     }
     gp::fixTJunctions(g, 0.01f);

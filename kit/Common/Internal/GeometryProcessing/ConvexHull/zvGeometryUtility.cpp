@@ -6,6 +6,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/Types/Geometry/StridedVertices/zvStridedVertices.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoVectorOps.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 
@@ -14,32 +15,18 @@
 
 namespace
 {
+    using zvgpCgoVectorOps::cross;
+    using zvgpCgoVectorOps::dot3;
+    using zvgpCgoVectorOps::normalized3;
+    using zvgpCgoVectorOps::sub;
+
     /// The radius slack of the bounding sphere, relative to the unit box the points are mapped into.
     const zvReal SPHERE_EPSILON = 0.00001f;
-
-    ZV_FORCE_INLINE zvReal dot3(const zvVector4f& a, const zvVector4f& b)
-    {
-        return a.dot<3>(b).getReal();
-    }
-
-    ZV_FORCE_INLINE zvVector4f sub(const zvVector4f& a, const zvVector4f& b)
-    {
-        zvVector4f r;
-        r.setSub(a, b);
-        return r;
-    }
 
     ZV_FORCE_INLINE zvVector4f scaled(const zvVector4f& a, zvReal s)
     {
         zvVector4f r;
         r.setMul(a, zvSimdReal(s));
-        return r;
-    }
-
-    ZV_FORCE_INLINE zvVector4f cross(const zvVector4f& a, const zvVector4f& b)
-    {
-        zvVector4f r;
-        r.setCross(a, b);
         return r;
     }
 
@@ -61,19 +48,6 @@ namespace
         return s > 0.0f ? std::sqrt(s) : 0.0f;
     }
 
-    /// Normalised x, y, z with w 0; a zero vector stays zero.
-    zvVector4f normalizedOrZero(const zvVector4f& v)
-    {
-        zvVector4f r = v;
-        r.setComponent<3>(0.0f);
-        const zvReal l2 = dot3(r, r);
-        if (l2 > 0.0f)
-        {
-            r.mul(zvSimdReal(1.0f / std::sqrt(l2)));
-        }
-        return r;
-    }
-
     /// x, y, z of vertex i; strides need not be multiples of 4.
     ZV_FORCE_INLINE zvVector4f readVertex(const zvReal* base, int striding, int i)
     {
@@ -93,10 +67,10 @@ namespace
     /// A frame from its first two vectors: A, B made orthogonal to A, and A x B, all normalised.
     void orthonormalFrame(const zvVector4f& a, const zvVector4f& b, zvVector4f frameOut[3])
     {
-        const zvVector4f a0 = normalizedOrZero(a);
+        const zvVector4f a0 = normalized3(a);
         frameOut[0] = a0;
-        frameOut[1] = normalizedOrZero(sub(b, scaled(a0, dot3(b, a0))));
-        frameOut[2] = normalizedOrZero(cross(a, b));
+        frameOut[1] = normalized3(sub(b, scaled(a0, dot3(b, a0))));
+        frameOut[2] = normalized3(cross(a, b));
     }
 
     // Minimum bounding sphere.
@@ -871,7 +845,7 @@ bool zvGeometryUtility::matchExactBox(zvTransformf& transformOut, const zvArray<
     {
         return false;
     }
-    const zvVector4f axes[3] = {normalizedOrZero(a), normalizedOrZero(b), normalizedOrZero(cross(a, b))};
+    const zvVector4f axes[3] = {normalized3(a), normalized3(b), normalized3(cross(a, b))};
     zvMatrix3f frame;
     frame.setColumns(axes[0], axes[1], axes[2]);
     zvMatrix3f inverse = frame;
