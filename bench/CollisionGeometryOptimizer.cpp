@@ -249,14 +249,14 @@ namespace
     BENCHMARK(BM_ZvCgo)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #if defined(ZV_BENCH_HAVE_MESHOPTIMIZER)
-    void BM_MeshoptSimplify(benchmark::State& state)
+    /// The peer's simplifier timed down to the target triangle count, without an error bound;
+    /// out receives the kept indices.
+    void runMeshoptSimplify(benchmark::State& state, const zvGeometry& input, int target, std::vector<float>& pos,
+                            std::vector<unsigned>& out)
     {
-        const zvGeometry& input = sphere(int(state.range(0)));
-        const int target = kitOutputSize(int(state.range(0)));
-        std::vector<float> pos;
         std::vector<unsigned> idx;
         toArrays(input, pos, idx);
-        std::vector<unsigned> out(idx.size());
+        out.resize(idx.size());
         size_t n = 0;
         for (auto _ : state)
         {
@@ -264,6 +264,15 @@ namespace
                                  size_t(target) * 3, 1.0f);
         }
         out.resize(n);
+    }
+
+    void BM_MeshoptSimplify(benchmark::State& state)
+    {
+        const zvGeometry& input = sphere(int(state.range(0)));
+        std::vector<float> pos;
+        std::vector<unsigned> out;
+        runMeshoptSimplify(state, input, kitOutputSize(int(state.range(0))), pos, out);
+        const size_t n = out.size();
         state.counters["inTriangles"] = input.m_triangles.getSize();
         state.counters["outTriangles"] = double(n / 3);
         state.counters["outside"] = countOutside(input, pos, out);
@@ -435,17 +444,10 @@ namespace
     {
         const int kind = int(state.range(0)), triangles = int(state.range(1));
         const zvGeometry& input = halvingInput(kind, triangles);
-        const int target = halvedSize(kind, triangles);
         std::vector<float> pos;
-        std::vector<unsigned> idx;
-        toArrays(input, pos, idx);
-        std::vector<unsigned> out(idx.size());
-        size_t n = 0;
-        for (auto _ : state)
-        {
-            n = meshopt_simplify(out.data(), idx.data(), idx.size(), pos.data(), pos.size() / 3, 3 * sizeof(float),
-                                 size_t(target) * 3, 1.0f);
-        }
+        std::vector<unsigned> out;
+        runMeshoptSimplify(state, input, halvedSize(kind, triangles), pos, out);
+        const size_t n = out.size();
         zvGeometry g;
         g.m_vertices.append(input.m_vertices.begin(), input.m_vertices.getSize());
         for (size_t t = 0; t + 2 < n; t += 3)
