@@ -124,7 +124,9 @@ TEST(zvgpMeshConcaveEdges, WeightsScaleTheRadiusAndClampAtZero)
         lPrism(soup, 3, c.w);
         MeshRef mesh = preparedMesh(soup);
         zvArray<zvVector4f> out;
+        zvTest::MessageCapture capture;
         mesh->sampleConcaveEdges(distance, out, true, ZV_NULL);
+        EXPECT_EQ(capture.count("Use weights."), 1);
         if (c.expectedDistance == 0.0f)
         {
             // A radius of 0 cannot be reached off the surface: every end fails to move.
