@@ -2,14 +2,20 @@
 // triangles at an error limit of 0.01, against meshoptimizer's simplifier driven to
 // the same triangle count: time, input triangles per second, the output size and how
 // many sampled input vertices end outside the output by more than 1e-3 (the kit's
-// promise is none). The re-evaluation of every edge inline against boxed update jobs
-// on the optimiser's own queue, and the corners of 6 to 64 tangent planes through the
-// hull against qhull's half-space intersection (the counter kitDeviation is the farthest
-// kit corner from qhull's nearest one).
+// promise is none). Spheres and noisy terrains of 10^4 and 10^5 triangles taken to half
+// their triangles by both, with the largest distance of an input vertex from the output
+// (located on the output's processing mesh). The re-evaluation of every edge inline
+// against boxed update jobs on the optimiser's own queue, concave-edge sampling of a
+// terrain on 1, 2, 4 and 8 queue threads, and the corners of 6 to 64 tangent planes
+// through the hull against qhull's half-space intersection (the counter kitDeviation is
+// the farthest kit corner from qhull's nearest one).
 
 #include <Support/BenchSupport.h>
 
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgo.h>
 #include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoInternal.h>
+#include <Common/Internal/GeometryProcessing/JobQueue/zvgpJobQueue.h>
+#include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 
 #include <benchmark/benchmark.h>
@@ -89,16 +95,22 @@ namespace
         }
     }
 
-    const zvGeometry& sphere(int triangles)
+    /// One input per maker and size, made on first use and kept for the whole run.
+    const zvGeometry& cachedInput(void (*make)(int, zvGeometry&), int triangles)
     {
-        static std::map<int, zvGeometry*> cache;
-        zvGeometry*& g = cache[triangles];
+        static std::map<std::pair<void (*)(int, zvGeometry&), int>, zvGeometry*> cache;
+        zvGeometry*& g = cache[std::make_pair(make, triangles)];
         if (!g)
         {
             g = new zvGeometry();
-            makeSphere(triangles, *g);
+            make(triangles, *g);
         }
         return *g;
+    }
+
+    const zvGeometry& sphere(int triangles)
+    {
+        return cachedInput(makeSphere, triangles);
     }
 
     void copyGeometry(const zvGeometry& from, zvGeometry& to)
@@ -109,24 +121,12 @@ namespace
         to.m_triangles.append(from.m_triangles.begin(), from.m_triangles.getSize());
     }
 
-    /// The driver's loop: rounds of cheapest-first collapses below the limit, then the write-back.
-    void optimise(zvgpCgoInternal& cgo, zvGeometry& g)
+    /// The optimiser's front end at the benchmark's error limit.
+    void optimise(zvGeometry& g)
     {
-        cgo.m_config.m_maxDistance = MAX_DISTANCE;
-        cgo.initialize(g);
-        while (zvgpCgoInternal::EdgeInfo* e = cgo.getBestCollapse())
-        {
-            if (!(MAX_DISTANCE > e->m_cost))
-            {
-                break;
-            }
-            while ((e = cgo.getBestCollapse()) != ZV_NULL && MAX_DISTANCE > e->m_cost)
-            {
-                cgo.collapseEdge(e);
-            }
-            cgo.updateDirtyEdges();
-        }
-        cgo.writeBackGeometry();
+        zvgpCgo::Config config;
+        config.m_maxError = MAX_DISTANCE;
+        zvgpCgo::optimize(config, g, ZV_NULL, ZV_NULL);
     }
 
     /// Winding number of a closed triangle list around p.
@@ -221,8 +221,7 @@ namespace
         }
         zvGeometry g;
         copyGeometry(sphere(triangles), g);
-        zvgpCgoInternal cgo;
-        optimise(cgo, g);
+        optimise(g);
         return kitOutputSizes()[triangles] = g.m_triangles.getSize();
     }
 
@@ -235,8 +234,7 @@ namespace
             state.PauseTiming();
             copyGeometry(input, g);
             state.ResumeTiming();
-            zvgpCgoInternal cgo;
-            optimise(cgo, g);
+            optimise(g);
         }
         kitOutputSizes()[int(state.range(0))] = g.m_triangles.getSize();
         std::vector<float> pos;
@@ -251,14 +249,14 @@ namespace
     BENCHMARK(BM_ZvCgo)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #if defined(ZV_BENCH_HAVE_MESHOPTIMIZER)
-    void BM_MeshoptSimplify(benchmark::State& state)
+    /// The peer's simplifier timed down to the target triangle count, without an error bound;
+    /// out receives the kept indices.
+    void runMeshoptSimplify(benchmark::State& state, const zvGeometry& input, int target, std::vector<float>& pos,
+                            std::vector<unsigned>& out)
     {
-        const zvGeometry& input = sphere(int(state.range(0)));
-        const int target = kitOutputSize(int(state.range(0)));
-        std::vector<float> pos;
         std::vector<unsigned> idx;
         toArrays(input, pos, idx);
-        std::vector<unsigned> out(idx.size());
+        out.resize(idx.size());
         size_t n = 0;
         for (auto _ : state)
         {
@@ -266,6 +264,15 @@ namespace
                                  size_t(target) * 3, 1.0f);
         }
         out.resize(n);
+    }
+
+    void BM_MeshoptSimplify(benchmark::State& state)
+    {
+        const zvGeometry& input = sphere(int(state.range(0)));
+        std::vector<float> pos;
+        std::vector<unsigned> out;
+        runMeshoptSimplify(state, input, kitOutputSize(int(state.range(0))), pos, out);
+        const size_t n = out.size();
         state.counters["inTriangles"] = input.m_triangles.getSize();
         state.counters["outTriangles"] = double(n / 3);
         state.counters["outside"] = countOutside(input, pos, out);
@@ -311,6 +318,180 @@ namespace
         state.SetItemsProcessed(state.iterations() * int64_t(cgo.m_edgesStorage.getSize()));
     }
     BENCHMARK(BM_ZvCgoUpdate)->ArgName("boxed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+    /// A height field over [0, 1]^2 of about the given triangle count: two hills and noise.
+    void makeTerrain(int triangles, zvGeometry& g)
+    {
+        const int n = std::max(2, int(std::sqrt(float(triangles) / 2.0f)));
+        g.m_vertices.clear();
+        g.m_triangles.clear();
+        for (int j = 0; j <= n; j++)
+        {
+            for (int i = 0; i <= n; i++)
+            {
+                const float x = float(i) / float(n), y = float(j) / float(n);
+                const float h = 0.1f * std::sin(6.0f * x) * std::cos(5.0f * y) + 0.01f * noiseAt(j * (n + 1) + i);
+                g.m_vertices.pushBack(zvVector4f(x, y, h, 0));
+            }
+        }
+        zvGeometry::Triangle t;
+        for (int j = 0; j < n; j++)
+        {
+            for (int i = 0; i < n; i++)
+            {
+                const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+                t.set(a, b, d, 0);
+                g.m_triangles.pushBack(t);
+                t.set(a, d, c, 0);
+                g.m_triangles.pushBack(t);
+            }
+        }
+    }
+
+    const zvGeometry& terrain(int triangles)
+    {
+        return cachedInput(makeTerrain, triangles);
+    }
+
+    /// kind 0: noisy sphere, 1: noisy terrain.
+    const zvGeometry& halvingInput(int kind, int triangles)
+    {
+        return kind == 0 ? sphere(triangles) : terrain(triangles);
+    }
+
+    zvgpMesh* locatedMesh(const zvGeometry& g)
+    {
+        zvgpMesh* mesh = new zvgpMesh();
+        zvTransformf identity;
+        identity.setIdentity();
+        mesh->appendGeometry(g, identity);
+        mesh->assignVertexNormals();
+        mesh->rebuildTrianglesTree(0.0f);
+        return mesh;
+    }
+
+    /// The largest distance of an input vertex from the simplified surface.
+    float largestDistance(const zvGeometry& input, const zvGeometry& output)
+    {
+        zvgpMesh* mesh = locatedMesh(output);
+        float largest = 0.0f;
+        for (const zvVector4f& v : input.m_vertices)
+        {
+            zvVector4f direction;
+            zvVector4fComparison inside;
+            largest = std::max(largest, std::sqrt(mesh->locate(v, direction, inside).getReal()));
+        }
+        mesh->removeReference();
+        return largest;
+    }
+
+    /// The kit's halved triangle count per input, the peer's target.
+    std::map<std::pair<int, int>, int>& halvedSizes()
+    {
+        static std::map<std::pair<int, int>, int> sizes;
+        return sizes;
+    }
+
+    void halve(zvGeometry& g)
+    {
+        zvgpCgo::Config config;
+        config.m_minVertices = g.m_vertices.getSize() / 2;
+        zvgpCgo::optimize(config, g, ZV_NULL, ZV_NULL);
+    }
+
+    int halvedSize(int kind, int triangles)
+    {
+        const auto key = std::make_pair(kind, triangles);
+        auto it = halvedSizes().find(key);
+        if (it != halvedSizes().end())
+        {
+            return it->second;
+        }
+        zvGeometry g;
+        copyGeometry(halvingInput(kind, triangles), g);
+        halve(g);
+        return halvedSizes()[key] = g.m_triangles.getSize();
+    }
+
+    void BM_ZvCgoHalf(benchmark::State& state)
+    {
+        const int kind = int(state.range(0)), triangles = int(state.range(1));
+        const zvGeometry& input = halvingInput(kind, triangles);
+        zvGeometry g;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            copyGeometry(input, g);
+            state.ResumeTiming();
+            halve(g);
+        }
+        halvedSizes()[std::make_pair(kind, triangles)] = g.m_triangles.getSize();
+        state.counters["inTriangles"] = input.m_triangles.getSize();
+        state.counters["outTriangles"] = g.m_triangles.getSize();
+        state.counters["maxDistance"] = largestDistance(input, g);
+    }
+    BENCHMARK(BM_ZvCgoHalf)
+        ->ArgNames({"kind", "triangles"})
+        ->Args({0, 10000})
+        ->Args({0, 100000})
+        ->Args({1, 10000})
+        ->Args({1, 100000})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+
+#if defined(ZV_BENCH_HAVE_MESHOPTIMIZER)
+    void BM_MeshoptHalf(benchmark::State& state)
+    {
+        const int kind = int(state.range(0)), triangles = int(state.range(1));
+        const zvGeometry& input = halvingInput(kind, triangles);
+        std::vector<float> pos;
+        std::vector<unsigned> out;
+        runMeshoptSimplify(state, input, halvedSize(kind, triangles), pos, out);
+        const size_t n = out.size();
+        zvGeometry g;
+        g.m_vertices.append(input.m_vertices.begin(), input.m_vertices.getSize());
+        for (size_t t = 0; t + 2 < n; t += 3)
+        {
+            zvGeometry::Triangle tri;
+            tri.set(int(out[t]), int(out[t + 1]), int(out[t + 2]), 0);
+            g.m_triangles.pushBack(tri);
+        }
+        state.counters["inTriangles"] = input.m_triangles.getSize();
+        state.counters["outTriangles"] = double(n / 3);
+        state.counters["maxDistance"] = largestDistance(input, g);
+    }
+    BENCHMARK(BM_MeshoptHalf)
+        ->ArgNames({"kind", "triangles"})
+        ->Args({0, 10000})
+        ->Args({0, 100000})
+        ->Args({1, 10000})
+        ->Args({1, 100000})
+        ->Unit(benchmark::kMillisecond);
+#endif
+
+    /// Concave-edge sampling of a 10^5-triangle terrain: every valley edge; threads 1 runs the
+    /// jobs in place on the queue's push.
+    void BM_ZvConcaveEdges(benchmark::State& state)
+    {
+        static zvgpMesh* mesh = locatedMesh(terrain(100000));
+        zvgpJobQueue queue(int(state.range(0)));
+        zvArray<zvVector4f> out;
+        for (auto _ : state)
+        {
+            out.setSize(0);
+            mesh->sampleConcaveEdges(0.005f, out, false, &queue);
+        }
+        state.counters["points"] = out.getSize();
+        state.counters["workers"] = queue.getNumWorkers();
+    }
+    BENCHMARK(BM_ZvConcaveEdges)
+        ->ArgName("threads")
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(4)
+        ->Arg(8)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 
     std::vector<zvVector4f> tangentPlanes(int n)
     {

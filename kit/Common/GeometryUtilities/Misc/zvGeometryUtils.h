@@ -7,6 +7,7 @@
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
+#include <Common/Base/Types/Geometry/Weld/zvGeometryWeld.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 
 namespace zvGeometryUtils
@@ -77,21 +78,11 @@ namespace zvGeometryUtils
         MODE_COPY_DATA = 1
     };
 
-    /// Merges vertices within tolerance of each other and drops triangles that collapse.
-    void weldVertices(zvGeometry& geom, zvReal tolerance);
-    void weldVerticesWithRemap(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder, zvArray<int>& vertexRemapOut,
-                               zvArray<int>& triangleRemapOut);
-    /// The welding step with caller-owned scratch, reused across calls.
-    void weldVerticesCore(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder, zvArray<int>& vertexRemapOut,
-                          zvArray<int>& triangleRemapOut, zvArray<zvVector4f>& uniqueVerts,
-                          zvArray<zv1AxisSweep::AabbInt>& vertAabbs, zvArray<zvRadixSort::SortData32>& sortArray,
-                          zvArray<zv1AxisSweep::AabbInt>& sortedAabbs);
-    /// Greedy clustering along x: each vertex goes to the first vertex in x order within tolerance
-    /// that is itself a representative (not transitive).
-    void computeUniqueVertices(const zvArray<zvVector4f>& verts, zvArray<zvVector4f>& uniqueVertsOut,
-                               zvArray<int>& vertexRemapOut, zvArray<zv1AxisSweep::AabbInt>& vertAabbs,
-                               zvArray<zvRadixSort::SortData32>& sortArray, zvArray<zv1AxisSweep::AabbInt>& sortedAabbs,
-                               zvReal tolerance);
+    // Welding lives beside the geometry type so the geometry-processing library can use it too.
+    using zvGeometryWeld::computeUniqueVertices;
+    using zvGeometryWeld::weldVertices;
+    using zvGeometryWeld::weldVerticesCore;
+    using zvGeometryWeld::weldVerticesWithRemap;
     /// Maps every vertex to a representative's own input index; returns the number of representatives.
     int weldVerticesFromInterface(const IVertices& vertices, zvArray<int>& vertexRemapOut, zvReal tolerance);
 

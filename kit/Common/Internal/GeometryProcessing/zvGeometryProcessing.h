@@ -4,12 +4,17 @@
 // Only x, y and z take part in the geometric formulas unless a function says
 // otherwise; a splat is the same number in all four lanes.
 
+#include <Common/Base/Algorithm/PseudoRandom/zvJkissRandomGenerator.h>
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/Vector/zvFourTransposedPoints.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 
+#include <Common/Internal/GeometryProcessing/zvGeometryProcessingFunction.h>
+
 class zvGeometry;
+class zvgpMesh;
+class zvPseudoRandomGenerator;
 struct zvStridedVertices;
 
 namespace zvGeometryProcessing
@@ -86,6 +91,27 @@ namespace zvGeometryProcessing
     /// cannot be built.
     void computeConvexHullGeometry(const zvStridedVertices& vertices, zvGeometry& geometry);
 
+    // Whole-geometry repair. A geometry with a NaN position or an index outside its vertices is
+    // reported and left unchanged.
+
+    /// Every triangle gets three vertices of its own.
+    void unshareVertices(zvGeometry& geometry);
+    /// Every triangle is split into four at its edge midpoints; the centre one keeps its slot.
+    void subdivideTriangles(zvGeometry& geometry);
+    /// Each vertex's w becomes the largest angle between the normals of the triangles meeting
+    /// at one of its edges; maxOut the largest of all.
+    void computeMaxEdgeAngles(zvGeometry& geometry, zvSimdReal& maxOut);
+    /// Welds the vertices and splits triangles whose naked edge passes within tolerance of a
+    /// boundary vertex, pass after pass until a pass changes nothing.
+    void fixTJunctions(zvGeometry& geometry, float tolerance);
+    /// Laplacian smoothing: each pass moves every vertex factor of the way to the mean of its
+    /// edge neighbours.
+    void smoothVertices(zvGeometry& geometry, int iterations, float factor);
+    /// True when every half-edge has a twin.
+    bool isClosed(const zvGeometry& geometry);
+    /// The geometry rebuilt through a processing mesh: exactly equal positions become one vertex.
+    void weldThroughMesh(zvGeometry& geometry);
+
     // Clustering.
 
     /// Weighted k-means over all four lanes; assignments get one cluster per point.
@@ -103,4 +129,46 @@ namespace zvGeometryProcessing
     /// Appends the corners of the region behind every plane (n . p + d <= 0), through the
     /// convex hull; ZV_FAILURE, with the output unchanged, for 3 planes or fewer or an empty region.
     zvResult computeVerticesFromPlanes(const zvArray<zvVector4f>& planes, zvArray<zvVector4f>& verticesOut);
+
+    // Random sampling.
+
+    typedef IFunction<zvVector4f, float> Density;
+
+    /// Picks triangles with probability proportional to their area.
+    struct SurfaceSampler
+    {
+        struct Entry
+        {
+            /// The total weight of the entries before this one.
+            float m_cumulative;
+            zvInt32 m_triangle;
+        };
+
+        /// Empties the entries, keeping their storage.
+        void clear();
+        void addTriangle(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, int triangleIndex);
+        /// Every triangle i as index i + indexBase; a geometry with indices outside its vertices is
+        /// reported and adds nothing.
+        void addGeometry(const zvGeometry& geometry, int indexBase);
+        /// The first entry of the triangle, or -1.
+        int findTriangle(int triangleIndex) const;
+        /// The last entry whose cumulative weight does not exceed value (0 below all); -1 when empty.
+        int locate(float value) const;
+        /// A triangle index and barycentric weights uniform over it; -1 when there are no entries.
+        int sample(zvJkissRandomGenerator& generator, zvVector4f& barycentricOut) const;
+
+        zvArray<Entry> m_entries;
+        float m_totalWeight = 0.0f;
+    };
+
+    /// Appends up to count points inside the closed mesh (w 1), drawn in its vertex box; gives up
+    /// after 8 x count misses in a row. True when all were found. Needs the tree and normals.
+    bool sampleVolume(const zvgpMesh& mesh, int count, zvArray<zvVector4f>& pointsOut,
+                      zvPseudoRandomGenerator& generator);
+    /// Appends count points inside the closed geometry, then moves them iterations times to the
+    /// density-weighted centroids of their regions, estimated from random samples. With
+    /// iterations each point holds (x d, y d, z d, d), d the density there. density may be null (1).
+    bool distributePointsInVolume(const zvGeometry& geometry, int count, zvArray<zvVector4f>& points, int iterations,
+                                  zvUint32 seed, const Density* density);
+    bool distributePointsInVolume(const zvGeometry& geometry, int count, zvArray<zvVector4f>& points, int iterations);
 } // namespace zvGeometryProcessing

@@ -6,39 +6,13 @@
 // moves up with a small generator that restarts at every clear, so the same
 // sequence of operations always gives the same shape.
 
+#include <Common/Base/Algorithm/PseudoRandom/zvJkissRandomGenerator.h>
 #include <Common/Base/Container/Array/zvArray.h>
 
 namespace zvSortedTreeBase
 {
-    /// JKISS32 generator; the seeds are restored by reset.
-    struct Prng
-    {
-        ZV_FORCE_INLINE Prng() { reset(); }
-
-        ZV_FORCE_INLINE void reset()
-        {
-            m_x = 123456789u;
-            m_y = 234567891u;
-            m_z = 345678912u;
-            m_w = 456789123u;
-            m_c = 0u;
-        }
-
-        ZV_FORCE_INLINE zvUint32 next()
-        {
-            m_y ^= m_y << 5;
-            m_y ^= m_y >> 7;
-            m_y ^= m_y << 22;
-            const zvUint32 t = m_z + m_w + m_c;
-            m_z = m_w;
-            m_c = t >> 31;
-            m_w = t & 0x7FFFFFFFu;
-            m_x += 1411392427u;
-            return m_x + m_y + m_w;
-        }
-
-        zvUint32 m_x, m_y, m_z, m_w, m_c;
-    };
+    /// The removal choices' generator; its seeds are restored by reset.
+    typedef zvJkissRandomGenerator Prng;
 
     /// Orders the stored values themselves.
     struct CompareValues

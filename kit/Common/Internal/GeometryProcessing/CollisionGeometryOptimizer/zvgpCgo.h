@@ -6,6 +6,11 @@
 
 #include <Common/Base/Math/Vector/zvVector4f.h>
 
+#include <cstddef>
+
+class zvGeometry;
+class zvgpCgoInternal;
+
 class zvgpCgo
 {
 public:
@@ -36,7 +41,7 @@ public:
         enum VertexSemantic : zvInt32
         {
             VS_NONE = 0,
-            /// The limit is interpolated between m_planeTolerance and m_maxDistance.
+            /// The limit is interpolated between m_planeTolerance and m_maxError.
             VS_DISTANCE = 1,
             /// The limit equals the value.
             VS_LIMIT = 2,
@@ -63,7 +68,7 @@ public:
         VertexSemantic m_vertexSemantic = VS_NONE;
         VertexCombinator m_vertexCombinator = VC_MIN;
         /// The error limit, in length units: collapsing stops when the cheapest cost is not below it.
-        float m_maxDistance = 3.40282e38f;
+        float m_maxError = 3.40282e38f;
         /// How far an accepted position is pulled toward the collapsed edge, 0 (none) to 1 (onto it).
         float m_edgeAttraction = 0.0f;
         /// Radians; a concave edge whose normals differ by more locks its vertices. Tested only at or below pi.
@@ -94,7 +99,8 @@ public:
         bool m_lockMaterialBoundaries = false;
         /// An edge's cost is capped by half the bounding-box diagonal of its connected part.
         bool m_limitCostBySetSize = false;
-        Tracker* m_tracker = ZV_NULL;
+        /// A caller's value carried along; the optimiser never reads it.
+        zvInt32 m_userData = 0;
         SolverAccuracy m_solverAccuracy = SA_NORMAL;
         /// A position is in front of a plane while its signed distance is at least this.
         float m_planeTolerance = -1e-4f;
@@ -109,4 +115,29 @@ public:
         /// Searches along the edge by sampling instead of the projection solver.
         bool m_sampleEdges = false;
     };
+
+    /// Asked before every collapse; false ends the current round of collapses.
+    class IProgress
+    {
+    public:
+        virtual ~IProgress() = default;
+        virtual bool step(const zvgpCgoInternal& optimiser, float cost, int numVertices, int numTriangles) = 0;
+    };
+
+    /// Simplifies the geometry in place, cheapest collapse first, until the next collapse costs
+    /// m_maxError or more or m_minVertices remain. progress and tracker may be null.
+    static void optimize(const Config& config, zvGeometry& geometry, IProgress* progress, Tracker* tracker);
 };
+
+// Stored settings records keep this layout.
+static_assert(sizeof(zvgpCgo::Config) == 72, "zvgpCgo::Config layout");
+static_assert(offsetof(zvgpCgo::Config, m_maxError) == 8 && offsetof(zvgpCgo::Config, m_edgeAttraction) == 12 &&
+                  offsetof(zvgpCgo::Config, m_maxErrorIncrement) == 32 &&
+                  offsetof(zvgpCgo::Config, m_degenerateTolerance) == 36 &&
+                  offsetof(zvgpCgo::Config, m_minVertices) == 40 && offsetof(zvgpCgo::Config, m_multiPass) == 46 &&
+                  offsetof(zvgpCgo::Config, m_reserved) == 47 &&
+                  offsetof(zvgpCgo::Config, m_limitCostBySetSize) == 50 &&
+                  offsetof(zvgpCgo::Config, m_userData) == 52 && offsetof(zvgpCgo::Config, m_solverAccuracy) == 56 &&
+                  offsetof(zvgpCgo::Config, m_planeTolerance) == 60 && offsetof(zvgpCgo::Config, m_checkPlanes) == 68 &&
+                  offsetof(zvgpCgo::Config, m_sampleEdges) == 71,
+              "zvgpCgo::Config field order");

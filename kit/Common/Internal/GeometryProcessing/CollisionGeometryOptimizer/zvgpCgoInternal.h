@@ -34,7 +34,7 @@ public:
     struct VertexInfo
     {
         VertexInfo() = default;
-        ~VertexInfo() { freeArrays(); }
+        ~VertexInfo();
         VertexInfo(const VertexInfo&) = delete;
         VertexInfo& operator=(const VertexInfo&) = delete;
         /// Arrays relocate their records by moving.
@@ -188,7 +188,7 @@ public:
     zvgpCgoInternal& operator=(const zvgpCgoInternal&) = delete;
 
     void reset();
-    ZV_FORCE_INLINE void setTracker(zvgpCgo::Tracker* tracker) { m_config.m_tracker = tracker; }
+    ZV_FORCE_INLINE void setTracker(zvgpCgo::Tracker* tracker) { m_tracker = tracker; }
 
     // Records and priority.
     EdgeInfo* getBestCollapse() const;
@@ -226,7 +226,7 @@ public:
     bool checkConsistency() const;
 
     zvgpCgo::Config m_config;
-    ICustomMetric* m_cstMetric = ZV_NULL;
+    zvgpCgo::Tracker* m_tracker = ZV_NULL;
     zvGeometry* m_geometry = ZV_NULL;
     zvgpIndexedMesh m_topology;
     zvArray<VertexInfo> m_vertices;
@@ -237,8 +237,20 @@ public:
     zvArray<Set> m_sets;
     zvgpJobQueue m_jobQueue;
     zvCriticalSection m_lock;
+    ICustomMetric* m_cstMetric = ZV_NULL;
 
 private:
     void removeFromRing(VertexInfo& v, const Triangle* t);
     void rejectBadTriangles(zvGeometry& geometry);
 };
+
+namespace zvgpConvexHullInternals
+{
+    /// The vertex record's teardown: its cluster, ring and plane arrays, in that order.
+    void freeIndexArrays(zvgpCgoInternal::VertexInfo& vertexInfo);
+} // namespace zvgpConvexHullInternals
+
+inline zvgpCgoInternal::VertexInfo::~VertexInfo()
+{
+    zvgpConvexHullInternals::freeIndexArrays(*this);
+}

@@ -75,6 +75,8 @@ zvgpCgoInternal::zvgpCgoInternal() : m_jobQueue(-1), m_lock(0) {}
 zvgpCgoInternal::~zvgpCgoInternal()
 {
     reset();
+    // The workers may not outlive the records they evaluate.
+    m_jobQueue.destroy();
     m_sets.clearAndDeallocate();
     m_invalidEdges.clearAndDeallocate();
     m_edgesTree.m_nodes.clearAndDeallocate();
@@ -347,7 +349,7 @@ bool zvgpCgoInternal::evaluatePosition(const ProcessConfig& scratch, const zvVec
     switch (cfg.m_vertexSemantic)
     {
     case zvgpCgo::Config::VS_DISTANCE:
-        limit = cfg.m_planeTolerance + (cfg.m_maxDistance - cfg.m_planeTolerance) * v;
+        limit = cfg.m_planeTolerance + (cfg.m_maxError - cfg.m_planeTolerance) * v;
         break;
     case zvgpCgo::Config::VS_LIMIT:
         limit = v;

@@ -2,7 +2,7 @@
 #include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoVectorOps.h>
 
 #include <Common/Base/Algorithm/Sort/zvSort.h>
-#include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
+#include <Common/Base/Types/Geometry/Weld/zvGeometryWeld.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 
 #include <algorithm>
@@ -96,7 +96,7 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry)
     rejectBadTriangles(geometry);
     if (cfg.m_weldTolerance >= 0.0f)
     {
-        zvGeometryUtils::weldVertices(geometry, cfg.m_weldTolerance);
+        zvGeometryWeld::weldVertices(geometry, cfg.m_weldTolerance);
     }
     m_geometry = &geometry;
     m_topology.appendFromGeometry(geometry);
@@ -141,9 +141,9 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry)
         TriangleInfo& info = m_triangles[t->m_id];
         info.m_clusterId = serial++;
         info.m_removed = false;
-        if (cfg.m_tracker && cfg.m_trackClusters)
+        if (m_tracker && cfg.m_trackClusters)
         {
-            cfg.m_tracker->clusterChanged(&t->m_id, 1, t->m_id);
+            m_tracker->clusterChanged(&t->m_id, 1, t->m_id);
         }
         updateTrianglePlane(t);
         for (int k = 0; k < 3; k++)
@@ -307,9 +307,9 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
         if (e.m_triangle && m_topology.canFlipEdge(e.m_triangle, e.m_index))
         {
             ZV_REPORT(0, "Flip edge " << record->m_cost);
-            if (cfg.m_tracker)
+            if (m_tracker)
             {
-                cfg.m_tracker->flipped(e.start()->m_index, e.end()->m_index);
+                m_tracker->flipped(e.start()->m_index, e.end()->m_index);
             }
             flipEdge(record);
         }
@@ -379,14 +379,14 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
         {
             m_triangles[id].m_clusterId = c;
         }
-        if (cfg.m_tracker)
+        if (m_tracker)
         {
-            cfg.m_tracker->clusterChanged(vb.m_cluster.begin(), vb.m_cluster.getSize(), c);
+            m_tracker->clusterChanged(vb.m_cluster.begin(), vb.m_cluster.getSize(), c);
         }
     }
-    if (cfg.m_tracker)
+    if (m_tracker)
     {
-        cfg.m_tracker->collapsed(a, b, position, cost);
+        m_tracker->collapsed(a, b, position, cost);
     }
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small vector steps the optimiser and the plane-set finders share.
+// Small vector steps the optimiser, the plane-set finders and the point-set utilities share.
 
 #include <Common/Base/Math/Vector/zvVector4f.h>
 

@@ -267,8 +267,9 @@ public:
     /// polygon is stretched across its most violated side. False when the plane rebuild failed.
     bool ensureContainment(const zvArray<zvVector4f>& points);
     /// Reduces a polygon or solid to at most numVertices vertices (3 or 4 at least) by removing the
-    /// cheapest vertices, never two neighbours or two sharing a neighbour in one pass.
-    bool decimateVertices(int numVertices, bool ensureContainment);
+    /// cheapest vertices, never two neighbours or two sharing a neighbour in one pass. With the
+    /// optimiser the hull's triangles are collapsed instead and the hull rebuilt from what is left.
+    bool decimateVertices(int numVertices, bool ensureContainment, bool useOptimizer = false);
 
     /// Rebuilds the hull grown into a solid by the margin; true when the result is a solid.
     bool expandByPlanarMargin(zvReal margin);
@@ -283,6 +284,8 @@ public:
     void generateBevelPlanes(zvReal maxCosine, zvArray<zvVector4f>& planesOut) const;
 
 private:
+    bool decimateVerticesByOptimizer(int numVertices, bool ensureContainment);
+
     zvgpConvexHullImpl* m_data;
     void* m_userData = ZV_NULL;
     IUserObject* m_userObject = ZV_NULL;

@@ -1,4 +1,7 @@
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Types/Geometry/StridedVertices/zvStridedVertices.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgo.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHullImpl.h>
 
@@ -185,8 +188,44 @@ bool zvgpConvexHull::ensureContainment(const zvArray<zvVector4f>& points)
     return true;
 }
 
-bool zvgpConvexHull::decimateVertices(int numVertices, bool containment)
+bool zvgpConvexHull::decimateVerticesByOptimizer(int numVertices, bool containment)
 {
+    zvgpConvexHullImpl& data = *m_data;
+    if (numVertices >= getNumVertices())
+    {
+        return true;
+    }
+    if (data.m_dimension < 2)
+    {
+        return false;
+    }
+    zvGeometry geometry;
+    generateGeometry(SOURCE_VERTICES, geometry, 0, false);
+    zvgpCgo::Config config;
+    config.m_maxError = 3.40282e38f;
+    config.m_minVertices = numVertices;
+    // Collapsed corners stay on the planes around them: without the pull onto the edge the
+    // coarse hull keeps every input point inside.
+    config.m_edgeAttraction = containment ? 0.0f : 1.0f;
+    config.m_solverAccuracy = zvgpCgo::Config::SA_ACCURATEST;
+    zvgpCgo::optimize(config, geometry, ZV_NULL, ZV_NULL);
+
+    BuildConfig rebuild = data.m_config;
+    rebuild.m_buildIndices = data.m_hasIndices;
+    rebuild.m_buildMassProperties = data.m_hasMassProperties;
+    const zvStridedVertices vertices(reinterpret_cast<const zvFloat32*>(geometry.m_vertices.begin()),
+                                     geometry.m_vertices.getSize(), 16);
+    const zvVector4f plane = data.m_projectionPlane;
+    const int dimension = data.m_dimension == 3 ? build(vertices, rebuild) : buildPlanar(vertices, plane, rebuild);
+    return dimension != -1;
+}
+
+bool zvgpConvexHull::decimateVertices(int numVertices, bool containment, bool useOptimizer)
+{
+    if (useOptimizer)
+    {
+        return decimateVerticesByOptimizer(numVertices, containment);
+    }
     zvgpConvexHullImpl& data = *m_data;
     bool result = data.m_dimension != -1;
     const bool hadIndices = data.m_hasIndices;

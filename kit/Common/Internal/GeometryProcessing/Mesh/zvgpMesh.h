@@ -17,6 +17,7 @@
 
 class zvGeometry;
 class zvgpConvexHull;
+class zvgpJobQueue;
 
 struct zvgpMeshBase
 {
@@ -467,6 +468,10 @@ public:
     void sampleSurface(const SurfaceSamplingConfig& config, zvArray<zvVector4f>& samplesOut, bool weighted) const;
     /// Spheres (centre, radius in w) clear of the surface, outside it or, with inside, within it.
     void sampleSpheres(int maxDepth, zvReal radiusScale, zvArray<zvVector4f>& spheresOut, bool inside) const;
+    /// Appends the ends of segments running along the concave edges, moved distance out from the
+    /// surface (scaled per vertex by the w of m_source with useWeights). The jobs run on the queue
+    /// when one is given; the output does not depend on it. Needs the tree and vertex normals.
+    void sampleConcaveEdges(zvReal distance, zvArray<zvVector4f>& output, bool useWeights, zvgpJobQueue* queue) const;
 
     // Hole filling
 

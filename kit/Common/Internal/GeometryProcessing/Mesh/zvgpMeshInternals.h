@@ -156,7 +156,7 @@ namespace zvgpMeshInternals
 
         struct Handle
         {
-            void operator()() const { m_job->run(); }
+            void run() const { m_job->run(); }
             ConcaveEdgeJob* m_job;
         };
 

@@ -1,4 +1,6 @@
+#include <Common/Base/System/Error/zvError.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
+#include <Common/Internal/GeometryProcessing/JobQueue/zvgpJobQueue.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMeshInternals.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
@@ -12,6 +14,41 @@ namespace
     typedef zvgpMesh::Edge Edge;
     using namespace zvgpMeshInternals;
 
+    typedef ConcaveEdgeJob::Sample EdgeSample;
+
+    /// Samples per job before it is handed over; one edge adds up to three.
+    constexpr int SAMPLES_PER_JOB = 64;
+
+    EdgeSample makeEdgeSample(const zvVector4f& a, const zvVector4f& b, const zvVector4f& da, const zvVector4f& db,
+                              zvReal ra, zvReal rb)
+    {
+        EdgeSample s;
+        s.m_ends[0] = a;
+        s.m_ends[1] = b;
+        s.m_directions[0] = da;
+        s.m_directions[1] = db;
+        s.m_projected[0] = a;
+        s.m_projected[1] = b;
+        s.m_offsets[0].setAll(ra);
+        s.m_offsets[1].setAll(rb);
+        s.m_projectedOk[0] = s.m_projectedOk[1] = 0;
+        s.m_depth = 0;
+        return s;
+    }
+
+    void handOver(ConcaveEdgeJob* job, zvgpJobQueue* queue)
+    {
+        if (queue)
+        {
+            ConcaveEdgeJob::Handle handle;
+            handle.m_job = job;
+            queue->appendJob(new zvgpJobQueue::Box<ConcaveEdgeJob::Handle>(handle, 1));
+        }
+        else
+        {
+            job->run();
+        }
+    }
 } // namespace
 
 bool zvgpMesh::offsetSample(zvSimdReal distance, const zvVector4f& n, zvVector4f& p, int maxIterations,
@@ -222,6 +259,98 @@ void zvgpMesh::sampleSpheres(int maxDepth, zvReal radiusScale, zvArray<zvVector4
 }
 
 // Concave-edge jobs
+
+void zvgpMesh::sampleConcaveEdges(zvReal distance, zvArray<zvVector4f>& output, bool useWeights,
+                                  zvgpJobQueue* queue) const
+{
+    if (useWeights)
+    {
+        ZV_REPORT(0xFFFFFFFF, "Use weights.");
+    }
+    const auto radius = [&](const Vertex* v)
+    {
+        const zvReal weight = useWeights ? v->m_source.getComponent<3>() : 1.0f;
+        const zvReal r = distance * weight;
+        return r > 0.0f ? r : 0.0f;
+    };
+    zvArray<ConcaveEdgeJob*> jobs;
+    ConcaveEdgeJob* open = ZV_NULL;
+    for (const Triangle* t = m_triangles.getFirst(); t; t = t->next)
+    {
+        if (!isValidPlane(t->m_plane))
+        {
+            continue;
+        }
+        for (int i = 0; i < 3; i++)
+        {
+            const Edge e(const_cast<Triangle*>(t), i);
+            if (!isMaster(e) || e.isNaked())
+            {
+                continue;
+            }
+            const Edge twin = e.link();
+            const zvVector4f& n0 = t->m_plane;
+            const zvVector4f& n1 = twin.m_triangle->m_plane;
+            if (!isValidPlane(n1) || n0.dot<3>(n1).getReal() > 0.9999f)
+            {
+                continue;
+            }
+            const Vertex* s = e.start();
+            const Vertex* f = e.end();
+            if (!(determinant(s->m_position, f->m_position, e.apex()->m_position, twin.apex()->m_position) >= EPSILON))
+            {
+                continue;
+            }
+            zvVector4f d;
+            d.setAdd(n0, n1);
+            d.setComponent<3>(0.0f);
+            if (!normalize3(d))
+            {
+                continue;
+            }
+            const zvReal rs = radius(s), rf = radius(f);
+            if (!open)
+            {
+                open = new ConcaveEdgeJob();
+                open->m_mesh = this;
+                jobs.pushBack(open);
+            }
+            open->m_samples.pushBack(makeEdgeSample(s->m_position, f->m_position, d, d, rs, rf));
+            zvVector4f along;
+            along.setSub(f->m_position, s->m_position);
+            // Where the vertex normal leans away from the edge, the corner gets a fan from it too.
+            if (s->m_normal.dot<3>(along).getReal() < 0.0f)
+            {
+                open->m_samples.pushBack(makeEdgeSample(s->m_position, s->m_position, s->m_normal, d, rs, rf));
+            }
+            if (f->m_normal.dot<3>(along).getReal() > 0.0f)
+            {
+                open->m_samples.pushBack(makeEdgeSample(f->m_position, f->m_position, f->m_normal, d, rs, rf));
+            }
+            if (open->m_samples.getSize() >= SAMPLES_PER_JOB)
+            {
+                handOver(open, queue);
+                open = ZV_NULL;
+            }
+        }
+    }
+    if (open)
+    {
+        handOver(open, queue);
+    }
+    if (queue)
+    {
+        queue->waitForCompletion();
+    }
+    for (ConcaveEdgeJob* job : jobs)
+    {
+        output.append(job->m_segments.begin(), job->m_segments.getSize());
+        job->m_samples.clearAndDeallocate();
+        job->m_segments.clearAndDeallocate();
+        delete job;
+    }
+    jobs.clearAndDeallocate();
+}
 
 void zvgpMeshInternals::ConcaveEdgeJob::run()
 {

@@ -173,7 +173,7 @@ namespace
 TEST(zvgpCgoConfig, Defaults)
 {
     const zvgpCgo::Config c;
-    EXPECT_EQ(c.m_maxDistance, 3.40282e38f);
+    EXPECT_EQ(c.m_maxError, 3.40282e38f);
     EXPECT_EQ(c.m_featureAngle, 3.40282e38f);
     EXPECT_EQ(c.m_maxNormalAngle, 3.1415927f);
     EXPECT_EQ(c.m_planeTolerance, -1e-4f);
@@ -191,7 +191,7 @@ TEST(zvgpCgoConfig, Defaults)
     EXPECT_EQ(c.m_minVertices, 0);
     EXPECT_FALSE(c.m_inverseOrientation || c.m_scaleAttractionByError || c.m_multiPass || c.m_lockBorderVertices ||
                  c.m_lockMaterialBoundaries || c.m_limitCostBySetSize || c.m_accumulateErrors || c.m_sampleEdges);
-    EXPECT_EQ(c.m_tracker, nullptr);
+    EXPECT_EQ(c.m_userData, 0);
 }
 
 TEST(zvgpCgoInternal, TreeOrderRepeatsAndGuardsItsSentinel)
@@ -512,7 +512,7 @@ TEST(zvgpCgoInternal, FlipThenCollapseTheNewDiagonal)
     metric.m_target = zvVector4f(0, -0.5f, 0, 0);
     cgo->m_cstMetric = &metric;
     RecordingTracker tracker;
-    cgo->m_config.m_tracker = &tracker;
+    cgo->setTracker(&tracker);
     cgo->initialize(g);
     EdgeInfo* e = findEdge(*cgo, 4, 1);
     ASSERT_NE(e, nullptr);
@@ -558,7 +558,7 @@ TEST(zvgpCgoInternal, WriteBackWithoutCollapses)
     zvGeometry g;
     setGeometry(g, {{0, 0, 0}, {9, 9, 9}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 2, 3}, {2, 4, 3}});
     auto cgo = makeOptimizer();
-    cgo->m_config.m_maxDistance = 0.0f;
+    cgo->m_config.m_maxError = 0.0f;
     cgo->initialize(g);
     std::vector<std::array<int, 3>> listed;
     for (Triangle* t = cgo->m_topology.m_triangles.getFirst(); t; t = t->next)
@@ -738,9 +738,9 @@ TEST_P(zvgpCgoEndToEnd, StaysWithinTheBoundAndOutsideTheInput)
         zvGeometry g;
         copyGeometry(input, g);
         auto cgo = makeOptimizer(true);
-        cgo->m_config.m_maxDistance = c.maxDistance;
+        cgo->m_config.m_maxError = c.maxDistance;
         RecordingTracker tracker;
-        cgo->m_config.m_tracker = &tracker;
+        cgo->setTracker(&tracker);
         const int collapses = drive(*cgo, g, [](zvgpCgoInternal& o) { EXPECT_TRUE(o.checkConsistency()); });
         EXPECT_GT(collapses, 0);
         EXPECT_LT(g.m_triangles.getSize(), input.m_triangles.getSize());
@@ -797,7 +797,7 @@ TEST(zvgpCgoInternal, HostileInputIsDroppedWithOneReportPerKind)
     g.m_triangles.pushBack(t);
     zvTest::MessageCapture capture;
     auto cgo = makeOptimizer();
-    cgo->m_config.m_maxDistance = 0.05f;
+    cgo->m_config.m_maxError = 0.05f;
     drive(*cgo, g, [](zvgpCgoInternal& o) { EXPECT_TRUE(o.checkConsistency()); });
     EXPECT_EQ(capture.count("vertex index out of range"), 1);
     EXPECT_EQ(capture.count("non-finite corner"), 1);

@@ -172,11 +172,11 @@ namespace zvgpCgoTest
         int numCollapses = 0;
         while (zvgpCgoInternal::EdgeInfo* e = cgo.getBestCollapse())
         {
-            if (!(cgo.m_config.m_maxDistance > e->m_cost))
+            if (!(cgo.m_config.m_maxError > e->m_cost))
             {
                 break;
             }
-            while ((e = cgo.getBestCollapse()) != ZV_NULL && cgo.m_config.m_maxDistance > e->m_cost)
+            while ((e = cgo.getBestCollapse()) != ZV_NULL && cgo.m_config.m_maxError > e->m_cost)
             {
                 numCollapses += cgo.collapseEdge(e) ? 1 : 0;
             }

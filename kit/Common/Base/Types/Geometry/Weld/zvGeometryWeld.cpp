@@ -1,0 +1,212 @@
+#include <Common/Base/Types/Geometry/Weld/zvGeometryWeld.h>
+
+#include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Common/Base/System/Error/zvError.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    template <typename T> void growSize(zvArray<T>& a, int n)
+    {
+        if (a.getSize() < n)
+            a.setSize(n);
+    }
+} // namespace
+
+void zvGeometryWeld::computeUniqueVertices(const zvArray<zvVector4f>& verts, zvArray<zvVector4f>& uniqueVertsOut,
+                                           zvArray<int>& vertexRemapOut, zvArray<zv1AxisSweep::AabbInt>& vertAabbs,
+                                           zvArray<zvRadixSort::SortData32>& sortArray,
+                                           zvArray<zv1AxisSweep::AabbInt>& sortedAabbs, zvReal tolerance)
+{
+    const int numVerts = verts.getSize();
+    vertexRemapOut.setSize(numVerts);
+    uniqueVertsOut.clear();
+    ZV_ASSERT(0x4BE7D0AE, vertAabbs.getCapacity() >= numVerts + 4, "vertAabbs.getCapacity() >= numVerts + 4");
+    // A short scratch array is grown rather than written past its end.
+    vertAabbs.setSize(numVerts + zv1AxisSweep::NUM_PADDING);
+    growSize(sortArray, numVerts + zv1AxisSweep::NUM_PADDING);
+    growSize(sortedAabbs, numVerts + zv1AxisSweep::NUM_PADDING);
+    if (vertAabbs.getSize() != numVerts + zv1AxisSweep::NUM_PADDING)
+        return;
+
+    zvVector4f half;
+    half.setAll(tolerance * 0.5f);
+    for (int i = 0; i < numVerts; ++i)
+    {
+        zvAabb box;
+        box.m_min.setSub(verts[i], half);
+        box.m_max.setAdd(verts[i], half);
+        vertAabbs[i].set(box, zvUint32(i));
+    }
+    for (int i = 0; i < zv1AxisSweep::NUM_PADDING; ++i)
+        vertAabbs[numVerts + i].setEndMarker();
+    zv1AxisSweep::sortAabbsUsingBuffers(vertAabbs.begin(), numVerts, sortArray, sortedAabbs);
+
+    // Walking the records in x order, a vertex joins the earliest representative before it that lies
+    // in its x band and within the tolerance, else becomes one; that is the greedy sweep. Earlier
+    // representatives are found through a hash of tolerance-sized cells, so runs of equal x (grids,
+    // exact duplicates) do not make the band scan quadratic.
+    const float tol2 = tolerance * tolerance;
+    const zv1AxisSweep::AabbInt* recs = vertAabbs.begin();
+    const bool exact = !(tolerance > 0.0f);
+    const float invCell = exact ? 0.0f : 1.0f / tolerance;
+    auto cellOf = [&](const zvVector4f& v, zvInt64 c[3])
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            const float x = v.getComponent(a) + 0.0f; // -0 and +0 share a cell
+            if (exact)
+            {
+                zvUint32 bits;
+                std::memcpy(&bits, &x, sizeof(bits));
+                c[a] = zvInt64(bits);
+            }
+            else
+            {
+                // Clamped before the conversion; far points that share a clamped cell are still told apart
+                // by their distance.
+                const double g = std::floor(double(x) * double(invCell));
+                c[a] = !(g > -1e15) ? zvInt64(-1e15) : (g < 1e15 ? zvInt64(g) : zvInt64(1e15));
+            }
+        }
+    };
+    auto keyOf = [](const zvInt64 c[3])
+    {
+        zvUint64 h = zvUint64(c[0]) * 0x9E3779B97F4A7C15ull;
+        h ^= zvUint64(c[1]) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
+        h ^= zvUint64(c[2]) * 0x165667B19E3779F9ull + (h >> 32);
+        return (h ^ (h >> 31)) & ~(zvUint64(1) << 63); // never the map's empty key
+    };
+    zvPointerMap<zvUint64, zvInt32> cells;
+    cells.reserve(numVerts);
+    zvArray<int> repNext, repRecord;
+    repNext.reserve(numVerts);
+    repRecord.reserve(numVerts);
+    const int reach = exact ? 0 : 1;
+    for (int i = 0; i < numVerts; ++i)
+    {
+        const int k = int(recs[i].m_key);
+        zvInt64 c[3];
+        cellOf(verts[k], c);
+        int best = -1; // record position of the chosen representative
+        for (int dx = -reach; dx <= reach; ++dx)
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dz = -reach; dz <= reach; ++dz)
+                {
+                    const zvInt64 n[3] = {c[0] + dx, c[1] + dy, c[2] + dz};
+                    for (int r = cells.getWithDefault(keyOf(n), -1); r >= 0; r = repNext[r])
+                    {
+                        const int pos = repRecord[r];
+                        if ((best < 0 || pos < best) && recs[i].m_min[0] <= recs[pos].m_max[0] &&
+                            verts[int(recs[pos].m_key)].distanceToSquared(verts[k]).getReal() <= tol2)
+                            best = pos;
+                    }
+                }
+        if (best >= 0)
+        {
+            vertexRemapOut[k] = vertexRemapOut[int(recs[best].m_key)];
+            continue;
+        }
+        vertexRemapOut[k] = uniqueVertsOut.getSize();
+        uniqueVertsOut.pushBack(verts[k]);
+        const zvUint64 key = keyOf(c);
+        const auto it = cells.findKey(key);
+        repRecord.pushBack(i);
+        if (cells.isValid(it))
+        {
+            repNext.pushBack(cells.getValue(it));
+            cells.setValue(it, repRecord.getSize() - 1);
+        }
+        else
+        {
+            repNext.pushBack(-1);
+            cells.insert(key, repRecord.getSize() - 1);
+        }
+    }
+}
+
+void zvGeometryWeld::weldVerticesCore(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder,
+                                      zvArray<int>& vertexRemapOut, zvArray<int>& triangleRemapOut,
+                                      zvArray<zvVector4f>& uniqueVerts, zvArray<zv1AxisSweep::AabbInt>& vertAabbs,
+                                      zvArray<zvRadixSort::SortData32>& sortArray,
+                                      zvArray<zv1AxisSweep::AabbInt>& sortedAabbs)
+{
+    computeUniqueVertices(geom.m_vertices, uniqueVerts, vertexRemapOut, vertAabbs, sortArray, sortedAabbs, tolerance);
+    const int numVerts = geom.m_vertices.getSize();
+    if (keepVertexOrder)
+    {
+        zvArray<int> newIndex;
+        newIndex.setSize(uniqueVerts.getSize());
+        for (int i = 0; i < newIndex.getSize(); ++i)
+            newIndex[i] = -1;
+        zvArray<zvVector4f> orderedVerts;
+        orderedVerts.reserve(uniqueVerts.getSize());
+        for (int i = 0; i < numVerts; ++i)
+        {
+            int& n = newIndex[vertexRemapOut[i]];
+            if (n < 0)
+            {
+                n = orderedVerts.getSize();
+                orderedVerts.pushBack(uniqueVerts[vertexRemapOut[i]]);
+            }
+            vertexRemapOut[i] = n;
+        }
+        ZV_ASSERT(0x36B08746, orderedVerts.getSize() == uniqueVerts.getSize(),
+                  "orderedVerts.getSize() == uniqueVerts.getSize()");
+        geom.m_vertices.swap(orderedVerts);
+    }
+    else
+    {
+        geom.m_vertices.clear();
+        geom.m_vertices.append(uniqueVerts.begin(), uniqueVerts.getSize());
+    }
+
+    const int numTris = geom.m_triangles.getSize();
+    triangleRemapOut.setSize(numTris);
+    int numKept = 0;
+    for (int i = 0; i < numTris; ++i)
+    {
+        zvGeometry::Triangle t = geom.m_triangles[i];
+        const bool inRange = zvUint32(t.m_a) < zvUint32(numVerts) && zvUint32(t.m_b) < zvUint32(numVerts) &&
+                             zvUint32(t.m_c) < zvUint32(numVerts);
+        if (inRange)
+        {
+            t.m_a = vertexRemapOut[t.m_a];
+            t.m_b = vertexRemapOut[t.m_b];
+            t.m_c = vertexRemapOut[t.m_c];
+        }
+        if (!inRange || t.m_a == t.m_b || t.m_a == t.m_c || t.m_b == t.m_c)
+        {
+            triangleRemapOut[i] = -1;
+            continue;
+        }
+        triangleRemapOut[i] = numKept;
+        geom.m_triangles[numKept++] = t;
+    }
+    geom.m_triangles.setSize(numKept);
+}
+
+void zvGeometryWeld::weldVerticesWithRemap(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder,
+                                           zvArray<int>& vertexRemapOut, zvArray<int>& triangleRemapOut)
+{
+    const int n = geom.m_vertices.getSize() + zv1AxisSweep::NUM_PADDING;
+    zvArray<zvVector4f> uniqueVerts;
+    zvArray<zv1AxisSweep::AabbInt> vertAabbs;
+    zvArray<zvRadixSort::SortData32> sortArray;
+    zvArray<zv1AxisSweep::AabbInt> sortedAabbs;
+    vertAabbs.reserveExactly(n);
+    sortArray.setSize(n);
+    sortedAabbs.setSize(n);
+    weldVerticesCore(geom, tolerance, keepVertexOrder, vertexRemapOut, triangleRemapOut, uniqueVerts, vertAabbs,
+                     sortArray, sortedAabbs);
+}
+
+void zvGeometryWeld::weldVertices(zvGeometry& geom, zvReal tolerance)
+{
+    zvArray<int> vertexRemap;
+    zvArray<int> triangleRemap;
+    weldVerticesWithRemap(geom, tolerance, false, vertexRemap, triangleRemap);
+}

@@ -1,0 +1,86 @@
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgo.h>
+
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoInternal.h>
+
+namespace
+{
+    int numVerticesOf(const zvgpCgoInternal& cgo)
+    {
+        return cgo.m_topology.m_vertices.getSize();
+    }
+
+    int numTrianglesOf(const zvgpCgoInternal& cgo)
+    {
+        return cgo.m_triangles.getSize();
+    }
+
+    /// Whether the cheapest pending collapse is still within both limits.
+    bool withinLimits(const zvgpCgoInternal& cgo, const zvgpCgoInternal::EdgeInfo* e)
+    {
+        return cgo.m_config.m_maxError > e->m_cost && numVerticesOf(cgo) > cgo.m_config.m_minVertices;
+    }
+
+    /// One pass: rounds of cheapest-first collapses, each round followed by re-costing the edges it
+    /// touched. Returns the number of collapses.
+    int runRounds(zvgpCgoInternal& cgo, zvgpCgo::IProgress* progress)
+    {
+        const zvgpCgo::Config& config = cgo.m_config;
+        int total = 0;
+        for (zvgpCgoInternal::EdgeInfo* e = cgo.getBestCollapse(); e && withinLimits(cgo, e); e = cgo.getBestCollapse())
+        {
+            float level = e->m_cost;
+            int collapses = 0;
+            while ((e = cgo.getBestCollapse()) != ZV_NULL && withinLimits(cgo, e))
+            {
+                if (progress && !progress->step(cgo, e->m_cost, numVerticesOf(cgo), numTrianglesOf(cgo)))
+                {
+                    break;
+                }
+                cgo.collapseEdge(e);
+                collapses++;
+                if (const zvgpCgoInternal::EdgeInfo* next = cgo.getBestCollapse())
+                {
+                    if (config.m_maxErrorIncrement > 0.0f && next->m_cost - level > config.m_maxErrorIncrement)
+                    {
+                        break;
+                    }
+                    level = next->m_cost;
+                }
+            }
+            cgo.updateDirtyEdges();
+            total += collapses;
+            // A progress that refuses every step would otherwise restart the same round for ever.
+            if (collapses == 0)
+            {
+                break;
+            }
+        }
+        return total;
+    }
+} // namespace
+
+void zvgpCgo::optimize(const Config& config, zvGeometry& geometry, IProgress* progress, Tracker* tracker)
+{
+    bool firstPass = true;
+    bool again;
+    do
+    {
+        const int startCount = geometry.m_triangles.getSize();
+        zvgpCgoInternal cgo;
+        cgo.m_config = config;
+        cgo.initialize(geometry);
+        if (firstPass && tracker)
+        {
+            cgo.setTracker(tracker);
+        }
+        firstPass = false;
+        runRounds(cgo, progress);
+        cgo.writeBackGeometry();
+        again = config.m_multiPass && geometry.m_triangles.getSize() < startCount;
+    } while (again);
+}
+
+void zvgpConvexHullInternals::freeIndexArrays(zvgpCgoInternal::VertexInfo& vertexInfo)
+{
+    vertexInfo.freeArrays();
+}

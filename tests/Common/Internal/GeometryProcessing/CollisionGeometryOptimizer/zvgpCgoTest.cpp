@@ -1,0 +1,291 @@
+#include "zvgpCgoTestUtil.h"
+
+#include <Common/Base/System/Hardware/zvHardwareInfo.h>
+#include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgo.h>
+#include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
+#include <Support/zvTestSupport.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    using namespace zvgpCgoTest;
+
+    bool sameGeometry(const zvGeometry& a, const zvGeometry& b)
+    {
+        return a.m_vertices.getSize() == b.m_vertices.getSize() && a.m_triangles.getSize() == b.m_triangles.getSize() &&
+               std::memcmp(a.m_vertices.begin(), b.m_vertices.begin(),
+                           sizeof(zvVector4f) * size_t(a.m_vertices.getSize())) == 0 &&
+               std::memcmp(a.m_triangles.begin(), b.m_triangles.begin(),
+                           sizeof(zvGeometry::Triangle) * size_t(a.m_triangles.getSize())) == 0;
+    }
+
+    void copyInto(const zvGeometry& from, zvGeometry& to)
+    {
+        to.m_vertices.clear();
+        to.m_triangles.clear();
+        to.m_vertices.append(from.m_vertices.begin(), from.m_vertices.getSize());
+        to.m_triangles.append(from.m_triangles.begin(), from.m_triangles.getSize());
+    }
+
+    /// Answers false at the steps listed, true otherwise; counts every step.
+    class ScriptedProgress : public zvgpCgo::IProgress
+    {
+    public:
+        explicit ScriptedProgress(std::vector<int> refusals) : m_refusals(std::move(refusals)) {}
+        bool step(const zvgpCgoInternal&, float cost, int, int) override
+        {
+            m_costs.push_back(cost);
+            const int n = int(m_costs.size());
+            for (int r : m_refusals)
+            {
+                if (r == n || r < 0)
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+        std::vector<int> m_refusals;
+        std::vector<float> m_costs;
+    };
+
+    /// Sizes the queues made in its scope; the machine's own count is restored after.
+    class ScopedThreadCount
+    {
+    public:
+        explicit ScopedThreadCount(int n)
+        {
+            m_created = zvHardwareInfo::getInstancePtr() == ZV_NULL;
+            if (m_created)
+            {
+                zvSingleton<zvHardwareInfo>::replaceInstance(new zvHardwareInfo());
+            }
+            zvHardwareInfo* info = zvHardwareInfo::getInstancePtr();
+            m_saved = info->m_numThreads;
+            info->m_numThreads = n;
+        }
+        ~ScopedThreadCount()
+        {
+            zvHardwareInfo::getInstancePtr()->m_numThreads = m_saved;
+            if (m_created)
+            {
+                zvSingleton<zvHardwareInfo>::replaceInstance(ZV_NULL);
+            }
+        }
+
+    private:
+        bool m_created;
+        int m_saved;
+    };
+} // namespace
+
+TEST(zvgpCgoConfig, RecordLayoutHoldsTheDefaultsInOrder)
+{
+    const zvgpCgo::Config c;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&c);
+    enum Kind
+    {
+        I32,
+        F32,
+        I16,
+        I8
+    };
+    struct Field
+    {
+        int offset;
+        Kind kind;
+        double value;
+    };
+    const Field fields[] = {{0, I32, 0},           {4, I32, 0},     {8, F32, 3.40282e38}, {12, F32, 0},
+                            {16, F32, 3.40282e38}, {20, F32, 0},    {24, F32, 3.1415927}, {28, F32, 0},
+                            {32, F32, 0},          {36, F32, 1e-7}, {40, I32, 0},         {44, I16, 0},
+                            {46, I8, 0},           {47, I8, 1},     {48, I16, 0},         {50, I8, 0},
+                            {52, I32, 0},          {56, I32, 8},    {60, F32, -1e-4},     {64, F32, 1e-5},
+                            {68, I8, 1},           {69, I8, 1},     {70, I16, 0}};
+    for (const Field& f : fields)
+    {
+        double v = 0;
+        if (f.kind == F32)
+        {
+            float x;
+            std::memcpy(&x, bytes + f.offset, 4);
+            v = x;
+            EXPECT_EQ(x, float(f.value)) << "offset " << f.offset;
+            continue;
+        }
+        if (f.kind == I32)
+        {
+            zvInt32 x;
+            std::memcpy(&x, bytes + f.offset, 4);
+            v = x;
+        }
+        else if (f.kind == I16)
+        {
+            zvInt16 x;
+            std::memcpy(&x, bytes + f.offset, 2);
+            v = x;
+        }
+        else
+        {
+            v = bytes[f.offset];
+        }
+        EXPECT_EQ(v, f.value) << "offset " << f.offset;
+    }
+}
+
+TEST(zvgpCgo, LimitsThatAllowNoCollapseLeaveTheGeometry)
+{
+    zvGeometry input;
+    makeSphere(input, 12, 8, 0.01f, 5);
+    struct Case
+    {
+        float maxError;
+        int minVertices;
+    };
+    const Case cases[] = {{0.0f, 0}, {3.40282e38f, input.m_vertices.getSize()}, {3.40282e38f, 100000}};
+    for (const Case& c : cases)
+    {
+        zvGeometry g;
+        copyInto(input, g);
+        zvgpCgo::Config config;
+        config.m_maxError = c.maxError;
+        config.m_minVertices = c.minVertices;
+        ScriptedProgress progress({});
+        zvgpCgo::optimize(config, g, &progress, ZV_NULL);
+        EXPECT_TRUE(progress.m_costs.empty());
+        EXPECT_EQ(g.m_triangles.getSize(), input.m_triangles.getSize());
+    }
+}
+
+TEST(zvgpCgo, StopsAtTheVertexFloorAndReportsToTheTrackerOnce)
+{
+    zvGeometry g;
+    makeSphere(g, 16, 10, 0.0f, 1);
+    zvgpCgo::Config config;
+    config.m_minVertices = 40;
+    config.m_multiPass = true;
+    RecordingTracker tracker;
+    zvgpCgo::optimize(config, g, ZV_NULL, &tracker);
+    EXPECT_GE(g.m_vertices.getSize(), 40);
+    EXPECT_LT(g.m_triangles.getSize(), 2 * 16 * 9);
+    EXPECT_FALSE(tracker.m_costs.empty());
+}
+
+TEST(zvgpCgo, RefusedStepEndsOnlyItsRound)
+{
+    zvGeometry input;
+    makeSphere(input, 16, 10, 0.01f, 9);
+    zvgpCgo::Config config;
+    config.m_maxError = 0.05f;
+
+    zvGeometry free;
+    copyInto(input, free);
+    ScriptedProgress all({});
+    zvgpCgo::optimize(config, free, &all, ZV_NULL);
+    ASSERT_GT(all.m_costs.size(), 10u);
+
+    zvGeometry refused;
+    copyInto(input, refused);
+    ScriptedProgress once({4});
+    zvgpCgo::optimize(config, refused, &once, ZV_NULL);
+    // The round after the refusal starts again from the cheapest re-costed collapse and goes on.
+    ASSERT_GT(once.m_costs.size(), 10u);
+    EXPECT_LT(refused.m_triangles.getSize(), input.m_triangles.getSize() - 20);
+    for (size_t i = 0; i < 4; i++)
+    {
+        EXPECT_EQ(once.m_costs[i], all.m_costs[i]);
+    }
+}
+
+TEST(zvgpCgo, ProgressRefusingEveryStepEndsWithoutChange)
+{
+    zvGeometry input, g;
+    makeSphere(input, 12, 8, 0.01f, 2);
+    copyInto(input, g);
+    zvgpCgo::Config config;
+    ScriptedProgress never({-1});
+    zvgpCgo::optimize(config, g, &never, ZV_NULL);
+    EXPECT_EQ(never.m_costs.size(), 1u);
+    EXPECT_EQ(g.m_triangles.getSize(), input.m_triangles.getSize());
+}
+
+TEST(zvgpCgo, MultiPassRunsUntilAPassRemovesNothing)
+{
+    zvGeometry input;
+    makeBox(input, 6, 0.01f, 4);
+    zvgpCgo::Config config;
+    config.m_maxError = 0.02f;
+    config.m_maxErrorIncrement = 1e-3f;
+    zvGeometry single, multi;
+    copyInto(input, single);
+    copyInto(input, multi);
+    zvgpCgo::optimize(config, single, ZV_NULL, ZV_NULL);
+    config.m_multiPass = true;
+    zvgpCgo::optimize(config, multi, ZV_NULL, ZV_NULL);
+    EXPECT_LE(multi.m_triangles.getSize(), single.m_triangles.getSize());
+    // The multi-pass result is a fixed point of one more pass.
+    zvGeometry again;
+    copyInto(multi, again);
+    config.m_multiPass = false;
+    zvgpCgo::optimize(config, again, ZV_NULL, ZV_NULL);
+    EXPECT_EQ(again.m_triangles.getSize(), multi.m_triangles.getSize());
+}
+
+TEST(zvgpCgo, SameGeometryWithOneAndEightQueueWorkers)
+{
+    zvGeometry input;
+    makeSphere(input, 24, 14, 0.01f, 6);
+    zvgpCgo::Config config;
+    config.m_maxError = 0.03f;
+    config.m_multiPass = true;
+    zvGeometry one, eight;
+    copyInto(input, one);
+    copyInto(input, eight);
+    {
+        ScopedThreadCount threads(1);
+        zvgpCgo::optimize(config, one, ZV_NULL, ZV_NULL);
+    }
+    {
+        ScopedThreadCount threads(8);
+        zvgpCgo::optimize(config, eight, ZV_NULL, ZV_NULL);
+    }
+    EXPECT_LT(one.m_triangles.getSize(), input.m_triangles.getSize());
+    EXPECT_TRUE(sameGeometry(one, eight));
+}
+
+TEST(zvgpCgo, HullDecimationThroughTheOptimiser)
+{
+    std::vector<zvVector4f> points;
+    for (int i = 0; i < 200; i++)
+    {
+        // Fibonacci sphere: every point is a hull vertex.
+        const float z = 1.0f - 2.0f * (float(i) + 0.5f) / 200.0f, r = std::sqrt(1.0f - z * z);
+        const float ph = 2.39996323f * float(i);
+        points.push_back(zvVector4f(r * std::cos(ph), r * std::sin(ph), z, 0));
+    }
+    for (bool containment : {false, true})
+    {
+        zvgpConvexHull hull;
+        ASSERT_EQ(hull.buildFromPoints(points.data(), int(points.size())), 3);
+        const int before = hull.getNumVertices();
+        ASSERT_TRUE(hull.decimateVertices(30, containment, true));
+        EXPECT_LE(hull.getNumVertices(), 30);
+        EXPECT_LT(hull.getNumVertices(), before);
+        EXPECT_EQ(hull.getDimensions(), 3);
+        if (containment)
+        {
+            hull.buildIndices();
+            for (const zvVector4f& p : points)
+            {
+                EXPECT_TRUE(hull.isPointInside(p, true, 1e-5f));
+            }
+        }
+    }
+    zvgpConvexHull small;
+    ASSERT_EQ(small.buildFromPoints(points.data(), 8), 3);
+    EXPECT_TRUE(small.decimateVertices(50, false, true));
+}
