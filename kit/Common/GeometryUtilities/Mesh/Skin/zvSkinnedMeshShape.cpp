@@ -106,10 +106,11 @@ void zvSkinnedMeshShape::calcBoneSectionMappings(zvArray<zvArray<zvInt16>>& bone
         {
         }
         ZV_ASSERT(0x6AF6B60, bi >= 0, "bi >= 0");
-        const int entry = bi >= 0 ? bases[bi] + part.m_meshSectionIndex : -1;
-        // A part naming a mesh section its shape lacks would write past the mapping.
-        if (bi >= 0 && entry < total)
-            meshSectionToBoneSectionOut[entry] = zvInt16(bi);
+        // A part naming a section its own mesh lacks (a loaded part may) stays unmapped: its entry
+        // would be another mesh's section, or past the mapping.
+        const zvMeshShape* mesh = bi >= 0 ? sections[bi].m_meshBuffer : ZV_NULL;
+        if (mesh != ZV_NULL && int(part.m_meshSectionIndex) < mesh->getNumSections())
+            meshSectionToBoneSectionOut[bases[bi] + part.m_meshSectionIndex] = zvInt16(bi);
     }
 }
 

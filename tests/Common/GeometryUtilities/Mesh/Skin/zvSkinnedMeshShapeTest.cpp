@@ -131,6 +131,11 @@ namespace
         skinned->getPart(3, p);
         EXPECT_EQ(p.m_boneSetId, 3);
 
+        // Section 3 of the shared shape, which has three: not the own shape's first section, nothing.
+        skinned->addPart(part(0, 3));
+        skinned->calcBoneSectionMappings(perSection, mapping);
+        EXPECT_EQ(values(mapping), (std::vector<zvInt16>{0, 0, 1, -1, 2}));
+
         skinned->addPart(part(7, 0));
         zvTest::MessageCapture capture;
         skinned->calcBoneSectionMappings(perSection, mapping);
