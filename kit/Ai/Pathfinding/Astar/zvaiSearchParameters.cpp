@@ -37,6 +37,18 @@ void zvaiSearchParameters::resolveSizes(const BufferSizes& sizes, bool hierarchi
                    MAX_SEARCH_STATE_SIZE_BYTES);
 }
 
+void zvaiSearchParameters::resolveSizesMultiThreaded(const BufferSizes& sizes, bool hierarchical, int& openSetBytes,
+                                                     int& searchStateBytes)
+{
+    openSetBytes = resolveOne(sizes.m_maxOpenSetSizeBytes,
+                              hierarchical ? HIERARCHY_OPEN_SET_SIZE_MULTI_THREADED : OPEN_SET_SIZE_MULTI_THREADED,
+                              MAX_OPEN_SET_SIZE_BYTES);
+    searchStateBytes =
+        resolveOne(sizes.m_maxSearchStateSizeBytes,
+                   hierarchical ? HIERARCHY_SEARCH_STATE_SIZE_MULTI_THREADED : SEARCH_STATE_SIZE_MULTI_THREADED,
+                   MAX_SEARCH_STATE_SIZE_BYTES);
+}
+
 zvResult zvaiSearchParameters::allocateSearchBuffers(const BufferSizes& sizes, zvaiSearchMemoryStorage& storage,
                                                      SearchBuffers& buffersOut, bool hierarchical)
 {
@@ -64,4 +76,14 @@ zvResult zvaiSearchMemoryStorage::setup(int openSetBytes, int searchStateBytes, 
     m_openSetSize = m_openSetStorage.getCapacity();
     m_searchStateSize = m_searchStateStorage.getCapacity();
     return ZV_SUCCESS;
+}
+
+zvaiSearchMemoryLocalStorage::zvaiSearchMemoryLocalStorage(int openSetBytes, int searchStateBytes)
+    : m_openSetStorage(openSetBytes), m_searchStateStorage(searchStateBytes)
+{
+    // A block the stack could not give leaves its buffer empty: the search then starts full.
+    m_openSetBuffer = m_openSetStorage.begin();
+    m_searchStateBuffer = m_searchStateStorage.begin();
+    m_openSetSize = m_openSetStorage.getSize();
+    m_searchStateSize = m_searchStateStorage.getSize();
 }
