@@ -114,35 +114,3 @@ void zvaiNavMeshPathSteps::startSearch(const Sections& sections, const zvaiNavMe
     info.m_numGoals = request.m_numGoals;
     search.startSearch(&graph, request.m_agentInfo, info, parameters.m_useHierarchicalHeuristic);
 }
-
-int zvaiNavMeshPathSteps::iterate(zvaiNavMeshSearch& search, int maxIterations, int* budget, int& iterationsOut,
-                                  zvUint8& causeOut)
-{
-    int status = zvaiAstarOutputParameters::SEARCH_IN_PROGRESS;
-    zvUint8 cause = zvaiAstarOutputParameters::NOT_TERMINATED;
-    int iterations = 0;
-    if (search.m_stateTooSmall)
-    {
-        status = zvaiAstarOutputParameters::SEARCH_TERMINATED;
-        cause = zvaiAstarOutputParameters::TERMINATED_SEARCH_STATE_FULL;
-    }
-    while (status == zvaiAstarOutputParameters::SEARCH_IN_PROGRESS)
-    {
-        if (iterations >= maxIterations)
-        {
-            status = zvaiAstarOutputParameters::SEARCH_TERMINATED;
-            cause = zvaiAstarOutputParameters::TERMINATED_ITERATION_LIMIT;
-            break;
-        }
-        if (budget)
-        {
-            --*budget;
-        }
-        status = search.iteration();
-        ++iterations;
-        cause = terminationOf(status, search.m_openset);
-    }
-    iterationsOut = iterations;
-    causeOut = cause;
-    return status;
-}

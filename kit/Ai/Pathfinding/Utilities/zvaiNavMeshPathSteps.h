@@ -46,5 +46,37 @@ namespace zvaiNavMeshPathSteps
 
     /// Iterates until the search ends or maxIterations ran; each iteration first takes one from
     /// *budget when given. Writes the iterations run and the termination cause; returns the status.
-    int iterate(zvaiNavMeshSearch& search, int maxIterations, int* budget, int& iterationsOut, zvUint8& causeOut);
+    /// Serves every step-wise search with an open set (the nav-mesh and the nav-volume searches).
+    template <typename Search>
+    int iterate(Search& search, int maxIterations, int* budget, int& iterationsOut, zvUint8& causeOut,
+                bool startsFull = false)
+    {
+        int status = zvaiAstarOutputParameters::SEARCH_IN_PROGRESS;
+        zvUint8 cause = zvaiAstarOutputParameters::NOT_TERMINATED;
+        int iterations = 0;
+        if (startsFull)
+        {
+            status = zvaiAstarOutputParameters::SEARCH_TERMINATED;
+            cause = zvaiAstarOutputParameters::TERMINATED_SEARCH_STATE_FULL;
+        }
+        while (status == zvaiAstarOutputParameters::SEARCH_IN_PROGRESS)
+        {
+            if (iterations >= maxIterations)
+            {
+                status = zvaiAstarOutputParameters::SEARCH_TERMINATED;
+                cause = zvaiAstarOutputParameters::TERMINATED_ITERATION_LIMIT;
+                break;
+            }
+            if (budget)
+            {
+                --*budget;
+            }
+            status = search.iteration();
+            ++iterations;
+            cause = terminationOf(status, search.m_openset);
+        }
+        iterationsOut = iterations;
+        causeOut = cause;
+        return status;
+    }
 } // namespace zvaiNavMeshPathSteps

@@ -171,7 +171,8 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
     ZV_TIMER_SPLIT_LIST("StAStar");
     int iterations = 0;
     zvUint8 cause = zvaiAstarOutputParameters::NOT_TERMINATED;
-    const int status = zvaiNavMeshPathSteps::iterate(search, input.m_maxNumberOfIterations, ZV_NULL, iterations, cause);
+    const int status = zvaiNavMeshPathSteps::iterate(search, input.m_maxNumberOfIterations, ZV_NULL, iterations, cause,
+                                                     search.m_stateTooSmall);
 
     if (lineClear && status != zvaiAstarOutputParameters::SEARCH_SUCCEEDED)
     {

@@ -139,7 +139,8 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
         int iterations = 0;
         zvUint8 cause = Out::NOT_TERMINATED;
         const int status =
-            zvaiNavMeshPathSteps::iterate(search, allowance, &m_maxNumIterationsTotal, iterations, cause);
+            zvaiNavMeshPathSteps::iterate(search, allowance, &m_maxNumIterationsTotal, iterations, cause,
+                                          search.m_stateTooSmall);
         if (!lineClear || status == Out::SEARCH_SUCCEEDED)
         {
             fromSearch = true;
