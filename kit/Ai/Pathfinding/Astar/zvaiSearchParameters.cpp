@@ -40,13 +40,18 @@ void zvaiSearchParameters::resolveSizes(const BufferSizes& sizes, bool hierarchi
 void zvaiSearchParameters::resolveSizesMultiThreaded(const BufferSizes& sizes, bool hierarchical, int& openSetBytes,
                                                      int& searchStateBytes)
 {
-    openSetBytes = resolveOne(sizes.m_maxOpenSetSizeBytes,
-                              hierarchical ? HIERARCHY_OPEN_SET_SIZE_MULTI_THREADED : OPEN_SET_SIZE_MULTI_THREADED,
-                              MAX_OPEN_SET_SIZE_BYTES);
-    searchStateBytes =
-        resolveOne(sizes.m_maxSearchStateSizeBytes,
-                   hierarchical ? HIERARCHY_SEARCH_STATE_SIZE_MULTI_THREADED : SEARCH_STATE_SIZE_MULTI_THREADED,
-                   MAX_SEARCH_STATE_SIZE_BYTES);
+    BufferSizes defaults;
+    defaults.m_maxOpenSetSizeBytes =
+        hierarchical ? HIERARCHY_OPEN_SET_SIZE_MULTI_THREADED : OPEN_SET_SIZE_MULTI_THREADED;
+    defaults.m_maxSearchStateSizeBytes =
+        hierarchical ? HIERARCHY_SEARCH_STATE_SIZE_MULTI_THREADED : SEARCH_STATE_SIZE_MULTI_THREADED;
+    BufferSizes chosen;
+    chosen.m_maxOpenSetSizeBytes =
+        sizes.m_maxOpenSetSizeBytes > 0 ? sizes.m_maxOpenSetSizeBytes : defaults.m_maxOpenSetSizeBytes;
+    chosen.m_maxSearchStateSizeBytes =
+        sizes.m_maxSearchStateSizeBytes > 0 ? sizes.m_maxSearchStateSizeBytes : defaults.m_maxSearchStateSizeBytes;
+    // Positive sizes never take the single-threaded defaults: only the clamp applies.
+    resolveSizes(chosen, hierarchical, openSetBytes, searchStateBytes);
 }
 
 zvResult zvaiSearchParameters::allocateSearchBuffers(const BufferSizes& sizes, zvaiSearchMemoryStorage& storage,

@@ -32,35 +32,36 @@ zvaiNavVolumeInstance::~zvaiNavVolumeInstance()
     }
 }
 
-void zvaiNavVolumeInstance::init(zvaiNavVolume* volume, zvUint32 sectionUid)
+bool zvaiNavVolumeInstance::bind(zvaiNavVolume* volume)
 {
     ZV_ASSERT(0x2CB149E7, m_runtimeId == ZVAI_INVALID_RUNTIME_INDEX, "m_runtimeId == ZVAI_INVALID_RUNTIME_INDEX");
     ZV_ASSERT(0x2CB149E7, !m_originalVolume, "!m_originalVolume");
     if (m_runtimeId != ZVAI_INVALID_RUNTIME_INDEX || m_originalVolume || volume == ZV_NULL)
     {
-        return;
+        return false;
     }
     volume->addReference();
     m_originalVolume = volume;
-    m_sectionUid = sectionUid;
     m_numOriginalCells = volume->m_cells.getSize();
     m_numOriginalEdges = volume->m_edges.getSize();
-    growCellMap(m_cellMap, m_numOriginalCells);
+    return true;
+}
+
+void zvaiNavVolumeInstance::init(zvaiNavVolume* volume, zvUint32 sectionUid)
+{
+    if (bind(volume))
+    {
+        m_sectionUid = sectionUid;
+        growCellMap(m_cellMap, m_numOriginalCells);
+    }
 }
 
 void zvaiNavVolumeInstance::tempInit(zvaiNavVolume* volume)
 {
-    ZV_ASSERT(0x2CB149E7, m_runtimeId == ZVAI_INVALID_RUNTIME_INDEX, "m_runtimeId == ZVAI_INVALID_RUNTIME_INDEX");
-    ZV_ASSERT(0x2CB149E7, !m_originalVolume, "!m_originalVolume");
-    if (m_runtimeId != ZVAI_INVALID_RUNTIME_INDEX || m_originalVolume || volume == ZV_NULL)
+    if (bind(volume))
     {
-        return;
+        m_runtimeId = 0;
     }
-    volume->addReference();
-    m_originalVolume = volume;
-    m_runtimeId = 0;
-    m_numOriginalCells = volume->m_cells.getSize();
-    m_numOriginalEdges = volume->m_edges.getSize();
 }
 
 // The loaded pointer is the instance's reference: only the borrowed counts are taken again, from

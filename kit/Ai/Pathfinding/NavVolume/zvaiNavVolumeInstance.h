@@ -71,6 +71,8 @@ public:
 
 private:
     zvaiOwnedEdgeRuns<Edge> runs() const;
+    /// Takes a reference to the volume and its counts; false (reported) when already bound.
+    bool bind(zvaiNavVolume* volume);
     /// False (reported) for an instance without a complete cell map.
     bool canModify() const;
 };

@@ -1,6 +1,7 @@
 #include <Ai/Pathfinding/Multithreaded/Task/zvaiNavMeshAStarTask.h>
 
 #include <Ai/Pathfinding/Astar/SearchState/zvaiSearchStateUtils.h>
+#include <Ai/Pathfinding/Multithreaded/Task/zvaiAStarTaskOutputs.h>
 #include <Ai/Pathfinding/NavMesh/Smoothing/zvaiNavMeshPathSmoothingUtil.h>
 #include <Ai/Pathfinding/Utilities/zvaiNavMeshPathSteps.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
@@ -72,8 +73,8 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
     const zvaiNavMeshPathSteps::Sections& sections = *m_streamingSectionInfo;
     ZV_TIMER_BEGIN_LIST("LtMtPathAStar", "StInit");
     // The budget left is shared fairly among the commands still to run.
-    const int allowance =
-        zvMin2(command.m_maxNumberOfIterations, m_maxNumIterationsTotal / (m_numCommands - commandIndex));
+    const int allowance = zvaiAStarTaskOutputs::allowance(command.m_maxNumberOfIterations, m_maxNumIterationsTotal,
+                                                          m_numCommands, commandIndex);
 
     zvaiNavMeshPathSteps::Request request;
     request.m_startPoint = command.m_startPoint;
@@ -87,12 +88,7 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
               "m_numGoals < zvaiNavMeshAStarCommand::MAX_GOALS");
     ZV_ASSERT(s_diameterId, command.m_agentInfo.m_diameter >= 0.0f, "graph.getTraversalInfo().m_diameter >= 0.0f");
 
-    zvaiAstarOutputParameters result;
-    result.m_numIterations = 0;
-    result.m_goalIndex = -1;
-    result.m_pathLength = ZV_REAL_MAX;
-    result.m_status = Out::SEARCH_UNREACHABLE;
-    result.m_terminationCause = Out::NOT_TERMINATED;
+    zvaiAstarOutputParameters result = zvaiAStarTaskOutputs::startingResult();
     const int maxEdges = zvMax2(command.m_maxEdgesOut, 0);
     zvLocalArray<zvaiPackedKey> edges(maxEdges);
 
@@ -138,9 +134,8 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
                                           graph, search);
         int iterations = 0;
         zvUint8 cause = Out::NOT_TERMINATED;
-        const int status =
-            zvaiNavMeshPathSteps::iterate(search, allowance, &m_maxNumIterationsTotal, iterations, cause,
-                                          search.m_stateTooSmall);
+        const int status = zvaiNavMeshPathSteps::iterate(search, allowance, &m_maxNumIterationsTotal, iterations, cause,
+                                                         search.m_stateTooSmall);
         if (!lineClear || status == Out::SEARCH_SUCCEEDED)
         {
             fromSearch = true;
@@ -173,10 +168,7 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
         const bool normals = (parameters.m_outputPathFlags & Params::OUTPUT_PATH_COMPUTE_NORMALS) != 0;
         const zvReal radius = 0.5f * command.m_agentInfo.m_diameter;
         // A cut list cannot be told from an exact fit by its length: say so even without points.
-        if (edgesCut && result.m_status == Out::SEARCH_SUCCEEDED)
-        {
-            result.m_status = Out::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED;
-        }
+        zvaiAStarTaskOutputs::markTruncated(result, edgesCut);
         if (command.m_pointsOut && command.m_maxPointsOut > 0)
         {
             bool fitted = true;
@@ -209,36 +201,14 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
                         command.m_pointsOut, command.m_maxPointsOut);
                 }
             }
-            if (!fitted && result.m_status == Out::SEARCH_SUCCEEDED)
-            {
-                result.m_status = Out::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED;
-            }
+            zvaiAStarTaskOutputs::markTruncated(result, !fitted);
         }
-        if (command.m_edgesOut)
-        {
-            if (edges.getSize() < maxEdges)
-            {
-                edges.pushBack(ZVAI_INVALID_PACKED_KEY);
-            }
-            const int n = zvMin2(edges.getSize(), maxEdges);
-            for (int k = 0; k < n; ++k)
-            {
-                command.m_edgesOut[k] = edges[k];
-            }
-        }
+        zvaiAStarTaskOutputs::writeKeys(edges, maxEdges, command.m_edgesOut);
     }
     else if (result.m_status == Out::SEARCH_UNREACHABLE)
     {
-        if (command.m_edgesOut && command.m_maxEdgesOut > 0)
-        {
-            command.m_edgesOut[0] = ZVAI_INVALID_PACKED_KEY;
-        }
-        if (command.m_pointsOut && command.m_maxPointsOut > 0)
-        {
-            zvaiPathPointBuffer buffer;
-            buffer.setStorage(ZV_NULL, command.m_pointsOut, command.m_maxPointsOut);
-            buffer.addInvalidPoint();
-        }
+        zvaiAStarTaskOutputs::writeUnreachable(command.m_edgesOut, command.m_maxEdgesOut, command.m_pointsOut,
+                                               command.m_maxPointsOut);
     }
     if (command.m_AStarOutput)
     {

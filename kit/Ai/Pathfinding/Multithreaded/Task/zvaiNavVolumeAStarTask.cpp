@@ -1,6 +1,7 @@
 #include <Ai/Pathfinding/Multithreaded/Task/zvaiNavVolumeAStarTask.h>
 
 #include <Ai/Pathfinding/Astar/SearchState/zvaiSearchStateUtils.h>
+#include <Ai/Pathfinding/Multithreaded/Task/zvaiAStarTaskOutputs.h>
 #include <Ai/Pathfinding/Astar/Search/NavVolumeSearch/zvaiNavVolumeSearch.h>
 #include <Ai/Pathfinding/Character/zvaiPathPointBuffer.h>
 #include <Ai/Pathfinding/Utilities/LineOfSight/zvaiVolumeLineOfSightUtil.h>
@@ -84,18 +85,13 @@ void zvaiNavVolumeAStarTask::processCommand(zvaiNavVolumeAStarCommand& command, 
     const zvaiVolumePathfindingUtil::Sections& sections = *m_streamingSectionInfo;
     ZV_TIMER_BEGIN_LIST("LtMtPathAStar", "StInit");
     // The budget left is shared fairly among the commands still to run.
-    const int allowance =
-        zvMin2(command.m_maxNumberOfIterations, m_maxNumIterationsTotal / (m_numCommands - commandIndex));
+    const int allowance = zvaiAStarTaskOutputs::allowance(command.m_maxNumberOfIterations, m_maxNumIterationsTotal,
+                                                          m_numCommands, commandIndex);
     const bool inlineGoal = command.m_numGoals < 2;
     const zvVector4f* goalPoints = inlineGoal ? &command.m_goalPoint : command.m_multipleGoalPoints;
     const zvaiPackedKey* goalCellKeys = inlineGoal ? &command.m_goalCellKey : command.m_multipleGoalCellKeys;
 
-    zvaiAstarOutputParameters result;
-    result.m_numIterations = 0;
-    result.m_goalIndex = -1;
-    result.m_pathLength = ZV_REAL_MAX;
-    result.m_status = Out::SEARCH_UNREACHABLE;
-    result.m_terminationCause = Out::NOT_TERMINATED;
+    zvaiAstarOutputParameters result = zvaiAStarTaskOutputs::startingResult();
     const int maxCells = zvMax2(command.m_maxCellsOut, 0);
     zvLocalArray<zvaiPackedKey> cells(maxCells);
 
@@ -181,10 +177,7 @@ void zvaiNavVolumeAStarTask::processCommand(zvaiNavVolumeAStarCommand& command, 
     ZV_TIMER_SPLIT_LIST("StOutput+Smooth");
     if (isSearchResult(result.m_status))
     {
-        if (cellsCut && result.m_status == Out::SEARCH_SUCCEEDED)
-        {
-            result.m_status = Out::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED;
-        }
+        zvaiAStarTaskOutputs::markTruncated(result, cellsCut);
         if (command.m_pointsOut && command.m_maxPointsOut > 0)
         {
             bool fitted;
@@ -215,37 +208,14 @@ void zvaiNavVolumeAStarTask::processCommand(zvaiNavVolumeAStarCommand& command, 
                                                                  command.m_startPoint, endPoint, ZV_NULL,
                                                                  command.m_pointsOut, command.m_maxPointsOut);
             }
-            if (!fitted && result.m_status == Out::SEARCH_SUCCEEDED)
-            {
-                result.m_status = Out::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED;
-            }
+            zvaiAStarTaskOutputs::markTruncated(result, !fitted);
         }
-        if (command.m_cellsOut)
-        {
-            if (cells.getSize() < maxCells)
-            {
-                cells.pushBack(ZVAI_INVALID_PACKED_KEY);
-            }
-            const int n = zvMin2(cells.getSize(), maxCells);
-            for (int k = 0; k < n; ++k)
-            {
-                command.m_cellsOut[k] = cells[k];
-            }
-        }
+        zvaiAStarTaskOutputs::writeKeys(cells, maxCells, command.m_cellsOut);
     }
     else if (result.m_status == Out::SEARCH_UNREACHABLE)
     {
-        if (command.m_cellsOut && command.m_maxCellsOut > 0)
-        {
-            command.m_cellsOut[0] = ZVAI_INVALID_PACKED_KEY;
-        }
-        // The terminator only goes where there is a buffer to take it.
-        if (command.m_pointsOut && command.m_maxPointsOut > 0)
-        {
-            zvaiPathPointBuffer buffer;
-            buffer.setStorage(ZV_NULL, command.m_pointsOut, command.m_maxPointsOut);
-            buffer.addInvalidPoint();
-        }
+        zvaiAStarTaskOutputs::writeUnreachable(command.m_cellsOut, command.m_maxCellsOut, command.m_pointsOut,
+                                               command.m_maxPointsOut);
     }
     if (command.m_AStarOutput)
     {
