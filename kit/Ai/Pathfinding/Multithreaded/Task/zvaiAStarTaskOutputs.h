@@ -10,6 +10,28 @@
 
 namespace zvaiAStarTaskOutputs
 {
+    /// Statuses whose route and points are written out.
+    inline bool isSearchResult(int status)
+    {
+        return status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED ||
+               status == zvaiAstarOutputParameters::SEARCH_TERMINATED;
+    }
+
+    /// Checks the batch, then runs perCommand(command, index) on every command in order.
+    template <typename Command, typename PerCommand>
+    void runCommands(Command* commands, int numCommands, bool upIsUnit, PerCommand perCommand)
+    {
+        ZV_ASSERT(0x1D7A5E01, numCommands > 0, "m_numCommands > 0");
+        ZV_ASSERT(0x1D7A5E03, upIsUnit, "m_up.isNormalized<3>(upNormalizedTolerance)");
+        Command* commandIterator = commands;
+        for (int i = 0; i < numCommands && commandIterator; ++i, ++commandIterator)
+        {
+            perCommand(*commandIterator, i);
+        }
+        ZV_ASSERT(0x1D7A5E02, numCommands <= 0 || commandIterator == commands + numCommands,
+                  "commandIterator == commandsMainMemory + m_numCommands");
+    }
+
     /// The command's own maximum, or its fair share of what the batch has left for the commands still to run.
     inline int allowance(int commandMaximum, int budget, int numCommands, int commandIndex)
     {

@@ -12,16 +12,9 @@ namespace
     typedef zvaiAstarOutputParameters Out;
     typedef zvaiNavMeshPathSearchParameters Params;
 
-    constexpr int s_numCommandsId = 0x1D7A5E01;
-    constexpr int s_commandEndId = 0x1D7A5E02;
-    constexpr int s_upId = 0x1D7A5E03;
+    using zvaiAStarTaskOutputs::isSearchResult;
     constexpr int s_diameterId = 0x1D7A5E04;
     constexpr int s_numGoalsId = 0x1D7A5E05;
-
-    bool isSearchResult(int status)
-    {
-        return status == Out::SEARCH_SUCCEEDED || status == Out::SEARCH_TERMINATED;
-    }
 } // namespace
 
 zvaiNavMeshAStarCommand::zvaiNavMeshAStarCommand()
@@ -41,9 +34,7 @@ zvaiNavMeshPathfindingTask::zvaiNavMeshPathfindingTask(const zvaiStreamingCollec
 
 void zvaiNavMeshAStarTask::process()
 {
-    ZV_ASSERT(s_numCommandsId, m_numCommands > 0, "m_numCommands > 0");
     const Params& parameters = m_searchParameters;
-    ZV_ASSERT(s_upId, zvaiNavMeshPathSteps::isUnitUp(parameters.m_up), "m_up.isNormalized<3>(upNormalizedTolerance)");
     int openSetBytes;
     int searchStateBytes;
     zvaiSearchParameters::resolveSizesMultiThreaded(parameters.m_bufferSizes, false, openSetBytes, searchStateBytes);
@@ -54,14 +45,11 @@ void zvaiNavMeshAStarTask::process()
         zvaiSearchParameters::resolveSizesMultiThreaded(parameters.m_hierarchyBufferSizes, true, hierarchyOpenSetBytes,
                                                         hierarchySearchStateBytes);
     }
-    zvaiNavMeshAStarCommand* commandIterator = m_commands;
-    for (int i = 0; i < m_numCommands && commandIterator; ++i, ++commandIterator)
-    {
-        processCommand(*commandIterator, i, openSetBytes, searchStateBytes, hierarchyOpenSetBytes,
-                       hierarchySearchStateBytes);
-    }
-    ZV_ASSERT(s_commandEndId, m_numCommands <= 0 || commandIterator == m_commands + m_numCommands,
-              "commandIterator == commandsMainMemory + m_numCommands");
+    zvaiAStarTaskOutputs::runCommands(m_commands, m_numCommands, zvaiNavMeshPathSteps::isUnitUp(parameters.m_up),
+                                      [&](zvaiNavMeshAStarCommand& command, int i) {
+                                          processCommand(command, i, openSetBytes, searchStateBytes,
+                                                         hierarchyOpenSetBytes, hierarchySearchStateBytes);
+                                      });
     incrementCounter();
 }
 

@@ -13,15 +13,7 @@ namespace
 {
     typedef zvaiAstarOutputParameters Out;
     typedef zvaiNavVolumePathSearchParameters Params;
-
-    constexpr int s_numCommandsId = 0x1D7A5E11;
-    constexpr int s_commandEndId = 0x1D7A5E12;
-    constexpr int s_upId = 0x1D7A5E13;
-
-    bool isSearchResult(int status)
-    {
-        return status == Out::SEARCH_SUCCEEDED || status == Out::SEARCH_TERMINATED;
-    }
+    using zvaiAStarTaskOutputs::isSearchResult;
 } // namespace
 
 zvaiNavVolumeAStarCommand::zvaiNavVolumeAStarCommand()
@@ -61,20 +53,13 @@ zvaiNavVolumePathfindingTask::zvaiNavVolumePathfindingTask(const zvaiStreamingCo
 
 void zvaiNavVolumeAStarTask::process()
 {
-    ZV_ASSERT(s_numCommandsId, m_numCommands > 0, "m_numCommands > 0");
-    ZV_ASSERT(s_upId, zvaiNavMeshPathSteps::isUnitUp(m_searchParameters.m_up),
-              "m_up.isNormalized<3>(upNormalizedTolerance)");
     int openSetBytes;
     int searchStateBytes;
     zvaiSearchParameters::resolveSizesMultiThreaded(m_searchParameters.m_bufferSizes, false, openSetBytes,
                                                     searchStateBytes);
-    zvaiNavVolumeAStarCommand* commandIterator = m_commands;
-    for (int i = 0; i < m_numCommands && commandIterator; ++i, ++commandIterator)
-    {
-        processCommand(*commandIterator, i, openSetBytes, searchStateBytes);
-    }
-    ZV_ASSERT(s_commandEndId, m_numCommands <= 0 || commandIterator == m_commands + m_numCommands,
-              "commandIterator == commandsMainMemory + m_numCommands");
+    zvaiAStarTaskOutputs::runCommands(
+        m_commands, m_numCommands, zvaiNavMeshPathSteps::isUnitUp(m_searchParameters.m_up),
+        [&](zvaiNavVolumeAStarCommand& command, int i) { processCommand(command, i, openSetBytes, searchStateBytes); });
     incrementCounter();
 }
 
