@@ -15,6 +15,7 @@ namespace
     using zvaiAStarTaskOutputs::isSearchResult;
     constexpr int s_diameterId = 0x1D7A5E04;
     constexpr int s_numGoalsId = 0x1D7A5E05;
+    constexpr int s_edgesFitId = 0x1D7A5E06;
 } // namespace
 
 zvaiNavMeshAStarCommand::zvaiNavMeshAStarCommand()
@@ -87,6 +88,7 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
     const int lineFlags = parameters.m_lineOfSightFlags;
     bool lineClear = false;
     int lineGoal = -1;
+    bool edgesCut = false;
     if (usable && (lineFlags & (Params::EARLY_OUT_IF_NO_COST_MODIFIER | Params::EARLY_OUT_ALWAYS)))
     {
         lineGoal = zvaiNavMeshPathSteps::nearestGoal(request);
@@ -99,6 +101,9 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
         edges.setSize(line.m_visitedEdgesOut.getSize());
         if (lineClear)
         {
+            // The walk crosses one edge per face it leaves; what did not fit was dropped.
+            edgesCut = line.m_numIterationsOut > maxEdges;
+            ZV_ASSERT(s_edgesFitId, !edgesCut, "n <= getCapacity()");
             result.m_numIterations = 0;
             result.m_goalIndex = lineGoal;
             result.m_status = Out::SEARCH_SUCCEEDED;
@@ -111,7 +116,6 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
         lineClear && ((lineFlags & Params::EARLY_OUT_ALWAYS) ||
                       ((lineFlags & Params::EARLY_OUT_IF_NO_COST_MODIFIER) && parameters.m_costModifier == ZV_NULL));
     bool fromSearch = false;
-    bool edgesCut = false;
     if (usable && !earlyOut)
     {
         zvaiSearchMemoryLocalStorage memory(openSetBytes, searchStateBytes);
@@ -132,6 +136,7 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
             result.m_terminationCause = cause;
             result.m_goalIndex = -1;
             result.m_pathLength = ZV_REAL_MAX;
+            edgesCut = false;
             edges.clear();
             if (isSearchResult(status) && !search.m_stateTooSmall)
             {

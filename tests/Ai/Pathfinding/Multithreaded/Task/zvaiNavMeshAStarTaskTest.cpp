@@ -266,6 +266,19 @@ TEST_F(GridTasks, AClearLineEndsTheRequestWithTheStraightPath)
     EXPECT_EQ(r.m_edges[3], ZVAI_INVALID_PACKED_KEY);
     ASSERT_EQ(r.numPoints(), 5);
     EXPECT_TRUE(r.m_points[4].m_position.allEqual<3>(centre(3, 0), zvSimdReal(1e-5f)));
+
+    // A clear line longer than the edge list: the first keys, no terminator, reported and truncated.
+    TaskRequest shortList(2, 16);
+    aim(shortList, 0, 0, 3, 0);
+    {
+        zvTest::MessageCapture capture;
+        run({&shortList}, 100000, true);
+        EXPECT_TRUE(capture.contains("n <= getCapacity()"));
+    }
+    EXPECT_EQ(shortList.m_result.m_status, Out::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED);
+    EXPECT_EQ(shortList.m_edges[0], face0(1));
+    EXPECT_EQ(shortList.m_edges[1], face0(5));
+    EXPECT_EQ(shortList.m_edges[2], zvaiTest::SENTINEL_KEY);
 }
 
 TEST_F(GridTasks, SeededRequestsGiveTheSynchronousResults)
