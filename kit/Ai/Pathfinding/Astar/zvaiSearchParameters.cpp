@@ -37,6 +37,23 @@ void zvaiSearchParameters::resolveSizes(const BufferSizes& sizes, bool hierarchi
                    MAX_SEARCH_STATE_SIZE_BYTES);
 }
 
+void zvaiSearchParameters::resolveSizesMultiThreaded(const BufferSizes& sizes, bool hierarchical, int& openSetBytes,
+                                                     int& searchStateBytes)
+{
+    BufferSizes defaults;
+    defaults.m_maxOpenSetSizeBytes =
+        hierarchical ? HIERARCHY_OPEN_SET_SIZE_MULTI_THREADED : OPEN_SET_SIZE_MULTI_THREADED;
+    defaults.m_maxSearchStateSizeBytes =
+        hierarchical ? HIERARCHY_SEARCH_STATE_SIZE_MULTI_THREADED : SEARCH_STATE_SIZE_MULTI_THREADED;
+    BufferSizes chosen;
+    chosen.m_maxOpenSetSizeBytes =
+        sizes.m_maxOpenSetSizeBytes > 0 ? sizes.m_maxOpenSetSizeBytes : defaults.m_maxOpenSetSizeBytes;
+    chosen.m_maxSearchStateSizeBytes =
+        sizes.m_maxSearchStateSizeBytes > 0 ? sizes.m_maxSearchStateSizeBytes : defaults.m_maxSearchStateSizeBytes;
+    // Positive sizes never take the single-threaded defaults: only the clamp applies.
+    resolveSizes(chosen, hierarchical, openSetBytes, searchStateBytes);
+}
+
 zvResult zvaiSearchParameters::allocateSearchBuffers(const BufferSizes& sizes, zvaiSearchMemoryStorage& storage,
                                                      SearchBuffers& buffersOut, bool hierarchical)
 {
@@ -64,4 +81,14 @@ zvResult zvaiSearchMemoryStorage::setup(int openSetBytes, int searchStateBytes, 
     m_openSetSize = m_openSetStorage.getCapacity();
     m_searchStateSize = m_searchStateStorage.getCapacity();
     return ZV_SUCCESS;
+}
+
+zvaiSearchMemoryLocalStorage::zvaiSearchMemoryLocalStorage(int openSetBytes, int searchStateBytes)
+    : m_openSetStorage(openSetBytes), m_searchStateStorage(searchStateBytes)
+{
+    // A block the stack could not give leaves its buffer empty: the search then starts full.
+    m_openSetBuffer = m_openSetStorage.begin();
+    m_searchStateBuffer = m_searchStateStorage.begin();
+    m_openSetSize = m_openSetStorage.getSize();
+    m_searchStateSize = m_searchStateStorage.getSize();
 }

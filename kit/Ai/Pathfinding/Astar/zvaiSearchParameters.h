@@ -4,6 +4,7 @@
 // two caller buffers whose sizes these constants describe.
 
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/LocalArray/zvLocalBuffer.h>
 #include <Common/Base/Memory/Router/zvContainerAllocators.h>
 
 struct zvaiSearchMemoryStorage;
@@ -72,6 +73,9 @@ struct zvaiSearchParameters
     /// The sizes, or the single-threaded defaults where they are not positive,
     /// clamped to what a search can use.
     static void resolveSizes(const BufferSizes& sizes, bool hierarchical, int& openSetBytes, int& searchStateBytes);
+    /// The same with the multi-threaded defaults, which tasks take from the stack allocator.
+    static void resolveSizesMultiThreaded(const BufferSizes& sizes, bool hierarchical, int& openSetBytes,
+                                          int& searchStateBytes);
 
     /// Allocates both buffers into `storage` (which must outlive the searches) and
     /// points `buffersOut` at them.
@@ -101,6 +105,18 @@ struct zvaiSearchMemoryStorage : public zvaiSearchMemoryInfo
 
     zvArray<char, zvContainerTempAllocator> m_openSetStorage;
     zvArray<char, zvContainerTempAllocator> m_searchStateStorage;
+};
+
+/// The memory of a search run inside a task: both buffers come from the calling thread's stack
+/// allocator and go back, in reverse order, when the storage is destroyed. Sizes of 0 take nothing.
+struct zvaiSearchMemoryLocalStorage : public zvaiSearchMemoryInfo
+{
+    zvaiSearchMemoryLocalStorage(int openSetBytes, int searchStateBytes);
+    zvaiSearchMemoryLocalStorage(const zvaiSearchMemoryLocalStorage&) = delete;
+    zvaiSearchMemoryLocalStorage& operator=(const zvaiSearchMemoryLocalStorage&) = delete;
+
+    zvLocalBuffer<char> m_openSetStorage;
+    zvLocalBuffer<char> m_searchStateStorage;
 };
 
 // Every search-state default is the overhead plus whole nodes.

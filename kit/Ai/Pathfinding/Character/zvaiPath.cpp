@@ -90,6 +90,27 @@ void zvaiPath::calculatePointDistances()
     }
 }
 
+void zvaiPath::appendPointsToWorld(const zvaiStreamingCollection& collection, int startIndex,
+                                   zvArray<PathPoint>& pointsOut) const
+{
+    const int first = startIndex > 0 ? startIndex : 0;
+    const int n = m_points.getSize() - first;
+    // Growing to twice the capacity alone can leave a non-empty array short of its new points.
+    if (n <= 0 || pointsOut.reserve(pointsOut.getSize() + n).isFailure())
+        return;
+    for (int i = first; i < m_points.getSize(); ++i)
+    {
+        PathPoint point = m_points[i];
+        if (point.m_sectionId >= 0)
+        {
+            const zvReal w = point.m_position.getComponent<3>();
+            point.m_position.setTransformedPos(getSectionTransform(collection, point.m_sectionId), point.m_position);
+            point.m_position.setComponent<3>(w);
+        }
+        pointsOut.pushBackUnchecked(point);
+    }
+}
+
 const zvTransformf& zvaiPath::getSectionTransform(const zvaiStreamingCollection& collection, int sectionId)
 {
     if (sectionId < 0 || sectionId >= collection.getNumInstanceInfos())

@@ -73,6 +73,11 @@ public:
     static void convertFixedToWorld(const zvaiStreamingCollection& collection, int fixedSectionId,
                                     const zvaiPath& pathIn, zvaiPath& pathOut);
 
+    /// Appends the points from startIndex on to pointsOut, positions of points with a section moved to
+    /// world space (normals and points without a section copied); room for all of them is reserved first.
+    void appendPointsToWorld(const zvaiStreamingCollection& collection, int startIndex,
+                             zvArray<PathPoint>& pointsOut) const;
+
     /// The transform of the section's nav-mesh instance; identity for -1 or a section not loaded.
     static const zvTransformf& getSectionTransform(const zvaiStreamingCollection& collection, int sectionId);
     static void transformPoint(PathPoint& point, const zvTransformf& transform);

@@ -1,4 +1,6 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
 #include <Common/Base/Math/Aabb/zvAabbUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
@@ -425,7 +427,8 @@ zvResult zvaiNavMeshInstance::setNumInstancedEdges(int n)
 
 zvReal zvaiNavMeshInstance::getGlobalClearance(int v) const
 {
-    return m_globalClearanceCache[v].getReal();
+    // Searches on other threads may be filling the cache entry.
+    return zvaiNavMeshTraversalUtils::halfToReal(zvaiNavMeshTraversalUtils::loadHalf(m_globalClearanceCache[v]));
 }
 
 namespace

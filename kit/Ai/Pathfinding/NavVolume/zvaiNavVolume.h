@@ -2,8 +2,7 @@
 
 // Free space for flying or swimming agents: axis-aligned box cells (corners
 // quantised to 16 bits) joined by edges through shared faces, and the
-// streaming sets joining the volume to its neighbours' volumes. Only what the
-// streaming code reads is here so far.
+// streaming sets joining the volume to its neighbours' volumes.
 
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingSet.h>
 #include <Ai/Pathfinding/zvaiBaseTypes.h>
@@ -51,8 +50,23 @@ public:
 
     const zvClass* getReflectedClass() const override;
 
+    ZV_FORCE_INLINE int getNumCells() const { return m_cells.getSize(); }
+    ZV_FORCE_INLINE int getNumEdges() const { return m_edges.getSize(); }
+    ZV_FORCE_INLINE const Cell& getCell(int cell) const { return m_cells[cell]; }
+    ZV_FORCE_INLINE const Edge& getEdge(int edge) const { return m_edges[edge]; }
+
+    /// A quantised point (in place) to the volume's own space.
+    void getPointFromQuantized(zvVector4f& point) const;
     /// The cell's box in the volume's own space.
     void getCellAabb(int cell, zvAabb& aabbOut) const;
+    void setAabb(const zvAabb& aabb, bool updateQuantization);
+    void setResolution(int x, int y, int z, bool updateQuantization);
+    /// Quantised 0 at the bounds' minimum corner and the resolution at the maximum corner.
+    void updateQuantizationValues();
+    void copy(const zvaiNavVolume& other);
+    void swap(zvaiNavVolume& other);
+    /// Frees the cells and edges; the resolutions become -1.
+    void clear();
     /// The product of the cell box's extents, in all four lanes.
     static zvVector4f calcCellVolume(const zvaiNavVolume& volume, int cell);
 

@@ -25,6 +25,9 @@ template <typename Edge> struct zvaiOwnedEdgeRuns
     int m_numOriginalEdges;
     /// One counter per owned edge that moves with its edge; null when edges carry none.
     zvArray<zvInt32>* m_counts = ZV_NULL;
+    /// Volumes copy a growing run to the end even when it is there already, leaving its old slots
+    /// unused: stored instances hold their owned edges in that order.
+    bool m_alwaysMoveRun = false;
 
     zvaiInstancedEdgeRun getRun(int node) const
     {
@@ -45,8 +48,8 @@ template <typename Edge> struct zvaiOwnedEdgeRuns
         const int numOwned = m_edges.getSize();
         zvaiInstancedEdgeRun run = getRun(node);
         // The run moves to the end unless it is there already, so that it can grow in place.
-        const bool atEnd =
-            run.m_numEdges == 0 || run.m_startEdgeIndex + run.m_numEdges == m_numOriginalEdges + numOwned;
+        const bool atEnd = run.m_numEdges == 0 ||
+                           (!m_alwaysMoveRun && run.m_startEdgeIndex + run.m_numEdges == m_numOriginalEdges + numOwned);
         const int needed = numOwned + 1 + (atEnd ? 0 : run.m_numEdges);
         if (m_nodeMap.reserve(m_numNodes).isFailure() || m_runs.reserve(m_runs.getSize() + 1).isFailure() ||
             m_edges.reserve(needed).isFailure() || (m_data && m_data->reserve(needed * stride).isFailure()) ||

@@ -8,6 +8,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshSearchValidationUtils.h>
 #include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
 #include <Ai/Pathfinding/Utilities/zvaiFaceCallbackWrappers.h>
+#include <Ai/Pathfinding/Utilities/zvaiNavMeshPathSteps.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvWarnOnce.h>
 
@@ -22,12 +23,7 @@ namespace
 
     void checkUp(const zvVector4f& up)
     {
-        const zvReal x = up.getComponent<0>();
-        const zvReal y = up.getComponent<1>();
-        const zvReal z = up.getComponent<2>();
-        const zvReal length2 = x * x + y * y + z * z;
-        ZV_ASSERT(s_upId, !(x != x || y != y || z != z) && std::fabs(length2 - 1.0f) < 0.001f,
-                  "Unnormalized \"up\" vector. Did you forget to set it?");
+        ZV_ASSERT(s_upId, zvaiNavMeshPathSteps::isUnitUp(up), "Unnormalized \"up\" vector. Did you forget to set it?");
     }
 
     /// The caller's buffer when given, else storage of the given (or default) size.
@@ -46,62 +42,7 @@ namespace
         return storage;
     }
 
-    int nearestGoal(const zvaiPathfindingUtil::FindPathInput& input)
-    {
-        int best = 0;
-        zvReal bestDistance = ZV_REAL_MAX;
-        for (int i = 0; i < input.m_goalPoints.getSize(); ++i)
-        {
-            const zvReal d = input.m_goalPoints[i].distanceToSquared(input.m_startPoint).getReal();
-            if (d < bestDistance)
-            {
-                bestDistance = d;
-                best = i;
-            }
-        }
-        return best;
-    }
-
-    zvVector4f edgeMidpoint(const zvaiStreamingCollection& collection, zvaiPackedKey key)
-    {
-        zvaiSectionAccessor accessor(collection);
-        zvVector4f a;
-        zvVector4f b;
-        const zvaiNavMesh::EdgeData* data;
-        accessor.getEdgePointsWorldByKey(key, a, b, data);
-        zvVector4f m;
-        m.setInterpolate(a, b, zvSimdReal(0.5f));
-        return m;
-    }
-
-    void fillGraph(zvaiNavMeshSectionGraph& graph, const zvaiStreamingCollection& collection,
-                   const zvaiPathfindingUtil::FindPathInput& input, const zvaiAstarCostModifier* modifier,
-                   const zvaiAstarEdgeFilter* filter, zvReal sphereRadius, zvReal capsuleRadius, int flags)
-    {
-        graph.setCollection(collection);
-        graph.m_agentInfo = input.m_agentInfo;
-        graph.m_up = input.m_searchParameters.m_up;
-        graph.m_startPoint = input.m_startPoint;
-        graph.m_startFaceKey = input.m_startFaceKey;
-        graph.m_numGoals = input.m_goalPoints.getSize();
-        graph.m_endPoints = input.m_goalPoints.begin();
-        graph.m_endFaceKeys = input.m_goalFaceKeys.begin();
-        graph.m_searchSphereRadius = sphereRadius;
-        graph.m_searchCapsuleRadius = capsuleRadius;
-        graph.m_costModifier = modifier;
-        graph.m_edgeFilter = filter;
-        graph.m_flags = flags;
-    }
-
-    zvUint8 terminationOf(int status, const zvaiHeapOpenSet& openSet)
-    {
-        if (status != zvaiAstarOutputParameters::SEARCH_TERMINATED)
-        {
-            return zvaiAstarOutputParameters::NOT_TERMINATED;
-        }
-        return openSet.isFull() ? zvaiAstarOutputParameters::TERMINATED_OPEN_SET_FULL
-                                : zvaiAstarOutputParameters::TERMINATED_SEARCH_STATE_FULL;
-    }
+    using zvaiNavMeshPathSteps::terminationOf;
 } // namespace
 
 bool zvaiPathfindingUtil::checkDirectPath(const zvaiStreamingCollection& collection, const FindPathInput& input,
@@ -116,22 +57,9 @@ bool zvaiPathfindingUtil::checkDirectPath(const zvaiStreamingCollection& collect
     {
         return false;
     }
-    const zvaiNavMeshPathSearchParameters& parameters = input.m_searchParameters;
     zvaiLineOfSightUtil::LineOfSightInput sight;
-    sight.m_startPoint = input.m_startPoint;
-    sight.m_up = parameters.m_up;
-    sight.m_startFaceKey = input.m_startFaceKey;
-    sight.m_maxNumberOfIterations = input.m_maxNumberOfIterations;
-    sight.m_agentInfo = input.m_agentInfo;
-    sight.m_searchRadius = parameters.m_searchSphereRadius;
-    sight.m_maximumPathLength = parameters.m_maximumPathLength;
-    sight.m_costModifier = parameters.m_costModifier;
-    sight.m_edgeFilter = parameters.m_edgeFilter;
-    sight.m_projectedRadiusCheck = parameters.m_projectedRadiusCheck;
-    sight.m_exactInternalVertexHandling =
-        (parameters.m_lineOfSightFlags & zvaiNavMeshPathSearchParameters::HANDLE_INTERNAL_VERTICES) != 0;
-    sight.m_goalPoint = input.m_goalPoints[goalIndex];
-    sight.m_goalFaceKey = input.m_goalFaceKeys[goalIndex];
+    zvaiNavMeshPathSteps::setLineOfSightInput(input.m_searchParameters, zvaiNavMeshPathSteps::requestOf(input),
+                                              goalIndex, input.m_maxNumberOfIterations, sight);
     zvaiLineOfSightUtil::LineOfSightOutput result;
     const bool clear = zvaiLineOfSightUtil::checkLineOfSight(collection, sight, result);
     if (output)
@@ -206,7 +134,7 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
                      zvaiNavMeshPathSearchParameters::EARLY_OUT_ALWAYS))
     {
         ZV_TIMER_SPLIT_LIST("StcheckLineOfSight");
-        lineGoal = nearestGoal(input);
+        lineGoal = zvaiNavMeshPathSteps::nearestGoal(zvaiNavMeshPathSteps::requestOf(input));
         FindPathOutput line;
         lineClear = checkDirectPath(collection, input, lineGoal, &line);
         if (lineClear)
@@ -237,44 +165,14 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
             : zvaiSearchMemoryInfo();
     zvaiNavMeshSearch search(memory, hierarchyMemory);
     zvaiNavMeshSectionGraph graph;
-    const int flags = zvaiNavMeshSectionGraph::computeFlags(
-        parameters.m_searchSphereRadius, parameters.m_searchCapsuleRadius, input.m_agentInfo.m_diameter,
-        parameters.m_simpleRadiusThreshold,
-        parameters.m_userEdgeTraversalTestType == zvaiNavMeshPathSearchParameters::USER_EDGE_TRAVERSAL_TEST_ENABLED,
-        parameters.m_projectedRadiusCheck, parameters.m_useGrandparentDistanceCalculation);
-    fillGraph(graph, collection, input, parameters.m_costModifier, parameters.m_edgeFilter,
-              parameters.m_searchSphereRadius, parameters.m_searchCapsuleRadius, flags);
-    search.m_state.setHeuristicWeight(parameters.m_heuristicWeight);
-    search.m_state.setMaxPathLength(zvMin2(parameters.m_maximumPathLength, lineClear ? lineLength : ZV_REAL_MAX));
-    zvaiNavMeshSearch::StartGoalInfo info;
-    info.m_startPoint = input.m_startPoint;
-    info.m_goalPoints = input.m_goalPoints.begin();
-    info.m_startFaceKey = input.m_startFaceKey;
-    info.m_goalFaceKeys = input.m_goalFaceKeys.begin();
-    info.m_numGoals = input.m_goalPoints.getSize();
-    search.startSearch(&graph, input.m_agentInfo, info, hierarchical);
+    zvaiNavMeshPathSteps::startSearch(collection.m_instances, parameters, zvaiNavMeshPathSteps::requestOf(input),
+                                      lineClear ? lineLength : ZV_REAL_MAX, graph, search);
 
     ZV_TIMER_SPLIT_LIST("StAStar");
-    int status = zvaiAstarOutputParameters::SEARCH_IN_PROGRESS;
-    zvUint8 cause = zvaiAstarOutputParameters::NOT_TERMINATED;
     int iterations = 0;
-    if (search.m_stateTooSmall)
-    {
-        status = zvaiAstarOutputParameters::SEARCH_TERMINATED;
-        cause = zvaiAstarOutputParameters::TERMINATED_SEARCH_STATE_FULL;
-    }
-    while (status == zvaiAstarOutputParameters::SEARCH_IN_PROGRESS)
-    {
-        if (iterations >= input.m_maxNumberOfIterations)
-        {
-            status = zvaiAstarOutputParameters::SEARCH_TERMINATED;
-            cause = zvaiAstarOutputParameters::TERMINATED_ITERATION_LIMIT;
-            break;
-        }
-        status = search.iteration();
-        ++iterations;
-        cause = terminationOf(status, search.m_openset);
-    }
+    zvUint8 cause = zvaiAstarOutputParameters::NOT_TERMINATED;
+    const int status = zvaiNavMeshPathSteps::iterate(search, input.m_maxNumberOfIterations, ZV_NULL, iterations, cause,
+                                                     search.m_stateTooSmall);
 
     if (lineClear && status != zvaiAstarOutputParameters::SEARCH_SUCCEEDED)
     {
@@ -309,7 +207,7 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
         }
         else if (!output.m_visitedEdges.isEmpty())
         {
-            endPoint = edgeMidpoint(collection, output.m_visitedEdges.back());
+            endPoint = zvaiNavMeshPathSteps::edgeMidpoint(collection.m_instances, output.m_visitedEdges.back());
         }
     }
 

@@ -132,6 +132,30 @@ TEST_F(zvaiPathConversionTest, LocalToWorldAndBackReturnsInPlaceOrNot)
     }
 }
 
+TEST_F(zvaiPathConversionTest, AppendingToWorldPointsMovesOnlySectionPointsAndFitsAFilledArray)
+{
+    const zvaiPath local = localPath();
+    // Three points already held in an array of capacity three: the appended ones need more room.
+    zvArray<zvaiPath::PathPoint> points;
+    points.reserveExactly(3);
+    for (int i = 0; i < 3; ++i)
+        points.pushBack(local.m_points[0]);
+    local.appendPointsToWorld(m_collection, 1, points);
+    ASSERT_EQ(3 + 4, points.getSize());
+    // The points held before stay as they were.
+    expectNear(v(1, 0, 0), points[2].m_position);
+    // (0, 1, 0) in section 0 turns to (-1, 0, 0) and moves by (10, 2, 1); its normal is copied.
+    expectNear(v(9, 2, 1), points[3].m_position);
+    expectNear(v(1, 0, 0), points[3].m_normal);
+    expectNear(v(18, -1, 1), points[4].m_position);
+    expectNear(v(4, 5, 6), points[5].m_position);
+    expectNear(v(7, 8, 9), points[6].m_position);
+    EXPECT_EQ(7u, points[3].m_userEdgeData);
+    // Nothing past the end.
+    local.appendPointsToWorld(m_collection, 5, points);
+    EXPECT_EQ(7, points.getSize());
+}
+
 TEST_F(zvaiPathConversionTest, FixedFrameGoesThroughTheChosenSection)
 {
     const zvaiPath local = localPath();

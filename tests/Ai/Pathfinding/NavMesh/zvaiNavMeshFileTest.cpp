@@ -3,7 +3,9 @@
 
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavVolume/zvaiAabbTreeNavVolumeMediator.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolumeUtils.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeRecords.h>
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticAabbTree.h>
@@ -288,7 +290,7 @@ TEST_F(zvaiNavMeshFileTest, CollectionKeepsItsSlotsAndSectionTreeAndDropsItsMedi
     volume->m_aabb.m_max = zvVector4f(12.0f, 2.0f, 2.0f);
     zvaiNavVolumeInstance* volumeInstance = new zvaiNavVolumeInstance();
     volumeInstance->init(volume, 12);
-    zvaiNavVolumeMediator* volumeMediator = new zvaiNavVolumeMediator();
+    zvaiNavVolumeMediator* volumeMediator = zvaiNavVolumeUtils::createAabbTreeMediator(volume);
 
     zvaiStreamingCollection* collection = new zvaiStreamingCollection();
     collection->setTree();

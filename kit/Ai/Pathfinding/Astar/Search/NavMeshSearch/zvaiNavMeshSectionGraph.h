@@ -87,11 +87,12 @@ struct zvaiNavMeshSectionGraph
     }
 
     /// Sets the section table from the collection.
-    void setCollection(const zvaiStreamingCollection& collection)
+    void setCollection(const zvaiStreamingCollection& collection) { setSections(collection.m_instances); }
+    void setSections(const zvArray<zvaiStreamingCollection::InstanceInfo>& sections)
     {
-        m_streamingInfoArray = &collection.m_instances;
-        m_streamingInfo = collection.m_instances.begin();
-        m_numSections = collection.m_instances.getSize();
+        m_streamingInfoArray = &sections;
+        m_streamingInfo = sections.begin();
+        m_numSections = sections.getSize();
     }
 
     const zvArray<zvaiStreamingCollection::InstanceInfo>* m_streamingInfoArray = ZV_NULL;
