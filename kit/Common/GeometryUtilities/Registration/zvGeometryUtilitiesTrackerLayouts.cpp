@@ -1,0 +1,168 @@
+// Memory-tracker layouts of the geometry utilities, all in one scope, in link
+// order. Plain types are TYPE_BASIC, classes list their pointer-bearing
+// members only. Sizes, alignments and offsets come from the compiler.
+
+#include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
+#include <Common/GeometryUtilities/Inertia/zvMassProperties.h>
+#include <Common/GeometryUtilities/Mesh/IndexedTransformSet/zvIndexedTransformSet.h>
+#include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshBody.h>
+#include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshMaterial.h>
+#include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshShape.h>
+#include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshTexture.h>
+#include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshVertexBuffer.h>
+#include <Common/GeometryUtilities/Mesh/MultipleVertexBuffer/zvMultipleVertexBuffer.h>
+#include <Common/GeometryUtilities/Mesh/Skin/zvSkinBinding.h>
+#include <Common/GeometryUtilities/Mesh/Skin/zvSkinnedMeshShape.h>
+#include <Common/GeometryUtilities/Mesh/Skin/zvSkinnedRefMeshShape.h>
+#include <Common/GeometryUtilities/Mesh/Utils/FindClosestPositionUtil/zvFindClosestPositionUtil.h>
+#include <Common/GeometryUtilities/Mesh/Utils/FindUniquePositionsUtil/zvFindUniquePositionsUtil.h>
+#include <Common/GeometryUtilities/Mesh/Utils/PrimitiveUtil/zvMeshPrimitiveUtil.h>
+#include <Common/GeometryUtilities/Mesh/Utils/VertexBufferUtil/zvMeshVertexBufferUtil.h>
+#include <Common/GeometryUtilities/Mesh/zvMeshBody.h>
+#include <Common/GeometryUtilities/Mesh/zvMeshMaterial.h>
+#include <Common/GeometryUtilities/Mesh/zvMeshShape.h>
+#include <Common/GeometryUtilities/Mesh/zvMeshSystem.h>
+#include <Common/GeometryUtilities/Mesh/zvMeshTexture.h>
+#include <Common/GeometryUtilities/Mesh/zvMeshVertexBuffer.h>
+#include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
+
+#include <cstddef>
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+    typedef zvMemoryTracker::ClassDefinition ClassDef;
+    typedef zvMemoryTracker::Member Member;
+
+    const char s_scope[] = "zvGeometryUtilities";
+    const char s_ref[] = "zvReferencedObject";
+
+#define ZV_PLAIN(TYPE) zvReflect::basicLayoutRow<TYPE>(#TYPE, s_scope)
+#define ZV_INTERFACE(TYPE) zvReflect::classLayout<TYPE>(#TYPE, s_scope, s_ref, true)
+
+    constexpr Member s_boneIndexMappingMembers[] = {
+        ZV_TRACKED(zvMeshBoneIndexMapping, m_mapping, zvArray<zvInt16, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_transformSetCinfoMembers[] = {
+        ZV_TRACKED(zvIndexedTransformSetCinfo, m_inverseMatrices, zvMatrix4f*),
+        ZV_TRACKED(zvIndexedTransformSetCinfo, m_matrices, zvMatrix4f*),
+        ZV_TRACKED(zvIndexedTransformSetCinfo, m_matricesOrder, zvInt16*),
+        ZV_TRACKED(zvIndexedTransformSetCinfo, m_matricesNames, zvStringPtr*),
+        ZV_TRACKED(zvIndexedTransformSetCinfo, m_indexMappings, zvMeshBoneIndexMapping*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_transformSetMembers[] = {
+        ZV_TRACKED(zvIndexedTransformSet, m_matrices, zvArray<zvMatrix4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvIndexedTransformSet, m_inverseMatrices, zvArray<zvMatrix4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvIndexedTransformSet, m_matricesOrder, zvArray<zvInt16, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvIndexedTransformSet, m_matricesNames, zvArray<zvStringPtr, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvIndexedTransformSet, m_indexMappings, zvArray<zvMeshBoneIndexMapping, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_memoryBodyMembers[] = {
+        ZV_TRACKED(zvMemoryMeshBody, m_transformSet, zvIndexedTransformSet*),
+        ZV_TRACKED(zvMemoryMeshBody, m_shape, zvMeshShape*),
+        ZV_TRACKED(zvMemoryMeshBody, m_vertexBuffers, zvArray<zvMeshVertexBuffer*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvMemoryMeshBody, m_name, zvStringPtr), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_memoryShapeMembers[] = {
+        ZV_TRACKED(zvMemoryMeshShape, m_sections, zvArray<zvMemoryMeshShape::Section, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvMemoryMeshShape, m_indices16, zvArray<zvUint16, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvMemoryMeshShape, m_indices32, zvArray<zvUint32, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvMemoryMeshShape, m_name, zvStringPtr), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_memorySectionMembers[] = {
+        ZV_TRACKED(zvMemoryMeshShape::Section, m_vertexBuffer, zvMeshVertexBuffer*),
+        ZV_TRACKED(zvMemoryMeshShape::Section, m_material, zvMeshMaterial*),
+        ZV_TRACKED(zvMemoryMeshShape::Section, m_boneMatrixMap, zvMeshBoneIndexMapping), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_skinBindingMembers[] = {
+        ZV_TRACKED(zvSkinBinding, m_skin, zvMeshShape*),
+        ZV_TRACKED(zvSkinBinding, m_worldFromBoneTransforms, zvArray<zvMatrix4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvSkinBinding, m_boneNames, zvArray<zvStringPtr, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_skinnedRefMembers[] = {
+        ZV_TRACKED(zvSkinnedRefMeshShape, m_skinnedMeshShape, zvSkinnedMeshShape*),
+        ZV_TRACKED(zvSkinnedRefMeshShape, m_bones, zvArray<zvInt16, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvSkinnedRefMeshShape, m_localFromRootTransforms, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvSkinnedRefMeshShape, m_name, zvStringPtr), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_sectionMembers[] = {
+        ZV_TRACKED(zvMeshSection, m_indices, void*), ZV_TRACKED(zvMeshSection, m_vertexBuffer, zvMeshVertexBuffer*),
+        ZV_TRACKED(zvMeshSection, m_material, zvMeshMaterial*),
+        ZV_TRACKED(zvMeshSection, m_boneMatrixMap, zvMeshBoneIndexMapping*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_sectionCinfoMembers[] = {ZV_TRACKED(zvMeshSectionCinfo, m_vertexBuffer, zvMeshVertexBuffer*),
+                                                ZV_TRACKED(zvMeshSectionCinfo, m_material, zvMeshMaterial*),
+                                                ZV_TRACKED(zvMeshSectionCinfo, m_boneMatrixMap, zvMeshBoneIndexMapping),
+                                                ZV_TRACKED(zvMeshSectionCinfo, m_indices, void*),
+                                                zvReflect::END_OF_MEMBERS};
+
+    // The rows, in link order; types the kit does not have yet have no row.
+    constinit const ClassDef s_rows[] = {
+        ZV_PLAIN(zvMassProperties),
+        ZV_PLAIN(zvMassElement),
+        ZV_PLAIN(zvInertiaTensorComputer),
+        zvReflect::classLayout<zvMeshBoneIndexMapping>("zvMeshBoneIndexMapping", s_scope, s_boneIndexMappingMembers,
+                                                       ZV_NULL, false),
+        zvReflect::classLayout<zvIndexedTransformSetCinfo>("zvIndexedTransformSetCinfo", s_scope,
+                                                           s_transformSetCinfoMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvIndexedTransformSet>("zvIndexedTransformSet", s_scope, s_transformSetMembers, s_ref,
+                                                      true),
+        zvReflect::classLayout<zvMemoryMeshBody>("zvMemoryMeshBody", s_scope, s_memoryBodyMembers, "zvMeshBody", true),
+        zvReflect::classLayout<zvMemoryMeshShape>("zvMemoryMeshShape", s_scope, s_memoryShapeMembers, "zvMeshShape",
+                                                  true),
+        zvReflect::classLayout<zvMemoryMeshShape::Section>("zvMemoryMeshShape::Section", s_scope,
+                                                           s_memorySectionMembers, ZV_NULL, false),
+        ZV_PLAIN(zvMultipleVertexBuffer::ElementInfo),
+        ZV_PLAIN(zvMultipleVertexBuffer::LockedElement),
+        zvReflect::classLayout<zvSkinBinding>("zvSkinBinding", s_scope, s_skinBindingMembers, "zvMeshShape", true),
+        ZV_PLAIN(zvSkinnedMeshShape::BoneSet),
+        ZV_PLAIN(zvSkinnedMeshShape::Part),
+        zvReflect::classLayout<zvSkinnedRefMeshShape>("zvSkinnedRefMeshShape", s_scope, s_skinnedRefMembers,
+                                                      "zvMeshShape", true),
+        ZV_PLAIN(zvFindClosestPositionUtil::IntCoord),
+        ZV_PLAIN(zvFindUniquePositionsUtil::Entry),
+        ZV_PLAIN(zvMeshPrimitiveUtil),
+        ZV_PLAIN(zvMeshPrimitiveUtil::PrimitiveStyle),
+        ZV_PLAIN(zvMergeMeshPrimitvesCalculator),
+        ZV_PLAIN(zvMeshVertexBufferUtil),
+        ZV_PLAIN(zvMeshVertexBufferUtil::TransformFlag),
+        ZV_PLAIN(zvMeshVertexBufferUtil::Thresholds),
+        ZV_INTERFACE(zvMeshBody),
+        ZV_PLAIN(zvMeshBody::PickDataIdentifier),
+        ZV_INTERFACE(zvMeshMaterial),
+        zvReflect::classLayout<zvMeshSection>("zvMeshSection", s_scope, s_sectionMembers, ZV_NULL, false),
+        ZV_PLAIN(zvMeshSection::MeshSectionIndexType),
+        ZV_PLAIN(zvMeshSection::PrimitiveType),
+        zvReflect::classLayout<zvMeshSectionCinfo>("zvMeshSectionCinfo", s_scope, s_sectionCinfoMembers, ZV_NULL,
+                                                   false),
+        ZV_INTERFACE(zvMeshShape),
+        ZV_PLAIN(zvMeshShape::AccessFlags),
+        ZV_INTERFACE(zvMeshSystem),
+        ZV_INTERFACE(zvMeshTexture),
+        ZV_PLAIN(zvMeshTexture::Format),
+        ZV_PLAIN(zvMeshTexture::FilterMode),
+        ZV_PLAIN(zvMeshTexture::TextureUsageType),
+        ZV_PLAIN(zvMeshTexture::RawBufferDescriptor),
+        ZV_PLAIN(zvVertexFormat),
+        ZV_PLAIN(zvVertexFormat::ComponentType),
+        ZV_PLAIN(zvVertexFormat::ComponentUsage),
+        ZV_PLAIN(zvVertexFormat::HintFlags),
+        ZV_PLAIN(zvVertexFormat::SharingType),
+        ZV_PLAIN(zvVertexFormat::Element),
+        ZV_INTERFACE(zvMeshVertexBuffer),
+        ZV_PLAIN(zvMeshVertexBuffer::Flags),
+        ZV_PLAIN(zvMeshVertexBuffer::LockResult),
+        ZV_PLAIN(zvMeshVertexBuffer::LockInput),
+        ZV_PLAIN(zvMeshVertexBuffer::PartialLockInput),
+        ZV_PLAIN(zvGeometryUtils::GetGeometryInsideAabbMode),
+        ZV_PLAIN(zvGeometryUtils::GridInput),
+        ZV_PLAIN(zvGeometryUtils::Node::Triangle),
+    };
+#undef ZV_PLAIN
+#undef ZV_INTERFACE
+    zvMemoryTracker::zvTypeRegistrationNode s_nodes[ZV_COUNT_OF(s_rows)];
+} // namespace
+
+ZV_REGISTRATION_UNIT(zvCommonGeometryUtilitiesTrackerLayouts, 200)
+{
+    zvReflect::registerLayouts(s_nodes, s_rows);
+}
