@@ -1,0 +1,88 @@
+// The serialisation library's records against their golden rows, the golden
+// against the figures of the table it transcribes, and the library's statics.
+
+#include <Common/Base/Object/zvSingleton.h>
+#include <Common/Base/Reflection/Registration/zvContentPredicate.h>
+#include <Common/Base/Reflection/Registration/zvStaticClassNameRegistry.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Serialize/Packfile/zvPackfileHeader.h>
+#include <Common/Serialize/Resource/zvSerializeClassRecords.h>
+
+#include "zvSerializeRecordsGolden.h"
+
+#include <Support/zvRecordsGolden.h>
+#include <Support/zvRecordsGoldenCounts.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+#define ZV_TEST_RECORD(NAME, KIND) &NAME##Class,
+    const zvClass* const s_records[] = {ZV_SERIALIZE_CLASS_RECORDS(ZV_TEST_RECORD) & zvPackfileSectionHeaderClass,
+                                        &zvPackfileHeaderClass, ZV_NULL};
+#undef ZV_TEST_RECORD
+
+    /// Position of the named node from the head of the singleton list, -1 when absent.
+    int singletonPosition(const char* name)
+    {
+        int at = 0;
+        for (const zvSingletonInitNode* n = zvSingletonInitNode::s_head; n != ZV_NULL; n = n->m_next, ++at)
+        {
+            if (std::strcmp(n->m_name, name) == 0)
+            {
+                return at;
+            }
+        }
+        return -1;
+    }
+} // namespace
+
+TEST(zvSerializeRecordsGolden, GoldenHoldsTheTableFigures)
+{
+    const zvTest::GoldenCounts counts = zvTest::countGolden(zvSerializeRecordsGolden);
+    EXPECT_EQ(10, counts.m_records);
+    EXPECT_EQ(2, counts.m_typeInfos);
+    EXPECT_EQ(0, counts.m_fixUpFields);
+    ASSERT_EQ(1u, counts.m_scopes.size());
+    EXPECT_EQ("zvSerialize", counts.m_scopes[0].m_name);
+    EXPECT_EQ(131, counts.m_scopes[0].m_layouts);
+    EXPECT_EQ(26, counts.m_scopes[0].m_plain);
+    EXPECT_EQ(6u, sizeof(zvSerializeStaticsGolden) / sizeof(zvSerializeStaticsGolden[0]));
+}
+
+TEST(zvSerializeRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
+{
+    const std::vector<std::string> notBuilt = zvTest::expectRecordsMatchGolden(s_records, zvSerializeRecordsGolden);
+    // Every record of the table is built; only layouts wait for their types.
+    for (const std::string& row : notBuilt)
+    {
+        EXPECT_EQ(0u, row.rfind("layout zvSerialize ", 0)) << row;
+    }
+}
+
+TEST(zvSerializeRecordsGolden, StaticsAreLinkedInTheirOrder)
+{
+    zvModuleRegistration::registerModule();
+    // The singleton list is pushed at the head: the later link stands nearer it.
+    const int patches = singletonPosition("zvVersionPatchManager");
+    const int builtins = singletonPosition("zvBuiltinTypeRegistry");
+    ASSERT_GE(patches, 0);
+    ASSERT_GE(builtins, 0);
+    EXPECT_LT(builtins, patches);
+
+    const zvContentPredicate* predicate = zvContentPredicate::find(20);
+    ASSERT_NE(nullptr, predicate);
+    EXPECT_STREQ("hasRootLevelContainer", predicate->m_predicateName);
+    EXPECT_TRUE(predicate->test(ZV_NULL, zvRootLevelContainerClass));
+    EXPECT_FALSE(predicate->test(ZV_NULL, zvRootLevelContainerNamedVariantClass));
+
+    // One static class-name registry, over the module's static class list.
+    const zvStaticClassNameRegistry* names = zvStaticRegistration::getStaticClassNameRegistry();
+    ASSERT_NE(nullptr, names);
+    EXPECT_STREQ("zv_2014.1.0-r1", names->getName());
+    EXPECT_EQ(&zvRootLevelContainerClass, names->getClassByName("zvRootLevelContainer"));
+}
