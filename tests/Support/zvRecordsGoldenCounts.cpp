@@ -1,5 +1,7 @@
 #include <Support/zvRecordsGoldenCounts.h>
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 namespace zvTest
@@ -58,5 +60,26 @@ namespace zvTest
             }
         }
         return counts;
+    }
+
+    void expectGoldenCounts(const char* golden, const GoldenCounts& expected)
+    {
+        const GoldenCounts counts = countGolden(golden);
+        EXPECT_EQ(expected.m_records, counts.m_records) << "records";
+        EXPECT_EQ(expected.m_typeInfos, counts.m_typeInfos) << "type infos";
+        EXPECT_EQ(expected.m_fixUpRecords, counts.m_fixUpRecords) << "fix-up initialisers";
+        EXPECT_EQ(expected.m_fixUpFields, counts.m_fixUpFields) << "fixed-up members";
+        EXPECT_EQ(expected.m_rangeInt32, counts.m_rangeInt32) << "integer ranges";
+        ASSERT_EQ(expected.m_scopes.size(), counts.m_scopes.size()) << "scopes";
+        for (size_t i = 0; i < counts.m_scopes.size(); ++i)
+        {
+            const GoldenCounts::Scope& want = expected.m_scopes[i];
+            EXPECT_EQ(want.m_name, counts.m_scopes[i].m_name);
+            EXPECT_EQ(want.m_layouts, counts.m_scopes[i].m_layouts) << want.m_name;
+            if (want.m_plain >= 0)
+            {
+                EXPECT_EQ(want.m_plain, counts.m_scopes[i].m_plain) << want.m_name;
+            }
+        }
     }
 } // namespace zvTest

@@ -22,10 +22,13 @@ namespace zvTest
         {
             std::string m_name;
             int m_layouts = 0;
-            int m_plain = 0;
+            int m_plain = -1;
         };
         std::vector<Scope> m_scopes;
     };
 
     GoldenCounts countGolden(const char* golden);
+    /// Adds a test failure for every figure of golden that differs from expected; a plain count of -1 is not
+    /// checked.
+    void expectGoldenCounts(const char* golden, const GoldenCounts& expected);
 } // namespace zvTest

@@ -95,6 +95,65 @@ namespace
                                                 ZV_TRACKED(zvMeshSectionCinfo, m_indices, void*),
                                                 zvReflect::END_OF_MEMBERS};
 
+    constexpr Member s_memoryMaterialMembers[] = {
+        ZV_TRACKED(zvMemoryMeshMaterial, m_materialName, zvStringPtr),
+        ZV_TRACKED(zvMemoryMeshMaterial, m_textures, zvArray<zvMeshTexture*, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_memoryTextureMembers[] = {
+        ZV_TRACKED(zvMemoryMeshTexture, m_filename, zvStringPtr),
+        ZV_TRACKED(zvMemoryMeshTexture, m_data, zvArray<zvUint8, zvContainerHeapAllocator>), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_memorySamplerMembers[] = {ZV_TRACKED(zvMemoryMeshTexture::Sampler, m_filename, zvStringPtr),
+                                                 zvReflect::END_OF_MEMBERS};
+    constexpr Member s_memoryBufferMembers[] = {
+        ZV_TRACKED(zvMemoryMeshVertexBuffer, m_memory, zvArray<zvUint8, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_multipleBufferMembers[] = {
+        ZV_TRACKED(zvMultipleVertexBuffer, m_lockedElements,
+                   zvArray<zvMultipleVertexBuffer::LockedElement, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvMultipleVertexBuffer, m_lockedBuffer, zvMemoryMeshVertexBuffer*),
+        ZV_TRACKED(zvMultipleVertexBuffer, m_elementInfos,
+                   zvArray<zvMultipleVertexBuffer::ElementInfo, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvMultipleVertexBuffer, m_vertexBufferInfos,
+                   zvArray<zvMultipleVertexBuffer::VertexBufferInfo, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_bufferInfoMembers[] = {
+        ZV_TRACKED(zvMultipleVertexBuffer::VertexBufferInfo, m_vertexBuffer, zvMeshVertexBuffer*),
+        ZV_TRACKED(zvMultipleVertexBuffer::VertexBufferInfo, m_lockedVertices, zvMeshVertexBuffer::LockedVertices*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_boneSectionMembers[] = {ZV_TRACKED(zvSkinnedMeshShape::BoneSection, m_meshBuffer, zvMeshShape*),
+                                               zvReflect::END_OF_MEMBERS};
+    constexpr Member s_storageSkinnedMembers[] = {
+        ZV_TRACKED(zvStorageSkinnedMeshShape, m_bonesBuffer, zvArray<zvInt16, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvStorageSkinnedMeshShape, m_boneSets,
+                   zvArray<zvSkinnedMeshShape::BoneSet, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvStorageSkinnedMeshShape, m_boneSections,
+                   zvArray<zvSkinnedMeshShape::BoneSection, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvStorageSkinnedMeshShape, m_parts, zvArray<zvSkinnedMeshShape::Part, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvStorageSkinnedMeshShape, m_name, zvStringPtr),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_boxMembers[] = {
+        ZV_TRACKED(zvFindClosestPositionUtil::Box, m_next, zvFindClosestPositionUtil::Box*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_uniquePositionsMembers[] = {
+        ZV_TRACKED(zvFindUniquePositionsUtil, m_positions, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvFindUniquePositionsUtil, m_hashMap, zvPointerMap<zvUint32, zvInt32, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvFindUniquePositionsUtil, m_entries,
+                   zvArray<zvFindUniquePositionsUtil::Entry, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_providerMembers[] = {ZV_TRACKED(zvMeshPrimitiveUtil::PrimitiveProvider, m_ptr, void*),
+                                            zvReflect::END_OF_MEMBERS};
+    constexpr Member s_lockedVerticesMembers[] = {
+        ZV_TRACKED(zvMeshVertexBuffer::LockedVertices, m_buffers, zvMeshVertexBuffer::LockedVertices::Buffer[32]),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_lockedBufferMembers[] = {ZV_TRACKED(zvMeshVertexBuffer::LockedVertices::Buffer, m_start, void*),
+                                                zvReflect::END_OF_MEMBERS};
+    constexpr Member s_nodeMembers[] = {
+        ZV_TRACKED(zvGeometryUtils::Node, m_edges, zvArray<zvGeometryUtils::Node::Edge, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_nodeEdgeMembers[] = {
+        ZV_TRACKED(zvGeometryUtils::Node::Edge, m_triangles,
+                   zvArray<zvGeometryUtils::Node::Triangle, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+
     // The rows, in link order; types the kit does not have yet have no row.
     constinit const ClassDef s_rows[] = {
         ZV_PLAIN(zvMassProperties),
@@ -107,21 +166,44 @@ namespace
         zvReflect::classLayout<zvIndexedTransformSet>("zvIndexedTransformSet", s_scope, s_transformSetMembers, s_ref,
                                                       true),
         zvReflect::classLayout<zvMemoryMeshBody>("zvMemoryMeshBody", s_scope, s_memoryBodyMembers, "zvMeshBody", true),
+        zvReflect::classLayout<zvMemoryMeshMaterial>("zvMemoryMeshMaterial", s_scope, s_memoryMaterialMembers,
+                                                     "zvMeshMaterial", true),
         zvReflect::classLayout<zvMemoryMeshShape>("zvMemoryMeshShape", s_scope, s_memoryShapeMembers, "zvMeshShape",
                                                   true),
         zvReflect::classLayout<zvMemoryMeshShape::Section>("zvMemoryMeshShape::Section", s_scope,
                                                            s_memorySectionMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvMemoryMeshTexture>("zvMemoryMeshTexture", s_scope, s_memoryTextureMembers,
+                                                    "zvMeshTexture", true),
+        zvReflect::classLayout<zvMemoryMeshTexture::Sampler>("zvMemoryMeshTexture::Sampler", s_scope,
+                                                             s_memorySamplerMembers, "zvMeshTexture::Sampler", true),
+        zvReflect::classLayout<zvMemoryMeshVertexBuffer>("zvMemoryMeshVertexBuffer", s_scope, s_memoryBufferMembers,
+                                                         "zvMeshVertexBuffer", true),
+        zvReflect::classLayout<zvMultipleVertexBuffer>("zvMultipleVertexBuffer", s_scope, s_multipleBufferMembers,
+                                                       "zvMeshVertexBuffer", true),
+        zvReflect::classLayout<zvMultipleVertexBuffer::VertexBufferInfo>("zvMultipleVertexBuffer::VertexBufferInfo",
+                                                                         s_scope, s_bufferInfoMembers, ZV_NULL, false),
         ZV_PLAIN(zvMultipleVertexBuffer::ElementInfo),
         ZV_PLAIN(zvMultipleVertexBuffer::LockedElement),
         zvReflect::classLayout<zvSkinBinding>("zvSkinBinding", s_scope, s_skinBindingMembers, "zvMeshShape", true),
+        ZV_INTERFACE(zvSkinnedMeshShape),
         ZV_PLAIN(zvSkinnedMeshShape::BoneSet),
+        zvReflect::classLayout<zvSkinnedMeshShape::BoneSection>("zvSkinnedMeshShape::BoneSection", s_scope,
+                                                                s_boneSectionMembers, ZV_NULL, false),
         ZV_PLAIN(zvSkinnedMeshShape::Part),
+        zvReflect::classLayout<zvStorageSkinnedMeshShape>("zvStorageSkinnedMeshShape", s_scope, s_storageSkinnedMembers,
+                                                          "zvSkinnedMeshShape", true),
         zvReflect::classLayout<zvSkinnedRefMeshShape>("zvSkinnedRefMeshShape", s_scope, s_skinnedRefMembers,
                                                       "zvMeshShape", true),
         ZV_PLAIN(zvFindClosestPositionUtil::IntCoord),
+        zvReflect::classLayout<zvFindClosestPositionUtil::Box>("zvFindClosestPositionUtil::Box", s_scope, s_boxMembers,
+                                                               ZV_NULL, false),
+        zvReflect::classLayout<zvFindUniquePositionsUtil>("zvFindUniquePositionsUtil", s_scope,
+                                                          s_uniquePositionsMembers, ZV_NULL, false),
         ZV_PLAIN(zvFindUniquePositionsUtil::Entry),
         ZV_PLAIN(zvMeshPrimitiveUtil),
         ZV_PLAIN(zvMeshPrimitiveUtil::PrimitiveStyle),
+        zvReflect::classLayout<zvMeshPrimitiveUtil::PrimitiveProvider>("zvMeshPrimitiveUtil::PrimitiveProvider",
+                                                                       s_scope, s_providerMembers, ZV_NULL, false),
         ZV_PLAIN(zvMergeMeshPrimitvesCalculator),
         ZV_PLAIN(zvMeshVertexBufferUtil),
         ZV_PLAIN(zvMeshVertexBufferUtil::TransformFlag),
@@ -141,6 +223,7 @@ namespace
         ZV_PLAIN(zvMeshTexture::Format),
         ZV_PLAIN(zvMeshTexture::FilterMode),
         ZV_PLAIN(zvMeshTexture::TextureUsageType),
+        zvReflect::classLayout<zvMeshTexture::Sampler>("zvMeshTexture::Sampler", s_scope, s_ref, true),
         ZV_PLAIN(zvMeshTexture::RawBufferDescriptor),
         ZV_PLAIN(zvVertexFormat),
         ZV_PLAIN(zvVertexFormat::ComponentType),
@@ -151,11 +234,19 @@ namespace
         ZV_INTERFACE(zvMeshVertexBuffer),
         ZV_PLAIN(zvMeshVertexBuffer::Flags),
         ZV_PLAIN(zvMeshVertexBuffer::LockResult),
+        zvReflect::classLayout<zvMeshVertexBuffer::LockedVertices>("zvMeshVertexBuffer::LockedVertices", s_scope,
+                                                                   s_lockedVerticesMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvMeshVertexBuffer::LockedVertices::Buffer>(
+            "zvMeshVertexBuffer::LockedVertices::Buffer", s_scope, s_lockedBufferMembers, ZV_NULL, false),
         ZV_PLAIN(zvMeshVertexBuffer::LockInput),
         ZV_PLAIN(zvMeshVertexBuffer::PartialLockInput),
         ZV_PLAIN(zvGeometryUtils::GetGeometryInsideAabbMode),
         ZV_PLAIN(zvGeometryUtils::GridInput),
+        zvReflect::classLayout<zvGeometryUtils::IVertices>("zvGeometryUtils::IVertices", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvGeometryUtils::Node>("zvGeometryUtils::Node", s_scope, s_nodeMembers, ZV_NULL, false),
         ZV_PLAIN(zvGeometryUtils::Node::Triangle),
+        zvReflect::classLayout<zvGeometryUtils::Node::Edge>("zvGeometryUtils::Node::Edge", s_scope, s_nodeEdgeMembers,
+                                                            ZV_NULL, false),
     };
 #undef ZV_PLAIN
 #undef ZV_INTERFACE

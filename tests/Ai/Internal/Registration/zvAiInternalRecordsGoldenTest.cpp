@@ -34,23 +34,9 @@ namespace
 
 TEST(zvAiInternalRecordsGolden, GoldenHoldsTheTableFigures)
 {
-    const zvTest::GoldenCounts counts = zvTest::countGolden(zvAiInternalRecordsGolden);
-    EXPECT_EQ(15, counts.m_records);
-    EXPECT_EQ(3, counts.m_typeInfos);
-    EXPECT_EQ(7, counts.m_fixUpRecords);
-    EXPECT_EQ(10, counts.m_fixUpFields);
-    EXPECT_EQ(6, counts.m_rangeInt32);
-    const struct
-    {
-        const char* m_scope;
-        int m_layouts;
-    } expected[] = {{"zvaiInternal", 108}, {"zvaiInternalInternal", 39}, {"zvaiInternalClient", 4}};
-    ASSERT_EQ(3u, counts.m_scopes.size());
-    for (int i = 0; i < 3; ++i)
-    {
-        EXPECT_EQ(expected[i].m_scope, counts.m_scopes[i].m_name);
-        EXPECT_EQ(expected[i].m_layouts, counts.m_scopes[i].m_layouts) << expected[i].m_scope;
-    }
+    zvTest::expectGoldenCounts(
+        zvAiInternalRecordsGolden,
+        {15, 3, 7, 10, 6, {{"zvaiInternal", 108}, {"zvaiInternalInternal", 39}, {"zvaiInternalClient", 4}}});
     // The two character heights carry one text in two attribute records.
     EXPECT_EQ(2,
               occurrences(zvAiInternalRecordsGolden, "\"The character height used to extrude the input geometry.\""));

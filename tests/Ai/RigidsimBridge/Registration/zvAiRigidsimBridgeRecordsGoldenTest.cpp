@@ -15,18 +15,7 @@
 
 TEST(zvAiRigidsimBridgeRecordsGolden, GoldenHoldsTheTableFigures)
 {
-    const zvTest::GoldenCounts counts = zvTest::countGolden(zvAiRigidsimBridgeRecordsGolden);
-    EXPECT_EQ(3, counts.m_records);
-    EXPECT_EQ(3, counts.m_typeInfos);
-    EXPECT_EQ(0, counts.m_fixUpRecords);
-    EXPECT_EQ(0, counts.m_fixUpFields);
-    int layouts = 0;
-    for (const zvTest::GoldenCounts::Scope& scope : counts.m_scopes)
-    {
-        EXPECT_EQ("zvaiRigidsimBridge", scope.m_name);
-        layouts += scope.m_layouts;
-    }
-    EXPECT_EQ(5, layouts);
+    zvTest::expectGoldenCounts(zvAiRigidsimBridgeRecordsGolden, {3, 3, 0, 0, 0, {{"zvaiRigidsimBridge", 5}}});
 }
 
 TEST(zvAiRigidsimBridgeRecordsGolden, EveryRowIsAnsweredAsNotBuilt)

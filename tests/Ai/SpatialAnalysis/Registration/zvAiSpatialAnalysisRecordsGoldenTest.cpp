@@ -15,13 +15,7 @@
 
 TEST(zvAiSpatialAnalysisRecordsGolden, GoldenHoldsTheTableFigures)
 {
-    const zvTest::GoldenCounts counts = zvTest::countGolden(zvAiSpatialAnalysisRecordsGolden);
-    EXPECT_EQ(16, counts.m_records);
-    EXPECT_EQ(10, counts.m_typeInfos);
-    EXPECT_EQ(1, counts.m_fixUpRecords);
-    EXPECT_EQ(1, counts.m_fixUpFields);
-    // The library registers no tracker layouts.
-    EXPECT_TRUE(counts.m_scopes.empty());
+    zvTest::expectGoldenCounts(zvAiSpatialAnalysisRecordsGolden, {16, 10, 1, 1, 0, {}});
 }
 
 TEST(zvAiSpatialAnalysisRecordsGolden, EveryRowIsAnsweredAsNotBuilt)

@@ -15,18 +15,7 @@
 
 TEST(zvAiVisualizeRecordsGolden, GoldenHoldsTheTableFigures)
 {
-    const zvTest::GoldenCounts counts = zvTest::countGolden(zvAiVisualizeRecordsGolden);
-    EXPECT_EQ(17, counts.m_records);
-    EXPECT_EQ(9, counts.m_typeInfos);
-    EXPECT_EQ(2, counts.m_fixUpRecords);
-    EXPECT_EQ(2, counts.m_fixUpFields);
-    int layouts = 0;
-    for (const zvTest::GoldenCounts::Scope& scope : counts.m_scopes)
-    {
-        EXPECT_EQ("zvaiVisualize", scope.m_name);
-        layouts += scope.m_layouts;
-    }
-    EXPECT_EQ(59, layouts);
+    zvTest::expectGoldenCounts(zvAiVisualizeRecordsGolden, {17, 9, 2, 2, 0, {{"zvaiVisualize", 59}}});
 }
 
 TEST(zvAiVisualizeRecordsGolden, EveryRowIsAnsweredAsNotBuilt)

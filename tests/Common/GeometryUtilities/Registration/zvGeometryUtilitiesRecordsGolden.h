@@ -120,14 +120,14 @@ layouts zvGeometryUtilities
   zvIndexedTransformSetCinfo
   zvIndexedTransformSet : zvReferencedObject base
   zvMemoryMeshBody : zvMeshBody base
-  zvMemoryMeshMaterial
+  zvMemoryMeshMaterial : zvMeshMaterial base
   zvMemoryMeshShape : zvMeshShape base
   zvMemoryMeshShape::Section
   zvMemoryMeshSystem
-  zvMemoryMeshTexture
-  zvMemoryMeshTexture::Sampler
-  zvMemoryMeshVertexBuffer
-  zvMultipleVertexBuffer
+  zvMemoryMeshTexture : zvMeshTexture base
+  zvMemoryMeshTexture::Sampler : zvMeshTexture::Sampler base
+  zvMemoryMeshVertexBuffer : zvMeshVertexBuffer base
+  zvMultipleVertexBuffer : zvMeshVertexBuffer base
   zvMultipleVertexBuffer::VertexBufferInfo
   zvMultipleVertexBuffer::ElementInfo plain
   zvMultipleVertexBuffer::LockedElement plain
@@ -152,12 +152,12 @@ layouts zvGeometryUtilities
   zvQemVertexContractionController
   zvQuadricMetric
   zvSkinBinding : zvMeshShape base
-  zvSkinnedMeshShape
+  zvSkinnedMeshShape : zvReferencedObject base
   zvSkinnedMeshShape::BoneSetIdDiscriminant plain
   zvSkinnedMeshShape::BoneSet plain
   zvSkinnedMeshShape::BoneSection
   zvSkinnedMeshShape::Part plain
-  zvStorageSkinnedMeshShape
+  zvStorageSkinnedMeshShape : zvSkinnedMeshShape base
   zvSkinnedMeshBuilder
   zvSkinnedMeshBuilder::SkinningInfo plain
   zvSkinnedMeshBuilder::VertexBuffer
@@ -219,7 +219,7 @@ layouts zvGeometryUtilities
   zvMeshTexture::Format plain
   zvMeshTexture::FilterMode plain
   zvMeshTexture::TextureUsageType plain
-  zvMeshTexture::Sampler
+  zvMeshTexture::Sampler : zvReferencedObject base
   zvMeshTexture::RawBufferDescriptor plain
   zvVertexFormat plain
   zvVertexFormat::ComponentType plain

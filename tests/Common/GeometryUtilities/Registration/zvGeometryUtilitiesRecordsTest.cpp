@@ -24,15 +24,8 @@ namespace
 
 TEST(zvGeometryUtilitiesRecords, GoldenHoldsTheTableFigures)
 {
-    const zvTest::GoldenCounts counts = zvTest::countGolden(zvGeometryUtilitiesRecordsGolden);
-    EXPECT_EQ(31, counts.m_records);
-    EXPECT_EQ(10, counts.m_typeInfos);
-    EXPECT_EQ(5, counts.m_fixUpRecords);
-    EXPECT_EQ(12, counts.m_fixUpFields);
-    ASSERT_EQ(1u, counts.m_scopes.size());
-    EXPECT_EQ("zvGeometryUtilities", counts.m_scopes[0].m_name);
-    EXPECT_EQ(154, counts.m_scopes[0].m_layouts);
-    EXPECT_EQ(80, counts.m_scopes[0].m_plain);
+    zvTest::expectGoldenCounts(zvGeometryUtilitiesRecordsGolden,
+                               {31, 10, 5, 12, 0, {{"zvGeometryUtilities", 154, 80}}});
 }
 
 TEST(zvGeometryUtilitiesRecords, TableMatchesTheGoldenForTheRowsBuilt)

@@ -23,15 +23,7 @@ namespace
 
 TEST(zvSceneDataRecordsGolden, GoldenHoldsTheTableFigures)
 {
-    const zvTest::GoldenCounts counts = zvTest::countGolden(zvSceneDataRecordsGolden);
-    EXPECT_EQ(51, counts.m_records);
-    EXPECT_EQ(39, counts.m_typeInfos);
-    EXPECT_EQ(13, counts.m_fixUpRecords);
-    EXPECT_EQ(16, counts.m_fixUpFields);
-    ASSERT_EQ(1u, counts.m_scopes.size());
-    EXPECT_EQ("zvSceneData", counts.m_scopes[0].m_name);
-    EXPECT_EQ(84, counts.m_scopes[0].m_layouts);
-    EXPECT_EQ(24, counts.m_scopes[0].m_plain);
+    zvTest::expectGoldenCounts(zvSceneDataRecordsGolden, {51, 39, 13, 16, 0, {{"zvSceneData", 84, 24}}});
 }
 
 TEST(zvSceneDataRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)

@@ -43,14 +43,7 @@ namespace
 
 TEST(zvSerializeRecordsGolden, GoldenHoldsTheTableFigures)
 {
-    const zvTest::GoldenCounts counts = zvTest::countGolden(zvSerializeRecordsGolden);
-    EXPECT_EQ(10, counts.m_records);
-    EXPECT_EQ(2, counts.m_typeInfos);
-    EXPECT_EQ(0, counts.m_fixUpFields);
-    ASSERT_EQ(1u, counts.m_scopes.size());
-    EXPECT_EQ("zvSerialize", counts.m_scopes[0].m_name);
-    EXPECT_EQ(131, counts.m_scopes[0].m_layouts);
-    EXPECT_EQ(26, counts.m_scopes[0].m_plain);
+    zvTest::expectGoldenCounts(zvSerializeRecordsGolden, {10, 2, 0, 0, 0, {{"zvSerialize", 131, 26}}});
     EXPECT_EQ(6u, sizeof(zvSerializeStaticsGolden) / sizeof(zvSerializeStaticsGolden[0]));
 }
 

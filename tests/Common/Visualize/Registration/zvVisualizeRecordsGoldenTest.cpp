@@ -21,12 +21,7 @@ namespace
 
 TEST(zvVisualizeRecordsGolden, GoldenHoldsTheTableFigures)
 {
-    const zvTest::GoldenCounts counts = zvTest::countGolden(zvVisualizeRecordsGolden);
-    EXPECT_EQ(0, counts.m_records);
-    ASSERT_EQ(1u, counts.m_scopes.size());
-    EXPECT_EQ("zvVisualize", counts.m_scopes[0].m_name);
-    EXPECT_EQ(80, counts.m_scopes[0].m_layouts);
-    EXPECT_EQ(33, counts.m_scopes[0].m_plain);
+    zvTest::expectGoldenCounts(zvVisualizeRecordsGolden, {0, 0, 0, 0, 0, {{"zvVisualize", 80, 33}}});
 }
 
 TEST(zvVisualizeRecordsGolden, LayoutsMatchTheGoldenForTheTypesBuilt)

@@ -23,21 +23,9 @@ namespace
 
 TEST(zvGeometryProcessingRecords, GoldenHoldsTheTableFigures)
 {
-    const zvTest::GoldenCounts counts = zvTest::countGolden(zvGeometryProcessingRecordsGolden);
-    EXPECT_EQ(0, counts.m_records);
-    const struct
-    {
-        const char* m_scope;
-        int m_layouts;
-        int m_plain;
-    } expected[] = {{"zvInternal", 38, 28}, {"zvInternalInternal", 36, 11}, {"zvInternalClient", 70, 38}};
-    ASSERT_EQ(3u, counts.m_scopes.size());
-    for (int i = 0; i < 3; ++i)
-    {
-        EXPECT_EQ(expected[i].m_scope, counts.m_scopes[i].m_name);
-        EXPECT_EQ(expected[i].m_layouts, counts.m_scopes[i].m_layouts) << expected[i].m_scope;
-        EXPECT_EQ(expected[i].m_plain, counts.m_scopes[i].m_plain) << expected[i].m_scope;
-    }
+    zvTest::expectGoldenCounts(
+        zvGeometryProcessingRecordsGolden,
+        {0, 0, 0, 0, 0, {{"zvInternal", 38, 28}, {"zvInternalInternal", 36, 11}, {"zvInternalClient", 70, 38}}});
 }
 
 TEST(zvGeometryProcessingRecords, LayoutsMatchTheGoldenForTheTypesBuilt)
