@@ -7,6 +7,7 @@
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Serialize/Packfile/zvPackfileHeader.h>
 #include <Common/Serialize/Resource/zvSerializeClassRecords.h>
+#include <Common/Serialize/Util/zvStructureLayout.h>
 
 #include "zvSerializeRecordsGolden.h"
 
@@ -78,4 +79,12 @@ TEST(zvSerializeRecordsGolden, StaticsAreLinkedInTheirOrder)
     ASSERT_NE(nullptr, names);
     EXPECT_STREQ("zv_2014.1.0-r1", names->getName());
     EXPECT_EQ(&zvRootLevelContainerClass, names->getClassByName("zvRootLevelContainer"));
+
+    // The rules of this host as compiled: its pointers, little-endian, the tail padding of bases with a
+    // virtual table reused, empty bases folded.
+    const zvStructureLayout::LayoutRules& host = zvStructureLayout::HostLayoutRules;
+    EXPECT_EQ(sizeof(void*), size_t(host.m_bytesInPointer));
+    EXPECT_EQ(1, host.m_littleEndian);
+    EXPECT_EQ(1, host.m_reusePaddingOptimization);
+    EXPECT_EQ(1, host.m_emptyBaseClassOptimization);
 }
