@@ -378,12 +378,45 @@ namespace
         return n;
     }
 
+    // Fix-up row "fix-up member from Enum: ITEM=value, ...": an enum declared by no class, with these items.
+    void checkFreeEnumFixUp(const zvClass& k, const std::string& member, const std::string& name,
+                            const std::string& row)
+    {
+        const zvClassMember* m = k.getDeclaredMemberByName(member.c_str());
+        const zvClassEnum* e = m != ZV_NULL ? m->getEnumClass() : ZV_NULL;
+        if (e == ZV_NULL)
+        {
+            ADD_FAILURE() << k.getName() << "." << member << " has no enum for \"" << row << "\"";
+            return;
+        }
+        EXPECT_EQ(name, e->getName()) << k.getName() << "." << member;
+        for (const zvClass* const* p = zvStaticRegistration::getStaticClassList(); *p != ZV_NULL; ++p)
+        {
+            for (int i = 0; i < (*p)->getNumDeclaredEnums(); ++i)
+            {
+                EXPECT_NE(e, &(*p)->getDeclaredEnum(i)) << name << " is declared by " << (*p)->getName();
+            }
+        }
+        std::string items;
+        for (int i = 0; i < e->getNumItems(); ++i)
+        {
+            items +=
+                std::string(i ? ", " : "") + e->getItem(i).getName() + "=" + std::to_string(e->getItem(i).getValue());
+        }
+        EXPECT_EQ(row.substr(row.find(':') + 2), items) << k.getName() << "." << member;
+    }
+
     // Fix-up row "fix-up member from Class::Enum": the member's enum record is that enum of that class.
     void checkFixUp(const zvClass& k, const std::string& row)
     {
         std::istringstream words(row);
         std::string fixup, member, from, target;
         words >> fixup >> member >> from >> target;
+        if (from == "from" && !target.empty() && target.back() == ':')
+        {
+            checkFreeEnumFixUp(k, member, target.substr(0, target.size() - 1), row);
+            return;
+        }
         const size_t sep = target.find("::");
         if (from != "from" || sep == std::string::npos)
         {
@@ -407,6 +440,20 @@ namespace
             owner != ZV_NULL ? owner->getDeclaredEnumByName(target.substr(sep + 2).c_str()) : ZV_NULL;
         EXPECT_TRUE(m != ZV_NULL && expected != ZV_NULL && m->getEnumClass() == expected)
             << k.getName() << "." << member << " does not take its enum from " << target;
+    }
+
+    // Attribute row "attrs member a(...),b(...)": that member's attributes, as member rows write them.
+    void checkMemberAttributes(const zvClass& k, const std::string& row)
+    {
+        const size_t nameEnd = row.find(' ', 6);
+        const std::string member = row.substr(6, nameEnd == std::string::npos ? std::string::npos : nameEnd - 6);
+        const zvClassMember* m = k.getDeclaredMemberByName(member.c_str());
+        if (m == ZV_NULL || nameEnd == std::string::npos)
+        {
+            ADD_FAILURE() << k.getName() << ": no member for the attribute row \"" << row << "\"";
+            return;
+        }
+        EXPECT_EQ(row.substr(nameEnd + 1), attributesText(m->m_attributes)) << k.getName() << "." << member;
     }
 } // namespace
 
@@ -521,6 +568,10 @@ namespace zvTest
                 if (row.compare(0, 7, "fix-up ") == 0)
                 {
                     checkFixUp(k, row);
+                }
+                else if (row.compare(0, 6, "attrs ") == 0)
+                {
+                    checkMemberAttributes(k, row);
                 }
                 else
                 {

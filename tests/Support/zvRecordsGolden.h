@@ -11,9 +11,12 @@
 //     member TYPE SUBTYPE class|enum:Name|- cArraySize flags[ attrs a(field=value),b]
 //     defaults entry ...          (-1 none, -2 zero bytes, =0x... the value)
 //     fix-up member from Class::Enum
+//     fix-up member from Enum: ITEM=value, ...  (an enum declared by no class)
+//     attrs member a(field=value),b  (one member's attributes, without its other rows)
 // A header alone checks the header. Given enum rows must equal the record's
-// enum rows, given member rows its member and defaults rows; fix-up rows are
-// checked one by one (the member's enum record is that enum of that class).
+// enum rows, given member rows its member and defaults rows; fix-up and attrs
+// rows are checked one by one (the member's enum record is that enum of that
+// class; the member's attributes read as written).
 //
 // Layout block:
 //   layouts SCOPE

@@ -71,7 +71,7 @@ namespace
         {&zvxIndexBufferClass, "zvReferencedObject", 1, "indexType indices16 indices32 vertexBaseOffset length"},
         {&zvxEdgeSelectionChannelClass, "zvReferencedObject", 1, "selectedEdges"},
         {&zvxCameraClass, "zvReferencedObject", 1, "from focus up fov far near leftHanded"},
-        {&zvxBlobMeshShapeClass, "zvReferencedObject", 0, "blob name"},
+        {&zvxBlobMeshShapeClass, "zvMeshShape", 0, "blob name"},
         {&zvxBlobClass, "zvReferencedObject", 1, "data"},
         {&zvxAttributeHolderClass, "zvReferencedObject", 2, "attributeGroups"},
         {&zvxAnimatedVectorClass, "zvReferencedObject", 2, "vectors hint"},

@@ -14,6 +14,22 @@
 //
 // Files describing classes with a virtual table silence -Winvalid-offsetof:
 // offsetof is conditionally supported there, and both compilers support it.
+//
+// How a library joins the module's registration (every library does it the
+// same way, so its table can be checked against a golden):
+//   - it is a zv_kit_library, so the module unit runs its registration units
+//     and includes its <library>StaticLists.h;
+//   - each class it reflects is declared in this form, in the library's
+//     class-record unit, and tracked types in its tracker-layout unit, in
+//     link order under the library's scope names;
+//   - one list macro names its records in the table's order, with the kind
+//     of each type info (an initialised one, a constant one, none); the
+//     static-lists header expands it;
+//   - its statics (singleton links, component links, content predicates,
+//     exit hooks, constants) are set up by ZV_REGISTRATION_UNIT functions
+//     of the library, in the table's order;
+//   - its golden under tests/ (Support/zvRecordsGolden.h) passes with no row
+//     left as not built for the classes the library brings.
 
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/zvClass.h>

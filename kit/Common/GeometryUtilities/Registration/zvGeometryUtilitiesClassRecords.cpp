@@ -4,6 +4,7 @@
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Common/GeometryUtilities/Inertia/zvMassProperties.h>
 #include <Common/GeometryUtilities/Mesh/IndexedTransformSet/zvIndexedTransformSet.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshBody.h>
 #include <Common/GeometryUtilities/Mesh/Memory/zvMemoryMeshMaterial.h>
@@ -225,15 +226,15 @@ namespace
         ZV_ENUM_ITEM(MS, INDEX_TYPE_UINT32),
     };
     // One enum record for the three section records' members.
-    constinit const zvClassEnum s_sectionEnums[] = {ZV_ENUM("PrimitiveType", s_primitiveTypeItems),
-                                                    ZV_ENUM("MeshSectionIndexType", s_indexTypeItems)};
+    constinit const zvClassEnum s_sectionEnums[] = {ZV_ENUM("MeshSectionIndexType", s_indexTypeItems),
+                                                    ZV_ENUM("PrimitiveType", s_primitiveTypeItems)};
     constexpr zvClassMember s_sectionMembers[] = {
-        ZV_MEMBER(MS, m_primitiveType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[0]),
+        ZV_MEMBER(MS, m_primitiveType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[1]),
         ZV_MEMBER(MS, m_numPrimitives, INT32, VOID),
         ZV_MEMBER(MS, m_numIndices, INT32, VOID),
         ZV_MEMBER(MS, m_vertexStartIndex, INT32, VOID),
         ZV_MEMBER(MS, m_transformIndex, INT32, VOID),
-        ZV_MEMBER(MS, m_indexType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[1]),
+        ZV_MEMBER(MS, m_indexType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[0]),
         ZV_MEMBER(MS, m_indices, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
         ZV_MEMBER(MS, m_vertexBuffer, POINTER, STRUCT, &zvMeshVertexBufferClass),
         ZV_MEMBER(MS, m_material, POINTER, STRUCT, &zvMeshMaterialClass),
@@ -244,9 +245,9 @@ namespace
         ZV_MEMBER(zvMeshSectionCinfo, m_vertexBuffer, POINTER, STRUCT, &zvMeshVertexBufferClass, ZV_NULL, NOT_OWNED),
         ZV_MEMBER(zvMeshSectionCinfo, m_material, POINTER, STRUCT, &zvMeshMaterialClass, ZV_NULL, NOT_OWNED),
         ZV_MEMBER(zvMeshSectionCinfo, m_boneMatrixMap, STRUCT, VOID, &zvMeshBoneIndexMappingClass),
-        ZV_MEMBER(zvMeshSectionCinfo, m_primitiveType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[0]),
+        ZV_MEMBER(zvMeshSectionCinfo, m_primitiveType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[1]),
         ZV_MEMBER(zvMeshSectionCinfo, m_numPrimitives, INT32, VOID),
-        ZV_MEMBER(zvMeshSectionCinfo, m_indexType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[1]),
+        ZV_MEMBER(zvMeshSectionCinfo, m_indexType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[0]),
         ZV_MEMBER(zvMeshSectionCinfo, m_indices, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
         ZV_MEMBER(zvMeshSectionCinfo, m_vertexStartIndex, INT32, VOID),
         ZV_MEMBER(zvMeshSectionCinfo, m_transformIndex, INT32, VOID),
@@ -256,9 +257,9 @@ namespace
         ZV_MEMBER(MMSection, m_vertexBuffer, POINTER, STRUCT, &zvMeshVertexBufferClass),
         ZV_MEMBER(MMSection, m_material, POINTER, STRUCT, &zvMeshMaterialClass),
         ZV_MEMBER(MMSection, m_boneMatrixMap, STRUCT, VOID, &zvMeshBoneIndexMappingClass),
-        ZV_MEMBER(MMSection, m_primitiveType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[0]),
+        ZV_MEMBER(MMSection, m_primitiveType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[1]),
         ZV_MEMBER(MMSection, m_numPrimitives, INT32, VOID),
-        ZV_MEMBER(MMSection, m_indexType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[1]),
+        ZV_MEMBER(MMSection, m_indexType, ENUM, UINT8, ZV_NULL, &s_sectionEnums[0]),
         ZV_MEMBER(MMSection, m_vertexStartIndex, INT32, VOID),
         ZV_MEMBER(MMSection, m_transformIndex, INT32, VOID),
         ZV_MEMBER(MMSection, m_indexBufferOffset, INT32, VOID),
@@ -269,6 +270,24 @@ namespace
         ZV_MEMBER(zvMemoryMeshShape, m_indices32, ARRAY, UINT32),
         ZV_MEMBER(zvMemoryMeshShape, m_name, STRINGPTR, VOID),
     };
+
+    constexpr zvClassEnum::Item s_bufferFlagItems[] = {
+        ZV_ENUM_ITEM(zvMeshVertexBuffer, ACCESS_READ),          ZV_ENUM_ITEM(zvMeshVertexBuffer, ACCESS_WRITE),
+        ZV_ENUM_ITEM(zvMeshVertexBuffer, ACCESS_READ_WRITE),    ZV_ENUM_ITEM(zvMeshVertexBuffer, ACCESS_WRITE_DISCARD),
+        ZV_ENUM_ITEM(zvMeshVertexBuffer, ACCESS_ELEMENT_ARRAY),
+    };
+    constexpr zvClassEnum::Item s_lockResultItems[] = {
+        ZV_ENUM_ITEM(zvMeshVertexBuffer, RESULT_FAILURE),
+        ZV_ENUM_ITEM(zvMeshVertexBuffer, RESULT_SUCCESS),
+        ZV_ENUM_ITEM(zvMeshVertexBuffer, RESULT_IN_USE),
+    };
+    constinit const zvClassEnum s_bufferEnums[] = {ZV_ENUM("Flags", s_bufferFlagItems),
+                                                   ZV_ENUM("LockResult", s_lockResultItems)};
+    constexpr zvClassEnum::Item s_accessFlagItems[] = {
+        ZV_ENUM_ITEM(zvMeshShape, ACCESS_INDICES),
+        ZV_ENUM_ITEM(zvMeshShape, ACCESS_VERTEX_BUFFER),
+    };
+    constinit const zvClassEnum s_shapeEnums[] = {ZV_ENUM("AccessFlags", s_accessFlagItems)};
 
     constexpr zvClassEnum::Item s_pickItems[] = {
         ZV_ENUM_ITEM(zvMeshBody, PICK_RIGID_BODY_WITH_BREAKABLE_BODY),
@@ -282,16 +301,24 @@ namespace
         ZV_MEMBER(zvMemoryMeshBody, m_vertexBuffers, ARRAY, POINTER, &zvMeshVertexBufferClass),
         ZV_MEMBER(zvMemoryMeshBody, m_name, STRINGPTR, VOID),
     };
+
+    constexpr zvClassMember s_massPropertiesMembers[] = {
+        ZV_MEMBER(zvMassProperties, m_volume, REAL, VOID),
+        ZV_MEMBER(zvMassProperties, m_mass, REAL, VOID),
+        ZV_MEMBER(zvMassProperties, m_centerOfMass, VECTOR4, VOID),
+        ZV_MEMBER(zvMassProperties, m_inertiaTensor, MATRIX3, VOID),
+    };
 } // namespace
 
 ZV_CLASS_RECORD(zvVertexFormatElement, Element, ZV_NULL, 0, 0, ZV_NULL, s_elementMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvVertexFormat, VF, ZV_NULL, 0, 0, s_formatEnums, s_formatMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvMeshBoneIndexMapping, zvMeshBoneIndexMapping, ZV_NULL, 0, 0, ZV_NULL, s_boneIndexMappingMembers,
                 ZV_NULL);
-ZV_CLASS_RECORD(zvMeshVertexBuffer, zvMeshVertexBuffer, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvMeshVertexBuffer, zvMeshVertexBuffer, &zvReferencedObjectClass, 0, 0, s_bufferEnums, ZV_NULL,
+                ZV_NULL);
 ZV_CLASS_RECORD(zvMeshSection, MS, ZV_NULL, 2, 0, s_sectionEnums, s_sectionMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvMeshSectionCinfo, zvMeshSectionCinfo, ZV_NULL, 2, 0, ZV_NULL, s_sectionCinfoMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvMeshShape, zvMeshShape, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvMeshShape, zvMeshShape, &zvReferencedObjectClass, 0, 0, s_shapeEnums, ZV_NULL, ZV_NULL);
 ZV_CLASS_RECORD(zvMemoryMeshVertexBuffer, zvMemoryMeshVertexBuffer, &zvMeshVertexBufferClass, 1, 0, ZV_NULL,
                 s_memoryBufferMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvMultipleVertexBufferElementInfo, MVB::ElementInfo, ZV_NULL, 0, 0, ZV_NULL, s_elementInfoMembers,
@@ -317,6 +344,7 @@ ZV_CLASS_RECORD(zvMemoryMeshShape, zvMemoryMeshShape, &zvMeshShapeClass, 1, 0, Z
 ZV_CLASS_RECORD(zvMeshTextureRawBufferDescriptor, MT::RawBufferDescriptor, ZV_NULL, 0, 0, ZV_NULL, s_rawBufferMembers,
                 ZV_NULL);
 ZV_CLASS_RECORD(zvMeshTexture, MT, &zvReferencedObjectClass, 0, 0, s_textureEnums, ZV_NULL, ZV_NULL);
+ZV_CLASS_RECORD(zvMassProperties, zvMassProperties, ZV_NULL, 1, 0, ZV_NULL, s_massPropertiesMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvMemoryMeshTexture, zvMemoryMeshTexture, &zvMeshTextureClass, 2, 0, ZV_NULL, s_memoryTextureMembers,
                 ZV_NULL);
 ZV_CLASS_RECORD(zvMeshMaterial, zvMeshMaterial, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
@@ -386,6 +414,7 @@ const zvClass* zvMemoryMeshBody::getReflectedClass() const
 #define SCOPED_zvMemoryMeshTexture "!zvMemoryMeshTexture"
 #define SCOPED_zvMemoryMeshMaterial "!zvMemoryMeshMaterial"
 #define SCOPED_zvMemoryMeshBody "!zvMemoryMeshBody"
+#define SCOPED_zvMassProperties "!zvMassProperties"
 
 // The interfaces: their records only.
 #define ZV_MESH_INTERFACE_HOOKS(NAME)                                                                                  \
@@ -463,6 +492,7 @@ ZV_MESH_PLAIN_HOOKS(zvMemoryMeshShapeSection, MMSection)
 ZV_MESH_TYPE_INFO(zvMemoryMeshShape, zvMemoryMeshShape)
 ZV_MESH_PLAIN_HOOKS(zvMeshTextureRawBufferDescriptor, MT::RawBufferDescriptor)
 ZV_MESH_INTERFACE_HOOKS(zvMeshTexture)
+ZV_MESH_PLAIN_HOOKS(zvMassProperties, zvMassProperties)
 ZV_MESH_REFERENCED_HOOKS(zvMemoryMeshTexture, zvMemoryMeshTexture, ZV_MESH_NO_FIX_UP(zvMemoryMeshTexture))
 ZV_MESH_INTERFACE_HOOKS(zvMeshMaterial)
 ZV_MESH_REFERENCED_HOOKS(zvMemoryMeshMaterial, zvMemoryMeshMaterial, ZV_MESH_NO_FIX_UP(zvMemoryMeshMaterial))

@@ -1,6 +1,6 @@
 #pragma once
 
-// The mesh classes' records in registration order: TYPE_INFO for the classes
+// The library's records in link order: TYPE_INFO for the classes
 // the loader creates (finish constructor over loaded bytes, in-place clean-up,
 // virtual table filled into the type info at start-up), CONSTANT for the
 // plain structures, NONE for the interfaces, which are never created alone.
@@ -9,34 +9,35 @@
 #include <Common/Base/Reflection/zvTypeInfo.h>
 
 #define ZV_GEOMETRY_UTILITIES_CLASS_RECORDS(X)                                                                         \
-    X(zvVertexFormatElement, CONSTANT)                                                                                 \
-    X(zvVertexFormat, CONSTANT)                                                                                        \
-    X(zvMeshBoneIndexMapping, CONSTANT)                                                                                \
-    X(zvMeshVertexBuffer, NONE)                                                                                        \
-    X(zvMeshSection, CONSTANT)                                                                                         \
-    X(zvMeshSectionCinfo, CONSTANT)                                                                                    \
-    X(zvMeshShape, NONE)                                                                                               \
-    X(zvMemoryMeshVertexBuffer, TYPE_INFO)                                                                             \
-    X(zvMultipleVertexBufferElementInfo, CONSTANT)                                                                     \
-    X(zvMultipleVertexBufferLockedElement, CONSTANT)                                                                   \
-    X(zvMultipleVertexBufferVertexBufferInfo, CONSTANT)                                                                \
-    X(zvMultipleVertexBuffer, TYPE_INFO)                                                                               \
     X(zvSkinnedMeshShapeBoneSet, CONSTANT)                                                                             \
     X(zvSkinnedMeshShapeBoneSection, CONSTANT)                                                                         \
     X(zvSkinnedMeshShapePart, CONSTANT)                                                                                \
     X(zvSkinnedMeshShape, NONE)                                                                                        \
     X(zvStorageSkinnedMeshShape, TYPE_INFO)                                                                            \
-    X(zvSkinnedRefMeshShape, TYPE_INFO)                                                                                \
-    X(zvSkinBinding, TYPE_INFO)                                                                                        \
-    X(zvIndexedTransformSet, TYPE_INFO)                                                                                \
-    X(zvMemoryMeshShapeSection, CONSTANT)                                                                              \
-    X(zvMemoryMeshShape, TYPE_INFO)                                                                                    \
+    X(zvMeshVertexBuffer, NONE)                                                                                        \
+    X(zvVertexFormatElement, CONSTANT)                                                                                 \
+    X(zvVertexFormat, CONSTANT)                                                                                        \
     X(zvMeshTextureRawBufferDescriptor, CONSTANT)                                                                      \
     X(zvMeshTexture, NONE)                                                                                             \
-    X(zvMemoryMeshTexture, TYPE_INFO)                                                                                  \
     X(zvMeshMaterial, NONE)                                                                                            \
-    X(zvMemoryMeshMaterial, TYPE_INFO)                                                                                 \
+    X(zvMeshSection, CONSTANT)                                                                                         \
+    X(zvMeshSectionCinfo, CONSTANT)                                                                                    \
+    X(zvMeshShape, NONE)                                                                                               \
     X(zvMeshBody, NONE)                                                                                                \
+    X(zvMultipleVertexBufferVertexBufferInfo, CONSTANT)                                                                \
+    X(zvMultipleVertexBufferElementInfo, CONSTANT)                                                                     \
+    X(zvMultipleVertexBufferLockedElement, CONSTANT)                                                                   \
+    X(zvMultipleVertexBuffer, TYPE_INFO)                                                                               \
+    X(zvIndexedTransformSet, TYPE_INFO)                                                                                \
+    X(zvMeshBoneIndexMapping, CONSTANT)                                                                                \
+    X(zvMemoryMeshShapeSection, CONSTANT)                                                                              \
+    X(zvMemoryMeshShape, TYPE_INFO)                                                                                    \
+    X(zvMassProperties, CONSTANT)                                                                                      \
+    X(zvSkinnedRefMeshShape, TYPE_INFO)                                                                                \
+    X(zvSkinBinding, TYPE_INFO)                                                                                        \
+    X(zvMemoryMeshVertexBuffer, TYPE_INFO)                                                                             \
+    X(zvMemoryMeshTexture, TYPE_INFO)                                                                                  \
+    X(zvMemoryMeshMaterial, TYPE_INFO)                                                                                 \
     X(zvMemoryMeshBody, TYPE_INFO)
 
 #define ZV_GEOMETRY_UTILITIES_DECLARE_RECORD(NAME, KIND) ZV_GEOMETRY_UTILITIES_DECLARE_RECORD_##KIND(NAME)

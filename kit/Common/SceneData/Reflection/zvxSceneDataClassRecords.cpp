@@ -5,6 +5,7 @@
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/GeometryUtilities/Registration/zvGeometryUtilitiesClassRecords.h>
 #include <Common/SceneData/Attributes/zvxAttributeGroup.h>
 #include <Common/SceneData/Graph/zvxScene.h>
 #include <Common/SceneData/Graph/zvxSceneObjects.h>
@@ -506,9 +507,7 @@ ZV_CLASS_RECORD(zvxIndexBuffer, zvxIndexBuffer, &zvReferencedObjectClass, 1, 0, 
 ZV_CLASS_RECORD(zvxEdgeSelectionChannel, zvxEdgeSelectionChannel, &zvReferencedObjectClass, 1, 0, ZV_NULL,
                 s_edgeSelectionMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvxCamera, zvxCamera, &zvReferencedObjectClass, 1, 0, ZV_NULL, s_cameraMembers, ZV_NULL);
-// The mesh-shape interface has no record yet: the nearest recorded base stands for it.
-ZV_CLASS_RECORD(zvxBlobMeshShape, zvxBlobMeshShape, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_blobShapeMembers,
-                ZV_NULL);
+ZV_CLASS_RECORD(zvxBlobMeshShape, zvxBlobMeshShape, &zvMeshShapeClass, 0, 0, ZV_NULL, s_blobShapeMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvxBlob, zvxBlob, &zvReferencedObjectClass, 1, 0, ZV_NULL, s_blobMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvxAttributeHolder, zvxAttributeHolder, &zvReferencedObjectClass, 2, 0, ZV_NULL, s_holderMembers,
                 ZV_NULL);
@@ -535,8 +534,7 @@ namespace
     constexpr zvClassMember s_environmentMembers[] = {
         ZV_MEMBER(zvxEnvironment, m_variables, ARRAY, STRUCT, &zvxEnvironmentVariableClass)};
 } // namespace
-ZV_CLASS_RECORD(zvxEnvironment, zvxEnvironment, &zvReferencedObjectClass, 1, 0, ZV_NULL, s_environmentMembers,
-                ZV_NULL);
+ZV_CLASS_RECORD(zvxEnvironment, zvxEnvironment, &zvReferencedObjectClass, 1, 0, ZV_NULL, s_environmentMembers, ZV_NULL);
 
 const zvClass* zvxEnvironment::getReflectedClass() const
 {

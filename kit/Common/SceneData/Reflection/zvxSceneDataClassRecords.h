@@ -22,6 +22,8 @@
     X(zvxMaterialTextureStage, CONSTANT)                                                                               \
     X(zvxMaterialProperty, CONSTANT)                                                                                   \
     X(zvxMaterial, TYPE_INFO)                                                                                          \
+    X(zvxEnvironmentVariable, CONSTANT)                                                                                \
+    X(zvxEnvironment, TYPE_INFO)                                                                                       \
     X(zvxEnumItem, CONSTANT)                                                                                           \
     X(zvxEnum, TYPE_INFO)                                                                                              \
     X(zvxSparselyAnimatedEnum, TYPE_INFO)                                                                              \
@@ -57,9 +59,7 @@
     X(zvxAnimatedQuaternion, TYPE_INFO)                                                                                \
     X(zvxAnimatedMatrix, TYPE_INFO)                                                                                    \
     X(zvxAnimatedFloat, TYPE_INFO)                                                                                     \
-    X(zvAlignSceneToNodeOptions, TYPE_INFO)                                                                            \
-    X(zvxEnvironmentVariable, CONSTANT)                                                                                \
-    X(zvxEnvironment, TYPE_INFO)
+    X(zvAlignSceneToNodeOptions, TYPE_INFO)
 
 #define ZVX_DECLARE_RECORD(NAME, KIND) ZVX_DECLARE_RECORD_##KIND(NAME)
 #define ZVX_DECLARE_RECORD_TYPE_INFO(NAME)                                                                             \

@@ -7,8 +7,9 @@
 
 ZV_REGISTRATION_UNIT(zvSerializeRegistries, 100)
 {
-    zvBuiltinTypeRegistry::registerSingleton();
+    // Linked in the library's link order; the built-in registry waits for its registries anyway.
     zvVersionPatchManager::registerSingleton();
+    zvBuiltinTypeRegistry::registerSingleton();
     zvSerializeDeprecated::registerSingleton();
     // Class lists handed over not ready are laid out for the host on first use.
     zvStaticClassNameRegistry::setUpdateFunction(zvVersionUtil::updateClassDescriptions);

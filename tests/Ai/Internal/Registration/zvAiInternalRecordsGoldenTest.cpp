@@ -1,0 +1,51 @@
+// The AI internal library's records against their golden rows, and the golden
+// against the figures of the table it transcribes.
+
+#include <Ai/Internal/Registration/zvAiInternalStaticLists.h>
+
+#include "zvAiInternalRecordsGolden.h"
+
+#include <Support/zvRecordsGolden.h>
+#include <Support/zvRecordsGoldenCounts.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+#define ZV_TEST_RECORD(NAME, KIND) &NAME##Class,
+    const zvClass* const s_records[] = {ZVAI_INTERNAL_CLASS_RECORDS(ZV_TEST_RECORD) ZV_NULL};
+#undef ZV_TEST_RECORD
+
+    int occurrences(const char* text, const char* word)
+    {
+        int n = 0;
+        for (const char* at = std::strstr(text, word); at != ZV_NULL; at = std::strstr(at + 1, word))
+        {
+            ++n;
+        }
+        return n;
+    }
+} // namespace
+
+TEST(zvAiInternalRecordsGolden, GoldenHoldsTheTableFigures)
+{
+    zvTest::expectGoldenCounts(
+        zvAiInternalRecordsGolden,
+        {15, 3, 7, 10, 6, {{"zvaiInternal", 108}, {"zvaiInternalInternal", 39}, {"zvaiInternalClient", 4}}});
+    // The two character heights carry one text in two attribute records.
+    EXPECT_EQ(2,
+              occurrences(zvAiInternalRecordsGolden, "\"The character height used to extrude the input geometry.\""));
+}
+
+TEST(zvAiInternalRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
+{
+    const std::vector<std::string> notBuilt = zvTest::expectRecordsMatchGolden(s_records, zvAiInternalRecordsGolden);
+    EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), "record zvaiNavMeshEdgeMatchingParameters"));
+    // The rest of the table waits for the generation settings and their tools.
+    EXPECT_EQ(14 + 151, int(notBuilt.size()));
+}
