@@ -11,6 +11,7 @@
 
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/SimpleMesh/zvpSimpleMeshShape.h>
@@ -104,6 +105,7 @@ namespace
         static const std::vector<Loadable> s_all = []
         {
             zvModuleRegistration::registerModule();
+            zvBaseSystem::initProductFeatures();
             const zvClass* const* classes = zvStaticRegistration::getStaticClassList();
             const zvTypeInfo* const* infos = zvStaticRegistration::getStaticTypeInfoList();
             std::vector<Loadable> all;
