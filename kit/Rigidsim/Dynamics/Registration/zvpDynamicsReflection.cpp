@@ -282,6 +282,7 @@ namespace
         &zvpBreakableBodyControllerClass,
         &zvpBreakableBodyClass,
         &zvpBinaryActionClass,
+        &zvpArrayActionClass,
         &zvpActionClass,
         &zvWorldMemoryAvailableWatchDogClass,
         &zvpPoweredChainDataConstraintInfoClass,

@@ -51,6 +51,7 @@ zvpBinaryAction : zvpAction no type info
   entityA TYPE_POINTER TYPE_STRUCT zvpEntity 0 0 attrs zv.Ui(visible=0 editable=1 hideCriteria=NONE label=null group="Attach to" hideBaseClassMembers=null endGroup=0 endGroup2=0 advanced=0),zv.Link(type=PARENT_NAME)
   entityB TYPE_POINTER TYPE_STRUCT zvpEntity 0 0 attrs zv.Ui(visible=1 editable=1 hideCriteria=NONE label="Other Body" group=null hideBaseClassMembers=null endGroup=1 endGroup2=0 advanced=0),zv.Link(type=MESH)
 zvpArrayAction : zvpAction no type info
+  entities TYPE_ARRAY TYPE_POINTER zvpEntity 0 0
 zvpAction : zvReferencedObject no type info attributes zv.ModelerNodeType(type=LOCATOR)
   world TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
   island TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
@@ -559,9 +560,43 @@ layouts zvpDynamics
     zvpRigidBody* m_fixedRigidBody
     zvArray<zvpSimulationIsland*, zvContainerHeapAllocator> m_activeSimulationIslands
     zvArray<zvpSimulationIsland*, zvContainerHeapAllocator> m_inactiveSimulationIslands
+    zvArray<zvpSimulationIsland*, zvContainerHeapAllocator> m_dirtySimulationIslands
+    zvpWorldMaintenanceMgr* m_maintenanceMgr
+    zvWorldMemoryAvailableWatchDog* m_memoryWatchDog
     zvpBroadPhase* m_broadPhase
+    zvpTypedBroadPhaseDispatcher* m_broadPhaseDispatcher
+    zvpPhantomBroadPhaseListener* m_phantomBroadPhaseListener
+    zvpEntityEntityBroadPhaseListener* m_entityEntityBroadPhaseListener
+    zvpBroadPhaseBorderListener* m_broadPhaseBorderListener
+    zvpMtThreadStructure* m_multithreadedSimulationJobData
+    zvpProcessCollisionInput* m_collisionInput
+    zvpCollisionFilter* m_collisionFilter
     zvpCollisionDispatcher* m_collisionDispatcher
+    zvpConvexListFilter* m_convexListFilter
+    zvpWorldOperationQueue* m_pendingOperations
+    zvpDebugInfoOnPendingOperationQueues* m_pendingOperationQueues
+    zvCriticalSection* m_modifyConstraintCriticalSection
+    zvCriticalSection* m_islandDirtyListCriticalSection
+    zvCriticalSection* m_propertyMasterLock
     zvArray<zvpPhantom*, zvContainerHeapAllocator> m_phantoms
+    zvArray<zvpActionListener*, zvContainerHeapAllocator> m_actionListeners
+    zvArray<zvpEntityListener*, zvContainerHeapAllocator> m_entityListeners
+    zvArray<zvpPhantomListener*, zvContainerHeapAllocator> m_phantomListeners
+    zvArray<zvpConstraintListener*, zvContainerHeapAllocator> m_constraintListeners
+    zvArray<zvpWorldDeletionListener*, zvContainerHeapAllocator> m_worldDeletionListeners
+    zvArray<zvpIslandActivationListener*, zvContainerHeapAllocator> m_islandActivationListeners
+    zvArray<zvpWorldPostSimulationListener*, zvContainerHeapAllocator> m_worldPostSimulationListeners
+    zvArray<zvpWorldPostIntegrateListener*, zvContainerHeapAllocator> m_worldPostIntegrateListeners
+    zvArray<zvpWorldPostCollideListener*, zvContainerHeapAllocator> m_worldPostCollideListeners
+    zvArray<zvpIslandPostIntegrateListener*, zvContainerHeapAllocator> m_islandPostIntegrateListeners
+    zvArray<zvpIslandPostCollideListener*, zvContainerHeapAllocator> m_islandPostCollideListeners
+    zvArray<zvpContactListener*, zvContainerHeapAllocator> m_contactListeners
+    zvArray<zvpContactImpulseLimitBreachedListener*, zvContainerHeapAllocator> m_contactImpulseLimitBreachedListeners
+    zvArray<zvpWorldExtension*, zvContainerHeapAllocator> m_worldExtensions
+    zvpViolatedConstraintArray* m_violatedConstraintArray
+    zvpBroadPhaseBorder* m_broadPhaseBorder
+    void* m_destructionWorld
+    void* m_npWorld
   zvpWorld::ReintegrationRecollideMode plain
   zvpWorld::MtAccessChecking plain
   zvpWorld::CachedAabbUpdate plain
