@@ -868,16 +868,21 @@ namespace
         step(*loadDamaged(in, all[std::size_t(in.u8()) % all.size()], g));
     }
 
-    void jointSeeds(std::vector<zvFuzz::Bytes>& out)
+    /// For each of n originals: as stored, with a small count or index pushed out of range, and with a real
+    /// made NaN.
+    void appendDamagedSeeds(std::size_t n, std::vector<zvFuzz::Bytes>& out)
     {
-        const std::size_t n = joints().joints().size();
         for (std::size_t i = 0; i < n; ++i)
         {
-            // Each joint as stored, with one axis index or count pushed out of range, and with a real made NaN.
             out.push_back(zvFuzz::SeedWriter().u8(zvUint8(i)).u8(0).m_bytes);
             out.push_back(zvFuzz::SeedWriter().u8(zvUint8(i)).u8(1).u16(zvUint16(3 * i + 1)).u8(0).u32(200).m_bytes);
             out.push_back(zvFuzz::SeedWriter().u8(zvUint8(i)).u8(1).u16(zvUint16(5 * i + 2)).u8(1).u32(9).m_bytes);
         }
+    }
+
+    void jointSeeds(std::vector<zvFuzz::Bytes>& out)
+    {
+        appendDamagedSeeds(joints().joints().size(), out);
     }
 } // namespace
 
@@ -1007,14 +1012,7 @@ namespace
 
     void worldObjectSeeds(std::vector<zvFuzz::Bytes>& out)
     {
-        const std::size_t n = worldObjects().objects().size();
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            // Each object as stored, with a small count or type pushed out of range, and with a real made NaN.
-            out.push_back(zvFuzz::SeedWriter().u8(zvUint8(i)).u8(0).m_bytes);
-            out.push_back(zvFuzz::SeedWriter().u8(zvUint8(i)).u8(1).u16(zvUint16(3 * i + 1)).u8(0).u32(200).m_bytes);
-            out.push_back(zvFuzz::SeedWriter().u8(zvUint8(i)).u8(1).u16(zvUint16(5 * i + 2)).u8(1).u32(9).m_bytes);
-        }
+        appendDamagedSeeds(worldObjects().objects().size(), out);
     }
 } // namespace
 
