@@ -163,7 +163,10 @@ namespace
     template <class T> void motionFix(T& motion, int finishFlag)
     {
         if (finishFlag)
+        {
             motion.setGravityFactor(1.0f);
+            motion.repairLoadedState();
+        }
     }
 
     // Listeners and overlaps belong to the saving run: a loaded phantom starts without them.
