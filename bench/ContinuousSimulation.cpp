@@ -10,6 +10,7 @@
 #include <Support/BenchSupport.h>
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/ExtendedMeshShape/zvpExtendedMeshShape.h>
@@ -147,7 +148,8 @@ namespace
 
         explicit ZvScene(bool gravity)
         {
-            static const bool registered = (zvModuleRegistration::registerModule(), true);
+            static const bool registered =
+                (zvModuleRegistration::registerModule(), zvBaseSystem::initProductFeatures(), true);
             (void)registered;
             zvpWorldCinfo info;
             info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS;

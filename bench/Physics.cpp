@@ -7,6 +7,7 @@
 #include <Support/BenchSupport.h>
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Rigidsim/Dynamics/World/zvpPhysicsScenes.h>
 
 #include <benchmark/benchmark.h>
@@ -279,6 +280,7 @@ int main(int argc, char** argv)
 {
     zvBench::init();
     zvModuleRegistration::registerModule();
+    zvBaseSystem::initProductFeatures();
     printFigures();
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -7,6 +7,7 @@
 #include <Support/BenchSupport.h>
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
@@ -49,7 +50,8 @@ namespace
     {
         KitPile()
         {
-            static const bool registered = (zvModuleRegistration::registerModule(), true);
+            static const bool registered =
+                (zvModuleRegistration::registerModule(), zvBaseSystem::initProductFeatures(), true);
             (void)registered;
             zvpWorldCinfo info;
             info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;

@@ -8,6 +8,7 @@
 #include <Support/BenchSupport.h>
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
@@ -51,6 +52,7 @@ namespace
     void BM_TriggerCrossing_Zv(benchmark::State& state)
     {
         zvModuleRegistration::registerModule();
+        zvBaseSystem::initProductFeatures();
         zvpWorldCinfo info;
         info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
         info.m_broadPhaseWorldAabb.m_min = zvVector4f(-100, -100, -100);

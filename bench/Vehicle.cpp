@@ -23,6 +23,7 @@
 
 #include <Common/Base/Config/zvOptionalComponent.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Rigidsim/Collide/Agent/HeightFieldAgent/zvpHeightFieldAgent.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
@@ -102,6 +103,7 @@ namespace
             if (stepping)
             {
                 zvModuleRegistration::registerModule();
+                zvBaseSystem::initProductFeatures();
                 zvpWorldCinfo info;
                 info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
                 info.m_gravity.set(0.0f, -9.81f, 0.0f, 0.0f);

@@ -37,6 +37,7 @@
 #include "BoxPileVdb.h"
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -221,7 +222,8 @@ namespace
     void BM_WorldObjectTree(benchmark::State& state)
     {
         zvBench::init();
-        static const bool registered = (zvModuleRegistration::registerModule(), true);
+        static const bool registered =
+            (zvModuleRegistration::registerModule(), zvBaseSystem::initProductFeatures(), true);
         (void)registered;
         zvBoxPile::Lattice lattice;
         zvBoxPile::Scene scene(lattice);
@@ -261,7 +263,8 @@ namespace
     {
         zvBench::init();
         // The world's simulation classes come from the static lists.
-        static const bool registered = (zvModuleRegistration::registerModule(), true);
+        static const bool registered =
+            (zvModuleRegistration::registerModule(), zvBaseSystem::initProductFeatures(), true);
         (void)registered;
         const int n = int(state.range(0));
         const bool serve = state.range(1) != 0;

@@ -26,6 +26,7 @@
 #include "BoxPileScene.h"
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Common/Base/Types/Geometry/StridedVertices/zvStridedVertices.h>
@@ -247,7 +248,8 @@ namespace
 
     void registerOnce()
     {
-        static const bool registered = (zvModuleRegistration::registerModule(), true);
+        static const bool registered =
+            (zvModuleRegistration::registerModule(), zvBaseSystem::initProductFeatures(), true);
         (void)registered;
     }
 

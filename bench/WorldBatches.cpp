@@ -6,6 +6,7 @@
 #include <Support/BenchSupport.h>
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
@@ -43,6 +44,7 @@ namespace
         KitWorld()
         {
             zvModuleRegistration::registerModule();
+            zvBaseSystem::initProductFeatures();
             // No simulation is stepped here.
             zvpWorld::s_simulationSlots.m_createDiscrete = [](zvpWorld*) -> zvpSimulation* { return ZV_NULL; };
             zvpWorldCinfo info;

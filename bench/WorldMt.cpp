@@ -19,6 +19,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
@@ -109,6 +110,7 @@ namespace
     {
         zvBench::init();
         zvModuleRegistration::registerModule();
+        zvBaseSystem::initProductFeatures();
         for (auto _ : state)
         {
             zvBench::ScopedAccessChecks checks(state.range(2) != 0);
@@ -167,6 +169,7 @@ namespace
     {
         zvBench::init();
         zvModuleRegistration::registerModule();
+        zvBaseSystem::initProductFeatures();
         for (auto _ : state)
         {
             KitIslands scene;

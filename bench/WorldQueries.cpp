@@ -5,6 +5,7 @@
 // Items per second are rays or lookups.
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Common/Base/Thread/Semaphore/zvSemaphore.h>
@@ -70,6 +71,7 @@ namespace
         explicit KitWorld(int broadPhaseType)
         {
             zvModuleRegistration::registerModule();
+            zvBaseSystem::initProductFeatures();
             // No simulation is stepped here.
             zvpWorld::s_simulationSlots.m_createDiscrete = [](zvpWorld*) -> zvpSimulation* { return ZV_NULL; };
             zvpWorldCinfo info;

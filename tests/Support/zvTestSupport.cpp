@@ -1,4 +1,5 @@
 #include <Support/zvTestSupport.h>
+#include <Support/zvTestProgramSetUp.h>
 
 #include <Common/Base/Memory/System/Default/zvDefaultMemorySystem.h>
 #include <Common/Base/System/Error/zvDefaultError.h>
@@ -27,6 +28,7 @@ namespace
     }
 
     zvDefaultMemorySystem* s_memorySystem = ZV_NULL;
+    constinit zvTest::ProgramSetUp s_programSetUp = ZV_NULL;
 
     class KitEnvironment : public ::testing::Environment
     {
@@ -43,6 +45,8 @@ namespace
             zvMemoryRouter::setThreadRouter(m_router);
 
             zvError::replaceInstance(new zvDefaultError(recordLine, ZV_NULL));
+            if (s_programSetUp != ZV_NULL)
+                s_programSetUp();
         }
 
         void TearDown() override
@@ -77,6 +81,7 @@ namespace
 namespace zvTest
 {
     zvDefaultMemorySystem& memorySystem() { return *s_memorySystem; }
+    void setProgramSetUp(ProgramSetUp setUp) { s_programSetUp = setUp; }
 
     MessageCapture::MessageCapture() { clear(); }
     MessageCapture::~MessageCapture() = default;

@@ -11,6 +11,7 @@
 
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/SimpleMesh/zvpSimpleMeshShape.h>
@@ -77,6 +78,12 @@
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
+#include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
+#include <Rigidsim/Dynamics/Phantom/zvpCachingShapePhantom.h>
+#include <Rigidsim/Dynamics/Phantom/zvpSimpleShapePhantom.h>
+#include <Rigidsim/Utilities/Actions/zvpDashpotAction.h>
+#include <Rigidsim/Utilities/Actions/zvpMotorAction.h>
+#include <Rigidsim/Utilities/Actions/zvpSpringAction.h>
 
 #include <cmath>
 #include <cstring>
@@ -104,6 +111,7 @@ namespace
         static const std::vector<Loadable> s_all = []
         {
             zvModuleRegistration::registerModule();
+            zvBaseSystem::initProductFeatures();
             const zvClass* const* classes = zvStaticRegistration::getStaticClassList();
             const zvTypeInfo* const* infos = zvStaticRegistration::getStaticTypeInfoList();
             std::vector<Loadable> all;
@@ -860,17 +868,152 @@ namespace
         step(*loadDamaged(in, all[std::size_t(in.u8()) % all.size()], g));
     }
 
-    void jointSeeds(std::vector<zvFuzz::Bytes>& out)
+    /// For each of n originals: as stored, with a small count or index pushed out of range, and with a real
+    /// made NaN.
+    void appendDamagedSeeds(std::size_t n, std::vector<zvFuzz::Bytes>& out)
     {
-        const std::size_t n = joints().joints().size();
         for (std::size_t i = 0; i < n; ++i)
         {
-            // Each joint as stored, with one axis index or count pushed out of range, and with a real made NaN.
             out.push_back(zvFuzz::SeedWriter().u8(zvUint8(i)).u8(0).m_bytes);
             out.push_back(zvFuzz::SeedWriter().u8(zvUint8(i)).u8(1).u16(zvUint16(3 * i + 1)).u8(0).u32(200).m_bytes);
             out.push_back(zvFuzz::SeedWriter().u8(zvUint8(i)).u8(1).u16(zvUint16(5 * i + 2)).u8(1).u32(9).m_bytes);
         }
     }
+
+    void jointSeeds(std::vector<zvFuzz::Bytes>& out)
+    {
+        appendDamagedSeeds(joints().joints().size(), out);
+    }
 } // namespace
 
 ZV_FUZZ_TARGET(loadedConstraints, runJoint, jointSeeds);
+
+// ==================================================================== bodies, phantoms and actions
+
+namespace
+{
+    /// One object of each kind a saved world holds besides its constraints: bodies of each motion kind with their
+    /// materials, the three phantoms, and actions over bodies of their own.
+    class WorldObjects
+    {
+    public:
+        WorldObjects()
+        {
+            zvpBoxShape* box = new zvpBoxShape(v(0.5f, 0.5f, 0.5f));
+            const zvpMotion::MotionType motions[] = {
+                zvpMotion::MOTION_BOX_INERTIA, zvpMotion::MOTION_SPHERE_INERTIA, zvpMotion::MOTION_THIN_BOX_INERTIA,
+                zvpMotion::MOTION_KEYFRAMED,   zvpMotion::MOTION_CHARACTER,      zvpMotion::MOTION_FIXED};
+            for (zvpMotion::MotionType type : motions)
+            {
+                zvpRigidBody* body = makeBody(box, v(0, 1.5f, 0));
+                if (type != zvpMotion::MOTION_BOX_INERTIA)
+                    body->setMotionType(type);
+                body->getMaterial().setFriction(0.25f);
+                body->getMaterial().setRestitution(0.5f);
+                body->setLinearVelocity(v(1, 0, 0));
+                add(body);
+            }
+            zvAabb aabb;
+            aabb.m_min = v(-1, 0, -1);
+            aabb.m_max = v(1, 2, 1);
+            add(new zvpAabbPhantom(aabb));
+            zvTransformf at;
+            at.setIdentity();
+            at.setTranslation(v(0, 1, 0));
+            add(new zvpSimpleShapePhantom(box, at));
+            add(new zvpCachingShapePhantom(box, at));
+            zvpRigidBody* a = makeBody(box, v(0, 1.5f, 0));
+            zvpRigidBody* b = makeBody(box, v(0, 3.0f, 0));
+            add(new zvpDashpotAction(a, b));
+            add(new zvpSpringAction(a, b));
+            add(new zvpMotorAction(a, v(0, 1, 0), 2.0f, 0.5f));
+            a->removeReference();
+            b->removeReference();
+            box->removeReference();
+        }
+        ~WorldObjects()
+        {
+            for (auto o = m_objects.rbegin(); o != m_objects.rend(); ++o)
+                (*o)->removeReference();
+        }
+        const std::vector<zvReferencedObject*>& objects() const { return m_objects; }
+
+    private:
+        void add(zvReferencedObject* o) { m_objects.push_back(o); }
+
+        std::vector<zvReferencedObject*> m_objects;
+    };
+
+    const WorldObjects& worldObjects()
+    {
+        static const WorldObjects* s_objects = new WorldObjects();
+        return *s_objects;
+    }
+
+    /// Adds the loaded object to a world over a fixed floor, with the bodies an action names, and steps it.
+    void stepWith(zvReferencedObject& object)
+    {
+        zvpWorldCinfo cinfo;
+        cinfo.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS;
+        zvpWorld* world = new zvpWorld(cinfo, zvpWorld::KIT_VERSION);
+        zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
+        zvpBoxShape* floorShape = new zvpBoxShape(v(5, 0.5f, 5));
+        zvpRigidBodyCinfo floorInfo;
+        floorInfo.m_shape = floorShape;
+        floorInfo.m_motionType = zvpMotion::MOTION_FIXED;
+        zvpRigidBody* floor = new zvpRigidBody(floorInfo);
+        floorShape->removeReference();
+        world->addEntity(floor);
+
+        std::vector<zvpEntity*> added;
+        zvpAction* action = ZV_NULL;
+        zvpPhantom* phantom = ZV_NULL;
+        if (zvpRigidBody* body = dynamic_cast<zvpRigidBody*>(&object))
+        {
+            if (world->addEntity(body) != ZV_NULL)
+                added.push_back(body);
+        }
+        else if ((phantom = dynamic_cast<zvpPhantom*>(&object)) != ZV_NULL)
+        {
+            if (world->addPhantom(phantom) == ZV_NULL)
+                phantom = ZV_NULL;
+        }
+        else if ((action = dynamic_cast<zvpAction*>(&object)) != ZV_NULL)
+        {
+            zvArray<zvpEntity*> entities;
+            action->getEntities(entities);
+            for (zvpEntity* e : entities)
+                if (e != ZV_NULL && e->getWorld() == ZV_NULL && world->addEntity(e) != ZV_NULL)
+                    added.push_back(e);
+            if (world->addAction(action) == ZV_NULL)
+                action = ZV_NULL;
+        }
+        for (int i = 0; i < 3; ++i)
+            world->stepDeltaTime(1.0f / 60.0f);
+        if (action != ZV_NULL)
+            world->removeAction(action);
+        if (phantom != ZV_NULL)
+            world->removePhantom(phantom);
+        for (auto e = added.rbegin(); e != added.rend(); ++e)
+            world->removeEntity(*e);
+        world->removeEntity(floor);
+        floor->removeReference();
+        world->removeReference();
+    }
+
+    /// Input: the object, then up to 32 changes of (stored scalar, kind, value).
+    void runWorldObject(const std::uint8_t* data, std::size_t size)
+    {
+        zvFuzz::Input in(data, size);
+        const std::vector<zvReferencedObject*>& all = worldObjects().objects();
+        Graph g;
+        stepWith(*loadDamaged(in, all[std::size_t(in.u8()) % all.size()], g));
+    }
+
+    void worldObjectSeeds(std::vector<zvFuzz::Bytes>& out)
+    {
+        appendDamagedSeeds(worldObjects().objects().size(), out);
+    }
+} // namespace
+
+ZV_FUZZ_TARGET(loadedWorldObjects, runWorldObject, worldObjectSeeds);

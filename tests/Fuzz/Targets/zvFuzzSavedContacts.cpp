@@ -7,6 +7,7 @@
 #include "../zvFuzzTarget.h"
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
 #include <Rigidsim/Collide/Agent3/Machine/1n/zvpAgent1nTrack.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
@@ -57,6 +58,7 @@ namespace
     void run(const std::uint8_t* data, std::size_t size)
     {
         zvModuleRegistration::registerModule();
+        zvBaseSystem::initProductFeatures();
         zvFuzz::Input in(data, size);
         zvpBoxShape* ground = new zvpBoxShape(zvVector4f(10.0f, 0.5f, 10.0f));
         zvpSphereShape* sphere = new zvpSphereShape(0.5f);

@@ -7,6 +7,7 @@
 #include "../zvFuzzTarget.h"
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
@@ -118,6 +119,7 @@ namespace
     void runWorldCinfo(const std::uint8_t* data, std::size_t size)
     {
         zvModuleRegistration::registerModule();
+        zvBaseSystem::initProductFeatures();
         zvFuzz::Input in(data, size);
         alignas(16) unsigned char storage[sizeof(C)];
         C* c = new (storage) C;
@@ -139,6 +141,7 @@ namespace
     void runPhysicsData(const std::uint8_t* data, std::size_t size)
     {
         zvModuleRegistration::registerModule();
+        zvBaseSystem::initProductFeatures();
         zvFuzz::Input in(data, size);
         Shapes shapes;
         zvpPhysicsData* physicsData = new zvpPhysicsData;

@@ -19,6 +19,7 @@ namespace
 {
     bool s_initialized = false;
     zvBaseSystem::ProductFeaturesFunction s_productFeatures = ZV_NULL;
+    zvBaseSystem::ProductFeaturesFunction s_defaultProductFeatures = ZV_NULL;
 
 } // namespace
 
@@ -245,14 +246,21 @@ void zvBaseSystem::setProductFeaturesFunction(ProductFeaturesFunction func)
     s_productFeatures = func;
 }
 
+void zvBaseSystem::setDefaultProductFeaturesFunction(ProductFeaturesFunction func)
+{
+    s_defaultProductFeatures = func;
+}
+
 void zvBaseSystem::initProductFeatures()
 {
     featureAnchorA();
     featureAnchorB();
     featureAnchorC();
-    if (s_productFeatures != ZV_NULL)
+    const ProductFeaturesFunction features =
+        s_productFeatures != ZV_NULL ? s_productFeatures : s_defaultProductFeatures;
+    if (features != ZV_NULL)
     {
-        s_productFeatures();
+        features();
     }
 }
 

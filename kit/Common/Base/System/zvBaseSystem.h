@@ -48,6 +48,9 @@ namespace zvBaseSystem
     /// The application's feature hook (class registration, optional-component
     /// requests), run once by init; null: nothing.
     void setProductFeaturesFunction(ProductFeaturesFunction func);
+    /// The kit's own feature hook, installed by a library's registration: init
+    /// runs it instead when the program names no function of its own.
+    void setDefaultProductFeaturesFunction(ProductFeaturesFunction func);
     void initProductFeatures();
 
     /// Link anchors without effect.

@@ -1,5 +1,7 @@
 #include <Rigidsim/Dynamics/Motion/zvpMotion.h>
 
+#include <Physics/ConstraintSolver/Solve/zvpSolverInfo.h>
+
 #include <Common/Base/Math/SweptTransform/zvSweptTransformfUtil.h>
 #include <Common/Base/Math/Vector/zvVector4Util.h>
 #include <Common/Base/System/Error/zvError.h>
@@ -176,6 +178,15 @@ int zvpMotion::getNumInactiveFramesMt(int index, int worldSelectFlag) const
     ZV_ASSERT(0xad7654da, worldSelectFlag >= 0 && worldSelectFlag <= 3, "World's deactivation flag must be 0 or 1.");
     const int counter = loadFrames(m_deactivationNumInactiveFrames[index]);
     return ((counter >> 14) == worldSelectFlag) ? (counter >> 7) & 0x7F : counter & 0x7F;
+}
+
+void zvpMotion::repairLoadedState()
+{
+    if (m_motionState.m_deactivationClass < zvpSolverInfo::NUM_DEACTIVATION_CLASSES)
+        return;
+    ZV_WARN(0x5A7E0C03, "A loaded motion's deactivation class " << int(m_motionState.m_deactivationClass)
+                                                                 << " is out of range; it is reset to 0.");
+    m_motionState.m_deactivationClass = 0;
 }
 
 void zvpMotion::setDeactivationClass(int deactivationClass)

@@ -136,8 +136,14 @@ public:
     {
         zvFinishInPlace<T>(object, finishFlag);
         if (object != ZV_NULL && finishFlag != 0)
+        {
             static_cast<T*>(object)->m_gravityFactor.setReal(1.0f);
+            static_cast<T*>(object)->repairLoadedState();
+        }
     }
+    /// A loaded motion's stored indices are used to index the solver's tables: one out of range is reset,
+    /// reported.
+    void repairLoadedState();
 
 protected:
     /// v = n . linear velocity + (r x n) . angular velocity, r from the current centre of mass;

@@ -1,10 +1,11 @@
 // Start-up registration of the dynamics library: the entry points through
 // which lower libraries, the entity and the constraint code reach rigid
-// bodies, actions, the world's islands and the solver's atom walk, and the
-// broadphase kinds a world may be built with.
+// bodies, actions, the world's islands and the solver's atom walk; the
+// simulation components' links and the kit's default product features.
 
 #include <Common/Base/Config/zvOptionalComponent.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpBuildJacobianFromAtoms.h>
 #include <Rigidsim/Dynamics/Constraint/Breakable/zvpBreakableConstraintDataReflection.h>
 #include <Rigidsim/Collide/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase.h>
@@ -17,12 +18,14 @@
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityCallbackUtil.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/Registration/zvpDefaultComponents.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpContinuousSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 
 ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
@@ -52,17 +55,9 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
         zvpSimpleContactConstraintData::fireManifoldEvent(contact, in, contact->m_atom, eventType);
     };
 
-    // A world finds every broadphase kind's creation function filled.
-    zvp3AxisSweep_registerComponent().request();
-    zvpTreeBroadPhase_registerComponent().request();
-    zvpTreeBroadPhase32_registerComponent().request();
-
-    // The discrete simulation, and the calls every simulation kind answers
-    // through its own virtual operations.
-    zvpSimulation_registerComponent().request();
+    // The calls every simulation kind answers through its own virtual
+    // operations; the creation slots stay empty until a component is requested.
     zvpWorld::SimulationSlots& slots = zvpWorld::s_simulationSlots;
-    slots.m_createDiscrete = [](zvpWorld* world) -> zvpSimulation*
-    { return zvpSimulation_discreteFactorySlot != ZV_NULL ? zvpSimulation_discreteFactorySlot(world) : ZV_NULL; };
     slots.m_release = [](zvpSimulation* simulation) { simulation->removeReference(); };
     slots.m_setFrameMarkerPsiSnap = [](zvpSimulation* simulation, zvReal snap)
     { simulation->m_frameMarkerPsiSnap = snap; };
@@ -80,8 +75,32 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
         simulation->m_simulateUntilTime = clock.m_simulateUntilTime;
     };
     slots.m_warpTime = [](zvpSimulation* simulation, zvReal shift) { simulation->warpTime(shift); };
+    slots.m_removeToiEventsOfEntities = [](zvpSimulation* simulation, zvpEntity** entities, int n, zvpWorld*, int)
+    {
+        // Only a continuous simulation keeps events.
+        if (simulation->m_world->m_simulationType >= zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS)
+            static_cast<zvpContinuousSimulation*>(simulation)->removeToiEventsOfEntities(entities, n);
+    };
+    zvBaseSystem::setDefaultProductFeaturesFunction(&zvpRequestDefaultComponents);
+}
+
+// The simulation components are links: a program requests them by name
+// through its product features.
+ZV_REGISTRATION_UNIT(zvRigidsimDynamicsComponents, 310)
+{
+    zvpMultiThreadedSimulation_registerComponent();
+    zvpContinuousSimulation_registerComponent();
+    zvpSimulation_registerComponent();
+}
+
+void zvpRequestDefaultComponents()
+{
+    zvpSimulation_registerComponent().request();
     zvpContinuousSimulation_registerComponent().request();
     zvpMultiThreadedSimulation_registerComponent().request();
+    zvp3AxisSweep_registerComponent().request();
+    zvpTreeBroadPhase_registerComponent().request();
+    zvpTreeBroadPhase32_registerComponent().request();
 }
 
 ZV_REGISTRATION_UNIT(zvRigidsimDynamicsTypeInfos, 100)

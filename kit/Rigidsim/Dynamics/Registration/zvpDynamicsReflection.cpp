@@ -41,6 +41,7 @@
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Dynamics/Constraint/Breakable/zvpBreakableConstraintDataReflection.h>
+#include <Rigidsim/Dynamics/Constraint/Chain/zvpChainDataReflection.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstanceReflection.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntityReflection.h>
 #include <Rigidsim/Dynamics/Motion/zvpMotionReflection.h>
@@ -80,6 +81,22 @@ template <> struct zvpRecordTables<zvpBreakableBodyController> : zvpNoRecordTabl
     static constexpr Defaults s_defaultBlock = {{zvInt32(offsetof(Defaults, m_breakingImpulse))},
                                                 ZV_DEFAULT(C, m_breakingImpulse, -1.0f)};
     static constexpr const void* s_defaults = &s_defaultBlock;
+};
+
+template <> struct zvpRecordTables<zvpBreakableBody> : zvpNoRecordTables
+{
+    typedef zvpBreakableBody C;
+    static constexpr int s_version = 1;
+    static constexpr zvClassMember s_members[] = {
+        ZV_MEMBER(C, m_controller, POINTER, STRUCT, &zvpBreakableBodyControllerClass),
+        ZV_MEMBER(C, m_breakableShape, POINTER, STRUCT, &zvpBreakableShapeClass),
+        ZV_MEMBER(C, m_bodyTypeAndFlags, UINT8, VOID),
+        ZV_MEMBER(C, m_constraintStrength, REAL, VOID),
+    };
+    static constexpr zvInt32 N = zvReflect::NO_DEFAULT;
+    static constexpr zvInt32 Z = zvReflect::ZERO_DEFAULT;
+    static constexpr zvInt32 s_defaultEntries[] = {N, N, Z, Z};
+    static constexpr const void* s_defaults = s_defaultEntries;
 };
 #pragma GCC diagnostic pop
 
@@ -146,7 +163,10 @@ namespace
     template <class T> void motionFix(T& motion, int finishFlag)
     {
         if (finishFlag)
+        {
             motion.setGravityFactor(1.0f);
+            motion.repairLoadedState();
+        }
     }
 
     // Listeners and overlaps belong to the saving run: a loaded phantom starts without them.
@@ -196,10 +216,8 @@ namespace
         static constexpr int s_version = VERSION;                                                                      \
         static constexpr zvUint32 s_flags = FLAGS;                                                                     \
     };
-ZVP_RECORD_VERSION(zvpBreakableBody, 1, 0)
 ZVP_RECORD_VERSION(zvpMassChangerModifierConstraintAtom, 1, 0)
 ZVP_RECORD_VERSION(zvpModifierConstraintAtom, 1, 0)
-ZVP_RECORD_VERSION(zvpBallSocketChainData, 1, 0)
 ZVP_RECORD_VERSION(zvpMalleableConstraintData, 1, 0)
 ZVP_RECORD_VERSION(zvpDefaultWorldMemoryWatchDog, 1, 0)
 ZVP_RECORD_VERSION(zvpConstraintChainInstance, 1, 0)
@@ -267,6 +285,7 @@ namespace
         &zvpBreakableBodyControllerClass,
         &zvpBreakableBodyClass,
         &zvpBinaryActionClass,
+        &zvpArrayActionClass,
         &zvpActionClass,
         &zvWorldMemoryAvailableWatchDogClass,
         &zvpPoweredChainDataConstraintInfoClass,

@@ -55,6 +55,7 @@ struct zvpSimpleContactConstraintAtom;
     X(zvpAction)                                                                                                       \
     X(zvpUnaryAction)                                                                                                  \
     X(zvpBinaryAction)                                                                                                 \
+    X(zvpArrayAction)                                                                                                  \
     X(zvWorldMemoryAvailableWatchDog)
 #define ZVP_DYNAMICS_OUTSIDE_HOOKED(X) X(zvpWorldCinfo)
 

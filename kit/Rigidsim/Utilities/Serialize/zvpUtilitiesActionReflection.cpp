@@ -9,6 +9,7 @@
 #include <Rigidsim/Utilities/Actions/zvpAngularDashpotAction.h>
 #include <Rigidsim/Utilities/Actions/zvpDashpotAction.h>
 #include <Rigidsim/Utilities/Actions/zvpMotorAction.h>
+#include <Rigidsim/Collide/Shape/Reflection/zvpShapeHookUtil.h>
 #include <Rigidsim/Utilities/Actions/zvpMouseSpringAction.h>
 #include <Rigidsim/Utilities/Actions/zvpReorientAction.h>
 #include <Rigidsim/Utilities/Actions/zvpSpringAction.h>
@@ -135,6 +136,18 @@ namespace
     template <typename T> void actionFix(T& action, int flag)
     {
         resetWorldLinks(action, flag);
+    }
+    // Stored bools are bytes from a file: any non-zero byte becomes true, so no step reads another value.
+    template <> void actionFix(zvpMotorAction& action, int flag)
+    {
+        resetWorldLinks(action, flag);
+        zvpShapeHooks::normaliseStoredBool(action.m_active);
+    }
+    template <> void actionFix(zvpSpringAction& action, int flag)
+    {
+        resetWorldLinks(action, flag);
+        zvpShapeHooks::normaliseStoredBool(action.m_onCompression);
+        zvpShapeHooks::normaliseStoredBool(action.m_onExtension);
     }
     template <> void actionFix(zvpMouseSpringAction& action, int flag)
     {

@@ -29,10 +29,15 @@ namespace
     void checkStartUp()
     {
         zvModuleRegistration::registerModule();
-        // The list is pushed at its head: the last linked comes first.
+        // The list is pushed at its head: the last linked comes first. The internal library, linked
+        // before this one here, brings the two tree broadphases.
         const std::vector<std::string> expected = {"zvpSampledHeightFieldShape_CoarseCast",
-                                                   "zvpSampledHeightFieldShape_DdaCast", "zvpHeightFieldAgent",
-                                                   "zvp3AxisSweep", "zvpSampledHeightField_AllCasts"};
+                                                   "zvpSampledHeightFieldShape_DdaCast",
+                                                   "zvpHeightFieldAgent",
+                                                   "zvp3AxisSweep",
+                                                   "zvpSampledHeightField_AllCasts",
+                                                   "zvpTreeBroadPhase",
+                                                   "zvpTreeBroadPhase32"};
         std::vector<std::string> linked;
         bool ok = true;
         for (const zvOptionalComponent* c = zvOptionalComponent::getFirst(); c != nullptr; c = c->getNext())
@@ -42,6 +47,7 @@ namespace
         }
         ok = ok && linked == expected && Field::s_rayCastFunc == nullptr && Field::s_sphereCastFunc == nullptr &&
              zvpBroadPhase::s_createSweepBroadPhaseFunction == nullptr &&
+             zvpBroadPhase::s_createTreeBroadPhaseFunction == nullptr &&
              zvpAgentRegisterUtil::s_registerHeightFieldAgentsFunc == nullptr;
         exitWith(ok);
     }

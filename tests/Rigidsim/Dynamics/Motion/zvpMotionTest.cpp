@@ -337,4 +337,18 @@ TEST(zvpMotion, CopiesSavedMotionAndLoading)
     zvMatrix3f out;
     loaded->getInertiaInvLocal(out);
     expectDiagonal(out, 0.5f, 0.5f, 0.5f);
+
+    // A damaged file's deactivation class would index past the solver's table: it is reset, reported; a
+    // sound one stays.
+    for (const int stored : {3, 6, 255})
+    {
+        source.m_motionState.m_deactivationClass = zvUint8(stored);
+        std::memcpy(bytes, static_cast<const void*>(&source), sizeof(source));
+        std::memset(bytes, 0, sizeof(void*));
+        zvTest::MessageCapture capture;
+        zvpMotion::finishLoaded<zvpSphereMotion>(bytes, 1);
+        loaded = std::launder(reinterpret_cast<zvpMotion*>(bytes));
+        EXPECT_EQ(stored < 6 ? stored : 0, loaded->getDeactivationClass()) << stored;
+        EXPECT_EQ(stored < 6 ? 0 : 1, capture.countId(0x5A7E0C03)) << stored;
+    }
 }

@@ -42,10 +42,16 @@ zvpBreakableBodyController : zvReferencedObject scoped !zvpBreakableBody::Contro
   breakingImpulse TYPE_REAL TYPE_VOID - 0 0
   defaults =0xBF800000
 zvpBreakableBody : zvReferencedObject version 1 no type info
+  controller TYPE_POINTER TYPE_STRUCT zvpBreakableBodyController 0 0
+  breakableShape TYPE_POINTER TYPE_STRUCT zvpBreakableShape 0 0
+  bodyTypeAndFlags TYPE_UINT8 TYPE_VOID - 0 0
+  constraintStrength TYPE_REAL TYPE_VOID - 0 0
+  defaults -1 -1 -2 -2
 zvpBinaryAction : zvpAction no type info
   entityA TYPE_POINTER TYPE_STRUCT zvpEntity 0 0 attrs zv.Ui(visible=0 editable=1 hideCriteria=NONE label=null group="Attach to" hideBaseClassMembers=null endGroup=0 endGroup2=0 advanced=0),zv.Link(type=PARENT_NAME)
   entityB TYPE_POINTER TYPE_STRUCT zvpEntity 0 0 attrs zv.Ui(visible=1 editable=1 hideCriteria=NONE label="Other Body" group=null hideBaseClassMembers=null endGroup=1 endGroup2=0 advanced=0),zv.Link(type=MESH)
 zvpArrayAction : zvpAction no type info
+  entities TYPE_ARRAY TYPE_POINTER zvpEntity 0 0
 zvpAction : zvReferencedObject no type info attributes zv.ModelerNodeType(type=LOCATOR)
   world TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
   island TYPE_POINTER TYPE_VOID - 0 SERIALIZE_IGNORED
@@ -54,7 +60,23 @@ zvpAction : zvReferencedObject no type info attributes zv.ModelerNodeType(type=L
   defaults -1 -1 -2 -1
 zvWorldMemoryAvailableWatchDog : zvReferencedObject version 1 no type info
 zvpPoweredChainDataConstraintInfo
+  pivotInA TYPE_VECTOR4 TYPE_VOID - 0 0
+  pivotInB TYPE_VECTOR4 TYPE_VOID - 0 0
+  aTc TYPE_QUATERNION TYPE_VOID - 0 0
+  bTc TYPE_QUATERNION TYPE_VOID - 0 0
+  motors TYPE_POINTER TYPE_STRUCT zvpConstraintMotor 3 0
+  switchBodies TYPE_BOOL TYPE_VOID - 0 0
 zvpPoweredChainData : zvpConstraintChainData
+  atoms TYPE_STRUCT TYPE_VOID zvpBridgeAtoms 0 ALIGN_16
+  infos TYPE_ARRAY TYPE_STRUCT zvpPoweredChainDataConstraintInfo 0 0
+  tau TYPE_REAL TYPE_VOID - 0 0
+  damping TYPE_REAL TYPE_VOID - 0 0
+  cfmLinAdd TYPE_REAL TYPE_VOID - 0 0
+  cfmLinMul TYPE_REAL TYPE_VOID - 0 0
+  cfmAngAdd TYPE_REAL TYPE_VOID - 0 0
+  cfmAngMul TYPE_REAL TYPE_VOID - 0 0
+  maxErrorDistance TYPE_REAL TYPE_VOID - 0 0
+  defaults -1 -1 -1 -1 =0x324CCCCD =0x3F800000 =0x324CCCCD =0x3F800000 -1
 zvpCenterOfMassChangerModifierConstraintAtom : zvpModifierConstraintAtom
 zvpIgnoreModifierConstraintAtom : zvpModifierConstraintAtom
 zvpMassChangerModifierConstraintAtom : zvpModifierConstraintAtom version 1
@@ -63,7 +85,15 @@ zvpMovingSurfaceModifierConstraintAtom : zvpModifierConstraintAtom
 zvpSoftContactModifierConstraintAtom : zvpModifierConstraintAtom
 zvpViscousSurfaceModifierConstraintAtom : zvpModifierConstraintAtom
 zvpStiffSpringChainDataConstraintInfo
+  pivotInA TYPE_VECTOR4 TYPE_VOID - 0 0
+  pivotInB TYPE_VECTOR4 TYPE_VOID - 0 0
+  springLength TYPE_REAL TYPE_VOID - 0 0
 zvpStiffSpringChainData : zvpConstraintChainData
+  atoms TYPE_STRUCT TYPE_VOID zvpBridgeAtoms 0 ALIGN_16
+  infos TYPE_ARRAY TYPE_STRUCT zvpStiffSpringChainDataConstraintInfo 0 0
+  tau TYPE_REAL TYPE_VOID - 0 0
+  damping TYPE_REAL TYPE_VOID - 0 0
+  cfm TYPE_REAL TYPE_VOID - 0 0
 zvpSimpleShapePhantomCollisionDetail not serializable
 zvpSimpleShapePhantom : zvpShapePhantom
 zvpSimpleContactConstraintAtom : zvpConstraintAtom
@@ -142,7 +172,16 @@ zvpConstraintInstance : zvReferencedObject version 1
   fix-up priority from zvpConstraintInstance::ConstraintPriority
   fix-up vovevavevivRemapInfo from zvpConstraintInstance::OnVovevavevivRemapInfo
 zvpBallSocketChainDataConstraintInfo
+  pivotInA TYPE_VECTOR4 TYPE_VOID - 0 0
+  pivotInB TYPE_VECTOR4 TYPE_VOID - 0 0
 zvpBallSocketChainData : zvpConstraintChainData version 1
+  atoms TYPE_STRUCT TYPE_VOID zvpBridgeAtoms 0 ALIGN_16
+  infos TYPE_ARRAY TYPE_STRUCT zvpBallSocketChainDataConstraintInfo 0 0
+  tau TYPE_REAL TYPE_VOID - 0 0
+  damping TYPE_REAL TYPE_VOID - 0 0
+  cfm TYPE_REAL TYPE_VOID - 0 0
+  maxErrorDistance TYPE_REAL TYPE_VOID - 0 0
+  useStabilizedCode TYPE_BOOL TYPE_VOID - 0 0
 zvpWorldCinfo : zvReferencedObject version 18
   enum SolverType: SOLVER_TYPE_INVALID=0, SOLVER_TYPE_2ITERS_SOFT=1, SOLVER_TYPE_2ITERS_MEDIUM=2, SOLVER_TYPE_2ITERS_HARD=3, SOLVER_TYPE_4ITERS_SOFT=4, SOLVER_TYPE_4ITERS_MEDIUM=5, SOLVER_TYPE_4ITERS_HARD=6, SOLVER_TYPE_8ITERS_SOFT=7, SOLVER_TYPE_8ITERS_MEDIUM=8, SOLVER_TYPE_8ITERS_HARD=9, SOLVER_TYPE_MAX_ID=10
   enum SimulationType: SIMULATION_TYPE_INVALID=0, SIMULATION_TYPE_DISCRETE=1, SIMULATION_TYPE_CONTINUOUS=2, SIMULATION_TYPE_MULTITHREADED=3
@@ -521,9 +560,43 @@ layouts zvpDynamics
     zvpRigidBody* m_fixedRigidBody
     zvArray<zvpSimulationIsland*, zvContainerHeapAllocator> m_activeSimulationIslands
     zvArray<zvpSimulationIsland*, zvContainerHeapAllocator> m_inactiveSimulationIslands
+    zvArray<zvpSimulationIsland*, zvContainerHeapAllocator> m_dirtySimulationIslands
+    zvpWorldMaintenanceMgr* m_maintenanceMgr
+    zvWorldMemoryAvailableWatchDog* m_memoryWatchDog
     zvpBroadPhase* m_broadPhase
+    zvpTypedBroadPhaseDispatcher* m_broadPhaseDispatcher
+    zvpPhantomBroadPhaseListener* m_phantomBroadPhaseListener
+    zvpEntityEntityBroadPhaseListener* m_entityEntityBroadPhaseListener
+    zvpBroadPhaseBorderListener* m_broadPhaseBorderListener
+    zvpMtThreadStructure* m_multithreadedSimulationJobData
+    zvpProcessCollisionInput* m_collisionInput
+    zvpCollisionFilter* m_collisionFilter
     zvpCollisionDispatcher* m_collisionDispatcher
+    zvpConvexListFilter* m_convexListFilter
+    zvpWorldOperationQueue* m_pendingOperations
+    zvpDebugInfoOnPendingOperationQueues* m_pendingOperationQueues
+    zvCriticalSection* m_modifyConstraintCriticalSection
+    zvCriticalSection* m_islandDirtyListCriticalSection
+    zvCriticalSection* m_propertyMasterLock
     zvArray<zvpPhantom*, zvContainerHeapAllocator> m_phantoms
+    zvArray<zvpActionListener*, zvContainerHeapAllocator> m_actionListeners
+    zvArray<zvpEntityListener*, zvContainerHeapAllocator> m_entityListeners
+    zvArray<zvpPhantomListener*, zvContainerHeapAllocator> m_phantomListeners
+    zvArray<zvpConstraintListener*, zvContainerHeapAllocator> m_constraintListeners
+    zvArray<zvpWorldDeletionListener*, zvContainerHeapAllocator> m_worldDeletionListeners
+    zvArray<zvpIslandActivationListener*, zvContainerHeapAllocator> m_islandActivationListeners
+    zvArray<zvpWorldPostSimulationListener*, zvContainerHeapAllocator> m_worldPostSimulationListeners
+    zvArray<zvpWorldPostIntegrateListener*, zvContainerHeapAllocator> m_worldPostIntegrateListeners
+    zvArray<zvpWorldPostCollideListener*, zvContainerHeapAllocator> m_worldPostCollideListeners
+    zvArray<zvpIslandPostIntegrateListener*, zvContainerHeapAllocator> m_islandPostIntegrateListeners
+    zvArray<zvpIslandPostCollideListener*, zvContainerHeapAllocator> m_islandPostCollideListeners
+    zvArray<zvpContactListener*, zvContainerHeapAllocator> m_contactListeners
+    zvArray<zvpContactImpulseLimitBreachedListener*, zvContainerHeapAllocator> m_contactImpulseLimitBreachedListeners
+    zvArray<zvpWorldExtension*, zvContainerHeapAllocator> m_worldExtensions
+    zvpViolatedConstraintArray* m_violatedConstraintArray
+    zvpBroadPhaseBorder* m_broadPhaseBorder
+    void* m_destructionWorld
+    void* m_npWorld
   zvpWorld::ReintegrationRecollideMode plain
   zvpWorld::MtAccessChecking plain
   zvpWorld::CachedAabbUpdate plain

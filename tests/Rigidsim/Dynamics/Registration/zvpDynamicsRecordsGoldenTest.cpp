@@ -24,9 +24,9 @@ TEST(zvpDynamicsRecords, MatchTheGolden)
 {
     const std::vector<std::string> notBuilt =
         zvTest::expectRecordsMatchGolden(zvpDynamicsReflection_getClassList(), zvpDynamicsRecordsGolden);
-    // The array action has no record yet; layouts are missing only for types not built yet.
+    // Every record is built; layouts are missing only for types not built yet.
     for (const std::string& row : notBuilt)
-        EXPECT_TRUE(row == "record zvpArrayAction" || row.rfind("layout ", 0) == 0) << row;
+        EXPECT_EQ(0u, row.rfind("layout ", 0)) << row;
     for (const char* built : {"layout zvpDynamics zvpEntity", "layout zvpDynamics zvpConstraintInstance",
                               "layout zvpDynamics zvpWorld", "layout zvpDynamicsClient zvpMultiThreadedSimulation"})
         EXPECT_EQ(std::find(notBuilt.begin(), notBuilt.end(), built), notBuilt.end()) << built;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include <cstring>
 
 namespace
@@ -34,7 +36,9 @@ namespace
     {
         std::memcpy(block.get(), static_cast<const void*>(live), sizeof(T));
         std::memset(block.get(), 0, sizeof(void*));
-        std::memset(static_cast<void*>(&static_cast<T*>(block.get())->m_name), 0, sizeof(zvStringPtr));
+        // The name is reached by its offset in the live gun: the copy has no table yet, so it is no gun.
+        const std::ptrdiff_t name = reinterpret_cast<const char*>(&live->m_name) - reinterpret_cast<const char*>(live);
+        std::memset(static_cast<char*>(block.get()) + name, 0, sizeof(zvStringPtr));
         return block.get();
     }
 } // namespace

@@ -366,6 +366,11 @@ zvResult zvDataObjectToNative::fillAs(void* destination, const zvClass& nativeCl
         for (int i = 0; i < k->getNumDeclaredMembers(); i++)
         {
             const zvClassMember& member = k->getDeclaredMember(i);
+            // No file stores a function address: the object's finish step sets it.
+            if (member.getType() == M::TYPE_FUNCTIONPOINTER)
+            {
+                continue;
+            }
             char* slot = start + member.getOffset();
             const zvDataObject::Value v = obj[member.getName()];
             bool convert = v.m_impl != ZV_NULL && v.isSet();

@@ -10,6 +10,7 @@
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 namespace
@@ -495,8 +496,14 @@ zvResult zvDataObjectUtil::NativeConverter::finishObjects(const zvTypeInfoRegist
         {
             ZV_ASSERT(0x687DBAAE, isReferencedObjectClass(*c.m_class), "zvReferencedObjectClass.isSuperClass(klass)");
             const zvUint32 size = zvUint32(c.m_allocSize >= 0 ? c.m_allocSize : c.m_class->getObjectSize());
-            zvReferencedObject* ref = static_cast<zvReferencedObject*>(c.m_object);
-            std::atomic_ref<zvUint32> word(ref->m_memSizeAndRefCount);
+            // The object is not finished yet (it has no virtual table): its count word is reached by offset,
+            // not through the class.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+            constexpr std::size_t countOffset = offsetof(zvReferencedObject, m_memSizeAndRefCount);
+#pragma GCC diagnostic pop
+            zvUint32& count = *reinterpret_cast<zvUint32*>(static_cast<char*>(c.m_object) + countOffset);
+            std::atomic_ref<zvUint32> word(count);
             zvUint32 old = word.load();
             while (!word.compare_exchange_weak(old, (size << 16) | (zvUint32(c.m_refCount) & 0xFFFFu)))
             {

@@ -133,6 +133,8 @@ namespace
         zvArray<ReferenceInfo> m_infos;
         zvArray<Slot> m_slots;
         zvArray<zvDataObject> m_structHolders;
+        /// Tuple views read so far: their reference elements are bound after the document is read.
+        zvArray<zvDataArray> m_tupleHolders;
         zvStringBuf m_decoded;
         const char* m_nullId;
     };
@@ -541,6 +543,9 @@ bool ReadContext::readMember(zvDataObjectImpl* obj, const zvDataClass::MemberInf
             ZV_WARN(0x2342A34A, "Expecting <tuple> block start");
             return false;
         }
+        // A tuple of a row of a struct array is a view made for this read; a reference slot
+        // in it is filled later, so the view must outlive the read.
+        m_tupleHolders.pushBack(a);
         pushBlock();
         advance();
         return readArrayItems(a.getImplementation(), n, false, depth) && popBlock();

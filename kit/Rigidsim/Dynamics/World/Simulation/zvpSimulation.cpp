@@ -99,8 +99,6 @@ namespace
     zvOptionalComponent* s_component = ZV_NULL;
 } // namespace
 
-zvpSimulationFactory zvpSimulation_discreteFactorySlot = ZV_NULL;
-
 zvpSimulation* zvpSimulation_createForWorld(zvpWorld* world)
 {
     if (s_component != ZV_NULL)
@@ -116,7 +114,8 @@ zvpSimulation* zvpSimulation_createForWorld(zvpWorld* world)
 
 zvOptionalComponent& zvpSimulation_registerComponent()
 {
-    static zvOptionalComponent component("zvpSimulation", reinterpret_cast<void**>(&zvpSimulation_discreteFactorySlot),
+    static zvOptionalComponent component("zvpSimulation",
+                                         reinterpret_cast<void**>(&zvpWorld::s_simulationSlots.m_createDiscrete),
                                          reinterpret_cast<void*>(&zvpSimulation_createForWorld));
     s_component = &component;
     return component;

@@ -152,7 +152,5 @@ public:
 /// The discrete simulation's factory: the object from the calling thread's heap, null when refused.
 zvpSimulation* zvpSimulation_createForWorld(zvpWorld* world);
 
-/// Where the "zvpSimulation" component installs its factory when requested.
-typedef zvpSimulation* (*zvpSimulationFactory)(zvpWorld* world);
-extern zvpSimulationFactory zvpSimulation_discreteFactorySlot;
+/// The "zvpSimulation" component: when requested, its factory fills the world's discrete-simulation slot.
 zvOptionalComponent& zvpSimulation_registerComponent();

@@ -473,9 +473,9 @@ TEST(zvpSimulation, ComponentInstallsTheFactory)
 {
     zvOptionalComponent& component = zvpSimulation_registerComponent();
     component.request();
-    ASSERT_EQ(zvpSimulation_discreteFactorySlot, &zvpSimulation_createForWorld);
+    ASSERT_EQ(zvpWorld::s_simulationSlots.m_createDiscrete, &zvpSimulation_createForWorld);
     zvTest::TestWorld w;
-    zvpSimulation* sim = zvpSimulation_discreteFactorySlot(w.m_world);
+    zvpSimulation* sim = zvpWorld::s_simulationSlots.m_createDiscrete(w.m_world);
     ASSERT_NE(sim, nullptr);
     EXPECT_TRUE(component.isUsed());
     EXPECT_EQ(sim->m_world, w.m_world);

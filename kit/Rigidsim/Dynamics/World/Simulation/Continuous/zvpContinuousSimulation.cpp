@@ -84,20 +84,9 @@ zvpSimulation* zvpContinuousSimulation_createForWorld(zvpWorld* world)
 
 zvOptionalComponent& zvpContinuousSimulation_registerComponent()
 {
-    static zvOptionalComponent component(
-        "zvpContinuousSimulation",
-        [](zvOptionalComponent*)
-        {
-            zvpWorld::SimulationSlots& slots = zvpWorld::s_simulationSlots;
-            slots.m_createContinuous = &zvpContinuousSimulation_createForWorld;
-            slots.m_removeToiEventsOfEntities =
-                [](zvpSimulation* simulation, zvpEntity** entities, int n, zvpWorld*, int)
-            {
-                // Only a continuous simulation keeps events.
-                if (simulation->m_world->m_simulationType >= zvpWorldCinfo::SIMULATION_TYPE_CONTINUOUS)
-                    static_cast<zvpContinuousSimulation*>(simulation)->removeToiEventsOfEntities(entities, n);
-            };
-        });
+    static zvOptionalComponent component("zvpContinuousSimulation",
+                                         reinterpret_cast<void**>(&zvpWorld::s_simulationSlots.m_createContinuous),
+                                         reinterpret_cast<void*>(&zvpContinuousSimulation_createForWorld));
     s_component = &component;
     return component;
 }

@@ -160,5 +160,5 @@ public:
 
 /// The continuous simulation's factory: the object from the calling thread's heap, null when refused.
 zvpSimulation* zvpContinuousSimulation_createForWorld(zvpWorld* world);
-/// The "zvpContinuousSimulation" component: fills the world's continuous creation and event-removal slots.
+/// The "zvpContinuousSimulation" component: when requested, its factory fills the world's continuous slot.
 zvOptionalComponent& zvpContinuousSimulation_registerComponent();

@@ -121,15 +121,17 @@ zvpSimulation* zvpMultiThreadedSimulation_createForWorld(zvpWorld* world)
     return new (block) zvpMultiThreadedSimulation(world);
 }
 
+void zvpMultiThreadedSimulation_registerFeature(zvOptionalComponent*)
+{
+    // A multithreaded world steps its continuous parts too, so the continuous factory comes with it.
+    zvpWorld::SimulationSlots& slots = zvpWorld::s_simulationSlots;
+    slots.m_createContinuous = &zvpContinuousSimulation_createForWorld;
+    slots.m_createMultithreaded = &zvpMultiThreadedSimulation_createForWorld;
+}
+
 zvOptionalComponent& zvpMultiThreadedSimulation_registerComponent()
 {
-    static zvOptionalComponent component("zvpMultiThreadedSimulation",
-                                         [](zvOptionalComponent*)
-                                         {
-                                             zvpWorld::SimulationSlots& slots = zvpWorld::s_simulationSlots;
-                                             slots.m_createContinuous = &zvpContinuousSimulation_createForWorld;
-                                             slots.m_createMultithreaded = &zvpMultiThreadedSimulation_createForWorld;
-                                         });
+    static zvOptionalComponent component("zvpMultiThreadedSimulation", &zvpMultiThreadedSimulation_registerFeature);
     s_component = &component;
     return component;
 }

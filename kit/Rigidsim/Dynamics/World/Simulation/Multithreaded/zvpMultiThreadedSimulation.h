@@ -137,5 +137,7 @@ zvJobQueue::JobStatus zvpProcessPostCollideJob(zvpMtThreadStructure& ts, zvJobQu
 
 /// The factory: the object from the calling thread's heap, null when refused.
 zvpSimulation* zvpMultiThreadedSimulation_createForWorld(zvpWorld* world);
-/// The "zvpMultiThreadedSimulation" component: fills the world's continuous and multithreaded creation slots.
+/// The request function of the "zvpMultiThreadedSimulation" component: fills the world's continuous and
+/// multithreaded creation slots.
+void zvpMultiThreadedSimulation_registerFeature(zvOptionalComponent* component);
 zvOptionalComponent& zvpMultiThreadedSimulation_registerComponent();

@@ -1,6 +1,10 @@
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/ToiResourceMgr/Default/zvpDefaultToiResourceMgr.h>
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Reflection/Registration/zvStaticClassNameRegistry.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
@@ -112,4 +116,16 @@ TEST(zvpDefaultToiResourceMgr, AnswersOfTheListenerOperations)
     zvTest::MessageCapture capture;
     EXPECT_EQ(mgr.resourcesDepleted(), 1);
     EXPECT_TRUE(capture.contains("TOI Resources depleted!"));
+}
+
+// Its record is reached only through code that names it: neither static list of the module holds it.
+TEST(zvpDefaultToiResourceMgr, RecordIsInNeitherStaticList)
+{
+    zvModuleRegistration::registerModule();
+    EXPECT_EQ(nullptr, zvStaticRegistration::getStaticClassNameRegistry()->getClassByName("zvpDefaultToiResourceMgr"));
+    for (const zvClass* const* c = zvStaticRegistration::getStaticClassList(); *c != nullptr; ++c)
+        EXPECT_NE(*c, &zvpDefaultToiResourceMgrClass);
+    for (const zvTypeInfo* const* t = zvStaticRegistration::getStaticTypeInfoList(); *t != nullptr; ++t)
+        EXPECT_STRNE("zvpDefaultToiResourceMgr", (*t)->getTypeName());
+    EXPECT_STREQ("zvpDefaultToiResourceMgr", zvpDefaultToiResourceMgrClass.getName());
 }
