@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -156,10 +157,15 @@ TEST(zvpWorldQueries, LinearCastNeverReportsTheCastCollidable)
 namespace
 {
     /// Records the command counts of posted ray jobs, then processes them as the world's handler does.
+    /// Jobs run on several threads at once.
+    std::mutex s_jobSizesLock;
     std::vector<int> s_jobSizes;
     zvJobQueue::JobStatus recordRayJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
     {
-        s_jobSizes.push_back(reinterpret_cast<const zvpWorldRayCastJob*>(entry.m_data)->m_numCommands);
+        {
+            std::lock_guard<std::mutex> lock(s_jobSizesLock);
+            s_jobSizes.push_back(reinterpret_cast<const zvpWorldRayCastJob*>(entry.m_data)->m_numCommands);
+        }
         return zvpWorldQueryJobs::processRayCastJob(queue, entry);
     }
 
