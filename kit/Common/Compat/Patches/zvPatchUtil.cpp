@@ -128,25 +128,23 @@ void zvPatchUtil::moveObjectArray(const zvDataObject& obj, const char* function,
     // would be dropped member by member, so it is reported instead.
     const zvDataClassImpl* structClass = dst.getType()->isClass() ? dst.getClass().getImplementation() : ZV_NULL;
     const int n = src.getSize();
+    for (int i = 0; structClass && i < n; i++)
+    {
+        const zvDataObject element = src[i].asObject();
+        if (!element.isNull() && element.getClass().getImplementation() != structClass)
+        {
+            reportBadValue(function, from, "holds an element of another class");
+            return;
+        }
+    }
     dst.setSize(n);
-    bool reported = false;
     for (int i = 0; i < n; i++)
     {
         const zvDataObject element = src[i].asObject();
-        if (element.isNull())
+        if (!element.isNull())
         {
-            continue;
+            dst[i].setObject(element);
         }
-        if (structClass && element.getClass().getImplementation() != structClass)
-        {
-            if (!reported)
-            {
-                reportBadValue(function, from, "holds an element of another class");
-                reported = true;
-            }
-            continue;
-        }
-        dst[i].setObject(element);
     }
 }
 

@@ -24,28 +24,40 @@ void zvpConvexVerticesShape_3_to_4(zvDataObject& obj)
         return;
     }
     const int n = from.getSize();
+    // The blocks share one class, and so do the new points: both are checked
+    // before anything is written.
+    if (n == 0)
+    {
+        to.setSize(0);
+        return;
+    }
+    if (!check(
+            from[0].asObject(), fn,
+            {{"x", zvPatchUtil::KIND_REALS, 4}, {"y", zvPatchUtil::KIND_REALS, 4}, {"z", zvPatchUtil::KIND_REALS, 4}}))
+    {
+        return;
+    }
+    const int vertices = to.getClass().getMemberIndexByName("vertices");
+    zvDataClass::MemberInfo info;
+    if (vertices >= 0)
+    {
+        to.getClass().getMemberInfo(vertices, info);
+    }
+    if (vertices < 0 || !info.m_type->isTuple() || info.m_type->getTupleSize() < 3 || !info.m_type->getParent() ||
+        !info.m_type->getParent()->isTuple() || info.m_type->getParent()->getTupleSize() < 4)
+    {
+        zvPatchUtil::reportBadValue(fn, "vertices", "is not a tuple of three vec4");
+        return;
+    }
     to.setSize(n);
+    const char* rows[3] = {"x", "y", "z"};
     for (int i = 0; i < n; i++)
     {
         const zvDataObject block = from[i].asObject();
-        const zvDataObject points = to[i].asObject();
-        if (!check(block, fn,
-                   {{"x", zvPatchUtil::KIND_REALS, 4},
-                    {"y", zvPatchUtil::KIND_REALS, 4},
-                    {"z", zvPatchUtil::KIND_REALS, 4}}) ||
-            !check(points, fn, {{"vertices", zvPatchUtil::KIND_ARRAY, 0}}))
-        {
-            return;
-        }
-        const zvDataArray vertices = points["vertices"].asArray();
-        if (!zvPatchUtil::checkElements(vertices, fn, "vertices", zvPatchUtil::KIND_REALS, 4) || vertices.getSize() < 3)
-        {
-            return;
-        }
-        const char* rows[3] = {"x", "y", "z"};
+        const zvDataArray points = to[i].asObject()["vertices"].asArray();
         for (int r = 0; r < 3; r++)
         {
-            vertices[r].setVec(block[rows[r]].asVec4());
+            points[r].setVec(block[rows[r]].asVec4());
         }
     }
 }
