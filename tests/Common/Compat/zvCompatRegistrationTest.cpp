@@ -224,3 +224,59 @@ TEST(zvCompatRegistrationTest, DefaultsAreStoredInTheFormOfTheirMemberType)
     EXPECT_EQ(0x7F7FFFEEu, bits);
     man->removeReference();
 }
+
+TEST(zvCompatRegistrationTest, TheMiddleSetsStoreTheirRowsAsWritten)
+{
+    zvVersionPatchManager* man = new zvVersionPatchManager();
+    zvCompatRegisterPatchSets(*man, true);
+    typedef zvVersionPatchManager::MemberAddedPatch Added;
+
+    // An unsigned all-ones uid is the 64-bit 4294967295, not -1.
+    for (const char* cls : {"zvaiDirectedGraphInstance", "zvaiStreamingSet"})
+    {
+        const PatchInfo* p = findPatch(*man, cls, -1);
+        const Added* uid = findComponent<Added>(p, zvVersionPatchManager::PATCH_MEMBER_ADDED,
+                                                std::strcmp(cls, "zvaiStreamingSet") ? "sectionUid" : "thisUid");
+        ASSERT_NE(ZV_NULL, uid) << cls;
+        EXPECT_EQ(zvInt64(4294967295LL), *static_cast<const zvInt64*>(uid->defaultPtr));
+    }
+
+    // The largest real of the catalogue is one bit pattern everywhere.
+    const Added* length = findComponent<Added>(findPatch(*man, "zvaiNavMeshPathSearchParameters", 4),
+                                               zvVersionPatchManager::PATCH_MEMBER_ADDED, "maximumPathLength");
+    const Added* impulse = findComponent<Added>(findPatch(*man, "zvpSetupStabilizationAtom", 1),
+                                                zvVersionPatchManager::PATCH_MEMBER_ADDED, "maxLinImpulse");
+    for (const Added* a : {length, impulse})
+    {
+        ASSERT_NE(ZV_NULL, a);
+        zvUint32 bits;
+        std::memcpy(&bits, a->defaultPtr, 4);
+        EXPECT_EQ(0x7F7FFFEEu, bits);
+    }
+
+    // The blob class is created directly at version 1.
+    const PatchInfo* blob = findPatch(*man, "zvxBlob", -1);
+    ASSERT_NE(ZV_NULL, blob);
+    EXPECT_EQ(1, blob->newVersion);
+    EXPECT_EQ(ZV_NULL, blob->oldName);
+
+    // The new shape base names its old parent, which a created class lacks.
+    const PatchInfo* shapeBase = findPatch(*man, "zvpShapeBase", -1);
+    ASSERT_NE(ZV_NULL, shapeBase);
+    ASSERT_EQ(zvVersionPatchManager::PATCH_SET_PARENT, shapeBase->components[0].type);
+    const zvVersionPatchManager::SetParentPatch* parent =
+        static_cast<const zvVersionPatchManager::SetParentPatch*>(shapeBase->components[0].patch);
+    EXPECT_STREQ("zvReferencedObject", parent->oldParent);
+    EXPECT_STREQ("zvcdShape", parent->newParent);
+
+    // The two cost modifiers point at a stored null pointer.
+    for (const char* member : {"costModifier", "volumeCostModifier"})
+    {
+        const Added* a = findComponent<Added>(findPatch(*man, "zvaiCharacter", 22),
+                                              zvVersionPatchManager::PATCH_MEMBER_ADDED, member);
+        ASSERT_NE(ZV_NULL, a) << member;
+        ASSERT_NE(ZV_NULL, a->defaultPtr);
+        EXPECT_EQ(ZV_NULL, *static_cast<const void* const*>(a->defaultPtr));
+    }
+    man->removeReference();
+}

@@ -9,6 +9,20 @@
 
 using zvTest::PatchTestWorld;
 
+TEST(zvPatchSet7To8Test, CostModifiersOfOlderCharactersStartNull)
+{
+    PatchTestWorld w;
+    w.addClass("zvaiCharacter", 22, ZV_NULL, {{"radius", "real"}});
+    zvDataObject c = w.newObject("zvaiCharacter");
+    std::string reports;
+    ASSERT_EQ(ZV_SUCCESS, w.patch({registerAiPatchesSet08}, reports)) << reports;
+    EXPECT_EQ("", reports);
+    EXPECT_EQ(23, c.getClass().getVersion());
+    EXPECT_TRUE(c["costModifier"].asObject().isNull());
+    EXPECT_TRUE(c["volumeCostModifier"].asObject().isNull());
+    EXPECT_EQ("0,0,1,0", zvTest::reals(c["up"].asVec4(), 4));
+}
+
 TEST(zvPatchSet7To8Test, AvoidanceSwitchBecomesAMask)
 {
     PatchTestWorld w;
