@@ -20,16 +20,6 @@ namespace
         return b;
     }
 
-    int countOf(const std::string& text, const std::string& needle)
-    {
-        int n = 0;
-        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-        {
-            n++;
-        }
-        return n;
-    }
-
     // The set 5 records that run the two functions set 6 supplies, as the
     // catalogue will hold them.
     const zvVersionPatchManager::FunctionPatch s_stability = {"zvpHingeConstraintDataAtoms_0_to_1",
@@ -234,8 +224,9 @@ TEST(zvPatchSet6Test, EverySimpleContactInfoAssertsOnceAndGoesOnZeroed)
     a["index"].setInt(4);
     std::string reports;
     ASSERT_EQ(ZV_SUCCESS, w.patch({registerPhysicsPatchesSet06}, reports)) << reports;
-    EXPECT_EQ(2, countOf(reports, "0x0AD83433")) << reports;
-    EXPECT_EQ(2, countOf(reports, "Patching of zvpSimpleContactConstraintDataInfo not implemented.")) << reports;
+    EXPECT_EQ(2, zvTest::occurrences(reports, "0x0AD83433")) << reports;
+    EXPECT_EQ(2, zvTest::occurrences(reports, "Patching of zvpSimpleContactConstraintDataInfo not implemented."))
+        << reports;
     EXPECT_EQ(2, a.getClass().getVersion());
     EXPECT_EQ("0,0,0,0", zvTest::reals(a["data"].asVec(4), 4));
     EXPECT_FALSE(a.hasMember("index"));

@@ -12,16 +12,6 @@ using zvTest::PatchTestWorld;
 
 namespace
 {
-    int countOf(const std::string& text, const std::string& needle)
-    {
-        int n = 0;
-        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-        {
-            n++;
-        }
-        return n;
-    }
-
     /// "this/opposite:(own,other)..." per streaming set, space separated.
     std::string describeSets(const zvDataObject& obj, const char* connections, const char* own, const char* other)
     {
@@ -155,8 +145,8 @@ TEST(zvPatchSet9Test, GraphExternalEdgesMoveIntoStreamingSets)
         GraphWorld g(3, {{0, 4}}, 4, r.external);
         std::string reports;
         ASSERT_EQ(ZV_SUCCESS, g.w.patch({registerAiPatchesSet09}, reports)) << reports;
-        EXPECT_EQ(r.asserts ? 1 : 0, countOf(reports, "0x5C718CB8")) << reports;
-        EXPECT_EQ(r.asserts ? 1 : 0, countOf(reports, "sectionUid != oppositeUid"));
+        EXPECT_EQ(r.asserts ? 1 : 0, zvTest::occurrences(reports, "0x5C718CB8")) << reports;
+        EXPECT_EQ(r.asserts ? 1 : 0, zvTest::occurrences(reports, "sectionUid != oppositeUid"));
         EXPECT_EQ(6, g.graph.getClass().getVersion());
         EXPECT_EQ(r.sets, describeSets(g.graph, "graphConnections", "nodeIndex", "oppositeNodeIndex"));
         EXPECT_EQ(r.edges, g.edges());
@@ -391,9 +381,10 @@ TEST(zvPatchSet9Test, CompressedMeshShapesWarnOnceEachAndLoadUnchanged)
     }
     std::string reports;
     ASSERT_EQ(ZV_SUCCESS, w.patch({registerPhysicsPatchesSet09}, reports)) << reports;
-    EXPECT_EQ(3, countOf(reports, "0x7BDF87FA")) << reports;
-    EXPECT_EQ(3, countOf(reports, "zvpBvCompressedMeshShape instances previous to version 2 had compression "
-                                  "artifacts and must be reexported"));
+    EXPECT_EQ(3, zvTest::occurrences(reports, "0x7BDF87FA")) << reports;
+    EXPECT_EQ(3,
+              zvTest::occurrences(reports, "zvpBvCompressedMeshShape instances previous to version 2 had compression "
+                                           "artifacts and must be reexported"));
     for (int i = 0; i < 3; i++)
     {
         EXPECT_EQ(zvReal(i) + 0.5f, shapes[i]["convexRadius"].asReal());
