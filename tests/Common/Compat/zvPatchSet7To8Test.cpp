@@ -121,6 +121,7 @@ TEST(zvPatchSet7To8Test, MaterialMapEntriesFollowTheLocalSettingsAsOverrides)
     EXPECT_EQ("", reports);
     EXPECT_EQ(20, s.getClass().getVersion());
     EXPECT_FALSE(s.hasMember("materialSettingsMap"));
+    // The element class was renamed and given its material before the entries were added.
     const zvDataArray overrides = s["overrideSettings"].asArray();
     ASSERT_EQ(5, overrides.getSize());
     EXPECT_STREQ("zvaiNavMeshGenerationSettingsOverrideSettings", overrides.getClass().getName());

@@ -38,7 +38,8 @@ namespace
     };
 
     /// A graph at version 5: one node per run, edges with target = flags =
-    /// 10 + index and cost index / 2.
+    /// 10 + index and cost index / 2. The nodes still call their first edge
+    /// edgeStartIndex: the move has to run before the nodes' rename.
     struct GraphWorld
     {
         PatchTestWorld w;
@@ -363,6 +364,7 @@ TEST(zvPatchSet9Test, SearchRadiiReachTheParametersTheSameSetAdds)
     ASSERT_EQ(ZV_SUCCESS, w.patch({registerAiPatchesSet09}, reports)) << reports;
     EXPECT_EQ("", reports);
     const zvDataObject p = input["searchParameters"].asObject();
+    // The copy ran after the parameters gained the radii.
     EXPECT_EQ(2.5f, p["searchSphereRadius"].asReal());
     EXPECT_EQ(0.75f, p["searchCapsuleRadius"].asReal());
     EXPECT_EQ(1, p["projectedRadiusCheck"].asInt());
