@@ -14,6 +14,22 @@ namespace
     // catalogue itself), but every program walks this one table so that
     // their catalogues agree record for record. Older sets go in front.
     const R s_registrations[] = {
+        {6, R::LIBRARY_COMMON, "registerCommonPatchesSet06", registerCommonPatchesSet06, 13},
+        {6, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet06", registerGeometryPatchesSet06, 45},
+        {6, R::LIBRARY_AI, "registerAiPatchesSet06", registerAiPatchesSet06, 55},
+        {6, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet06", registerPhysicsPatchesSet06, 14},
+        {7, R::LIBRARY_COMMON, "registerCommonPatchesSet07", registerCommonPatchesSet07, 5},
+        {7, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet07", registerGeometryPatchesSet07, 10},
+        {7, R::LIBRARY_AI, "registerAiPatchesSet07", registerAiPatchesSet07, 36},
+        {7, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet07", registerPhysicsPatchesSet07, 25},
+        {8, R::LIBRARY_COMMON, "registerCommonPatchesSet08", registerCommonPatchesSet08, 9},
+        {8, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet08", registerGeometryPatchesSet08, 5},
+        {8, R::LIBRARY_AI, "registerAiPatchesSet08", registerAiPatchesSet08, 59},
+        {8, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet08", registerPhysicsPatchesSet08, 8},
+        {9, R::LIBRARY_COMMON, "registerCommonPatchesSet09", registerCommonPatchesSet09, 16},
+        {9, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet09", registerGeometryPatchesSet09, 7},
+        {9, R::LIBRARY_AI, "registerAiPatchesSet09", registerAiPatchesSet09, 53},
+        {9, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet09", registerPhysicsPatchesSet09, 23},
         {10, R::LIBRARY_COMMON, "registerCommonPatchesSet10", registerCommonPatchesSet10, 6},
         {10, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet10", registerGeometryPatchesSet10, 3},
         {10, R::LIBRARY_AI, "registerAiPatchesSet10", registerAiPatchesSet10, 44},

@@ -70,7 +70,7 @@ TEST(zvCompatRegistrationTest, TheOrderTableRunsSetBySetCommonGeometryAiPhysics)
 {
     int count = 0;
     const R* regs = zvCompatGetPatchRegistrations(count);
-    ASSERT_EQ(23, count);
+    ASSERT_EQ(39, count);
     std::string names;
     int total = 0;
     for (int i = 0; i < count; i++)
@@ -84,7 +84,13 @@ TEST(zvCompatRegistrationTest, TheOrderTableRunsSetBySetCommonGeometryAiPhysics)
                 << regs[i].name;
         }
     }
-    EXPECT_EQ("registerCommonPatchesSet10 registerGeometryPatchesSet10 registerAiPatchesSet10 "
+    EXPECT_EQ("registerCommonPatchesSet06 registerGeometryPatchesSet06 registerAiPatchesSet06 "
+              "registerPhysicsPatchesSet06 registerCommonPatchesSet07 registerGeometryPatchesSet07 "
+              "registerAiPatchesSet07 registerPhysicsPatchesSet07 registerCommonPatchesSet08 "
+              "registerGeometryPatchesSet08 registerAiPatchesSet08 registerPhysicsPatchesSet08 "
+              "registerCommonPatchesSet09 registerGeometryPatchesSet09 registerAiPatchesSet09 "
+              "registerPhysicsPatchesSet09 "
+              "registerCommonPatchesSet10 registerGeometryPatchesSet10 registerAiPatchesSet10 "
               "registerPhysicsPatchesSet10 registerCommonPatchesSet11 registerGeometryPatchesSet11 "
               "registerAiPatchesSet11 registerPhysicsPatchesSet11 registerCommonPatchesSet12 "
               "registerGeometryPatchesSet12 registerAiPatchesSet12 registerPhysicsPatchesSet12 "
@@ -93,7 +99,9 @@ TEST(zvCompatRegistrationTest, TheOrderTableRunsSetBySetCommonGeometryAiPhysics)
               "registerCommonPatchesSet14 registerGeometryPatchesSet14 registerAiPatchesSet14 "
               "registerPhysicsPatchesSet14 registerPhysicsPatchesSet14b",
               names);
-    EXPECT_EQ(56 + 78 + 62 + 28 + 53, total);
+    // Sets 6 to 9 hold 383 records, sets 10 to 14 277.
+    EXPECT_EQ((13 + 45 + 55 + 14) + (5 + 10 + 36 + 25) + (9 + 5 + 59 + 8) + (16 + 7 + 53 + 23) + 56 + 78 + 62 + 28 + 53,
+              total);
 }
 
 TEST(zvCompatRegistrationTest, EachFunctionHandsOverItsRowsSilentlyAndTheSameAgainAfterAClear)
@@ -214,5 +222,61 @@ TEST(zvCompatRegistrationTest, DefaultsAreStoredInTheFormOfTheirMemberType)
     zvUint32 bits;
     std::memcpy(&bits, length->defaultPtr, 4);
     EXPECT_EQ(0x7F7FFFEEu, bits);
+    man->removeReference();
+}
+
+TEST(zvCompatRegistrationTest, TheMiddleSetsStoreTheirRowsAsWritten)
+{
+    zvVersionPatchManager* man = new zvVersionPatchManager();
+    zvCompatRegisterPatchSets(*man, true);
+    typedef zvVersionPatchManager::MemberAddedPatch Added;
+
+    // An unsigned all-ones uid is the 64-bit 4294967295, not -1.
+    for (const char* cls : {"zvaiDirectedGraphInstance", "zvaiStreamingSet"})
+    {
+        const PatchInfo* p = findPatch(*man, cls, -1);
+        const Added* uid = findComponent<Added>(p, zvVersionPatchManager::PATCH_MEMBER_ADDED,
+                                                std::strcmp(cls, "zvaiStreamingSet") ? "sectionUid" : "thisUid");
+        ASSERT_NE(ZV_NULL, uid) << cls;
+        EXPECT_EQ(zvInt64(4294967295LL), *static_cast<const zvInt64*>(uid->defaultPtr));
+    }
+
+    // The largest real of the catalogue is one bit pattern everywhere.
+    const Added* length = findComponent<Added>(findPatch(*man, "zvaiNavMeshPathSearchParameters", 4),
+                                               zvVersionPatchManager::PATCH_MEMBER_ADDED, "maximumPathLength");
+    const Added* impulse = findComponent<Added>(findPatch(*man, "zvpSetupStabilizationAtom", 1),
+                                                zvVersionPatchManager::PATCH_MEMBER_ADDED, "maxLinImpulse");
+    for (const Added* a : {length, impulse})
+    {
+        ASSERT_NE(ZV_NULL, a);
+        zvUint32 bits;
+        std::memcpy(&bits, a->defaultPtr, 4);
+        EXPECT_EQ(0x7F7FFFEEu, bits);
+    }
+
+    // The blob class is created directly at version 1.
+    const PatchInfo* blob = findPatch(*man, "zvxBlob", -1);
+    ASSERT_NE(ZV_NULL, blob);
+    EXPECT_EQ(1, blob->newVersion);
+    EXPECT_EQ(ZV_NULL, blob->oldName);
+
+    // The new shape base names its old parent, which a created class lacks.
+    const PatchInfo* shapeBase = findPatch(*man, "zvpShapeBase", -1);
+    ASSERT_NE(ZV_NULL, shapeBase);
+    ASSERT_EQ(zvVersionPatchManager::PATCH_SET_PARENT, shapeBase->components[0].type);
+    const zvVersionPatchManager::SetParentPatch* parent =
+        static_cast<const zvVersionPatchManager::SetParentPatch*>(shapeBase->components[0].patch);
+    EXPECT_STREQ("zvReferencedObject", parent->oldParent);
+    EXPECT_STREQ("zvcdShape", parent->newParent);
+
+    // The two cost modifiers point at a stored null pointer.
+    for (const char* member : {"costModifier", "volumeCostModifier"})
+    {
+        const Added* a = findComponent<Added>(findPatch(*man, "zvaiCharacter", 22),
+                                              zvVersionPatchManager::PATCH_MEMBER_ADDED, member);
+        ASSERT_NE(ZV_NULL, a) << member;
+        ASSERT_NE(ZV_NULL, a->defaultPtr);
+        EXPECT_EQ(ZV_NULL, *static_cast<const void* const*>(a->defaultPtr));
+    }
     man->removeReference();
 }

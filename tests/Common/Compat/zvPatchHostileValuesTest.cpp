@@ -34,6 +34,20 @@ void zvaiSilhouetteGenerator_2_to_3(zvDataObject& obj);
 void zvaiSilhouetteGenerator_3_to_4(zvDataObject& obj);
 void zvaiNavMeshPathSearchParameters_10_to_11(zvDataObject& obj);
 void zvaiNavMeshGenerationSettings_26_to_27(zvDataObject& obj);
+void zvHalf8_1_to_2(zvDataObject& obj);
+void zvClass_0_1(zvDataObject& obj);
+void zvxNode_1_to_2(zvDataObject& obj);
+void zvpWorldCinfo_13_to_14(zvDataObject& obj);
+void zvpConvexVerticesShape_3_to_4(zvDataObject& obj);
+void zvaiNavMeshInstance_0_to_1(zvDataObject& obj);
+void zvaiNavMeshInstance_1_to_2(zvDataObject& obj);
+void zvaiNavMeshGenerationSettings_18_to_19(zvDataObject& obj);
+void zvpConvexTransformShape_0_to_1(zvDataObject& obj);
+void zvaiNavMeshPathSearchParameters_6_to_7(zvDataObject& obj);
+void zvaiDirectedGraphExplicitCost_5_to_6(zvDataObject& obj);
+void zvaiNavVolume_9_to_10(zvDataObject& obj);
+void zvaiNavMesh_12_to_13(zvDataObject& obj);
+void zvaiPlaneVolume_1_to_2(zvDataObject& obj);
 
 namespace
 {
@@ -162,6 +176,69 @@ TEST(zvPatchHostileValuesTest, FunctionsReportStoredValuesTheyCannotUseAndLeaveT
          zvaiNavMeshGenerationSettings_26_to_27,
          {{"carversOld", "array:pointer:Hostile"}, {"carvers", "array:pointer:Hostile"}},
          [](zvDataObject& o) { o["carversOld"].asArray().setSize(2); }},
+        {"quad of two", zvHalf8_1_to_2, {{"quad", "real[2]"}, {"halfs", "int[8]"}}, none},
+        {"enums of another class",
+         zvClass_0_1,
+         {{"old_declaredEnums", "array:pointer:Hostile"}, {"declaredEnums", "array:struct:Empty"}},
+         [](zvDataObject& o)
+         {
+             const zvDataArray a = o["old_declaredEnums"].asArray();
+             a.setSize(1);
+             a[0].setObject(o);
+         }},
+        {"object an int", zvxNode_1_to_2, {{"old_object", "int"}, {"object", "pointer:Empty"}}, none},
+        {"switches of reals",
+         zvpWorldCinfo_13_to_14,
+         {{"useKdTree", "real"},
+          {"useMultipleTree", "byte"},
+          {"useHybridBroadphase", "byte"},
+          {"standaloneBroadphase", "byte"},
+          {"broadPhaseType", "int"}},
+         none},
+        {"blocks without rows",
+         zvpConvexVerticesShape_3_to_4,
+         {{"rotatedVertices", "array:struct:Empty"}, {"rotatedVerticesNew", "array:struct:Empty"}},
+         [](zvDataObject& o) { o["rotatedVertices"].asArray().setSize(1); }},
+        {"no reference frame class",
+         zvaiNavMeshInstance_0_to_1,
+         {{"transform", "vec16"}, {"referenceFrame", "struct:Empty"}},
+         none},
+        {"edges without cut info",
+         zvaiNavMeshInstance_1_to_2,
+         {{"ownedEdges", "array:struct:Empty"}, {"cuttingInfo", "array:int"}},
+         [](zvDataObject& o) { o["ownedEdges"].asArray().setSize(2); }},
+        {"map entries without material",
+         zvaiNavMeshGenerationSettings_18_to_19,
+         {{"materialSettingsMap", "array:struct:Empty"},
+          {"localSettings", "array:struct:Empty"},
+          {"maxWalkableSlope", "real"},
+          {"edgeMatchingParams", "struct:Empty"}},
+         [](zvDataObject& o) { o["materialSettingsMap"].asArray().setSize(2); }},
+        {"matrix of twelve", zvpConvexTransformShape_0_to_1, {{"transform", "vec12"}, {"newTransform", "vec12"}}, none},
+        {"up of ints", zvaiNavMeshPathSearchParameters_6_to_7, {{"up", "int[4]"}, {"new_up", "int[3]"}}, none},
+        {"graph edges an int",
+         zvaiDirectedGraphExplicitCost_5_to_6,
+         {{"sectionUid", "int"},
+          {"edges", "int"},
+          {"externalEdges", "array:struct:Empty"},
+          {"streamingSets", "array:struct:Empty"},
+          {"nodes", "array:struct:Empty"}},
+         none},
+        {"volume without cells",
+         zvaiNavVolume_9_to_10,
+         {{"sectionUid", "int"},
+          {"edges", "array:struct:Empty"},
+          {"externalEdges", "array:struct:Empty"},
+          {"streamingSets", "array:struct:Empty"}},
+         none},
+        {"mesh faces without runs",
+         zvaiNavMesh_12_to_13,
+         {{"sectionUid", "int"},
+          {"faces", "array:struct:Empty"},
+          {"edges", "array:struct:Empty"},
+          {"streamingSets", "array:struct:Empty"}},
+         [](zvDataObject& o) { o["faces"].asArray().setSize(1); }},
+        {"box a pointer", zvaiPlaneVolume_1_to_2, {{"aabb", "pointer:Empty"}}, none},
     };
     for (const Row& r : rows)
     {
@@ -199,4 +276,130 @@ TEST(zvPatchHostileValuesTest, ANullObjectIsReportedByEveryHelper)
     readDataQuad(null, quad);
     EXPECT_EQ(7, cap.countId(0x6C0A1001)) << cap.text();
     EXPECT_EQ(std::vector<zvInt32>(4, 0), std::vector<zvInt32>(quad, quad + 4));
+}
+
+namespace
+{
+    /// A graph at the state its streaming-set patch sees: 4 edges with
+    /// targets 10 to 13, node 0 over edges 0 to 3, one external edge.
+    struct StreamingGraph
+    {
+        PatchTestWorld w;
+        zvDataObject graph;
+
+        StreamingGraph()
+        {
+            w.addClass("zvaiStreamingSetGraphConnection", 0, ZV_NULL,
+                       {{"nodeIndex", "int"}, {"oppositeNodeIndex", "int"}});
+            w.addClass("zvaiStreamingSet", 0, ZV_NULL,
+                       {{"thisUid", "int"},
+                        {"oppositeUid", "int"},
+                        {"graphConnections", "array:struct:zvaiStreamingSetGraphConnection"}});
+            w.addClass("Node", 0, ZV_NULL, {{"edgeStartIndex", "int"}, {"numEdges", "int"}});
+            w.addClass("Edge", 0, ZV_NULL, {{"target", "int"}, {"flags", "int"}, {"cost", "real"}});
+            w.addClass("External", 0, ZV_NULL, {{"nodeIndex", "int"}, {"edgeKey", "int"}, {"targetUid", "int"}});
+            w.addClass("Graph", 0, ZV_NULL,
+                       {{"sectionUid", "int"},
+                        {"nodes", "array:struct:Node"},
+                        {"edges", "array:struct:Edge"},
+                        {"externalEdges", "array:struct:External"},
+                        {"streamingSets", "array:struct:zvaiStreamingSet"}});
+            graph = w.newObject("Graph");
+            graph["sectionUid"].setInt(3);
+            graph["nodes"].asArray().setSize(1);
+            node()["numEdges"].setInt(4);
+            const zvDataArray edges = graph["edges"].asArray();
+            edges.setSize(4);
+            for (int i = 0; i < 4; i++)
+            {
+                edges[i].asObject()["target"].setInt(10 + i);
+            }
+            graph["externalEdges"].asArray().setSize(1);
+            external()["edgeKey"].setInt(1);
+            external()["targetUid"].setInt(7);
+        }
+        zvDataObject node() const { return graph["nodes"].asArray()[0].asObject(); }
+        zvDataObject external() const { return graph["externalEdges"].asArray()[0].asObject(); }
+        std::string state() const
+        {
+            const zvDataArray edges = graph["edges"].asArray();
+            std::string s = std::to_string(graph["streamingSets"].asArray().getSize()) + " sets |";
+            for (int i = 0; i < edges.getSize(); i++)
+            {
+                s += " " + std::to_string(edges[i].asObject()["target"].asInt());
+            }
+            return s + " | " + std::to_string(node()["edgeStartIndex"].asInt()) + "+" +
+                   std::to_string(node()["numEdges"].asInt());
+        }
+    };
+} // namespace
+
+TEST(zvPatchHostileValuesTest, StoredIndicesOutsideTheirArraysAreReportedOnceAndTouchNothing)
+{
+    struct Row
+    {
+        const char* name;
+        const char* member;
+        int value;
+        bool external;
+    };
+    const Row rows[] = {
+        {"edge index at the end", "edgeKey", 4, true},
+        {"negative edge index", "edgeKey", -1, true},
+        {"largest edge index", "edgeKey", 0x7FFFFFFF, true},
+        {"node index outside the nodes", "nodeIndex", 1, true},
+        {"negative node index", "nodeIndex", -5, true},
+        {"run past the end", "edgeStartIndex", 1, false},
+        {"run from before the start", "edgeStartIndex", -2, false},
+        {"negative count", "numEdges", -1, false},
+        {"count past the end", "numEdges", 0x7FFFFFFF, false},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        StreamingGraph g;
+        // A bad run is only noticed when there is nothing to move before it.
+        if (!r.external)
+        {
+            g.external()["edgeKey"].setInt(-1);
+        }
+        (r.external ? g.external() : g.node())[r.member].setInt(r.value);
+        const std::string before = g.state();
+        zvTest::MessageCapture cap;
+        zvaiDirectedGraphExplicitCost_5_to_6(g.graph);
+        EXPECT_EQ(1, cap.countId(0x6C0A1001)) << cap.text();
+        EXPECT_EQ(1, int(cap.lines().size())) << cap.text();
+        EXPECT_EQ(before, g.state());
+        EXPECT_EQ(1, g.graph.getImplementation()->getExternalReferenceCount());
+    }
+
+    // The same run check guards the nav mesh edges.
+    for (std::pair<int, int> run : {std::make_pair(0, 5), std::make_pair(-1, 2), std::make_pair(2, -3)})
+    {
+        PatchTestWorld w;
+        w.addClass("zvaiStreamingSet", 0, ZV_NULL, {{"thisUid", "int"}, {"oppositeUid", "int"}});
+        w.addClass("Face", 0, ZV_NULL, {{"startEdgeIndex", "int"}, {"numEdges", "int"}});
+        w.addClass("MeshEdge", 0, ZV_NULL,
+                   {{"oppositeSectionUid", "int"}, {"oppositeFace", "int"}, {"oppositeEdge", "int"}});
+        w.addClass("Mesh", 0, ZV_NULL,
+                   {{"sectionUid", "int"},
+                    {"faces", "array:struct:Face"},
+                    {"edges", "array:struct:MeshEdge"},
+                    {"streamingSets", "array:struct:zvaiStreamingSet"}});
+        zvDataObject mesh = w.newObject("Mesh");
+        mesh["faces"].asArray().setSize(1);
+        mesh["faces"].asArray()[0].asObject()["startEdgeIndex"].setInt(run.first);
+        mesh["faces"].asArray()[0].asObject()["numEdges"].setInt(run.second);
+        mesh["edges"].asArray().setSize(4);
+        for (int i = 0; i < 4; i++)
+        {
+            mesh["edges"].asArray()[i].asObject()["oppositeSectionUid"].setInt(9);
+            mesh["edges"].asArray()[i].asObject()["oppositeFace"].setInt(i);
+        }
+        zvTest::MessageCapture cap;
+        zvaiNavMesh_12_to_13(mesh);
+        EXPECT_EQ(1, cap.countId(0x6C0A1001)) << cap.text();
+        EXPECT_EQ(0, mesh["streamingSets"].asArray().getSize());
+        EXPECT_EQ(3, mesh["edges"].asArray()[3].asObject()["oppositeFace"].asInt());
+    }
 }

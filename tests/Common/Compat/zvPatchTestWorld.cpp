@@ -215,3 +215,13 @@ std::string zvTest::ints(const zvDataArray& a)
     }
     return s;
 }
+
+int zvTest::occurrences(const std::string& text, const std::string& needle)
+{
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    {
+        n++;
+    }
+    return n;
+}

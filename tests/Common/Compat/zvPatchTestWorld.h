@@ -46,6 +46,8 @@ namespace zvTest
 
     /// The reals of a tuple member or array element.
     std::string reals(const zvReal* v, int n);
+    /// How often the needle stands in the text (the reports of a run).
+    int occurrences(const std::string& text, const std::string& needle);
     /// The integers of an array member, comma separated.
     std::string ints(const zvDataArray& a);
 } // namespace zvTest

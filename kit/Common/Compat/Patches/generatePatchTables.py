@@ -22,8 +22,9 @@ Components:
 
 Types: byte, int, real, vec4, vec8, vec12, vec16, string, pointer[:<class>],
 struct[:<class>]; array:<type> for an array, <type>[n] for a tuple of n.
-Defaults: an integer (byte and int), a real, (a,b,...) for real tuples, or a
-quoted string.
+Defaults: an integer (byte and int), a real, (a,b,...) for real tuples, a
+quoted string, or null for a pointer (a stored null pointer: the member still
+starts out null).
 """
 
 import os
@@ -67,6 +68,8 @@ def parse_type(text):
 def default_data(code, tuples, value):
     """(C++ type, initialiser) of the default's constant data."""
     basic = code & 0x0F
+    if basic == 8 and not code & 0x30 and value == "null":
+        return "void* const", "ZV_NULL"
     if code & 0x10 or basic in (0, 8, 9):
         raise TableError("members of this type take no default")
     if basic in (1, 2):
@@ -149,9 +152,9 @@ def generate(table):
                     dflt = "ZV_NULL"
                     if value is not None:
                         ctype, init = default_data(code, tuples, value)
-                        lines.append("static const %s %sd%s = %s;" % (ctype, rec, "[]" if ctype != "zvInt64" else "",
-                                                                     init))
-                        dflt = ("&%sd" if ctype == "zvInt64" else "%sd") % rec
+                        scalar = ctype in ("zvInt64", "void* const")
+                        lines.append("static const %s %sd%s = %s;" % (ctype, rec, "" if scalar else "[]", init))
+                        dflt = ("&%sd" if scalar else "%sd") % rec
                     if k == "add":
                         lines.append("static const zvVersionPatchManager::MemberAddedPatch %s = {\"%s\", 0x%02X, %s, %d, %s};"
                                      % (rec, args[0], code, c_str(cls), tuples, dflt))

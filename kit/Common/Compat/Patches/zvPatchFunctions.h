@@ -5,6 +5,14 @@
 
 #include <Common/Serialize/Data/zvDataObject.h>
 
+// The constraint-data patches of set 5 run these; set 6 defines them.
+void commonConstraintDataAtomsStabilityUpgrade(zvDataObject& obj);
+void zvpDisplayBindingDataRigidBody_1_to_2(zvDataObject& obj);
+
+/// The index of the element of `sets` (zvaiStreamingSet structs) with the two
+/// uids, appended when there is none; -1 when the set class does not fit.
+int findOrAddStreamingSet(const zvDataArray& sets, zvInt32 thisUid, zvInt32 oppositeUid);
+
 // Set 9's stiff-spring patches call these.
 void zvpStiffSpringConstraintAtom_0_to_1(zvDataObject& obj);
 void zvpStiffSpringConstraintDataAtoms_0_to_1(zvDataObject& obj);

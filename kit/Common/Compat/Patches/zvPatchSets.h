@@ -5,6 +5,26 @@
 
 class zvVersionPatchManager;
 
+void registerCommonPatchesSet06(zvVersionPatchManager& man);
+void registerGeometryPatchesSet06(zvVersionPatchManager& man);
+void registerAiPatchesSet06(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet06(zvVersionPatchManager& man);
+
+void registerCommonPatchesSet07(zvVersionPatchManager& man);
+void registerGeometryPatchesSet07(zvVersionPatchManager& man);
+void registerAiPatchesSet07(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet07(zvVersionPatchManager& man);
+
+void registerCommonPatchesSet08(zvVersionPatchManager& man);
+void registerGeometryPatchesSet08(zvVersionPatchManager& man);
+void registerAiPatchesSet08(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet08(zvVersionPatchManager& man);
+
+void registerCommonPatchesSet09(zvVersionPatchManager& man);
+void registerGeometryPatchesSet09(zvVersionPatchManager& man);
+void registerAiPatchesSet09(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet09(zvVersionPatchManager& man);
+
 void registerCommonPatchesSet10(zvVersionPatchManager& man);
 void registerGeometryPatchesSet10(zvVersionPatchManager& man);
 void registerAiPatchesSet10(zvVersionPatchManager& man);

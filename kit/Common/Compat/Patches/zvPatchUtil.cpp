@@ -99,6 +99,96 @@ void zvPatchUtil::byteToUFloat8(const zvDataObject& obj, const char* function, c
     f["value"].setInt(zvInt32(obj[from].asInt()));
 }
 
+void zvPatchUtil::moveReference(const zvDataObject& obj, const char* function, const char* from, const char* to)
+{
+    if (!check(obj, function, {{from, KIND_OBJECT, 0}, {to, KIND_OBJECT, 0}}))
+    {
+        return;
+    }
+    const zvDataObject target = obj[from].asObject();
+    if (!target.isNull())
+    {
+        obj[to].setObject(target);
+    }
+}
+
+void zvPatchUtil::moveObjectArray(const zvDataObject& obj, const char* function, const char* from, const char* to)
+{
+    if (!check(obj, function, {{from, KIND_ARRAY, 0}, {to, KIND_ARRAY, 0}}))
+    {
+        return;
+    }
+    const zvDataArray src = obj[from].asArray();
+    const zvDataArray dst = obj[to].asArray();
+    if (!checkElements(src, function, from, KIND_OBJECT) || !checkElements(dst, function, to, KIND_OBJECT))
+    {
+        return;
+    }
+    // A struct array takes only objects of its own class; anything else
+    // would be dropped member by member, so it is reported instead.
+    const zvDataClassImpl* structClass = dst.getType()->isClass() ? dst.getClass().getImplementation() : ZV_NULL;
+    const int n = src.getSize();
+    for (int i = 0; structClass && i < n; i++)
+    {
+        const zvDataObject element = src[i].asObject();
+        if (!element.isNull() && element.getClass().getImplementation() != structClass)
+        {
+            reportBadValue(function, from, "holds an element of another class");
+            return;
+        }
+    }
+    dst.setSize(n);
+    for (int i = 0; i < n; i++)
+    {
+        const zvDataObject element = src[i].asObject();
+        if (!element.isNull())
+        {
+            dst[i].setObject(element);
+        }
+    }
+}
+
+void zvPatchUtil::copyIntoStruct(const zvDataObject& obj, const char* function, const char* structMember,
+                                 std::initializer_list<Copy> copies)
+{
+    if (!check(obj, function, {{structMember, KIND_STRUCT, 0}}))
+    {
+        return;
+    }
+    const zvDataObject dst = obj[structMember].asObject();
+    for (const Copy& c : copies)
+    {
+        if (!check(obj, function, {{c.from, c.kind, c.count}}) || !check(dst, function, {{c.to, c.kind, c.count}}))
+        {
+            return;
+        }
+    }
+    for (const Copy& c : copies)
+    {
+        switch (c.kind)
+        {
+        case KIND_INT:
+            dst[c.to].setInt(zvInt32(obj[c.from].asInt()));
+            break;
+        case KIND_REAL:
+            dst[c.to].setReal(obj[c.from].asReal());
+            break;
+        default:
+        {
+            zvReal values[16] = {};
+            const int n = c.count < 16 ? c.count : 16;
+            const zvReal* v = obj[c.from].asVec(n);
+            for (int i = 0; v && i < n; i++)
+            {
+                values[i] = v[i];
+            }
+            dst[c.to].setVec(values, n);
+            break;
+        }
+        }
+    }
+}
+
 void zvPatchUtil::addPatches(zvVersionPatchManager& man, const zvVersionPatchManager::PatchInfo* patches, int count)
 {
     for (int i = 0; i < count; i++)

@@ -59,6 +59,30 @@ namespace zvPatchUtil
     /// zvUFloat8 the same patch added).
     void byteToUFloat8(const zvDataObject& obj, const char* function, const char* from, const char* to);
 
+    /// Stores the object that reference member `from` holds into reference
+    /// member `to`; a null reference leaves `to` null.
+    void moveReference(const zvDataObject& obj, const char* function, const char* from, const char* to);
+
+    /// Sizes array member `to` like array member `from` and stores element i
+    /// of `from` (an object) into element i of `to` (a pointer or a struct of
+    /// the same class).
+    void moveObjectArray(const zvDataObject& obj, const char* function, const char* from, const char* to);
+
+    /// One member a function copies: KIND_INT, KIND_REAL or KIND_REALS.
+    struct Copy
+    {
+        const char* from;
+        const char* to;
+        Kind kind;
+        int count;
+    };
+
+    /// Copies members of the object into the members of its struct member
+    /// `structMember`, in order; nothing is written unless every member of
+    /// both sides has its kind.
+    void copyIntoStruct(const zvDataObject& obj, const char* function, const char* structMember,
+                        std::initializer_list<Copy> copies);
+
     /// Hands each record to the manager, in order.
     void addPatches(zvVersionPatchManager& man, const zvVersionPatchManager::PatchInfo* patches, int count);
 } // namespace zvPatchUtil
