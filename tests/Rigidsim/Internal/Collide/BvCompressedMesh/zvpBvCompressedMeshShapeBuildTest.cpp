@@ -1,0 +1,331 @@
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape_Internals.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpDefaultBvCompressedMeshShapeCinfo.h>
+
+#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTreeBuild.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexVertices/zvpConvexVerticesShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Cylinder/zvpCylinderShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
+#include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <array>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace
+{
+    typedef zvpBvCompressedMeshShape Shape;
+    typedef zvpBvCompressedMeshShape_Internals Internals;
+    typedef zvpBvCompressedMeshShapeTree Tree;
+    typedef zvcdStaticMeshTreeBase Base;
+
+    /// A triangle soup with one data value per triangle and optional convex shapes.
+    class SoupCinfo : public zvpBvCompressedMeshShapeCinfo
+    {
+    public:
+        std::vector<zvVector4f> m_vertices;
+        std::vector<std::array<int, 3>> m_triangles;
+        std::vector<zvUint32> m_filterInfos;
+        std::vector<zvUint32> m_userData;
+        std::vector<const zvpConvexShape*> m_shapes;
+        std::vector<zvQsTransformf> m_transforms;
+        mutable int m_numConvexRequests = 0;
+
+        void addTriangle(int a, int b, int c, zvUint32 filterInfo = 0)
+        {
+            m_triangles.push_back({a, b, c});
+            m_filterInfos.push_back(filterInfo);
+            m_userData.push_back(0);
+        }
+        void addShape(const zvpConvexShape* s, const zvQsTransformf& t)
+        {
+            m_shapes.push_back(s);
+            m_transforms.push_back(t);
+        }
+
+        int getNumVertices() const override { return int(m_vertices.size()); }
+        int getNumTriangles() const override { return int(m_triangles.size()); }
+        void getVertex(int i, zvVector4f& v) const override { v = m_vertices[i]; }
+        void getIndices(int t, int out[3]) const override
+        {
+            for (int k = 0; k < 3; ++k)
+                out[k] = m_triangles[t][k];
+        }
+        zvUint32 getTriangleCollisionFilterInfo(int t) const override { return m_filterInfos[t]; }
+        zvUint32 getTriangleUserData(int t) const override { return m_userData[t]; }
+        void getTriangleUserString(int, zvStringPtr&) const override {}
+        int getNumConvexShapes() const override { return int(m_shapes.size()); }
+        void getConvexShape(int i, const zvpConvexShape*& s, zvQsTransformf& t) const override
+        {
+            ++m_numConvexRequests;
+            s = m_shapes[i];
+            t = m_transforms[i];
+        }
+        zvUint32 getConvexShapeCollisionFilterInfo(int) const override { return 0; }
+        zvUint32 getConvexShapeUserData(int) const override { return 0; }
+        void getConvexShapeUserString(int, zvStringPtr&) const override {}
+    };
+
+    zvQsTransformf placement(zvReal x, zvReal y, zvReal z, zvReal angle, zvReal scale)
+    {
+        zvQsTransformf t;
+        t.setIdentity();
+        t.m_translation.set(x, y, z, 0.0f);
+        t.m_rotation.setAxisAngle(zvVector4f(0.0f, 1.0f, 0.0f), angle);
+        t.m_scale.set(scale, scale, scale, 0.0f);
+        return t;
+    }
+
+    /// Half a 32-bit quantisation step of box per axis, plus a float rounding margin.
+    zvVector4f halfStep(const zvAabb& box)
+    {
+        zvVector4f e;
+        e.setSub(box.m_max, box.m_min);
+        e.mul(zvVector4f(0.5f / 2047.0f, 0.5f / 2047.0f, 0.5f / 1023.0f, 0.0f));
+        zvVector4f margin;
+        margin.setAll(1e-5f);
+        e.add(margin);
+        return e;
+    }
+
+    bool near(const zvVector4f& a, const zvVector4f& b, const zvVector4f& tolerance)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            if (std::fabs(a.getComponent(k) - b.getComponent(k)) > tolerance.getComponent(k))
+                return false;
+        }
+        return true;
+    }
+
+    /// The decoded triangle of key is a rotation of the input triangle (winding kept).
+    bool decodesTo(const Tree& tree, zvUint32 key, const zvVector4f* input, zvReal maxError)
+    {
+        zvVector4f p[3];
+        if (tree.getTriangleVertices(key, p) != 1)
+            return false;
+        zvVector4f tolerance = halfStep(tree.m_sections[int(key >> 8)].m_domain);
+        if (maxError < ZV_REAL_MAX)
+            tolerance.setMax(tolerance, zvVector4f(maxError, maxError, maxError));
+        for (int r = 0; r < 3; ++r)
+        {
+            if (near(p[0], input[r], tolerance) && near(p[1], input[(r + 1) % 3], tolerance) &&
+                near(p[2], input[(r + 2) % 3], tolerance))
+                return true;
+        }
+        return false;
+    }
+
+    /// The structural promises of a finished tree, whatever its input.
+    void expectSoundTree(const Tree& tree, const std::vector<zvUint32>& mappedKeys)
+    {
+        Tree::LoadFault fault = {ZV_NULL, -1};
+        EXPECT_TRUE(tree.checkLoadedTree(fault)) << (fault.m_what ? fault.m_what : "") << " " << fault.m_section;
+        for (const Base::Section& s : tree.m_sections)
+        {
+            EXPECT_LE(s.m_primitives.getCount(), 127);
+            EXPECT_LE(int(s.m_numPackedVertices) + int(s.m_numSharedIndices), 255);
+            // The runs cover the section's primitives in order, without gaps.
+            int next = 0;
+            for (int r = 0; r < s.m_dataRuns.getCount(); ++r)
+            {
+                const zvpBvCompressedMeshShapeTreeDataRun& run = tree.m_primitiveDataRuns[s.m_dataRuns.getFirst() + r];
+                EXPECT_EQ(run.m_index, next);
+                next += run.m_count;
+            }
+            EXPECT_EQ(next, s.m_primitives.getCount());
+        }
+        std::multiset<zvUint32> enumerated;
+        for (zvUint32 k = tree.getFirstKey(); k != 0xFFFFFFFFu; k = tree.getNextKey(k))
+            enumerated.insert(k);
+        std::multiset<zvUint32> mapped;
+        for (zvUint32 k : mappedKeys)
+        {
+            if (k != 0xFFFFFFFFu)
+                mapped.insert(k);
+        }
+        EXPECT_EQ(enumerated, mapped);
+        EXPECT_EQ(int(enumerated.size()), tree.m_numPrimitiveKeys);
+    }
+
+    void addGrid(SoupCinfo& cinfo, int n, zvReal cell)
+    {
+        const int base = int(cinfo.m_vertices.size());
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+                cinfo.m_vertices.push_back(
+                    zvVector4f(i * cell, 0.3f * std::sin(0.37f * i) * std::cos(0.21f * j), j * cell));
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                const int a = base + j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+                cinfo.addTriangle(a, c, b);
+                cinfo.addTriangle(b, c, d);
+            }
+    }
+
+    zvpConvexVerticesShape* makeHull(zvReal h, zvReal radius)
+    {
+        std::vector<zvVector4f> points;
+        for (int k = 0; k < 8; ++k)
+            points.push_back(zvVector4f(k & 1 ? h : -h, k & 2 ? h : -h, k & 4 ? 0.5f * h : -h));
+        zvStridedVertices sv(reinterpret_cast<const zvFloat32*>(points.data()), int(points.size()),
+                             int(sizeof(zvVector4f)));
+        zvArray<zvVector4f> noPlanes;
+        return new zvpConvexVerticesShape(sv, noPlanes, radius);
+    }
+} // namespace
+
+TEST(zvpBvCompressedMeshShapeBuild, GridAndConvexShapesDecodeThroughTheirKeys)
+{
+    SoupCinfo cinfo;
+    addGrid(cinfo, 100, 1.0f);
+    cinfo.m_convexRadius = 0.05f;
+    std::vector<std::unique_ptr<zvpConvexShape, void (*)(zvpConvexShape*)>> shapes;
+    auto keep = [&](zvpConvexShape* s)
+    {
+        shapes.emplace_back(s, [](zvpConvexShape* x) { x->removeReference(); });
+        return s;
+    };
+    const zvpConvexShape* box = keep(new zvpBoxShape(zvVector4f(1.0f, 0.5f, 2.0f), 0.05f));
+    const zvpConvexShape* sphere = keep(new zvpSphereShape(0.7f));
+    const zvpConvexShape* capsule = keep(new zvpCapsuleShape(zvVector4f(0, -1, 0), zvVector4f(0, 1, 0), 0.3f));
+    const zvpConvexShape* cylinder = keep(new zvpCylinderShape(zvVector4f(0, -1, 0), zvVector4f(0, 1, 0), 0.4f, 0.1f));
+    const zvpConvexShape* hull = keep(makeHull(0.8f, 0.05f));
+    const zvpConvexShape* all[] = {box, sphere, capsule, cylinder, hull};
+    const int types[] = {Shape::PRIMITIVE_TYPE_BOX, Shape::PRIMITIVE_TYPE_SPHERE, Shape::PRIMITIVE_TYPE_CAPSULE,
+                         Shape::PRIMITIVE_TYPE_CYLINDER, Shape::PRIMITIVE_TYPE_HULL};
+    for (int i = 0; i < 20; ++i)
+        cinfo.addShape(all[i % 5], placement(5.0f * i, 2.0f, 3.0f * (i % 7), 0.3f * i, 1.0f + 0.1f * (i % 3)));
+
+    zvArray<zvUint32> triangleKeys, convexKeys;
+    triangleKeys.pushBack(123);
+    cinfo.m_triangleIndexToShapeKeyMap = &triangleKeys;
+    cinfo.m_convexShapeIndexToShapeKeyMap = &convexKeys;
+    Shape shape(cinfo);
+    EXPECT_TRUE(shape.isBuilt());
+    const Tree& tree = shape.m_tree;
+
+    ASSERT_EQ(triangleKeys.getSize(), cinfo.getNumTriangles());
+    ASSERT_EQ(convexKeys.getSize(), cinfo.getNumConvexShapes());
+    std::vector<zvUint32> mapped(triangleKeys.begin(), triangleKeys.end());
+    mapped.insert(mapped.end(), convexKeys.begin(), convexKeys.end());
+    expectSoundTree(tree, mapped);
+
+    int numQuadPairs = 0;
+    for (int t = 0; t < cinfo.getNumTriangles(); ++t)
+    {
+        const zvUint32 key = triangleKeys[t];
+        ASSERT_NE(key, 0xFFFFFFFFu) << t;
+        zvVector4f input[3];
+        for (int k = 0; k < 3; ++k)
+            input[k] = cinfo.m_vertices[cinfo.m_triangles[t][k]];
+        EXPECT_TRUE(decodesTo(tree, key, input, cinfo.m_maxCompressionError)) << t;
+        if (key & 1)
+            ++numQuadPairs;
+    }
+    // A grid pairs into quads almost everywhere; each quad's two triangles take k and k | 1.
+    EXPECT_GT(numQuadPairs, cinfo.getNumTriangles() / 4);
+    for (int t = 0; t + 1 < cinfo.getNumTriangles(); ++t)
+    {
+        if (triangleKeys[t + 1] == (triangleKeys[t] | 1) && !(triangleKeys[t] & 1))
+        {
+            EXPECT_EQ(tree.getPrimitiveType(triangleKeys[t]), Base::Primitive::QUAD);
+        }
+    }
+
+    for (int i = 0; i < cinfo.getNumConvexShapes(); ++i)
+    {
+        const zvUint32 key = convexKeys[i];
+        ASSERT_NE(key, 0xFFFFFFFFu);
+        const int s = int(key >> 8), p = int((key >> 1) & 0x7F);
+        EXPECT_EQ(tree.getCustomPrimitiveType(s, p), types[i % 5]) << i;
+        // Every decoded vertex lies near a vertex of the convex shape's own conversion.
+        Internals::GeometryProvider provider(&cinfo, ZV_NULL);
+        Base::BuildCustomInfos infos;
+        provider.getCustomPrimitive(i, infos);
+        zvVector4f decoded[Tree::CUSTOM_VERTEX_BUFFER_SIZE];
+        const int n = tree.decodeCustomPrimitiveVertices(s, p, decoded);
+        ASSERT_GE(n, infos.m_numVertices);
+        zvAabb leaf;
+        ASSERT_TRUE(tree.getCustomPrimitiveAabb(s, p, leaf));
+        const int mode = tree.getCustomPrimitiveCompression(s, p);
+        zvVector4f tolerance = halfStep(mode == Base::CM_GLOBAL ? tree.m_domain : leaf);
+        for (int k = 0; k < infos.m_numVertices; ++k)
+        {
+            zvVector4f v;
+            provider.getCustomPrimitiveVertex(i, k, v);
+            EXPECT_TRUE(near(decoded[k], v, tolerance)) << i << " " << k;
+        }
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, SeededSoupsBuildSoundTrees)
+{
+    struct Case
+    {
+        int numTriangles;
+        int vertexSharing;
+        zvUint32 seed;
+    };
+    // The last case shares every vertex: more than 65536 shared words, so several pages.
+    const Case cases[] = {{10, 0, 1}, {300, 0, 2}, {5000, 0, 3}, {3000, 1, 4}, {100000, 1, 5}};
+    for (const Case& c : cases)
+    {
+        zvPseudoRandomGenerator rng(c.seed);
+        SoupCinfo cinfo;
+        for (int t = 0; t < c.numTriangles; ++t)
+        {
+            const zvReal x = rng.getRandRange(0.0f, 200.0f), y = rng.getRandRange(0.0f, 20.0f),
+                         z = rng.getRandRange(0.0f, 200.0f);
+            const int base = int(cinfo.m_vertices.size());
+            for (int k = 0; k < 3; ++k)
+                cinfo.m_vertices.push_back(zvVector4f(x + rng.getRandRange(0.1f, 2.0f),
+                                                      y + rng.getRandRange(0.1f, 2.0f),
+                                                      z + rng.getRandRange(0.1f, 2.0f)));
+            cinfo.addTriangle(base, base + 1, base + 2, zvUint32(rng.getRandChar(4)));
+        }
+        zvArray<Internals::PrimitiveData> words;
+        words.setSize(c.numTriangles);
+        for (int t = 0; t < c.numTriangles; ++t)
+            words[t].m_data = cinfo.m_filterInfos[t];
+        Internals::GeometryProvider provider(&cinfo, &words);
+        Base::BuildConfig config;
+        config.m_vertexSharing = c.vertexSharing;
+        config.m_degenerateHandling = 1;
+        config.m_degenerateTolerance = 1e-7f;
+        Base::BuildMapping mapping;
+        Tree tree;
+        ASSERT_TRUE(tree.build(config, provider, mapping));
+        std::vector<zvUint32> mapped(mapping.m_triangleIndexToKey.begin(), mapping.m_triangleIndexToKey.end());
+        expectSoundTree(tree, mapped);
+        for (int t = 0; t < c.numTriangles; ++t)
+        {
+            const zvUint32 key = mapping.m_triangleIndexToKey[t];
+            ASSERT_NE(key, 0xFFFFFFFFu);
+            zvVector4f input[3];
+            for (int k = 0; k < 3; ++k)
+                input[k] = cinfo.m_vertices[cinfo.m_triangles[t][k]];
+            ASSERT_TRUE(decodesTo(tree, key, input, ZV_REAL_MAX)) << c.numTriangles << " " << t;
+            // The key's run carries the triangle's own word.
+            EXPECT_EQ(tree.getPrimitiveDataValue(key), words[t].m_data);
+        }
+        if (c.numTriangles == 100000)
+        {
+            EXPECT_GT(tree.m_sections[tree.m_sections.getSize() - 1].m_page, 1);
+        }
+        if (c.vertexSharing == 1)
+        {
+            EXPECT_EQ(tree.m_packedVertices.getSize(), 0);
+        }
+    }
+}
