@@ -417,7 +417,7 @@ private:
                 edges.pushBack(r);
             }
         }
-        // The reference breaks ties, so the order never depends on the sort's own choices.
+        // The triangle and then the edge break ties, so the order never depends on the sort's own choices.
         zvAlgorithm::sort(edges.begin(), edges.getSize(),
                           [](const EdgeRecord& x, const EdgeRecord& y)
                           {
@@ -429,7 +429,9 @@ private:
                               {
                                   return x.m_v1 < y.m_v1;
                               }
-                              return x.m_ref < y.m_ref;
+                              // Earlier triangles first, so a pair keeps the input order.
+                              const zvUint32 tx = x.m_ref & 0x3FFFFFFF, ty = y.m_ref & 0x3FFFFFFF;
+                              return tx < ty || (tx == ty && x.m_ref < y.m_ref);
                           });
 
         zvArray<QuadRecord> records;

@@ -329,3 +329,295 @@ TEST(zvpBvCompressedMeshShapeBuild, SeededSoupsBuildSoundTrees)
         }
     }
 }
+
+namespace
+{
+    /// A direct build of cinfo's triangles, each carrying its filter info as the data word.
+    struct DirectBuild
+    {
+        explicit DirectBuild(const SoupCinfo& cinfo, const Base::BuildConfig& config = defaultConfig())
+        {
+            m_words.setSize(cinfo.getNumTriangles() + cinfo.getNumConvexShapes());
+            for (int i = 0; i < m_words.getSize(); ++i)
+                m_words[i].m_data = i < cinfo.getNumTriangles() ? cinfo.m_filterInfos[i] : 0;
+            Internals::GeometryProvider provider(&cinfo, &m_words);
+            m_built = m_tree.build(config, provider, m_mapping);
+        }
+        static Base::BuildConfig defaultConfig()
+        {
+            Base::BuildConfig config;
+            config.m_degenerateHandling = 1;
+            config.m_degenerateTolerance = 1e-7f;
+            return config;
+        }
+        int numPrimitivesOfType(Base::Primitive::Type type) const
+        {
+            int n = 0;
+            for (const Base::Primitive& p : m_tree.m_primitives)
+                n += p.getType() == type;
+            return n;
+        }
+
+        zvArray<Internals::PrimitiveData> m_words;
+        Base::BuildMapping m_mapping;
+        Tree m_tree;
+        bool m_built = false;
+    };
+
+    SoupCinfo twoTriangles(int a0, int a1, int a2, int b0, int b1, int b2, zvUint32 wordA = 0, zvUint32 wordB = 0)
+    {
+        SoupCinfo c;
+        c.m_vertices = {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(0, 0, 1), zvVector4f(1, 0, 1)};
+        c.addTriangle(a0, a1, a2, wordA);
+        c.addTriangle(b0, b1, b2, wordB);
+        return c;
+    }
+
+    /// A strip of n triangles over n + 2 vertices, every triangle with its own data word so none pair.
+    SoupCinfo strip(int n)
+    {
+        SoupCinfo c;
+        for (int i = 0; i < n + 2; ++i)
+            c.m_vertices.push_back(zvVector4f(zvReal(i / 2), 0.0f, zvReal(i % 2)));
+        for (int i = 0; i < n; ++i)
+        {
+            if (i % 2 == 0)
+                c.addTriangle(i, i + 1, i + 2, zvUint32(i));
+            else
+                c.addTriangle(i + 1, i, i + 2, zvUint32(i));
+        }
+        return c;
+    }
+} // namespace
+
+TEST(zvpBvCompressedMeshShapeBuild, QuadPairing)
+{
+    // (0, 1, 2) and (2, 1, 3) share 1-2 in opposite directions: quad [2, 0, 1, 3].
+    {
+        DirectBuild b(twoTriangles(0, 1, 2, 2, 1, 3));
+        ASSERT_TRUE(b.m_built);
+        ASSERT_EQ(b.m_tree.m_primitives.getSize(), 1);
+        const zvUint32 k0 = b.m_mapping.m_triangleIndexToKey[0];
+        EXPECT_EQ(b.m_mapping.m_triangleIndexToKey[1], k0 | 1);
+        EXPECT_EQ(b.m_mapping.m_triangleVertexRotations[0], 1);
+        EXPECT_EQ(b.m_mapping.m_triangleVertexRotations[1], 0);
+        zvVector4f p[4];
+        ASSERT_EQ(b.m_tree.getPrimitiveVertices(k0, p), 2);
+        const SoupCinfo c = twoTriangles(0, 1, 2, 2, 1, 3);
+        const int expected[4] = {2, 0, 1, 3};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_TRUE(near(p[k], c.m_vertices[expected[k]], zvVector4f(1e-3f, 1e-3f, 1e-3f))) << k;
+    }
+    struct Case
+    {
+        const char* what;
+        SoupCinfo cinfo;
+        bool keepOrder;
+        int quads;
+    };
+    const Case cases[] = {
+        {"different data words", twoTriangles(0, 1, 2, 2, 1, 3, 1, 2), false, 0},
+        {"same edge direction", twoTriangles(0, 1, 2, 1, 2, 3), false, 0},
+        // A's shared edge is its edge 0 (0-1), B's its edge 1 (1-0): the order rule refuses it.
+        {"edges 0 and 1 under the order rule", twoTriangles(0, 1, 2, 3, 1, 0), true, 0},
+        {"edges 0 and 1 without it", twoTriangles(0, 1, 2, 3, 1, 0), false, 1},
+        // A's edge 2 (2-0) against B's edge 0 (0-2) passes, with A first.
+        {"edges 2 and 0 under the order rule", twoTriangles(0, 1, 2, 0, 2, 3), true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        Base::BuildConfig config = DirectBuild::defaultConfig();
+        config.m_keepTriangleOrder = c.keepOrder;
+        DirectBuild b(c.cinfo, config);
+        ASSERT_TRUE(b.m_built) << c.what;
+        EXPECT_EQ(b.numPrimitivesOfType(Base::Primitive::QUAD), c.quads) << c.what;
+        expectSoundTree(b.m_tree, std::vector<zvUint32>(b.m_mapping.m_triangleIndexToKey.begin(),
+                                                        b.m_mapping.m_triangleIndexToKey.end()));
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, DegenerateAndEmptyInput)
+{
+    SoupCinfo flat;
+    flat.m_vertices = {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(2, 0, 0), zvVector4f(0, 0, 1)};
+    flat.addTriangle(0, 1, 2);
+    {
+        zvTest::MessageCapture capture;
+        DirectBuild b(flat);
+        EXPECT_FALSE(b.m_built);
+        EXPECT_TRUE(capture.hasId(0xC07742D4));
+        EXPECT_TRUE(capture.contains("No primitives left after welding or geometry empty, aborting build."));
+        EXPECT_EQ(b.m_tree.m_sections.getSize(), 0);
+        EXPECT_EQ(b.m_mapping.m_triangleIndexToKey[0], 0xFFFFFFFFu);
+    }
+    {
+        // A negative tolerance keeps the zero-area triangle, and so does a build without the check after it.
+        Base::BuildConfig config;
+        config.m_degenerateTolerance = -1.0f;
+        DirectBuild b(flat, config);
+        EXPECT_TRUE(b.m_built);
+        EXPECT_NE(b.m_mapping.m_triangleIndexToKey[0], 0xFFFFFFFFu);
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, QuantisationDegeneratesAreMarkedOrRebuilt)
+{
+    // A quad 0.1 wide in z in a box 600 deep: its z values fall on one 32-bit step.
+    SoupCinfo c;
+    c.m_vertices = {zvVector4f(0, 0, 0),   zvVector4f(500, 0, 0),   zvVector4f(0, 0, 0.1f), zvVector4f(500, 0, 0.1f),
+                    zvVector4f(0, 0, 600), zvVector4f(500, 0, 600), zvVector4f(0, 5, 600)};
+    c.addTriangle(0, 2, 1);
+    c.addTriangle(1, 2, 3);
+    c.addTriangle(4, 5, 6, 9);
+    {
+        DirectBuild b(c);
+        ASSERT_TRUE(b.m_built);
+        EXPECT_EQ(b.numPrimitivesOfType(Base::Primitive::INVALID), 1);
+        EXPECT_EQ(b.m_mapping.m_triangleIndexToKey[0], 0xFFFFFFFFu);
+        EXPECT_EQ(b.m_mapping.m_triangleIndexToKey[1], 0xFFFFFFFFu);
+        EXPECT_NE(b.m_mapping.m_triangleIndexToKey[2], 0xFFFFFFFFu);
+        // The key counters stay those of the quad as built.
+        EXPECT_EQ(b.m_tree.m_numPrimitiveKeys, 3);
+    }
+    {
+        Base::BuildConfig config = DirectBuild::defaultConfig();
+        config.m_degenerateHandling = 2;
+        config.m_flags = 1;
+        zvTest::MessageCapture capture;
+        DirectBuild b(c, config);
+        ASSERT_TRUE(b.m_built);
+        EXPECT_TRUE(capture.contains("Found 2 degenerated triangle(s) after build, rebuilding."));
+        EXPECT_EQ(b.m_tree.m_primitives.getSize(), 1);
+        EXPECT_EQ(b.numPrimitivesOfType(Base::Primitive::INVALID), 0);
+        EXPECT_EQ(b.m_mapping.m_triangleIndexToKey[0], 0xFFFFFFFFu);
+        EXPECT_NE(b.m_mapping.m_triangleIndexToKey[2], 0xFFFFFFFFu);
+        EXPECT_EQ(b.m_tree.m_numPrimitiveKeys, 1);
+    }
+    {
+        // Index mode stores no quantised vertex, so nothing is checked after the build.
+        Base::BuildConfig config = DirectBuild::defaultConfig();
+        config.m_vertexSharing = 2;
+        DirectBuild b(c, config);
+        ASSERT_TRUE(b.m_built);
+        EXPECT_EQ(b.numPrimitivesOfType(Base::Primitive::INVALID), 0);
+        ASSERT_EQ(b.m_tree.m_packedVertices.getSize(), 7);
+        // The slots name welded vertex indices in order of first use.
+        std::set<zvUint32> indices(b.m_tree.m_packedVertices.begin(), b.m_tree.m_packedVertices.end());
+        EXPECT_EQ(indices, (std::set<zvUint32>{0, 1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(b.m_tree.m_sharedVertices.getSize(), 0);
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, SectionLimitsAndSharedVertices)
+{
+    {
+        DirectBuild b(strip(127));
+        ASSERT_TRUE(b.m_built);
+        ASSERT_EQ(b.m_tree.m_sections.getSize(), 1);
+        EXPECT_EQ(b.m_tree.m_sections[0].m_numPackedVertices, 129);
+        EXPECT_EQ(b.m_tree.m_sections[0].m_numSharedIndices, 0);
+    }
+    {
+        DirectBuild b(strip(128));
+        ASSERT_TRUE(b.m_built);
+        ASSERT_EQ(b.m_tree.m_sections.getSize(), 2);
+        // The two sections meet along an edge of the strip: its vertices are shared, once each.
+        EXPECT_GT(b.m_tree.m_sections[0].m_numSharedIndices, 0);
+        EXPECT_EQ(b.m_tree.m_sections[0].m_numSharedIndices, b.m_tree.m_sections[1].m_numSharedIndices);
+        EXPECT_EQ(b.m_tree.m_sharedVertices.getSize(), b.m_tree.m_sections[0].m_numSharedIndices);
+        expectSoundTree(b.m_tree, std::vector<zvUint32>(b.m_mapping.m_triangleIndexToKey.begin(),
+                                                        b.m_mapping.m_triangleIndexToKey.end()));
+    }
+    {
+        // Two triangles on an edge take 4 slots, two apart 6.
+        DirectBuild joined(twoTriangles(0, 1, 2, 2, 1, 3, 1, 2));
+        EXPECT_EQ(joined.m_tree.m_sections[0].m_numPackedVertices, 4);
+        SoupCinfo apart = twoTriangles(0, 1, 2, 4, 5, 6, 1, 2);
+        apart.m_vertices.push_back(zvVector4f(5, 0, 0));
+        apart.m_vertices.push_back(zvVector4f(6, 0, 0));
+        apart.m_vertices.push_back(zvVector4f(5, 0, 1));
+        DirectBuild separate(apart);
+        EXPECT_EQ(separate.m_tree.m_sections[0].m_numPackedVertices, 6);
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, CompressionErrorPromotesVertices)
+{
+    SoupCinfo c = strip(20);
+    c.m_vertices[3] = zvVector4f(1.0f / 3.0f, 0.1234567f, 0.7654321f);
+    Base::BuildConfig config = DirectBuild::defaultConfig();
+    config.m_maxCompressionError = 0.0f;
+    config.m_flags = 1;
+    zvTest::MessageCapture capture;
+    DirectBuild b(c, config);
+    ASSERT_TRUE(b.m_built);
+    EXPECT_TRUE(capture.contains("vertices in order to comply with compression error constraint."));
+    EXPECT_GT(b.m_tree.m_sharedVertices.getSize(), 0);
+    // A shared vertex decodes in 21 bits, far below a packed step.
+    const zvUint32 key = b.m_mapping.m_triangleIndexToKey[2];
+    zvVector4f p[3];
+    ASSERT_EQ(b.m_tree.getTriangleVertices(key, p), 1);
+    bool found = false;
+    for (const zvVector4f& v : p)
+        found |= near(v, c.m_vertices[3], zvVector4f(1e-4f, 1e-4f, 1e-4f));
+    EXPECT_TRUE(found);
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, DataRunsAreSortedAndShared)
+{
+    {
+        // Four triangles of one strip with words 7, 3, 7, 3: ordered 3, 3, 7, 7 in two runs.
+        SoupCinfo c = strip(4);
+        const zvUint32 words[] = {7, 3, 7, 3};
+        for (int i = 0; i < 4; ++i)
+            c.m_filterInfos[i] = words[i];
+        Base::BuildConfig config = DirectBuild::defaultConfig();
+        DirectBuild b(c, config);
+        ASSERT_EQ(b.m_tree.m_sections.getSize(), 1);
+        ASSERT_EQ(b.m_tree.m_primitiveDataRuns.getSize(), 2);
+        EXPECT_EQ(b.m_tree.m_primitiveDataRuns[0].m_value, 3u);
+        EXPECT_EQ(b.m_tree.m_primitiveDataRuns[0].m_count, 2);
+        EXPECT_EQ(b.m_tree.m_primitiveDataRuns[1].m_value, 7u);
+        for (int t = 0; t < 4; ++t)
+            EXPECT_EQ(b.m_tree.getPrimitiveDataValue(b.m_mapping.m_triangleIndexToKey[t]), words[t]);
+    }
+    {
+        // Many sections of one word: each section's single run is the first one.
+        SoupCinfo c = strip(2000);
+        for (zvUint32& w : c.m_filterInfos)
+            w = 5;
+        DirectBuild b(c);
+        ASSERT_GT(b.m_tree.m_sections.getSize(), 2);
+        std::set<int> counts;
+        for (const Base::Section& s : b.m_tree.m_sections)
+            counts.insert(s.m_primitives.getCount());
+        // One stored run per distinct section size at most.
+        EXPECT_LE(b.m_tree.m_primitiveDataRuns.getSize(), int(counts.size()));
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, StatisticsPrint)
+{
+    SoupCinfo c = strip(10);
+    Base::BuildConfig config = DirectBuild::defaultConfig();
+    config.m_flags = 2;
+    zvTest::MessageCapture capture;
+    DirectBuild b(c, config);
+    const std::string text = capture.text();
+    const char* lines[] = {
+        "==== Statistics for ", " =====", "Total size: ", "Collision: ", "Geometry: ", "Data: ",
+        // Without custom vertices the count is taken as 1, so 0 prints as (0 * 100 + 50) / 1.
+        "Compression 'CM_GLOBAL' : 0 (50%)", "Compression 'CM_LOCAL_4' : 0 (50%)", "Compression 'CM_LOCAL_2' : 0 (50%)",
+        "Tags: 0 (0 bytes)", "Number of pages: 1", "Number of sections: 1", "Number of primitives: 10",
+        "Number of shared indices: 0", "Number of shared vertices: 0", "Number of packed vertices: 12",
+        "Number of data-runs: 10", "Number of keys: 10", "Min. keys per section: 10", "Max. keys per section: 10",
+        "Avg. keys per section: 10", "Data to primitive ratio: 1.000000", "Bits per key: 5", "Max key value: 18",
+        "Quads: 0(5%) Triangles: 10(105%) Customs: 0(5%) Invalids: 0(5%)", "====================="};
+    size_t at = 0;
+    for (const char* line : lines)
+    {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line;
+        at = found;
+    }
+}
