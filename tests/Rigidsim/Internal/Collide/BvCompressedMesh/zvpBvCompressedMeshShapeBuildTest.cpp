@@ -10,6 +10,7 @@
 #include <Rigidsim/Collide/Shape/Convex/Cylinder/zvpCylinderShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
+#include <Rigidsim/Collide/Util/Welding/zvpMeshWeldingUtility.h>
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
 #include <Support/zvTestSupport.h>
 
@@ -619,5 +620,328 @@ TEST(zvpBvCompressedMeshShapeBuild, StatisticsPrint)
         const size_t found = text.find(line, at);
         ASSERT_NE(found, std::string::npos) << line;
         at = found;
+    }
+}
+
+namespace
+{
+    struct ShapeRef
+    {
+        explicit ShapeRef(zvpConvexShape* s) : m_shape(s) {}
+        ~ShapeRef() { m_shape->removeReference(); }
+        zvpConvexShape* m_shape;
+    };
+
+    Base::BuildCustomInfos customOf(int index, Internals::GeometryProvider& provider)
+    {
+        Base::BuildCustomInfos infos;
+        provider.getCustomPrimitive(index, infos);
+        return infos;
+    }
+} // namespace
+
+TEST(zvpBvCompressedMeshShapeBuild, ProviderStartsWithIdentityRemapAndAllTrianglesOn)
+{
+    SoupCinfo cinfo = strip(33);
+    zvArray<Internals::PrimitiveData> words;
+    words.setSize(33);
+    Internals::GeometryProvider provider(&cinfo, &words);
+    EXPECT_EQ(provider.m_caches.getSize(), 0);
+    Tree::BuildGeometryProvider<Internals::GeometryProvider> build(&provider);
+    EXPECT_EQ(build.m_validTriangles.getSize(), 33);
+    ASSERT_EQ(build.m_validTriangles.m_storage.m_words.getSize(), 2);
+    EXPECT_EQ(build.m_validTriangles.m_storage.m_words[0], 0xFFFFFFFFu);
+    EXPECT_EQ(build.m_validTriangles.m_storage.m_words[1], 0xFFFFFFFFu);
+    ASSERT_EQ(build.m_vertexRemap.getSize(), 35);
+    for (int i = 0; i < 35; ++i)
+        EXPECT_EQ(build.m_vertexRemap[i], i);
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, CustomPrimitiveRecords)
+{
+    EXPECT_EQ(Base::packRadiusTag(1.0f), 0x3F80);
+    EXPECT_EQ(Base::packRadiusTag(0.0f), 0);
+
+    ShapeRef box(new zvpBoxShape(zvVector4f(1.0f, 2.0f, 3.0f), 0.05f));
+    ShapeRef sphere(new zvpSphereShape(0.05f));
+    ShapeRef cylinder(new zvpCylinderShape(zvVector4f(0, -1, 0), zvVector4f(0, 1, 0), 0.5f, 0.05f));
+    ShapeRef triangle(new zvpTriangleShape(0.05f));
+    SoupCinfo cinfo;
+    cinfo.m_convexRadius = 0.05f;
+    zvQsTransformf moved = placement(10.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    zvQsTransformf mirrored = placement(0.0f, 0.0f, 0.0f, 0.0f, 2.0f);
+    mirrored.m_scale.set(-2.0f, 2.0f, 2.0f, 0.0f);
+    cinfo.addShape(box.m_shape, moved);
+    cinfo.addShape(sphere.m_shape, moved);
+    cinfo.addShape(cylinder.m_shape, placement(0, 0, 0, 0, 2.0f));
+    cinfo.addShape(cylinder.m_shape, mirrored);
+    cinfo.addShape(triangle.m_shape, moved);
+    zvArray<Internals::PrimitiveData> words;
+    words.setSize(cinfo.getNumConvexShapes());
+    Internals::GeometryProvider provider(&cinfo, &words);
+
+    // A box at the default radius carries no tag; its four stored corners describe it.
+    const Base::BuildCustomInfos b = customOf(0, provider);
+    EXPECT_EQ(b.m_type, Shape::PRIMITIVE_TYPE_BOX);
+    EXPECT_EQ(b.m_tags.getSize(), 0);
+    EXPECT_EQ(b.m_numVertices, 4);
+    EXPECT_EQ(b.m_compression, Base::CM_LOCAL_4);
+    EXPECT_NEAR(b.m_aabb.m_min.getComponent<0>(), 10.0f - 1.0f - 0.05f, 1e-5f);
+    // Asking again converts nothing new.
+    const Internals::GeometryProvider::Cache* cache = provider.m_caches[0];
+    const Base::BuildCustomInfos again = customOf(0, provider);
+    EXPECT_EQ(provider.m_caches[0], cache);
+    EXPECT_EQ(again.m_numVertices, 4);
+    EXPECT_EQ(cache->m_vertices.getSize(), 4);
+
+    // A sphere always has its radius tag, one vertex and the box centre +- r.
+    const Base::BuildCustomInfos s = customOf(1, provider);
+    EXPECT_EQ(s.m_type, Shape::PRIMITIVE_TYPE_SPHERE);
+    ASSERT_EQ(s.m_tags.getSize(), 1);
+    EXPECT_EQ(s.m_tags[0], Base::packRadiusTag(0.05f));
+    EXPECT_EQ(s.m_numVertices, 1);
+    EXPECT_NEAR(s.m_aabb.m_min.getComponent<0>(), 9.95f, 1e-5f);
+    EXPECT_NEAR(s.m_aabb.m_max.getComponent<0>(), 10.05f, 1e-5f);
+
+    // A cylinder: the convex radius, then the cylinder radius times |scale.x|.
+    const Base::BuildCustomInfos c = customOf(2, provider);
+    const Base::BuildCustomInfos m = customOf(3, provider);
+    EXPECT_EQ(c.m_type, Shape::PRIMITIVE_TYPE_CYLINDER);
+    ASSERT_EQ(c.m_tags.getSize(), 2);
+    ASSERT_EQ(m.m_tags.getSize(), 2);
+    EXPECT_EQ(c.m_tags[1], Base::packRadiusTag(1.0f));
+    EXPECT_EQ(m.m_tags[1], c.m_tags[1]);
+
+    {
+        zvTest::MessageCapture capture;
+        const Base::BuildCustomInfos t = customOf(4, provider);
+        EXPECT_TRUE(capture.hasId(0x531B61C8));
+        EXPECT_TRUE(capture.contains("Shape type 2 not supported"));
+        EXPECT_EQ(t.m_numVertices, 0);
+        EXPECT_TRUE(t.m_aabb.isEmpty());
+    }
+
+    // Automatic compression only under a finite limit.
+    cinfo.m_maxConvexShapeCompressionError = 0.01f;
+    const Base::BuildCustomInfos a = customOf(0, provider);
+    EXPECT_EQ(a.m_compression, Base::CM_AUTO);
+    EXPECT_EQ(a.m_maxCompressionError, 0.01f);
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, CustomPrimitivesInSections)
+{
+    ShapeRef hull5(nullptr);
+    {
+        std::vector<zvVector4f> points = {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(0, 1, 0),
+                                          zvVector4f(0, 0, 1), zvVector4f(1, 1, 1)};
+        zvStridedVertices sv(reinterpret_cast<const zvFloat32*>(points.data()), int(points.size()),
+                             int(sizeof(zvVector4f)));
+        zvArray<zvVector4f> noPlanes;
+        hull5.m_shape = new zvpConvexVerticesShape(sv, noPlanes, 0.0f);
+    }
+    ShapeRef sphere(new zvpSphereShape(0.5f));
+    struct Case
+    {
+        zvReal maxError;
+        int mode;
+        int words;
+    };
+    // A generous limit takes 16-bit codes (5 vertices in 2 words), none takes 32-bit codes.
+    const Case cases[] = {{10.0f, Base::CM_LOCAL_2, 2}, {ZV_REAL_MAX, Base::CM_LOCAL_4, 3}};
+    for (const Case& k : cases)
+    {
+        SoupCinfo cinfo;
+        cinfo.m_maxConvexShapeCompressionError = k.maxError;
+        cinfo.addShape(hull5.m_shape, placement(0, 0, 0, 0, 1.0f));
+        cinfo.addShape(sphere.m_shape, placement(3, 0, 0, 0, 1.0f));
+        zvArray<zvUint32> keys;
+        cinfo.m_convexShapeIndexToShapeKeyMap = &keys;
+        Shape shape(cinfo);
+        ASSERT_TRUE(shape.isBuilt());
+        const Tree& tree = shape.m_tree;
+        ASSERT_EQ(tree.m_sections.getSize(), 1);
+        const Base::Section& s = tree.m_sections[0];
+        EXPECT_EQ(tree.getCustomPrimitiveCompression(0, int((keys[0] >> 1) & 0x7F)), k.mode);
+        EXPECT_EQ(s.m_flags & Base::Section::SF_REQUIRE_TREE, Base::Section::SF_REQUIRE_TREE);
+        // The hull's record: header and block offset; the sphere's: the same and its radius tag.
+        EXPECT_EQ(s.m_numSharedIndices, 2 + 3);
+        EXPECT_EQ(s.m_numPackedVertices, 0);
+        // The sphere's one vertex takes one word in either local mode.
+        EXPECT_EQ(tree.m_sharedVertices.getSize(), k.words + 1);
+        EXPECT_EQ(shape.m_tree.getCustomPrimitiveNumTags(0, int((keys[1] >> 1) & 0x7F)), 1);
+        expectSoundTree(tree, std::vector<zvUint32>(keys.begin(), keys.end()));
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, ConstructorWordsAndPalettes)
+{
+    {
+        SoupCinfo cinfo = strip(3);
+        Shape shape(cinfo);
+        EXPECT_TRUE(shape.isBuilt());
+        EXPECT_FALSE(shape.m_hasPerPrimitiveCollisionFilterInfo);
+        EXPECT_FALSE(shape.m_hasPerPrimitiveUserData);
+        EXPECT_EQ(shape.m_collisionFilterInfoPalette.getSize(), 0);
+        EXPECT_EQ(shape.m_userDataPalette.getSize(), 0);
+        EXPECT_EQ(shape.m_userStringPalette.getSize(), 0);
+        ASSERT_EQ(shape.m_tree.m_primitiveDataRuns.getSize(), 1);
+        EXPECT_EQ(shape.m_tree.m_primitiveDataRuns[0].m_value, 0u);
+    }
+    {
+        SoupCinfo cinfo = strip(3);
+        cinfo.m_filterInfos = {300, 1, 2};
+        cinfo.m_perPrimitiveCollisionFilterInfo = Shape::PER_PRIMITIVE_DATA_8_BIT;
+        zvArray<zvUint32> keys;
+        cinfo.m_triangleIndexToShapeKeyMap = &keys;
+        zvTest::MessageCapture capture;
+        Shape shape(cinfo);
+        EXPECT_TRUE(capture.hasId(0x37A7A2BB));
+        EXPECT_TRUE(shape.m_hasPerPrimitiveCollisionFilterInfo);
+        EXPECT_EQ(shape.m_tree.getPrimitiveDataValue(keys[0]) & 0xFF, 44u);
+    }
+    {
+        SoupCinfo cinfo = strip(3);
+        cinfo.m_perPrimitiveCollisionFilterInfo = Shape::PER_PRIMITIVE_DATA_STRING_PALETTE;
+        zvTest::MessageCapture capture;
+        Shape shape(cinfo);
+        EXPECT_TRUE(capture.hasId(0x6FC19977));
+        EXPECT_TRUE(capture.contains("Invalid perPrimitiveCollisionFilterInfo"));
+        EXPECT_FALSE(shape.m_hasPerPrimitiveCollisionFilterInfo);
+        EXPECT_TRUE(shape.isBuilt());
+    }
+    {
+        // 300 distinct values do not fit an 8-bit palette: the shape says so.
+        SoupCinfo cinfo = strip(300);
+        cinfo.m_perPrimitiveCollisionFilterInfo = Shape::PER_PRIMITIVE_DATA_PALETTE;
+        Shape shape(cinfo);
+        EXPECT_EQ(shape.m_collisionFilterInfoPalette.getSize(), 256);
+        EXPECT_FALSE(shape.isBuilt());
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, WeldingForcesTheTriangleOrderAndSparesConvexWords)
+{
+    ShapeRef sphere(new zvpSphereShape(0.5f));
+    for (int welding : {int(zvpWeldingUtility::WELDING_TYPE_NONE), int(zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE)})
+    {
+        // Edges 1 and 0: pairs only without the order rule.
+        SoupCinfo cinfo = twoTriangles(0, 1, 2, 2, 1, 3);
+        cinfo.m_weldingType = welding;
+        cinfo.addShape(sphere.m_shape, placement(3, 0, 0, 0, 1.0f));
+        zvArray<zvUint32> triangleKeys, convexKeys;
+        cinfo.m_triangleIndexToShapeKeyMap = &triangleKeys;
+        cinfo.m_convexShapeIndexToShapeKeyMap = &convexKeys;
+        Shape shape(cinfo);
+        ASSERT_TRUE(shape.isBuilt());
+        const bool paired = triangleKeys[1] == (triangleKeys[0] | 1);
+        EXPECT_EQ(paired, welding == zvpWeldingUtility::WELDING_TYPE_NONE);
+        EXPECT_EQ(shape.m_tree.getPrimitiveDataValue(convexKeys[0]) >> 16, 0u);
+        if (welding != zvpWeldingUtility::WELDING_TYPE_NONE)
+        {
+            EXPECT_NE(shape.m_tree.getPrimitiveDataValue(triangleKeys[0]) >> 16, 0u);
+        }
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, WeldingWordsTakeNeighboursWithinTolerance)
+{
+    const zvVector4f a[3] = {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(0, 0, 1)};
+    struct Case
+    {
+        const char* what;
+        zvReal lift;
+        zvReal shift;
+        bool neighbour;
+    };
+    // The second triangle folds down across A's edge 1-2, lifted off it, or moved away along x.
+    const Case cases[] = {
+        {"touching", 0.0f, 0.0f, true}, {"within 0.05", 0.03f, 0.0f, true}, {"0.2 apart", 0.0f, 1.2f, false}};
+    for (const Case& c : cases)
+    {
+        SoupCinfo cinfo;
+        cinfo.m_vertices = {a[0],
+                            a[1],
+                            a[2],
+                            zvVector4f(1 + c.shift, c.lift, 0),
+                            zvVector4f(c.shift, c.lift, 1),
+                            zvVector4f(1 + c.shift, -1 + c.lift, 1)};
+        cinfo.addTriangle(0, 1, 2);
+        cinfo.addTriangle(4, 3, 5);
+        zvArray<zvUint16> words;
+        Internals::computeTriangleWeldingInfo(cinfo, words, 0);
+        ASSERT_EQ(words.getSize(), 2);
+        const zvVector4f b[3] = {cinfo.m_vertices[4], cinfo.m_vertices[3], cinfo.m_vertices[5]};
+        const zvUint16 alone = zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(a, ZV_NULL, 0, 0, 0.05f);
+        const zvUint16 withB = zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(a, b, 1, 0, 0.05f);
+        if (c.neighbour)
+        {
+            ASSERT_NE(alone, withB) << c.what;
+        }
+        EXPECT_EQ(words[0], c.neighbour ? withB : alone) << c.what;
+    }
+    {
+        // A duplicate counts as a neighbour; the triangle itself never does.
+        SoupCinfo cinfo;
+        cinfo.m_vertices = {a[0], a[1], a[2]};
+        cinfo.addTriangle(0, 1, 2);
+        zvArray<zvUint16> words;
+        Internals::computeTriangleWeldingInfo(cinfo, words, 0);
+        EXPECT_EQ(words[0], zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(a, ZV_NULL, 0, 0, 0.05f));
+        cinfo.addTriangle(0, 1, 2);
+        Internals::computeTriangleWeldingInfo(cinfo, words, 0);
+        EXPECT_EQ(words[0], zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(a, a, 1, 0, 0.05f));
+    }
+}
+
+namespace
+{
+    /// Claims more triangles than keys can name; reading any of them is a fault.
+    class HugeCinfo : public SoupCinfo
+    {
+    public:
+        int getNumTriangles() const override { return Shape::MAX_NUM_PRIMITIVES + 1; }
+        void getIndices(int, int[3]) const override { ADD_FAILURE() << "read a refused input"; }
+    };
+} // namespace
+
+TEST(zvpBvCompressedMeshShapeBuild, RefusedInputs)
+{
+    {
+        SoupCinfo empty;
+        zvTest::MessageCapture capture;
+        Shape shape(empty);
+        EXPECT_TRUE(capture.hasId(0x3AB439B4));
+        EXPECT_FALSE(shape.isBuilt());
+        EXPECT_EQ(shape.m_tree.m_sections.getSize(), 0);
+    }
+    {
+        HugeCinfo huge;
+        zvTest::MessageCapture capture;
+        Shape shape(huge);
+        EXPECT_TRUE(capture.hasId(0x3AB439B4));
+        EXPECT_FALSE(shape.isBuilt());
+    }
+    {
+        // A hull of 300 vertices would wrap the record's 8-bit count: it stays out, keyless.
+        std::vector<zvVector4f> points;
+        for (int i = 0; i < 300; ++i)
+            points.push_back(zvVector4f(std::cos(0.1f * i), std::sin(0.1f * i), 0.01f * i));
+        zvStridedVertices sv(reinterpret_cast<const zvFloat32*>(points.data()), int(points.size()),
+                             int(sizeof(zvVector4f)));
+        zvArray<zvVector4f> noPlanes;
+        ShapeRef hull(new zvpConvexVerticesShape(sv, noPlanes, 0.0f));
+        ShapeRef sphere(new zvpSphereShape(0.5f));
+        SoupCinfo cinfo;
+        cinfo.addShape(hull.m_shape, placement(0, 0, 0, 0, 1.0f));
+        cinfo.addShape(sphere.m_shape, placement(5, 0, 0, 0, 1.0f));
+        zvArray<zvUint32> keys;
+        cinfo.m_convexShapeIndexToShapeKeyMap = &keys;
+        zvTest::MessageCapture capture;
+        Shape shape(cinfo);
+        EXPECT_TRUE(capture.hasId(0xE1BD4230));
+        ASSERT_EQ(keys.getSize(), 2);
+        EXPECT_EQ(keys[0], 0xFFFFFFFFu);
+        EXPECT_NE(keys[1], 0xFFFFFFFFu);
+        EXPECT_EQ(shape.m_tree.m_numPrimitiveKeys, 1);
     }
 }
