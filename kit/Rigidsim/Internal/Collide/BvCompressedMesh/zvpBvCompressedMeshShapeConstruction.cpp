@@ -89,6 +89,12 @@ void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
     }
 
     Cache*& cache = m_caches[index];
+    // Every conversion below makes its cache first; without memory the piece stays empty.
+    auto makeCache = [&cache]()
+    {
+        cache = new Cache();
+        return cache != ZV_NULL;
+    };
     auto widen = [&R](Cache* c)
     {
         c->m_aabb.m_min.sub(R);
@@ -107,7 +113,10 @@ void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
     {
         if (cache == ZV_NULL)
         {
-            cache = new Cache();
+            if (!makeCache())
+            {
+                return;
+            }
             const zvpVertexId ids[8] = {0, 1, 2, 3, 4, 5, 6, 7};
             zvcdVertex corners[8];
             wrapper.convertVertexIdsToVertices(ids, 8, corners);
@@ -130,7 +139,10 @@ void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
     {
         if (cache == ZV_NULL)
         {
-            cache = new Cache();
+            if (!makeCache())
+            {
+                return;
+            }
             zvArray<zvVector4f> vertices;
             static_cast<const zvpConvexVerticesShape*>(shape)->getOriginalVertices(vertices);
             for (const zvVector4f& v : vertices)
@@ -146,7 +158,10 @@ void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
     {
         if (cache == ZV_NULL)
         {
-            cache = new Cache();
+            if (!makeCache())
+            {
+                return;
+            }
             cache->m_vertices.pushBack(transform.m_translation);
             cache->m_aabb.includePoint(transform.m_translation);
             widen(cache);
@@ -158,7 +173,10 @@ void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
     {
         if (cache == ZV_NULL)
         {
-            cache = new Cache();
+            if (!makeCache())
+            {
+                return;
+            }
             const zvpCapsuleShape* capsule = static_cast<const zvpCapsuleShape*>(shape);
             addMapped(cache, capsule->getVertex(0));
             addMapped(cache, capsule->getVertex(1));
@@ -173,7 +191,10 @@ void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
         const zvReal c = cylinder->getCylinderRadius() * std::fabs(transform.m_scale.getComponent<0>());
         if (cache == ZV_NULL)
         {
-            cache = new Cache();
+            if (!makeCache())
+            {
+                return;
+            }
             zvVector4f a, b;
             wrapper.transformVertex(cylinder->getVertex(0), a);
             wrapper.transformVertex(cylinder->getVertex(1), b);
@@ -352,6 +373,14 @@ zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShap
         ZV_ASSERT(0x3AB439B4, false, "Invalid geometry size");
         // More primitives than keys can name would give overlapping keys: nothing is built.
         m_built = false;
+        if (cinfo.m_triangleIndexToShapeKeyMap != ZV_NULL)
+        {
+            cinfo.m_triangleIndexToShapeKeyMap->clear();
+        }
+        if (cinfo.m_convexShapeIndexToShapeKeyMap != ZV_NULL)
+        {
+            cinfo.m_convexShapeIndexToShapeKeyMap->clear();
+        }
         return;
     }
 
