@@ -109,15 +109,16 @@ namespace
         state.counters["tris/s"] =
             benchmark::Counter(double(mesh.numTriangles()) * state.iterations(), benchmark::Counter::kIsRate);
     }
-    // One build a run, three runs: scripts/bench compares the median runs of the two builders.
-    BENCHMARK(BM_BvCompressedMeshBuild)
-        ->Args({100000, 0})
-        ->Args({100000, 1})
-        ->Args({1000000, 0})
-        ->Args({1000000, 1})
-        ->Iterations(1)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMillisecond);
+    /// Both meshes at 10^5 and 10^6 triangles, one build a run, three runs: scripts/bench compares the
+    /// median runs of the two builders.
+    void buildSizes(benchmark::internal::Benchmark* b)
+    {
+        for (int n : {100000, 1000000})
+            for (int kind : {0, 1})
+                b->Args({n, kind});
+        b->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+    }
+    BENCHMARK(BM_BvCompressedMeshBuild)->Apply(buildSizes);
 
 #if defined(ZV_BENCH_HAVE_BULLET)
     void BM_BulletBvhMeshBuild(benchmark::State& state)
@@ -137,14 +138,7 @@ namespace
         state.counters["tris/s"] =
             benchmark::Counter(double(mesh.numTriangles()) * state.iterations(), benchmark::Counter::kIsRate);
     }
-    BENCHMARK(BM_BulletBvhMeshBuild)
-        ->Args({100000, 0})
-        ->Args({100000, 1})
-        ->Args({1000000, 0})
-        ->Args({1000000, 1})
-        ->Iterations(1)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_BulletBvhMeshBuild)->Apply(buildSizes);
 #endif
 } // namespace
 

@@ -1010,82 +1010,77 @@ private:
         return true;
     }
 
+    /// Appends the local block of piece c in box, PER_WORD codes of UNIT bits to a word, the first vertex
+    /// of a word in its most significant bits. With check, false (block removed) when a decoded vertex
+    /// lies farther than maxError from its position.
+    template <int PER_WORD, typename QUANTIZE, typename DECODE>
+    bool appendLocalBlock(int c, int n, const zvAabb& box, bool check, zvReal maxError, QUANTIZE quantize,
+                          DECODE decode, int& wordsOut)
+    {
+        constexpr int UNIT = 64 / PER_WORD;
+        zvArray<zvUint64>& words = m_tree.m_sharedVertices;
+        const int start = words.getSize();
+        const int w = (n + PER_WORD - 1) / PER_WORD;
+        for (int i = 0; i < w; ++i)
+        {
+            words.pushBack(0);
+        }
+        bool ok = true;
+        for (int k = 0; k < n; ++k)
+        {
+            zvVector4f pos;
+            m_geometry.getCustomPrimitiveVertex(c, k, pos);
+            const auto code = quantize(box, pos);
+            words[start + k / PER_WORD] |= zvUint64(code) << (64 - UNIT - UNIT * (k % PER_WORD));
+            if (check)
+            {
+                zvVector4f d;
+                d.setSub(decode(code), pos);
+                ok = ok && distance(d) <= maxError;
+            }
+        }
+        if (!ok)
+        {
+            words.setSize(start);
+        }
+        wordsOut = w;
+        return ok;
+    }
+
     /// Appends the custom vertex block of the piece in box; answers the mode and the word count.
     void encodeCustomVertices(int c, const BuildCustomInfos& infos, const zvAabb& box, int& modeOut, int& wordsOut)
     {
         const int n = infos.m_numVertices;
-        int mode = infos.m_compression;
+        const int mode = infos.m_compression;
+        const bool autoMode = mode == TREE::CM_AUTO;
         const zvReal maxError = infos.m_maxCompressionError;
-        zvArray<zvUint64>& words = m_tree.m_sharedVertices;
-        const int start = words.getSize();
-        auto withinError = [&](const zvVector4f& decoded, const zvVector4f& pos)
+        if (mode == TREE::CM_LOCAL_2 || autoMode)
         {
-            zvVector4f d;
-            d.setSub(decoded, pos);
-            return distance(d) <= maxError;
-        };
-        if (mode == TREE::CM_LOCAL_2 || mode == TREE::CM_AUTO)
-        {
-            const int w = (n + 3) / 4;
             const typename TREE::CodecParameters parms = Codec::codecParameters16(box);
-            bool ok = true;
-            for (int i = 0; i < w; ++i)
-            {
-                words.pushBack(0);
-            }
-            for (int k = 0; k < n; ++k)
-            {
-                zvVector4f pos;
-                m_geometry.getCustomPrimitiveVertex(c, k, pos);
-                const zvUint16 code = Codec::quantizeVertex16(box, pos);
-                // The first vertex of a word takes its most significant bits.
-                words[start + (k >> 2)] |= zvUint64(code) << (48 - 16 * (k & 3));
-                if (mode == TREE::CM_AUTO && !withinError(Codec::dequantizeVertex16(parms, &code), pos))
-                {
-                    ok = false;
-                }
-            }
-            if (mode == TREE::CM_LOCAL_2 || ok)
+            if (appendLocalBlock<4>(
+                    c, n, box, autoMode, maxError, &Codec::quantizeVertex16,
+                    [&parms](zvUint16 code) { return Codec::dequantizeVertex16(parms, &code); }, wordsOut))
             {
                 modeOut = TREE::CM_LOCAL_2;
-                wordsOut = w;
                 return;
             }
-            words.setSize(start);
         }
-        if (mode == TREE::CM_LOCAL_4 || mode == TREE::CM_AUTO)
+        if (mode == TREE::CM_LOCAL_4 || autoMode)
         {
-            const int w = (n + 1) / 2;
             const typename TREE::CodecParameters parms = Codec::codecParameters32(box);
-            bool ok = true;
-            for (int i = 0; i < w; ++i)
-            {
-                words.pushBack(0);
-            }
-            for (int k = 0; k < n; ++k)
-            {
-                zvVector4f pos;
-                m_geometry.getCustomPrimitiveVertex(c, k, pos);
-                const zvUint32 code = Codec::quantizeVertex32(box, pos);
-                words[start + (k >> 1)] |= zvUint64(code) << (32 - 32 * (k & 1));
-                if (mode == TREE::CM_AUTO && !withinError(Codec::dequantizeVertex32(parms, &code), pos))
-                {
-                    ok = false;
-                }
-            }
-            if (mode == TREE::CM_LOCAL_4 || ok)
+            if (appendLocalBlock<2>(
+                    c, n, box, autoMode, maxError, &Codec::quantizeVertex32,
+                    [&parms](zvUint32 code) { return Codec::dequantizeVertex32(parms, &code); }, wordsOut))
             {
                 modeOut = TREE::CM_LOCAL_4;
-                wordsOut = w;
                 return;
             }
-            words.setSize(start);
         }
         for (int k = 0; k < n; ++k)
         {
             zvVector4f pos;
             m_geometry.getCustomPrimitiveVertex(c, k, pos);
-            words.pushBack(Codec::quantizeVertex64(m_domain, pos));
+            m_tree.m_sharedVertices.pushBack(Codec::quantizeVertex64(m_domain, pos));
         }
         modeOut = TREE::CM_GLOBAL;
         wordsOut = n;
