@@ -15,6 +15,10 @@
 // section's box), any other is shared (64 bits in the tree's domain, once per
 // page of 65536 words). Triangles that quantisation made degenerate are then
 // marked invalid, or dropped and the pass run again.
+//
+// The build welds through the geometry utilities: whatever instantiates it
+// links them (the compressed mesh shape's library does), so this library's
+// own link list stays as it was.
 
 #include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Container/Array/zvInplaceArray.h>
