@@ -221,11 +221,12 @@ zvResult DefaultTree48Storage::extractBranch(zvUint32 node, zvUint32 leafData, D
     const int numLeaves = countLeaves(node);
     DefaultTree48Storage branch;
     zvArray<zvUint32> stack;
-    if (branch.reserveNodes(2 * numLeaves).isFailure() || stack.reserve(2 * numLeaves + 2).isFailure())
+    if (branch.reserveNodes(2 * numLeaves).isFailure() || stack.reserve(3 * numLeaves + 3).isFailure())
     {
         return ZV_FAILURE;
     }
-    // Pre-order copy: (source node, parent in the branch, child slot) per pending node.
+    // Pre-order copy: (source node, parent in the branch, child slot) per pending node; at most one
+    // pending node per leaf.
     stack.pushBackUnchecked(node);
     stack.pushBackUnchecked(0);
     stack.pushBackUnchecked(0);
