@@ -156,6 +156,15 @@ namespace
         }
         EXPECT_EQ(enumerated, mapped);
         EXPECT_EQ(int(enumerated.size()), tree.m_numPrimitiveKeys);
+        // The key width is the bit length of the largest key + 1 (255 takes 9 bits).
+        int bits = 0;
+        for (zvUint64 v = zvUint64(tree.m_maxKeyValue) + 1; v != 0; v >>= 1)
+            ++bits;
+        EXPECT_EQ(tree.m_bitsPerKey, bits);
+        if (!enumerated.empty())
+        {
+            EXPECT_EQ(tree.m_maxKeyValue, *enumerated.rbegin());
+        }
     }
 
     void addGrid(SoupCinfo& cinfo, int n, zvReal cell)
@@ -322,7 +331,11 @@ TEST(zvpBvCompressedMeshShapeBuild, SeededSoupsBuildSoundTrees)
         }
         if (c.numTriangles == 100000)
         {
-            EXPECT_GT(tree.m_sections[tree.m_sections.getSize() - 1].m_page, 1);
+            // Earlier pages are padded to their full size with zero words.
+            const int lastPage = tree.m_sections[tree.m_sections.getSize() - 1].m_page;
+            EXPECT_GT(lastPage, 1);
+            EXPECT_GT(tree.m_sharedVertices.getSize(), lastPage * 65536);
+            EXPECT_EQ(tree.m_sharedVertices[lastPage * 65536 - 1], 0u);
         }
         if (c.vertexSharing == 1)
         {
