@@ -29,6 +29,7 @@
 #include <Geometry/Internal/Util/zvcdTriangleUtil.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -1506,6 +1507,16 @@ private:
         return count;
     }
 
+    /// Appends printf-style text to the zero-terminated buffer.
+    __attribute__((format(printf, 3, 4))) static void appendFormat(char* buffer, size_t size, const char* format, ...)
+    {
+        const size_t used = std::strlen(buffer);
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(buffer + used, size - used, format, args);
+        va_end(args);
+    }
+
     void printStatistics() const
     {
         char buffer[ZV_ERR_STREAM_SIZE * 4];
@@ -1514,31 +1525,29 @@ private:
             report(buffer);
             buffer[0] = 0;
         };
-        auto append = [&](const char* format, auto... args)
-        {
-            const size_t used = std::strlen(buffer);
-            std::snprintf(buffer + used, sizeof(buffer) - used, format, args...);
-        };
         auto percent = [](int count, int total) { return total != 0 ? (count * 100 + 50) / total : 0; };
         buffer[0] = 0;
-        append("==== Statistics for %p =====\n", static_cast<const void*>(&m_tree));
+        appendFormat(buffer, sizeof(buffer), "==== Statistics for %p =====\n", static_cast<const void*>(&m_tree));
         flush();
 
         typename TREE::MemoryStatistics memory;
         m_tree.getMemoryStatistics(memory);
-        append("Total size: %d Kb\n", (memory.m_total + 512) >> 10);
-        append("Collision: %d (%d%%)\n", memory.m_collision, percent(memory.m_collision, memory.m_total));
-        append("Geometry: %d (%d%%)\n", memory.m_geometry, percent(memory.m_geometry, memory.m_total));
-        append("Data: %d (%d%%)\n", memory.m_data, percent(memory.m_data, memory.m_total));
+        appendFormat(buffer, sizeof(buffer), "Total size: %d Kb\n", (memory.m_total + 512) >> 10);
+        appendFormat(buffer, sizeof(buffer), "Collision: %d (%d%%)\n", memory.m_collision,
+                     percent(memory.m_collision, memory.m_total));
+        appendFormat(buffer, sizeof(buffer), "Geometry: %d (%d%%)\n", memory.m_geometry,
+                     percent(memory.m_geometry, memory.m_total));
+        appendFormat(buffer, sizeof(buffer), "Data: %d (%d%%)\n", memory.m_data,
+                     percent(memory.m_data, memory.m_total));
         const int numCustomVertices =
             zvMax2(1, m_statistics.m_vertices[0] + m_statistics.m_vertices[1] + m_statistics.m_vertices[2]);
-        append("Compression 'CM_GLOBAL' : %d (%d%%)\n", m_statistics.m_vertices[0],
-               percent(m_statistics.m_vertices[0], numCustomVertices));
-        append("Compression 'CM_LOCAL_4' : %d (%d%%)\n", m_statistics.m_vertices[1],
-               percent(m_statistics.m_vertices[1], numCustomVertices));
-        append("Compression 'CM_LOCAL_2' : %d (%d%%)\n", m_statistics.m_vertices[2],
-               percent(m_statistics.m_vertices[2], numCustomVertices));
-        append("Tags: %d (%d bytes)\n", m_statistics.m_tags, 2 * m_statistics.m_tags);
+        appendFormat(buffer, sizeof(buffer), "Compression 'CM_GLOBAL' : %d (%d%%)\n", m_statistics.m_vertices[0],
+                     percent(m_statistics.m_vertices[0], numCustomVertices));
+        appendFormat(buffer, sizeof(buffer), "Compression 'CM_LOCAL_4' : %d (%d%%)\n", m_statistics.m_vertices[1],
+                     percent(m_statistics.m_vertices[1], numCustomVertices));
+        appendFormat(buffer, sizeof(buffer), "Compression 'CM_LOCAL_2' : %d (%d%%)\n", m_statistics.m_vertices[2],
+                     percent(m_statistics.m_vertices[2], numCustomVertices));
+        appendFormat(buffer, sizeof(buffer), "Tags: %d (%d bytes)\n", m_statistics.m_tags, 2 * m_statistics.m_tags);
         flush();
 
         const int numSections = m_tree.m_sections.getSize();
@@ -1551,21 +1560,24 @@ private:
             sumKeys += keys;
         }
         const int numPrimitives = m_tree.m_primitives.getSize();
-        append("Number of pages: %u\n", numSections > 0 ? unsigned(m_tree.m_sections[numSections - 1].m_page) + 1 : 1u);
-        append("Number of sections: %d\n", numSections);
-        append("Number of primitives: %d\n", numPrimitives);
-        append("Number of shared indices: %d\n", m_tree.m_sharedVerticesIndex.getSize());
-        append("Number of shared vertices: %d\n", m_tree.m_sharedVertices.getSize());
-        append("Number of packed vertices: %d\n", m_tree.m_packedVertices.getSize());
-        append("Number of data-runs: %d\n", m_tree.m_primitiveDataRuns.getSize());
-        append("Number of keys: %d\n", m_tree.m_numPrimitiveKeys);
-        append("Min. keys per section: %d\n", minKeys);
-        append("Max. keys per section: %d\n", maxKeys);
-        append("Avg. keys per section: %d\n", numSections > 0 ? sumKeys / numSections : 0);
-        append("Data to primitive ratio: %f\n",
-               double(numPrimitives > 0 ? float(m_tree.m_primitiveDataRuns.getSize()) / float(numPrimitives) : 0.0f));
-        append("Bits per key: %d\n", m_tree.m_bitsPerKey);
-        append("Max key value: %u\n", unsigned(m_tree.m_maxKeyValue));
+        appendFormat(buffer, sizeof(buffer), "Number of pages: %u\n",
+                     numSections > 0 ? unsigned(m_tree.m_sections[numSections - 1].m_page) + 1 : 1u);
+        appendFormat(buffer, sizeof(buffer), "Number of sections: %d\n", numSections);
+        appendFormat(buffer, sizeof(buffer), "Number of primitives: %d\n", numPrimitives);
+        appendFormat(buffer, sizeof(buffer), "Number of shared indices: %d\n", m_tree.m_sharedVerticesIndex.getSize());
+        appendFormat(buffer, sizeof(buffer), "Number of shared vertices: %d\n", m_tree.m_sharedVertices.getSize());
+        appendFormat(buffer, sizeof(buffer), "Number of packed vertices: %d\n", m_tree.m_packedVertices.getSize());
+        appendFormat(buffer, sizeof(buffer), "Number of data-runs: %d\n", m_tree.m_primitiveDataRuns.getSize());
+        appendFormat(buffer, sizeof(buffer), "Number of keys: %d\n", m_tree.m_numPrimitiveKeys);
+        appendFormat(buffer, sizeof(buffer), "Min. keys per section: %d\n", minKeys);
+        appendFormat(buffer, sizeof(buffer), "Max. keys per section: %d\n", maxKeys);
+        appendFormat(buffer, sizeof(buffer), "Avg. keys per section: %d\n",
+                     numSections > 0 ? sumKeys / numSections : 0);
+        appendFormat(
+            buffer, sizeof(buffer), "Data to primitive ratio: %f\n",
+            double(numPrimitives > 0 ? float(m_tree.m_primitiveDataRuns.getSize()) / float(numPrimitives) : 0.0f));
+        appendFormat(buffer, sizeof(buffer), "Bits per key: %d\n", m_tree.m_bitsPerKey);
+        appendFormat(buffer, sizeof(buffer), "Max key value: %u\n", unsigned(m_tree.m_maxKeyValue));
         flush();
 
         int counts[Primitive::NUM_TYPES] = {0, 0, 0, 0};
@@ -1573,13 +1585,14 @@ private:
         {
             counts[p.getType()]++;
         }
-        append("Quads: %d(%d%%) Triangles: %d(%d%%) Customs: %d(%d%%) Invalids: %d(%d%%)\n", counts[Primitive::QUAD],
-               percent(counts[Primitive::QUAD], numPrimitives), counts[Primitive::TRIANGLE],
-               percent(counts[Primitive::TRIANGLE], numPrimitives), counts[Primitive::CUSTOM],
-               percent(counts[Primitive::CUSTOM], numPrimitives), counts[Primitive::INVALID],
-               percent(counts[Primitive::INVALID], numPrimitives));
+        appendFormat(buffer, sizeof(buffer),
+                     "Quads: %d(%d%%) Triangles: %d(%d%%) Customs: %d(%d%%) Invalids: %d(%d%%)\n",
+                     counts[Primitive::QUAD], percent(counts[Primitive::QUAD], numPrimitives),
+                     counts[Primitive::TRIANGLE], percent(counts[Primitive::TRIANGLE], numPrimitives),
+                     counts[Primitive::CUSTOM], percent(counts[Primitive::CUSTOM], numPrimitives),
+                     counts[Primitive::INVALID], percent(counts[Primitive::INVALID], numPrimitives));
         flush();
-        append("=====================");
+        appendFormat(buffer, sizeof(buffer), "=====================");
         flush();
     }
 
