@@ -655,12 +655,19 @@ private:
         SlotSet set;
         if (c.m_node != 0)
         {
-            forEachLeaf(zvUint32(c.m_node), [&](zvUint32 leaf) { addLeafSlots(leaf, set); });
+            // A full set cannot change any more: the rest of the subtree is not visited.
+            forEachLeaf(zvUint32(c.m_node),
+                        [&](zvUint32 leaf)
+                        {
+                            addLeafSlots(leaf, set);
+                            return !set.m_slots.isFull();
+                        });
         }
         c.m_numVertices = set.m_slots.getSize();
         return c.m_numVertices;
     }
 
+    /// Calls f on every leaf below node in depth-first order, first child first, until f answers false.
     template <typename F> void forEachLeaf(zvUint32 node, F&& f) const
     {
         zvInplaceArray<zvUint32, 64> stack;
@@ -671,7 +678,10 @@ private:
             stack.popBack();
             if (m_primitiveTree.isLeaf(i))
             {
-                f(i);
+                if (!f(i))
+                {
+                    return;
+                }
             }
             else
             {
@@ -961,6 +971,7 @@ private:
                         {
                             m_work[s].m_leaves.pushBack(leaf);
                             m_work[s].m_primitives.pushBack(int(m_primitiveTree.getLeafData(leaf)));
+                            return true;
                         });
             numPrimitives += m_work[s].m_primitives.getSize();
         }
