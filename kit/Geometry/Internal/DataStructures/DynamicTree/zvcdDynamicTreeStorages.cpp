@@ -3,6 +3,7 @@
 #include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/System/Error/zvError.h>
 
+#include <cstdio>
 #include <cstring>
 
 using namespace zvcdDynamicTree;
@@ -298,30 +299,27 @@ zvResult DefaultTree48Storage::extractBranch(zvUint32 node, zvUint32 leafData, D
 
 namespace
 {
-    /// Lifts child `up` (0 or 1) of node; see rotateLeft.
+    /// Lifts child `up` (0 or 1) of node: the lifted node's child on node's side moves down to node.
     zvUint32 rotate(DefaultTree48Storage& t, zvUint32 node, int up)
     {
-        typedef DefaultTree48Storage::Node Node;
-        if (node == 0 || t.isLeaf(node) || t.isLeaf(t.getNode(node).getChild(up)))
+        if (node == 0 || t.isLeaf(node))
         {
-            return node;
+            return 0;
         }
         const zvUint32 lifted = t.getNode(node).getChild(up);
-        const zvUint32 kept = t.getNode(node).getChild(1 - up);
-        Node& l = t.getNode(lifted);
-        const zvUint32 g0 = l.getChild(0), g1 = l.getChild(1);
-        // The lower grandchild goes down with node; the higher stays with the lifted node.
-        const bool firstLower = t.getHeight(g0) <= t.getHeight(g1);
-        const zvUint32 lower = firstLower ? g0 : g1;
-        const zvUint32 higher = firstLower ? g1 : g0;
+        if (t.isLeaf(lifted))
+        {
+            return 0;
+        }
+        const int inner = 1 - up;
+        const zvUint32 moved = t.getNode(lifted).getChild(inner);
         const zvUint32 parent = t.getNode(node).getParent();
-
-        t.getNode(node).setChildren(kept, lower);
-        t.getNode(lower).setParent(node);
-        t.refitNode(node);
-        l.setChildren(node, higher);
-        l.setParent(parent);
+        t.getNode(node).setChild(up, moved);
+        t.getNode(moved).setParent(node);
+        t.getNode(lifted).setChild(inner, node);
         t.getNode(node).setParent(lifted);
+        t.getNode(lifted).setParent(parent);
+        t.refitNode(node);
         t.refitNode(lifted);
         if (parent == 0)
         {
@@ -374,12 +372,78 @@ void DefaultTree48Storage::balance(int maxDelta, zvUint32 node)
         }
         previous = delta;
         const zvUint32 next = hL < hR ? rotateLeft(node) : rotateRight(node);
-        if (next == node)
+        if (next == 0)
         {
             break;
         }
         node = next;
     }
+}
+
+zvReal DefaultTree48Storage::computeSahCost() const
+{
+    zvReal cost = 0.0f;
+    if (m_root == 0)
+    {
+        return cost;
+    }
+    auto halfSurface = [this](zvUint32 i)
+    {
+        zvVector4f e;
+        e.setSub(getNode(i).getAabb().m_max, getNode(i).getAabb().m_min);
+        const zvReal x = e.getComponent<0>(), y = e.getComponent<1>(), z = e.getComponent<2>();
+        return x * y + y * z + z * x;
+    };
+    for (zvUint32 i = m_root; i != 0; i = nextNode(i, 0))
+    {
+        if (isLeaf(i))
+        {
+            continue;
+        }
+        const zvReal s = halfSurface(i);
+        if (!(s > 1e-7f))
+        {
+            continue;
+        }
+        const Node& n = getNode(i);
+        const zvReal sum = halfSurface(n.getChild(0)) * zvReal(countLeaves(n.getChild(0))) +
+                           halfSurface(n.getChild(1)) * zvReal(countLeaves(n.getChild(1)));
+        // The approximate reciprocal refined once, as every quotient by an extent here.
+        const float r0 = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(s)));
+        const float r = r0 * (2.0f - r0 * s);
+        cost += sum * r;
+    }
+    return cost;
+}
+
+zvResult DefaultTree48Storage::rebuildBestOf(int first, int last, int step)
+{
+    DefaultTree48Storage best;
+    if (copyCompactInto(best).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    zvReal bestCost = best.computeSahCost();
+    for (int v = first; step > 0 && v <= last; v += step)
+    {
+        if (m_root == 0 || rebuildSAH(m_root, true, v, 16).isFailure())
+        {
+            break;
+        }
+        const zvReal cost = computeSahCost();
+        if (!(bestCost <= cost))
+        {
+            char text[64];
+            std::snprintf(text, sizeof(text), "#%d: %f", v, double(cost));
+            zvError::messageReport(int(0xFFFFFFFFu), text, ZV_NULL, 0);
+            if (copyCompactInto(best).isFailure())
+            {
+                return ZV_FAILURE;
+            }
+            bestCost = cost;
+        }
+    }
+    return best.copyCompactInto(*this);
 }
 
 zvResult DefaultTree48Storage::optimize()

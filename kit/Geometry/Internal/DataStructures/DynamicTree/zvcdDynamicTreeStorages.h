@@ -300,11 +300,17 @@ namespace zvcdDynamicTree
         /// heights differ by more than maxDelta and each rotation lessens the difference. Reports
         /// a maxDelta below 1 and does nothing then.
         void balance(int maxDelta, zvUint32 node);
-        /// Lifts node's second child into node's place; node keeps its first child and the lower
-        /// child of the lifted node. Returns the node now in node's place.
+        /// Lifts node's second child r into node's place: r's first child becomes node's second, node
+        /// becomes r's first. Returns r, or 0 (nothing done) when node or r is a leaf.
         zvUint32 rotateLeft(zvUint32 node);
         /// The mirror of rotateLeft: lifts the first child.
         zvUint32 rotateRight(zvUint32 node);
+        /// Sum over internal nodes of half surface S(n) above 1e-7 of (S(c0) leaves(c0) + S(c1) leaves(c1)) / S(n);
+        /// 0 for an empty tree.
+        zvReal computeSahCost() const;
+        /// SAH rebuilds with bin counts first, first + step, ... up to last; the tree ends as the cheapest of
+        /// them and the tree it started as, compact. ZV_FAILURE (tree as it was or as last rebuilt) without memory.
+        zvResult rebuildBestOf(int first, int last, int step);
         /// The SAH rebuild of the whole tree (rotations, 32 bins, 16 leaves per sweep), then compact.
         zvResult optimize();
         /// Appends the data of every leaf whose box overlaps box (touching counts) in depth-first

@@ -580,7 +580,14 @@ private:
             }
             insertLeaf(box, numQuads + numTriangles + c);
         }
-        m_primitiveTree.optimize();
+        if (m_config.m_rebuildBestOf)
+        {
+            m_primitiveTree.rebuildBestOf(32, 128, 1);
+        }
+        else
+        {
+            m_primitiveTree.optimize();
+        }
         if (m_config.m_maxBalanceDelta > 0)
         {
             int height = m_primitiveTree.getHeight(m_primitiveTree.getRoot());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -163,4 +164,43 @@ TEST(zvcdDynamicTreeBranch, BalanceNeverRaisesTheHeight)
     DefaultTree48Storage empty;
     empty.balance(0, 0);
     EXPECT_TRUE(capture.hasId(0x4247A0CC));
+}
+
+TEST(zvcdDynamicTreeBranch, RotationsAndTheBestOfSeveralRebuilds)
+{
+    zvPseudoRandomGenerator rng(5);
+    DefaultTree48Storage tree;
+    EXPECT_EQ(tree.computeSahCost(), 0.0f);
+    for (zvUint32 i = 0; i < 120; ++i)
+        tree.insert(randomBox(rng), i);
+    zvArray<int> before;
+    tree.collectLeaves(tree.getRoot(), before);
+    std::sort(before.begin(), before.end());
+
+    // rotateLeft lifts the second child; its first child moves down to the old root.
+    zvUint32 root = tree.getRoot();
+    zvUint32 r = tree.getNode(root).m_children[1];
+    while (tree.isLeaf(r))
+    {
+        root = tree.getNode(root).m_children[0];
+        r = tree.getNode(root).m_children[1];
+    }
+    const zvUint32 movedDown = tree.getNode(r).m_children[0];
+    EXPECT_EQ(tree.rotateLeft(root), r);
+    EXPECT_EQ(tree.getNode(r).m_children[0], root);
+    EXPECT_EQ(tree.getNode(root).m_children[1], movedDown);
+    EXPECT_TRUE(contains(tree.getNode(r).m_aabb, tree.getNode(root).m_aabb));
+    EXPECT_TRUE(tree.checkLoadedNodes());
+
+    const zvReal cost = tree.computeSahCost();
+    EXPECT_GT(cost, 0.0f);
+    ASSERT_TRUE(tree.rebuildBestOf(32, 40, 4).isSuccess());
+    EXPECT_LE(tree.computeSahCost(), cost);
+    EXPECT_EQ(tree.getRoot(), 1u);
+    zvArray<int> after;
+    tree.collectLeaves(tree.getRoot(), after);
+    std::sort(after.begin(), after.end());
+    ASSERT_EQ(after.getSize(), before.getSize());
+    for (int i = 0; i < after.getSize(); ++i)
+        EXPECT_EQ(after[i], before[i]);
 }

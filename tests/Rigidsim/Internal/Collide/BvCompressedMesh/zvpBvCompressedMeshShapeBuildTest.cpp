@@ -289,6 +289,7 @@ TEST(zvpBvCompressedMeshShapeBuild, SeededSoupsBuildSoundTrees)
     };
     // The last case shares every vertex: more than 65536 shared words, so several pages.
     const Case cases[] = {{10, 0, 1}, {300, 0, 2}, {5000, 0, 3}, {3000, 1, 4}, {100000, 1, 5}};
+    int index = 0;
     for (const Case& c : cases)
     {
         zvPseudoRandomGenerator rng(c.seed);
@@ -311,6 +312,10 @@ TEST(zvpBvCompressedMeshShapeBuild, SeededSoupsBuildSoundTrees)
         Internals::GeometryProvider provider(&cinfo, &words);
         Base::BuildConfig config;
         config.m_vertexSharing = c.vertexSharing;
+        // One case picks its primitive tree from several rebuilds, another balances it.
+        config.m_rebuildBestOf = index == 1;
+        config.m_maxBalanceDelta = index == 2 ? 2 : 0;
+        ++index;
         config.m_degenerateHandling = 1;
         config.m_degenerateTolerance = 1e-7f;
         Base::BuildMapping mapping;
