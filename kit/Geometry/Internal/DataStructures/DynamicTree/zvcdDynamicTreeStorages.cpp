@@ -3,6 +3,7 @@
 #include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/System/Error/zvError.h>
 
+#include <cstdio>
 #include <cstring>
 
 using namespace zvcdDynamicTree;
@@ -199,6 +200,295 @@ int DefaultTree48Storage::countLeaves(zvUint32 node) const
 void DefaultTree48Storage::collectLeaves(zvUint32 node, zvArray<int>& leafDataOut) const
 {
     forEachLeafBelow(*this, node, [&](zvUint32 i) { leafDataOut.pushBack(int(getLeafData(i))); });
+}
+
+int DefaultTree48Storage::getHeight(zvUint32 node) const
+{
+    if (node == 0 || isLeaf(node))
+    {
+        return 0;
+    }
+    const Node& n = getNode(node);
+    return 1 + zvMax2(getHeight(n.getChild(0)), getHeight(n.getChild(1)));
+}
+
+zvResult DefaultTree48Storage::extractBranch(zvUint32 node, zvUint32 leafData, DefaultTree48Storage& branchOut)
+{
+    if (node == 0)
+    {
+        branchOut.clear();
+        return ZV_SUCCESS;
+    }
+    const int numLeaves = countLeaves(node);
+    DefaultTree48Storage branch;
+    zvArray<zvUint32> stack;
+    if (branch.reserveNodes(2 * numLeaves).isFailure() || stack.reserve(3 * numLeaves + 3).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    // Pre-order copy: (source node, parent in the branch, child slot) per pending node; at most one
+    // pending node per leaf.
+    stack.pushBackUnchecked(node);
+    stack.pushBackUnchecked(0);
+    stack.pushBackUnchecked(0);
+    zvResult res;
+    while (stack.getSize() > 0)
+    {
+        const zvUint32 slot = stack.back();
+        stack.popBack();
+        const zvUint32 parent = stack.back();
+        stack.popBack();
+        const zvUint32 src = stack.back();
+        stack.popBack();
+        const zvUint32 t = branch.allocateNode(res);
+        const Node& s = getNode(src);
+        Node& d = branch.getNode(t);
+        d.setAabb(s.getAabb());
+        d.setParent(parent);
+        if (parent == 0)
+        {
+            branch.m_root = t;
+        }
+        else
+        {
+            branch.getNode(parent).setChild(int(slot), t);
+        }
+        if (s.isInternal())
+        {
+            // The second child is pushed first so that the first is copied first.
+            d.setChildren(1, 1);
+            stack.pushBackUnchecked(s.getChild(1));
+            stack.pushBackUnchecked(t);
+            stack.pushBackUnchecked(1);
+            stack.pushBackUnchecked(s.getChild(0));
+            stack.pushBackUnchecked(t);
+            stack.pushBackUnchecked(0);
+        }
+        else
+        {
+            d.setChildren(0, s.getChild(1));
+        }
+    }
+    branch.m_numLeaves = zvUint32(numLeaves);
+
+    // Release every node below node; node itself stays as the new leaf.
+    if (!isLeaf(node))
+    {
+        stack.pushBackUnchecked(getNode(node).getChild(0));
+        stack.pushBackUnchecked(getNode(node).getChild(1));
+        while (stack.getSize() > 0)
+        {
+            const zvUint32 i = stack.back();
+            stack.popBack();
+            if (!isLeaf(i))
+            {
+                stack.pushBackUnchecked(getNode(i).getChild(0));
+                stack.pushBackUnchecked(getNode(i).getChild(1));
+            }
+            releaseNode(i);
+        }
+    }
+    getNode(node).setChildren(0, leafData);
+    m_numLeaves = m_numLeaves - zvUint32(numLeaves) + 1;
+    branchOut.clear();
+    branchOut.swap(branch);
+    branchOut.m_numLeaves = branch.m_numLeaves;
+    branchOut.m_root = branch.m_root;
+    return ZV_SUCCESS;
+}
+
+namespace
+{
+    /// Lifts child `up` (0 or 1) of node: the lifted node's child on node's side moves down to node.
+    zvUint32 rotate(DefaultTree48Storage& t, zvUint32 node, int up)
+    {
+        if (node == 0 || t.isLeaf(node))
+        {
+            return 0;
+        }
+        const zvUint32 lifted = t.getNode(node).getChild(up);
+        if (t.isLeaf(lifted))
+        {
+            return 0;
+        }
+        const int inner = 1 - up;
+        const zvUint32 moved = t.getNode(lifted).getChild(inner);
+        const zvUint32 parent = t.getNode(node).getParent();
+        t.getNode(node).setChild(up, moved);
+        t.getNode(moved).setParent(node);
+        t.getNode(lifted).setChild(inner, node);
+        t.getNode(node).setParent(lifted);
+        t.getNode(lifted).setParent(parent);
+        t.refitNode(node);
+        t.refitNode(lifted);
+        if (parent == 0)
+        {
+            t.m_root = lifted;
+        }
+        else
+        {
+            t.replaceChild(parent, node, lifted);
+        }
+        return lifted;
+    }
+} // namespace
+
+zvUint32 DefaultTree48Storage::rotateLeft(zvUint32 node)
+{
+    return rotate(*this, node, 1);
+}
+
+zvUint32 DefaultTree48Storage::rotateRight(zvUint32 node)
+{
+    return rotate(*this, node, 0);
+}
+
+void DefaultTree48Storage::balance(int maxDelta, zvUint32 node)
+{
+    if (maxDelta <= 0)
+    {
+        ZV_ASSERT(0x4247A0CC, false, "maxDelta must be greater than 0");
+        return;
+    }
+    if (node == 0)
+    {
+        node = m_root;
+    }
+    if (node == 0 || isLeaf(node))
+    {
+        return;
+    }
+    balance(maxDelta, getNode(node).getChild(0));
+    balance(maxDelta, getNode(node).getChild(1));
+    int previous = -1;
+    while (!isLeaf(node))
+    {
+        const int hL = getHeight(getNode(node).getChild(0));
+        const int hR = getHeight(getNode(node).getChild(1));
+        const int delta = hL > hR ? hL - hR : hR - hL;
+        if (delta <= maxDelta || (previous >= 0 && delta >= previous))
+        {
+            break;
+        }
+        previous = delta;
+        const zvUint32 next = hL < hR ? rotateLeft(node) : rotateRight(node);
+        if (next == 0)
+        {
+            break;
+        }
+        node = next;
+    }
+}
+
+zvReal DefaultTree48Storage::computeSahCost() const
+{
+    zvReal cost = 0.0f;
+    if (m_root == 0)
+    {
+        return cost;
+    }
+    auto halfSurface = [this](zvUint32 i)
+    {
+        zvVector4f e;
+        e.setSub(getNode(i).getAabb().m_max, getNode(i).getAabb().m_min);
+        const zvReal x = e.getComponent<0>(), y = e.getComponent<1>(), z = e.getComponent<2>();
+        return x * y + y * z + z * x;
+    };
+    for (zvUint32 i = m_root; i != 0; i = nextNode(i, 0))
+    {
+        if (isLeaf(i))
+        {
+            continue;
+        }
+        const zvReal s = halfSurface(i);
+        if (!(s > 1e-7f))
+        {
+            continue;
+        }
+        const Node& n = getNode(i);
+        const zvReal sum = halfSurface(n.getChild(0)) * zvReal(countLeaves(n.getChild(0))) +
+                           halfSurface(n.getChild(1)) * zvReal(countLeaves(n.getChild(1)));
+        // The approximate reciprocal refined once, as every quotient by an extent here.
+        const float r0 = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(s)));
+        const float r = r0 * (2.0f - r0 * s);
+        cost += sum * r;
+    }
+    return cost;
+}
+
+zvResult DefaultTree48Storage::rebuildBestOf(int first, int last, int step)
+{
+    DefaultTree48Storage best;
+    if (copyCompactInto(best).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    zvReal bestCost = best.computeSahCost();
+    for (int v = first; step > 0 && v <= last; v += step)
+    {
+        if (m_root == 0 || rebuildSAH(m_root, true, v, 16).isFailure())
+        {
+            break;
+        }
+        const zvReal cost = computeSahCost();
+        if (!(bestCost <= cost))
+        {
+            char text[64];
+            std::snprintf(text, sizeof(text), "#%d: %f", v, double(cost));
+            zvError::messageReport(int(0xFFFFFFFFu), text, ZV_NULL, 0);
+            if (copyCompactInto(best).isFailure())
+            {
+                return ZV_FAILURE;
+            }
+            bestCost = cost;
+        }
+    }
+    return best.copyCompactInto(*this);
+}
+
+zvResult DefaultTree48Storage::optimize()
+{
+    if (m_root == 0)
+    {
+        return ZV_SUCCESS;
+    }
+    if (rebuildSAH(m_root, true, 32, 16).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    return compact();
+}
+
+void DefaultTree48Storage::queryAabbWithStack(const zvAabb& box, zvArray<zvUint32>& leafDataOut) const
+{
+    if (m_root == 0)
+    {
+        return;
+    }
+    zvInplaceArray<zvUint32, 64> stack;
+    stack.pushBack(m_root);
+    while (stack.getSize() > 0)
+    {
+        const zvUint32 i = stack.back();
+        stack.popBack();
+        const Node& n = getNode(i);
+        const zvAabb& b = n.getAabb();
+        zvVector4fComparison c;
+        c.setAnd(b.m_min.lessEqual(box.m_max), box.m_min.lessEqual(b.m_max));
+        if (!c.allAreSet<zvVector4ComparisonMask::MASK_XYZ>())
+        {
+            continue;
+        }
+        if (n.isLeaf())
+        {
+            leafDataOut.pushBack(n.getLeafData());
+        }
+        else
+        {
+            stack.pushBack(n.getChild(1));
+            stack.pushBack(n.getChild(0));
+        }
+    }
 }
 
 void DefaultTree48Storage::getNodeView(zvUint32 i, NodeView& viewOut) const

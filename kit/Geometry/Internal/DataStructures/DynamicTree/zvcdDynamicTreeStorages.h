@@ -289,6 +289,34 @@ namespace zvcdDynamicTree
 
         void getNodeView(zvUint32 i, NodeView& viewOut) const;
         void getChildren(const NodeView& view, NodeViewPair& childrenOut) const;
+
+        /// Levels below node: 0 for a leaf or node 0, else 1 + the higher child's.
+        int getHeight(zvUint32 node) const;
+        /// Moves the subtree of node into branchOut (cleared first, numbered from 1 in pre-order,
+        /// leaves keeping box and data) and leaves node in its place as a leaf with leafData and
+        /// its box. ZV_FAILURE, both trees unchanged, when memory runs out.
+        zvResult extractBranch(zvUint32 node, zvUint32 leafData, DefaultTree48Storage& branchOut);
+        /// Balances the children of node (0: the root), then rotates at node while its children's
+        /// heights differ by more than maxDelta and each rotation lessens the difference. Reports
+        /// a maxDelta below 1 and does nothing then.
+        void balance(int maxDelta, zvUint32 node);
+        /// Lifts node's second child r into node's place: r's first child becomes node's second, node
+        /// becomes r's first. Returns r, or 0 (nothing done) when node or r is a leaf.
+        zvUint32 rotateLeft(zvUint32 node);
+        /// The mirror of rotateLeft: lifts the first child.
+        zvUint32 rotateRight(zvUint32 node);
+        /// Sum over internal nodes of half surface S(n) above 1e-7 of (S(c0) leaves(c0) + S(c1) leaves(c1)) / S(n);
+        /// 0 for an empty tree.
+        zvReal computeSahCost() const;
+        /// SAH rebuilds with bin counts first, first + step, ... up to last; the tree ends as the cheapest of
+        /// them and the tree it started as, compact. ZV_FAILURE (tree as it was or as last rebuilt) without memory.
+        zvResult rebuildBestOf(int first, int last, int step);
+        /// The SAH rebuild of the whole tree (rotations, 32 bins, 16 leaves per sweep), then compact.
+        zvResult optimize();
+        /// Appends the data of every leaf whose box overlaps box (touching counts) in depth-first
+        /// order, first child first; the walk stack starts in the object and moves to the heap
+        /// only for a deep tree.
+        void queryAabbWithStack(const zvAabb& box, zvArray<zvUint32>& leafDataOut) const;
     };
 
     /// The broadphase's tree: 32-byte nodes with 16-bit links (Codec32), at

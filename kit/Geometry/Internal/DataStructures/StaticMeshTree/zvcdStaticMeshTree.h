@@ -111,6 +111,15 @@ public:
 
     zvcdStaticMeshTree() {}
 
+    /// The build's view of a geometry provider: vertex welding remap and triangle enable bits
+    /// (zvcdStaticMeshTreeBuild.h).
+    template <typename PROVIDER> class BuildGeometryProvider;
+
+    /// Replaces the tree by one built from the provider's triangles and custom primitives; mapping
+    /// receives every input's key. False, with an empty tree, when nothing was left to build or the
+    /// input does not fit the format (zvcdStaticMeshTreeBuild.h).
+    template <typename PROVIDER> bool build(const BuildConfig& config, PROVIDER& provider, BuildMapping& mapping);
+
     /// Empties the tree: no nodes, the empty domain, every array emptied (owned storage freed).
     void clear();
 

@@ -3,6 +3,8 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Error/zvError.h>
 
+#include <cstring>
+
 typedef zvcdStaticMeshTreeBase Base;
 
 namespace
@@ -366,4 +368,28 @@ void Base::Connectivity::clear()
     m_headers.clearAndDeallocate();
     m_localLinks.clearAndDeallocate();
     m_globalLinks.clearAndDeallocate();
+}
+
+// Build records
+
+zvcdStaticMeshTreeBase::BuildConfig::BuildConfig()
+    : m_rebuildBestOf(0), m_shareDataRuns(1), m_checkQuadPlanarity(0), m_keepTriangleOrder(0),
+      m_useVertexSharingFlags(0), m_maxBalanceDelta(0), m_vertexSharing(0), m_degenerateHandling(0), m_flags(0),
+      m_weldVertices(1), m_weldTolerance(0.0f), m_convexRadius(0.0f), m_degenerateTolerance(0.0f),
+      m_maxCompressionError(ZV_REAL_MAX)
+{
+}
+
+zvcdStaticMeshTreeBase::BuildCustomInfos::BuildCustomInfos()
+    : m_numVertices(0), m_type(0), m_key(0), m_maxCompressionError(ZV_REAL_MAX), m_compression(CM_LOCAL_4)
+{
+    m_aabb.setEmpty();
+}
+
+zvUint16 zvcdStaticMeshTreeBase::packRadiusTag(zvReal radius)
+{
+    const float scaled = radius * 1.00390625f;
+    zvInt32 bits;
+    std::memcpy(&bits, &scaled, sizeof(bits));
+    return zvUint16(bits >> 16);
 }

@@ -11,6 +11,7 @@
 
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeStorages.h>
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/Array/zvFixedInplaceArray.h>
 
 class zvcdStaticMeshTreeBase : public zvcdStaticTree::Tree<zvcdStaticTree::DynamicStorage5>
 {
@@ -216,6 +217,100 @@ public:
         const zvUint8* getLocalRecord(zvUint32 section, zvUint32 primitive) const;
         bool readGlobal(zvUint32 index, zvUint32& out) const;
     };
+
+    // Build records
+
+    /// What a build is asked to do; the constructor gives the defaults.
+    struct BuildConfig
+    {
+        BuildConfig();
+
+        /// Set: the best of several SAH rebuilds; clear: one SAH rebuild.
+        zvUint8 m_rebuildBestOf;
+        /// A section whose runs already occur earlier points at them.
+        zvUint8 m_shareDataRuns;
+        /// Pair triangles only when the fourth vertex is not below the first triangle.
+        zvUint8 m_checkQuadPlanarity;
+        /// Pair only a triangle's edge 2 with the other's edge 0, the edge-2 triangle first.
+        zvUint8 m_keepTriangleOrder;
+        /// A vertex whose fourth lane has bit 0 set is always stored shared.
+        zvUint8 m_useVertexSharingFlags;
+        /// Above 0: balance the primitive tree to this height difference.
+        int m_maxBalanceDelta;
+        /// 0 share when needed, 1 share every vertex, 2 store welded vertex indices (no quantisation).
+        int m_vertexSharing;
+        /// After the build: 1 mark degenerate triangles invalid, 2 drop them and build again.
+        int m_degenerateHandling;
+        /// Bit 0 progress reports, bit 1 statistics.
+        int m_flags;
+        zvUint8 m_weldVertices;
+        zvReal m_weldTolerance;
+        /// Every leaf box is grown by this.
+        zvReal m_convexRadius;
+        /// Negative: input triangles are not checked.
+        zvReal m_degenerateTolerance;
+        /// Largest distance of a packed vertex from its decoded position; 3.40282e38 or more is no limit.
+        zvReal m_maxCompressionError;
+    };
+
+    /// Where every input triangle and convex piece ended up (0xFFFFFFFF: nowhere).
+    struct BuildMapping
+    {
+        zvArray<zvUint32> m_triangleIndexToKey;
+        zvArray<zvUint32> m_customIndexToKey;
+        /// How far a paired triangle's corners turned inside its quad; 0 for the others.
+        zvArray<zvUint8> m_triangleVertexRotations;
+    };
+
+    /// One convex piece as the build stores it.
+    struct BuildCustomInfos
+    {
+        BuildCustomInfos();
+
+        /// Bounds, convex radius included.
+        zvAabb m_aabb;
+        int m_numVertices;
+        /// A custom primitive kind.
+        int m_type;
+        zvUint8 m_key;
+        /// Packed radii, in the order pushed.
+        zvFixedInplaceArray<zvUint16, 3> m_tags;
+        zvReal m_maxCompressionError;
+        /// A CompressionMode.
+        int m_compression;
+    };
+
+    /// Counters of one build call: custom vertex bytes and vertices per mode (global, local 4, local 2), tags.
+    struct BuildStatistics
+    {
+        int m_bytes[3];
+        int m_vertices[3];
+        int m_tags;
+    };
+
+    /// A subtree of the primitive tree tried as one section.
+    struct SectionCandidate
+    {
+        SectionCandidate() : m_node(0), m_layerData(0), m_numPrimitives(0), m_numVertices(-1) {}
+
+        int m_node;
+        int m_layerData;
+        int m_numPrimitives;
+        /// Distinct vertex slots, -1 until counted.
+        int m_numVertices;
+    };
+
+    /// Two triangles sharing an edge: per triangle, its index in bits 0-29 and the shared edge in bits 30-31.
+    struct QuadEdges
+    {
+        ZV_FORCE_INLINE int getTriangle(int i) const { return int(m_edges[i] & 0x3FFFFFFF); }
+        ZV_FORCE_INLINE int getEdge(int i) const { return int(m_edges[i] >> 30); }
+
+        zvUint32 m_edges[2];
+    };
+
+    /// The sign, exponent and seven leading mantissa bits of radius * 1.00390625.
+    static zvUint16 packRadiusTag(zvReal radius);
 
     ZV_DECLARE_CLASS_ALLOCATOR(zvcdStaticMeshTreeBase)
 

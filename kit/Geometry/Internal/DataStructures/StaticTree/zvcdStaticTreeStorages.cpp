@@ -4,7 +4,8 @@
 
 using namespace zvcdStaticTree;
 
-zvResult DefaultTreeStorage6::convertFromDynamicTree(const zvcdDynamicTree::DefaultTree48Storage& source)
+template <typename STORAGE>
+zvResult Tree<STORAGE>::convertFromDynamicTree(const zvcdDynamicTree::DefaultTree48Storage& source)
 {
     clear();
     if (source.m_numLeaves == 0 || source.m_root == 0)
@@ -20,12 +21,12 @@ zvResult DefaultTreeStorage6::convertFromDynamicTree(const zvcdDynamicTree::Defa
     const int numLeaves = int(copy.m_numLeaves);
     const int numNodes = 2 * numLeaves - 1;
     zvArray<zvAabb> boxes;
-    if (boxes.reserveExactly(2 * numLeaves).isFailure() || m_nodes.reserve(numNodes).isFailure())
+    if (boxes.reserveExactly(2 * numLeaves).isFailure() || this->m_nodes.reserve(numNodes).isFailure())
     {
         return ZV_FAILURE;
     }
     boxes.setSizeUnchecked(2 * numLeaves);
-    m_nodes.setSizeUnchecked(numNodes);
+    this->m_nodes.setSizeUnchecked(numNodes);
     zvAabb* decoded = boxes.begin();
     decoded[0] = copy.getNode(1).m_aabb;
 
@@ -33,7 +34,7 @@ zvResult DefaultTreeStorage6::convertFromDynamicTree(const zvcdDynamicTree::Defa
     {
         const zvcdDynamicTree::CodecRawUint& s = copy.getNode(zvUint32(k + 1));
         const zvUint32 p = s.m_parent;
-        Codec3Axis6& node = m_nodes.m_data[k];
+        typename STORAGE::Node& node = this->m_nodes.m_data[k];
         node.packAabb(decoded[p], s.m_aabb);
         node.unpackAabb(decoded[p], decoded[k + 1]);
         // The setters report a value that does not fit; the build then stops
@@ -49,3 +50,7 @@ zvResult DefaultTreeStorage6::convertFromDynamicTree(const zvcdDynamicTree::Defa
     m_domain = decoded[0];
     return ZV_SUCCESS;
 }
+
+template zvResult Tree<DynamicStorage4>::convertFromDynamicTree(const zvcdDynamicTree::DefaultTree48Storage&);
+template zvResult Tree<DynamicStorage5>::convertFromDynamicTree(const zvcdDynamicTree::DefaultTree48Storage&);
+template zvResult Tree<DynamicStorage6>::convertFromDynamicTree(const zvcdDynamicTree::DefaultTree48Storage&);

@@ -77,6 +77,14 @@ namespace zvcdStaticTree
             m_domain.setEmpty();
         }
 
+        /// Rebuilds this tree from a dynamic tree: a compact pre-order copy
+        /// quantised top-down, each child coded against its parent's decoded
+        /// box; the domain becomes the source's root box. Leaf data or a
+        /// second-child offset that the node cannot hold, or exhausted memory,
+        /// fail the conversion (reported for the limits) and leave an empty
+        /// tree: a truncated link would send every walk astray.
+        zvResult convertFromDynamicTree(const zvcdDynamicTree::DefaultTree48Storage& source);
+
         /// Box = domain, index 0, the first record; the tree must have nodes.
         void getRoot(NodeView& viewOut) const
         {
@@ -109,13 +117,6 @@ namespace zvcdStaticTree
     struct DefaultTreeStorage6 : public Tree<DynamicStorage6>
     {
         ZV_DECLARE_CLASS_ALLOCATOR(zvcdStaticTree::DefaultTreeStorage6)
-
-        /// Rebuilds this storage from a dynamic tree: a compact pre-order copy
-        /// quantised top-down, each child coded against its parent's decoded
-        /// box. Leaf data above 0x7FFFFF, a second-child offset above
-        /// 0xFFFFFE or exhausted memory fail the conversion (reported for the
-        /// limits) and leave an empty tree.
-        zvResult convertFromDynamicTree(const zvcdDynamicTree::DefaultTree48Storage& source);
     };
 
     static_assert(sizeof(DefaultTreeStorage4) == 48 && sizeof(DefaultTreeStorage5) == 48 &&

@@ -45,7 +45,8 @@ bool zvpBvCompressedMeshShape::finishLoadedShape()
         fault.m_what = findPaletteFault(*this);
         fault.m_section = -1;
     }
-    if (fault.m_what == ZV_NULL)
+    m_built = fault.m_what == ZV_NULL;
+    if (m_built)
     {
         return true;
     }

@@ -8,7 +8,8 @@
 // triangle in bits 16-31.
 //
 // Layout (64-bit): tree shape 0, container face 32, convexRadius 40,
-// weldingType 44, the two flags 45 and 46, collisionFilterInfoPalette 48,
+// weldingType 44, the two flags 45 and 46, the build status 47 (not stored),
+// collisionFilterInfoPalette 48,
 // userDataPalette 64, userStringPalette 80, tree 96; 256 bytes.
 
 #include <Common/Base/Container/String/zvStringPtr.h>
@@ -18,6 +19,7 @@
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShapeTree.h>
 
 class zvpConvexShape;
+class zvpBvCompressedMeshShapeCinfo;
 
 class alignas(16) zvpBvCompressedMeshShape : public zvpBvTreeShape, public zvpShapeContainer
 {
@@ -58,6 +60,9 @@ public:
 
     /// Loading in place: sets the tables only, the loaded bytes are restored around it.
     explicit zvpBvCompressedMeshShape(zvFinishFlag f);
+    /// Builds the shape from cinfo: per-primitive words, palettes, welding words and the tree. Every
+    /// problem is reported; isBuilt() then answers false and the tree may be empty.
+    explicit zvpBvCompressedMeshShape(const zvpBvCompressedMeshShapeCinfo& cinfo);
     /// Frees what the shape owns: the tree's arrays, the owned strings and the palettes.
     ~zvpBvCompressedMeshShape() override;
 
@@ -65,6 +70,10 @@ public:
     /// which a decoder would read outside the arrays. A refused shape keeps no sections and answers
     /// nothing; what the file owns is not freed. True when the shape was sound.
     bool finishLoadedShape();
+
+    /// False after a refused input (no primitive, more than MAX_NUM_PRIMITIVES), a full palette, or a build
+    /// that failed or could not hold the input; for a loaded shape, whether it passed finishLoadedShape.
+    ZV_FORCE_INLINE bool isBuilt() const { return m_built; }
 
     // Shape queries. Until the mesh queries land these answer empty: no hit,
     // no key, and the domain as the box.
@@ -91,6 +100,8 @@ public:
     zvUint8 m_weldingType;
     bool m_hasPerPrimitiveCollisionFilterInfo;
     bool m_hasPerPrimitiveUserData;
+    /// Not stored: the byte after the flags that files leave as padding.
+    bool m_built;
     zvArray<zvUint32> m_collisionFilterInfoPalette;
     zvArray<zvUint32> m_userDataPalette;
     /// Owned copies, one per distinct text.

@@ -4,6 +4,7 @@
 // word, the palette builders and their map key, and the tree accessor.
 
 #include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
 
 class zvpBvCompressedMeshShape_Internals : public zvpBvCompressedMeshShape
@@ -61,6 +62,52 @@ public:
     /// counts as the empty text.
     static bool buildStringPalette(int bitsPerIndex, const zvArray<zvStringPtr>& values, zvArray<int>& indicesOut,
                                    zvArray<zvStringPtr>& palette);
+
+    /// What the tree build reads: the construction information's geometry, the per-primitive words and,
+    /// per convex shape, the vertices of its custom primitive, made once on the first request.
+    class GeometryProvider
+    {
+    public:
+        /// One converted convex shape.
+        struct Cache
+        {
+            ZV_DECLARE_CLASS_ALLOCATOR(zvpBvCompressedMeshShape_Internals::GeometryProvider::Cache)
+
+            Cache() { m_aabb.setEmpty(); }
+
+            zvAabb m_aabb;
+            zvArray<zvVector4f> m_vertices;
+        };
+
+        GeometryProvider(const zvpBvCompressedMeshShapeCinfo* cinfo, const zvArray<PrimitiveData>* primitiveData);
+        ~GeometryProvider();
+
+        GeometryProvider(const GeometryProvider&) = delete;
+        GeometryProvider& operator=(const GeometryProvider&) = delete;
+
+        int getNumVertices() const { return m_meshCInfo->getNumVertices(); }
+        int getNumTriangles() const { return m_meshCInfo->getNumTriangles(); }
+        int getNumCustomPrimitives() const { return m_meshCInfo->getNumConvexShapes(); }
+        void getVertex(int index, zvVector4f& vertexOut) const { m_meshCInfo->getVertex(index, vertexOut); }
+        void getTriangle(int index, int indicesOut[3]) const { m_meshCInfo->getIndices(index, indicesOut); }
+        zvUint32 getPrimitiveData(int triangle) const { return (*m_primitiveData)[triangle].m_data; }
+        zvUint32 getCustomPrimitiveData(int custom) const
+        {
+            return (*m_primitiveData)[m_meshCInfo->getNumTriangles() + custom].m_data;
+        }
+        /// Fills the record of convex shape index from its converted vertices (made on the first call).
+        void getCustomPrimitive(int index, zvcdStaticMeshTreeBase::BuildCustomInfos& infos);
+        /// Vertex k of the converted convex shape; getCustomPrimitive must have run for index.
+        void getCustomPrimitiveVertex(int index, int k, zvVector4f& vertexOut) const;
+
+        const zvArray<PrimitiveData>* m_primitiveData;
+        const zvpBvCompressedMeshShapeCinfo* m_meshCInfo;
+        zvArray<Cache*> m_caches;
+    };
+
+    /// One welding word per triangle of cinfo from the triangles within 0.05 of it.
+    static void computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& cinfo,
+                                           zvArray<zvUint16>& weldingInfoOut, zvUint8 windingConsistency);
 
     static ZV_FORCE_INLINE zvpBvCompressedMeshShapeTree* getTree(zvpBvCompressedMeshShape* shape)
     {

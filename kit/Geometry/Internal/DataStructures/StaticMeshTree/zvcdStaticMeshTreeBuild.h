@@ -1,0 +1,1648 @@
+#pragma once
+
+// The build of a static mesh tree from a geometry provider.
+//
+// A provider offers: getNumVertices, getNumTriangles, getNumCustomPrimitives,
+// getVertex (index, out), getTriangle (index, out int[3]), getPrimitiveData
+// (triangle) and getCustomPrimitiveData (custom) -> the 32-bit data word,
+// getCustomPrimitive (custom, BuildCustomInfos&) and getCustomPrimitiveVertex
+// (custom, vertex, out), the last valid once getCustomPrimitive ran.
+//
+// A pass welds the vertices, drops degenerate triangles, pairs triangles that
+// share an edge into quads, puts every primitive in a dynamic AABB tree and
+// cuts that tree into sections of at most 127 primitives and 255 vertex
+// slots. A vertex used by one section only is packed (32 bits in the
+// section's box), any other is shared (64 bits in the tree's domain, once per
+// page of 65536 words). Triangles that quantisation made degenerate are then
+// marked invalid, or dropped and the pass run again.
+//
+// The build welds through the geometry utilities: whatever instantiates it
+// links them (the compressed mesh shape's library does), so this library's
+// own link list stays as it was.
+
+#include <Common/Base/Algorithm/Sort/zvSort.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Base/Container/BitField/zvBitField.h>
+#include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
+#include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeStorages.h>
+#include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTree.h>
+#include <Geometry/Internal/Util/zvcdTriangleUtil.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#define ZV_STATIC_MESH_TREE_T template <typename CONFIG, typename DATA_RUN>
+#define ZV_STATIC_MESH_TREE zvcdStaticMeshTree<CONFIG, DATA_RUN>
+
+ZV_STATIC_MESH_TREE_T
+template <typename PROVIDER> class ZV_STATIC_MESH_TREE::BuildGeometryProvider : public zvGeometryUtils::IVertices
+{
+public:
+    explicit BuildGeometryProvider(PROVIDER* provider) : m_geometryProvider(provider)
+    {
+        const int numVertices = provider->getNumVertices();
+        m_vertexRemap.setSize(numVertices);
+        for (int i = 0; i < numVertices; ++i)
+        {
+            m_vertexRemap[i] = i;
+        }
+        m_validTriangles.setSizeAndFill(provider->getNumTriangles(), 1);
+    }
+
+    int getNumVertices() const override { return m_geometryProvider->getNumVertices(); }
+    /// The input vertex itself: welding reads positions before any remap.
+    void getVertex(int index, zvVector4f& vertexOut) const override { m_geometryProvider->getVertex(index, vertexOut); }
+
+    ZV_FORCE_INLINE int getNumTriangles() const { return m_geometryProvider->getNumTriangles(); }
+    ZV_FORCE_INLINE int getNumCustomPrimitives() const { return m_geometryProvider->getNumCustomPrimitives(); }
+
+    /// The triangle's corners, each replaced by its representative.
+    void getTriangle(int index, int indicesOut[3]) const
+    {
+        m_geometryProvider->getTriangle(index, indicesOut);
+        for (int k = 0; k < 3; ++k)
+        {
+            indicesOut[k] = m_vertexRemap[indicesOut[k]];
+        }
+    }
+    int getTriangleVertexIndex(int index, int corner) const
+    {
+        int v[3];
+        getTriangle(index, v);
+        return v[corner];
+    }
+    /// Positions of the representatives, so welded corners coincide.
+    void getTriangleVertices(int index, zvVector4f* verticesOut) const
+    {
+        int v[3];
+        getTriangle(index, v);
+        for (int k = 0; k < 3; ++k)
+        {
+            getVertex(v[k], verticesOut[k]);
+        }
+    }
+
+    void getCustomPrimitive(int index, BuildCustomInfos& infosOut)
+    {
+        m_geometryProvider->getCustomPrimitive(index, infosOut);
+    }
+    void getCustomPrimitiveVertex(int index, int vertex, zvVector4f& vertexOut) const
+    {
+        m_geometryProvider->getCustomPrimitiveVertex(index, vertex, vertexOut);
+    }
+
+    PROVIDER* m_geometryProvider;
+    zvArray<int> m_vertexRemap;
+    zvBitField m_validTriangles;
+};
+
+/// One build call. Primitive numbers: quads 0..Q-1, then input triangle t as Q + t, then custom
+/// primitive c as Q + T + c.
+template <typename TREE, typename PROVIDER> class zvcdStaticMeshTreeBuilder
+{
+public:
+    typedef typename TREE::BuildConfig BuildConfig;
+    typedef typename TREE::BuildMapping BuildMapping;
+    typedef typename TREE::BuildCustomInfos BuildCustomInfos;
+    typedef typename TREE::BuildStatistics BuildStatistics;
+    typedef typename TREE::SectionCandidate SectionCandidate;
+    typedef typename TREE::QuadEdges QuadEdges;
+    typedef typename TREE::Section Section;
+    typedef typename TREE::Primitive Primitive;
+    typedef typename TREE::DataRun DataRun;
+    typedef typename TREE::Codec Codec;
+    typedef typename TREE::template BuildGeometryProvider<PROVIDER> Geometry;
+    typedef zvcdDynamicTree::DefaultTree48Storage DynamicTree;
+
+    static constexpr int PAGE_SIZE = TREE::SHARED_PAGE_SIZE;
+    static constexpr int MAX_SLOTS = 256;
+
+    zvcdStaticMeshTreeBuilder(TREE& tree, const BuildConfig& config, PROVIDER& provider, BuildMapping& mapping)
+        : m_tree(tree), m_config(config), m_geometry(&provider), m_mapping(mapping)
+    {
+        std::memset(&m_statistics, 0, sizeof(m_statistics));
+    }
+
+    bool run()
+    {
+        for (;;)
+        {
+            m_tree.clear();
+            m_quads.clear();
+            m_candidates.clear();
+            m_primitiveTree.clear();
+            if (!prepareBuild())
+            {
+                m_primitiveTree.clear();
+                return false;
+            }
+            const bool built = buildSections();
+            m_primitiveTree.clear();
+            if (!built)
+            {
+                m_tree.clear();
+                return false;
+            }
+            computeKeyCounters();
+            if (m_config.m_vertexSharing == 2)
+            {
+                break;
+            }
+            if (m_config.m_degenerateHandling == 1)
+            {
+                markDegenerateTriangles();
+            }
+            else if (m_config.m_degenerateHandling == 2)
+            {
+                if (disableDegenerateTriangles() == 0)
+                {
+                    break;
+                }
+                // The welded remap and the enable bits carry over into the next pass.
+                m_config.m_weldVertices = 0;
+                continue;
+            }
+            break;
+        }
+        if (m_config.m_flags & 2)
+        {
+            printStatistics();
+        }
+        return true;
+    }
+
+    const BuildStatistics& getStatistics() const { return m_statistics; }
+
+private:
+    // Reports of the build go out without an identifier or a source location.
+    static void report(const char* text) { zvError::messageReport(0, text, ZV_NULL, 0); }
+
+    ZV_FORCE_INLINE int getNumTriangles() const { return m_geometry.getNumTriangles(); }
+    ZV_FORCE_INLINE int getNumCustoms() const { return m_geometry.getNumCustomPrimitives(); }
+    ZV_FORCE_INLINE int getNumQuads() const { return m_quads.getSize(); }
+
+    ZV_FORCE_INLINE zvVector4f getPosition(int weldedVertex) const
+    {
+        zvVector4f v;
+        m_geometry.getVertex(weldedVertex, v);
+        return v;
+    }
+
+    /// Remapped vertex k (0-3) of a quad.
+    int getQuadVertex(const QuadEdges& q, int k) const
+    {
+        if (k < 0 || k > 3)
+        {
+            return -1;
+        }
+        const int t = k >> 1;
+        const int corner = (q.getEdge(t) + 1 + (k & 1)) % 3;
+        return m_geometry.getTriangleVertexIndex(q.getTriangle(t), corner);
+    }
+
+    /// The four welded vertices of a quad or triangle (the third repeated); false for a custom primitive.
+    bool getPrimitiveVertexIndices(int p, int* v) const
+    {
+        const int q = getNumQuads();
+        if (p < q)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                v[k] = getQuadVertex(m_quads[p], k);
+            }
+            return true;
+        }
+        if (p < q + getNumTriangles())
+        {
+            m_geometry.getTriangle(p - q, v);
+            v[3] = v[2];
+            return true;
+        }
+        return false;
+    }
+
+    zvUint32 getPrimitiveDataWord(int p) const
+    {
+        const int q = getNumQuads();
+        if (p < q)
+        {
+            return m_geometry.m_geometryProvider->getPrimitiveData(m_quads[p].getTriangle(0));
+        }
+        if (p < q + getNumTriangles())
+        {
+            return m_geometry.m_geometryProvider->getPrimitiveData(p - q);
+        }
+        return m_geometry.m_geometryProvider->getCustomPrimitiveData(p - q - getNumTriangles());
+    }
+
+    static ZV_FORCE_INLINE zvReal halfSurface(const zvAabb& b)
+    {
+        zvVector4f e;
+        e.setSub(b.m_max, b.m_min);
+        const zvReal x = e.getComponent<0>(), y = e.getComponent<1>(), z = e.getComponent<2>();
+        return x * y + y * z + z * x;
+    }
+
+    static ZV_FORCE_INLINE zvReal distance(const zvVector4f& d) { return std::sqrt(d.lengthSquared<3>().getReal()); }
+
+    static zvAabb triangleBox(const zvVector4f* p)
+    {
+        zvAabb b;
+        b.setEmpty();
+        for (int k = 0; k < 3; ++k)
+        {
+            b.includePoint(p[k]);
+        }
+        return b;
+    }
+
+    // Input preparation
+
+    bool prepareBuild()
+    {
+        const int numTriangles = getNumTriangles();
+        const int numCustoms = getNumCustoms();
+        m_mapping.m_triangleIndexToKey.setSize(numTriangles);
+        m_mapping.m_customIndexToKey.setSize(numCustoms);
+        m_mapping.m_triangleVertexRotations.setSize(numTriangles);
+        for (int i = 0; i < numTriangles; ++i)
+        {
+            m_mapping.m_triangleIndexToKey[i] = 0xFFFFFFFFu;
+            m_mapping.m_triangleVertexRotations[i] = 0;
+        }
+        for (int i = 0; i < numCustoms; ++i)
+        {
+            m_mapping.m_customIndexToKey[i] = 0xFFFFFFFFu;
+        }
+
+        if (m_config.m_weldVertices)
+        {
+            zvGeometryUtils::weldVerticesFromInterface(m_geometry, m_geometry.m_vertexRemap, m_config.m_weldTolerance);
+        }
+        removeDegenerateInputTriangles();
+        pairTrianglesIntoQuads();
+        if (!buildPrimitiveTree())
+        {
+            return false;
+        }
+        SectionCandidate root;
+        root.m_node = int(m_primitiveTree.getRoot());
+        root.m_numPrimitives = m_primitiveTree.getNumLeaves();
+        m_candidates.pushBack(root);
+
+        if (m_primitiveTree.getNumLeaves() == 0)
+        {
+            ZV_WARN(0xC07742D4, "No primitives left after welding or geometry empty, aborting build.");
+            return false;
+        }
+        m_primitiveTree.getRootAabb(m_domain);
+        ZV_ASSERT(0x20DB47A8, m_domain.isValid(), "Invalid domain override");
+        return true;
+    }
+
+    void removeDegenerateInputTriangles()
+    {
+        if (!(m_config.m_degenerateTolerance >= 0.0f))
+        {
+            return;
+        }
+        const zvSimdReal tolerance(m_config.m_degenerateTolerance);
+        int count = 0;
+        for (int t = 0; t < getNumTriangles(); ++t)
+        {
+            if (!m_geometry.m_validTriangles.get(t))
+            {
+                continue;
+            }
+            int v[3];
+            m_geometry.getTriangle(t, v);
+            bool degenerate = v[1] == v[2];
+            if (!degenerate)
+            {
+                zvVector4f p[3];
+                m_geometry.getTriangleVertices(t, p);
+                degenerate = zvcdTriangleUtil::isDegenerate(p[0], p[1], p[2], tolerance) != 0;
+            }
+            if (degenerate)
+            {
+                m_geometry.m_validTriangles.clear(t);
+                ++count;
+            }
+        }
+        if ((m_config.m_flags & 1) && count != 0)
+        {
+            char buffer[ZV_ERR_STREAM_SIZE];
+            std::snprintf(buffer, sizeof(buffer),
+                          "Found %d degenerated triangles in the input geometry, removing them.", count);
+            report(buffer);
+        }
+    }
+
+    struct EdgeRecord
+    {
+        int m_v0;
+        int m_v1;
+        zvUint32 m_ref;
+    };
+
+    struct QuadRecord
+    {
+        QuadEdges m_quad;
+        zvReal m_score;
+        int m_order;
+    };
+
+    /// Whether the triangles of edge refs a and b form a quad; with the order rule it may swap them.
+    bool acceptPair(zvUint32& refA, zvUint32& refB) const
+    {
+        const int a = int(refA & 0x3FFFFFFF), ea = int(refA >> 30);
+        const int b = int(refB & 0x3FFFFFFF), eb = int(refB >> 30);
+        if (m_geometry.m_geometryProvider->getPrimitiveData(a) != m_geometry.m_geometryProvider->getPrimitiveData(b))
+        {
+            return false;
+        }
+        int va[3], vb[3];
+        m_geometry.getTriangle(a, va);
+        m_geometry.getTriangle(b, vb);
+        if (va[ea] != vb[(eb + 1) % 3] || vb[eb] != va[(ea + 1) % 3] || va[(ea + 2) % 3] == vb[(eb + 2) % 3])
+        {
+            return false;
+        }
+        if (m_config.m_checkQuadPlanarity)
+        {
+            zvVector4f p0 = getPosition(va[ea]), p1 = getPosition(va[(ea + 1) % 3]), p2 = getPosition(va[(ea + 2) % 3]),
+                       p3 = getPosition(vb[(eb + 2) % 3]);
+            zvVector4f e1, e2, e3, n;
+            e1.setSub(p1, p0);
+            e2.setSub(p2, p0);
+            e3.setSub(p3, p0);
+            n.setCross(e1, e2);
+            if (!(e3.dot<3>(n).getReal() > -1.1920929e-7f))
+            {
+                return false;
+            }
+        }
+        if (m_config.m_keepTriangleOrder)
+        {
+            if (ea == 2 && eb == 0)
+            {
+                return true;
+            }
+            if (ea == 0 && eb == 2)
+            {
+                const zvUint32 t = refA;
+                refA = refB;
+                refB = t;
+                return true;
+            }
+            return false;
+        }
+        return true;
+    }
+
+    void pairTrianglesIntoQuads()
+    {
+        const int numTriangles = getNumTriangles();
+        zvArray<EdgeRecord> edges;
+        edges.reserve(3 * numTriangles);
+        for (int t = 0; t < numTriangles; ++t)
+        {
+            if (!m_geometry.m_validTriangles.get(t))
+            {
+                continue;
+            }
+            int v[3];
+            m_geometry.getTriangle(t, v);
+            for (int e = 0; e < 3; ++e)
+            {
+                const int a = v[e], b = v[(e + 1) % 3];
+                EdgeRecord r = {zvMin2(a, b), zvMax2(a, b), zvUint32(t) | (zvUint32(e) << 30)};
+                edges.pushBack(r);
+            }
+        }
+        // The triangle and then the edge break ties, so the order never depends on the sort's own choices.
+        zvAlgorithm::sort(edges.begin(), edges.getSize(),
+                          [](const EdgeRecord& x, const EdgeRecord& y)
+                          {
+                              if (x.m_v0 != y.m_v0)
+                              {
+                                  return x.m_v0 < y.m_v0;
+                              }
+                              if (x.m_v1 != y.m_v1)
+                              {
+                                  return x.m_v1 < y.m_v1;
+                              }
+                              // Earlier triangles first, so a pair keeps the input order.
+                              const zvUint32 tx = x.m_ref & 0x3FFFFFFF, ty = y.m_ref & 0x3FFFFFFF;
+                              return tx < ty || (tx == ty && x.m_ref < y.m_ref);
+                          });
+
+        zvArray<QuadRecord> records;
+        for (int i = 0; i < edges.getSize(); ++i)
+        {
+            for (int j = i + 1; j < edges.getSize(); ++j)
+            {
+                if (edges[j].m_v0 != edges[i].m_v0 || edges[j].m_v1 != edges[i].m_v1)
+                {
+                    break;
+                }
+                zvUint32 refA = edges[i].m_ref, refB = edges[j].m_ref;
+                if (!acceptPair(refA, refB))
+                {
+                    continue;
+                }
+                QuadRecord r;
+                r.m_quad.m_edges[0] = refA;
+                r.m_quad.m_edges[1] = refB;
+                int q[4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    q[k] = getQuadVertex(r.m_quad, k);
+                }
+                // A quad whose last two slots coincide would read as a triangle, and these
+                // four slots as the invalid marker.
+                if (q[2] == q[3] || (q[0] == 222 && q[1] == 173 && q[2] == 222 && q[3] == 173))
+                {
+                    continue;
+                }
+                zvVector4f pa[3], pb[3];
+                m_geometry.getTriangleVertices(r.m_quad.getTriangle(0), pa);
+                m_geometry.getTriangleVertices(r.m_quad.getTriangle(1), pb);
+                const zvAabb ba = triangleBox(pa), bb = triangleBox(pb);
+                zvAabb u;
+                u.setUnion(ba, bb);
+                const zvReal su = halfSurface(u);
+                r.m_score = (su - halfSurface(ba)) + (su - halfSurface(bb));
+                r.m_order = records.getSize();
+                records.pushBack(r);
+                break;
+            }
+        }
+        zvAlgorithm::sort(records.begin(), records.getSize(),
+                          [](const QuadRecord& x, const QuadRecord& y)
+                          { return x.m_score < y.m_score || (x.m_score == y.m_score && x.m_order < y.m_order); });
+        zvBitField used(numTriangles, 0);
+        for (const QuadRecord& r : records)
+        {
+            const int a = r.m_quad.getTriangle(0), b = r.m_quad.getTriangle(1);
+            if (used.get(a) || used.get(b))
+            {
+                continue;
+            }
+            used.set(a);
+            used.set(b);
+            m_mapping.m_triangleVertexRotations[a] = zvUint8(2 - r.m_quad.getEdge(0));
+            m_mapping.m_triangleVertexRotations[b] = zvUint8(2 - ((r.m_quad.getEdge(1) + 2) % 3));
+            m_quads.pushBack(r.m_quad);
+        }
+        m_inQuad.setSizeAndFill(numTriangles, 0);
+        for (const QuadEdges& q : m_quads)
+        {
+            m_inQuad.set(q.getTriangle(0));
+            m_inQuad.set(q.getTriangle(1));
+        }
+    }
+
+    /// Fills infos from a fresh record; false (reported) for a piece the format cannot hold.
+    bool getCustom(int c, BuildCustomInfos& infos)
+    {
+        infos = BuildCustomInfos();
+        m_geometry.getCustomPrimitive(c, infos);
+        return infos.m_numVertices < TREE::MAX_CUSTOM_VERTICES - infos.m_tags.getSize();
+    }
+
+    bool buildPrimitiveTree()
+    {
+        const int numQuads = getNumQuads();
+        const int numTriangles = getNumTriangles();
+        m_primitiveTree.reserveNodes(2 * (numQuads + numTriangles));
+        zvVector4f radius;
+        radius.setAll(m_config.m_convexRadius);
+        auto insertLeaf = [&](zvAabb box, int data)
+        {
+            box.m_min.sub(radius);
+            box.m_max.add(radius);
+            m_primitiveTree.insert(box, zvUint32(data));
+        };
+        for (int q = 0; q < numQuads; ++q)
+        {
+            zvAabb box;
+            box.setEmpty();
+            for (int k = 0; k < 4; ++k)
+            {
+                box.includePoint(getPosition(getQuadVertex(m_quads[q], k)));
+            }
+            insertLeaf(box, q);
+        }
+        for (int t = 0; t < numTriangles; ++t)
+        {
+            if (!m_geometry.m_validTriangles.get(t) || m_inQuad.get(t))
+            {
+                continue;
+            }
+            zvVector4f p[3];
+            m_geometry.getTriangleVertices(t, p);
+            insertLeaf(triangleBox(p), numQuads + t);
+        }
+        m_customLeftOut.setSizeAndFill(getNumCustoms(), 0);
+        for (int c = 0; c < getNumCustoms(); ++c)
+        {
+            BuildCustomInfos infos;
+            if (!getCustom(c, infos))
+            {
+                ZV_ASSERT(0xE1BD4230, false,
+                          "bci.m_numVertices < (255 - bci.m_tags.getSize())\nToo many vertices for custom primitive #"
+                              << c);
+                // An 8-bit vertex count would wrap: the piece stays out and keeps no key.
+                m_customLeftOut.set(c);
+                continue;
+            }
+            if (!infos.m_aabb.isEmpty())
+            {
+                m_primitiveTree.insert(infos.m_aabb, zvUint32(numQuads + numTriangles + c));
+                continue;
+            }
+            zvAabb box;
+            box.setEmpty();
+            for (int k = 0; k < infos.m_numVertices; ++k)
+            {
+                zvVector4f v;
+                m_geometry.getCustomPrimitiveVertex(c, k, v);
+                box.includePoint(v);
+            }
+            if (box.isEmpty())
+            {
+                // A piece without vertices has no place in the tree.
+                m_customLeftOut.set(c);
+                continue;
+            }
+            insertLeaf(box, numQuads + numTriangles + c);
+        }
+        if (m_config.m_rebuildBestOf)
+        {
+            m_primitiveTree.rebuildBestOf(32, 128, 1);
+        }
+        else
+        {
+            m_primitiveTree.optimize();
+        }
+        if (m_config.m_maxBalanceDelta > 0)
+        {
+            int height = m_primitiveTree.getHeight(m_primitiveTree.getRoot());
+            for (;;)
+            {
+                m_primitiveTree.balance(m_config.m_maxBalanceDelta, 0);
+                const int h = m_primitiveTree.getHeight(m_primitiveTree.getRoot());
+                if (h >= height)
+                {
+                    break;
+                }
+                height = h;
+            }
+            m_primitiveTree.compact();
+        }
+        return true;
+    }
+
+    // Sections
+
+    struct SlotSet
+    {
+        zvFixedInplaceArray<int, MAX_SLOTS> m_slots;
+
+        ZV_FORCE_INLINE void addUnique(int v)
+        {
+            if (!m_slots.isFull() && m_slots.indexOf(v) < 0)
+            {
+                m_slots.pushBack(v);
+            }
+        }
+    };
+
+    void addLeafSlots(zvUint32 leaf, SlotSet& set)
+    {
+        if (set.m_slots.isFull())
+        {
+            return;
+        }
+        const int p = int(m_primitiveTree.getLeafData(leaf));
+        int v[4];
+        if (p < getNumQuads())
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                set.addUnique(getQuadVertex(m_quads[p], k));
+            }
+            return;
+        }
+        if (getPrimitiveVertexIndices(p, v))
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                set.addUnique(v[k]);
+            }
+            return;
+        }
+        BuildCustomInfos infos;
+        getCustom(p - getNumQuads() - getNumTriangles(), infos);
+        for (int k = 0; k < infos.m_tags.getSize() + 2 && !set.m_slots.isFull(); ++k)
+        {
+            set.m_slots.pushBack(-1);
+        }
+    }
+
+    int getNumVertices(SectionCandidate& c)
+    {
+        if (c.m_numVertices >= 0)
+        {
+            return c.m_numVertices;
+        }
+        SlotSet set;
+        if (c.m_node != 0)
+        {
+            // A full set cannot change any more: the rest of the subtree is not visited.
+            forEachLeaf(zvUint32(c.m_node),
+                        [&](zvUint32 leaf)
+                        {
+                            addLeafSlots(leaf, set);
+                            return !set.m_slots.isFull();
+                        });
+        }
+        c.m_numVertices = set.m_slots.getSize();
+        return c.m_numVertices;
+    }
+
+    /// Calls f on every leaf below node in depth-first order, first child first, until f answers false.
+    template <typename F> void forEachLeaf(zvUint32 node, F&& f) const
+    {
+        zvInplaceArray<zvUint32, 64> stack;
+        stack.pushBack(node);
+        while (stack.getSize() > 0)
+        {
+            const zvUint32 i = stack.back();
+            stack.popBack();
+            if (m_primitiveTree.isLeaf(i))
+            {
+                if (!f(i))
+                {
+                    return;
+                }
+            }
+            else
+            {
+                stack.pushBack(m_primitiveTree.getNode(i).getChild(1));
+                stack.pushBack(m_primitiveTree.getNode(i).getChild(0));
+            }
+        }
+    }
+
+    SectionCandidate makeCandidate(zvUint32 node, int layerData) const
+    {
+        SectionCandidate c;
+        c.m_node = int(node);
+        c.m_layerData = layerData;
+        c.m_numPrimitives = m_primitiveTree.countLeaves(node);
+        c.m_numVertices = -1;
+        return c;
+    }
+
+    void splitIntoSections()
+    {
+        for (int i = 0; i < m_candidates.getSize();)
+        {
+            SectionCandidate& c = m_candidates[i];
+            const zvUint32 node = zvUint32(c.m_node);
+            if (m_primitiveTree.isLeaf(node) ||
+                (c.m_numPrimitives < TREE::MAX_PRIMITIVES_PER_SECTION && getNumVertices(c) < MAX_SLOTS))
+            {
+                ++i;
+                continue;
+            }
+            const int layer = c.m_layerData;
+            const zvUint32 c0 = m_primitiveTree.getNode(node).getChild(0);
+            const zvUint32 c1 = m_primitiveTree.getNode(node).getChild(1);
+            m_candidates[i] = makeCandidate(c0, layer);
+            m_candidates.pushBack(makeCandidate(c1, layer));
+        }
+    }
+
+    struct VertexState
+    {
+        int m_state;
+        int m_value;
+    };
+
+    struct SectionWork
+    {
+        zvArray<int> m_primitives;
+        zvArray<zvUint32> m_leaves;
+    };
+
+    static constexpr int SHARED = -2;
+
+    ZV_FORCE_INLINE zvVector4f decodeShared(const zvVector4f& p) const
+    {
+        const zvUint64 w = Codec::quantizeVertex64(m_domain, p);
+        return Codec::dequantizeVertex64(m_sharedParameters, &w);
+    }
+
+    void classifyVertices()
+    {
+        const bool errorCheck = m_config.m_maxCompressionError < ZV_REAL_MAX;
+        int promoted = 0;
+        for (int s = 0; s < m_work.getSize(); ++s)
+        {
+            zvAabb candidateBox = m_primitiveTree.getNode(zvUint32(m_candidates[s].m_node)).getAabb();
+            for (int p : m_work[s].m_primitives)
+            {
+                int v[4];
+                if (!getPrimitiveVertexIndices(p, v))
+                {
+                    continue;
+                }
+                for (int k = 0; k < 4; ++k)
+                {
+                    VertexState& st = m_states[v[k]];
+                    if (st.m_state == SHARED)
+                    {
+                        continue;
+                    }
+                    const zvVector4f pos = getPosition(v[k]);
+                    if (m_config.m_vertexSharing == 1)
+                    {
+                        st.m_state = s + 1;
+                    }
+                    else if (m_config.m_useVertexSharingFlags)
+                    {
+                        zvUint32 bits;
+                        const zvReal w = pos.getComponent<3>();
+                        std::memcpy(&bits, &w, sizeof(bits));
+                        if (bits & 1)
+                        {
+                            st.m_state = s + 1;
+                        }
+                    }
+                    if (st.m_state == -1 && errorCheck)
+                    {
+                        const zvVector4f snapped = Codec::snapVertex32(candidateBox, pos);
+                        zvVector4f d;
+                        d.setSub(snapped, pos);
+                        if (distance(d) > m_config.m_maxCompressionError)
+                        {
+                            st.m_state = s + 1;
+                            ++promoted;
+                        }
+                    }
+                    if (st.m_state == -1)
+                    {
+                        st.m_state = s;
+                        continue;
+                    }
+                    if (st.m_state != s)
+                    {
+                        st.m_state = SHARED;
+                    }
+                }
+            }
+        }
+        if ((m_config.m_flags & 1) && promoted != 0)
+        {
+            char buffer[ZV_ERR_STREAM_SIZE];
+            std::snprintf(buffer, sizeof(buffer),
+                          "Promoted %d vertices in order to comply with compression error constraint.", promoted);
+            report(buffer);
+        }
+    }
+
+    /// Sets the leaf's box and grows its ancestors until one holds it already.
+    void updateLeafBox(zvUint32 leaf, zvAabb box)
+    {
+        box.m_min.setMax(box.m_min, m_domain.m_min);
+        box.m_max.setMin(box.m_max, m_domain.m_max);
+        ZV_ASSERT(0x7E2F13A4, box.isValid(), "Invalid AABB on update");
+        m_primitiveTree.getNode(leaf).setAabb(box);
+        for (zvUint32 p = m_primitiveTree.getNode(leaf).getParent(); p != 0; p = m_primitiveTree.getNode(p).getParent())
+        {
+            zvAabb& a = m_primitiveTree.getNode(p).m_aabb;
+            zvVector4fComparison c;
+            c.setAnd(a.m_min.lessEqual(box.m_min), box.m_max.lessEqual(a.m_max));
+            if (c.allAreSet<zvVector4ComparisonMask::MASK_XYZ>())
+            {
+                break;
+            }
+            a.includeAabb(box);
+        }
+    }
+
+    void writePackedVertices()
+    {
+        const bool indexMode = m_config.m_vertexSharing == 2;
+        zvArray<int> sectionSlot;
+        if (indexMode)
+        {
+            sectionSlot.setSize(m_states.getSize());
+            for (int& x : sectionSlot)
+            {
+                x = -1;
+            }
+        }
+        for (int s = 0; s < m_work.getSize(); ++s)
+        {
+            Section& section = m_tree.m_sections[s];
+            const SectionWork& work = m_work[s];
+            int numPacked = 0;
+            section.m_firstPackedVertex = zvUint32(m_tree.m_packedVertices.getSize());
+            // The box of the packed vertices gives the section's decoding.
+            zvAabb packedBox;
+            packedBox.setEmpty();
+            for (int p : work.m_primitives)
+            {
+                int v[4];
+                if (getPrimitiveVertexIndices(p, v))
+                {
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        if (m_states[v[k]].m_state != SHARED)
+                        {
+                            packedBox.includePoint(getPosition(v[k]));
+                        }
+                    }
+                }
+            }
+            if (packedBox.isEmpty())
+            {
+                packedBox.m_min.setZero();
+                packedBox.m_max.setZero();
+            }
+            zvVector4f scale;
+            scale.setSub(packedBox.m_max, packedBox.m_min);
+            scale.mul(zvVector4f(1.0f / 2047.0f, 1.0f / 2047.0f, 1.0f / 1023.0f, 0.0f));
+            for (int k = 0; k < 3; ++k)
+            {
+                section.m_codecParms[k] = packedBox.m_min.getComponent(k);
+                section.m_codecParms[3 + k] = scale.getComponent(k);
+            }
+            zvArray<int> touched;
+            for (int i = 0; i < work.m_primitives.getSize(); ++i)
+            {
+                const int p = work.m_primitives[i];
+                zvAabb decodedBox;
+                decodedBox.setEmpty();
+                int v[4];
+                if (getPrimitiveVertexIndices(p, v))
+                {
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        VertexState& st = m_states[v[k]];
+                        const zvVector4f pos = getPosition(v[k]);
+                        if (indexMode)
+                        {
+                            if (sectionSlot[v[k]] < 0)
+                            {
+                                sectionSlot[v[k]] = numPacked++;
+                                touched.pushBack(v[k]);
+                                m_tree.m_packedVertices.pushBack(zvUint32(v[k]));
+                            }
+                            st.m_value = 0;
+                            decodedBox.includePoint(pos);
+                            continue;
+                        }
+                        if (st.m_state == s)
+                        {
+                            if (st.m_value == -1)
+                            {
+                                st.m_value = numPacked++;
+                                m_tree.m_packedVertices.pushBack(Codec::quantizeVertex32(packedBox, pos));
+                            }
+                            decodedBox.includePoint(TREE::decodePackedVertex(
+                                section, m_tree.m_packedVertices[int(section.m_firstPackedVertex) + st.m_value]));
+                        }
+                        else
+                        {
+                            decodedBox.includePoint(decodeShared(pos));
+                        }
+                    }
+                }
+                else
+                {
+                    const int c = p - getNumQuads() - getNumTriangles();
+                    BuildCustomInfos infos;
+                    getCustom(c, infos);
+                    for (int k = 0; k < infos.m_numVertices; ++k)
+                    {
+                        zvVector4f pos;
+                        m_geometry.getCustomPrimitiveVertex(c, k, pos);
+                        decodedBox.includePoint(decodeShared(pos));
+                    }
+                }
+                updateLeafBox(work.m_leaves[i], decodedBox);
+            }
+            for (int v : touched)
+            {
+                sectionSlot[v] = -1;
+            }
+            if (numPacked > 255)
+            {
+                m_failed = true;
+            }
+            section.m_numPackedVertices = zvUint8(numPacked);
+        }
+    }
+
+    bool buildSections()
+    {
+        splitIntoSections();
+        const int numSections = m_candidates.getSize();
+        // The top tree names a section in 15 bits.
+        if (numSections > 0x8000)
+        {
+            ZV_ASSERT(0x49273727, false, "Data overflow");
+            return false;
+        }
+        m_tree.m_sections.setSize(numSections);
+        m_states.setSize(m_geometry.getNumVertices());
+        for (VertexState& st : m_states)
+        {
+            st.m_state = -1;
+            st.m_value = -1;
+        }
+        m_sharedParameters = Codec::codecParameters64(m_domain);
+        m_work.setSize(numSections);
+        int numPrimitives = 0;
+        for (int s = 0; s < numSections; ++s)
+        {
+            forEachLeaf(zvUint32(m_candidates[s].m_node),
+                        [&](zvUint32 leaf)
+                        {
+                            m_work[s].m_leaves.pushBack(leaf);
+                            m_work[s].m_primitives.pushBack(int(m_primitiveTree.getLeafData(leaf)));
+                            return true;
+                        });
+            numPrimitives += m_work[s].m_primitives.getSize();
+        }
+        if (m_config.m_vertexSharing != 2)
+        {
+            classifyVertices();
+        }
+        m_tree.m_primitives.reserve(numPrimitives);
+        m_tree.m_packedVertices.reserve(m_states.getSize());
+        m_failed = false;
+        writePackedVertices();
+        if (m_failed)
+        {
+            return false;
+        }
+
+        m_page = 0;
+        m_pageWords = 0;
+        m_slotTable.setSize(PAGE_SIZE + 256);
+        for (int s = 0; s < numSections; ++s)
+        {
+            if (!encodeSection(s))
+            {
+                return false;
+            }
+        }
+        m_work.clearAndDeallocate();
+
+        if (m_tree.convertFromDynamicTree(m_primitiveTree).isFailure())
+        {
+            return false;
+        }
+        for (int i = 0; i < m_tree.m_nodes.getSize(); ++i)
+        {
+            const zvcdStaticTree::Codec3Axis5& n = m_tree.m_nodes[i];
+            if (!n.isInternal())
+            {
+                m_tree.m_sections[int(n.getLeafData())].m_leafIndex = zvUint16(i);
+            }
+        }
+        m_tree.m_nodes.optimizeCapacity(0, true);
+        m_tree.m_sections.optimizeCapacity(0, true);
+        m_tree.m_primitives.optimizeCapacity(0, true);
+        m_tree.m_sharedVerticesIndex.optimizeCapacity(0, true);
+        m_tree.m_packedVertices.optimizeCapacity(0, true);
+        m_tree.m_sharedVertices.optimizeCapacity(0, true);
+        m_tree.m_primitiveDataRuns.optimizeCapacity(0, true);
+        for (Section& s : m_tree.m_sections)
+        {
+            s.m_nodes.optimizeCapacity(0, true);
+        }
+        return true;
+    }
+
+    /// Appends the local block of piece c in box, PER_WORD codes of UNIT bits to a word, the first vertex
+    /// of a word in its most significant bits. With check, false (block removed) when a decoded vertex
+    /// lies farther than maxError from its position.
+    template <int PER_WORD, typename QUANTIZE, typename DECODE>
+    bool appendLocalBlock(int c, int n, const zvAabb& box, bool check, zvReal maxError, QUANTIZE quantize,
+                          DECODE decode, int& wordsOut)
+    {
+        constexpr int UNIT = 64 / PER_WORD;
+        zvArray<zvUint64>& words = m_tree.m_sharedVertices;
+        const int start = words.getSize();
+        const int w = (n + PER_WORD - 1) / PER_WORD;
+        for (int i = 0; i < w; ++i)
+        {
+            words.pushBack(0);
+        }
+        bool ok = true;
+        for (int k = 0; k < n; ++k)
+        {
+            zvVector4f pos;
+            m_geometry.getCustomPrimitiveVertex(c, k, pos);
+            const auto code = quantize(box, pos);
+            words[start + k / PER_WORD] |= zvUint64(code) << (64 - UNIT - UNIT * (k % PER_WORD));
+            if (check)
+            {
+                zvVector4f d;
+                d.setSub(decode(code), pos);
+                ok = ok && distance(d) <= maxError;
+            }
+        }
+        if (!ok)
+        {
+            words.setSize(start);
+        }
+        wordsOut = w;
+        return ok;
+    }
+
+    /// Appends the custom vertex block of the piece in box; answers the mode and the word count.
+    void encodeCustomVertices(int c, const BuildCustomInfos& infos, const zvAabb& box, int& modeOut, int& wordsOut)
+    {
+        const int n = infos.m_numVertices;
+        const int mode = infos.m_compression;
+        const bool autoMode = mode == TREE::CM_AUTO;
+        const zvReal maxError = infos.m_maxCompressionError;
+        if (mode == TREE::CM_LOCAL_2 || autoMode)
+        {
+            const typename TREE::CodecParameters parms = Codec::codecParameters16(box);
+            if (appendLocalBlock<4>(
+                    c, n, box, autoMode, maxError, &Codec::quantizeVertex16,
+                    [&parms](zvUint16 code) { return Codec::dequantizeVertex16(parms, &code); }, wordsOut))
+            {
+                modeOut = TREE::CM_LOCAL_2;
+                return;
+            }
+        }
+        if (mode == TREE::CM_LOCAL_4 || autoMode)
+        {
+            const typename TREE::CodecParameters parms = Codec::codecParameters32(box);
+            if (appendLocalBlock<2>(
+                    c, n, box, autoMode, maxError, &Codec::quantizeVertex32,
+                    [&parms](zvUint32 code) { return Codec::dequantizeVertex32(parms, &code); }, wordsOut))
+            {
+                modeOut = TREE::CM_LOCAL_4;
+                return;
+            }
+        }
+        for (int k = 0; k < n; ++k)
+        {
+            zvVector4f pos;
+            m_geometry.getCustomPrimitiveVertex(c, k, pos);
+            m_tree.m_sharedVertices.pushBack(Codec::quantizeVertex64(m_domain, pos));
+        }
+        modeOut = TREE::CM_GLOBAL;
+        wordsOut = n;
+    }
+
+    /// Encodes section s; false (reported) when the format cannot hold it.
+    bool encodeSection(int s)
+    {
+        Section& section = m_tree.m_sections[s];
+        const SectionWork& work = m_work[s];
+        const int numPrims = work.m_primitives.getSize();
+        const int S0 = m_tree.m_sharedVerticesIndex.getSize();
+        const int P0 = m_tree.m_primitives.getSize();
+        const bool indexMode = m_config.m_vertexSharing == 2;
+
+        // The section tree: the candidate's subtree, its leaves numbered in depth-first order.
+        DynamicTree local;
+        if (m_primitiveTree.extractBranch(zvUint32(m_candidates[s].m_node), zvUint32(s), local).isFailure())
+        {
+            return false;
+        }
+        {
+            int next = 0;
+            for (zvUint32 i = local.getRoot(); i != 0; i = local.nextNode(i, 0))
+            {
+                if (local.isLeaf(i))
+                {
+                    local.getNode(i).setChildren(0, zvUint32(next++));
+                }
+            }
+        }
+        if (section.convertFromDynamicTree(local).isFailure())
+        {
+            return false;
+        }
+
+        // In index mode a slot is the place of its welded vertex among the section's packed entries.
+        zvArray<int> sectionSlot;
+        const int numPacked = section.m_numPackedVertices;
+        if (indexMode)
+        {
+            sectionSlot.setSize(m_states.getSize());
+            for (int j = 0; j < numPacked; ++j)
+            {
+                sectionSlot[int(m_tree.m_packedVertices[int(section.m_firstPackedVertex) + j])] = j;
+            }
+        }
+        for (int attempt = 0;; ++attempt)
+        {
+            const int W0 = m_tree.m_sharedVertices.getSize();
+            for (zvUint16& x : m_slotTable)
+            {
+                x = 0xFFFF;
+            }
+            section.m_sharedVertices.m_data = (zvUint32(S0) << 8) | zvUint32(numPacked);
+            section.m_primitives.m_data = (zvUint32(P0) << 8) | zvUint32(numPrims & 0xFF);
+            section.m_dataRuns.m_data = zvUint32(m_tree.m_primitiveDataRuns.getSize()) << 8;
+            section.m_page = zvUint8(m_page);
+            section.m_numSharedIndices = 0;
+            section.m_flags = 0;
+            section.m_layerData = zvUint8(m_candidates[s].m_layerData);
+            section.m_unusedData = 0;
+            bool overflow = false;
+            for (int i = 0; i < numPrims && !overflow; ++i)
+            {
+                const int p = work.m_primitives[i];
+                Primitive prim;
+                int v[4];
+                if (getPrimitiveVertexIndices(p, v))
+                {
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        VertexState& st = m_states[v[k]];
+                        int slot;
+                        if (st.m_state == SHARED)
+                        {
+                            if (st.m_value < 0)
+                            {
+                                st.m_value = m_pageWords++;
+                                m_tree.m_sharedVertices.pushBack(Codec::quantizeVertex64(m_domain, getPosition(v[k])));
+                            }
+                            const int r = st.m_value;
+                            if (m_slotTable[r] == 0xFFFF)
+                            {
+                                m_slotTable[r] = zvUint16(numPacked + (m_tree.m_sharedVerticesIndex.getSize() - S0));
+                                m_tree.m_sharedVerticesIndex.pushBack(zvUint16(r));
+                            }
+                            slot = m_slotTable[r];
+                        }
+                        else if (indexMode)
+                        {
+                            slot = sectionSlot[v[k]];
+                        }
+                        else
+                        {
+                            slot = st.m_value;
+                        }
+                        prim.m_indices[k] = zvUint8(slot);
+                    }
+                }
+                else
+                {
+                    const int c = p - getNumQuads() - getNumTriangles();
+                    const int a = (numPacked + m_tree.m_sharedVerticesIndex.getSize() - S0) & 0xFF;
+                    const int leaf = TREE::findSectionLeafOfPrimitive(section, i);
+                    zvAabb box;
+                    TREE::computeSectionNodeAabb(section, leaf, box);
+                    BuildCustomInfos infos;
+                    getCustom(c, infos);
+                    int mode = 0, words = 0;
+                    const int c0 = m_pageWords;
+                    encodeCustomVertices(c, infos, box, mode, words);
+                    m_pageWords += words;
+                    const int t = infos.m_tags.getSize();
+                    m_tree.m_sharedVerticesIndex.pushBack(zvUint16((infos.m_numVertices << 8) | ((t & 3) << 6) |
+                                                                   ((mode & 3) << 4) | (infos.m_type & 0xF)));
+                    m_tree.m_sharedVerticesIndex.pushBack(zvUint16(c0));
+                    for (int k = 0; k < t; ++k)
+                    {
+                        m_tree.m_sharedVerticesIndex.pushBack(infos.m_tags[k]);
+                    }
+                    prim.m_indices[0] = zvUint8(a);
+                    prim.m_indices[1] = prim.m_indices[2] = prim.m_indices[3] = zvUint8(leaf);
+                    if (mode == TREE::CM_LOCAL_4 || mode == TREE::CM_LOCAL_2)
+                    {
+                        section.m_flags |= Section::SF_REQUIRE_TREE;
+                    }
+                    m_statistics.m_bytes[mode] += 8 * words;
+                    m_statistics.m_vertices[mode] += infos.m_numVertices;
+                    m_statistics.m_tags += t;
+                }
+                m_tree.m_primitives.pushBack(prim);
+                overflow = m_pageWords > PAGE_SIZE;
+            }
+            if (!overflow)
+            {
+                break;
+            }
+            if (attempt > 0)
+            {
+                ZV_ASSERT(0xF736E9D8, false, "Internal error");
+                return false;
+            }
+            if (m_page >= 255)
+            {
+                ZV_ASSERT(0xF736E9D9, false, "Capacity overflow");
+                return false;
+            }
+            m_tree.m_primitives.setSize(P0);
+            m_tree.m_sharedVertices.setSize(W0);
+            m_tree.m_sharedVerticesIndex.setSize(S0);
+            while (m_tree.m_sharedVertices.getSize() % PAGE_SIZE != 0)
+            {
+                m_tree.m_sharedVertices.pushBack(0);
+            }
+            for (VertexState& st : m_states)
+            {
+                if (st.m_state == SHARED)
+                {
+                    st.m_value = -1;
+                }
+            }
+            ++m_page;
+            m_pageWords = 0;
+        }
+
+        const int numShared = m_tree.m_sharedVerticesIndex.getSize() - S0;
+        if (numShared >= 256)
+        {
+            ZV_ASSERT(0x15E45AF2, false, "Indices overflow");
+            return false;
+        }
+        section.m_numSharedIndices = zvUint8(numShared);
+
+        // Primitives ordered by their data word, so equal words form runs.
+        zvArray<int> order;
+        zvArray<zvUint32> dataWords;
+        order.setSize(numPrims);
+        dataWords.setSize(numPrims);
+        for (int i = 0; i < numPrims; ++i)
+        {
+            order[i] = i;
+            dataWords[i] = getPrimitiveDataWord(work.m_primitives[i]);
+        }
+        zvAlgorithm::sort(order.begin(), numPrims,
+                          [&](int x, int y)
+                          { return dataWords[x] < dataWords[y] || (dataWords[x] == dataWords[y] && x < y); });
+        zvArray<int> position;
+        position.setSize(numPrims);
+        zvArray<Primitive> sorted;
+        sorted.setSize(numPrims);
+        for (int q = 0; q < numPrims; ++q)
+        {
+            position[order[q]] = q;
+            sorted[q] = m_tree.m_primitives[P0 + order[q]];
+        }
+        for (int q = 0; q < numPrims; ++q)
+        {
+            m_tree.m_primitives[P0 + q] = sorted[q];
+        }
+        for (zvcdStaticTree::Codec3Axis4& n : section.m_nodes)
+        {
+            if (!n.isInternal() && !n.setLeafData(zvUint32(position[int(n.getLeafData())])))
+            {
+                return false;
+            }
+        }
+
+        // Keys.
+        for (int i = 0; i < numPrims; ++i)
+        {
+            const int p = work.m_primitives[i];
+            const zvUint32 key = (zvUint32(s) << 8) | (zvUint32(position[i]) << 1);
+            if (p < getNumQuads())
+            {
+                m_mapping.m_triangleIndexToKey[m_quads[p].getTriangle(0)] = key;
+                m_mapping.m_triangleIndexToKey[m_quads[p].getTriangle(1)] = key | 1;
+            }
+            else if (p < getNumQuads() + getNumTriangles())
+            {
+                m_mapping.m_triangleIndexToKey[p - getNumQuads()] = key;
+            }
+            else
+            {
+                m_mapping.m_customIndexToKey[p - getNumQuads() - getNumTriangles()] = key;
+            }
+        }
+
+        // Data runs.
+        zvArray<DataRun>& runs = m_tree.m_primitiveDataRuns;
+        const int o = runs.getSize();
+        for (int q = 0; q < numPrims;)
+        {
+            const zvUint32 value = dataWords[order[q]];
+            int end = q + 1;
+            while (end < numPrims && dataWords[order[end]] == value)
+            {
+                ++end;
+            }
+            DataRun run;
+            run.m_value = value;
+            run.setIndex(q);
+            run.setCount(end - q);
+            runs.pushBack(run);
+            q = end;
+        }
+        const int r = runs.getSize() - o;
+        section.m_dataRuns.setCount(zvUint32(r));
+        if (m_config.m_shareDataRuns)
+        {
+            for (int j = 0; j + r <= o; ++j)
+            {
+                bool same = true;
+                for (int k = 0; k < r && same; ++k)
+                {
+                    const DataRun& x = runs[j + k];
+                    const DataRun& y = runs[o + k];
+                    same = x.m_value == y.m_value && x.m_index == y.m_index && x.m_count == y.m_count;
+                }
+                if (same)
+                {
+                    section.m_dataRuns.setOffset(zvUint32(j));
+                    runs.setSize(o);
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+    // After the build
+
+    void computeKeyCounters()
+    {
+        int numKeys = 0;
+        for (const Primitive& p : m_tree.m_primitives)
+        {
+            numKeys += p.getType() == Primitive::QUAD ? 2 : 1;
+        }
+        m_tree.m_numPrimitiveKeys = numKeys;
+        zvUint32 largest = 0;
+        if (m_tree.m_sections.getSize() > 0)
+        {
+            for (zvUint32 k = m_tree.getFirstKey(); k != 0xFFFFFFFFu; k = m_tree.getNextKey(k))
+            {
+                largest = zvMax2(largest, k);
+            }
+        }
+        m_tree.m_maxKeyValue = largest;
+        int bits = 0;
+        for (zvUint32 v = largest + 1; v != 0; v >>= 1)
+        {
+            ++bits;
+        }
+        if (bits == 0 && numKeys != 0)
+        {
+            bits = 1;
+        }
+        m_tree.m_bitsPerKey = bits;
+    }
+
+    /// For every key the input triangle that holds it (-1: none).
+    void buildKeyToTriangle(zvArray<int>& out) const
+    {
+        out.setSize(int(m_tree.m_maxKeyValue) + 2);
+        for (int& x : out)
+        {
+            x = -1;
+        }
+        const zvArray<zvUint32>& map = m_mapping.m_triangleIndexToKey;
+        for (int t = 0; t < map.getSize(); ++t)
+        {
+            if (map[t] <= m_tree.m_maxKeyValue + 1)
+            {
+                out[int(map[t])] = t;
+            }
+        }
+    }
+
+    void markDegenerateTriangles()
+    {
+        zvArray<int> keyToTriangle;
+        buildKeyToTriangle(keyToTriangle);
+        const zvSimdReal tolerance(m_config.m_degenerateTolerance);
+        auto forget = [&](zvUint32 key)
+        {
+            const int t = key < zvUint32(keyToTriangle.getSize()) ? keyToTriangle[int(key)] : -1;
+            ZV_ASSERT(0x85C1390D, t >= 0, "Key mapping missing");
+            if (t >= 0)
+            {
+                m_mapping.m_triangleIndexToKey[t] = 0xFFFFFFFFu;
+            }
+        };
+        int count = 0;
+        for (int s = 0; s < m_tree.m_sections.getSize(); ++s)
+        {
+            const Section& section = m_tree.m_sections[s];
+            for (int i = 0; i < section.m_primitives.getCount(); ++i)
+            {
+                Primitive& prim = m_tree.m_primitives[section.m_primitives.getFirst() + i];
+                const typename Primitive::Type type = prim.getType();
+                if (type != Primitive::TRIANGLE && type != Primitive::QUAD)
+                {
+                    continue;
+                }
+                const zvUint32 key = TREE::getPrimitiveKey(s, i);
+                zvVector4f p[4];
+                m_tree.getPrimitiveVertices(key, p);
+                if (type == Primitive::QUAD && zvcdTriangleUtil::isDegenerate(p[0], p[2], p[3], tolerance))
+                {
+                    prim.m_indices[3] = prim.m_indices[2];
+                    ++count;
+                    forget(key + 1);
+                }
+                if (zvcdTriangleUtil::isDegenerate(p[0], p[1], p[2], tolerance))
+                {
+                    if (prim.getType() == Primitive::TRIANGLE)
+                    {
+                        prim.m_indices[0] = prim.m_indices[2] = 0xDE;
+                        prim.m_indices[1] = prim.m_indices[3] = 0xAD;
+                    }
+                    else
+                    {
+                        prim.m_indices[1] = prim.m_indices[2];
+                        prim.m_indices[2] = prim.m_indices[3];
+                    }
+                    ++count;
+                    forget(key);
+                }
+            }
+        }
+        if ((m_config.m_flags & 1) && count != 0)
+        {
+            char buffer[ZV_ERR_STREAM_SIZE];
+            std::snprintf(buffer, sizeof(buffer),
+                          "Found %d degenerated triangle(s) after build, marking them as invalid.", count);
+            report(buffer);
+        }
+    }
+
+    int disableDegenerateTriangles()
+    {
+        zvArray<int> keyToTriangle;
+        buildKeyToTriangle(keyToTriangle);
+        const zvSimdReal tolerance(m_config.m_degenerateTolerance);
+        int count = 0;
+        for (int s = 0; s < m_tree.m_sections.getSize(); ++s)
+        {
+            const Section& section = m_tree.m_sections[s];
+            for (int i = 0; i < section.m_primitives.getCount(); ++i)
+            {
+                const Primitive& prim = m_tree.m_primitives[section.m_primitives.getFirst() + i];
+                const int numTriangles = Primitive::getNumTriangles(prim.getType());
+                for (int k = 0; k < numTriangles; ++k)
+                {
+                    const zvUint32 key = TREE::getPrimitiveKey(s, i) | zvUint32(k);
+                    const int t = key < zvUint32(keyToTriangle.getSize()) ? keyToTriangle[int(key)] : -1;
+                    if (t < 0)
+                    {
+                        ZV_ASSERT(0x85C1390D, false, "Key mapping missing.");
+                        continue;
+                    }
+                    zvVector4f p[3];
+                    if (m_geometry.m_validTriangles.get(t) && m_tree.getTriangleVertices(key, p) &&
+                        zvcdTriangleUtil::isDegenerate(p[0], p[1], p[2], tolerance))
+                    {
+                        m_geometry.m_validTriangles.clear(t);
+                        ++count;
+                    }
+                }
+            }
+        }
+        if ((m_config.m_flags & 1) && count != 0)
+        {
+            char buffer[ZV_ERR_STREAM_SIZE];
+            std::snprintf(buffer, sizeof(buffer), "Found %d degenerated triangle(s) after build, rebuilding.", count);
+            report(buffer);
+        }
+        return count;
+    }
+
+    /// Appends printf-style text to the zero-terminated buffer.
+    __attribute__((format(printf, 3, 4))) static void appendFormat(char* buffer, size_t size, const char* format, ...)
+    {
+        const size_t used = std::strlen(buffer);
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(buffer + used, size - used, format, args);
+        va_end(args);
+    }
+
+    void printStatistics() const
+    {
+        char buffer[ZV_ERR_STREAM_SIZE * 4];
+        auto flush = [&]()
+        {
+            report(buffer);
+            buffer[0] = 0;
+        };
+        auto percent = [](int count, int total) { return total != 0 ? (count * 100 + 50) / total : 0; };
+        buffer[0] = 0;
+        appendFormat(buffer, sizeof(buffer), "==== Statistics for %p =====\n", static_cast<const void*>(&m_tree));
+        flush();
+
+        typename TREE::MemoryStatistics memory;
+        m_tree.getMemoryStatistics(memory);
+        appendFormat(buffer, sizeof(buffer), "Total size: %d Kb\n", (memory.m_total + 512) >> 10);
+        appendFormat(buffer, sizeof(buffer), "Collision: %d (%d%%)\n", memory.m_collision,
+                     percent(memory.m_collision, memory.m_total));
+        appendFormat(buffer, sizeof(buffer), "Geometry: %d (%d%%)\n", memory.m_geometry,
+                     percent(memory.m_geometry, memory.m_total));
+        appendFormat(buffer, sizeof(buffer), "Data: %d (%d%%)\n", memory.m_data,
+                     percent(memory.m_data, memory.m_total));
+        const int numCustomVertices =
+            zvMax2(1, m_statistics.m_vertices[0] + m_statistics.m_vertices[1] + m_statistics.m_vertices[2]);
+        appendFormat(buffer, sizeof(buffer), "Compression 'CM_GLOBAL' : %d (%d%%)\n", m_statistics.m_vertices[0],
+                     percent(m_statistics.m_vertices[0], numCustomVertices));
+        appendFormat(buffer, sizeof(buffer), "Compression 'CM_LOCAL_4' : %d (%d%%)\n", m_statistics.m_vertices[1],
+                     percent(m_statistics.m_vertices[1], numCustomVertices));
+        appendFormat(buffer, sizeof(buffer), "Compression 'CM_LOCAL_2' : %d (%d%%)\n", m_statistics.m_vertices[2],
+                     percent(m_statistics.m_vertices[2], numCustomVertices));
+        appendFormat(buffer, sizeof(buffer), "Tags: %d (%d bytes)\n", m_statistics.m_tags, 2 * m_statistics.m_tags);
+        flush();
+
+        const int numSections = m_tree.m_sections.getSize();
+        int minKeys = 256, maxKeys = 0, sumKeys = 0;
+        for (const Section& s : m_tree.m_sections)
+        {
+            const int keys = (s.m_nodes.getSize() + 1) >> 1;
+            minKeys = zvMin2(minKeys, keys);
+            maxKeys = zvMax2(maxKeys, keys);
+            sumKeys += keys;
+        }
+        const int numPrimitives = m_tree.m_primitives.getSize();
+        appendFormat(buffer, sizeof(buffer), "Number of pages: %u\n",
+                     numSections > 0 ? unsigned(m_tree.m_sections[numSections - 1].m_page) + 1 : 1u);
+        appendFormat(buffer, sizeof(buffer), "Number of sections: %d\n", numSections);
+        appendFormat(buffer, sizeof(buffer), "Number of primitives: %d\n", numPrimitives);
+        appendFormat(buffer, sizeof(buffer), "Number of shared indices: %d\n", m_tree.m_sharedVerticesIndex.getSize());
+        appendFormat(buffer, sizeof(buffer), "Number of shared vertices: %d\n", m_tree.m_sharedVertices.getSize());
+        appendFormat(buffer, sizeof(buffer), "Number of packed vertices: %d\n", m_tree.m_packedVertices.getSize());
+        appendFormat(buffer, sizeof(buffer), "Number of data-runs: %d\n", m_tree.m_primitiveDataRuns.getSize());
+        appendFormat(buffer, sizeof(buffer), "Number of keys: %d\n", m_tree.m_numPrimitiveKeys);
+        appendFormat(buffer, sizeof(buffer), "Min. keys per section: %d\n", minKeys);
+        appendFormat(buffer, sizeof(buffer), "Max. keys per section: %d\n", maxKeys);
+        appendFormat(buffer, sizeof(buffer), "Avg. keys per section: %d\n",
+                     numSections > 0 ? sumKeys / numSections : 0);
+        appendFormat(
+            buffer, sizeof(buffer), "Data to primitive ratio: %f\n",
+            double(numPrimitives > 0 ? float(m_tree.m_primitiveDataRuns.getSize()) / float(numPrimitives) : 0.0f));
+        appendFormat(buffer, sizeof(buffer), "Bits per key: %d\n", m_tree.m_bitsPerKey);
+        appendFormat(buffer, sizeof(buffer), "Max key value: %u\n", unsigned(m_tree.m_maxKeyValue));
+        flush();
+
+        int counts[Primitive::NUM_TYPES] = {0, 0, 0, 0};
+        for (const Primitive& p : m_tree.m_primitives)
+        {
+            counts[p.getType()]++;
+        }
+        appendFormat(buffer, sizeof(buffer),
+                     "Quads: %d(%d%%) Triangles: %d(%d%%) Customs: %d(%d%%) Invalids: %d(%d%%)\n",
+                     counts[Primitive::QUAD], percent(counts[Primitive::QUAD], numPrimitives),
+                     counts[Primitive::TRIANGLE], percent(counts[Primitive::TRIANGLE], numPrimitives),
+                     counts[Primitive::CUSTOM], percent(counts[Primitive::CUSTOM], numPrimitives),
+                     counts[Primitive::INVALID], percent(counts[Primitive::INVALID], numPrimitives));
+        flush();
+        appendFormat(buffer, sizeof(buffer), "=====================");
+        flush();
+    }
+
+    TREE& m_tree;
+    BuildConfig m_config;
+    Geometry m_geometry;
+    BuildMapping& m_mapping;
+    BuildStatistics m_statistics;
+
+    zvArray<QuadEdges> m_quads;
+    zvBitField m_inQuad;
+    zvBitField m_customLeftOut;
+    zvArray<SectionCandidate> m_candidates;
+    DynamicTree m_primitiveTree;
+    zvAabb m_domain;
+    typename TREE::CodecParameters m_sharedParameters;
+
+    zvArray<VertexState> m_states;
+    zvArray<SectionWork> m_work;
+    zvArray<zvUint16> m_slotTable;
+    int m_page;
+    int m_pageWords;
+    bool m_failed;
+};
+
+ZV_STATIC_MESH_TREE_T
+template <typename PROVIDER>
+bool ZV_STATIC_MESH_TREE::build(const BuildConfig& config, PROVIDER& provider, BuildMapping& mapping)
+{
+    zvcdStaticMeshTreeBuilder<zvcdStaticMeshTree, PROVIDER> builder(*this, config, provider, mapping);
+    return builder.run();
+}
+
+#undef ZV_STATIC_MESH_TREE_T
+#undef ZV_STATIC_MESH_TREE

@@ -1,0 +1,462 @@
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape_Internals.h>
+
+#include <Common/Base/System/Error/zvError.h>
+#include <Geometry/Internal/Algorithms/Gsk/zvcdVertex.h>
+#include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTreeBuild.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexTransform/zvpConvexTransformShape.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexVertices/zvpConvexVerticesShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Cylinder/zvpCylinderShape.h>
+#include <Rigidsim/Collide/Util/Welding/zvpMeshWeldingUtility.h>
+#include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
+
+#include <cmath>
+
+typedef zvpBvCompressedMeshShape_Internals Internals;
+typedef Internals::GeometryProvider GeometryProvider;
+typedef zvcdStaticMeshTreeBase::BuildCustomInfos BuildCustomInfos;
+
+// Geometry provider
+
+GeometryProvider::GeometryProvider(const zvpBvCompressedMeshShapeCinfo* cinfo,
+                                   const zvArray<PrimitiveData>* primitiveData)
+    : m_primitiveData(primitiveData), m_meshCInfo(cinfo)
+{
+    m_caches.setSize(zvMax2(0, cinfo->getNumConvexShapes()));
+    for (Cache*& c : m_caches)
+    {
+        c = ZV_NULL;
+    }
+}
+
+GeometryProvider::~GeometryProvider()
+{
+    for (Cache* c : m_caches)
+    {
+        if (c != ZV_NULL)
+        {
+            delete c;
+        }
+    }
+    m_caches.clearAndDeallocate();
+}
+
+void GeometryProvider::getCustomPrimitiveVertex(int index, int k, zvVector4f& vertexOut) const
+{
+    const Cache* c = m_caches[index];
+    ZV_ASSERT(0x5E7B0C21, c != ZV_NULL, "Custom primitive not converted yet");
+    if (c == ZV_NULL || k < 0 || k >= c->m_vertices.getSize())
+    {
+        vertexOut.setZero();
+        return;
+    }
+    vertexOut = c->m_vertices[k];
+}
+
+void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
+{
+    const zvpConvexShape* shape = ZV_NULL;
+    zvQsTransformf transform;
+    transform.setIdentity();
+    m_meshCInfo->getConvexShape(index, shape, transform);
+    if (shape == ZV_NULL)
+    {
+        ZV_ERROR(0x531B61C8, "Shape type " << int(zvcdShapeType::INVALID) << " not supported");
+        return;
+    }
+
+    if (m_meshCInfo->m_maxConvexShapeCompressionError < ZV_REAL_MAX)
+    {
+        infos.m_compression = zvcdStaticMeshTreeBase::CM_AUTO;
+        infos.m_maxCompressionError = m_meshCInfo->m_maxConvexShapeCompressionError;
+    }
+    else
+    {
+        infos.m_compression = zvcdStaticMeshTreeBase::CM_LOCAL_4;
+    }
+
+    const zvpConvexTransformShape wrapper(shape, transform, zvpShapeContainer::REFERENCE_POLICY_INCREMENT);
+    const zvReal r = wrapper.getRadius();
+    zvVector4f R;
+    R.setAll(r);
+    const int type = int(shape->getType());
+    // An unordered comparison counts as different.
+    if (!(r == m_meshCInfo->m_convexRadius) || type == zvcdShapeType::SPHERE || type == zvcdShapeType::CYLINDER ||
+        type == zvcdShapeType::CAPSULE)
+    {
+        infos.m_tags.pushBack(zvcdStaticMeshTreeBase::packRadiusTag(r));
+    }
+
+    Cache*& cache = m_caches[index];
+    // Every conversion below makes its cache first; without memory the piece stays empty.
+    auto makeCache = [&cache]()
+    {
+        cache = new Cache();
+        return cache != ZV_NULL;
+    };
+    auto widen = [&R](Cache* c)
+    {
+        c->m_aabb.m_min.sub(R);
+        c->m_aabb.m_max.add(R);
+    };
+    auto addMapped = [&wrapper](Cache* c, const zvVector4f& v)
+    {
+        zvVector4f p;
+        wrapper.transformVertex(v, p);
+        c->m_vertices.pushBack(p);
+        c->m_aabb.includePoint(p);
+    };
+    switch (type)
+    {
+    case zvcdShapeType::BOX:
+    {
+        if (cache == ZV_NULL)
+        {
+            if (!makeCache())
+            {
+                return;
+            }
+            const zvpVertexId ids[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+            zvcdVertex corners[8];
+            wrapper.convertVertexIdsToVertices(ids, 8, corners);
+            for (const zvcdVertex& v : corners)
+            {
+                cache->m_aabb.includePoint(v);
+            }
+            // A corner and its three neighbours describe the box.
+            for (int id : {7, 6, 5, 3})
+            {
+                zvVector4f v = corners[id];
+                cache->m_vertices.pushBack(v);
+            }
+            widen(cache);
+        }
+        infos.m_type = zvpBvCompressedMeshShape::PRIMITIVE_TYPE_BOX;
+        break;
+    }
+    case zvcdShapeType::CONVEX_VERTICES:
+    {
+        if (cache == ZV_NULL)
+        {
+            if (!makeCache())
+            {
+                return;
+            }
+            zvArray<zvVector4f> vertices;
+            static_cast<const zvpConvexVerticesShape*>(shape)->getOriginalVertices(vertices);
+            for (const zvVector4f& v : vertices)
+            {
+                addMapped(cache, v);
+            }
+            widen(cache);
+        }
+        infos.m_type = zvpBvCompressedMeshShape::PRIMITIVE_TYPE_HULL;
+        break;
+    }
+    case zvcdShapeType::SPHERE:
+    {
+        if (cache == ZV_NULL)
+        {
+            if (!makeCache())
+            {
+                return;
+            }
+            cache->m_vertices.pushBack(transform.m_translation);
+            cache->m_aabb.includePoint(transform.m_translation);
+            widen(cache);
+        }
+        infos.m_type = zvpBvCompressedMeshShape::PRIMITIVE_TYPE_SPHERE;
+        break;
+    }
+    case zvcdShapeType::CAPSULE:
+    {
+        if (cache == ZV_NULL)
+        {
+            if (!makeCache())
+            {
+                return;
+            }
+            const zvpCapsuleShape* capsule = static_cast<const zvpCapsuleShape*>(shape);
+            addMapped(cache, capsule->getVertex(0));
+            addMapped(cache, capsule->getVertex(1));
+            widen(cache);
+        }
+        infos.m_type = zvpBvCompressedMeshShape::PRIMITIVE_TYPE_CAPSULE;
+        break;
+    }
+    case zvcdShapeType::CYLINDER:
+    {
+        const zvpCylinderShape* cylinder = static_cast<const zvpCylinderShape*>(shape);
+        const zvReal c = cylinder->getCylinderRadius() * std::fabs(transform.m_scale.getComponent<0>());
+        if (cache == ZV_NULL)
+        {
+            if (!makeCache())
+            {
+                return;
+            }
+            zvVector4f a, b;
+            wrapper.transformVertex(cylinder->getVertex(0), a);
+            wrapper.transformVertex(cylinder->getVertex(1), b);
+            cache->m_vertices.pushBack(a);
+            cache->m_vertices.pushBack(b);
+            const zvpCylinderShape placed(a, b, c, r);
+            zvTransformf identity;
+            identity.setIdentity();
+            placed.getAabb(identity, 0.0f, cache->m_aabb);
+        }
+        infos.m_tags.pushBack(zvcdStaticMeshTreeBase::packRadiusTag(c));
+        infos.m_type = zvpBvCompressedMeshShape::PRIMITIVE_TYPE_CYLINDER;
+        break;
+    }
+    default:
+        ZV_ERROR(0x531B61C8, "Shape type " << type << " not supported");
+        return;
+    }
+    infos.m_aabb = cache->m_aabb;
+    infos.m_numVertices = cache->m_vertices.getSize();
+    ZV_ASSERT(0x2E28748D, infos.m_aabb.isValid(), "customPrimitive.m_aabb.isValid()");
+}
+
+// Welding words
+
+void Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& cinfo,
+                                           zvArray<zvUint16>& weldingInfoOut, zvUint8 windingConsistency)
+{
+    const zvReal tolerance = 0.05f;
+    const int n = cinfo.getNumTriangles();
+    weldingInfoOut.setSize(zvMax2(0, n));
+    auto getTriangle = [&cinfo](int t, zvVector4f* p)
+    {
+        int v[3];
+        cinfo.getIndices(t, v);
+        for (int k = 0; k < 3; ++k)
+        {
+            cinfo.getVertex(v[k], p[k]);
+        }
+    };
+    auto boxOf = [](const zvVector4f* p)
+    {
+        zvAabb b;
+        b.setEmpty();
+        for (int k = 0; k < 3; ++k)
+        {
+            b.includePoint(p[k]);
+        }
+        return b;
+    };
+
+    zvcdDynamicTree::DefaultTree48Storage tree;
+    tree.reserveNodes(2 * n);
+    for (int t = 0; t < n; ++t)
+    {
+        zvVector4f p[3];
+        getTriangle(t, p);
+        const zvAabb box = boxOf(p);
+        ZV_ASSERT(0xEFB14A14, box.isValid(), "Invalid AABB upon insertion");
+        tree.insert(box, zvUint32(t));
+    }
+    tree.optimize();
+
+    zvVector4f grow;
+    grow.setAll(tolerance);
+    zvArray<zvUint32> found;
+    zvArray<zvVector4f> neighbours;
+    for (int t = 0; t < n; ++t)
+    {
+        zvVector4f p[3];
+        getTriangle(t, p);
+        zvAabb box = boxOf(p);
+        box.m_min.sub(grow);
+        box.m_max.add(grow);
+        found.clear();
+        tree.queryAabbWithStack(box, found);
+        neighbours.clear();
+        int numNeighbours = 0;
+        for (zvUint32 other : found)
+        {
+            if (int(other) == t)
+            {
+                continue;
+            }
+            zvVector4f q[3];
+            getTriangle(int(other), q);
+            neighbours.pushBack(q[0]);
+            neighbours.pushBack(q[1]);
+            neighbours.pushBack(q[2]);
+            ++numNeighbours;
+        }
+        weldingInfoOut[t] = zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(p, neighbours.begin(), numNeighbours,
+                                                                                 windingConsistency, tolerance);
+    }
+}
+
+// The constructor
+
+namespace
+{
+    /// Byte 0 or byte 1 of every word from one data mode; false when a palette ran full.
+    template <typename GET, typename GET_STRING, typename SET>
+    bool fillDataByte(int mode, bool allowStrings, int numTriangles, int numConvex, GET get, GET_STRING getString,
+                      SET set, const char* rangeText, zvArray<zvUint32>& palette, zvArray<zvStringPtr>& stringPalette,
+                      bool& flagOut, const char* invalidText)
+    {
+        const int n = numTriangles + numConvex;
+        switch (mode)
+        {
+        case zvpBvCompressedMeshShape::PER_PRIMITIVE_DATA_NONE:
+            flagOut = false;
+            return true;
+        case zvpBvCompressedMeshShape::PER_PRIMITIVE_DATA_8_BIT:
+            flagOut = true;
+            for (int i = 0; i < n; ++i)
+            {
+                const zvUint32 v = get(i);
+                ZV_ASSERT(0x37A7A2BB, v < 256, rangeText);
+                set(i, v);
+            }
+            return true;
+        case zvpBvCompressedMeshShape::PER_PRIMITIVE_DATA_PALETTE:
+        {
+            flagOut = true;
+            zvArray<zvUint32> values;
+            values.setSize(n);
+            for (int i = 0; i < n; ++i)
+            {
+                values[i] = get(i);
+            }
+            zvArray<int> indices;
+            const bool ok = Internals::buildPalette(8, values, indices, palette);
+            for (int i = 0; i < n; ++i)
+            {
+                set(i, zvUint32(indices[i]));
+            }
+            return ok;
+        }
+        case zvpBvCompressedMeshShape::PER_PRIMITIVE_DATA_STRING_PALETTE:
+            if (allowStrings)
+            {
+                flagOut = true;
+                zvArray<zvStringPtr> values;
+                values.setSize(n);
+                for (int i = 0; i < n; ++i)
+                {
+                    getString(i, values[i]);
+                }
+                zvArray<int> indices;
+                const bool ok = Internals::buildStringPalette(8, values, indices, stringPalette);
+                for (int i = 0; i < n; ++i)
+                {
+                    set(i, zvUint32(indices[i]));
+                }
+                return ok;
+            }
+            [[fallthrough]];
+        default:
+            ZV_WARN(0x6FC19977, invalidText);
+            flagOut = false;
+            return true;
+        }
+    }
+} // namespace
+
+zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShapeCinfo& cinfo)
+    : zvpBvTreeShape(zvcdShapeType::BV_COMPRESSED_MESH, BVTREE_COMPRESSED_MESH), m_convexRadius(cinfo.m_convexRadius),
+      m_weldingType(zvUint8(cinfo.m_weldingType)), m_hasPerPrimitiveCollisionFilterInfo(false),
+      m_hasPerPrimitiveUserData(false), m_built(true)
+{
+    const int numTriangles = zvMax2(0, cinfo.getNumTriangles());
+    const int numConvex = zvMax2(0, cinfo.getNumConvexShapes());
+    const zvInt64 n = zvInt64(numTriangles) + numConvex;
+    if ((numTriangles < 1 && numConvex < 1) || n > MAX_NUM_PRIMITIVES)
+    {
+        ZV_ASSERT(0x3AB439B4, false, "Invalid geometry size");
+        // More primitives than keys can name would give overlapping keys: nothing is built.
+        m_built = false;
+        if (cinfo.m_triangleIndexToShapeKeyMap != ZV_NULL)
+        {
+            cinfo.m_triangleIndexToShapeKeyMap->clear();
+        }
+        if (cinfo.m_convexShapeIndexToShapeKeyMap != ZV_NULL)
+        {
+            cinfo.m_convexShapeIndexToShapeKeyMap->clear();
+        }
+        return;
+    }
+
+    typedef Internals::PrimitiveData PrimitiveData;
+    zvArray<PrimitiveData> words;
+    words.setSize(int(n));
+    for (PrimitiveData& w : words)
+    {
+        w.m_data = 0;
+    }
+
+    bool palettesFit = fillDataByte(
+        cinfo.m_perPrimitiveCollisionFilterInfo, false, numTriangles, numConvex,
+        [&](int i)
+        {
+            return i < numTriangles ? cinfo.getTriangleCollisionFilterInfo(i)
+                                    : cinfo.getConvexShapeCollisionFilterInfo(i - numTriangles);
+        },
+        [](int, zvStringPtr&) {}, [&](int i, zvUint32 v) { words[i].setCollisionFilterInfo(v); },
+        "Collision filter info value out of range for PER_PRIMITIVE_DATA_8_BIT. Use PER_PRIMITIVE_DATA_PALETTE "
+        "instead.",
+        m_collisionFilterInfoPalette, m_userStringPalette, m_hasPerPrimitiveCollisionFilterInfo,
+        "Invalid perPrimitiveCollisionFilterInfo");
+    palettesFit &= fillDataByte(
+        cinfo.m_perPrimitiveUserData, true, numTriangles, numConvex,
+        [&](int i)
+        { return i < numTriangles ? cinfo.getTriangleUserData(i) : cinfo.getConvexShapeUserData(i - numTriangles); },
+        [&](int i, zvStringPtr& s)
+        {
+            if (i < numTriangles)
+            {
+                cinfo.getTriangleUserString(i, s);
+            }
+            else
+            {
+                cinfo.getConvexShapeUserString(i - numTriangles, s);
+            }
+        },
+        [&](int i, zvUint32 v) { words[i].setUserData(v); },
+        "User data value out of range for PER_PRIMITIVE_DATA_8_BIT. Use PER_PRIMITIVE_DATA_PALETTE instead.",
+        m_userDataPalette, m_userStringPalette, m_hasPerPrimitiveUserData, "Invalid perPrimitiveUserData");
+
+    zvcdStaticMeshTreeBase::BuildConfig config;
+    if (cinfo.m_weldingType == zvpWeldingUtility::WELDING_TYPE_NONE)
+    {
+        config.m_keepTriangleOrder = cinfo.m_keepTriangleOrder ? 1 : 0;
+    }
+    else
+    {
+        // Welding words name edges by corner order: pairing must not turn a triangle.
+        config.m_keepTriangleOrder = 1;
+        zvArray<zvUint16> welding;
+        Internals::computeTriangleWeldingInfo(cinfo, welding, cinfo.m_windingConsistency);
+        for (int i = 0; i < numTriangles; ++i)
+        {
+            words[i].setWeldingInfo(welding[i]);
+        }
+    }
+
+    GeometryProvider provider(&cinfo, &words);
+    config.m_degenerateHandling = 1;
+    config.m_weldTolerance = cinfo.m_vertexWeldingTolerance;
+    config.m_convexRadius = cinfo.m_convexRadius;
+    config.m_degenerateTolerance = 1e-7f;
+    config.m_maxCompressionError = cinfo.m_maxCompressionError;
+
+    zvcdStaticMeshTreeBase::BuildMapping mapping;
+    const bool built = m_tree.build(config, provider, mapping);
+    m_built = built && palettesFit;
+
+    if (cinfo.m_triangleIndexToShapeKeyMap != ZV_NULL)
+    {
+        cinfo.m_triangleIndexToShapeKeyMap->swap(mapping.m_triangleIndexToKey);
+    }
+    if (cinfo.m_convexShapeIndexToShapeKeyMap != ZV_NULL)
+    {
+        cinfo.m_convexShapeIndexToShapeKeyMap->swap(mapping.m_customIndexToKey);
+    }
+}

@@ -1,0 +1,965 @@
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape_Internals.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpDefaultBvCompressedMeshShapeCinfo.h>
+
+#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTreeBuild.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexVertices/zvpConvexVerticesShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Cylinder/zvpCylinderShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
+#include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
+#include <Rigidsim/Collide/Util/Welding/zvpMeshWeldingUtility.h>
+#include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <array>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace
+{
+    typedef zvpBvCompressedMeshShape Shape;
+    typedef zvpBvCompressedMeshShape_Internals Internals;
+    typedef zvpBvCompressedMeshShapeTree Tree;
+    typedef zvcdStaticMeshTreeBase Base;
+
+    /// A triangle soup with one data value per triangle and optional convex shapes.
+    class SoupCinfo : public zvpBvCompressedMeshShapeCinfo
+    {
+    public:
+        std::vector<zvVector4f> m_vertices;
+        std::vector<std::array<int, 3>> m_triangles;
+        std::vector<zvUint32> m_filterInfos;
+        std::vector<zvUint32> m_userData;
+        std::vector<const zvpConvexShape*> m_shapes;
+        std::vector<zvQsTransformf> m_transforms;
+        mutable int m_numConvexRequests = 0;
+
+        void addTriangle(int a, int b, int c, zvUint32 filterInfo = 0)
+        {
+            m_triangles.push_back({a, b, c});
+            m_filterInfos.push_back(filterInfo);
+            m_userData.push_back(0);
+        }
+        void addShape(const zvpConvexShape* s, const zvQsTransformf& t)
+        {
+            m_shapes.push_back(s);
+            m_transforms.push_back(t);
+        }
+
+        int getNumVertices() const override { return int(m_vertices.size()); }
+        int getNumTriangles() const override { return int(m_triangles.size()); }
+        void getVertex(int i, zvVector4f& v) const override { v = m_vertices[i]; }
+        void getIndices(int t, int out[3]) const override
+        {
+            for (int k = 0; k < 3; ++k)
+                out[k] = m_triangles[t][k];
+        }
+        zvUint32 getTriangleCollisionFilterInfo(int t) const override { return m_filterInfos[t]; }
+        zvUint32 getTriangleUserData(int t) const override { return m_userData[t]; }
+        void getTriangleUserString(int, zvStringPtr&) const override {}
+        int getNumConvexShapes() const override { return int(m_shapes.size()); }
+        void getConvexShape(int i, const zvpConvexShape*& s, zvQsTransformf& t) const override
+        {
+            ++m_numConvexRequests;
+            s = m_shapes[i];
+            t = m_transforms[i];
+        }
+        zvUint32 getConvexShapeCollisionFilterInfo(int) const override { return 0; }
+        zvUint32 getConvexShapeUserData(int) const override { return 0; }
+        void getConvexShapeUserString(int, zvStringPtr&) const override {}
+    };
+
+    zvQsTransformf placement(zvReal x, zvReal y, zvReal z, zvReal angle, zvReal scale)
+    {
+        zvQsTransformf t;
+        t.setIdentity();
+        t.m_translation.set(x, y, z, 0.0f);
+        t.m_rotation.setAxisAngle(zvVector4f(0.0f, 1.0f, 0.0f), angle);
+        t.m_scale.set(scale, scale, scale, 0.0f);
+        return t;
+    }
+
+    /// Half a 32-bit quantisation step of box per axis, plus a float rounding margin.
+    zvVector4f halfStep(const zvAabb& box)
+    {
+        zvVector4f e;
+        e.setSub(box.m_max, box.m_min);
+        e.mul(zvVector4f(0.5f / 2047.0f, 0.5f / 2047.0f, 0.5f / 1023.0f, 0.0f));
+        zvVector4f margin;
+        margin.setAll(1e-5f);
+        e.add(margin);
+        return e;
+    }
+
+    bool near(const zvVector4f& a, const zvVector4f& b, const zvVector4f& tolerance)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            if (std::fabs(a.getComponent(k) - b.getComponent(k)) > tolerance.getComponent(k))
+                return false;
+        }
+        return true;
+    }
+
+    /// The decoded triangle of key is a rotation of the input triangle (winding kept).
+    bool decodesTo(const Tree& tree, zvUint32 key, const zvVector4f* input, zvReal maxError)
+    {
+        zvVector4f p[3];
+        if (tree.getTriangleVertices(key, p) != 1)
+            return false;
+        zvVector4f tolerance = halfStep(tree.m_sections[int(key >> 8)].m_domain);
+        if (maxError < ZV_REAL_MAX)
+            tolerance.setMax(tolerance, zvVector4f(maxError, maxError, maxError));
+        for (int r = 0; r < 3; ++r)
+        {
+            if (near(p[0], input[r], tolerance) && near(p[1], input[(r + 1) % 3], tolerance) &&
+                near(p[2], input[(r + 2) % 3], tolerance))
+                return true;
+        }
+        return false;
+    }
+
+    /// The structural promises of a finished tree, whatever its input.
+    void expectSoundTree(const Tree& tree, const std::vector<zvUint32>& mappedKeys)
+    {
+        Tree::LoadFault fault = {ZV_NULL, -1};
+        EXPECT_TRUE(tree.checkLoadedTree(fault)) << (fault.m_what ? fault.m_what : "") << " " << fault.m_section;
+        for (const Base::Section& s : tree.m_sections)
+        {
+            EXPECT_LE(s.m_primitives.getCount(), 127);
+            EXPECT_LE(int(s.m_numPackedVertices) + int(s.m_numSharedIndices), 255);
+            // The runs cover the section's primitives in order, without gaps.
+            int next = 0;
+            for (int r = 0; r < s.m_dataRuns.getCount(); ++r)
+            {
+                const zvpBvCompressedMeshShapeTreeDataRun& run = tree.m_primitiveDataRuns[s.m_dataRuns.getFirst() + r];
+                EXPECT_EQ(run.m_index, next);
+                next += run.m_count;
+            }
+            EXPECT_EQ(next, s.m_primitives.getCount());
+        }
+        std::multiset<zvUint32> enumerated;
+        for (zvUint32 k = tree.getFirstKey(); k != 0xFFFFFFFFu; k = tree.getNextKey(k))
+            enumerated.insert(k);
+        std::multiset<zvUint32> mapped;
+        for (zvUint32 k : mappedKeys)
+        {
+            if (k != 0xFFFFFFFFu)
+                mapped.insert(k);
+        }
+        EXPECT_EQ(enumerated, mapped);
+        EXPECT_EQ(int(enumerated.size()), tree.m_numPrimitiveKeys);
+        // The key width is the bit length of the largest key + 1 (255 takes 9 bits).
+        int bits = 0;
+        for (zvUint64 v = zvUint64(tree.m_maxKeyValue) + 1; v != 0; v >>= 1)
+            ++bits;
+        EXPECT_EQ(tree.m_bitsPerKey, bits);
+        if (!enumerated.empty())
+        {
+            EXPECT_EQ(tree.m_maxKeyValue, *enumerated.rbegin());
+        }
+    }
+
+    void addGrid(SoupCinfo& cinfo, int n, zvReal cell)
+    {
+        const int base = int(cinfo.m_vertices.size());
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+                cinfo.m_vertices.push_back(
+                    zvVector4f(i * cell, 0.3f * std::sin(0.37f * i) * std::cos(0.21f * j), j * cell));
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                const int a = base + j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+                cinfo.addTriangle(a, c, b);
+                cinfo.addTriangle(b, c, d);
+            }
+    }
+
+    zvpConvexVerticesShape* makeHull(zvReal h, zvReal radius)
+    {
+        std::vector<zvVector4f> points;
+        for (int k = 0; k < 8; ++k)
+            points.push_back(zvVector4f(k & 1 ? h : -h, k & 2 ? h : -h, k & 4 ? 0.5f * h : -h));
+        zvStridedVertices sv(reinterpret_cast<const zvFloat32*>(points.data()), int(points.size()),
+                             int(sizeof(zvVector4f)));
+        zvArray<zvVector4f> noPlanes;
+        return new zvpConvexVerticesShape(sv, noPlanes, radius);
+    }
+} // namespace
+
+TEST(zvpBvCompressedMeshShapeBuild, GridAndConvexShapesDecodeThroughTheirKeys)
+{
+    SoupCinfo cinfo;
+    addGrid(cinfo, 100, 1.0f);
+    cinfo.m_convexRadius = 0.05f;
+    std::vector<std::unique_ptr<zvpConvexShape, void (*)(zvpConvexShape*)>> shapes;
+    auto keep = [&](zvpConvexShape* s)
+    {
+        shapes.emplace_back(s, [](zvpConvexShape* x) { x->removeReference(); });
+        return s;
+    };
+    const zvpConvexShape* box = keep(new zvpBoxShape(zvVector4f(1.0f, 0.5f, 2.0f), 0.05f));
+    const zvpConvexShape* sphere = keep(new zvpSphereShape(0.7f));
+    const zvpConvexShape* capsule = keep(new zvpCapsuleShape(zvVector4f(0, -1, 0), zvVector4f(0, 1, 0), 0.3f));
+    const zvpConvexShape* cylinder = keep(new zvpCylinderShape(zvVector4f(0, -1, 0), zvVector4f(0, 1, 0), 0.4f, 0.1f));
+    const zvpConvexShape* hull = keep(makeHull(0.8f, 0.05f));
+    const zvpConvexShape* all[] = {box, sphere, capsule, cylinder, hull};
+    const int types[] = {Shape::PRIMITIVE_TYPE_BOX, Shape::PRIMITIVE_TYPE_SPHERE, Shape::PRIMITIVE_TYPE_CAPSULE,
+                         Shape::PRIMITIVE_TYPE_CYLINDER, Shape::PRIMITIVE_TYPE_HULL};
+    for (int i = 0; i < 20; ++i)
+        cinfo.addShape(all[i % 5], placement(5.0f * i, 2.0f, 3.0f * (i % 7), 0.3f * i, 1.0f + 0.1f * (i % 3)));
+
+    zvArray<zvUint32> triangleKeys, convexKeys;
+    triangleKeys.pushBack(123);
+    cinfo.m_triangleIndexToShapeKeyMap = &triangleKeys;
+    cinfo.m_convexShapeIndexToShapeKeyMap = &convexKeys;
+    Shape shape(cinfo);
+    EXPECT_TRUE(shape.isBuilt());
+    const Tree& tree = shape.m_tree;
+
+    ASSERT_EQ(triangleKeys.getSize(), cinfo.getNumTriangles());
+    ASSERT_EQ(convexKeys.getSize(), cinfo.getNumConvexShapes());
+    std::vector<zvUint32> mapped(triangleKeys.begin(), triangleKeys.end());
+    mapped.insert(mapped.end(), convexKeys.begin(), convexKeys.end());
+    expectSoundTree(tree, mapped);
+
+    int numQuadPairs = 0;
+    for (int t = 0; t < cinfo.getNumTriangles(); ++t)
+    {
+        const zvUint32 key = triangleKeys[t];
+        ASSERT_NE(key, 0xFFFFFFFFu) << t;
+        zvVector4f input[3];
+        for (int k = 0; k < 3; ++k)
+            input[k] = cinfo.m_vertices[cinfo.m_triangles[t][k]];
+        EXPECT_TRUE(decodesTo(tree, key, input, cinfo.m_maxCompressionError)) << t;
+        if (key & 1)
+            ++numQuadPairs;
+    }
+    // A grid pairs into quads almost everywhere; each quad's two triangles take k and k | 1.
+    EXPECT_GT(numQuadPairs, cinfo.getNumTriangles() / 4);
+    for (int t = 0; t + 1 < cinfo.getNumTriangles(); ++t)
+    {
+        if (triangleKeys[t + 1] == (triangleKeys[t] | 1) && !(triangleKeys[t] & 1))
+        {
+            EXPECT_EQ(tree.getPrimitiveType(triangleKeys[t]), Base::Primitive::QUAD);
+        }
+    }
+
+    for (int i = 0; i < cinfo.getNumConvexShapes(); ++i)
+    {
+        const zvUint32 key = convexKeys[i];
+        ASSERT_NE(key, 0xFFFFFFFFu);
+        const int s = int(key >> 8), p = int((key >> 1) & 0x7F);
+        EXPECT_EQ(tree.getCustomPrimitiveType(s, p), types[i % 5]) << i;
+        // Every decoded vertex lies near a vertex of the convex shape's own conversion.
+        Internals::GeometryProvider provider(&cinfo, ZV_NULL);
+        Base::BuildCustomInfos infos;
+        provider.getCustomPrimitive(i, infos);
+        zvVector4f decoded[Tree::CUSTOM_VERTEX_BUFFER_SIZE];
+        const int n = tree.decodeCustomPrimitiveVertices(s, p, decoded);
+        ASSERT_GE(n, infos.m_numVertices);
+        zvAabb leaf;
+        ASSERT_TRUE(tree.getCustomPrimitiveAabb(s, p, leaf));
+        const int mode = tree.getCustomPrimitiveCompression(s, p);
+        zvVector4f tolerance = halfStep(mode == Base::CM_GLOBAL ? tree.m_domain : leaf);
+        for (int k = 0; k < infos.m_numVertices; ++k)
+        {
+            zvVector4f v;
+            provider.getCustomPrimitiveVertex(i, k, v);
+            EXPECT_TRUE(near(decoded[k], v, tolerance)) << i << " " << k;
+        }
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, SeededSoupsBuildSoundTrees)
+{
+    struct Case
+    {
+        int numTriangles;
+        int vertexSharing;
+        zvUint32 seed;
+    };
+    // The last case shares every vertex: more than 65536 shared words, so several pages.
+    const Case cases[] = {{10, 0, 1}, {300, 0, 2}, {5000, 0, 3}, {3000, 1, 4}, {100000, 1, 5}};
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        zvPseudoRandomGenerator rng(c.seed);
+        SoupCinfo cinfo;
+        for (int t = 0; t < c.numTriangles; ++t)
+        {
+            const zvReal x = rng.getRandRange(0.0f, 200.0f), y = rng.getRandRange(0.0f, 20.0f),
+                         z = rng.getRandRange(0.0f, 200.0f);
+            const int base = int(cinfo.m_vertices.size());
+            for (int k = 0; k < 3; ++k)
+                cinfo.m_vertices.push_back(zvVector4f(x + rng.getRandRange(0.1f, 2.0f),
+                                                      y + rng.getRandRange(0.1f, 2.0f),
+                                                      z + rng.getRandRange(0.1f, 2.0f)));
+            cinfo.addTriangle(base, base + 1, base + 2, zvUint32(rng.getRandChar(4)));
+        }
+        zvArray<Internals::PrimitiveData> words;
+        words.setSize(c.numTriangles);
+        for (int t = 0; t < c.numTriangles; ++t)
+            words[t].m_data = cinfo.m_filterInfos[t];
+        Internals::GeometryProvider provider(&cinfo, &words);
+        Base::BuildConfig config;
+        config.m_vertexSharing = c.vertexSharing;
+        // One case picks its primitive tree from several rebuilds, another balances it.
+        config.m_rebuildBestOf = index == 1;
+        config.m_maxBalanceDelta = index == 2 ? 2 : 0;
+        ++index;
+        config.m_degenerateHandling = 1;
+        config.m_degenerateTolerance = 1e-7f;
+        Base::BuildMapping mapping;
+        Tree tree;
+        ASSERT_TRUE(tree.build(config, provider, mapping));
+        std::vector<zvUint32> mapped(mapping.m_triangleIndexToKey.begin(), mapping.m_triangleIndexToKey.end());
+        expectSoundTree(tree, mapped);
+        for (int t = 0; t < c.numTriangles; ++t)
+        {
+            const zvUint32 key = mapping.m_triangleIndexToKey[t];
+            ASSERT_NE(key, 0xFFFFFFFFu);
+            zvVector4f input[3];
+            for (int k = 0; k < 3; ++k)
+                input[k] = cinfo.m_vertices[cinfo.m_triangles[t][k]];
+            ASSERT_TRUE(decodesTo(tree, key, input, ZV_REAL_MAX)) << c.numTriangles << " " << t;
+            // The key's run carries the triangle's own word.
+            EXPECT_EQ(tree.getPrimitiveDataValue(key), words[t].m_data);
+        }
+        if (c.numTriangles == 100000)
+        {
+            // Earlier pages are padded to their full size with zero words.
+            const int lastPage = tree.m_sections[tree.m_sections.getSize() - 1].m_page;
+            EXPECT_GT(lastPage, 1);
+            EXPECT_GT(tree.m_sharedVertices.getSize(), lastPage * 65536);
+            EXPECT_EQ(tree.m_sharedVertices[lastPage * 65536 - 1], 0u);
+        }
+        if (c.vertexSharing == 1)
+        {
+            EXPECT_EQ(tree.m_packedVertices.getSize(), 0);
+        }
+    }
+}
+
+namespace
+{
+    /// A direct build of cinfo's triangles, each carrying its filter info as the data word.
+    struct DirectBuild
+    {
+        explicit DirectBuild(const SoupCinfo& cinfo, const Base::BuildConfig& config = defaultConfig())
+        {
+            m_words.setSize(cinfo.getNumTriangles() + cinfo.getNumConvexShapes());
+            for (int i = 0; i < m_words.getSize(); ++i)
+                m_words[i].m_data = i < cinfo.getNumTriangles() ? cinfo.m_filterInfos[i] : 0;
+            Internals::GeometryProvider provider(&cinfo, &m_words);
+            m_built = m_tree.build(config, provider, m_mapping);
+        }
+        static Base::BuildConfig defaultConfig()
+        {
+            Base::BuildConfig config;
+            config.m_degenerateHandling = 1;
+            config.m_degenerateTolerance = 1e-7f;
+            return config;
+        }
+        int numPrimitivesOfType(Base::Primitive::Type type) const
+        {
+            int n = 0;
+            for (const Base::Primitive& p : m_tree.m_primitives)
+                n += p.getType() == type;
+            return n;
+        }
+
+        zvArray<Internals::PrimitiveData> m_words;
+        Base::BuildMapping m_mapping;
+        Tree m_tree;
+        bool m_built = false;
+    };
+
+    SoupCinfo twoTriangles(int a0, int a1, int a2, int b0, int b1, int b2, zvUint32 wordA = 0, zvUint32 wordB = 0)
+    {
+        SoupCinfo c;
+        c.m_vertices = {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(0, 0, 1), zvVector4f(1, 0, 1)};
+        c.addTriangle(a0, a1, a2, wordA);
+        c.addTriangle(b0, b1, b2, wordB);
+        return c;
+    }
+
+    /// A strip of n triangles over n + 2 vertices, every triangle with its own data word so none pair.
+    SoupCinfo strip(int n)
+    {
+        SoupCinfo c;
+        for (int i = 0; i < n + 2; ++i)
+            c.m_vertices.push_back(zvVector4f(zvReal(i / 2), 0.0f, zvReal(i % 2)));
+        for (int i = 0; i < n; ++i)
+        {
+            if (i % 2 == 0)
+                c.addTriangle(i, i + 1, i + 2, zvUint32(i));
+            else
+                c.addTriangle(i + 1, i, i + 2, zvUint32(i));
+        }
+        return c;
+    }
+} // namespace
+
+TEST(zvpBvCompressedMeshShapeBuild, QuadPairing)
+{
+    // (0, 1, 2) and (2, 1, 3) share 1-2 in opposite directions: quad [2, 0, 1, 3].
+    {
+        DirectBuild b(twoTriangles(0, 1, 2, 2, 1, 3));
+        ASSERT_TRUE(b.m_built);
+        ASSERT_EQ(b.m_tree.m_primitives.getSize(), 1);
+        const zvUint32 k0 = b.m_mapping.m_triangleIndexToKey[0];
+        EXPECT_EQ(b.m_mapping.m_triangleIndexToKey[1], k0 | 1);
+        EXPECT_EQ(b.m_mapping.m_triangleVertexRotations[0], 1);
+        EXPECT_EQ(b.m_mapping.m_triangleVertexRotations[1], 0);
+        zvVector4f p[4];
+        ASSERT_EQ(b.m_tree.getPrimitiveVertices(k0, p), 2);
+        const SoupCinfo c = twoTriangles(0, 1, 2, 2, 1, 3);
+        const int expected[4] = {2, 0, 1, 3};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_TRUE(near(p[k], c.m_vertices[expected[k]], zvVector4f(1e-3f, 1e-3f, 1e-3f))) << k;
+    }
+    struct Case
+    {
+        const char* what;
+        SoupCinfo cinfo;
+        bool keepOrder;
+        int quads;
+    };
+    const Case cases[] = {
+        {"different data words", twoTriangles(0, 1, 2, 2, 1, 3, 1, 2), false, 0},
+        {"same edge direction", twoTriangles(0, 1, 2, 1, 2, 3), false, 0},
+        // A's shared edge is its edge 0 (0-1), B's its edge 1 (1-0): the order rule refuses it.
+        {"edges 0 and 1 under the order rule", twoTriangles(0, 1, 2, 3, 1, 0), true, 0},
+        {"edges 0 and 1 without it", twoTriangles(0, 1, 2, 3, 1, 0), false, 1},
+        // A's edge 2 (2-0) against B's edge 0 (0-2) passes, with A first.
+        {"edges 2 and 0 under the order rule", twoTriangles(0, 1, 2, 0, 2, 3), true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        Base::BuildConfig config = DirectBuild::defaultConfig();
+        config.m_keepTriangleOrder = c.keepOrder;
+        DirectBuild b(c.cinfo, config);
+        ASSERT_TRUE(b.m_built) << c.what;
+        EXPECT_EQ(b.numPrimitivesOfType(Base::Primitive::QUAD), c.quads) << c.what;
+        expectSoundTree(b.m_tree, std::vector<zvUint32>(b.m_mapping.m_triangleIndexToKey.begin(),
+                                                        b.m_mapping.m_triangleIndexToKey.end()));
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, DegenerateAndEmptyInput)
+{
+    SoupCinfo flat;
+    flat.m_vertices = {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(2, 0, 0), zvVector4f(0, 0, 1)};
+    flat.addTriangle(0, 1, 2);
+    {
+        zvTest::MessageCapture capture;
+        DirectBuild b(flat);
+        EXPECT_FALSE(b.m_built);
+        EXPECT_TRUE(capture.hasId(0xC07742D4));
+        EXPECT_TRUE(capture.contains("No primitives left after welding or geometry empty, aborting build."));
+        EXPECT_EQ(b.m_tree.m_sections.getSize(), 0);
+        EXPECT_EQ(b.m_mapping.m_triangleIndexToKey[0], 0xFFFFFFFFu);
+    }
+    {
+        // A negative tolerance keeps the zero-area triangle, and so does a build without the check after it.
+        Base::BuildConfig config;
+        config.m_degenerateTolerance = -1.0f;
+        DirectBuild b(flat, config);
+        EXPECT_TRUE(b.m_built);
+        EXPECT_NE(b.m_mapping.m_triangleIndexToKey[0], 0xFFFFFFFFu);
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, QuantisationDegeneratesAreMarkedOrRebuilt)
+{
+    // A quad 0.1 wide in z in a box 600 deep: its z values fall on one 32-bit step.
+    SoupCinfo c;
+    c.m_vertices = {zvVector4f(0, 0, 0),   zvVector4f(500, 0, 0),   zvVector4f(0, 0, 0.1f), zvVector4f(500, 0, 0.1f),
+                    zvVector4f(0, 0, 600), zvVector4f(500, 0, 600), zvVector4f(0, 5, 600)};
+    c.addTriangle(0, 2, 1);
+    c.addTriangle(1, 2, 3);
+    c.addTriangle(4, 5, 6, 9);
+    {
+        DirectBuild b(c);
+        ASSERT_TRUE(b.m_built);
+        EXPECT_EQ(b.numPrimitivesOfType(Base::Primitive::INVALID), 1);
+        EXPECT_EQ(b.m_mapping.m_triangleIndexToKey[0], 0xFFFFFFFFu);
+        EXPECT_EQ(b.m_mapping.m_triangleIndexToKey[1], 0xFFFFFFFFu);
+        EXPECT_NE(b.m_mapping.m_triangleIndexToKey[2], 0xFFFFFFFFu);
+        // The key counters stay those of the quad as built.
+        EXPECT_EQ(b.m_tree.m_numPrimitiveKeys, 3);
+    }
+    {
+        Base::BuildConfig config = DirectBuild::defaultConfig();
+        config.m_degenerateHandling = 2;
+        config.m_flags = 1;
+        zvTest::MessageCapture capture;
+        DirectBuild b(c, config);
+        ASSERT_TRUE(b.m_built);
+        EXPECT_TRUE(capture.contains("Found 2 degenerated triangle(s) after build, rebuilding."));
+        EXPECT_EQ(b.m_tree.m_primitives.getSize(), 1);
+        EXPECT_EQ(b.numPrimitivesOfType(Base::Primitive::INVALID), 0);
+        EXPECT_EQ(b.m_mapping.m_triangleIndexToKey[0], 0xFFFFFFFFu);
+        EXPECT_NE(b.m_mapping.m_triangleIndexToKey[2], 0xFFFFFFFFu);
+        EXPECT_EQ(b.m_tree.m_numPrimitiveKeys, 1);
+    }
+    {
+        // Index mode stores no quantised vertex, so nothing is checked after the build.
+        Base::BuildConfig config = DirectBuild::defaultConfig();
+        config.m_vertexSharing = 2;
+        DirectBuild b(c, config);
+        ASSERT_TRUE(b.m_built);
+        EXPECT_EQ(b.numPrimitivesOfType(Base::Primitive::INVALID), 0);
+        ASSERT_EQ(b.m_tree.m_packedVertices.getSize(), 7);
+        // The slots name welded vertex indices in order of first use.
+        std::set<zvUint32> indices(b.m_tree.m_packedVertices.begin(), b.m_tree.m_packedVertices.end());
+        EXPECT_EQ(indices, (std::set<zvUint32>{0, 1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(b.m_tree.m_sharedVertices.getSize(), 0);
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, SectionLimitsAndSharedVertices)
+{
+    {
+        DirectBuild b(strip(127));
+        ASSERT_TRUE(b.m_built);
+        ASSERT_EQ(b.m_tree.m_sections.getSize(), 1);
+        EXPECT_EQ(b.m_tree.m_sections[0].m_numPackedVertices, 129);
+        EXPECT_EQ(b.m_tree.m_sections[0].m_numSharedIndices, 0);
+    }
+    {
+        DirectBuild b(strip(128));
+        ASSERT_TRUE(b.m_built);
+        ASSERT_EQ(b.m_tree.m_sections.getSize(), 2);
+        // The two sections meet along an edge of the strip: its vertices are shared, once each.
+        EXPECT_GT(b.m_tree.m_sections[0].m_numSharedIndices, 0);
+        EXPECT_EQ(b.m_tree.m_sections[0].m_numSharedIndices, b.m_tree.m_sections[1].m_numSharedIndices);
+        EXPECT_EQ(b.m_tree.m_sharedVertices.getSize(), b.m_tree.m_sections[0].m_numSharedIndices);
+        expectSoundTree(b.m_tree, std::vector<zvUint32>(b.m_mapping.m_triangleIndexToKey.begin(),
+                                                        b.m_mapping.m_triangleIndexToKey.end()));
+    }
+    {
+        // Two triangles on an edge take 4 slots, two apart 6.
+        DirectBuild joined(twoTriangles(0, 1, 2, 2, 1, 3, 1, 2));
+        EXPECT_EQ(joined.m_tree.m_sections[0].m_numPackedVertices, 4);
+        SoupCinfo apart = twoTriangles(0, 1, 2, 4, 5, 6, 1, 2);
+        apart.m_vertices.push_back(zvVector4f(5, 0, 0));
+        apart.m_vertices.push_back(zvVector4f(6, 0, 0));
+        apart.m_vertices.push_back(zvVector4f(5, 0, 1));
+        DirectBuild separate(apart);
+        EXPECT_EQ(separate.m_tree.m_sections[0].m_numPackedVertices, 6);
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, CompressionErrorPromotesVertices)
+{
+    SoupCinfo c = strip(20);
+    c.m_vertices[3] = zvVector4f(1.0f / 3.0f, 0.1234567f, 0.7654321f);
+    Base::BuildConfig config = DirectBuild::defaultConfig();
+    config.m_maxCompressionError = 0.0f;
+    config.m_flags = 1;
+    zvTest::MessageCapture capture;
+    DirectBuild b(c, config);
+    ASSERT_TRUE(b.m_built);
+    EXPECT_TRUE(capture.contains("vertices in order to comply with compression error constraint."));
+    EXPECT_GT(b.m_tree.m_sharedVertices.getSize(), 0);
+    // A shared vertex decodes in 21 bits, far below a packed step.
+    const zvUint32 key = b.m_mapping.m_triangleIndexToKey[2];
+    zvVector4f p[3];
+    ASSERT_EQ(b.m_tree.getTriangleVertices(key, p), 1);
+    bool found = false;
+    for (const zvVector4f& v : p)
+        found |= near(v, c.m_vertices[3], zvVector4f(1e-4f, 1e-4f, 1e-4f));
+    EXPECT_TRUE(found);
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, DataRunsAreSortedAndShared)
+{
+    {
+        // Four triangles of one strip with words 7, 3, 7, 3: ordered 3, 3, 7, 7 in two runs.
+        SoupCinfo c = strip(4);
+        const zvUint32 words[] = {7, 3, 7, 3};
+        for (int i = 0; i < 4; ++i)
+            c.m_filterInfos[i] = words[i];
+        Base::BuildConfig config = DirectBuild::defaultConfig();
+        DirectBuild b(c, config);
+        ASSERT_EQ(b.m_tree.m_sections.getSize(), 1);
+        ASSERT_EQ(b.m_tree.m_primitiveDataRuns.getSize(), 2);
+        EXPECT_EQ(b.m_tree.m_primitiveDataRuns[0].m_value, 3u);
+        EXPECT_EQ(b.m_tree.m_primitiveDataRuns[0].m_count, 2);
+        EXPECT_EQ(b.m_tree.m_primitiveDataRuns[1].m_value, 7u);
+        for (int t = 0; t < 4; ++t)
+            EXPECT_EQ(b.m_tree.getPrimitiveDataValue(b.m_mapping.m_triangleIndexToKey[t]), words[t]);
+    }
+    {
+        // Many sections of one word: each section's single run is the first one.
+        SoupCinfo c = strip(2000);
+        for (zvUint32& w : c.m_filterInfos)
+            w = 5;
+        DirectBuild b(c);
+        ASSERT_GT(b.m_tree.m_sections.getSize(), 2);
+        std::set<int> counts;
+        for (const Base::Section& s : b.m_tree.m_sections)
+            counts.insert(s.m_primitives.getCount());
+        // One stored run per distinct section size at most.
+        EXPECT_LE(b.m_tree.m_primitiveDataRuns.getSize(), int(counts.size()));
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, StatisticsPrint)
+{
+    SoupCinfo c = strip(10);
+    Base::BuildConfig config = DirectBuild::defaultConfig();
+    config.m_flags = 2;
+    zvTest::MessageCapture capture;
+    DirectBuild b(c, config);
+    const std::string text = capture.text();
+    const char* lines[] = {
+        "==== Statistics for ", " =====", "Total size: ", "Collision: ", "Geometry: ", "Data: ",
+        // Without custom vertices the count is taken as 1, so 0 prints as (0 * 100 + 50) / 1.
+        "Compression 'CM_GLOBAL' : 0 (50%)", "Compression 'CM_LOCAL_4' : 0 (50%)", "Compression 'CM_LOCAL_2' : 0 (50%)",
+        "Tags: 0 (0 bytes)", "Number of pages: 1", "Number of sections: 1", "Number of primitives: 10",
+        "Number of shared indices: 0", "Number of shared vertices: 0", "Number of packed vertices: 12",
+        "Number of data-runs: 10", "Number of keys: 10", "Min. keys per section: 10", "Max. keys per section: 10",
+        "Avg. keys per section: 10", "Data to primitive ratio: 1.000000", "Bits per key: 5", "Max key value: 18",
+        "Quads: 0(5%) Triangles: 10(105%) Customs: 0(5%) Invalids: 0(5%)", "====================="};
+    size_t at = 0;
+    for (const char* line : lines)
+    {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line;
+        at = found;
+    }
+}
+
+namespace
+{
+    struct ShapeRef
+    {
+        explicit ShapeRef(zvpConvexShape* s) : m_shape(s) {}
+        ~ShapeRef() { m_shape->removeReference(); }
+        zvpConvexShape* m_shape;
+    };
+
+    Base::BuildCustomInfos customOf(int index, Internals::GeometryProvider& provider)
+    {
+        Base::BuildCustomInfos infos;
+        provider.getCustomPrimitive(index, infos);
+        return infos;
+    }
+} // namespace
+
+TEST(zvpBvCompressedMeshShapeBuild, ProviderStartsWithIdentityRemapAndAllTrianglesOn)
+{
+    SoupCinfo cinfo = strip(33);
+    zvArray<Internals::PrimitiveData> words;
+    words.setSize(33);
+    Internals::GeometryProvider provider(&cinfo, &words);
+    EXPECT_EQ(provider.m_caches.getSize(), 0);
+    Tree::BuildGeometryProvider<Internals::GeometryProvider> build(&provider);
+    EXPECT_EQ(build.m_validTriangles.getSize(), 33);
+    ASSERT_EQ(build.m_validTriangles.m_storage.m_words.getSize(), 2);
+    EXPECT_EQ(build.m_validTriangles.m_storage.m_words[0], 0xFFFFFFFFu);
+    EXPECT_EQ(build.m_validTriangles.m_storage.m_words[1], 0xFFFFFFFFu);
+    ASSERT_EQ(build.m_vertexRemap.getSize(), 35);
+    for (int i = 0; i < 35; ++i)
+        EXPECT_EQ(build.m_vertexRemap[i], i);
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, CustomPrimitiveRecords)
+{
+    EXPECT_EQ(Base::packRadiusTag(1.0f), 0x3F80);
+    EXPECT_EQ(Base::packRadiusTag(0.0f), 0);
+
+    ShapeRef box(new zvpBoxShape(zvVector4f(1.0f, 2.0f, 3.0f), 0.05f));
+    ShapeRef sphere(new zvpSphereShape(0.05f));
+    ShapeRef cylinder(new zvpCylinderShape(zvVector4f(0, -1, 0), zvVector4f(0, 1, 0), 0.5f, 0.05f));
+    ShapeRef triangle(new zvpTriangleShape(0.05f));
+    SoupCinfo cinfo;
+    cinfo.m_convexRadius = 0.05f;
+    zvQsTransformf moved = placement(10.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    zvQsTransformf mirrored = placement(0.0f, 0.0f, 0.0f, 0.0f, 2.0f);
+    mirrored.m_scale.set(-2.0f, 2.0f, 2.0f, 0.0f);
+    cinfo.addShape(box.m_shape, moved);
+    cinfo.addShape(sphere.m_shape, moved);
+    cinfo.addShape(cylinder.m_shape, placement(0, 0, 0, 0, 2.0f));
+    cinfo.addShape(cylinder.m_shape, mirrored);
+    cinfo.addShape(triangle.m_shape, moved);
+    zvArray<Internals::PrimitiveData> words;
+    words.setSize(cinfo.getNumConvexShapes());
+    Internals::GeometryProvider provider(&cinfo, &words);
+
+    // A box at the default radius carries no tag; its four stored corners describe it.
+    const Base::BuildCustomInfos b = customOf(0, provider);
+    EXPECT_EQ(b.m_type, Shape::PRIMITIVE_TYPE_BOX);
+    EXPECT_EQ(b.m_tags.getSize(), 0);
+    EXPECT_EQ(b.m_numVertices, 4);
+    EXPECT_EQ(b.m_compression, Base::CM_LOCAL_4);
+    EXPECT_NEAR(b.m_aabb.m_min.getComponent<0>(), 10.0f - 1.0f - 0.05f, 1e-5f);
+    // Asking again converts nothing new.
+    const Internals::GeometryProvider::Cache* cache = provider.m_caches[0];
+    const Base::BuildCustomInfos again = customOf(0, provider);
+    EXPECT_EQ(provider.m_caches[0], cache);
+    EXPECT_EQ(again.m_numVertices, 4);
+    EXPECT_EQ(cache->m_vertices.getSize(), 4);
+
+    // A sphere always has its radius tag, one vertex and the box centre +- r.
+    const Base::BuildCustomInfos s = customOf(1, provider);
+    EXPECT_EQ(s.m_type, Shape::PRIMITIVE_TYPE_SPHERE);
+    ASSERT_EQ(s.m_tags.getSize(), 1);
+    EXPECT_EQ(s.m_tags[0], Base::packRadiusTag(0.05f));
+    EXPECT_EQ(s.m_numVertices, 1);
+    EXPECT_NEAR(s.m_aabb.m_min.getComponent<0>(), 9.95f, 1e-5f);
+    EXPECT_NEAR(s.m_aabb.m_max.getComponent<0>(), 10.05f, 1e-5f);
+
+    // A cylinder: the convex radius, then the cylinder radius times |scale.x|.
+    const Base::BuildCustomInfos c = customOf(2, provider);
+    const Base::BuildCustomInfos m = customOf(3, provider);
+    EXPECT_EQ(c.m_type, Shape::PRIMITIVE_TYPE_CYLINDER);
+    ASSERT_EQ(c.m_tags.getSize(), 2);
+    ASSERT_EQ(m.m_tags.getSize(), 2);
+    EXPECT_EQ(c.m_tags[1], Base::packRadiusTag(1.0f));
+    EXPECT_EQ(m.m_tags[1], c.m_tags[1]);
+
+    {
+        zvTest::MessageCapture capture;
+        const Base::BuildCustomInfos t = customOf(4, provider);
+        EXPECT_TRUE(capture.hasId(0x531B61C8));
+        EXPECT_TRUE(capture.contains("Shape type 2 not supported"));
+        EXPECT_EQ(t.m_numVertices, 0);
+        EXPECT_TRUE(t.m_aabb.isEmpty());
+    }
+
+    // Automatic compression only under a finite limit.
+    cinfo.m_maxConvexShapeCompressionError = 0.01f;
+    const Base::BuildCustomInfos a = customOf(0, provider);
+    EXPECT_EQ(a.m_compression, Base::CM_AUTO);
+    EXPECT_EQ(a.m_maxCompressionError, 0.01f);
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, CustomPrimitivesInSections)
+{
+    ShapeRef hull5(nullptr);
+    {
+        std::vector<zvVector4f> points = {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(0, 1, 0),
+                                          zvVector4f(0, 0, 1), zvVector4f(1, 1, 1)};
+        zvStridedVertices sv(reinterpret_cast<const zvFloat32*>(points.data()), int(points.size()),
+                             int(sizeof(zvVector4f)));
+        zvArray<zvVector4f> noPlanes;
+        hull5.m_shape = new zvpConvexVerticesShape(sv, noPlanes, 0.0f);
+    }
+    ShapeRef sphere(new zvpSphereShape(0.5f));
+    struct Case
+    {
+        zvReal maxError;
+        int mode;
+        int words;
+    };
+    // A generous limit takes 16-bit codes (5 vertices in 2 words), none takes 32-bit codes.
+    const Case cases[] = {{10.0f, Base::CM_LOCAL_2, 2}, {ZV_REAL_MAX, Base::CM_LOCAL_4, 3}};
+    for (const Case& k : cases)
+    {
+        SoupCinfo cinfo;
+        cinfo.m_maxConvexShapeCompressionError = k.maxError;
+        cinfo.addShape(hull5.m_shape, placement(0, 0, 0, 0, 1.0f));
+        cinfo.addShape(sphere.m_shape, placement(3, 0, 0, 0, 1.0f));
+        zvArray<zvUint32> keys;
+        cinfo.m_convexShapeIndexToShapeKeyMap = &keys;
+        Shape shape(cinfo);
+        ASSERT_TRUE(shape.isBuilt());
+        const Tree& tree = shape.m_tree;
+        ASSERT_EQ(tree.m_sections.getSize(), 1);
+        const Base::Section& s = tree.m_sections[0];
+        EXPECT_EQ(tree.getCustomPrimitiveCompression(0, int((keys[0] >> 1) & 0x7F)), k.mode);
+        EXPECT_EQ(s.m_flags & Base::Section::SF_REQUIRE_TREE, Base::Section::SF_REQUIRE_TREE);
+        // The hull's record: header and block offset; the sphere's: the same and its radius tag.
+        EXPECT_EQ(s.m_numSharedIndices, 2 + 3);
+        EXPECT_EQ(s.m_numPackedVertices, 0);
+        // The sphere's one vertex takes one word in either local mode.
+        EXPECT_EQ(tree.m_sharedVertices.getSize(), k.words + 1);
+        EXPECT_EQ(shape.m_tree.getCustomPrimitiveNumTags(0, int((keys[1] >> 1) & 0x7F)), 1);
+        expectSoundTree(tree, std::vector<zvUint32>(keys.begin(), keys.end()));
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, ConstructorWordsAndPalettes)
+{
+    {
+        SoupCinfo cinfo = strip(3);
+        Shape shape(cinfo);
+        EXPECT_TRUE(shape.isBuilt());
+        EXPECT_FALSE(shape.m_hasPerPrimitiveCollisionFilterInfo);
+        EXPECT_FALSE(shape.m_hasPerPrimitiveUserData);
+        EXPECT_EQ(shape.m_collisionFilterInfoPalette.getSize(), 0);
+        EXPECT_EQ(shape.m_userDataPalette.getSize(), 0);
+        EXPECT_EQ(shape.m_userStringPalette.getSize(), 0);
+        ASSERT_EQ(shape.m_tree.m_primitiveDataRuns.getSize(), 1);
+        EXPECT_EQ(shape.m_tree.m_primitiveDataRuns[0].m_value, 0u);
+    }
+    {
+        SoupCinfo cinfo = strip(3);
+        cinfo.m_filterInfos = {300, 1, 2};
+        cinfo.m_perPrimitiveCollisionFilterInfo = Shape::PER_PRIMITIVE_DATA_8_BIT;
+        zvArray<zvUint32> keys;
+        cinfo.m_triangleIndexToShapeKeyMap = &keys;
+        zvTest::MessageCapture capture;
+        Shape shape(cinfo);
+        EXPECT_TRUE(capture.hasId(0x37A7A2BB));
+        EXPECT_TRUE(shape.m_hasPerPrimitiveCollisionFilterInfo);
+        EXPECT_EQ(shape.m_tree.getPrimitiveDataValue(keys[0]) & 0xFF, 44u);
+    }
+    {
+        SoupCinfo cinfo = strip(3);
+        cinfo.m_perPrimitiveCollisionFilterInfo = Shape::PER_PRIMITIVE_DATA_STRING_PALETTE;
+        zvTest::MessageCapture capture;
+        Shape shape(cinfo);
+        EXPECT_TRUE(capture.hasId(0x6FC19977));
+        EXPECT_TRUE(capture.contains("Invalid perPrimitiveCollisionFilterInfo"));
+        EXPECT_FALSE(shape.m_hasPerPrimitiveCollisionFilterInfo);
+        EXPECT_TRUE(shape.isBuilt());
+    }
+    {
+        // 300 distinct values do not fit an 8-bit palette: the shape says so.
+        SoupCinfo cinfo = strip(300);
+        cinfo.m_perPrimitiveCollisionFilterInfo = Shape::PER_PRIMITIVE_DATA_PALETTE;
+        Shape shape(cinfo);
+        EXPECT_EQ(shape.m_collisionFilterInfoPalette.getSize(), 256);
+        EXPECT_FALSE(shape.isBuilt());
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, WeldingForcesTheTriangleOrderAndSparesConvexWords)
+{
+    ShapeRef sphere(new zvpSphereShape(0.5f));
+    for (int welding : {int(zvpWeldingUtility::WELDING_TYPE_NONE), int(zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE)})
+    {
+        // Edges 1 and 0: pairs only without the order rule.
+        SoupCinfo cinfo = twoTriangles(0, 1, 2, 2, 1, 3);
+        cinfo.m_weldingType = welding;
+        cinfo.addShape(sphere.m_shape, placement(3, 0, 0, 0, 1.0f));
+        zvArray<zvUint32> triangleKeys, convexKeys;
+        cinfo.m_triangleIndexToShapeKeyMap = &triangleKeys;
+        cinfo.m_convexShapeIndexToShapeKeyMap = &convexKeys;
+        Shape shape(cinfo);
+        ASSERT_TRUE(shape.isBuilt());
+        const bool paired = triangleKeys[1] == (triangleKeys[0] | 1);
+        EXPECT_EQ(paired, welding == zvpWeldingUtility::WELDING_TYPE_NONE);
+        EXPECT_EQ(shape.m_tree.getPrimitiveDataValue(convexKeys[0]) >> 16, 0u);
+        if (welding != zvpWeldingUtility::WELDING_TYPE_NONE)
+        {
+            EXPECT_NE(shape.m_tree.getPrimitiveDataValue(triangleKeys[0]) >> 16, 0u);
+        }
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeBuild, WeldingWordsTakeNeighboursWithinTolerance)
+{
+    const zvVector4f a[3] = {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(0, 0, 1)};
+    struct Case
+    {
+        const char* what;
+        zvReal lift;
+        zvReal shift;
+        bool neighbour;
+    };
+    // The second triangle folds down across A's edge 1-2, lifted off it, or moved away along x.
+    const Case cases[] = {
+        {"touching", 0.0f, 0.0f, true}, {"within 0.05", 0.03f, 0.0f, true}, {"0.2 apart", 0.0f, 1.2f, false}};
+    for (const Case& c : cases)
+    {
+        SoupCinfo cinfo;
+        cinfo.m_vertices = {a[0],
+                            a[1],
+                            a[2],
+                            zvVector4f(1 + c.shift, c.lift, 0),
+                            zvVector4f(c.shift, c.lift, 1),
+                            zvVector4f(1 + c.shift, -1 + c.lift, 1)};
+        cinfo.addTriangle(0, 1, 2);
+        cinfo.addTriangle(4, 3, 5);
+        zvArray<zvUint16> words;
+        Internals::computeTriangleWeldingInfo(cinfo, words, 0);
+        ASSERT_EQ(words.getSize(), 2);
+        const zvVector4f b[3] = {cinfo.m_vertices[4], cinfo.m_vertices[3], cinfo.m_vertices[5]};
+        const zvUint16 alone = zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(a, ZV_NULL, 0, 0, 0.05f);
+        const zvUint16 withB = zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(a, b, 1, 0, 0.05f);
+        if (c.neighbour)
+        {
+            ASSERT_NE(alone, withB) << c.what;
+        }
+        EXPECT_EQ(words[0], c.neighbour ? withB : alone) << c.what;
+    }
+    {
+        // A duplicate counts as a neighbour; the triangle itself never does.
+        SoupCinfo cinfo;
+        cinfo.m_vertices = {a[0], a[1], a[2]};
+        cinfo.addTriangle(0, 1, 2);
+        zvArray<zvUint16> words;
+        Internals::computeTriangleWeldingInfo(cinfo, words, 0);
+        EXPECT_EQ(words[0], zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(a, ZV_NULL, 0, 0, 0.05f));
+        cinfo.addTriangle(0, 1, 2);
+        Internals::computeTriangleWeldingInfo(cinfo, words, 0);
+        EXPECT_EQ(words[0], zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(a, a, 1, 0, 0.05f));
+    }
+}
+
+namespace
+{
+    /// Claims more triangles than keys can name; reading any of them is a fault.
+    class HugeCinfo : public SoupCinfo
+    {
+    public:
+        int getNumTriangles() const override { return Shape::MAX_NUM_PRIMITIVES + 1; }
+        void getIndices(int, int[3]) const override { ADD_FAILURE() << "read a refused input"; }
+    };
+} // namespace
+
+TEST(zvpBvCompressedMeshShapeBuild, RefusedInputs)
+{
+    {
+        SoupCinfo empty;
+        zvTest::MessageCapture capture;
+        Shape shape(empty);
+        EXPECT_TRUE(capture.hasId(0x3AB439B4));
+        EXPECT_FALSE(shape.isBuilt());
+        EXPECT_EQ(shape.m_tree.m_sections.getSize(), 0);
+    }
+    {
+        HugeCinfo huge;
+        zvTest::MessageCapture capture;
+        Shape shape(huge);
+        EXPECT_TRUE(capture.hasId(0x3AB439B4));
+        EXPECT_FALSE(shape.isBuilt());
+    }
+    {
+        // A hull of 300 vertices would wrap the record's 8-bit count: it stays out, keyless.
+        std::vector<zvVector4f> points;
+        for (int i = 0; i < 300; ++i)
+            points.push_back(zvVector4f(std::cos(0.1f * i), std::sin(0.1f * i), 0.01f * i));
+        zvStridedVertices sv(reinterpret_cast<const zvFloat32*>(points.data()), int(points.size()),
+                             int(sizeof(zvVector4f)));
+        zvArray<zvVector4f> noPlanes;
+        ShapeRef hull(new zvpConvexVerticesShape(sv, noPlanes, 0.0f));
+        ShapeRef sphere(new zvpSphereShape(0.5f));
+        SoupCinfo cinfo;
+        cinfo.addShape(hull.m_shape, placement(0, 0, 0, 0, 1.0f));
+        cinfo.addShape(sphere.m_shape, placement(5, 0, 0, 0, 1.0f));
+        zvArray<zvUint32> keys;
+        cinfo.m_convexShapeIndexToShapeKeyMap = &keys;
+        zvTest::MessageCapture capture;
+        Shape shape(cinfo);
+        EXPECT_TRUE(capture.hasId(0xE1BD4230));
+        ASSERT_EQ(keys.getSize(), 2);
+        EXPECT_EQ(keys[0], 0xFFFFFFFFu);
+        EXPECT_NE(keys[1], 0xFFFFFFFFu);
+        EXPECT_EQ(shape.m_tree.m_numPrimitiveKeys, 1);
+    }
+}
