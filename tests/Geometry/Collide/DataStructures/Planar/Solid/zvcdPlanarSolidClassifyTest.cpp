@@ -102,41 +102,10 @@ namespace
         return f;
     }
 
-    /// A polygon on the support plane: its domain face clipped behind the planes.
     PolygonId addClipped(zvTest::PlanarBody& body, zvUint32 support, const std::vector<zvUint32>& clip,
                          zvUint32 material)
     {
-        static const zvUint32 kFace[6][4] = {{3, 5, 2, 4}, {3, 4, 2, 5}, {5, 1, 4, 0},
-                                             {5, 0, 4, 1}, {3, 0, 2, 1}, {3, 1, 2, 0}};
-        Plane p;
-        body.m_planes->getPlane(support, p);
-        zvInt64Vector4 n;
-        p.getExactNormal(n);
-        const zvInt64 c[3] = {n.getComponent<0>(), n.getComponent<1>(), n.getComponent<2>()};
-        int axis = 0;
-        for (int a = 1; a < 3; a++)
-        {
-            if (std::llabs(c[a]) > std::llabs(c[axis]))
-            {
-                axis = a;
-            }
-        }
-        const int face = 2 * axis + (c[axis] < 0 ? 1 : 0);
-        std::vector<zvUint32> bufA(clip.size() + 4), bufB(clip.size() + 4);
-        for (int k = 0; k < 4; k++)
-        {
-            bufA[k] = kFace[face][k];
-        }
-        zvUint32* a = bufA.data();
-        zvUint32* b = bufB.data();
-        const int d = body.m_geometry->clipPolygonBounds(support, a, b, 4, clip.data(), int(clip.size()));
-        if (d < 3)
-        {
-            return 0;
-        }
-        const PolygonId id = body.addPolygon(support, std::vector<zvUint32>(b, b + d));
-        body.m_geometry->getPolygons()->getPolygon(id).setMaterialId(material);
-        return id;
+        return body.addClippedPolygon(support, clip, material);
     }
 
     void corners(const zvcdPlanarGeometry& g, PolygonId id, std::vector<zvVector4d>& c)
