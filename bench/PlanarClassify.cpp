@@ -30,22 +30,9 @@ namespace
     const int kCells = 70;
     const zvInt64 kStep = 34288;
 
-    /// The sphere's tangent planes, normals spiralling over it evenly.
     std::vector<zvUint32> addSpherePlanes(zvTest::PlanarBody& body)
     {
-        std::vector<zvUint32> planes;
-        const int n = 1000;
-        for (int i = 0; i < n; i++)
-        {
-            const double z = 1.0 - (2.0 * i + 1.0) / n;
-            const double r = std::sqrt(1.0 - z * z), phi = 2.399963229728653 * i;
-            const zvInt64 nx = std::llround(r * std::cos(phi) * 20000.0),
-                          ny = std::llround(r * std::sin(phi) * 20000.0), nz = std::llround(z * 20000.0);
-            const double len = std::sqrt(double(nx * nx + ny * ny + nz * nz));
-            const double w = -(double(nx + ny + nz) * double(kCentre) + double(kRadius) * len);
-            planes.push_back(body.addPlane(nx, ny, nz, __int128(std::llround(w))));
-        }
-        return planes;
+        return body.addSpherePlanes(1000, double(kCentre), double(kRadius));
     }
 
     /// The grid corner (i, j) of the sheet z = c + (x - c) / 4 + (y - c) / 2.

@@ -7,21 +7,6 @@ using namespace zvcdPlanarGeometryPrimitives;
 namespace
 {
     typedef zvcdPlanarGeometryPlanesCollection Planes;
-
-    /// The domain bounds around a support plane's face, in corner order, by row.
-    const zvUint32 kBoundaryPlanes[6][4] = {
-        {Planes::BOUND_NEG_Y, Planes::BOUND_NEG_Z, Planes::BOUND_POS_Y, Planes::BOUND_POS_Z},
-        {Planes::BOUND_NEG_Y, Planes::BOUND_POS_Z, Planes::BOUND_POS_Y, Planes::BOUND_NEG_Z},
-        {Planes::BOUND_NEG_Z, Planes::BOUND_NEG_X, Planes::BOUND_POS_Z, Planes::BOUND_POS_X},
-        {Planes::BOUND_NEG_Z, Planes::BOUND_POS_X, Planes::BOUND_POS_Z, Planes::BOUND_NEG_X},
-        {Planes::BOUND_NEG_Y, Planes::BOUND_POS_X, Planes::BOUND_POS_Y, Planes::BOUND_NEG_X},
-        {Planes::BOUND_NEG_Y, Planes::BOUND_NEG_X, Planes::BOUND_POS_Y, Planes::BOUND_POS_X},
-    };
-
-    ZV_FORCE_INLINE zvInt64 magnitude(zvInt64 v)
-    {
-        return v < 0 ? -v : v;
-    }
 } // namespace
 
 zvcdConvexCellsTree2D::zvcdConvexCellsTree2D(zvcdPlanarGeometry* sourceGeometry, PlaneId supportPlaneId)
@@ -33,16 +18,7 @@ zvcdConvexCellsTree2D::zvcdConvexCellsTree2D(zvcdPlanarGeometry* sourceGeometry,
 
 int zvcdConvexCellsTree2D::getBoundaryRow(zvInt64 nx, zvInt64 ny, zvInt64 nz)
 {
-    const zvInt64 n[3] = {nx, ny, nz};
-    int axis = 0;
-    for (int a = 1; a < 3; a++)
-    {
-        if (magnitude(n[a]) > magnitude(n[axis]))
-        {
-            axis = a;
-        }
-    }
-    return 2 * axis + (n[axis] < 0 ? 1 : 0);
+    return zvcdConvexCellsTreeUtil::getDomainFace(nx, ny, nz);
 }
 
 void zvcdConvexCellsTree2D::createBoundaryCell(PolygonId& cellIdOut)
@@ -76,7 +52,7 @@ void zvcdConvexCellsTree2D::createBoundaryCell(PolygonId& cellIdOut)
     polygon.setNegCellId(0);
     for (int k = 0; k < 4; k++)
     {
-        polygon.setBoundaryPlaneId(k, kBoundaryPlanes[row][k]);
+        polygon.setBoundaryPlaneId(k, zvcdConvexCellsTreeUtil::FACE_BOUNDS[row][k]);
         polygon.setVertexId(k, zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID);
     }
     m_cells->computePolygonVertices(id);

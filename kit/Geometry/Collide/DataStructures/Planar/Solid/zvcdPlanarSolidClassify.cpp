@@ -58,6 +58,16 @@ namespace
         }
         return ori;
     }
+
+    /// The parts of a crossing polygon behind and in front of the plane.
+    void splitCrossing(zvcdPlanarGeometry* geometry, PolygonId polyId, PlaneId planeId, PolygonId& inside,
+                       PolygonId& outside)
+    {
+        inside = 0;
+        outside = 0;
+        geometry->split(polyId, planeId, inside, outside);
+        ZV_ASSERT(0x2C61E0A5, inside && outside, "splitInside.isValid() && splitOutside.isValid()");
+    }
 } // namespace
 
 // Array manager.
@@ -316,9 +326,8 @@ void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId star
                 break;
             case Predicates::INTERSECT:
             {
-                PolygonId splitInside = 0, splitOutside = 0;
-                geometry->split(polyId, planeId, splitInside, splitOutside);
-                ZV_ASSERT(0x2C61E0A5, splitInside && splitOutside, "splitInside.isValid() && splitOutside.isValid()");
+                PolygonId splitInside, splitOutside;
+                splitCrossing(geometry, polyId, planeId, splitInside, splitOutside);
                 if (splitInside)
                 {
                     back.pushBack(splitInside);
@@ -546,9 +555,8 @@ void zvcdPlanarSolid::clipPolygonsToInside(zvcdPlanarGeometry* geometry, const z
                 break;
             case Predicates::INTERSECT:
             {
-                PolygonId splitInside = 0, splitOutside = 0;
-                geometry->split(polyId, planeId, splitInside, splitOutside);
-                ZV_ASSERT(0x2C61E0A5, splitInside && splitOutside, "splitInside.isValid() && splitOutside.isValid()");
+                PolygonId splitInside, splitOutside;
+                splitCrossing(geometry, polyId, planeId, splitInside, splitOutside);
                 if (splitInside)
                 {
                     next.pushBack(splitInside);

@@ -1,9 +1,8 @@
 #include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarCsgOperand.h>
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestBodies.h>
 
-#include <Common/Base/Monitor/zvMonitorStream.h>
-
 #include <Support/zvTestSupport.h>
+#include <Support/zvTimerCapture.h>
 
 #include <gtest/gtest.h>
 
@@ -15,44 +14,6 @@ namespace
 {
     typedef zvcdPlanarCsgOperand Operand;
     typedef zvcdPlanarSolid Solid;
-
-    /// Timer labels written to the thread's monitor stream while it lives.
-    class TimerCapture
-    {
-    public:
-        TimerCapture() : m_created(zvMonitorStream::getInstance() == ZV_NULL)
-        {
-            if (m_created)
-            {
-                zvMonitorStream::init();
-            }
-            zvMonitorStream::getInstance()->setStaticBuffer(m_buffer, sizeof(m_buffer), false);
-        }
-        ~TimerCapture()
-        {
-            zvMonitorStream::getInstance()->setStaticBuffer(ZV_NULL, 0, false);
-            if (m_created)
-            {
-                zvMonitorStream::quit();
-            }
-        }
-        std::vector<std::string> labels() const
-        {
-            std::vector<std::string> out;
-            const zvMonitorStream* s = zvMonitorStream::getInstance();
-            for (const char* p = s->m_start; p < s->m_end; p += sizeof(zvMonitorStream::TimerCommand))
-            {
-                const char* label;
-                std::memcpy(&label, p, sizeof(label));
-                out.push_back(label);
-            }
-            return out;
-        }
-
-    private:
-        bool m_created;
-        alignas(16) char m_buffer[8192];
-    };
 
     /// A body on plane 9 of a 12-plane collection: a polygon on it (the
     /// boundary), a copy (the dangling geometry) and the solid behind it.
@@ -215,7 +176,7 @@ TEST(PlanarCsgOperand, CopiesShareOrDuplicateStoreByStore)
     std::vector<std::string> labels;
     Operand* clone = new Operand();
     {
-        TimerCapture capture;
+        zvTest::TimerCapture capture;
         clone->cloneFrom(*f.op, false, false, false, false);
         labels = capture.labels();
     }
@@ -239,7 +200,7 @@ TEST(PlanarCsgOperand, CopiesShareOrDuplicateStoreByStore)
     zvcdPlanarGeometryPlanesCollection* planes2 = new zvcdPlanarGeometryPlanesCollection(*f.body.m_planes);
     Operand* copy = new Operand();
     {
-        TimerCapture capture;
+        zvTest::TimerCapture capture;
         copy->copyFrom(*f.op, planes2, polys, cells, true, true, true);
         labels = capture.labels();
     }

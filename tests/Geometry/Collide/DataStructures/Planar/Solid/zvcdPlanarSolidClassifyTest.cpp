@@ -3,9 +3,9 @@
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestBodies.h>
 
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
-#include <Common/Base/Monitor/zvMonitorStream.h>
 
 #include <Support/zvTestSupport.h>
+#include <Support/zvTimerCapture.h>
 
 #include <gtest/gtest.h>
 
@@ -26,44 +26,6 @@ namespace
     typedef zvcdPlanarGeometryPrimitives::Plane Plane;
     const zvUint32 FLIP = zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG;
     const NodeId NO_NODE = Solid::INVALID_NODE_ID;
-
-    /// Timer labels written to the thread's monitor stream while it lives.
-    class TimerCapture
-    {
-    public:
-        TimerCapture() : m_created(zvMonitorStream::getInstance() == ZV_NULL)
-        {
-            if (m_created)
-            {
-                zvMonitorStream::init();
-            }
-            zvMonitorStream::getInstance()->setStaticBuffer(m_buffer, sizeof(m_buffer), false);
-        }
-        ~TimerCapture()
-        {
-            zvMonitorStream::getInstance()->setStaticBuffer(ZV_NULL, 0, false);
-            if (m_created)
-            {
-                zvMonitorStream::quit();
-            }
-        }
-        std::vector<std::string> labels() const
-        {
-            std::vector<std::string> out;
-            const zvMonitorStream* s = zvMonitorStream::getInstance();
-            for (const char* p = s->m_start; p < s->m_end; p += sizeof(zvMonitorStream::TimerCommand))
-            {
-                const char* label;
-                std::memcpy(&label, p, sizeof(label));
-                out.push_back(label);
-            }
-            return out;
-        }
-
-    private:
-        bool m_created;
-        alignas(16) char m_buffer[1 << 16];
-    };
 
     /// Tree building by hand: createInternalNode leaves the parent links to us.
     NodeId leaf(Solid& s, zvUint32 type)
@@ -402,7 +364,7 @@ TEST(PlanarSolidClassify, TimersAndPooledManager)
     Outputs o;
     std::vector<std::string> labels;
     {
-        TimerCapture capture;
+        zvTest::TimerCapture capture;
         solid->classifyPolygons(body.m_geometry, ids, o.in, o.bnd, o.out);
         labels = capture.labels();
     }
