@@ -383,6 +383,7 @@ TEST(PlanarSolidClassify, TimersAndPooledManager)
     EXPECT_GE(predicates, 6);
     EXPECT_EQ(o.in.getSize(), 1);
     EXPECT_EQ(o.out.getSize(), 4);
+    solid->removeReference();
 }
 
 TEST(PlanarSolidClassify, RandomPolygonsPartitionTheSource)
