@@ -46,20 +46,7 @@ namespace
                                      {8000 + 10000 * i, 8000 + 10000 * j, 8000 + 10000 * k});
             return body;
         }
-        // Tangent planes of a sphere whose normals spiral over it evenly.
-        const double centre = 4000000.0, radius = 1000000.0;
-        std::vector<zvUint32> planes;
-        const int n = 1000;
-        for (int i = 0; i < n; i++)
-        {
-            const double z = 1.0 - (2.0 * i + 1.0) / n;
-            const double r = std::sqrt(1.0 - z * z), phi = 2.399963229728653 * i;
-            const zvInt64 nx = std::llround(r * std::cos(phi) * 20000.0),
-                          ny = std::llround(r * std::sin(phi) * 20000.0), nz = std::llround(z * 20000.0);
-            const double len = std::sqrt(double(nx * nx + ny * ny + nz * nz));
-            const double w = -(double(nx + ny + nz) * centre + radius * len);
-            planes.push_back(body->addPlane(nx, ny, nz, __int128(std::llround(w))));
-        }
+        const std::vector<zvUint32> planes = body->addSpherePlanes(1000, 4000000.0, 1000000.0);
         body->addConvexBody(planes);
         return body;
     }

@@ -6,6 +6,7 @@
 
 #include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometry.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -107,30 +108,10 @@ namespace zvTest
         /// a body inside the domain): each plane's domain face clipped by the others.
         void addConvexBody(const std::vector<zvUint32>& planeIds)
         {
-            static const zvUint32 kFace[6][4] = {{3, 5, 2, 4}, {3, 4, 2, 5}, {5, 1, 4, 0},
-                                                 {5, 0, 4, 1}, {3, 0, 2, 1}, {3, 1, 2, 0}};
             const int m = int(planeIds.size());
             for (int i = 0; i < m; i++)
             {
-                Plane p;
-                m_planes->getPlane(planeIds[i], p);
-                zvInt64Vector4 n;
-                p.getExactNormal(n);
-                const zvInt64 c[3] = {n.getComponent<0>(), n.getComponent<1>(), n.getComponent<2>()};
-                int axis = 0;
-                for (int a = 1; a < 3; a++)
-                {
-                    if ((c[a] < 0 ? -c[a] : c[a]) > (c[axis] < 0 ? -c[axis] : c[axis]))
-                    {
-                        axis = a;
-                    }
-                }
-                const int face = 2 * axis + (c[axis] < 0 ? 1 : 0);
-                std::vector<zvUint32> bufA(m + 4), bufB(m + 4), clip;
-                for (int k = 0; k < 4; k++)
-                {
-                    bufA[k] = kFace[face][k];
-                }
+                std::vector<zvUint32> clip;
                 for (int j = 0; j < m; j++)
                 {
                     if (j != i)
@@ -138,14 +119,62 @@ namespace zvTest
                         clip.push_back(planeIds[j]);
                     }
                 }
-                zvUint32* a = bufA.data();
-                zvUint32* b = bufB.data();
-                const int d = m_geometry->clipPolygonBounds(planeIds[i], a, b, 4, clip.data(), int(clip.size()));
-                if (d >= 3)
+                addClippedPolygon(planeIds[i], clip, 0);
+            }
+        }
+
+        /// The tangent planes of a sphere, normals spiralling over it evenly.
+        std::vector<zvUint32> addSpherePlanes(int n, double centre, double radius)
+        {
+            std::vector<zvUint32> planes;
+            for (int i = 0; i < n; i++)
+            {
+                const double z = 1.0 - (2.0 * i + 1.0) / n;
+                const double r = std::sqrt(1.0 - z * z), phi = 2.399963229728653 * i;
+                const zvInt64 nx = std::llround(r * std::cos(phi) * 20000.0),
+                              ny = std::llround(r * std::sin(phi) * 20000.0), nz = std::llround(z * 20000.0);
+                const double len = std::sqrt(double(nx * nx + ny * ny + nz * nz));
+                const double w = -(double(nx + ny + nz) * centre + radius * len);
+                planes.push_back(addPlane(nx, ny, nz, __int128(std::llround(w))));
+            }
+            return planes;
+        }
+
+        /// A polygon of the material on the support plane: its domain face
+        /// clipped behind the planes; 0 when nothing is left.
+        PolygonId addClippedPolygon(zvUint32 support, const std::vector<zvUint32>& clip, zvUint32 material)
+        {
+            static const zvUint32 kFace[6][4] = {{3, 5, 2, 4}, {3, 4, 2, 5}, {5, 1, 4, 0},
+                                                 {5, 0, 4, 1}, {3, 0, 2, 1}, {3, 1, 2, 0}};
+            Plane p;
+            m_planes->getPlane(support, p);
+            zvInt64Vector4 n;
+            p.getExactNormal(n);
+            const zvInt64 c[3] = {n.getComponent<0>(), n.getComponent<1>(), n.getComponent<2>()};
+            int axis = 0;
+            for (int a = 1; a < 3; a++)
+            {
+                if ((c[a] < 0 ? -c[a] : c[a]) > (c[axis] < 0 ? -c[axis] : c[axis]))
                 {
-                    addPolygon(planeIds[i], std::vector<zvUint32>(b, b + d));
+                    axis = a;
                 }
             }
+            const int face = 2 * axis + (c[axis] < 0 ? 1 : 0);
+            std::vector<zvUint32> bufA(clip.size() + 4), bufB(clip.size() + 4);
+            for (int k = 0; k < 4; k++)
+            {
+                bufA[k] = kFace[face][k];
+            }
+            zvUint32* a = bufA.data();
+            zvUint32* b = bufB.data();
+            const int d = m_geometry->clipPolygonBounds(support, a, b, 4, clip.data(), int(clip.size()));
+            if (d < 3)
+            {
+                return 0;
+            }
+            const PolygonId id = addPolygon(support, std::vector<zvUint32>(b, b + d));
+            m_geometry->getPolygons()->getPolygon(id).setMaterialId(material);
+            return id;
         }
 
         /// The sorted distinct support plane indices of the polygons.

@@ -6,6 +6,37 @@
 
 #include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometry.h>
 
+namespace zvcdConvexCellsTreeUtil
+{
+    typedef zvcdPlanarGeometryPlanesCollection Planes;
+
+    /// The domain bounds around each face of the domain box, in the face's corner order.
+    inline constexpr zvUint32 FACE_BOUNDS[6][4] = {
+        {Planes::BOUND_NEG_Y, Planes::BOUND_NEG_Z, Planes::BOUND_POS_Y, Planes::BOUND_POS_Z},
+        {Planes::BOUND_NEG_Y, Planes::BOUND_POS_Z, Planes::BOUND_POS_Y, Planes::BOUND_NEG_Z},
+        {Planes::BOUND_NEG_Z, Planes::BOUND_NEG_X, Planes::BOUND_POS_Z, Planes::BOUND_POS_X},
+        {Planes::BOUND_NEG_Z, Planes::BOUND_POS_X, Planes::BOUND_POS_Z, Planes::BOUND_NEG_X},
+        {Planes::BOUND_NEG_Y, Planes::BOUND_POS_X, Planes::BOUND_POS_Y, Planes::BOUND_NEG_X},
+        {Planes::BOUND_NEG_Y, Planes::BOUND_NEG_X, Planes::BOUND_POS_Y, Planes::BOUND_POS_X},
+    };
+
+    /// The domain face a normal faces most: twice its dominant axis (the
+    /// first of equal magnitudes), plus one when that component is negative.
+    inline int getDomainFace(zvInt64 nx, zvInt64 ny, zvInt64 nz)
+    {
+        const zvInt64 n[3] = {nx, ny, nz};
+        int axis = 0;
+        for (int a = 1; a < 3; a++)
+        {
+            if ((n[a] < 0 ? -n[a] : n[a]) > (n[axis] < 0 ? -n[axis] : n[axis]))
+            {
+                axis = a;
+            }
+        }
+        return 2 * axis + (n[axis] < 0 ? 1 : 0);
+    }
+} // namespace zvcdConvexCellsTreeUtil
+
 template <typename CELL, typename CELL_ID, typename CELLS_COLLECTION>
 class zvcdConvexCellsTree : public zvcdPlanarEntity
 {

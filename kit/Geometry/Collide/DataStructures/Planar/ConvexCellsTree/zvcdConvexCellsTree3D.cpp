@@ -21,25 +21,12 @@ namespace
     const zvUint32 kNoVertex = zvUint32(zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID);
     const zvUint32 kNoNode = zvUint32(zvcdPlanarSolid::INVALID_NODE_ID);
 
-    /// Boundary planes of each domain face, in the face's corner order.
-    const zvUint32 kFaceBounds[6][4] = {
-        {Planes::BOUND_NEG_Y, Planes::BOUND_NEG_Z, Planes::BOUND_POS_Y, Planes::BOUND_POS_Z},
-        {Planes::BOUND_NEG_Y, Planes::BOUND_POS_Z, Planes::BOUND_POS_Y, Planes::BOUND_NEG_Z},
-        {Planes::BOUND_NEG_Z, Planes::BOUND_NEG_X, Planes::BOUND_POS_Z, Planes::BOUND_POS_X},
-        {Planes::BOUND_NEG_Z, Planes::BOUND_POS_X, Planes::BOUND_POS_Z, Planes::BOUND_NEG_X},
-        {Planes::BOUND_NEG_Y, Planes::BOUND_POS_X, Planes::BOUND_POS_Y, Planes::BOUND_NEG_X},
-        {Planes::BOUND_NEG_Y, Planes::BOUND_NEG_X, Planes::BOUND_POS_Y, Planes::BOUND_POS_X},
-    };
+    const auto& kFaceBounds = zvcdConvexCellsTreeUtil::FACE_BOUNDS;
 
     ZV_FORCE_INLINE zvUint32 flipped(zvUint32 planeId)
     {
         ZV_ASSERT(0x3D1F5A20, (planeId & kIndexMask) != kIndexMask, "planeId.isValid()");
         return planeId ^ kFlip;
-    }
-
-    ZV_FORCE_INLINE zvInt64 absValue(zvInt64 v)
-    {
-        return v < 0 ? -v : v;
     }
 
     /// Four lists of splitCell, in place up to 512 entries.
@@ -231,16 +218,8 @@ void zvcdConvexCellsTree3D::getBoundingFacePlanes(PlaneId planeId, PlaneId (&pla
     m_geometry->getPlanesCollection()->getPlane(planeId, plane);
     zvInt64Vector4 n;
     plane.getExactNormal(n);
-    const zvInt64 c[3] = {n.getComponent<0>(), n.getComponent<1>(), n.getComponent<2>()};
-    int axis = 0;
-    for (int i = 1; i < 3; i++)
-    {
-        if (absValue(c[i]) > absValue(c[axis]))
-        {
-            axis = i;
-        }
-    }
-    const int face = 2 * axis + (c[axis] < 0 ? 1 : 0);
+    const int face =
+        zvcdConvexCellsTreeUtil::getDomainFace(n.getComponent<0>(), n.getComponent<1>(), n.getComponent<2>());
     const Polygon polygon = m_geometry->getPolygons()->getPolygon(m_boundingPolygons[face]);
     for (int k = 0; k < 4; k++)
     {

@@ -9,9 +9,11 @@
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Container/BitField/zvBitField.h>
+#include <Common/Base/Types/zvHandle.h>
 #include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometry.h>
 
 class zvPseudoRandomGenerator;
+class zvcdConvexCellsTree3D;
 
 class zvcdPlanarSolid : public zvcdPlanarEntity
 {
@@ -95,6 +97,61 @@ public:
         NodeId m_firstFreeNodeId;
     };
 
+    struct ArrayIdDiscriminant;
+    /// A slot of an array manager.
+    typedef zvHandle<zvUint32, 0xFFFFFFFF, ArrayIdDiscriminant> ArrayId;
+
+    /// One polygon-id array of a manager.
+    struct ArraySlot
+    {
+        /// The array's block, 0 without one; for a free slot the next free slot.
+        zvUint32 m_offset;
+        zvUint32 m_size;
+    };
+
+    /// The short polygon lists of a classification as blocks of one word
+    /// store behind a table of slots, so that thousands of them cost no heap
+    /// allocations of their own. An array of n ids takes a block of max(n, 4)
+    /// words, its last id word flagged as the payload end.
+    class ArrayMgr : public zvcdPlanarGeometryPrimitives::Collection<28>
+    {
+    public:
+        ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvcdPlanarSolid::ArrayMgr)
+
+        enum
+        {
+            SLOT_GROWTH = 128,
+        };
+
+        ArrayMgr() { clear(); }
+        ~ArrayMgr() override { m_arrays.clearAndDeallocate(); }
+        ArrayMgr(const ArrayMgr&) = delete;
+        ArrayMgr& operator=(const ArrayMgr&) = delete;
+
+        /// Empties the store and the slot table for reuse; the table keeps its capacity.
+        void reset();
+        /// A free slot set to {0, 0}, growing the table to max(2c, c + 128) slots when none is free.
+        ArrayId allocArray();
+        /// Stores the ids in the slot; an empty list is reported and stores nothing.
+        void setArray(ArrayId id, const PolygonId* ids, int numIds);
+        void setArray(ArrayId id, const zvArray<PolygonId>& ids) { setArray(id, ids.begin(), ids.getSize()); }
+        /// Gives back the slot and its block.
+        void freeArray(ArrayId id);
+        /// Appends the slot's ids, masked to 29 bits.
+        void appendArray(ArrayId id, zvArray<PolygonId>& idsInOut) const;
+        /// Hands from's block and size to to; from is left empty.
+        void moveArray(ArrayId from, ArrayId to);
+
+        /// Null, after a report, for an invalid or out-of-range id.
+        ArraySlot* accessSlot(ArrayId id);
+        const ArraySlot* getSlot(ArrayId id) const { return const_cast<ArrayMgr*>(this)->accessSlot(id); }
+        ZV_FORCE_INLINE int getNumSlots() const { return m_arrays.getSize(); }
+        ZV_FORCE_INLINE ArrayId getFirstFreeSlot() const { return m_firstFree; }
+
+        zvArray<ArraySlot> m_arrays;
+        ArrayId m_firstFree;
+    };
+
     /// An empty solid; both pointers may be null.
     zvcdPlanarSolid(zvcdPlanarGeometryPlanesCollection* planes, zvcdPlanarEntityDebugger* debugger = ZV_NULL);
     /// A solid over existing nodes, shared by reference.
@@ -151,6 +208,27 @@ public:
     void offsetPlaneIds(int delta);
     /// Sets the bit of every plane index the tree uses, and the six bounds'.
     void markUsedPlanes(zvBitField& usedPlanes) const;
+
+    // Polygon classification.
+
+    /// Pushes the polygons down the subtree of startNodeId and sorts the
+    /// pieces into inside, boundary and outside (the outputs are replaced).
+    /// A material whose pieces all end in one class comes back as its source
+    /// polygons there; the pieces stay in the geometry.
+    void classifyPolygons(zvcdPlanarGeometry* geometry, NodeId startNodeId, const zvArray<PolygonId>& polygonIds,
+                          zvArray<PolygonId>& insideIds, zvArray<PolygonId>& boundaryIds,
+                          zvArray<PolygonId>& outsideIds, ArrayMgr& arrayMgr) const;
+    /// The same from the root; a null manager uses a local one.
+    void classifyPolygons(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,
+                          zvArray<PolygonId>& insideIds, zvArray<PolygonId>& boundaryIds,
+                          zvArray<PolygonId>& outsideIds, ArrayMgr* arrayMgr = ZV_NULL) const;
+    /// Replaces the output by the parts of the polygons inside each IN
+    /// cell, cell after cell in node order, boundary parts included; a
+    /// solid without IN leaves leaves it as it is.
+    void clipPolygonsToInside(zvcdPlanarGeometry* geometry, const zvArray<PolygonId>& polygonIds,
+                              zvArray<PolygonId>& polygonIdsOut) const;
+    /// Fills geometryOut with the boundary of the solid from the cells tree built from it.
+    void extractBoundary(const zvcdConvexCellsTree3D& cells, zvcdPlanarGeometry* geometryOut) const;
 
     /// The most internal nodes on a root path.
     int computeMaxDepth() const;

@@ -1,0 +1,675 @@
+#include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarCsgOperand.h>
+
+#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+
+#include <cstring>
+#include <unordered_map>
+
+using namespace zvcdPlanarGeometryPrimitives;
+
+namespace
+{
+    typedef zvcdPlanarCsgOperand Operand;
+
+    /// Stores object in member: the new one gains a reference before the old one loses its own.
+    template <typename T> void assign(T*& member, T* object)
+    {
+        if (object)
+        {
+            object->addReference();
+        }
+        if (member)
+        {
+            member->removeReference();
+        }
+        member = object;
+    }
+
+    /// Stores a new object whose creation reference the member takes over.
+    template <typename T> void assignNew(T*& member, T* object)
+    {
+        assign(member, object);
+        if (object)
+        {
+            object->removeReference();
+        }
+    }
+
+    zvcdPlanarGeometryPlanesCollection* planesOf(const zvcdConvexCellsTree3D* regions)
+    {
+        return regions && regions->getGeometry() ? regions->getGeometry()->getPlanesCollection() : ZV_NULL;
+    }
+
+    /// The index of every source plane in planes (flipped when it faces the
+    /// other way), INVALID_PLANE_ID for a plane planes lacks.
+    void mapPlanes(const zvcdPlanarGeometryPlanesCollection& source, const zvcdPlanarGeometryPlanesCollection& planes,
+                   zvArray<zvUint32>& mapOut)
+    {
+        struct Key
+        {
+            zvInt64 e[4];
+            bool operator==(const Key& o) const { return std::memcmp(e, o.e, sizeof(e)) == 0; }
+        };
+        struct Hash
+        {
+            size_t operator()(const Key& k) const
+            {
+                zvUint64 h = 1469598103934665603ull;
+                for (zvInt64 v : k.e)
+                {
+                    h = (h ^ zvUint64(v)) * 1099511628211ull;
+                }
+                return size_t(h);
+            }
+        };
+        std::unordered_map<Key, zvUint32, Hash> index;
+        for (int i = planes.getNumPlanes() - 1; i >= 0; i--)
+        {
+            Key k;
+            std::memcpy(k.e, planes.getPlane(i).m_iEqn, sizeof(k.e));
+            index[k] = zvUint32(i);
+        }
+        mapOut.setSize(source.getNumPlanes());
+        for (int i = 0; i < source.getNumPlanes(); i++)
+        {
+            const Plane& p = source.getPlane(i);
+            Plane q;
+            q.setOpposite(p);
+            Key k, o;
+            std::memcpy(k.e, p.m_iEqn, sizeof(k.e));
+            std::memcpy(o.e, q.m_iEqn, sizeof(o.e));
+            auto it = index.find(k);
+            if (it != index.end())
+            {
+                mapOut[i] = it->second;
+                continue;
+            }
+            it = index.find(o);
+            mapOut[i] = it != index.end() ? (it->second | zvUint32(FLIPPED_PLANE_FLAG)) : zvUint32(INVALID_PLANE_ID);
+        }
+    }
+} // namespace
+
+// Sources.
+
+zvcdPlanarCsgOperand::GeomSource::GeomSource(const zvcdPlanarCsgOperand& operand, int numMaterialIds)
+    : m_geometry(ZV_NULL), m_materialOffset(0), m_numMaterialIds(numMaterialIds), m_flipPolygons(0)
+{
+    assign(m_geometry, operand.m_geometry);
+}
+
+zvcdPlanarCsgOperand::GeomSource::GeomSource(zvcdPlanarGeometry* geometry, int numMaterialIds, bool flipPolygons)
+    : m_geometry(ZV_NULL), m_materialOffset(0), m_numMaterialIds(numMaterialIds), m_flipPolygons(flipPolygons ? 1 : 0)
+{
+    assign(m_geometry, geometry);
+}
+
+zvcdPlanarCsgOperand::GeomSource::GeomSource(const GeomSource& other)
+    : m_geometry(ZV_NULL), m_materialOffset(other.m_materialOffset), m_numMaterialIds(other.m_numMaterialIds),
+      m_flipPolygons(other.m_flipPolygons)
+{
+    assign(m_geometry, other.m_geometry);
+}
+
+zvcdPlanarCsgOperand::GeomSource& zvcdPlanarCsgOperand::GeomSource::operator=(const GeomSource& other)
+{
+    assign(m_geometry, other.m_geometry);
+    m_materialOffset = other.m_materialOffset;
+    m_numMaterialIds = other.m_numMaterialIds;
+    m_flipPolygons = other.m_flipPolygons;
+    return *this;
+}
+
+zvcdPlanarCsgOperand::GeomSource::~GeomSource()
+{
+    assign(m_geometry, static_cast<zvcdPlanarGeometry*>(ZV_NULL));
+}
+
+void zvcdPlanarCsgOperand::GeomSource::setGeometry(zvcdPlanarGeometry* geometry)
+{
+    assign(m_geometry, geometry);
+}
+
+// Construction and members.
+
+zvcdPlanarCsgOperand::zvcdPlanarCsgOperand()
+    : m_geometry(ZV_NULL), m_danglingGeometry(ZV_NULL), m_solid(ZV_NULL), m_regions(ZV_NULL)
+{
+}
+
+zvcdPlanarCsgOperand::~zvcdPlanarCsgOperand()
+{
+    assign(m_regions, static_cast<zvcdConvexCellsTree3D*>(ZV_NULL));
+    assign(m_solid, static_cast<zvcdPlanarSolid*>(ZV_NULL));
+    assign(m_geometry, static_cast<zvcdPlanarGeometry*>(ZV_NULL));
+    m_geomSources.clearAndDeallocate();
+    assign(m_danglingGeometry, static_cast<zvcdPlanarGeometry*>(ZV_NULL));
+}
+
+zvcdPlanarCsgOperand& zvcdPlanarCsgOperand::operator=(const zvcdPlanarCsgOperand& other)
+{
+    if (&other == this)
+    {
+        return *this;
+    }
+    assign(m_geometry, other.m_geometry);
+    assign(m_danglingGeometry, other.m_danglingGeometry);
+    assign(m_solid, other.m_solid);
+    m_geomSources = other.m_geomSources;
+    assign(m_regions, other.m_regions);
+    return *this;
+}
+
+bool zvcdPlanarCsgOperand::checkInvariants() const
+{
+    const bool geometrySolid =
+        !m_geometry || !m_solid || (m_geometry->getPlanesCollection() == m_solid->getPlanesCollection());
+    ZV_ASSERT(0x3F10C2A1, geometrySolid,
+              "!m_geometry || !m_solid || (m_geometry->getPlanesCollection() == m_solid->getPlanesCollection())");
+    const bool ownRegionsGeometry = !m_geometry || !m_regions || (m_geometry != m_regions->getGeometry());
+    ZV_ASSERT(0x3F10C2A2, ownRegionsGeometry, "!m_geometry || !m_regions || (m_geometry != m_regions->getGeometry())");
+    const bool solidRegions = !m_solid || !m_regions || (m_solid->getPlanesCollection() == planesOf(m_regions));
+    ZV_ASSERT(0x3F10C2A3, solidRegions,
+              "!m_solid || !m_regions || (m_solid->getPlanesCollection() == "
+              "m_regions->getGeometry()->getPlanesCollection())");
+    return geometrySolid && ownRegionsGeometry && solidRegions;
+}
+
+zvcdPlanarGeometry* zvcdPlanarCsgOperand::getGeometry() const
+{
+    ZV_ASSERT(0x3F10C2A4, !m_regions || !m_solid || planesOf(m_regions) == m_solid->getPlanesCollection(),
+              "!m_regions || !m_solid || m_regions->getGeometry()->getPlanesCollection() == "
+              "m_solid->getPlanesCollection()");
+    ZV_ASSERT(0x3F10C2A5,
+              !m_geometry || !m_solid || m_geometry->getPlanesCollection() == m_solid->getPlanesCollection(),
+              "!m_geometry|| !m_solid || m_geometry->getPlanesCollection() == m_solid->getPlanesCollection()");
+    return m_geometry;
+}
+
+void zvcdPlanarCsgOperand::setGeometry(zvcdPlanarGeometry* geometry)
+{
+    const bool ok = !geometry || !m_solid || geometry->getPlanesCollection() == m_solid->getPlanesCollection();
+    ZV_ASSERT(0x3F10C2A6, ok, "!geom || !m_solid || geom->getPlanesCollection() == m_solid->getPlanesCollection()");
+    if (ok)
+    {
+        assign(m_geometry, geometry);
+    }
+}
+
+void zvcdPlanarCsgOperand::setDanglingGeometry(zvcdPlanarGeometry* geometry)
+{
+    assign(m_danglingGeometry, geometry);
+}
+
+zvcdPlanarSolid* zvcdPlanarCsgOperand::getSolid() const
+{
+    getGeometry();
+    return m_solid;
+}
+
+void zvcdPlanarCsgOperand::setSolid(zvcdPlanarSolid* solid)
+{
+    const bool ok = !m_geometry || !solid || m_geometry->getPlanesCollection() == solid->getPlanesCollection();
+    ZV_ASSERT(0x3F10C2A7, ok,
+              "!m_geometry || !solid || m_geometry->getPlanesCollection() == solid->getPlanesCollection()");
+    if (ok)
+    {
+        assign(m_solid, solid);
+    }
+}
+
+zvcdConvexCellsTree3D* zvcdPlanarCsgOperand::getRegions() const
+{
+    ZV_ASSERT(0x3F10C2A4, !m_regions || !m_solid || planesOf(m_regions) == m_solid->getPlanesCollection(),
+              "!m_regions || !m_solid || m_regions->getGeometry()->getPlanesCollection() == "
+              "m_solid->getPlanesCollection()");
+    return m_regions;
+}
+
+void zvcdPlanarCsgOperand::setRegions(zvcdConvexCellsTree3D* regions)
+{
+    const bool ok = !regions || !m_solid || planesOf(regions) == m_solid->getPlanesCollection();
+    ZV_ASSERT(0x3F10C2A8, ok,
+              "!regions || !m_solid || regions->getGeometry()->getPlanesCollection() == "
+              "m_solid->getPlanesCollection()");
+    if (ok)
+    {
+        assign(m_regions, regions);
+    }
+}
+
+zvcdPlanarGeometryPlanesCollection* zvcdPlanarCsgOperand::getPlanesCollection() const
+{
+    checkInvariants();
+    if (m_solid)
+    {
+        return m_solid->getPlanesCollection();
+    }
+    if (m_geometry)
+    {
+        return m_geometry->getPlanesCollection();
+    }
+    return planesOf(m_regions);
+}
+
+// Plane ids.
+
+void zvcdPlanarCsgOperand::setPlanesCollection(zvcdPlanarGeometryPlanesCollection* planes, const zvArray<int>* remap)
+{
+    if (!checkInvariants())
+    {
+        return;
+    }
+    zvArray<zvUint32> table;
+    zvArray<int> solidTable;
+    if (remap)
+    {
+        table.setSize(remap->getSize());
+        for (int i = 0; i < remap->getSize(); i++)
+        {
+            table[i] = zvUint32((*remap)[i]);
+        }
+        solidTable = *remap;
+    }
+    const zvUint32* t = remap ? table.begin() : ZV_NULL;
+    zvcdPlanarGeometry* geometries[3] = {m_geometry, m_danglingGeometry,
+                                         m_regions ? m_regions->getGeometry() : ZV_NULL};
+    for (zvcdPlanarGeometry* g : geometries)
+    {
+        if (g)
+        {
+            g->setPlanesCollection(planes, t);
+        }
+    }
+    if (m_solid)
+    {
+        m_solid->setPlanesCollection(planes, remap ? &solidTable : ZV_NULL, false);
+    }
+}
+
+void zvcdPlanarCsgOperand::offsetPlaneIds(int delta)
+{
+    if (!checkInvariants())
+    {
+        return;
+    }
+    zvcdPlanarGeometry* geometries[3] = {m_geometry, m_danglingGeometry,
+                                         m_regions ? m_regions->getGeometry() : ZV_NULL};
+    for (zvcdPlanarGeometry* g : geometries)
+    {
+        if (g)
+        {
+            g->offsetPlaneIds(delta);
+        }
+    }
+    if (m_solid)
+    {
+        m_solid->offsetPlaneIds(delta);
+    }
+}
+
+void zvcdPlanarCsgOperand::markUsedPlanes(zvBitField& usedPlanes) const
+{
+    const zvcdPlanarGeometry* geometries[3] = {m_geometry, m_danglingGeometry,
+                                               m_regions ? m_regions->getGeometry() : ZV_NULL};
+    for (const zvcdPlanarGeometry* g : geometries)
+    {
+        if (g)
+        {
+            g->collectUsedPlanes(usedPlanes);
+        }
+    }
+    if (m_solid)
+    {
+        m_solid->markUsedPlanes(usedPlanes);
+    }
+}
+
+void zvcdPlanarCsgOperand::removeUnusedPlanes()
+{
+    zvcdPlanarGeometryPlanesCollection* planes = getPlanesCollection();
+    if (planes == ZV_NULL)
+    {
+        return;
+    }
+    const int numPlanes = planes->getNumPlanes();
+    zvBitField used(numPlanes, 0);
+    markUsedPlanes(used);
+    // Park the members on a copy while the shared collection loses planes.
+    zvcdPlanarGeometryPlanesCollection* parked = new zvcdPlanarGeometryPlanesCollection(*planes);
+    planes->addReference();
+    setPlanesCollection(parked, ZV_NULL);
+    zvBitField unused(numPlanes, 0);
+    for (int i = 0; i < numPlanes; i++)
+    {
+        if (!used.get(i))
+        {
+            unused.set(i);
+        }
+    }
+    zvArray<int> remap;
+    planes->removePlanes(unused, &remap);
+    setPlanesCollection(planes, &remap);
+    planes->removeReference();
+    parked->removeReference();
+}
+
+// Sources.
+
+zvcdPlanarCsgOperand::GeomSource* zvcdPlanarCsgOperand::addGeomSource(const GeomSource& source)
+{
+    if (source.m_geometry == ZV_NULL || source.m_numMaterialIds < 1)
+    {
+        return ZV_NULL;
+    }
+    for (int i = m_geomSources.getSize() - 1; i >= 0; i--)
+    {
+        if (m_geomSources[i].m_geometry == source.m_geometry &&
+            m_geomSources[i].m_flipPolygons == source.m_flipPolygons)
+        {
+            return ZV_NULL;
+        }
+    }
+    // A copy first: source may be an element of the array that is about to grow.
+    const GeomSource copy(source);
+    const int n = m_geomSources.getSize();
+    m_geomSources.pushBack(copy);
+    GeomSource& stored = m_geomSources.back();
+    stored.m_materialOffset = n ? m_geomSources[n - 1].m_materialOffset + m_geomSources[n - 1].m_numMaterialIds : 0;
+    return &stored;
+}
+
+void zvcdPlanarCsgOperand::appendSourcePolygons(int i, zvcdPlanarGeometry* destination, zvUint32 planeLimit,
+                                                zvArray<PolygonId>& newIdsOut, zvArray<zvUint32>& scratch) const
+{
+    const bool inRange = i >= 0 && i < m_geomSources.getSize();
+    ZV_ASSERT(0x394E9C6C, inRange, "i >= 0 && i < m_size");
+    if (!inRange || destination == ZV_NULL || m_geomSources[i].m_geometry == ZV_NULL)
+    {
+        return;
+    }
+    const GeomSource& source = m_geomSources[i];
+    zvArray<PolygonId> ids;
+    source.m_geometry->collectAllPolygons(ids);
+    const zvcdPlanarGeometryPlanesCollection* planes = getPlanesCollection();
+    if (source.m_geometry->getPlanesCollection() == planes)
+    {
+        destination->appendPolygonsFrom(*source.m_geometry, ids, source.m_flipPolygons != 0, newIdsOut,
+                                        zvUint32(source.m_materialOffset));
+        return;
+    }
+    if (planes == ZV_NULL || source.m_geometry->getPlanesCollection() == ZV_NULL)
+    {
+        return;
+    }
+    mapPlanes(*source.m_geometry->getPlanesCollection(), *planes, scratch);
+    destination->appendPolygonsFromRemapped(*source.m_geometry, scratch, planeLimit, ids, newIdsOut,
+                                            source.m_flipPolygons != 0, zvUint32(source.m_materialOffset));
+}
+
+// Regions and rebuilding.
+
+zvcdConvexCellsTree3D* zvcdPlanarCsgOperand::getOrCreateRegions(bool withConnectivity, bool rebuildOnMismatch)
+{
+    if (m_regions && (!rebuildOnMismatch || m_regions->hasConnectivity() == withConnectivity))
+    {
+        return m_regions;
+    }
+    if (m_solid == ZV_NULL)
+    {
+        return m_regions;
+    }
+    zvcdPlanarGeometry* cellsGeometry =
+        new zvcdPlanarGeometry(m_solid->getPlanesCollection(), 0, m_solid->getDebugger());
+    assignNew(m_regions, new zvcdConvexCellsTree3D(cellsGeometry, withConnectivity));
+    cellsGeometry->removeReference();
+    m_regions->buildFromSolid(m_solid);
+    return m_regions;
+}
+
+void zvcdPlanarCsgOperand::rebuildSolidFromBoundary()
+{
+    if (m_solid == ZV_NULL)
+    {
+        return;
+    }
+    zvcdPlanarGeometryPlanesCollection* scratchPlanes = new zvcdPlanarGeometryPlanesCollection();
+    zvcdPlanarGeometry* boundary = new zvcdPlanarGeometry(scratchPlanes);
+    scratchPlanes->removeReference();
+    m_solid->extractBoundary(*getOrCreateRegions(true, true), boundary);
+    zvArray<PolygonId> ids;
+    boundary->collectAllPolygons(ids);
+    if (!ids.isEmpty())
+    {
+        zvArray<int> indices;
+        boundary->collectPolygonPlanes(ids, indices, false);
+        zvArray<zvcdPlanarSolid::PlaneId> planeIds;
+        for (int i = 0; i < indices.getSize(); i++)
+        {
+            planeIds.pushBack(zvUint32(indices[i]));
+        }
+        zvPseudoRandomGenerator rng(13);
+        m_solid->clear();
+        m_solid->buildFromBoundaryPolygons(boundary, rng, planeIds, ids, false);
+    }
+    assign(m_regions, static_cast<zvcdConvexCellsTree3D*>(ZV_NULL));
+    boundary->removeReference();
+}
+
+void zvcdPlanarCsgOperand::getGeometryWithDangling(zvcdPlanarGeometry*& geometryInOut) const
+{
+    if (m_danglingGeometry == ZV_NULL)
+    {
+        assign(geometryInOut, m_geometry);
+        return;
+    }
+    zvcdPlanarGeometry* merged = new zvcdPlanarGeometry(getPlanesCollection());
+    assignNew(geometryInOut, merged);
+    const zvcdPlanarGeometry* parts[2] = {m_geometry, m_danglingGeometry};
+    for (const zvcdPlanarGeometry* g : parts)
+    {
+        if (g)
+        {
+            zvArray<PolygonId> ids, newIds;
+            g->collectAllPolygons(ids);
+            merged->appendPolygonsFrom(*g, ids, false, newIds, 0);
+        }
+    }
+}
+
+// Copies.
+
+void zvcdPlanarCsgOperand::appendSourcesFrom(const zvcdPlanarCsgOperand& source, const zvcdPlanarGeometry* fromGeometry,
+                                             zvcdPlanarGeometry* toGeometry)
+{
+    // Copied out first: source may be this operand.
+    const zvArray<GeomSource> sources = source.m_geomSources;
+    for (int i = 0; i < sources.getSize(); i++)
+    {
+        m_geomSources.pushBack(sources[i]);
+    }
+    if (toGeometry && fromGeometry)
+    {
+        for (int i = 0; i < m_geomSources.getSize(); i++)
+        {
+            if (m_geomSources[i].m_geometry == fromGeometry)
+            {
+                m_geomSources[i].setGeometry(toGeometry);
+            }
+        }
+    }
+}
+
+void zvcdPlanarCsgOperand::cloneFrom(const zvcdPlanarCsgOperand& source, bool cloneSolid, bool cloneRegions,
+                                     bool cloneGeometry, bool cloneSources)
+{
+    ZV_TIMER_BEGIN("TtClone operand");
+
+    ZV_TIMER_BEGIN("TtClone solid");
+    if (cloneSolid && source.m_solid)
+    {
+        zvcdPlanarSolid* solid = new zvcdPlanarSolid(*source.m_solid);
+        setSolid(solid);
+        solid->removeReference();
+    }
+    ZV_TIMER_END();
+
+    ZV_TIMER_BEGIN("TtClone regions");
+    if (cloneRegions && source.m_regions)
+    {
+        zvcdConvexCellsTree3D* regions = new zvcdConvexCellsTree3D(*source.m_regions);
+        setRegions(regions);
+        regions->removeReference();
+    }
+    ZV_TIMER_END();
+
+    ZV_TIMER_BEGIN("TtClone planar geom");
+    zvcdPlanarGeometry* newGeometry = ZV_NULL;
+    if (cloneGeometry && source.m_geometry)
+    {
+        newGeometry = zvcdPlanarGeometry::createCopy(*source.m_geometry);
+        setGeometry(newGeometry);
+    }
+    ZV_TIMER_END();
+
+    ZV_TIMER_BEGIN("TtClone planar geom 2");
+    if (source.m_danglingGeometry)
+    {
+        assignNew(m_danglingGeometry, zvcdPlanarGeometry::createCopy(*source.m_danglingGeometry));
+    }
+    ZV_TIMER_END();
+
+    if (cloneSources)
+    {
+        appendSourcesFrom(source, source.m_geometry, newGeometry == m_geometry ? newGeometry : ZV_NULL);
+    }
+    if (newGeometry)
+    {
+        newGeometry->removeReference();
+    }
+    ZV_TIMER_END();
+}
+
+void zvcdPlanarCsgOperand::copyFrom(const zvcdPlanarCsgOperand& source, zvcdPlanarGeometryPlanesCollection* planes,
+                                    PolygonsManager& polygonsManager, CellsManager& cellsManager, bool copyRegions,
+                                    bool copyGeometry, bool copySources)
+{
+    ZV_TIMER_BEGIN("TtCopy operand");
+    // Every member this copy makes must land on planes, or none does.
+    const bool geometryAgrees = !m_geometry || copyGeometry || m_geometry->getPlanesCollection() == planes;
+    ZV_ASSERT(0x3F10C2A9, geometryAgrees,
+              "!m_geometry || !solid || m_geometry->getPlanesCollection() == solid->getPlanesCollection()");
+    const bool regionsAgree = !m_regions || copyRegions || planesOf(m_regions) == planes;
+    ZV_ASSERT(0x3F10C2AA, regionsAgree,
+              "!regions || !m_solid || regions->getGeometry()->getPlanesCollection() == "
+              "m_solid->getPlanesCollection()");
+    if (!geometryAgrees || !regionsAgree)
+    {
+        ZV_TIMER_END();
+        return;
+    }
+
+    ZV_TIMER_BEGIN("TtCopy solid");
+    zvcdPlanarSolid* newSolid = ZV_NULL;
+    if (source.m_solid)
+    {
+        newSolid = new zvcdPlanarSolid(*source.m_solid);
+        newSolid->setPlanesCollection(planes, ZV_NULL, false);
+    }
+    ZV_TIMER_END();
+
+    ZV_TIMER_BEGIN("TtCopy regions");
+    zvcdConvexCellsTree3D* newRegions = ZV_NULL;
+    if (copyRegions && source.m_regions && source.m_regions->getGeometry() && source.m_regions->getCells())
+    {
+        zvcdPlanarGeometryPolygonCollection* polys = ZV_NULL;
+        polygonsManager.getCollection(polys);
+        polys->copyFrom(*source.m_regions->getGeometry()->getPolygons());
+        zvcdPlanarGeometry* cellsGeometry = zvcdPlanarGeometry::createShared(planes, polys, ZV_NULL);
+        cellsGeometry->copyVerticesFrom(*source.m_regions->getGeometry());
+        zvcdConvexCellsCollection* cells = ZV_NULL;
+        cellsManager.getCollection(cells);
+        cells->copyFrom(*source.m_regions->getCells());
+        newRegions = new zvcdConvexCellsTree3D(cells, cellsGeometry, *source.m_regions);
+        cellsGeometry->removeReference();
+        cells->removeReference();
+        polys->removeReference();
+    }
+    ZV_TIMER_END();
+
+    ZV_TIMER_BEGIN("TtCopy planar geom");
+    zvcdPlanarGeometry* newGeometry = ZV_NULL;
+    if (copyGeometry && source.m_geometry)
+    {
+        zvcdPlanarGeometryPolygonCollection* polys = ZV_NULL;
+        polygonsManager.getCollection(polys);
+        polys->copyFrom(*source.m_geometry->getPolygons());
+        newGeometry = zvcdPlanarGeometry::createShared(planes, polys, ZV_NULL);
+        newGeometry->copyVerticesFrom(*source.m_geometry);
+        polys->removeReference();
+    }
+    ZV_TIMER_END();
+
+    // Stored together, so that the members never sit on two collections.
+    if (newSolid)
+    {
+        assign(m_solid, newSolid);
+    }
+    if (newRegions)
+    {
+        assign(m_regions, newRegions);
+    }
+    if (newGeometry)
+    {
+        assign(m_geometry, newGeometry);
+    }
+    checkInvariants();
+    if (copySources)
+    {
+        appendSourcesFrom(source, source.m_geometry, newGeometry);
+    }
+    const zvReferencedObject* created[3] = {newSolid, newRegions, newGeometry};
+    for (const zvReferencedObject* o : created)
+    {
+        if (o)
+        {
+            o->removeReference();
+        }
+    }
+    ZV_TIMER_END();
+}
+
+void zvcdPlanarCsgOperand::createSharedCopy(const zvcdPlanarCsgOperand& source, zvcdPlanarCsgOperand*& operandInOut)
+{
+    const zvcdPlanarGeometryPlanesCollection* planes = source.getPlanesCollection();
+    zvcdPlanarGeometryPlanesCollection* copy =
+        planes ? new zvcdPlanarGeometryPlanesCollection(*planes) : new zvcdPlanarGeometryPlanesCollection();
+    zvcdPlanarCsgOperand* o = new zvcdPlanarCsgOperand();
+    if (source.m_geometry)
+    {
+        assignNew(o->m_geometry, zvcdPlanarGeometry::createShared(copy, source.m_geometry->getPolygons(),
+                                                                  source.m_geometry->getDebugger()));
+    }
+    if (source.m_regions && source.m_regions->getGeometry())
+    {
+        zvcdPlanarGeometry* cellsGeometry =
+            zvcdPlanarGeometry::createShared(copy, source.m_regions->getGeometry()->getPolygons(), ZV_NULL);
+        assignNew(o->m_regions,
+                  new zvcdConvexCellsTree3D(source.m_regions->getCells(), cellsGeometry, *source.m_regions));
+        cellsGeometry->removeReference();
+    }
+    if (source.m_solid)
+    {
+        zvcdPlanarSolid* solid = new zvcdPlanarSolid(source.m_solid->getNodes(), source.m_solid->getRootNodeId(), copy,
+                                                     source.m_solid->getDebugger());
+        solid->setPlanesCollection(copy, ZV_NULL, false);
+        assignNew(o->m_solid, solid);
+    }
+    o->appendSourcesFrom(source, source.m_geometry, o->m_geometry);
+    if (operandInOut != o)
+    {
+        assignNew(operandInOut, o);
+    }
+    copy->removeReference();
+}

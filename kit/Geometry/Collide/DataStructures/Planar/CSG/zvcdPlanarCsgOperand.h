@@ -1,0 +1,123 @@
+#pragma once
+
+// One argument (and the result) of a planar boolean operation: a boundary
+// geometry, a dangling geometry carried along, a solid, its convex regions
+// (a cache) and the geometry sources the boundary is rebuilt from, all on
+// one shared planes collection. Every member holds one reference.
+
+#include <Geometry/Collide/DataStructures/Planar/ConvexCellsTree/zvcdConvexCellsTree3D.h>
+#include <Geometry/Collide/DataStructures/Planar/Memory/zvcdPlanarGeometryPrimitivesCollectionManager.h>
+#include <Geometry/Collide/DataStructures/Planar/Solid/zvcdPlanarSolid.h>
+
+class zvcdPlanarCsgOperand : public zvReferencedObject
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvcdPlanarCsgOperand)
+
+    typedef zvcdPlanarGeometryPolygonCollection::PolygonId PolygonId;
+    typedef zvcdPlanarGeometryPrimitives::CollectionManager<zvcdPlanarGeometryPolygonCollection> PolygonsManager;
+    typedef zvcdPlanarGeometryPrimitives::CollectionManager<zvcdConvexCellsCollection> CellsManager;
+
+    /// An input geometry of the boundary, its material range and orientation.
+    struct GeomSource
+    {
+        GeomSource() : m_geometry(ZV_NULL), m_materialOffset(0), m_numMaterialIds(0), m_flipPolygons(0) {}
+        /// The operand's geometry with numMaterialIds materials.
+        GeomSource(const zvcdPlanarCsgOperand& operand, int numMaterialIds);
+        GeomSource(zvcdPlanarGeometry* geometry, int numMaterialIds, bool flipPolygons);
+        GeomSource(const GeomSource& other);
+        GeomSource& operator=(const GeomSource& other);
+        ~GeomSource();
+        void setGeometry(zvcdPlanarGeometry* geometry);
+
+        zvcdPlanarGeometry* m_geometry;
+        zvInt32 m_materialOffset;
+        zvInt32 m_numMaterialIds;
+        zvUint32 m_flipPolygons;
+    };
+
+    zvcdPlanarCsgOperand();
+    ~zvcdPlanarCsgOperand() override;
+    zvcdPlanarCsgOperand(const zvcdPlanarCsgOperand&) = delete;
+    /// Shares every member of other.
+    zvcdPlanarCsgOperand& operator=(const zvcdPlanarCsgOperand& other);
+
+    // Members. A setter whose object is on another planes collection than
+    // the others' reports and changes nothing.
+
+    zvcdPlanarGeometry* getGeometry() const;
+    void setGeometry(zvcdPlanarGeometry* geometry);
+    ZV_FORCE_INLINE zvcdPlanarGeometry* getDanglingGeometry() const { return m_danglingGeometry; }
+    void setDanglingGeometry(zvcdPlanarGeometry* geometry);
+    zvcdPlanarSolid* getSolid() const;
+    void setSolid(zvcdPlanarSolid* solid);
+    zvcdConvexCellsTree3D* getRegions() const;
+    void setRegions(zvcdConvexCellsTree3D* regions);
+    ZV_FORCE_INLINE zvArray<GeomSource>& getGeomSources() { return m_geomSources; }
+    ZV_FORCE_INLINE const zvArray<GeomSource>& getGeomSources() const { return m_geomSources; }
+    /// The solid's collection, else the geometry's, else the regions'; null
+    /// without them (a dangling geometry alone counts for nothing).
+    zvcdPlanarGeometryPlanesCollection* getPlanesCollection() const;
+    /// Reports each broken agreement of geometry, solid and regions; true when they agree.
+    bool checkInvariants() const;
+
+    // Plane ids, rewritten in every member together.
+
+    /// Moves every member onto planes, renumbering through remap (indexed by old plane index) when given.
+    void setPlanesCollection(zvcdPlanarGeometryPlanesCollection* planes, const zvArray<int>* remap);
+    /// Adds delta to every plane id above the six bounds.
+    void offsetPlaneIds(int delta);
+    /// Sets the bit of every plane index a member uses (the solid adds the bounds).
+    void markUsedPlanes(zvBitField& usedPlanes) const;
+    /// Deletes the planes nothing uses and renumbers the members.
+    void removeUnusedPlanes();
+
+    // Geometry sources.
+
+    /// Stores a copy with the next material range; null for a null geometry,
+    /// no material ids, or a geometry already stored with the same flip.
+    GeomSource* addGeomSource(const GeomSource& source);
+    /// Appends every polygon of source i to destination, its materials
+    /// offset and flipped as the source says; a source on another planes
+    /// collection goes through a mapping of its planes (in scratch) and only
+    /// polygons whose support maps below planeLimit (0: any) are taken.
+    void appendSourcePolygons(int i, zvcdPlanarGeometry* destination, zvUint32 planeLimit,
+                              zvArray<PolygonId>& newIdsOut, zvArray<zvUint32>& scratch) const;
+
+    // Regions and rebuilding.
+
+    /// The regions, built from the solid when missing or, with
+    /// rebuildOnMismatch, when their connectivity differs.
+    zvcdConvexCellsTree3D* getOrCreateRegions(bool withConnectivity, bool rebuildOnMismatch);
+    /// The solid rebuilt from its own boundary; the regions are dropped.
+    void rebuildSolidFromBoundary();
+    /// The geometry itself without a dangling geometry, else a new one with copies of both.
+    void getGeometryWithDangling(zvcdPlanarGeometry*& geometryInOut) const;
+
+    // Copies.
+
+    /// Deep copies of the flagged members on the same planes collection; the
+    /// dangling geometry is always copied.
+    void cloneFrom(const zvcdPlanarCsgOperand& source, bool cloneSolid, bool cloneRegions, bool cloneGeometry,
+                   bool cloneSources);
+    /// Copies onto planes, whose ids must name the same planes as the
+    /// source's, on pooled stores; the solid always, the dangling geometry never.
+    void copyFrom(const zvcdPlanarCsgOperand& source, zvcdPlanarGeometryPlanesCollection* planes,
+                  PolygonsManager& polygonsManager, CellsManager& cellsManager, bool copyRegions, bool copyGeometry,
+                  bool copySources);
+    /// A new operand on a private copy of the planes collection sharing every other store.
+    static void createSharedCopy(const zvcdPlanarCsgOperand& source, zvcdPlanarCsgOperand*& operandInOut);
+
+    /// Public for reflection; use the accessors otherwise.
+    zvcdPlanarGeometry* m_geometry;
+    zvcdPlanarGeometry* m_danglingGeometry;
+    zvcdPlanarSolid* m_solid;
+    zvArray<GeomSource> m_geomSources;
+    zvcdConvexCellsTree3D* m_regions;
+
+private:
+    /// Appends copies of source's sources; then, with a toGeometry, every
+    /// source on fromGeometry is redirected to it.
+    void appendSourcesFrom(const zvcdPlanarCsgOperand& source, const zvcdPlanarGeometry* fromGeometry,
+                           zvcdPlanarGeometry* toGeometry);
+};

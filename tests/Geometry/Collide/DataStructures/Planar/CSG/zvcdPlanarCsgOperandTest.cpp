@@ -1,0 +1,271 @@
+#include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarCsgOperand.h>
+#include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestBodies.h>
+
+#include <Support/zvTestSupport.h>
+#include <Support/zvTimerCapture.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    typedef zvcdPlanarCsgOperand Operand;
+    typedef zvcdPlanarSolid Solid;
+
+    /// A body on plane 9 of a 12-plane collection: a polygon on it (the
+    /// boundary), a copy (the dangling geometry) and the solid behind it.
+    struct Fixture
+    {
+        Fixture() : op(new Operand())
+        {
+            for (int k = 0; k < 6; k++)
+                planes.push_back(body.addPlane(1, k, 7, -1000 * (k + 1)));
+            const zvUint32 nine = planes[3];
+            EXPECT_EQ(nine, 9u);
+            body.addClippedPolygon(nine, {}, 2);
+            dangling = new zvcdPlanarGeometry(body.m_planes);
+            zvArray<zvUint32> ids, out;
+            body.m_geometry->collectAllPolygons(ids);
+            dangling->appendPolygonsFrom(*body.m_geometry, ids, false, out, 0);
+            solid = new Solid(body.m_planes);
+            solid->buildConvex(&nine, 1);
+            op->setGeometry(body.m_geometry);
+            op->setDanglingGeometry(dangling);
+            op->setSolid(solid);
+        }
+        ~Fixture()
+        {
+            op->removeReference();
+            solid->removeReference();
+            dangling->removeReference();
+        }
+        zvTest::PlanarBody body;
+        std::vector<zvUint32> planes;
+        zvcdPlanarGeometry* dangling;
+        Solid* solid;
+        Operand* op;
+    };
+
+    std::vector<zvUint32> planesOf(const zvcdPlanarGeometry& g)
+    {
+        zvArray<zvUint32> ids;
+        g.collectAllPolygons(ids);
+        zvArray<int> indices;
+        g.collectPolygonPlanes(ids, indices, true);
+        return std::vector<zvUint32>(indices.begin(), indices.end());
+    }
+} // namespace
+
+TEST(PlanarCsgOperand, MembersAgreeOnOnePlanesCollection)
+{
+    Fixture f;
+    Operand* empty = new Operand();
+    EXPECT_EQ(empty->getPlanesCollection(), nullptr);
+    empty->offsetPlaneIds(3);
+    empty->removeUnusedPlanes();
+    empty->setDanglingGeometry(f.dangling);
+    EXPECT_EQ(empty->getPlanesCollection(), nullptr);
+    empty->removeReference();
+
+    // The solid first, then the geometry, then the regions.
+    zvTest::PlanarBody other;
+    Operand* o = new Operand();
+    zvcdPlanarGeometry* g = new zvcdPlanarGeometry(other.m_planes);
+    o->setRegions(f.op->getOrCreateRegions(false, false));
+    EXPECT_EQ(o->getPlanesCollection(), f.body.m_planes);
+    o->setSolid(f.solid);
+    {
+        zvTest::MessageCapture capture;
+        o->setGeometry(g);
+        EXPECT_TRUE(
+            capture.contains("!geom || !m_solid || geom->getPlanesCollection() == m_solid->getPlanesCollection()"));
+    }
+    EXPECT_EQ(o->getGeometry(), nullptr);
+    o->setSolid(ZV_NULL);
+    o->setRegions(ZV_NULL);
+    o->setGeometry(g);
+    EXPECT_EQ(o->getPlanesCollection(), other.m_planes);
+    {
+        zvTest::MessageCapture capture;
+        o->setSolid(f.solid);
+        EXPECT_TRUE(capture.contains(
+            "!m_geometry || !solid || m_geometry->getPlanesCollection() == solid->getPlanesCollection()"));
+        EXPECT_EQ(o->getSolid(), nullptr);
+        // A member set behind the setters' back is reported verbatim.
+        o->m_solid = f.solid;
+        o->getPlanesCollection();
+        EXPECT_TRUE(capture.contains(
+            "!m_geometry || !m_solid || (m_geometry->getPlanesCollection() == m_solid->getPlanesCollection())"));
+        o->m_solid = ZV_NULL;
+    }
+    g->removeReference();
+    o->removeReference();
+}
+
+TEST(PlanarCsgOperand, GeometrySourcesTakeConsecutiveMaterialRanges)
+{
+    Fixture f;
+    zvcdPlanarGeometry* a = new zvcdPlanarGeometry(f.body.m_planes);
+    zvcdPlanarGeometry* b = new zvcdPlanarGeometry(f.body.m_planes);
+    Operand::GeomSource s1(a, 3, false), s2(b, 5, false), s3(a, 2, true);
+    s1.m_materialOffset = 77;
+    s3.m_materialOffset = -4;
+    EXPECT_EQ(f.op->addGeomSource(Operand::GeomSource(ZV_NULL, 2, false)), nullptr);
+    EXPECT_EQ(f.op->addGeomSource(Operand::GeomSource(a, 0, false)), nullptr);
+    ASSERT_NE(f.op->addGeomSource(s1), nullptr);
+    EXPECT_EQ(f.op->addGeomSource(Operand::GeomSource(a, 1, false)), nullptr);
+    ASSERT_NE(f.op->addGeomSource(s2), nullptr);
+    ASSERT_NE(f.op->addGeomSource(s3), nullptr);
+    const zvArray<Operand::GeomSource>& sources = f.op->getGeomSources();
+    ASSERT_EQ(sources.getSize(), 3);
+    EXPECT_EQ(sources[0].m_materialOffset, 0);
+    EXPECT_EQ(sources[1].m_materialOffset, 3);
+    EXPECT_EQ(sources[2].m_materialOffset, 8);
+    EXPECT_EQ(sources[2].m_flipPolygons, 1u);
+
+    // Polygons taken from a source carry its offset.
+    f.body.m_geometry->getPolygons()->getPolygon(f.body.m_polygons[0]).setMaterialId(1);
+    ASSERT_NE(f.op->addGeomSource(Operand::GeomSource(*f.op, 4)), nullptr);
+    zvcdPlanarGeometry* d = new zvcdPlanarGeometry(f.body.m_planes);
+    zvArray<zvUint32> ids, scratch;
+    f.op->appendSourcePolygons(3, d, 0, ids, scratch);
+    ASSERT_EQ(ids.getSize(), 1);
+    EXPECT_EQ(d->getPolygons()->getPolygon(ids[0]).getMaterialId(), 11u);
+    {
+        zvTest::MessageCapture capture;
+        f.op->appendSourcePolygons(4, d, 0, ids, scratch);
+        EXPECT_TRUE(capture.contains("i >= 0 && i < m_size"));
+    }
+    // A source on another collection is mapped onto the operand's planes.
+    zvTest::PlanarBody other;
+    const zvUint32 p = other.addPlane(1, 3, 7, -4000);
+    other.addClippedPolygon(p, {other.addPlane(1, 0, 0, -5000)}, 0);
+    ASSERT_NE(f.op->addGeomSource(Operand::GeomSource(other.m_geometry, 1, false)), nullptr);
+    const int numPlanes = f.body.m_planes->getNumPlanes();
+    ids.clear();
+    f.op->appendSourcePolygons(4, d, 0, ids, scratch);
+    ASSERT_EQ(ids.getSize(), 1);
+    EXPECT_EQ(d->getPolygons()->getPolygon(ids[0]).getSupportPlaneId(), f.planes[3]);
+    EXPECT_EQ(f.body.m_planes->getNumPlanes(), numPlanes + 1);
+    d->removeReference();
+    a->removeReference();
+    b->removeReference();
+}
+
+TEST(PlanarCsgOperand, CopiesShareOrDuplicateStoreByStore)
+{
+    Fixture f;
+    f.op->getOrCreateRegions(true, true);
+    ASSERT_NE(f.op->getRegions(), nullptr);
+    f.op->addGeomSource(Operand::GeomSource(*f.op, 1));
+
+    // Assignment shares every object.
+    Operand* assigned = new Operand();
+    *assigned = *f.op;
+    EXPECT_EQ(assigned->getGeometry(), f.op->getGeometry());
+    EXPECT_EQ(assigned->getSolid(), f.op->getSolid());
+    EXPECT_EQ(assigned->getRegions(), f.op->getRegions());
+    EXPECT_EQ(assigned->getDanglingGeometry(), f.dangling);
+    EXPECT_EQ(assigned->getGeomSources()[0].m_geometry, f.body.m_geometry);
+    assigned->removeReference();
+
+    // Cloning without flags still copies the dangling geometry.
+    std::vector<std::string> labels;
+    Operand* clone = new Operand();
+    {
+        zvTest::TimerCapture capture;
+        clone->cloneFrom(*f.op, false, false, false, false);
+        labels = capture.labels();
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"TtClone operand", "TtClone solid", "Et", "TtClone regions", "Et",
+                                                "TtClone planar geom", "Et", "TtClone planar geom 2", "Et", "Et"}));
+    EXPECT_EQ(clone->getSolid(), nullptr);
+    EXPECT_EQ(clone->getGeometry(), nullptr);
+    ASSERT_NE(clone->getDanglingGeometry(), nullptr);
+    EXPECT_NE(clone->getDanglingGeometry(), f.dangling);
+    clone->cloneFrom(*f.op, true, true, true, true);
+    EXPECT_NE(clone->getSolid(), f.solid);
+    EXPECT_NE(clone->getGeometry()->getPolygons(), f.body.m_geometry->getPolygons());
+    EXPECT_NE(clone->getRegions(), f.op->getRegions());
+    EXPECT_EQ(clone->getPlanesCollection(), f.body.m_planes);
+    EXPECT_EQ(clone->getGeomSources()[0].m_geometry, clone->getGeometry());
+    clone->removeReference();
+
+    // A copy onto another collection: the solid always, the dangling geometry never.
+    Operand::PolygonsManager polys(4);
+    Operand::CellsManager cells(4);
+    zvcdPlanarGeometryPlanesCollection* planes2 = new zvcdPlanarGeometryPlanesCollection(*f.body.m_planes);
+    Operand* copy = new Operand();
+    {
+        zvTest::TimerCapture capture;
+        copy->copyFrom(*f.op, planes2, polys, cells, true, true, true);
+        labels = capture.labels();
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"TtCopy operand", "TtCopy solid", "Et", "TtCopy regions", "Et",
+                                                "TtCopy planar geom", "Et", "Et"}));
+    EXPECT_EQ(copy->getPlanesCollection(), planes2);
+    EXPECT_NE(copy->getSolid(), f.solid);
+    EXPECT_EQ(copy->getDanglingGeometry(), nullptr);
+    EXPECT_EQ(copy->getGeometry()->getPolygons(), polys.getPooledCollection(1));
+    EXPECT_EQ(copy->getRegions()->getGeometry()->getPolygons(), polys.getPooledCollection(0));
+    EXPECT_EQ(copy->getGeomSources()[0].m_geometry, copy->getGeometry());
+    Operand* solidOnly = new Operand();
+    solidOnly->copyFrom(*f.op, planes2, polys, cells, false, false, false);
+    EXPECT_NE(solidOnly->getSolid(), nullptr);
+    EXPECT_EQ(solidOnly->getGeometry(), nullptr);
+    // An operand whose geometry is on another collection refuses, unchanged.
+    {
+        zvTest::MessageCapture capture;
+        solidOnly->setSolid(ZV_NULL);
+        solidOnly->setGeometry(f.body.m_geometry);
+        solidOnly->copyFrom(*f.op, planes2, polys, cells, false, false, false);
+        EXPECT_EQ(solidOnly->getSolid(), nullptr);
+        EXPECT_EQ(solidOnly->getPlanesCollection(), f.body.m_planes);
+    }
+    solidOnly->removeReference();
+    copy->removeReference();
+    planes2->removeReference();
+
+    // The shared copy owns only a copy of the planes.
+    Operand* shared = ZV_NULL;
+    Operand::createSharedCopy(*f.op, shared);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_NE(shared->getPlanesCollection(), f.body.m_planes);
+    EXPECT_EQ(shared->getPlanesCollection()->getNumPlanes(), f.body.m_planes->getNumPlanes());
+    EXPECT_EQ(shared->getGeometry()->getPolygons(), f.body.m_geometry->getPolygons());
+    EXPECT_EQ(shared->getSolid()->getNodes(), f.solid->getNodes());
+    EXPECT_EQ(shared->getRegions()->getCells(), f.op->getRegions()->getCells());
+    EXPECT_EQ(shared->getDanglingGeometry(), nullptr);
+    EXPECT_EQ(shared->getGeomSources()[0].m_geometry, shared->getGeometry());
+    shared->removeReference();
+}
+
+TEST(PlanarCsgOperand, RemoveUnusedPlanesRenumbersEveryMember)
+{
+    Fixture f;
+    f.op->getOrCreateRegions(false, false);
+    ASSERT_EQ(f.body.m_planes->getNumPlanes(), 12);
+    f.op->removeUnusedPlanes();
+    EXPECT_EQ(f.body.m_planes->getNumPlanes(), 7);
+    EXPECT_EQ(f.op->getPlanesCollection(), f.body.m_planes);
+    // The polygon's domain face uses four bounds; plane 9 is now 6 everywhere.
+    const std::vector<zvUint32> polygonPlanes = {0, 1, 2, 3, 6};
+    EXPECT_EQ(planesOf(*f.body.m_geometry), polygonPlanes);
+    EXPECT_EQ(planesOf(*f.dangling), polygonPlanes);
+    EXPECT_EQ(planesOf(*f.op->getRegions()->getGeometry()), (std::vector<zvUint32>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ((*f.solid->getNodes())[int(f.solid->getRootNodeId())].m_planeId, 6u);
+
+    // The solid rebuilt from its boundary keeps its one plane and drops the regions.
+    f.op->rebuildSolidFromBoundary();
+    EXPECT_EQ(f.op->getRegions(), nullptr);
+    EXPECT_EQ(f.solid->countNodesOfType(Solid::NODE_TYPE_IN), 1);
+    zvcdPlanarGeometry* merged = ZV_NULL;
+    f.op->getGeometryWithDangling(merged);
+    zvArray<zvUint32> ids;
+    merged->collectAllPolygons(ids);
+    EXPECT_EQ(ids.getSize(), 2);
+    merged->removeReference();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The timer labels the calling thread writes to its monitor stream while a
+// capture lives, for tests of an operation's stage timers.
+
+#include <Common/Base/Monitor/zvMonitorStream.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace zvTest
+{
+    class TimerCapture
+    {
+    public:
+        TimerCapture() : m_created(zvMonitorStream::getInstance() == ZV_NULL)
+        {
+            if (m_created)
+            {
+                zvMonitorStream::init();
+            }
+            zvMonitorStream::getInstance()->setStaticBuffer(m_buffer, sizeof(m_buffer), false);
+        }
+        ~TimerCapture()
+        {
+            zvMonitorStream::getInstance()->setStaticBuffer(ZV_NULL, 0, false);
+            if (m_created)
+            {
+                zvMonitorStream::quit();
+            }
+        }
+        TimerCapture(const TimerCapture&) = delete;
+        TimerCapture& operator=(const TimerCapture&) = delete;
+
+        std::vector<std::string> labels() const
+        {
+            std::vector<std::string> out;
+            const zvMonitorStream* s = zvMonitorStream::getInstance();
+            for (const char* p = s->m_start; p < s->m_end; p += sizeof(zvMonitorStream::TimerCommand))
+            {
+                const char* label;
+                std::memcpy(&label, p, sizeof(label));
+                out.push_back(label);
+            }
+            return out;
+        }
+
+    private:
+        bool m_created;
+        alignas(16) char m_buffer[1 << 16];
+    };
+} // namespace zvTest
