@@ -53,7 +53,7 @@ layouts zvInternalInternal
   zvgpCgoInternal::Set plain
   zvgpCgoInternal::EdgeInfo
   zvgpCgoInternal::TriangleInfo
-  zvgpCgoInternal::ICollapse
+  zvgpCgoInternal::ICollapse : zvgpIndexedMesh::IEdgeCollapse
   zvgpCgoInternal::ProcessConfig
   zvgpCgoInternal::UpdateJob
   zvgpCgoInternal::ErrorCollector
@@ -81,7 +81,7 @@ layouts zvInternalInternal
   zvgpTriangleTopology::CheckFlag plain
   zvgpTriangleTopology::Triangle plain
   zvgpTriangleTopology::Edge
-  zvgpTriangulatorBase
+  zvgpTriangulatorBase : zvReferencedObject base
 layouts zvInternalClient
   zvpGeomConvexHullConfig plain
   zvGeomConvexHullBuilder plain
@@ -117,20 +117,20 @@ layouts zvInternalClient
   zvgpIndexedMeshDefinitions::Vertex plain
   zvgpIndexedMeshDefinitions::Triangle plain
   zvgpIndexedMeshDefinitions::Edge plain
-  zvgpIndexedMesh
+  zvgpIndexedMesh : zvReferencedObject base
   zvgpIndexedMesh::Flags plain
   zvgpIndexedMesh::EdgeMatch
   zvgpIndexedMesh::StripConfig plain
   zvgpIndexedMesh::SetInfos
   zvgpIndexedMesh::EdgeBarrier
   zvgpIndexedMesh::IVertexRemoval
-  zvgpIndexedMesh::ITriangleRemoval
-  zvgpIndexedMesh::IEdgeCollapse
+  zvgpIndexedMesh::ITriangleRemoval : zvgpIndexedMesh::IVertexRemoval
+  zvgpIndexedMesh::IEdgeCollapse : zvgpIndexedMesh::ITriangleRemoval
   zvgpMeshBase plain
   zvgpMeshBase::Vertex plain
   zvgpMeshBase::Triangle plain
   zvgpMeshBase::Edge plain
-  zvgpMesh
+  zvgpMesh : zvReferencedObject base
   zvgpMesh::eHollows plain
   zvgpMesh::TrianglePair
   zvgpMesh::SingleEdge
