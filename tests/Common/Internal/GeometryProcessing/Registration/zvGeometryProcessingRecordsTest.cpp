@@ -41,4 +41,6 @@ TEST(zvGeometryProcessingRecords, LayoutsMatchTheGoldenForTheTypesBuilt)
                   std::find(notBuilt.begin(), notBuilt.end(), std::string("layout zvInternal ") + layout))
             << layout;
     }
+    // Every row of a type that exists is built: a layout dropped later shows here, not only in the list.
+    EXPECT_EQ(81u, notBuilt.size());
 }
