@@ -12,7 +12,7 @@ class zvaiNavMeshCutterHelper
 {
 public:
     /// Original edge key -> zvArray<zvUint32>* of new face keys (owned by the map's user).
-    typedef zvPointerMap<zvUint32, zvArray<zvUint32>*> EdgeToNewFacesMap;
+    typedef zvaiNavMeshCutter::EdgeToNewFacesMap EdgeToNewFacesMap;
 
     /// The instance of the key's section, null (reported for the invalid key) when none is loaded.
     static zvaiNavMeshInstance* getInstance(const zvaiStreamingCollection& collection, zvaiPackedKey key);
